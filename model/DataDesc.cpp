@@ -642,7 +642,8 @@ int32_t DataDesc::GetRecordItem(uint32_t key, uint32_t wantedType, uint32_t& fou
     foundType = item->type;
     if (item->type == wantedType) {
         const size_t n = std::min<size_t>(item->length, max);
-        std::memcpy(buffer, m_data + item->payload, n);
+        if (n > 0)
+            std::memcpy(buffer, m_data + item->payload, n);
         copied = static_cast<int32_t>(n);
         return kDescOk;
     }

@@ -37,7 +37,7 @@ void CDataDescBlob::Read(IQDStream& stream)
     CQDBlob::Read(stream);
 }
 
-void CDataDescBlob::Write(IQDStream& stream) const
+void CDataDescBlob::Write(IQDStream& stream)
 {
     stream.WriteLong(static_cast<int32_t>(m_type));
     CQDBlob::Write(stream);

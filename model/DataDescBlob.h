@@ -31,7 +31,7 @@ public:
     bool HasData() const;
 
     void Read(IQDStream& stream) override;
-    void Write(IQDStream& stream) const override;
+    void Write(IQDStream& stream) override;
 
 private:
     uint32_t m_type = kDescNull;

@@ -15,7 +15,7 @@ void CEString::Read(IQDStream& stream)
         m_str.assign(reinterpret_cast<const char*>(blob.GetData()), static_cast<size_t>(blob.GetSize()));
 }
 
-void CEString::Write(IQDStream& stream) const
+void CEString::Write(IQDStream& stream)
 {
     if (m_str.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw ArchiveError(ArchiveError::badLength, "string too long for a stream");

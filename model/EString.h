@@ -20,7 +20,7 @@ public:
     // A stored count of 0 leaves the string as it was; a negative count or
     // one beyond the end of the stream throws ArchiveError.
     void Read(IQDStream& stream) override;
-    void Write(IQDStream& stream) const override;
+    void Write(IQDStream& stream) override;
 
 private:
     std::string m_str;

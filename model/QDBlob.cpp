@@ -87,7 +87,7 @@ void CQDBlob::Read(IQDStream& stream)
     m_size = n;
 }
 
-void CQDBlob::Write(IQDStream& stream) const
+void CQDBlob::Write(IQDStream& stream)
 {
     stream.WriteLong(m_size);
     if (m_size != 0)

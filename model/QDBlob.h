@@ -40,7 +40,7 @@ public:
     // one beyond the end of the stream, before allocating; the blob is then
     // left without data.
     void Read(IQDStream& stream) override;
-    void Write(IQDStream& stream) const override;
+    void Write(IQDStream& stream) override;
 
 private:
     int32_t m_size = 0;

@@ -7,7 +7,7 @@ class IQDStream;
 class IStreamable {
 public:
     virtual void Read(IQDStream& stream) = 0;
-    virtual void Write(IQDStream& stream) const = 0;
+    virtual void Write(IQDStream& stream) = 0;
 
 protected:
     // Objects are never deleted through this interface.

@@ -18,19 +18,19 @@ void Archive::CheckLoading() const
 
 void Archive::Read(void* buffer, size_t n)
 {
-    CheckLoading();
     if (n == 0)
         return;
+    CheckLoading();
     Require(n);
     DoRead(buffer, n);
 }
 
 void Archive::Write(const void* buffer, size_t n)
 {
-    if (!IsStoring())
-        throw ArchiveError(ArchiveError::readOnly, "archive: write to a loading archive");
     if (n == 0)
         return;
+    if (!IsStoring())
+        throw ArchiveError(ArchiveError::readOnly, "archive: write to a loading archive");
     DoWrite(buffer, n);
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Stream(const CDataDescBlob& blob)
+Bytes Stream(CDataDescBlob& blob)
 {
     MemoryArchive ar;
     CQDStream s(&ar);

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 #include "model/QDStream.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Stream(const IStreamable& obj)
+Bytes Stream(IStreamable&& obj)
 {
     MemoryArchive ar;
     CQDStream s(&ar);
@@ -68,6 +72,27 @@ TEST(QDBlob, BadLengthsAreRefusedAndLeaveNoData)
         EXPECT_EQ(b.GetSize(), 0) << c.name;
         EXPECT_EQ(b.GetData(), nullptr) << c.name;
     }
+}
+
+TEST(QDBlob, FileLengthIsCheckedAgainstTheFileSize)
+{
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("blob-test-" + std::to_string(getpid()) + ".bin");
+    {
+        std::ofstream f(path, std::ios::binary);
+        f.write("\x00\x00\x00\x40" "abcd", 8);  // claims 1 GB
+    }
+    FileArchive ar(path.string(), Archive::load);
+    CQDStream s(&ar);
+    CQDBlob b;
+    try {
+        b.Read(s);
+        ADD_FAILURE() << "read a blob longer than the file";
+    } catch (const ArchiveError& e) {
+        EXPECT_EQ(e.GetCause(), ArchiveError::endOfFile);
+    }
+    EXPECT_EQ(b.GetData(), nullptr);
+    std::filesystem::remove(path);
 }
 
 TEST(QDBlob, EveryTruncatedPrefixIsRefused)

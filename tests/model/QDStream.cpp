@@ -97,6 +97,9 @@ TEST(QDStream, DirectionAndMissingArchive)
     EXPECT_TRUE(in.IsValid());
     EXPECT_FALSE(none.IsValid());
     EXPECT_EQ(CauseOf([&] { none.ReadLong(); }), ArchiveError::generic);
+    // Zero-length raw operations do nothing, whatever the direction.
+    EXPECT_NO_THROW(out.Read(nullptr, 0));
+    EXPECT_NO_THROW(in.Write(nullptr, 0));
 }
 
 // A derived stream that overrides the raw operations also sees truth values.

@@ -1,7 +1,6 @@
 #include "model/DateTime.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <locale.h>
 #include <mutex>

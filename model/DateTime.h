@@ -11,9 +11,10 @@
 // it is converted with LocalToUtcSeconds, which subtracts the zone's offset
 // (raw plus daylight) valid at that local time, and read back with
 // UtcToLocalSeconds, which adds the offset valid at that instant. The round
-// trip gives back every local time that exists; a time inside a spring-forward
-// gap has no instant of its own, and the two instants of a fall-back hour show
-// the same local value.
+// trip gives back every local time that exists. A time inside a spring-forward
+// gap converts with the standard offset and so reads back an hour later; a
+// time in the doubled fall-back hour converts to its second (standard-time)
+// instant, and both of its instants read back as the same local value.
 //
 // Calendar work (fields, adding days, months or years) goes through an ICU
 // Gregorian calendar in the default zone, created per call. The arithmetic

@@ -280,8 +280,9 @@ TEST(DateTimeZones, DaylightGapsAndOverlaps)
         // 01:30 on 2010-11-07 happens twice; both instants read as the same local value.
         EXPECT_EQ(UtcToLocalSeconds(Wall(2010, 11, 7, 5, 30)), Wall(2010, 11, 7, 1, 30));
         EXPECT_EQ(UtcToLocalSeconds(Wall(2010, 11, 7, 6, 30)), Wall(2010, 11, 7, 1, 30));
-        const int64_t utc = LocalToUtcSeconds(Wall(2010, 11, 7, 1, 30));
-        EXPECT_TRUE(utc == Wall(2010, 11, 7, 5, 30) || utc == Wall(2010, 11, 7, 6, 30)) << utc;
+        EXPECT_EQ(LocalToUtcSeconds(Wall(2010, 11, 7, 1, 30)), Wall(2010, 11, 7, 6, 30));
+        // A time in the gap converts with the standard offset.
+        EXPECT_EQ(LocalToUtcSeconds(Wall(2010, 3, 14, 2, 30)), Wall(2010, 3, 14, 7, 30));
 
         // 02:30 on 2010-03-14 never shows: the calendar moves it on by the lost hour.
         EXPECT_EQ(MakeLocalSeconds(2010, 3, 14, 2, 30, 0), Wall(2010, 3, 14, 3, 30));
@@ -294,7 +295,9 @@ TEST(DateTimeZones, DaylightGapsAndOverlaps)
         ScopedTimeZone zone("Europe/Berlin");
         EXPECT_EQ(UtcToLocalSeconds(Wall(2010, 10, 31, 0, 30)), Wall(2010, 10, 31, 2, 30));
         EXPECT_EQ(UtcToLocalSeconds(Wall(2010, 10, 31, 1, 30)), Wall(2010, 10, 31, 2, 30));
+        EXPECT_EQ(LocalToUtcSeconds(Wall(2010, 10, 31, 2, 30)), Wall(2010, 10, 31, 1, 30));
         EXPECT_EQ(MakeLocalSeconds(2010, 3, 28, 2, 30, 0), Wall(2010, 3, 28, 3, 30));
+        EXPECT_EQ(LocalToUtcSeconds(Wall(2010, 3, 28, 2, 30)), Wall(2010, 3, 28, 1, 30));
     }
 }
 

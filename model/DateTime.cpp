@@ -1,0 +1,721 @@
+#include "model/DateTime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <locale.h>
+#include <mutex>
+
+#include <unicode/calendar.h>
+#include <unicode/gregocal.h>
+#include <unicode/unistr.h>
+
+#include "platform/Locale.h"
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr size_t kMaxNameBytes = 255;
+
+// Always Gregorian: the default locale may pick another calendar (under
+// th_TH the YEAR field would count Buddhist years).
+std::unique_ptr<icu::Calendar> NewCalendar()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(status);
+    if (U_FAILURE(status)) {
+        return nullptr;
+    }
+    return calendar;
+}
+
+double ToMillis(int64_t seconds)
+{
+    return double(seconds) * 1000.0;
+}
+
+// Floor, so that an instant before 1970 keeps its own second.
+int64_t ToSeconds(double millis)
+{
+    return static_cast<int64_t>(std::floor(millis / 1000.0));
+}
+
+int64_t WrapAdd(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
+// Raw plus daylight offset in seconds east of UTC; date in UTC or, with
+// local set, in local milliseconds. 0 when the zone cannot answer.
+int64_t OffsetSeconds(const icu::TimeZone* zone, int64_t seconds, bool local)
+{
+    std::unique_ptr<icu::TimeZone> owned;
+    if (!zone) {
+        owned.reset(icu::TimeZone::createDefault());
+        zone = owned.get();
+    }
+    if (!zone) {
+        return 0;
+    }
+    int32_t raw = 0;
+    int32_t daylight = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone->getOffset(ToMillis(seconds), local, raw, daylight, status);
+    if (U_FAILURE(status)) {
+        return 0;
+    }
+    return raw / 1000 + daylight / 1000;
+}
+
+int64_t CurrentUtcSeconds()
+{
+    if (auto calendar = NewCalendar()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const UDate now = calendar->getTime(status);
+        if (U_SUCCESS(status)) {
+            return ToSeconds(now);
+        }
+    }
+    // If the system clock fails too, time() gives -1: one second before 1970.
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+// Sets the instant of a local value into a calendar.
+bool SetLocal(icu::Calendar& calendar, int64_t localSeconds)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(ToMillis(LocalToUtcSeconds(localSeconds)), status);
+    return U_SUCCESS(status);
+}
+
+bool ReadInstant(const icu::Calendar& calendar, int64_t& utcSeconds)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UDate millis = calendar.getTime(status);
+    if (U_FAILURE(status)) {
+        return false;
+    }
+    utcSeconds = ToSeconds(millis);
+    return true;
+}
+
+void AddField(int64_t& value, UCalendarDateFields field, int32_t count)
+{
+    auto calendar = NewCalendar();
+    if (!calendar || !SetLocal(*calendar, value)) {
+        return;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->add(field, count, status);
+    int64_t utc = 0;
+    if (U_FAILURE(status) || !ReadInstant(*calendar, utc)) {
+        return;
+    }
+    value = UtcToLocalSeconds(utc);
+}
+
+std::string ToUtf8(const icu::UnicodeString& text, size_t maxBytes)
+{
+    std::string out;
+    text.toUTF8String(out);
+    if (out.size() > maxBytes) {
+        size_t cut = maxBytes;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        out.resize(cut);
+    }
+    return out;
+}
+
+bool IsUnknownZone(const icu::TimeZone& zone)
+{
+    icu::UnicodeString id;
+    zone.getID(id);
+    return id == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID, -1, US_INV);
+}
+
+// ICU answers an id it does not know with "Etc/Unknown"; we use GMT.
+std::unique_ptr<icu::TimeZone> ZoneOrGmt(icu::TimeZone* zone)
+{
+    std::unique_ptr<icu::TimeZone> owned(zone);
+    if (!owned || IsUnknownZone(*owned)) {
+        owned.reset(icu::TimeZone::getGMT()->clone());
+    }
+    return owned;
+}
+
+std::mutex g_zoneMutex;
+std::string g_startupZoneId;
+
+struct LocalePatterns {
+    std::string shortDate;
+    std::string longDate;
+    std::string monthYear;
+    std::string time;
+    std::string shortTime;
+    bool built = false;
+};
+
+std::mutex g_patternMutex;
+LocalePatterns g_patterns;
+
+LocalePatterns Patterns()
+{
+    InitLocaleDateFormats();
+    std::lock_guard lock(g_patternMutex);
+    return g_patterns;
+}
+
+locale_t CLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return c;
+}
+
+// The "%#" flag (no leading zero) is glibc's "%-".
+std::string ToGlibcPattern(const std::string& pattern)
+{
+    std::string out;
+    out.reserve(pattern.size());
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        out += pattern[i];
+        if (pattern[i] == '%' && i + 1 < pattern.size()) {
+            const char next = pattern[++i];
+            out += next == '#' ? '-' : next;
+        }
+    }
+    return out;
+}
+
+std::tm g_staticTm;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CDateTime
+
+CDateTime::CDateTime()
+{
+    const int64_t utc = CurrentUtcSeconds();
+    value = WrapAdd(utc, OffsetSeconds(nullptr, utc, false));
+}
+
+CDateTime CDateTime::operator-(uint32_t span) const
+{
+    return CDateTime(WrapAdd(value, -int64_t{span}));
+}
+
+CDateTime CDateTime::operator-(int64_t span) const
+{
+    return CDateTime(static_cast<int64_t>(static_cast<uint64_t>(value) - static_cast<uint64_t>(span)));
+}
+
+int64_t CDateTime::operator-(const CDateTime& other) const
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(value) - static_cast<uint64_t>(other.value));
+}
+
+CDateTime CDateTime::operator+(uint32_t span) const
+{
+    return CDateTime(WrapAdd(value, int64_t{span}));
+}
+
+CDateTime CDateTime::operator+(int64_t span) const
+{
+    return CDateTime(WrapAdd(value, span));
+}
+
+CDateTime& CDateTime::operator+=(int64_t span)
+{
+    value = WrapAdd(value, span);
+    return *this;
+}
+
+CDateTime& CDateTime::operator-=(int64_t span)
+{
+    value = static_cast<int64_t>(static_cast<uint64_t>(value) - static_cast<uint64_t>(span));
+    return *this;
+}
+
+void CDateTime::SetTimeOfDay(int32_t hours, int32_t minutes, int32_t seconds)
+{
+    // Floor to midnight: a value before 1970 is negative and must stay on its own day.
+    int64_t intoDay = value % kSecondsPerDay;
+    if (intoDay < 0) {
+        intoDay += kSecondsPerDay;
+    }
+    CDateTime result(value - intoDay);
+    result = result + int64_t{hours} * 3600;
+    result = result + int64_t{minutes} * 60;
+    result = result + int64_t{seconds};
+    value = result.value;
+}
+
+void CDateTime::AddDays(int32_t count)
+{
+    AddField(value, UCAL_DATE, count);
+}
+
+void CDateTime::AddWeeks(int32_t count)
+{
+    const int64_t days = std::clamp<int64_t>(int64_t{count} * 7, INT32_MIN, INT32_MAX);
+    AddDays(static_cast<int32_t>(days));
+}
+
+void CDateTime::AddMonths(int32_t count)
+{
+    AddField(value, UCAL_MONTH, count);
+}
+
+void CDateTime::AddYears(int32_t count)
+{
+    AddField(value, UCAL_YEAR, count);
+}
+
+CDateTime CDateTime::FirstDayOfMonth() const
+{
+    auto calendar = NewCalendar();
+    if (!calendar || !SetLocal(*calendar, value)) {
+        return *this;
+    }
+    calendar->set(UCAL_DATE, 1);
+    int64_t utc = 0;
+    if (!ReadInstant(*calendar, utc)) {
+        return *this;
+    }
+    return CDateTime(utc - GetZoneOffsetAt(utc));
+}
+
+CDateTime CDateTime::LastDayOfMonth() const
+{
+    auto calendar = NewCalendar();
+    if (!calendar || !SetLocal(*calendar, value)) {
+        return *this;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->set(UCAL_DATE, 1);
+    calendar->add(UCAL_MONTH, 1, status);
+    calendar->add(UCAL_DATE, -1, status);
+    int64_t utc = 0;
+    if (U_FAILURE(status) || !ReadInstant(*calendar, utc)) {
+        return *this;
+    }
+    return CDateTime(utc - GetZoneOffsetAt(utc));
+}
+
+std::tm* CDateTime::ToTm(std::tm* target) const
+{
+    if (!target) {
+        target = &g_staticTm;
+    }
+    auto calendar = NewCalendar();
+    if (!calendar || !SetLocal(*calendar, value)) {
+        return target;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::tm fields = *target;
+    fields.tm_year = calendar->get(UCAL_YEAR, status) - 1900;
+    fields.tm_mon = calendar->get(UCAL_MONTH, status);
+    fields.tm_mday = calendar->get(UCAL_DATE, status);
+    fields.tm_wday = calendar->get(UCAL_DAY_OF_WEEK, status) - 1;
+    fields.tm_yday = calendar->get(UCAL_DAY_OF_YEAR, status) - 1;
+    fields.tm_hour = calendar->get(UCAL_HOUR_OF_DAY, status);
+    fields.tm_min = calendar->get(UCAL_MINUTE, status);
+    fields.tm_sec = calendar->get(UCAL_SECOND, status);
+    fields.tm_isdst = calendar->inDaylightTime(status) ? 1 : 0;
+    if (U_SUCCESS(status)) {
+        *target = fields;
+    }
+    return target;
+}
+
+std::string CDateTime::FormatDateTime(const std::string& pattern, bool designator) const
+{
+    // A structure of its own rather than the static one, so that formatting is safe off the UI thread.
+    std::tm fields{};
+    ToTm(&fields);
+    char buffer[200];
+    const std::string glibcPattern = ToGlibcPattern(pattern);
+    const size_t length = CLocale() ? strftime_l(buffer, sizeof buffer, glibcPattern.c_str(), &fields, CLocale())
+                                    : std::strftime(buffer, sizeof buffer, glibcPattern.c_str(), &fields);
+    std::string text(buffer, length);
+    if (designator && IsLocale12HourClock() && pattern == GetShortTimeFormat()) {
+        text += fields.tm_hour < 12 ? "am" : "pm";
+    }
+    return text;
+}
+
+std::string CDateTime::FormatShortDate() const
+{
+    return FormatDateTime(GetShortDateFormat(), true);
+}
+
+std::string CDateTime::FormatLongDate() const
+{
+    return FormatDateTime(GetLongDateFormat(), true);
+}
+
+std::string CDateTime::FormatTime() const
+{
+    return FormatDateTime(GetTimeFormat(), true);
+}
+
+std::string CDateTime::FormatMonthYear() const
+{
+    return FormatDateTime(GetMonthYearFormat(), true);
+}
+
+std::string CDateTime::GetShortDateFormat()
+{
+    return Patterns().shortDate;
+}
+
+std::string CDateTime::GetLongDateFormat()
+{
+    return Patterns().longDate;
+}
+
+std::string CDateTime::GetMonthYearFormat()
+{
+    return Patterns().monthYear;
+}
+
+std::string CDateTime::GetTimeFormat()
+{
+    return Patterns().time;
+}
+
+std::string CDateTime::GetShortTimeFormat()
+{
+    return Patterns().shortTime;
+}
+
+void CDateTime::ToOleDate(int64_t localSeconds, COleDateTime& target)
+{
+    target.status = OleDateStatus::Invalid;
+    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!SplitLocalSeconds(localSeconds, year, month, day, hour, minute, second) || year < 0 || year > 0xFFFF) {
+        return;
+    }
+    SystemTime time;
+    time.year = uint16_t(year);
+    time.month = uint16_t(month);
+    time.day = uint16_t(day);
+    time.hour = uint16_t(hour);
+    time.minute = uint16_t(minute);
+    time.second = uint16_t(second);
+    OleDate date = 0.0;
+    SystemTime back;
+    if (!SystemTimeToOleDate(time, date) || !OleDateToSystemTime(date, back)) {
+        return;
+    }
+    if (back.year != time.year || back.month != time.month || back.day != time.day || back.hour != time.hour
+        || back.minute != time.minute || back.second != time.second) {
+        return;
+    }
+    target.date = date;
+    target.status = OleDateStatus::Valid;
+}
+
+int64_t CDateTime::FromOleDate(const COleDateTime& date, int64_t& target)
+{
+    int32_t year = -1, month = -1, day = -1, hour = -1, minute = -1, second = -1;
+    SystemTime time;
+    if (date.status == OleDateStatus::Valid && OleDateToSystemTime(date.date, time)) {
+        year = time.year;
+        month = time.month;
+        day = time.day;
+        hour = time.hour;
+        minute = time.minute;
+        second = time.second;
+    }
+    target = MakeLocalSeconds(year, month, day, hour, minute, second);
+    return target;
+}
+
+// ---------------------------------------------------------------------------
+// Conversions
+
+int64_t UtcToLocalSeconds(int64_t utcSeconds, const icu::TimeZone* zone)
+{
+    return WrapAdd(utcSeconds, OffsetSeconds(zone, utcSeconds, false));
+}
+
+int64_t LocalToUtcSeconds(int64_t localSeconds, const icu::TimeZone* zone)
+{
+    return WrapAdd(localSeconds, -OffsetSeconds(zone, localSeconds, true));
+}
+
+int64_t GetZoneOffsetAt(int64_t utcSeconds)
+{
+    if (utcSeconds == 0) {
+        utcSeconds = CurrentUtcSeconds();
+    }
+    return -OffsetSeconds(nullptr, utcSeconds, false);
+}
+
+int64_t MakeLocalSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
+{
+    auto calendar = NewCalendar();
+    if (!calendar) {
+        return 0;
+    }
+    calendar->set(year, month - 1, day, hour, minute, second);
+    // The calendar starts at the current instant; its milliseconds must not leak into the result.
+    calendar->set(UCAL_MILLISECOND, 0);
+    int64_t utc = 0;
+    if (!ReadInstant(*calendar, utc)) {
+        return 0;
+    }
+    return UtcToLocalSeconds(utc);
+}
+
+bool SplitLocalSeconds(int64_t localSeconds, int32_t& year, int32_t& month, int32_t& day, int32_t& hour,
+                       int32_t& minute, int32_t& second, int32_t* dayOfYear)
+{
+    auto calendar = NewCalendar();
+    if (!calendar || !SetLocal(*calendar, localSeconds)) {
+        return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t y = calendar->get(UCAL_YEAR, status);
+    const int32_t mo = calendar->get(UCAL_MONTH, status) + 1;
+    const int32_t d = calendar->get(UCAL_DATE, status);
+    const int32_t h = calendar->get(UCAL_HOUR_OF_DAY, status);
+    const int32_t mi = calendar->get(UCAL_MINUTE, status);
+    const int32_t s = calendar->get(UCAL_SECOND, status);
+    const int32_t yd = calendar->get(UCAL_DAY_OF_YEAR, status);
+    if (U_FAILURE(status)) {
+        return false;
+    }
+    year = y;
+    month = mo;
+    day = d;
+    hour = h;
+    minute = mi;
+    second = s;
+    if (dayOfYear) {
+        *dayOfYear = yd;
+    }
+    return true;
+}
+
+void Split1904Seconds(uint32_t seconds, int32_t& year, int32_t& month, int32_t& day, int32_t& hour,
+                      int32_t& minute, int32_t& second, int32_t* dayOfYear)
+{
+    static constexpr int32_t kLeapTable[13] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366};
+    static constexpr int32_t kCommonTable[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+    constexpr uint32_t kCycleSeconds = 1461u * 86400u;
+
+    const uint32_t intoDay = seconds % 86400u;
+    hour = int32_t(intoDay / 3600u);
+    minute = int32_t(intoDay % 3600u / 60u);
+    second = int32_t(intoDay % 60u);
+
+    // Day within a four-year cycle that starts with a leap year. Signed, so
+    // that (d - 1) / 365 is 0 for the cycle's first day too.
+    int32_t d = int32_t(seconds / 86400u % 1461u);
+    const int32_t e = (d - 1) / 365;
+    if (e != 0) {
+        d -= e * 365 + 1;
+    }
+    if (dayOfYear) {
+        *dayOfYear = d;
+    }
+    const int32_t* table = e == 0 ? kLeapTable : kCommonTable;
+    const int32_t index = int32_t(std::lower_bound(table + 1, table + 13, d + 1) - table);
+    month = index;
+    day = d - table[index - 1] + 1;
+    year = 1904 + 4 * int32_t(seconds / kCycleSeconds) + e;
+}
+
+int64_t SecondsSince1904ToUtc(uint32_t seconds)
+{
+    if (seconds == 0) {
+        return 0;
+    }
+    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    Split1904Seconds(seconds, year, month, day, hour, minute, second);
+    auto calendar = NewCalendar();
+    if (!calendar) {
+        return 0;
+    }
+    calendar->set(year, month - 1, day, hour, minute, second);
+    calendar->set(UCAL_MILLISECOND, 0);
+    int64_t utc = 0;
+    if (!ReadInstant(*calendar, utc)) {
+        return 0;
+    }
+    return utc;
+}
+
+// ---------------------------------------------------------------------------
+// Time zones
+
+std::unique_ptr<icu::TimeZone> CreateTimeZoneByID(const std::string& id)
+{
+    const icu::UnicodeString zoneId = icu::UnicodeString::fromUTF8(id);
+    if (zoneId.isBogus()) {
+        return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
+    }
+    return ZoneOrGmt(icu::TimeZone::createTimeZone(zoneId));
+}
+
+std::string GetTimeZoneDisplayName(bool shortForm)
+{
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    if (!zone) {
+        return {};
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const bool daylight = zone->useDaylightTime() && zone->inDaylightTime(icu::Calendar::getNow(), status)
+                          && U_SUCCESS(status);
+    icu::UnicodeString name;
+    zone->getDisplayName(daylight, shortForm ? icu::TimeZone::SHORT : icu::TimeZone::LONG, name);
+    return ToUtf8(name, kMaxNameBytes);
+}
+
+std::string GetDefaultTimeZoneID()
+{
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    if (!zone) {
+        return {};
+    }
+    icu::UnicodeString id;
+    zone->getID(id);
+    std::unique_ptr<icu::TimeZone> byId(icu::TimeZone::createTimeZone(id));
+    icu::UnicodeString again;
+    if (byId) {
+        byId->getID(again);
+    }
+    if (id == again && !IsUnknownZone(*zone)) {
+        return ToUtf8(id, kMaxNameBytes);
+    }
+    return GetTimeZoneDisplayName(true);
+}
+
+bool SetDefaultTimeZoneByID(const std::string& id)
+{
+    std::string zoneId = id;
+    if (zoneId.empty()) {
+        std::lock_guard lock(g_zoneMutex);
+        zoneId = g_startupZoneId;
+    }
+    if (zoneId.empty()) {
+        // No start-up zone was recorded: go back to the host's.
+        icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
+        return true;
+    }
+    const icu::UnicodeString unicodeId = icu::UnicodeString::fromUTF8(zoneId);
+    if (unicodeId.isBogus()) {
+        return false;
+    }
+    icu::TimeZone::adoptDefault(ZoneOrGmt(icu::TimeZone::createTimeZone(unicodeId)).release());
+    return true;
+}
+
+void SelectTimeZone(const std::string& id)
+{
+    {
+        const std::string current = GetDefaultTimeZoneID();
+        std::lock_guard lock(g_zoneMutex);
+        g_startupZoneId = current;
+    }
+    if (!id.empty()) {
+        SetDefaultTimeZoneByID(id);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Locale patterns
+
+bool IsLocale12HourClock()
+{
+    return GetLocaleValue(LocaleItem::TimeFormat, 2) == "0";
+}
+
+void InitLocaleDateFormats()
+{
+    std::lock_guard lock(g_patternMutex);
+    if (g_patterns.built) {
+        return;
+    }
+    LocalePatterns p;
+    p.shortDate = ConvertLocaleDatePicture(GetLocaleValue(LocaleItem::ShortDate, 256).value_or("mm/dd/yyyy"));
+    p.longDate = ConvertLocaleDatePicture(GetLocaleValue(LocaleItem::LongDate, 256).value_or("dddd, mmmm d, yyyy"));
+    p.monthYear = ConvertLocaleDatePicture(GetLocaleValue(LocaleItem::LongDateOrder, 4) == "2" ? "yyyy mmmm"
+                                                                                                : "mmmm yyyy");
+    const std::string separator = GetLocaleValue(LocaleItem::TimeSeparator, 4).value_or(":");
+    if (IsLocale12HourClock()) {
+        p.time = "%I" + separator + "%M %p";
+        p.shortTime = "%#I" + separator + "%M";
+    } else {
+        p.time = "%H" + separator + "%M";
+        p.shortTime = "%#H" + separator + "%M";
+    }
+    p.built = true;
+    g_patterns = p;
+}
+
+void ResetLocaleDateFormats()
+{
+    std::lock_guard lock(g_patternMutex);
+    g_patterns = LocalePatterns{};
+}
+
+std::string ConvertLocaleDatePicture(const std::string& picture)
+{
+    static constexpr char kConversions[3][4] = {
+        {'d', 'd', 'a', 'A'},  // day
+        {'m', 'm', 'b', 'B'},  // month
+        {'y', 'y', 'y', 'Y'},  // year: a run of one or three still gives the two-digit year
+    };
+    auto kindOf = [](char c) {
+        switch (c) {
+        case 'd': case 'D': return 0;
+        case 'm': case 'M': return 1;
+        case 'y': case 'Y': return 2;
+        default: return -1;
+        }
+    };
+
+    std::string result;
+    size_t i = 0;
+    while (i < picture.size()) {
+        const char c = picture[i];
+        if (c == '\'' || c == '"') {
+            const size_t close = picture.find(c, i + 1);
+            if (close == std::string::npos) {
+                result.append(picture, i + 1, std::string::npos);
+                break;
+            }
+            result.append(picture, i + 1, close - i - 1);
+            i = close + 1;
+            continue;
+        }
+        const int kind = kindOf(c);
+        if (kind >= 0) {
+            size_t run = 0;
+            while (i + run < picture.size() && kindOf(picture[i + run]) == kind) {
+                ++run;
+            }
+            // Runs longer than four letters read as four.
+            result += '%';
+            result += kConversions[kind][std::min<size_t>(run, 4) - 1];
+            i += run;
+            continue;
+        }
+        const size_t next = picture.find_first_of("dmyDMY'\"", i);
+        const size_t end = next == std::string::npos ? picture.size() : next;
+        result.append(picture, i, end - i);
+        i = end;
+    }
+    return result;
+}
+
+void StoreCurrentTime(int64_t* slot)
+{
+    if (slot) {
+        *slot = CDateTime().value;
+    }
+}

@@ -1,0 +1,463 @@
+#include "model/DateTime.h"
+
+#include <chrono>
+#include <map>
+
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+
+#include "tests/model/DateTimeTestZone.h"
+
+namespace {
+
+const char* const kZones[] = {"UTC", "America/New_York", "Europe/Berlin"};
+
+// Local seconds of a wall-clock time, without the calendar under test.
+int64_t Wall(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
+{
+    using namespace std::chrono;
+    const sys_days days{std::chrono::year{year} / month / day};
+    return days.time_since_epoch().count() * 86400LL + hour * 3600 + minute * 60 + second;
+}
+
+struct Fields {
+    int32_t year, month, day, hour, minute, second;
+};
+
+Fields Split(int64_t local)
+{
+    Fields f{-9, -9, -9, -9, -9, -9};
+    EXPECT_TRUE(SplitLocalSeconds(local, f.year, f.month, f.day, f.hour, f.minute, f.second));
+    return f;
+}
+
+class ZonedDateTime : public testing::TestWithParam<const char*> {
+protected:
+    ZonedDateTime() : m_zone(GetParam()) {}
+    bool In(const char* zone) const { return std::string(GetParam()) == zone; }
+
+private:
+    ScopedTimeZone m_zone;
+};
+
+INSTANTIATE_TEST_SUITE_P(Zones, ZonedDateTime, testing::ValuesIn(kZones),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name) {
+                                 if (c == '/') c = '_';
+                             }
+                             return name;
+                         });
+
+TEST_P(ZonedDateTime, LocalSecondsDoNotDependOnTheZone)
+{
+    EXPECT_EQ(MakeLocalSeconds(2010, 1, 1, 0, 0, 0), 1262304000);
+
+    const Fields cases[] = {
+        {2010, 1, 1, 0, 0, 0},
+        {2012, 2, 29, 23, 59, 59},
+        {2010, 7, 15, 12, 30, 5},
+        {1970, 1, 1, 0, 0, 0},
+        {1969, 12, 31, 23, 59, 59},
+        {1965, 5, 3, 17, 0, 0},   // before 1970: no stray second from the calendar's milliseconds
+        {1904, 1, 1, 0, 0, 0},
+        {2040, 2, 6, 6, 28, 15},
+    };
+    for (const Fields& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.year << '-' << c.month << '-' << c.day << ' ' << c.hour);
+        const int64_t local = MakeLocalSeconds(c.year, c.month, c.day, c.hour, c.minute, c.second);
+        EXPECT_EQ(local, Wall(c.year, c.month, c.day, c.hour, c.minute, c.second));
+        const Fields back = Split(local);
+        EXPECT_EQ(back.year, c.year);
+        EXPECT_EQ(back.month, c.month);
+        EXPECT_EQ(back.day, c.day);
+        EXPECT_EQ(back.hour, c.hour);
+        EXPECT_EQ(back.minute, c.minute);
+        EXPECT_EQ(back.second, c.second);
+    }
+}
+
+TEST_P(ZonedDateTime, OutOfRangeFieldsResolveLeniently)
+{
+    EXPECT_EQ(MakeLocalSeconds(2010, 1, 32, 0, 0, 0), Wall(2010, 2, 1));
+    EXPECT_EQ(MakeLocalSeconds(2010, 13, 1, 0, 0, 0), Wall(2011, 1, 1));
+    EXPECT_EQ(MakeLocalSeconds(2010, 3, 1, 0, 0, -1), Wall(2010, 2, 28, 23, 59, 59));
+
+    int32_t y, mo, d, h, mi, s, dayOfYear = 0;
+    ASSERT_TRUE(SplitLocalSeconds(Wall(2012, 12, 31, 8), y, mo, d, h, mi, s, &dayOfYear));
+    EXPECT_EQ(dayOfYear, 366);
+}
+
+TEST_P(ZonedDateTime, UtcRoundTripKeepsEveryExistingLocalTime)
+{
+    const int64_t cases[] = {
+        Wall(2010, 1, 1),          Wall(2010, 7, 1, 12),      Wall(2010, 3, 14, 1, 59, 59),
+        Wall(2010, 3, 14, 3),      Wall(2010, 3, 28, 1, 59, 59), Wall(2010, 3, 28, 3),
+        Wall(2010, 11, 7, 3),      Wall(2010, 10, 31, 4),     Wall(1965, 5, 3, 17),
+        Wall(1969, 12, 31, 23, 59, 59),
+    };
+    for (int64_t local : cases) {
+        SCOPED_TRACE(local);
+        EXPECT_EQ(UtcToLocalSeconds(LocalToUtcSeconds(local)), local);
+    }
+}
+
+TEST_P(ZonedDateTime, UtcOffsetsFollowTheZone)
+{
+    struct Expected {
+        int64_t january, july;  // seconds west of UTC
+    };
+    const std::map<std::string, Expected> west = {
+        {"UTC", {0, 0}}, {"America/New_York", {18000, 14400}}, {"Europe/Berlin", {-3600, -7200}}};
+    const Expected e = west.at(GetParam());
+
+    EXPECT_EQ(GetZoneOffsetAt(1262304000), e.january);
+    EXPECT_EQ(GetZoneOffsetAt(1278000000), e.july);
+    EXPECT_EQ(LocalToUtcSeconds(Wall(2010, 1, 1)), Wall(2010, 1, 1) + e.january);
+    EXPECT_EQ(UtcToLocalSeconds(Wall(2010, 7, 1, 12)), Wall(2010, 7, 1, 12) - e.july);
+    EXPECT_EQ(LocalToUtcSeconds(Wall(1965, 1, 15, 17)), Wall(1965, 1, 15, 17) + e.january);
+
+    // 1904-based times name the wall clock of the default zone.
+    EXPECT_EQ(SecondsSince1904ToUtc(2082844800u + 1262304000u), 1262304000 + e.january);
+    EXPECT_EQ(SecondsSince1904ToUtc(0), 0);
+
+    // The current time is the current instant read on the local clock.
+    const int64_t before = std::time(nullptr);
+    const int64_t now = CDateTime().value;
+    const int64_t after = std::time(nullptr);
+    EXPECT_GE(now, UtcToLocalSeconds(before));
+    EXPECT_LE(now, UtcToLocalSeconds(after));
+    int64_t stored = 0;
+    StoreCurrentTime(&stored);
+    EXPECT_GE(stored, now);
+    EXPECT_EQ(GetZoneOffsetAt(0), GetZoneOffsetAt(std::time(nullptr)));
+}
+
+TEST_P(ZonedDateTime, SetTimeOfDayKeepsTheLocalDay)
+{
+    struct {
+        int64_t value;
+        int32_t h, m, s;
+        int64_t expected;
+    } cases[] = {
+        {Wall(2010, 3, 14, 17, 45, 10), 9, 30, 0, Wall(2010, 3, 14, 9, 30)},  // New York's spring change
+        {Wall(2010, 3, 28, 17, 45, 10), 9, 30, 0, Wall(2010, 3, 28, 9, 30)},  // Berlin's
+        {Wall(2010, 11, 7, 0, 10), 23, 59, 59, Wall(2010, 11, 7, 23, 59, 59)},
+        {Wall(1965, 5, 3, 17), 9, 30, 0, Wall(1965, 5, 3, 9, 30)},  // before 1970: same day
+        {Wall(1969, 12, 31, 23, 59, 59), 0, 0, 0, Wall(1969, 12, 31)},
+        {Wall(1970, 1, 1), 12, 0, 0, Wall(1970, 1, 1, 12)},
+        {Wall(2010, 6, 1, 8), 25, 0, 0, Wall(2010, 6, 2, 1)},  // hours counted on from midnight
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        CDateTime t(c.value);
+        t.SetTimeOfDay(c.h, c.m, c.s);
+        EXPECT_EQ(t.value, c.expected);
+    }
+}
+
+TEST_P(ZonedDateTime, CalendarStepsKeepTheTimeOfDay)
+{
+    enum Step { Days, Weeks, Months, Years };
+    struct {
+        int64_t from;
+        Step step;
+        int32_t count;
+        int64_t expected;
+    } cases[] = {
+        {Wall(2010, 1, 31, 10, 15), Months, 1, Wall(2010, 2, 28, 10, 15)},
+        {Wall(2012, 1, 31, 10, 15), Months, 1, Wall(2012, 2, 29, 10, 15)},
+        {Wall(2010, 3, 31, 8), Months, -1, Wall(2010, 2, 28, 8)},
+        {Wall(2010, 11, 15), Months, 14, Wall(2012, 1, 15)},
+        {Wall(2012, 2, 29, 7), Years, 1, Wall(2013, 2, 28, 7)},
+        {Wall(2012, 2, 29, 7), Years, 4, Wall(2016, 2, 29, 7)},
+        {Wall(2010, 3, 13, 12), Days, 1, Wall(2010, 3, 14, 12)},   // across New York's spring change
+        {Wall(2010, 3, 27, 12), Days, 1, Wall(2010, 3, 28, 12)},   // across Berlin's
+        {Wall(2010, 11, 6, 1, 30), Days, 1, Wall(2010, 11, 7, 1, 30)},  // into New York's doubled hour
+        {Wall(2010, 10, 30, 23), Days, 2, Wall(2010, 11, 1, 23)},
+        {Wall(2010, 1, 1, 6), Days, -1, Wall(2009, 12, 31, 6)},
+        {Wall(1969, 12, 31, 6), Days, 1, Wall(1970, 1, 1, 6)},
+        {Wall(2010, 3, 1, 9), Weeks, 2, Wall(2010, 3, 15, 9)},
+        {Wall(2010, 3, 15, 9), Weeks, -3, Wall(2010, 2, 22, 9)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " step " << c.step << " by " << c.count);
+        CDateTime t(c.from);
+        switch (c.step) {
+        case Days: t.AddDays(c.count); break;
+        case Weeks: t.AddWeeks(c.count); break;
+        case Months: t.AddMonths(c.count); break;
+        case Years: t.AddYears(c.count); break;
+        }
+        EXPECT_EQ(t.value, c.expected);
+    }
+}
+
+TEST_P(ZonedDateTime, FirstAndLastDayOfMonth)
+{
+    for (int day = 1; day <= 29; ++day) {
+        SCOPED_TRACE(day);
+        const CDateTime t(Wall(2012, 2, day, 14, 5, 6));
+        EXPECT_EQ(t.LastDayOfMonth().value, Wall(2012, 2, 29, 14, 5, 6));
+        EXPECT_EQ(t.FirstDayOfMonth().value, Wall(2012, 2, 1, 14, 5, 6));
+    }
+    EXPECT_EQ(CDateTime(Wall(2010, 12, 15, 3)).LastDayOfMonth().value, Wall(2010, 12, 31, 3));
+    EXPECT_EQ(CDateTime(Wall(2010, 3, 14, 17, 45)).FirstDayOfMonth().value, Wall(2010, 3, 1, 17, 45));
+    EXPECT_EQ(CDateTime(Wall(2010, 10, 31, 12)).FirstDayOfMonth().value, Wall(2010, 10, 1, 12));
+    EXPECT_EQ(CDateTime(Wall(1965, 2, 10, 12)).LastDayOfMonth().value, Wall(1965, 2, 28, 12));
+}
+
+TEST_P(ZonedDateTime, ToTmFillsTheRuntimeFields)
+{
+    std::tm tm{};
+    tm.tm_gmtoff = 1234;  // left alone
+    const CDateTime t(Wall(2010, 3, 14, 17, 45, 10));
+    EXPECT_EQ(t.ToTm(&tm), &tm);
+    EXPECT_EQ(tm.tm_year, 110);
+    EXPECT_EQ(tm.tm_mon, 2);
+    EXPECT_EQ(tm.tm_mday, 14);
+    EXPECT_EQ(tm.tm_wday, 0);  // a Sunday
+    EXPECT_EQ(tm.tm_yday, 72);
+    EXPECT_EQ(tm.tm_hour, 17);
+    EXPECT_EQ(tm.tm_min, 45);
+    EXPECT_EQ(tm.tm_sec, 10);
+    EXPECT_EQ(tm.tm_isdst, In("America/New_York") ? 1 : 0);
+    EXPECT_EQ(tm.tm_gmtoff, 1234);
+
+    std::tm* shared = CDateTime(Wall(2010, 7, 1, 9)).ToTm();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->tm_mon, 6);
+    EXPECT_EQ(shared->tm_isdst, In("UTC") ? 0 : 1);
+    EXPECT_EQ(CDateTime(Wall(1965, 5, 3)).ToTm(), shared);
+    EXPECT_EQ(shared->tm_year, 65);
+    EXPECT_EQ(shared->tm_wday, 1);
+}
+
+TEST_P(ZonedDateTime, OleDatesRoundTrip)
+{
+    struct {
+        int64_t value;
+        double date;
+    } cases[] = {
+        {Wall(1899, 12, 30), 0.0},
+        {Wall(1899, 12, 29, 6), -1.25},
+        {Wall(1970, 1, 1), 25569.0},
+        {Wall(2010, 1, 1), 40179.0},
+        {Wall(2010, 3, 14, 18), 40251.75},
+        {Wall(1965, 5, 3, 12), 23865.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        COleDateTime ole;
+        ole.status = OleDateStatus::Invalid;
+        CDateTime::ToOleDate(c.value, ole);
+        EXPECT_EQ(ole.status, OleDateStatus::Valid);
+        EXPECT_DOUBLE_EQ(ole.date, c.date);
+
+        int64_t back = 0;
+        EXPECT_EQ(CDateTime::FromOleDate(ole, back), c.value);
+        EXPECT_EQ(back, c.value);
+    }
+
+    COleDateTime outside;
+    CDateTime::ToOleDate(Wall(10000, 1, 1), outside);
+    EXPECT_EQ(outside.status, OleDateStatus::Invalid);
+    CDateTime::ToOleDate(Wall(50, 6, 1), outside);
+    EXPECT_EQ(outside.status, OleDateStatus::Invalid);
+
+    // An invalid date goes through the calendar as fields of -1, without an error.
+    const int64_t allMinusOne = MakeLocalSeconds(-1, -1, -1, -1, -1, -1);
+    int64_t target = 5;
+    EXPECT_EQ(CDateTime::FromOleDate(COleDateTime{40179.0, OleDateStatus::Invalid}, target), allMinusOne);
+    EXPECT_EQ(target, allMinusOne);
+    EXPECT_EQ(CDateTime::FromOleDate(COleDateTime{1e12, OleDateStatus::Valid}, target), allMinusOne);
+}
+
+TEST(DateTimeZones, DaylightGapsAndOverlaps)
+{
+    {
+        ScopedTimeZone zone("America/New_York");
+        // 01:30 on 2010-11-07 happens twice; both instants read as the same local value.
+        EXPECT_EQ(UtcToLocalSeconds(Wall(2010, 11, 7, 5, 30)), Wall(2010, 11, 7, 1, 30));
+        EXPECT_EQ(UtcToLocalSeconds(Wall(2010, 11, 7, 6, 30)), Wall(2010, 11, 7, 1, 30));
+        EXPECT_EQ(LocalToUtcSeconds(Wall(2010, 11, 7, 1, 30)), Wall(2010, 11, 7, 6, 30));
+        // A time in the gap converts with the standard offset.
+        EXPECT_EQ(LocalToUtcSeconds(Wall(2010, 3, 14, 2, 30)), Wall(2010, 3, 14, 7, 30));
+
+        // 02:30 on 2010-03-14 never shows: the calendar moves it on by the lost hour.
+        EXPECT_EQ(MakeLocalSeconds(2010, 3, 14, 2, 30, 0), Wall(2010, 3, 14, 3, 30));
+        CDateTime t(Wall(2010, 3, 13, 2, 30));
+        t.AddDays(1);
+        EXPECT_EQ(t.value, Wall(2010, 3, 14, 3, 30));
+        EXPECT_EQ(SecondsSince1904ToUtc(uint32_t(2082844800 + Wall(2010, 3, 14, 2, 30))), Wall(2010, 3, 14, 7, 30));
+    }
+    {
+        ScopedTimeZone zone("Europe/Berlin");
+        EXPECT_EQ(UtcToLocalSeconds(Wall(2010, 10, 31, 0, 30)), Wall(2010, 10, 31, 2, 30));
+        EXPECT_EQ(UtcToLocalSeconds(Wall(2010, 10, 31, 1, 30)), Wall(2010, 10, 31, 2, 30));
+        EXPECT_EQ(LocalToUtcSeconds(Wall(2010, 10, 31, 2, 30)), Wall(2010, 10, 31, 1, 30));
+        EXPECT_EQ(MakeLocalSeconds(2010, 3, 28, 2, 30, 0), Wall(2010, 3, 28, 3, 30));
+        EXPECT_EQ(LocalToUtcSeconds(Wall(2010, 3, 28, 2, 30)), Wall(2010, 3, 28, 1, 30));
+    }
+}
+
+TEST(DateTimeZones, ConversionsTakeAnExplicitZone)
+{
+    ScopedTimeZone zone("UTC");
+    const auto berlin = CreateTimeZoneByID("Europe/Berlin");
+    const auto newYork = CreateTimeZoneByID("America/New_York");
+    EXPECT_EQ(LocalToUtcSeconds(Wall(2010, 1, 1, 12), berlin.get()), Wall(2010, 1, 1, 11));
+    EXPECT_EQ(UtcToLocalSeconds(Wall(2010, 7, 1, 12), newYork.get()), Wall(2010, 7, 1, 8));
+    EXPECT_EQ(LocalToUtcSeconds(Wall(2010, 1, 1, 12)), Wall(2010, 1, 1, 12));
+}
+
+TEST(DateTimeZones, CalendarStaysGregorianUnderAnyLocale)
+{
+    ScopedTimeZone zone("Asia/Bangkok");
+    const icu::Locale saved = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("th_TH"), status);
+    const Fields f = Split(Wall(2010, 3, 14, 9));
+    std::tm tm{};
+    CDateTime(Wall(2010, 3, 14, 9)).ToTm(&tm);
+    const int64_t made = MakeLocalSeconds(2010, 3, 14, 9, 0, 0);
+    icu::Locale::setDefault(saved, status);
+
+    EXPECT_EQ(f.year, 2010);
+    EXPECT_EQ(tm.tm_year, 110);
+    EXPECT_EQ(made, Wall(2010, 3, 14, 9));
+}
+
+TEST(DateTimeZones, CreateByIdFallsBackToGmt)
+{
+    icu::UnicodeString id;
+    EXPECT_EQ(CreateTimeZoneByID("Europe/Berlin")->getID(id), icu::UnicodeString("Europe/Berlin"));
+    const auto unknown = CreateTimeZoneByID("No/Such_Zone");
+    EXPECT_EQ(unknown->getID(id), icu::UnicodeString("GMT"));
+    EXPECT_EQ(unknown->getRawOffset(), 0);
+}
+
+TEST(DateTimeZones, SelectAndRestoreTheDefaultZone)
+{
+    ScopedTimeZone zone("America/New_York");
+    SelectTimeZone("Europe/Berlin");
+    EXPECT_EQ(GetDefaultTimeZoneID(), "Europe/Berlin");
+    EXPECT_EQ(GetZoneOffsetAt(1262304000), -3600);
+
+    EXPECT_TRUE(SetDefaultTimeZoneByID("Asia/Tokyo"));
+    EXPECT_EQ(GetDefaultTimeZoneID(), "Asia/Tokyo");
+
+    EXPECT_TRUE(SetDefaultTimeZoneByID(""));
+    EXPECT_EQ(GetDefaultTimeZoneID(), "America/New_York");
+
+    // An id ICU does not know is not reported: the zone becomes GMT.
+    EXPECT_TRUE(SetDefaultTimeZoneByID("No/Such_Zone"));
+    EXPECT_EQ(GetDefaultTimeZoneID(), "GMT");
+    EXPECT_EQ(GetZoneOffsetAt(1278000000), 0);
+
+    // An empty choice at start-up keeps the zone and remembers it.
+    ScopedTimeZone::Apply("Europe/Berlin");
+    SelectTimeZone("");
+    EXPECT_EQ(GetDefaultTimeZoneID(), "Europe/Berlin");
+    SetDefaultTimeZoneByID("UTC");
+    SetDefaultTimeZoneByID("");
+    EXPECT_EQ(GetDefaultTimeZoneID(), "Europe/Berlin");
+}
+
+TEST(DateTimeZones, DisplayNames)
+{
+    ScopedTimeZone zone("America/New_York");
+    const icu::Locale saved = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+    const std::string shortName = GetTimeZoneDisplayName(true);
+    const std::string longName = GetTimeZoneDisplayName(false);
+
+    // A default zone that ICU cannot name by its id is reported by its short name.
+    icu::TimeZone::adoptDefault(icu::TimeZone::getUnknown().clone());
+    const std::string unknownId = GetDefaultTimeZoneID();
+    const std::string unknownShort = GetTimeZoneDisplayName(true);
+    icu::Locale::setDefault(saved, status);
+
+    const bool summer = shortName == "EDT";
+    EXPECT_TRUE(shortName == "EST" || summer) << shortName;
+    EXPECT_EQ(longName, summer ? "Eastern Daylight Time" : "Eastern Standard Time");
+    EXPECT_EQ(unknownId, unknownShort);
+    EXPECT_NE(unknownId, "Etc/Unknown");
+}
+
+TEST(DateTime, ArithmeticIsPlainSeconds)
+{
+    const CDateTime t(1000);
+    EXPECT_EQ((t + 5).value, 1005);
+    EXPECT_EQ((t - 5).value, 995);
+    EXPECT_EQ((t + uint32_t{4000000000u}).value, 4000001000);
+    EXPECT_EQ((t - uint32_t{4000000000u}).value, 1000 - 4000000000LL);
+    EXPECT_EQ((t + int64_t{-2000}).value, -1000);
+    EXPECT_EQ(CDateTime(50) - t, -950);
+
+    CDateTime u(10);
+    (u += 20) -= 5;
+    EXPECT_EQ(u.value, 25);
+
+    // Wraps as two's complement instead of overflowing.
+    CDateTime top(INT64_MAX);
+    top += 1;
+    EXPECT_EQ(top.value, INT64_MIN);
+    EXPECT_EQ((CDateTime(INT64_MIN) - int64_t{1}).value, INT64_MAX);
+
+    EXPECT_TRUE(CDateTime(3) <= CDateTime(3));
+    EXPECT_TRUE(CDateTime(-3) <= CDateTime(3));
+    EXPECT_FALSE(CDateTime(4) <= CDateTime(3));
+    EXPECT_TRUE(CDateTime(7) == CDateTime(7));
+    EXPECT_FALSE(CDateTime(7) == CDateTime(8));
+}
+
+TEST(DateTime, Split1904SecondsWithoutCalendar)
+{
+    struct {
+        uint32_t seconds;
+        Fields expected;
+        int32_t dayOfYear;
+    } cases[] = {
+        {0, {1904, 1, 1, 0, 0, 0}, 0},  // (d - 1) / 365 must be 0 here, not a wrapped unsigned value
+        {86399, {1904, 1, 1, 23, 59, 59}, 0},
+        {59 * 86400, {1904, 2, 29, 0, 0, 0}, 59},
+        {365 * 86400 + 86399, {1904, 12, 31, 23, 59, 59}, 365},
+        {366 * 86400, {1905, 1, 1, 0, 0, 0}, 0},
+        {425 * 86400, {1905, 3, 1, 0, 0, 0}, 59},
+        {1460 * 86400, {1907, 12, 31, 0, 0, 0}, 364},
+        {1461 * 86400, {1908, 1, 1, 0, 0, 0}, 0},
+        {2082844800u, {1970, 1, 1, 0, 0, 0}, 0},
+        {2082844800u + 1262304000u, {2010, 1, 1, 0, 0, 0}, 0},
+        {4294967295u, {2040, 2, 6, 6, 28, 15}, 36},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        Fields f{};
+        int32_t dayOfYear = -1;
+        Split1904Seconds(c.seconds, f.year, f.month, f.day, f.hour, f.minute, f.second, &dayOfYear);
+        EXPECT_EQ(f.year, c.expected.year);
+        EXPECT_EQ(f.month, c.expected.month);
+        EXPECT_EQ(f.day, c.expected.day);
+        EXPECT_EQ(f.hour, c.expected.hour);
+        EXPECT_EQ(f.minute, c.expected.minute);
+        EXPECT_EQ(f.second, c.expected.second);
+        EXPECT_EQ(dayOfYear, c.dayOfYear);
+    }
+
+    // Every day of the 32-bit range against the standard library's calendar.
+    using namespace std::chrono;
+    const sys_days epoch{1904y / January / 1};
+    for (uint32_t dayIndex = 0; dayIndex <= 4294967295u / 86400u; ++dayIndex) {
+        Fields f{};
+        Split1904Seconds(dayIndex * 86400u, f.year, f.month, f.day, f.hour, f.minute, f.second);
+        const year_month_day ymd{epoch + days{dayIndex}};
+        ASSERT_EQ(f.year, int(ymd.year())) << dayIndex;
+        ASSERT_EQ(f.month, int(unsigned(ymd.month()))) << dayIndex;
+        ASSERT_EQ(f.day, int(unsigned(ymd.day()))) << dayIndex;
+        ASSERT_EQ(f.hour, 0) << dayIndex;
+    }
+}
+
+}  // namespace

@@ -124,9 +124,10 @@ std::string FormatText(std::string_view format, std::initializer_list<FormatArg>
 
 std::string FormatText(std::string_view format, const FormatArg* args, size_t count)
 {
-    const FormatArg none(std::string{});
+    const FormatArg noText(std::string{});
+    const FormatArg noNumber(0);
     size_t next = 0;
-    auto take = [&]() -> const FormatArg& { return next < count ? args[next++] : none; };
+    auto take = [&](const FormatArg& missing) -> const FormatArg& { return next < count ? args[next++] : missing; };
 
     std::string out;
     size_t i = 0;
@@ -175,17 +176,17 @@ std::string FormatText(std::string_view format, const FormatArg* args, size_t co
         const char conversion = format[i++];
         switch (conversion) {
         case 'd': case 'i': case 'u': case 'x': case 'X':
-            Number(out, take(), conversion, spec);
+            Number(out, take(noNumber), conversion, spec);
             break;
         case 's': case 'S': {
-            std::string text = take().Text();
+            std::string text = take(noText).Text();
             if (spec.hasPrecision && text.size() > spec.precision)
                 CutOnCharacter(text, spec.precision);
             Pad(out, text, spec);
             break;
         }
         case 'c': case 'C': {
-            const FormatArg& arg = take();
+            const FormatArg& arg = take(noText);
             std::string text = arg.IsText() ? arg.Text().substr(0, 1) : std::string(1, static_cast<char>(arg.Bits()));
             if (!text.empty() && text[0] == '\0')
                 text.clear();

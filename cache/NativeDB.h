@@ -65,7 +65,7 @@ public:
     virtual void InsertEvent(EventRow& row) = 0;
     virtual void UpdateEvent(EventRow& row) = 0;
     virtual void SetEventReconciled(int32_t eventID, int16_t reconciled) = 0;
-    virtual void SetEventRevision(int32_t eventID, double revision) = 0;
+    virtual void SetEventRevision(int32_t eventID, int32_t revision) = 0;
     virtual void DeleteEvent(int32_t eventID) = 0;
 
     virtual void InsertResource(ResourceRow& row) = 0;
@@ -92,7 +92,7 @@ public:
     virtual void InsertContact(ContactRow& row) = 0;
     virtual void UpdateContact(ContactRow& row) = 0;
     virtual void SetContactReconciled(int32_t contactID, int16_t reconciled) = 0;
-    virtual void SetContactRevision(int32_t contactID, double revision) = 0;
+    virtual void SetContactRevision(int32_t contactID, int32_t revision) = 0;
     virtual void SetContactMarked(int32_t contactID, int16_t marked) = 0;
     virtual void DeleteContact(int32_t contactID) = 0;
 

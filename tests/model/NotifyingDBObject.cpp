@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/FakeQuendra.h"
+#include "tests/support/MockNativeDB.h"
 #include "tests/support/MockScheduleServer.h"
 #include "tests/support/RecordingDoc.h"
 
@@ -14,10 +15,12 @@ using Entry = CRecordingDoc::Entry;
 class CLabelLike : public CNotifyingDBObject {
 public:
     DBObjectType GetObjectType() const override { return DBOT_Label; }
-    void AddToDB(INativeDB&) override {}
+    void AddToDB(INativeDB& db) override { storedIn = &db; }
     void DeleteFromDB(INativeDB&) override {}
     void LoadFromDB(INativeDB&) override {}
     void UpdateInDB(INativeDB&) override {}
+
+    INativeDB* storedIn = nullptr;
 };
 
 TEST(NotifyingDBObject, KindsReachTheDocumentWithTypeAndId)
@@ -56,6 +59,14 @@ TEST(NotifyingDBObject, NothingToNotifyIsNoError)
     label.Notify(NK_Added); // no data service
     app.SetScheduleServer(&server);
     label.Notify(NK_Added); // no document
+}
+
+TEST(NotifyingDBObject, StoreAddsToTheGivenDatabase)
+{
+    ::testing::StrictMock<CMockNativeDB> db;
+    CLabelLike label;
+    label.Store(db);
+    EXPECT_EQ(label.storedIn, &db);
 }
 
 } // namespace

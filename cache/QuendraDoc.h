@@ -11,6 +11,12 @@ class CView;
 
 class CQuendraDoc {
 public:
+    // What a delivered notice names; lives for the duration of one call.
+    struct Hint_Object {
+        DBObjectType type;
+        int32_t id;
+    };
+
     virtual ~CQuendraDoc() = default;
 
     // Queued under the document's own lock while a batch of changes is open,

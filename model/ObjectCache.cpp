@@ -1,5 +1,6 @@
 #include "model/ObjectCache.h"
 
+#include <iterator>
 #include <limits>
 
 CPersistentObjectCache::CPersistentObjectCache(uint32_t capacity)

@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 class FormatArg {
@@ -26,6 +27,9 @@ public:
     FormatArg(T value) : m_value(static_cast<int64_t>(value)) {}
     template <std::unsigned_integral T>
     FormatArg(T value) : m_value(static_cast<uint64_t>(value)) {}
+    template <class T>
+        requires std::is_enum_v<T>
+    FormatArg(T value) : FormatArg(static_cast<std::underlying_type_t<T>>(value)) {}
     FormatArg(bool) = delete;
     FormatArg(const char* text) : m_value(std::string(text != nullptr ? text : "")) {}
     FormatArg(std::string text) : m_value(std::move(text)) {}

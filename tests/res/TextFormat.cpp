@@ -6,6 +6,8 @@
 
 namespace {
 
+enum class Color : int16_t { Red = 1, Blue = 2 };
+
 TEST(TextFormat, Conversions)
 {
     const struct {
@@ -26,6 +28,7 @@ TEST(TextFormat, Conversions)
         {"[%5d][%-5d][%05d]", {42, 42, 42}, "[   42][42   ][00042]"},
         {"[%.3d][%.2s][%4s]", {7, "abc", "ab"}, "[007][ab][  ab]"},
         {"%c%c", {'o', "k"}, "ok"},
+        {"%d", {Color::Blue}, "2"},
         {"%s", {12}, "12"},                          // a number given to %s
         {"%d", {"text"}, "text"},                    // a text given to %d
         {"%s|%d", {}, "|0"},                         // missing values

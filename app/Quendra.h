@@ -1,0 +1,80 @@
+// The application object as the domain objects see it: the data service, the
+// current identity, the contacted servers, the global permission slips and a
+// few look-ups. Implemented by the application shell; the one instance is
+// reached through GetQuendraApp (set by the application or by a test).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+class CAlarm;
+class CContactedServer;
+class CPermissionSlip;
+class CScheduleName;
+class IScheduleServer;
+
+class CQuendra {
+public:
+    virtual ~CQuendra() = default;
+
+    virtual IScheduleServer* GetScheduleServer() = 0;
+
+    // The current identity; its server is the application's current server.
+    virtual std::string GetServerName() const = 0;
+    virtual std::string GetUserName() const = 0;
+    virtual std::string GetIdentityName() const = 0;
+
+    // nullptr when no contacted server has that name.
+    virtual CContactedServer* FindContactedServer(const std::string& serverName) = 0;
+
+    // Owner "*" with grantee "Everyone" (string 5), and with grantee "Guest".
+    virtual CPermissionSlip* GetEveryoneSlip() = 0;
+    virtual CPermissionSlip* GetGuestSlip() = 0;
+    // The effective slip of grantee on owner's name; one reference handed over.
+    virtual CPermissionSlip* GetPermissionSlip(const CScheduleName& owner, const CScheduleName& grantee) = 0;
+
+    // Stores the reminder, then sends its pending change when the current
+    // server is connected.
+    virtual void SaveAlarm(CAlarm& alarm) = 0;
+
+    // The 'Pers' name of that user on that server, created when missing; one
+    // reference handed over.
+    virtual CScheduleName* GetPersonName(const std::string& serverName, const std::string& userName) = 0;
+    // The icon resource of a name's kind; the default icon for nullptr.
+    virtual uint32_t GetNameKindIcon(const CScheduleName* name) = 0;
+
+    // Shows text on the main frame's status bar under key; nullptr removes the
+    // key's text. Does nothing without a main frame.
+    virtual void SetStatusMessage(uint32_t key, const std::string* text) = 0;
+
+    // Reversible scrambling of short texts kept in the cache (passwords).
+    virtual std::string ScrambleText(const std::string& text) = 0;
+    virtual std::string UnscrambleText(const std::string& scrambled) = 0;
+};
+
+namespace quendra_detail {
+inline std::atomic<CQuendra*> g_app{nullptr};
+}
+
+// The application object, or nullptr before it is set.
+inline CQuendra* GetQuendraApp()
+{
+    return quendra_detail::g_app.load();
+}
+
+// Returns the one set before.
+inline CQuendra* SetQuendraApp(CQuendra* app)
+{
+    return quendra_detail::g_app.exchange(app);
+}
+
+// The application object; a logic error while none is set.
+inline CQuendra& TheQuendraApp()
+{
+    CQuendra* app = GetQuendraApp();
+    if (app == nullptr)
+        throw std::logic_error("no application object");
+    return *app;
+}

@@ -1,0 +1,54 @@
+#include "platform/Prompt.h"
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::vector<int> ButtonsOf(uint32_t style)
+{
+    switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
+    }
+}
+
+CHeadlessPrompt g_headless;
+std::atomic<IPrompt*> g_prompt{nullptr};
+
+} // namespace
+
+int DefaultPromptAnswer(uint32_t style)
+{
+    const std::vector<int> buttons = ButtonsOf(style);
+    const size_t index = (style & MB_DEFMASK) >> 8;
+    return index < buttons.size() ? buttons[index] : buttons.front();
+}
+
+int CHeadlessPrompt::MessageBox(const std::string& text, uint32_t style, uint32_t)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return DefaultPromptAnswer(style);
+}
+
+IPrompt* SetPrompt(IPrompt* prompt)
+{
+    IPrompt* previous = g_prompt.exchange(prompt);
+    return previous != nullptr ? previous : &g_headless;
+}
+
+IPrompt& GetPrompt()
+{
+    IPrompt* prompt = g_prompt.load();
+    return prompt != nullptr ? *prompt : g_headless;
+}
+
+int AfxMessageBox(const std::string& text, uint32_t style, uint32_t helpId)
+{
+    return GetPrompt().MessageBox(text, style, helpId);
+}

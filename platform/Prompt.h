@@ -1,0 +1,72 @@
+// Message boxes without windows: the core asks a question through this
+// interface; the window layer installs an implementation that shows a dialog,
+// tests install one that answers from a script.
+//
+// Style flags and answers keep the numbers of the Windows message box, as the
+// callers combine and compare them that way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Button sets (low 4 bits of the style).
+constexpr uint32_t MB_OK = 0x0000;
+constexpr uint32_t MB_OKCANCEL = 0x0001;
+constexpr uint32_t MB_ABORTRETRYIGNORE = 0x0002;
+constexpr uint32_t MB_YESNOCANCEL = 0x0003;
+constexpr uint32_t MB_YESNO = 0x0004;
+constexpr uint32_t MB_RETRYCANCEL = 0x0005;
+constexpr uint32_t MB_TYPEMASK = 0x000F;
+
+// Icon kinds.
+constexpr uint32_t MB_ICONERROR = 0x0010;
+constexpr uint32_t MB_ICONQUESTION = 0x0020;
+constexpr uint32_t MB_ICONWARNING = 0x0030;
+constexpr uint32_t MB_ICONINFORMATION = 0x0040;
+constexpr uint32_t MB_ICONHAND = MB_ICONERROR;
+constexpr uint32_t MB_ICONSTOP = MB_ICONERROR;
+constexpr uint32_t MB_ICONEXCLAMATION = MB_ICONWARNING;
+constexpr uint32_t MB_ICONASTERISK = MB_ICONINFORMATION;
+constexpr uint32_t MB_ICONMASK = 0x00F0;
+
+// Which button is the default (answered by Enter).
+constexpr uint32_t MB_DEFBUTTON1 = 0x0000;
+constexpr uint32_t MB_DEFBUTTON2 = 0x0100;
+constexpr uint32_t MB_DEFBUTTON3 = 0x0200;
+constexpr uint32_t MB_DEFMASK = 0x0F00;
+
+// Answers.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+class IPrompt {
+public:
+    virtual ~IPrompt() = default;
+    // Shows text with the buttons and icon of style and returns the id of the
+    // button chosen.
+    virtual int MessageBox(const std::string& text, uint32_t style, uint32_t helpId) = 0;
+};
+
+// The button that Enter would choose for a style: the default button named by
+// the MB_DEFBUTTON flags, the first one when that button does not exist.
+int DefaultPromptAnswer(uint32_t style);
+
+// Answers every question with its default button and writes the text to
+// standard error; used while no window layer is installed.
+class CHeadlessPrompt : public IPrompt {
+public:
+    int MessageBox(const std::string& text, uint32_t style, uint32_t helpId) override;
+};
+
+// Installs the prompt that MessageBoxPrompt uses (not owned); nullptr goes
+// back to the headless one. Returns the one installed before.
+IPrompt* SetPrompt(IPrompt* prompt);
+IPrompt& GetPrompt();
+
+// The application-wide message box: style MB_OK by default, no help id.
+int AfxMessageBox(const std::string& text, uint32_t style = MB_OK, uint32_t helpId = 0);

@@ -3,6 +3,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,13 +25,32 @@ constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
 std::mutex g_rootMutex;
 std::filesystem::path g_rootOverride[2];
 
+bool IsValidUtf8(const std::string& text)
+{
+    int32_t i = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(text.data(), i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+bool AsciiEqualIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return x == y || ((static_cast<unsigned char>(x) | static_cast<unsigned char>(y)) < 0x80 &&
+                                 std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)));
+           });
+}
+
+// Unicode case folding, as the registry compares names; bytes that are not
+// UTF-8 compare as they are, so that two such names never fold together.
 bool NamesEqual(const std::string& a, const std::string& b)
 {
-    if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-            return x == y || ((static_cast<unsigned char>(x) | static_cast<unsigned char>(y)) < 0x80 &&
-                              std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)));
-        }))
-        return true;
+    if (AsciiEqualIgnoringCase(a, b)) return true;
+    if (!IsValidUtf8(a) || !IsValidUtf8(b)) return false;
     return icu::UnicodeString::fromUTF8(a).caseCompare(icu::UnicodeString::fromUTF8(b), U_FOLD_CASE_DEFAULT) == 0;
 }
 

@@ -154,9 +154,15 @@ TEST_F(RegistryTest, NamesIgnoreCaseButKeepTheirCaseAndPlace)
     EXPECT_EQ(key->GetString("last"), std::nullopt);
     EXPECT_EQ(key->GetDword("Lastx"), std::nullopt);
 
+    // Bytes that are not UTF-8 never fold together.
+    key->SetDword("\xFF", 4);
+    key->SetDword("\xFE", 5);
+    EXPECT_EQ(key->GetDword("\xFF"), 4u);
+    EXPECT_EQ(key->Values().size(), 5u);
+
     EXPECT_TRUE(key->DeleteValue("fIrSt"));
     EXPECT_FALSE(key->DeleteValue("first"));
-    ASSERT_EQ(key->Values().size(), 2u);
+    ASSERT_EQ(key->Values().size(), 4u);
     EXPECT_EQ(key->Values()[0].name, "\xC3\x84rger");
 }
 
@@ -200,8 +206,10 @@ TEST_F(RegistryTest, UnreadableFileIsReported)
     errno = 0;
     EXPECT_FALSE(CRegistryKey::Open(RegistryHive::CurrentUser, kKey, true));
     EXPECT_EQ(errno, EISDIR);
-    fs::remove(OptionsFile());
+}
 
+TEST_F(RegistryTest, FileWithoutReadPermissionIsReported)
+{
     if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
     WriteFile(OptionsFile(), "QuendraRegistry 1\n");
     fs::permissions(OptionsFile(), fs::perms::none);

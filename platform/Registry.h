@@ -6,11 +6,13 @@
 // ("Software", any letter case) dropped and each '\\' a folder separator:
 //   CurrentUser:  $XDG_CONFIG_HOME (else ~/.config) / Norvane Corporation/Quendra/Options
 //   LocalMachine: first entry of $XDG_CONFIG_DIRS (else /etc/xdg) / ...
+// A path with a "." or ".." component or a '/' has no file (Open: EINVAL).
 // Tests point a hive at a folder of their own with SetRegistryRoot.
 //
 // Values keep their kind (DWORD, SZ, QWORD), the letter case of their name and
-// their creation order; names compare without letter case, as the registry
-// does. Changes are kept in memory until Flush, which writes the whole file at
+// their creation order; names compare without letter case (Unicode case
+// folding; a name that is not UTF-8 compares by its bytes, ASCII letters
+// folded), as the registry does. Changes are kept in memory until Flush, which writes the whole file at
 // once (temporary file in the same folder, fsync, then rename) with mode 0600;
 // missing folders are made with mode 0700.
 //

@@ -434,6 +434,21 @@ bool CRegistryKey::DeleteValue(const std::string& name)
     return false;
 }
 
+std::vector<std::string> CRegistryKey::ValueNames(RegistryKind kind) const
+{
+    std::vector<std::string> names;
+    for (const auto& value : m_values)
+        if (value.kind == kind) names.push_back(value.name);
+    return names;
+}
+
+size_t CRegistryKey::DeleteValues(RegistryKind kind)
+{
+    size_t before = m_values.size();
+    std::erase_if(m_values, [kind](const RegistryValue& value) { return value.kind == kind; });
+    return before - m_values.size();
+}
+
 namespace {
 std::string Serialize(const std::vector<RegistryValue>& values)
 {

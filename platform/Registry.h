@@ -80,6 +80,10 @@ public:
 
     // Every value in creation order.
     const std::vector<RegistryValue>& Values() const { return m_values; }
+    // The names of the values of one kind, in creation order.
+    std::vector<std::string> ValueNames(RegistryKind kind) const;
+    // Deletes every value of one kind; returns how many went.
+    size_t DeleteValues(RegistryKind kind);
 
     // Writes the whole key to its file. False, with errno left set, on failure;
     // the values in memory are kept either way.

@@ -146,15 +146,6 @@ bool WriteOne(const std::string& section, const std::string& name, SettingsKind 
     return key->Flush();
 }
 
-size_t DeleteValuesOfKind(CRegistryKey& key, RegistryKind kind)
-{
-    std::vector<std::string> names;
-    for (const auto& value : key.Values())
-        if (value.kind == kind) names.push_back(value.name);
-    for (const auto& name : names) key.DeleteValue(name);
-    return names.size();
-}
-
 }  // namespace
 
 void SetSettingsNameResolver(SettingsNameResolver resolver) { g_resolver = resolver; }
@@ -226,14 +217,11 @@ bool WriteSettingDate(const std::string& s, const std::string& k, int64_t v) { r
 
 std::vector<std::string> ReadSettingsSectionNames(const std::string& section, const std::string& typeName)
 {
-    std::vector<std::string> names;
     auto kind = KindOfTypeName(typeName);
     bool ok = true;
     auto key = OpenForRead(section, ok);
-    if (!kind || !key) return names;
-    for (const auto& value : key->Values())
-        if (value.kind == *kind) names.push_back(value.name);
-    return names;
+    if (!kind || !key) return {};
+    return key->ValueNames(*kind);
 }
 
 bool DeleteSettingsSectionValues(const std::string& section, const std::string& typeName)
@@ -242,7 +230,7 @@ bool DeleteSettingsSectionValues(const std::string& section, const std::string& 
     bool ok = true;
     auto key = OpenForRead(section, ok);
     if (!kind || !key) return ok;
-    if (DeleteValuesOfKind(*key, *kind) == 0) return true;
+    if (key->DeleteValues(*kind) == 0) return true;
     return key->Flush();
 }
 
@@ -282,7 +270,7 @@ bool SettingsTable<T>::Save()
     if (!key) return false;  // every flag stays set: the next save tries again
     bool changed = false;
     if (m_listType) {
-        if (auto kind = KindOfTypeName(m_listType)) changed = DeleteValuesOfKind(*key, *kind) > 0;
+        if (auto kind = KindOfTypeName(m_listType)) changed = key->DeleteValues(*kind) > 0;
     }
     for (auto& entry : m_entries) {
         ResolveName(entry);

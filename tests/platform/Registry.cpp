@@ -160,6 +160,15 @@ TEST_F(RegistryTest, NamesIgnoreCaseButKeepTheirCaseAndPlace)
     EXPECT_EQ(key->GetDword("\xFF"), 4u);
     EXPECT_EQ(key->Values().size(), 5u);
 
+    // Enumeration and deletion by kind.
+    key->SetString("Text", "t");
+    EXPECT_EQ(key->ValueNames(RegistryKind::Dword), (std::vector<std::string>{"Last", "\xFF", "\xFE"}));
+    EXPECT_EQ(key->ValueNames(RegistryKind::Sz), (std::vector<std::string>{"First", "Text"}));
+    EXPECT_EQ(key->DeleteValues(RegistryKind::Sz), 2u);
+    EXPECT_EQ(key->DeleteValues(RegistryKind::Sz), 0u);
+    EXPECT_EQ(key->ValueNames(RegistryKind::Qword), std::vector<std::string>{"\xC3\x84rger"});
+    key->SetString("First", "back");
+
     EXPECT_TRUE(key->DeleteValue("fIrSt"));
     EXPECT_FALSE(key->DeleteValue("first"));
     ASSERT_EQ(key->Values().size(), 4u);

@@ -125,6 +125,9 @@ extern int32_t idxCloseOK, idxFirstRun;
 // PreferencesStringSettings
 extern int32_t idxTimeZone, idxPrevTransferName;
 // PathsSettings
+// The program folder: where the installed program keeps its own files (the
+// Windows default "c:\\Program Files\\Quendra" mapped to its Linux place).
+inline constexpr const char* kDefaultInstallDir = "/opt/Norvane Corporation/Quendra";
 extern int32_t idxInstallDir, idxAlarmSound, idxDocDir;
 // OLEDBStringSettings
 extern int32_t idxOLEDBProvider, idxOLEDBDBPath, idxOLEDBPassword, idxOLEDBUser, idxOLEDBDBKey;

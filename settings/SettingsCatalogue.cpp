@@ -231,9 +231,9 @@ int32_t idxTimeZone = PreferencesStringSettings.AddWithDefault("", "TimeZone");
 int32_t idxPrevTransferName = PreferencesStringSettings.AddWithDefault("", "PrevTransferName");
 
 // PathsSettings, section "Paths"
-int32_t idxInstallDir = PathsSettings.AddWithDefault("c:\\Program Files\\Quendra", "InstallDir");
+int32_t idxInstallDir = PathsSettings.AddWithDefault(kDefaultInstallDir, "InstallDir");
 int32_t idxAlarmSound = PathsSettings.AddWithDefault("", "AlarmSound");
-int32_t idxDocDir = PathsSettings.AddWithDefault("c:\\Program Files\\Quendra", "DocDir");
+int32_t idxDocDir = PathsSettings.AddWithDefault(kDefaultInstallDir, "DocDir");
 
 // OLEDBStringSettings, section "OLEDB"
 int32_t idxOLEDBProvider = OLEDBStringSettings.AddWithDefault("Microsoft.Jet.OLEDB.4.0", "Provider");

@@ -98,6 +98,23 @@ bool ReadInstant(const icu::Calendar& calendar, int64_t& utcSeconds)
     return true;
 }
 
+// The instant of local wall-clock fields (month 1..12) in the default zone; 0 when the calendar fails.
+int64_t FieldsToUtcSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
+{
+    auto calendar = NewCalendar();
+    if (!calendar) {
+        return 0;
+    }
+    calendar->set(year, month - 1, day, hour, minute, second);
+    // The calendar starts at the current instant; its milliseconds must not leak into the result.
+    calendar->set(UCAL_MILLISECOND, 0);
+    int64_t utc = 0;
+    if (!ReadInstant(*calendar, utc)) {
+        return 0;
+    }
+    return utc;
+}
+
 void AddField(int64_t& value, UCalendarDateFields field, int32_t count)
 {
     auto calendar = NewCalendar();
@@ -456,18 +473,7 @@ int64_t GetZoneOffsetAt(int64_t utcSeconds)
 
 int64_t MakeLocalSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
 {
-    auto calendar = NewCalendar();
-    if (!calendar) {
-        return 0;
-    }
-    calendar->set(year, month - 1, day, hour, minute, second);
-    // The calendar starts at the current instant; its milliseconds must not leak into the result.
-    calendar->set(UCAL_MILLISECOND, 0);
-    int64_t utc = 0;
-    if (!ReadInstant(*calendar, utc)) {
-        return 0;
-    }
-    return UtcToLocalSeconds(utc);
+    return UtcToLocalSeconds(FieldsToUtcSeconds(year, month, day, hour, minute, second));
 }
 
 bool SplitLocalSeconds(int64_t localSeconds, int32_t& year, int32_t& month, int32_t& day, int32_t& hour,
@@ -536,17 +542,7 @@ int64_t SecondsSince1904ToUtc(uint32_t seconds)
     }
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     Split1904Seconds(seconds, year, month, day, hour, minute, second);
-    auto calendar = NewCalendar();
-    if (!calendar) {
-        return 0;
-    }
-    calendar->set(year, month - 1, day, hour, minute, second);
-    calendar->set(UCAL_MILLISECOND, 0);
-    int64_t utc = 0;
-    if (!ReadInstant(*calendar, utc)) {
-        return 0;
-    }
-    return utc;
+    return FieldsToUtcSeconds(year, month, day, hour, minute, second);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Font settings: text form, defaults, load and save, scaled event fonts.
 #include "settings/FontSettings.h"
+#include "settings/TextScan.h"
 
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
@@ -73,34 +74,8 @@ std::string FontToText(const LOGFONT& f)
 std::optional<LOGFONT> FontFromText(const std::string& text)
 {
     size_t i = 0;
-    auto skipBlanks = [&] {
-        while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    };
-    auto comma = [&] {
-        skipBlanks();
-        if (i >= text.size() || text[i] != ',') return false;
-        ++i;
-        return true;
-    };
-    // Numbers beyond 32 bits wrap rather than overflow.
-    auto number = [&]() -> std::optional<uint32_t> {
-        skipBlanks();
-        bool negative = false;
-        if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-        size_t start = i;
-        uint32_t value = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') value = value * 10 + static_cast<uint32_t>(text[i++] - '0');
-        if (i == start) return std::nullopt;
-        return negative ? 0u - value : value;
-    };
-
     uint32_t members[13];
-    for (int n = 0; n < 13; ++n) {
-        if (n > 0 && !comma()) return std::nullopt;
-        auto value = number();
-        if (!value) return std::nullopt;
-        members[n] = *value;
-    }
+    if (!ScanCommaSeparated(text, members, 13, i)) return std::nullopt;
     LOGFONT font;
     font.lfHeight = static_cast<int32_t>(members[0]);
     font.lfWidth = static_cast<int32_t>(members[1]);
@@ -115,8 +90,8 @@ std::optional<LOGFONT> FontFromText(const std::string& text)
     font.lfClipPrecision = static_cast<uint8_t>(members[10]);
     font.lfQuality = static_cast<uint8_t>(members[11]);
     font.lfPitchAndFamily = static_cast<uint8_t>(members[12]);
-    if (comma()) {
-        skipBlanks();
+    if (ScanComma(text, i)) {
+        while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
         size_t end = text.find(',', i);
         font.SetFaceName(std::string_view(text).substr(i, end == std::string::npos ? std::string::npos : end - i));
     }

@@ -1,6 +1,7 @@
 // Registry persistence of the settings tables, and the load and save of the
 // whole store.
 #include "settings/SettingsRegistry.h"
+#include "settings/TextScan.h"
 
 #include "platform/Registry.h"
 #include "settings/FontSettings.h"
@@ -173,33 +174,11 @@ std::string ColorToText(int32_t color)
 
 std::optional<int32_t> ColorFromText(const std::string& text)
 {
+    // Each channel is the low 8 bits of its number.
     size_t i = 0;
-    auto skipBlanks = [&] {
-        while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    };
-    // A decimal whose low 8 bits are the channel; digits beyond 32 bits wrap.
-    auto number = [&]() -> std::optional<uint8_t> {
-        skipBlanks();
-        bool negative = false;
-        if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-        size_t start = i;
-        uint32_t value = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') value = value * 10 + static_cast<uint32_t>(text[i++] - '0');
-        if (i == start) return std::nullopt;
-        return static_cast<uint8_t>(negative ? 0u - value : value);
-    };
-    uint8_t channels[3];
-    for (int n = 0; n < 3; ++n) {
-        if (n > 0) {
-            skipBlanks();
-            if (i >= text.size() || text[i] != ',') return std::nullopt;
-            ++i;
-        }
-        auto channel = number();
-        if (!channel) return std::nullopt;
-        channels[n] = *channel;
-    }
-    return static_cast<int32_t>(MakeColorRef(channels[0], channels[1], channels[2]));
+    uint32_t channels[3];
+    if (!ScanCommaSeparated(text, channels, 3, i)) return std::nullopt;
+    return static_cast<int32_t>(MakeColorRef(uint8_t(channels[0]), uint8_t(channels[1]), uint8_t(channels[2])));
 }
 
 bool ReadSettingDword(const std::string& s, const std::string& k, int32_t& v) { return ReadOne(s, k, SettingsKind::Dword, v); }

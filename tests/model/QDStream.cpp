@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "tests/support/ArchiveErrors.h"
 
 namespace {
 
@@ -16,16 +17,6 @@ Bytes Written(const std::function<void(IQDStream&)>& write)
     return ar.Detach();
 }
 
-ArchiveError::Cause CauseOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ArchiveError& e) {
-        return e.GetCause();
-    }
-    ADD_FAILURE() << "no ArchiveError";
-    return ArchiveError::generic;
-}
 
 TEST(QDStream, WritesLittleEndianItems)
 {

@@ -5,21 +5,12 @@
 #include <filesystem>
 #include <functional>
 #include <unistd.h>
+#include "tests/support/ArchiveErrors.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-ArchiveError::Cause CauseOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ArchiveError& e) {
-        return e.GetCause();
-    }
-    ADD_FAILURE() << "no ArchiveError";
-    return ArchiveError::generic;
-}
 
 TEST(MemoryArchive, StoresAndLoadsBytesInOrder)
 {

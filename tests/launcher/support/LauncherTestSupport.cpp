@@ -244,7 +244,7 @@ LauncherConfig CLauncherStand::Config() const
     LauncherConfig config;
     config.host = "127.0.0.1";
     config.port = port;
-    config.connectWaitMs = 3000;
+    config.connectWaitMs = 1500;
     config.connectPauseMs = 20;
     config.socketTimeoutMs = 1000;
     config.lockFile = temp.Path() / "launcher.lock";

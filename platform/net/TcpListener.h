@@ -13,6 +13,7 @@ public:
     static CTcpListener Listen(const std::string& address, uint16_t port, int* error = nullptr);
 
     bool IsOpen() const { return m_fd.IsValid(); }
+    int Fd() const { return m_fd.Get(); }
     uint16_t Port() const { return m_port; }
 
     // Waits for one connection until the deadline; a socket that is not open

@@ -14,6 +14,14 @@ CQtLauncherUI::CQtLauncherUI() = default;
 
 CQtLauncherUI::~CQtLauncherUI() = default;
 
+CQtLauncherUI::CModalScope::~CModalScope()
+{
+    if (--m_ui.m_modalDepth == 0 && m_ui.m_closePending) {
+        m_ui.m_closePending = false;
+        m_ui.PostClose();
+    }
+}
+
 int CQtLauncherUI::MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons)
 {
     QMessageBox box;
@@ -35,6 +43,7 @@ int CQtLauncherUI::MessageBox(const std::string& text, const std::string& captio
     // A message box must be seen even while the wait cursor is up.
     const bool wait = m_waitCursor;
     if (wait) SetWaitCursor(false);
+    CModalScope modal(*this);
     int result = box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
     if (wait) SetWaitCursor(true);
     return result;
@@ -44,6 +53,7 @@ int CQtLauncherUI::DoModal(int dialogId, const DialogProc& proc)
 {
     const DialogTemplate* dialog = LauncherDialogTemplate(dialogId);
     if (!dialog) return -1;
+    CModalScope modal(*this);
     CLauncherDialog window(*dialog, proc);
     return window.Run();
 }
@@ -127,6 +137,7 @@ int CQtLauncherUI::TrackPopupMenu(const std::vector<LauncherMenuItem>& items)
         action->setEnabled(item.enabled);
         commands[action] = item.command;
     }
+    CModalScope modal(*this);
     QAction* chosen = menu.exec(QCursor::pos());
     auto found = commands.find(chosen);
     return found == commands.end() ? 0 : found->second;
@@ -147,6 +158,10 @@ void CQtLauncherUI::PostClose()
     QMetaObject::invokeMethod(
         this,
         [this] {
+            if (m_modalDepth > 0) {
+                m_closePending = true;
+                return;
+            }
             // A second close finds the window gone already.
             if (CTrayWindow* window = m_launcher ? m_launcher->TrayWindow() : nullptr) window->OnDestroy();
         },

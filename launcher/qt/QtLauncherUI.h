@@ -42,6 +42,18 @@ public:
     void PostQuit(int code) override;
 
 private:
+    // Counts the modal loops the core is waiting in; a close that arrives
+    // meanwhile waits until the last has returned, so that no command is left
+    // running on a launcher that has been shut down.
+    class CModalScope {
+    public:
+        explicit CModalScope(CQtLauncherUI& ui) : m_ui(ui) { ++m_ui.m_modalDepth; }
+        ~CModalScope();
+
+    private:
+        CQtLauncherUI& m_ui;
+    };
+
     void RefreshMenu();
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
     void Dispatch(int command);
@@ -51,6 +63,8 @@ private:
     std::unique_ptr<QMenu> m_menu;
     std::map<int, QAction*> m_actions;
     bool m_waitCursor = false;
+    int m_modalDepth = 0;
+    bool m_closePending = false;
     bool m_sessionQueried = false;
     bool m_sessionEnded = false;
 };

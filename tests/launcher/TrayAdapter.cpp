@@ -1,19 +1,24 @@
-// The launcher's dialogs over Qt: every button, and Escape or the close box as
-// Cancel, goes to the dialog procedure, which alone ends the dialog.
+// The tray over Qt: dialogs whose procedure alone ends them (every button,
+// and Escape or the close box as Cancel, goes to it), and closes that wait
+// for the modal loops the launcher is in.
 #include "launcher/qt/LauncherDialog.h"
+#include "launcher/qt/QtLauncherUI.h"
 
+#include "launcher/Launcher.h"
 #include "launcher/TrayWindow.h"
+#include "tests/launcher/support/LauncherTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 namespace {
 
-class TrayDialogs : public ::testing::Test {
+class TrayAdapter : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -31,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(TrayDialogs, AboutBoxIgnoresEscapeAndEndsWithOk)
+TEST_F(TrayAdapter, AboutBoxIgnoresEscapeAndEndsWithOk)
 {
     std::vector<int> commands;
     CLauncherDialog dialog(*LauncherDialogTemplate(IDD_ABOUT), [&](int command) {
@@ -50,7 +55,7 @@ TEST_F(TrayDialogs, AboutBoxIgnoresEscapeAndEndsWithOk)
     EXPECT_EQ(dialog.windowTitle(), "About Quendra Server Launcher");
 }
 
-TEST_F(TrayDialogs, ServerRunningDialogHasItsThreeButtons)
+TEST_F(TrayAdapter, ServerRunningDialogHasItsThreeButtons)
 {
     struct Case {
         QString button;  // empty: Escape
@@ -75,7 +80,7 @@ TEST_F(TrayDialogs, ServerRunningDialogHasItsThreeButtons)
     }
 }
 
-TEST_F(TrayDialogs, AlreadyRunningDialogShowsItsText)
+TEST_F(TrayAdapter, AlreadyRunningDialogShowsItsText)
 {
     CLauncherDialog dialog(*LauncherDialogTemplate(IDD_ALREADY_RUNNING), AboutDlgProc);
     bool found = false;
@@ -83,6 +88,29 @@ TEST_F(TrayDialogs, AlreadyRunningDialogShowsItsText)
         found = found || label->text().startsWith("Quendra Server Launcher is already running");
     EXPECT_TRUE(found);
     EXPECT_EQ(dialog.windowTitle(), "Quendra Server Launcher");
+}
+
+TEST_F(TrayAdapter, CloseDuringAMessageBoxWaitsUntilItReturns)
+{
+    CLauncherStand stand;
+    CQtLauncherUI ui;
+    CLauncher launcher(ui, stand.Config());
+    ui.SetLauncher(&launcher);
+    ASSERT_TRUE(launcher.Init());  // no tray here, but the window object exists
+    ASSERT_NE(launcher.TrayWindow(), nullptr);
+
+    bool aliveWhileBoxOpen = false;
+    QTimer::singleShot(0, [&] {
+        ui.PostClose();  // e.g. SIGTERM's end of session while the user reads a box
+        QCoreApplication::processEvents();
+        aliveWhileBoxOpen = launcher.TrayWindow() != nullptr;
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    ui.MessageBox("text", "caption", MsgIcon::None, MsgButtons::Ok);
+    EXPECT_TRUE(aliveWhileBoxOpen);
+    EXPECT_NE(launcher.TrayWindow(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(launcher.TrayWindow(), nullptr);
 }
 
 }  // namespace

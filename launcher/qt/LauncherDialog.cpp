@@ -1,0 +1,74 @@
+#include "launcher/qt/LauncherDialog.h"
+
+#include "launcher/qt/LauncherIcons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CLauncherDialog::CLauncherDialog(const DialogTemplate& dialog, DialogProc proc, QWidget* parent)
+    : QDialog(parent), m_proc(std::move(proc))
+{
+    setWindowTitle(QString::fromStdString(dialog.caption));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* icons = new QHBoxLayout;
+    for (int iconId : dialog.icons) {
+        auto* picture = new QLabel;
+        picture->setPixmap(LauncherIcon(iconId).pixmap(32, 32));
+        icons->addWidget(picture);
+    }
+    icons->addStretch();
+    const bool iconsOnTop = dialog.icons.size() > 1;
+    auto* text = new QVBoxLayout;
+    for (const auto& line : dialog.lines) {
+        auto* label = new QLabel(QString::fromStdString(line));
+        label->setWordWrap(true);
+        text->addWidget(label);
+    }
+    if (iconsOnTop) {
+        layout->addLayout(icons);
+        layout->addLayout(text);
+    } else {
+        top->addLayout(icons);
+        top->addLayout(text, 1);
+        layout->addLayout(top);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (const auto& button : dialog.buttons) {
+        auto* push = new QPushButton(QString::fromStdString(button.text));
+        push->setDefault(button.isDefault);
+        push->setAutoDefault(button.isDefault);
+        connect(push, &QPushButton::clicked, this, [this, id = button.id] { Command(id); });
+        buttons->addWidget(push);
+    }
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    // Dialog units are about a quarter of the average character width across and an eighth of its height down.
+    const QFontMetrics metrics(font());
+    setMinimumWidth(dialog.width * metrics.averageCharWidth() / 4);
+}
+
+void CLauncherDialog::Command(int id)
+{
+    if (auto result = m_proc(id)) {
+        m_result = *result;
+        done(m_result);
+    }
+}
+
+void CLauncherDialog::reject()
+{
+    Command(IDCANCEL);
+}
+
+int CLauncherDialog::Run()
+{
+    exec();
+    return m_result;
+}

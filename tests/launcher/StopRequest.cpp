@@ -1,0 +1,41 @@
+// The stop request's bytes and the reply's verdict, against hand-written bytes.
+#include "launcher/StopRequest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StopRequest, IsTheSixLittleEndianIntegers)
+{
+    const std::array<uint8_t, 24> expected = {
+        0x01, 0x00, 0x00, 0x00,  // 1
+        0x18, 0x00, 0x00, 0x00,  // 24, the request's length
+        0xFF, 0xFF, 0xFF, 0xEF,  // 0xEFFFFFFF
+        0xE7, 0x03, 0x00, 0x00,  // 999
+        0xE7, 0x03, 0x00, 0x00,  // 999
+        0x01, 0x00, 0x00, 0x00,  // 1
+    };
+    EXPECT_EQ(BuildStopRequest(), expected);
+}
+
+TEST(StopRequest, OnlyTheBodysSecondIntegerBeingOneIsSuccess)
+{
+    struct Case {
+        uint8_t body[8];
+        bool success;
+    };
+    const Case cases[] = {
+        {{0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}, true},
+        {{0xAB, 0xCD, 0xEF, 0x12, 0x01, 0x00, 0x00, 0x00}, true},   // first integer not examined
+        {{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, false},  // a 1 in the wrong place
+        {{0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00}, false},
+        {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, false},  // big-endian 1
+        {{0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x80}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<int>(c.body, c.body + 8)));
+        EXPECT_EQ(StopReplySucceeded(c.body), c.success);
+    }
+}
+
+}  // namespace

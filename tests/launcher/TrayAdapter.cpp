@@ -1,0 +1,116 @@
+// The tray over Qt: dialogs whose procedure alone ends them (every button,
+// and Escape or the close box as Cancel, goes to it), and closes that wait
+// for the modal loops the launcher is in.
+#include "launcher/qt/LauncherDialog.h"
+#include "launcher/qt/QtLauncherUI.h"
+
+#include "launcher/Launcher.h"
+#include "launcher/TrayWindow.h"
+#include "tests/launcher/support/LauncherTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class TrayAdapter : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        static QApplication app(argc, argv);
+    }
+
+    static QPushButton* Button(QDialog& dialog, const QString& text)
+    {
+        for (auto* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == text) return button;
+        return nullptr;
+    }
+};
+
+TEST_F(TrayAdapter, AboutBoxIgnoresEscapeAndEndsWithOk)
+{
+    std::vector<int> commands;
+    CLauncherDialog dialog(*LauncherDialogTemplate(IDD_ABOUT), [&](int command) {
+        commands.push_back(command);
+        return AboutDlgProc(command);
+    });
+    bool stillOpenAfterEscape = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.reject();  // what Escape and the close box do
+        stillOpenAfterEscape = dialog.isVisible();
+        Button(dialog, "OK")->click();
+    });
+    EXPECT_EQ(dialog.Run(), 1);
+    EXPECT_TRUE(stillOpenAfterEscape);
+    EXPECT_EQ(commands, (std::vector<int>{IDCANCEL, IDOK}));
+    EXPECT_EQ(dialog.windowTitle(), "About Quendra Server Launcher");
+}
+
+TEST_F(TrayAdapter, ServerRunningDialogHasItsThreeButtons)
+{
+    struct Case {
+        QString button;  // empty: Escape
+        int command;
+    };
+    const Case cases[] = {{"Exit", IDOK}, {"Stop Server && Exit", IDC_STOP_AND_EXIT}, {"Cancel", IDCANCEL}, {"", IDCANCEL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button.toStdString());
+        int got = 0;
+        CLauncherDialog dialog(*LauncherDialogTemplate(IDD_SERVER_RUNNING), [&](int command) -> std::optional<int> {
+            got = command;
+            return command == IDCANCEL ? 0 : 1;
+        });
+        QTimer::singleShot(0, &dialog, [&] {
+            if (c.button.isEmpty())
+                dialog.reject();
+            else
+                Button(dialog, c.button)->click();
+        });
+        EXPECT_EQ(dialog.Run(), c.command == IDCANCEL ? 0 : 1);
+        EXPECT_EQ(got, c.command);
+    }
+}
+
+TEST_F(TrayAdapter, AlreadyRunningDialogShowsItsText)
+{
+    CLauncherDialog dialog(*LauncherDialogTemplate(IDD_ALREADY_RUNNING), AboutDlgProc);
+    bool found = false;
+    for (auto* label : dialog.findChildren<QLabel*>())
+        found = found || label->text().startsWith("Quendra Server Launcher is already running");
+    EXPECT_TRUE(found);
+    EXPECT_EQ(dialog.windowTitle(), "Quendra Server Launcher");
+}
+
+TEST_F(TrayAdapter, CloseDuringAMessageBoxWaitsUntilItReturns)
+{
+    CLauncherStand stand;
+    CQtLauncherUI ui;
+    CLauncher launcher(ui, stand.Config());
+    ui.SetLauncher(&launcher);
+    ASSERT_TRUE(launcher.Init());  // no tray here, but the window object exists
+    ASSERT_NE(launcher.TrayWindow(), nullptr);
+
+    bool aliveWhileBoxOpen = false;
+    QTimer::singleShot(0, [&] {
+        ui.PostClose();  // e.g. SIGTERM's end of session while the user reads a box
+        QCoreApplication::processEvents();
+        aliveWhileBoxOpen = launcher.TrayWindow() != nullptr;
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    ui.MessageBox("text", "caption", MsgIcon::None, MsgButtons::Ok);
+    EXPECT_TRUE(aliveWhileBoxOpen);
+    EXPECT_NE(launcher.TrayWindow(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(launcher.TrayWindow(), nullptr);
+}
+
+}  // namespace

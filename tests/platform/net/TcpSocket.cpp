@@ -1,0 +1,127 @@
+// POSIX stream sockets: exact-length transfers bounded by a deadline, waits
+// that sleep in poll, errors instead of SIGPIPE, close-on-exec descriptors.
+#include "platform/net/TcpListener.h"
+#include "platform/net/TcpSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+Clock::time_point In(int ms)
+{
+    return Clock::now() + milliseconds(ms);
+}
+
+// A connected pair over 127.0.0.1.
+struct Pair {
+    CTcpListener listener = CTcpListener::Listen("127.0.0.1", 0);
+    CTcpSocket client;
+    CTcpSocket server;
+
+    Pair()
+    {
+        int error = 0;
+        client = CTcpSocket::Connect("127.0.0.1", listener.Port(), milliseconds(1000), &error);
+        server = listener.Accept(In(1000));
+    }
+};
+
+double CpuMs(std::clock_t since)
+{
+    return 1000.0 * double(std::clock() - since) / CLOCKS_PER_SEC;
+}
+
+TEST(TcpSocket, MovesLargeBuffersBothWays)
+{
+    Pair pair;
+    ASSERT_TRUE(pair.client.IsOpen());
+    ASSERT_TRUE(pair.server.IsOpen());
+    std::vector<uint8_t> sent(4 << 20);
+    for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<uint8_t>(i * 7 + i / 4096);
+    std::vector<uint8_t> received(sent.size());
+    std::thread reader([&] { EXPECT_EQ(pair.server.RecvAll(received.data(), received.size(), In(5000)), NetStatus::Ok); });
+    EXPECT_EQ(pair.client.SendAll(sent.data(), sent.size(), In(5000)), NetStatus::Ok);
+    reader.join();
+    EXPECT_EQ(received, sent);
+}
+
+TEST(TcpSocket, WaitsEndAtTheDeadlineWithoutSpinning)
+{
+    Pair pair;
+    uint8_t byte;
+    std::clock_t cpu = std::clock();
+    auto start = Clock::now();
+    EXPECT_EQ(pair.client.RecvAll(&byte, 1, In(300)), NetStatus::Timeout);
+    EXPECT_GE(Clock::now() - start, milliseconds(300));
+    EXPECT_LT(CpuMs(cpu), 50.0);
+
+    // A peer that does not read: the send buffers fill, then the deadline passes.
+    std::vector<uint8_t> big(32 << 20);
+    cpu = std::clock();
+    start = Clock::now();
+    EXPECT_EQ(pair.client.SendAll(big.data(), big.size(), In(300)), NetStatus::Timeout);
+    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    EXPECT_LT(CpuMs(cpu), 150.0);
+}
+
+TEST(TcpSocket, PeerEndingTheStreamWhileBytesAreOwedIsReportedAtOnce)
+{
+    Pair pair;
+    const uint8_t some[3] = {1, 2, 3};
+    ASSERT_EQ(pair.server.SendAll(some, 3, In(500)), NetStatus::Ok);
+    pair.server.Close();
+    uint8_t buffer[8];
+    auto start = Clock::now();
+    EXPECT_EQ(pair.client.RecvAll(buffer, 8, In(5000)), NetStatus::Closed);
+    EXPECT_LT(Clock::now() - start, milliseconds(500));
+}
+
+TEST(TcpSocket, SendToAResetPeerIsAnErrorNotSigpipe)
+{
+    Pair pair;
+    pair.server.Close(true);
+    std::this_thread::sleep_for(milliseconds(50));
+    std::vector<uint8_t> data(65536);
+    NetStatus status = NetStatus::Ok;
+    for (int i = 0; i < 20 && status == NetStatus::Ok; ++i) status = pair.client.SendAll(data.data(), data.size(), In(500));
+    EXPECT_EQ(status, NetStatus::Error);
+    EXPECT_TRUE(pair.client.LastError() == EPIPE || pair.client.LastError() == ECONNRESET) << pair.client.LastError();
+}
+
+TEST(TcpSocket, DescriptorsAreCloseOnExec)
+{
+    Pair pair;
+    for (int fd : {pair.listener.Fd(), pair.client.Fd(), pair.server.Fd()}) {
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd;
+    }
+}
+
+TEST(TcpSocket, ConnectReportsRefusalAndClosedSocketsRefuseWork)
+{
+    uint16_t port;
+    {
+        CTcpListener probe = CTcpListener::Listen("127.0.0.1", 0);
+        port = probe.Port();
+    }
+    int error = 0;
+    CTcpSocket socket = CTcpSocket::Connect("127.0.0.1", port, milliseconds(500), &error);
+    EXPECT_FALSE(socket.IsOpen());
+    EXPECT_EQ(error, ECONNREFUSED);
+    uint8_t byte = 0;
+    EXPECT_EQ(socket.SendAll(&byte, 1, In(100)), NetStatus::Closed);
+    EXPECT_EQ(socket.RecvAll(&byte, 1, In(100)), NetStatus::Closed);
+    EXPECT_EQ(socket.Close(), -1);
+}
+
+}  // namespace

@@ -24,36 +24,36 @@
 #include <cstdint>
 #include <string>
 
-extern IntSettingsTable OptionsBoolSettings;
-extern IntSettingsTable OptionsDwordSettings;
-extern IntSettingsTable LabelColorSettings;
-extern IntSettingsTable TimesSettings;
+extern BoolSettingsTable OptionsBoolSettings;
+extern DwordSettingsTable OptionsDwordSettings;
+extern ColorSettingsTable LabelColorSettings;
+extern TimeSettingsTable TimesSettings;
 extern IntSettingsTable ViewIncrementSettings;
-extern IntSettingsTable ColorsSettings;
-extern IntSettingsTable ServerDwordSettings;
-extern IntSettingsTable LocationsDwordSettings;
-extern IntSettingsTable LocationsBoolSettings;
-extern IntSettingsTable MailSettings;
+extern ColorSettingsTable ColorsSettings;
+extern DwordSettingsTable ServerDwordSettings;
+extern DwordSettingsTable LocationsDwordSettings;
+extern BoolSettingsTable LocationsBoolSettings;
+extern BoolSettingsTable MailSettings;
 extern StringSettingsTable IdentityStringSettings;
-extern IntSettingsTable IdentityBoolSettings;
+extern BoolSettingsTable IdentityBoolSettings;
 extern StringSettingsTable HeadersSettings;
-extern IntSettingsTable FindBoolSettings;
+extern BoolSettingsTable FindBoolSettings;
 extern StringSettingsTable FindStringSettings;
 extern IntSettingsTable FindWhatSettings;
-extern IntSettingsTable FindContactBoolSettings;
+extern BoolSettingsTable FindContactBoolSettings;
 extern StringSettingsTable FindContactStringSettings;
 extern DateSettingsTable FindContactDateSettings;
-extern IntSettingsTable GuestListSettings;
-extern IntSettingsTable LocationsListSettings;
-extern IntSettingsTable IdentityListSettings;
-extern IntSettingsTable LastOpenDocsDwordSettings;
+extern BoolSettingsTable GuestListSettings;
+extern BoolSettingsTable LocationsListSettings;
+extern BoolSettingsTable IdentityListSettings;
+extern DwordSettingsTable LastOpenDocsDwordSettings;
 extern StringSettingsTable LastOpenDocsStringSettings;
 extern DateSettingsTable PreferencesDateSettings;
-extern IntSettingsTable PreferencesBoolSettings;
+extern BoolSettingsTable PreferencesBoolSettings;
 extern StringSettingsTable PreferencesStringSettings;
 extern StringSettingsTable PathsSettings;
 extern StringSettingsTable OLEDBStringSettings;
-extern IntSettingsTable OLEDBDwordSettings;
+extern DwordSettingsTable OLEDBDwordSettings;
 extern IntSettingsTable OEMServerPortSettings;
 
 // OptionsBoolSettings

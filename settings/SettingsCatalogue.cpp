@@ -5,36 +5,36 @@
 #include "platform/SystemInfo.h"
 
 // Constant-initialised: ready before any registration runs.
-constinit IntSettingsTable OptionsBoolSettings{"Options", SettingsKind::Bool};
-constinit IntSettingsTable OptionsDwordSettings{"Options", SettingsKind::Dword};
-constinit IntSettingsTable LabelColorSettings{"Labels", SettingsKind::Color, SettingsSaveForm::All, "COLORREF"};
-constinit IntSettingsTable TimesSettings{"Times", SettingsKind::Time};
+constinit BoolSettingsTable OptionsBoolSettings{"Options", SettingsKind::Bool};
+constinit DwordSettingsTable OptionsDwordSettings{"Options", SettingsKind::Dword};
+constinit ColorSettingsTable LabelColorSettings{"Labels", SettingsKind::Color, SettingsSaveForm::All, "COLORREF"};
+constinit TimeSettingsTable TimesSettings{"Times", SettingsKind::Time};
 constinit IntSettingsTable ViewIncrementSettings{"", SettingsKind::Memory};
-constinit IntSettingsTable ColorsSettings{"Colors", SettingsKind::Color};
-constinit IntSettingsTable ServerDwordSettings{"Server", SettingsKind::Dword};
-constinit IntSettingsTable LocationsDwordSettings{"Locations", SettingsKind::Dword};
-constinit IntSettingsTable LocationsBoolSettings{"Locations", SettingsKind::Bool};
-constinit IntSettingsTable MailSettings{"Mail", SettingsKind::Bool};
+constinit ColorSettingsTable ColorsSettings{"Colors", SettingsKind::Color};
+constinit DwordSettingsTable ServerDwordSettings{"Server", SettingsKind::Dword};
+constinit DwordSettingsTable LocationsDwordSettings{"Locations", SettingsKind::Dword};
+constinit BoolSettingsTable LocationsBoolSettings{"Locations", SettingsKind::Bool};
+constinit BoolSettingsTable MailSettings{"Mail", SettingsKind::Bool};
 constinit StringSettingsTable IdentityStringSettings{"Identity", SettingsKind::String};
-constinit IntSettingsTable IdentityBoolSettings{"Identity", SettingsKind::Bool};
+constinit BoolSettingsTable IdentityBoolSettings{"Identity", SettingsKind::Bool};
 constinit StringSettingsTable HeadersSettings{"Headers", SettingsKind::String};
-constinit IntSettingsTable FindBoolSettings{"Find", SettingsKind::Bool, SettingsSaveForm::All};
+constinit BoolSettingsTable FindBoolSettings{"Find", SettingsKind::Bool, SettingsSaveForm::All};
 constinit StringSettingsTable FindStringSettings{"Find", SettingsKind::String, SettingsSaveForm::All, "STRING"};
 constinit IntSettingsTable FindWhatSettings{"", SettingsKind::Memory};
-constinit IntSettingsTable FindContactBoolSettings{"FindContact", SettingsKind::Bool};
+constinit BoolSettingsTable FindContactBoolSettings{"FindContact", SettingsKind::Bool};
 constinit StringSettingsTable FindContactStringSettings{"FindContact", SettingsKind::String};
 constinit DateSettingsTable FindContactDateSettings{"FindContact", SettingsKind::Date};
-constinit IntSettingsTable GuestListSettings{"GuestList", SettingsKind::Bool, SettingsSaveForm::All, "BOOL"};
-constinit IntSettingsTable LocationsListSettings{"LocationsList", SettingsKind::Bool, SettingsSaveForm::All, "BOOL"};
-constinit IntSettingsTable IdentityListSettings{"IdentityList", SettingsKind::Bool, SettingsSaveForm::All, "BOOL"};
-constinit IntSettingsTable LastOpenDocsDwordSettings{"LastOpenDocs", SettingsKind::Dword, SettingsSaveForm::All};
+constinit BoolSettingsTable GuestListSettings{"GuestList", SettingsKind::Bool, SettingsSaveForm::All, "BOOL"};
+constinit BoolSettingsTable LocationsListSettings{"LocationsList", SettingsKind::Bool, SettingsSaveForm::All, "BOOL"};
+constinit BoolSettingsTable IdentityListSettings{"IdentityList", SettingsKind::Bool, SettingsSaveForm::All, "BOOL"};
+constinit DwordSettingsTable LastOpenDocsDwordSettings{"LastOpenDocs", SettingsKind::Dword, SettingsSaveForm::All};
 constinit StringSettingsTable LastOpenDocsStringSettings{"LastOpenDocs", SettingsKind::String, SettingsSaveForm::All, "STRING"};
 constinit DateSettingsTable PreferencesDateSettings{"Preferences", SettingsKind::Date};
-constinit IntSettingsTable PreferencesBoolSettings{"Preferences", SettingsKind::Bool};
+constinit BoolSettingsTable PreferencesBoolSettings{"Preferences", SettingsKind::Bool};
 constinit StringSettingsTable PreferencesStringSettings{"Preferences", SettingsKind::String};
 constinit StringSettingsTable PathsSettings{"Paths", SettingsKind::String};
 constinit StringSettingsTable OLEDBStringSettings{"OLEDB", SettingsKind::String};
-constinit IntSettingsTable OLEDBDwordSettings{"OLEDB", SettingsKind::Dword};
+constinit DwordSettingsTable OLEDBDwordSettings{"OLEDB", SettingsKind::Dword};
 constinit IntSettingsTable OEMServerPortSettings{"", SettingsKind::Memory};
 
 // OptionsBoolSettings, section "Options"

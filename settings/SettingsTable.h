@@ -117,6 +117,12 @@ private:
 using IntSettingsTable = SettingsTable<int32_t>;
 using DateSettingsTable = SettingsTable<int64_t>;
 using StringSettingsTable = SettingsTable<std::string>;
+// The 32-bit table kinds by name; the SettingsKind given at construction
+// decides how the values are stored.
+using BoolSettingsTable = IntSettingsTable;
+using DwordSettingsTable = IntSettingsTable;
+using ColorSettingsTable = IntSettingsTable;
+using TimeSettingsTable = IntSettingsTable;
 
 extern template class SettingsTable<int32_t>;
 extern template class SettingsTable<int64_t>;

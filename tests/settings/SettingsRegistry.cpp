@@ -66,10 +66,10 @@ TEST(SettingsValueForms, Colors)
 
 TEST_F(SettingsRegistryTest, WritesEachKindInItsForm)
 {
-    IntSettingsTable flags{"Mixed", SettingsKind::Bool};
-    IntSettingsTable numbers{"Mixed", SettingsKind::Dword};
-    IntSettingsTable times{"Mixed", SettingsKind::Time};
-    IntSettingsTable colors{"Mixed", SettingsKind::Color};
+    BoolSettingsTable flags{"Mixed", SettingsKind::Bool};
+    DwordSettingsTable numbers{"Mixed", SettingsKind::Dword};
+    TimeSettingsTable times{"Mixed", SettingsKind::Time};
+    ColorSettingsTable colors{"Mixed", SettingsKind::Color};
     StringSettingsTable texts{"Mixed", SettingsKind::String};
     DateSettingsTable dates{"Mixed", SettingsKind::Date};
     flags.AddWithDefault(0, "Flag");
@@ -108,10 +108,10 @@ TEST_F(SettingsRegistryTest, ReadsHandWrittenSection)
                               "sz\tText\tline\\nnext\n"
                               "qword\tDate\t18446744073709465216\n"
                               "sz\tNumberAsText\t12\n");
-    IntSettingsTable flags{"Mixed", SettingsKind::Bool};
-    IntSettingsTable numbers{"Mixed", SettingsKind::Dword};
-    IntSettingsTable times{"Mixed", SettingsKind::Time};
-    IntSettingsTable colors{"Mixed", SettingsKind::Color};
+    BoolSettingsTable flags{"Mixed", SettingsKind::Bool};
+    DwordSettingsTable numbers{"Mixed", SettingsKind::Dword};
+    TimeSettingsTable times{"Mixed", SettingsKind::Time};
+    ColorSettingsTable colors{"Mixed", SettingsKind::Color};
     StringSettingsTable texts{"Mixed", SettingsKind::String};
     DateSettingsTable dates{"Mixed", SettingsKind::Date};
     flags.AddWithDefault(0, "Flag");

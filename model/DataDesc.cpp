@@ -640,18 +640,16 @@ int32_t DataDesc::GetRecordItem(uint32_t key, uint32_t wantedType, uint32_t& fou
         return kDescNoKey;
     const size_t max = static_cast<size_t>(std::max(maxLength, 0));
     foundType = item->type;
+    copied = static_cast<int32_t>(std::min<size_t>(item->length, max));
     if (item->type == wantedType) {
-        const size_t n = std::min<size_t>(item->length, max);
-        if (n > 0)
-            std::memcpy(buffer, m_data + item->payload, n);
-        copied = static_cast<int32_t>(n);
+        if (copied > 0)
+            std::memcpy(buffer, m_data + item->payload, static_cast<size_t>(copied));
         return kDescOk;
     }
     DataDesc view;
     view.AttachView(item->type, m_data + item->payload, static_cast<int32_t>(item->length));
     DataDesc scratch;
     const int32_t status = view.CoerceDescriptor(wantedType, scratch);
-    copied = 0;
     if (status == kDescOk) {
         const size_t n = std::min(static_cast<size_t>(scratch.m_size), max);
         if (n > 0)

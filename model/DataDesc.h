@@ -139,7 +139,8 @@ public:
     void PutRecordDesc(uint32_t key, const DataDesc& value);
 
     // Copies at most maxLength bytes of the first item with the key (coerced to
-    // wantedType where its type differs); foundType is the stored type.
+    // wantedType where its type differs); foundType is the stored type. copied
+    // is the stored length cut to maxLength, then the coerced one on success.
     int32_t GetRecordItem(uint32_t key, uint32_t wantedType, uint32_t& foundType, void* buffer,
                           int32_t maxLength, int32_t& copied) const;
     // True on success; the output is left alone otherwise.

@@ -98,21 +98,19 @@ bool ReadInstant(const icu::Calendar& calendar, int64_t& utcSeconds)
     return true;
 }
 
-// The instant of local wall-clock fields (month 1..12) in the default zone; 0 when the calendar fails.
-int64_t FieldsToUtcSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
+// The instant of local wall-clock fields (month 1..12) in the default zone;
+// false when the calendar fails.
+bool FieldsToUtcSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
+                        int64_t& utc)
 {
     auto calendar = NewCalendar();
     if (!calendar) {
-        return 0;
+        return false;
     }
     calendar->set(year, month - 1, day, hour, minute, second);
     // The calendar starts at the current instant; its milliseconds must not leak into the result.
     calendar->set(UCAL_MILLISECOND, 0);
-    int64_t utc = 0;
-    if (!ReadInstant(*calendar, utc)) {
-        return 0;
-    }
-    return utc;
+    return ReadInstant(*calendar, utc);
 }
 
 void AddField(int64_t& value, UCalendarDateFields field, int32_t count)
@@ -300,7 +298,8 @@ CDateTime CDateTime::FirstDayOfMonth() const
     if (!ReadInstant(*calendar, utc)) {
         return *this;
     }
-    return CDateTime(utc - GetZoneOffsetAt(utc));
+    // Not GetZoneOffsetAt: it reads an instant of 0 as "now".
+    return CDateTime(UtcToLocalSeconds(utc));
 }
 
 CDateTime CDateTime::LastDayOfMonth() const
@@ -317,7 +316,7 @@ CDateTime CDateTime::LastDayOfMonth() const
     if (U_FAILURE(status) || !ReadInstant(*calendar, utc)) {
         return *this;
     }
-    return CDateTime(utc - GetZoneOffsetAt(utc));
+    return CDateTime(UtcToLocalSeconds(utc));
 }
 
 std::tm* CDateTime::ToTm(std::tm* target) const
@@ -465,6 +464,8 @@ int64_t LocalToUtcSeconds(int64_t localSeconds, const icu::TimeZone* zone)
 
 int64_t GetZoneOffsetAt(int64_t utcSeconds)
 {
+    // "Now" as an instant: reading the current local seconds as one would
+    // take the offset of the wrong hour near a daylight-saving change.
     if (utcSeconds == 0) {
         utcSeconds = CurrentUtcSeconds();
     }
@@ -473,7 +474,11 @@ int64_t GetZoneOffsetAt(int64_t utcSeconds)
 
 int64_t MakeLocalSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
 {
-    return UtcToLocalSeconds(FieldsToUtcSeconds(year, month, day, hour, minute, second));
+    int64_t utc = 0;
+    if (!FieldsToUtcSeconds(year, month, day, hour, minute, second, utc)) {
+        return 0;
+    }
+    return UtcToLocalSeconds(utc);
 }
 
 bool SplitLocalSeconds(int64_t localSeconds, int32_t& year, int32_t& month, int32_t& day, int32_t& hour,
@@ -542,7 +547,8 @@ int64_t SecondsSince1904ToUtc(uint32_t seconds)
     }
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     Split1904Seconds(seconds, year, month, day, hour, minute, second);
-    return FieldsToUtcSeconds(year, month, day, hour, minute, second);
+    int64_t utc = 0;
+    return FieldsToUtcSeconds(year, month, day, hour, minute, second, utc) ? utc : 0;
 }
 
 // ---------------------------------------------------------------------------

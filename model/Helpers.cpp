@@ -71,24 +71,21 @@ void EncodeBytesAsText(const uint8_t* bytes, size_t count, std::string& target)
 
 bool DecodeTextToBytes(const char* chars, size_t count, std::vector<uint8_t>& target)
 {
-    for (size_t i = 0; i < count; i += 4) {
-        const size_t left = count - i;
-        unsigned v[4] = {0, 0, 0, 0};
-        const size_t group = left < 4 ? left : 4;
-        for (size_t k = 0; k < group; ++k) {
-            // Bytes from 128 up count as below 32, as a signed char did.
-            const int c = static_cast<signed char>(chars[i + k]);
-            if (c < 32)
-                return false;
-            v[k] = static_cast<unsigned>(c - 32);
-        }
-        if (group == 1)
+    unsigned w = 0, x = 0, y = 0;
+    for (size_t i = 0; i < count; ++i) {
+        // Bytes from 128 up count as below 32, as a signed char did.
+        const int c = static_cast<signed char>(chars[i]);
+        if (c < 32)
             return false;
-        target.push_back(static_cast<uint8_t>(v[0] | ((v[1] & 0xF0) << 2)));
-        if (group > 2)
-            target.push_back(static_cast<uint8_t>((v[1] & 0x0F) | ((v[2] & 0xFC) << 2)));
-        if (group > 3)
-            target.push_back(static_cast<uint8_t>((v[2] & 0x03) | (v[3] << 2)));
+        const unsigned n = static_cast<unsigned>(c - 32);
+        // Every character after the first of a group completes one byte.
+        switch (i % 4) {
+        case 0: w = n; break;
+        case 1: x = n; target.push_back(static_cast<uint8_t>(w | ((x & 0xF0) << 2))); break;
+        case 2: y = n; target.push_back(static_cast<uint8_t>((x & 0x0F) | ((y & 0xFC) << 2))); break;
+        default: target.push_back(static_cast<uint8_t>((y & 0x03) | (n << 2))); break;
+        }
     }
-    return true;
+    // A group cut after its first character holds no whole byte.
+    return count % 4 != 1;
 }

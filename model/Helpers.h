@@ -54,5 +54,5 @@ bool CopyBoundedString(char* target, std::string_view source);
 // two or three characters. No count or terminator is written.
 void EncodeBytesAsText(const uint8_t* bytes, size_t count, std::string& target);
 // Appends the bytes of a 6-bit text. False on a character below 32 (or above
-// 127) and on a single character left over; the bytes decoded before stay.
+// 127) and on a single character left over; the bytes completed before stay.
 bool DecodeTextToBytes(const char* chars, size_t count, std::vector<uint8_t>& target);

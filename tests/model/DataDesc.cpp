@@ -433,6 +433,7 @@ TEST(DataDesc, ColourFromListItem)
     uint8_t buf[6];
     EXPECT_EQ(rec.GetRecordItem(FourCC("colr"), kDescColor, found, buf, 6, copied), kDescNoCoercion);
     EXPECT_EQ(found, kDescList);
+    EXPECT_EQ(copied, 6);  // the stored item's length, cut to the maximum, whatever the coercion did
     const RGBColor16 before{7, 7, 7};
     colour = before;
     EXPECT_FALSE(rec.GetRecordColor(FourCC("colr"), colour));

@@ -89,6 +89,11 @@ TEST(DataDescBlob, EmptyBlobsHaveNoData)
     blob.GetDescriptor(target, false);
     EXPECT_EQ(target.GetType(), kDescNull);
     EXPECT_EQ(target.GetData(), nullptr);
+    // A target that held something is emptied but keeps its type.
+    target.SetLong(7);
+    blob.GetDescriptor(target, true);
+    EXPECT_EQ(target.GetType(), kDescLong);
+    EXPECT_EQ(target.GetData(), nullptr);
 
     DataDesc empty;
     empty.SetText("");

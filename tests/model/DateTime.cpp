@@ -301,6 +301,20 @@ TEST(DateTimeZones, DaylightGapsAndOverlaps)
     }
 }
 
+// A month boundary that falls on the UTC instant 0 takes the zone's offset of
+// that instant, not today's (both zones have moved their clocks since 1970).
+TEST(DateTimeZones, MonthBoundaryAtTheEpochInstant)
+{
+    {
+        ScopedTimeZone zone("Asia/Singapore");  // +07:30 then, +08:00 now
+        EXPECT_EQ(CDateTime(Wall(1970, 1, 20, 7, 30)).FirstDayOfMonth().value, Wall(1970, 1, 1, 7, 30));
+    }
+    {
+        ScopedTimeZone zone("America/Anchorage");  // -10:00 then, -09:00 or -08:00 now
+        EXPECT_EQ(CDateTime(Wall(1969, 12, 15, 14)).LastDayOfMonth().value, Wall(1969, 12, 31, 14));
+    }
+}
+
 TEST(DateTimeZones, ConversionsTakeAnExplicitZone)
 {
     ScopedTimeZone zone("UTC");

@@ -1,6 +1,8 @@
 #include "model/DateTime.h"
 
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <locale.h>
 
 #include <gtest/gtest.h>
@@ -200,14 +202,52 @@ TEST_P(ZonedFormat, TwentyFourHourLocaleAddsNoDesignator)
     EXPECT_EQ(evening.FormatMonthYear(), "2010 March");
 }
 
+// A German locale for the test: the installed one, or one compiled into a
+// scratch directory (returned in scratch) that LOCPATH points at.
+bool GermanLocaleAvailable(std::string& scratch)
+{
+    auto available = [] {
+        locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(0));
+        if (german) {
+            freelocale(german);
+        }
+        return german != locale_t(0);
+    };
+    if (available()) {
+        return true;
+    }
+    char dir[] = "/tmp/quendra-locale-XXXXXX";
+    if (!mkdtemp(dir)) {
+        return false;
+    }
+    scratch = dir;
+    const std::string command =
+        std::string("localedef -i de_DE -f UTF-8 ") + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        return false;
+    }
+    setenv("LOCPATH", dir, 1);
+    return available();
+}
+
 TEST(DateTimeFormat, NamesStayEnglishWhateverTheProcessLocale)
 {
     ScopedTimeZone zone("UTC");
-    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(0));
+    std::string scratch;
+    const bool german = GermanLocaleAvailable(scratch);
+    struct Cleanup {
+        const std::string& dir;
+        ~Cleanup()
+        {
+            if (!dir.empty()) {
+                unsetenv("LOCPATH");
+                std::filesystem::remove_all(dir);
+            }
+        }
+    } cleanup{scratch};
     if (!german) {
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+        GTEST_SKIP() << "no de_DE.UTF-8 locale and none can be built";
     }
-    freelocale(german);
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "de_DE.UTF-8");
     const std::string text = CDateTime(MakeLocalSeconds(2010, 3, 14, 17, 0, 0)).FormatDateTime("%A %B %p", false);

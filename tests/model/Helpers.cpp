@@ -88,7 +88,9 @@ TEST(TextEncoding, EveryByteValueRoundTrips)
     }
 }
 
-TEST(TextEncoding, BadTextFailsKeepingEarlierGroups)
+// Each character completes one byte of its group, so a bad one keeps the
+// bytes its group had already completed.
+TEST(TextEncoding, BadTextFailsKeepingTheBytesBeforeIt)
 {
     const struct {
         const char* name;
@@ -99,6 +101,8 @@ TEST(TextEncoding, BadTextFailsKeepingEarlierGroups)
         {"single character", "_", {}},
         {"tab", "A2;8\t___", {0x61, 0x62, 0x63}},
         {"control in first group", "A\x01;8", {}},
+        {"control as last of a group", "A2;\x01", {0x61, 0x62}},
+        {"tab as third of a group", "A2;8A2\t8", {0x61, 0x62, 0x63, 0x61}},
         {"high byte", "A2;8\xC3\xA9", {0x61, 0x62, 0x63}},
     };
     for (const auto& c : cases) {

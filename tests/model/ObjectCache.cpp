@@ -102,6 +102,22 @@ TEST(ObjectCache, AddingAPresentIdKeepsTheEntryAndTakesNoReference)
     EXPECT_NE(found, other);
     other->Release();
     EXPECT_EQ(log, std::vector<uint32_t>{100});
+
+    // A full cache makes no room for an id it already holds, not even by
+    // evicting that id's own entry.
+    log.clear();
+    CPersistentObjectCache full(2);
+    AddOwned(full, 1, log);
+    AddOwned(full, 2, log);
+    Hit(full, 2, 3);
+    auto* again = new CProbe(101, log);
+    full.Add(1, again);
+    EXPECT_EQ(again->GetRefCount(), 1);
+    EXPECT_EQ(full.GetCount(), 2u);
+    full.Lookup(1, found);
+    EXPECT_NE(found, again);
+    again->Release();
+    EXPECT_EQ(log, std::vector<uint32_t>{101});
 }
 
 TEST(ObjectCache, RemoveAndClearReleaseTheirObjects)

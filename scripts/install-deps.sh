@@ -5,7 +5,7 @@ packages=(
   g++ cmake ninja-build pkg-config ccache
   libicu-dev libsqlcipher-dev uuid-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev fonts-liberation
+  qt6-base-dev fonts-liberation locales
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -154,9 +154,10 @@ concept HasColumns = requires(A& a, R& r) { a.BindColumns(r); };
 template <class TAccessor>
 class CCommand : public TAccessor, public CCommandBase {
 public:
+    using Accessor = TAccessor;
+
     CCommand() : TAccessor() {}
 
-    TAccessor& Accessor() { return *this; }
 
     // Creates the command (unless it is prepared) with the accessor's text or
     // the given one, binds the parameter map and executes.

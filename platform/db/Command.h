@@ -20,6 +20,10 @@
 // never past the buffer); a column longer than its buffer is cut to N-1 bytes
 // or less, at a UTF-8 character boundary, and always terminated. A BIT column
 // read into an int16_t reads a stored non-zero as -1, as Jet did.
+//
+// A command must not outlive the CDataSource object it was created on (it may
+// outlive the open connection: Close finalises what it can, the command the
+// rest when it goes).
 #pragma once
 
 #include "platform/db/DataSource.h"

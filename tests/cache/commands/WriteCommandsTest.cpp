@@ -335,3 +335,105 @@ TEST(NameDelete, RemovesEverythingOfTheNameAndLeavesNoExceptionForAReusedEventID
 }
 
 }  // namespace
+
+namespace {
+
+const char* kServerColumns =
+    "INSERT INTO Servers (ServerID, ServerName, ServerAddress, Port, OldChangeCount, LastPermissionUpdate,"
+    " OldNameCount, OldPermissionCount, OldNotifyCount, Active, OldContactCount, OldCategoryCount,"
+    " OldCustomFieldCount, LastCustomFieldUpdate, LastCategoryUpdate, LastNameUpdate, DefaultCategoryID,"
+    " OldLabelCount, OldKeywordCount, LastLabelUpdate, LastKeywordUpdate, OldAlarmCount, EmailConfigured) VALUES ";
+
+TEST(NameDelete, NotificationLeftWithoutRecipientsGoesTheOthersStay)
+{
+    CacheTestDb db;
+    db.Exec("INSERT INTO Notifications VALUES (1, 1, 't', 's', 0, 0, '', 0, 0), (2, 1, 't', 's', 0, 0, '', 0, 0)");
+    db.Exec("INSERT INTO Recipients VALUES (5, 'a', 1), (5, 'a', 2), (6, 'b', 2)");
+    CDeleteRecipientsByResourceID recipients(5);
+    CDeleteNotifWithoutRecip orphans;
+    ASSERT_EQ(RunTransaction(db.Session(), {&recipients, &orphans}), S_OK);
+    EXPECT_EQ(db.Ints("SELECT NotificationID FROM Notifications"), std::vector<int64_t>{2});
+    CDeleteNotifWithoutRecip none;
+    ASSERT_EQ(RunTransaction(db.Session(), {&none}), S_OK);
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Notifications"), 1);
+}
+
+// The server delete, queued as the cache database object queues it: the id
+// vectors are filled inside the transaction by the queries ahead of the
+// deletes that read them.
+TEST(ServerDelete, RemovesTheServersRowsAndUnbindsWhatOutlivesIt)
+{
+    CacheTestDb db;
+    const std::string zeros = "'', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)";
+    db.Exec(std::string(kServerColumns) + "(1, 'alpha', " + zeros + ", (2, 'beta', " + zeros);
+    db.Exec("INSERT INTO Resources VALUES (4, 'real', 1, 0, 0, '', -1, 0, '', 0, NULL),"
+            " (2, 'unreal', 1, 0, 0, '', 0, 0, '', 0, NULL), (9, 'other', 2, 0, 0, '', -1, 0, '', 0, NULL)");
+    db.Exec("INSERT INTO Permissions VALUES (1, 0, 9, 4, 0, 0, 0), (2, 0, 9, 2, 0, 0, 0), (3, 0, 4, 9, 0, 0, 0)");
+    db.Exec("INSERT INTO Notifications VALUES (1, 1, '', '', 0, 0, '', 0, 0), (2, 2, '', '', 0, 0, '', 0, 0)");
+    db.Exec("INSERT INTO Recipients VALUES (4, 'a', 1), (9, 'b', 2)");
+    db.Exec("INSERT INTO Categories VALUES (1, 1, 1, 'c', 0, 0, 0)");
+    db.Exec("INSERT INTO Labels VALUES (1, 1, 1, 'l', 0, 0, 0, 0, 0)");
+    db.Exec("INSERT INTO Keywords VALUES (1, 1, 1, 'k', 0, 0), (2, 2, 2, 'k', 0, 0)");
+    db.Exec("INSERT INTO CustomFields VALUES (1, 1, 'f', 0, 1), (2, 1, 'f', 0, 1)");
+
+    SERVERSBASE server{};
+    server.ServerID = 1;
+    IDVector notifications, names;
+    CNotificationsIDByServerID c1(&notifications);
+    c1.ServerID = 1;
+    CDeleteRecipsByNotificationsID c2(&notifications);
+    CDeleteNotificationsByServerID c3(1);
+    CResourcesIDByServerID c4(&names);
+    c4.ServerID = 1;
+    CDeletePermsByResourcesID c5(&names);
+    CDeleteUnrealResourcesByServerID c6(1);
+    CUnbindResourcesByServerID c7(1);
+    CUnbindCategoriesByServerID c8(1);
+    CUnbindLabelsByServerID c9(1);
+    CUnbindKeywordsByServerID c10(1);
+    CDeleteCustomFieldsByServerID c11(1);
+    CDeleteServer c12(server);
+    ASSERT_EQ(RunTransaction(db.Session(), {&c1, &c2, &c3, &c4, &c5, &c6, &c7, &c8, &c9, &c10, &c11, &c12}), S_OK);
+
+    EXPECT_EQ(db.Ints("SELECT ServerID FROM Servers"), std::vector<int64_t>{2});
+    EXPECT_EQ(db.Ints("SELECT NotificationID FROM Recipients"), std::vector<int64_t>{2});
+    EXPECT_EQ(db.Ints("SELECT NotificationID FROM Notifications"), std::vector<int64_t>{2});
+    EXPECT_EQ(db.Ints("SELECT PermissionID FROM Permissions"), std::vector<int64_t>{3});
+    EXPECT_EQ(db.Text("SELECT group_concat(ResourceID || ':' || quote(ServerID)) FROM Resources"), "4:NULL,9:2");
+    EXPECT_EQ(db.Text("SELECT quote(ServerID) FROM Categories"), "NULL");
+    EXPECT_EQ(db.Text("SELECT group_concat(quote(ServerID)) FROM Keywords"), "NULL,2");
+    EXPECT_EQ(db.Ints("SELECT ServerID FROM CustomFields"), std::vector<int64_t>{2});
+}
+
+TEST(RecordCommands, UpdatesByCompositeKeysTouchOnlyTheirRow)
+{
+    CacheTestDb db;
+    db.Exec("INSERT INTO Permissions VALUES (1, 10, 5, 6, 1, 1, 0)");
+    PERMISSIONSBASE p{};
+    p.OwnerID = 6;  // no slip for this pair
+    p.ResourceID = 5;
+    p.PermissionFlags = 99;
+    CUpdatePerm missing(p);
+    ASSERT_EQ(RunTransaction(db.Session(), {&missing}), S_OK);
+    EXPECT_EQ(db.Int("SELECT PermissionFlags FROM Permissions"), 1);
+    p.OwnerID = 5;
+    p.ResourceID = 6;
+    p.PermissionID = 8;
+    p.UniqueID = 80;
+    CUpdatePerm found(p);
+    ASSERT_EQ(RunTransaction(db.Session(), {&found}), S_OK);
+    EXPECT_EQ(db.Text("SELECT PermissionID || ',' || UniqueID || ',' || PermissionFlags FROM Permissions"), "8,80,99");
+
+    db.Exec("INSERT INTO CustomFields VALUES (1, 3, 'text', 0, 1), (1, 3, 'date', 0, 2)");
+    CUSTOMFIELDSBASE f{};
+    f.ServerID = 1;
+    f.FieldNumber = 3;
+    f.FieldType = 2;
+    std::strcpy(f.FieldName, "renamed");
+    CUpdateCustomField update(f);
+    ASSERT_EQ(RunTransaction(db.Session(), {&update}), S_OK);
+    EXPECT_EQ(db.Text("SELECT group_concat(FieldName) FROM (SELECT FieldName FROM CustomFields ORDER BY FieldType)"),
+              "text,renamed");
+}
+
+}  // namespace

@@ -10,6 +10,14 @@
 //                                (A's text holds one "%s"); nothing runs for an
 //                                empty container
 //   CIDListQuery<A, C, &A::Id>   transacted read that collects one id per row
+//   CNextIDCommand<A, R>         MAX(id) + 1, written into the record on Close
+//   CRecordInsert<A, R>          binds the caller's record as it is at Execute
+//   CRecordUpdate<A, R>          binds the copy made at construction
+//   CMultiRowInsert<A, Row>      one INSERT per row of a vector
+//
+// Values a command binds are the fields of the command itself (it derives
+// from its accessor): set them, then Execute; read rows with MoveFirst and
+// MoveNext (S_OK, DB_S_ENDOFROWSET at the end, or a failure).
 //
 // A command shows nothing, raises nothing and never starts, commits or aborts
 // a transaction; Execute returns the result code. The commands take no lock:

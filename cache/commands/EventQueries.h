@@ -178,7 +178,7 @@ struct CEventsIDByResourcesInRangeAccessor {
 };
 class CEventsIDByResourcesInRange : public CCommand<CEventsIDByResourcesInRangeAccessor> {
 public:
-    // An empty vector creates nothing; the caller runs no statement then.
+    // An empty vector creates nothing and answers S_FALSE: run no statement.
     HRESULT Create(CSession& session, const IDVector& resourceIDs)
     {
         if (resourceIDs.empty()) return S_FALSE;

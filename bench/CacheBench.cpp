@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -25,7 +26,32 @@ constexpr int kRangeEvents = 50'000;
 constexpr int kNames = 20;
 constexpr double kStart = 1'700'000'000.0;
 
-std::map<std::string, double> g_seconds;  // mean seconds per iteration
+// Mean seconds per iteration: wall clock, and CPU time of the thread (steadier
+// when the machine is busy).
+std::map<std::string, double> g_seconds;
+std::map<std::string, double> g_cpuSeconds;
+
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// Times the body of one iteration on both clocks.
+class Timer {
+public:
+    Timer() : m_wall(std::chrono::steady_clock::now()), m_cpu(ThreadCpuSeconds()) {}
+    void AddTo(double& wall, double& cpu) const
+    {
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wall).count();
+        cpu += ThreadCpuSeconds() - m_cpu;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_wall;
+    double m_cpu;
+};
 
 std::filesystem::path TempFile(const char* name)
 {
@@ -61,9 +87,10 @@ void FillEvent(EventRow& e, int i)
     e.RecurExcepts.assign({{e.EventStart + 7 * 86400.0, 0}});
 }
 
-void Record(benchmark::State& state, const char* name, double seconds)
+void Record(benchmark::State& state, const char* name, double seconds, double cpuSeconds)
 {
     g_seconds[name] = seconds / static_cast<double>(state.iterations());
+    g_cpuSeconds[name] = cpuSeconds / static_cast<double>(state.iterations());
 }
 
 // ---- inserts ----
@@ -73,13 +100,13 @@ void BM_InsertEvents_Commands(benchmark::State& state)
     CDataSource ds;
     auto file = TempFile("insert-commands.db");
     auto e = std::make_unique<EventRow>();
-    double total = 0;
+    double total = 0, cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         FreshCache(ds, file);
         CSession session(ds);
         state.ResumeTiming();
-        auto t0 = std::chrono::steady_clock::now();
+        Timer timer;
         if (FAILED(session.StartTransaction())) std::abort();
         for (int i = 0; i < kInsertEvents; ++i) {
             FillEvent(*e, i);
@@ -94,9 +121,9 @@ void BM_InsertEvents_Commands(benchmark::State& state)
             }
         }
         if (FAILED(session.Commit())) std::abort();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        timer.AddTo(total, cpu);
     }
-    Record(state, "insert/commands", total);
+    Record(state, "insert/commands", total, cpu);
     state.SetItemsProcessed(state.iterations() * kInsertEvents);
 }
 
@@ -155,13 +182,13 @@ void BM_InsertEvents_Raw(benchmark::State& state)
     CDataSource ds;
     auto file = TempFile("insert-raw.db");
     auto e = std::make_unique<EventRow>();
-    double total = 0;
+    double total = 0, cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         FreshCache(ds, file);
         sqlite3* db = ds.Handle();
         state.ResumeTiming();
-        auto t0 = std::chrono::steady_clock::now();
+        Timer timer;
         sqlite3_stmt *ev = nullptr, *att = nullptr, *exc = nullptr;
         sqlite3_prepare_v2(db, CInsertEventAccessor::CommandText(), -1, &ev, nullptr);
         sqlite3_prepare_v2(db, CInsertAttendeesAccessor::CommandText(), -1, &att, nullptr);
@@ -189,9 +216,9 @@ void BM_InsertEvents_Raw(benchmark::State& state)
         sqlite3_finalize(ev);
         sqlite3_finalize(att);
         sqlite3_finalize(exc);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        timer.AddTo(total, cpu);
     }
-    Record(state, "insert/raw", total);
+    Record(state, "insert/raw", total, cpu);
     state.SetItemsProcessed(state.iterations() * kInsertEvents);
 }
 
@@ -229,9 +256,9 @@ void BM_NameRange_Commands(benchmark::State& state)
     CSession session(ds);
     const IDVector names{kName};
     std::vector<uint32_t> ids;
-    double total = 0;
+    double total = 0, cpu = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        Timer timer;
         ids.clear();
         CEventsIDByResourcesInRange q;
         if (q.Create(session, names) != S_OK) std::abort();
@@ -239,9 +266,9 @@ void BM_NameRange_Commands(benchmark::State& state)
         q.m_RangeEnd = kRangeEnd;
         if (FAILED(q.Run())) std::abort();
         for (HRESULT hr = q.MoveFirst(); hr == S_OK; hr = q.MoveNext()) ids.push_back(q.EventID);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        timer.AddTo(total, cpu);
     }
-    Record(state, "range/commands", total);
+    Record(state, "range/commands", total, cpu);
     state.counters["events"] = static_cast<double>(ids.size());
 }
 
@@ -252,24 +279,24 @@ void BM_NameRange_Raw(benchmark::State& state)
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(ds.Handle(), text.c_str(), -1, &s, nullptr) != SQLITE_OK) std::abort();
     std::vector<uint32_t> ids;
-    double total = 0;
+    double total = 0, cpu = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        Timer timer;
         ids.clear();
         sqlite3_bind_double(s, 1, kRangeEnd);
         sqlite3_bind_double(s, 2, kRangeStart);
         sqlite3_bind_double(s, 3, kRangeStart);
         while (sqlite3_step(s) == SQLITE_ROW) ids.push_back(static_cast<uint32_t>(sqlite3_column_int(s, 0)));
         sqlite3_reset(s);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        timer.AddTo(total, cpu);
     }
     sqlite3_finalize(s);
-    Record(state, "range/raw", total);
+    Record(state, "range/raw", total, cpu);
     state.counters["events"] = static_cast<double>(ids.size());
 }
 
-BENCHMARK(BM_InsertEvents_Commands)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_InsertEvents_Raw)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InsertEvents_Commands)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_InsertEvents_Raw)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_NameRange_Commands)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NameRange_Raw)->Unit(benchmark::kMicrosecond);
 
@@ -277,8 +304,11 @@ void PrintRatio(const char* what, const char* commands, const char* raw, double 
 {
     if (!g_seconds.count(commands) || !g_seconds.count(raw)) return;
     double c = g_seconds[commands], r = g_seconds[raw];
-    std::printf("%-34s commands %9.3f %s   raw %9.3f %s   ratio %.2f\n", what, c * unit, unitName, r * unit,
-                unitName, c / r);
+    double cc = g_cpuSeconds[commands], rc = g_cpuSeconds[raw];
+    std::printf("%s\n  wall: commands %9.3f %s, raw %9.3f %s, ratio %.2f\n"
+                "  cpu:  commands %9.3f %s, raw %9.3f %s, ratio %.2f\n",
+                what, c * unit, unitName, r * unit, unitName, c / r, cc * unit, unitName, rc * unit, unitName,
+                cc / rc);
 }
 
 }  // namespace

@@ -80,8 +80,12 @@ public:
 template <class A>
 class CTransactedCommand : public CCommand<A>, public ITransactedCommand {
 public:
+    CTransactedCommand() = default;
     HRESULT Execute(CSession& session) override { return this->Open(session); }
     void Close() override { this->CloseRowset(); }
+
+protected:
+    explicit CTransactedCommand(typename CCommand<A>::NoClear n) : CCommand<A>(n) {}
 };
 
 template <class A, class C>
@@ -208,7 +212,12 @@ concept HasStatus = requires(A& a) { a.SetStatus(); };
 template <class A, class R>
 class CRecordInsert : public CTransactedCommand<A> {
 public:
-    explicit CRecordInsert(const R* record) : m_record(record) {}
+    // The record is copied in whole at every Execute, so the buffer is not
+    // cleared first.
+    explicit CRecordInsert(const R* record)
+        : CTransactedCommand<A>(typename CCommand<A>::NoClear{}), m_record(record)
+    {
+    }
 
     HRESULT Execute(CSession& session) override
     {

@@ -162,6 +162,13 @@ public:
 
     CCommand() : TAccessor() {}
 
+protected:
+    // Leaves the buffer as it is, for commands that fill all of it before use.
+    struct NoClear {};
+    explicit CCommand(NoClear) {}
+
+public:
+
 
     // Creates the command (unless it is prepared) with the accessor's text or
     // the given one, binds the parameter map and executes.

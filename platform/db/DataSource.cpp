@@ -114,7 +114,7 @@ sqlite3_stmt* CDataSource::TakeStatement(std::string_view text, HRESULT& hr)
         hr = Fail(E_UNEXPECTED, "database is not open");
         return nullptr;
     }
-    auto it = m_idle.find(std::string(text));
+    auto it = m_idle.find(text);
     if (it != m_idle.end() && !it->second.empty()) {
         sqlite3_stmt* s = it->second.back();
         it->second.pop_back();
@@ -140,7 +140,9 @@ void CDataSource::ReturnStatement(std::string_view text, sqlite3_stmt* stmt)
         sqlite3_finalize(stmt);
         return;
     }
-    m_idle[std::string(text)].push_back(stmt);
+    auto it = m_idle.find(text);
+    if (it == m_idle.end()) it = m_idle.emplace(std::string(text), std::vector<sqlite3_stmt*>{}).first;
+    it->second.push_back(stmt);
 }
 
 HRESULT CSession::Open(CDataSource& source)

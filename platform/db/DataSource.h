@@ -13,6 +13,7 @@
 
 #include "platform/db/OleDbTypes.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,9 +61,14 @@ public:
 private:
     void FinalizeCache();
 
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+
     sqlite3* m_db = nullptr;
     std::string m_error;
-    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> m_idle;
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> m_idle;
 };
 
 // Maps an SQLite result code to the OLE DB result it stands for.

@@ -10,6 +10,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {

@@ -1,0 +1,244 @@
+// The keyed data source, its session and transactions.
+#include "platform/db/Command.h"
+#include "platform/db/DataSource.h"
+
+#include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
+
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char tmpl[] = "/tmp/quendra-db-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+};
+
+void MakeTable(CDataSource& ds)
+{
+    ASSERT_EQ(ds.ExecuteDirect("CREATE TABLE T (ID INTEGER NOT NULL, Name VARCHAR(10), Flag BIT, Ref INTEGER)"), S_OK);
+}
+
+TEST(DataSource, NewFileIsPrivateEncryptedAndOpensOnlyWithItsKey)
+{
+    TempDir dir;
+    auto file = (dir.path / "c.db").string();
+    {
+        CDataSource ds;
+        ASSERT_EQ(ds.Open(file, "right", CDataSource::OpenMode::CreateNew), S_OK) << ds.ErrorDescription();
+        MakeTable(ds);
+        ASSERT_EQ(ds.ExecuteDirect("INSERT INTO T VALUES (1, 'secret', 0, NULL)"), S_OK);
+    }
+    struct stat st{};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ifstream in(file, std::ios::binary);
+    std::string head(16, '\0');
+    in.read(head.data(), 16);
+    EXPECT_NE(head, std::string("SQLite format 3\0", 16));
+
+    CDataSource wrong;
+    EXPECT_TRUE(FAILED(wrong.Open(file, "wrong")));
+    EXPECT_EQ(wrong.ErrorDescription(), "file is encrypted or is not a database");
+    EXPECT_FALSE(wrong.IsOpen());
+
+    CDataSource right;
+    ASSERT_EQ(right.Open(file, "right"), S_OK);
+    EXPECT_EQ(right.ExecuteDirect("SELECT * FROM T"), S_OK);
+}
+
+TEST(DataSource, ExistingAndMissingFilesAreNeverMixedUp)
+{
+    TempDir dir;
+    auto file = (dir.path / "c.db").string();
+    CDataSource ds;
+    EXPECT_TRUE(FAILED(ds.Open(file, "k")));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_EQ(ds.Open(file, "k", CDataSource::OpenMode::CreateNew), S_OK);
+    ds.Close();
+    CDataSource again;
+    EXPECT_TRUE(FAILED(again.Open(file, "k", CDataSource::OpenMode::CreateNew)));
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST(DataSource, KeyIsNeverReadAsSql)
+{
+    TempDir dir;
+    auto file = (dir.path / "c.db").string();
+    const std::string key = "x'; ATTACH DATABASE 'y' AS y; --";
+    CDataSource ds;
+    ASSERT_EQ(ds.Open(file, key, CDataSource::OpenMode::CreateNew), S_OK);
+    MakeTable(ds);
+    ds.Close();
+    EXPECT_FALSE(std::filesystem::exists("y"));
+    EXPECT_EQ(ds.Open(file, key), S_OK);
+    EXPECT_TRUE(FAILED(CDataSource().Open(file, "x")));
+}
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(ds.Open((dir.path / "c.db").string(), "k", CDataSource::OpenMode::CreateNew), S_OK);
+        MakeTable(ds);
+        session.Open(ds);
+    }
+    int64_t Count()
+    {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(ds.Handle(), "SELECT COUNT(*) FROM T", -1, &s, nullptr);
+        sqlite3_step(s);
+        int64_t n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        return n;
+    }
+    TempDir dir;
+    CDataSource ds;
+    CSession session;
+};
+
+TEST_F(Session, AbortUndoesTheTransactionAndIsHarmlessWhenSQLiteAlreadyEndedIt)
+{
+    ASSERT_EQ(session.StartTransaction(), S_OK);
+    ASSERT_EQ(ds.ExecuteDirect("INSERT INTO T VALUES (1, 'a', 0, NULL)"), S_OK);
+    EXPECT_TRUE(session.InTransaction());
+    EXPECT_EQ(session.Abort(), S_OK);
+    EXPECT_EQ(Count(), 0);
+
+    ASSERT_EQ(session.StartTransaction(), S_OK);
+    ASSERT_EQ(ds.ExecuteDirect("ROLLBACK"), S_OK);
+    EXPECT_EQ(session.Abort(), S_OK);
+
+    ASSERT_EQ(session.StartTransaction(), S_OK);
+    ASSERT_EQ(ds.ExecuteDirect("INSERT INTO T VALUES (1, 'a', 0, NULL)"), S_OK);
+    EXPECT_EQ(session.Commit(), S_OK);
+    EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(Session, UsersOwnChangesAreWrittenWithFullSync)
+{
+    auto sync = [&] {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(ds.Handle(), "PRAGMA synchronous", -1, &s, nullptr);
+        sqlite3_step(s);
+        int v = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        return v;
+    };
+    ASSERT_EQ(session.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, CSession::Durability::Full), S_OK);
+    EXPECT_EQ(sync(), 2);
+    session.Commit();
+    ASSERT_EQ(session.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, CSession::Durability::Normal), S_OK);
+    EXPECT_EQ(sync(), 1);
+    session.Commit();
+}
+
+struct RowAccessor {
+    int32_t ID;
+    char Name[4];
+    int16_t Flag;
+    int32_t Ref;
+    int32_t RefStatus;
+    QD_COMMAND_TEXT("SELECT ID, Name, Flag, Ref FROM T ORDER BY ID")
+    QD_COLUMN_MAP(ID, Name, Flag, WithStatus(Ref, RefStatus))
+};
+
+struct InsertAccessor {
+    int32_t ID;
+    char Name[4];
+    int16_t Flag;
+    int32_t Ref;
+    int32_t RefStatus;
+    QD_COMMAND_TEXT("INSERT INTO T VALUES (?, ?, ?, ?)")
+    QD_PARAM_MAP(ID, Name, AsBool(Flag), WithStatus(Ref, RefStatus))
+};
+
+TEST_F(Session, RowsAreWalkedIntoTheAccessorWithStatusesFlagsAndCutTexts)
+{
+    ASSERT_EQ(ds.ExecuteDirect("INSERT INTO T VALUES (1, 'abcdef', 1, NULL), (2, 'a\xC3\xA9z', 0, 7)"), S_OK);
+    CCommand<RowAccessor> cmd;
+    std::memset(cmd.Name, 'x', sizeof cmd.Name);
+    ASSERT_EQ(cmd.Open(session), S_OK);
+    ASSERT_EQ(cmd.MoveFirst(), S_OK);
+    EXPECT_STREQ(cmd.Name, "abc");
+    EXPECT_EQ(cmd.Flag, -1);
+    EXPECT_EQ(cmd.RefStatus, DBSTATUS_S_ISNULL);
+    ASSERT_EQ(cmd.MoveNext(), S_OK);
+    EXPECT_STREQ(cmd.Name, "a\xC3\xA9");  // exactly fits
+    EXPECT_EQ(cmd.Ref, 7);
+    EXPECT_EQ(cmd.RefStatus, DBSTATUS_S_OK);
+    EXPECT_EQ(cmd.MoveNext(), DB_S_ENDOFROWSET);
+    EXPECT_EQ(cmd.MoveNext(), DB_S_ENDOFROWSET);
+    ASSERT_EQ(cmd.MoveFirst(), S_OK);  // restarts
+    EXPECT_EQ(cmd.ID, 1);
+    cmd.CloseRowset();
+}
+
+TEST_F(Session, ParametersSendBoundedTextsTrueFlagsAsMinusOneAndNullByStatus)
+{
+    CCommand<InsertAccessor> cmd;
+    cmd.ID = 1;
+    std::memcpy(cmd.Name, "abcd", 4);  // no terminator: at most 3 bytes go
+    cmd.Flag = 1;
+    cmd.RefStatus = DBSTATUS_S_ISNULL;
+    cmd.Ref = 9;
+    ASSERT_EQ(cmd.Open(session), S_OK);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(ds.Handle(), "SELECT Name, Flag, quote(Ref) FROM T", -1, &s, nullptr);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "abc");
+    EXPECT_EQ(sqlite3_column_int(s, 1), -1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)), "NULL");
+    sqlite3_finalize(s);
+}
+
+TEST_F(Session, FailuresCarryTheProvidersTextAndAnOleDbCode)
+{
+    ASSERT_EQ(ds.ExecuteDirect("CREATE UNIQUE INDEX T_ID ON T (ID)"), S_OK);
+    CCommand<InsertAccessor> cmd;
+    cmd.ID = 1;
+    ASSERT_EQ(cmd.Open(session), S_OK);
+    EXPECT_EQ(cmd.Open(session), DB_E_INTEGRITYVIOLATION);
+    EXPECT_NE(ds.ErrorDescription().find("UNIQUE constraint failed"), std::string::npos);
+
+    CCommandBase bad;
+    EXPECT_EQ(bad.CreateCommand(session, "SELECT * FROM Missing"), DB_E_ERRORSINCOMMAND);
+    EXPECT_EQ(ds.ErrorDescription(), "no such table: Missing");
+}
+
+TEST(TextCut, CutsOnACharacterBoundaryAndAlwaysTerminates)
+{
+    struct Case {
+        const char* in;
+        size_t size;
+        const char* out;
+    } cases[] = {
+        {"abc", 4, "abc"},                        // N-1 characters fit
+        {"abcd", 4, "abc"},
+        {"a\xC3\xA9", 3, "a"},                    // 2-byte character would be split
+        {"\xE2\x82\xAC\xE2\x82\xAC", 6, "\xE2\x82\xAC"},  // 3-byte
+        {"\xF0\x9F\x98\x80", 4, ""},              // 4-byte
+        {"", 1, ""},
+    };
+    for (const Case& c : cases) {
+        char buf[16];
+        std::memset(buf, 'x', sizeof buf);
+        size_t n = CopyTextCut(buf, c.size, c.in, std::strlen(c.in));
+        EXPECT_STREQ(buf, c.out) << c.in;
+        EXPECT_EQ(n, std::strlen(c.out));
+        EXPECT_EQ(buf[c.size], 'x') << "wrote past the buffer";
+    }
+    char full[3] = {'a', '\xC3', '\xA9'};
+    EXPECT_EQ(BoundedTextLength(full, 3), 1u);
+}
+
+}  // namespace

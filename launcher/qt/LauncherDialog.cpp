@@ -2,6 +2,8 @@
 
 #include "launcher/qt/LauncherIcons.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +14,7 @@ CLauncherDialog::CLauncherDialog(const DialogTemplate& dialog, DialogProc proc, 
 {
     setWindowTitle(QString::fromStdString(dialog.caption));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFont(QFont("MS Sans Serif", 8));
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -49,9 +52,10 @@ CLauncherDialog::CLauncherDialog(const DialogTemplate& dialog, DialogProc proc, 
     }
     buttons->addStretch();
     layout->addLayout(buttons);
-    // Dialog units are about a quarter of the average character width across and an eighth of its height down.
+    // A dialog unit is a quarter of the font's average character width across
+    // and an eighth of its height down; the layout may still ask for more.
     const QFontMetrics metrics(font());
-    setMinimumWidth(dialog.width * metrics.averageCharWidth() / 4);
+    resize(dialog.width * metrics.averageCharWidth() / 4, dialog.height * metrics.height() / 8);
 }
 
 void CLauncherDialog::Command(int id)

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
+#include <QSessionManager>
 
 CQtLauncherUI::CQtLauncherUI() = default;
 
@@ -190,7 +191,9 @@ void CQtLauncherUI::EndSession()
     window->OnEndSession(true);
 }
 
-bool CQtLauncherUI::SessionQueried() const
+void CQtLauncherUI::FollowSession(QGuiApplication& app)
 {
-    return m_sessionQueried;
+    connect(&app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { QueryEndSession(); });
+    // The launcher's own quit comes after its window has gone, so EndSession finds nothing to do then.
+    connect(&app, &QCoreApplication::aboutToQuit, this, &CQtLauncherUI::EndSession);
 }

@@ -14,6 +14,7 @@
 
 class CLauncher;
 class QAction;
+class QGuiApplication;
 
 class CQtLauncherUI : public QObject, public ILauncherUI {
     Q_OBJECT
@@ -23,12 +24,15 @@ public:
 
     void SetLauncher(CLauncher* launcher) { m_launcher = launcher; }
 
+    // Follows the desktop session through app: its request for the
+    // application's data is QueryEndSession, and a quit that the launcher did
+    // not ask for (the session ends) is EndSession.
+    void FollowSession(QGuiApplication& app);
     // The desktop session is about to end: stop the server. The launcher stays
     // until the session really ends (the session may still be cancelled).
     void QueryEndSession();
     // The session ends, or SIGTERM: stop the server (again, if that failed), then quit.
     void EndSession();
-    bool SessionQueried() const;
 
     int MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) override;
     int DoModal(int dialogId, const DialogProc& proc) override;

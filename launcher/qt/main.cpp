@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QSessionManager>
 #include <QSystemTrayIcon>
 
 #include <csignal>
@@ -62,10 +61,7 @@ int main(int argc, char* argv[])
         else
             ui.EndSession();
     });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &ui, [&](QSessionManager&) { ui.QueryEndSession(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &ui, [&] {
-        if (ui.SessionQueried()) ui.EndSession();
-    });
+    ui.FollowSession(app);
 
     if (!launcher.Init()) return 0;
     return app.exec();

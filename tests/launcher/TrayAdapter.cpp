@@ -90,6 +90,28 @@ TEST_F(TrayAdapter, AlreadyRunningDialogShowsItsText)
     EXPECT_EQ(dialog.windowTitle(), "Quendra Server Launcher");
 }
 
+TEST_F(TrayAdapter, DialogsUseTheirFontAndAreAtLeastTheirSizeInDialogUnits)
+{
+    struct Case {
+        int id;
+        int width;  // dialog units
+        int height;
+    };
+    const Case cases[] = {{IDD_ABOUT, 196, 94}, {IDD_SERVER_RUNNING, 295, 74}, {IDD_ALREADY_RUNNING, 254, 87}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        CLauncherDialog dialog(*LauncherDialogTemplate(c.id), AboutDlgProc);
+        EXPECT_EQ(dialog.font().family().toStdString(), "MS Sans Serif");
+        EXPECT_EQ(dialog.font().pointSize(), 8);
+        dialog.show();
+        QCoreApplication::processEvents();
+        const QFontMetrics metrics(dialog.font());
+        EXPECT_GE(dialog.width(), c.width * metrics.averageCharWidth() / 4);
+        EXPECT_GE(dialog.height(), c.height * metrics.height() / 8);
+        dialog.hide();
+    }
+}
+
 TEST_F(TrayAdapter, CloseDuringAMessageBoxWaitsUntilItReturns)
 {
     CLauncherStand stand;
@@ -111,6 +133,41 @@ TEST_F(TrayAdapter, CloseDuringAMessageBoxWaitsUntilItReturns)
     EXPECT_NE(launcher.TrayWindow(), nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(launcher.TrayWindow(), nullptr);
+}
+
+TEST_F(TrayAdapter, QuitFromOutsideStopsTheServerAndOwnQuitDoesNot)
+{
+    struct Case {
+        const char* name;
+        bool launcherCloses;  // Exit, "Exit" in dialog 105: the server keeps running
+    };
+    for (const Case& c : {Case{"session ends", false}, Case{"launcher exits", true}}) {
+        SCOPED_TRACE(c.name);
+        CLauncherStand stand;
+        CQtLauncherUI ui;
+        CLauncher launcher(ui, stand.Config());
+        ui.SetLauncher(&launcher);
+        ASSERT_TRUE(launcher.Init());
+        ui.FollowSession(*qApp);
+
+        if (c.launcherCloses) {
+            QTimer::singleShot(0, [&] {
+                if (auto* dialog = qobject_cast<CLauncherDialog*>(QApplication::activeModalWidget()))
+                    Button(*dialog, "Exit")->click();
+            });
+            launcher.TrayWindow()->OnCommand(ID_EXIT);
+        } else {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        QTimer guard;  // ends the loop should nothing else
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, qApp, &QCoreApplication::quit);
+        guard.start(5000);
+        QApplication::exec();
+
+        EXPECT_EQ(launcher.IsStopped(), !c.launcherCloses);
+        EXPECT_EQ(WaitForEvent(stand.record, "request ok", std::chrono::milliseconds(200)), !c.launcherCloses);
+    }
 }
 
 }  // namespace

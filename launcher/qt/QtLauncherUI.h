@@ -4,6 +4,7 @@
 #pragma once
 
 #include "launcher/LauncherUI.h"
+#include "launcher/qt/TrayMenuFilter.h"
 
 #include <QMenu>
 #include <QObject>
@@ -65,6 +66,7 @@ private:
     CLauncher* m_launcher = nullptr;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<CTrayMenuFilter> m_menuFilter;
     std::map<int, QAction*> m_actions;
     bool m_waitCursor = false;
     int m_modalDepth = 0;

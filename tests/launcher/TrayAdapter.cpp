@@ -3,6 +3,7 @@
 // for the modal loops the launcher is in.
 #include "launcher/qt/LauncherDialog.h"
 #include "launcher/qt/QtLauncherUI.h"
+#include "launcher/qt/TrayMenuFilter.h"
 
 #include "launcher/Launcher.h"
 #include "launcher/TrayWindow.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -168,6 +171,50 @@ TEST_F(TrayAdapter, QuitFromOutsideStopsTheServerAndOwnQuitDoesNot)
         EXPECT_EQ(launcher.IsStopped(), !c.launcherCloses);
         EXPECT_EQ(WaitForEvent(stand.record, "request ok", std::chrono::milliseconds(200)), !c.launcherCloses);
     }
+}
+
+TEST_F(TrayAdapter, TrayMenuOpensOnTheRightButtonsReleaseOverTheIcon)
+{
+    QWidget icon;  // stands for the tray's icon window
+    icon.setGeometry(100, 100, 22, 22);
+    icon.show();
+    QCoreApplication::processEvents();
+    QWidget other;
+    other.setGeometry(300, 300, 22, 22);
+    other.show();
+    QMenu menu;
+    menu.addAction("About");
+    CTrayMenuFilter filter(menu, [&] { return QRect(icon.mapToGlobal(QPoint(0, 0)), icon.size()); });
+
+    auto send = [&](QWidget& target, QEvent::Type type, Qt::MouseButton button) {
+        const QPointF local(5, 5);
+        const QPointF global = target.mapToGlobal(local);
+        QMouseEvent event(type, local, global, button, type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
+                          Qt::NoModifier);
+        return filter.eventFilter(&target, &event);
+    };
+    struct Step {
+        const char* name;
+        QWidget* target;
+        QEvent::Type type;
+        Qt::MouseButton button;
+        bool taken;
+        bool menuShown;
+    };
+    const Step steps[] = {
+        {"right press over the icon", &icon, QEvent::MouseButtonPress, Qt::RightButton, true, false},
+        {"right double press over the icon", &icon, QEvent::MouseButtonDblClick, Qt::RightButton, true, false},
+        {"left press", &icon, QEvent::MouseButtonPress, Qt::LeftButton, false, false},
+        {"left double-click", &icon, QEvent::MouseButtonDblClick, Qt::LeftButton, false, false},
+        {"right release elsewhere", &other, QEvent::MouseButtonRelease, Qt::RightButton, false, false},
+        {"right release over the icon", &icon, QEvent::MouseButtonRelease, Qt::RightButton, true, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(send(*step.target, step.type, step.button), step.taken);
+        EXPECT_EQ(menu.isVisible(), step.menuShown);
+    }
+    menu.hide();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -186,11 +187,14 @@ TEST_F(TrayAdapter, TrayMenuOpensOnTheRightButtonsReleaseOverTheIcon)
     menu.addAction("About");
     CTrayMenuFilter filter(menu, [&] { return QRect(icon.mapToGlobal(QPoint(0, 0)), icon.size()); });
 
+    // A device of the test's own: Qt's lazily made default one does not survive the test program's exit.
+    const QPointingDevice mouse("test mouse", 1, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+                                QInputDevice::Capability::Position, 1, 3);
     auto send = [&](QWidget& target, QEvent::Type type, Qt::MouseButton button) {
         const QPointF local(5, 5);
         const QPointF global = target.mapToGlobal(local);
         QMouseEvent event(type, local, global, button, type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
-                          Qt::NoModifier);
+                          Qt::NoModifier, &mouse);
         return filter.eventFilter(&target, &event);
     };
     struct Step {

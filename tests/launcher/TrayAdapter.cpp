@@ -18,6 +18,7 @@
 #include <QPointingDevice>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -94,6 +95,26 @@ TEST_F(TrayAdapter, AlreadyRunningDialogShowsItsText)
     EXPECT_EQ(dialog.windowTitle(), "Quendra Server Launcher");
 }
 
+TEST_F(TrayAdapter, ControlsAreReachedByTheirIds)
+{
+    CLauncherDialog dialog(*LauncherDialogTemplate(IDD_SERVER_RUNNING), AboutDlgProc);
+    auto* text = qobject_cast<QLabel*>(dialog.Control(IDC_RUNNING_TEXT));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text().toStdString(),
+              "Exiting the Launcher with the Quendra Server still running means that your Quendra Server will not be "
+              "stopped during a system shutdown and database corruption may occur. You should stop the Quendra "
+              "Server before exiting this program.");
+    const std::pair<int, const char*> buttons[] = {
+        {IDOK, "Exit"}, {IDC_STOP_AND_EXIT, "Stop Server && Exit"}, {IDCANCEL, "Cancel"}};
+    for (const auto& [id, caption] : buttons) {
+        auto* button = qobject_cast<QPushButton*>(dialog.Control(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_EQ(button->text().toStdString(), caption);
+        EXPECT_EQ(button->isDefault(), id == IDOK);
+    }
+    EXPECT_EQ(dialog.Control(IDC_STATIC), nullptr);
+}
+
 TEST_F(TrayAdapter, DialogsUseTheirFontAndAreAtLeastTheirSizeInDialogUnits)
 {
     struct Case {
@@ -112,6 +133,9 @@ TEST_F(TrayAdapter, DialogsUseTheirFontAndAreAtLeastTheirSizeInDialogUnits)
         const QFontMetrics metrics(dialog.font());
         EXPECT_GE(dialog.width(), c.width * metrics.averageCharWidth() / 4);
         EXPECT_GE(dialog.height(), c.height * metrics.height() / 8);
+        // Centred on the screen, at the size it is shown with.
+        const QPoint offCentre = dialog.frameGeometry().center() - dialog.screen()->geometry().center();
+        EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
         dialog.hide();
     }
 }

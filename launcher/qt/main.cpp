@@ -2,6 +2,7 @@
 // icon, stops the server on request and when the desktop session ends.
 #include "launcher/Launcher.h"
 #include "launcher/Resources.h"
+#include "launcher/StopOnExit.h"
 #include "launcher/TrayWindow.h"
 #include "launcher/qt/QtLauncherUI.h"
 #include "launcher/qt/SignalPipe.h"
@@ -64,5 +65,6 @@ int main(int argc, char* argv[])
     ui.FollowSession(app);
 
     if (!launcher.Init()) return 0;
+    CStopOnExit stopOnExit(launcher);
     return app.exec();
 }

@@ -39,10 +39,11 @@ class CLauncher {
 public:
     // Registry key of "LaunchCmd" and "Directory", machine-wide store first.
     static constexpr const char* kRegistryKey = "SOFTWARE\\Norvane Corporation\\Quendra Server";
+    // The server's folder "QDServer", under the same maker's folder as the client's program folder.
     static constexpr const char* kDefaultCommandLine =
-        "java -cp \"/opt/Norvane Corporation/Quendra Server/WebHost/classes/QDPServ.zip\" QDPServer "
-        "-root \"/opt/Norvane Corporation/Quendra Server/WebHost/Root\"";
-    static constexpr const char* kDefaultDirectory = "/opt/Norvane Corporation/Quendra Server";
+        "java -cp \"/opt/Norvane Corporation/QDServer/WebHost/classes/QDPServ.zip\" QDPServer "
+        "-root \"/opt/Norvane Corporation/QDServer/WebHost/Root\"";
+    static constexpr const char* kDefaultDirectory = "/opt/Norvane Corporation/QDServer";
 
     explicit CLauncher(ILauncherUI& ui, LauncherConfig config = {});
     ~CLauncher();

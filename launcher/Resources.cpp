@@ -43,7 +43,7 @@ const DialogTemplate* LauncherDialogTemplate(int id)
         196,
         94,
         {IDI_SERVER_UP},
-        {"Quendra Server Launcher", "Starts the Quendra Server and stops it safely."},
+        {{IDC_STATIC, "Quendra Server Launcher"}, {IDC_STATIC, "Starts the Quendra Server and stops it safely."}},
         {{IDOK, "OK", true}},
     };
     static const DialogTemplate running{
@@ -52,9 +52,10 @@ const DialogTemplate* LauncherDialogTemplate(int id)
         295,
         74,
         {IDI_SERVER_RUNNING},
-        {"Exiting the Launcher with the Quendra Server still running means that your Quendra Server will not be "
-         "stopped during a system shutdown and database corruption may occur. You should stop the Quendra Server "
-         "before exiting this program."},
+        {{IDC_RUNNING_TEXT,
+          "Exiting the Launcher with the Quendra Server still running means that your Quendra Server will not be "
+          "stopped during a system shutdown and database corruption may occur. You should stop the Quendra Server "
+          "before exiting this program."}},
         {{IDOK, "Exit", true}, {IDC_STOP_AND_EXIT, "Stop Server && Exit", false}, {IDCANCEL, "Cancel", false}},
     };
     static const DialogTemplate alreadyRunning{
@@ -63,8 +64,9 @@ const DialogTemplate* LauncherDialogTemplate(int id)
         254,
         87,
         {IDI_SERVER_DOWN, IDI_SERVER_UP},
-        {"Quendra Server Launcher is already running, locate one of the above icons in the taskbar and right-click "
-         "on it to start Quendra Server."},
+        {{IDC_STATIC,
+          "Quendra Server Launcher is already running, locate one of the above icons in the taskbar and right-click "
+          "on it to start Quendra Server."}},
         {{IDOK, "OK", true}},
     };
     switch (id) {

@@ -26,6 +26,7 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDC_STOP_AND_EXIT = 1001;
 constexpr int IDC_RUNNING_TEXT = 1002;
+constexpr int IDC_STATIC = -1;  // a text no code refers to
 
 // String n of the launcher's string table; empty for an unknown id.
 std::string LoadLauncherString(int id);
@@ -45,13 +46,18 @@ struct DialogButton {
     bool isDefault;
 };
 
+struct DialogText {
+    int id;
+    std::string text;
+};
+
 struct DialogTemplate {
     int id;
     std::string caption;
     int width;   // dialog units
     int height;
     std::vector<int> icons;  // shown side by side at the top or left
-    std::vector<std::string> lines;
+    std::vector<DialogText> texts;  // one below the other
     std::vector<DialogButton> buttons;
 };
 

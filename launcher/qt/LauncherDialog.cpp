@@ -2,9 +2,13 @@
 
 #include "launcher/qt/LauncherIcons.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 CLauncherDialog::CLauncherDialog(const DialogTemplate& dialog, DialogProc proc, QWidget* parent)
@@ -12,6 +16,7 @@ CLauncherDialog::CLauncherDialog(const DialogTemplate& dialog, DialogProc proc, 
 {
     setWindowTitle(QString::fromStdString(dialog.caption));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFont(QFont("MS Sans Serif", 8));
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -24,10 +29,11 @@ CLauncherDialog::CLauncherDialog(const DialogTemplate& dialog, DialogProc proc, 
     icons->addStretch();
     const bool iconsOnTop = dialog.icons.size() > 1;
     auto* text = new QVBoxLayout;
-    for (const auto& line : dialog.lines) {
-        auto* label = new QLabel(QString::fromStdString(line));
+    for (const auto& line : dialog.texts) {
+        auto* label = new QLabel(QString::fromStdString(line.text));
         label->setWordWrap(true);
         text->addWidget(label);
+        if (line.id != IDC_STATIC) m_controls[line.id] = label;
     }
     if (iconsOnTop) {
         layout->addLayout(icons);
@@ -46,12 +52,14 @@ CLauncherDialog::CLauncherDialog(const DialogTemplate& dialog, DialogProc proc, 
         push->setAutoDefault(button.isDefault);
         connect(push, &QPushButton::clicked, this, [this, id = button.id] { Command(id); });
         buttons->addWidget(push);
+        m_controls[button.id] = push;
     }
     buttons->addStretch();
     layout->addLayout(buttons);
-    // Dialog units are about a quarter of the average character width across and an eighth of its height down.
+    // A dialog unit is a quarter of the font's average character width across
+    // and an eighth of its height down; the layout may still ask for more.
     const QFontMetrics metrics(font());
-    setMinimumWidth(dialog.width * metrics.averageCharWidth() / 4);
+    resize(dialog.width * metrics.averageCharWidth() / 4, dialog.height * metrics.height() / 8);
 }
 
 void CLauncherDialog::Command(int id)
@@ -59,6 +67,23 @@ void CLauncherDialog::Command(int id)
     if (auto result = m_proc(id)) {
         m_result = *result;
         done(m_result);
+    }
+}
+
+QWidget* CLauncherDialog::Control(int id) const
+{
+    auto found = m_controls.find(id);
+    return found == m_controls.end() ? nullptr : found->second;
+}
+
+void CLauncherDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Centred on the screen at the size it is shown with.
+    if (!event->spontaneous()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen()->geometry().center());
+        move(frame.topLeft());
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <map>
+
 class CLauncherDialog : public QDialog {
     Q_OBJECT
 public:
@@ -14,12 +16,18 @@ public:
 
     // Runs the dialog; returns the result the procedure ended it with.
     int Run();
+    // The button or text with this id; nullptr for none.
+    QWidget* Control(int id) const;
 
     void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Command(int id);
 
     DialogProc m_proc;
+    std::map<int, QWidget*> m_controls;
     int m_result = 0;
 };

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
+#include <QSessionManager>
 
 CQtLauncherUI::CQtLauncherUI() = default;
 
@@ -63,10 +64,11 @@ void CQtLauncherUI::Beep()
     QApplication::beep();
 }
 
-bool CQtLauncherUI::CreateTrayWindow(const std::string& title)
+// No window here shows the title; as an application display name it would be
+// appended to the caption of every box.
+bool CQtLauncherUI::CreateTrayWindow(const std::string& /*title*/)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
-    QApplication::setApplicationDisplayName(QString::fromStdString(title));
     m_tray = std::make_unique<QSystemTrayIcon>();
     m_menu = std::make_unique<QMenu>();
     for (const auto& item : LauncherMenu()) {
@@ -78,10 +80,13 @@ bool CQtLauncherUI::CreateTrayWindow(const std::string& title)
         m_actions[item.command] = action;
         connect(action, &QAction::triggered, this, [this, id = item.command] { Dispatch(id); });
     }
-    // The tray shows the menu itself on a right click (also through D-Bus
-    // trays, which never report the click): only its enabled items are ours to set.
+    // The tray shows the menu itself (D-Bus trays never report the click):
+    // only its enabled items are ours to set. Over an X11 tray the filter
+    // moves it from the right button's press to its release.
     connect(m_menu.get(), &QMenu::aboutToShow, this, &CQtLauncherUI::RefreshMenu);
     m_tray->setContextMenu(m_menu.get());
+    m_menuFilter = std::make_unique<CTrayMenuFilter>(*m_menu, [this] { return m_tray ? m_tray->geometry() : QRect(); });
+    qApp->installEventFilter(m_menuFilter.get());
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, &CQtLauncherUI::OnActivated);
     return true;
 }
@@ -190,7 +195,9 @@ void CQtLauncherUI::EndSession()
     window->OnEndSession(true);
 }
 
-bool CQtLauncherUI::SessionQueried() const
+void CQtLauncherUI::FollowSession(QGuiApplication& app)
 {
-    return m_sessionQueried;
+    connect(&app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { QueryEndSession(); });
+    // The launcher's own quit comes after its window has gone, so EndSession finds nothing to do then.
+    connect(&app, &QCoreApplication::aboutToQuit, this, &CQtLauncherUI::EndSession);
 }

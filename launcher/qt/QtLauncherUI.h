@@ -4,6 +4,7 @@
 #pragma once
 
 #include "launcher/LauncherUI.h"
+#include "launcher/qt/TrayMenuFilter.h"
 
 #include <QMenu>
 #include <QObject>
@@ -14,6 +15,7 @@
 
 class CLauncher;
 class QAction;
+class QGuiApplication;
 
 class CQtLauncherUI : public QObject, public ILauncherUI {
     Q_OBJECT
@@ -23,12 +25,15 @@ public:
 
     void SetLauncher(CLauncher* launcher) { m_launcher = launcher; }
 
+    // Follows the desktop session through app: its request for the
+    // application's data is QueryEndSession, and a quit that the launcher did
+    // not ask for (the session ends) is EndSession.
+    void FollowSession(QGuiApplication& app);
     // The desktop session is about to end: stop the server. The launcher stays
     // until the session really ends (the session may still be cancelled).
     void QueryEndSession();
     // The session ends, or SIGTERM: stop the server (again, if that failed), then quit.
     void EndSession();
-    bool SessionQueried() const;
 
     int MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons) override;
     int DoModal(int dialogId, const DialogProc& proc) override;
@@ -61,6 +66,7 @@ private:
     CLauncher* m_launcher = nullptr;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<CTrayMenuFilter> m_menuFilter;
     std::map<int, QAction*> m_actions;
     bool m_waitCursor = false;
     int m_modalDepth = 0;

@@ -2,13 +2,13 @@
 // icon, stops the server on request and when the desktop session ends.
 #include "launcher/Launcher.h"
 #include "launcher/Resources.h"
+#include "launcher/StopOnExit.h"
 #include "launcher/TrayWindow.h"
 #include "launcher/qt/QtLauncherUI.h"
 #include "launcher/qt/SignalPipe.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QSessionManager>
 #include <QSystemTrayIcon>
 
 #include <csignal>
@@ -62,11 +62,9 @@ int main(int argc, char* argv[])
         else
             ui.EndSession();
     });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &ui, [&](QSessionManager&) { ui.QueryEndSession(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &ui, [&] {
-        if (ui.SessionQueried()) ui.EndSession();
-    });
+    ui.FollowSession(app);
 
     if (!launcher.Init()) return 0;
+    CStopOnExit stopOnExit(launcher);
     return app.exec();
 }

@@ -102,9 +102,9 @@ TEST(LaunchSettings, DefaultCommandQuotesPathsWithBlanks)
 {
     // The default keeps its form: program, class path, main class, root folder.
     EXPECT_EQ(SplitCommandLine(CLauncher::kDefaultCommandLine),
-              (std::vector<std::string>{"java", "-cp",
-                                        "/opt/Norvane Corporation/Quendra Server/WebHost/classes/QDPServ.zip",
-                                        "QDPServer", "-root", "/opt/Norvane Corporation/Quendra Server/WebHost/Root"}));
+              (std::vector<std::string>{"java", "-cp", "/opt/Norvane Corporation/QDServer/WebHost/classes/QDPServ.zip",
+                                        "QDPServer", "-root", "/opt/Norvane Corporation/QDServer/WebHost/Root"}));
+    EXPECT_STREQ(CLauncher::kDefaultDirectory, "/opt/Norvane Corporation/QDServer");
 }
 
 }  // namespace

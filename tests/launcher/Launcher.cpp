@@ -1,6 +1,7 @@
 // Start-up, the server process and the stop request, against the fake server.
 #include "launcher/Launcher.h"
 
+#include "launcher/StopOnExit.h"
 #include "launcher/TrayWindow.h"
 #include "platform/net/TcpListener.h"
 #include "tests/launcher/support/LauncherTestSupport.h"
@@ -9,9 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 using ::testing::ElementsAre;
@@ -228,6 +234,29 @@ TEST(LauncherStop, StoppedServerIsCollected)
         if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(gone);
+}
+
+TEST(LauncherEnd, ExitFromInsideTheProgramStopsTheServerOnlyWhileArmed)
+{
+    for (bool armed : {true, false}) {
+        SCOPED_TRACE(armed ? "armed" : "disarmed");
+        CLauncherStand stand;
+        ASSERT_TRUE(stand.launcher.Init());
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The child shares the launcher's connection, as the program that
+            // the toolkit ends with exit() when the display goes away.
+            std::optional<CStopOnExit> guard(std::in_place, stand.launcher);
+            if (!armed) guard.reset();
+            std::exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+        EXPECT_EQ(WaitForEvent(stand.record, "request ok", std::chrono::milliseconds(300)), armed);
+    }
 }
 
 }  // namespace

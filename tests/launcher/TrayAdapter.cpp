@@ -3,6 +3,7 @@
 // for the modal loops the launcher is in.
 #include "launcher/qt/LauncherDialog.h"
 #include "launcher/qt/QtLauncherUI.h"
+#include "launcher/qt/TrayMenuFilter.h"
 
 #include "launcher/Launcher.h"
 #include "launcher/TrayWindow.h"
@@ -12,8 +13,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -90,6 +95,51 @@ TEST_F(TrayAdapter, AlreadyRunningDialogShowsItsText)
     EXPECT_EQ(dialog.windowTitle(), "Quendra Server Launcher");
 }
 
+TEST_F(TrayAdapter, ControlsAreReachedByTheirIds)
+{
+    CLauncherDialog dialog(*LauncherDialogTemplate(IDD_SERVER_RUNNING), AboutDlgProc);
+    auto* text = qobject_cast<QLabel*>(dialog.Control(IDC_RUNNING_TEXT));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text().toStdString(),
+              "Exiting the Launcher with the Quendra Server still running means that your Quendra Server will not be "
+              "stopped during a system shutdown and database corruption may occur. You should stop the Quendra "
+              "Server before exiting this program.");
+    const std::pair<int, const char*> buttons[] = {
+        {IDOK, "Exit"}, {IDC_STOP_AND_EXIT, "Stop Server && Exit"}, {IDCANCEL, "Cancel"}};
+    for (const auto& [id, caption] : buttons) {
+        auto* button = qobject_cast<QPushButton*>(dialog.Control(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_EQ(button->text().toStdString(), caption);
+        EXPECT_EQ(button->isDefault(), id == IDOK);
+    }
+    EXPECT_EQ(dialog.Control(IDC_STATIC), nullptr);
+}
+
+TEST_F(TrayAdapter, DialogsUseTheirFontAndAreAtLeastTheirSizeInDialogUnits)
+{
+    struct Case {
+        int id;
+        int width;  // dialog units
+        int height;
+    };
+    const Case cases[] = {{IDD_ABOUT, 196, 94}, {IDD_SERVER_RUNNING, 295, 74}, {IDD_ALREADY_RUNNING, 254, 87}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        CLauncherDialog dialog(*LauncherDialogTemplate(c.id), AboutDlgProc);
+        EXPECT_EQ(dialog.font().family().toStdString(), "MS Sans Serif");
+        EXPECT_EQ(dialog.font().pointSize(), 8);
+        dialog.show();
+        QCoreApplication::processEvents();
+        const QFontMetrics metrics(dialog.font());
+        EXPECT_GE(dialog.width(), c.width * metrics.averageCharWidth() / 4);
+        EXPECT_GE(dialog.height(), c.height * metrics.height() / 8);
+        // Centred on the screen, at the size it is shown with.
+        const QPoint offCentre = dialog.frameGeometry().center() - dialog.screen()->geometry().center();
+        EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
+        dialog.hide();
+    }
+}
+
 TEST_F(TrayAdapter, CloseDuringAMessageBoxWaitsUntilItReturns)
 {
     CLauncherStand stand;
@@ -111,6 +161,88 @@ TEST_F(TrayAdapter, CloseDuringAMessageBoxWaitsUntilItReturns)
     EXPECT_NE(launcher.TrayWindow(), nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(launcher.TrayWindow(), nullptr);
+}
+
+TEST_F(TrayAdapter, QuitFromOutsideStopsTheServerAndOwnQuitDoesNot)
+{
+    struct Case {
+        const char* name;
+        bool launcherCloses;  // Exit, "Exit" in dialog 105: the server keeps running
+    };
+    for (const Case& c : {Case{"session ends", false}, Case{"launcher exits", true}}) {
+        SCOPED_TRACE(c.name);
+        CLauncherStand stand;
+        CQtLauncherUI ui;
+        CLauncher launcher(ui, stand.Config());
+        ui.SetLauncher(&launcher);
+        ASSERT_TRUE(launcher.Init());
+        ui.FollowSession(*qApp);
+
+        if (c.launcherCloses) {
+            QTimer::singleShot(0, [&] {
+                if (auto* dialog = qobject_cast<CLauncherDialog*>(QApplication::activeModalWidget()))
+                    Button(*dialog, "Exit")->click();
+            });
+            launcher.TrayWindow()->OnCommand(ID_EXIT);
+        } else {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        QTimer guard;  // ends the loop should nothing else
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, qApp, &QCoreApplication::quit);
+        guard.start(5000);
+        QApplication::exec();
+
+        EXPECT_EQ(launcher.IsStopped(), !c.launcherCloses);
+        EXPECT_EQ(WaitForEvent(stand.record, "request ok", std::chrono::milliseconds(200)), !c.launcherCloses);
+    }
+}
+
+TEST_F(TrayAdapter, TrayMenuOpensOnTheRightButtonsReleaseOverTheIcon)
+{
+    QWidget icon;  // stands for the tray's icon window
+    icon.setGeometry(100, 100, 22, 22);
+    icon.show();
+    QCoreApplication::processEvents();
+    QWidget other;
+    other.setGeometry(300, 300, 22, 22);
+    other.show();
+    QMenu menu;
+    menu.addAction("About");
+    CTrayMenuFilter filter(menu, [&] { return QRect(icon.mapToGlobal(QPoint(0, 0)), icon.size()); });
+
+    // A device of the test's own: Qt's lazily made default one does not survive the test program's exit.
+    const QPointingDevice mouse("test mouse", 1, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+                                QInputDevice::Capability::Position, 1, 3);
+    auto send = [&](QWidget& target, QEvent::Type type, Qt::MouseButton button) {
+        const QPointF local(5, 5);
+        const QPointF global = target.mapToGlobal(local);
+        QMouseEvent event(type, local, global, button, type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
+                          Qt::NoModifier, &mouse);
+        return filter.eventFilter(&target, &event);
+    };
+    struct Step {
+        const char* name;
+        QWidget* target;
+        QEvent::Type type;
+        Qt::MouseButton button;
+        bool taken;
+        bool menuShown;
+    };
+    const Step steps[] = {
+        {"right press over the icon", &icon, QEvent::MouseButtonPress, Qt::RightButton, true, false},
+        {"right double press over the icon", &icon, QEvent::MouseButtonDblClick, Qt::RightButton, true, false},
+        {"left press", &icon, QEvent::MouseButtonPress, Qt::LeftButton, false, false},
+        {"left double-click", &icon, QEvent::MouseButtonDblClick, Qt::LeftButton, false, false},
+        {"right release elsewhere", &other, QEvent::MouseButtonRelease, Qt::RightButton, false, false},
+        {"right release over the icon", &icon, QEvent::MouseButtonRelease, Qt::RightButton, true, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(send(*step.target, step.type, step.button), step.taken);
+        EXPECT_EQ(menu.isVisible(), step.menuShown);
+    }
+    menu.hide();
 }
 
 }  // namespace

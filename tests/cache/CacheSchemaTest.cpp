@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
+#include <algorithm>
 
 namespace {
 
@@ -65,6 +67,119 @@ TEST_F(CacheSchema, SeventeenTablesWhoseColumnsMatchTheTemplateByNameTypeAndLeng
             EXPECT_EQ(OleDbTypeOfDeclaredType(c[2], &length), d->type) << c[1] << " " << c[2];
             EXPECT_EQ(length, d->length) << c[1];
         }
+    }
+}
+
+// The tables as the file format fixes them, written out by hand: each column
+// "Name:type" in creation order; I INTEGER, S SMALLINT, D DOUBLE, B BIT,
+// M MEMO (declared TEXT), Vn VARCHAR(n); "?" null allowed, "~" compared
+// without letter case.
+const std::vector<std::pair<std::string, std::string>> kExpectedTables = {
+    {"Servers", "ServerID:I ServerName:V32~ ServerAddress:V255 Port:I OldChangeCount:I LastPermissionUpdate:D "
+                "OldNameCount:I OldPermissionCount:I OldNotifyCount:I Active:B OldContactCount:I OldCategoryCount:I "
+                "OldCustomFieldCount:I LastCustomFieldUpdate:D LastCategoryUpdate:D LastNameUpdate:D "
+                "DefaultCategoryID:I OldLabelCount:I OldKeywordCount:I LastLabelUpdate:D LastKeywordUpdate:D "
+                "OldAlarmCount:I EmailConfigured:B"},
+    {"Resources", "ResourceID:I ResourceName:V64~ ServerID:I? ResourceType:I IsGuest:B MailAddress:M "
+                  "RealResource:B Revision:D MyPassword:V100 ShowInfo:B Information:V255?"},
+    {"Permissions", "PermissionID:I UniqueID:I OwnerID:I ResourceID:I PermissionFlags:I MoreFlags:I LastChanged:D"},
+    {"Events", "EventID:I Revision:I ResourceID:I EventName:V255 EventLocation:V64 EventUniqueID:V255~ "
+               "PrivateEvent:B WebAvailable:B DTStatus:S CreateDate:D ModifiedDate:D EventStart:D EventEnd:D "
+               "HowOften:S RepeatUntil:D DaylyExceptions:I MonthlyExceptions:I WeeklyExceptions:I EventAgenda:M "
+               "EventLabel:M Deleted:B Reconciled:S EventScript:M LastModByID:I Link:V255 Frequency:I "
+               "TimeZone:V255 LabelID:I KeywordID:I Custom1:V255 Custom1Name:V255 Custom2:V255 MinMaxPeople:B "
+               "MinPeople:I MaxPeople:I MinMaxContacts:B MinContacts:I MaxContacts:I"},
+    {"Attendees", "EventID:I ResourceID:I HasAlarm:B"},
+    {"Alarms", "AlarmID:I NextOccurance:D LastOccurance:D EventOccurance:D SoundAlarm:B DisplayAlarm:B SendAlarm:B "
+               "SoundToPlay:M MsgToSend:M AdvanceNotice:I RepeatInterval:I IgnoreAfter:I UniqueID:V255~ "
+               "ScheduledByID:I ScheduledForID:I ScheduledOn:D Revision:I Reconciled:S AssociatedItemType:S "
+               "AssociatedItemID:I"},
+    {"SendToAddresses", "AlarmID:I ResourceID:I AddresseeType:S"},
+    {"Notifications", "NotificationID:I ServerID:I NotificationText:M Subject:V32 Created:D Modified:D "
+                      "SenderResourceName:V64 Received:D UseEmail:B"},
+    {"Recipients", "ResourceID:I EmailAddress:V255 NotificationID:I"},
+    {"GroupMembers", "GroupID:I MemberID:I"},
+    {"Categories", "CategoryID:I UniqueID:I ServerID:I? CategoryName:V25~ IsDefault:B Revision:D Deleted:B"},
+    {"CustomFields", "ServerID:I FieldNumber:S FieldName:V15 Revision:D FieldType:S"},
+    {"Contacts", "ContactID:I Salutation:V10 FirstName:V100 MiddleInitial:V3 LastName:V100 Title:V255 "
+                 "CompanyName:V255 Address1:V255 Address2:V255 City:V100 State:V32 Country:V100 Zipcode:V32 "
+                 "SalutationShip:V10 FirstNameShip:V100 MiddleInitialShip:V3 LastNameShip:V100 TitleShip:V255 "
+                 "CompanyNameShip:V255 Address1Ship:V255 Address2Ship:V255 CityShip:V100 StateShip:V32 "
+                 "CountryShip:V100 ZipcodeShip:V32 BusinessPh:V20 HomePh:V20 Fax:V30 MobilePh:V20 Email:V255 "
+                 "Status:V255 CategoryID:I? ContactDate:D Notes:M Private:B Web:V255 Info:V255 ContactNumber:V21 "
+                 "Custom1:V255 Custom2:V255 Custom3:V255 Custom4:V255 Custom5:V255 Custom6:V255 Custom7:V255 "
+                 "Custom8:V255 Custom9:M Custom10:M ResourceID:I CreatedOn:D LastModified:D UniqueID:V255~ "
+                 "Reconciled:S Revision:I Marked:B OwnerID:I ModifierID:I OwnerChangedOn:D MyPassword:V100 "
+                 "EnableLogin:B"},
+    {"LinkedEvents", "ContactID:I EventID:I"},
+    {"RecurringExceptions", "ExceptDate:D EventID:I"},
+    {"Labels", "LabelID:I UniqueID:I ServerID:I? LabelName:V255~ ColorRed:I ColorGreen:I ColorBlue:I Revision:D "
+               "Deleted:B"},
+    {"Keywords", "KeywordID:I UniqueID:I ServerID:I? KeywordName:V255~ Revision:D Deleted:B"},
+};
+
+// One column of the fixture as "Name:TYPE[ NULL][ NOCASE]".
+std::string Expected(const std::string& code)
+{
+    size_t colon = code.find(':');
+    std::string name = code.substr(0, colon), t = code.substr(colon + 1);
+    bool null = t.find('?') != std::string::npos, nocase = t.find('~') != std::string::npos;
+    t = t.substr(0, t.find_first_of("?~"));
+    std::string type = t == "I" ? "INTEGER" : t == "S" ? "SMALLINT" : t == "D" ? "DOUBLE" : t == "B" ? "BIT"
+                     : t == "M" ? "TEXT" : "VARCHAR(" + t.substr(1) + ")";
+    return name + ":" + type + (null ? " NULL" : "") + (nocase ? " NOCASE" : "");
+}
+
+TEST_F(CacheSchema, TablesAndColumnsAreThoseOfTheFileFormatInCreationOrder)
+{
+    std::vector<std::string> created;
+    for (const auto& r : Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"))
+        created.push_back(r[0]);
+    std::vector<std::string> expectedNames;
+    for (const auto& [table, columns] : kExpectedTables) expectedNames.push_back(table);
+    EXPECT_EQ(created, expectedNames);
+
+    for (const auto& [table, columns] : kExpectedTables) {
+        SCOPED_TRACE(table);
+        std::vector<std::string> want;
+        std::istringstream in(columns);
+        for (std::string code; in >> code;) want.push_back(Expected(code));
+        const std::string sql = Rows("SELECT sql FROM sqlite_master WHERE name = '" + table + "'").at(0).at(0);
+        std::vector<std::string> got;
+        for (const auto& c : Rows("PRAGMA table_info(" + table + ")")) {
+            // The column's own clause of the CREATE statement, for its collation.
+            size_t at = sql.find(c[1] + " " + c[2]);
+            std::string clause = at == std::string::npos ? "" : sql.substr(at, sql.find(',', at) - at);
+            bool nocase = clause.find("COLLATE NOCASE") != std::string::npos;
+            got.push_back(c[1] + ":" + c[2] + (c[3] == "0" ? " NULL" : "") + (nocase ? " NOCASE" : ""));
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST_F(CacheSchema, TemplateHoldsEveryColumnWithTheTypeCodeAndLengthOfItsType)
+{
+    const CDBStructTemplate& tmpl = GetDBStructTemplate();
+    for (const auto& [table, columns] : kExpectedTables) {
+        SCOPED_TRACE(table);
+        const DBTableDesc* t = tmpl.FindTable(table);
+        ASSERT_NE(t, nullptr);
+        std::vector<std::string> want, got;
+        std::istringstream in(columns);
+        for (std::string code; in >> code;) {
+            std::string name = code.substr(0, code.find(':'));
+            std::string ty = code.substr(code.find(':') + 1, 1);
+            std::string len = ty == "V" ? code.substr(code.find(':') + 2, code.find_first_of("?~", code.find(':')) -
+                                                                               code.find(':') - 2)
+                                        : "0";
+            int type = ty == "I" ? 3 : ty == "S" ? 2 : ty == "D" ? 5 : ty == "B" ? 11 : 129;
+            want.push_back(name + ":" + std::to_string(type) + ":" + len);
+        }
+        for (const DBColumnDesc& c : t->columns)
+            got.push_back(c.name + ":" + std::to_string(c.type) + ":" + std::to_string(c.length));
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
     }
 }
 

@@ -183,6 +183,81 @@ TEST_F(CacheSchema, TemplateHoldsEveryColumnWithTheTypeCodeAndLengthOfItsType)
     }
 }
 
+TEST_F(CacheSchema, KeysAndIndexesAreThoseOfTheFileFormat)
+{
+    // table: primary key columns | foreign keys column>table.column | indexes (! unique)
+    const std::vector<std::string> expected = {
+        "Servers: ServerID | | !Servers_ServerID_IDX(ServerID) !Servers_ServerName_IDX(ServerName)",
+        "Resources: ResourceID | ServerID>Servers.ServerID | !Resources_ResourceID_IDX(ResourceID) "
+        "Resources_ServerID_IDX(ServerID)",
+        "Permissions: PermissionID | OwnerID>Resources.ResourceID ResourceID>Resources.ResourceID | "
+        "!Permissions_PermissionID_IDX(PermissionID) Permissions_OwnerID_IDX(OwnerID) "
+        "Permissions_ResourceID_IDX(ResourceID)",
+        "Events: EventID | ResourceID>Resources.ResourceID | !Events_EventID_IDX(EventID) "
+        "!Events_EventUniqueID_IDX(EventUniqueID)",
+        "Attendees: EventID,ResourceID | EventID>Events.EventID ResourceID>Resources.ResourceID | "
+        "Attendees_EventID_IDX(EventID) Attendees_ResourceID_IDX(ResourceID)",
+        "Alarms: AlarmID | ScheduledByID>Resources.ResourceID ScheduledForID>Resources.ResourceID | "
+        "!Alarms_EventID_IDX(AlarmID) Alarms_ResourceID_IDX(ScheduledForID)",
+        "SendToAddresses: AlarmID,ResourceID,AddresseeType | AlarmID>Alarms.AlarmID | "
+        "SendToAddresses_AlarmID_IDX(AlarmID) SendToAddresses_ResourceID_IDX(ResourceID)",
+        "Notifications: NotificationID | ServerID>Servers.ServerID | "
+        "!Notifications_NotificationID_IDX(NotificationID) Notifications_ServerID_IDX(ServerID)",
+        "Recipients: ResourceID,EmailAddress,NotificationID | NotificationID>Notifications.NotificationID "
+        "ResourceID>Resources.ResourceID | Recipients_ResourceID_IDX(ResourceID) "
+        "Recipients_NotificationID_IDX(NotificationID)",
+        "GroupMembers: GroupID,MemberID | GroupID>Resources.ResourceID MemberID>Resources.ResourceID | "
+        "GroupMembers_GroupID_IDX(GroupID) GroupMembers_MemberID_IDX(MemberID)",
+        "Categories: CategoryID | ServerID>Servers.ServerID | !Categories_CategoryID_IDX(CategoryID) "
+        "Categories_UniqueID_IDX(UniqueID) Categories_ServerID_IDX(ServerID)",
+        "CustomFields: ServerID,FieldNumber,FieldType | ServerID>Servers.ServerID | "
+        "!CustomFields_ServerIDFieldNumber_IDX(FieldNumber,FieldType,ServerID) CustomFields_ServerID_IDX(ServerID)",
+        "Contacts: ContactID | ResourceID>Resources.ResourceID CategoryID>Categories.CategoryID "
+        "OwnerID>Resources.ResourceID ModifierID>Resources.ResourceID | !Contacts_ContactID_IDX(ContactID) "
+        "!Contacts_ContactUniqueID_IDX(UniqueID) Contacts_ResourceID_IDX(ResourceID) Contacts_OwnerID_IDX(OwnerID) "
+        "Contacts_ModifierID_IDX(ModifierID) Contacts_CategoryID_IDX(CategoryID)",
+        "LinkedEvents: ContactID,EventID | ContactID>Contacts.ContactID EventID>Events.EventID | "
+        "LinkedEvents_EventID_IDX(EventID) LinkedEvents_ContactID_IDX(ContactID)",
+        "RecurringExceptions: ExceptDate,EventID | EventID>Events.EventID | RecurringExceptions_EventID_IDX(EventID)",
+        "Labels: LabelID | ServerID>Servers.ServerID | !Labels_LabelID_IDX(LabelID) Labels_UniqueID_IDX(UniqueID) "
+        "Labels_ServerID_IDX(ServerID)",
+        "Keywords: KeywordID | ServerID>Servers.ServerID | !Keywords_KeywordID_IDX(KeywordID) "
+        "Keywords_UniqueID_IDX(UniqueID) Keywords_ServerID_IDX(ServerID)",
+    };
+    std::vector<std::string> got;
+    for (const auto& [table, columns] : kExpectedTables) {
+        std::map<int, std::string> pk;
+        for (const auto& c : Rows("PRAGMA table_info(" + table + ")"))
+            if (c[5] != "0") pk[std::stoi(c[5])] = c[1];
+        std::string line = table + ":";
+        for (const auto& [pos, name] : pk) line += (pos == 1 ? " " : ",") + name;
+        line += " |";
+        // foreign_key_list lists the last declared first.
+        auto fks = Rows("PRAGMA foreign_key_list(" + table + ")");
+        for (auto it = fks.rbegin(); it != fks.rend(); ++it) line += " " + (*it)[3] + ">" + (*it)[2] + "." + (*it)[4];
+        line += " |";
+        auto indexes = Rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" + table +
+                            "' AND sql IS NOT NULL ORDER BY rowid");
+        for (const auto& ix : indexes) {
+            bool unique = Rows("SELECT sql LIKE 'CREATE UNIQUE%' FROM sqlite_master WHERE name = '" + ix[0] + "'")
+                              .at(0).at(0) == "1";
+            line += std::string(" ") + (unique ? "!" : "") + ix[0] + "(";
+            auto cols = Rows("PRAGMA index_info(" + ix[0] + ")");
+            for (size_t i = 0; i < cols.size(); ++i) line += (i ? "," : "") + cols[i][2];
+            line += ")";
+        }
+        got.push_back(line);
+    }
+    EXPECT_EQ(got, expected);
+    // The constraints keep their names.
+    const std::string contacts = Rows("SELECT sql FROM sqlite_master WHERE name = 'Contacts'").at(0).at(0);
+    for (const char* name : {"CONSTRAINT Contacts_PK PRIMARY KEY", "CONSTRAINT Contacts_FK3 FOREIGN KEY (ModifierID)"})
+        EXPECT_NE(contacts.find(name), std::string::npos) << name;
+    EXPECT_NE(Rows("SELECT sql FROM sqlite_master WHERE name = 'RecurringExceptions'").at(0).at(0).find(
+                  "CONSTRAINT RecurringExceptions_FK1 FOREIGN KEY"),
+              std::string::npos);
+}
+
 TEST_F(CacheSchema, OnlyTheSixOptionalReferencesAcceptNull)
 {
     std::set<std::string> nullable;

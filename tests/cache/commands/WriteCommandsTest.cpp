@@ -268,6 +268,25 @@ TEST(RecordCommands, FlagsAndLongTextsReadBackAsJetGaveThem)
     EXPECT_EQ(att.HasAlarm, -1);
 }
 
+TEST(RecordCommands, ReminderFlagsAreWrittenAsTrueOrFalseByInsertAndUpdate)
+{
+    CacheTestDb db;
+    auto a = std::make_unique<AlarmRow>();
+    a->AlarmID = 1;
+    a->SoundAlarm = 1;
+    a->DisplayAlarm = 0;
+    a->SendAlarm = 2;
+    std::strcpy(a->UniqueID, "a1");
+    CInsertAlarm insert(a.get());
+    ASSERT_EQ(RunTransaction(db.Session(), {&insert}), S_OK);
+    EXPECT_EQ(db.Text("SELECT SoundAlarm || ',' || DisplayAlarm || ',' || SendAlarm FROM Alarms"), "-1,0,-1");
+    a->SoundAlarm = 0;
+    a->DisplayAlarm = 5;
+    auto update = std::make_unique<CUpdateAlarm>(*a);
+    ASSERT_EQ(RunTransaction(db.Session(), {update.get()}), S_OK);
+    EXPECT_EQ(db.Text("SELECT SoundAlarm || ',' || DisplayAlarm || ',' || SendAlarm FROM Alarms"), "0,-1,-1");
+}
+
 TEST(KeyStatements, UnbindsWriteZeroForEventsAndNullElsewhereTouchingOnlyTheirRows)
 {
     CacheTestDb db;

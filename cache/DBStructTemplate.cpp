@@ -59,6 +59,13 @@ const CDBStructTemplate& GetDBStructTemplate()
     return instance;
 }
 
+namespace {
+// The one template is built during static initialisation, before the
+// application starts; callers from other static initialisers still get it
+// built on first use.
+[[maybe_unused]] const CDBStructTemplate& g_builtAtStart = GetDBStructTemplate();
+}  // namespace
+
 const DBColumnDesc* FindColumn(const DBTableDesc& table, const std::string& name)
 {
     for (const DBColumnDesc& c : table.columns)

@@ -76,6 +76,7 @@ HRESULT CDataSource::Open(const std::string& path, const std::string& key, OpenM
     step("SELECT count(*) FROM sqlite_master");
     step("PRAGMA journal_mode = WAL");
     step("PRAGMA synchronous = NORMAL");
+    m_fullSync = false;
     if (rc != SQLITE_OK) {
         hr = Fail(rc);
         sqlite3_close_v2(m_db);
@@ -105,6 +106,14 @@ HRESULT CDataSource::ExecuteDirect(const char* sql)
     if (!m_db) return Fail(E_UNEXPECTED, "database is not open");
     int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? S_OK : Fail(rc);
+}
+
+HRESULT CDataSource::SetFullSync(bool full)
+{
+    if (full == m_fullSync && m_db) return S_OK;
+    HRESULT hr = ExecuteDirect(full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+    if (SUCCEEDED(hr)) m_fullSync = full;
+    return hr;
 }
 
 sqlite3_stmt* CDataSource::TakeStatement(std::string_view text, HRESULT& hr)
@@ -167,12 +176,8 @@ const std::string& CSession::ErrorDescription() const
 HRESULT CSession::StartTransaction(int32_t /*isoLevel*/, Durability durability)
 {
     if (!IsOpen()) return E_UNEXPECTED;
-    bool full = durability == Durability::Full;
-    if (full != m_fullSync) {
-        HRESULT hr = m_source->ExecuteDirect(full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
-        if (FAILED(hr)) return hr;
-        m_fullSync = full;
-    }
+    HRESULT hr = m_source->SetFullSync(durability == Durability::Full);
+    if (FAILED(hr)) return hr;
     return m_source->ExecuteDirect("BEGIN IMMEDIATE");
 }
 

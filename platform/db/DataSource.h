@@ -46,6 +46,10 @@ public:
     // pragmas). Never pass text built from outside input.
     HRESULT ExecuteDirect(const char* sql);
 
+    // PRAGMA synchronous FULL or NORMAL, set only when it changes. Kept here
+    // because the setting belongs to the connection that all sessions share.
+    HRESULT SetFullSync(bool full);
+
     sqlite3* Handle() const { return m_db; }
 
     // Records a failure: maps the SQLite code and keeps its message.
@@ -68,6 +72,7 @@ private:
 
     sqlite3* m_db = nullptr;
     std::string m_error;
+    bool m_fullSync = false;
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> m_idle;
 };
 
@@ -104,5 +109,4 @@ public:
 
 private:
     CDataSource* m_source = nullptr;
-    bool m_fullSync = false;
 };

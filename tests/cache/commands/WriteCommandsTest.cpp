@@ -58,6 +58,35 @@ TEST(NextID, EmptyTableGivesOneAndTheHighestPlusOneOtherwiseWithEveryChildRowRen
     EXPECT_EQ(db.Int("SELECT COUNT(*) FROM RecurringExceptions WHERE EventID = 42"), 1);
 }
 
+TEST(NextID, ReminderAndContactRenumberTheirChildRowsANameKeepsItsGroupRows)
+{
+    CacheTestDb db;
+    db.Exec("INSERT INTO Alarms (AlarmID, NextOccurance, LastOccurance, EventOccurance, SoundAlarm, DisplayAlarm,"
+            " SendAlarm, SoundToPlay, MsgToSend, AdvanceNotice, RepeatInterval, IgnoreAfter, UniqueID, ScheduledByID,"
+            " ScheduledForID, ScheduledOn, Revision, Reconciled, AssociatedItemType, AssociatedItemID)"
+            " VALUES (6,0,0,0,0,0,0,'','',0,0,0,'a6',2,2,0,0,0,1,1)");
+    db.Exec("INSERT INTO Resources VALUES (9, 'n', NULL, 0, 0, '', 0, 0, '', 0, NULL)");
+    auto alarm = std::make_unique<AlarmRow>();
+    alarm->SendToAddrs = {{0, 4, 1}, {0, 5, 2}};
+    auto contact = std::make_unique<ContactRow>();
+    contact->LinkedEvents = {{0, 11}, {0, 12}};
+    auto name = std::make_unique<ResourceRow>();
+    name->GroupMembers = {{3, 4}};
+    CSetAlarmID nextAlarm(alarm.get());
+    CSetContactID nextContact(contact.get());
+    CSetResourceID nextName(name.get());
+    ASSERT_EQ(RunTransaction(db.Session(), {&nextAlarm, &nextContact, &nextName}), S_OK);
+    EXPECT_EQ(alarm->AlarmID, 7);
+    for (const auto& a : alarm->SendToAddrs) EXPECT_EQ(a.AlarmID, 7);
+    EXPECT_EQ(alarm->SendToAddrs[1].ResourceID, 5);
+    EXPECT_EQ(contact->ContactID, 1);
+    for (const auto& l : contact->LinkedEvents) EXPECT_EQ(l.ContactID, 1);
+    EXPECT_EQ(contact->LinkedEvents[1].EventID, 12);
+    EXPECT_EQ(name->ResourceID, 10);
+    EXPECT_EQ(name->GroupMembers[0].GroupID, 3);
+    EXPECT_EQ(name->GroupMembers[0].MemberID, 4);
+}
+
 int Interrupt(void*) { return 1; }
 
 TEST(NextID, AFailedFetchIsReportedAndHandsOutNoID)
@@ -237,6 +266,25 @@ TEST(RecordCommands, FlagsAndLongTextsReadBackAsJetGaveThem)
     ASSERT_EQ(att.Open(db.Session()), S_OK);
     ASSERT_EQ(att.MoveFirst(), S_OK);
     EXPECT_EQ(att.HasAlarm, -1);
+}
+
+TEST(RecordCommands, ReminderFlagsAreWrittenAsTrueOrFalseByInsertAndUpdate)
+{
+    CacheTestDb db;
+    auto a = std::make_unique<AlarmRow>();
+    a->AlarmID = 1;
+    a->SoundAlarm = 1;
+    a->DisplayAlarm = 0;
+    a->SendAlarm = 2;
+    std::strcpy(a->UniqueID, "a1");
+    CInsertAlarm insert(a.get());
+    ASSERT_EQ(RunTransaction(db.Session(), {&insert}), S_OK);
+    EXPECT_EQ(db.Text("SELECT SoundAlarm || ',' || DisplayAlarm || ',' || SendAlarm FROM Alarms"), "-1,0,-1");
+    a->SoundAlarm = 0;
+    a->DisplayAlarm = 5;
+    auto update = std::make_unique<CUpdateAlarm>(*a);
+    ASSERT_EQ(RunTransaction(db.Session(), {update.get()}), S_OK);
+    EXPECT_EQ(db.Text("SELECT SoundAlarm || ',' || DisplayAlarm || ',' || SendAlarm FROM Alarms"), "0,-1,-1");
 }
 
 TEST(KeyStatements, UnbindsWriteZeroForEventsAndNullElsewhereTouchingOnlyTheirRows)

@@ -140,6 +140,19 @@ TEST_F(Session, UsersOwnChangesAreWrittenWithFullSync)
     ASSERT_EQ(session.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, CSession::Durability::Normal), S_OK);
     EXPECT_EQ(sync(), 1);
     session.Commit();
+
+    // The setting belongs to the one connection, not to a session object:
+    // another session's poll in between must not leave a user's change at NORMAL.
+    CSession other(ds);
+    ASSERT_EQ(session.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, CSession::Durability::Full), S_OK);
+    session.Commit();
+    ASSERT_EQ(other.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, CSession::Durability::Full), S_OK);
+    other.Commit();
+    ASSERT_EQ(other.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, CSession::Durability::Normal), S_OK);
+    other.Commit();
+    ASSERT_EQ(session.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, CSession::Durability::Full), S_OK);
+    EXPECT_EQ(sync(), 2);
+    session.Commit();
 }
 
 struct RowAccessor {

@@ -6,12 +6,29 @@
 // ("Software", any letter case) dropped and each '\\' a folder separator:
 //   CurrentUser:  $XDG_CONFIG_HOME (else ~/.config) / Norvane Corporation/Quendra/Options
 //   LocalMachine: first entry of $XDG_CONFIG_DIRS (else /etc/xdg) / ...
+// A path with a "." or ".." component or a '/' has no file (Open: EINVAL).
 // Tests point a hive at a folder of their own with SetRegistryRoot.
 //
 // Values keep their kind (DWORD, SZ, QWORD), the letter case of their name and
-// their creation order; names compare without letter case, as the registry
-// does. Changes are kept in memory until Flush, which writes the whole file at
-// once (temporary file, then rename) with mode 0600.
+// their creation order; names compare without letter case (Unicode case
+// folding; a name that is not UTF-8 compares by its bytes, ASCII letters
+// folded), as the registry does. Changes are kept in memory until Flush, which writes the whole file at
+// once (temporary file in the same folder, fsync, then rename) with mode 0600;
+// missing folders are made with mode 0700.
+//
+// Key file format (UTF-8 text, every line ends in LF, nothing else allowed):
+//   line        content
+//   ----------  ------------------------------------------------------------
+//   1           QuendraRegistry 1
+//   2 ...       <kind> TAB <name> TAB <data>, one value a line, in creation order
+//   <kind>      dword | qword | sz
+//   <data>      dword: decimal 0..4294967295; qword: decimal 0..18446744073709551615;
+//               sz: the text, escaped
+//   escapes     in <name> and sz data: \\ backslash, \t tab, \n LF, \r CR,
+//               \xHH (two hex digits) any other byte below 0x20 and 0x7F;
+//               every other byte, UTF-8 included, stands for itself
+// A file that breaks any of these rules, or names one value twice (any case),
+// is corrupt: Open refuses it with errno EBADMSG rather than start it empty.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +59,8 @@ class CRegistryKey {
 public:
     // Opens a key. With create, a key that does not exist yet opens empty and its
     // file appears at the first Flush; without it, a missing key gives nullopt.
-    // A file that exists but cannot be read or parsed also gives nullopt.
+    // A file that exists but cannot be read or parsed also gives nullopt, with
+    // errno set (EBADMSG when it is corrupt); it is never opened empty.
     static std::optional<CRegistryKey> Open(RegistryHive hive, const std::string& keyPath, bool create);
 
     const std::string& Path() const { return m_path; }

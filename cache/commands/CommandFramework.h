@@ -1,0 +1,248 @@
+// The command framework of the cache catalogue: the two interfaces through
+// which the cache database object drives its statements, and the templates
+// every command class is made from.
+//
+//   CPreparedCommand<A>          prepared once per open, reused (the 56 reads)
+//   CTransactedCommand<A>        created and run on one session (writes, and
+//                                reads that run inside a write transaction)
+//   CCreateTransactedCommand<A, C>
+//                                statement text built from a container of ids
+//                                (A's text holds one "%s"); nothing runs for an
+//                                empty container
+//   CIDListQuery<A, C, &A::Id>   transacted read that collects one id per row
+//
+// A command shows nothing, raises nothing and never starts, commits or aborts
+// a transaction; Execute returns the result code. The commands take no lock:
+// they run under the cache database object's lock on its one connection.
+#pragma once
+
+#include "platform/db/Command.h"
+#include "platform/db/DataSource.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using IDSet = std::set<uint32_t>;
+using IDVector = std::vector<uint32_t>;
+
+class IPreparedCommand {
+public:
+    virtual ~IPreparedCommand() = default;
+    virtual HRESULT Prepare(CSession& session) = 0;
+    virtual HRESULT Unprepare() = 0;
+};
+
+class ITransactedCommand {
+public:
+    virtual ~ITransactedCommand() = default;
+    virtual HRESULT Execute(CSession& session) = 0;
+    virtual void Close() = 0;
+};
+
+// Joins ids in container order: decimal, "," between, no blanks.
+template <class C>
+std::string JoinIDs(const C& ids)
+{
+    std::string list;
+    list.reserve(ids.size() * 6);
+    for (uint32_t id : ids) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(id);
+    }
+    return list;
+}
+
+// The format with its one "%s" replaced by the list.
+std::string FormatInList(std::string_view format, std::string_view list);
+
+template <class A>
+class CPreparedCommand : public CCommand<A>, public IPreparedCommand {
+public:
+    HRESULT Prepare(CSession& session) override
+    {
+        HRESULT hr = this->CreateCommand(session, A::CommandText());
+        return FAILED(hr) ? hr : this->PrepareCommand();
+    }
+    HRESULT Unprepare() override { return this->UnprepareCommand(); }
+};
+
+template <class A>
+class CTransactedCommand : public CCommand<A>, public ITransactedCommand {
+public:
+    HRESULT Execute(CSession& session) override { return this->Open(session); }
+    void Close() override { this->CloseRowset(); }
+};
+
+template <class A, class C>
+class CCreateTransactedCommand : public CTransactedCommand<A> {
+public:
+    explicit CCreateTransactedCommand(const C* ids) : m_ids(ids) {}
+
+    HRESULT Execute(CSession& session) override
+    {
+        // The container is read now: an earlier command of the same
+        // transaction may have filled it.
+        if (!m_ids || m_ids->empty()) return S_OK;
+        return this->Open(session, FormatInList(A::CommandText(), JoinIDs(*m_ids)), false);
+    }
+
+protected:
+    const C* m_ids;
+};
+
+namespace cmddetail {
+inline void Put(IDSet& ids, int32_t id) { ids.insert(static_cast<uint32_t>(id)); }
+inline void Put(IDVector& ids, int32_t id) { ids.push_back(static_cast<uint32_t>(id)); }
+}  // namespace cmddetail
+
+// Transacted ID-list query: every row's id goes into the caller's container
+// (a set: ascending, each once; a vector: in statement order). The result is
+// that of the open; the walk's own end or failure is not reported.
+template <class A, class C, int32_t A::*Id>
+class CIDListQuery : public CTransactedCommand<A> {
+public:
+    explicit CIDListQuery(C* ids) : m_ids(ids) {}
+
+    HRESULT Execute(CSession& session) override
+    {
+        HRESULT hr = this->Open(session);
+        if (FAILED(hr)) return hr;
+        for (HRESULT row = this->MoveFirst(); row == S_OK; row = this->MoveNext())
+            cmddetail::Put(*m_ids, this->*Id);
+        return hr;
+    }
+
+private:
+    C* m_ids;
+};
+
+// Next-id command: reads MAX(id) of a table in the writing transaction and, on
+// Close, writes max + 1 (1 for an empty table) into the record and its child
+// rows. A failed fetch is reported, never taken for an empty table.
+struct CMaxIDAccessorBase {
+    int32_t m_Max;
+    int32_t m_MaxStatus;
+    QD_COLUMN_MAP(WithStatus(m_Max, m_MaxStatus))
+};
+
+template <class A, class R>
+class CNextIDCommand : public CTransactedCommand<A> {
+public:
+    explicit CNextIDCommand(R* record) : m_record(record) {}
+
+    HRESULT Execute(CSession& session) override
+    {
+        m_haveID = false;
+        HRESULT hr = this->Open(session);
+        if (FAILED(hr)) return hr;
+        hr = this->MoveFirst();
+        if (FAILED(hr)) return hr;
+        int64_t next = 1;
+        if (hr == S_OK && this->m_MaxStatus != DBSTATUS_S_ISNULL) next = int64_t{this->m_Max} + 1;
+        if (next > INT32_MAX || next < 1) {
+            CSession* s = this->Session();
+            return s && s->DataSource() ? s->DataSource()->Fail(DB_E_DATAOVERFLOW, "no free id left in the table")
+                                        : DB_E_DATAOVERFLOW;
+        }
+        m_newID = static_cast<int32_t>(next);
+        m_haveID = true;
+        return S_OK;
+    }
+
+    void Close() override
+    {
+        if (m_haveID && m_record) A::Assign(*m_record, m_newID);
+        this->CloseRowset();
+    }
+
+    int32_t NewID() const { return m_newID; }
+
+private:
+    R* m_record;
+    int32_t m_newID = 0;
+    bool m_haveID = false;
+};
+
+// Runs a statement once per row of a vector; stops at the first failure.
+template <class A, class Row>
+class CMultiRowInsert : public ITransactedCommand {
+public:
+    explicit CMultiRowInsert(std::vector<Row>* rows) : m_rows(rows) {}
+
+    HRESULT Execute(CSession& session) override
+    {
+        HRESULT hr = S_OK;
+        if (!m_rows || m_rows->empty()) return hr;
+        CCommand<A> cmd;
+        hr = cmd.CreateCommand(session, A::CommandText());
+        for (size_t i = 0; SUCCEEDED(hr) && i < m_rows->size(); ++i) {
+            static_cast<Row&>(cmd) = (*m_rows)[i];
+            hr = cmd.Run();
+        }
+        return hr;
+    }
+    void Close() override {}
+
+private:
+    std::vector<Row>* m_rows;
+};
+
+namespace cmddetail {
+template <class A>
+concept HasStatus = requires(A& a) { a.SetStatus(); };
+}  // namespace cmddetail
+
+// Record insert: binds the caller's record as it stands when Execute runs, so
+// an id that a next-id command of the same transaction wrote is inserted.
+template <class A, class R>
+class CRecordInsert : public CTransactedCommand<A> {
+public:
+    explicit CRecordInsert(const R* record) : m_record(record) {}
+
+    HRESULT Execute(CSession& session) override
+    {
+        static_cast<R&>(*this) = *m_record;
+        if constexpr (cmddetail::HasStatus<A>) this->SetStatus();
+        return this->Open(session);
+    }
+
+private:
+    const R* m_record;
+};
+
+// Record update: copies the caller's record when constructed; later changes
+// to the caller's record are not seen.
+template <class A, class R>
+class CRecordUpdate : public CTransactedCommand<A> {
+public:
+    explicit CRecordUpdate(const R& record)
+    {
+        static_cast<R&>(*this) = record;
+        if constexpr (cmddetail::HasStatus<A>) this->SetStatus();
+    }
+};
+
+// A statement on one 32-bit key that the user writes into the command.
+#define QD_KEY_STATEMENT(Class, Key, Text)                          \
+    struct Class##Accessor {                                        \
+        int32_t Key;                                                \
+        QD_COMMAND_TEXT(Text)                                       \
+        QD_PARAM_MAP(Key)                                           \
+    };                                                              \
+    class Class : public CTransactedCommand<Class##Accessor> {      \
+    public:                                                         \
+        Class() = default;                                          \
+        explicit Class(int32_t key) { this->Key = key; }            \
+    };
+
+// A delete over a container of ids joined into the text.
+#define QD_ID_SET_DELETE(Class, Container, Text)                    \
+    struct Class##Accessor {                                        \
+        QD_COMMAND_TEXT(Text)                                       \
+    };                                                              \
+    class Class : public CCreateTransactedCommand<Class##Accessor, Container> { \
+        using CCreateTransactedCommand::CCreateTransactedCommand;   \
+    };

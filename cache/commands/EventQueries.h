@@ -1,0 +1,246 @@
+// Read queries on reminders and their addressees, events with their attendees,
+// recurrence exceptions and linked contacts, and notifications with their
+// recipients.
+//
+// Live rows: "Reconciled <> 2 AND Reconciled <> 4" leaves out rows deleted
+// locally and not yet sent. Dates compare as seconds since 1970 (doubles).
+#pragma once
+
+#include "cache/commands/CommandFramework.h"
+#include "cache/commands/RowRecords.h"
+
+// ---- Reminders (Alarms) ----
+
+struct CAlarmByIDAccessor : ALARMSBASE {
+    QD_COMMAND_TEXT("SELECT     AlarmID,    NextOccurance,     LastOccurance,     EventOccurance,     SoundAlarm,     DisplayAlarm,     SendAlarm,     SoundToPlay,     AdvanceNotice,     RepeatInterval,     IgnoreAfter,     MsgToSend,     UniqueID,     ScheduledByID,     ScheduledForID,     ScheduledOn,     Revision,     Reconciled,     AssociatedItemType,     AssociatedItemID FROM     Alarms WHERE     AlarmID = ?")
+    QD_PARAM_MAP(AlarmID)
+    QD_COLUMN_MAP(AlarmID, NextOccurance, LastOccurance, EventOccurance, SoundAlarm, DisplayAlarm, SendAlarm,
+                  SoundToPlay, AdvanceNotice, RepeatInterval, IgnoreAfter, MsgToSend, UniqueID, ScheduledByID,
+                  ScheduledForID, ScheduledOn, Revision, Reconciled, AssociatedItemType, AssociatedItemID)
+};
+class CAlarmByID : public CPreparedCommand<CAlarmByIDAccessor> {};
+
+struct CAlarmsIDAccessor {
+    int32_t AlarmID;
+    QD_COMMAND_TEXT("SELECT     AlarmID FROM     Alarms")
+    QD_COLUMN_MAP(AlarmID)
+};
+class CAlarmsID : public CPreparedCommand<CAlarmsIDAccessor> {};
+
+struct CAlarmsIDByResourceIDAccessor {
+    int32_t AlarmID;
+    int32_t ScheduledForID;
+    QD_COMMAND_TEXT("SELECT     AlarmID FROM     Alarms WHERE     ScheduledForID = ? AND Reconciled <> 2 AND Reconciled <> 4 ORDER BY AlarmID")
+    QD_PARAM_MAP(ScheduledForID)
+    QD_COLUMN_MAP(AlarmID)
+};
+class CAlarmsIDByResourceID : public CPreparedCommand<CAlarmsIDByResourceIDAccessor> {};
+// The same statement inside a write transaction, into a set.
+class CAlarmIDsByResourceID
+    : public CIDListQuery<CAlarmsIDByResourceIDAccessor, IDSet, &CAlarmsIDByResourceIDAccessor::AlarmID> {
+    using CIDListQuery::CIDListQuery;
+};
+
+struct CAlarmsIDByItemIDAccessor {
+    int32_t AlarmID;
+    int32_t AssociatedItemID;
+    int16_t AssociatedItemType;
+    QD_COMMAND_TEXT("SELECT     AlarmID FROM     Alarms WHERE     AssociatedItemID = ?  AND AssociatedItemType = ? ORDER BY AlarmID")
+    QD_PARAM_MAP(AssociatedItemID, AssociatedItemType)
+    QD_COLUMN_MAP(AlarmID)
+};
+class CAlarmsIDByEventID : public CPreparedCommand<CAlarmsIDByItemIDAccessor> {};
+
+struct CAlarmIDByUniqueIDAccessor {
+    int32_t AlarmID;
+    char UniqueID[255];
+    QD_COMMAND_TEXT("SELECT     AlarmID FROM     Alarms WHERE     UniqueID = ?")
+    QD_PARAM_MAP(UniqueID)
+    QD_COLUMN_MAP(AlarmID)
+};
+class CAlarmIDByUniqueID : public CPreparedCommand<CAlarmIDByUniqueIDAccessor> {};
+
+struct CAlarmIDByItemIDAndResourceIDAccessor {
+    int32_t AlarmID;
+    int32_t AssociatedItemID;
+    int16_t AssociatedItemType;
+    int32_t ScheduledForID;
+    QD_COMMAND_TEXT("SELECT     AlarmID FROM     Alarms WHERE     AssociatedItemID = ? AND AssociatedItemType = ? AND ScheduledForID = ? AND Reconciled <> 2 AND Reconciled <> 4 ORDER BY AlarmID")
+    QD_PARAM_MAP(AssociatedItemID, AssociatedItemType, ScheduledForID)
+    QD_COLUMN_MAP(AlarmID)
+};
+class CAlarmIDByItemIDAndResourceID : public CPreparedCommand<CAlarmIDByItemIDAndResourceIDAccessor> {};
+
+struct CAlarmIDsByUnreconciledAccessor {
+    int32_t AlarmID;
+    QD_COMMAND_TEXT("SELECT     AlarmID FROM     Alarms WHERE     Reconciled <> 0 ORDER BY AlarmID")
+    QD_COLUMN_MAP(AlarmID)
+};
+class CAlarmIDsByUnreconciled
+    : public CIDListQuery<CAlarmIDsByUnreconciledAccessor, IDSet, &CAlarmIDsByUnreconciledAccessor::AlarmID> {
+    using CIDListQuery::CIDListQuery;
+};
+
+struct CSendToAddrByAlarmIDAccessor : SENDTOADDRSBASE {
+    QD_COMMAND_TEXT("SELECT     AlarmID,     ResourceID, \tAddresseeType FROM     SendToAddresses WHERE     AlarmID = ?")
+    QD_PARAM_MAP(AlarmID)
+    QD_COLUMN_MAP(AlarmID, ResourceID, AddresseeType)
+};
+class CSendToAddrByAlarmID : public CPreparedCommand<CSendToAddrByAlarmIDAccessor> {};
+
+// ---- Events ----
+
+struct CEventByIDAccessor : EVENTSBASE {
+    QD_COMMAND_TEXT("SELECT     EventID,     Revision,     ResourceID,     EventName,     EventLocation,     EventUniqueID,     PrivateEvent,     WebAvailable,     DTStatus,     CreateDate,     ModifiedDate,     EventStart,     EventEnd,     HowOften,     RepeatUntil,     DaylyExceptions,     MonthlyExceptions,     WeeklyExceptions,     Deleted,     Reconciled,     EventAgenda,     EventLabel,     EventScript,     LastModByID,     Link,     Frequency,     TimeZone,     LabelID,     KeywordID,     Custom1, \tCustom1Name,     Custom2, \tMinMaxPeople, \tMinPeople, \tMaxPeople, \tMinMaxContacts, \tMinContacts, \tMaxContacts FROM     Events WHERE     EventID = ?")
+    QD_PARAM_MAP(EventID)
+    QD_COLUMN_MAP(EventID, Revision, ResourceID, EventName, EventLocation, EventUniqueID, PrivateEvent, WebAvailable,
+                  DTStatus, CreateDate, ModifiedDate, EventStart, EventEnd, HowOften, RepeatUntil, DaylyExceptions,
+                  MonthlyExceptions, WeeklyExceptions, Deleted, Reconciled, EventAgenda, EventLabel, EventScript,
+                  LastModByID, Link, Frequency, TimeZone, LabelID, KeywordID, Custom1, Custom1Name, Custom2,
+                  MinMaxPeople, MinPeople, MaxPeople, MinMaxContacts, MinContacts, MaxContacts)
+};
+class CEventByID : public CPreparedCommand<CEventByIDAccessor> {};
+
+struct CEventIDByUniqueIDAccessor {
+    int32_t EventID;
+    char EventUniqueID[255];
+    QD_COMMAND_TEXT("SELECT     EventID FROM     Events WHERE     EventUniqueID = ?")
+    QD_PARAM_MAP(EventUniqueID)
+    QD_COLUMN_MAP(EventID)
+};
+class CEventIDByUniqueID : public CPreparedCommand<CEventIDByUniqueIDAccessor> {};
+
+// Events that touch the range, both ends included; a recurring event's last
+// occurrence is taken as starting at RepeatUntil.
+struct CEventsIDRangeOfEventsAccessor {
+    int32_t EventID;
+    double m_RangeStart;
+    double m_RangeEnd;
+    QD_COMMAND_TEXT("SELECT     EventID FROM     Events WHERE EventStart <= ? AND ((HowOften = 0 AND EventEnd >= ?) OR (HowOften <> 0 AND (RepeatUntil + (EventEnd - EventStart)) >= ?)) ORDER BY EventID")
+    QD_PARAM_MAP(m_RangeEnd, m_RangeStart, m_RangeStart)
+    QD_COLUMN_MAP(EventID)
+};
+class CEventsIDRangeOfEvents : public CPreparedCommand<CEventsIDRangeOfEventsAccessor> {};
+
+// Events starting in the half-open range [start, end).
+struct CEventsIDStartTimeInRangeAccessor {
+    int32_t EventID;
+    double m_RangeStart;
+    double m_RangeEnd;
+    QD_COMMAND_TEXT(" SELECT     EventID FROM     Events WHERE     EventStart >= ? AND EventStart < ? ORDER BY EventID")
+    QD_PARAM_MAP(m_RangeStart, m_RangeEnd)
+    QD_COLUMN_MAP(EventID)
+};
+class CEventsIDStartTimeInRange : public CPreparedCommand<CEventsIDStartTimeInRangeAccessor> {};
+
+struct CEventIDsAccessor {
+    int32_t EventID;
+    QD_COMMAND_TEXT("SELECT     EventID FROM     Events")
+    QD_COLUMN_MAP(EventID)
+};
+class CEventIDs : public CPreparedCommand<CEventIDsAccessor> {};
+
+struct CEventsIDByResourceIDAccessor {
+    int32_t EventID;
+    int32_t ResourceID;
+    QD_COMMAND_TEXT("SELECT     EventID FROM     Events WHERE     ResourceID = ? ORDER BY EventID")
+    QD_PARAM_MAP(ResourceID)
+    QD_COLUMN_MAP(EventID)
+};
+class CEventsIDByResourceID
+    : public CIDListQuery<CEventsIDByResourceIDAccessor, IDSet, &CEventsIDByResourceIDAccessor::EventID> {
+    using CIDListQuery::CIDListQuery;
+};
+
+struct CEventsIDSingleAttendeeAccessor {
+    int32_t EventID;
+    int32_t ResourceID;
+    QD_COMMAND_TEXT("SELECT     Ev.EventID FROM     Events Ev INNER JOIN Attendees Attn ON Ev.EventID = Attn.EventID WHERE     Attn.ResourceID = ? AND (SELECT COUNT(*) FROM Attendees WHERE EventID = Ev.EventID) = 1 ORDER BY Ev.EventID")
+    QD_PARAM_MAP(ResourceID)
+    QD_COLUMN_MAP(EventID)
+};
+class CEventsIDSingleAttendee
+    : public CIDListQuery<CEventsIDSingleAttendeeAccessor, IDSet, &CEventsIDSingleAttendeeAccessor::EventID> {
+    using CIDListQuery::CIDListQuery;
+};
+
+// Events of several names that meet the range, compared strictly: an event
+// ending exactly at the range start, or starting at its end, is not found.
+// Not prepared: Create builds the text from the name ids, then the caller
+// sets the range and calls Run.
+struct CEventsIDByResourcesInRangeAccessor {
+    int32_t EventID;
+    double m_RangeStart;
+    double m_RangeEnd;
+    QD_COMMAND_TEXT("SELECT DISTINCT Ev.EventID FROM Events Ev INNER JOIN Attendees Attn ON Ev.EventID = Attn.EventID \t\t\t\t\t\t\t  WHERE (Ev.EventStart < ? AND ((Ev.HowOften = 0 AND Ev.EventEnd > ?) OR (Ev.HowOften <> 0 AND (Ev.RepeatUntil + (Ev.EventEnd - Ev.EventStart)) > ?)))         AND Attn.ResourceID IN (%s) ORDER BY Ev.EventID")
+    QD_PARAM_MAP(m_RangeEnd, m_RangeStart, m_RangeStart)
+    QD_COLUMN_MAP(EventID)
+};
+class CEventsIDByResourcesInRange : public CCommand<CEventsIDByResourcesInRangeAccessor> {
+public:
+    // An empty vector creates nothing; the caller runs no statement then.
+    HRESULT Create(CSession& session, const IDVector& resourceIDs)
+    {
+        if (resourceIDs.empty()) return S_FALSE;
+        return CreateCommand(session, FormatInList(CommandText(), JoinIDs(resourceIDs)), false);
+    }
+};
+
+// ---- Child rows of an event or a contact ----
+
+struct CAttendeesByEventIDAccessor : ATTENDEESBASE {
+    QD_COMMAND_TEXT(" SELECT     ResourceID,     EventID,  \tHasAlarm FROM     Attendees WHERE     EventID = ?")
+    QD_PARAM_MAP(EventID)
+    QD_COLUMN_MAP(ResourceID, EventID, HasAlarm)
+};
+class CAttendeesByEventID : public CPreparedCommand<CAttendeesByEventIDAccessor> {};
+
+struct CRecurExceptsByEventIDAccessor : RECUREXCEPTSBASE {
+    QD_COMMAND_TEXT(" SELECT     ExceptDate,     EventID  FROM     RecurringExceptions WHERE     EventID = ?")
+    QD_PARAM_MAP(EventID)
+    QD_COLUMN_MAP(ExceptDate, EventID)
+};
+class CRecurExceptsByEventID : public CPreparedCommand<CRecurExceptsByEventIDAccessor> {};
+
+struct CLinkedEventsByEventIDAccessor : LINKEDEVENTSBASE {
+    QD_COMMAND_TEXT("SELECT     EventID,     ContactID FROM     LinkedEvents WHERE     EventID = ?")
+    QD_PARAM_MAP(EventID)
+    QD_COLUMN_MAP(EventID, ContactID)
+};
+class CLinkedEventsByEventID : public CPreparedCommand<CLinkedEventsByEventIDAccessor> {};
+
+struct CLinkedEventsByContactIDAccessor : LINKEDEVENTSBASE {
+    QD_COMMAND_TEXT("SELECT     EventID,     ContactID FROM     LinkedEvents WHERE     ContactID = ?")
+    QD_PARAM_MAP(ContactID)
+    QD_COLUMN_MAP(EventID, ContactID)
+};
+class CLinkedEventsByContactID : public CPreparedCommand<CLinkedEventsByContactIDAccessor> {};
+
+// ---- Notifications and recipients ----
+
+struct CNotificationsByServerIDAccessor : NOTIFICATIONSBASE {
+    QD_COMMAND_TEXT("SELECT     NotificationID,     ServerID,     SenderResourceName,     NotificationText,     Subject,     Created,     Modified,     Received,      UseEmail  FROM     Notifications WHERE     ServerID = ?")
+    QD_PARAM_MAP(ServerID)
+    QD_COLUMN_MAP(NotificationID, ServerID, SenderResourceName, NotificationText, Subject, Created, Modified, Received,
+                  UseEmail)
+};
+class CNotificationsByServerID : public CPreparedCommand<CNotificationsByServerIDAccessor> {};
+
+struct CRecipientsByNotificationIDAccessor : RECIPIENTSBASE {
+    QD_COMMAND_TEXT("SELECT     ResourceID, \tEmailAddress,     NotificationID FROM     Recipients WHERE     NotificationID = ?")
+    QD_PARAM_MAP(NotificationID)
+    QD_COLUMN_MAP(ResourceID, EmailAddress, NotificationID)
+};
+class CRecipientsByNotificationID : public CPreparedCommand<CRecipientsByNotificationIDAccessor> {};
+
+struct CNotificationsIDByServerIDAccessor {
+    int32_t NotificationID;
+    int32_t ServerID;
+    QD_COMMAND_TEXT("SELECT     NotificationID FROM     Notifications WHERE     ServerID = ?")
+    QD_PARAM_MAP(ServerID)
+    QD_COLUMN_MAP(NotificationID)
+};
+class CNotificationsIDByServerID
+    : public CIDListQuery<CNotificationsIDByServerIDAccessor, IDVector, &CNotificationsIDByServerIDAccessor::NotificationID> {
+    using CIDListQuery::CIDListQuery;
+};

@@ -1,0 +1,196 @@
+// Commands on the session: the stand-in for the OLE DB consumer command with
+// its parameter and column accessors and its rowset.
+//
+// An accessor is a plain structure (usually derived from a row record) that
+// carries its statement text and, as code, its parameter map and column map:
+//
+//   struct CEventIDsAccessor {
+//       int32_t EventID;
+//       QD_COMMAND_TEXT("SELECT     EventID FROM     Events")
+//       QD_COLUMN_MAP(EventID)
+//   };
+//
+// Parameters are bound in marker order, columns read in ordinal order
+// (1-based position in the SELECT list). Field types choose the binding:
+// int32_t DBTYPE_I4, int16_t DBTYPE_I2, double DBTYPE_R8, char[N] DBTYPE_STR
+// of N bytes with its terminator; AsBool(f) writes a 16-bit flag as DBTYPE_BOOL
+// (true is -1) and WithStatus(f, status) binds value and status parts.
+//
+// Text: a parameter sends the buffer up to its terminator (at most N-1 bytes,
+// never past the buffer); a column longer than its buffer is cut to N-1 bytes
+// or less, at a UTF-8 character boundary, and always terminated. A BIT column
+// read into an int16_t reads a stored non-zero as -1, as Jet did.
+#pragma once
+
+#include "platform/db/DataSource.h"
+#include "platform/db/OleDbTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#define QD_COMMAND_TEXT(text) \
+    static constexpr const char* CommandText() { return text; }
+#define QD_PARAM_MAP(...) \
+    template <class B> void BindParams(B& b) { b.Params(__VA_ARGS__); }
+#define QD_COLUMN_MAP(...) \
+    template <class B> void BindColumns(B& b) { b.Columns(__VA_ARGS__); }
+
+struct DbBool {
+    int16_t& value;
+};
+struct DbNullable {
+    int32_t& value;
+    int32_t& status;
+};
+inline DbBool AsBool(int16_t& v) { return {v}; }
+inline DbNullable WithStatus(int32_t& v, int32_t& status) { return {v, status}; }
+
+// Copies text into a buffer of `size` bytes: at most size-1 bytes, cut back to
+// a UTF-8 character boundary, always terminated. Returns the bytes copied.
+size_t CopyTextCut(char* dest, size_t size, const char* src, size_t length);
+// Length of a zero-terminated text inside a buffer of `size` bytes, never
+// reading past it; a text that fills the buffer is cut as CopyTextCut cuts.
+size_t BoundedTextLength(const char* buffer, size_t size);
+
+class CParamBinder {
+public:
+    explicit CParamBinder(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+
+    void Bind(int32_t& v);
+    void Bind(int16_t& v);
+    void Bind(double& v);
+    void Bind(DbBool v);
+    void Bind(DbNullable v);
+    template <size_t N> void Bind(char (&text)[N]) { BindText(text, N); }
+
+    template <class... F> void Params(F&&... fields) { (Bind(fields), ...); }
+
+    int Code() const { return m_rc; }
+
+private:
+    void BindText(const char* text, size_t size);
+    void Check(int rc);
+
+    sqlite3_stmt* m_stmt;
+    int m_index = 0;
+    int m_rc = 0;
+};
+
+class CColumnReader {
+public:
+    explicit CColumnReader(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+
+    void Read(int32_t& v);
+    void Read(int16_t& v);
+    void Read(double& v);
+    void Read(DbNullable v);
+    template <size_t N> void Read(char (&text)[N]) { ReadText(text, N); }
+
+    template <class... F> void Columns(F&&... fields) { (Read(fields), ...); }
+
+private:
+    void ReadText(char* text, size_t size);
+
+    sqlite3_stmt* m_stmt;
+    int m_column = 0;
+};
+
+// Untyped command: one statement on the session, its execution and its rowset.
+class CCommandBase {
+public:
+    CCommandBase() = default;
+    ~CCommandBase() { ReleaseCommand(); }
+    CCommandBase(const CCommandBase&) = delete;
+    CCommandBase& operator=(const CCommandBase&) = delete;
+
+    // Creates the command on the session with its text. A text that is built
+    // at run time (IN-lists) is not kept for reuse.
+    HRESULT CreateCommand(CSession& session, std::string_view text, bool reusable = true);
+    // Keeps the command compiled across executions until UnprepareCommand.
+    HRESULT PrepareCommand();
+    HRESULT UnprepareCommand();
+    bool IsPrepared() const { return m_prepared; }
+    bool HasCommand() const { return m_stmt != nullptr; }
+
+    // Releases the rowset; a prepared command stays, any other is released.
+    void CloseRowset();
+    void ReleaseCommand();
+
+    bool HasRowset() const { return m_rowset; }
+    CSession* Session() const { return m_session; }
+
+protected:
+    // After the parameters are bound: a statement without columns runs to its
+    // end, a query is positioned before its first row.
+    HRESULT RunBound(int bindCode);
+    // S_OK with a row, DB_S_ENDOFROWSET at the end, a failure otherwise.
+    HRESULT FirstRow();
+    HRESULT NextRow();
+    sqlite3_stmt* Statement() const { return m_stmt; }
+    HRESULT Fail(int sqliteCode);
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    CSession* m_session = nullptr;
+    CDataSource* m_source = nullptr;
+    std::string m_text;
+    bool m_reusable = true;
+    bool m_prepared = false;
+    bool m_rowset = false;
+    bool m_stepped = false;
+    bool m_ended = false;
+};
+
+namespace dbdetail {
+template <class A, class B>
+concept HasParams = requires(A& a, B& b) { a.BindParams(b); };
+template <class A, class R>
+concept HasColumns = requires(A& a, R& r) { a.BindColumns(r); };
+}  // namespace dbdetail
+
+// A command over its accessor; the object is also the accessor's buffer.
+template <class TAccessor>
+class CCommand : public TAccessor, public CCommandBase {
+public:
+    using Accessor = TAccessor;
+
+    CCommand() : TAccessor() {}
+
+
+    // Creates the command (unless it is prepared) with the accessor's text or
+    // the given one, binds the parameter map and executes.
+    HRESULT Open(CSession& session) { return Open(session, TAccessor::CommandText(), true); }
+    HRESULT Open(CSession& session, std::string_view text, bool reusable)
+    {
+        if (!HasCommand() || !IsPrepared()) {
+            ReleaseCommand();
+            HRESULT hr = CreateCommand(session, text, reusable);
+            if (FAILED(hr)) return hr;
+        } else {
+            CloseRowset();
+        }
+        return Run();
+    }
+    // Executes the command already created, binding the parameters afresh.
+    HRESULT Run()
+    {
+        CParamBinder binder(Statement());
+        if constexpr (dbdetail::HasParams<TAccessor, CParamBinder>) this->BindParams(binder);
+        return RunBound(binder.Code());
+    }
+
+    HRESULT MoveFirst() { return Fetch(FirstRow()); }
+    HRESULT MoveNext() { return Fetch(NextRow()); }
+
+private:
+    HRESULT Fetch(HRESULT hr)
+    {
+        if (hr == S_OK) {
+            CColumnReader reader(Statement());
+            if constexpr (dbdetail::HasColumns<TAccessor, CColumnReader>) this->BindColumns(reader);
+        }
+        return hr;
+    }
+};

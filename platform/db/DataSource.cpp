@@ -1,0 +1,199 @@
+// SQLCipher data source and session.
+#define SQLITE_HAS_CODEC 1
+#include "platform/db/DataSource.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Page cache of about 16 MB (negative: KiB).
+constexpr const char* kCacheSize = "PRAGMA cache_size = -16384";
+}  // namespace
+
+HRESULT HResultFromSqlite(int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_OK: return S_OK;
+    case SQLITE_ROW: return S_OK;
+    case SQLITE_DONE: return S_OK;
+    case SQLITE_NOMEM: return E_OUTOFMEMORY;
+    case SQLITE_CONSTRAINT: return DB_E_INTEGRITYVIOLATION;
+    case SQLITE_TOOBIG: return DB_E_DATAOVERFLOW;
+    case SQLITE_NOTADB: return DB_SEC_E_AUTH_FAILED;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return DB_E_ABORTLIMITREACHED;
+    case SQLITE_ERROR: return DB_E_ERRORSINCOMMAND;
+    case SQLITE_MISUSE: return E_UNEXPECTED;
+    default: return E_FAIL;
+    }
+}
+
+CDataSource::~CDataSource() { Close(); }
+
+HRESULT CDataSource::Fail(int sqliteCode)
+{
+    m_error = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(sqliteCode);
+    HRESULT hr = HResultFromSqlite(sqliteCode);
+    return SUCCEEDED(hr) ? E_FAIL : hr;
+}
+
+HRESULT CDataSource::Fail(HRESULT hr, std::string text)
+{
+    m_error = std::move(text);
+    return hr;
+}
+
+HRESULT CDataSource::Open(const std::string& path, const std::string& key, OpenMode mode)
+{
+    Close();
+    m_error.clear();
+    if (mode == OpenMode::CreateNew) {
+        // Created here, not by SQLite, so that it never exists with a wider mode.
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return Fail(E_FAIL, std::string("cannot create ") + path + ": " + std::strerror(errno));
+        ::close(fd);
+    } else {
+        struct stat st{};
+        if (::stat(path.c_str(), &st) != 0)
+            return Fail(E_FAIL, std::string("cannot open ") + path + ": " + std::strerror(errno));
+    }
+
+    int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    HRESULT hr = S_OK;
+    auto step = [&](const char* sql) {
+        if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    };
+    if (rc == SQLITE_OK) rc = sqlite3_key(m_db, key.data(), static_cast<int>(key.size()));
+    step("PRAGMA cipher_page_size = 4096");
+    step(kCacheSize);
+    // The first read: a wrong key fails here.
+    step("SELECT count(*) FROM sqlite_master");
+    step("PRAGMA journal_mode = WAL");
+    step("PRAGMA synchronous = NORMAL");
+    if (rc != SQLITE_OK) {
+        hr = Fail(rc);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        if (mode == OpenMode::CreateNew) ::unlink(path.c_str());
+    }
+    return hr;
+}
+
+void CDataSource::FinalizeCache()
+{
+    for (auto& [text, list] : m_idle)
+        for (sqlite3_stmt* s : list) sqlite3_finalize(s);
+    m_idle.clear();
+}
+
+void CDataSource::Close()
+{
+    if (!m_db) return;
+    FinalizeCache();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+HRESULT CDataSource::ExecuteDirect(const char* sql)
+{
+    if (!m_db) return Fail(E_UNEXPECTED, "database is not open");
+    int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? S_OK : Fail(rc);
+}
+
+sqlite3_stmt* CDataSource::TakeStatement(std::string_view text, HRESULT& hr)
+{
+    hr = S_OK;
+    if (!m_db) {
+        hr = Fail(E_UNEXPECTED, "database is not open");
+        return nullptr;
+    }
+    auto it = m_idle.find(std::string(text));
+    if (it != m_idle.end() && !it->second.empty()) {
+        sqlite3_stmt* s = it->second.back();
+        it->second.pop_back();
+        return s;
+    }
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, text.data(), static_cast<int>(text.size()), &s, nullptr);
+    if (rc != SQLITE_OK) {
+        hr = Fail(rc);
+        sqlite3_finalize(s);
+        return nullptr;
+    }
+    if (!s) hr = Fail(E_INVALIDARG, "empty statement");
+    return s;
+}
+
+void CDataSource::ReturnStatement(std::string_view text, sqlite3_stmt* stmt)
+{
+    if (!stmt) return;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (!m_db) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    m_idle[std::string(text)].push_back(stmt);
+}
+
+HRESULT CSession::Open(CDataSource& source)
+{
+    m_source = &source;
+    return source.IsOpen() ? S_OK : source.Fail(E_UNEXPECTED, "database is not open");
+}
+
+void CSession::Close() { m_source = nullptr; }
+
+bool CSession::InTransaction() const
+{
+    return Handle() && sqlite3_get_autocommit(Handle()) == 0;
+}
+
+const std::string& CSession::ErrorDescription() const
+{
+    static const std::string none;
+    return m_source ? m_source->ErrorDescription() : none;
+}
+
+HRESULT CSession::StartTransaction(int32_t /*isoLevel*/, Durability durability)
+{
+    if (!IsOpen()) return E_UNEXPECTED;
+    bool full = durability == Durability::Full;
+    if (full != m_fullSync) {
+        HRESULT hr = m_source->ExecuteDirect(full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+        if (FAILED(hr)) return hr;
+        m_fullSync = full;
+    }
+    return m_source->ExecuteDirect("BEGIN IMMEDIATE");
+}
+
+HRESULT CSession::Commit()
+{
+    if (!IsOpen()) return E_UNEXPECTED;
+    HRESULT hr = m_source->ExecuteDirect("COMMIT");
+    if (FAILED(hr) && InTransaction()) {
+        std::string text = m_source->ErrorDescription();
+        Abort();
+        m_source->Fail(hr, text);
+    }
+    return hr;
+}
+
+HRESULT CSession::Abort()
+{
+    if (!IsOpen()) return E_UNEXPECTED;
+    if (!InTransaction()) return S_OK;  // SQLite already rolled it back
+    // Keep the description of the failure that led here.
+    std::string text = m_source->ErrorDescription();
+    int rc = sqlite3_exec(Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return m_source->Fail(rc);
+    m_source->Fail(S_OK, text);
+    return S_OK;
+}

@@ -1,0 +1,102 @@
+// The cache database's data source and session: one SQLCipher connection on a
+// keyed file, standing in for the OLE DB data source, its session and its local
+// transactions.
+//
+// Threading: neither class locks. The one connection is used only under the
+// caller's lock (the cache database object's recursive lock held for the whole
+// of every read and write), and must never be reached from two threads at once.
+//
+// Opening: the key goes in first (never as SQL text), then the page size of
+// 4096, a larger page cache and WAL. A wrong key is found by the first read,
+// which fails with "file is encrypted or is not a database": the open fails.
+#pragma once
+
+#include "platform/db/OleDbTypes.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class CDataSource {
+public:
+    enum class OpenMode { Existing, CreateNew };
+
+    CDataSource() = default;
+    ~CDataSource();
+    CDataSource(const CDataSource&) = delete;
+    CDataSource& operator=(const CDataSource&) = delete;
+
+    // Existing: the file must exist. CreateNew: the file must not exist; it is
+    // created with mode 0600. On failure the source stays closed and
+    // ErrorDescription() holds the provider's text.
+    HRESULT Open(const std::string& path, const std::string& key, OpenMode mode = OpenMode::Existing);
+    void Close();
+    bool IsOpen() const { return m_db != nullptr; }
+
+    // The provider's description of the last failure on this source.
+    const std::string& ErrorDescription() const { return m_error; }
+
+    // Runs SQL text without parameters and without rows (schema statements,
+    // pragmas). Never pass text built from outside input.
+    HRESULT ExecuteDirect(const char* sql);
+
+    sqlite3* Handle() const { return m_db; }
+
+    // Records a failure: maps the SQLite code and keeps its message.
+    HRESULT Fail(int sqliteCode);
+    HRESULT Fail(HRESULT hr, std::string text);
+    void ClearError() { m_error.clear(); }
+
+    // Statements are kept per text after use, so a command "created" again on
+    // the same text is not compiled again.
+    sqlite3_stmt* TakeStatement(std::string_view text, HRESULT& hr);
+    void ReturnStatement(std::string_view text, sqlite3_stmt* stmt);
+
+private:
+    void FinalizeCache();
+
+    sqlite3* m_db = nullptr;
+    std::string m_error;
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> m_idle;
+};
+
+// Maps an SQLite result code to the OLE DB result it stands for.
+HRESULT HResultFromSqlite(int sqliteCode);
+
+// The session of the Parts: a handle on the data source's one connection, with
+// its local transaction.
+class CSession {
+public:
+    enum class Durability {
+        Full,    // the user's own change: survives a power loss
+        Normal,  // what a poll fetched: can be fetched again
+    };
+
+    CSession() = default;
+    explicit CSession(CDataSource& source) : m_source(&source) {}
+
+    HRESULT Open(CDataSource& source);
+    void Close();
+    bool IsOpen() const { return m_source != nullptr && m_source->IsOpen(); }
+    CDataSource* DataSource() const { return m_source; }
+    sqlite3* Handle() const { return m_source ? m_source->Handle() : nullptr; }
+
+    // BEGIN IMMEDIATE; the isolation level is accepted for the callers' sake.
+    HRESULT StartTransaction(int32_t isoLevel = ISOLATIONLEVEL_READCOMMITTED,
+                             Durability durability = Durability::Full);
+    HRESULT Commit();
+    // Rolls back unless SQLite has already ended the transaction itself.
+    HRESULT Abort();
+    bool InTransaction() const;
+
+    const std::string& ErrorDescription() const;
+
+private:
+    CDataSource* m_source = nullptr;
+    bool m_fullSync = false;
+};

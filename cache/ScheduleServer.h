@@ -42,6 +42,11 @@ public:
     // The definition of that number, type and server (object word "CustomField").
     virtual CCustomField* GetCustomField(int16_t fieldNumber, int16_t fieldType, const std::string& serverName) = 0;
 
+    // Like GetName and GetEvent, but nullptr when the cache lacks the id (for
+    // references that may be gone: owners, modifiers, members, attendees).
+    virtual CScheduleName* FindName(int32_t id) = 0;
+    virtual CScheduleEvent* FindEvent(int32_t id) = 0;
+
     // nullptr when no object has the unique id (at most 255 characters).
     virtual CScheduleEvent* GetEventByUniqueID(const std::string& uniqueID) = 0;
     virtual CContact* GetContactByUniqueID(const std::string& uniqueID) = 0;

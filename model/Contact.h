@@ -28,11 +28,13 @@
 //           the request (mode 0), long form on the clipboard (mode 1) and in
 //           the server's replies; Read expects the long form
 //   int16   Reconciled
-//   text    MyPassword
+//   text    MyPassword (always empty in mode 1: clipboard data is readable
+//           by any program)
 //   bool    EnableLogin
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,9 @@
 #include "model/PersistentObject.h"
 #include "model/Streamable.h"
 
+class CDataSource;
 class CScheduleName;
+class IDataObject;
 struct ContactRow;
 
 class CContact : public CPersistentObject, public CNotifyingDBObject, public IStreamable {
@@ -108,6 +112,16 @@ public:
     // Sends the pending change to the current identity's server when it is
     // connected: 3 create; 1, 6 update; 2, 4 delete; otherwise nothing.
     void SendPendingChange();
+
+    // A new contact (id 0, new unique id, times now) read from the
+    // "QDP:Contact Format" block; nullptr without that block. The caller owns
+    // the one reference. A damaged block throws ArchiveError.
+    static CContact* FromClipboardData(const IDataObject& data);
+    // Display text, plain text (the mailing label when addressOnly, else
+    // FormatAsText) and, unless addressOnly, "QDP:Contact Format" (the long
+    // form, with an empty password) and "QDP:Contact Link Format" (the id as
+    // int32).
+    std::unique_ptr<CDataSource> CreateDataSource(bool addressOnly);
 
     // Renderings ("joined": non-empty parts separated by single blanks).
     std::string GetFullName() const;

@@ -36,6 +36,18 @@ constexpr StringTableEntry kStrings[] = {
     {242, "week"},
     {255, " excluding weekends"},
     {390, "Every other weekday"},
+    // Event renderings and the reminder template.
+    {33453, " None"},
+    {213, "This is a reminder for the following event:\r\n\r\n"},
+    {293, "This event"},
+    {214, "\r\n\r\n%s.\r\n\r\nDate/Time: %s\r\n\r\n"},
+    {385, "For: "},
+    {66, "Created by: "},
+    {92, "Keyword: "},
+    {94, "Label: "},
+    {272, "Contacts: "},
+    {273, "Web Link: "},
+    {95, "Agenda/Notes: "},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

@@ -48,6 +48,17 @@ constexpr StringTableEntry kStrings[] = {
     {272, "Contacts: "},
     {273, "Web Link: "},
     {95, "Agenda/Notes: "},
+    // Reminder description.
+    {386, "Starts now."},
+    {387, "Starts in: "},
+    {58, "Started:"},
+    {59, " ago"},
+    {122, "day"},
+    {283, "days"},
+    {235, "hour"},
+    {236, "hours"},
+    {237, "minute"},
+    {238, "minutes"},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

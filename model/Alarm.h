@@ -97,7 +97,8 @@ public:
     // or a unique id over kMaxUniqueID bytes; fields read before stay.
     void Read(IQDStream& stream) override;
     // The request form; the data service's load error passes through.
-    void Write(IQDStream& stream) override;
+    void Write(IQDStream& stream) override { static_cast<const CAlarm&>(*this).Write(stream); }
+    void Write(IQDStream& stream) const;
 
     // Clears row and fills it.
     void ToAlarmRow(AlarmRow& row) const;

@@ -83,6 +83,9 @@ public:
     // Converts every time to the basis (1 local, 2 UTC); the basis it already
     // has changes nothing. Other values are ignored.
     void SetTimeBasis(int16_t basis);
+    // Marks the times as given in basis without converting them (for times
+    // just taken from a stream or a row in that basis).
+    void AssumeTimeBasis(int16_t basis) { m_timeBasis = basis == kUtcTimes ? kUtcTimes : kLocalTimes; }
     // The times of this info as they are under basis.
     int64_t StartIn(int16_t basis) const { return Convert(m_start, basis); }
     int64_t EndIn(int16_t basis) const { return Convert(m_end, basis); }

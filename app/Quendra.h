@@ -52,6 +52,10 @@ public:
     // Reversible scrambling of short texts kept in the cache (passwords).
     virtual std::string ScrambleText(const std::string& text) = 0;
     virtual std::string UnscrambleText(const std::string& scrambled) = 0;
+
+    // Handle (platform/Messages.h) of the main frame's window; 0 while there
+    // is none.
+    virtual uint32_t GetMainWindowHandle() { return 0; }
 };
 
 namespace quendra_detail {

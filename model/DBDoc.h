@@ -4,10 +4,11 @@
 // sends its views reaches CDBDoc::OnDBNotify:
 //
 //   source                                         kind   hint
-//   "QD_ObjectAdded"   (wParam type, lParam id)    1      CQuendraDoc::Hint_Object
-//   "QD_ObjectChanged"                             2      CQuendraDoc::Hint_Object
-//   "QD_ObjectDeleted"                             3      CQuendraDoc::Hint_Object
+//   "QD_ObjectAdded"   (wParam type, lParam id)    1      ObjectHint {type, id}
+//   "QD_ObjectChanged"                             2      ObjectHint
+//   "QD_ObjectDeleted"                             3      ObjectHint
 //   an update of the data service's document       its hint number and object
+// The ObjectHint lives for the one call; GetObjectHint reads it.
 //
 // The messages are posted, so a document learns of a change after the
 // operation that made it has returned, in the order of the notices. The data
@@ -16,17 +17,20 @@
 
 #include <cstdint>
 
+#include "cache/QuendraDoc.h"
 #include "platform/Document.h"
 
 class CDBDoc;
 
 class CDBView : public CView {
 public:
-    // Creates the hidden window "CDBView" as a child of parent and attaches
-    // itself to source, when given.
-    CDBView(CDBDoc* owner, CDocument* source, HWND parent);
-    // Leaves the source document and destroys its window.
+    // Creates the hidden window "CDBView" as a child of parent, then adds
+    // itself to the views of source.
+    CDBView(CDBDoc* owner, CQuendraDoc& source, HWND parent);
+    // Leaves the views of source, then destroys its window.
     ~CDBView() override;
+    CDBView(const CDBView&) = delete;
+    CDBView& operator=(const CDBView&) = delete;
 
     CDBDoc* GetOwner() const { return m_owner; }
     void OnUpdate(CView* sender, int64_t hint, CObject* hintObject) override;
@@ -34,6 +38,7 @@ public:
 
 private:
     CDBDoc* m_owner;
+    CQuendraDoc& m_source;
 };
 
 class CDBDoc : public CDocument {
@@ -45,8 +50,17 @@ public:
         uint32_t objID;
     };
 
-    // Attaches to the application's data service document, under the main
-    // window; both must exist.
+    // The hint object of kinds 1 to 3.
+    class ObjectHint : public CObject {
+    public:
+        explicit ObjectHint(CQuendraDoc::Hint_Object object) : object(object) {}
+        CQuendraDoc::Hint_Object object;
+    };
+    // The object notice a hint carries, or nullptr for any other hint.
+    static const CQuendraDoc::Hint_Object* GetObjectHint(const CObject* hint);
+
+    // Attaches to the document of the application's data service, under the
+    // main window; std::logic_error while there is no data service.
     CDBDoc();
     ~CDBDoc() override = default;
 
@@ -58,7 +72,7 @@ public:
 
 protected:
     // For a given source document and parent window (tests, tools).
-    CDBDoc(CDocument* source, HWND parent);
+    CDBDoc(CQuendraDoc& source, HWND parent);
 
 private:
     CDBView m_notifyView;

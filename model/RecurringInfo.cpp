@@ -15,8 +15,9 @@ namespace {
 
 constexpr int64_t kDay = 86400;
 constexpr int32_t kTwoAM = 7200;
-// Calendar steps one expansion may take (some 2,700 years of daily steps).
-// Data from a server can put a series start far from the window asked for.
+// Calendar steps one expansion may take. A series whose start lies many
+// centuries before the window (data from a server can say so) gives up with
+// no instance instead of stalling the caller.
 constexpr int64_t kStepBudget = 1000000;
 constexpr uint32_t kAllWeekdays = 127;
 constexpr uint32_t kWeekdaysOnly = 62;

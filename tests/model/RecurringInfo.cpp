@@ -148,6 +148,11 @@ TEST_P(RecurrenceInZone, ExpandsTheRuleTable)
          Wall(2026, 1, 8, 10), Wall(2026, 1, 8), Wall(2026, 1, 11), {Wall(2026, 1, 8, 10), Wall(2026, 1, 10, 10)}},
         {"exception date on a monthly rule", {R::monthly, 0, 127, 1u << 14, 31, Wall(2030, 1, 1), {Wall(2026, 2, 15)}},
          Wall(2026, 1, 15, 10), Wall(2026, 1, 1), Wall(2026, 4, 1), {Wall(2026, 1, 15, 10), Wall(2026, 3, 15, 10)}},
+        {"daily every 2 days passes an exception", {R::daily, 2, 127, 0, 31, Wall(2030, 1, 1), {Wall(2026, 1, 7)}},
+         Wall(2026, 1, 5, 9), Wall(2026, 1, 5), Wall(2026, 1, 12),
+         {Wall(2026, 1, 5, 9), Wall(2026, 1, 9, 9), Wall(2026, 1, 11, 9)}},
+        {"weekly every 2 weeks passes an exception", {R::weekly, 2, 1u << 2, 0, 31, Wall(2030, 1, 1), {Wall(2026, 1, 20)}},
+         Wall(2026, 1, 6, 9), Wall(2026, 1, 1), Wall(2026, 2, 10), {Wall(2026, 1, 6, 9), Wall(2026, 2, 3, 9)}},
         {"no repetition is the event itself", {R::none}, Wall(2026, 1, 8, 10), Wall(2026, 1, 1), Wall(2026, 2, 1),
          {Wall(2026, 1, 8, 10)}},
     };
@@ -223,6 +228,16 @@ TEST_P(RecurrenceInZone, PreviousInstance)
     const CRecurringInfo single = Make({CRecurringInfo::none});
     single.GetPreviousInstance(start, end, Wall(2026, 1, 12, 9), m);
     EXPECT_EQ(m, (RecurInstance{start, end}));
+}
+
+TEST_P(RecurrenceInZone, EventOverSeveralDaysIsFoundFromInsideIt)
+{
+    // Monday 09:00 to Wednesday 09:00, weekly on Mondays; the window opens on
+    // the Tuesday, inside the first instance.
+    const CRecurringInfo rule = Make({CRecurringInfo::weekly, 1, 1u << 1});
+    const int64_t start = Wall(2026, 1, 5, 9);
+    EXPECT_EQ(WalkStarts(rule, start, Wall(2026, 1, 7, 9), Wall(2026, 1, 6), Wall(2026, 1, 20)),
+              (std::vector<int64_t>{start, Wall(2026, 1, 12, 9), Wall(2026, 1, 19, 9)}));
 }
 
 TEST(Recurrence, DaysAreCountedInTheRulesZone)

@@ -204,11 +204,14 @@ bool CScheduleEvent::operator==(const CScheduleEvent& other) const
         !SameName(m_lastModifiedBy.get(), other.m_lastModifiedBy.get()) ||
         !SameIDs(m_attendees, other.m_attendees) || !SameIDs(m_linkedContacts, other.m_linkedContacts))
         return false;
-    if (m_marks.size() != other.m_marks.size())
-        return false;
+    // A name without a mark counts as unmarked, so that a copy, which marks
+    // every attendee, equals its original.
     for (const auto& [id, mark] : m_marks) {
-        const auto it = other.m_marks.find(id);
-        if (it == other.m_marks.end() || it->second != mark)
+        if ((mark != 0) != other.HasReminderMark(id))
+            return false;
+    }
+    for (const auto& [id, mark] : other.m_marks) {
+        if ((mark != 0) != HasReminderMark(id))
             return false;
     }
     return BlobsEqual(m_script, other.m_script) && m_labelID == other.m_labelID &&

@@ -87,7 +87,8 @@ public:
     // servers to send.
     void CopyFrom(const CScheduleEvent& other);
     // Deleted flags, owners, last modified by, attendees and linked contacts
-    // (as sets of the same count), marks, scripts, label ids, agendas, infos.
+    // (as sets of the same count), marks (a missing one counts as 0), scripts,
+    // label ids, agendas, infos.
     bool operator==(const CScheduleEvent& other) const;
     bool operator!=(const CScheduleEvent& other) const { return !(*this == other); }
 

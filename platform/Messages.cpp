@@ -209,12 +209,14 @@ bool CMessageQueue::Post(HWND target, WindowMessage message)
 
 LRESULT CMessageQueue::Send(HWND target, WindowMessage& message)
 {
-    if (std::this_thread::get_id() == m_owner)
-        return DispatchWindowMessage(target, message);
-    auto pending = std::make_shared<PendingSend>();
     std::unique_lock<std::mutex> hold(m_lock);
+    if (std::this_thread::get_id() == m_owner) {
+        hold.unlock();
+        return DispatchWindowMessage(target, message);
+    }
     if (m_shutdown)
         return 0;
+    auto pending = std::make_shared<PendingSend>();
     m_entries.push_back(Entry{target, std::move(message), pending});
     m_sent.wait(hold, [&] { return pending->done || m_shutdown; });
     return pending->done ? pending->result : 0;
@@ -225,6 +227,7 @@ bool CMessageQueue::PumpOne()
     Entry entry;
     {
         std::lock_guard<std::mutex> hold(m_lock);
+        m_owner = std::this_thread::get_id();
         if (m_entries.empty())
             return false;
         entry = std::move(m_entries.front());

@@ -113,10 +113,10 @@ size_t BroadcastMessage(uint32_t message, WPARAM wParam, LPARAM lParam);
 // implementations); 0 and the payload freed otherwise.
 LRESULT DispatchWindowMessage(HWND target, WindowMessage& message);
 
-// First-in first-out queue delivered by whoever pumps it: the thread that
-// created it, in the in-process setting. Post and Send are thread-safe; a
-// Send from another thread waits until the message has been pumped, or
-// until Shutdown.
+// First-in first-out queue delivered by whoever pumps it. Post and Send are
+// thread-safe; a Send on the delivering thread (the one that pumped last, at
+// first the one that created the queue) is handled at once, a Send from any
+// other thread waits until the message has been pumped, or until Shutdown.
 class CMessageQueue : public IMessageQueue {
 public:
     CMessageQueue();

@@ -10,13 +10,16 @@
 //   bool show information [int32 i, i bytes information, when true];
 //   int32 m member count; m members, each in the long form; int64 revision.
 // The long form goes only to the clipboard, so it carries an empty password
-// and no information text (its flag written false). Members nest at most
-// kMaxGroupNesting levels deep: deeper members are written without members
-// of their own and refused on read.
+// and no information text (its flag written false). Members are written in
+// the long form too, so that what is written reads back. Members nest at most
+// kMaxGroupNesting levels deep: deeper members, and a group already being
+// written, are written without members of their own; deeper ones are
+// refused on read.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/AutoPtr.h"
 #include "model/DataDesc.h"
@@ -35,7 +38,7 @@ public:
     static constexpr uint32_t kKindPerson = FourCC("Pers");
     static constexpr uint32_t kKindGroup = FourCC("Grup");
     enum StreamMode : int32_t { shortForm = 0, longForm = 1 };
-    static constexpr int32_t kMaxGroupNesting = 8;
+    static constexpr int32_t kMaxGroupNesting = 4;
     static constexpr size_t kMaxStoredMailAddress = 1023;
     static constexpr size_t kMaxStoredPassword = 99;
     static constexpr size_t kMaxStoredInformation = 254;
@@ -100,8 +103,13 @@ public:
     void FromRow(const ResourceRow& row);
 
 private:
-    void ReadNested(IQDStream& stream, int32_t depth);
-    void WriteLong(IQDStream& stream, int32_t depth);
+    struct ParsedMember;
+    // Reads one long form; its members are parsed, not yet registered.
+    void ParseLong(IQDStream& stream, int32_t depth, std::vector<ParsedMember>& members);
+    static void RegisterMembers(CScheduleName& name, std::vector<ParsedMember>& members);
+    // path: the groups being written, outermost first (a group met again is
+    // written without members).
+    void WriteLong(IQDStream& stream, std::vector<int32_t>& path);
 
     CUser m_user;
     std::string m_mailAddress;

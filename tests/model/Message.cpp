@@ -7,6 +7,8 @@
 
 #include "cache/commands/RowRecords.h"
 #include "model/QDStream.h"
+#include "model/ScheduleName.h"
+#include "model/User.h"
 #include "settings/Settings.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/support/FakeQuendra.h"
@@ -210,6 +212,40 @@ TEST(MessageRow, FromRowTakesAddressesAndLeavesOutNamesThatAreGone)
     EXPECT_EQ(message.GetText(), std::string(sizeof row.NotificationText, 'x'));
     EXPECT_EQ(message.GetNames(), "");
     EXPECT_EQ(message.GetMailAddresses(), "a@x.org,b@y.org");
+}
+
+// A name with one reference, handed over as the data service does.
+CScheduleName* NewName(const std::string& login)
+{
+    auto* name = new CScheduleName();
+    name->SetUser(CUser(login, "srv"));
+    return name;
+}
+
+TEST(MessageRow, NamesAndAddressesGoThroughTheRowAndBack)
+{
+    testing::NiceMock<CMockScheduleServer> server;
+    CFakeQuendra app(&server);
+    app.serverName = "srv";
+    EXPECT_CALL(server, FindName(7)).WillOnce(Return(NewName("ann")));
+    EXPECT_CALL(server, FindName(9)).WillOnce(Return(NewName("cy")));
+    EXPECT_CALL(server, FindNameID("ann", "srv", _)).WillOnce(DoAll(SetArgReferee<2>(7), Return(true)));
+    EXPECT_CALL(server, FindNameID("cy", "srv", _)).WillOnce(DoAll(SetArgReferee<2>(9), Return(true)));
+
+    NotificationRow row{};
+    row.Recipients = {Recipient(7, ""), Recipient(0, "a@x.org"), Recipient(9, ""), Recipient(0, "b@y.org")};
+    CMessage message;
+    message.FromRow(row);
+    EXPECT_EQ(message.GetNames(), "(ann),(cy)");
+    EXPECT_EQ(message.GetMailAddresses(), "a@x.org,b@y.org");
+
+    NotificationRow back{};
+    message.ToRow(back);
+    ASSERT_EQ(back.Recipients.size(), 4u);
+    EXPECT_EQ(back.Recipients[0].ResourceID, 7);
+    EXPECT_EQ(back.Recipients[1].ResourceID, 9);
+    EXPECT_STREQ(back.Recipients[2].EmailAddress, "a@x.org");
+    EXPECT_STREQ(back.Recipients[3].EmailAddress, "b@y.org");
 }
 
 TEST(MessageRow, ToRowLooksUpLoginsOnTheCurrentServerAndAddsEachAddress)

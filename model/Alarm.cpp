@@ -40,6 +40,9 @@ constexpr uint32_t kHour = 235;
 constexpr uint32_t kHours = 236;
 constexpr uint32_t kMinute = 237;
 constexpr uint32_t kMinutes = 238;
+constexpr uint32_t kReminderIntro = 213;
+constexpr uint32_t kReminderDateLine = 214;
+constexpr uint32_t kThisEvent = 293;
 
 IScheduleServer& DataService()
 {
@@ -96,6 +99,26 @@ void CheckUniqueIDLength(const std::string& text)
 {
     if (text.size() > CAlarm::kMaxUniqueID)
         throw ArchiveError(ArchiveError::badLength, "unique id too long");
+}
+
+// The event's summary text as a reminder template. The summary is the intro,
+// the title (or "This event"), the date line with the two places, then the
+// event's other texts. Everything but the date line is escaped, so that a
+// title or agenda holding "%s" or "%n" stays text.
+std::string ReminderTemplateOf(const CScheduleEvent& event)
+{
+    const std::string summary = event.GetSummaryText();
+    const std::string& title = event.GetInfo().GetTitle();
+    const std::string head = LoadStringResource(kReminderIntro) +
+                             (title.empty() ? LoadStringResource(kThisEvent) : title);
+    const std::string dateLine = LoadStringResource(kReminderDateLine);
+    size_t at = head.size();
+    if (summary.compare(0, head.size(), head) != 0 || summary.compare(at, dateLine.size(), dateLine) != 0)
+        at = summary.find(dateLine);
+    if (dateLine.empty() || at == std::string::npos)
+        return EscapeTemplateText(summary);
+    return EscapeTemplateText(summary.substr(0, at)) + dateLine +
+           EscapeTemplateText(summary.substr(at + dateLine.size()));
 }
 
 }  // namespace
@@ -492,7 +515,7 @@ void CAlarm::RebuildRecipients(CScheduleEvent& event, bool recompute, const CDat
         }
     }
 
-    MsgToSend = event.GetSummaryText();
+    MsgToSend = ReminderTemplateOf(event);
 }
 
 void CAlarm::ComputeNextOccurrence(const CDateTime& eventStart, const CDateTime& eventEnd,

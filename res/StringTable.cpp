@@ -59,6 +59,10 @@ constexpr StringTableEntry kStrings[] = {
     {236, "hours"},
     {237, "minute"},
     {238, "minutes"},
+    // Loading event occurrences into views.
+    {33341, "Loading events ..."},
+    {33342, "Processing %u of %u"},
+    {33343, "Processing events ..."},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

@@ -210,7 +210,7 @@ void CContact::Read(IQDStream& stream)
     EnableLogin = stream.ReadBool();
 }
 
-void CContact::WriteEx(IQDStream& stream, int32_t mode)
+void CContact::WriteEx(IQDStream& stream, int32_t mode) const
 {
     CScheduleName& creator = Required(m_creator.get(), "creator");
     CScheduleName& owner = Required(m_owner.get(), "owner");
@@ -530,7 +530,7 @@ CContact* CContact::FromClipboardData(const IDataObject& data)
     return contact;
 }
 
-std::unique_ptr<CDataSource> CContact::CreateDataSource(bool addressOnly)
+std::unique_ptr<CDataSource> CContact::CreateDataSource(bool addressOnly) const
 {
     auto source = std::make_unique<CDataSource>();
     source->SetText(kDisplayTextClipFormat, "Quendra for Windows contact.\r\nContact name: " + GetFullName() +

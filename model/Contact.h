@@ -83,9 +83,10 @@ public:
     void Read(IQDStream& stream) override;
     // The request form (mode 0).
     void Write(IQDStream& stream) override { WriteEx(stream, 0); }
+    void Write(IQDStream& stream) const { WriteEx(stream, 0); }
     // mode 0: names in the short form; 1: in the long form (clipboard).
     // The three names must be set; a missing one is a logic_error.
-    void WriteEx(IQDStream& stream, int32_t mode);
+    void WriteEx(IQDStream& stream, int32_t mode) const;
 
     // Clears row and fills it; texts are cut to their column width less one,
     // on a character boundary. The three names must be set.
@@ -121,7 +122,7 @@ public:
     // FormatAsText) and, unless addressOnly, "QDP:Contact Format" (the long
     // form, with an empty password) and "QDP:Contact Link Format" (the id as
     // int32).
-    std::unique_ptr<CDataSource> CreateDataSource(bool addressOnly);
+    std::unique_ptr<CDataSource> CreateDataSource(bool addressOnly) const;
 
     // Renderings ("joined": non-empty parts separated by single blanks).
     std::string GetFullName() const;

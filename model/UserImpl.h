@@ -6,10 +6,12 @@
 //   0 view          U's own name is one of E's names, or U's slip on one of
 //                   E's names grants CanViewEvents
 //   1 change time   flag 0, and U's slip on O grants CanEditEventTime and,
-//                   for a private E, CanViewPrivateEvents; true without a slip
+//                   for a private E, CanViewPrivateEvents
 //   2 change names  as flag 1 with CanEditEventNames
-//   3 see details   flag 0, and U's slip on O grants CanViewPrivateEvents when
-//                   E is private; true without a slip
+//   3 see details   flag 0, and E is not private or U's slip on O grants
+//                   CanViewPrivateEvents
+// When no slip on O can be had (no owner, no slip) the rights are unknown:
+// flags 1 and 2 are false and flag 3 holds only for an event not private.
 #pragma once
 
 #include <cstdint>

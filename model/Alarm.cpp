@@ -20,6 +20,7 @@
 #include "model/RecurringInfo.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/ServiceLookup.h"
 #include "model/StreamText.h"
 #include "platform/Archive.h"
 #include "res/StringTable.h"
@@ -43,14 +44,6 @@ constexpr uint32_t kMinutes = 238;
 constexpr uint32_t kReminderIntro = 213;
 constexpr uint32_t kReminderDateLine = 214;
 constexpr uint32_t kThisEvent = 293;
-
-IScheduleServer& DataService()
-{
-    IScheduleServer* server = TheQuendraApp().GetScheduleServer();
-    if (server == nullptr)
-        throw std::logic_error("no schedule data service");
-    return *server;
-}
 
 // The current user's person name: the identity name, else the user name.
 CScheduleName* CurrentPersonName(CQuendra& app)
@@ -84,7 +77,7 @@ void ResolveName(TAutoPtr<CScheduleName>& held, int32_t id)
 {
     if (held.get() != nullptr && held->GetID() == id)
         return;
-    held.Reset(DataService().GetName(id));
+    held.Reset(TheScheduleServer().GetName(id));
 }
 
 void ReadName(IQDStream& stream, TAutoPtr<CScheduleName>& held)
@@ -92,7 +85,7 @@ void ReadName(IQDStream& stream, TAutoPtr<CScheduleName>& held)
     TAutoPtr<CScheduleName> name;
     name.Reset(new CScheduleName());
     name->Read(stream);
-    held.Reset(DataService().FindOrCreateNameLike(*name, true));
+    held.Reset(TheScheduleServer().FindOrCreateNameLike(*name, true));
 }
 
 void CheckUniqueIDLength(const std::string& text)
@@ -216,7 +209,7 @@ void CAlarm::Read(IQDStream& stream)
     UniqueID = ReadStreamText(stream, kMaxUniqueID);
     AssociatedItemType = stream.ReadShort();
 
-    IScheduleServer& service = DataService();
+    IScheduleServer& service = TheScheduleServer();
     const std::string itemID = ReadStreamText(stream);
     if (AssociatedItemType == 1) {
         CheckUniqueIDLength(itemID);
@@ -270,7 +263,7 @@ void CAlarm::Read(IQDStream& stream)
 
 void CAlarm::Write(IQDStream& stream) const
 {
-    IScheduleServer& service = DataService();
+    IScheduleServer& service = TheScheduleServer();
     stream.WriteLong(kFormatTag);
     stream.WriteLong(kFormatVersion);
     stream.WriteLong(Revision);
@@ -595,7 +588,7 @@ std::string CAlarm::GetDescription(const CDateTime& now) const
     int64_t occurrence = EventOccurance;
     if (AssociatedItemType == 1) {
         TAutoPtr<CScheduleEvent> event;
-        event.Reset(DataService().GetEvent(AssociatedItemID));
+        event.Reset(TheScheduleServer().GetEvent(AssociatedItemID));
         if (event.get() == nullptr)
             throw std::runtime_error("reminder's event not found");
         const CScheduleEventInfo& info = event->GetInfo();
@@ -613,7 +606,7 @@ std::string CAlarm::GetDescription(const CDateTime& now) const
 
 void CAlarm::ApplyToDataService()
 {
-    IScheduleServer& service = DataService();
+    IScheduleServer& service = TheScheduleServer();
     switch (PendingAction) {
     case PA_Add:
         service.AddAlarm(*this);

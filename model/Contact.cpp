@@ -20,6 +20,7 @@
 #include "model/QDStream.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/ServiceLookup.h"
 #include "model/StreamText.h"
 #include "platform/Archive.h"
 #include "platform/Clipboard.h"
@@ -28,14 +29,6 @@
 namespace {
 
 constexpr uint32_t kNoneText = 33453;
-
-IScheduleServer& DataService()
-{
-    IScheduleServer* server = TheQuendraApp().GetScheduleServer();
-    if (server == nullptr)
-        throw std::logic_error("no schedule data service");
-    return *server;
-}
 
 // The current user's person name: the identity name, else the user name.
 CScheduleName* CurrentPersonName(CQuendra& app)
@@ -103,7 +96,7 @@ void ResolveName(TAutoPtr<CScheduleName>& held, int32_t id)
 {
     if (held.get() != nullptr && held->GetID() == id)
         return;
-    held.Reset(DataService().GetName(id));
+    held.Reset(TheScheduleServer().GetName(id));
 }
 
 void ReadName(IQDStream& stream, TAutoPtr<CScheduleName>& held)
@@ -111,7 +104,7 @@ void ReadName(IQDStream& stream, TAutoPtr<CScheduleName>& held)
     TAutoPtr<CScheduleName> name;
     name.Reset(new CScheduleName());
     name->Read(stream);
-    held.Reset(DataService().FindOrCreateNameLike(*name, true));
+    held.Reset(TheScheduleServer().FindOrCreateNameLike(*name, true));
 }
 
 }  // namespace
@@ -163,7 +156,7 @@ void CContact::Read(IQDStream& stream)
         category.Reset(new CCategory());
         category->Read(stream);
         int32_t id = 0;
-        CategoryID = DataService().GetCategoryIDByUniqueIDAndServer(category->GetUniqueID(),
+        CategoryID = TheScheduleServer().GetCategoryIDByUniqueIDAndServer(category->GetUniqueID(),
                                                                      TheQuendraApp().GetServerName(), id)
                          ? id
                          : 0;
@@ -187,7 +180,7 @@ void CContact::Read(IQDStream& stream)
     for (int32_t i = 0; i < count; ++i) {
         const std::string uniqueID = ReadStreamText(stream, kMaxUniqueID);
         TAutoPtr<CScheduleEvent> event;
-        event.Reset(DataService().GetEventByUniqueID(uniqueID));
+        event.Reset(TheScheduleServer().GetEventByUniqueID(uniqueID));
         if (event.get() != nullptr)
             LinkedEventIDs.Add(event->GetID());
         else
@@ -229,7 +222,7 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
 
     if (CategoryID != 0) {
         TAutoPtr<CCategory> category;
-        category.Reset(DataService().GetCategory(CategoryID));
+        category.Reset(TheScheduleServer().GetCategory(CategoryID));
         if (category.get() == nullptr)
             throw std::runtime_error("category not found");
         stream.WriteBool(true);
@@ -248,7 +241,7 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
     stream.WriteLong(LinkedEventIDs.GetCount());
     for (int32_t id : LinkedEventIDs) {
         TAutoPtr<CScheduleEvent> event;
-        event.Reset(DataService().GetEvent(id));
+        event.Reset(TheScheduleServer().GetEvent(id));
         if (event.get() == nullptr)
             throw std::runtime_error("linked event not found");
         WriteStreamText(stream, event->GetInfo().GetUniqueID());
@@ -586,7 +579,7 @@ std::string CContact::GetCategoryText() const
 {
     if (CategoryID != 0) {
         TAutoPtr<CCategory> category;
-        category.Reset(DataService().GetCategory(CategoryID));
+        category.Reset(TheScheduleServer().GetCategory(CategoryID));
         if (category.get() != nullptr)
             return category->GetCategoryName();
     }
@@ -620,7 +613,7 @@ std::string CContact::GetLinkedEventsText() const
     for (int32_t id : LinkedEventIDs) {
         // An event deleted since the link was made is left out.
         TAutoPtr<CScheduleEvent> event;
-        event.Reset(DataService().FindEvent(id));
+        event.Reset(TheScheduleServer().FindEvent(id));
         if (event.get() == nullptr)
             continue;
         if (!first)

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -76,7 +75,7 @@ double ToRowTime(int64_t localSeconds)
 }
 
 // Truncates to whole seconds; a value no time can have (a damaged row) reads
-// as 0 rather than overflowing.
+// as the epoch rather than overflowing.
 int64_t FromRowTime(double utcSeconds)
 {
     if (!std::isfinite(utcSeconds) || std::fabs(utcSeconds) > 9.0e15)

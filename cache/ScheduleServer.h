@@ -53,8 +53,8 @@ public:
 
     // True and the cache id of the object of that server with that unique id.
     virtual bool GetCategoryIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id) = 0;
-    virtual bool GetLabelIDByUniqueIDAndServer(int32_t serverID, const std::string& uniqueID, int32_t& id) = 0;
-    virtual bool GetKeywordIDByUniqueIDAndServer(int32_t serverID, const std::string& uniqueID, int32_t& id) = 0;
+    virtual bool GetLabelIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id) = 0;
+    virtual bool GetKeywordIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id) = 0;
     // True and the id of the stored server of that name; id untouched otherwise.
     virtual bool GetServerIDByName(const std::string& serverName, int32_t& id) = 0;
 

@@ -119,7 +119,8 @@ public:
 
     // Attaches the reminder to event: keeps the recipients and copies that are
     // still the event's names or contacts, adjusts PendingAction and takes the
-    // event's reminder template; with recompute also the next firing time.
+    // event's summary as MsgToSend, with every percent sign of the event's own
+    // texts escaped; with recompute also the next firing time.
     void RebuildRecipients(CScheduleEvent& event, bool recompute);
     void RebuildRecipients(CScheduleEvent& event, bool recompute, const CDateTime& now);
     // Next firing time from now on; PendingAction 2 when no occurrence is left.

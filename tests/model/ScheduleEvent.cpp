@@ -73,6 +73,15 @@ TEST_F(ScheduleEventTest, ServerFormMatchesFixture)
     EXPECT_EQ(WriteToBytes(*event), expected.Get());
     const CScheduleEvent& constEvent = *event;
     EXPECT_EQ(WriteToBytes(constEvent), expected.Get());
+
+    // The clipboard form differs only in its names, which go out in full.
+    const size_t names = 4 + WriteToBytes(event->GetInfo()).size() + 2 + 1 + 13 + 8;
+    const ByteVector full = Clipboard();
+    const ByteVector& server = expected.Get();
+    EXPECT_EQ(ByteVector(full.begin(), full.begin() + names), ByteVector(server.begin(), server.begin() + names));
+    Bytes longBob;
+    ShortName(longBob, "bob", "south").I32(static_cast<int32_t>(CScheduleName::kKindPerson)).Bool(false);
+    EXPECT_EQ(ByteVector(full.begin() + names, full.begin() + names + 105), longBob.Get());
 }
 
 TEST_F(ScheduleEventTest, DefaultEventBeginsWithTagAndInfoVersion)

@@ -224,6 +224,17 @@ TEST_F(ScheduleEventRenderingTest, SummaryOfAFullEvent)
               "\r\n\r\nAgenda/Notes: Bring slides");
 }
 
+TEST_F(ScheduleEventRenderingTest, SummaryNamesCustomFieldsWithoutDefinitions)
+{
+    event->GetInfo().SetCustom1("12");
+    event->GetInfo().SetCustom1Name("Seats");
+    const std::string withName = event->GetSummaryText();
+    EXPECT_NE(withName.find("\r\n\r\nSeats: 12"), std::string::npos) << withName;
+    event->GetInfo().SetCustom1Name("");
+    const std::string plain = event->GetSummaryText();
+    EXPECT_NE(plain.find("\r\n\r\nCustom field 1: 12"), std::string::npos) << plain;
+}
+
 TEST_F(ScheduleEventRenderingTest, DataSourceOffersThreeFormats)
 {
     event->GetAttendees() = {kBob};

@@ -91,11 +91,18 @@ TEST_F(CategoryTest, FixedNameFieldFillsWithoutTerminatorAndCutsLongerNames)
     ReadFromBytes(copy, bytes);
     EXPECT_EQ(copy.GetCategoryName(), full);
 
-    // Any true byte reads as true.
+    // Any true byte reads as true; the name ends at its first zero byte.
     ByteVector other = bytes;
     other[8] = 0x01;
+    other[11] = 0x00;
     ReadFromBytes(copy, other);
     EXPECT_TRUE(copy.IsDefault());
+    EXPECT_EQ(copy.GetCategoryName(), "xx");
+
+    // A character that does not fit whole is left out rather than split.
+    category.SetCategoryName(std::string(24, 'a') + "\xC3\xA9");
+    const ByteVector cut = WriteToBytes(category);
+    EXPECT_EQ(std::string(cut.begin() + 9, cut.begin() + 34), std::string(24, 'a') + '\0');
 }
 
 TEST_F(CategoryTest, RowCarriesColumnsAndServerID)

@@ -306,7 +306,11 @@ TEST_F(UserImplTest, LoadingShowsProgressEveryFifthEventAndSkipsMissingOnes)
     const std::vector<int32_t> names = {kOwner, kOther};
     const TimeRange range(CDateTime(Wall(2026, 1, 1)), CDateTime(Wall(2026, 2, 1)));
     EXPECT_CALL(server, GetEventIDsOfNamesInRange(range, names, _))
-        .WillOnce([](const TimeRange&, const std::vector<int32_t>&, std::vector<int32_t>& ids) {
+        .WillOnce([this](const TimeRange&, const std::vector<int32_t>&, std::vector<int32_t>& ids) {
+            EXPECT_EQ(app.waitCursorDepth, 1);
+            EXPECT_EQ(app.statusMessages.size(), 1u);
+            if (!app.statusMessages.empty())
+                EXPECT_EQ(app.statusMessages.begin()->second, "Loading events ...");
             for (int32_t id = 101; id <= 112; ++id)
                 ids.push_back(id);
         });

@@ -309,8 +309,9 @@ TEST_F(UserImplTest, LoadingShowsProgressEveryFifthEventAndSkipsMissingOnes)
         .WillOnce([this](const TimeRange&, const std::vector<int32_t>&, std::vector<int32_t>& ids) {
             EXPECT_EQ(app.waitCursorDepth, 1);
             EXPECT_EQ(app.statusMessages.size(), 1u);
-            if (!app.statusMessages.empty())
+            if (!app.statusMessages.empty()) {
                 EXPECT_EQ(app.statusMessages.begin()->second, "Loading events ...");
+            }
             for (int32_t id = 101; id <= 112; ++id)
                 ids.push_back(id);
         });

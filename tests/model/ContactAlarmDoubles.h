@@ -64,7 +64,7 @@ public:
     std::vector<TAutoPtr<CAlarm>> savedAlarms;
 };
 
-class CRecordingRemoteServer : public CRemoteServer {
+class CSendRecordingServer : public CRemoteServer {
 public:
     bool IsConnected() const override { return connected; }
     void SendCreateEvent(const CScheduleEvent&) override { sends.push_back("create event"); }
@@ -92,5 +92,5 @@ public:
 class CTestContactedServer : public CContactedServer {
 public:
     CRemoteServer* GetRemoteServer() override { return &remote; }
-    CRecordingRemoteServer remote;
+    CSendRecordingServer remote;
 };

@@ -522,9 +522,9 @@ CContact* CContact::FromClipboardData(const IDataObject& data)
     return contact;
 }
 
-std::unique_ptr<CDataSource> CContact::CreateDataSource(bool addressOnly) const
+std::unique_ptr<COleDataSource> CContact::CreateDataSource(bool addressOnly) const
 {
-    auto source = std::make_unique<CDataSource>();
+    auto source = std::make_unique<COleDataSource>();
     source->SetText(kDisplayTextClipFormat, "Quendra for Windows contact.\r\nContact name: " + GetFullName() +
                                                 ", Owned by: " + GetOwnerName() + "\r\n");
     source->SetText(kTextClipFormat, addressOnly ? GetMailingLabel() : FormatAsText());

@@ -44,7 +44,7 @@
 #include "model/PersistentObject.h"
 #include "model/Streamable.h"
 
-class CDataSource;
+class COleDataSource;
 class CScheduleName;
 class IDataObject;
 struct ContactRow;
@@ -122,7 +122,7 @@ public:
     // FormatAsText) and, unless addressOnly, "QDP:Contact Format" (the long
     // form, with an empty password) and "QDP:Contact Link Format" (the id as
     // int32).
-    std::unique_ptr<CDataSource> CreateDataSource(bool addressOnly) const;
+    std::unique_ptr<COleDataSource> CreateDataSource(bool addressOnly) const;
 
     // Renderings ("joined": non-empty parts separated by single blanks).
     std::string GetFullName() const;

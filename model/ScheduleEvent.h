@@ -44,7 +44,7 @@
 #include "model/Streamable.h"
 
 class CAlarm;
-class CDataSource;
+class COleDataSource;
 class CScheduleName;
 class IDataObject;
 struct EventRow;
@@ -223,7 +223,7 @@ public:
     std::string GetSummaryText() const;
 
     // Display text, plain text and the private event format (mode 1 stream).
-    std::unique_ptr<CDataSource> CreateDataSource() const;
+    std::unique_ptr<COleDataSource> CreateDataSource() const;
     // A new event (id 0, a new unique id, created and modified now, no
     // recurrence) from the private format; nullptr when the data object does
     // not offer it. Damaged data throws ArchiveError. The caller holds the

@@ -356,9 +356,9 @@ std::string CScheduleEvent::GetSummaryText() const
     return text;
 }
 
-std::unique_ptr<CDataSource> CScheduleEvent::CreateDataSource() const
+std::unique_ptr<COleDataSource> CScheduleEvent::CreateDataSource() const
 {
-    auto source = std::make_unique<CDataSource>();
+    auto source = std::make_unique<COleDataSource>();
     source->SetText(kDisplayTextClipFormat, "Quendra for Windows event.\r\nEvent title: " + m_info.GetTitle() +
                                                 ", Start=" + GetStartTimeText() + ", End=" + GetEndTimeText() +
                                                 "\r\n");

@@ -13,7 +13,7 @@ bool GetDataText(const IDataObject& data, const std::string& format, std::string
     return true;
 }
 
-void CDataSource::SetData(const std::string& format, std::vector<uint8_t> bytes)
+void COleDataSource::SetData(const std::string& format, std::vector<uint8_t> bytes)
 {
     for (auto& block : m_blocks) {
         if (block.first == format) {
@@ -24,18 +24,18 @@ void CDataSource::SetData(const std::string& format, std::vector<uint8_t> bytes)
     m_blocks.emplace_back(format, std::move(bytes));
 }
 
-void CDataSource::SetText(const std::string& format, std::string_view text)
+void COleDataSource::SetText(const std::string& format, std::string_view text)
 {
     SetData(format, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-bool CDataSource::IsDataAvailable(const std::string& format) const
+bool COleDataSource::IsDataAvailable(const std::string& format) const
 {
     return std::any_of(m_blocks.begin(), m_blocks.end(),
                        [&](const auto& block) { return block.first == format; });
 }
 
-bool CDataSource::GetData(const std::string& format, std::vector<uint8_t>& bytes) const
+bool COleDataSource::GetData(const std::string& format, std::vector<uint8_t>& bytes) const
 {
     for (const auto& block : m_blocks) {
         if (block.first == format) {
@@ -46,7 +46,7 @@ bool CDataSource::GetData(const std::string& format, std::vector<uint8_t>& bytes
     return false;
 }
 
-std::vector<std::string> CDataSource::GetFormats() const
+std::vector<std::string> COleDataSource::GetFormats() const
 {
     std::vector<std::string> formats;
     formats.reserve(m_blocks.size());
@@ -55,7 +55,7 @@ std::vector<std::string> CDataSource::GetFormats() const
     return formats;
 }
 
-bool CMemoryClipboard::SetDataSource(std::unique_ptr<CDataSource> source)
+bool CMemoryClipboard::SetDataSource(std::unique_ptr<COleDataSource> source)
 {
     if (source == nullptr)
         return false;
@@ -67,7 +67,7 @@ std::unique_ptr<IDataObject> CMemoryClipboard::GetDataObject() const
 {
     if (m_contents == nullptr)
         return nullptr;
-    return std::make_unique<CDataSource>(*m_contents);
+    return std::make_unique<COleDataSource>(*m_contents);
 }
 
 void CMemoryClipboard::Clear()

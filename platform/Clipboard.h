@@ -42,7 +42,7 @@ bool GetDataText(const IDataObject& data, const std::string& format, std::string
 
 // A data source built in memory by copy and drag; owns its blocks. Setting a
 // format again replaces its bytes and keeps its place.
-class CDataSource : public IDataObject {
+class COleDataSource : public IDataObject {
 public:
     void SetData(const std::string& format, std::vector<uint8_t> bytes);
     void SetText(const std::string& format, std::string_view text);
@@ -61,7 +61,7 @@ public:
     virtual ~IClipboard() = default;
     // Replaces the contents by the source's blocks; false when the clipboard
     // could not take them (the contents are then unchanged).
-    virtual bool SetDataSource(std::unique_ptr<CDataSource> source) = 0;
+    virtual bool SetDataSource(std::unique_ptr<COleDataSource> source) = 0;
     // What the clipboard offers now, as a snapshot that later changes of the
     // clipboard leave alone; nullptr when it is empty.
     virtual std::unique_ptr<IDataObject> GetDataObject() const = 0;
@@ -71,12 +71,12 @@ public:
 // Keeps the last data source set, for tests and for runs without windows.
 class CMemoryClipboard : public IClipboard {
 public:
-    bool SetDataSource(std::unique_ptr<CDataSource> source) override;
+    bool SetDataSource(std::unique_ptr<COleDataSource> source) override;
     std::unique_ptr<IDataObject> GetDataObject() const override;
     void Clear() override;
 
 private:
-    std::unique_ptr<CDataSource> m_contents;
+    std::unique_ptr<COleDataSource> m_contents;
 };
 
 // Installs the clipboard that GetClipboard answers (not owned); nullptr goes

@@ -637,7 +637,7 @@ TEST_F(ContactTest, DataSourceCarriesTextsContactAndLink)
     CContact c;
     Fill(c);
     c.SetID(21);
-    const std::unique_ptr<CDataSource> source = c.CreateDataSource(false);
+    const std::unique_ptr<COleDataSource> source = c.CreateDataSource(false);
     EXPECT_EQ(source->GetFormats(), (std::vector<std::string>{kDisplayTextClipFormat, kTextClipFormat,
                                                                kContactClipFormat, kContactLinkClipFormat}));
     std::string text;
@@ -653,7 +653,7 @@ TEST_F(ContactTest, DataSourceCarriesTextsContactAndLink)
     ASSERT_TRUE(source->GetData(kContactLinkClipFormat, bytes));
     EXPECT_EQ(bytes, Bytes().I32(21).Get());
 
-    const std::unique_ptr<CDataSource> address = c.CreateDataSource(true);
+    const std::unique_ptr<COleDataSource> address = c.CreateDataSource(true);
     EXPECT_EQ(address->GetFormats(), (std::vector<std::string>{kDisplayTextClipFormat, kTextClipFormat}));
     ASSERT_TRUE(GetDataText(*address, kTextClipFormat, text));
     EXPECT_EQ(text, c.GetMailingLabel());
@@ -664,7 +664,7 @@ TEST_F(ContactTest, PasteMakesANewContact)
     CContact c;
     Fill(c);
     c.SetID(21);
-    const std::unique_ptr<CDataSource> source = c.CreateDataSource(false);
+    const std::unique_ptr<COleDataSource> source = c.CreateDataSource(false);
     const int64_t before = CDateTime().value;
 
     TAutoPtr<CContact> pasted;
@@ -685,7 +685,7 @@ TEST_F(ContactTest, PasteMakesANewContact)
 
     EXPECT_EQ(CContact::FromClipboardData(*c.CreateDataSource(true)), nullptr);
 
-    CDataSource damaged;
+    COleDataSource damaged;
     ByteVector bytes = Fixture(true, "");
     bytes.resize(bytes.size() / 2);
     damaged.SetData(kContactClipFormat, bytes);

@@ -238,7 +238,7 @@ TEST_F(ScheduleEventRenderingTest, SummaryNamesCustomFieldsWithoutDefinitions)
 TEST_F(ScheduleEventRenderingTest, DataSourceOffersThreeFormats)
 {
     event->GetAttendees() = {kBob};
-    const std::unique_ptr<CDataSource> source = event->CreateDataSource();
+    const std::unique_ptr<COleDataSource> source = event->CreateDataSource();
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->GetFormats(),
               (std::vector<std::string>{kDisplayTextClipFormat, kTextClipFormat, kEventClipFormat}));
@@ -291,15 +291,15 @@ TEST_F(ScheduleEventRenderingTest, PastedEventIsANewEvent)
 
 TEST_F(ScheduleEventRenderingTest, PasteWithoutTheEventFormatOrWithDamagedData)
 {
-    CDataSource textOnly;
+    COleDataSource textOnly;
     textOnly.SetText(kTextClipFormat, "Text of event: Review");
     EXPECT_EQ(CScheduleEvent::FromClipboardData(textOnly), nullptr);
 
-    const std::unique_ptr<CDataSource> source = event->CreateDataSource();
+    const std::unique_ptr<COleDataSource> source = event->CreateDataSource();
     std::vector<uint8_t> bytes;
     source->GetData(kEventClipFormat, bytes);
     bytes.resize(bytes.size() - 3);
-    CDataSource damaged;
+    COleDataSource damaged;
     damaged.SetData(kEventClipFormat, bytes);
     EXPECT_THROW(CScheduleEvent::FromClipboardData(damaged), ArchiveError);
 }

@@ -8,7 +8,7 @@ using Blob = std::vector<uint8_t>;
 
 TEST(DataSourceTest, KeepsBlocksByFormatInOrderOfFirstSetting)
 {
-    CDataSource source;
+    COleDataSource source;
     source.SetText(kDisplayTextClipFormat, "display");
     source.SetData(kEventClipFormat, Blob{1, 2, 3});
     source.SetText(kDisplayTextClipFormat, "again");  // replaced in place
@@ -30,7 +30,7 @@ TEST(DataSourceTest, KeepsBlocksByFormatInOrderOfFirstSetting)
 
 TEST(DataSourceTest, TextStopsAtATerminatorSentAlong)
 {
-    CDataSource source;
+    COleDataSource source;
     source.SetData(kTextClipFormat, Blob{'h', 'i', 0, 'x'});
     source.SetData(kContactLinkClipFormat, Blob{});
     std::string text = "old";
@@ -49,13 +49,13 @@ TEST(MemoryClipboardTest, HandsOutSnapshots)
     EXPECT_EQ(clipboard.GetDataObject(), nullptr);
     EXPECT_FALSE(clipboard.SetDataSource(nullptr));
 
-    auto first = std::make_unique<CDataSource>();
+    auto first = std::make_unique<COleDataSource>();
     first->SetText(kTextClipFormat, "one");
     ASSERT_TRUE(clipboard.SetDataSource(std::move(first)));
     const std::unique_ptr<IDataObject> pasted = clipboard.GetDataObject();
     ASSERT_NE(pasted, nullptr);
 
-    auto second = std::make_unique<CDataSource>();
+    auto second = std::make_unique<COleDataSource>();
     second->SetText(kTextClipFormat, "two");
     clipboard.SetDataSource(std::move(second));
 

@@ -19,6 +19,10 @@ constexpr int32_t kTwoAM = 7200;
 // centuries before the window (data from a server can say so) gives up with
 // no instance instead of stalling the caller.
 constexpr int64_t kStepBudget = 1000000;
+// Expansion works on years 1 to 9999; a series or window outside them is
+// taken as the event alone (ICU's calendar crawls or fails out there).
+constexpr int64_t kFirstCalendarSecond = -62135596800;  // 0001-01-01 00:00 UTC
+constexpr int64_t kEndCalendarSecond = 253402300800;    // 10000-01-01 00:00 UTC
 constexpr uint32_t kAllWeekdays = 127;
 constexpr uint32_t kWeekdaysOnly = 62;
 constexpr uint32_t kAllWeeks = 31;
@@ -202,7 +206,9 @@ bool Walk::PassesExceptions(int64_t utcStart)
     return true;
 }
 
-// The expansion of one GetInstances call; all times UTC seconds.
+// The expansion of one GetInstances call; all times UTC seconds. Candidates
+// only move forward, so every search stops once a candidate starts at or
+// after the end bound e: no later one could be found.
 class Expansion {
 public:
     Expansion(const CRecurringInfo& rule, bool skipExceptions, int64_t duration)
@@ -214,7 +220,7 @@ public:
     void Daily(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t e);
     void Weekly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t e);
     void Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t e);
-    void Yearly(RecurInstance& m, int64_t w);
+    void Yearly(RecurInstance& m, int64_t w, int64_t e);
 
 private:
     static bool Overlaps(const RecurInstance& m, int64_t w, int64_t e) { return m.start < e && m.end > w; }
@@ -341,7 +347,7 @@ void Expansion::Daily(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t
     const int64_t reference = m_walk.TimeOfDay(v);
     if (step != 0 && step != 1) {
         Cal cal(m_walk, m.start);
-        while (!(m.end > w && Passes(m)) && m_walk.Spend()) {
+        while (!(m.end > w && Passes(m)) && m.start < e && m_walk.Spend()) {
             int32_t left = step;
             const auto count = [&] {
                 if (!(weekdaysOnly && cal.IsWeekend()))
@@ -367,7 +373,7 @@ void Expansion::Daily(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t
     if (!Overlaps(m, w, e))
         StepDay(m, reference);
     AlignWeekdays(m);
-    while (!Passes(m) && m_walk.Spend()) {
+    while (!Passes(m) && m.start < e && m_walk.Spend()) {
         StepDay(m, reference);
         AlignWeekdays(m);
     }
@@ -381,7 +387,7 @@ void Expansion::Weekly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_
         const uint32_t weekdays = m_rule.GetWeekdayMask();
         const int32_t skip = 7 * step - 7;  // CanExpand keeps this in range
         Cal cal(m_walk, m.start);
-        while (!(m.end > w && cal.DayIn(weekdays) && Passes(m)) && m_walk.Spend()) {
+        while (!(m.end > w && cal.DayIn(weekdays) && Passes(m)) && m.start < e && m_walk.Spend()) {
             if (cal.Get(UCAL_DAY_OF_WEEK) == UCAL_SATURDAY) {
                 // Weeks run Sunday to Saturday: from the end of one, on to
                 // the Sunday of the week step weeks later.
@@ -404,7 +410,7 @@ void Expansion::Weekly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_
     if (!Overlaps(m, w, e))
         StepDay(m, reference);
     AlignWeekdays(m);
-    while (!Passes(m) && m_walk.Spend()) {
+    while (!Passes(m) && m.start < e && m_walk.Spend()) {
         StepDay(m, reference);
         AlignWeekdays(m);
     }
@@ -418,7 +424,7 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
         // The calendar steps from the first of each month, whatever the
         // alignment did to the instance.
         Cal cal(m_walk, m.start);
-        while (!(m.end > w && Passes(m)) && m_walk.Spend()) {
+        while (!(m.end > w && Passes(m)) && m.start < e && m_walk.Spend()) {
             cal.Set(UCAL_DATE, 1);
             cal.Add(UCAL_MONTH, interval);
             SetStart(m, cal.Time());
@@ -435,7 +441,7 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
         StepDay(m, reference);
     int32_t back = AlignDayOfMonth(m);
     const bool weekdaysOnly = m_rule.GetWeekdayMask() == kWeekdaysOnly;
-    while (((weekdaysOnly && m.end < w) || !Passes(m)) && m_walk.Spend()) {
+    while (((weekdaysOnly && m.end < w) || !Passes(m)) && m.start < e && m_walk.Spend()) {
         Cal cal(m_walk, m.start);
         cal.Add(UCAL_DATE, back);
         cal.DayStep(reference);
@@ -444,7 +450,7 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
     }
 }
 
-void Expansion::Yearly(RecurInstance& m, int64_t w)
+void Expansion::Yearly(RecurInstance& m, int64_t w, int64_t e)
 {
     const int32_t years = m_rule.GetInterval() == -1 ? 2 : m_rule.GetInterval();
     const bool weekdaysOnly = m_rule.GetWeekdayMask() == kWeekdaysOnly;
@@ -453,7 +459,7 @@ void Expansion::Yearly(RecurInstance& m, int64_t w)
     // A 29 February event falls on the 28th in other years and returns to the
     // 29th in leap years.
     const bool leapDay = cal.Get(UCAL_MONTH) == UCAL_FEBRUARY && cal.Get(UCAL_DATE) == 29;
-    while (!(m.end > w && Passes(m)) && m_walk.Spend()) {
+    while (!(m.end > w && Passes(m)) && m.start < e && m_walk.Spend()) {
         cal.Add(UCAL_DATE, back);
         cal.Add(UCAL_YEAR, years);
         if (leapDay && cal.Get(UCAL_MONTH) == UCAL_FEBRUARY && cal.IsLeapYear())
@@ -620,7 +626,8 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
         w = v;
 
     RecurInstance m{v, u};
-    if (m_type >= daily && m_type <= yearly && CanExpand()) {
+    const auto inCalendar = [](int64_t t) { return t >= kFirstCalendarSecond && t < kEndCalendarSecond; };
+    if (m_type >= daily && m_type <= yearly && CanExpand() && inCalendar(v) && inCalendar(u) && inCalendar(w)) {
         Expansion expansion(*this, skipExceptions, duration);
         const bool byWeekday = m_weekdayMask != 0 && m_weekOfMonthMask != 0;
         switch (m_type) {
@@ -638,7 +645,7 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
             break;
         case yearly:
             if (m_interval != 0)
-                expansion.Yearly(m, w);
+                expansion.Yearly(m, w, e);
             break;
         }
         if (expansion.GetWalk().Failed())

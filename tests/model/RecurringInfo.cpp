@@ -271,6 +271,17 @@ TEST(Recurrence, RuleThatCouldNeverAdvanceExpandsToTheEventAlone)
     }
 }
 
+TEST(Recurrence, SeriesOutsideTheCalendarYearsIsTheEventAlone)
+{
+    ScopedTimeZone utc("UTC");
+    const CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127, 0, 31, INT64_MAX});
+    const int64_t start = 1000000000000000;  // some 31 million years on
+    RecurInstance m;
+    EXPECT_TRUE(rule.GetInstances(start, start + 3600, start, start + 10 * 86400, m));
+    EXPECT_EQ(m, (RecurInstance{start, start + 3600}));
+    EXPECT_FALSE(rule.GetInstances(start, start + 3600, start + 3601, start + 10 * 86400, m));
+}
+
 // ---- stream form ----
 
 Bytes Written(CRecurringInfo& rule)

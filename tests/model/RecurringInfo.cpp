@@ -274,8 +274,8 @@ TEST(Recurrence, RuleThatCouldNeverAdvanceExpandsToTheEventAlone)
 TEST(Recurrence, SeriesOutsideTheCalendarYearsIsTheEventAlone)
 {
     ScopedTimeZone utc("UTC");
-    const CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127, 0, 31, INT64_MAX});
     const int64_t start = 1000000000000000;  // some 31 million years on
+    const CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127, 0, 31, start + 30 * 86400});
     RecurInstance m;
     EXPECT_TRUE(rule.GetInstances(start, start + 3600, start, start + 10 * 86400, m));
     EXPECT_EQ(m, (RecurInstance{start, start + 3600}));

@@ -41,6 +41,15 @@ int64_t WrapAdd(int64_t a, int64_t b)
     return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
 }
 
+// An end bound far in the future must not wrap into the past.
+int64_t SaturatingAdd(int64_t a, int64_t b)
+{
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return sum;
+}
+
 int64_t WrapSub(int64_t a, int64_t b)
 {
     return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
@@ -616,7 +625,7 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
     const int64_t u = LocalToUtcSeconds(eventEnd.value);
     int64_t w = LocalToUtcSeconds(from.value);
     const int64_t duration = WrapSub(u, v);
-    const int64_t untilEnd = WrapAdd(LocalToUtcSeconds(m_until), duration);
+    const int64_t untilEnd = SaturatingAdd(LocalToUtcSeconds(m_until), duration);
     int64_t e = limit.value == kNoLimit ? untilEnd : LocalToUtcSeconds(limit.value);
     if (m_type != none && e > untilEnd)
         e = untilEnd;

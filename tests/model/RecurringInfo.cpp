@@ -282,6 +282,14 @@ TEST(Recurrence, SeriesOutsideTheCalendarYearsIsTheEventAlone)
     EXPECT_FALSE(rule.GetInstances(start, start + 3600, start + 3601, start + 10 * 86400, m));
 }
 
+TEST(Recurrence, UntilAtTheEndOfTimeDoesNotWrap)
+{
+    ScopedTimeZone utc("UTC");
+    const CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127, 0, 31, INT64_MAX});
+    const int64_t start = Wall(2026, 1, 8, 10);
+    EXPECT_EQ(WalkStarts(rule, start, start + 3600, start, Wall(2026, 1, 10)).size(), 2u);
+}
+
 // ---- stream form ----
 
 Bytes Written(CRecurringInfo& rule)

@@ -1,6 +1,10 @@
 #include "model/DBDoc.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
+
+#include "model/NotifyingDBObject.h"
 
 #include "tests/support/FakeQuendra.h"
 #include "tests/support/MockScheduleServer.h"
@@ -85,6 +89,34 @@ TEST_F(DBDocs, BaseDocumentAttachesToTheApplicationsServiceAndIgnoresNotices)
         EXPECT_EQ(queue.Pump(), 1u);
     }
     EXPECT_TRUE(service.GetViews().empty());
+}
+
+// A stored object as far as its notices go.
+class StoredReminder : public CNotifyingDBObject {
+public:
+    DBObjectType GetObjectType() const override { return DBOT_Alarm; }
+    void AddToDB(INativeDB&) override {}
+    void DeleteFromDB(INativeDB&) override {}
+    void LoadFromDB(INativeDB&) override {}
+    void UpdateInDB(INativeDB&) override {}
+};
+
+TEST_F(DBDocs, ChangeOnAWorkerReachesTheDocumentsOnThePumpingThread)
+{
+    testing::NiceMock<CMockScheduleServer> server(&service);
+    CFakeQuendra app(&server);
+    RecordingDBDoc doc(service);
+    StoredReminder reminder;
+    reminder.SetID(31);
+    std::thread worker([&] {
+        reminder.Notify(NK_Changed);
+        reminder.Notify(NK_Loaded);  // announces nothing
+        reminder.Notify(NK_Deleted);
+    });
+    worker.join();
+    EXPECT_TRUE(doc.notices.empty());
+    queue.Pump();
+    EXPECT_EQ(doc.notices, (std::vector<Notice>{{2, DBOT_Alarm, 31, nullptr}, {3, DBOT_Alarm, 31, nullptr}}));
 }
 
 TEST_F(DBDocs, NoDataServiceIsAProgrammingError)

@@ -48,10 +48,19 @@ public:
     // Shows text on the main frame's status bar under key; nullptr removes the
     // key's text. Does nothing without a main frame.
     virtual void SetStatusMessage(uint32_t key, const std::string* text) = 0;
+    // Shows a progress text in the first pane of the main frame's status bar.
+    virtual void SetStatusPaneText(const std::string& text) { (void)text; }
+    // The wait cursor while a long operation runs; calls nest.
+    virtual void BeginWaitCursor() {}
+    virtual void EndWaitCursor() {}
 
     // Reversible scrambling of short texts kept in the cache (passwords).
     virtual std::string ScrambleText(const std::string& text) = 0;
     virtual std::string UnscrambleText(const std::string& scrambled) = 0;
+
+    // Handle (platform/Messages.h) of the main frame's window; 0 while there
+    // is none.
+    virtual uint32_t GetMainWindowHandle() { return 0; }
 };
 
 namespace quendra_detail {

@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "model/DBObject.h"
-
-class CView;
+#include "platform/Document.h"
 
 class CQuendraDoc {
 public:
@@ -29,4 +28,24 @@ public:
 
     virtual void AddView(CView* view) = 0;
     virtual void RemoveView(CView* view) = 0;
+};
+
+// The notice delivery of the data service's document: each notice is posted
+// at once, never held back or merged, to the window of every view, in view
+// order, as "QD_ObjectAdded", "QD_ObjectChanged" or "QD_ObjectDeleted"
+// (wParam type, lParam id); for a reminder "QD_AlarmChanged" (wParam id,
+// lParam 0) then goes to every top-level window. A notice that cannot be
+// posted to a view is lost for that view. Notices may come from any thread;
+// views are added and removed on the user-interface thread. The document
+// stays alive when its last view leaves.
+class CQuendraDocImpl : public CDocument, public CQuendraDoc {
+public:
+    void OnObjectAdded(DBObjectType type, int32_t id) override;
+    void OnObjectChanged(DBObjectType type, int32_t id) override;
+    void OnObjectDeleted(DBObjectType type, int32_t id) override;
+    void AddView(CView* view) override { CDocument::AddView(view); }
+    void RemoveView(CView* view) override { CDocument::RemoveView(view); }
+
+    enum class Notice { Added, Changed, Deleted };
+    void PostNotice(Notice notice, DBObjectType type, int32_t id);
 };

@@ -42,14 +42,19 @@ public:
     // The definition of that number, type and server (object word "CustomField").
     virtual CCustomField* GetCustomField(int16_t fieldNumber, int16_t fieldType, const std::string& serverName) = 0;
 
+    // Like GetName and GetEvent, but nullptr when the cache lacks the id (for
+    // references that may be gone: owners, modifiers, members, attendees).
+    virtual CScheduleName* FindName(int32_t id) = 0;
+    virtual CScheduleEvent* FindEvent(int32_t id) = 0;
+
     // nullptr when no object has the unique id (at most 255 characters).
     virtual CScheduleEvent* GetEventByUniqueID(const std::string& uniqueID) = 0;
     virtual CContact* GetContactByUniqueID(const std::string& uniqueID) = 0;
 
     // True and the cache id of the object of that server with that unique id.
     virtual bool GetCategoryIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id) = 0;
-    virtual bool GetLabelIDByUniqueIDAndServer(int32_t serverID, const std::string& uniqueID, int32_t& id) = 0;
-    virtual bool GetKeywordIDByUniqueIDAndServer(int32_t serverID, const std::string& uniqueID, int32_t& id) = 0;
+    virtual bool GetLabelIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id) = 0;
+    virtual bool GetKeywordIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id) = 0;
     // True and the id of the stored server of that name; id untouched otherwise.
     virtual bool GetServerIDByName(const std::string& serverName, int32_t& id) = 0;
 

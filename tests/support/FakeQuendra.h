@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/Quendra.h"
 
@@ -30,6 +31,9 @@ public:
     CScheduleName* GetPersonName(const std::string&, const std::string&) override { return nullptr; }
     uint32_t GetNameKindIcon(const CScheduleName*) override { return 0; }
     void SetStatusMessage(uint32_t key, const std::string* text) override;
+    void SetStatusPaneText(const std::string& text) override { paneTexts.push_back(text); }
+    void BeginWaitCursor() override { ++waitCursorDepth; }
+    void EndWaitCursor() override { --waitCursorDepth; }
     std::string ScrambleText(const std::string& text) override { return text; }
     std::string UnscrambleText(const std::string& text) override { return text; }
 
@@ -38,6 +42,8 @@ public:
     std::string identityName;
     std::map<std::string, CContactedServer*> contactedServers;
     std::map<uint32_t, std::string> statusMessages;
+    std::vector<std::string> paneTexts;
+    int waitCursorDepth = 0;
 
 private:
     IScheduleServer* m_server;

@@ -22,6 +22,8 @@ public:
     MOCK_METHOD(CLabel*, GetLabel, (int32_t), (override));
     MOCK_METHOD(CKeyword*, GetKeyword, (int32_t), (override));
     MOCK_METHOD(CCustomField*, GetCustomField, (int16_t, int16_t, const std::string&), (override));
+    MOCK_METHOD(CScheduleName*, FindName, (int32_t), (override));
+    MOCK_METHOD(CScheduleEvent*, FindEvent, (int32_t), (override));
     MOCK_METHOD(CScheduleEvent*, GetEventByUniqueID, (const std::string&), (override));
     MOCK_METHOD(CContact*, GetContactByUniqueID, (const std::string&), (override));
     MOCK_METHOD(bool, GetCategoryIDByUniqueIDAndServer, (int32_t, const std::string&, int32_t&), (override));

@@ -1,0 +1,722 @@
+// Contact: stream forms, cache row binding, renderings and clipboard data.
+#include "model/Contact.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+
+#include "app/Quendra.h"
+#include "cache/NativeDB.h"
+#include "cache/ScheduleServer.h"
+#include "cache/commands/RowRecords.h"
+#include "comm/ContactedServer.h"
+#include "comm/RemoteServer.h"
+#include "model/Category.h"
+#include "model/DateTime.h"
+#include "model/Helpers.h"
+#include "model/QDStream.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "model/ServiceLookup.h"
+#include "model/StreamText.h"
+#include "platform/Archive.h"
+#include "platform/Clipboard.h"
+#include "res/StringTable.h"
+
+namespace {
+
+constexpr uint32_t kNoneText = 33453;
+
+// The current user's person name: the identity name, else the user name.
+CScheduleName* CurrentPersonName(CQuendra& app)
+{
+    std::string user = app.GetIdentityName();
+    if (user.empty())
+        user = app.GetUserName();
+    return app.GetPersonName(app.GetServerName(), user);
+}
+
+std::string Joined(std::initializer_list<const std::string*> parts)
+{
+    std::string text;
+    for (const std::string* part : parts) {
+        if (part->empty())
+            continue;
+        if (!text.empty())
+            text += ' ';
+        text += *part;
+    }
+    return text;
+}
+
+std::string UserNameOf(const CScheduleName* name)
+{
+    return name != nullptr ? std::string(name->GetUser().GetName()) : std::string();
+}
+
+// Column text of width N: at most N - 1 bytes, cut on a character boundary.
+template <size_t N>
+void PutText(char (&column)[N], const std::string& text)
+{
+    CopyToBuffer(column, N, text);
+}
+
+template <size_t N>
+std::string GetText(const char (&column)[N])
+{
+    return TextOfBuffer(column, N);
+}
+
+double ToRowTime(int64_t localSeconds)
+{
+    return static_cast<double>(LocalToUtcSeconds(localSeconds));
+}
+
+// Truncates to whole seconds; a value no time can have (a damaged row) reads
+// as the epoch rather than overflowing.
+int64_t FromRowTime(double utcSeconds)
+{
+    if (!std::isfinite(utcSeconds) || std::fabs(utcSeconds) > 9.0e15)
+        return UtcToLocalSeconds(0);
+    return UtcToLocalSeconds(static_cast<int64_t>(utcSeconds));
+}
+
+CScheduleName& Required(CScheduleName* name, const char* which)
+{
+    if (name == nullptr)
+        throw std::logic_error(std::string("contact has no ") + which + " name");
+    return *name;
+}
+
+// A held name stays when it has the stored id; otherwise it is replaced.
+void ResolveName(TAutoPtr<CScheduleName>& held, int32_t id)
+{
+    if (held.get() != nullptr && held->GetID() == id)
+        return;
+    held.Reset(TheScheduleServer().GetName(id));
+}
+
+void ReadName(IQDStream& stream, TAutoPtr<CScheduleName>& held)
+{
+    TAutoPtr<CScheduleName> name;
+    name.Reset(new CScheduleName());
+    name->Read(stream);
+    held.Reset(TheScheduleServer().FindOrCreateNameLike(*name, true));
+}
+
+}  // namespace
+
+CContact::CContact()
+{
+    const int64_t now = CDateTime().value;
+    ContactDate = now;
+    CreatedOn = now;
+    LastModified = now;
+    OwnerChangedOn = now;
+    UniqueID = GenerateUniqueID();
+}
+
+CContact::~CContact() = default;
+
+void CContact::SetCreator(CScheduleName* name)
+{
+    m_creator = name;
+}
+
+void CContact::SetOwner(CScheduleName* name)
+{
+    m_owner = name;
+}
+
+void CContact::SetModifier(CScheduleName* name)
+{
+    m_modifier = name;
+}
+
+// ---------------------------------------------------------------- stream
+
+void CContact::Read(IQDStream& stream)
+{
+    stream.ReadLong();
+    Version = stream.ReadLong();
+    Revision = stream.ReadLong();
+
+    for (std::string* text : {&FirstName, &MiddleInitial, &LastName, &Salutation, &Title, &CompanyName, &Address1,
+                              &Address2, &City, &State, &Zipcode, &Country, &FirstNameShip, &MiddleInitialShip,
+                              &LastNameShip, &SalutationShip, &CompanyNameShip, &Address1Ship, &Address2Ship,
+                              &CityShip, &StateShip, &ZipcodeShip, &CountryShip, &BusinessPh, &HomePh, &Fax,
+                              &MobilePh, &Email, &Status})
+        *text = ReadStreamText(stream);
+
+    if (stream.ReadBool()) {
+        TAutoPtr<CCategory> category;
+        category.Reset(new CCategory());
+        category->Read(stream);
+        int32_t id = 0;
+        CategoryID = TheScheduleServer().GetCategoryIDByUniqueIDAndServer(category->GetUniqueID(),
+                                                                     TheQuendraApp().GetServerName(), id)
+                         ? id
+                         : 0;
+    } else {
+        CategoryID = 0;
+    }
+
+    ContactDate = UtcToLocalSeconds(stream.ReadLongLong());
+    Notes = ReadStreamText(stream);
+    Private = stream.ReadBool();
+    for (std::string* text : {&Web, &Info, &ContactNumber, &Custom1, &Custom2, &Custom3, &Custom4, &Custom5,
+                              &Custom6, &Custom7, &Custom8, &Custom9, &Custom10})
+        *text = ReadStreamText(stream);
+
+    const int32_t count = stream.ReadLong();
+    if (count < 0)
+        throw ArchiveError(ArchiveError::badLength, "negative linked event count");
+    // Each entry takes at least its 4-byte length.
+    stream.Require(uint64_t(count) * 4);
+    LinkedEventIDs.clear();
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string uniqueID = ReadStreamText(stream, kMaxUniqueID);
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(TheScheduleServer().GetEventByUniqueID(uniqueID));
+        if (event.get() != nullptr)
+            LinkedEventIDs.Add(event->GetID());
+        else
+            UnresolvedLinkedEvents.push_back(uniqueID);
+    }
+
+    CreatedOn = UtcToLocalSeconds(stream.ReadLongLong());
+    LastModified = UtcToLocalSeconds(stream.ReadLongLong());
+    OwnerChangedOn = UtcToLocalSeconds(stream.ReadLongLong());
+    // Refused when too long: a fresh id would detach the contact from the
+    // server's copy.
+    UniqueID = ReadStreamText(stream, kMaxUniqueID);
+
+    ReadName(stream, m_creator);
+    ReadName(stream, m_owner);
+    ReadName(stream, m_modifier);
+
+    Reconciled = stream.ReadShort();
+    MyPassword = ReadStreamText(stream);
+    EnableLogin = stream.ReadBool();
+}
+
+void CContact::WriteEx(IQDStream& stream, int32_t mode) const
+{
+    CScheduleName& creator = Required(m_creator.get(), "creator");
+    CScheduleName& owner = Required(m_owner.get(), "owner");
+    CScheduleName& modifier = Required(m_modifier.get(), "modifier");
+
+    stream.WriteLong(kFormatTag);
+    stream.WriteLong(kFormatVersion);
+    stream.WriteLong(Revision);
+
+    for (const std::string* text : {&FirstName, &MiddleInitial, &LastName, &Salutation, &Title, &CompanyName,
+                                    &Address1, &Address2, &City, &State, &Zipcode, &Country, &FirstNameShip,
+                                    &MiddleInitialShip, &LastNameShip, &SalutationShip, &CompanyNameShip,
+                                    &Address1Ship, &Address2Ship, &CityShip, &StateShip, &ZipcodeShip,
+                                    &CountryShip, &BusinessPh, &HomePh, &Fax, &MobilePh, &Email, &Status})
+        WriteStreamText(stream, *text);
+
+    if (CategoryID != 0) {
+        TAutoPtr<CCategory> category;
+        category.Reset(TheScheduleServer().GetCategory(CategoryID));
+        if (category.get() == nullptr)
+            throw std::runtime_error("category not found");
+        stream.WriteBool(true);
+        category->Write(stream);
+    } else {
+        stream.WriteBool(false);
+    }
+
+    stream.WriteLongLong(LocalToUtcSeconds(ContactDate));
+    WriteStreamText(stream, Notes);
+    stream.WriteBool(Private);
+    for (const std::string* text : {&Web, &Info, &ContactNumber, &Custom1, &Custom2, &Custom3, &Custom4,
+                                    &Custom5, &Custom6, &Custom7, &Custom8, &Custom9, &Custom10})
+        WriteStreamText(stream, *text);
+
+    stream.WriteLong(LinkedEventIDs.GetCount());
+    for (int32_t id : LinkedEventIDs) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(TheScheduleServer().GetEvent(id));
+        if (event.get() == nullptr)
+            throw std::runtime_error("linked event not found");
+        WriteStreamText(stream, event->GetInfo().GetUniqueID());
+    }
+
+    stream.WriteLongLong(LocalToUtcSeconds(CreatedOn));
+    stream.WriteLongLong(LocalToUtcSeconds(LastModified));
+    stream.WriteLongLong(LocalToUtcSeconds(OwnerChangedOn));
+    WriteStreamText(stream, TruncateText(UniqueID, kMaxUniqueID));
+
+    const int32_t nameMode = mode == 1 ? CScheduleName::longForm : CScheduleName::shortForm;
+    creator.WriteEx(stream, nameMode);
+    owner.WriteEx(stream, nameMode);
+    modifier.WriteEx(stream, nameMode);
+
+    stream.WriteShort(Reconciled);
+    // Clipboard data can be read by any program: the password stays behind.
+    WriteStreamText(stream, mode == 1 ? std::string() : MyPassword);
+    stream.WriteBool(EnableLogin);
+}
+
+// ---------------------------------------------------------------- cache row
+
+void CContact::ToContactRow(ContactRow& row) const
+{
+    const CScheduleName& creator = Required(m_creator.get(), "creator");
+    const CScheduleName& owner = Required(m_owner.get(), "owner");
+    const CScheduleName& modifier = Required(m_modifier.get(), "modifier");
+
+    std::memset(static_cast<CONTACTSBASE*>(&row), 0, sizeof(CONTACTSBASE));
+    row.LinkedEvents.clear();
+
+    row.ContactID = GetID();
+    PutText(row.Salutation, Salutation);
+    PutText(row.FirstName, FirstName);
+    PutText(row.MiddleInitial, MiddleInitial);
+    PutText(row.LastName, LastName);
+    PutText(row.Title, Title);
+    PutText(row.CompanyName, CompanyName);
+    PutText(row.Address1, Address1);
+    PutText(row.Address2, Address2);
+    PutText(row.City, City);
+    PutText(row.State, State);
+    PutText(row.Country, Country);
+    PutText(row.Zipcode, Zipcode);
+    PutText(row.SalutationShip, SalutationShip);
+    PutText(row.FirstNameShip, FirstNameShip);
+    PutText(row.MiddleInitialShip, MiddleInitialShip);
+    PutText(row.LastNameShip, LastNameShip);
+    PutText(row.CompanyNameShip, CompanyNameShip);
+    PutText(row.Address1Ship, Address1Ship);
+    PutText(row.Address2Ship, Address2Ship);
+    PutText(row.CityShip, CityShip);
+    PutText(row.StateShip, StateShip);
+    PutText(row.CountryShip, CountryShip);
+    PutText(row.ZipcodeShip, ZipcodeShip);
+    PutText(row.BusinessPh, BusinessPh);
+    PutText(row.HomePh, HomePh);
+    PutText(row.Fax, Fax);
+    PutText(row.MobilePh, MobilePh);
+    PutText(row.Email, Email);
+    PutText(row.Status, Status);
+    row.CategoryID = CategoryID;
+    row.ContactDate = ToRowTime(ContactDate);
+    PutText(row.Notes, Notes);
+    row.Private = Private ? 1 : 0;
+    PutText(row.Web, Web);
+    PutText(row.Info, Info);
+    PutText(row.ContactNumber, ContactNumber);
+    PutText(row.Custom1, Custom1);
+    PutText(row.Custom2, Custom2);
+    PutText(row.Custom3, Custom3);
+    PutText(row.Custom4, Custom4);
+    PutText(row.Custom5, Custom5);
+    PutText(row.Custom6, Custom6);
+    PutText(row.Custom7, Custom7);
+    PutText(row.Custom8, Custom8);
+    PutText(row.Custom9, Custom9);
+    PutText(row.Custom10, Custom10);
+    row.ResourceID = creator.GetID();
+    row.CreatedOn = ToRowTime(CreatedOn);
+    row.LastModified = ToRowTime(LastModified);
+    PutText(row.UniqueID, UniqueID);
+    row.Reconciled = Reconciled;
+    row.Revision = Revision;
+    row.Marked = Marked ? 1 : 0;
+    row.OwnerID = owner.GetID();
+    row.ModifierID = modifier.GetID();
+    row.OwnerChangedOn = ToRowTime(OwnerChangedOn);
+    if (!MyPassword.empty())
+        PutText(row.MyPassword, TheQuendraApp().ScrambleText(MyPassword));
+    row.EnableLogin = EnableLogin ? 1 : 0;
+
+    row.LinkedEvents.reserve(LinkedEventIDs.size());
+    for (int32_t eventID : LinkedEventIDs)
+        row.LinkedEvents.push_back(LINKEDEVENTSBASE{GetID(), eventID});
+}
+
+void CContact::FromContactRow(const ContactRow& row)
+{
+    Salutation = GetText(row.Salutation);
+    FirstName = GetText(row.FirstName);
+    MiddleInitial = GetText(row.MiddleInitial);
+    LastName = GetText(row.LastName);
+    Title = GetText(row.Title);
+    CompanyName = GetText(row.CompanyName);
+    Address1 = GetText(row.Address1);
+    Address2 = GetText(row.Address2);
+    City = GetText(row.City);
+    State = GetText(row.State);
+    Country = GetText(row.Country);
+    Zipcode = GetText(row.Zipcode);
+    SalutationShip = GetText(row.SalutationShip);
+    FirstNameShip = GetText(row.FirstNameShip);
+    MiddleInitialShip = GetText(row.MiddleInitialShip);
+    LastNameShip = GetText(row.LastNameShip);
+    CompanyNameShip = GetText(row.CompanyNameShip);
+    Address1Ship = GetText(row.Address1Ship);
+    Address2Ship = GetText(row.Address2Ship);
+    CityShip = GetText(row.CityShip);
+    StateShip = GetText(row.StateShip);
+    CountryShip = GetText(row.CountryShip);
+    ZipcodeShip = GetText(row.ZipcodeShip);
+    BusinessPh = GetText(row.BusinessPh);
+    HomePh = GetText(row.HomePh);
+    Fax = GetText(row.Fax);
+    MobilePh = GetText(row.MobilePh);
+    Email = GetText(row.Email);
+    Status = GetText(row.Status);
+    CategoryID = row.CategoryID;
+    ContactDate = FromRowTime(row.ContactDate);
+    Notes = GetText(row.Notes);
+    Private = row.Private != 0;
+    Web = GetText(row.Web);
+    Info = GetText(row.Info);
+    ContactNumber = GetText(row.ContactNumber);
+    Custom1 = GetText(row.Custom1);
+    Custom2 = GetText(row.Custom2);
+    Custom3 = GetText(row.Custom3);
+    Custom4 = GetText(row.Custom4);
+    Custom5 = GetText(row.Custom5);
+    Custom6 = GetText(row.Custom6);
+    Custom7 = GetText(row.Custom7);
+    Custom8 = GetText(row.Custom8);
+    Custom9 = GetText(row.Custom9);
+    Custom10 = GetText(row.Custom10);
+    CreatedOn = FromRowTime(row.CreatedOn);
+    LastModified = FromRowTime(row.LastModified);
+    UniqueID = GetText(row.UniqueID);
+    Reconciled = row.Reconciled;
+    Revision = row.Revision;
+    Marked = row.Marked != 0;
+    OwnerChangedOn = FromRowTime(row.OwnerChangedOn);
+    const std::string scrambled = GetText(row.MyPassword);
+    MyPassword = scrambled.empty() ? std::string() : TheQuendraApp().UnscrambleText(scrambled);
+    EnableLogin = row.EnableLogin != 0;
+
+    LinkedEventIDs.clear();
+    for (const LINKEDEVENTSBASE& link : row.LinkedEvents)
+        LinkedEventIDs.Add(link.EventID);
+
+    ResolveName(m_creator, row.ResourceID);
+    ResolveName(m_owner, row.OwnerID);
+    ResolveName(m_modifier, row.ModifierID);
+}
+
+void CContact::AddToDB(INativeDB& db)
+{
+    auto row = std::make_unique<ContactRow>();
+    ToContactRow(*row);
+    db.InsertContact(*row);
+    SetID(row->ContactID);
+    if (UpdateMode == UM_Full)
+        Notify(NK_Added);
+}
+
+void CContact::UpdateInDB(INativeDB& db)
+{
+    switch (UpdateMode) {
+    case UM_Full:
+    case UM_FullQuiet: {
+        auto row = std::make_unique<ContactRow>();
+        ToContactRow(*row);
+        db.UpdateContact(*row);
+        if (UpdateMode == UM_Full)
+            Notify(NK_Changed);
+        break;
+    }
+    case UM_Reconciled:
+        db.SetContactReconciled(GetID(), Reconciled);
+        break;
+    case UM_Marked:
+        db.SetContactMarked(GetID(), Marked ? 1 : 0);
+        Notify(NK_Changed);
+        break;
+    case UM_Revision:
+        db.SetContactRevision(GetID(), Revision);
+        break;
+    default:
+        break;
+    }
+}
+
+void CContact::DeleteFromDB(INativeDB& db)
+{
+    db.DeleteContact(GetID());
+    Notify(NK_Deleted);
+}
+
+void CContact::LoadFromDB(INativeDB& db)
+{
+    auto row = std::make_unique<ContactRow>();
+    if (!db.GetContact(GetID(), *row))
+        throw INativeDB::Cdb_error();
+    FromContactRow(*row);
+    Notify(NK_Loaded);
+}
+
+// ---------------------------------------------------------------- other operations
+
+void CContact::ResetTimes()
+{
+    const int64_t now = CDateTime().value;
+    CreatedOn = now;
+    LastModified = now;
+    OwnerChangedOn = now;
+}
+
+void CContact::StampModified()
+{
+    LastModified = CDateTime().value;
+    CScheduleName* name = CurrentPersonName(TheQuendraApp());
+    if (name != nullptr)
+        m_modifier.Reset(name);
+}
+
+void CContact::SetLinkedEvents(const CIDList& ids)
+{
+    LinkedEventIDs.clear();
+    LinkedEventIDs.Append(ids);
+}
+
+void CContact::SendPendingChange()
+{
+    CQuendra& app = TheQuendraApp();
+    CContactedServer* contacted = app.FindContactedServer(app.GetServerName());
+    if (contacted == nullptr)
+        return;
+    CRemoteServer* server = contacted->GetRemoteServer();
+    if (server == nullptr || !server->IsConnected())
+        return;
+    switch (Reconciled) {
+    case 3: server->SendCreateContact(*this); break;
+    case 1:
+    case 6: server->SendUpdateContact(*this); break;
+    case 2:
+    case 4: server->SendDeleteContact(UniqueID); break;
+    default: break;
+    }
+}
+
+CContact* CContact::FromClipboardData(const IDataObject& data)
+{
+    std::vector<uint8_t> bytes;
+    if (!data.GetData(kContactClipFormat, bytes))
+        return nullptr;
+    MemoryArchive archive(std::move(bytes));
+    CQDStream stream(&archive);
+    CContact* contact = new CContact();
+    try {
+        contact->Read(stream);
+    } catch (...) {
+        contact->Release();
+        throw;
+    }
+    contact->ClearID();
+    contact->UniqueID = GenerateUniqueID();
+    contact->ResetTimes();
+    return contact;
+}
+
+std::unique_ptr<COleDataSource> CContact::CreateDataSource(bool addressOnly) const
+{
+    auto source = std::make_unique<COleDataSource>();
+    source->SetText(kDisplayTextClipFormat, "Quendra for Windows contact.\r\nContact name: " + GetFullName() +
+                                                ", Owned by: " + GetOwnerName() + "\r\n");
+    source->SetText(kTextClipFormat, addressOnly ? GetMailingLabel() : FormatAsText());
+    if (!addressOnly) {
+        MemoryArchive contactBytes;
+        CQDStream contactStream(&contactBytes);
+        WriteEx(contactStream, 1);
+        source->SetData(kContactClipFormat, contactBytes.Detach());
+
+        MemoryArchive linkBytes;
+        CQDStream linkStream(&linkBytes);
+        linkStream.WriteLong(GetID());
+        source->SetData(kContactLinkClipFormat, linkBytes.Detach());
+    }
+    return source;
+}
+
+// ---------------------------------------------------------------- renderings
+
+std::string CContact::GetFullName() const
+{
+    return Joined({&FirstName, &MiddleInitial, &LastName});
+}
+
+std::string CContact::GetNameWithSalutation() const
+{
+    return Joined({&Salutation, &FirstName, &MiddleInitial, &LastName});
+}
+
+std::string CContact::GetAddressLine() const
+{
+    return Joined({&Address1, &Address2});
+}
+
+std::string CContact::GetMailingLabel() const
+{
+    std::string text = GetNameWithSalutation() + "\r\n" + CompanyName + "\r\n" + Address1 + "\r\n" + Address2;
+    if (!Address2.empty())
+        text += "\r\n";
+    text += City;
+    if (!City.empty() && !State.empty())
+        text += ", ";
+    text += State;
+    if (!State.empty())
+        text += ' ';
+    text += Zipcode + "\r\n" + Country + "\r\n";
+    return text;
+}
+
+std::string CContact::GetCategoryText() const
+{
+    if (CategoryID != 0) {
+        TAutoPtr<CCategory> category;
+        category.Reset(TheScheduleServer().GetCategory(CategoryID));
+        if (category.get() != nullptr)
+            return category->GetCategoryName();
+    }
+    return LoadStringResource(kNoneText);
+}
+
+std::string CContact::GetDateText() const
+{
+    return CDateTime(ContactDate).FormatLongDate();
+}
+
+std::string CContact::GetPrivateText() const
+{
+    return Private ? "Yes" : "No";
+}
+
+std::string CContact::GetCreatorName() const
+{
+    return UserNameOf(m_creator.get());
+}
+
+std::string CContact::GetOwnerName() const
+{
+    return UserNameOf(m_owner.get());
+}
+
+std::string CContact::GetLinkedEventsText() const
+{
+    std::string text;
+    bool first = true;
+    for (int32_t id : LinkedEventIDs) {
+        // An event deleted since the link was made is left out.
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(TheScheduleServer().FindEvent(id));
+        if (event.get() == nullptr)
+            continue;
+        if (!first)
+            text += "; ";
+        first = false;
+        text += event->GetStartTimeText() + "-" + event->GetEndTimeText() + event->GetTitleText() +
+                event->GetRecurrenceText();
+    }
+    return text;
+}
+
+std::string CContact::GetSummaryText(bool withSalutation, bool withCountry, bool shipping) const
+{
+    std::string text = withSalutation ? GetNameWithSalutation() : GetFullName();
+    if (!text.empty())
+        text += "\r\n";
+    text += CompanyName;
+    if (!CompanyName.empty())
+        text += "\r\n";
+
+    const std::string& address1 = shipping ? Address1Ship : Address1;
+    const std::string& address2 = shipping ? Address2Ship : Address2;
+    const std::string& city = shipping ? CityShip : City;
+    const std::string& state = shipping ? StateShip : State;
+    const std::string& zipcode = shipping ? ZipcodeShip : Zipcode;
+    const std::string& country = shipping ? CountryShip : Country;
+    text += address1;
+    if (!address1.empty())
+        text += "\r\n";
+    text += address2;
+    if (!address2.empty())
+        text += "\r\n";
+    text += city;
+    if (!city.empty() && !state.empty())
+        text += ", ";
+    text += state;
+    if (!state.empty())
+        text += ' ';
+    text += zipcode;
+    if (!city.empty() || !state.empty() || !zipcode.empty())
+        text += "\r\n";
+    if (withCountry)
+        text += country;
+    return text;
+}
+
+std::string CContact::FormatAsText() const
+{
+    std::string text = "Contact name: " + GetNameWithSalutation();
+    const auto line = [&text](const char* label, const std::string& value) {
+        text += "\r\n";
+        text += label;
+        text += value;
+    };
+    line("Title: ", Title);
+    line("Company: ", CompanyName);
+    line("Address: ", GetAddressLine());
+    line("City: ", City);
+    line("State: ", State);
+    line("Country: ", Country);
+    line("Zip: ", Zipcode);
+    line("Private: ", GetPrivateText());
+    line("Business Ph: ", BusinessPh);
+    line("Home Ph: ", HomePh);
+    line("Fax: ", Fax);
+    line("Mobile Ph: ", MobilePh);
+    line("Email: ", Email);
+    line("Status: ", Status);
+    line("Category: ", GetCategoryText());
+    line("Date: ", GetDateText());
+    line("Notes: ", Notes);
+    line("Web: ", Web);
+    line("Info: ", Info);
+    line("Number: ", ContactNumber);
+    line("Custom1: ", Custom1);
+    line("Custom2: ", Custom2);
+    line("Custom3: ", Custom3);
+    line("Custom4: ", Custom4);
+    line("Custom5: ", Custom5);
+    line("Custom6: ", Custom6);
+    line("Custom7: ", Custom7);
+    line("Custom8: ", Custom8);
+    line("Custom9: ", Custom9);
+    line("Custom10: ", Custom10);
+    line("Linked Events: ", GetLinkedEventsText());
+    line("Owned By: ", GetOwnerName());
+    text += "\r\n";
+    return text;
+}
+
+std::string CContact::GetExportLine() const
+{
+    const std::string fields[] = {
+        GetNameWithSalutation(), Title, CompanyName, GetAddressLine(), City, State, Country, Zipcode,
+        GetPrivateText(), BusinessPh, HomePh, Fax, MobilePh, Email, Status, GetCategoryText(), GetDateText(),
+        QuoteExportField(Notes), Web, Info, ContactNumber, Custom1, Custom2, Custom3, Custom4, Custom5, Custom6,
+        Custom7, Custom8, QuoteExportField(Custom9), QuoteExportField(Custom10),
+    };
+    std::string line;
+    for (const std::string& field : fields) {
+        if (&field != &fields[0])
+            line += '\t';
+        line += field;
+    }
+    line += "\r\n";
+    return line;
+}

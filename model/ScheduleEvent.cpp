@@ -1,0 +1,520 @@
+#include "model/ScheduleEvent.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/Quendra.h"
+#include "cache/ScheduleServer.h"
+#include "comm/ContactedServer.h"
+#include "comm/RemoteServer.h"
+#include "model/Alarm.h"
+#include "model/Contact.h"
+#include "model/CustomField.h"
+#include "model/Keyword.h"
+#include "model/Label.h"
+#include "model/QDStream.h"
+#include "model/ScheduleEventLookup.h"
+#include "model/ScheduleName.h"
+#include "model/ServiceLookup.h"
+#include "model/StreamText.h"
+#include "res/StringTable.h"
+
+namespace {
+
+constexpr uint32_t kNoneText = 33453;
+// The smallest name a stream can hold: version and user.
+constexpr uint64_t kMinNameBytes = 4 + 96;
+constexpr uint32_t kLabelColorKey = FourCC("colr");
+constexpr uint32_t kLabelNameKey = FourCC("pnam");
+constexpr uint32_t kPaletteRelative = 0x02000000;
+
+// Runs a look-up of the data service; a missing service or an error of the
+// cache gives nullptr, which the callers treat as "not found".
+template <class T, class Get>
+T* LookUp(Get get)
+{
+    IScheduleServer* server = CurrentScheduleServer();
+    if (server == nullptr)
+        return nullptr;
+    try {
+        return get(*server);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// Equal count and every id of a in b.
+bool SameIDs(const CIDList& a, const CIDList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    return std::all_of(a.begin(), a.end(), [&](int32_t id) { return b.Contains(id); });
+}
+
+bool SameName(const CScheduleName* a, const CScheduleName* b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return *a == *b;
+}
+
+// The id of the current user's own name on the current server, created in the
+// cache when missing; false without an application or such a name.
+bool CurrentUserNameID(int32_t& id)
+{
+    CQuendra* app = GetQuendraApp();
+    if (app == nullptr)
+        return false;
+    const std::string identity = app->GetIdentityName();
+    TAutoPtr<CScheduleName> own;
+    own.Reset(app->GetPersonName(app->GetServerName(), identity.empty() ? app->GetUserName() : identity));
+    if (own == nullptr)
+        return false;
+    id = own->GetID();
+    return true;
+}
+
+// Reads a name written in full and answers the cache's name for it (found or
+// created); the cache's name takes the streamed mail address when it differs.
+CScheduleName* ReadLocalName(IQDStream& stream, IScheduleServer& server)
+{
+    TAutoPtr<CScheduleName> scratch;
+    scratch.Reset(new CScheduleName);
+    scratch->Read(stream);
+    CScheduleName* local = server.FindOrCreateNameLike(*scratch, true);
+    if (local == nullptr)
+        throw std::runtime_error("a name of the event could not be added to the cache");
+    if (local->GetMailAddress() != scratch->GetMailAddress()) {
+        local->SetMailAddress(scratch->GetMailAddress());
+        server.UpdateName(*local);
+    }
+    return local;
+}
+
+}  // namespace
+
+CScheduleName* FindNameOrNull(int32_t id)
+{
+    return LookUp<CScheduleName>([id](IScheduleServer& s) { return s.FindName(id); });
+}
+
+CKeyword* FindKeywordOrNull(int32_t id)
+{
+    return LookUp<CKeyword>([id](IScheduleServer& s) { return s.GetKeyword(id); });
+}
+
+CLabel* FindLabelOrNull(int32_t id)
+{
+    return LookUp<CLabel>([id](IScheduleServer& s) { return s.GetLabel(id); });
+}
+
+CContact* FindContactOrNull(int32_t id)
+{
+    return LookUp<CContact>([id](IScheduleServer& s) { return s.GetContact(id); });
+}
+
+CCustomField* FindCustomFieldOrNull(int16_t number, int16_t type, const std::string& serverName)
+{
+    return LookUp<CCustomField>(
+        [&](IScheduleServer& s) { return s.GetCustomField(number, type, serverName); });
+}
+
+CScheduleEvent::CScheduleEvent() = default;
+
+CScheduleEvent::~CScheduleEvent() = default;
+
+void CScheduleEvent::SetOwner(CScheduleName* name)
+{
+    m_owner = name;
+}
+
+void CScheduleEvent::SetLastModifiedBy(CScheduleName* name)
+{
+    m_lastModifiedBy = name;
+}
+
+void CScheduleEvent::ResetContents()
+{
+    m_info = CScheduleEventInfo();
+    m_attendees.clear();
+    m_linkedContacts.clear();
+    m_marks.clear();
+    m_deleted = false;
+}
+
+void CScheduleEvent::CopyScheduleFrom(const CScheduleEvent& other, bool copyMarks)
+{
+    const CScheduleEventInfo& from = other.m_info;
+    m_info.SetTitle(from.GetTitle());
+    m_info.SetTimes(from.GetStart(), from.GetEnd());
+    m_info.SetPrivate(from.IsPrivate());
+    m_info.SetKeywordText(from.GetKeywordText());
+    m_info.SetKeywordID(from.GetKeywordID());
+    m_info.SetDuration(from.GetDuration());
+
+    // Copy first: other may be this event.
+    const CIDList attendees = other.m_attendees;
+    std::map<int32_t, int16_t> marks;
+    for (int32_t id : attendees) {
+        int16_t mark = 0;
+        if (copyMarks) {
+            const auto it = other.m_marks.find(id);
+            if (it != other.m_marks.end())
+                mark = it->second;
+        }
+        marks[id] = mark;
+    }
+    m_attendees = attendees;
+    m_marks = std::move(marks);
+    m_linkedContacts = other.m_linkedContacts;
+
+    m_owner = other.m_owner.get();
+    m_lastModifiedBy = other.m_lastModifiedBy.get();
+    m_labelRecord = other.m_labelRecord;
+    m_labelID = other.m_labelID;
+    m_agenda = other.m_agenda;
+    m_info.GetRecurrence() = from.GetRecurrence();
+    m_info.SetWebLink(from.GetWebLink());
+    m_info.SetCustom1(from.GetCustom1());
+    m_info.SetCustom2(from.GetCustom2());
+    m_info.SetCustom1Name(from.GetCustom1Name());
+    m_info.SetPeopleLimits(from.HasPeopleLimits());
+    m_info.SetMinPeople(from.GetMinPeople());
+    m_info.SetMaxPeople(from.GetMaxPeople());
+    m_info.SetContactLimits(from.HasContactLimits());
+    m_info.SetMinContacts(from.GetMinContacts());
+    m_info.SetMaxContacts(from.GetMaxContacts());
+}
+
+void CScheduleEvent::CopyFrom(const CScheduleEvent& other)
+{
+    CopyScheduleFrom(other, true);
+    m_script = other.m_script;
+    m_info.SetRevision(other.m_info.GetRevision());
+    m_info.SetCreated(other.m_info.GetCreated());
+    m_info.SetModified(other.m_info.GetModified());
+    m_deleted = other.m_deleted;
+    m_reconcileState = other.m_reconcileState;
+    m_unresolvedContacts = other.m_unresolvedContacts;
+}
+
+bool CScheduleEvent::operator==(const CScheduleEvent& other) const
+{
+    if (m_deleted != other.m_deleted || !SameName(m_owner.get(), other.m_owner.get()) ||
+        !SameName(m_lastModifiedBy.get(), other.m_lastModifiedBy.get()) ||
+        !SameIDs(m_attendees, other.m_attendees) || !SameIDs(m_linkedContacts, other.m_linkedContacts))
+        return false;
+    // A name without a mark counts as unmarked, so that a copy, which marks
+    // every attendee, equals its original.
+    for (const auto& [id, mark] : m_marks) {
+        if ((mark != 0) != other.HasReminderMark(id))
+            return false;
+    }
+    for (const auto& [id, mark] : other.m_marks) {
+        if ((mark != 0) != HasReminderMark(id))
+            return false;
+    }
+    return BlobsEqual(m_script, other.m_script) && m_labelID == other.m_labelID &&
+           BlobsEqual(m_agenda, other.m_agenda) && m_info == other.m_info;
+}
+
+std::string CScheduleEvent::GetOwnerServerName() const
+{
+    if (m_owner == nullptr)
+        return "unknown";
+    return m_owner->GetUser().GetServer();
+}
+
+bool CScheduleEvent::IsContactLimitReached() const
+{
+    return m_info.HasContactLimits() && m_linkedContacts.GetCount() == m_info.GetMaxContacts();
+}
+
+bool CScheduleEvent::HasReminderMark(int32_t nameID) const
+{
+    const auto it = m_marks.find(nameID);
+    return it != m_marks.end() && it->second != 0;
+}
+
+void CScheduleEvent::SetReminderMark(int32_t nameID, int32_t flag)
+{
+    m_marks[nameID] = static_cast<int16_t>(flag & 0xFF);
+}
+
+void CScheduleEvent::UpdateReminderMarks(const CAlarm* alarm)
+{
+    int32_t ownID = 0;
+    const bool haveOwn = CurrentUserNameID(ownID);
+    std::map<int32_t, int16_t> marks;
+    for (int32_t id : m_attendees) {
+        int16_t mark = 0;
+        if (haveOwn && id == ownID) {
+            mark = alarm != nullptr && !alarm->RecipientIDs.empty() && alarm->PendingAction != CAlarm::PA_Remove;
+        } else if (alarm != nullptr && alarm->HasCopyFor(id)) {
+            mark = 1;
+        } else {
+            const auto it = m_marks.find(id);
+            mark = it != m_marks.end() ? it->second : 0;
+        }
+        marks[id] = mark;
+    }
+    m_marks = std::move(marks);
+}
+
+void CScheduleEvent::CollectAttendeeChanges(const CIDList& ids)
+{
+    int32_t ownID = 0;
+    const bool haveOwn = CurrentUserNameID(ownID);
+    for (int32_t id : m_attendees) {
+        if (haveOwn && id == ownID)
+            continue;
+        m_marks[id] = ids.Contains(id) ? 1 : 0;
+    }
+}
+
+void CScheduleEvent::CollectServerNames()
+{
+    m_serversToSend.clear();
+    for (int32_t id : m_attendees) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(FindNameOrNull(id));
+        if (name == nullptr)
+            continue;
+        const std::string server = name->GetUser().GetServer();
+        if (server.empty())
+            continue;
+        if (std::find(m_serversToSend.begin(), m_serversToSend.end(), server) == m_serversToSend.end())
+            m_serversToSend.push_back(server);
+    }
+}
+
+void CScheduleEvent::RemoveServerName(const std::string& serverName)
+{
+    std::erase(m_serversToSend, serverName);
+}
+
+void CScheduleEvent::SendPendingChange(bool collect)
+{
+    if (collect)
+        CollectServerNames();
+    CQuendra* app = GetQuendraApp();
+    if (app == nullptr)
+        return;
+    // A send may answer at once and take its server off the list.
+    const std::vector<std::string> servers = m_serversToSend;
+    for (const std::string& serverName : servers) {
+        CContactedServer* contacted = app->FindContactedServer(serverName);
+        CRemoteServer* remote = contacted != nullptr ? contacted->GetRemoteServer() : nullptr;
+        if (remote == nullptr || !remote->IsConnected())
+            continue;
+        if (m_reconcileState == RS_Created)
+            remote->SendCreateEvent(*this);
+        else if (m_deleted)
+            remote->SendDeleteEvent(m_info.GetUniqueID());
+        else
+            remote->SendUpdateEvent(*this);
+    }
+}
+
+std::string CScheduleEvent::GetAgendaText() const
+{
+    if (!m_agenda.HasData())
+        return std::string();
+    DataDesc desc;
+    m_agenda.GetDescriptor(desc, false);
+    DataDesc text;
+    const DataDesc* source = &desc;
+    if (desc.GetType() != kDescText) {
+        if (desc.CoerceDescriptor(kDescText, text) != kDescOk)
+            return std::string();
+        source = &text;
+    }
+    const char* chars = reinterpret_cast<const char*>(source->GetData());
+    if (chars == nullptr)
+        return std::string();
+    const size_t size = static_cast<size_t>(source->GetDataSize());
+    return std::string(chars, std::find(chars, chars + size, '\0'));
+}
+
+void CScheduleEvent::SetAgendaText(const std::string& text)
+{
+    DataDesc desc;
+    if (!text.empty())
+        desc.SetData(kDescText, text.data(), static_cast<int32_t>(text.size()));
+    m_agenda.SetDescriptor(desc);
+}
+
+uint32_t CScheduleEvent::GetLabelColor() const
+{
+    if (m_labelID != 0) {
+        TAutoPtr<CLabel> label;
+        label.Reset(FindLabelOrNull(m_labelID));
+        if (label != nullptr)
+            return kPaletteRelative | (static_cast<uint32_t>(label->GetColorBlue() & 0xFF) << 16) |
+                   (static_cast<uint32_t>(label->GetColorGreen() & 0xFF) << 8) |
+                   static_cast<uint32_t>(label->GetColorRed() & 0xFF);
+    }
+    if (m_labelRecord.HasData()) {
+        DataDesc record;
+        m_labelRecord.GetDescriptor(record, false);
+        RGBColor16 color;
+        if (record.GetRecordColor(kLabelColorKey, color))
+            return kPaletteRelative | (static_cast<uint32_t>(color.blue >> 8) << 16) |
+                   (static_cast<uint32_t>(color.green >> 8) << 8) | static_cast<uint32_t>(color.red >> 8);
+    }
+    return kNoLabelColor;
+}
+
+std::string CScheduleEvent::GetLabelText() const
+{
+    if (m_labelID != 0) {
+        TAutoPtr<CLabel> label;
+        label.Reset(FindLabelOrNull(m_labelID));
+        if (label != nullptr)
+            return label->GetLabelName();
+    }
+    if (m_labelRecord.HasData()) {
+        DataDesc record;
+        m_labelRecord.GetDescriptor(record, false);
+        char name[CScheduleEventInfo::kMaxTextLength + 1];
+        if (record.GetRecordText(kLabelNameKey, name, CScheduleEventInfo::kMaxTextLength))
+            return name;
+    }
+    return LoadStringResource(kNoneText);
+}
+
+int64_t CScheduleEvent::GetLastEndTime() const
+{
+    if (m_info.IsRecurring())
+        return m_info.GetRecurrence().GetUntil() + m_info.GetDuration();
+    return m_info.GetEnd();
+}
+
+bool CScheduleEvent::OverlapsRange(int64_t rangeStart, int64_t rangeEnd, int16_t basis) const
+{
+    CScheduleEventInfo info(m_info);
+    info.SetTimeBasis(basis);
+    if (rangeStart < info.GetEnd() && info.GetStart() < rangeEnd)
+        return true;
+    if (!info.IsRecurring())
+        return false;
+    RecurInstance instance;
+    return info.GetRecurrence().GetInstances(CDateTime(info.GetStart()), CDateTime(info.GetEnd()),
+                                             CDateTime(rangeStart), CDateTime(rangeEnd), instance);
+}
+
+void CScheduleEvent::WriteEx(IQDStream& stream, int32_t mode) const
+{
+    if (m_owner == nullptr)
+        throw std::logic_error("an event is written without an owner");
+
+    stream.WriteLong(kStreamTag);
+    m_info.Write(stream);
+    stream.WriteShort(m_reconcileState);
+
+    TAutoPtr<CLabel> label;
+    if (m_labelID != 0)
+        label.Reset(FindLabelOrNull(m_labelID));
+    stream.WriteBool(label != nullptr);
+    if (label != nullptr)
+        label->Write(stream);
+
+    CDataDescBlob agenda(m_agenda);
+    agenda.Write(stream);
+
+    stream.WriteLong(m_owner->GetID());
+    stream.WriteLong(m_attendees.GetCount());
+    for (int32_t id : m_attendees) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(FindNameOrNull(id));
+        // The reader expects n names: a lost one goes out as the owner.
+        CScheduleName* written = name != nullptr ? name.get() : m_owner.get();
+        written->WriteEx(stream, mode);
+        stream.WriteBool(false);
+    }
+    m_owner->WriteEx(stream, mode);
+    CScheduleName* modifier = m_lastModifiedBy != nullptr ? m_lastModifiedBy.get() : m_owner.get();
+    modifier->WriteEx(stream, mode);
+
+    stream.WriteLong(m_linkedContacts.GetCount());
+    for (int32_t id : m_linkedContacts) {
+        TAutoPtr<CContact> contact;
+        contact.Reset(FindContactOrNull(id));
+        if (contact != nullptr)
+            WriteStreamText(stream, TruncateText(contact->UniqueID, kMaxContactIDLength));
+        else
+            stream.WriteLong(0);
+    }
+}
+
+void CScheduleEvent::Read(IQDStream& stream)
+{
+    IScheduleServer& server = TheScheduleServer();
+
+    stream.ReadLong();  // tag
+    CScheduleEventInfo info(m_info);
+    info.Read(stream);
+    stream.ReadShort();  // the event keeps its own reconcile state
+
+    int32_t labelID = 0;
+    if (stream.ReadBool()) {
+        TAutoPtr<CLabel> scratch;
+        scratch.Reset(new CLabel);
+        scratch->Read(stream);
+        int32_t id = 0;
+        if (server.GetLabelIDByUniqueIDAndServer(scratch->GetUniqueID(), scratch->GetServerName(), id))
+            labelID = id;
+    }
+
+    CDataDescBlob agenda;
+    agenda.Read(stream);
+    stream.ReadLong();  // owner id: the owner follows in full
+
+    const int32_t count = stream.ReadLong();
+    if (count < 0 || count > kMaxAttendees)
+        throw ArchiveError(ArchiveError::badLength, "attendee count out of range");
+    stream.Require(static_cast<uint64_t>(count) * (kMinNameBytes + 1));
+    CIDList attendees;
+    std::map<int32_t, int16_t> marks;
+    for (int32_t i = 0; i < count; ++i) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(ReadLocalName(stream, server));
+        const int32_t id = name->GetID();
+        attendees.Add(id);
+        marks[id] = stream.ReadBool() ? 1 : 0;
+    }
+
+    TAutoPtr<CScheduleName> owner;
+    owner.Reset(ReadLocalName(stream, server));
+    TAutoPtr<CScheduleName> modifier;
+    modifier.Reset(ReadLocalName(stream, server));
+
+    const int32_t contactCount = stream.ReadLong();
+    if (contactCount < 0)
+        throw ArchiveError(ArchiveError::badLength, "contact count is negative");
+    stream.Require(static_cast<uint64_t>(contactCount) * 4);
+    CIDList contacts;
+    std::vector<std::string> unresolved;
+    for (int32_t i = 0; i < contactCount; ++i) {
+        const std::string uniqueID = ReadStreamText(stream, kMaxContactIDLength);
+        if (uniqueID.empty())
+            continue;  // the writer had lost that contact
+        TAutoPtr<CContact> contact;
+        contact.Reset(server.GetContactByUniqueID(uniqueID));
+        if (contact != nullptr)
+            contacts.Add(contact->GetID());
+        else
+            unresolved.push_back(uniqueID);
+    }
+
+    m_info = std::move(info);
+    m_labelID = labelID;
+    m_labelRecord.SetDescriptor(DataDesc::Null());
+    m_agenda = std::move(agenda);
+    m_attendees = std::move(attendees);
+    m_marks = std::move(marks);
+    m_owner = std::move(owner);
+    m_lastModifiedBy = std::move(modifier);
+    m_linkedContacts = std::move(contacts);
+    m_unresolvedContacts = std::move(unresolved);
+}

@@ -1,0 +1,234 @@
+#include "model/ScheduleEventInfo.h"
+
+#include <cstring>
+
+#include "cache/ScheduleServer.h"
+#include "model/AutoPtr.h"
+#include "model/DateTime.h"
+#include "model/Helpers.h"
+#include "model/Keyword.h"
+#include "model/QDStream.h"
+#include "model/ScheduleEventLookup.h"
+#include "model/ServiceLookup.h"
+#include "model/StreamText.h"
+#include "res/StringTable.h"
+
+namespace {
+
+constexpr uint32_t kNoneText = 33453;
+
+int64_t RoundDownToMinute(int64_t value)
+{
+    // The remainder takes the value's sign, so times before 1970 round up.
+    return value - ((value % 86400) % 60);
+}
+
+}  // namespace
+
+CScheduleEventInfo::CScheduleEventInfo()
+    : m_uniqueID(GenerateUniqueID())
+{
+    const int64_t now = CDateTime().value;
+    m_created = now;
+    m_modified = now;
+    m_start = now;
+    m_end = now;
+}
+
+bool CScheduleEventInfo::operator==(const CScheduleEventInfo& other) const
+{
+    return m_end == other.m_end && m_start == other.m_start && m_modified == other.m_modified &&
+           m_created == other.m_created && m_recurrence == other.m_recurrence &&
+           m_uniqueID == other.m_uniqueID && m_duration == other.m_duration &&
+           m_keywordID == other.m_keywordID && m_webLink == other.m_webLink && m_title == other.m_title &&
+           m_revision == other.m_revision;
+}
+
+int64_t CScheduleEventInfo::Convert(int64_t value, int16_t basis) const
+{
+    if (basis == m_timeBasis)
+        return value;
+    if (basis == kUtcTimes && m_timeBasis == kLocalTimes)
+        return LocalToUtcSeconds(value);
+    if (basis == kLocalTimes && m_timeBasis == kUtcTimes)
+        return UtcToLocalSeconds(value);
+    return value;
+}
+
+void CScheduleEventInfo::SetTimeBasis(int16_t basis)
+{
+    if (basis == m_timeBasis || (basis != kLocalTimes && basis != kUtcTimes))
+        return;
+    m_start = Convert(m_start, basis);
+    m_end = Convert(m_end, basis);
+    m_created = Convert(m_created, basis);
+    m_modified = Convert(m_modified, basis);
+    m_recurrence.SetUntil(Convert(m_recurrence.GetUntil(), basis));
+    for (int64_t& date : m_recurrence.GetExceptionDates())
+        date = Convert(date, basis);
+    m_timeBasis = basis;
+}
+
+bool CScheduleEventInfo::SetUniqueID(std::string_view id)
+{
+    if (id.size() > kMaxUniqueIDLength)
+        return false;
+    m_uniqueID.assign(id);
+    return true;
+}
+
+void CScheduleEventInfo::NewUniqueID()
+{
+    m_uniqueID = GenerateUniqueID();
+}
+
+void CScheduleEventInfo::SetStart(int64_t start)
+{
+    m_start = start;
+    m_duration = static_cast<int32_t>(m_end - m_start);
+}
+
+void CScheduleEventInfo::SetEnd(int64_t end)
+{
+    m_end = end;
+    m_duration = static_cast<int32_t>(m_end - m_start);
+}
+
+void CScheduleEventInfo::SetTimes(int64_t start, int64_t end)
+{
+    m_start = start;
+    m_end = end;
+    m_duration = static_cast<int32_t>(m_end - m_start);
+}
+
+std::string CScheduleEventInfo::GetKeywordName() const
+{
+    if (m_keywordID != 0) {
+        TAutoPtr<CKeyword> keyword;
+        keyword.Reset(FindKeywordOrNull(m_keywordID));
+        if (keyword != nullptr)
+            return keyword->GetKeywordName();
+    }
+    if (!m_keywordText.empty())
+        return m_keywordText;
+    return LoadStringResource(kNoneText);
+}
+
+void CScheduleEventInfo::Write(IQDStream& stream)
+{
+    static_cast<const CScheduleEventInfo&>(*this).Write(stream);
+}
+
+void CScheduleEventInfo::Write(IQDStream& stream) const
+{
+    stream.WriteLong(kFormatVersion);
+    stream.WriteLong(m_revision);
+    stream.WriteLongLong(Convert(m_start, kUtcTimes));
+    stream.WriteLongLong(Convert(m_end, kUtcTimes));
+    stream.WriteLong(m_private ? 1 : 0);
+    stream.WriteLong(m_duration);
+    stream.WriteLongLong(Convert(m_created, kUtcTimes));
+    stream.WriteLongLong(Convert(m_modified, kUtcTimes));
+
+    char title[kTitleFieldSize];
+    CopyToBuffer(title, sizeof title, m_title);
+    stream.Write(title, sizeof title);
+
+    TAutoPtr<CKeyword> keyword;
+    if (m_keywordID != 0)
+        keyword.Reset(FindKeywordOrNull(m_keywordID));
+    stream.WriteBool(keyword != nullptr);
+    if (keyword != nullptr)
+        keyword->Write(stream);
+
+    WriteStreamText(stream, m_uniqueID);
+
+    CRecurringInfo recurrence(m_recurrence);
+    recurrence.SetUntil(Convert(recurrence.GetUntil(), kUtcTimes));
+    for (int64_t& date : recurrence.GetExceptionDates())
+        date = Convert(date, kUtcTimes);
+    recurrence.Write(stream);
+
+    WriteStreamText(stream, TruncateText(m_custom1, kMaxTextLength));
+    WriteStreamText(stream, TruncateText(m_custom1Name, kMaxTextLength));
+    WriteStreamText(stream, TruncateText(m_custom2, kMaxTextLength));
+    WriteStreamText(stream, TruncateText(m_webLink, kMaxTextLength));
+    stream.WriteBool(m_peopleLimits);
+    stream.WriteLong(m_minPeople);
+    stream.WriteLong(m_maxPeople);
+    stream.WriteBool(m_contactLimits);
+    stream.WriteLong(m_minContacts);
+    stream.WriteLong(m_maxContacts);
+    stream.WriteBool(m_webAvailable);
+}
+
+void CScheduleEventInfo::Read(IQDStream& stream)
+{
+    CScheduleEventInfo info(*this);
+    info.m_timeBasis = kUtcTimes;
+
+    stream.ReadLong();  // version: every version has this layout
+    info.m_revision = stream.ReadLong();
+    info.m_start = stream.ReadLongLong();
+    info.m_end = stream.ReadLongLong();
+    info.m_private = (stream.ReadLong() & 0xFF) != 0;
+    info.m_duration = stream.ReadLong();
+    info.m_created = stream.ReadLongLong();
+    info.m_modified = stream.ReadLongLong();
+
+    char title[kTitleFieldSize];
+    stream.Read(title, sizeof title);
+    info.m_title.assign(title, strnlen(title, kMaxTextLength));
+
+    info.m_keywordID = 0;
+    if (stream.ReadBool()) {
+        TAutoPtr<CKeyword> scratch;
+        scratch.Reset(new CKeyword);
+        scratch->Read(stream);
+        int32_t id = 0;
+        IScheduleServer* server = CurrentScheduleServer();
+        if (server != nullptr &&
+            server->GetKeywordIDByUniqueIDAndServer(scratch->GetUniqueID(), scratch->GetServerName(), id))
+            info.m_keywordID = id;
+    }
+    info.m_keywordText.clear();
+
+    info.m_uniqueID = ReadStreamText(stream, kMaxUniqueIDLength);
+    info.m_recurrence.Read(stream);
+    info.m_custom1 = ReadStreamText(stream, kMaxTextLength);
+    info.m_custom1Name = ReadStreamText(stream, kMaxTextLength);
+    info.m_custom2 = ReadStreamText(stream, kMaxTextLength);
+    info.m_webLink = ReadStreamText(stream, kMaxTextLength);
+    info.m_peopleLimits = stream.ReadBool();
+    info.m_minPeople = stream.ReadLong();
+    info.m_maxPeople = stream.ReadLong();
+    info.m_contactLimits = stream.ReadBool();
+    info.m_minContacts = stream.ReadLong();
+    info.m_maxContacts = stream.ReadLong();
+    info.m_webAvailable = stream.ReadBool();
+
+    info.SetTimeBasis(kLocalTimes);
+    *this = std::move(info);
+}
+
+bool CScheduleEventInfo::RoundTimesToMinutes()
+{
+    SetTimes(RoundDownToMinute(m_start), RoundDownToMinute(m_end));
+    if (!IsRecurring())
+        return true;
+
+    m_recurrence.SetUntil(RoundDownToMinute(m_recurrence.GetUntil()));
+    RecurInstance first;
+    if (!m_recurrence.GetInstances(CDateTime(m_start), CDateTime(m_end), CDateTime(m_start),
+                                   CDateTime(CRecurringInfo::kNoLimit), first))
+        return false;
+    SetTimes(first.start, first.end);
+
+    RecurInstance second;
+    if (!m_recurrence.GetInstances(CDateTime(m_start), CDateTime(m_end), CDateTime(m_end + 1),
+                                   CDateTime(CRecurringInfo::kNoLimit), second)) {
+        m_recurrence.SetType(CRecurringInfo::none);
+        m_recurrence.SetUntil(0);
+    }
+    return true;
+}

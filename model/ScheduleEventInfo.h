@@ -1,0 +1,191 @@
+// CScheduleEventInfo: the descriptive part of a scheduled event (title, times,
+// recurrence, custom texts, limits) and its stream form.
+//
+// Time basis: in memory the times are CDateTime local seconds (basis 1). The
+// stream and the cache rows carry UTC seconds (basis 2). SetTimeBasis converts
+// start, end, created, modified, the recurrence's until time and its exception
+// dates in place; the writers convert on the fly and leave the object alone,
+// so a const event can be written from any thread that holds it.
+//
+// Duration is end - start (cut to 32 bits); every time setter keeps it so. A
+// read takes the duration from the stream as it stands.
+//
+// Stream form (little-endian, model/QDStream.h), times in UTC seconds:
+//   offset  size  field
+//   0       4     version, 9 (ignored on read)
+//   4       4     revision
+//   8       8     start
+//   16      8     end
+//   24      4     private, 0 or 1 (read: the low byte)
+//   28      4     duration, seconds
+//   32      8     created
+//   40      8     modified
+//   48      256   title, at most 255 bytes, zero-terminated, zero-filled
+//   304     1     keyword present (bool); when true a CKeyword stream follows
+//   ...     4+L   unique id, L at most 254 (the cache column's limit)
+//   ...           recurrence (model/RecurringInfo.h)
+//   ...     4+L   custom field 1, custom field 1 name, custom field 2, web
+//                 link: each L at most 255
+//   ...     1     people limits on (bool)
+//   ...     4     minimum people, then 4 maximum people
+//   ...     1     contact limits on (bool)
+//   ...     4     minimum contacts, then 4 maximum contacts
+//   ...     1     web available (bool)
+// Texts are cut to their limit on a UTF-8 character boundary when written.
+// A length above its limit fails the read (ArchiveError badLength): the unique
+// id in particular is never replaced by a fresh one, which would detach the
+// event from the server's copy. The keyword text is not streamed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/RecurringInfo.h"
+#include "model/Streamable.h"
+
+class CScheduleEventInfo : public IStreamable {
+public:
+    static constexpr int32_t kFormatVersion = 9;
+    static constexpr int16_t kLocalTimes = 1;
+    static constexpr int16_t kUtcTimes = 2;
+    // Title, custom texts and web link on the wire.
+    static constexpr size_t kMaxTextLength = 255;
+    static constexpr size_t kTitleFieldSize = 256;
+    // The unique id must fit the cache column with its terminator.
+    static constexpr size_t kMaxUniqueIDLength = 254;
+    static constexpr size_t kMaxKeywordTextLength = 63;
+    static constexpr int32_t kDefaultMaxPeople = 999;
+    static constexpr int32_t kDefaultMaxContacts = 999;
+
+    // Version 9, a new unique id, start, end, created and modified now, no
+    // recurrence, limits off with maximum 999, local times.
+    CScheduleEventInfo();
+    CScheduleEventInfo(const CScheduleEventInfo&) = default;
+    CScheduleEventInfo& operator=(const CScheduleEventInfo&) = default;
+    virtual ~CScheduleEventInfo() = default;
+
+    // End, start, modified, created, recurrence, unique id, duration, keyword
+    // id, web link, title and revision; nothing else counts.
+    bool operator==(const CScheduleEventInfo& other) const;
+    bool operator!=(const CScheduleEventInfo& other) const { return !(*this == other); }
+
+    // Reads into a copy and takes it over only when the whole info was read:
+    // on failure the info is unchanged. The keyword id is the local keyword
+    // that matches the streamed one (0 when none does); the keyword text
+    // becomes empty; the basis is local afterwards.
+    void Read(IQDStream& stream) override;
+    void Write(IQDStream& stream) override;
+    void Write(IQDStream& stream) const;
+
+    int16_t GetTimeBasis() const { return m_timeBasis; }
+    // Converts every time to the basis (1 local, 2 UTC); the basis it already
+    // has changes nothing. Other values are ignored.
+    void SetTimeBasis(int16_t basis);
+    // Marks the times as given in basis without converting them (for times
+    // just taken from a stream or a row in that basis).
+    void AssumeTimeBasis(int16_t basis) { m_timeBasis = basis == kUtcTimes ? kUtcTimes : kLocalTimes; }
+    // The times of this info as they are under basis.
+    int64_t StartIn(int16_t basis) const { return Convert(m_start, basis); }
+    int64_t EndIn(int16_t basis) const { return Convert(m_end, basis); }
+    int64_t Convert(int64_t value, int16_t basis) const;
+
+    int32_t GetVersion() const { return m_version; }
+    int32_t GetRevision() const { return m_revision; }
+    void SetRevision(int32_t revision) { m_revision = revision; }
+
+    const std::string& GetTitle() const { return m_title; }
+    void SetTitle(std::string title) { m_title = std::move(title); }
+    // Shown when the event has no keyword object; at most 63 bytes in the cache.
+    const std::string& GetKeywordText() const { return m_keywordText; }
+    void SetKeywordText(std::string text) { m_keywordText = std::move(text); }
+    int32_t GetKeywordID() const { return m_keywordID; }
+    void SetKeywordID(int32_t id) { m_keywordID = id; }
+    // The keyword object's name, else the keyword text, else " None".
+    std::string GetKeywordName() const;
+    void CopyKeywordName(std::string& target) const { target = GetKeywordName(); }
+
+    const std::string& GetUniqueID() const { return m_uniqueID; }
+    // False, id unchanged, for an id longer than kMaxUniqueIDLength.
+    bool SetUniqueID(std::string_view id);
+    void NewUniqueID();
+
+    bool IsPrivate() const { return m_private; }
+    void SetPrivate(bool value) { m_private = value; }
+    bool IsWebAvailable() const { return m_webAvailable; }
+    void SetWebAvailable(bool value) { m_webAvailable = value; }
+
+    CRecurringInfo& GetRecurrence() { return m_recurrence; }
+    const CRecurringInfo& GetRecurrence() const { return m_recurrence; }
+    bool IsRecurring() const { return m_recurrence.GetType() != CRecurringInfo::none; }
+
+    int64_t GetCreated() const { return m_created; }
+    void SetCreated(int64_t value) { m_created = value; }
+    int64_t GetModified() const { return m_modified; }
+    void SetModified(int64_t value) { m_modified = value; }
+
+    int64_t GetStart() const { return m_start; }
+    int64_t GetEnd() const { return m_end; }
+    int32_t GetDuration() const { return m_duration; }
+    // Each keeps duration = end - start.
+    void SetStart(int64_t start);
+    void SetEnd(int64_t end);
+    void SetTimes(int64_t start, int64_t end);
+    // Only for copies that carry a duration of their own (the stream, the row).
+    void SetDuration(int32_t duration) { m_duration = duration; }
+
+    const std::string& GetCustom1() const { return m_custom1; }
+    void SetCustom1(std::string text) { m_custom1 = std::move(text); }
+    const std::string& GetCustom1Name() const { return m_custom1Name; }
+    void SetCustom1Name(std::string text) { m_custom1Name = std::move(text); }
+    const std::string& GetCustom2() const { return m_custom2; }
+    void SetCustom2(std::string text) { m_custom2 = std::move(text); }
+    const std::string& GetWebLink() const { return m_webLink; }
+    void SetWebLink(std::string text) { m_webLink = std::move(text); }
+
+    bool HasPeopleLimits() const { return m_peopleLimits; }
+    void SetPeopleLimits(bool on) { m_peopleLimits = on; }
+    int32_t GetMinPeople() const { return m_minPeople; }
+    void SetMinPeople(int32_t value) { m_minPeople = value; }
+    int32_t GetMaxPeople() const { return m_maxPeople; }
+    void SetMaxPeople(int32_t value) { m_maxPeople = value; }
+    bool HasContactLimits() const { return m_contactLimits; }
+    void SetContactLimits(bool on) { m_contactLimits = on; }
+    int32_t GetMinContacts() const { return m_minContacts; }
+    void SetMinContacts(int32_t value) { m_minContacts = value; }
+    int32_t GetMaxContacts() const { return m_maxContacts; }
+    void SetMaxContacts(int32_t value) { m_maxContacts = value; }
+
+    // Drops the seconds of start and end (and of the until time); a recurring
+    // event moves to its first instance, and a rule left with one instance is
+    // removed. False when a recurring event has no instance at all.
+    bool RoundTimesToMinutes();
+
+private:
+    int32_t m_version = kFormatVersion;
+    int32_t m_revision = 0;
+    std::string m_title;
+    std::string m_keywordText;
+    int32_t m_keywordID = 0;
+    int32_t m_duration = 0;
+    std::string m_uniqueID;
+    bool m_private = false;
+    bool m_webAvailable = false;
+    int16_t m_timeBasis = kLocalTimes;
+    CRecurringInfo m_recurrence;
+    int64_t m_created = 0;
+    int64_t m_modified = 0;
+    std::string m_custom1;
+    std::string m_custom1Name;
+    std::string m_custom2;
+    std::string m_webLink;
+    bool m_peopleLimits = false;
+    int32_t m_minPeople = 0;
+    int32_t m_maxPeople = kDefaultMaxPeople;
+    bool m_contactLimits = false;
+    int32_t m_minContacts = 0;
+    int32_t m_maxContacts = kDefaultMaxContacts;
+    int64_t m_start = 0;
+    int64_t m_end = 0;
+};

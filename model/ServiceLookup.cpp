@@ -1,0 +1,32 @@
+#include "model/ServiceLookup.h"
+
+#include <stdexcept>
+
+#include "app/Quendra.h"
+#include "cache/ScheduleServer.h"
+
+IScheduleServer* CurrentScheduleServer()
+{
+    CQuendra* app = GetQuendraApp();
+    return app != nullptr ? app->GetScheduleServer() : nullptr;
+}
+
+IScheduleServer& TheScheduleServer()
+{
+    IScheduleServer* server = CurrentScheduleServer();
+    if (server == nullptr)
+        throw std::logic_error("no schedule data service");
+    return *server;
+}
+
+std::string CurrentServerName()
+{
+    CQuendra* app = GetQuendraApp();
+    return app != nullptr ? app->GetServerName() : std::string();
+}
+
+bool FindServerID(const std::string& serverName, int32_t& id)
+{
+    IScheduleServer* server = CurrentScheduleServer();
+    return server != nullptr && server->GetServerIDByName(serverName, id);
+}

@@ -1,0 +1,34 @@
+// Texts inside object streams, for the domain objects that carry them as a
+// 32-bit byte count and the bytes, or as a fixed-width zero-padded field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class IQDStream;
+
+// Longest counted text accepted from a stream unless a field says less.
+constexpr uint32_t kMaxStreamTextLength = 32767;
+
+// Reads a count and that many bytes. A negative count, or one above
+// maxLength, throws ArchiveError(badLength); one beyond the data throws
+// ArchiveError(endOfFile). Nothing is allocated before the checks.
+std::string ReadStreamText(IQDStream& stream, uint32_t maxLength = kMaxStreamTextLength);
+// Writes the count and the bytes (no terminator).
+void WriteStreamText(IQDStream& stream, const std::string& text);
+
+// Writes the first width bytes of text, padded with zero bytes when shorter;
+// no terminator when text fills the field.
+void WriteFixedText(IQDStream& stream, const std::string& text, size_t width);
+// Reads width bytes; the text before the first zero byte, or all of them.
+std::string ReadFixedText(IQDStream& stream, size_t width);
+
+// text cut to at most maxLength bytes.
+std::string TruncateText(const std::string& text, size_t maxLength);
+// Copies text into a fixed buffer of size bytes, cut to size - 1 bytes,
+// zero-filling the rest of the buffer.
+void CopyToBuffer(char* buffer, size_t size, const std::string& text);
+// The text of a zero-terminated buffer of size bytes (all of them when no
+// zero byte is found).
+std::string TextOfBuffer(const char* buffer, size_t size);

@@ -1,0 +1,297 @@
+#include "model/UserImpl.h"
+
+#include <string>
+
+#include "app/Quendra.h"
+#include "cache/ScheduleServer.h"
+#include "comm/SequenceNumber.h"
+#include "model/AutoPtr.h"
+#include "model/EventInstance.h"
+#include "model/Helpers.h"
+#include "model/PermissionSlip.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "model/ServiceLookup.h"
+#include "model/StreamText.h"
+#include "model/TimeRange.h"
+#include "res/StringTable.h"
+#include "views/framework/EventsReceiver.h"
+
+namespace {
+
+constexpr uint32_t kLoadingEventsText = 33341;
+constexpr uint32_t kProcessingCountText = 33342;
+constexpr uint32_t kProcessingEventsText = 33343;
+// The progress text goes through a 64-byte buffer.
+constexpr size_t kProgressTextSize = 64;
+
+enum EventFlag : int32_t { EF_View = 0, EF_ChangeTime = 1, EF_ChangeNames = 2, EF_SeeDetails = 3 };
+
+// Flags 1 to 3 from the user's slip on the owner. When no slip can be had
+// the rights are unknown: nothing may be changed, and only a private event's
+// details stay hidden.
+bool OwnerFlag(CScheduleEvent& event, IUserInterface& user, int32_t flag)
+{
+    const bool isPrivate = event.GetInfo().IsPrivate();
+    TAutoPtr<CPermissionSlip> slip;
+    if (CScheduleName* owner = event.GetOwner())
+        slip.Reset(user.GetPermissionSlip(*owner));
+    if (slip == nullptr)
+        return flag == EF_SeeDetails && !isPrivate;
+    const bool privateOK = !isPrivate || slip->CanViewPrivateEvents();
+    switch (flag) {
+    case EF_ChangeTime: return slip->CanEditEventTime() && privateOK;
+    case EF_ChangeNames: return slip->CanEditEventNames() && privateOK;
+    default: return privateOK;
+    }
+}
+
+// Shows a status-bar text under a key of its own until it goes out of scope.
+class StatusText {
+public:
+    StatusText(CQuendra* app, uint32_t textID) : m_app(app), m_key(NextSequenceNumber())
+    {
+        if (m_app != nullptr) {
+            const std::string text = LoadStringResource(textID);
+            m_app->SetStatusMessage(m_key, &text);
+        }
+    }
+    ~StatusText()
+    {
+        if (m_app != nullptr)
+            m_app->SetStatusMessage(m_key, nullptr);
+    }
+    StatusText(const StatusText&) = delete;
+    StatusText& operator=(const StatusText&) = delete;
+
+private:
+    CQuendra* m_app;
+    uint32_t m_key;
+};
+
+class WaitCursor {
+public:
+    explicit WaitCursor(CQuendra* app) : m_app(app)
+    {
+        if (m_app != nullptr)
+            m_app->BeginWaitCursor();
+    }
+    ~WaitCursor()
+    {
+        if (m_app != nullptr)
+            m_app->EndWaitCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    CQuendra* m_app;
+};
+
+}  // namespace
+
+// --- users -------------------------------------------------------------------
+
+CUserImpl::CUserImpl(CScheduleName* name) : user(name)
+{
+    if (user != nullptr)
+        user->AddRef();
+}
+
+CUserImpl::~CUserImpl()
+{
+    if (user != nullptr)
+        user->Release();
+}
+
+CPermissionSlip* CUserImpl::GetPermissionSlip(const CScheduleName& owner)
+{
+    if (user == nullptr)
+        return nullptr;
+    return TheQuendraApp().GetPermissionSlip(owner, *user);
+}
+
+CUserImplWithPermissionCache::~CUserImplWithPermissionCache()
+{
+    for (auto& [id, slip] : m_slips)
+        slip->Release();
+    m_slips.clear();
+}
+
+CPermissionSlip* CUserImplWithPermissionCache::GetPermissionSlip(const CScheduleName& owner)
+{
+    const auto it = m_slips.find(owner.GetID());
+    if (it != m_slips.end()) {
+        it->second->AddRef();
+        return it->second;
+    }
+    CPermissionSlip* slip = CUserImpl::GetPermissionSlip(owner);
+    if (slip != nullptr) {
+        slip->AddRef();
+        m_slips.emplace(owner.GetID(), slip);
+    }
+    return slip;
+}
+
+// --- flags -------------------------------------------------------------------
+
+bool ComputeEventFlag(CScheduleEvent& event, IUserInterface& user, int32_t flag)
+{
+    if (flag < EF_View || flag > EF_SeeDetails)
+        return false;
+    if (flag != EF_View)
+        return HasEventViewRight(event, user) && OwnerFlag(event, user, flag);
+
+    const CIDList& names = event.GetAttendees();
+    if (const CScheduleName* self = user.GetUser(); self != nullptr && names.Contains(self->GetID()))
+        return true;
+    IScheduleServer* server = CurrentScheduleServer();
+    if (server == nullptr)
+        return false;
+    for (const int32_t id : names) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(server->FindName(id));
+        if (name == nullptr)
+            continue;
+        TAutoPtr<CPermissionSlip> slip;
+        slip.Reset(user.GetPermissionSlip(*name));
+        if (slip != nullptr && slip->CanViewEvents())
+            return true;
+    }
+    return false;
+}
+
+bool HasEventViewRight(CScheduleEvent& event, IUserInterface& user)
+{
+    return ComputeEventFlag(event, user, EF_View);
+}
+
+bool HasEventViewRightByID(int32_t eventID, IUserInterface& user)
+{
+    IScheduleServer* server = CurrentScheduleServer();
+    if (server == nullptr)
+        return false;
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(server->FindEvent(eventID));
+    return event != nullptr && HasEventViewRight(*event, user);
+}
+
+bool CanUserViewEvent(CScheduleEvent& event, IUserInterface& user)
+{
+    return ComputeEventFlag(event, user, EF_SeeDetails);
+}
+
+bool CanUserChangeEventTime(CScheduleEvent& event, IUserInterface& user)
+{
+    return ComputeEventFlag(event, user, EF_ChangeTime);
+}
+
+bool CanUserChangeEventNames(CScheduleEvent& event, IUserInterface& user)
+{
+    return ComputeEventFlag(event, user, EF_ChangeNames);
+}
+
+bool CDefferedFlagsImpl::GetFlag(int32_t flag)
+{
+    if (flag < 0 || flag > 3)
+        return false;
+    const uint8_t computed = static_cast<uint8_t>(1u << (2 * flag));
+    const uint8_t value = static_cast<uint8_t>(1u << (2 * flag + 1));
+    if ((m_state & computed) == 0) {
+        // Flags 1 to 3 build on flag 0, which is kept like the others.
+        const bool result = flag == EF_View ? HasEventViewRight(m_event, m_user)
+                                            : GetFlag(EF_View) && OwnerFlag(m_event, m_user, flag);
+        if (result)
+            m_state |= value;
+        m_state |= computed;
+    }
+    return (m_state & value) != 0;
+}
+
+// --- occurrences -------------------------------------------------------------
+
+void AddEventInstancesInRange(IUserInterface& user, CScheduleEvent& event, const CDateTime& rangeStart,
+                              const CDateTime& rangeEnd, CEventsReceiver& receiver)
+{
+    if (event.IsDeleted() || event.GetReconcileState() == RS_Deleted)
+        return;
+    const CScheduleEventInfo& info = event.GetInfo();
+    const CDateTime start(info.StartIn(CScheduleEventInfo::kLocalTimes));
+    const CDateTime end(info.EndIn(CScheduleEventInfo::kLocalTimes));
+    const CRecurringInfo& rule = info.GetRecurrence();
+
+    RecurInstance instance;
+    if (!rule.GetInstances(start, end, rangeStart, rangeEnd, instance, false))
+        return;
+    CDefferedFlagsImpl flags(user, event);
+    const bool hasWebLink = !info.GetWebLink().empty();
+    for (;;) {
+        receiver.ReceiveEvent(EventInstance(event.GetID(), hasWebLink, TimeRange(instance.start, instance.end)),
+                              flags);
+        RecurInstance next = instance;
+        if (!rule.GetInstances(start, end, CDateTime(instance.end + 1), rangeEnd, next, false))
+            break;
+        // Each occurrence starts after the one before; anything else would
+        // repeat for ever.
+        if (next.start <= instance.start)
+            break;
+        instance = next;
+    }
+}
+
+void LoadEventInstances(IUserInterface& user, const CDateTime& rangeStart, const CDateTime& rangeEnd,
+                        const std::vector<int32_t>& nameIDs, CEventsReceiver& receiver)
+{
+    CQuendra* app = GetQuendraApp();
+    IScheduleServer& server = TheScheduleServer();
+    WaitCursor cursor(app);
+
+    std::vector<int32_t> eventIDs;
+    {
+        StatusText loading(app, kLoadingEventsText);
+        server.GetEventIDsOfNamesInRange(TimeRange(rangeStart, rangeEnd), nameIDs, eventIDs);
+    }
+
+    StatusText processing(app, kProcessingEventsText);
+    const auto total = static_cast<uint32_t>(eventIDs.size());
+    for (uint32_t count = 0; count < total; ++count) {
+        if (count % 5 == 0 && app != nullptr) {
+            std::string text;
+            FormatStringResource(text, kProcessingCountText, {count, total});
+            app->SetStatusPaneText(TruncateText(text, kProgressTextSize - 1));
+        }
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(server.FindEvent(eventIDs[count]));
+        if (event != nullptr)
+            AddEventInstancesInRange(user, *event, rangeStart, rangeEnd, receiver);
+    }
+}
+
+void ChangeEventsOwner(IEventInstancesSet& events, IUserInterface& user)
+{
+    class CRecompute : public IEventInstancesSet::CEventsReceiver {
+    public:
+        CRecompute(IUserInterface& user, IScheduleServer& server) : m_user(user), m_server(server) {}
+        void ReceiveEvent(const EventInstance& instance, uint8_t& data) override
+        {
+            TAutoPtr<CScheduleEvent> event;
+            event.Reset(m_server.FindEvent(instance.eventID));
+            if (event == nullptr)
+                return;
+            CDefferedFlagsImpl deferred(m_user, *event);
+            uint8_t flags = 0;
+            for (int32_t flag = 0; flag < 4; ++flag) {
+                if (deferred.GetFlag(flag))
+                    flags |= static_cast<uint8_t>(1u << flag);
+            }
+            data = static_cast<uint8_t>((data & ~CEventsSet::kFlagBits) | flags);
+        }
+
+    private:
+        IUserInterface& m_user;
+        IScheduleServer& m_server;
+    };
+
+    CRecompute recompute(user, TheScheduleServer());
+    events.WalkEvents(recompute);
+}

@@ -1,0 +1,291 @@
+#include "model/Message.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "cache/commands/RowRecords.h"
+#include "model/QDStream.h"
+#include "model/ScheduleName.h"
+#include "model/User.h"
+#include "settings/Settings.h"
+#include "tests/model/DateTimeTestZone.h"
+#include "tests/support/FakeQuendra.h"
+#include "tests/support/MockScheduleServer.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testing::_;
+using testing::DoAll;
+using testing::Return;
+using testing::SetArgReferee;
+
+// Local seconds in New York and the UTC seconds they travel as.
+constexpr int64_t kCreatedLocal = 1768489200 - 5 * 3600;    // 2026-01-15 10:00 EST
+constexpr int64_t kModifiedLocal = 1768491000 - 5 * 3600;   // 2026-01-15 10:30 EST
+constexpr int64_t kReceivedLocal = 1782921600 - 4 * 3600;   // 2026-07-01 12:00 EDT
+
+void Append(Bytes& bytes, std::initializer_list<uint8_t> more)
+{
+    bytes.insert(bytes.end(), more);
+}
+
+void AppendText(Bytes& bytes, const std::string& text)
+{
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+Bytes Written(CMessage& message)
+{
+    MemoryArchive ar;
+    CQDStream s(&ar);
+    message.Write(s);
+    return ar.Detach();
+}
+
+void ReadFrom(CMessage& message, const Bytes& bytes)
+{
+    MemoryArchive ar(bytes);
+    CQDStream s(&ar);
+    message.Read(s);
+}
+
+const std::string kSubject31 = "abcdefghijklmnopqrstuvwxyz01234";
+
+TEST(MessageStream, WritesTheClientLayout)
+{
+    ScopedTimeZone zone("America/New_York");
+    CMessage message;
+    message.SetCreated(kCreatedLocal);
+    message.SetModified(kModifiedLocal);
+    message.SetReceived(kReceivedLocal);
+    message.SetUseMail(true);
+    message.SetSender("ann");
+    message.SetSubject(kSubject31);
+    message.SetNames("(bob)");
+    message.SetMailAddresses("a@x.org");
+    message.SetText("hi");
+
+    Bytes expected = {3, 0, 0, 0,
+                      0xF0, 0x00, 0x69, 0x69, 0, 0, 0, 0,   // created, UTC
+                      0xF8, 0x07, 0x69, 0x69, 0, 0, 0, 0,   // modified, UTC
+                      0x80, 0x39, 0x45, 0x6A, 0, 0, 0, 0,   // received, UTC
+                      0xFF};                                // use mail
+    AppendText(expected, "ann");
+    expected.resize(expected.size() + 253, 0);              // sender field, 256 bytes
+    AppendText(expected, kSubject31);
+    Append(expected, {0});                                  // subject field, 32 bytes
+    Append(expected, {5, 0, 0, 0});
+    AppendText(expected, "(bob)");
+    Append(expected, {7, 0, 0, 0});
+    AppendText(expected, "a@x.org");
+    Append(expected, {2, 0, 0, 0, 'h', 'i'});
+    EXPECT_EQ(Written(message), expected);
+}
+
+TEST(MessageStream, LongSenderAndSubjectAreCutOnACharacterAndZeroFilled)
+{
+    CMessage message;
+    message.SetSender(std::string(254, 's') + "\xC3\xA9" + "tail");  // the 2-byte character straddles byte 255
+    message.SetSubject(std::string(40, 'j'));
+    const Bytes bytes = Written(message);
+    const Bytes sender(bytes.begin() + 29, bytes.begin() + 29 + 256);
+    const Bytes subject(bytes.begin() + 285, bytes.begin() + 285 + 32);
+    Bytes expectedSender(254, 's');
+    expectedSender.resize(256, 0);
+    Bytes expectedSubject(31, 'j');
+    expectedSubject.push_back(0);
+    EXPECT_EQ(sender, expectedSender);
+    EXPECT_EQ(subject, expectedSubject);
+}
+
+// The server's layout: no use-mail flag, no addresses.
+Bytes ServerFixture()
+{
+    Bytes bytes = {99, 0, 0, 0,                                // any version
+                   0xF0, 0x00, 0x69, 0x69, 0, 0, 0, 0,
+                   0xF8, 0x07, 0x69, 0x69, 0, 0, 0, 0,
+                   0x80, 0x39, 0x45, 0x6A, 0, 0, 0, 0};
+    AppendText(bytes, "bob");
+    Append(bytes, {0, 'x', 'y'});                              // bytes after the terminator
+    bytes.resize(bytes.size() + 250, 0);
+    AppendText(bytes, kSubject31 + "5");                       // 32 bytes, no terminator
+    Append(bytes, {10, 0, 0, 0});
+    AppendText(bytes, "(ann),(cy)");
+    Append(bytes, {5, 0, 0, 0});
+    AppendText(bytes, "hello");
+    return bytes;
+}
+
+TEST(MessageStream, ReadsTheServerLayout)
+{
+    ScopedTimeZone zone("America/New_York");
+    CMessage message;
+    message.SetMailAddresses("kept@x.org");
+    ReadFrom(message, ServerFixture());
+    EXPECT_EQ(message.GetCreated(), kCreatedLocal);
+    EXPECT_EQ(message.GetModified(), kModifiedLocal);
+    EXPECT_EQ(message.GetReceived(), kReceivedLocal);
+    EXPECT_EQ(message.GetSender(), "bob");
+    EXPECT_EQ(message.GetSubject(), kSubject31 + "5");
+    EXPECT_EQ(message.GetNames(), "(ann),(cy)");
+    EXPECT_EQ(message.GetText(), "hello");
+    EXPECT_EQ(message.GetMailAddresses(), "kept@x.org") << "the server sends none";
+}
+
+TEST(MessageStream, EmptyTextsReadAsEmpty)
+{
+    Bytes bytes = ServerFixture();
+    bytes.resize(bytes.size() - (4 + 10 + 4 + 5));
+    Append(bytes, {0, 0, 0, 0, 0, 0, 0, 0});
+    CMessage message;
+    message.SetNames("old");
+    message.SetText("old");
+    ReadFrom(message, bytes);
+    EXPECT_EQ(message.GetNames(), "");
+    EXPECT_EQ(message.GetText(), "");
+}
+
+TEST(MessageStream, TruncatedInputIsRefusedAndLeavesTheMessage)
+{
+    const Bytes fixture = ServerFixture();
+    for (size_t n = 0; n < fixture.size(); ++n) {
+        CMessage message;
+        message.SetSender("before");
+        message.SetText("before");
+        EXPECT_THROW(ReadFrom(message, Bytes(fixture.begin(), fixture.begin() + static_cast<long>(n))),
+                     ArchiveError)
+            << n;
+        EXPECT_EQ(message.GetSender(), "before") << n;
+        EXPECT_EQ(message.GetText(), "before") << n;
+    }
+}
+
+TEST(Message, SendingConstructorStampsOneTimeAndTakesTheMailSetting)
+{
+    const int32_t saved = MailSettings[idxNotifyMail];
+    for (int32_t setting : {1, 0}) {
+        MailSettings.Write(idxNotifyMail, setting);
+        CMessage message("ann", "subject", "(bob)", "a@x.org", "text");
+        EXPECT_EQ(message.GetUseMail(), setting != 0);
+        EXPECT_EQ(message.GetCreated(), message.GetModified());
+        EXPECT_EQ(message.GetCreated(), message.GetReceived());
+        EXPECT_EQ(message.GetNames(), "(bob)");
+        EXPECT_EQ(message.GetMailAddresses(), "a@x.org");
+    }
+    MailSettings.Write(idxNotifyMail, saved);
+}
+
+RECIPIENTSBASE Recipient(int32_t id, const char* address)
+{
+    RECIPIENTSBASE r{};
+    r.ResourceID = id;
+    std::strncpy(r.EmailAddress, address, sizeof r.EmailAddress - 1);
+    return r;
+}
+
+TEST(MessageRow, FromRowTakesAddressesAndLeavesOutNamesThatAreGone)
+{
+    testing::NiceMock<CMockScheduleServer> server;
+    CFakeQuendra app(&server);
+    EXPECT_CALL(server, FindName(8)).WillOnce(Return(nullptr));
+
+    NotificationRow row{};
+    row.Created = 1.7e9 + 0.9;
+    row.Modified = std::nan("");
+    row.Received = -12.5;
+    std::strcpy(row.Subject, "sub");
+    std::strcpy(row.SenderResourceName, "ann");
+    std::memset(row.NotificationText, 'x', sizeof row.NotificationText);  // no terminator
+    row.Recipients = {Recipient(8, ""), Recipient(0, "a@x.org"), Recipient(0, ""), Recipient(0, "b@y.org")};
+
+    CMessage message;
+    message.SetNames("old");
+    message.FromRow(row);
+    EXPECT_EQ(message.GetCreated(), 1700000000);
+    EXPECT_EQ(message.GetModified(), 0);
+    EXPECT_EQ(message.GetReceived(), -12);
+    EXPECT_EQ(message.GetSubject(), "sub");
+    EXPECT_EQ(message.GetSender(), "ann");
+    EXPECT_EQ(message.GetText(), std::string(sizeof row.NotificationText, 'x'));
+    EXPECT_EQ(message.GetNames(), "");
+    EXPECT_EQ(message.GetMailAddresses(), "a@x.org,b@y.org");
+}
+
+// A name with one reference, handed over as the data service does.
+CScheduleName* NewName(const std::string& login)
+{
+    auto* name = new CScheduleName();
+    name->SetUser(CUser(login, "srv"));
+    return name;
+}
+
+TEST(MessageRow, NamesAndAddressesGoThroughTheRowAndBack)
+{
+    testing::NiceMock<CMockScheduleServer> server;
+    CFakeQuendra app(&server);
+    app.serverName = "srv";
+    EXPECT_CALL(server, FindName(7)).WillOnce(Return(NewName("ann")));
+    EXPECT_CALL(server, FindName(9)).WillOnce(Return(NewName("cy")));
+    EXPECT_CALL(server, FindNameID("ann", "srv", _)).WillOnce(DoAll(SetArgReferee<2>(7), Return(true)));
+    EXPECT_CALL(server, FindNameID("cy", "srv", _)).WillOnce(DoAll(SetArgReferee<2>(9), Return(true)));
+
+    NotificationRow row{};
+    row.Recipients = {Recipient(7, ""), Recipient(0, "a@x.org"), Recipient(9, ""), Recipient(0, "b@y.org")};
+    CMessage message;
+    message.FromRow(row);
+    EXPECT_EQ(message.GetNames(), "(ann),(cy)");
+    EXPECT_EQ(message.GetMailAddresses(), "a@x.org,b@y.org");
+
+    NotificationRow back{};
+    message.ToRow(back);
+    ASSERT_EQ(back.Recipients.size(), 4u);
+    EXPECT_EQ(back.Recipients[0].ResourceID, 7);
+    EXPECT_EQ(back.Recipients[1].ResourceID, 9);
+    EXPECT_STREQ(back.Recipients[2].EmailAddress, "a@x.org");
+    EXPECT_STREQ(back.Recipients[3].EmailAddress, "b@y.org");
+}
+
+TEST(MessageRow, ToRowLooksUpLoginsOnTheCurrentServerAndAddsEachAddress)
+{
+    testing::NiceMock<CMockScheduleServer> server;
+    CFakeQuendra app(&server);
+    app.serverName = "srv";
+    EXPECT_CALL(server, FindNameID("ann", "srv", _)).WillOnce(DoAll(SetArgReferee<2>(7), Return(true)));
+    EXPECT_CALL(server, FindNameID("cy", "srv", _)).WillOnce(DoAll(SetArgReferee<2>(9), Return(true)));
+    EXPECT_CALL(server, FindNameID("gone", "srv", _)).WillOnce(Return(false));
+
+    CMessage message;
+    message.SetCreated(100);
+    message.SetModified(200);
+    message.SetReceived(300);
+    message.SetNames("(ann), (gone),(cy)");
+    message.SetMailAddresses("a@x.org, b@y.org,");
+    message.SetSubject(std::string(40, 'j'));
+    message.SetSender(std::string(70, 's'));
+    message.SetText(std::string(2000, 't'));
+
+    NotificationRow row{};
+    std::memset(row.Subject, '?', sizeof row.Subject);
+    row.Recipients = {Recipient(1, "stale")};
+    message.ToRow(row);
+    EXPECT_EQ(row.Created, 100.0);
+    EXPECT_EQ(row.Modified, 200.0);
+    EXPECT_EQ(row.Received, 300.0);
+    EXPECT_EQ(std::string(row.Subject), std::string(31, 'j'));
+    EXPECT_EQ(row.Subject[31], '\0');
+    EXPECT_EQ(std::string(row.SenderResourceName), std::string(63, 's'));
+    EXPECT_EQ(std::string(row.NotificationText), std::string(1023, 't'));
+    ASSERT_EQ(row.Recipients.size(), 4u);
+    EXPECT_EQ(row.Recipients[0].ResourceID, 7);
+    EXPECT_EQ(row.Recipients[1].ResourceID, 9);
+    for (int i : {0, 1})
+        EXPECT_EQ(row.Recipients[i].EmailAddress[0], '\0');
+    EXPECT_EQ(row.Recipients[2].ResourceID, 0);
+    EXPECT_STREQ(row.Recipients[2].EmailAddress, "a@x.org");
+    EXPECT_STREQ(row.Recipients[3].EmailAddress, "b@y.org");
+}
+
+}  // namespace

@@ -1,0 +1,468 @@
+#include "model/RecurringInfo.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/QDStream.h"
+#include "tests/model/DateTimeTestZone.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Local seconds of a wall-clock time, without the calendar under test.
+int64_t Wall(int year, int month, int day, int hour = 0, int minute = 0)
+{
+    using namespace std::chrono;
+    const sys_days days{std::chrono::year{year} / month / day};
+    return days.time_since_epoch().count() * 86400LL + hour * 3600 + minute * 60;
+}
+
+struct Rule {
+    int16_t type = CRecurringInfo::none;
+    int32_t interval = 0;
+    uint32_t weekdays = 62;
+    uint32_t days = 0;
+    uint32_t weeks = 31;
+    int64_t until = Wall(2030, 1, 1);
+    std::vector<int64_t> exceptions{};
+};
+
+CRecurringInfo Make(const Rule& r)
+{
+    CRecurringInfo rule;
+    rule.SetType(r.type);
+    rule.SetInterval(r.interval);
+    rule.SetWeekdayMask(r.weekdays);
+    rule.SetDayOfMonthMask(r.days);
+    rule.SetWeekOfMonthMask(r.weeks);
+    rule.SetUntil(r.until);
+    for (int64_t date : r.exceptions)
+        rule.AddExceptionDate(date);
+    return rule;
+}
+
+// Every instance in [a, b] the way callers walk them: from the previous
+// instance's end plus one second until the rule says no more.
+std::vector<int64_t> WalkStarts(const CRecurringInfo& rule, int64_t start, int64_t end, int64_t a, int64_t b,
+                                bool skipExceptions = false)
+{
+    std::vector<int64_t> starts;
+    RecurInstance m;
+    int64_t from = a;
+    while (starts.size() < 200 && rule.GetInstances(start, end, from, b, m, skipExceptions)) {
+        EXPECT_EQ(m.end - m.start, end - start) << "instance keeps the event's duration";
+        starts.push_back(m.start);
+        from = m.end + 1;
+    }
+    return starts;
+}
+
+class RecurrenceInZone : public testing::TestWithParam<const char*> {
+protected:
+    RecurrenceInZone() : m_zone(GetParam()) {}
+    std::string Zone() const { return GetParam(); }
+
+private:
+    ScopedTimeZone m_zone;
+};
+
+INSTANTIATE_TEST_SUITE_P(Zones, RecurrenceInZone,
+                         testing::Values("UTC", "America/New_York", "Europe/Berlin"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name) {
+                                 if (c == '/')
+                                     c = '_';
+                             }
+                             return name;
+                         });
+
+TEST_P(RecurrenceInZone, ExpandsTheRuleTable)
+{
+    using R = CRecurringInfo;
+    struct Case {
+        const char* name;
+        Rule rule;
+        int64_t start;  // event start; every event lasts one hour
+        int64_t from, to;
+        std::vector<int64_t> starts;
+    } cases[] = {
+        {"daily weekdays across a weekend", {R::daily, 1, 62}, Wall(2026, 3, 6, 9),
+         Wall(2026, 3, 6), Wall(2026, 3, 11),
+         {Wall(2026, 3, 6, 9), Wall(2026, 3, 9, 9), Wall(2026, 3, 10, 9)}},
+        {"daily every other day, -1 walks as 2", {R::daily, -1, 127}, Wall(2026, 1, 5, 9),
+         Wall(2026, 1, 5), Wall(2026, 1, 12),
+         {Wall(2026, 1, 5, 9), Wall(2026, 1, 7, 9), Wall(2026, 1, 9, 9), Wall(2026, 1, 11, 9)}},
+        {"daily every 3 weekdays counts no weekend day", {R::daily, 3, 62}, Wall(2026, 1, 8, 9),
+         Wall(2026, 1, 8), Wall(2026, 1, 17),
+         {Wall(2026, 1, 8, 9), Wall(2026, 1, 13, 9), Wall(2026, 1, 16, 9)}},
+        {"daily on a mask, interval 1", {R::daily, 1, 0b0101010}, Wall(2026, 1, 5, 9),
+         Wall(2026, 1, 5), Wall(2026, 1, 12),
+         {Wall(2026, 1, 5, 9), Wall(2026, 1, 7, 9), Wall(2026, 1, 9, 9)}},
+        {"weekly Monday, Wednesday, Friday", {R::weekly, 1, 0b0101010}, Wall(2026, 1, 5, 9),
+         Wall(2026, 1, 8), Wall(2026, 1, 15),
+         {Wall(2026, 1, 9, 9), Wall(2026, 1, 12, 9), Wall(2026, 1, 14, 9)}},
+        {"weekly every other week on Tuesday and Thursday", {R::weekly, 2, 0b0010100}, Wall(2026, 1, 6, 9),
+         Wall(2026, 1, 6), Wall(2026, 2, 1),
+         {Wall(2026, 1, 6, 9), Wall(2026, 1, 8, 9), Wall(2026, 1, 20, 9), Wall(2026, 1, 22, 9)}},
+        {"monthly day 31 in short months", {R::monthly, 0, 127, 1u << 30}, Wall(2026, 1, 31, 10),
+         Wall(2026, 1, 1), Wall(2026, 5, 1),
+         {Wall(2026, 1, 31, 10), Wall(2026, 2, 28, 10), Wall(2026, 3, 31, 10), Wall(2026, 4, 30, 10)}},
+        {"monthly day 31 in a leap year", {R::monthly, 0, 127, 1u << 30}, Wall(2028, 1, 31, 10),
+         Wall(2028, 2, 1), Wall(2028, 3, 1), {Wall(2028, 2, 29, 10)}},
+        {"monthly day 31, weekend moves back to Friday", {R::monthly, 0, 62, 1u << 30}, Wall(2026, 1, 30, 10),
+         Wall(2026, 1, 1), Wall(2026, 7, 1),
+         {Wall(2026, 1, 30, 10), Wall(2026, 2, 27, 10), Wall(2026, 3, 31, 10), Wall(2026, 4, 30, 10),
+          Wall(2026, 5, 29, 10), Wall(2026, 6, 30, 10)}},
+        {"monthly last Tuesday, the 25th of a 31-day month included", {R::monthly, 1, 1u << 2, 1, 16},
+         Wall(2026, 1, 27, 10), Wall(2026, 1, 1), Wall(2026, 9, 1),
+         {Wall(2026, 1, 27, 10), Wall(2026, 2, 24, 10), Wall(2026, 3, 31, 10), Wall(2026, 4, 28, 10),
+          Wall(2026, 5, 26, 10), Wall(2026, 6, 30, 10), Wall(2026, 7, 28, 10), Wall(2026, 8, 25, 10)}},
+        {"monthly last Tuesday of a leap February is the 29th", {R::monthly, 1, 1u << 2, 1, 16},
+         Wall(2028, 1, 25, 10), Wall(2028, 1, 1), Wall(2028, 4, 1),
+         {Wall(2028, 1, 25, 10), Wall(2028, 2, 29, 10), Wall(2028, 3, 28, 10)}},
+        {"monthly by weekday without a day mask is the event alone", {R::monthly, 1, 1u << 2, 0, 16},
+         Wall(2026, 1, 27, 10), Wall(2026, 1, 1), Wall(2026, 9, 1), {Wall(2026, 1, 27, 10)}},
+        {"monthly every 2 months on the 15th", {R::monthly, 2, 127, 1u << 14, 0}, Wall(2026, 1, 15, 10),
+         Wall(2026, 1, 1), Wall(2026, 8, 1),
+         {Wall(2026, 1, 15, 10), Wall(2026, 3, 15, 10), Wall(2026, 5, 15, 10), Wall(2026, 7, 15, 10)}},
+        {"yearly, weekend moved back and undone", {R::yearly, 1, 62}, Wall(2025, 3, 14, 10),
+         Wall(2025, 1, 1), Wall(2029, 1, 1),
+         // 14 March 2026 is a Saturday, 2027 a Sunday.
+         {Wall(2025, 3, 14, 10), Wall(2026, 3, 13, 10), Wall(2027, 3, 12, 10), Wall(2028, 3, 14, 10)}},
+        {"yearly from 29 February", {R::yearly, 1, 127}, Wall(2024, 2, 29, 10),
+         Wall(2024, 1, 1), Wall(2029, 1, 1),
+         {Wall(2024, 2, 29, 10), Wall(2025, 2, 28, 10), Wall(2026, 2, 28, 10), Wall(2027, 2, 28, 10),
+          Wall(2028, 2, 29, 10)}},
+        {"until 10:00 of day 10 keeps day 10", {R::daily, 1, 127, 0, 31, Wall(2026, 1, 10, 10)},
+         Wall(2026, 1, 8, 10), Wall(2026, 1, 1), Wall(2026, 2, 1),
+         {Wall(2026, 1, 8, 10), Wall(2026, 1, 9, 10), Wall(2026, 1, 10, 10)}},
+        {"until 00:00 of day 10 ends with day 9", {R::daily, 1, 127, 0, 31, Wall(2026, 1, 10)},
+         Wall(2026, 1, 8, 10), Wall(2026, 1, 1), Wall(2026, 2, 1), {Wall(2026, 1, 8, 10), Wall(2026, 1, 9, 10)}},
+        {"exception date excludes its whole day", {R::daily, 1, 127, 0, 31, Wall(2030, 1, 1), {Wall(2026, 1, 9, 23, 30)}},
+         Wall(2026, 1, 8, 10), Wall(2026, 1, 8), Wall(2026, 1, 11), {Wall(2026, 1, 8, 10), Wall(2026, 1, 10, 10)}},
+        {"exception date on a monthly rule", {R::monthly, 0, 127, 1u << 14, 31, Wall(2030, 1, 1), {Wall(2026, 2, 15)}},
+         Wall(2026, 1, 15, 10), Wall(2026, 1, 1), Wall(2026, 4, 1), {Wall(2026, 1, 15, 10), Wall(2026, 3, 15, 10)}},
+        {"daily every 2 days passes an exception", {R::daily, 2, 127, 0, 31, Wall(2030, 1, 1), {Wall(2026, 1, 7)}},
+         Wall(2026, 1, 5, 9), Wall(2026, 1, 5), Wall(2026, 1, 12),
+         {Wall(2026, 1, 5, 9), Wall(2026, 1, 9, 9), Wall(2026, 1, 11, 9)}},
+        {"weekly every 2 weeks passes an exception", {R::weekly, 2, 1u << 2, 0, 31, Wall(2030, 1, 1), {Wall(2026, 1, 20)}},
+         Wall(2026, 1, 6, 9), Wall(2026, 1, 1), Wall(2026, 2, 10), {Wall(2026, 1, 6, 9), Wall(2026, 2, 3, 9)}},
+        {"no repetition is the event itself", {R::none}, Wall(2026, 1, 8, 10), Wall(2026, 1, 1), Wall(2026, 2, 1),
+         {Wall(2026, 1, 8, 10)}},
+    };
+    for (const auto& c : cases) {
+        const CRecurringInfo rule = Make(c.rule);
+        EXPECT_EQ(WalkStarts(rule, c.start, c.start + 3600, c.from, c.to), c.starts) << c.name;
+    }
+}
+
+TEST_P(RecurrenceInZone, SkipFlagIgnoresExceptionDates)
+{
+    const CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127, 0, 31, Wall(2030, 1, 1), {Wall(2026, 1, 9, 6)}});
+    const int64_t start = Wall(2026, 1, 8, 10);
+    EXPECT_EQ(WalkStarts(rule, start, start + 3600, Wall(2026, 1, 8), Wall(2026, 1, 11), true),
+              (std::vector<int64_t>{Wall(2026, 1, 8, 10), Wall(2026, 1, 9, 10), Wall(2026, 1, 10, 10)}));
+}
+
+TEST_P(RecurrenceInZone, TwoOClockSkipsTheSpringForwardDay)
+{
+    // The zone's spring-forward day and the instances around it.
+    struct Expected {
+        const char* zone;
+        int64_t eventStart;
+        std::vector<int64_t> starts;
+    } table[] = {
+        {"UTC", Wall(2026, 3, 7, 2), {Wall(2026, 3, 7, 2), Wall(2026, 3, 8, 2), Wall(2026, 3, 9, 2)}},
+        {"America/New_York", Wall(2026, 3, 7, 2), {Wall(2026, 3, 7, 2), Wall(2026, 3, 9, 2), Wall(2026, 3, 10, 2)}},
+        {"Europe/Berlin", Wall(2026, 3, 28, 2), {Wall(2026, 3, 28, 2), Wall(2026, 3, 30, 2), Wall(2026, 3, 31, 2)}},
+    };
+    for (const auto& t : table) {
+        if (Zone() != t.zone)
+            continue;
+        const Rule daily{CRecurringInfo::daily, 1, 127};
+        const Rule everyOther{CRecurringInfo::daily, 2, 127};
+        EXPECT_EQ(WalkStarts(Make(daily), t.eventStart, t.eventStart + 1800, t.eventStart, t.starts.back() + 60),
+                  t.starts);
+        // Every other day from the day before the change: the lost day is
+        // counted, and the next instance keeps 02:00.
+        const auto other = WalkStarts(Make(everyOther), t.eventStart - 86400, t.eventStart - 86400 + 1800,
+                                      t.eventStart - 86400, t.eventStart + 5 * 86400);
+        for (int64_t start : other)
+            EXPECT_EQ(start % 86400, 7200) << t.zone;
+    }
+}
+
+TEST_P(RecurrenceInZone, WalkEndsAtTheLimitAndAtUntil)
+{
+    const CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127, 0, 31, Wall(2026, 1, 12, 10)});
+    const int64_t start = Wall(2026, 1, 8, 10);
+    RecurInstance m{-1, -1};
+    // A window entirely after until: false and the instance untouched.
+    EXPECT_FALSE(rule.GetInstances(start, start + 3600, Wall(2026, 2, 1), CRecurringInfo::kNoLimit, m));
+    EXPECT_EQ(m, (RecurInstance{-1, -1}));
+    // No limit: until bounds the walk.
+    EXPECT_EQ(WalkStarts(rule, start, start + 3600, start, CRecurringInfo::kNoLimit).size(), 5u);
+    // A limit before until: an instance that starts at the limit is not in.
+    EXPECT_EQ(WalkStarts(rule, start, start + 3600, start, Wall(2026, 1, 10, 10)).size(), 2u);
+}
+
+TEST_P(RecurrenceInZone, PreviousInstance)
+{
+    const CRecurringInfo rule = Make({CRecurringInfo::weekly, 1, 0b0101010});
+    const int64_t start = Wall(2026, 1, 5, 9);
+    const int64_t end = start + 3600;
+    RecurInstance m;
+    rule.GetPreviousInstance(start, end, start, m);
+    EXPECT_EQ(m, (RecurInstance{start, end})) << "first instance";
+    rule.GetPreviousInstance(start, end, Wall(2026, 1, 12, 9), m);
+    EXPECT_EQ(m, (RecurInstance{Wall(2026, 1, 9, 9), Wall(2026, 1, 9, 10)}));
+    rule.GetPreviousInstance(start, end, Wall(2026, 1, 7, 9), m);
+    EXPECT_EQ(m, (RecurInstance{start, end})) << "second instance";
+
+    const CRecurringInfo single = Make({CRecurringInfo::none});
+    single.GetPreviousInstance(start, end, Wall(2026, 1, 12, 9), m);
+    EXPECT_EQ(m, (RecurInstance{start, end}));
+}
+
+TEST_P(RecurrenceInZone, EventOverSeveralDaysIsFoundFromInsideIt)
+{
+    // Monday 09:00 to Wednesday 09:00, weekly on Mondays; the window opens on
+    // the Tuesday, inside the first instance.
+    const CRecurringInfo rule = Make({CRecurringInfo::weekly, 1, 1u << 1});
+    const int64_t start = Wall(2026, 1, 5, 9);
+    EXPECT_EQ(WalkStarts(rule, start, Wall(2026, 1, 7, 9), Wall(2026, 1, 6), Wall(2026, 1, 20)),
+              (std::vector<int64_t>{start, Wall(2026, 1, 12, 9), Wall(2026, 1, 19, 9)}));
+}
+
+TEST(Recurrence, DaysAreCountedInTheRulesZone)
+{
+    ScopedTimeZone utc("UTC");
+    CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127});
+    rule.SetTimeZoneID("America/New_York");
+    // 07:00 UTC is 02:00 in New York until 8 March 2026, which has no 02:00;
+    // from then on 02:00 EDT is 06:00 UTC.
+    const int64_t start = Wall(2026, 3, 7, 7);
+    EXPECT_EQ(WalkStarts(rule, start, start + 1800, start, Wall(2026, 3, 11)),
+              (std::vector<int64_t>{Wall(2026, 3, 7, 7), Wall(2026, 3, 9, 6), Wall(2026, 3, 10, 6)}));
+}
+
+TEST(Recurrence, RuleThatCouldNeverAdvanceExpandsToTheEventAlone)
+{
+    ScopedTimeZone utc("UTC");
+    const int64_t start = Wall(2026, 1, 8, 10);
+    const Rule rules[] = {
+        {CRecurringInfo::daily, 1, 1u << 7},        // no weekday bit
+        {CRecurringInfo::weekly, 1, 62, 0, 1u << 5},  // no usable week bit
+        {CRecurringInfo::daily, -5, 127},
+        {CRecurringInfo::yearly, -3, 127},
+        {CRecurringInfo::monthly, 0, 127, 1u << 31},
+    };
+    for (const auto& r : rules) {
+        const CRecurringInfo rule = Make(r);
+        EXPECT_FALSE(rule.CanExpand());
+        EXPECT_EQ(WalkStarts(rule, start, start + 3600, Wall(2026, 1, 1), Wall(2026, 3, 1)),
+                  std::vector<int64_t>{start});
+    }
+}
+
+TEST(Recurrence, SeriesOutsideTheCalendarYearsIsTheEventAlone)
+{
+    ScopedTimeZone utc("UTC");
+    const int64_t start = 1000000000000000;  // some 31 million years on
+    const CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127, 0, 31, start + 30 * 86400});
+    RecurInstance m;
+    EXPECT_TRUE(rule.GetInstances(start, start + 3600, start, start + 10 * 86400, m));
+    EXPECT_EQ(m, (RecurInstance{start, start + 3600}));
+    EXPECT_FALSE(rule.GetInstances(start, start + 3600, start + 3601, start + 10 * 86400, m));
+}
+
+TEST(Recurrence, UntilAtTheEndOfTimeDoesNotWrap)
+{
+    ScopedTimeZone utc("UTC");
+    const CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127, 0, 31, INT64_MAX});
+    const int64_t start = Wall(2026, 1, 8, 10);
+    EXPECT_EQ(WalkStarts(rule, start, start + 3600, start, Wall(2026, 1, 10)).size(), 2u);
+}
+
+// ---- stream form ----
+
+Bytes Written(CRecurringInfo& rule)
+{
+    MemoryArchive ar;
+    CQDStream s(&ar);
+    rule.Write(s);
+    return ar.Detach();
+}
+
+void ReadFrom(CRecurringInfo& rule, const Bytes& bytes)
+{
+    MemoryArchive ar(bytes);
+    CQDStream s(&ar);
+    rule.Read(s);
+}
+
+void Put32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// type 2, until 0x0102030405060708, masks 62 / 0x40000001 / 31, interval -1,
+// exception dates 1 and -2, zone "UTC".
+const Bytes kFixture = {
+    4, 0, 0, 0,                           // version
+    2, 0, 0, 0,                           // type
+    8, 7, 6, 5, 4, 3, 2, 1,               // until
+    62, 0, 0, 0,                          // weekday mask
+    1, 0, 0, 0x40,                        // day-of-month mask
+    31, 0, 0, 0,                          // week-of-month mask
+    0xFF, 0xFF, 0xFF, 0xFF,               // interval
+    2, 0, 0, 0,                           // n
+    1, 0, 0, 0, 0, 0, 0, 0,               // exception 1
+    0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    3, 0, 0, 0, 'U', 'T', 'C',            // zone id
+};
+
+CRecurringInfo FixtureRule()
+{
+    CRecurringInfo rule;
+    rule.SetType(CRecurringInfo::weekly);
+    rule.SetUntil(0x0102030405060708);
+    rule.SetWeekdayMask(62);
+    rule.SetDayOfMonthMask(0x40000001);
+    rule.SetWeekOfMonthMask(31);
+    rule.SetInterval(-1);
+    rule.AddExceptionDate(1);
+    rule.AddExceptionDate(-2);
+    rule.SetTimeZoneID("UTC");
+    return rule;
+}
+
+TEST(RecurrenceStream, WritesAndReadsTheFixture)
+{
+    CRecurringInfo rule = FixtureRule();
+    EXPECT_EQ(Written(rule), kFixture);
+
+    CRecurringInfo read;
+    read.AddExceptionDate(99);  // emptied by the read
+    ReadFrom(read, kFixture);
+    EXPECT_TRUE(read == rule);
+    EXPECT_EQ(Written(read), kFixture);
+}
+
+TEST(RecurrenceStream, TypeKeepsTheLow16Bits)
+{
+    Bytes bytes = kFixture;
+    bytes[4] = 3;
+    bytes[6] = 1;  // 0x00010003
+    CRecurringInfo read;
+    ReadFrom(read, bytes);
+    EXPECT_EQ(read.GetType(), 3);
+}
+
+TEST(RecurrenceStream, EqualityCoversEveryField)
+{
+    const CRecurringInfo base = FixtureRule();
+    const std::function<void(CRecurringInfo&)> changes[] = {
+        [](CRecurringInfo& r) { r.SetType(3); },
+        [](CRecurringInfo& r) { r.SetUntil(5); },
+        [](CRecurringInfo& r) { r.SetWeekdayMask(127); },
+        [](CRecurringInfo& r) { r.SetDayOfMonthMask(2); },
+        [](CRecurringInfo& r) { r.SetWeekOfMonthMask(1); },
+        [](CRecurringInfo& r) { r.SetInterval(2); },
+        [](CRecurringInfo& r) { r.GetExceptionDates()[1] = 7; },
+        [](CRecurringInfo& r) { std::swap(r.GetExceptionDates()[0], r.GetExceptionDates()[1]); },
+        [](CRecurringInfo& r) { r.AddExceptionDate(1); },
+        [](CRecurringInfo& r) { r.SetTimeZoneID("utc"); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        CRecurringInfo changed = base;
+        changes[i](changed);
+        EXPECT_TRUE(changed != base) << i;
+    }
+    CRecurringInfo copy;
+    copy = base;
+    EXPECT_TRUE(copy == base);
+}
+
+TEST(RecurrenceStream, TruncatedInputIsRefusedAndLeavesTheRule)
+{
+    for (size_t n = 0; n < kFixture.size(); ++n) {
+        CRecurringInfo rule;
+        const CRecurringInfo before = rule;
+        EXPECT_THROW(ReadFrom(rule, Bytes(kFixture.begin(), kFixture.begin() + n)), ArchiveError) << n;
+        EXPECT_TRUE(rule == before) << n;
+    }
+}
+
+TEST(RecurrenceStream, BadLengthsAndEndlessRulesAreRefused)
+{
+    struct Case {
+        const char* name;
+        size_t offset;
+        uint32_t value;
+    } cases[] = {
+        {"negative exception count", 32, 0xFFFFFFFF},
+        {"exception count beyond the data", 32, 1000},
+        {"negative zone id length", 52, 0xFFFFFFFF},
+        {"zone id length over the limit", 52, 256},
+        {"weekday mask without a day", 16, 0x80},
+        {"week mask without a week", 24, 0x20},
+        {"interval below -1", 28, 0xFFFFFFFE},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes(kFixture.begin(), kFixture.begin() + static_cast<long>(c.offset));
+        Put32(bytes, c.value);
+        bytes.insert(bytes.end(), kFixture.begin() + static_cast<long>(c.offset) + 4, kFixture.end());
+        CRecurringInfo rule;
+        EXPECT_THROW(ReadFrom(rule, bytes), ArchiveError) << c.name;
+        EXPECT_EQ(rule.GetType(), CRecurringInfo::none) << c.name;
+    }
+}
+
+// ---- description ----
+
+TEST(RecurrenceDescription, DescribesEachKind)
+{
+    ScopedTimeZone utc("UTC");
+    const std::string until = " until Thursday, December 31, 2026";
+    const int64_t end = Wall(2026, 12, 31, 10);
+    using R = CRecurringInfo;
+    struct Case {
+        Rule rule;
+        std::string text;
+    } cases[] = {
+        {{R::none}, "Don't repeat this event."},
+        {{7}, ""},
+        {{R::daily, 0, 62, 0, 31, end}, "Every weekday" + until},
+        {{R::daily, -1, 62, 0, 31, end}, "Every other weekday" + until},
+        {{R::daily, -1, 127, 0, 31, end}, "Every other day" + until},
+        {{R::daily, 1, 127, 0, 31, end}, "Every day" + until},
+        {{R::daily, 1, 62, 0, 31, end}, "Every weekday" + until},
+        {{R::daily, 3, 62, 0, 31, end}, "Every 3 weekdays" + until},
+        {{R::daily, 4, 127, 0, 31, end}, "Every 4 days" + until},
+        {{R::weekly, 0, 0b0010100, 0, 0b01010, end}, "Every 2nd, 4th Tuesday, Thursday of the month" + until},
+        {{R::weekly, 1, 0b0001010, 0, 31, end}, "Every Monday, Wednesday" + until},
+        {{R::weekly, 2, 62, 0, 31, end}, "Every weekday every 2 weeks" + until},
+        {{R::weekly, 1, 65, 0, 31, end}, "Every weekend" + until},
+        {{R::weekly, -1, 0b0000010, 0, 31, end}, "Monday of every other week" + until},
+        {{R::weekly, 1, 0, 0, 31, end}, "Don't repeat this event."},
+        {{R::monthly, 2, 127, 1 | 1u << 14 | 1u << 21, 0, end}, "Every 2 months on the 1st, 15th, 22nd" + until},
+        {{R::monthly, 0, 62, 1u << 10 | 1u << 20 | 1u << 1 | 1u << 2, 31, end},
+         "Every month on the 2nd, 3rd, 11th, 21st excluding weekends" + until},
+        {{R::monthly, 1, 1u << 2, 1, 16, end}, "Every month on the 5th Tuesday of the month" + until},
+        {{R::monthly, 1, 62, 0, 31, end}, "Don't repeat this event."},
+        {{R::yearly, 1, 127, 0, 31, end}, "Every year" + until},
+        {{R::yearly, 2, 62, 0, 31, end}, "Every 2 years excluding weekends" + until},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Make(c.rule).GetDescription(), c.text);
+}
+
+}  // namespace

@@ -1,0 +1,405 @@
+#include "model/ScheduleEventInfo.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "model/DateTime.h"
+#include "tests/model/DateTimeTestZone.h"
+#include "tests/model/ScheduleEventFixture.h"
+
+namespace {
+
+using ::testing::_;
+
+class ScheduleEventInfoTest : public ::testing::Test {
+protected:
+    ScheduleEventInfoTest() { world.AddKeyword(7, 70, "Budget"); }
+
+    // 2026-01-15 10:00 in the zone of the test.
+    static int64_t Jan15(int32_t hour, int32_t minute, int32_t second = 0)
+    {
+        return MakeLocalSeconds(2026, 1, 15, hour, minute, second);
+    }
+
+    ScopedTimeZone zone{"UTC"};
+    EventWorld world;
+};
+
+// The recurrence part of the info stream (version 4).
+Bytes& Recurrence(Bytes& b, int16_t type, int64_t until, const std::string& zoneID)
+{
+    return b.I32(4).I32(type).I64(until).I32(62).I32(0).I32(31).I32(0).I32(0).Text(zoneID);
+}
+
+// An info stream without keyword, with the unique id and custom field 1 parts
+// given as they stand.
+ByteVector InfoStream(const Bytes& uniqueID, const Bytes& custom1, int32_t version = 9)
+{
+    Bytes b;
+    b.I32(version).I32(0).I64(100).I64(700).I32(0x100).I32(60).I64(0).I64(0).Fixed("", 256).Bool(false);
+    b.Append(uniqueID);
+    Recurrence(b, 0, 0, "UTC");
+    b.Append(custom1).Text("").Text("").Text("");
+    b.Bool(false).I32(0).I32(0).Bool(false).I32(0).I32(0).Bool(false);
+    return b.Get();
+}
+
+TEST_F(ScheduleEventInfoTest, DefaultsAreThoseOfANewEvent)
+{
+    const int64_t before = CDateTime().value;
+    CScheduleEventInfo info;
+    EXPECT_EQ(info.GetVersion(), 9);
+    EXPECT_EQ(info.GetRevision(), 0);
+    EXPECT_EQ(info.GetUniqueID().size(), 36u);
+    EXPECT_NE(info.GetUniqueID(), CScheduleEventInfo().GetUniqueID());
+    EXPECT_GE(info.GetStart(), before);
+    EXPECT_EQ(info.GetStart(), info.GetEnd());
+    EXPECT_EQ(info.GetCreated(), info.GetStart());
+    EXPECT_EQ(info.GetDuration(), 0);
+    EXPECT_EQ(info.GetTimeBasis(), CScheduleEventInfo::kLocalTimes);
+    EXPECT_FALSE(info.IsRecurring());
+    EXPECT_EQ(info.GetMaxPeople(), 999);
+    EXPECT_EQ(info.GetMaxContacts(), 999);
+    EXPECT_FALSE(info.HasPeopleLimits() || info.HasContactLimits() || info.IsPrivate() || info.IsWebAvailable());
+}
+
+TEST_F(ScheduleEventInfoTest, StreamFormMatchesFixtureAndReadsBack)
+{
+    CScheduleEventInfo info;
+    info.SetRevision(5);
+    info.SetTimes(Jan15(10, 0), Jan15(11, 30));
+    info.SetPrivate(true);
+    info.SetCreated(1000);
+    info.SetModified(2000);
+    info.SetTitle("Board meeting");
+    info.SetKeywordID(7);
+    info.SetKeywordText("not streamed");
+    ASSERT_TRUE(info.SetUniqueID("uid-1"));
+    info.GetRecurrence().SetTimeZoneID("UTC");
+    info.SetCustom1("c1");
+    info.SetCustom1Name("Room");
+    info.SetCustom2("c2");
+    info.SetWebLink("http://x");
+    info.SetPeopleLimits(true);
+    info.SetMinPeople(2);
+    info.SetMaxPeople(9);
+    info.SetMinContacts(1);
+    info.SetMaxContacts(3);
+    info.SetWebAvailable(true);
+
+    Bytes expected;
+    expected.I32(9).I32(5).I64(Jan15(10, 0)).I64(Jan15(11, 30)).I32(1).I32(5400).I64(1000).I64(2000);
+    expected.Fixed("Board meeting", 256);
+    expected.Bool(true).I32(2).I32(70).Text("Budget").I64(0).Bool(false);  // the keyword's own form
+    expected.Text("uid-1");
+    Recurrence(expected, 0, 0, "UTC");
+    expected.Text("c1").Text("Room").Text("c2").Text("http://x");
+    expected.Bool(true).I32(2).I32(9).Bool(false).I32(1).I32(3).Bool(true);
+    ASSERT_EQ(WriteToBytes(info), expected.Get());
+
+    CScheduleEventInfo copy;
+    EXPECT_EQ(ReadFromBytes(copy, expected), 0u);
+    EXPECT_EQ(copy, info);
+    EXPECT_TRUE(copy.IsPrivate());
+    EXPECT_TRUE(copy.IsWebAvailable());
+    EXPECT_EQ(copy.GetCustom1(), "c1");
+    EXPECT_EQ(copy.GetCustom1Name(), "Room");
+    EXPECT_EQ(copy.GetCustom2(), "c2");
+    EXPECT_TRUE(copy.HasPeopleLimits());
+    EXPECT_FALSE(copy.HasContactLimits());
+    EXPECT_EQ(copy.GetMinPeople(), 2);
+    EXPECT_EQ(copy.GetMaxPeople(), 9);
+    EXPECT_EQ(copy.GetMinContacts(), 1);
+    EXPECT_EQ(copy.GetMaxContacts(), 3);
+    EXPECT_EQ(copy.GetKeywordText(), "");
+    EXPECT_EQ(copy.GetTimeBasis(), CScheduleEventInfo::kLocalTimes);
+
+    ExpectEveryPrefixRefused(expected, [](IQDStream& s) {
+        CScheduleEventInfo i;
+        i.Read(s);
+    });
+}
+
+TEST_F(ScheduleEventInfoTest, ReadTakesAnyVersionAndTheStreamedDuration)
+{
+    CScheduleEventInfo info;
+    EXPECT_EQ(ReadFromBytes(info, InfoStream(Bytes().Text("u"), Bytes().Text(""), 8)), 0u);
+    EXPECT_EQ(info.GetDuration(), 60);  // not end - start
+    EXPECT_EQ(info.GetEnd() - info.GetStart(), 600);
+    EXPECT_FALSE(info.IsPrivate());     // only the low byte of 0x100 counts
+    EXPECT_EQ(info.GetVersion(), 9);
+}
+
+TEST_F(ScheduleEventInfoTest, KeywordsResolveAgainstTheCache)
+{
+    CScheduleEventInfo info;
+    info.SetKeywordID(99);  // not in the cache: written as absent
+    const ByteVector bytes = WriteToBytes(info);
+    EXPECT_EQ(bytes[304], 0x00);
+
+    info.SetKeywordID(7);
+    CScheduleEventInfo copy;
+    ReadFromBytes(copy, WriteToBytes(info));
+    EXPECT_EQ(copy.GetKeywordID(), 7);
+    EXPECT_EQ(copy.GetKeywordName(), "Budget");
+
+    // The server's keyword is not cached here: the read drops it.
+    world.keywords[7]->SetUniqueID(71);
+    ByteVector streamed = WriteToBytes(info);
+    world.keywords[7]->SetUniqueID(70);
+    world.keywords[7]->SetServerName("south");
+    ReadFromBytes(copy, streamed);
+    EXPECT_EQ(copy.GetKeywordID(), 0);
+}
+
+TEST_F(ScheduleEventInfoTest, KeywordNameFallsBackToTextThenNone)
+{
+    CScheduleEventInfo info;
+    EXPECT_EQ(info.GetKeywordName(), " None");
+    info.SetKeywordText("Travel");
+    EXPECT_EQ(info.GetKeywordName(), "Travel");
+    info.SetKeywordID(7);
+    EXPECT_EQ(info.GetKeywordName(), "Budget");
+    info.SetKeywordID(8);
+    std::string copied;
+    info.CopyKeywordName(copied);
+    EXPECT_EQ(copied, "Travel");
+}
+
+TEST_F(ScheduleEventInfoTest, TextsAreCutToTheirFieldsOnCharacterBoundaries)
+{
+    CScheduleEventInfo info;
+    info.SetTitle(std::string(300, 't'));
+    info.SetCustom1(std::string(254, 'c') + "\xC3\xA9");  // 256 bytes, the last character two bytes long
+    info.SetWebLink(std::string(300, 'w'));
+    const ByteVector bytes = WriteToBytes(info);
+
+    // Title: 255 bytes and a zero in the 256-byte field.
+    EXPECT_EQ(std::string(bytes.begin() + 48, bytes.begin() + 48 + 255), std::string(255, 't'));
+    EXPECT_EQ(bytes[48 + 255], 0);
+
+    CScheduleEventInfo copy;
+    ReadFromBytes(copy, bytes);
+    EXPECT_EQ(copy.GetTitle(), std::string(255, 't'));
+    EXPECT_EQ(copy.GetCustom1(), std::string(254, 'c'));
+    EXPECT_EQ(copy.GetWebLink(), std::string(255, 'w'));
+}
+
+TEST_F(ScheduleEventInfoTest, TitleFieldIsZeroFilledPastItsTerminator)
+{
+    CScheduleEventInfo info;
+    info.SetTitle(std::string(200, 'x'));
+    info.SetTitle("short");
+    const ByteVector bytes = WriteToBytes(info);
+    EXPECT_EQ(ByteVector(bytes.begin() + 48, bytes.begin() + 48 + 256), Bytes().Fixed("short", 256).Get());
+}
+
+TEST_F(ScheduleEventInfoTest, OversizedLengthsFailTheReadAndLeaveTheInfo)
+{
+    struct Case {
+        const char* what;
+        ByteVector bytes;
+    };
+    const Case cases[] = {
+        {"unique id of 255", InfoStream(Bytes().Text(std::string(255, 'u')), Bytes().Text(""))},
+        {"negative unique id length", InfoStream(Bytes().I32(-1), Bytes().Text(""))},
+        {"custom text of 256", InfoStream(Bytes().Text("u"), Bytes().Text(std::string(256, 'c')))},
+        {"negative custom text length", InfoStream(Bytes().Text("u"), Bytes().I32(-2))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScheduleEventInfo target;
+        target.SetTitle("kept");
+        const std::string uid = target.GetUniqueID();
+        try {
+            ReadFromBytes(target, c.bytes);
+            ADD_FAILURE() << "read accepted";
+        } catch (const ArchiveError& e) {
+            EXPECT_EQ(e.GetCause(), ArchiveError::badLength);
+        }
+        EXPECT_EQ(target.GetUniqueID(), uid);
+        EXPECT_EQ(target.GetTitle(), "kept");
+    }
+    // The same stream with fitting texts reads.
+    CScheduleEventInfo target;
+    EXPECT_EQ(ReadFromBytes(target, InfoStream(Bytes().Text(std::string(254, 'u')), Bytes().Text("c"))), 0u);
+    EXPECT_EQ(target.GetUniqueID(), std::string(254, 'u'));
+}
+
+TEST_F(ScheduleEventInfoTest, UniqueIDMustFitTheCacheColumn)
+{
+    CScheduleEventInfo info;
+    const std::string old = info.GetUniqueID();
+    EXPECT_FALSE(info.SetUniqueID(std::string(255, 'u')));
+    EXPECT_EQ(info.GetUniqueID(), old);
+    EXPECT_TRUE(info.SetUniqueID(std::string(254, 'u')));
+}
+
+TEST_F(ScheduleEventInfoTest, SettersKeepTheDuration)
+{
+    CScheduleEventInfo info;
+    info.SetTimes(1000, 4600);
+    EXPECT_EQ(info.GetDuration(), 3600);
+    info.SetStart(1600);
+    EXPECT_EQ(info.GetDuration(), 3000);
+    info.SetEnd(1000);
+    EXPECT_EQ(info.GetDuration(), -600);
+    info.SetTimes(0, int64_t{1} << 32);  // cut to 32 bits
+    EXPECT_EQ(info.GetDuration(), 0);
+}
+
+TEST_F(ScheduleEventInfoTest, EqualityCountsOnlyItsFields)
+{
+    struct Change {
+        const char* what;
+        std::function<void(CScheduleEventInfo&)> apply;
+        bool counts;
+    };
+    const Change changes[] = {
+        {"end", [](auto& i) { i.SetEnd(i.GetEnd() + 60); }, true},
+        {"start", [](auto& i) { i.SetStart(i.GetStart() - 60); }, true},
+        {"modified", [](auto& i) { i.SetModified(1); }, true},
+        {"created", [](auto& i) { i.SetCreated(1); }, true},
+        {"recurrence", [](auto& i) { i.GetRecurrence().SetType(CRecurringInfo::daily); }, true},
+        {"unique id", [](auto& i) { i.NewUniqueID(); }, true},
+        {"duration", [](auto& i) { i.SetDuration(1); }, true},
+        {"keyword id", [](auto& i) { i.SetKeywordID(3); }, true},
+        {"web link", [](auto& i) { i.SetWebLink("w"); }, true},
+        {"title", [](auto& i) { i.SetTitle("t"); }, true},
+        {"revision", [](auto& i) { i.SetRevision(2); }, true},
+        {"keyword text", [](auto& i) { i.SetKeywordText("k"); }, false},
+        {"private", [](auto& i) { i.SetPrivate(true); }, false},
+        {"web available", [](auto& i) { i.SetWebAvailable(true); }, false},
+        {"custom 1", [](auto& i) { i.SetCustom1("c"); }, false},
+        {"custom 1 name", [](auto& i) { i.SetCustom1Name("c"); }, false},
+        {"custom 2", [](auto& i) { i.SetCustom2("c"); }, false},
+        {"limits", [](auto& i) { i.SetPeopleLimits(true); i.SetMaxContacts(4); }, false},
+    };
+    CScheduleEventInfo base;
+    for (const Change& c : changes) {
+        CScheduleEventInfo changed(base);
+        c.apply(changed);
+        EXPECT_EQ(changed == base, !c.counts) << c.what;
+    }
+}
+
+TEST(ScheduleEventInfoZone, WritingSendsUtcAndLeavesLocalTimes)
+{
+    ScopedTimeZone zone("America/New_York");
+    EventWorld world;
+    CScheduleEventInfo info;
+    const int64_t start = MakeLocalSeconds(2026, 1, 15, 10, 0, 0);
+    const int64_t except = MakeLocalSeconds(2026, 7, 1, 10, 0, 0);
+    info.SetTimes(start, start + 3600);
+    info.SetCreated(start);
+    info.SetModified(start);
+    info.GetRecurrence().SetType(CRecurringInfo::daily);
+    info.GetRecurrence().SetInterval(1);
+    info.GetRecurrence().SetUntil(except);
+    info.GetRecurrence().AddExceptionDate(except);
+
+    MemoryArchive ar;
+    CQDStream stream(&ar);
+    info.Write(stream);
+    const ByteVector bytes = ar.Detach();
+    auto i64At = [&](size_t offset) {
+        int64_t v = 0;
+        for (int k = 7; k >= 0; --k)
+            v = (v << 8) | bytes[offset + static_cast<size_t>(k)];
+        return v;
+    };
+    EXPECT_EQ(i64At(8), start + 5 * 3600);   // EST
+    EXPECT_EQ(i64At(16), start + 6 * 3600);
+    EXPECT_EQ(i64At(32), start + 5 * 3600);
+    const size_t rule = 305 + 4 + 36;
+    EXPECT_EQ(i64At(rule + 8), except + 4 * 3600);   // EDT
+    EXPECT_EQ(i64At(rule + 36), except + 4 * 3600);
+    EXPECT_EQ(info.GetStart(), start);
+    EXPECT_EQ(info.GetTimeBasis(), CScheduleEventInfo::kLocalTimes);
+
+    CScheduleEventInfo copy;
+    ReadFromBytes(copy, bytes);
+    EXPECT_EQ(copy, info);
+    EXPECT_EQ(copy.GetRecurrence().GetExceptionDates(), std::vector<int64_t>{except});
+}
+
+TEST(ScheduleEventInfoZone, TimeBasisConvertsEveryTimeOnce)
+{
+    ScopedTimeZone zone("Europe/Berlin");
+    CScheduleEventInfo info;
+    info.SetTimes(7200, 10800);
+    info.SetCreated(7200);
+    info.SetModified(7200);
+    info.GetRecurrence().SetUntil(7200);
+    info.GetRecurrence().AddExceptionDate(7200);
+
+    info.SetTimeBasis(CScheduleEventInfo::kUtcTimes);
+    info.SetTimeBasis(CScheduleEventInfo::kUtcTimes);  // already UTC: nothing
+    EXPECT_EQ(info.GetStart(), 3600);
+    EXPECT_EQ(info.GetEnd(), 7200);
+    EXPECT_EQ(info.GetCreated(), 3600);
+    EXPECT_EQ(info.GetModified(), 3600);
+    EXPECT_EQ(info.GetRecurrence().GetUntil(), 3600);
+    EXPECT_EQ(info.GetRecurrence().GetExceptionDates()[0], 3600);
+    EXPECT_EQ(info.StartIn(CScheduleEventInfo::kLocalTimes), 7200);
+
+    info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+    EXPECT_EQ(info.GetStart(), 7200);
+    EXPECT_EQ(info.GetRecurrence().GetUntil(), 7200);
+}
+
+TEST_F(ScheduleEventInfoTest, RoundingDropsSeconds)
+{
+    struct Case {
+        int64_t start, end, roundedStart, roundedEnd;
+    };
+    const Case cases[] = {
+        {Jan15(10, 15, 42), Jan15(11, 0, 59), Jan15(10, 15), Jan15(11, 0)},
+        {Jan15(10, 15), Jan15(11, 0), Jan15(10, 15), Jan15(11, 0)},
+        {-30, 90, 0, 60},  // before 1970 the remainder is negative
+    };
+    for (const Case& c : cases) {
+        CScheduleEventInfo info;
+        info.SetTimes(c.start, c.end);
+        EXPECT_TRUE(info.RoundTimesToMinutes());
+        EXPECT_EQ(info.GetStart(), c.roundedStart);
+        EXPECT_EQ(info.GetEnd(), c.roundedEnd);
+        EXPECT_EQ(info.GetDuration(), c.roundedEnd - c.roundedStart);
+    }
+}
+
+TEST_F(ScheduleEventInfoTest, RoundingRemovesARuleLeftWithOneInstance)
+{
+    CScheduleEventInfo info;
+    info.SetTimes(Jan15(10, 0, 30), Jan15(11, 0));
+    CRecurringInfo& rule = info.GetRecurrence();
+    rule.SetTimeZoneID("UTC");
+    rule.SetType(CRecurringInfo::daily);
+    rule.SetInterval(1);
+    rule.SetWeekdayMask(127);
+    rule.SetUntil(Jan15(12, 0));  // before the second day
+
+    EXPECT_TRUE(info.RoundTimesToMinutes());
+    EXPECT_EQ(info.GetStart(), Jan15(10, 0));
+    EXPECT_FALSE(info.IsRecurring());
+    EXPECT_EQ(rule.GetUntil(), 0);
+}
+
+TEST_F(ScheduleEventInfoTest, RoundingKeepsARuleWithMoreInstances)
+{
+    CScheduleEventInfo info;
+    info.SetTimes(Jan15(10, 0), Jan15(11, 0));
+    CRecurringInfo& rule = info.GetRecurrence();
+    rule.SetTimeZoneID("UTC");
+    rule.SetType(CRecurringInfo::daily);
+    rule.SetInterval(1);
+    rule.SetWeekdayMask(127);
+    rule.SetUntil(Jan15(10, 0, 59) + 3 * 86400);
+
+    EXPECT_TRUE(info.RoundTimesToMinutes());
+    EXPECT_TRUE(info.IsRecurring());
+    EXPECT_EQ(rule.GetUntil(), Jan15(10, 0) + 3 * 86400);
+}
+
+}  // namespace

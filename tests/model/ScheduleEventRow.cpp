@@ -1,0 +1,345 @@
+#include "model/ScheduleEvent.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "cache/NativeDB.h"
+#include "cache/commands/RowRecords.h"
+#include "model/DateTime.h"
+#include "model/Helpers.h"
+#include "tests/model/DateTimeTestZone.h"
+#include "tests/model/ScheduleEventFixture.h"
+#include "tests/support/MockNativeDB.h"
+
+namespace {
+
+using ::testing::_;
+using ::testing::Return;
+using ::testing::Throw;
+using Notice = CRecordingDoc::Notice;
+
+constexpr int32_t kAlice = 1;
+constexpr int32_t kBob = 2;
+
+class ScheduleEventRowTest : public ::testing::Test {
+protected:
+    ScheduleEventRowTest()
+    {
+        world.AddName(kAlice, "alice");
+        world.AddName(kBob, "bob");
+        event.Reset(new CScheduleEvent);
+        event->SetID(12);
+        event->GetInfo().SetTimes(Local(10), Local(11));
+        event->GetInfo().SetCreated(Local(8));
+        event->GetInfo().SetModified(Local(9));
+        event->GetInfo().SetUniqueID("ev-1");
+        event->SetOwner(world.names[kAlice]);
+        event->SetLastModifiedBy(world.names[kBob]);
+    }
+
+    // 2026-01-15 at that hour, New York time (UTC - 5).
+    static int64_t Local(int32_t hour) { return MakeLocalSeconds(2026, 1, 15, hour, 0, 0); }
+    static double Utc(int32_t hour) { return static_cast<double>(Local(hour) + 5 * 3600); }
+
+    std::unique_ptr<EventRow> Row() const
+    {
+        auto row = std::make_unique<EventRow>();
+        event->ToEventRow(*row);
+        return row;
+    }
+
+    ScopedTimeZone zone{"America/New_York"};
+    EventWorld world;
+    TAutoPtr<CScheduleEvent> event;
+    ::testing::StrictMock<CMockNativeDB> db;
+};
+
+TEST_F(ScheduleEventRowTest, RowCarriesEveryFieldInUtcAndCutToItsColumn)
+{
+    CScheduleEventInfo& info = event->GetInfo();
+    info.SetRevision(6);
+    info.SetTitle(std::string(300, 't'));
+    info.SetKeywordText(std::string(100, 'k'));
+    info.SetKeywordID(4);
+    info.SetPrivate(true);
+    info.SetCustom1(std::string(300, '1'));
+    info.SetCustom1Name("Room");
+    info.SetCustom2("two");
+    info.SetWebLink("http://w");
+    info.SetPeopleLimits(true);
+    info.SetMinPeople(2);
+    info.SetMaxPeople(8);
+    info.SetMinContacts(1);
+    info.SetMaxContacts(5);
+    CRecurringInfo& rule = info.GetRecurrence();
+    rule.SetType(CRecurringInfo::weekly);
+    rule.SetUntil(Local(10) + 14 * 86400);
+    rule.SetWeekdayMask(0x2A);
+    rule.SetDayOfMonthMask(0x11);
+    rule.SetWeekOfMonthMask(3);
+    rule.SetInterval(2);
+    rule.SetTimeZoneID("America/New_York");
+    rule.AddExceptionDate(Local(10) + 7 * 86400);
+    event->SetAgendaText(std::string(40000, 'a'));
+    DataDesc script;
+    script.SetText("run");
+    event->GetScript().SetDescriptor(script);
+    DataDesc record;
+    record.MakeRecord();
+    record.PutRecordText(FourCC("pnam"), "Own");
+    event->GetLabelRecord().SetDescriptor(record);
+    event->SetLabelID(3);
+    event->SetDeleted(true);
+    event->SetReconcileState(RS_Changed);
+    event->GetAttendees() = {kAlice, kBob};
+    event->SetReminderMark(kBob, 1);
+    event->GetLinkedContacts() = {40};
+
+    const auto row = Row();
+    EXPECT_EQ(row->EventID, 12);
+    EXPECT_EQ(row->ResourceID, kAlice);
+    EXPECT_EQ(row->LastModByID, kBob);
+    EXPECT_EQ(row->Revision, 6);
+    EXPECT_STREQ(row->EventUniqueID, "ev-1");
+    EXPECT_EQ(std::string(row->EventName), std::string(255, 't'));
+    EXPECT_EQ(std::string(row->EventLocation), std::string(63, 'k'));
+    EXPECT_EQ(row->KeywordID, 4);
+    EXPECT_EQ(row->PrivateEvent, 1);
+    EXPECT_EQ(row->WebAvailable, 0);
+    EXPECT_EQ(row->DTStatus, 2);
+    EXPECT_EQ(row->CreateDate, Utc(8));
+    EXPECT_EQ(row->ModifiedDate, Utc(9));
+    EXPECT_EQ(row->EventStart, Utc(10));
+    EXPECT_EQ(row->EventEnd, Utc(11));
+    EXPECT_EQ(row->HowOften, CRecurringInfo::weekly);
+    EXPECT_EQ(row->RepeatUntil, Utc(10) + 14 * 86400);
+    EXPECT_EQ(row->DaylyExceptions, 0x2A);
+    EXPECT_EQ(row->MonthlyExceptions, 0x11);
+    EXPECT_EQ(row->WeeklyExceptions, 3);
+    EXPECT_EQ(row->Frequency, 2);
+    EXPECT_STREQ(row->TimeZone, "America/New_York");
+    EXPECT_EQ(row->Deleted, 1);
+    EXPECT_EQ(row->Reconciled, RS_Changed);
+    EXPECT_STREQ(row->Link, "http://w");
+    EXPECT_EQ(std::string(row->Custom1), std::string(254, '1'));
+    EXPECT_STREQ(row->Custom1Name, "Room");
+    EXPECT_STREQ(row->Custom2, "two");
+    EXPECT_EQ(row->MinMaxPeople, 1);
+    EXPECT_EQ(row->MinPeople, 2);
+    EXPECT_EQ(row->MaxPeople, 8);
+    EXPECT_EQ(row->MinMaxContacts, 0);
+    EXPECT_EQ(row->MinContacts, 1);
+    EXPECT_EQ(row->MaxContacts, 5);
+    EXPECT_EQ(std::string(row->EventAgenda), std::string(32767, 'a'));
+    EXPECT_STREQ(row->EventScript, "run");
+    EXPECT_EQ(row->LabelID, 3);
+    std::string encoded;
+    EncodeBytesAsText(record.GetData(), static_cast<size_t>(record.GetDataSize()), encoded);
+    EXPECT_EQ(std::string(row->EventLabel), encoded);
+
+    ASSERT_EQ(row->RecurExcepts.size(), 1u);
+    EXPECT_EQ(row->RecurExcepts[0].ExceptDate, Utc(10) + 7 * 86400);
+    EXPECT_EQ(row->RecurExcepts[0].EventID, 12);
+    ASSERT_EQ(row->Attendees.size(), 2u);
+    EXPECT_EQ(row->Attendees[0].ResourceID, kAlice);
+    EXPECT_EQ(row->Attendees[0].HasAlarm, 0);
+    EXPECT_EQ(row->Attendees[1].ResourceID, kBob);
+    EXPECT_EQ(row->Attendees[1].HasAlarm, 1);
+    ASSERT_EQ(row->LinkedEvents.size(), 1u);
+    EXPECT_EQ(row->LinkedEvents[0].ContactID, 40);
+    EXPECT_EQ(row->LinkedEvents[0].EventID, 12);
+
+    // The event itself keeps its local times.
+    EXPECT_EQ(info.GetStart(), Local(10));
+    EXPECT_EQ(info.GetTimeBasis(), CScheduleEventInfo::kLocalTimes);
+
+    TAutoPtr<CScheduleEvent> loaded;
+    loaded.Reset(new CScheduleEvent);
+    loaded->FromEventRow(*row);
+    event->GetInfo().SetTitle(std::string(255, 't'));
+    event->SetAgendaText(std::string(32767, 'a'));
+    event->SetReminderMark(kAlice, 0);  // every loaded attendee has its mark
+    EXPECT_TRUE(*loaded == *event);
+    EXPECT_EQ(loaded->GetInfo().GetKeywordText(), std::string(63, 'k'));
+    EXPECT_EQ(loaded->GetInfo().GetCustom1(), std::string(254, '1'));
+    EXPECT_TRUE(BlobsEqual(loaded->GetLabelRecord(), event->GetLabelRecord()));
+    EXPECT_EQ(loaded->GetLabelRecord().GetType(), kDescRecord);
+    EXPECT_EQ(loaded->GetLabelText(), "Own");
+    EXPECT_EQ(loaded->GetServersToSend(), std::vector<std::string>{"north"});
+    EXPECT_EQ(loaded->GetInfo().GetTimeBasis(), CScheduleEventInfo::kLocalTimes);
+}
+
+TEST_F(ScheduleEventRowTest, RowTimesAreReadInTheirRecordedBasis)
+{
+    struct Case {
+        int16_t status;
+        double start;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {2, Utc(10), Local(10)},
+        {1, static_cast<double>(Local(10)), Local(10)},
+        {2, Utc(10) + 0.75, Local(10)},  // whole seconds
+    };
+    for (const Case& c : cases) {
+        auto row = Row();
+        row->DTStatus = c.status;
+        row->EventStart = c.start;
+        row->EventEnd = c.start + 1800;
+        TAutoPtr<CScheduleEvent> loaded;
+        loaded.Reset(new CScheduleEvent);
+        loaded->FromEventRow(*row);
+        EXPECT_EQ(loaded->GetInfo().GetStart(), c.expected) << c.status;
+        EXPECT_EQ(loaded->GetInfo().GetDuration(), 1800);
+    }
+}
+
+TEST_F(ScheduleEventRowTest, EmptyOrDamagedBlobsLeaveNullDescriptors)
+{
+    struct Case {
+        const char* label;
+        const char* script;
+        bool hasRecord;
+        bool hasScript;
+    };
+    const Case cases[] = {
+        {"", "", false, false},
+        {"\x01\x02", "x", false, true},  // below the 6-bit alphabet
+        {"A", "", false, false},         // a lone character decodes to nothing
+    };
+    for (const Case& c : cases) {
+        auto row = Row();
+        std::strcpy(row->EventLabel, c.label);
+        std::strcpy(row->EventScript, c.script);
+        TAutoPtr<CScheduleEvent> loaded;
+        loaded.Reset(new CScheduleEvent);
+        loaded->FromEventRow(*row);
+        EXPECT_EQ(loaded->GetLabelRecord().HasData(), c.hasRecord) << c.label;
+        EXPECT_EQ(loaded->GetScript().HasData(), c.hasScript) << c.script;
+        EXPECT_EQ(loaded->GetScript().GetType(), c.hasScript ? kDescText : kDescNull);
+    }
+}
+
+TEST_F(ScheduleEventRowTest, MissingNamesFallBack)
+{
+    auto row = Row();
+    row->LastModByID = 77;
+    TAutoPtr<CScheduleEvent> loaded;
+    loaded.Reset(new CScheduleEvent);
+    loaded->FromEventRow(*row);
+    EXPECT_EQ(loaded->GetOwner(), world.names[kAlice].get());
+    EXPECT_EQ(loaded->GetLastModifiedBy(), world.names[kAlice].get());
+
+    row->ResourceID = 78;
+    loaded.Reset(new CScheduleEvent);
+    loaded->FromEventRow(*row);
+    EXPECT_EQ(loaded->GetOwner(), nullptr);
+    EXPECT_EQ(loaded->GetLastModifiedBy(), nullptr);
+}
+
+TEST_F(ScheduleEventRowTest, HeldNamesStayWhenTheirIdsMatch)
+{
+    const auto row = Row();
+    EXPECT_CALL(world.server, FindName(_)).Times(0);
+    EXPECT_CALL(world.server, GetName(_)).Times(0);
+    event->FromEventRow(*row);
+    EXPECT_EQ(event->GetOwner(), world.names[kAlice].get());
+}
+
+TEST_F(ScheduleEventRowTest, AnOversizedUniqueIDInTheRowKeepsTheEventsOwn)
+{
+    auto row = Row();
+    std::memset(row->EventUniqueID, 'u', sizeof row->EventUniqueID);  // unterminated
+    event->FromEventRow(*row);
+    EXPECT_EQ(event->GetInfo().GetUniqueID(), "ev-1");
+}
+
+TEST_F(ScheduleEventRowTest, AddTakesTheNewIdAndNotifiesOnlyInFullMode)
+{
+    for (int32_t mode : {CScheduleEvent::SM_Full, CScheduleEvent::SM_FullSilent}) {
+        event->ClearID();
+        event->SetStoreMode(mode);
+        EXPECT_CALL(db, InsertEvent(_)).WillOnce([](EventRow& row) {
+            EXPECT_EQ(row.EventID, 0);
+            EXPECT_STREQ(row.EventUniqueID, "ev-1");
+            row.EventID = 31;
+        });
+        event->AddToDB(db);
+        EXPECT_EQ(event->GetID(), 31);
+    }
+    EXPECT_EQ(world.doc.Notices(), (std::vector<CRecordingDoc::Entry>{{Notice::Added, DBOT_Event, 31}}));
+}
+
+TEST_F(ScheduleEventRowTest, FailedAddLeavesTheEventWithoutId)
+{
+    event->ClearID();
+    EXPECT_CALL(db, InsertEvent(_)).WillOnce(Throw(INativeDB::Cdb_error("disk full")));
+    EXPECT_THROW(event->AddToDB(db), INativeDB::Cdb_error);
+    EXPECT_EQ(event->GetID(), 0);
+    EXPECT_TRUE(world.doc.Notices().empty());
+}
+
+TEST_F(ScheduleEventRowTest, UpdateFollowsTheStoreMode)
+{
+    event->SetReconcileState(RS_Created);
+    event->GetInfo().SetRevision(9);
+
+    event->SetStoreMode(CScheduleEvent::SM_Full);
+    EXPECT_CALL(db, UpdateEvent(_)).WillOnce([](EventRow& row) { EXPECT_EQ(row.EventID, 12); });
+    event->UpdateInDB(db);
+
+    event->SetStoreMode(CScheduleEvent::SM_FullSilent);
+    EXPECT_CALL(db, UpdateEvent(_));
+    event->UpdateInDB(db);
+
+    event->SetStoreMode(CScheduleEvent::SM_Reconciled);
+    EXPECT_CALL(db, SetEventReconciled(12, RS_Created));
+    event->UpdateInDB(db);
+
+    event->SetStoreMode(CScheduleEvent::SM_Revision);
+    EXPECT_CALL(db, SetEventRevision(12, 9));
+    event->UpdateInDB(db);
+
+    event->SetStoreMode(4);  // nothing at all
+    event->UpdateInDB(db);
+
+    EXPECT_EQ(world.doc.Notices(), (std::vector<CRecordingDoc::Entry>{{Notice::Changed, DBOT_Event, 12}}));
+}
+
+TEST_F(ScheduleEventRowTest, DeleteNotifiesOnlyInFullMode)
+{
+    EXPECT_CALL(db, DeleteEvent(12)).Times(2);
+    event->DeleteFromDB(db);
+    event->SetStoreMode(CScheduleEvent::SM_Reconciled);
+    event->DeleteFromDB(db);
+    EXPECT_EQ(world.doc.Notices(), (std::vector<CRecordingDoc::Entry>{{Notice::Deleted, DBOT_Event, 12}}));
+}
+
+TEST_F(ScheduleEventRowTest, LoadReadsTheRowOrFailsWithAnEmptyMessage)
+{
+    auto stored = Row();
+    std::strcpy(stored->EventName, "Stored");
+    EXPECT_CALL(db, GetEvent(12, _)).WillOnce([&](int32_t, EventRow& row) {
+        row = *stored;
+        return true;
+    });
+    TAutoPtr<CScheduleEvent> loaded;
+    loaded.Reset(new CScheduleEvent);
+    loaded->SetID(12);
+    loaded->LoadFromDB(db);
+    EXPECT_EQ(loaded->GetInfo().GetTitle(), "Stored");
+    EXPECT_EQ(loaded->GetInfo().GetStart(), Local(10));
+
+    EXPECT_CALL(db, GetEvent(12, _)).WillOnce(Return(false));
+    try {
+        loaded->LoadFromDB(db);
+        ADD_FAILURE() << "no error";
+    } catch (const INativeDB::Cdb_error& e) {
+        EXPECT_STREQ(e.what(), "");
+    }
+    EXPECT_EQ(loaded->GetInfo().GetTitle(), "Stored");
+    EXPECT_TRUE(world.doc.Notices().empty());
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "platform/ui/Wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class WndTest : public ::testing::Test {
+protected:
+    void SetUp() override { App(); }
+};
+
+TEST_F(WndTest, SetWindowSizeKeepsPlaceAndStacking)
+{
+    QWidget parent;
+    parent.resize(200, 100);
+    auto* lower = new QPushButton("a", &parent);
+    auto* upper = new QPushButton("b", &parent);
+    lower->setGeometry(10, 15, 50, 40);
+    upper->setGeometry(12, 17, 50, 40);
+    parent.show();
+
+    CWnd button(lower);
+    EXPECT_NE(SetWindowSize(&button, SIZE{24, 20}), 0);
+
+    EXPECT_EQ(lower->geometry(), QRect(10, 15, 24, 20));
+    // Still below its later sibling: children are listed bottom first.
+    EXPECT_LT(parent.children().indexOf(lower), parent.children().indexOf(upper));
+}
+
+TEST_F(WndTest, SetWindowSizeOnATopLevelWindowSizesTheWholeWindow)
+{
+    QWidget window;
+    window.setGeometry(40, 50, 300, 200);
+    window.show();
+    const QPoint corner = window.frameGeometry().topLeft();
+
+    CWnd wnd(&window);
+    EXPECT_NE(SetWindowSize(&wnd, SIZE{240, 160}), 0);
+
+    EXPECT_EQ(window.frameGeometry().size(), QSize(240, 160));
+    EXPECT_EQ(window.frameGeometry().topLeft(), corner);
+}
+
+TEST_F(WndTest, WithoutAWindowNothingHappens)
+{
+    CWnd empty;
+    EXPECT_EQ(SetWindowSize(&empty, SIZE{24, 20}), 0);
+    EXPECT_EQ(SetWindowSize(nullptr, SIZE{24, 20}), 0);
+}
+
+TEST_F(WndTest, SetWindowPosMovesAndRestacks)
+{
+    QWidget parent;
+    auto* first = new QWidget(&parent);
+    auto* second = new QWidget(&parent);
+    CWnd a(first), b(second);
+
+    EXPECT_NE(b.SetWindowPos(&a, 5, 6, 30, 40, 0), 0);
+    EXPECT_EQ(second->geometry(), QRect(5, 6, 30, 40));
+    EXPECT_LT(parent.children().indexOf(second), parent.children().indexOf(first));
+
+    EXPECT_NE(b.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE), 0);
+    EXPECT_GT(parent.children().indexOf(second), parent.children().indexOf(first));
+    EXPECT_EQ(second->geometry(), QRect(5, 6, 30, 40));
+}
+
+}  // namespace

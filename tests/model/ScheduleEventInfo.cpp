@@ -202,7 +202,8 @@ TEST_F(ScheduleEventInfoTest, OversizedLengthsFailTheReadAndLeaveTheInfo)
         ByteVector bytes;
     };
     const Case cases[] = {
-        {"unique id of 255", InfoStream(Bytes().Text(std::string(255, 'u')), Bytes().Text(""))},
+        {"unique id of 256", InfoStream(Bytes().Text(std::string(256, 'u')), Bytes().Text(""))},
+        {"unique id of 300", InfoStream(Bytes().Text(std::string(300, 'u')), Bytes().Text(""))},
         {"negative unique id length", InfoStream(Bytes().I32(-1), Bytes().Text(""))},
         {"custom text of 256", InfoStream(Bytes().Text("u"), Bytes().Text(std::string(256, 'c')))},
         {"negative custom text length", InfoStream(Bytes().Text("u"), Bytes().I32(-2))},
@@ -221,19 +222,33 @@ TEST_F(ScheduleEventInfoTest, OversizedLengthsFailTheReadAndLeaveTheInfo)
         EXPECT_EQ(target.GetUniqueID(), uid);
         EXPECT_EQ(target.GetTitle(), "kept");
     }
-    // The same stream with fitting texts reads.
-    CScheduleEventInfo target;
-    EXPECT_EQ(ReadFromBytes(target, InfoStream(Bytes().Text(std::string(254, 'u')), Bytes().Text("c"))), 0u);
-    EXPECT_EQ(target.GetUniqueID(), std::string(254, 'u'));
+    // The same stream with texts of their full widths reads.
+    for (size_t length : {254u, 255u}) {
+        CScheduleEventInfo target;
+        EXPECT_EQ(ReadFromBytes(target, InfoStream(Bytes().Text(std::string(length, 'u')),
+                                                   Bytes().Text(std::string(255, 'c')))),
+                  0u);
+        EXPECT_EQ(target.GetUniqueID(), std::string(length, 'u'));
+        EXPECT_EQ(target.GetCustom1(), std::string(255, 'c'));
+    }
 }
 
-TEST_F(ScheduleEventInfoTest, UniqueIDMustFitTheCacheColumn)
+TEST_F(ScheduleEventInfoTest, UniqueIDHoldsUpTo255Characters)
 {
     CScheduleEventInfo info;
     const std::string old = info.GetUniqueID();
-    EXPECT_FALSE(info.SetUniqueID(std::string(255, 'u')));
+    EXPECT_FALSE(info.SetUniqueID(std::string(256, 'u')));
     EXPECT_EQ(info.GetUniqueID(), old);
-    EXPECT_TRUE(info.SetUniqueID(std::string(254, 'u')));
+    ASSERT_TRUE(info.SetUniqueID(std::string(255, 'u')));
+
+    // Written whole, and read back whole.
+    const ByteVector bytes = WriteToBytes(info);
+    const size_t at = 48 + 256 + 1;  // after the title and the keyword flag
+    EXPECT_EQ(ByteVector(bytes.begin() + at, bytes.begin() + at + 4 + 255),
+              Bytes().Text(std::string(255, 'u')).Get());
+    CScheduleEventInfo copy;
+    EXPECT_EQ(ReadFromBytes(copy, bytes), 0u);
+    EXPECT_EQ(copy.GetUniqueID(), std::string(255, 'u'));
 }
 
 TEST_F(ScheduleEventInfoTest, SettersKeepTheDuration)

@@ -121,6 +121,69 @@ TEST_F(ScheduleEventInfoTest, StreamFormMatchesFixtureAndReadsBack)
     });
 }
 
+// The fixed part and the tail of the stream form spelled out byte by byte, so
+// that the builder above cannot hide a wrong width or byte order.
+TEST_F(ScheduleEventInfoTest, StreamFormMatchesLiteralBytes)
+{
+    CScheduleEventInfo info;
+    info.SetRevision(5);
+    info.SetTimes(3600, 7200);
+    info.SetPrivate(true);
+    info.SetCreated(1000);
+    info.SetModified(2000);
+    info.SetTitle("Hi");
+    ASSERT_TRUE(info.SetUniqueID("uid"));
+    info.GetRecurrence().SetTimeZoneID("UTC");
+    info.SetCustom1("c1");
+    info.SetWebLink("w");
+    info.SetPeopleLimits(true);
+    info.SetMinPeople(2);
+    info.SetMaxPeople(9);
+    info.SetMinContacts(1);
+    info.SetMaxContacts(3);
+    info.SetWebAvailable(true);
+
+    const ByteVector head = {
+        0x09, 0x00, 0x00, 0x00,                          // version
+        0x05, 0x00, 0x00, 0x00,                          // revision
+        0x10, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // start 3600
+        0x20, 0x1C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // end 7200
+        0x01, 0x00, 0x00, 0x00,                          // private
+        0x10, 0x0E, 0x00, 0x00,                          // duration 3600
+        0xE8, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // created 1000
+        0xD0, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // modified 2000
+        0x48, 0x69, 0x00,                                // title "Hi", then zeros to 256
+    };
+    const ByteVector uniqueID = {
+        0x00,                                            // no keyword
+        0x03, 0x00, 0x00, 0x00, 0x75, 0x69, 0x64,        // "uid"
+    };
+    const ByteVector tail = {
+        0x02, 0x00, 0x00, 0x00, 0x63, 0x31,              // custom field 1 "c1"
+        0x00, 0x00, 0x00, 0x00,                          // custom field 1 name
+        0x00, 0x00, 0x00, 0x00,                          // custom field 2
+        0x01, 0x00, 0x00, 0x00, 0x77,                    // web link "w"
+        0xFF,                                            // people limits on
+        0x02, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00,  // 2 to 9 people
+        0x00,                                            // contact limits off
+        0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,  // 1 to 3 contacts
+        0xFF,                                            // web available
+    };
+    Bytes recurrence;
+    Recurrence(recurrence, 0, 0, "UTC");
+    ByteVector expected = head;
+    expected.resize(48 + 256, 0x00);
+    expected.insert(expected.end(), uniqueID.begin(), uniqueID.end());
+    expected.insert(expected.end(), recurrence.Get().begin(), recurrence.Get().end());
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(WriteToBytes(info), expected);
+
+    CScheduleEventInfo copy;
+    EXPECT_EQ(ReadFromBytes(copy, expected), 0u);
+    EXPECT_EQ(copy, info);
+    EXPECT_EQ(WriteToBytes(copy), expected);
+}
+
 TEST_F(ScheduleEventInfoTest, ReadTakesAnyVersionAndTheStreamedDuration)
 {
     CScheduleEventInfo info;

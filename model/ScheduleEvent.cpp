@@ -75,8 +75,11 @@ bool CurrentUserNameID(int32_t& id)
 }
 
 // Reads a name written in full and answers the cache's name for it (found or
-// created); the cache's name takes the streamed mail address when it differs.
-CScheduleName* ReadLocalName(IQDStream& stream, IScheduleServer& server)
+// created). An attendee's cached name takes the streamed mail address when it
+// differs; the owner and the last modifier leave the cached one alone.
+enum class MailAddress { take, keep };
+
+CScheduleName* ReadLocalName(IQDStream& stream, IScheduleServer& server, MailAddress mail)
 {
     TAutoPtr<CScheduleName> scratch;
     scratch.Reset(new CScheduleName);
@@ -84,7 +87,7 @@ CScheduleName* ReadLocalName(IQDStream& stream, IScheduleServer& server)
     CScheduleName* local = server.FindOrCreateNameLike(*scratch, true);
     if (local == nullptr)
         throw std::runtime_error("a name of the event could not be added to the cache");
-    if (local->GetMailAddress() != scratch->GetMailAddress()) {
+    if (mail == MailAddress::take && local->GetMailAddress() != scratch->GetMailAddress()) {
         local->SetMailAddress(scratch->GetMailAddress());
         server.UpdateName(*local);
     }
@@ -478,16 +481,16 @@ void CScheduleEvent::Read(IQDStream& stream)
     std::map<int32_t, int16_t> marks;
     for (int32_t i = 0; i < count; ++i) {
         TAutoPtr<CScheduleName> name;
-        name.Reset(ReadLocalName(stream, server));
+        name.Reset(ReadLocalName(stream, server, MailAddress::take));
         const int32_t id = name->GetID();
         attendees.Add(id);
         marks[id] = stream.ReadBool() ? 1 : 0;
     }
 
     TAutoPtr<CScheduleName> owner;
-    owner.Reset(ReadLocalName(stream, server));
+    owner.Reset(ReadLocalName(stream, server, MailAddress::keep));
     TAutoPtr<CScheduleName> modifier;
-    modifier.Reset(ReadLocalName(stream, server));
+    modifier.Reset(ReadLocalName(stream, server, MailAddress::keep));
 
     const int32_t contactCount = stream.ReadLong();
     if (contactCount < 0)

@@ -187,7 +187,8 @@ public:
     void DeleteFromDB(INativeDB& db) override;
     void LoadFromDB(INativeDB& db) override;
     // Times go into the row as UTC seconds with DTStatus 2; texts are cut to
-    // their columns.
+    // their columns, except the unique id: one longer than its column (254)
+    // throws INativeDB::Cdb_error.
     void ToEventRow(EventRow& row) const;
     // Takes the row over; its DTStatus says the basis of its times. A missing
     // owner leaves none; a missing last modifier becomes the owner. A unique

@@ -22,7 +22,7 @@
 //   40      8     modified
 //   48      256   title, at most 255 bytes, zero-terminated, zero-filled
 //   304     1     keyword present (bool); when true a CKeyword stream follows
-//   ...     4+L   unique id, L at most 254 (the cache column's limit)
+//   ...     4+L   unique id, L at most 255
 //   ...           recurrence (model/RecurringInfo.h)
 //   ...     4+L   custom field 1, custom field 1 name, custom field 2, web
 //                 link: each L at most 255
@@ -53,8 +53,9 @@ public:
     // Title, custom texts and web link on the wire.
     static constexpr size_t kMaxTextLength = 255;
     static constexpr size_t kTitleFieldSize = 256;
-    // The unique id must fit the cache column with its terminator.
-    static constexpr size_t kMaxUniqueIDLength = 254;
+    // The unique id field holds 255 characters; the cache column one less.
+    static constexpr size_t kMaxUniqueIDLength = 255;
+    static constexpr size_t kMaxStoredUniqueIDLength = 254;
     static constexpr size_t kMaxKeywordTextLength = 63;
     static constexpr int32_t kDefaultMaxPeople = 999;
     static constexpr int32_t kDefaultMaxContacts = 999;

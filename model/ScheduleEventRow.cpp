@@ -54,6 +54,10 @@ std::string BlobText(const CDataDescBlob& blob)
 
 void CScheduleEvent::ToEventRow(EventRow& row) const
 {
+    // A cut id would no longer name the server's copy of the event.
+    if (m_info.GetUniqueID().size() > CScheduleEventInfo::kMaxStoredUniqueIDLength)
+        throw INativeDB::Cdb_error("the event's unique id does not fit the cache");
+
     static_cast<EVENTSBASE&>(row) = EVENTSBASE{};
     row.Attendees.clear();
     row.LinkedEvents.clear();
@@ -128,7 +132,10 @@ void CScheduleEvent::FromEventRow(const EventRow& row)
     info.SetTitle(TakeText(row.EventName));
     info.SetKeywordText(TakeText(row.EventLocation));
     info.SetKeywordID(row.KeywordID);
-    info.SetUniqueID(TakeText(row.EventUniqueID));
+    // CopyBoundedString's rule: an unterminated column keeps the event's own id.
+    const std::string uniqueID = TakeText(row.EventUniqueID);
+    if (uniqueID.size() <= CScheduleEventInfo::kMaxStoredUniqueIDLength)
+        info.SetUniqueID(uniqueID);
     info.SetPrivate(row.PrivateEvent != 0);
     info.SetWebAvailable(row.WebAvailable != 0);
     info.SetRevision(row.Revision);

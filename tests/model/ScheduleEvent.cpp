@@ -176,6 +176,25 @@ TEST_F(ScheduleEventTest, ReadKeepsWhatTheCacheLacksAndTakesNewMailAddresses)
     EXPECT_TRUE(copy->HasUnresolvedContacts());
 }
 
+TEST_F(ScheduleEventTest, OwnerAndLastModifierKeepTheirCachedMailAddresses)
+{
+    // The streamed owner has no address, the streamed modifier another one.
+    event->GetAttendees() = {kCarol};
+    world.names[kBob]->SetMailAddress("bob@elsewhere");
+    const ByteVector bytes = Clipboard();
+    world.names[kAlice]->SetMailAddress("alice@cache");
+    world.names[kBob]->SetMailAddress("bob@cache");
+    EXPECT_CALL(world.server, UpdateName(_)).Times(0);
+
+    TAutoPtr<CScheduleEvent> copy;
+    copy.Reset(new CScheduleEvent);
+    EXPECT_EQ(ReadFromBytes(*copy, bytes), 0u);
+    EXPECT_EQ(copy->GetOwner(), world.names[kAlice].get());
+    EXPECT_EQ(copy->GetLastModifiedBy(), world.names[kBob].get());
+    EXPECT_EQ(world.names[kAlice]->GetMailAddress(), "alice@cache");
+    EXPECT_EQ(world.names[kBob]->GetMailAddress(), "bob@cache");
+}
+
 TEST_F(ScheduleEventTest, UnknownNamesAreCreatedInTheCache)
 {
     event->GetAttendees() = {kCarol};

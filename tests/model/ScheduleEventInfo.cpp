@@ -121,6 +121,69 @@ TEST_F(ScheduleEventInfoTest, StreamFormMatchesFixtureAndReadsBack)
     });
 }
 
+// The fixed part and the tail of the stream form spelled out byte by byte, so
+// that the builder above cannot hide a wrong width or byte order.
+TEST_F(ScheduleEventInfoTest, StreamFormMatchesLiteralBytes)
+{
+    CScheduleEventInfo info;
+    info.SetRevision(5);
+    info.SetTimes(3600, 7200);
+    info.SetPrivate(true);
+    info.SetCreated(1000);
+    info.SetModified(2000);
+    info.SetTitle("Hi");
+    ASSERT_TRUE(info.SetUniqueID("uid"));
+    info.GetRecurrence().SetTimeZoneID("UTC");
+    info.SetCustom1("c1");
+    info.SetWebLink("w");
+    info.SetPeopleLimits(true);
+    info.SetMinPeople(2);
+    info.SetMaxPeople(9);
+    info.SetMinContacts(1);
+    info.SetMaxContacts(3);
+    info.SetWebAvailable(true);
+
+    const ByteVector head = {
+        0x09, 0x00, 0x00, 0x00,                          // version
+        0x05, 0x00, 0x00, 0x00,                          // revision
+        0x10, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // start 3600
+        0x20, 0x1C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // end 7200
+        0x01, 0x00, 0x00, 0x00,                          // private
+        0x10, 0x0E, 0x00, 0x00,                          // duration 3600
+        0xE8, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // created 1000
+        0xD0, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // modified 2000
+        0x48, 0x69, 0x00,                                // title "Hi", then zeros to 256
+    };
+    const ByteVector uniqueID = {
+        0x00,                                            // no keyword
+        0x03, 0x00, 0x00, 0x00, 0x75, 0x69, 0x64,        // "uid"
+    };
+    const ByteVector tail = {
+        0x02, 0x00, 0x00, 0x00, 0x63, 0x31,              // custom field 1 "c1"
+        0x00, 0x00, 0x00, 0x00,                          // custom field 1 name
+        0x00, 0x00, 0x00, 0x00,                          // custom field 2
+        0x01, 0x00, 0x00, 0x00, 0x77,                    // web link "w"
+        0xFF,                                            // people limits on
+        0x02, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00,  // 2 to 9 people
+        0x00,                                            // contact limits off
+        0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,  // 1 to 3 contacts
+        0xFF,                                            // web available
+    };
+    Bytes recurrence;
+    Recurrence(recurrence, 0, 0, "UTC");
+    ByteVector expected = head;
+    expected.resize(48 + 256, 0x00);
+    expected.insert(expected.end(), uniqueID.begin(), uniqueID.end());
+    expected.insert(expected.end(), recurrence.Get().begin(), recurrence.Get().end());
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(WriteToBytes(info), expected);
+
+    CScheduleEventInfo copy;
+    EXPECT_EQ(ReadFromBytes(copy, expected), 0u);
+    EXPECT_EQ(copy, info);
+    EXPECT_EQ(WriteToBytes(copy), expected);
+}
+
 TEST_F(ScheduleEventInfoTest, ReadTakesAnyVersionAndTheStreamedDuration)
 {
     CScheduleEventInfo info;
@@ -202,7 +265,8 @@ TEST_F(ScheduleEventInfoTest, OversizedLengthsFailTheReadAndLeaveTheInfo)
         ByteVector bytes;
     };
     const Case cases[] = {
-        {"unique id of 255", InfoStream(Bytes().Text(std::string(255, 'u')), Bytes().Text(""))},
+        {"unique id of 256", InfoStream(Bytes().Text(std::string(256, 'u')), Bytes().Text(""))},
+        {"unique id of 300", InfoStream(Bytes().Text(std::string(300, 'u')), Bytes().Text(""))},
         {"negative unique id length", InfoStream(Bytes().I32(-1), Bytes().Text(""))},
         {"custom text of 256", InfoStream(Bytes().Text("u"), Bytes().Text(std::string(256, 'c')))},
         {"negative custom text length", InfoStream(Bytes().Text("u"), Bytes().I32(-2))},
@@ -221,19 +285,33 @@ TEST_F(ScheduleEventInfoTest, OversizedLengthsFailTheReadAndLeaveTheInfo)
         EXPECT_EQ(target.GetUniqueID(), uid);
         EXPECT_EQ(target.GetTitle(), "kept");
     }
-    // The same stream with fitting texts reads.
-    CScheduleEventInfo target;
-    EXPECT_EQ(ReadFromBytes(target, InfoStream(Bytes().Text(std::string(254, 'u')), Bytes().Text("c"))), 0u);
-    EXPECT_EQ(target.GetUniqueID(), std::string(254, 'u'));
+    // The same stream with texts of their full widths reads.
+    for (size_t length : {254u, 255u}) {
+        CScheduleEventInfo target;
+        EXPECT_EQ(ReadFromBytes(target, InfoStream(Bytes().Text(std::string(length, 'u')),
+                                                   Bytes().Text(std::string(255, 'c')))),
+                  0u);
+        EXPECT_EQ(target.GetUniqueID(), std::string(length, 'u'));
+        EXPECT_EQ(target.GetCustom1(), std::string(255, 'c'));
+    }
 }
 
-TEST_F(ScheduleEventInfoTest, UniqueIDMustFitTheCacheColumn)
+TEST_F(ScheduleEventInfoTest, UniqueIDHoldsUpTo255Characters)
 {
     CScheduleEventInfo info;
     const std::string old = info.GetUniqueID();
-    EXPECT_FALSE(info.SetUniqueID(std::string(255, 'u')));
+    EXPECT_FALSE(info.SetUniqueID(std::string(256, 'u')));
     EXPECT_EQ(info.GetUniqueID(), old);
-    EXPECT_TRUE(info.SetUniqueID(std::string(254, 'u')));
+    ASSERT_TRUE(info.SetUniqueID(std::string(255, 'u')));
+
+    // Written whole, and read back whole.
+    const ByteVector bytes = WriteToBytes(info);
+    const size_t at = 48 + 256 + 1;  // after the title and the keyword flag
+    EXPECT_EQ(ByteVector(bytes.begin() + at, bytes.begin() + at + 4 + 255),
+              Bytes().Text(std::string(255, 'u')).Get());
+    CScheduleEventInfo copy;
+    EXPECT_EQ(ReadFromBytes(copy, bytes), 0u);
+    EXPECT_EQ(copy.GetUniqueID(), std::string(255, 'u'));
 }
 
 TEST_F(ScheduleEventInfoTest, SettersKeepTheDuration)

@@ -255,6 +255,29 @@ TEST_F(ScheduleEventRowTest, AnOversizedUniqueIDInTheRowKeepsTheEventsOwn)
     EXPECT_EQ(event->GetInfo().GetUniqueID(), "ev-1");
 }
 
+TEST_F(ScheduleEventRowTest, AUniqueIDTooLongForItsColumnIsRefusedNotCut)
+{
+    ASSERT_TRUE(event->GetInfo().SetUniqueID(std::string(254, 'u')));
+    EXPECT_EQ(std::string(Row()->EventUniqueID), std::string(254, 'u'));
+
+    ASSERT_TRUE(event->GetInfo().SetUniqueID(std::string(255, 'u')));
+    EventRow row;
+    EXPECT_THROW(event->ToEventRow(row), INativeDB::Cdb_error);
+
+    // Neither store reaches the cache (the strict mock refuses any call).
+    event->ClearID();
+    EXPECT_THROW(event->AddToDB(db), INativeDB::Cdb_error);
+    EXPECT_EQ(event->GetID(), 0);
+    event->SetID(12);
+    EXPECT_THROW(event->UpdateInDB(db), INativeDB::Cdb_error);
+    EXPECT_TRUE(world.doc.Notices().empty());
+
+    // The stores that do not write the row still work.
+    event->SetStoreMode(CScheduleEvent::SM_Reconciled);
+    EXPECT_CALL(db, SetEventReconciled(12, _));
+    event->UpdateInDB(db);
+}
+
 TEST_F(ScheduleEventRowTest, AddTakesTheNewIdAndNotifiesOnlyInFullMode)
 {
     for (int32_t mode : {CScheduleEvent::SM_Full, CScheduleEvent::SM_FullSilent}) {

@@ -228,12 +228,18 @@ void AddEventInstancesInRange(IUserInterface& user, CScheduleEvent& event, const
     for (;;) {
         receiver.ReceiveEvent(EventInstance(event.GetID(), hasWebLink, TimeRange(instance.start, instance.end)),
                               flags);
+        int64_t from = instance.end + 1;
         RecurInstance next = instance;
-        if (!rule.GetInstances(start, end, CDateTime(instance.end + 1), rangeEnd, next, false))
-            break;
-        // Each occurrence starts after the one before; anything else would
-        // repeat for ever.
-        if (next.start <= instance.start)
+        bool found = rule.GetInstances(start, end, CDateTime(from), rangeEnd, next, false);
+        // On the day the clocks go back a wall-clock time comes twice, and the
+        // rule may answer the occurrence just given again with its other
+        // instant: look on past it rather than end the series there. The
+        // search point only moves forward, so this ends.
+        while (found && next.start <= instance.start && next.end + 1 > from) {
+            from = next.end + 1;
+            found = rule.GetInstances(start, end, CDateTime(from), rangeEnd, next, false);
+        }
+        if (!found || next.start <= instance.start)
             break;
         instance = next;
     }

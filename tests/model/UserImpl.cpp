@@ -271,6 +271,38 @@ TEST_F(UserImplTest, WeeklyEventGivesItsOccurrencesInOrderWithSharedFlags)
     }
 }
 
+TEST_F(UserImplTest, DailyEventInTheRepeatedHourGoesOnAfterTheClocksGoBack)
+{
+    struct Case {
+        const char* zone;
+        int hour;  // the occurrences start at hour:30, inside the hour that comes twice
+    };
+    // The clocks go back on 25 October 2026 in Berlin and on 1 November 2026
+    // in New York.
+    for (const Case c : {Case{"Europe/Berlin", 2}, Case{"America/New_York", 1}}) {
+        SCOPED_TRACE(c.zone);
+        ScopedTimeZone local{c.zone};
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(NewEvent(10));
+        event->GetInfo().SetTimes(Wall(2026, 10, 1, c.hour) + 1800, Wall(2026, 10, 1, c.hour) + 3600);
+        CRecurringInfo& rule = event->GetInfo().GetRecurrence();
+        rule.SetType(CRecurringInfo::daily);
+        rule.SetInterval(1);
+        rule.SetWeekdayMask(127);
+        rule.SetWeekOfMonthMask(31);
+        rule.SetUntil(Wall(2027, 1, 1));
+        CUserImpl user(me);
+
+        CRecordingReceiver receiver;
+        AddEventInstancesInRange(user, *event, CDateTime(Wall(2026, 10, 20)), CDateTime(Wall(2026, 11, 10)),
+                                 receiver);
+        std::vector<int64_t> expected;
+        for (int64_t day = Wall(2026, 10, 20); day < Wall(2026, 11, 10); day += 86400)
+            expected.push_back(day + c.hour * 3600 + 1800);
+        EXPECT_EQ(receiver.Starts(), expected);
+    }
+}
+
 TEST_F(UserImplTest, DeletedEventsGiveNoOccurrence)
 {
     const CDateTime from(Wall(2026, 1, 1));

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "app/Quendra.h"
 #include "cache/NativeDB.h"
@@ -479,8 +480,9 @@ void CContact::StampModified()
 
 void CContact::SetLinkedEvents(const CIDList& ids)
 {
-    LinkedEventIDs.clear();
-    LinkedEventIDs.Append(ids);
+    // ids may be LinkedEventIDs itself: copy before emptying.
+    CIDList copy(ids);
+    LinkedEventIDs = std::move(copy);
 }
 
 void CContact::SendPendingChange()

@@ -604,6 +604,34 @@ TEST_F(ContactTest, StampModifiedTakesTheCurrentUsersName)
     EXPECT_EQ(app.personRequests, (std::vector<std::string>{"north/carol", "north/Carol C"}));
 }
 
+TEST_F(ContactTest, SetLinkedEventsReplacesTheListInOrder)
+{
+    struct Case {
+        const char* what;
+        CIDList before;
+        CIDList given;
+    };
+    const Case cases[] = {
+        {"into an empty list", {}, {7, 3, 7}},
+        {"over other links", {1, 2}, {9, 4}},
+        {"to no links", {1, 2}, {}},
+    };
+    for (const Case& test : cases) {
+        CContact c;
+        c.LinkedEventIDs = test.before;
+        c.SetLinkedEvents(test.given);
+        EXPECT_EQ(c.LinkedEventIDs, test.given) << test.what;
+    }
+}
+
+TEST_F(ContactTest, SetLinkedEventsToItsOwnListKeepsTheLinks)
+{
+    CContact c;
+    c.LinkedEventIDs = {40, 41, 40};
+    c.SetLinkedEvents(c.LinkedEventIDs);
+    EXPECT_EQ(c.LinkedEventIDs, (CIDList{40, 41, 40}));
+}
+
 TEST_F(ContactTest, SendPendingChangeByState)
 {
     CTestContactedServer contacted;

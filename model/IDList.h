@@ -15,7 +15,16 @@ public:
 
     void Add(int32_t id) { push_back(id); }
     // Appends every id of other, in order.
-    void Append(const CIDList& other) { insert(end(), other.begin(), other.end()); }
+    void Append(const CIDList& other)
+    {
+        if (&other == this) {
+            // Inserting a vector's own range into itself is undefined.
+            const CIDList copy(other);
+            insert(end(), copy.begin(), copy.end());
+            return;
+        }
+        insert(end(), other.begin(), other.end());
+    }
     bool Contains(int32_t id) const { return std::find(begin(), end(), id) != end(); }
     // Removes the first occurrence of id; false when absent.
     bool Remove(int32_t id)

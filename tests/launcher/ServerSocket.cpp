@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -127,9 +128,16 @@ TEST(ServerSocket, DefaultTimeOutAppliesWhenZeroIsGiven)
 
 TEST(ServerSocket, SendToAResetPeerFailsWithoutKillingTheProcess)
 {
-    Peer peer([](CTcpSocket& s) { s.Close(true); });
+    std::promise<void> reset;
+    Peer peer([&reset](CTcpSocket& s) {
+        s.Close(true);
+        reset.set_value();
+    });
     auto socket = ConnectedTo(peer);
-    std::this_thread::sleep_for(milliseconds(100));
+    // On a busy machine the peer may accept late; all of the sends below
+    // would then fit into the socket buffers before the reset arrives.
+    ASSERT_EQ(reset.get_future().wait_for(milliseconds(5000)), std::future_status::ready);
+    std::this_thread::sleep_for(milliseconds(20));
     std::vector<uint8_t> data(65536, 0x55);
     int result = 0;
     // The first send may still be taken by the kernel; a later one meets the reset.

@@ -73,21 +73,6 @@ int64_t FromRowTime(double utcSeconds)
     return UtcToLocalSeconds(static_cast<int64_t>(utcSeconds));
 }
 
-void ResolveName(TAutoPtr<CScheduleName>& held, int32_t id)
-{
-    if (held.get() != nullptr && held->GetID() == id)
-        return;
-    held.Reset(TheScheduleServer().GetName(id));
-}
-
-void ReadName(IQDStream& stream, TAutoPtr<CScheduleName>& held)
-{
-    TAutoPtr<CScheduleName> name;
-    name.Reset(new CScheduleName());
-    name->Read(stream);
-    held.Reset(TheScheduleServer().FindOrCreateNameLike(*name, true));
-}
-
 void CheckUniqueIDLength(const std::string& text)
 {
     if (text.size() > CAlarm::kMaxUniqueID)

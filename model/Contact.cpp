@@ -91,22 +91,6 @@ CScheduleName& Required(CScheduleName* name, const char* which)
     return *name;
 }
 
-// A held name stays when it has the stored id; otherwise it is replaced.
-void ResolveName(TAutoPtr<CScheduleName>& held, int32_t id)
-{
-    if (held.get() != nullptr && held->GetID() == id)
-        return;
-    held.Reset(TheScheduleServer().GetName(id));
-}
-
-void ReadName(IQDStream& stream, TAutoPtr<CScheduleName>& held)
-{
-    TAutoPtr<CScheduleName> name;
-    name.Reset(new CScheduleName());
-    name->Read(stream);
-    held.Reset(TheScheduleServer().FindOrCreateNameLike(*name, true));
-}
-
 }  // namespace
 
 CContact::CContact()

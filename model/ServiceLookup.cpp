@@ -4,6 +4,8 @@
 
 #include "app/Quendra.h"
 #include "cache/ScheduleServer.h"
+#include "model/AutoPtr.h"
+#include "model/ScheduleName.h"
 
 IScheduleServer* CurrentScheduleServer()
 {
@@ -29,4 +31,19 @@ bool FindServerID(const std::string& serverName, int32_t& id)
 {
     IScheduleServer* server = CurrentScheduleServer();
     return server != nullptr && server->GetServerIDByName(serverName, id);
+}
+
+void ResolveName(TAutoPtr<CScheduleName>& held, int32_t id)
+{
+    if (held.get() != nullptr && held->GetID() == id)
+        return;
+    held.Reset(TheScheduleServer().GetName(id));
+}
+
+void ReadName(IQDStream& stream, TAutoPtr<CScheduleName>& held)
+{
+    TAutoPtr<CScheduleName> name;
+    name.Reset(new CScheduleName());
+    name->Read(stream);
+    held.Reset(TheScheduleServer().FindOrCreateNameLike(*name, true));
 }

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <string>
 
+class CScheduleName;
+class IQDStream;
 class IScheduleServer;
+template <class T> class TAutoPtr;
 
 // The application's data service, or nullptr while there is none.
 IScheduleServer* CurrentScheduleServer();
@@ -14,3 +17,10 @@ IScheduleServer& TheScheduleServer();
 std::string CurrentServerName();
 // True and the id of the stored server of that name.
 bool FindServerID(const std::string& serverName, int32_t& id);
+
+// Keeps a held name that has the stored id; otherwise holds the data
+// service's name of that id.
+void ResolveName(TAutoPtr<CScheduleName>& held, int32_t id);
+// Reads a name's stream form and holds the data service's matching name,
+// created when it has none.
+void ReadName(IQDStream& stream, TAutoPtr<CScheduleName>& held);

@@ -190,6 +190,16 @@ void CMessage::ToRow(NotificationRow& row) const
     FillField(row.NotificationText, m_text.GetString());
     FillField(row.SenderResourceName, m_sender);
     row.Recipients.clear();
+    // Recipients form the key of their table: a name or an address given
+    // twice would fail the insert and with it the whole write of the server.
+    const auto add = [&row](const RECIPIENTSBASE& recipient) {
+        for (const RECIPIENTSBASE& other : row.Recipients) {
+            if (other.ResourceID == recipient.ResourceID &&
+                std::strncmp(other.EmailAddress, recipient.EmailAddress, sizeof other.EmailAddress) == 0)
+                return;
+        }
+        row.Recipients.push_back(recipient);
+    };
     const std::string serverName = CurrentServerName();
     for (std::string_view entry : SplitList(m_names.GetString())) {
         int32_t id = 0;
@@ -198,12 +208,12 @@ void CMessage::ToRow(NotificationRow& row) const
         RECIPIENTSBASE recipient{};
         recipient.ResourceID = id;
         recipient.NotificationID = row.NotificationID;
-        row.Recipients.push_back(recipient);
+        add(recipient);
     }
     for (std::string_view address : SplitList(m_mailAddresses.GetString())) {
         RECIPIENTSBASE recipient{};
         FillField(recipient.EmailAddress, address);
         recipient.NotificationID = row.NotificationID;
-        row.Recipients.push_back(recipient);
+        add(recipient);
     }
 }

@@ -49,7 +49,7 @@ public:
     // no longer loads is left out. Addresses separated by ",".
     void FromRow(const NotificationRow& row);
     // Recipients by login on the current server (entries not found are left
-    // out), then one row per mail address.
+    // out), then one row per mail address; each recipient once.
     void ToRow(NotificationRow& row) const;
 
     int64_t GetCreated() const { return m_created; }

@@ -288,4 +288,34 @@ TEST(MessageRow, ToRowLooksUpLoginsOnTheCurrentServerAndAddsEachAddress)
     EXPECT_STREQ(row.Recipients[3].EmailAddress, "b@y.org");
 }
 
+TEST(MessageRow, ToRowGivesEachRecipientOneRow)
+{
+    // Recipients are keyed by name, address and message in the cache: a
+    // second row for one of them would fail the whole write.
+    testing::NiceMock<CMockScheduleServer> server;
+    CFakeQuendra app(&server);
+    app.serverName = "srv";
+    EXPECT_CALL(server, FindNameID("ann", "srv", _)).WillRepeatedly(DoAll(SetArgReferee<2>(7), Return(true)));
+    EXPECT_CALL(server, FindNameID("Ann", "srv", _)).WillRepeatedly(DoAll(SetArgReferee<2>(7), Return(true)));
+    EXPECT_CALL(server, FindNameID("cy", "srv", _)).WillRepeatedly(DoAll(SetArgReferee<2>(9), Return(true)));
+
+    CMessage message;
+    message.SetNames("(ann),(cy),(ann),(Ann)");
+    const std::string longAddress(254, 'a');
+    message.SetMailAddresses("a@x.org,b@y.org, a@x.org," + longAddress + "1," + longAddress + "2,A@x.org");
+
+    NotificationRow row{};
+    row.NotificationID = 5;
+    message.ToRow(row);
+    ASSERT_EQ(row.Recipients.size(), 6u);
+    EXPECT_EQ(row.Recipients[0].ResourceID, 7);
+    EXPECT_EQ(row.Recipients[1].ResourceID, 9);
+    EXPECT_STREQ(row.Recipients[2].EmailAddress, "a@x.org");
+    EXPECT_STREQ(row.Recipients[3].EmailAddress, "b@y.org");
+    EXPECT_EQ(std::string(row.Recipients[4].EmailAddress), longAddress) << "cut to the field, then kept once";
+    EXPECT_STREQ(row.Recipients[5].EmailAddress, "A@x.org") << "the key compares addresses exactly";
+    for (const RECIPIENTSBASE& recipient : row.Recipients)
+        EXPECT_EQ(recipient.NotificationID, 5);
+}
+
 }  // namespace

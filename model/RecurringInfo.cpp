@@ -246,9 +246,10 @@ private:
     }
     bool Passes(const RecurInstance& m) { return m_walk.PassesExceptions(m.start); }
     // Start of the first candidate day for the window start w, from the
-    // event's own day span; monthlyShift picks the monthly form of the test
-    // for events over more than one day.
-    int64_t Candidate(int64_t v, int64_t u, int64_t w, int64_t reference, bool monthlyShift);
+    // event's own day span. An event over more than one day is looked for
+    // from its span before w, so that an instance begun on an earlier day
+    // (in the week before, for a weekly rule) and still running is found.
+    int64_t Candidate(int64_t v, int64_t u, int64_t w, int64_t reference);
     void AlignWeekdays(RecurInstance& m);
     int32_t AlignDayOfMonth(RecurInstance& m);
     bool DayOfMonthMatches(const Cal& cal) const;
@@ -258,7 +259,7 @@ private:
     int64_t m_duration;
 };
 
-int64_t Expansion::Candidate(int64_t v, int64_t u, int64_t w, int64_t reference, bool monthlyShift)
+int64_t Expansion::Candidate(int64_t v, int64_t u, int64_t w, int64_t reference)
 {
     Cal calV(m_walk, v);
     Cal calU(m_walk, u);
@@ -270,8 +271,7 @@ int64_t Expansion::Candidate(int64_t v, int64_t u, int64_t w, int64_t reference,
     if (t - s <= kDay)
         return base - kDay;
     Cal calW(m_walk, w);
-    const bool shift = monthlyShift ? calW.Midnight() > s : calW.Get(UCAL_DAY_OF_WEEK) > calV.Get(UCAL_DAY_OF_WEEK);
-    return shift ? base - (t - s) : base;
+    return calW.Midnight() > s ? base - (t - s) : base;
 }
 
 void Expansion::AlignWeekdays(RecurInstance& m)
@@ -415,7 +415,7 @@ void Expansion::Weekly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_
         }
         return;
     }
-    SetStart(m, m_walk.UtcZ(Candidate(v, u, w, reference, false)));
+    SetStart(m, m_walk.UtcZ(Candidate(v, u, w, reference)));
     if (!Overlaps(m, w, e))
         StepDay(m, reference);
     AlignWeekdays(m);
@@ -445,7 +445,7 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
         return;
     }
     const int64_t reference = m_walk.TimeOfDay(v);
-    SetStart(m, m_walk.UtcZ(Candidate(v, u, w, reference, true)));
+    SetStart(m, m_walk.UtcZ(Candidate(v, u, w, reference)));
     if (!Overlaps(m, w, e))
         StepDay(m, reference);
     int32_t back = AlignDayOfMonth(m);

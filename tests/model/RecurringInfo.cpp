@@ -240,6 +240,33 @@ TEST_P(RecurrenceInZone, EventOverSeveralDaysIsFoundFromInsideIt)
               (std::vector<int64_t>{start, Wall(2026, 1, 12, 9), Wall(2026, 1, 19, 9)}));
 }
 
+TEST_P(RecurrenceInZone, EventOverTheWeekendIsFoundOnEveryDayItCovers)
+{
+    // Weekly on Saturday 20:00 to Monday 08:00, and weekly on Thursday 20:00
+    // to Tuesday 08:00: an instance runs on into the next week, so the days
+    // after Sunday must still find the instance that began the week before.
+    struct Case {
+        const char* name;
+        uint32_t weekdays;
+        int64_t start, end;
+        int64_t from, to;
+        std::vector<int64_t> starts;
+    } cases[] = {
+        {"Saturday to Monday, seen on Sunday", 1u << 6, Wall(2026, 1, 3, 20), Wall(2026, 1, 5, 8),
+         Wall(2026, 1, 11), Wall(2026, 1, 12), {Wall(2026, 1, 10, 20)}},
+        {"Saturday to Monday, seen on Monday", 1u << 6, Wall(2026, 1, 3, 20), Wall(2026, 1, 5, 8),
+         Wall(2026, 1, 12), Wall(2026, 1, 13), {Wall(2026, 1, 10, 20)}},
+        {"Saturday to Monday, seen on Monday after it ends", 1u << 6, Wall(2026, 1, 3, 20), Wall(2026, 1, 5, 8),
+         Wall(2026, 1, 12, 9), Wall(2026, 1, 13), {}},
+        {"Thursday to Tuesday, seen from Monday", 1u << 4, Wall(2026, 1, 8, 20), Wall(2026, 1, 13, 8),
+         Wall(2026, 1, 19), Wall(2026, 1, 23), {Wall(2026, 1, 15, 20), Wall(2026, 1, 22, 20)}},
+    };
+    for (const auto& c : cases) {
+        const CRecurringInfo rule = Make({CRecurringInfo::weekly, 1, c.weekdays});
+        EXPECT_EQ(WalkStarts(rule, c.start, c.end, c.from, c.to), c.starts) << c.name;
+    }
+}
+
 TEST(Recurrence, DaysAreCountedInTheRulesZone)
 {
     ScopedTimeZone utc("UTC");

@@ -1,6 +1,7 @@
 // Recurrence rule: stream form, expansion into instances, description.
 #include "model/RecurringInfo.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -238,6 +239,12 @@ private:
         m.start = start;
         m.end = WrapAdd(start, m_duration);
     }
+    // The first candidate, given in the zone's local seconds. Taken back over
+    // the event's span it may fall before the series begins; no instance does.
+    void StartFrom(RecurInstance& m, int64_t v, int64_t candidate) const
+    {
+        SetStart(m, std::max(v, m_walk.UtcZ(candidate)));
+    }
     void StepDay(RecurInstance& m, int64_t reference)
     {
         Cal cal(m_walk, m.start);
@@ -378,7 +385,7 @@ void Expansion::Daily(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t
     Cal calV(m_walk, v);
     Cal calU(m_walk, u);
     const int64_t base = m_walk.DayStart(w) + reference;
-    SetStart(m, m_walk.UtcZ(calV.Get(UCAL_DATE) == calU.Get(UCAL_DATE) ? base : base - kDay));
+    StartFrom(m, v, calV.Get(UCAL_DATE) == calU.Get(UCAL_DATE) ? base : base - kDay);
     if (!Overlaps(m, w, e))
         StepDay(m, reference);
     AlignWeekdays(m);
@@ -415,7 +422,7 @@ void Expansion::Weekly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_
         }
         return;
     }
-    SetStart(m, m_walk.UtcZ(Candidate(v, u, w, reference)));
+    StartFrom(m, v, Candidate(v, u, w, reference));
     if (!Overlaps(m, w, e))
         StepDay(m, reference);
     AlignWeekdays(m);
@@ -445,7 +452,7 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
         return;
     }
     const int64_t reference = m_walk.TimeOfDay(v);
-    SetStart(m, m_walk.UtcZ(Candidate(v, u, w, reference)));
+    StartFrom(m, v, Candidate(v, u, w, reference));
     if (!Overlaps(m, w, e))
         StepDay(m, reference);
     int32_t back = AlignDayOfMonth(m);

@@ -267,6 +267,39 @@ TEST_P(RecurrenceInZone, EventOverTheWeekendIsFoundOnEveryDayItCovers)
     }
 }
 
+TEST_P(RecurrenceInZone, NoInstanceStartsBeforeTheSeries)
+{
+    // Events over more than one day are looked for from their span before
+    // the window; that must not reach back before the event itself.
+    using R = CRecurringInfo;
+    struct Case {
+        const char* name;
+        Rule rule;
+        int64_t start, end;
+        int64_t from, to;
+        std::vector<int64_t> starts;
+    } cases[] = {
+        {"daily, 23:00 to 23:30 the next day", {R::daily, 1, 127}, Wall(2026, 1, 1, 23), Wall(2026, 1, 2, 23, 30),
+         Wall(2026, 1, 1, 23), Wall(2026, 1, 4),
+         {Wall(2026, 1, 1, 23), Wall(2026, 1, 2, 23), Wall(2026, 1, 3, 23)}},
+        {"weekly Saturday and Monday, Monday to Thursday, from the Tuesday", {R::weekly, 1, 1u << 6 | 1u << 1},
+         Wall(2026, 1, 5, 9), Wall(2026, 1, 8, 9), Wall(2026, 1, 6), Wall(2026, 1, 20),
+         {Wall(2026, 1, 5, 9), Wall(2026, 1, 10, 9), Wall(2026, 1, 12, 9), Wall(2026, 1, 17, 9)}},
+        {"weekly Friday and Saturday, Saturday to Monday, from the Sunday", {R::weekly, 1, 1u << 6 | 1u << 5},
+         Wall(2026, 1, 3, 20), Wall(2026, 1, 5, 8), Wall(2026, 1, 4), Wall(2026, 1, 12),
+         {Wall(2026, 1, 3, 20), Wall(2026, 1, 9, 20), Wall(2026, 1, 10, 20)}},
+        {"monthly on the 1st and 15th, three days, from the 16th", {R::monthly, 0, 0, 1u | 1u << 14, 0},
+         Wall(2026, 1, 15, 9), Wall(2026, 1, 18, 9), Wall(2026, 1, 16), Wall(2026, 3, 1),
+         {Wall(2026, 1, 15, 9), Wall(2026, 2, 1, 9), Wall(2026, 2, 15, 9)}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WalkStarts(Make(c.rule), c.start, c.end, c.from, c.to), c.starts) << c.name;
+        RecurInstance m;
+        Make(c.rule).GetPreviousInstance(c.start, c.end, c.starts[1], m);
+        EXPECT_EQ(m.start, c.starts[0]) << c.name;
+    }
+}
+
 TEST(Recurrence, DaysAreCountedInTheRulesZone)
 {
     ScopedTimeZone utc("UTC");

@@ -457,7 +457,9 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
         StepDay(m, reference);
     int32_t back = AlignDayOfMonth(m);
     const bool weekdaysOnly = m_rule.GetWeekdayMask() == kWeekdaysOnly;
-    while (((weekdaysOnly && m.end < w) || !Passes(m)) && m.start < e && m_walk.Spend()) {
+    // A weekend move may take the instance back to end at or before w: then
+    // it is not in the window, and the walk goes on from the day moved from.
+    while (((weekdaysOnly && m.end <= w) || !Passes(m)) && m.start < e && m_walk.Spend()) {
         Cal cal(m_walk, m.start);
         cal.Add(UCAL_DATE, back);
         cal.DayStep(reference);

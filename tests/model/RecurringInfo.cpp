@@ -300,6 +300,17 @@ TEST_P(RecurrenceInZone, NoInstanceStartsBeforeTheSeries)
     }
 }
 
+TEST_P(RecurrenceInZone, WeekendMoveBackEndingAtTheWindowStartIsPassed)
+{
+    // The 31st, weekends excluded, 23:00 to midnight: Saturday 31 January
+    // moves back to Friday the 30th, which ends just as a window opening on
+    // the Saturday begins. The walk must go on to the months after.
+    const CRecurringInfo rule = Make({CRecurringInfo::monthly, 0, 62, 1u << 30, 0});
+    const int64_t start = Wall(2026, 1, 30, 23);
+    EXPECT_EQ(WalkStarts(rule, start, start + 3600, Wall(2026, 1, 31), Wall(2026, 4, 1)),
+              (std::vector<int64_t>{Wall(2026, 2, 27, 23), Wall(2026, 3, 31, 23)}));
+}
+
 TEST(Recurrence, DaysAreCountedInTheRulesZone)
 {
     ScopedTimeZone utc("UTC");

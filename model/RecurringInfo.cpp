@@ -275,10 +275,13 @@ int64_t Expansion::Candidate(int64_t v, int64_t u, int64_t w, int64_t reference)
     const int64_t base = m_walk.DayStart(w) + reference;
     if (s == t)
         return base;
-    if (t - s <= kDay)
+    // The span in whole days: a day on which the clocks change has 23 or 25
+    // hours, and the candidate must keep the event's time of day.
+    const int64_t days = t < s ? 0 : (t - s + kDay / 2) / kDay;
+    if (days <= 1)
         return base - kDay;
     Cal calW(m_walk, w);
-    return calW.Midnight() > s ? base - (t - s) : base;
+    return calW.Midnight() > s ? base - days * kDay : base;
 }
 
 void Expansion::AlignWeekdays(RecurInstance& m)

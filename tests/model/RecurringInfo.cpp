@@ -311,6 +311,31 @@ TEST_P(RecurrenceInZone, WeekendMoveBackEndingAtTheWindowStartIsPassed)
               (std::vector<int64_t>{Wall(2026, 2, 27, 23), Wall(2026, 3, 31, 23)}));
 }
 
+TEST(Recurrence, EventFromTheDayTheClocksGoBackKeepsItsTimeOfDay)
+{
+    // Weekly on Sunday 22:00 to Monday 01:00, from the Sunday the clocks go
+    // back: that day has 25 hours, and the later instances still start at
+    // 22:00 whichever weekday the window opens on.
+    struct Case {
+        const char* zone;
+        int64_t start;
+    } cases[] = {
+        {"America/New_York", Wall(2026, 11, 1, 22)},
+        {"Europe/Berlin", Wall(2026, 10, 25, 22)},
+    };
+    for (const auto& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        const CRecurringInfo rule = Make({CRecurringInfo::weekly, 1, 1u << 0});
+        const int64_t week = 7 * 86400;
+        for (int64_t opensAfter : {int64_t{3}, int64_t{7}}) {
+            const int64_t from = c.start - 22 * 3600 + opensAfter * 86400;
+            EXPECT_EQ(WalkStarts(rule, c.start, c.start + 3 * 3600, from, c.start + 3 * week),
+                      (std::vector<int64_t>{c.start + week, c.start + 2 * week}))
+                << c.zone << " window opening " << opensAfter << " days on";
+        }
+    }
+}
+
 TEST(Recurrence, DaysAreCountedInTheRulesZone)
 {
     ScopedTimeZone utc("UTC");

@@ -241,9 +241,16 @@ private:
     }
     // The first candidate, given in the zone's local seconds. Taken back over
     // the event's span it may fall before the series begins; no instance does.
-    void StartFrom(RecurInstance& m, int64_t v, int64_t candidate) const
+    // A 02:00 candidate on a day without 02:00 goes on to the next day's, as
+    // a day step would.
+    void StartFrom(RecurInstance& m, int64_t v, int64_t candidate, int64_t reference)
     {
         SetStart(m, std::max(v, m_walk.UtcZ(candidate)));
+        if (reference == kTwoAM) {
+            Cal cal(m_walk, m.start);
+            cal.KeepTwoAM(reference);
+            SetStart(m, cal.Time());
+        }
     }
     void StepDay(RecurInstance& m, int64_t reference)
     {
@@ -388,7 +395,7 @@ void Expansion::Daily(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t
     Cal calV(m_walk, v);
     Cal calU(m_walk, u);
     const int64_t base = m_walk.DayStart(w) + reference;
-    StartFrom(m, v, calV.Get(UCAL_DATE) == calU.Get(UCAL_DATE) ? base : base - kDay);
+    StartFrom(m, v, calV.Get(UCAL_DATE) == calU.Get(UCAL_DATE) ? base : base - kDay, reference);
     if (!Overlaps(m, w, e))
         StepDay(m, reference);
     AlignWeekdays(m);
@@ -425,7 +432,7 @@ void Expansion::Weekly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_
         }
         return;
     }
-    StartFrom(m, v, Candidate(v, u, w, reference));
+    StartFrom(m, v, Candidate(v, u, w, reference), reference);
     if (!Overlaps(m, w, e))
         StepDay(m, reference);
     AlignWeekdays(m);
@@ -455,7 +462,7 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
         return;
     }
     const int64_t reference = m_walk.TimeOfDay(v);
-    StartFrom(m, v, Candidate(v, u, w, reference));
+    StartFrom(m, v, Candidate(v, u, w, reference), reference);
     if (!Overlaps(m, w, e))
         StepDay(m, reference);
     int32_t back = AlignDayOfMonth(m);

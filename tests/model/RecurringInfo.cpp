@@ -198,6 +198,45 @@ TEST_P(RecurrenceInZone, TwoOClockSkipsTheSpringForwardDay)
     }
 }
 
+TEST_P(RecurrenceInZone, TwoOClockFromAWindowOpeningOnTheSpringForwardDay)
+{
+    // A week view opening on the Sunday the clocks spring forward: that day
+    // has no 02:00 and no instance, Monday and Tuesday keep 02:00.
+    struct Expected {
+        const char* zone;
+        int64_t day;
+        bool springs;
+    } table[] = {
+        {"UTC", Wall(2026, 3, 8), false},
+        {"America/New_York", Wall(2026, 3, 8), true},
+        {"Europe/Berlin", Wall(2026, 3, 29), true},
+    };
+    for (const auto& t : table) {
+        if (Zone() != t.zone)
+            continue;
+        const int64_t start = Wall(2026, 3, 2, 2);
+        const int64_t monday = t.day + 86400 + 7200;
+        const int64_t tuesday = monday + 86400;
+        struct Case {
+            Rule rule;
+            int64_t from;
+            std::vector<int64_t> starts;
+        } cases[] = {
+            {{CRecurringInfo::daily, 1, 127}, t.day, {monday, tuesday}},
+            {{CRecurringInfo::daily, 1, 127}, t.day + 4 * 3600, {monday, tuesday}},
+            {{CRecurringInfo::daily, 0, 62}, t.day, {monday, tuesday}},
+            {{CRecurringInfo::weekly, 1, 127}, t.day + 4 * 3600, {monday, tuesday}},
+            {{CRecurringInfo::weekly, 1, 62}, t.day, {monday, tuesday}},
+        };
+        for (auto& c : cases) {
+            if (!t.springs && c.from == t.day && c.rule.weekdays == 127)
+                c.starts.insert(c.starts.begin(), t.day + 7200);
+            EXPECT_EQ(WalkStarts(Make(c.rule), start, start + 1800, c.from, tuesday + 3600), c.starts)
+                << t.zone << " type " << c.rule.type << " mask " << c.rule.weekdays << " from " << c.from;
+        }
+    }
+}
+
 TEST_P(RecurrenceInZone, WalkEndsAtTheLimitAndAtUntil)
 {
     const CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127, 0, 31, Wall(2026, 1, 12, 10)});

@@ -167,22 +167,44 @@ public:
         other.m_cal->set(UCAL_MILLISECOND, 0);
         return other.Time();
     }
-    // One day on; a day on which 02:00 does not exist is passed over when the
-    // reference time is 02:00, and the day after keeps 02:00.
+    // One day on, at the reference time of day (see KeepTime).
     void DayStep(int64_t reference)
     {
         Add(UCAL_DATE, 1);
-        KeepTwoAM(reference);
+        KeepTime(reference);
     }
-    void KeepTwoAM(int64_t reference)
+    // After a step of days: a day on which 02:00 does not exist is passed over
+    // when the reference time is 02:00, and the day after keeps 02:00. Any
+    // other reference time that a clock change has moved (a time in the
+    // skipped hour comes out an hour later) is put back, so the days after
+    // the change do not inherit the shift.
+    void KeepTime(int64_t reference)
     {
-        if (reference == kTwoAM && TimeOfDay() != kTwoAM) {
+        if (TimeOfDay() == reference)
+            return;
+        if (reference == kTwoAM) {
             Add(UCAL_DATE, 1);
             Add(UCAL_HOUR_OF_DAY, -1);
+            return;
         }
+        SetTimeOfDay(reference);
+    }
+    // The same after a step of months or years, where no day is passed over.
+    void RestoreTime(int64_t reference)
+    {
+        if (TimeOfDay() != reference)
+            SetTimeOfDay(reference);
     }
 
 private:
+    void SetTimeOfDay(int64_t reference)
+    {
+        if (!m_cal || reference < 0 || reference >= kDay)
+            return;
+        m_cal->set(UCAL_HOUR_OF_DAY, static_cast<int32_t>(reference / 3600));
+        m_cal->set(UCAL_MINUTE, static_cast<int32_t>(reference / 60 % 60));
+        m_cal->set(UCAL_SECOND, static_cast<int32_t>(reference % 60));
+    }
     void Check(UErrorCode status) const
     {
         if (U_FAILURE(status))
@@ -221,8 +243,8 @@ bool Walk::PassesExceptions(int64_t utcStart)
 // after the end bound e: no later one could be found.
 class Expansion {
 public:
-    Expansion(const CRecurringInfo& rule, bool skipExceptions, int64_t duration)
-        : m_rule(rule), m_walk(rule, skipExceptions), m_duration(duration)
+    Expansion(const CRecurringInfo& rule, bool skipExceptions, int64_t v, int64_t duration)
+        : m_rule(rule), m_walk(rule, skipExceptions), m_duration(duration), m_reference(m_walk.TimeOfDay(v))
     {
     }
 
@@ -248,7 +270,7 @@ private:
         SetStart(m, std::max(v, m_walk.UtcZ(candidate)));
         if (reference == kTwoAM) {
             Cal cal(m_walk, m.start);
-            cal.KeepTwoAM(reference);
+            cal.KeepTime(reference);
             SetStart(m, cal.Time());
         }
     }
@@ -271,6 +293,8 @@ private:
     const CRecurringInfo& m_rule;
     Walk m_walk;
     int64_t m_duration;
+    // The event's time of day in the zone; the alignments step days at it.
+    int64_t m_reference;
 };
 
 int64_t Expansion::Candidate(int64_t v, int64_t u, int64_t w, int64_t reference)
@@ -295,7 +319,7 @@ void Expansion::AlignWeekdays(RecurInstance& m)
 {
     const uint32_t weekdays = m_rule.GetWeekdayMask();
     const uint32_t weeks = m_rule.GetWeekOfMonthMask();
-    const int64_t reference = m_walk.TimeOfDay(m.start);
+    const int64_t reference = m_reference;
     if (weekdays != kAllWeekdays) {
         Cal cal(m_walk, m.start);
         while (!cal.DayIn(weekdays) && m_walk.Spend())
@@ -347,7 +371,7 @@ bool Expansion::DayOfMonthMatches(const Cal& cal) const
 
 int32_t Expansion::AlignDayOfMonth(RecurInstance& m)
 {
-    const int64_t reference = m_walk.TimeOfDay(m.start);
+    const int64_t reference = m_reference;
     Cal cal(m_walk, m.start);
     while (!DayOfMonthMatches(cal) && m_walk.Spend())
         cal.DayStep(reference);
@@ -386,6 +410,8 @@ void Expansion::Daily(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t
                     cal.Add(UCAL_DATE, 1);
                     cal.Add(UCAL_HOUR_OF_DAY, -1);
                     count();
+                } else {
+                    cal.KeepTime(reference);
                 }
             }
             SetStart(m, cal.Time());
@@ -423,7 +449,7 @@ void Expansion::Weekly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_
                     cal.Add(UCAL_HOUR_OF_DAY, -1);
                 } else {
                     cal.Add(UCAL_DATE, skip);
-                    cal.KeepTwoAM(reference);
+                    cal.KeepTime(reference);
                 }
             } else {
                 cal.DayStep(reference);
@@ -453,6 +479,7 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
         while (!(m.end > w && Passes(m)) && m.start < e && m_walk.Spend()) {
             cal.Set(UCAL_DATE, 1);
             cal.Add(UCAL_MONTH, interval);
+            cal.RestoreTime(m_reference);
             SetStart(m, cal.Time());
             if (byWeekday)
                 AlignWeekdays(m);
@@ -492,6 +519,7 @@ void Expansion::Yearly(RecurInstance& m, int64_t w, int64_t e)
         cal.Add(UCAL_YEAR, years);
         if (leapDay && cal.Get(UCAL_MONTH) == UCAL_FEBRUARY && cal.IsLeapYear())
             cal.Set(UCAL_DATE, 29);
+        cal.RestoreTime(m_reference);
         back = 0;
         if (weekdaysOnly) {
             const int32_t day = cal.Get(UCAL_DAY_OF_WEEK);
@@ -656,7 +684,7 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
     RecurInstance m{v, u};
     const auto inCalendar = [](int64_t t) { return t >= kFirstCalendarSecond && t < kEndCalendarSecond; };
     if (m_type >= daily && m_type <= yearly && CanExpand() && inCalendar(v) && inCalendar(u) && inCalendar(w)) {
-        Expansion expansion(*this, skipExceptions, duration);
+        Expansion expansion(*this, skipExceptions, v, duration);
         const bool byWeekday = m_weekdayMask != 0 && m_weekOfMonthMask != 0;
         switch (m_type) {
         case daily:

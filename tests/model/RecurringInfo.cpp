@@ -237,6 +237,53 @@ TEST_P(RecurrenceInZone, TwoOClockFromAWindowOpeningOnTheSpringForwardDay)
     }
 }
 
+TEST_P(RecurrenceInZone, TimeInTheSkippedHourReturnsAfterTheSpringForwardDay)
+{
+    // 02:30 does not exist on the spring-forward day (the instance starts at
+    // 03:30 there); the days after it are at 02:30 again, however the walk
+    // steps over that day.
+    struct Zoned {
+        const char* zone;
+        int64_t day;  // the spring-forward day of 2026
+    } table[] = {
+        {"UTC", Wall(2026, 3, 8)},
+        {"America/New_York", Wall(2026, 3, 8)},
+        {"Europe/Berlin", Wall(2026, 3, 29)},
+    };
+    for (const auto& t : table) {
+        if (Zone() != t.zone)
+            continue;
+        const int64_t before = t.day - 6 * 86400 + 9000;  // a Monday, 02:30
+        const int64_t year = 365 * 86400;
+        struct Case {
+            const char* name;
+            Rule rule;
+            int64_t start, from, to;
+        } cases[] = {
+            {"daily", {CRecurringInfo::daily, 1, 127}, before, before, t.day + 10 * 86400},
+            {"every weekday", {CRecurringInfo::daily, 0, 62}, before, before, t.day + 10 * 86400},
+            {"every other day", {CRecurringInfo::daily, 2, 127}, before, before, t.day + 30 * 86400},
+            {"weekly Sunday and Monday", {CRecurringInfo::weekly, 1, 3}, before, before, t.day + 30 * 86400},
+            {"every other week, Sunday and Monday", {CRecurringInfo::weekly, 2, 3}, before - 7 * 86400,
+             before - 7 * 86400, t.day + 60 * 86400},
+            {"yearly", {CRecurringInfo::yearly, 1, 0, 0, 31, Wall(2031, 1, 1)}, t.day - year + 9000,
+             t.day - year, t.day + 3 * year},
+        };
+        for (const auto& c : cases) {
+            const auto starts = WalkStarts(Make(c.rule), c.start, c.start + 1800, c.from, c.to);
+            EXPECT_GT(starts.size(), 2u) << c.name;
+            bool after = false;
+            for (int64_t start : starts) {
+                const bool springDay = start - start % 86400 == t.day;
+                after = after || start > t.day;
+                if (!springDay)
+                    EXPECT_EQ(start % 86400, 9000) << t.zone << " " << c.name << " " << start;
+            }
+            EXPECT_TRUE(after) << c.name;
+        }
+    }
+}
+
 TEST_P(RecurrenceInZone, WalkEndsAtTheLimitAndAtUntil)
 {
     const CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127, 0, 31, Wall(2026, 1, 12, 10)});

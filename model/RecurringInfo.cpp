@@ -1,6 +1,7 @@
 // Recurrence rule: stream form, expansion into instances, description.
 #include "model/RecurringInfo.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -166,22 +167,44 @@ public:
         other.m_cal->set(UCAL_MILLISECOND, 0);
         return other.Time();
     }
-    // One day on; a day on which 02:00 does not exist is passed over when the
-    // reference time is 02:00, and the day after keeps 02:00.
+    // One day on, at the reference time of day (see KeepTime).
     void DayStep(int64_t reference)
     {
         Add(UCAL_DATE, 1);
-        KeepTwoAM(reference);
+        KeepTime(reference);
     }
-    void KeepTwoAM(int64_t reference)
+    // After a step of days: a day on which 02:00 does not exist is passed over
+    // when the reference time is 02:00, and the day after keeps 02:00. Any
+    // other reference time that a clock change has moved (a time in the
+    // skipped hour comes out an hour later) is put back, so the days after
+    // the change do not inherit the shift.
+    void KeepTime(int64_t reference)
     {
-        if (reference == kTwoAM && TimeOfDay() != kTwoAM) {
+        if (TimeOfDay() == reference)
+            return;
+        if (reference == kTwoAM) {
             Add(UCAL_DATE, 1);
             Add(UCAL_HOUR_OF_DAY, -1);
+            return;
         }
+        SetTimeOfDay(reference);
+    }
+    // The same after a step of months or years, where no day is passed over.
+    void RestoreTime(int64_t reference)
+    {
+        if (TimeOfDay() != reference)
+            SetTimeOfDay(reference);
     }
 
 private:
+    void SetTimeOfDay(int64_t reference)
+    {
+        if (!m_cal || reference < 0 || reference >= kDay)
+            return;
+        m_cal->set(UCAL_HOUR_OF_DAY, static_cast<int32_t>(reference / 3600));
+        m_cal->set(UCAL_MINUTE, static_cast<int32_t>(reference / 60 % 60));
+        m_cal->set(UCAL_SECOND, static_cast<int32_t>(reference % 60));
+    }
     void Check(UErrorCode status) const
     {
         if (U_FAILURE(status))
@@ -220,8 +243,8 @@ bool Walk::PassesExceptions(int64_t utcStart)
 // after the end bound e: no later one could be found.
 class Expansion {
 public:
-    Expansion(const CRecurringInfo& rule, bool skipExceptions, int64_t duration)
-        : m_rule(rule), m_walk(rule, skipExceptions), m_duration(duration)
+    Expansion(const CRecurringInfo& rule, bool skipExceptions, int64_t v, int64_t duration)
+        : m_rule(rule), m_walk(rule, skipExceptions), m_duration(duration), m_reference(m_walk.TimeOfDay(v))
     {
     }
 
@@ -238,6 +261,19 @@ private:
         m.start = start;
         m.end = WrapAdd(start, m_duration);
     }
+    // The first candidate, given in the zone's local seconds. Taken back over
+    // the event's span it may fall before the series begins; no instance does.
+    // A 02:00 candidate on a day without 02:00 goes on to the next day's, as
+    // a day step would.
+    void StartFrom(RecurInstance& m, int64_t v, int64_t candidate, int64_t reference)
+    {
+        SetStart(m, std::max(v, m_walk.UtcZ(candidate)));
+        if (reference == kTwoAM) {
+            Cal cal(m_walk, m.start);
+            cal.KeepTime(reference);
+            SetStart(m, cal.Time());
+        }
+    }
     void StepDay(RecurInstance& m, int64_t reference)
     {
         Cal cal(m_walk, m.start);
@@ -246,9 +282,10 @@ private:
     }
     bool Passes(const RecurInstance& m) { return m_walk.PassesExceptions(m.start); }
     // Start of the first candidate day for the window start w, from the
-    // event's own day span; monthlyShift picks the monthly form of the test
-    // for events over more than one day.
-    int64_t Candidate(int64_t v, int64_t u, int64_t w, int64_t reference, bool monthlyShift);
+    // event's own day span. An event over more than one day is looked for
+    // from its span before w, so that an instance begun on an earlier day
+    // (in the week before, for a weekly rule) and still running is found.
+    int64_t Candidate(int64_t v, int64_t u, int64_t w, int64_t reference);
     void AlignWeekdays(RecurInstance& m);
     int32_t AlignDayOfMonth(RecurInstance& m);
     bool DayOfMonthMatches(const Cal& cal) const;
@@ -256,9 +293,11 @@ private:
     const CRecurringInfo& m_rule;
     Walk m_walk;
     int64_t m_duration;
+    // The event's time of day in the zone; the alignments step days at it.
+    int64_t m_reference;
 };
 
-int64_t Expansion::Candidate(int64_t v, int64_t u, int64_t w, int64_t reference, bool monthlyShift)
+int64_t Expansion::Candidate(int64_t v, int64_t u, int64_t w, int64_t reference)
 {
     Cal calV(m_walk, v);
     Cal calU(m_walk, u);
@@ -267,18 +306,20 @@ int64_t Expansion::Candidate(int64_t v, int64_t u, int64_t w, int64_t reference,
     const int64_t base = m_walk.DayStart(w) + reference;
     if (s == t)
         return base;
-    if (t - s <= kDay)
+    // The span in whole days: a day on which the clocks change has 23 or 25
+    // hours, and the candidate must keep the event's time of day.
+    const int64_t days = t < s ? 0 : (t - s + kDay / 2) / kDay;
+    if (days <= 1)
         return base - kDay;
     Cal calW(m_walk, w);
-    const bool shift = monthlyShift ? calW.Midnight() > s : calW.Get(UCAL_DAY_OF_WEEK) > calV.Get(UCAL_DAY_OF_WEEK);
-    return shift ? base - (t - s) : base;
+    return calW.Midnight() > s ? base - days * kDay : base;
 }
 
 void Expansion::AlignWeekdays(RecurInstance& m)
 {
     const uint32_t weekdays = m_rule.GetWeekdayMask();
     const uint32_t weeks = m_rule.GetWeekOfMonthMask();
-    const int64_t reference = m_walk.TimeOfDay(m.start);
+    const int64_t reference = m_reference;
     if (weekdays != kAllWeekdays) {
         Cal cal(m_walk, m.start);
         while (!cal.DayIn(weekdays) && m_walk.Spend())
@@ -330,7 +371,7 @@ bool Expansion::DayOfMonthMatches(const Cal& cal) const
 
 int32_t Expansion::AlignDayOfMonth(RecurInstance& m)
 {
-    const int64_t reference = m_walk.TimeOfDay(m.start);
+    const int64_t reference = m_reference;
     Cal cal(m_walk, m.start);
     while (!DayOfMonthMatches(cal) && m_walk.Spend())
         cal.DayStep(reference);
@@ -369,6 +410,8 @@ void Expansion::Daily(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t
                     cal.Add(UCAL_DATE, 1);
                     cal.Add(UCAL_HOUR_OF_DAY, -1);
                     count();
+                } else {
+                    cal.KeepTime(reference);
                 }
             }
             SetStart(m, cal.Time());
@@ -378,7 +421,7 @@ void Expansion::Daily(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t
     Cal calV(m_walk, v);
     Cal calU(m_walk, u);
     const int64_t base = m_walk.DayStart(w) + reference;
-    SetStart(m, m_walk.UtcZ(calV.Get(UCAL_DATE) == calU.Get(UCAL_DATE) ? base : base - kDay));
+    StartFrom(m, v, calV.Get(UCAL_DATE) == calU.Get(UCAL_DATE) ? base : base - kDay, reference);
     if (!Overlaps(m, w, e))
         StepDay(m, reference);
     AlignWeekdays(m);
@@ -406,7 +449,7 @@ void Expansion::Weekly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_
                     cal.Add(UCAL_HOUR_OF_DAY, -1);
                 } else {
                     cal.Add(UCAL_DATE, skip);
-                    cal.KeepTwoAM(reference);
+                    cal.KeepTime(reference);
                 }
             } else {
                 cal.DayStep(reference);
@@ -415,7 +458,7 @@ void Expansion::Weekly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_
         }
         return;
     }
-    SetStart(m, m_walk.UtcZ(Candidate(v, u, w, reference, false)));
+    StartFrom(m, v, Candidate(v, u, w, reference), reference);
     if (!Overlaps(m, w, e))
         StepDay(m, reference);
     AlignWeekdays(m);
@@ -436,6 +479,7 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
         while (!(m.end > w && Passes(m)) && m.start < e && m_walk.Spend()) {
             cal.Set(UCAL_DATE, 1);
             cal.Add(UCAL_MONTH, interval);
+            cal.RestoreTime(m_reference);
             SetStart(m, cal.Time());
             if (byWeekday)
                 AlignWeekdays(m);
@@ -445,12 +489,14 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
         return;
     }
     const int64_t reference = m_walk.TimeOfDay(v);
-    SetStart(m, m_walk.UtcZ(Candidate(v, u, w, reference, true)));
+    StartFrom(m, v, Candidate(v, u, w, reference), reference);
     if (!Overlaps(m, w, e))
         StepDay(m, reference);
     int32_t back = AlignDayOfMonth(m);
     const bool weekdaysOnly = m_rule.GetWeekdayMask() == kWeekdaysOnly;
-    while (((weekdaysOnly && m.end < w) || !Passes(m)) && m.start < e && m_walk.Spend()) {
+    // A weekend move may take the instance back to end at or before w: then
+    // it is not in the window, and the walk goes on from the day moved from.
+    while (((weekdaysOnly && m.end <= w) || !Passes(m)) && m.start < e && m_walk.Spend()) {
         Cal cal(m_walk, m.start);
         cal.Add(UCAL_DATE, back);
         cal.DayStep(reference);
@@ -473,6 +519,7 @@ void Expansion::Yearly(RecurInstance& m, int64_t w, int64_t e)
         cal.Add(UCAL_YEAR, years);
         if (leapDay && cal.Get(UCAL_MONTH) == UCAL_FEBRUARY && cal.IsLeapYear())
             cal.Set(UCAL_DATE, 29);
+        cal.RestoreTime(m_reference);
         back = 0;
         if (weekdaysOnly) {
             const int32_t day = cal.Get(UCAL_DAY_OF_WEEK);
@@ -637,7 +684,7 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
     RecurInstance m{v, u};
     const auto inCalendar = [](int64_t t) { return t >= kFirstCalendarSecond && t < kEndCalendarSecond; };
     if (m_type >= daily && m_type <= yearly && CanExpand() && inCalendar(v) && inCalendar(u) && inCalendar(w)) {
-        Expansion expansion(*this, skipExceptions, duration);
+        Expansion expansion(*this, skipExceptions, v, duration);
         const bool byWeekday = m_weekdayMask != 0 && m_weekOfMonthMask != 0;
         switch (m_type) {
         case daily:

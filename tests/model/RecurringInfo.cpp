@@ -198,6 +198,92 @@ TEST_P(RecurrenceInZone, TwoOClockSkipsTheSpringForwardDay)
     }
 }
 
+TEST_P(RecurrenceInZone, TwoOClockFromAWindowOpeningOnTheSpringForwardDay)
+{
+    // A week view opening on the Sunday the clocks spring forward: that day
+    // has no 02:00 and no instance, Monday and Tuesday keep 02:00.
+    struct Expected {
+        const char* zone;
+        int64_t day;
+        bool springs;
+    } table[] = {
+        {"UTC", Wall(2026, 3, 8), false},
+        {"America/New_York", Wall(2026, 3, 8), true},
+        {"Europe/Berlin", Wall(2026, 3, 29), true},
+    };
+    for (const auto& t : table) {
+        if (Zone() != t.zone)
+            continue;
+        const int64_t start = Wall(2026, 3, 2, 2);
+        const int64_t monday = t.day + 86400 + 7200;
+        const int64_t tuesday = monday + 86400;
+        struct Case {
+            Rule rule;
+            int64_t from;
+            std::vector<int64_t> starts;
+        } cases[] = {
+            {{CRecurringInfo::daily, 1, 127}, t.day, {monday, tuesday}},
+            {{CRecurringInfo::daily, 1, 127}, t.day + 4 * 3600, {monday, tuesday}},
+            {{CRecurringInfo::daily, 0, 62}, t.day, {monday, tuesday}},
+            {{CRecurringInfo::weekly, 1, 127}, t.day + 4 * 3600, {monday, tuesday}},
+            {{CRecurringInfo::weekly, 1, 62}, t.day, {monday, tuesday}},
+        };
+        for (auto& c : cases) {
+            if (!t.springs && c.from == t.day && c.rule.weekdays == 127)
+                c.starts.insert(c.starts.begin(), t.day + 7200);
+            EXPECT_EQ(WalkStarts(Make(c.rule), start, start + 1800, c.from, tuesday + 3600), c.starts)
+                << t.zone << " type " << c.rule.type << " mask " << c.rule.weekdays << " from " << c.from;
+        }
+    }
+}
+
+TEST_P(RecurrenceInZone, TimeInTheSkippedHourReturnsAfterTheSpringForwardDay)
+{
+    // 02:30 does not exist on the spring-forward day (the instance starts at
+    // 03:30 there); the days after it are at 02:30 again, however the walk
+    // steps over that day.
+    struct Zoned {
+        const char* zone;
+        int64_t day;  // the spring-forward day of 2026
+    } table[] = {
+        {"UTC", Wall(2026, 3, 8)},
+        {"America/New_York", Wall(2026, 3, 8)},
+        {"Europe/Berlin", Wall(2026, 3, 29)},
+    };
+    for (const auto& t : table) {
+        if (Zone() != t.zone)
+            continue;
+        const int64_t before = t.day - 6 * 86400 + 9000;  // a Monday, 02:30
+        const int64_t year = 365 * 86400;
+        struct Case {
+            const char* name;
+            Rule rule;
+            int64_t start, from, to;
+        } cases[] = {
+            {"daily", {CRecurringInfo::daily, 1, 127}, before, before, t.day + 10 * 86400},
+            {"every weekday", {CRecurringInfo::daily, 0, 62}, before, before, t.day + 10 * 86400},
+            {"every other day", {CRecurringInfo::daily, 2, 127}, before, before, t.day + 30 * 86400},
+            {"weekly Sunday and Monday", {CRecurringInfo::weekly, 1, 3}, before, before, t.day + 30 * 86400},
+            {"every other week, Sunday and Monday", {CRecurringInfo::weekly, 2, 3}, before - 7 * 86400,
+             before - 7 * 86400, t.day + 60 * 86400},
+            {"yearly", {CRecurringInfo::yearly, 1, 0, 0, 31, Wall(2031, 1, 1)}, t.day - year + 9000,
+             t.day - year, t.day + 3 * year},
+        };
+        for (const auto& c : cases) {
+            const auto starts = WalkStarts(Make(c.rule), c.start, c.start + 1800, c.from, c.to);
+            EXPECT_GT(starts.size(), 2u) << c.name;
+            bool after = false;
+            for (int64_t start : starts) {
+                const bool springDay = start - start % 86400 == t.day;
+                after = after || start > t.day;
+                if (!springDay)
+                    EXPECT_EQ(start % 86400, 9000) << t.zone << " " << c.name << " " << start;
+            }
+            EXPECT_TRUE(after) << c.name;
+        }
+    }
+}
+
 TEST_P(RecurrenceInZone, WalkEndsAtTheLimitAndAtUntil)
 {
     const CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127, 0, 31, Wall(2026, 1, 12, 10)});
@@ -238,6 +324,102 @@ TEST_P(RecurrenceInZone, EventOverSeveralDaysIsFoundFromInsideIt)
     const int64_t start = Wall(2026, 1, 5, 9);
     EXPECT_EQ(WalkStarts(rule, start, Wall(2026, 1, 7, 9), Wall(2026, 1, 6), Wall(2026, 1, 20)),
               (std::vector<int64_t>{start, Wall(2026, 1, 12, 9), Wall(2026, 1, 19, 9)}));
+}
+
+TEST_P(RecurrenceInZone, EventOverTheWeekendIsFoundOnEveryDayItCovers)
+{
+    // Weekly on Saturday 20:00 to Monday 08:00, and weekly on Thursday 20:00
+    // to Tuesday 08:00: an instance runs on into the next week, so the days
+    // after Sunday must still find the instance that began the week before.
+    struct Case {
+        const char* name;
+        uint32_t weekdays;
+        int64_t start, end;
+        int64_t from, to;
+        std::vector<int64_t> starts;
+    } cases[] = {
+        {"Saturday to Monday, seen on Sunday", 1u << 6, Wall(2026, 1, 3, 20), Wall(2026, 1, 5, 8),
+         Wall(2026, 1, 11), Wall(2026, 1, 12), {Wall(2026, 1, 10, 20)}},
+        {"Saturday to Monday, seen on Monday", 1u << 6, Wall(2026, 1, 3, 20), Wall(2026, 1, 5, 8),
+         Wall(2026, 1, 12), Wall(2026, 1, 13), {Wall(2026, 1, 10, 20)}},
+        {"Saturday to Monday, seen on Monday after it ends", 1u << 6, Wall(2026, 1, 3, 20), Wall(2026, 1, 5, 8),
+         Wall(2026, 1, 12, 9), Wall(2026, 1, 13), {}},
+        {"Thursday to Tuesday, seen from Monday", 1u << 4, Wall(2026, 1, 8, 20), Wall(2026, 1, 13, 8),
+         Wall(2026, 1, 19), Wall(2026, 1, 23), {Wall(2026, 1, 15, 20), Wall(2026, 1, 22, 20)}},
+    };
+    for (const auto& c : cases) {
+        const CRecurringInfo rule = Make({CRecurringInfo::weekly, 1, c.weekdays});
+        EXPECT_EQ(WalkStarts(rule, c.start, c.end, c.from, c.to), c.starts) << c.name;
+    }
+}
+
+TEST_P(RecurrenceInZone, NoInstanceStartsBeforeTheSeries)
+{
+    // Events over more than one day are looked for from their span before
+    // the window; that must not reach back before the event itself.
+    using R = CRecurringInfo;
+    struct Case {
+        const char* name;
+        Rule rule;
+        int64_t start, end;
+        int64_t from, to;
+        std::vector<int64_t> starts;
+    } cases[] = {
+        {"daily, 23:00 to 23:30 the next day", {R::daily, 1, 127}, Wall(2026, 1, 1, 23), Wall(2026, 1, 2, 23, 30),
+         Wall(2026, 1, 1, 23), Wall(2026, 1, 4),
+         {Wall(2026, 1, 1, 23), Wall(2026, 1, 2, 23), Wall(2026, 1, 3, 23)}},
+        {"weekly Saturday and Monday, Monday to Thursday, from the Tuesday", {R::weekly, 1, 1u << 6 | 1u << 1},
+         Wall(2026, 1, 5, 9), Wall(2026, 1, 8, 9), Wall(2026, 1, 6), Wall(2026, 1, 20),
+         {Wall(2026, 1, 5, 9), Wall(2026, 1, 10, 9), Wall(2026, 1, 12, 9), Wall(2026, 1, 17, 9)}},
+        {"weekly Friday and Saturday, Saturday to Monday, from the Sunday", {R::weekly, 1, 1u << 6 | 1u << 5},
+         Wall(2026, 1, 3, 20), Wall(2026, 1, 5, 8), Wall(2026, 1, 4), Wall(2026, 1, 12),
+         {Wall(2026, 1, 3, 20), Wall(2026, 1, 9, 20), Wall(2026, 1, 10, 20)}},
+        {"monthly on the 1st and 15th, three days, from the 16th", {R::monthly, 0, 0, 1u | 1u << 14, 0},
+         Wall(2026, 1, 15, 9), Wall(2026, 1, 18, 9), Wall(2026, 1, 16), Wall(2026, 3, 1),
+         {Wall(2026, 1, 15, 9), Wall(2026, 2, 1, 9), Wall(2026, 2, 15, 9)}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WalkStarts(Make(c.rule), c.start, c.end, c.from, c.to), c.starts) << c.name;
+        RecurInstance m;
+        Make(c.rule).GetPreviousInstance(c.start, c.end, c.starts[1], m);
+        EXPECT_EQ(m.start, c.starts[0]) << c.name;
+    }
+}
+
+TEST_P(RecurrenceInZone, WeekendMoveBackEndingAtTheWindowStartIsPassed)
+{
+    // The 31st, weekends excluded, 23:00 to midnight: Saturday 31 January
+    // moves back to Friday the 30th, which ends just as a window opening on
+    // the Saturday begins. The walk must go on to the months after.
+    const CRecurringInfo rule = Make({CRecurringInfo::monthly, 0, 62, 1u << 30, 0});
+    const int64_t start = Wall(2026, 1, 30, 23);
+    EXPECT_EQ(WalkStarts(rule, start, start + 3600, Wall(2026, 1, 31), Wall(2026, 4, 1)),
+              (std::vector<int64_t>{Wall(2026, 2, 27, 23), Wall(2026, 3, 31, 23)}));
+}
+
+TEST(Recurrence, EventFromTheDayTheClocksGoBackKeepsItsTimeOfDay)
+{
+    // Weekly on Sunday 22:00 to Monday 01:00, from the Sunday the clocks go
+    // back: that day has 25 hours, and the later instances still start at
+    // 22:00 whichever weekday the window opens on.
+    struct Case {
+        const char* zone;
+        int64_t start;
+    } cases[] = {
+        {"America/New_York", Wall(2026, 11, 1, 22)},
+        {"Europe/Berlin", Wall(2026, 10, 25, 22)},
+    };
+    for (const auto& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        const CRecurringInfo rule = Make({CRecurringInfo::weekly, 1, 1u << 0});
+        const int64_t week = 7 * 86400;
+        for (int64_t opensAfter : {int64_t{3}, int64_t{7}}) {
+            const int64_t from = c.start - 22 * 3600 + opensAfter * 86400;
+            EXPECT_EQ(WalkStarts(rule, c.start, c.start + 3 * 3600, from, c.start + 3 * week),
+                      (std::vector<int64_t>{c.start + week, c.start + 2 * week}))
+                << c.zone << " window opening " << opensAfter << " days on";
+        }
+    }
 }
 
 TEST(Recurrence, DaysAreCountedInTheRulesZone)

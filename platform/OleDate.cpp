@@ -8,7 +8,9 @@ namespace {
 constexpr int64_t kSecondsPerDay = 86400;
 // Days from 1899-12-30 to 1970-01-01.
 constexpr int64_t kEpochOffsetDays = 25569;
-constexpr double kMinDate = -657434.0;  // 0100-01-01
+// 0100-01-01 00:00. Its later hours lie below it (-657434.5 is 12:00), so
+// the whole day down to -657435, excluded, is valid.
+constexpr double kMinDate = -657434.0;
 constexpr double kMaxDate = 2958466.0;  // 10000-01-01, excluded
 
 int64_t DaysSinceEpoch(int year, unsigned month, unsigned day)
@@ -40,7 +42,7 @@ bool SystemTimeToOleDate(const SystemTime& time, OleDate& out)
 
 bool OleDateToSystemTime(OleDate date, SystemTime& out)
 {
-    if (!(date >= kMinDate && date < kMaxDate)) {
+    if (!(date > kMinDate - 1.0 && date < kMaxDate)) {
         return false;
     }
     int64_t days = static_cast<int64_t>(std::trunc(date));

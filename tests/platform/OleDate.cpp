@@ -35,6 +35,8 @@ const OleCase kCases[] = {
     {Make(2010, 1, 1, 12), 5, 40179.5},
     {Make(2012, 2, 29, 6, 30, 0), 3, 40968.0 + 6.5 / 24},
     {Make(100, 1, 1), 5, -657434.0},
+    {Make(100, 1, 1, 12), 5, -657434.5},  // the first day's later hours lie below its midnight
+    {Make(100, 1, 1, 23, 59, 59), 5, -657434.0 - 86399.0 / 86400},
     {Make(9999, 12, 31, 23, 59, 59), 5, 2958465.0 + 86399.0 / 86400},
 };
 
@@ -105,7 +107,8 @@ TEST(OleDate, RefusesFieldsOutOfRange)
 TEST(OleDate, RefusesDatesOutsideTheValidSpan)
 {
     const double bad[] = {
-        -657434.0 - 1e-6,
+        -657435.0,
+        -657435.0 - 0.5,
         2958466.0,
         std::numeric_limits<double>::quiet_NaN(),
         std::numeric_limits<double>::infinity(),

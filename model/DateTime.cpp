@@ -113,19 +113,50 @@ bool FieldsToUtcSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, 
     return ReadInstant(*calendar, utc);
 }
 
+// A calendar on the wall clock itself: GMT reads local seconds as they
+// stand, so a value in an hour that a spring-forward change skips keeps its
+// time of day through the steps as well (the zone's calendar would first move
+// it on by the lost hour).
+std::unique_ptr<icu::Calendar> NewWallCalendar(int64_t localSeconds)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::getGMT()->clone(), status);
+    if (U_FAILURE(status)) {
+        return nullptr;
+    }
+    calendar->setTime(ToMillis(localSeconds), status);
+    if (U_FAILURE(status)) {
+        return nullptr;
+    }
+    return calendar;
+}
+
+// The wall-clock result of a step, settled on the default zone's clock: a
+// time the clock skips moves on by the lost hour, as the zone's calendar
+// moves it; any other time stays.
+bool ReadWall(const icu::Calendar& calendar, int64_t& localSeconds)
+{
+    int64_t wall = 0;
+    if (!ReadInstant(calendar, wall)) {
+        return false;
+    }
+    localSeconds = UtcToLocalSeconds(LocalToUtcSeconds(wall));
+    return true;
+}
+
 void AddField(int64_t& value, UCalendarDateFields field, int32_t count)
 {
-    auto calendar = NewCalendar();
-    if (!calendar || !SetLocal(*calendar, value)) {
+    auto calendar = NewWallCalendar(value);
+    if (!calendar) {
         return;
     }
     UErrorCode status = U_ZERO_ERROR;
     calendar->add(field, count, status);
-    int64_t utc = 0;
-    if (U_FAILURE(status) || !ReadInstant(*calendar, utc)) {
+    int64_t result = 0;
+    if (U_FAILURE(status) || !ReadWall(*calendar, result)) {
         return;
     }
-    value = UtcToLocalSeconds(utc);
+    value = result;
 }
 
 std::string ToUtf8(const icu::UnicodeString& text, size_t maxBytes)
@@ -289,34 +320,30 @@ void CDateTime::AddYears(int32_t count)
 
 CDateTime CDateTime::FirstDayOfMonth() const
 {
-    auto calendar = NewCalendar();
-    if (!calendar || !SetLocal(*calendar, value)) {
+    auto calendar = NewWallCalendar(value);
+    if (!calendar) {
         return *this;
     }
     calendar->set(UCAL_DATE, 1);
-    int64_t utc = 0;
-    if (!ReadInstant(*calendar, utc)) {
-        return *this;
-    }
-    // Not GetZoneOffsetAt: it reads an instant of 0 as "now".
-    return CDateTime(UtcToLocalSeconds(utc));
+    int64_t result = 0;
+    return ReadWall(*calendar, result) ? CDateTime(result) : *this;
 }
 
 CDateTime CDateTime::LastDayOfMonth() const
 {
-    auto calendar = NewCalendar();
-    if (!calendar || !SetLocal(*calendar, value)) {
+    auto calendar = NewWallCalendar(value);
+    if (!calendar) {
         return *this;
     }
     UErrorCode status = U_ZERO_ERROR;
     calendar->set(UCAL_DATE, 1);
     calendar->add(UCAL_MONTH, 1, status);
     calendar->add(UCAL_DATE, -1, status);
-    int64_t utc = 0;
-    if (U_FAILURE(status) || !ReadInstant(*calendar, utc)) {
+    int64_t result = 0;
+    if (U_FAILURE(status) || !ReadWall(*calendar, result)) {
         return *this;
     }
-    return CDateTime(UtcToLocalSeconds(utc));
+    return CDateTime(result);
 }
 
 std::tm* CDateTime::ToTm(std::tm* target) const

@@ -53,8 +53,10 @@ public:
 
     // Keeps the day and sets the time of day, counted from local midnight.
     void SetTimeOfDay(int32_t hours, int32_t minutes, int32_t seconds);
-    // Calendar steps; the time of day stays (also across a daylight-saving
-    // change) and a day past the end of a shorter month becomes its last day.
+    // Calendar steps on the wall clock; the time of day stays (also across a
+    // daylight-saving change, and from a time in an hour the clock skips) and
+    // a day past the end of a shorter month becomes its last day. A result in
+    // a skipped hour moves on by the lost time.
     void AddDays(int32_t count);
     void AddWeeks(int32_t count);
     void AddMonths(int32_t count);

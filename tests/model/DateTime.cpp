@@ -179,6 +179,18 @@ TEST_P(ZonedDateTime, CalendarStepsKeepTheTimeOfDay)
         {Wall(1969, 12, 31, 6), Days, 1, Wall(1970, 1, 1, 6)},
         {Wall(2010, 3, 1, 9), Weeks, 2, Wall(2010, 3, 15, 9)},
         {Wall(2010, 3, 15, 9), Weeks, -3, Wall(2010, 2, 22, 9)},
+        {Wall(2010, 12, 28, 10), Weeks, 1, Wall(2011, 1, 4, 10)},
+        {Wall(2011, 1, 3, 10), Weeks, -1, Wall(2010, 12, 27, 10)},
+        {Wall(2010, 12, 31, 23, 59, 59), Days, 1, Wall(2011, 1, 1, 23, 59, 59)},
+        {Wall(2010, 12, 31, 10), Months, 2, Wall(2011, 2, 28, 10)},
+        // From a time in the hour a spring-forward change skips (New York's,
+        // then Berlin's): the next day has that hour, and the step keeps it.
+        {Wall(2010, 3, 14, 2, 30), Days, 1, Wall(2010, 3, 15, 2, 30)},
+        {Wall(2010, 3, 14, 2, 30), Days, -1, Wall(2010, 3, 13, 2, 30)},
+        {Wall(2010, 3, 14, 2, 30), Weeks, 1, Wall(2010, 3, 21, 2, 30)},
+        {Wall(2010, 3, 14, 2, 30), Months, 1, Wall(2010, 4, 14, 2, 30)},
+        {Wall(2010, 3, 28, 2, 30), Days, 1, Wall(2010, 3, 29, 2, 30)},
+        {Wall(2010, 3, 28, 2, 30), Years, -1, Wall(2009, 3, 28, 2, 30)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " step " << c.step << " by " << c.count);
@@ -205,6 +217,11 @@ TEST_P(ZonedDateTime, FirstAndLastDayOfMonth)
     EXPECT_EQ(CDateTime(Wall(2010, 3, 14, 17, 45)).FirstDayOfMonth().value, Wall(2010, 3, 1, 17, 45));
     EXPECT_EQ(CDateTime(Wall(2010, 10, 31, 12)).FirstDayOfMonth().value, Wall(2010, 10, 1, 12));
     EXPECT_EQ(CDateTime(Wall(1965, 2, 10, 12)).LastDayOfMonth().value, Wall(1965, 2, 28, 12));
+    // A time in the hour New York's or Berlin's clocks skip keeps its time of day.
+    EXPECT_EQ(CDateTime(Wall(2010, 3, 14, 2, 30)).FirstDayOfMonth().value, Wall(2010, 3, 1, 2, 30));
+    EXPECT_EQ(CDateTime(Wall(2010, 3, 14, 2, 30)).LastDayOfMonth().value, Wall(2010, 3, 31, 2, 30));
+    EXPECT_EQ(CDateTime(Wall(2010, 3, 28, 2, 30)).FirstDayOfMonth().value, Wall(2010, 3, 1, 2, 30));
+    EXPECT_EQ(CDateTime(Wall(2010, 3, 28, 2, 30)).LastDayOfMonth().value, Wall(2010, 3, 31, 2, 30));
 }
 
 TEST_P(ZonedDateTime, ToTmFillsTheRuntimeFields)
@@ -258,6 +275,12 @@ TEST_P(ZonedDateTime, OleDatesRoundTrip)
         EXPECT_EQ(CDateTime::FromOleDate(ole, back), c.value);
         EXPECT_EQ(back, c.value);
     }
+
+    // The first valid day: its hours after midnight lie below -657434.
+    COleDateTime first;
+    CDateTime::ToOleDate(MakeLocalSeconds(100, 1, 1, 12, 0, 0), first);
+    EXPECT_EQ(first.status, OleDateStatus::Valid);
+    EXPECT_DOUBLE_EQ(first.date, -657434.5);
 
     COleDateTime outside;
     CDateTime::ToOleDate(Wall(10000, 1, 1), outside);

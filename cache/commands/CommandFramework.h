@@ -112,7 +112,9 @@ inline void Put(IDVector& ids, int32_t id) { ids.push_back(static_cast<uint32_t>
 
 // Transacted ID-list query: every row's id goes into the caller's container
 // (a set: ascending, each once; a vector: in statement order). The result is
-// that of the open; the walk's own end or failure is not reported.
+// that of the open, or the failure of a row fetch: the statement only runs as
+// its rows are fetched, and a container left short must not reach the deletes
+// queued after the query.
 template <class A, class C, int32_t A::*Id>
 class CIDListQuery : public CTransactedCommand<A> {
 public:
@@ -122,9 +124,9 @@ public:
     {
         HRESULT hr = this->Open(session);
         if (FAILED(hr)) return hr;
-        for (HRESULT row = this->MoveFirst(); row == S_OK; row = this->MoveNext())
-            cmddetail::Put(*m_ids, this->*Id);
-        return hr;
+        HRESULT row = this->MoveFirst();
+        for (; row == S_OK; row = this->MoveNext()) cmddetail::Put(*m_ids, this->*Id);
+        return FAILED(row) ? row : hr;
     }
 
 private:

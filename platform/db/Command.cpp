@@ -38,23 +38,45 @@ void CParamBinder::Check(int rc)
     if (rc != SQLITE_OK && m_rc == SQLITE_OK) m_rc = rc;
 }
 
-void CParamBinder::Bind(int32_t& v) { Check(sqlite3_bind_int(m_stmt, ++m_index, v)); }
-void CParamBinder::Bind(int16_t& v) { Check(sqlite3_bind_int(m_stmt, ++m_index, v)); }
-void CParamBinder::Bind(double& v) { Check(sqlite3_bind_double(m_stmt, ++m_index, v)); }
-void CParamBinder::Bind(DbBool v) { Check(sqlite3_bind_int(m_stmt, ++m_index, v.value ? -1 : 0)); }
+// After a failure nothing more is bound: a later bind that succeeds would
+// replace the connection's error text with "not an error".
+bool CParamBinder::Next()
+{
+    ++m_index;
+    return m_rc == SQLITE_OK;
+}
+
+void CParamBinder::Bind(int32_t& v)
+{
+    if (Next()) Check(sqlite3_bind_int(m_stmt, m_index, v));
+}
+void CParamBinder::Bind(int16_t& v)
+{
+    if (Next()) Check(sqlite3_bind_int(m_stmt, m_index, v));
+}
+void CParamBinder::Bind(double& v)
+{
+    if (Next()) Check(sqlite3_bind_double(m_stmt, m_index, v));
+}
+void CParamBinder::Bind(DbBool v)
+{
+    if (Next()) Check(sqlite3_bind_int(m_stmt, m_index, v.value ? -1 : 0));
+}
 
 void CParamBinder::Bind(DbNullable v)
 {
+    if (!Next()) return;
     if (v.status == DBSTATUS_S_ISNULL)
-        Check(sqlite3_bind_null(m_stmt, ++m_index));
+        Check(sqlite3_bind_null(m_stmt, m_index));
     else
-        Check(sqlite3_bind_int(m_stmt, ++m_index, v.value));
+        Check(sqlite3_bind_int(m_stmt, m_index, v.value));
 }
 
 void CParamBinder::BindText(const char* text, size_t size)
 {
+    if (!Next()) return;
     size_t n = BoundedTextLength(text, size);
-    Check(sqlite3_bind_text(m_stmt, ++m_index, text, static_cast<int>(n), SQLITE_STATIC));
+    Check(sqlite3_bind_text(m_stmt, m_index, text, static_cast<int>(n), SQLITE_STATIC));
 }
 
 void CColumnReader::Read(int32_t& v) { v = sqlite3_column_int(m_stmt, m_column++); }

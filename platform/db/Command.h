@@ -75,6 +75,7 @@ public:
 
 private:
     void BindText(const char* text, size_t size);
+    bool Next();
     void Check(int rc);
 
     sqlite3_stmt* m_stmt;

@@ -107,6 +107,54 @@ TEST(NextID, AFailedFetchIsReportedAndHandsOutNoID)
     EXPECT_EQ(label.LabelID, 0);
 }
 
+// Interrupts one statement, found by its text, once it runs; every other
+// statement of the connection goes on.
+struct StatementTrap {
+    sqlite3* handle;
+    const char* text;
+};
+
+int InterruptTrapped(void* arg)
+{
+    auto* trap = static_cast<StatementTrap*>(arg);
+    for (sqlite3_stmt* s = sqlite3_next_stmt(trap->handle, nullptr); s; s = sqlite3_next_stmt(trap->handle, s))
+        if (sqlite3_stmt_busy(s) && std::strcmp(sqlite3_sql(s), trap->text) == 0) return 1;
+    return 0;
+}
+
+// The query opens fine and fails on its first fetch: the name delete that
+// queued it must fail as a whole, not go on with an empty list of events.
+TEST(IDListQuery, AFetchThatFailsFailsTheTransactionInsteadOfLeavingTheListShort)
+{
+    CacheTestDb db;
+    const int32_t name = 2;
+    db.Exec("INSERT INTO Resources VALUES (2, 'a', NULL, 0, 0, '', 0, 0, '', 0, NULL)");
+    auto first = NewEvent(0, name, kNine, kNine + 60);
+    first->Attendees = {{name, 0, 0}};
+    ASSERT_EQ(InsertEvent(db, *first), S_OK);
+    auto second = NewEvent(0, name, kNine, kNine + 60);
+    std::strcpy(second->EventUniqueID, "second");
+    ASSERT_EQ(InsertEvent(db, *second), S_OK);
+
+    IDSet events;
+    CEventsIDByResourceID ownedIDs(&events);
+    ownedIDs.ResourceID = name;
+    CDeleteAttendeesByEventsID attendees(&events);
+    CDeleteEventByEventsID owned(&events);
+    CDeleteResourceByResourceID resource(name);
+    StatementTrap trap{db.Source().Handle(), CEventsIDByResourceID::Accessor::CommandText()};
+    sqlite3_progress_handler(trap.handle, 1, InterruptTrapped, &trap);
+    HRESULT hr = RunTransaction(db.Session(), {&ownedIDs, &attendees, &owned, &resource});
+    sqlite3_progress_handler(trap.handle, 0, nullptr, nullptr);
+
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_NE(db.Session().ErrorDescription().find("interrupt"), std::string::npos)
+        << db.Session().ErrorDescription();
+    EXPECT_EQ(db.Ints("SELECT EventID FROM Events ORDER BY EventID"), (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Resources WHERE ResourceID = 2"), 1);
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Attendees"), 1);
+}
+
 TEST(NextID, NoIDBeyondTheLargest32BitValue)
 {
     CacheTestDb db;

@@ -228,6 +228,21 @@ TEST_F(Session, FailuresCarryTheProvidersTextAndAnOleDbCode)
     EXPECT_EQ(ds.ErrorDescription(), "no such table: Missing");
 }
 
+// Binding goes on past a failing parameter no further, so the text kept is
+// that of the parameter that failed, not the success of a later one.
+TEST_F(Session, AParameterThatFailsToBindIsReportedWithItsOwnText)
+{
+    sqlite3_limit(ds.Handle(), SQLITE_LIMIT_LENGTH, 2);
+    CCommand<InsertAccessor> cmd;
+    cmd.ID = 1;
+    std::strcpy(cmd.Name, "abc");  // longer than the limit; Flag and Ref follow it
+    cmd.Flag = 1;
+    EXPECT_EQ(cmd.Open(session), DB_E_DATAOVERFLOW);
+    EXPECT_EQ(ds.ErrorDescription(), "string or blob too big");
+    sqlite3_limit(ds.Handle(), SQLITE_LIMIT_LENGTH, 1'000'000);
+    EXPECT_EQ(cmd.Open(session), S_OK);
+}
+
 TEST(TextCut, CutsOnACharacterBoundaryAndAlwaysTerminates)
 {
     struct Case {

@@ -459,7 +459,8 @@ void DataDesc::MakeRecord()
 
 int32_t DataDesc::CountListItems() const
 {
-    Walker walker(m_data, m_size, false);
+    // A record is a list of keyed items: its items are counted too.
+    Walker walker(m_data, m_size, m_type == kDescRecord);
     int32_t count = 0;
     while (walker.Next())
         ++count;

@@ -120,6 +120,7 @@ public:
     void MakeList();
     void MakeRecord();
 
+    // The items of a list, or of a record.
     int32_t CountListItems() const;
     // index counts from 1.
     int32_t GetListItem(int32_t index, uint32_t wantedType, DataDesc& target) const;

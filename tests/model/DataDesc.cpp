@@ -375,6 +375,23 @@ TEST(DataDesc, RecordLookups)
     EXPECT_EQ(rec.DeleteRecordItem(FourCC("none")), kDescRecordNoKey);
 }
 
+TEST(DataDesc, CountListItemsCountsRecordItems)
+{
+    DataDesc rec;
+    Load(rec, kDescRecord, RecordFixture());
+    EXPECT_EQ(rec.CountListItems(), 2);
+    // Items after a header length above 24 are found where it says.
+    Bytes bytes = RecordFixture();
+    bytes[11] = 28;
+    bytes.insert(bytes.begin() + 24, {0xEE, 0xEE, 0xEE, 0xEE});
+    Load(rec, kDescRecord, bytes);
+    EXPECT_EQ(rec.CountListItems(), 2);
+    ASSERT_EQ(rec.DeleteRecordItem(FourCC("pnam")), kDescOk);
+    EXPECT_EQ(rec.CountListItems(), 1);
+    rec.MakeRecord();
+    EXPECT_EQ(rec.CountListItems(), 0);
+}
+
 TEST(DataDesc, RecordTextIsCutToTheBuffer)
 {
     DataDesc rec;

@@ -2,7 +2,6 @@
 #include "platform/Registry.h"
 
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -45,13 +44,23 @@ bool AsciiEqualIgnoringCase(const std::string& a, const std::string& b)
            });
 }
 
-// Unicode case folding, as the registry compares names; bytes that are not
-// UTF-8 compare as they are, so that two such names never fold together.
+// Letter case only, as the registry compares names: one character against one
+// (simple case folding), so "Maße" and "Masse" or "ﬁle" and "file" stay two
+// names. Bytes that are not UTF-8 compare as they are, so that two such names
+// never fold together.
 bool NamesEqual(const std::string& a, const std::string& b)
 {
     if (AsciiEqualIgnoringCase(a, b)) return true;
     if (!IsValidUtf8(a) || !IsValidUtf8(b)) return false;
-    return icu::UnicodeString::fromUTF8(a).caseCompare(icu::UnicodeString::fromUTF8(b), U_FOLD_CASE_DEFAULT) == 0;
+    const auto la = static_cast<int32_t>(a.size()), lb = static_cast<int32_t>(b.size());
+    int32_t i = 0, j = 0;
+    while (i < la && j < lb) {
+        UChar32 x, y;
+        U8_NEXT(a.data(), i, la, x);
+        U8_NEXT(b.data(), j, lb, y);
+        if (x != y && u_foldCase(x, U_FOLD_CASE_DEFAULT) != u_foldCase(y, U_FOLD_CASE_DEFAULT)) return false;
+    }
+    return i == la && j == lb;
 }
 
 const char* KindText(RegistryKind kind)

@@ -10,9 +10,10 @@
 // Tests point a hive at a folder of their own with SetRegistryRoot.
 //
 // Values keep their kind (DWORD, SZ, QWORD), the letter case of their name and
-// their creation order; names compare without letter case (Unicode case
-// folding; a name that is not UTF-8 compares by its bytes, ASCII letters
-// folded), as the registry does. Changes are kept in memory until Flush, which writes the whole file at
+// their creation order; names compare without letter case (simple Unicode
+// case folding, one character against one, so "Maße" and "Masse" differ; a
+// name that is not UTF-8 compares by its bytes, ASCII letters folded), as the
+// registry does. Changes are kept in memory until Flush, which writes the whole file at
 // once (temporary file in the same folder, fsync, then rename) with mode 0600;
 // missing folders are made with mode 0700.
 //

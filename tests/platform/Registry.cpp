@@ -175,6 +175,34 @@ TEST_F(RegistryTest, NamesIgnoreCaseButKeepTheirCaseAndPlace)
     EXPECT_EQ(key->Values()[0].name, "\xC3\x84rger");
 }
 
+TEST_F(RegistryTest, NamesThatDifferBeyondLetterCaseAreTwoValues)
+{
+    // Maße / Masse, \uFB01le / file, Stra\u1E9Ee / STRASSE: equal only under full case folding.
+    const std::string file = "QuendraRegistry 1\n"
+                             "dword\tMa\xC3\x9F" "e\t1\n"
+                             "dword\tMasse\t2\n"
+                             "dword\t\xEF\xAC\x81le\t3\n"
+                             "dword\tfile\t4\n"
+                             "dword\tStra\xE1\xBA\x9E" "e\t5\n"
+                             "dword\tSTRASSE\t6\n";
+    WriteFile(OptionsFile(), file);
+    auto key = CRegistryKey::Open(RegistryHive::CurrentUser, kKey, false);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(key->Values().size(), 6u);
+    EXPECT_EQ(key->GetDword("MASSE"), 2u);
+    EXPECT_EQ(key->GetDword("FILE"), 4u);
+    EXPECT_EQ(key->GetDword("stra\xC3\x9F" "e"), 5u);  // ẞ and ß are one letter in two cases
+    EXPECT_EQ(key->GetDword("strasse"), 6u);
+
+    key->SetDword("MA\xE1\xBA\x9E" "E", 7);  // MAẞE: the case of Maße
+    key->SetDword("masse", 8);
+    ASSERT_EQ(key->Values().size(), 6u);
+    EXPECT_EQ(key->Values()[0].dword, 7u);
+    EXPECT_EQ(key->Values()[1].dword, 8u);
+    EXPECT_FALSE(key->DeleteValue("Mase"));
+    EXPECT_EQ(key->DeleteValues(RegistryKind::Dword), 6u);
+}
+
 TEST_F(RegistryTest, CorruptFileIsReportedAndLeftAlone)
 {
     const std::string cases[] = {

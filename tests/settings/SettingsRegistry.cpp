@@ -256,6 +256,19 @@ TEST_F(SettingsRegistryTest, ListSectionsFindAndReplaceOnlyTheirType)
     EXPECT_EQ(ReadSection("GuestList"), kHeader + "sz\tnote\tkeep me\n");
 }
 
+TEST_F(SettingsRegistryTest, ListNamesThatDifferBeyondLetterCaseAreKeptApart)
+{
+    IntSettingsTable guests{"GuestList", SettingsKind::Bool, SettingsSaveForm::All, "BOOL"};
+    guests.AddWithDefault(1, "Masse");
+    guests.AddWithDefault(1, "Ma\xC3\x9F" "e");  // Maße
+    EXPECT_TRUE(guests.Save());
+    EXPECT_EQ(ReadSection("GuestList"), kHeader + "dword\tMasse\t1\ndword\tMa\xC3\x9F" "e\t1\n");
+
+    IntSettingsTable loaded{"GuestList", SettingsKind::Bool, SettingsSaveForm::All, "BOOL"};
+    EXPECT_TRUE(loaded.LoadList());
+    EXPECT_EQ(loaded.ListNames(), guests.ListNames());
+}
+
 TEST_F(SettingsRegistryTest, SectionNamesAndDeletionByTypeName)
 {
     WriteSection("Find", kHeader + "dword\tNotes\t1\nsz\tSearch0\ta\nsz\tSearch1\tb\ndword\tDescription\t0\n");

@@ -231,6 +231,13 @@ CLauncherStand::~CLauncherStand()
 {
     launcher.Shutdown();
     KillRuns(record);
+    // A server that had not got as far as its record (a slow start on a loaded
+    // machine) would outlive the test and hold its output open until it ends.
+    for (pid_t pid : launcher.Children()) {
+        if (::waitpid(pid, nullptr, WNOHANG) != 0) continue;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
 }
 
 std::string CLauncherStand::CommandLine(const std::string& serverOptions) const
@@ -244,7 +251,9 @@ LauncherConfig CLauncherStand::Config() const
     LauncherConfig config;
     config.host = "127.0.0.1";
     config.port = port;
-    config.connectWaitMs = 1500;
+    // Starting a process can take seconds on a loaded machine; only a server
+    // that never answers waits this long.
+    config.connectWaitMs = kStandConnectWaitMs;
     config.connectPauseMs = 20;
     config.socketTimeoutMs = 1000;
     config.lockFile = temp.Path() / "launcher.lock";

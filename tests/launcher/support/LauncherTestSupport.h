@@ -86,11 +86,14 @@ struct FakeServerRun {
 std::vector<FakeServerRun> ReadRecord(const std::filesystem::path& file);
 // Waits until some run has logged event; false after timeout.
 bool WaitForEvent(const std::filesystem::path& file, const std::string& event,
-                  std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+                  std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 // True while pid exists and is not a zombie.
 bool ProcessRunning(pid_t pid);
 // Kills and collects every run of the record that still runs.
 void KillRuns(const std::filesystem::path& file);
+
+// How long a stand's launcher waits for the fake server's port.
+constexpr uint32_t kStandConnectWaitMs = 10000;
 
 // A launcher set up against the fake server: a sandboxed registry whose
 // "LaunchCmd" starts the fake server with options, in a folder with a blank

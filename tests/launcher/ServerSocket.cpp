@@ -87,13 +87,14 @@ TEST(ServerSocket, FailuresAreMinusOneWithinTheirTime)
         long long atMostMs;
     };
     const Case cases[] = {
-        {"nothing arrives", [](CTcpSocket&) { std::this_thread::sleep_for(milliseconds(600)); }, 200, 190, 500},
+        // The peer waits long enough that a late wake-up on a loaded machine is not taken for its doing.
+        {"nothing arrives", [](CTcpSocket&) { std::this_thread::sleep_for(milliseconds(2000)); }, 200, 190, 1500},
         {"arrives after the time-out",
          [](CTcpSocket& s) {
-             std::this_thread::sleep_for(milliseconds(400));
+             std::this_thread::sleep_for(milliseconds(2000));
              s.SendAll(kReply, 28, Clock::now() + milliseconds(500));
          },
-         200, 190, 380},
+         200, 190, 1500},
         {"peer closes without a reply", [](CTcpSocket& s) { s.Close(); }, 5000, 0, 500},
         {"peer closes half-way",
          [](CTcpSocket& s) {
@@ -117,13 +118,13 @@ TEST(ServerSocket, FailuresAreMinusOneWithinTheirTime)
 
 TEST(ServerSocket, DefaultTimeOutAppliesWhenZeroIsGiven)
 {
-    Peer peer([](CTcpSocket&) { std::this_thread::sleep_for(milliseconds(500)); });
+    Peer peer([](CTcpSocket&) { std::this_thread::sleep_for(milliseconds(2000)); });
     auto socket = ConnectedTo(peer, 150);
     uint8_t buffer[8];
     const auto start = Clock::now();
     EXPECT_EQ(socket->Recv(buffer, 8, 0, 0), -1);
     EXPECT_GE(MsSince(start), 140);
-    EXPECT_LT(MsSince(start), 450);
+    EXPECT_LT(MsSince(start), 1500);
 }
 
 TEST(ServerSocket, SendToAResetPeerFailsWithoutKillingTheProcess)

@@ -25,14 +25,19 @@ long long MsSince(Clock::time_point start)
     return std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
 }
 
-// A peer on 127.0.0.1 that accepts one connection and runs a script on it.
+// A peer on 127.0.0.1 that accepts one connection and runs a script on it
+// once the client has sent its ready byte (ConnectedTo): a script that resets
+// the connection at once could otherwise fail the client's connect, which may
+// still be completing when the accept returns.
 class Peer {
 public:
     explicit Peer(std::function<void(CTcpSocket&)> script)
         : m_listener(CTcpListener::Listen("127.0.0.1", 0)),
           m_thread([this, script = std::move(script)] {
-              CTcpSocket socket = m_listener.Accept(Clock::now() + milliseconds(3000));
-              if (socket.IsOpen()) script(socket);
+              CTcpSocket socket = m_listener.Accept(Clock::now() + milliseconds(5000));
+              uint8_t ready = 0;
+              if (socket.IsOpen() && socket.RecvAll(&ready, 1, Clock::now() + milliseconds(5000)) == NetStatus::Ok)
+                  script(socket);
           })
     {
     }
@@ -50,6 +55,8 @@ std::unique_ptr<CServerSocket> ConnectedTo(const Peer& peer, uint32_t defaultTim
     socket->SetAddress("127.0.0.1", peer.Port());
     socket->SetDefaultTimeout(defaultTimeoutMs);
     EXPECT_TRUE(socket->Connect());
+    const uint8_t ready = 0;
+    EXPECT_EQ(socket->Send(&ready, 1, 0, 0), 1);
     return socket;
 }
 

@@ -259,15 +259,15 @@ std::string CLauncherStand::CommandLine(const std::string& serverOptions) const
 
 LauncherConfig CLauncherStand::MakeConfig(const std::function<void(LauncherConfig&)>& adjust) const
 {
-    LauncherConfig config;
-    config.host = "127.0.0.1";
-    config.port = port;
+    LauncherConfig settings;
+    settings.host = "127.0.0.1";
+    settings.port = port;
     // Starting a process can take seconds on a loaded machine; only a server
     // that never answers waits this long.
-    config.connectWaitMs = kStandConnectWaitMs;
-    config.connectPauseMs = 20;
-    config.socketTimeoutMs = 1000;
-    config.lockFile = temp.Path() / "launcher.lock";
-    if (adjust) adjust(config);
-    return config;
+    settings.connectWaitMs = kStandConnectWaitMs;
+    settings.connectPauseMs = 20;
+    settings.socketTimeoutMs = 1000;
+    settings.lockFile = temp.Path() / "launcher.lock";
+    if (adjust) adjust(settings);
+    return settings;
 }

@@ -73,6 +73,8 @@ public:
     const std::string& Name() const { return m_name; }
     const std::string& CommandLine() const { return m_commandLine; }
     const std::string& Directory() const { return m_directory; }
+    // Server processes started and not yet collected.
+    const std::vector<pid_t>& Children() const { return m_children; }
 
 private:
     void ReadValue(const char* valueName, std::string& field);

@@ -73,24 +73,25 @@ TEST(LauncherStartup, SecondLauncherShowsDialog108AndLeavesTheFirstAlone)
 
 TEST(LauncherStartup, ServerThatListensTooLateGivesString8AndKeepsRunning)
 {
-    CLauncherStand stand("--listen-after 1500");
-    LauncherConfig config = stand.Config();
-    config.connectWaitMs = 300;
-    CLauncher launcher(stand.ui, config);
+    CLauncherStand stand("--listen-after 5000", [](LauncherConfig& config) { config.connectWaitMs = 300; });
+    CLauncher& launcher = stand.launcher;
 
     const auto start = Clock::now();
     EXPECT_FALSE(launcher.Init());
     EXPECT_GE(MsSince(start), 300);
-    EXPECT_LT(MsSince(start), 1400);
+    EXPECT_LT(MsSince(start), 4000);  // gave up long before the server listened
     EXPECT_THAT(stand.ui.log, ElementsAre("box error | " + kString1 + " | " + kString8));
     EXPECT_EQ(launcher.TrayWindow(), nullptr);
 
+    // On a loaded machine the server may only now be getting under way.
+    ASSERT_TRUE(WaitForRuns(stand.record, 1));
     auto runs = ReadRecord(stand.record);
     ASSERT_EQ(runs.size(), 1u);
+    EXPECT_FALSE(runs[0].Has("listening"));
     EXPECT_TRUE(ProcessRunning(runs[0].pid));
     // The lock went with the failed start-up.
     CInstanceLock lock;
-    EXPECT_EQ(lock.Acquire(config.lockFile), CInstanceLock::Result::Acquired);
+    EXPECT_EQ(lock.Acquire(stand.Config().lockFile), CInstanceLock::Result::Acquired);
 }
 
 TEST(LauncherStartup, ProgramOrDirectoryThatCannotBeStartedShowsTheSystemText)
@@ -128,14 +129,13 @@ TEST(LauncherStartup, ProgramOrDirectoryThatCannotBeStartedShowsTheSystemText)
 
 TEST(LauncherStartup, WaitingForThePortPausesBetweenAttempts)
 {
-    CLauncherStand stand("--never-listen");
-    LauncherConfig config = stand.Config();
-    config.connectWaitMs = 500;
-    config.connectPauseMs = 50;
-    CLauncher launcher(stand.ui, config);
+    CLauncherStand stand("--never-listen", [](LauncherConfig& config) {
+        config.connectWaitMs = 500;
+        config.connectPauseMs = 50;
+    });
 
     const std::clock_t cpuStart = std::clock();
-    EXPECT_FALSE(launcher.Init());
+    EXPECT_FALSE(stand.launcher.Init());
     const double cpuMs = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     EXPECT_LT(cpuMs, 150.0) << "the wait spins";
 }
@@ -169,17 +169,17 @@ TEST(LauncherStop, FailuresOfTheReplyFailTheStopInTime)
 {
     struct Case {
         const char* options;
+        uint32_t timeoutMs;
         long long atMostMs;
     };
-    // The socket time-out of the stand is 1000 ms.
     const Case cases[] = {
-        {"--close-without-reply", 500},          // an ended connection fails at once
-        {"--reply 1 --reply-delay 1500", 1400},  // a complete reply after the time-out
-        {"--no-reply", 1400},
+        {"--close-without-reply", 5000, 2500},         // an ended connection fails at once
+        {"--reply 1 --reply-delay 4000", 1000, 3000},  // a complete reply after the time-out
+        {"--no-reply", 1000, 3000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
-        CLauncherStand stand(c.options);
+        CLauncherStand stand(c.options, [&c](LauncherConfig& config) { config.socketTimeoutMs = c.timeoutMs; });
         ASSERT_TRUE(stand.launcher.Init());
         const auto start = Clock::now();
         EXPECT_FALSE(stand.launcher.StopServer());

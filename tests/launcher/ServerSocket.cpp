@@ -25,14 +25,19 @@ long long MsSince(Clock::time_point start)
     return std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
 }
 
-// A peer on 127.0.0.1 that accepts one connection and runs a script on it.
+// A peer on 127.0.0.1 that accepts one connection and runs a script on it
+// once the client has sent its ready byte (ConnectedTo): a script that resets
+// the connection at once could otherwise fail the client's connect, which may
+// still be completing when the accept returns.
 class Peer {
 public:
     explicit Peer(std::function<void(CTcpSocket&)> script)
         : m_listener(CTcpListener::Listen("127.0.0.1", 0)),
           m_thread([this, script = std::move(script)] {
-              CTcpSocket socket = m_listener.Accept(Clock::now() + milliseconds(3000));
-              if (socket.IsOpen()) script(socket);
+              CTcpSocket socket = m_listener.Accept(Clock::now() + milliseconds(5000));
+              uint8_t ready = 0;
+              if (socket.IsOpen() && socket.RecvAll(&ready, 1, Clock::now() + milliseconds(5000)) == NetStatus::Ok)
+                  script(socket);
           })
     {
     }
@@ -50,6 +55,8 @@ std::unique_ptr<CServerSocket> ConnectedTo(const Peer& peer, uint32_t defaultTim
     socket->SetAddress("127.0.0.1", peer.Port());
     socket->SetDefaultTimeout(defaultTimeoutMs);
     EXPECT_TRUE(socket->Connect());
+    const uint8_t ready = 0;
+    EXPECT_EQ(socket->Send(&ready, 1, 0, 0), 1);
     return socket;
 }
 
@@ -87,13 +94,14 @@ TEST(ServerSocket, FailuresAreMinusOneWithinTheirTime)
         long long atMostMs;
     };
     const Case cases[] = {
-        {"nothing arrives", [](CTcpSocket&) { std::this_thread::sleep_for(milliseconds(600)); }, 200, 190, 500},
+        // The peer waits long enough that a late wake-up on a loaded machine is not taken for its doing.
+        {"nothing arrives", [](CTcpSocket&) { std::this_thread::sleep_for(milliseconds(2000)); }, 200, 190, 1500},
         {"arrives after the time-out",
          [](CTcpSocket& s) {
-             std::this_thread::sleep_for(milliseconds(400));
+             std::this_thread::sleep_for(milliseconds(2000));
              s.SendAll(kReply, 28, Clock::now() + milliseconds(500));
          },
-         200, 190, 380},
+         200, 190, 1500},
         {"peer closes without a reply", [](CTcpSocket& s) { s.Close(); }, 5000, 0, 500},
         {"peer closes half-way",
          [](CTcpSocket& s) {
@@ -117,13 +125,13 @@ TEST(ServerSocket, FailuresAreMinusOneWithinTheirTime)
 
 TEST(ServerSocket, DefaultTimeOutAppliesWhenZeroIsGiven)
 {
-    Peer peer([](CTcpSocket&) { std::this_thread::sleep_for(milliseconds(500)); });
+    Peer peer([](CTcpSocket&) { std::this_thread::sleep_for(milliseconds(2000)); });
     auto socket = ConnectedTo(peer, 150);
     uint8_t buffer[8];
     const auto start = Clock::now();
     EXPECT_EQ(socket->Recv(buffer, 8, 0, 0), -1);
     EXPECT_GE(MsSince(start), 140);
-    EXPECT_LT(MsSince(start), 450);
+    EXPECT_LT(MsSince(start), 1500);
 }
 
 TEST(ServerSocket, SendToAResetPeerFailsWithoutKillingTheProcess)

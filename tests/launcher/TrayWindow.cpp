@@ -260,6 +260,8 @@ TEST_F(TrayTest, CancelledSessionEndStartsAStoppedServerAgain)
     ASSERT_TRUE(tray->OnQueryEndSession());
     ASSERT_TRUE(Launcher().IsStopped());
     ASSERT_TRUE(WaitForEvent(stand->record, "exit"));
+    // The server comes up again as slowly as on a loaded machine.
+    NextCommandLine(stand->CommandLine("--start-delay 2000"));
     tray->OnEndSession(false);
     EXPECT_FALSE(Launcher().IsStopped());
     EXPECT_TRUE(Launcher().IsConnected());

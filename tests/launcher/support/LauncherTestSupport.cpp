@@ -196,6 +196,16 @@ bool WaitForEvent(const std::filesystem::path& file, const std::string& event, s
     }
 }
 
+bool WaitForRuns(const std::filesystem::path& file, size_t count, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (ReadRecord(file).size() >= count) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 bool ProcessRunning(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -216,11 +226,12 @@ void KillRuns(const std::filesystem::path& file)
     }
 }
 
-CLauncherStand::CLauncherStand(const std::string& serverOptions)
+CLauncherStand::CLauncherStand(const std::string& serverOptions, const std::function<void(LauncherConfig&)>& adjust)
     : record(temp.Path() / "record.txt"),
       serverDir(temp.Path() / "server dir"),
       port(FreePort()),
-      launcher(ui, Config())
+      config(MakeConfig(adjust)),
+      launcher(ui, config)
 {
     std::filesystem::create_directory(serverDir);
     registry.SetString(RegistryHive::CurrentUser, "LaunchCmd", CommandLine(serverOptions));
@@ -231,6 +242,13 @@ CLauncherStand::~CLauncherStand()
 {
     launcher.Shutdown();
     KillRuns(record);
+    // A server that had not got as far as its record (a slow start on a loaded
+    // machine) would outlive the test and hold its output open until it ends.
+    for (pid_t pid : launcher.Children()) {
+        if (::waitpid(pid, nullptr, WNOHANG) != 0) continue;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
 }
 
 std::string CLauncherStand::CommandLine(const std::string& serverOptions) const
@@ -239,14 +257,17 @@ std::string CLauncherStand::CommandLine(const std::string& serverOptions) const
            serverOptions;
 }
 
-LauncherConfig CLauncherStand::Config() const
+LauncherConfig CLauncherStand::MakeConfig(const std::function<void(LauncherConfig&)>& adjust) const
 {
-    LauncherConfig config;
-    config.host = "127.0.0.1";
-    config.port = port;
-    config.connectWaitMs = 1500;
-    config.connectPauseMs = 20;
-    config.socketTimeoutMs = 1000;
-    config.lockFile = temp.Path() / "launcher.lock";
-    return config;
+    LauncherConfig settings;
+    settings.host = "127.0.0.1";
+    settings.port = port;
+    // Starting a process can take seconds on a loaded machine; only a server
+    // that never answers waits this long.
+    settings.connectWaitMs = kStandConnectWaitMs;
+    settings.connectPauseMs = 20;
+    settings.socketTimeoutMs = 1000;
+    settings.lockFile = temp.Path() / "launcher.lock";
+    if (adjust) adjust(settings);
+    return settings;
 }

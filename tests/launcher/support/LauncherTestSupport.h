@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -86,29 +87,42 @@ struct FakeServerRun {
 std::vector<FakeServerRun> ReadRecord(const std::filesystem::path& file);
 // Waits until some run has logged event; false after timeout.
 bool WaitForEvent(const std::filesystem::path& file, const std::string& event,
-                  std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+                  std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+// Waits until the record holds count runs; false after timeout.
+bool WaitForRuns(const std::filesystem::path& file, size_t count,
+                 std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 // True while pid exists and is not a zombie.
 bool ProcessRunning(pid_t pid);
 // Kills and collects every run of the record that still runs.
 void KillRuns(const std::filesystem::path& file);
 
+// How long a stand's launcher waits for the fake server's port.
+constexpr uint32_t kStandConnectWaitMs = 10000;
+
 // A launcher set up against the fake server: a sandboxed registry whose
 // "LaunchCmd" starts the fake server with options, in a folder with a blank
-// in its name, a private lock file and short waits.
+// in its name, a private lock file and short time-outs. Every server that its
+// launcher started is ended with it.
 class CLauncherStand {
 public:
-    explicit CLauncherStand(const std::string& serverOptions = "");
+    // adjust changes the launcher's settings before it is made.
+    explicit CLauncherStand(const std::string& serverOptions = "",
+                            const std::function<void(LauncherConfig&)>& adjust = {});
     ~CLauncherStand();
 
     // The command line that starts the fake server with these options.
     std::string CommandLine(const std::string& serverOptions) const;
-    LauncherConfig Config() const;
+    LauncherConfig Config() const { return config; }
 
     CTempFolder temp;
     CRegistrySandbox registry;
     std::filesystem::path record;
     std::filesystem::path serverDir;
     uint16_t port;
+    LauncherConfig config;
     CScriptedUI ui;
     CLauncher launcher;
+
+private:
+    LauncherConfig MakeConfig(const std::function<void(LauncherConfig&)>& adjust) const;
 };

@@ -238,6 +238,14 @@ bool Walk::PassesExceptions(int64_t utcStart)
     return true;
 }
 
+// Whether an instance reaches the window that starts at w: it ends after w,
+// or it has no length and starts at w, so that a 9:00-9:00 event is found
+// from 9:00 (walks go on from an instance's end plus one second).
+bool Reaches(const RecurInstance& m, int64_t w)
+{
+    return m.end > w || (m.end == m.start && m.start == w);
+}
+
 // The expansion of one GetInstances call; all times UTC seconds. Candidates
 // only move forward, so every search stops once a candidate starts at or
 // after the end bound e: no later one could be found.
@@ -255,7 +263,7 @@ public:
     void Yearly(RecurInstance& m, int64_t w, int64_t e);
 
 private:
-    static bool Overlaps(const RecurInstance& m, int64_t w, int64_t e) { return m.start < e && m.end > w; }
+    static bool Overlaps(const RecurInstance& m, int64_t w, int64_t e) { return m.start < e && Reaches(m, w); }
     void SetStart(RecurInstance& m, int64_t start) const
     {
         m.start = start;
@@ -397,7 +405,7 @@ void Expansion::Daily(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t
     const int64_t reference = m_walk.TimeOfDay(v);
     if (step != 0 && step != 1) {
         Cal cal(m_walk, m.start);
-        while (!(m.end > w && Passes(m)) && m.start < e && m_walk.Spend()) {
+        while (!(Reaches(m, w) && Passes(m)) && m.start < e && m_walk.Spend()) {
             int32_t left = step;
             const auto count = [&] {
                 if (!(weekdaysOnly && cal.IsWeekend()))
@@ -439,7 +447,7 @@ void Expansion::Weekly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_
         const uint32_t weekdays = m_rule.GetWeekdayMask();
         const int32_t skip = 7 * step - 7;  // CanExpand keeps this in range
         Cal cal(m_walk, m.start);
-        while (!(m.end > w && cal.DayIn(weekdays) && Passes(m)) && m.start < e && m_walk.Spend()) {
+        while (!(Reaches(m, w) && cal.DayIn(weekdays) && Passes(m)) && m.start < e && m_walk.Spend()) {
             if (cal.Get(UCAL_DAY_OF_WEEK) == UCAL_SATURDAY) {
                 // Weeks run Sunday to Saturday: from the end of one, on to
                 // the Sunday of the week step weeks later.
@@ -476,7 +484,7 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
         // The calendar steps from the first of each month, whatever the
         // alignment did to the instance.
         Cal cal(m_walk, m.start);
-        while (!(m.end > w && Passes(m)) && m.start < e && m_walk.Spend()) {
+        while (!(Reaches(m, w) && Passes(m)) && m.start < e && m_walk.Spend()) {
             cal.Set(UCAL_DATE, 1);
             cal.Add(UCAL_MONTH, interval);
             cal.RestoreTime(m_reference);
@@ -496,7 +504,7 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
     const bool weekdaysOnly = m_rule.GetWeekdayMask() == kWeekdaysOnly;
     // A weekend move may take the instance back to end at or before w: then
     // it is not in the window, and the walk goes on from the day moved from.
-    while (((weekdaysOnly && m.end <= w) || !Passes(m)) && m.start < e && m_walk.Spend()) {
+    while (((weekdaysOnly && !Reaches(m, w)) || !Passes(m)) && m.start < e && m_walk.Spend()) {
         Cal cal(m_walk, m.start);
         cal.Add(UCAL_DATE, back);
         cal.DayStep(reference);
@@ -514,7 +522,7 @@ void Expansion::Yearly(RecurInstance& m, int64_t w, int64_t e)
     // A 29 February event falls on the 28th in other years and returns to the
     // 29th in leap years.
     const bool leapDay = cal.Get(UCAL_MONTH) == UCAL_FEBRUARY && cal.Get(UCAL_DATE) == 29;
-    while (!(m.end > w && Passes(m)) && m.start < e && m_walk.Spend()) {
+    while (!(Reaches(m, w) && Passes(m)) && m.start < e && m_walk.Spend()) {
         cal.Add(UCAL_DATE, back);
         cal.Add(UCAL_YEAR, years);
         if (leapDay && cal.Get(UCAL_MONTH) == UCAL_FEBRUARY && cal.IsLeapYear())
@@ -707,7 +715,7 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
         if (expansion.GetWalk().Failed())
             return false;
     }
-    const bool found = m.start < e && m.end > w;
+    const bool found = m.start < e && Reaches(m, w);
     instance.start = UtcToLocalSeconds(m.start);
     instance.end = UtcToLocalSeconds(m.end);
     return found;

@@ -170,6 +170,30 @@ TEST_P(RecurrenceInZone, SkipFlagIgnoresExceptionDates)
               (std::vector<int64_t>{Wall(2026, 1, 8, 10), Wall(2026, 1, 9, 10), Wall(2026, 1, 10, 10)}));
 }
 
+TEST_P(RecurrenceInZone, EventsWithoutLengthAreFound)
+{
+    using R = CRecurringInfo;
+    const int64_t nine = Wall(2026, 1, 5, 9);  // a Monday
+    struct Case {
+        const char* name;
+        Rule rule;
+        int64_t from, to;
+        std::vector<int64_t> starts;
+    } cases[] = {
+        {"single event from before it", {}, Wall(2026, 1, 5), Wall(2026, 1, 6), {nine}},
+        {"single event from its own start", {}, nine, Wall(2026, 1, 6), {nine}},
+        {"single event from just after it", {}, nine + 1, Wall(2026, 1, 6), {}},
+        {"daily from the series start", {R::daily, 1, 127}, nine, Wall(2026, 1, 7, 23),
+         {nine, Wall(2026, 1, 6, 9), Wall(2026, 1, 7, 9)}},
+        {"weekly from a later occurrence's start", {R::weekly, 1, 0b0000010}, Wall(2026, 1, 12, 9), Wall(2026, 1, 20),
+         {Wall(2026, 1, 12, 9), Wall(2026, 1, 19, 9)}},
+        {"monthly on day 5", {R::monthly, 0, 127, 1u << 4}, nine, Wall(2026, 3, 31), {nine, Wall(2026, 2, 5, 9), Wall(2026, 3, 5, 9)}},
+        {"yearly", {R::yearly, 1, 127}, nine, Wall(2028, 12, 31), {nine, Wall(2027, 1, 5, 9), Wall(2028, 1, 5, 9)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WalkStarts(Make(c.rule), nine, nine, c.from, c.to), c.starts) << c.name;
+}
+
 TEST_P(RecurrenceInZone, TwoOClockSkipsTheSpringForwardDay)
 {
     // The zone's spring-forward day and the instances around it.

@@ -232,6 +232,16 @@ TEST_F(ScheduleEventRenderingTest, DetailTextLabelsEveryField)
               "\r\nWebLink: http://w\r\n"
               "Room: 12\r\n"
               "Min People: 0\r\nMax People: 999\r\nMin Contacts: 0\r\nMax Contacts: 999\r\n");
+
+    // A recurring event describes its rule on the line of its own.
+    CRecurringInfo& rule = event->GetInfo().GetRecurrence();
+    rule.SetType(CRecurringInfo::daily);
+    rule.SetInterval(2);
+    rule.SetUntil(MakeLocalSeconds(2026, 2, 14, 10, 0, 0));
+    const std::string detail = event->GetDetailText();
+    EXPECT_NE(detail.find("\r\nRecurring: Every 2 weekdays until Saturday, February 14, 2026\r\nLabel:  None\r\n"),
+              std::string::npos)
+        << detail;
 }
 
 TEST_F(ScheduleEventRenderingTest, SummaryLeavesOutWhatTheEventLacks)

@@ -88,6 +88,49 @@ TEST_F(ScheduleEventRenderingTest, SimpleTexts)
     EXPECT_EQ(event->GetScheduledByText(), "");
 }
 
+TEST_F(ScheduleEventRenderingTest, TimeLinesFollowTheLocaleClock)
+{
+    LocaleValues twentyFour;
+    twentyFour.shortDate = "dd.MM.yyyy";
+    twentyFour.timeSeparator = ".";
+    twentyFour.timeFormat = "1";
+    struct Case {
+        bool twelveHour;
+        int64_t start, end;
+        const char* startText;
+        const char* endText;
+    };
+    const Case cases[] = {
+        {true, MakeLocalSeconds(2026, 1, 15, 0, 0, 0), MakeLocalSeconds(2026, 1, 15, 12, 30, 0),
+         "01/15/2026 12:00 AM", "01/15/2026 12:30 PM"},
+        // All day, and over several days: the end is its own date and time.
+        {true, MakeLocalSeconds(2026, 1, 15, 0, 0, 0), MakeLocalSeconds(2026, 1, 16, 0, 0, 0),
+         "01/15/2026 12:00 AM", "01/16/2026 12:00 AM"},
+        {true, MakeLocalSeconds(2026, 12, 31, 23, 5, 0), MakeLocalSeconds(2027, 1, 2, 13, 0, 0),
+         "12/31/2026 11:05 PM", "01/02/2027 01:00 PM"},
+        {false, MakeLocalSeconds(2026, 1, 15, 0, 0, 0), MakeLocalSeconds(2026, 1, 15, 12, 30, 0),
+         "15.01.2026 00.00", "15.01.2026 12.30"},
+        {false, MakeLocalSeconds(2026, 12, 31, 23, 5, 0), MakeLocalSeconds(2027, 1, 2, 13, 0, 0),
+         "31.12.2026 23.05", "02.01.2027 13.00"},
+    };
+    for (const Case& c : cases) {
+        if (c.twelveHour)
+            ResetLocaleValues();
+        else
+            SetLocaleValues(twentyFour);
+        ResetLocaleDateFormats();
+        event->GetInfo().SetTimes(c.start, c.end);
+        EXPECT_EQ(event->GetStartTimeText(), c.startText);
+        EXPECT_EQ(event->GetEndTimeText(), c.endText);
+        std::string display;
+        GetDataText(*event->CreateDataSource(), kDisplayTextClipFormat, display);
+        EXPECT_EQ(display, std::string("Quendra for Windows event.\r\nEvent title: Review, Start=") + c.startText +
+                               ", End=" + c.endText + "\r\n");
+    }
+    ResetLocaleValues();
+    ResetLocaleDateFormats();
+}
+
 TEST_F(ScheduleEventRenderingTest, LimitTextsShowDefaultsWhileOff)
 {
     CScheduleEventInfo& info = event->GetInfo();
@@ -113,6 +156,14 @@ TEST_F(ScheduleEventRenderingTest, NamesAreSortedAndMissingOnesAreEmpty)
     EXPECT_EQ(event->GetNamesText(), ", alice, carol");
     event->GetAttendees().clear();
     EXPECT_EQ(event->GetNamesText(), "");
+
+    // Bytes compare unsigned: a name beginning with a UTF-8 lead byte sorts
+    // after every ASCII one.
+    world.AddName(4, "\xC3\x89mile");
+    world.AddName(5, "zoe");
+    world.AddName(6, "bob");
+    event->GetAttendees() = {4, 5, kBob, 6};
+    EXPECT_EQ(event->GetNamesText(), "bob, bob, zoe, \xC3\x89mile");
 }
 
 TEST_F(ScheduleEventRenderingTest, LinkedContactsLeaveOutDeletedOnes)
@@ -181,6 +232,16 @@ TEST_F(ScheduleEventRenderingTest, DetailTextLabelsEveryField)
               "\r\nWebLink: http://w\r\n"
               "Room: 12\r\n"
               "Min People: 0\r\nMax People: 999\r\nMin Contacts: 0\r\nMax Contacts: 999\r\n");
+
+    // A recurring event describes its rule on the line of its own.
+    CRecurringInfo& rule = event->GetInfo().GetRecurrence();
+    rule.SetType(CRecurringInfo::daily);
+    rule.SetInterval(2);
+    rule.SetUntil(MakeLocalSeconds(2026, 2, 14, 10, 0, 0));
+    const std::string detail = event->GetDetailText();
+    EXPECT_NE(detail.find("\r\nRecurring: Every 2 weekdays until Saturday, February 14, 2026\r\nLabel:  None\r\n"),
+              std::string::npos)
+        << detail;
 }
 
 TEST_F(ScheduleEventRenderingTest, SummaryLeavesOutWhatTheEventLacks)
@@ -302,6 +363,28 @@ TEST_F(ScheduleEventRenderingTest, PasteWithoutTheEventFormatOrWithDamagedData)
     COleDataSource damaged;
     damaged.SetData(kEventClipFormat, bytes);
     EXPECT_THROW(CScheduleEvent::FromClipboardData(damaged), ArchiveError);
+}
+
+TEST_F(ScheduleEventRenderingTest, AnEventBlockCutAnywhereFailsAsDamaged)
+{
+    world.AddKeyword(8, 80, "Budget");
+    world.AddLabel(5, 50, "Holiday", 0, 0, 255);
+    event->GetInfo().SetKeywordID(8);
+    event->SetLabelID(5);
+    event->GetAttendees() = {kBob, kCarol};
+    event->GetLinkedContacts() = {40};
+    event->SetAgendaText("Bring slides");
+    event->GetInfo().GetRecurrence().SetType(CRecurringInfo::weekly);
+    event->GetInfo().GetRecurrence().SetInterval(1);
+    event->GetInfo().GetRecurrence().AddExceptionDate(event->GetInfo().GetStart() + 7 * 86400);
+    std::vector<uint8_t> bytes;
+    event->CreateDataSource()->GetData(kEventClipFormat, bytes);
+
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        COleDataSource cut;
+        cut.SetData(kEventClipFormat, std::vector<uint8_t>(bytes.begin(), bytes.begin() + n));
+        EXPECT_THROW(CScheduleEvent::FromClipboardData(cut), ArchiveError) << n << " of " << bytes.size();
+    }
 }
 
 TEST(QuoteExportFieldTest, DoublesQuotesInside)

@@ -221,6 +221,28 @@ TEST_F(ScheduleEventRowTest, EmptyOrDamagedBlobsLeaveNullDescriptors)
     }
 }
 
+TEST_F(ScheduleEventRowTest, LoadingReplacesTheChildListsOfAHeldEvent)
+{
+    auto row = Row();
+    row->Attendees = {ATTENDEESBASE{kBob, 0, 12}};
+    row->LinkedEvents = {LINKEDEVENTSBASE{41, 12}};
+    row->RecurExcepts = {RECUREXCEPTSBASE{Utc(10) + 2 * 86400, 12}, RECUREXCEPTSBASE{Utc(10) + 86400, 12}};
+
+    event->GetAttendees() = {kAlice, kBob};
+    event->SetReminderMark(kAlice, 1);
+    event->SetReminderMark(kBob, 1);
+    event->GetLinkedContacts() = {40};
+    event->GetInfo().GetRecurrence().AddExceptionDate(Local(10) + 5 * 86400);
+    event->FromEventRow(*row);
+
+    EXPECT_EQ(event->GetAttendees(), CIDList{kBob});
+    EXPECT_EQ(event->GetReminderMarks(), (std::map<int32_t, int16_t>{{kBob, 0}}));
+    EXPECT_EQ(event->GetLinkedContacts(), CIDList{41});
+    // In row order, in local time.
+    EXPECT_EQ(event->GetInfo().GetRecurrence().GetExceptionDates(),
+              (std::vector<int64_t>{Local(10) + 2 * 86400, Local(10) + 86400}));
+}
+
 TEST_F(ScheduleEventRowTest, MissingNamesFallBack)
 {
     auto row = Row();

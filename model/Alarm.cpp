@@ -501,7 +501,11 @@ void CAlarm::ComputeNextOccurrence(const CDateTime& eventStart, const CDateTime&
 {
     if (PendingAction == PA_Remove)
         return;
-    const CDateTime searchEnd = rule.GetType() != CRecurringInfo::none ? CDateTime(rule.GetUntil()) : eventEnd;
+    // A series runs until its last occurrence ends; that occurrence starts at
+    // the until time itself, so until alone would leave it out.
+    const CDateTime searchEnd = rule.GetType() != CRecurringInfo::none
+                                    ? CDateTime(rule.GetUntil() + (eventEnd.value - eventStart.value))
+                                    : eventEnd;
     int64_t searchStart = now.value;
     for (;;) {
         RecurInstance instance;

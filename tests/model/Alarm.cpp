@@ -454,6 +454,29 @@ TEST_F(AlarmTest, NextOccurrenceMovesOnToTheNextInstance)
     EXPECT_EQ(alarm.PendingAction, 2);
 }
 
+TEST_F(AlarmTest, LastOccurrenceOfASeriesReminds)
+{
+    // until carries the start's time of day: the last occurrence starts at it.
+    CRecurringInfo daily;
+    daily.SetType(CRecurringInfo::daily);
+    daily.SetWeekdayMask(127);
+    daily.SetInterval(1);
+    daily.SetTimeZoneID("Etc/GMT+5");
+    daily.SetUntil(kEventStart + 3 * 86400);
+    const CDateTime start(kEventStart), end(kEventStart + 3600);
+
+    CAlarm alarm;
+    alarm.PendingAction = 1;
+    alarm.ComputeNextOccurrence(start, end, daily, CDateTime(kEventStart + 2 * 86400 + 100));
+    EXPECT_EQ(alarm.PendingAction, 1);
+    EXPECT_EQ(alarm.EventOccurance, kEventStart + 3 * 86400);
+    EXPECT_EQ(alarm.NextOccurance, kEventStart + 3 * 86400 - 1800);
+    EXPECT_EQ(alarm.LastOccurance, kEventStart + 3 * 86400 + 3600);
+
+    alarm.ComputeNextOccurrence(start, end, daily, CDateTime(kEventStart + 3 * 86400 + 3601));
+    EXPECT_EQ(alarm.PendingAction, 2);
+}
+
 // ---------------------------------------------------------------- description
 
 TEST(AlarmDescription, Spans)

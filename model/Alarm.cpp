@@ -99,6 +99,30 @@ std::string ReminderTemplateOf(const CScheduleEvent& event)
            EscapeTemplateText(summary.substr(at + dateLine.size()));
 }
 
+// The clock time at which local is reached. A time that the spring-forward
+// change skips would be stored as the instant an hour after it (so a reminder
+// could fire after its event has begun); it is reached when the clock jumps.
+int64_t ReachedClockTime(int64_t local)
+{
+    const int64_t utc = LocalToUtcSeconds(local);
+    const int64_t readBack = UtcToLocalSeconds(utc);
+    if (readBack <= local)
+        return local;
+    // utc lies after the change and utc minus the gap before it: find the
+    // first second with the later offset.
+    const int64_t later = readBack - utc;
+    int64_t before = utc - (readBack - local);
+    int64_t after = utc;
+    while (after - before > 1) {
+        const int64_t mid = before + (after - before) / 2;
+        if (UtcToLocalSeconds(mid) - mid == later)
+            after = mid;
+        else
+            before = mid;
+    }
+    return UtcToLocalSeconds(after);
+}
+
 }  // namespace
 
 int64_t NextRepeatTime(int64_t first, int64_t limit, int64_t step, int64_t now)
@@ -517,7 +541,7 @@ void CAlarm::ComputeNextOccurrence(const CDateTime& eventStart, const CDateTime&
         const int64_t limit = instance.end + GetIgnoreAfterSeconds();
         const int64_t t = NextRepeatTime(instance.start - AdvanceNotice, limit, RepeatInterval, now.value);
         if (t != 0) {
-            NextOccurance = t;
+            NextOccurance = ReachedClockTime(t);
             LastOccurance = limit;
             return;
         }

@@ -477,6 +477,53 @@ TEST_F(AlarmTest, LastOccurrenceOfASeriesReminds)
     EXPECT_EQ(alarm.PendingAction, 2);
 }
 
+TEST_F(AlarmTest, FiringTimesAcrossDaylightSavingChanges)
+{
+    struct Case {
+        const char* zone;
+        int month, day, hour, minute;  // the event's start, local; it lasts an hour
+        int32_t notice, repeat;
+        int nowHour, nowMinute;  // on the event's day
+        int firesHour, firesMinute;
+    };
+    const Case cases[] = {
+        // Notice inside the skipped hour: fires when the clock jumps, before the event.
+        {"America/New_York", 3, 8, 3, 15, 1800, 0, 0, 0, 3, 0},
+        {"Europe/Berlin", 3, 29, 3, 15, 1800, 0, 0, 0, 3, 0},
+        {"Europe/Berlin", 3, 29, 3, 30, 5400, 0, 0, 0, 3, 0},
+        // A repeat inside the skipped hour, the same.
+        {"America/New_York", 3, 8, 3, 30, 7200, 1200, 1, 55, 3, 0},
+        // Lead times are clock spans otherwise.
+        {"America/New_York", 3, 8, 3, 15, 7200, 0, 0, 0, 1, 15},
+        {"Europe/Berlin", 3, 29, 4, 0, 1800, 0, 0, 0, 3, 30},
+        {"America/New_York", 11, 1, 2, 30, 3600, 0, 0, 0, 1, 30},
+        {"Europe/Berlin", 10, 25, 3, 30, 3600, 0, 0, 0, 2, 30},
+    };
+    for (const Case& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        const int64_t start = MakeLocalSeconds(2026, c.month, c.day, c.hour, c.minute, 0);
+        const int64_t fires = MakeLocalSeconds(2026, c.month, c.day, c.firesHour, c.firesMinute, 0);
+        const std::string what = std::string(c.zone) + " " + std::to_string(c.month) + "/" +
+                                 std::to_string(c.day) + " " + std::to_string(c.notice);
+
+        CAlarm alarm;
+        alarm.PendingAction = 1;
+        alarm.AdvanceNotice = c.notice;
+        alarm.RepeatInterval = c.repeat;
+        alarm.ComputeNextOccurrence(CDateTime(start), CDateTime(start + 3600), CRecurringInfo(),
+                                    CDateTime(MakeLocalSeconds(2026, c.month, c.day, c.nowHour, c.nowMinute, 0)));
+        EXPECT_EQ(alarm.NextOccurance, fires) << what;
+        EXPECT_LT(LocalToUtcSeconds(alarm.NextOccurance), LocalToUtcSeconds(start)) << what;
+
+        // Stored and read back it is the same time.
+        auto row = std::make_unique<AlarmRow>();
+        alarm.ToAlarmRow(*row);
+        CAlarm loaded;
+        loaded.FromAlarmRow(*row);
+        EXPECT_EQ(loaded.NextOccurance, fires) << what;
+    }
+}
+
 // ---------------------------------------------------------------- description
 
 TEST(AlarmDescription, Spans)

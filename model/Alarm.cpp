@@ -545,11 +545,14 @@ void CAlarm::ComputeNextOccurrence(const CDateTime& eventStart, const CDateTime&
             LastOccurance = limit;
             return;
         }
-        // An occurrence found overlaps the window, so the window moves on;
-        // the guard only keeps a rule that does not from looping.
-        if (limit < searchStart)
+        // Nothing left to fire for this occurrence: go on with the next one.
+        // Stepping past its end rather than past the limit keeps occurrences
+        // that begin inside its ignore-after time. An occurrence found
+        // overlaps the window, so the window moves on; the guard only keeps a
+        // rule that does not from looping.
+        if (instance.end < searchStart)
             break;
-        searchStart = limit + 1;
+        searchStart = instance.end + 1;
     }
     PendingAction = PA_Remove;
 }

@@ -524,6 +524,43 @@ TEST_F(AlarmTest, FiringTimesAcrossDaylightSavingChanges)
     }
 }
 
+TEST_F(AlarmTest, IgnoreAfterTimeSkipsNoOccurrence)
+{
+    // Daily, ignore-after one day: the next day's occurrence starts inside
+    // the first one's ignore-after time and still gets its reminder.
+    CRecurringInfo daily;
+    daily.SetType(CRecurringInfo::daily);
+    daily.SetWeekdayMask(127);
+    daily.SetInterval(1);
+    daily.SetTimeZoneID("Etc/GMT+5");
+    daily.SetUntil(kEventStart + 10 * 86400);
+    const CDateTime start(kEventStart), end(kEventStart + 3600);
+    struct Case {
+        int32_t repeat;
+        int64_t now;
+        int64_t occurrence, next;
+    };
+    const Case cases[] = {
+        // The notice of the first occurrence has passed.
+        {0, kEventStart + 100, kEventStart + 86400, kEventStart + 86400 - 1800},
+        // Its repeats go on until a day after its end.
+        {4 * 3600, kEventStart + 100, kEventStart, kEventStart - 1800 + 4 * 3600},
+        // Its next repeat would come after the limit: the next occurrence.
+        {2 * 86400, kEventStart + 1800, kEventStart + 86400, kEventStart + 86400 - 1800},
+    };
+    for (const Case& c : cases) {
+        CAlarm alarm;
+        alarm.PendingAction = 1;
+        alarm.IgnoreAfter = 4;
+        alarm.RepeatInterval = c.repeat;
+        alarm.ComputeNextOccurrence(start, end, daily, CDateTime(c.now));
+        EXPECT_EQ(alarm.PendingAction, 1) << c.repeat;
+        EXPECT_EQ(alarm.EventOccurance, c.occurrence) << c.repeat;
+        EXPECT_EQ(alarm.NextOccurance, c.next) << c.repeat;
+        EXPECT_EQ(alarm.LastOccurance, c.occurrence + 3600 + 86400) << c.repeat;
+    }
+}
+
 // ---------------------------------------------------------------- description
 
 TEST(AlarmDescription, Spans)

@@ -45,6 +45,9 @@ constexpr uint32_t kReminderIntro = 213;
 constexpr uint32_t kReminderDateLine = 214;
 constexpr uint32_t kThisEvent = 293;
 
+// More than any daylight-saving change moves the clock.
+constexpr int64_t kLookBack = 7200;
+
 // The current user's person name: the identity name, else the user name.
 CScheduleName* CurrentPersonName(CQuendra& app)
 {
@@ -608,9 +611,25 @@ std::string CAlarm::GetDescription(const CDateTime& now) const
         if (event.get() == nullptr)
             throw std::runtime_error("reminder's event not found");
         const CScheduleEventInfo& info = event->GetInfo();
+        const CRecurringInfo& rule = info.GetRecurrence();
+        const CDateTime start(info.GetStart()), end(info.GetEnd()), last(event->GetLastEndTime());
         RecurInstance instance;  // start 0 when the call leaves it alone
-        info.GetRecurrence().GetInstances(CDateTime(info.GetStart()), CDateTime(info.GetEnd()),
-                                          CDateTime(EventOccurance), CDateTime(event->GetLastEndTime()), instance);
+        rule.GetInstances(start, end, CDateTime(EventOccurance), last, instance);
+        if (instance.start != EventOccurance) {
+            // A clock time shown twice at the fall-back change converts to its
+            // second instant, so an occurrence at the first one, over before
+            // that, is missed: look for it from a little earlier.
+            int64_t from = EventOccurance - kLookBack;
+            RecurInstance earlier;
+            while (rule.GetInstances(start, end, CDateTime(from), last, earlier) && earlier.start <= EventOccurance &&
+                   earlier.end >= from) {
+                if (earlier.start == EventOccurance) {
+                    instance = earlier;
+                    break;
+                }
+                from = earlier.end + 1;
+            }
+        }
         occurrence = instance.start;
     }
     const CDateTime when(occurrence);

@@ -630,6 +630,34 @@ TEST_F(AlarmTest, DescriptionWithoutEventUsesItsOwnTime)
               "[Started:2 days ago] [" + when.FormatLongDate() + ", " + when.FormatTime() + "]");
 }
 
+TEST_F(AlarmTest, DescriptionNamesAnOccurrenceInTheRepeatedHour)
+{
+    // Every other Sunday 01:30-01:45; on 1 November the clock shows 01:30
+    // twice and the walk puts that occurrence at the first one.
+    ScopedTimeZone newYork("America/New_York");
+    CRecurringInfo& rule = event->GetInfo().GetRecurrence();
+    rule.SetType(CRecurringInfo::weekly);
+    rule.SetWeekdayMask(1);
+    rule.SetInterval(2);
+    rule.SetTimeZoneID("America/New_York");
+    const int64_t first = MakeLocalSeconds(2026, 10, 18, 1, 30, 0);
+    rule.SetUntil(first + 28 * 86400);
+    event->GetInfo().SetTimes(first, first + 900);
+
+    const int64_t occurrence = MakeLocalSeconds(2026, 11, 1, 1, 30, 0);
+    const CDateTime now(MakeLocalSeconds(2026, 10, 31, 12, 0, 0));
+    CAlarm alarm;
+    alarm.AssociatedItemType = 1;
+    alarm.AssociatedItemID = 40;
+    alarm.ComputeNextOccurrence(CDateTime(first), CDateTime(first + 900), rule, now);
+    ASSERT_EQ(alarm.EventOccurance, occurrence);
+
+    alarm.MsgToSend = "%s|%s";
+    const CDateTime when(occurrence);
+    EXPECT_EQ(alarm.GetDescription(now),
+              "Starts in: 13 hours 30 minutes|" + when.FormatLongDate() + ", " + when.FormatTime());
+}
+
 // ---------------------------------------------------------------- recipients
 
 TEST_F(AlarmTest, OtherRecipients)

@@ -45,6 +45,9 @@ constexpr uint32_t kReminderIntro = 213;
 constexpr uint32_t kReminderDateLine = 214;
 constexpr uint32_t kThisEvent = 293;
 
+// More than any daylight-saving change moves the clock.
+constexpr int64_t kLookBack = 7200;
+
 // The current user's person name: the identity name, else the user name.
 CScheduleName* CurrentPersonName(CQuendra& app)
 {
@@ -97,6 +100,30 @@ std::string ReminderTemplateOf(const CScheduleEvent& event)
         return EscapeTemplateText(summary);
     return EscapeTemplateText(summary.substr(0, at)) + dateLine +
            EscapeTemplateText(summary.substr(at + dateLine.size()));
+}
+
+// The clock time at which local is reached. A time that the spring-forward
+// change skips would be stored as the instant an hour after it (so a reminder
+// could fire after its event has begun); it is reached when the clock jumps.
+int64_t ReachedClockTime(int64_t local)
+{
+    const int64_t utc = LocalToUtcSeconds(local);
+    const int64_t readBack = UtcToLocalSeconds(utc);
+    if (readBack <= local)
+        return local;
+    // utc lies after the change and utc minus the gap before it: find the
+    // first second with the later offset.
+    const int64_t later = readBack - utc;
+    int64_t before = utc - (readBack - local);
+    int64_t after = utc;
+    while (after - before > 1) {
+        const int64_t mid = before + (after - before) / 2;
+        if (UtcToLocalSeconds(mid) - mid == later)
+            after = mid;
+        else
+            before = mid;
+    }
+    return UtcToLocalSeconds(after);
 }
 
 }  // namespace
@@ -501,7 +528,11 @@ void CAlarm::ComputeNextOccurrence(const CDateTime& eventStart, const CDateTime&
 {
     if (PendingAction == PA_Remove)
         return;
-    const CDateTime searchEnd = rule.GetType() != CRecurringInfo::none ? CDateTime(rule.GetUntil()) : eventEnd;
+    // A series runs until its last occurrence ends; that occurrence starts at
+    // the until time itself, so until alone would leave it out.
+    const CDateTime searchEnd = rule.GetType() != CRecurringInfo::none
+                                    ? CDateTime(rule.GetUntil() + (eventEnd.value - eventStart.value))
+                                    : eventEnd;
     int64_t searchStart = now.value;
     for (;;) {
         RecurInstance instance;
@@ -513,15 +544,18 @@ void CAlarm::ComputeNextOccurrence(const CDateTime& eventStart, const CDateTime&
         const int64_t limit = instance.end + GetIgnoreAfterSeconds();
         const int64_t t = NextRepeatTime(instance.start - AdvanceNotice, limit, RepeatInterval, now.value);
         if (t != 0) {
-            NextOccurance = t;
+            NextOccurance = ReachedClockTime(t);
             LastOccurance = limit;
             return;
         }
-        // An occurrence found overlaps the window, so the window moves on;
-        // the guard only keeps a rule that does not from looping.
-        if (limit < searchStart)
+        // Nothing left to fire for this occurrence: go on with the next one.
+        // Stepping past its end rather than past the limit keeps occurrences
+        // that begin inside its ignore-after time. An occurrence found
+        // overlaps the window, so the window moves on; the guard only keeps a
+        // rule that does not from looping.
+        if (instance.end < searchStart)
             break;
-        searchStart = limit + 1;
+        searchStart = instance.end + 1;
     }
     PendingAction = PA_Remove;
 }
@@ -577,9 +611,25 @@ std::string CAlarm::GetDescription(const CDateTime& now) const
         if (event.get() == nullptr)
             throw std::runtime_error("reminder's event not found");
         const CScheduleEventInfo& info = event->GetInfo();
+        const CRecurringInfo& rule = info.GetRecurrence();
+        const CDateTime start(info.GetStart()), end(info.GetEnd()), last(event->GetLastEndTime());
         RecurInstance instance;  // start 0 when the call leaves it alone
-        info.GetRecurrence().GetInstances(CDateTime(info.GetStart()), CDateTime(info.GetEnd()),
-                                          CDateTime(EventOccurance), CDateTime(event->GetLastEndTime()), instance);
+        rule.GetInstances(start, end, CDateTime(EventOccurance), last, instance);
+        if (instance.start != EventOccurance) {
+            // A clock time shown twice at the fall-back change converts to its
+            // second instant, so an occurrence at the first one, over before
+            // that, is missed: look for it from a little earlier.
+            int64_t from = EventOccurance - kLookBack;
+            RecurInstance earlier;
+            while (rule.GetInstances(start, end, CDateTime(from), last, earlier) && earlier.start <= EventOccurance &&
+                   earlier.end >= from) {
+                if (earlier.start == EventOccurance) {
+                    instance = earlier;
+                    break;
+                }
+                from = earlier.end + 1;
+            }
+        }
         occurrence = instance.start;
     }
     const CDateTime when(occurrence);

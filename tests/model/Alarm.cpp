@@ -454,6 +454,113 @@ TEST_F(AlarmTest, NextOccurrenceMovesOnToTheNextInstance)
     EXPECT_EQ(alarm.PendingAction, 2);
 }
 
+TEST_F(AlarmTest, LastOccurrenceOfASeriesReminds)
+{
+    // until carries the start's time of day: the last occurrence starts at it.
+    CRecurringInfo daily;
+    daily.SetType(CRecurringInfo::daily);
+    daily.SetWeekdayMask(127);
+    daily.SetInterval(1);
+    daily.SetTimeZoneID("Etc/GMT+5");
+    daily.SetUntil(kEventStart + 3 * 86400);
+    const CDateTime start(kEventStart), end(kEventStart + 3600);
+
+    CAlarm alarm;
+    alarm.PendingAction = 1;
+    alarm.ComputeNextOccurrence(start, end, daily, CDateTime(kEventStart + 2 * 86400 + 100));
+    EXPECT_EQ(alarm.PendingAction, 1);
+    EXPECT_EQ(alarm.EventOccurance, kEventStart + 3 * 86400);
+    EXPECT_EQ(alarm.NextOccurance, kEventStart + 3 * 86400 - 1800);
+    EXPECT_EQ(alarm.LastOccurance, kEventStart + 3 * 86400 + 3600);
+
+    alarm.ComputeNextOccurrence(start, end, daily, CDateTime(kEventStart + 3 * 86400 + 3601));
+    EXPECT_EQ(alarm.PendingAction, 2);
+}
+
+TEST_F(AlarmTest, FiringTimesAcrossDaylightSavingChanges)
+{
+    struct Case {
+        const char* zone;
+        int month, day, hour, minute;  // the event's start, local; it lasts an hour
+        int32_t notice, repeat;
+        int nowHour, nowMinute;  // on the event's day
+        int firesHour, firesMinute;
+    };
+    const Case cases[] = {
+        // Notice inside the skipped hour: fires when the clock jumps, before the event.
+        {"America/New_York", 3, 8, 3, 15, 1800, 0, 0, 0, 3, 0},
+        {"Europe/Berlin", 3, 29, 3, 15, 1800, 0, 0, 0, 3, 0},
+        {"Europe/Berlin", 3, 29, 3, 30, 5400, 0, 0, 0, 3, 0},
+        // A repeat inside the skipped hour, the same.
+        {"America/New_York", 3, 8, 3, 30, 7200, 1200, 1, 55, 3, 0},
+        // Lead times are clock spans otherwise.
+        {"America/New_York", 3, 8, 3, 15, 7200, 0, 0, 0, 1, 15},
+        {"Europe/Berlin", 3, 29, 4, 0, 1800, 0, 0, 0, 3, 30},
+        {"America/New_York", 11, 1, 2, 30, 3600, 0, 0, 0, 1, 30},
+        {"Europe/Berlin", 10, 25, 3, 30, 3600, 0, 0, 0, 2, 30},
+    };
+    for (const Case& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        const int64_t start = MakeLocalSeconds(2026, c.month, c.day, c.hour, c.minute, 0);
+        const int64_t fires = MakeLocalSeconds(2026, c.month, c.day, c.firesHour, c.firesMinute, 0);
+        const std::string what = std::string(c.zone) + " " + std::to_string(c.month) + "/" +
+                                 std::to_string(c.day) + " " + std::to_string(c.notice);
+
+        CAlarm alarm;
+        alarm.PendingAction = 1;
+        alarm.AdvanceNotice = c.notice;
+        alarm.RepeatInterval = c.repeat;
+        alarm.ComputeNextOccurrence(CDateTime(start), CDateTime(start + 3600), CRecurringInfo(),
+                                    CDateTime(MakeLocalSeconds(2026, c.month, c.day, c.nowHour, c.nowMinute, 0)));
+        EXPECT_EQ(alarm.NextOccurance, fires) << what;
+        EXPECT_LT(LocalToUtcSeconds(alarm.NextOccurance), LocalToUtcSeconds(start)) << what;
+
+        // Stored and read back it is the same time.
+        auto row = std::make_unique<AlarmRow>();
+        alarm.ToAlarmRow(*row);
+        CAlarm loaded;
+        loaded.FromAlarmRow(*row);
+        EXPECT_EQ(loaded.NextOccurance, fires) << what;
+    }
+}
+
+TEST_F(AlarmTest, IgnoreAfterTimeSkipsNoOccurrence)
+{
+    // Daily, ignore-after one day: the next day's occurrence starts inside
+    // the first one's ignore-after time and still gets its reminder.
+    CRecurringInfo daily;
+    daily.SetType(CRecurringInfo::daily);
+    daily.SetWeekdayMask(127);
+    daily.SetInterval(1);
+    daily.SetTimeZoneID("Etc/GMT+5");
+    daily.SetUntil(kEventStart + 10 * 86400);
+    const CDateTime start(kEventStart), end(kEventStart + 3600);
+    struct Case {
+        int32_t repeat;
+        int64_t now;
+        int64_t occurrence, next;
+    };
+    const Case cases[] = {
+        // The notice of the first occurrence has passed.
+        {0, kEventStart + 100, kEventStart + 86400, kEventStart + 86400 - 1800},
+        // Its repeats go on until a day after its end.
+        {4 * 3600, kEventStart + 100, kEventStart, kEventStart - 1800 + 4 * 3600},
+        // Its next repeat would come after the limit: the next occurrence.
+        {2 * 86400, kEventStart + 1800, kEventStart + 86400, kEventStart + 86400 - 1800},
+    };
+    for (const Case& c : cases) {
+        CAlarm alarm;
+        alarm.PendingAction = 1;
+        alarm.IgnoreAfter = 4;
+        alarm.RepeatInterval = c.repeat;
+        alarm.ComputeNextOccurrence(start, end, daily, CDateTime(c.now));
+        EXPECT_EQ(alarm.PendingAction, 1) << c.repeat;
+        EXPECT_EQ(alarm.EventOccurance, c.occurrence) << c.repeat;
+        EXPECT_EQ(alarm.NextOccurance, c.next) << c.repeat;
+        EXPECT_EQ(alarm.LastOccurance, c.occurrence + 3600 + 86400) << c.repeat;
+    }
+}
+
 // ---------------------------------------------------------------- description
 
 TEST(AlarmDescription, Spans)
@@ -521,6 +628,34 @@ TEST_F(AlarmTest, DescriptionWithoutEventUsesItsOwnTime)
     const CDateTime when(kLocal);
     EXPECT_EQ(alarm.GetDescription(CDateTime(kLocal + 2 * 86400)),
               "[Started:2 days ago] [" + when.FormatLongDate() + ", " + when.FormatTime() + "]");
+}
+
+TEST_F(AlarmTest, DescriptionNamesAnOccurrenceInTheRepeatedHour)
+{
+    // Every other Sunday 01:30-01:45; on 1 November the clock shows 01:30
+    // twice and the walk puts that occurrence at the first one.
+    ScopedTimeZone newYork("America/New_York");
+    CRecurringInfo& rule = event->GetInfo().GetRecurrence();
+    rule.SetType(CRecurringInfo::weekly);
+    rule.SetWeekdayMask(1);
+    rule.SetInterval(2);
+    rule.SetTimeZoneID("America/New_York");
+    const int64_t first = MakeLocalSeconds(2026, 10, 18, 1, 30, 0);
+    rule.SetUntil(first + 28 * 86400);
+    event->GetInfo().SetTimes(first, first + 900);
+
+    const int64_t occurrence = MakeLocalSeconds(2026, 11, 1, 1, 30, 0);
+    const CDateTime now(MakeLocalSeconds(2026, 10, 31, 12, 0, 0));
+    CAlarm alarm;
+    alarm.AssociatedItemType = 1;
+    alarm.AssociatedItemID = 40;
+    alarm.ComputeNextOccurrence(CDateTime(first), CDateTime(first + 900), rule, now);
+    ASSERT_EQ(alarm.EventOccurance, occurrence);
+
+    alarm.MsgToSend = "%s|%s";
+    const CDateTime when(occurrence);
+    EXPECT_EQ(alarm.GetDescription(now),
+              "Starts in: 13 hours 30 minutes|" + when.FormatLongDate() + ", " + when.FormatTime());
 }
 
 // ---------------------------------------------------------------- recipients

@@ -96,6 +96,18 @@ protected:
     }
 
     static constexpr int64_t kEventStart = kLocal + 7200;
+    // Every day at the event's time, in a zone without daylight saving,
+    // until `days` days after the first.
+    static CRecurringInfo DailyUntil(int days)
+    {
+        CRecurringInfo rule;
+        rule.SetType(CRecurringInfo::daily);
+        rule.SetWeekdayMask(127);
+        rule.SetInterval(1);
+        rule.SetTimeZoneID("Etc/GMT+5");
+        rule.SetUntil(kEventStart + days * 86400);
+        return rule;
+    }
 
     ScopedTimeZone zone{"Etc/GMT+5"};
     CRecordingDoc doc;
@@ -435,12 +447,7 @@ TEST_F(AlarmTest, NextOccurrenceOfASingleEvent)
 
 TEST_F(AlarmTest, NextOccurrenceMovesOnToTheNextInstance)
 {
-    CRecurringInfo daily;
-    daily.SetType(CRecurringInfo::daily);
-    daily.SetWeekdayMask(127);
-    daily.SetInterval(1);
-    daily.SetTimeZoneID("Etc/GMT+5");
-    daily.SetUntil(kEventStart + 10 * 86400);
+    const CRecurringInfo daily = DailyUntil(10);
 
     CAlarm alarm;
     alarm.ComputeNextOccurrence(CDateTime(kEventStart), CDateTime(kEventStart + 3600), daily,
@@ -457,12 +464,7 @@ TEST_F(AlarmTest, NextOccurrenceMovesOnToTheNextInstance)
 TEST_F(AlarmTest, LastOccurrenceOfASeriesReminds)
 {
     // until carries the start's time of day: the last occurrence starts at it.
-    CRecurringInfo daily;
-    daily.SetType(CRecurringInfo::daily);
-    daily.SetWeekdayMask(127);
-    daily.SetInterval(1);
-    daily.SetTimeZoneID("Etc/GMT+5");
-    daily.SetUntil(kEventStart + 3 * 86400);
+    const CRecurringInfo daily = DailyUntil(3);
     const CDateTime start(kEventStart), end(kEventStart + 3600);
 
     CAlarm alarm;
@@ -528,12 +530,7 @@ TEST_F(AlarmTest, IgnoreAfterTimeSkipsNoOccurrence)
 {
     // Daily, ignore-after one day: the next day's occurrence starts inside
     // the first one's ignore-after time and still gets its reminder.
-    CRecurringInfo daily;
-    daily.SetType(CRecurringInfo::daily);
-    daily.SetWeekdayMask(127);
-    daily.SetInterval(1);
-    daily.SetTimeZoneID("Etc/GMT+5");
-    daily.SetUntil(kEventStart + 10 * 86400);
+    const CRecurringInfo daily = DailyUntil(10);
     const CDateTime start(kEventStart), end(kEventStart + 3600);
     struct Case {
         int32_t repeat;

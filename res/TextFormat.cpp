@@ -2,7 +2,7 @@
 
 namespace {
 
-struct Spec {
+struct ConversionFlags {
     bool left = false;
     bool zero = false;
     bool alternate = false;
@@ -39,15 +39,15 @@ std::string Digits(uint64_t value, unsigned base, bool upper)
     return out;
 }
 
-void Pad(std::string& out, const std::string& body, const Spec& spec, const std::string& sign = std::string())
+void Pad(std::string& out, const std::string& body, const ConversionFlags& flags, const std::string& sign = std::string())
 {
     const size_t length = sign.size() + body.size();
-    const size_t fill = spec.width > length ? spec.width - length : 0;
-    if (spec.left) {
+    const size_t fill = flags.width > length ? flags.width - length : 0;
+    if (flags.left) {
         out += sign;
         out += body;
         out.append(fill, ' ');
-    } else if (spec.zero) {
+    } else if (flags.zero) {
         out += sign;
         out.append(fill, '0');
         out += body;
@@ -58,19 +58,19 @@ void Pad(std::string& out, const std::string& body, const Spec& spec, const std:
     }
 }
 
-void Number(std::string& out, const FormatArg& arg, char conversion, const Spec& spec)
+void Number(std::string& out, const FormatArg& arg, char conversion, const ConversionFlags& flags)
 {
     if (arg.IsText()) {
-        Pad(out, arg.Text(), spec);
+        Pad(out, arg.Text(), flags);
         return;
     }
     uint64_t bits = arg.Bits();
-    if (!spec.wide)
+    if (!flags.wide)
         bits &= 0xFFFFFFFFu;
     std::string sign;
     std::string body;
     if (conversion == 'd' || conversion == 'i') {
-        const int64_t value = spec.wide ? static_cast<int64_t>(bits) : static_cast<int64_t>(static_cast<int32_t>(bits));
+        const int64_t value = flags.wide ? static_cast<int64_t>(bits) : static_cast<int64_t>(static_cast<int32_t>(bits));
         if (value < 0)
             sign = "-";
         body = Digits(value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value), 10, false);
@@ -78,12 +78,12 @@ void Number(std::string& out, const FormatArg& arg, char conversion, const Spec&
         body = Digits(bits, 10, false);
     } else {
         body = Digits(bits, 16, conversion == 'X');
-        if (spec.alternate && bits != 0)
+        if (flags.alternate && bits != 0)
             sign = conversion == 'X' ? "0X" : "0x";
     }
-    if (spec.hasPrecision && body.size() < spec.precision)
-        body.insert(0, spec.precision - body.size(), '0');
-    Pad(out, body, spec, sign);
+    if (flags.hasPrecision && body.size() < flags.precision)
+        body.insert(0, flags.precision - body.size(), '0');
+    Pad(out, body, flags, sign);
 }
 
 // Cuts text to at most limit bytes without splitting a UTF-8 sequence.
@@ -143,28 +143,28 @@ std::string FormatText(std::string_view format, const FormatArg* args, size_t co
             ++i;
             continue;
         }
-        Spec spec;
+        ConversionFlags flags;
         for (; i < format.size(); ++i) {
             if (format[i] == '-')
-                spec.left = true;
+                flags.left = true;
             else if (format[i] == '0')
-                spec.zero = true;
+                flags.zero = true;
             else if (format[i] == '#')
-                spec.alternate = true;
+                flags.alternate = true;
             else
                 break;
         }
-        spec.width = ReadNumber(format, i);
+        flags.width = ReadNumber(format, i);
         if (i < format.size() && format[i] == '.') {
             ++i;
-            spec.hasPrecision = true;
-            spec.precision = ReadNumber(format, i);
+            flags.hasPrecision = true;
+            flags.precision = ReadNumber(format, i);
         }
         if (format.substr(i, 3) == "I64") {
-            spec.wide = true;
+            flags.wide = true;
             i += 3;
         } else if (format.substr(i, 2) == "ll") {
-            spec.wide = true;
+            flags.wide = true;
             i += 2;
         } else if (i < format.size() && (format[i] == 'l' || format[i] == 'h')) {
             ++i;
@@ -176,13 +176,13 @@ std::string FormatText(std::string_view format, const FormatArg* args, size_t co
         const char conversion = format[i++];
         switch (conversion) {
         case 'd': case 'i': case 'u': case 'x': case 'X':
-            Number(out, take(noNumber), conversion, spec);
+            Number(out, take(noNumber), conversion, flags);
             break;
         case 's': case 'S': {
             std::string text = take(noText).Text();
-            if (spec.hasPrecision && text.size() > spec.precision)
-                CutOnCharacter(text, spec.precision);
-            Pad(out, text, spec);
+            if (flags.hasPrecision && text.size() > flags.precision)
+                CutOnCharacter(text, flags.precision);
+            Pad(out, text, flags);
             break;
         }
         case 'c': case 'C': {
@@ -190,7 +190,7 @@ std::string FormatText(std::string_view format, const FormatArg* args, size_t co
             std::string text = arg.IsText() ? arg.Text().substr(0, 1) : std::string(1, static_cast<char>(arg.Bits()));
             if (!text.empty() && text[0] == '\0')
                 text.clear();
-            Pad(out, text, spec);
+            Pad(out, text, flags);
             break;
         }
         default:

@@ -4,10 +4,8 @@
 
 #include "cache/NativeDB.h"
 #include "cache/commands/RowRecords.h"
+#include "tests/model/NorthServerFixture.h"
 #include "tests/model/StreamFixture.h"
-#include "tests/support/FakeQuendra.h"
-#include "tests/support/MockNativeDB.h"
-#include "tests/support/MockScheduleServer.h"
 #include "tests/support/RecordingDoc.h"
 
 namespace {
@@ -18,19 +16,7 @@ using ::testing::Return;
 using ::testing::SetArgReferee;
 using Notice = CRecordingDoc::Notice;
 
-class KeywordTest : public ::testing::Test {
-protected:
-    KeywordTest()
-    {
-        app.serverName = "north";
-        ON_CALL(server, GetServerIDByName("north", _)).WillByDefault(DoAll(SetArgReferee<1>(7), Return(true)));
-    }
-
-    CRecordingDoc doc;
-    ::testing::NiceMock<CMockScheduleServer> server{&doc};
-    CFakeQuendra app{&server};
-    ::testing::StrictMock<CMockNativeDB> db;
-};
+using KeywordTest = NorthServerTest;
 
 constexpr int64_t kWideRevision = 0x123456789A;  // beyond 32 bits
 

@@ -4,10 +4,8 @@
 
 #include "cache/NativeDB.h"
 #include "cache/commands/RowRecords.h"
+#include "tests/model/NorthServerFixture.h"
 #include "tests/model/StreamFixture.h"
-#include "tests/support/FakeQuendra.h"
-#include "tests/support/MockNativeDB.h"
-#include "tests/support/MockScheduleServer.h"
 #include "tests/support/RecordingDoc.h"
 
 namespace {
@@ -16,15 +14,7 @@ using ::testing::_;
 using ::testing::Return;
 using Notice = CRecordingDoc::Notice;
 
-class LabelTest : public ::testing::Test {
-protected:
-    LabelTest() { app.serverName = "north"; }
-
-    CRecordingDoc doc;
-    ::testing::NiceMock<CMockScheduleServer> server{&doc};
-    CFakeQuendra app{&server};
-    ::testing::StrictMock<CMockNativeDB> db;
-};
+using LabelTest = NorthServerTest;
 
 TEST_F(LabelTest, StreamFormMatchesFixture)
 {
@@ -66,6 +56,7 @@ TEST_F(LabelTest, RowWithoutKnownServerStoresNoServer)
     label.SetLabelName("Blue");
     label.SetColor(1, 2, 3);
     label.SetDeleted(true);
+    ON_CALL(server, GetServerIDByName("north", _)).WillByDefault(Return(false));
     LABELSBASE row;
     label.ToRow(row);  // the data service knows no server "north"
     EXPECT_EQ(row.LabelID, 6);

@@ -72,7 +72,7 @@ private:
 };
 
 INSTANTIATE_TEST_SUITE_P(Zones, RecurrenceInZone,
-                         testing::Values("UTC", "America/New_York", "Europe/Berlin"),
+                         testing::Values("UTC", "America/New_York", "Europe/Berlin", "Australia/Lord_Howe"),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name) {

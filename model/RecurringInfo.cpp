@@ -18,13 +18,11 @@ constexpr int32_t kTwoAM = 7200;
 // exception dates and alignments spend steps; the budget only guards against
 // a loop that would never end.
 constexpr int64_t kStepBudget = 100000;
-// Expansion works on years 1 to 9999; a series or window outside them is
-// taken as the event alone.
-constexpr int64_t kFirstCalendarSecond = -62135596800;  // 0001-01-01 00:00 UTC
-constexpr int64_t kEndCalendarSecond = 253402300800;    // 10000-01-01 00:00 UTC
-// The longest steps that still reach a second instance inside those years:
-// 3652059 days lie between 1 January 1 and 1 January 10000.
-constexpr int64_t kCalendarDays = 3652059;
+// Expansion works on years 1 to 9999 (model/DateTime.h); a series or window
+// outside them is taken as the event alone, and no instance starts after
+// them. An interval is at most the longest step that can still reach a
+// second instance inside them.
+constexpr int64_t kCalendarDays = (kEndCalendarSecond - kFirstCalendarSecond) / kDay;
 constexpr int32_t kMaxDailyInterval = kCalendarDays - 1;
 constexpr int32_t kMaxWeeklyInterval = (kCalendarDays - 1 + 6) / 7;
 constexpr int32_t kMaxMonthlyInterval = 9999 * 12 - 1;
@@ -45,15 +43,6 @@ int64_t FloorDiv(int64_t a, int64_t b)
 int64_t WrapAdd(int64_t a, int64_t b)
 {
     return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-}
-
-// An end bound far in the future must not wrap into the past.
-int64_t SaturatingAdd(int64_t a, int64_t b)
-{
-    int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    return sum;
 }
 
 int64_t WrapSub(int64_t a, int64_t b)
@@ -731,8 +720,10 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
         w = v;
 
     RecurInstance m{v, u};
-    const auto inCalendar = [](int64_t t) { return t >= kFirstCalendarSecond && t < kEndCalendarSecond; };
-    if (m_type >= daily && m_type <= yearly && CanExpand() && inCalendar(v) && inCalendar(u) && inCalendar(w)) {
+    if (m_type >= daily && m_type <= yearly && CanExpand() && IsInCalendarYears(v) && IsInCalendarYears(u)
+        && IsInCalendarYears(w)) {
+        // No instance starts after year 9999, however far until lies.
+        e = std::min(e, kEndCalendarSecond);
         Expansion expansion(*this, skipExceptions, v, duration);
         const bool byWeekday = m_weekdayMask != 0 && m_weekOfMonthMask != 0;
         switch (m_type) {
@@ -767,17 +758,29 @@ void CRecurringInfo::GetPreviousInstance(const CDateTime& eventStart, const CDat
 {
     RecurInstance result{eventStart.value, eventEnd.value};
     if (m_type != none && instanceStart.value != eventStart.value) {
-        RecurInstance m;
-        bool found = GetInstances(eventStart, eventEnd, eventStart, instanceStart, m);
-        int64_t lastStart = std::numeric_limits<int64_t>::min();
-        while (found && m.start != instanceStart.value) {
-            // Every instance found ends after the window start, so the walk
-            // moves on; this only guards against a conversion that does not.
-            if (m.start <= lastStart)
+        // Looked for over growing spans back from the instance, so that the
+        // cost does not grow with the age of the series; the walk from the
+        // first span that holds an instance ends with the last one.
+        for (int64_t span = 8 * kDay;; span *= 4) {
+            int64_t from = 0;
+            if (__builtin_sub_overflow(instanceStart.value, span, &from) || from <= eventStart.value)
+                from = eventStart.value;
+            RecurInstance m;
+            bool found = GetInstances(eventStart, eventEnd, from, instanceStart, m);
+            bool any = false;
+            int64_t lastStart = std::numeric_limits<int64_t>::min();
+            while (found && m.start != instanceStart.value) {
+                // Every instance found ends after the window start, so the walk
+                // moves on; this only guards against a conversion that does not.
+                if (m.start <= lastStart)
+                    break;
+                lastStart = m.start;
+                result = m;
+                any = true;
+                found = GetInstances(eventStart, eventEnd, CDateTime(m.end + 1), instanceStart, m);
+            }
+            if (any || from == eventStart.value || span > kEndCalendarSecond - kFirstCalendarSecond)
                 break;
-            lastStart = m.start;
-            result = m;
-            found = GetInstances(eventStart, eventEnd, CDateTime(m.end + 1), instanceStart, m);
         }
     }
     instance = result;

@@ -110,9 +110,33 @@ int64_t DayOfOrdinal(int64_t ordinal, bool weekdaysOnly)
 // State of one expansion: the rule's zone, the exception days in that zone,
 // and the step budget. Once the zone is missing or the budget is spent every
 // loop stops and the expansion reports nothing.
+// The rule's zone, kept per thread by id: making a zone from its id reads
+// the zone data each time, and a zone is the same whenever it is made. An id
+// that names no zone (the substitute zone has another id) is not kept.
+const icu::TimeZone* RuleZone(const std::string& id)
+{
+    thread_local std::vector<std::pair<std::string, std::unique_ptr<icu::TimeZone>>> zones;
+    thread_local std::unique_ptr<icu::TimeZone> uncached;
+    for (const auto& [zoneId, zone] : zones) {
+        if (zoneId == id)
+            return zone.get();
+    }
+    std::unique_ptr<icu::TimeZone> zone = CreateTimeZoneByID(id);
+    icu::UnicodeString zoneId;
+    if (!zone || zone->getID(zoneId) != icu::UnicodeString::fromUTF8(id)) {
+        uncached = std::move(zone);
+        return uncached.get();
+    }
+    if (zones.size() >= 16)
+        zones.clear();
+    zones.emplace_back(id, std::move(zone));
+    return zones.back().second.get();
+}
+
 class Walk {
 public:
-    Walk(const CRecurringInfo& rule, bool skipExceptions);
+    // here: the default zone, in which the exception dates are given.
+    Walk(const CRecurringInfo& rule, bool skipExceptions, const icu::TimeZone* here);
 
     bool Spend()
     {
@@ -122,8 +146,8 @@ public:
     }
     bool Failed() const { return m_failed; }
 
-    int64_t UtcZ(int64_t local) const { return LocalToUtcSeconds(local, m_zone.get()); }
-    int64_t LocalZ(int64_t utc) const { return UtcToLocalSeconds(utc, m_zone.get()); }
+    int64_t UtcZ(int64_t local) const { return LocalToUtcSeconds(local, m_zone); }
+    int64_t LocalZ(int64_t utc) const { return UtcToLocalSeconds(utc, m_zone); }
     // The day in the zone of a UTC second, and the time of day there.
     int64_t DayAt(int64_t utc) const { return FloorDiv(LocalZ(utc), kDay); }
     int64_t TimeOfDay(int64_t utc) const { return LocalZ(utc) - DayAt(utc) * kDay; }
@@ -149,7 +173,7 @@ public:
     bool PassesExceptions(int64_t utcStart) const;
 
 private:
-    std::unique_ptr<icu::TimeZone> m_zone;
+    const icu::TimeZone* m_zone;
     std::vector<int64_t> m_exceptionDays;
     int64_t m_budget = kStepBudget;
     bool m_failed = false;
@@ -212,7 +236,8 @@ private:
     std::chrono::year_month_day m_date;
 };
 
-Walk::Walk(const CRecurringInfo& rule, bool skipExceptions) : m_zone(CreateTimeZoneByID(rule.GetTimeZoneID()))
+Walk::Walk(const CRecurringInfo& rule, bool skipExceptions, const icu::TimeZone* here)
+    : m_zone(RuleZone(rule.GetTimeZoneID()))
 {
     if (!m_zone) {
         m_failed = true;
@@ -221,15 +246,14 @@ Walk::Walk(const CRecurringInfo& rule, bool skipExceptions) : m_zone(CreateTimeZ
     if (skipExceptions)
         return;
     for (int64_t date : rule.GetExceptionDates())
-        m_exceptionDays.push_back(DayAt(LocalToUtcSeconds(date)));
+        m_exceptionDays.push_back(DayAt(LocalToUtcSeconds(date, here)));
+    // Sorted, so that a long list from a stream costs a search per instance.
+    std::sort(m_exceptionDays.begin(), m_exceptionDays.end());
 }
 
 bool Walk::PassesExceptions(int64_t utcStart) const
 {
-    if (m_exceptionDays.empty())
-        return true;
-    const int64_t day = DayAt(utcStart);
-    return std::find(m_exceptionDays.begin(), m_exceptionDays.end(), day) == m_exceptionDays.end();
+    return m_exceptionDays.empty() || !std::binary_search(m_exceptionDays.begin(), m_exceptionDays.end(), DayAt(utcStart));
 }
 
 // Whether an instance reaches the window that starts at w: it ends after w,
@@ -248,8 +272,8 @@ bool Reaches(const RecurInstance& m, int64_t w)
 // window lies from the start of the series.
 class Expansion {
 public:
-    Expansion(const CRecurringInfo& rule, bool skipExceptions, int64_t v, int64_t duration)
-        : m_rule(rule), m_walk(rule, skipExceptions), m_duration(duration), m_reference(m_walk.TimeOfDay(v))
+    Expansion(const CRecurringInfo& rule, bool skipExceptions, const icu::TimeZone* here, int64_t v, int64_t duration)
+        : m_rule(rule), m_walk(rule, skipExceptions, here), m_duration(duration), m_reference(m_walk.TimeOfDay(v))
     {
     }
 
@@ -702,19 +726,22 @@ void CRecurringInfo::Write(IQDStream& stream)
 bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& eventEnd, const CDateTime& from,
                                   const CDateTime& limit, RecurInstance& instance, bool skipExceptions) const
 {
-    const int64_t v = LocalToUtcSeconds(eventStart.value);
-    const int64_t u = LocalToUtcSeconds(eventEnd.value);
-    int64_t w = LocalToUtcSeconds(from.value);
+    // One copy of the default zone for every conversion of the call.
+    const std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
+    const int64_t v = LocalToUtcSeconds(eventStart.value, here.get());
+    const int64_t u = LocalToUtcSeconds(eventEnd.value, here.get());
+    int64_t w = LocalToUtcSeconds(from.value, here.get());
     const int64_t duration = WrapSub(u, v);
-    const int64_t untilEnd = SaturatingAdd(LocalToUtcSeconds(m_until), duration);
+    const int64_t untilEnd = SaturatingAdd(LocalToUtcSeconds(m_until, here.get()), duration);
     const bool limited = limit.value != kNoLimit;
-    int64_t e = limited ? LocalToUtcSeconds(limit.value) : untilEnd;
+    const int64_t limitUtc = limited ? LocalToUtcSeconds(limit.value, here.get()) : untilEnd;
+    int64_t e = limitUtc;
     if (m_type != none && e > untilEnd)
         e = untilEnd;
     // The last instance starts before e and runs on for the event's length:
     // a window opening after e may still meet it.
     const int64_t lastEnd = m_type == none ? e : SaturatingAdd(e, std::max<int64_t>(duration, 0));
-    if (w > lastEnd || (limited && w > LocalToUtcSeconds(limit.value)) || e < v)
+    if (w > lastEnd || (limited && w > limitUtc) || e < v)
         return false;
     if (w < v)
         w = v;
@@ -724,7 +751,7 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
         && IsInCalendarYears(w)) {
         // No instance starts after year 9999, however far until lies.
         e = std::min(e, kEndCalendarSecond);
-        Expansion expansion(*this, skipExceptions, v, duration);
+        Expansion expansion(*this, skipExceptions, here.get(), v, duration);
         const bool byWeekday = m_weekdayMask != 0 && m_weekOfMonthMask != 0;
         switch (m_type) {
         case daily:
@@ -748,8 +775,8 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
             return false;
     }
     const bool found = m.start < e && Reaches(m, w);
-    instance.start = UtcToLocalSeconds(m.start);
-    instance.end = UtcToLocalSeconds(m.end);
+    instance.start = UtcToLocalSeconds(m.start, here.get());
+    instance.end = UtcToLocalSeconds(m.end, here.get());
     return found;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -689,6 +690,33 @@ TEST_P(RecurrenceInZone, WeekendMoveBackEndingAtTheWindowStartIsPassed)
     const int64_t start = Wall(2026, 1, 30, 23);
     EXPECT_EQ(WalkStarts(rule, start, start + 3600, Wall(2026, 1, 31), Wall(2026, 4, 1)),
               (std::vector<int64_t>{Wall(2026, 2, 27, 23), Wall(2026, 3, 31, 23)}));
+}
+
+TEST(Recurrence, ThreadsExpandingTogetherFindWhatOneThreadFinds)
+{
+    // Each thread keeps its own zones; the walks must not disturb each other.
+    ScopedTimeZone zone("America/New_York");
+    const int64_t start = Wall(1999, 5, 3, 9, 30);
+    const auto walkAll = [&] {
+        std::vector<RecurInstance> all;
+        for (const Rule& r : LongSeries()) {
+            CRecurringInfo rule = Make(r);
+            rule.SetTimeZoneID(r.type == CRecurringInfo::weekly ? "Europe/Berlin" : "America/New_York");
+            const auto some = WalkInstances(rule, start, start + 3600, Wall(2004, 1, 1), Wall(2004, 4, 1));
+            all.insert(all.end(), some.begin(), some.end());
+        }
+        return all;
+    };
+    const auto expected = walkAll();
+    ASSERT_FALSE(expected.empty());
+    std::vector<std::vector<RecurInstance>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&] { result = walkAll(); });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& result : results)
+        EXPECT_EQ(result, expected);
 }
 
 TEST(Recurrence, EventFromTheDayTheClocksGoBackKeepsItsTimeOfDay)

@@ -107,9 +107,6 @@ int64_t DayOfOrdinal(int64_t ordinal, bool weekdaysOnly)
     return 4 + weeks * 7 + (ordinal - 1 - weeks * 5);
 }
 
-// State of one expansion: the rule's zone, the exception days in that zone,
-// and the step budget. Once the zone is missing or the budget is spent every
-// loop stops and the expansion reports nothing.
 // The rule's zone, kept per thread by id: making a zone from its id reads
 // the zone data each time, and a zone is the same whenever it is made. An id
 // that names no zone (the substitute zone has another id) is not kept.
@@ -133,6 +130,9 @@ const icu::TimeZone* RuleZone(const std::string& id)
     return zones.back().second.get();
 }
 
+// State of one expansion: the rule's zone, the exception days in that zone,
+// and the step budget. Once the zone is missing or the budget is spent every
+// loop stops and the expansion reports nothing.
 class Walk {
 public:
     // here: the default zone, in which the exception dates are given.
@@ -188,14 +188,12 @@ public:
     Cal(const Walk& walk, int64_t utc) : m_walk(walk) { Load(utc); }
 
     int64_t Time() const { return m_utc; }
-    int64_t Day() const { return m_day; }
     int32_t Year() const { return static_cast<int32_t>(m_date.year()); }
     int32_t Month() const { return static_cast<int32_t>(unsigned(m_date.month())); }  // 1 to 12
     int32_t Date() const { return static_cast<int32_t>(unsigned(m_date.day())); }
     int32_t Weekday() const { return WeekdayOf(m_day); }
     int32_t DaysInMonth() const { return ::DaysInMonth(Year(), Month()); }
     bool IsLeapYear() const { return m_date.year().is_leap(); }
-    bool IsWeekend() const { return Weekday() == 1 || Weekday() == 7; }
     bool DayIn(uint32_t weekdayMask) const { return (weekdayMask & (1u << (Weekday() - 1))) != 0; }
     int64_t MonthIndex() const { return int64_t{Year()} * 12 + Month() - 1; }
 
@@ -521,14 +519,8 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
         // most two days earlier, for a weekend move). Months that end before
         // the month of w less the event's length hold no instance that
         // reaches w.
-        const int64_t firstMonth = Cal(m_walk, v).MonthIndex();
-        int64_t month = firstMonth;
-        const int64_t jumps = FloorDiv(Cal(m_walk, WrapSub(w, m_duration)).MonthIndex() - firstMonth, interval) - 1;
-        bool stepped = false;
-        if (jumps >= 1) {
-            month += jumps * interval;
-            stepped = true;
-        }
+        int64_t month = Cal(m_walk, v).MonthIndex();
+        const int64_t jumps = FloorDiv(Cal(m_walk, WrapSub(w, m_duration)).MonthIndex() - month, interval) - 1;
         const auto align = [&] {
             Cal cal(m_walk, 0);
             cal.SetFirstOfMonth(month, m_reference);
@@ -538,8 +530,10 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
             else
                 AlignDayOfMonth(m);
         };
-        if (stepped)
+        if (jumps >= 1) {
+            month += jumps * interval;
             align();
+        }
         while (!(Reaches(m, w) && Passes(m)) && m.start < e && m.start < kEndCalendarSecond && m_walk.Spend()) {
             month += interval;
             align();

@@ -180,22 +180,31 @@ int64_t SecondsOf(const icaltimetype& t)
     return Seconds({t.year, t.month, t.day}, 0) + t.hour * 3600 + t.minute * 60 + t.second;
 }
 
-void Record(benchmark::State& state, const char* name, double seconds, double cpuSeconds, long instances)
+// Times runs of expand (which returns the instances it found) and records
+// the mean wall and CPU time of one run under name.
+template <class Expand>
+void Measure(benchmark::State& state, const char* name, Expand expand)
 {
-    g_seconds[name] = seconds / static_cast<double>(state.iterations());
-    g_cpuSeconds[name] = cpuSeconds / static_cast<double>(state.iterations());
-    g_instances[name] = instances;
-}
-
-void BM_Expand_Quendra(benchmark::State& state)
-{
-    const auto& series = AllSeries();
     double total = 0, cpu = 0;
     long instances = 0;
     for (auto _ : state) {
         const auto wall = std::chrono::steady_clock::now();
         const double cpu0 = ThreadCpuSeconds();
-        instances = 0;
+        instances = expand();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+        cpu += ThreadCpuSeconds() - cpu0;
+    }
+    g_seconds[name] = total / static_cast<double>(state.iterations());
+    g_cpuSeconds[name] = cpu / static_cast<double>(state.iterations());
+    g_instances[name] = instances;
+    state.counters["instances"] = static_cast<double>(instances);
+}
+
+void BM_Expand_Quendra(benchmark::State& state)
+{
+    const auto& series = AllSeries();
+    Measure(state, "quendra", [&] {
+        long instances = 0;
         for (const Series& s : series) {
             RecurInstance m;
             int64_t from = kWindowStart;
@@ -204,11 +213,8 @@ void BM_Expand_Quendra(benchmark::State& state)
                 from = m.end + 1;
             }
         }
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-        cpu += ThreadCpuSeconds() - cpu0;
-    }
-    Record(state, "quendra", total, cpu, instances);
-    state.counters["instances"] = static_cast<double>(instances);
+        return instances;
+    });
 }
 
 void BM_Expand_Libical(benchmark::State& state)
@@ -217,12 +223,8 @@ void BM_Expand_Libical(benchmark::State& state)
     std::vector<icalrecurrencetype> rules;
     for (const Series& s : series)
         rules.push_back(icalrecurrencetype_from_string(s.rrule.c_str()));
-    double total = 0, cpu = 0;
-    long instances = 0;
-    for (auto _ : state) {
-        const auto wall = std::chrono::steady_clock::now();
-        const double cpu0 = ThreadCpuSeconds();
-        instances = 0;
+    Measure(state, "libical", [&] {
+        long instances = 0;
         for (size_t i = 0; i < series.size(); ++i) {
             const Series& s = series[i];
             const int64_t length = s.end - s.start;
@@ -231,7 +233,8 @@ void BM_Expand_Libical(benchmark::State& state)
                 continue;
             // Start next to the window where libical can.
             icalrecur_iterator_set_start(it, IcalTime(kWindowStart - length));
-            for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it)) {
+            for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
+                 t = icalrecur_iterator_next(it)) {
                 const int64_t start = SecondsOf(t);
                 if (start >= kWindowEnd)
                     break;
@@ -243,11 +246,8 @@ void BM_Expand_Libical(benchmark::State& state)
             }
             icalrecur_iterator_free(it);
         }
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-        cpu += ThreadCpuSeconds() - cpu0;
-    }
-    Record(state, "libical", total, cpu, instances);
-    state.counters["instances"] = static_cast<double>(instances);
+        return instances;
+    });
 }
 
 BENCHMARK(BM_Expand_Quendra)->Unit(benchmark::kMillisecond);

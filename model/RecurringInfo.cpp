@@ -311,6 +311,20 @@ private:
     // from its span before w, so that an instance begun on an earlier day
     // (in the week before, for a weekly rule) and still running is found.
     int64_t Candidate(int64_t v, int64_t u, int64_t w) const;
+    // A walk by whole months or years: place(j) puts m on step j of the
+    // series, step 0 being the event itself. The walk starts at step first
+    // (the step before the window, found by arithmetic) and stops at an
+    // instance that reaches w and passes the exceptions, at e, or after the
+    // end of year 9999.
+    template <class PlaceStep>
+    void Steps(RecurInstance& m, int64_t w, int64_t e, int64_t first, PlaceStep place)
+    {
+        int64_t step = std::max<int64_t>(first, 0);
+        if (step > 0)
+            place(step);
+        while (!(Reaches(m, w) && Passes(m)) && m.start < e && m.start < kEndCalendarSecond && m_walk.Spend())
+            place(++step);
+    }
     void SteppedDays(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t e, int32_t step, bool weekdaysOnly);
     void SteppedWeeks(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t e, int32_t step);
     void AlignWeekdays(RecurInstance& m);
@@ -519,25 +533,17 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
         // most two days earlier, for a weekend move). Months that end before
         // the month of w less the event's length hold no instance that
         // reaches w.
-        int64_t month = Cal(m_walk, v).MonthIndex();
-        const int64_t jumps = FloorDiv(Cal(m_walk, WrapSub(w, m_duration)).MonthIndex() - month, interval) - 1;
-        const auto align = [&] {
-            Cal cal(m_walk, 0);
-            cal.SetFirstOfMonth(month, m_reference);
+        const int64_t firstMonth = Cal(m_walk, v).MonthIndex();
+        const int64_t jumps = FloorDiv(Cal(m_walk, WrapSub(w, m_duration)).MonthIndex() - firstMonth, interval) - 1;
+        Steps(m, w, e, jumps, [&](int64_t step) {
+            Cal cal(m_walk, m.start);
+            cal.SetFirstOfMonth(firstMonth + step * interval, m_reference);
             SetStart(m, cal.Time());
             if (byWeekday)
                 AlignWeekdays(m);
             else
                 AlignDayOfMonth(m);
-        };
-        if (jumps >= 1) {
-            month += jumps * interval;
-            align();
-        }
-        while (!(Reaches(m, w) && Passes(m)) && m.start < e && m.start < kEndCalendarSecond && m_walk.Spend()) {
-            month += interval;
-            align();
-        }
+        });
         return;
     }
     StartFrom(m, v, Candidate(v, u, w));
@@ -566,22 +572,14 @@ void Expansion::Yearly(RecurInstance& m, int64_t w, int64_t e)
     Cal cal(m_walk, m.start);
     const int32_t month = cal.Month();
     const int32_t date = cal.Date();
-    int64_t year = cal.Year();
-    const int64_t jumps = FloorDiv(Cal(m_walk, WrapSub(w, m_duration)).Year() - year, years) - 1;
-    const auto place = [&] {
-        cal.SetDate(year, month, date, m_reference);
+    const int64_t firstYear = cal.Year();
+    const int64_t jumps = FloorDiv(Cal(m_walk, WrapSub(w, m_duration)).Year() - firstYear, years) - 1;
+    Steps(m, w, e, jumps, [&](int64_t step) {
+        cal.SetDate(firstYear + step * years, month, date, m_reference);
         if (weekdaysOnly)
             MoveOffWeekend(cal);
         SetStart(m, cal.Time());
-    };
-    if (jumps >= 1) {
-        year += jumps * years;
-        place();
-    }
-    while (!(Reaches(m, w) && Passes(m)) && m.start < e && m.start < kEndCalendarSecond && m_walk.Spend()) {
-        year += years;
-        place();
-    }
+    });
 }
 
 std::string Text(uint32_t id)

@@ -59,7 +59,8 @@ std::chrono::year_month_day DateOf(int64_t day)
 int64_t DayOf(int32_t year, int32_t month, int32_t date)
 {
     using namespace std::chrono;
-    const year_month_day ymd{std::chrono::year{year}, std::chrono::month{unsigned(month)}, std::chrono::day{unsigned(date)}};
+    const year_month_day ymd{std::chrono::year{year}, std::chrono::month{unsigned(month)},
+                             std::chrono::day{unsigned(date)}};
     return sys_days{ymd}.time_since_epoch().count();
 }
 
@@ -251,7 +252,8 @@ Walk::Walk(const CRecurringInfo& rule, bool skipExceptions, const icu::TimeZone*
 
 bool Walk::PassesExceptions(int64_t utcStart) const
 {
-    return m_exceptionDays.empty() || !std::binary_search(m_exceptionDays.begin(), m_exceptionDays.end(), DayAt(utcStart));
+    return m_exceptionDays.empty()
+           || !std::binary_search(m_exceptionDays.begin(), m_exceptionDays.end(), DayAt(utcStart));
 }
 
 // Whether an instance reaches the window that starts at w: it ends after w,
@@ -692,7 +694,8 @@ void CRecurringInfo::Read(IQDStream& stream)
     stream.Read(zone.data(), static_cast<uint32_t>(length));
     rule.m_timeZoneId = std::move(zone);
     if (!rule.CanExpand())
-        throw ArchiveError(ArchiveError::badLength, "recurrence rule that can never match or advance");
+        throw ArchiveError(ArchiveError::badLength,
+                           "recurrence rule that can never match or advance within the years 1 to 9999");
     *this = std::move(rule);
 }
 

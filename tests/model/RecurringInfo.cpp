@@ -219,7 +219,8 @@ TEST_P(RecurrenceInZone, TwoOClockSkipsTheSpringForwardDay)
         {"America/New_York", Wall(2026, 3, 7, 2), {Wall(2026, 3, 7, 2), Wall(2026, 3, 9, 2), Wall(2026, 3, 10, 2)}},
         {"Europe/Berlin", Wall(2026, 3, 28, 2), {Wall(2026, 3, 28, 2), Wall(2026, 3, 30, 2), Wall(2026, 3, 31, 2)}},
         // Clocks go on half an hour, from 02:00 to 02:30.
-        {"Australia/Lord_Howe", Wall(2010, 10, 2, 2), {Wall(2010, 10, 2, 2), Wall(2010, 10, 4, 2), Wall(2010, 10, 5, 2)}},
+        {"Australia/Lord_Howe", Wall(2010, 10, 2, 2),
+         {Wall(2010, 10, 2, 2), Wall(2010, 10, 4, 2), Wall(2010, 10, 5, 2)}},
     };
     for (const auto& t : table) {
         if (Zone() != t.zone)
@@ -388,7 +389,8 @@ TEST_P(RecurrenceInZone, RepeatedHourGivesOneInstance)
     const int64_t at = c.fallDay + c.hour * 3600 + c.minute * 60;
     for (const auto& s : SeriesOn(at)) {
         const CRecurringInfo rule = Make(s.rule);
-        const auto around = WalkInstances(rule, s.start, s.start + c.length, c.fallDay - 3 * 86400, c.fallDay + 3 * 86400);
+        const auto around =
+            WalkInstances(rule, s.start, s.start + c.length, c.fallDay - 3 * 86400, c.fallDay + 3 * 86400);
         std::vector<RecurInstance> thatDay;
         for (const RecurInstance& m : around) {
             EXPECT_EQ(m.end - m.start, c.length) << s.name << " at " << m.start;
@@ -522,10 +524,12 @@ TEST_P(RecurrenceInZone, WindowFarFromTheStartGivesTheInstancesOfTheWalkFromTheS
                     EXPECT_EQ(previous, all[i - 1]) << "type " << r.type << " interval " << r.interval << " #" << i;
                 }
                 for (int64_t from = start + 5 * 3600; from < end - 90 * 86400; from += 97 * 86400 + 7 * 3600) {
-                    const auto first = std::find_if(all.begin(), all.end(), [&](const RecurInstance& m) { return m.end > from; });
+                    const auto first =
+                        std::find_if(all.begin(), all.end(), [&](const RecurInstance& m) { return m.end > from; });
                     RecurInstance m;
                     const bool found = rule.GetInstances(start, start + length, from, end, m);
-                    EXPECT_EQ(found, first != all.end()) << "type " << r.type << " interval " << r.interval << " from " << from;
+                    EXPECT_EQ(found, first != all.end())
+                        << "type " << r.type << " interval " << r.interval << " from " << from;
                     if (found && first != all.end())
                         EXPECT_EQ(m, *first) << "type " << r.type << " interval " << r.interval << " from " << from;
                 }
@@ -562,7 +566,8 @@ TEST(Recurrence, SeriesFromLongAgoAreExpandedWhereTheWindowIs)
         {"every other Tuesday from 1995, seen in 2035", {R::weekly, 2, 1u << 2, 0, 31, Wall(2040, 1, 1)},
          Wall(1995, 1, 3, 9), Wall(2035, 6, 1), Wall(2035, 7, 13),
          everyNth(Wall(1995, 1, 3, 9), 14, Wall(2035, 6, 1), Wall(2035, 7, 13))},
-        {"every 7 months on the 10th from 1995, seen in 2035 and 2036", {R::monthly, 7, 127, 1u << 9, 0, Wall(2040, 1, 1)},
+        {"every 7 months on the 10th from 1995, seen in 2035 and 2036",
+         {R::monthly, 7, 127, 1u << 9, 0, Wall(2040, 1, 1)},
          Wall(1995, 1, 10, 9), Wall(2035, 1, 1), Wall(2037, 1, 1),
          // 483 months after January 1995 is April 2035.
          {Wall(2035, 4, 10, 9), Wall(2035, 11, 10, 9), Wall(2036, 6, 10, 9)}},

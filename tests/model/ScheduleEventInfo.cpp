@@ -376,7 +376,9 @@ TEST(ScheduleEventInfoTimes, DurationOfFarApartTimesIsCutTo32Bits)
     CScheduleEventInfo info;
     const int64_t start = -8600000000000000000;
     const int64_t end = 1262304000;
-    const auto cut = [](int64_t a, int64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(uint64_t(b) - uint64_t(a))); };
+    const auto cut = [](int64_t a, int64_t b) {
+        return static_cast<int32_t>(static_cast<uint32_t>(uint64_t(b) - uint64_t(a)));
+    };
     info.SetTimes(start, end);
     EXPECT_EQ(info.GetDuration(), cut(start, end));
     info.SetStart(INT64_MIN);

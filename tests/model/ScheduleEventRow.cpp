@@ -274,7 +274,11 @@ TEST_F(ScheduleEventRowTest, ARowWithATimeOutsideTheCalendarYearsIsRefused)
         {"created", [&](EventRow& r) { r.CreateDate = beforeYearOne; }},
         {"modified", [&](EventRow& r) { r.ModifiedDate = 9.1e18; }},
         {"until", [&](EventRow& r) { r.RepeatUntil = afterYear9999; }},
-        {"exception date", [&](EventRow& r) { r.RecurExcepts.push_back(RECUREXCEPTSBASE{}); r.RecurExcepts.back().ExceptDate = beforeYearOne; }},
+        {"exception date",
+         [&](EventRow& r) {
+             r.RecurExcepts.push_back(RECUREXCEPTSBASE{});
+             r.RecurExcepts.back().ExceptDate = beforeYearOne;
+         }},
     };
     for (const Case& c : cases) {
         auto row = Row();

@@ -175,7 +175,9 @@ public:
 
 private:
     const icu::TimeZone* m_zone;
-    std::vector<int64_t> m_exceptionDays;
+    // The exception dates in order, local seconds of the default zone here.
+    std::vector<int64_t> m_exceptions;
+    const icu::TimeZone* m_here = nullptr;
     int64_t m_budget = kStepBudget;
     bool m_failed = false;
 };
@@ -244,16 +246,26 @@ Walk::Walk(const CRecurringInfo& rule, bool skipExceptions, const icu::TimeZone*
     }
     if (skipExceptions)
         return;
-    for (int64_t date : rule.GetExceptionDates())
-        m_exceptionDays.push_back(DayAt(LocalToUtcSeconds(date, here)));
-    // Sorted, so that a long list from a stream costs a search per instance.
-    std::sort(m_exceptionDays.begin(), m_exceptionDays.end());
+    m_here = here;
+    m_exceptions = rule.GetExceptionDates();
+    if (!std::is_sorted(m_exceptions.begin(), m_exceptions.end()))
+        std::sort(m_exceptions.begin(), m_exceptions.end());
 }
 
 bool Walk::PassesExceptions(int64_t utcStart) const
 {
-    return m_exceptionDays.empty()
-           || !std::binary_search(m_exceptionDays.begin(), m_exceptionDays.end(), DayAt(utcStart));
+    if (m_exceptions.empty())
+        return true;
+    // Only dates within two days of the instance's day can fall on it (zone
+    // offsets differ by less than that), so a long list from a stream costs
+    // a search and a few conversions per instance.
+    const int64_t day = DayAt(utcStart);
+    const auto near = std::lower_bound(m_exceptions.begin(), m_exceptions.end(), (day - 2) * kDay);
+    for (auto date = near; date != m_exceptions.end() && *date < (day + 3) * kDay; ++date) {
+        if (DayAt(LocalToUtcSeconds(*date, m_here)) == day)
+            return false;
+    }
+    return true;
 }
 
 // Whether an instance reaches the window that starts at w: it ends after w,

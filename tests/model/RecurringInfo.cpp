@@ -697,6 +697,26 @@ TEST_P(RecurrenceInZone, WeekendMoveBackEndingAtTheWindowStartIsPassed)
               (std::vector<int64_t>{Wall(2026, 2, 27, 23), Wall(2026, 3, 31, 23)}));
 }
 
+TEST(Recurrence, LongExceptionListsInAnyOrderAreHonoured)
+{
+    // 20,000 days excepted, listed backwards: a window inside them, or one
+    // opening just after the first day, finds the first day after them.
+    ScopedTimeZone zone("America/New_York");
+    CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127, 0, 31, Wall(2100, 1, 1)});
+    const int64_t start = Wall(2000, 1, 1, 9);
+    for (int64_t k = 20000; k >= 1; --k)
+        rule.AddExceptionDate(start + k * 86400 - 7 * 3600);
+    const auto begun = std::chrono::steady_clock::now();
+    RecurInstance m;
+    ASSERT_TRUE(rule.GetInstances(start, start + 3600, start + 10000 * 86400, Wall(2100, 1, 1), m));
+    EXPECT_EQ(m.start, start + 20001 * 86400);
+    ASSERT_TRUE(rule.GetInstances(start, start + 3600, start + 3601, Wall(2100, 1, 1), m));
+    EXPECT_EQ(m.start, start + 20001 * 86400);
+    EXPECT_EQ(WalkStarts(rule, start, start + 3600, start, start + 20002 * 86400),
+              (std::vector<int64_t>{start, start + 20001 * 86400}));
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2000));
+}
+
 TEST(Recurrence, ThreadsExpandingTogetherFindWhatOneThreadFinds)
 {
     // Each thread keeps its own zones; the walks must not disturb each other.

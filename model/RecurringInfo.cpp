@@ -16,8 +16,9 @@ constexpr int64_t kDay = 86400;
 constexpr int32_t kTwoAM = 7200;
 // Steps one expansion may take. Every walk starts next to the window, so only
 // exception dates and alignments spend steps; the budget only guards against
-// a loop that would never end.
+// a loop that would never end, and grows with the exception dates.
 constexpr int64_t kStepBudget = 100000;
+constexpr int64_t kStepsPerException = 64;
 // Expansion works on years 1 to 9999 (model/DateTime.h); a series or window
 // outside them is taken as the event alone, and no instance starts after
 // them. An interval is at most the longest step that can still reach a
@@ -248,6 +249,9 @@ Walk::Walk(const CRecurringInfo& rule, bool skipExceptions, const icu::TimeZone*
         return;
     m_here = here;
     m_exceptions = rule.GetExceptionDates();
+    // Each exception date can hold back one instance, which costs at most a
+    // step and the alignment to the next day that fits the masks.
+    m_budget += kStepsPerException * static_cast<int64_t>(m_exceptions.size());
     if (!std::is_sorted(m_exceptions.begin(), m_exceptions.end()))
         std::sort(m_exceptions.begin(), m_exceptions.end());
 }

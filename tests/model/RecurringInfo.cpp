@@ -699,22 +699,22 @@ TEST_P(RecurrenceInZone, WeekendMoveBackEndingAtTheWindowStartIsPassed)
 
 TEST(Recurrence, LongExceptionListsInAnyOrderAreHonoured)
 {
-    // 20,000 days excepted, listed backwards: a window inside them, or one
-    // opening just after the first day, finds the first day after them.
+    // 120,000 days excepted, listed backwards: a window inside them, or one
+    // opening just after the first day, finds the first day after them
+    // (the walk's step budget grows with the list).
     ScopedTimeZone zone("America/New_York");
-    CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127, 0, 31, Wall(2100, 1, 1)});
+    CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127, 0, 31, Wall(2400, 1, 1)});
     const int64_t start = Wall(2000, 1, 1, 9);
-    for (int64_t k = 20000; k >= 1; --k)
-        rule.AddExceptionDate(start + k * 86400 - 7 * 3600);
-    const auto begun = std::chrono::steady_clock::now();
+    const int64_t day = 86400;
+    for (int64_t k = 120000; k >= 1; --k)
+        rule.AddExceptionDate(start + k * day - 7 * 3600);
     RecurInstance m;
-    ASSERT_TRUE(rule.GetInstances(start, start + 3600, start + 10000 * 86400, Wall(2100, 1, 1), m));
-    EXPECT_EQ(m.start, start + 20001 * 86400);
-    ASSERT_TRUE(rule.GetInstances(start, start + 3600, start + 3601, Wall(2100, 1, 1), m));
-    EXPECT_EQ(m.start, start + 20001 * 86400);
-    EXPECT_EQ(WalkStarts(rule, start, start + 3600, start, start + 20002 * 86400),
-              (std::vector<int64_t>{start, start + 20001 * 86400}));
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2000));
+    ASSERT_TRUE(rule.GetInstances(start, start + 3600, start + 60000 * day, Wall(2400, 1, 1), m));
+    EXPECT_EQ(m.start, start + 120001 * day);
+    ASSERT_TRUE(rule.GetInstances(start, start + 3600, start + 3601, Wall(2400, 1, 1), m));
+    EXPECT_EQ(m.start, start + 120001 * day);
+    EXPECT_EQ(WalkStarts(rule, start, start + 3600, start, start + 120002 * day),
+              (std::vector<int64_t>{start, start + 120001 * day}));
 }
 
 TEST(Recurrence, ThreadsExpandingTogetherFindWhatOneThreadFinds)

@@ -154,6 +154,13 @@ void CDataSource::ReturnStatement(std::string_view text, sqlite3_stmt* stmt)
     it->second.push_back(stmt);
 }
 
+HRESULT CDataSource::InjectedFailure()
+{
+    if (m_failAfter < 0) return S_OK;
+    if (m_failAfter-- > 0) return S_OK;
+    return Fail(E_FAIL, "injected failure");
+}
+
 HRESULT CSession::Open(CDataSource& source)
 {
     m_source = &source;
@@ -184,7 +191,8 @@ HRESULT CSession::StartTransaction(int32_t /*isoLevel*/, Durability durability)
 HRESULT CSession::Commit()
 {
     if (!IsOpen()) return E_UNEXPECTED;
-    HRESULT hr = m_source->ExecuteDirect("COMMIT");
+    HRESULT hr = m_source->InjectedFailure();
+    if (SUCCEEDED(hr)) hr = m_source->ExecuteDirect("COMMIT");
     if (FAILED(hr) && InTransaction()) {
         std::string text = m_source->ErrorDescription();
         Abort();

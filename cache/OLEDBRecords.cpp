@@ -972,6 +972,9 @@ void COLEDBImpl::InsertServer(ServerRow& row)
 
 void COLEDBImpl::UpdateServer(ServerRow& row)
 {
+    // The entries are the server's own: stored under another id they would be
+    // lost to it, or shown as another server's.
+    for (NotificationRow& entry : row.Notifications) entry.ServerID = row.ServerID;
     IDVector notifications;
     CNotificationsIDByServerID collect(&notifications);
     collect.ServerID = row.ServerID;

@@ -69,8 +69,11 @@ HRESULT CDataSource::Open(const std::string& path, const std::string& key, OpenM
     auto step = [&](const char* sql) {
         if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
     };
-    if (rc == SQLITE_OK) rc = sqlite3_key(m_db, key.data(), static_cast<int>(key.size()));
-    step("PRAGMA cipher_page_size = 4096");
+    // An empty key: a plain file, as the benchmarks compare against.
+    if (!key.empty()) {
+        if (rc == SQLITE_OK) rc = sqlite3_key(m_db, key.data(), static_cast<int>(key.size()));
+        step("PRAGMA cipher_page_size = 4096");
+    }
     step(kCacheSize);
     // The first read: a wrong key fails here.
     step("SELECT count(*) FROM sqlite_master");

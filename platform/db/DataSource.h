@@ -32,6 +32,7 @@ public:
     CDataSource(const CDataSource&) = delete;
     CDataSource& operator=(const CDataSource&) = delete;
 
+    // An empty key opens or creates a file without encryption.
     // Existing: the file must exist. CreateNew: the file must not exist; it is
     // created with mode 0600. On failure the source stays closed and
     // ErrorDescription() holds the provider's text.

@@ -113,6 +113,8 @@ void COLEDBImpl::UnprepareQueries()
 
 HRESULT COLEDBImpl::OpenDataSource(const std::string& path, const std::string& key)
 {
+    // A prepared statement must never outlive the connection it was made on.
+    UnprepareQueries();
     return m_dataSource.Open(path, key, CDataSource::OpenMode::Existing);
 }
 
@@ -194,7 +196,9 @@ void COLEDBImpl::Raise(HRESULT hr, std::string text) const
 std::unique_lock<std::recursive_mutex> COLEDBImpl::Enter() const
 {
     std::unique_lock<std::recursive_mutex> lock(m_lock);
-    if (!m_open) throw COledb_error("The cache database is not open", E_UNEXPECTED);
+    // The read session, not the open flag: the data upgrade reads and writes
+    // before the open procedure sets the flag.
+    if (!m_session.IsOpen()) throw COledb_error("The cache database is not open", E_UNEXPECTED);
     return lock;
 }
 

@@ -17,7 +17,9 @@
 //   Closed --Open() / OpenFile()--> Open --Close()--> Closed
 //
 // In Closed the prepared commands exist but are not prepared and the data
-// source is closed; the read and write slots must not be called then.
+// source is closed; the read and write slots raise COledb_error then. They
+// serve as soon as the read session is open (OpenReadSession), so that the
+// data upgrade can run inside the open procedure, before the flag is set.
 #pragma once
 
 #include "cache/NativeDB.h"
@@ -296,8 +298,8 @@ public:
     // flag: OpenDataSource, OpenReadSession. Raises COledb_error (the data
     // source released) on failure; false when the store was open already.
     bool OpenFile(const std::string& path, const std::string& key);
-    // Closes the read session and the data source without touching the
-    // prepared commands' state beyond unpreparing them.
+    // Unprepares the queries, closes the read session and the data source;
+    // the open flag is left as it is (for an open that fails part-way).
     void ReleaseDataSource();
 
     // Structure check, schema builder and data upgrade of an open data source.
@@ -328,7 +330,7 @@ public:
 private:
     friend class CStoreWrite;
 
-    // Takes the lock; raises when the store is not open.
+    // Takes the lock; raises when the read session is not open.
     std::unique_lock<std::recursive_mutex> Enter() const;
     template <class C> C& Prepared(PreparedQuery query);
     // Walks the rows of a command already executed (`opened` is the result

@@ -121,14 +121,21 @@ private:
 
 class COLEDBImpl : public INativeDB {
 public:
-    // A failing statement: the database's description and its result code.
+    // A failing statement: the database's description, its result code in
+    // OLE DB numbering, and SQLite's own extended code (0 when the failure
+    // did not come from SQLite).
     class COledb_error : public INativeDB::Cdb_error {
     public:
-        COledb_error(std::string message, int32_t result) : Cdb_error(std::move(message)), m_result(result) {}
+        COledb_error(std::string message, int32_t result, int32_t sqliteCode = 0)
+            : Cdb_error(std::move(message)), m_result(result), m_sqliteCode(sqliteCode)
+        {
+        }
         int32_t GetResult() const { return m_result; }
+        int32_t GetSqliteCode() const { return m_sqliteCode; }
 
     private:
         int32_t m_result;
+        int32_t m_sqliteCode;
     };
 
     // ExecuteSQL's stage codes.
@@ -338,8 +345,9 @@ private:
     // Closes the rowset. False when there was no row; a failed execution or
     // fetch raises.
     template <class C, class OnRow> bool Walk(C& command, HRESULT opened, bool all, OnRow onRow);
+    // Raises the data source's last failure with the given result code.
     [[noreturn]] void Raise(HRESULT hr) const;
-    [[noreturn]] void Raise(HRESULT hr, std::string text) const;
+    [[noreturn]] void Raise(HRESULT hr, std::string text, int32_t sqliteCode = 0) const;
 
     // Runs the write's commands in one transaction; raises on failure.
     void RunWrite(std::initializer_list<ITransactedCommand*> commands);

@@ -77,6 +77,7 @@ TEST_F(StoreFrame, AFailingWriteRaisesTheDatabaseTextAndCodeAndStoresNothing)
         FAIL() << "no error";
     } catch (const COLEDBImpl::COledb_error& error) {
         EXPECT_EQ(error.GetResult(), DB_E_INTEGRITYVIOLATION);
+        EXPECT_EQ(error.GetSqliteCode(), SQLITE_CONSTRAINT_PRIMARYKEY);
         EXPECT_NE(std::string(error.what()).find("UNIQUE constraint failed"), std::string::npos) << error.what();
     }
     EXPECT_EQ(Snapshot(), before);

@@ -101,6 +101,27 @@ void CreateCurrentFile(const std::string& path, int32_t recordedVersion)
         source.ExecuteDirect(("PRAGMA user_version = " + std::to_string(recordedVersion)).c_str());
 }
 
+void RemoveColumn(const std::string& path, const std::string& table, const std::string& column)
+{
+    CPlainDb db(path, false);
+    std::string columns, names;
+    for (const std::string& c : db.Columns(table)) {
+        const std::string name = c.substr(0, c.find(':'));
+        if (name == column) continue;
+        columns += std::string(columns.empty() ? "" : ", ") + name + " " + c.substr(c.find(':') + 1) + " NOT NULL";
+        names += std::string(names.empty() ? "" : ", ") + name;
+    }
+    db.Exec("CREATE TABLE Old_" + table + " AS SELECT * FROM " + table + "; DROP TABLE " + table + "; CREATE TABLE " +
+            table + " (" + columns + "); INSERT INTO " + table + " SELECT " + names + " FROM Old_" + table +
+            "; DROP TABLE Old_" + table);
+}
+
+void CreateUnrepairableFile(const std::string& path, int32_t recordedVersion)
+{
+    CreateCurrentFile(path, recordedVersion);
+    RemoveColumn(path, "Events", "Custom1Name");
+}
+
 // The structure of an early version, written out by hand.
 void CreateVersion5File(const std::string& path)
 {
@@ -198,6 +219,7 @@ INSERT INTO RecurringExceptions VALUES (3194294400, 10);
 INSERT INTO Alarms VALUES (10, 3193722900, 0, 3193723800, -1, -1, 0, '', '', 900, 0, 0);
 INSERT INTO SendToAddresses VALUES (10, 2);
 INSERT INTO CustomFields VALUES (1, 1, 'Old', 1);
+PRAGMA user_version = 500;
 )");
 }
 

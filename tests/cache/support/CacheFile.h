@@ -57,6 +57,13 @@ private:
 // (0: none).
 void CreateCurrentFile(const std::string& path, int32_t recordedVersion);
 
+// Makes the table anew without that column (types as declared, no keys).
+void RemoveColumn(const std::string& path, const std::string& table, const std::string& column);
+
+// A current file that the builder cannot repair: Events has Custom1 but not
+// Custom1Name, so the group is skipped and the check still fails.
+void CreateUnrepairableFile(const std::string& path, int32_t recordedVersion);
+
 // A new file in the structure of an early version (a "5.x" cache): every
 // table the upgrade chains know in its old form, with times as 1904-based
 // DATETIME columns, plus a few rows.

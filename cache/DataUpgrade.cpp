@@ -177,6 +177,22 @@ void CDataUpgrade::ShowRow(size_t row, size_t rows, uint32_t tableNameId)
     ShowProgress(static_cast<int>(static_cast<double>(row) * 100.0 / static_cast<double>(rows)), tableNameId);
 }
 
+void CDataUpgrade::EachRow(uint32_t tableNameId, const char* idsQuery, bool fullWhenEmpty,
+                           const std::function<void(int32_t)>& perRow)
+{
+    ShowProgress(0, tableNameId);
+    const std::vector<int32_t> ids = ReadIDs(m_session, idsQuery);
+    if (ids.empty()) {
+        if (fullWhenEmpty) ShowProgress(100, tableNameId);
+        return;
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        perRow(ids[i]);
+        ShowRow(i, ids.size(), tableNameId);
+    }
+    ShowProgress(100, tableNameId);
+}
+
 bool CDataUpgrade::Run()
 {
     if (!DataVersionBelow(kCurrentDataVersionMajor, kCurrentDataVersionMinor)) return true;
@@ -237,9 +253,6 @@ void CDataUpgrade::PermissionCleanup()
 
 void CDataUpgrade::Servers()
 {
-    ShowProgress(0, 33471);
-    const std::vector<int32_t> ids = ReadIDs(m_session, "SELECT ServerID FROM Servers ORDER BY ServerID");
-    if (ids.empty()) return;
     std::string sets = "LastCustomFieldUpdate = 0, OldCustomFieldCount = -1";
     if (DataVersionBelow(6, 0))
         sets += ", LastCategoryUpdate = 0, LastNameUpdate = 0, OldCategoryCount = -1, OldContactCount = -1, "
@@ -248,20 +261,13 @@ void CDataUpgrade::Servers()
         sets += ", LastLabelUpdate = 0, LastKeywordUpdate = 0, OldLabelCount = -1, OldKeywordCount = -1, "
                 "OldAlarmCount = -1";
     CStepStatement update(m_session, "UPDATE Servers SET " + sets + " WHERE ServerID = ?");
-    for (size_t i = 0; i < ids.size(); ++i) {
-        update.With(ids[i]).Run();
-        ShowRow(i, ids.size(), 33471);
-    }
-    ShowProgress(100, 33471);
+    EachRow(33471, "SELECT ServerID FROM Servers ORDER BY ServerID", false, [&](int32_t id) { update.With(id).Run(); });
 }
 
 void CDataUpgrade::Reminders()
 {
-    ShowProgress(0, 33484);
     const int32_t me = CurrentUserID(m_session);
     const std::string identityServer = COLEDBImpl::GetIdentityServerSetting();
-    const std::vector<int32_t> ids = ReadIDs(m_session, "SELECT AlarmID FROM Alarms ORDER BY AlarmID");
-    if (ids.empty()) return;
     const bool below7 = DataVersionBelow(7, 0);
     const bool below91 = DataVersionBelow(9, 1);
 
@@ -284,8 +290,7 @@ void CDataUpgrade::Reminders()
                                      "Revision = ?, Reconciled = ?, AssociatedItemType = ?, AssociatedItemID = ?, "
                                      "MsgToSend = ? WHERE AlarmID = ?");
 
-    for (size_t i = 0; i < ids.size(); ++i) {
-        const int32_t id = ids[i];
+    EachRow(33484, "SELECT AlarmID FROM Alarms ORDER BY AlarmID", false, [&](int32_t id) {
         alarm.With(id);
         double next = 0, last = 0, occurrence = 0, scheduledOn = 0;
         std::string uniqueID;
@@ -381,20 +386,11 @@ void CDataUpgrade::Reminders()
         update.With(next, last, occurrence, uniqueID, by, forID, scheduledOn, revision, reconciled, itemType, itemID,
                     CutText(text, 32768), id)
             .Run();
-        ShowRow(i, ids.size(), 33484);
-    }
-    ShowProgress(100, 33484);
+    });
 }
 
 void CDataUpgrade::Names()
 {
-    ShowProgress(0, 33472);
-    const std::vector<int32_t> ids =
-        ReadIDs(m_session, "SELECT ResourceID FROM Resources WHERE RealResource <> 0 ORDER BY ResourceID");
-    if (ids.empty()) {
-        ShowProgress(100, 33472);
-        return;
-    }
     CStepStatement name(m_session, "SELECT R.Revision, R.ServerID, R.MyPassword, R.ResourceType, S.ServerName "
                                    "FROM Resources R LEFT JOIN Servers S ON R.ServerID = S.ServerID "
                                    "WHERE R.ResourceID = ?");
@@ -403,9 +399,10 @@ void CDataUpgrade::Names()
     CStepStatement update(m_session, "UPDATE Resources SET Revision = ?, MyPassword = ? WHERE ResourceID = ?");
     CStepStatement updateServer(m_session, "UPDATE Resources SET ServerID = ? WHERE ResourceID = ?");
     CQuendra& app = TheQuendraApp();
-    for (size_t i = 0; i < ids.size(); ++i) {
-        const int32_t id = ids[i];
-        if (!name.With(id).Next()) continue;
+    const char* ids = "SELECT ResourceID FROM Resources WHERE RealResource <> 0 ORDER BY ResourceID";
+    // Only this step shows 100 also when there is no row.
+    EachRow(33472, ids, true, [&](int32_t id) {
+        if (!name.With(id).Next()) return;
         double revision = name.Double(0);
         const std::string password = name.Text(2);
         const int64_t kind = name.Int(3);
@@ -416,16 +413,11 @@ void CDataUpgrade::Names()
         if (kind != kGroupKind) dropMembers.With(id).Run();
         // MyPassword holds at most 99 characters.
         update.With(revision, CutText(app.ScrambleText(password), 100), id).Run();
-        ShowRow(i, ids.size(), 33472);
-    }
-    ShowProgress(100, 33472);
+    });
 }
 
 void CDataUpgrade::Events()
 {
-    ShowProgress(0, 33473);
-    const std::vector<int32_t> ids = ReadIDs(m_session, "SELECT EventID FROM Events ORDER BY EventID");
-    if (ids.empty()) return;
     const bool below6 = DataVersionBelow(6, 0);
     const bool below7 = DataVersionBelow(7, 0);
     const bool below81 = DataVersionBelow(8, 1);
@@ -455,9 +447,8 @@ void CDataUpgrade::Events()
     std::unique_ptr<CStepStatement> fixed;
     if (!sets.empty()) fixed = std::make_unique<CStepStatement>(m_session, "UPDATE Events SET " + sets + " WHERE EventID = ?");
 
-    for (size_t i = 0; i < ids.size(); ++i) {
-        const int32_t id = ids[i];
-        if (!event.With(id).Next()) continue;
+    EachRow(33473, "SELECT EventID FROM Events ORDER BY EventID", false, [&](int32_t id) {
+        if (!event.With(id).Next()) return;
         int64_t howOften = event.Int(0);
         const int64_t daily = event.Int(1);
         int64_t weekly = event.Int(2);
@@ -503,23 +494,15 @@ void CDataUpgrade::Events()
             until = static_cast<double>(utc ? LocalToUtcSeconds(newUntil) : newUntil);
         }
         update.With(howOften, weekly, monthly, created, modified, start, end, until, basis, id).Run();
-        ShowRow(i, ids.size(), 33473);
-    }
-    ShowProgress(100, 33473);
+    });
 }
 
 void CDataUpgrade::Contacts()
 {
-    ShowProgress(0, 33485);
-    const std::vector<int32_t> ids = ReadIDs(m_session, "SELECT ContactID FROM Contacts ORDER BY ContactID");
-    if (ids.empty()) return;
     CStepStatement update(m_session, "UPDATE Contacts SET OwnerID = ResourceID, ModifierID = ResourceID, "
                                      "OwnerChangedOn = CreatedOn WHERE ContactID = ?");
-    for (size_t i = 0; i < ids.size(); ++i) {
-        update.With(ids[i]).Run();
-        ShowRow(i, ids.size(), 33485);
-    }
-    ShowProgress(100, 33485);
+    EachRow(33485, "SELECT ContactID FROM Contacts ORDER BY ContactID", false,
+            [&](int32_t id) { update.With(id).Run(); });
 }
 
 bool COLEDBImpl::UpgradeDB()

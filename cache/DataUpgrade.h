@@ -13,6 +13,7 @@
 #include "platform/db/DataSource.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class IProgressPrompt;
@@ -62,6 +63,11 @@ private:
     // Progress of a table: percent done, with the table's name (string id).
     void ShowProgress(int percent, uint32_t tableNameId);
     void ShowRow(size_t row, size_t rows, uint32_t tableNameId);
+    // Runs perRow for each id the query yields, showing the table's
+    // progress: 0 first, after each row its share, 100 at the end (also
+    // for no row when fullWhenEmpty).
+    void EachRow(uint32_t tableNameId, const char* idsQuery, bool fullWhenEmpty,
+                 const std::function<void(int32_t)>& perRow);
 
     CSession& m_session;
     IProgressPrompt* m_progress = nullptr;

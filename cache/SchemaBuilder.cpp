@@ -107,6 +107,11 @@ struct TableDef {
             if (item.column && SameName(item.name, column)) return &item;
         return nullptr;
     }
+    bool HasColumn(std::string_view column) const
+    {
+        return std::any_of(items.begin(), items.end(),
+                           [&](const TableItem& item) { return item.column && SameName(item.name, column); });
+    }
     TableItem* Constraint(std::string_view constraint)
     {
         for (TableItem& item : items)
@@ -275,8 +280,7 @@ public:
             first = false;
             create += item.text;
             if (!item.column) continue;
-            const TableItem* before = const_cast<TableDef&>(old).Column(item.name);
-            if (!before) continue;
+            if (!old.HasColumn(item.name)) continue;
             if (!columns.empty()) {
                 columns += ", ";
                 values += ", ";
@@ -300,9 +304,7 @@ public:
         Exec("ALTER TABLE " + scratch + " RENAME TO " + QuoteIdentifier(def.name));
         for (const std::string& index : indexes) {
             std::vector<std::string> names = IndexColumns(index);
-            bool kept = std::all_of(names.begin(), names.end(), [&](const std::string& c) {
-                return const_cast<TableDef&>(def).Column(c) != nullptr;
-            });
+            bool kept = std::all_of(names.begin(), names.end(), [&](const std::string& c) { return def.HasColumn(c); });
             if (kept) Exec(index);
         }
     }

@@ -191,26 +191,41 @@ void COLEDBImpl::Raise(HRESULT hr, std::string text) const
     throw COledb_error(std::move(text), SUCCEEDED(hr) ? E_FAIL : hr);
 }
 
-void COLEDBImpl::RunWrite(std::initializer_list<ITransactedCommand*> commands)
+std::unique_lock<std::recursive_mutex> COLEDBImpl::Enter() const
 {
-    RunWrite(std::vector<ITransactedCommand*>(commands));
+    std::unique_lock<std::recursive_mutex> lock(m_lock);
+    if (!m_open) throw COledb_error("The cache database is not open", E_UNEXPECTED);
+    return lock;
 }
 
-void COLEDBImpl::RunWrite(const std::vector<ITransactedCommand*>& commands)
+void COLEDBImpl::RunWrite(std::initializer_list<ITransactedCommand*> commands)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    CSession session;
-    HRESULT hr = session.Open(m_dataSource);
-    if (FAILED(hr)) Raise(hr);
-    CDBTransaction transaction(session);
-    if (!transaction.Started()) Raise(transaction.Result());
-    for (ITransactedCommand* command : commands) transaction.Add(*command);
-    hr = transaction.Run();
+    CStoreWrite write(*this);
+    for (ITransactedCommand* command : commands) write.Add(*command);
+    write.Run();
+}
+
+// ---- CStoreWrite ----
+
+CStoreWrite::CStoreWrite(COLEDBImpl& store) : m_store(store), m_lock(store.Enter())
+{
+    HRESULT hr = m_session.Open(store.m_dataSource);
+    if (FAILED(hr)) store.Raise(hr);
+    m_transaction.emplace(m_session);
+    if (!m_transaction->Started()) store.Raise(m_transaction->Result());
+}
+
+CStoreWrite::~CStoreWrite() = default;
+
+void CStoreWrite::Run()
+{
+    HRESULT hr = m_transaction->Run();
     if (FAILED(hr)) {
-        std::string text = GetOLEDBErrorText();
-        transaction.Abort();
-        Raise(hr, std::move(text));
+        // The text first: the rollback must not replace it.
+        std::string text = m_store.GetOLEDBErrorText();
+        m_transaction->Abort();
+        m_store.Raise(hr, std::move(text));
     }
-    hr = transaction.Commit();
-    if (FAILED(hr)) Raise(hr);
+    hr = m_transaction->Commit();
+    if (FAILED(hr)) m_store.Raise(hr);
 }

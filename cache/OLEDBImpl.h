@@ -30,6 +30,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,29 @@ private:
     HRESULT m_start;
     HRESULT m_result;
     bool m_open;
+};
+
+class COLEDBImpl;
+
+// One write slot: holds the store's lock, a session of its own and its
+// transaction (started on construction; raises when it cannot start). Add the
+// commands, then Run: it commits, or rolls back and raises the first failure.
+class CStoreWrite {
+public:
+    explicit CStoreWrite(COLEDBImpl& store);
+    ~CStoreWrite();
+    CStoreWrite(const CStoreWrite&) = delete;
+    CStoreWrite& operator=(const CStoreWrite&) = delete;
+
+    CSession& Session() { return m_session; }
+    void Add(ITransactedCommand& command) { m_transaction->Add(command); }
+    void Run();
+
+private:
+    COLEDBImpl& m_store;
+    std::unique_lock<std::recursive_mutex> m_lock;
+    CSession m_session;
+    std::optional<CDBTransaction> m_transaction;
 };
 
 // Writes made on this thread while one of these exists store what a poll
@@ -302,13 +326,21 @@ public:
     static std::string GetIdentityServerSetting();
 
 private:
+    friend class CStoreWrite;
+
+    // Takes the lock; raises when the store is not open.
+    std::unique_lock<std::recursive_mutex> Enter() const;
     template <class C> C& Prepared(PreparedQuery query);
+    // Walks the rows of a command already executed (`opened` is the result
+    // of that): calls onRow for the first row, or for every row when `all`.
+    // Closes the rowset. False when there was no row; a failed execution or
+    // fetch raises.
+    template <class C, class OnRow> bool Walk(C& command, HRESULT opened, bool all, OnRow onRow);
     [[noreturn]] void Raise(HRESULT hr) const;
     [[noreturn]] void Raise(HRESULT hr, std::string text) const;
 
     // Runs the write's commands in one transaction; raises on failure.
     void RunWrite(std::initializer_list<ITransactedCommand*> commands);
-    void RunWrite(const std::vector<ITransactedCommand*>& commands);
 
     bool m_open = false;
     mutable std::recursive_mutex m_lock;

@@ -164,11 +164,14 @@ const char* DefaultFor(std::string_view type)
 }
 
 // A column declaration: the type as the statement gives it, NOT NULL with a
-// default, and the schema's letter-case rule for key columns.
+// default, and the schema's letter-case rule for key columns. A column the
+// schema lets hold null (Resources.Information) keeps doing so, as it does in
+// a file built new: the writes store null there.
 std::string ColumnDeclaration(std::string_view table, const std::string& column, const std::string& type)
 {
-    std::string text = column + " " + type + " NOT NULL DEFAULT " + DefaultFor(type);
     const CacheColumn* known = SchemaColumn(table, column);
+    std::string text = column + " " + type + (known && known->nullable ? "" : " NOT NULL") + " DEFAULT " +
+                       DefaultFor(type);
     if (known && known->noCase) text += " COLLATE NOCASE";
     return text;
 }

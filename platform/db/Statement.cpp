@@ -72,6 +72,7 @@ HRESULT CStatement::Reset()
 {
     if (!m_stmt) return E_UNEXPECTED;
     sqlite3_reset(m_stmt);
+    m_bindCode = 0;
     return S_OK;
 }
 

@@ -212,6 +212,9 @@ TEST_F(SchemaBuilder, BringsAnEarlyVersionFileUpToDateKeepingItsRows)
     EXPECT_EQ(db.Int("SELECT count(*) FROM CustomFields"), 0);
     EXPECT_EQ(db.Int("SELECT count(*) FROM Contacts"), 0);
     EXPECT_EQ(db.Int("SELECT count(*) FROM Attendees WHERE HasAlarm = 0"), 2);
+    // Information, added late, accepts null as in a file built new.
+    db.Exec("UPDATE Resources SET Information = NULL WHERE ResourceID = 1");
+    EXPECT_EQ(db.Int("SELECT count(*) FROM Resources WHERE Information IS NULL"), 1);
     // The widened unique id still compares without letter case.
     EXPECT_EQ(db.Int("SELECT count(*) FROM Events WHERE EventUniqueID = 'UID-10'"), 1);
 }

@@ -3,6 +3,7 @@
 
 #include "app/Quendra.h"
 #include "cache/OLEDBImpl.h"
+#include "cache/StructCheck.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
 #include "platform/Prompt.h"
@@ -26,19 +27,13 @@ constexpr int32_t kGroupKind = 0x47727570;  // 'Grup'
 constexpr int16_t kTrue = -1;               // a true BIT, as Jet stored it
 constexpr const char* kParagraph = "\r\n\r\n";
 
-[[noreturn]] void Fail(CSession& session, HRESULT hr)
-{
-    const std::string& text = session.ErrorDescription();
-    throw COledb_error(text.empty() ? "Error description unavailable" : text, SUCCEEDED(hr) ? E_FAIL : hr);
-}
-
 // A statement of a step: every failure raises, so that the step ends.
 class CStepStatement {
 public:
     CStepStatement(CSession& session, std::string_view sql) : m_session(session)
     {
         HRESULT hr = m_statement.Prepare(session, sql);
-        if (FAILED(hr)) Fail(session, hr);
+        if (FAILED(hr)) RaiseSessionError(session, hr);
     }
     template <class... V> CStepStatement& With(const V&... values)
     {
@@ -50,13 +45,13 @@ public:
     bool Next()
     {
         HRESULT hr = m_statement.Step();
-        if (FAILED(hr)) Fail(m_session, hr);
+        if (FAILED(hr)) RaiseSessionError(m_session, hr);
         return hr == S_OK;
     }
     void Run()
     {
         HRESULT hr = m_statement.Execute();
-        if (FAILED(hr)) Fail(m_session, hr);
+        if (FAILED(hr)) RaiseSessionError(m_session, hr);
     }
     int64_t Int(int column) const { return m_statement.Int(column); }
     double Double(int column) const { return m_statement.Double(column); }
@@ -201,7 +196,7 @@ bool CDataUpgrade::Run()
     const bool ownTransaction = !m_session.InTransaction();
     if (ownTransaction) {
         HRESULT hr = m_session.StartTransaction();
-        if (FAILED(hr)) Fail(m_session, hr);
+        if (FAILED(hr)) RaiseSessionError(m_session, hr);
     }
 
     std::unique_ptr<IProgressPrompt> dialog = GetPrompt().CreateProgress("Upgrading Database");
@@ -240,7 +235,7 @@ bool CDataUpgrade::Run()
             m_session.Abort();
         } else {
             HRESULT hr = m_session.Commit();
-            if (FAILED(hr)) Fail(m_session, hr);
+            if (FAILED(hr)) RaiseSessionError(m_session, hr);
         }
     }
     return complete;

@@ -4,6 +4,7 @@
 #include "cache/CacheSchema.h"
 #include "cache/DataUpgrade.h"
 #include "cache/OLEDBImpl.h"
+#include "cache/StructCheck.h"
 #include "platform/db/Statement.h"
 
 #include <algorithm>
@@ -205,11 +206,7 @@ class CCatalogue {
 public:
     explicit CCatalogue(CSession& session) : m_session(session) {}
 
-    [[noreturn]] void Fail(HRESULT hr) const
-    {
-        const std::string& text = m_session.ErrorDescription();
-        throw COledb_error(text.empty() ? "Error description unavailable" : text, SUCCEEDED(hr) ? E_FAIL : hr);
-    }
+    [[noreturn]] void Fail(HRESULT hr) const { RaiseSessionError(m_session, hr); }
 
     void Exec(const std::string& sql)
     {

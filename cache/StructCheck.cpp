@@ -5,16 +5,12 @@
 #include "cache/OLEDBImpl.h"
 #include "platform/db/Statement.h"
 
-namespace {
-
-[[noreturn]] void RaiseRead(CSession& session, HRESULT hr)
+void RaiseSessionError(CSession& session, HRESULT hr)
 {
     const std::string& text = session.ErrorDescription();
     throw COLEDBImpl::COledb_error(text.empty() ? "Error description unavailable" : text,
                                    SUCCEEDED(hr) ? E_FAIL : hr);
 }
-
-} // namespace
 
 CDBStructOLEDBImpl::CDBStructOLEDBImpl(CSession& session)
 {
@@ -22,10 +18,10 @@ CDBStructOLEDBImpl::CDBStructOLEDBImpl(CSession& session)
     CStatement tables;
     HRESULT hr = tables.Prepare(session, "SELECT name FROM sqlite_master WHERE type = 'table' "
                                          "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
-    if (FAILED(hr)) RaiseRead(session, hr);
+    if (FAILED(hr)) RaiseSessionError(session, hr);
     std::vector<std::string> names;
     while ((hr = tables.Step()) == S_OK) names.push_back(tables.Text(0));
-    if (FAILED(hr)) RaiseRead(session, hr);
+    if (FAILED(hr)) RaiseSessionError(session, hr);
     tables.Release();
 
     for (const std::string& name : names) {
@@ -34,13 +30,13 @@ CDBStructOLEDBImpl::CDBStructOLEDBImpl(CSession& session)
         // The pragma takes no parameter: the name, read from the catalogue,
         // goes in quoted.
         hr = columns.Prepare(session, "PRAGMA table_info(" + QuoteIdentifier(name) + ")");
-        if (FAILED(hr)) RaiseRead(session, hr);
+        if (FAILED(hr)) RaiseSessionError(session, hr);
         while ((hr = columns.Step()) == S_OK) {
             int32_t length = 0;
             int32_t type = OleDbTypeOfDeclaredType(columns.Text(2), &length);
             table.columns.push_back({columns.Text(1), type, length});
         }
-        if (FAILED(hr)) RaiseRead(session, hr);
+        if (FAILED(hr)) RaiseSessionError(session, hr);
         m_tables.push_back(std::move(table));
     }
 }

@@ -9,6 +9,10 @@
 
 #include <vector>
 
+// Raises COLEDBImpl::COledb_error with the description of the session's last
+// failure and its code (E_FAIL for a failure that came with a success code).
+[[noreturn]] void RaiseSessionError(CSession& session, HRESULT hr);
+
 // The structure found in one database: its tables in catalogue order, each
 // with its columns in declaration order, typed as the template types them.
 class CDBStructOLEDBImpl : public IDBStruct {

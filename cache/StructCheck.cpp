@@ -8,8 +8,9 @@
 void RaiseSessionError(CSession& session, HRESULT hr)
 {
     const std::string& text = session.ErrorDescription();
+    const int32_t sqliteCode = session.DataSource() ? session.DataSource()->ErrorCode() : 0;
     throw COLEDBImpl::COledb_error(text.empty() ? "Error description unavailable" : text,
-                                   SUCCEEDED(hr) ? E_FAIL : hr);
+                                   SUCCEEDED(hr) ? E_FAIL : hr, sqliteCode);
 }
 
 CDBStructOLEDBImpl::CDBStructOLEDBImpl(CSession& session)

@@ -10,7 +10,8 @@
 #include <vector>
 
 // Raises COLEDBImpl::COledb_error with the description of the session's last
-// failure and its code (E_FAIL for a failure that came with a success code).
+// failure, its code (E_FAIL for a failure that came with a success code) and
+// SQLite's extended code.
 [[noreturn]] void RaiseSessionError(CSession& session, HRESULT hr);
 
 // The structure found in one database: its tables in catalogue order, each

@@ -1,0 +1,267 @@
+#include "comm/QDPSocket.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// Errors after which the connection is gone. Anything else is taken as a
+// call that could not complete yet.
+bool IsConnectionError(int error)
+{
+    switch (error) {
+    case ENETDOWN:
+    case ENETRESET:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ENOTCONN:
+    case ESHUTDOWN:
+    case ETIMEDOUT:
+    case EPIPE:
+    case EBADF:
+    case ENOTSOCK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// How long the client waits for a connect when the socket has no time-out
+// of its own.
+constexpr std::chrono::seconds kDefaultConnectTimeout{30};
+
+}  // namespace
+
+CQDPSocket::CQDPSocket(int32_t port, uint32_t timeout) : m_port(port), m_timeout(timeout) {}
+
+CQDPSocket::~CQDPSocket() { Close(); }
+
+int CQDPSocket::Close() { return m_socket.Close(true); }
+
+void CQDPSocket::Drop()
+{
+    SetConnected(false);
+    Close();
+}
+
+CQDPSocket::Clock::time_point CQDPSocket::Deadline(uint32_t timeout) const
+{
+    if (timeout == 0)
+        timeout = m_timeout;
+    if (timeout == kNoTimeLimit)
+        return Clock::time_point::max();
+    // Gives up once the whole seconds elapsed exceed the time-out.
+    return Clock::now() + std::chrono::seconds(int64_t{timeout} + 1);
+}
+
+bool CQDPSocket::WaitThenIdle(short events, Clock::time_point deadline)
+{
+    const auto now = Clock::now();
+    if (now >= deadline) {
+        OnIdle();
+        return false;
+    }
+    const auto until = deadline - now > kIdleSlice ? now + kIdleSlice : deadline;
+    const NetStatus waited = m_socket.WaitFor(events, until);
+    if (waited == NetStatus::Error) {
+        Drop();
+        return false;
+    }
+    OnIdle();
+    return IsConnected() && Clock::now() < deadline;
+}
+
+int CQDPSocket::Send(const void* data, int32_t length, uint32_t timeout, int flags)
+{
+    if (length <= 0)
+        return 0;
+    const auto deadline = Deadline(timeout);
+    const auto* next = static_cast<const uint8_t*>(data);
+    size_t left = static_cast<size_t>(length);
+    while (left > 0) {
+        size_t sent = 0;
+        const NetStatus status = m_socket.SendSome(next, left, sent, flags);
+        if (status == NetStatus::Closed || (status == NetStatus::Error && IsConnectionError(m_socket.LastError()))) {
+            Drop();
+            return -1;
+        }
+        next += sent;
+        left -= sent;
+        if (sent > 0)
+            continue;
+        if (!WaitThenIdle(POLLOUT, deadline))
+            return -1;
+    }
+    return length;
+}
+
+int CQDPSocket::Receive(void* buffer, int32_t size, uint32_t timeout, int flags)
+{
+    if (size <= 0)
+        return 0;
+    const bool once = timeout == kNoTimeLimit;
+    const auto deadline = once ? Clock::now() : Deadline(timeout);
+    for (;;) {
+        size_t got = 0;
+        const NetStatus status = m_socket.RecvSome(buffer, static_cast<size_t>(size), got, flags);
+        if (status == NetStatus::Closed || (status == NetStatus::Error && IsConnectionError(m_socket.LastError()))) {
+            Drop();
+            return -1;
+        }
+        if (status == NetStatus::Error)
+            return -1;
+        if (got > 0)
+            return static_cast<int>(got);
+        if (once) {
+            OnIdle();
+            return 0;
+        }
+        if (!WaitThenIdle(POLLIN, deadline))
+            return -1;
+    }
+}
+
+int CQDPSocket::ReceiveExact(void* buffer, int32_t size, uint32_t timeout, int flags)
+{
+    if (size <= 0)
+        return 0;
+    const auto deadline = Deadline(timeout);
+    auto* next = static_cast<uint8_t*>(buffer);
+    size_t left = static_cast<size_t>(size);
+    while (left > 0) {
+        size_t got = 0;
+        const NetStatus status = m_socket.RecvSome(next, left, got, flags);
+        if (status == NetStatus::Closed || (status == NetStatus::Error && IsConnectionError(m_socket.LastError()))) {
+            Drop();
+            return -1;
+        }
+        if (status == NetStatus::Error)
+            return -1;
+        next += got;
+        left -= got;
+        if (got > 0)
+            continue;
+        if (!WaitThenIdle(POLLIN, deadline))
+            return -1;
+    }
+    return 0;
+}
+
+CQDPClientSocket::CQDPClientSocket(std::string host, int32_t port, uint32_t timeout)
+    : CQDPSocket(port, timeout), m_host(std::move(host))
+{
+}
+
+CQDPClientSocket::~CQDPClientSocket() = default;
+
+int CQDPClientSocket::Connect(bool withWaiter)
+{
+    if (!withWaiter)
+        Close();
+
+    std::thread waiter;
+    if (withWaiter)
+        waiter = std::thread([this] { WaitForConnect(); });
+    auto finish = [&](int result) {
+        if (withWaiter || result != 0)
+            SignalConnect();
+        if (waiter.joinable())
+            waiter.join();
+        return result;
+    };
+
+    const uint32_t seconds = GetTimeout();
+    const auto limit = seconds == 0 || seconds == kNoTimeLimit ? std::chrono::milliseconds(kDefaultConnectTimeout)
+                                                                : std::chrono::milliseconds(int64_t{seconds} * 1000);
+    const std::string address = CTcpSocket::ResolveIPv4(m_host);
+    if (address.empty()) {
+        // The connect never began.
+        SetConnected(false);
+        m_lastError = EHOSTUNREACH;
+        HandleConnect();
+        if (withWaiter) {
+            SignalConnect();
+            waiter.join();
+        }
+        return -1;
+    }
+    int error = 0;
+    CTcpSocket socket = CTcpSocket::Connect(address, static_cast<uint16_t>(m_port & 0xFFFF), limit, &error);
+    if (!socket.IsOpen()) {
+        SetConnected(false);
+        m_lastError = error;
+        return finish(-1);
+    }
+    Close();
+    m_socket = std::move(socket);
+    SetConnected(true);
+    return finish(0);
+}
+
+int CQDPClientSocket::Disconnect()
+{
+    if (IsConnected() || IsConnectPending()) {
+        Close();
+        SetConnected(false);
+        SetConnectPending(false);
+    }
+    return 0;
+}
+
+CQDPServerSocket::CQDPServerSocket(int32_t port, uint32_t timeout, std::string bindAddress)
+    : CQDPSocket(port, timeout), m_bindAddress(std::move(bindAddress))
+{
+}
+
+CQDPServerSocket::~CQDPServerSocket()
+{
+    CloseListener();
+    Close();
+}
+
+bool CQDPServerSocket::Listen()
+{
+    int error = 0;
+    m_listener = CTcpListener::Listen(m_bindAddress, static_cast<uint16_t>(m_port & 0xFFFF), &error);
+    if (!m_listener.IsOpen()) {
+        m_lastError = error;
+        SetConnected(false);
+        return false;
+    }
+    m_port = m_listener.Port();
+    return true;
+}
+
+bool CQDPServerSocket::Accept()
+{
+    const auto deadline = Deadline(0);
+    for (;;) {
+        const auto now = Clock::now();
+        const auto until = deadline - now > kIdleSlice ? now + kIdleSlice : deadline;
+        int error = 0;
+        CTcpSocket peer = m_listener.Accept(until, &error);
+        if (peer.IsOpen()) {
+            Close();
+            m_socket = std::move(peer);
+            SetConnected(true);
+            return true;
+        }
+        if (error != 0) {
+            m_lastError = error;
+            return false;
+        }
+        if (Clock::now() >= deadline)
+            return false;
+        OnIdle();
+    }
+}
+
+int CQDPServerSocket::CloseListener()
+{
+    if (!m_listener.IsOpen())
+        return -1;
+    m_listener.Close();
+    return 0;
+}

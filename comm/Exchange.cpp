@@ -50,8 +50,10 @@ void CExchangeArea::Exchange(CQDPSocket& socket, const wire::Command& command, s
         throw;
     }
     m_body.assign(bodyLength, 0);
-    if (socket.ReceiveExact(m_body.data(), static_cast<int32_t>(bodyLength), receiveTimeout) != 0)
+    if (socket.ReceiveExact(m_body.data(), static_cast<int32_t>(bodyLength), receiveTimeout) != 0) {
+        m_body.clear();
         throw CConnectionLost("reply body for command " + std::to_string(command.number) + " incomplete");
+    }
 
     if (!m_header.IsSuccess())
         throw CServerError(wire::ErrorCode(m_body));

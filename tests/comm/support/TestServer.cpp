@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "model/Contact.h"
-#include "model/Message.h"
 #include "model/QDStream.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
@@ -752,7 +751,7 @@ void CTestServer::SetSyncMark(uint32_t objectClass, int64_t mark)
     m_syncMarks[objectClass] = mark;
 }
 
-void CTestServer::PutMessage(int32_t messageID, CMessage& message)
+void CTestServer::PutMessage(int32_t messageID, IStreamable& message)
 {
     auto bytes = ObjectBytes(message);
     std::lock_guard<std::mutex> guard(m_lock);

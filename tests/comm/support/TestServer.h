@@ -26,7 +26,6 @@
 #include "platform/net/TcpListener.h"
 
 class CContact;
-class CMessage;
 class CScheduleEvent;
 class CScheduleName;
 class IStreamable;
@@ -146,7 +145,7 @@ public:
     void PutCatalogueObject(uint32_t objectClass, int32_t id, IStreamable& object);
     void PutCustomField(int32_t number, int16_t type, IStreamable& field);
     void SetSyncMark(uint32_t objectClass, int64_t mark);
-    void PutMessage(int32_t messageID, CMessage& message);
+    void PutMessage(int32_t messageID, IStreamable& message);
     // Messages the client sent (command 16), as bytes.
     std::vector<std::vector<uint8_t>> SentMessages() const;
     // Contact addresses the client sent (command 21): identity -> address.

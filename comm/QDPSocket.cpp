@@ -46,6 +46,15 @@ void CQDPSocket::Drop()
     Close();
 }
 
+bool CQDPSocket::LostConnection(NetStatus status)
+{
+    if (status == NetStatus::Closed || (status == NetStatus::Error && IsConnectionError(m_socket.LastError()))) {
+        Drop();
+        return true;
+    }
+    return false;
+}
+
 CQDPSocket::Clock::time_point CQDPSocket::Deadline(uint32_t timeout) const
 {
     if (timeout == 0)
@@ -83,10 +92,8 @@ int CQDPSocket::Send(const void* data, int32_t length, uint32_t timeout, int fla
     while (left > 0) {
         size_t sent = 0;
         const NetStatus status = m_socket.SendSome(next, left, sent, flags);
-        if (status == NetStatus::Closed || (status == NetStatus::Error && IsConnectionError(m_socket.LastError()))) {
-            Drop();
+        if (LostConnection(status))
             return -1;
-        }
         next += sent;
         left -= sent;
         if (sent > 0)
@@ -106,10 +113,8 @@ int CQDPSocket::Receive(void* buffer, int32_t size, uint32_t timeout, int flags)
     for (;;) {
         size_t got = 0;
         const NetStatus status = m_socket.RecvSome(buffer, static_cast<size_t>(size), got, flags);
-        if (status == NetStatus::Closed || (status == NetStatus::Error && IsConnectionError(m_socket.LastError()))) {
-            Drop();
+        if (LostConnection(status))
             return -1;
-        }
         if (status == NetStatus::Error)
             return -1;
         if (got > 0)
@@ -133,10 +138,8 @@ int CQDPSocket::ReceiveExact(void* buffer, int32_t size, uint32_t timeout, int f
     while (left > 0) {
         size_t got = 0;
         const NetStatus status = m_socket.RecvSome(next, left, got, flags);
-        if (status == NetStatus::Closed || (status == NetStatus::Error && IsConnectionError(m_socket.LastError()))) {
-            Drop();
+        if (LostConnection(status))
             return -1;
-        }
         if (status == NetStatus::Error)
             return -1;
         next += got;

@@ -70,6 +70,8 @@ protected:
     Clock::time_point Deadline(uint32_t timeout) const;
     // Clears the connected flag and closes the socket.
     void Drop();
+    // Drops the connection when status says it is gone; true then.
+    bool LostConnection(NetStatus status);
     // Waits for events until the next idle slice or the deadline, then runs
     // OnIdle. False when the call is to give up: the deadline passed, the
     // connected flag is clear, or the wait failed.

@@ -13,6 +13,17 @@ Body Codes(std::initializer_list<uint32_t> codes)
     return body;
 }
 
+// pcnt, the class, the fetch mode, then the counted ids.
+Body FetchIDs(uint32_t objectClass, int32_t mode, const std::vector<int32_t>& ids)
+{
+    Body body = Codes({kCodeByID, objectClass});
+    CWireWriter out(body);
+    out.Int32(mode).Int32(static_cast<int32_t>(ids.size()));
+    for (int32_t id : ids)
+        out.Int32(id);
+    return body;
+}
+
 void ShortTexts(CWireWriter& out, const std::vector<std::string>& texts)
 {
     out.Int32(static_cast<int32_t>(texts.size()));
@@ -90,15 +101,7 @@ Body SlipSummaryBody(const std::string& identity)
     return body;
 }
 
-Body FetchSlipsBody(const std::vector<int32_t>& slipIDs)
-{
-    Body body = Codes({kCodeByID, kClassSlip});
-    CWireWriter out(body);
-    out.Int32(3).Int32(static_cast<int32_t>(slipIDs.size()));
-    for (int32_t id : slipIDs)
-        out.Int32(id);
-    return body;
-}
+Body FetchSlipsBody(const std::vector<int32_t>& slipIDs) { return FetchIDs(kClassSlip, 3, slipIDs); }
 
 Body MessageSummaryBody(const std::string& identity)
 {
@@ -206,15 +209,7 @@ Body FetchCustomFieldsBody(const std::vector<CustomFieldKey>& keys)
     return body;
 }
 
-Body FetchByIDsBody(uint32_t objectClass, const std::vector<int32_t>& ids)
-{
-    Body body = Codes({kCodeByID, objectClass});
-    CWireWriter out(body);
-    out.Int32(2).Int32(static_cast<int32_t>(ids.size()));
-    for (int32_t id : ids)
-        out.Int32(id);
-    return body;
-}
+Body FetchByIDsBody(uint32_t objectClass, const std::vector<int32_t>& ids) { return FetchIDs(objectClass, 2, ids); }
 
 Body UpdateAlarmBody(const std::string& uniqueID, uint8_t flag, std::span<const uint8_t> object)
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/comm/support/Elapsed.h"
+
 #include "comm/QDPSocket.h"
 #include "comm/Replies.h"
 #include "comm/Requests.h"
@@ -15,11 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using testserver::CTestServer;
 using testserver::Fault;
-
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A hand-made event stream: the fixed part of the info, no keyword, then the
 // unique id (all the test server looks at).

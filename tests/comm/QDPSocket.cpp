@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/comm/support/Elapsed.h"
+
 #include "comm/SequenceNumber.h"
 #include "platform/net/TcpListener.h"
 
@@ -15,8 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // A listener on 127.0.0.1 and a client socket connected to it.
 class SocketPair : public ::testing::Test {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/comm/support/Elapsed.h"
+
 #include "tests/comm/support/TestServer.h"
 #include "tests/model/StreamFixture.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -13,11 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 using testserver::CTestServer;
 using testserver::Fault;
-
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 class ShortExchangeTest : public ::testing::Test {
 protected:

@@ -164,43 +164,41 @@ int CQDPClientSocket::Connect(bool withWaiter)
     if (!withWaiter)
         Close();
 
+    const std::string address = CTcpSocket::ResolveIPv4(m_host);
+    if (address.empty()) {
+        // The connect never began: no waiter, only the derived class's hook.
+        SetConnected(false);
+        m_lastError = EHOSTUNREACH;
+        HandleConnect();
+        return -1;
+    }
+
+    // The waiter is joined before Connect returns, so it never outlives the
+    // attempt (nor this object).
     std::thread waiter;
     if (withWaiter)
         waiter = std::thread([this] { WaitForConnect(); });
-    auto finish = [&](int result) {
-        if (withWaiter || result != 0)
-            SignalConnect();
-        if (waiter.joinable())
-            waiter.join();
-        return result;
-    };
 
     const uint32_t seconds = GetTimeout();
     const auto limit = seconds == 0 || seconds == kNoTimeLimit ? std::chrono::milliseconds(kDefaultConnectTimeout)
                                                                 : std::chrono::milliseconds(int64_t{seconds} * 1000);
-    const std::string address = CTcpSocket::ResolveIPv4(m_host);
-    if (address.empty()) {
-        // The connect never began.
-        SetConnected(false);
-        m_lastError = EHOSTUNREACH;
-        HandleConnect();
-        if (withWaiter) {
-            SignalConnect();
-            waiter.join();
-        }
-        return -1;
-    }
     int error = 0;
     CTcpSocket socket = CTcpSocket::Connect(address, static_cast<uint16_t>(m_port & 0xFFFF), limit, &error);
-    if (!socket.IsOpen()) {
+    int result = 0;
+    if (socket.IsOpen()) {
+        Close();
+        m_socket = std::move(socket);
+        SetConnected(true);
+    } else {
         SetConnected(false);
         m_lastError = error;
-        return finish(-1);
+        result = -1;
     }
-    Close();
-    m_socket = std::move(socket);
-    SetConnected(true);
-    return finish(0);
+    if (withWaiter || result != 0)
+        SignalConnect();
+    if (waiter.joinable())
+        waiter.join();
+    return result;
 }
 
 int CQDPClientSocket::Disconnect()

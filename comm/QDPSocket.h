@@ -89,11 +89,12 @@ public:
     CQDPClientSocket(std::string host, int32_t port, uint32_t timeout);
     ~CQDPClientSocket() override;
 
-    // Connects to host:port: 0, or -1 on failure. A host that does not
-    // resolve, or a socket that cannot be made, calls HandleConnect. With
-    // withWaiter a thread runs WaitForConnect during the attempt, and
-    // SignalConnect runs after it; a refused connect calls SignalConnect in
-    // either case. The waiter has ended when Connect returns.
+    // Connects to host:port (waiting at most the time-out, 30 s without
+    // one): 0, or -1 on failure. A host that does not resolve calls only
+    // HandleConnect. Otherwise, with withWaiter, a thread runs
+    // WaitForConnect during the attempt and SignalConnect runs after it; a
+    // failed connect calls SignalConnect in either case. The waiter has ended
+    // when Connect returns.
     int Connect(bool withWaiter);
     // Closes the socket when connected or a connect is pending and clears
     // both flags. Returns 0.

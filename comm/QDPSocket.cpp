@@ -73,8 +73,11 @@ bool CQDPSocket::WaitThenIdle(short events, Clock::time_point deadline)
         return false;
     }
     const auto until = deadline - now > kIdleSlice ? now + kIdleSlice : deadline;
-    const NetStatus waited = m_socket.WaitFor(events, until);
-    if (waited == NetStatus::Error) {
+    if (events == 0) {
+        // Nothing to wait for on the socket: a failed call is retried after a
+        // pause, not at once.
+        std::this_thread::sleep_until(until);
+    } else if (m_socket.WaitFor(events, until) == NetStatus::Error) {
         Drop();
         return false;
     }
@@ -98,7 +101,8 @@ int CQDPSocket::Send(const void* data, int32_t length, uint32_t timeout, int fla
         left -= sent;
         if (sent > 0)
             continue;
-        if (!WaitThenIdle(POLLOUT, deadline))
+        // Other errors count as a send that could not go yet.
+        if (!WaitThenIdle(status == NetStatus::Error ? 0 : POLLOUT, deadline))
             return -1;
     }
     return length;

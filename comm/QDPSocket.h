@@ -72,8 +72,8 @@ protected:
     void Drop();
     // Drops the connection when status says it is gone; true then.
     bool LostConnection(NetStatus status);
-    // Waits for events until the next idle slice or the deadline, then runs
-    // OnIdle. False when the call is to give up: the deadline passed, the
+    // Waits for events (none: just pauses) until the next idle slice or the
+    // deadline, then runs OnIdle. False when the call is to give up: the deadline passed, the
     // connected flag is clear, or the wait failed.
     bool WaitThenIdle(short events, Clock::time_point deadline);
 

@@ -124,7 +124,8 @@ TEST(WireReader, ReadsPastTheEndAreRefusedNotOverrun)
     EXPECT_EQ(in.Int32(), 5);
     EXPECT_THROW(in.ShortText(), CBadReply);  // announces 9, holds 3
 
-    CWireReader negative(Bytes().I32(-1).Raw("abcd").Get());
+    const ByteVector negativeBytes = Bytes().I32(-1).Raw("abcd");
+    CWireReader negative(negativeBytes);
     EXPECT_THROW(negative.LongText(255), CBadReply);
 
     EXPECT_THROW(CWireReader(bytes, 9), CBadReply);
@@ -143,9 +144,11 @@ TEST(WireReader, CountsMustFitWhatIsLeft)
     const ByteVector bytes = Bytes().I32(3).I32(1).I32(2);
     CWireReader in(bytes);
     EXPECT_THROW(in.Count(4), CBadReply);
-    CWireReader negative(Bytes().I32(-5).Get());
+    const ByteVector negativeBytes = Bytes().I32(-5);
+    CWireReader negative(negativeBytes);
     EXPECT_THROW(negative.Count(0), CBadReply);
-    CWireReader huge(Bytes().I32(0x7FFFFFFF).I32(0).Get());
+    const ByteVector hugeBytes = Bytes().I32(0x7FFFFFFF).I32(0);
+    CWireReader huge(hugeBytes);
     EXPECT_THROW(huge.Count(1), CBadReply);
 }
 

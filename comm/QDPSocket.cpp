@@ -108,18 +108,12 @@ int CQDPSocket::Send(const void* data, int32_t length, uint32_t timeout, int fla
     return length;
 }
 
-int CQDPSocket::Receive(void* buffer, int32_t size, uint32_t timeout, int flags)
+int CQDPSocket::ReceiveSome(void* buffer, size_t size, Clock::time_point deadline, int flags, bool once)
 {
-    if (size <= 0)
-        return 0;
-    const bool once = timeout == kNoTimeLimit;
-    const auto deadline = once ? Clock::now() : Deadline(timeout);
     for (;;) {
         size_t got = 0;
-        const NetStatus status = m_socket.RecvSome(buffer, static_cast<size_t>(size), got, flags);
-        if (LostConnection(status))
-            return -1;
-        if (status == NetStatus::Error)
+        const NetStatus status = m_socket.RecvSome(buffer, size, got, flags);
+        if (LostConnection(status) || status == NetStatus::Error)
             return -1;
         if (got > 0)
             return static_cast<int>(got);
@@ -132,6 +126,14 @@ int CQDPSocket::Receive(void* buffer, int32_t size, uint32_t timeout, int flags)
     }
 }
 
+int CQDPSocket::Receive(void* buffer, int32_t size, uint32_t timeout, int flags)
+{
+    if (size <= 0)
+        return 0;
+    const bool once = timeout == kNoTimeLimit;
+    return ReceiveSome(buffer, static_cast<size_t>(size), once ? Clock::now() : Deadline(timeout), flags, once);
+}
+
 int CQDPSocket::ReceiveExact(void* buffer, int32_t size, uint32_t timeout, int flags)
 {
     if (size <= 0)
@@ -140,18 +142,11 @@ int CQDPSocket::ReceiveExact(void* buffer, int32_t size, uint32_t timeout, int f
     auto* next = static_cast<uint8_t*>(buffer);
     size_t left = static_cast<size_t>(size);
     while (left > 0) {
-        size_t got = 0;
-        const NetStatus status = m_socket.RecvSome(next, left, got, flags);
-        if (LostConnection(status))
-            return -1;
-        if (status == NetStatus::Error)
+        const int got = ReceiveSome(next, left, deadline, flags, false);
+        if (got < 0)
             return -1;
         next += got;
-        left -= got;
-        if (got > 0)
-            continue;
-        if (!WaitThenIdle(POLLIN, deadline))
-            return -1;
+        left -= static_cast<size_t>(got);
     }
     return 0;
 }

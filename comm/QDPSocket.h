@@ -70,6 +70,9 @@ protected:
     Clock::time_point Deadline(uint32_t timeout) const;
     // Clears the connected flag and closes the socket.
     void Drop();
+    // Reads what is there, waiting until the deadline for at least one byte:
+    // the count, -1 on failure, 0 when once is set and nothing is there.
+    int ReceiveSome(void* buffer, size_t size, Clock::time_point deadline, int flags, bool once);
     // Drops the connection when status says it is gone; true then.
     bool LostConnection(NetStatus status);
     // Waits for events (none: just pauses) until the next idle slice or the

@@ -32,9 +32,10 @@ public:
 
     // Says hello on a connected socket the caller owns and keeps open: 0, after
     // which serverName holds the name the server gave (unchanged when empty)
-    // and emailConfigured its flag; -1 a send or read failed; -2 a read ran out
-    // of time; 1 the reply has no reply mark; 2 it announces no body; else the
-    // server's error code. Takes no lock: it runs only on a server object that
+    // and emailConfigured its flag; -1 a send or read failed, the peer went
+    // away, or the body is shorter than it says; -2 a read ran out of time; 1
+    // the reply has no reply mark; 2 it announces no usable body (a total
+    // length below 20 or beyond reason); else the server's error code. Takes no lock: it runs only on a server object that
     // nothing else knows yet.
     int Handshake(CTcpSocket& socket, const std::string& clientID, std::string& serverName,
                   int32_t& emailConfigured);

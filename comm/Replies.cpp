@@ -285,7 +285,7 @@ int FuzzReplyDecoders(const uint8_t* data, size_t size)
             (void)ErrorCode(body);
             return 0;
         }
-        switch (which % 20) {
+        switch ((which & 0x7F) % 20) {
         case 0: (void)DecodeHello(body); break;
         case 1: (void)DecodeQueryName(body); break;
         case 2: (void)DecodeChangeCounters(body); break;

@@ -171,6 +171,7 @@ TransferReply DecodeTransfer(BodyView body);
 
 }  // namespace wire
 
-// Fuzzing entry: the first byte picks a decoder, the rest is a whole reply
+// Fuzzing entry: the first byte picks a decoder (low 7 bits; the top bit is
+// the ids-only or lock flag where a decoder takes one), the rest is a whole reply
 // (header and body) as it comes off the wire. Returns 0.
 int FuzzReplyDecoders(const uint8_t* data, size_t size);

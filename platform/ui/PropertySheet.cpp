@@ -53,6 +53,19 @@ CPropertySheet::CPropertySheet(const std::string& caption, QWidget* parent, int 
     setWindowTitle(QString::fromStdString(caption));
 }
 
+CPropertySheet::~CPropertySheet()
+{
+    // The pages belong to whoever added them, not to the tab widget.
+    if (m_tabs != nullptr) {
+        const QSignalBlocker quiet(m_tabs);
+        while (m_tabs->count() > 0) {
+            QWidget* page = m_tabs->widget(0);
+            m_tabs->removeTab(0);
+            page->setParent(nullptr);
+        }
+    }
+}
+
 void CPropertySheet::AddPage(CPropertyPage* page)
 {
     page->m_sheet = this;
@@ -124,7 +137,7 @@ bool CPropertySheet::SetActivePage(int index)
 
 void CPropertySheet::OnTabChanged(int index)
 {
-    if (m_switching || index == m_active)
+    if (m_switching || index == m_active || GetPage(index) == nullptr)
         return;
     m_switching = true;
     CPropertyPage* old = GetPage(m_active);

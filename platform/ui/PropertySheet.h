@@ -58,6 +58,7 @@ private:
 class CPropertySheet : public CDialog {
 public:
     explicit CPropertySheet(const std::string& caption, QWidget* parent = nullptr, int selectPage = 0);
+    ~CPropertySheet() override;
 
     // Pages are not owned and must outlive the sheet's run.
     void AddPage(CPropertyPage* page);

@@ -48,7 +48,9 @@ void ResetEntryFormats();
 // of fields stored (ints in order, then the word).
 int ScanEntry(const std::string& format, const std::string& text, int* const numbers[], size_t numberCount,
               std::string* word, size_t wordSize);
-// The same format used to print numbers (in order) and a word.
+// The same format used to print numbers (in order) and a word; a
+// conversion of no entry format prints as plain text and takes no value.
+// At most 80 characters.
 std::string PrintEntry(const std::string& format, const int* numbers, size_t numberCount, const std::string& word);
 
 void DDX_TimeOfDay(CDataExchange* pDX, int id, int32_t& value);

@@ -38,6 +38,16 @@ bool ParseWhole(const std::string& text, T& out)
     return ec == std::errc() && ptr == last;
 }
 
+// The control of that id as the kind the routine works on.
+template <class Control>
+Control* PrepareCtrlAs(CDataExchange* pDX, int id, const char* routine)
+{
+    auto* control = dynamic_cast<Control*>(pDX->PrepareCtrl(id));
+    if (control == nullptr)
+        throw std::logic_error(std::string(routine) + " on a control of another kind: " + std::to_string(id));
+    return control;
+}
+
 template <class T>
 void ExchangeNumber(CDataExchange* pDX, int id, T& value, const char* message)
 {
@@ -122,9 +132,7 @@ void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int count)
 
 void DDX_Check(CDataExchange* pDX, int id, int& value)
 {
-    auto* box = dynamic_cast<QCheckBox*>(pDX->PrepareCtrl(id));
-    if (box == nullptr)
-        throw std::logic_error("DDX_Check on a control that is not a check box");
+    auto* box = PrepareCtrlAs<QCheckBox>(pDX, id, "DDX_Check");
     if (pDX->m_bSaveAndValidate) {
         value = box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::PartiallyChecked ? 2 : 0;
     } else {
@@ -168,9 +176,7 @@ void DDX_Radio(CDataExchange* pDX, int firstId, int& value)
 
 void DDX_CBIndex(CDataExchange* pDX, int id, int& value)
 {
-    auto* combo = dynamic_cast<QComboBox*>(pDX->PrepareCtrl(id));
-    if (combo == nullptr)
-        throw std::logic_error("DDX_CBIndex on a control that is not a combo box");
+    auto* combo = PrepareCtrlAs<QComboBox>(pDX, id, "DDX_CBIndex");
     if (pDX->m_bSaveAndValidate)
         value = combo->currentIndex();
     else
@@ -179,9 +185,7 @@ void DDX_CBIndex(CDataExchange* pDX, int id, int& value)
 
 void DDX_LBIndex(CDataExchange* pDX, int id, int& value)
 {
-    auto* list = dynamic_cast<QListWidget*>(pDX->PrepareCtrl(id));
-    if (list == nullptr)
-        throw std::logic_error("DDX_LBIndex on a control that is not a list box");
+    auto* list = PrepareCtrlAs<QListWidget>(pDX, id, "DDX_LBIndex");
     if (pDX->m_bSaveAndValidate)
         value = list->currentRow();
     else

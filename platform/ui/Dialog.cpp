@@ -63,15 +63,8 @@ void CDialog::Open()
     OpenDialogs().push_back(this);
     m_open = true;
     m_result = IDCANCEL;
-    if (OnInitDialog()) {
-        // The first control that takes the focus.
-        for (const auto& [id, control] : m_controls) {
-            if (control->isEnabled() && control->focusPolicy() != Qt::NoFocus) {
-                control->setFocus();
-                break;
-            }
-        }
-    }
+    // True leaves the focus to Qt: the first control of the focus chain.
+    OnInitDialog();
 }
 
 void CDialog::Close()

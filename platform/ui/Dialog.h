@@ -39,8 +39,8 @@ public:
     void EndDialog(int result);
     bool IsOpen() const { return m_open; }
 
-    // Moves member values to the controls; true puts the focus on the first
-    // control (the framework does that).
+    // Moves member values to the controls. True: the first control takes
+    // the focus; false: the handler has put it somewhere itself.
     virtual bool OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();

@@ -44,6 +44,8 @@ void CPropertyPage::Realize()
         return;
     m_created = true;
     EnsureControls();
+    // Its controls report to the page, not to the sheet.
+    CreateHandle(m_title);
     OnInitDialog();
 }
 

@@ -1,5 +1,5 @@
 // CWnd: the window the window classes are written against, over a QWidget
-// that it does not own. A CWnd that the core must reach takes a handle in the
+// that it does not own (and that may go first: GetWidget is then null). A CWnd that the core must reach takes a handle in the
 // table of live windows (platform/Messages.h); messages delivered to it go to
 // its WindowProc: WM_COMMAND to OnCommand, handlers set with OnMessage, and
 // WM_SYSCOMMAND SC_CLOSE to OnSysClose. Timers are QTimers by id.
@@ -11,12 +11,14 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
+#include <QWidget>
+
 #include "platform/Messages.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/Geometry.h"
 
 class QTimer;
-class QWidget;
 
 constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_SETTEXT = 0x000C;
@@ -85,7 +87,7 @@ public:
     int SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, uint32_t flags);
 
 private:
-    QWidget* m_widget = nullptr;
+    QPointer<QWidget> m_widget;
     std::map<uint32_t, MessageHandler> m_handlers;
     std::map<uintptr_t, std::unique_ptr<QTimer>> m_timers;
 };

@@ -139,28 +139,21 @@ TEST_F(DCTest, InversionsDrawnTwiceRestoreTheImage)
         dc.FillSolidRect(CRect(0, 0, 15, 30), kRed);
     }
     const QImage before = image.copy();
-    {
+    auto drawInversions = [&] {
         CDC dc(&image);
         dc.InvertRect(CRect(5, 5, 25, 25));
-        EXPECT_EQ(Pixel(image, 6, 6), MakeColorRef(0, 255, 255));
         dc.DrawFocusRect(CRect(2, 2, 28, 28));
         dc.SetROP2(R2_XORPEN);
         dc.SelectObject(CPen(PS_SOLID, 1, kBlue));
         dc.MoveTo(0, 10);
         dc.LineTo(30, 10);
         dc.PatBlt(1, 1, 3, 3, DSTINVERT);
-    }
+    };
+    drawInversions();
+    EXPECT_EQ(Pixel(image, 6, 6), MakeColorRef(0, 255, 255));
+    EXPECT_EQ(Pixel(image, 20, 10), kBlue);  // white inverted, then XOR blue
     EXPECT_NE(image, before);
-    {
-        CDC dc(&image);
-        dc.InvertRect(CRect(5, 5, 25, 25));
-        dc.DrawFocusRect(CRect(2, 2, 28, 28));
-        dc.SetROP2(R2_XORPEN);
-        dc.SelectObject(CPen(PS_SOLID, 1, kBlue));
-        dc.MoveTo(0, 10);
-        dc.LineTo(30, 10);
-        dc.PatBlt(1, 1, 3, 3, DSTINVERT);
-    }
+    drawInversions();
     EXPECT_EQ(image, before);
 }
 

@@ -8,6 +8,13 @@
 #include <QApplication>
 #include <QFont>
 
+// fontconfig keeps its configuration until the process ends and frees it
+// never; the leak checker of the sanitizer builds is told so.
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 inline QApplication& TestQtApp()
 {
     static int argc = 1;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/PropertySheet.h"
 #include "tests/support/QtApp.h"
 
 namespace {
@@ -180,6 +182,41 @@ TEST_F(GridControlTest, PaintingDrawsLinesShadesDisabledCellsAndInvertsSelectedO
     grid->SetGridSize(0, 0);
     grid->Invalidate();
     EXPECT_EQ(FromQColor(grid->GetImage().pixelColor(0, 0)), GetSysColor(COLOR_BACKGROUND));
+}
+
+class GridPage : public CPropertyPage {
+public:
+    GridPage() : CPropertyPage(401, "Monthly") {}
+    void BuildControls() override
+    {
+        auto* layout = new QVBoxLayout(this);
+        grid = static_cast<CGridControl*>(CreateWindowOfClass(kGridControlClass, this));
+        layout->addWidget(grid);
+        AddControl(kGridId, grid);
+        SetCommandHandler(kGridId, [this] { ++notified; });
+    }
+    CGridControl* grid = nullptr;
+    int notified = 0;
+};
+
+TEST_F(GridControlTest, OnAPropertyPageThePageHearsTheClick)
+{
+    GridPage page;
+    CPropertySheet sheet("Repeat Event");
+    sheet.AddPage(&page);
+    sheet.setAttribute(Qt::WA_DontShowOnScreen);
+    QTimer::singleShot(0, [&] {
+        page.grid->resize(70, 60);
+        page.grid->SetGridSize(7, 6);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), page.grid->mapToGlobal(QPointF(5, 5)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(page.grid, &press);
+        queue.Pump();
+        sheet.EndDialog(IDCANCEL);
+    });
+    sheet.DoModal();
+    EXPECT_EQ(page.notified, 1);
+    EXPECT_EQ(dialog.notified, 0);
 }
 
 }  // namespace

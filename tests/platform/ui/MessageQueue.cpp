@@ -113,6 +113,25 @@ TEST_F(MessageQueueTest, ASendFromAWorkerWaitsForTheHandlerOnTheUserInterfaceThr
     EXPECT_EQ(window.calls, 1);
 }
 
+TEST_F(MessageQueueTest, ASendToAWindowThatGoesBeforeDeliveryReturnsZero)
+{
+    auto window = std::make_unique<RecordingWindow>();
+    const HWND hwnd = window->GetSafeHwnd();
+    std::atomic<bool> started{false};
+    std::atomic<LRESULT> result{-1};
+    std::thread worker([&] {
+        started = true;
+        result = SendMessage(hwnd, WM_USER, 21, 0);
+    });
+    while (!started)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(20ms);  // the send is queued, or about to be
+    window.reset();
+    EXPECT_TRUE(WaitWithEvents([&] { return result != -1; }, 5s));
+    worker.join();
+    EXPECT_EQ(result, 0);
+}
+
 TEST_F(MessageQueueTest, ASendOnTheUserInterfaceThreadRunsAtOnce)
 {
     RecordingWindow window;

@@ -580,12 +580,13 @@ bool CDC::GetTextMetrics(TEXTMETRIC* tm) const
     tm->tmHeight = UnscaleY(height);
     tm->tmInternalLeading = UnscaleY(std::max(0, height - font.pixelSize()));
     tm->tmExternalLeading = UnscaleY(std::max(0, metrics.leading()));
-    CSize widths{metrics.averageCharWidth(), metrics.maxWidth()};
-    DPtoLP(&widths);
-    tm->tmAveCharWidth = widths.cx;
-    tm->tmMaxCharWidth = widths.cy;
-    if (m_state.mapMode == MM_LOENGLISH)
-        tm->tmMaxCharWidth = std::abs(MulDiv(metrics.maxWidth(), 100, m_dpiX));
+    // Widths are horizontal lengths: both go through the x scale.
+    CSize average{metrics.averageCharWidth(), 0};
+    CSize widest{metrics.maxWidth(), 0};
+    DPtoLP(&average);
+    DPtoLP(&widest);
+    tm->tmAveCharWidth = average.cx;
+    tm->tmMaxCharWidth = widest.cx;
     return true;
 }
 

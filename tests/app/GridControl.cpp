@@ -56,19 +56,24 @@ TEST(GridLayoutTest, HitTestFindsTheCellUnderThePoint)
     }
 }
 
-class GridDialog : public CDialog {
+// A dialog or page holding one grid made through its class, counting the
+// grid's notifications.
+template <class Base>
+class WithGrid : public Base {
 public:
+    using Base::Base;
     void BuildControls() override
     {
         auto* layout = new QVBoxLayout(this);
         grid = static_cast<CGridControl*>(CreateWindowOfClass(kGridControlClass, this));
         layout->addWidget(grid);
-        AddControl(kGridId, grid);
-        SetCommandHandler(kGridId, [this] { ++notified; });
+        this->AddControl(kGridId, grid);
+        this->SetCommandHandler(kGridId, [this] { ++notified; });
     }
     CGridControl* grid = nullptr;
     int notified = 0;
 };
+using GridDialog = WithGrid<CDialog>;
 
 class GridControlTest : public ::testing::Test {
 protected:
@@ -184,24 +189,9 @@ TEST_F(GridControlTest, PaintingDrawsLinesShadesDisabledCellsAndInvertsSelectedO
     EXPECT_EQ(FromQColor(grid->GetImage().pixelColor(0, 0)), GetSysColor(COLOR_BACKGROUND));
 }
 
-class GridPage : public CPropertyPage {
-public:
-    GridPage() : CPropertyPage(401, "Monthly") {}
-    void BuildControls() override
-    {
-        auto* layout = new QVBoxLayout(this);
-        grid = static_cast<CGridControl*>(CreateWindowOfClass(kGridControlClass, this));
-        layout->addWidget(grid);
-        AddControl(kGridId, grid);
-        SetCommandHandler(kGridId, [this] { ++notified; });
-    }
-    CGridControl* grid = nullptr;
-    int notified = 0;
-};
-
 TEST_F(GridControlTest, OnAPropertyPageThePageHearsTheClick)
 {
-    GridPage page;
+    WithGrid<CPropertyPage> page(401, "Monthly");
     CPropertySheet sheet("Repeat Event");
     sheet.AddPage(&page);
     sheet.setAttribute(Qt::WA_DontShowOnScreen);

@@ -75,10 +75,12 @@ TimeRange ToUtc(const TimeRange& range)
 
 void CDBAction::Run()
 {
-    using Operation = void (CDBObject::*)(INativeDB&);
-    static constexpr Operation kOperations[] = {&CDBObject::AddToDB, &CDBObject::DeleteFromDB,
-                                                &CDBObject::UpdateInDB, &CDBObject::LoadFromDB};
-    (m_object->*kOperations[m_code])(*m_store);
+    switch (m_code) {
+    case Add: m_object->AddToDB(*m_store); break;
+    case Remove: m_object->DeleteFromDB(*m_store); break;
+    case Update: m_object->UpdateInDB(*m_store); break;
+    case Revert: m_object->LoadFromDB(*m_store); break;
+    }
 }
 
 const char* CDBAction::ActionWord(Code code)

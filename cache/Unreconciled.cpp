@@ -3,6 +3,8 @@
 // pending events, reminders and contacts to their servers again.
 #include "cache/ScheduleServer.h"
 
+#include <type_traits>
+
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
@@ -22,6 +24,20 @@ bool ResendPendingEvent(IScheduleServer& service, CScheduleEvent& event, void*)
     if (event.GetReconcileState() != RS_InStep)
         service.SetEventReconciled(event, event.GetReconcileState());
     return true;
+}
+
+// Loads each object of ids in order and queues its change again when it is
+// still pending.
+template <class Get>
+void SendPending(const CIDList& ids, Get get)
+{
+    for (int32_t id : ids) {
+        using Object = std::remove_pointer_t<decltype(get(id))>;
+        TAutoPtr<Object> object;
+        object.Reset(get(id));
+        if (object != nullptr && object->Reconciled != RS_InStep)
+            object->SendPendingChange();
+    }
 }
 
 // Sets a store or update mode for one store and puts the previous one back,
@@ -125,24 +141,14 @@ void CScheduleServer::SendUnreconciledAlarms()
 {
     CIDList ids;
     GetUnreconciledAlarmIDs(ids);
-    for (int32_t id : ids) {
-        TAutoPtr<CAlarm> alarm;
-        alarm.Reset(GetAlarm(id));
-        if (alarm != nullptr && alarm->Reconciled != RS_InStep)
-            alarm->SendPendingChange();
-    }
+    SendPending(ids, [this](int32_t id) { return GetAlarm(id); });
 }
 
 void CScheduleServer::SendUnreconciledContacts()
 {
     CIDList ids;
     GetUnreconciledContactIDs(ids);
-    for (int32_t id : ids) {
-        TAutoPtr<CContact> contact;
-        contact.Reset(GetContact(id));
-        if (contact != nullptr && contact->Reconciled != RS_InStep)
-            contact->SendPendingChange();
-    }
+    SendPending(ids, [this](int32_t id) { return GetContact(id); });
 }
 
 void CScheduleServer::SetContactReconciled(CContact& contact, int16_t state)

@@ -173,18 +173,18 @@ TEST(UnreconciledPass, AFailedPassKeepsTheSpanOfTheEventsItDidNotReach)
 TEST_F(UnreconciledTest, PendingRemindersAndContactsAreSentAgain)
 {
     const int32_t eventID = AddEvent({ann}, kMonday, kHour);
+    auto addAlarm = [&](int16_t state) {
+        auto* alarm = new CAlarm();
+        alarm->AssociatedItemType = 1;
+        alarm->AssociatedItemID = eventID;
+        alarm->Reconciled = state;
+        service.AddAlarm(*alarm);
+        return alarm;
+    };
     TAutoPtr<CAlarm> pending;
-    pending.Reset(new CAlarm());
-    pending->AssociatedItemType = 1;
-    pending->AssociatedItemID = eventID;
-    pending->Reconciled = RS_Changed;
-    service.AddAlarm(*pending);
+    pending.Reset(addAlarm(RS_Changed));
     TAutoPtr<CAlarm> settled;
-    settled.Reset(new CAlarm());
-    settled->AssociatedItemType = 1;
-    settled->AssociatedItemID = eventID;
-    settled->Reconciled = RS_InStep;
-    service.AddAlarm(*settled);
+    settled.Reset(addAlarm(RS_InStep));
 
     TAutoPtr<CContact> created;
     created.Reset(AddContact(ann));  // a new contact is a local create

@@ -2,6 +2,7 @@
 #include "bench/BenchSupport.h"
 
 #include "cache/CacheSchema.h"
+#include "cache/commands/EventWrites.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -102,4 +103,36 @@ void Step(sqlite3_stmt* s)
 {
     if (sqlite3_step(s) != SQLITE_DONE) std::abort();
     sqlite3_reset(s);
+}
+
+RawEventInsert::RawEventInsert(sqlite3* db)
+{
+    sqlite3_prepare_v2(db, CInsertEventAccessor::CommandText(), -1, &m_event, nullptr);
+    sqlite3_prepare_v2(db, CInsertAttendeesAccessor::CommandText(), -1, &m_attendee, nullptr);
+    sqlite3_prepare_v2(db, CInsertRecurExceptsAccessor::CommandText(), -1, &m_except, nullptr);
+    if (!m_event || !m_attendee || !m_except) std::abort();
+}
+
+RawEventInsert::~RawEventInsert()
+{
+    sqlite3_finalize(m_event);
+    sqlite3_finalize(m_attendee);
+    sqlite3_finalize(m_except);
+}
+
+void RawEventInsert::Insert(const EventRow& e)
+{
+    BindEvent(m_event, e);
+    Step(m_event);
+    for (const ATTENDEESBASE& a : e.Attendees) {
+        sqlite3_bind_int(m_attendee, 1, a.ResourceID);
+        sqlite3_bind_int(m_attendee, 2, e.EventID);
+        sqlite3_bind_int(m_attendee, 3, a.HasAlarm ? -1 : 0);
+        Step(m_attendee);
+    }
+    for (const RECUREXCEPTSBASE& x : e.RecurExcepts) {
+        sqlite3_bind_double(m_except, 1, x.ExceptDate);
+        sqlite3_bind_int(m_except, 2, e.EventID);
+        Step(m_except);
+    }
 }

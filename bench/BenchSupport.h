@@ -43,3 +43,22 @@ void FillEvent(EventRow& e, int i);
 void BindEvent(sqlite3_stmt* s, const EVENTSBASE& e);
 // Runs a statement without rows; aborts on failure.
 void Step(sqlite3_stmt* s);
+
+struct sqlite3;
+
+// The catalogue's event, attendee and exception inserts as raw prepared
+// statements: Insert writes one event with its child rows under its EventID.
+class RawEventInsert {
+public:
+    explicit RawEventInsert(sqlite3* db);
+    ~RawEventInsert();
+    RawEventInsert(const RawEventInsert&) = delete;
+    RawEventInsert& operator=(const RawEventInsert&) = delete;
+
+    void Insert(const EventRow& e);
+
+private:
+    sqlite3_stmt* m_event = nullptr;
+    sqlite3_stmt* m_attendee = nullptr;
+    sqlite3_stmt* m_except = nullptr;
+};

@@ -81,33 +81,15 @@ void BM_InsertEvents_Raw(benchmark::State& state)
         sqlite3* db = ds.Handle();
         state.ResumeTiming();
         Timer timer;
-        sqlite3_stmt *ev = nullptr, *att = nullptr, *exc = nullptr;
-        sqlite3_prepare_v2(db, CInsertEventAccessor::CommandText(), -1, &ev, nullptr);
-        sqlite3_prepare_v2(db, CInsertAttendeesAccessor::CommandText(), -1, &att, nullptr);
-        sqlite3_prepare_v2(db, CInsertRecurExceptsAccessor::CommandText(), -1, &exc, nullptr);
+        RawEventInsert insert(db);
         sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (int i = 0; i < kInsertEvents; ++i) {
             FillEvent(*e, i);
             e->EventID = i + 1;
-            BindEvent(ev, *e);
-            Step(ev);
-            for (const ATTENDEESBASE& a : e->Attendees) {
-                sqlite3_bind_int(att, 1, a.ResourceID);
-                sqlite3_bind_int(att, 2, e->EventID);
-                sqlite3_bind_int(att, 3, a.HasAlarm ? -1 : 0);
-                Step(att);
-            }
-            for (const RECUREXCEPTSBASE& x : e->RecurExcepts) {
-                sqlite3_bind_double(exc, 1, x.ExceptDate);
-                sqlite3_bind_int(exc, 2, e->EventID);
-                Step(exc);
-            }
+            insert.Insert(*e);
         }
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
-        sqlite3_finalize(ev);
-        sqlite3_finalize(att);
-        sqlite3_finalize(exc);
         timer.AddTo(total, cpu);
     }
     Record(state, "insert/raw", total, cpu);

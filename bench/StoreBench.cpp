@@ -7,7 +7,6 @@
 // default 3) and the fastest kept; the program prints the times and ratios.
 #include "bench/BenchSupport.h"
 #include "cache/OLEDBImpl.h"
-#include "cache/commands/EventWrites.h"
 #include "cache/commands/NextIdCommands.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -60,12 +59,10 @@ void RunRaw(Times& times)
     auto e = std::make_unique<EventRow>();
     double wall = 0, cpu = 0;
     Timer timer;
-    sqlite3_stmt *max = nullptr, *ev = nullptr, *att = nullptr, *exc = nullptr;
+    sqlite3_stmt* max = nullptr;
     sqlite3_prepare_v2(db, CMaxEventIDAccessor::CommandText(), -1, &max, nullptr);
-    sqlite3_prepare_v2(db, CInsertEventAccessor::CommandText(), -1, &ev, nullptr);
-    sqlite3_prepare_v2(db, CInsertAttendeesAccessor::CommandText(), -1, &att, nullptr);
-    sqlite3_prepare_v2(db, CInsertRecurExceptsAccessor::CommandText(), -1, &exc, nullptr);
-    if (!max || !ev || !att || !exc) std::abort();
+    if (!max) std::abort();
+    RawEventInsert insert(db);
     sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     for (int i = 0; i < kEvents; ++i) {
         FillEvent(*e, i);
@@ -73,22 +70,10 @@ void RunRaw(Times& times)
         if (sqlite3_step(max) != SQLITE_ROW) std::abort();
         e->EventID = sqlite3_column_int(max, 0) + 1;
         sqlite3_reset(max);
-        BindEvent(ev, *e);
-        Step(ev);
-        for (const ATTENDEESBASE& a : e->Attendees) {
-            sqlite3_bind_int(att, 1, a.ResourceID);
-            sqlite3_bind_int(att, 2, e->EventID);
-            sqlite3_bind_int(att, 3, a.HasAlarm ? -1 : 0);
-            Step(att);
-        }
-        for (const RECUREXCEPTSBASE& x : e->RecurExcepts) {
-            sqlite3_bind_double(exc, 1, x.ExceptDate);
-            sqlite3_bind_int(exc, 2, e->EventID);
-            Step(exc);
-        }
+        insert.Insert(*e);
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
     }
-    for (sqlite3_stmt* s : {max, ev, att, exc}) sqlite3_finalize(s);
+    sqlite3_finalize(max);
     timer.AddTo(wall, cpu);
     times.Keep(wall, cpu);
 }

@@ -113,6 +113,8 @@ void COLEDBImpl::UnprepareQueries()
 
 HRESULT COLEDBImpl::OpenDataSource(const std::string& path, const std::string& key)
 {
+    // A prepared statement must never outlive the connection it was made on.
+    UnprepareQueries();
     return m_dataSource.Open(path, key, CDataSource::OpenMode::Existing);
 }
 
@@ -123,8 +125,9 @@ void COLEDBImpl::OpenReadSession()
     hr = PrepareQueries();
     if (FAILED(hr)) {
         std::string text = "Error preparing queries. " + GetOLEDBErrorText();
+        int32_t code = m_dataSource.ErrorCode();
         UnprepareQueries();
-        Raise(hr, std::move(text));
+        Raise(hr, std::move(text), code);
     }
 }
 
@@ -183,18 +186,20 @@ std::string COLEDBImpl::GetIdentityNameSetting() { return IdentityStringSettings
 
 std::string COLEDBImpl::GetIdentityServerSetting() { return IdentityStringSettings[idxIdentityServer]; }
 
-void COLEDBImpl::Raise(HRESULT hr) const { Raise(hr, GetOLEDBErrorText()); }
+void COLEDBImpl::Raise(HRESULT hr) const { Raise(hr, GetOLEDBErrorText(), m_dataSource.ErrorCode()); }
 
-void COLEDBImpl::Raise(HRESULT hr, std::string text) const
+void COLEDBImpl::Raise(HRESULT hr, std::string text, int32_t sqliteCode) const
 {
     // A failure that reached here with a success code is still a failure.
-    throw COledb_error(std::move(text), SUCCEEDED(hr) ? E_FAIL : hr);
+    throw COledb_error(std::move(text), SUCCEEDED(hr) ? E_FAIL : hr, sqliteCode);
 }
 
 std::unique_lock<std::recursive_mutex> COLEDBImpl::Enter() const
 {
     std::unique_lock<std::recursive_mutex> lock(m_lock);
-    if (!m_open) throw COledb_error("The cache database is not open", E_UNEXPECTED);
+    // The read session, not the open flag: the data upgrade reads and writes
+    // before the open procedure sets the flag.
+    if (!m_session.IsOpen()) throw COledb_error("The cache database is not open", E_UNEXPECTED);
     return lock;
 }
 
@@ -223,8 +228,9 @@ void CStoreWrite::Run()
     if (FAILED(hr)) {
         // The text first: the rollback must not replace it.
         std::string text = m_store.GetOLEDBErrorText();
+        int32_t code = m_store.m_dataSource.ErrorCode();
         m_transaction->Abort();
-        m_store.Raise(hr, std::move(text));
+        m_store.Raise(hr, std::move(text), code);
     }
     hr = m_transaction->Commit();
     if (FAILED(hr)) m_store.Raise(hr);

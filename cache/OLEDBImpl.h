@@ -17,7 +17,9 @@
 //   Closed --Open() / OpenFile()--> Open --Close()--> Closed
 //
 // In Closed the prepared commands exist but are not prepared and the data
-// source is closed; the read and write slots must not be called then.
+// source is closed; the read and write slots raise COledb_error then. They
+// serve as soon as the read session is open (OpenReadSession), so that the
+// data upgrade can run inside the open procedure, before the flag is set.
 #pragma once
 
 #include "cache/NativeDB.h"
@@ -119,14 +121,21 @@ private:
 
 class COLEDBImpl : public INativeDB {
 public:
-    // A failing statement: the database's description and its result code.
+    // A failing statement: the database's description, its result code in
+    // OLE DB numbering, and SQLite's own extended code (0 when the failure
+    // did not come from SQLite).
     class COledb_error : public INativeDB::Cdb_error {
     public:
-        COledb_error(std::string message, int32_t result) : Cdb_error(std::move(message)), m_result(result) {}
+        COledb_error(std::string message, int32_t result, int32_t sqliteCode = 0)
+            : Cdb_error(std::move(message)), m_result(result), m_sqliteCode(sqliteCode)
+        {
+        }
         int32_t GetResult() const { return m_result; }
+        int32_t GetSqliteCode() const { return m_sqliteCode; }
 
     private:
         int32_t m_result;
+        int32_t m_sqliteCode;
     };
 
     // ExecuteSQL's stage codes.
@@ -296,8 +305,8 @@ public:
     // flag: OpenDataSource, OpenReadSession. Raises COledb_error (the data
     // source released) on failure; false when the store was open already.
     bool OpenFile(const std::string& path, const std::string& key);
-    // Closes the read session and the data source without touching the
-    // prepared commands' state beyond unpreparing them.
+    // Unprepares the queries, closes the read session and the data source;
+    // the open flag is left as it is (for an open that fails part-way).
     void ReleaseDataSource();
 
     // Structure check, schema builder and data upgrade of an open data source.
@@ -328,7 +337,7 @@ public:
 private:
     friend class CStoreWrite;
 
-    // Takes the lock; raises when the store is not open.
+    // Takes the lock; raises when the read session is not open.
     std::unique_lock<std::recursive_mutex> Enter() const;
     template <class C> C& Prepared(PreparedQuery query);
     // Walks the rows of a command already executed (`opened` is the result
@@ -336,8 +345,9 @@ private:
     // Closes the rowset. False when there was no row; a failed execution or
     // fetch raises.
     template <class C, class OnRow> bool Walk(C& command, HRESULT opened, bool all, OnRow onRow);
+    // Raises the data source's last failure with the given result code.
     [[noreturn]] void Raise(HRESULT hr) const;
-    [[noreturn]] void Raise(HRESULT hr, std::string text) const;
+    [[noreturn]] void Raise(HRESULT hr, std::string text, int32_t sqliteCode = 0) const;
 
     // Runs the write's commands in one transaction; raises on failure.
     void RunWrite(std::initializer_list<ITransactedCommand*> commands);

@@ -152,16 +152,25 @@ void QueueNameDelete(CStoreWrite& write, CCommandPool& pool, int32_t resourceID)
     IDSet& events = pool.NewSet();
     IDSet& alarms = pool.NewSet();
     IDSet& contacts = pool.NewSet();
+    // The id-list queries take their key through the accessor.
+    auto& owned = pool.Make<CEventsIDByResourceID>(&events);
+    owned.ResourceID = resourceID;
+    auto& onlyAttendee = pool.Make<CEventsIDSingleAttendee>(&events);
+    onlyAttendee.ResourceID = resourceID;
+    auto& scheduledFor = pool.Make<CAllAlarmIDsByResourceID>(&alarms);
+    scheduledFor.ScheduledForID = resourceID;
+    auto& ownContacts = pool.Make<CContactIDsByResourceID>(&contacts);
+    ownContacts.OwnerID = resourceID;
     ITransactedCommand* steps[] = {
-        &pool.Make<CEventsIDByResourceID>(&events),
-        &pool.Make<CEventsIDSingleAttendee>(&events),
+        &owned,
+        &onlyAttendee,
         &pool.Make<CDeleteNameSendToAddrByResourceID>(resourceID),
         &pool.Make<CDeleteAttendeesByResourceID>(resourceID),
         &pool.Make<CDeleteAttendeesByEventsID>(&events),
         &pool.Make<CDeleteGroupMembersByGroupID>(resourceID),
         &pool.Make<CDeleteGroupMembersByMemberID>(resourceID),
         &pool.Make<CDeleteLinkedEventsByEventIDs>(&events),
-        &pool.Make<CAllAlarmIDsByResourceID>(&alarms),
+        &scheduledFor,
         &pool.Make<CAlarmIDsByEventIDs>(&events, &alarms),
         &pool.Make<CDeleteSendToAddrByAlarmsID>(&alarms),
         &pool.Make<CDeleteAlarmByAlarmsID>(&alarms),
@@ -171,17 +180,12 @@ void QueueNameDelete(CStoreWrite& write, CCommandPool& pool, int32_t resourceID)
         &pool.Make<CDeleteNotifWithoutRecip>(),
         &pool.Make<CDeletePermByResourceID>(resourceID),
         &pool.Make<CDeletePermByOwnerID>(resourceID),
-        &pool.Make<CContactIDsByResourceID>(&contacts),
+        &ownContacts,
         &pool.Make<CDeleteLinkedEventsByContactIDs>(&contacts),
         &pool.Make<CDeleteContactSendToAddrByContactIDs>(&contacts),
         &pool.Make<CDeleteContactsByContactIDs>(&contacts),
         &pool.Make<CDeleteResourceByResourceID>(resourceID),
     };
-    // The id-list queries take their key through the accessor.
-    static_cast<CEventsIDByResourceID*>(steps[0])->ResourceID = resourceID;
-    static_cast<CEventsIDSingleAttendee*>(steps[1])->ResourceID = resourceID;
-    static_cast<CAllAlarmIDsByResourceID*>(steps[8])->ScheduledForID = resourceID;
-    static_cast<CContactIDsByResourceID*>(steps[18])->OwnerID = resourceID;
     for (ITransactedCommand* step : steps) write.Add(*step);
 }
 

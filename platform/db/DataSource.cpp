@@ -38,6 +38,7 @@ CDataSource::~CDataSource() { Close(); }
 HRESULT CDataSource::Fail(int sqliteCode)
 {
     m_error = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(sqliteCode);
+    m_errorCode = m_db ? sqlite3_extended_errcode(m_db) : sqliteCode;
     HRESULT hr = HResultFromSqlite(sqliteCode);
     return SUCCEEDED(hr) ? E_FAIL : hr;
 }
@@ -45,6 +46,7 @@ HRESULT CDataSource::Fail(int sqliteCode)
 HRESULT CDataSource::Fail(HRESULT hr, std::string text)
 {
     m_error = std::move(text);
+    m_errorCode = 0;
     return hr;
 }
 
@@ -52,6 +54,7 @@ HRESULT CDataSource::Open(const std::string& path, const std::string& key, OpenM
 {
     Close();
     m_error.clear();
+    m_errorCode = 0;
     if (mode == OpenMode::CreateNew) {
         // Created here, not by SQLite, so that it never exists with a wider mode.
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -198,8 +201,9 @@ HRESULT CSession::Commit()
     if (SUCCEEDED(hr)) hr = m_source->ExecuteDirect("COMMIT");
     if (FAILED(hr) && InTransaction()) {
         std::string text = m_source->ErrorDescription();
+        int code = m_source->ErrorCode();
         Abort();
-        m_source->Fail(hr, text);
+        m_source->SetError(std::move(text), code);
     }
     return hr;
 }
@@ -210,8 +214,9 @@ HRESULT CSession::Abort()
     if (!InTransaction()) return S_OK;  // SQLite already rolled it back
     // Keep the description of the failure that led here.
     std::string text = m_source->ErrorDescription();
+    int code = m_source->ErrorCode();
     int rc = sqlite3_exec(Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return m_source->Fail(rc);
-    m_source->Fail(S_OK, text);
+    m_source->SetError(std::move(text), code);
     return S_OK;
 }

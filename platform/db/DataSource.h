@@ -42,6 +42,9 @@ public:
 
     // The provider's description of the last failure on this source.
     const std::string& ErrorDescription() const { return m_error; }
+    // SQLite's extended result code of that failure; 0 when it did not come
+    // from SQLite.
+    int ErrorCode() const { return m_errorCode; }
 
     // Runs SQL text without parameters and without rows (schema statements,
     // pragmas). Never pass text built from outside input.
@@ -56,7 +59,17 @@ public:
     // Records a failure: maps the SQLite code and keeps its message.
     HRESULT Fail(int sqliteCode);
     HRESULT Fail(HRESULT hr, std::string text);
-    void ClearError() { m_error.clear(); }
+    // Puts back a failure kept across a rollback.
+    void SetError(std::string text, int sqliteCode)
+    {
+        m_error = std::move(text);
+        m_errorCode = sqliteCode;
+    }
+    void ClearError()
+    {
+        m_error.clear();
+        m_errorCode = 0;
+    }
 
     // Statements are kept per text after use, so a command "created" again on
     // the same text is not compiled again.
@@ -82,6 +95,7 @@ private:
 
     sqlite3* m_db = nullptr;
     std::string m_error;
+    int m_errorCode = 0;
     bool m_fullSync = false;
     int m_failAfter = -1;
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> m_idle;

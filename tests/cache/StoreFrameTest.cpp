@@ -36,9 +36,20 @@ TEST_F(StoreFrame, CloseThenOpenAgainPreparesOnTheNewConnection)
     ResourceRow r = NewName("x", 0);
     EXPECT_THROW(store.InsertResource(r), COLEDBImpl::COledb_error);
 
+    // The steps of an open: the slots serve once the read session is open,
+    // before the open flag is set (the data upgrade runs there).
+    ASSERT_EQ(store.OpenDataSource(db.Path().string(), CacheTestDb::kKey), S_OK);
+    store.OpenReadSession();
+    EXPECT_FALSE(store.IsOpen());
+    int32_t found = 0;
+    EXPECT_TRUE(store.GetResourceIDByName("lena", found));
+    EXPECT_EQ(found, id);
+    store.ReleaseDataSource();
+    EXPECT_THROW(store.GetRealResourceIDs(ids), COLEDBImpl::COledb_error);
+
     ASSERT_TRUE(store.OpenFile(db.Path().string(), CacheTestDb::kKey));
     EXPECT_FALSE(store.OpenFile(db.Path().string(), CacheTestDb::kKey));  // open already
-    int32_t found = 0;
+    found = 0;
     EXPECT_TRUE(store.GetResourceIDByName("lena", found));
     EXPECT_EQ(found, id);
 }
@@ -66,6 +77,7 @@ TEST_F(StoreFrame, AFailingWriteRaisesTheDatabaseTextAndCodeAndStoresNothing)
         FAIL() << "no error";
     } catch (const COLEDBImpl::COledb_error& error) {
         EXPECT_EQ(error.GetResult(), DB_E_INTEGRITYVIOLATION);
+        EXPECT_EQ(error.GetSqliteCode(), SQLITE_CONSTRAINT_PRIMARYKEY);
         EXPECT_NE(std::string(error.what()).find("UNIQUE constraint failed"), std::string::npos) << error.what();
     }
     EXPECT_EQ(Snapshot(), before);

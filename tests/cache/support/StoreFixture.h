@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,5 +42,5 @@ protected:
     COLEDBImpl store;
 
 private:
-    int m_serial = 0;
+    std::atomic<int> m_serial{0};  // tests may add rows from several threads
 };

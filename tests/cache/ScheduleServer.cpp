@@ -335,3 +335,37 @@ TEST_F(ScheduleServerOverMock, OpenShowsAStoreFailureAndWritesNoSetting)
 }
 
 }  // namespace
+
+namespace {
+
+// The service as the application makes it: over its own store, opened from
+// the "OLEDB" settings.
+TEST(ScheduleServerOpen, TheApplicationsServiceOpensTheCacheNamedInTheSettings)
+{
+    CacheTestDb db;
+    OLEDBStringSettings.Write(idxOLEDBDBPath, db.Path().string());
+    OLEDBStringSettings.Write(idxOLEDBDBKey, CacheTestDb::kKey);
+    OLEDBStringSettings.Write(idxOLEDBPassword, "secret");
+    CScriptedPrompt prompt;
+    CScheduleServerCache service;
+    CFakeQuendra app(&service);
+    ASSERT_TRUE(service.Open());
+    EXPECT_TRUE(prompt.Questions().empty());
+    EXPECT_EQ(OLEDBStringSettings[idxOLEDBPassword], "");
+    EXPECT_EQ(GetOLEDBDBPathSetting(), db.Path().string());
+    EXPECT_TRUE(service.GetStore().IsOpen());
+
+    TAutoPtr<CScheduleName> name;
+    name.Reset(new CScheduleName());
+    name->SetUser(CUser("ann", ""));
+    service.AddName(*name);
+    service.ClearNameCache();
+    TAutoPtr<CScheduleName> again;
+    again.Reset(service.GetName(name->GetID()));
+    ASSERT_NE(again, nullptr);
+    EXPECT_STREQ(again->GetUser().GetName(), "ann");
+    service.Close();
+    EXPECT_FALSE(service.GetStore().IsOpen());
+}
+
+}  // namespace

@@ -129,21 +129,24 @@ TEST_F(ObjectCacheTest, WorkersAndTheInterfaceThreadShareTheCaches)
     std::atomic<bool> stop{false};
     std::atomic<int> failures{0};
     int updates[kThreads] = {};
+    auto readAll = [&] {
+        for (int32_t id : events) {
+            TAutoPtr<CScheduleEvent> event;
+            event.Reset(service.GetEvent(id));
+            if (event == nullptr || event->GetID() != id || event->GetOwner() == nullptr)
+                ++failures;
+        }
+        for (int32_t id : {ann, bob}) {
+            TAutoPtr<CScheduleName> name;
+            name.Reset(service.GetName(id));
+            if (name == nullptr)
+                ++failures;
+        }
+    };
     auto work = [&](int self) {
         for (int round = 0; !stop.load(); ++round) {
             try {
-                for (int32_t id : events) {
-                    TAutoPtr<CScheduleEvent> event;
-                    event.Reset(service.GetEvent(id));
-                    if (event == nullptr || event->GetID() != id)
-                        ++failures;
-                }
-                for (int32_t id : {ann, bob}) {
-                    TAutoPtr<CScheduleName> name;
-                    name.Reset(service.GetName(id));
-                    if (name == nullptr)
-                        ++failures;
-                }
+                readAll();
                 // Only this thread changes its own event: the objects
                 // themselves are not guarded, the caches and store are.
                 TAutoPtr<CScheduleEvent> mine;
@@ -165,14 +168,14 @@ TEST_F(ObjectCacheTest, WorkersAndTheInterfaceThreadShareTheCaches)
     std::thread first(work, 1);
     std::thread second(work, 2);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    size_t pumped = 0;
     for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+        readAll();
         TAutoPtr<CScheduleEvent> mine;
         mine.Reset(service.GetEvent(events[0]));
         mine->GetInfo().SetTitle("round " + std::to_string(round));
         service.UpdateEvent(*mine);
         ++updates[0];
-        pumped += queue.Pump();
+        queue.Pump();  // the views take their notices while the workers go on
     }
     stop = true;
     first.join();
@@ -197,7 +200,6 @@ TEST_F(ObjectCacheTest, WorkersAndTheInterfaceThreadShareTheCaches)
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->GetInfo().GetTitle(), "round " + std::to_string(updates[i] - 1)) << "event " << i;
     }
-    (void)pumped;
 }
 
 }  // namespace

@@ -69,8 +69,11 @@ HRESULT CDataSource::Open(const std::string& path, const std::string& key, OpenM
     auto step = [&](const char* sql) {
         if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
     };
-    if (rc == SQLITE_OK) rc = sqlite3_key(m_db, key.data(), static_cast<int>(key.size()));
-    step("PRAGMA cipher_page_size = 4096");
+    // An empty key: a plain file, as the benchmarks compare against.
+    if (!key.empty()) {
+        if (rc == SQLITE_OK) rc = sqlite3_key(m_db, key.data(), static_cast<int>(key.size()));
+        step("PRAGMA cipher_page_size = 4096");
+    }
     step(kCacheSize);
     // The first read: a wrong key fails here.
     step("SELECT count(*) FROM sqlite_master");
@@ -154,6 +157,13 @@ void CDataSource::ReturnStatement(std::string_view text, sqlite3_stmt* stmt)
     it->second.push_back(stmt);
 }
 
+HRESULT CDataSource::InjectedFailure()
+{
+    if (m_failAfter < 0) return S_OK;
+    if (m_failAfter-- > 0) return S_OK;
+    return Fail(E_FAIL, "injected failure");
+}
+
 HRESULT CSession::Open(CDataSource& source)
 {
     m_source = &source;
@@ -184,7 +194,8 @@ HRESULT CSession::StartTransaction(int32_t /*isoLevel*/, Durability durability)
 HRESULT CSession::Commit()
 {
     if (!IsOpen()) return E_UNEXPECTED;
-    HRESULT hr = m_source->ExecuteDirect("COMMIT");
+    HRESULT hr = m_source->InjectedFailure();
+    if (SUCCEEDED(hr)) hr = m_source->ExecuteDirect("COMMIT");
     if (FAILED(hr) && InTransaction()) {
         std::string text = m_source->ErrorDescription();
         Abort();

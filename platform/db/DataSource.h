@@ -32,6 +32,7 @@ public:
     CDataSource(const CDataSource&) = delete;
     CDataSource& operator=(const CDataSource&) = delete;
 
+    // An empty key opens or creates a file without encryption.
     // Existing: the file must exist. CreateNew: the file must not exist; it is
     // created with mode 0600. On failure the source stays closed and
     // ErrorDescription() holds the provider's text.
@@ -62,6 +63,15 @@ public:
     sqlite3_stmt* TakeStatement(std::string_view text, HRESULT& hr);
     void ReturnStatement(std::string_view text, sqlite3_stmt* stmt);
 
+    // Test hook for failure injection: after `skip` more statements have
+    // started, the next one fails with E_FAIL and
+    // the text "injected failure", as if SQLite had refused it; the hook then
+    // disarms. Statements are executions of commands without rows, first
+    // fetches of queries and COMMIT. A negative skip disarms it.
+    void InjectFailure(int skip) { m_failAfter = skip; }
+    // Called as a statement starts: S_OK, or the injected failure.
+    HRESULT InjectedFailure();
+
 private:
     void FinalizeCache();
 
@@ -73,6 +83,7 @@ private:
     sqlite3* m_db = nullptr;
     std::string m_error;
     bool m_fullSync = false;
+    int m_failAfter = -1;
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> m_idle;
 };
 

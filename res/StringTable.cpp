@@ -10,6 +10,20 @@ constexpr StringTableEntry kStrings[] = {
     {6, "Guest"},
     {33322, "An internal database error occured.\nReasons: object - %s, action - %s, object id - %u.\nDescription: %s."},
     {33326, "An internal database error occured.\nDescription: %s."},
+    // Opening and upgrading the cache database.
+    {268, "Scheduler was unable to open the database.  If your Scheduler Client was installed under a different "
+          "User Account than this one, Exit now and run the Scheduler Installer under this User Account and select "
+          "\"Repair.\""},
+    {33325, "Unable to create database file."},
+    {33430, "Unable to upgrade database.  Please contact your System Administrator."},
+    {33468, "Upgrading database..."},
+    {33469, "Percent complete: %d"},
+    {33470, "Upgrading table: %s"},
+    {33471, "Servers"},
+    {33472, "Resources"},
+    {33473, "Events"},
+    {33484, "Alarms"},
+    {33485, "Contacts"},
     // Recurrence rule in words.
     {128, "Sunday"},
     {130, "Monday"},

@@ -77,6 +77,8 @@ constexpr StringTableEntry kStrings[] = {
     {33341, "Loading events ..."},
     {33342, "Processing %u of %u"},
     {33343, "Processing events ..."},
+    // Server probes.
+    {36, "Unrecognizable IP address."},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

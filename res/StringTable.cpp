@@ -79,6 +79,12 @@ constexpr StringTableEntry kStrings[] = {
     {33343, "Processing events ..."},
     // Server probes.
     {36, "Unrecognizable IP address."},
+    // Application shell: captions, status bar and dialog data exchange.
+    {2, "Quendra"},
+    {115, "Ready"},
+    {28, "Value for %s not in range %s - %s"},
+    {29, "Please enter a time in the format \""},
+    {30, "Please enter a date in the format \""},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

@@ -1,5 +1,6 @@
 // The questions of the two searches that run on the server: finding events
-// (or contacts) and finding the next available time.
+// (or contacts) and finding the next available time (AvailableTimeQuery,
+// shared with the search in the cache).
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "cache/AvailableTime.h"
 #include "model/RecurringInfo.h"
 #include "model/TimeRange.h"
 
@@ -34,14 +36,3 @@ struct ContactFindCriteria {
                                                        std::pair<int32_t, CDateTime>{0, int64_t{0}}};
 };
 
-// The question of a next-available-time search.
-struct AvailableTimeQuery {
-    int32_t duration = 0;  // seconds
-    CDateTime earliestStart{int64_t{0}};
-    CDateTime latestEnd{int64_t{0}};
-    int32_t dayStart = 0;  // daily window
-    int32_t dayEnd = 0;
-    int32_t dayKind = 0;
-    bool askServer = false;
-    CRecurringInfo rule;
-};

@@ -385,7 +385,7 @@ bool CMainFrame::CloseFrame()
         for (size_t index = 0; index < open.size(); ++index) {
             const auto n = static_cast<int32_t>(index + 1);
             open[index]->SetModifiedFlag(false);
-            LastOpenDocsStringSettings.Set("Doc" + std::to_string(n), open[index]->GetPathName());
+            LastOpenDocsStringSettings.AddWithDefault(open[index]->GetPathName(), "Doc" + std::to_string(n));
             if (open[index] == active)
                 activeNumber = n;
         }

@@ -391,16 +391,17 @@ bool CMainFrame::CloseFrame()
         }
         LastOpenDocsDwordSettings.Write(idxLastOpenDocsActiveDoc, activeNumber);
     }
-    // From here on, a worker blocked in a send to this window is released
-    // instead of waiting for a thread that is joining it.
-    m_app.BeginShutdown();
-    m_app.DisconnectAll();
     if (m_timerRunning) {
         KillTimer(kServerTimerID);
         m_timerRunning = false;
     }
+    // Told before shut-down begins: from then on nothing is posted.
     if (m_embedded)
         BroadcastMessage(RegisterWindowMessage("QDECC_Shutdown"), 0, 0);
+    // From here on, a worker blocked in a send to this window is released
+    // instead of waiting for a thread that is joining it.
+    m_app.BeginShutdown();
+    m_app.DisconnectAll();
     m_app.EndWaitCursor();
     m_closed = true;
     return true;

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
+#include <QListWidget>
 #include <QToolBar>
 #include <QWindow>
 
@@ -16,6 +17,7 @@
 #include <ctime>
 
 #include "app/FrameMessages.h"
+#include "app/Palettes.h"
 #include "app/QDPStatus.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
@@ -82,6 +84,8 @@ bool CMainFrame::Create(bool embedded)
     RegisterHandlers();
     RegisterCommands();
     PlaceFromSettings();
+    GetDatePaletteFrame();
+    GetNamesPaletteFrame();
     m_created = true;
     UpdateStatusPanes();
     return true;
@@ -171,6 +175,16 @@ void CMainFrame::RegisterCommands()
         OptionsBoolSettings.Write(idxShowStatusBar, bar->isVisible() ? 1 : 0);
     });
     SetCommandHandler(ID_APP_EXIT, [this] { close(); });
+    SetCommandHandler(ID_DATE_PALETTE, [this] { ToggleDatePalette(); });
+    SetUpdateHandler(ID_DATE_PALETTE, [this](CCmdUI& ui) {
+        ui.SetText(LoadStringResource(GetDatePaletteFrame()->isVisible() ? 201 : 202));
+    });
+    SetCommandHandler(ID_NAMES_PALETTE, [this] { ToggleNamesPalette(); });
+    SetUpdateHandler(ID_NAMES_PALETTE, [this](CCmdUI& ui) {
+        const bool enabled = GetNamesPalette()->GetList()->count() > 1;
+        ui.Enable(enabled);
+        ui.SetText(LoadStringResource(enabled && GetNamesPaletteFrame()->isVisible() ? 204 : 203));
+    });
 }
 
 void CMainFrame::RegisterHandlers()
@@ -525,4 +539,83 @@ void CMainFrame::RefreshAll()
         document->RefreshReminders();
     }
     UpdateStatusPanes();
+}
+
+namespace {
+QRect FullScreen()
+{
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        return primary->availableGeometry();
+    return QRect(0, 0, 1024, 768);
+}
+}  // namespace
+
+CPaletteFrameWnd* CMainFrame::GetDatePaletteFrame()
+{
+    if (m_datePalette != nullptr)
+        return m_datePalette;
+    m_datePalette = new CPaletteFrameWnd(this, "", false);
+    auto* view = new CDatePal(m_datePalette);
+    m_datePalette->SetView(view);
+    m_datePalette->adjustSize();
+    const int x = std::max(0, LocationsDwordSettings[idxDatePalX]);
+    const int y = std::max(0, LocationsDwordSettings[idxDatePalY]);
+    m_datePalette->move(x, y);
+    m_datePalette->rememberShown = [](bool shown) { OptionsBoolSettings.Write(idxShowDatePalette, shown ? 1 : 0); };
+    m_datePalette->rememberPosition = [](const QRect& frame) {
+        LocationsDwordSettings.Write(idxDatePalX, frame.x());
+        LocationsDwordSettings.Write(idxDatePalY, frame.y());
+    };
+    const QRect main = frameGeometry();
+    m_datePalette->KeepOnScreen(FullScreen(), QPoint(main.right() - 8 - m_datePalette->width(), main.top() + 100));
+    return m_datePalette;
+}
+
+CPaletteFrameWnd* CMainFrame::GetNamesPaletteFrame()
+{
+    if (m_namesPalette != nullptr)
+        return m_namesPalette;
+    m_namesPalette = new CPaletteFrameWnd(this, LoadStringResource(33418), true);
+    m_namesPalette->SetView(new CNamesPal(m_namesPalette));
+    int x = LocationsDwordSettings[idxNamesX];
+    int y = LocationsDwordSettings[idxNamesY];
+    m_namesPalette->move(x < 0 ? 100 : x, y < 0 ? 200 : y);
+    m_namesPalette->resize(LocationsDwordSettings[idxNamesWidth], LocationsDwordSettings[idxNamesHeight]);
+    m_namesPalette->rememberShown = [](bool shown) { OptionsBoolSettings.Write(idxShowNamesPal, shown ? 1 : 0); };
+    m_namesPalette->rememberPosition = [](const QRect& frame) {
+        LocationsDwordSettings.Write(idxNamesX, frame.x());
+        LocationsDwordSettings.Write(idxNamesY, frame.y());
+        LocationsDwordSettings.Write(idxNamesWidth, frame.width());
+        LocationsDwordSettings.Write(idxNamesHeight, frame.height());
+    };
+    static_cast<CNamesPal*>(m_namesPalette->GetView())->onClose = [this] { m_namesPalette->close(); };
+    const QRect date = GetDatePaletteFrame()->frameGeometry();
+    m_namesPalette->KeepOnScreen(FullScreen(), QPoint(date.left() - 4, date.bottom() + 4));
+    return m_namesPalette;
+}
+
+CDatePal* CMainFrame::GetDatePalette()
+{
+    return static_cast<CDatePal*>(GetDatePaletteFrame()->GetView());
+}
+
+CNamesPal* CMainFrame::GetNamesPalette()
+{
+    return static_cast<CNamesPal*>(GetNamesPaletteFrame()->GetView());
+}
+
+void CMainFrame::ToggleDatePalette()
+{
+    CPaletteFrameWnd* frame = GetDatePaletteFrame();
+    const bool show = !frame->isVisible();
+    frame->setVisible(show);
+    OptionsBoolSettings.Write(idxShowDatePalette, show ? 1 : 0);
+}
+
+void CMainFrame::ToggleNamesPalette()
+{
+    CPaletteFrameWnd* frame = GetNamesPaletteFrame();
+    const bool show = !frame->isVisible();
+    frame->setVisible(show);
+    OptionsBoolSettings.Write(idxShowNamesPal, show ? 1 : 0);
 }

@@ -15,6 +15,9 @@
 
 #include "platform/ui/Wnd.h"
 
+class CDatePal;
+class CNamesPal;
+class CPaletteFrameWnd;
 class CQDPStatus;
 class CQuendraApp;
 class CScheduleDoc;
@@ -89,6 +92,13 @@ public:
 
     // Command handlers.
     void OnPollNow(bool quick);
+    // The palettes, made on first use.
+    CPaletteFrameWnd* GetDatePaletteFrame();
+    CPaletteFrameWnd* GetNamesPaletteFrame();
+    CDatePal* GetDatePalette();
+    CNamesPal* GetNamesPalette();
+    void ToggleDatePalette();
+    void ToggleNamesPalette();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -110,6 +120,8 @@ private:
     QLabel* m_connectionLabel = nullptr;
     uint32_t m_connectionIcon = 0;
     SaveQuestion m_saveQuestion;
+    CPaletteFrameWnd* m_datePalette = nullptr;
+    CPaletteFrameWnd* m_namesPalette = nullptr;
     bool m_created = false;
     bool m_closing = false;
     bool m_closed = false;

@@ -58,6 +58,15 @@ void RemoveEventAndAlarms(int32_t eventID)
 
 // ---- events ----
 
+bool CCommThread::IsOwnEarlierCreate(const CScheduleEvent& event)
+{
+    TAutoPtr<CScheduleEvent> copy;
+    copy.Reset(new CScheduleEvent());
+    copy->GetInfo().SetUniqueID(event.GetInfo().GetUniqueID());
+    bool found = false;
+    return LoadEvent(*copy, RequestConnection, found) && found && *copy == event;
+}
+
 int32_t CCommThread::SendCreateEvent(const std::string& uniqueID, std::span<const uint8_t> bytes)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33005);
@@ -73,13 +82,17 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID, std::span<cons
     } catch (const CBadReply&) {
         return -1;
     }
+    if (result == 2000 && IsOwnEarlierCreate(*event)) {
+        // An earlier create of this very event went through but its reply was
+        // lost with the connection: it is in step, not a second event.
+        result = 0;
+    }
     if (result == 0) {
         // The user may have changed the event while the create travelled.
         TAutoPtr<CScheduleEvent> now;
         now.Reset(Service().GetEventByUniqueID(uniqueID));
         if (!now)
             return result;
-        now->CollectServerNames();
         now->RemoveServerName(ContactedName());
         if (now->GetServersToSend().empty()) {
             if (now->IsDeleted())
@@ -117,7 +130,6 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, std::span<const u
         return;
     }
     const std::string serverName = ContactedName();
-    event->CollectServerNames();
     if (reply.result != 0) {
         AfxMessageBox(CommString(33308), MB_ICONSTOP);
         service.SetEventReconciled(*event, RS_Removed);
@@ -170,7 +182,6 @@ void CCommThread::SendDeleteEvent(const std::string& uniqueID)
     event.Reset(Service().GetEventByUniqueID(uniqueID));
     if (!event)
         return;
-    event->CollectServerNames();
     event->RemoveServerName(ContactedName());
     if (event->GetServersToSend().empty())
         RemoveEventAndAlarms(event->GetID());

@@ -174,6 +174,8 @@ private:
     bool LoadContactBatch(const std::vector<std::string>& ids, size_t first, size_t count,
                           std::vector<std::string>& eventIDs);
     std::string ContactedName() const;
+    // Whether the server's event of that unique id is this event as sent.
+    bool IsOwnEarlierCreate(const CScheduleEvent& event);
     // The lock exchange on either connection; granted says whether the
     // server holds the lock for us now (it must then be released).
     bool LockContactOn(Connection connection, CContact& contact, bool lock, int32_t& code, std::string* holder,

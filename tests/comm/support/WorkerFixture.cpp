@@ -7,7 +7,9 @@
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
 #include "comm/WorkerMessages.h"
+#include "model/QDStream.h"
 #include "model/ScheduleName.h"
+#include "platform/Archive.h"
 #include "model/User.h"
 #include "platform/db/DataSource.h"
 
@@ -83,6 +85,18 @@ WorkerTest::WorkerTest() : service(OpenCacheStore(cache.Path(), CTempCache::kKey
     service.AddServer(*remote);
     app.contactedServers["TestServer"] = contacted.get();
     SetContactsWindowOpen(false);
+    // The server hands out what it stored in the full form, as read from the
+    // client's cache (the client's own sends carry names in short form).
+    server.SetEventTransform([this](const std::string& uniqueID, std::span<const uint8_t> sent) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(service.GetEventByUniqueID(uniqueID));
+        if (!event)
+            return std::vector<uint8_t>(sent.begin(), sent.end());
+        MemoryArchive archive;
+        CQDStream stream(&archive);
+        event->WriteEx(stream, CScheduleEvent::WM_Clipboard);
+        return archive.Detach();
+    });
 }
 
 WorkerTest::~WorkerTest()

@@ -486,3 +486,20 @@ size_t CRemoteServer::GetPendingNotificationCount() const
     std::lock_guard<std::recursive_mutex> guard(m_notificationLock);
     return m_notifications.size();
 }
+
+int CRemoteServer::QueryName(const std::string& userName, uint8_t& found, std::string& text)
+{
+    return m_short.QueryName(m_address, m_port, GetClientIdentifier(), userName, found, text);
+}
+
+int CRemoteServer::Handshake(CTcpSocket& socket)
+{
+    std::string name = m_name;
+    int32_t email = 0;
+    const int result = m_short.Handshake(socket, GetClientIdentifier(), name, email);
+    if (result == 0) {
+        SetName(name);
+        m_emailConfigured = email != 0;
+    }
+    return result;
+}

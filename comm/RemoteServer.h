@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "comm/RequestQueue.h"
+#include "comm/ShortExchange.h"
 #include "comm/SyncEvent.h"
 #include "model/DBObject.h"
 #include "model/IDList.h"
@@ -110,6 +111,13 @@ public:
     int32_t CheckEventForUpdates(CScheduleEvent& event, bool* handled = nullptr);
     // 1 when not connected; else 1 when the caller may go on, 0 when not.
     int32_t LockContact(CContact& contact, bool lock, int32_t& code, std::string& holder);
+
+    // ---- short exchanges, each on a connection of its own ----
+    // 0 failed, 1 known (found 1, text the server's), 2 unknown.
+    int QueryName(const std::string& userName, uint8_t& found, std::string& text);
+    // Hello on a socket the caller connected: 0, or an error (see
+    // CShortExchange::Handshake). On success the server takes the name given.
+    int Handshake(CTcpSocket& socket);
 
     // ---- state shared with the worker ----
     void SetBusy(bool busy) { m_busy.store(busy); }
@@ -214,4 +222,5 @@ private:
     uint32_t m_timeout = 0;
     std::atomic<uint32_t> m_longTimeout{0};
     HWND m_resultWindow = kNoWindow;
+    CShortExchange m_short;
 };

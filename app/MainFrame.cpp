@@ -199,13 +199,13 @@ void CMainFrame::RegisterHandlers()
         }
         return 1;
     };
-    OnMessage(WM_QD_STATUS, statusHandler);
-    OnMessage(WM_QD_STATUS_CONTACTS, statusHandler);
-    OnMessage(WM_QD_CONTACTS_PROGRESS, [this](WindowMessage& message) -> LRESULT {
+    OnMessage(WM_QD_REQUESTSTATUS, statusHandler);
+    OnMessage(WM_QD_CONTACTSTATUS, statusHandler);
+    OnMessage(WM_QD_CONTACTPROGRESS, [this](WindowMessage& message) -> LRESULT {
         ShowDownloadProgress(static_cast<uint32_t>(message.wParam), message.lParam, 210);
         return 1;
     });
-    OnMessage(WM_QD_DOWNLOAD_PROGRESS, [this](WindowMessage& message) -> LRESULT {
+    OnMessage(WM_QD_EVENTPROGRESS, [this](WindowMessage& message) -> LRESULT {
         uint32_t kindText = 0;
         if (message.lParam != -1) {
             switch (message.lParam & 0xFFFF) {
@@ -219,8 +219,8 @@ void CMainFrame::RegisterHandlers()
         ShowDownloadProgress(static_cast<uint32_t>(message.wParam), percent, kindText);
         return 1;
     });
-    OnMessage(WM_QD_FATAL, [this](WindowMessage& message) -> LRESULT {
-        auto* text = dynamic_cast<TextPayload*>(message.payload.get());
+    OnMessage(WM_QD_WORKEREXCEPTION, [this](WindowMessage& message) -> LRESULT {
+        auto* text = dynamic_cast<CTextPayload*>(message.payload.get());
         if (message.wParam == 1 && text != nullptr)
             AfxMessageBox(text->text, MB_ICONSTOP);
         message.payload.reset();
@@ -229,7 +229,22 @@ void CMainFrame::RegisterHandlers()
         std::_Exit(1);
     });
     OnMessage(WM_QD_CONNECTED, [this](WindowMessage& message) -> LRESULT {
-        m_app.OnServerConnected(static_cast<int32_t>(message.wParam), true);
+        const auto id = static_cast<int32_t>(message.wParam);
+
+        // The worker reports before Connect, waiting in a nested loop, has
+        // marked the server connected: take the message again after it.
+        CContactedServer* entry = m_app.FindContactedServerByID(id);
+        CRemoteServer* server = entry != nullptr ? entry->GetRemoteServer() : nullptr;
+        if (server != nullptr && !server->IsConnected() && server->GetWorker() != nullptr &&
+            server->IsNotConnectedFlag()) {
+            PostMessage(GetSafeHwnd(), WM_QD_CONNECTED, message.wParam, message.lParam);
+            return 1;
+        }
+        // The log-in step's part: the identity's session on its server.
+        if (server != nullptr && server->IsConnected() && entry->serverName == m_app.GetServerName() &&
+            !m_app.GetUserName().empty())
+            server->OpenSession(m_app.GetUserName());
+        m_app.OnServerConnected(id, true);
         UpdateConnectionIcon();
         return 1;
     });
@@ -237,23 +252,23 @@ void CMainFrame::RegisterHandlers()
         UpdateConnectionIcon();
         return 1;
     };
-    OnMessage(WM_QD_CONNECTION_LOST, connectionChanged);
-    OnMessage(WM_QD_WORKER_ENDED, connectionChanged);
-    OnMessage(WM_QD_REFRESH_SCHEDULES, [this](WindowMessage&) -> LRESULT {
+    OnMessage(WM_QD_CONNECTIONLOST, connectionChanged);
+    OnMessage(WM_QD_WORKERENDED, connectionChanged);
+    OnMessage(WM_QD_EVENTSDOWNLOADED, [this](WindowMessage&) -> LRESULT {
         for (CScheduleDoc* document : m_app.GetDocManager().GetDocuments())
             document->UpdateAllViews(nullptr, 4, nullptr);
         return 1;
     });
-    OnMessage(WM_QD_NAMES_STORED, [this](WindowMessage&) -> LRESULT {
+    OnMessage(WM_QD_NAMESLOADED, [this](WindowMessage&) -> LRESULT {
         if (CScheduleDoc* document = m_app.GetDocManager().GetActiveDocument())
             document->CheckMissingNames();
         return 1;
     });
     // The handlers of these come with the event operations and the contacts
     // window; until then their payloads are taken and freed here.
-    for (uint32_t message : {WM_QD_NOTIFICATION, WM_QD_EVENT_ID_TAKEN, WM_QD_EVENT_REJECTED, WM_QD_CONTACT_ID_TAKEN,
-                             WM_QD_CONTACT_REJECTED, WM_QD_ALARM_REJECTED, WM_QD_ALARM_ID_TAKEN,
-                             WM_QD_ALARM_REFUSED, WM_QD_REFRESH_CONTACTS})
+    for (uint32_t message : {WM_QD_NOTIFICATION, WM_QD_EVENTIDREFUSED, WM_QD_EVENTREJECTED, WM_QD_CONTACTIDREFUSED,
+                             WM_QD_CONTACTREJECTED, WM_QD_ALARMEXISTS, WM_QD_ALARMREFUSED,
+                             WM_QD_ALARMREJECTED, WM_QD_CONTACTSDOWNLOADED})
         OnMessage(message, [](WindowMessage& posted) -> LRESULT {
             posted.payload.reset();
             return 1;
@@ -350,7 +365,7 @@ void CMainFrame::OnTimer(uintptr_t id)
     for (auto& entry : m_app.GetServerEntries()) {
         CRemoteServer* server = entry->GetRemoteServer();
         const bool connected = server != nullptr && server->IsConnected();
-        switch (ServerTick(entry->pollSeconds, connected, m_modalEventDialog, period)) {
+        switch (ServerTick(entry->seconds, connected, m_modalEventDialog, period)) {
         case ServerTickAction::Poll:
             if (m_app.IsStartupDone())
                 m_app.PollServer(entry.get(), true, false, false, false);
@@ -512,7 +527,7 @@ LRESULT CMainFrame::CloseAllDialogs()
 LRESULT CMainFrame::OnPowerBroadcast(uint32_t event)
 {
     if (event == PBT_APMQUERYSUSPEND || event == PBT_APMSUSPEND || event == PBT_APMRESUMECRITICAL) {
-        if (CServerEntry* entry = m_app.FindServerEntry(m_app.GetServerName());
+        if (CContactedServer* entry = m_app.FindContactedServer(m_app.GetServerName());
             entry != nullptr && entry->GetRemoteServer() != nullptr && entry->GetRemoteServer()->IsConnected())
             m_app.GetServerControl().Disconnect(*entry->GetRemoteServer());
     }

@@ -17,6 +17,7 @@
 #include "app/MainFrame.h"
 #include "app/QDPStatus.h"
 #include "cache/ScheduleServerCache.h"
+#include "comm/CommThread.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/DateTime.h"
@@ -46,7 +47,7 @@ constexpr uint32_t kKindPerson = 0x50657273;  // 'Pers'
 
 CQuendraApp::CQuendraApp(Hooks hooks) : m_hooks(std::move(hooks))
 {
-    m_control = m_hooks.serverControl ? m_hooks.serverControl : std::make_shared<CStoredServerControl>();
+    m_control = m_hooks.serverControl ? m_hooks.serverControl : std::make_shared<CWorkerServerControl>();
     PreferencesBoolSettings.Write(idxCloseOK, 0);
     g_quendraApp = this;
     g_idleStarted = false;
@@ -203,7 +204,7 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
     // 15. Current server.
     std::vector<std::string> names;
     for (const auto& entry : m_servers)
-        names.push_back(entry->GetName());
+        names.push_back(entry->serverName);
     m_identity.serverName = ChooseCurrentServer(IdentityStringSettings[idxIdentityServer], names);
 
     // 17. Identity. (The embedded host link is not part of this client yet.)
@@ -222,13 +223,12 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
     if (!m_identity.serverName.empty()) {
         std::vector<int32_t> others;
         for (const auto& entry : m_servers)
-            if (entry->GetName() != m_identity.serverName)
-                others.push_back(entry->GetID());
+            if (entry->serverName != m_identity.serverName && entry->GetRemoteServer() != nullptr)
+                others.push_back(entry->GetRemoteServer()->GetID());
         for (int32_t id : others)
             RemoveServer(id);
     }
-    if (!m_servers.empty())
-        PollServer(m_servers.front().get(), true, false, false, false);
+    PollServer(nullptr, true, false, false, false);
 
     // 20. Documents.
     try {
@@ -272,6 +272,7 @@ bool CQuendraApp::OpenDataService()
 void CQuendraApp::ReadClientID()
 {
     m_clientID = ClientIdFromAdapters(m_hooks.adapters ? m_hooks.adapters() : ListAdapters());
+    SetClientIdentifier(m_clientID);
 }
 
 bool CQuendraApp::ReopenDocuments(const std::string& commandLine)
@@ -363,7 +364,7 @@ int CQuendraApp::ExitInstance()
         m_guestSlip->Release();
     m_everyoneSlip = m_guestSlip = nullptr;
     m_documents.CloseAll();
-    m_servers.clear();
+    m_servers.RemoveAll();
     if (m_mainFrame)
         m_mainFrame->DestroyWindow();
     if (m_serviceObject) {
@@ -381,7 +382,7 @@ int CQuendraApp::ExitInstance()
 
 CContactedServer* CQuendraApp::FindContactedServer(const std::string& serverName)
 {
-    return FindServerEntry(serverName);
+    return m_servers.FindByName(serverName);
 }
 
 CPermissionSlip* CQuendraApp::GetPermissionSlip(const CScheduleName& owner, const CScheduleName& grantee)
@@ -493,27 +494,16 @@ uint32_t CQuendraApp::GetMainWindowHandle()
 
 // ---- servers ----
 
-CServerEntry* CQuendraApp::FindServerEntry(const std::string& serverName)
+CContactedServer* CQuendraApp::FindContactedServerByID(int32_t id)
 {
-    for (const auto& entry : m_servers)
-        if (entry->GetName() == serverName)
-            return entry.get();
-    return nullptr;
-}
-
-CServerEntry* CQuendraApp::FindContactedServerByID(int32_t id)
-{
-    for (const auto& entry : m_servers)
-        if (entry->GetID() == id)
-            return entry.get();
-    return nullptr;
+    return m_servers.FindByServerID(id);
 }
 
 bool CQuendraApp::IsServerConnected(const std::string& serverName)
 {
     if (m_socketsUnavailable)
         return false;
-    CServerEntry* entry = FindServerEntry(serverName);
+    CContactedServer* entry = m_servers.FindByName(serverName);
     return entry != nullptr && entry->GetRemoteServer() != nullptr && entry->GetRemoteServer()->IsConnected();
 }
 
@@ -521,11 +511,11 @@ bool CQuendraApp::IsServerConnectedByID(int32_t id)
 {
     if (m_socketsUnavailable)
         return false;
-    CServerEntry* entry = FindContactedServerByID(id);
+    CContactedServer* entry = FindContactedServerByID(id);
     return entry != nullptr && entry->GetRemoteServer() != nullptr && entry->GetRemoteServer()->IsConnected();
 }
 
-bool CQuendraApp::IsServerBusy(CServerEntry& entry)
+bool CQuendraApp::IsServerBusy(CContactedServer& entry)
 {
     return entry.GetRemoteServer() != nullptr && m_control->IsBusy(*entry.GetRemoteServer());
 }
@@ -558,13 +548,11 @@ void CQuendraApp::BuildContactedServerList()
     if (!m_socketsUnavailable && m_service != nullptr) {
         CIDList ids;
         m_service->GetServerIDs(ids);
-        for (int32_t id : ids) {
-            std::unique_ptr<CRemoteServer> server(m_service->GetServer(id));
-            if (!server)
-                continue;
-            std::string name = m_control->NameOf(*server);
-            m_servers.push_back(std::make_unique<CServerEntry>(std::move(server), std::move(name)));
-        }
+        for (int32_t id : ids)
+            if (CRemoteServer* server = m_service->GetServer(id)) {
+                server->SetResultWindow(GetMainWindowHandle());
+                m_servers.AddTail(std::make_unique<CContactedServer>(server));
+            }
     }
     PreferencesBoolSettings.Write(idxCloseOK, 0);
     RefreshServers();
@@ -581,26 +569,26 @@ void CQuendraApp::RefreshServers()
 
 void CQuendraApp::RemoveServer(int32_t id)
 {
-    auto it = std::find_if(m_servers.begin(), m_servers.end(), [id](const auto& entry) { return entry->GetID() == id; });
-    if (it == m_servers.end())
+    CContactedServer* entry = m_servers.FindByServerID(id);
+    if (entry == nullptr)
         return;
     if (m_service != nullptr)
         m_service->RemoveServer(id);
-    if ((*it)->GetName() == m_identity.serverName) {
+    if (entry->serverName == m_identity.serverName) {
         m_identity.serverName.clear();
         IdentityStringSettings.Write(idxIdentityServer, std::string());
     }
-    m_servers.erase(it);
+    m_servers.Remove(entry);
 }
 
-void CQuendraApp::PollServer(CServerEntry* entry, bool keepLoggedIn, bool a, bool b, bool c)
+void CQuendraApp::PollServer(CContactedServer* entry, bool keepLoggedIn, bool a, bool b, bool c)
 {
     if (m_socketsUnavailable)
         return;
     if (entry == nullptr) {
-        if (m_servers.empty())
+        if (m_servers.GetCount() == 0)
             return;
-        entry = m_servers.front().get();
+        entry = m_servers.begin()->get();
     }
     CRemoteServer* server = entry->GetRemoteServer();
     if (server == nullptr)
@@ -610,7 +598,7 @@ void CQuendraApp::PollServer(CServerEntry* entry, bool keepLoggedIn, bool a, boo
         *server, seconds(ServerDwordSettings[idxServerTimeoutPeriod], ServerDwordSettings[idxServerTimeoutUnits]),
         seconds(ServerDwordSettings[idxServerCCTimeoutPeriod], ServerDwordSettings[idxServerCCTimeoutUnits]));
     const bool connected = server->IsConnected();
-    if (!m_control->IsActive(*server)) {
+    if (!server->IsActive()) {
         if (connected)
             m_control->Disconnect(*server);
         return;
@@ -623,15 +611,17 @@ void CQuendraApp::PollServer(CServerEntry* entry, bool keepLoggedIn, bool a, boo
     }
     if (m_control->IsBusy(*server))
         return;
+    // The active schedule view's range and names come with the schedule views.
     PollRequest request;
-    request.identity = entry->GetName() == m_identity.serverName ? m_identity.userName : std::string();
-    request.first = a;
-    request.second = b;
-    request.third = c;
+    request.identity = entry->serverName == m_identity.serverName ? m_identity.userName : std::string();
+    request.force = a;
+    request.eventsOnly = b;
+    request.contactsOnly = c;
+    request.resultWindow = GetMainWindowHandle();
     m_control->Poll(*server, request);
 }
 
-void CQuendraApp::Heartbeat(CServerEntry& entry)
+void CQuendraApp::Heartbeat(CContactedServer& entry)
 {
     if (CRemoteServer* server = entry.GetRemoteServer())
         m_control->Heartbeat(*server);
@@ -641,7 +631,7 @@ void CQuendraApp::OnServerConnected(int32_t id, bool poll)
 {
     if (m_socketsUnavailable || !IsServerConnectedByID(id))
         return;
-    CServerEntry* entry = FindContactedServerByID(id);
+    CContactedServer* entry = FindContactedServerByID(id);
     {
         std::lock_guard<std::recursive_mutex> lock(m_appLock);
         m_viewReload = false;
@@ -650,10 +640,10 @@ void CQuendraApp::OnServerConnected(int32_t id, bool poll)
         m_service->SendUnreconciledEvents();
         m_service->SendUnreconciledAlarms();
     }
+    entry->GetRemoteServer()->SendNotifications();
     PollRequest request;
-    request.identity = entry->GetName() == m_identity.serverName ? m_identity.userName : std::string();
-    request.first = poll;
-    request.fromConnect = true;
+    request.identity = entry->serverName == m_identity.serverName ? m_identity.userName : std::string();
+    request.force = poll;
     m_control->Poll(*entry->GetRemoteServer(), request);
     std::lock_guard<std::recursive_mutex> lock(m_appLock);
     m_viewReload = true;

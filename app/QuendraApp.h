@@ -41,7 +41,7 @@ public:
         std::filesystem::path channelFolder;
         // The identity step; the default keeps the identity of the settings.
         std::function<bool(CQuendraApp& app, bool ask)> chooseIdentity;
-        // The connection operations; the default knows only stored servers.
+        // The connection operations; the default runs them on the worker.
         std::shared_ptr<IServerControl> serverControl;
         // The network adapters; the default asks the system.
         std::function<std::vector<AdapterInfo>()> adapters;
@@ -92,23 +92,22 @@ public:
     void UpdatePermissionFromServer(const CUser& first, const CUser& second, const CPermissionSlip& received);
 
     // ---- servers ----
-    CServerEntry* FindServerEntry(const std::string& serverName);
-    CServerEntry* FindContactedServerByID(int32_t id);
+    CContactedServer* FindContactedServerByID(int32_t id);
     bool IsServerConnected(const std::string& serverName);
     bool IsServerConnectedByID(int32_t id);
-    bool IsServerBusy(CServerEntry& entry);
+    bool IsServerBusy(CContactedServer& entry);
     void SetAllServersLoggedIn(bool flag);
     bool AreAllServersLoggedIn() const;
     int32_t GetRequestPeriodMinutes() const;
     void BuildContactedServerList();
     void RefreshServers();
     void RemoveServer(int32_t id);
-    void PollServer(CServerEntry* entry, bool keepLoggedIn, bool a, bool b, bool c);
+    void PollServer(CContactedServer* entry, bool keepLoggedIn, bool a, bool b, bool c);
     void OnServerConnected(int32_t id, bool poll);
     void DisconnectAll();
-    void Heartbeat(CServerEntry& entry);
+    void Heartbeat(CContactedServer& entry);
     void MarkServersChanged() { m_serversChanged = true; }
-    std::vector<std::unique_ptr<CServerEntry>>& GetServerEntries() { return m_servers; }
+    CContactedServerList& GetServerEntries() { return m_servers; }
     IServerControl& GetServerControl() { return *m_control; }
 
     // ---- identity ----
@@ -140,7 +139,7 @@ private:
     std::shared_ptr<IServerControl> m_control;
     IdentityInfo m_identity;
     bool m_serversChanged = false;
-    std::vector<std::unique_ptr<CServerEntry>> m_servers;
+    CContactedServerList m_servers;
     std::string m_clientID;
     bool m_viewReload = false;
     std::unique_ptr<CScheduleServerCache> m_serviceObject;

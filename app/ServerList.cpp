@@ -1,45 +1,18 @@
 #include "app/ServerList.h"
 
-#include <cstdio>
-
-void CStoredServer::AddToDB(INativeDB& db)
+void CWorkerServerControl::SetTimeouts(CRemoteServer& server, int32_t requestSeconds, int32_t longRequestSeconds)
 {
-    db.InsertServer(row);
-    SetID(row.ServerID);
+    server.SetTimeout(static_cast<uint32_t>(requestSeconds));
+    server.SetLongTimeout(static_cast<uint32_t>(longRequestSeconds));
 }
 
-void CStoredServer::DeleteFromDB(INativeDB& db)
+void CWorkerServerControl::Poll(CRemoteServer& server, const PollRequest& request)
 {
-    ServerRow key{};
-    key.ServerID = GetID();
-    db.DeleteServer(key);
+    server.Poll(request.range, request.names, request.identity, request.owners, request.force, request.eventsOnly,
+                request.contactsOnly, false, request.resultWindow);
 }
 
-void CStoredServer::LoadFromDB(INativeDB& db)
-{
-    if (!db.GetServer(GetID(), row))
-        throw INativeDB::Cdb_error();
-}
-
-void CStoredServer::UpdateInDB(INativeDB& db)
-{
-    row.ServerID = GetID();
-    db.UpdateServer(row);
-}
-
-std::string CStoredServerControl::NameOf(CRemoteServer& server)
-{
-    auto* stored = dynamic_cast<CStoredServer*>(&server);
-    return stored != nullptr ? std::string(stored->row.ServerName) : std::string();
-}
-
-bool CStoredServerControl::IsActive(CRemoteServer& server)
-{
-    auto* stored = dynamic_cast<CStoredServer*>(&server);
-    return stored != nullptr && stored->row.Active != 0;
-}
-
-ServerTickAction ServerTick(uint32_t& seconds, bool connected, bool eventDialogOpen, int32_t periodMinutes)
+ServerTickAction ServerTick(int32_t& seconds, bool connected, bool eventDialogOpen, int32_t periodMinutes)
 {
     ++seconds;
     const int64_t bound = static_cast<int64_t>(periodMinutes) * 60;

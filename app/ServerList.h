@@ -1,56 +1,36 @@
-// The contacted servers as the application shell keeps them: one entry per
-// server the client talks to, with the shell's own per-server state, and the
-// operations the shell starts on a server connection.
+// What the application shell starts on a server connection, and the main
+// frame's per-second decision for each contacted server.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "cache/NativeDB.h"
-#include "cache/commands/RowRecords.h"
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
-
-class CServerEntry : public CContactedServer {
-public:
-    CServerEntry(std::unique_ptr<CRemoteServer> server, std::string name)
-        : m_server(std::move(server)), m_name(std::move(name))
-    {
-    }
-    CRemoteServer* GetRemoteServer() override { return m_server.get(); }
-    const std::string& GetName() const { return m_name; }
-    int32_t GetID() const { return m_server ? m_server->GetID() : 0; }
-
-    bool loggedIn = false;
-    // Seconds since the last poll, counted by the main frame's timer.
-    uint32_t pollSeconds = 0;
-
-private:
-    std::unique_ptr<CRemoteServer> m_server;
-    std::string m_name;
-};
+#include "model/IDList.h"
+#include "model/TimeRange.h"
+#include "platform/Messages.h"
 
 // What a poll asks of a server.
 struct PollRequest {
+    TimeRange range;
+    CIDList names;
     std::string identity;
-    bool first = false;
-    bool second = false;
-    bool third = false;
-    bool fromConnect = false;
+    CIDList owners;
+    bool force = false;
+    bool eventsOnly = false;
+    bool contactsOnly = false;
+    HWND resultWindow = kNoWindow;
 };
 
-// Operations on a server connection beyond CRemoteServer's sends: the
-// communication worker supplies them. The default (CStoredServerControl)
-// knows only the stored servers and never connects.
+// The connection operations the shell uses. CWorkerServerControl runs them
+// on the communication worker; tests put their own in its place.
 class IServerControl {
 public:
     virtual ~IServerControl() = default;
     // A new, empty server object for the data service to load.
     virtual std::unique_ptr<CRemoteServer> NewServer() = 0;
-    virtual std::string NameOf(CRemoteServer& server) = 0;
-    virtual bool IsActive(CRemoteServer& server) = 0;
     virtual bool IsBusy(CRemoteServer& server) = 0;
     virtual void SetTimeouts(CRemoteServer& server, int32_t requestSeconds, int32_t longRequestSeconds) = 0;
     virtual void Connect(CRemoteServer& server) = 0;
@@ -59,40 +39,15 @@ public:
     virtual void Heartbeat(CRemoteServer& server) = 0;
 };
 
-// A stored server without a connection: its cache record only.
-class CStoredServer : public CRemoteServer {
+class CWorkerServerControl : public IServerControl {
 public:
-    bool IsConnected() const override { return false; }
-    void SendCreateEvent(const CScheduleEvent&) override {}
-    void SendUpdateEvent(const CScheduleEvent&) override {}
-    void SendDeleteEvent(const std::string&) override {}
-    void SendCreateAlarm(const CAlarm&) override {}
-    void SendUpdateAlarm(const CAlarm&) override {}
-    void SendDeleteAlarm(const std::string&, bool) override {}
-    void SendCreateContact(const CContact&) override {}
-    void SendUpdateContact(const CContact&) override {}
-    void SendDeleteContact(const std::string&) override {}
-    void AddNotification(const CMessage&) override {}
-
-    void AddToDB(INativeDB& db) override;
-    void DeleteFromDB(INativeDB& db) override;
-    void LoadFromDB(INativeDB& db) override;
-    void UpdateInDB(INativeDB& db) override;
-
-    ServerRow row{};
-};
-
-class CStoredServerControl : public IServerControl {
-public:
-    std::unique_ptr<CRemoteServer> NewServer() override { return std::make_unique<CStoredServer>(); }
-    std::string NameOf(CRemoteServer& server) override;
-    bool IsActive(CRemoteServer& server) override;
-    bool IsBusy(CRemoteServer&) override { return false; }
-    void SetTimeouts(CRemoteServer&, int32_t, int32_t) override {}
-    void Connect(CRemoteServer&) override {}
-    void Disconnect(CRemoteServer&) override {}
-    void Poll(CRemoteServer&, const PollRequest&) override {}
-    void Heartbeat(CRemoteServer&) override {}
+    std::unique_ptr<CRemoteServer> NewServer() override { return std::make_unique<CRemoteServer>(); }
+    bool IsBusy(CRemoteServer& server) override { return server.IsBusy(); }
+    void SetTimeouts(CRemoteServer& server, int32_t requestSeconds, int32_t longRequestSeconds) override;
+    void Connect(CRemoteServer& server) override { server.Connect(); }
+    void Disconnect(CRemoteServer& server) override { server.Disconnect(); }
+    void Poll(CRemoteServer& server, const PollRequest& request) override;
+    void Heartbeat(CRemoteServer& server) override { server.Heartbeat(); }
 };
 
 // What the main frame's one-second tick does with one server.
@@ -101,4 +56,4 @@ enum class ServerTickAction { None, Poll, Heartbeat, Reconnect };
 // once its counter passes the period (not while an event dialog runs) and
 // gets a heart-beat at exactly 600 s; a disconnected one is reconnected
 // after the same period.
-ServerTickAction ServerTick(uint32_t& seconds, bool connected, bool eventDialogOpen, int32_t periodMinutes);
+ServerTickAction ServerTick(int32_t& seconds, bool connected, bool eventDialogOpen, int32_t periodMinutes);

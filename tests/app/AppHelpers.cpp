@@ -188,9 +188,9 @@ TEST(ServerTickTest, PollsHeartbeatsAndReconnects)
         bool connected;
         bool dialog;
         int32_t period;
-        uint32_t start;
+        int32_t start;
         ServerTickAction action;
-        uint32_t after;
+        int32_t after;
     };
     const Case cases[] = {
         {"heart-beat at 600", true, false, 10, 599, ServerTickAction::Heartbeat, 600},
@@ -205,12 +205,12 @@ TEST(ServerTickTest, PollsHeartbeatsAndReconnects)
         {"hours", true, false, 120, 601, ServerTickAction::None, 602},
     };
     for (const Case& c : cases) {
-        uint32_t seconds = c.start;
+        int32_t seconds = c.start;
         EXPECT_EQ(ServerTick(seconds, c.connected, c.dialog, c.period), c.action) << c.what;
         EXPECT_EQ(seconds, c.after) << c.what;
     }
     // A period under 10 minutes never lets a connected counter reach 600.
-    uint32_t seconds = 0;
+    int32_t seconds = 0;
     int heartbeats = 0;
     for (int tick = 0; tick < 3000; ++tick)
         heartbeats += ServerTick(seconds, true, false, 9) == ServerTickAction::Heartbeat;

@@ -20,9 +20,9 @@
 
 namespace {
 // Counts the payloads alive, so a test sees each freed.
-struct CountedPayload : TextPayload {
+struct CountedPayload : CUniqueIDPayload {
     static inline int alive = 0;
-    explicit CountedPayload(std::string text = "id-1") : TextPayload(std::move(text)) { ++alive; }
+    explicit CountedPayload(std::string text = "id-1") : CUniqueIDPayload(std::move(text)) { ++alive; }
     ~CountedPayload() override { --alive; }
 };
 
@@ -44,26 +44,26 @@ protected:
 TEST_F(FrameTest, StatusMessagesPushAndRemoveByKey)
 {
     EXPECT_EQ(StatusText(), "Ready");
-    PostMessage(frame->GetSafeHwnd(), WM_QD_STATUS, 41, 115);
+    PostMessage(frame->GetSafeHwnd(), WM_QD_REQUESTSTATUS, 41, 115);
     Pump();
     const std::string pushed = StatusText();
-    PostMessage(frame->GetSafeHwnd(), WM_QD_DOWNLOAD_PROGRESS, 42, (55 << 16) | 0);
+    PostMessage(frame->GetSafeHwnd(), WM_QD_EVENTPROGRESS, 42, (55 << 16) | 0);
     Pump();
     EXPECT_EQ(StatusText(), "Downloading events update from server 55% complete...");
-    PostMessage(frame->GetSafeHwnd(), WM_QD_CONTACTS_PROGRESS, 43, 7);
+    PostMessage(frame->GetSafeHwnd(), WM_QD_CONTACTPROGRESS, 43, 7);
     Pump();
     EXPECT_EQ(StatusText(), "Downloading contacts update from server 7% complete...");
     // Removal in any order restores the text below.
-    PostMessage(frame->GetSafeHwnd(), WM_QD_CONTACTS_PROGRESS, 43, -1);
-    PostMessage(frame->GetSafeHwnd(), WM_QD_STATUS_CONTACTS, 41, 0);
+    PostMessage(frame->GetSafeHwnd(), WM_QD_CONTACTPROGRESS, 43, -1);
+    PostMessage(frame->GetSafeHwnd(), WM_QD_CONTACTSTATUS, 41, 0);
     Pump();
     EXPECT_EQ(StatusText(), "Downloading events update from server 55% complete...");
     // An unknown kind shows an empty text.
-    PostMessage(frame->GetSafeHwnd(), WM_QD_DOWNLOAD_PROGRESS, 44, (10 << 16) | 9);
+    PostMessage(frame->GetSafeHwnd(), WM_QD_EVENTPROGRESS, 44, (10 << 16) | 9);
     Pump();
     EXPECT_EQ(StatusText(), "");
-    PostMessage(frame->GetSafeHwnd(), WM_QD_DOWNLOAD_PROGRESS, 44, -1);
-    PostMessage(frame->GetSafeHwnd(), WM_QD_DOWNLOAD_PROGRESS, 42, -1);
+    PostMessage(frame->GetSafeHwnd(), WM_QD_EVENTPROGRESS, 44, -1);
+    PostMessage(frame->GetSafeHwnd(), WM_QD_EVENTPROGRESS, 42, -1);
     Pump();
     EXPECT_EQ(StatusText(), "Ready");
 }
@@ -71,8 +71,8 @@ TEST_F(FrameTest, StatusMessagesPushAndRemoveByKey)
 TEST_F(FrameTest, EveryPayloadIsFreedOnEveryPath)
 {
     // Handled, or taken without a handler yet.
-    for (uint32_t message : {WM_QD_NOTIFICATION, WM_QD_EVENT_ID_TAKEN, WM_QD_EVENT_REJECTED, WM_QD_CONTACT_ID_TAKEN,
-                             WM_QD_CONTACT_REJECTED, WM_QD_ALARM_REJECTED, WM_QD_ALARM_ID_TAKEN, WM_QD_ALARM_REFUSED,
+    for (uint32_t message : {WM_QD_NOTIFICATION, WM_QD_EVENTIDREFUSED, WM_QD_EVENTREJECTED, WM_QD_CONTACTIDREFUSED,
+                             WM_QD_CONTACTREJECTED, WM_QD_ALARMEXISTS, WM_QD_ALARMREFUSED, WM_QD_ALARMREJECTED,
                              WM_QD_HOST_DATE})
         EXPECT_TRUE(PostMessage(frame->GetSafeHwnd(), message, 0, 1, std::make_unique<CountedPayload>()));
     // A payload of the wrong kind is refused and freed all the same.
@@ -82,13 +82,13 @@ TEST_F(FrameTest, EveryPayloadIsFreedOnEveryPath)
     EXPECT_EQ(CountedPayload::alive, 0);
 
     // Queued for a window that goes before delivery.
-    EXPECT_TRUE(PostMessage(frame->GetSafeHwnd(), WM_QD_EVENT_ID_TAKEN, 0, 1, std::make_unique<CountedPayload>()));
+    EXPECT_TRUE(PostMessage(frame->GetSafeHwnd(), WM_QD_EVENTIDREFUSED, 0, 1, std::make_unique<CountedPayload>()));
     const HWND gone = frame->GetSafeHwnd();
     frame->DestroyWindow();
     Pump();
     EXPECT_EQ(CountedPayload::alive, 0);
     // Posted to a window that is gone: refused and freed at once.
-    EXPECT_FALSE(PostMessage(gone, WM_QD_EVENT_ID_TAKEN, 0, 1, std::make_unique<CountedPayload>()));
+    EXPECT_FALSE(PostMessage(gone, WM_QD_EVENTIDREFUSED, 0, 1, std::make_unique<CountedPayload>()));
     EXPECT_EQ(CountedPayload::alive, 0);
 }
 
@@ -127,12 +127,9 @@ TEST_F(FrameTest, CloseAllDialogsClosesStackedDialogs)
 
 TEST_F(FrameTest, PowerEventsDisconnectAndPoll)
 {
-    auto probe = std::make_unique<CProbeServer>();
-    std::snprintf(probe->row.ServerName, sizeof probe->row.ServerName, "north");
-    probe->row.Active = -1;
-    probe->connected = true;
-    CProbeServer* server = probe.get();
-    app->GetServerEntries().push_back(std::make_unique<CServerEntry>(std::move(probe), "north"));
+    auto* server = new CProbeServer("north", "127.0.0.1", 1, 60);
+    server->connected = true;
+    app->GetServerEntries().AddTail(std::make_unique<CContactedServer>(server));
     IdentityInfo identity;
     identity.serverName = "north";
     app->SetIdentity(identity);
@@ -153,11 +150,9 @@ TEST_F(FrameTest, PowerEventsDisconnectAndPoll)
 
 TEST_F(FrameTest, TimerHeartbeatsAndPollsConnectedServers)
 {
-    auto probe = std::make_unique<CProbeServer>();
-    std::snprintf(probe->row.ServerName, sizeof probe->row.ServerName, "north");
-    probe->row.Active = -1;
-    probe->connected = true;
-    app->GetServerEntries().push_back(std::make_unique<CServerEntry>(std::move(probe), "north"));
+    auto* server = new CProbeServer("north", "127.0.0.1", 1, 60);
+    server->connected = true;
+    app->GetServerEntries().AddTail(std::make_unique<CContactedServer>(server));
     for (int tick = 0; tick < 601; ++tick)
         frame->OnTimer(1);
     EXPECT_EQ(control->Log(), (std::vector<std::string>{"heartbeat north", "poll north as ''"}));

@@ -8,7 +8,7 @@
 #include "model/AutoPtr.h"
 #include "model/PermissionSlip.h"
 #include "model/ScheduleName.h"
-#include "app/ServerList.h"
+#include "comm/RemoteServer.h"
 #include "tests/app/support/AppFixture.h"
 
 namespace {
@@ -23,8 +23,7 @@ protected:
         EXPECT_TRUE(app->InitInstance(""));
         service = app->GetScheduleServer();
         for (const char* server : {"Main", "Branch"}) {
-            CStoredServer stored;
-            std::snprintf(stored.row.ServerName, sizeof stored.row.ServerName, "%s", server);
+            CRemoteServer stored(server, "127.0.0.1", 1, 60);
             EXPECT_TRUE(service->AddServer(stored));
         }
     }

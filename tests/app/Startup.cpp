@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "app/FrameMessages.h"
@@ -189,37 +190,63 @@ TEST_F(AppTest, StartUpKeepsOnlyTheCurrentServerAndConnectsToIt)
 {
     testserver::CTestServer server;
     ASSERT_TRUE(server.Start());
+    server.SetServerName("south");
     server.SetUser("ann", "secret");
     StoreServers({"north", "south"}, server.Port());
 
     WriteSettingString("Identity", "Server", "south");
     WriteSettingString("Identity", "Name", "ann");
+    realWorker = true;
     MakeApp();
-    control->userName = "ann";
     ASSERT_TRUE(app->InitInstance(""));
     EXPECT_EQ(app->GetServerName(), "south");
-    ASSERT_EQ(app->GetServerEntries().size(), 1u);
-    EXPECT_EQ(app->GetServerEntries()[0]->GetName(), "south");
+    ASSERT_EQ(app->GetServerEntries().GetCount(), 1u);
+    CRemoteServer* south = app->GetServerEntries().begin()->get()->GetRemoteServer();
+    EXPECT_EQ(south->GetName(), "south");
     EXPECT_FALSE(app->GetScheduleServer()->ServerExists("north"));
     // Default time-outs: 60 s for requests, 180 s for the long ones.
-    EXPECT_EQ(control->requestTimeout, 60);
-    EXPECT_EQ(control->longTimeout, 180);
+    EXPECT_EQ(south->GetTimeout(), 60u);
+    EXPECT_EQ(south->GetLongTimeout(), 180u);
 
-    // The test server answered with this client's id; the worker's message
-    // brings the connection up in the frame, which polls.
+    // The worker connected during start-up with this client's id; its
+    // message brings the connection icon up.
+    EXPECT_TRUE(app->IsServerConnected("south"));
+    for (int i = 0; i < 50 && app->GetMainFrame()->GetConnectionIcon() != kIconConnected; ++i)
+        Pump();
+    EXPECT_EQ(app->GetMainFrame()->GetConnectionIcon(), kIconConnected);
+    // Hello and the session on the system connection, then the poll on the
+    // request connection.
+    std::set<int> connections;
+    for (const testserver::LoggedRequest& request : server.Requests())
+        connections.insert(request.connection);
+    EXPECT_EQ(connections.size(), 2u);
     bool sawClient = false;
     for (const testserver::LoggedRequest& request : server.Requests())
         sawClient = sawClient || request.clientID.rfind("02005e10abcd", 0) == 0;
     EXPECT_TRUE(sawClient);
-    for (int i = 0; i < 20 && app->GetMainFrame()->GetConnectionIcon() != kIconConnected; ++i)
-        Pump();
-    EXPECT_EQ(app->GetMainFrame()->GetConnectionIcon(), kIconConnected);
-    EXPECT_EQ(control->Log(), (std::vector<std::string>{"connect south", "poll south as 'ann' after connect"}));
 
-    // Shut-down disconnects it.
+    // Shut-down disconnects it and ends its worker.
+    ASSERT_TRUE(app->GetMainFrame()->CloseFrame());
+    EXPECT_FALSE(app->IsServerConnected("south"));
+    EXPECT_EQ(Finish(), 0);
+    server.Stop();
+}
+
+TEST_F(AppTest, ConnectedServerIsPolledForTheIdentity)
+{
+    testserver::CTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetUser("ann", "secret");
+    StoreServers({"south"}, server.Port());
+    WriteSettingString("Identity", "Name", "ann");
+    MakeApp();
+    control->userName = "ann";
+    ASSERT_TRUE(app->InitInstance(""));
+    for (int i = 0; i < 50 && control->Log().size() < 2; ++i)
+        Pump();
+    EXPECT_EQ(control->Log(), (std::vector<std::string>{"connect south", "poll south as 'ann' forced"}));
     ASSERT_TRUE(app->GetMainFrame()->CloseFrame());
     EXPECT_EQ(control->Log().back(), "disconnect south");
-    EXPECT_EQ(Finish(), 0);
     server.Stop();
 }
 
@@ -229,7 +256,7 @@ TEST_F(AppTest, EmptyRememberedServerTakesTheFirstContactedOne)
     MakeApp();
     ASSERT_TRUE(app->InitInstance(""));
     EXPECT_EQ(app->GetServerName(), "north");
-    EXPECT_EQ(app->GetServerEntries().size(), 1u);
+    EXPECT_EQ(app->GetServerEntries().GetCount(), 1u);
 }
 
 TEST_F(AppTest, RemovingTheCurrentServerEmptiesTheSetting)
@@ -238,10 +265,10 @@ TEST_F(AppTest, RemovingTheCurrentServerEmptiesTheSetting)
     MakeApp();
     ASSERT_TRUE(app->InitInstance(""));
     ASSERT_EQ(app->GetServerName(), "north");
-    app->RemoveServer(app->GetServerEntries()[0]->GetID());
+    app->RemoveServer(app->GetServerEntries().begin()->get()->GetRemoteServer()->GetID());
     EXPECT_EQ(app->GetServerName(), "");
     EXPECT_EQ(IdentityStringSettings[idxIdentityServer], "");
-    EXPECT_TRUE(app->GetServerEntries().empty());
+    EXPECT_EQ(app->GetServerEntries().GetCount(), 0u);
     // Polling with an empty list does nothing.
     app->PollServer(nullptr, false, false, false, false);
 }
@@ -257,7 +284,7 @@ TEST_F(AppTest, SendingWorkerIsReleasedByShutDown)
     LRESULT result = -1;
     std::thread worker([&] {
         started = true;
-        result = SendMessage(frame, WM_QD_STATUS, 5, 0);
+        result = SendMessage(frame, WM_QD_REQUESTSTATUS, 5, 0);
     });
     while (!started)
         std::this_thread::yield();

@@ -13,16 +13,6 @@
 #include "settings/SettingsRegistry.h"
 #include "tests/support/QtApp.h"
 
-std::string CProbeServerControl::NameOf(CRemoteServer& server)
-{
-    return static_cast<CStoredServer&>(server).row.ServerName;
-}
-
-bool CProbeServerControl::IsActive(CRemoteServer& server)
-{
-    return static_cast<CStoredServer&>(server).row.Active != 0;
-}
-
 void CProbeServerControl::SetTimeouts(CRemoteServer&, int32_t request, int32_t longRequest)
 {
     requestTimeout = request;
@@ -32,11 +22,11 @@ void CProbeServerControl::SetTimeouts(CRemoteServer&, int32_t request, int32_t l
 void CProbeServerControl::Connect(CRemoteServer& server)
 {
     auto& probe = static_cast<CProbeServer&>(server);
-    Record("connect " + NameOf(server));
+    Record("connect " + server.GetName());
     CShortExchange exchange;
     uint8_t found = 0;
     std::string text;
-    const int result = exchange.QueryName(probe.row.ServerAddress, probe.row.Port, clientID, userName, found, text);
+    const int result = exchange.QueryName(probe.GetAddress(), probe.GetPort(), clientID, userName, found, text);
     if (result == 0)
         return;
     probe.connected = true;
@@ -47,17 +37,17 @@ void CProbeServerControl::Connect(CRemoteServer& server)
 void CProbeServerControl::Disconnect(CRemoteServer& server)
 {
     static_cast<CProbeServer&>(server).connected = false;
-    Record("disconnect " + NameOf(server));
+    Record("disconnect " + server.GetName());
 }
 
 void CProbeServerControl::Poll(CRemoteServer& server, const PollRequest& request)
 {
-    Record("poll " + NameOf(server) + " as '" + request.identity + "'" + (request.fromConnect ? " after connect" : ""));
+    Record("poll " + server.GetName() + " as '" + request.identity + "'" + (request.force ? " forced" : ""));
 }
 
 void CProbeServerControl::Heartbeat(CRemoteServer& server)
 {
-    Record("heartbeat " + NameOf(server));
+    Record("heartbeat " + server.GetName());
 }
 
 std::vector<std::string> CProbeServerControl::Log() const
@@ -108,7 +98,8 @@ CQuendraApp& AppTest::MakeApp()
     Finish();
     CQuendraApp::Hooks hooks;
     hooks.channelFolder = runtime;
-    hooks.serverControl = control;
+    if (!realWorker)
+        hooks.serverControl = control;
     hooks.adapters = [this] { return adapters; };
     hooks.startReminder = [this](const std::filesystem::path& folder) { remindersStarted.push_back(folder); };
     app = std::make_unique<CQuendraApp>(std::move(hooks));
@@ -124,11 +115,7 @@ void AppTest::StoreServers(const std::vector<std::string>& names, uint16_t port)
     MakeApp();
     ASSERT_TRUE(app->InitInstance(""));
     for (const std::string& name : names) {
-        CStoredServer server;
-        std::snprintf(server.row.ServerName, sizeof server.row.ServerName, "%s", name.c_str());
-        std::snprintf(server.row.ServerAddress, sizeof server.row.ServerAddress, "127.0.0.1");
-        server.row.Port = port;
-        server.row.Active = -1;
+        CRemoteServer server(name, "127.0.0.1", port, 60);
         ASSERT_TRUE(app->GetScheduleServer()->AddServer(server));
     }
     Finish();

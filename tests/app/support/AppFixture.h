@@ -17,9 +17,10 @@
 #include "app/ServerList.h"
 #include "tests/support/ScriptedPrompt.h"
 
-// A stored server whose connection is the test's to switch.
-class CProbeServer : public CStoredServer {
+// A server without a worker whose connection is the test's to switch.
+class CProbeServer : public CRemoteServer {
 public:
+    using CRemoteServer::CRemoteServer;
     bool IsConnected() const override { return connected; }
     bool connected = false;
 };
@@ -27,8 +28,6 @@ public:
 class CProbeServerControl : public IServerControl {
 public:
     std::unique_ptr<CRemoteServer> NewServer() override { return std::make_unique<CProbeServer>(); }
-    std::string NameOf(CRemoteServer& server) override;
-    bool IsActive(CRemoteServer& server) override;
     bool IsBusy(CRemoteServer&) override { return busy; }
     void SetTimeouts(CRemoteServer&, int32_t request, int32_t longRequest) override;
     // Asks the server at the stored address for the identity's user name;
@@ -73,6 +72,8 @@ protected:
     std::filesystem::path root;
     std::filesystem::path runtime;
     std::shared_ptr<CProbeServerControl> control = std::make_shared<CProbeServerControl>();
+    // Set: the client talks to servers through the real communication worker.
+    bool realWorker = false;
     std::vector<AdapterInfo> adapters{{"eth0", true, false, {0x02, 0x00, 0x5e, 0x10, 0xab, 0xcd}}};
     std::vector<std::filesystem::path> remindersStarted;
     std::unique_ptr<CScriptedPrompt> prompt;

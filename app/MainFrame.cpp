@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -49,15 +51,6 @@ constexpr ToolButton kToolButtons[] = {
     {32780, 33022}, {32781, 33023}, {32916, 33024}, {0, 0},         {32822, 33025}, {32788, 33026},
     {0, 0},         {32803, 33027}, {32795, 33028}, {32802, 33029},
 };
-
-std::string FormatText(uint32_t id, const std::string& argument)
-{
-    std::string pattern = LoadStringResource(id);
-    const size_t at = pattern.find("%s");
-    if (at != std::string::npos)
-        pattern.replace(at, 2, argument);
-    return pattern;
-}
 }  // namespace
 
 CMainFrame::CMainFrame(CQuendraApp& app) : m_app(app)
@@ -76,6 +69,7 @@ bool CMainFrame::Create(bool embedded)
     setWindowTitle(QString::fromStdString(m_app.GetAppName()));
     auto* centre = new QWidget(this);
     setCentralWidget(centre);
+    BuildMenus();
     BuildToolBar();
     BuildStatusBar();
     if (m_toolBar == nullptr || m_status == nullptr)
@@ -89,6 +83,33 @@ bool CMainFrame::Create(bool embedded)
     m_created = true;
     UpdateStatusPanes();
     return true;
+}
+
+void CMainFrame::BuildMenus()
+{
+    CCommandRouter& router = m_app.GetCommandRouter();
+    auto add = [&](QMenu* menu, uint32_t id, const char* text, QKeySequence keys = {}) {
+        QAction* action = router.GetAction(id, text);
+        action->setText(QString::fromUtf8(text));
+        if (!keys.isEmpty())
+            action->setShortcut(keys);
+        menu->addAction(action);
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    add(file, ID_FILE_NEW, "&New Schedule", QKeySequence::New);
+    add(file, ID_FILE_OPEN, "&Open...", QKeySequence::Open);
+    file->addSeparator();
+    add(file, ID_APP_EXIT, "E&xit");
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    add(view, ID_VIEW_TOOLBAR, "&Toolbar");
+    add(view, ID_VIEW_STATUS_BAR, "&Status Bar");
+    add(view, ID_DATE_PALETTE, "Show Date &Palette");
+    add(view, ID_NAMES_PALETTE, "Show &Names Shown Palette");
+    QMenu* server = menuBar()->addMenu(QStringLiteral("&Server"));
+    add(server, ID_POLL_NOW, "&Poll Now", QKeySequence(Qt::Key_F2));
+    add(server, ID_POLL_NOW_QUICK, "Poll &Events Now", QKeySequence(Qt::Key_F3));
+    for (QMenu* menu : {file, view, server})
+        router.WatchMenu(menu);
 }
 
 void CMainFrame::BuildToolBar()
@@ -175,6 +196,18 @@ void CMainFrame::RegisterCommands()
         OptionsBoolSettings.Write(idxShowStatusBar, bar->isVisible() ? 1 : 0);
     });
     SetCommandHandler(ID_APP_EXIT, [this] { close(); });
+    SetCommandHandler(ID_FILE_OPEN, [this] {
+        const QString path = QFileDialog::getOpenFileName(
+            this, QString(), QString(),
+            QString::fromStdString(m_app.GetDocManager().GetTemplate().GetDocString(3)));
+        if (path.isEmpty())
+            return;
+        try {
+            m_app.OpenDocumentFile(path.toStdString());
+        } catch (const std::exception& error) {
+            AfxMessageBox(error.what(), MB_ICONSTOP);
+        }
+    });
     SetCommandHandler(ID_DATE_PALETTE, [this] { ToggleDatePalette(); });
     SetUpdateHandler(ID_DATE_PALETTE, [this](CCmdUI& ui) {
         ui.SetText(LoadStringResource(GetDatePaletteFrame()->isVisible() ? 201 : 202));
@@ -308,12 +341,8 @@ void CMainFrame::ShowDownloadProgress(uint32_t key, int64_t progress, uint32_t k
         return;
     }
     std::string text;
-    if (kindText != 0) {
-        char buffer[200];
-        std::snprintf(buffer, sizeof buffer, LoadStringResource(33523).c_str(), LoadStringResource(kindText).c_str(),
-                      static_cast<int>(progress));
-        text = buffer;
-    }
+    if (kindText != 0)
+        text = FormatText(LoadStringResource(33523), {LoadStringResource(kindText), progress});
     SetStatusMessage(key, &text);
 }
 
@@ -339,7 +368,7 @@ void CMainFrame::UpdateStatusPanes()
 {
     if (m_status == nullptr)
         return;
-    m_status->SetPaneText(m_status->CommandToIndex(kPaneUser), FormatText(206, m_app.GetUserName()));
+    m_status->SetPaneText(m_status->CommandToIndex(kPaneUser), FormatText(LoadStringResource(206), {m_app.GetUserName()}));
     const std::time_t now = std::time(nullptr);
     char stamp[64];
     std::strftime(stamp, sizeof stamp, "%x %X ", std::localtime(&now));

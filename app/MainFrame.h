@@ -107,6 +107,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
     void RegisterHandlers();

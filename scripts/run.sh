@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Builds everything and runs the Quendra client.
+# Builds the Quendra client and starts it on the desktop. Arguments go to the
+# client: a saved schedule (".qds") to open, or "/rc" for embedded mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${QUENDRA_BUILD_DIR:-build}"
 scripts/build.sh
-if [ -x "$build/app/quendra" ]; then
-  exec "$build/app/quendra" "$@"
+if [ ! -x "$build/app/quendra" ]; then
+  echo "run.sh: the client was not built ($build/app/quendra is missing)." >&2
+  exit 1
 fi
-echo "Built. The client's window does not exist yet, so there is nothing to run."
-echo "The server launcher, when built, is $build/launcher/pelloran."
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
+  echo "run.sh: no display found (DISPLAY and WAYLAND_DISPLAY are unset)." >&2
+  echo "Start it from a desktop session, or over 'ssh -X', or set QT_QPA_PLATFORM=offscreen to try it without a window." >&2
+  exit 2
+fi
+exec "$build/app/quendra" "$@"

@@ -350,13 +350,21 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
     case 7:
         objectsByUniqueID(m_events);
         break;
-    case 8:
+    case 8: {
         in.Code();
-        create(m_events, EventUniqueID(in.Rest()), kEvents);
+        const std::string uniqueID = EventUniqueID(in.Rest());
+        create(m_events, uniqueID, kEvents);
+        const auto it = m_events.find(uniqueID);
+        if (m_eventTransform && it != m_events.end() && it->second.revision == 1)
+            it->second.bytes = m_eventTransform(uniqueID, it->second.bytes);
         break;
+    }
     case 9: {
         in.Code();
-        const StoredObject* stored = update(m_events, in.ShortText(), kEvents);
+        const std::string uniqueID = in.ShortText();
+        StoredObject* stored = update(m_events, uniqueID, kEvents);
+        if (stored && m_eventTransform)
+            stored->bytes = m_eventTransform(uniqueID, stored->bytes);
         out.Int32(3).Int32(stored ? 0 : 1).Int32(stored ? stored->revision : 0).Byte(0);
         reply.hasResult = true;
         break;
@@ -659,6 +667,18 @@ void CTestServer::PutEvent(const CScheduleEvent& event, const std::string& owner
     CQDStream stream(&archive);
     event.WriteEx(stream, CScheduleEvent::WM_Clipboard);
     PutEvent(event.GetInfo().GetUniqueID(), StoredObject{archive.Detach(), event.GetInfo().GetRevision(), owner});
+}
+
+void CTestServer::SetEventTransform(EventTransform transform)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_eventTransform = std::move(transform);
+}
+
+void CTestServer::RemoveEvent(const std::string& uniqueID)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_events.erase(uniqueID);
 }
 
 void CTestServer::PutContact(const std::string& uniqueID, StoredObject object)

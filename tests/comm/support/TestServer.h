@@ -12,6 +12,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -135,6 +137,12 @@ public:
     void PutContact(const CContact& contact);
     void PutAlarm(const std::string& uniqueID, StoredObject object);
     std::optional<StoredObject> GetEvent(const std::string& uniqueID) const;
+    // Rewrites the bytes of an event a client created or updated into the
+    // form the server hands out (the client sends names in short form).
+    using EventTransform = std::function<std::vector<uint8_t>(const std::string& uniqueID, std::span<const uint8_t> sent)>;
+    void SetEventTransform(EventTransform transform);
+    // Another user deleted it.
+    void RemoveEvent(const std::string& uniqueID);
     std::optional<StoredObject> GetContact(const std::string& uniqueID) const;
     std::optional<StoredObject> GetAlarm(const std::string& uniqueID) const;
     size_t EventCount() const;
@@ -216,6 +224,7 @@ private:
     wire::DoubleBookingReply m_doubleBookingReply;
     uint8_t m_transferResult = 1;
     std::map<int32_t, Fault> m_faults;
+    EventTransform m_eventTransform;
 
     CTcpListener m_listener;
     uint16_t m_port = 0;

@@ -1,0 +1,108 @@
+// Sets of name ids passed between documents, palettes, dialogs and views: a
+// source enumerates ids into a receiver, so any list or filter can feed any
+// other without copying.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/DateTime.h"
+#include "model/IDList.h"
+
+class CWnd;
+
+class INamesReceiver {
+public:
+    virtual ~INamesReceiver() = default;
+    virtual void Receive(int32_t nameID) = 0;
+};
+
+class INamesSource {
+public:
+    virtual ~INamesSource() = default;
+    virtual void Enumerate(INamesReceiver& receiver) const = 0;
+    virtual void RemoveAll() = 0;
+    virtual void Add(const INamesSource& source) = 0;
+    virtual void Delete(const INamesSource& source) = 0;
+    virtual bool Edit(CWnd* parent) = 0;
+};
+
+// Adapter: enumerates a CIDList in list order; changes nothing.
+class CIDListAsNamesSource : public INamesSource {
+public:
+    explicit CIDListAsNamesSource(const CIDList& ids) : m_ids(ids) {}
+    void Enumerate(INamesReceiver& receiver) const override;
+    void RemoveAll() override {}
+    void Add(const INamesSource&) override {}
+    void Delete(const INamesSource&) override {}
+    bool Edit(CWnd*) override { return false; }
+
+private:
+    const CIDList& m_ids;
+};
+
+// A names source whose editing runs the names picker. The picker comes with
+// the event-editing windows; until a chooser is installed, editing changes
+// nothing and reports a cancel.
+class CNamesContainer : public INamesSource {
+public:
+    // Lets the user change the included ids; false on cancel.
+    using Chooser = bool (*)(CWnd* parent, const CIDList& included, CIDList& chosen);
+    static void SetChooser(Chooser chooser);
+
+    bool Edit(CWnd* parent) override;
+};
+
+// An id list without repeats that is also a source and a receiver.
+class CNamesList : public CIDList, public CNamesContainer, public INamesReceiver {
+public:
+    CNamesList() = default;
+    explicit CNamesList(const INamesSource& source);
+    CNamesList(const CNamesList& other) : CIDList(other), CNamesContainer(), INamesReceiver() {}
+    CNamesList& operator=(const CNamesList& other)
+    {
+        CIDList::operator=(other);
+        return *this;
+    }
+
+    void AddIfAbsent(int32_t id);
+
+    void Receive(int32_t nameID) override { AddIfAbsent(nameID); }
+    void Enumerate(INamesReceiver& receiver) const override;
+    void RemoveAll() override { clear(); }
+    void Add(const INamesSource& source) override;
+    void Delete(const INamesSource& source) override;
+};
+
+// Keeps only the names of one server (byte-for-byte server name).
+class CNamesOnServerList : public CNamesList {
+public:
+    explicit CNamesOnServerList(std::string serverName) : m_serverName(std::move(serverName)) {}
+    void Receive(int32_t nameID) override;
+
+private:
+    std::string m_serverName;
+};
+
+// Date stepping of a document that holds one date; every step goes through
+// SetDate so that the document can update its views.
+class CDateStepper {
+public:
+    virtual ~CDateStepper() = default;
+    virtual CDateTime GetDate() const = 0;
+    virtual void SetDate(const CDateTime& date) = 0;
+
+    void PreviousDay() { Step(-86400); }
+    void NextDay() { Step(86400); }
+    void PreviousWeek() { Step(-604800); }
+    void NextWeek() { Step(604800); }
+    void PreviousMonth() { StepMonths(-1); }
+    void NextMonth() { StepMonths(1); }
+    void BackDays(int32_t count) { StepDays(-count); }
+    void ForwardDays(int32_t count) { StepDays(count); }
+
+private:
+    void Step(int64_t seconds);
+    void StepMonths(int32_t months);
+    void StepDays(int32_t days);
+};

@@ -1,0 +1,452 @@
+#include "app/Palettes.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "platform/ui/DC.h"
+#include "res/StringTable.h"
+
+namespace {
+int DaysIn(int year, int month)
+{
+    using namespace std::chrono;
+    const year_month_day_last last{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} / std::chrono::last};
+    return static_cast<int>(static_cast<unsigned>(last.day()));
+}
+
+int WeekdayOf(int year, int month, int day)
+{
+    using namespace std::chrono;
+    const sys_days days{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
+                        std::chrono::day{static_cast<unsigned>(day)}};
+    return static_cast<int>(weekday{days}.c_encoding());
+}
+
+void YearMonthDay(const CDateTime& date, int& year, int& month, int& day)
+{
+    std::tm parts{};
+    date.ToTm(&parts);
+    year = parts.tm_year + 1900;
+    month = parts.tm_mon + 1;
+    day = parts.tm_mday;
+}
+}  // namespace
+
+int64_t LocalDayStart(int year, int month, int day)
+{
+    using namespace std::chrono;
+    const sys_days days{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
+                        std::chrono::day{static_cast<unsigned>(day)}};
+    return static_cast<int64_t>(days.time_since_epoch().count()) * 86400;
+}
+
+CDatePalModel::CDatePalModel() : m_selected(CDateTime())
+{
+    YearMonthDay(CDateTime(), m_todayYear, m_todayMonth, m_todayMDay);
+    int year = 0, month = 0, day = 0;
+    YearMonthDay(m_selected, year, month, day);
+    SetMonth(year, month);
+}
+
+void CDatePalModel::SetToday(int year, int month, int day)
+{
+    m_todayYear = year;
+    m_todayMonth = month;
+    m_todayMDay = day;
+    Mark();
+}
+
+void CDatePalModel::SetMonth(int year, int month)
+{
+    if (year > 9999) {
+        year = 9999;
+        month = 12;
+    } else if (year < 100) {
+        year = 100;
+        month = 1;
+    }
+    month = std::clamp(month, 1, 12);
+    if (year != m_year || month != m_month) {
+        m_year = year;
+        m_month = month;
+        m_firstWeekday = WeekdayOf(year, month, 1);
+        m_days = DaysIn(year, month);
+        m_previousDays = month == 1 ? 31 : DaysIn(year, month - 1);
+    }
+    Mark();
+}
+
+void CDatePalModel::Mark()
+{
+    m_todayDay = m_todayYear == m_year && m_todayMonth == m_month ? m_todayMDay : 0;
+    int year = 0, month = 0, day = 0;
+    YearMonthDay(m_selected, year, month, day);
+    m_selectedDay = year == m_year && month == m_month ? day : 0;
+}
+
+void CDatePalModel::SetDate(const CDateTime& date)
+{
+    int year = 0, month = 0, day = 0;
+    YearMonthDay(date, year, month, day);
+    if (year == m_year && month == m_month)
+        return;
+    m_selected = date;
+    SetMonth(year, month);
+}
+
+void CDatePalModel::PreviousMonth()
+{
+    if (m_month == 1)
+        SetMonth(m_year - 1, 12);
+    else
+        SetMonth(m_year, m_month - 1);
+}
+
+void CDatePalModel::NextMonth()
+{
+    if (m_month == 12)
+        SetMonth(m_year + 1, 1);
+    else
+        SetMonth(m_year, m_month + 1);
+}
+
+std::optional<CDateTime> CDatePalModel::DateOfCell(int row, int column) const
+{
+    const int offset = row * 7 + column - m_firstWeekday;
+    CDateTime date(LocalDayStart(m_year, m_month, 1));
+    date.AddDays(offset);
+    int year = 0, month = 0, day = 0;
+    YearMonthDay(date, year, month, day);
+    if (year > 9999)
+        return std::nullopt;
+    return date;
+}
+
+bool CDatePalModel::Click(int row, int column)
+{
+    std::optional<CDateTime> date = DateOfCell(row, column);
+    if (!date)
+        return false;
+    int year = 0, month = 0, day = 0;
+    YearMonthDay(*date, year, month, day);
+    m_selected = *date;
+    if (year == m_year && month == m_month)
+        Mark();
+    else
+        SetMonth(year, month);
+    return true;
+}
+
+DatePalLayout LayoutDatePalette(int wedWidth, int textHeight, int toolbarHeight, int buttonWidth)
+{
+    constexpr int margin = 3;
+    DatePalLayout layout;
+    layout.cellWidth = wedWidth < 22 ? 25 : wedWidth + 3;
+    layout.cellHeight = textHeight + 4;
+    layout.totalWidth = 7 * layout.cellWidth + margin + margin;
+    layout.monthCaptionWidth = layout.totalWidth - 4 * buttonWidth - 2 * (margin + margin) - 30;
+    layout.totalHeight = margin + 7 * layout.cellHeight + margin + toolbarHeight;
+    layout.gridLeft = layout.totalWidth / 2 + margin - margin / 2 - (7 * layout.cellWidth) / 2;
+    layout.gridTop = toolbarHeight + margin + layout.cellHeight;
+    return layout;
+}
+
+std::string WeekdayHeader()
+{
+    std::string header;
+    // 4 January 1970 was a Sunday.
+    for (int day = 0; day < 7; ++day) {
+        const std::string name = CDateTime(LocalDayStart(1970, 1, 4 + day)).FormatDateTime("%a", false);
+        if (!header.empty())
+            header += '\t';
+        header += name.substr(0, 1);
+    }
+    return header.substr(0, 80);
+}
+
+void ClickPaletteName(INamesPaletteSource& source, int32_t nameID, bool ctrl)
+{
+    const std::vector<int32_t> names = source.GetNames();
+    if (ctrl) {
+        for (int32_t id : names)
+            source.SetShown(id, false);
+        source.SetShown(nameID, true);
+        return;
+    }
+    if (!source.IsShown(nameID)) {
+        source.SetShown(nameID, true);
+        return;
+    }
+    const auto shown = std::count_if(names.begin(), names.end(), [&](int32_t id) { return source.IsShown(id); });
+    if (shown >= 2)
+        source.SetShown(nameID, false);
+}
+
+// ---- frames ----
+
+CPaletteFrameWnd::CPaletteFrameWnd(QWidget* parent, const std::string& title, bool sizable)
+    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), CWnd(this)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(QString::fromStdString(title));
+    setMinimumSize(50, 50);
+    if (!sizable)
+        setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void CPaletteFrameWnd::SetView(QWidget* view)
+{
+    m_view = view;
+    layout()->addWidget(view);
+}
+
+bool CPaletteFrameWnd::KeepOnScreen(const QRect& screen, const QPoint& fallback)
+{
+    const QRect frame = frameGeometry();
+    if (frame.left() < screen.right() + 1 && frame.top() < screen.bottom() + 1)
+        return false;
+    move(fallback);
+    return true;
+}
+
+void CPaletteFrameWnd::closeEvent(QCloseEvent* event)
+{
+    if (rememberShown)
+        rememberShown(false);
+    hide();
+    event->ignore();
+}
+
+void CPaletteFrameWnd::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (rememberPosition)
+        rememberPosition(frameGeometry());
+}
+
+void CPaletteFrameWnd::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (rememberPosition)
+        rememberPosition(frameGeometry());
+}
+
+// ---- date palette ----
+
+namespace {
+constexpr int kPrevMonth = 32807, kNextMonth = 32808, kPrevYear = 32809, kNextYear = 32810;
+}
+
+CDatePal::CDatePal(QWidget* parent) : CRetainedWnd(parent)
+{
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(3, 0, 3, 0);
+    bar->setSpacing(0);
+    auto button = [&](int id, const char* text, void (CDatePalModel::*step)()) {
+        auto* tool = new QToolButton(this);
+        tool->setText(QString::fromLatin1(text));
+        tool->setObjectName(QString::number(id));
+        tool->setFixedSize(19, 22);
+        QObject::connect(tool, &QToolButton::clicked, this, [this, step] { Step(step); });
+        bar->addWidget(tool);
+    };
+    button(kPrevMonth, "<", &CDatePalModel::PreviousMonth);
+    button(kNextMonth, ">", &CDatePalModel::NextMonth);
+    QFont bold = font();
+    bold.setBold(true);
+    m_monthCaption = new QLabel(this);
+    m_monthCaption->setFont(bold);
+    m_yearCaption = new QLabel(this);
+    m_yearCaption->setFont(bold);
+    bar->addWidget(m_monthCaption, 1);
+    bar->addWidget(m_yearCaption);
+    button(kPrevYear, "<<", &CDatePalModel::PreviousYear);
+    button(kNextYear, ">>", &CDatePalModel::NextYear);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(bar);
+    column->addStretch(1);
+    SetBackgroundBrush(CBrush::SysColor(COLOR_BTNFACE));
+    Relayout();
+}
+
+void CDatePal::Relayout()
+{
+    const QFontMetrics metrics(font());
+    m_layout = LayoutDatePalette(metrics.horizontalAdvance(QStringLiteral("Wed")), metrics.height(), m_toolbarHeight, 19);
+    setFixedSize(m_layout.totalWidth, m_layout.totalHeight);
+    m_yearCaption->setFixedWidth(30);
+    Invalidate();
+}
+
+void CDatePal::SetDate(const CDateTime& date)
+{
+    m_model.SetDate(date);
+    Invalidate();
+    update();
+}
+
+void CDatePal::Step(void (CDatePalModel::*step)())
+{
+    (m_model.*step)();
+    Invalidate();
+    update();
+}
+
+void CDatePal::OnPaint(CDC& dc)
+{
+    const CDateTime first(LocalDayStart(m_model.GetYear(), m_model.GetMonth(), 1));
+    m_monthCaption->setText(QString::fromStdString(first.FormatDateTime("%B", false)));
+    m_yearCaption->setText(QString::fromStdString(first.FormatDateTime("%Y", false)));
+    const DatePalLayout& layout = m_layout;
+    dc.SetBkMode(TRANSPARENT);
+    const int pitch = layout.cellWidth - 1;
+    // Weekday header band.
+    dc.FillSolidRect(CRect(layout.gridLeft, layout.gridTop - layout.cellHeight, layout.gridLeft + 7 * pitch + 1,
+                           layout.gridTop),
+                     MakeColorRef(215, 220, 255));
+    const std::string header = WeekdayHeader();
+    size_t start = 0;
+    for (int column = 0; column < 7; ++column) {
+        const size_t end = header.find('\t', start);
+        const std::string letter = header.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? header.size() : end + 1;
+        CRect cell(layout.gridLeft + column * pitch, layout.gridTop - layout.cellHeight,
+                   layout.gridLeft + (column + 1) * pitch, layout.gridTop);
+        dc.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+        dc.DrawText(letter, cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    dc.SelectObject(CBrush::SysColor(COLOR_INACTIVECAPTION));
+    dc.Rectangle(CRect(layout.gridLeft, layout.gridTop, layout.gridLeft + 7 * layout.cellWidth - 6,
+                       layout.gridTop + 6 * layout.cellHeight + 1));
+    for (int row = 0; row < 6; ++row) {
+        for (int column = 0; column < 7; ++column) {
+            const int offset = row * 7 + column - m_model.GetFirstWeekday();
+            int day = offset + 1;
+            bool inMonth = true;
+            if (offset < 0) {
+                day = m_model.GetDaysInPreviousMonth() + offset + 1;
+                inMonth = false;
+            } else if (offset >= m_model.GetDaysInMonth()) {
+                day = offset - m_model.GetDaysInMonth() + 1;
+                inMonth = false;
+            }
+            CRect cell(layout.gridLeft + column * pitch, layout.gridTop + row * (layout.cellHeight - 1),
+                       layout.gridLeft + (column + 1) * pitch + 1, layout.gridTop + (row + 1) * (layout.cellHeight - 1) + 1);
+            COLORREF text = GetSysColor(COLOR_INACTIVECAPTIONTEXT);
+            if (inMonth) {
+                text = day == m_model.GetTodayDay() ? MakeColorRef(255, 0, 0) : GetSysColor(COLOR_WINDOWTEXT);
+                if (day == m_model.GetSelectedDay()) {
+                    CRect narrowed(cell.left + 1, cell.top, cell.right - 1, cell.bottom);
+                    dc.FillSolidRect(narrowed, GetSysColor(COLOR_HIGHLIGHT));
+                    text = GetSysColor(COLOR_HIGHLIGHTTEXT);
+                } else {
+                    dc.FillSolidRect(cell, GetSysColor(COLOR_WINDOW));
+                }
+            }
+            char number[8];
+            std::snprintf(number, sizeof number, "%2d", day);
+            dc.SetTextColor(text);
+            dc.DrawText(number, cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            dc.FrameRect(cell, CBrush::SysColor(COLOR_WINDOWFRAME));
+        }
+    }
+}
+
+void CDatePal::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const int pitch = m_layout.cellWidth - 1;
+    const int column = (at.x() - m_layout.gridLeft) / std::max(1, pitch);
+    const int row = (at.y() - m_layout.gridTop) / std::max(1, m_layout.cellHeight - 1);
+    if (at.x() < m_layout.gridLeft || at.y() < m_layout.gridTop || column > 6 || row > 5)
+        return;
+    if (!m_model.Click(row, column))
+        return;
+    Invalidate();
+    update();
+    if (onDateChosen)
+        onDateChosen(m_model.GetSelectedDate());
+}
+
+// ---- names palette ----
+
+CNamesPal::CNamesPal(QWidget* parent) : QWidget(parent), CWnd(this)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 5, 0, 5);
+    auto* hint = new QLabel(QString::fromStdString(LoadStringResource(291)), this);
+    hint->setWordWrap(true);
+    column->addWidget(hint);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("111"));
+    column->addWidget(m_list, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* change = new QPushButton(QString::fromStdString(LoadStringResource(292)), this);
+    change->setObjectName(QStringLiteral("286"));
+    change->setFixedSize(85, 25);
+    auto* close = new QPushButton(QString::fromStdString(LoadStringResource(64)).remove('&'), this);
+    close->setObjectName(QStringLiteral("118"));
+    close->setFixedSize(65, 25);
+    buttons->addStretch(1);
+    buttons->addWidget(change);
+    buttons->addSpacing(5);
+    buttons->addWidget(close);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    QObject::connect(change, &QPushButton::clicked, this, [this] {
+        if (onChangeNames)
+            onChangeNames();
+    });
+    QObject::connect(close, &QPushButton::clicked, this, [this] {
+        if (onClose)
+            onClose();
+    });
+    QObject::connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        OnClicked(m_list->row(item));
+    });
+}
+
+void CNamesPal::SetSource(INamesPaletteSource* source, std::function<std::string(int32_t)> nameText)
+{
+    m_source = source;
+    m_nameText = std::move(nameText);
+    Fill();
+}
+
+void CNamesPal::Fill()
+{
+    m_list->clear();
+    if (m_source == nullptr)
+        return;
+    for (int32_t id : m_source->GetNames()) {
+        auto* item = new QListWidgetItem(QString::fromStdString(m_nameText ? m_nameText(id) : std::to_string(id)), m_list);
+        item->setData(Qt::UserRole, id);
+        item->setCheckState(m_source->IsShown(id) ? Qt::Checked : Qt::Unchecked);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+}
+
+void CNamesPal::OnClicked(int row)
+{
+    if (m_source == nullptr || row < 0)
+        return;
+    const int32_t id = m_list->item(row)->data(Qt::UserRole).toInt();
+    const bool ctrl = (QApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
+    ClickPaletteName(*m_source, id, ctrl);
+    Fill();
+}

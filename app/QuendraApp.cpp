@@ -1,0 +1,673 @@
+#include "app/QuendraApp.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+
+#include "app/AppHelpers.h"
+#include "app/MainFrame.h"
+#include "app/QDPStatus.h"
+#include "cache/ScheduleServerCache.h"
+#include "comm/CommThread.h"
+#include "model/Alarm.h"
+#include "model/AutoPtr.h"
+#include "model/DateTime.h"
+#include "model/PermissionSlip.h"
+#include "model/ScheduleName.h"
+#include "platform/Prompt.h"
+#include "res/StringTable.h"
+#include "settings/Settings.h"
+#include "settings/SettingsDefaults.h"
+#include "settings/SettingsRegistry.h"
+
+namespace {
+CQuendraApp* g_quendraApp = nullptr;
+bool g_askForNames = false;
+// Clock of idle processing: the last settings save and data-service idle call.
+int64_t g_lastSave = 0;
+int64_t g_lastServiceIdle = 0;
+bool g_idleStarted = false;
+
+int64_t Now()
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+constexpr uint32_t kKindPerson = 0x50657273;  // 'Pers'
+}  // namespace
+
+CQuendraApp::CQuendraApp(Hooks hooks) : m_hooks(std::move(hooks))
+{
+    m_control = m_hooks.serverControl ? m_hooks.serverControl : std::make_shared<CWorkerServerControl>();
+    PreferencesBoolSettings.Write(idxCloseOK, 0);
+    g_quendraApp = this;
+    g_idleStarted = false;
+    m_previousApp = SetQuendraApp(this);
+}
+
+CQuendraApp::~CQuendraApp()
+{
+    if (!m_exited)
+        ExitInstance();
+    m_mainFrame.reset();
+    SetQuendraApp(m_previousApp);
+    if (g_quendraApp == this)
+        g_quendraApp = nullptr;
+}
+
+CQuendraApp* CQuendraApp::Get()
+{
+    return g_quendraApp;
+}
+
+std::string CQuendraApp::GetAppName() const
+{
+    return LoadStringResource(m_embedded ? 3 : 2);
+}
+
+bool CQuendraApp::StartChannel()
+{
+    const std::filesystem::path folder =
+        m_hooks.channelFolder.empty() ? CInstanceChannel::DefaultFolder() : m_hooks.channelFolder;
+    switch (m_channel.Open(folder)) {
+    case CInstanceChannel::Result::Running:
+        CInstanceChannel::SendLine(folder, "QD_BecomeActive");
+        m_secondInstance = true;
+        return false;
+    case CInstanceChannel::Result::Failed:
+        // Without a private runtime folder the client still runs, alone.
+        return true;
+    case CInstanceChannel::Result::First:
+        break;
+    }
+    m_channelNotifier = std::make_unique<QSocketNotifier>(m_channel.GetListenFd(), QSocketNotifier::Read);
+    QObject::connect(m_channelNotifier.get(), &QSocketNotifier::activated, [this] {
+        if (std::optional<std::string> line = m_channel.AcceptLine())
+            OnChannelLine(*line);
+    });
+    return true;
+}
+
+void CQuendraApp::OnChannelLine(const std::string& line)
+{
+    std::optional<ChannelMessage> message = ParseChannelLine(line);
+    if (!message || !m_mainFrame)
+        return;
+    if (message->name == "QD_BecomeActive") {
+        m_mainFrame->OnBecomeActive();
+        return;
+    }
+    // The reminder program has just written the change; give it time to end
+    // its transaction first.
+    const auto alarmID = static_cast<int32_t>(message->wParam);
+    const bool store = message->lParam != 0;
+    QTimer::singleShot(5000, m_mainFrame.get(), [this, alarmID, store] {
+        if (m_mainFrame)
+            m_mainFrame->OnNotifyAlarmChanged(alarmID, store);
+    });
+}
+
+bool CQuendraApp::InitInstance(const std::string& commandLineIn)
+{
+    // A start-up that fails ends the process with 1; giving way to a running
+    // client is no failure.
+    m_exitCode = 1;
+    if (StartupSequence(commandLineIn)) {
+        m_exitCode = 0;
+        return true;
+    }
+    return false;
+}
+
+bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
+{
+    // 1. One client per user.
+    if (!StartChannel()) {
+        m_exitCode = 0;
+        return false;
+    }
+
+    // 2. Embedded mode.
+    std::string commandLine = commandLineIn;
+    m_embedded = !commandLine.empty() && IsEmbeddedSwitch(commandLine);
+    if (m_embedded)
+        commandLine.clear();
+
+    // 3.
+    m_startupDone = false;
+    m_socketsUnavailable = false;
+
+    // 4. Settings; the cache defaults to the user's data folder.
+    LoadAllSettings();
+    if (OLEDBStringSettings[idxOLEDBDBPath].empty()) {
+        const std::filesystem::path path = DefaultCachePath();
+        if (path.empty()) {
+            AfxMessageBox("No folder for the cache database: set HOME or XDG_DATA_HOME.", MB_ICONSTOP);
+            return false;
+        }
+        OLEDBStringSettings.Write(idxOLEDBDBPath, path.string());
+    }
+
+    // 5. Time zone.
+    SelectTimeZone(PreferencesStringSettings[idxTimeZone]);
+
+    // 6. Fallback permission slips.
+    CPermissionSlip::SetDefaultRights(0x317);
+    m_everyoneSlip = new CPermissionSlip(CUser("*"), CUser(LoadStringResource(5)));
+    m_guestSlip = new CPermissionSlip(CUser("*"), CUser(LoadStringResource(6)));
+
+    // 9-10. Main frame.
+    if (m_embedded)
+        OptionsBoolSettings.Write(idxShowContactQuendraButton, 0);
+    m_mainFrame = std::make_unique<CMainFrame>(*this);
+    if (!m_mainFrame->Create(m_embedded))
+        return false;
+    if (LocationsBoolSettings[idxMainMax] != 0)
+        m_mainFrame->showMaximized();
+    else
+        m_mainFrame->show();
+    m_mainFrame->StartServerTimer();
+    GetCommandRouter().SetRoute([this]() -> std::vector<CCmdTarget*> {
+        std::vector<CCmdTarget*> route;
+        if (m_mainFrame)
+            route.push_back(m_mainFrame.get());
+        route.push_back(this);
+        return route;
+    });
+    SetCommandHandler(ID_FILE_NEW, [this] { NewScheduleView(true); });
+    SetCommandHandler(32831, [this] { NewScheduleView(true); });
+
+    // 11. Data service.
+    if (!OpenDataService())
+        return false;
+
+    // 12.
+    BuildContactedServerList();
+
+    // 13. Client id.
+    ReadClientID();
+
+    // 14. First run.
+    m_firstRun = PreferencesBoolSettings[idxFirstRun] != 0;
+    if (m_firstRun)
+        AddDefaultLabels();
+
+    // 15. Current server.
+    std::vector<std::string> names;
+    for (const auto& entry : m_servers)
+        names.push_back(entry->serverName);
+    m_identity.serverName = ChooseCurrentServer(IdentityStringSettings[idxIdentityServer], names);
+
+    // 17. Identity. (The embedded host link is not part of this client yet.)
+    m_identity.userName = IdentityStringSettings[idxIdentityName];
+    m_identity.password = LoginPassword;
+    m_identity.identityName = IdentityStringSettings[idxIdentityProxy];
+    m_identity.dontAsk = IdentityBoolSettings[idxIdentityDontAsk] != 0;
+    SetAllServersLoggedIn(false);
+    const bool ask = m_firstRun || !m_identity.dontAsk;
+    if (m_hooks.chooseIdentity && !m_hooks.chooseIdentity(*this, ask)) {
+        DisconnectAll();
+        return false;
+    }
+
+    // 19. Only the current server stays.
+    if (!m_identity.serverName.empty()) {
+        std::vector<int32_t> others;
+        for (const auto& entry : m_servers)
+            if (entry->serverName != m_identity.serverName && entry->GetRemoteServer() != nullptr)
+                others.push_back(entry->GetRemoteServer()->GetID());
+        for (int32_t id : others)
+            RemoveServer(id);
+    }
+    PollServer(nullptr, true, false, false, false);
+
+    // 20. Documents.
+    try {
+        if (!ReopenDocuments(commandLine) && !IsServerConnected(m_identity.serverName))
+            NewScheduleView(true);
+    } catch (const std::exception&) {
+        AfxMessageBox(LoadStringResource(38), MB_ICONSTOP);
+        return false;
+    }
+
+    // 21.
+    m_startupDone = true;
+    m_mainFrame->UpdateStatusPanes();
+    if (m_firstRun) {
+        const std::filesystem::path installDir = PathsSettings[idxInstallDir];
+        if (m_hooks.startReminder)
+            m_hooks.startReminder(installDir);
+        else
+            StartReminderProgram(installDir);
+    }
+    return true;
+}
+
+bool CQuendraApp::OpenDataService()
+{
+    try {
+        auto service = std::make_unique<CScheduleServerCache>();
+        std::shared_ptr<IServerControl> control = m_control;
+        service->SetRemoteServerFactory([control] { return control->NewServer().release(); });
+        if (!service->Open())
+            return false;
+        m_serviceObject = std::move(service);
+        m_service = m_serviceObject.get();
+        return true;
+    } catch (const std::exception& error) {
+        AfxMessageBox(error.what(), MB_ICONSTOP);
+        return false;
+    }
+}
+
+void CQuendraApp::ReadClientID()
+{
+    m_clientID = ClientIdFromAdapters(m_hooks.adapters ? m_hooks.adapters() : ListAdapters());
+    SetClientIdentifier(m_clientID);
+}
+
+bool CQuendraApp::ReopenDocuments(const std::string& commandLine)
+{
+    if (!commandLine.empty()) {
+        OpenDocumentFile(commandLine);
+        return true;
+    }
+    const int32_t number = LastOpenDocsDwordSettings[idxLastOpenDocsNumber];
+    if (number == 0 || OptionsBoolSettings[idxRememberOpen] == 0)
+        return false;
+    ReopenPlan plan = PlanReopen(
+        number, LastOpenDocsDwordSettings[idxLastOpenDocsActiveDoc],
+        [](int32_t n) { return LastOpenDocsStringSettings.Get("Doc" + std::to_string(n)); },
+        [](const std::string& path) {
+            std::error_code error;
+            return std::filesystem::exists(path, error);
+        });
+    CScheduleDoc* active = nullptr;
+    for (size_t index = 0; index < plan.paths.size(); ++index) {
+        CScheduleDoc* document = OpenDocumentFile(plan.paths[index]);
+        if (static_cast<int>(index) == plan.activeIndex)
+            active = document;
+    }
+    if (active != nullptr)
+        m_documents.SetActiveDocument(active);
+    return !plan.paths.empty();
+}
+
+CScheduleDoc* CQuendraApp::OpenDocumentFile(const std::string& path)
+{
+    return m_documents.OpenDocumentFile(path);
+}
+
+void CQuendraApp::NewScheduleView(bool askForNames)
+{
+    g_askForNames = askForNames;
+    m_documents.NewDocument();
+}
+
+bool CQuendraApp::AskForNamesOfNewViews()
+{
+    return g_askForNames;
+}
+
+int CQuendraApp::Run()
+{
+    try {
+        QApplication::exec();
+    } catch (const std::exception& error) {
+        AfxMessageBox(error.what(), MB_ICONSTOP);
+    }
+    return ExitInstance();
+}
+
+bool CQuendraApp::OnIdle(long count)
+{
+    const int64_t now = Now();
+    if (!g_idleStarted || now - g_lastSave >= 30) {
+        g_idleStarted = true;
+        g_lastSave = now;
+        SaveAllSettings();
+    }
+    if (m_service != nullptr && now - g_lastServiceIdle >= 1) {
+        g_lastServiceIdle = now;
+        m_service->OnIdle();
+    }
+    if (m_serversChanged) {
+        RefreshServers();
+        m_serversChanged = false;
+    }
+    return CWinApp::OnIdle(count);
+}
+
+int CQuendraApp::ExitInstance()
+{
+    if (m_exited)
+        return m_exitCode;
+    m_exited = true;
+    BeginShutdown();
+    PreferencesBoolSettings.Write(idxCloseOK, 1);
+    PreferencesBoolSettings.Write(idxFirstRun, 0);
+    if (m_startupDone)
+        RefreshServers();
+    DisconnectAll();
+    if (m_everyoneSlip != nullptr)
+        m_everyoneSlip->Release();
+    if (m_guestSlip != nullptr)
+        m_guestSlip->Release();
+    m_everyoneSlip = m_guestSlip = nullptr;
+    m_documents.CloseAll();
+    m_servers.RemoveAll();
+    if (m_mainFrame)
+        m_mainFrame->DestroyWindow();
+    if (m_serviceObject) {
+        m_serviceObject->Close();
+        m_service = nullptr;
+        m_serviceObject.reset();
+    }
+    SaveAllSettings();
+    m_channelNotifier.reset();
+    m_channel.Close();
+    return m_exitCode;
+}
+
+// ---- CQuendra ----
+
+CContactedServer* CQuendraApp::FindContactedServer(const std::string& serverName)
+{
+    return m_servers.FindByName(serverName);
+}
+
+CPermissionSlip* CQuendraApp::GetPermissionSlip(const CScheduleName& owner, const CScheduleName& grantee)
+{
+    if (m_service == nullptr || m_everyoneSlip == nullptr || m_guestSlip == nullptr)
+        return nullptr;
+    return FindEffectivePermissionSlip(*m_service, owner, grantee, *m_everyoneSlip, *m_guestSlip,
+                                       m_guestSlip->GetGrantee().GetName(), m_everyoneSlip->GetGrantee().GetName());
+}
+
+CPermissionSlip* CQuendraApp::GetMyPermissionSlip(const CScheduleName& name)
+{
+    const std::string acting = m_identity.identityName.empty() ? m_identity.userName : m_identity.identityName;
+    TAutoPtr<CScheduleName> me;
+    me.Reset(GetPersonName(m_identity.serverName, acting));
+    if (!me)
+        return nullptr;
+    return GetPermissionSlip(name, *me);
+}
+
+CPermissionSlip* CQuendraApp::GetGuestSlipFor(const CScheduleName& owner)
+{
+    if (m_service == nullptr || m_guestSlip == nullptr)
+        return nullptr;
+    int32_t guestID = 0;
+    if (!m_service->FindNameID(m_guestSlip->GetGrantee().GetName(), owner.GetUser().GetServer(), guestID))
+        return nullptr;
+    return m_service->GetPermissionFor(owner.GetID(), guestID);
+}
+
+void CQuendraApp::UpdatePermissionFromServer(const CUser& first, const CUser& second, const CPermissionSlip& received)
+{
+    if (m_service == nullptr)
+        return;
+    if (m_identity.serverName != first.GetServer() && !m_service->ServerExists(first.GetServer()))
+        return;
+    TAutoPtr<CPermissionSlip> slip;
+    slip.Reset(m_service->GetPermissionForUsers(second, first));
+    if (!slip) {
+        slip.Reset(new CPermissionSlip(second, first));
+        slip->SetUniqueID(received.GetUniqueID());
+    }
+    slip->SetRights(received.GetRights());
+    slip->SetMoreFlags(received.GetMoreFlags());
+    slip->SetLastChanged(received.GetLastChanged());
+    if (slip->GetID() == 0)
+        m_service->AddPermission(*slip);
+    else
+        m_service->UpdatePermission(*slip);
+}
+
+void CQuendraApp::SaveAlarm(CAlarm& alarm)
+{
+    alarm.ApplyToDataService();
+    alarm.SendPendingChange();
+}
+
+CScheduleName* CQuendraApp::GetPersonName(const std::string& serverName, const std::string& userName)
+{
+    if (m_service == nullptr)
+        return nullptr;
+    return m_service->FindOrCreateName(userName, serverName, kKindPerson, false, true);
+}
+
+uint32_t CQuendraApp::GetNameKindIcon(const CScheduleName* name)
+{
+    return ::GetNameKindIcon(name);
+}
+
+void CQuendraApp::SetStatusMessage(uint32_t key, const std::string* text)
+{
+    if (m_mainFrame)
+        m_mainFrame->SetStatusMessage(key, text);
+}
+
+void CQuendraApp::SetStatusPaneText(const std::string& text)
+{
+    if (m_mainFrame && m_mainFrame->GetStatusBar() != nullptr)
+        m_mainFrame->GetStatusBar()->SetText(&text);
+}
+
+void CQuendraApp::BeginWaitCursor()
+{
+    if (m_waitCursorDepth++ == 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void CQuendraApp::EndWaitCursor()
+{
+    if (m_waitCursorDepth > 0 && --m_waitCursorDepth == 0 &&
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+std::string CQuendraApp::ScrambleText(const std::string& text)
+{
+    return ::ScrambleText(text);
+}
+
+std::string CQuendraApp::UnscrambleText(const std::string& scrambled)
+{
+    return ::UnscrambleText(scrambled);
+}
+
+uint32_t CQuendraApp::GetMainWindowHandle()
+{
+    return m_mainFrame ? m_mainFrame->GetSafeHwnd() : 0;
+}
+
+// ---- servers ----
+
+CContactedServer* CQuendraApp::FindContactedServerByID(int32_t id)
+{
+    return m_servers.FindByServerID(id);
+}
+
+bool CQuendraApp::IsServerConnected(const std::string& serverName)
+{
+    if (m_socketsUnavailable)
+        return false;
+    CContactedServer* entry = m_servers.FindByName(serverName);
+    return entry != nullptr && entry->GetRemoteServer() != nullptr && entry->GetRemoteServer()->IsConnected();
+}
+
+bool CQuendraApp::IsServerConnectedByID(int32_t id)
+{
+    if (m_socketsUnavailable)
+        return false;
+    CContactedServer* entry = FindContactedServerByID(id);
+    return entry != nullptr && entry->GetRemoteServer() != nullptr && entry->GetRemoteServer()->IsConnected();
+}
+
+bool CQuendraApp::IsServerBusy(CContactedServer& entry)
+{
+    return entry.GetRemoteServer() != nullptr && m_control->IsBusy(*entry.GetRemoteServer());
+}
+
+void CQuendraApp::SetAllServersLoggedIn(bool flag)
+{
+    for (const auto& entry : m_servers)
+        entry->loggedIn = flag;
+}
+
+bool CQuendraApp::AreAllServersLoggedIn() const
+{
+    for (const auto& entry : m_servers)
+        if (!entry->loggedIn)
+            return false;
+    return true;
+}
+
+int32_t CQuendraApp::GetRequestPeriodMinutes() const
+{
+    return RequestPeriodMinutes(ServerDwordSettings[idxServerRequestPeriod],
+                                ServerDwordSettings[idxServerRequestUnits]);
+}
+
+void CQuendraApp::BuildContactedServerList()
+{
+    if (m_serviceObject)
+        m_serviceObject->SetUnreconciledSpan(PreferencesDateSettings[idxOldestUnreconciled],
+                                             PreferencesDateSettings[idxNewestUnreconciled]);
+    if (!m_socketsUnavailable && m_service != nullptr) {
+        CIDList ids;
+        m_service->GetServerIDs(ids);
+        for (int32_t id : ids)
+            if (CRemoteServer* server = m_service->GetServer(id)) {
+                server->SetResultWindow(GetMainWindowHandle());
+                m_servers.AddTail(std::make_unique<CContactedServer>(server));
+            }
+    }
+    PreferencesBoolSettings.Write(idxCloseOK, 0);
+    RefreshServers();
+}
+
+void CQuendraApp::RefreshServers()
+{
+    if (!m_startupDone || m_service == nullptr)
+        return;
+    for (const auto& entry : m_servers)
+        if (CRemoteServer* server = entry->GetRemoteServer())
+            m_service->UpdateServer(*server);
+}
+
+void CQuendraApp::RemoveServer(int32_t id)
+{
+    CContactedServer* entry = m_servers.FindByServerID(id);
+    if (entry == nullptr)
+        return;
+    if (m_service != nullptr)
+        m_service->RemoveServer(id);
+    if (entry->serverName == m_identity.serverName) {
+        m_identity.serverName.clear();
+        IdentityStringSettings.Write(idxIdentityServer, std::string());
+    }
+    m_servers.Remove(entry);
+}
+
+void CQuendraApp::PollServer(CContactedServer* entry, bool keepLoggedIn, bool a, bool b, bool c)
+{
+    if (m_socketsUnavailable)
+        return;
+    if (entry == nullptr) {
+        if (m_servers.GetCount() == 0)
+            return;
+        entry = m_servers.begin()->get();
+    }
+    CRemoteServer* server = entry->GetRemoteServer();
+    if (server == nullptr)
+        return;
+    const auto seconds = [](int32_t period, int32_t units) { return units != 0 ? period : period * 60; };
+    m_control->SetTimeouts(
+        *server, seconds(ServerDwordSettings[idxServerTimeoutPeriod], ServerDwordSettings[idxServerTimeoutUnits]),
+        seconds(ServerDwordSettings[idxServerCCTimeoutPeriod], ServerDwordSettings[idxServerCCTimeoutUnits]));
+    const bool connected = server->IsConnected();
+    if (!server->IsActive()) {
+        if (connected)
+            m_control->Disconnect(*server);
+        return;
+    }
+    if (!connected) {
+        if (!keepLoggedIn)
+            entry->loggedIn = false;
+        m_control->Connect(*server);
+        return;
+    }
+    if (m_control->IsBusy(*server))
+        return;
+    // The active schedule view's range and names come with the schedule views.
+    PollRequest request;
+    request.identity = entry->serverName == m_identity.serverName ? m_identity.userName : std::string();
+    request.force = a;
+    request.eventsOnly = b;
+    request.contactsOnly = c;
+    request.resultWindow = GetMainWindowHandle();
+    m_control->Poll(*server, request);
+}
+
+void CQuendraApp::Heartbeat(CContactedServer& entry)
+{
+    if (CRemoteServer* server = entry.GetRemoteServer())
+        m_control->Heartbeat(*server);
+}
+
+void CQuendraApp::OnServerConnected(int32_t id, bool poll)
+{
+    if (m_socketsUnavailable || !IsServerConnectedByID(id))
+        return;
+    CContactedServer* entry = FindContactedServerByID(id);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_appLock);
+        m_viewReload = false;
+    }
+    if (m_service != nullptr) {
+        m_service->SendUnreconciledEvents();
+        m_service->SendUnreconciledAlarms();
+    }
+    entry->GetRemoteServer()->SendNotifications();
+    PollRequest request;
+    request.identity = entry->serverName == m_identity.serverName ? m_identity.userName : std::string();
+    request.force = poll;
+    m_control->Poll(*entry->GetRemoteServer(), request);
+    std::lock_guard<std::recursive_mutex> lock(m_appLock);
+    m_viewReload = true;
+}
+
+bool CQuendraApp::IsViewReloadAllowed()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_appLock);
+    return m_viewReload;
+}
+
+void CQuendraApp::DisconnectAll()
+{
+    for (const auto& entry : m_servers)
+        if (CRemoteServer* server = entry->GetRemoteServer(); server != nullptr && server->IsConnected())
+            m_control->Disconnect(*server);
+}
+
+void CQuendraApp::SetIdentity(const IdentityInfo& identity)
+{
+    m_identity = identity;
+    IdentityStringSettings.Write(idxIdentityServer, identity.serverName);
+    IdentityStringSettings.Write(idxIdentityName, identity.userName);
+    IdentityStringSettings.Write(idxIdentityProxy, identity.identityName);
+    IdentityBoolSettings.Write(idxIdentityDontAsk, identity.dontAsk ? 1 : 0);
+    LoginPassword = identity.password;
+}

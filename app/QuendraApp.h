@@ -1,0 +1,163 @@
+// The client's application object over the window layer: start-up,
+// idle processing and shut-down, the contacted servers and the services the
+// domain objects reach through CQuendra.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/AppHelpers.h"
+#include "app/DocManager.h"
+#include "app/InstanceChannel.h"
+#include "app/Quendra.h"
+#include "app/ServerList.h"
+#include "platform/ui/WinApp.h"
+
+class CMainFrame;
+class CPermissionSlip;
+class CUser;
+class CScheduleServerCache;
+class QSocketNotifier;
+
+struct IdentityInfo {
+    std::string serverName;
+    std::string userName;
+    std::string password;
+    std::string identityName;
+    bool dontAsk = false;
+};
+
+class CQuendraApp : public CWinApp, public CQuendra {
+public:
+    // What start-up may be given in place of the real thing (tests, tools).
+    struct Hooks {
+        // Folder of the single-instance lock and the local channel; empty:
+        // CInstanceChannel::DefaultFolder().
+        std::filesystem::path channelFolder;
+        // The identity step; the default keeps the identity of the settings.
+        std::function<bool(CQuendraApp& app, bool ask)> chooseIdentity;
+        // The connection operations; the default runs them on the worker.
+        std::shared_ptr<IServerControl> serverControl;
+        // The network adapters; the default asks the system.
+        std::function<std::vector<AdapterInfo>()> adapters;
+        // Starts the reminder program; the default starts it from InstallDir.
+        std::function<void(const std::filesystem::path& installDir)> startReminder;
+    };
+
+    explicit CQuendraApp(Hooks hooks = {});
+    ~CQuendraApp() override;
+
+    static CQuendraApp* Get();
+
+    // The start-up sequence; false ends the process (ExitInstance still runs).
+    bool InitInstance(const std::string& commandLine);
+    // Runs the event loop; an escaping std::exception is shown. Returns ExitInstance().
+    int Run();
+    bool OnIdle(long count) override;
+    // The shut-down steps; the process's exit code.
+    int ExitInstance();
+    int GetExitCode() const { return m_exitCode; }
+    // True when start-up gave way to a client already running for this user.
+    bool IsSecondInstance() const { return m_secondInstance; }
+
+    // ---- CQuendra ----
+    IScheduleServer* GetScheduleServer() override { return m_service; }
+    std::string GetServerName() const override { return m_identity.serverName; }
+    std::string GetUserName() const override { return m_identity.userName; }
+    std::string GetIdentityName() const override { return m_identity.identityName; }
+    CContactedServer* FindContactedServer(const std::string& serverName) override;
+    CPermissionSlip* GetEveryoneSlip() override { return m_everyoneSlip; }
+    CPermissionSlip* GetGuestSlip() override { return m_guestSlip; }
+    CPermissionSlip* GetPermissionSlip(const CScheduleName& owner, const CScheduleName& grantee) override;
+    void SaveAlarm(CAlarm& alarm) override;
+    CScheduleName* GetPersonName(const std::string& serverName, const std::string& userName) override;
+    uint32_t GetNameKindIcon(const CScheduleName* name) override;
+    void SetStatusMessage(uint32_t key, const std::string* text) override;
+    void SetStatusPaneText(const std::string& text) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    std::string ScrambleText(const std::string& text) override;
+    std::string UnscrambleText(const std::string& scrambled) override;
+    uint32_t GetMainWindowHandle() override;
+    bool IsEmbeddedMode() const override { return m_embedded; }
+
+    // ---- permission slips ----
+    CPermissionSlip* GetMyPermissionSlip(const CScheduleName& name);
+    CPermissionSlip* GetGuestSlipFor(const CScheduleName& owner);
+    void UpdatePermissionFromServer(const CUser& first, const CUser& second, const CPermissionSlip& received);
+
+    // ---- servers ----
+    CContactedServer* FindContactedServerByID(int32_t id);
+    bool IsServerConnected(const std::string& serverName);
+    bool IsServerConnectedByID(int32_t id);
+    bool IsServerBusy(CContactedServer& entry);
+    void SetAllServersLoggedIn(bool flag);
+    bool AreAllServersLoggedIn() const;
+    int32_t GetRequestPeriodMinutes() const;
+    void BuildContactedServerList();
+    void RefreshServers();
+    void RemoveServer(int32_t id);
+    void PollServer(CContactedServer* entry, bool keepLoggedIn, bool a, bool b, bool c);
+    void OnServerConnected(int32_t id, bool poll);
+    void DisconnectAll();
+    void Heartbeat(CContactedServer& entry);
+    void MarkServersChanged() { m_serversChanged = true; }
+    CContactedServerList& GetServerEntries() { return m_servers; }
+    IServerControl& GetServerControl() { return *m_control; }
+
+    // ---- identity ----
+    const IdentityInfo& GetIdentity() const { return m_identity; }
+    void SetIdentity(const IdentityInfo& identity);
+    const std::string& GetClientID() const { return m_clientID; }
+    std::string GetAppName() const;
+    bool IsStartupDone() const { return m_startupDone; }
+    bool IsViewReloadAllowed();
+
+    // ---- documents ----
+    CDocManager& GetDocManager() { return m_documents; }
+    CScheduleDoc* OpenDocumentFile(const std::string& path);
+    void NewScheduleView(bool askForNames);
+    static bool AskForNamesOfNewViews();
+    CMainFrame* GetMainFrame() { return m_mainFrame.get(); }
+
+    // A line from another process of this user.
+    void OnChannelLine(const std::string& line);
+
+private:
+    bool StartupSequence(const std::string& commandLine);
+    bool StartChannel();
+    bool OpenDataService();
+    void ReadClientID();
+    bool ReopenDocuments(const std::string& commandLine);
+
+    Hooks m_hooks;
+    std::shared_ptr<IServerControl> m_control;
+    IdentityInfo m_identity;
+    bool m_serversChanged = false;
+    CContactedServerList m_servers;
+    std::string m_clientID;
+    bool m_viewReload = false;
+    std::unique_ptr<CScheduleServerCache> m_serviceObject;
+    IScheduleServer* m_service = nullptr;
+    CPermissionSlip* m_everyoneSlip = nullptr;
+    CPermissionSlip* m_guestSlip = nullptr;
+    bool m_startupDone = false;
+    bool m_socketsUnavailable = true;
+    bool m_embedded = false;
+    bool m_firstRun = false;
+    int m_exitCode = 0;
+    bool m_exited = false;
+    bool m_secondInstance = false;
+    CInstanceChannel m_channel;
+    std::unique_ptr<QSocketNotifier> m_channelNotifier;
+    std::recursive_mutex m_appLock;
+    CDocManager m_documents;
+    std::unique_ptr<CMainFrame> m_mainFrame;
+    int m_waitCursorDepth = 0;
+    CQuendra* m_previousApp = nullptr;
+};

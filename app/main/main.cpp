@@ -1,0 +1,41 @@
+// The Quendra client.
+#include <QApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/MainFrame.h"
+#include "app/QuendraApp.h"
+
+int main(int argc, char** argv)
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool headless = platform != nullptr && std::string(platform) == "offscreen";
+    if (!headless && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        std::fprintf(stderr, "quendra: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                             "start it from a desktop session.\n");
+        return 2;
+    }
+    QApplication qtApp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quendra"));
+    QApplication::setOrganizationName(QStringLiteral("Norvane Corporation"));
+
+    // The command line: one document to open, or the embedded switch.
+    std::string commandLine;
+    for (int index = 1; index < argc; ++index) {
+        if (!commandLine.empty())
+            commandLine += ' ';
+        commandLine += argv[index];
+    }
+
+    CQuendraApp app;
+    QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, [&app](QSessionManager&) {
+        if (app.GetMainFrame() != nullptr)
+            app.GetMainFrame()->OnEndSession(true);
+    });
+    if (!app.InitInstance(commandLine))
+        return app.ExitInstance();
+    return app.Run();
+}

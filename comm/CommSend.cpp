@@ -1,0 +1,410 @@
+// The senders of local changes: events, contacts (framed by the contact
+// lock), pending notification messages, the contact address and the
+// password change.
+#include <algorithm>
+
+#include "app/Quendra.h"
+#include "cache/ScheduleServer.h"
+#include "comm/CommStrings.h"
+#include "comm/CommThread.h"
+#include "comm/ReconcileStates.h"
+#include "comm/Requests.h"
+#include "comm/WorkerMessages.h"
+#include "model/AutoPtr.h"
+#include "model/Contact.h"
+#include "model/Message.h"
+#include "model/QDStream.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "platform/Archive.h"
+#include "platform/Prompt.h"
+
+namespace {
+
+IScheduleServer& Service()
+{
+    return *TheQuendraApp().GetScheduleServer();
+}
+
+template <class Object>
+std::vector<uint8_t> StreamBytes(const Object& object)
+{
+    MemoryArchive archive;
+    CQDStream stream(&archive);
+    const_cast<Object&>(object).Write(stream);
+    archive.Flush();
+    return archive.Detach();
+}
+
+// Whether the cached object still reads as the bytes that were sent; when
+// the user changed it again meanwhile, the newer change stays pending.
+template <class Object>
+bool StillAsSent(const Object& cached, std::span<const uint8_t> sent)
+{
+    const std::vector<uint8_t> now = StreamBytes(cached);
+    return std::equal(now.begin(), now.end(), sent.begin(), sent.end());
+}
+
+void RemoveEventAndAlarms(int32_t eventID)
+{
+    IDVector alarms;
+    Service().GetAlarmIDsOfEvent(eventID, alarms);
+    for (uint32_t alarm : alarms)
+        Service().RemoveAlarm(static_cast<int32_t>(alarm));
+    Service().RemoveEvent(eventID);
+}
+
+}  // namespace
+
+// ---- events ----
+
+bool CCommThread::IsOwnEarlierCreate(const CScheduleEvent& event)
+{
+    TAutoPtr<CScheduleEvent> copy;
+    copy.Reset(new CScheduleEvent());
+    copy->GetInfo().SetUniqueID(event.GetInfo().GetUniqueID());
+    bool found = false;
+    return LoadEvent(*copy, RequestConnection, found) && found && *copy == event;
+}
+
+int32_t CCommThread::SendCreateEvent(const std::string& uniqueID, std::span<const uint8_t> bytes)
+{
+    CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33005);
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(Service().GetEventByUniqueID(uniqueID));
+    if (!event || event->GetReconcileState() == RS_InStep)
+        return -1;
+    if (!Call(RequestConnection, wire::kCreateEvent, wire::CreateBody(wire::kClassEvent, bytes)))
+        return -1;
+    int32_t result = -1;
+    try {
+        result = wire::DecodeResult(ReplyBody(RequestConnection));
+    } catch (const CBadReply&) {
+        return -1;
+    }
+    if (result == 2000 && IsOwnEarlierCreate(*event)) {
+        // An earlier create of this very event went through but its reply was
+        // lost with the connection: it is in step, not a second event.
+        result = 0;
+    }
+    if (result == 0) {
+        // The user may have changed the event while the create travelled.
+        TAutoPtr<CScheduleEvent> now;
+        now.Reset(Service().GetEventByUniqueID(uniqueID));
+        if (!now)
+            return result;
+        now->RemoveServerName(ContactedName());
+        if (now->GetServersToSend().empty()) {
+            if (now->IsDeleted())
+                Service().SetEventReconciled(*now, RS_Deleted);
+            else if (StillAsSent(*now, bytes))
+                Service().SetEventReconciled(*now, RS_InStep);
+            else
+                // The create went through; what changed since goes as an update.
+                Service().SetEventReconciled(*now, RS_Changed);
+        }
+    } else if (result == 3000) {
+        AfxMessageBox(FormatCommString(33307, {event->GetDetailText()}), MB_ICONEXCLAMATION);
+    }
+    return result;
+}
+
+void CCommThread::SendUpdateEvent(const std::string& uniqueID, std::span<const uint8_t> bytes)
+{
+    CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33006);
+    IScheduleServer& service = Service();
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service.GetEventByUniqueID(uniqueID));
+    if (!event)
+        return;
+    int32_t check = 0;
+    CheckEventForUpdates(*event, RequestConnection, check);
+    if (IsStopping() || check == 1 || event->GetReconcileState() == RS_InStep)
+        return;
+    if (!Call(RequestConnection, wire::kUpdateEvent, wire::UpdateBody(wire::kClassEvent, uniqueID, bytes)))
+        return;
+    wire::UpdateEventReply reply;
+    try {
+        reply = wire::DecodeUpdateEvent(ReplyBody(RequestConnection));
+    } catch (const CBadReply&) {
+        return;
+    }
+    const std::string serverName = ContactedName();
+    if (reply.result != 0) {
+        AfxMessageBox(CommString(33308), MB_ICONSTOP);
+        service.SetEventReconciled(*event, RS_Removed);
+        event->RemoveServerName(serverName);
+        if (event->GetServersToSend().empty())
+            RemoveEventAndAlarms(event->GetID());
+        return;
+    }
+    const bool asSent = StillAsSent(*event, bytes);
+    if (reply.version >= 2) {
+        event->GetInfo().SetRevision(reply.revision);
+        if (reply.version > 2 && reply.hasAttendees) {
+            CIDList ids;
+            for (const std::string& user : reply.attendees) {
+                TAutoPtr<CScheduleName> name;
+                name.Reset(TheQuendraApp().GetPersonName(TheQuendraApp().GetServerName(), user));
+                if (name)
+                    ids.Add(name->GetID());
+            }
+            event->CollectAttendeeChanges(ids);
+            event->SetStoreMode(CScheduleEvent::SM_Full);
+        } else {
+            event->SetStoreMode(CScheduleEvent::SM_Revision);
+        }
+        service.UpdateEvent(*event);
+    }
+    event->RemoveServerName(serverName);
+    if (event->GetServersToSend().empty()) {
+        if (event->IsDeleted())
+            service.SetEventReconciled(*event, RS_Deleted);
+        else if (asSent)
+            service.SetEventReconciled(*event, RS_InStep);
+    }
+}
+
+void CCommThread::SendDeleteEvent(const std::string& uniqueID)
+{
+    CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33007);
+    if (!Call(RequestConnection, wire::kDeleteEvent, wire::DeleteBody(wire::kClassEvent, uniqueID)))
+        return;
+    int32_t result = -1;
+    try {
+        result = wire::DecodeResult(ReplyBody(RequestConnection));
+    } catch (const CBadReply&) {
+        return;
+    }
+    if (result != 0)
+        return;
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(Service().GetEventByUniqueID(uniqueID));
+    if (!event)
+        return;
+    event->RemoveServerName(ContactedName());
+    if (event->GetServersToSend().empty())
+        RemoveEventAndAlarms(event->GetID());
+}
+
+// ---- contacts ----
+
+namespace {
+
+// Unlocks a contact the server granted the lock of, on every way out.
+class CContactUnlock {
+public:
+    CContactUnlock(CCommThread& worker, CContact& contact) : m_worker(worker), m_contact(contact) {}
+    ~CContactUnlock() { Release(); }
+    CContactUnlock(const CContactUnlock&) = delete;
+    CContactUnlock& operator=(const CContactUnlock&) = delete;
+    void Granted() { m_granted = true; }
+    void Release()
+    {
+        if (!m_granted)
+            return;
+        m_granted = false;
+        int32_t code = 0;
+        m_worker.LockContactOnRequestSocket(m_contact, false, code);
+    }
+
+private:
+    CCommThread& m_worker;
+    CContact& m_contact;
+    bool m_granted = false;
+};
+
+}  // namespace
+
+bool CCommThread::LockContactOnRequestSocket(CContact& contact, bool lock, int32_t& code)
+{
+    bool granted = false;
+    return LockContactOn(RequestConnection, contact, lock, code, nullptr, granted);
+}
+
+bool CCommThread::LockContact(CContact& contact, bool lock, int32_t& code, std::string& holder)
+{
+    bool granted = false;
+    return LockContactOn(SystemConnection, contact, lock, code, &holder, granted);
+}
+
+bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool lock, int32_t& code,
+                                std::string* holder, bool& granted)
+{
+    granted = false;
+    code = 0;
+    if (!Call(connection, wire::kLockContact, wire::LockBody(contact.UniqueID, lock)))
+        return false;
+    wire::LockReply reply;
+    try {
+        reply = wire::DecodeLock(ReplyBody(connection), lock);
+    } catch (const CBadReply&) {
+        return false;
+    }
+    if (!reply.granted) {
+        code = reply.code;
+        if (holder != nullptr)
+            *holder = reply.holder;
+        if (code < 1000 || code > 4000)
+            AfxMessageBox(FormatCommString(33396, {code}), MB_ICONEXCLAMATION);
+        return false;
+    }
+    granted = true;
+    if (!lock || contact.Revision >= reply.revision)
+        return true;
+    const int16_t state = contact.Reconciled;
+    if (state == RS_Changed || state == kStateKeptLocal) {
+        const int answer =
+            AfxMessageBox(FormatCommString(33401, {contact.GetFullName()}), MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDNO)
+            return true;
+        if (answer == IDCANCEL) {
+            Service().SetContactReconciled(contact, kStateKeptLocal);
+            code = 2;
+            return true;
+        }
+    } else if (state == RS_Deleted) {
+        return true;
+    }
+    TAutoPtr<CContact> fresh;
+    fresh.Reset(new CContact());
+    fresh->UniqueID = contact.UniqueID;
+    bool found = false;
+    if (!LoadContact(*fresh, connection, found) || !found) {
+        code = 1;
+        return false;
+    }
+    const int32_t id = contact.GetID();
+    fresh->SetID(id);
+    fresh->Reconciled = RS_InStep;
+    fresh->UpdateMode = CContact::UM_Full;
+    Service().UpdateContact(*fresh);
+    contact.Revision = fresh->Revision;
+    contact.Reconciled = RS_InStep;
+    return true;
+}
+
+int32_t CCommThread::SendCreateContact(const std::string& uniqueID, std::span<const uint8_t> bytes)
+{
+    CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33397);
+    TAutoPtr<CContact> contact;
+    contact.Reset(Service().GetContactByUniqueID(uniqueID));
+    if (!contact || contact->Reconciled == RS_InStep)
+        return -1;
+    if (!Call(RequestConnection, wire::kCreateContact, wire::CreateBody(wire::kClassContact, bytes)))
+        return -1;
+    int32_t result = -1;
+    try {
+        result = wire::DecodeResult(ReplyBody(RequestConnection));
+    } catch (const CBadReply&) {
+        return -1;
+    }
+    if (result == 0) {
+        TAutoPtr<CContact> now;
+        now.Reset(Service().GetContactByUniqueID(uniqueID));
+        if (now)
+            Service().SetContactReconciled(*now, StillAsSent(*now, bytes) ? RS_InStep : RS_Changed);
+    } else if (result == 2000) {
+        AfxMessageBox(FormatCommString(33400, {contact->FormatAsText()}), MB_ICONEXCLAMATION);
+    }
+    return result;
+}
+
+void CCommThread::SendUpdateContact(const std::string& uniqueID, std::span<const uint8_t> bytes)
+{
+    CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33398);
+    IScheduleServer& service = Service();
+    TAutoPtr<CContact> contact;
+    contact.Reset(service.GetContactByUniqueID(uniqueID));
+    if (!contact)
+        return;
+    CContactUnlock unlock(*this, *contact);
+    int32_t code = 0;
+    bool granted = false;
+    const bool goOn = LockContactOn(RequestConnection, *contact, true, code, nullptr, granted);
+    if (granted)
+        unlock.Granted();
+    if (!goOn || code == 2 || contact->Reconciled == RS_InStep)
+        return;
+    if (!Call(RequestConnection, wire::kUpdateContact, wire::UpdateBody(wire::kClassContact, uniqueID, bytes)))
+        return;
+    wire::StoredReply reply;
+    try {
+        reply = wire::DecodeStored(ReplyBody(RequestConnection));
+    } catch (const CBadReply&) {
+        return;
+    }
+    if (reply.result == 0) {
+        const bool asSent = StillAsSent(*contact, bytes);
+        contact->Revision = reply.revision;
+        contact->UpdateMode = CContact::UM_Revision;
+        service.UpdateContact(*contact);
+        if (asSent)
+            service.SetContactReconciled(*contact, RS_InStep);
+    }
+}
+
+void CCommThread::SendDeleteContact(const std::string& uniqueID)
+{
+    CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33399);
+    IScheduleServer& service = Service();
+    TAutoPtr<CContact> contact;
+    contact.Reset(service.GetContactByUniqueID(uniqueID));
+    if (!contact)
+        return;
+    CContactUnlock unlock(*this, *contact);
+    int32_t code = 0;
+    bool granted = false;
+    const bool goOn = LockContactOn(RequestConnection, *contact, true, code, nullptr, granted);
+    if (granted)
+        unlock.Granted();
+    if (!goOn)
+        return;
+    if (!Call(RequestConnection, wire::kDeleteContact, wire::DeleteBody(wire::kClassContact, uniqueID)))
+        return;
+    int32_t result = -1;
+    try {
+        result = wire::DecodeResult(ReplyBody(RequestConnection));
+    } catch (const CBadReply&) {
+        return;
+    }
+    unlock.Release();
+    if (result == 0)
+        service.RemoveContact(contact->GetID());
+}
+
+// ---- notifications, address, password ----
+
+void CCommThread::SendPendingNotifications()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_server.NotificationLock());
+    auto& pending = m_server.PendingNotifications();
+    while (!pending.empty()) {
+        const std::vector<uint8_t> bytes = StreamBytes(*pending.back());
+        if (!SendNotification(bytes))
+            return;
+        pending.pop_back();
+    }
+}
+
+bool CCommThread::SendNotification(std::span<const uint8_t> bytes)
+{
+    CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33013);
+    if (!Call(RequestConnection, wire::kSendMessage, wire::CreateBody(wire::kClassMessage, bytes)))
+        return false;
+    try {
+        return wire::DecodeResult(ReplyBody(RequestConnection)) == 0;
+    } catch (const CBadReply&) {
+        return false;
+    }
+}
+
+void CCommThread::SendContactAddress(const std::string& identity, const std::string& address)
+{
+    Call(RequestConnection, wire::kContactAddress, wire::ContactAddressBody(identity, address));
+}
+
+void CCommThread::ChangePassword(const std::string& identity, const std::string& password)
+{
+    Call(RequestConnection, wire::kChangePassword, wire::PasswordBody(identity, password));
+}

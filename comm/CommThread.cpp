@@ -1,0 +1,446 @@
+// The worker's thread, its sockets, the exchange wrapper, the request
+// dispatch and the synchronous calls of the user-interface thread.
+#include "comm/CommThread.h"
+
+#include <mutex>
+
+#include "app/Quendra.h"
+#include "cache/ScheduleServer.h"
+#include "comm/CommStrings.h"
+#include "comm/Requests.h"
+#include "comm/RequestQueue.h"
+#include "comm/SequenceNumber.h"
+#include "comm/WorkerMessages.h"
+#include "platform/Prompt.h"
+
+namespace {
+
+std::mutex g_clientIDLock;
+std::string g_clientID;
+std::atomic<bool> g_contactsWindowOpen{false};
+std::atomic<bool> g_findOpenTimeOpen{false};
+std::atomic<uint32_t> g_threadSerial{0};
+
+}  // namespace
+
+void SetClientIdentifier(const std::string& id)
+{
+    std::lock_guard<std::mutex> guard(g_clientIDLock);
+    g_clientID = id;
+}
+
+std::string GetClientIdentifier()
+{
+    std::lock_guard<std::mutex> guard(g_clientIDLock);
+    return g_clientID;
+}
+
+void SetContactsWindowOpen(bool open)
+{
+    g_contactsWindowOpen.store(open);
+}
+
+bool IsContactsWindowOpen()
+{
+    return g_contactsWindowOpen.load();
+}
+
+void SetFindOpenTimeDialogOpen(bool open)
+{
+    g_findOpenTimeOpen.store(open);
+}
+
+bool IsFindOpenTimeDialogOpen()
+{
+    return g_findOpenTimeOpen.load();
+}
+
+// ---- status scopes ----
+
+CStatusTextScope::CStatusTextScope(uint32_t stringID, bool wait) : m_key(NextSequenceNumber()), m_wait(wait)
+{
+    if (CQuendra* app = GetQuendraApp()) {
+        if (m_wait)
+            app->BeginWaitCursor();
+        const std::string text = CommString(stringID);
+        app->SetStatusMessage(m_key, &text);
+    }
+}
+
+CStatusTextScope::~CStatusTextScope()
+{
+    if (CQuendra* app = GetQuendraApp()) {
+        app->SetStatusMessage(m_key, nullptr);
+        if (m_wait)
+            app->EndWaitCursor();
+    }
+}
+
+CWorkerStatusScope::CWorkerStatusScope(CCommThread& worker, uint32_t message, uint32_t stringID)
+    : m_worker(worker), m_message(message), m_key(NextSequenceNumber())
+{
+    m_worker.Post(kNoWindow, m_message, m_key, stringID);
+}
+
+CWorkerStatusScope::~CWorkerStatusScope()
+{
+    m_worker.Post(kNoWindow, m_message, m_key, 0);
+}
+
+// ---- sockets ----
+
+CCommSocket::CCommSocket(CCommThread& worker, std::string host, int32_t port, uint32_t timeout)
+    : CQDPClientSocket(std::move(host), port, timeout), m_worker(worker)
+{
+}
+
+CCommSocket::~CCommSocket() = default;
+
+void CCommSocket::OnIdle()
+{
+    if (m_worker.IsStopping())
+        SetConnected(false);
+}
+
+int CCommSocket::Disconnect()
+{
+    if (IsConnectPending())
+        m_connectDone.Set();
+    return CQDPClientSocket::Disconnect();
+}
+
+int CCommSocket::WaitForConnect()
+{
+    SetConnectPending(true);
+    m_connectDone.Wait();
+    SetConnectPending(false);
+    OnConnected();
+    return 0;
+}
+
+void CCommSocket::SignalConnect()
+{
+    m_connectDone.Set();
+}
+
+void CCommSocket::HandleConnect()
+{
+    OnConnected();
+}
+
+void CSystemSocket::OnConnected()
+{
+    m_worker.SystemConnectEvent().Set();
+}
+
+void CRequestSocket::OnIdle()
+{
+    CCommSocket::OnIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void CRequestSocket::OnConnected()
+{
+    m_worker.RequestConnectEvent().Set();
+}
+
+// ---- the worker ----
+
+CCommThread::CCommThread(CRemoteServer& server, HWND resultWindow)
+    : m_server(server), m_serial(g_threadSerial.fetch_add(1) + 1), m_resultWindow(resultWindow)
+{
+    m_systemSocket = std::make_unique<CSystemSocket>(*this, server.GetAddress(), server.GetPort(), server.GetTimeout());
+    m_requestSocket =
+        std::make_unique<CRequestSocket>(*this, server.GetAddress(), server.GetPort(), server.GetTimeout());
+}
+
+CCommThread::~CCommThread()
+{
+    SetStopping();
+    Join();
+    m_requestSocket.reset();
+    m_systemSocket.reset();
+}
+
+void CCommThread::Start()
+{
+    m_thread = std::thread([this] { Run(); });
+}
+
+void CCommThread::Join()
+{
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+bool CCommThread::IsConnected(bool systemOnly) const
+{
+    if (systemOnly)
+        return m_systemSocket->IsConnected();
+    return m_systemSocket->IsConnected() && m_requestSocket->IsConnected();
+}
+
+CQDPSocket& CCommThread::Socket(Connection connection)
+{
+    if (connection == SystemConnection)
+        return *m_systemSocket;
+    return *m_requestSocket;
+}
+
+wire::BodyView CCommThread::ReplyBody(Connection connection) const
+{
+    return connection == SystemConnection ? m_systemArea.Body() : m_requestArea.Body();
+}
+
+void CCommThread::Post(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam,
+                       std::unique_ptr<MessagePayload> payload)
+{
+    PostMessage(window != kNoWindow ? window : m_resultWindow, message, wParam, lParam, std::move(payload));
+}
+
+namespace {
+
+HWND MainWindow(HWND fallback)
+{
+    CQuendra* app = GetQuendraApp();
+    const HWND main = app != nullptr ? app->GetMainWindowHandle() : kNoWindow;
+    return main != kNoWindow ? main : fallback;
+}
+
+}  // namespace
+
+void CCommThread::ReportConnectionLost()
+{
+    if (!m_stopping.exchange(true))
+        Post(kNoWindow, WM_QD_CONNECTIONLOST, static_cast<WPARAM>(m_server.GetID()), m_serial);
+}
+
+void CCommThread::ReportServerError(int32_t code)
+{
+    const std::string name = DisplayName();
+    switch (code) {
+    case 1:
+        AfxMessageBox(FormatCommString(9, {name, name, name}), MB_ICONEXCLAMATION);
+        break;
+    case 3000:
+        AfxMessageBox(FormatCommString(33350, {name}), MB_ICONSTOP);
+        break;
+    case 4000:
+        AfxMessageBox(FormatCommString(33351, {name, name}), MB_ICONSTOP);
+        break;
+    default:
+        AfxMessageBox(FormatCommString(33534, {code}), MB_ICONSTOP);
+        break;
+    }
+}
+
+bool CCommThread::Call(Connection connection, const wire::Command& command, std::span<const uint8_t> body,
+                       uint32_t sendTimeout, uint32_t receiveTimeout)
+{
+    try {
+        Area(connection).Exchange(Socket(connection), command, body, GetClientIdentifier(), sendTimeout,
+                                  receiveTimeout);
+        return true;
+    } catch (const CServerError& error) {
+        ReportServerError(error.Code());
+        if (command.number != wire::kCloseSession.number)
+            ReportConnectionLost();
+    } catch (const CProtocolError&) {
+        if (command.number != wire::kCloseSession.number)
+            ReportConnectionLost();
+    }
+    Area(connection).Clear();
+    return false;
+}
+
+bool CCommThread::Hello()
+{
+    int32_t code = 0;
+    try {
+        m_systemArea.Exchange(*m_systemSocket, wire::kHello, wire::HelloBody(), GetClientIdentifier());
+        const wire::HelloReply hello = wire::DecodeHello(m_systemArea.Body());
+        if (!hello.serverName.empty()) {
+            const std::string old = m_server.GetName();
+            m_server.SetName(hello.serverName);
+            (void)old;
+        }
+        m_server.SetEmailConfigured(hello.emailConfigured);
+        return true;
+    } catch (const CServerError& error) {
+        code = error.Code();
+    } catch (const CBadReplyMark&) {
+        code = 1;
+    } catch (const CProtocolError&) {
+        code = 0;
+    }
+    m_server.ConnectDoneEvent().Set();
+    ReportServerError(code);
+    ReportConnectionLost();
+    return false;
+}
+
+int CCommThread::Run()
+{
+    int exitCode = 0;
+    m_systemSocket->Connect(true);
+    m_systemConnect.Wait();
+    if (!m_systemSocket->IsConnected()) {
+        m_server.ConnectDoneEvent().Set();
+        exitCode = 1;
+    } else {
+        if (Hello()) {
+            Post(kNoWindow, WM_QD_CONNECTED, static_cast<WPARAM>(m_server.GetID()), m_serial);
+            m_server.ConnectDoneEvent().Set();
+        }
+        for (;;) {
+            const int which = CSyncEvent::WaitForAny({&m_server.StopEvent(), &m_server.QueuedEvent()});
+            if (which == 0) {
+                exitCode = 2;
+                break;
+            }
+            if (which != 1)
+                continue;
+            m_server.SetBusy(true);
+            try {
+                ProcessRequests();
+                m_server.SetBusy(false);
+            } catch (const std::exception& error) {
+                // The main frame ends the program on this message.
+                Post(kNoWindow, WM_QD_WORKEREXCEPTION, 1, 0, std::make_unique<CTextPayload>(error.what()));
+            }
+        }
+    }
+    m_requestSocket->Disconnect();
+    m_systemSocket->Disconnect();
+    Post(kNoWindow, WM_QD_WORKERENDED, static_cast<WPARAM>(m_server.GetID()), m_serial);
+    m_server.ThreadEndedEvent().Set();
+    return exitCode;
+}
+
+void CCommThread::ProcessRequests()
+{
+    for (;;) {
+        if (!m_systemSocket->IsConnected() || IsStopping())
+            return;
+        std::unique_ptr<CQueueRequest> request = m_server.GetQueue().Pop();
+        if (!request)
+            return;
+        ProcessRequest(*request);
+    }
+}
+
+void CCommThread::ProcessRequest(CQueueRequest& request)
+{
+    const WPARAM serverID = static_cast<WPARAM>(m_server.GetID());
+    auto postToMain = [&](uint32_t message, const std::string& uniqueID) {
+        PostMessage(MainWindow(m_resultWindow), message, 0, static_cast<LPARAM>(serverID),
+                    std::make_unique<CUniqueIDPayload>(uniqueID));
+    };
+    switch (request.GetType()) {
+    case RK_Poll: {
+        auto& poll = dynamic_cast<CRequestPoll&>(request);
+        if (CheckChangeSerials(poll.GetForceCompare()))
+            PollChanges(poll.GetRange(), poll.GetIDs(), poll.GetIdentity(), poll.GetSecondIDs(), poll.GetFlag(1),
+                        poll.GetFlag(2), poll.GetFlag(3));
+        break;
+    }
+    case RK_CreateEvent: {
+        auto& send = dynamic_cast<CRequestSendCreateEvent&>(request);
+        const int32_t result = SendCreateEvent(send.GetUniqueID(), send.GetData());
+        if (result == 2000)
+            postToMain(WM_QD_EVENTIDREFUSED, send.GetUniqueID());
+        else if (result == 3000)
+            postToMain(WM_QD_EVENTREJECTED, send.GetUniqueID());
+        break;
+    }
+    case RK_UpdateEvent: {
+        auto& send = dynamic_cast<CRequestSendUpdateEvent&>(request);
+        SendUpdateEvent(send.GetUniqueID(), send.GetData());
+        break;
+    }
+    case RK_DeleteEvent:
+        SendDeleteEvent(dynamic_cast<CRequestSendDeleteEvent&>(request).GetUniqueID());
+        break;
+    case RK_SendNotifications:
+        SendPendingNotifications();
+        break;
+    case RK_SendContactAddress: {
+        auto& send = dynamic_cast<CRequestSendContactAddress&>(request);
+        SendContactAddress(send.GetIdentity(), send.GetAddress());
+        break;
+    }
+    case RK_GetEventSummary: {
+        auto& summary = dynamic_cast<CRequestGetEventSummary&>(request);
+        GetEventSummary(summary.GetRange(), summary.GetIDs());
+        Post(summary.GetResultWindow(), WM_QD_EVENTSUMMARYDONE, 0, 0);
+        break;
+    }
+    case RK_CreateContact: {
+        auto& send = dynamic_cast<CRequestSendCreateContact&>(request);
+        const int32_t result = SendCreateContact(send.GetUniqueID(), send.GetData());
+        if (result == 1000)
+            postToMain(WM_QD_CONTACTIDREFUSED, send.GetUniqueID());
+        else if (result == 2000)
+            postToMain(WM_QD_CONTACTREJECTED, send.GetUniqueID());
+        break;
+    }
+    case RK_UpdateContact: {
+        auto& send = dynamic_cast<CRequestSendUpdateContact&>(request);
+        SendUpdateContact(send.GetUniqueID(), send.GetData());
+        break;
+    }
+    case RK_DeleteContact:
+        SendDeleteContact(dynamic_cast<CRequestSendDeleteContact&>(request).GetUniqueID());
+        break;
+    case RK_GetContactSummary:
+        GetContactSummary(dynamic_cast<CRequestGetContactSummary&>(request).GetIDs());
+        break;
+    case RK_ChangePassword: {
+        auto& change = dynamic_cast<CRequestChangePassword&>(request);
+        ChangePassword(change.GetIdentity(), change.GetPassword());
+        break;
+    }
+    default:
+        // Finds, the next-available-time search and reminders are carried
+        // out by their own senders (not built yet); the request is dropped.
+        break;
+    }
+}
+
+// ---- synchronous calls ----
+
+bool CCommThread::OpenSession(const std::string& sessionName)
+{
+    CStatusTextScope status(33001);
+    if (!(m_requestSocket->IsConnected() && m_server.IsSessionOpen())) {
+        if (!m_systemSocket->IsConnected() && m_systemSocket->Connect(false) != 0) {
+            ReportConnectionLost();
+            return false;
+        }
+        if (!m_requestSocket->IsConnected() && m_requestSocket->Connect(false) != 0) {
+            ReportConnectionLost();
+            return false;
+        }
+    }
+    if (!Call(SystemConnection, wire::kOpenSession, wire::SessionBody(sessionName)))
+        return false;
+    m_server.SetSessionOpen(true);
+    return true;
+}
+
+void CCommThread::CloseSession(const std::string& sessionName, bool lastSession)
+{
+    CStatusTextScope status(33002);
+    Call(SystemConnection, wire::kCloseSession, wire::SessionBody(sessionName));
+    // Other sessions still open keep the connections they run over.
+    if (!lastSession)
+        return;
+    m_systemSocket->Disconnect();
+    m_requestSocket->Disconnect();
+    m_server.SetSessionOpen(false);
+}
+
+void CCommThread::Heartbeat()
+{
+    Call(SystemConnection, wire::kHeartbeat, {});
+}

@@ -1,0 +1,224 @@
+// The communication worker of one server: a thread with two connections.
+// The request connection carries what the worker does on its own (it drains
+// the server's request queue: polls, downloads, sends); the system
+// connection carries the synchronous calls the user-interface thread makes
+// through the server object. The worker reports only by posting window
+// messages (comm/WorkerMessages.h) whose payloads the receiver frees.
+//
+// Every exchange that fails gives the connection up: the stopping flag is set
+// and WM_USER+125 is posted once per worker; a request in progress ends at
+// its next exchange and no further request is taken.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/Exchange.h"
+#include "comm/QDPSocket.h"
+#include "comm/RemoteServer.h"
+#include "comm/Replies.h"
+#include "comm/SyncEvent.h"
+#include "platform/Messages.h"
+
+class CAlarm;
+class CCommThread;
+class CContact;
+class CQueueRequest;
+class CScheduleEvent;
+
+// The identifier every request header carries (set once at start-up).
+void SetClientIdentifier(const std::string& id);
+std::string GetClientIdentifier();
+
+// What the workers read of the user interface's state: whether the contacts
+// window and the find-open-time dialog are open. Set by their windows.
+void SetContactsWindowOpen(bool open);
+bool IsContactsWindowOpen();
+void SetFindOpenTimeDialogOpen(bool open);
+bool IsFindOpenTimeDialogOpen();
+
+class CCommSocket : public CQDPClientSocket {
+public:
+    CCommSocket(CCommThread& worker, std::string host, int32_t port, uint32_t timeout);
+    ~CCommSocket() override;
+
+    // Gives the running send or receive up once the worker is stopping.
+    void OnIdle() override;
+    int Disconnect() override;
+    int WaitForConnect() override;
+    void SignalConnect() override;
+    void HandleConnect() override;
+    virtual void OnConnected() = 0;
+
+protected:
+    CCommThread& m_worker;
+    CSyncEvent m_connectDone;
+};
+
+class CSystemSocket : public CCommSocket {
+public:
+    using CCommSocket::CCommSocket;
+    void OnConnected() override;
+};
+
+class CRequestSocket : public CCommSocket {
+public:
+    using CCommSocket::CCommSocket;
+    void OnIdle() override;
+    void OnConnected() override;
+};
+
+class CCommThread {
+public:
+    enum Connection { RequestConnection, SystemConnection };
+
+    CCommThread(CRemoteServer& server, HWND resultWindow);
+    virtual ~CCommThread();
+    CCommThread(const CCommThread&) = delete;
+    CCommThread& operator=(const CCommThread&) = delete;
+
+    // Starts the thread that runs Run; Join waits for it.
+    void Start();
+    void Join();
+    // The thread's body: 1 no connection, 2 stopped, 3 the wait failed.
+    int Run();
+
+    CRequestSocket& GetRequestSocket() { return *m_requestSocket; }
+    CSystemSocket& GetSystemSocket() { return *m_systemSocket; }
+    bool IsConnected(bool systemOnly) const;
+    bool IsStopping() const { return m_stopping.load(); }
+    uint32_t GetSerial() const { return m_serial; }
+    CRemoteServer& GetServer() { return m_server; }
+    HWND GetResultWindow() const { return m_resultWindow; }
+    CSyncEvent& SystemConnectEvent() { return m_systemConnect; }
+    CSyncEvent& RequestConnectEvent() { return m_requestConnect; }
+
+    // Sets the stopping flag without reporting a loss (a disconnect asked for).
+    void SetStopping() { m_stopping.store(true); }
+    // Sets the stopping flag and posts WM_USER+125, once.
+    void ReportConnectionLost();
+    // Shows the message of a server error code.
+    static void ReportServerError(int32_t code);
+
+    // One exchange on a connection. False, with the failure reported (an
+    // error reply's message shown, the connection given up), when it failed;
+    // the reply body is then empty.
+    bool Call(Connection connection, const wire::Command& command, std::span<const uint8_t> body,
+              uint32_t sendTimeout = 0, uint32_t receiveTimeout = 0);
+    wire::BodyView ReplyBody(Connection connection) const;
+
+    // Drains the queue while connected.
+    void ProcessRequests();
+    void ProcessRequest(CQueueRequest& request);
+
+    // ---- synchronous calls (user-interface thread, system connection) ----
+    // True when the server accepted the session.
+    bool OpenSession(const std::string& sessionName);
+    // Both connections are dropped after the last session closes.
+    void CloseSession(const std::string& sessionName, bool lastSession = true);
+    void Heartbeat();
+    bool CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result);
+    bool LockContact(CContact& contact, bool lock, int32_t& code, std::string& holder);
+
+    // ---- polling and loaders ----
+    bool GetChangeSerials(std::array<int32_t, CK_Count>& counters);
+    bool CheckChangeSerials(bool force);
+    bool PollChanges(const TimeRange& range, const CIDList& names, const std::string& identity,
+                     const CIDList& owners, bool eventsOnly, bool contactsOnly, bool namesOnly);
+    int32_t GetNames();
+    bool GetNotificationSummary(const std::string& identity);
+
+    // ---- events and contacts ----
+    bool GetEventSummary(const TimeRange& range, const CIDList& names);
+    void ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, const TimeRange& range, const CIDList& names);
+    bool DownloadEvents(std::vector<std::string> uniqueIDs);
+    bool GetContactSummary(const CIDList& owners);
+    bool DownloadContacts(std::vector<std::string> uniqueIDs);
+    // One object by unique id over object; found is false when the server
+    // has none. False when the exchange failed.
+    bool LoadEvent(CScheduleEvent& event, Connection connection, bool& found);
+    bool LoadContact(CContact& contact, Connection connection, bool& found);
+
+    // ---- sending ----
+    int32_t SendCreateEvent(const std::string& uniqueID, std::span<const uint8_t> bytes);
+    void SendUpdateEvent(const std::string& uniqueID, std::span<const uint8_t> bytes);
+    void SendDeleteEvent(const std::string& uniqueID);
+    int32_t SendCreateContact(const std::string& uniqueID, std::span<const uint8_t> bytes);
+    void SendUpdateContact(const std::string& uniqueID, std::span<const uint8_t> bytes);
+    void SendDeleteContact(const std::string& uniqueID);
+    // The lock on the request connection. True when the caller may go on.
+    bool LockContactOnRequestSocket(CContact& contact, bool lock, int32_t& code);
+    void SendPendingNotifications();
+    bool SendNotification(std::span<const uint8_t> bytes);
+    void SendContactAddress(const std::string& identity, const std::string& address);
+    void ChangePassword(const std::string& identity, const std::string& password);
+
+    // Posts to window, or to the worker's result window when it is 0.
+    void Post(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam,
+              std::unique_ptr<MessagePayload> payload = nullptr);
+
+private:
+    bool Hello();
+    CExchangeArea& Area(Connection connection) { return connection == SystemConnection ? m_systemArea : m_requestArea; }
+    CQDPSocket& Socket(Connection connection);
+    // Stores a received event over the cached copy unless a local change is
+    // pending; the stored event's id, or 0 when the local change won.
+    bool LoadEventBatch(const std::vector<std::string>& ids, size_t first, size_t count,
+                        std::vector<std::string>& contactIDs);
+    bool LoadContactBatch(const std::vector<std::string>& ids, size_t first, size_t count,
+                          std::vector<std::string>& eventIDs);
+    std::string ContactedName() const;
+    // Whether the server's event of that unique id is this event as sent.
+    bool IsOwnEarlierCreate(const CScheduleEvent& event);
+    // The lock exchange on either connection; granted says whether the
+    // server holds the lock for us now (it must then be released).
+    bool LockContactOn(Connection connection, CContact& contact, bool lock, int32_t& code, std::string* holder,
+                       bool& granted);
+
+    CExchangeArea m_requestArea;
+    CExchangeArea m_systemArea;
+    CSyncEvent m_systemConnect;
+    CSyncEvent m_requestConnect;
+    std::unique_ptr<CRequestSocket> m_requestSocket;
+    std::unique_ptr<CSystemSocket> m_systemSocket;
+    CRemoteServer& m_server;
+    std::atomic<bool> m_stopping{false};
+    uint32_t m_serial;
+    HWND m_resultWindow;
+    std::thread m_thread;
+};
+
+// Shows a status text on the main status bar (and, with wait set, the wait
+// cursor) for its lifetime; user-interface thread only.
+class CStatusTextScope {
+public:
+    explicit CStatusTextScope(uint32_t stringID, bool wait = false);
+    ~CStatusTextScope();
+    CStatusTextScope(const CStatusTextScope&) = delete;
+    CStatusTextScope& operator=(const CStatusTextScope&) = delete;
+
+private:
+    uint32_t m_key;
+    bool m_wait;
+};
+
+// Posts the worker's status text (WM_USER+119 or +132) for its lifetime under
+// a key of its own.
+class CWorkerStatusScope {
+public:
+    CWorkerStatusScope(CCommThread& worker, uint32_t message, uint32_t stringID);
+    ~CWorkerStatusScope();
+    CWorkerStatusScope(const CWorkerStatusScope&) = delete;
+    CWorkerStatusScope& operator=(const CWorkerStatusScope&) = delete;
+
+private:
+    CCommThread& m_worker;
+    uint32_t m_message;
+    uint32_t m_key;
+};

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QImage>
+#include <QListWidget>
+
+#include <map>
+
+#include "app/Palettes.h"
+#include "settings/Settings.h"
+#include "tests/support/QtApp.h"
+
+namespace {
+std::tuple<int, int, int> Ymd(const CDateTime& date)
+{
+    std::tm parts{};
+    date.ToTm(&parts);
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday};
+}
+}  // namespace
+
+TEST(DatePalModelTest, MonthStepsStopAtTheCalendarEnds)
+{
+    CDatePalModel model;
+    model.SetMonth(9999, 12);
+    model.NextMonth();
+    EXPECT_EQ(model.GetYear(), 9999);
+    EXPECT_EQ(model.GetMonth(), 12);
+    model.NextYear();
+    EXPECT_EQ(model.GetYear(), 9999);
+    model.SetMonth(100, 1);
+    model.PreviousMonth();
+    EXPECT_EQ(model.GetYear(), 100);
+    EXPECT_EQ(model.GetMonth(), 1);
+    model.SetMonth(2026, 12);
+    model.NextMonth();
+    EXPECT_EQ(std::make_pair(model.GetYear(), model.GetMonth()), std::make_pair(2027, 1));
+    model.PreviousYear();
+    EXPECT_EQ(std::make_pair(model.GetYear(), model.GetMonth()), std::make_pair(2026, 1));
+}
+
+TEST(DatePalModelTest, MonthFacts)
+{
+    CDatePalModel model;
+    model.SetToday(2024, 2, 14);
+    model.SetMonth(2024, 2);  // 1 February 2024 was a Thursday
+    EXPECT_EQ(model.GetFirstWeekday(), 4);
+    EXPECT_EQ(model.GetDaysInMonth(), 29);
+    EXPECT_EQ(model.GetDaysInPreviousMonth(), 31);
+    EXPECT_EQ(model.GetTodayDay(), 14);
+    model.NextMonth();
+    EXPECT_EQ(model.GetTodayDay(), 0);
+}
+
+TEST(DatePalModelTest, ClickingAGreyedDayMovesToItsMonth)
+{
+    CDatePalModel model;
+    model.SetMonth(2024, 2);
+    // Row 5, column 6: the 38th cell, 9 March.
+    ASSERT_TRUE(model.Click(5, 6));
+    EXPECT_EQ(Ymd(model.GetSelectedDate()), std::make_tuple(2024, 3, 9));
+    EXPECT_EQ(model.GetMonth(), 3);
+    EXPECT_EQ(model.GetSelectedDay(), 9);
+    // Row 0 before the first: a day of the month before.
+    model.SetMonth(2024, 2);
+    ASSERT_TRUE(model.Click(0, 0));
+    EXPECT_EQ(Ymd(model.GetSelectedDate()), std::make_tuple(2024, 1, 28));
+    // Past December 9999 the click is ignored.
+    model.SetMonth(9999, 12);
+    EXPECT_FALSE(model.Click(5, 6));
+    // A date in the shown month does not move the palette.
+    model.SetMonth(2024, 5);
+    model.SetDate(CDateTime(LocalDayStart(2024, 5, 20)));
+    EXPECT_EQ(model.GetMonth(), 5);
+}
+
+TEST(DatePalLayoutTest, CellsFromTheFont)
+{
+    EXPECT_EQ(LayoutDatePalette(10, 13, 24, 19).cellWidth, 25);
+    const DatePalLayout layout = LayoutDatePalette(30, 13, 24, 19);
+    EXPECT_EQ(layout.cellWidth, 33);
+    EXPECT_EQ(layout.cellHeight, 17);
+    EXPECT_EQ(layout.totalWidth, 7 * 33 + 6);
+    EXPECT_EQ(layout.totalHeight, 3 + 7 * 17 + 3 + 24);
+    EXPECT_EQ(layout.gridTop, 24 + 3 + 17);
+    EXPECT_EQ(layout.monthCaptionWidth, 237 - 76 - 12 - 30);
+}
+
+TEST(DatePalLayoutTest, WeekdayHeaderStartsOnSunday)
+{
+    EXPECT_EQ(WeekdayHeader(), "S\tM\tT\tW\tT\tF\tS");
+}
+
+namespace {
+struct Names : INamesPaletteSource {
+    std::map<int32_t, bool> shown;
+    std::vector<int32_t> GetNames() const override
+    {
+        std::vector<int32_t> ids;
+        for (const auto& [id, on] : shown)
+            ids.push_back(id);
+        return ids;
+    }
+    bool IsShown(int32_t id) const override { return shown.at(id); }
+    void SetShown(int32_t id, bool on) override { shown[id] = on; }
+};
+}  // namespace
+
+TEST(NamesPaletteTest, ClicksShowAndHideButNeverTheLastOne)
+{
+    Names names;
+    names.shown = {{1, true}, {2, false}, {3, true}};
+    ClickPaletteName(names, 2, false);
+    EXPECT_TRUE(names.shown[2]);
+    ClickPaletteName(names, 1, false);
+    EXPECT_FALSE(names.shown[1]);
+    ClickPaletteName(names, 3, true);
+    EXPECT_EQ(names.shown, (std::map<int32_t, bool>{{1, false}, {2, false}, {3, true}}));
+    ClickPaletteName(names, 3, false);  // the only shown name stays
+    EXPECT_TRUE(names.shown[3]);
+}
+
+TEST(PaletteFrameTest, ClosingHidesAndRemembers)
+{
+    TestQtApp();
+    CPaletteFrameWnd frame(nullptr, "Names Shown", true);
+    std::vector<bool> shown;
+    QRect remembered;
+    frame.rememberShown = [&](bool on) { shown.push_back(on); };
+    frame.rememberPosition = [&](const QRect& rect) { remembered = rect; };
+    frame.show();
+    frame.move(40, 50);
+    EXPECT_EQ(remembered.topLeft(), frame.frameGeometry().topLeft());
+    frame.close();
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_EQ(shown, std::vector<bool>{false});
+    // Off the screen: back at the fallback place.
+    frame.move(5000, 10);
+    EXPECT_TRUE(frame.KeepOnScreen(QRect(0, 0, 1280, 1024), QPoint(30, 40)));
+    EXPECT_EQ(frame.pos(), QPoint(30, 40));
+    EXPECT_FALSE(frame.KeepOnScreen(QRect(0, 0, 1280, 1024), QPoint(0, 0)));
+}
+
+TEST(DatePalTest, PaintsTheMonthAndReportsClicks)
+{
+    TestQtApp();
+    CDatePal pal;
+    pal.GetModel().SetToday(2024, 2, 14);
+    pal.GetModel().SetMonth(2024, 2);
+    pal.show();
+    const QImage image = pal.GetImage();
+    const DatePalLayout& layout = pal.GetLayout();
+    // The header band colour above the grid.
+    EXPECT_EQ(image.pixelColor(layout.gridLeft + 3, layout.gridTop - layout.cellHeight + 2), QColor(215, 220, 255));
+    std::optional<CDateTime> chosen;
+    pal.onDateChosen = [&](const CDateTime& date) { chosen = date; };
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(layout.gridLeft + 5, layout.gridTop + 5), QPointF(),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&pal, &click);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(Ymd(*chosen), std::make_tuple(2024, 1, 28));
+}
+
+TEST(NamesPalTest, ListsNamesAndTogglesThem)
+{
+    TestQtApp();
+    Names names;
+    names.shown = {{1, true}, {2, true}};
+    CNamesPal pal;
+    pal.SetSource(&names, [](int32_t id) { return "name " + std::to_string(id); });
+    ASSERT_EQ(pal.GetList()->count(), 2);
+    EXPECT_EQ(pal.GetList()->item(1)->text().toStdString(), "name 2");
+    emit pal.GetList()->itemClicked(pal.GetList()->item(0));
+    EXPECT_FALSE(names.shown[1]);
+    EXPECT_EQ(pal.GetList()->item(0)->checkState(), Qt::Unchecked);
+}

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QApplication>
+
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "app/FrameMessages.h"
+#include "app/MainFrame.h"
+#include "app/QuendraApp.h"
+#include "cache/ScheduleServer.h"
+#include "settings/Settings.h"
+#include "settings/SettingsRegistry.h"
+#include "tests/app/support/AppFixture.h"
+#include "tests/comm/support/TestServer.h"
+
+namespace {
+void WriteFile(const std::filesystem::path& path)
+{
+    std::ofstream(path) << "schedule";
+}
+}  // namespace
+
+TEST_F(AppTest, FirstStartMakesTheCacheAndShutDownRecordsACleanClose)
+{
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    EXPECT_TRUE(app->IsStartupDone());
+    EXPECT_EQ(app->GetClientID(), "02005e10abcd");
+    // The empty cache path became the private data folder, and is saved.
+    const std::filesystem::path cache = root / "data" / "Norvane Corporation" / "Quendra" / "qdclient.mdb";
+    EXPECT_TRUE(std::filesystem::exists(cache));
+    EXPECT_EQ(OLEDBStringSettings[idxOLEDBDBPath], cache.string());
+    // First run: the reminder program is started from the program folder,
+    // and one new view opens while offline.
+    ASSERT_EQ(remindersStarted.size(), 1u);
+    EXPECT_EQ(remindersStarted[0], std::filesystem::path(kDefaultInstallDir));
+    EXPECT_EQ(app->GetDocManager().GetDocuments().size(), 1u);
+    EXPECT_TRUE(CQuendraApp::AskForNamesOfNewViews());
+    ASSERT_NE(app->GetMainFrame(), nullptr);
+    EXPECT_TRUE(app->GetMainFrame()->IsServerTimerRunning());
+    EXPECT_EQ(app->GetMainFrame()->GetConnectionIcon(), kIconDisconnected);
+
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_EQ(ReadSetting("Preferences", "CloseOK"), "1");
+    EXPECT_EQ(ReadSetting("Preferences", "FirstRun"), "0");
+    EXPECT_EQ(ReadSetting("OLEDB", "DBPath"), cache.string());
+
+    // The next start is not a first run: no reminder program.
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    EXPECT_EQ(remindersStarted.size(), 1u);
+}
+
+TEST_F(AppTest, FirstIdleCallSavesTheSettings)
+{
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    LocationsDwordSettings.Write(idxMainX, 77);
+    EXPECT_EQ(ReadSetting("Locations", "MainX"), "<missing>");
+    app->OnIdle(0);
+    EXPECT_EQ(ReadSetting("Locations", "MainX"), "77");
+    // Within 30 s a second idle call writes nothing.
+    LocationsDwordSettings.Write(idxMainX, 78);
+    app->OnIdle(1);
+    EXPECT_EQ(ReadSetting("Locations", "MainX"), "77");
+}
+
+TEST_F(AppTest, SecondStartWakesTheRunningClientAndLeavesTheCacheAlone)
+{
+    CInstanceChannel running;
+    ASSERT_EQ(running.Open(runtime), CInstanceChannel::Result::First);
+
+    MakeApp();
+    EXPECT_FALSE(app->InitInstance(""));
+    EXPECT_TRUE(app->IsSecondInstance());
+    EXPECT_EQ(running.AcceptLine(), std::optional<std::string>("QD_BecomeActive"));
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_FALSE(std::filesystem::exists(root / "data"));
+    EXPECT_EQ(ReadSetting("Preferences", "CloseOK"), "1");
+    EXPECT_EQ(ReadSetting("Preferences", "FirstRun"), "0");
+}
+
+TEST_F(AppTest, BecomeActiveFromAnotherProcessRestoresTheWindow)
+{
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    CMainFrame* frame = app->GetMainFrame();
+    frame->showMaximized();
+    ASSERT_TRUE(CInstanceChannel::SendLine(runtime, "QD_BecomeActive"));
+    for (int i = 0; i < 50 && frame->isMaximized(); ++i)
+        Pump();
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(AppTest, EmbeddedSwitchNamesTheApplicationScheduler)
+{
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance("/Rc"));
+    EXPECT_TRUE(app->IsEmbeddedMode());
+    EXPECT_EQ(app->GetAppName(), "Scheduler");
+    EXPECT_EQ(OptionsBoolSettings[idxShowContactQuendraButton], 0);
+}
+
+TEST_F(AppTest, CommandLineOtherThanTheSwitchIsADocument)
+{
+    const std::filesystem::path document = root / "week.qds";
+    std::filesystem::create_directories(root);
+    WriteFile(document);
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(document.string()));
+    EXPECT_FALSE(app->IsEmbeddedMode());
+    ASSERT_EQ(app->GetDocManager().GetDocuments().size(), 1u);
+    EXPECT_EQ(app->GetDocManager().GetDocuments()[0]->GetPathName(), document.string());
+}
+
+TEST_F(AppTest, AFailingDocumentEndsTheProcessWithAnError)
+{
+    MakeApp();
+    ASSERT_FALSE(app->InitInstance((root / "no-such.qds").string()));
+    ASSERT_FALSE(prompt->Questions().empty());
+    EXPECT_NE(prompt->Questions().back().text.find("serious error"), std::string::npos);
+    EXPECT_EQ(Finish(), 1);
+}
+
+TEST_F(AppTest, RemembersDocumentsAndReopensThoseStillThere)
+{
+    std::filesystem::create_directories(root);
+    const std::filesystem::path first = root / "one.qds", second = root / "two.qds", third = root / "three.qds";
+    for (const auto& path : {first, second, third})
+        WriteFile(path);
+
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    CDocManager& documents = app->GetDocManager();
+    documents.CloseAll();
+    app->OpenDocumentFile(third.string());
+    CScheduleDoc* active = app->OpenDocumentFile(second.string());
+    app->OpenDocumentFile(first.string());
+    documents.NewDocument();  // untitled: not recorded
+    documents.SetActiveDocument(active);
+    ASSERT_TRUE(app->GetMainFrame()->CloseFrame());
+    EXPECT_EQ(LastOpenDocsDwordSettings[idxLastOpenDocsNumber], 3);
+    EXPECT_EQ(LastOpenDocsStringSettings.Get("Doc1"), first.string());
+    EXPECT_EQ(LastOpenDocsStringSettings.Get("Doc3"), third.string());
+    EXPECT_EQ(LastOpenDocsDwordSettings[idxLastOpenDocsActiveDoc], 2);
+    Finish();
+
+    // The second one goes missing: the third and the first reopen, in that
+    // order, and the active one is gone with it.
+    std::filesystem::remove(second);
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    std::vector<CScheduleDoc*> reopened = app->GetDocManager().GetDocuments();
+    ASSERT_EQ(reopened.size(), 2u);
+    EXPECT_EQ(reopened[0]->GetPathName(), third.string());
+    EXPECT_EQ(reopened[1]->GetPathName(), first.string());
+}
+
+TEST_F(AppTest, ACancelledCloseClearsTheClosingFlag)
+{
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    CScheduleDoc* document = app->GetDocManager().GetDocuments().at(0);
+    document->SetModifiedFlag(true);
+    CMainFrame* frame = app->GetMainFrame();
+    frame->SetSaveQuestion([](CScheduleDoc&) -> std::optional<bool> { return std::nullopt; });
+    EXPECT_FALSE(frame->CloseFrame());
+    EXPECT_FALSE(frame->IsClosing());
+    EXPECT_TRUE(frame->IsServerTimerRunning());
+    frame->SetSaveQuestion([](CScheduleDoc&) -> std::optional<bool> { return false; });
+    EXPECT_TRUE(frame->CloseFrame());
+    EXPECT_FALSE(frame->IsServerTimerRunning());
+}
+
+TEST_F(AppTest, RememberedServerWithoutContactedServersIsEmptied)
+{
+    std::filesystem::create_directories(root / "config");
+    WriteSettingString("Identity", "Server", "north");
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    EXPECT_EQ(app->GetServerName(), "");
+}
+
+TEST_F(AppTest, StartUpKeepsOnlyTheCurrentServerAndConnectsToIt)
+{
+    testserver::CTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetServerName("south");
+    server.SetUser("ann", "secret");
+    StoreServers({"north", "south"}, server.Port());
+
+    WriteSettingString("Identity", "Server", "south");
+    WriteSettingString("Identity", "Name", "ann");
+    realWorker = true;
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    EXPECT_EQ(app->GetServerName(), "south");
+    ASSERT_EQ(app->GetServerEntries().GetCount(), 1u);
+    CRemoteServer* south = app->GetServerEntries().begin()->get()->GetRemoteServer();
+    EXPECT_EQ(south->GetName(), "south");
+    EXPECT_FALSE(app->GetScheduleServer()->ServerExists("north"));
+    // Default time-outs: 60 s for requests, 180 s for the long ones.
+    EXPECT_EQ(south->GetTimeout(), 60u);
+    EXPECT_EQ(south->GetLongTimeout(), 180u);
+
+    // The worker connected during start-up with this client's id; its
+    // message brings the connection icon up.
+    EXPECT_TRUE(app->IsServerConnected("south"));
+    for (int i = 0; i < 50 && app->GetMainFrame()->GetConnectionIcon() != kIconConnected; ++i)
+        Pump();
+    EXPECT_EQ(app->GetMainFrame()->GetConnectionIcon(), kIconConnected);
+    // Hello and the session on the system connection, then the poll on the
+    // request connection.
+    std::set<int> connections;
+    for (const testserver::LoggedRequest& request : server.Requests())
+        connections.insert(request.connection);
+    EXPECT_EQ(connections.size(), 2u);
+    bool sawClient = false;
+    for (const testserver::LoggedRequest& request : server.Requests())
+        sawClient = sawClient || request.clientID.rfind("02005e10abcd", 0) == 0;
+    EXPECT_TRUE(sawClient);
+
+    // Shut-down disconnects it and ends its worker.
+    ASSERT_TRUE(app->GetMainFrame()->CloseFrame());
+    EXPECT_FALSE(app->IsServerConnected("south"));
+    EXPECT_EQ(Finish(), 0);
+    server.Stop();
+}
+
+TEST_F(AppTest, ConnectedServerIsPolledForTheIdentity)
+{
+    testserver::CTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetUser("ann", "secret");
+    StoreServers({"south"}, server.Port());
+    WriteSettingString("Identity", "Name", "ann");
+    MakeApp();
+    control->userName = "ann";
+    ASSERT_TRUE(app->InitInstance(""));
+    for (int i = 0; i < 50 && control->Log().size() < 2; ++i)
+        Pump();
+    EXPECT_EQ(control->Log(), (std::vector<std::string>{"connect south", "poll south as 'ann' forced"}));
+    ASSERT_TRUE(app->GetMainFrame()->CloseFrame());
+    EXPECT_EQ(control->Log().back(), "disconnect south");
+    server.Stop();
+}
+
+TEST_F(AppTest, EmptyRememberedServerTakesTheFirstContactedOne)
+{
+    StoreServers({"north", "south"}, 9);
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    EXPECT_EQ(app->GetServerName(), "north");
+    EXPECT_EQ(app->GetServerEntries().GetCount(), 1u);
+}
+
+TEST_F(AppTest, RemovingTheCurrentServerEmptiesTheSetting)
+{
+    StoreServers({"north"}, 9);
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    ASSERT_EQ(app->GetServerName(), "north");
+    app->RemoveServer(app->GetServerEntries().begin()->get()->GetRemoteServer()->GetID());
+    EXPECT_EQ(app->GetServerName(), "");
+    EXPECT_EQ(IdentityStringSettings[idxIdentityServer], "");
+    EXPECT_EQ(app->GetServerEntries().GetCount(), 0u);
+    // Polling with an empty list does nothing.
+    app->PollServer(nullptr, false, false, false, false);
+}
+
+TEST_F(AppTest, SendingWorkerIsReleasedByShutDown)
+{
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    const HWND frame = app->GetMainWindowHandle();
+    // A worker sends to the frame while the user-interface thread, closing,
+    // joins it without pumping messages: the send must give up.
+    std::atomic<bool> started{false};
+    LRESULT result = -1;
+    std::thread worker([&] {
+        started = true;
+        result = SendMessage(frame, WM_QD_REQUESTSTATUS, 5, 0);
+    });
+    while (!started)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(app->GetMainFrame()->CloseFrame());
+    worker.join();
+    EXPECT_EQ(result, 0);
+}

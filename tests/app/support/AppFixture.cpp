@@ -1,0 +1,140 @@
+#include "tests/app/support/AppFixture.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/MainFrame.h"
+#include "app/FrameMessages.h"
+#include "cache/ScheduleServer.h"
+#include "comm/ShortExchange.h"
+#include "settings/SettingsRegistry.h"
+#include "tests/support/QtApp.h"
+
+void CProbeServerControl::SetTimeouts(CRemoteServer&, int32_t request, int32_t longRequest)
+{
+    requestTimeout = request;
+    longTimeout = longRequest;
+}
+
+void CProbeServerControl::Connect(CRemoteServer& server)
+{
+    auto& probe = static_cast<CProbeServer&>(server);
+    Record("connect " + server.GetName());
+    CShortExchange exchange;
+    uint8_t found = 0;
+    std::string text;
+    const int result = exchange.QueryName(probe.GetAddress(), probe.GetPort(), clientID, userName, found, text);
+    if (result == 0)
+        return;
+    probe.connected = true;
+    if (CQuendraApp* app = CQuendraApp::Get())
+        PostMessage(app->GetMainWindowHandle(), WM_QD_CONNECTED, static_cast<WPARAM>(server.GetID()), 1);
+}
+
+void CProbeServerControl::Disconnect(CRemoteServer& server)
+{
+    static_cast<CProbeServer&>(server).connected = false;
+    Record("disconnect " + server.GetName());
+}
+
+void CProbeServerControl::Poll(CRemoteServer& server, const PollRequest& request)
+{
+    Record("poll " + server.GetName() + " as '" + request.identity + "'" + (request.force ? " forced" : ""));
+}
+
+void CProbeServerControl::Heartbeat(CRemoteServer& server)
+{
+    Record("heartbeat " + server.GetName());
+}
+
+std::vector<std::string> CProbeServerControl::Log() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_log;
+}
+
+void CProbeServerControl::Record(const std::string& entry)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_log.push_back(entry);
+}
+
+AppTest::AppTest()
+{
+    TestQtApp();
+    root = std::filesystem::temp_directory_path() /
+           ("qd-app-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root);
+    runtime = root / "run";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
+AppTest::~AppTest()
+{
+    Finish();
+    std::filesystem::remove_all(root);
+}
+
+int AppTest::Finish()
+{
+    int code = 0;
+    if (app)
+        code = app->ExitInstance();
+    prompt.reset();
+    app.reset();
+    return code;
+}
+
+CQuendraApp& AppTest::MakeApp()
+{
+    Finish();
+    CQuendraApp::Hooks hooks;
+    hooks.channelFolder = runtime;
+    if (!realWorker)
+        hooks.serverControl = control;
+    hooks.adapters = [this] { return adapters; };
+    hooks.startReminder = [this](const std::filesystem::path& folder) { remindersStarted.push_back(folder); };
+    app = std::make_unique<CQuendraApp>(std::move(hooks));
+    // The application installs the message-box prompt; the script answers instead.
+    prompt = std::make_unique<CScriptedPrompt>();
+    prompt->databaseChoices = {IDSELECTEMPTY};
+    control->clientID = "02005e10abcd";
+    return *app;
+}
+
+void AppTest::StoreServers(const std::vector<std::string>& names, uint16_t port)
+{
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    for (const std::string& name : names) {
+        CRemoteServer server(name, "127.0.0.1", port, 60);
+        ASSERT_TRUE(app->GetScheduleServer()->AddServer(server));
+    }
+    Finish();
+    control = std::make_shared<CProbeServerControl>();
+}
+
+void AppTest::Pump()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+std::string AppTest::ReadSetting(const std::string& section, const std::string& name)
+{
+    std::string text;
+    if (ReadSettingString(section, name, text))
+        return text;
+    int32_t value = 0;
+    if (ReadSettingDword(section, name, value))
+        return std::to_string(value);
+    return "<missing>";
+}

@@ -1,0 +1,81 @@
+// Runs the client's start-up and shut-down in the test process: temporary
+// settings, data and runtime folders, an offscreen QApplication, prompts
+// answered from a script (an empty cache is made on first use), and server
+// connections that probe the wire layer's test server the way the worker's
+// hello does and record what the shell asks of them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/QuendraApp.h"
+#include "app/ServerList.h"
+#include "tests/support/ScriptedPrompt.h"
+
+// A server without a worker whose connection is the test's to switch.
+class CProbeServer : public CRemoteServer {
+public:
+    using CRemoteServer::CRemoteServer;
+    bool IsConnected() const override { return connected; }
+    bool connected = false;
+};
+
+class CProbeServerControl : public IServerControl {
+public:
+    std::unique_ptr<CRemoteServer> NewServer() override { return std::make_unique<CProbeServer>(); }
+    bool IsBusy(CRemoteServer&) override { return busy; }
+    void SetTimeouts(CRemoteServer&, int32_t request, int32_t longRequest) override;
+    // Asks the server at the stored address for the identity's user name;
+    // when it answers, the server counts as connected and the main frame is
+    // told, as the worker tells it.
+    void Connect(CRemoteServer& server) override;
+    void Disconnect(CRemoteServer& server) override;
+    void Poll(CRemoteServer& server, const PollRequest& request) override;
+    void Heartbeat(CRemoteServer& server) override;
+
+    std::vector<std::string> Log() const;
+
+    std::string clientID;
+    std::string userName;
+    bool busy = false;
+    int32_t requestTimeout = 0;
+    int32_t longTimeout = 0;
+
+private:
+    void Record(const std::string& entry);
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_log;
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    AppTest();
+    ~AppTest() override;
+
+    // The client object `app` with the test's hooks (not started).
+    CQuendraApp& MakeApp();
+    // Shut-down steps, then the client object goes (the script's prompt first).
+    int Finish();
+    // Starts a client, stores servers of those names (address 127.0.0.1,
+    // the given port) in its cache, and shuts it down again.
+    void StoreServers(const std::vector<std::string>& names, uint16_t port);
+    // Delivers what is queued for the windows.
+    void Pump();
+    // Reads a stored setting from the settings files.
+    static std::string ReadSetting(const std::string& section, const std::string& name);
+
+    std::filesystem::path root;
+    std::filesystem::path runtime;
+    std::shared_ptr<CProbeServerControl> control = std::make_shared<CProbeServerControl>();
+    // Set: the client talks to servers through the real communication worker.
+    bool realWorker = false;
+    std::vector<AdapterInfo> adapters{{"eth0", true, false, {0x02, 0x00, 0x5e, 0x10, 0xab, 0xcd}}};
+    std::vector<std::filesystem::path> remindersStarted;
+    std::unique_ptr<CScriptedPrompt> prompt;
+    std::unique_ptr<CQuendraApp> app;
+};

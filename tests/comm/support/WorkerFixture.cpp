@@ -1,0 +1,171 @@
+#include "tests/comm/support/WorkerFixture.h"
+
+#include <cstdlib>
+#include <thread>
+
+#include "cache/CacheSchema.h"
+#include "cache/OLEDBImpl.h"
+#include "comm/CommThread.h"
+#include "comm/WorkerMessages.h"
+#include "model/QDStream.h"
+#include "model/ScheduleName.h"
+#include "platform/Archive.h"
+#include "model/User.h"
+#include "platform/db/DataSource.h"
+
+LRESULT CMessageRecorder::WindowProc(WindowMessage& message)
+{
+    ReceivedMessage received{message.message, message.wParam, message.lParam, {}};
+    if (auto* id = dynamic_cast<CUniqueIDPayload*>(message.payload.get()))
+        received.text = id->uniqueID;
+    else if (auto* text = dynamic_cast<CTextPayload*>(message.payload.get()))
+        received.text = text->text;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_received.push_back(std::move(received));
+    return 0;
+}
+
+std::vector<ReceivedMessage> CMessageRecorder::Received() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_received;
+}
+
+size_t CMessageRecorder::Count(uint32_t message) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    size_t count = 0;
+    for (const auto& received : m_received)
+        count += received.message == message ? 1 : 0;
+    return count;
+}
+
+CTempCache::CTempCache()
+{
+    char tmpl[] = "/tmp/quendra-worker-XXXXXX";
+    if (!mkdtemp(tmpl))
+        throw std::runtime_error("mkdtemp");
+    m_dir = tmpl;
+    m_path = m_dir / "qdclient.db";
+    CDataSource source;
+    if (FAILED(CreateCacheDatabase(source, m_path.string(), kKey)))
+        throw std::runtime_error("cannot create cache: " + source.ErrorDescription());
+    source.Close();
+}
+
+CTempCache::~CTempCache()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+}
+
+std::unique_ptr<INativeDB> OpenCacheStore(const std::filesystem::path& path, const char* key)
+{
+    auto store = std::make_unique<COLEDBImpl>();
+    if (!store->OpenFile(path.string(), key))
+        throw std::runtime_error("cannot open cache");
+    return store;
+}
+
+WorkerTest::WorkerTest() : service(OpenCacheStore(cache.Path(), CTempCache::kKey))
+{
+    SetMessageQueue(&queue);
+    service.SetRemoteServerFactory([] { return new CRemoteServer(); });
+    if (!server.Start())
+        throw std::runtime_error("test server did not start");
+    server.SetServerName("TestServer");
+    app.serverName = "TestServer";
+    app.userName = "ann";
+    app.identityName = "ann";
+    SetClientIdentifier("CLIENT");
+    auto* created = new CRemoteServer("TestServer", "127.0.0.1", server.Port(), 5);
+    created->SetResultWindow(window.GetSafeHwnd());
+    contacted = std::make_unique<CContactedServer>(created);
+    remote = created;
+    service.AddServer(*remote);
+    app.contactedServers["TestServer"] = contacted.get();
+    SetContactsWindowOpen(false);
+    // The server hands out what it stored in the full form, as read from the
+    // client's cache (the client's own sends carry names in short form).
+    server.SetEventTransform([this](const std::string& uniqueID, std::span<const uint8_t> sent) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(service.GetEventByUniqueID(uniqueID));
+        if (!event)
+            return std::vector<uint8_t>(sent.begin(), sent.end());
+        MemoryArchive archive;
+        CQDStream stream(&archive);
+        event->WriteEx(stream, CScheduleEvent::WM_Clipboard);
+        return archive.Detach();
+    });
+}
+
+WorkerTest::~WorkerTest()
+{
+    remote->Disconnect();
+    contacted.reset();
+    server.Stop();
+    queue.Pump();
+    SetMessageQueue(nullptr);
+}
+
+bool WorkerTest::ConnectAndOpen()
+{
+    if (!remote->Connect())
+        return false;
+    remote->OpenSession("ann");
+    return remote->IsConnected() && remote->GetWorker()->IsConnected(false);
+}
+
+bool WorkerTest::WaitIdle(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        queue.Pump();
+        if (remote->GetQueue().IsEmpty() && !remote->IsBusy() && !remote->QueuedEvent().IsSet()) {
+            queue.Pump();
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+int32_t WorkerTest::AddName(const std::string& user)
+{
+    TAutoPtr<CScheduleName> name;
+    name.Reset(new CScheduleName());
+    name->SetUser(CUser(user, "TestServer"));
+    name->SetKind(CScheduleName::kKindPerson);
+    name->SetRealResource(true);
+    service.AddName(*name);
+    return name->GetID();
+}
+
+CScheduleEvent* WorkerTest::NewEvent(std::initializer_list<int32_t> names, int64_t start, int64_t length,
+                                     const std::string& title)
+{
+    auto* event = new CScheduleEvent();
+    event->GetInfo().SetTitle(title);
+    event->GetInfo().SetTimes(start, start + length);
+    for (int32_t id : names)
+        event->GetAttendees().Add(id);
+    if (names.size() != 0) {
+        TAutoPtr<CScheduleName> owner;
+        owner.Reset(service.GetName(*names.begin()));
+        event->SetOwner(owner.get());
+        event->SetLastModifiedBy(owner.get());
+    }
+    return event;
+}
+
+TAutoPtr<CScheduleEvent> WorkerTest::Cached(const std::string& uniqueID)
+{
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service.GetEventByUniqueID(uniqueID));
+    return event;
+}
+
+void WorkerTest::PollAll(const TimeRange& range, const CIDList& names, bool force)
+{
+    remote->Poll(range, names, "ann", CIDList{}, force, false, false, false, window.GetSafeHwnd());
+}

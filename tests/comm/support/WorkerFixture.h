@@ -1,0 +1,91 @@
+// A worker against the in-process test server: a data service over a fresh
+// cache file, the application double, a window that records what the worker
+// posts, and a server object with its contacted-server entry.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cache/ScheduleServerCache.h"
+#include "comm/ContactedServer.h"
+#include "comm/RemoteServer.h"
+#include "model/ScheduleEvent.h"
+#include "platform/Messages.h"
+#include "tests/comm/support/TestServer.h"
+#include "tests/support/FakeQuendra.h"
+#include "tests/support/ScriptedPrompt.h"
+
+struct ReceivedMessage {
+    uint32_t message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    std::string text;  // the unique id or text a payload carried
+};
+
+class CMessageRecorder : public CMessageWindow {
+public:
+    CMessageRecorder() { Create("recorder", kNoWindow); }
+    ~CMessageRecorder() override { DestroyWindow(); }
+    LRESULT WindowProc(WindowMessage& message) override;
+    std::vector<ReceivedMessage> Received() const;
+    // How many of that message arrived.
+    size_t Count(uint32_t message) const;
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<ReceivedMessage> m_received;
+};
+
+// A cache file in a folder of its own, removed at the end.
+class CTempCache {
+public:
+    CTempCache();
+    ~CTempCache();
+    const std::filesystem::path& Path() const { return m_path; }
+    static constexpr const char* kKey = "test-key";
+
+private:
+    std::filesystem::path m_dir;
+    std::filesystem::path m_path;
+};
+
+// Opens the service's store on a cache file.
+std::unique_ptr<INativeDB> OpenCacheStore(const std::filesystem::path& path, const char* key);
+
+class WorkerTest : public ::testing::Test {
+protected:
+    WorkerTest();
+    ~WorkerTest() override;
+
+    // Connect, then open the user's session (which connects the request
+    // connection).
+    bool ConnectAndOpen();
+    // Pumps messages until the worker has drained the queue; false on
+    // time-out.
+    bool WaitIdle(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    void Pump() { queue.Pump(); }
+
+    int32_t AddName(const std::string& user);
+    // A new event of the names; one reference.
+    CScheduleEvent* NewEvent(std::initializer_list<int32_t> names, int64_t start, int64_t length,
+                             const std::string& title = "Planning");
+    TAutoPtr<CScheduleEvent> Cached(const std::string& uniqueID);
+    // Polls for every kind the range and names cover, forcing the counters.
+    void PollAll(const TimeRange& range, const CIDList& names, bool force = false);
+
+    CTempCache cache;
+    CMessageQueue queue;
+    CScheduleServerCache service;
+    CFakeQuendra app{&service};
+    CScriptedPrompt prompt;
+    CMessageRecorder window;
+    testserver::CTestServer server;
+    CRemoteServer* remote = nullptr;  // owned by contacted
+    std::unique_ptr<CContactedServer> contacted;
+};

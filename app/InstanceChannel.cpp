@@ -29,16 +29,7 @@ bool MakeAddress(const std::filesystem::path& path, sockaddr_un& address)
 
 std::filesystem::path CInstanceChannel::DefaultFolder()
 {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
-        return runtime;
-    std::filesystem::path folder = "/tmp/quendra-" + std::to_string(::getuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-        (info.st_mode & 077) != 0)
-        return {};
-    return folder;
+    return PrivateRuntimeFolder("quendra");
 }
 
 CInstanceChannel::Result CInstanceChannel::Open(const std::filesystem::path& folder)

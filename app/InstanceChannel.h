@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "launcher/InstanceLock.h"
+#include "platform/InstanceLock.h"
 #include "platform/net/UniqueFd.h"
 
 class CInstanceChannel {

@@ -37,7 +37,7 @@ CLauncher::~CLauncher() = default;
 
 bool CLauncher::Init()
 {
-    auto lockFile = m_config.lockFile.empty() ? CInstanceLock::DefaultFile(m_name) : m_config.lockFile;
+    auto lockFile = m_config.lockFile.empty() ? CInstanceLock::DefaultFile("pelloran", m_name) : m_config.lockFile;
     switch (m_lock.Acquire(lockFile)) {
     case CInstanceLock::Result::HeldElsewhere:
         m_ui.Beep();

@@ -12,7 +12,7 @@
 // Only StartServer (from a stopped state) connects again.
 #pragma once
 
-#include "launcher/InstanceLock.h"
+#include "platform/InstanceLock.h"
 #include "launcher/LauncherUI.h"
 #include "launcher/ServerSocket.h"
 

@@ -1,4 +1,4 @@
-#include "launcher/InstanceLock.h"
+#include "platform/InstanceLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,18 +22,23 @@ CInstanceLock::Result CInstanceLock::Acquire(const std::filesystem::path& file)
     return Result::Acquired;
 }
 
-std::filesystem::path CInstanceLock::DefaultFile(const std::string& name)
+std::filesystem::path PrivateRuntimeFolder(const std::string& program)
 {
-    const std::string leaf = "pelloran-" + name + ".lock";
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime == '/') return std::filesystem::path(runtime) / leaf;
+    if (runtime && *runtime == '/') return runtime;
 
-    // A folder in /tmp could have been made by another user: use it only if it is ours alone.
-    std::filesystem::path folder = "/tmp/pelloran-" + std::to_string(::getuid());
+    std::filesystem::path folder = "/tmp/" + program + "-" + std::to_string(::getuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
         (st.st_mode & 077) != 0)
         return {};
-    return folder / leaf;
+    return folder;
+}
+
+std::filesystem::path CInstanceLock::DefaultFile(const std::string& program, const std::string& name)
+{
+    const std::filesystem::path folder = PrivateRuntimeFolder(program);
+    if (folder.empty()) return {};
+    return folder / (program + "-" + name + ".lock");
 }

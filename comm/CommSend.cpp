@@ -130,6 +130,10 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, std::span<const u
         return;
     }
     const std::string serverName = ContactedName();
+    // What the cache holds now: the user may have edited it meanwhile.
+    event.Reset(service.GetEventByUniqueID(uniqueID));
+    if (!event)
+        return;
     if (reply.result != 0) {
         AfxMessageBox(CommString(33308), MB_ICONSTOP);
         service.SetEventReconciled(*event, RS_Removed);
@@ -194,7 +198,7 @@ namespace {
 // Unlocks a contact the server granted the lock of, on every way out.
 class CContactUnlock {
 public:
-    CContactUnlock(CCommThread& worker, CContact& contact) : m_worker(worker), m_contact(contact) {}
+    CContactUnlock(CCommThread& worker, std::string uniqueID) : m_worker(worker), m_uniqueID(std::move(uniqueID)) {}
     ~CContactUnlock() { Release(); }
     CContactUnlock(const CContactUnlock&) = delete;
     CContactUnlock& operator=(const CContactUnlock&) = delete;
@@ -204,13 +208,16 @@ public:
         if (!m_granted)
             return;
         m_granted = false;
+        TAutoPtr<CContact> key;
+        key.Reset(new CContact());
+        key->UniqueID = m_uniqueID;
         int32_t code = 0;
-        m_worker.LockContactOnRequestSocket(m_contact, false, code);
+        m_worker.LockContactOnRequestSocket(*key, false, code);
     }
 
 private:
     CCommThread& m_worker;
-    CContact& m_contact;
+    std::string m_uniqueID;
     bool m_granted = false;
 };
 
@@ -318,7 +325,7 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID, std::span<const
     contact.Reset(service.GetContactByUniqueID(uniqueID));
     if (!contact)
         return;
-    CContactUnlock unlock(*this, *contact);
+    CContactUnlock unlock(*this, uniqueID);
     int32_t code = 0;
     bool granted = false;
     const bool goOn = LockContactOn(RequestConnection, *contact, true, code, nullptr, granted);
@@ -335,6 +342,9 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID, std::span<const
         return;
     }
     if (reply.result == 0) {
+        contact.Reset(service.GetContactByUniqueID(uniqueID));
+        if (!contact)
+            return;
         const bool asSent = StillAsSent(*contact, bytes);
         contact->Revision = reply.revision;
         contact->UpdateMode = CContact::UM_Revision;
@@ -352,7 +362,7 @@ void CCommThread::SendDeleteContact(const std::string& uniqueID)
     contact.Reset(service.GetContactByUniqueID(uniqueID));
     if (!contact)
         return;
-    CContactUnlock unlock(*this, *contact);
+    CContactUnlock unlock(*this, uniqueID);
     int32_t code = 0;
     bool granted = false;
     const bool goOn = LockContactOn(RequestConnection, *contact, true, code, nullptr, granted);

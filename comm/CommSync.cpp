@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "app/Quendra.h"
+#include "cache/OLEDBImpl.h"
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
 #include "comm/SequenceNumber.h"
@@ -150,6 +151,7 @@ int32_t CCommThread::GetNames()
     try {
         const wire::CountedObjects names = wire::DecodeCountedObjects(ReplyBody(RequestConnection));
         if (names.count > 0) {
+            CFetchedDataScope fetched;
             MemoryArchive archive(names.objects.data(), names.objects.size());
             CQDStream stream(&archive);
             m_server.LoadNames(names.count, stream);
@@ -395,6 +397,8 @@ void ResolveContactLinks(IScheduleServer& service, const std::string& uniqueID)
 
 bool CCommThread::DownloadEvents(std::vector<std::string> uniqueIDs)
 {
+    // What is stored here can be fetched again after a power cut.
+    CFetchedDataScope fetched;
     IScheduleServer& service = Service();
     std::vector<std::string> contacts;  // collected from events
     size_t contactsLoaded = 0;
@@ -519,6 +523,7 @@ bool CCommThread::GetContactSummary(const CIDList& owners)
 
 bool CCommThread::DownloadContacts(std::vector<std::string> uniqueIDs)
 {
+    CFetchedDataScope fetched;
     IScheduleServer& service = Service();
     std::vector<std::string> events;  // collected from contacts
     size_t eventsLoaded = 0;

@@ -10,6 +10,7 @@
 #include "comm/ReconcileStates.h"
 #include "comm/Requests.h"
 #include "comm/WorkerMessages.h"
+#include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/Message.h"
@@ -417,4 +418,80 @@ void CCommThread::SendContactAddress(const std::string& identity, const std::str
 void CCommThread::ChangePassword(const std::string& identity, const std::string& password)
 {
     Call(RequestConnection, wire::kChangePassword, wire::PasswordBody(identity, password));
+}
+
+// ---- reminders ----
+
+int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID, std::span<const uint8_t> bytes)
+{
+    CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33497);
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
+    if (!alarm || alarm->Reconciled == RS_InStep)
+        return -1;
+    if (!Call(RequestConnection, wire::kCreateAlarm, wire::CreateBody(wire::kClassAlarm, bytes)))
+        return -1;
+    int32_t result = -1;
+    try {
+        result = wire::DecodeResult(ReplyBody(RequestConnection));
+    } catch (const CBadReply&) {
+        return -1;
+    }
+    if (result == 0) {
+        alarm->Reconciled = RS_InStep;
+        alarm->ApplyToDataService();
+    } else if (result == 1000) {
+        const CScheduleName* owner = alarm->GetScheduledFor();
+        AfxMessageBox(FormatCommString(33498, {owner != nullptr ? owner->GetUser().GetName() : ""}),
+                      MB_ICONEXCLAMATION);
+    } else if (result == 3000) {
+        AfxMessageBox(FormatCommString(33501, {alarm->GetDescription()}), MB_ICONEXCLAMATION);
+    }
+    return result;
+}
+
+void CCommThread::SendUpdateAlarm(const std::string& uniqueID, bool edited, std::span<const uint8_t> bytes)
+{
+    CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33499);
+    if (!Call(RequestConnection, wire::kUpdateAlarm, wire::UpdateAlarmBody(uniqueID, edited ? 1 : 0, bytes)))
+        return;
+    wire::StoredReply reply;
+    try {
+        reply = wire::DecodeStored(ReplyBody(RequestConnection));
+    } catch (const CBadReply&) {
+        return;
+    }
+    if (reply.result != 0)
+        return;
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
+    if (!alarm)
+        return;
+    const bool asSent = StillAsSent(*alarm, bytes);
+    alarm->Revision = reply.revision;
+    if (asSent)
+        alarm->Reconciled = RS_InStep;
+    Service().UpdateAlarm(*alarm);
+}
+
+void CCommThread::SendDeleteAlarm(const std::string& uniqueID, int32_t flag)
+{
+    CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33500);
+    if (!Call(RequestConnection, wire::kDeleteAlarm, wire::DeleteAlarmBody(uniqueID, static_cast<uint8_t>(flag))))
+        return;
+    int32_t result = -1;
+    try {
+        result = wire::DecodeResult(ReplyBody(RequestConnection));
+    } catch (const CBadReply&) {
+        return;
+    }
+    if (result != 0)
+        return;
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
+    if (!alarm)
+        return;
+    alarm->Reconciled = RS_InStep;
+    alarm->PendingAction = CAlarm::PA_Remove;
+    alarm->ApplyToDataService();
 }

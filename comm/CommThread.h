@@ -30,6 +30,10 @@ class CAlarm;
 class CCommThread;
 class CContact;
 class CQueueRequest;
+class CRequestDoFindEvents;
+struct AvailableTimeQuery;
+struct CFoundEventReturn;
+struct NextAvailableTimeResult;
 class CScheduleEvent;
 
 // The identifier every request header carries (set once at start-up).
@@ -126,6 +130,14 @@ public:
     bool CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result);
     bool LockContact(CContact& contact, bool lock, int32_t& code, std::string& holder);
 
+    // The double-booking check of an event's object bytes; the conflicts are
+    // appended (times local). True on a success reply.
+    bool CheckDoubleBookings(std::span<const uint8_t> eventBytes, std::vector<wire::Conflict>& conflicts);
+
+    // ---- searches (queued) ----
+    bool FindEvents(const CRequestDoFindEvents& request, CFoundEventReturn& found);
+    bool GetNextAvailableTime(const AvailableTimeQuery& query, const CIDList& names, NextAvailableTimeResult& result);
+
     // ---- polling and loaders ----
     bool GetChangeSerials(std::array<int32_t, CK_Count>& counters);
     bool CheckChangeSerials(bool force);
@@ -154,6 +166,9 @@ public:
     void SendDeleteContact(const std::string& uniqueID);
     // The lock on the request connection. True when the caller may go on.
     bool LockContactOnRequestSocket(CContact& contact, bool lock, int32_t& code);
+    int32_t SendCreateAlarm(const std::string& uniqueID, std::span<const uint8_t> bytes);
+    void SendUpdateAlarm(const std::string& uniqueID, bool edited, std::span<const uint8_t> bytes);
+    void SendDeleteAlarm(const std::string& uniqueID, int32_t flag);
     void SendPendingNotifications();
     bool SendNotification(std::span<const uint8_t> bytes);
     void SendContactAddress(const std::string& identity, const std::string& address);

@@ -211,7 +211,8 @@ HWND MainWindow(HWND fallback)
 
 void CCommThread::ReportConnectionLost()
 {
-    if (!m_stopping.exchange(true))
+    // A connection given up while the user disconnects is no loss to report.
+    if (!m_stopping.exchange(true) && !m_server.IsDisconnecting())
         Post(kNoWindow, WM_QD_CONNECTIONLOST, static_cast<WPARAM>(m_server.GetID()), m_serial);
 }
 
@@ -481,7 +482,9 @@ void CCommThread::CloseSession(const std::string& sessionName, bool lastSession)
     if (!lastSession)
         return;
     m_systemSocket->Disconnect();
-    m_requestSocket->Disconnect();
+    // The request connection belongs to the worker, which may be inside an
+    // exchange on it: it gives that up and closes the socket itself.
+    m_requestSocket->SetConnected(false);
     m_server.SetSessionOpen(false);
 }
 

@@ -83,6 +83,7 @@ public:
     // There is a worker, it is not stopping and its system socket is up.
     virtual bool IsConnected() const;
     bool IsNotConnectedFlag() const { return m_notConnected.load(); }
+    bool IsDisconnecting() const { return m_disconnecting.load(); }
 
     // ---- queued operations ----
     void GetEventSummary(const TimeRange& range, const CIDList& names, HWND resultWindow);

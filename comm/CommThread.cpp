@@ -260,11 +260,8 @@ bool CCommThread::Hello()
     try {
         m_systemArea.Exchange(*m_systemSocket, wire::kHello, wire::HelloBody(), GetClientIdentifier());
         const wire::HelloReply hello = wire::DecodeHello(m_systemArea.Body());
-        if (!hello.serverName.empty()) {
-            const std::string old = m_server.GetName();
+        if (!hello.serverName.empty())
             m_server.SetName(hello.serverName);
-            (void)old;
-        }
         m_server.SetEmailConfigured(hello.emailConfigured);
         return true;
     } catch (const CServerError& error) {

@@ -10,6 +10,7 @@
 #include "comm/CommThread.h"
 #include "comm/Requests.h"
 #include "comm/RequestQueue.h"
+#include "comm/WorkerHelpers.h"
 #include "comm/WorkerMessages.h"
 #include "model/AutoPtr.h"
 #include "model/Category.h"
@@ -22,22 +23,9 @@
 
 namespace {
 
-IScheduleServer& Service()
-{
-    return *TheQuendraApp().GetScheduleServer();
-}
-
-std::vector<std::string> UserNamesOf(const CIDList& ids)
-{
-    std::vector<std::string> names;
-    for (int32_t id : ids) {
-        TAutoPtr<CScheduleName> name;
-        name.Reset(Service().GetName(id));
-        if (name)
-            names.emplace_back(name->GetUser().GetName());
-    }
-    return names;
-}
+using worker::RemoveEventAndAlarms;
+using worker::Service;
+using worker::UserNames;
 
 // A cache id as the find body carries it: the object's unique id, 0 for
 // none, 1 for a negative criterion.
@@ -68,7 +56,7 @@ bool CCommThread::FindEvents(const CRequestDoFindEvents& request, CFoundEventRet
     fields.start = criteria.range.start;
     fields.end = criteria.range.end;
     fields.secondText = criteria.secondText;
-    fields.userNames = UserNamesOf(request.GetIDs());
+    fields.userNames = UserNames(request.GetIDs());
     if (const auto& contact = request.GetContactCriteria()) {
         wire::FindContactFields c;
         c.value1 = contact->value1;
@@ -80,7 +68,7 @@ bool CCommThread::FindEvents(const CRequestDoFindEvents& request, CFoundEventRet
             UniqueNumber<CCategory>(contact->categoryID, [&](int32_t id) { return service.GetCategory(id); });
         c.pairs = contact->pairs;
         for (int i = 0; i < 3; ++i)
-            c.userLists[i] = UserNamesOf(request.GetList(i));
+            c.userLists[i] = UserNames(request.GetList(i));
         c.idsOnly = request.GetIDsOnly();
         fields.contact = c;
     }

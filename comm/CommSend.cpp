@@ -9,6 +9,7 @@
 #include "comm/CommThread.h"
 #include "comm/ReconcileStates.h"
 #include "comm/Requests.h"
+#include "comm/WorkerHelpers.h"
 #include "comm/WorkerMessages.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
@@ -22,10 +23,9 @@
 
 namespace {
 
-IScheduleServer& Service()
-{
-    return *TheQuendraApp().GetScheduleServer();
-}
+using worker::RemoveEventAndAlarms;
+using worker::Service;
+using worker::UserNames;
 
 template <class Object>
 std::vector<uint8_t> StreamBytes(const Object& object)
@@ -46,16 +46,18 @@ bool StillAsSent(const Object& cached, std::span<const uint8_t> sent)
     return std::equal(now.begin(), now.end(), sent.begin(), sent.end());
 }
 
-void RemoveEventAndAlarms(int32_t eventID)
-{
-    IDVector alarms;
-    Service().GetAlarmIDsOfEvent(eventID, alarms);
-    for (uint32_t alarm : alarms)
-        Service().RemoveAlarm(static_cast<int32_t>(alarm));
-    Service().RemoveEvent(eventID);
-}
-
 }  // namespace
+
+int32_t CCommThread::CallForResult(const wire::Command& command, std::span<const uint8_t> body)
+{
+    if (!Call(RequestConnection, command, body))
+        return kNoResult;
+    try {
+        return wire::DecodeResult(ReplyBody(RequestConnection));
+    } catch (const CBadReply&) {
+        return kNoResult;
+    }
+}
 
 // ---- events ----
 
@@ -75,14 +77,9 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID, std::span<cons
     event.Reset(Service().GetEventByUniqueID(uniqueID));
     if (!event || event->GetReconcileState() == RS_InStep)
         return -1;
-    if (!Call(RequestConnection, wire::kCreateEvent, wire::CreateBody(wire::kClassEvent, bytes)))
+    int32_t result = CallForResult(wire::kCreateEvent, wire::CreateBody(wire::kClassEvent, bytes));
+    if (result == kNoResult)
         return -1;
-    int32_t result = -1;
-    try {
-        result = wire::DecodeResult(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return -1;
-    }
     if (result == 2000 && IsOwnEarlierCreate(*event)) {
         // An earlier create of this very event went through but its reply was
         // lost with the connection: it is in step, not a second event.
@@ -173,14 +170,9 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, std::span<const u
 void CCommThread::SendDeleteEvent(const std::string& uniqueID)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33007);
-    if (!Call(RequestConnection, wire::kDeleteEvent, wire::DeleteBody(wire::kClassEvent, uniqueID)))
+    int32_t result = CallForResult(wire::kDeleteEvent, wire::DeleteBody(wire::kClassEvent, uniqueID));
+    if (result == kNoResult)
         return;
-    int32_t result = -1;
-    try {
-        result = wire::DecodeResult(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return;
-    }
     if (result != 0)
         return;
     TAutoPtr<CScheduleEvent> event;
@@ -299,14 +291,9 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID, std::span<co
     contact.Reset(Service().GetContactByUniqueID(uniqueID));
     if (!contact || contact->Reconciled == RS_InStep)
         return -1;
-    if (!Call(RequestConnection, wire::kCreateContact, wire::CreateBody(wire::kClassContact, bytes)))
+    int32_t result = CallForResult(wire::kCreateContact, wire::CreateBody(wire::kClassContact, bytes));
+    if (result == kNoResult)
         return -1;
-    int32_t result = -1;
-    try {
-        result = wire::DecodeResult(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return -1;
-    }
     if (result == 0) {
         TAutoPtr<CContact> now;
         now.Reset(Service().GetContactByUniqueID(uniqueID));
@@ -371,14 +358,9 @@ void CCommThread::SendDeleteContact(const std::string& uniqueID)
         unlock.Granted();
     if (!goOn)
         return;
-    if (!Call(RequestConnection, wire::kDeleteContact, wire::DeleteBody(wire::kClassContact, uniqueID)))
+    int32_t result = CallForResult(wire::kDeleteContact, wire::DeleteBody(wire::kClassContact, uniqueID));
+    if (result == kNoResult)
         return;
-    int32_t result = -1;
-    try {
-        result = wire::DecodeResult(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return;
-    }
     unlock.Release();
     if (result == 0)
         service.RemoveContact(contact->GetID());
@@ -401,13 +383,7 @@ void CCommThread::SendPendingNotifications()
 bool CCommThread::SendNotification(std::span<const uint8_t> bytes)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33013);
-    if (!Call(RequestConnection, wire::kSendMessage, wire::CreateBody(wire::kClassMessage, bytes)))
-        return false;
-    try {
-        return wire::DecodeResult(ReplyBody(RequestConnection)) == 0;
-    } catch (const CBadReply&) {
-        return false;
-    }
+    return CallForResult(wire::kSendMessage, wire::CreateBody(wire::kClassMessage, bytes)) == 0;
 }
 
 void CCommThread::SendContactAddress(const std::string& identity, const std::string& address)
@@ -429,14 +405,9 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID, std::span<cons
     alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
     if (!alarm || alarm->Reconciled == RS_InStep)
         return -1;
-    if (!Call(RequestConnection, wire::kCreateAlarm, wire::CreateBody(wire::kClassAlarm, bytes)))
+    int32_t result = CallForResult(wire::kCreateAlarm, wire::CreateBody(wire::kClassAlarm, bytes));
+    if (result == kNoResult)
         return -1;
-    int32_t result = -1;
-    try {
-        result = wire::DecodeResult(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return -1;
-    }
     if (result == 0) {
         alarm->Reconciled = RS_InStep;
         alarm->ApplyToDataService();
@@ -477,14 +448,9 @@ void CCommThread::SendUpdateAlarm(const std::string& uniqueID, bool edited, std:
 void CCommThread::SendDeleteAlarm(const std::string& uniqueID, int32_t flag)
 {
     CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33500);
-    if (!Call(RequestConnection, wire::kDeleteAlarm, wire::DeleteAlarmBody(uniqueID, static_cast<uint8_t>(flag))))
+    int32_t result = CallForResult(wire::kDeleteAlarm, wire::DeleteAlarmBody(uniqueID, static_cast<uint8_t>(flag)));
+    if (result == kNoResult)
         return;
-    int32_t result = -1;
-    try {
-        result = wire::DecodeResult(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return;
-    }
     if (result != 0)
         return;
     TAutoPtr<CAlarm> alarm;

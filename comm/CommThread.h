@@ -30,6 +30,7 @@ class CAlarm;
 class CCommThread;
 class CContact;
 class CQueueRequest;
+class IStreamable;
 class CRequestDoFindEvents;
 struct AvailableTimeQuery;
 struct CFoundEventReturn;
@@ -116,6 +117,10 @@ public:
     bool Call(Connection connection, const wire::Command& command, std::span<const uint8_t> body,
               uint32_t sendTimeout = 0, uint32_t receiveTimeout = 0);
     wire::BodyView ReplyBody(Connection connection) const;
+    // An exchange on the request connection whose reply carries a result
+    // code at +4: the code, or kNoResult when the exchange or the reply failed.
+    static constexpr int32_t kNoResult = -1;
+    int32_t CallForResult(const wire::Command& command, std::span<const uint8_t> body);
 
     // Drains the queue while connected.
     void ProcessRequests();
@@ -189,6 +194,9 @@ private:
     bool LoadContactBatch(const std::vector<std::string>& ids, size_t first, size_t count,
                           std::vector<std::string>& eventIDs);
     std::string ContactedName() const;
+    // One object by unique id read over object.
+    bool LoadOne(IStreamable& object, const wire::Command& command, uint32_t objectClass,
+                 const std::string& uniqueID, Connection connection, bool& found);
     // Whether the server's event of that unique id is this event as sent.
     bool IsOwnEarlierCreate(const CScheduleEvent& event);
     // The lock exchange on either connection; granted says whether the

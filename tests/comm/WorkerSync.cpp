@@ -256,9 +256,11 @@ TEST_F(WorkerSyncTest, RefusedCreatesAreShownAndReportedToTheMainWindow)
     twin->SendPendingChange(true);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(prompt.Questions().size(), 1u);  // no message for a refused id
-    for (const auto& message : window.Received())
-        if (message.message == WM_QD_EVENTIDREFUSED)
+    for (const auto& message : window.Received()) {
+        if (message.message == WM_QD_EVENTIDREFUSED) {
             EXPECT_EQ(message.text, dup);
+        }
+    }
     EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 1u);
     EXPECT_EQ(Cached(dup)->GetReconcileState(), RS_Created);
 }

@@ -9,7 +9,9 @@
 #include "comm/CommThread.h"
 #include "comm/ReconcileStates.h"
 #include "comm/Requests.h"
+#include "comm/WorkerHelpers.h"
 #include "comm/WorkerMessages.h"
+#include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/Message.h"
@@ -21,10 +23,9 @@
 
 namespace {
 
-IScheduleServer& Service()
-{
-    return *TheQuendraApp().GetScheduleServer();
-}
+using worker::RemoveEventAndAlarms;
+using worker::Service;
+using worker::UserNames;
 
 template <class Object>
 std::vector<uint8_t> StreamBytes(const Object& object)
@@ -45,16 +46,18 @@ bool StillAsSent(const Object& cached, std::span<const uint8_t> sent)
     return std::equal(now.begin(), now.end(), sent.begin(), sent.end());
 }
 
-void RemoveEventAndAlarms(int32_t eventID)
-{
-    IDVector alarms;
-    Service().GetAlarmIDsOfEvent(eventID, alarms);
-    for (uint32_t alarm : alarms)
-        Service().RemoveAlarm(static_cast<int32_t>(alarm));
-    Service().RemoveEvent(eventID);
-}
-
 }  // namespace
+
+int32_t CCommThread::CallForResult(const wire::Command& command, std::span<const uint8_t> body)
+{
+    if (!Call(RequestConnection, command, body))
+        return kNoResult;
+    try {
+        return wire::DecodeResult(ReplyBody(RequestConnection));
+    } catch (const CBadReply&) {
+        return kNoResult;
+    }
+}
 
 // ---- events ----
 
@@ -74,14 +77,9 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID, std::span<cons
     event.Reset(Service().GetEventByUniqueID(uniqueID));
     if (!event || event->GetReconcileState() == RS_InStep)
         return -1;
-    if (!Call(RequestConnection, wire::kCreateEvent, wire::CreateBody(wire::kClassEvent, bytes)))
+    int32_t result = CallForResult(wire::kCreateEvent, wire::CreateBody(wire::kClassEvent, bytes));
+    if (result == kNoResult)
         return -1;
-    int32_t result = -1;
-    try {
-        result = wire::DecodeResult(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return -1;
-    }
     if (result == 2000 && IsOwnEarlierCreate(*event)) {
         // An earlier create of this very event went through but its reply was
         // lost with the connection: it is in step, not a second event.
@@ -130,6 +128,10 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, std::span<const u
         return;
     }
     const std::string serverName = ContactedName();
+    // What the cache holds now: the user may have edited it meanwhile.
+    event.Reset(service.GetEventByUniqueID(uniqueID));
+    if (!event)
+        return;
     if (reply.result != 0) {
         AfxMessageBox(CommString(33308), MB_ICONSTOP);
         service.SetEventReconciled(*event, RS_Removed);
@@ -168,14 +170,9 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, std::span<const u
 void CCommThread::SendDeleteEvent(const std::string& uniqueID)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33007);
-    if (!Call(RequestConnection, wire::kDeleteEvent, wire::DeleteBody(wire::kClassEvent, uniqueID)))
+    int32_t result = CallForResult(wire::kDeleteEvent, wire::DeleteBody(wire::kClassEvent, uniqueID));
+    if (result == kNoResult)
         return;
-    int32_t result = -1;
-    try {
-        result = wire::DecodeResult(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return;
-    }
     if (result != 0)
         return;
     TAutoPtr<CScheduleEvent> event;
@@ -194,7 +191,7 @@ namespace {
 // Unlocks a contact the server granted the lock of, on every way out.
 class CContactUnlock {
 public:
-    CContactUnlock(CCommThread& worker, CContact& contact) : m_worker(worker), m_contact(contact) {}
+    CContactUnlock(CCommThread& worker, std::string uniqueID) : m_worker(worker), m_uniqueID(std::move(uniqueID)) {}
     ~CContactUnlock() { Release(); }
     CContactUnlock(const CContactUnlock&) = delete;
     CContactUnlock& operator=(const CContactUnlock&) = delete;
@@ -204,13 +201,16 @@ public:
         if (!m_granted)
             return;
         m_granted = false;
+        TAutoPtr<CContact> key;
+        key.Reset(new CContact());
+        key->UniqueID = m_uniqueID;
         int32_t code = 0;
-        m_worker.LockContactOnRequestSocket(m_contact, false, code);
+        m_worker.LockContactOnRequestSocket(*key, false, code);
     }
 
 private:
     CCommThread& m_worker;
-    CContact& m_contact;
+    std::string m_uniqueID;
     bool m_granted = false;
 };
 
@@ -291,14 +291,9 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID, std::span<co
     contact.Reset(Service().GetContactByUniqueID(uniqueID));
     if (!contact || contact->Reconciled == RS_InStep)
         return -1;
-    if (!Call(RequestConnection, wire::kCreateContact, wire::CreateBody(wire::kClassContact, bytes)))
+    int32_t result = CallForResult(wire::kCreateContact, wire::CreateBody(wire::kClassContact, bytes));
+    if (result == kNoResult)
         return -1;
-    int32_t result = -1;
-    try {
-        result = wire::DecodeResult(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return -1;
-    }
     if (result == 0) {
         TAutoPtr<CContact> now;
         now.Reset(Service().GetContactByUniqueID(uniqueID));
@@ -318,7 +313,7 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID, std::span<const
     contact.Reset(service.GetContactByUniqueID(uniqueID));
     if (!contact)
         return;
-    CContactUnlock unlock(*this, *contact);
+    CContactUnlock unlock(*this, uniqueID);
     int32_t code = 0;
     bool granted = false;
     const bool goOn = LockContactOn(RequestConnection, *contact, true, code, nullptr, granted);
@@ -335,6 +330,9 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID, std::span<const
         return;
     }
     if (reply.result == 0) {
+        contact.Reset(service.GetContactByUniqueID(uniqueID));
+        if (!contact)
+            return;
         const bool asSent = StillAsSent(*contact, bytes);
         contact->Revision = reply.revision;
         contact->UpdateMode = CContact::UM_Revision;
@@ -352,7 +350,7 @@ void CCommThread::SendDeleteContact(const std::string& uniqueID)
     contact.Reset(service.GetContactByUniqueID(uniqueID));
     if (!contact)
         return;
-    CContactUnlock unlock(*this, *contact);
+    CContactUnlock unlock(*this, uniqueID);
     int32_t code = 0;
     bool granted = false;
     const bool goOn = LockContactOn(RequestConnection, *contact, true, code, nullptr, granted);
@@ -360,14 +358,9 @@ void CCommThread::SendDeleteContact(const std::string& uniqueID)
         unlock.Granted();
     if (!goOn)
         return;
-    if (!Call(RequestConnection, wire::kDeleteContact, wire::DeleteBody(wire::kClassContact, uniqueID)))
+    int32_t result = CallForResult(wire::kDeleteContact, wire::DeleteBody(wire::kClassContact, uniqueID));
+    if (result == kNoResult)
         return;
-    int32_t result = -1;
-    try {
-        result = wire::DecodeResult(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return;
-    }
     unlock.Release();
     if (result == 0)
         service.RemoveContact(contact->GetID());
@@ -390,13 +383,7 @@ void CCommThread::SendPendingNotifications()
 bool CCommThread::SendNotification(std::span<const uint8_t> bytes)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33013);
-    if (!Call(RequestConnection, wire::kSendMessage, wire::CreateBody(wire::kClassMessage, bytes)))
-        return false;
-    try {
-        return wire::DecodeResult(ReplyBody(RequestConnection)) == 0;
-    } catch (const CBadReply&) {
-        return false;
-    }
+    return CallForResult(wire::kSendMessage, wire::CreateBody(wire::kClassMessage, bytes)) == 0;
 }
 
 void CCommThread::SendContactAddress(const std::string& identity, const std::string& address)
@@ -407,4 +394,70 @@ void CCommThread::SendContactAddress(const std::string& identity, const std::str
 void CCommThread::ChangePassword(const std::string& identity, const std::string& password)
 {
     Call(RequestConnection, wire::kChangePassword, wire::PasswordBody(identity, password));
+}
+
+// ---- reminders ----
+
+int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID, std::span<const uint8_t> bytes)
+{
+    CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33497);
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
+    if (!alarm || alarm->Reconciled == RS_InStep)
+        return -1;
+    int32_t result = CallForResult(wire::kCreateAlarm, wire::CreateBody(wire::kClassAlarm, bytes));
+    if (result == kNoResult)
+        return -1;
+    if (result == 0) {
+        alarm->Reconciled = RS_InStep;
+        alarm->ApplyToDataService();
+    } else if (result == 1000) {
+        const CScheduleName* owner = alarm->GetScheduledFor();
+        AfxMessageBox(FormatCommString(33498, {owner != nullptr ? owner->GetUser().GetName() : ""}),
+                      MB_ICONEXCLAMATION);
+    } else if (result == 3000) {
+        AfxMessageBox(FormatCommString(33501, {alarm->GetDescription()}), MB_ICONEXCLAMATION);
+    }
+    return result;
+}
+
+void CCommThread::SendUpdateAlarm(const std::string& uniqueID, bool edited, std::span<const uint8_t> bytes)
+{
+    CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33499);
+    if (!Call(RequestConnection, wire::kUpdateAlarm, wire::UpdateAlarmBody(uniqueID, edited ? 1 : 0, bytes)))
+        return;
+    wire::StoredReply reply;
+    try {
+        reply = wire::DecodeStored(ReplyBody(RequestConnection));
+    } catch (const CBadReply&) {
+        return;
+    }
+    if (reply.result != 0)
+        return;
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
+    if (!alarm)
+        return;
+    const bool asSent = StillAsSent(*alarm, bytes);
+    alarm->Revision = reply.revision;
+    if (asSent)
+        alarm->Reconciled = RS_InStep;
+    Service().UpdateAlarm(*alarm);
+}
+
+void CCommThread::SendDeleteAlarm(const std::string& uniqueID, int32_t flag)
+{
+    CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33500);
+    int32_t result = CallForResult(wire::kDeleteAlarm, wire::DeleteAlarmBody(uniqueID, static_cast<uint8_t>(flag)));
+    if (result == kNoResult)
+        return;
+    if (result != 0)
+        return;
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
+    if (!alarm)
+        return;
+    alarm->Reconciled = RS_InStep;
+    alarm->PendingAction = CAlarm::PA_Remove;
+    alarm->ApplyToDataService();
 }

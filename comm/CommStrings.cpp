@@ -34,6 +34,7 @@ const std::map<uint32_t, const char*>& Texts()
         {33008, "Gathering Available Names ..."},
         {33013, "Sending Notification to Server ..."},
         {33014, "Requesting Notification Summary ..."},
+        {33015, "Checking for double-bookings..."},
         {33016, "Checking Event for updates..."},
         {33307, "Server unable to process event due to error in event data,\nso it will be removed from the local "
                 "database.\nSummary of event content (may not be complete):\n%s\nPlease note this data, report it "
@@ -61,6 +62,13 @@ const std::map<uint32_t, const char*>& Texts()
         {33457, "&Select Without Update"},
         {33488, "Event %s has been changed both locally and on the server and needs to be reconciled.\nSelect Yes "
                 "to download the server version, select No to send the local version to the server."},
+        {33497, "Sending new reminder to server..."},
+        {33498, "Reminder already exists for that event for user %s.  Reminder not created."},
+        {33499, "Editing reminder on server..."},
+        {33500, "Deleting reminder from server..."},
+        {33501, "Server unable to process reminder due to error in reminder data,\nso it will be removed from the "
+                "local database.\nSummary of reminder content (may not be complete):\n%s\nPlease note this data, "
+                "report it to your system administrator and re-create the reminder."},
         {33521, "Warning:  There are %d contacts to download from the server.\nThis process may take quite some "
                 "time and will prevent\ncertain functions for scheduling, such as recieving event updates,\nduring "
                 "the contact download.  You may cancel the contact\ndownload process by closing the Contact "

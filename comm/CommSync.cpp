@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "app/Quendra.h"
+#include "cache/OLEDBImpl.h"
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
 #include "comm/SequenceNumber.h"
@@ -16,6 +17,7 @@
 #include "comm/CommThread.h"
 #include "comm/ReconcileStates.h"
 #include "comm/Requests.h"
+#include "comm/WorkerHelpers.h"
 #include "comm/WorkerMessages.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
@@ -28,28 +30,13 @@
 
 namespace {
 
+using worker::RemoveEventAndAlarms;
+using worker::Service;
+using worker::UserNames;
+
 constexpr size_t kEventChunk = 100;
 constexpr size_t kContactChunk = 250;
 constexpr size_t kLinkedContactChunk = 100;
-
-IScheduleServer& Service()
-{
-    return *TheQuendraApp().GetScheduleServer();
-}
-
-// The user names of the cached names of ids (names the cache lacks are left
-// out).
-std::vector<std::string> UserNames(const CIDList& ids)
-{
-    std::vector<std::string> names;
-    for (int32_t id : ids) {
-        TAutoPtr<CScheduleName> name;
-        name.Reset(Service().GetName(id));
-        if (name)
-            names.emplace_back(name->GetUser().GetName());
-    }
-    return names;
-}
 
 // Reads count objects one after another from bytes, handing each to store;
 // false when the bytes end early or are damaged.
@@ -69,15 +56,6 @@ bool ReadObjects(wire::BodyView bytes, int32_t count, Store store)
         store(*object);
     }
     return true;
-}
-
-void RemoveEventAndAlarms(int32_t eventID)
-{
-    IDVector alarms;
-    Service().GetAlarmIDsOfEvent(eventID, alarms);
-    for (uint32_t alarm : alarms)
-        Service().RemoveAlarm(static_cast<int32_t>(alarm));
-    Service().RemoveEvent(eventID);
 }
 
 }  // namespace
@@ -150,6 +128,7 @@ int32_t CCommThread::GetNames()
     try {
         const wire::CountedObjects names = wire::DecodeCountedObjects(ReplyBody(RequestConnection));
         if (names.count > 0) {
+            CFetchedDataScope fetched;
             MemoryArchive archive(names.objects.data(), names.objects.size());
             CQDStream stream(&archive);
             m_server.LoadNames(names.count, stream);
@@ -299,7 +278,7 @@ bool CCommThread::LoadEventBatch(const std::vector<std::string>& ids, size_t fir
         for (const std::string& contact : event.GetUnresolvedContacts())
             if (known.insert(contact).second)
                 contactIDs.push_back(contact);
-        event.SetReconcileState(event.HasUnresolvedContacts() ? kStateResolving : RS_InStep);
+        event.SetReconcileState(event.HasUnresolvedContacts() ? kStateResolving : int16_t{RS_InStep});
         event.SetStoreMode(CScheduleEvent::SM_FullSilent);
         const int32_t cachedID = service.GetEventIDByUniqueID(event.GetInfo().GetUniqueID());
         if (cachedID != 0) {
@@ -335,7 +314,7 @@ bool CCommThread::LoadContactBatch(const std::vector<std::string>& ids, size_t f
         for (const std::string& event : contact.UnresolvedLinkedEvents)
             if (known.insert(event).second)
                 eventIDs.push_back(event);
-        contact.Reconciled = contact.HasUnresolvedLinkedEvents() ? kStateResolving : RS_InStep;
+        contact.Reconciled = contact.HasUnresolvedLinkedEvents() ? kStateResolving : int16_t{RS_InStep};
         contact.UpdateMode = silent ? CContact::UM_FullQuiet : CContact::UM_Full;
         const int32_t cachedID = service.GetContactIDByUniqueID(contact.UniqueID);
         if (cachedID != 0) {
@@ -395,6 +374,8 @@ void ResolveContactLinks(IScheduleServer& service, const std::string& uniqueID)
 
 bool CCommThread::DownloadEvents(std::vector<std::string> uniqueIDs)
 {
+    // What is stored here can be fetched again after a power cut.
+    CFetchedDataScope fetched;
     IScheduleServer& service = Service();
     std::vector<std::string> contacts;  // collected from events
     size_t contactsLoaded = 0;
@@ -519,6 +500,7 @@ bool CCommThread::GetContactSummary(const CIDList& owners)
 
 bool CCommThread::DownloadContacts(std::vector<std::string> uniqueIDs)
 {
+    CFetchedDataScope fetched;
     IScheduleServer& service = Service();
     std::vector<std::string> events;  // collected from contacts
     size_t eventsLoaded = 0;
@@ -563,10 +545,11 @@ bool CCommThread::DownloadContacts(std::vector<std::string> uniqueIDs)
 
 // ---- single objects ----
 
-bool CCommThread::LoadEvent(CScheduleEvent& event, Connection connection, bool& found)
+bool CCommThread::LoadOne(IStreamable& object, const wire::Command& command, uint32_t objectClass,
+                          const std::string& uniqueID, Connection connection, bool& found)
 {
     found = false;
-    if (!Call(connection, wire::kFetchEvent, wire::FetchOneBody(wire::kClassEvent, event.GetInfo().GetUniqueID())))
+    if (!Call(connection, command, wire::FetchOneBody(objectClass, uniqueID)))
         return false;
     const wire::BodyView data = wire::FetchData(ReplyBody(connection));
     if (data.empty())
@@ -574,31 +557,22 @@ bool CCommThread::LoadEvent(CScheduleEvent& event, Connection connection, bool& 
     try {
         MemoryArchive archive(data.data(), data.size());
         CQDStream stream(&archive);
-        event.Read(stream);
+        object.Read(stream);
     } catch (const ArchiveError&) {
-        return true;
+        return true;  // unreadable counts as not found
     }
     found = true;
     return true;
 }
 
+bool CCommThread::LoadEvent(CScheduleEvent& event, Connection connection, bool& found)
+{
+    return LoadOne(event, wire::kFetchEvent, wire::kClassEvent, event.GetInfo().GetUniqueID(), connection, found);
+}
+
 bool CCommThread::LoadContact(CContact& contact, Connection connection, bool& found)
 {
-    found = false;
-    if (!Call(connection, wire::kFetchContact, wire::FetchOneBody(wire::kClassContact, contact.UniqueID)))
-        return false;
-    const wire::BodyView data = wire::FetchData(ReplyBody(connection));
-    if (data.empty())
-        return true;
-    try {
-        MemoryArchive archive(data.data(), data.size());
-        CQDStream stream(&archive);
-        contact.Read(stream);
-    } catch (const ArchiveError&) {
-        return true;
-    }
-    found = true;
-    return true;
+    return LoadOne(contact, wire::kFetchContact, wire::kClassContact, contact.UniqueID, connection, found);
 }
 
 bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result)

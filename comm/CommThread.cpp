@@ -211,7 +211,8 @@ HWND MainWindow(HWND fallback)
 
 void CCommThread::ReportConnectionLost()
 {
-    if (!m_stopping.exchange(true))
+    // A connection given up while the user disconnects is no loss to report.
+    if (!m_stopping.exchange(true) && !m_server.IsDisconnecting())
         Post(kNoWindow, WM_QD_CONNECTIONLOST, static_cast<WPARAM>(m_server.GetID()), m_serial);
 }
 
@@ -259,11 +260,8 @@ bool CCommThread::Hello()
     try {
         m_systemArea.Exchange(*m_systemSocket, wire::kHello, wire::HelloBody(), GetClientIdentifier());
         const wire::HelloReply hello = wire::DecodeHello(m_systemArea.Body());
-        if (!hello.serverName.empty()) {
-            const std::string old = m_server.GetName();
+        if (!hello.serverName.empty())
             m_server.SetName(hello.serverName);
-            (void)old;
-        }
         m_server.SetEmailConfigured(hello.emailConfigured);
         return true;
     } catch (const CServerError& error) {
@@ -400,9 +398,54 @@ void CCommThread::ProcessRequest(CQueueRequest& request)
         ChangePassword(change.GetIdentity(), change.GetPassword());
         break;
     }
+    case RK_FindEvents: {
+        auto& find = dynamic_cast<CRequestDoFindEvents&>(request);
+        CFoundEventReturn found;
+        FindEvents(find, found);
+        if (find.GetIDsOnly()) {
+            auto ids = std::make_unique<CIDListPayload>();
+            ids->ids = std::move(found.ids);
+            Post(find.GetResultWindow(), WM_QD_FOUNDCONTACTIDS, 0, 0, std::move(ids));
+        } else {
+            auto results = std::make_unique<CFindResultsPayload>();
+            results->searchText = find.GetCriteria().text;
+            results->found = std::move(found);
+            Post(find.GetResultWindow(), WM_QD_FINDRESULTS, 0, 0, std::move(results));
+        }
+        break;
+    }
+    case RK_GetNextAvailableTime: {
+        if (!IsFindOpenTimeDialogOpen())
+            break;
+        auto& next = dynamic_cast<CRequestGetNextAvailableTime&>(request);
+        auto result = std::make_unique<NextAvailableTimeResult>();
+        result->serverName = m_server.GetName();
+        const bool ok = GetNextAvailableTime(next.GetQuery(), next.GetIDs(), *result);
+        Post(next.GetResultWindow(), WM_QD_NEXTTIMERESULT, 0, ok ? 1 : 0, std::move(result));
+        break;
+    }
+    case RK_CreateAlarm: {
+        auto& send = dynamic_cast<CRequestSendCreateAlarm&>(request);
+        const int32_t result = SendCreateAlarm(send.GetUniqueID(), send.GetData());
+        if (result == 1000)
+            postToMain(WM_QD_ALARMEXISTS, send.GetUniqueID());
+        else if (result == 2000)
+            postToMain(WM_QD_ALARMREFUSED, send.GetUniqueID());
+        else if (result == 3000)
+            postToMain(WM_QD_ALARMREJECTED, send.GetUniqueID());
+        break;
+    }
+    case RK_UpdateAlarm: {
+        auto& send = dynamic_cast<CRequestSendUpdateAlarm&>(request);
+        SendUpdateAlarm(send.GetUniqueID(), send.GetEdited(), send.GetData());
+        break;
+    }
+    case RK_DeleteAlarm: {
+        auto& send = dynamic_cast<CRequestSendDeleteAlarm&>(request);
+        SendDeleteAlarm(send.GetUniqueID(), send.GetFlag());
+        break;
+    }
     default:
-        // Finds, the next-available-time search and reminders are carried
-        // out by their own senders (not built yet); the request is dropped.
         break;
     }
 }
@@ -436,7 +479,9 @@ void CCommThread::CloseSession(const std::string& sessionName, bool lastSession)
     if (!lastSession)
         return;
     m_systemSocket->Disconnect();
-    m_requestSocket->Disconnect();
+    // The request connection belongs to the worker, which may be inside an
+    // exchange on it: it gives that up and closes the socket itself.
+    m_requestSocket->SetConnected(false);
     m_server.SetSessionOpen(false);
 }
 

@@ -30,6 +30,11 @@ class CAlarm;
 class CCommThread;
 class CContact;
 class CQueueRequest;
+class IStreamable;
+class CRequestDoFindEvents;
+struct AvailableTimeQuery;
+struct CFoundEventReturn;
+struct NextAvailableTimeResult;
 class CScheduleEvent;
 
 // The identifier every request header carries (set once at start-up).
@@ -112,6 +117,10 @@ public:
     bool Call(Connection connection, const wire::Command& command, std::span<const uint8_t> body,
               uint32_t sendTimeout = 0, uint32_t receiveTimeout = 0);
     wire::BodyView ReplyBody(Connection connection) const;
+    // An exchange on the request connection whose reply carries a result
+    // code at +4: the code, or kNoResult when the exchange or the reply failed.
+    static constexpr int32_t kNoResult = -1;
+    int32_t CallForResult(const wire::Command& command, std::span<const uint8_t> body);
 
     // Drains the queue while connected.
     void ProcessRequests();
@@ -125,6 +134,14 @@ public:
     void Heartbeat();
     bool CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result);
     bool LockContact(CContact& contact, bool lock, int32_t& code, std::string& holder);
+
+    // The double-booking check of an event's object bytes; the conflicts are
+    // appended (times local). True on a success reply.
+    bool CheckDoubleBookings(std::span<const uint8_t> eventBytes, std::vector<wire::Conflict>& conflicts);
+
+    // ---- searches (queued) ----
+    bool FindEvents(const CRequestDoFindEvents& request, CFoundEventReturn& found);
+    bool GetNextAvailableTime(const AvailableTimeQuery& query, const CIDList& names, NextAvailableTimeResult& result);
 
     // ---- polling and loaders ----
     bool GetChangeSerials(std::array<int32_t, CK_Count>& counters);
@@ -154,6 +171,9 @@ public:
     void SendDeleteContact(const std::string& uniqueID);
     // The lock on the request connection. True when the caller may go on.
     bool LockContactOnRequestSocket(CContact& contact, bool lock, int32_t& code);
+    int32_t SendCreateAlarm(const std::string& uniqueID, std::span<const uint8_t> bytes);
+    void SendUpdateAlarm(const std::string& uniqueID, bool edited, std::span<const uint8_t> bytes);
+    void SendDeleteAlarm(const std::string& uniqueID, int32_t flag);
     void SendPendingNotifications();
     bool SendNotification(std::span<const uint8_t> bytes);
     void SendContactAddress(const std::string& identity, const std::string& address);
@@ -174,6 +194,9 @@ private:
     bool LoadContactBatch(const std::vector<std::string>& ids, size_t first, size_t count,
                           std::vector<std::string>& eventIDs);
     std::string ContactedName() const;
+    // One object by unique id read over object.
+    bool LoadOne(IStreamable& object, const wire::Command& command, uint32_t objectClass,
+                 const std::string& uniqueID, Connection connection, bool& found);
     // Whether the server's event of that unique id is this event as sent.
     bool IsOwnEarlierCreate(const CScheduleEvent& event);
     // The lock exchange on either connection; granted says whether the

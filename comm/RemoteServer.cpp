@@ -402,6 +402,30 @@ int32_t CRemoteServer::CheckEventForUpdates(CScheduleEvent& event, bool* handled
     return result;
 }
 
+int32_t CRemoteServer::CheckDoubleBookings(const CScheduleEvent& event, std::vector<wire::Conflict>& conflicts)
+{
+    if (!CanRequest())
+        return 0;
+    // The bytes a create request would carry.
+    CRequestSendCreateEvent bytes(event);
+    return m_worker->CheckDoubleBookings(bytes.GetData(), conflicts) ? 1 : 0;
+}
+
+void CRemoteServer::DoFindEvents(const CIDList& names, const EventFindCriteria& criteria,
+                                 const std::optional<ContactFindCriteria>& contact, const CIDList& list1,
+                                 const CIDList& list2, const CIDList& list3, bool idsOnly, HWND resultWindow)
+{
+    if (CanRequest())
+        Queue(std::make_unique<CRequestDoFindEvents>(names, criteria, contact, list1, list2, list3, idsOnly,
+                                                     resultWindow));
+}
+
+void CRemoteServer::GetNextAvailableTime(const AvailableTimeQuery& query, const CIDList& names, HWND resultWindow)
+{
+    if (CanRequest())
+        Queue(std::make_unique<CRequestGetNextAvailableTime>(query, names, resultWindow));
+}
+
 int32_t CRemoteServer::LockContact(CContact& contact, bool lock, int32_t& code, std::string& holder)
 {
     if (!CanRequest())

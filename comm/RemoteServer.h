@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/Replies.h"
 #include "comm/RequestQueue.h"
 #include "comm/ShortExchange.h"
 #include "comm/SyncEvent.h"
@@ -82,6 +83,7 @@ public:
     // There is a worker, it is not stopping and its system socket is up.
     virtual bool IsConnected() const;
     bool IsNotConnectedFlag() const { return m_notConnected.load(); }
+    bool IsDisconnecting() const { return m_disconnecting.load(); }
 
     // ---- queued operations ----
     void GetEventSummary(const TimeRange& range, const CIDList& names, HWND resultWindow);
@@ -109,6 +111,13 @@ public:
     // 0 when not connected; else the worker's result (0 in step, 1 server
     // version taken, 2 local version kept) with *handled the comparison flag.
     int32_t CheckEventForUpdates(CScheduleEvent& event, bool* handled = nullptr);
+    // 0 when not connected; else whether the server answered, with its
+    // conflicts appended.
+    int32_t CheckDoubleBookings(const CScheduleEvent& event, std::vector<wire::Conflict>& conflicts);
+    void DoFindEvents(const CIDList& names, const EventFindCriteria& criteria,
+                      const std::optional<ContactFindCriteria>& contact, const CIDList& list1, const CIDList& list2,
+                      const CIDList& list3, bool idsOnly, HWND resultWindow);
+    void GetNextAvailableTime(const AvailableTimeQuery& query, const CIDList& names, HWND resultWindow);
     // 1 when not connected; else 1 when the caller may go on, 0 when not.
     int32_t LockContact(CContact& contact, bool lock, int32_t& code, std::string& holder);
 

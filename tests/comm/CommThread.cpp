@@ -61,7 +61,12 @@ TEST_F(CommThreadTest, HelloErrorIsShownOnceAndTheWorkerWaitsForTheStop)
 {
     server.SetFault(1, Fault::Error(4000));
     remote->Connect();
-    Pump();
+    // The connect ends as soon as the hello failed; the message and the
+    // report of the loss follow on the worker.
+    for (int i = 0; i < 500 && window.Count(WM_QD_CONNECTIONLOST) == 0; ++i) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     ASSERT_EQ(prompt.Questions().size(), 1u);
     EXPECT_NE(prompt.Questions()[0].text.find("shutting down"), std::string::npos);
     EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 1u);

@@ -160,6 +160,35 @@ TEST_F(WorkerSyncTest, LocalCreateUpdateAndDeleteReachTheServerAndComeBackReconc
     EXPECT_FALSE(Cached(id));
 }
 
+TEST_F(WorkerSyncTest, AChangeMadeWhileTheUpdateTravelledStaysPending)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = CreateLocal("Draft", kDay);
+    ASSERT_TRUE(WaitIdle());
+    // The user edits the event again while the server stores the update.
+    server.SetEventTransform([this](const std::string& uniqueID, std::span<const uint8_t> sent) {
+        TAutoPtr<CScheduleEvent> event = Cached(uniqueID);
+        event->GetInfo().SetTitle("Newer");
+        event->SetStoreMode(CScheduleEvent::SM_Full);
+        service.UpdateEvent(*event);
+        service.SetEventReconciled(*event, RS_Changed);
+        return std::vector<uint8_t>(sent.begin(), sent.end());
+    });
+    {
+        TAutoPtr<CScheduleEvent> event = Cached(id);
+        event->GetInfo().SetTitle("Sent");
+        event->SetReconcileState(RS_Changed);
+        service.UpdateEvent(*event);
+        event->SendPendingChange(true);
+    }
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.RequestsFor(9).size(), 1u);
+    TAutoPtr<CScheduleEvent> now = Cached(id);
+    EXPECT_EQ(now->GetInfo().GetTitle(), "Newer");
+    EXPECT_EQ(now->GetReconcileState(), RS_Changed);
+    EXPECT_EQ(now->GetInfo().GetRevision(), 2);
+}
+
 TEST_F(WorkerSyncTest, ACreateOfAnEventAlreadyInStepSendsNothing)
 {
     ASSERT_TRUE(ConnectAndOpen());
@@ -227,9 +256,11 @@ TEST_F(WorkerSyncTest, RefusedCreatesAreShownAndReportedToTheMainWindow)
     twin->SendPendingChange(true);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(prompt.Questions().size(), 1u);  // no message for a refused id
-    for (const auto& message : window.Received())
-        if (message.message == WM_QD_EVENTIDREFUSED)
+    for (const auto& message : window.Received()) {
+        if (message.message == WM_QD_EVENTIDREFUSED) {
             EXPECT_EQ(message.text, dup);
+        }
+    }
     EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 1u);
     EXPECT_EQ(Cached(dup)->GetReconcileState(), RS_Created);
 }

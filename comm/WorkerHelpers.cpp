@@ -1,0 +1,36 @@
+#include "comm/WorkerHelpers.h"
+
+#include "app/Quendra.h"
+#include "cache/ScheduleServer.h"
+#include "model/AutoPtr.h"
+#include "model/ScheduleName.h"
+
+namespace worker {
+
+IScheduleServer& Service()
+{
+    return *TheQuendraApp().GetScheduleServer();
+}
+
+std::vector<std::string> UserNames(const CIDList& ids)
+{
+    std::vector<std::string> names;
+    for (int32_t id : ids) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(Service().GetName(id));
+        if (name)
+            names.emplace_back(name->GetUser().GetName());
+    }
+    return names;
+}
+
+void RemoveEventAndAlarms(int32_t eventID)
+{
+    IDVector alarms;
+    Service().GetAlarmIDsOfEvent(eventID, alarms);
+    for (uint32_t alarm : alarms)
+        Service().RemoveAlarm(static_cast<int32_t>(alarm));
+    Service().RemoveEvent(eventID);
+}
+
+}  // namespace worker

@@ -1,0 +1,21 @@
+// Small helpers the worker's source files share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/IDList.h"
+
+class IScheduleServer;
+
+namespace worker {
+
+// The application's data service.
+IScheduleServer& Service();
+// The user names of the cached names of ids (names the cache lacks are left
+// out).
+std::vector<std::string> UserNames(const CIDList& ids);
+// Removes an event from the cache with its reminders.
+void RemoveEventAndAlarms(int32_t eventID);
+
+}  // namespace worker

@@ -1,0 +1,160 @@
+// A client killed (SIGKILL) at random moments while it syncs and sends:
+// after every round the cache is intact, and every change the user made is
+// on the server or still pending in the cache, none sent twice.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "cache/CacheSchema.h"
+#include "platform/db/DataSource.h"
+#include "tests/comm/support/TestServer.h"
+#include "tests/comm/support/WorkerFixture.h"
+
+extern char** environ;
+
+namespace {
+
+std::filesystem::path ChildProgram()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "worker_child";
+}
+
+pid_t Spawn(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+struct CachedEvent {
+    int state = 0;
+    std::string title;
+    bool deleted = false;
+};
+
+// Reads the cache the way the next start would, checking it first.
+std::map<std::string, CachedEvent> ReadCache(const std::filesystem::path& path, std::string& integrity)
+{
+    std::map<std::string, CachedEvent> events;
+    CDataSource source;
+    if (FAILED(source.Open(path.string(), CTempCache::kKey))) {
+        integrity = "cannot open";
+        return events;
+    }
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(source.Handle(), "PRAGMA integrity_check", -1, &statement, nullptr);
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        integrity = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_prepare_v2(source.Handle(), "SELECT EventUniqueID, Reconciled, EventName, Deleted FROM Events", -1, &statement,
+                       nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        CachedEvent event;
+        event.state = sqlite3_column_int(statement, 1);
+        if (const unsigned char* title = sqlite3_column_text(statement, 2))
+            event.title = reinterpret_cast<const char*>(title);
+        event.deleted = sqlite3_column_int(statement, 3) != 0;
+        events[reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))] = event;
+    }
+    sqlite3_finalize(statement);
+    source.Close();
+    return events;
+}
+
+bool Contains(const std::vector<uint8_t>& bytes, const std::string& text)
+{
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+TEST(WorkerKill, EveryChangeIsOnTheServerOrStillPendingAfterEachKill)
+{
+    testserver::CTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetServerName("TestServer");
+    CTempCache cache;
+    const std::filesystem::path journal = cache.Path().parent_path() / "journal.txt";
+    std::mt19937 random(20261212);
+    constexpr int kRounds = 6;
+
+    for (int round = 0; round < kRounds; ++round) {
+        const pid_t child = Spawn({ChildProgram().string(), cache.Path().string(), std::to_string(server.Port()),
+                                   journal.string(), std::to_string(round + 1)});
+        ASSERT_GT(child, 0);
+        const bool last = round == kRounds - 1;
+        int status = 0;
+        if (!last) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40 + random() % 300));
+            kill(child, SIGKILL);
+        }
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (last) {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+
+        std::string integrity;
+        const auto cached = ReadCache(cache.Path(), integrity);
+        ASSERT_EQ(integrity, "ok") << "round " << round;
+
+        // The last word of the journal on each event.
+        std::map<std::string, std::string> created, updated;
+        std::set<std::string> deleted;
+        std::ifstream in(journal);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string op, id, title;
+            words >> op >> id >> title;
+            if (op == "C")
+                created[id] = title;
+            else if (op == "U")
+                updated[id] = title;
+            else if (op == "D")
+                deleted.insert(id);
+        }
+        for (const auto& [id, title] : created) {
+            const auto onServer = server.GetEvent(id);
+            const auto it = cached.find(id);
+            const bool pending = it != cached.end() && it->second.state != 0;
+            if (deleted.count(id)) {
+                EXPECT_TRUE(!onServer || pending) << "round " << round << ": delete of " << id << " lost";
+                continue;
+            }
+            const std::string latest = updated.count(id) ? updated[id] : title;
+            const bool serverHasLatest = onServer && Contains(onServer->bytes, latest);
+            EXPECT_TRUE(serverHasLatest || pending) << "round " << round << ": " << latest << " of " << id << " lost";
+        }
+        EXPECT_FALSE(created.empty()) << "round " << round;
+        // No event reached the server twice under different ids.
+        std::set<std::string> titles;
+        for (const auto& [id, title] : created) {
+            const auto onServer = server.GetEvent(id);
+            if (onServer)
+                EXPECT_TRUE(titles.insert(title).second) << title;
+        }
+    }
+    EXPECT_GT(server.EventCount(), 0u);
+    EXPECT_GT(server.RequestsFor(9).size(), 0u);
+    server.Stop();
+}
+
+}  // namespace

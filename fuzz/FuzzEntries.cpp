@@ -87,6 +87,11 @@ ByteVector Written(Write&& write)
     return ar.Detach();
 }
 
+// Value types destroyed as what they are (some have virtual functions but no
+// virtual destructor).
+template <class T>
+struct Owned final : T {};
+
 // A new object; domain objects are reference counted.
 template <class T>
 std::shared_ptr<T> Make()
@@ -94,7 +99,7 @@ std::shared_ptr<T> Make()
     if constexpr (std::is_base_of_v<CPersistentObject, T>)
         return std::shared_ptr<T>(new T, [](T* p) { p->Release(); });
     else
-        return std::make_shared<T>();
+        return std::make_shared<Owned<T>>();
 }
 
 template <class T>

@@ -13,18 +13,20 @@
 #include <unicode/unistr.h>
 
 #include "model/DataDesc.h"
+#include "model/RecurringInfo.h"
 #include "platform/Registry.h"
 
 namespace {
 
+// One reference for the caller, as the data service hands objects over.
 template <class T>
 T* Share(const std::map<int32_t, TAutoPtr<T>>& objects, int32_t id)
 {
     const auto it = objects.find(id);
-    if (it == objects.end())
-        return nullptr;
-    it->second->AddRef();
-    return it->second.get();
+    T* object = it == objects.end() ? nullptr : it->second.get();
+    if (object != nullptr)
+        object->AddRef();
+    return object;
 }
 
 [[noreturn]] void NotInCache(const char* what)
@@ -147,5 +149,15 @@ void InitFuzzProcess()
         icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
         DataDesc::InstallStandardCoercions();
         static RegistryFolder registry;
+        // ICU loads its zone and calendar data on first use: not on the clock
+        // of the first expansion timed.
+        CRecurringInfo warmUp;
+        warmUp.SetType(CRecurringInfo::daily);
+        warmUp.SetWeekdayMask(127);
+        warmUp.SetInterval(1);
+        warmUp.SetUntil(1'800'000'000);
+        RecurInstance instance;
+        warmUp.GetInstances(CDateTime(1'767'603'600), CDateTime(1'767'607'200), CDateTime(1'770'000'000),
+                            CRecurringInfo::kNoLimit, instance);
     });
 }

@@ -61,6 +61,9 @@ public:
     // Handle (platform/Messages.h) of the main frame's window; 0 while there
     // is none.
     virtual uint32_t GetMainWindowHandle() { return 0; }
+
+    // True when the client runs inside a host application ("/rc").
+    virtual bool IsEmbeddedMode() const { return false; }
 };
 
 namespace quendra_detail {

@@ -2,6 +2,7 @@
 // keyed cache file: inserting events with their child rows in one
 // transaction, and the events of one name in a range over a large cache.
 // After the runs the program prints both times of each pair and their ratio.
+#include "bench/BenchSupport.h"
 #include "cache/CacheSchema.h"
 #include "cache/commands/EventQueries.h"
 #include "cache/commands/EventWrites.h"
@@ -20,72 +21,13 @@
 
 namespace {
 
-constexpr const char* kKey = "bench-key";
 constexpr int kInsertEvents = 10'000;
 constexpr int kRangeEvents = 50'000;
-constexpr int kNames = 20;
-constexpr double kStart = 1'700'000'000.0;
 
 // Mean seconds per iteration: wall clock, and CPU time of the thread (steadier
 // when the machine is busy).
 std::map<std::string, double> g_seconds;
 std::map<std::string, double> g_cpuSeconds;
-
-double ThreadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
-
-// Times the body of one iteration on both clocks.
-class Timer {
-public:
-    Timer() : m_wall(std::chrono::steady_clock::now()), m_cpu(ThreadCpuSeconds()) {}
-    void AddTo(double& wall, double& cpu) const
-    {
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wall).count();
-        cpu += ThreadCpuSeconds() - m_cpu;
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_wall;
-    double m_cpu;
-};
-
-std::filesystem::path TempFile(const char* name)
-{
-    static std::filesystem::path dir = [] {
-        char tmpl[] = "/tmp/quendra-bench-XXXXXX";
-        return std::filesystem::path(mkdtemp(tmpl));
-    }();
-    return dir / name;
-}
-
-void FreshCache(CDataSource& ds, const std::filesystem::path& file)
-{
-    ds.Close();
-    std::filesystem::remove(file);
-    std::filesystem::remove(file.string() + "-wal");
-    std::filesystem::remove(file.string() + "-shm");
-    if (FAILED(CreateCacheDatabase(ds, file.string(), kKey))) std::abort();
-}
-
-void FillEvent(EventRow& e, int i)
-{
-    static_cast<EVENTSBASE&>(e) = EVENTSBASE{};
-    e.ResourceID = 1 + i % kNames;
-    e.EventStart = kStart + i * 600.0;
-    e.EventEnd = e.EventStart + 3600;
-    e.RepeatUntil = e.EventEnd;
-    std::snprintf(e.EventUniqueID, sizeof e.EventUniqueID, "0a1b2c3d-0000-4000-8000-%012d", i);
-    std::snprintf(e.EventName, sizeof e.EventName, "Weekly review %d", i);
-    std::strcpy(e.EventLocation, "Room 4");
-    std::strcpy(e.TimeZone, "Europe/Berlin");
-    std::strcpy(e.EventAgenda, "Figures of the week, open points, next steps.");
-    e.Attendees.assign({{1 + i % kNames, 0, 0}, {1 + (i + 1) % kNames, 1, 0}, {1 + (i + 2) % kNames, 0, 0}});
-    e.RecurExcepts.assign({{e.EventStart + 7 * 86400.0, 0}});
-}
 
 void Record(benchmark::State& state, const char* name, double seconds, double cpuSeconds)
 {
@@ -127,56 +69,6 @@ void BM_InsertEvents_Commands(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kInsertEvents);
 }
 
-void BindEvent(sqlite3_stmt* s, const EVENTSBASE& e)
-{
-    int i = 0;
-    auto text = [&](const char* t) { sqlite3_bind_text(s, ++i, t, static_cast<int>(std::strlen(t)), SQLITE_STATIC); };
-    sqlite3_bind_int(s, ++i, e.EventID);
-    sqlite3_bind_int(s, ++i, e.ResourceID);
-    sqlite3_bind_int(s, ++i, e.Revision);
-    text(e.EventName);
-    text(e.EventLocation);
-    text(e.EventUniqueID);
-    sqlite3_bind_int(s, ++i, e.PrivateEvent);
-    sqlite3_bind_int(s, ++i, e.WebAvailable);
-    sqlite3_bind_int(s, ++i, e.DTStatus);
-    sqlite3_bind_double(s, ++i, e.CreateDate);
-    sqlite3_bind_double(s, ++i, e.ModifiedDate);
-    sqlite3_bind_double(s, ++i, e.EventStart);
-    sqlite3_bind_double(s, ++i, e.EventEnd);
-    sqlite3_bind_int(s, ++i, e.HowOften);
-    sqlite3_bind_double(s, ++i, e.RepeatUntil);
-    sqlite3_bind_int(s, ++i, e.DaylyExceptions);
-    sqlite3_bind_int(s, ++i, e.MonthlyExceptions);
-    sqlite3_bind_int(s, ++i, e.WeeklyExceptions);
-    text(e.EventAgenda);
-    text(e.EventLabel);
-    sqlite3_bind_int(s, ++i, e.Deleted);
-    sqlite3_bind_int(s, ++i, e.Reconciled);
-    text(e.EventScript);
-    sqlite3_bind_int(s, ++i, e.LastModByID);
-    text(e.Link);
-    sqlite3_bind_int(s, ++i, e.Frequency);
-    text(e.TimeZone);
-    sqlite3_bind_int(s, ++i, e.LabelID);
-    sqlite3_bind_int(s, ++i, e.KeywordID);
-    text(e.Custom1);
-    text(e.Custom1Name);
-    text(e.Custom2);
-    sqlite3_bind_int(s, ++i, e.MinMaxPeople);
-    sqlite3_bind_int(s, ++i, e.MinPeople);
-    sqlite3_bind_int(s, ++i, e.MaxPeople);
-    sqlite3_bind_int(s, ++i, e.MinMaxContacts);
-    sqlite3_bind_int(s, ++i, e.MinContacts);
-    sqlite3_bind_int(s, ++i, e.MaxContacts);
-}
-
-void Step(sqlite3_stmt* s)
-{
-    if (sqlite3_step(s) != SQLITE_DONE) std::abort();
-    sqlite3_reset(s);
-}
-
 void BM_InsertEvents_Raw(benchmark::State& state)
 {
     CDataSource ds;
@@ -189,33 +81,15 @@ void BM_InsertEvents_Raw(benchmark::State& state)
         sqlite3* db = ds.Handle();
         state.ResumeTiming();
         Timer timer;
-        sqlite3_stmt *ev = nullptr, *att = nullptr, *exc = nullptr;
-        sqlite3_prepare_v2(db, CInsertEventAccessor::CommandText(), -1, &ev, nullptr);
-        sqlite3_prepare_v2(db, CInsertAttendeesAccessor::CommandText(), -1, &att, nullptr);
-        sqlite3_prepare_v2(db, CInsertRecurExceptsAccessor::CommandText(), -1, &exc, nullptr);
+        RawEventInsert insert(db);
         sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (int i = 0; i < kInsertEvents; ++i) {
             FillEvent(*e, i);
             e->EventID = i + 1;
-            BindEvent(ev, *e);
-            Step(ev);
-            for (const ATTENDEESBASE& a : e->Attendees) {
-                sqlite3_bind_int(att, 1, a.ResourceID);
-                sqlite3_bind_int(att, 2, e->EventID);
-                sqlite3_bind_int(att, 3, a.HasAlarm ? -1 : 0);
-                Step(att);
-            }
-            for (const RECUREXCEPTSBASE& x : e->RecurExcepts) {
-                sqlite3_bind_double(exc, 1, x.ExceptDate);
-                sqlite3_bind_int(exc, 2, e->EventID);
-                Step(exc);
-            }
+            insert.Insert(*e);
         }
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
-        sqlite3_finalize(ev);
-        sqlite3_finalize(att);
-        sqlite3_finalize(exc);
         timer.AddTo(total, cpu);
     }
     Record(state, "insert/raw", total, cpu);

@@ -1,12 +1,17 @@
 // The local cache database as the domain objects and the data service see it.
 //
-// Every operation runs under the database's own lock. Reads answer false when
-// the row is missing; a failing statement raises COLEDBImpl::COledb_error
-// (cache/OLEDBImpl.h). Writes run all their statements in one transaction and
-// leave a new id in the caller's record.
+// Every read and write runs under the database's own lock (Open, Close and
+// IsOpen take none). Reads answer false when the row is missing ("found"), or
+// when a list query yields no row ("any"); ID lists are appended to, never
+// cleared. A key read leaves its out argument untouched when nothing is found;
+// a text key longer than its column finds nothing. A failing statement raises
+// COLEDBImpl::COledb_error (cache/OLEDBImpl.h). Writes run all their statements
+// in one transaction: everything is stored or nothing; inserts leave the new
+// id in the caller's record.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,11 +22,18 @@ struct ContactRow;
 struct ResourceRow;
 struct ServerRow;
 struct PERMISSIONSBASE;
+struct PERMSUMMARY;
 struct CATEGORIESBASE;
 struct LABELSBASE;
 struct KEYWORDSBASE;
 struct CUSTOMFIELDSBASE;
+struct CONTACTSUIDREV;
+struct CONTACTSLISTINFO;
 class TimeRange;
+
+// The same id containers as the command catalogue's.
+using IDVector = std::vector<uint32_t>;
+using IDSet = std::set<uint32_t>;
 
 class INativeDB {
 public:
@@ -39,37 +51,131 @@ public:
 
     virtual ~INativeDB() = default;
 
-    virtual void Open() = 0;
+    // True when the store is open and ready; false when it was open already or
+    // could not be opened.
+    virtual bool Open() = 0;
     virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
 
-    // One-record reads with their child rows; false when there is no such row.
-    virtual bool GetEvent(int32_t eventID, EventRow& row) = 0;
+    // ---- reminders ----
     virtual bool GetAlarm(int32_t alarmID, AlarmRow& row) = 0;
-    virtual bool GetContact(int32_t contactID, ContactRow& row) = 0;
+    virtual bool GetAlarmIDByUniqueID(const std::string& uniqueID, int32_t& alarmID) = 0;
+    // The first live reminder (reconcile state not 2 or 4) of that event for
+    // that name, in id order.
+    virtual bool GetAlarmIDByItemAndResource(int32_t eventID, int32_t resourceID, int32_t& alarmID) = 0;
+    virtual bool GetAlarmIDs(IDVector& ids) = 0;
+    virtual bool GetAlarmIDsByResource(int32_t resourceID, IDVector& ids) = 0;
+    virtual bool GetAlarmIDsByEvent(int32_t eventID, IDVector& ids) = 0;
+    // True whenever the query ran, also when nothing was appended.
+    virtual bool GetUnreconciledAlarmIDs(IDVector& ids) = 0;
+
+    // ---- events ----
+    // Clears the row part of the record first; the child lists are appended to.
+    virtual bool GetEvent(int32_t eventID, EventRow& row) = 0;
+    virtual bool GetEventIDByUniqueID(const std::string& uniqueID, int32_t& eventID) = 0;
+    // start <= EventStart < end.
+    virtual bool GetEventIDsStartingInRange(const TimeRange& range, IDVector& ids) = 0;
+    // Events that meet the range, its bounds included.
+    virtual bool GetEventIDsInRange(const TimeRange& range, IDVector& ids) = 0;
+    // Events of any of the names that meet the range, its bounds excluded;
+    // false without a statement when nameIDs is empty.
+    virtual bool GetEventIDsOfResourcesInRange(const TimeRange& range, const IDVector& nameIDs, IDVector& ids) = 0;
+    // Events the name owns; true whenever the query ran.
+    virtual bool GetEventIDsByResource(int32_t resourceID, IDVector& ids) = 0;
+
+    // ---- names ----
     virtual bool GetResource(int32_t resourceID, ResourceRow& row) = 0;
-    virtual bool GetServer(int32_t serverID, ServerRow& row) = 0;
+    virtual bool GetResourceIDByNameAndServer(const std::string& name, const std::string& serverName,
+                                              int32_t& resourceID) = 0;
+    // Names bound to no server only.
+    virtual bool GetResourceIDByName(const std::string& name, int32_t& resourceID) = 0;
+    virtual bool GetRealResourceIDs(IDVector& ids) = 0;
+    virtual bool GetRealResourceIDsNotOfType(int32_t resourceType, IDVector& ids) = 0;
+    virtual bool GetRealResourceIDsOfType(int32_t resourceType, IDVector& ids) = 0;
+    virtual bool GetRealResourceIDsByServer(int32_t serverID, IDVector& ids) = 0;
+    virtual bool GetGroupMembers(int32_t groupID, IDVector& memberIDs) = 0;
+    virtual bool GetGroupsOfMember(int32_t memberID, IDVector& groupIDs) = 0;
+
+    // ---- permissions ----
     virtual bool GetPermission(int32_t permissionID, PERMISSIONSBASE& row) = 0;
+    virtual bool GetPermissionIDByOwnerAndResource(int32_t ownerID, int32_t resourceID, int32_t& permissionID) = 0;
+    // The owner's slips on other names than itself.
+    virtual bool GetPermissionIDsForOwner(int32_t ownerID, IDVector& ids) = 0;
+    virtual bool GetPermissionSummaryForUser(int32_t resourceID1, int32_t resourceID2, int32_t resourceID3,
+                                             std::vector<PERMSUMMARY>& rows) = 0;
+
+    // ---- servers ----
+    virtual bool GetServer(int32_t serverID, ServerRow& row) = 0;
+    virtual bool GetServerIDs(IDVector& ids) = 0;
+    virtual bool GetServerIDByName(const std::string& serverName, int32_t& serverID) = 0;
+    // Always true; count receives the number of servers.
+    virtual bool CountServers(int32_t& count) = 0;
+
+    // ---- categories and custom fields ----
     virtual bool GetCategory(int32_t categoryID, CATEGORIESBASE& row) = 0;
-    virtual bool GetLabel(int32_t labelID, LABELSBASE& row) = 0;
-    virtual bool GetKeyword(int32_t keywordID, KEYWORDSBASE& row) = 0;
+    virtual bool GetCategoryIDByNameAndServer(const std::string& categoryName, const std::string& serverName,
+                                              int32_t& categoryID) = 0;
+    virtual bool GetCategoryIDByUniqueIDAndServer(int32_t uniqueID, const std::string& serverName,
+                                                  int32_t& categoryID) = 0;
+    // Categories bound to no server only.
+    virtual bool GetCategoryIDByUniqueID(int32_t uniqueID, int32_t& categoryID) = 0;
+    virtual bool GetCategoryIDsByServer(int32_t serverID, IDVector& ids) = 0;
+    virtual bool GetCategoryIDsWithoutServer(IDVector& ids) = 0;
     virtual bool GetCustomFieldByNumberAndServerName(int16_t fieldNumber, int16_t fieldType,
                                                      const std::string& serverName, CUSTOMFIELDSBASE& row) = 0;
-    // False without a statement when nameIDs is empty.
-    virtual bool GetEventIDsOfResourcesInRange(const std::vector<int32_t>& nameIDs, const TimeRange& range,
-                                               std::vector<int32_t>& eventIDs) = 0;
+    virtual bool GetCustomFieldByNumberAndServerID(int16_t fieldNumber, int16_t fieldType, int32_t serverID,
+                                                   CUSTOMFIELDSBASE& row) = 0;
 
+    // ---- contacts ----
+    // Clears the row part of the record first; a NULL category reads as 0.
+    virtual bool GetContact(int32_t contactID, ContactRow& row) = 0;
+    virtual bool GetContactIDByUniqueID(const std::string& uniqueID, int32_t& contactID) = 0;
+    // True whenever the query ran.
+    virtual bool GetUnreconciledContactIDs(IDVector& ids) = 0;
+    // The reads over a set of owners (contact ids for GetContactListInfos)
+    // answer false without a statement for an empty set. Rows ascend by
+    // ContactID. "Public" and "private" reads leave out reconcile states 2, 4.
+    virtual bool GetContactIDsOfOwners(const IDSet& ownerIDs, IDVector& ids) = 0;
+    virtual bool GetContactUIDRevsOfOwners(const IDSet& ownerIDs, std::vector<CONTACTSUIDREV>& rows) = 0;
+    virtual bool GetContactListInfos(const IDSet& contactIDs, std::vector<CONTACTSLISTINFO>& rows) = 0;
+    virtual bool GetPublicContactIDs(const IDSet& ownerIDs, IDVector& ids) = 0;
+    virtual bool GetMarkedPublicContactIDs(const IDSet& ownerIDs, IDVector& ids) = 0;
+    virtual bool GetPublicContactIDsInCategory(int32_t categoryID, const IDSet& ownerIDs, IDVector& ids) = 0;
+    virtual bool GetPrivateContactIDs(const IDSet& ownerIDs, IDVector& ids) = 0;
+    virtual bool GetMarkedPrivateContactIDs(const IDSet& ownerIDs, IDVector& ids) = 0;
+    virtual bool GetPrivateContactIDsInCategory(int32_t categoryID, const IDSet& ownerIDs, IDVector& ids) = 0;
+    virtual bool GetUnreconciledContactIDsOfOwners(int16_t reconciled, const IDSet& ownerIDs, IDVector& ids) = 0;
+
+    // ---- labels and keywords ----
+    virtual bool GetLabel(int32_t labelID, LABELSBASE& row) = 0;
+    virtual bool GetLabelIDByNameAndServer(const std::string& labelName, const std::string& serverName,
+                                           int32_t& labelID) = 0;
+    virtual bool GetLabelIDByUniqueIDAndServer(int32_t uniqueID, const std::string& serverName, int32_t& labelID) = 0;
+    // Labels bound to no server only.
+    virtual bool GetLabelIDByUniqueID(int32_t uniqueID, int32_t& labelID) = 0;
+    virtual bool GetLabelIDsByServer(int32_t serverID, IDVector& ids) = 0;
+    virtual bool GetKeyword(int32_t keywordID, KEYWORDSBASE& row) = 0;
+    virtual bool GetKeywordIDByNameAndServer(const std::string& keywordName, const std::string& serverName,
+                                             int32_t& keywordID) = 0;
+    virtual bool GetKeywordIDByUniqueIDAndServer(int32_t uniqueID, const std::string& serverName,
+                                                 int32_t& keywordID) = 0;
+    virtual bool GetKeywordIDByUniqueID(int32_t uniqueID, int32_t& keywordID) = 0;
+    virtual bool GetKeywordIDsByServer(int32_t serverID, IDVector& ids) = 0;
+
+    // ---- writes ----
     virtual void InsertAlarm(AlarmRow& row) = 0;
     virtual void UpdateAlarm(AlarmRow& row) = 0;
     virtual void DeleteAlarm(int32_t alarmID) = 0;
 
     virtual void InsertEvent(EventRow& row) = 0;
-    virtual void UpdateEvent(EventRow& row) = 0;
-    virtual void SetEventReconciled(int32_t eventID, int16_t reconciled) = 0;
     virtual void SetEventRevision(int32_t eventID, int32_t revision) = 0;
+    virtual void SetEventReconciled(int32_t eventID, int16_t reconciled) = 0;
+    virtual void UpdateEvent(EventRow& row) = 0;
     virtual void DeleteEvent(int32_t eventID) = 0;
 
     virtual void InsertResource(ResourceRow& row) = 0;
     virtual void UpdateResource(ResourceRow& row) = 0;
+    // Removes the name with everything in the cache that belongs to it.
     virtual void DeleteResource(int32_t resourceID) = 0;
 
     virtual void InsertPermission(PERMISSIONSBASE& row) = 0;
@@ -77,8 +183,11 @@ public:
     virtual void UpdatePermission(PERMISSIONSBASE& row) = 0;
     virtual void DeletePermission(int32_t permissionID) = 0;
 
+    // The insert stores the server row only; the update replaces its
+    // notifications with those of the record.
     virtual void InsertServer(ServerRow& row) = 0;
     virtual void UpdateServer(ServerRow& row) = 0;
+    // Only the record's ServerID is used.
     virtual void DeleteServer(ServerRow& row) = 0;
 
     virtual void InsertCategory(CATEGORIESBASE& row) = 0;
@@ -87,12 +196,13 @@ public:
 
     virtual void InsertCustomField(CUSTOMFIELDSBASE& row) = 0;
     virtual void UpdateCustomField(CUSTOMFIELDSBASE& row) = 0;
-    virtual void DeleteCustomField(CUSTOMFIELDSBASE& row) = 0;
+    virtual void DeleteCustomField(int16_t fieldNumber, int16_t fieldType, int32_t serverID) = 0;
 
+    // The insert stores the contact row only; the update replaces its links.
     virtual void InsertContact(ContactRow& row) = 0;
-    virtual void UpdateContact(ContactRow& row) = 0;
-    virtual void SetContactReconciled(int32_t contactID, int16_t reconciled) = 0;
     virtual void SetContactRevision(int32_t contactID, int32_t revision) = 0;
+    virtual void SetContactReconciled(int32_t contactID, int16_t reconciled) = 0;
+    virtual void UpdateContact(ContactRow& row) = 0;
     virtual void SetContactMarked(int32_t contactID, int16_t marked) = 0;
     virtual void DeleteContact(int32_t contactID) = 0;
 

@@ -531,7 +531,7 @@ void CAlarm::ComputeNextOccurrence(const CDateTime& eventStart, const CDateTime&
     // A series runs until its last occurrence ends; that occurrence starts at
     // the until time itself, so until alone would leave it out.
     const CDateTime searchEnd = rule.GetType() != CRecurringInfo::none
-                                    ? CDateTime(rule.GetUntil() + (eventEnd.value - eventStart.value))
+                                    ? CDateTime(SaturatingAdd(rule.GetUntil(), eventEnd - eventStart))
                                     : eventEnd;
     int64_t searchStart = now.value;
     for (;;) {

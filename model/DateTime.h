@@ -93,6 +93,26 @@ public:
     int64_t value = 0;
 };
 
+// The years calendar work is done in, 1 to 9999, as seconds from 1970
+// (0001-01-01 00:00 up to 10000-01-01 00:00). Times read from outside the
+// program are held to them, so that no conversion or difference of two of
+// them can wrap.
+constexpr int64_t kFirstCalendarSecond = -62135596800;
+constexpr int64_t kEndCalendarSecond = 253402300800;
+inline bool IsInCalendarYears(int64_t seconds)
+{
+    return seconds >= kFirstCalendarSecond && seconds < kEndCalendarSecond;
+}
+// a + b, held at the 64-bit limits instead of wrapping: an end far in the
+// future must not turn into the past.
+inline int64_t SaturatingAdd(int64_t a, int64_t b)
+{
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
 int64_t UtcToLocalSeconds(int64_t utcSeconds, const icu::TimeZone* zone = nullptr);
 int64_t LocalToUtcSeconds(int64_t localSeconds, const icu::TimeZone* zone = nullptr);
 // Seconds west of UTC of the default zone at that instant; 0 means now.

@@ -2,11 +2,9 @@
 #include "model/RecurringInfo.h"
 
 #include <algorithm>
-#include <array>
+#include <chrono>
 #include <limits>
 #include <memory>
-
-#include <unicode/gregocal.h>
 
 #include "model/QDStream.h"
 #include "res/StringTable.h"
@@ -16,14 +14,20 @@ namespace {
 
 constexpr int64_t kDay = 86400;
 constexpr int32_t kTwoAM = 7200;
-// Calendar steps one expansion may take. A series whose start lies many
-// centuries before the window (data from a server can say so) gives up with
-// no instance instead of stalling the caller.
-constexpr int64_t kStepBudget = 1000000;
-// Expansion works on years 1 to 9999; a series or window outside them is
-// taken as the event alone (ICU's calendar crawls or fails out there).
-constexpr int64_t kFirstCalendarSecond = -62135596800;  // 0001-01-01 00:00 UTC
-constexpr int64_t kEndCalendarSecond = 253402300800;    // 10000-01-01 00:00 UTC
+// Steps one expansion may take. Every walk starts next to the window, so only
+// exception dates and alignments spend steps; the budget only guards against
+// a loop that would never end, and grows with the exception dates.
+constexpr int64_t kStepBudget = 100000;
+constexpr int64_t kStepsPerException = 64;
+// Expansion works on years 1 to 9999 (model/DateTime.h); a series or window
+// outside them is taken as the event alone, and no instance starts after
+// them. An interval is at most the longest step that can still reach a
+// second instance inside them.
+constexpr int64_t kCalendarDays = (kEndCalendarSecond - kFirstCalendarSecond) / kDay;
+constexpr int32_t kMaxDailyInterval = kCalendarDays - 1;
+constexpr int32_t kMaxWeeklyInterval = (kCalendarDays - 1 + 6) / 7;
+constexpr int32_t kMaxMonthlyInterval = 9999 * 12 - 1;
+constexpr int32_t kMaxYearlyInterval = 9998;
 constexpr uint32_t kAllWeekdays = 127;
 constexpr uint32_t kWeekdaysOnly = 62;
 constexpr uint32_t kAllWeeks = 31;
@@ -42,26 +46,99 @@ int64_t WrapAdd(int64_t a, int64_t b)
     return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
 }
 
-// An end bound far in the future must not wrap into the past.
-int64_t SaturatingAdd(int64_t a, int64_t b)
-{
-    int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    return sum;
-}
-
 int64_t WrapSub(int64_t a, int64_t b)
 {
     return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
 }
 
+// Days are numbered from 1970-01-01 on the proleptic Gregorian calendar.
+std::chrono::year_month_day DateOf(int64_t day)
+{
+    return std::chrono::year_month_day{std::chrono::sys_days{std::chrono::days{day}}};
+}
+
+int64_t DayOf(int32_t year, int32_t month, int32_t date)
+{
+    using namespace std::chrono;
+    const year_month_day ymd{std::chrono::year{year}, std::chrono::month{unsigned(month)},
+                             std::chrono::day{unsigned(date)}};
+    return sys_days{ymd}.time_since_epoch().count();
+}
+
+int32_t DaysInMonth(int32_t year, int32_t month)
+{
+    using namespace std::chrono;
+    const year_month_day_last last{std::chrono::year{year}, month_day_last{std::chrono::month{unsigned(month)}}};
+    return static_cast<int32_t>(unsigned(last.day()));
+}
+
+// 1 Sunday .. 7 Saturday; day 0 was a Thursday.
+int32_t WeekdayOf(int64_t day)
+{
+    return static_cast<int32_t>(day + 4 - FloorDiv(day + 4, 7) * 7) + 1;
+}
+
+// Weeks run Sunday to Saturday; week 0 holds day 0.
+int64_t WeekOf(int64_t day)
+{
+    return FloorDiv(day + 4, 7);
+}
+
+int64_t SundayOf(int64_t week)
+{
+    return week * 7 - 4;
+}
+
+// Position of a day among the days a daily rule counts: every day, or with
+// weekdays only the Mondays to Fridays up to and including it (a weekend day
+// has the position of the Friday before it).
+int64_t Ordinal(int64_t day, bool weekdaysOnly)
+{
+    if (!weekdaysOnly)
+        return day;
+    const int64_t fromMonday = day - 4;  // day 4 was a Monday
+    const int64_t weeks = FloorDiv(fromMonday, 7);
+    return weeks * 5 + std::min<int64_t>(fromMonday - weeks * 7 + 1, 5);
+}
+
+int64_t DayOfOrdinal(int64_t ordinal, bool weekdaysOnly)
+{
+    if (!weekdaysOnly)
+        return ordinal;
+    const int64_t weeks = FloorDiv(ordinal - 1, 5);
+    return 4 + weeks * 7 + (ordinal - 1 - weeks * 5);
+}
+
+// The rule's zone, kept per thread by id: making a zone from its id reads
+// the zone data each time, and a zone is the same whenever it is made. An id
+// that names no zone (the substitute zone has another id) is not kept.
+const icu::TimeZone* RuleZone(const std::string& id)
+{
+    thread_local std::vector<std::pair<std::string, std::unique_ptr<icu::TimeZone>>> zones;
+    thread_local std::unique_ptr<icu::TimeZone> uncached;
+    for (const auto& [zoneId, zone] : zones) {
+        if (zoneId == id)
+            return zone.get();
+    }
+    std::unique_ptr<icu::TimeZone> zone = CreateTimeZoneByID(id);
+    icu::UnicodeString zoneId;
+    if (!zone || zone->getID(zoneId) != icu::UnicodeString::fromUTF8(id)) {
+        uncached = std::move(zone);
+        return uncached.get();
+    }
+    if (zones.size() >= 16)
+        zones.clear();
+    zones.emplace_back(id, std::move(zone));
+    return zones.back().second.get();
+}
+
 // State of one expansion: the rule's zone, the exception days in that zone,
-// and the step budget. Once a calendar fails or the budget is spent every
+// and the step budget. Once the zone is missing or the budget is spent every
 // loop stops and the expansion reports nothing.
 class Walk {
 public:
-    Walk(const CRecurringInfo& rule, bool skipExceptions);
+    // here: the default zone, in which the exception dates are given.
+    Walk(const CRecurringInfo& rule, bool skipExceptions, const icu::TimeZone* here);
 
     bool Spend()
     {
@@ -69,170 +146,127 @@ public:
             m_failed = true;
         return !m_failed;
     }
-    void Fail() { m_failed = true; }
     bool Failed() const { return m_failed; }
-    const icu::TimeZone* Zone() const { return m_zone.get(); }
 
-    int64_t UtcZ(int64_t local) const { return LocalToUtcSeconds(local, m_zone.get()); }
-    int64_t LocalZ(int64_t utc) const { return UtcToLocalSeconds(utc, m_zone.get()); }
-    int64_t DayStart(int64_t utc) const { return FloorDiv(LocalZ(utc), kDay) * kDay; }
-    int64_t TimeOfDay(int64_t utc) const { return LocalZ(utc) - DayStart(utc); }
+    int64_t UtcZ(int64_t local) const { return LocalToUtcSeconds(local, m_zone); }
+    int64_t LocalZ(int64_t utc) const { return UtcToLocalSeconds(utc, m_zone); }
+    // The day in the zone of a UTC second, and the time of day there.
+    int64_t DayAt(int64_t utc) const { return FloorDiv(LocalZ(utc), kDay); }
+    int64_t TimeOfDay(int64_t utc) const { return LocalZ(utc) - DayAt(utc) * kDay; }
+    // The instant of a wall-clock time of a day, through the same conversion
+    // as every local time: a time the clocks skip comes out later by the lost
+    // time, a time that occurs twice takes its second instant. Steps and
+    // first guesses alike end here, so they agree on every day.
+    int64_t At(int64_t day, int64_t timeOfDay) const { return UtcZ(day * kDay + timeOfDay); }
+    bool Exists(int64_t day, int64_t timeOfDay) const
+    {
+        return LocalZ(At(day, timeOfDay)) == day * kDay + timeOfDay;
+    }
+    // The 02:00 rule: a day on which 02:00 does not exist is passed over and
+    // the next day keeps 02:00, whatever the size of the clock change. Any
+    // other reference time is set on the day itself.
+    int64_t Place(int64_t& day, int64_t reference) const
+    {
+        if (reference == kTwoAM && !Exists(day, reference))
+            ++day;
+        return At(day, reference);
+    }
 
-    bool PassesExceptions(int64_t utcStart);
+    bool PassesExceptions(int64_t utcStart) const;
 
 private:
-    std::unique_ptr<icu::TimeZone> m_zone;
-    std::vector<std::array<int32_t, 3>> m_exceptionDays;
+    const icu::TimeZone* m_zone;
+    // The exception dates in order, local seconds of the default zone here.
+    std::vector<int64_t> m_exceptions;
+    const icu::TimeZone* m_here = nullptr;
     int64_t m_budget = kStepBudget;
     bool m_failed = false;
 };
 
-// An ICU Gregorian calendar in the walk's zone, set to a UTC second.
+// A date and time of day in the walk's zone, stepped on the wall clock by
+// arithmetic on whole days. Every change sets the time through the zone
+// again, so a step onto a day with a clock change lands on the instant a
+// time set directly on that day would.
 class Cal {
 public:
-    Cal(Walk& walk, int64_t utc) : m_walk(walk)
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        if (walk.Zone())
-            m_cal = std::make_unique<icu::GregorianCalendar>(*walk.Zone(), status);
-        if (!m_cal || U_FAILURE(status)) {
-            m_cal.reset();
-            walk.Fail();
-            return;
-        }
-        UErrorCode setStatus = U_ZERO_ERROR;
-        m_cal->setTime(double(utc) * 1000.0, setStatus);
-        Check(setStatus);
-    }
+    Cal(const Walk& walk, int64_t utc) : m_walk(walk) { Load(utc); }
 
-    int64_t Time() const
-    {
-        if (!m_cal)
-            return 0;
-        UErrorCode status = U_ZERO_ERROR;
-        const UDate millis = m_cal->getTime(status);
-        Check(status);
-        return static_cast<int64_t>(millis / 1000.0);
-    }
-    int32_t Get(UCalendarDateFields field) const
-    {
-        if (!m_cal)
-            return 0;
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t value = m_cal->get(field, status);
-        Check(status);
-        return value;
-    }
-    void Add(UCalendarDateFields field, int32_t amount)
-    {
-        if (!m_cal || amount == 0)
-            return;
-        UErrorCode status = U_ZERO_ERROR;
-        m_cal->add(field, amount, status);
-        Check(status);
-    }
-    void Set(UCalendarDateFields field, int32_t value)
-    {
-        if (m_cal)
-            m_cal->set(field, value);
-    }
-    int32_t TimeOfDay() const { return Get(UCAL_HOUR_OF_DAY) * 3600 + Get(UCAL_MINUTE) * 60 + Get(UCAL_SECOND); }
-    int32_t DaysInMonth() const
-    {
-        if (!m_cal)
-            return 0;
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t days = m_cal->getActualMaximum(UCAL_DATE, status);
-        Check(status);
-        return days;
-    }
-    bool IsLeapYear() const { return m_cal && m_cal->isLeapYear(Get(UCAL_YEAR)); }
-    bool IsWeekend() const
-    {
-        const int32_t day = Get(UCAL_DAY_OF_WEEK);
-        return day == UCAL_SATURDAY || day == UCAL_SUNDAY;
-    }
-    bool DayIn(uint32_t weekdayMask) const
-    {
-        const int32_t day = Get(UCAL_DAY_OF_WEEK);
-        return day >= 1 && day <= 7 && (weekdayMask & (1u << (day - 1))) != 0;
-    }
-    // UTC second of 00:00:00 of the calendar's date.
-    int64_t Midnight() const
-    {
-        Cal other(m_walk, Time());
-        if (!other.m_cal)
-            return 0;
-        other.m_cal->set(Get(UCAL_YEAR), Get(UCAL_MONTH), Get(UCAL_DATE), 0, 0, 0);
-        other.m_cal->set(UCAL_MILLISECOND, 0);
-        return other.Time();
-    }
-    // One day on, at the reference time of day (see KeepTime).
+    int64_t Time() const { return m_utc; }
+    int32_t Year() const { return static_cast<int32_t>(m_date.year()); }
+    int32_t Month() const { return static_cast<int32_t>(unsigned(m_date.month())); }  // 1 to 12
+    int32_t Date() const { return static_cast<int32_t>(unsigned(m_date.day())); }
+    int32_t Weekday() const { return WeekdayOf(m_day); }
+    int32_t DaysInMonth() const { return ::DaysInMonth(Year(), Month()); }
+    bool IsLeapYear() const { return m_date.year().is_leap(); }
+    bool DayIn(uint32_t weekdayMask) const { return (weekdayMask & (1u << (Weekday() - 1))) != 0; }
+    int64_t MonthIndex() const { return int64_t{Year()} * 12 + Month() - 1; }
+
+    // A day on or back at the given time of day; no day is passed over.
+    void SetDay(int64_t day, int64_t timeOfDay) { Load(m_walk.At(day, timeOfDay)); }
+    void AddDays(int64_t days, int64_t timeOfDay) { SetDay(m_day + days, timeOfDay); }
+    // One day on at the reference time of day, with the 02:00 rule.
     void DayStep(int64_t reference)
     {
-        Add(UCAL_DATE, 1);
-        KeepTime(reference);
+        int64_t day = m_day + 1;
+        Load(m_walk.Place(day, reference));
     }
-    // After a step of days: a day on which 02:00 does not exist is passed over
-    // when the reference time is 02:00, and the day after keeps 02:00. Any
-    // other reference time that a clock change has moved (a time in the
-    // skipped hour comes out an hour later) is put back, so the days after
-    // the change do not inherit the shift.
-    void KeepTime(int64_t reference)
+    // Day 1 of a month counted as year * 12 + month - 1.
+    void SetFirstOfMonth(int64_t monthIndex, int64_t timeOfDay)
     {
-        if (TimeOfDay() == reference)
-            return;
-        if (reference == kTwoAM) {
-            Add(UCAL_DATE, 1);
-            Add(UCAL_HOUR_OF_DAY, -1);
-            return;
-        }
-        SetTimeOfDay(reference);
+        const int64_t year = FloorDiv(monthIndex, 12);
+        SetDay(::DayOf(static_cast<int32_t>(year), static_cast<int32_t>(monthIndex - year * 12 + 1), 1), timeOfDay);
     }
-    // The same after a step of months or years, where no day is passed over.
-    void RestoreTime(int64_t reference)
+    // A date, the day kept when the month has it and taken back to the
+    // month's last day when not.
+    void SetDate(int64_t year, int32_t month, int32_t date, int64_t timeOfDay)
     {
-        if (TimeOfDay() != reference)
-            SetTimeOfDay(reference);
+        const auto y = static_cast<int32_t>(year);
+        SetDay(::DayOf(y, month, std::min(date, ::DaysInMonth(y, month))), timeOfDay);
     }
 
 private:
-    void SetTimeOfDay(int64_t reference)
+    void Load(int64_t utc)
     {
-        if (!m_cal || reference < 0 || reference >= kDay)
-            return;
-        m_cal->set(UCAL_HOUR_OF_DAY, static_cast<int32_t>(reference / 3600));
-        m_cal->set(UCAL_MINUTE, static_cast<int32_t>(reference / 60 % 60));
-        m_cal->set(UCAL_SECOND, static_cast<int32_t>(reference % 60));
-    }
-    void Check(UErrorCode status) const
-    {
-        if (U_FAILURE(status))
-            m_walk.Fail();
+        m_utc = utc;
+        m_day = m_walk.DayAt(utc);
+        m_date = DateOf(m_day);
     }
 
-    Walk& m_walk;
-    std::unique_ptr<icu::GregorianCalendar> m_cal;
+    const Walk& m_walk;
+    int64_t m_utc = 0;
+    int64_t m_day = 0;
+    std::chrono::year_month_day m_date;
 };
 
-Walk::Walk(const CRecurringInfo& rule, bool skipExceptions) : m_zone(CreateTimeZoneByID(rule.GetTimeZoneID()))
+Walk::Walk(const CRecurringInfo& rule, bool skipExceptions, const icu::TimeZone* here)
+    : m_zone(RuleZone(rule.GetTimeZoneID()))
 {
+    if (!m_zone) {
+        m_failed = true;
+        return;
+    }
     if (skipExceptions)
         return;
-    for (int64_t date : rule.GetExceptionDates()) {
-        Cal cal(*this, LocalToUtcSeconds(date));
-        m_exceptionDays.push_back({cal.Get(UCAL_YEAR), cal.Get(UCAL_MONTH), cal.Get(UCAL_DATE)});
-    }
+    m_here = here;
+    m_exceptions = rule.GetExceptionDates();
+    // Each exception date can hold back one instance, which costs at most a
+    // step and the alignment to the next day that fits the masks.
+    m_budget += kStepsPerException * static_cast<int64_t>(m_exceptions.size());
+    if (!std::is_sorted(m_exceptions.begin(), m_exceptions.end()))
+        std::sort(m_exceptions.begin(), m_exceptions.end());
 }
 
-bool Walk::PassesExceptions(int64_t utcStart)
+bool Walk::PassesExceptions(int64_t utcStart) const
 {
-    if (m_exceptionDays.empty())
+    if (m_exceptions.empty())
         return true;
-    Cal cal(*this, utcStart);
-    const std::array<int32_t, 3> day{cal.Get(UCAL_YEAR), cal.Get(UCAL_MONTH), cal.Get(UCAL_DATE)};
-    for (const auto& exception : m_exceptionDays) {
-        if (exception == day)
+    // Only dates within two days of the instance's day can fall on it (zone
+    // offsets differ by less than that), so a long list from a stream costs
+    // a search and a few conversions per instance.
+    const int64_t day = DayAt(utcStart);
+    const auto near = std::lower_bound(m_exceptions.begin(), m_exceptions.end(), (day - 2) * kDay);
+    for (auto date = near; date != m_exceptions.end() && *date < (day + 3) * kDay; ++date) {
+        if (DayAt(LocalToUtcSeconds(*date, m_here)) == day)
             return false;
     }
     return true;
@@ -248,11 +282,14 @@ bool Reaches(const RecurInstance& m, int64_t w)
 
 // The expansion of one GetInstances call; all times UTC seconds. Candidates
 // only move forward, so every search stops once a candidate starts at or
-// after the end bound e: no later one could be found.
+// after the end bound e: no later one could be found. Walks that step by an
+// interval begin with a jump, by arithmetic on days, months or years, to the
+// step just before the window, so a call costs the same however far the
+// window lies from the start of the series.
 class Expansion {
 public:
-    Expansion(const CRecurringInfo& rule, bool skipExceptions, int64_t v, int64_t duration)
-        : m_rule(rule), m_walk(rule, skipExceptions), m_duration(duration), m_reference(m_walk.TimeOfDay(v))
+    Expansion(const CRecurringInfo& rule, bool skipExceptions, const icu::TimeZone* here, int64_t v, int64_t duration)
+        : m_rule(rule), m_walk(rule, skipExceptions, here), m_duration(duration), m_reference(m_walk.TimeOfDay(v))
     {
     }
 
@@ -269,23 +306,21 @@ private:
         m.start = start;
         m.end = WrapAdd(start, m_duration);
     }
+    // The day from which an instance could first reach the window start w:
+    // two days before the day of w less the event's length, so that a time
+    // of day shifted by a clock change cannot fall behind it.
+    int64_t FirstDayFor(int64_t w) const { return m_walk.DayAt(WrapSub(w, m_duration)) - 2; }
     // The first candidate, given in the zone's local seconds. Taken back over
     // the event's span it may fall before the series begins; no instance does.
-    // A 02:00 candidate on a day without 02:00 goes on to the next day's, as
-    // a day step would.
-    void StartFrom(RecurInstance& m, int64_t v, int64_t candidate, int64_t reference)
+    void StartFrom(RecurInstance& m, int64_t v, int64_t candidate)
     {
-        SetStart(m, std::max(v, m_walk.UtcZ(candidate)));
-        if (reference == kTwoAM) {
-            Cal cal(m_walk, m.start);
-            cal.KeepTime(reference);
-            SetStart(m, cal.Time());
-        }
+        int64_t day = FloorDiv(candidate, kDay);
+        SetStart(m, std::max(v, m_walk.Place(day, m_reference)));
     }
-    void StepDay(RecurInstance& m, int64_t reference)
+    void StepDay(RecurInstance& m)
     {
         Cal cal(m_walk, m.start);
-        cal.DayStep(reference);
+        cal.DayStep(m_reference);
         SetStart(m, cal.Time());
     }
     bool Passes(const RecurInstance& m) { return m_walk.PassesExceptions(m.start); }
@@ -293,52 +328,66 @@ private:
     // event's own day span. An event over more than one day is looked for
     // from its span before w, so that an instance begun on an earlier day
     // (in the week before, for a weekly rule) and still running is found.
-    int64_t Candidate(int64_t v, int64_t u, int64_t w, int64_t reference);
+    int64_t Candidate(int64_t v, int64_t u, int64_t w) const;
+    // A walk by whole months or years: place(j) puts m on step j of the
+    // series, step 0 being the event itself. The walk starts at step first
+    // (the step before the window, found by arithmetic) and stops at an
+    // instance that reaches w and passes the exceptions, at e, or after the
+    // end of year 9999.
+    template <class PlaceStep>
+    void Steps(RecurInstance& m, int64_t w, int64_t e, int64_t first, PlaceStep place)
+    {
+        int64_t step = std::max<int64_t>(first, 0);
+        if (step > 0)
+            place(step);
+        while (!(Reaches(m, w) && Passes(m)) && m.start < e && m.start < kEndCalendarSecond && m_walk.Spend())
+            place(++step);
+    }
+    void SteppedDays(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t e, int32_t step, bool weekdaysOnly);
+    void SteppedWeeks(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t e, int32_t step);
     void AlignWeekdays(RecurInstance& m);
     int32_t AlignDayOfMonth(RecurInstance& m);
     bool DayOfMonthMatches(const Cal& cal) const;
+    // A weekend day taken back to the Friday before it, for weekdays-only
+    // rules: how many days it moved.
+    int32_t MoveOffWeekend(Cal& cal) const;
 
     const CRecurringInfo& m_rule;
     Walk m_walk;
     int64_t m_duration;
-    // The event's time of day in the zone; the alignments step days at it.
+    // The event's time of day in the zone; every instance is set to it.
     int64_t m_reference;
 };
 
-int64_t Expansion::Candidate(int64_t v, int64_t u, int64_t w, int64_t reference)
+int64_t Expansion::Candidate(int64_t v, int64_t u, int64_t w) const
 {
-    Cal calV(m_walk, v);
-    Cal calU(m_walk, u);
-    const int64_t s = calV.Midnight();
-    const int64_t t = calU.Midnight();
-    const int64_t base = m_walk.DayStart(w) + reference;
+    const int64_t s = m_walk.DayAt(v);
+    const int64_t t = m_walk.DayAt(u);
+    const int64_t base = m_walk.DayAt(w) * kDay + m_reference;
     if (s == t)
         return base;
-    // The span in whole days: a day on which the clocks change has 23 or 25
-    // hours, and the candidate must keep the event's time of day.
-    const int64_t days = t < s ? 0 : (t - s + kDay / 2) / kDay;
+    // The span in whole days of the zone, whatever their length in hours.
+    const int64_t days = std::max<int64_t>(t - s, 0);
     if (days <= 1)
         return base - kDay;
-    Cal calW(m_walk, w);
-    return calW.Midnight() > s ? base - days * kDay : base;
+    return m_walk.DayAt(w) > s ? base - days * kDay : base;
 }
 
 void Expansion::AlignWeekdays(RecurInstance& m)
 {
     const uint32_t weekdays = m_rule.GetWeekdayMask();
     const uint32_t weeks = m_rule.GetWeekOfMonthMask();
-    const int64_t reference = m_reference;
     if (weekdays != kAllWeekdays) {
         Cal cal(m_walk, m.start);
         while (!cal.DayIn(weekdays) && m_walk.Spend())
-            cal.DayStep(reference);
+            cal.DayStep(m_reference);
         SetStart(m, cal.Time());
     }
     if (weeks != kAllWeeks) {
         const bool last = (weeks & 16) != 0 && (weeks & 8) == 0;
         Cal cal(m_walk, m.start);
         while (m_walk.Spend()) {
-            const int32_t date = cal.Get(UCAL_DATE);
+            const int32_t date = cal.Date();
             const int32_t week = (date - 1) / 7;
             uint32_t accepted = weeks;
             // By the month's real length, so that in a leap February the 22nd
@@ -347,9 +396,9 @@ void Expansion::AlignWeekdays(RecurInstance& m)
                 accepted |= 8;
             if (week >= 0 && week < 32 && (accepted & (1u << week)) != 0)
                 break;
-            cal.DayStep(reference);
+            cal.DayStep(m_reference);
             while (!cal.DayIn(weekdays) && m_walk.Spend())
-                cal.DayStep(reference);
+                cal.DayStep(m_reference);
         }
         SetStart(m, cal.Time());
     }
@@ -358,42 +407,100 @@ void Expansion::AlignWeekdays(RecurInstance& m)
 bool Expansion::DayOfMonthMatches(const Cal& cal) const
 {
     const uint32_t days = m_rule.GetDayOfMonthMask();
-    const int32_t date = cal.Get(UCAL_DATE);
+    const int32_t date = cal.Date();
     if (date >= 1 && date <= 31 && (days & (1u << (date - 1))) != 0)
         return true;
     const auto selected = [days](int32_t day) { return (days & (1u << (day - 1))) != 0; };
-    switch (cal.Get(UCAL_MONTH)) {
-    case UCAL_FEBRUARY:
+    switch (cal.Month()) {
+    case 2:
         if (date == 28 && !cal.IsLeapYear())
             return selected(29) || selected(30) || selected(31);
         return date == 29 && (selected(30) || selected(31));
-    case UCAL_APRIL:
-    case UCAL_JUNE:
-    case UCAL_SEPTEMBER:
-    case UCAL_NOVEMBER:
+    case 4:
+    case 6:
+    case 9:
+    case 11:
         return date == 30 && selected(31);
     default:
         return false;
     }
 }
 
+int32_t Expansion::MoveOffWeekend(Cal& cal) const
+{
+    const int32_t weekday = cal.Weekday();
+    const int32_t back = weekday == 7 ? 1 : weekday == 1 ? 2 : 0;
+    if (back != 0)
+        cal.AddDays(-back, m_reference);
+    return back;
+}
+
 int32_t Expansion::AlignDayOfMonth(RecurInstance& m)
 {
-    const int64_t reference = m_reference;
     Cal cal(m_walk, m.start);
     while (!DayOfMonthMatches(cal) && m_walk.Spend())
-        cal.DayStep(reference);
-    int32_t back = 0;
-    if (m_rule.GetWeekdayMask() == kWeekdaysOnly) {
-        const int32_t day = cal.Get(UCAL_DAY_OF_WEEK);
-        if (day == UCAL_SATURDAY)
-            back = 1;
-        else if (day == UCAL_SUNDAY)
-            back = 2;
-        cal.Add(UCAL_DATE, -back);
-    }
+        cal.DayStep(m_reference);
+    const int32_t back = m_rule.GetWeekdayMask() == kWeekdaysOnly ? MoveOffWeekend(cal) : 0;
     SetStart(m, cal.Time());
     return back;
+}
+
+// Every step days (weekdays only: every step-th weekday) from the event's
+// day. Instance k starts on the day k steps on; a 02:00 instance on a day
+// without 02:00 moves to the next day, and the count goes on from the day
+// it was due.
+void Expansion::SteppedDays(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t e, int32_t step,
+                            bool weekdaysOnly)
+{
+    const int64_t first = Ordinal(m_walk.DayAt(v), weekdaysOnly);
+    const auto instance = [&](int64_t k) {
+        RecurInstance r{v, u};
+        if (k > 0) {
+            int64_t day = DayOfOrdinal(first + k * step, weekdaysOnly);
+            SetStart(r, m_walk.Place(day, m_reference));
+        }
+        return r;
+    };
+    int64_t k = std::max<int64_t>(0, FloorDiv(Ordinal(FirstDayFor(w), weekdaysOnly) - first, step));
+    m = instance(k);
+    while (k > 0 && m_walk.Spend()) {
+        const RecurInstance before = instance(k - 1);
+        if (!Reaches(before, w))
+            break;
+        m = before;
+        --k;
+    }
+    while (!(Reaches(m, w) && Passes(m)) && m.start < e && m_walk.Spend())
+        m = instance(++k);
+}
+
+// Every step weeks: the days of the mask in the event's week from its day
+// on, then in every step-th week after it. A 02:00 series has no instance on
+// a day without 02:00.
+void Expansion::SteppedWeeks(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t e, int32_t step)
+{
+    const uint32_t weekdays = m_rule.GetWeekdayMask();
+    const int64_t first = m_walk.DayAt(v);
+    const int64_t firstWeek = WeekOf(first);
+    int64_t day = std::max(first, FirstDayFor(w));
+    const int64_t weeks = WeekOf(day) - firstWeek;
+    if (weeks % step != 0)
+        day = SundayOf(firstWeek + (weeks / step + 1) * step);
+    while (m_walk.Spend()) {
+        if ((weekdays & (1u << (WeekdayOf(day) - 1))) != 0) {
+            if (day == first) {
+                m = RecurInstance{v, u};
+            } else if (m_reference != kTwoAM || m_walk.Exists(day, m_reference)) {
+                SetStart(m, m_walk.At(day, m_reference));
+            } else {
+                day = WeekdayOf(day) == 7 ? SundayOf(WeekOf(day) + step) : day + 1;
+                continue;
+            }
+            if (m.start >= e || (Reaches(m, w) && Passes(m)))
+                return;
+        }
+        day = WeekdayOf(day) == 7 ? SundayOf(WeekOf(day) + step) : day + 1;
+    }
 }
 
 void Expansion::Daily(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t e)
@@ -402,39 +509,17 @@ void Expansion::Daily(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t
     int32_t step = m_rule.GetInterval() == -1 ? 2 : m_rule.GetInterval();
     if (m_rule.GetInterval() == 1 && weekdaysOnly)
         step = 0;
-    const int64_t reference = m_walk.TimeOfDay(v);
     if (step != 0 && step != 1) {
-        Cal cal(m_walk, m.start);
-        while (!(Reaches(m, w) && Passes(m)) && m.start < e && m_walk.Spend()) {
-            int32_t left = step;
-            const auto count = [&] {
-                if (!(weekdaysOnly && cal.IsWeekend()))
-                    --left;
-            };
-            while (left > 0 && m_walk.Spend()) {
-                cal.Add(UCAL_DATE, 1);
-                count();
-                if (reference == kTwoAM && cal.TimeOfDay() != kTwoAM) {
-                    cal.Add(UCAL_DATE, 1);
-                    cal.Add(UCAL_HOUR_OF_DAY, -1);
-                    count();
-                } else {
-                    cal.KeepTime(reference);
-                }
-            }
-            SetStart(m, cal.Time());
-        }
+        SteppedDays(m, v, u, w, e, step, weekdaysOnly);
         return;
     }
-    Cal calV(m_walk, v);
-    Cal calU(m_walk, u);
-    const int64_t base = m_walk.DayStart(w) + reference;
-    StartFrom(m, v, calV.Get(UCAL_DATE) == calU.Get(UCAL_DATE) ? base : base - kDay, reference);
+    const int64_t base = m_walk.DayAt(w) * kDay + m_reference;
+    StartFrom(m, v, Cal(m_walk, v).Date() == Cal(m_walk, u).Date() ? base : base - kDay);
     if (!Overlaps(m, w, e))
-        StepDay(m, reference);
+        StepDay(m);
     AlignWeekdays(m);
     while (!Passes(m) && m.start < e && m_walk.Spend()) {
-        StepDay(m, reference);
+        StepDay(m);
         AlignWeekdays(m);
     }
 }
@@ -442,36 +527,16 @@ void Expansion::Daily(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t
 void Expansion::Weekly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t e)
 {
     const int32_t step = m_rule.GetInterval() == -1 ? 2 : m_rule.GetInterval();
-    const int64_t reference = m_walk.TimeOfDay(v);
     if (step > 1) {
-        const uint32_t weekdays = m_rule.GetWeekdayMask();
-        const int32_t skip = 7 * step - 7;  // CanExpand keeps this in range
-        Cal cal(m_walk, m.start);
-        while (!(Reaches(m, w) && cal.DayIn(weekdays) && Passes(m)) && m.start < e && m_walk.Spend()) {
-            if (cal.Get(UCAL_DAY_OF_WEEK) == UCAL_SATURDAY) {
-                // Weeks run Sunday to Saturday: from the end of one, on to
-                // the Sunday of the week step weeks later.
-                cal.Add(UCAL_DATE, 1);
-                if (reference == kTwoAM && cal.TimeOfDay() != kTwoAM) {
-                    cal.Add(UCAL_DATE, skip);
-                    cal.Add(UCAL_HOUR_OF_DAY, -1);
-                } else {
-                    cal.Add(UCAL_DATE, skip);
-                    cal.KeepTime(reference);
-                }
-            } else {
-                cal.DayStep(reference);
-            }
-            SetStart(m, cal.Time());
-        }
+        SteppedWeeks(m, v, u, w, e, step);
         return;
     }
-    StartFrom(m, v, Candidate(v, u, w, reference), reference);
+    StartFrom(m, v, Candidate(v, u, w));
     if (!Overlaps(m, w, e))
-        StepDay(m, reference);
+        StepDay(m);
     AlignWeekdays(m);
     while (!Passes(m) && m.start < e && m_walk.Spend()) {
-        StepDay(m, reference);
+        StepDay(m);
         AlignWeekdays(m);
     }
 }
@@ -481,33 +546,35 @@ void Expansion::Monthly(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64
     const int32_t interval = m_rule.GetInterval();
     const bool byWeekday = m_rule.GetWeekdayMask() != 0 && m_rule.GetWeekOfMonthMask() != 0;
     if (interval >= 1) {
-        // The calendar steps from the first of each month, whatever the
-        // alignment did to the instance.
-        Cal cal(m_walk, m.start);
-        while (!(Reaches(m, w) && Passes(m)) && m.start < e && m_walk.Spend()) {
-            cal.Set(UCAL_DATE, 1);
-            cal.Add(UCAL_MONTH, interval);
-            cal.RestoreTime(m_reference);
+        // Month j of the series is its first month plus j intervals; the
+        // instance is the first day aligned from the 1st of that month (at
+        // most two days earlier, for a weekend move). Months that end before
+        // the month of w less the event's length hold no instance that
+        // reaches w.
+        const int64_t firstMonth = Cal(m_walk, v).MonthIndex();
+        const int64_t jumps = FloorDiv(Cal(m_walk, WrapSub(w, m_duration)).MonthIndex() - firstMonth, interval) - 1;
+        Steps(m, w, e, jumps, [&](int64_t step) {
+            Cal cal(m_walk, m.start);
+            cal.SetFirstOfMonth(firstMonth + step * interval, m_reference);
             SetStart(m, cal.Time());
             if (byWeekday)
                 AlignWeekdays(m);
             else
                 AlignDayOfMonth(m);
-        }
+        });
         return;
     }
-    const int64_t reference = m_walk.TimeOfDay(v);
-    StartFrom(m, v, Candidate(v, u, w, reference), reference);
+    StartFrom(m, v, Candidate(v, u, w));
     if (!Overlaps(m, w, e))
-        StepDay(m, reference);
+        StepDay(m);
     int32_t back = AlignDayOfMonth(m);
     const bool weekdaysOnly = m_rule.GetWeekdayMask() == kWeekdaysOnly;
     // A weekend move may take the instance back to end at or before w: then
     // it is not in the window, and the walk goes on from the day moved from.
     while (((weekdaysOnly && !Reaches(m, w)) || !Passes(m)) && m.start < e && m_walk.Spend()) {
         Cal cal(m_walk, m.start);
-        cal.Add(UCAL_DATE, back);
-        cal.DayStep(reference);
+        cal.AddDays(back, m_reference);
+        cal.DayStep(m_reference);
         SetStart(m, cal.Time());
         back = AlignDayOfMonth(m);
     }
@@ -517,28 +584,20 @@ void Expansion::Yearly(RecurInstance& m, int64_t w, int64_t e)
 {
     const int32_t years = m_rule.GetInterval() == -1 ? 2 : m_rule.GetInterval();
     const bool weekdaysOnly = m_rule.GetWeekdayMask() == kWeekdaysOnly;
-    int32_t back = 0;
+    // Year j of the series is its first year plus j intervals, on the
+    // event's date; a 29 February event falls on the 28th in other years and
+    // returns to the 29th in leap years.
     Cal cal(m_walk, m.start);
-    // A 29 February event falls on the 28th in other years and returns to the
-    // 29th in leap years.
-    const bool leapDay = cal.Get(UCAL_MONTH) == UCAL_FEBRUARY && cal.Get(UCAL_DATE) == 29;
-    while (!(Reaches(m, w) && Passes(m)) && m.start < e && m_walk.Spend()) {
-        cal.Add(UCAL_DATE, back);
-        cal.Add(UCAL_YEAR, years);
-        if (leapDay && cal.Get(UCAL_MONTH) == UCAL_FEBRUARY && cal.IsLeapYear())
-            cal.Set(UCAL_DATE, 29);
-        cal.RestoreTime(m_reference);
-        back = 0;
-        if (weekdaysOnly) {
-            const int32_t day = cal.Get(UCAL_DAY_OF_WEEK);
-            if (day == UCAL_SATURDAY)
-                back = 1;
-            else if (day == UCAL_SUNDAY)
-                back = 2;
-            cal.Add(UCAL_DATE, -back);
-        }
+    const int32_t month = cal.Month();
+    const int32_t date = cal.Date();
+    const int64_t firstYear = cal.Year();
+    const int64_t jumps = FloorDiv(Cal(m_walk, WrapSub(w, m_duration)).Year() - firstYear, years) - 1;
+    Steps(m, w, e, jumps, [&](int64_t step) {
+        cal.SetDate(firstYear + step * years, month, date, m_reference);
+        if (weekdaysOnly)
+            MoveOffWeekend(cal);
         SetStart(m, cal.Time());
-    }
+    });
 }
 
 std::string Text(uint32_t id)
@@ -606,20 +665,21 @@ bool CRecurringInfo::CanExpand() const
     // search for ever; a negative step would walk backwards.
     const bool weekdaysUsable = (m_weekdayMask & kAllWeekdays) != 0 && (m_weekOfMonthMask & kAllWeeks) != 0;
     const bool byWeekday = m_weekdayMask != 0 && m_weekOfMonthMask != 0;
+    // An interval longer than the years 1 to 9999 could never give a second
+    // instance inside them.
     switch (m_type) {
     case daily:
-        return !byWeekday || (weekdaysUsable && m_interval >= -1);
+        return !byWeekday || (weekdaysUsable && m_interval >= -1 && m_interval <= kMaxDailyInterval);
     case weekly:
-        return !byWeekday
-               || (weekdaysUsable && m_interval >= -1 && m_interval <= std::numeric_limits<int32_t>::max() / 7);
+        return !byWeekday || (weekdaysUsable && m_interval >= -1 && m_interval <= kMaxWeeklyInterval);
     case monthly:
         if (m_dayOfMonthMask == 0)
             return true;
-        if ((m_dayOfMonthMask & 0x7FFFFFFFu) == 0)
+        if ((m_dayOfMonthMask & 0x7FFFFFFFu) == 0 || m_interval > kMaxMonthlyInterval)
             return false;
         return m_interval < 1 || !byWeekday || weekdaysUsable;
     case yearly:
-        return m_interval >= -1;
+        return m_interval >= -1 && m_interval <= kMaxYearlyInterval;
     default:
         return true;
     }
@@ -650,7 +710,8 @@ void CRecurringInfo::Read(IQDStream& stream)
     stream.Read(zone.data(), static_cast<uint32_t>(length));
     rule.m_timeZoneId = std::move(zone);
     if (!rule.CanExpand())
-        throw ArchiveError(ArchiveError::badLength, "recurrence rule that can never match or advance");
+        throw ArchiveError(ArchiveError::badLength,
+                           "recurrence rule that can never match or advance within the years 1 to 9999");
     *this = std::move(rule);
 }
 
@@ -676,23 +737,32 @@ void CRecurringInfo::Write(IQDStream& stream)
 bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& eventEnd, const CDateTime& from,
                                   const CDateTime& limit, RecurInstance& instance, bool skipExceptions) const
 {
-    const int64_t v = LocalToUtcSeconds(eventStart.value);
-    const int64_t u = LocalToUtcSeconds(eventEnd.value);
-    int64_t w = LocalToUtcSeconds(from.value);
+    // One copy of the default zone for every conversion of the call.
+    const std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
+    const int64_t v = LocalToUtcSeconds(eventStart.value, here.get());
+    const int64_t u = LocalToUtcSeconds(eventEnd.value, here.get());
+    int64_t w = LocalToUtcSeconds(from.value, here.get());
     const int64_t duration = WrapSub(u, v);
-    const int64_t untilEnd = SaturatingAdd(LocalToUtcSeconds(m_until), duration);
-    int64_t e = limit.value == kNoLimit ? untilEnd : LocalToUtcSeconds(limit.value);
+    const int64_t untilEnd = SaturatingAdd(LocalToUtcSeconds(m_until, here.get()), duration);
+    const bool limited = limit.value != kNoLimit;
+    const int64_t limitUtc = limited ? LocalToUtcSeconds(limit.value, here.get()) : untilEnd;
+    int64_t e = limitUtc;
     if (m_type != none && e > untilEnd)
         e = untilEnd;
-    if (w > e || e < v)
+    // The last instance starts before e and runs on for the event's length:
+    // a window opening after e may still meet it.
+    const int64_t lastEnd = m_type == none ? e : SaturatingAdd(e, std::max<int64_t>(duration, 0));
+    if (w > lastEnd || (limited && w > limitUtc) || e < v)
         return false;
     if (w < v)
         w = v;
 
     RecurInstance m{v, u};
-    const auto inCalendar = [](int64_t t) { return t >= kFirstCalendarSecond && t < kEndCalendarSecond; };
-    if (m_type >= daily && m_type <= yearly && CanExpand() && inCalendar(v) && inCalendar(u) && inCalendar(w)) {
-        Expansion expansion(*this, skipExceptions, v, duration);
+    if (m_type >= daily && m_type <= yearly && CanExpand() && IsInCalendarYears(v) && IsInCalendarYears(u)
+        && IsInCalendarYears(w)) {
+        // No instance starts after year 9999, however far until lies.
+        e = std::min(e, kEndCalendarSecond);
+        Expansion expansion(*this, skipExceptions, here.get(), v, duration);
         const bool byWeekday = m_weekdayMask != 0 && m_weekOfMonthMask != 0;
         switch (m_type) {
         case daily:
@@ -716,8 +786,8 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
             return false;
     }
     const bool found = m.start < e && Reaches(m, w);
-    instance.start = UtcToLocalSeconds(m.start);
-    instance.end = UtcToLocalSeconds(m.end);
+    instance.start = UtcToLocalSeconds(m.start, here.get());
+    instance.end = UtcToLocalSeconds(m.end, here.get());
     return found;
 }
 
@@ -726,17 +796,29 @@ void CRecurringInfo::GetPreviousInstance(const CDateTime& eventStart, const CDat
 {
     RecurInstance result{eventStart.value, eventEnd.value};
     if (m_type != none && instanceStart.value != eventStart.value) {
-        RecurInstance m;
-        bool found = GetInstances(eventStart, eventEnd, eventStart, instanceStart, m);
-        int64_t lastStart = std::numeric_limits<int64_t>::min();
-        while (found && m.start != instanceStart.value) {
-            // Every instance found ends after the window start, so the walk
-            // moves on; this only guards against a conversion that does not.
-            if (m.start <= lastStart)
+        // Looked for over growing spans back from the instance, so that the
+        // cost does not grow with the age of the series; the walk from the
+        // first span that holds an instance ends with the last one.
+        for (int64_t span = 8 * kDay;; span *= 4) {
+            int64_t from = 0;
+            if (__builtin_sub_overflow(instanceStart.value, span, &from) || from <= eventStart.value)
+                from = eventStart.value;
+            RecurInstance m;
+            bool found = GetInstances(eventStart, eventEnd, from, instanceStart, m);
+            bool any = false;
+            int64_t lastStart = std::numeric_limits<int64_t>::min();
+            while (found && m.start != instanceStart.value) {
+                // Every instance found ends after the window start, so the walk
+                // moves on; this only guards against a conversion that does not.
+                if (m.start <= lastStart)
+                    break;
+                lastStart = m.start;
+                result = m;
+                any = true;
+                found = GetInstances(eventStart, eventEnd, CDateTime(m.end + 1), instanceStart, m);
+            }
+            if (any || from == eventStart.value || span > kEndCalendarSecond - kFirstCalendarSecond)
                 break;
-            lastStart = m.start;
-            result = m;
-            found = GetInstances(eventStart, eventEnd, CDateTime(m.end + 1), instanceStart, m);
         }
     }
     instance = result;

@@ -4,7 +4,13 @@
 //
 // Times that go in and out are CDateTime local seconds of the process's
 // default zone. Days are counted in the rule's own zone (its time-zone id),
-// with that zone's daylight-saving changes, on ICU calendars made per call.
+// with that zone's daylight-saving changes, by arithmetic on the proleptic
+// Gregorian calendar; each instance's time of day is set through the zone
+// the way every local time is converted, so a time the clocks skip comes
+// out later by the lost time and a time that occurs twice takes its second
+// instant. A 02:00 series has no instance on a day without 02:00 (a series
+// every n days takes the next day instead). Walks jump next to the window
+// by arithmetic, so a call costs the same however old the series is.
 //
 // Masks:
 //   weekday mask      bit 0 Sunday .. bit 6 Saturday; 127 every day, 62 Monday
@@ -16,7 +22,8 @@
 // Interval -1 means "every other" and walks as 2.
 //
 // "until" bounds the STARTS of the instances: an instance is produced only
-// when it starts before until plus the event's duration. An exception date
+// when it starts before until plus the event's duration (and within year
+// 9999); the last one is found by every window it still runs into. An exception date
 // removes the instance that starts on the same calendar date in the rule's
 // zone, whatever its time of day.
 //
@@ -35,7 +42,8 @@
 //   40+8n   L     time-zone id, no terminator
 // The caller converts until and the exception dates to UTC around the write
 // and back after the read (the event's time basis). A rule whose masks or
-// interval could never match or never advance is refused on read.
+// interval could never match or never advance, or whose interval could not
+// reach a second instance inside the years 1 to 9999, is refused on read.
 #pragma once
 
 #include <cstdint>
@@ -97,7 +105,8 @@ public:
     }
 
     // False for masks or intervals with which the walk could never find a day
-    // or never move on; such a rule expands to the event alone.
+    // or never move on, or never reach a second instance inside the years 1
+    // to 9999; such a rule expands to the event alone.
     bool CanExpand() const;
 
     int16_t GetType() const { return m_type; }

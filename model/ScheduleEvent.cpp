@@ -389,7 +389,7 @@ std::string CScheduleEvent::GetLabelText() const
 int64_t CScheduleEvent::GetLastEndTime() const
 {
     if (m_info.IsRecurring())
-        return m_info.GetRecurrence().GetUntil() + m_info.GetDuration();
+        return SaturatingAdd(m_info.GetRecurrence().GetUntil(), m_info.GetDuration());
     return m_info.GetEnd();
 }
 

@@ -168,7 +168,8 @@ public:
     // The label object's name, else the record's name, else " None".
     std::string GetLabelText() const;
 
-    // The end, or for a recurring event the until time plus the duration.
+    // The end, or for a recurring event the until time plus the duration
+    // (held at the 64-bit limits).
     int64_t GetLastEndTime() const;
     // Whether the event or one of its instances overlaps (rangeStart,
     // rangeEnd), both given in basis; touching is no overlap.
@@ -192,7 +193,8 @@ public:
     void ToEventRow(EventRow& row) const;
     // Takes the row over; its DTStatus says the basis of its times. A missing
     // owner leaves none; a missing last modifier becomes the owner. A unique
-    // id that does not fit leaves the event's own.
+    // id that does not fit leaves the event's own. A row with a time outside
+    // the years 1 to 9999 throws ArchiveError and changes nothing.
     void FromEventRow(const EventRow& row);
 
     // Renderings: each a new text.

@@ -1,5 +1,6 @@
 #include "model/ScheduleEventInfo.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cache/ScheduleServer.h"
@@ -21,6 +22,12 @@ int64_t RoundDownToMinute(int64_t value)
 {
     // The remainder takes the value's sign, so times before 1970 round up.
     return value - ((value % 86400) % 60);
+}
+
+// end - start cut to 32 bits, without overflow whatever the two hold.
+int32_t DurationOf(int64_t start, int64_t end)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(end) - static_cast<uint64_t>(start)));
 }
 
 }  // namespace
@@ -85,20 +92,20 @@ void CScheduleEventInfo::NewUniqueID()
 void CScheduleEventInfo::SetStart(int64_t start)
 {
     m_start = start;
-    m_duration = static_cast<int32_t>(m_end - m_start);
+    m_duration = DurationOf(m_start, m_end);
 }
 
 void CScheduleEventInfo::SetEnd(int64_t end)
 {
     m_end = end;
-    m_duration = static_cast<int32_t>(m_end - m_start);
+    m_duration = DurationOf(m_start, m_end);
 }
 
 void CScheduleEventInfo::SetTimes(int64_t start, int64_t end)
 {
     m_start = start;
     m_end = end;
-    m_duration = static_cast<int32_t>(m_end - m_start);
+    m_duration = DurationOf(m_start, m_end);
 }
 
 std::string CScheduleEventInfo::GetKeywordName() const
@@ -207,8 +214,19 @@ void CScheduleEventInfo::Read(IQDStream& stream)
     info.m_maxContacts = stream.ReadLong();
     info.m_webAvailable = stream.ReadBool();
 
+    if (!info.HasCalendarTimes())
+        throw ArchiveError(ArchiveError::badLength, "event time outside the years 1 to 9999");
     info.SetTimeBasis(kLocalTimes);
     *this = std::move(info);
+}
+
+bool CScheduleEventInfo::HasCalendarTimes() const
+{
+    if (!IsInCalendarYears(m_start) || !IsInCalendarYears(m_end) || !IsInCalendarYears(m_created)
+        || !IsInCalendarYears(m_modified) || !IsInCalendarYears(m_recurrence.GetUntil()))
+        return false;
+    const auto& dates = m_recurrence.GetExceptionDates();
+    return std::all_of(dates.begin(), dates.end(), IsInCalendarYears);
 }
 
 bool CScheduleEventInfo::RoundTimesToMinutes()

@@ -75,7 +75,8 @@ public:
     // Reads into a copy and takes it over only when the whole info was read:
     // on failure the info is unchanged. The keyword id is the local keyword
     // that matches the streamed one (0 when none does); the keyword text
-    // becomes empty; the basis is local afterwards.
+    // becomes empty; the basis is local afterwards. A time outside the years
+    // 1 to 9999 (see HasCalendarTimes) fails the read with ArchiveError.
     void Read(IQDStream& stream) override;
     void Write(IQDStream& stream) override;
     void Write(IQDStream& stream) const;
@@ -157,6 +158,10 @@ public:
     void SetMinContacts(int32_t value) { m_minContacts = value; }
     int32_t GetMaxContacts() const { return m_maxContacts; }
     void SetMaxContacts(int32_t value) { m_maxContacts = value; }
+
+    // Whether start, end, created, modified, the until time and the exception
+    // dates all lie in the years 1 to 9999 as they stand (IsInCalendarYears).
+    bool HasCalendarTimes() const;
 
     // Drops the seconds of start and end (and of the until time); a recurring
     // event moves to its first instance, and a rule left with one instance is

@@ -2,12 +2,14 @@
 // LinkedEvents and RecurringExceptions rows.
 #include "model/ScheduleEvent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "cache/NativeDB.h"
 #include "cache/commands/RowRecords.h"
+#include "platform/Archive.h"
 #include "model/Helpers.h"
 #include "model/ScheduleEventLookup.h"
 #include "model/ScheduleName.h"
@@ -120,6 +122,14 @@ void CScheduleEvent::ToEventRow(EventRow& row) const
 
 void CScheduleEvent::FromEventRow(const EventRow& row)
 {
+    // Refused before anything changes, as a stream with such a time is.
+    const auto inCalendar = [](double value) { return IsInCalendarYears(SecondsOf(value)); };
+    if (!inCalendar(row.EventStart) || !inCalendar(row.EventEnd) || !inCalendar(row.CreateDate)
+        || !inCalendar(row.ModifiedDate) || !inCalendar(row.RepeatUntil)
+        || !std::all_of(row.RecurExcepts.begin(), row.RecurExcepts.end(),
+                        [&](const RECUREXCEPTSBASE& except) { return inCalendar(except.ExceptDate); }))
+        throw ArchiveError(ArchiveError::badLength, "stored event time outside the years 1 to 9999");
+
     if (m_owner == nullptr || m_owner->GetID() != row.ResourceID)
         m_owner.Reset(FindNameOrNull(row.ResourceID));
     if (m_lastModifiedBy == nullptr || m_lastModifiedBy->GetID() != row.LastModByID) {

@@ -18,6 +18,17 @@ std::vector<int> ButtonsOf(uint32_t style)
     }
 }
 
+class CSilentProgress : public IProgressPrompt {
+public:
+    void Show() override {}
+    void Update(int, const std::string&, const std::string&) override {}
+    void Hide() override {}
+};
+
+// Status keys of the prompt scopes, kept apart from the sequence numbers
+// that other status texts use as keys.
+std::atomic<uint32_t> g_statusKey{0x80000000u};
+
 CHeadlessPrompt g_headless;
 std::atomic<IPrompt*> g_prompt{nullptr};
 
@@ -51,4 +62,31 @@ IPrompt& GetPrompt()
 int AfxMessageBox(const std::string& text, uint32_t style, uint32_t helpId)
 {
     return GetPrompt().MessageBox(text, style, helpId);
+}
+
+int IPrompt::ChooseDatabase(bool)
+{
+    return IDCANCEL;
+}
+
+bool IPrompt::ChooseFileToOpen(const FileOpenRequest&, std::string&)
+{
+    return false;
+}
+
+std::unique_ptr<IProgressPrompt> IPrompt::CreateProgress(const std::string&)
+{
+    return std::make_unique<CSilentProgress>();
+}
+
+void IPrompt::SetStatusText(uint32_t, const std::string*) {}
+
+CPromptStatusScope::CPromptStatusScope(const std::string& text) : m_key(g_statusKey.fetch_add(1))
+{
+    GetPrompt().SetStatusText(m_key, &text);
+}
+
+CPromptStatusScope::~CPromptStatusScope()
+{
+    GetPrompt().SetStatusText(m_key, nullptr);
 }

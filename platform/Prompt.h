@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Button sets (low 4 bits of the style).
@@ -44,12 +45,64 @@ constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
+// Answers of the "Database Open Failed" choice beside IDCANCEL ("Exit", or the
+// dialog closed).
+constexpr int IDSELECTEXISTING = 4096;
+constexpr int IDSELECTEMPTY = 4097;
+
+// An open-file dialog: the file name it starts with, the default extension,
+// the filter ("Description (*.ext)|*.ext||") and the folder it starts in.
+struct FileOpenRequest {
+    std::string fileName;
+    std::string defaultExtension;
+    std::string filter;
+    std::string initialDir;
+    bool pathMustExist = true;
+    bool hideReadOnly = true;
+};
+
+// A modeless progress dialog: a bar from 0 to 100 with two lines of text.
+// Showing it must not let user input through to the rest of the program.
+class IProgressPrompt {
+public:
+    virtual ~IProgressPrompt() = default;
+    virtual void Show() = 0;
+    virtual void Update(int percent, const std::string& percentText, const std::string& detailText) = 0;
+    virtual void Hide() = 0;
+};
+
 class IPrompt {
 public:
     virtual ~IPrompt() = default;
     // Shows text with the buttons and icon of style and returns the id of the
     // button chosen.
     virtual int MessageBox(const std::string& text, uint32_t style, uint32_t helpId) = 0;
+
+    // The "Database Open Failed" choice: IDSELECTEXISTING, IDSELECTEMPTY or
+    // IDCANCEL. embedded: the client runs inside a host application, whose
+    // wording the dialog uses. Without windows the answer is IDCANCEL.
+    virtual int ChooseDatabase(bool embedded);
+    // Asks for an existing file; false when the user cancels (and always
+    // without windows).
+    virtual bool ChooseFileToOpen(const FileOpenRequest& request, std::string& path);
+    // A progress dialog with that title; without windows one that shows
+    // nothing.
+    virtual std::unique_ptr<IProgressPrompt> CreateProgress(const std::string& title);
+    // Shows text on the main status bar under key, or removes the key's text
+    // (nullptr); texts under other keys come back as this one goes.
+    virtual void SetStatusText(uint32_t key, const std::string* text);
+};
+
+// Shows a status text for its lifetime under a key of its own.
+class CPromptStatusScope {
+public:
+    explicit CPromptStatusScope(const std::string& text);
+    ~CPromptStatusScope();
+    CPromptStatusScope(const CPromptStatusScope&) = delete;
+    CPromptStatusScope& operator=(const CPromptStatusScope&) = delete;
+
+private:
+    uint32_t m_key;
 };
 
 // The button that Enter would choose for a style: the default button named by

@@ -10,6 +10,20 @@ constexpr StringTableEntry kStrings[] = {
     {6, "Guest"},
     {33322, "An internal database error occured.\nReasons: object - %s, action - %s, object id - %u.\nDescription: %s."},
     {33326, "An internal database error occured.\nDescription: %s."},
+    // Opening and upgrading the cache database.
+    {268, "Scheduler was unable to open the database.  If your Scheduler Client was installed under a different "
+          "User Account than this one, Exit now and run the Scheduler Installer under this User Account and select "
+          "\"Repair.\""},
+    {33325, "Unable to create database file."},
+    {33430, "Unable to upgrade database.  Please contact your System Administrator."},
+    {33468, "Upgrading database..."},
+    {33469, "Percent complete: %d"},
+    {33470, "Upgrading table: %s"},
+    {33471, "Servers"},
+    {33472, "Resources"},
+    {33473, "Events"},
+    {33484, "Alarms"},
+    {33485, "Contacts"},
     // Recurrence rule in words.
     {128, "Sunday"},
     {130, "Monday"},
@@ -63,6 +77,14 @@ constexpr StringTableEntry kStrings[] = {
     {33341, "Loading events ..."},
     {33342, "Processing %u of %u"},
     {33343, "Processing events ..."},
+    // Server probes.
+    {36, "Unrecognizable IP address."},
+    // Application shell: captions, status bar and dialog data exchange.
+    {2, "Quendra"},
+    {115, "Ready"},
+    {28, "Value for %s not in range %s - %s"},
+    {29, "Please enter a time in the format \""},
+    {30, "Please enter a date in the format \""},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

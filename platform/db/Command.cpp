@@ -181,6 +181,7 @@ HRESULT CCommandBase::RunBound(int bindCode)
         m_ended = false;
         return S_OK;
     }
+    if (HRESULT injected = m_source->InjectedFailure(); FAILED(injected)) return injected;
     int rc = sqlite3_step(m_stmt);
     HRESULT hr = (rc == SQLITE_DONE || rc == SQLITE_ROW) ? S_OK : Fail(rc);
     sqlite3_reset(m_stmt);
@@ -190,6 +191,10 @@ HRESULT CCommandBase::RunBound(int bindCode)
 HRESULT CCommandBase::FirstRow()
 {
     if (!m_rowset) return DB_S_ENDOFROWSET;
+    if (HRESULT injected = m_source->InjectedFailure(); FAILED(injected)) {
+        m_rowset = false;
+        return injected;
+    }
     if (m_stepped) sqlite3_reset(m_stmt);
     m_stepped = false;
     m_ended = false;

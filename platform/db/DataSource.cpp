@@ -38,6 +38,7 @@ CDataSource::~CDataSource() { Close(); }
 HRESULT CDataSource::Fail(int sqliteCode)
 {
     m_error = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(sqliteCode);
+    m_errorCode = m_db ? sqlite3_extended_errcode(m_db) : sqliteCode;
     HRESULT hr = HResultFromSqlite(sqliteCode);
     return SUCCEEDED(hr) ? E_FAIL : hr;
 }
@@ -45,6 +46,7 @@ HRESULT CDataSource::Fail(int sqliteCode)
 HRESULT CDataSource::Fail(HRESULT hr, std::string text)
 {
     m_error = std::move(text);
+    m_errorCode = 0;
     return hr;
 }
 
@@ -52,6 +54,7 @@ HRESULT CDataSource::Open(const std::string& path, const std::string& key, OpenM
 {
     Close();
     m_error.clear();
+    m_errorCode = 0;
     if (mode == OpenMode::CreateNew) {
         // Created here, not by SQLite, so that it never exists with a wider mode.
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -69,8 +72,11 @@ HRESULT CDataSource::Open(const std::string& path, const std::string& key, OpenM
     auto step = [&](const char* sql) {
         if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
     };
-    if (rc == SQLITE_OK) rc = sqlite3_key(m_db, key.data(), static_cast<int>(key.size()));
-    step("PRAGMA cipher_page_size = 4096");
+    // An empty key: a plain file, as the benchmarks compare against.
+    if (!key.empty()) {
+        if (rc == SQLITE_OK) rc = sqlite3_key(m_db, key.data(), static_cast<int>(key.size()));
+        step("PRAGMA cipher_page_size = 4096");
+    }
     step(kCacheSize);
     // The first read: a wrong key fails here.
     step("SELECT count(*) FROM sqlite_master");
@@ -154,6 +160,13 @@ void CDataSource::ReturnStatement(std::string_view text, sqlite3_stmt* stmt)
     it->second.push_back(stmt);
 }
 
+HRESULT CDataSource::InjectedFailure()
+{
+    if (m_failAfter < 0) return S_OK;
+    if (m_failAfter-- > 0) return S_OK;
+    return Fail(E_FAIL, "injected failure");
+}
+
 HRESULT CSession::Open(CDataSource& source)
 {
     m_source = &source;
@@ -184,11 +197,13 @@ HRESULT CSession::StartTransaction(int32_t /*isoLevel*/, Durability durability)
 HRESULT CSession::Commit()
 {
     if (!IsOpen()) return E_UNEXPECTED;
-    HRESULT hr = m_source->ExecuteDirect("COMMIT");
+    HRESULT hr = m_source->InjectedFailure();
+    if (SUCCEEDED(hr)) hr = m_source->ExecuteDirect("COMMIT");
     if (FAILED(hr) && InTransaction()) {
         std::string text = m_source->ErrorDescription();
+        int code = m_source->ErrorCode();
         Abort();
-        m_source->Fail(hr, text);
+        m_source->SetError(std::move(text), code);
     }
     return hr;
 }
@@ -199,8 +214,9 @@ HRESULT CSession::Abort()
     if (!InTransaction()) return S_OK;  // SQLite already rolled it back
     // Keep the description of the failure that led here.
     std::string text = m_source->ErrorDescription();
+    int code = m_source->ErrorCode();
     int rc = sqlite3_exec(Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return m_source->Fail(rc);
-    m_source->Fail(S_OK, text);
+    m_source->SetError(std::move(text), code);
     return S_OK;
 }

@@ -32,6 +32,7 @@ public:
     CDataSource(const CDataSource&) = delete;
     CDataSource& operator=(const CDataSource&) = delete;
 
+    // An empty key opens or creates a file without encryption.
     // Existing: the file must exist. CreateNew: the file must not exist; it is
     // created with mode 0600. On failure the source stays closed and
     // ErrorDescription() holds the provider's text.
@@ -41,6 +42,9 @@ public:
 
     // The provider's description of the last failure on this source.
     const std::string& ErrorDescription() const { return m_error; }
+    // SQLite's extended result code of that failure; 0 when it did not come
+    // from SQLite.
+    int ErrorCode() const { return m_errorCode; }
 
     // Runs SQL text without parameters and without rows (schema statements,
     // pragmas). Never pass text built from outside input.
@@ -55,12 +59,31 @@ public:
     // Records a failure: maps the SQLite code and keeps its message.
     HRESULT Fail(int sqliteCode);
     HRESULT Fail(HRESULT hr, std::string text);
-    void ClearError() { m_error.clear(); }
+    // Puts back a failure kept across a rollback.
+    void SetError(std::string text, int sqliteCode)
+    {
+        m_error = std::move(text);
+        m_errorCode = sqliteCode;
+    }
+    void ClearError()
+    {
+        m_error.clear();
+        m_errorCode = 0;
+    }
 
     // Statements are kept per text after use, so a command "created" again on
     // the same text is not compiled again.
     sqlite3_stmt* TakeStatement(std::string_view text, HRESULT& hr);
     void ReturnStatement(std::string_view text, sqlite3_stmt* stmt);
+
+    // Test hook for failure injection: after `skip` more statements have
+    // started, the next one fails with E_FAIL and
+    // the text "injected failure", as if SQLite had refused it; the hook then
+    // disarms. Statements are executions of commands without rows, first
+    // fetches of queries and COMMIT. A negative skip disarms it.
+    void InjectFailure(int skip) { m_failAfter = skip; }
+    // Called as a statement starts: S_OK, or the injected failure.
+    HRESULT InjectedFailure();
 
 private:
     void FinalizeCache();
@@ -72,7 +95,9 @@ private:
 
     sqlite3* m_db = nullptr;
     std::string m_error;
+    int m_errorCode = 0;
     bool m_fullSync = false;
+    int m_failAfter = -1;
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> m_idle;
 };
 

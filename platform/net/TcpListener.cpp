@@ -31,16 +31,24 @@ CTcpListener CTcpListener::Listen(const std::string& address, uint16_t port, int
     return listener;
 }
 
-CTcpSocket CTcpListener::Accept(CTcpSocket::Clock::time_point deadline)
+CTcpSocket CTcpListener::Accept(CTcpSocket::Clock::time_point deadline, int* error)
 {
-    while (IsOpen()) {
+    auto fail = [error](int code) {
+        if (error) *error = code;
+        return CTcpSocket();
+    };
+    if (!IsOpen()) return fail(EBADF);
+    for (;;) {
         int fd = ::accept4(m_fd.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd >= 0) return CTcpSocket(CUniqueFd(fd));
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) break;
+        if (fd >= 0) {
+            if (error) *error = 0;
+            return CTcpSocket(CUniqueFd(fd));
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) return fail(errno);
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - CTcpSocket::Clock::now()).count();
-        if (left <= 0) break;
+        if (left <= 0) return fail(0);
         pollfd entry{m_fd.Get(), POLLIN, 0};
-        if (::poll(&entry, 1, static_cast<int>(left > 0x7fffffff ? 0x7fffffff : left)) < 0 && errno != EINTR) break;
+        if (::poll(&entry, 1, static_cast<int>(left > 0x7fffffff ? 0x7fffffff : left)) < 0 && errno != EINTR)
+            return fail(errno);
     }
-    return CTcpSocket();
 }

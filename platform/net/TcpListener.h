@@ -17,8 +17,8 @@ public:
     uint16_t Port() const { return m_port; }
 
     // Waits for one connection until the deadline; a socket that is not open
-    // means the time ran out or accept failed.
-    CTcpSocket Accept(CTcpSocket::Clock::time_point deadline);
+    // means the time ran out (*error 0) or accept failed (*error errno).
+    CTcpSocket Accept(CTcpSocket::Clock::time_point deadline, int* error = nullptr);
 
     void Close() { m_fd.Reset(); }
 

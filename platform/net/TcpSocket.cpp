@@ -32,14 +32,10 @@ CTcpSocket CTcpSocket::Connect(const std::string& host, uint16_t port, std::chro
         return CTcpSocket();
     };
 
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return fail(EHOSTUNREACH);
+    const std::string dotted = ResolveIPv4(host);
     sockaddr_in address{};
-    std::memcpy(&address, found->ai_addr, sizeof address);
-    ::freeaddrinfo(found);
+    address.sin_family = AF_INET;
+    if (dotted.empty() || ::inet_pton(AF_INET, dotted.c_str(), &address.sin_addr) != 1) return fail(EHOSTUNREACH);
     address.sin_port = htons(port);
 
     CUniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -57,6 +53,20 @@ CTcpSocket CTcpSocket::Connect(const std::string& host, uint16_t port, std::chro
         return pending;
     }
     return CTcpSocket(std::move(fd));
+}
+
+std::string CTcpSocket::ResolveIPv4(const std::string& host)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return {};
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const bool ok = ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr;
+    ::freeaddrinfo(found);
+    return ok ? std::string(text) : std::string();
 }
 
 uint16_t CTcpSocket::LocalPort() const
@@ -86,22 +96,52 @@ NetStatus CTcpSocket::WaitFor(short events, Clock::time_point deadline)
     }
 }
 
+NetStatus CTcpSocket::SendSome(const void* data, size_t length, size_t& done, int flags)
+{
+    done = 0;
+    if (!IsOpen()) return NetStatus::Closed;
+    for (;;) {
+        ssize_t sent = ::send(Fd(), data, length, flags | MSG_NOSIGNAL);
+        if (sent >= 0) {
+            done = static_cast<size_t>(sent);
+            return NetStatus::Ok;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return NetStatus::Ok;
+        m_lastError = errno;
+        return NetStatus::Error;
+    }
+}
+
+NetStatus CTcpSocket::RecvSome(void* buffer, size_t length, size_t& done, int flags)
+{
+    done = 0;
+    if (!IsOpen()) return NetStatus::Closed;
+    for (;;) {
+        ssize_t got = ::recv(Fd(), buffer, length, flags);
+        if (got > 0) {
+            done = static_cast<size_t>(got);
+            return NetStatus::Ok;
+        }
+        if (got == 0) return length > 0 ? NetStatus::Closed : NetStatus::Ok;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return NetStatus::Ok;
+        m_lastError = errno;
+        return NetStatus::Error;
+    }
+}
+
 NetStatus CTcpSocket::SendAll(const void* data, size_t length, Clock::time_point deadline, int flags)
 {
     if (!IsOpen()) return NetStatus::Closed;
     const auto* next = static_cast<const unsigned char*>(data);
     while (length > 0) {
-        ssize_t sent = ::send(Fd(), next, length, flags | MSG_NOSIGNAL);
-        if (sent > 0) {
-            next += sent;
-            length -= static_cast<size_t>(sent);
-            continue;
-        }
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            m_lastError = errno;
-            return NetStatus::Error;
-        }
+        size_t sent = 0;
+        NetStatus status = SendSome(next, length, sent, flags);
+        if (status != NetStatus::Ok) return status;
+        next += sent;
+        length -= sent;
+        if (sent > 0) continue;
         NetStatus waited = WaitFor(POLLOUT, deadline);
         if (waited != NetStatus::Ok) return waited;
     }
@@ -113,18 +153,12 @@ NetStatus CTcpSocket::RecvAll(void* buffer, size_t length, Clock::time_point dea
     if (!IsOpen()) return NetStatus::Closed;
     auto* next = static_cast<unsigned char*>(buffer);
     while (length > 0) {
-        ssize_t got = ::recv(Fd(), next, length, flags);
-        if (got > 0) {
-            next += got;
-            length -= static_cast<size_t>(got);
-            continue;
-        }
-        if (got == 0) return NetStatus::Closed;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            m_lastError = errno;
-            return NetStatus::Error;
-        }
+        size_t got = 0;
+        NetStatus status = RecvSome(next, length, got, flags);
+        if (status != NetStatus::Ok) return status;
+        next += got;
+        length -= got;
+        if (got > 0) continue;
         NetStatus waited = WaitFor(POLLIN, deadline);
         if (waited != NetStatus::Ok) return waited;
     }

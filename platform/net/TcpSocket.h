@@ -35,6 +35,10 @@ public:
     static CTcpSocket Connect(const std::string& host, uint16_t port, std::chrono::milliseconds timeout,
                               int* error = nullptr);
 
+    // The dotted IPv4 address of host (a dotted address or a name); empty when
+    // it does not resolve.
+    static std::string ResolveIPv4(const std::string& host);
+
     bool IsOpen() const { return m_fd.IsValid(); }
     int Fd() const { return m_fd.Get(); }
     int LastError() const { return m_lastError; }
@@ -45,15 +49,22 @@ public:
     NetStatus SendAll(const void* data, size_t length, Clock::time_point deadline, int flags = 0);
     NetStatus RecvAll(void* buffer, size_t length, Clock::time_point deadline, int flags = 0);
 
+    // One attempt that does not wait: Ok with the count moved in done, which
+    // is 0 when the call would block; Closed when recv finds the stream ended
+    // (length above 0) or the socket is not open; Error with LastError set.
+    NetStatus SendSome(const void* data, size_t length, size_t& done, int flags = 0);
+    NetStatus RecvSome(void* buffer, size_t length, size_t& done, int flags = 0);
+
+    // Waits until the socket is ready for events (POLLIN, POLLOUT) or the
+    // deadline passes: Ok, Timeout or Error.
+    NetStatus WaitFor(short events, Clock::time_point deadline);
+
     // Closes the socket. With reset, SO_LINGER is set to zero first so that the
     // peer sees a reset instead of an orderly end. Returns -1 when it was not
     // open, else the result of close.
     int Close(bool reset = false);
 
 private:
-    // Waits until the socket is ready for events or the deadline passes.
-    NetStatus WaitFor(short events, Clock::time_point deadline);
-
     CUniqueFd m_fd;
     int m_lastError = 0;
 };

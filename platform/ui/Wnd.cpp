@@ -2,7 +2,155 @@
 
 #include <algorithm>
 
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
+
+namespace {
+
+constexpr char kWndProperty[] = "quendra_cwnd";
+
+}  // namespace
+
+CWnd::CWnd(QWidget* widget)
+{
+    Attach(widget);
+}
+
+CWnd::~CWnd()
+{
+    m_timers.clear();
+    if (m_widget != nullptr && FromWidget(m_widget) == this)
+        m_widget->setProperty(kWndProperty, QVariant());
+    DestroyWindow();
+}
+
+void CWnd::Attach(QWidget* widget)
+{
+    if (m_widget != nullptr && FromWidget(m_widget) == this)
+        m_widget->setProperty(kWndProperty, QVariant());
+    m_timers.clear();
+    m_widget = widget;
+    if (m_widget != nullptr)
+        m_widget->setProperty(kWndProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+}
+
+CWnd* CWnd::FromWidget(const QWidget* widget)
+{
+    if (widget == nullptr)
+        return nullptr;
+    const QVariant value = widget->property(kWndProperty);
+    return value.isValid() ? reinterpret_cast<CWnd*>(value.value<quintptr>()) : nullptr;
+}
+
+HWND CWnd::HandleOfAncestor(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        const CWnd* wnd = FromWidget(w);
+        if (wnd != nullptr && wnd->GetSafeHwnd() != kNoWindow)
+            return wnd->GetSafeHwnd();
+    }
+    return kNoWindow;
+}
+
+bool CWnd::CreateHandle(const std::string& name)
+{
+    const HWND parent = m_widget != nullptr ? HandleOfAncestor(m_widget->parentWidget()) : kNoWindow;
+    return Create(name, parent);
+}
+
+LRESULT CWnd::WindowProc(WindowMessage& message)
+{
+    const auto handler = m_handlers.find(message.message);
+    if (handler != m_handlers.end()) {
+        const MessageHandler copy = handler->second;
+        return copy(message);
+    }
+    switch (message.message) {
+    case WM_COMMAND:
+        return OnCommand(LOWORD(message.wParam), HIWORD(message.wParam)) ? 1 : 0;
+    case WM_SYSCOMMAND:
+        if ((message.wParam & 0xFFF0) == SC_CLOSE)
+            OnSysClose();
+        return 0;
+    case WM_CLOSE:
+        OnSysClose();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void CWnd::OnMessage(uint32_t message, MessageHandler handler)
+{
+    m_handlers[message] = std::move(handler);
+}
+
+bool CWnd::OnCommand(uint32_t id, uint32_t)
+{
+    return OnCmdMsg(id, nullptr);
+}
+
+void CWnd::OnSysClose()
+{
+    if (m_widget != nullptr)
+        m_widget->close();
+}
+
+uintptr_t CWnd::SetTimer(uintptr_t id, uint32_t elapseMs)
+{
+    if (m_widget == nullptr || id == 0)
+        return 0;
+    auto& timer = m_timers[id];
+    if (!timer) {
+        timer = std::make_unique<QTimer>();
+        QObject::connect(timer.get(), &QTimer::timeout, [this, id] { OnTimer(id); });
+    }
+    timer->start(static_cast<int>(std::min<uint32_t>(elapseMs, INT32_MAX)));
+    return id;
+}
+
+bool CWnd::KillTimer(uintptr_t id)
+{
+    return m_timers.erase(id) != 0;
+}
+
+void CWnd::OnTimer(uintptr_t) {}
+
+std::string CWnd::GetWindowText() const
+{
+    return m_widget != nullptr ? m_widget->windowTitle().toStdString() : std::string();
+}
+
+void CWnd::SetWindowText(const std::string& text)
+{
+    if (m_widget != nullptr)
+        m_widget->setWindowTitle(QString::fromStdString(text));
+}
+
+void CWnd::EnableWindow(bool enable)
+{
+    if (m_widget != nullptr)
+        m_widget->setEnabled(enable);
+}
+
+bool CWnd::IsWindowEnabled() const
+{
+    return m_widget != nullptr && m_widget->isEnabled();
+}
+
+void CWnd::ShowWindow(bool show)
+{
+    if (m_widget != nullptr)
+        m_widget->setVisible(show);
+}
+
+CRect CWnd::GetClientRect() const
+{
+    if (m_widget == nullptr)
+        return CRect();
+    return CRect(0, 0, m_widget->width(), m_widget->height());
+}
 
 int CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, uint32_t flags)
 {

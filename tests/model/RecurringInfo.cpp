@@ -1,8 +1,11 @@
 #include "model/RecurringInfo.h"
 
 #include <chrono>
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -48,16 +51,26 @@ CRecurringInfo Make(const Rule& r)
 
 // Every instance in [a, b] the way callers walk them: from the previous
 // instance's end plus one second until the rule says no more.
+std::vector<RecurInstance> WalkInstances(const CRecurringInfo& rule, int64_t start, int64_t end, int64_t a, int64_t b,
+                                         bool skipExceptions = false, size_t most = 200)
+{
+    std::vector<RecurInstance> instances;
+    RecurInstance m;
+    int64_t from = a;
+    while (instances.size() < most && rule.GetInstances(start, end, from, b, m, skipExceptions)) {
+        instances.push_back(m);
+        from = m.end + 1;
+    }
+    return instances;
+}
+
 std::vector<int64_t> WalkStarts(const CRecurringInfo& rule, int64_t start, int64_t end, int64_t a, int64_t b,
                                 bool skipExceptions = false)
 {
     std::vector<int64_t> starts;
-    RecurInstance m;
-    int64_t from = a;
-    while (starts.size() < 200 && rule.GetInstances(start, end, from, b, m, skipExceptions)) {
+    for (const RecurInstance& m : WalkInstances(rule, start, end, a, b, skipExceptions)) {
         EXPECT_EQ(m.end - m.start, end - start) << "instance keeps the event's duration";
         starts.push_back(m.start);
-        from = m.end + 1;
     }
     return starts;
 }
@@ -72,7 +85,7 @@ private:
 };
 
 INSTANTIATE_TEST_SUITE_P(Zones, RecurrenceInZone,
-                         testing::Values("UTC", "America/New_York", "Europe/Berlin"),
+                         testing::Values("UTC", "America/New_York", "Europe/Berlin", "Australia/Lord_Howe"),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name) {
@@ -205,6 +218,9 @@ TEST_P(RecurrenceInZone, TwoOClockSkipsTheSpringForwardDay)
         {"UTC", Wall(2026, 3, 7, 2), {Wall(2026, 3, 7, 2), Wall(2026, 3, 8, 2), Wall(2026, 3, 9, 2)}},
         {"America/New_York", Wall(2026, 3, 7, 2), {Wall(2026, 3, 7, 2), Wall(2026, 3, 9, 2), Wall(2026, 3, 10, 2)}},
         {"Europe/Berlin", Wall(2026, 3, 28, 2), {Wall(2026, 3, 28, 2), Wall(2026, 3, 30, 2), Wall(2026, 3, 31, 2)}},
+        // Clocks go on half an hour, from 02:00 to 02:30.
+        {"Australia/Lord_Howe", Wall(2010, 10, 2, 2),
+         {Wall(2010, 10, 2, 2), Wall(2010, 10, 4, 2), Wall(2010, 10, 5, 2)}},
     };
     for (const auto& t : table) {
         if (Zone() != t.zone)
@@ -234,6 +250,7 @@ TEST_P(RecurrenceInZone, TwoOClockFromAWindowOpeningOnTheSpringForwardDay)
         {"UTC", Wall(2026, 3, 8), false},
         {"America/New_York", Wall(2026, 3, 8), true},
         {"Europe/Berlin", Wall(2026, 3, 29), true},
+        {"Australia/Lord_Howe", Wall(2026, 10, 4), true},
     };
     for (const auto& t : table) {
         if (Zone() != t.zone)
@@ -273,6 +290,7 @@ TEST_P(RecurrenceInZone, TimeInTheSkippedHourReturnsAfterTheSpringForwardDay)
         {"UTC", Wall(2026, 3, 8)},
         {"America/New_York", Wall(2026, 3, 8)},
         {"Europe/Berlin", Wall(2026, 3, 29)},
+        {"Australia/Lord_Howe", Wall(2026, 10, 4)},
     };
     for (const auto& t : table) {
         if (Zone() != t.zone)
@@ -305,6 +323,264 @@ TEST_P(RecurrenceInZone, TimeInTheSkippedHourReturnsAfterTheSpringForwardDay)
             }
             EXPECT_TRUE(after) << c.name;
         }
+    }
+}
+
+// Clock changes of 2010: the day the clocks go on at 02:00, and the day they
+// go back, with a time of day that occurs twice then and an event length
+// that ends it on the wall clock when the clocks are back.
+struct ClockChanges {
+    const char* zone;
+    int64_t springDay, fallDay;
+    int hour, minute;
+    int64_t length;
+};
+
+const ClockChanges& ChangesIn(const std::string& zone)
+{
+    static const ClockChanges table[] = {
+        {"UTC", Wall(2010, 3, 14), Wall(2010, 11, 7), 1, 30, 1800},
+        {"America/New_York", Wall(2010, 3, 14), Wall(2010, 11, 7), 1, 30, 1800},
+        {"Europe/Berlin", Wall(2010, 3, 28), Wall(2010, 10, 31), 2, 30, 1800},
+        // Half an hour: 02:00 to 02:30 in October, 02:00 back to 01:30 in April.
+        {"Australia/Lord_Howe", Wall(2010, 10, 3), Wall(2010, 4, 4), 1, 45, 900},
+    };
+    for (const auto& t : table) {
+        if (zone == t.zone)
+            return t;
+    }
+    throw std::invalid_argument(zone);
+}
+
+// The same wall-clock time a calendar month earlier or later.
+int64_t AddMonths(int64_t wall, int months)
+{
+    using namespace std::chrono;
+    const int64_t day = wall / 86400;
+    const year_month_day date{sys_days{days{day}}};
+    const sys_days moved{date + std::chrono::months{months}};
+    return moved.time_since_epoch().count() * 86400LL + (wall - day * 86400);
+}
+
+// A daily, weekly and monthly series whose instances fall on `at`'s day.
+struct SeriesOnTheDay {
+    const char* name;
+    Rule rule;
+    int64_t start;
+};
+
+std::vector<SeriesOnTheDay> SeriesOn(int64_t at)
+{
+    using R = CRecurringInfo;
+    const auto date = std::chrono::year_month_day{std::chrono::sys_days{std::chrono::days{at / 86400}}};
+    const uint32_t weekday = std::chrono::weekday{std::chrono::sys_days{std::chrono::days{at / 86400}}}.c_encoding();
+    return {
+        {"daily", {R::daily, 1, 127}, at - 3 * 86400},
+        {"weekly", {R::weekly, 1, 1u << weekday}, at - 14 * 86400},
+        {"monthly", {R::monthly, 0, 127, 1u << (unsigned(date.day()) - 1), 0}, AddMonths(at, -2)},
+    };
+}
+
+TEST_P(RecurrenceInZone, RepeatedHourGivesOneInstance)
+{
+    // The day step and the first guess of the next call used to read the
+    // repeated time differently and so gave the day twice.
+    const ClockChanges& c = ChangesIn(Zone());
+    const int64_t at = c.fallDay + c.hour * 3600 + c.minute * 60;
+    for (const auto& s : SeriesOn(at)) {
+        const CRecurringInfo rule = Make(s.rule);
+        const auto around =
+            WalkInstances(rule, s.start, s.start + c.length, c.fallDay - 3 * 86400, c.fallDay + 3 * 86400);
+        std::vector<RecurInstance> thatDay;
+        for (const RecurInstance& m : around) {
+            EXPECT_EQ(m.end - m.start, c.length) << s.name << " at " << m.start;
+            if (m.start / 86400 == c.fallDay / 86400)
+                thatDay.push_back(m);
+        }
+        EXPECT_EQ(thatDay, (std::vector<RecurInstance>{{at, at + c.length}})) << s.name;
+        // The same instance from a window opening on that day or inside it.
+        for (int64_t from : {c.fallDay, at, at + c.length - 1}) {
+            RecurInstance m;
+            EXPECT_TRUE(rule.GetInstances(s.start, s.start + c.length, from, c.fallDay + 86400, m)) << s.name;
+            EXPECT_EQ(m, (RecurInstance{at, at + c.length})) << s.name << " from " << from;
+        }
+    }
+}
+
+TEST_P(RecurrenceInZone, TwoOClockSeriesPassOverTheDayWithout0200)
+{
+    // However far the clocks go on, a 02:00 series has nothing on that day
+    // and keeps 02:00 on the days after it.
+    const ClockChanges& c = ChangesIn(Zone());
+    const bool springs = Zone() != "UTC";
+    const int64_t day = 86400;
+    const int64_t at = c.springDay + 7200;
+    for (const auto& s : SeriesOn(at)) {
+        std::vector<int64_t> expected;
+        int64_t from = 0, to = 0;
+        if (s.rule.type == CRecurringInfo::daily) {
+            from = at - 2 * day, to = at + 3 * day;
+            expected = {at - 2 * day, at - day, at, at + day, at + 2 * day};
+        } else if (s.rule.type == CRecurringInfo::weekly) {
+            from = at - 7 * day, to = at + 15 * day;
+            expected = {at - 7 * day, at, at + 7 * day, at + 14 * day};
+        } else {
+            from = AddMonths(at, -1), to = AddMonths(at, 1) + 1;
+            expected = {AddMonths(at, -1), at, AddMonths(at, 1)};
+        }
+        if (springs)
+            expected.erase(std::find(expected.begin(), expected.end(), at));
+        EXPECT_EQ(WalkStarts(Make(s.rule), s.start, s.start + 1800, from, to), expected) << s.name;
+    }
+    // Every other day and every other week: the day that would have held the
+    // instance passes it to the next day, or has none; the series keeps its
+    // days after it.
+    const int64_t start = at - 14 * day;
+    const std::vector<int64_t> everyOtherDay =
+        springs ? std::vector<int64_t>{at - 2 * day, at + day, at + 2 * day, at + 4 * day}
+                : std::vector<int64_t>{at - 2 * day, at, at + 2 * day, at + 4 * day};
+    EXPECT_EQ(WalkStarts(Make({CRecurringInfo::daily, 2, 127}), start, start + 1800, at - 2 * day, at + 5 * day),
+              everyOtherDay);
+    const std::vector<int64_t> everyOtherWeek =
+        springs ? std::vector<int64_t>{at - 14 * day, at + 14 * day}
+                : std::vector<int64_t>{at - 14 * day, at, at + 14 * day};
+    EXPECT_EQ(WalkStarts(Make({CRecurringInfo::weekly, 2, 1}), start, start + 1800, start, at + 15 * day),
+              everyOtherWeek);
+}
+
+TEST_P(RecurrenceInZone, LastInstanceIsFoundWhileItRuns)
+{
+    // Until Sunday 18 January 00:00 lets in the instance of Monday the 19th
+    // (it starts before until plus the event's two days), which runs until
+    // Wednesday the 21st at 09:00.
+    using R = CRecurringInfo;
+    const int64_t until = Wall(2026, 1, 18);
+    const int64_t last = Wall(2026, 1, 19, 9);
+    struct Series {
+        const char* name;
+        Rule rule;
+        int64_t start;
+    } series[] = {
+        {"weekly on Monday", {R::weekly, 1, 1u << 1, 0, 31, until}, Wall(2026, 1, 5, 9)},
+        {"daily every 7 days", {R::daily, 7, 127, 0, 31, until}, Wall(2026, 1, 5, 9)},
+        {"monthly on the 19th", {R::monthly, 0, 127, 1u << 18, 0, until}, Wall(2025, 12, 19, 9)},
+    };
+    struct Window {
+        int64_t from;
+        bool finds;
+    } windows[] = {
+        {Wall(2026, 1, 18), true},      {Wall(2026, 1, 19), true},       {Wall(2026, 1, 20), true},
+        {Wall(2026, 1, 20, 12), true},  {Wall(2026, 1, 21), true},       {Wall(2026, 1, 21, 8, 59), true},
+        {Wall(2026, 1, 21, 9), false},  {Wall(2026, 1, 22), false},
+    };
+    for (const auto& s : series) {
+        const CRecurringInfo rule = Make(s.rule);
+        for (const auto& w : windows) {
+            for (int64_t limit : {CRecurringInfo::kNoLimit, Wall(2026, 2, 1)}) {
+                const auto starts = WalkStarts(rule, s.start, s.start + 2 * 86400, w.from, limit);
+                EXPECT_EQ(starts, w.finds ? std::vector<int64_t>{last} : std::vector<int64_t>{})
+                    << s.name << " from " << w.from << " limit " << limit;
+            }
+        }
+    }
+}
+
+// Rules of every kind, from a start far before the windows they are seen in.
+std::vector<Rule> LongSeries()
+{
+    using R = CRecurringInfo;
+    const std::vector<int64_t> exceptions{Wall(1999, 3, 3), Wall(2003, 7, 15), Wall(2004, 2, 27)};
+    return {
+        {R::daily, 3, 127},
+        {R::daily, 2, 62, 0, 31, Wall(2030, 1, 1), exceptions},
+        {R::daily, 1, 0b0101010},
+        {R::weekly, 1, 0b0100010},
+        {R::weekly, 3, 0b0010100, 0, 31, Wall(2030, 1, 1), exceptions},
+        {R::weekly, -1, 0b1000001},
+        {R::monthly, 5, 127, 1u << 14, 0},
+        {R::monthly, 2, 1u << 5, 1, 16},
+        {R::monthly, 0, 62, 1u << 30, 0, Wall(2030, 1, 1), exceptions},
+        {R::monthly, 1, 62, 1u << 0, 0},
+        {R::yearly, 3, 127},
+        {R::yearly, 1, 62, 0, 31, Wall(2030, 1, 1), exceptions},
+    };
+}
+
+TEST_P(RecurrenceInZone, WindowFarFromTheStartGivesTheInstancesOfTheWalkFromTheStart)
+{
+    // The walk from the series start passes every instance (none overlaps the
+    // next); a window opened anywhere later must begin with the first of them
+    // that reaches it.
+    const int64_t end = Wall(2006, 1, 1);
+    for (const int64_t length : {int64_t{3600}, int64_t{20 * 3600}}) {
+        for (const int64_t start : {Wall(1995, 1, 2, 9, 30), Wall(1996, 2, 29, 2)}) {
+            for (const Rule& r : LongSeries()) {
+                const CRecurringInfo rule = Make(r);
+                const auto all = WalkInstances(rule, start, start + length, start, end, false, 10000);
+                ASSERT_GE(all.size(), 4u) << r.type << " " << r.interval;
+                for (size_t i = 1; i < all.size(); i += 37) {
+                    RecurInstance previous;
+                    rule.GetPreviousInstance(start, start + length, all[i].start, previous);
+                    EXPECT_EQ(previous, all[i - 1]) << "type " << r.type << " interval " << r.interval << " #" << i;
+                }
+                for (int64_t from = start + 5 * 3600; from < end - 90 * 86400; from += 97 * 86400 + 7 * 3600) {
+                    const auto first =
+                        std::find_if(all.begin(), all.end(), [&](const RecurInstance& m) { return m.end > from; });
+                    RecurInstance m;
+                    const bool found = rule.GetInstances(start, start + length, from, end, m);
+                    EXPECT_EQ(found, first != all.end())
+                        << "type " << r.type << " interval " << r.interval << " from " << from;
+                    if (found && first != all.end())
+                        EXPECT_EQ(m, *first) << "type " << r.type << " interval " << r.interval << " from " << from;
+                }
+            }
+        }
+    }
+}
+
+TEST(Recurrence, SeriesFromLongAgoAreExpandedWhereTheWindowIs)
+{
+    ScopedTimeZone zone("Europe/Berlin");
+    using R = CRecurringInfo;
+    const int64_t day = 86400;
+    const int64_t yearOne = Wall(1, 1, 1, 9);
+    // Every k-th day from start that falls in [from, to).
+    const auto everyNth = [&](int64_t start, int64_t k, int64_t from, int64_t to) {
+        std::vector<int64_t> starts;
+        for (int64_t t = start + (from - start + k * day - 1) / (k * day) * k * day; t < to; t += k * day)
+            starts.push_back(t);
+        return starts;
+    };
+    struct Case {
+        const char* name;
+        Rule rule;
+        int64_t start, from, to;
+        std::vector<int64_t> starts;
+    } cases[] = {
+        {"every 3 days from 1995, seen in 2035", {R::daily, 3, 127, 0, 31, Wall(2040, 1, 1)}, Wall(1995, 1, 1, 9),
+         Wall(2035, 6, 1), Wall(2035, 7, 13), everyNth(Wall(1995, 1, 1, 9), 3, Wall(2035, 6, 1), Wall(2035, 7, 13))},
+        {"every 2 days from year 1, seen in January 2026", {R::daily, 2, 127, 0, 31, Wall(2030, 1, 1)}, yearOne,
+         Wall(2026, 1, 1), Wall(2026, 2, 1), everyNth(yearOne, 2, Wall(2026, 1, 1), Wall(2026, 2, 1))},
+        {"every 1,200,000 days from year 1, seen from 3000 to 4000", {R::daily, 1200000, 127, 0, 31, Wall(5000, 1, 1)},
+         yearOne, Wall(3000, 1, 1), Wall(4000, 1, 1), {yearOne + 1200000 * day}},
+        {"every other Tuesday from 1995, seen in 2035", {R::weekly, 2, 1u << 2, 0, 31, Wall(2040, 1, 1)},
+         Wall(1995, 1, 3, 9), Wall(2035, 6, 1), Wall(2035, 7, 13),
+         everyNth(Wall(1995, 1, 3, 9), 14, Wall(2035, 6, 1), Wall(2035, 7, 13))},
+        {"every 7 months on the 10th from 1995, seen in 2035 and 2036",
+         {R::monthly, 7, 127, 1u << 9, 0, Wall(2040, 1, 1)},
+         Wall(1995, 1, 10, 9), Wall(2035, 1, 1), Wall(2037, 1, 1),
+         // 483 months after January 1995 is April 2035.
+         {Wall(2035, 4, 10, 9), Wall(2035, 11, 10, 9), Wall(2036, 6, 10, 9)}},
+        {"every 4 years from year 1, seen at the end of 9999", {R::yearly, 4, 127, 0, 31, INT64_MAX}, Wall(1, 3, 1, 9),
+         Wall(9990, 1, 1), INT64_MAX, {Wall(9993, 3, 1, 9), Wall(9997, 3, 1, 9)}},
+        {"monthly to the end of year 9999", {R::monthly, 1, 127, 1u << 14, 0, INT64_MAX}, Wall(9999, 9, 15, 9),
+         Wall(9999, 11, 1), INT64_MAX, {Wall(9999, 11, 15, 9), Wall(9999, 12, 15, 9)}},
+    };
+    for (const auto& c : cases) {
+        const auto begun = std::chrono::steady_clock::now();
+        EXPECT_EQ(WalkStarts(Make(c.rule), c.start, c.start + 3600, c.from, c.to), c.starts) << c.name;
+        // Generous for sanitizer builds; a walk from the start took seconds.
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(500)) << c.name;
     }
 }
 
@@ -419,6 +695,53 @@ TEST_P(RecurrenceInZone, WeekendMoveBackEndingAtTheWindowStartIsPassed)
     const int64_t start = Wall(2026, 1, 30, 23);
     EXPECT_EQ(WalkStarts(rule, start, start + 3600, Wall(2026, 1, 31), Wall(2026, 4, 1)),
               (std::vector<int64_t>{Wall(2026, 2, 27, 23), Wall(2026, 3, 31, 23)}));
+}
+
+TEST(Recurrence, LongExceptionListsInAnyOrderAreHonoured)
+{
+    // 120,000 days excepted, listed backwards: a window inside them, or one
+    // opening just after the first day, finds the first day after them
+    // (the walk's step budget grows with the list).
+    ScopedTimeZone zone("America/New_York");
+    CRecurringInfo rule = Make({CRecurringInfo::daily, 1, 127, 0, 31, Wall(2400, 1, 1)});
+    const int64_t start = Wall(2000, 1, 1, 9);
+    const int64_t day = 86400;
+    for (int64_t k = 120000; k >= 1; --k)
+        rule.AddExceptionDate(start + k * day - 7 * 3600);
+    RecurInstance m;
+    ASSERT_TRUE(rule.GetInstances(start, start + 3600, start + 60000 * day, Wall(2400, 1, 1), m));
+    EXPECT_EQ(m.start, start + 120001 * day);
+    ASSERT_TRUE(rule.GetInstances(start, start + 3600, start + 3601, Wall(2400, 1, 1), m));
+    EXPECT_EQ(m.start, start + 120001 * day);
+    EXPECT_EQ(WalkStarts(rule, start, start + 3600, start, start + 120002 * day),
+              (std::vector<int64_t>{start, start + 120001 * day}));
+}
+
+TEST(Recurrence, ThreadsExpandingTogetherFindWhatOneThreadFinds)
+{
+    // Each thread keeps its own zones; the walks must not disturb each other.
+    ScopedTimeZone zone("America/New_York");
+    const int64_t start = Wall(1999, 5, 3, 9, 30);
+    const auto walkAll = [&] {
+        std::vector<RecurInstance> all;
+        for (const Rule& r : LongSeries()) {
+            CRecurringInfo rule = Make(r);
+            rule.SetTimeZoneID(r.type == CRecurringInfo::weekly ? "Europe/Berlin" : "America/New_York");
+            const auto some = WalkInstances(rule, start, start + 3600, Wall(2004, 1, 1), Wall(2004, 4, 1));
+            all.insert(all.end(), some.begin(), some.end());
+        }
+        return all;
+    };
+    const auto expected = walkAll();
+    ASSERT_FALSE(expected.empty());
+    std::vector<std::vector<RecurInstance>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&] { result = walkAll(); });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& result : results)
+        EXPECT_EQ(result, expected);
 }
 
 TEST(Recurrence, EventFromTheDayTheClocksGoBackKeepsItsTimeOfDay)
@@ -629,6 +952,37 @@ TEST(RecurrenceStream, BadLengthsAndEndlessRulesAreRefused)
         CRecurringInfo rule;
         EXPECT_THROW(ReadFrom(rule, bytes), ArchiveError) << c.name;
         EXPECT_EQ(rule.GetType(), CRecurringInfo::none) << c.name;
+    }
+}
+
+TEST(RecurrenceStream, IntervalsBeyondTheCalendarYearsAreRefused)
+{
+    // An interval that cannot reach a second instance inside years 1 to
+    // 9999 is refused; the longest one that can is read.
+    struct Case {
+        uint32_t type;
+        uint32_t interval;
+        bool reads;
+    } cases[] = {
+        {CRecurringInfo::daily, 3652058, true},    {CRecurringInfo::daily, 3652059, false},
+        {CRecurringInfo::daily, 16777215, false},  {CRecurringInfo::weekly, 521723, true},
+        {CRecurringInfo::weekly, 521724, false},   {CRecurringInfo::monthly, 119987, true},
+        {CRecurringInfo::monthly, 119988, false},  {CRecurringInfo::monthly, 846626033, false},
+        {CRecurringInfo::yearly, 9998, true},      {CRecurringInfo::yearly, 9999, false},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes(kFixture.begin(), kFixture.begin() + 4);
+        Put32(bytes, c.type);
+        bytes.insert(bytes.end(), kFixture.begin() + 8, kFixture.begin() + 28);
+        Put32(bytes, c.interval);
+        bytes.insert(bytes.end(), kFixture.begin() + 32, kFixture.end());
+        CRecurringInfo rule;
+        if (c.reads) {
+            EXPECT_NO_THROW(ReadFrom(rule, bytes)) << c.type << " " << c.interval;
+            EXPECT_EQ(rule.GetInterval(), int32_t(c.interval));
+        } else {
+            EXPECT_THROW(ReadFrom(rule, bytes), ArchiveError) << c.type << " " << c.interval;
+        }
     }
 }
 

@@ -439,6 +439,13 @@ TEST_F(ScheduleEventTest, SmallAccessors)
     event->GetInfo().GetRecurrence().SetType(CRecurringInfo::daily);
     event->GetInfo().GetRecurrence().SetUntil(Jan15(10, 0) + 5 * 86400);
     EXPECT_EQ(event->GetLastEndTime(), Jan15(11, 0) + 5 * 86400);
+    // Held at the limits, as a far until and length from a stream would give.
+    event->GetInfo().GetRecurrence().SetUntil(0x7FFFFFFFFFFFFF9C);
+    event->GetInfo().SetDuration(0x7FFFFFFF);
+    EXPECT_EQ(event->GetLastEndTime(), INT64_MAX);
+    event->GetInfo().GetRecurrence().SetUntil(INT64_MIN + 5);
+    event->GetInfo().SetDuration(-100);
+    EXPECT_EQ(event->GetLastEndTime(), INT64_MIN);
 
     event->SetAgendaText("Agenda");
     EXPECT_EQ(event->GetAgenda().GetType(), kDescText);

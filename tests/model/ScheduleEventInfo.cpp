@@ -27,19 +27,30 @@ protected:
 };
 
 // The recurrence part of the info stream (version 4).
-Bytes& Recurrence(Bytes& b, int16_t type, int64_t until, const std::string& zoneID)
+Bytes& Recurrence(Bytes& b, int16_t type, int64_t until, const std::string& zoneID,
+                  const std::vector<int64_t>& exceptions = {})
 {
-    return b.I32(4).I32(type).I64(until).I32(62).I32(0).I32(31).I32(0).I32(0).Text(zoneID);
+    b.I32(4).I32(type).I64(until).I32(62).I32(0).I32(31).I32(0).I32(static_cast<int32_t>(exceptions.size()));
+    for (int64_t date : exceptions)
+        b.I64(date);
+    return b.Text(zoneID);
 }
+
+// The times an info stream carries, UTC seconds.
+struct StreamTimes {
+    int64_t start = 100, end = 700, created = 0, modified = 0, until = 0;
+    std::vector<int64_t> exceptions{};
+};
 
 // An info stream without keyword, with the unique id and custom field 1 parts
 // given as they stand.
-ByteVector InfoStream(const Bytes& uniqueID, const Bytes& custom1, int32_t version = 9)
+ByteVector InfoStream(const Bytes& uniqueID, const Bytes& custom1, int32_t version = 9, const StreamTimes& t = {})
 {
     Bytes b;
-    b.I32(version).I32(0).I64(100).I64(700).I32(0x100).I32(60).I64(0).I64(0).Fixed("", 256).Bool(false);
+    b.I32(version).I32(0).I64(t.start).I64(t.end).I32(0x100).I32(60).I64(t.created).I64(t.modified);
+    b.Fixed("", 256).Bool(false);
     b.Append(uniqueID);
-    Recurrence(b, 0, 0, "UTC");
+    Recurrence(b, t.exceptions.empty() ? 0 : 1, t.until, "UTC", t.exceptions);
     b.Append(custom1).Text("").Text("").Text("");
     b.Bool(false).I32(0).I32(0).Bool(false).I32(0).I32(0).Bool(false);
     return b.Get();
@@ -294,6 +305,86 @@ TEST_F(ScheduleEventInfoTest, OversizedLengthsFailTheReadAndLeaveTheInfo)
         EXPECT_EQ(target.GetUniqueID(), std::string(length, 'u'));
         EXPECT_EQ(target.GetCustom1(), std::string(255, 'c'));
     }
+}
+
+TEST_F(ScheduleEventInfoTest, TimesOutsideTheCalendarYearsFailTheRead)
+{
+    // Such times wrapped around in the conversions and differences; the
+    // first and last second of the years 1 to 9999 still read.
+    const int64_t first = kFirstCalendarSecond;
+    const int64_t last = kEndCalendarSecond - 1;
+    struct Case {
+        const char* what;
+        StreamTimes times;
+        bool reads;
+    } cases[] = {
+        {"start near the 64-bit minimum", {INT64_MIN + 238, 1262304000}, false},
+        {"start a second before year 1", {first - 1, 700}, false},
+        {"start at the first second of year 1", {first, 700}, true},
+        {"end at the last second of 9999", {100, last}, true},
+        {"end a second after 9999", {100, last + 1}, false},
+        {"created at the 64-bit maximum", {100, 700, INT64_MAX}, false},
+        {"modified before year 1", {100, 700, 0, first - 86400}, false},
+        {"until near the 64-bit maximum", {100, 700, 0, 0, 0x7FFFFFFFFFFFFF9C, {200}}, false},
+        {"until at the last second of 9999", {100, 700, 0, 0, last, {200}}, true},
+        {"exception date at the 64-bit minimum", {100, 700, 0, 0, 86400, {INT64_MIN}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScheduleEventInfo target;
+        target.SetTitle("kept");
+        const ByteVector bytes = InfoStream(Bytes().Text("u"), Bytes().Text(""), 9, c.times);
+        if (c.reads) {
+            EXPECT_EQ(ReadFromBytes(target, bytes), 0u);
+            EXPECT_EQ(target.StartIn(CScheduleEventInfo::kUtcTimes), c.times.start);
+            continue;
+        }
+        try {
+            ReadFromBytes(target, bytes);
+            ADD_FAILURE() << "read accepted";
+        } catch (const ArchiveError& e) {
+            EXPECT_EQ(e.GetCause(), ArchiveError::badLength);
+        }
+        EXPECT_EQ(target.GetTitle(), "kept");
+    }
+}
+
+TEST(ScheduleEventInfoTimes, BoundaryTimesSurviveRepeatedRoundTrips)
+{
+    // Read and written back again and again, a time keeps its value in every
+    // zone, also at the ends of the years 1 to 9999.
+    for (const char* zoneID : {"UTC", "America/New_York", "Australia/Lord_Howe", "Pacific/Kiritimati"}) {
+        ScopedTimeZone zone(zoneID);
+        for (int64_t start : {kFirstCalendarSecond, kFirstCalendarSecond + 238, int64_t{0}, kEndCalendarSecond - 1}) {
+            SCOPED_TRACE(std::string(zoneID) + " " + std::to_string(start));
+            const ByteVector original =
+                InfoStream(Bytes().Text("u"), Bytes().Text(""), 9, {start, start, start, start, start, {start}});
+            CScheduleEventInfo info;
+            ASSERT_EQ(ReadFromBytes(info, original), 0u);
+            for (int cycle = 0; cycle < 4; ++cycle) {
+                const ByteVector written = WriteToBytes(info);
+                ASSERT_EQ(ReadFromBytes(info, written), 0u);
+                EXPECT_EQ(info.StartIn(CScheduleEventInfo::kUtcTimes), start) << "cycle " << cycle;
+                EXPECT_EQ(WriteToBytes(info), written) << "cycle " << cycle;
+            }
+        }
+    }
+}
+
+TEST(ScheduleEventInfoTimes, DurationOfFarApartTimesIsCutTo32Bits)
+{
+    CScheduleEventInfo info;
+    const int64_t start = -8600000000000000000;
+    const int64_t end = 1262304000;
+    const auto cut = [](int64_t a, int64_t b) {
+        return static_cast<int32_t>(static_cast<uint32_t>(uint64_t(b) - uint64_t(a)));
+    };
+    info.SetTimes(start, end);
+    EXPECT_EQ(info.GetDuration(), cut(start, end));
+    info.SetStart(INT64_MIN);
+    EXPECT_EQ(info.GetDuration(), cut(INT64_MIN, end));
+    info.SetEnd(INT64_MAX);
+    EXPECT_EQ(info.GetDuration(), -1);
 }
 
 TEST_F(ScheduleEventInfoTest, UniqueIDHoldsUpTo255Characters)

@@ -1,6 +1,7 @@
 #include "model/ScheduleEvent.h"
 
 #include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,46 @@ TEST_F(ScheduleEventRowTest, MissingNamesFallBack)
     loaded->FromEventRow(*row);
     EXPECT_EQ(loaded->GetOwner(), nullptr);
     EXPECT_EQ(loaded->GetLastModifiedBy(), nullptr);
+}
+
+TEST_F(ScheduleEventRowTest, ARowWithATimeOutsideTheCalendarYearsIsRefused)
+{
+    const double beforeYearOne = static_cast<double>(kFirstCalendarSecond - 1);
+    const double afterYear9999 = static_cast<double>(kEndCalendarSecond);
+    struct Case {
+        const char* what;
+        std::function<void(EventRow&)> change;
+    } cases[] = {
+        {"start", [&](EventRow& r) { r.EventStart = -8.6e18; }},
+        {"end", [&](EventRow& r) { r.EventEnd = afterYear9999; }},
+        {"created", [&](EventRow& r) { r.CreateDate = beforeYearOne; }},
+        {"modified", [&](EventRow& r) { r.ModifiedDate = 9.1e18; }},
+        {"until", [&](EventRow& r) { r.RepeatUntil = afterYear9999; }},
+        {"exception date",
+         [&](EventRow& r) {
+             r.RecurExcepts.push_back(RECUREXCEPTSBASE{});
+             r.RecurExcepts.back().ExceptDate = beforeYearOne;
+         }},
+    };
+    for (const Case& c : cases) {
+        auto row = Row();
+        std::strcpy(row->EventName, "from the row");
+        c.change(*row);
+        TAutoPtr<CScheduleEvent> loaded;
+        loaded.Reset(new CScheduleEvent);
+        loaded->GetInfo().SetTitle("kept");
+        EXPECT_THROW(loaded->FromEventRow(*row), ArchiveError) << c.what;
+        EXPECT_EQ(loaded->GetInfo().GetTitle(), "kept") << c.what;
+    }
+    // The ends of the years themselves load.
+    auto row = Row();
+    row->EventStart = static_cast<double>(kFirstCalendarSecond);
+    row->EventEnd = static_cast<double>(kEndCalendarSecond - 1);
+    TAutoPtr<CScheduleEvent> loaded;
+    loaded.Reset(new CScheduleEvent);
+    loaded->FromEventRow(*row);
+    EXPECT_EQ(loaded->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes), kFirstCalendarSecond);
+    EXPECT_EQ(loaded->GetInfo().EndIn(CScheduleEventInfo::kUtcTimes), kEndCalendarSecond - 1);
 }
 
 TEST_F(ScheduleEventRowTest, HeldNamesStayWhenTheirIdsMatch)

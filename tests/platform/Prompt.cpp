@@ -51,4 +51,34 @@ TEST(Prompt, ScriptAnswersInOrderThenDefaults)
     EXPECT_NE(dynamic_cast<CHeadlessPrompt*>(&GetPrompt()), nullptr);
 }
 
+TEST(Prompt, WithoutWindowsTheDatabaseQuestionsGiveUp)
+{
+    CHeadlessPrompt headless;
+    EXPECT_EQ(headless.ChooseDatabase(false), IDCANCEL);
+    std::string path = "kept";
+    EXPECT_FALSE(headless.ChooseFileToOpen(FileOpenRequest{}, path));
+    EXPECT_EQ(path, "kept");
+    auto progress = headless.CreateProgress("title");
+    ASSERT_NE(progress, nullptr);
+    progress->Show();
+    progress->Update(50, "half", "table");
+    progress->Hide();
+}
+
+TEST(Prompt, StatusScopesShowUnderKeysOfTheirOwnAndRemoveOnlyTheirText)
+{
+    CScriptedPrompt prompt;
+    {
+        CPromptStatusScope outer("outer");
+        {
+            CPromptStatusScope inner("inner");
+            EXPECT_EQ(prompt.statusTexts.size(), 2u);
+        }
+        ASSERT_EQ(prompt.statusTexts.size(), 1u);
+        EXPECT_EQ(prompt.statusTexts.begin()->second, "outer");
+    }
+    EXPECT_TRUE(prompt.statusTexts.empty());
+    EXPECT_EQ(prompt.statusLog, (std::vector<std::string>{"outer", "inner"}));
+}
+
 } // namespace

@@ -1,5 +1,23 @@
 #include "tests/support/ScriptedPrompt.h"
 
+namespace {
+
+class CRecordingProgress : public IProgressPrompt {
+public:
+    explicit CRecordingProgress(std::vector<std::string>& log) : m_log(log) {}
+    void Show() override { m_log.push_back("show"); }
+    void Update(int percent, const std::string& percentText, const std::string& detailText) override
+    {
+        m_log.push_back(std::to_string(percent) + "|" + percentText + "|" + detailText);
+    }
+    void Hide() override { m_log.push_back("hide"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+} // namespace
+
 CScriptedPrompt::CScriptedPrompt(std::vector<int> answers)
     : m_answers(answers.begin(), answers.end()), m_previous(SetPrompt(this))
 {
@@ -18,4 +36,43 @@ int CScriptedPrompt::MessageBox(const std::string& text, uint32_t style, uint32_
     const int answer = m_answers.front();
     m_answers.pop_front();
     return answer;
+}
+
+int CScriptedPrompt::ChooseDatabase(bool embedded)
+{
+    databaseQuestions.push_back(embedded);
+    if (databaseChoices.empty())
+        return IDCANCEL;
+    const int answer = databaseChoices.front();
+    databaseChoices.pop_front();
+    return answer;
+}
+
+bool CScriptedPrompt::ChooseFileToOpen(const FileOpenRequest& request, std::string& path)
+{
+    fileRequests.push_back(request);
+    if (fileChoices.empty())
+        return false;
+    std::optional<std::string> answer = fileChoices.front();
+    fileChoices.pop_front();
+    if (!answer)
+        return false;
+    path = *answer;
+    return true;
+}
+
+std::unique_ptr<IProgressPrompt> CScriptedPrompt::CreateProgress(const std::string& title)
+{
+    progressTitles.push_back(title);
+    return std::make_unique<CRecordingProgress>(progressLog);
+}
+
+void CScriptedPrompt::SetStatusText(uint32_t key, const std::string* text)
+{
+    if (text) {
+        statusTexts[key] = *text;
+        statusLog.push_back(*text);
+    } else {
+        statusTexts.erase(key);
+    }
 }

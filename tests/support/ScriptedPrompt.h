@@ -1,9 +1,12 @@
-// Test double of the message-box prompt: answers from a script, records every
-// question, and installs itself for its lifetime.
+// Test double of the prompts: answers from a script, records every question,
+// and installs itself for its lifetime.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +28,26 @@ public:
     CScriptedPrompt& operator=(const CScriptedPrompt&) = delete;
 
     int MessageBox(const std::string& text, uint32_t style, uint32_t helpId) override;
+    // From databaseChoices in order; IDCANCEL once they run out.
+    int ChooseDatabase(bool embedded) override;
+    // From fileChoices in order (nullopt cancels); cancels once they run out.
+    bool ChooseFileToOpen(const FileOpenRequest& request, std::string& path) override;
+    // The progress dialog records into progressLog: "show", "hide" and
+    // "<percent>|<percent text>|<detail text>" for each update.
+    std::unique_ptr<IProgressPrompt> CreateProgress(const std::string& title) override;
+    void SetStatusText(uint32_t key, const std::string* text) override;
 
     const std::vector<Question>& Questions() const { return m_questions; }
+
+    std::deque<int> databaseChoices;
+    std::deque<std::optional<std::string>> fileChoices;
+
+    std::vector<bool> databaseQuestions;  // the embedded flag of each
+    std::vector<FileOpenRequest> fileRequests;
+    std::vector<std::string> progressTitles;
+    std::vector<std::string> progressLog;
+    std::vector<std::string> statusLog;  // every text shown, in order
+    std::map<uint32_t, std::string> statusTexts;  // shown now
 
 private:
     std::deque<int> m_answers;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 
 #include <chrono>
 #include <ctime>
@@ -122,6 +123,48 @@ TEST(TcpSocket, ConnectReportsRefusalAndClosedSocketsRefuseWork)
     EXPECT_EQ(socket.SendAll(&byte, 1, In(100)), NetStatus::Closed);
     EXPECT_EQ(socket.RecvAll(&byte, 1, In(100)), NetStatus::Closed);
     EXPECT_EQ(socket.Close(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TcpSocketSingleAttempts, ReportWouldBlockDataAndTheEndOfTheStream)
+{
+    Pair pair;
+    ASSERT_TRUE(pair.client.IsOpen());
+    ASSERT_TRUE(pair.server.IsOpen());
+    char buffer[8];
+    size_t done = 99;
+    EXPECT_EQ(pair.client.RecvSome(buffer, sizeof buffer, done), NetStatus::Ok);
+    EXPECT_EQ(done, 0u);  // nothing yet: would block
+
+    EXPECT_EQ(pair.server.SendSome("abc", 3, done), NetStatus::Ok);
+    EXPECT_EQ(done, 3u);
+    ASSERT_EQ(pair.client.WaitFor(POLLIN, In(1000)), NetStatus::Ok);
+    EXPECT_EQ(pair.client.RecvSome(buffer, sizeof buffer, done), NetStatus::Ok);
+    EXPECT_EQ(done, 3u);
+
+    pair.server.Close();
+    ASSERT_EQ(pair.client.WaitFor(POLLIN, In(1000)), NetStatus::Ok);
+    EXPECT_EQ(pair.client.RecvSome(buffer, sizeof buffer, done), NetStatus::Closed);
+}
+
+TEST(TcpSocketResolve, DottedAddressesStandAndEmptyNamesResolveNowhere)
+{
+    EXPECT_EQ(CTcpSocket::ResolveIPv4("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ(CTcpSocket::ResolveIPv4(""), "");
+}
+
+TEST(TcpListenerAccept, TimeOutAndFailureAreToldApart)
+{
+    CTcpListener listener = CTcpListener::Listen("127.0.0.1", 0);
+    int error = -1;
+    EXPECT_FALSE(listener.Accept(In(20), &error).IsOpen());
+    EXPECT_EQ(error, 0);
+    listener.Close();
+    EXPECT_FALSE(listener.Accept(In(20), &error).IsOpen());
+    EXPECT_NE(error, 0);
 }
 
 }  // namespace

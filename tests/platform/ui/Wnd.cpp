@@ -77,4 +77,43 @@ TEST_F(WndTest, SetWindowPosMovesAndRestacks)
     EXPECT_EQ(second->geometry(), QRect(5, 6, 30, 40));
 }
 
+TEST_F(WndTest, AWindowWhoseWidgetWentFirstIsAWindowWithoutAWidget)
+{
+    auto* widget = new QWidget;
+    CWnd wnd(widget);
+    EXPECT_EQ(CWnd::FromWidget(widget), &wnd);
+    delete widget;
+    EXPECT_EQ(wnd.GetWidget(), nullptr);
+    EXPECT_EQ(wnd.SetTimer(1, 10), 0u);
+    EXPECT_EQ(SetWindowSize(&wnd, SIZE{5, 5}), 0);
+    wnd.SetWindowText("ignored");
+    EXPECT_EQ(wnd.GetWindowText(), "");
+}
+
+TEST_F(WndTest, MessagesReachHandlersCommandsAndTheNearestWindowWithAHandle)
+{
+    QWidget top;
+    auto* middle = new QWidget(&top);
+    auto* leaf = new QWidget(middle);
+    CWnd topWnd(&top);
+    CWnd leafWnd(leaf);
+    ASSERT_TRUE(topWnd.CreateHandle("top"));
+    EXPECT_FALSE(topWnd.CreateHandle("again"));
+    EXPECT_EQ(CWnd::HandleOfAncestor(leaf), topWnd.GetSafeHwnd());  // the leaf has no handle
+    ASSERT_TRUE(leafWnd.CreateHandle("leaf"));
+    EXPECT_EQ(leafWnd.GetParentHwnd(), topWnd.GetSafeHwnd());
+
+    int commands = 0;
+    topWnd.SetCommandHandler(77, [&] { ++commands; });
+    topWnd.OnMessage(WM_USER + 3, [](WindowMessage& m) { return static_cast<LRESULT>(m.lParam + 1); });
+    EXPECT_EQ(SendMessage(topWnd.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(77, 0), 0), 1);
+    EXPECT_EQ(SendMessage(topWnd.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(78, 0), 0), 0);
+    EXPECT_EQ(commands, 1);
+    EXPECT_EQ(SendMessage(topWnd.GetSafeHwnd(), WM_USER + 3, 0, 41), 42);
+
+    top.show();
+    SendMessage(topWnd.GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(top.isVisible());
+}
+
 }  // namespace

@@ -1,0 +1,64 @@
+// Helpers shared by the cache benchmarks: clocks, temporary files, a fresh
+// keyed cache, and the event rows both sides of a comparison store.
+#pragma once
+
+#include "cache/commands/RowRecords.h"
+#include "platform/db/DataSource.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+struct sqlite3_stmt;
+
+inline constexpr const char* kKey = "bench-key";
+inline constexpr int kNames = 20;
+inline constexpr double kStart = 1'700'000'000.0;
+
+double ThreadCpuSeconds();
+
+// Times the body of one iteration on both clocks.
+class Timer {
+public:
+    Timer() : m_wall(std::chrono::steady_clock::now()), m_cpu(ThreadCpuSeconds()) {}
+    void AddTo(double& wall, double& cpu) const
+    {
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wall).count();
+        cpu += ThreadCpuSeconds() - m_cpu;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_wall;
+    double m_cpu;
+};
+
+// A file in the run's temporary folder (made on first use).
+std::filesystem::path TempFile(const char* name);
+// Removes the file with its WAL files and creates the cache in it with `key`
+// (an empty key: an unkeyed file).
+void FreshCache(CDataSource& ds, const std::filesystem::path& file, const std::string& key = kKey);
+// Event i: 3 attendees among kNames names and 1 recurrence exception.
+void FillEvent(EventRow& e, int i);
+// Binds the event's columns in the order of the catalogue's event insert.
+void BindEvent(sqlite3_stmt* s, const EVENTSBASE& e);
+// Runs a statement without rows; aborts on failure.
+void Step(sqlite3_stmt* s);
+
+struct sqlite3;
+
+// The catalogue's event, attendee and exception inserts as raw prepared
+// statements: Insert writes one event with its child rows under its EventID.
+class RawEventInsert {
+public:
+    explicit RawEventInsert(sqlite3* db);
+    ~RawEventInsert();
+    RawEventInsert(const RawEventInsert&) = delete;
+    RawEventInsert& operator=(const RawEventInsert&) = delete;
+
+    void Insert(const EventRow& e);
+
+private:
+    sqlite3_stmt* m_event = nullptr;
+    sqlite3_stmt* m_attendee = nullptr;
+    sqlite3_stmt* m_except = nullptr;
+};

@@ -1,0 +1,509 @@
+// The data upgrade.
+#include "cache/DataUpgrade.h"
+
+#include "app/Quendra.h"
+#include "cache/OLEDBImpl.h"
+#include "cache/StructCheck.h"
+#include "model/DateTime.h"
+#include "model/Helpers.h"
+#include "platform/Prompt.h"
+#include "platform/db/Command.h"
+#include "platform/db/Statement.h"
+#include "res/StringTable.h"
+
+#include <ctime>
+#include <vector>
+
+bool UpgradePending = false;
+int32_t DataVersionMajor = kCurrentDataVersionMajor;
+int32_t DataVersionMinor = kCurrentDataVersionMinor;
+
+namespace {
+
+using COledb_error = COLEDBImpl::COledb_error;
+
+constexpr int64_t kSeconds1904To1970 = 2082844800;
+constexpr int32_t kGroupKind = 0x47727570;  // 'Grup'
+constexpr int16_t kTrue = -1;               // a true BIT, as Jet stored it
+constexpr const char* kParagraph = "\r\n\r\n";
+
+// A statement of a step: every failure raises, so that the step ends.
+class CStepStatement {
+public:
+    CStepStatement(CSession& session, std::string_view sql) : m_session(session)
+    {
+        HRESULT hr = m_statement.Prepare(session, sql);
+        if (FAILED(hr)) RaiseSessionError(session, hr);
+    }
+    template <class... V> CStepStatement& With(const V&... values)
+    {
+        m_statement.Reset();
+        m_statement.BindAll(values...);
+        return *this;
+    }
+    // True with a row; a failed fetch raises.
+    bool Next()
+    {
+        HRESULT hr = m_statement.Step();
+        if (FAILED(hr)) RaiseSessionError(m_session, hr);
+        return hr == S_OK;
+    }
+    void Run()
+    {
+        HRESULT hr = m_statement.Execute();
+        if (FAILED(hr)) RaiseSessionError(m_session, hr);
+    }
+    int64_t Int(int column) const { return m_statement.Int(column); }
+    double Double(int column) const { return m_statement.Double(column); }
+    std::string Text(int column) const { return m_statement.Text(column); }
+
+private:
+    CSession& m_session;
+    CStatement m_statement;
+};
+
+std::vector<int32_t> ReadIDs(CSession& session, const char* sql)
+{
+    std::vector<int32_t> ids;
+    CStepStatement query(session, sql);
+    while (query.Next()) ids.push_back(static_cast<int32_t>(query.Int(0)));
+    return ids;
+}
+
+// The first column of the first row as text; empty when there is none.
+template <class... V> std::string ReadText(CSession& session, const char* sql, const V&... values)
+{
+    CStepStatement query(session, sql);
+    query.With(values...);
+    return query.Next() ? query.Text(0) : std::string();
+}
+
+// Text cut to fit a buffer of that many bytes, on a character boundary.
+std::string CutText(const std::string& text, size_t bufferSize)
+{
+    std::vector<char> buffer(bufferSize);
+    size_t n = CopyTextCut(buffer.data(), buffer.size(), text.data(), text.size());
+    return std::string(buffer.data(), n);
+}
+
+std::string Format(uint32_t id, std::initializer_list<FormatArg> args)
+{
+    std::string text;
+    FormatStringResource(text, id, args);
+    return text;
+}
+
+// A stored time cut to the 32-bit count that older versions kept.
+uint32_t Stored32(double value)
+{
+    return static_cast<uint32_t>(static_cast<int64_t>(value));
+}
+
+// The current user's name id: without an identity server a name bound to no
+// server, else the name on that server; 0 when not found.
+int32_t CurrentUserID(CSession& session)
+{
+    const std::string user = COLEDBImpl::GetIdentityNameSetting();
+    const std::string server = COLEDBImpl::GetIdentityServerSetting();
+    CStepStatement query(session, server.empty()
+                                      ? "SELECT ResourceID FROM Resources WHERE ResourceName = ? AND ServerID IS NULL"
+                                      : "SELECT R.ResourceID FROM Resources R INNER JOIN Servers S ON R.ServerID = "
+                                        "S.ServerID WHERE R.ResourceName = ? AND S.ServerName = ?");
+    if (server.empty())
+        query.With(user);
+    else
+        query.With(user, server);
+    return query.Next() ? static_cast<int32_t>(query.Int(0)) : 0;
+}
+
+// "First MI Last" with a blank only between parts that are there.
+std::string ContactName(const std::string& first, const std::string& middle, const std::string& last)
+{
+    std::string name = first;
+    if (!first.empty() && (!middle.empty() || !last.empty())) name += ' ';
+    name += middle;
+    if (!middle.empty() && !last.empty()) name += ' ';
+    return name + last;
+}
+
+} // namespace
+
+bool DataVersionBelow(int32_t major, int32_t minor)
+{
+    return DataVersionMajor < major || (DataVersionMajor == major && DataVersionMinor < minor);
+}
+
+void SetUpgradeStateFromRecorded(int32_t recorded)
+{
+    if (recorded <= 0) {
+        DataVersionMajor = kCurrentDataVersionMajor;
+        DataVersionMinor = kCurrentDataVersionMinor;
+    } else {
+        DataVersionMajor = recorded / 100;
+        DataVersionMinor = recorded % 100;
+    }
+    UpgradePending = DataVersionBelow(kCurrentDataVersionMajor, kCurrentDataVersionMinor);
+}
+
+int32_t ReadRecordedDataVersion(CSession& session)
+{
+    CStepStatement query(session, "PRAGMA user_version");
+    return query.Next() ? static_cast<int32_t>(query.Int(0)) : 0;
+}
+
+void WriteRecordedDataVersion(CSession& session)
+{
+    // A pragma takes no parameter; the value is a constant of the program.
+    CStepStatement(session, "PRAGMA user_version = " + std::to_string(kCurrentRecordedDataVersion)).Run();
+}
+
+int64_t SecondsSince1904ToLocal(uint32_t seconds)
+{
+    return seconds == 0 ? 0 : static_cast<int64_t>(seconds) - kSeconds1904To1970;
+}
+
+void CDataUpgrade::ShowProgress(int percent, uint32_t tableNameId)
+{
+    m_progress->Update(percent, Format(33469, {percent}), Format(33470, {LoadStringResource(tableNameId)}));
+}
+
+void CDataUpgrade::ShowRow(size_t row, size_t rows, uint32_t tableNameId)
+{
+    ShowProgress(static_cast<int>(static_cast<double>(row) * 100.0 / static_cast<double>(rows)), tableNameId);
+}
+
+void CDataUpgrade::EachRow(uint32_t tableNameId, const char* idsQuery, bool fullWhenEmpty,
+                           const std::function<void(int32_t)>& perRow)
+{
+    ShowProgress(0, tableNameId);
+    const std::vector<int32_t> ids = ReadIDs(m_session, idsQuery);
+    if (ids.empty()) {
+        if (fullWhenEmpty) ShowProgress(100, tableNameId);
+        return;
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        perRow(ids[i]);
+        ShowRow(i, ids.size(), tableNameId);
+    }
+    ShowProgress(100, tableNameId);
+}
+
+bool CDataUpgrade::Run()
+{
+    if (!DataVersionBelow(kCurrentDataVersionMajor, kCurrentDataVersionMinor)) return true;
+
+    // Called on its own, the upgrade is one transaction of its own.
+    const bool ownTransaction = !m_session.InTransaction();
+    if (ownTransaction) {
+        HRESULT hr = m_session.StartTransaction();
+        if (FAILED(hr)) RaiseSessionError(m_session, hr);
+    }
+
+    std::unique_ptr<IProgressPrompt> dialog = GetPrompt().CreateProgress("Upgrading Database");
+    m_progress = dialog.get();
+    m_progress->Show();
+
+    struct Step {
+        bool due;
+        void (CDataUpgrade::*run)();
+    };
+    const Step steps[] = {
+        {DataVersionBelow(8, 0), &CDataUpgrade::PermissionCleanup},
+        {DataVersionBelow(8, 1), &CDataUpgrade::Servers},
+        {DataVersionBelow(9, 5), &CDataUpgrade::Reminders},
+        {DataVersionBelow(9, 5), &CDataUpgrade::Names},
+        {DataVersionBelow(10, 0), &CDataUpgrade::Events},
+        {DataVersionBelow(10, 0), &CDataUpgrade::Contacts},
+    };
+    bool complete = true;
+    for (const Step& step : steps) {
+        if (!step.due) continue;
+        try {
+            (this->*step.run)();
+        } catch (const COledb_error& e) {
+            ShowFormattedError(33326, e.Message());
+            complete = false;
+        }
+    }
+
+    m_progress->Hide();
+    m_progress = nullptr;
+    dialog.reset();
+
+    if (ownTransaction) {
+        if (!complete) {
+            m_session.Abort();
+        } else {
+            HRESULT hr = m_session.Commit();
+            if (FAILED(hr)) RaiseSessionError(m_session, hr);
+        }
+    }
+    return complete;
+}
+
+void CDataUpgrade::PermissionCleanup()
+{
+    CStepStatement(m_session, "DELETE FROM PERMISSIONS WHERE OwnerID <> ResourceID").Run();
+}
+
+void CDataUpgrade::Servers()
+{
+    std::string sets = "LastCustomFieldUpdate = 0, OldCustomFieldCount = -1";
+    if (DataVersionBelow(6, 0))
+        sets += ", LastCategoryUpdate = 0, LastNameUpdate = 0, OldCategoryCount = -1, OldContactCount = -1, "
+                "DefaultCategoryID = 0";
+    if (DataVersionBelow(7, 0))
+        sets += ", LastLabelUpdate = 0, LastKeywordUpdate = 0, OldLabelCount = -1, OldKeywordCount = -1, "
+                "OldAlarmCount = -1";
+    CStepStatement update(m_session, "UPDATE Servers SET " + sets + " WHERE ServerID = ?");
+    EachRow(33471, "SELECT ServerID FROM Servers ORDER BY ServerID", false, [&](int32_t id) { update.With(id).Run(); });
+}
+
+void CDataUpgrade::Reminders()
+{
+    const int32_t me = CurrentUserID(m_session);
+    const std::string identityServer = COLEDBImpl::GetIdentityServerSetting();
+    const bool below7 = DataVersionBelow(7, 0);
+    const bool below91 = DataVersionBelow(9, 1);
+
+    CStepStatement alarm(m_session, "SELECT NextOccurance, LastOccurance, EventOccurance, UniqueID, ScheduledByID, "
+                                    "ScheduledForID, ScheduledOn, Revision, Reconciled, AssociatedItemType, "
+                                    "AssociatedItemID FROM Alarms WHERE AlarmID = ?");
+    CStepStatement event(m_session, "SELECT EventName, ResourceID, KeywordID, LabelID, Link, Custom1, Custom2, "
+                                    "EventAgenda FROM Events WHERE EventID = ?");
+    CStepStatement attendees(m_session, "SELECT A.ResourceID, R.ResourceName FROM Attendees A LEFT JOIN Resources R "
+                                        "ON R.ResourceID = A.ResourceID WHERE A.EventID = ? ORDER BY A.rowid");
+    CStepStatement markAttendee(m_session, "UPDATE Attendees SET HasAlarm = ? WHERE EventID = ? AND ResourceID = ?");
+    CStepStatement contacts(m_session, "SELECT C.FirstName, C.MiddleInitial, C.LastName FROM LinkedEvents L "
+                                       "INNER JOIN Contacts C ON C.ContactID = L.ContactID WHERE L.EventID = ? "
+                                       "ORDER BY L.rowid");
+    CStepStatement addressees(m_session, "UPDATE SendToAddresses SET AddresseeType = 1 WHERE AlarmID = ?");
+    CStepStatement addresseeOfMe(m_session, "SELECT 1 FROM SendToAddresses WHERE AlarmID = ? AND ResourceID = ?");
+    CStepStatement addMe(m_session, "INSERT INTO SendToAddresses (AlarmID, ResourceID, AddresseeType) VALUES (?, ?, 1)");
+    CStepStatement update(m_session, "UPDATE Alarms SET NextOccurance = ?, LastOccurance = ?, EventOccurance = ?, "
+                                     "UniqueID = ?, ScheduledByID = ?, ScheduledForID = ?, ScheduledOn = ?, "
+                                     "Revision = ?, Reconciled = ?, AssociatedItemType = ?, AssociatedItemID = ?, "
+                                     "MsgToSend = ? WHERE AlarmID = ?");
+
+    EachRow(33484, "SELECT AlarmID FROM Alarms ORDER BY AlarmID", false, [&](int32_t id) {
+        alarm.With(id);
+        double next = 0, last = 0, occurrence = 0, scheduledOn = 0;
+        std::string uniqueID;
+        int64_t by = 0, forID = 0, revision = 0, reconciled = 0, itemType = 0, itemID = 0;
+        if (alarm.Next()) {
+            next = alarm.Double(0);
+            last = alarm.Double(1);
+            occurrence = alarm.Double(2);
+            uniqueID = alarm.Text(3);
+            by = alarm.Int(4);
+            forID = alarm.Int(5);
+            scheduledOn = alarm.Double(6);
+            revision = alarm.Int(7);
+            reconciled = alarm.Int(8);
+            itemType = alarm.Int(9);
+            itemID = alarm.Int(10);
+        }
+
+        if (below7) {
+            next = static_cast<double>(SecondsSince1904ToLocal(Stored32(next)));
+            last = static_cast<double>(SecondsSince1904ToLocal(Stored32(last)));
+            occurrence = static_cast<double>(SecondsSince1904ToLocal(Stored32(occurrence)));
+            uniqueID = CutText(GenerateUniqueID(), kBoundedStringSize);
+            by = forID = me;
+            scheduledOn = static_cast<double>(std::time(nullptr));
+            revision = 0;
+            reconciled = 3;
+            // Reminders of those versions shared their event's id.
+            itemType = 1;
+            itemID = id;
+            addressees.With(id).Run();
+            if (!addresseeOfMe.With(id, me).Next()) addMe.With(id, me).Run();
+        } else if (below91) {
+            scheduledOn = static_cast<double>(LocalToUtcSeconds(static_cast<int32_t>(Stored32(scheduledOn))));
+        }
+
+        // The event the reminder belongs to; a reminder of no event is
+        // described from an empty event.
+        std::string title, link, custom1, custom2, agenda;
+        int64_t owner = 0, keyword = 0, label = 0;
+        const bool ofEvent = itemType == 1;
+        if (ofEvent && event.With(static_cast<int32_t>(itemID)).Next()) {
+            title = event.Text(0);
+            owner = event.Int(1);
+            keyword = event.Int(2);
+            label = event.Int(3);
+            link = event.Text(4);
+            custom1 = event.Text(5);
+            custom2 = event.Text(6);
+            agenda = event.Text(7);
+        }
+
+        std::string text = LoadStringResource(213);
+        text += title.empty() ? LoadStringResource(293) : title;
+        text += LoadStringResource(214);
+        text += LoadStringResource(385);
+        if (ofEvent) {
+            attendees.With(static_cast<int32_t>(itemID));
+            bool first = true;
+            while (attendees.Next()) {
+                if (!first) text += ", ";
+                first = false;
+                text += attendees.Text(1);
+            }
+            if (below7) markAttendee.With(static_cast<int32_t>(kTrue), static_cast<int32_t>(itemID), me).Run();
+        }
+        text += kParagraph + LoadStringResource(66) +
+                ReadText(m_session, "SELECT ResourceName FROM Resources WHERE ResourceID = ?", owner);
+        if (keyword != 0)
+            text += kParagraph + LoadStringResource(92) +
+                    ReadText(m_session, "SELECT KeywordName FROM Keywords WHERE KeywordID = ?", keyword);
+        if (label != 0)
+            text += kParagraph + LoadStringResource(94) +
+                    ReadText(m_session, "SELECT LabelName FROM Labels WHERE LabelID = ?", label);
+        std::string names;
+        if (ofEvent) {
+            contacts.With(static_cast<int32_t>(itemID));
+            while (contacts.Next()) {
+                if (!names.empty()) names += ", ";
+                names += ContactName(contacts.Text(0), contacts.Text(1), contacts.Text(2));
+            }
+        }
+        if (!names.empty()) text += kParagraph + LoadStringResource(272) + names;
+        if (!link.empty()) text += kParagraph + LoadStringResource(273) + link;
+        const char* fieldName = "SELECT C.FieldName FROM CustomFields C INNER JOIN Servers S ON C.ServerID = "
+                                "S.ServerID WHERE C.FieldNumber = ? AND C.FieldType = 1 AND S.ServerName = ?";
+        if (!custom1.empty())
+            text += kParagraph + ReadText(m_session, fieldName, 1, identityServer) + ": " + custom1;
+        if (!custom2.empty())
+            text += kParagraph + ReadText(m_session, fieldName, 2, identityServer) + ": " + custom2;
+        if (!agenda.empty()) text += kParagraph + LoadStringResource(95) + agenda;
+
+        update.With(next, last, occurrence, uniqueID, by, forID, scheduledOn, revision, reconciled, itemType, itemID,
+                    CutText(text, 32768), id)
+            .Run();
+    });
+}
+
+void CDataUpgrade::Names()
+{
+    CStepStatement name(m_session, "SELECT R.Revision, R.ServerID, R.MyPassword, R.ResourceType, S.ServerName "
+                                   "FROM Resources R LEFT JOIN Servers S ON R.ServerID = S.ServerID "
+                                   "WHERE R.ResourceID = ?");
+    CStepStatement serverByName(m_session, "SELECT ServerID FROM Servers WHERE ServerName = ?");
+    CStepStatement dropMembers(m_session, "DELETE FROM GroupMembers WHERE GroupID = ?");
+    CStepStatement update(m_session, "UPDATE Resources SET Revision = ?, MyPassword = ? WHERE ResourceID = ?");
+    CStepStatement updateServer(m_session, "UPDATE Resources SET ServerID = ? WHERE ResourceID = ?");
+    CQuendra& app = TheQuendraApp();
+    const char* ids = "SELECT ResourceID FROM Resources WHERE RealResource <> 0 ORDER BY ResourceID";
+    // Only this step shows 100 also when there is no row.
+    EachRow(33472, ids, true, [&](int32_t id) {
+        if (!name.With(id).Next()) return;
+        double revision = name.Double(0);
+        const std::string password = name.Text(2);
+        const int64_t kind = name.Int(3);
+        const std::string serverName = name.Text(4);
+        if (DataVersionBelow(6, 0)) revision = 0;
+        if (!serverName.empty() && serverByName.With(serverName).Next())
+            updateServer.With(serverByName.Int(0), id).Run();
+        if (kind != kGroupKind) dropMembers.With(id).Run();
+        // MyPassword holds at most 99 characters.
+        update.With(revision, CutText(app.ScrambleText(password), 100), id).Run();
+    });
+}
+
+void CDataUpgrade::Events()
+{
+    const bool below6 = DataVersionBelow(6, 0);
+    const bool below7 = DataVersionBelow(7, 0);
+    const bool below81 = DataVersionBelow(8, 1);
+    const bool below95 = DataVersionBelow(9, 5);
+
+    CStepStatement event(m_session, "SELECT HowOften, DaylyExceptions, WeeklyExceptions, MonthlyExceptions, "
+                                    "ResourceID, CreateDate, ModifiedDate, EventStart, EventEnd, RepeatUntil, "
+                                    "DTStatus FROM Events WHERE EventID = ?");
+    CStepStatement exceptions(m_session, "SELECT ExceptDate FROM RecurringExceptions WHERE EventID = ?");
+    CStepStatement dropExceptions(m_session, "DELETE FROM RecurringExceptions WHERE EventID = ?");
+    CStepStatement addException(m_session, "INSERT OR IGNORE INTO RecurringExceptions (ExceptDate, EventID) "
+                                           "VALUES (?, ?)");
+    CStepStatement clearAlarmMarks(m_session, "UPDATE Attendees SET HasAlarm = 0 WHERE EventID = ?");
+    CStepStatement update(m_session, "UPDATE Events SET HowOften = ?, WeeklyExceptions = ?, MonthlyExceptions = ?, "
+                                     "CreateDate = ?, ModifiedDate = ?, EventStart = ?, EventEnd = ?, "
+                                     "RepeatUntil = ?, DTStatus = ? WHERE EventID = ?");
+
+    std::string sets;
+    auto add = [&sets](const char* s) { sets += sets.empty() ? s : std::string(", ") + s; };
+    if (below6) add("Frequency = CASE WHEN HowOften = 4 THEN 1 ELSE 0 END, Link = '', LastModByID = ResourceID");
+    if (below7) add("TimeZone = '', LabelID = 0, KeywordID = 0");
+    if (below81) add("Custom1 = '', Custom1Name = '', Custom2 = ''");
+    if (below95)
+        add("MinMaxPeople = 0, MinMaxContacts = 0, MinPeople = 0, MinContacts = 0, MaxPeople = 999, "
+            "MaxContacts = 999, WebAvailable = 0");
+    // Runs before the recurrence fields change: Frequency reads the old HowOften.
+    std::unique_ptr<CStepStatement> fixed;
+    if (!sets.empty()) fixed = std::make_unique<CStepStatement>(m_session, "UPDATE Events SET " + sets + " WHERE EventID = ?");
+
+    EachRow(33473, "SELECT EventID FROM Events ORDER BY EventID", false, [&](int32_t id) {
+        if (!event.With(id).Next()) return;
+        int64_t howOften = event.Int(0);
+        const int64_t daily = event.Int(1);
+        int64_t weekly = event.Int(2);
+        int64_t monthly = event.Int(3);
+        double created = event.Double(5), modified = event.Double(6), start = event.Double(7), end = event.Double(8),
+               until = event.Double(9);
+        int64_t basis = event.Int(10);
+        if (fixed) fixed->With(id).Run();
+
+        if (below6 && howOften == 1) {
+            weekly = 31;
+            if (daily != 62) howOften = 2;
+        }
+        if (below7) {
+            // The converted times are stored as UTC seconds, which is what
+            // time basis 2 says they are.
+            auto convert = [](double t) { return static_cast<double>(SecondsSince1904ToUtc(Stored32(t))); };
+            created = convert(created);
+            modified = convert(modified);
+            start = convert(start);
+            end = convert(end);
+            until = convert(until);
+            std::vector<double> dates;
+            exceptions.With(id);
+            while (exceptions.Next()) dates.push_back(convert(exceptions.Double(0)));
+            dropExceptions.With(id).Run();
+            for (double date : dates) addException.With(date, id).Run();
+            basis = 2;
+            clearAlarmMarks.With(id).Run();
+        }
+
+        // Day arithmetic runs on the wall clock the user saw.
+        const bool utc = basis == 2;
+        const int64_t localStart = utc ? UtcToLocalSeconds(static_cast<int64_t>(start)) : static_cast<int64_t>(start);
+        if (howOften == 4) {
+            int32_t year = 0, month = 0, day = 1, hour = 0, minute = 0, second = 0;
+            SplitLocalSeconds(localStart, year, month, day, hour, minute, second);
+            monthly = int64_t(1) << (day - 1);
+        }
+        if (howOften != 0) {
+            const int64_t localUntil = utc ? UtcToLocalSeconds(static_cast<int64_t>(until)) : static_cast<int64_t>(until);
+            int64_t newUntil = localStart + 86400 * (localUntil / 86400 - localStart / 86400);
+            until = static_cast<double>(utc ? LocalToUtcSeconds(newUntil) : newUntil);
+        }
+        update.With(howOften, weekly, monthly, created, modified, start, end, until, basis, id).Run();
+    });
+}
+
+void CDataUpgrade::Contacts()
+{
+    CStepStatement update(m_session, "UPDATE Contacts SET OwnerID = ResourceID, ModifierID = ResourceID, "
+                                     "OwnerChangedOn = CreatedOn WHERE ContactID = ?");
+    EachRow(33485, "SELECT ContactID FROM Contacts ORDER BY ContactID", false,
+            [&](int32_t id) { update.With(id).Run(); });
+}
+
+bool COLEDBImpl::UpgradeDB()
+{
+    CSession session;
+    HRESULT hr = session.Open(m_dataSource);
+    if (FAILED(hr)) Raise(hr);
+    return CDataUpgrade(session).Run();
+}

@@ -1,0 +1,74 @@
+// The data upgrade: moves the data of a cache last written by an older
+// version into the form the current version (10.0) expects, after the schema
+// builder has brought the tables up to date. Which steps run depends on the
+// data version, which the file records as PRAGMA user_version (major x 100 +
+// minor; 0 when it records none).
+//
+// The steps read and write with bound statements on the open transaction of
+// the caller (the open procedure), so that a failure anywhere leaves the file
+// as it was. A step cut short by a database error shows message 33326 and the
+// next step still runs; the upgrade then answers false.
+#pragma once
+
+#include "platform/db/DataSource.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class IProgressPrompt;
+
+// The process-wide upgrade state: whether an upgrade is due and the data
+// version of the program that last wrote the cache.
+extern bool UpgradePending;
+extern int32_t DataVersionMajor;
+extern int32_t DataVersionMinor;
+
+inline constexpr int32_t kCurrentDataVersionMajor = 10;
+inline constexpr int32_t kCurrentDataVersionMinor = 0;
+// The current version as the file records it.
+inline constexpr int32_t kCurrentRecordedDataVersion = kCurrentDataVersionMajor * 100 + kCurrentDataVersionMinor;
+
+// The data version is below major.minor.
+bool DataVersionBelow(int32_t major, int32_t minor);
+
+// Sets the upgrade state from the version a file records: 0 (none) counts as
+// current; an older version makes the upgrade pending.
+void SetUpgradeStateFromRecorded(int32_t recorded);
+
+// The file's recorded version (PRAGMA user_version); raises COledb_error.
+int32_t ReadRecordedDataVersion(CSession& session);
+// Records the current version in the file; raises COledb_error.
+void WriteRecordedDataVersion(CSession& session);
+
+// Local seconds since 1970 of a wall-clock time counted in seconds since
+// 1904-01-01 00:00; 0 stays 0.
+int64_t SecondsSince1904ToLocal(uint32_t seconds);
+
+class CDataUpgrade {
+public:
+    explicit CDataUpgrade(CSession& session) : m_session(session) {}
+
+    // Runs the steps for the current upgrade state; true when every step ran
+    // to its end. Nothing runs, and no dialog shows, at 10.0 or above.
+    bool Run();
+
+private:
+    void PermissionCleanup();
+    void Servers();
+    void Reminders();
+    void Names();
+    void Events();
+    void Contacts();
+    // Progress of a table: percent done, with the table's name (string id).
+    void ShowProgress(int percent, uint32_t tableNameId);
+    void ShowRow(size_t row, size_t rows, uint32_t tableNameId);
+    // Runs perRow for each id the query yields, showing the table's
+    // progress: 0 first, after each row its share, 100 at the end (also
+    // for no row when fullWhenEmpty).
+    void EachRow(uint32_t tableNameId, const char* idsQuery, bool fullWhenEmpty,
+                 const std::function<void(int32_t)>& perRow);
+
+    CSession& m_session;
+    IProgressPrompt* m_progress = nullptr;
+};

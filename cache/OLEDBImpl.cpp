@@ -1,0 +1,237 @@
+// The cache database's frame: construction, open and close of the connection,
+// the prepared list, the write transaction and the error texts. The record
+// operations are in OLEDBRecords.cpp; the open procedure, the structure check,
+// the schema builder and the data upgrade live in files of their own.
+#include "cache/OLEDBImpl.h"
+
+#include "settings/Settings.h"
+
+namespace {
+
+constexpr const char* kNoDescription = "Error description unavailable";
+
+thread_local bool t_fetchedData = false;
+
+}  // namespace
+
+// ---- CFetchedDataScope ----
+
+CFetchedDataScope::CFetchedDataScope() : m_previous(t_fetchedData) { t_fetchedData = true; }
+
+CFetchedDataScope::~CFetchedDataScope() { t_fetchedData = m_previous; }
+
+bool CFetchedDataScope::Active() { return t_fetchedData; }
+
+// ---- CDBTransaction ----
+
+CDBTransaction::CDBTransaction(CSession& session) : m_session(session), m_open(false)
+{
+    m_start = m_session.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, CFetchedDataScope::Active()
+                                                                            ? CSession::Durability::Normal
+                                                                            : CSession::Durability::Full);
+    m_result = m_start;
+    m_open = SUCCEEDED(m_start);
+}
+
+CDBTransaction::~CDBTransaction()
+{
+    if (m_open) m_session.Abort();
+}
+
+HRESULT CDBTransaction::Run()
+{
+    if (!m_open) return m_result;
+    for (ITransactedCommand* command : m_commands) {
+        m_result = command->Execute(m_session);
+        // A failed command is not closed: its destructor releases it, and its
+        // Close would write a half-drawn id into the caller's record.
+        if (FAILED(m_result)) return m_result;
+        command->Close();
+    }
+    return m_result;
+}
+
+HRESULT CDBTransaction::Commit()
+{
+    if (!m_open) return m_result;
+    m_open = false;
+    m_result = m_session.Commit();
+    return m_result;
+}
+
+HRESULT CDBTransaction::Abort()
+{
+    if (!m_open) return m_result;
+    m_open = false;
+    HRESULT hr = m_session.Abort();
+    // Keep the failure that led here as the transaction's result.
+    if (FAILED(hr)) m_result = hr;
+    return hr;
+}
+
+// ---- COLEDBImpl ----
+
+COLEDBImpl::COLEDBImpl() : m_prepared(CreatePreparedQueries()) {}
+
+COLEDBImpl::~COLEDBImpl()
+{
+    // Commands first: they hand their statements back to the data source.
+    UnprepareQueries();
+    m_prepared.clear();
+    m_session.Close();
+    m_dataSource.Close();
+}
+
+void COLEDBImpl::Close()
+{
+    if (!m_open) return;
+    m_open = false;
+    ReleaseDataSource();
+}
+
+void COLEDBImpl::ReleaseDataSource()
+{
+    UnprepareQueries();
+    m_session.Close();
+    m_dataSource.Close();
+}
+
+HRESULT COLEDBImpl::PrepareQueries()
+{
+    HRESULT hr = S_OK;
+    for (auto& query : m_prepared) {
+        hr = query->Prepare(m_session);
+        if (FAILED(hr)) return hr;
+    }
+    return hr;
+}
+
+void COLEDBImpl::UnprepareQueries()
+{
+    for (auto& query : m_prepared) query->Unprepare();
+}
+
+HRESULT COLEDBImpl::OpenDataSource(const std::string& path, const std::string& key)
+{
+    // A prepared statement must never outlive the connection it was made on.
+    UnprepareQueries();
+    return m_dataSource.Open(path, key, CDataSource::OpenMode::Existing);
+}
+
+void COLEDBImpl::OpenReadSession()
+{
+    HRESULT hr = m_session.Open(m_dataSource);
+    if (FAILED(hr)) Raise(hr);
+    hr = PrepareQueries();
+    if (FAILED(hr)) {
+        std::string text = "Error preparing queries. " + GetOLEDBErrorText();
+        int32_t code = m_dataSource.ErrorCode();
+        UnprepareQueries();
+        Raise(hr, std::move(text), code);
+    }
+}
+
+bool COLEDBImpl::OpenFile(const std::string& path, const std::string& key)
+{
+    if (m_open) return false;
+    HRESULT hr = OpenDataSource(path, key);
+    if (FAILED(hr)) Raise(hr);
+    try {
+        OpenReadSession();
+    } catch (...) {
+        ReleaseDataSource();
+        throw;
+    }
+    m_open = true;
+    return true;
+}
+
+int32_t COLEDBImpl::ExecuteSQL(CSession session, std::string sql, HRESULT* result)
+{
+    struct PlainStatement {};
+    CCommand<PlainStatement> command;
+    HRESULT hr = S_OK;
+    auto store = [&](HRESULT code) {
+        if (result) *result = code;
+    };
+    if (!session.IsOpen()) {
+        store(E_UNEXPECTED);
+        return CreateFailed;
+    }
+    // Compiling the text is both creating and preparing the command here;
+    // whatever fails is the preparation (syntax, unknown table or column).
+    hr = command.CreateCommand(session, sql, false);
+    if (FAILED(hr)) {
+        store(hr);
+        return PrepareFailed;
+    }
+    hr = command.Run();
+    if (SUCCEEDED(hr) && command.HasRowset()) {
+        // A query runs at its first fetch: run it, then drop the rows.
+        hr = command.MoveFirst();
+        if (hr == DB_S_ENDOFROWSET) hr = S_OK;
+    }
+    command.ReleaseCommand();
+    store(hr);
+    return FAILED(hr) ? ExecFailed : ExecOK;
+}
+
+std::string COLEDBImpl::GetOLEDBErrorText() const
+{
+    const std::string& text = m_dataSource.ErrorDescription();
+    return text.empty() ? std::string(kNoDescription) : text;
+}
+
+std::string COLEDBImpl::GetIdentityNameSetting() { return IdentityStringSettings[idxIdentityName]; }
+
+std::string COLEDBImpl::GetIdentityServerSetting() { return IdentityStringSettings[idxIdentityServer]; }
+
+void COLEDBImpl::Raise(HRESULT hr) const { Raise(hr, GetOLEDBErrorText(), m_dataSource.ErrorCode()); }
+
+void COLEDBImpl::Raise(HRESULT hr, std::string text, int32_t sqliteCode) const
+{
+    // A failure that reached here with a success code is still a failure.
+    throw COledb_error(std::move(text), SUCCEEDED(hr) ? E_FAIL : hr, sqliteCode);
+}
+
+std::unique_lock<std::recursive_mutex> COLEDBImpl::Enter() const
+{
+    std::unique_lock<std::recursive_mutex> lock(m_lock);
+    // The read session, not the open flag: the data upgrade reads and writes
+    // before the open procedure sets the flag.
+    if (!m_session.IsOpen()) throw COledb_error("The cache database is not open", E_UNEXPECTED);
+    return lock;
+}
+
+void COLEDBImpl::RunWrite(std::initializer_list<ITransactedCommand*> commands)
+{
+    CStoreWrite write(*this);
+    for (ITransactedCommand* command : commands) write.Add(*command);
+    write.Run();
+}
+
+// ---- CStoreWrite ----
+
+CStoreWrite::CStoreWrite(COLEDBImpl& store) : m_store(store), m_lock(store.Enter())
+{
+    HRESULT hr = m_session.Open(store.m_dataSource);
+    if (FAILED(hr)) store.Raise(hr);
+    m_transaction.emplace(m_session);
+    if (!m_transaction->Started()) store.Raise(m_transaction->Result());
+}
+
+CStoreWrite::~CStoreWrite() = default;
+
+void CStoreWrite::Run()
+{
+    HRESULT hr = m_transaction->Run();
+    if (FAILED(hr)) {
+        // The text first: the rollback must not replace it.
+        std::string text = m_store.GetOLEDBErrorText();
+        int32_t code = m_store.m_dataSource.ErrorCode();
+        m_transaction->Abort();
+        m_store.Raise(hr, std::move(text), code);
+    }
+    hr = m_transaction->Commit();
+    if (FAILED(hr)) m_store.Raise(hr);
+}

@@ -1,0 +1,1167 @@
+// The record operations of the cache database: every read and write slot.
+//
+// Reads run on the read session under the store's lock: a prepared query by
+// its index, or a command built here for the queries that are not prepared.
+// A text key that does not fit its parameter buffer (or holds a zero byte)
+// cannot match any row: the read answers "not found" without a statement, as
+// a cut key could match another row. A failed execution or fetch raises; it
+// is never taken for "no row".
+//
+// Writes queue their commands on one CStoreWrite, in the order the kind asks.
+#include "cache/OLEDBImpl.h"
+
+#include "cache/commands/EventQueries.h"
+#include "cache/commands/EventWrites.h"
+#include "cache/commands/NameQueries.h"
+#include "cache/commands/NameWrites.h"
+#include "cache/commands/NextIdCommands.h"
+#include "model/TimeRange.h"
+
+#include <cstring>
+#include <list>
+
+namespace {
+
+// Resource kind of a group: 'Grup'.
+constexpr int32_t kGroupType = 0x47727570;
+// AssociatedItemType of a reminder that belongs to an event.
+constexpr int16_t kItemTypeEvent = 1;
+
+// Copies a key into a parameter buffer; false when it does not fit whole.
+template <size_t N>
+bool CopyKey(char (&buffer)[N], const std::string& key)
+{
+    if (key.size() > N - 1 || key.find('\0') != std::string::npos) return false;
+    std::memcpy(buffer, key.data(), key.size());
+    buffer[key.size()] = '\0';
+    return true;
+}
+
+struct RowsetCloser {
+    CCommandBase& command;
+    ~RowsetCloser() { command.CloseRowset(); }
+};
+
+double Seconds(const CDateTime& time) { return static_cast<double>(time.value); }
+
+// ---- statements of the name and server deletes beyond the catalogue ----
+
+// Send-to rows that address the name itself; rows of AddresseeType 2 carry a
+// contact id in the same column and belong to another table's row.
+QD_KEY_STATEMENT(CDeleteNameSendToAddrByResourceID, ResourceID,
+                 "DELETE FROM SendToAddresses WHERE ResourceID = ? AND AddresseeType <> 2")
+QD_ID_SET_DELETE(CDeleteContactSendToAddrByContactIDs, IDSet,
+                 "DELETE FROM SendToAddresses WHERE AddresseeType = 2 AND ResourceID IN (%s)")
+
+// Every reminder scheduled for the name, whatever its reconcile state: one
+// kept after its name is gone would pass to the next name given that id.
+struct CAllAlarmIDsByResourceIDAccessor {
+    int32_t AlarmID;
+    int32_t ScheduledForID;
+    QD_COMMAND_TEXT("SELECT AlarmID FROM Alarms WHERE ScheduledForID = ?")
+    QD_PARAM_MAP(ScheduledForID)
+    QD_COLUMN_MAP(AlarmID)
+};
+class CAllAlarmIDsByResourceID
+    : public CIDListQuery<CAllAlarmIDsByResourceIDAccessor, IDSet, &CAllAlarmIDsByResourceIDAccessor::AlarmID> {
+    using CIDListQuery::CIDListQuery;
+};
+
+// The reminders of events about to be deleted.
+struct CAlarmIDsByEventIDsAccessor {
+    int32_t AlarmID;
+    QD_COMMAND_TEXT("SELECT AlarmID FROM Alarms WHERE AssociatedItemType = 1 AND AssociatedItemID IN (%s)")
+    QD_COLUMN_MAP(AlarmID)
+};
+class CAlarmIDsByEventIDs : public CCreateTransactedCommand<CAlarmIDsByEventIDsAccessor, IDSet> {
+public:
+    CAlarmIDsByEventIDs(const IDSet* eventIDs, IDSet* alarmIDs) : CCreateTransactedCommand(eventIDs), m_alarmIDs(alarmIDs)
+    {
+    }
+    HRESULT Execute(CSession& session) override
+    {
+        HRESULT hr = CCreateTransactedCommand::Execute(session);
+        if (FAILED(hr) || !HasRowset()) return hr;
+        HRESULT row = MoveFirst();
+        for (; row == S_OK; row = MoveNext()) m_alarmIDs->insert(static_cast<uint32_t>(AlarmID));
+        return FAILED(row) ? row : hr;
+    }
+
+private:
+    IDSet* m_alarmIDs;
+};
+
+// The names of a server that its delete removes.
+struct CUnrealResourcesIDByServerIDAccessor {
+    int32_t ResourceID;
+    int32_t ServerID;
+    QD_COMMAND_TEXT("SELECT ResourceID FROM Resources WHERE ServerID = ? AND RealResource = 0 ORDER BY ResourceID")
+    QD_PARAM_MAP(ServerID)
+    QD_COLUMN_MAP(ResourceID)
+};
+class CUnrealResourcesIDByServerID
+    : public CIDListQuery<CUnrealResourcesIDByServerIDAccessor, IDVector,
+                          &CUnrealResourcesIDByServerIDAccessor::ResourceID> {
+    using CIDListQuery::CIDListQuery;
+};
+
+// Gives the member rows of a new group the id just drawn for it: the name
+// object lists them under its id, which is 0 until the insert.
+class CStampGroupID : public ITransactedCommand {
+public:
+    explicit CStampGroupID(ResourceRow* row) : m_row(row) {}
+    HRESULT Execute(CSession&) override
+    {
+        if (m_row->ResourceType == kGroupType)
+            for (GROUPMEMBERSBASE& member : m_row->GroupMembers)
+                if (member.GroupID == 0) member.GroupID = m_row->ResourceID;
+        return S_OK;
+    }
+    void Close() override {}
+
+private:
+    ResourceRow* m_row;
+};
+
+// The commands of a write whose number is known only at run time.
+class CCommandPool {
+public:
+    template <class C, class... A>
+    C& Make(A&&... args)
+    {
+        auto command = std::make_unique<C>(std::forward<A>(args)...);
+        C& ref = *command;
+        m_commands.push_back(std::move(command));
+        return ref;
+    }
+    IDSet& NewSet() { return m_sets.emplace_back(); }
+
+private:
+    std::list<IDSet> m_sets;  // stable addresses for the commands
+    std::vector<std::unique_ptr<ITransactedCommand>> m_commands;
+};
+
+// Queues the removal of one name with everything that belongs to it: the
+// events it owns or is the only attendee of (with their attendees, contact
+// links, exceptions and reminders), its attendee, send-to, group, recipient
+// and permission rows, the reminders scheduled for it, and the contacts it
+// owns with their links and send-to rows. Nothing is left that points at the
+// id, so a later name that draws the same id inherits nothing.
+void QueueNameDelete(CStoreWrite& write, CCommandPool& pool, int32_t resourceID)
+{
+    IDSet& events = pool.NewSet();
+    IDSet& alarms = pool.NewSet();
+    IDSet& contacts = pool.NewSet();
+    // The id-list queries take their key through the accessor.
+    auto& owned = pool.Make<CEventsIDByResourceID>(&events);
+    owned.ResourceID = resourceID;
+    auto& onlyAttendee = pool.Make<CEventsIDSingleAttendee>(&events);
+    onlyAttendee.ResourceID = resourceID;
+    auto& scheduledFor = pool.Make<CAllAlarmIDsByResourceID>(&alarms);
+    scheduledFor.ScheduledForID = resourceID;
+    auto& ownContacts = pool.Make<CContactIDsByResourceID>(&contacts);
+    ownContacts.OwnerID = resourceID;
+    ITransactedCommand* steps[] = {
+        &owned,
+        &onlyAttendee,
+        &pool.Make<CDeleteNameSendToAddrByResourceID>(resourceID),
+        &pool.Make<CDeleteAttendeesByResourceID>(resourceID),
+        &pool.Make<CDeleteAttendeesByEventsID>(&events),
+        &pool.Make<CDeleteGroupMembersByGroupID>(resourceID),
+        &pool.Make<CDeleteGroupMembersByMemberID>(resourceID),
+        &pool.Make<CDeleteLinkedEventsByEventIDs>(&events),
+        &scheduledFor,
+        &pool.Make<CAlarmIDsByEventIDs>(&events, &alarms),
+        &pool.Make<CDeleteSendToAddrByAlarmsID>(&alarms),
+        &pool.Make<CDeleteAlarmByAlarmsID>(&alarms),
+        &pool.Make<CDeleteRecurExceptsByEventsID>(&events),
+        &pool.Make<CDeleteEventByEventsID>(&events),
+        &pool.Make<CDeleteRecipientsByResourceID>(resourceID),
+        &pool.Make<CDeleteNotifWithoutRecip>(),
+        &pool.Make<CDeletePermByResourceID>(resourceID),
+        &pool.Make<CDeletePermByOwnerID>(resourceID),
+        &ownContacts,
+        &pool.Make<CDeleteLinkedEventsByContactIDs>(&contacts),
+        &pool.Make<CDeleteContactSendToAddrByContactIDs>(&contacts),
+        &pool.Make<CDeleteContactsByContactIDs>(&contacts),
+        &pool.Make<CDeleteResourceByResourceID>(resourceID),
+    };
+    for (ITransactedCommand* step : steps) write.Add(*step);
+}
+
+}  // namespace
+
+// ---- frame helpers ----
+
+template <class C>
+C& COLEDBImpl::Prepared(PreparedQuery query)
+{
+    return static_cast<C&>(*m_prepared[static_cast<size_t>(query)]);
+}
+
+template <class C, class OnRow>
+bool COLEDBImpl::Walk(C& command, HRESULT opened, bool all, OnRow onRow)
+{
+    RowsetCloser closer{command};
+    if (FAILED(opened)) Raise(opened);
+    HRESULT hr = command.MoveFirst();
+    if (FAILED(hr)) Raise(hr);
+    if (hr != S_OK) return false;
+    while (hr == S_OK) {
+        onRow(command);
+        if (!all) break;
+        hr = command.MoveNext();
+    }
+    // A list cut short by a failed fetch is not the whole list.
+    if (FAILED(hr)) Raise(hr);
+    return true;
+}
+
+#define QD_PREPARED(Class) Prepared<Class>(PreparedQuery::Class)
+
+namespace {
+template <class C>
+auto AppendID(IDVector& ids, int32_t C::*field)
+{
+    return [&ids, field](C& c) { ids.push_back(static_cast<uint32_t>(c.*field)); };
+}
+template <class C>
+auto StoreID(int32_t& out, int32_t C::*field)
+{
+    return [&out, field](C& c) { out = c.*field; };
+}
+}  // namespace
+
+// ---- reminders ----
+
+bool COLEDBImpl::GetAlarm(int32_t alarmID, AlarmRow& row)
+{
+    auto lock = Enter();
+    auto& alarm = QD_PREPARED(CAlarmByID);
+    alarm.AlarmID = alarmID;
+    if (!Walk(alarm, alarm.Open(m_session), false, [&](CAlarmByID& c) { static_cast<ALARMSBASE&>(row) = c; }))
+        return false;
+    auto& addresses = QD_PREPARED(CSendToAddrByAlarmID);
+    addresses.AlarmID = alarmID;
+    Walk(addresses, addresses.Open(m_session), true,
+         [&](CSendToAddrByAlarmID& c) { row.SendToAddrs.push_back(static_cast<const SENDTOADDRSBASE&>(c)); });
+    return true;
+}
+
+bool COLEDBImpl::GetAlarmIDByUniqueID(const std::string& uniqueID, int32_t& alarmID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CAlarmIDByUniqueID);
+    if (!CopyKey(q.UniqueID, uniqueID)) return false;
+    return Walk(q, q.Open(m_session), false, StoreID(alarmID, &CAlarmIDByUniqueID::AlarmID));
+}
+
+bool COLEDBImpl::GetAlarmIDByItemAndResource(int32_t eventID, int32_t resourceID, int32_t& alarmID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CAlarmIDByItemIDAndResourceID);
+    q.AssociatedItemID = eventID;
+    q.AssociatedItemType = kItemTypeEvent;
+    q.ScheduledForID = resourceID;
+    return Walk(q, q.Open(m_session), false, StoreID(alarmID, &CAlarmIDByItemIDAndResourceID::AlarmID));
+}
+
+bool COLEDBImpl::GetAlarmIDs(IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CAlarmsID);
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CAlarmsID::AlarmID));
+}
+
+bool COLEDBImpl::GetAlarmIDsByResource(int32_t resourceID, IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CAlarmsIDByResourceID);
+    q.ScheduledForID = resourceID;
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CAlarmsIDByResourceID::AlarmID));
+}
+
+bool COLEDBImpl::GetAlarmIDsByEvent(int32_t eventID, IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CAlarmsIDByEventID);
+    q.AssociatedItemID = eventID;
+    q.AssociatedItemType = kItemTypeEvent;
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CAlarmsIDByEventID::AlarmID));
+}
+
+namespace {
+// Runs an id-set query on the read session and appends the set in order.
+template <class C>
+HRESULT CollectIDs(CSession& session, IDVector& ids)
+{
+    IDSet found;
+    C query(&found);
+    HRESULT hr = query.Execute(session);
+    query.Close();
+    if (SUCCEEDED(hr)) ids.insert(ids.end(), found.begin(), found.end());
+    return hr;
+}
+}  // namespace
+
+bool COLEDBImpl::GetUnreconciledAlarmIDs(IDVector& ids)
+{
+    auto lock = Enter();
+    HRESULT hr = CollectIDs<CAlarmIDsByUnreconciled>(m_session, ids);
+    if (FAILED(hr)) Raise(hr);
+    return true;
+}
+
+// ---- events ----
+
+bool COLEDBImpl::GetEvent(int32_t eventID, EventRow& row)
+{
+    auto lock = Enter();
+    static_cast<EVENTSBASE&>(row) = EVENTSBASE{};
+    auto& event = QD_PREPARED(CEventByID);
+    event.EventID = eventID;
+    if (!Walk(event, event.Open(m_session), false, [&](CEventByID& c) { static_cast<EVENTSBASE&>(row) = c; }))
+        return false;
+    auto& attendees = QD_PREPARED(CAttendeesByEventID);
+    attendees.EventID = eventID;
+    Walk(attendees, attendees.Open(m_session), true,
+         [&](CAttendeesByEventID& c) { row.Attendees.push_back(static_cast<const ATTENDEESBASE&>(c)); });
+    auto& linked = QD_PREPARED(CLinkedEventsByEventID);
+    linked.EventID = eventID;
+    Walk(linked, linked.Open(m_session), true,
+         [&](CLinkedEventsByEventID& c) { row.LinkedEvents.push_back(static_cast<const LINKEDEVENTSBASE&>(c)); });
+    auto& excepts = QD_PREPARED(CRecurExceptsByEventID);
+    excepts.EventID = eventID;
+    Walk(excepts, excepts.Open(m_session), true,
+         [&](CRecurExceptsByEventID& c) { row.RecurExcepts.push_back(static_cast<const RECUREXCEPTSBASE&>(c)); });
+    return true;
+}
+
+bool COLEDBImpl::GetEventIDByUniqueID(const std::string& uniqueID, int32_t& eventID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CEventIDByUniqueID);
+    if (!CopyKey(q.EventUniqueID, uniqueID)) return false;
+    return Walk(q, q.Open(m_session), false, StoreID(eventID, &CEventIDByUniqueID::EventID));
+}
+
+bool COLEDBImpl::GetEventIDsStartingInRange(const TimeRange& range, IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CEventsIDStartTimeInRange);
+    q.m_RangeStart = Seconds(range.start);
+    q.m_RangeEnd = Seconds(range.end);
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CEventsIDStartTimeInRange::EventID));
+}
+
+bool COLEDBImpl::GetEventIDsInRange(const TimeRange& range, IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CEventsIDRangeOfEvents);
+    q.m_RangeStart = Seconds(range.start);
+    q.m_RangeEnd = Seconds(range.end);
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CEventsIDRangeOfEvents::EventID));
+}
+
+bool COLEDBImpl::GetEventIDsOfResourcesInRange(const TimeRange& range, const IDVector& nameIDs, IDVector& ids)
+{
+    if (nameIDs.empty()) return false;
+    auto lock = Enter();
+    CEventsIDByResourcesInRange q;
+    HRESULT hr = q.Create(m_session, nameIDs);
+    if (FAILED(hr)) Raise(hr);
+    q.m_RangeStart = Seconds(range.start);
+    q.m_RangeEnd = Seconds(range.end);
+    return Walk(q, q.Run(), true, AppendID(ids, &CEventsIDByResourcesInRange::EventID));
+}
+
+bool COLEDBImpl::GetEventIDsByResource(int32_t resourceID, IDVector& ids)
+{
+    auto lock = Enter();
+    IDSet found;
+    CEventsIDByResourceID q(&found);
+    q.ResourceID = resourceID;
+    HRESULT hr = q.Execute(m_session);
+    q.Close();
+    if (FAILED(hr)) Raise(hr);
+    ids.insert(ids.end(), found.begin(), found.end());
+    return true;
+}
+
+bool COLEDBImpl::GetAllEventIDs(IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CEventIDs);
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CEventIDs::EventID));
+}
+
+// ---- names ----
+
+bool COLEDBImpl::GetResource(int32_t resourceID, ResourceRow& row)
+{
+    auto lock = Enter();
+    auto& name = QD_PREPARED(CResourceByID);
+    static_cast<RESOURCESBASE&>(name) = RESOURCESBASE{};
+    name.ResourceID = resourceID;
+    if (!Walk(name, name.Open(m_session), false, [&](CResourceByID& c) { static_cast<RESOURCESBASE&>(row) = c; }))
+        return false;
+    auto append = [&](auto& c) { row.GroupMembers.push_back(static_cast<const GROUPMEMBERSBASE&>(c)); };
+    if (row.ResourceType == kGroupType) {
+        auto& members = QD_PREPARED(CGroupMembersByGroupID);
+        members.GroupID = resourceID;
+        Walk(members, members.Open(m_session), true, append);
+    } else {
+        auto& groups = QD_PREPARED(CGroupsByMemberID);
+        groups.MemberID = resourceID;
+        Walk(groups, groups.Open(m_session), true, append);
+    }
+    return true;
+}
+
+bool COLEDBImpl::GetResourceIDByNameAndServer(const std::string& name, const std::string& serverName,
+                                              int32_t& resourceID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CResourcesIDByNameAndServer);
+    if (!CopyKey(q.ResourceName, name) || !CopyKey(q.ServerName, serverName)) return false;
+    return Walk(q, q.Open(m_session), false, StoreID(resourceID, &CResourcesIDByNameAndServer::ResourceID));
+}
+
+bool COLEDBImpl::GetResourceIDByName(const std::string& name, int32_t& resourceID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CResourcesIDByName);
+    if (!CopyKey(q.ResourceName, name)) return false;
+    return Walk(q, q.Open(m_session), false, StoreID(resourceID, &CResourcesIDByName::ResourceID));
+}
+
+bool COLEDBImpl::GetRealResourceIDs(IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CRealResourcesID);
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CRealResourcesID::ResourceID));
+}
+
+bool COLEDBImpl::GetRealResourceIDsNotOfType(int32_t resourceType, IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CRealResourcesIDByNotType);
+    q.ResourceType = resourceType;
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CRealResourcesIDByNotType::ResourceID));
+}
+
+bool COLEDBImpl::GetRealResourceIDsOfType(int32_t resourceType, IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CRealResourcesIDByType);
+    q.ResourceType = resourceType;
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CRealResourcesIDByType::ResourceID));
+}
+
+bool COLEDBImpl::GetRealResourceIDsByServer(int32_t serverID, IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CRealResourcesIDByServerID);
+    q.ServerID = serverID;
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CRealResourcesIDByServerID::ResourceID));
+}
+
+bool COLEDBImpl::GetGroupMembers(int32_t groupID, IDVector& memberIDs)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CGroupMembersByGroupID);
+    q.GroupID = groupID;
+    return Walk(q, q.Open(m_session), true, AppendID(memberIDs, &CGroupMembersByGroupID::MemberID));
+}
+
+bool COLEDBImpl::GetGroupsOfMember(int32_t memberID, IDVector& groupIDs)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CGroupsByMemberID);
+    q.MemberID = memberID;
+    return Walk(q, q.Open(m_session), true, AppendID(groupIDs, &CGroupsByMemberID::GroupID));
+}
+
+// ---- permissions ----
+
+bool COLEDBImpl::GetPermission(int32_t permissionID, PERMISSIONSBASE& row)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CPermByID);
+    q.PermissionID = permissionID;
+    return Walk(q, q.Open(m_session), false, [&](CPermByID& c) { row = c; });
+}
+
+bool COLEDBImpl::GetPermissionIDByOwnerAndResource(int32_t ownerID, int32_t resourceID, int32_t& permissionID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CPermIDByOwnerAndResource);
+    q.OwnerID = ownerID;
+    q.ResourceID = resourceID;
+    return Walk(q, q.Open(m_session), false, StoreID(permissionID, &CPermIDByOwnerAndResource::PermissionID));
+}
+
+bool COLEDBImpl::GetPermissionIDsForOwner(int32_t ownerID, IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CPermIDForOwner);
+    q.OwnerID = ownerID;
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CPermIDForOwner::PermissionID));
+}
+
+bool COLEDBImpl::GetPermissionSummaryForUser(int32_t resourceID1, int32_t resourceID2, int32_t resourceID3,
+                                             std::vector<PERMSUMMARY>& rows)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CPermSummaryForUser);
+    q.m_ResourceID1 = resourceID1;
+    q.m_ResourceID2 = resourceID2;
+    q.m_ResourceID3 = resourceID3;
+    return Walk(q, q.Open(m_session), true,
+                [&](CPermSummaryForUser& c) { rows.push_back(static_cast<const PERMSUMMARY&>(c)); });
+}
+
+// ---- servers ----
+
+bool COLEDBImpl::GetServer(int32_t serverID, ServerRow& row)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CServerByID);
+    q.ServerID = serverID;
+    if (!Walk(q, q.Open(m_session), false, [&](CServerByID& c) { static_cast<SERVERSBASE&>(row) = c; }))
+        return false;
+    HRESULT hr = ReadServerNotifications(serverID, row.Notifications);
+    if (FAILED(hr)) Raise(hr);
+    return true;
+}
+
+HRESULT COLEDBImpl::ReadServerNotifications(int32_t serverID, std::vector<NotificationRow>& notifications)
+{
+    auto lock = Enter();
+    // The notifications are read whole first: the recipient query runs on the
+    // same connection and must not interleave with this rowset's fetches.
+    std::vector<NotificationRow> found;
+    try {
+        auto& q = QD_PREPARED(CNotificationsByServerID);
+        q.ServerID = serverID;
+        Walk(q, q.Open(m_session), true, [&](CNotificationsByServerID& c) {
+            found.emplace_back();
+            static_cast<NOTIFICATIONSBASE&>(found.back()) = c;
+        });
+        auto& recipients = QD_PREPARED(CRecipientsByNotificationID);
+        for (NotificationRow& entry : found) {
+            recipients.NotificationID = entry.NotificationID;
+            Walk(recipients, recipients.Open(m_session), true, [&](CRecipientsByNotificationID& c) {
+                entry.Recipients.push_back(static_cast<const RECIPIENTSBASE&>(c));
+            });
+        }
+    } catch (const COledb_error& error) {
+        return error.GetResult();
+    }
+    for (NotificationRow& entry : found) notifications.push_back(std::move(entry));
+    return S_OK;
+}
+
+bool COLEDBImpl::GetServerIDs(IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CServersID);
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CServersID::ServerID));
+}
+
+bool COLEDBImpl::GetServerIDByName(const std::string& serverName, int32_t& serverID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CServerIDByName);
+    if (!CopyKey(q.ServerName, serverName)) return false;
+    return Walk(q, q.Open(m_session), false, StoreID(serverID, &CServerIDByName::ServerID));
+}
+
+bool COLEDBImpl::CountServers(int32_t& count)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CCountServers);
+    count = 0;
+    Walk(q, q.Open(m_session), false, StoreID(count, &CCountServers::m_Count));
+    return true;
+}
+
+// ---- categories and custom fields ----
+
+bool COLEDBImpl::GetCategory(int32_t categoryID, CATEGORIESBASE& row)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CCategoryByID);
+    static_cast<CATEGORIESBASE&>(q) = CATEGORIESBASE{};
+    q.CategoryID = categoryID;
+    return Walk(q, q.Open(m_session), false, [&](CCategoryByID& c) { row = c; });
+}
+
+bool COLEDBImpl::GetCategoryIDByNameAndServer(const std::string& categoryName, const std::string& serverName,
+                                              int32_t& categoryID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CCategoryIDByNameAndServer);
+    if (!CopyKey(q.CategoryName, categoryName) || !CopyKey(q.ServerName, serverName)) return false;
+    return Walk(q, q.Open(m_session), false, StoreID(categoryID, &CCategoryIDByNameAndServer::CategoryID));
+}
+
+bool COLEDBImpl::GetCategoryIDByUniqueIDAndServer(int32_t uniqueID, const std::string& serverName,
+                                                  int32_t& categoryID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CCategoryIDByUniqueIDAndServer);
+    q.UniqueID = uniqueID;
+    if (!CopyKey(q.ServerName, serverName)) return false;
+    return Walk(q, q.Open(m_session), false, StoreID(categoryID, &CCategoryIDByUniqueIDAndServer::CategoryID));
+}
+
+bool COLEDBImpl::GetCategoryIDByUniqueID(int32_t uniqueID, int32_t& categoryID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CCategoryIDByUniqueID);
+    q.UniqueID = uniqueID;
+    return Walk(q, q.Open(m_session), false, StoreID(categoryID, &CCategoryIDByUniqueID::CategoryID));
+}
+
+bool COLEDBImpl::GetCategoryIDsByServer(int32_t serverID, IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CCategoryIDsByServerID);
+    q.ServerID = serverID;
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CCategoryIDsByServerID::CategoryID));
+}
+
+bool COLEDBImpl::GetCategoryIDsWithoutServer(IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CCategoryIDsNoServer);
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CCategoryIDsNoServer::CategoryID));
+}
+
+bool COLEDBImpl::GetCustomFieldByNumberAndServerName(int16_t fieldNumber, int16_t fieldType,
+                                                     const std::string& serverName, CUSTOMFIELDSBASE& row)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CCustomFieldByNumberAndServerName);
+    q.FieldNumber = fieldNumber;
+    q.FieldType = fieldType;
+    if (!CopyKey(q.ServerName, serverName)) return false;
+    return Walk(q, q.Open(m_session), false, [&](CCustomFieldByNumberAndServerName& c) { row = c; });
+}
+
+bool COLEDBImpl::GetCustomFieldByNumberAndServerID(int16_t fieldNumber, int16_t fieldType, int32_t serverID,
+                                                   CUSTOMFIELDSBASE& row)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CCustomFieldByNumberAndServerID);
+    q.FieldNumber = fieldNumber;
+    q.FieldType = fieldType;
+    q.ServerID = serverID;
+    return Walk(q, q.Open(m_session), false, [&](CCustomFieldByNumberAndServerID& c) { row = c; });
+}
+
+// ---- contacts ----
+
+bool COLEDBImpl::GetContact(int32_t contactID, ContactRow& row)
+{
+    auto lock = Enter();
+    static_cast<CONTACTSBASE&>(row) = CONTACTSBASE{};
+    auto& contact = QD_PREPARED(CContactByID);
+    contact.ContactID = contactID;
+    if (!Walk(contact, contact.Open(m_session), false, [&](CContactByID& c) {
+            static_cast<CONTACTSBASE&>(row) = c;
+            if (c.m_CategoryIDStatus == DBSTATUS_S_ISNULL) row.CategoryID = 0;
+        }))
+        return false;
+    auto& linked = QD_PREPARED(CLinkedEventsByContactID);
+    linked.ContactID = contactID;
+    Walk(linked, linked.Open(m_session), true,
+         [&](CLinkedEventsByContactID& c) { row.LinkedEvents.push_back(static_cast<const LINKEDEVENTSBASE&>(c)); });
+    return true;
+}
+
+bool COLEDBImpl::GetContactIDByUniqueID(const std::string& uniqueID, int32_t& contactID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CContactIDByUniqueID);
+    if (!CopyKey(q.UniqueID, uniqueID)) return false;
+    return Walk(q, q.Open(m_session), false, StoreID(contactID, &CContactIDByUniqueID::ContactID));
+}
+
+bool COLEDBImpl::GetUnreconciledContactIDs(IDVector& ids)
+{
+    auto lock = Enter();
+    HRESULT hr = CollectIDs<CContactIDsByUnreconciled>(m_session, ids);
+    if (FAILED(hr)) Raise(hr);
+    return true;
+}
+
+bool COLEDBImpl::GetAllContactIDs(IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CContactIDs);
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CContactIDs::ContactID));
+}
+
+// The IN-list reads: nothing runs for an empty set.
+#define QD_CONTACT_SET_READ(Slot, Command)                                                    \
+    bool COLEDBImpl::Slot(const IDSet& ownerIDs, IDVector& ids)                               \
+    {                                                                                         \
+        if (ownerIDs.empty()) return false;                                                   \
+        auto lock = Enter();                                                                  \
+        Command q(&ownerIDs);                                                                 \
+        return Walk(q, q.Execute(m_session), true, AppendID(ids, &Command::ContactID));       \
+    }
+#define QD_CONTACT_SET_READ_WITH(Slot, Command, Type, Field)                                  \
+    bool COLEDBImpl::Slot(Type value, const IDSet& ownerIDs, IDVector& ids)                   \
+    {                                                                                         \
+        if (ownerIDs.empty()) return false;                                                   \
+        auto lock = Enter();                                                                  \
+        Command q(&ownerIDs);                                                                 \
+        q.Field = value;                                                                      \
+        return Walk(q, q.Execute(m_session), true, AppendID(ids, &Command::ContactID));       \
+    }
+
+QD_CONTACT_SET_READ(GetContactIDsOfOwners, CAllContactIDsByResourceIDs)
+QD_CONTACT_SET_READ(GetPublicContactIDs, CContactIDsByResourceIDs)
+QD_CONTACT_SET_READ(GetMarkedPublicContactIDs, CMarkedContactIDsByResourceIDs)
+QD_CONTACT_SET_READ(GetPrivateContactIDs, CPrivateContactIDsByResourceIDs)
+QD_CONTACT_SET_READ(GetMarkedPrivateContactIDs, CPrivateMarkedContactIDsByResourceIDs)
+QD_CONTACT_SET_READ_WITH(GetPublicContactIDsInCategory, CContactIDsInCategoryIDByResourceIDs, int32_t, CategoryID)
+QD_CONTACT_SET_READ_WITH(GetPrivateContactIDsInCategory, CPrivateContactIDsInCategoryIDByResourceIDs, int32_t,
+                         CategoryID)
+QD_CONTACT_SET_READ_WITH(GetUnreconciledContactIDsOfOwners, CUnreconciledContactIDsByResourceIDs, int16_t,
+                         Reconciled)
+
+#undef QD_CONTACT_SET_READ
+#undef QD_CONTACT_SET_READ_WITH
+
+bool COLEDBImpl::GetContactUIDRevsOfOwners(const IDSet& ownerIDs, std::vector<CONTACTSUIDREV>& rows)
+{
+    if (ownerIDs.empty()) return false;
+    auto lock = Enter();
+    CContactUIDRevsByResourceIDs q(&ownerIDs);
+    return Walk(q, q.Execute(m_session), true,
+                [&](CContactUIDRevsByResourceIDs& c) { rows.push_back(static_cast<const CONTACTSUIDREV&>(c)); });
+}
+
+bool COLEDBImpl::GetContactListInfos(const IDSet& contactIDs, std::vector<CONTACTSLISTINFO>& rows)
+{
+    if (contactIDs.empty()) return false;
+    auto lock = Enter();
+    CContactListInfosByIDs q(&contactIDs);
+    return Walk(q, q.Execute(m_session), true, [&](CContactListInfosByIDs& c) {
+        rows.push_back(static_cast<const CONTACTSLISTINFO&>(c));
+        if (c.m_CategoryIDStatus == DBSTATUS_S_ISNULL) rows.back().CategoryID = 0;
+    });
+}
+
+// ---- labels and keywords ----
+
+bool COLEDBImpl::GetLabel(int32_t labelID, LABELSBASE& row)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CLabelByID);
+    static_cast<LABELSBASE&>(q) = LABELSBASE{};
+    q.LabelID = labelID;
+    return Walk(q, q.Open(m_session), false, [&](CLabelByID& c) { row = c; });
+}
+
+bool COLEDBImpl::GetLabelIDByNameAndServer(const std::string& labelName, const std::string& serverName,
+                                           int32_t& labelID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CLabelIDByNameAndServer);
+    if (!CopyKey(q.LabelName, labelName) || !CopyKey(q.ServerName, serverName)) return false;
+    return Walk(q, q.Open(m_session), false, StoreID(labelID, &CLabelIDByNameAndServer::LabelID));
+}
+
+bool COLEDBImpl::GetLabelIDByUniqueIDAndServer(int32_t uniqueID, const std::string& serverName, int32_t& labelID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CLabelIDByUniqueIDAndServer);
+    q.UniqueID = uniqueID;
+    if (!CopyKey(q.ServerName, serverName)) return false;
+    return Walk(q, q.Open(m_session), false, StoreID(labelID, &CLabelIDByUniqueIDAndServer::LabelID));
+}
+
+bool COLEDBImpl::GetLabelIDByUniqueID(int32_t uniqueID, int32_t& labelID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CLabelIDByUniqueID);
+    q.UniqueID = uniqueID;
+    return Walk(q, q.Open(m_session), false, StoreID(labelID, &CLabelIDByUniqueID::LabelID));
+}
+
+bool COLEDBImpl::GetLabelIDsByServer(int32_t serverID, IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CLabelIDsByServerID);
+    q.ServerID = serverID;
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CLabelIDsByServerID::LabelID));
+}
+
+bool COLEDBImpl::GetKeyword(int32_t keywordID, KEYWORDSBASE& row)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CKeywordByID);
+    static_cast<KEYWORDSBASE&>(q) = KEYWORDSBASE{};
+    q.KeywordID = keywordID;
+    return Walk(q, q.Open(m_session), false, [&](CKeywordByID& c) { row = c; });
+}
+
+bool COLEDBImpl::GetKeywordIDByNameAndServer(const std::string& keywordName, const std::string& serverName,
+                                             int32_t& keywordID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CKeywordIDByNameAndServer);
+    if (!CopyKey(q.KeywordName, keywordName) || !CopyKey(q.ServerName, serverName)) return false;
+    return Walk(q, q.Open(m_session), false, StoreID(keywordID, &CKeywordIDByNameAndServer::KeywordID));
+}
+
+bool COLEDBImpl::GetKeywordIDByUniqueIDAndServer(int32_t uniqueID, const std::string& serverName, int32_t& keywordID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CKeywordIDByUniqueIDAndServer);
+    q.UniqueID = uniqueID;
+    if (!CopyKey(q.ServerName, serverName)) return false;
+    return Walk(q, q.Open(m_session), false, StoreID(keywordID, &CKeywordIDByUniqueIDAndServer::KeywordID));
+}
+
+bool COLEDBImpl::GetKeywordIDByUniqueID(int32_t uniqueID, int32_t& keywordID)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CKeywordIDByUniqueID);
+    q.UniqueID = uniqueID;
+    return Walk(q, q.Open(m_session), false, StoreID(keywordID, &CKeywordIDByUniqueID::KeywordID));
+}
+
+bool COLEDBImpl::GetKeywordIDsByServer(int32_t serverID, IDVector& ids)
+{
+    auto lock = Enter();
+    auto& q = QD_PREPARED(CKeywordIDsByServerID);
+    q.ServerID = serverID;
+    return Walk(q, q.Open(m_session), true, AppendID(ids, &CKeywordIDsByServerID::KeywordID));
+}
+
+#undef QD_PREPARED
+
+// ---- writes: reminders and events ----
+
+void COLEDBImpl::InsertAlarm(AlarmRow& row)
+{
+    CSetAlarmID next(&row);
+    CInsertAlarm insert(&row);
+    CInsertAddresses addresses(&row.SendToAddrs);
+    RunWrite({&next, &insert, &addresses});
+}
+
+void COLEDBImpl::UpdateAlarm(AlarmRow& row)
+{
+    CDeleteSendToAddrByAlarmID clear(row.AlarmID);
+    CInsertAddresses addresses(&row.SendToAddrs);
+    CUpdateAlarm update(row);
+    RunWrite({&clear, &addresses, &update});
+}
+
+void COLEDBImpl::DeleteAlarm(int32_t alarmID)
+{
+    CDeleteSendToAddrByAlarmID addresses(alarmID);
+    CDeleteAlarmByAlarmID alarm(alarmID);
+    RunWrite({&addresses, &alarm});
+}
+
+void COLEDBImpl::InsertEvent(EventRow& row)
+{
+    CSetEventID next(&row);
+    CInsertEvent insert(&row);
+    CInsertAttendees attendees(&row.Attendees);
+    CInsertLinkedEvents linked(&row.LinkedEvents);
+    CInsertRecurExcepts excepts(&row.RecurExcepts);
+    RunWrite({&next, &insert, &attendees, &linked, &excepts});
+}
+
+void COLEDBImpl::SetEventRevision(int32_t eventID, int32_t revision)
+{
+    CUpdateRevision update;
+    update.EventID = eventID;
+    update.Revision = revision;
+    RunWrite({&update});
+}
+
+void COLEDBImpl::SetEventReconciled(int32_t eventID, int16_t reconciled)
+{
+    CUpdateReconciled update;
+    update.EventID = eventID;
+    update.Reconciled = reconciled;
+    RunWrite({&update});
+}
+
+void COLEDBImpl::UpdateEvent(EventRow& row)
+{
+    CUpdateEvent update(row);
+    CDeleteAttendeesByEventID clearAttendees(row.EventID);
+    CInsertAttendees attendees(&row.Attendees);
+    CDeleteLinkedEventsByEventID clearLinked(row.EventID);
+    CInsertLinkedEvents linked(&row.LinkedEvents);
+    CDeleteRecurExceptsByEventID clearExcepts(row.EventID);
+    CInsertRecurExcepts excepts(&row.RecurExcepts);
+    RunWrite({&update, &clearAttendees, &attendees, &clearLinked, &linked, &clearExcepts, &excepts});
+}
+
+void COLEDBImpl::DeleteEvent(int32_t eventID)
+{
+    CDeleteAttendeesByEventID attendees(eventID);
+    CDeleteLinkedEventsByEventID linked(eventID);
+    CDeleteRecurExceptsByEventID excepts(eventID);
+    CDeleteEventByEventID event(eventID);
+    RunWrite({&attendees, &linked, &excepts, &event});
+}
+
+// ---- writes: names and permissions ----
+
+void COLEDBImpl::InsertResource(ResourceRow& row)
+{
+    CSetResourceID next(&row);
+    CInsertResource insert(&row);
+    CStampGroupID stamp(&row);
+    CInsertGroupMembers members(&row.GroupMembers);
+    RunWrite({&next, &insert, &stamp, &members});
+}
+
+void COLEDBImpl::UpdateResource(ResourceRow& row)
+{
+    CUpdateResource update(row);
+    CDeleteGroupMembersByGroupID clear(row.ResourceID);
+    CInsertGroupMembers members(&row.GroupMembers);
+    RunWrite({&update, &clear, &members});
+}
+
+void COLEDBImpl::DeleteResource(int32_t resourceID)
+{
+    CStoreWrite write(*this);
+    CCommandPool pool;
+    QueueNameDelete(write, pool, resourceID);
+    write.Run();
+}
+
+void COLEDBImpl::InsertPermission(PERMISSIONSBASE& row)
+{
+    CSetPermID next(&row);
+    CInsertPerm insert(&row);
+    RunWrite({&next, &insert});
+}
+
+void COLEDBImpl::UpdatePermission(PERMISSIONSBASE& row)
+{
+    CUpdatePerm update(row);
+    RunWrite({&update});
+}
+
+void COLEDBImpl::DeletePermission(int32_t permissionID)
+{
+    CDeletePermByPermID remove(permissionID);
+    RunWrite({&remove});
+}
+
+// ---- writes: servers ----
+
+void COLEDBImpl::InsertServer(ServerRow& row)
+{
+    CSetServerID next(&row);
+    CInsertServer insert(&row);
+    RunWrite({&next, &insert});
+}
+
+void COLEDBImpl::UpdateServer(ServerRow& row)
+{
+    // The entries are the server's own: stored under another id they would be
+    // lost to it, or shown as another server's.
+    for (NotificationRow& entry : row.Notifications) entry.ServerID = row.ServerID;
+    IDVector notifications;
+    CNotificationsIDByServerID collect(&notifications);
+    collect.ServerID = row.ServerID;
+    CDeleteRecipsByNotificationsID recipients(&notifications);
+    CDeleteNotificationsByServerID clear(row.ServerID);
+    CInsertNotifications insert(&row.Notifications);
+    CUpdateServer update(row);
+    RunWrite({&collect, &recipients, &clear, &insert, &update});
+}
+
+void COLEDBImpl::DeleteServer(ServerRow& row)
+{
+    const int32_t serverID = row.ServerID;
+    CStoreWrite write(*this);
+
+    // The names the delete removes are known before the steps are queued, so
+    // that each is removed with everything that points at it.
+    IDVector unreal;
+    {
+        CUnrealResourcesIDByServerID find(&unreal);
+        find.ServerID = serverID;
+        HRESULT hr = find.Execute(write.Session());
+        find.Close();
+        if (FAILED(hr)) Raise(hr);
+    }
+
+    IDVector notifications;
+    IDVector names;
+    CNotificationsIDByServerID collectNotifications(&notifications);
+    collectNotifications.ServerID = serverID;
+    CDeleteRecipsByNotificationsID recipients(&notifications);
+    CDeleteNotificationsByServerID clearNotifications(serverID);
+    CResourcesIDByServerID collectNames(&names);
+    collectNames.ServerID = serverID;
+    CDeletePermsByResourcesID permissions(&names);
+    CDeleteUnrealResourcesByServerID unrealNames(serverID);
+    CUnbindResourcesByServerID unbindNames(serverID);
+    CUnbindCategoriesByServerID unbindCategories(serverID);
+    CUnbindLabelsByServerID unbindLabels(serverID);
+    CUnbindKeywordsByServerID unbindKeywords(serverID);
+    CDeleteCustomFieldsByServerID customFields(serverID);
+    CDeleteServer server(row);
+
+    CCommandPool pool;
+    for (ITransactedCommand* step : std::initializer_list<ITransactedCommand*>{
+             &collectNotifications, &recipients, &clearNotifications, &collectNames, &permissions})
+        write.Add(*step);
+    for (uint32_t id : unreal) QueueNameDelete(write, pool, static_cast<int32_t>(id));
+    for (ITransactedCommand* step : std::initializer_list<ITransactedCommand*>{
+             &unrealNames, &unbindNames, &unbindCategories, &unbindLabels, &unbindKeywords, &customFields, &server})
+        write.Add(*step);
+    write.Run();
+}
+
+// ---- writes: categories and custom fields ----
+
+void COLEDBImpl::InsertCategory(CATEGORIESBASE& row)
+{
+    CSetCategoryID next(&row);
+    CInsertCategory insert(&row);
+    RunWrite({&next, &insert});
+}
+
+void COLEDBImpl::UpdateCategory(CATEGORIESBASE& row)
+{
+    CUpdateCategory update(row);
+    RunWrite({&update});
+}
+
+void COLEDBImpl::DeleteCategory(int32_t categoryID)
+{
+    CUnbindContactsByCategoryID unbind(categoryID);
+    CDeleteCategoryByCategoryID remove(categoryID);
+    RunWrite({&unbind, &remove});
+}
+
+void COLEDBImpl::InsertCustomField(CUSTOMFIELDSBASE& row)
+{
+    CInsertCustomField insert(&row);
+    RunWrite({&insert});
+}
+
+void COLEDBImpl::UpdateCustomField(CUSTOMFIELDSBASE& row)
+{
+    CUpdateCustomField update(row);
+    RunWrite({&update});
+}
+
+void COLEDBImpl::DeleteCustomField(int16_t fieldNumber, int16_t fieldType, int32_t serverID)
+{
+    CDeleteCustomFieldByNumberAndServerID remove;
+    remove.FieldNumber = fieldNumber;
+    remove.FieldType = fieldType;
+    remove.ServerID = serverID;
+    RunWrite({&remove});
+}
+
+// ---- writes: contacts ----
+
+void COLEDBImpl::InsertContact(ContactRow& row)
+{
+    CSetContactID next(&row);
+    CInsertContact insert(&row);
+    RunWrite({&next, &insert});
+}
+
+void COLEDBImpl::SetContactRevision(int32_t contactID, int32_t revision)
+{
+    CUpdateContactRevision update;
+    update.ContactID = contactID;
+    update.Revision = revision;
+    RunWrite({&update});
+}
+
+void COLEDBImpl::SetContactReconciled(int32_t contactID, int16_t reconciled)
+{
+    CUpdateContactReconciled update;
+    update.ContactID = contactID;
+    update.Reconciled = reconciled;
+    RunWrite({&update});
+}
+
+void COLEDBImpl::UpdateContact(ContactRow& row)
+{
+    CUpdateContact update(row);
+    CDeleteLinkedEventsByContactID clear(row.ContactID);
+    CInsertLinkedEvents linked(&row.LinkedEvents);
+    RunWrite({&update, &clear, &linked});
+}
+
+void COLEDBImpl::SetContactMarked(int32_t contactID, int16_t marked)
+{
+    CUpdateContactMarked update;
+    update.ContactID = contactID;
+    update.Marked = marked;
+    RunWrite({&update});
+}
+
+void COLEDBImpl::DeleteContact(int32_t contactID)
+{
+    CDeleteLinkedEventsByContactID linked(contactID);
+    CDeleteContactByContactID contact(contactID);
+    RunWrite({&linked, &contact});
+}
+
+// ---- writes: labels and keywords ----
+
+void COLEDBImpl::InsertLabel(LABELSBASE& row)
+{
+    CSetLabelID next(&row);
+    CInsertLabel insert(&row);
+    RunWrite({&next, &insert});
+}
+
+void COLEDBImpl::UpdateLabel(LABELSBASE& row)
+{
+    CUpdateLabel update(row);
+    RunWrite({&update});
+}
+
+void COLEDBImpl::DeleteLabel(int32_t labelID)
+{
+    CUnbindEventsByLabelID unbind(labelID);
+    CDeleteLabelByLabelID remove(labelID);
+    RunWrite({&unbind, &remove});
+}
+
+void COLEDBImpl::InsertKeyword(KEYWORDSBASE& row)
+{
+    CSetKeywordID next(&row);
+    CInsertKeyword insert(&row);
+    RunWrite({&next, &insert});
+}
+
+void COLEDBImpl::UpdateKeyword(KEYWORDSBASE& row)
+{
+    CUpdateKeyword update(row);
+    RunWrite({&update});
+}
+
+void COLEDBImpl::DeleteKeyword(int32_t keywordID)
+{
+    CUnbindEventsByKeywordID unbind(keywordID);
+    CDeleteKeywordByKeywordID remove(keywordID);
+    RunWrite({&unbind, &remove});
+}

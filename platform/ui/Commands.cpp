@@ -1,0 +1,120 @@
+#include "platform/ui/Commands.h"
+
+#include <QAction>
+#include <QMenu>
+
+void CCmdTarget::SetCommandHandler(uint32_t id, CommandHandler handler)
+{
+    m_commands[id] = std::move(handler);
+}
+
+void CCmdTarget::SetUpdateHandler(uint32_t id, UpdateHandler handler)
+{
+    m_updates[id] = std::move(handler);
+}
+
+bool CCmdTarget::OnCmdMsg(uint32_t id, CCmdUI* ui)
+{
+    if (ui != nullptr) {
+        const auto update = m_updates.find(id);
+        if (update != m_updates.end()) {
+            update->second(*ui);
+            return true;
+        }
+        if (m_commands.count(id) != 0) {
+            ui->Enable(true);
+            return true;
+        }
+        return false;
+    }
+    const auto command = m_commands.find(id);
+    if (command == m_commands.end())
+        return false;
+    // A copy: the handler may replace itself.
+    const CommandHandler handler = command->second;
+    handler();
+    return true;
+}
+
+CCommandRouter::CCommandRouter() = default;
+CCommandRouter::~CCommandRouter() = default;
+
+QAction* CCommandRouter::GetAction(uint32_t id, const std::string& text)
+{
+    auto& slot = m_actions[id];
+    if (!slot) {
+        slot = std::make_unique<QAction>(QString::fromStdString(text));
+        slot->setData(static_cast<uint>(id));
+        QObject::connect(slot.get(), &QAction::triggered, [this, id] { Execute(id); });
+    } else if (!text.empty()) {
+        slot->setText(QString::fromStdString(text));
+    }
+    return slot.get();
+}
+
+std::vector<CCmdTarget*> CCommandRouter::Targets() const
+{
+    std::vector<CCmdTarget*> targets;
+    if (m_route) {
+        for (CCmdTarget* target : m_route()) {
+            if (target != nullptr)
+                targets.push_back(target);
+        }
+    }
+    return targets;
+}
+
+bool CCommandRouter::Execute(uint32_t id)
+{
+    for (CCmdTarget* target : Targets()) {
+        if (target->OnCmdMsg(id, nullptr))
+            return true;
+    }
+    return false;
+}
+
+void CCommandRouter::UpdateAction(uint32_t id)
+{
+    QAction* action = GetAction(id);
+    CCmdUI ui(id);
+    bool handled = false;
+    for (CCmdTarget* target : Targets()) {
+        if (target->OnCmdMsg(id, &ui)) {
+            handled = true;
+            break;
+        }
+    }
+    if (!handled) {
+        action->setEnabled(false);
+        return;
+    }
+    if (ui.enabled)
+        action->setEnabled(*ui.enabled);
+    if (ui.checked) {
+        action->setCheckable(true);
+        action->setChecked(*ui.checked != 0);
+    }
+    if (ui.text)
+        action->setText(QString::fromStdString(*ui.text));
+}
+
+void CCommandRouter::UpdateAll()
+{
+    std::vector<uint32_t> ids;
+    for (const auto& [id, action] : m_actions)
+        ids.push_back(id);
+    for (uint32_t id : ids)
+        UpdateAction(id);
+}
+
+void CCommandRouter::WatchMenu(QMenu* menu)
+{
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+        for (QAction* action : menu->actions()) {
+            bool ok = false;
+            const uint id = action->data().toUInt(&ok);
+            if (ok && HasAction(id) && m_actions[id].get() == action)
+                UpdateAction(id);
+        }
+    });
+}

@@ -1,0 +1,737 @@
+#include "platform/ui/DC.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QStringList>
+
+namespace {
+
+// Windows faces the program names, to the metric-compatible free fonts.
+void InstallFontSubstitutes()
+{
+    static const bool done = [] {
+        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+        QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+        QFont::insertSubstitution(QStringLiteral("System"), QStringLiteral("Liberation Sans"));
+        return true;
+    }();
+    (void)done;
+}
+
+// '&' marks the next character as a mnemonic; "&&" is a literal '&'.
+QString StripPrefix(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&'))
+                ++i;
+            else
+                continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// Breaks a paragraph at blanks so that lines fit width; a word wider than
+// the width keeps a line of its own.
+QStringList BreakWords(const QString& paragraph, const QFontMetrics& metrics, int width)
+{
+    QStringList lines;
+    QString line;
+    const QStringList words = paragraph.split(QLatin1Char(' '));
+    for (const QString& word : words) {
+        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    lines << line;
+    return lines;
+}
+
+QString Ellipsize(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString dots = QStringLiteral("...");
+    QString cut = text;
+    while (!cut.isEmpty() && metrics.horizontalAdvance(cut + dots) > width)
+        cut.chop(1);
+    return cut + dots;
+}
+
+}  // namespace
+
+int32_t MulDiv(int32_t a, int32_t b, int32_t c)
+{
+    if (c == 0)
+        return -1;
+    const int64_t product = static_cast<int64_t>(a) * b;
+    const int64_t half = std::llabs(c) / 2;
+    const bool negative = (product < 0) != (c < 0);
+    const int64_t magnitude = (std::llabs(product) + half) / std::llabs(c);
+    return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+QColor ToQColor(COLORREF color)
+{
+    return QColor(ColorRed(color), ColorGreen(color), ColorBlue(color));
+}
+
+COLORREF FromQColor(const QColor& color)
+{
+    return MakeColorRef(static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()),
+                        static_cast<uint8_t>(color.blue()));
+}
+
+LOGFONT DefaultGuiFont()
+{
+    LOGFONT font;
+    font.lfHeight = -11;
+    font.lfWeight = 400;
+    font.SetFaceName("MS Sans Serif");
+    return font;
+}
+
+CFont::CFont() : m_font(DefaultGuiFont()) {}
+
+bool CFont::CreateFontIndirect(const LOGFONT& font)
+{
+    m_font = font;
+    return true;
+}
+
+bool CFont::CreatePointFont(int pointSizeTenths, const std::string& face)
+{
+    LOGFONT font;
+    font.lfHeight = -MulDiv(pointSizeTenths, ScreenLogPixelsY(), 720);
+    font.lfWeight = 400;
+    font.SetFaceName(face);
+    m_font = font;
+    return true;
+}
+
+CDC::CDC(QPaintDevice* device) : m_ownPainter(std::make_unique<QPainter>(device)), m_painter(m_ownPainter.get())
+{
+    Init();
+}
+
+CDC::CDC(QPainter* painter) : m_painter(painter)
+{
+    Init();
+}
+
+CDC::~CDC()
+{
+    if (m_ownPainter && m_ownPainter->isActive())
+        m_ownPainter->end();
+}
+
+void CDC::Init()
+{
+    InstallFontSubstitutes();
+    QPaintDevice* device = m_painter->device();
+    if (device != nullptr) {
+        m_dpiX = std::max(1, device->logicalDpiX());
+        m_dpiY = std::max(1, device->logicalDpiY());
+        m_deviceWidth = device->width();
+        m_deviceHeight = device->height();
+    }
+    m_painter->resetTransform();
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+int CDC::SetMapMode(int mode)
+{
+    const int old = m_state.mapMode;
+    if (mode == MM_TEXT || mode == MM_LOENGLISH)
+        m_state.mapMode = mode;
+    return old;
+}
+
+CPoint CDC::SetWindowOrg(int x, int y)
+{
+    const CPoint old = m_state.windowOrg;
+    m_state.windowOrg = CPoint{x, y};
+    return old;
+}
+
+CPoint CDC::SetViewportOrg(int x, int y)
+{
+    const CPoint old = m_state.viewportOrg;
+    m_state.viewportOrg = CPoint{x, y};
+    return old;
+}
+
+void CDC::LPtoDP(POINT* points, int count) const
+{
+    for (int i = 0; i < count; ++i) {
+        POINT& p = points[i];
+        const int dx = p.x - m_state.windowOrg.x;
+        const int dy = p.y - m_state.windowOrg.y;
+        if (m_state.mapMode == MM_LOENGLISH) {
+            p.x = MulDiv(dx, m_dpiX, 100) + m_state.viewportOrg.x;
+            p.y = MulDiv(dy, -m_dpiY, 100) + m_state.viewportOrg.y;
+        } else {
+            p.x = dx + m_state.viewportOrg.x;
+            p.y = dy + m_state.viewportOrg.y;
+        }
+    }
+}
+
+void CDC::DPtoLP(POINT* points, int count) const
+{
+    for (int i = 0; i < count; ++i) {
+        POINT& p = points[i];
+        const int dx = p.x - m_state.viewportOrg.x;
+        const int dy = p.y - m_state.viewportOrg.y;
+        if (m_state.mapMode == MM_LOENGLISH) {
+            p.x = MulDiv(dx, 100, m_dpiX) + m_state.windowOrg.x;
+            p.y = MulDiv(dy, 100, -m_dpiY) + m_state.windowOrg.y;
+        } else {
+            p.x = dx + m_state.windowOrg.x;
+            p.y = dy + m_state.windowOrg.y;
+        }
+    }
+}
+
+void CDC::LPtoDP(RECT* rect) const
+{
+    POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
+    LPtoDP(corners, 2);
+    *rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+void CDC::DPtoLP(RECT* rect) const
+{
+    POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
+    DPtoLP(corners, 2);
+    *rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+void CDC::LPtoDP(SIZE* size) const
+{
+    size->cx = ScaleX(size->cx);
+    size->cy = ScaleY(size->cy);
+}
+
+void CDC::DPtoLP(SIZE* size) const
+{
+    if (m_state.mapMode == MM_LOENGLISH) {
+        size->cx = std::abs(MulDiv(size->cx, 100, m_dpiX));
+        size->cy = std::abs(MulDiv(size->cy, 100, m_dpiY));
+    }
+}
+
+int CDC::ScaleX(int logical) const
+{
+    return m_state.mapMode == MM_LOENGLISH ? std::abs(MulDiv(logical, m_dpiX, 100)) : std::abs(logical);
+}
+
+int CDC::ScaleY(int logical) const
+{
+    return m_state.mapMode == MM_LOENGLISH ? std::abs(MulDiv(logical, m_dpiY, 100)) : std::abs(logical);
+}
+
+int CDC::UnscaleY(int device) const
+{
+    return m_state.mapMode == MM_LOENGLISH ? MulDiv(device, 100, m_dpiY) : device;
+}
+
+int CDC::GetDeviceCaps(int index) const
+{
+    switch (index) {
+    case LOGPIXELSX:
+        return m_dpiX;
+    case LOGPIXELSY:
+        return m_dpiY;
+    case HORZRES:
+        return m_deviceWidth;
+    case VERTRES:
+        return m_deviceHeight;
+    default:
+        return 0;
+    }
+}
+
+QRect CDC::ToDevice(const RECT& rect) const
+{
+    CRect device(rect);
+    LPtoDP(&device);
+    device.NormalizeRect();
+    return QRect(device.left, device.top, device.Width(), device.Height());
+}
+
+int CDC::SaveDC()
+{
+    m_saved.push_back(m_state);
+    return static_cast<int>(m_saved.size());
+}
+
+bool CDC::RestoreDC(int savedDC)
+{
+    const int level = savedDC < 0 ? static_cast<int>(m_saved.size()) + savedDC + 1 : savedDC;
+    if (level < 1 || level > static_cast<int>(m_saved.size()))
+        return false;
+    m_state = m_saved[level - 1];
+    m_saved.resize(level - 1);
+    ApplyClip();
+    ApplyRop();
+    return true;
+}
+
+CPen CDC::SelectObject(const CPen& pen)
+{
+    return std::exchange(m_state.pen, pen);
+}
+
+CBrush CDC::SelectObject(const CBrush& brush)
+{
+    return std::exchange(m_state.brush, brush);
+}
+
+CFont CDC::SelectObject(const CFont& font)
+{
+    return std::exchange(m_state.font, font);
+}
+
+COLORREF CDC::SetTextColor(COLORREF color)
+{
+    return std::exchange(m_state.textColor, color);
+}
+
+COLORREF CDC::SetBkColor(COLORREF color)
+{
+    return std::exchange(m_state.bkColor, color);
+}
+
+int CDC::SetBkMode(int mode)
+{
+    return std::exchange(m_state.bkMode, mode);
+}
+
+int CDC::SetROP2(int rop)
+{
+    const int old = std::exchange(m_state.rop2, rop);
+    ApplyRop();
+    return old;
+}
+
+uint32_t CDC::SetTextAlign(uint32_t align)
+{
+    return std::exchange(m_state.textAlign, align);
+}
+
+void CDC::ApplyRop()
+{
+    switch (m_state.rop2) {
+    case R2_XORPEN:
+        m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        break;
+    case R2_NOTXORPEN:
+        m_painter->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+        break;
+    case R2_NOT:
+        m_painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+        break;
+    default:
+        m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        break;
+    }
+}
+
+void CDC::IntersectClipRect(const RECT& rect)
+{
+    const QRect device = ToDevice(rect);
+    m_state.clip = m_state.clip ? m_state.clip->intersected(device) : device;
+    ApplyClip();
+}
+
+void CDC::SelectClipRgn(std::nullptr_t)
+{
+    m_state.clip.reset();
+    ApplyClip();
+}
+
+CRect CDC::GetClipBox() const
+{
+    const QRect device = m_state.clip.value_or(QRect(0, 0, m_deviceWidth, m_deviceHeight));
+    CRect rect(device.left(), device.top(), device.left() + device.width(), device.top() + device.height());
+    DPtoLP(&rect);
+    return rect;
+}
+
+void CDC::SetSystemClip(const QRect& device)
+{
+    m_systemClip = device;
+    ApplyClip();
+}
+
+void CDC::ApplyClip()
+{
+    std::optional<QRect> clip = m_state.clip;
+    if (m_systemClip)
+        clip = clip ? clip->intersected(*m_systemClip) : *m_systemClip;
+    if (clip)
+        m_painter->setClipRect(*clip);
+    else
+        m_painter->setClipping(false);
+}
+
+CPoint CDC::MoveTo(int x, int y)
+{
+    return std::exchange(m_state.position, CPoint{x, y});
+}
+
+bool CDC::LineTo(int x, int y)
+{
+    POINT ends[2] = {m_state.position, {x, y}};
+    LPtoDP(ends, 2);
+    m_state.position = CPoint{x, y};
+    const CPen& pen = m_state.pen;
+    if (pen.GetStyle() == PS_NULL || ends[0] == ends[1])
+        return true;
+    // Stop one pixel short of the end point along the major axis.
+    const int dx = ends[1].x - ends[0].x;
+    const int dy = ends[1].y - ends[0].y;
+    QPointF end(ends[1].x, ends[1].y);
+    if (std::abs(dx) >= std::abs(dy))
+        end = QPointF(ends[1].x - (dx > 0 ? 1 : -1), ends[0].y + (dx == 0 ? 0 : dy * (std::abs(dx) - 1.0) / std::abs(dx)));
+    else
+        end = QPointF(ends[0].x + dx * (std::abs(dy) - 1.0) / std::abs(dy), ends[1].y - (dy > 0 ? 1 : -1));
+    QPen qpen(ToQColor(pen.GetColor()));
+    const int width = pen.GetWidth() <= 1 ? 0 : ScaleX(pen.GetWidth());
+    qpen.setWidth(width);
+    if (pen.GetStyle() == PS_DOT)
+        qpen.setDashPattern({1, 1});
+    else if (pen.GetStyle() == PS_DASH)
+        qpen.setDashPattern({6, 2});
+    m_painter->setPen(qpen);
+    m_painter->drawLine(QPointF(ends[0].x, ends[0].y), end);
+    return true;
+}
+
+bool CDC::Rectangle(const RECT& rect)
+{
+    const QRect device = ToDevice(rect);
+    if (device.isEmpty())
+        return true;
+    if (!m_state.brush.IsNull())
+        m_painter->fillRect(device, ToQColor(m_state.brush.GetColor()));
+    if (m_state.pen.GetStyle() != PS_NULL) {
+        const int width = std::max(1, m_state.pen.GetWidth() <= 1 ? 1 : ScaleX(m_state.pen.GetWidth()));
+        const QColor color = ToQColor(m_state.pen.GetColor());
+        // The outline lies inside the rectangle's right and bottom edges.
+        m_painter->fillRect(QRect(device.left(), device.top(), device.width(), width), color);
+        m_painter->fillRect(QRect(device.left(), device.bottom() - width + 1, device.width(), width), color);
+        m_painter->fillRect(QRect(device.left(), device.top(), width, device.height()), color);
+        m_painter->fillRect(QRect(device.right() - width + 1, device.top(), width, device.height()), color);
+    }
+    return true;
+}
+
+void CDC::FillRect(const RECT& rect, const CBrush& brush)
+{
+    if (brush.IsNull())
+        return;
+    m_painter->fillRect(ToDevice(rect), ToQColor(brush.GetColor()));
+}
+
+void CDC::FillSolidRect(const RECT& rect, COLORREF color)
+{
+    // Like GDI, this paints with the background colour set to color.
+    m_state.bkColor = color;
+    const QPainter::CompositionMode mode = m_painter->compositionMode();
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->fillRect(ToDevice(rect), ToQColor(color));
+    m_painter->setCompositionMode(mode);
+}
+
+void CDC::FrameRect(const RECT& rect, const CBrush& brush)
+{
+    const QRect d = ToDevice(rect);
+    if (d.isEmpty() || brush.IsNull())
+        return;
+    const QColor color = ToQColor(brush.GetColor());
+    m_painter->fillRect(QRect(d.left(), d.top(), d.width(), 1), color);
+    m_painter->fillRect(QRect(d.left(), d.bottom(), d.width(), 1), color);
+    m_painter->fillRect(QRect(d.left(), d.top(), 1, d.height()), color);
+    m_painter->fillRect(QRect(d.right(), d.top(), 1, d.height()), color);
+}
+
+void CDC::InvertRect(const RECT& rect)
+{
+    const QPainter::CompositionMode mode = m_painter->compositionMode();
+    m_painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+    m_painter->fillRect(ToDevice(rect), Qt::black);
+    m_painter->setCompositionMode(mode);
+}
+
+void CDC::DrawFocusRect(const RECT& rect)
+{
+    const QRect d = ToDevice(rect);
+    if (d.isEmpty())
+        return;
+    const QPainter::CompositionMode mode = m_painter->compositionMode();
+    m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    // Every other pixel of the frame, starting at the top-left corner.
+    auto dot = [&](int x, int y) {
+        if (((x - d.left()) + (y - d.top())) % 2 == 0)
+            m_painter->fillRect(QRect(x, y, 1, 1), Qt::white);
+    };
+    for (int x = d.left(); x <= d.right(); ++x) {
+        dot(x, d.top());
+        if (d.bottom() != d.top())
+            dot(x, d.bottom());
+    }
+    for (int y = d.top() + 1; y < d.bottom(); ++y) {
+        dot(d.left(), y);
+        if (d.right() != d.left())
+            dot(d.right(), y);
+    }
+    m_painter->setCompositionMode(mode);
+}
+
+bool CDC::PatBlt(int x, int y, int width, int height, uint32_t rop)
+{
+    const QRect d = ToDevice(RECT{x, y, x + width, y + height});
+    const QPainter::CompositionMode mode = m_painter->compositionMode();
+    bool done = true;
+    switch (rop) {
+    case DSTINVERT:
+        m_painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+        m_painter->fillRect(d, Qt::black);
+        break;
+    case PATINVERT:
+        m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        m_painter->fillRect(d, ToQColor(m_state.brush.GetColor()));
+        break;
+    case PATCOPY:
+        m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        m_painter->fillRect(d, ToQColor(m_state.brush.GetColor()));
+        break;
+    default:
+        done = false;
+        break;
+    }
+    m_painter->setCompositionMode(mode);
+    return done;
+}
+
+QFont CDC::GetQFont() const
+{
+    const LOGFONT& lf = m_state.font.GetLogFont();
+    QFont font(QString::fromStdString(std::string(lf.FaceName())));
+    if (lf.FaceName().empty())
+        font.setFamily(QStringLiteral("Liberation Sans"));
+    font.setStyleStrategy(QFont::PreferMatch);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    int pixels = 0;
+    if (lf.lfHeight < 0) {
+        pixels = ScaleY(-lf.lfHeight);  // the character height
+    } else if (lf.lfHeight > 0) {
+        // The cell height: scale the em so that ascent plus descent fit it.
+        const int cell = ScaleY(lf.lfHeight);
+        QFont probe = font;
+        probe.setPixelSize(100);
+        const QFontMetrics metrics(probe);
+        pixels = std::max(1, cell * 100 / std::max(1, metrics.ascent() + metrics.descent()));
+    } else {
+        pixels = ScaleY(-DefaultGuiFont().lfHeight);
+    }
+    font.setPixelSize(std::max(1, pixels));
+    if (lf.lfWeight > 0)
+        font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight, 1, 1000)));
+    font.setItalic(lf.lfItalic != 0);
+    font.setUnderline(lf.lfUnderline != 0);
+    font.setStrikeOut(lf.lfStrikeOut != 0);
+    return font;
+}
+
+CSize CDC::GetTextExtent(const std::string& text) const
+{
+    const QFontMetrics metrics(GetQFont(), m_painter->device());
+    CSize size{metrics.horizontalAdvance(QString::fromStdString(text)), metrics.ascent() + metrics.descent()};
+    DPtoLP(&size);
+    return size;
+}
+
+bool CDC::GetTextMetrics(TEXTMETRIC* tm) const
+{
+    const QFont font = GetQFont();
+    const QFontMetrics metrics(font, m_painter->device());
+    const int height = metrics.ascent() + metrics.descent();
+    tm->tmAscent = UnscaleY(metrics.ascent());
+    tm->tmDescent = UnscaleY(metrics.descent());
+    tm->tmHeight = UnscaleY(height);
+    tm->tmInternalLeading = UnscaleY(std::max(0, height - font.pixelSize()));
+    tm->tmExternalLeading = UnscaleY(std::max(0, metrics.leading()));
+    // Widths are horizontal lengths: both go through the x scale.
+    CSize average{metrics.averageCharWidth(), 0};
+    CSize widest{metrics.maxWidth(), 0};
+    DPtoLP(&average);
+    DPtoLP(&widest);
+    tm->tmAveCharWidth = average.cx;
+    tm->tmMaxCharWidth = widest.cx;
+    return true;
+}
+
+void CDC::DrawTextLine(const QString& text, int left, int baseline, const QFont& font)
+{
+    const QFontMetrics metrics(font, m_painter->device());
+    if (m_state.bkMode == OPAQUE) {
+        const QRect cell(left, baseline - metrics.ascent(), metrics.horizontalAdvance(text),
+                         metrics.ascent() + metrics.descent());
+        m_painter->fillRect(cell, ToQColor(m_state.bkColor));
+    }
+    m_painter->setFont(font);
+    m_painter->setPen(ToQColor(m_state.textColor));
+    m_painter->drawText(QPoint(left, baseline), text);
+}
+
+bool CDC::TextOut(int x, int y, const std::string& text)
+{
+    return ExtTextOut(x, y, 0, nullptr, text);
+}
+
+bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const std::string& text)
+{
+    const QFont font = GetQFont();
+    const QFontMetrics metrics(font, m_painter->device());
+    const QString qtext = QString::fromStdString(text);
+    POINT origin{x, y};
+    LPtoDP(&origin, 1);
+    const int width = metrics.horizontalAdvance(qtext);
+    int left = origin.x;
+    if ((m_state.textAlign & TA_CENTER) == TA_CENTER)
+        left -= width / 2;
+    else if (m_state.textAlign & TA_RIGHT)
+        left -= width;
+    int baseline = origin.y + metrics.ascent();
+    if ((m_state.textAlign & TA_BASELINE) == TA_BASELINE)
+        baseline = origin.y;
+    else if (m_state.textAlign & TA_BOTTOM)
+        baseline = origin.y - metrics.descent();
+
+    m_painter->save();
+    if (rect != nullptr) {
+        const QRect box = ToDevice(*rect);
+        if (options & ETO_OPAQUE)
+            m_painter->fillRect(box, ToQColor(m_state.bkColor));
+        if (options & ETO_CLIPPED)
+            m_painter->setClipRect(box, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
+    DrawTextLine(qtext, left, baseline, font);
+    m_painter->restore();
+    return true;
+}
+
+int CDC::DrawText(const std::string& text, RECT& rect, uint32_t format)
+{
+    const QFont font = GetQFont();
+    const QFontMetrics metrics(font, m_painter->device());
+    QString body = QString::fromStdString(text);
+    if (!(format & DT_NOPREFIX))
+        body = StripPrefix(body);
+    const QRect box = ToDevice(rect);
+    const int lineHeight = metrics.ascent() + metrics.descent();
+
+    QStringList lines;
+    if (format & DT_SINGLELINE) {
+        body.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        body.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        lines << body;
+    } else {
+        body.remove(QLatin1Char('\r'));
+        for (const QString& paragraph : body.split(QLatin1Char('\n'))) {
+            if (format & DT_WORDBREAK)
+                lines << BreakWords(paragraph, metrics, box.width());
+            else
+                lines << paragraph;
+        }
+    }
+    if (format & DT_END_ELLIPSIS) {
+        for (QString& line : lines)
+            line = Ellipsize(line, metrics, box.width());
+    }
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int height = lineHeight * static_cast<int>(lines.size());
+
+    if (format & DT_CALCRECT) {
+        // Device corners measured from the box's top-left, then back.
+        POINT corners[2] = {{box.left(), box.top()}, {box.left(), box.top() + height}};
+        if ((format & DT_SINGLELINE) || !(format & DT_WORDBREAK) || widest > box.width())
+            corners[1].x = box.left() + widest;
+        else
+            corners[1].x = box.left() + box.width();
+        DPtoLP(corners, 2);
+        rect.right = corners[1].x;
+        rect.bottom = corners[1].y;
+        return std::abs(UnscaleY(height));
+    }
+
+    int top = box.top();
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            top = box.top() + (box.height() - lineHeight) / 2;
+        else if (format & DT_BOTTOM)
+            top = box.top() + box.height() - lineHeight;
+    }
+    m_painter->save();
+    if (!(format & DT_NOCLIP))
+        m_painter->setClipRect(box, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    for (const QString& line : lines) {
+        const int width = metrics.horizontalAdvance(line);
+        int left = box.left();
+        if (format & DT_CENTER)
+            left = box.left() + (box.width() - width) / 2;
+        else if (format & DT_RIGHT)
+            left = box.left() + box.width() - width;
+        DrawTextLine(line, left, top + metrics.ascent(), font);
+        top += lineHeight;
+    }
+    m_painter->restore();
+    return std::abs(UnscaleY(height));
+}
+
+void CDC::DrawImage(int x, int y, const QImage& image)
+{
+    POINT at{x, y};
+    LPtoDP(&at, 1);
+    const QPainter::CompositionMode mode = m_painter->compositionMode();
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->drawImage(QPoint(at.x, at.y), image);
+    m_painter->setCompositionMode(mode);
+}
+
+void CDC::DrawMaskedImage(int x, int y, const QImage& image, TransparentKey key)
+{
+    if (image.isNull())
+        return;
+    QImage masked = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb transparent = key == TransparentKey::White ? qRgb(255, 255, 255) : (masked.pixel(0, 0) | 0xFF000000u);
+    for (int row = 0; row < masked.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(row));
+        for (int col = 0; col < masked.width(); ++col) {
+            if ((line[col] | 0xFF000000u) == transparent)
+                line[col] = 0;
+        }
+    }
+    DrawImage(x, y, masked);
+}

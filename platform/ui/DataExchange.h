@@ -1,0 +1,57 @@
+// Dialog data exchange: moves values between a dialog's members and its
+// controls, both ways, and checks what the user typed. A failed check shows
+// its message through the prompt, returns the focus to the control it was
+// about (the last one prepared) and ends the exchange with CUserException,
+// which CDialog::UpdateData catches: the dialog stays open and the member
+// keeps its value.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+class CDialog;
+class QWidget;
+
+// The exchange failed; its message has been shown already.
+class CUserException : public std::exception {
+public:
+    const char* what() const noexcept override { return "dialog data exchange failed"; }
+};
+
+class CDataExchange {
+public:
+    CDataExchange(CDialog* dialog, bool saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
+
+    // The control with that id, remembered as the one a failure is about.
+    // A missing control is a programming error (std::logic_error).
+    QWidget* PrepareCtrl(int id);
+    QWidget* PrepareEditCtrl(int id) { return PrepareCtrl(id); }
+    // Focuses the last prepared control (its text selected) and throws.
+    [[noreturn]] void Fail();
+    // Shows message with an OK button, then Fail.
+    [[noreturn]] void Fail(const std::string& message);
+
+    bool m_bSaveAndValidate;
+    CDialog* m_pDlgWnd;
+    QWidget* m_lastControl = nullptr;
+};
+
+// Text of an edit box, editable combo box or label.
+void DDX_Text(CDataExchange* pDX, int id, std::string& value);
+// A decimal integer; text that is not one fails with "Please enter an integer.".
+void DDX_Text(CDataExchange* pDX, int id, int32_t& value);
+void DDX_Text(CDataExchange* pDX, int id, uint32_t& value);
+// When saving: fails unless min <= value <= max.
+void DDV_MinMaxInt(CDataExchange* pDX, int32_t value, int32_t min, int32_t max);
+void DDV_MinMaxUInt(CDataExchange* pDX, uint32_t value, uint32_t min, uint32_t max);
+// Loading limits the edit box; saving fails when the text is longer.
+void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int count);
+// 0 unchecked, 1 checked, 2 indeterminate.
+void DDX_Check(CDataExchange* pDX, int id, int& value);
+// The index of the checked button in the group that starts at firstId (see
+// CDialog::AddRadioGroup), -1 for none.
+void DDX_Radio(CDataExchange* pDX, int firstId, int& value);
+// Selected index of a combo box or list box, -1 for none.
+void DDX_CBIndex(CDataExchange* pDX, int id, int& value);
+void DDX_LBIndex(CDataExchange* pDX, int id, int& value);

@@ -1,0 +1,59 @@
+#include "platform/ui/DateTimeCtrl.h"
+
+CDateTimeCtrl::CDateTimeCtrl(Kind kind, QWidget* parent) : QDateTimeEdit(parent), m_kind(kind)
+{
+    setTimeSpec(Qt::UTC);  // wall-clock fields only: no daylight-saving gaps
+    setMinimumDate(QDate(100, 1, 1));
+    setMaximumDate(QDate(9999, 12, 31));
+    if (kind == Kind::Date) {
+        setDisplayFormat(QStringLiteral("M/d/yyyy"));
+        setCalendarPopup(true);
+    } else {
+        setDisplayFormat(QStringLiteral("h:mm:ss AP"));
+    }
+}
+
+bool CDateTimeCtrl::GetTime(SystemTime& out) const
+{
+    const QDateTime value = dateTime();
+    if (!value.isValid())
+        return false;
+    SystemTime time;
+    time.year = static_cast<uint16_t>(value.date().year());
+    time.month = static_cast<uint16_t>(value.date().month());
+    time.day = static_cast<uint16_t>(value.date().day());
+    time.dayOfWeek = static_cast<uint16_t>(value.date().dayOfWeek() % 7);
+    time.hour = static_cast<uint16_t>(value.time().hour());
+    time.minute = static_cast<uint16_t>(value.time().minute());
+    time.second = static_cast<uint16_t>(value.time().second());
+    out = time;
+    return true;
+}
+
+bool CDateTimeCtrl::GetTime(COleDateTime& out) const
+{
+    SystemTime time;
+    OleDate date = 0;
+    if (!GetTime(time) || !SystemTimeToOleDate(time, date))
+        return false;
+    out = COleDateTime{date, OleDateStatus::Valid};
+    return true;
+}
+
+bool CDateTimeCtrl::SetTime(const SystemTime& value)
+{
+    const QDate date(value.year, value.month, value.day);
+    const QTime time(value.hour, value.minute, value.second);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    setDateTime(QDateTime(date, time, Qt::UTC));
+    return true;
+}
+
+bool CDateTimeCtrl::SetTime(const COleDateTime& value)
+{
+    SystemTime time;
+    if (value.status != OleDateStatus::Valid || !OleDateToSystemTime(value.date, time))
+        return false;
+    return SetTime(time);
+}

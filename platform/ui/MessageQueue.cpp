@@ -1,0 +1,126 @@
+#include "platform/ui/MessageQueue.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+struct CQtMessageQueue::State {
+    // Held while posting and while the receiver goes, so that no post reaches
+    // a receiver being destroyed.
+    std::mutex postLock;
+    std::mutex lock;
+    std::condition_variable done;
+    bool shutdown = false;  // under both locks
+};
+
+namespace {
+
+const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct PendingSend {
+    bool done = false;
+    LRESULT result = 0;
+};
+
+class MessageEvent : public QEvent {
+public:
+    MessageEvent(HWND target, WindowMessage message, std::shared_ptr<CQtMessageQueue::State> state,
+                 std::shared_ptr<PendingSend> send)
+        : QEvent(kMessageEvent), target(target), message(std::move(message)), m_state(std::move(state)),
+          m_send(std::move(send))
+    {
+    }
+    // An event dropped undelivered releases its sender; the payload goes with
+    // the message.
+    ~MessageEvent() override { Complete(0); }
+
+    void Complete(LRESULT result)
+    {
+        if (!m_send)
+            return;
+        std::lock_guard<std::mutex> hold(m_state->lock);
+        if (!m_send->done) {
+            m_send->done = true;
+            m_send->result = result;
+            m_state->done.notify_all();
+        }
+    }
+
+    HWND target;
+    WindowMessage message;
+
+private:
+    std::shared_ptr<CQtMessageQueue::State> m_state;
+    std::shared_ptr<PendingSend> m_send;
+};
+
+class Receiver : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != kMessageEvent)
+            return QObject::event(event);
+        auto* message = static_cast<MessageEvent*>(event);
+        message->Complete(DispatchWindowMessage(message->target, message->message));
+        return true;
+    }
+};
+
+}  // namespace
+
+CQtMessageQueue::CQtMessageQueue()
+    : m_state(std::make_shared<State>()), m_receiver(std::make_unique<Receiver>()),
+      m_uiThread(std::this_thread::get_id())
+{
+}
+
+CQtMessageQueue::~CQtMessageQueue()
+{
+    Shutdown();
+    // Destroying the receiver drops its queued events, freeing their payloads.
+    std::lock_guard<std::mutex> posting(m_state->postLock);
+    m_receiver.reset();
+}
+
+bool CQtMessageQueue::Post(HWND target, WindowMessage message)
+{
+    std::lock_guard<std::mutex> posting(m_state->postLock);
+    if (IsShutDown())
+        return false;  // the message and its payload go here
+    QCoreApplication::postEvent(m_receiver.get(), new MessageEvent(target, std::move(message), m_state, nullptr));
+    return true;
+}
+
+LRESULT CQtMessageQueue::Send(HWND target, WindowMessage& message)
+{
+    if (std::this_thread::get_id() == m_uiThread)
+        return DispatchWindowMessage(target, message);
+    auto pending = std::make_shared<PendingSend>();
+    {
+        std::lock_guard<std::mutex> posting(m_state->postLock);
+        if (IsShutDown())
+            return 0;
+        QCoreApplication::postEvent(m_receiver.get(), new MessageEvent(target, std::move(message), m_state, pending));
+    }
+    std::unique_lock<std::mutex> hold(m_state->lock);
+    m_state->done.wait(hold, [&] { return pending->done || m_state->shutdown; });
+    return pending->done ? pending->result : 0;
+}
+
+void CQtMessageQueue::Shutdown()
+{
+    std::lock_guard<std::mutex> posting(m_state->postLock);
+    std::lock_guard<std::mutex> hold(m_state->lock);
+    m_state->shutdown = true;
+    m_state->done.notify_all();
+}
+
+bool CQtMessageQueue::IsShutDown() const
+{
+    std::lock_guard<std::mutex> hold(m_state->lock);
+    return m_state->shutdown;
+}

@@ -1,0 +1,42 @@
+// The message queue of the window layer: posted and sent messages travel as
+// Qt events to a receiver on the user-interface thread, so they are delivered
+// by whatever event loop runs there, modal loops included.
+//
+// A message owns its payload; a message whose window is gone at delivery, or
+// that is never delivered (the queue shut down, the receiver went away), frees
+// it. A send from another thread waits for the handler, but returns 0 as soon
+// as the queue shuts down, so a worker blocked in a send cannot deadlock
+// against the user-interface thread that joins it.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "platform/Messages.h"
+
+class QObject;
+
+class CQtMessageQueue : public IMessageQueue {
+public:
+    // Delivers on the calling thread, which must run a Qt event loop.
+    CQtMessageQueue();
+    ~CQtMessageQueue() override;
+    CQtMessageQueue(const CQtMessageQueue&) = delete;
+    CQtMessageQueue& operator=(const CQtMessageQueue&) = delete;
+
+    bool Post(HWND target, WindowMessage message) override;
+    LRESULT Send(HWND target, WindowMessage& message) override;
+
+    // Refuses further messages and releases every waiting sender with 0.
+    // Messages already queued are freed when the receiver goes, undelivered.
+    void Shutdown();
+    bool IsShutDown() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+    std::unique_ptr<QObject> m_receiver;
+    std::thread::id m_uiThread;
+};

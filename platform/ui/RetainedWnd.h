@@ -1,0 +1,64 @@
+// Base of the custom-drawn controls. The control keeps a retained image of
+// its client area: OnPaint draws into it for the parts invalidated, a client
+// DC (CClientDC) draws into it at any time, and the widget shows the image.
+// So drawing outside a paint (a selection inverted by XOR) stays on screen
+// and drawing it twice restores the image.
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+
+#include "platform/ui/DC.h"
+#include "platform/ui/Wnd.h"
+
+class CRetainedWnd : public QWidget, public CWnd {
+public:
+    explicit CRetainedWnd(QWidget* parent = nullptr);
+
+    // The image with every pending repaint done.
+    const QImage& GetImage();
+    // Marks rect (client pixels; the whole window when null) for OnPaint;
+    // erase fills it with the background brush first.
+    void InvalidateRect(const CRect* rect, bool erase = true);
+    void Invalidate(bool erase = true) { InvalidateRect(nullptr, erase); }
+    // Nothing pending in rect any more (the whole window when null).
+    void ValidateRect(const CRect* rect);
+    // Runs the pending repaint now.
+    void UpdateWindow();
+
+    void SetBackgroundBrush(const CBrush& brush) { m_background = brush; }
+    const CBrush& GetBackgroundBrush() const { return m_background; }
+    // The part being repainted during OnPaint.
+    CRect GetPaintRect() const { return m_paintRect; }
+
+protected:
+    virtual void OnPaint(CDC& dc) { (void)dc; }
+    virtual void OnEraseBkgnd(CDC& dc);
+    // After the new size is in place and the whole window is invalidated.
+    virtual void OnSize(int width, int height) { (void)width, (void)height; }
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class CClientDC;
+    void EnsureImage();
+
+    QImage m_image;
+    QRegion m_dirty;
+    bool m_erase = false;
+    CBrush m_background;
+    CRect m_paintRect;
+};
+
+// Draws on a control's retained image; the control shows the result when the
+// DC goes.
+class CClientDC : public CDC {
+public:
+    explicit CClientDC(CRetainedWnd* wnd);
+    ~CClientDC() override;
+
+private:
+    CRetainedWnd* m_wnd;
+};

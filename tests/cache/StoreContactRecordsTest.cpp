@@ -1,0 +1,195 @@
+// Contacts, labels and keywords in the store.
+#include "tests/cache/support/StoreFixture.h"
+
+#include <cstring>
+
+namespace {
+
+using StoreContacts = StoreTest;
+
+TEST_F(StoreContacts, AContactReadsWithItsLinksAndANullCategoryAsZero)
+{
+    auto c = NewContact(1, "c-1");
+    c->LinkedEvents = {{0, 5}, {0, 6}};  // not stored by the insert
+    store.InsertContact(*c);
+    EXPECT_EQ(c->ContactID, 1);
+    auto read = std::make_unique<ContactRow>();
+    ASSERT_TRUE(store.GetContact(1, *read));
+    EXPECT_STREQ(read->LastName, "Okafor");
+    EXPECT_EQ(read->CategoryID, 0);
+    EXPECT_TRUE(read->LinkedEvents.empty());
+
+    read->LinkedEvents = {{1, 5}};
+    std::strcpy(read->FirstName, "Ada");
+    store.UpdateContact(*read);
+    store.SetContactRevision(1, 9);
+    store.SetContactReconciled(1, 3);
+    store.SetContactMarked(1, -1);
+    auto again = std::make_unique<ContactRow>();
+    ASSERT_TRUE(store.GetContact(1, *again));
+    EXPECT_STREQ(again->FirstName, "Ada");
+    EXPECT_EQ(again->Revision, 9);
+    EXPECT_EQ(again->Reconciled, 3);
+    EXPECT_EQ(again->Marked, -1);
+    ASSERT_EQ(again->LinkedEvents.size(), 1u);
+    EXPECT_EQ(again->LinkedEvents[0].EventID, 5);
+
+    int32_t id = 0;
+    EXPECT_TRUE(store.GetContactIDByUniqueID("C-1", id));
+    EXPECT_FALSE(store.GetContactIDByUniqueID(std::string(255, 'c'), id));
+    EXPECT_FALSE(store.GetContact(2, *again));
+    EXPECT_EQ(again->ContactID, 0);
+
+    store.DeleteContact(1);
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Contacts") + db.Int("SELECT COUNT(*) FROM LinkedEvents"), 0);
+}
+
+TEST_F(StoreContacts, OwnerSetReadsSelectByPrivacyMarkCategoryAndState)
+{
+    struct Row {
+        int32_t owner;
+        int16_t priv;
+        int16_t marked;
+        int32_t category;
+        int16_t reconciled;
+    };
+    const Row rows[] = {
+        {1, 0, 0, 0, 0},   // 1 public
+        {1, 0, -1, 2, 0},  // 2 public, marked, category 2
+        {1, -1, 0, 2, 0},  // 3 private, category 2
+        {1, -1, -1, 0, 3}, // 4 private, marked, created locally
+        {1, 0, 0, 0, 2},   // 5 public, deleted
+        {2, 0, 0, 0, 0},   // 6 another owner
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        auto c = NewContact(r.owner, ("c-" + std::to_string(++n)).c_str());
+        c->Private = r.priv;
+        c->Marked = r.marked;
+        c->CategoryID = r.category;
+        c->Reconciled = r.reconciled;
+        store.InsertContact(*c);
+    }
+    const IDSet one{1};
+    auto ids = [](std::initializer_list<uint32_t> l) { return IDVector(l); };
+    IDVector got;
+    EXPECT_TRUE(store.GetContactIDsOfOwners(one, got));
+    EXPECT_EQ(got, ids({1, 2, 3, 4, 5}));
+    got.clear();
+    EXPECT_TRUE(store.GetPublicContactIDs(one, got));
+    EXPECT_EQ(got, ids({1, 2}));
+    got.clear();
+    EXPECT_TRUE(store.GetMarkedPublicContactIDs(one, got));
+    EXPECT_EQ(got, ids({2}));
+    got.clear();
+    EXPECT_TRUE(store.GetPublicContactIDsInCategory(2, one, got));
+    EXPECT_EQ(got, ids({2}));
+    got.clear();
+    EXPECT_TRUE(store.GetPrivateContactIDs(one, got));
+    EXPECT_EQ(got, ids({3, 4}));
+    got.clear();
+    EXPECT_TRUE(store.GetMarkedPrivateContactIDs(one, got));
+    EXPECT_EQ(got, ids({4}));
+    got.clear();
+    EXPECT_TRUE(store.GetPrivateContactIDsInCategory(2, one, got));
+    EXPECT_EQ(got, ids({3}));
+    got.clear();
+    EXPECT_TRUE(store.GetUnreconciledContactIDsOfOwners(3, {1, 2}, got));
+    EXPECT_EQ(got, ids({4}));
+    got.clear();
+    EXPECT_TRUE(store.GetUnreconciledContactIDs(got));
+    EXPECT_EQ(got, ids({4, 5}));
+
+    std::vector<CONTACTSUIDREV> revs;
+    EXPECT_TRUE(store.GetContactUIDRevsOfOwners({2}, revs));
+    ASSERT_EQ(revs.size(), 1u);
+    EXPECT_STREQ(revs[0].UniqueID, "c-6");
+    std::vector<CONTACTSLISTINFO> infos;
+    EXPECT_TRUE(store.GetContactListInfos({1, 3}, infos));
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[0].CategoryID, 0);
+    EXPECT_EQ(infos[1].CategoryID, 2);
+
+    got = ids({77});
+    EXPECT_FALSE(store.GetPublicContactIDs({}, got));
+    EXPECT_FALSE(store.GetContactListInfos({}, infos));
+    EXPECT_FALSE(store.GetPublicContactIDs({9}, got));
+    EXPECT_EQ(got, ids({77}));
+    EXPECT_TRUE(store.GetAllContactIDs(got));
+    EXPECT_EQ(got.size(), 7u);
+}
+
+TEST_F(StoreContacts, LabelsAndKeywordsAreFoundByNameOrUniqueIDAndUnboundFromEventsOnDelete)
+{
+    int32_t north = AddServer("north");
+    LABELSBASE label{};
+    std::string name254(254, 'l');
+    std::strcpy(label.LabelName, name254.c_str());
+    label.UniqueID = 3;
+    label.ServerID = north;
+    label.ColorRed = 200;
+    store.InsertLabel(label);
+    EXPECT_EQ(label.LabelID, 1);
+    LABELSBASE loose{};
+    loose.UniqueID = 3;
+    store.InsertLabel(loose);
+    EXPECT_EQ(loose.LabelID, 2);
+
+    int32_t id = 0;
+    EXPECT_TRUE(store.GetLabelIDByNameAndServer(name254, "north", id));
+    EXPECT_EQ(id, 1);
+    EXPECT_FALSE(store.GetLabelIDByNameAndServer(name254 + "l", "north", id));
+    EXPECT_TRUE(store.GetLabelIDByUniqueIDAndServer(3, "north", id));
+    EXPECT_EQ(id, 1);
+    EXPECT_TRUE(store.GetLabelIDByUniqueID(3, id));
+    EXPECT_EQ(id, 2);
+    IDVector ids{9};
+    EXPECT_TRUE(store.GetLabelIDsByServer(north, ids));
+    EXPECT_EQ(ids, (IDVector{9, 1}));
+    LABELSBASE read{};
+    ASSERT_TRUE(store.GetLabel(1, read));
+    EXPECT_EQ(read.ColorRed, 200);
+    EXPECT_STREQ(read.ServerName, "north");
+    read.ColorRed = 10;
+    read.ServerID = north;
+    store.UpdateLabel(read);
+    ASSERT_TRUE(store.GetLabel(1, read));
+    EXPECT_EQ(read.ColorRed, 10);
+
+    KEYWORDSBASE keyword{};
+    std::strcpy(keyword.KeywordName, "Budget");
+    keyword.ServerID = north;
+    keyword.UniqueID = 5;
+    store.InsertKeyword(keyword);
+    EXPECT_TRUE(store.GetKeywordIDByNameAndServer("budget", "north", id));
+    EXPECT_TRUE(store.GetKeywordIDByUniqueIDAndServer(5, "north", id));
+    EXPECT_FALSE(store.GetKeywordIDByUniqueID(5, id));
+    ids.clear();
+    EXPECT_TRUE(store.GetKeywordIDsByServer(north, ids));
+    KEYWORDSBASE kread{};
+    ASSERT_TRUE(store.GetKeyword(keyword.KeywordID, kread));
+    EXPECT_STREQ(kread.KeywordName, "Budget");
+    std::strcpy(kread.KeywordName, "Costs");
+    kread.ServerID = north;
+    store.UpdateKeyword(kread);
+
+    int32_t lena = AddName("lena");
+    auto e = NewEvent(lena, kStart, kStart + 60, "labelled");
+    e->LabelID = 1;
+    e->KeywordID = keyword.KeywordID;
+    store.InsertEvent(*e);
+    store.DeleteLabel(1);
+    store.DeleteKeyword(keyword.KeywordID);
+    auto ev = std::make_unique<EventRow>();
+    ASSERT_TRUE(store.GetEvent(e->EventID, *ev));
+    EXPECT_EQ(ev->LabelID, 0);
+    EXPECT_EQ(ev->KeywordID, 0);
+    EXPECT_FALSE(store.GetLabel(1, read));
+    EXPECT_FALSE(store.GetKeyword(keyword.KeywordID, kread));
+    // Ids follow the highest left: label 2.
+    LABELSBASE next{};
+    store.InsertLabel(next);
+    EXPECT_EQ(next.LabelID, 3);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// Reminders and events in the store: reads with their child rows, the range
+// reads, inserts, updates and deletes.
+#include "tests/cache/support/StoreFixture.h"
+
+#include "model/TimeRange.h"
+
+#include <cstring>
+
+namespace {
+
+using StoreEvents = StoreTest;
+
+TimeRange Range(double start, double end)
+{
+    return TimeRange(CDateTime(static_cast<int64_t>(start)), CDateTime(static_cast<int64_t>(end)));
+}
+
+TEST_F(StoreEvents, AReminderReadsBackWithItsAddresseesAndMissingOnesLeaveTheRecord)
+{
+    int32_t lena = AddName("lena");
+    auto a = NewAlarm(lena, "r-1");
+    a->SendToAddrs = {{0, lena, 1}, {0, 7, 2}};
+    store.InsertAlarm(*a);
+    EXPECT_EQ(a->AlarmID, 1);
+    EXPECT_EQ(a->SendToAddrs[1].AlarmID, 1);
+
+    auto read = std::make_unique<AlarmRow>();
+    ASSERT_TRUE(store.GetAlarm(1, *read));
+    EXPECT_STREQ(read->MsgToSend, "Stand-up in five minutes");
+    ASSERT_EQ(read->SendToAddrs.size(), 2u);
+    EXPECT_EQ(read->SendToAddrs[1].ResourceID, 7);
+
+    auto none = NewAlarm(99, "untouched");
+    EXPECT_FALSE(store.GetAlarm(42, *none));
+    EXPECT_STREQ(none->UniqueID, "untouched");
+
+    int32_t id = -5;
+    EXPECT_TRUE(store.GetAlarmIDByUniqueID("R-1", id));  // unique ids compare without case
+    EXPECT_EQ(id, 1);
+    id = -5;
+    EXPECT_FALSE(store.GetAlarmIDByUniqueID("r-2", id));
+    EXPECT_EQ(id, -5);
+    // A key longer than its column finds nothing, not the row of its first 254 bytes.
+    std::string longID(254, 'u');
+    auto b = NewAlarm(lena, longID.c_str());
+    store.InsertAlarm(*b);
+    EXPECT_TRUE(store.GetAlarmIDByUniqueID(longID, id));
+    EXPECT_FALSE(store.GetAlarmIDByUniqueID(longID + "x", id));
+    EXPECT_FALSE(store.GetAlarmIDByUniqueID(std::string("r-1\0x", 5), id));
+}
+
+TEST_F(StoreEvents, ReminderListsLeaveOutDeletedStatesWhereAsked)
+{
+    int32_t lena = AddName("lena");
+    int32_t ev = AddEvent(lena, {lena});
+    int32_t live = AddAlarm(lena, ev);
+    int32_t gone = AddAlarm(lena, ev, 2);
+    int32_t sent = AddAlarm(lena, ev, 4);
+    int32_t changed = AddAlarm(lena, 0, 3);
+
+    IDVector ids{100};
+    EXPECT_TRUE(store.GetAlarmIDsByResource(lena, ids));
+    EXPECT_EQ(ids, (IDVector{100, uint32_t(live), uint32_t(changed)}));
+    ids.clear();
+    EXPECT_TRUE(store.GetAlarmIDsByEvent(ev, ids));
+    EXPECT_EQ(ids, (IDVector{uint32_t(live), uint32_t(gone), uint32_t(sent)}));
+    ids.clear();
+    EXPECT_TRUE(store.GetAlarmIDs(ids));
+    EXPECT_EQ(ids.size(), 4u);
+    int32_t id = 0;
+    EXPECT_TRUE(store.GetAlarmIDByItemAndResource(ev, lena, id));
+    EXPECT_EQ(id, live);
+    ids.clear();
+    EXPECT_TRUE(store.GetUnreconciledAlarmIDs(ids));
+    EXPECT_EQ(ids, (IDVector{uint32_t(gone), uint32_t(sent), uint32_t(changed)}));
+
+    ids.clear();
+    EXPECT_FALSE(store.GetAlarmIDsByResource(lena + 50, ids));
+    db.Exec("UPDATE Alarms SET Reconciled = 0");
+    EXPECT_TRUE(store.GetUnreconciledAlarmIDs(ids));
+    EXPECT_TRUE(ids.empty());
+}
+
+TEST_F(StoreEvents, UpdatingAndDeletingAReminderReplacesItsAddressees)
+{
+    int32_t lena = AddName("lena");
+    auto a = NewAlarm(lena, "r-1");
+    a->SendToAddrs = {{0, lena, 1}};
+    store.InsertAlarm(*a);
+    a->SendToAddrs.clear();
+    a->Reconciled = 1;
+    store.UpdateAlarm(*a);
+    auto read = std::make_unique<AlarmRow>();
+    ASSERT_TRUE(store.GetAlarm(a->AlarmID, *read));
+    EXPECT_TRUE(read->SendToAddrs.empty());
+    EXPECT_EQ(read->Reconciled, 1);
+
+    store.DeleteAlarm(a->AlarmID);
+    EXPECT_FALSE(store.GetAlarm(a->AlarmID, *read));
+    // The highest id is drawn again after its reminder went.
+    EXPECT_EQ(AddAlarm(lena), a->AlarmID);
+}
+
+TEST_F(StoreEvents, AnEventReadsWithItsThreeChildListsAndAMissingOneZeroesTheRow)
+{
+    int32_t lena = AddName("lena");
+    int32_t kofi = AddName("kofi");
+    auto e = NewEvent(lena, kStart, kStart + 3600, "ev-1");
+    e->Attendees = {{lena, -1, 0}, {kofi, 0, 0}, {lena + 10, 0, 0}};
+    e->LinkedEvents = {{5, 0}};
+    e->RecurExcepts = {{kStart + 86400, 0}};
+    std::strcpy(e->EventAgenda, "Figures of the week");
+    store.InsertEvent(*e);
+    ASSERT_EQ(e->EventID, 1);
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Attendees WHERE EventID = 1"), 3);
+
+    auto read = std::make_unique<EventRow>();
+    read->Attendees = {{99, 0, 99}};  // appended to, never cleared
+    ASSERT_TRUE(store.GetEvent(1, *read));
+    EXPECT_STREQ(read->EventAgenda, "Figures of the week");
+    EXPECT_EQ(read->Attendees.size(), 4u);
+    EXPECT_EQ(read->Attendees[1].HasAlarm, -1);
+    ASSERT_EQ(read->LinkedEvents.size(), 1u);
+    EXPECT_EQ(read->LinkedEvents[0].ContactID, 5);
+    ASSERT_EQ(read->RecurExcepts.size(), 1u);
+
+    EXPECT_FALSE(store.GetEvent(2, *read));
+    EXPECT_EQ(read->EventID, 0);
+    EXPECT_EQ(read->EventName[0], '\0');
+    EXPECT_EQ(read->Attendees.size(), 4u);
+}
+
+TEST_F(StoreEvents, RangeReadsTellBoundsAndRecurrenceApart)
+{
+    int32_t lena = AddName("lena");
+    int32_t kofi = AddName("kofi");
+    const double day = 86400;
+    double s = kStart, e = kStart + day;  // the range
+    int32_t endsAtStart = AddEvent(lena, {lena}, s - 3600, s);
+    int32_t inside = AddEvent(lena, {lena, kofi}, s + 3600, s + 7200);
+    int32_t startsAtEnd = AddEvent(kofi, {kofi}, e, e + 3600);
+    auto weekly = NewEvent(kofi, s - 14 * day, s - 14 * day + 3600, "weekly");
+    weekly->HowOften = 2;
+    weekly->RepeatUntil = s;  // last occurrence starts at the range start
+    weekly->Attendees = {{kofi, 0, 0}};
+    store.InsertEvent(*weekly);
+    int32_t w = weekly->EventID;
+
+    IDVector ids;
+    EXPECT_TRUE(store.GetEventIDsStartingInRange(Range(s, e), ids));
+    EXPECT_EQ(ids, (IDVector{uint32_t(inside)}));
+    ids.clear();
+    EXPECT_TRUE(store.GetEventIDsInRange(Range(s, e), ids));
+    EXPECT_EQ(ids, (IDVector{uint32_t(endsAtStart), uint32_t(inside), uint32_t(startsAtEnd), uint32_t(w)}));
+    ids.clear();
+    EXPECT_TRUE(store.GetEventIDsOfResourcesInRange(Range(s, e), {uint32_t(lena), uint32_t(kofi)}, ids));
+    EXPECT_EQ(ids, (IDVector{uint32_t(inside), uint32_t(w)}));  // inside once for its two attendees
+    ids.clear();
+    EXPECT_TRUE(store.GetEventIDsOfResourcesInRange(Range(s, e), {uint32_t(lena)}, ids));
+    EXPECT_EQ(ids, (IDVector{uint32_t(inside)}));
+    EXPECT_FALSE(store.GetEventIDsOfResourcesInRange(Range(s, e), {}, ids));
+    ids.clear();
+    EXPECT_TRUE(store.GetEventIDsByResource(kofi, ids));
+    EXPECT_EQ(ids, (IDVector{uint32_t(startsAtEnd), uint32_t(w)}));
+    ids.clear();
+    EXPECT_TRUE(store.GetEventIDsByResource(kofi + 10, ids));
+    EXPECT_TRUE(ids.empty());
+    EXPECT_TRUE(store.GetAllEventIDs(ids));
+    EXPECT_EQ(ids.size(), 4u);
+}
+
+TEST_F(StoreEvents, UpdatesRewriteTheRowAndReplaceTheChildRowsDeletesRemoveThem)
+{
+    int32_t lena = AddName("lena");
+    int32_t kofi = AddName("kofi");
+    auto e = NewEvent(lena, kStart, kStart + 60, "ev");
+    e->Attendees = {{lena, 0, 0}, {kofi, 0, 0}};
+    e->RecurExcepts = {{kStart, 0}};
+    store.InsertEvent(*e);
+    int32_t id = e->EventID;
+
+    std::strcpy(e->EventName, "Moved");
+    e->Attendees = {{kofi, 0, id}};
+    e->LinkedEvents = {{3, id}};
+    e->RecurExcepts.clear();
+    store.UpdateEvent(*e);
+    store.SetEventRevision(id, 7);
+    store.SetEventReconciled(id, 3);
+    auto read = std::make_unique<EventRow>();
+    ASSERT_TRUE(store.GetEvent(id, *read));
+    EXPECT_STREQ(read->EventName, "Moved");
+    EXPECT_EQ(read->Revision, 7);
+    EXPECT_EQ(read->Reconciled, 3);
+    ASSERT_EQ(read->Attendees.size(), 1u);
+    EXPECT_EQ(read->Attendees[0].ResourceID, kofi);
+    EXPECT_EQ(read->LinkedEvents.size(), 1u);
+    EXPECT_TRUE(read->RecurExcepts.empty());
+
+    int32_t reminder = AddAlarm(kofi, id);
+    store.DeleteEvent(id);
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Events"), 0);
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Attendees") + db.Int("SELECT COUNT(*) FROM LinkedEvents") +
+                  db.Int("SELECT COUNT(*) FROM RecurringExceptions"),
+              0);
+    // Reminders of the event are the caller's to delete.
+    auto a = std::make_unique<AlarmRow>();
+    EXPECT_TRUE(store.GetAlarm(reminder, *a));
+    // Writes on rows that do not exist change nothing and succeed.
+    store.SetEventRevision(id, 8);
+    store.DeleteEvent(id);
+}
+
+}  // namespace

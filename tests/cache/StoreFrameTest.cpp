@@ -1,0 +1,218 @@
+// The store's frame on a real keyed file: open and close, the lock, the
+// write transaction with its failures, the error texts and ExecuteSQL.
+#include "tests/cache/support/StoreFixture.h"
+
+#include "model/TimeRange.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+int SyncMode(COLEDBImpl& store)
+{
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(store.GetDataSource().Handle(), "PRAGMA synchronous", -1, &s, nullptr);
+    int mode = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+    sqlite3_finalize(s);
+    return mode;
+}
+
+using StoreFrame = StoreTest;
+
+TEST_F(StoreFrame, CloseThenOpenAgainPreparesOnTheNewConnection)
+{
+    ASSERT_TRUE(store.IsOpen());
+    int32_t id = AddName("lena");
+    store.Close();
+    EXPECT_FALSE(store.IsOpen());
+    store.Close();  // closed already: nothing happens
+
+    IDVector ids;
+    EXPECT_THROW(store.GetRealResourceIDs(ids), COLEDBImpl::COledb_error);
+    ResourceRow r = NewName("x", 0);
+    EXPECT_THROW(store.InsertResource(r), COLEDBImpl::COledb_error);
+
+    // The steps of an open: the slots serve once the read session is open,
+    // before the open flag is set (the data upgrade runs there).
+    ASSERT_EQ(store.OpenDataSource(db.Path().string(), CacheTestDb::kKey), S_OK);
+    store.OpenReadSession();
+    EXPECT_FALSE(store.IsOpen());
+    int32_t found = 0;
+    EXPECT_TRUE(store.GetResourceIDByName("lena", found));
+    EXPECT_EQ(found, id);
+    store.ReleaseDataSource();
+    EXPECT_THROW(store.GetRealResourceIDs(ids), COLEDBImpl::COledb_error);
+
+    ASSERT_TRUE(store.OpenFile(db.Path().string(), CacheTestDb::kKey));
+    EXPECT_FALSE(store.OpenFile(db.Path().string(), CacheTestDb::kKey));  // open already
+    found = 0;
+    EXPECT_TRUE(store.GetResourceIDByName("lena", found));
+    EXPECT_EQ(found, id);
+}
+
+TEST_F(StoreFrame, WrongKeyOrMissingFileDoesNotOpen)
+{
+    store.Close();
+    COLEDBImpl other;
+    EXPECT_THROW(other.OpenFile(db.Path().string(), "not-the-key"), COLEDBImpl::COledb_error);
+    EXPECT_FALSE(other.IsOpen());
+    EXPECT_TRUE(FAILED(other.OpenDataSource((db.Path().parent_path() / "none.db").string(), CacheTestDb::kKey)));
+    EXPECT_FALSE(other.GetDataSource().IsOpen());
+}
+
+TEST_F(StoreFrame, AFailingWriteRaisesTheDatabaseTextAndCodeAndStoresNothing)
+{
+    int32_t owner = AddName("lena");
+    AddEvent(owner, {owner});
+    std::string before = Snapshot();
+
+    auto e = NewEvent(owner, kStart, kStart + 60, "dup");
+    e->Attendees = {{owner, 0, 0}, {owner + 1, 0, 0}, {owner, 0, 0}};  // the third repeats the first
+    try {
+        store.InsertEvent(*e);
+        FAIL() << "no error";
+    } catch (const COLEDBImpl::COledb_error& error) {
+        EXPECT_EQ(error.GetResult(), DB_E_INTEGRITYVIOLATION);
+        EXPECT_EQ(error.GetSqliteCode(), SQLITE_CONSTRAINT_PRIMARYKEY);
+        EXPECT_NE(std::string(error.what()).find("UNIQUE constraint failed"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(Snapshot(), before);
+    // The store is usable after the failure.
+    EXPECT_GT(AddEvent(owner, {owner}), 0);
+}
+
+TEST_F(StoreFrame, AFailedCommitIsAnErrorAndLeavesNothing)
+{
+    int32_t owner = AddName("lena");
+    std::string before = Snapshot();
+    auto e = NewEvent(owner, kStart, kStart + 60, "commit");
+    e->Attendees = {{owner, 0, 0}};
+    // Three statements run before the commit: the next id, the event and its
+    // attendee (the other child lists are empty).
+    store.GetDataSource().InjectFailure(3);
+    EXPECT_THROW(store.InsertEvent(*e), COLEDBImpl::COledb_error);
+    EXPECT_EQ(Snapshot(), before);
+    int32_t id = 0;
+    EXPECT_FALSE(store.GetEventIDByUniqueID("commit", id));
+    // One statement later there is none left to fail: the commit was the one.
+    store.GetDataSource().InjectFailure(4);
+    store.InsertEvent(*e);
+    store.GetDataSource().InjectFailure(-1);
+    EXPECT_TRUE(store.GetEventIDByUniqueID("commit", id));
+}
+
+TEST_F(StoreFrame, AFailedFirstFetchIsAnErrorNeverNoRow)
+{
+    int32_t owner = AddName("lena");
+    AddServer("north");
+    struct Read {
+        const char* name;
+        std::function<void()> run;
+    };
+    IDVector ids;
+    int32_t id = 0;
+    PERMISSIONSBASE perm{};
+    ServerRow server{};
+    LABELSBASE label{};
+    int32_t count = 0;
+    const Read reads[] = {
+        {"key read", [&] { store.GetResourceIDByName("lena", id); }},
+        {"list read", [&] { store.GetRealResourceIDs(ids); }},
+        {"permission", [&] { store.GetPermission(1, perm); }},
+        {"server", [&] { store.GetServer(1, server); }},
+        {"label", [&] { store.GetLabel(1, label); }},
+        {"count", [&] { store.CountServers(count); }},
+        {"unreconciled", [&] { store.GetUnreconciledAlarmIDs(ids); }},
+        {"in-list", [&] { store.GetPublicContactIDs({static_cast<uint32_t>(owner)}, ids); }},
+        {"range", [&] { store.GetEventIDsOfResourcesInRange(TimeRange(CDateTime(int64_t{0}), CDateTime(int64_t{9})), {1}, ids); }},
+    };
+    for (const Read& read : reads) {
+        store.GetDataSource().InjectFailure(0);
+        EXPECT_THROW(read.run(), COLEDBImpl::COledb_error) << read.name;
+        store.GetDataSource().InjectFailure(-1);
+    }
+    // A failure while reading the child rows raises too.
+    ServerRow s{};
+    store.GetDataSource().InjectFailure(1);
+    EXPECT_THROW(store.GetServer(1, s), COLEDBImpl::COledb_error);
+    store.GetDataSource().InjectFailure(-1);
+    EXPECT_TRUE(store.GetServer(1, s));
+}
+
+TEST_F(StoreFrame, TheUsersOwnChangesCommitWithFullSyncWhatAPollFetchedWithNormal)
+{
+    AddName("lena");
+    EXPECT_EQ(SyncMode(store), 2);  // FULL
+    {
+        CFetchedDataScope fetched;
+        AddName("kofi");
+        EXPECT_EQ(SyncMode(store), 1);  // NORMAL
+    }
+    AddName("mia");
+    EXPECT_EQ(SyncMode(store), 2);
+}
+
+TEST_F(StoreFrame, ErrorTextWithoutADescription)
+{
+    store.GetDataSource().ClearError();
+    EXPECT_EQ(store.GetOLEDBErrorText(), "Error description unavailable");
+}
+
+TEST_F(StoreFrame, ExecuteSQLReportsTheStageThatFailed)
+{
+    HRESULT hr = 1;
+    EXPECT_EQ(store.ExecuteSQL(*store.GetSession(), "CREATE TABLE Extra (A INTEGER)", &hr), COLEDBImpl::ExecOK);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(store.ExecuteSQL(*store.GetSession(), "SELECT A FROM Extra", &hr), COLEDBImpl::ExecOK);
+    // Rejected when compiled: unknown table.
+    EXPECT_EQ(store.ExecuteSQL(*store.GetSession(), "ALTER TABLE Missing ADD COLUMN B INTEGER", &hr),
+              COLEDBImpl::PrepareFailed);
+    EXPECT_EQ(hr, DB_E_ERRORSINCOMMAND);
+    // Accepted, refused when run.
+    EXPECT_EQ(store.ExecuteSQL(*store.GetSession(), "INSERT INTO Servers (ServerID) VALUES (NULL)", &hr),
+              COLEDBImpl::ExecFailed);
+    EXPECT_EQ(hr, DB_E_INTEGRITYVIOLATION);
+    CSession closed;
+    EXPECT_EQ(store.ExecuteSQL(closed, "SELECT 1", &hr), COLEDBImpl::CreateFailed);
+}
+
+TEST_F(StoreFrame, ReadsAndWritesFromSeveralThreadsEachSeeWholeRows)
+{
+    int32_t owner = AddName("lena");
+    std::atomic<bool> failed{false};
+    auto writer = [&](int base) {
+        for (int i = 0; i < 40 && !failed; ++i) {
+            try {
+                AddEvent(owner, {owner}, kStart + base + i, kStart + base + i + 60);
+            } catch (const std::exception&) {
+                failed = true;
+            }
+        }
+    };
+    auto reader = [&] {
+        for (int i = 0; i < 80 && !failed; ++i) {
+            try {
+                IDVector ids;
+                store.GetEventIDsInRange(TimeRange(CDateTime(int64_t{0}), CDateTime(int64_t{2'000'000'000})), ids);
+                for (uint32_t id : ids) {
+                    auto e = std::make_unique<EventRow>();
+                    if (!store.GetEvent(static_cast<int32_t>(id), *e) || e->Attendees.size() != 1) failed = true;
+                }
+            } catch (const std::exception&) {
+                failed = true;
+            }
+        }
+    };
+    std::thread a(writer, 0), b(writer, 10'000), c(reader);
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Events"), 80);
+}
+
+}  // namespace

@@ -1,0 +1,856 @@
+#include "tests/comm/support/TestServer.h"
+
+#include <poll.h>
+
+#include <algorithm>
+
+#include "model/Contact.h"
+#include "model/QDStream.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "platform/Archive.h"
+
+namespace testserver {
+
+using wire::CWireReader;
+using wire::CWireWriter;
+
+namespace {
+
+constexpr uint32_t kTagError = FourCC("errr");
+constexpr int32_t kErrorUnknownCommand = 1;
+// Longest a request may take to arrive once it has begun.
+constexpr std::chrono::seconds kRequestLimit{10};
+constexpr std::chrono::milliseconds kStopSlice{50};
+// Where the unique id sits in an event's stream form: the tag, then the
+// info's fixed part up to its keyword flag.
+constexpr size_t kEventKeywordFlag = 4 + 304;
+
+std::string ReadCountedText(CWireReader& in) { return in.LongText(wire::kMaxUniqueID); }
+
+std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts)
+{
+    std::vector<uint8_t> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ObjectBytes(IStreamable& object)
+{
+    MemoryArchive archive;
+    CQDStream stream(&archive);
+    object.Write(stream);
+    return archive.Detach();
+}
+
+std::string EventUniqueID(std::span<const uint8_t> bytes)
+{
+    try {
+        CWireReader in(bytes, kEventKeywordFlag);
+        if (in.Byte() != 0)
+            return {};
+        return ReadCountedText(in);
+    } catch (const CProtocolError&) {
+        return {};
+    }
+}
+
+std::string AlarmUniqueID(std::span<const uint8_t> bytes)
+{
+    try {
+        CWireReader in(bytes, 4 + 4 + 4 + 8 + 8 + 3);
+        in.LongText(0);  // sound file
+        in.Skip(4);      // advance notice
+        return ReadCountedText(in);
+    } catch (const CProtocolError&) {
+        return {};
+    }
+}
+
+std::string ContactUniqueID(std::span<const uint8_t> bytes)
+{
+    try {
+        CWireReader in(bytes, 12);
+        for (int i = 0; i < 29; ++i)
+            in.LongText(0);
+        if (in.Byte() != 0)
+            return {};  // a category record: not followed here
+        in.Skip(8);
+        in.LongText(0);
+        in.Skip(1);
+        for (int i = 0; i < 13; ++i)
+            in.LongText(0);
+        const int32_t links = in.Count(4);
+        for (int32_t i = 0; i < links; ++i)
+            in.LongText(0);
+        in.Skip(24);
+        return ReadCountedText(in);
+    } catch (const CProtocolError&) {
+        return {};
+    }
+}
+
+CTestServer::CTestServer() = default;
+
+CTestServer::~CTestServer() { Stop(); }
+
+bool CTestServer::Start()
+{
+    m_listener = CTcpListener::Listen("127.0.0.1", 0);
+    if (!m_listener.IsOpen())
+        return false;
+    m_port = m_listener.Port();
+    m_stopping = false;
+    m_acceptor = std::thread([this] { AcceptLoop(); });
+    return true;
+}
+
+void CTestServer::Stop()
+{
+    m_stopping = true;
+    if (m_acceptor.joinable())
+        m_acceptor.join();
+    m_listener.Close();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> guard(m_threadsLock);
+        threads.swap(m_threads);
+    }
+    for (auto& thread : threads)
+        thread.join();
+}
+
+void CTestServer::AcceptLoop()
+{
+    while (!m_stopping) {
+        CTcpSocket peer = m_listener.Accept(CTcpSocket::Clock::now() + kStopSlice);
+        if (!peer.IsOpen())
+            continue;
+        const int connection = ++m_connections;
+        std::lock_guard<std::mutex> guard(m_threadsLock);
+        m_threads.emplace_back(
+            [this, connection](CTcpSocket socket) { Serve(std::move(socket), connection); }, std::move(peer));
+    }
+}
+
+void CTestServer::Serve(CTcpSocket socket, int connection)
+{
+    while (!m_stopping) {
+        const NetStatus ready = socket.WaitFor(POLLIN, CTcpSocket::Clock::now() + kStopSlice);
+        if (ready == NetStatus::Timeout)
+            continue;
+        if (ready != NetStatus::Ok)
+            return;
+        const auto deadline = CTcpSocket::Clock::now() + kRequestLimit;
+        uint8_t header[wire::kRequestHeaderSize];
+        if (socket.RecvAll(header, sizeof header, deadline) != NetStatus::Ok)
+            return;
+        LoggedRequest request;
+        CWireReader in(std::span<const uint8_t>(header, sizeof header));
+        request.connection = connection;
+        request.mark = in.Int32();
+        request.totalLength = in.Int32();
+        const auto* id = reinterpret_cast<const char*>(header + 8);
+        request.clientID.assign(id, std::find(id, id + wire::kClientIDSize, '\0'));
+        in.Skip(wire::kClientIDSize);
+        request.tag = in.Code();
+        request.command = in.Int32();
+        request.commandAgain = in.Int32();
+        request.bodyKind = in.Int32();
+        if (request.totalLength < static_cast<int32_t>(wire::kRequestHeaderSize) ||
+            static_cast<uint32_t>(request.totalLength) > wire::kMaxReplyLength)
+            return;
+        request.body.resize(static_cast<size_t>(request.totalLength) - wire::kRequestHeaderSize);
+        if (socket.RecvAll(request.body.data(), request.body.size(), deadline) != NetStatus::Ok)
+            return;
+
+        Reply reply;
+        std::optional<Fault> fault;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_requests.push_back(request);
+            fault = TakeFault(request.command);
+            if (!fault || !fault->silent) {
+                try {
+                    reply = Answer(request);
+                } catch (const CProtocolError&) {
+                    reply = Reply{kTagError, {}, false};
+                    CWireWriter(reply.body).Int32(kErrorUnknownCommand);
+                }
+            }
+        }
+        m_arrived.notify_all();
+        if (fault && fault->silent)
+            continue;
+        SendReply(socket, std::move(reply), fault);
+        if (fault && fault->resetAfter)
+            return;
+    }
+}
+
+std::optional<Fault> CTestServer::TakeFault(int32_t command)
+{
+    const auto it = m_faults.find(command);
+    if (it == m_faults.end())
+        return std::nullopt;
+    Fault fault = it->second;
+    if (it->second.times > 0 && --it->second.times == 0)
+        m_faults.erase(it);
+    return fault;
+}
+
+void CTestServer::SendReply(CTcpSocket& socket, Reply reply, const std::optional<Fault>& fault)
+{
+    if (fault && fault->errorCode) {
+        reply = Reply{kTagError, {}, false};
+        CWireWriter(reply.body).Int32(*fault->errorCode);
+    }
+    if (fault && fault->result && reply.hasResult && reply.body.size() >= 8) {
+        std::vector<uint8_t> code;
+        CWireWriter(code).Int32(*fault->result);
+        std::copy(code.begin(), code.end(), reply.body.begin() + 4);
+    }
+    std::vector<uint8_t> bytes;
+    CWireWriter out(bytes);
+    out.Int32(fault && fault->replyMark ? *fault->replyMark : wire::kReplyMark);
+    out.Int32(fault && fault->totalLength ? *fault->totalLength
+                                          : static_cast<int32_t>(wire::kReplyHeaderSize + reply.body.size()));
+    out.Code(reply.tag).Int32(0).Int32(0);
+    out.Raw(reply.body);
+    size_t length = bytes.size();
+    if (fault && fault->resetAfter)
+        length = std::min(length, *fault->resetAfter);
+    socket.SendAll(bytes.data(), length, CTcpSocket::Clock::now() + kRequestLimit);
+    if (fault && fault->resetAfter)
+        socket.Close(true);
+}
+
+CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
+{
+    Reply reply;
+    CWireWriter out(reply.body);
+    CWireReader in(request.body);
+    auto result = [&](int32_t code) {
+        out.Int32(0).Int32(code);
+        reply.hasResult = true;
+    };
+    auto objectsByUniqueID = [&](std::map<std::string, StoredObject>& store) {
+        in.Code();  // pcnt
+        in.Code();  // class
+        out.Int32(0);
+        if (in.Int32() == 1) {
+            const auto it = store.find(in.ShortText());
+            if (it != store.end())
+                out.Raw(it->second.bytes);
+            return;
+        }
+        std::vector<std::vector<uint8_t>> found;
+        const int32_t count = in.Count(1);
+        for (int32_t i = 0; i < count; ++i) {
+            const auto it = store.find(in.ShortText());
+            if (it != store.end())
+                found.push_back(it->second.bytes);
+        }
+        out.Int32(static_cast<int32_t>(found.size())).Raw(Concat(found));
+    };
+    auto create = [&](std::map<std::string, StoredObject>& store, const std::string& uniqueID, Counter counter) {
+        if (uniqueID.empty())
+            return result(3000);
+        if (store.count(uniqueID))
+            return result(2000);
+        store[uniqueID] = StoredObject{std::vector<uint8_t>(in.Rest().begin(), in.Rest().end()), 1, {}};
+        ++m_counters[counter];
+        result(0);
+    };
+    auto update = [&](std::map<std::string, StoredObject>& store, const std::string& uniqueID, Counter counter)
+        -> StoredObject* {
+        const auto it = store.find(uniqueID);
+        if (it == store.end())
+            return nullptr;
+        it->second.bytes.assign(in.Rest().begin(), in.Rest().end());
+        ++it->second.revision;
+        ++m_counters[counter];
+        return &it->second;
+    };
+    auto remove = [&](std::map<std::string, StoredObject>& store, const std::string& uniqueID, Counter counter) {
+        const bool found = store.erase(uniqueID) > 0;
+        if (found)
+            ++m_counters[counter];
+        result(found ? 0 : 1);
+    };
+    auto summary = [&](const std::map<std::string, StoredObject>& store, const std::set<std::string>& owners) {
+        std::vector<std::pair<std::string, int32_t>> entries;
+        for (const auto& [uniqueID, object] : store)
+            if (object.owner.empty() || owners.count(object.owner))
+                entries.emplace_back(uniqueID, object.revision);
+        out.Int32(0).Int32(static_cast<int32_t>(entries.size()));
+        for (const auto& [uniqueID, revision] : entries)
+            out.ShortText(uniqueID).Int32(revision);
+    };
+    auto catalogue = [&](uint32_t objectClass) {
+        in.Int64();
+        const auto& objects = m_catalogue[objectClass];
+        out.Int32(0).Int64(m_syncMarks[objectClass]).Int32(static_cast<int32_t>(objects.size()));
+        for (const auto& [id, bytes] : objects)
+            out.Int32(id);
+    };
+    auto fetchByIDs = [&](uint32_t objectClass) {
+        in.Skip(12);  // pcnt, class, 2
+        const auto& objects = m_catalogue[objectClass];
+        const int32_t count = in.Count(4);
+        out.Int32(0);
+        for (int32_t i = 0; i < count; ++i) {
+            const auto it = objects.find(in.Int32());
+            if (it != objects.end())
+                out.Raw(it->second);
+        }
+    };
+
+    switch (request.command) {
+    case 1:
+        out.Int32(0).Int32(0).LongText(m_serverName).Int32(0).Int64(0).Byte(0).Byte(m_emailConfigured ? 1 : 0);
+        break;
+    case 2: {
+        const auto it = m_users.find(in.ShortText());
+        out.Int32(0).Int32(it != m_users.end() ? 1 : 0);
+        if (it != m_users.end())
+            out.ShortText(it->second);
+        break;
+    }
+    case 3:
+        m_sessions.insert(in.ShortText());
+        out.Int32(0).Int32(0);
+        break;
+    case 4: {
+        const auto it = m_sessions.find(in.ShortText());
+        if (it != m_sessions.end())
+            m_sessions.erase(it);
+        out.Int32(0).Int32(0);
+        break;
+    }
+    case 5: {
+        const int32_t size = m_counterVersion == 1 ? 16 : m_counterVersion == 2 ? 28 : 40;
+        out.Int32(m_counterVersion).Int32(0).Int32(size);
+        for (int i = 0; i < size / 4; ++i)
+            out.Int32(m_counters[i]);
+        break;
+    }
+    case 6: {
+        in.Skip(16);
+        std::set<std::string> owners;
+        const int32_t count = in.Count(1);
+        for (int32_t i = 0; i < count; ++i)
+            owners.insert(in.ShortText());
+        summary(m_events, owners);
+        break;
+    }
+    case 7:
+        objectsByUniqueID(m_events);
+        break;
+    case 8:
+        in.Code();
+        create(m_events, EventUniqueID(in.Rest()), kEvents);
+        break;
+    case 9: {
+        in.Code();
+        const StoredObject* stored = update(m_events, in.ShortText(), kEvents);
+        out.Int32(3).Int32(stored ? 0 : 1).Int32(stored ? stored->revision : 0).Byte(0);
+        reply.hasResult = true;
+        break;
+    }
+    case 10:
+        in.Code();
+        remove(m_events, in.ShortText(), kEvents);
+        break;
+    case 11:
+        out.Int32(0).Int32(static_cast<int32_t>(m_names.size())).Raw(Concat(m_names));
+        break;
+    case 12:
+        in.LongText(wire::kMaxUserName);
+        out.Int32(0).Int32(static_cast<int32_t>(m_slips.size()));
+        for (const auto& [id, slip] : m_slips)
+            out.Int32(id).Int64(slip.first);
+        break;
+    case 13: {
+        in.Skip(12);
+        const int32_t count = in.Count(4);
+        out.Int32(0);
+        for (int32_t i = 0; i < count; ++i) {
+            const auto it = m_slips.find(in.Int32());
+            if (it != m_slips.end())
+                out.Raw(it->second.second);
+        }
+        break;
+    }
+    case 16:
+        in.Code();
+        m_sentMessages.emplace_back(in.Rest().begin(), in.Rest().end());
+        result(0);
+        break;
+    case 17:
+        out.Int32(0).Int32(static_cast<int32_t>(m_messages.size()));
+        for (const auto& [id, bytes] : m_messages)
+            out.Int32(id);
+        break;
+    case 18: {
+        in.Skip(8);
+        const auto it = m_messages.find(in.Int32());
+        out.Int32(0);
+        if (it != m_messages.end())
+            out.Raw(it->second);
+        break;
+    }
+    case 19: {
+        const bool idsOnly = !m_findReply.contactIDs.empty();
+        const size_t count = idsOnly ? m_findReply.contactIDs.size() : m_findReply.events.size();
+        out.Int32(0).Int32(static_cast<int32_t>(count)).Byte(m_findReply.more ? 1 : 0);
+        for (const auto& uniqueID : m_findReply.contactIDs)
+            out.ShortText(uniqueID);
+        if (!idsOnly)
+            for (const auto& event : m_findReply.events)
+                out.ShortText(event.title).ShortText(event.uniqueID).Time(event.start);
+        break;
+    }
+    case 20:
+        out.Int32(0).Time(m_nextTimeReply.start).Time(m_nextTimeReply.end);
+        out.Int32(static_cast<int32_t>(m_nextTimeReply.freeUserNames.size()));
+        for (const auto& name : m_nextTimeReply.freeUserNames)
+            out.ShortText(name);
+        break;
+    case 21: {
+        in.Code();
+        const std::string identity = in.ShortText();
+        m_addresses[identity] = in.LongText(1 << 20);
+        out.Int32(0).Int32(0);
+        break;
+    }
+    case 22:
+        out.Int32(0).Int32(m_doubleBookingReply.conflicts ? 1 : 0);
+        out.Int32(static_cast<int32_t>(m_doubleBookingReply.records.size()));
+        for (const auto& record : m_doubleBookingReply.records) {
+            out.LongText(record.uniqueID).Time(record.start).Time(record.end);
+            if (!record.title.empty() && record.names.size() == 1) {
+                out.Int32(0).ShortText(record.title).ShortText(record.names[0].userName).Code(record.names[0].kind);
+                continue;
+            }
+            out.Int32(static_cast<int32_t>(record.names.size()));
+            for (const auto& name : record.names)
+                out.ShortText(name.userName).Code(name.kind);
+        }
+        break;
+    case 23: {
+        in.Code();
+        const bool lock = in.Byte() != 0;
+        const std::string uniqueID = in.ShortText();
+        const auto held = m_locks.find(uniqueID);
+        const auto contact = m_contacts.find(uniqueID);
+        const int32_t revision = contact != m_contacts.end() ? contact->second.revision : 0;
+        out.Int32(0);
+        if (lock && held != m_locks.end() && !held->second.empty()) {
+            out.Byte(0).Int32(1000).LongText(held->second);
+            break;
+        }
+        if (lock)
+            m_locks[uniqueID] = std::string();
+        else if (held != m_locks.end())
+            m_locks.erase(held);
+        out.Byte(1).Int32(revision);
+        break;
+    }
+    case 24:
+        in.Code();
+        create(m_contacts, ContactUniqueID(in.Rest()), kContacts);
+        break;
+    case 25: {
+        in.Code();
+        const StoredObject* stored = update(m_contacts, in.ShortText(), kContacts);
+        result(stored ? 0 : 1);
+        out.Int32(stored ? stored->revision : 0);
+        break;
+    }
+    case 26:
+        in.Code();
+        remove(m_contacts, in.ShortText(), kContacts);
+        break;
+    case 27:
+        objectsByUniqueID(m_contacts);
+        break;
+    case 28: {
+        std::set<std::string> owners;
+        const int32_t count = in.Count(5);
+        for (int32_t i = 0; i < count; ++i) {
+            owners.insert(in.ShortText());
+            in.Code();
+        }
+        summary(m_contacts, owners);
+        break;
+    }
+    case 30:
+        in.Int64();
+        out.Int32(0).Int64(m_syncMarks[wire::kClassCustomField]).Int32(static_cast<int32_t>(m_customFields.size()));
+        for (const auto& [key, bytes] : m_customFields)
+            out.Int32(key.first).Int16(key.second);
+        break;
+    case 31: {
+        in.Skip(12);
+        const int32_t count = in.Count(6);
+        out.Int32(0);
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t number = in.Int32();
+            const int16_t type = in.Int16();
+            const auto it = m_customFields.find({number, type});
+            if (it != m_customFields.end())
+                out.Raw(it->second);
+        }
+        break;
+    }
+    case 32:
+        catalogue(wire::kClassCategory);
+        break;
+    case 33:
+        fetchByIDs(wire::kClassCategory);
+        break;
+    case 35:
+        catalogue(wire::kClassLabel);
+        break;
+    case 36:
+        fetchByIDs(wire::kClassLabel);
+        break;
+    case 37:
+        catalogue(wire::kClassKeyword);
+        break;
+    case 38:
+        fetchByIDs(wire::kClassKeyword);
+        break;
+    case 39:
+        in.Code();
+        create(m_alarms, AlarmUniqueID(in.Rest()), kReminders);
+        break;
+    case 40: {
+        in.Code();
+        const std::string uniqueID = in.ShortText();
+        in.Byte();
+        const StoredObject* stored = update(m_alarms, uniqueID, kReminders);
+        result(stored ? 0 : 1);
+        out.Int32(stored ? stored->revision : 0);
+        break;
+    }
+    case 41:
+        in.Code();
+        remove(m_alarms, in.ShortText(), kReminders);
+        break;
+    case 42: {
+        in.Skip(8);
+        const auto it = m_alarms.find(in.ShortText());
+        out.Int32(0);
+        if (it != m_alarms.end())
+            out.Raw(it->second.bytes);
+        break;
+    }
+    case 43: {
+        const std::string identity = in.ShortText();
+        std::vector<std::pair<std::string, int32_t>> entries;
+        for (const auto& [uniqueID, object] : m_alarms)
+            if (object.owner.empty() || object.owner == identity)
+                entries.emplace_back(uniqueID, object.revision);
+        out.Int32(static_cast<int32_t>(entries.size()));
+        for (const auto& [uniqueID, revision] : entries)
+            out.LongText(uniqueID).Int32(revision);
+        break;
+    }
+    case 44: {
+        in.Code();
+        const std::string identity = in.ShortText();
+        m_users[identity] = in.LongText(1 << 20);
+        out.Int32(0).Int32(0);
+        break;
+    }
+    case 45: {
+        const std::string owner = in.ShortText();
+        const int32_t count = in.Count(5);
+        std::vector<std::pair<std::string, int32_t>> moved;
+        for (int32_t i = 0; i < count; ++i) {
+            const std::string uniqueID = in.ShortText();
+            const int32_t revision = in.Int32();
+            const auto it = m_contacts.find(uniqueID);
+            if (it == m_contacts.end())
+                continue;
+            it->second.owner = owner;
+            it->second.revision = std::max(it->second.revision, revision) + 1;
+            moved.emplace_back(uniqueID, it->second.revision);
+        }
+        out.Int32(0).Byte(m_transferResult).Int32(static_cast<int32_t>(moved.size()));
+        for (const auto& [uniqueID, revision] : moved)
+            out.ShortText(uniqueID).Time(CDateTime()).Int32(revision);
+        break;
+    }
+    case 99:
+        out.Int32(0);
+        break;
+    default:
+        reply.tag = kTagError;
+        out.Int32(kErrorUnknownCommand);
+        break;
+    }
+    return reply;
+}
+
+void CTestServer::SetServerName(const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_serverName = name;
+}
+
+void CTestServer::SetEmailConfigured(bool configured)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_emailConfigured = configured;
+}
+
+void CTestServer::SetUser(const std::string& userName, const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_users[userName] = text;
+}
+
+void CTestServer::RemoveUser(const std::string& userName)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_users.erase(userName);
+}
+
+std::optional<std::string> CTestServer::GetUserText(const std::string& userName) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = m_users.find(userName);
+    return it == m_users.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+void CTestServer::SetCounter(Counter which, int32_t value)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_counters[which] = value;
+}
+
+int32_t CTestServer::GetCounter(Counter which) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_counters[which];
+}
+
+void CTestServer::SetCounterVersion(int32_t version)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_counterVersion = version;
+}
+
+void CTestServer::PutEvent(const std::string& uniqueID, StoredObject object)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_events[uniqueID] = std::move(object);
+}
+
+void CTestServer::PutEvent(const CScheduleEvent& event, const std::string& owner)
+{
+    MemoryArchive archive;
+    CQDStream stream(&archive);
+    event.WriteEx(stream, CScheduleEvent::WM_Clipboard);
+    PutEvent(event.GetInfo().GetUniqueID(), StoredObject{archive.Detach(), event.GetInfo().GetRevision(), owner});
+}
+
+void CTestServer::PutContact(const std::string& uniqueID, StoredObject object)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_contacts[uniqueID] = std::move(object);
+}
+
+void CTestServer::PutContact(const CContact& contact)
+{
+    MemoryArchive archive;
+    CQDStream stream(&archive);
+    contact.WriteEx(stream, 1);
+    PutContact(contact.UniqueID, StoredObject{archive.Detach(), contact.Revision, {}});
+}
+
+void CTestServer::PutAlarm(const std::string& uniqueID, StoredObject object)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_alarms[uniqueID] = std::move(object);
+}
+
+namespace {
+
+std::optional<StoredObject> Find(const std::map<std::string, StoredObject>& store, const std::string& uniqueID)
+{
+    const auto it = store.find(uniqueID);
+    return it == store.end() ? std::nullopt : std::optional<StoredObject>(it->second);
+}
+
+}  // namespace
+
+std::optional<StoredObject> CTestServer::GetEvent(const std::string& uniqueID) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return Find(m_events, uniqueID);
+}
+
+std::optional<StoredObject> CTestServer::GetContact(const std::string& uniqueID) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return Find(m_contacts, uniqueID);
+}
+
+std::optional<StoredObject> CTestServer::GetAlarm(const std::string& uniqueID) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return Find(m_alarms, uniqueID);
+}
+
+size_t CTestServer::EventCount() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_events.size();
+}
+
+void CTestServer::AddName(CScheduleName& name)
+{
+    MemoryArchive archive;
+    CQDStream stream(&archive);
+    name.WriteEx(stream, 1);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_names.push_back(archive.Detach());
+}
+
+void CTestServer::PutSlip(int32_t slipID, int64_t mark, IStreamable& slip)
+{
+    auto bytes = ObjectBytes(slip);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_slips[slipID] = {mark, std::move(bytes)};
+}
+
+void CTestServer::PutCatalogueObject(uint32_t objectClass, int32_t id, IStreamable& object)
+{
+    auto bytes = ObjectBytes(object);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_catalogue[objectClass][id] = std::move(bytes);
+}
+
+void CTestServer::PutCustomField(int32_t number, int16_t type, IStreamable& field)
+{
+    auto bytes = ObjectBytes(field);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_customFields[{number, type}] = std::move(bytes);
+}
+
+void CTestServer::SetSyncMark(uint32_t objectClass, int64_t mark)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_syncMarks[objectClass] = mark;
+}
+
+void CTestServer::PutMessage(int32_t messageID, IStreamable& message)
+{
+    auto bytes = ObjectBytes(message);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_messages[messageID] = std::move(bytes);
+}
+
+std::vector<std::vector<uint8_t>> CTestServer::SentMessages() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_sentMessages;
+}
+
+std::map<std::string, std::string> CTestServer::ContactAddresses() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_addresses;
+}
+
+std::multiset<std::string> CTestServer::OpenSessions() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_sessions;
+}
+
+void CTestServer::SetLock(const std::string& contactUniqueID, const std::string& holder)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_locks[contactUniqueID] = holder;
+}
+
+std::optional<std::string> CTestServer::GetLock(const std::string& contactUniqueID) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = m_locks.find(contactUniqueID);
+    return it == m_locks.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+void CTestServer::SetFindReply(const wire::FindReply& reply)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_findReply = reply;
+}
+
+void CTestServer::SetNextTimeReply(const wire::NextTimeReply& reply)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_nextTimeReply = reply;
+}
+
+void CTestServer::SetDoubleBookingReply(const wire::DoubleBookingReply& reply)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_doubleBookingReply = reply;
+}
+
+void CTestServer::SetTransferResult(uint8_t result)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_transferResult = result;
+}
+
+void CTestServer::SetFault(int32_t command, const Fault& fault)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_faults[command] = fault;
+}
+
+void CTestServer::ClearFaults()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_faults.clear();
+}
+
+std::vector<LoggedRequest> CTestServer::Requests() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_requests;
+}
+
+std::vector<LoggedRequest> CTestServer::RequestsFor(int32_t command) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<LoggedRequest> found;
+    for (const auto& request : m_requests)
+        if (request.command == command)
+            found.push_back(request);
+    return found;
+}
+
+void CTestServer::ClearRequests()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_requests.clear();
+}
+
+bool CTestServer::WaitForRequests(size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_arrived.wait_for(guard, timeout, [&] { return m_requests.size() >= count; });
+}
+
+}  // namespace testserver

@@ -1,0 +1,238 @@
+// An in-process scheduling server for tests: listens on 127.0.0.1 on a free
+// port, answers every command the client sends from state the test sets, logs
+// every request, and can be told to misbehave per command.
+//
+// Objects are held as the bytes a fetch returns. The Put helpers write domain
+// objects in the form the client reads (names in full); a client's create
+// stores the bytes it sent until a test replaces them.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/Replies.h"
+#include "comm/Wire.h"
+#include "platform/net/TcpListener.h"
+
+class CContact;
+class CScheduleEvent;
+class CScheduleName;
+class IStreamable;
+
+namespace testserver {
+
+// The change counters in the order the counters reply carries them.
+enum Counter : int {
+    kEvents,
+    kPermissions,
+    kNames,
+    kNotifications,
+    kContacts,
+    kCategories,
+    kCustomFields,
+    kLabels,
+    kKeywords,
+    kReminders,
+    kCounterCount
+};
+
+struct LoggedRequest {
+    int connection = 0;  // 1 for the first connection accepted, and so on
+    int32_t mark = 0;
+    int32_t totalLength = 0;
+    std::string clientID;
+    uint32_t tag = 0;
+    int32_t command = 0;
+    int32_t commandAgain = 0;
+    int32_t bodyKind = 0;
+    std::vector<uint8_t> body;
+};
+
+// How the server misbehaves on one command.
+struct Fault {
+    std::optional<int32_t> errorCode;      // an error reply with this code
+    std::optional<int32_t> result;         // the result code of a success reply
+    std::optional<int32_t> replyMark;      // the mark of the reply header
+    std::optional<int32_t> totalLength;    // the total length the header announces
+    std::optional<size_t> resetAfter;      // reset the connection after this many reply bytes
+    bool silent = false;                   // never answer (the connection stays open)
+    int times = -1;                        // how many requests it applies to; -1 every one
+
+    static Fault Error(int32_t code) { return With(&Fault::errorCode, code); }
+    static Fault Result(int32_t code) { return With(&Fault::result, code); }
+    static Fault Mark(int32_t mark) { return With(&Fault::replyMark, mark); }
+    static Fault TotalLength(int32_t length) { return With(&Fault::totalLength, length); }
+    static Fault ResetAfter(size_t bytes) { return With(&Fault::resetAfter, bytes); }
+    static Fault Silent()
+    {
+        Fault fault;
+        fault.silent = true;
+        return fault;
+    }
+    Fault& Times(int count)
+    {
+        times = count;
+        return *this;
+    }
+
+private:
+    template <class Field, class Value>
+    static Fault With(Field Fault::*field, Value value)
+    {
+        Fault fault;
+        fault.*field = value;
+        return fault;
+    }
+};
+
+struct StoredObject {
+    std::vector<uint8_t> bytes;
+    int32_t revision = 1;
+    std::string owner;
+};
+
+class CTestServer {
+public:
+    CTestServer();
+    ~CTestServer();
+    CTestServer(const CTestServer&) = delete;
+    CTestServer& operator=(const CTestServer&) = delete;
+
+    // Listens on 127.0.0.1 on a free port and serves until Stop. False when
+    // the port could not be opened.
+    bool Start();
+    void Stop();
+    uint16_t Port() const { return m_port; }
+
+    // Hello.
+    void SetServerName(const std::string& name);
+    void SetEmailConfigured(bool configured);
+    // User-name query and password change: user name -> text held for it.
+    void SetUser(const std::string& userName, const std::string& text);
+    void RemoveUser(const std::string& userName);
+    std::optional<std::string> GetUserText(const std::string& userName) const;
+
+    // Change counters and the version of the counters reply.
+    void SetCounter(Counter which, int32_t value);
+    int32_t GetCounter(Counter which) const;
+    void SetCounterVersion(int32_t version);
+
+    // Events, contacts and reminders by unique id.
+    void PutEvent(const std::string& uniqueID, StoredObject object);
+    void PutEvent(const CScheduleEvent& event, const std::string& owner = {});
+    void PutContact(const std::string& uniqueID, StoredObject object);
+    void PutContact(const CContact& contact);
+    void PutAlarm(const std::string& uniqueID, StoredObject object);
+    std::optional<StoredObject> GetEvent(const std::string& uniqueID) const;
+    std::optional<StoredObject> GetContact(const std::string& uniqueID) const;
+    std::optional<StoredObject> GetAlarm(const std::string& uniqueID) const;
+    size_t EventCount() const;
+
+    // Names (the names reply), permission slips, catalogue objects, messages.
+    void AddName(CScheduleName& name);
+    void PutSlip(int32_t slipID, int64_t mark, IStreamable& slip);
+    void PutCatalogueObject(uint32_t objectClass, int32_t id, IStreamable& object);
+    void PutCustomField(int32_t number, int16_t type, IStreamable& field);
+    void SetSyncMark(uint32_t objectClass, int64_t mark);
+    void PutMessage(int32_t messageID, IStreamable& message);
+    // Messages the client sent (command 16), as bytes.
+    std::vector<std::vector<uint8_t>> SentMessages() const;
+    // Contact addresses the client sent (command 21): identity -> address.
+    std::map<std::string, std::string> ContactAddresses() const;
+    // Sessions open now (commands 3 and 4).
+    std::multiset<std::string> OpenSessions() const;
+
+    // Contact locks: unique id -> holder's user name. A lock request on a
+    // contact locked by someone is refused with code 1000 and the holder.
+    void SetLock(const std::string& contactUniqueID, const std::string& holder);
+    std::optional<std::string> GetLock(const std::string& contactUniqueID) const;
+
+    // Canned answers of the searches and checks.
+    void SetFindReply(const wire::FindReply& reply);
+    void SetNextTimeReply(const wire::NextTimeReply& reply);
+    void SetDoubleBookingReply(const wire::DoubleBookingReply& reply);
+    void SetTransferResult(uint8_t result);
+
+    // Faults, per command number.
+    void SetFault(int32_t command, const Fault& fault);
+    void ClearFaults();
+
+    // Every request received so far, in order.
+    std::vector<LoggedRequest> Requests() const;
+    std::vector<LoggedRequest> RequestsFor(int32_t command) const;
+    void ClearRequests();
+    // Waits until at least count requests have arrived; false on time-out.
+    bool WaitForRequests(size_t count, std::chrono::milliseconds timeout) const;
+    int ConnectionCount() const { return m_connections.load(); }
+
+private:
+    struct Reply {
+        uint32_t tag = wire::kTagReply;
+        std::vector<uint8_t> body;
+        bool hasResult = false;  // the int32 at body offset 4 is a result code
+    };
+
+    void AcceptLoop();
+    void Serve(CTcpSocket socket, int connection);
+    Reply Answer(const LoggedRequest& request);
+    std::optional<Fault> TakeFault(int32_t command);
+    void SendReply(CTcpSocket& socket, Reply reply, const std::optional<Fault>& fault);
+
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_arrived;
+    std::vector<LoggedRequest> m_requests;
+
+    std::string m_serverName = "TestServer";
+    bool m_emailConfigured = false;
+    std::map<std::string, std::string> m_users;
+    std::array<int32_t, kCounterCount> m_counters{};
+    int32_t m_counterVersion = 3;
+    std::map<std::string, StoredObject> m_events;
+    std::map<std::string, StoredObject> m_contacts;
+    std::map<std::string, StoredObject> m_alarms;
+    std::vector<std::vector<uint8_t>> m_names;
+    std::map<int32_t, std::pair<int64_t, std::vector<uint8_t>>> m_slips;
+    std::map<uint32_t, std::map<int32_t, std::vector<uint8_t>>> m_catalogue;
+    std::map<std::pair<int32_t, int16_t>, std::vector<uint8_t>> m_customFields;
+    std::map<uint32_t, int64_t> m_syncMarks;
+    std::map<int32_t, std::vector<uint8_t>> m_messages;
+    std::vector<std::vector<uint8_t>> m_sentMessages;
+    std::map<std::string, std::string> m_addresses;
+    std::multiset<std::string> m_sessions;
+    std::map<std::string, std::string> m_locks;
+    wire::FindReply m_findReply;
+    wire::NextTimeReply m_nextTimeReply;
+    wire::DoubleBookingReply m_doubleBookingReply;
+    uint8_t m_transferResult = 1;
+    std::map<int32_t, Fault> m_faults;
+
+    CTcpListener m_listener;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_connections{0};
+    std::thread m_acceptor;
+    std::mutex m_threadsLock;
+    std::vector<std::thread> m_threads;
+};
+
+// The unique id inside a client's create request bytes, empty when the bytes
+// do not hold one where the object's stream form puts it.
+std::string EventUniqueID(std::span<const uint8_t> bytes);
+std::string ContactUniqueID(std::span<const uint8_t> bytes);
+std::string AlarmUniqueID(std::span<const uint8_t> bytes);
+
+// Writes an object through its own stream writer.
+std::vector<uint8_t> ObjectBytes(IStreamable& object);
+
+}  // namespace testserver

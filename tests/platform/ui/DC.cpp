@@ -1,0 +1,329 @@
+#include "platform/ui/DC.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "platform/ui/RetainedWnd.h"
+#include "tests/support/QtApp.h"
+
+namespace {
+
+constexpr COLORREF kWhite = MakeColorRef(255, 255, 255);
+constexpr COLORREF kBlack = MakeColorRef(0, 0, 0);
+constexpr COLORREF kRed = MakeColorRef(255, 0, 0);
+constexpr COLORREF kBlue = MakeColorRef(0, 0, 255);
+
+// A white image at 96 dots per inch.
+QImage Canvas(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::white);
+    return image;
+}
+
+COLORREF Pixel(const QImage& image, int x, int y)
+{
+    return FromQColor(image.pixelColor(x, y));
+}
+
+class DCTest : public ::testing::Test {
+protected:
+    void SetUp() override { TestQtApp(); }
+};
+
+TEST(MulDivTest, RoundsHalvesAwayFromZero)
+{
+    struct Case {
+        int32_t a, b, c, expected;
+    };
+    const Case cases[] = {
+        {5, 96, 100, 5},     // 4.8
+        {1, 50, 100, 1},     // 0.5
+        {-1, 50, 100, -1},   // -0.5
+        {3, 96, 100, 3},     // 2.88
+        {-3, 96, 100, -3},   // -2.88
+        {1, 49, 100, 0},     // 0.49
+        {7, 100, -96, -7},   // -7.29
+        {10, 1, 0, -1},      // no divisor
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
+}
+
+TEST_F(DCTest, LoEnglishMapsHundredthsOfAnInchWithYUpAndBack)
+{
+    QImage image = Canvas(200, 200);
+    CDC dc(&image);
+    ASSERT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 96);
+    EXPECT_EQ(dc.SetMapMode(MM_LOENGLISH), MM_TEXT);
+    dc.SetViewportOrg(10, 150);
+    dc.SetWindowOrg(20, -30);
+
+    POINT points[] = {{20, -30}, {120, -130}, {25, -31}, {21, -29}};
+    dc.LPtoDP(points, 4);
+    EXPECT_EQ(points[0], (POINT{10, 150}));
+    EXPECT_EQ(points[1], (POINT{106, 246}));
+    EXPECT_EQ(points[2], (POINT{15, 151}));   // 4.8 and 0.96 round to 5 and 1
+    EXPECT_EQ(points[3], (POINT{11, 149}));   // 0.96 up and down
+
+    POINT back[] = {{106, 246}, {11, 149}, {10, 150}};
+    dc.DPtoLP(back, 3);
+    EXPECT_EQ(back[0], (POINT{120, -130}));
+    EXPECT_EQ(back[1], (POINT{21, -29}));     // 1.04 rounds to 1
+    EXPECT_EQ(back[2], (POINT{20, -30}));
+
+    dc.SetMapMode(MM_TEXT);
+    POINT text{5, 6};
+    dc.LPtoDP(&text);
+    EXPECT_EQ(text, (POINT{5 - 20 + 10, 6 + 30 + 150}));
+}
+
+TEST_F(DCTest, RestoreDCBringsBackEverySavedPart)
+{
+    QImage image = Canvas(10, 10);
+    CDC dc(&image);
+    dc.SetTextColor(kRed);
+    dc.SelectObject(CPen(PS_DOT, 1, kBlue));
+    const int first = dc.SaveDC();
+    dc.SetMapMode(MM_LOENGLISH);
+    dc.SetViewportOrg(3, 4);
+    dc.SetTextColor(kBlue);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SelectObject(CPen(PS_SOLID, 2, kRed));
+    dc.IntersectClipRect(CRect(0, 0, 2, -2));
+    dc.SaveDC();
+    dc.SetTextColor(kBlack);
+
+    EXPECT_TRUE(dc.RestoreDC(first));
+    EXPECT_EQ(dc.GetMapMode(), MM_TEXT);
+    EXPECT_EQ(dc.GetViewportOrg(), (POINT{0, 0}));
+    EXPECT_EQ(dc.GetTextColor(), kRed);
+    EXPECT_EQ(dc.GetBkMode(), OPAQUE);
+    EXPECT_EQ(dc.GetCurrentPen().GetStyle(), PS_DOT);
+    EXPECT_EQ(dc.GetClipBox(), CRect(0, 0, 10, 10));
+    EXPECT_FALSE(dc.RestoreDC(first));  // that level is gone
+    EXPECT_FALSE(dc.RestoreDC(-1));
+}
+
+TEST_F(DCTest, RectangleFillsInsideAndOutlinesWithinItsEdgesAndLinesStopShortOfTheirEnd)
+{
+    QImage image = Canvas(20, 20);
+    {
+        CDC dc(&image);
+        dc.SelectObject(CBrush(kRed));
+        dc.SelectObject(CPen(PS_SOLID, 1, kBlue));
+        dc.Rectangle(CRect(2, 2, 8, 8));
+        dc.SelectObject(CPen(PS_SOLID, 1, kBlack));
+        dc.MoveTo(10, 15);
+        dc.LineTo(15, 15);
+    }
+    EXPECT_EQ(Pixel(image, 2, 2), kBlue);
+    EXPECT_EQ(Pixel(image, 7, 7), kBlue);
+    EXPECT_EQ(Pixel(image, 8, 8), kWhite);
+    EXPECT_EQ(Pixel(image, 3, 3), kRed);
+    EXPECT_EQ(Pixel(image, 6, 6), kRed);
+    EXPECT_EQ(Pixel(image, 10, 15), kBlack);
+    EXPECT_EQ(Pixel(image, 14, 15), kBlack);
+    EXPECT_EQ(Pixel(image, 15, 15), kWhite);
+}
+
+TEST_F(DCTest, InversionsDrawnTwiceRestoreTheImage)
+{
+    QImage image = Canvas(30, 30);
+    {
+        CDC dc(&image);
+        dc.FillSolidRect(CRect(0, 0, 15, 30), kRed);
+    }
+    const QImage before = image.copy();
+    auto drawInversions = [&] {
+        CDC dc(&image);
+        dc.InvertRect(CRect(5, 5, 25, 25));
+        dc.DrawFocusRect(CRect(2, 2, 28, 28));
+        dc.SetROP2(R2_XORPEN);
+        dc.SelectObject(CPen(PS_SOLID, 1, kBlue));
+        dc.MoveTo(0, 10);
+        dc.LineTo(30, 10);
+        dc.PatBlt(1, 1, 3, 3, DSTINVERT);
+    };
+    drawInversions();
+    EXPECT_EQ(Pixel(image, 6, 6), MakeColorRef(0, 255, 255));
+    EXPECT_EQ(Pixel(image, 20, 10), kBlue);  // white inverted, then XOR blue
+    EXPECT_NE(image, before);
+    drawInversions();
+    EXPECT_EQ(image, before);
+}
+
+TEST_F(DCTest, TextUnderLoEnglishIsDrawnUprightAsUnderMMText)
+{
+    QImage upright = Canvas(120, 60);
+    QImage mapped = Canvas(120, 60);
+    LOGFONT font = DefaultGuiFont();
+    font.lfHeight = -14;
+    {
+        CDC dc(&upright);
+        CFont f;
+        f.CreateFontIndirect(font);
+        dc.SelectObject(f);
+        dc.TextOut(10, 20, "Fig");
+    }
+    {
+        CDC dc(&mapped);
+        dc.SetMapMode(MM_LOENGLISH);
+        LOGFONT scaled = font;
+        scaled.lfHeight = -MulDiv(14, 100, 96);  // 14.6 hundredths: 14 pixels again
+        CFont f;
+        f.CreateFontIndirect(scaled);
+        dc.SelectObject(f);
+        POINT at{10, 20};
+        dc.DPtoLP(&at);
+        dc.TextOut(at.x, at.y, "Fig");
+    }
+    EXPECT_EQ(mapped, upright);
+    EXPECT_NE(upright, Canvas(120, 60));
+}
+
+TEST_F(DCTest, FontHeightsAndMetrics)
+{
+    QImage image = Canvas(10, 10);
+    CDC dc(&image);
+    LOGFONT lf = DefaultGuiFont();
+    lf.lfHeight = -20;  // character height
+    CFont character;
+    character.CreateFontIndirect(lf);
+    dc.SelectObject(character);
+    TEXTMETRIC tm;
+    ASSERT_TRUE(dc.GetTextMetrics(&tm));
+    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 20);
+    EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+    EXPECT_GT(tm.tmAveCharWidth, 0);
+
+    lf.lfHeight = 20;  // cell height
+    CFont cell;
+    cell.CreateFontIndirect(lf);
+    dc.SelectObject(cell);
+    ASSERT_TRUE(dc.GetTextMetrics(&tm));
+    EXPECT_NEAR(tm.tmHeight, 20, 1);
+
+    const CSize wide = dc.GetTextExtent("WWWW");
+    const CSize narrow = dc.GetTextExtent("iiii");
+    EXPECT_GT(wide.cx, narrow.cx);
+    EXPECT_EQ(wide.cy, tm.tmHeight);
+}
+
+TEST_F(DCTest, DrawTextMeasuresBreaksAlignsAndClips)
+{
+    QImage image = Canvas(200, 100);
+    CDC dc(&image);
+    const CSize extent = dc.GetTextExtent("Hello world");
+
+    CRect single(10, 10, 10, 10);
+    const int height = dc.DrawText("Hello &world", single, DT_CALCRECT | DT_SINGLELINE);
+    EXPECT_EQ(single, CRect(10, 10, 10 + extent.cx, 10 + extent.cy));
+    EXPECT_EQ(height, extent.cy);
+    EXPECT_EQ(image, Canvas(200, 100));  // measuring draws nothing
+
+    CRect narrow(0, 0, extent.cx - 1, 0);
+    EXPECT_EQ(dc.DrawText("Hello world", narrow, DT_CALCRECT | DT_WORDBREAK), 2 * extent.cy);
+    EXPECT_EQ(narrow.Width(), extent.cx - 1);  // the lines fit: the width stays
+
+    // Centred in a box: as much space left as right; nothing outside the box.
+    dc.SetBkMode(TRANSPARENT);
+    CRect box(20, 20, 180, 60);
+    dc.DrawText("Hello world", box, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    int left = 200, right = -1;
+    for (int x = 0; x < 200; ++x) {
+        for (int y = 0; y < 100; ++y) {
+            if (Pixel(image, x, y) != kWhite) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                EXPECT_TRUE(box.PtInRect(POINT{x, y})) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_NEAR(left - 20, 180 - 1 - right, 3);
+}
+
+TEST_F(DCTest, ExtTextOutPaintsTheOpaqueRectangleAndClipsToIt)
+{
+    QImage image = Canvas(100, 40);
+    {
+        CDC dc(&image);
+        dc.SetBkColor(kRed);
+        const CRect box(5, 5, 20, 30);
+        dc.ExtTextOut(0, 0, ETO_OPAQUE | ETO_CLIPPED, &box, "A long text that does not fit");
+    }
+    EXPECT_EQ(Pixel(image, 5, 28), kRed);  // below the text
+    EXPECT_EQ(Pixel(image, 19, 29), kRed);
+    EXPECT_EQ(Pixel(image, 4, 28), kWhite);
+    for (int x = 20; x < 100; ++x) {
+        for (int y = 0; y < 40; ++y)
+            ASSERT_EQ(Pixel(image, x, y), kWhite) << x << "," << y;
+    }
+}
+
+TEST_F(DCTest, AMaskedImageLeavesItsKeyColourOut)
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(QColor(0, 255, 0));  // the key, from the top-left pixel
+    picture.setPixelColor(1, 1, Qt::blue);
+    picture.setPixelColor(2, 2, Qt::white);
+    QImage image = Canvas(10, 10);
+    {
+        CDC dc(&image);
+        dc.FillSolidRect(CRect(0, 0, 10, 10), kRed);
+        dc.DrawMaskedImage(3, 3, picture, TransparentKey::TopLeftPixel);
+        dc.DrawMaskedImage(6, 6, picture, TransparentKey::White);
+    }
+    EXPECT_EQ(Pixel(image, 3, 3), kRed);
+    EXPECT_EQ(Pixel(image, 4, 4), kBlue);
+    EXPECT_EQ(Pixel(image, 5, 5), kWhite);
+    EXPECT_EQ(Pixel(image, 6, 6), MakeColorRef(0, 255, 0));
+    EXPECT_EQ(Pixel(image, 8, 8), kRed);
+}
+
+class PaintedWnd : public CRetainedWnd {
+public:
+    void OnPaint(CDC& dc) override
+    {
+        ++paints;
+        dc.FillSolidRect(CRect(0, 0, 10, 10), kBlue);
+    }
+    int paints = 0;
+};
+
+TEST_F(DCTest, ARetainedWindowKeepsClientDrawingUntilItsPartIsInvalidated)
+{
+    PaintedWnd wnd;
+    wnd.resize(40, 20);
+    const QImage painted = wnd.GetImage().copy();
+    EXPECT_EQ(wnd.paints, 1);
+    EXPECT_EQ(Pixel(painted, 0, 0), kBlue);
+    EXPECT_EQ(Pixel(painted, 20, 5), GetSysColor(COLOR_WINDOW));
+
+    {
+        CClientDC dc(&wnd);
+        dc.InvertRect(CRect(5, 5, 30, 15));
+    }
+    EXPECT_NE(wnd.GetImage(), painted);
+    EXPECT_EQ(wnd.paints, 1);  // a client DC does not repaint
+    EXPECT_EQ(wnd.grab(QRect(20, 8, 1, 1)).toImage().pixelColor(0, 0), QColor(0, 0, 0));
+    {
+        CClientDC dc(&wnd);
+        dc.InvertRect(CRect(5, 5, 30, 15));
+    }
+    EXPECT_EQ(wnd.GetImage(), painted);
+
+    {
+        CClientDC dc(&wnd);
+        dc.FillSolidRect(CRect(0, 0, 40, 20), kRed);
+    }
+    wnd.Invalidate();
+    EXPECT_EQ(wnd.GetImage(), painted);
+    EXPECT_EQ(wnd.paints, 2);
+}
+
+}  // namespace

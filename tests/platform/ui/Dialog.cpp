@@ -1,0 +1,205 @@
+#include "platform/ui/Dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "platform/ui/DataExchange.h"
+#include "platform/ui/WinApp.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/ScriptedPrompt.h"
+
+namespace {
+
+constexpr int kName = 1001;
+constexpr int kCount = 1002;
+constexpr int kRemember = 1003;
+constexpr int kDaily = 1004;
+constexpr int kWeekly = 1005;
+constexpr int kMonthly = 1006;
+constexpr int kLater = 1007;
+
+class SampleDialog : public CDialog {
+public:
+    explicit SampleDialog(QWidget* parent = nullptr) : CDialog(300, parent) {}
+
+    void BuildControls() override
+    {
+        auto* layout = new QVBoxLayout(this);
+        auto add = [&](int id, QWidget* control) {
+            layout->addWidget(control);
+            AddControl(id, control);
+        };
+        add(kName, new QLineEdit(this));
+        add(kCount, new QLineEdit(this));
+        add(kRemember, new QCheckBox(QStringLiteral("Remember"), this));
+        add(kDaily, new QRadioButton(QStringLiteral("Daily"), this));
+        add(kWeekly, new QRadioButton(QStringLiteral("Weekly"), this));
+        add(kMonthly, new QRadioButton(QStringLiteral("Monthly"), this));
+        add(kLater, new QPushButton(QStringLiteral("Later"), this));
+        add(IDOK, new QPushButton(QStringLiteral("OK"), this));
+        add(IDCANCEL, new QPushButton(QStringLiteral("Cancel"), this));
+        AddRadioGroup({kDaily, kWeekly, kMonthly});
+        SetCommandHandler(kLater, [this] { EndDialog(kLater); });
+    }
+
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Text(pDX, kName, name);
+        DDV_MaxChars(pDX, name, 8);
+        DDX_Text(pDX, kCount, count);
+        DDV_MinMaxInt(pDX, count, 1, 99);
+        DDX_Check(pDX, kRemember, remember);
+        DDX_Radio(pDX, kDaily, period);
+    }
+
+    std::string name = "Ann";
+    int32_t count = 5;
+    int remember = 1;
+    int period = 1;
+};
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { TestQtApp(); }
+
+    // Runs action once the modal loop has started.
+    static void WhenShown(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
+
+    template <class T>
+    static T* Item(const CDialog& dialog, int id)
+    {
+        return dialog.GetDlgItemAs<T>(id);
+    }
+};
+
+TEST_F(DialogTest, DataGoesToTheControlsAtStartAndBackOnOK)
+{
+    SampleDialog dialog;
+    WhenShown([&] {
+        EXPECT_EQ(Item<QLineEdit>(dialog, kName)->text(), "Ann");
+        EXPECT_EQ(Item<QLineEdit>(dialog, kCount)->text(), "5");
+        EXPECT_TRUE(Item<QCheckBox>(dialog, kRemember)->isChecked());
+        EXPECT_TRUE(Item<QRadioButton>(dialog, kWeekly)->isChecked());
+        Item<QLineEdit>(dialog, kName)->setText("Bob");
+        Item<QLineEdit>(dialog, kCount)->setText(" 42 ");
+        Item<QCheckBox>(dialog, kRemember)->setChecked(false);
+        Item<QRadioButton>(dialog, kMonthly)->setChecked(true);
+        Item<QPushButton>(dialog, IDOK)->click();
+    });
+
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.name, "Bob");
+    EXPECT_EQ(dialog.count, 42);
+    EXPECT_EQ(dialog.remember, 0);
+    EXPECT_EQ(dialog.period, 2);
+}
+
+TEST_F(DialogTest, AFailedCheckShowsItsMessageFocusesTheControlAndKeepsTheDialogOpen)
+{
+    struct Case {
+        const char* count;
+        const char* message;
+        int32_t countAfter;  // a value out of range has been taken over already
+    };
+    const Case cases[] = {
+        {"abc", "Please enter an integer.", 5},
+        {"4x", "Please enter an integer.", 5},
+        {"100", "Please enter an integer between 1 and 99.", 100},
+        {"0", "Please enter an integer between 1 and 99.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        CScriptedPrompt prompt;
+        SampleDialog dialog;
+        bool stayedOpen = false;
+        QWidget* focused = nullptr;
+        WhenShown([&] {
+            Item<QLineEdit>(dialog, kName)->setText("Bob");
+            Item<QLineEdit>(dialog, kCount)->setText(c.count);
+            Item<QPushButton>(dialog, IDOK)->click();
+            stayedOpen = dialog.isVisible() && dialog.IsOpen();
+            focused = dialog.focusWidget();
+            Item<QPushButton>(dialog, IDCANCEL)->click();
+        });
+
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(focused, dialog.GetDlgItem(kCount));
+        ASSERT_EQ(prompt.Questions().size(), 1u);
+        EXPECT_EQ(prompt.Questions()[0].text, c.message);
+        EXPECT_EQ(dialog.count, c.countAfter);
+    }
+}
+
+TEST_F(DialogTest, ALengthLimitLimitsTheEditBox)
+{
+    SampleDialog dialog;
+    WhenShown([&] {
+        Item<QLineEdit>(dialog, kName)->setText("Bartholomew");
+        Item<QPushButton>(dialog, IDOK)->click();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.name, "Barthol" "o");
+}
+
+TEST_F(DialogTest, EscapeCancelsAndOtherButtonsEndWithTheirOwnResult)
+{
+    SampleDialog escaped;
+    WhenShown([&] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&escaped, &key);
+    });
+    EXPECT_EQ(escaped.DoModal(), IDCANCEL);
+    EXPECT_EQ(escaped.name, "Ann");
+
+    SampleDialog later;
+    WhenShown([&] { Item<QPushButton>(later, kLater)->click(); });
+    EXPECT_EQ(later.DoModal(), kLater);
+}
+
+TEST_F(DialogTest, OpenDialogsAreListedInOrderAndACloseCommandClosesEachOfThem)
+{
+    CWinApp app;
+    SampleDialog outer;
+    SampleDialog inner(&outer);
+    std::vector<CDialog*> whileBothOpen;
+    WhenShown([&] {
+        WhenShown([&] {
+            whileBothOpen = GetOpenDialogs();
+            // What the main frame does to close every dialog: walk the list
+            // and send each a close command.
+            for (CDialog* dialog : GetOpenDialogs())
+                SendMessage(dialog->GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        });
+        EXPECT_EQ(inner.DoModal(), IDCANCEL);
+    });
+
+    EXPECT_EQ(outer.DoModal(), IDCANCEL);
+    EXPECT_EQ(whileBothOpen, (std::vector<CDialog*>{&outer, &inner}));
+    EXPECT_TRUE(GetOpenDialogs().empty());
+    EXPECT_EQ(outer.GetSafeHwnd(), kNoWindow);
+}
+
+TEST_F(DialogTest, AModelessDialogIsListedUntilItEnds)
+{
+    SampleDialog dialog;
+    EXPECT_TRUE(dialog.CreateModeless());
+    EXPECT_FALSE(dialog.CreateModeless());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(GetOpenDialogs(), std::vector<CDialog*>{&dialog});
+    EXPECT_TRUE(IsWindow(dialog.GetSafeHwnd()));
+
+    dialog.EndDialog(IDOK);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(GetOpenDialogs().empty());
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#include "platform/ui/StatusBar.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "tests/support/QtApp.h"
+
+namespace {
+
+TEST(StatusPaneLayoutTest, FixedPanesKeepTheirWidthAndTheStretchedOneTakesTheRest)
+{
+    const std::vector<StatusPaneInfo> panes = {
+        {115, SBPS_STRETCH, 1}, {107, SBPS_NORMAL, 30}, {109, SBPS_NORMAL, 80}};
+    // 1 + 30 + 80 text, 3 x 4 padding, 2 gaps of 2: 127 pixels at least.
+    const std::vector<CRect> wide = LayoutStatusPanes(panes, 400, 20);
+    ASSERT_EQ(wide.size(), 3u);
+    EXPECT_EQ(wide[0], CRect(0, 0, 278, 20));
+    EXPECT_EQ(wide[1], CRect(280, 0, 314, 20));
+    EXPECT_EQ(wide[2], CRect(316, 0, 400, 20));
+
+    // Too narrow: nobody shrinks below their own width.
+    const std::vector<CRect> narrow = LayoutStatusPanes(panes, 50, 20);
+    EXPECT_EQ(narrow[0], CRect(0, 0, 5, 20));
+    EXPECT_EQ(narrow[2].Width(), 84);
+
+    // Without a stretched pane the space is left over at the right.
+    const std::vector<CRect> none = LayoutStatusPanes({{1, SBPS_NORMAL, 10}}, 100, 20);
+    EXPECT_EQ(none[0], CRect(0, 0, 14, 20));
+    EXPECT_TRUE(LayoutStatusPanes({}, 100, 20).empty());
+}
+
+TEST(StatusBarTest, PanesTakeTheirTextsAndPlaces)
+{
+    TestQtApp();
+    QWidget frame;
+    frame.resize(300, 200);
+    CStatusBar bar;
+    ASSERT_TRUE(bar.Create(&frame, WS_VISIBLE | CBRS_BOTTOM, 59393));
+    EXPECT_FALSE(bar.Create(&frame, WS_VISIBLE, 59393));
+    bar.SetIndicators({115, 2});
+    EXPECT_EQ(bar.GetPaneText(0), "Ready");
+    EXPECT_EQ(bar.GetPaneText(1), "Quendra");
+    EXPECT_EQ(bar.CommandToIndex(2), 1);
+    EXPECT_EQ(bar.CommandToIndex(999), -1);
+
+    bar.SetPaneInfo(1, 2, SBPS_DISABLED, 50);
+    frame.show();
+    bar.resize(300, bar.height());
+    const std::vector<CRect> rects = bar.GetPaneRects();
+    EXPECT_EQ(rects[0].right, 300 - 54 - kStatusPaneGap);
+    EXPECT_EQ(bar.GetPaneLabel(1)->geometry(), QRect(rects[1].left, 0, 54, bar.height()));
+    EXPECT_FALSE(bar.GetPaneLabel(1)->isEnabled());
+    EXPECT_TRUE(bar.SetPaneText(1, "x"));
+    EXPECT_FALSE(bar.SetPaneText(5, "x"));
+}
+
+}  // namespace

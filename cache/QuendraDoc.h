@@ -18,10 +18,10 @@ public:
 
     virtual ~CQuendraDoc() = default;
 
-    // Queued under the document's own lock while a batch of changes is open,
-    // otherwise posted at once to every view as "QD_ObjectAdded",
-    // "QD_ObjectChanged" or "QD_ObjectDeleted" (wParam type, lParam id); a
-    // reminder also broadcasts "QD_AlarmChanged". Safe on any thread.
+    // Posted at once, never held back or merged, to every view as
+    // "QD_ObjectAdded", "QD_ObjectChanged" or "QD_ObjectDeleted" (wParam
+    // type, lParam id); a reminder also broadcasts "QD_AlarmChanged" to the
+    // top-level windows of this process. Safe on any thread.
     virtual void OnObjectAdded(DBObjectType type, int32_t id) = 0;
     virtual void OnObjectChanged(DBObjectType type, int32_t id) = 0;
     virtual void OnObjectDeleted(DBObjectType type, int32_t id) = 0;

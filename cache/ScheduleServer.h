@@ -1,84 +1,459 @@
-// The schedule data service as the domain objects see it: typed loads from the
-// local cache, id look-ups, a few stores, and the schedule document.
+// The schedule data service: the one interface through which windows,
+// documents and the communication workers read and change the objects of the
+// local cache, and CScheduleServer, its implementation over the cache store.
 //
-// Every typed get hands one reference of the object to the caller (keep it in
-// a TAutoPtr with Reset). Database failures are raised as std::runtime_error
-// with the string-table text 33322 (object, action, id, description) or 33326
-// (description); a typed get of an id the cache lacks raises 33322 with the
-// object's word and the action "Revert".
+// Ownership: a get hands one reference of the object to the caller (keep it in
+// a TAutoPtr with Reset); nullptr means the cache does not hold it, which is
+// never an error. A server (CRemoteServer) is not reference counted: GetServer
+// and GetServerByName return a new object that the caller deletes. Adds and
+// updates work on the caller's object and keep no reference of it.
+//
+// Errors: a failing store statement inside an add, update, remove or get is
+// raised as std::runtime_error with the string-table text 33322 (object word,
+// action word, object id, description); one inside a key or list read with
+// 33326 (description). Any other INativeDB::Cdb_error passes through, except
+// in a get (none) and AddPermission (false).
+//
+// ID lists: the IDVector slots pass the caller's list to the store (which
+// appends) and return its answer; the CIDList slots append the ids found, in
+// order, and never clear the caller's list.
+//
+// Threads: every operation may be called from the user-interface thread and
+// from the communication workers once Open has succeeded. Change notices are
+// posted by the document on whichever thread made the change.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cache/NativeDB.h"
+#include "cache/QuendraDoc.h"
+#include "model/IDList.h"
+
+struct AvailableTimeQuery;
+struct DBConnectParams;
 class CAlarm;
+class COLEDBImpl;
 class CCategory;
 class CContact;
 class CCustomField;
+class CDBObject;
 class CKeyword;
 class CLabel;
-class CQuendraDoc;
+class CPermissionSlip;
+class CRemoteServer;
 class CScheduleEvent;
 class CScheduleName;
+class CUser;
 class TimeRange;
+
+class IScheduleServer;
+
+// Called for each event of a range; the result is not used.
+using EventCallback = bool (*)(IScheduleServer& service, CScheduleEvent& event, void* user);
 
 class IScheduleServer {
 public:
     virtual ~IScheduleServer() = default;
 
+    // The document on which hidden views register for change notices.
     virtual CQuendraDoc* GetDocument() = 0;
 
-    // Opens the cache database with the connection settings and writes them back
-    // on success; false when the cache does not open.
+    // Opens the cache database with the "OLEDB" connection settings and writes
+    // them back on success. A database error is shown (33326) and gives false.
     virtual bool Open() = 0;
+    virtual void Close() = 0;
+    // Called about once a second while the application is idle; does nothing.
+    virtual void OnIdle() = 0;
 
-    virtual CScheduleName* GetName(int32_t id) = 0;
-    virtual CScheduleEvent* GetEvent(int32_t id) = 0;
-    virtual CContact* GetContact(int32_t id) = 0;
-    virtual CCategory* GetCategory(int32_t id) = 0;
-    virtual CLabel* GetLabel(int32_t id) = 0;
-    virtual CKeyword* GetKeyword(int32_t id) = 0;
-    // The definition of that number, type and server (object word "CustomField").
-    virtual CCustomField* GetCustomField(int16_t fieldNumber, int16_t fieldType, const std::string& serverName) = 0;
-
-    // Like GetName and GetEvent, but nullptr when the cache lacks the id (for
-    // references that may be gone: owners, modifiers, members, attendees).
-    virtual CScheduleName* FindName(int32_t id) = 0;
-    virtual CScheduleEvent* FindEvent(int32_t id) = 0;
-
-    // nullptr when no object has the unique id (at most 255 characters).
-    virtual CScheduleEvent* GetEventByUniqueID(const std::string& uniqueID) = 0;
-    virtual CContact* GetContactByUniqueID(const std::string& uniqueID) = 0;
-
-    // True and the cache id of the object of that server with that unique id.
-    virtual bool GetCategoryIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id) = 0;
-    virtual bool GetLabelIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id) = 0;
-    virtual bool GetKeywordIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id) = 0;
-    // True and the id of the stored server of that name; id untouched otherwise.
-    virtual bool GetServerIDByName(const std::string& serverName, int32_t& id) = 0;
-
-    // True and the id of the name with that login name on that server.
-    virtual bool FindNameID(const std::string& loginName, const std::string& serverName, int32_t& id) = 0;
-    // The cache's name matching name's user, server, kind and flag; created when
-    // missing and create is set (nullptr otherwise).
+    // ---- names ----
+    // The cached name of that user on that server, bound, renamed or created
+    // as needed (see ScheduleNames.cpp); nullptr when not found and not made.
+    virtual CScheduleName* FindOrCreateName(const std::string& userName, const std::string& serverName,
+                                            uint32_t kind, bool guest, bool create) = 0;
+    // FindOrCreateName with the name's user, server, kind and guest flag.
     virtual CScheduleName* FindOrCreateNameLike(const CScheduleName& name, bool create) = 0;
+    virtual CScheduleName* GetName(int32_t id) = 0;
+    // The same as GetName (kept for references that may be gone).
+    virtual CScheduleName* FindName(int32_t id) = 0;
+    // Always store (no result to report).
     virtual void AddName(CScheduleName& name) = 0;
     virtual void UpdateName(CScheduleName& name) = 0;
+    // False when the cache does not hold the id.
+    virtual bool RemoveName(int32_t id) = 0;
+    // An empty server name finds only a name bound to no server.
+    virtual bool FindNameID(const std::string& loginName, const std::string& serverName, int32_t& id) = 0;
+    virtual void GetNameIDs(CIDList& ids) = 0;
+    virtual void GetNonGroupNameIDs(CIDList& ids) = 0;
+    virtual void GetNameIDsOfKind(uint32_t kind, CIDList& ids) = 0;
+    virtual bool GetNameIDsOfServer(int32_t serverID, IDVector& ids) = 0;
+    virtual void GetGroupMemberIDs(int32_t groupID, CIDList& ids) = 0;
+    virtual void GetGroupIDsOfMember(int32_t nameID, CIDList& ids) = 0;
 
-    // Appends the ids of the events of those names that overlap range.
+    // ---- events ----
+    // The stored event with event's unique id (one new reference); else, with
+    // add set, event itself once added (no new reference); else nullptr. When
+    // the add raises, the caller's reference of event has been released.
+    virtual CScheduleEvent* FindOrAddEvent(CScheduleEvent* event, bool add) = 0;
+    virtual CScheduleEvent* GetEvent(int32_t id) = 0;
+    // The same as GetEvent (kept for references that may be gone).
+    virtual CScheduleEvent* FindEvent(int32_t id) = 0;
+    virtual bool AddEvent(CScheduleEvent& event) = 0;
+    // What is written depends on the event's store mode.
+    virtual bool UpdateEvent(CScheduleEvent& event) = 0;
+    virtual bool RemoveEvent(int32_t id) = 0;
+    // nullptr, or 0, when no event has the unique id.
+    virtual CScheduleEvent* GetEventByUniqueID(const std::string& uniqueID) = 0;
+    virtual int32_t GetEventIDByUniqueID(const std::string& uniqueID) = 0;
+    // Loads each event of GetEventIDsInRange in turn and calls back with it;
+    // ids whose event is gone meanwhile are skipped.
+    virtual void ForEachEventInRange(const TimeRange& range, EventCallback callback, void* user) = 0;
+    // Appends the ids of the events of those names that overlap range (range
+    // in local time, its bounds excluded).
     virtual void GetEventIDsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
                                            std::vector<int32_t>& eventIDs) = 0;
-
-    virtual bool AddAlarm(CAlarm& alarm) = 0;
-    virtual bool UpdateAlarm(CAlarm& alarm) = 0;
-    // True when the reminder was found and deleted.
-    virtual bool RemoveAlarm(int32_t alarmID) = 0;
-
+    virtual void GetEventIDsInRange(const TimeRange& range, CIDList& ids) = 0;
+    virtual void GetEventIDsStartingInRange(const TimeRange& range, CIDList& ids) = 0;
+    // The first free span that the query asks for among the names' events in
+    // the cache; {0, 0} when there is none.
+    virtual void FindNextAvailableTime(const AvailableTimeQuery& query, const CIDList& nameIDs,
+                                       TimeRange& found) = 0;
     // Any non-zero request keeps state 3, and a request of 1 keeps state 5;
-    // widens the unreconciled range kept in the settings for a non-zero result
-    // and stores only the event's state column.
+    // widens the unreconciled range kept in the settings for a non-zero
+    // request and stores only the event's state column.
     virtual void SetEventReconciled(CScheduleEvent& event, int16_t state) = 0;
     // Sends again every pending event of the stored unreconciled range.
     virtual void SendUnreconciledEvents() = 0;
+    virtual void GetEventIDsOfName(int32_t nameID, CIDList& ids) = 0;
+
+    // ---- permission slips ----
+    virtual CPermissionSlip* GetPermissionFor(int32_t ownerID, int32_t nameID) = 0;
+    // nullptr when either user has no name in the cache.
+    virtual CPermissionSlip* GetPermissionForUsers(const CUser& owner, const CUser& grantee) = 0;
+    virtual CPermissionSlip* GetPermission(int32_t id) = 0;
+    // False when the store refuses the slip (not a database failure).
+    virtual bool AddPermission(CPermissionSlip& slip) = 0;
+    virtual bool UpdatePermission(CPermissionSlip& slip) = 0;
+    virtual bool RemovePermission(int32_t id) = 0;
+    virtual bool GetPermissionIDsForUser(const CUser& user, IDVector& ids) = 0;
+    virtual bool GetPermissionSummary(int32_t nameID1, int32_t nameID2, int32_t nameID3,
+                                      std::vector<PERMSUMMARY>& rows) = 0;
+
+    // ---- servers ----
+    virtual CRemoteServer* GetServer(int32_t id) = 0;
+    virtual bool AddServer(CRemoteServer& server) = 0;
+    virtual bool UpdateServer(CRemoteServer& server) = 0;
+    virtual bool RemoveServer(int32_t id) = 0;
+    virtual CRemoteServer* GetServerByName(const std::string& serverName) = 0;
+    virtual void GetServerIDs(CIDList& ids) = 0;
+    virtual int32_t CountServers() = 0;
+    virtual bool ServerExists(const std::string& serverName) = 0;
+    // True and the id of the stored server of that name; id untouched otherwise.
+    virtual bool GetServerIDByName(const std::string& serverName, int32_t& id) = 0;
+
+    // ---- reminders ----
+    virtual CAlarm* GetAlarm(int32_t id) = 0;
+    virtual CAlarm* GetAlarmByUniqueID(const std::string& uniqueID) = 0;
+    virtual bool GetAlarmIDByItemAndName(int32_t eventID, int32_t nameID, int32_t& id) = 0;
+    virtual bool AddAlarm(CAlarm& alarm) = 0;
+    virtual bool UpdateAlarm(CAlarm& alarm) = 0;
+    virtual bool RemoveAlarm(int32_t alarmID) = 0;
+    virtual bool GetAlarmIDs(IDVector& ids) = 0;
+    virtual bool GetAlarmIDsOfName(int32_t nameID, IDVector& ids) = 0;
+    virtual bool GetAlarmIDsOfEvent(int32_t eventID, IDVector& ids) = 0;
+    // Queues every pending reminder on the current server once more.
+    virtual void SendUnreconciledAlarms() = 0;
+    virtual void GetUnreconciledAlarmIDs(CIDList& ids) = 0;
+
+    // ---- categories and custom fields ----
+    virtual CCategory* GetCategory(int32_t id) = 0;
+    virtual bool AddCategory(CCategory& category) = 0;
+    virtual bool UpdateCategory(CCategory& category) = 0;
+    virtual bool RemoveCategory(int32_t id) = 0;
+    // True and the cache id of the object of that server with that unique id.
+    virtual bool GetCategoryIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id) = 0;
+    // Categories bound to no server only.
+    virtual bool GetCategoryIDByUniqueID(int32_t uniqueNumber, int32_t& id) = 0;
+    virtual bool GetCategoryIDsOfServer(int32_t serverID, IDVector& ids) = 0;
+    virtual bool GetCategoryIDsWithoutServer(IDVector& ids) = 0;
+    virtual bool AddCustomField(CCustomField& field) = 0;
+    virtual bool UpdateCustomField(CCustomField& field) = 0;
+    // The definition of that number, type and server (object word "CustomField").
+    virtual CCustomField* GetCustomField(int16_t fieldNumber, int16_t fieldType, const std::string& serverName) = 0;
+
+    // ---- contacts ----
+    // As FindOrAddEvent.
+    virtual CContact* FindOrAddContact(CContact* contact, bool add) = 0;
+    virtual CContact* GetContact(int32_t id) = 0;
+    virtual bool AddContact(CContact& contact) = 0;
+    // What is written depends on the contact's update mode.
+    virtual bool UpdateContact(CContact& contact) = 0;
+    virtual bool RemoveContact(int32_t id) = 0;
+    virtual CContact* GetContactByUniqueID(const std::string& uniqueID) = 0;
+    virtual int32_t GetContactIDByUniqueID(const std::string& uniqueID) = 0;
+    // A non-zero request keeps state 3; stores only the state, no notice.
+    virtual void SetContactReconciled(CContact& contact, int16_t state) = 0;
+    // Stores only the marked flag and announces the change.
+    virtual void SetContactMarked(CContact& contact, bool marked) = 0;
+    virtual void SendUnreconciledContacts() = 0;
+    // The reads over a set of owners: duplicates count once.
+    virtual void GetContactIDsOfOwners(const CIDList& ownerIDs, CIDList& ids) = 0;
+    virtual void GetContactRevisionsOfOwners(const CIDList& ownerIDs, std::vector<CONTACTSUIDREV>& rows) = 0;
+    virtual bool GetContactListInfos(const IDSet& contactIDs, std::vector<CONTACTSLISTINFO>& rows) = 0;
+    virtual void GetPublicContactIDs(const CIDList& ownerIDs, CIDList& ids) = 0;
+    virtual void GetMarkedPublicContactIDs(const CIDList& ownerIDs, CIDList& ids) = 0;
+    virtual void GetPublicContactIDsInCategory(int32_t categoryID, const CIDList& ownerIDs, CIDList& ids) = 0;
+    virtual void GetPrivateContactIDs(const CIDList& ownerIDs, CIDList& ids) = 0;
+    virtual void GetMarkedPrivateContactIDs(const CIDList& ownerIDs, CIDList& ids) = 0;
+    virtual void GetPrivateContactIDsInCategory(int32_t categoryID, const CIDList& ownerIDs, CIDList& ids) = 0;
+    virtual void GetUnreconciledContactIDsOfOwners(int16_t state, const CIDList& ownerIDs, CIDList& ids) = 0;
+
+    // ---- labels and keywords ----
+    virtual CLabel* GetLabel(int32_t id) = 0;
+    virtual bool AddLabel(CLabel& label) = 0;
+    virtual bool UpdateLabel(CLabel& label) = 0;
+    virtual bool RemoveLabel(int32_t id) = 0;
+    virtual bool GetLabelIDByNameAndServer(const std::string& labelName, const std::string& serverName, int32_t& id) = 0;
+    virtual bool GetLabelIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id) = 0;
+    virtual bool GetLabelIDByUniqueID(int32_t uniqueNumber, int32_t& id) = 0;
+    virtual bool GetLabelIDsOfServer(int32_t serverID, IDVector& ids) = 0;
+    virtual CKeyword* GetKeyword(int32_t id) = 0;
+    virtual bool AddKeyword(CKeyword& keyword) = 0;
+    virtual bool UpdateKeyword(CKeyword& keyword) = 0;
+    virtual bool RemoveKeyword(int32_t id) = 0;
+    virtual bool GetKeywordIDByNameAndServer(const std::string& keywordName, const std::string& serverName,
+                                             int32_t& id) = 0;
+    virtual bool GetKeywordIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id) = 0;
+    virtual bool GetKeywordIDByUniqueID(int32_t uniqueNumber, int32_t& id) = 0;
+    virtual bool GetKeywordIDsOfServer(int32_t serverID, IDVector& ids) = 0;
+
+    // ---- object caches (nothing without them) ----
+    virtual void ClearContactCache() = 0;
+    virtual void ClearEventCache() = 0;
+    virtual void ClearNameCache() = 0;
 };
+
+// One action of a stored object on the store; the object does the work and
+// raises its own change notice.
+class CDBAction {
+public:
+    enum Code : int32_t { Add = 0, Remove = 1, Update = 2, Revert = 3 };
+
+    CDBAction(INativeDB& store, CDBObject& object, Code code) : m_store(&store), m_object(&object), m_code(code) {}
+    virtual ~CDBAction() = default;
+    virtual void Run();
+
+    // "Add", "Remove", "Update", "Revert".
+    static const char* ActionWord(Code code);
+
+private:
+    INativeDB* m_store;
+    CDBObject* m_object;
+    Code m_code;
+};
+
+// The data service over the cache store, which it owns. It is also the
+// document that posts the change notices of the objects it stores.
+class CScheduleServer : public CQuendraDocImpl, public IScheduleServer {
+public:
+    // Makes the object the server gets load into; the communication subsystem
+    // provides it (a server with empty name and host, port -1, flag 0).
+    using RemoteServerFactory = std::function<CRemoteServer*()>;
+
+    // Over a new cache store (COLEDBImpl).
+    CScheduleServer();
+    // Over the given store; connect, when given, are the store's connection
+    // parameters that Open fills from the settings and writes back.
+    explicit CScheduleServer(std::unique_ptr<INativeDB> store, DBConnectParams* connect = nullptr);
+    ~CScheduleServer() override;
+
+    void SetRemoteServerFactory(RemoteServerFactory factory) { m_serverFactory = std::move(factory); }
+
+    INativeDB& GetStore() { return *m_store; }
+    // The connection settings of the "OLEDB" section; the password is left
+    // empty (the setting is not read).
+    static void GetConnectionSettings(DBConnectParams& params);
+    static void SaveConnectionSettings(const DBConnectParams& params);
+
+    // The span that holds every event with a pending change (0: unset).
+    int64_t GetOldestUnreconciled() const { return m_oldestUnreconciled.load(); }
+    int64_t GetNewestUnreconciled() const { return m_newestUnreconciled.load(); }
+    // Sets the span and its two settings.
+    void SetUnreconciledSpan(int64_t oldest, int64_t newest);
+
+    void GetUnreconciledContactIDs(CIDList& ids);
+    // The event (one reference) whose instance is the earliest to overlap
+    // [from, until] among the names' events, with that instance in found;
+    // nullptr and found {until, until} when none.
+    CScheduleEvent* FindFirstConflict(int64_t from, int64_t until, const CIDList& nameIDs, TimeRange& found);
+    // True when every repetition of span by the query's rule is free; else
+    // false and resume.end the time after which the search goes on.
+    bool CheckRecurringAvailability(const TimeRange& span, const CIDList& nameIDs, const AvailableTimeQuery& query,
+                                    TimeRange& resume);
+
+    // ---- IScheduleServer ----
+    CQuendraDoc* GetDocument() override { return this; }
+    bool Open() override;
+    void Close() override;
+    void OnIdle() override {}
+
+    CScheduleName* FindOrCreateName(const std::string& userName, const std::string& serverName, uint32_t kind,
+                                    bool guest, bool create) override;
+    CScheduleName* FindOrCreateNameLike(const CScheduleName& name, bool create) override;
+    CScheduleName* GetName(int32_t id) override;
+    CScheduleName* FindName(int32_t id) override { return GetName(id); }
+    void AddName(CScheduleName& name) override;
+    void UpdateName(CScheduleName& name) override;
+    bool RemoveName(int32_t id) override;
+    bool FindNameID(const std::string& loginName, const std::string& serverName, int32_t& id) override;
+    void GetNameIDs(CIDList& ids) override;
+    void GetNonGroupNameIDs(CIDList& ids) override;
+    void GetNameIDsOfKind(uint32_t kind, CIDList& ids) override;
+    bool GetNameIDsOfServer(int32_t serverID, IDVector& ids) override;
+    void GetGroupMemberIDs(int32_t groupID, CIDList& ids) override;
+    void GetGroupIDsOfMember(int32_t nameID, CIDList& ids) override;
+
+    CScheduleEvent* FindOrAddEvent(CScheduleEvent* event, bool add) override;
+    CScheduleEvent* GetEvent(int32_t id) override;
+    CScheduleEvent* FindEvent(int32_t id) override { return GetEvent(id); }
+    bool AddEvent(CScheduleEvent& event) override;
+    bool UpdateEvent(CScheduleEvent& event) override;
+    bool RemoveEvent(int32_t id) override;
+    CScheduleEvent* GetEventByUniqueID(const std::string& uniqueID) override;
+    int32_t GetEventIDByUniqueID(const std::string& uniqueID) override;
+    void ForEachEventInRange(const TimeRange& range, EventCallback callback, void* user) override;
+    void GetEventIDsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
+                                   std::vector<int32_t>& eventIDs) override;
+    void GetEventIDsInRange(const TimeRange& range, CIDList& ids) override;
+    void GetEventIDsStartingInRange(const TimeRange& range, CIDList& ids) override;
+    void FindNextAvailableTime(const AvailableTimeQuery& query, const CIDList& nameIDs, TimeRange& found) override;
+    void SetEventReconciled(CScheduleEvent& event, int16_t state) override;
+    void SendUnreconciledEvents() override;
+    void GetEventIDsOfName(int32_t nameID, CIDList& ids) override;
+
+    CPermissionSlip* GetPermissionFor(int32_t ownerID, int32_t nameID) override;
+    CPermissionSlip* GetPermissionForUsers(const CUser& owner, const CUser& grantee) override;
+    CPermissionSlip* GetPermission(int32_t id) override;
+    bool AddPermission(CPermissionSlip& slip) override;
+    bool UpdatePermission(CPermissionSlip& slip) override;
+    bool RemovePermission(int32_t id) override;
+    bool GetPermissionIDsForUser(const CUser& user, IDVector& ids) override;
+    bool GetPermissionSummary(int32_t nameID1, int32_t nameID2, int32_t nameID3,
+                              std::vector<PERMSUMMARY>& rows) override;
+
+    CRemoteServer* GetServer(int32_t id) override;
+    bool AddServer(CRemoteServer& server) override;
+    bool UpdateServer(CRemoteServer& server) override;
+    bool RemoveServer(int32_t id) override;
+    CRemoteServer* GetServerByName(const std::string& serverName) override;
+    void GetServerIDs(CIDList& ids) override;
+    int32_t CountServers() override;
+    bool ServerExists(const std::string& serverName) override;
+    bool GetServerIDByName(const std::string& serverName, int32_t& id) override;
+
+    CAlarm* GetAlarm(int32_t id) override;
+    CAlarm* GetAlarmByUniqueID(const std::string& uniqueID) override;
+    bool GetAlarmIDByItemAndName(int32_t eventID, int32_t nameID, int32_t& id) override;
+    bool AddAlarm(CAlarm& alarm) override;
+    bool UpdateAlarm(CAlarm& alarm) override;
+    bool RemoveAlarm(int32_t alarmID) override;
+    bool GetAlarmIDs(IDVector& ids) override;
+    bool GetAlarmIDsOfName(int32_t nameID, IDVector& ids) override;
+    bool GetAlarmIDsOfEvent(int32_t eventID, IDVector& ids) override;
+    void SendUnreconciledAlarms() override;
+    void GetUnreconciledAlarmIDs(CIDList& ids) override;
+
+    CCategory* GetCategory(int32_t id) override;
+    bool AddCategory(CCategory& category) override;
+    bool UpdateCategory(CCategory& category) override;
+    bool RemoveCategory(int32_t id) override;
+    bool GetCategoryIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id) override;
+    bool GetCategoryIDByUniqueID(int32_t uniqueNumber, int32_t& id) override;
+    bool GetCategoryIDsOfServer(int32_t serverID, IDVector& ids) override;
+    bool GetCategoryIDsWithoutServer(IDVector& ids) override;
+    bool AddCustomField(CCustomField& field) override;
+    bool UpdateCustomField(CCustomField& field) override;
+    CCustomField* GetCustomField(int16_t fieldNumber, int16_t fieldType, const std::string& serverName) override;
+
+    CContact* FindOrAddContact(CContact* contact, bool add) override;
+    CContact* GetContact(int32_t id) override;
+    bool AddContact(CContact& contact) override;
+    bool UpdateContact(CContact& contact) override;
+    bool RemoveContact(int32_t id) override;
+    CContact* GetContactByUniqueID(const std::string& uniqueID) override;
+    int32_t GetContactIDByUniqueID(const std::string& uniqueID) override;
+    void SetContactReconciled(CContact& contact, int16_t state) override;
+    void SetContactMarked(CContact& contact, bool marked) override;
+    void SendUnreconciledContacts() override;
+    void GetContactIDsOfOwners(const CIDList& ownerIDs, CIDList& ids) override;
+    void GetContactRevisionsOfOwners(const CIDList& ownerIDs, std::vector<CONTACTSUIDREV>& rows) override;
+    bool GetContactListInfos(const IDSet& contactIDs, std::vector<CONTACTSLISTINFO>& rows) override;
+    void GetPublicContactIDs(const CIDList& ownerIDs, CIDList& ids) override;
+    void GetMarkedPublicContactIDs(const CIDList& ownerIDs, CIDList& ids) override;
+    void GetPublicContactIDsInCategory(int32_t categoryID, const CIDList& ownerIDs, CIDList& ids) override;
+    void GetPrivateContactIDs(const CIDList& ownerIDs, CIDList& ids) override;
+    void GetMarkedPrivateContactIDs(const CIDList& ownerIDs, CIDList& ids) override;
+    void GetPrivateContactIDsInCategory(int32_t categoryID, const CIDList& ownerIDs, CIDList& ids) override;
+    void GetUnreconciledContactIDsOfOwners(int16_t state, const CIDList& ownerIDs, CIDList& ids) override;
+
+    CLabel* GetLabel(int32_t id) override;
+    bool AddLabel(CLabel& label) override;
+    bool UpdateLabel(CLabel& label) override;
+    bool RemoveLabel(int32_t id) override;
+    bool GetLabelIDByNameAndServer(const std::string& labelName, const std::string& serverName, int32_t& id) override;
+    bool GetLabelIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id) override;
+    bool GetLabelIDByUniqueID(int32_t uniqueNumber, int32_t& id) override;
+    bool GetLabelIDsOfServer(int32_t serverID, IDVector& ids) override;
+    CKeyword* GetKeyword(int32_t id) override;
+    bool AddKeyword(CKeyword& keyword) override;
+    bool UpdateKeyword(CKeyword& keyword) override;
+    bool RemoveKeyword(int32_t id) override;
+    bool GetKeywordIDByNameAndServer(const std::string& keywordName, const std::string& serverName,
+                                     int32_t& id) override;
+    bool GetKeywordIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id) override;
+    bool GetKeywordIDByUniqueID(int32_t uniqueNumber, int32_t& id) override;
+    bool GetKeywordIDsOfServer(int32_t serverID, IDVector& ids) override;
+
+    void ClearContactCache() override {}
+    void ClearEventCache() override {}
+    void ClearNameCache() override {}
+
+protected:
+    // Over that store, whose connection parameters Open fills and writes back.
+    explicit CScheduleServer(std::unique_ptr<COLEDBImpl> store);
+
+    // Runs one action of object on the store; a store failure becomes 33322
+    // with the object's word.
+    void Run(CDBObject& object, CDBAction::Code code, const char* word);
+    // Loads fresh (one reference, id set) by id: fresh, or nullptr (fresh
+    // released) when the store does not hold it.
+    template <class T>
+    T* Revert(T* fresh, const char* word);
+    // Loads the object through get, then removes it; false when not found.
+    template <class T, class Get>
+    bool RemoveLoaded(Get get, const char* word);
+
+private:
+    // Widens the span to [start, end] (0 ends count as unset).
+    void WidenUnreconciledSpan(int64_t start, int64_t end);
+    // Sets the span and its settings; the caller holds m_spanLock.
+    void StoreUnreconciledSpan(int64_t oldest, int64_t newest);
+
+    std::atomic<int64_t> m_oldestUnreconciled{0};
+    std::atomic<int64_t> m_newestUnreconciled{0};
+    // Serialises the widening of the span and the writes of its settings
+    // between the user-interface thread and the workers; taken last.
+    std::mutex m_spanLock;
+    std::unique_ptr<INativeDB> m_store;
+    DBConnectParams* m_connect = nullptr;
+    RemoteServerFactory m_serverFactory;
+};
+
+// The "DBPath" setting of the "OLEDB" section.
+std::string GetOLEDBDBPathSetting();
+void SetOLEDBDBPathSetting(const std::string& path);

@@ -1,0 +1,800 @@
+// The schedule data service over the cache store: the typed gets, adds,
+// updates and removes of every kind, and the key and list reads.
+#include "cache/ScheduleServer.h"
+
+#include "cache/OLEDBImpl.h"
+#include "comm/RemoteServer.h"
+#include "model/Alarm.h"
+#include "model/AutoPtr.h"
+#include "model/Category.h"
+#include "model/Contact.h"
+#include "model/CustomField.h"
+#include "model/Helpers.h"
+#include "model/Keyword.h"
+#include "model/Label.h"
+#include "model/PermissionSlip.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "model/TimeRange.h"
+#include "model/User.h"
+#include "settings/Settings.h"
+
+namespace {
+
+// Object words of the error texts.
+constexpr const char* kNameWord = "Schedule name";
+constexpr const char* kEventWord = "Schedule event";
+constexpr const char* kPermissionWord = "Permissions";
+constexpr const char* kServerWord = "Server";
+constexpr const char* kAlarmWord = "Alarm";
+constexpr const char* kCategoryWord = "Category";
+constexpr const char* kCustomFieldWord = "CustomField";
+constexpr const char* kContactWord = "Contact";
+constexpr const char* kLabelWord = "Label";
+constexpr const char* kKeywordWord = "Keyword";
+
+// Runs a key or list read; a store failure becomes 33326.
+template <class F>
+auto ReadStore(F&& read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const COLEDBImpl::COledb_error& e) {
+        ThrowFormattedError(33326, std::string(e.what()));
+    }
+}
+
+// Appends to ids what the read finds, when it reports rows.
+template <class F>
+void ReadIDs(CIDList& ids, F&& read)
+{
+    IDVector found;
+    if (!ReadStore([&] { return read(found); }))
+        return;
+    for (uint32_t id : found)
+        ids.Add(static_cast<int32_t>(id));
+}
+
+IDSet OwnerSet(const CIDList& owners)
+{
+    IDSet set;
+    for (int32_t id : owners)
+        set.insert(static_cast<uint32_t>(id));
+    return set;
+}
+
+// The store keeps event times in UTC.
+TimeRange ToUtc(const TimeRange& range)
+{
+    return TimeRange(CDateTime(LocalToUtcSeconds(range.start.value)), CDateTime(LocalToUtcSeconds(range.end.value)));
+}
+
+}  // namespace
+
+// ---- CDBAction ----
+
+void CDBAction::Run()
+{
+    switch (m_code) {
+    case Add: m_object->AddToDB(*m_store); break;
+    case Remove: m_object->DeleteFromDB(*m_store); break;
+    case Update: m_object->UpdateInDB(*m_store); break;
+    case Revert: m_object->LoadFromDB(*m_store); break;
+    }
+}
+
+const char* CDBAction::ActionWord(Code code)
+{
+    static constexpr const char* kWords[] = {"Add", "Remove", "Update", "Revert"};
+    return kWords[code];
+}
+
+// ---- CScheduleServer ----
+
+CScheduleServer::CScheduleServer(std::unique_ptr<INativeDB> store, DBConnectParams* connect)
+    : m_store(std::move(store)), m_connect(connect)
+{
+}
+
+CScheduleServer::~CScheduleServer() = default;
+
+void CScheduleServer::Run(CDBObject& object, CDBAction::Code code, const char* word)
+{
+    CDBAction action(*m_store, object, code);
+    try {
+        action.Run();
+    } catch (const COLEDBImpl::COledb_error& e) {
+        ThrowFormattedError(33322, word, CDBAction::ActionWord(code), static_cast<uint32_t>(object.GetID()),
+                            std::string(e.what()));
+    }
+}
+
+template <class T>
+T* CScheduleServer::Revert(T* fresh, const char* word)
+{
+    try {
+        Run(*fresh, CDBAction::Revert, word);
+    } catch (const INativeDB::Cdb_error&) {
+        // Not a database failure: the store has no row for the id.
+        fresh->Release();
+        return nullptr;
+    } catch (...) {
+        fresh->Release();
+        throw;
+    }
+    return fresh;
+}
+
+template <class T, class Get>
+bool CScheduleServer::RemoveLoaded(Get get, const char* word)
+{
+    TAutoPtr<T> object;
+    object.Reset(get());
+    if (object == nullptr)
+        return false;
+    Run(*object, CDBAction::Remove, word);
+    return true;
+}
+
+void CScheduleServer::GetConnectionSettings(DBConnectParams& params)
+{
+    params.Provider = OLEDBStringSettings[idxOLEDBProvider];
+    params.DataSource = OLEDBStringSettings[idxOLEDBDBPath];
+    params.User = OLEDBStringSettings[idxOLEDBUser];
+    params.Password.clear();
+    params.InitMode = OLEDBDwordSettings[idxOLEDBInitMode];
+}
+
+void CScheduleServer::SaveConnectionSettings(const DBConnectParams& params)
+{
+    OLEDBStringSettings.Write(idxOLEDBProvider, params.Provider);
+    OLEDBStringSettings.Write(idxOLEDBDBPath, params.DataSource);
+    OLEDBStringSettings.Write(idxOLEDBUser, params.User);
+    OLEDBStringSettings.Write(idxOLEDBPassword, params.Password);
+    OLEDBDwordSettings.Write(idxOLEDBInitMode, params.InitMode);
+}
+
+bool CScheduleServer::Open()
+{
+    DBConnectParams params;
+    GetConnectionSettings(params);
+    if (m_connect != nullptr)
+        *m_connect = params;
+    try {
+        const bool opened = m_store->Open();
+        if (opened && m_connect != nullptr)
+            SaveConnectionSettings(*m_connect);
+        return opened;
+    } catch (const COLEDBImpl::COledb_error& e) {
+        ShowFormattedError(33326, std::string(e.what()));
+        return false;
+    }
+}
+
+void CScheduleServer::Close()
+{
+    m_store->Close();
+}
+
+// ---- names ----
+
+CScheduleName* CScheduleServer::GetName(int32_t id)
+{
+    auto* name = new CScheduleName();
+    name->SetID(id);
+    return Revert(name, kNameWord);
+}
+
+void CScheduleServer::AddName(CScheduleName& name)
+{
+    Run(name, CDBAction::Add, kNameWord);
+}
+
+void CScheduleServer::UpdateName(CScheduleName& name)
+{
+    Run(name, CDBAction::Update, kNameWord);
+}
+
+bool CScheduleServer::RemoveName(int32_t id)
+{
+    return RemoveLoaded<CScheduleName>([&] { return GetName(id); }, kNameWord);
+}
+
+bool CScheduleServer::FindNameID(const std::string& loginName, const std::string& serverName, int32_t& id)
+{
+    return ReadStore([&] {
+        return serverName.empty() ? m_store->GetResourceIDByName(loginName, id)
+                                  : m_store->GetResourceIDByNameAndServer(loginName, serverName, id);
+    });
+}
+
+void CScheduleServer::GetNameIDs(CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetRealResourceIDs(found); });
+}
+
+void CScheduleServer::GetNonGroupNameIDs(CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) {
+        return m_store->GetRealResourceIDsNotOfType(static_cast<int32_t>(CScheduleName::kKindGroup), found);
+    });
+}
+
+void CScheduleServer::GetNameIDsOfKind(uint32_t kind, CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetRealResourceIDsOfType(static_cast<int32_t>(kind), found); });
+}
+
+bool CScheduleServer::GetNameIDsOfServer(int32_t serverID, IDVector& ids)
+{
+    return ReadStore([&] { return m_store->GetRealResourceIDsByServer(serverID, ids); });
+}
+
+void CScheduleServer::GetGroupMemberIDs(int32_t groupID, CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetGroupMembers(groupID, found); });
+}
+
+void CScheduleServer::GetGroupIDsOfMember(int32_t nameID, CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetGroupsOfMember(nameID, found); });
+}
+
+// ---- events ----
+
+CScheduleEvent* CScheduleServer::FindOrAddEvent(CScheduleEvent* event, bool add)
+{
+    if (CScheduleEvent* found = GetEventByUniqueID(event->GetInfo().GetUniqueID()))
+        return found;
+    if (!add)
+        return nullptr;
+    try {
+        AddEvent(*event);
+    } catch (...) {
+        event->Release();
+        throw;
+    }
+    return event;
+}
+
+CScheduleEvent* CScheduleServer::GetEvent(int32_t id)
+{
+    auto* event = new CScheduleEvent();
+    event->SetID(id);
+    return Revert(event, kEventWord);
+}
+
+bool CScheduleServer::AddEvent(CScheduleEvent& event)
+{
+    Run(event, CDBAction::Add, kEventWord);
+    return true;
+}
+
+bool CScheduleServer::UpdateEvent(CScheduleEvent& event)
+{
+    Run(event, CDBAction::Update, kEventWord);
+    return true;
+}
+
+bool CScheduleServer::RemoveEvent(int32_t id)
+{
+    return RemoveLoaded<CScheduleEvent>([&] { return GetEvent(id); }, kEventWord);
+}
+
+CScheduleEvent* CScheduleServer::GetEventByUniqueID(const std::string& uniqueID)
+{
+    const int32_t id = GetEventIDByUniqueID(uniqueID);
+    return id != 0 ? GetEvent(id) : nullptr;
+}
+
+int32_t CScheduleServer::GetEventIDByUniqueID(const std::string& uniqueID)
+{
+    int32_t id = 0;
+    return ReadStore([&] { return m_store->GetEventIDByUniqueID(uniqueID, id); }) ? id : 0;
+}
+
+void CScheduleServer::ForEachEventInRange(const TimeRange& range, EventCallback callback, void* user)
+{
+    CIDList ids;
+    GetEventIDsInRange(range, ids);
+    for (int32_t id : ids) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(GetEvent(id));
+        if (event != nullptr)
+            callback(*this, *event, user);
+    }
+}
+
+void CScheduleServer::GetEventIDsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
+                                                std::vector<int32_t>& eventIDs)
+{
+    IDVector names;
+    for (int32_t id : nameIDs)
+        names.push_back(static_cast<uint32_t>(id));
+    IDVector found;
+    if (!ReadStore([&] { return m_store->GetEventIDsOfResourcesInRange(ToUtc(range), names, found); }))
+        return;
+    for (uint32_t id : found)
+        eventIDs.push_back(static_cast<int32_t>(id));
+}
+
+void CScheduleServer::GetEventIDsInRange(const TimeRange& range, CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetEventIDsInRange(ToUtc(range), found); });
+}
+
+void CScheduleServer::GetEventIDsStartingInRange(const TimeRange& range, CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetEventIDsStartingInRange(ToUtc(range), found); });
+}
+
+void CScheduleServer::GetEventIDsOfName(int32_t nameID, CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetEventIDsByResource(nameID, found); });
+}
+
+// ---- permission slips ----
+
+CPermissionSlip* CScheduleServer::GetPermissionFor(int32_t ownerID, int32_t nameID)
+{
+    int32_t id = 0;
+    if (!ReadStore([&] { return m_store->GetPermissionIDByOwnerAndResource(ownerID, nameID, id); }))
+        return nullptr;
+    return GetPermission(id);
+}
+
+CPermissionSlip* CScheduleServer::GetPermissionForUsers(const CUser& owner, const CUser& grantee)
+{
+    int32_t ownerID = 0;
+    int32_t granteeID = 0;
+    if (!FindNameID(owner.GetName(), owner.GetServer(), ownerID) ||
+        !FindNameID(grantee.GetName(), grantee.GetServer(), granteeID))
+        return nullptr;
+    return GetPermissionFor(ownerID, granteeID);
+}
+
+CPermissionSlip* CScheduleServer::GetPermission(int32_t id)
+{
+    auto* slip = new CPermissionSlip();
+    slip->SetID(id);
+    return Revert(slip, kPermissionWord);
+}
+
+bool CScheduleServer::AddPermission(CPermissionSlip& slip)
+{
+    try {
+        Run(slip, CDBAction::Add, kPermissionWord);
+    } catch (const INativeDB::Cdb_error&) {
+        return false;
+    }
+    return true;
+}
+
+bool CScheduleServer::UpdatePermission(CPermissionSlip& slip)
+{
+    Run(slip, CDBAction::Update, kPermissionWord);
+    return true;
+}
+
+bool CScheduleServer::RemovePermission(int32_t id)
+{
+    return RemoveLoaded<CPermissionSlip>([&] { return GetPermission(id); }, kPermissionWord);
+}
+
+bool CScheduleServer::GetPermissionIDsForUser(const CUser& user, IDVector& ids)
+{
+    int32_t nameID = 0;
+    if (!FindNameID(user.GetName(), user.GetServer(), nameID))
+        return false;
+    return ReadStore([&] { return m_store->GetPermissionIDsForOwner(nameID, ids); });
+}
+
+bool CScheduleServer::GetPermissionSummary(int32_t nameID1, int32_t nameID2, int32_t nameID3,
+                                           std::vector<PERMSUMMARY>& rows)
+{
+    return ReadStore([&] { return m_store->GetPermissionSummaryForUser(nameID1, nameID2, nameID3, rows); });
+}
+
+// ---- servers ----
+
+CRemoteServer* CScheduleServer::GetServer(int32_t id)
+{
+    if (!m_serverFactory)
+        throw std::logic_error("no remote-server factory");
+    std::unique_ptr<CRemoteServer> server(m_serverFactory());
+    server->SetID(id);
+    try {
+        Run(*server, CDBAction::Revert, kServerWord);
+    } catch (const INativeDB::Cdb_error&) {
+        return nullptr;
+    }
+    return server.release();
+}
+
+bool CScheduleServer::AddServer(CRemoteServer& server)
+{
+    Run(server, CDBAction::Add, kServerWord);
+    return true;
+}
+
+bool CScheduleServer::UpdateServer(CRemoteServer& server)
+{
+    Run(server, CDBAction::Update, kServerWord);
+    return true;
+}
+
+bool CScheduleServer::RemoveServer(int32_t id)
+{
+    std::unique_ptr<CRemoteServer> server(GetServer(id));
+    if (server == nullptr)
+        return false;
+    Run(*server, CDBAction::Remove, kServerWord);
+    return true;
+}
+
+CRemoteServer* CScheduleServer::GetServerByName(const std::string& serverName)
+{
+    int32_t id = 0;
+    return GetServerIDByName(serverName, id) ? GetServer(id) : nullptr;
+}
+
+void CScheduleServer::GetServerIDs(CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetServerIDs(found); });
+}
+
+int32_t CScheduleServer::CountServers()
+{
+    int32_t count = 0;
+    return ReadStore([&] { return m_store->CountServers(count); }) ? count : 0;
+}
+
+bool CScheduleServer::ServerExists(const std::string& serverName)
+{
+    int32_t id = 0;
+    return GetServerIDByName(serverName, id);
+}
+
+bool CScheduleServer::GetServerIDByName(const std::string& serverName, int32_t& id)
+{
+    return ReadStore([&] { return m_store->GetServerIDByName(serverName, id); });
+}
+
+// ---- reminders ----
+
+CAlarm* CScheduleServer::GetAlarm(int32_t id)
+{
+    auto* alarm = new CAlarm();
+    alarm->SetID(id);
+    return Revert(alarm, kAlarmWord);
+}
+
+CAlarm* CScheduleServer::GetAlarmByUniqueID(const std::string& uniqueID)
+{
+    int32_t id = 0;
+    return ReadStore([&] { return m_store->GetAlarmIDByUniqueID(uniqueID, id); }) ? GetAlarm(id) : nullptr;
+}
+
+bool CScheduleServer::GetAlarmIDByItemAndName(int32_t eventID, int32_t nameID, int32_t& id)
+{
+    return ReadStore([&] { return m_store->GetAlarmIDByItemAndResource(eventID, nameID, id); });
+}
+
+bool CScheduleServer::AddAlarm(CAlarm& alarm)
+{
+    Run(alarm, CDBAction::Add, kAlarmWord);
+    return true;
+}
+
+bool CScheduleServer::UpdateAlarm(CAlarm& alarm)
+{
+    Run(alarm, CDBAction::Update, kAlarmWord);
+    return true;
+}
+
+bool CScheduleServer::RemoveAlarm(int32_t alarmID)
+{
+    return RemoveLoaded<CAlarm>([&] { return GetAlarm(alarmID); }, kAlarmWord);
+}
+
+bool CScheduleServer::GetAlarmIDs(IDVector& ids)
+{
+    return ReadStore([&] { return m_store->GetAlarmIDs(ids); });
+}
+
+bool CScheduleServer::GetAlarmIDsOfName(int32_t nameID, IDVector& ids)
+{
+    return ReadStore([&] { return m_store->GetAlarmIDsByResource(nameID, ids); });
+}
+
+bool CScheduleServer::GetAlarmIDsOfEvent(int32_t eventID, IDVector& ids)
+{
+    return ReadStore([&] { return m_store->GetAlarmIDsByEvent(eventID, ids); });
+}
+
+void CScheduleServer::GetUnreconciledAlarmIDs(CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetUnreconciledAlarmIDs(found); });
+}
+
+// ---- categories and custom fields ----
+
+CCategory* CScheduleServer::GetCategory(int32_t id)
+{
+    auto* category = new CCategory();
+    category->SetID(id);
+    return Revert(category, kCategoryWord);
+}
+
+bool CScheduleServer::AddCategory(CCategory& category)
+{
+    Run(category, CDBAction::Add, kCategoryWord);
+    return true;
+}
+
+bool CScheduleServer::UpdateCategory(CCategory& category)
+{
+    Run(category, CDBAction::Update, kCategoryWord);
+    return true;
+}
+
+bool CScheduleServer::RemoveCategory(int32_t id)
+{
+    return RemoveLoaded<CCategory>([&] { return GetCategory(id); }, kCategoryWord);
+}
+
+bool CScheduleServer::GetCategoryIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id)
+{
+    return ReadStore([&] { return m_store->GetCategoryIDByUniqueIDAndServer(uniqueNumber, serverName, id); });
+}
+
+bool CScheduleServer::GetCategoryIDByUniqueID(int32_t uniqueNumber, int32_t& id)
+{
+    return ReadStore([&] { return m_store->GetCategoryIDByUniqueID(uniqueNumber, id); });
+}
+
+bool CScheduleServer::GetCategoryIDsOfServer(int32_t serverID, IDVector& ids)
+{
+    return ReadStore([&] { return m_store->GetCategoryIDsByServer(serverID, ids); });
+}
+
+bool CScheduleServer::GetCategoryIDsWithoutServer(IDVector& ids)
+{
+    return ReadStore([&] { return m_store->GetCategoryIDsWithoutServer(ids); });
+}
+
+bool CScheduleServer::AddCustomField(CCustomField& field)
+{
+    Run(field, CDBAction::Add, kCustomFieldWord);
+    return true;
+}
+
+bool CScheduleServer::UpdateCustomField(CCustomField& field)
+{
+    Run(field, CDBAction::Update, kCustomFieldWord);
+    return true;
+}
+
+CCustomField* CScheduleServer::GetCustomField(int16_t fieldNumber, int16_t fieldType, const std::string& serverName)
+{
+    auto* field = new CCustomField(fieldNumber, fieldType, serverName);
+    field->SetID(fieldNumber);
+    return Revert(field, kCustomFieldWord);
+}
+
+// ---- contacts ----
+
+CContact* CScheduleServer::FindOrAddContact(CContact* contact, bool add)
+{
+    if (CContact* found = GetContactByUniqueID(contact->UniqueID))
+        return found;
+    if (!add)
+        return nullptr;
+    try {
+        AddContact(*contact);
+    } catch (...) {
+        contact->Release();
+        throw;
+    }
+    return contact;
+}
+
+CContact* CScheduleServer::GetContact(int32_t id)
+{
+    auto* contact = new CContact();
+    contact->SetID(id);
+    return Revert(contact, kContactWord);
+}
+
+bool CScheduleServer::AddContact(CContact& contact)
+{
+    Run(contact, CDBAction::Add, kContactWord);
+    return true;
+}
+
+bool CScheduleServer::UpdateContact(CContact& contact)
+{
+    Run(contact, CDBAction::Update, kContactWord);
+    return true;
+}
+
+bool CScheduleServer::RemoveContact(int32_t id)
+{
+    return RemoveLoaded<CContact>([&] { return GetContact(id); }, kContactWord);
+}
+
+CContact* CScheduleServer::GetContactByUniqueID(const std::string& uniqueID)
+{
+    const int32_t id = GetContactIDByUniqueID(uniqueID);
+    return id != 0 ? GetContact(id) : nullptr;
+}
+
+int32_t CScheduleServer::GetContactIDByUniqueID(const std::string& uniqueID)
+{
+    int32_t id = 0;
+    return ReadStore([&] { return m_store->GetContactIDByUniqueID(uniqueID, id); }) ? id : 0;
+}
+
+void CScheduleServer::GetUnreconciledContactIDs(CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetUnreconciledContactIDs(found); });
+}
+
+void CScheduleServer::GetContactIDsOfOwners(const CIDList& ownerIDs, CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetContactIDsOfOwners(OwnerSet(ownerIDs), found); });
+}
+
+void CScheduleServer::GetContactRevisionsOfOwners(const CIDList& ownerIDs, std::vector<CONTACTSUIDREV>& rows)
+{
+    ReadStore([&] { return m_store->GetContactUIDRevsOfOwners(OwnerSet(ownerIDs), rows); });
+}
+
+bool CScheduleServer::GetContactListInfos(const IDSet& contactIDs, std::vector<CONTACTSLISTINFO>& rows)
+{
+    return ReadStore([&] { return m_store->GetContactListInfos(contactIDs, rows); });
+}
+
+void CScheduleServer::GetPublicContactIDs(const CIDList& ownerIDs, CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetPublicContactIDs(OwnerSet(ownerIDs), found); });
+}
+
+void CScheduleServer::GetMarkedPublicContactIDs(const CIDList& ownerIDs, CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetMarkedPublicContactIDs(OwnerSet(ownerIDs), found); });
+}
+
+void CScheduleServer::GetPublicContactIDsInCategory(int32_t categoryID, const CIDList& ownerIDs, CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) {
+        return m_store->GetPublicContactIDsInCategory(categoryID, OwnerSet(ownerIDs), found);
+    });
+}
+
+void CScheduleServer::GetPrivateContactIDs(const CIDList& ownerIDs, CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetPrivateContactIDs(OwnerSet(ownerIDs), found); });
+}
+
+void CScheduleServer::GetMarkedPrivateContactIDs(const CIDList& ownerIDs, CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetMarkedPrivateContactIDs(OwnerSet(ownerIDs), found); });
+}
+
+void CScheduleServer::GetPrivateContactIDsInCategory(int32_t categoryID, const CIDList& ownerIDs, CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) {
+        return m_store->GetPrivateContactIDsInCategory(categoryID, OwnerSet(ownerIDs), found);
+    });
+}
+
+void CScheduleServer::GetUnreconciledContactIDsOfOwners(int16_t state, const CIDList& ownerIDs, CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) {
+        return m_store->GetUnreconciledContactIDsOfOwners(state, OwnerSet(ownerIDs), found);
+    });
+}
+
+// ---- labels and keywords ----
+
+CLabel* CScheduleServer::GetLabel(int32_t id)
+{
+    auto* label = new CLabel();
+    label->SetID(id);
+    return Revert(label, kLabelWord);
+}
+
+bool CScheduleServer::AddLabel(CLabel& label)
+{
+    Run(label, CDBAction::Add, kLabelWord);
+    return true;
+}
+
+bool CScheduleServer::UpdateLabel(CLabel& label)
+{
+    Run(label, CDBAction::Update, kLabelWord);
+    return true;
+}
+
+bool CScheduleServer::RemoveLabel(int32_t id)
+{
+    return RemoveLoaded<CLabel>([&] { return GetLabel(id); }, kLabelWord);
+}
+
+bool CScheduleServer::GetLabelIDByNameAndServer(const std::string& labelName, const std::string& serverName, int32_t& id)
+{
+    return ReadStore([&] { return m_store->GetLabelIDByNameAndServer(labelName, serverName, id); });
+}
+
+bool CScheduleServer::GetLabelIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id)
+{
+    return ReadStore([&] { return m_store->GetLabelIDByUniqueIDAndServer(uniqueNumber, serverName, id); });
+}
+
+bool CScheduleServer::GetLabelIDByUniqueID(int32_t uniqueNumber, int32_t& id)
+{
+    return ReadStore([&] { return m_store->GetLabelIDByUniqueID(uniqueNumber, id); });
+}
+
+bool CScheduleServer::GetLabelIDsOfServer(int32_t serverID, IDVector& ids)
+{
+    return ReadStore([&] { return m_store->GetLabelIDsByServer(serverID, ids); });
+}
+
+CKeyword* CScheduleServer::GetKeyword(int32_t id)
+{
+    auto* keyword = new CKeyword();
+    keyword->SetID(id);
+    return Revert(keyword, kKeywordWord);
+}
+
+bool CScheduleServer::AddKeyword(CKeyword& keyword)
+{
+    Run(keyword, CDBAction::Add, kKeywordWord);
+    return true;
+}
+
+bool CScheduleServer::UpdateKeyword(CKeyword& keyword)
+{
+    Run(keyword, CDBAction::Update, kKeywordWord);
+    return true;
+}
+
+bool CScheduleServer::RemoveKeyword(int32_t id)
+{
+    return RemoveLoaded<CKeyword>([&] { return GetKeyword(id); }, kKeywordWord);
+}
+
+bool CScheduleServer::GetKeywordIDByNameAndServer(const std::string& keywordName, const std::string& serverName,
+                                                  int32_t& id)
+{
+    return ReadStore([&] { return m_store->GetKeywordIDByNameAndServer(keywordName, serverName, id); });
+}
+
+bool CScheduleServer::GetKeywordIDByUniqueIDAndServer(int32_t uniqueNumber, const std::string& serverName, int32_t& id)
+{
+    return ReadStore([&] { return m_store->GetKeywordIDByUniqueIDAndServer(uniqueNumber, serverName, id); });
+}
+
+bool CScheduleServer::GetKeywordIDByUniqueID(int32_t uniqueNumber, int32_t& id)
+{
+    return ReadStore([&] { return m_store->GetKeywordIDByUniqueID(uniqueNumber, id); });
+}
+
+bool CScheduleServer::GetKeywordIDsOfServer(int32_t serverID, IDVector& ids)
+{
+    return ReadStore([&] { return m_store->GetKeywordIDsByServer(serverID, ids); });
+}
+
+// ---- the "DBPath" setting ----
+
+std::string GetOLEDBDBPathSetting()
+{
+    return OLEDBStringSettings[idxOLEDBDBPath];
+}
+
+void SetOLEDBDBPathSetting(const std::string& path)
+{
+    OLEDBStringSettings.Write(idxOLEDBDBPath, path);
+}

@@ -1,0 +1,86 @@
+// The data service that the application creates: CScheduleServer with the
+// names, events, permission slips, contacts and categories last read by id
+// kept in memory, so that repeated gets cost no database read.
+#pragma once
+
+#include "cache/ScheduleServer.h"
+#include "model/ObjectCache.h"
+#include "platform/Lock.h"
+
+class CScheduleServerCache : public CScheduleServer {
+public:
+    static constexpr uint32_t kNamesCapacity = 100;
+    static constexpr uint32_t kEventsCapacity = 1000000;
+    static constexpr uint32_t kPermissionsCapacity = 100;
+    static constexpr uint32_t kContactsCapacity = 1000000;
+    static constexpr uint32_t kCategoriesCapacity = 100;
+
+    CScheduleServerCache();
+    explicit CScheduleServerCache(std::unique_ptr<INativeDB> store, DBConnectParams* connect = nullptr);
+    ~CScheduleServerCache() override;
+
+    // Gets hand out the cached instance (one new reference each); adds enter
+    // the caller's object; removes drop the id. Updates need nothing: a caller
+    // updates the instance a get gave it.
+    // Under the names mutex for the whole call, so that two threads resolving
+    // the same new name do not both create it.
+    CScheduleName* FindOrCreateName(const std::string& userName, const std::string& serverName, uint32_t kind,
+                                    bool guest, bool create) override;
+    CScheduleName* GetName(int32_t id) override;
+    void AddName(CScheduleName& name) override;
+    bool RemoveName(int32_t id) override;
+    CScheduleEvent* GetEvent(int32_t id) override;
+    bool AddEvent(CScheduleEvent& event) override;
+    bool RemoveEvent(int32_t id) override;
+    CPermissionSlip* GetPermission(int32_t id) override;
+    bool AddPermission(CPermissionSlip& slip) override;
+    bool RemovePermission(int32_t id) override;
+    // Removing a server removes or unbinds what belongs to it: every cache
+    // is emptied.
+    bool RemoveServer(int32_t id) override;
+    CCategory* GetCategory(int32_t id) override;
+    bool AddCategory(CCategory& category) override;
+    bool RemoveCategory(int32_t id) override;
+    CContact* GetContact(int32_t id) override;
+    bool AddContact(CContact& contact) override;
+    bool RemoveContact(int32_t id) override;
+
+    void ClearContactCache() override;
+    void ClearEventCache() override;
+    void ClearNameCache() override;
+    void ClearPermissionCache();
+    void ClearCategoryCache();
+
+    // Entries held (for diagnostics and tests).
+    size_t CachedNames() const;
+    size_t CachedEvents() const;
+    size_t CachedPermissions() const;
+    size_t CachedContacts() const;
+    size_t CachedCategories() const;
+
+private:
+    enum Kind { Names = 0, Events, Permissions, Contacts, Categories, KindCount };
+
+    template <class T, class BaseGet>
+    T* CachedGet(Kind kind, int32_t id, BaseGet baseGet);
+    template <class T, class BaseAdd>
+    bool CachedAdd(Kind kind, T& object, BaseAdd baseAdd);
+    template <class BaseRemove>
+    bool CachedRemove(Kind kind, int32_t id, BaseRemove baseRemove);
+    void Clear(Kind kind);
+    size_t Count(Kind kind) const;
+
+    CPersistentObjectCache m_caches[KindCount]{
+        CPersistentObjectCache(kNamesCapacity), CPersistentObjectCache(kEventsCapacity),
+        CPersistentObjectCache(kPermissionsCapacity), CPersistentObjectCache(kContactsCapacity),
+        CPersistentObjectCache(kCategoriesCapacity)};
+    // Lock order: a kind's mutex is always taken before the store's lock.
+    // Loading an event, a contact or a permission slip resolves its names
+    // through the names cache while its own mutex is held, so the events,
+    // contacts and permission-slip mutexes come before the names mutex;
+    // nothing done under the names mutex takes another kind's mutex. Each
+    // mutex may be taken again by the thread holding it (a remove loads
+    // through the get of its kind). RemoveServer holds none while it removes
+    // and takes each in turn to clear.
+    mutable CMutex m_mutexes[KindCount];
+};

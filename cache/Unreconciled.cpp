@@ -1,0 +1,171 @@
+// Pending changes: the reconcile states the data service stores, the span of
+// time that holds every event with a pending change, and the passes that send
+// pending events, reminders and contacts to their servers again.
+#include "cache/ScheduleServer.h"
+
+#include <type_traits>
+
+#include "model/Alarm.h"
+#include "model/AutoPtr.h"
+#include "model/Contact.h"
+#include "model/ScheduleEvent.h"
+#include "model/TimeRange.h"
+#include "settings/Settings.h"
+
+namespace {
+
+// Sends one event of the span again; an event still pending afterwards (the
+// requests are only queued) goes back into the span.
+bool ResendPendingEvent(IScheduleServer& service, CScheduleEvent& event, void*)
+{
+    if (event.GetReconcileState() == RS_InStep)
+        return true;
+    event.SendPendingChange(true);
+    if (event.GetReconcileState() != RS_InStep)
+        service.SetEventReconciled(event, event.GetReconcileState());
+    return true;
+}
+
+// Loads each object of ids in order and queues its change again when it is
+// still pending.
+template <class Get>
+void SendPending(const CIDList& ids, Get get)
+{
+    for (int32_t id : ids) {
+        using Object = std::remove_pointer_t<decltype(get(id))>;
+        TAutoPtr<Object> object;
+        object.Reset(get(id));
+        if (object != nullptr && object->Reconciled != RS_InStep)
+            object->SendPendingChange();
+    }
+}
+
+// Sets a store or update mode for one store and puts the previous one back,
+// also when the store raises.
+template <class Get, class Set>
+class CModeScope {
+public:
+    CModeScope(Get get, Set set, int32_t mode) : m_set(set), m_previous(get())
+    {
+        m_set(mode);
+    }
+    ~CModeScope() { m_set(m_previous); }
+    CModeScope(const CModeScope&) = delete;
+    CModeScope& operator=(const CModeScope&) = delete;
+
+private:
+    Set m_set;
+    int32_t m_previous;
+};
+
+template <class Get, class Set>
+CModeScope<Get, Set> MakeModeScope(Get get, Set set, int32_t mode)
+{
+    return CModeScope<Get, Set>(get, set, mode);
+}
+
+}  // namespace
+
+void CScheduleServer::SetUnreconciledSpan(int64_t oldest, int64_t newest)
+{
+    std::lock_guard lock(m_spanLock);
+    StoreUnreconciledSpan(oldest, newest);
+}
+
+void CScheduleServer::StoreUnreconciledSpan(int64_t oldest, int64_t newest)
+{
+    m_oldestUnreconciled = oldest;
+    m_newestUnreconciled = newest;
+    PreferencesDateSettings.Write(idxOldestUnreconciled, oldest);
+    PreferencesDateSettings.Write(idxNewestUnreconciled, newest);
+}
+
+void CScheduleServer::WidenUnreconciledSpan(int64_t start, int64_t end)
+{
+    std::lock_guard lock(m_spanLock);
+    const int64_t oldest = m_oldestUnreconciled;
+    if (oldest == 0 || start < oldest) {
+        m_oldestUnreconciled = start;
+        PreferencesDateSettings.Write(idxOldestUnreconciled, start);
+    }
+    const int64_t newest = m_newestUnreconciled;
+    if (newest == 0 || end > newest) {
+        m_newestUnreconciled = end;
+        PreferencesDateSettings.Write(idxNewestUnreconciled, end);
+    }
+}
+
+void CScheduleServer::SetEventReconciled(CScheduleEvent& event, int16_t state)
+{
+    const int16_t current = event.GetReconcileState();
+    // A local create stays a create until the server confirms it, and an
+    // occurrence change stays one when the event is marked changed again.
+    const bool keep = (current == RS_Created && state != RS_InStep) ||
+                      (current == RS_OccurrenceChanged && state == RS_Changed);
+    if (!keep)
+        event.SetReconcileState(state);
+    if (state != RS_InStep)
+        WidenUnreconciledSpan(event.GetInfo().GetStart(), event.GetInfo().GetEnd());
+
+    CScheduleEvent* target = &event;
+    auto scope = MakeModeScope([target] { return target->GetStoreMode(); },
+                               [target](int32_t mode) { target->SetStoreMode(mode); }, CScheduleEvent::SM_Reconciled);
+    UpdateEvent(event);
+}
+
+void CScheduleServer::SendUnreconciledEvents()
+{
+    int64_t oldest = 0;
+    int64_t newest = 0;
+    {
+        std::lock_guard lock(m_spanLock);
+        oldest = m_oldestUnreconciled;
+        newest = m_newestUnreconciled;
+        if (oldest <= 0 || newest <= 0)
+            return;
+        // Taken and emptied in one step, so that a worker's widening in
+        // between is not lost.
+        StoreUnreconciledSpan(0, 0);
+    }
+    try {
+        ForEachEventInRange(TimeRange(CDateTime(oldest), CDateTime(newest)), &ResendPendingEvent, nullptr);
+    } catch (...) {
+        // The pass stopped part-way: the events it did not reach are still
+        // pending, so the span they lie in must not be forgotten.
+        WidenUnreconciledSpan(oldest, newest);
+        throw;
+    }
+}
+
+void CScheduleServer::SendUnreconciledAlarms()
+{
+    CIDList ids;
+    GetUnreconciledAlarmIDs(ids);
+    SendPending(ids, [this](int32_t id) { return GetAlarm(id); });
+}
+
+void CScheduleServer::SendUnreconciledContacts()
+{
+    CIDList ids;
+    GetUnreconciledContactIDs(ids);
+    SendPending(ids, [this](int32_t id) { return GetContact(id); });
+}
+
+void CScheduleServer::SetContactReconciled(CContact& contact, int16_t state)
+{
+    if (!(contact.Reconciled == RS_Created && state != RS_InStep))
+        contact.Reconciled = state;
+    CContact* target = &contact;
+    auto scope = MakeModeScope([target] { return target->UpdateMode; },
+                               [target](int32_t mode) { target->UpdateMode = mode; }, CContact::UM_Reconciled);
+    UpdateContact(contact);
+}
+
+void CScheduleServer::SetContactMarked(CContact& contact, bool marked)
+{
+    contact.Marked = marked;
+    CContact* target = &contact;
+    auto scope = MakeModeScope([target] { return target->UpdateMode; },
+                               [target](int32_t mode) { target->UpdateMode = mode; }, CContact::UM_Marked);
+    UpdateContact(contact);
+}

@@ -1,0 +1,205 @@
+// The object caches of the data service over a real cache store, and the
+// service shared by two workers and the user-interface thread.
+#include "cache/ScheduleServerCache.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "model/Category.h"
+#include "model/Contact.h"
+#include "model/PermissionSlip.h"
+#include "settings/Settings.h"
+#include "tests/cache/support/ServiceFixture.h"
+
+namespace {
+
+constexpr int64_t kMonday = 1'700'438'400;  // Monday 2023-11-20 00:00
+constexpr int64_t kHour = 3600;
+
+class ObjectCacheTest : public ServiceTest {};
+
+TEST_F(ObjectCacheTest, AGetHitHandsOutTheCachedInstanceWithoutReadingTheStore)
+{
+    const int32_t ann = AddName("ann");
+    const int32_t id = AddEvent({ann}, kMonday, kHour);
+    service.ClearEventCache();
+
+    TAutoPtr<CScheduleEvent> first;
+    first.Reset(service.GetEvent(id));
+    ASSERT_NE(first, nullptr);
+    // Behind the service's back: a second get that read the store would miss.
+    db.Exec("DELETE FROM Attendees; DELETE FROM Events");
+    TAutoPtr<CScheduleEvent> second;
+    second.Reset(service.GetEvent(id));
+    EXPECT_EQ(second.get(), first.get());
+    EXPECT_EQ(first->GetRefCount(), 3) << "two callers and the cache";
+
+    service.ClearEventCache();
+    EXPECT_EQ(first->GetRefCount(), 2) << "a clear drops only the cache's reference";
+    EXPECT_EQ(first->GetID(), id);
+    second.Reset(service.GetEvent(id));
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(service.CachedEvents(), 0u) << "a miss caches nothing";
+}
+
+TEST_F(ObjectCacheTest, AddsEnterTheCacheAndRemovesLeaveIt)
+{
+    const int32_t ann = AddName("ann");
+    EXPECT_EQ(service.CachedNames(), 1u);
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent({ann}, kMonday, kHour));
+    service.AddEvent(*event);
+    TAutoPtr<CScheduleEvent> got;
+    got.Reset(service.GetEvent(event->GetID()));
+    EXPECT_EQ(got.get(), event.get());
+
+    EXPECT_TRUE(service.RemoveEvent(event->GetID()));
+    EXPECT_EQ(service.CachedEvents(), 0u);
+    got.Reset(service.GetEvent(event->GetID()));
+    EXPECT_EQ(got, nullptr);
+    EXPECT_FALSE(service.RemoveEvent(event->GetID()));
+}
+
+TEST_F(ObjectCacheTest, ANamesCacheHoldsAHundredAndHoldersOfAnEvictedNameKeepIt)
+{
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 101; ++i)
+        ids.push_back(AddName("user" + std::to_string(i)));
+    service.ClearNameCache();
+    TAutoPtr<CScheduleName> firstHeld;
+    firstHeld.Reset(service.GetName(ids[0]));
+    for (size_t i = 1; i < ids.size(); ++i) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.GetName(ids[i]));
+    }
+    EXPECT_EQ(service.CachedNames(), 100u);
+    // All had one look-up: the first in id order went.
+    EXPECT_EQ(firstHeld->GetRefCount(), 1);
+    EXPECT_STREQ(firstHeld->GetUser().GetName(), "user0");
+}
+
+TEST_F(ObjectCacheTest, ARefusedPermissionIsNotCached)
+{
+    AddName("ann");
+    TAutoPtr<CPermissionSlip> slip;
+    slip.Reset(new CPermissionSlip(CUser("ann", "north"), CUser("nobody", "north")));
+    EXPECT_FALSE(service.AddPermission(*slip)) << "the grantee has no name in the cache";
+    EXPECT_EQ(service.CachedPermissions(), 0u);
+    EXPECT_EQ(slip->GetRefCount(), 1);
+}
+
+TEST_F(ObjectCacheTest, RemovingAServerEmptiesEveryCacheAndAnUnknownOneNone)
+{
+    const int32_t ann = AddName("ann");
+    AddEvent({ann}, kMonday, kHour);
+    TAutoPtr<CCategory> category;
+    category.Reset(new CCategory());
+    service.AddCategory(*category);
+    ASSERT_GT(service.CachedNames() + service.CachedEvents() + service.CachedCategories(), 2u);
+    const size_t names = service.CachedNames();
+
+    EXPECT_FALSE(service.RemoveServer(9999));
+    EXPECT_EQ(service.CachedNames(), names);
+
+    const int32_t south = AddServer("south");
+    EXPECT_TRUE(service.RemoveServer(south));
+    EXPECT_EQ(service.CachedNames(), 0u);
+    EXPECT_EQ(service.CachedEvents(), 0u);
+    EXPECT_EQ(service.CachedPermissions(), 0u);
+    EXPECT_EQ(service.CachedContacts(), 0u);
+    EXPECT_EQ(service.CachedCategories(), 0u);
+    EXPECT_EQ(category->GetRefCount(), 1);
+}
+
+// Two workers and the user-interface thread read every event and name through
+// the caches while each changes its own event, stores reconcile states and
+// clears the caches now and then. Nothing may deadlock, every change notice
+// arrives, and the last change of each event is what the cache holds.
+TEST_F(ObjectCacheTest, WorkersAndTheInterfaceThreadShareTheCaches)
+{
+    constexpr int kThreads = 3;
+    const int32_t ann = AddName("ann");
+    const int32_t bob = AddName("bob");
+    std::vector<int32_t> events;
+    for (int i = 0; i < kThreads; ++i)
+        events.push_back(AddEvent({ann, bob}, kMonday + i * kHour, kHour, "start"));
+    ForgetMessages();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    int updates[kThreads] = {};
+    auto readAll = [&] {
+        for (int32_t id : events) {
+            TAutoPtr<CScheduleEvent> event;
+            event.Reset(service.GetEvent(id));
+            if (event == nullptr || event->GetID() != id || event->GetOwner() == nullptr)
+                ++failures;
+        }
+        for (int32_t id : {ann, bob}) {
+            TAutoPtr<CScheduleName> name;
+            name.Reset(service.GetName(id));
+            if (name == nullptr)
+                ++failures;
+        }
+    };
+    auto work = [&](int self) {
+        for (int round = 0; !stop.load(); ++round) {
+            try {
+                readAll();
+                // Only this thread changes its own event: the objects
+                // themselves are not guarded, the caches and store are.
+                TAutoPtr<CScheduleEvent> mine;
+                mine.Reset(service.GetEvent(events[self]));
+                mine->GetInfo().SetTitle("round " + std::to_string(round));
+                service.UpdateEvent(*mine);
+                ++updates[self];
+                service.SetEventReconciled(*mine, RS_Changed);
+                if (round % 7 == self)
+                    service.ClearEventCache();
+                if (round % 11 == self)
+                    service.ClearNameCache();
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+    };
+
+    std::thread first(work, 1);
+    std::thread second(work, 2);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+        readAll();
+        TAutoPtr<CScheduleEvent> mine;
+        mine.Reset(service.GetEvent(events[0]));
+        mine->GetInfo().SetTitle("round " + std::to_string(round));
+        service.UpdateEvent(*mine);
+        ++updates[0];
+        queue.Pump();  // the views take their notices while the workers go on
+    }
+    stop = true;
+    first.join();
+    second.join();
+    Pump();
+
+    EXPECT_EQ(failures.load(), 0);
+    for (int i = 0; i < kThreads; ++i)
+        EXPECT_GT(updates[i], 0) << "thread " << i << " never got through";
+    int changed[kThreads] = {};
+    for (const PostedMessage& notice : firstView.Received()) {
+        ASSERT_EQ(notice.name, "QD_ObjectChanged");
+        ASSERT_EQ(notice.wParam, static_cast<WPARAM>(DBOT_Event));
+        for (int i = 0; i < kThreads; ++i)
+            changed[i] += notice.lParam == events[i] ? 1 : 0;
+    }
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(changed[i], updates[i]) << "one notice per change of event " << i;
+        service.ClearEventCache();
+        TAutoPtr<CScheduleEvent> stored;
+        stored.Reset(service.GetEvent(events[i]));
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->GetInfo().GetTitle(), "round " + std::to_string(updates[i] - 1)) << "event " << i;
+    }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "comm/Replies.h"
 #include "fuzz/FuzzWorld.h"
 #include "model/Alarm.h"
 #include "model/Category.h"
@@ -268,6 +269,7 @@ constexpr FuzzEntry kEntries[] = {
     {"data_desc", &FuzzDataDesc},
     {"registry_file", &FuzzRegistryFile},
     {"recurrence", &FuzzRecurrence},
+    {"reply_decoders", &FuzzReplyDecoders},
 };
 
 }
@@ -306,7 +308,7 @@ int FuzzAlarmRead(const uint8_t* data, size_t size)
         if (!TryRead(stream, [&](IQDStream& s) { event->Read(s); }))
             return 0;
         CheckEvent(*event);
-        world.server.AddEvent(*event);
+        world.server.KeepEvent(*event);
         alarm->AssociatedItemID = event->GetID();
     }
     try {

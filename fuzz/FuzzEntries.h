@@ -65,3 +65,5 @@ int FuzzRegistryFile(const uint8_t* data, size_t size);
 // from, int64 window limit (local seconds, little-endian), then a rule in its
 // stream form.
 int FuzzRecurrence(const uint8_t* data, size_t size);
+// The server's replies (FuzzReplyDecoders, comm/Replies.h) is the entry
+// "reply_decoders".

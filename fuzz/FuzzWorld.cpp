@@ -126,7 +126,7 @@ CScheduleName* CFuzzScheduleServer::FindOrCreateNameLike(const CScheduleName& li
     return made.get();
 }
 
-void CFuzzScheduleServer::AddEvent(CScheduleEvent& event)
+void CFuzzScheduleServer::KeepEvent(CScheduleEvent& event)
 {
     event.SetID(m_nextID);
     m_events[m_nextID++] = &event;

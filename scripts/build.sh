@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 build="${QUENDRA_BUILD_DIR:-build}"
 scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${QUENDRA_JOBS:-$(nproc)}"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Quendra need, when missing.
+# Installs the Debian packages that building and testing Quendra need, when
+# missing, and those named as arguments.
 set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config ccache
   libicu-dev libsqlcipher-dev uuid-dev
   libgtest-dev libgmock-dev libbenchmark-dev libical-dev
   qt6-base-dev fonts-liberation locales
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do

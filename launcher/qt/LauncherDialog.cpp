@@ -19,7 +19,6 @@ CLauncherDialog::CLauncherDialog(const DialogTemplate& dialog, DialogProc proc, 
     setFont(QFont("MS Sans Serif", 8));
 
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
     auto* icons = new QHBoxLayout;
     for (int iconId : dialog.icons) {
         auto* picture = new QLabel;
@@ -39,6 +38,8 @@ CLauncherDialog::CLauncherDialog(const DialogTemplate& dialog, DialogProc proc, 
         layout->addLayout(icons);
         layout->addLayout(text);
     } else {
+        // Icons beside the text: made only here, where the dialog's layout takes it.
+        auto* top = new QHBoxLayout;
         top->addLayout(icons);
         top->addLayout(text, 1);
         layout->addLayout(top);

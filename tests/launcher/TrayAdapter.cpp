@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -20,6 +21,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+
+// Present when the program runs under LeakSanitizer (the sanitizer build).
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
 namespace {
 
@@ -93,6 +97,35 @@ TEST_F(TrayAdapter, AlreadyRunningDialogShowsItsText)
         found = found || label->text().startsWith("Quendra Server Launcher is already running");
     EXPECT_TRUE(found);
     EXPECT_EQ(dialog.windowTitle(), "Quendra Server Launcher");
+}
+
+TEST_F(TrayAdapter, SeveralIconsGoAboveTheTextAndOneBesideIt)
+{
+    const std::pair<int, int> cases[] = {{IDD_ALREADY_RUNNING, 3}, {IDD_ABOUT, 2}, {IDD_SERVER_RUNNING, 2}};
+    for (const auto& [id, rows] : cases) {
+        SCOPED_TRACE(id);
+        CLauncherDialog dialog(*LauncherDialogTemplate(id), AboutDlgProc);
+        auto* layout = qobject_cast<QBoxLayout*>(dialog.layout());
+        ASSERT_NE(layout, nullptr);
+        // Icons, text and buttons stacked; or a row of icon and text, then the buttons.
+        EXPECT_EQ(layout->count(), rows);
+        auto* first = qobject_cast<QBoxLayout*>(layout->itemAt(0)->layout());
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->direction(), QBoxLayout::LeftToRight);
+        if (rows == 2) {
+            ASSERT_EQ(first->count(), 2);
+            EXPECT_NE(first->itemAt(1)->layout(), nullptr);  // the text beside the icon
+        }
+    }
+}
+
+TEST_F(TrayAdapter, DialogsLeakNothing)
+{
+    for (int id : {IDD_ABOUT, IDD_SERVER_RUNNING, IDD_ALREADY_RUNNING})
+        CLauncherDialog(*LauncherDialogTemplate(id), AboutDlgProc);
+    if (__lsan_do_recoverable_leak_check == nullptr)
+        GTEST_SKIP() << "needs LeakSanitizer: run it in the sanitizer build";
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 }
 
 TEST_F(TrayAdapter, ControlsAreReachedByTheirIds)

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds everything with -fsanitize=address,undefined into ./build-asan (or
+# $QUENDRA_ASAN_BUILD_DIR) and runs every test there. Any sanitizer report
+# ends its test program with a failure: UBSan halts on its first report, and
+# LeakSanitizer checks at exit, with the leaks of system libraries listed in
+# scripts/lsan.supp left out.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+build="${QUENDRA_ASAN_BUILD_DIR:-build-asan}"
+jobs="${QUENDRA_JOBS:-$(nproc)}"
+scripts/install-deps.sh
+cmake -S . -B "$build" -G Ninja -DQUENDRA_SANITIZE=ON
+cmake --build "$build" -j "$jobs"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+cd "$build"
+ctest --output-on-failure -j "$jobs" --timeout 300

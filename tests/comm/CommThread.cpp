@@ -82,6 +82,10 @@ TEST_F(CommThreadTest, SessionsOpenOnceAndCloseBeforeTheDisconnect)
 {
     ASSERT_TRUE(ConnectAndOpen());
     EXPECT_TRUE(remote->IsSessionOpen());
+    // The server counts a connection when its accept thread takes it, which
+    // may come a little after the client's connect has returned.
+    for (int i = 0; i < 2500 && server.ConnectionCount() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const int connections = server.ConnectionCount();
     EXPECT_EQ(connections, 2);  // system and request
     remote->OpenSession("bob");

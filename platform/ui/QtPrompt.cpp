@@ -1,13 +1,21 @@
 #include "platform/ui/QtPrompt.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
 
+#include "platform/ui/StatusBar.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -83,4 +91,209 @@ int CQtPrompt::MessageBox(const std::string& text, uint32_t style, uint32_t)
         answer = escape->property("answer").toInt();
     delete box;
     return answer;
+}
+
+// The choice dialog.
+
+CSelectDBType::CSelectDBType(bool embedded, QWidget* parent) : CDialog(279, parent), m_embedded(embedded) {}
+
+void CSelectDBType::BuildControls()
+{
+    setWindowTitle(QStringLiteral("Database Open Failed"));
+    auto* column = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    top->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    auto* text = new QLabel(QStringLiteral(
+        "Quendra was unable to open the database.  If your Quendra Client was installed under a different User "
+        "Account than this one, Exit now and run the Quendra Installer under this User Account and select "
+        "\"Repair.\""), this);
+    text->setWordWrap(true);
+    AddControl(IDC_OPEN_FAILED_TEXT, text);
+    texts->addWidget(text);
+    auto* hint = new QLabel(QStringLiteral(
+        "Otherwise, click \"Select existing\" to locate an existing database, or click \"Select empty\" to create "
+        "a new, empty database.  Click \"Exit\" to exit the application."), this);
+    hint->setWordWrap(true);
+    AddControl(IDC_OPEN_FAILED_HINT, hint);
+    texts->addWidget(hint);
+    top->addLayout(texts, 1);
+    column->addLayout(top);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    const std::pair<int, const char*> kinds[] = {
+        {IDC_SELECT_EXISTING, "&Select existing"}, {IDC_SELECT_EMPTY, "Select &empty"}, {IDCANCEL, "E&xit"}};
+    for (const auto& [id, label] : kinds) {
+        auto* button = new QPushButton(QString::fromUtf8(label), this);
+        button->setAutoDefault(false);
+        if (id == IDC_SELECT_EXISTING)
+            button->setDefault(true);
+        AddControl(id, button);
+        buttons->addWidget(button);
+    }
+    column->addLayout(buttons);
+}
+
+bool CSelectDBType::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (m_embedded)
+        SetDlgItemText(IDC_OPEN_FAILED_TEXT, LoadStringResource(268));
+    return true;
+}
+
+bool CSelectDBType::OnCommand(uint32_t id, uint32_t code)
+{
+    if (code == BN_CLICKED && id == static_cast<uint32_t>(IDC_SELECT_EXISTING)) {
+        EndDialog(IDSELECTEXISTING);
+        return true;
+    }
+    if (code == BN_CLICKED && id == static_cast<uint32_t>(IDC_SELECT_EMPTY)) {
+        EndDialog(IDSELECTEMPTY);
+        return true;
+    }
+    return CDialog::OnCommand(id, code);
+}
+
+// The progress dialog.
+
+CUpgradeDBDlg::CUpgradeDBDlg(const std::string& title, QWidget* parent) : CDialog(375, parent), m_title(title) {}
+
+void CUpgradeDBDlg::BuildControls()
+{
+    setWindowTitle(QString::fromStdString(m_title));
+    auto* column = new QVBoxLayout(this);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    AddControl(IDC_UPGRADE_PROGRESS, m_progress);
+    column->addWidget(m_progress);
+    m_percent = new QLabel(this);
+    AddControl(IDC_UPGRADE_PERCENT, m_percent);
+    column->addWidget(m_percent);
+    m_table = new QLabel(this);
+    AddControl(IDC_UPGRADE_TABLE, m_table);
+    column->addWidget(m_table);
+    // Nothing to press: the upgrade ends the dialog itself.
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+}
+
+void CUpgradeDBDlg::Show()
+{
+    EnsureControls();
+    // Modal to the application, so nothing else takes input while the data
+    // changes underneath, though there is no modal loop of its own.
+    setWindowModality(Qt::ApplicationModal);
+    CreateModeless();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CUpgradeDBDlg::Update(int percent, const std::string& percentText, const std::string& detailText)
+{
+    EnsureControls();
+    m_progress->setValue(std::clamp(percent, 0, 100));
+    m_percent->setText(QString::fromStdString(percentText));
+    m_table->setText(QString::fromStdString(detailText));
+    // Repaint only: input stays queued until the upgrade is over.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CUpgradeDBDlg::Hide()
+{
+    if (IsOpen())
+        EndDialog(IDOK);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// The prompt.
+
+int CQtPrompt::ChooseDatabase(bool embedded)
+{
+    CSelectDBType dialog(embedded, QApplication::activeWindow());
+    const intptr_t result = dialog.DoModal();
+    return result == IDSELECTEXISTING || result == IDSELECTEMPTY ? static_cast<int>(result) : IDCANCEL;
+}
+
+QStringList FileFilterToNameFilters(const std::string& filter)
+{
+    QStringList names;
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        const QString patterns = parts[i + 1].trimmed();
+        if (description.isEmpty() && patterns.isEmpty())
+            break;  // the closing "||"
+        // The description usually repeats its patterns in parentheses; Qt
+        // reads the patterns from the last parentheses, so they go once.
+        if (description.endsWith(QLatin1Char(')'))) {
+            const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+            if (open >= 0)
+                description = description.left(open).trimmed();
+        }
+        QStringList globs = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& glob : globs)
+            glob = glob.trimmed();
+        if (description.isEmpty())
+            description = globs.join(QLatin1Char(' '));
+        names.append(description + QStringLiteral(" (") + globs.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    }
+    return names;
+}
+
+bool CQtPrompt::ChooseFileToOpen(const FileOpenRequest& request, std::string& path)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.pathMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.initialDir.empty())
+        dialog.setDirectory(QString::fromStdString(request.initialDir));
+    const QStringList names = FileFilterToNameFilters(request.filter);
+    if (!names.isEmpty())
+        dialog.setNameFilters(names);
+    if (!request.defaultExtension.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (!request.fileName.empty())
+        dialog.selectFile(QString::fromStdString(request.fileName));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    path = chosen.front().toStdString();
+    return true;
+}
+
+std::unique_ptr<IProgressPrompt> CQtPrompt::CreateProgress(const std::string& title)
+{
+    return std::make_unique<CUpgradeDBDlg>(title);
+}
+
+void CQtPrompt::SetStatusBar(CStatusBar* bar)
+{
+    m_statusBar = bar;
+    ShowStatusText();
+}
+
+void CQtPrompt::SetStatusText(uint32_t key, const std::string* text)
+{
+    std::erase_if(m_statusTexts, [key](const auto& entry) { return entry.first == key; });
+    if (text != nullptr)
+        m_statusTexts.emplace_back(key, *text);
+    ShowStatusText();
+}
+
+void CQtPrompt::ShowStatusText()
+{
+    if (m_statusBar.isNull())
+        return;
+    if (m_statusTexts.empty()) {
+        m_statusBar->SetText(nullptr);  // back to the bar's idle text
+    } else {
+        m_statusBar->SetText(&m_statusTexts.back().second);
+    }
+    m_statusBar->repaint();
 }

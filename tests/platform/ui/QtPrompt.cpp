@@ -2,12 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 #include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+
+#include "platform/ui/StatusBar.h"
+#include "res/StringTable.h"
 
 #include "tests/support/QtApp.h"
 
@@ -68,6 +80,203 @@ TEST(QtPromptTest, TheAnswerIsTheButtonClicked)
         }
     });
     EXPECT_EQ(prompt.MessageBox("Save changes?", MB_YESNOCANCEL, 0), IDNO);
+}
+
+// Runs act on the modal dialog that the prompt opens, once it shows.
+template <class Dialog>
+void OnModal(std::function<void(Dialog&)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
+}
+
+TEST(QtPromptTest, TheDatabaseChoiceAnswersTheButtonClicked)
+{
+    TestQtApp();
+    CQtPrompt prompt;
+    const std::pair<int, int> cases[] = {
+        {IDC_SELECT_EXISTING, IDSELECTEXISTING}, {IDC_SELECT_EMPTY, IDSELECTEMPTY}, {IDCANCEL, IDCANCEL}};
+    for (const auto& [button, answer] : cases) {
+        SCOPED_TRACE(button);
+        OnModal<CSelectDBType>([button = button](CSelectDBType& dialog) {
+            EXPECT_EQ(dialog.GetTemplateId(), 279u);
+            EXPECT_EQ(dialog.windowTitle(), "Database Open Failed");
+            auto* defaultButton = dialog.GetDlgItemAs<QPushButton>(IDC_SELECT_EXISTING);
+            ASSERT_NE(defaultButton, nullptr);
+            EXPECT_TRUE(defaultButton->isDefault());
+            EXPECT_EQ(dialog.GetDlgItemText(IDC_SELECT_EMPTY), "Select &empty");
+            EXPECT_EQ(dialog.GetDlgItemText(IDCANCEL), "E&xit");
+            auto* clicked = dialog.GetDlgItemAs<QPushButton>(button);
+            ASSERT_NE(clicked, nullptr);
+            clicked->click();
+        });
+        EXPECT_EQ(prompt.ChooseDatabase(false), answer);
+        EXPECT_TRUE(GetOpenDialogs().empty());
+    }
+}
+
+TEST(QtPromptTest, ClosingTheDatabaseChoiceOrEscapeIsExit)
+{
+    TestQtApp();
+    CQtPrompt prompt;
+    OnModal<CSelectDBType>([](CSelectDBType& dialog) { dialog.close(); });
+    EXPECT_EQ(prompt.ChooseDatabase(false), IDCANCEL);
+    OnModal<CSelectDBType>([](CSelectDBType& dialog) { static_cast<QDialog&>(dialog).reject(); });
+    EXPECT_EQ(prompt.ChooseDatabase(false), IDCANCEL);
+}
+
+TEST(QtPromptTest, EmbeddedModeUsesTheHostWording)
+{
+    TestQtApp();
+    CQtPrompt prompt;
+    for (const bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded);
+        std::string shown;
+        std::string hint;
+        OnModal<CSelectDBType>([&](CSelectDBType& dialog) {
+            shown = dialog.GetDlgItemText(IDC_OPEN_FAILED_TEXT);
+            hint = dialog.GetDlgItemText(IDC_OPEN_FAILED_HINT);
+            dialog.GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+        });
+        EXPECT_EQ(prompt.ChooseDatabase(embedded), IDCANCEL);
+        if (embedded) {
+            EXPECT_EQ(shown, LoadStringResource(268));
+        } else {
+            EXPECT_EQ(shown.rfind("Quendra was unable to open the database.", 0), 0u) << shown;
+        }
+        EXPECT_EQ(hint.rfind("Otherwise, click \"Select existing\"", 0), 0u) << hint;
+    }
+}
+
+TEST(QtPromptTest, FileFiltersBecomeQtNameFilters)
+{
+    const std::pair<std::string, QStringList> cases[] = {
+        {"Database files (*.mdb)|*.mdb||", {"Database files (*.mdb)"}},
+        {"", {}},
+        {"||", {}},
+        {"Logs|*.txt;*.log|All files (*.*)|*.*||", {"Logs (*.txt *.log)", "All files (*.*)"}},
+        {"|*.db", {"*.db (*.db)"}},
+        // A description without its patterns pair is dropped.
+        {"Database files (*.mdb)", {}},
+    };
+    for (const auto& [filter, expected] : cases) {
+        SCOPED_TRACE(filter);
+        EXPECT_EQ(FileFilterToNameFilters(filter), expected);
+    }
+}
+
+TEST(QtPromptTest, TheFileChooserStartsFromTheRequestAndAnswersTheChosenPath)
+{
+    TestQtApp();
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quendra-prompt-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "qdclient.mdb";
+    std::FILE* made = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+
+    FileOpenRequest request;
+    request.fileName = "qdclient.mdb";
+    request.defaultExtension = "mdb";
+    request.filter = "Database files (*.mdb)|*.mdb||";
+    request.initialDir = dir.string();
+    CQtPrompt prompt;
+
+    std::string path = "unchanged";
+    OnModal<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.nameFilters(), QStringList{"Database files (*.mdb)"});
+        EXPECT_EQ(dialog.defaultSuffix(), "mdb");
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(std::filesystem::path(dialog.directory().absolutePath().toStdString()),
+                  std::filesystem::canonical(dir));
+        dialog.reject();
+    });
+    EXPECT_FALSE(prompt.ChooseFileToOpen(request, path));
+    EXPECT_EQ(path, "unchanged");
+
+    OnModal<QFileDialog>([&](QFileDialog& dialog) {
+        dialog.selectFile(QString::fromStdString(file.string()));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    ASSERT_TRUE(prompt.ChooseFileToOpen(request, path));
+    EXPECT_EQ(std::filesystem::canonical(path), std::filesystem::canonical(file));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(QtPromptTest, TheProgressDialogShowsUpdatesAndGoes)
+{
+    TestQtApp();
+    CQtPrompt prompt;
+    std::unique_ptr<IProgressPrompt> progress = prompt.CreateProgress("Upgrading Database");
+    auto* dialog = dynamic_cast<CUpgradeDBDlg*>(progress.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+
+    progress->Show();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Upgrading Database");
+    EXPECT_EQ(dialog->GetTemplateId(), 375u);
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    auto* bar = dialog->GetDlgItemAs<QProgressBar>(IDC_UPGRADE_PROGRESS);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(dialog->GetDlgItemText(IDC_UPGRADE_PERCENT), "");
+    EXPECT_EQ(dialog->GetDlgItemText(IDC_UPGRADE_TABLE), "");
+
+    struct Step {
+        int percent;
+        int shown;
+    };
+    for (const Step step : {Step{0, 0}, Step{42, 42}, Step{100, 100}, Step{130, 100}, Step{-5, 0}}) {
+        SCOPED_TRACE(step.percent);
+        progress->Update(step.percent, "Percent complete: " + std::to_string(step.percent), "Upgrading table: Servers");
+        EXPECT_EQ(bar->value(), step.shown);
+        EXPECT_EQ(dialog->GetDlgItemText(IDC_UPGRADE_PERCENT), "Percent complete: " + std::to_string(step.percent));
+        EXPECT_EQ(dialog->GetDlgItemText(IDC_UPGRADE_TABLE), "Upgrading table: Servers");
+    }
+
+    progress->Hide();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(GetOpenDialogs().empty());
+    progress->Hide();  // twice is harmless
+    progress.reset();
+}
+
+TEST(QtPromptTest, StatusTextsStackByKeyOnTheRegisteredBar)
+{
+    TestQtApp();
+    CQtPrompt prompt;
+    const std::string upgrading = "Upgrading database...";
+    const std::string loading = "Loading";
+    // Without a bar the texts are kept for when one comes.
+    prompt.SetStatusText(1, &upgrading);
+
+    auto bar = std::make_unique<CStatusBar>();
+    bar->SetIndicators({115, 2});
+    prompt.SetStatusBar(bar.get());
+    EXPECT_EQ(bar->GetPaneText(0), upgrading);
+
+    prompt.SetStatusText(2, &loading);
+    EXPECT_EQ(bar->GetPaneText(0), loading);
+    // The older key's text comes back as the newer one goes.
+    prompt.SetStatusText(2, nullptr);
+    EXPECT_EQ(bar->GetPaneText(0), upgrading);
+    // Removing a key that is not shown leaves the newest one.
+    prompt.SetStatusText(2, &loading);
+    prompt.SetStatusText(1, nullptr);
+    EXPECT_EQ(bar->GetPaneText(0), loading);
+    prompt.SetStatusText(2, nullptr);
+    EXPECT_EQ(bar->GetPaneText(0), "");
+
+    // A bar that goes away is forgotten.
+    bar.reset();
+    prompt.SetStatusText(3, &loading);
+    prompt.SetStatusText(3, nullptr);
 }
 
 }  // namespace

@@ -129,8 +129,10 @@ TEST_F(CommThreadTest, OnePollPerWindowWaitsAndADisconnectDropsTheQueue)
     ASSERT_TRUE(ConnectAndOpen());
     // The first poll holds the worker in an exchange the server never answers.
     server.SetFault(5, Fault::Silent().Times(1));
+    // Counted before the poll: the worker may send it before we look.
+    const size_t before = server.Requests().size();
     PollAll(TimeRange(), CIDList{});
-    ASSERT_TRUE(server.WaitForRequests(server.Requests().size() + 1, std::chrono::seconds(5)));
+    ASSERT_TRUE(server.WaitForRequests(before + 1, std::chrono::seconds(5)));
     PollAll(TimeRange(), CIDList{});
     PollAll(TimeRange(), CIDList{}, true);
     EXPECT_EQ(remote->GetQueue().GetCount(), 1u);

@@ -15,6 +15,7 @@
 
 class INamesSource;
 class CDateStepper;
+class CNamesDoc;
 
 // The 44-byte window placement kept in saved files.
 using WindowPlacementBytes = std::array<uint8_t, 44>;
@@ -23,7 +24,7 @@ class CScheduleDoc : public CDBDoc {
 public:
     CScheduleDoc() = default;
 
-    virtual CDocument* GetNamesDoc() { return nullptr; }
+    virtual CNamesDoc* GetNamesDoc() { return nullptr; }
     virtual CDateStepper* GetDateDoc() { return nullptr; }
     virtual void SetWindowPlacement(const WindowPlacementBytes&) {}
     virtual INamesSource* GetAlarmsNamesSource() { return nullptr; }

@@ -1,6 +1,8 @@
 #include "app/MainFrame.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -16,19 +18,29 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <filesystem>
+#include <utility>
 #include <ctime>
 
+#include "app/AlarmsDoc.h"
+#include "app/ContactsModule.h"
 #include "app/FrameMessages.h"
+#include "app/NamesList.h"
+#include "app/PrintService.h"
+#include "app/ScheduleFrame.h"
 #include "app/Palettes.h"
 #include "app/QDPStatus.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
+#include "comm/SequenceNumber.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/DateTime.h"
 #include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
 #include "platform/Prompt.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/QtPrompt.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 #include "settings/Settings.h"
@@ -74,12 +86,15 @@ bool CMainFrame::Create(bool embedded)
     BuildStatusBar();
     if (m_toolBar == nullptr || m_status == nullptr)
         return false;
+    AttachPromptStatus();
     CreateHandle("MainFrame");
     RegisterHandlers();
     RegisterCommands();
+    RegisterShellCommands();
     PlaceFromSettings();
     GetDatePaletteFrame();
     GetNamesPaletteFrame();
+    GetAlarmListFrame();
     m_created = true;
     UpdateStatusPanes();
     return true;
@@ -409,6 +424,8 @@ void CMainFrame::OnTimer(uintptr_t id)
             break;
         }
     }
+    if (CContactQuendra* contacts = m_app.GetContactsModule(); contacts != nullptr && contacts->IsContactsWindowOpen())
+        contacts->OnTimer();
     UpdateConnectionIcon();
     UpdateStatusPanes();
 }
@@ -449,6 +466,8 @@ bool CMainFrame::CloseFrame()
         }
         LastOpenDocsDwordSettings.Write(idxLastOpenDocsActiveDoc, activeNumber);
     }
+    if (CContactQuendra* contacts = m_app.GetContactsModule(); contacts != nullptr && contacts->IsContactsWindowOpen())
+        contacts->CloseForShutdown();
     if (m_timerRunning) {
         KillTimer(kServerTimerID);
         m_timerRunning = false;
@@ -558,7 +577,12 @@ LRESULT CMainFrame::OnPowerBroadcast(uint32_t event)
     if (event == PBT_APMQUERYSUSPEND || event == PBT_APMSUSPEND || event == PBT_APMRESUMECRITICAL) {
         if (CContactedServer* entry = m_app.FindContactedServer(m_app.GetServerName());
             entry != nullptr && entry->GetRemoteServer() != nullptr && entry->GetRemoteServer()->IsConnected())
+        {
             m_app.GetServerControl().Disconnect(*entry->GetRemoteServer());
+            if (CContactQuendra* contacts = m_app.GetContactsModule();
+                contacts != nullptr && contacts->IsContactsWindowOpen())
+                contacts->OnServerUnavailable();
+        }
     }
     if (event == PBT_APMQUERYSUSPENDFAILED || event == PBT_APMRESUMECRITICAL || event == PBT_APMRESUMESUSPEND)
         m_app.PollServer(nullptr, false, false, false, false);
@@ -576,12 +600,15 @@ void CMainFrame::RefreshAll()
 {
     BroadcastMessage(RegisterWindowMessage("QD_TimezoneChanged"), 0, 0);
     m_app.PollServer(nullptr, false, false, false, false);
+    RequestPaletteRealize();
     if (IScheduleServer* service = m_app.GetScheduleServer())
         service->ClearEventCache();
     for (CScheduleDoc* document : m_app.GetDocManager().GetDocuments()) {
         document->RefreshAllViews();
         document->RefreshReminders();
     }
+    if (CContactQuendra* contacts = m_app.GetContactsModule(); contacts != nullptr && contacts->IsContactsWindowOpen())
+        contacts->OnSettingsChanged();
     UpdateStatusPanes();
 }
 
@@ -610,8 +637,7 @@ CPaletteFrameWnd* CMainFrame::GetDatePaletteFrame()
         LocationsDwordSettings.Write(idxDatePalX, frame.x());
         LocationsDwordSettings.Write(idxDatePalY, frame.y());
     };
-    const QRect main = frameGeometry();
-    m_datePalette->KeepOnScreen(FullScreen(), QPoint(main.right() - 8 - m_datePalette->width(), main.top() + 100));
+    KeepDatePaletteOnScreen();
     return m_datePalette;
 }
 
@@ -632,9 +658,12 @@ CPaletteFrameWnd* CMainFrame::GetNamesPaletteFrame()
         LocationsDwordSettings.Write(idxNamesWidth, frame.width());
         LocationsDwordSettings.Write(idxNamesHeight, frame.height());
     };
-    static_cast<CNamesPal*>(m_namesPalette->GetView())->onClose = [this] { m_namesPalette->close(); };
-    const QRect date = GetDatePaletteFrame()->frameGeometry();
-    m_namesPalette->KeepOnScreen(FullScreen(), QPoint(date.left() - 4, date.bottom() + 4));
+    auto* view = static_cast<CNamesPal*>(m_namesPalette->GetView());
+    view->onClose = [this] { m_namesPalette->close(); };
+    view->onChangeNames = [this] {
+        QTimer::singleShot(0, this, [this] { m_app.GetCommandRouter().Execute(ID_CHANGE_NAMES); });
+    };
+    KeepNamesPaletteOnScreen();
     return m_namesPalette;
 }
 
@@ -652,6 +681,8 @@ void CMainFrame::ToggleDatePalette()
 {
     CPaletteFrameWnd* frame = GetDatePaletteFrame();
     const bool show = !frame->isVisible();
+    if (show)
+        KeepDatePaletteOnScreen();
     frame->setVisible(show);
     OptionsBoolSettings.Write(idxShowDatePalette, show ? 1 : 0);
 }
@@ -660,6 +691,241 @@ void CMainFrame::ToggleNamesPalette()
 {
     CPaletteFrameWnd* frame = GetNamesPaletteFrame();
     const bool show = !frame->isVisible();
+    if (show)
+        KeepNamesPaletteOnScreen();
     frame->setVisible(show);
     OptionsBoolSettings.Write(idxShowNamesPal, show ? 1 : 0);
+}
+
+CPaletteFrameWnd* CMainFrame::GetAlarmListFrame()
+{
+    if (m_alarmList != nullptr)
+        return m_alarmList;
+    m_alarmList = new CPaletteFrameWnd(this, LoadStringResource(65), true);
+    m_alarmList->SetView(new CAlarmListPal(m_alarmList));
+    const QRect screen = FullScreen();
+    int x = LocationsDwordSettings[idxAlarmWndX];
+    int y = LocationsDwordSettings[idxAlarmWndY];
+    if (x < 0 || x > screen.width() - 500)
+        x = 100;
+    if (y < 0 || y > screen.height() - 300)
+        y = 200;
+    m_alarmList->move(x, y);
+    return m_alarmList;
+}
+
+CAlarmListPal* CMainFrame::GetAlarmListPalette()
+{
+    return static_cast<CAlarmListPal*>(GetAlarmListFrame()->GetView());
+}
+
+void CMainFrame::ToggleAlarmList()
+{
+    // The reminders list keeps no setting of its own.
+    if (m_alarmList != nullptr)
+        m_alarmList->setVisible(!m_alarmList->isVisible());
+}
+
+FrameMetrics CMainFrame::GetFrameMetrics() const
+{
+    FrameMetrics metrics;
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    if (outer.width() > inner.width()) {
+        metrics.cxFrame = (outer.width() - inner.width()) / 2;
+        metrics.cyFrame = outer.bottom() - inner.bottom();
+        metrics.cyCaption = inner.top() - outer.top() - metrics.cyFrame;
+    }
+    metrics.cyMenu = menuBar()->height();
+    return metrics;
+}
+
+void CMainFrame::KeepDatePaletteOnScreen()
+{
+    CPaletteFrameWnd* frame = GetDatePaletteFrame();
+    // The date palette is always as large as its view.
+    frame->ensurePolished();
+    frame->adjustSize();
+    // A hidden window has no frame yet: its border is taken to be the main frame's.
+    const FrameMetrics metrics = GetFrameMetrics();
+    frame->KeepOnScreen(FullScreen(), DatePaletteHome(frameGeometry(), frame->width() + 2 * metrics.cxFrame, metrics));
+}
+
+void CMainFrame::KeepNamesPaletteOnScreen()
+{
+    CPaletteFrameWnd* frame = GetNamesPaletteFrame();
+    frame->KeepOnScreen(FullScreen(), NamesPaletteHome(GetDatePaletteFrame()->frameGeometry(), GetFrameMetrics()));
+}
+
+void CMainFrame::AttachNamesDocument(CNamesDoc* document)
+{
+    CNamesPal* palette = GetNamesPalette();
+    if (document == nullptr) {
+        palette->SetSource(nullptr, {});
+        m_namesSource.reset();
+        GetNamesPaletteFrame()->hide();
+        return;
+    }
+    m_namesSource = std::make_unique<CNamesDocPaletteSource>(*document);
+    const auto server = [this](int32_t id) {
+        IScheduleServer* service = m_app.GetScheduleServer();
+        TAutoPtr<CScheduleName> name;
+        if (service != nullptr)
+            name.Reset(service->GetName(id));
+        return name;
+    };
+    palette->SetSource(
+        m_namesSource.get(),
+        [server](int32_t id) {
+            TAutoPtr<CScheduleName> name = server(id);
+            return name ? std::string(name->GetUser().GetName()) : std::string();
+        },
+        [this, server](int32_t id) {
+            TAutoPtr<CScheduleName> name = server(id);
+            return name && m_app.IsServerConnected(name->GetUser().GetServer());
+        });
+}
+
+void CMainFrame::AddScheduleFrame(IScheduleFrame* frame)
+{
+    if (std::find(m_scheduleFrames.begin(), m_scheduleFrames.end(), frame) == m_scheduleFrames.end())
+        m_scheduleFrames.push_back(frame);
+}
+
+void CMainFrame::RemoveScheduleFrame(IScheduleFrame* frame)
+{
+    std::erase(m_scheduleFrames, frame);
+    if (m_activeScheduleFrame == frame)
+        m_activeScheduleFrame = nullptr;
+}
+
+void CMainFrame::SetActiveScheduleFrame(IScheduleFrame* frame)
+{
+    if (frame != nullptr)
+        AddScheduleFrame(frame);
+    m_activeScheduleFrame = frame;
+}
+
+void CMainFrame::RebuildPalette()
+{
+    static bool rebuilding = false;
+    if (rebuilding)
+        return;
+    rebuilding = true;
+    std::vector<COLORREF> colors;
+    for (int32_t index = 0; index < LabelColorSettings.Count(); ++index)
+        colors.push_back(static_cast<COLORREF>(LabelColorSettings[index]));
+    for (int32_t index = 0; index < ColorsSettings.Count(); ++index)
+        colors.push_back(static_cast<COLORREF>(ColorsSettings[index]));
+    for (IScheduleFrame* frame : m_scheduleFrames)
+        frame->AddPaletteColors(colors);
+    std::vector<COLORREF> palette = BuildPaletteColors(colors);
+    if (!palette.empty() && palette != m_paletteColors) {
+        m_paletteColors = std::move(palette);
+        update();
+        for (QWidget* child : findChildren<QWidget*>())
+            child->update();
+    }
+    m_realizePending = true;
+    rebuilding = false;
+}
+
+void CMainFrame::RequestPaletteRealize()
+{
+    // Only a display of at most 256 colours has a palette to realise.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr || screen->depth() > 8 || !m_realizePending)
+        return;
+    m_realizePending = false;
+    QTimer::singleShot(0, this, [this] { RebuildPalette(); });
+}
+
+void CMainFrame::AttachPromptStatus()
+{
+    // Texts of the core (the cache opening at start-up) show in our bar.
+    if (auto* prompt = dynamic_cast<CQtPrompt*>(&GetPrompt()))
+        prompt->SetStatusBar(m_status);
+}
+
+void CMainFrame::RegisterShellCommands()
+{
+    SetCommandHandler(ID_ALARM_LIST, [this] { ToggleAlarmList(); });
+    SetUpdateHandler(ID_ALARM_LIST, [this](CCmdUI& ui) {
+        ui.SetText(LoadStringResource(m_alarmList != nullptr && m_alarmList->isVisible() ? 211 : 212));
+    });
+    SetCommandHandler(ID_HELP_GUIDE, [this] { OnHelp(); });
+    SetCommandHandler(ID_FILE_PRINT, [this] { OnFilePrint(); });
+    SetCommandHandler(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
+    SetCommandHandler(ID_CONTACTS, [this] { OnContacts(); });
+}
+
+namespace {
+void ShowNoPrinting()
+{
+    AfxMessageBox("Printing is not available: no printing support is installed.", MB_ICONEXCLAMATION);
+}
+}  // namespace
+
+void CMainFrame::OnHelp()
+{
+    const std::filesystem::path path = std::filesystem::path(PathsSettings[idxInstallDir]) / LoadStringResource(14);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        AfxMessageBox("The user guide is not installed here:\n" + path.string(), MB_ICONSTOP);
+        return;
+    }
+    const bool opened = m_documentOpener
+                            ? m_documentOpener(path.string())
+                            : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+    if (!opened)
+        AfxMessageBox(FormatText(LoadStringResource(33423), {LoadStringResource(33478), LoadStringResource(33479)}),
+                      MB_ICONSTOP);
+}
+
+void CMainFrame::OnFilePrint()
+{
+    if (IPrintView* view = std::exchange(m_pendingPrintView, nullptr)) {
+        view->OnFilePrint();
+        return;
+    }
+    if (IPrintService* service = GetPrintService())
+        service->Print(m_activeScheduleFrame);
+    else
+        ShowNoPrinting();
+}
+
+void CMainFrame::OnFilePrintPreview()
+{
+    if (IPrintService* service = GetPrintService())
+        service->PrintPreview(m_activeScheduleFrame);
+    else
+        ShowNoPrinting();
+}
+
+void CMainFrame::SetPreviewMode(bool preview)
+{
+    m_preview = preview;
+    CContactQuendra* contacts = m_app.GetContactsModule();
+    const bool contactsOpen = contacts != nullptr && contacts->IsContactsWindowOpen();
+    if (preview) {
+        GetDatePaletteFrame()->hide();
+        GetNamesPaletteFrame()->hide();
+        if (contactsOpen)
+            contacts->DisableContactsWindow();
+        return;
+    }
+    // The names palette stays hidden until its view shows it again.
+    if (OptionsBoolSettings[idxShowDatePalette] != 0)
+        GetDatePaletteFrame()->show();
+    if (contactsOpen)
+        contacts->EnableContactsWindow();
+}
+
+void CMainFrame::OnContacts()
+{
+    const uint32_t key = NextSequenceNumber();
+    const std::string text = LoadStringResource(33427);
+    SetStatusMessage(key, &text);
+    m_app.OpenContactsWindow();
+    SetStatusMessage(key, nullptr);
 }

@@ -10,13 +10,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 
+#include "platform/SystemInfo.h"
+
 #include "platform/ui/Wnd.h"
 
+class CAlarmListPal;
 class CDatePal;
+class CNamesDoc;
 class CNamesPal;
+class INamesPaletteSource;
+class IPrintView;
+class IScheduleFrame;
+struct FrameMetrics;
 class CPaletteFrameWnd;
 class CQDPStatus;
 class CQuendraApp;
@@ -40,6 +49,13 @@ constexpr uint32_t ID_APP_EXIT = 57665;
 constexpr uint32_t ID_FILE_NEW = 57600;
 constexpr uint32_t ID_FILE_OPEN = 57601;
 constexpr uint32_t ID_APP_ABOUT = 57664;
+constexpr uint32_t ID_ALARM_LIST = 32825;
+constexpr uint32_t ID_FILE_PRINT = 57607;
+constexpr uint32_t ID_FILE_PRINT_PREVIEW = 57609;
+constexpr uint32_t ID_FILE_PRINT_SETUP = 57606;
+constexpr uint32_t ID_CONTACTS = 32881;
+constexpr uint32_t ID_HELP_GUIDE = 57671;
+constexpr uint32_t ID_CHANGE_NAMES = 32792;
 
 // Power events as WM_POWERBROADCAST numbers them.
 constexpr uint32_t PBT_APMQUERYSUSPEND = 0;
@@ -99,6 +115,47 @@ public:
     CNamesPal* GetNamesPalette();
     void ToggleDatePalette();
     void ToggleNamesPalette();
+    // The reminders list, made on first use.
+    CPaletteFrameWnd* GetAlarmListFrame();
+    CAlarmListPal* GetAlarmListPalette();
+    void ToggleAlarmList();
+    // Brings a palette that lies off the screen back beside the main frame
+    // (date palette) or below the date palette (names palette).
+    FrameMetrics GetFrameMetrics() const;
+    void KeepDatePaletteOnScreen();
+    void KeepNamesPaletteOnScreen();
+    // The names palette shows this names document (nullptr: none).
+    void AttachNamesDocument(CNamesDoc* document);
+
+    // The open schedule frames, kept by the frames themselves; the active
+    // one gives the range and names a poll asks for.
+    void AddScheduleFrame(IScheduleFrame* frame);
+    void RemoveScheduleFrame(IScheduleFrame* frame);
+    void SetActiveScheduleFrame(IScheduleFrame* frame);
+    IScheduleFrame* GetActiveScheduleFrame() const { return m_activeScheduleFrame; }
+
+    // The logical colour palette of the labels, the colour settings and the
+    // views.
+    const std::vector<COLORREF>& GetPalette() const { return m_paletteColors; }
+    void RebuildPalette();
+    // On a display with a colour palette, realises it once more on the next
+    // turn of the event loop.
+    void RequestPaletteRealize();
+    bool IsRealizePending() const { return m_realizePending; }
+
+    // Shell commands: help, printing, contacts.
+    void OnHelp();
+    // Opens a local document; the default hands it to the desktop.
+    using DocumentOpener = std::function<bool(const std::string& path)>;
+    void SetDocumentOpener(DocumentOpener opener) { m_documentOpener = std::move(opener); }
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    // A view that another window's preview leaves for the next Print.
+    void SetPendingPrintView(IPrintView* view) { m_pendingPrintView = view; }
+    // Entering and leaving print preview (the printing subsystem calls it).
+    void SetPreviewMode(bool preview);
+    bool IsPreviewMode() const { return m_preview; }
+    void OnContacts();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,6 +170,8 @@ private:
     void RegisterHandlers();
     void RegisterCommands();
     void PlaceFromSettings();
+    void RegisterShellCommands();
+    void AttachPromptStatus();
     void ShowDownloadProgress(uint32_t key, int64_t progress, uint32_t kindText);
 
     CQuendraApp& m_app;
@@ -123,6 +182,15 @@ private:
     SaveQuestion m_saveQuestion;
     CPaletteFrameWnd* m_datePalette = nullptr;
     CPaletteFrameWnd* m_namesPalette = nullptr;
+    CPaletteFrameWnd* m_alarmList = nullptr;
+    std::unique_ptr<INamesPaletteSource> m_namesSource;
+    std::vector<IScheduleFrame*> m_scheduleFrames;
+    IScheduleFrame* m_activeScheduleFrame = nullptr;
+    std::vector<COLORREF> m_paletteColors;
+    bool m_realizePending = true;
+    DocumentOpener m_documentOpener;
+    IPrintView* m_pendingPrintView = nullptr;
+    bool m_preview = false;
     bool m_created = false;
     bool m_closing = false;
     bool m_closed = false;

@@ -95,6 +95,12 @@ void CNamesOnServerList::Receive(int32_t nameID)
         AddIfAbsent(nameID);
 }
 
+void CShownNamesList::Receive(int32_t nameID)
+{
+    if (m_document.IsNameShown(nameID))
+        AddIfAbsent(nameID);
+}
+
 void CDateStepper::Step(int64_t seconds)
 {
     SetDate(GetDate() + seconds);

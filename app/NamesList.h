@@ -84,6 +84,23 @@ private:
     std::string m_serverName;
 };
 
+// The names document of a schedule view: its names, each shown or hidden.
+class CNamesDoc : public CNamesContainer {
+public:
+    virtual bool IsNameShown(int32_t nameID) const = 0;
+    virtual void SetNamesShown(const CIDList& ids, bool shown) = 0;
+};
+
+// Keeps only the names that the bound document shows.
+class CShownNamesList : public CNamesList {
+public:
+    explicit CShownNamesList(const CNamesDoc& document) : m_document(document) {}
+    void Receive(int32_t nameID) override;
+
+private:
+    const CNamesDoc& m_document;
+};
+
 // Date stepping of a document that holds one date; every step goes through
 // SetDate so that the document can update its views.
 class CDateStepper {

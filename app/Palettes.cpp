@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,7 +17,14 @@
 #include <chrono>
 #include <ctime>
 
+#include "app/AlarmsDoc.h"
+#include "app/NamesList.h"
+#include "cache/ScheduleServer.h"
+#include "model/Alarm.h"
+#include "model/AutoPtr.h"
+#include "app/Quendra.h"
 #include "platform/ui/DC.h"
+#include "platform/ui/Images.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -192,6 +201,48 @@ void ClickPaletteName(INamesPaletteSource& source, int32_t nameID, bool ctrl)
     const auto shown = std::count_if(names.begin(), names.end(), [&](int32_t id) { return source.IsShown(id); });
     if (shown >= 2)
         source.SetShown(nameID, false);
+}
+
+std::vector<int32_t> CNamesDocPaletteSource::GetNames() const
+{
+    const CNamesList names(m_document);
+    return names;
+}
+
+bool CNamesDocPaletteSource::IsShown(int32_t nameID) const
+{
+    return m_document.IsNameShown(nameID);
+}
+
+void CNamesDocPaletteSource::SetShown(int32_t nameID, bool shown)
+{
+    m_document.SetNamesShown(CIDList{nameID}, shown);
+}
+
+// ---- placement ----
+
+QPoint DatePaletteHome(const QRect& mainFrame, int paletteWidth, const FrameMetrics& metrics)
+{
+    return {mainFrame.x() + mainFrame.width() - 2 * metrics.cxFrame - paletteWidth,
+            mainFrame.y() + metrics.cyCaption + 2 * metrics.cyEdge + metrics.cyFrame + metrics.cyMenu + 58};
+}
+
+QPoint NamesPaletteHome(const QRect& datePalette, const FrameMetrics& metrics)
+{
+    return {datePalette.x() - metrics.cxFrame, datePalette.y() + datePalette.height() + metrics.cyFrame};
+}
+
+std::vector<COLORREF> BuildPaletteColors(const std::vector<COLORREF>& colors)
+{
+    std::vector<COLORREF> palette;
+    for (COLORREF color : colors) {
+        if (palette.size() == 256)
+            break;
+        const COLORREF rgb = color & 0xFFFFFF;
+        if (std::find(palette.begin(), palette.end(), rgb) == palette.end())
+            palette.push_back(rgb);
+    }
+    return palette;
 }
 
 // ---- frames ----
@@ -385,6 +436,36 @@ void CDatePal::mouseReleaseEvent(QMouseEvent* event)
 
 // ---- names palette ----
 
+namespace {
+constexpr int kNameIndent = 24;
+
+// Each name on the window colour (no selection highlight), its text from the
+// indent, and the shown-name icon 5 pixels in when the name is shown.
+class CNamesPalDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->fillRect(option.rect, ToQColor(GetSysColor(COLOR_WINDOW)));
+        if (index.data(CNamesPal::kShownRole).toBool()) {
+            const QImage icon = LoadIconResource(CNamesPal::kShownIcon);
+            if (!icon.isNull())
+                painter->drawImage(QPoint(option.rect.left() + 5,
+                                          option.rect.top() + (option.rect.height() - icon.height()) / 2),
+                                   icon);
+        }
+        QFont font = index.data(Qt::FontRole).value<QFont>();
+        painter->setFont(font);
+        painter->setPen(ToQColor(GetSysColor(COLOR_WINDOWTEXT)));
+        const QRect text = option.rect.adjusted(kNameIndent, 0, 0, 0);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+};
+}  // namespace
+
 CNamesPal::CNamesPal(QWidget* parent) : QWidget(parent), CWnd(this)
 {
     auto* column = new QVBoxLayout(this);
@@ -394,6 +475,7 @@ CNamesPal::CNamesPal(QWidget* parent) : QWidget(parent), CWnd(this)
     column->addWidget(hint);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("111"));
+    m_list->setItemDelegate(new CNamesPalDelegate(m_list));
     column->addWidget(m_list, 1);
     auto* buttons = new QHBoxLayout;
     auto* change = new QPushButton(QString::fromStdString(LoadStringResource(292)), this);
@@ -421,10 +503,12 @@ CNamesPal::CNamesPal(QWidget* parent) : QWidget(parent), CWnd(this)
     });
 }
 
-void CNamesPal::SetSource(INamesPaletteSource* source, std::function<std::string(int32_t)> nameText)
+void CNamesPal::SetSource(INamesPaletteSource* source, std::function<std::string(int32_t)> nameText,
+                          std::function<bool(int32_t)> nameConnected)
 {
     m_source = source;
     m_nameText = std::move(nameText);
+    m_nameConnected = std::move(nameConnected);
     Fill();
 }
 
@@ -435,8 +519,14 @@ void CNamesPal::Fill()
         return;
     for (int32_t id : m_source->GetNames()) {
         auto* item = new QListWidgetItem(QString::fromStdString(m_nameText ? m_nameText(id) : std::to_string(id)), m_list);
-        item->setData(Qt::UserRole, id);
-        item->setCheckState(m_source->IsShown(id) ? Qt::Checked : Qt::Unchecked);
+        item->setData(kNameIDRole, id);
+        item->setData(kShownRole, m_source->IsShown(id));
+        QFont font = m_list->font();
+        font.setWeight(QFont::Normal);
+        font.setUnderline(false);
+        font.setStrikeOut(false);
+        font.setItalic(m_nameConnected && !m_nameConnected(id));
+        item->setFont(font);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     }
 }
@@ -445,8 +535,43 @@ void CNamesPal::OnClicked(int row)
 {
     if (m_source == nullptr || row < 0)
         return;
-    const int32_t id = m_list->item(row)->data(Qt::UserRole).toInt();
+    const int32_t id = m_list->item(row)->data(kNameIDRole).toInt();
     const bool ctrl = (QApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
     ClickPaletteName(*m_source, id, ctrl);
     Fill();
+}
+
+// ---- reminders list ----
+
+CAlarmListPal::CAlarmListPal(QWidget* parent) : QWidget(parent), CWnd(this)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_list = new QListWidget(this);
+    column->addWidget(m_list);
+}
+
+void CAlarmListPal::SetDocument(CAlarmsDoc* document)
+{
+    m_document = document;
+    Fill();
+}
+
+void CAlarmListPal::Fill()
+{
+    m_list->clear();
+    CQuendra* app = GetQuendraApp();
+    IScheduleServer* service = app != nullptr ? app->GetScheduleServer() : nullptr;
+    if (m_document == nullptr || service == nullptr)
+        return;
+    CNamesList ids;
+    m_document->EnumerateAlarms(ids);
+    for (int32_t id : ids) {
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(service->GetAlarm(id));
+        if (!alarm)
+            continue;
+        auto* item = new QListWidgetItem(QString::fromStdString(alarm->GetDescription()), m_list);
+        item->setData(Qt::UserRole, id);
+    }
 }

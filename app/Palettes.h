@@ -14,12 +14,15 @@
 #include <QWidget>
 
 #include "model/DateTime.h"
+#include "platform/SystemInfo.h"
 #include "platform/ui/RetainedWnd.h"
 #include "platform/ui/Wnd.h"
 
 class QListWidget;
 class QPushButton;
 class QLabel;
+class CAlarmsDoc;
+class CNamesDoc;
 
 // ---- date palette ----
 
@@ -97,9 +100,43 @@ public:
     virtual void SetShown(int32_t nameID, bool shown) = 0;
 };
 
+// The palette's view of a schedule view's names document.
+class CNamesDocPaletteSource : public INamesPaletteSource {
+public:
+    explicit CNamesDocPaletteSource(CNamesDoc& document) : m_document(document) {}
+    std::vector<int32_t> GetNames() const override;
+    bool IsShown(int32_t nameID) const override;
+    void SetShown(int32_t nameID, bool shown) override;
+
+private:
+    CNamesDoc& m_document;
+};
+
 // A click on a name: with Ctrl only that name stays shown; otherwise a
 // shown name is hidden unless it is the last one shown, a hidden one shown.
 void ClickPaletteName(INamesPaletteSource& source, int32_t nameID, bool ctrl);
+
+// ---- placement ----
+
+// The window-frame sizes that place the palettes beside the main frame.
+struct FrameMetrics {
+    int cxFrame = 4;
+    int cyFrame = 4;
+    int cyCaption = 19;
+    int cyEdge = 2;
+    int cyMenu = 19;
+};
+// Where an off-screen date palette comes back: at the main frame's right,
+// below its caption and menu.
+QPoint DatePaletteHome(const QRect& mainFrame, int paletteWidth, const FrameMetrics& metrics);
+// Where an off-screen names palette comes back: below the date palette.
+QPoint NamesPaletteHome(const QRect& datePalette, const FrameMetrics& metrics);
+
+// ---- colour palette ----
+
+// The logical palette's colours: each colour once, in the order given, at
+// most 256.
+std::vector<COLORREF> BuildPaletteColors(const std::vector<COLORREF>& colors);
 
 // ---- frames ----
 
@@ -153,8 +190,17 @@ private:
 // The names palette's view: the list of names, "Change Names" and "Close".
 class CNamesPal : public QWidget, public CWnd {
 public:
+    // Item data roles of the list: the name id, whether it is shown.
+    static constexpr int kNameIDRole = Qt::UserRole;
+    static constexpr int kShownRole = Qt::UserRole + 1;
+    // The icon drawn before a shown name.
+    static constexpr uint32_t kShownIcon = 228;
+
     explicit CNamesPal(QWidget* parent = nullptr);
-    void SetSource(INamesPaletteSource* source, std::function<std::string(int32_t)> nameText);
+    // nameConnected: whether the name's server is connected (its name then
+    // shows upright, otherwise in italics); none shows every name upright.
+    void SetSource(INamesPaletteSource* source, std::function<std::string(int32_t)> nameText,
+                   std::function<bool(int32_t)> nameConnected = {});
     void Fill();
     QListWidget* GetList() const { return m_list; }
     std::function<void()> onChangeNames;
@@ -164,5 +210,21 @@ private:
     void OnClicked(int row);
     INamesPaletteSource* m_source = nullptr;
     std::function<std::string(int32_t)> m_nameText;
+    std::function<bool(int32_t)> m_nameConnected;
+    QListWidget* m_list = nullptr;
+};
+
+// The reminders list palette's view: one line per reminder of its document.
+class CAlarmListPal : public QWidget, public CWnd {
+public:
+    explicit CAlarmListPal(QWidget* parent = nullptr);
+    // Not owned; nullptr detaches. Fills the list.
+    void SetDocument(CAlarmsDoc* document);
+    CAlarmsDoc* GetDocument() const { return m_document; }
+    void Fill();
+    QListWidget* GetList() const { return m_list; }
+
+private:
+    CAlarmsDoc* m_document = nullptr;
     QListWidget* m_list = nullptr;
 };

@@ -14,7 +14,11 @@
 #include <filesystem>
 
 #include "app/AppHelpers.h"
+#include "app/AboutDlg.h"
 #include "app/MainFrame.h"
+#include "app/NamesList.h"
+#include "app/PrintService.h"
+#include "app/ScheduleFrame.h"
 #include "app/QDPStatus.h"
 #include "cache/ScheduleServerCache.h"
 #include "comm/CommThread.h"
@@ -185,6 +189,7 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
     });
     SetCommandHandler(ID_FILE_NEW, [this] { NewScheduleView(true); });
     SetCommandHandler(32831, [this] { NewScheduleView(true); });
+    RegisterAppCommands();
 
     // 11. Data service.
     if (!OpenDataService())
@@ -218,6 +223,9 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
         DisconnectAll();
         return false;
     }
+
+    // 18. Contacts module.
+    m_contacts = CreateContactsModule();
 
     // 19. Only the current server stays.
     if (!m_identity.serverName.empty()) {
@@ -372,6 +380,7 @@ int CQuendraApp::ExitInstance()
         m_service = nullptr;
         m_serviceObject.reset();
     }
+    m_contacts.reset();
     SaveAllSettings();
     m_channelNotifier.reset();
     m_channel.Close();
@@ -611,9 +620,34 @@ void CQuendraApp::PollServer(CContactedServer* entry, bool keepLoggedIn, bool a,
     }
     if (m_control->IsBusy(*server))
         return;
-    // The active schedule view's range and names come with the schedule views.
+    PollServerForCurrentView(*entry, a, b, c);
+}
+
+CIDList CQuendraApp::ContactsWindowNames()
+{
+    CIDList names;
+    if (m_contacts != nullptr && m_contacts->IsContactsWindowOpen())
+        m_contacts->GetShownNames(names);
+    return names;
+}
+
+void CQuendraApp::PollServerForCurrentView(CContactedServer& entry, bool a, bool b, bool c)
+{
+    CRemoteServer* server = entry.GetRemoteServer();
+    if (server == nullptr)
+        return;
     PollRequest request;
-    request.identity = entry->serverName == m_identity.serverName ? m_identity.userName : std::string();
+    if (IScheduleFrame* frame = m_mainFrame ? m_mainFrame->GetActiveScheduleFrame() : nullptr) {
+        request.range = frame->GetShownRange();
+        CScheduleDoc* document = frame->GetScheduleDoc();
+        if (CNamesDoc* names = document != nullptr ? document->GetNamesDoc() : nullptr) {
+            CNamesOnServerList onServer(entry.serverName);
+            names->Enumerate(onServer);
+            request.names = onServer;
+        }
+    }
+    request.owners = ContactsWindowNames();
+    request.identity = entry.serverName == m_identity.serverName ? m_identity.userName : std::string();
     request.force = a;
     request.eventsOnly = b;
     request.contactsOnly = c;
@@ -641,7 +675,10 @@ void CQuendraApp::OnServerConnected(int32_t id, bool poll)
         m_service->SendUnreconciledAlarms();
     }
     entry->GetRemoteServer()->SendNotifications();
+    if (m_contacts != nullptr && m_contacts->IsContactsWindowOpen())
+        m_contacts->SendUnreconciledContacts();
     PollRequest request;
+    request.owners = ContactsWindowNames();
     request.identity = entry->serverName == m_identity.serverName ? m_identity.userName : std::string();
     request.force = poll;
     m_control->Poll(*entry->GetRemoteServer(), request);
@@ -670,4 +707,32 @@ void CQuendraApp::SetIdentity(const IdentityInfo& identity)
     IdentityStringSettings.Write(idxIdentityProxy, identity.identityName);
     IdentityBoolSettings.Write(idxIdentityDontAsk, identity.dontAsk ? 1 : 0);
     LoginPassword = identity.password;
+}
+
+void CQuendraApp::RegisterAppCommands()
+{
+    SetCommandHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    SetCommandHandler(ID_FILE_PRINT_SETUP, [] {
+        if (IPrintService* service = GetPrintService())
+            service->PrintSetup();
+        else
+            AfxMessageBox("Printing is not available: no printing support is installed.", MB_ICONEXCLAMATION);
+    });
+}
+
+void CQuendraApp::OnAppAbout()
+{
+    CAboutDlg about(m_mainFrame.get());
+    about.DoModal();
+}
+
+void CQuendraApp::OpenContactsWindow()
+{
+    if (m_contacts == nullptr)
+        m_contacts = CreateContactsModule();
+    if (m_contacts == nullptr) {
+        AfxMessageBox("Contacts are not available in this client.", MB_ICONEXCLAMATION);
+        return;
+    }
+    m_contacts->OpenContactsWindow(true);
 }

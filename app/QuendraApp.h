@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/AppHelpers.h"
+#include "app/ContactsModule.h"
 #include "app/DocManager.h"
 #include "app/InstanceChannel.h"
 #include "app/Quendra.h"
@@ -103,6 +104,9 @@ public:
     void RefreshServers();
     void RemoveServer(int32_t id);
     void PollServer(CContactedServer* entry, bool keepLoggedIn, bool a, bool b, bool c);
+    // Polls the entry for the active schedule view's range and those of its
+    // shown names that live on the entry's server.
+    void PollServerForCurrentView(CContactedServer& entry, bool a, bool b, bool c);
     void OnServerConnected(int32_t id, bool poll);
     void DisconnectAll();
     void Heartbeat(CContactedServer& entry);
@@ -125,6 +129,14 @@ public:
     static bool AskForNamesOfNewViews();
     CMainFrame* GetMainFrame() { return m_mainFrame.get(); }
 
+    // ---- contacts, about ----
+    // nullptr when no contacts module is installed.
+    CContactQuendra* GetContactsModule() { return m_contacts.get(); }
+    // Creates the module when needed and opens (or brings up) its window;
+    // says so when the client has no contacts module.
+    void OpenContactsWindow();
+    void OnAppAbout();
+
     // A line from another process of this user.
     void OnChannelLine(const std::string& line);
 
@@ -134,6 +146,9 @@ private:
     bool OpenDataService();
     void ReadClientID();
     bool ReopenDocuments(const std::string& commandLine);
+    void RegisterAppCommands();
+    // The names whose contacts the open contacts window shows.
+    CIDList ContactsWindowNames();
 
     Hooks m_hooks;
     std::shared_ptr<IServerControl> m_control;
@@ -157,6 +172,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_channelNotifier;
     std::recursive_mutex m_appLock;
     CDocManager m_documents;
+    std::unique_ptr<CContactQuendra> m_contacts;
     std::unique_ptr<CMainFrame> m_mainFrame;
     int m_waitCursorDepth = 0;
     CQuendra* m_previousApp = nullptr;

@@ -91,6 +91,7 @@ constexpr StringTableEntry kStrings[] = {
     {27, "Unable to Initialize Windows Sockets, cannot connect to any servers."},
     {38, "A serious error has occured while opening the document.\nYour database or document file may be corrupted.  Restore from backup."},
     {64, "&Close"},
+    {65, "Reminders List"},
     {101, "\nUntitled\nSchedule\nSchedules (*.qds)\n.qds\nQuendraSchedule\nQuendra Schedule"},
     {201, "Hide Date &Palette"},
     {202, "Show Date &Palette"},
@@ -121,7 +122,11 @@ constexpr StringTableEntry kStrings[] = {
     {33029, "Next"},
     {33030, "Contacts"},
     {33418, "Names Shown"},
+    {33423, "No associated application was found to access the supplied  %s.\nYou must have %s installed to use this functionality."},
+    {33424, "Error accessing this address, code %ld."},
     {33427, "Activating Quendra Contacts..."},
+    {33478, ".pdf file"},
+    {33479, "Adobe Acrobat"},
     {33523, "Downloading %s update from server %d%% complete..."},
 };
 

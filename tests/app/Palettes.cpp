@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/Palettes.h"
+#include "platform/ui/Images.h"
 #include "settings/Settings.h"
 #include "tests/support/QtApp.h"
 
@@ -172,5 +173,48 @@ TEST(NamesPalTest, ListsNamesAndTogglesThem)
     EXPECT_EQ(pal.GetList()->item(1)->text().toStdString(), "name 2");
     emit pal.GetList()->itemClicked(pal.GetList()->item(0));
     EXPECT_FALSE(names.shown[1]);
-    EXPECT_EQ(pal.GetList()->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(pal.GetList()->item(0)->data(CNamesPal::kShownRole).toBool());
+}
+
+TEST(PalettePlacementTest, HomesBesideTheMainFrameAndBelowTheDatePalette)
+{
+    const FrameMetrics metrics{4, 5, 19, 2, 20};
+    // Right edge 900 less two frames less the palette; top 50 + caption,
+    // two edges, frame, menu and 58.
+    EXPECT_EQ(DatePaletteHome(QRect(100, 50, 800, 600), 150, metrics), QPoint(742, 50 + 19 + 4 + 5 + 20 + 58));
+    EXPECT_EQ(NamesPaletteHome(QRect(742, 156, 150, 180), metrics), QPoint(738, 156 + 180 + 5));
+}
+
+TEST(PaletteColorsTest, EachColourOnceAndAtMost256)
+{
+    EXPECT_EQ(BuildPaletteColors({0x0000FF, 0x00FF00, 0x0000FF, 0x020000FF}), (std::vector<COLORREF>{0x0000FF, 0x00FF00}));
+    std::vector<COLORREF> many;
+    for (COLORREF color = 0; color < 300; ++color)
+        many.push_back(color);
+    const std::vector<COLORREF> palette = BuildPaletteColors(many);
+    ASSERT_EQ(palette.size(), 256u);
+    EXPECT_EQ(palette.back(), 255u);
+}
+
+TEST(NamesPalTest, ShownNamesCarryTheIconAndOfflineNamesAreItalic)
+{
+    TestQtApp();
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    RegisterIconResource(CNamesPal::kShownIcon, red);
+    Names names;
+    names.shown = {{1, true}, {2, false}};
+    CNamesPal pal;
+    pal.resize(204, 300);
+    pal.SetSource(&names, [](int32_t id) { return "name " + std::to_string(id); }, [](int32_t id) { return id == 1; });
+    pal.show();
+    QListWidget* list = pal.GetList();
+    EXPECT_FALSE(list->item(0)->font().italic());
+    EXPECT_TRUE(list->item(1)->font().italic());
+    const QImage image = list->viewport()->grab().toImage();
+    const QRect shown = list->visualItemRect(list->item(0));
+    const QRect hidden = list->visualItemRect(list->item(1));
+    EXPECT_EQ(image.pixelColor(shown.left() + 5 + 2, shown.center().y()), QColor(Qt::red));
+    EXPECT_NE(image.pixelColor(hidden.left() + 5 + 2, hidden.center().y()), QColor(Qt::red));
+    RegisterIconResource(CNamesPal::kShownIcon, QImage());
 }

@@ -232,3 +232,22 @@ TEST(DateStepperTest, StepsThroughSetDate)
     EXPECT_EQ(doc.date, CDateTime(1000000 + 604800 - 86400));
     EXPECT_EQ(doc.sets, 3);
 }
+
+TEST(ShownNamesListTest, KeepsOnlyTheNamesTheDocumentShows)
+{
+    struct Doc : CNamesDoc {
+        void Enumerate(INamesReceiver& receiver) const override
+        {
+            for (int32_t id : {4, 5, 6, 4})
+                receiver.Receive(id);
+        }
+        void RemoveAll() override {}
+        void Add(const INamesSource&) override {}
+        void Delete(const INamesSource&) override {}
+        bool IsNameShown(int32_t id) const override { return id != 5; }
+        void SetNamesShown(const CIDList&, bool) override {}
+    } doc;
+    CShownNamesList shown(doc);
+    doc.Enumerate(shown);
+    EXPECT_EQ(shown, (CIDList{4, 6}));
+}

@@ -43,6 +43,14 @@ void CProbeServerControl::Disconnect(CRemoteServer& server)
 void CProbeServerControl::Poll(CRemoteServer& server, const PollRequest& request)
 {
     Record("poll " + server.GetName() + " as '" + request.identity + "'" + (request.force ? " forced" : ""));
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_polls.push_back(request);
+}
+
+std::vector<PollRequest> CProbeServerControl::Polls() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_polls;
 }
 
 void CProbeServerControl::Heartbeat(CRemoteServer& server)

@@ -39,6 +39,8 @@ public:
     void Heartbeat(CRemoteServer& server) override;
 
     std::vector<std::string> Log() const;
+    // Every poll asked for, in order.
+    std::vector<PollRequest> Polls() const;
 
     std::string clientID;
     std::string userName;
@@ -50,6 +52,7 @@ private:
     void Record(const std::string& entry);
     mutable std::mutex m_lock;
     std::vector<std::string> m_log;
+    std::vector<PollRequest> m_polls;
 };
 
 class AppTest : public ::testing::Test {

@@ -1,0 +1,23 @@
+// What the main frame needs of a schedule frame (the MDI child that hosts a
+// schedule view): the range its active view shows, its document, and the
+// colours its view wants in the logical palette. The schedule views
+// implement it and register their frames with the main frame.
+#pragma once
+
+#include <vector>
+
+#include "model/TimeRange.h"
+#include "platform/SystemInfo.h"
+
+class CScheduleDoc;
+
+class IScheduleFrame {
+public:
+    virtual ~IScheduleFrame() = default;
+    // The time range of the active view; an empty range when there is none.
+    virtual TimeRange GetShownRange() const = 0;
+    // The frame's active document; nullptr when it has none.
+    virtual CScheduleDoc* GetScheduleDoc() const = 0;
+    // Adds the active view's colours to the palette being built; most add nothing.
+    virtual void AddPaletteColors(std::vector<COLORREF>&) const {}
+};

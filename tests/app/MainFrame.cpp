@@ -1,0 +1,489 @@
+// The main frame's shell commands and hooks over a started client: core
+// status texts in its bar, polling for the active view, the reminders list,
+// help, printing, contacts and the about box.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPalette>
+
+#include <fstream>
+#include <map>
+
+#include "app/AboutDlg.h"
+#include "app/AlarmsDoc.h"
+#include "app/ContactsModule.h"
+#include "app/MainFrame.h"
+#include "app/NamesList.h"
+#include "app/OwnerDrawControls.h"
+#include "app/Palettes.h"
+#include "app/PrintService.h"
+#include "app/QDPStatus.h"
+#include "app/QuendraApp.h"
+#include "app/ScheduleFrame.h"
+#include "cache/ScheduleServer.h"
+#include "model/Alarm.h"
+#include "model/AutoPtr.h"
+#include "model/ScheduleName.h"
+#include "settings/Settings.h"
+#include "tests/app/support/AppFixture.h"
+
+namespace {
+constexpr uint32_t kPers = 0x50657273;
+
+class TestNamesDoc : public CNamesDoc {
+public:
+    std::vector<std::pair<int32_t, bool>> names;  // in document order
+    void Enumerate(INamesReceiver& receiver) const override
+    {
+        for (const auto& [id, shown] : names)
+            receiver.Receive(id);
+    }
+    void RemoveAll() override { names.clear(); }
+    void Add(const INamesSource&) override {}
+    void Delete(const INamesSource&) override {}
+    bool IsNameShown(int32_t id) const override
+    {
+        for (const auto& [name, shown] : names)
+            if (name == id)
+                return shown;
+        return false;
+    }
+    void SetNamesShown(const CIDList& ids, bool shown) override
+    {
+        for (auto& [name, on] : names)
+            if (ids.Contains(name))
+                on = shown;
+    }
+};
+
+class TestScheduleDoc : public CScheduleDoc {
+public:
+    CNamesDoc* GetNamesDoc() override { return &namesDoc; }
+    TestNamesDoc namesDoc;
+};
+
+class TestScheduleFrame : public IScheduleFrame {
+public:
+    TimeRange GetShownRange() const override { return range; }
+    CScheduleDoc* GetScheduleDoc() const override { return document; }
+    void AddPaletteColors(std::vector<COLORREF>& colors) const override
+    {
+        colors.insert(colors.end(), extraColors.begin(), extraColors.end());
+    }
+    TimeRange range;
+    CScheduleDoc* document = nullptr;
+    std::vector<COLORREF> extraColors;
+};
+
+class TestContacts : public CContactQuendra {
+public:
+    explicit TestContacts(std::vector<std::string>& log) : m_log(log) {}
+    bool IsContactsWindowOpen() const override { return open; }
+    void OpenContactsWindow(bool activate) override
+    {
+        open = true;
+        m_log.push_back(activate ? "open activate" : "open");
+        if (CQuendraApp* app = CQuendraApp::Get())
+            m_log.push_back("status " + app->GetMainFrame()->GetStatusBar()->GetPaneText(0));
+    }
+    void GetShownNames(CIDList& names) const override { names = shownNames; }
+    void SendUnreconciledContacts() override { m_log.push_back("send contacts"); }
+    void OnTimer() override { m_log.push_back("tick"); }
+    void CloseForShutdown() override { m_log.push_back("close"); }
+    void OnServerUnavailable() override { m_log.push_back("server unavailable"); }
+    void DisableContactsWindow() override { m_log.push_back("disable"); }
+    void EnableContactsWindow() override { m_log.push_back("enable"); }
+    void OnSettingsChanged() override { m_log.push_back("settings"); }
+    void SetDownloadComplete(bool) override {}
+    void OnServerConnectionChanged() override {}
+    void OnIdentityChanged() override {}
+    void RefreshShownNames() override {}
+    void SetStatusText(int, const std::string&) override {}
+    void PromptSaveContact() override {}
+    void OnDuplicateContactID(const std::string&) override {}
+    void OnContactRejected(const std::string&) override {}
+    void OnContactsDownloaded() override {}
+
+    bool open = false;
+    CIDList shownNames;
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+class TestPrinting : public IPrintService, public IPrintView {
+public:
+    void Print(IScheduleFrame* frame) override { log.push_back(frame != nullptr ? "print frame" : "print"); }
+    void PrintPreview(IScheduleFrame* frame) override { log.push_back(frame != nullptr ? "preview frame" : "preview"); }
+    void PrintSetup() override { log.push_back("setup"); }
+    void OnFilePrint() override { log.push_back("view prints"); }
+    std::vector<std::string> log;
+};
+
+class ShellFrameTest : public AppTest {
+protected:
+    ShellFrameTest()
+    {
+        MakeApp();
+        EXPECT_TRUE(app->InitInstance(""));
+        frame = app->GetMainFrame();
+        service = app->GetScheduleServer();
+    }
+    ~ShellFrameTest() override
+    {
+        SetContactsModuleFactory({});
+        SetPrintService(nullptr);
+    }
+
+    int32_t Name(const std::string& user, const std::string& server)
+    {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(new CScheduleName);
+        name->SetUser(CUser(user, server));
+        name->SetKind(kPers);
+        service->AddName(*name);
+        return name->GetID();
+    }
+    CProbeServer* AddServer(const std::string& name, bool connected)
+    {
+        auto* server = new CProbeServer(name, "127.0.0.1", 1, 60);
+        server->connected = connected;
+        app->GetServerEntries().AddTail(std::make_unique<CContactedServer>(server));
+        return server;
+    }
+    // Installs the contacts module and opens its window.
+    TestContacts& OpenContacts()
+    {
+        SetContactsModuleFactory([this] {
+            auto module = std::make_unique<TestContacts>(contactsLog);
+            contacts = module.get();
+            return module;
+        });
+        app->OpenContactsWindow();
+        return *contacts;
+    }
+    std::string LastQuestion() const
+    {
+        return prompt->Questions().empty() ? std::string() : prompt->Questions().back().text;
+    }
+
+    CMainFrame* frame = nullptr;
+    IScheduleServer* service = nullptr;
+    std::vector<std::string> contactsLog;
+    TestContacts* contacts = nullptr;
+};
+}  // namespace
+
+TEST_F(AppTest, CoreStatusTextsShowInTheMainStatusBar)
+{
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    // The next start runs with the application's own prompt (the cache
+    // exists, nothing is asked).
+    MakeApp();
+    prompt.reset();
+    ASSERT_TRUE(app->InitInstance(""));
+    CQDPStatus* bar = app->GetMainFrame()->GetStatusBar();
+    const std::string text = "Checking the cache...";
+    GetPrompt().SetStatusText(77, &text);
+    EXPECT_EQ(bar->GetPaneText(0), text);
+    GetPrompt().SetStatusText(77, nullptr);
+    EXPECT_EQ(bar->GetPaneText(0), "Ready");
+}
+
+TEST_F(ShellFrameTest, PollAsksForTheActiveViewsRangeAndTheNamesOnThatServer)
+{
+    AddServer("north", true);
+    const int32_t ann = Name("ann", "north");
+    const int32_t bob = Name("bob", "south");
+    const int32_t cid = Name("cid", "north");
+    TestScheduleDoc document;
+    document.namesDoc.names = {{bob, true}, {cid, false}, {ann, true}};
+    TestScheduleFrame view;
+    view.range = TimeRange(CDateTime(int64_t{1700000000}), CDateTime(int64_t{1700604800}));
+    view.document = &document;
+    frame->SetActiveScheduleFrame(&view);
+
+    app->PollServer(nullptr, true, true, false, true);
+    ASSERT_FALSE(control->Polls().empty());
+    PollRequest poll = control->Polls().back();
+    EXPECT_EQ(poll.range, view.range);
+    // Every name of the document on that server, shown or not.
+    EXPECT_EQ(poll.names, (CIDList{cid, ann}));
+    EXPECT_TRUE(poll.owners.empty());
+    EXPECT_TRUE(poll.force);
+    EXPECT_FALSE(poll.eventsOnly);
+    EXPECT_TRUE(poll.contactsOnly);
+    EXPECT_EQ(poll.resultWindow, app->GetMainWindowHandle());
+
+    // The open contacts window adds the names whose contacts it shows.
+    OpenContacts().shownNames = {ann, 99};
+    app->PollServer(nullptr, true, false, false, false);
+    EXPECT_EQ(control->Polls().back().owners, (CIDList{ann, 99}));
+
+    // Without a schedule frame: an empty range and no names.
+    frame->RemoveScheduleFrame(&view);
+    app->PollServer(nullptr, true, false, false, false);
+    poll = control->Polls().back();
+    EXPECT_EQ(poll.range, TimeRange());
+    EXPECT_TRUE(poll.names.empty());
+}
+
+TEST_F(ShellFrameTest, ConnectedServerSendsTheContactsWindowsChanges)
+{
+    CProbeServer* server = AddServer("north", true);
+    TestContacts& module = OpenContacts();
+    module.shownNames = {7};
+    app->OnServerConnected(server->GetID(), true);
+    EXPECT_NE(std::find(contactsLog.begin(), contactsLog.end(), "send contacts"), contactsLog.end());
+    const PollRequest poll = control->Polls().back();
+    EXPECT_EQ(poll.owners, (CIDList{7}));
+    EXPECT_TRUE(poll.names.empty());
+    EXPECT_TRUE(poll.force);
+}
+
+TEST_F(ShellFrameTest, ContactsCommandAndTheFramesCallsReachTheModule)
+{
+    // No contacts module in this client: the command says so.
+    frame->OnContacts();
+    EXPECT_NE(LastQuestion().find("Contacts are not available"), std::string::npos);
+    EXPECT_EQ(frame->GetStatusBar()->GetPaneText(0), "Ready");
+
+    OpenContacts();
+    contactsLog.clear();
+    contacts->open = false;
+    frame->OnContacts();
+    // The status text shows while the window opens, and goes after.
+    EXPECT_EQ(contactsLog, (std::vector<std::string>{"open activate", "status Activating Quendra Contacts..."}));
+    EXPECT_EQ(frame->GetStatusBar()->GetPaneText(0), "Ready");
+
+    contactsLog.clear();
+    frame->OnTimer(1);
+    frame->RefreshAll();
+    frame->SetPreviewMode(true);
+    frame->SetPreviewMode(false);
+    AddServer("north", true);
+    IdentityInfo identity;
+    identity.serverName = "north";
+    app->SetIdentity(identity);
+    frame->OnPowerBroadcast(PBT_APMSUSPEND);
+    EXPECT_EQ(contactsLog,
+              (std::vector<std::string>{"tick", "settings", "disable", "enable", "server unavailable"}));
+
+    // A closed window gets no tick.
+    contacts->open = false;
+    contactsLog.clear();
+    frame->OnTimer(1);
+    EXPECT_TRUE(contactsLog.empty());
+
+    contacts->open = true;
+    ASSERT_TRUE(frame->CloseFrame());
+    EXPECT_EQ(contactsLog, std::vector<std::string>{"close"});
+}
+
+TEST_F(ShellFrameTest, HelpOpensTheGuideFromTheProgramFolder)
+{
+    std::vector<std::string> opened;
+    bool opens = true;
+    frame->SetDocumentOpener([&](const std::string& path) {
+        opened.push_back(path);
+        return opens;
+    });
+    const std::filesystem::path folder = root / "program";
+    std::filesystem::create_directories(folder);
+    PathsSettings.Write(idxInstallDir, folder.string());
+    const std::string guide = (folder / "qdclientguide.pdf").string();
+
+    // Not installed: the message names the file it looked for.
+    frame->OnHelp();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_NE(LastQuestion().find(guide), std::string::npos);
+    EXPECT_EQ(prompt->Questions().back().style & MB_ICONSTOP, static_cast<uint32_t>(MB_ICONSTOP));
+
+    std::ofstream(guide) << "%PDF-1.4";
+    const size_t asked = prompt->Questions().size();
+    frame->OnHelp();
+    EXPECT_EQ(opened, std::vector<std::string>{guide});
+    EXPECT_EQ(prompt->Questions().size(), asked);
+
+    // Nothing on the desktop opens it.
+    opens = false;
+    frame->OnHelp();
+    EXPECT_EQ(LastQuestion(), "No associated application was found to access the supplied  .pdf file.\n"
+                              "You must have Adobe Acrobat installed to use this functionality.");
+}
+
+TEST_F(ShellFrameTest, PrintCommandsGoToThePrintingSubsystem)
+{
+    // None installed: each command says so.
+    for (uint32_t command : {ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP}) {
+        const size_t asked = prompt->Questions().size();
+        EXPECT_TRUE(app->GetCommandRouter().Execute(command)) << command;
+        ASSERT_EQ(prompt->Questions().size(), asked + 1) << command;
+        EXPECT_NE(LastQuestion().find("Printing is not available"), std::string::npos);
+    }
+
+    TestPrinting printing;
+    // A view left pending by another window prints once.
+    frame->SetPendingPrintView(&printing);
+    frame->OnFilePrint();
+    EXPECT_EQ(printing.log, std::vector<std::string>{"view prints"});
+
+    SetPrintService(&printing);
+    TestScheduleFrame view;
+    frame->SetActiveScheduleFrame(&view);
+    frame->OnFilePrint();
+    frame->OnFilePrintPreview();
+    app->GetCommandRouter().Execute(ID_FILE_PRINT_SETUP);
+    EXPECT_EQ(printing.log,
+              (std::vector<std::string>{"view prints", "print frame", "preview frame", "setup"}));
+    frame->RemoveScheduleFrame(&view);
+}
+
+TEST_F(ShellFrameTest, PreviewHidesThePalettesAndBringsBackTheDatePalette)
+{
+    frame->GetDatePaletteFrame()->show();
+    frame->GetNamesPaletteFrame()->show();
+    OptionsBoolSettings.Write(idxShowDatePalette, 1);
+    frame->SetPreviewMode(true);
+    EXPECT_TRUE(frame->IsPreviewMode());
+    EXPECT_FALSE(frame->GetDatePaletteFrame()->isVisible());
+    EXPECT_FALSE(frame->GetNamesPaletteFrame()->isVisible());
+    frame->SetPreviewMode(false);
+    EXPECT_TRUE(frame->GetDatePaletteFrame()->isVisible());
+    EXPECT_FALSE(frame->GetNamesPaletteFrame()->isVisible());
+}
+
+TEST_F(ShellFrameTest, PalettesOffTheScreenComeBackWhenShown)
+{
+    CPaletteFrameWnd* date = frame->GetDatePaletteFrame();
+    CPaletteFrameWnd* names = frame->GetNamesPaletteFrame();
+    date->hide();
+    names->hide();
+    date->move(20000, 100);
+    names->move(100, 20000);
+    frame->ToggleDatePalette();
+    frame->ToggleNamesPalette();
+    const FrameMetrics metrics = frame->GetFrameMetrics();
+    EXPECT_EQ(date->pos(), DatePaletteHome(frame->frameGeometry(), date->frameGeometry().width(), metrics));
+    EXPECT_EQ(names->pos(), NamesPaletteHome(date->frameGeometry(), metrics));
+    EXPECT_EQ(OptionsBoolSettings[idxShowNamesPal], 1);
+}
+
+TEST_F(ShellFrameTest, ReminderListTogglesWithoutASetting)
+{
+    CPaletteFrameWnd* list = frame->GetAlarmListFrame();
+    EXPECT_EQ(list->windowTitle().toStdString(), "Reminders List");
+    EXPECT_EQ(frame->GetAlarmListPalette(), list->GetView());
+    EXPECT_FALSE(list->isVisible());
+    ASSERT_TRUE(app->GetCommandRouter().Execute(ID_ALARM_LIST));
+    EXPECT_TRUE(list->isVisible());
+    app->GetCommandRouter().Execute(ID_ALARM_LIST);
+    EXPECT_FALSE(list->isVisible());
+}
+
+TEST_F(ShellFrameTest, ReminderListShowsTheActingPersonsReminders)
+{
+    IdentityInfo identity;
+    identity.serverName = "north";
+    identity.userName = "ann";
+    app->SetIdentity(identity);
+    const int32_t ann = Name("ann", "north");
+    const int32_t bob = Name("bob", "north");
+    auto addAlarm = [&](int32_t owner) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service->GetName(owner));
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(new CAlarm);
+        alarm->SetScheduledFor(name.get());
+        EXPECT_TRUE(service->AddAlarm(*alarm));
+        return alarm->GetID();
+    };
+    const int32_t first = addAlarm(ann);
+    const int32_t second = addAlarm(ann);
+    const int32_t bobs = addAlarm(bob);
+
+    CAlarmsDoc document;
+    CNamesList ids;
+    document.EnumerateAlarms(ids);
+    EXPECT_EQ(ids, (CIDList{first, second}));
+
+    // Acting for another person: that person's reminders.
+    identity.identityName = "bob";
+    app->SetIdentity(identity);
+    ids.clear();
+    document.EnumerateAlarms(ids);
+    EXPECT_EQ(ids, CIDList{bobs});
+    CAlarmListPal* palette = frame->GetAlarmListPalette();
+    palette->SetDocument(&document);
+    EXPECT_EQ(palette->GetList()->count(), 1);
+
+    // A person without reminders: none.
+    identity.identityName = "carl";
+    app->SetIdentity(identity);
+    ids.clear();
+    document.EnumerateAlarms(ids);
+    EXPECT_TRUE(ids.empty());
+    palette->SetDocument(nullptr);
+    EXPECT_EQ(palette->GetList()->count(), 0);
+}
+
+TEST_F(ShellFrameTest, NamesPaletteShowsTheNamesDocumentWithItsServersState)
+{
+    AddServer("north", true);
+    AddServer("south", false);
+    const int32_t ann = Name("ann", "north");
+    const int32_t bob = Name("bob", "south");
+    TestNamesDoc document;
+    document.names = {{ann, true}, {bob, false}};
+    frame->AttachNamesDocument(&document);
+    QListWidget* list = frame->GetNamesPalette()->GetList();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text().toStdString(), "ann");
+    EXPECT_FALSE(list->item(0)->font().italic());
+    EXPECT_TRUE(list->item(1)->font().italic());
+    EXPECT_TRUE(list->item(0)->data(CNamesPal::kShownRole).toBool());
+
+    // A click goes to the document.
+    emit list->itemClicked(list->item(1));
+    EXPECT_TRUE(document.IsNameShown(bob));
+
+    frame->GetNamesPaletteFrame()->show();
+    frame->AttachNamesDocument(nullptr);
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_FALSE(frame->GetNamesPaletteFrame()->isVisible());
+}
+
+TEST_F(ShellFrameTest, PaletteCollectsLabelSettingAndViewColours)
+{
+    TestScheduleFrame view;
+    view.extraColors = {0x123456};
+    frame->AddScheduleFrame(&view);
+    frame->RebuildPalette();
+    const std::vector<COLORREF>& palette = frame->GetPalette();
+    const auto has = [&](COLORREF color) {
+        return std::find(palette.begin(), palette.end(), color & 0xFFFFFF) != palette.end();
+    };
+    EXPECT_TRUE(has(0x123456));
+    for (int32_t index = 0; index < LabelColorSettings.Count(); ++index)
+        EXPECT_TRUE(has(static_cast<COLORREF>(LabelColorSettings[index]))) << index;
+    for (int32_t index = 0; index < ColorsSettings.Count(); ++index)
+        EXPECT_TRUE(has(static_cast<COLORREF>(ColorsSettings[index]))) << index;
+    EXPECT_TRUE(frame->IsRealizePending());
+    frame->RemoveScheduleFrame(&view);
+}
+
+TEST_F(ShellFrameTest, AboutBoxShowsTheNameInItsColour)
+{
+    CAboutDlg about(frame);
+    ASSERT_TRUE(about.CreateModeless());
+    auto* text = dynamic_cast<QLabel*>(about.GetDlgItem(IDC_ABOUT_TEXT));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().startsWith(QStringLiteral("Quendra")));
+    EXPECT_EQ(text->palette().color(QPalette::WindowText), QColor(6, 45, 162));
+    EXPECT_NE(dynamic_cast<CDIBButton*>(about.GetDlgItem(IDOK)), nullptr);
+    const std::vector<CDialog*> open = GetOpenDialogs();
+    EXPECT_NE(std::find(open.begin(), open.end(), &about), open.end());
+    about.EndDialog(IDOK);
+}

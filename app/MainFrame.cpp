@@ -95,6 +95,7 @@ bool CMainFrame::Create(bool embedded)
     GetDatePaletteFrame();
     GetNamesPaletteFrame();
     GetAlarmListFrame();
+    RebuildPalette();
     m_created = true;
     UpdateStatusPanes();
     return true;
@@ -857,14 +858,44 @@ void CMainFrame::RegisterShellCommands()
     SetCommandHandler(ID_FILE_PRINT, [this] { OnFilePrint(); });
     SetCommandHandler(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
     SetCommandHandler(ID_CONTACTS, [this] { OnContacts(); });
+    AddShellMenus();
 }
 
-namespace {
-void ShowNoPrinting()
+void CMainFrame::AddShellMenus()
 {
-    AfxMessageBox("Printing is not available: no printing support is installed.", MB_ICONEXCLAMATION);
+    CCommandRouter& router = m_app.GetCommandRouter();
+    const auto menuNamed = [this](const QString& title) -> QMenu* {
+        for (QAction* action : menuBar()->actions())
+            if (action->menu() != nullptr && action->text() == title)
+                return action->menu();
+        return nullptr;
+    };
+    // Adds the command before `before`, or at the end.
+    const auto add = [&](QMenu* menu, uint32_t id, const char* text, QKeySequence keys = {},
+                         QAction* before = nullptr) {
+        QAction* action = router.GetAction(id, text);
+        action->setText(QString::fromUtf8(text));
+        if (!keys.isEmpty())
+            action->setShortcut(keys);
+        menu->insertAction(before, action);
+    };
+    if (QMenu* file = menuNamed(QStringLiteral("&File"))) {
+        QAction* exit = router.GetAction(ID_APP_EXIT);
+        add(file, ID_FILE_PRINT, "&Print...", QKeySequence::Print, exit);
+        add(file, ID_FILE_PRINT_PREVIEW, "Print Pre&view", {}, exit);
+        add(file, ID_FILE_PRINT_SETUP, "P&rint Setup...", {}, exit);
+        file->insertSeparator(exit);
+    }
+    if (QMenu* view = menuNamed(QStringLiteral("&View"))) {
+        add(view, ID_ALARM_LIST, "Show Reminder List &Palette");
+        view->addSeparator();
+        add(view, ID_CONTACTS, "&Contacts");
+    }
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    add(help, ID_HELP_GUIDE, "&User Guide", QKeySequence::HelpContents);
+    add(help, ID_APP_ABOUT, "&About...");
+    router.WatchMenu(help);
 }
-}  // namespace
 
 void CMainFrame::OnHelp()
 {
@@ -891,7 +922,7 @@ void CMainFrame::OnFilePrint()
     if (IPrintService* service = GetPrintService())
         service->Print(m_activeScheduleFrame);
     else
-        ShowNoPrinting();
+        ShowPrintingUnavailable();
 }
 
 void CMainFrame::OnFilePrintPreview()
@@ -899,7 +930,7 @@ void CMainFrame::OnFilePrintPreview()
     if (IPrintService* service = GetPrintService())
         service->PrintPreview(m_activeScheduleFrame);
     else
-        ShowNoPrinting();
+        ShowPrintingUnavailable();
 }
 
 void CMainFrame::SetPreviewMode(bool preview)

@@ -171,6 +171,7 @@ private:
     void RegisterCommands();
     void PlaceFromSettings();
     void RegisterShellCommands();
+    void AddShellMenus();
     void AttachPromptStatus();
     void ShowDownloadProgress(uint32_t key, int64_t progress, uint32_t kindText);
 

@@ -1,5 +1,7 @@
 #include "app/PrintService.h"
 
+#include "platform/Prompt.h"
+
 namespace {
 IPrintService* g_printService = nullptr;
 }
@@ -14,4 +16,9 @@ IPrintService* SetPrintService(IPrintService* service)
 IPrintService* GetPrintService()
 {
     return g_printService;
+}
+
+void ShowPrintingUnavailable()
+{
+    AfxMessageBox("Printing is not available: no printing support is installed.", MB_ICONEXCLAMATION);
 }

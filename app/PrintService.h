@@ -24,3 +24,5 @@ public:
 // Not owned; nullptr removes it. Returns the one installed before.
 IPrintService* SetPrintService(IPrintService* service);
 IPrintService* GetPrintService();
+// Tells the user that no printing support is installed.
+void ShowPrintingUnavailable();

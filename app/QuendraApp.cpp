@@ -716,7 +716,7 @@ void CQuendraApp::RegisterAppCommands()
         if (IPrintService* service = GetPrintService())
             service->PrintSetup();
         else
-            AfxMessageBox("Printing is not available: no printing support is installed.", MB_ICONEXCLAMATION);
+            ShowPrintingUnavailable();
     });
 }
 

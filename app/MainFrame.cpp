@@ -521,6 +521,15 @@ void CMainFrame::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && m_created && isMaximized())
         LocationsBoolSettings.Write(idxMainMax, 1);
+    if (event->type() == QEvent::WindowStateChange && m_created && isMinimized())
+        HidePalettes();
+}
+
+void CMainFrame::HidePalettes()
+{
+    for (CPaletteFrameWnd* palette : {m_datePalette, m_namesPalette, m_alarmList})
+        if (palette != nullptr)
+            palette->hide();
 }
 
 LRESULT CMainFrame::OnBecomeActive()

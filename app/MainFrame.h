@@ -172,6 +172,8 @@ private:
     void PlaceFromSettings();
     void RegisterShellCommands();
     void AddShellMenus();
+    // A minimised main frame takes its palettes with it.
+    void HidePalettes();
     void AttachPromptStatus();
     void ShowDownloadProgress(uint32_t key, int64_t progress, uint32_t kindText);
 

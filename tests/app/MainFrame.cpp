@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPalette>
+#include <QPushButton>
 
 #include <fstream>
 #include <map>
@@ -369,6 +370,12 @@ TEST_F(ShellFrameTest, PalettesOffTheScreenComeBackWhenShown)
     EXPECT_EQ(date->pos(), DatePaletteHome(frame->frameGeometry(), date->frameGeometry().width(), metrics));
     EXPECT_EQ(names->pos(), NamesPaletteHome(date->frameGeometry(), metrics));
     EXPECT_EQ(OptionsBoolSettings[idxShowNamesPal], 1);
+
+    // Minimising the main frame hides them; the settings stay.
+    frame->setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(date->isVisible());
+    EXPECT_FALSE(names->isVisible());
+    EXPECT_EQ(OptionsBoolSettings[idxShowNamesPal], 1);
 }
 
 TEST_F(ShellFrameTest, ReminderListTogglesWithoutASetting)
@@ -448,6 +455,15 @@ TEST_F(ShellFrameTest, NamesPaletteShowsTheNamesDocumentWithItsServersState)
     // A click goes to the document.
     emit list->itemClicked(list->item(1));
     EXPECT_TRUE(document.IsNameShown(bob));
+
+    // "Change Names" asks the frame for the view's names selection.
+    int changes = 0;
+    frame->SetCommandHandler(ID_CHANGE_NAMES, [&] { ++changes; });
+    auto* change = frame->GetNamesPalette()->findChild<QPushButton*>(QStringLiteral("286"));
+    ASSERT_NE(change, nullptr);
+    change->click();
+    Pump();
+    EXPECT_EQ(changes, 1);
 
     frame->GetNamesPaletteFrame()->show();
     frame->AttachNamesDocument(nullptr);

@@ -418,6 +418,32 @@ void CMainFrame::OnPollNow(bool quick)
     m_app.PollServer(nullptr, false, true, !quick, false);
 }
 
+bool CMainFrame::RequestFindEvents(const IdentityInfo& identity, const FindNameLists& lists,
+                                   const EventFindCriteria& criteria, const ContactFindCriteria& contact,
+                                   HWND resultWindow, bool idsOnly)
+{
+    if (!QueueFindEvents(m_app, identity, lists, criteria, contact, resultWindow, idsOnly))
+        return false;
+    m_findRunning = true;
+    return true;
+}
+
+bool CMainFrame::FindEvents(int32_t actingNameID, const FindNameLists& lists, const EventFindCriteria& criteria,
+                            const ContactFindCriteria& contact, CFoundEventInfoList& found, bool contactsMode,
+                            CIDList& contactIDs)
+{
+    m_app.BeginWaitCursor();
+    try {
+        FindEventsInCache(*m_app.GetScheduleServer(), actingNameID, lists, criteria, contact, contactsMode, found,
+                          contactIDs);
+    } catch (...) {
+        m_app.EndWaitCursor();
+        throw;
+    }
+    m_app.EndWaitCursor();
+    return true;
+}
+
 bool CMainFrame::CloseFrame()
 {
     if (m_closed)

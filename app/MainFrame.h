@@ -13,6 +13,7 @@
 
 #include <QMainWindow>
 
+#include "app/EventSearch.h"
 #include "platform/ui/Wnd.h"
 
 class CDatePal;
@@ -90,6 +91,19 @@ public:
     void OnEndSession(bool ending);
     void RefreshAll();
 
+    // Event search of the schedule frames. The request queues the search on
+    // the identity's server and marks a find running until the frame that
+    // asked receives the results; false when it could not be queued.
+    bool RequestFindEvents(const IdentityInfo& identity, const FindNameLists& lists,
+                           const EventFindCriteria& criteria, const ContactFindCriteria& contact,
+                           HWND resultWindow, bool idsOnly);
+    // The same search in the cache, at once, with the acting name's rights.
+    bool FindEvents(int32_t actingNameID, const FindNameLists& lists, const EventFindCriteria& criteria,
+                    const ContactFindCriteria& contact, CFoundEventInfoList& found, bool contactsMode,
+                    CIDList& contactIDs);
+    bool IsFindRunning() const { return m_findRunning; }
+    void SetFindRunning(bool running) { m_findRunning = running; }
+
     // Command handlers.
     void OnPollNow(bool quick);
     // The palettes, made on first use.
@@ -129,4 +143,5 @@ private:
     bool m_modalEventDialog = false;
     bool m_timerRunning = false;
     bool m_embedded = false;
+    bool m_findRunning = false;
 };

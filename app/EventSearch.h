@@ -41,6 +41,32 @@ struct FindNameLists {
     CIDList modifiedBy;  // contact modifiers; empty for any
 };
 
+// What the find dialog gives back after OK.
+struct FindQuery {
+    FindNameLists lists;
+    EventFindCriteria criteria;
+    ContactFindCriteria contact;
+    bool contactsMode = false;  // the contacts of the matching events, not the events
+};
+
+// The find dialog as the search sees it: runs modally and fills the query;
+// false when the user cancelled.
+class IFindEventsDialog {
+public:
+    virtual ~IFindEventsDialog() = default;
+    virtual bool Run(FindQuery& query) = 0;
+};
+
+// How one Find ended. Queued: the results come later to the window that
+// asked. Searched: the cache's results are in found or contactIDs.
+struct FindOutcome {
+    enum Kind { Refused, Cancelled, Queued, Searched };
+    Kind kind = Cancelled;
+    std::string searchText;
+    CFoundEventInfoList found;
+    CIDList contactIDs;
+};
+
 // Searches the cache with the rights of the acting name. Fills found with
 // one entry per matching instance in the criteria's range, or, in contacts
 // mode, contactIDs with the linked contacts of the matching events, each

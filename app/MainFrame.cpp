@@ -27,6 +27,7 @@
 #include "model/AutoPtr.h"
 #include "model/DateTime.h"
 #include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
 #include "platform/Prompt.h"
 #include "platform/ui/Dialog.h"
 #include "res/StringTable.h"
@@ -426,6 +427,33 @@ bool CMainFrame::RequestFindEvents(const IdentityInfo& identity, const FindNameL
         return false;
     m_findRunning = true;
     return true;
+}
+
+FindOutcome CMainFrame::RunFind(IFindEventsDialog& dialog, HWND resultWindow)
+{
+    FindOutcome outcome;
+    if (m_findRunning) {
+        AfxMessageBox(LoadStringResource(37));
+        outcome.kind = FindOutcome::Refused;
+        return outcome;
+    }
+    FindQuery query;
+    if (!dialog.Run(query))
+        return outcome;
+    outcome.searchText = query.criteria.text;
+    const IdentityInfo& identity = m_app.GetIdentity();
+    if (!identity.serverName.empty() && m_app.IsServerConnected(identity.serverName) &&
+        RequestFindEvents(identity, query.lists, query.criteria, query.contact, resultWindow, query.contactsMode)) {
+        outcome.kind = FindOutcome::Queued;
+        return outcome;
+    }
+    TAutoPtr<CScheduleName> acting;
+    acting.Reset(m_app.GetPersonName(identity.serverName,
+                                     identity.identityName.empty() ? identity.userName : identity.identityName));
+    FindEvents(acting ? acting->GetID() : 0, query.lists, query.criteria, query.contact, outcome.found,
+               query.contactsMode, outcome.contactIDs);
+    outcome.kind = FindOutcome::Searched;
+    return outcome;
 }
 
 bool CMainFrame::FindEvents(int32_t actingNameID, const FindNameLists& lists, const EventFindCriteria& criteria,

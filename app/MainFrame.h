@@ -101,6 +101,10 @@ public:
     bool FindEvents(int32_t actingNameID, const FindNameLists& lists, const EventFindCriteria& criteria,
                     const ContactFindCriteria& contact, CFoundEventInfoList& found, bool contactsMode,
                     CIDList& contactIDs);
+    // One Find of a schedule frame: refused with a message while a server
+    // search runs; otherwise the dialog, then the search on the identity's
+    // server when it is connected, else in the cache as the identity's person.
+    FindOutcome RunFind(IFindEventsDialog& dialog, HWND resultWindow);
     bool IsFindRunning() const { return m_findRunning; }
     void SetFindRunning(bool running) { m_findRunning = running; }
 

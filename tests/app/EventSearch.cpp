@@ -134,6 +134,20 @@ protected:
 
 using Titles = std::vector<std::string>;
 
+// The find dialog: gives back a prepared query, or cancels.
+class CScriptedFindDialog : public IFindEventsDialog {
+public:
+    bool Run(FindQuery& given) override
+    {
+        ++runs;
+        given = query;
+        return !cancel;
+    }
+    FindQuery query;
+    bool cancel = false;
+    int runs = 0;
+};
+
 TEST_F(EventSearchTest, TextIsFoundWithoutCaseInTheChosenFieldsOnly)
 {
     Event("BUDGET review", kMonday + 9 * 3600);
@@ -376,6 +390,48 @@ TEST_F(EventSearchTest, ContactsModeCollectsEveryLinkedContactOfMatchingEventsOn
     EXPECT_EQ(filtered.size(), 2u);
 }
 
+TEST_F(EventSearchTest, FindWithoutAConnectedServerSearchesTheCacheAsTheIdentitysPerson)
+{
+    Event("Open", kMonday);
+    Event("Secret", kMonday + kDay, [](CScheduleEvent& e) { e.GetInfo().SetPrivate(true); });
+    Slip(ann, bob, kViewContents | RIGHT_ViewPrivateEvents);
+    IdentityInfo identity;
+    identity.serverName = "Main";
+    identity.userName = "bob";
+    app->SetIdentity(identity);
+    CMainFrame& frame = *app->GetMainFrame();
+    CScriptedFindDialog dialog;
+    dialog.query.lists = lists;
+    dialog.query.criteria = criteria;
+    dialog.query.criteria.text = "e";
+
+    FindOutcome outcome = frame.RunFind(dialog, kNoWindow);
+    EXPECT_EQ(outcome.kind, FindOutcome::Searched);
+    EXPECT_EQ(outcome.searchText, "e");
+    ASSERT_EQ(outcome.found.size(), 2u);
+    EXPECT_EQ(outcome.found[1].title, "Secret");
+    EXPECT_FALSE(frame.IsFindRunning());
+
+    // Acting for carl, whose person name is made on the way and holds only
+    // the default slip: ann's private event stays hidden.
+    identity.identityName = "carl";
+    app->SetIdentity(identity);
+    outcome = frame.RunFind(dialog, kNoWindow);
+    ASSERT_EQ(outcome.found.size(), 1u);
+    EXPECT_EQ(outcome.found[0].title, "Open");
+
+    dialog.cancel = true;
+    EXPECT_EQ(frame.RunFind(dialog, kNoWindow).kind, FindOutcome::Cancelled);
+
+    // While a server search runs, Find is refused before the dialog opens.
+    frame.SetFindRunning(true);
+    const int runs = dialog.runs;
+    EXPECT_EQ(frame.RunFind(dialog, kNoWindow).kind, FindOutcome::Refused);
+    EXPECT_EQ(dialog.runs, runs);
+    ASSERT_FALSE(prompt->Questions().empty());
+    EXPECT_EQ(prompt->Questions().back().text, "Find is already in progress.");
+}
+
 TEST(ContactTests, DatesCountByDayAndNumbersByValue)
 {
     const int64_t morning = kMonday + 3600, evening = kMonday + 80000;
@@ -497,6 +553,23 @@ TEST_F(AppTest, FindIsQueuedOnlyOnTheIdentitysConnectedServer)
     ASSERT_EQ(requests.size(), 1u);
     ASSERT_FALSE(requests[0].body.empty());
     EXPECT_EQ(requests[0].body.back(), 0);
+    frame.SetFindRunning(false);
+
+    // The Find command takes the same road while the server is connected.
+    CScriptedFindDialog dialog;
+    dialog.query.lists = lists;
+    dialog.query.criteria = criteria;
+    results.events.reset();
+    EXPECT_EQ(frame.RunFind(dialog, results.GetSafeHwnd()).kind, FindOutcome::Queued);
+    EXPECT_TRUE(frame.IsFindRunning());
+    EXPECT_EQ(frame.RunFind(dialog, results.GetSafeHwnd()).kind, FindOutcome::Refused);
+    const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!results.events && std::chrono::steady_clock::now() < later) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(results.events);
+    EXPECT_EQ(server.RequestsFor(19).size(), 2u);
     frame.SetFindRunning(false);
 
     // A server that is no longer connected takes no search either.

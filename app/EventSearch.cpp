@@ -270,7 +270,9 @@ bool MatchContactText(const CContact& contact, int32_t fieldCode, const std::str
     case 1: return field == wanted;
     case 2: return field != wanted;
     case 3: return field.rfind(wanted, 0) == 0;
-    case 4: return field.size() >= wanted.size() && field.compare(field.size() - wanted.size(), wanted.size(), wanted) == 0;
+    case 4:
+        return field.size() >= wanted.size() &&
+               field.compare(field.size() - wanted.size(), wanted.size(), wanted) == 0;
     default: return false;
     }
 }

@@ -463,6 +463,7 @@ TEST(ContactTests, TextTestsCompareUpperCasedFields)
     contact.Address1 = "12 Elm St";
     contact.Address2 = "Flat 3";
     contact.Custom10 = "VIP";
+    contact.Custom9 = "vip and VIP";
     const struct {
         int32_t field;
         std::string text;
@@ -474,6 +475,8 @@ TEST(ContactTests, TextTestsCompareUpperCasedFields)
         {6, "st flat", 0, true},        {36, "vip", 1, true},     {20, "", 0, true},
         {20, "x", 0, false},            {37, "", 1, true},        {1, "love", 7, false},
         {1, "Lovelace and more", 4, false},
+        // Ends with, also when the text occurs earlier as well.
+        {35, "vip", 4, true},           {35, "vip", 3, true},     {35, "and", 4, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchContactText(contact, c.field, c.text, c.code), c.expected)

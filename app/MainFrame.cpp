@@ -436,6 +436,59 @@ void CMainFrame::OnPollNow(bool quick)
     m_app.PollServer(nullptr, false, true, !quick, false);
 }
 
+bool CMainFrame::RequestFindEvents(const IdentityInfo& identity, const FindNameLists& lists,
+                                   const EventFindCriteria& criteria, const ContactFindCriteria& contact,
+                                   HWND resultWindow, bool idsOnly)
+{
+    if (!QueueFindEvents(m_app, identity, lists, criteria, contact, resultWindow, idsOnly))
+        return false;
+    m_findRunning = true;
+    return true;
+}
+
+FindOutcome CMainFrame::RunFind(IFindEventsDialog& dialog, HWND resultWindow)
+{
+    FindOutcome outcome;
+    if (m_findRunning) {
+        AfxMessageBox(LoadStringResource(37));
+        outcome.kind = FindOutcome::Refused;
+        return outcome;
+    }
+    FindQuery query;
+    if (!dialog.Run(query))
+        return outcome;
+    outcome.searchText = query.criteria.text;
+    const IdentityInfo& identity = m_app.GetIdentity();
+    if (!identity.serverName.empty() && m_app.IsServerConnected(identity.serverName) &&
+        RequestFindEvents(identity, query.lists, query.criteria, query.contact, resultWindow, query.contactsMode)) {
+        outcome.kind = FindOutcome::Queued;
+        return outcome;
+    }
+    TAutoPtr<CScheduleName> acting;
+    acting.Reset(m_app.GetPersonName(identity.serverName,
+                                     identity.identityName.empty() ? identity.userName : identity.identityName));
+    FindEvents(acting ? acting->GetID() : 0, query.lists, query.criteria, query.contact, outcome.found,
+               query.contactsMode, outcome.contactIDs);
+    outcome.kind = FindOutcome::Searched;
+    return outcome;
+}
+
+bool CMainFrame::FindEvents(int32_t actingNameID, const FindNameLists& lists, const EventFindCriteria& criteria,
+                            const ContactFindCriteria& contact, CFoundEventInfoList& found, bool contactsMode,
+                            CIDList& contactIDs)
+{
+    m_app.BeginWaitCursor();
+    try {
+        FindEventsInCache(*m_app.GetScheduleServer(), actingNameID, lists, criteria, contact, contactsMode, found,
+                          contactIDs);
+    } catch (...) {
+        m_app.EndWaitCursor();
+        throw;
+    }
+    m_app.EndWaitCursor();
+    return true;
+}
+
 bool CMainFrame::CloseFrame()
 {
     if (m_closed)

@@ -16,6 +16,7 @@
 
 #include "platform/SystemInfo.h"
 
+#include "app/EventSearch.h"
 #include "platform/ui/Wnd.h"
 
 class CAlarmListPal;
@@ -105,6 +106,23 @@ public:
     LRESULT OnPowerBroadcast(uint32_t event);
     void OnEndSession(bool ending);
     void RefreshAll();
+
+    // Event search of the schedule frames. The request queues the search on
+    // the identity's server and marks a find running until the frame that
+    // asked receives the results; false when it could not be queued.
+    bool RequestFindEvents(const IdentityInfo& identity, const FindNameLists& lists,
+                           const EventFindCriteria& criteria, const ContactFindCriteria& contact,
+                           HWND resultWindow, bool idsOnly);
+    // The same search in the cache, at once, with the acting name's rights.
+    bool FindEvents(int32_t actingNameID, const FindNameLists& lists, const EventFindCriteria& criteria,
+                    const ContactFindCriteria& contact, CFoundEventInfoList& found, bool contactsMode,
+                    CIDList& contactIDs);
+    // One Find of a schedule frame: refused with a message while a server
+    // search runs; otherwise the dialog, then the search on the identity's
+    // server when it is connected, else in the cache as the identity's person.
+    FindOutcome RunFind(IFindEventsDialog& dialog, HWND resultWindow);
+    bool IsFindRunning() const { return m_findRunning; }
+    void SetFindRunning(bool running) { m_findRunning = running; }
 
     // Command handlers.
     void OnPollNow(bool quick);
@@ -200,4 +218,5 @@ private:
     bool m_modalEventDialog = false;
     bool m_timerRunning = false;
     bool m_embedded = false;
+    bool m_findRunning = false;
 };

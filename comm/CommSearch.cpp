@@ -59,14 +59,16 @@ bool CCommThread::FindEvents(const CRequestDoFindEvents& request, CFoundEventRet
     fields.userNames = UserNames(request.GetIDs());
     if (const auto& contact = request.GetContactCriteria()) {
         wire::FindContactFields c;
-        c.value1 = contact->value1;
-        c.value2 = contact->value2;
+        c.value1 = contact->fieldCode;
+        c.value2 = contact->compareCode;
         c.text = contact->text;
-        c.start = contact->range.start;
-        c.end = contact->range.end;
+        c.start = contact->dateBounds.start;
+        c.end = contact->dateBounds.end;
         c.categoryUniqueID =
             UniqueNumber<CCategory>(contact->categoryID, [&](int32_t id) { return service.GetCategory(id); });
-        c.pairs = contact->pairs;
+        c.pairs = {std::pair{contact->ownerChanged.op, contact->ownerChanged.date},
+                   std::pair{contact->created.op, contact->created.date},
+                   std::pair{contact->modified.op, contact->modified.date}};
         for (int i = 0; i < 3; ++i)
             c.userLists[i] = UserNames(request.GetList(i));
         c.idsOnly = request.GetIDsOnly();
@@ -81,12 +83,15 @@ bool CCommThread::FindEvents(const CRequestDoFindEvents& request, CFoundEventRet
         return false;
     }
     if (request.GetIDsOnly()) {
-        // Contacts: cached ones by id; the others are downloaded first.
+        // Contacts: cached ones by id; the others are downloaded first,
+        // unless only marked contacts are wanted: a contact the cache does
+        // not hold yet carries no mark.
+        const bool markedOnly = request.GetContactCriteria() && request.GetContactCriteria()->markedOnly;
         std::vector<std::string> missing;
         for (const std::string& uniqueID : reply.contactIDs)
             if (service.GetContactIDByUniqueID(uniqueID) == 0)
                 missing.push_back(uniqueID);
-        if (!missing.empty()) {
+        if (!missing.empty() && !markedOnly) {
             CFetchedDataScope fetched;
             std::vector<std::string> events;
             for (size_t done = 0; done < missing.size(); done += 1000)
@@ -95,8 +100,15 @@ bool CCommThread::FindEvents(const CRequestDoFindEvents& request, CFoundEventRet
         }
         for (const std::string& uniqueID : reply.contactIDs) {
             const int32_t id = service.GetContactIDByUniqueID(uniqueID);
-            if (id != 0)
-                found.ids.Add(id);
+            if (id == 0 || found.ids.Contains(id))
+                continue;
+            if (markedOnly) {
+                TAutoPtr<CContact> contact;
+                contact.Reset(service.GetContact(id));
+                if (!contact || !contact->Marked)
+                    continue;
+            }
+            found.ids.Add(id);
         }
     } else {
         std::vector<std::string> missing;

@@ -5,9 +5,13 @@
 #include "comm/CommThread.h"
 #include "comm/WorkerMessages.h"
 #include "model/Alarm.h"
+#include "model/Category.h"
+#include "model/Contact.h"
+#include "model/Label.h"
 #include "model/ScheduleName.h"
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/model/DateTimeTestZone.h"
+#include "tests/model/StreamFixture.h"
 
 namespace {
 
@@ -30,6 +34,9 @@ public:
     {
         if (auto* found = dynamic_cast<CFindResultsPayload*>(message.payload.get()))
             find = *found;
+        if (message.message == WM_QD_FOUNDCONTACTIDS)
+            if (auto* ids = dynamic_cast<CIDListPayload*>(message.payload.get()))
+                contacts = ids->ids;
         if (auto* next = dynamic_cast<NextAvailableTimeResult*>(message.payload.get())) {
             nextTime = *next;
             nextOk = message.lParam != 0;
@@ -39,6 +46,7 @@ public:
     }
     std::optional<CFindResultsPayload> find;
     std::optional<NextAvailableTimeResult> nextTime;
+    std::optional<CIDList> contacts;
     bool nextOk = false;
     std::vector<uint32_t> messages;
 };
@@ -62,6 +70,111 @@ TEST_F(WorkerSearchTest, AFoundEventNotCachedIsDownloadedBeforeTheResultsArePost
     ASSERT_EQ(results.find->found.events.size(), 1u);
     EXPECT_EQ(results.find->found.events[0].duration, 5400);
     EXPECT_TRUE(Cached(event->GetInfo().GetUniqueID()));
+}
+
+TEST_F(WorkerSearchTest, FindBodyCarriesUniqueIdsUserNamesAndTheContactCriteriaInRecordOrder)
+{
+    const int32_t bob = AddName("bob");
+    TAutoPtr<CLabel> label;
+    label.Reset(new CLabel());
+    label->SetLabelName("Holiday");
+    label->SetUniqueID(77);
+    ASSERT_TRUE(service.AddLabel(*label));
+    TAutoPtr<CCategory> category;
+    category.Reset(new CCategory());
+    category->SetCategoryName("Clients");
+    category->SetUniqueID(9);
+    ASSERT_TRUE(service.AddCategory(*category));
+    ASSERT_TRUE(ConnectAndOpen());
+
+    EventFindCriteria criteria;
+    criteria.text = "Lunch";
+    criteria.searchIn = {1, 0, 1};
+    criteria.labelID = label->GetID();
+    criteria.keywordID = -1;
+    criteria.range = TimeRange(CDateTime(100), CDateTime(200));
+    criteria.contactFilter = true;
+    criteria.secondText = "s";
+    ContactFindCriteria contact;
+    contact.fieldCode = 26;
+    contact.compareCode = 5;
+    contact.text = "t";
+    contact.dateBounds = TimeRange(CDateTime(300), CDateTime(400));
+    contact.numberBounds = {10, 20};
+    contact.categoryID = category->GetID();
+    contact.ownerChanged = {1, CDateTime(500)};
+    contact.created = {2, CDateTime(600)};
+    contact.modified = {3, CDateTime(700)};
+    CResultWindow results;
+    remote->DoFindEvents(CIDList{ann, bob}, criteria, contact, CIDList{ann}, CIDList{}, CIDList{bob}, true,
+                         results.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle());
+    const auto requests = server.RequestsFor(19);
+    ASSERT_EQ(requests.size(), 1u);
+    const ByteVector expected = Bytes()
+                                    .U8(5).Raw("Lunch")
+                                    .U8(1).U8(0).U8(1)
+                                    .I32(77)  // the label's unique id
+                                    .I32(1)   // any keyword
+                                    .I64(100).I64(200)
+                                    .U8(1).Raw("s")
+                                    .I32(2).U8(3).Raw("ann").U8(3).Raw("bob")
+                                    .U8(1)
+                                    .I32(26).I32(5)
+                                    .U8(1).Raw("t")
+                                    .I64(300).I64(400)
+                                    .I32(9)  // the category's unique id
+                                    .I32(1).I64(500).I32(2).I64(600).I32(3).I64(700)
+                                    .I32(1).U8(3).Raw("ann")
+                                    .I32(0)
+                                    .I32(1).U8(3).Raw("bob")
+                                    .U8(1)
+                                    .Get();
+    EXPECT_EQ(requests[0].body, expected);
+}
+
+TEST_F(WorkerSearchTest, FoundContactsAreListedOnceAndMarkedOnlyKeepsCachedMarkedOnes)
+{
+    auto newContact = [&](bool marked) {
+        TAutoPtr<CContact> contact;
+        contact.Reset(new CContact());
+        TAutoPtr<CScheduleName> owner;
+        owner.Reset(service.GetName(ann));
+        contact->SetOwner(owner.get());
+        contact->SetCreator(owner.get());
+        contact->SetModifier(owner.get());
+        contact->Marked = marked;
+        contact->Reconciled = 0;
+        return contact;
+    };
+    TAutoPtr<CContact> marked = newContact(true);
+    TAutoPtr<CContact> unmarked = newContact(false);
+    TAutoPtr<CContact> uncached = newContact(false);
+    ASSERT_TRUE(service.AddContact(*marked));
+    ASSERT_TRUE(service.AddContact(*unmarked));
+    server.PutContact(*uncached);
+    wire::FindReply reply;
+    reply.contactIDs = {unmarked->UniqueID, marked->UniqueID, uncached->UniqueID, marked->UniqueID};
+    server.SetFindReply(reply);
+    ASSERT_TRUE(ConnectAndOpen());
+
+    CResultWindow results;
+    EventFindCriteria criteria;
+    criteria.contactFilter = true;
+    ContactFindCriteria contact;
+    contact.markedOnly = true;
+    remote->DoFindEvents(CIDList{ann}, criteria, contact, CIDList{ann}, {}, {}, true, results.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(results.contacts, (CIDList{marked->GetID()}));
+    // A contact the cache does not hold carries no mark: not fetched.
+    EXPECT_EQ(service.GetContactIDByUniqueID(uncached->UniqueID), 0);
+
+    contact.markedOnly = false;
+    remote->DoFindEvents(CIDList{ann}, criteria, contact, CIDList{ann}, {}, {}, true, results.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle());
+    const int32_t fetched = service.GetContactIDByUniqueID(uncached->UniqueID);
+    EXPECT_NE(fetched, 0);
+    EXPECT_EQ(results.contacts, (CIDList{unmarked->GetID(), marked->GetID(), fetched}));
 }
 
 TEST_F(WorkerSearchTest, NextAvailableTimeIsPostedOnlyWhileItsDialogIsOpen)

@@ -13,6 +13,7 @@
 
 #include <QMainWindow>
 
+#include "platform/Messages.h"
 #include "platform/ui/Wnd.h"
 
 class CDatePal;
@@ -23,6 +24,7 @@ class CQuendraApp;
 class CScheduleDoc;
 class QLabel;
 class QToolBar;
+struct IdentityInfo;
 
 // Connection icons of the toolbar.
 constexpr uint32_t kIconConnected = 433;
@@ -90,6 +92,22 @@ public:
     void OnEndSession(bool ending);
     void RefreshAll();
 
+    // ---- identity and log-in ----
+    // Asks for the identity (when ask, or when its server is not a contacted
+    // one) and logs it in on every contacted server, asking again after a
+    // failure; true when the identity was taken over, false when the user
+    // cancelled or three attempts in a row failed.
+    bool ChooseIdentity(bool ask, bool poll);
+    // Runs the log-in dialog on the record; true on OK.
+    bool AskIdentity(IdentityInfo& identity);
+    // The Identity command.
+    void OnIdentityCommand();
+    int GetLogInFailures() const { return m_logInFailures; }
+    // WM_USER+126, WM_USER+125 and WM_USER+127 from the workers.
+    LRESULT OnServerConnected(WPARAM serverID, LPARAM serial);
+    LRESULT OnConnectionLost(WPARAM serverID, LPARAM serial);
+    LRESULT OnWorkerEnded(WPARAM serverID, LPARAM serial);
+
     // Command handlers.
     void OnPollNow(bool quick);
     // The palettes, made on first use.
@@ -129,4 +147,5 @@ private:
     bool m_modalEventDialog = false;
     bool m_timerRunning = false;
     bool m_embedded = false;
+    int m_logInFailures = 0;
 };

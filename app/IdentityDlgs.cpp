@@ -201,6 +201,8 @@ bool CIdentityDlg::OnInitDialog()
         SetDlgItemText(IDC_PROMPT, LoadStringResource(243));
     }
     if (embedded) {
+        GetDlgItem(IDC_PICTURE)->hide();
+        GetDlgItem(IDC_VERSION)->hide();
         GetDlgItem(IDC_PICTURE)->parentWidget()->hide();
     } else {
         GetDlgItem(IDC_HELP)->hide();

@@ -184,6 +184,7 @@ void CMainFrame::PlaceFromSettings()
 void CMainFrame::RegisterCommands()
 {
     SetCommandHandler(ID_IDENTITY, [this] { OnIdentityCommand(); });
+    SetCommandHandler(ID_PREFERENCES, [this] { OnPreferences(); });
     SetCommandHandler(ID_POLL_NOW, [this] { OnPollNow(false); });
     SetCommandHandler(ID_POLL_NOW_QUICK, [this] { OnPollNow(true); });
     SetCommandHandler(ID_VIEW_TOOLBAR, [this] {

@@ -32,6 +32,7 @@ constexpr uint32_t kIconDisconnected = 288;
 
 // Command ids of the frame.
 constexpr uint32_t ID_IDENTITY = 32815;
+constexpr uint32_t ID_PREFERENCES = 32813;
 constexpr uint32_t ID_DATE_PALETTE = 32788;
 constexpr uint32_t ID_NAMES_PALETTE = 32820;
 constexpr uint32_t ID_VIEW_STATUS_BAR = 59393;
@@ -102,6 +103,8 @@ public:
     bool AskIdentity(IdentityInfo& identity);
     // The Identity command.
     void OnIdentityCommand();
+    // The Preferences command: the sheet, then RefreshAll after OK.
+    void OnPreferences();
     int GetLogInFailures() const { return m_logInFailures; }
     // WM_USER+126, WM_USER+125 and WM_USER+127 from the workers.
     LRESULT OnServerConnected(WPARAM serverID, LPARAM serial);

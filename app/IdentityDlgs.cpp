@@ -43,6 +43,23 @@ QLineEdit* PasswordEdit(QWidget* parent)
     return edit;
 }
 
+// OK and Cancel at the right end of a new row of layout; returns the row.
+QHBoxLayout* AddOkCancel(CDialog& dialog, QWidget* parent, QBoxLayout* layout, const char* ok = "OK",
+                         const char* cancel = "Cancel")
+{
+    auto* row = new QHBoxLayout();
+    auto* okButton = new QPushButton(QString::fromUtf8(ok), parent);
+    auto* cancelButton = new QPushButton(QString::fromUtf8(cancel), parent);
+    okButton->setDefault(true);
+    row->addStretch();
+    row->addWidget(okButton);
+    row->addWidget(cancelButton);
+    layout->addLayout(row);
+    dialog.AddControl(IDOK, okButton);
+    dialog.AddControl(IDCANCEL, cancelButton);
+    return row;
+}
+
 void SetTextColour(QWidget* control, const QColor& colour)
 {
     QPalette palette = control->palette();
@@ -157,19 +174,9 @@ void CIdentityDlg::BuildControls()
     layout->addWidget(address);
     AddControl(IDC_ADDRESS, address);
 
-    auto* buttons = new QHBoxLayout();
     auto* help = new QPushButton(QStringLiteral("Help"), body);
-    auto* ok = new QPushButton(QStringLiteral("&OK"), body);
-    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), body);
-    buttons->addWidget(help);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    ok->setDefault(true);
-    layout->addLayout(buttons);
+    AddOkCancel(*this, body, layout, "&OK", "&Cancel")->insertWidget(0, help);
     AddControl(IDC_HELP, help);
-    AddControl(IDOK, ok);
-    AddControl(IDCANCEL, cancel);
     outer->addWidget(body);
 
     SetCommandHandler(IDC_REMEMBER, [this] { UpdateData(true); });
@@ -315,16 +322,7 @@ void CEditPasswordDlg::BuildControls()
         layout->addWidget(edit);
         AddControl(field.id, edit);
     }
-    auto* buttons = new QHBoxLayout();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ok->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    AddControl(IDOK, ok);
-    AddControl(IDCANCEL, cancel);
+    AddOkCancel(*this, this, layout);
 }
 
 void CEditPasswordDlg::DoDataExchange(CDataExchange* pDX)
@@ -384,16 +382,7 @@ void CDLGAddress::BuildControls()
     AddControl(IDC_ADDRESS, edit);
     inner->addWidget(new QLabel(QStringLiteral("Example: someone@example.com"), group));
     layout->addWidget(group);
-    auto* buttons = new QHBoxLayout();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ok->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    AddControl(IDOK, ok);
-    AddControl(IDCANCEL, cancel);
+    AddOkCancel(*this, this, layout);
 }
 
 void CDLGAddress::DoDataExchange(CDataExchange* pDX)

@@ -50,6 +50,23 @@ protected:
         dialog.GetDlgItemAs<QLineEdit>(id)->setText(QString::fromStdString(text));
     }
 
+    // Runs the password dialog for name with the three entries typed and OK pressed.
+    static intptr_t ChangePassword(CScheduleName* name, const std::string& current, const std::string& fresh,
+                                   const std::string& verify)
+    {
+        CEditPasswordDlg dialog;
+        dialog.scheduleName = name;
+        return RunModal(dialog, [&] {
+            Type(dialog, CEditPasswordDlg::IDC_CURRENT, current);
+            Type(dialog, CEditPasswordDlg::IDC_NEW, fresh);
+            Type(dialog, CEditPasswordDlg::IDC_VERIFY, verify);
+            dialog.OnCommand(IDOK, BN_CLICKED);
+            ended = !dialog.isVisible();
+        });
+    }
+
+    static inline bool ended = false;
+
     std::string LastMessage() const
     {
         return prompt->Questions().empty() ? std::string() : prompt->Questions().back().text;
@@ -215,30 +232,13 @@ TEST_F(IdentityDlgsTest, ThePasswordChangeChecksItsEntriesAndReachesTheServer)
          PasswordTooLongText()},
     };
     for (const auto& entry : refused) {
-        CEditPasswordDlg dialog;
-        dialog.scheduleName = name.get();
-        EXPECT_EQ(RunModal(dialog,
-                           [&] {
-                               Type(dialog, CEditPasswordDlg::IDC_CURRENT, entry.current);
-                               Type(dialog, CEditPasswordDlg::IDC_NEW, entry.fresh);
-                               Type(dialog, CEditPasswordDlg::IDC_VERIFY, entry.verify);
-                               dialog.OnCommand(IDOK, BN_CLICKED);
-                           }),
-                  IDCANCEL);
+        EXPECT_EQ(ChangePassword(name.get(), entry.current, entry.fresh, entry.verify), IDCANCEL);
+        EXPECT_FALSE(ended);
         EXPECT_EQ(LastMessage(), entry.message);
         EXPECT_EQ(name->GetPassword(), "secret");
     }
 
-    CEditPasswordDlg dialog;
-    dialog.scheduleName = name.get();
-    EXPECT_EQ(RunModal(dialog,
-                       [&] {
-                           Type(dialog, CEditPasswordDlg::IDC_CURRENT, "secret");
-                           Type(dialog, CEditPasswordDlg::IDC_NEW, "n3w");
-                           Type(dialog, CEditPasswordDlg::IDC_VERIFY, "n3w");
-                           dialog.OnCommand(IDOK, BN_CLICKED);
-                       }),
-              IDOK);
+    EXPECT_EQ(ChangePassword(name.get(), "secret", "n3w", "n3w"), IDOK);
     EXPECT_EQ(name->GetPassword(), "n3w");
     for (int i = 0; i < 100 && server.GetUserText("ann") != std::optional<std::string>("n3w"); ++i)
         Pump();
@@ -252,17 +252,8 @@ TEST_F(IdentityDlgsTest, ThePasswordChangeChecksItsEntriesAndReachesTheServer)
     // Without a connection the dialog says so and ends.
     app->GetMainFrame()->CloseFrame();
     ASSERT_FALSE(app->IsServerConnected("south"));
-    CEditPasswordDlg offline;
-    offline.scheduleName = stored.get();
-    EXPECT_EQ(RunModal(offline,
-                       [&] {
-                           Type(offline, CEditPasswordDlg::IDC_CURRENT, "n3w");
-                           Type(offline, CEditPasswordDlg::IDC_NEW, "later");
-                           Type(offline, CEditPasswordDlg::IDC_VERIFY, "later");
-                           offline.OnCommand(IDOK, BN_CLICKED);
-                           EXPECT_FALSE(offline.isVisible());
-                       }),
-              IDCANCEL);
+    EXPECT_EQ(ChangePassword(stored.get(), "n3w", "later", "later"), IDCANCEL);
+    EXPECT_TRUE(ended);
     EXPECT_EQ(LastMessage(), "Unable to set the password, no server connection currently available.\nPlease "
                              "re-connect to the server to set the password.");
     EXPECT_EQ(stored->GetPassword(), "n3w");

@@ -253,21 +253,6 @@ TEST_F(LoginTest, AConnectionWhoseLogInFailsAndIsCancelledClosesTheClient)
     EXPECT_FALSE(app->GetMainFrame()->isVisible());
 }
 
-TEST_F(LoginTest, AConnectionLogsTheIdentityInAndPolls)
-{
-    realLogIn = false;
-    LoginPassword = "secret";
-    MakeApp();
-    control->userName = "ann";
-    ASSERT_TRUE(app->InitInstance(""));
-    for (int i = 0; i < 50 && control->Log().size() < 2; ++i)
-        Pump();
-    EXPECT_TRUE(Entry().loggedIn);
-    EXPECT_EQ(control->Log(), (std::vector<std::string>{"connect south", "poll south as 'ann' forced"}));
-    EXPECT_EQ(ReadSetting("IdentityList", "ann"), "<missing>");
-    EXPECT_TRUE(IdentityListSettings.Find("ann"));
-}
-
 TEST_F(LoginTest, AnEndedWorkerWhileClosingDoesNothingAndTheLostMessageShowsOnce)
 {
     CIdentityDriver first({{"ann", "secret"}});

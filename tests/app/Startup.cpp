@@ -248,6 +248,9 @@ TEST_F(AppTest, ConnectedServerIsPolledForTheIdentity)
     for (int i = 0; i < 50 && control->Log().size() < 2; ++i)
         Pump();
     EXPECT_EQ(control->Log(), (std::vector<std::string>{"connect south", "poll south as 'ann' forced"}));
+    // The connection logged the identity in and remembered the user.
+    EXPECT_TRUE(app->GetServerEntries().begin()->get()->loggedIn);
+    EXPECT_TRUE(IdentityListSettings.Find("ann"));
     ASSERT_TRUE(app->GetMainFrame()->CloseFrame());
     EXPECT_EQ(control->Log().back(), "disconnect south");
     server.Stop();

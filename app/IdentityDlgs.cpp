@@ -1,6 +1,7 @@
 #include "app/IdentityDlgs.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -59,6 +61,19 @@ QHBoxLayout* AddOkCancel(CDialog& dialog, QWidget* parent, QBoxLayout* layout, c
     dialog.AddControl(IDCANCEL, cancelButton);
     return row;
 }
+
+// Focus reaching the edit leaves its text unselected, caret at the end.
+class CDeselectOnFocus : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            if (auto* edit = qobject_cast<QLineEdit*>(watched))
+                QTimer::singleShot(0, edit, [edit] { edit->deselect(); });
+        return false;
+    }
+};
 
 void SetTextColour(QWidget* control, const QColor& colour)
 {
@@ -155,6 +170,7 @@ void CIdentityDlg::BuildControls()
     layout->addWidget(name);
     AddControl(IDC_NAME_LABEL, nameLabel);
     AddControl(IDC_NAME, name);
+    name->installEventFilter(new CDeselectOnFocus(name));
     auto* passwordLabel = new QLabel(QStringLiteral("&Password:"), body);
     QLineEdit* passwordEdit = PasswordEdit(body);
     passwordLabel->setBuddy(passwordEdit);

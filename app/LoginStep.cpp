@@ -86,6 +86,7 @@ bool CMainFrame::ChooseIdentity(bool ask, bool poll)
             ask = true;
     }
     const bool asked = ask;
+    const std::string foundName = found != nullptr ? found->serverName : std::string();
 
     for (;;) {
         if (ask) {
@@ -117,8 +118,8 @@ bool CMainFrame::ChooseIdentity(bool ask, bool poll)
     m_logInFailures = 0;
     m_app.SetCurrentIdentity(record);
     if (poll) {
-        // The entry found at the start may have gone with a cancelled connect.
-        CContactedServer* target = found != nullptr ? servers.FindByName(found->serverName) : nullptr;
+        // Looked up again: the list may have changed while the dialog was open.
+        CContactedServer* target = found != nullptr ? servers.FindByName(foundName) : nullptr;
         m_app.PollServer(target, true, false, false, false);
     }
     if (asked) {

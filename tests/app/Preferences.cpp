@@ -5,11 +5,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTimer>
 
 #include "app/DateTimeDDX.h"
+#include "app/MainFrame.h"
 #include "app/Preferences.h"
 #include "cache/ScheduleServer.h"
 #include "model/DateTime.h"
+#include "platform/ui/Commands.h"
 #include "platform/ui/DateTimeCtrl.h"
 #include "settings/Settings.h"
 #include "settings/SettingsRegistry.h"
@@ -183,4 +186,27 @@ TEST_F(PrefsTest, AFailingPageKeepsTheSheetOpenAndStoresNothing)
     prefs.OnCommand(ID_APPLY_NOW, BN_CLICKED);
     EXPECT_EQ(OptionsBoolSettings[idxRememberOpen], 1);
     prefs.OnCommand(IDCANCEL, BN_CLICKED);
+}
+
+TEST_F(PrefsTest, ThePreferencesCommandRefreshesAfterOkOnly)
+{
+    StoreServers({"south"}, 9);
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    const auto answer = [](int button) {
+        QTimer::singleShot(0, [button] {
+            for (CDialog* open : GetOpenDialogs())
+                if (auto* prefs = dynamic_cast<CPrefSheet*>(open))
+                    prefs->OnCommand(button, BN_CLICKED);
+        });
+    };
+    // Refreshing services the server again: here, a new connect attempt.
+    const size_t before = control->Log().size();
+    answer(IDCANCEL);
+    app->GetCommandRouter().Execute(ID_PREFERENCES);
+    EXPECT_EQ(control->Log().size(), before);
+    answer(IDOK);
+    app->GetCommandRouter().Execute(ID_PREFERENCES);
+    ASSERT_EQ(control->Log().size(), before + 1);
+    EXPECT_EQ(control->Log().back(), "connect south");
 }

@@ -199,6 +199,8 @@ void CMainFrame::PlaceFromSettings()
 
 void CMainFrame::RegisterCommands()
 {
+    SetCommandHandler(ID_IDENTITY, [this] { OnIdentityCommand(); });
+    SetCommandHandler(ID_PREFERENCES, [this] { OnPreferences(); });
     SetCommandHandler(ID_POLL_NOW, [this] { OnPollNow(false); });
     SetCommandHandler(ID_POLL_NOW_QUICK, [this] { OnPollNow(true); });
     SetCommandHandler(ID_VIEW_TOOLBAR, [this] {
@@ -278,31 +280,14 @@ void CMainFrame::RegisterHandlers()
         std::_Exit(1);
     });
     OnMessage(WM_QD_CONNECTED, [this](WindowMessage& message) -> LRESULT {
-        const auto id = static_cast<int32_t>(message.wParam);
-
-        // The worker reports before Connect, waiting in a nested loop, has
-        // marked the server connected: take the message again after it.
-        CContactedServer* entry = m_app.FindContactedServerByID(id);
-        CRemoteServer* server = entry != nullptr ? entry->GetRemoteServer() : nullptr;
-        if (server != nullptr && !server->IsConnected() && server->GetWorker() != nullptr &&
-            server->IsNotConnectedFlag()) {
-            PostMessage(GetSafeHwnd(), WM_QD_CONNECTED, message.wParam, message.lParam);
-            return 1;
-        }
-        // The log-in step's part: the identity's session on its server.
-        if (server != nullptr && server->IsConnected() && entry->serverName == m_app.GetServerName() &&
-            !m_app.GetUserName().empty())
-            server->OpenSession(m_app.GetUserName());
-        m_app.OnServerConnected(id, true);
-        UpdateConnectionIcon();
-        return 1;
+        return OnServerConnected(message.wParam, message.lParam);
     });
-    auto connectionChanged = [this](WindowMessage&) -> LRESULT {
-        UpdateConnectionIcon();
-        return 1;
-    };
-    OnMessage(WM_QD_CONNECTIONLOST, connectionChanged);
-    OnMessage(WM_QD_WORKERENDED, connectionChanged);
+    OnMessage(WM_QD_CONNECTIONLOST, [this](WindowMessage& message) -> LRESULT {
+        return OnConnectionLost(message.wParam, message.lParam);
+    });
+    OnMessage(WM_QD_WORKERENDED, [this](WindowMessage& message) -> LRESULT {
+        return OnWorkerEnded(message.wParam, message.lParam);
+    });
     OnMessage(WM_QD_EVENTSDOWNLOADED, [this](WindowMessage&) -> LRESULT {
         for (CScheduleDoc* document : m_app.GetDocManager().GetDocuments())
             document->UpdateAllViews(nullptr, 4, nullptr);

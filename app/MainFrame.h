@@ -17,6 +17,7 @@
 #include "platform/SystemInfo.h"
 
 #include "app/EventSearch.h"
+#include "platform/Messages.h"
 #include "platform/ui/Wnd.h"
 
 class CAlarmListPal;
@@ -33,6 +34,7 @@ class CQuendraApp;
 class CScheduleDoc;
 class QLabel;
 class QToolBar;
+struct IdentityInfo;
 
 // Connection icons of the toolbar.
 constexpr uint32_t kIconConnected = 433;
@@ -40,6 +42,7 @@ constexpr uint32_t kIconDisconnected = 288;
 
 // Command ids of the frame.
 constexpr uint32_t ID_IDENTITY = 32815;
+constexpr uint32_t ID_PREFERENCES = 32813;
 constexpr uint32_t ID_DATE_PALETTE = 32788;
 constexpr uint32_t ID_NAMES_PALETTE = 32820;
 constexpr uint32_t ID_VIEW_STATUS_BAR = 59393;
@@ -123,6 +126,23 @@ public:
     FindOutcome RunFind(IFindEventsDialog& dialog, HWND resultWindow);
     bool IsFindRunning() const { return m_findRunning; }
     void SetFindRunning(bool running) { m_findRunning = running; }
+    // ---- identity and log-in ----
+    // Asks for the identity (when ask, or when its server is not a contacted
+    // one) and logs it in on every contacted server, asking again after a
+    // failure; true when the identity was taken over, false when the user
+    // cancelled or three attempts in a row failed.
+    bool ChooseIdentity(bool ask, bool poll);
+    // Runs the log-in dialog on the record; true on OK.
+    bool AskIdentity(IdentityInfo& identity);
+    // The Identity command.
+    void OnIdentityCommand();
+    // The Preferences command: the sheet, then RefreshAll after OK.
+    void OnPreferences();
+    int GetLogInFailures() const { return m_logInFailures; }
+    // WM_USER+126, WM_USER+125 and WM_USER+127 from the workers.
+    LRESULT OnServerConnected(WPARAM serverID, LPARAM serial);
+    LRESULT OnConnectionLost(WPARAM serverID, LPARAM serial);
+    LRESULT OnWorkerEnded(WPARAM serverID, LPARAM serial);
 
     // Command handlers.
     void OnPollNow(bool quick);
@@ -219,4 +239,5 @@ private:
     bool m_timerRunning = false;
     bool m_embedded = false;
     bool m_findRunning = false;
+    int m_logInFailures = 0;
 };

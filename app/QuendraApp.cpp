@@ -218,8 +218,12 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
     m_identity.identityName = IdentityStringSettings[idxIdentityProxy];
     m_identity.dontAsk = IdentityBoolSettings[idxIdentityDontAsk] != 0;
     SetAllServersLoggedIn(false);
-    const bool ask = m_firstRun || !m_identity.dontAsk;
-    if (m_hooks.chooseIdentity && !m_hooks.chooseIdentity(*this, ask)) {
+    // The password is never stored: without one from this process's memory
+    // there is nothing to log in with but what the user types.
+    const bool ask = m_firstRun || !m_identity.dontAsk || m_identity.password.empty();
+    const bool chosen = m_hooks.chooseIdentity ? m_hooks.chooseIdentity(*this, ask)
+                                               : m_mainFrame->ChooseIdentity(ask, false);
+    if (!chosen) {
         DisconnectAll();
         return false;
     }

@@ -40,7 +40,7 @@ public:
         // Folder of the single-instance lock and the local channel; empty:
         // CInstanceChannel::DefaultFolder().
         std::filesystem::path channelFolder;
-        // The identity step; the default keeps the identity of the settings.
+        // The identity step; the default is the main frame's ChooseIdentity.
         std::function<bool(CQuendraApp& app, bool ask)> chooseIdentity;
         // The connection operations; the default runs them on the worker.
         std::shared_ptr<IServerControl> serverControl;
@@ -117,6 +117,14 @@ public:
     // ---- identity ----
     const IdentityInfo& GetIdentity() const { return m_identity; }
     void SetIdentity(const IdentityInfo& identity);
+    // Takes the record as the current identity; the settings stay as they are.
+    void SetCurrentIdentity(const IdentityInfo& identity) { m_identity = identity; }
+    void SetDontAsk(bool dontAsk) { m_identity.dontAsk = dontAsk; }
+    // Checks the identity's user name and password against the person name
+    // of its server: the server is asked first and marked logged in when it
+    // knows the name; one that cannot be reached leaves the decision to the
+    // name kept in the cache. False with the reason in *errorText when given.
+    bool LogIn(const IdentityInfo& identity, std::string* errorText = nullptr);
     const std::string& GetClientID() const { return m_clientID; }
     std::string GetAppName() const;
     bool IsStartupDone() const { return m_startupDone; }

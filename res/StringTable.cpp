@@ -24,6 +24,59 @@ constexpr StringTableEntry kStrings[] = {
     {33473, "Events"},
     {33484, "Alarms"},
     {33485, "Contacts"},
+    // Identity, log-in and the account dialogs.
+    {15, "Server address: %s"},
+    {26, "Please use the \"Connect to Server...\" button to select your Scheduler Server."},
+    {243, "Please connect to your Scheduler Server."},
+    {244, "Enter your Scheduler user name and password:"},
+    {264, "Quendra Quickstart.pdf"},
+    {278, "Your connection to the %s Server was lost.\nIf your connection icon at the right of your toolbar\n"
+          "continues displaying a red \"X\", contact your %s\nServer Administrator for assistance."},
+    {279, "Unable to connect to the %s Server.\nPlease contact your %s Server Adminstrator for assistance."},
+    {33000, "Communicating with Server ..."},
+    {33312, "You have failed to enter the correct user name or password,\nso your Identity has not been changed."},
+    {33533, "You have failed to enter the correct user name or password,\nso you have not been connected to the %s "
+            "Server."},
+    {33336, "You must delete your current server connection before connecting to another\nserver. Choose "
+            "\"Preferences\" from the \"Edit\" menu and click the Servers tab\nto delete your current server "
+            "connection."},
+    {33353, "Set Password Error"},
+    {33354, "The new password and the verify password entries must\nmatch to change your password."},
+    {33355, "Current password entered is incorrect.\nPlease enter the correct current password to set the new "
+            "password."},
+    {33361, "Unable to set the password, no server connection currently available.\nPlease re-connect to the "
+            "server to set the password."},
+    {33391, "The name %s does not exist on the %s Server Names List or is not a person but another type of "
+            "resource.\nPlease contact your %s System Administrator to get your log-in name.\n"},
+    {33392, "Your password is missing or incorrect.\nPlease re-enter your password."},
+    {33423, "No associated application was found to access the supplied  %s.\nYou must have %s installed to use "
+            "this functionality."},
+    {33424, "Error accessing this address, code %ld."},
+    {33478, ".pdf file"},
+    {33479, "Adobe Acrobat"},
+    {33480, "Invalid file supplied.  Please enter a valid .pdf file\nto access this functionality."},
+    {33492, "Please use the \"Connect to Server...\" button to select your Quendra Server."},
+    {33493, "\"Please enter an identity...\""},
+    {33515, "The name %s does not match the log-in name stored for this %s client.\nPlease contact your %s "
+            "Administrator to get your log-in name."},
+    {33520, "%s does not have a password.\nPlease leave the password field blank & try again.\nContact your %s "
+            "Server Administrator\nto set a password."},
+    {33524, "The name %s is not a person but another type of resource.\nOnly names of the type \"person\" may log "
+            "in to the %s system."},
+    // Preferences and the server settings page.
+    {196, "Preferences"},
+    {250, "Are you sure you want to delete your scheduler server connection?\nThe Scheduler will Exit immediately "
+          "and you will need to re-enter the new\nconnection information the next time you open the Scheduler."},
+    {33444, "You are connected to %s."},
+    {33445, "You are not currently connected to %s."},
+    {33446, "No server has been selected."},
+    {33447, "Acti&vate"},
+    {33448, "Deacti&vate"},
+    {33526, "Server update request period must be 3 minutes or longer."},
+    {33527, "TCP/IP timeout periods must be 10 minutes or less."},
+    {33528, "You may not set the TCP/IP timeout periods longer than the Server update request period."},
+    {33529, "Are you sure you want to delete your server connection?\nAll open views will be closed and the server "
+            "will be\ndisconnected immediately."},
     // Recurrence rule in words.
     {128, "Sunday"},
     {130, "Monday"},

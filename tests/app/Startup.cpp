@@ -196,6 +196,7 @@ TEST_F(AppTest, StartUpKeepsOnlyTheCurrentServerAndConnectsToIt)
 
     WriteSettingString("Identity", "Server", "south");
     WriteSettingString("Identity", "Name", "ann");
+    LoginPassword = "secret";
     realWorker = true;
     MakeApp();
     ASSERT_TRUE(app->InitInstance(""));
@@ -215,11 +216,12 @@ TEST_F(AppTest, StartUpKeepsOnlyTheCurrentServerAndConnectsToIt)
         Pump();
     EXPECT_EQ(app->GetMainFrame()->GetConnectionIcon(), kIconConnected);
     // Hello and the session on the system connection, then the poll on the
-    // request connection.
+    // request connection; the log-in's name query on a short connection of
+    // its own.
     std::set<int> connections;
     for (const testserver::LoggedRequest& request : server.Requests())
         connections.insert(request.connection);
-    EXPECT_EQ(connections.size(), 2u);
+    EXPECT_EQ(connections.size(), 3u);
     bool sawClient = false;
     for (const testserver::LoggedRequest& request : server.Requests())
         sawClient = sawClient || request.clientID.rfind("02005e10abcd", 0) == 0;
@@ -239,12 +241,16 @@ TEST_F(AppTest, ConnectedServerIsPolledForTheIdentity)
     server.SetUser("ann", "secret");
     StoreServers({"south"}, server.Port());
     WriteSettingString("Identity", "Name", "ann");
+    LoginPassword = "secret";
     MakeApp();
     control->userName = "ann";
     ASSERT_TRUE(app->InitInstance(""));
     for (int i = 0; i < 50 && control->Log().size() < 2; ++i)
         Pump();
     EXPECT_EQ(control->Log(), (std::vector<std::string>{"connect south", "poll south as 'ann' forced"}));
+    // The connection logged the identity in and remembered the user.
+    EXPECT_TRUE(app->GetServerEntries().begin()->get()->loggedIn);
+    EXPECT_TRUE(IdentityListSettings.Find("ann"));
     ASSERT_TRUE(app->GetMainFrame()->CloseFrame());
     EXPECT_EQ(control->Log().back(), "disconnect south");
     server.Stop();

@@ -31,6 +31,8 @@ CScriptedPrompt::~CScriptedPrompt()
 int CScriptedPrompt::MessageBox(const std::string& text, uint32_t style, uint32_t helpId)
 {
     m_questions.push_back({text, style, helpId});
+    if (onQuestion)
+        onQuestion(text);
     if (m_answers.empty())
         return DefaultPromptAnswer(style);
     const int answer = m_answers.front();

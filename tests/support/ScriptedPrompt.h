@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +40,8 @@ public:
 
     const std::vector<Question>& Questions() const { return m_questions; }
 
+    // Runs while each message box is "on screen", before it is answered.
+    std::function<void(const std::string& text)> onQuestion;
     std::deque<int> databaseChoices;
     std::deque<std::optional<std::string>> fileChoices;
 

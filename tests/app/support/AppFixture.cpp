@@ -108,6 +108,8 @@ CQuendraApp& AppTest::MakeApp()
     hooks.channelFolder = runtime;
     if (!realWorker)
         hooks.serverControl = control;
+    if (!realLogIn)
+        hooks.chooseIdentity = [](CQuendraApp&, bool) { return true; };
     hooks.adapters = [this] { return adapters; };
     hooks.startReminder = [this](const std::filesystem::path& folder) { remindersStarted.push_back(folder); };
     app = std::make_unique<CQuendraApp>(std::move(hooks));

@@ -77,6 +77,9 @@ protected:
     std::shared_ptr<CProbeServerControl> control = std::make_shared<CProbeServerControl>();
     // Set: the client talks to servers through the real communication worker.
     bool realWorker = false;
+    // Set: start-up runs the identity and log-in step; else it keeps the
+    // identity of the settings without asking.
+    bool realLogIn = false;
     std::vector<AdapterInfo> adapters{{"eth0", true, false, {0x02, 0x00, 0x5e, 0x10, 0xab, 0xcd}}};
     std::vector<std::filesystem::path> remindersStarted;
     std::unique_ptr<CScriptedPrompt> prompt;

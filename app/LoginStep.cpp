@@ -1,0 +1,232 @@
+// The main frame's side of the identity: the identity and log-in step, the
+// Identity command and the reactions to a worker that connected, lost its
+// connection or ended.
+#include <QWidget>
+
+#include <atomic>
+#include <string>
+
+#include "app/IdentityDlgs.h"
+#include "app/MainFrame.h"
+#include "app/Palettes.h"
+#include "app/QuendraApp.h"
+#include "comm/CommThread.h"
+#include "comm/ContactedServer.h"
+#include "comm/RemoteServer.h"
+#include "comm/WorkerMessages.h"
+#include "platform/Prompt.h"
+#include "res/StringTable.h"
+#include "res/TextFormat.h"
+#include "settings/Settings.h"
+#include "settings/SettingsRegistry.h"
+
+namespace {
+
+// Set while one of the lost-connection messages is on screen.
+std::atomic<bool> g_connectionMessage{false};
+
+constexpr int kMaxLogInFailures = 3;
+
+void RememberUserName(const std::string& userName)
+{
+    if (IdentityListSettings.Find(userName))
+        return;
+    const int32_t index = IdentityListSettings.AddWithDefault(1, userName);
+    if (index >= 0)
+        IdentityListSettings.Write(index, 1);
+}
+
+// The session and the IdentityList entry of a user who logged in.
+void AfterLogIn(CContactedServer& entry, const std::string& userName)
+{
+    if (CRemoteServer* server = entry.GetRemoteServer(); server != nullptr && server->IsConnected())
+        server->OpenSession(userName);
+    RememberUserName(userName);
+}
+
+// Shows message 278 or 279 unless one of them is showing already.
+void ShowConnectionMessage(uint32_t id, const std::string& appName)
+{
+    if (g_connectionMessage.exchange(true))
+        return;
+    AfxMessageBox(FormatText(LoadStringResource(id), {appName, appName}), MB_ICONWARNING);
+    g_connectionMessage = false;
+}
+
+}  // namespace
+
+bool CMainFrame::AskIdentity(IdentityInfo& identity)
+{
+    CIdentityDlg dialog(m_app, this);
+    IdentityInfo shown = identity;
+    if (!shown.dontAsk)
+        shown.password.clear();
+    dialog.SetIdentity(shown);
+    dialog.serverName = identity.serverName;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    identity.userName = dialog.userName;
+    identity.password = dialog.password;
+    identity.dontAsk = dialog.rememberPassword != 0;
+    identity.serverName = dialog.serverName;
+    if (identity.userName == m_app.GetUserName() && identity.serverName == m_app.GetServerName())
+        m_app.SetDontAsk(identity.dontAsk);
+    return true;
+}
+
+bool CMainFrame::ChooseIdentity(bool ask, bool poll)
+{
+    IdentityInfo record = m_app.GetIdentity();
+    CContactedServerList& servers = m_app.GetServerEntries();
+    CContactedServer* found = servers.FindByName(record.serverName);
+    if (found == nullptr) {
+        if (record.serverName.empty() && servers.GetCount() > 0)
+            record.serverName = servers.begin()->get()->serverName;
+        else
+            ask = true;
+    }
+    const bool asked = ask;
+    const std::string foundName = found != nullptr ? found->serverName : std::string();
+
+    for (;;) {
+        if (ask) {
+            m_app.SetAllServersLoggedIn(false);
+            if (!AskIdentity(record))
+                return false;
+            // A connection that came up while the dialog was open may have
+            // logged the previous user in meanwhile.
+            m_app.SetAllServersLoggedIn(false);
+        }
+        std::string error;
+        bool failed = false;
+        for (const auto& entry : servers) {
+            record.serverName = entry->serverName;
+            if (!m_app.LogIn(record, &error)) {
+                failed = true;
+                break;
+            }
+            AfterLogIn(*entry, record.userName);
+        }
+        if (!failed)
+            break;
+        if (++m_logInFailures >= kMaxLogInFailures)
+            return false;
+        AfxMessageBox(error, MB_ICONSTOP);
+        ask = true;
+    }
+
+    m_logInFailures = 0;
+    m_app.SetCurrentIdentity(record);
+    if (poll) {
+        // Looked up again: the list may have changed while the dialog was open.
+        CContactedServer* target = found != nullptr ? servers.FindByName(foundName) : nullptr;
+        m_app.PollServer(target, true, false, false, false);
+    }
+    if (asked) {
+        m_app.SetIdentity(record);
+        SaveAllSettings();
+    }
+    UpdateStatusPanes();
+    BroadcastMessage(RegisterWindowMessage("QD_IdentityChanged"), 0, 0);
+    return true;
+}
+
+void CMainFrame::OnIdentityCommand()
+{
+    m_logInFailures = 0;
+    if (ChooseIdentity(true, false)) {
+        m_app.PollServer(nullptr, true, false, false, false);
+        UpdateConnectionIcon();
+        return;
+    }
+    if (m_logInFailures < kMaxLogInFailures)
+        return;  // cancelled
+    if (m_app.IsServerConnected(m_app.GetServerName()))
+        AfxMessageBox(LoadStringResource(33312), MB_ICONSTOP);
+    else
+        AfxMessageBox(FormatText(LoadStringResource(33533), {m_app.GetAppName()}), MB_ICONSTOP);
+}
+
+LRESULT CMainFrame::OnServerConnected(WPARAM serverID, LPARAM serial)
+{
+    const auto id = static_cast<int32_t>(serverID);
+    // The worker reports before Connect, waiting in a nested loop, has
+    // marked the server connected: take the message again after it.
+    CContactedServer* entry = m_app.FindContactedServerByID(id);
+    CRemoteServer* server = entry != nullptr ? entry->GetRemoteServer() : nullptr;
+    if (server != nullptr && !server->IsConnected() && server->GetWorker() != nullptr &&
+        server->IsNotConnectedFlag()) {
+        PostMessage(GetSafeHwnd(), WM_QD_CONNECTED, serverID, serial);
+        return 1;
+    }
+
+    for (CScheduleDoc* document : m_app.GetDocManager().GetDocuments())
+        document->RefreshReminders();
+    if (serial == 0 || entry == nullptr)
+        return 1;
+
+    IdentityInfo identity = m_app.GetIdentity();
+    identity.serverName = entry->serverName;
+    std::string error;
+    if (m_app.LogIn(identity, &error)) {
+        AfterLogIn(*entry, identity.userName);
+    } else {
+        AfxMessageBox(error, MB_ICONSTOP);
+        if (!ChooseIdentity(true, true)) {
+            if (CContactedServer* still = m_app.FindContactedServerByID(id);
+                still != nullptr && still->GetRemoteServer() != nullptr && still->GetRemoteServer()->IsConnected())
+                m_app.GetServerControl().Disconnect(*still->GetRemoteServer());
+            UpdateConnectionIcon();
+            PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+            return 1;
+        }
+    }
+    m_app.OnServerConnected(id, true);
+    // The open schedule views poll their own names once they are shown; with
+    // none open a new one asks for its names.
+    if (m_app.GetDocManager().GetDocuments().empty())
+        m_app.NewScheduleView(true);
+    UpdateConnectionIcon();
+    return 1;
+}
+
+LRESULT CMainFrame::OnConnectionLost(WPARAM serverID, LPARAM serial)
+{
+    CContactedServer* entry = m_app.FindContactedServerByID(static_cast<int32_t>(serverID));
+    CRemoteServer* server = entry != nullptr ? entry->GetRemoteServer() : nullptr;
+    if (server != nullptr) {
+        const LPARAM current = server->GetWorker() != nullptr ? server->GetWorker()->GetSerial() : 0;
+        if (current == serial)
+            m_app.GetServerControl().Disconnect(*server);
+    }
+    UpdateConnectionIcon();
+    return 0;
+}
+
+LRESULT CMainFrame::OnWorkerEnded(WPARAM, LPARAM)
+{
+    if (m_closing)
+        return 1;
+    UpdateConnectionIcon();
+    if (m_namesPalette != nullptr)
+        GetNamesPalette()->update();
+    const std::string appName = m_app.GetAppName();
+    if (m_app.AreAllServersLoggedIn()) {
+        ShowConnectionMessage(278, appName);
+        return 1;
+    }
+    std::string error;
+    if (m_app.LogIn(m_app.GetIdentity(), &error)) {
+        ShowConnectionMessage(279, appName);
+        m_logInFailures = 0;
+        return 1;
+    }
+    if (++m_logInFailures >= kMaxLogInFailures) {
+        PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+        return 1;
+    }
+    AfxMessageBox(error, MB_ICONSTOP);
+    if (!ChooseIdentity(true, true))
+        PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+    return 1;
+}

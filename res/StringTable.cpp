@@ -89,6 +89,7 @@ constexpr StringTableEntry kStrings[] = {
     {3, "Scheduler"},
     {14, "qdclientguide.pdf"},
     {27, "Unable to Initialize Windows Sockets, cannot connect to any servers."},
+    {249, "Unable to connect to the Scheduler Server.  Do you wish to try another IP address?"},
     {38, "A serious error has occured while opening the document.\nYour database or document file may be corrupted.  Restore from backup."},
     {64, "&Close"},
     {101, "\nUntitled\nSchedule\nSchedules (*.qds)\n.qds\nQuendraSchedule\nQuendra Schedule"},

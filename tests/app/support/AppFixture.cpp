@@ -93,7 +93,7 @@ int AppTest::Finish()
     return code;
 }
 
-CQuendraApp& AppTest::MakeApp()
+CQuendraApp& AppTest::MakeApp(const std::function<void(CQuendraApp::Hooks&)>& adjust)
 {
     Finish();
     CQuendraApp::Hooks hooks;
@@ -102,6 +102,8 @@ CQuendraApp& AppTest::MakeApp()
         hooks.serverControl = control;
     hooks.adapters = [this] { return adapters; };
     hooks.startReminder = [this](const std::filesystem::path& folder) { remindersStarted.push_back(folder); };
+    if (adjust)
+        adjust(hooks);
     app = std::make_unique<CQuendraApp>(std::move(hooks));
     // The application installs the message-box prompt; the script answers instead.
     prompt = std::make_unique<CScriptedPrompt>();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,8 +58,9 @@ protected:
     AppTest();
     ~AppTest() override;
 
-    // The client object `app` with the test's hooks (not started).
-    CQuendraApp& MakeApp();
+    // The client object `app` with the test's hooks (not started); adjust
+    // may change them first.
+    CQuendraApp& MakeApp(const std::function<void(CQuendraApp::Hooks&)>& adjust = {});
     // Shut-down steps, then the client object goes (the script's prompt first).
     int Finish();
     // Starts a client, stores servers of those names (address 127.0.0.1,

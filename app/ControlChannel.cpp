@@ -229,6 +229,18 @@ using namespace hostlink;
 
 CHostSocket::CHostSocket(int32_t port, uint32_t timeout) : CQDPServerSocket(port, timeout, "127.0.0.1") {}
 
+CHostSocket::~CHostSocket()
+{
+    EndConnection();
+}
+
+void CHostSocket::EndConnection()
+{
+    SetConnected(false);
+    m_socket.Close(false);
+    CloseListener();
+}
+
 void CHostSocket::OnIdle()
 {
     if (m_abandoned.load())
@@ -383,8 +395,7 @@ void CControlChannel::Run()
     if (serve)
         Serve();
     // The host sees the connection end; it cannot come back.
-    m_socket->Close();
-    m_socket->CloseListener();
+    m_socket->EndConnection();
     std::lock_guard<std::mutex> hold(m_lock);
     m_ended = true;
     m_changed.notify_all();

@@ -135,8 +135,13 @@ std::vector<uint8_t> EventDataBlock(const CScheduleEvent& event, uint32_t noLabe
 class CHostSocket : public CQDPServerSocket {
 public:
     CHostSocket(int32_t port, uint32_t timeout);
+    // Ends the connection in order, so that a reply just sent still reaches
+    // the host.
+    ~CHostSocket() override;
 
     int Fd() const { return m_socket.Fd(); }
+    // Closes the connection in order and the listener.
+    void EndConnection();
     void Abandon() { m_abandoned.store(true); }
     void OnIdle() override;
 

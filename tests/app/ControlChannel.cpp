@@ -15,6 +15,7 @@
 #include "app/FrameMessages.h"
 #include "app/HostEventRecord.h"
 #include "app/MainFrame.h"
+#include "app/NamesList.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
@@ -573,6 +574,13 @@ TEST_F(EmbeddedTest, UnreachableServerEndsTheClientWhenALogInIsRequired)
     // only when a log-in is required; here it answers and goes on.
     EXPECT_EQ(Command(kCmdIdentity, Join({Counted("ann"), Counted("secret")})), Reply(kServerUnreachable));
     EXPECT_EQ(Command(kCmdQuery, Counted("x")), Reply(kQueryNotFound));
+
+    // With the requirement, the same answer closes the client.
+    ASSERT_TRUE(Start(Handshake(kFlagNeedLogin)));
+    EXPECT_EQ(Read(20), Reply(0));
+    EXPECT_EQ(Command(kCmdIdentity, Join({Counted("ann"), Counted("secret")})), Reply(kServerUnreachable));
+    EXPECT_TRUE(host.SeesEnd([this] { Pump(); }));
+    EXPECT_TRUE(WaitFor([&] { return !app->GetMainFrame()->isVisible(); }));
 }
 
 TEST_F(EmbeddedTest, HostThatGoesAwayEndsTheChannelAndWithFlagTheClient)
@@ -619,4 +627,34 @@ TEST_F(EmbeddedTest, ExitEndsTheChannelWhereverItWaits)
     EXPECT_EQ(Command(kCmdQuery, Counted("x")), Reply(kQueryNotFound));
     EXPECT_LT(exitTime(), std::chrono::seconds(5));
     EXPECT_TRUE(host.SeesEnd([] {}));
+}
+
+namespace {
+class DatedDoc : public CScheduleDoc, public CDateStepper {
+public:
+    CDateStepper* GetDateDoc() override { return this; }
+    CDateTime GetDate() const override { return date; }
+    void SetDate(const CDateTime& value) override { date = value; }
+    CDateTime date{0};
+};
+}  // namespace
+
+TEST_F(AppTest, HostDateMovesTheActiveDocument)
+{
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    const HWND frame = app->GetMainFrame()->GetSafeHwnd();
+    // No document with a date: the value is dropped.
+    app->GetDocManager().SetActiveDocument(nullptr);
+    EXPECT_TRUE(PostMessage(frame, WM_QD_HOST_DATE, 0, 0, std::make_unique<DateTimePayload>(86400)));
+    Pump();
+
+    app->GetDocManager().GetTemplate().SetFactory([] { return std::make_unique<DatedDoc>(); });
+    auto* document = dynamic_cast<DatedDoc*>(app->GetDocManager().NewDocument());
+    ASSERT_NE(document, nullptr);
+    app->GetDocManager().SetActiveDocument(document);
+    const int64_t day = MakeLocalSeconds(2024, 12, 31, 0, 0, 0);
+    EXPECT_TRUE(PostMessage(frame, WM_QD_HOST_DATE, 0, 0, std::make_unique<DateTimePayload>(day)));
+    Pump();
+    EXPECT_EQ(document->date.value, day);
 }

@@ -216,11 +216,7 @@ namespace {
 // they wait, so that messages the channel sends to the frame are handled.
 class TestHost {
 public:
-    bool Connect(int32_t port)
-    {
-        m_socket = CTcpSocket::Connect("127.0.0.1", static_cast<uint16_t>(port), std::chrono::seconds(5));
-        return m_socket.IsOpen();
-    }
+    explicit TestHost(CTcpSocket& socket) : m_socket(socket) {}
     void Send(const Bytes& bytes)
     {
         ASSERT_EQ(m_socket.SendAll(bytes.data(), bytes.size(), CTcpSocket::Clock::now() + std::chrono::seconds(5)),
@@ -263,7 +259,7 @@ public:
     void Close() { m_socket.Close(); }
 
 private:
-    CTcpSocket m_socket;
+    CTcpSocket& m_socket;
 };
 
 class EmbeddedTest : public AppTest {
@@ -274,13 +270,10 @@ protected:
         server.SetServerName("Alpha");
         server.SetUser("ann", "secret");
         StoreServers({"Alpha"}, server.Port());
-        // A free port, told to the host once the client listens.
-        OEMServerPortSettings.Write(idxOEMServerPort, 0);
     }
     ~EmbeddedTest() override
     {
         Finish();
-        OEMServerPortSettings.Write(idxOEMServerPort, 8601);
         server.Stop();
     }
 
@@ -288,11 +281,9 @@ protected:
     // client listens and sends what it is given at once.
     bool Start(const Bytes& first)
     {
-        MakeApp([this, first](CQuendraApp::Hooks& hooks) {
-            hooks.hostListening = [this, first](int32_t port) {
-                ASSERT_TRUE(host.Connect(port));
-                host.Send(first);
-            };
+        const auto connects = HostConnects(first);
+        MakeApp([this, connects](CQuendraApp::Hooks& hooks) {
+            connects(hooks);
             hooks.chooseIdentity = [this](CQuendraApp&, bool ask) {
                 identityAsks.push_back(ask);
                 return identityAnswer;
@@ -304,12 +295,12 @@ protected:
 
     Bytes Read(size_t size)
     {
-        return host.Read(size, [this] { Pump(); });
+        return hostEnd.Read(size, [this] { Pump(); });
     }
     // Sends a command and reads a status reply.
     Bytes Command(int32_t kind, const Bytes& body)
     {
-        host.Send(Packet(kind, body));
+        hostEnd.Send(Packet(kind, body));
         return Read(20);
     }
     bool WaitFor(const std::function<bool()>& done)
@@ -338,7 +329,7 @@ protected:
     }
 
     testserver::CTestServer server;
-    TestHost host;
+    TestHost hostEnd{host};
     std::vector<bool> identityAsks;
     bool identityAnswer = true;
 };
@@ -379,7 +370,7 @@ TEST_F(EmbeddedTest, HostLogsInAndDrivesEveryCommand)
 
     // Unknown commands, and a marker other than 1 (only its header goes).
     EXPECT_EQ(Command(7, LE({42})), Reply(kUnknownCommand));
-    host.Send(Packet(kCmdGoToDate, {}, 2));
+    hostEnd.Send(Packet(kCmdGoToDate, {}, 2));
     EXPECT_EQ(Command(kCmdGoToDate, Counted("12/31/24")), Reply(kDone));
 
     // Go to date.
@@ -390,14 +381,14 @@ TEST_F(EmbeddedTest, HostLogsInAndDrivesEveryCommand)
 
     // A body over the limits of its texts is refused unread: the host's
     // next packet is read as the next header.
-    host.Send(LE({1, 5000, kCmdGoToDate, 0}));
+    hostEnd.Send(LE({1, 5000, kCmdGoToDate, 0}));
     EXPECT_EQ(Read(20), Reply(kUnknownCommand));
     EXPECT_EQ(Command(kCmdQuery, Counted("nothing")), Reply(kQueryNotFound));
 
     // Query: the event data block.
     const int64_t day = MakeLocalSeconds(2024, 12, 31, 0, 0, 0);
     StoreEvent("evt-1", day + 9 * 3600 + 30 * 60, day + 10 * 3600 + 45 * 60);
-    host.Send(Packet(kCmdQuery, Counted("evt-1")));
+    hostEnd.Send(Packet(kCmdQuery, Counted("evt-1")));
     const Bytes texts = Join({LE({0}), Counted("evt-1"), Counted("Review"), Counted("12/31/2024"), Raw("09:30 AM"),
                               Counted("12/31/2024"), Raw("10:45 AM"), Counted(" None"), Counted("145,180,232"),
                               Counted(" None"), Counted(""), Counted("Room 4"), Counted("Where"), Counted("")});
@@ -421,7 +412,7 @@ TEST_F(EmbeddedTest, HostLogsInAndDrivesEveryCommand)
     create.custom1 = "Room 4";
     create.custom1Name = "Where";
     create.custom2 = "Two";
-    host.Send(Packet(kCmdEvent, EventBody(create)));
+    hostEnd.Send(Packet(kCmdEvent, EventBody(create)));
     EXPECT_EQ(Read(block.size()), block);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].first, 0u);
@@ -440,14 +431,14 @@ TEST_F(EmbeddedTest, HostLogsInAndDrivesEveryCommand)
     // An end date of its own; no dates at all.
     create.endDate = "01/02/25";
     create.label.clear();
-    host.Send(Packet(kCmdEvent, EventBody(create)));
+    hostEnd.Send(Packet(kCmdEvent, EventBody(create)));
     EXPECT_EQ(Read(block.size()), block);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].second.end, MakeLocalSeconds(2025, 1, 2, 10, 45, 0));
     EventTexts bare;
     bare.startTime = "09:30 AM";
     bare.endTime = "10:45 AM";
-    host.Send(Packet(kCmdEvent, EventBody(bare)));
+    hostEnd.Send(Packet(kCmdEvent, EventBody(bare)));
     EXPECT_EQ(Read(block.size()), block);
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[2].second.start, 0);
@@ -476,7 +467,7 @@ TEST_F(EmbeddedTest, HostLogsInAndDrivesEveryCommand)
     change.mode = 1;
     change.uniqueID = "evt-1";
     change.title = "Renamed";
-    host.Send(Packet(kCmdEvent, EventBody(change)));
+    hostEnd.Send(Packet(kCmdEvent, EventBody(change)));
     EXPECT_EQ(Read(block.size()), block);
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[3].first, 1u);
@@ -499,8 +490,8 @@ TEST_F(EmbeddedTest, HostLogsInAndDrivesEveryCommand)
     EXPECT_TRUE(app->GetIdentity().dontAsk);
 
     // Stop: no reply, the connection ends, the client goes on.
-    host.Send(Packet(kCmdStop, Raw("bye")));
-    EXPECT_TRUE(host.SeesEnd([this] { Pump(); }));
+    hostEnd.Send(Packet(kCmdStop, Raw("bye")));
+    EXPECT_TRUE(hostEnd.SeesEnd([this] { Pump(); }));
     EXPECT_TRUE(WaitFor([&] { return app->GetControlChannel()->HasEnded(); }));
     EXPECT_TRUE(frame->isVisible());
 }
@@ -579,7 +570,7 @@ TEST_F(EmbeddedTest, UnreachableServerEndsTheClientWhenALogInIsRequired)
     ASSERT_TRUE(Start(Handshake(kFlagNeedLogin)));
     EXPECT_EQ(Read(20), Reply(0));
     EXPECT_EQ(Command(kCmdIdentity, Join({Counted("ann"), Counted("secret")})), Reply(kServerUnreachable));
-    EXPECT_TRUE(host.SeesEnd([this] { Pump(); }));
+    EXPECT_TRUE(hostEnd.SeesEnd([this] { Pump(); }));
     EXPECT_TRUE(WaitFor([&] { return !app->GetMainFrame()->isVisible(); }));
 }
 
@@ -588,9 +579,9 @@ TEST_F(EmbeddedTest, HostThatGoesAwayEndsTheChannelAndWithFlagTheClient)
     // Mid-body: the client waits for bytes that never come.
     ASSERT_TRUE(Start(Handshake(kFlagCloseWithHost)));
     EXPECT_EQ(Read(20), Reply(0));
-    host.Send(Join({LE({1, 40, kCmdQuery, 0}), LE({30}), Raw("half")}));
+    hostEnd.Send(Join({LE({1, 40, kCmdQuery, 0}), LE({30}), Raw("half")}));
     Pump();
-    host.Close();
+    hostEnd.Close();
     EXPECT_TRUE(WaitFor([&] { return app->GetControlChannel()->HasEnded(); }));
     // The channel closed the client: its main window closes.
     EXPECT_TRUE(WaitFor([&] { return !app->GetMainFrame()->isVisible(); }));
@@ -600,8 +591,8 @@ TEST_F(EmbeddedTest, StopCommandWithCloseFlagClosesTheClient)
 {
     ASSERT_TRUE(Start(Handshake(kFlagCloseWithHost)));
     EXPECT_EQ(Read(20), Reply(0));
-    host.Send(Packet(kCmdStop, {}));
-    EXPECT_TRUE(host.SeesEnd([this] { Pump(); }));
+    hostEnd.Send(Packet(kCmdStop, {}));
+    EXPECT_TRUE(hostEnd.SeesEnd([this] { Pump(); }));
     EXPECT_TRUE(WaitFor([&] { return !app->GetMainFrame()->isVisible(); }));
 }
 
@@ -618,7 +609,7 @@ TEST_F(EmbeddedTest, ExitEndsTheChannelWhereverItWaits)
         return std::chrono::steady_clock::now() - begin;
     };
     EXPECT_LT(exitTime(), std::chrono::seconds(5));
-    EXPECT_TRUE(host.SeesEnd([] {}));
+    EXPECT_TRUE(hostEnd.SeesEnd([] {}));
 
     // Waiting on the host for the next header.
     identityAnswer = true;
@@ -626,7 +617,7 @@ TEST_F(EmbeddedTest, ExitEndsTheChannelWhereverItWaits)
     EXPECT_EQ(Read(20), Reply(0));
     EXPECT_EQ(Command(kCmdQuery, Counted("x")), Reply(kQueryNotFound));
     EXPECT_LT(exitTime(), std::chrono::seconds(5));
-    EXPECT_TRUE(host.SeesEnd([] {}));
+    EXPECT_TRUE(hostEnd.SeesEnd([] {}));
 }
 
 namespace {

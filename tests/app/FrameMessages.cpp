@@ -174,20 +174,8 @@ TEST_F(FrameTest, EmbeddedCloseBroadcastsShutdownOnlyInEmbeddedMode)
     EXPECT_EQ(listener.shutdowns, 0);
     Finish();
 
-    // Embedded, with a host that connects once the client listens.
-    OEMServerPortSettings.Write(idxOEMServerPort, 0);
-    CTcpSocket host;
-    MakeApp([&host](CQuendraApp::Hooks& hooks) {
-        hooks.hostListening = [&host](int32_t port) {
-            host = CTcpSocket::Connect("127.0.0.1", static_cast<uint16_t>(port), std::chrono::seconds(5));
-            const uint8_t handshake[] = {1, 0, 0, 0, 12, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,
-                                         'Q', 'D', 'P', 'H', 'o', 's', 't', '1', 0, 0, 0, 0};
-            host.SendAll(handshake, sizeof handshake, CTcpSocket::Clock::now() + std::chrono::seconds(5));
-        };
-    });
-    const bool started = app->InitInstance("/rc");
-    OEMServerPortSettings.Write(idxOEMServerPort, 8601);
-    ASSERT_TRUE(started);
+    MakeApp(HostConnects(HostHandshake(0)));
+    ASSERT_TRUE(app->InitInstance("/rc"));
     ASSERT_TRUE(app->GetMainFrame()->CloseFrame());
     Pump();
     EXPECT_EQ(listener.shutdowns, 1);

@@ -311,6 +311,10 @@ void CMainFrame::RegisterHandlers()
         auto* record = dynamic_cast<IdentityPayload*>(message.payload.get());
         if (record == nullptr)
             return 0;
+        // The host's user gets a session on that server while it is connected.
+        if (CContactedServer* entry = m_app.FindContactedServer(record->serverName); entry != nullptr)
+            if (CRemoteServer* server = entry->GetRemoteServer(); server != nullptr && server->IsConnected())
+                server->OpenSession(record->userName);
         IdentityInfo identity{record->serverName, record->userName, record->password, record->identityName,
                               record->dontAsk};
         m_app.SetIdentity(identity);
@@ -319,7 +323,13 @@ void CMainFrame::RegisterHandlers()
         UpdateStatusPanes();
         return 1;
     });
-    OnMessage(WM_QD_HOST_DATE, [](WindowMessage& message) -> LRESULT {
+    OnMessage(WM_QD_HOST_DATE, [this](WindowMessage& message) -> LRESULT {
+        // The active schedule document moves to the host's date; without one
+        // the date has nowhere to go.
+        auto* date = dynamic_cast<DateTimePayload*>(message.payload.get());
+        CScheduleDoc* document = m_app.GetDocManager().GetActiveDocument();
+        if (CDateStepper* stepper = document != nullptr ? document->GetDateDoc() : nullptr; date != nullptr && stepper != nullptr)
+            stepper->SetDate(CDateTime(date->seconds));
         message.payload.reset();
         return 1;
     });

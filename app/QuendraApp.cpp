@@ -15,13 +15,16 @@
 
 #include "app/AppHelpers.h"
 #include "app/AboutDlg.h"
+#include "app/ControlChannel.h"
 #include "app/MainFrame.h"
 #include "app/NamesList.h"
 #include "app/PrintService.h"
 #include "app/ScheduleFrame.h"
 #include "app/QDPStatus.h"
+#include "app/ServerConnectDlgs.h"
 #include "cache/ScheduleServerCache.h"
 #include "comm/CommThread.h"
+#include "comm/ServerConnect.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/DateTime.h"
@@ -212,20 +215,32 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
         names.push_back(entry->serverName);
     m_identity.serverName = ChooseCurrentServer(IdentityStringSettings[idxIdentityServer], names);
 
-    // 17. Identity. (The embedded host link is not part of this client yet.)
-    m_identity.userName = IdentityStringSettings[idxIdentityName];
-    m_identity.password = LoginPassword;
-    m_identity.identityName = IdentityStringSettings[idxIdentityProxy];
-    m_identity.dontAsk = IdentityBoolSettings[idxIdentityDontAsk] != 0;
-    SetAllServersLoggedIn(false);
-    // The password is never stored: without one from this process's memory
-    // there is nothing to log in with but what the user types.
-    const bool ask = m_firstRun || !m_identity.dontAsk || m_identity.password.empty();
-    const bool chosen = m_hooks.chooseIdentity ? m_hooks.chooseIdentity(*this, ask)
-                                               : m_mainFrame->ChooseIdentity(ask, false);
-    if (!chosen) {
-        DisconnectAll();
+    // 16. Embedded start.
+    int32_t hostLogin = -1;
+    if (m_embedded && !EmbeddedStart(hostLogin))
         return false;
+
+    // 17. Identity, unless the host's log-in stands. A log-in the server
+    // refused is not taken: the user logs in here instead.
+    if (hostLogin == 0 || hostLogin == hostlink::kServerUnreachable) {
+        SetAllServersLoggedIn(false);
+        if (CContactedServer* entry = FindContactedServer(m_identity.serverName); entry != nullptr)
+            entry->loggedIn = hostLogin == 0;
+    } else {
+        m_identity.userName = IdentityStringSettings[idxIdentityName];
+        m_identity.password = LoginPassword;
+        m_identity.identityName = IdentityStringSettings[idxIdentityProxy];
+        m_identity.dontAsk = IdentityBoolSettings[idxIdentityDontAsk] != 0;
+        SetAllServersLoggedIn(false);
+        // The password is never stored: without one from this process's memory
+        // there is nothing to log in with but what the user types.
+        const bool ask = m_firstRun || !m_identity.dontAsk || m_identity.password.empty() || hostLogin > 0;
+        const bool chosen = m_hooks.chooseIdentity ? m_hooks.chooseIdentity(*this, ask)
+                                                   : m_mainFrame->ChooseIdentity(ask, false);
+        if (!chosen) {
+            DisconnectAll();
+            return false;
+        }
     }
 
     // 18. Contacts module.
@@ -261,7 +276,153 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
         else
             StartReminderProgram(installDir);
     }
+    if (m_controlChannel)
+        m_controlChannel->SignalStart();
     return true;
+}
+
+bool CQuendraApp::EmbeddedStart(int32_t& hostLogin)
+{
+    BeginWaitCursor();
+    struct WaitCursorEnd {
+        CQuendraApp& app;
+        ~WaitCursorEnd() { app.EndWaitCursor(); }
+    } waitCursorEnd{*this};
+
+    auto socket = std::make_unique<CHostSocket>(OEMServerPortSettings[idxOEMServerPort], 120);
+    const auto fail = [this] {
+        DisconnectAll();
+        return false;
+    };
+    if (!socket->Listen())
+        return fail();
+    if (m_hooks.hostListening)
+        m_hooks.hostListening(socket->GetPort());
+    const bool accepted = socket->Accept();
+    // One host per run: nobody else may connect while this one is served.
+    socket->CloseListener();
+    if (!accepted || !HostHandshake(*socket))
+        return fail();
+
+    if ((m_hostFlags & hostlink::kFlagHostLogin) == 0) {
+        StartControlChannel(std::move(socket));
+        hostLogin = -1;
+        return true;
+    }
+    const int read = ReadHostLogin(*socket);
+    if (read != 0) {
+        if (read > 0)
+            SendStatus(*socket, read);
+        return fail();
+    }
+    if (m_identity.serverName.empty()) {
+        std::string serverName;
+        if (!ConnectToServer(serverName)) {
+            SendStatus(*socket, hostlink::kServerUnreachable);
+            return fail();
+        }
+        m_identity.serverName = serverName;
+    }
+    int32_t status = hostlink::kDone;
+    for (;;) {
+        std::string text;
+        const int result = QueryUserOnServer(m_identity.serverName, m_identity.userName, text);
+        if (result == 0) {
+            std::string serverName;
+            if (AfxMessageBox(LoadStringResource(249), MB_YESNO | MB_ICONQUESTION) == IDYES &&
+                ConnectToServer(serverName)) {
+                m_identity.serverName = serverName;
+                continue;
+            }
+            status = hostlink::kServerUnreachable;
+        } else if (result == 1) {
+            status = text == m_identity.password ? hostlink::kDone : hostlink::kWrongPassword;
+        } else {
+            status = hostlink::kUnknownUser;
+        }
+        break;
+    }
+    // The host asked for a working log-in: without one the client ends.
+    if (status != hostlink::kDone && (m_hostFlags & hostlink::kFlagNeedLogin) != 0) {
+        SendStatus(*socket, status);
+        return fail();
+    }
+    if (!SendStatus(*socket, status))
+        return fail();
+    StartControlChannel(std::move(socket));
+    hostLogin = status;
+    return true;
+}
+
+bool CQuendraApp::HostHandshake(CQDPSocket& socket)
+{
+    int32_t flags = 0;
+    if (!::HostHandshake(socket, flags))
+        return false;
+    m_hostFlags = flags;
+    return true;
+}
+
+int CQuendraApp::ReadHostLogin(CQDPSocket& socket)
+{
+    hostlink::LoginBody login;
+    const int result = ::ReadHostLogin(socket, login);
+    if (result == 0) {
+        m_identity.userName = login.userName;
+        m_identity.password = login.password;
+    }
+    return result;
+}
+
+bool CQuendraApp::ConnectToServer(std::string& serverName)
+{
+    if (m_hooks.connectToServer)
+        return m_hooks.connectToServer(*this, serverName);
+    CServerConnector connector(m_servers);
+    CServerIP dialog(connector, m_embedded, m_mainFrame.get());
+    if (dialog.DoModal() != IDOK)
+        return false;
+    if (connector.AddedServer())
+        MarkServersChanged();
+    serverName = dialog.serverName;
+    return true;
+}
+
+int CQuendraApp::QueryUserOnServer(const std::string& serverName, const std::string& userName, std::string& text)
+{
+    CContactedServer* entry = m_servers.FindByName(serverName);
+    CRemoteServer* server = entry != nullptr ? entry->GetRemoteServer() : nullptr;
+    if (server == nullptr)
+        return 0;
+    uint8_t found = 0;
+    return server->QueryName(userName, found, text);
+}
+
+std::string CQuendraApp::GetCurrentServerLocked()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_appLock);
+    return m_identity.serverName;
+}
+
+void CQuendraApp::StartControlChannel(std::unique_ptr<CHostSocket> socket)
+{
+    ControlChannelContext context;
+    context.mainWindow = GetMainWindowHandle();
+    context.flags = m_hostFlags;
+    context.service = m_service;
+    context.currentServer = [this] { return GetCurrentServerLocked(); };
+    context.queryName = [this](const std::string& serverName, const std::string& userName, std::string& text) {
+        return QueryUserOnServer(serverName, userName, text);
+    };
+    m_controlChannel = std::make_unique<CControlChannel>(std::move(socket), std::move(context));
+    m_controlChannel->Start();
+}
+
+void CQuendraApp::StopControlChannel()
+{
+    // Stops the thread wherever it waits (for its start, on the host, in a
+    // send to the frame once shut-down began) and waits for it.
+    m_controlChannel.reset();
 }
 
 bool CQuendraApp::OpenDataService()
@@ -365,6 +526,7 @@ int CQuendraApp::ExitInstance()
         return m_exitCode;
     m_exited = true;
     BeginShutdown();
+    StopControlChannel();
     PreferencesBoolSettings.Write(idxCloseOK, 1);
     PreferencesBoolSettings.Write(idxFirstRun, 0);
     if (m_startupDone)
@@ -705,7 +867,11 @@ void CQuendraApp::DisconnectAll()
 
 void CQuendraApp::SetIdentity(const IdentityInfo& identity)
 {
-    m_identity = identity;
+    {
+        // The control channel reads the current server from its thread.
+        std::lock_guard<std::recursive_mutex> lock(m_appLock);
+        m_identity = identity;
+    }
     IdentityStringSettings.Write(idxIdentityServer, identity.serverName);
     IdentityStringSettings.Write(idxIdentityName, identity.userName);
     IdentityStringSettings.Write(idxIdentityProxy, identity.identityName);

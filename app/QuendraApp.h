@@ -19,10 +19,13 @@
 #include "app/ServerList.h"
 #include "platform/ui/WinApp.h"
 
+class CControlChannel;
+class CHostSocket;
 class CMainFrame;
 class CPermissionSlip;
 class CUser;
 class CScheduleServerCache;
+class CQDPSocket;
 class QSocketNotifier;
 
 struct IdentityInfo {
@@ -48,6 +51,11 @@ public:
         std::function<std::vector<AdapterInfo>()> adapters;
         // Starts the reminder program; the default starts it from InstallDir.
         std::function<void(const std::filesystem::path& installDir)> startReminder;
+        // Told the port once the embedded host link listens.
+        std::function<void(int32_t port)> hostListening;
+        // Picks the server to connect to ("Connect to Server"); false when
+        // cancelled. The default runs the dialog.
+        std::function<bool(CQuendraApp& app, std::string& serverName)> connectToServer;
     };
 
     explicit CQuendraApp(Hooks hooks = {});
@@ -130,6 +138,21 @@ public:
     bool IsStartupDone() const { return m_startupDone; }
     bool IsViewReloadAllowed();
 
+    // ---- embedded mode ----
+    // The handshake on the host's connection; keeps the host's flags.
+    bool HostHandshake(CQDPSocket& socket);
+    // The host's log-in packet into the current identity: 0, -1 when it could
+    // not be read, else the status to send back.
+    int ReadHostLogin(CQDPSocket& socket);
+    int32_t GetHostLinkFlags() const { return m_hostFlags; }
+    CControlChannel* GetControlChannel() { return m_controlChannel.get(); }
+    // Asks the named contacted server for the user: 0 not reached (also for
+    // a server not in the list), 1 known with the server's text, 2 unknown.
+    // Safe on the control channel's thread.
+    int QueryUserOnServer(const std::string& serverName, const std::string& userName, std::string& text);
+    // The current server's name under the application lock (any thread).
+    std::string GetCurrentServerLocked();
+
     // ---- documents ----
     CDocManager& GetDocManager() { return m_documents; }
     CScheduleDoc* OpenDocumentFile(const std::string& path);
@@ -157,6 +180,15 @@ private:
     void RegisterAppCommands();
     // The names whose contacts the open contacts window shows.
     CIDList ContactsWindowNames();
+    // Start-up with a host: listen, accept, handshake, the host's log-in and
+    // the channel. hostLogin tells how the log-in went: -1 the identity step
+    // is to run as usual, 0 confirmed by the server, 2 the server was not
+    // reached (the host's identity is kept), 2000/2001 refused (the user
+    // logs in through the identity step).
+    bool EmbeddedStart(int32_t& hostLogin);
+    bool ConnectToServer(std::string& serverName);
+    void StartControlChannel(std::unique_ptr<CHostSocket> socket);
+    void StopControlChannel();
 
     Hooks m_hooks;
     std::shared_ptr<IServerControl> m_control;
@@ -177,6 +209,8 @@ private:
     bool m_exited = false;
     bool m_secondInstance = false;
     CInstanceChannel m_channel;
+    int32_t m_hostFlags = 0;
+    std::unique_ptr<CControlChannel> m_controlChannel;
     std::unique_ptr<QSocketNotifier> m_channelNotifier;
     std::recursive_mutex m_appLock;
     CDocManager m_documents;

@@ -143,6 +143,7 @@ constexpr StringTableEntry kStrings[] = {
     {14, "qdclientguide.pdf"},
     {27, "Unable to Initialize Windows Sockets, cannot connect to any servers."},
     {37, "Find is already in progress."},
+    {249, "Unable to connect to the Scheduler Server.  Do you wish to try another IP address?"},
     {38, "A serious error has occured while opening the document.\nYour database or document file may be corrupted.  Restore from backup."},
     {64, "&Close"},
     {65, "Reminders List"},

@@ -174,7 +174,7 @@ TEST_F(FrameTest, EmbeddedCloseBroadcastsShutdownOnlyInEmbeddedMode)
     EXPECT_EQ(listener.shutdowns, 0);
     Finish();
 
-    MakeApp();
+    MakeApp(HostConnects(HostHandshake(0)));
     ASSERT_TRUE(app->InitInstance("/rc"));
     ASSERT_TRUE(app->GetMainFrame()->CloseFrame());
     Pump();

@@ -99,7 +99,7 @@ TEST_F(AppTest, BecomeActiveFromAnotherProcessRestoresTheWindow)
 
 TEST_F(AppTest, EmbeddedSwitchNamesTheApplicationScheduler)
 {
-    MakeApp();
+    MakeApp(HostConnects(HostHandshake(0)));
     ASSERT_TRUE(app->InitInstance("/Rc"));
     EXPECT_TRUE(app->IsEmbeddedMode());
     EXPECT_EQ(app->GetAppName(), "Scheduler");

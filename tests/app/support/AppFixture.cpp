@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/ControlChannel.h"
 #include "app/MainFrame.h"
 #include "app/FrameMessages.h"
 #include "cache/ScheduleServer.h"
 #include "comm/ShortExchange.h"
+#include "settings/Settings.h"
 #include "settings/SettingsRegistry.h"
 #include "tests/support/QtApp.h"
 
@@ -88,6 +90,7 @@ AppTest::AppTest()
 AppTest::~AppTest()
 {
     Finish();
+    OEMServerPortSettings.Write(idxOEMServerPort, 8601);
     std::filesystem::remove_all(root);
 }
 
@@ -101,7 +104,7 @@ int AppTest::Finish()
     return code;
 }
 
-CQuendraApp& AppTest::MakeApp()
+CQuendraApp& AppTest::MakeApp(const std::function<void(CQuendraApp::Hooks&)>& adjust)
 {
     Finish();
     CQuendraApp::Hooks hooks;
@@ -112,6 +115,8 @@ CQuendraApp& AppTest::MakeApp()
         hooks.chooseIdentity = [](CQuendraApp&, bool) { return true; };
     hooks.adapters = [this] { return adapters; };
     hooks.startReminder = [this](const std::filesystem::path& folder) { remindersStarted.push_back(folder); };
+    if (adjust)
+        adjust(hooks);
     app = std::make_unique<CQuendraApp>(std::move(hooks));
     // The application installs the message-box prompt; the script answers instead.
     prompt = std::make_unique<CScriptedPrompt>();
@@ -130,6 +135,34 @@ void AppTest::StoreServers(const std::vector<std::string>& names, uint16_t port)
     }
     Finish();
     control = std::make_shared<CProbeServerControl>();
+}
+
+std::function<void(CQuendraApp::Hooks&)> AppTest::HostConnects(std::vector<uint8_t> first)
+{
+    OEMServerPortSettings.Write(idxOEMServerPort, 0);
+    return [this, first](CQuendraApp::Hooks& hooks) {
+        hooks.hostListening = [this, first](int32_t port) {
+            const auto deadline = CTcpSocket::Clock::now() + std::chrono::seconds(5);
+            host = CTcpSocket::Connect("127.0.0.1", static_cast<uint16_t>(port), std::chrono::seconds(5));
+            EXPECT_EQ(host.SendAll(first.data(), first.size(), deadline), NetStatus::Ok);
+        };
+    };
+}
+
+std::vector<uint8_t> AppTest::HostHandshake(int32_t flags)
+{
+    std::vector<uint8_t> packet;
+    const auto put = [&packet](int32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            packet.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
+    };
+    put(1);
+    put(12);
+    put(1);
+    put(0);
+    packet.insert(packet.end(), hostlink::kIdentifier.begin(), hostlink::kIdentifier.end());
+    put(flags);
+    return packet;
 }
 
 void AppTest::Pump()

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "app/QuendraApp.h"
 #include "app/ServerList.h"
+#include "platform/net/TcpSocket.h"
 #include "tests/support/ScriptedPrompt.h"
 
 // A server without a worker whose connection is the test's to switch.
@@ -60,13 +62,19 @@ protected:
     AppTest();
     ~AppTest() override;
 
-    // The client object `app` with the test's hooks (not started).
-    CQuendraApp& MakeApp();
+    // The client object `app` with the test's hooks (not started); adjust
+    // may change them first.
+    CQuendraApp& MakeApp(const std::function<void(CQuendraApp::Hooks&)>& adjust = {});
     // Shut-down steps, then the client object goes (the script's prompt first).
     int Finish();
     // Starts a client, stores servers of those names (address 127.0.0.1,
     // the given port) in its cache, and shuts it down again.
     void StoreServers(const std::vector<std::string>& names, uint16_t port);
+    // Hooks for a start in embedded mode: the client listens on a free
+    // port, and `host` connects as soon as it does and sends first at once.
+    std::function<void(CQuendraApp::Hooks&)> HostConnects(std::vector<uint8_t> first);
+    // The host's handshake packet with these flags.
+    static std::vector<uint8_t> HostHandshake(int32_t flags);
     // Delivers what is queued for the windows.
     void Pump();
     // Reads a stored setting from the settings files.
@@ -84,4 +92,5 @@ protected:
     std::vector<std::filesystem::path> remindersStarted;
     std::unique_ptr<CScriptedPrompt> prompt;
     std::unique_ptr<CQuendraApp> app;
+    CTcpSocket host;
 };

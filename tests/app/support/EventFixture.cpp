@@ -6,6 +6,7 @@
 #include "model/Alarm.h"
 #include "model/Contact.h"
 #include "model/Message.h"
+#include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 
@@ -76,6 +77,22 @@ EventFixture::EventFixture()
     north = AddServer("north");
     ann.Reset(service->FindOrCreateName("ann", "north", CScheduleName::kKindPerson, false, true));
     bob.Reset(service->FindOrCreateName("bob", "north", CScheduleName::kKindPerson, false, true));
+    // Every right on one's own schedule, double bookings checked.
+    Grant(*ann, *ann, 0x3FFFFFFF);
+}
+
+void EventFixture::Grant(const CScheduleName& owner, const CScheduleName& grantee, uint32_t rights)
+{
+    TAutoPtr<CPermissionSlip> slip;
+    slip.Reset(service->GetPermissionFor(owner.GetID(), grantee.GetID()));
+    if (slip) {
+        slip->SetRights(rights);
+        EXPECT_TRUE(service->UpdatePermission(*slip));
+        return;
+    }
+    slip.Reset(new CPermissionSlip(owner.GetUser(), grantee.GetUser()));
+    slip->SetRights(rights);
+    EXPECT_TRUE(service->AddPermission(*slip));
 }
 
 CRecordingServer* EventFixture::AddServer(const std::string& name)

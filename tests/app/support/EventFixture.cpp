@@ -81,18 +81,18 @@ EventFixture::EventFixture()
     Grant(*ann, *ann, 0x3FFFFFFF);
 }
 
-void EventFixture::Grant(const CScheduleName& owner, const CScheduleName& grantee, uint32_t rights)
+void GrantSlip(IScheduleServer& service, const CScheduleName& owner, const CScheduleName& grantee, uint32_t rights)
 {
     TAutoPtr<CPermissionSlip> slip;
-    slip.Reset(service->GetPermissionFor(owner.GetID(), grantee.GetID()));
+    slip.Reset(service.GetPermissionFor(owner.GetID(), grantee.GetID()));
     if (slip) {
         slip->SetRights(rights);
-        EXPECT_TRUE(service->UpdatePermission(*slip));
+        EXPECT_TRUE(service.UpdatePermission(*slip));
         return;
     }
     slip.Reset(new CPermissionSlip(owner.GetUser(), grantee.GetUser()));
     slip->SetRights(rights);
-    EXPECT_TRUE(service->AddPermission(*slip));
+    EXPECT_TRUE(service.AddPermission(*slip));
 }
 
 CRecordingServer* EventFixture::AddServer(const std::string& name)

@@ -49,6 +49,9 @@ public:
     bool failWithBadAlloc = false;
 };
 
+// Stores (or updates) the slip of owner for grantee with these rights.
+void GrantSlip(IScheduleServer& service, const CScheduleName& owner, const CScheduleName& grantee, uint32_t rights);
+
 class EventFixture : public AppTest {
 protected:
     EventFixture();
@@ -57,8 +60,10 @@ protected:
     // A new event of ann's with ann as its one name (not stored).
     TAutoPtr<CScheduleEvent> MakeEvent(const std::string& title, int64_t start, int64_t end);
     TAutoPtr<CScheduleEvent> Cached(int32_t id);
-    // Stores the slip of owner for grantee with these rights.
-    void Grant(const CScheduleName& owner, const CScheduleName& grantee, uint32_t rights);
+    void Grant(const CScheduleName& owner, const CScheduleName& grantee, uint32_t rights)
+    {
+        GrantSlip(*service, owner, grantee, rights);
+    }
 
     IScheduleServer* service = nullptr;
     CRecordingServer* north = nullptr;

@@ -100,6 +100,20 @@ struct PartEdit {
     bool changed = false;  // OK with a change
 };
 
+// The reminder dialog (dialog 266).
+class IReminderDialog {
+public:
+    virtual ~IReminderDialog() = default;
+    // reminded: names that already have a reminder of the event; offered:
+    // names the reminder may be set for; contacts: the event's contacts.
+    virtual void LoadFromAlarm(const CAlarm& alarm, const CIDList& reminded, const CIDList& offered,
+                               const CIDList& contacts) = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual int DoModal() = 0;
+    // Sound file, display and send choices, lead time, time and recipients.
+    virtual void SaveToAlarm(CAlarm& alarm) = 0;
+};
+
 class IEventEditors {
 public:
     virtual ~IEventEditors() = default;
@@ -121,6 +135,11 @@ public:
     virtual PartEdit EditAgenda(std::string& text, const std::string& title, bool readOnly) = 0;
     // CWebLinkDlg.
     virtual PartEdit EditWebLink(std::string& link, bool readOnly) = 0;
+    // CLinkedContactsDlg: the linked contacts out of those the user may see.
+    virtual PartEdit EditLinkedContacts(CIDList& linked, bool readOnly) = 0;
+    virtual std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd* parent) = 0;
+    // The e-mail address dialog; false on Cancel.
+    virtual bool EditEmailAddress(std::string& address) = 0;
 };
 
 // Until the event-editing windows are there: every dialog cancels.
@@ -137,4 +156,7 @@ public:
     PartEdit EditRecurrence(CRecurringInfo&, int64_t, bool) override { return {}; }
     PartEdit EditAgenda(std::string&, const std::string&, bool) override { return {}; }
     PartEdit EditWebLink(std::string&, bool) override { return {}; }
+    PartEdit EditLinkedContacts(CIDList&, bool) override { return {}; }
+    std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd*) override { return nullptr; }
+    bool EditEmailAddress(std::string&) override { return false; }
 };

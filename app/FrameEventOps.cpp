@@ -773,6 +773,143 @@ bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& a
     return true;
 }
 
+void CMainFrame::EditEventContacts(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence)
+{
+    bool canEdit = false;
+    const int scope = OpenPartEditor(0x800000, acting, event, occurrence, canEdit);
+    if (scope == kScopeCancel)
+        return;
+    CIDList linked = event.GetLinkedContacts();
+    if (!GetEventEditors().EditLinkedContacts(linked, !canEdit).changed || !canEdit)
+        return;
+    if (IsSplitScope(scope)) {
+        SavePartEdit(acting, event, occurrence, scope,
+                     [&](CScheduleEvent& target) { target.GetLinkedContacts() = linked; });
+        return;
+    }
+    // The application relinks the contacts on their server from the lists
+    // of those unlinked and linked since the event was loaded.
+    SavePartEdit(acting, event, occurrence, scope, [&](CScheduleEvent& target) {
+        CIDList& removed = target.GetRemovedContacts();
+        removed.Append(target.GetLinkedContacts());
+        target.GetLinkedContacts() = linked;
+        for (int32_t id : linked) {
+            if (!removed.Remove(id) && !target.GetAddedContacts().Contains(id))
+                target.GetAddedContacts().Add(id);
+        }
+    });
+}
+
+void CMainFrame::EditEventReminder(CScheduleName& acting, CAlarm& reminder, CScheduleEvent& event,
+                                   const CEventOccurance& occurrence)
+{
+    const int32_t actingID = acting.GetID();
+    const std::string server = ServerOf(acting);
+    IScheduleServer& service = *m_app.GetScheduleServer();
+    bool canEdit = CanEditEventPart(0, event, actingID);
+    int scope = kScopeAll;
+    if (canEdit && !occurrence.IsEmpty()) {
+        if (event.GetInfo().IsRecurring()) {
+            scope = AskEditScope(event, occurrence);
+            if (scope == kScopeCancel)
+                return;
+        }
+        RefreshEvent(acting, event);
+    }
+    const bool split = IsSplitScope(scope);
+    TAutoPtr<CScheduleEvent> working;
+    TAutoPtr<CAlarm> workingReminder;
+    if (split) {
+        working = OccurrenceCopy(event, occurrence, false);
+        workingReminder.Reset(new CAlarm());
+        workingReminder->AdvanceNotice = reminder.AdvanceNotice;
+        workingReminder->DisplayAlarm = reminder.DisplayAlarm;
+        workingReminder->SendAlarm = reminder.SendAlarm;
+        workingReminder->SoundAlarm = reminder.SoundAlarm;
+        workingReminder->SoundToPlay = reminder.SoundToPlay;
+        workingReminder->RebuildRecipients(*working, true);
+    }
+    CScheduleEvent& target = split ? *working : event;
+    CAlarm& alarm = split ? *workingReminder : reminder;
+
+    CIDList reminded;
+    CIDList offered;
+    for (int32_t id : target.GetAttendees()) {
+        if (!split && id != actingID && event.HasReminderMark(id)) {
+            reminded.Add(id);
+            continue;
+        }
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.GetName(id));
+        TAutoPtr<CPermissionSlip> slip;
+        if (name)
+            name->GetPermissionSlipFor(acting, slip);
+        if (slip && slip->CanSetReminders())
+            offered.Add(id);
+    }
+    std::unique_ptr<IReminderDialog> dialog = GetEventEditors().MakeReminderDialog(this);
+    if (!dialog)
+        return;
+    dialog->LoadFromAlarm(alarm, reminded, offered, target.GetLinkedContacts());
+    dialog->SetCaption(event.GetInfo().GetTitle());
+    for (;;) {
+        if (dialog->DoModal() != IDOK)
+            return;
+        // Kept or removed by the choices the dialog left, so that a new
+        // reminder (which has none before) is kept.
+        dialog->SaveToAlarm(alarm);
+        if (alarm.DisplayAlarm == 0 && alarm.SendAlarm == 0)
+            break;
+        alarm.RebuildRecipients(target, true);
+        if (alarm.PendingAction == CAlarm::PA_Remove) {
+            AfxMessageBox(LoadStringResource(33328), MB_ICONWARNING);
+            alarm.PendingAction = CAlarm::PA_Update;
+            continue;
+        }
+        if (alarm.PendingAction == CAlarm::PA_Update)
+            alarm.PendingAction = CAlarm::PA_Edited;
+        if (!split) {
+            event.UpdateReminderMarks(&alarm);
+            service.UpdateEvent(event);
+            m_app.StoreAlarm(alarm);
+            return;
+        }
+        TAutoPtr<CScheduleEvent> copy;
+        copy.Reset(m_app.SplitRecurringEvent(server, actingID, event, occurrence, true, scope == kScopeFuture));
+        if (!copy)
+            return;
+        copy->UpdateReminderMarks(&alarm);
+        m_app.AddEvent(server, actingID, *copy, true);
+        alarm.RebuildRecipients(*copy, true);
+        m_app.SaveAlarm(alarm);
+        return;
+    }
+    if (!split) {
+        reminder.PendingAction = CAlarm::PA_Remove;
+        event.UpdateReminderMarks(nullptr);
+        service.UpdateEvent(event);
+        if (reminder.GetID() != 0)
+            m_app.StoreAlarm(reminder);
+        return;
+    }
+    TAutoPtr<CScheduleEvent> copy;
+    copy.Reset(m_app.SplitRecurringEvent(server, actingID, event, occurrence, true, scope == kScopeFuture));
+    if (copy)
+        m_app.AddEvent(server, actingID, *copy, true);
+}
+
+void CMainFrame::EditEmailAddress(CScheduleName& name)
+{
+    std::string address = name.GetMailAddress();
+    if (!GetEventEditors().EditEmailAddress(address))
+        return;
+    name.SetMailAddress(address);
+    const std::string server = ServerOf(name);
+    if (m_app.IsServerConnected(server))
+        m_app.FindContactedServer(server)->GetRemoteServer()->SendContactAddress(name.GetUser().GetName(), address);
+    m_app.GetScheduleServer()->UpdateName(name);
+}
+
 // ---- the host's event request ----
 
 LRESULT CMainFrame::OnHostEvent(bool edit, HostEventRequest& request)

@@ -127,6 +127,10 @@ public:
     void EditEventRecurring(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence);
     void EditEventAgenda(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence);
     void EditEventLink(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence);
+    void EditEventContacts(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence);
+    void EditEventReminder(CScheduleName& acting, CAlarm& reminder, CScheduleEvent& event,
+                           const CEventOccurance& occurrence);
+    void EditEmailAddress(CScheduleName& name);
     // True when the change (or the user's revision of it) was stored.
     bool CheckDoubleBookings(CConflictChecker& checker, CScheduleName& acting, CScheduleEvent& event,
                              const CEventOccurance& occurrence, bool future);

@@ -2,6 +2,8 @@
 // script and the server's sends recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/DoubleBooking.h"
 #include "app/FrameMessages.h"
 #include "app/MainFrame.h"
@@ -415,4 +417,82 @@ TEST_F(FrameEventTest, TheHostCreatesAnEventFromItsRequest)
     EXPECT_EQ(SendMessage(frame->GetSafeHwnd(), WM_QD_HOST_EVENT, 1, reinterpret_cast<LPARAM>(&request)),
               kHostEventCancelled);
     EXPECT_EQ(editors->shown.back().mode, EDM_Edit);
+}
+
+TEST_F(FrameEventTest, ContactsEditedAreListedAsLinkedAndUnlinked)
+{
+    TAutoPtr<CScheduleEvent> event = Stored("Clients", kMonday9, kMonday9 + 3600);
+    event->GetLinkedContacts() = {501, 502};
+    service->UpdateEvent(*event);
+    editors->newContacts = CIDList{502, 503};
+    // The lists live on the event the application stores; seen through its
+    // update of the cache.
+    frame->EditEventContacts(*ann, *event, {});
+    EXPECT_EQ(Cached(event->GetID())->GetLinkedContacts(), (CIDList{502, 503}));
+    EXPECT_EQ(north->sent, std::vector<std::string>{"update " + event->GetInfo().GetUniqueID()});
+}
+
+TEST_F(FrameEventTest, ANewReminderIsKeptAfterOkAndAPassedOneIsAskedAgain)
+{
+    const int64_t nextYear = kMonday9 + 365 * kDay;
+    TAutoPtr<CScheduleEvent> later = Stored("Later", nextYear, nextYear + 3600);
+    TAutoPtr<CAlarm> reminder;
+    reminder.Reset(new CAlarm());
+    reminder->AssociatedItemType = 1;
+    reminder->AssociatedItemID = later->GetID();
+    editors->reminderDialogs.push_back([](CAlarm& values) {
+        values.DisplayAlarm = 1;
+        return IDOK;
+    });
+    frame->EditEventReminder(*ann, *reminder, *later, {});
+    EXPECT_EQ(editors->reminderCaption, "Later");
+    EXPECT_EQ(editors->offered, CIDList{ann->GetID()});
+    ASSERT_NE(reminder->GetID(), 0);
+    TAutoPtr<CAlarm> stored;
+    stored.Reset(service->GetAlarm(reminder->GetID()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->DisplayAlarm, 1);
+    EXPECT_TRUE(Cached(later->GetID())->HasReminderMark(ann->GetID()));
+
+    // An occurrence already past: the user is told and asked again.
+    TAutoPtr<CScheduleEvent> earlier = Stored("Earlier", kMonday9, kMonday9 + 3600);
+    TAutoPtr<CAlarm> late;
+    late.Reset(new CAlarm());
+    late->AssociatedItemType = 1;
+    late->AssociatedItemID = earlier->GetID();
+    editors->reminderDialogs.push_back([](CAlarm& values) {
+        values.DisplayAlarm = 1;
+        return IDOK;
+    });
+    frame->EditEventReminder(*ann, *late, *earlier, {});
+    EXPECT_EQ(Questions(), std::vector<std::string>{"The time for the reminder you are trying to create has "
+                                                    "already passed.\nPlease enter another time."});
+    EXPECT_EQ(std::count(editors->log.begin(), editors->log.end(), "reminder"), 3);
+    EXPECT_EQ(late->GetID(), 0);
+
+    // Both choices cleared: the reminder goes.
+    editors->reminderDialogs.push_back([](CAlarm& values) {
+        values.DisplayAlarm = 0;
+        values.SendAlarm = 0;
+        return IDOK;
+    });
+    frame->EditEventReminder(*ann, *stored, *Cached(later->GetID()), {});
+    TAutoPtr<CAlarm> gone;
+    gone.Reset(service->GetAlarm(reminder->GetID()));
+    EXPECT_FALSE(gone);
+    EXPECT_FALSE(Cached(later->GetID())->HasReminderMark(ann->GetID()));
+}
+
+TEST_F(FrameEventTest, ANewMailAddressIsStoredAndSentToTheNamesServer)
+{
+    editors->newText = "bob@example.test";
+    frame->EditEmailAddress(*bob);
+    TAutoPtr<CScheduleName> stored;
+    stored.Reset(service->GetName(bob->GetID()));
+    EXPECT_EQ(stored->GetMailAddress(), "bob@example.test");
+    EXPECT_EQ(editors->log, std::vector<std::string>{"address "});
+    // Cancel changes nothing.
+    editors->newText.reset();
+    frame->EditEmailAddress(*bob);
+    EXPECT_EQ(bob->GetMailAddress(), "bob@example.test");
 }

@@ -1,5 +1,6 @@
 #include "tests/app/support/FakeEventEditors.h"
 
+#include "model/Alarm.h"
 #include "model/ScheduleEvent.h"
 #include "platform/Prompt.h"
 
@@ -96,6 +97,74 @@ PartEdit CFakeEventEditors::EditWebLink(std::string& link, bool readOnly)
         return {};
     link = *newText;
     return {true, true};
+}
+
+PartEdit CFakeEventEditors::EditLinkedContacts(CIDList& linked, bool readOnly)
+{
+    log.push_back(readOnly ? "contacts read-only" : "contacts");
+    if (!newContacts)
+        return {};
+    linked = *newContacts;
+    return {true, true};
+}
+
+namespace {
+class CFakeReminderDialog : public IReminderDialog {
+public:
+    explicit CFakeReminderDialog(CFakeEventEditors& owner) : m_owner(owner) {}
+    void LoadFromAlarm(const CAlarm& alarm, const CIDList& reminded, const CIDList& offered, const CIDList&) override
+    {
+        m_display = alarm.DisplayAlarm;
+        m_send = alarm.SendAlarm;
+        m_notice = alarm.AdvanceNotice;
+        m_owner.reminded = reminded;
+        m_owner.offered = offered;
+    }
+    void SetCaption(const std::string& caption) override { m_owner.reminderCaption = caption; }
+    int DoModal() override
+    {
+        m_owner.log.push_back("reminder");
+        if (m_owner.reminderDialogs.empty())
+            return IDCANCEL;
+        auto script = std::move(m_owner.reminderDialogs.front());
+        m_owner.reminderDialogs.pop_front();
+        CAlarm values;
+        values.DisplayAlarm = m_display;
+        values.SendAlarm = m_send;
+        values.AdvanceNotice = m_notice;
+        const int result = script(values);
+        m_display = values.DisplayAlarm;
+        m_send = values.SendAlarm;
+        m_notice = values.AdvanceNotice;
+        return result;
+    }
+    void SaveToAlarm(CAlarm& alarm) override
+    {
+        alarm.DisplayAlarm = m_display;
+        alarm.SendAlarm = m_send;
+        alarm.AdvanceNotice = m_notice;
+    }
+
+private:
+    CFakeEventEditors& m_owner;
+    int32_t m_display = 0;
+    int32_t m_send = 0;
+    int32_t m_notice = 0;
+};
+}  // namespace
+
+std::unique_ptr<IReminderDialog> CFakeEventEditors::MakeReminderDialog(CWnd*)
+{
+    return std::make_unique<CFakeReminderDialog>(*this);
+}
+
+bool CFakeEventEditors::EditEmailAddress(std::string& address)
+{
+    log.push_back("address " + address);
+    if (!newText)
+        return false;
+    address = *newText;
+    return true;
 }
 
 int CFakeEventEditors::Answer(const std::string& question)

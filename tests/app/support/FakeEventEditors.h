@@ -66,6 +66,9 @@ public:
     PartEdit EditRecurrence(CRecurringInfo& rule, int64_t start, bool readOnly) override;
     PartEdit EditAgenda(std::string& text, const std::string& title, bool readOnly) override;
     PartEdit EditWebLink(std::string& link, bool readOnly) override;
+    PartEdit EditLinkedContacts(CIDList& linked, bool readOnly) override;
+    std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd* parent) override;
+    bool EditEmailAddress(std::string& address) override;
 
     // Event dialogs answer in order; IDCANCEL once they run out.
     std::deque<CFakeEventDialog::Script> dialogs;
@@ -75,6 +78,14 @@ public:
     std::optional<CIDList> newNames;
     std::optional<CRecurringInfo> newRule;
     std::optional<std::string> newText;
+    std::optional<CIDList> newContacts;
+    // The reminder dialog: each DoModal takes the next script, which may
+    // change the reminder SaveToAlarm writes (IDCANCEL once they run out).
+    using ReminderScript = std::function<int(CAlarm& values)>;
+    std::deque<ReminderScript> reminderDialogs;
+    CIDList reminded;
+    CIDList offered;
+    std::string reminderCaption;
 
     std::vector<Shown> shown;
     // "edit", "delete", "drop" for the choices; "progress <text>", "stop",

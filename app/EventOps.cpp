@@ -428,12 +428,19 @@ void CQuendraApp::DeleteAlarm(CAlarm& alarm)
     alarm.SendPendingChange();
 }
 
+namespace {
+TAutoPtr<CAlarm> FindAlarm(IScheduleServer* service, const std::string& uniqueID)
+{
+    TAutoPtr<CAlarm> alarm;
+    if (service != nullptr)
+        alarm.Reset(service->GetAlarmByUniqueID(uniqueID));
+    return alarm;
+}
+}  // namespace
+
 void CQuendraApp::OnAlarmRejectedByServer(const std::string& uniqueID)
 {
-    if (m_service == nullptr)
-        return;
-    TAutoPtr<CAlarm> alarm;
-    alarm.Reset(m_service->GetAlarmByUniqueID(uniqueID));
+    TAutoPtr<CAlarm> alarm = FindAlarm(m_service, uniqueID);
     if (!alarm)
         return;
     alarm->Reconciled = RS_InStep;
@@ -443,19 +450,12 @@ void CQuendraApp::OnAlarmRejectedByServer(const std::string& uniqueID)
 
 void CQuendraApp::ReissueAlarmUniqueID(const std::string& uniqueID)
 {
-    if (m_service == nullptr)
-        return;
-    TAutoPtr<CAlarm> alarm;
-    alarm.Reset(m_service->GetAlarmByUniqueID(uniqueID));
+    TAutoPtr<CAlarm> alarm = FindAlarm(m_service, uniqueID);
     if (!alarm)
         return;
-    for (;;) {
+    do
         alarm->UniqueID = GenerateUniqueID();
-        TAutoPtr<CAlarm> same;
-        same.Reset(m_service->GetAlarmByUniqueID(alarm->UniqueID));
-        if (!same)
-            break;
-    }
+    while (FindAlarm(m_service, alarm->UniqueID));
     StoreAlarm(*alarm);
 }
 

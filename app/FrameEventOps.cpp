@@ -56,6 +56,20 @@ TAutoPtr<CScheduleEvent> OccurrenceCopy(const CScheduleEvent& event, const CEven
     return copy;
 }
 
+// The event dialog edits one occurrence (or it and the later ones): its
+// times, marked changed, on a copy of the event without the reminder.
+void ShowOccurrence(CEventDialog& dialog, const CScheduleEvent& event, const CEventOccurance& occurrence, int scope)
+{
+    dialog.start = occurrence.start;
+    dialog.end = occurrence.end;
+    if (scope == kScopeThis)
+        dialog.recurrence.SetType(CRecurringInfo::none);
+    dialog.changed = true;
+    TAutoPtr<CScheduleEvent> copy = OccurrenceCopy(event, occurrence, true);
+    dialog.SetEvent(copy.get());
+    dialog.alarm.Reset();
+}
+
 void StampEdit(CScheduleEvent& event, CScheduleName& acting)
 {
     event.GetInfo().SetModified(Now());
@@ -307,16 +321,8 @@ void CMainFrame::EditEvent(CScheduleName& acting, CScheduleEvent& event, const C
     if (!dialog)
         return;
     dialog->Setup(EDM_Edit, &event, server, OccurrenceScopeOf(scope), !canEdit);
-    if (IsSplitScope(scope)) {
-        dialog->start = occurrence.start;
-        dialog->end = occurrence.end;
-        if (scope == kScopeThis)
-            dialog->recurrence.SetType(CRecurringInfo::none);
-        dialog->changed = true;
-        TAutoPtr<CScheduleEvent> copy = OccurrenceCopy(event, occurrence, true);
-        dialog->SetEvent(copy.get());
-        dialog->alarm.Reset();
-    }
+    if (IsSplitScope(scope))
+        ShowOccurrence(*dialog, event, occurrence, scope);
     const int result = RunEventDialog(*dialog);
     if (result == IDCANCEL) {
         for (int32_t id : event.GetAddedContacts())
@@ -957,16 +963,8 @@ LRESULT CMainFrame::OnHostEvent(bool edit, HostEventRequest& request)
             RefreshEvent(*acting, *event);
         }
         dialog->Setup(EDM_Edit, event.get(), acting->GetUser().GetServer(), OccurrenceScopeOf(scope), !canEdit);
-        if (IsSplitScope(scope)) {
-            dialog->start = occurrence.start;
-            dialog->end = occurrence.end;
-            if (scope == kScopeThis)
-                dialog->recurrence.SetType(CRecurringInfo::none);
-            dialog->changed = true;
-            TAutoPtr<CScheduleEvent> copy = OccurrenceCopy(*event, occurrence, true);
-            dialog->SetEvent(copy.get());
-            dialog->alarm.Reset();
-        }
+        if (IsSplitScope(scope))
+            ShowOccurrence(*dialog, *event, occurrence, scope);
     } else {
         dialog->Setup(EDM_New, nullptr, server, OS_All, false);
         dialog->labelText = dialog->keywordText = LoadStringResource(33453);

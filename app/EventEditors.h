@@ -70,6 +70,8 @@ public:
     CRecurringInfo recurrence;
     CIDList names;
     CIDList contacts;
+    int32_t labelID = 0;
+    int32_t keywordID = 0;
     std::string labelText;
     std::string keywordText;
     uint32_t labelColor = 0xFFFFFF;

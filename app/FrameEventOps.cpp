@@ -120,6 +120,8 @@ void CEventDialog::LoadFromEvent(const CScheduleEvent& source)
     recurrence = info.GetRecurrence();
     names = source.GetAttendees();
     contacts = source.GetLinkedContacts();
+    labelID = source.GetLabelID();
+    keywordID = info.GetKeywordID();
     labelText = source.GetLabelText();
     keywordText = source.GetKeywordText();
     labelColor = source.GetLabelColor();
@@ -138,6 +140,8 @@ void CEventDialog::SaveToEvent(CScheduleEvent& target) const
     info.GetRecurrence() = recurrence;
     target.GetAttendees() = names;
     target.GetLinkedContacts() = contacts;
+    target.SetLabelID(labelID);
+    info.SetKeywordID(keywordID);
     info.SetCustom1(custom1);
     info.SetCustom2(custom2);
     info.SetCustom1Name(custom1Name);
@@ -1021,6 +1025,7 @@ LRESULT CMainFrame::OnHostEvent(bool edit, HostEventRequest& request)
             dialog->labelColor = 0x02000000u | (static_cast<uint32_t>(label->GetColorBlue() & 0xFF) << 16) |
                                  (static_cast<uint32_t>(label->GetColorGreen() & 0xFF) << 8) |
                                  static_cast<uint32_t>(label->GetColorRed() & 0xFF);
+            dialog->labelID = request.labelID;
             dialog->labelText = label->GetLabelName();
             preset();
         }
@@ -1029,6 +1034,7 @@ LRESULT CMainFrame::OnHostEvent(bool edit, HostEventRequest& request)
         TAutoPtr<CKeyword> keyword;
         keyword.Reset(service.GetKeyword(request.keywordID));
         if (keyword) {
+            dialog->keywordID = request.keywordID;
             dialog->keywordText = keyword->GetKeywordName();
             preset();
         }

@@ -10,6 +10,7 @@
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "model/Alarm.h"
+#include "model/Label.h"
 #include "model/Message.h"
 #include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
@@ -495,4 +496,32 @@ TEST_F(FrameEventTest, ANewMailAddressIsStoredAndSentToTheNamesServer)
     editors->newText.reset();
     frame->EditEmailAddress(*bob);
     EXPECT_EQ(bob->GetMailAddress(), "bob@example.test");
+}
+
+TEST_F(FrameEventTest, TheHostsLabelPresetGivesTheDialogItsColourAndTheEventItsLabel)
+{
+    TAutoPtr<CLabel> label;
+    label.Reset(new CLabel());
+    label->SetLabelName("Urgent");
+    label->SetServerName("north");
+    label->SetColor(0x12, 0x34, 0x56);
+    ASSERT_TRUE(service->AddLabel(*label));
+    editors->dialogs.push_back([&](CEventDialog& dialog) {
+        dialog.names = {ann->GetID()};
+        return IDOK;
+    });
+    HostEventRequest request;
+    request.title = "Labelled";
+    request.labelID = label->GetID();
+    request.start = kMonday9;
+    request.end = kMonday9 + 3600;
+    ASSERT_EQ(frame->OnHostEvent(false, request), kHostEventStored);
+    ASSERT_EQ(editors->shown.size(), 1u);
+    EXPECT_EQ(editors->shown[0].labelColor, 0x02563412u);
+    EXPECT_EQ(editors->shown[0].labelText, "Urgent");
+    EXPECT_EQ(editors->shown[0].start, kMonday9);
+    TAutoPtr<CScheduleEvent> created;
+    created.Reset(service->GetEventByUniqueID(request.uniqueID));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->GetLabelID(), label->GetID());
 }

@@ -298,15 +298,14 @@ void CMainFrame::RegisterHandlers()
             document->CheckMissingNames();
         return 1;
     });
-    // The handlers of these come with the event operations and the contacts
-    // window; until then their payloads are taken and freed here.
-    for (uint32_t message : {WM_QD_NOTIFICATION, WM_QD_EVENTIDREFUSED, WM_QD_EVENTREJECTED, WM_QD_CONTACTIDREFUSED,
-                             WM_QD_CONTACTREJECTED, WM_QD_ALARMEXISTS, WM_QD_ALARMREFUSED,
-                             WM_QD_ALARMREJECTED, WM_QD_CONTACTSDOWNLOADED})
+    // The handlers of these come with the contacts window; until then their
+    // payloads are taken and freed here.
+    for (uint32_t message : {WM_QD_CONTACTIDREFUSED, WM_QD_CONTACTREJECTED, WM_QD_CONTACTSDOWNLOADED})
         OnMessage(message, [](WindowMessage& posted) -> LRESULT {
             posted.payload.reset();
             return 1;
         });
+    RegisterEventHandlers();
     OnMessage(WM_QD_HOST_IDENTITY, [this](WindowMessage& message) -> LRESULT {
         auto* record = dynamic_cast<IdentityPayload*>(message.payload.get());
         if (record == nullptr)
@@ -333,7 +332,6 @@ void CMainFrame::RegisterHandlers()
         message.payload.reset();
         return 1;
     });
-    OnMessage(WM_QD_HOST_EVENT, [](WindowMessage&) -> LRESULT { return kHostEventCancelled; });
     OnMessage(WM_QD_CLOSE_DIALOGS, [this](WindowMessage&) -> LRESULT { return CloseAllDialogs(); });
     OnMessage(RegisterWindowMessage("QD_BecomeActive"), [this](WindowMessage&) { return OnBecomeActive(); });
     OnMessage(RegisterWindowMessage("QD_NotifyAlarmChanged"), [this](WindowMessage& message) {

@@ -14,15 +14,21 @@
 
 #include <QMainWindow>
 
-#include "platform/SystemInfo.h"
-
+#include "app/EventEditors.h"
+#include "app/EventOps.h"
 #include "app/EventSearch.h"
 #include "platform/Messages.h"
+#include "platform/SystemInfo.h"
 #include "platform/ui/Wnd.h"
 
+class CAlarm;
 class CAlarmListPal;
+class CConflictChecker;
 class CDatePal;
 class CNamesDoc;
+class CScheduleEvent;
+class CScheduleName;
+struct HostEventRequest;
 class CNamesPal;
 class INamesPaletteSource;
 class IPrintView;
@@ -195,6 +201,36 @@ public:
     bool IsPreviewMode() const { return m_preview; }
     void OnContacts();
 
+    // ---- event operations (app/FrameEventOps.cpp) ----
+    // The dialogs they run; until set, every dialog cancels.
+    void SetEventEditors(std::shared_ptr<IEventEditors> editors) { m_editors = std::move(editors); }
+    IEventEditors& GetEventEditors();
+    // Whether the acting name may change that part of the event (selector 0:
+    // any part, 0x20 the time, 0x20000 title ... 0x1000000 custom fields).
+    bool CanEditEventPart(uint32_t selector, const CScheduleEvent& event, int32_t actingID);
+    void EditEvent(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence, bool forceSave,
+                   int presetScope, CWnd* parent);
+    int32_t NewEvent(CScheduleName& owner, const CIDList& names, const CIDList& contacts, bool keepSpan,
+                     int64_t start, int64_t end, int dialogMode, const CRecurringInfo* recurrence);
+    int32_t DuplicateEvent(CScheduleName& owner, const CScheduleEvent& source, int64_t start, int64_t end);
+    void DeleteEvent(CScheduleName& acting, int32_t eventID, const CEventOccurance& occurrence, int presetScope,
+                     bool confirm);
+    void MoveEvent(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence, int64_t newStart,
+                   int64_t newEnd, int32_t removedName, int32_t addedName);
+    void EditEventAttendees(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence);
+    void EditEventRecurring(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence);
+    void EditEventAgenda(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence);
+    void EditEventLink(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence);
+    void EditEventContacts(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence);
+    void EditEventReminder(CScheduleName& acting, CAlarm& reminder, CScheduleEvent& event,
+                           const CEventOccurance& occurrence);
+    void EditEmailAddress(CScheduleName& name);
+    // True when the change (or the user's revision of it) was stored.
+    bool CheckDoubleBookings(CConflictChecker& checker, CScheduleName& acting, CScheduleEvent& event,
+                             const CEventOccurance& occurrence, bool future);
+    // WM_APP+102: 0 stored, 4008 not found, 4099 cancelled.
+    LRESULT OnHostEvent(bool edit, HostEventRequest& request);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -214,6 +250,20 @@ private:
     void HidePalettes();
     void AttachPromptStatus();
     void ShowDownloadProgress(uint32_t key, int64_t progress, uint32_t kindText);
+    void RegisterEventHandlers();
+    void RefreshEvent(CScheduleName& acting, CScheduleEvent& event);
+    int AskEditScope(CScheduleEvent& event, const CEventOccurance& occurrence);
+    int RunEventDialog(CEventDialog& dialog);
+    // The split-off copy of a dialog's edit, stored with its reminder.
+    void AddSplitCopy(CScheduleName& acting, CScheduleEvent& copy, CEventDialog& dialog);
+    void SaveEditedEvent(CScheduleName& acting, CScheduleEvent& cached, CEventDialog& dialog);
+    void SaveReminderOnly(CScheduleEvent& event, CEventDialog& dialog);
+    // Opening of the part editors: the scope (kScopeCancel ends), can-edit out.
+    int OpenPartEditor(uint32_t selector, CScheduleName& acting, CScheduleEvent& event,
+                       const CEventOccurance& occurrence, bool& canEdit);
+    // Saving of the agenda and link editors.
+    void SavePartEdit(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence, int scope,
+                      const std::function<void(CScheduleEvent&)>& change);
 
     CQuendraApp& m_app;
     CQDPStatus* m_status = nullptr;
@@ -240,4 +290,5 @@ private:
     bool m_embedded = false;
     bool m_findRunning = false;
     int m_logInFailures = 0;
+    std::shared_ptr<IEventEditors> m_editors;
 };

@@ -14,6 +14,7 @@
 #include "app/AppHelpers.h"
 #include "app/ContactsModule.h"
 #include "app/DocManager.h"
+#include "app/EventOps.h"
 #include "app/InstanceChannel.h"
 #include "app/Quendra.h"
 #include "app/ServerList.h"
@@ -21,7 +22,10 @@
 
 class CControlChannel;
 class CHostSocket;
+class CAlarm;
 class CMainFrame;
+class CMessage;
+class CScheduleEvent;
 class CPermissionSlip;
 class CUser;
 class CScheduleServerCache;
@@ -171,6 +175,41 @@ public:
     // A line from another process of this user.
     void OnChannelLine(const std::string& line);
 
+    // ---- event and reminder operations (app/EventOps.cpp) ----
+    // server: the server that holds the event; owner: the name acting.
+    void AddEvent(const std::string& server, int32_t owner, CScheduleEvent& event, bool changed);
+    void UpdateEvent(const std::string& server, int32_t owner, CScheduleEvent& event, bool notify);
+    void DeleteEvent(const std::string& server, int32_t owner, CScheduleEvent& event);
+    // Cuts the occurrence (with future, it and the later ones) out of the
+    // series and stores the series; with copy, a new event for what was cut
+    // (one reference for the caller, not yet stored), else nullptr.
+    CScheduleEvent* SplitRecurringEvent(const std::string& server, int32_t owner, CScheduleEvent& event,
+                                        const CEventOccurance& occurrence, bool copy, bool future);
+    bool RemoveNameFromEvent(const std::string& server, int32_t nameID, CScheduleEvent& event);
+    void OnEventRejectedByServer(const std::string& uniqueID, int32_t serverID);
+    void ReissueEventUniqueID(const std::string& uniqueID, int32_t serverID);
+    void AddEventToCache(CScheduleEvent& event);
+    void CommitNewEvent(const std::string& server, CScheduleEvent& event);
+    void CommitChangedEvent(const std::string& server, CScheduleEvent& event);
+    void MarkEventDeleted(const std::string& server, CScheduleEvent& event);
+    void RemoveEventFromCache(CScheduleEvent& event, bool removeEvent);
+    void StoreAlarm(CAlarm& alarm);
+    void DeleteAlarm(CAlarm& alarm);
+    void OnAlarmRejectedByServer(const std::string& uniqueID);
+    void ReissueAlarmUniqueID(const std::string& uniqueID);
+    // False, with nothing added, when the server is not connected or the
+    // query failed.
+    bool FindDoubleBookings(const std::string& server, const CScheduleEvent& event, const CScheduleEvent* before,
+                            bool otherOccurrences, std::vector<std::string>& lines, CIDList& blocked);
+    void NotifyAttendees(int32_t owner, CScheduleEvent& event, int kind);
+    std::string ComposeEventNotice(int32_t owner, const CScheduleEvent& event, const CIDList& names,
+                                   const CIDList& contacts, const std::string& labelText,
+                                   const std::string& agendaText, int kind);
+    void ShowNotification(std::unique_ptr<CMessage> message, bool moveFocus);
+    // The person name the current identity acts as; one reference handed over.
+    CScheduleName* GetActingName();
+    void SetNotificationWindows(std::shared_ptr<INotificationWindows> windows) { m_notices = std::move(windows); }
+
 private:
     bool StartupSequence(const std::string& commandLine);
     bool StartChannel();
@@ -218,4 +257,5 @@ private:
     std::unique_ptr<CMainFrame> m_mainFrame;
     int m_waitCursorDepth = 0;
     CQuendra* m_previousApp = nullptr;
+    std::shared_ptr<INotificationWindows> m_notices;
 };

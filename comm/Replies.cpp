@@ -227,6 +227,7 @@ DoubleBookingReply DecodeDoubleBooking(BodyView body)
         if (names == 0) {
             record.title = in.ShortText();
             record.names.push_back({in.ShortText(kMaxUserName), in.Code()});
+            record.ownerOnly = true;
             continue;
         }
         record.names.resize(static_cast<size_t>(names));

@@ -141,6 +141,7 @@ struct Conflict {
     CDateTime end{int64_t{0}};
     std::string title;  // only for a record without a name list
     std::vector<ConflictName> names;
+    bool ownerOnly = false;  // no name list: names holds the event's owner alone
 };
 struct DoubleBookingReply {
     bool conflicts = false;

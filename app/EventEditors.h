@@ -1,0 +1,164 @@
+// The event dialog, the occurrence-choice dialogs, the part editors and the
+// double-booking progress dialog as the main frame's event operations use
+// them. The dialogs themselves belong to the event-editing windows; they
+// reach the frame through IEventEditors (tests put their own in its place).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/Alarm.h"
+#include "model/AutoPtr.h"
+#include "model/IDList.h"
+#include "model/RecurringInfo.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+
+class CWnd;
+
+// Answers of the one/all/future choice dialogs.
+constexpr int kScopeCancel = 2;
+constexpr int kScopeThis = 8;
+constexpr int kScopeAll = 11;
+constexpr int kScopeFuture = 577;
+// The event dialog's Delete button.
+constexpr int kEventDialogDelete = 283;
+
+enum EventDialogMode : int { EDM_New = 0, EDM_NewFromOpenTime = 1, EDM_Edit = 2, EDM_EditAfterConflicts = 4 };
+enum OccurrenceScope : int { OS_All = 0, OS_This = 1, OS_Future = 2 };
+
+// The dialog's scope for a choice dialog's answer.
+inline int OccurrenceScopeOf(int scope)
+{
+    return scope == kScopeThis ? OS_This : scope == kScopeFuture ? OS_Future : OS_All;
+}
+
+// The event dialog (dialog 106): what the frame sets up, hands in and reads
+// back. LoadFromEvent and SaveToEvent copy the fields below in and out.
+class CEventDialog {
+public:
+    virtual ~CEventDialog();
+
+    // Holds the event (when any) and loads the fields from it.
+    void Setup(int dialogMode, CScheduleEvent* dialogEvent, const std::string& server, int dialogScope,
+               bool dialogReadOnly);
+    // Holds another event without loading it.
+    void SetEvent(CScheduleEvent* dialogEvent);
+    void SetOwnerName(CScheduleName* name);
+    virtual void LoadFromEvent(const CScheduleEvent& source);
+    virtual void SaveToEvent(CScheduleEvent& target) const;
+    void SetDoubleBookings(const std::vector<std::string>& lines, const CIDList& blockedNames);
+    // IDOK, IDCANCEL or kEventDialogDelete.
+    virtual int DoModal() = 0;
+
+    // Set up by the frame.
+    int mode = EDM_New;
+    TAutoPtr<CScheduleEvent> event;
+    std::string serverName;
+    int scope = OS_All;
+    bool readOnly = false;
+    TAutoPtr<CScheduleName> ownerName;
+    std::vector<std::string> doubleBookings;
+    CIDList blocked;
+
+    // The values edited.
+    std::string title;
+    int64_t start = 0;
+    int64_t end = 0;
+    CRecurringInfo recurrence;
+    CIDList names;
+    CIDList contacts;
+    int32_t labelID = 0;
+    int32_t keywordID = 0;
+    std::string labelText;
+    std::string keywordText;
+    uint32_t labelColor = 0xFFFFFF;
+    std::string custom1;
+    std::string custom2;
+    std::string custom1Name;
+    std::string agenda;
+    std::string scheduledBy;
+    int32_t dayStart = 0;
+    int32_t dayEnd = 0;
+    bool changed = false;
+    TAutoPtr<CAlarm> alarm;
+    bool alarmChanged = false;
+};
+
+// The double-booking progress dialog (dialog 103), modeless: it shows while
+// the object lives.
+class IConflictProgress {
+public:
+    virtual ~IConflictProgress() = default;
+    virtual void SetText(const std::string& text) = 0;
+    virtual void StopAnimation() = 0;
+};
+
+// The working copy a part editor changes.
+struct PartEdit {
+    bool ok = false;       // OK rather than Cancel
+    bool changed = false;  // OK with a change
+};
+
+// The reminder dialog (dialog 266).
+class IReminderDialog {
+public:
+    virtual ~IReminderDialog() = default;
+    // reminded: names that already have a reminder of the event; offered:
+    // names the reminder may be set for; contacts: the event's contacts.
+    virtual void LoadFromAlarm(const CAlarm& alarm, const CIDList& reminded, const CIDList& offered,
+                               const CIDList& contacts) = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual int DoModal() = 0;
+    // Sound file, display and send choices, lead time, time and recipients.
+    virtual void SaveToAlarm(CAlarm& alarm) = 0;
+};
+
+class IEventEditors {
+public:
+    virtual ~IEventEditors() = default;
+    virtual std::unique_ptr<CEventDialog> MakeEventDialog(CWnd* parent) = 0;
+    // CRecurEditDialog, CRecurDeleteDialog, CRecurDropDialog: a kScope answer.
+    virtual int AskRecurEdit() = 0;
+    virtual int AskRecurDelete() = 0;
+    virtual int AskRecurDrop() = 0;
+    virtual std::unique_ptr<IConflictProgress> ShowConflictProgress() = 0;
+    // Working-day start and end of the active schedule view's document.
+    virtual void GetWorkingDay(int32_t& start, int32_t& end) = 0;
+    // CAttendDlg: the names picker over the included names.
+    virtual PartEdit EditAttendees(const std::string& server, int32_t ownerID, CIDList& names) = 0;
+    // CShowAttendeesDlg.
+    virtual void ShowAttendees(const CScheduleEvent& event) = 0;
+    // CRecurDlg over a rule with the event's start.
+    virtual PartEdit EditRecurrence(CRecurringInfo& rule, int64_t start, bool readOnly) = 0;
+    // CAgendlg.
+    virtual PartEdit EditAgenda(std::string& text, const std::string& title, bool readOnly) = 0;
+    // CWebLinkDlg.
+    virtual PartEdit EditWebLink(std::string& link, bool readOnly) = 0;
+    // CLinkedContactsDlg: the linked contacts out of those the user may see.
+    virtual PartEdit EditLinkedContacts(CIDList& linked, bool readOnly) = 0;
+    virtual std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd* parent) = 0;
+    // The e-mail address dialog; false on Cancel.
+    virtual bool EditEmailAddress(std::string& address) = 0;
+};
+
+// Until the event-editing windows are there: every dialog cancels.
+class CNoEventEditors : public IEventEditors {
+public:
+    std::unique_ptr<CEventDialog> MakeEventDialog(CWnd*) override { return nullptr; }
+    int AskRecurEdit() override { return kScopeCancel; }
+    int AskRecurDelete() override { return kScopeCancel; }
+    int AskRecurDrop() override { return kScopeCancel; }
+    std::unique_ptr<IConflictProgress> ShowConflictProgress() override { return nullptr; }
+    void GetWorkingDay(int32_t& start, int32_t& end) override { start = end = 0; }
+    PartEdit EditAttendees(const std::string&, int32_t, CIDList&) override { return {}; }
+    void ShowAttendees(const CScheduleEvent&) override {}
+    PartEdit EditRecurrence(CRecurringInfo&, int64_t, bool) override { return {}; }
+    PartEdit EditAgenda(std::string&, const std::string&, bool) override { return {}; }
+    PartEdit EditWebLink(std::string&, bool) override { return {}; }
+    PartEdit EditLinkedContacts(CIDList&, bool) override { return {}; }
+    std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd*) override { return nullptr; }
+    bool EditEmailAddress(std::string&) override { return false; }
+};

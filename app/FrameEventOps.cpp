@@ -1,0 +1,1115 @@
+// The main frame's event operations: every change a user makes to an event
+// goes through one of them. They check the acting name's right, ask for the
+// occurrence scope of a recurring event, bring the event up to date with its
+// server, run the dialog, check double bookings where times or names change
+// and hand the result to the application's event operations.
+#include <chrono>
+#include <thread>
+
+#include <QCoreApplication>
+
+#include "app/DoubleBooking.h"
+#include "app/FrameMessages.h"
+#include "app/MainFrame.h"
+#include "app/QuendraApp.h"
+#include "cache/ScheduleServer.h"
+#include "comm/RemoteServer.h"
+#include "model/Alarm.h"
+#include "model/AutoPtr.h"
+#include "model/Keyword.h"
+#include "model/Label.h"
+#include "model/Message.h"
+#include "model/PermissionSlip.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "platform/Prompt.h"
+#include "res/StringTable.h"
+#include "res/TextFormat.h"
+
+namespace {
+
+int64_t Now()
+{
+    return CDateTime().value;
+}
+
+std::string ServerOf(const CScheduleName& name)
+{
+    return name.GetUser().GetServer();
+}
+
+bool IsSplitScope(int scope)
+{
+    return scope == kScopeThis || scope == kScopeFuture;
+}
+
+// A new event with the schedule of event at the occurrence's times.
+TAutoPtr<CScheduleEvent> OccurrenceCopy(const CScheduleEvent& event, const CEventOccurance& occurrence,
+                                        bool keepUniqueID)
+{
+    TAutoPtr<CScheduleEvent> copy;
+    copy.Reset(new CScheduleEvent());
+    copy->CopyScheduleFrom(event, false);
+    copy->GetInfo().SetTimes(occurrence.start, occurrence.end);
+    if (keepUniqueID)
+        copy->GetInfo().SetUniqueID(event.GetInfo().GetUniqueID());
+    return copy;
+}
+
+// The event dialog edits one occurrence (or it and the later ones): its
+// times, marked changed, on a copy of the event without the reminder.
+void ShowOccurrence(CEventDialog& dialog, const CScheduleEvent& event, const CEventOccurance& occurrence, int scope)
+{
+    dialog.start = occurrence.start;
+    dialog.end = occurrence.end;
+    if (scope == kScopeThis)
+        dialog.recurrence.SetType(CRecurringInfo::none);
+    dialog.changed = true;
+    TAutoPtr<CScheduleEvent> copy = OccurrenceCopy(event, occurrence, true);
+    dialog.SetEvent(copy.get());
+    dialog.alarm.Reset();
+}
+
+void StampEdit(CScheduleEvent& event, CScheduleName& acting)
+{
+    event.GetInfo().SetModified(Now());
+    event.SetLastModifiedBy(&acting);
+}
+
+int DayOfMonth(int64_t seconds)
+{
+    std::tm fields{};
+    CDateTime(seconds).ToTm(&fields);
+    return fields.tm_mday;
+}
+
+}  // namespace
+
+// ---- the event dialog's exchange with an event ----
+
+CEventDialog::~CEventDialog() = default;
+
+void CEventDialog::Setup(int dialogMode, CScheduleEvent* dialogEvent, const std::string& server, int dialogScope,
+                         bool dialogReadOnly)
+{
+    mode = dialogMode;
+    serverName = server;
+    scope = dialogScope;
+    readOnly = dialogReadOnly;
+    event = dialogEvent;
+    if (dialogEvent != nullptr)
+        LoadFromEvent(*dialogEvent);
+}
+
+void CEventDialog::SetEvent(CScheduleEvent* dialogEvent)
+{
+    event = dialogEvent;
+}
+
+void CEventDialog::SetOwnerName(CScheduleName* name)
+{
+    ownerName = name;
+}
+
+void CEventDialog::LoadFromEvent(const CScheduleEvent& source)
+{
+    const CScheduleEventInfo& info = source.GetInfo();
+    title = info.GetTitle();
+    start = info.GetStart();
+    end = info.GetEnd();
+    recurrence = info.GetRecurrence();
+    names = source.GetAttendees();
+    contacts = source.GetLinkedContacts();
+    labelID = source.GetLabelID();
+    keywordID = info.GetKeywordID();
+    labelText = source.GetLabelText();
+    keywordText = source.GetKeywordText();
+    labelColor = source.GetLabelColor();
+    custom1 = info.GetCustom1();
+    custom2 = info.GetCustom2();
+    custom1Name = info.GetCustom1Name();
+    agenda = source.GetAgendaText();
+    scheduledBy = source.GetScheduledByText();
+}
+
+void CEventDialog::SaveToEvent(CScheduleEvent& target) const
+{
+    CScheduleEventInfo& info = target.GetInfo();
+    info.SetTitle(title);
+    info.SetTimes(start, end);
+    info.GetRecurrence() = recurrence;
+    target.GetAttendees() = names;
+    target.GetLinkedContacts() = contacts;
+    target.SetLabelID(labelID);
+    info.SetKeywordID(keywordID);
+    info.SetCustom1(custom1);
+    info.SetCustom2(custom2);
+    info.SetCustom1Name(custom1Name);
+    target.SetAgendaText(agenda);
+}
+
+void CEventDialog::SetDoubleBookings(const std::vector<std::string>& lines, const CIDList& blockedNames)
+{
+    doubleBookings = lines;
+    blocked = blockedNames;
+}
+
+// ---- the pending changes of the double-booking check ----
+
+void EditAttendeesConflictChecker::Apply(CScheduleEvent& event)
+{
+    CIDList& names = event.GetAttendees();
+    names.clear();
+    names.reserve(10);
+    names.Append(m_names);
+}
+
+void EditRecurringConflictChecker::Apply(CScheduleEvent& event)
+{
+    event.GetInfo().GetRecurrence() = m_rule;
+}
+
+void MoveConflictChecker::Apply(CScheduleEvent& event)
+{
+    CScheduleEventInfo& info = event.GetInfo();
+    info.SetTimes(m_start, m_end);
+    CRecurringInfo& rule = info.GetRecurrence();
+    auto timeOfDay = [](int64_t seconds) { return ((seconds % 86400) + 86400) % 86400; };
+    rule.SetUntil(rule.GetUntil() - timeOfDay(rule.GetUntil()) + timeOfDay(m_start));
+    if (m_removed != 0 && m_added != 0) {
+        event.GetAttendees().Remove(m_removed);
+        event.GetAttendees().Add(m_added);
+    }
+}
+
+// ---- the frame's operations ----
+
+IEventEditors& CMainFrame::GetEventEditors()
+{
+    if (!m_editors)
+        m_editors = std::make_shared<CNoEventEditors>();
+    return *m_editors;
+}
+
+bool CMainFrame::CanEditEventPart(uint32_t selector, const CScheduleEvent& event, int32_t actingID)
+{
+    if (event.GetReconcileState() == 7)
+        return false;
+    CScheduleName* owner = event.GetOwner();
+    if (owner == nullptr)
+        return true;
+    TAutoPtr<CScheduleName> acting;
+    acting.Reset(m_app.GetScheduleServer()->GetName(actingID));
+    if (!acting)
+        return false;
+    TAutoPtr<CPermissionSlip> slip;
+    owner->GetPermissionSlipFor(*acting, slip);
+    if (!slip)
+        return false;
+    switch (selector) {
+    case 0: return slip->CanEditAnyEventPart();
+    case 0x20: return slip->CanEditEventTime();
+    case 0x20000: return slip->CanEditEventTitle();
+    case 0x40000: return slip->CanEditEventNames();
+    case 0x80000: return slip->CanEditEventLabel();
+    case 0x100000: return slip->CanEditEventKeyword();
+    case 0x200000: return slip->CanEditEventAgenda();
+    case 0x400000: return slip->CanEditEventWebLink();
+    case 0x800000: return slip->CanEditEventContacts();
+    case 0x1000000: return slip->CanEditEventCustomFields();
+    default: return true;
+    }
+}
+
+void CMainFrame::RefreshEvent(CScheduleName& acting, CScheduleEvent& event)
+{
+    const std::string server = ServerOf(acting);
+    if (!m_app.IsServerConnected(server))
+        return;
+    m_app.FindContactedServer(server)->GetRemoteServer()->CheckEventForUpdates(event);
+}
+
+int CMainFrame::AskEditScope(CScheduleEvent& event, const CEventOccurance& occurrence)
+{
+    int scope = GetEventEditors().AskRecurEdit();
+    if (scope == kScopeFuture && occurrence.start == event.GetInfo().GetStart())
+        scope = kScopeAll;
+    return scope;
+}
+
+int CMainFrame::RunEventDialog(CEventDialog& dialog)
+{
+    GetEventEditors().GetWorkingDay(dialog.dayStart, dialog.dayEnd);
+    SetModalEventDialog(true);
+    const int result = dialog.DoModal();
+    SetModalEventDialog(false);
+    return result;
+}
+
+void CMainFrame::AddSplitCopy(CScheduleName& acting, CScheduleEvent& copy, CEventDialog& dialog)
+{
+    dialog.SaveToEvent(copy);
+    StampEdit(copy, acting);
+    m_app.AddEvent(ServerOf(acting), acting.GetID(), copy, true);
+    if (dialog.alarm) {
+        dialog.alarm->RebuildRecipients(copy, true);
+        m_app.SaveAlarm(*dialog.alarm);
+    }
+}
+
+void CMainFrame::SaveEditedEvent(CScheduleName& acting, CScheduleEvent& cached, CEventDialog& dialog)
+{
+    const std::string server = ServerOf(acting);
+    IScheduleServer& service = *m_app.GetScheduleServer();
+    dialog.SaveToEvent(cached);
+    StampEdit(cached, acting);
+    m_app.UpdateEvent(server, acting.GetID(), cached, true);
+    CAlarm* alarm = dialog.alarm.get();
+    if (alarm == nullptr)
+        return;
+    switch (alarm->PendingAction) {
+    case CAlarm::PA_Update:
+    case CAlarm::PA_Edited: {
+        TAutoPtr<CAlarm> stored;
+        stored.Reset(alarm->GetID() != 0 ? service.GetAlarm(alarm->GetID()) : nullptr);
+        if (stored) {
+            alarm->RebuildRecipients(cached, true);
+            m_app.StoreAlarm(*alarm);
+        } else {
+            cached.SetReminderMark(acting.GetID(), 0);
+            m_app.UpdateEvent(server, acting.GetID(), cached, false);
+        }
+        break;
+    }
+    case CAlarm::PA_Remove:
+        cached.SetReminderMark(acting.GetID(), 0);
+        m_app.DeleteAlarm(*alarm);
+        break;
+    default:
+        alarm->RebuildRecipients(cached, true);
+        m_app.SaveAlarm(*alarm);
+        break;
+    }
+}
+
+void CMainFrame::SaveReminderOnly(CScheduleEvent& event, CEventDialog& dialog)
+{
+    IScheduleServer& service = *m_app.GetScheduleServer();
+    TAutoPtr<CScheduleEvent> cached;
+    cached.Reset(service.GetEvent(event.GetID()));
+    if (!cached)
+        return;
+    CAlarm& alarm = *dialog.alarm;
+    alarm.RebuildRecipients(*cached, true);
+    cached->UpdateReminderMarks(alarm.PendingAction == CAlarm::PA_Remove ? nullptr : &alarm);
+    service.UpdateEvent(*cached);
+    m_app.StoreAlarm(alarm);
+}
+
+void CMainFrame::EditEvent(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence,
+                           bool forceSave, int presetScope, CWnd* parent)
+{
+    const int32_t actingID = acting.GetID();
+    const std::string server = ServerOf(acting);
+    const bool canEdit = CanEditEventPart(0, event, actingID);
+    int scope = presetScope != 0 ? presetScope : kScopeAll;
+    if (canEdit) {
+        if (event.GetInfo().IsRecurring() && presetScope == 0) {
+            scope = AskEditScope(event, occurrence);
+            if (scope == kScopeCancel)
+                return;
+        }
+        RefreshEvent(acting, event);
+    }
+    std::unique_ptr<CEventDialog> dialog = GetEventEditors().MakeEventDialog(parent != nullptr ? parent : this);
+    if (!dialog)
+        return;
+    dialog->Setup(EDM_Edit, &event, server, OccurrenceScopeOf(scope), !canEdit);
+    if (IsSplitScope(scope))
+        ShowOccurrence(*dialog, event, occurrence, scope);
+    const int result = RunEventDialog(*dialog);
+    if (result == IDCANCEL) {
+        for (int32_t id : event.GetAddedContacts())
+            event.GetLinkedContacts().Remove(id);
+        event.GetAddedContacts().clear();
+        return;
+    }
+    if (result == kEventDialogDelete) {
+        DeleteEvent(acting, event.GetID(), occurrence, scope, false);
+        return;
+    }
+    if (result != IDOK)
+        return;
+    IScheduleServer& service = *m_app.GetScheduleServer();
+    if (canEdit && (dialog->changed || forceSave)) {
+        TAutoPtr<CScheduleEvent> cached;
+        cached.Reset(service.GetEvent(event.GetID()));
+        if (!cached)
+            return;
+        if (IsSplitScope(scope)) {
+            TAutoPtr<CScheduleEvent> copy;
+            copy.Reset(m_app.SplitRecurringEvent(server, actingID, *cached, occurrence, !dialog->names.empty(),
+                                                 scope == kScopeFuture));
+            if (copy)
+                AddSplitCopy(acting, *copy, *dialog);
+        } else if (dialog->names.empty()) {
+            m_app.DeleteEvent(server, actingID, *cached);
+        } else {
+            SaveEditedEvent(acting, *cached, *dialog);
+        }
+        return;
+    }
+    if (dialog->alarmChanged && dialog->alarm)
+        SaveReminderOnly(event, *dialog);
+}
+
+int32_t CMainFrame::NewEvent(CScheduleName& owner, const CIDList& names, const CIDList& contacts, bool keepSpan,
+                             int64_t start, int64_t end, int dialogMode, const CRecurringInfo* recurrence)
+{
+    std::unique_ptr<CEventDialog> dialog = GetEventEditors().MakeEventDialog(this);
+    if (!dialog)
+        return 0;
+    const std::string server = ServerOf(owner);
+    dialog->Setup(dialogMode, nullptr, server, OS_All, false);
+    dialog->names = names;
+    dialog->contacts = contacts;
+    dialog->start = start;
+    dialog->end = end;
+    dialog->agenda.clear();
+    dialog->labelText = dialog->keywordText = LoadStringResource(33453);
+    dialog->scheduledBy = owner.GetUser().GetName();
+    dialog->SetOwnerName(&owner);
+    if (recurrence != nullptr) {
+        dialog->recurrence = *recurrence;
+    } else if (!keepSpan && end - start > 86400) {
+        // A span over several days becomes a weekly series of those days.
+        const int64_t span = end - start;
+        const int64_t days = span / 86400;
+        dialog->end = start + span % 86400;
+        std::tm fields{};
+        CDateTime(start).ToTm(&fields);
+        uint32_t mask = 0;
+        for (int64_t day = 0; day <= days && day < 7; ++day)
+            mask |= 1u << ((fields.tm_wday + day) % 7);
+        CRecurringInfo& rule = dialog->recurrence;
+        rule.SetType(CRecurringInfo::weekly);
+        rule.SetUntil(end);
+        rule.SetWeekOfMonthMask(31);
+        rule.SetWeekdayMask(mask);
+    }
+    if (RunEventDialog(*dialog) != IDOK || dialog->names.empty())
+        return 0;
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(new CScheduleEvent());
+    dialog->SaveToEvent(*event);
+    event->SetOwner(&owner);
+    event->SetLastModifiedBy(&owner);
+    m_app.AddEvent(server, owner.GetID(), *event, false);
+    if (dialog->alarm) {
+        dialog->alarm->RebuildRecipients(*event, true);
+        m_app.SaveAlarm(*dialog->alarm);
+    }
+    return event->GetID();
+}
+
+int32_t CMainFrame::DuplicateEvent(CScheduleName& owner, const CScheduleEvent& source, int64_t start, int64_t end)
+{
+    std::unique_ptr<CEventDialog> dialog = GetEventEditors().MakeEventDialog(this);
+    if (!dialog)
+        return 0;
+    const std::string server = ServerOf(owner);
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(new CScheduleEvent());
+    event->CopyScheduleFrom(source, false);
+    event->SetOwner(&owner);
+    event->GetInfo().SetTimes(start, end);
+    CRecurringInfo& rule = event->GetInfo().GetRecurrence();
+    rule.SetType(CRecurringInfo::none);
+    rule.SetUntil(0);
+    rule.GetExceptionDates().clear();
+    dialog->Setup(EDM_New, event.get(), server, OS_All, false);
+    if (RunEventDialog(*dialog) != IDOK || dialog->names.empty())
+        return 0;
+    dialog->SaveToEvent(*event);
+    event->SetLastModifiedBy(&owner);
+    m_app.AddEvent(server, owner.GetID(), *event, false);
+    if (dialog->alarm) {
+        dialog->alarm->RebuildRecipients(*event, true);
+        m_app.SaveAlarm(*dialog->alarm);
+    }
+    return event->GetID();
+}
+
+void CMainFrame::DeleteEvent(CScheduleName& acting, int32_t eventID, const CEventOccurance& occurrence,
+                             int presetScope, bool confirm)
+{
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(m_app.GetScheduleServer()->GetEvent(eventID));
+    if (!event)
+        return;
+    CScheduleName* owner = event->GetOwner();
+    TAutoPtr<CPermissionSlip> slip;
+    if (owner != nullptr)
+        owner->GetPermissionSlipFor(acting, slip);
+    if (!slip || !slip->CanDeleteEvents()) {
+        const std::string who = owner != nullptr ? std::string(owner->GetUser().GetName()) : "unknown user";
+        AfxMessageBox(FormatText(LoadStringResource(33295), {who}), MB_ICONSTOP);
+        return;
+    }
+    int scope = presetScope != 0 ? presetScope : kScopeAll;
+    if (event->GetInfo().IsRecurring() && !occurrence.IsEmpty() && presetScope == 0) {
+        scope = GetEventEditors().AskRecurDelete();
+        if (scope == kScopeCancel)
+            return;
+    }
+    // This and the later occurrences from the first one on are all of them.
+    if (scope == kScopeFuture && occurrence.start == event->GetInfo().GetStart())
+        scope = kScopeAll;
+    if (confirm && AfxMessageBox(LoadStringResource(33292), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    const std::string server = ServerOf(acting);
+    if (IsSplitScope(scope)) {
+        RefreshEvent(acting, *event);
+        TAutoPtr<CScheduleEvent> none;
+        none.Reset(m_app.SplitRecurringEvent(server, acting.GetID(), *event, occurrence, false,
+                                             scope == kScopeFuture));
+        return;
+    }
+    m_app.DeleteEvent(server, acting.GetID(), *event);
+}
+
+void CMainFrame::MoveEvent(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence,
+                           int64_t newStart, int64_t newEnd, int32_t removedName, int32_t addedName)
+{
+    if (!occurrence.IsEmpty() && newStart == occurrence.start && newEnd == occurrence.end &&
+        removedName == addedName)
+        return;
+    RefreshEvent(acting, event);
+    if (!event.GetInfo().IsRecurring()) {
+        MoveConflictChecker checker(newStart, newEnd, removedName, addedName);
+        CheckDoubleBookings(checker, acting, event, {}, false);
+        return;
+    }
+    const CEventOccurance reference =
+        occurrence.IsEmpty() ? CEventOccurance{event.GetInfo().GetStart(), event.GetInfo().GetEnd()} : occurrence;
+    int scope = GetEventEditors().AskRecurDrop();
+    if (scope == kScopeCancel)
+        return;
+    if (scope == kScopeFuture && reference.start == event.GetInfo().GetStart())
+        scope = kScopeAll;
+    if ((scope == kScopeAll || scope == kScopeFuture) &&
+        event.GetInfo().GetRecurrence().GetType() != CRecurringInfo::yearly &&
+        DayOfMonth(newStart) != DayOfMonth(reference.start)) {
+        AfxMessageBox(LoadStringResource(33311) + ": " + LoadStringResource(33310), MB_ICONWARNING);
+        EditEvent(acting, event, occurrence, false, scope, this);
+        return;
+    }
+    TAutoPtr<CScheduleEvent> cached;
+    cached.Reset(m_app.GetScheduleServer()->GetEvent(event.GetID()));
+    if (!cached)
+        return;
+    if (scope == kScopeThis || scope == kScopeFuture) {
+        MoveConflictChecker checker(newStart, newEnd, removedName, addedName);
+        CheckDoubleBookings(checker, acting, *cached, reference, scope == kScopeFuture);
+        return;
+    }
+    const int64_t seriesStart = event.GetInfo().GetStart() + (newStart - reference.start);
+    const int64_t seriesEnd = event.GetInfo().GetEnd() + (newEnd - reference.end);
+    MoveConflictChecker checker(seriesStart, seriesEnd, removedName, addedName);
+    CheckDoubleBookings(checker, acting, *cached, {}, false);
+}
+
+int CMainFrame::OpenPartEditor(uint32_t selector, CScheduleName& acting, CScheduleEvent& event,
+                               const CEventOccurance& occurrence, bool& canEdit)
+{
+    canEdit = CanEditEventPart(selector, event, acting.GetID());
+    int scope = kScopeAll;
+    if (!canEdit)
+        return scope;
+    if (event.GetInfo().IsRecurring()) {
+        scope = AskEditScope(event, occurrence);
+        if (scope == kScopeCancel)
+            return scope;
+    }
+    RefreshEvent(acting, event);
+    return scope;
+}
+
+void CMainFrame::EditEventAttendees(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence)
+{
+    bool canEdit = false;
+    const int scope = OpenPartEditor(0x40000, acting, event, occurrence, canEdit);
+    if (scope == kScopeCancel)
+        return;
+    if (!canEdit) {
+        GetEventEditors().ShowAttendees(event);
+        return;
+    }
+    CIDList names = event.GetAttendees();
+    const int32_t ownerID = event.GetOwner() != nullptr ? event.GetOwner()->GetID() : 0;
+    if (!GetEventEditors().EditAttendees(ServerOf(acting), ownerID, names).changed)
+        return;
+    TAutoPtr<CScheduleEvent> cached;
+    cached.Reset(m_app.GetScheduleServer()->GetEvent(event.GetID()));
+    if (!cached)
+        return;
+    EditAttendeesConflictChecker checker(names);
+    CheckDoubleBookings(checker, acting, *cached, IsSplitScope(scope) ? occurrence : CEventOccurance{},
+                        scope == kScopeFuture);
+}
+
+void CMainFrame::EditEventRecurring(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence)
+{
+    bool canEdit = false;
+    const int scope = OpenPartEditor(0x20, acting, event, occurrence, canEdit);
+    if (scope == kScopeCancel)
+        return;
+    CRecurringInfo rule = event.GetInfo().IsRecurring() ? event.GetInfo().GetRecurrence() : CRecurringInfo();
+    if (scope == kScopeThis)
+        rule.SetType(CRecurringInfo::none);
+    if (!GetEventEditors().EditRecurrence(rule, event.GetInfo().GetStart(), !canEdit).changed || !canEdit)
+        return;
+    TAutoPtr<CScheduleEvent> cached;
+    cached.Reset(m_app.GetScheduleServer()->GetEvent(event.GetID()));
+    if (!cached)
+        return;
+    EditRecurringConflictChecker checker(rule);
+    CheckDoubleBookings(checker, acting, *cached, IsSplitScope(scope) ? occurrence : CEventOccurance{},
+                        scope == kScopeFuture);
+}
+
+void CMainFrame::SavePartEdit(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence,
+                              int scope, const std::function<void(CScheduleEvent&)>& change)
+{
+    const std::string server = ServerOf(acting);
+    TAutoPtr<CScheduleEvent> cached;
+    cached.Reset(m_app.GetScheduleServer()->GetEvent(event.GetID()));
+    if (!cached)
+        return;
+    if (IsSplitScope(scope)) {
+        TAutoPtr<CScheduleEvent> copy;
+        copy.Reset(m_app.SplitRecurringEvent(server, acting.GetID(), *cached, occurrence, true,
+                                             scope == kScopeFuture));
+        if (!copy)
+            return;
+        change(*copy);
+        m_app.AddEvent(server, acting.GetID(), *copy, true);
+        return;
+    }
+    change(*cached);
+    StampEdit(*cached, acting);
+    m_app.UpdateEvent(server, acting.GetID(), *cached, true);
+}
+
+void CMainFrame::EditEventAgenda(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence)
+{
+    bool canEdit = false;
+    const int scope = OpenPartEditor(0x200000, acting, event, occurrence, canEdit);
+    if (scope == kScopeCancel)
+        return;
+    std::string text = event.GetAgendaText();
+    if (!GetEventEditors().EditAgenda(text, event.GetInfo().GetTitle(), !canEdit).changed || !canEdit)
+        return;
+    SavePartEdit(acting, event, occurrence, scope, [&](CScheduleEvent& target) { target.SetAgendaText(text); });
+}
+
+void CMainFrame::EditEventLink(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence)
+{
+    bool canEdit = false;
+    const int scope = OpenPartEditor(0x400000, acting, event, occurrence, canEdit);
+    if (scope == kScopeCancel)
+        return;
+    std::string link = event.GetInfo().GetWebLink();
+    if (!GetEventEditors().EditWebLink(link, !canEdit).changed || !canEdit)
+        return;
+    const size_t first = link.find_first_not_of(" \t");
+    const size_t last = link.find_last_not_of(" \t");
+    link = first == std::string::npos ? std::string() : link.substr(first, last - first + 1);
+    SavePartEdit(acting, event, occurrence, scope,
+                 [&](CScheduleEvent& target) { target.GetInfo().SetWebLink(link); });
+}
+
+bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& acting, CScheduleEvent& event,
+                                     const CEventOccurance& occurrence, bool future)
+{
+    const bool withOccurrence = !occurrence.IsEmpty();
+    const int32_t actingID = acting.GetID();
+    const std::string server = ServerOf(acting);
+    IScheduleServer& service = *m_app.GetScheduleServer();
+
+    // A series whose changed occurrences would run into the next one.
+    if (event.GetInfo().IsRecurring() && (!withOccurrence || future)) {
+        TAutoPtr<CScheduleEvent> copy;
+        copy.Reset(new CScheduleEvent());
+        copy->CopyScheduleFrom(event, false);
+        if (withOccurrence)
+            copy->GetInfo().SetTimes(occurrence.start, occurrence.end);
+        checker.Apply(*copy);
+        const CScheduleEventInfo& info = copy->GetInfo();
+        const CRecurringInfo& rule = info.GetRecurrence();
+        const int64_t limit = rule.GetUntil() > 0 ? rule.GetUntil() : CRecurringInfo::kNoLimit;
+        RecurInstance next;
+        if (info.IsRecurring() &&
+            rule.GetInstances(CDateTime(info.GetStart()), CDateTime(info.GetEnd()), CDateTime(info.GetEnd() + 1),
+                              CDateTime(limit), next) &&
+            next.start > info.GetStart() && info.GetEnd() >= next.start) {
+            AfxMessageBox(LoadStringResource(391), MB_ICONINFORMATION);
+            return false;
+        }
+    }
+
+    bool needed = false;
+    if (m_app.IsServerConnected(server)) {
+        needed = !event.GetLinkedContacts().empty();
+        for (size_t index = 0; !needed && index < event.GetAttendees().size(); ++index) {
+            TAutoPtr<CScheduleName> name;
+            name.Reset(service.GetName(event.GetAttendees()[index]));
+            TAutoPtr<CPermissionSlip> slip;
+            if (name)
+                slip.Reset(m_app.GetPermissionSlip(*name, acting));
+            needed = !slip || !slip->IsDoubleBookingFree() || !slip->CanDoubleBook();
+        }
+    }
+
+    if (needed) {
+        std::unique_ptr<IConflictProgress> progress = GetEventEditors().ShowConflictProgress();
+        if (progress)
+            progress->SetText(LoadStringResource(33015));
+        m_app.BeginWaitCursor();
+        TAutoPtr<CScheduleEvent> candidate;
+        candidate.Reset(new CScheduleEvent());
+        TAutoPtr<CScheduleEvent> reference;
+        bool otherOccurrences = false;
+        if (withOccurrence) {
+            candidate->CopyScheduleFrom(event, false);
+            candidate->GetInfo().SetTimes(occurrence.start, occurrence.end);
+            if (!future)
+                candidate->GetInfo().GetRecurrence().SetType(CRecurringInfo::none);
+            reference = OccurrenceCopy(event, occurrence, true);
+            otherOccurrences = !future;
+        } else {
+            candidate->CopyScheduleFrom(event, true);
+            candidate->GetInfo().SetUniqueID(event.GetInfo().GetUniqueID());
+            candidate->SetID(event.GetID());
+            reference = &event;
+        }
+        checker.Apply(*candidate);
+        std::vector<std::string> lines;
+        CIDList blocked;
+        const bool answered =
+            m_app.FindDoubleBookings(server, *candidate, reference.get(), otherOccurrences, lines, blocked);
+        m_app.EndWaitCursor();
+        if (progress) {
+            progress->StopAnimation();
+            if (answered && lines.empty()) {
+                progress->SetText(LoadStringResource(33525));
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+            progress.reset();
+        }
+        if (!answered) {
+            AfxMessageBox(LoadStringResource(33316), MB_ICONSTOP);
+            return false;
+        }
+        if (!lines.empty()) {
+            std::unique_ptr<CEventDialog> dialog = GetEventEditors().MakeEventDialog(this);
+            if (!dialog)
+                return false;
+            const int dialogScope = future ? OS_Future : withOccurrence ? OS_This : OS_All;
+            dialog->Setup(EDM_EditAfterConflicts, candidate.get(), server, dialogScope, false);
+            if (withOccurrence) {
+                TAutoPtr<CScheduleEvent> copy = OccurrenceCopy(event, occurrence, true);
+                dialog->SetEvent(copy.get());
+            } else {
+                dialog->SetEvent(&event);
+            }
+            dialog->SetDoubleBookings(lines, blocked);
+            if (RunEventDialog(*dialog) != IDOK)
+                return false;
+            if (withOccurrence) {
+                TAutoPtr<CScheduleEvent> copy;
+                copy.Reset(m_app.SplitRecurringEvent(server, actingID, event, occurrence, true, future));
+                if (copy)
+                    AddSplitCopy(acting, *copy, *dialog);
+                return true;
+            }
+            dialog->SaveToEvent(event);
+            StampEdit(event, acting);
+            m_app.UpdateEvent(server, actingID, event, true);
+            if (dialog->alarm) {
+                dialog->alarm->RebuildRecipients(event, true);
+                m_app.StoreAlarm(*dialog->alarm);
+            }
+            return true;
+        }
+    }
+
+    // The change is stored as it is.
+    if (withOccurrence) {
+        TAutoPtr<CScheduleEvent> copy;
+        copy.Reset(m_app.SplitRecurringEvent(server, actingID, event, occurrence, true, future));
+        if (!copy)
+            return true;
+        checker.Apply(*copy);
+        m_app.AddEvent(server, actingID, *copy, true);
+        int32_t alarmID = 0;
+        if (copy->HasReminderMark(actingID) && service.GetAlarmIDByItemAndName(copy->GetID(), actingID, alarmID)) {
+            TAutoPtr<CAlarm> alarm;
+            alarm.Reset(service.GetAlarm(alarmID));
+            if (alarm) {
+                alarm->RebuildRecipients(*copy, true);
+                m_app.SaveAlarm(*alarm);
+            }
+        }
+        return true;
+    }
+    checker.Apply(event);
+    StampEdit(event, acting);
+    int32_t alarmID = 0;
+    TAutoPtr<CAlarm> alarm;
+    if (event.HasReminderMark(actingID) && service.GetAlarmIDByItemAndName(event.GetID(), actingID, alarmID))
+        alarm.Reset(service.GetAlarm(alarmID));
+    if (alarm) {
+        alarm->RebuildRecipients(event, true);
+        event.UpdateReminderMarks(alarm->PendingAction == CAlarm::PA_Remove ? nullptr : alarm.get());
+        m_app.UpdateEvent(server, actingID, event, true);
+        m_app.StoreAlarm(*alarm);
+        return true;
+    }
+    if (event.HasReminderMark(actingID))
+        event.SetReminderMark(actingID, 0);
+    event.UpdateReminderMarks(nullptr);
+    m_app.UpdateEvent(server, actingID, event, true);
+    return true;
+}
+
+void CMainFrame::EditEventContacts(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence)
+{
+    bool canEdit = false;
+    const int scope = OpenPartEditor(0x800000, acting, event, occurrence, canEdit);
+    if (scope == kScopeCancel)
+        return;
+    CIDList linked = event.GetLinkedContacts();
+    if (!GetEventEditors().EditLinkedContacts(linked, !canEdit).changed || !canEdit)
+        return;
+    if (IsSplitScope(scope)) {
+        SavePartEdit(acting, event, occurrence, scope,
+                     [&](CScheduleEvent& target) { target.GetLinkedContacts() = linked; });
+        return;
+    }
+    // The application relinks the contacts on their server from the lists
+    // of those unlinked and linked since the event was loaded.
+    SavePartEdit(acting, event, occurrence, scope, [&](CScheduleEvent& target) {
+        CIDList& removed = target.GetRemovedContacts();
+        removed.Append(target.GetLinkedContacts());
+        target.GetLinkedContacts() = linked;
+        for (int32_t id : linked) {
+            if (!removed.Remove(id) && !target.GetAddedContacts().Contains(id))
+                target.GetAddedContacts().Add(id);
+        }
+    });
+}
+
+void CMainFrame::EditEventReminder(CScheduleName& acting, CAlarm& reminder, CScheduleEvent& event,
+                                   const CEventOccurance& occurrence)
+{
+    const int32_t actingID = acting.GetID();
+    const std::string server = ServerOf(acting);
+    IScheduleServer& service = *m_app.GetScheduleServer();
+    bool canEdit = CanEditEventPart(0, event, actingID);
+    int scope = kScopeAll;
+    if (canEdit && !occurrence.IsEmpty()) {
+        if (event.GetInfo().IsRecurring()) {
+            scope = AskEditScope(event, occurrence);
+            if (scope == kScopeCancel)
+                return;
+        }
+        RefreshEvent(acting, event);
+    }
+    const bool split = IsSplitScope(scope);
+    TAutoPtr<CScheduleEvent> working;
+    TAutoPtr<CAlarm> workingReminder;
+    if (split) {
+        working = OccurrenceCopy(event, occurrence, false);
+        workingReminder.Reset(new CAlarm());
+        workingReminder->AdvanceNotice = reminder.AdvanceNotice;
+        workingReminder->DisplayAlarm = reminder.DisplayAlarm;
+        workingReminder->SendAlarm = reminder.SendAlarm;
+        workingReminder->SoundAlarm = reminder.SoundAlarm;
+        workingReminder->SoundToPlay = reminder.SoundToPlay;
+        workingReminder->RebuildRecipients(*working, true);
+    }
+    CScheduleEvent& target = split ? *working : event;
+    CAlarm& alarm = split ? *workingReminder : reminder;
+
+    CIDList reminded;
+    CIDList offered;
+    for (int32_t id : target.GetAttendees()) {
+        if (!split && id != actingID && event.HasReminderMark(id)) {
+            reminded.Add(id);
+            continue;
+        }
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.GetName(id));
+        TAutoPtr<CPermissionSlip> slip;
+        if (name)
+            name->GetPermissionSlipFor(acting, slip);
+        if (slip && slip->CanSetReminders())
+            offered.Add(id);
+    }
+    std::unique_ptr<IReminderDialog> dialog = GetEventEditors().MakeReminderDialog(this);
+    if (!dialog)
+        return;
+    dialog->LoadFromAlarm(alarm, reminded, offered, target.GetLinkedContacts());
+    dialog->SetCaption(event.GetInfo().GetTitle());
+    for (;;) {
+        if (dialog->DoModal() != IDOK)
+            return;
+        // Kept or removed by the choices the dialog left, so that a new
+        // reminder (which has none before) is kept.
+        dialog->SaveToAlarm(alarm);
+        if (alarm.DisplayAlarm == 0 && alarm.SendAlarm == 0)
+            break;
+        alarm.RebuildRecipients(target, true);
+        if (alarm.PendingAction == CAlarm::PA_Remove) {
+            AfxMessageBox(LoadStringResource(33328), MB_ICONWARNING);
+            alarm.PendingAction = CAlarm::PA_Update;
+            continue;
+        }
+        if (alarm.PendingAction == CAlarm::PA_Update)
+            alarm.PendingAction = CAlarm::PA_Edited;
+        if (!split) {
+            event.UpdateReminderMarks(&alarm);
+            service.UpdateEvent(event);
+            m_app.StoreAlarm(alarm);
+            return;
+        }
+        TAutoPtr<CScheduleEvent> copy;
+        copy.Reset(m_app.SplitRecurringEvent(server, actingID, event, occurrence, true, scope == kScopeFuture));
+        if (!copy)
+            return;
+        copy->UpdateReminderMarks(&alarm);
+        m_app.AddEvent(server, actingID, *copy, true);
+        alarm.RebuildRecipients(*copy, true);
+        m_app.SaveAlarm(alarm);
+        return;
+    }
+    if (!split) {
+        reminder.PendingAction = CAlarm::PA_Remove;
+        event.UpdateReminderMarks(nullptr);
+        service.UpdateEvent(event);
+        if (reminder.GetID() != 0)
+            m_app.StoreAlarm(reminder);
+        return;
+    }
+    TAutoPtr<CScheduleEvent> copy;
+    copy.Reset(m_app.SplitRecurringEvent(server, actingID, event, occurrence, true, scope == kScopeFuture));
+    if (copy)
+        m_app.AddEvent(server, actingID, *copy, true);
+}
+
+void CMainFrame::EditEmailAddress(CScheduleName& name)
+{
+    std::string address = name.GetMailAddress();
+    if (!GetEventEditors().EditEmailAddress(address))
+        return;
+    name.SetMailAddress(address);
+    const std::string server = ServerOf(name);
+    if (m_app.IsServerConnected(server))
+        m_app.FindContactedServer(server)->GetRemoteServer()->SendContactAddress(name.GetUser().GetName(), address);
+    m_app.GetScheduleServer()->UpdateName(name);
+}
+
+// ---- the host's event request ----
+
+LRESULT CMainFrame::OnHostEvent(bool edit, HostEventRequest& request)
+{
+    OnBecomeActive();
+    IScheduleServer& service = *m_app.GetScheduleServer();
+    TAutoPtr<CScheduleName> acting;
+    acting.Reset(m_app.GetActingName());
+    if (!acting)
+        return kHostEventCancelled;
+    const std::string server = m_app.GetServerName();
+    std::unique_ptr<CEventDialog> dialog = GetEventEditors().MakeEventDialog(this);
+    if (!dialog)
+        return kHostEventCancelled;
+    int scope = kScopeAll;
+    CEventOccurance occurrence;
+    TAutoPtr<CScheduleEvent> event;
+    TAutoPtr<CPermissionSlip> slip;
+    bool canEdit = true;
+    if (edit) {
+        event.Reset(service.GetEventByUniqueID(request.uniqueID));
+        if (!event)
+            return kHostEventNotFound;
+        if (CScheduleName* owner = event->GetOwner())
+            slip.Reset(m_app.GetPermissionSlip(*owner, *acting));
+        canEdit = slip && slip->CanEditAnyEventPart();
+        bool ask = false;
+        if (request.start != 0) {
+            RecurInstance instance;
+            const CScheduleEventInfo& info = event->GetInfo();
+            if (info.IsRecurring() &&
+                info.GetRecurrence().GetInstances(CDateTime(info.GetStart()), CDateTime(info.GetEnd()),
+                                                  CDateTime(request.start),
+                                                  CDateTime(std::max(request.end, request.start) + 1), instance)) {
+                occurrence = {instance.start, instance.end};
+                ask = true;
+            }
+        }
+        if (canEdit) {
+            if (ask) {
+                scope = AskEditScope(*event, occurrence);
+                if (scope == kScopeCancel)
+                    return kHostEventCancelled;
+            }
+            RefreshEvent(*acting, *event);
+        }
+        dialog->Setup(EDM_Edit, event.get(), acting->GetUser().GetServer(), OccurrenceScopeOf(scope), !canEdit);
+        if (IsSplitScope(scope))
+            ShowOccurrence(*dialog, *event, occurrence, scope);
+    } else {
+        dialog->Setup(EDM_New, nullptr, server, OS_All, false);
+        dialog->labelText = dialog->keywordText = LoadStringResource(33453);
+        dialog->scheduledBy = acting->GetUser().GetName();
+        dialog->SetOwnerName(acting.get());
+    }
+
+    // Presets: for an edit each only with its right.
+    auto allowed = [&](bool (CPermissionSlip::*right)() const) { return !edit || (slip && (slip.get()->*right)()); };
+    auto preset = [&] { dialog->changed = true; };
+    if (!request.title.empty() && allowed(&CPermissionSlip::CanEditEventTitle)) {
+        dialog->title = request.title;
+        preset();
+    }
+    if (allowed(&CPermissionSlip::CanEditEventTime)) {
+        if (request.start != 0) {
+            dialog->start = request.start;
+            preset();
+        } else if (!edit) {
+            const int64_t now = Now();
+            std::tm fields{};
+            CDateTime(now).ToTm(&fields);
+            dialog->start = now - (fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec);
+        }
+        if (request.end != 0) {
+            dialog->end = request.end;
+            preset();
+        } else if (!edit) {
+            dialog->end = dialog->start;
+        }
+    }
+    if (!request.agenda.empty() && allowed(&CPermissionSlip::CanEditEventAgenda)) {
+        dialog->agenda = request.agenda;
+        preset();
+    }
+    if (allowed(&CPermissionSlip::CanEditEventCustomFields)) {
+        if (!request.custom1.empty()) {
+            dialog->custom1 = request.custom1;
+            preset();
+        }
+        if (!request.custom2.empty()) {
+            dialog->custom2 = request.custom2;
+            preset();
+        }
+    }
+    if (!request.custom1Name.empty()) {
+        dialog->custom1Name = request.custom1Name;
+        preset();
+    }
+    if (request.labelID != 0 && allowed(&CPermissionSlip::CanEditEventLabel)) {
+        TAutoPtr<CLabel> label;
+        label.Reset(service.GetLabel(request.labelID));
+        if (label) {
+            dialog->labelColor = 0x02000000u | (static_cast<uint32_t>(label->GetColorBlue() & 0xFF) << 16) |
+                                 (static_cast<uint32_t>(label->GetColorGreen() & 0xFF) << 8) |
+                                 static_cast<uint32_t>(label->GetColorRed() & 0xFF);
+            dialog->labelID = request.labelID;
+            dialog->labelText = label->GetLabelName();
+            preset();
+        }
+    }
+    if (request.keywordID != 0 && allowed(&CPermissionSlip::CanEditEventKeyword)) {
+        TAutoPtr<CKeyword> keyword;
+        keyword.Reset(service.GetKeyword(request.keywordID));
+        if (keyword) {
+            dialog->keywordID = request.keywordID;
+            dialog->keywordText = keyword->GetKeywordName();
+            preset();
+        }
+    }
+
+    if (RunEventDialog(*dialog) != IDOK || dialog->names.empty())
+        return kHostEventCancelled;
+    const int32_t actingID = acting->GetID();
+    if (!edit) {
+        TAutoPtr<CScheduleEvent> created;
+        created.Reset(new CScheduleEvent());
+        dialog->SaveToEvent(*created);
+        created->SetOwner(acting.get());
+        created->SetLastModifiedBy(acting.get());
+        m_app.AddEvent(server, actingID, *created, false);
+        if (dialog->alarm) {
+            dialog->alarm->RebuildRecipients(*created, true);
+            m_app.SaveAlarm(*dialog->alarm);
+        }
+        request.uniqueID = created->GetInfo().GetUniqueID();
+        return kHostEventStored;
+    }
+    const std::string eventServer = acting->GetUser().GetServer();
+    if (canEdit && dialog->changed) {
+        TAutoPtr<CScheduleEvent> cached;
+        cached.Reset(service.GetEvent(event->GetID()));
+        if (!cached)
+            return kHostEventNotFound;
+        if (IsSplitScope(scope)) {
+            TAutoPtr<CScheduleEvent> copy;
+            copy.Reset(m_app.SplitRecurringEvent(eventServer, actingID, *cached, occurrence, true,
+                                                 scope == kScopeFuture));
+            if (copy)
+                AddSplitCopy(*acting, *copy, *dialog);
+        } else {
+            SaveEditedEvent(*acting, *cached, *dialog);
+        }
+    } else if (dialog->alarmChanged && dialog->alarm) {
+        SaveReminderOnly(*event, *dialog);
+    }
+    return kHostEventStored;
+}
+
+// ---- messages from the workers ----
+
+void CMainFrame::RegisterEventHandlers()
+{
+    OnMessage(WM_QD_NOTIFICATION, [this](WindowMessage& message) -> LRESULT {
+        if (auto* notice = dynamic_cast<CNotificationPayload*>(message.payload.get()))
+            m_app.ShowNotification(std::move(notice->message), true);
+        message.payload.reset();
+        return 1;
+    });
+    // The create results that name an event or a reminder by its unique id.
+    auto byUniqueID = [this](uint32_t id, std::function<void(const std::string&, int32_t)> handle) {
+        OnMessage(id, [handle](WindowMessage& message) -> LRESULT {
+            if (auto* record = dynamic_cast<CUniqueIDPayload*>(message.payload.get()))
+                handle(record->uniqueID, static_cast<int32_t>(message.lParam));
+            message.payload.reset();
+            return 1;
+        });
+    };
+    byUniqueID(WM_QD_EVENTIDREFUSED, [this](const std::string& uid, int32_t server) {
+        m_app.ReissueEventUniqueID(uid, server);
+    });
+    byUniqueID(WM_QD_EVENTREJECTED, [this](const std::string& uid, int32_t server) {
+        m_app.OnEventRejectedByServer(uid, server);
+    });
+    byUniqueID(WM_QD_ALARMEXISTS, [this](const std::string& uid, int32_t) { m_app.OnAlarmRejectedByServer(uid); });
+    byUniqueID(WM_QD_ALARMREJECTED, [this](const std::string& uid, int32_t) { m_app.OnAlarmRejectedByServer(uid); });
+    byUniqueID(WM_QD_ALARMREFUSED, [this](const std::string& uid, int32_t) { m_app.ReissueAlarmUniqueID(uid); });
+    OnMessage(WM_QD_HOST_EVENT, [this](WindowMessage& message) -> LRESULT {
+        auto* request = reinterpret_cast<HostEventRequest*>(message.lParam);
+        if (request == nullptr)
+            return kHostEventCancelled;
+        return OnHostEvent(message.wParam != 0, *request);
+    });
+}

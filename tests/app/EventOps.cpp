@@ -1,0 +1,321 @@
+// The application's event and reminder operations over a started client:
+// what they store in the cache and what they queue on the server.
+#include <gtest/gtest.h>
+
+#include "app/EventOps.h"
+#include "app/QuendraApp.h"
+#include "cache/ScheduleServer.h"
+#include "model/Alarm.h"
+#include "model/Contact.h"
+#include "model/Message.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "settings/Settings.h"
+#include "tests/app/support/AppFixture.h"
+#include "tests/app/support/EventFixture.h"
+
+namespace {
+
+class EventOpsTest : public EventFixture {};
+
+CAlarm* AddReminder(IScheduleServer& service, CScheduleEvent& event, int16_t reconciled)
+{
+    auto* alarm = new CAlarm();
+    alarm->AssociatedItemType = 1;
+    alarm->AssociatedItemID = event.GetID();
+    alarm->Reconciled = reconciled;
+    alarm->PendingAction = CAlarm::PA_Add;
+    alarm->ApplyToDataService();
+    return alarm;
+}
+
+}  // namespace
+
+TEST_F(EventOpsTest, AddingGivesACachedUniqueIdANewOneAndSendsACreate)
+{
+    TAutoPtr<CScheduleEvent> first = MakeEvent("Standup", kMonday9, kMonday9 + 1800);
+    app->AddEvent("north", ann->GetID(), *first, false);
+    TAutoPtr<CScheduleEvent> second = MakeEvent("Copy", kMonday9 + 42, kMonday9 + 3600 + 59);
+    second->GetInfo().SetUniqueID(first->GetInfo().GetUniqueID());
+    app->AddEvent("north", ann->GetID(), *second, false);
+
+    EXPECT_NE(second->GetInfo().GetUniqueID(), first->GetInfo().GetUniqueID());
+    // Seconds are dropped before storing.
+    EXPECT_EQ(second->GetInfo().GetStart(), kMonday9);
+    EXPECT_EQ(second->GetInfo().GetEnd(), kMonday9 + 3600);
+    TAutoPtr<CScheduleEvent> stored = Cached(second->GetID());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->GetReconcileState(), RS_Created);
+    EXPECT_EQ(north->sent, (std::vector<std::string>{"create " + first->GetInfo().GetUniqueID(),
+                                                     "create " + second->GetInfo().GetUniqueID()}));
+}
+
+TEST_F(EventOpsTest, UpdateAndDeleteOfASentEventAreQueued)
+{
+    TAutoPtr<CScheduleEvent> event = MakeEvent("Review", kMonday9, kMonday9 + 3600);
+    app->AddEvent("north", ann->GetID(), *event, false);
+    service->SetEventReconciled(*event, RS_InStep);
+    TAutoPtr<CAlarm> reminder;
+    reminder.Reset(AddReminder(*service, *event, RS_InStep));
+    north->sent.clear();
+
+    event->GetInfo().SetTitle("Review 2");
+    app->UpdateEvent("north", ann->GetID(), *event, false);
+    EXPECT_EQ(Cached(event->GetID())->GetReconcileState(), RS_Changed);
+    EXPECT_EQ(Cached(event->GetID())->GetInfo().GetTitle(), "Review 2");
+
+    app->DeleteEvent("north", ann->GetID(), *event);
+    const std::string uid = event->GetInfo().GetUniqueID();
+    EXPECT_EQ(north->sent, (std::vector<std::string>{"update " + uid, "delete " + uid}));
+    // The row stays, deleted, until the server confirms; its reminder left
+    // silently.
+    TAutoPtr<CScheduleEvent> stored = Cached(event->GetID());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->GetReconcileState(), RS_Deleted);
+    TAutoPtr<CAlarm> gone;
+    gone.Reset(service->GetAlarm(reminder->GetID()));
+    EXPECT_FALSE(gone);
+}
+
+TEST_F(EventOpsTest, DeletingANeverSentEventRemovesItAndItsRemindersAndSendsNothing)
+{
+    north->connected = false;
+    TAutoPtr<CScheduleEvent> event = MakeEvent("Draft", kMonday9, kMonday9 + 3600);
+    app->AddEvent("north", ann->GetID(), *event, false);
+    TAutoPtr<CAlarm> reminder;
+    reminder.Reset(AddReminder(*service, *event, RS_Created));
+    north->connected = true;
+
+    app->DeleteEvent("north", ann->GetID(), *event);
+    EXPECT_FALSE(Cached(event->GetID()));
+    TAutoPtr<CAlarm> gone;
+    gone.Reset(service->GetAlarm(reminder->GetID()));
+    EXPECT_FALSE(gone);
+    EXPECT_TRUE(north->sent.empty());
+}
+
+TEST_F(EventOpsTest, ACreateTheServerCouldNotProcessLeavesAndIsDeletedElsewhere)
+{
+    auto* south = AddServer("south");
+    TAutoPtr<CScheduleName> carl;
+    carl.Reset(service->FindOrCreateName("carl", "south", CScheduleName::kKindPerson, false, true));
+    TAutoPtr<CScheduleEvent> event = MakeEvent("Both", kMonday9, kMonday9 + 3600);
+    event->GetAttendees().Add(carl->GetID());
+    app->AddEvent("north", ann->GetID(), *event, false);
+    const std::string uid = event->GetInfo().GetUniqueID();
+    ASSERT_EQ(south->sent, std::vector<std::string>{"create " + uid});
+    north->sent.clear();
+    south->sent.clear();
+
+    app->OnEventRejectedByServer(uid, north->GetID());
+    EXPECT_FALSE(Cached(event->GetID()));
+    // The other server learns of the deletion, not of a second create.
+    EXPECT_EQ(south->sent, std::vector<std::string>{"delete " + uid});
+    EXPECT_TRUE(north->sent.empty());
+    // Unknown ids are ignored.
+    app->OnEventRejectedByServer("no-such-event", north->GetID());
+}
+
+TEST_F(EventOpsTest, ARefusedUniqueIdIsReplacedAndTheCreateSentAgain)
+{
+    TAutoPtr<CScheduleEvent> event = MakeEvent("Retry", kMonday9, kMonday9 + 3600);
+    app->AddEvent("north", ann->GetID(), *event, false);
+    const std::string old = event->GetInfo().GetUniqueID();
+    north->sent.clear();
+
+    app->ReissueEventUniqueID(old, north->GetID());
+    TAutoPtr<CScheduleEvent> stored = Cached(event->GetID());
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->GetInfo().GetUniqueID(), old);
+    EXPECT_EQ(north->sent, std::vector<std::string>{"create " + stored->GetInfo().GetUniqueID()});
+    // A server id nobody knows changes nothing.
+    north->sent.clear();
+    app->ReissueEventUniqueID(stored->GetInfo().GetUniqueID(), 999);
+    EXPECT_TRUE(north->sent.empty());
+}
+
+TEST_F(EventOpsTest, SplittingCutsOccurrencesOutOfTheSeries)
+{
+    struct Case {
+        const char* what;
+        int occurrenceDay;
+        bool future;
+        int64_t seriesStart;
+        int64_t until;  // 0: unchanged
+        std::vector<int64_t> exceptions;
+        int16_t state;
+    };
+    const int64_t day = 86400;
+    const int64_t until = kMonday9 + 4 * day;
+    const Case cases[] = {
+        {"first occurrence", 0, false, kMonday9 + day, until, {}, RS_OccurrenceChanged},
+        {"middle occurrence", 2, false, kMonday9, until, {kMonday9 + 2 * day}, RS_Changed},
+        {"this and later", 2, true, kMonday9, kMonday9 + day, {}, RS_OccurrenceChanged},
+        {"last occurrence", 4, false, kMonday9, kMonday9 + 3 * day, {}, RS_OccurrenceChanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAutoPtr<CScheduleEvent> series = MakeEvent("Daily", kMonday9, kMonday9 + 3600);
+        CRecurringInfo& rule = series->GetInfo().GetRecurrence();
+        rule.SetType(CRecurringInfo::daily);
+        rule.SetWeekdayMask(127);
+        rule.SetUntil(until);
+        app->AddEvent("north", ann->GetID(), *series, false);
+        service->SetEventReconciled(*series, RS_InStep);
+
+        const CEventOccurance occurrence{kMonday9 + c.occurrenceDay * day, kMonday9 + c.occurrenceDay * day + 3600};
+        TAutoPtr<CScheduleEvent> copy;
+        copy.Reset(app->SplitRecurringEvent("north", ann->GetID(), *series, occurrence, true, c.future));
+        TAutoPtr<CScheduleEvent> stored = Cached(series->GetID());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->GetInfo().GetStart(), c.seriesStart);
+        EXPECT_EQ(stored->GetInfo().GetRecurrence().GetUntil(), c.until);
+        EXPECT_EQ(stored->GetInfo().GetRecurrence().GetExceptionDates(), c.exceptions);
+        EXPECT_EQ(stored->GetReconcileState(), c.state);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->GetInfo().GetStart(), occurrence.start);
+        EXPECT_EQ(copy->GetInfo().GetEnd(), occurrence.end);
+        EXPECT_EQ(copy->GetInfo().IsRecurring(), c.future);
+        EXPECT_EQ(copy->GetID(), 0);
+    }
+    // Without the copy flag nothing is returned.
+    TAutoPtr<CScheduleEvent> single = MakeEvent("Once", kMonday9, kMonday9 + 3600);
+    single->GetInfo().GetRecurrence().SetType(CRecurringInfo::daily);
+    single->GetInfo().GetRecurrence().SetUntil(until);
+    app->AddEvent("north", ann->GetID(), *single, false);
+    TAutoPtr<CScheduleEvent> none;
+    none.Reset(app->SplitRecurringEvent("north", ann->GetID(), *single, {kMonday9 + day, kMonday9 + day + 3600},
+                                        false, false));
+    EXPECT_FALSE(none);
+}
+
+TEST_F(EventOpsTest, RemovingANameUpdatesTheEventAndDropsItsReminder)
+{
+    TAutoPtr<CScheduleEvent> event = MakeEvent("Pair", kMonday9, kMonday9 + 3600);
+    event->GetAttendees().Add(bob->GetID());
+    app->AddEvent("north", ann->GetID(), *event, false);
+    EXPECT_FALSE(app->RemoveNameFromEvent("north", 4242, *event));
+    EXPECT_TRUE(app->RemoveNameFromEvent("north", bob->GetID(), *event));
+    EXPECT_EQ(Cached(event->GetID())->GetAttendees(), CIDList{ann->GetID()});
+}
+
+TEST_F(EventOpsTest, ReminderStatesFollowStoreDeleteAndTheServersRefusals)
+{
+    TAutoPtr<CScheduleEvent> event = MakeEvent("Remind", kMonday9, kMonday9 + 3600);
+    app->AddEvent("north", ann->GetID(), *event, false);
+    north->sent.clear();
+
+    // In step, changed: sent as an update.
+    TAutoPtr<CAlarm> synced;
+    synced.Reset(AddReminder(*service, *event, RS_InStep));
+    synced->PendingAction = CAlarm::PA_Update;
+    app->StoreAlarm(*synced);
+    EXPECT_EQ(synced->Reconciled, RS_Changed);
+    // Never sent: deleting only removes it.
+    TAutoPtr<CAlarm> local;
+    local.Reset(AddReminder(*service, *event, RS_Created));
+    local->PendingAction = CAlarm::PA_Update;
+    app->DeleteAlarm(*local);
+    TAutoPtr<CAlarm> gone;
+    gone.Reset(service->GetAlarm(local->GetID()));
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(north->sent, std::vector<std::string>{"alarm update " + synced->UniqueID});
+
+    // A refused unique id is replaced and the reminder sent again.
+    north->sent.clear();
+    TAutoPtr<CAlarm> created;
+    created.Reset(AddReminder(*service, *event, RS_Created));
+    const std::string old = created->UniqueID;
+    app->ReissueAlarmUniqueID(old);
+    TAutoPtr<CAlarm> reissued;
+    reissued.Reset(service->GetAlarm(created->GetID()));
+    ASSERT_TRUE(reissued);
+    EXPECT_NE(reissued->UniqueID, old);
+    EXPECT_EQ(north->sent, std::vector<std::string>{"alarm create " + reissued->UniqueID});
+
+    // A duplicate: it is deleted, and the server told.
+    north->sent.clear();
+    app->OnAlarmRejectedByServer(reissued->UniqueID);
+    EXPECT_EQ(north->sent, std::vector<std::string>{"alarm delete " + reissued->UniqueID});
+    app->OnAlarmRejectedByServer("no-such-reminder");
+}
+
+TEST(NoticeTexts, DurationsPutAndOnlyBeforeTheLastPart)
+{
+    const std::pair<int64_t, const char*> cases[] = {
+        {90 * 60, "1 hour and 30 minutes until "},
+        {2 * 86400, "2 days until "},
+        {86400 + 3 * 3600, "1 day and 3 hours until "},
+        {86400 + 3 * 3600 + 5 * 60, "1 day 3 hours and 5 minutes until "},
+        {5 * 60, "5 minutes until "},
+        {60, "1 minute until "},
+        {3600, "1 hour until "},
+        {0, "until "},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(FormatNoticeDuration(seconds), text) << seconds;
+}
+
+TEST(NoticeTexts, AConflictEndingTheSameDayShowsOnlyItsEndTime)
+{
+    const CDateTime start(kMonday9);
+    const CDateTime sameDay(kMonday9 + 3600);
+    const CDateTime nextDay(kMonday9 + 86400);
+    EXPECT_EQ(FormatConflictPrefix(kMonday9, kMonday9 + 3600),
+              start.FormatShortDate() + " " + start.FormatTime() + " - " + sameDay.FormatTime() + " : ");
+    EXPECT_EQ(FormatConflictPrefix(kMonday9, kMonday9 + 86400), start.FormatShortDate() + " " + start.FormatTime() +
+                                                                     " - " + nextDay.FormatShortDate() + " " +
+                                                                     nextDay.FormatTime() + " : ");
+}
+
+TEST_F(EventOpsTest, TheNoticeDescribesTheEvent)
+{
+    TAutoPtr<CScheduleEvent> event = MakeEvent("Planning", kMonday9, kMonday9 + 90 * 60);
+    event->GetAttendees().Add(bob->GetID());
+    event->GetInfo().SetWebLink("http://example.test/p");
+    event->GetInfo().SetCustom1("Room 4");
+    event->GetInfo().SetCustom1Name("Where");
+    const CDateTime start(kMonday9);
+    const CDateTime end(kMonday9 + 90 * 60);
+    const std::string text = app->ComposeEventNotice(ann->GetID(), *event, event->GetAttendees(), {}, " None",
+                                                     "Bring notes", kNoticeChanged);
+    EXPECT_EQ(text, "ann has changed the event \"Planning.\"\r\n\r\n"
+                    "The event starts at " + start.FormatTime() + " " + start.FormatShortDate() +
+                        " and continues for 1 hour and 30 minutes until " + end.FormatTime() + " " +
+                        end.FormatShortDate() +
+                        ".\r\n\r\n"
+                        "Names:ann, bob"
+                        "\r\n\r\nWeb Link: http://example.test/p"
+                        "\r\n\r\nWhere: Room 4"
+                        "\r\n\r\nAgenda/Notes: Bring notes");
+}
+
+TEST_F(EventOpsTest, NoticesAreOfferedOnlyWhenAutoNotifyIsOnAndOthersAreConcerned)
+{
+    auto notices = std::make_shared<CRecordingNotices>();
+    app->SetNotificationWindows(notices);
+    TAutoPtr<CScheduleEvent> alone = MakeEvent("Alone", kMonday9, kMonday9 + 3600);
+    TAutoPtr<CScheduleEvent> shared = MakeEvent("Shared", kMonday9, kMonday9 + 3600);
+    shared->GetAttendees().Add(bob->GetID());
+
+    OptionsBoolSettings.Write(idxAutoNotify, 0);
+    app->AddEvent("north", ann->GetID(), *shared, false);
+    EXPECT_TRUE(notices->composed.empty());
+
+    OptionsBoolSettings.Write(idxAutoNotify, 1);
+    app->AddEvent("north", ann->GetID(), *alone, false);
+    EXPECT_TRUE(notices->composed.empty());
+    app->UpdateEvent("north", ann->GetID(), *shared, true);
+    app->DeleteEvent("north", ann->GetID(), *shared);
+    ASSERT_EQ(notices->composed.size(), 2u);
+    EXPECT_EQ(notices->composed[0].kind, kNoticeChanged);
+    EXPECT_EQ(notices->composed[1].kind, kNoticeDeleted);
+    EXPECT_EQ(notices->composed[1].text.rfind("ann has deleted the event \"Shared.\"", 0), 0u);
+
+    // Running out of memory is reported, not thrown.
+    notices->failWithBadAlloc = true;
+    app->UpdateEvent("north", ann->GetID(), *shared, true);
+    ASSERT_FALSE(prompt->Questions().empty());
+    EXPECT_EQ(prompt->Questions().back().text, "Unable to create event notification window, out of memory.");
+    OptionsBoolSettings.Write(idxAutoNotify, 0);
+}

@@ -1,0 +1,183 @@
+// Event operations of a client whose communication worker talks to the test
+// server: what the user stores reaches the server, and the double-booking
+// check asks it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "app/MainFrame.h"
+#include "app/QuendraApp.h"
+#include "cache/ScheduleServer.h"
+#include "comm/Wire.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "platform/Prompt.h"
+#include "settings/SettingsRegistry.h"
+#include "tests/app/support/EventFixture.h"
+#include "tests/app/support/FakeEventEditors.h"
+#include "tests/comm/support/TestServer.h"
+
+namespace {
+
+class EventsOnServerTest : public AppTest {
+protected:
+    EventsOnServerTest()
+    {
+        EXPECT_TRUE(server.Start());
+        server.SetServerName("south");
+        server.SetUser("ann", "secret");
+        StoreServers({"south"}, server.Port());
+        WriteSettingString("Identity", "Server", "south");
+        WriteSettingString("Identity", "Name", "ann");
+        realWorker = true;
+        MakeApp();
+        EXPECT_TRUE(app->InitInstance(""));
+        EXPECT_TRUE(app->IsServerConnected("south"));
+        // The worker's report of the connection starts the first poll.
+        PumpUntil([&] { return app->GetMainFrame()->GetConnectionIcon() == kIconConnected; });
+        service = app->GetScheduleServer();
+        frame = app->GetMainFrame();
+        frame->SetEventEditors(editors);
+        ann.Reset(service->FindOrCreateName("ann", "south", CScheduleName::kKindPerson, false, true));
+        bob.Reset(service->FindOrCreateName("bob", "south", CScheduleName::kKindPerson, false, true));
+        GrantSlip(*service, *ann, *ann, 0x3FFFFFFF);
+    }
+    ~EventsOnServerTest() override
+    {
+        if (app && app->GetMainFrame() != nullptr)
+            app->GetMainFrame()->CloseFrame();
+        Finish();
+        server.Stop();
+    }
+
+    // Delivers the windows' messages until done holds, for at most 10 s.
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+    bool WaitForCommand(int32_t command)
+    {
+        return PumpUntil([&] { return !server.RequestsFor(command).empty(); });
+    }
+    // A new event through the frame, once the server has confirmed its
+    // create (until then a change is sent as the create again).
+    int32_t NewEvent(int64_t start, int64_t end)
+    {
+        editors->dialogs.push_back([](CEventDialog& dialog) {
+            dialog.title = "On the server";
+            return IDOK;
+        });
+        const int32_t id = frame->NewEvent(*ann, {ann->GetID()}, {}, true, start, end, EDM_New, nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return id != 0 && Cached(id)->GetReconcileState() == RS_InStep; }));
+        return id;
+    }
+    TAutoPtr<CScheduleEvent> Cached(int32_t id)
+    {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(service->GetEvent(id));
+        return event;
+    }
+
+    testserver::CTestServer server;
+    IScheduleServer* service = nullptr;
+    CMainFrame* frame = nullptr;
+    std::shared_ptr<CFakeEventEditors> editors = std::make_shared<CFakeEventEditors>();
+    TAutoPtr<CScheduleName> ann;
+    TAutoPtr<CScheduleName> bob;
+};
+
+constexpr int32_t kCreateEvent = 8;
+constexpr int32_t kUpdateEvent = 9;
+constexpr int32_t kDeleteEvent = 10;
+constexpr int32_t kDoubleBookings = 22;
+
+}  // namespace
+
+TEST_F(EventsOnServerTest, AnEventCreatedChangedAndDeletedReachesTheServer)
+{
+    const int32_t id = NewEvent(kMonday9, kMonday9 + 3600);
+    ASSERT_NE(id, 0);
+    const std::string uid = Cached(id)->GetInfo().GetUniqueID();
+    ASSERT_TRUE(WaitForCommand(kCreateEvent));
+    EXPECT_TRUE(server.GetEvent(uid).has_value());
+
+    TAutoPtr<CScheduleEvent> event = Cached(id);
+    editors->dialogs.push_back([](CEventDialog& dialog) {
+        dialog.title = "Renamed";
+        dialog.changed = true;
+        return IDOK;
+    });
+    frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+    ASSERT_TRUE(WaitForCommand(kUpdateEvent));
+    EXPECT_EQ(Cached(id)->GetInfo().GetTitle(), "Renamed");
+
+    frame->DeleteEvent(*ann, id, {}, 0, false);
+    ASSERT_TRUE(WaitForCommand(kDeleteEvent));
+    const auto deletes = server.RequestsFor(kDeleteEvent);
+    const std::string body(deletes[0].body.begin(), deletes[0].body.end());
+    EXPECT_NE(body.find(uid), std::string::npos);
+}
+
+TEST_F(EventsOnServerTest, ADoubleBookingFoundIsShownForRevision)
+{
+    const int32_t id = NewEvent(kMonday9, kMonday9 + 3600);
+    ASSERT_NE(id, 0);
+    wire::DoubleBookingReply reply;
+    reply.conflicts = true;
+    wire::Conflict named;
+    named.uniqueID = "other-1";
+    named.start = CDateTime(kMonday9 + 7200);
+    named.end = CDateTime(kMonday9 + 9000);
+    named.names = {{"bob", CScheduleName::kKindPerson}};
+    wire::Conflict ownerOnly;
+    ownerOnly.uniqueID = "other-2";
+    ownerOnly.start = CDateTime(kMonday9 + 7200);
+    ownerOnly.end = CDateTime(kMonday9 + 86400 + 3600);
+    ownerOnly.title = "Board";
+    ownerOnly.names = {{"carl", CScheduleName::kKindPerson}};
+    reply.records = {named, ownerOnly};
+    server.SetDoubleBookingReply(reply);
+
+    editors->dialogs.push_back(
+        [](CEventDialog& dialog) { return dialog.start == kMonday9 + 7200 ? IDOK : IDCANCEL; });
+    TAutoPtr<CScheduleEvent> event = Cached(id);
+    frame->MoveEvent(*ann, *event, {}, kMonday9 + 7200, kMonday9 + 10800, 0, 0);
+    EXPECT_EQ(server.RequestsFor(kDoubleBookings).size(), 1u);
+    ASSERT_EQ(editors->shown.size(), 2u);
+    const CFakeEventEditors::Shown& shown = editors->shown[1];
+    EXPECT_EQ(shown.mode, EDM_EditAfterConflicts);
+    EXPECT_EQ(shown.start, kMonday9 + 7200);
+    ASSERT_EQ(shown.doubleBookings.size(), 2u);
+    const std::string firstEnd = " : bob - no double-booking allowed";
+    const std::string secondEnd = " : Board - no double-booking allowed";
+    EXPECT_EQ(shown.doubleBookings[0].substr(shown.doubleBookings[0].size() - firstEnd.size()), firstEnd);
+    EXPECT_EQ(shown.doubleBookings[1].substr(shown.doubleBookings[1].size() - secondEnd.size()), secondEnd);
+    TAutoPtr<CScheduleName> carl;
+    carl.Reset(service->FindOrCreateName("carl", "south", CScheduleName::kKindPerson, false, false));
+    ASSERT_TRUE(carl);
+    EXPECT_EQ(shown.blocked, (CIDList{bob->GetID(), carl->GetID()}));
+    // OK in the revision stores it.
+    EXPECT_EQ(Cached(id)->GetInfo().GetStart(), kMonday9 + 7200);
+}
+
+TEST_F(EventsOnServerTest, NoDoubleBookingFoundStoresTheMove)
+{
+    const int32_t id = NewEvent(kMonday9, kMonday9 + 3600);
+    ASSERT_NE(id, 0);
+    server.SetDoubleBookingReply({});
+    TAutoPtr<CScheduleEvent> event = Cached(id);
+    frame->MoveEvent(*ann, *event, {}, kMonday9 + 3600, kMonday9 + 7200, 0, 0);
+    EXPECT_EQ(server.RequestsFor(kDoubleBookings).size(), 1u);
+    EXPECT_EQ(editors->log, (std::vector<std::string>{"progress Checking for double-bookings...", "stop",
+                                                      "progress No double-bookings found", "close"}));
+    EXPECT_EQ(editors->shown.size(), 1u);
+    EXPECT_EQ(Cached(id)->GetInfo().GetStart(), kMonday9 + 3600);
+    EXPECT_TRUE(WaitForCommand(kUpdateEvent));
+}

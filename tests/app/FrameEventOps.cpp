@@ -1,0 +1,527 @@
+// The main frame's event operations, with the dialogs answered by the test's
+// script and the server's sends recorded.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/DoubleBooking.h"
+#include "app/FrameMessages.h"
+#include "app/MainFrame.h"
+#include "app/QuendraApp.h"
+#include "cache/ScheduleServer.h"
+#include "model/Alarm.h"
+#include "model/Label.h"
+#include "model/Message.h"
+#include "model/PermissionSlip.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "platform/Prompt.h"
+#include "tests/app/support/EventFixture.h"
+#include "tests/app/support/FakeEventEditors.h"
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+
+class FrameEventTest : public EventFixture {
+protected:
+    FrameEventTest()
+    {
+        frame = app->GetMainFrame();
+        frame->SetEventEditors(editors);
+    }
+
+    // A stored event of owner's (ann's by default) with ann as its one name.
+    TAutoPtr<CScheduleEvent> Stored(const std::string& title, int64_t start, int64_t end,
+                                    int16_t recurrence = CRecurringInfo::none, int64_t until = 0)
+    {
+        TAutoPtr<CScheduleEvent> event = MakeEvent(title, start, end);
+        if (recurrence != CRecurringInfo::none) {
+            CRecurringInfo& rule = event->GetInfo().GetRecurrence();
+            rule.SetType(recurrence);
+            rule.SetWeekdayMask(127);
+            rule.SetUntil(until);
+            if (recurrence == CRecurringInfo::monthly)
+                rule.SetDayOfMonthMask(1u << (2 - 1));
+            if (recurrence == CRecurringInfo::yearly)
+                rule.SetInterval(1);
+        }
+        app->AddEvent("north", ann->GetID(), *event, false);
+        service->SetEventReconciled(*event, RS_InStep);
+        north->sent.clear();
+        return event;
+    }
+    std::vector<std::string> Questions() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& question : prompt->Questions())
+            texts.push_back(question.text);
+        return texts;
+    }
+
+    std::shared_ptr<CFakeEventEditors> editors = std::make_shared<CFakeEventEditors>();
+    CMainFrame* frame = nullptr;
+};
+
+int Ok(CEventDialog&)
+{
+    return IDOK;
+}
+
+}  // namespace
+
+TEST_F(FrameEventTest, ANewEventOverSeveralDaysBecomesAWeeklySeries)
+{
+    editors->dialogs.push_back(Ok);
+    const int32_t id = frame->NewEvent(*ann, {ann->GetID()}, {}, false, kMonday9, kMonday9 + 2 * kDay + 3600,
+                                       EDM_New, nullptr);
+    ASSERT_EQ(editors->shown.size(), 1u);
+    const CFakeEventEditors::Shown& shown = editors->shown[0];
+    EXPECT_EQ(shown.mode, EDM_New);
+    EXPECT_EQ(shown.labelText, " None");
+    EXPECT_EQ(shown.keywordText, " None");
+    EXPECT_EQ(shown.scheduledBy, "ann");
+    EXPECT_EQ(shown.start, kMonday9);
+    EXPECT_EQ(shown.end, kMonday9 + 3600);
+    EXPECT_EQ(shown.recurrence.GetType(), CRecurringInfo::weekly);
+    EXPECT_EQ(shown.recurrence.GetWeekdayMask(), 0b1110u);  // Monday to Wednesday
+    EXPECT_EQ(shown.recurrence.GetWeekOfMonthMask(), 31u);
+    EXPECT_EQ(shown.recurrence.GetUntil(), kMonday9 + 2 * kDay + 3600);
+    EXPECT_FALSE(frame->IsModalEventDialog());
+
+    ASSERT_NE(id, 0);
+    TAutoPtr<CScheduleEvent> stored = Cached(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->GetOwner()->GetID(), ann->GetID());
+    EXPECT_EQ(stored->GetReconcileState(), RS_Created);
+    EXPECT_EQ(north->sent, std::vector<std::string>{"create " + stored->GetInfo().GetUniqueID()});
+
+    // Cancel, or OK without names, makes nothing; a kept span stays one event.
+    editors->dialogs.push_back([](CEventDialog& dialog) {
+        dialog.names.clear();
+        return IDOK;
+    });
+    EXPECT_EQ(frame->NewEvent(*ann, {ann->GetID()}, {}, true, kMonday9, kMonday9 + 2 * kDay, EDM_New, nullptr), 0);
+    EXPECT_EQ(editors->shown.back().recurrenceType, CRecurringInfo::none);
+    EXPECT_EQ(editors->shown.back().end, kMonday9 + 2 * kDay);
+    EXPECT_EQ(frame->NewEvent(*ann, {ann->GetID()}, {}, false, kMonday9, kMonday9 + 3600, EDM_New, nullptr), 0);
+}
+
+TEST_F(FrameEventTest, EditingStoresTheDialogsValuesOrTakesBackLinkedContacts)
+{
+    TAutoPtr<CScheduleEvent> event = Stored("Sync", kMonday9, kMonday9 + 3600);
+    editors->dialogs.push_back([](CEventDialog& dialog) {
+        dialog.title = "Sync moved";
+        dialog.changed = true;
+        return IDOK;
+    });
+    frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+    ASSERT_EQ(editors->shown.size(), 1u);
+    EXPECT_EQ(editors->shown[0].mode, EDM_Edit);
+    EXPECT_FALSE(editors->shown[0].readOnly);
+    EXPECT_EQ(editors->shown[0].title, "Sync");
+    EXPECT_EQ(Cached(event->GetID())->GetInfo().GetTitle(), "Sync moved");
+    EXPECT_EQ(north->sent, std::vector<std::string>{"update " + event->GetInfo().GetUniqueID()});
+
+    // Cancel: the contacts linked while the dialog was open are unlinked.
+    event->GetLinkedContacts() = {501, 502};
+    event->GetAddedContacts() = {502};
+    north->sent.clear();
+    frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+    EXPECT_EQ(event->GetLinkedContacts(), CIDList{501});
+    EXPECT_TRUE(event->GetAddedContacts().empty());
+    EXPECT_TRUE(north->sent.empty());
+}
+
+TEST_F(FrameEventTest, WithoutTheRightTheDialogIsReadOnlyAndNothingIsStored)
+{
+    TAutoPtr<CScheduleEvent> event = Stored("Bob's", kMonday9, kMonday9 + 3600);
+    event->SetOwner(bob.get());
+    EXPECT_FALSE(frame->CanEditEventPart(0, *event, ann->GetID()));
+    EXPECT_TRUE(frame->CanEditEventPart(0x40, *event, ann->GetID()));
+    event->SetOwner(nullptr);
+    EXPECT_TRUE(frame->CanEditEventPart(0, *event, ann->GetID()));
+    event->SetReconcileState(7);
+    EXPECT_FALSE(frame->CanEditEventPart(0x40, *event, ann->GetID()));
+    event->SetReconcileState(RS_InStep);
+    event->SetOwner(bob.get());
+
+    editors->dialogs.push_back([](CEventDialog& dialog) {
+        dialog.title = "Mine now";
+        dialog.changed = true;
+        return IDOK;
+    });
+    frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+    ASSERT_EQ(editors->shown.size(), 1u);
+    EXPECT_TRUE(editors->shown[0].readOnly);
+    EXPECT_EQ(Cached(event->GetID())->GetInfo().GetTitle(), "Bob's");
+    EXPECT_TRUE(north->sent.empty());
+}
+
+TEST_F(FrameEventTest, EditingAnOccurrenceWithoutNamesCutsItOutOfTheSeries)
+{
+    TAutoPtr<CScheduleEvent> series = Stored("Daily", kMonday9, kMonday9 + 3600, CRecurringInfo::daily,
+                                             kMonday9 + 4 * kDay);
+    editors->scopes = {kScopeThis};
+    editors->dialogs.push_back([](CEventDialog& dialog) {
+        dialog.names.clear();
+        return IDOK;
+    });
+    const CEventOccurance occurrence{kMonday9 + 2 * kDay, kMonday9 + 2 * kDay + 3600};
+    frame->EditEvent(*ann, *series, occurrence, false, 0, nullptr);
+    ASSERT_EQ(editors->shown.size(), 1u);
+    const CFakeEventEditors::Shown& shown = editors->shown[0];
+    EXPECT_EQ(shown.scope, OS_This);
+    EXPECT_EQ(shown.start, occurrence.start);
+    EXPECT_EQ(shown.recurrenceType, CRecurringInfo::none);
+    EXPECT_TRUE(shown.changed);
+    EXPECT_EQ(shown.heldUniqueID, series->GetInfo().GetUniqueID());
+    EXPECT_EQ(Cached(series->GetID())->GetInfo().GetRecurrence().GetExceptionDates(),
+              std::vector<int64_t>{occurrence.start});
+    // Only the series' update went out: no new event.
+    EXPECT_EQ(north->sent, std::vector<std::string>{"update " + series->GetInfo().GetUniqueID()});
+}
+
+TEST_F(FrameEventTest, DeletingNeedsTheRightAndAsksWhatToDelete)
+{
+    TAutoPtr<CScheduleEvent> owned = Stored("Bob's", kMonday9, kMonday9 + 3600);
+    owned->SetOwner(bob.get());
+    service->UpdateEvent(*owned);
+    TAutoPtr<CScheduleEvent> orphan = Stored("Nobody's", kMonday9, kMonday9 + 3600);
+    orphan->SetOwner(nullptr);
+    service->UpdateEvent(*orphan);
+    frame->DeleteEvent(*ann, owned->GetID(), {}, 0, true);
+    frame->DeleteEvent(*ann, orphan->GetID(), {}, 0, true);
+    EXPECT_EQ(Questions(),
+              (std::vector<std::string>{"You cannot delete this event because\n\"bob\" has not given you permission.",
+                                        "You cannot delete this event because\n\"unknown user\" has not given you "
+                                        "permission."}));
+    EXPECT_TRUE(Cached(owned->GetID()));
+
+    // A series' first occurrence with "this and future": all of it goes.
+    TAutoPtr<CScheduleEvent> series = Stored("Daily", kMonday9, kMonday9 + 3600, CRecurringInfo::daily,
+                                             kMonday9 + 4 * kDay);
+    editors->scopes = {kScopeFuture};
+    frame->DeleteEvent(*ann, series->GetID(), {kMonday9, kMonday9 + 3600}, 0, false);
+    EXPECT_EQ(editors->log, std::vector<std::string>{"delete"});
+    EXPECT_EQ(north->sent, std::vector<std::string>{"delete " + series->GetInfo().GetUniqueID()});
+
+    // Confirmation refused: nothing.
+    TAutoPtr<CScheduleEvent> kept = Stored("Kept", kMonday9, kMonday9 + 3600);
+    prompt.reset();
+    prompt = std::make_unique<CScriptedPrompt>(std::vector<int>{IDNO});
+    frame->DeleteEvent(*ann, kept->GetID(), {}, 0, true);
+    EXPECT_EQ(Cached(kept->GetID())->GetReconcileState(), RS_InStep);
+    // A missing event is no error.
+    frame->DeleteEvent(*ann, 98765, {}, 0, true);
+}
+
+TEST_F(FrameEventTest, MovingAMonthlyOccurrenceToAnotherDayNeedsTheEventDialog)
+{
+    const int64_t until = kMonday9 + 120 * kDay;
+    TAutoPtr<CScheduleEvent> monthly = Stored("Monthly", kMonday9, kMonday9 + 3600, CRecurringInfo::monthly, until);
+    const CEventOccurance first{kMonday9, kMonday9 + 3600};
+    editors->scopes = {kScopeAll};
+    frame->MoveEvent(*ann, *monthly, first, kMonday9 + kDay, kMonday9 + kDay + 3600, 0, 0);
+    ASSERT_EQ(Questions().size(), 1u);
+    EXPECT_EQ(Questions()[0].rfind("Move Recurring", 0), 0u);
+    ASSERT_EQ(editors->shown.size(), 1u);
+    EXPECT_EQ(editors->shown[0].mode, EDM_Edit);
+    EXPECT_EQ(editors->shown[0].scope, OS_All);
+    EXPECT_EQ(Cached(monthly->GetID())->GetInfo().GetStart(), kMonday9);
+
+    // The same move of this occurrence alone moves it.
+    editors->scopes = {kScopeThis};
+    north->connected = false;
+    frame->MoveEvent(*ann, *monthly, first, kMonday9 + kDay, kMonday9 + kDay + 3600, 0, 0);
+    EXPECT_EQ(Questions().size(), 1u);
+    CIDList ids;
+    service->GetEventIDsOfName(ann->GetID(), ids);
+    bool moved = false;
+    for (int32_t id : ids)
+        moved = moved || Cached(id)->GetInfo().GetStart() == kMonday9 + kDay;
+    EXPECT_TRUE(moved);
+}
+
+TEST_F(FrameEventTest, MovingAYearlyOccurrenceWithScopeAllMovesTheSeries)
+{
+    north->connected = false;
+    TAutoPtr<CScheduleEvent> yearly =
+        Stored("Yearly", kMonday9, kMonday9 + 3600, CRecurringInfo::yearly, kMonday9 + 3 * 365 * kDay);
+    editors->scopes = {kScopeAll};
+    const CEventOccurance second{kMonday9 + 365 * kDay, kMonday9 + 365 * kDay + 3600};
+    ASSERT_TRUE(yearly->GetInfo().IsRecurring());
+    frame->MoveEvent(*ann, *yearly, second, second.start + 3 * kDay + 1800, second.end + 3 * kDay + 1800, 0, 0);
+    EXPECT_TRUE(Questions().empty());
+    EXPECT_EQ(editors->log, std::vector<std::string>{"drop"});
+    TAutoPtr<CScheduleEvent> stored = Cached(yearly->GetID());
+    EXPECT_EQ(stored->GetInfo().GetStart(), kMonday9 + 3 * kDay + 1800);
+    EXPECT_EQ(stored->GetInfo().GetEnd(), kMonday9 + 3 * kDay + 5400);
+}
+
+TEST_F(FrameEventTest, ASeriesWhoseOccurrencesWouldOverlapIsRefused)
+{
+    TAutoPtr<CScheduleEvent> daily = Stored("Daily", kMonday9, kMonday9 + 3600, CRecurringInfo::daily,
+                                            kMonday9 + 10 * kDay);
+    MoveConflictChecker longer(kMonday9, kMonday9 + 25 * 3600, 0, 0);
+    EXPECT_FALSE(frame->CheckDoubleBookings(longer, *ann, *daily, {}, false));
+    EXPECT_EQ(Questions(), std::vector<std::string>{"Recurring event overlaps itself, unable to complete changes."});
+    EXPECT_EQ(Cached(daily->GetID())->GetInfo().GetEnd(), kMonday9 + 3600);
+}
+
+TEST_F(FrameEventTest, OfflineTheChangeIsStoredWithoutACheck)
+{
+    TAutoPtr<CScheduleEvent> event = Stored("Single", kMonday9, kMonday9 + 3600);
+    north->connected = false;
+    MoveConflictChecker later(kMonday9 + 7200, kMonday9 + 10800, 0, 0);
+    EXPECT_TRUE(frame->CheckDoubleBookings(later, *ann, *event, {}, false));
+    EXPECT_TRUE(editors->log.empty());
+    TAutoPtr<CScheduleEvent> stored = Cached(event->GetID());
+    EXPECT_EQ(stored->GetInfo().GetStart(), kMonday9 + 7200);
+    EXPECT_EQ(stored->GetReconcileState(), RS_Changed);
+}
+
+TEST_F(FrameEventTest, NamesThatMayBeDoubleBookedNeedNoQuery)
+{
+    // A slip without the double-booking check: nothing to ask the server.
+    Grant(*ann, *ann, 0x3FFFFFFF & ~RIGHT_DoubleBookingChecked);
+    TAutoPtr<CScheduleEvent> event = Stored("Free", kMonday9, kMonday9 + 3600);
+    MoveConflictChecker later(kMonday9 + 3600, kMonday9 + 7200, 0, 0);
+    EXPECT_TRUE(frame->CheckDoubleBookings(later, *ann, *event, {}, false));
+    Grant(*ann, *ann, 0x3FFFFFFF);
+    EXPECT_TRUE(editors->log.empty());
+    EXPECT_EQ(Cached(event->GetID())->GetInfo().GetStart(), kMonday9 + 3600);
+
+    // Checked names and a server that does not answer: nothing is stored.
+    MoveConflictChecker again(kMonday9 + 7200, kMonday9 + 10800, 0, 0);
+    EXPECT_FALSE(frame->CheckDoubleBookings(again, *ann, *event, {}, false));
+    EXPECT_EQ(editors->log,
+              (std::vector<std::string>{"progress Checking for double-bookings...", "stop", "close"}));
+    EXPECT_EQ(Questions(), std::vector<std::string>{"Please try again, communication with server was interrupted"});
+    EXPECT_EQ(Cached(event->GetID())->GetInfo().GetStart(), kMonday9 + 3600);
+}
+
+TEST(ConflictCheckers, EachAppliesItsChange)
+{
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(new CScheduleEvent());
+    event->GetAttendees() = {1, 2, 3};
+    event->GetInfo().GetRecurrence().SetUntil(20 * kDay + 9 * 3600);
+
+    // A move from name 2's column to name 4's.
+    MoveConflictChecker move(kMonday9 + 1800, kMonday9 + 5400, 2, 4);
+    move.Apply(*event);
+    EXPECT_EQ(event->GetInfo().GetStart(), kMonday9 + 1800);
+    EXPECT_EQ(event->GetInfo().GetDuration(), 3600);
+    EXPECT_EQ(event->GetAttendees(), (CIDList{1, 3, 4}));
+    EXPECT_EQ(event->GetInfo().GetRecurrence().GetUntil(), 20 * kDay + 9 * 3600 + 1800);
+    // One id alone changes no names.
+    MoveConflictChecker(kMonday9, kMonday9 + 60, 3, 0).Apply(*event);
+    EXPECT_EQ(event->GetAttendees(), (CIDList{1, 3, 4}));
+
+    EditAttendeesConflictChecker({7, 8}).Apply(*event);
+    EXPECT_EQ(event->GetAttendees(), (CIDList{7, 8}));
+    CRecurringInfo rule;
+    rule.SetType(CRecurringInfo::weekly);
+    EditRecurringConflictChecker(rule).Apply(*event);
+    EXPECT_EQ(event->GetInfo().GetRecurrence(), rule);
+}
+
+TEST_F(FrameEventTest, PartEditorsStoreTheirPartOrSplitTheOccurrenceOff)
+{
+    TAutoPtr<CScheduleEvent> event = Stored("Notes", kMonday9, kMonday9 + 3600);
+    editors->newText = "  http://example.test/x  ";
+    frame->EditEventLink(*ann, *event, {});
+    EXPECT_EQ(Cached(event->GetID())->GetInfo().GetWebLink(), "http://example.test/x");
+    editors->newText = "Agenda";
+    frame->EditEventAgenda(*ann, *event, {});
+    EXPECT_EQ(Cached(event->GetID())->GetAgendaText(), "Agenda");
+
+    // On an occurrence with "this": a copy carries the change.
+    TAutoPtr<CScheduleEvent> series = Stored("Daily", kMonday9, kMonday9 + 3600, CRecurringInfo::daily,
+                                             kMonday9 + 4 * kDay);
+    editors->scopes = {kScopeThis};
+    editors->newText = "Only today";
+    frame->EditEventAgenda(*ann, *series, {kMonday9 + kDay, kMonday9 + kDay + 3600});
+    EXPECT_EQ(Cached(series->GetID())->GetAgendaText(), "");
+    ASSERT_EQ(north->sent.size(), 2u);
+    EXPECT_EQ(north->sent[0], "update " + series->GetInfo().GetUniqueID());
+    EXPECT_EQ(north->sent[1].rfind("create ", 0), 0u);
+
+    // Without the right the editor is read-only and nothing changes.
+    event->SetOwner(bob.get());
+    editors->newText = "Bob's agenda";
+    frame->EditEventAgenda(*ann, *event, {});
+    EXPECT_EQ(editors->log.back(), "agenda read-only");
+    EXPECT_EQ(Cached(event->GetID())->GetAgendaText(), "Agenda");
+    frame->EditEventAttendees(*ann, *event, {});
+    EXPECT_EQ(editors->log.back(), "show attendees");
+}
+
+TEST_F(FrameEventTest, WorkerResultsReachTheEventsAndReminders)
+{
+    auto notices = std::make_shared<CRecordingNotices>();
+    app->SetNotificationWindows(notices);
+    TAutoPtr<CScheduleEvent> event = MakeEvent("Refused", kMonday9, kMonday9 + 3600);
+    app->AddEvent("north", ann->GetID(), *event, false);
+    const std::string uid = event->GetInfo().GetUniqueID();
+
+    PostMessage(frame->GetSafeHwnd(), WM_QD_EVENTREJECTED, 0, north->GetID(), std::make_unique<CUniqueIDPayload>(uid));
+    PostMessage(frame->GetSafeHwnd(), WM_QD_NOTIFICATION, 0, 0,
+                std::make_unique<CNotificationPayload>(std::make_unique<CMessage>()));
+    // A payload of the wrong kind is freed and ignored.
+    PostMessage(frame->GetSafeHwnd(), WM_QD_EVENTIDREFUSED, 0, north->GetID(), std::make_unique<CTextPayload>("x"));
+    Pump();
+    EXPECT_FALSE(Cached(event->GetID()));
+    EXPECT_EQ(notices->shown.size(), 1u);
+}
+
+TEST_F(FrameEventTest, TheHostCreatesAnEventFromItsRequest)
+{
+    editors->dialogs.push_back(Ok);
+    HostEventRequest request;
+    request.title = "From host";
+    request.custom1Name = "Case";
+    const LRESULT result =
+        SendMessage(frame->GetSafeHwnd(), WM_QD_HOST_EVENT, 0, reinterpret_cast<LPARAM>(&request));
+    ASSERT_EQ(editors->shown.size(), 1u);
+    const CFakeEventEditors::Shown& shown = editors->shown[0];
+    EXPECT_EQ(shown.title, "From host");
+    EXPECT_EQ(shown.custom1Name, "Case");
+    // No start: today at midnight, ending when it starts.
+    std::tm fields{};
+    CDateTime(shown.start).ToTm(&fields);
+    EXPECT_EQ(fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec, 0);
+    EXPECT_EQ(shown.end, shown.start);
+    EXPECT_EQ(shown.scheduledBy, "ann");
+    // No names were chosen: nothing stored.
+    EXPECT_EQ(result, kHostEventCancelled);
+
+    editors->dialogs.push_back([&](CEventDialog& dialog) {
+        dialog.names = {ann->GetID()};
+        return IDOK;
+    });
+    EXPECT_EQ(SendMessage(frame->GetSafeHwnd(), WM_QD_HOST_EVENT, 0, reinterpret_cast<LPARAM>(&request)),
+              kHostEventStored);
+    TAutoPtr<CScheduleEvent> created;
+    created.Reset(service->GetEventByUniqueID(request.uniqueID));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->GetInfo().GetTitle(), "From host");
+
+    // Editing: unknown events are refused without a dialog; Cancel answers
+    // cancelled.
+    HostEventRequest missing;
+    missing.uniqueID = "no-such-event";
+    EXPECT_EQ(SendMessage(frame->GetSafeHwnd(), WM_QD_HOST_EVENT, 1, reinterpret_cast<LPARAM>(&missing)),
+              kHostEventNotFound);
+    EXPECT_EQ(editors->shown.size(), 2u);
+    EXPECT_EQ(SendMessage(frame->GetSafeHwnd(), WM_QD_HOST_EVENT, 1, reinterpret_cast<LPARAM>(&request)),
+              kHostEventCancelled);
+    EXPECT_EQ(editors->shown.back().mode, EDM_Edit);
+}
+
+TEST_F(FrameEventTest, ContactsEditedAreListedAsLinkedAndUnlinked)
+{
+    TAutoPtr<CScheduleEvent> event = Stored("Clients", kMonday9, kMonday9 + 3600);
+    event->GetLinkedContacts() = {501, 502};
+    service->UpdateEvent(*event);
+    editors->newContacts = CIDList{502, 503};
+    // The lists live on the event the application stores; seen through its
+    // update of the cache.
+    frame->EditEventContacts(*ann, *event, {});
+    EXPECT_EQ(Cached(event->GetID())->GetLinkedContacts(), (CIDList{502, 503}));
+    EXPECT_EQ(north->sent, std::vector<std::string>{"update " + event->GetInfo().GetUniqueID()});
+}
+
+TEST_F(FrameEventTest, ANewReminderIsKeptAfterOkAndAPassedOneIsAskedAgain)
+{
+    const int64_t nextYear = kMonday9 + 365 * kDay;
+    TAutoPtr<CScheduleEvent> later = Stored("Later", nextYear, nextYear + 3600);
+    TAutoPtr<CAlarm> reminder;
+    reminder.Reset(new CAlarm());
+    reminder->AssociatedItemType = 1;
+    reminder->AssociatedItemID = later->GetID();
+    editors->reminderDialogs.push_back([](CAlarm& values) {
+        values.DisplayAlarm = 1;
+        return IDOK;
+    });
+    frame->EditEventReminder(*ann, *reminder, *later, {});
+    EXPECT_EQ(editors->reminderCaption, "Later");
+    EXPECT_EQ(editors->offered, CIDList{ann->GetID()});
+    ASSERT_NE(reminder->GetID(), 0);
+    TAutoPtr<CAlarm> stored;
+    stored.Reset(service->GetAlarm(reminder->GetID()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->DisplayAlarm, 1);
+    EXPECT_TRUE(Cached(later->GetID())->HasReminderMark(ann->GetID()));
+
+    // An occurrence already past: the user is told and asked again.
+    TAutoPtr<CScheduleEvent> earlier = Stored("Earlier", kMonday9, kMonday9 + 3600);
+    TAutoPtr<CAlarm> late;
+    late.Reset(new CAlarm());
+    late->AssociatedItemType = 1;
+    late->AssociatedItemID = earlier->GetID();
+    editors->reminderDialogs.push_back([](CAlarm& values) {
+        values.DisplayAlarm = 1;
+        return IDOK;
+    });
+    frame->EditEventReminder(*ann, *late, *earlier, {});
+    EXPECT_EQ(Questions(), std::vector<std::string>{"The time for the reminder you are trying to create has "
+                                                    "already passed.\nPlease enter another time."});
+    EXPECT_EQ(std::count(editors->log.begin(), editors->log.end(), "reminder"), 3);
+    EXPECT_EQ(late->GetID(), 0);
+
+    // Both choices cleared: the reminder goes.
+    editors->reminderDialogs.push_back([](CAlarm& values) {
+        values.DisplayAlarm = 0;
+        values.SendAlarm = 0;
+        return IDOK;
+    });
+    frame->EditEventReminder(*ann, *stored, *Cached(later->GetID()), {});
+    TAutoPtr<CAlarm> gone;
+    gone.Reset(service->GetAlarm(reminder->GetID()));
+    EXPECT_FALSE(gone);
+    EXPECT_FALSE(Cached(later->GetID())->HasReminderMark(ann->GetID()));
+}
+
+TEST_F(FrameEventTest, ANewMailAddressIsStoredAndSentToTheNamesServer)
+{
+    editors->newText = "bob@example.test";
+    frame->EditEmailAddress(*bob);
+    TAutoPtr<CScheduleName> stored;
+    stored.Reset(service->GetName(bob->GetID()));
+    EXPECT_EQ(stored->GetMailAddress(), "bob@example.test");
+    EXPECT_EQ(editors->log, std::vector<std::string>{"address "});
+    // Cancel changes nothing.
+    editors->newText.reset();
+    frame->EditEmailAddress(*bob);
+    EXPECT_EQ(bob->GetMailAddress(), "bob@example.test");
+}
+
+TEST_F(FrameEventTest, TheHostsLabelPresetGivesTheDialogItsColourAndTheEventItsLabel)
+{
+    TAutoPtr<CLabel> label;
+    label.Reset(new CLabel());
+    label->SetLabelName("Urgent");
+    label->SetServerName("north");
+    label->SetColor(0x12, 0x34, 0x56);
+    ASSERT_TRUE(service->AddLabel(*label));
+    editors->dialogs.push_back([&](CEventDialog& dialog) {
+        dialog.names = {ann->GetID()};
+        return IDOK;
+    });
+    HostEventRequest request;
+    request.title = "Labelled";
+    request.labelID = label->GetID();
+    request.start = kMonday9;
+    request.end = kMonday9 + 3600;
+    ASSERT_EQ(frame->OnHostEvent(false, request), kHostEventStored);
+    ASSERT_EQ(editors->shown.size(), 1u);
+    EXPECT_EQ(editors->shown[0].labelColor, 0x02563412u);
+    EXPECT_EQ(editors->shown[0].labelText, "Urgent");
+    EXPECT_EQ(editors->shown[0].start, kMonday9);
+    TAutoPtr<CScheduleEvent> created;
+    created.Reset(service->GetEventByUniqueID(request.uniqueID));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->GetLabelID(), label->GetID());
+}

@@ -1,0 +1,124 @@
+#include "tests/app/support/EventFixture.h"
+
+#include <new>
+
+#include "cache/ScheduleServer.h"
+#include "model/Alarm.h"
+#include "model/Contact.h"
+#include "model/Message.h"
+#include "model/PermissionSlip.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+
+void CRecordingServer::SendCreateEvent(const CScheduleEvent& event)
+{
+    sent.push_back("create " + event.GetInfo().GetUniqueID());
+}
+
+void CRecordingServer::SendUpdateEvent(const CScheduleEvent& event)
+{
+    sent.push_back("update " + event.GetInfo().GetUniqueID());
+}
+
+void CRecordingServer::SendDeleteEvent(const std::string& uniqueID)
+{
+    sent.push_back("delete " + uniqueID);
+}
+
+void CRecordingServer::SendUpdateContact(const CContact& contact)
+{
+    sent.push_back("contact update " + contact.UniqueID);
+}
+
+void CRecordingServer::SendCreateAlarm(const CAlarm& alarm)
+{
+    sent.push_back("alarm create " + alarm.UniqueID);
+}
+
+void CRecordingServer::SendUpdateAlarm(const CAlarm& alarm)
+{
+    sent.push_back("alarm update " + alarm.UniqueID);
+}
+
+void CRecordingServer::SendDeleteAlarm(const std::string& uniqueID, bool)
+{
+    sent.push_back("alarm delete " + uniqueID);
+}
+
+void CRecordingNotices::ShowMessage(std::unique_ptr<CMessage> message, bool)
+{
+    if (failWithBadAlloc)
+        throw std::bad_alloc();
+    shown.push_back(std::move(message));
+}
+
+void CRecordingNotices::Compose(int32_t ownerID, const CScheduleEvent& description, const CIDList&,
+                                const CIDList&, const std::string&, const std::string&, int kind,
+                                const std::string& text)
+{
+    if (failWithBadAlloc)
+        throw std::bad_alloc();
+    composed.push_back({ownerID, description.GetInfo().GetTitle(), kind, text});
+}
+
+EventFixture::EventFixture()
+{
+    MakeApp();
+    const bool started = app->InitInstance("");
+    EXPECT_TRUE(started);
+    if (!started)
+        for (const auto& q : prompt->Questions())
+            ADD_FAILURE() << q.text;
+    service = app->GetScheduleServer();
+    IdentityInfo identity;
+    identity.serverName = "north";
+    identity.userName = "ann";
+    app->SetIdentity(identity);
+    north = AddServer("north");
+    ann.Reset(service->FindOrCreateName("ann", "north", CScheduleName::kKindPerson, false, true));
+    bob.Reset(service->FindOrCreateName("bob", "north", CScheduleName::kKindPerson, false, true));
+    // Every right on one's own schedule, double bookings checked.
+    Grant(*ann, *ann, 0x3FFFFFFF);
+}
+
+void GrantSlip(IScheduleServer& service, const CScheduleName& owner, const CScheduleName& grantee, uint32_t rights)
+{
+    TAutoPtr<CPermissionSlip> slip;
+    slip.Reset(service.GetPermissionFor(owner.GetID(), grantee.GetID()));
+    if (slip) {
+        slip->SetRights(rights);
+        EXPECT_TRUE(service.UpdatePermission(*slip));
+        return;
+    }
+    slip.Reset(new CPermissionSlip(owner.GetUser(), grantee.GetUser()));
+    slip->SetRights(rights);
+    EXPECT_TRUE(service.AddPermission(*slip));
+}
+
+CRecordingServer* EventFixture::AddServer(const std::string& name)
+{
+    auto* server = new CRecordingServer(name, "127.0.0.1", 1, 60);
+    EXPECT_TRUE(service->AddServer(*server));
+    server->connected = true;
+    app->GetServerEntries().AddTail(std::make_unique<CContactedServer>(server));
+    return server;
+}
+
+TAutoPtr<CScheduleEvent> EventFixture::MakeEvent(const std::string& title, int64_t start, int64_t end)
+{
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(new CScheduleEvent());
+    event->GetInfo().SetTitle(title);
+    event->GetInfo().SetTimes(start, end);
+    event->GetAttendees().Add(ann->GetID());
+    event->SetOwner(ann.get());
+    event->SetLastModifiedBy(ann.get());
+    return event;
+}
+
+TAutoPtr<CScheduleEvent> EventFixture::Cached(int32_t id)
+{
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service->GetEvent(id));
+    return event;
+}

@@ -922,7 +922,7 @@ void CMainFrame::EditEmailAddress(CScheduleName& name)
 
 // ---- the host's event request ----
 
-LRESULT CMainFrame::OnHostEvent(bool edit, HostEventRequest& request)
+LRESULT CMainFrame::OnHostEvent(bool edit, HostEventRecord& request)
 {
     OnBecomeActive();
     IScheduleServer& service = *m_app.GetScheduleServer();
@@ -1107,9 +1107,9 @@ void CMainFrame::RegisterEventHandlers()
     byUniqueID(WM_QD_ALARMREJECTED, [this](const std::string& uid, int32_t) { m_app.OnAlarmRejectedByServer(uid); });
     byUniqueID(WM_QD_ALARMREFUSED, [this](const std::string& uid, int32_t) { m_app.ReissueAlarmUniqueID(uid); });
     OnMessage(WM_QD_HOST_EVENT, [this](WindowMessage& message) -> LRESULT {
-        auto* request = reinterpret_cast<HostEventRequest*>(message.lParam);
-        if (request == nullptr)
+        auto* payload = dynamic_cast<HostEventPayload*>(message.payload.get());
+        if (payload == nullptr || !payload->record)
             return kHostEventCancelled;
-        return OnHostEvent(message.wParam != 0, *request);
+        return OnHostEvent(message.wParam != 0, *payload->record);
     });
 }

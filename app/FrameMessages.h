@@ -9,6 +9,7 @@
 #include <string>
 
 #include "comm/WorkerMessages.h"
+#include "app/HostEventRecord.h"
 #include "platform/Messages.h"
 
 struct IdentityInfo;
@@ -32,18 +33,6 @@ struct DateTimePayload : MessagePayload {
 // The host's event request (WM_APP+102): sent, so it stays the sender's;
 // lParam points at it. Times are CDateTime seconds, 0 when absent; ids 0
 // when absent. The frame writes back the unique id of an event it creates.
-struct HostEventRequest {
-    std::string uniqueID;
-    std::string title;
-    int64_t start = 0;
-    int64_t end = 0;
-    int32_t labelID = 0;
-    int32_t keywordID = 0;
-    std::string agenda;
-    std::string custom1;
-    std::string custom1Name;
-    std::string custom2;
-};
 
 // The identity chosen by the host (WM_APP+100).
 struct IdentityPayload : MessagePayload {

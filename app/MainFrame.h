@@ -28,7 +28,7 @@ class CDatePal;
 class CNamesDoc;
 class CScheduleEvent;
 class CScheduleName;
-struct HostEventRequest;
+struct HostEventRecord;
 class CNamesPal;
 class INamesPaletteSource;
 class IPrintView;
@@ -229,7 +229,7 @@ public:
     bool CheckDoubleBookings(CConflictChecker& checker, CScheduleName& acting, CScheduleEvent& event,
                              const CEventOccurance& occurrence, bool future);
     // WM_APP+102: 0 stored, 4008 not found, 4099 cancelled.
-    LRESULT OnHostEvent(bool edit, HostEventRequest& request);
+    LRESULT OnHostEvent(bool edit, HostEventRecord& request);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -51,6 +51,16 @@ protected:
         north->sent.clear();
         return event;
     }
+    // WM_APP+102 as the control channel sends it: the record shared through
+    // the payload, the frame's changes copied back.
+    LRESULT SendHostEvent(WPARAM edit, HostEventRecord& record)
+    {
+        auto shared = std::make_shared<HostEventRecord>(record);
+        WindowMessage message{WM_QD_HOST_EVENT, edit, 0, std::make_unique<HostEventPayload>(shared)};
+        const LRESULT result = GetMessageQueue().Send(frame->GetSafeHwnd(), message);
+        record = *shared;
+        return result;
+    }
     std::vector<std::string> Questions() const
     {
         std::vector<std::string> texts;
@@ -379,11 +389,11 @@ TEST_F(FrameEventTest, WorkerResultsReachTheEventsAndReminders)
 TEST_F(FrameEventTest, TheHostCreatesAnEventFromItsRequest)
 {
     editors->dialogs.push_back(Ok);
-    HostEventRequest request;
+    HostEventRecord request;
     request.title = "From host";
     request.custom1Name = "Case";
     const LRESULT result =
-        SendMessage(frame->GetSafeHwnd(), WM_QD_HOST_EVENT, 0, reinterpret_cast<LPARAM>(&request));
+        SendHostEvent(0, request);
     ASSERT_EQ(editors->shown.size(), 1u);
     const CFakeEventEditors::Shown& shown = editors->shown[0];
     EXPECT_EQ(shown.title, "From host");
@@ -401,7 +411,7 @@ TEST_F(FrameEventTest, TheHostCreatesAnEventFromItsRequest)
         dialog.names = {ann->GetID()};
         return IDOK;
     });
-    EXPECT_EQ(SendMessage(frame->GetSafeHwnd(), WM_QD_HOST_EVENT, 0, reinterpret_cast<LPARAM>(&request)),
+    EXPECT_EQ(SendHostEvent(0, request),
               kHostEventStored);
     TAutoPtr<CScheduleEvent> created;
     created.Reset(service->GetEventByUniqueID(request.uniqueID));
@@ -410,12 +420,12 @@ TEST_F(FrameEventTest, TheHostCreatesAnEventFromItsRequest)
 
     // Editing: unknown events are refused without a dialog; Cancel answers
     // cancelled.
-    HostEventRequest missing;
+    HostEventRecord missing;
     missing.uniqueID = "no-such-event";
-    EXPECT_EQ(SendMessage(frame->GetSafeHwnd(), WM_QD_HOST_EVENT, 1, reinterpret_cast<LPARAM>(&missing)),
+    EXPECT_EQ(SendHostEvent(1, missing),
               kHostEventNotFound);
     EXPECT_EQ(editors->shown.size(), 2u);
-    EXPECT_EQ(SendMessage(frame->GetSafeHwnd(), WM_QD_HOST_EVENT, 1, reinterpret_cast<LPARAM>(&request)),
+    EXPECT_EQ(SendHostEvent(1, request),
               kHostEventCancelled);
     EXPECT_EQ(editors->shown.back().mode, EDM_Edit);
 }
@@ -510,7 +520,7 @@ TEST_F(FrameEventTest, TheHostsLabelPresetGivesTheDialogItsColourAndTheEventItsL
         dialog.names = {ann->GetID()};
         return IDOK;
     });
-    HostEventRequest request;
+    HostEventRecord request;
     request.title = "Labelled";
     request.labelID = label->GetID();
     request.start = kMonday9;

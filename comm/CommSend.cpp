@@ -274,14 +274,22 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
         code = 1;
         return false;
     }
+    IScheduleServer& service = Service();
+    const bool hadLinks = !contact.LinkedEventIDs.empty();
     const int32_t id = contact.GetID();
     fresh->SetID(id);
     fresh->Reconciled = RS_InStep;
     fresh->UpdateMode = CContact::UM_Full;
-    Service().UpdateContact(*fresh);
+    service.UpdateContact(*fresh);
     contact.Revision = fresh->Revision;
     contact.Reconciled = RS_InStep;
-    return true;
+    const bool hasLinks = !fresh->LinkedEventIDs.empty() || fresh->HasUnresolvedLinkedEvents();
+    const bool resolved = LoadLinkedEventsOfContact(*fresh, connection, false);
+    if (hadLinks || hasLinks) {
+        service.ClearContactCache();
+        service.ClearEventCache();
+    }
+    return resolved;
 }
 
 int32_t CCommThread::SendCreateContact(const std::string& uniqueID, std::span<const uint8_t> bytes)

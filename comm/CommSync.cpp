@@ -19,6 +19,7 @@
 #include "comm/Requests.h"
 #include "comm/WorkerHelpers.h"
 #include "comm/WorkerMessages.h"
+#include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/Message.h"
@@ -109,12 +110,16 @@ bool CCommThread::PollChanges(const TimeRange& range, const CIDList& names, cons
         else
             ok = false;
     };
-    // Labels, keywords and custom fields (steps 1 to 3) have no loader yet:
-    // their counters stay changed, so a later poll still fetches them.
+    step(CK_Labels, anyOnly, [&] { return GetLabelSummary(); });
+    step(CK_Keywords, anyOnly, [&] { return GetKeywordSummary(); });
+    step(CK_CustomFields, anyOnly, [&] { return GetCustomFieldSummary(); });
     step(CK_Events, contactsOnly || namesOnly || (range.start.value == 0 && range.end.value == 0),
          [&] { return GetEventSummary(range, names); });
     step(CK_Names, eventsOnly || contactsOnly, [&] { return GetNames() >= 0; });
+    step(CK_Permissions, anyOnly, [&] { return GetPermissionSummary(identity); });
+    step(CK_Reminders, anyOnly, [&] { return GetAlarmSummary(identity); });
     step(CK_Notifications, anyOnly || identity.empty(), [&] { return GetNotificationSummary(identity); });
+    step(CK_Categories, anyOnly, [&] { return GetCategorySummary(); });
     step(CK_Contacts, eventsOnly || namesOnly || !IsContactsWindowOpen() || owners.empty(),
          [&] { return GetContactSummary(owners); });
     return ok;
@@ -567,7 +572,11 @@ bool CCommThread::LoadOne(IStreamable& object, const wire::Command& command, uin
 
 bool CCommThread::LoadEvent(CScheduleEvent& event, Connection connection, bool& found)
 {
-    return LoadOne(event, wire::kFetchEvent, wire::kClassEvent, event.GetInfo().GetUniqueID(), connection, found);
+    if (!LoadOne(event, wire::kFetchEvent, wire::kClassEvent, event.GetInfo().GetUniqueID(), connection, found))
+        return false;
+    if (found)
+        event.GetInfo().RoundTimesToMinutes();
+    return true;
 }
 
 bool CCommThread::LoadContact(CContact& contact, Connection connection, bool& found)
@@ -594,14 +603,216 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
             return true;
         }
     }
+    const bool hadLinks = !event.GetLinkedContacts().empty();
     const int32_t id = event.GetID();
     event.CopyFrom(*fresh);
     event.SetID(id);
     event.SetReconcileState(RS_InStep);
     event.SetStoreMode(CScheduleEvent::SM_Full);
-    Service().UpdateEvent(event);
+    IScheduleServer& service = Service();
+    service.UpdateEvent(event);
+    const bool hasLinks = !event.GetLinkedContacts().empty() || event.HasUnresolvedContacts();
+    const bool resolved = LoadLinkedContactsOfEvent(event, connection, false);
+    if (hadLinks || hasLinks) {
+        service.ClearContactCache();
+        service.ClearEventCache();
+    }
     result = 1;
+    return resolved;
+}
+
+// ---- links of one object ----
+
+bool CCommThread::LoadLinkedContactsOfEvent(CScheduleEvent& event, Connection connection, bool silent)
+{
+    IScheduleServer& service = Service();
+    bool added = false;
+    bool missing = false;
+    const std::vector<std::string> uniqueIDs = event.GetUnresolvedContacts();
+    for (const std::string& uniqueID : uniqueIDs) {
+        int32_t id = service.GetContactIDByUniqueID(uniqueID);
+        TAutoPtr<CContact> contact;
+        if (id == 0) {
+            contact.Reset(new CContact());
+            contact->UniqueID = uniqueID;
+            bool found = false;
+            if (!LoadContact(*contact, connection, found))
+                return false;
+            if (!found) {
+                missing = true;
+                continue;
+            }
+            contact->Reconciled = RS_InStep;
+            contact->UpdateMode = silent ? CContact::UM_FullQuiet : CContact::UM_Full;
+            service.AddContact(*contact);
+            id = contact->GetID();
+        }
+        if (id != 0 && !event.GetLinkedContacts().Contains(id)) {
+            event.GetLinkedContacts().Add(id);
+            added = true;
+        }
+        // A contact just fetched is cached before its own links are followed,
+        // so a link back to it resolves from the cache.
+        if (contact && contact->HasUnresolvedLinkedEvents() &&
+            !LoadLinkedEventsOfContact(*contact, connection, silent))
+            return false;
+    }
+    event.GetUnresolvedContacts().clear();
+    if (added && event.GetID() != 0) {
+        event.SetStoreMode(silent ? CScheduleEvent::SM_FullSilent : CScheduleEvent::SM_Full);
+        service.UpdateEvent(event);
+    }
+    if (missing && event.GetID() != 0) {
+        // The server lost a contact the event names: tell it the event's
+        // contact list again.
+        service.SetEventReconciled(event, RS_Changed);
+        event.SendPendingChange(true);
+    }
     return true;
+}
+
+bool CCommThread::LoadLinkedEventsOfContact(CContact& contact, Connection connection, bool silent)
+{
+    IScheduleServer& service = Service();
+    bool added = false;
+    bool missing = false;
+    CIDList linked = contact.LinkedEventIDs;
+    const std::vector<std::string> uniqueIDs = contact.UnresolvedLinkedEvents;
+    for (const std::string& uniqueID : uniqueIDs) {
+        int32_t id = service.GetEventIDByUniqueID(uniqueID);
+        TAutoPtr<CScheduleEvent> event;
+        if (id == 0) {
+            event.Reset(new CScheduleEvent());
+            event->GetInfo().SetUniqueID(uniqueID);
+            bool found = false;
+            if (!LoadEvent(*event, connection, found))
+                return false;
+            if (!found) {
+                missing = true;
+                continue;
+            }
+            event->SetReconcileState(RS_InStep);
+            event->SetStoreMode(silent ? CScheduleEvent::SM_FullSilent : CScheduleEvent::SM_Full);
+            service.AddEvent(*event);
+            id = event->GetID();
+        }
+        if (id != 0 && !linked.Contains(id)) {
+            linked.Add(id);
+            added = true;
+        }
+        if (event && event->HasUnresolvedContacts() && !LoadLinkedContactsOfEvent(*event, connection, silent))
+            return false;
+    }
+    contact.UnresolvedLinkedEvents.clear();
+    if (added && contact.GetID() != 0) {
+        contact.SetLinkedEvents(linked);
+        contact.UpdateMode = silent ? CContact::UM_FullQuiet : CContact::UM_Full;
+        service.UpdateContact(contact);
+    }
+    if (missing && contact.GetID() != 0) {
+        service.SetContactReconciled(contact, RS_Changed);
+        contact.SendPendingChange();
+    }
+    return true;
+}
+
+bool CCommThread::ResolveAlarmReferences(CAlarm& alarm)
+{
+    IScheduleServer& service = Service();
+    TAutoPtr<CScheduleEvent> event;
+    if (alarm.AssociatedItemType == 1) {
+        if (alarm.AssociatedItemID != 0) {
+            event.Reset(service.GetEvent(alarm.AssociatedItemID));
+        } else if (!alarm.UnresolvedItemID.empty()) {
+            event.Reset(service.GetEventByUniqueID(alarm.UnresolvedItemID));
+            if (!event) {
+                event.Reset(new CScheduleEvent());
+                event->GetInfo().SetUniqueID(alarm.UnresolvedItemID);
+                bool found = false;
+                if (!LoadEvent(*event, RequestConnection, found) || !found)
+                    return false;
+                event->SetReconcileState(RS_InStep);
+                event->SetStoreMode(CScheduleEvent::SM_FullSilent);
+                service.AddEvent(*event);
+                if (!LoadLinkedContactsOfEvent(*event, RequestConnection, true))
+                    return false;
+            }
+            alarm.AssociatedItemID = event->GetID();
+            alarm.UnresolvedItemID.clear();
+        }
+        // A reminder without its event would fire for nothing.
+        if (!event)
+            return false;
+    }
+    if (!alarm.UnresolvedContactIDs.empty()) {
+        std::vector<uint32_t> ids = alarm.RecipientIDs;
+        std::vector<int16_t> types = alarm.RecipientTypes;
+        for (const std::string& uniqueID : alarm.UnresolvedContactIDs) {
+            TAutoPtr<CContact> contact;
+            contact.Reset(service.GetContactByUniqueID(uniqueID));
+            if (!contact) {
+                contact.Reset(new CContact());
+                contact->UniqueID = uniqueID;
+                bool found = false;
+                if (!LoadContact(*contact, RequestConnection, found))
+                    return false;
+                if (!found)
+                    continue;
+                contact->Reconciled = RS_InStep;
+                contact->UpdateMode = CContact::UM_FullQuiet;
+                service.AddContact(*contact);
+                if (!LoadLinkedEventsOfContact(*contact, RequestConnection, true))
+                    return false;
+            }
+            ids.push_back(static_cast<uint32_t>(contact->GetID()));
+            types.push_back(CAlarm::AT_Contact);
+        }
+        alarm.UnresolvedContactIDs.clear();
+        alarm.SetRecipients(ids, types);
+    }
+    if (event)
+        alarm.MsgToSend = EscapeTemplateText(event->GetSummaryText());
+    return true;
+}
+
+// ---- transfer ----
+
+uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t targetNameID,
+                                      const CIDList& contactIDs)
+{
+    CStatusTextScope status(330, true);
+    IScheduleServer& service = Service();
+    std::vector<wire::TransferEntry> entries;
+    for (int32_t id : contactIDs) {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service.GetContact(id));
+        if (contact)
+            entries.push_back({contact->UniqueID, contact->Revision});
+    }
+    const uint32_t longTimeout = m_server.GetLongTimeout();
+    if (!Call(SystemConnection, wire::kTransferContacts, wire::TransferBody(targetUserName, entries), longTimeout))
+        return 0;
+    wire::TransferReply reply;
+    try {
+        reply = wire::DecodeTransfer(ReplyBody(SystemConnection));
+    } catch (const CBadReply&) {
+        return 0;
+    }
+    TAutoPtr<CScheduleName> target;
+    target.Reset(service.GetName(targetNameID));
+    for (const wire::TransferredContact& moved : reply.contacts) {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service.GetContactByUniqueID(moved.uniqueID));
+        if (!contact)
+            continue;
+        if (target)
+            contact->SetOwner(target.get());
+        contact->OwnerChangedOn = moved.time.value;
+        contact->Revision = moved.revision;
+        contact->UpdateMode = CContact::UM_FullQuiet;
+        service.UpdateContact(*contact);
+    }
+    return reply.result;
 }
 
 std::string CCommThread::ContactedName() const

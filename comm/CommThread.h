@@ -150,6 +150,17 @@ public:
                      const CIDList& owners, bool eventsOnly, bool contactsOnly, bool namesOnly);
     int32_t GetNames();
     bool GetNotificationSummary(const std::string& identity);
+    // The catalogue kinds: the summary since the stored sync mark, then the
+    // changed objects in batches; the new mark is kept only when every batch
+    // was stored.
+    bool GetLabelSummary();
+    bool GetKeywordSummary();
+    bool GetCustomFieldSummary();
+    bool GetCategorySummary();
+    bool GetPermissionSummary(const std::string& identity);
+    void ApplyPermissionSummary(const std::vector<wire::SlipEntry>& entries, bool& ok);
+    bool GetAlarmSummary(const std::string& identity);
+    bool ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries);
 
     // ---- events and contacts ----
     bool GetEventSummary(const TimeRange& range, const CIDList& names);
@@ -161,6 +172,18 @@ public:
     // has none. False when the exchange failed.
     bool LoadEvent(CScheduleEvent& event, Connection connection, bool& found);
     bool LoadContact(CContact& contact, Connection connection, bool& found);
+    bool LoadAlarm(CAlarm& alarm, bool& found);
+    // Turn one object's linked unique ids into cached ids, fetching on the
+    // connection what the cache lacks. False when a fetch failed.
+    bool LoadLinkedEventsOfContact(CContact& contact, Connection connection, bool silent);
+    bool LoadLinkedContactsOfEvent(CScheduleEvent& event, Connection connection, bool silent);
+    // Fills a received reminder's event and recipients from the cache,
+    // fetching what it lacks. False when a fetch failed or the event is gone.
+    bool ResolveAlarmReferences(CAlarm& alarm);
+
+    // Gives the cached contacts of ids to the target name (system
+    // connection): the server's result byte, 0 when the exchange failed.
+    uint8_t TransferContacts(const std::string& targetUserName, int32_t targetNameID, const CIDList& contactIDs);
 
     // ---- sending ----
     int32_t SendCreateEvent(const std::string& uniqueID, std::span<const uint8_t> bytes);

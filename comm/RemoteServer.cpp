@@ -433,6 +433,17 @@ int32_t CRemoteServer::LockContact(CContact& contact, bool lock, int32_t& code, 
     return m_worker->LockContact(contact, lock, code, holder) ? 1 : 0;
 }
 
+int32_t CRemoteServer::TransferContacts(const CIDList& contactIDs, int32_t newOwnerID)
+{
+    if (!CanRequest())
+        return 0;
+    TAutoPtr<CScheduleName> owner;
+    owner.Reset(TheQuendraApp().GetScheduleServer()->GetName(newOwnerID));
+    if (!owner)
+        return 0;
+    return m_worker->TransferContacts(owner->GetUser().GetName(), newOwnerID, contactIDs);
+}
+
 // ---- shared state ----
 
 bool CRemoteServer::CompareChangeCounters(const std::array<int32_t, CK_Count>& counters, bool force,

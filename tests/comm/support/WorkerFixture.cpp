@@ -40,6 +40,11 @@ size_t CMessageRecorder::Count(uint32_t message) const
     return count;
 }
 
+CScheduleName* CWorkerApp::GetPersonName(const std::string& serverName, const std::string& userName)
+{
+    return GetScheduleServer()->FindOrCreateName(userName, serverName, CScheduleName::kKindPerson, false, true);
+}
+
 CTempCache::CTempCache()
 {
     char tmpl[] = "/tmp/quendra-worker-XXXXXX";

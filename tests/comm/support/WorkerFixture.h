@@ -42,6 +42,14 @@ private:
     std::vector<ReceivedMessage> m_received;
 };
 
+// The application double with person names looked up (and made) in the
+// cache, as the application does.
+class CWorkerApp : public CFakeQuendra {
+public:
+    using CFakeQuendra::CFakeQuendra;
+    CScheduleName* GetPersonName(const std::string& serverName, const std::string& userName) override;
+};
+
 // A cache file in a folder of its own, removed at the end.
 class CTempCache {
 public:
@@ -82,7 +90,7 @@ protected:
     CTempCache cache;
     CMessageQueue queue;
     CScheduleServerCache service;
-    CFakeQuendra app{&service};
+    CWorkerApp app{&service};
     CScriptedPrompt prompt;
     CMessageRecorder window;
     testserver::CTestServer server;

@@ -1,0 +1,174 @@
+// One object taken from the server with the objects it links to: the event
+// check and the contact lock follow the links of the copy they take, and the
+// contact transfer hands cached contacts to another owner.
+#include <gtest/gtest.h>
+
+#include "comm/CommThread.h"
+#include "comm/WorkerMessages.h"
+#include "model/Contact.h"
+#include "model/ScheduleName.h"
+#include "tests/comm/support/WorkerFixture.h"
+#include "tests/model/DateTimeTestZone.h"
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+
+class WorkerLinksTest : public WorkerTest {
+protected:
+    WorkerLinksTest() { ann = AddName("ann"); }
+
+    // A contact of ann in the cache; one reference.
+    CContact* AddContact(int32_t revision = 1)
+    {
+        TAutoPtr<CScheduleName> owner;
+        owner.Reset(service.GetName(ann));
+        auto* contact = new CContact();
+        contact->SetCreator(owner.get());
+        contact->SetOwner(owner.get());
+        contact->SetModifier(owner.get());
+        contact->Revision = revision;
+        contact->Reconciled = RS_InStep;
+        service.AddContact(*contact);
+        return contact;
+    }
+
+    ScopedTimeZone zone{"UTC"};
+    int32_t ann = 0;
+};
+
+TEST_F(WorkerLinksTest, TheEventCheckTakesTheServerCopyWithItsContactsAndWholeMinutes)
+{
+    // The server's copy names a contact the client does not hold yet.
+    TAutoPtr<CContact> contact;
+    contact.Reset(AddContact());
+    server.PutContact(*contact);
+    TAutoPtr<CScheduleEvent> theirs;
+    theirs.Reset(NewEvent({ann}, kDay + 37, 3600, "Moved"));
+    theirs->GetLinkedContacts().Add(contact->GetID());
+    theirs->GetInfo().SetRevision(2);
+    server.PutEvent(*theirs, "ann");
+    service.RemoveContact(contact->GetID());
+
+    TAutoPtr<CScheduleEvent> mine;
+    mine.Reset(NewEvent({ann}, kDay, 3600, "Planned"));
+    mine->GetInfo().SetUniqueID(theirs->GetInfo().GetUniqueID());
+    mine->GetInfo().SetRevision(1);
+    mine->SetReconcileState(RS_InStep);
+    service.AddEvent(*mine);
+
+    ASSERT_TRUE(ConnectAndOpen());
+    bool handled = false;
+    EXPECT_EQ(remote->CheckEventForUpdates(*mine, &handled), 1);
+    EXPECT_TRUE(handled);
+    TAutoPtr<CScheduleEvent> cached = Cached(mine->GetInfo().GetUniqueID());
+    EXPECT_EQ(cached->GetInfo().GetTitle(), "Moved");
+    EXPECT_EQ(cached->GetInfo().GetStart(), kDay);
+    EXPECT_EQ(cached->GetInfo().GetEnd(), kDay + 3600);
+    TAutoPtr<CContact> fetched;
+    fetched.Reset(service.GetContactByUniqueID(contact->UniqueID));
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->Reconciled, RS_InStep);
+    EXPECT_TRUE(cached->GetLinkedContacts().Contains(fetched->GetID()));
+    EXPECT_TRUE(cached->GetUnresolvedContacts().empty());
+}
+
+TEST_F(WorkerLinksTest, AContactTheServerLostMakesTheEventSendItsListAgain)
+{
+    TAutoPtr<CContact> lost;
+    lost.Reset(AddContact());
+    TAutoPtr<CScheduleEvent> theirs;
+    theirs.Reset(NewEvent({ann}, kDay, 3600, "Theirs"));
+    theirs->GetLinkedContacts().Add(lost->GetID());
+    theirs->GetInfo().SetRevision(2);
+    server.PutEvent(*theirs, "ann");
+    service.RemoveContact(lost->GetID());  // and the server never had it
+
+    TAutoPtr<CScheduleEvent> mine;
+    mine.Reset(NewEvent({ann}, kDay, 3600, "Mine"));
+    mine->GetInfo().SetUniqueID(theirs->GetInfo().GetUniqueID());
+    mine->GetInfo().SetRevision(1);
+    mine->SetReconcileState(RS_InStep);
+    service.AddEvent(*mine);
+
+    ASSERT_TRUE(ConnectAndOpen());
+    EXPECT_EQ(remote->CheckEventForUpdates(*mine), 1);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.RequestsFor(9).size(), 1u);
+    EXPECT_EQ(server.GetEvent(mine->GetInfo().GetUniqueID())->revision, 3);
+}
+
+TEST_F(WorkerLinksTest, TheContactLockDownloadBringsTheLinkedEvents)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(AddContact(1));
+    // The server's newer copy links an event the client lacks.
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent({ann}, 2 * kDay, 3600, "Visit"));
+    event->GetInfo().SetRevision(1);
+    service.AddEvent(*event);
+    server.PutEvent(*event, "ann");
+    {
+        CIDList linked;
+        linked.Add(event->GetID());
+        contact->SetLinkedEvents(linked);
+        contact->Revision = 4;
+        server.PutContact(*contact);
+        contact->SetLinkedEvents(CIDList{});
+        contact->Revision = 1;
+    }
+    service.RemoveEvent(event->GetID());
+    ASSERT_FALSE(Cached(event->GetInfo().GetUniqueID()));
+
+    ASSERT_TRUE(ConnectAndOpen());
+    int32_t code = 0;
+    std::string holder;
+    EXPECT_EQ(remote->LockContact(*contact, true, code, holder), 1);
+    TAutoPtr<CScheduleEvent> fetched = Cached(event->GetInfo().GetUniqueID());
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->GetReconcileState(), RS_InStep);
+    TAutoPtr<CContact> cached;
+    cached.Reset(service.GetContact(contact->GetID()));
+    EXPECT_EQ(cached->Revision, 4);
+    EXPECT_TRUE(cached->LinkedEventIDs.Contains(fetched->GetID()));
+    EXPECT_EQ(contact->Revision, 4);
+}
+
+TEST_F(WorkerLinksTest, ATransferSendsTheCachedContactsAndStoresTheNewOwner)
+{
+    const int32_t bob = AddName("bob");
+    TAutoPtr<CContact> first;
+    first.Reset(AddContact(3));
+    TAutoPtr<CContact> second;
+    second.Reset(AddContact(5));
+    server.PutContact(*first);
+    server.PutContact(*second);
+    ASSERT_TRUE(ConnectAndOpen());
+    server.SetTransferResult(1);
+    CIDList ids;
+    ids.Add(first->GetID());
+    ids.Add(999);  // not cached
+    ids.Add(second->GetID());
+    EXPECT_EQ(remote->TransferContacts(ids, bob), 1);
+
+    const auto requests = server.RequestsFor(45);
+    ASSERT_EQ(requests.size(), 1u);
+    wire::CWireReader in(requests[0].body);
+    EXPECT_EQ(in.ShortText(), "bob");
+    ASSERT_EQ(in.Int32(), 2);
+    EXPECT_EQ(in.ShortText(), first->UniqueID);
+    EXPECT_EQ(in.Int32(), 3);
+
+    for (const auto& [contact, revision] : {std::pair{first.get(), 4}, std::pair{second.get(), 6}}) {
+        TAutoPtr<CContact> cached;
+        cached.Reset(service.GetContact(contact->GetID()));
+        ASSERT_TRUE(cached->GetOwner());
+        EXPECT_EQ(cached->GetOwner()->GetID(), bob);
+        EXPECT_EQ(cached->Revision, revision);
+    }
+
+    remote->Disconnect();
+    EXPECT_EQ(remote->TransferContacts(ids, bob), 0);
+}
+
+}  // namespace

@@ -371,7 +371,7 @@ void CCommThread::SendDeleteContact(const std::string& uniqueID)
         return;
     unlock.Release();
     if (result == 0)
-        service.RemoveContact(contact->GetID());
+        worker::RemoveContactFromCache(contact->GetID());
 }
 
 // ---- notifications, address, password ----

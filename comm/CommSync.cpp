@@ -31,6 +31,7 @@
 
 namespace {
 
+using worker::RemoveContactFromCache;
 using worker::RemoveEventAndAlarms;
 using worker::Service;
 using worker::UserNames;
@@ -475,7 +476,9 @@ bool CCommThread::GetContactSummary(const CIDList& owners)
         if (found != byID.end() && !handled[found->second]) {
             handled[found->second] = true;
             if (row.Revision < entries[found->second].revision || state == kStateResolving) {
-                if (state == RS_InStep || state == kStateResolving)
+                if (row.ContactID == GetLockedContactID())
+                    AfxMessageBox(CommString(33410), MB_ICONSTOP);
+                else if (state == RS_InStep || state == kStateResolving)
                     fetch.push_back(uniqueID);
                 else if (state != kStateKeptLocal)
                     sendLocal();
@@ -488,7 +491,7 @@ bool CCommThread::GetContactSummary(const CIDList& owners)
                 contact.Reset(service.GetContact(row.ContactID));
                 if (contact) {
                     service.SetContactReconciled(*contact, RS_Removed);
-                    service.RemoveContact(row.ContactID);
+                    RemoveContactFromCache(row.ContactID);
                 }
             } else if (state != kStateKeptLocal) {
                 sendLocal();
@@ -498,8 +501,10 @@ bool CCommThread::GetContactSummary(const CIDList& owners)
     for (size_t i = 0; i < entries.size(); ++i)
         if (!handled[i] && !cachedIDs.count(entries[i].uniqueID))
             fetch.push_back(entries[i].uniqueID);
-    if (!fetch.empty())
-        DownloadContacts(std::move(fetch));
+    if (fetch.empty())
+        SetContactDownloadComplete(true);
+    else
+        SetContactDownloadComplete(DownloadContacts(std::move(fetch)));
     return true;
 }
 

@@ -47,6 +47,13 @@ void SetContactsWindowOpen(bool open);
 bool IsContactsWindowOpen();
 void SetFindOpenTimeDialogOpen(bool open);
 bool IsFindOpenTimeDialogOpen();
+// What the contacts module shares with the workers: the contact the user
+// holds locked in the contacts window (0 none), and whether the last
+// contact download completed (the worker records it).
+void SetLockedContactID(int32_t contactID);
+int32_t GetLockedContactID();
+void SetContactDownloadComplete(bool complete);
+bool IsContactDownloadComplete();
 
 class CCommSocket : public CQDPClientSocket {
 public:

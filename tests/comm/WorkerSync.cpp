@@ -313,4 +313,12 @@ TEST_F(WorkerSyncTest, AContactLockIsReleasedAlsoWhenTheDownloadAfterItFails)
     SetContactsWindowOpen(false);
 }
 
+TEST_F(WorkerSyncTest, TheHelloRenamesTheServerAndItsContactedEntry)
+{
+    server.SetServerName("Main Office");
+    ASSERT_TRUE(ConnectAndOpen());
+    EXPECT_EQ(remote->GetName(), "Main Office");
+    EXPECT_EQ(contacted->serverName, "Main Office");
+}
+
 }  // namespace

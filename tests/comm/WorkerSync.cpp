@@ -313,6 +313,33 @@ TEST_F(WorkerSyncTest, AContactLockIsReleasedAlsoWhenTheDownloadAfterItFails)
     SetContactsWindowOpen(false);
 }
 
+TEST_F(WorkerSyncTest, AnEventOfTwoServersIsInStepOnlyOnceBothAcceptedIt)
+{
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(new CScheduleName());
+    bob->SetUser(CUser("bob", "Other"));
+    bob->SetKind(CScheduleName::kKindPerson);
+    service.AddName(*bob);
+    ASSERT_TRUE(ConnectAndOpen());
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent({ann, bob->GetID()}, kDay, 3600, "Joint"));
+    event->SetReconcileState(RS_Created);
+    service.AddEvent(*event);
+    service.SetEventReconciled(*event, RS_Created);
+    const std::string id = event->GetInfo().GetUniqueID();
+    event.Reset();
+    // The worker reads the event afresh: the list of servers still to be
+    // told is not stored with it but gathered again from its names.
+    service.ClearEventCache();
+    TAutoPtr<CScheduleEvent> reloaded = Cached(id);
+    remote->SendCreateEvent(*reloaded);
+    reloaded.Reset();
+    service.ClearEventCache();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(server.GetEvent(id));
+    EXPECT_EQ(Cached(id)->GetReconcileState(), RS_Created);  // "Other" has not got it
+}
+
 TEST_F(WorkerSyncTest, TheHelloRenamesTheServerAndItsContactedEntry)
 {
     server.SetServerName("Main Office");

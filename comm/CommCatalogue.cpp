@@ -88,61 +88,83 @@ int32_t FindCatalogueID(int32_t uniqueID, const std::string& serverName, Lookup 
 
 // ---- labels, keywords, custom fields, categories ----
 
+namespace {
+
+// One catalogue kind: the summary since the stored sync mark, then the fetch
+// of what it lists; the new mark is kept only when every batch was stored.
+template <class KeysOf, class MakeBody, class ReadOne>
+bool CatalogueStep(CCommThread& worker, uint32_t statusID, const wire::Command& summaryCommand,
+                   wire::CatalogueSummary (*decode)(wire::BodyView), SyncMarkKind markKind,
+                   const wire::Command& fetchCommand, KeysOf keysOf, MakeBody makeBody, ReadOne readOne)
+{
+    CWorkerStatusScope status(worker, WM_QD_REQUESTSTATUS, statusID);
+    CRemoteServer& server = worker.GetServer();
+    const auto summary = worker.CallAndDecode(CCommThread::RequestConnection, summaryCommand,
+                                              wire::SyncMarkBody(server.GetSyncMark(markKind)), decode);
+    if (!summary)
+        return false;
+    CFetchedDataScope fetched;
+    if (!FetchInBatches(worker, fetchCommand, keysOf(*summary), makeBody, readOne))
+        return false;
+    server.SetSyncMark(markKind, summary->mark);
+    return true;
+}
+
+const std::vector<int32_t>& CatalogueIDs(const wire::CatalogueSummary& summary)
+{
+    return summary.ids;
+}
+
+// Copies a received label or category into its cached copy (found by unique
+// number, the server's copy first) and stores it, or adds the received one;
+// beforeUpdate sees the cached copy just before it is stored. The object
+// stored.
+template <class Object, class BeforeUpdate>
+TAutoPtr<Object> StoreOverCached(const TAutoPtr<Object>& received, const std::string& serverName,
+                                 bool (IScheduleServer::*byServer)(int32_t, const std::string&, int32_t&),
+                                 bool (IScheduleServer::*unbound)(int32_t, int32_t&),
+                                 Object* (IScheduleServer::*get)(int32_t), bool (IScheduleServer::*update)(Object&),
+                                 bool (IScheduleServer::*add)(Object&), BeforeUpdate beforeUpdate)
+{
+    IScheduleServer& service = Service();
+    const int32_t id = FindCatalogueID(received->GetUniqueID(), serverName, byServer, unbound);
+    TAutoPtr<Object> cached;
+    if (id != 0)
+        cached.Reset((service.*get)(id));
+    if (!cached) {
+        (service.*add)(*received);
+        return received;
+    }
+    cached->CopyFrom(*received);
+    beforeUpdate(*cached);
+    (service.*update)(*cached);
+    return cached;
+}
+
+}  // namespace
+
 bool CCommThread::GetLabelSummary()
 {
-    CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33486);
-    if (!Call(RequestConnection, wire::kLabelSummary, wire::SyncMarkBody(m_server.GetSyncMark(SM_Labels))))
-        return false;
-    wire::CatalogueSummary summary;
-    try {
-        summary = wire::DecodeCatalogueSummary(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
-    CFetchedDataScope fetched;
-    IScheduleServer& service = Service();
     const std::string serverName = ContactedName();
-    const bool ok = FetchInBatches(
-        *this, wire::kFetchLabels, summary.ids,
+    return CatalogueStep(
+        *this, 33486, wire::kLabelSummary, wire::DecodeCatalogueSummary, SM_Labels, wire::kFetchLabels, CatalogueIDs,
         [](const std::vector<int32_t>& ids) { return wire::FetchByIDsBody(wire::kClassLabel, ids); },
         [&](IQDStream& stream) {
-            TAutoPtr<CLabel> received = ReadCatalogueObject<CLabel>(stream, serverName);
-            const int32_t id = FindCatalogueID(received->GetUniqueID(), serverName,
-                                               &IScheduleServer::GetLabelIDByUniqueIDAndServer,
-                                               &IScheduleServer::GetLabelIDByUniqueID);
-            TAutoPtr<CLabel> cached;
-            if (id != 0)
-                cached.Reset(service.GetLabel(id));
-            if (cached) {
-                cached->CopyFrom(*received);
-                service.UpdateLabel(*cached);
-            } else {
-                service.AddLabel(*received);
-            }
+            StoreOverCached(ReadCatalogueObject<CLabel>(stream, serverName), serverName,
+                            &IScheduleServer::GetLabelIDByUniqueIDAndServer, &IScheduleServer::GetLabelIDByUniqueID,
+                            &IScheduleServer::GetLabel, &IScheduleServer::UpdateLabel, &IScheduleServer::AddLabel,
+                            [](CLabel&) {});
         });
-    if (ok)
-        m_server.SetSyncMark(SM_Labels, summary.mark);
-    return ok;
 }
 
 bool CCommThread::GetKeywordSummary()
 {
-    CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33487);
-    if (!Call(RequestConnection, wire::kKeywordSummary, wire::SyncMarkBody(m_server.GetSyncMark(SM_Keywords))))
-        return false;
-    wire::CatalogueSummary summary;
-    try {
-        summary = wire::DecodeCatalogueSummary(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
-    CFetchedDataScope fetched;
     IScheduleServer& service = Service();
     const std::string serverName = ContactedName();
     bool updated = false;
-    const bool ok = FetchInBatches(
-        *this, wire::kFetchKeywords, summary.ids,
-        [](const std::vector<int32_t>& ids) { return wire::FetchByIDsBody(wire::kClassKeyword, ids); },
+    const bool ok = CatalogueStep(
+        *this, 33487, wire::kKeywordSummary, wire::DecodeCatalogueSummary, SM_Keywords, wire::kFetchKeywords,
+        CatalogueIDs, [](const std::vector<int32_t>& ids) { return wire::FetchByIDsBody(wire::kClassKeyword, ids); },
         [&](IQDStream& stream) {
             TAutoPtr<CKeyword> received = ReadCatalogueObject<CKeyword>(stream, serverName);
             const int32_t id = FindCatalogueID(received->GetUniqueID(), serverName,
@@ -159,32 +181,23 @@ bool CCommThread::GetKeywordSummary()
     // Cached events show keyword names.
     if (updated)
         service.ClearEventCache();
-    if (ok)
-        m_server.SetSyncMark(SM_Keywords, summary.mark);
     return ok;
 }
 
 bool CCommThread::GetCustomFieldSummary()
 {
-    CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 7);
-    if (!Call(RequestConnection, wire::kCustomFieldSummary,
-              wire::SyncMarkBody(m_server.GetSyncMark(SM_CustomFields))))
-        return false;
-    wire::CatalogueSummary summary;
-    try {
-        summary = wire::DecodeCustomFieldSummary(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
-    CFetchedDataScope fetched;
     IScheduleServer& service = Service();
     const std::string serverName = ContactedName();
-    std::vector<wire::CustomFieldKey> keys;
-    for (const auto& field : summary.fields)
-        keys.push_back({field.number, field.type});
-    const bool ok = FetchInBatches(
-        *this, wire::kFetchCustomFields, keys,
-        [](const std::vector<wire::CustomFieldKey>& batch) { return wire::FetchCustomFieldsBody(batch); },
+    return CatalogueStep(
+        *this, 7, wire::kCustomFieldSummary, wire::DecodeCustomFieldSummary, SM_CustomFields,
+        wire::kFetchCustomFields,
+        [](const wire::CatalogueSummary& summary) {
+            std::vector<wire::CustomFieldKey> keys;
+            for (const auto& field : summary.fields)
+                keys.push_back({field.number, field.type});
+            return keys;
+        },
+        [](const std::vector<wire::CustomFieldKey>& keys) { return wire::FetchCustomFieldsBody(keys); },
         [&](IQDStream& stream) {
             TAutoPtr<CCustomField> received = ReadCatalogueObject<CCustomField>(stream, serverName);
             TAutoPtr<CCustomField> cached;
@@ -195,57 +208,31 @@ bool CCommThread::GetCustomFieldSummary()
             else
                 service.AddCustomField(*received);
         });
-    if (ok)
-        m_server.SetSyncMark(SM_CustomFields, summary.mark);
-    return ok;
 }
 
 bool CCommThread::GetCategorySummary()
 {
-    CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 8);
-    if (!Call(RequestConnection, wire::kCategorySummary,
-              wire::SyncMarkBody(m_server.GetSyncMark(SM_Categories))))
-        return false;
-    wire::CatalogueSummary summary;
-    try {
-        summary = wire::DecodeCatalogueSummary(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
-    CFetchedDataScope fetched;
     IScheduleServer& service = Service();
     const std::string serverName = ContactedName();
-    const bool ok = FetchInBatches(
-        *this, wire::kFetchCategories, summary.ids,
-        [](const std::vector<int32_t>& ids) { return wire::FetchByIDsBody(wire::kClassCategory, ids); },
+    return CatalogueStep(
+        *this, 8, wire::kCategorySummary, wire::DecodeCatalogueSummary, SM_Categories, wire::kFetchCategories,
+        CatalogueIDs, [](const std::vector<int32_t>& ids) { return wire::FetchByIDsBody(wire::kClassCategory, ids); },
         [&](IQDStream& stream) {
             TAutoPtr<CCategory> received = ReadCatalogueObject<CCategory>(stream, serverName);
-            const int32_t id = FindCatalogueID(received->GetUniqueID(), serverName,
-                                               &IScheduleServer::GetCategoryIDByUniqueIDAndServer,
-                                               &IScheduleServer::GetCategoryIDByUniqueID);
-            TAutoPtr<CCategory> cached;
-            if (id != 0)
-                cached.Reset(service.GetCategory(id));
-            CCategory* stored = received.get();
-            if (cached) {
-                cached->CopyFrom(*received);
-                if (received->IsDeleted() && m_server.GetDefaultCategoryID() == cached->GetID()) {
-                    m_server.SetDefaultCategoryID(0);
-                    service.UpdateServer(m_server);
-                }
-                service.UpdateCategory(*cached);
-                stored = cached.get();
-            } else {
-                service.AddCategory(*received);
-            }
+            const TAutoPtr<CCategory> stored = StoreOverCached(
+                received, serverName, &IScheduleServer::GetCategoryIDByUniqueIDAndServer,
+                &IScheduleServer::GetCategoryIDByUniqueID, &IScheduleServer::GetCategory,
+                &IScheduleServer::UpdateCategory, &IScheduleServer::AddCategory, [&](CCategory& cached) {
+                    if (received->IsDeleted() && m_server.GetDefaultCategoryID() == cached.GetID()) {
+                        m_server.SetDefaultCategoryID(0);
+                        service.UpdateServer(m_server);
+                    }
+                });
             if (received->IsDefault() && !received->IsDeleted() && stored->GetID() != 0) {
                 m_server.SetDefaultCategoryID(stored->GetID());
                 service.UpdateServer(m_server);
             }
         });
-    if (ok)
-        m_server.SetSyncMark(SM_Categories, summary.mark);
-    return ok;
 }
 
 // ---- permission slips ----
@@ -287,16 +274,12 @@ void StoreReceivedSlip(const CPermissionSlip& received, const std::string& serve
 bool CCommThread::GetPermissionSummary(const std::string& identity)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33009);
-    if (!Call(RequestConnection, wire::kSlipSummary, wire::SlipSummaryBody(identity)))
+    const auto entries =
+        CallAndDecode(RequestConnection, wire::kSlipSummary, wire::SlipSummaryBody(identity), wire::DecodeSlipSummary);
+    if (!entries)
         return false;
-    std::vector<wire::SlipEntry> entries;
-    try {
-        entries = wire::DecodeSlipSummary(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
     bool ok = true;
-    ApplyPermissionSummary(entries, ok);
+    ApplyPermissionSummary(*entries, ok);
     return ok;
 }
 
@@ -380,35 +363,17 @@ void CCommThread::ApplyPermissionSummary(const std::vector<wire::SlipEntry>& ent
 
 bool CCommThread::LoadAlarm(CAlarm& alarm, bool& found)
 {
-    found = false;
-    if (!Call(RequestConnection, wire::kFetchAlarm, wire::FetchAlarmBody(alarm.UniqueID)))
-        return false;
-    const wire::BodyView data = wire::FetchData(ReplyBody(RequestConnection));
-    if (data.empty())
-        return true;
-    try {
-        MemoryArchive archive(data.data(), data.size());
-        CQDStream stream(&archive);
-        alarm.Read(stream);
-    } catch (const ArchiveError&) {
-        return true;  // unreadable counts as not found
-    }
-    found = true;
-    return true;
+    return LoadOne(alarm, wire::kFetchAlarm, wire::FetchAlarmBody(alarm.UniqueID), RequestConnection, found);
 }
 
 bool CCommThread::GetAlarmSummary(const std::string& identity)
 {
     CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33496);
-    if (!Call(RequestConnection, wire::kAlarmSummary, wire::AlarmSummaryBody(identity)))
+    auto entries = CallAndDecode(RequestConnection, wire::kAlarmSummary, wire::AlarmSummaryBody(identity),
+                                 wire::DecodeAlarmSummary);
+    if (!entries)
         return false;
-    std::vector<wire::RevisionEntry> entries;
-    try {
-        entries = wire::DecodeAlarmSummary(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
-    ApplyAlarmSummary(entries);
+    ApplyAlarmSummary(*entries);
     return true;
 }
 

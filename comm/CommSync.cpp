@@ -60,31 +60,249 @@ bool ReadObjects(wire::BodyView bytes, int32_t count, Store store)
     return true;
 }
 
+// ---- events and contacts alike ----
+//
+// Events and contacts are fetched, stored and linked the same way; what
+// differs is reached through these two descriptions.
+
+struct ContactSync;
+
+struct EventSync {
+    using Object = CScheduleEvent;
+    using Other = ContactSync;
+    static constexpr uint32_t kClass = wire::kClassEvent;
+    static const wire::Command& FetchMany() { return wire::kFetchEvents; }
+    static Object* New(const std::string& uniqueID)
+    {
+        auto* event = new CScheduleEvent();
+        event->GetInfo().SetUniqueID(uniqueID);
+        return event;
+    }
+    static const std::string& UniqueID(const Object& event) { return event.GetInfo().GetUniqueID(); }
+    static std::vector<std::string>& Unresolved(Object& event) { return event.GetUnresolvedContacts(); }
+    static CIDList Linked(const Object& event) { return event.GetLinkedContacts(); }
+    static void SetLinked(Object& event, const CIDList& ids) { event.GetLinkedContacts() = ids; }
+    static int16_t State(const Object& event) { return event.GetReconcileState(); }
+    static void SetState(Object& event, int16_t state) { event.SetReconcileState(state); }
+    static void SetQuiet(Object& event, bool quiet)
+    {
+        event.SetStoreMode(quiet ? CScheduleEvent::SM_FullSilent : CScheduleEvent::SM_Full);
+    }
+    static int32_t CachedID(IScheduleServer& service, const std::string& uniqueID)
+    {
+        return service.GetEventIDByUniqueID(uniqueID);
+    }
+    static Object* Get(IScheduleServer& service, int32_t id) { return service.GetEvent(id); }
+    static void Add(IScheduleServer& service, Object& event) { service.AddEvent(event); }
+    static void Update(IScheduleServer& service, Object& event) { service.UpdateEvent(event); }
+    static void SetReconciled(IScheduleServer& service, Object& event, int16_t state)
+    {
+        service.SetEventReconciled(event, state);
+    }
+    static void SendPending(Object& event) { event.SendPendingChange(true); }
+    static bool Load(CCommThread& worker, Object& event, CCommThread::Connection connection, bool& found)
+    {
+        return worker.LoadEvent(event, connection, found);
+    }
+};
+
+struct ContactSync {
+    using Object = CContact;
+    using Other = EventSync;
+    static constexpr uint32_t kClass = wire::kClassContact;
+    static const wire::Command& FetchMany() { return wire::kFetchContacts; }
+    static Object* New(const std::string& uniqueID)
+    {
+        auto* contact = new CContact();
+        contact->UniqueID = uniqueID;
+        return contact;
+    }
+    static const std::string& UniqueID(const Object& contact) { return contact.UniqueID; }
+    static std::vector<std::string>& Unresolved(Object& contact) { return contact.UnresolvedLinkedEvents; }
+    static CIDList Linked(const Object& contact) { return contact.LinkedEventIDs; }
+    static void SetLinked(Object& contact, const CIDList& ids) { contact.SetLinkedEvents(ids); }
+    static int16_t State(const Object& contact) { return contact.Reconciled; }
+    static void SetState(Object& contact, int16_t state) { contact.Reconciled = state; }
+    static void SetQuiet(Object& contact, bool quiet)
+    {
+        contact.UpdateMode = quiet ? CContact::UM_FullQuiet : CContact::UM_Full;
+    }
+    static int32_t CachedID(IScheduleServer& service, const std::string& uniqueID)
+    {
+        return service.GetContactIDByUniqueID(uniqueID);
+    }
+    static Object* Get(IScheduleServer& service, int32_t id) { return service.GetContact(id); }
+    static void Add(IScheduleServer& service, Object& contact) { service.AddContact(contact); }
+    static void Update(IScheduleServer& service, Object& contact) { service.UpdateContact(contact); }
+    static void SetReconciled(IScheduleServer& service, Object& contact, int16_t state)
+    {
+        service.SetContactReconciled(contact, state);
+    }
+    static void SendPending(Object& contact) { contact.SendPendingChange(); }
+    static bool Load(CCommThread& worker, Object& contact, CCommThread::Connection connection, bool& found)
+    {
+        return worker.LoadContact(contact, connection, found);
+    }
+};
+
+// One batch fetch of ids[first, first + count) stored into the cache: every
+// object in step, or in state 7 while it names objects of the other kind,
+// whose unique ids are appended to collected. A cached copy with a local
+// change still to be sent is never overwritten.
+template <class Kind>
+bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t first, size_t count,
+               std::vector<std::string>& collected, bool silent)
+{
+    using Object = typename Kind::Object;
+    const std::vector<std::string> slice(ids.begin() + static_cast<std::ptrdiff_t>(first),
+                                         ids.begin() + static_cast<std::ptrdiff_t>(first + count));
+    const auto objects = worker.CallAndDecode(CCommThread::RequestConnection, Kind::FetchMany(),
+                                              wire::FetchManyBody(Kind::kClass, slice), wire::DecodeCountedObjects);
+    if (!objects)
+        return false;
+    IScheduleServer& service = Service();
+    std::set<std::string> known(collected.begin(), collected.end());
+    return ReadObjects<Object>(objects->objects, objects->count, [&](Object& object) {
+        for (const std::string& other : Kind::Unresolved(object))
+            if (known.insert(other).second)
+                collected.push_back(other);
+        Kind::SetState(object, Kind::Unresolved(object).empty() ? int16_t{RS_InStep} : kStateResolving);
+        Kind::SetQuiet(object, silent);
+        const int32_t cachedID = Kind::CachedID(service, Kind::UniqueID(object));
+        if (cachedID != 0) {
+            TAutoPtr<Object> cached;
+            cached.Reset(Kind::Get(service, cachedID));
+            if (cached && HasLocalChange(Kind::State(*cached)))
+                return;
+            object.SetID(cachedID);
+            Kind::Update(service, object);
+        } else {
+            Kind::Add(service, object);
+        }
+    });
+}
+
+// Turns the unresolved links of the cached object of that unique id, when
+// it is in state 7, into cached ids, sets it in step and stores it silently.
+template <class Kind>
+void ResolveLinks(IScheduleServer& service, const std::string& uniqueID)
+{
+    using Object = typename Kind::Object;
+    const int32_t id = Kind::CachedID(service, uniqueID);
+    TAutoPtr<Object> object;
+    if (id != 0)
+        object.Reset(Kind::Get(service, id));
+    if (!object || Kind::State(*object) != kStateResolving)
+        return;
+    CIDList linked = Kind::Linked(*object);
+    for (const std::string& other : Kind::Unresolved(*object)) {
+        const int32_t otherID = Kind::Other::CachedID(service, other);
+        if (otherID != 0 && !linked.Contains(otherID))
+            linked.Add(otherID);
+    }
+    Kind::SetLinked(*object, linked);
+    Kind::Unresolved(*object).clear();
+    Kind::SetState(*object, RS_InStep);
+    Kind::SetQuiet(*object, true);
+    Kind::Update(service, *object);
+}
+
+// Resolves one object's links, fetching on the connection what the cache
+// lacks; a fetched object is cached (in step) before its own links are
+// followed, so a link back to it resolves from the cache. An object the
+// server no longer has makes this one send its list again.
+template <class Kind>
+bool LoadLinked(CCommThread& worker, typename Kind::Object& object, CCommThread::Connection connection, bool silent)
+{
+    using Other = typename Kind::Other;
+    using OtherObject = typename Other::Object;
+    IScheduleServer& service = Service();
+    bool added = false;
+    bool missing = false;
+    CIDList linked = Kind::Linked(object);
+    const std::vector<std::string> uniqueIDs = Kind::Unresolved(object);
+    for (const std::string& uniqueID : uniqueIDs) {
+        int32_t id = Other::CachedID(service, uniqueID);
+        TAutoPtr<OtherObject> fetched;
+        if (id == 0) {
+            fetched.Reset(Other::New(uniqueID));
+            bool found = false;
+            if (!Other::Load(worker, *fetched, connection, found))
+                return false;
+            if (!found) {
+                missing = true;
+                continue;
+            }
+            Other::SetState(*fetched, RS_InStep);
+            Other::SetQuiet(*fetched, silent);
+            Other::Add(service, *fetched);
+            id = fetched->GetID();
+        }
+        if (id != 0 && !linked.Contains(id)) {
+            linked.Add(id);
+            added = true;
+        }
+        if (fetched && !Other::Unresolved(*fetched).empty() && !LoadLinked<Other>(worker, *fetched, connection, silent))
+            return false;
+    }
+    Kind::Unresolved(object).clear();
+    if (object.GetID() == 0)
+        return true;
+    if (added) {
+        Kind::SetLinked(object, linked);
+        Kind::SetQuiet(object, silent);
+        Kind::Update(service, object);
+    }
+    if (missing) {
+        Kind::SetReconciled(service, object, RS_Changed);
+        Kind::SendPending(object);
+    }
+    return true;
+}
+
 }  // namespace
+
+bool CCommThread::LoadEventBatch(const std::vector<std::string>& ids, size_t first, size_t count,
+                                 std::vector<std::string>& contactIDs)
+{
+    return LoadBatch<EventSync>(*this, ids, first, count, contactIDs, true);
+}
+
+bool CCommThread::LoadContactBatch(const std::vector<std::string>& ids, size_t first, size_t count,
+                                   std::vector<std::string>& eventIDs)
+{
+    return LoadBatch<ContactSync>(*this, ids, first, count, eventIDs, ids.size() > 100);
+}
+
+bool CCommThread::LoadLinkedContactsOfEvent(CScheduleEvent& event, Connection connection, bool silent)
+{
+    return LoadLinked<EventSync>(*this, event, connection, silent);
+}
+
+bool CCommThread::LoadLinkedEventsOfContact(CContact& contact, Connection connection, bool silent)
+{
+    return LoadLinked<ContactSync>(*this, contact, connection, silent);
+}
 
 // ---- poll ----
 
 bool CCommThread::GetChangeSerials(std::array<int32_t, CK_Count>& counters)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33003);
-    if (!Call(RequestConnection, wire::kChangeCounters, wire::ChangeCountersBody()))
+    auto reply = CallAndDecode(RequestConnection, wire::kChangeCounters, wire::ChangeCountersBody(),
+                               wire::DecodeChangeCounters);
+    if (!reply)
         return false;
-    wire::ChangeCounters reply;
-    try {
-        reply = wire::DecodeChangeCounters(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
-    counters[CK_Events] = reply.events;
-    counters[CK_Names] = reply.names;
-    counters[CK_Permissions] = reply.permissions;
-    counters[CK_Notifications] = reply.notifications;
-    counters[CK_Contacts] = reply.contacts;
-    counters[CK_Categories] = reply.categories;
-    counters[CK_CustomFields] = reply.customFields;
-    counters[CK_Labels] = reply.labels;
-    counters[CK_Keywords] = reply.keywords;
-    counters[CK_Reminders] = reply.reminders;
+    counters[CK_Events] = reply->events;
+    counters[CK_Names] = reply->names;
+    counters[CK_Permissions] = reply->permissions;
+    counters[CK_Notifications] = reply->notifications;
+    counters[CK_Contacts] = reply->contacts;
+    counters[CK_Categories] = reply->categories;
+    counters[CK_CustomFields] = reply->customFields;
+    counters[CK_Labels] = reply->labels;
+    counters[CK_Keywords] = reply->keywords;
+    counters[CK_Reminders] = reply->reminders;
     return true;
 }
 
@@ -150,15 +368,11 @@ int32_t CCommThread::GetNames()
 bool CCommThread::GetNotificationSummary(const std::string& identity)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33014);
-    if (!Call(RequestConnection, wire::kMessageSummary, wire::MessageSummaryBody(identity)))
+    auto ids = CallAndDecode(RequestConnection, wire::kMessageSummary, wire::MessageSummaryBody(identity),
+                             wire::DecodeMessageSummary);
+    if (!ids)
         return false;
-    std::vector<int32_t> ids;
-    try {
-        ids = wire::DecodeMessageSummary(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
-    for (int32_t id : ids) {
+    for (int32_t id : *ids) {
         if (!Call(RequestConnection, wire::kFetchMessage, wire::FetchMessageBody(id)))
             return false;
         const wire::BodyView data = wire::FetchData(ReplyBody(RequestConnection));
@@ -181,15 +395,11 @@ bool CCommThread::GetNotificationSummary(const std::string& identity)
 bool CCommThread::GetEventSummary(const TimeRange& range, const CIDList& names)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33004);
-    if (!Call(RequestConnection, wire::kEventSummary, wire::EventSummaryBody(range, UserNames(names))))
+    auto entries = CallAndDecode(RequestConnection, wire::kEventSummary,
+                                 wire::EventSummaryBody(range, UserNames(names)), wire::DecodeRevisionSummary);
+    if (!entries)
         return false;
-    std::vector<wire::RevisionEntry> entries;
-    try {
-        entries = wire::DecodeRevisionSummary(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
-    ApplyEventSummary(entries, range, names);
+    ApplyEventSummary(*entries, range, names);
     return true;
 }
 
@@ -266,118 +476,6 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
         DownloadEvents(std::move(fetch));
 }
 
-bool CCommThread::LoadEventBatch(const std::vector<std::string>& ids, size_t first, size_t count,
-                                 std::vector<std::string>& contactIDs)
-{
-    const std::vector<std::string> slice(ids.begin() + first, ids.begin() + first + count);
-    if (!Call(RequestConnection, wire::kFetchEvents, wire::FetchManyBody(wire::kClassEvent, slice)))
-        return false;
-    wire::CountedObjects objects;
-    try {
-        objects = wire::DecodeCountedObjects(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
-    IScheduleServer& service = Service();
-    std::set<std::string> known(contactIDs.begin(), contactIDs.end());
-    return ReadObjects<CScheduleEvent>(objects.objects, objects.count, [&](CScheduleEvent& event) {
-        for (const std::string& contact : event.GetUnresolvedContacts())
-            if (known.insert(contact).second)
-                contactIDs.push_back(contact);
-        event.SetReconcileState(event.HasUnresolvedContacts() ? kStateResolving : int16_t{RS_InStep});
-        event.SetStoreMode(CScheduleEvent::SM_FullSilent);
-        const int32_t cachedID = service.GetEventIDByUniqueID(event.GetInfo().GetUniqueID());
-        if (cachedID != 0) {
-            TAutoPtr<CScheduleEvent> cached;
-            cached.Reset(service.GetEvent(cachedID));
-            // Never over a local change still to be sent.
-            if (cached && HasLocalChange(cached->GetReconcileState()))
-                return;
-            event.SetID(cachedID);
-            service.UpdateEvent(event);
-        } else {
-            service.AddEvent(event);
-        }
-    });
-}
-
-bool CCommThread::LoadContactBatch(const std::vector<std::string>& ids, size_t first, size_t count,
-                                   std::vector<std::string>& eventIDs)
-{
-    const std::vector<std::string> slice(ids.begin() + first, ids.begin() + first + count);
-    if (!Call(RequestConnection, wire::kFetchContacts, wire::FetchManyBody(wire::kClassContact, slice)))
-        return false;
-    wire::CountedObjects objects;
-    try {
-        objects = wire::DecodeCountedObjects(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
-    IScheduleServer& service = Service();
-    std::set<std::string> known(eventIDs.begin(), eventIDs.end());
-    const bool silent = ids.size() > 100;
-    return ReadObjects<CContact>(objects.objects, objects.count, [&](CContact& contact) {
-        for (const std::string& event : contact.UnresolvedLinkedEvents)
-            if (known.insert(event).second)
-                eventIDs.push_back(event);
-        contact.Reconciled = contact.HasUnresolvedLinkedEvents() ? kStateResolving : int16_t{RS_InStep};
-        contact.UpdateMode = silent ? CContact::UM_FullQuiet : CContact::UM_Full;
-        const int32_t cachedID = service.GetContactIDByUniqueID(contact.UniqueID);
-        if (cachedID != 0) {
-            TAutoPtr<CContact> cached;
-            cached.Reset(service.GetContact(cachedID));
-            if (cached && HasLocalChange(cached->Reconciled))
-                return;
-            contact.SetID(cachedID);
-            service.UpdateContact(contact);
-        } else {
-            service.AddContact(contact);
-        }
-    });
-}
-
-namespace {
-
-// Turns the event's unresolved contact ids into cached ids, sets it in step
-// and stores it silently.
-void ResolveEventLinks(IScheduleServer& service, const std::string& uniqueID)
-{
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service.GetEventByUniqueID(uniqueID));
-    if (!event || event->GetReconcileState() != kStateResolving)
-        return;
-    for (const std::string& contact : event->GetUnresolvedContacts()) {
-        const int32_t id = service.GetContactIDByUniqueID(contact);
-        if (id != 0 && !event->GetLinkedContacts().Contains(id))
-            event->GetLinkedContacts().Add(id);
-    }
-    event->GetUnresolvedContacts().clear();
-    event->SetReconcileState(RS_InStep);
-    event->SetStoreMode(CScheduleEvent::SM_FullSilent);
-    service.UpdateEvent(*event);
-}
-
-void ResolveContactLinks(IScheduleServer& service, const std::string& uniqueID)
-{
-    TAutoPtr<CContact> contact;
-    contact.Reset(service.GetContactByUniqueID(uniqueID));
-    if (!contact || contact->Reconciled != kStateResolving)
-        return;
-    CIDList linked = contact->LinkedEventIDs;
-    for (const std::string& event : contact->UnresolvedLinkedEvents) {
-        const int32_t id = service.GetEventIDByUniqueID(event);
-        if (id != 0 && !linked.Contains(id))
-            linked.Add(id);
-    }
-    contact->SetLinkedEvents(linked);
-    contact->UnresolvedLinkedEvents.clear();
-    contact->Reconciled = RS_InStep;
-    contact->UpdateMode = CContact::UM_FullQuiet;
-    service.UpdateContact(*contact);
-}
-
-}  // namespace
-
 bool CCommThread::DownloadEvents(std::vector<std::string> uniqueIDs)
 {
     // What is stored here can be fetched again after a power cut.
@@ -416,11 +514,11 @@ bool CCommThread::DownloadEvents(std::vector<std::string> uniqueIDs)
         if (!ok)
             break;
         for (size_t i = chunkStart; i < done; ++i)
-            ResolveEventLinks(service, uniqueIDs[i]);
+            ResolveLinks<EventSync>(service, uniqueIDs[i]);
     }
     if (ok) {
         for (const std::string& contact : contacts)
-            ResolveContactLinks(service, contact);
+            ResolveLinks<ContactSync>(service, contact);
     }
     if (progressKey != 0)
         Post(kNoWindow, WM_QD_EVENTPROGRESS, progressKey, -1);
@@ -436,14 +534,11 @@ bool CCommThread::DownloadEvents(std::vector<std::string> uniqueIDs)
 bool CCommThread::GetContactSummary(const CIDList& owners)
 {
     CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33409);
-    if (!Call(RequestConnection, wire::kContactSummary, wire::ContactSummaryBody(UserNames(owners))))
+    auto summary = CallAndDecode(RequestConnection, wire::kContactSummary, wire::ContactSummaryBody(UserNames(owners)),
+                                 wire::DecodeRevisionSummary);
+    if (!summary)
         return false;
-    std::vector<wire::RevisionEntry> entries;
-    try {
-        entries = wire::DecodeRevisionSummary(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
+    const std::vector<wire::RevisionEntry>& entries = *summary;
     IScheduleServer& service = Service();
     std::vector<CONTACTSUIDREV> cached;
     service.GetContactRevisionsOfOwners(owners, cached);
@@ -540,11 +635,11 @@ bool CCommThread::DownloadContacts(std::vector<std::string> uniqueIDs)
                     uniqueIDs.push_back(contact);
         }
         for (size_t i = chunkStart; i < done && ok; ++i)
-            ResolveContactLinks(service, uniqueIDs[i]);
+            ResolveLinks<ContactSync>(service, uniqueIDs[i]);
     }
     if (ok) {
         for (const std::string& event : events)
-            ResolveEventLinks(service, event);
+            ResolveLinks<EventSync>(service, event);
     }
     Post(kNoWindow, WM_QD_CONTACTPROGRESS, progressKey, -1);
     service.ClearContactCache();
@@ -555,11 +650,11 @@ bool CCommThread::DownloadContacts(std::vector<std::string> uniqueIDs)
 
 // ---- single objects ----
 
-bool CCommThread::LoadOne(IStreamable& object, const wire::Command& command, uint32_t objectClass,
-                          const std::string& uniqueID, Connection connection, bool& found)
+bool CCommThread::LoadOne(IStreamable& object, const wire::Command& command, std::span<const uint8_t> body,
+                          Connection connection, bool& found)
 {
     found = false;
-    if (!Call(connection, command, wire::FetchOneBody(objectClass, uniqueID)))
+    if (!Call(connection, command, body))
         return false;
     const wire::BodyView data = wire::FetchData(ReplyBody(connection));
     if (data.empty())
@@ -577,7 +672,8 @@ bool CCommThread::LoadOne(IStreamable& object, const wire::Command& command, uin
 
 bool CCommThread::LoadEvent(CScheduleEvent& event, Connection connection, bool& found)
 {
-    if (!LoadOne(event, wire::kFetchEvent, wire::kClassEvent, event.GetInfo().GetUniqueID(), connection, found))
+    if (!LoadOne(event, wire::kFetchEvent, wire::FetchOneBody(wire::kClassEvent, event.GetInfo().GetUniqueID()),
+                 connection, found))
         return false;
     if (found)
         event.GetInfo().RoundTimesToMinutes();
@@ -586,7 +682,8 @@ bool CCommThread::LoadEvent(CScheduleEvent& event, Connection connection, bool& 
 
 bool CCommThread::LoadContact(CContact& contact, Connection connection, bool& found)
 {
-    return LoadOne(contact, wire::kFetchContact, wire::kClassContact, contact.UniqueID, connection, found);
+    return LoadOne(contact, wire::kFetchContact, wire::FetchOneBody(wire::kClassContact, contact.UniqueID), connection,
+                   found);
 }
 
 bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result)
@@ -627,99 +724,6 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
 }
 
 // ---- links of one object ----
-
-bool CCommThread::LoadLinkedContactsOfEvent(CScheduleEvent& event, Connection connection, bool silent)
-{
-    IScheduleServer& service = Service();
-    bool added = false;
-    bool missing = false;
-    const std::vector<std::string> uniqueIDs = event.GetUnresolvedContacts();
-    for (const std::string& uniqueID : uniqueIDs) {
-        int32_t id = service.GetContactIDByUniqueID(uniqueID);
-        TAutoPtr<CContact> contact;
-        if (id == 0) {
-            contact.Reset(new CContact());
-            contact->UniqueID = uniqueID;
-            bool found = false;
-            if (!LoadContact(*contact, connection, found))
-                return false;
-            if (!found) {
-                missing = true;
-                continue;
-            }
-            contact->Reconciled = RS_InStep;
-            contact->UpdateMode = silent ? CContact::UM_FullQuiet : CContact::UM_Full;
-            service.AddContact(*contact);
-            id = contact->GetID();
-        }
-        if (id != 0 && !event.GetLinkedContacts().Contains(id)) {
-            event.GetLinkedContacts().Add(id);
-            added = true;
-        }
-        // A contact just fetched is cached before its own links are followed,
-        // so a link back to it resolves from the cache.
-        if (contact && contact->HasUnresolvedLinkedEvents() &&
-            !LoadLinkedEventsOfContact(*contact, connection, silent))
-            return false;
-    }
-    event.GetUnresolvedContacts().clear();
-    if (added && event.GetID() != 0) {
-        event.SetStoreMode(silent ? CScheduleEvent::SM_FullSilent : CScheduleEvent::SM_Full);
-        service.UpdateEvent(event);
-    }
-    if (missing && event.GetID() != 0) {
-        // The server lost a contact the event names: tell it the event's
-        // contact list again.
-        service.SetEventReconciled(event, RS_Changed);
-        event.SendPendingChange(true);
-    }
-    return true;
-}
-
-bool CCommThread::LoadLinkedEventsOfContact(CContact& contact, Connection connection, bool silent)
-{
-    IScheduleServer& service = Service();
-    bool added = false;
-    bool missing = false;
-    CIDList linked = contact.LinkedEventIDs;
-    const std::vector<std::string> uniqueIDs = contact.UnresolvedLinkedEvents;
-    for (const std::string& uniqueID : uniqueIDs) {
-        int32_t id = service.GetEventIDByUniqueID(uniqueID);
-        TAutoPtr<CScheduleEvent> event;
-        if (id == 0) {
-            event.Reset(new CScheduleEvent());
-            event->GetInfo().SetUniqueID(uniqueID);
-            bool found = false;
-            if (!LoadEvent(*event, connection, found))
-                return false;
-            if (!found) {
-                missing = true;
-                continue;
-            }
-            event->SetReconcileState(RS_InStep);
-            event->SetStoreMode(silent ? CScheduleEvent::SM_FullSilent : CScheduleEvent::SM_Full);
-            service.AddEvent(*event);
-            id = event->GetID();
-        }
-        if (id != 0 && !linked.Contains(id)) {
-            linked.Add(id);
-            added = true;
-        }
-        if (event && event->HasUnresolvedContacts() && !LoadLinkedContactsOfEvent(*event, connection, silent))
-            return false;
-    }
-    contact.UnresolvedLinkedEvents.clear();
-    if (added && contact.GetID() != 0) {
-        contact.SetLinkedEvents(linked);
-        contact.UpdateMode = silent ? CContact::UM_FullQuiet : CContact::UM_Full;
-        service.UpdateContact(contact);
-    }
-    if (missing && contact.GetID() != 0) {
-        service.SetContactReconciled(contact, RS_Changed);
-        contact.SendPendingChange();
-    }
-    return true;
-}
 
 bool CCommThread::ResolveAlarmReferences(CAlarm& alarm)
 {
@@ -795,17 +799,13 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
             entries.push_back({contact->UniqueID, contact->Revision});
     }
     const uint32_t longTimeout = m_server.GetLongTimeout();
-    if (!Call(SystemConnection, wire::kTransferContacts, wire::TransferBody(targetUserName, entries), longTimeout))
+    const auto reply = CallAndDecode(SystemConnection, wire::kTransferContacts,
+                                     wire::TransferBody(targetUserName, entries), wire::DecodeTransfer, longTimeout);
+    if (!reply)
         return 0;
-    wire::TransferReply reply;
-    try {
-        reply = wire::DecodeTransfer(ReplyBody(SystemConnection));
-    } catch (const CBadReply&) {
-        return 0;
-    }
     TAutoPtr<CScheduleName> target;
     target.Reset(service.GetName(targetNameID));
-    for (const wire::TransferredContact& moved : reply.contacts) {
+    for (const wire::TransferredContact& moved : reply->contacts) {
         TAutoPtr<CContact> contact;
         contact.Reset(service.GetContactByUniqueID(moved.uniqueID));
         if (!contact)
@@ -817,7 +817,7 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
         contact->UpdateMode = CContact::UM_FullQuiet;
         service.UpdateContact(*contact);
     }
-    return reply.result;
+    return reply->result;
 }
 
 std::string CCommThread::ContactedName() const

@@ -14,9 +14,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "comm/Exchange.h"
@@ -124,6 +126,21 @@ public:
     bool Call(Connection connection, const wire::Command& command, std::span<const uint8_t> body,
               uint32_t sendTimeout = 0, uint32_t receiveTimeout = 0);
     wire::BodyView ReplyBody(Connection connection) const;
+    // Call, then decode the reply body; nothing when the exchange failed or
+    // the reply does not hold what it announces.
+    template <class Decode>
+    auto CallAndDecode(Connection connection, const wire::Command& command, std::span<const uint8_t> body,
+                       Decode decode, uint32_t sendTimeout = 0)
+        -> std::optional<std::invoke_result_t<Decode, wire::BodyView>>
+    {
+        if (!Call(connection, command, body, sendTimeout))
+            return std::nullopt;
+        try {
+            return decode(ReplyBody(connection));
+        } catch (const CBadReply&) {
+            return std::nullopt;
+        }
+    }
     // An exchange on the request connection whose reply carries a result
     // code at +4: the code, or kNoResult when the exchange or the reply failed.
     static constexpr int32_t kNoResult = -1;
@@ -199,8 +216,9 @@ public:
     int32_t SendCreateContact(const std::string& uniqueID, std::span<const uint8_t> bytes);
     void SendUpdateContact(const std::string& uniqueID, std::span<const uint8_t> bytes);
     void SendDeleteContact(const std::string& uniqueID);
-    // The lock on the request connection. True when the caller may go on.
-    bool LockContactOnRequestSocket(CContact& contact, bool lock, int32_t& code);
+    // The lock on the request connection. True when the caller may go on;
+    // granted, when given, says whether the server now holds the lock for us.
+    bool LockContactOnRequestSocket(CContact& contact, bool lock, int32_t& code, bool* granted = nullptr);
     int32_t SendCreateAlarm(const std::string& uniqueID, std::span<const uint8_t> bytes);
     void SendUpdateAlarm(const std::string& uniqueID, bool edited, std::span<const uint8_t> bytes);
     void SendDeleteAlarm(const std::string& uniqueID, int32_t flag);
@@ -225,8 +243,8 @@ private:
                           std::vector<std::string>& eventIDs);
     std::string ContactedName() const;
     // One object by unique id read over object.
-    bool LoadOne(IStreamable& object, const wire::Command& command, uint32_t objectClass,
-                 const std::string& uniqueID, Connection connection, bool& found);
+    bool LoadOne(IStreamable& object, const wire::Command& command, std::span<const uint8_t> body,
+                 Connection connection, bool& found);
     // Whether the server's event of that unique id is this event as sent.
     bool IsOwnEarlierCreate(const CScheduleEvent& event);
     // The lock exchange on either connection; granted says whether the

@@ -291,16 +291,7 @@ TEST_F(WorkerCatalogueTest, RemindersBringTheirEventsAndContactsAndDroppedOnesLe
     // The server's event for the new reminder names a contact the client
     // lacks.
     TAutoPtr<CContact> contact;
-    contact.Reset(new CContact());
-    {
-        TAutoPtr<CScheduleName> owner;
-        owner.Reset(service.GetName(ann));
-        contact->SetCreator(owner.get());
-        contact->SetOwner(owner.get());
-        contact->SetModifier(owner.get());
-        contact->Revision = 1;
-    }
-    service.AddContact(*contact);
+    contact.Reset(AddContact(ann));
     server.PutContact(*contact);
     TAutoPtr<CScheduleEvent> event;
     event.Reset(NewEvent({ann}, 5 * kDay, 3600, "Launch"));

@@ -29,21 +29,6 @@ protected:
         SetLockedContactID(0);
     }
 
-    // A contact of ann in the cache, in step at revision; one reference.
-    CContact* AddContact(int32_t revision)
-    {
-        TAutoPtr<CScheduleName> owner;
-        owner.Reset(service.GetName(ann));
-        auto* contact = new CContact();
-        contact->SetCreator(owner.get());
-        contact->SetOwner(owner.get());
-        contact->SetModifier(owner.get());
-        contact->Revision = revision;
-        contact->Reconciled = RS_InStep;
-        service.AddContact(*contact);
-        return contact;
-    }
-
     // The server's copy of contact at revision (the cached one is left as
     // it was).
     void PutRevision(CContact& contact, int32_t revision)
@@ -68,9 +53,9 @@ protected:
 TEST_F(WorkerContactsTest, TheLockedContactChangedOnTheServerIsReportedNotFetched)
 {
     TAutoPtr<CContact> locked;
-    locked.Reset(AddContact(1));
+    locked.Reset(AddContact(ann, 1));
     TAutoPtr<CContact> other;
-    other.Reset(AddContact(1));
+    other.Reset(AddContact(ann, 1));
     PutRevision(*locked, 2);
     PutRevision(*other, 2);
     SetLockedContactID(locked->GetID());
@@ -92,7 +77,7 @@ TEST_F(WorkerContactsTest, TheLockedContactChangedOnTheServerIsReportedNotFetche
 TEST_F(WorkerContactsTest, ASummaryWithNothingToFetchReportsTheDownloadComplete)
 {
     TAutoPtr<CContact> contact;
-    contact.Reset(AddContact(3));
+    contact.Reset(AddContact(ann, 3));
     PutRevision(*contact, 3);
     ASSERT_TRUE(ConnectAndOpen());
     Summary();
@@ -102,7 +87,7 @@ TEST_F(WorkerContactsTest, ASummaryWithNothingToFetchReportsTheDownloadComplete)
 
     // A download whose fetch fails is not complete.
     TAutoPtr<CContact> newer;
-    newer.Reset(AddContact(1));
+    newer.Reset(AddContact(ann, 1));
     PutRevision(*newer, 2);
     server.SetFault(27, testserver::Fault::Error(5000).Times(1));
     Summary();
@@ -113,7 +98,7 @@ TEST_F(WorkerContactsTest, ASummaryWithNothingToFetchReportsTheDownloadComplete)
 TEST_F(WorkerContactsTest, AContactTheServerDroppedLeavesAndItsEventsGoAgain)
 {
     TAutoPtr<CContact> dropped;
-    dropped.Reset(AddContact(1));
+    dropped.Reset(AddContact(ann, 1));
     TAutoPtr<CScheduleEvent> event;
     event.Reset(NewEvent({ann}, kDay, 3600, "Visit"));
     event->GetLinkedContacts().Add(dropped->GetID());

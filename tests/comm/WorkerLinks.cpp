@@ -18,21 +18,6 @@ class WorkerLinksTest : public WorkerTest {
 protected:
     WorkerLinksTest() { ann = AddName("ann"); }
 
-    // A contact of ann in the cache; one reference.
-    CContact* AddContact(int32_t revision = 1)
-    {
-        TAutoPtr<CScheduleName> owner;
-        owner.Reset(service.GetName(ann));
-        auto* contact = new CContact();
-        contact->SetCreator(owner.get());
-        contact->SetOwner(owner.get());
-        contact->SetModifier(owner.get());
-        contact->Revision = revision;
-        contact->Reconciled = RS_InStep;
-        service.AddContact(*contact);
-        return contact;
-    }
-
     ScopedTimeZone zone{"UTC"};
     int32_t ann = 0;
 };
@@ -41,7 +26,7 @@ TEST_F(WorkerLinksTest, TheEventCheckTakesTheServerCopyWithItsContactsAndWholeMi
 {
     // The server's copy names a contact the client does not hold yet.
     TAutoPtr<CContact> contact;
-    contact.Reset(AddContact());
+    contact.Reset(AddContact(ann));
     server.PutContact(*contact);
     TAutoPtr<CScheduleEvent> theirs;
     theirs.Reset(NewEvent({ann}, kDay + 37, 3600, "Moved"));
@@ -76,7 +61,7 @@ TEST_F(WorkerLinksTest, TheEventCheckTakesTheServerCopyWithItsContactsAndWholeMi
 TEST_F(WorkerLinksTest, AContactTheServerLostMakesTheEventSendItsListAgain)
 {
     TAutoPtr<CContact> lost;
-    lost.Reset(AddContact());
+    lost.Reset(AddContact(ann));
     TAutoPtr<CScheduleEvent> theirs;
     theirs.Reset(NewEvent({ann}, kDay, 3600, "Theirs"));
     theirs->GetLinkedContacts().Add(lost->GetID());
@@ -101,7 +86,7 @@ TEST_F(WorkerLinksTest, AContactTheServerLostMakesTheEventSendItsListAgain)
 TEST_F(WorkerLinksTest, TheContactLockDownloadBringsTheLinkedEvents)
 {
     TAutoPtr<CContact> contact;
-    contact.Reset(AddContact(1));
+    contact.Reset(AddContact(ann, 1));
     // The server's newer copy links an event the client lacks.
     TAutoPtr<CScheduleEvent> event;
     event.Reset(NewEvent({ann}, 2 * kDay, 3600, "Visit"));
@@ -138,9 +123,9 @@ TEST_F(WorkerLinksTest, ATransferSendsTheCachedContactsAndStoresTheNewOwner)
 {
     const int32_t bob = AddName("bob");
     TAutoPtr<CContact> first;
-    first.Reset(AddContact(3));
+    first.Reset(AddContact(ann, 3));
     TAutoPtr<CContact> second;
-    second.Reset(AddContact(5));
+    second.Reset(AddContact(ann, 5));
     server.PutContact(*first);
     server.PutContact(*second);
     ASSERT_TRUE(ConnectAndOpen());

@@ -291,15 +291,8 @@ TEST_F(WorkerSyncTest, AContactLockIsReleasedAlsoWhenTheDownloadAfterItFails)
 {
     SetContactsWindowOpen(true);
     TAutoPtr<CContact> contact;
-    contact.Reset(new CContact());
-    TAutoPtr<CScheduleName> owner;
-    owner.Reset(service.GetName(ann));
-    contact->SetCreator(owner.get());
-    contact->SetOwner(owner.get());
-    contact->SetModifier(owner.get());
-    contact->Revision = 1;
-    contact->Reconciled = RS_Changed;
-    service.AddContact(*contact);
+    contact.Reset(AddContact(ann));
+    service.SetContactReconciled(*contact, RS_Changed);
     // The server holds a newer revision whose bytes cannot be read.
     server.PutContact(contact->UniqueID, testserver::StoredObject{{1, 2, 3}, 5, "ann"});
     ASSERT_TRUE(ConnectAndOpen());

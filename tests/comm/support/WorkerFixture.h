@@ -21,6 +21,8 @@
 #include "tests/support/FakeQuendra.h"
 #include "tests/support/ScriptedPrompt.h"
 
+class CContact;
+
 struct ReceivedMessage {
     uint32_t message = 0;
     WPARAM wParam = 0;
@@ -83,6 +85,9 @@ protected:
     // A new event of the names; one reference.
     CScheduleEvent* NewEvent(std::initializer_list<int32_t> names, int64_t start, int64_t length,
                              const std::string& title = "Planning");
+    // A contact of the owner (creator and modifier too) in step at revision,
+    // added through the service; one reference.
+    CContact* AddContact(int32_t ownerID, int32_t revision = 1);
     TAutoPtr<CScheduleEvent> Cached(const std::string& uniqueID);
     // Polls for every kind the range and names cover, forcing the counters.
     void PollAll(const TimeRange& range, const CIDList& names, bool force = false);

@@ -119,6 +119,63 @@ TEST_F(WorkerLinksTest, TheContactLockDownloadBringsTheLinkedEvents)
     EXPECT_EQ(contact->Revision, 4);
 }
 
+TEST_F(WorkerLinksTest, ADownloadFollowsLinksUntilNoneIsLeft)
+{
+    // Event A names contacts C1 and C2; C1 also names event B, which only
+    // the link brings in (it is bob's, outside ann's summary).
+    const int32_t bob = AddName("bob");
+    TAutoPtr<CScheduleEvent> a;
+    a.Reset(NewEvent({ann}, kDay, 3600, "A"));
+    TAutoPtr<CScheduleEvent> b;
+    b.Reset(NewEvent({bob}, 2 * kDay, 3600, "B"));
+    service.AddEvent(*a);
+    service.AddEvent(*b);
+    TAutoPtr<CContact> c1;
+    c1.Reset(AddContact(ann));
+    TAutoPtr<CContact> c2;
+    c2.Reset(AddContact(ann));
+    a->GetLinkedContacts() = CIDList{c1->GetID(), c2->GetID()};
+    b->GetLinkedContacts() = CIDList{c1->GetID()};
+    c1->SetLinkedEvents(CIDList{a->GetID(), b->GetID()});
+    c2->SetLinkedEvents(CIDList{a->GetID()});
+    server.PutEvent(*a, "ann");
+    server.PutEvent(*b, "bob");
+    server.PutContact(*c1);
+    server.PutContact(*c2);
+    service.RemoveEvent(a->GetID());
+    service.RemoveEvent(b->GetID());
+    service.RemoveContact(c1->GetID());
+    service.RemoveContact(c2->GetID());
+    ASSERT_FALSE(Cached(b->GetInfo().GetUniqueID()));
+
+    server.SetCounter(testserver::kEvents, 1);
+    ASSERT_TRUE(ConnectAndOpen());
+    PollAll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{ann});
+    ASSERT_TRUE(WaitIdle());
+
+    TAutoPtr<CScheduleEvent> cachedA = Cached(a->GetInfo().GetUniqueID());
+    TAutoPtr<CScheduleEvent> cachedB = Cached(b->GetInfo().GetUniqueID());
+    TAutoPtr<CContact> cachedC1;
+    cachedC1.Reset(service.GetContactByUniqueID(c1->UniqueID));
+    TAutoPtr<CContact> cachedC2;
+    cachedC2.Reset(service.GetContactByUniqueID(c2->UniqueID));
+    ASSERT_TRUE(cachedA && cachedB && cachedC1 && cachedC2);
+    for (const CScheduleEvent* event : {cachedA.get(), cachedB.get()}) {
+        EXPECT_EQ(event->GetReconcileState(), RS_InStep);
+        EXPECT_TRUE(event->GetUnresolvedContacts().empty());
+    }
+    for (const CContact* contact : {cachedC1.get(), cachedC2.get()}) {
+        EXPECT_EQ(contact->Reconciled, RS_InStep);
+        EXPECT_TRUE(contact->UnresolvedLinkedEvents.empty());
+    }
+    EXPECT_TRUE(cachedA->GetLinkedContacts().Contains(cachedC1->GetID()));
+    EXPECT_TRUE(cachedA->GetLinkedContacts().Contains(cachedC2->GetID()));
+    EXPECT_TRUE(cachedB->GetLinkedContacts().Contains(cachedC1->GetID()));
+    EXPECT_TRUE(cachedC1->LinkedEventIDs.Contains(cachedA->GetID()));
+    EXPECT_TRUE(cachedC1->LinkedEventIDs.Contains(cachedB->GetID()));
+    EXPECT_TRUE(cachedC2->LinkedEventIDs.Contains(cachedA->GetID()));
+}
+
 TEST_F(WorkerLinksTest, ATransferSendsTheCachedContactsAndStoresTheNewOwner)
 {
     const int32_t bob = AddName("bob");

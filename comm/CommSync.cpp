@@ -72,6 +72,8 @@ struct EventSync {
     using Other = ContactSync;
     static constexpr uint32_t kClass = wire::kClassEvent;
     static const wire::Command& FetchMany() { return wire::kFetchEvents; }
+    // Batch stores are always silent.
+    static bool SilentBatch(size_t) { return true; }
     static Object* New(const std::string& uniqueID)
     {
         auto* event = new CScheduleEvent();
@@ -111,6 +113,8 @@ struct ContactSync {
     using Other = EventSync;
     static constexpr uint32_t kClass = wire::kClassContact;
     static const wire::Command& FetchMany() { return wire::kFetchContacts; }
+    // Batch stores are silent in downloads of more than 100 contacts.
+    static bool SilentBatch(size_t total) { return total > 100; }
     static Object* New(const std::string& uniqueID)
     {
         auto* contact = new CContact();
@@ -180,6 +184,26 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
             Kind::Add(service, object);
         }
     });
+}
+
+// Loads, in chunks, the objects of collected not loaded yet; the ids of the
+// other kind that they link to and that are new to known are appended to
+// ids.
+template <class Kind>
+bool LoadCollected(CCommThread& worker, const std::vector<std::string>& collected, size_t& loaded, size_t chunk,
+                   std::vector<std::string>& ids, std::set<std::string>& known)
+{
+    while (loaded < collected.size()) {
+        const size_t count = std::min(chunk, collected.size() - loaded);
+        std::vector<std::string> linked;
+        if (!LoadBatch<Kind>(worker, collected, loaded, count, linked, Kind::SilentBatch(collected.size())))
+            return false;
+        loaded += count;
+        for (const std::string& id : linked)
+            if (known.insert(id).second)
+                ids.push_back(id);
+    }
+    return true;
 }
 
 // Turns the unresolved links of the cached object of that unique id, when
@@ -265,13 +289,13 @@ bool LoadLinked(CCommThread& worker, typename Kind::Object& object, CCommThread:
 bool CCommThread::LoadEventBatch(const std::vector<std::string>& ids, size_t first, size_t count,
                                  std::vector<std::string>& contactIDs)
 {
-    return LoadBatch<EventSync>(*this, ids, first, count, contactIDs, true);
+    return LoadBatch<EventSync>(*this, ids, first, count, contactIDs, EventSync::SilentBatch(ids.size()));
 }
 
 bool CCommThread::LoadContactBatch(const std::vector<std::string>& ids, size_t first, size_t count,
                                    std::vector<std::string>& eventIDs)
 {
-    return LoadBatch<ContactSync>(*this, ids, first, count, eventIDs, ids.size() > 100);
+    return LoadBatch<ContactSync>(*this, ids, first, count, eventIDs, ContactSync::SilentBatch(ids.size()));
 }
 
 bool CCommThread::LoadLinkedContactsOfEvent(CScheduleEvent& event, Connection connection, bool silent)
@@ -499,20 +523,10 @@ bool CCommThread::DownloadEvents(std::vector<std::string> uniqueIDs)
         progressKey = NextSequenceNumber();
         Post(kNoWindow, WM_QD_EVENTPROGRESS, progressKey,
              static_cast<LPARAM>(done * 100 / uniqueIDs.size()) * 65536);
-        while (contactsLoaded < contacts.size() && ok) {
-            const size_t n = std::min(kLinkedContactChunk, contacts.size() - contactsLoaded);
-            std::vector<std::string> events;
-            if (!LoadContactBatch(contacts, contactsLoaded, n, events)) {
-                ok = false;
-                break;
-            }
-            contactsLoaded += n;
-            for (const std::string& event : events)
-                if (eventSet.insert(event).second)
-                    uniqueIDs.push_back(event);
-        }
-        if (!ok)
+        if (!LoadCollected<ContactSync>(*this, contacts, contactsLoaded, kLinkedContactChunk, uniqueIDs, eventSet)) {
+            ok = false;
             break;
+        }
         for (size_t i = chunkStart; i < done; ++i)
             ResolveLinks<EventSync>(service, uniqueIDs[i]);
     }
@@ -622,18 +636,7 @@ bool CCommThread::DownloadContacts(std::vector<std::string> uniqueIDs)
         const size_t chunkStart = done;
         done += count;
         Post(kNoWindow, WM_QD_CONTACTPROGRESS, progressKey, static_cast<LPARAM>(done * 100 / uniqueIDs.size()));
-        while (eventsLoaded < events.size() && ok) {
-            const size_t n = std::min(kEventChunk, events.size() - eventsLoaded);
-            std::vector<std::string> contacts;
-            if (!LoadEventBatch(events, eventsLoaded, n, contacts)) {
-                ok = false;
-                break;
-            }
-            eventsLoaded += n;
-            for (const std::string& contact : contacts)
-                if (contactSet.insert(contact).second)
-                    uniqueIDs.push_back(contact);
-        }
+        ok = LoadCollected<EventSync>(*this, events, eventsLoaded, kEventChunk, uniqueIDs, contactSet);
         for (size_t i = chunkStart; i < done && ok; ++i)
             ResolveLinks<ContactSync>(service, uniqueIDs[i]);
     }

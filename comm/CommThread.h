@@ -235,14 +235,15 @@ private:
     bool Hello();
     CExchangeArea& Area(Connection connection) { return connection == SystemConnection ? m_systemArea : m_requestArea; }
     CQDPSocket& Socket(Connection connection);
-    // Stores a received event over the cached copy unless a local change is
-    // pending; the stored event's id, or 0 when the local change won.
+    // One batch fetch of ids[first, first + count) stored into the cache (never
+    // over a local change still to be sent); the unique ids the objects link
+    // to are appended to the collected list.
     bool LoadEventBatch(const std::vector<std::string>& ids, size_t first, size_t count,
                         std::vector<std::string>& contactIDs);
     bool LoadContactBatch(const std::vector<std::string>& ids, size_t first, size_t count,
                           std::vector<std::string>& eventIDs);
     std::string ContactedName() const;
-    // One object by unique id read over object.
+    // One object fetched with body and read over object.
     bool LoadOne(IStreamable& object, const wire::Command& command, std::span<const uint8_t> body,
                  Connection connection, bool& found);
     // Whether the server's event of that unique id is this event as sent.

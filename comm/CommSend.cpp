@@ -50,13 +50,8 @@ bool StillAsSent(const Object& cached, std::span<const uint8_t> sent)
 
 int32_t CCommThread::CallForResult(const wire::Command& command, std::span<const uint8_t> body)
 {
-    if (!Call(RequestConnection, command, body))
-        return kNoResult;
-    try {
-        return wire::DecodeResult(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return kNoResult;
-    }
+    const auto result = CallAndDecode(RequestConnection, command, body, wire::DecodeResult);
+    return result ? *result : kNoResult;
 }
 
 // ---- events ----
@@ -119,20 +114,16 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, std::span<const u
     CheckEventForUpdates(*event, RequestConnection, check);
     if (IsStopping() || check == 1 || event->GetReconcileState() == RS_InStep)
         return;
-    if (!Call(RequestConnection, wire::kUpdateEvent, wire::UpdateBody(wire::kClassEvent, uniqueID, bytes)))
+    auto reply = CallAndDecode(RequestConnection, wire::kUpdateEvent,
+                               wire::UpdateBody(wire::kClassEvent, uniqueID, bytes), wire::DecodeUpdateEvent);
+    if (!reply)
         return;
-    wire::UpdateEventReply reply;
-    try {
-        reply = wire::DecodeUpdateEvent(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return;
-    }
     const std::string serverName = ContactedName();
     // What the cache holds now: the user may have edited it meanwhile.
     event.Reset(service.GetEventByUniqueID(uniqueID));
     if (!event)
         return;
-    if (reply.result != 0) {
+    if (reply->result != 0) {
         AfxMessageBox(CommString(33308), MB_ICONSTOP);
         service.SetEventReconciled(*event, RS_Removed);
         event->RemoveServerName(serverName);
@@ -141,11 +132,11 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, std::span<const u
         return;
     }
     const bool asSent = StillAsSent(*event, bytes);
-    if (reply.version >= 2) {
-        event->GetInfo().SetRevision(reply.revision);
-        if (reply.version > 2 && reply.hasAttendees) {
+    if (reply->version >= 2) {
+        event->GetInfo().SetRevision(reply->revision);
+        if (reply->version > 2 && reply->hasAttendees) {
             CIDList ids;
-            for (const std::string& user : reply.attendees) {
+            for (const std::string& user : reply->attendees) {
                 TAutoPtr<CScheduleName> name;
                 name.Reset(TheQuendraApp().GetPersonName(TheQuendraApp().GetServerName(), user));
                 if (name)
@@ -188,14 +179,19 @@ void CCommThread::SendDeleteEvent(const std::string& uniqueID)
 
 namespace {
 
-// Unlocks a contact the server granted the lock of, on every way out.
-class CContactUnlock {
+// The lock of a contact being changed: released on every way out once the
+// server granted it.
+class CContactLock {
 public:
-    CContactUnlock(CCommThread& worker, std::string uniqueID) : m_worker(worker), m_uniqueID(std::move(uniqueID)) {}
-    ~CContactUnlock() { Release(); }
-    CContactUnlock(const CContactUnlock&) = delete;
-    CContactUnlock& operator=(const CContactUnlock&) = delete;
-    void Granted() { m_granted = true; }
+    CContactLock(CCommThread& worker, std::string uniqueID) : m_worker(worker), m_uniqueID(std::move(uniqueID)) {}
+    ~CContactLock() { Release(); }
+    CContactLock(const CContactLock&) = delete;
+    CContactLock& operator=(const CContactLock&) = delete;
+    // True when the caller may go on.
+    bool Lock(CContact& contact, int32_t& code)
+    {
+        return m_worker.LockContactOnRequestSocket(contact, true, code, &m_granted);
+    }
     void Release()
     {
         if (!m_granted)
@@ -216,10 +212,13 @@ private:
 
 }  // namespace
 
-bool CCommThread::LockContactOnRequestSocket(CContact& contact, bool lock, int32_t& code)
+bool CCommThread::LockContactOnRequestSocket(CContact& contact, bool lock, int32_t& code, bool* granted)
 {
-    bool granted = false;
-    return LockContactOn(RequestConnection, contact, lock, code, nullptr, granted);
+    bool held = false;
+    const bool goOn = LockContactOn(RequestConnection, contact, lock, code, nullptr, held);
+    if (granted != nullptr)
+        *granted = held;
+    return goOn;
 }
 
 bool CCommThread::LockContact(CContact& contact, bool lock, int32_t& code, std::string& holder)
@@ -233,24 +232,20 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
 {
     granted = false;
     code = 0;
-    if (!Call(connection, wire::kLockContact, wire::LockBody(contact.UniqueID, lock)))
+    const auto reply = CallAndDecode(connection, wire::kLockContact, wire::LockBody(contact.UniqueID, lock),
+                                     [lock](wire::BodyView body) { return wire::DecodeLock(body, lock); });
+    if (!reply)
         return false;
-    wire::LockReply reply;
-    try {
-        reply = wire::DecodeLock(ReplyBody(connection), lock);
-    } catch (const CBadReply&) {
-        return false;
-    }
-    if (!reply.granted) {
-        code = reply.code;
+    if (!reply->granted) {
+        code = reply->code;
         if (holder != nullptr)
-            *holder = reply.holder;
+            *holder = reply->holder;
         if (code < 1000 || code > 4000)
             AfxMessageBox(FormatCommString(33396, {code}), MB_ICONEXCLAMATION);
         return false;
     }
     granted = true;
-    if (!lock || contact.Revision >= reply.revision)
+    if (!lock || contact.Revision >= reply->revision)
         return true;
     const int16_t state = contact.Reconciled;
     if (state == RS_Changed || state == kStateKeptLocal) {
@@ -274,14 +269,22 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
         code = 1;
         return false;
     }
+    IScheduleServer& service = Service();
+    const bool hadLinks = !contact.LinkedEventIDs.empty();
     const int32_t id = contact.GetID();
     fresh->SetID(id);
     fresh->Reconciled = RS_InStep;
     fresh->UpdateMode = CContact::UM_Full;
-    Service().UpdateContact(*fresh);
+    service.UpdateContact(*fresh);
     contact.Revision = fresh->Revision;
     contact.Reconciled = RS_InStep;
-    return true;
+    const bool hasLinks = !fresh->LinkedEventIDs.empty() || fresh->HasUnresolvedLinkedEvents();
+    const bool resolved = LoadLinkedEventsOfContact(*fresh, connection, false);
+    if (hadLinks || hasLinks) {
+        service.ClearContactCache();
+        service.ClearEventCache();
+    }
+    return resolved;
 }
 
 int32_t CCommThread::SendCreateContact(const std::string& uniqueID, std::span<const uint8_t> bytes)
@@ -313,28 +316,21 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID, std::span<const
     contact.Reset(service.GetContactByUniqueID(uniqueID));
     if (!contact)
         return;
-    CContactUnlock unlock(*this, uniqueID);
+    CContactLock lock(*this, uniqueID);
     int32_t code = 0;
-    bool granted = false;
-    const bool goOn = LockContactOn(RequestConnection, *contact, true, code, nullptr, granted);
-    if (granted)
-        unlock.Granted();
+    const bool goOn = lock.Lock(*contact, code);
     if (!goOn || code == 2 || contact->Reconciled == RS_InStep)
         return;
-    if (!Call(RequestConnection, wire::kUpdateContact, wire::UpdateBody(wire::kClassContact, uniqueID, bytes)))
+    auto reply = CallAndDecode(RequestConnection, wire::kUpdateContact,
+                               wire::UpdateBody(wire::kClassContact, uniqueID, bytes), wire::DecodeStored);
+    if (!reply)
         return;
-    wire::StoredReply reply;
-    try {
-        reply = wire::DecodeStored(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return;
-    }
-    if (reply.result == 0) {
+    if (reply->result == 0) {
         contact.Reset(service.GetContactByUniqueID(uniqueID));
         if (!contact)
             return;
         const bool asSent = StillAsSent(*contact, bytes);
-        contact->Revision = reply.revision;
+        contact->Revision = reply->revision;
         contact->UpdateMode = CContact::UM_Revision;
         service.UpdateContact(*contact);
         if (asSent)
@@ -350,20 +346,17 @@ void CCommThread::SendDeleteContact(const std::string& uniqueID)
     contact.Reset(service.GetContactByUniqueID(uniqueID));
     if (!contact)
         return;
-    CContactUnlock unlock(*this, uniqueID);
+    CContactLock lock(*this, uniqueID);
     int32_t code = 0;
-    bool granted = false;
-    const bool goOn = LockContactOn(RequestConnection, *contact, true, code, nullptr, granted);
-    if (granted)
-        unlock.Granted();
+    const bool goOn = lock.Lock(*contact, code);
     if (!goOn)
         return;
     int32_t result = CallForResult(wire::kDeleteContact, wire::DeleteBody(wire::kClassContact, uniqueID));
     if (result == kNoResult)
         return;
-    unlock.Release();
+    lock.Release();
     if (result == 0)
-        service.RemoveContact(contact->GetID());
+        worker::RemoveContactFromCache(contact->GetID());
 }
 
 // ---- notifications, address, password ----
@@ -424,22 +417,18 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID, std::span<cons
 void CCommThread::SendUpdateAlarm(const std::string& uniqueID, bool edited, std::span<const uint8_t> bytes)
 {
     CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33499);
-    if (!Call(RequestConnection, wire::kUpdateAlarm, wire::UpdateAlarmBody(uniqueID, edited ? 1 : 0, bytes)))
+    auto reply = CallAndDecode(RequestConnection, wire::kUpdateAlarm,
+                               wire::UpdateAlarmBody(uniqueID, edited ? 1 : 0, bytes), wire::DecodeStored);
+    if (!reply)
         return;
-    wire::StoredReply reply;
-    try {
-        reply = wire::DecodeStored(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return;
-    }
-    if (reply.result != 0)
+    if (reply->result != 0)
         return;
     TAutoPtr<CAlarm> alarm;
     alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
     if (!alarm)
         return;
     const bool asSent = StillAsSent(*alarm, bytes);
-    alarm->Revision = reply.revision;
+    alarm->Revision = reply->revision;
     if (asSent)
         alarm->Reconciled = RS_InStep;
     Service().UpdateAlarm(*alarm);

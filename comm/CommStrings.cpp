@@ -14,6 +14,8 @@ const std::map<uint32_t, const char*>& Texts()
         {2, "Quendra"},
         {3, "Scheduler"},
         {4, "Requesting Next Available Time from Server ..."},
+        {7, "Gathering Custom Field changes..."},
+        {8, "Gathering Category changes..."},
         {9, "This version of the %s client is not compatible with the %s Server currently in use. You will need "
             "to upgrade your client or server software to ensure compatibility. Contact your %s Server "
             "Administrator for assistance.\n"},
@@ -24,6 +26,7 @@ const std::map<uint32_t, const char*>& Texts()
         {247, "Connect to Scheduler Server"},
         {269, "If you do not know the machine name or IP address, contact your System Administrator or Technical "
               "Support."},
+        {330, "Server transferring contacts..."},
         {33001, "Connecting to Server ..."},
         {33002, "Disconnecting from Server ..."},
         {33003, "Requesting changes ..."},
@@ -32,6 +35,7 @@ const std::map<uint32_t, const char*>& Texts()
         {33006, "Editing Event on Server ..."},
         {33007, "Deleting Event on Server ..."},
         {33008, "Gathering Available Names ..."},
+        {33009, "Gathering Permission changes ..."},
         {33013, "Sending Notification to Server ..."},
         {33014, "Requesting Notification Summary ..."},
         {33015, "Checking for double-bookings..."},
@@ -60,8 +64,11 @@ const std::map<uint32_t, const char*>& Texts()
                 "customer support and report this error."},
         {33456, "Updating names data from server..."},
         {33457, "&Select Without Update"},
+        {33486, "Gathering label changes....."},
+        {33487, "Gathering keyword changes..."},
         {33488, "Event %s has been changed both locally and on the server and needs to be reconciled.\nSelect Yes "
                 "to download the server version, select No to send the local version to the server."},
+        {33496, "Gathering reminders..."},
         {33497, "Sending new reminder to server..."},
         {33498, "Reminder already exists for that event for user %s.  Reminder not created."},
         {33499, "Editing reminder on server..."},

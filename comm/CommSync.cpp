@@ -19,6 +19,7 @@
 #include "comm/Requests.h"
 #include "comm/WorkerHelpers.h"
 #include "comm/WorkerMessages.h"
+#include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/Message.h"
@@ -30,6 +31,7 @@
 
 namespace {
 
+using worker::RemoveContactFromCache;
 using worker::RemoveEventAndAlarms;
 using worker::Service;
 using worker::UserNames;
@@ -58,31 +60,273 @@ bool ReadObjects(wire::BodyView bytes, int32_t count, Store store)
     return true;
 }
 
+// ---- events and contacts alike ----
+//
+// Events and contacts are fetched, stored and linked the same way; what
+// differs is reached through these two descriptions.
+
+struct ContactSync;
+
+struct EventSync {
+    using Object = CScheduleEvent;
+    using Other = ContactSync;
+    static constexpr uint32_t kClass = wire::kClassEvent;
+    static const wire::Command& FetchMany() { return wire::kFetchEvents; }
+    // Batch stores are always silent.
+    static bool SilentBatch(size_t) { return true; }
+    static Object* New(const std::string& uniqueID)
+    {
+        auto* event = new CScheduleEvent();
+        event->GetInfo().SetUniqueID(uniqueID);
+        return event;
+    }
+    static const std::string& UniqueID(const Object& event) { return event.GetInfo().GetUniqueID(); }
+    static std::vector<std::string>& Unresolved(Object& event) { return event.GetUnresolvedContacts(); }
+    static CIDList Linked(const Object& event) { return event.GetLinkedContacts(); }
+    static void SetLinked(Object& event, const CIDList& ids) { event.GetLinkedContacts() = ids; }
+    static int16_t State(const Object& event) { return event.GetReconcileState(); }
+    static void SetState(Object& event, int16_t state) { event.SetReconcileState(state); }
+    static void SetQuiet(Object& event, bool quiet)
+    {
+        event.SetStoreMode(quiet ? CScheduleEvent::SM_FullSilent : CScheduleEvent::SM_Full);
+    }
+    static int32_t CachedID(IScheduleServer& service, const std::string& uniqueID)
+    {
+        return service.GetEventIDByUniqueID(uniqueID);
+    }
+    static Object* Get(IScheduleServer& service, int32_t id) { return service.GetEvent(id); }
+    static void Add(IScheduleServer& service, Object& event) { service.AddEvent(event); }
+    static void Update(IScheduleServer& service, Object& event) { service.UpdateEvent(event); }
+    static void SetReconciled(IScheduleServer& service, Object& event, int16_t state)
+    {
+        service.SetEventReconciled(event, state);
+    }
+    static void SendPending(Object& event) { event.SendPendingChange(true); }
+    static bool Load(CCommThread& worker, Object& event, CCommThread::Connection connection, bool& found)
+    {
+        return worker.LoadEvent(event, connection, found);
+    }
+};
+
+struct ContactSync {
+    using Object = CContact;
+    using Other = EventSync;
+    static constexpr uint32_t kClass = wire::kClassContact;
+    static const wire::Command& FetchMany() { return wire::kFetchContacts; }
+    // Batch stores are silent in downloads of more than 100 contacts.
+    static bool SilentBatch(size_t total) { return total > 100; }
+    static Object* New(const std::string& uniqueID)
+    {
+        auto* contact = new CContact();
+        contact->UniqueID = uniqueID;
+        return contact;
+    }
+    static const std::string& UniqueID(const Object& contact) { return contact.UniqueID; }
+    static std::vector<std::string>& Unresolved(Object& contact) { return contact.UnresolvedLinkedEvents; }
+    static CIDList Linked(const Object& contact) { return contact.LinkedEventIDs; }
+    static void SetLinked(Object& contact, const CIDList& ids) { contact.SetLinkedEvents(ids); }
+    static int16_t State(const Object& contact) { return contact.Reconciled; }
+    static void SetState(Object& contact, int16_t state) { contact.Reconciled = state; }
+    static void SetQuiet(Object& contact, bool quiet)
+    {
+        contact.UpdateMode = quiet ? CContact::UM_FullQuiet : CContact::UM_Full;
+    }
+    static int32_t CachedID(IScheduleServer& service, const std::string& uniqueID)
+    {
+        return service.GetContactIDByUniqueID(uniqueID);
+    }
+    static Object* Get(IScheduleServer& service, int32_t id) { return service.GetContact(id); }
+    static void Add(IScheduleServer& service, Object& contact) { service.AddContact(contact); }
+    static void Update(IScheduleServer& service, Object& contact) { service.UpdateContact(contact); }
+    static void SetReconciled(IScheduleServer& service, Object& contact, int16_t state)
+    {
+        service.SetContactReconciled(contact, state);
+    }
+    static void SendPending(Object& contact) { contact.SendPendingChange(); }
+    static bool Load(CCommThread& worker, Object& contact, CCommThread::Connection connection, bool& found)
+    {
+        return worker.LoadContact(contact, connection, found);
+    }
+};
+
+// One batch fetch of ids[first, first + count) stored into the cache: every
+// object in step, or in state 7 while it names objects of the other kind,
+// whose unique ids are appended to collected. A cached copy with a local
+// change still to be sent is never overwritten.
+template <class Kind>
+bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t first, size_t count,
+               std::vector<std::string>& collected, bool silent)
+{
+    using Object = typename Kind::Object;
+    const std::vector<std::string> slice(ids.begin() + static_cast<std::ptrdiff_t>(first),
+                                         ids.begin() + static_cast<std::ptrdiff_t>(first + count));
+    const auto objects = worker.CallAndDecode(CCommThread::RequestConnection, Kind::FetchMany(),
+                                              wire::FetchManyBody(Kind::kClass, slice), wire::DecodeCountedObjects);
+    if (!objects)
+        return false;
+    IScheduleServer& service = Service();
+    std::set<std::string> known(collected.begin(), collected.end());
+    return ReadObjects<Object>(objects->objects, objects->count, [&](Object& object) {
+        for (const std::string& other : Kind::Unresolved(object))
+            if (known.insert(other).second)
+                collected.push_back(other);
+        Kind::SetState(object, Kind::Unresolved(object).empty() ? int16_t{RS_InStep} : kStateResolving);
+        Kind::SetQuiet(object, silent);
+        const int32_t cachedID = Kind::CachedID(service, Kind::UniqueID(object));
+        if (cachedID != 0) {
+            TAutoPtr<Object> cached;
+            cached.Reset(Kind::Get(service, cachedID));
+            if (cached && HasLocalChange(Kind::State(*cached)))
+                return;
+            object.SetID(cachedID);
+            Kind::Update(service, object);
+        } else {
+            Kind::Add(service, object);
+        }
+    });
+}
+
+// Loads, in chunks, the objects of collected not loaded yet; the ids of the
+// other kind that they link to and that are new to known are appended to
+// ids.
+template <class Kind>
+bool LoadCollected(CCommThread& worker, const std::vector<std::string>& collected, size_t& loaded, size_t chunk,
+                   std::vector<std::string>& ids, std::set<std::string>& known)
+{
+    while (loaded < collected.size()) {
+        const size_t count = std::min(chunk, collected.size() - loaded);
+        std::vector<std::string> linked;
+        if (!LoadBatch<Kind>(worker, collected, loaded, count, linked, Kind::SilentBatch(collected.size())))
+            return false;
+        loaded += count;
+        for (const std::string& id : linked)
+            if (known.insert(id).second)
+                ids.push_back(id);
+    }
+    return true;
+}
+
+// Turns the unresolved links of the cached object of that unique id, when
+// it is in state 7, into cached ids, sets it in step and stores it silently.
+template <class Kind>
+void ResolveLinks(IScheduleServer& service, const std::string& uniqueID)
+{
+    using Object = typename Kind::Object;
+    const int32_t id = Kind::CachedID(service, uniqueID);
+    TAutoPtr<Object> object;
+    if (id != 0)
+        object.Reset(Kind::Get(service, id));
+    if (!object || Kind::State(*object) != kStateResolving)
+        return;
+    CIDList linked = Kind::Linked(*object);
+    for (const std::string& other : Kind::Unresolved(*object)) {
+        const int32_t otherID = Kind::Other::CachedID(service, other);
+        if (otherID != 0 && !linked.Contains(otherID))
+            linked.Add(otherID);
+    }
+    Kind::SetLinked(*object, linked);
+    Kind::Unresolved(*object).clear();
+    Kind::SetState(*object, RS_InStep);
+    Kind::SetQuiet(*object, true);
+    Kind::Update(service, *object);
+}
+
+// Resolves one object's links, fetching on the connection what the cache
+// lacks; a fetched object is cached (in step) before its own links are
+// followed, so a link back to it resolves from the cache. An object the
+// server no longer has makes this one send its list again.
+template <class Kind>
+bool LoadLinked(CCommThread& worker, typename Kind::Object& object, CCommThread::Connection connection, bool silent)
+{
+    using Other = typename Kind::Other;
+    using OtherObject = typename Other::Object;
+    IScheduleServer& service = Service();
+    bool added = false;
+    bool missing = false;
+    CIDList linked = Kind::Linked(object);
+    const std::vector<std::string> uniqueIDs = Kind::Unresolved(object);
+    for (const std::string& uniqueID : uniqueIDs) {
+        int32_t id = Other::CachedID(service, uniqueID);
+        TAutoPtr<OtherObject> fetched;
+        if (id == 0) {
+            fetched.Reset(Other::New(uniqueID));
+            bool found = false;
+            if (!Other::Load(worker, *fetched, connection, found))
+                return false;
+            if (!found) {
+                missing = true;
+                continue;
+            }
+            Other::SetState(*fetched, RS_InStep);
+            Other::SetQuiet(*fetched, silent);
+            Other::Add(service, *fetched);
+            id = fetched->GetID();
+        }
+        if (id != 0 && !linked.Contains(id)) {
+            linked.Add(id);
+            added = true;
+        }
+        if (fetched && !Other::Unresolved(*fetched).empty() && !LoadLinked<Other>(worker, *fetched, connection, silent))
+            return false;
+    }
+    Kind::Unresolved(object).clear();
+    if (object.GetID() == 0)
+        return true;
+    if (added) {
+        Kind::SetLinked(object, linked);
+        Kind::SetQuiet(object, silent);
+        Kind::Update(service, object);
+    }
+    if (missing) {
+        Kind::SetReconciled(service, object, RS_Changed);
+        Kind::SendPending(object);
+    }
+    return true;
+}
+
 }  // namespace
+
+bool CCommThread::LoadEventBatch(const std::vector<std::string>& ids, size_t first, size_t count,
+                                 std::vector<std::string>& contactIDs)
+{
+    return LoadBatch<EventSync>(*this, ids, first, count, contactIDs, EventSync::SilentBatch(ids.size()));
+}
+
+bool CCommThread::LoadContactBatch(const std::vector<std::string>& ids, size_t first, size_t count,
+                                   std::vector<std::string>& eventIDs)
+{
+    return LoadBatch<ContactSync>(*this, ids, first, count, eventIDs, ContactSync::SilentBatch(ids.size()));
+}
+
+bool CCommThread::LoadLinkedContactsOfEvent(CScheduleEvent& event, Connection connection, bool silent)
+{
+    return LoadLinked<EventSync>(*this, event, connection, silent);
+}
+
+bool CCommThread::LoadLinkedEventsOfContact(CContact& contact, Connection connection, bool silent)
+{
+    return LoadLinked<ContactSync>(*this, contact, connection, silent);
+}
 
 // ---- poll ----
 
 bool CCommThread::GetChangeSerials(std::array<int32_t, CK_Count>& counters)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33003);
-    if (!Call(RequestConnection, wire::kChangeCounters, wire::ChangeCountersBody()))
+    auto reply = CallAndDecode(RequestConnection, wire::kChangeCounters, wire::ChangeCountersBody(),
+                               wire::DecodeChangeCounters);
+    if (!reply)
         return false;
-    wire::ChangeCounters reply;
-    try {
-        reply = wire::DecodeChangeCounters(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
-    counters[CK_Events] = reply.events;
-    counters[CK_Names] = reply.names;
-    counters[CK_Permissions] = reply.permissions;
-    counters[CK_Notifications] = reply.notifications;
-    counters[CK_Contacts] = reply.contacts;
-    counters[CK_Categories] = reply.categories;
-    counters[CK_CustomFields] = reply.customFields;
-    counters[CK_Labels] = reply.labels;
-    counters[CK_Keywords] = reply.keywords;
-    counters[CK_Reminders] = reply.reminders;
+    counters[CK_Events] = reply->events;
+    counters[CK_Names] = reply->names;
+    counters[CK_Permissions] = reply->permissions;
+    counters[CK_Notifications] = reply->notifications;
+    counters[CK_Contacts] = reply->contacts;
+    counters[CK_Categories] = reply->categories;
+    counters[CK_CustomFields] = reply->customFields;
+    counters[CK_Labels] = reply->labels;
+    counters[CK_Keywords] = reply->keywords;
+    counters[CK_Reminders] = reply->reminders;
     return true;
 }
 
@@ -109,12 +353,16 @@ bool CCommThread::PollChanges(const TimeRange& range, const CIDList& names, cons
         else
             ok = false;
     };
-    // Labels, keywords and custom fields (steps 1 to 3) have no loader yet:
-    // their counters stay changed, so a later poll still fetches them.
+    step(CK_Labels, anyOnly, [&] { return GetLabelSummary(); });
+    step(CK_Keywords, anyOnly, [&] { return GetKeywordSummary(); });
+    step(CK_CustomFields, anyOnly, [&] { return GetCustomFieldSummary(); });
     step(CK_Events, contactsOnly || namesOnly || (range.start.value == 0 && range.end.value == 0),
          [&] { return GetEventSummary(range, names); });
     step(CK_Names, eventsOnly || contactsOnly, [&] { return GetNames() >= 0; });
+    step(CK_Permissions, anyOnly, [&] { return GetPermissionSummary(identity); });
+    step(CK_Reminders, anyOnly, [&] { return GetAlarmSummary(identity); });
     step(CK_Notifications, anyOnly || identity.empty(), [&] { return GetNotificationSummary(identity); });
+    step(CK_Categories, anyOnly, [&] { return GetCategorySummary(); });
     step(CK_Contacts, eventsOnly || namesOnly || !IsContactsWindowOpen() || owners.empty(),
          [&] { return GetContactSummary(owners); });
     return ok;
@@ -144,15 +392,11 @@ int32_t CCommThread::GetNames()
 bool CCommThread::GetNotificationSummary(const std::string& identity)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33014);
-    if (!Call(RequestConnection, wire::kMessageSummary, wire::MessageSummaryBody(identity)))
+    auto ids = CallAndDecode(RequestConnection, wire::kMessageSummary, wire::MessageSummaryBody(identity),
+                             wire::DecodeMessageSummary);
+    if (!ids)
         return false;
-    std::vector<int32_t> ids;
-    try {
-        ids = wire::DecodeMessageSummary(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
-    for (int32_t id : ids) {
+    for (int32_t id : *ids) {
         if (!Call(RequestConnection, wire::kFetchMessage, wire::FetchMessageBody(id)))
             return false;
         const wire::BodyView data = wire::FetchData(ReplyBody(RequestConnection));
@@ -175,15 +419,11 @@ bool CCommThread::GetNotificationSummary(const std::string& identity)
 bool CCommThread::GetEventSummary(const TimeRange& range, const CIDList& names)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33004);
-    if (!Call(RequestConnection, wire::kEventSummary, wire::EventSummaryBody(range, UserNames(names))))
+    auto entries = CallAndDecode(RequestConnection, wire::kEventSummary,
+                                 wire::EventSummaryBody(range, UserNames(names)), wire::DecodeRevisionSummary);
+    if (!entries)
         return false;
-    std::vector<wire::RevisionEntry> entries;
-    try {
-        entries = wire::DecodeRevisionSummary(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
-    ApplyEventSummary(entries, range, names);
+    ApplyEventSummary(*entries, range, names);
     return true;
 }
 
@@ -260,118 +500,6 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
         DownloadEvents(std::move(fetch));
 }
 
-bool CCommThread::LoadEventBatch(const std::vector<std::string>& ids, size_t first, size_t count,
-                                 std::vector<std::string>& contactIDs)
-{
-    const std::vector<std::string> slice(ids.begin() + first, ids.begin() + first + count);
-    if (!Call(RequestConnection, wire::kFetchEvents, wire::FetchManyBody(wire::kClassEvent, slice)))
-        return false;
-    wire::CountedObjects objects;
-    try {
-        objects = wire::DecodeCountedObjects(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
-    IScheduleServer& service = Service();
-    std::set<std::string> known(contactIDs.begin(), contactIDs.end());
-    return ReadObjects<CScheduleEvent>(objects.objects, objects.count, [&](CScheduleEvent& event) {
-        for (const std::string& contact : event.GetUnresolvedContacts())
-            if (known.insert(contact).second)
-                contactIDs.push_back(contact);
-        event.SetReconcileState(event.HasUnresolvedContacts() ? kStateResolving : int16_t{RS_InStep});
-        event.SetStoreMode(CScheduleEvent::SM_FullSilent);
-        const int32_t cachedID = service.GetEventIDByUniqueID(event.GetInfo().GetUniqueID());
-        if (cachedID != 0) {
-            TAutoPtr<CScheduleEvent> cached;
-            cached.Reset(service.GetEvent(cachedID));
-            // Never over a local change still to be sent.
-            if (cached && HasLocalChange(cached->GetReconcileState()))
-                return;
-            event.SetID(cachedID);
-            service.UpdateEvent(event);
-        } else {
-            service.AddEvent(event);
-        }
-    });
-}
-
-bool CCommThread::LoadContactBatch(const std::vector<std::string>& ids, size_t first, size_t count,
-                                   std::vector<std::string>& eventIDs)
-{
-    const std::vector<std::string> slice(ids.begin() + first, ids.begin() + first + count);
-    if (!Call(RequestConnection, wire::kFetchContacts, wire::FetchManyBody(wire::kClassContact, slice)))
-        return false;
-    wire::CountedObjects objects;
-    try {
-        objects = wire::DecodeCountedObjects(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
-    IScheduleServer& service = Service();
-    std::set<std::string> known(eventIDs.begin(), eventIDs.end());
-    const bool silent = ids.size() > 100;
-    return ReadObjects<CContact>(objects.objects, objects.count, [&](CContact& contact) {
-        for (const std::string& event : contact.UnresolvedLinkedEvents)
-            if (known.insert(event).second)
-                eventIDs.push_back(event);
-        contact.Reconciled = contact.HasUnresolvedLinkedEvents() ? kStateResolving : int16_t{RS_InStep};
-        contact.UpdateMode = silent ? CContact::UM_FullQuiet : CContact::UM_Full;
-        const int32_t cachedID = service.GetContactIDByUniqueID(contact.UniqueID);
-        if (cachedID != 0) {
-            TAutoPtr<CContact> cached;
-            cached.Reset(service.GetContact(cachedID));
-            if (cached && HasLocalChange(cached->Reconciled))
-                return;
-            contact.SetID(cachedID);
-            service.UpdateContact(contact);
-        } else {
-            service.AddContact(contact);
-        }
-    });
-}
-
-namespace {
-
-// Turns the event's unresolved contact ids into cached ids, sets it in step
-// and stores it silently.
-void ResolveEventLinks(IScheduleServer& service, const std::string& uniqueID)
-{
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service.GetEventByUniqueID(uniqueID));
-    if (!event || event->GetReconcileState() != kStateResolving)
-        return;
-    for (const std::string& contact : event->GetUnresolvedContacts()) {
-        const int32_t id = service.GetContactIDByUniqueID(contact);
-        if (id != 0 && !event->GetLinkedContacts().Contains(id))
-            event->GetLinkedContacts().Add(id);
-    }
-    event->GetUnresolvedContacts().clear();
-    event->SetReconcileState(RS_InStep);
-    event->SetStoreMode(CScheduleEvent::SM_FullSilent);
-    service.UpdateEvent(*event);
-}
-
-void ResolveContactLinks(IScheduleServer& service, const std::string& uniqueID)
-{
-    TAutoPtr<CContact> contact;
-    contact.Reset(service.GetContactByUniqueID(uniqueID));
-    if (!contact || contact->Reconciled != kStateResolving)
-        return;
-    CIDList linked = contact->LinkedEventIDs;
-    for (const std::string& event : contact->UnresolvedLinkedEvents) {
-        const int32_t id = service.GetEventIDByUniqueID(event);
-        if (id != 0 && !linked.Contains(id))
-            linked.Add(id);
-    }
-    contact->SetLinkedEvents(linked);
-    contact->UnresolvedLinkedEvents.clear();
-    contact->Reconciled = RS_InStep;
-    contact->UpdateMode = CContact::UM_FullQuiet;
-    service.UpdateContact(*contact);
-}
-
-}  // namespace
-
 bool CCommThread::DownloadEvents(std::vector<std::string> uniqueIDs)
 {
     // What is stored here can be fetched again after a power cut.
@@ -395,26 +523,16 @@ bool CCommThread::DownloadEvents(std::vector<std::string> uniqueIDs)
         progressKey = NextSequenceNumber();
         Post(kNoWindow, WM_QD_EVENTPROGRESS, progressKey,
              static_cast<LPARAM>(done * 100 / uniqueIDs.size()) * 65536);
-        while (contactsLoaded < contacts.size() && ok) {
-            const size_t n = std::min(kLinkedContactChunk, contacts.size() - contactsLoaded);
-            std::vector<std::string> events;
-            if (!LoadContactBatch(contacts, contactsLoaded, n, events)) {
-                ok = false;
-                break;
-            }
-            contactsLoaded += n;
-            for (const std::string& event : events)
-                if (eventSet.insert(event).second)
-                    uniqueIDs.push_back(event);
-        }
-        if (!ok)
+        if (!LoadCollected<ContactSync>(*this, contacts, contactsLoaded, kLinkedContactChunk, uniqueIDs, eventSet)) {
+            ok = false;
             break;
+        }
         for (size_t i = chunkStart; i < done; ++i)
-            ResolveEventLinks(service, uniqueIDs[i]);
+            ResolveLinks<EventSync>(service, uniqueIDs[i]);
     }
     if (ok) {
         for (const std::string& contact : contacts)
-            ResolveContactLinks(service, contact);
+            ResolveLinks<ContactSync>(service, contact);
     }
     if (progressKey != 0)
         Post(kNoWindow, WM_QD_EVENTPROGRESS, progressKey, -1);
@@ -430,14 +548,11 @@ bool CCommThread::DownloadEvents(std::vector<std::string> uniqueIDs)
 bool CCommThread::GetContactSummary(const CIDList& owners)
 {
     CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33409);
-    if (!Call(RequestConnection, wire::kContactSummary, wire::ContactSummaryBody(UserNames(owners))))
+    auto summary = CallAndDecode(RequestConnection, wire::kContactSummary, wire::ContactSummaryBody(UserNames(owners)),
+                                 wire::DecodeRevisionSummary);
+    if (!summary)
         return false;
-    std::vector<wire::RevisionEntry> entries;
-    try {
-        entries = wire::DecodeRevisionSummary(ReplyBody(RequestConnection));
-    } catch (const CBadReply&) {
-        return false;
-    }
+    const std::vector<wire::RevisionEntry>& entries = *summary;
     IScheduleServer& service = Service();
     std::vector<CONTACTSUIDREV> cached;
     service.GetContactRevisionsOfOwners(owners, cached);
@@ -470,7 +585,9 @@ bool CCommThread::GetContactSummary(const CIDList& owners)
         if (found != byID.end() && !handled[found->second]) {
             handled[found->second] = true;
             if (row.Revision < entries[found->second].revision || state == kStateResolving) {
-                if (state == RS_InStep || state == kStateResolving)
+                if (row.ContactID == GetLockedContactID())
+                    AfxMessageBox(CommString(33410), MB_ICONSTOP);
+                else if (state == RS_InStep || state == kStateResolving)
                     fetch.push_back(uniqueID);
                 else if (state != kStateKeptLocal)
                     sendLocal();
@@ -483,7 +600,7 @@ bool CCommThread::GetContactSummary(const CIDList& owners)
                 contact.Reset(service.GetContact(row.ContactID));
                 if (contact) {
                     service.SetContactReconciled(*contact, RS_Removed);
-                    service.RemoveContact(row.ContactID);
+                    RemoveContactFromCache(row.ContactID);
                 }
             } else if (state != kStateKeptLocal) {
                 sendLocal();
@@ -493,8 +610,10 @@ bool CCommThread::GetContactSummary(const CIDList& owners)
     for (size_t i = 0; i < entries.size(); ++i)
         if (!handled[i] && !cachedIDs.count(entries[i].uniqueID))
             fetch.push_back(entries[i].uniqueID);
-    if (!fetch.empty())
-        DownloadContacts(std::move(fetch));
+    if (fetch.empty())
+        SetContactDownloadComplete(true);
+    else
+        SetContactDownloadComplete(DownloadContacts(std::move(fetch)));
     return true;
 }
 
@@ -517,24 +636,13 @@ bool CCommThread::DownloadContacts(std::vector<std::string> uniqueIDs)
         const size_t chunkStart = done;
         done += count;
         Post(kNoWindow, WM_QD_CONTACTPROGRESS, progressKey, static_cast<LPARAM>(done * 100 / uniqueIDs.size()));
-        while (eventsLoaded < events.size() && ok) {
-            const size_t n = std::min(kEventChunk, events.size() - eventsLoaded);
-            std::vector<std::string> contacts;
-            if (!LoadEventBatch(events, eventsLoaded, n, contacts)) {
-                ok = false;
-                break;
-            }
-            eventsLoaded += n;
-            for (const std::string& contact : contacts)
-                if (contactSet.insert(contact).second)
-                    uniqueIDs.push_back(contact);
-        }
+        ok = LoadCollected<EventSync>(*this, events, eventsLoaded, kEventChunk, uniqueIDs, contactSet);
         for (size_t i = chunkStart; i < done && ok; ++i)
-            ResolveContactLinks(service, uniqueIDs[i]);
+            ResolveLinks<ContactSync>(service, uniqueIDs[i]);
     }
     if (ok) {
         for (const std::string& event : events)
-            ResolveEventLinks(service, event);
+            ResolveLinks<EventSync>(service, event);
     }
     Post(kNoWindow, WM_QD_CONTACTPROGRESS, progressKey, -1);
     service.ClearContactCache();
@@ -545,11 +653,11 @@ bool CCommThread::DownloadContacts(std::vector<std::string> uniqueIDs)
 
 // ---- single objects ----
 
-bool CCommThread::LoadOne(IStreamable& object, const wire::Command& command, uint32_t objectClass,
-                          const std::string& uniqueID, Connection connection, bool& found)
+bool CCommThread::LoadOne(IStreamable& object, const wire::Command& command, std::span<const uint8_t> body,
+                          Connection connection, bool& found)
 {
     found = false;
-    if (!Call(connection, command, wire::FetchOneBody(objectClass, uniqueID)))
+    if (!Call(connection, command, body))
         return false;
     const wire::BodyView data = wire::FetchData(ReplyBody(connection));
     if (data.empty())
@@ -567,12 +675,18 @@ bool CCommThread::LoadOne(IStreamable& object, const wire::Command& command, uin
 
 bool CCommThread::LoadEvent(CScheduleEvent& event, Connection connection, bool& found)
 {
-    return LoadOne(event, wire::kFetchEvent, wire::kClassEvent, event.GetInfo().GetUniqueID(), connection, found);
+    if (!LoadOne(event, wire::kFetchEvent, wire::FetchOneBody(wire::kClassEvent, event.GetInfo().GetUniqueID()),
+                 connection, found))
+        return false;
+    if (found)
+        event.GetInfo().RoundTimesToMinutes();
+    return true;
 }
 
 bool CCommThread::LoadContact(CContact& contact, Connection connection, bool& found)
 {
-    return LoadOne(contact, wire::kFetchContact, wire::kClassContact, contact.UniqueID, connection, found);
+    return LoadOne(contact, wire::kFetchContact, wire::FetchOneBody(wire::kClassContact, contact.UniqueID), connection,
+                   found);
 }
 
 bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result)
@@ -594,14 +708,119 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
             return true;
         }
     }
+    const bool hadLinks = !event.GetLinkedContacts().empty();
     const int32_t id = event.GetID();
     event.CopyFrom(*fresh);
     event.SetID(id);
     event.SetReconcileState(RS_InStep);
     event.SetStoreMode(CScheduleEvent::SM_Full);
-    Service().UpdateEvent(event);
+    IScheduleServer& service = Service();
+    service.UpdateEvent(event);
+    const bool hasLinks = !event.GetLinkedContacts().empty() || event.HasUnresolvedContacts();
+    const bool resolved = LoadLinkedContactsOfEvent(event, connection, false);
+    if (hadLinks || hasLinks) {
+        service.ClearContactCache();
+        service.ClearEventCache();
+    }
     result = 1;
+    return resolved;
+}
+
+// ---- links of one object ----
+
+bool CCommThread::ResolveAlarmReferences(CAlarm& alarm)
+{
+    IScheduleServer& service = Service();
+    TAutoPtr<CScheduleEvent> event;
+    if (alarm.AssociatedItemType == 1) {
+        if (alarm.AssociatedItemID != 0) {
+            event.Reset(service.GetEvent(alarm.AssociatedItemID));
+        } else if (!alarm.UnresolvedItemID.empty()) {
+            event.Reset(service.GetEventByUniqueID(alarm.UnresolvedItemID));
+            if (!event) {
+                event.Reset(new CScheduleEvent());
+                event->GetInfo().SetUniqueID(alarm.UnresolvedItemID);
+                bool found = false;
+                if (!LoadEvent(*event, RequestConnection, found) || !found)
+                    return false;
+                event->SetReconcileState(RS_InStep);
+                event->SetStoreMode(CScheduleEvent::SM_FullSilent);
+                service.AddEvent(*event);
+                if (!LoadLinkedContactsOfEvent(*event, RequestConnection, true))
+                    return false;
+            }
+            alarm.AssociatedItemID = event->GetID();
+            alarm.UnresolvedItemID.clear();
+        }
+        // A reminder without its event would fire for nothing.
+        if (!event)
+            return false;
+    }
+    if (!alarm.UnresolvedContactIDs.empty()) {
+        std::vector<uint32_t> ids = alarm.RecipientIDs;
+        std::vector<int16_t> types = alarm.RecipientTypes;
+        for (const std::string& uniqueID : alarm.UnresolvedContactIDs) {
+            TAutoPtr<CContact> contact;
+            contact.Reset(service.GetContactByUniqueID(uniqueID));
+            if (!contact) {
+                contact.Reset(new CContact());
+                contact->UniqueID = uniqueID;
+                bool found = false;
+                if (!LoadContact(*contact, RequestConnection, found))
+                    return false;
+                if (!found)
+                    continue;
+                contact->Reconciled = RS_InStep;
+                contact->UpdateMode = CContact::UM_FullQuiet;
+                service.AddContact(*contact);
+                if (!LoadLinkedEventsOfContact(*contact, RequestConnection, true))
+                    return false;
+            }
+            ids.push_back(static_cast<uint32_t>(contact->GetID()));
+            types.push_back(CAlarm::AT_Contact);
+        }
+        alarm.UnresolvedContactIDs.clear();
+        alarm.SetRecipients(ids, types);
+    }
+    if (event)
+        alarm.MsgToSend = EscapeTemplateText(event->GetSummaryText());
     return true;
+}
+
+// ---- transfer ----
+
+uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t targetNameID,
+                                      const CIDList& contactIDs)
+{
+    CStatusTextScope status(330, true);
+    IScheduleServer& service = Service();
+    std::vector<wire::TransferEntry> entries;
+    for (int32_t id : contactIDs) {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service.GetContact(id));
+        if (contact)
+            entries.push_back({contact->UniqueID, contact->Revision});
+    }
+    const uint32_t longTimeout = m_server.GetLongTimeout();
+    const auto reply = CallAndDecode(SystemConnection, wire::kTransferContacts,
+                                     wire::TransferBody(targetUserName, entries), wire::DecodeTransfer, longTimeout);
+    if (!reply)
+        return 0;
+    TAutoPtr<CScheduleName> target;
+    target.Reset(service.GetName(targetNameID));
+    for (const wire::TransferredContact& moved : reply->contacts) {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service.GetContactByUniqueID(moved.uniqueID));
+        if (!contact)
+            continue;
+        if (target)
+            contact->SetOwner(target.get());
+        contact->OwnerChangedOn = moved.time.value;
+        contact->Revision = moved.revision;
+        contact->UpdateMode = CContact::UM_FullQuiet;
+        service.UpdateContact(*contact);
+    }
+    return reply->result;
 }
 
 std::string CCommThread::ContactedName() const

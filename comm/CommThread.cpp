@@ -19,6 +19,8 @@ std::mutex g_clientIDLock;
 std::string g_clientID;
 std::atomic<bool> g_contactsWindowOpen{false};
 std::atomic<bool> g_findOpenTimeOpen{false};
+std::atomic<int32_t> g_lockedContact{0};
+std::atomic<bool> g_contactDownloadComplete{false};
 std::atomic<uint32_t> g_threadSerial{0};
 
 }  // namespace
@@ -53,6 +55,26 @@ void SetFindOpenTimeDialogOpen(bool open)
 bool IsFindOpenTimeDialogOpen()
 {
     return g_findOpenTimeOpen.load();
+}
+
+void SetLockedContactID(int32_t contactID)
+{
+    g_lockedContact.store(contactID);
+}
+
+int32_t GetLockedContactID()
+{
+    return g_lockedContact.load();
+}
+
+void SetContactDownloadComplete(bool complete)
+{
+    g_contactDownloadComplete.store(complete);
+}
+
+bool IsContactDownloadComplete()
+{
+    return g_contactDownloadComplete.load();
 }
 
 // ---- status scopes ----

@@ -14,9 +14,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "comm/Exchange.h"
@@ -47,6 +49,13 @@ void SetContactsWindowOpen(bool open);
 bool IsContactsWindowOpen();
 void SetFindOpenTimeDialogOpen(bool open);
 bool IsFindOpenTimeDialogOpen();
+// What the contacts module shares with the workers: the contact the user
+// holds locked in the contacts window (0 none), and whether the last
+// contact download completed (the worker records it).
+void SetLockedContactID(int32_t contactID);
+int32_t GetLockedContactID();
+void SetContactDownloadComplete(bool complete);
+bool IsContactDownloadComplete();
 
 class CCommSocket : public CQDPClientSocket {
 public:
@@ -117,6 +126,21 @@ public:
     bool Call(Connection connection, const wire::Command& command, std::span<const uint8_t> body,
               uint32_t sendTimeout = 0, uint32_t receiveTimeout = 0);
     wire::BodyView ReplyBody(Connection connection) const;
+    // Call, then decode the reply body; nothing when the exchange failed or
+    // the reply does not hold what it announces.
+    template <class Decode>
+    auto CallAndDecode(Connection connection, const wire::Command& command, std::span<const uint8_t> body,
+                       Decode decode, uint32_t sendTimeout = 0)
+        -> std::optional<std::invoke_result_t<Decode, wire::BodyView>>
+    {
+        if (!Call(connection, command, body, sendTimeout))
+            return std::nullopt;
+        try {
+            return decode(ReplyBody(connection));
+        } catch (const CBadReply&) {
+            return std::nullopt;
+        }
+    }
     // An exchange on the request connection whose reply carries a result
     // code at +4: the code, or kNoResult when the exchange or the reply failed.
     static constexpr int32_t kNoResult = -1;
@@ -150,6 +174,17 @@ public:
                      const CIDList& owners, bool eventsOnly, bool contactsOnly, bool namesOnly);
     int32_t GetNames();
     bool GetNotificationSummary(const std::string& identity);
+    // The catalogue kinds: the summary since the stored sync mark, then the
+    // changed objects in batches; the new mark is kept only when every batch
+    // was stored.
+    bool GetLabelSummary();
+    bool GetKeywordSummary();
+    bool GetCustomFieldSummary();
+    bool GetCategorySummary();
+    bool GetPermissionSummary(const std::string& identity);
+    void ApplyPermissionSummary(const std::vector<wire::SlipEntry>& entries, bool& ok);
+    bool GetAlarmSummary(const std::string& identity);
+    bool ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries);
 
     // ---- events and contacts ----
     bool GetEventSummary(const TimeRange& range, const CIDList& names);
@@ -161,6 +196,18 @@ public:
     // has none. False when the exchange failed.
     bool LoadEvent(CScheduleEvent& event, Connection connection, bool& found);
     bool LoadContact(CContact& contact, Connection connection, bool& found);
+    bool LoadAlarm(CAlarm& alarm, bool& found);
+    // Turn one object's linked unique ids into cached ids, fetching on the
+    // connection what the cache lacks. False when a fetch failed.
+    bool LoadLinkedEventsOfContact(CContact& contact, Connection connection, bool silent);
+    bool LoadLinkedContactsOfEvent(CScheduleEvent& event, Connection connection, bool silent);
+    // Fills a received reminder's event and recipients from the cache,
+    // fetching what it lacks. False when a fetch failed or the event is gone.
+    bool ResolveAlarmReferences(CAlarm& alarm);
+
+    // Gives the cached contacts of ids to the target name (system
+    // connection): the server's result byte, 0 when the exchange failed.
+    uint8_t TransferContacts(const std::string& targetUserName, int32_t targetNameID, const CIDList& contactIDs);
 
     // ---- sending ----
     int32_t SendCreateEvent(const std::string& uniqueID, std::span<const uint8_t> bytes);
@@ -169,8 +216,9 @@ public:
     int32_t SendCreateContact(const std::string& uniqueID, std::span<const uint8_t> bytes);
     void SendUpdateContact(const std::string& uniqueID, std::span<const uint8_t> bytes);
     void SendDeleteContact(const std::string& uniqueID);
-    // The lock on the request connection. True when the caller may go on.
-    bool LockContactOnRequestSocket(CContact& contact, bool lock, int32_t& code);
+    // The lock on the request connection. True when the caller may go on;
+    // granted, when given, says whether the server now holds the lock for us.
+    bool LockContactOnRequestSocket(CContact& contact, bool lock, int32_t& code, bool* granted = nullptr);
     int32_t SendCreateAlarm(const std::string& uniqueID, std::span<const uint8_t> bytes);
     void SendUpdateAlarm(const std::string& uniqueID, bool edited, std::span<const uint8_t> bytes);
     void SendDeleteAlarm(const std::string& uniqueID, int32_t flag);
@@ -187,16 +235,17 @@ private:
     bool Hello();
     CExchangeArea& Area(Connection connection) { return connection == SystemConnection ? m_systemArea : m_requestArea; }
     CQDPSocket& Socket(Connection connection);
-    // Stores a received event over the cached copy unless a local change is
-    // pending; the stored event's id, or 0 when the local change won.
+    // One batch fetch of ids[first, first + count) stored into the cache (never
+    // over a local change still to be sent); the unique ids the objects link
+    // to are appended to the collected list.
     bool LoadEventBatch(const std::vector<std::string>& ids, size_t first, size_t count,
                         std::vector<std::string>& contactIDs);
     bool LoadContactBatch(const std::vector<std::string>& ids, size_t first, size_t count,
                           std::vector<std::string>& eventIDs);
     std::string ContactedName() const;
-    // One object by unique id read over object.
-    bool LoadOne(IStreamable& object, const wire::Command& command, uint32_t objectClass,
-                 const std::string& uniqueID, Connection connection, bool& found);
+    // One object fetched with body and read over object.
+    bool LoadOne(IStreamable& object, const wire::Command& command, std::span<const uint8_t> body,
+                 Connection connection, bool& found);
     // Whether the server's event of that unique id is this event as sent.
     bool IsOwnEarlierCreate(const CScheduleEvent& event);
     // The lock exchange on either connection; granted says whether the

@@ -9,6 +9,7 @@
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
 #include "comm/CommThread.h"
+#include "comm/ContactedServer.h"
 #include "comm/SequenceNumber.h"
 #include "comm/ObjectWaiter.h"
 #include "comm/WorkerMessages.h"
@@ -211,6 +212,7 @@ bool CRemoteServer::Connect()
     m_queued.Reset();
     m_threadEnded.Reset();
     m_connectDone.Reset();
+    const std::string nameBefore = GetName();
     m_worker = std::make_unique<CCommThread>(*this, GetResultWindow());
     m_worker->Start();
     CObjectWaiter waiter;
@@ -219,6 +221,13 @@ bool CRemoteServer::Connect()
         waiter.Wait(m_threadEnded);
         m_worker->Join();
         m_worker.reset();
+    } else if (GetName() != nameBefore) {
+        // The hello gave the server's own name: the contacted-server entry
+        // follows it (renamed here, on the thread that owns the list).
+        CQuendra* app = GetQuendraApp();
+        CContactedServer* entry = app != nullptr ? app->FindContactedServer(nameBefore) : nullptr;
+        if (entry != nullptr && entry->GetRemoteServer() == this)
+            entry->serverName = GetName();
     }
     m_notConnected.store(m_worker == nullptr);
     return m_worker != nullptr;
@@ -431,6 +440,17 @@ int32_t CRemoteServer::LockContact(CContact& contact, bool lock, int32_t& code, 
     if (!CanRequest())
         return 1;
     return m_worker->LockContact(contact, lock, code, holder) ? 1 : 0;
+}
+
+int32_t CRemoteServer::TransferContacts(const CIDList& contactIDs, int32_t newOwnerID)
+{
+    if (!CanRequest())
+        return 0;
+    TAutoPtr<CScheduleName> owner;
+    owner.Reset(TheQuendraApp().GetScheduleServer()->GetName(newOwnerID));
+    if (!owner)
+        return 0;
+    return m_worker->TransferContacts(owner->GetUser().GetName(), newOwnerID, contactIDs);
 }
 
 // ---- shared state ----

@@ -120,6 +120,9 @@ public:
     void GetNextAvailableTime(const AvailableTimeQuery& query, const CIDList& names, HWND resultWindow);
     // 1 when not connected; else 1 when the caller may go on, 0 when not.
     int32_t LockContact(CContact& contact, bool lock, int32_t& code, std::string& holder);
+    // Gives the cached contacts of ids to the name newOwnerID: 0 when not
+    // connected or the exchange failed, else the server's result byte.
+    int32_t TransferContacts(const CIDList& contactIDs, int32_t newOwnerID);
 
     // ---- short exchanges, each on a connection of its own ----
     // 0 failed, 1 known (found 1, text the server's), 2 unknown.

@@ -3,6 +3,8 @@
 #include "app/Quendra.h"
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/Contact.h"
+#include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 
 namespace worker {
@@ -31,6 +33,24 @@ void RemoveEventAndAlarms(int32_t eventID)
     for (uint32_t alarm : alarms)
         Service().RemoveAlarm(static_cast<int32_t>(alarm));
     Service().RemoveEvent(eventID);
+}
+
+void RemoveContactFromCache(int32_t contactID)
+{
+    IScheduleServer& service = Service();
+    TAutoPtr<CContact> contact;
+    contact.Reset(service.GetContact(contactID));
+    if (!contact)
+        return;
+    const CIDList linked = contact->LinkedEventIDs;
+    service.RemoveContact(contactID);
+    // The events lost a contact: their contact lists go to the server again.
+    for (int32_t eventID : linked) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(service.GetEvent(eventID));
+        if (event && !event->IsDeleted() && event->GetReconcileState() == RS_InStep)
+            service.SetEventReconciled(*event, RS_Changed);
+    }
 }
 
 }  // namespace worker

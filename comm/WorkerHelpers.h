@@ -17,5 +17,8 @@ IScheduleServer& Service();
 std::vector<std::string> UserNames(const CIDList& ids);
 // Removes an event from the cache with its reminders.
 void RemoveEventAndAlarms(int32_t eventID);
+// Removes a contact from the cache and marks its linked events, unless
+// deleted or already pending, as changed.
+void RemoveContactFromCache(int32_t contactID);
 
 }  // namespace worker

@@ -291,15 +291,8 @@ TEST_F(WorkerSyncTest, AContactLockIsReleasedAlsoWhenTheDownloadAfterItFails)
 {
     SetContactsWindowOpen(true);
     TAutoPtr<CContact> contact;
-    contact.Reset(new CContact());
-    TAutoPtr<CScheduleName> owner;
-    owner.Reset(service.GetName(ann));
-    contact->SetCreator(owner.get());
-    contact->SetOwner(owner.get());
-    contact->SetModifier(owner.get());
-    contact->Revision = 1;
-    contact->Reconciled = RS_Changed;
-    service.AddContact(*contact);
+    contact.Reset(AddContact(ann));
+    service.SetContactReconciled(*contact, RS_Changed);
     // The server holds a newer revision whose bytes cannot be read.
     server.PutContact(contact->UniqueID, testserver::StoredObject{{1, 2, 3}, 5, "ann"});
     ASSERT_TRUE(ConnectAndOpen());
@@ -311,6 +304,41 @@ TEST_F(WorkerSyncTest, AContactLockIsReleasedAlsoWhenTheDownloadAfterItFails)
     EXPECT_FALSE(server.GetLock(contact->UniqueID));
     EXPECT_TRUE(server.RequestsFor(25).empty());
     SetContactsWindowOpen(false);
+}
+
+TEST_F(WorkerSyncTest, AnEventOfTwoServersIsInStepOnlyOnceBothAcceptedIt)
+{
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(new CScheduleName());
+    bob->SetUser(CUser("bob", "Other"));
+    bob->SetKind(CScheduleName::kKindPerson);
+    service.AddName(*bob);
+    ASSERT_TRUE(ConnectAndOpen());
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent({ann, bob->GetID()}, kDay, 3600, "Joint"));
+    event->SetReconcileState(RS_Created);
+    service.AddEvent(*event);
+    service.SetEventReconciled(*event, RS_Created);
+    const std::string id = event->GetInfo().GetUniqueID();
+    event.Reset();
+    // The worker reads the event afresh: the list of servers still to be
+    // told is not stored with it but gathered again from its names.
+    service.ClearEventCache();
+    TAutoPtr<CScheduleEvent> reloaded = Cached(id);
+    remote->SendCreateEvent(*reloaded);
+    reloaded.Reset();
+    service.ClearEventCache();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(server.GetEvent(id));
+    EXPECT_EQ(Cached(id)->GetReconcileState(), RS_Created);  // "Other" has not got it
+}
+
+TEST_F(WorkerSyncTest, TheHelloRenamesTheServerAndItsContactedEntry)
+{
+    server.SetServerName("Main Office");
+    ASSERT_TRUE(ConnectAndOpen());
+    EXPECT_EQ(remote->GetName(), "Main Office");
+    EXPECT_EQ(contacted->serverName, "Main Office");
 }
 
 }  // namespace

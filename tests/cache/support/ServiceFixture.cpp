@@ -6,6 +6,7 @@
 #include "cache/commands/RowRecords.h"
 #include "model/Alarm.h"
 #include "model/Contact.h"
+#include "tests/support/ScheduleObjects.h"
 
 namespace {
 
@@ -152,14 +153,7 @@ void ServiceTest::ForgetMessages()
 
 int32_t ServiceTest::AddName(const std::string& user, const std::string& server, bool guest)
 {
-    TAutoPtr<CScheduleName> name;
-    name.Reset(new CScheduleName());
-    name->SetUser(CUser(user, server));
-    name->SetKind(CScheduleName::kKindPerson);
-    name->SetGuest(guest);
-    name->SetRealResource(true);
-    service.AddName(*name);
-    return name->GetID();
+    return testobjects::AddPersonName(service, user, server, guest);
 }
 
 int32_t ServiceTest::AddServer(const std::string& serverName)
@@ -172,17 +166,7 @@ int32_t ServiceTest::AddServer(const std::string& serverName)
 CScheduleEvent* ServiceTest::NewEvent(std::initializer_list<int32_t> names, int64_t start, int64_t length,
                                       const std::string& title)
 {
-    auto* event = new CScheduleEvent();
-    event->GetInfo().SetTitle(title);
-    event->GetInfo().SetTimes(start, start + length);
-    for (int32_t id : names)
-        event->GetAttendees().Add(id);
-    if (names.size() != 0) {
-        TAutoPtr<CScheduleName> owner;
-        owner.Reset(service.GetName(*names.begin()));
-        event->SetOwner(owner.get());
-    }
-    return event;
+    return testobjects::NewEvent(service, names, start, length, title);
 }
 
 int32_t ServiceTest::AddEvent(std::initializer_list<int32_t> names, int64_t start, int64_t length,
@@ -196,12 +180,7 @@ int32_t ServiceTest::AddEvent(std::initializer_list<int32_t> names, int64_t star
 
 CContact* ServiceTest::AddContact(int32_t ownerID)
 {
-    TAutoPtr<CScheduleName> owner;
-    owner.Reset(service.GetName(ownerID));
-    auto* contact = new CContact();
-    contact->SetCreator(owner.get());
-    contact->SetOwner(owner.get());
-    contact->SetModifier(owner.get());
+    auto* contact = testobjects::NewContact(service, ownerID);
     service.AddContact(*contact);
     return contact;
 }

@@ -196,6 +196,10 @@ std::optional<Fault> CTestServer::TakeFault(int32_t command)
     const auto it = m_faults.find(command);
     if (it == m_faults.end())
         return std::nullopt;
+    if (it->second.skip > 0) {
+        --it->second.skip;
+        return std::nullopt;
+    }
     Fault fault = it->second;
     if (it->second.times > 0 && --it->second.times == 0)
         m_faults.erase(it);

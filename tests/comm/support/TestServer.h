@@ -70,6 +70,7 @@ struct Fault {
     std::optional<size_t> resetAfter;      // reset the connection after this many reply bytes
     bool silent = false;                   // never answer (the connection stays open)
     int times = -1;                        // how many requests it applies to; -1 every one
+    int skip = 0;                          // requests answered normally before it applies
 
     static Fault Error(int32_t code) { return With(&Fault::errorCode, code); }
     static Fault Result(int32_t code) { return With(&Fault::result, code); }
@@ -85,6 +86,11 @@ struct Fault {
     Fault& Times(int count)
     {
         times = count;
+        return *this;
+    }
+    Fault& After(int count)
+    {
+        skip = count;
         return *this;
     }
 

@@ -10,7 +10,9 @@
 #include "model/QDStream.h"
 #include "model/ScheduleName.h"
 #include "platform/Archive.h"
+#include "model/Contact.h"
 #include "model/User.h"
+#include "tests/support/ScheduleObjects.h"
 #include "platform/db/DataSource.h"
 
 LRESULT CMessageRecorder::WindowProc(WindowMessage& message)
@@ -38,6 +40,11 @@ size_t CMessageRecorder::Count(uint32_t message) const
     for (const auto& received : m_received)
         count += received.message == message ? 1 : 0;
     return count;
+}
+
+CScheduleName* CWorkerApp::GetPersonName(const std::string& serverName, const std::string& userName)
+{
+    return GetScheduleServer()->FindOrCreateName(userName, serverName, CScheduleName::kKindPerson, false, true);
 }
 
 CTempCache::CTempCache()
@@ -132,30 +139,22 @@ bool WorkerTest::WaitIdle(std::chrono::milliseconds limit)
 
 int32_t WorkerTest::AddName(const std::string& user)
 {
-    TAutoPtr<CScheduleName> name;
-    name.Reset(new CScheduleName());
-    name->SetUser(CUser(user, "TestServer"));
-    name->SetKind(CScheduleName::kKindPerson);
-    name->SetRealResource(true);
-    service.AddName(*name);
-    return name->GetID();
+    return testobjects::AddPersonName(service, user, "TestServer");
 }
 
 CScheduleEvent* WorkerTest::NewEvent(std::initializer_list<int32_t> names, int64_t start, int64_t length,
                                      const std::string& title)
 {
-    auto* event = new CScheduleEvent();
-    event->GetInfo().SetTitle(title);
-    event->GetInfo().SetTimes(start, start + length);
-    for (int32_t id : names)
-        event->GetAttendees().Add(id);
-    if (names.size() != 0) {
-        TAutoPtr<CScheduleName> owner;
-        owner.Reset(service.GetName(*names.begin()));
-        event->SetOwner(owner.get());
-        event->SetLastModifiedBy(owner.get());
-    }
-    return event;
+    return testobjects::NewEvent(service, names, start, length, title, true);
+}
+
+CContact* WorkerTest::AddContact(int32_t ownerID, int32_t revision)
+{
+    auto* contact = testobjects::NewContact(service, ownerID);
+    contact->Revision = revision;
+    contact->Reconciled = RS_InStep;
+    service.AddContact(*contact);
+    return contact;
 }
 
 TAutoPtr<CScheduleEvent> WorkerTest::Cached(const std::string& uniqueID)

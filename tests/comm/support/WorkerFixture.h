@@ -21,6 +21,8 @@
 #include "tests/support/FakeQuendra.h"
 #include "tests/support/ScriptedPrompt.h"
 
+class CContact;
+
 struct ReceivedMessage {
     uint32_t message = 0;
     WPARAM wParam = 0;
@@ -40,6 +42,14 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<ReceivedMessage> m_received;
+};
+
+// The application double with person names looked up (and made) in the
+// cache, as the application does.
+class CWorkerApp : public CFakeQuendra {
+public:
+    using CFakeQuendra::CFakeQuendra;
+    CScheduleName* GetPersonName(const std::string& serverName, const std::string& userName) override;
 };
 
 // A cache file in a folder of its own, removed at the end.
@@ -75,6 +85,9 @@ protected:
     // A new event of the names; one reference.
     CScheduleEvent* NewEvent(std::initializer_list<int32_t> names, int64_t start, int64_t length,
                              const std::string& title = "Planning");
+    // A contact of the owner (creator and modifier too) in step at revision,
+    // added through the service; one reference.
+    CContact* AddContact(int32_t ownerID, int32_t revision = 1);
     TAutoPtr<CScheduleEvent> Cached(const std::string& uniqueID);
     // Polls for every kind the range and names cover, forcing the counters.
     void PollAll(const TimeRange& range, const CIDList& names, bool force = false);
@@ -82,7 +95,7 @@ protected:
     CTempCache cache;
     CMessageQueue queue;
     CScheduleServerCache service;
-    CFakeQuendra app{&service};
+    CWorkerApp app{&service};
     CScriptedPrompt prompt;
     CMessageRecorder window;
     testserver::CTestServer server;

@@ -1,0 +1,29 @@
+// Schedule objects for tests that run against a data service: person names,
+// events and contacts built the way the application builds them.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+class CContact;
+class CScheduleEvent;
+class IScheduleServer;
+
+namespace testobjects {
+
+// A person name of user on server, added through the service; its id.
+int32_t AddPersonName(IScheduleServer& service, const std::string& user, const std::string& server,
+                      bool guest = false);
+
+// A new event of the names from start for length seconds, owned by the first
+// name (and last modified by it too with lastModifier); not stored; one
+// reference.
+CScheduleEvent* NewEvent(IScheduleServer& service, std::initializer_list<int32_t> names, int64_t start,
+                         int64_t length, const std::string& title, bool lastModifier = false);
+
+// A new contact whose creator, owner and modifier are the name ownerID; not
+// stored; one reference.
+CContact* NewContact(IScheduleServer& service, int32_t ownerID);
+
+}  // namespace testobjects

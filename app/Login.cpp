@@ -21,6 +21,26 @@ void Report(std::string* errorText, std::string text)
 }
 }  // namespace
 
+void CQuendraApp::StorePassword(CScheduleName& name, const std::string& serverText)
+{
+    name.SetPassword(serverText);
+    // A text the name's field cannot hold would come back cut and never
+    // match again: it is used for this check but not kept.
+    if (serverText.size() <= kMaxPasswordBytes)
+        m_service->UpdateName(name);
+}
+
+void CQuendraApp::RememberServerPassword(const IdentityInfo& identity, const std::string& serverText)
+{
+    if (m_service == nullptr)
+        return;
+    TAutoPtr<CScheduleName> name;
+    name.Reset(m_service->FindOrCreateName(identity.userName, identity.serverName, CScheduleName::kKindPerson, false,
+                                           true));
+    if (name && name->IsPerson())
+        StorePassword(*name, serverText);
+}
+
 bool CQuendraApp::LogIn(const IdentityInfo& identity, std::string* errorText)
 {
     const std::string appName = GetAppName();
@@ -59,13 +79,8 @@ bool CQuendraApp::LogIn(const IdentityInfo& identity, std::string* errorText)
         Report(errorText, FormatText(LoadStringResource(33524), {identity.userName, appName}));
         return false;
     }
-    if (haveServerText) {
-        name->SetPassword(serverText);
-        // A text the name's field cannot hold would come back cut and never
-        // match again: it is used for this check but not kept.
-        if (serverText.size() <= kMaxPasswordBytes)
-            m_service->UpdateName(*name);
-    }
+    if (haveServerText)
+        StorePassword(*name, serverText);
     if (name->GetPassword() == identity.password)
         return true;
     if (name->GetPassword().empty())

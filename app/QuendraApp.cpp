@@ -337,6 +337,8 @@ bool CQuendraApp::EmbeddedStart(int32_t& hostLogin)
             status = hostlink::kServerUnreachable;
         } else if (result == 1) {
             status = text == m_identity.password ? hostlink::kDone : hostlink::kWrongPassword;
+            if (status == hostlink::kDone)
+                RememberServerPassword(m_identity, text);
         } else {
             status = hostlink::kUnknownUser;
         }

@@ -24,6 +24,7 @@ class CControlChannel;
 class CHostSocket;
 class CAlarm;
 class CMainFrame;
+class CScheduleName;
 class CMessage;
 class CScheduleEvent;
 class CPermissionSlip;
@@ -137,6 +138,9 @@ public:
     // knows the name; one that cannot be reached leaves the decision to the
     // name kept in the cache. False with the reason in *errorText when given.
     bool LogIn(const IdentityInfo& identity, std::string* errorText = nullptr);
+    // Keeps the password text the server gave for the identity's person name,
+    // so later checks of this identity compare with it.
+    void RememberServerPassword(const IdentityInfo& identity, const std::string& serverText);
     const std::string& GetClientID() const { return m_clientID; }
     std::string GetAppName() const;
     bool IsStartupDone() const { return m_startupDone; }
@@ -225,6 +229,7 @@ private:
     // reached (the host's identity is kept), 2000/2001 refused (the user
     // logs in through the identity step).
     bool EmbeddedStart(int32_t& hostLogin);
+    void StorePassword(CScheduleName& name, const std::string& serverText);
     bool ConnectToServer(std::string& serverName);
     void StartControlChannel(std::unique_ptr<CHostSocket> socket);
     void StopControlChannel();

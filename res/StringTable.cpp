@@ -177,11 +177,7 @@ constexpr StringTableEntry kStrings[] = {
     {33029, "Next"},
     {33030, "Contacts"},
     {33418, "Names Shown"},
-    {33423, "No associated application was found to access the supplied  %s.\nYou must have %s installed to use this functionality."},
-    {33424, "Error accessing this address, code %ld."},
     {33427, "Activating Quendra Contacts..."},
-    {33478, ".pdf file"},
-    {33479, "Adobe Acrobat"},
     {33523, "Downloading %s update from server %d%% complete..."},
     // Event operations, meeting notices and the double-booking check.
     {52, "Unable to create event notification window, out of memory."},

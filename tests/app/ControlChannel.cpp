@@ -270,6 +270,10 @@ protected:
         server.SetServerName("Alpha");
         server.SetUser("ann", "secret");
         StoreServers({"Alpha"}, server.Port());
+        // The identity the stubbed identity step leaves; the connection's
+        // log-in checks it with the server.
+        WriteSettingString("Identity", "Name", "ann");
+        LoginPassword = "secret";
     }
     ~EmbeddedTest() override
     {

@@ -18,7 +18,7 @@ namespace {
 
 class EventOpsTest : public EventFixture {};
 
-CAlarm* AddReminder(IScheduleServer& service, CScheduleEvent& event, int16_t reconciled)
+CAlarm* AddReminder(CScheduleEvent& event, int16_t reconciled)
 {
     auto* alarm = new CAlarm();
     alarm->AssociatedItemType = 1;
@@ -56,7 +56,7 @@ TEST_F(EventOpsTest, UpdateAndDeleteOfASentEventAreQueued)
     app->AddEvent("north", ann->GetID(), *event, false);
     service->SetEventReconciled(*event, RS_InStep);
     TAutoPtr<CAlarm> reminder;
-    reminder.Reset(AddReminder(*service, *event, RS_InStep));
+    reminder.Reset(AddReminder(*event, RS_InStep));
     north->sent.clear();
 
     event->GetInfo().SetTitle("Review 2");
@@ -83,7 +83,7 @@ TEST_F(EventOpsTest, DeletingANeverSentEventRemovesItAndItsRemindersAndSendsNoth
     TAutoPtr<CScheduleEvent> event = MakeEvent("Draft", kMonday9, kMonday9 + 3600);
     app->AddEvent("north", ann->GetID(), *event, false);
     TAutoPtr<CAlarm> reminder;
-    reminder.Reset(AddReminder(*service, *event, RS_Created));
+    reminder.Reset(AddReminder(*event, RS_Created));
     north->connected = true;
 
     app->DeleteEvent("north", ann->GetID(), *event);
@@ -207,13 +207,13 @@ TEST_F(EventOpsTest, ReminderStatesFollowStoreDeleteAndTheServersRefusals)
 
     // In step, changed: sent as an update.
     TAutoPtr<CAlarm> synced;
-    synced.Reset(AddReminder(*service, *event, RS_InStep));
+    synced.Reset(AddReminder(*event, RS_InStep));
     synced->PendingAction = CAlarm::PA_Update;
     app->StoreAlarm(*synced);
     EXPECT_EQ(synced->Reconciled, RS_Changed);
     // Never sent: deleting only removes it.
     TAutoPtr<CAlarm> local;
-    local.Reset(AddReminder(*service, *event, RS_Created));
+    local.Reset(AddReminder(*event, RS_Created));
     local->PendingAction = CAlarm::PA_Update;
     app->DeleteAlarm(*local);
     TAutoPtr<CAlarm> gone;
@@ -224,7 +224,7 @@ TEST_F(EventOpsTest, ReminderStatesFollowStoreDeleteAndTheServersRefusals)
     // A refused unique id is replaced and the reminder sent again.
     north->sent.clear();
     TAutoPtr<CAlarm> created;
-    created.Reset(AddReminder(*service, *event, RS_Created));
+    created.Reset(AddReminder(*event, RS_Created));
     const std::string old = created->UniqueID;
     app->ReissueAlarmUniqueID(old);
     TAutoPtr<CAlarm> reissued;

@@ -24,6 +24,7 @@
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "settings/SettingsRegistry.h"
+#include "settings/Settings.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/comm/support/TestServer.h"
 #include "tests/model/DateTimeTestZone.h"
@@ -511,6 +512,7 @@ TEST_F(AppTest, FindIsQueuedOnlyOnTheIdentitysConnectedServer)
     StoreServers({"south"}, server.Port());
     WriteSettingString("Identity", "Server", "south");
     WriteSettingString("Identity", "Name", "ann");
+    LoginPassword = "secret";
     realWorker = true;
     MakeApp();
     ASSERT_TRUE(app->InitInstance(""));

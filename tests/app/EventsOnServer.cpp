@@ -15,6 +15,7 @@
 #include "model/ScheduleName.h"
 #include "platform/Prompt.h"
 #include "settings/SettingsRegistry.h"
+#include "settings/Settings.h"
 #include "tests/app/support/EventFixture.h"
 #include "tests/app/support/FakeEventEditors.h"
 #include "tests/comm/support/TestServer.h"
@@ -31,6 +32,7 @@ protected:
         StoreServers({"south"}, server.Port());
         WriteSettingString("Identity", "Server", "south");
         WriteSettingString("Identity", "Name", "ann");
+        LoginPassword = "secret";
         realWorker = true;
         MakeApp();
         EXPECT_TRUE(app->InitInstance(""));

@@ -29,7 +29,11 @@ class IdentityDlgsTest : public AppTest {
 protected:
     void Start(const std::string& commandLine = "")
     {
-        MakeApp();
+        // An embedded start waits for its host.
+        if (commandLine.empty())
+            MakeApp();
+        else
+            MakeApp(HostConnects(HostHandshake(0)));
         ASSERT_TRUE(app->InitInstance(commandLine));
     }
 

@@ -148,8 +148,9 @@ TEST(WorkerKill, EveryChangeIsOnTheServerOrStillPendingAfterEachKill)
         std::set<std::string> titles;
         for (const auto& [id, title] : created) {
             const auto onServer = server.GetEvent(id);
-            if (onServer)
+            if (onServer) {
                 EXPECT_TRUE(titles.insert(title).second) << title;
+            }
         }
     }
     EXPECT_GT(server.EventCount(), 0u);

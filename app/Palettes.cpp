@@ -409,7 +409,7 @@ void CDatePal::OnPaint(CDC& dc)
                     dc.FillSolidRect(cell, GetSysColor(COLOR_WINDOW));
                 }
             }
-            char number[8];
+            char number[12];
             std::snprintf(number, sizeof number, "%2d", day);
             dc.SetTextColor(text);
             dc.DrawText(number, cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

@@ -596,19 +596,7 @@ void CQuendraApp::UpdatePermissionFromServer(const CUser& first, const CUser& se
         return;
     if (m_identity.serverName != first.GetServer() && !m_service->ServerExists(first.GetServer()))
         return;
-    TAutoPtr<CPermissionSlip> slip;
-    slip.Reset(m_service->GetPermissionForUsers(second, first));
-    if (!slip) {
-        slip.Reset(new CPermissionSlip(second, first));
-        slip->SetUniqueID(received.GetUniqueID());
-    }
-    slip->SetRights(received.GetRights());
-    slip->SetMoreFlags(received.GetMoreFlags());
-    slip->SetLastChanged(received.GetLastChanged());
-    if (slip->GetID() == 0)
-        m_service->AddPermission(*slip);
-    else
-        m_service->UpdatePermission(*slip);
+    StorePermissionFromServer(*m_service, second, first, received);
 }
 
 void CQuendraApp::SaveAlarm(CAlarm& alarm)

@@ -798,3 +798,21 @@ void SetOLEDBDBPathSetting(const std::string& path)
 {
     OLEDBStringSettings.Write(idxOLEDBDBPath, path);
 }
+
+void StorePermissionFromServer(IScheduleServer& service, const CUser& owner, const CUser& grantee,
+                               const CPermissionSlip& received)
+{
+    TAutoPtr<CPermissionSlip> slip;
+    slip.Reset(service.GetPermissionForUsers(owner, grantee));
+    if (!slip) {
+        slip.Reset(new CPermissionSlip(owner, grantee));
+        slip->SetUniqueID(received.GetUniqueID());
+    }
+    slip->SetRights(received.GetRights());
+    slip->SetMoreFlags(received.GetMoreFlags());
+    slip->SetLastChanged(received.GetLastChanged());
+    if (slip->GetID() == 0)
+        service.AddPermission(*slip);
+    else
+        service.UpdatePermission(*slip);
+}

@@ -238,6 +238,11 @@ public:
     virtual void ClearNameCache() = 0;
 };
 
+// Stores the rights a server sent for owner and grantee over the cached slip
+// of those two users, creating the slip when the cache has none.
+void StorePermissionFromServer(IScheduleServer& service, const CUser& owner, const CUser& grantee,
+                               const CPermissionSlip& received);
+
 // One action of a stored object on the store; the object does the work and
 // raises its own change notice.
 class CDBAction {

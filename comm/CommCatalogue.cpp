@@ -254,19 +254,7 @@ void StoreReceivedSlip(const CPermissionSlip& received, const std::string& serve
         TAutoPtr<CScheduleName> name;
         name.Reset(TheQuendraApp().GetPersonName(user->GetServer(), user->GetName()));
     }
-    TAutoPtr<CPermissionSlip> slip;
-    slip.Reset(service.GetPermissionForUsers(owner, grantee));
-    if (!slip) {
-        slip.Reset(new CPermissionSlip(owner, grantee));
-        slip->SetUniqueID(received.GetUniqueID());
-    }
-    slip->SetRights(received.GetRights());
-    slip->SetMoreFlags(received.GetMoreFlags());
-    slip->SetLastChanged(received.GetLastChanged());
-    if (slip->GetID() == 0)
-        service.AddPermission(*slip);
-    else
-        service.UpdatePermission(*slip);
+    StorePermissionFromServer(service, owner, grantee, received);
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ void CScheduleEvent::CopyFrom(const CScheduleEvent& other)
     m_info.SetCreated(other.m_info.GetCreated());
     m_info.SetModified(other.m_info.GetModified());
     m_deleted = other.m_deleted;
-    m_reconcileState = other.m_reconcileState;
+    m_reconcileState = other.m_reconcileState.load();
     m_unresolvedContacts = other.m_unresolvedContacts;
 }
 

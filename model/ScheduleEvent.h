@@ -29,6 +29,7 @@
 // model/ScheduleEventRow.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -250,7 +251,8 @@ private:
     int32_t m_labelID = 0;
     int32_t m_storeMode = SM_Full;
     bool m_deleted = false;
-    int16_t m_reconcileState = RS_InStep;
+    // Set by the workers on the cached object that the windows read.
+    std::atomic<int16_t> m_reconcileState{RS_InStep};
 };
 
 // A text as one quoted field of a tab-separated export line: in double quotes,

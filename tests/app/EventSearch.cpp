@@ -25,6 +25,7 @@
 #include "model/ScheduleName.h"
 #include "settings/SettingsRegistry.h"
 #include "settings/Settings.h"
+#include "tests/support/ScheduleObjects.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/comm/support/TestServer.h"
 #include "tests/model/DateTimeTestZone.h"
@@ -63,13 +64,7 @@ protected:
     }
     void Slip(int32_t owner, int32_t grantee, uint32_t rights)
     {
-        TAutoPtr<CScheduleName> o, g;
-        o.Reset(service->GetName(owner));
-        g.Reset(service->GetName(grantee));
-        TAutoPtr<CPermissionSlip> slip;
-        slip.Reset(new CPermissionSlip(o->GetUser(), g->GetUser()));
-        slip->SetRights(rights);
-        ASSERT_TRUE(service->AddPermission(*slip));
+        testobjects::GrantSlip(*service, owner, grantee, rights);
     }
     // A one-hour event of ann's on the given day; its unique id.
     std::string Event(const std::string& title, int64_t start, const std::function<void(CScheduleEvent&)>& edit = {})

@@ -9,6 +9,7 @@
 #include "model/PermissionSlip.h"
 #include "model/ScheduleName.h"
 #include "comm/RemoteServer.h"
+#include "tests/support/ScheduleObjects.h"
 #include "tests/app/support/AppFixture.h"
 
 namespace {
@@ -41,13 +42,7 @@ protected:
     }
     void Slip(int32_t owner, int32_t grantee, uint32_t rights)
     {
-        TAutoPtr<CScheduleName> o, g;
-        o.Reset(service->GetName(owner));
-        g.Reset(service->GetName(grantee));
-        TAutoPtr<CPermissionSlip> slip;
-        slip.Reset(new CPermissionSlip(o->GetUser(), g->GetUser()));
-        slip->SetRights(rights);
-        ASSERT_TRUE(service->AddPermission(*slip));
+        testobjects::GrantSlip(*service, owner, grantee, rights);
     }
     uint32_t Rights(int32_t owner, int32_t grantee)
     {

@@ -1,8 +1,11 @@
 #include "tests/support/ScheduleObjects.h"
 
+#include <gtest/gtest.h>
+
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
+#include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "model/User.h"
@@ -19,6 +22,24 @@ int32_t AddPersonName(IScheduleServer& service, const std::string& user, const s
     name->SetRealResource(true);
     service.AddName(*name);
     return name->GetID();
+}
+
+void GrantSlip(IScheduleServer& service, int32_t ownerID, int32_t granteeID, uint32_t rights)
+{
+    TAutoPtr<CPermissionSlip> slip;
+    slip.Reset(service.GetPermissionFor(ownerID, granteeID));
+    if (slip) {
+        slip->SetRights(rights);
+        EXPECT_TRUE(service.UpdatePermission(*slip));
+        return;
+    }
+    TAutoPtr<CScheduleName> owner, grantee;
+    owner.Reset(service.GetName(ownerID));
+    grantee.Reset(service.GetName(granteeID));
+    ASSERT_TRUE(owner && grantee);
+    slip.Reset(new CPermissionSlip(owner->GetUser(), grantee->GetUser()));
+    slip->SetRights(rights);
+    EXPECT_TRUE(service.AddPermission(*slip));
 }
 
 CScheduleEvent* NewEvent(IScheduleServer& service, std::initializer_list<int32_t> names, int64_t start,

@@ -16,6 +16,10 @@ namespace testobjects {
 int32_t AddPersonName(IScheduleServer& service, const std::string& user, const std::string& server,
                       bool guest = false);
 
+// Gives grantee these rights on owner's schedule: adds the slip, or updates
+// the one stored.
+void GrantSlip(IScheduleServer& service, int32_t ownerID, int32_t granteeID, uint32_t rights);
+
 // A new event of the names from start for length seconds, owned by the first
 // name (and last modified by it too with lastModifier); not stored; one
 // reference.

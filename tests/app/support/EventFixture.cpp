@@ -9,6 +9,7 @@
 #include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "tests/support/ScheduleObjects.h"
 
 void CRecordingServer::SendCreateEvent(const CScheduleEvent& event)
 {
@@ -83,16 +84,7 @@ EventFixture::EventFixture()
 
 void GrantSlip(IScheduleServer& service, const CScheduleName& owner, const CScheduleName& grantee, uint32_t rights)
 {
-    TAutoPtr<CPermissionSlip> slip;
-    slip.Reset(service.GetPermissionFor(owner.GetID(), grantee.GetID()));
-    if (slip) {
-        slip->SetRights(rights);
-        EXPECT_TRUE(service.UpdatePermission(*slip));
-        return;
-    }
-    slip.Reset(new CPermissionSlip(owner.GetUser(), grantee.GetUser()));
-    slip->SetRights(rights);
-    EXPECT_TRUE(service.AddPermission(*slip));
+    testobjects::GrantSlip(service, owner.GetID(), grantee.GetID(), rights);
 }
 
 CRecordingServer* EventFixture::AddServer(const std::string& name)

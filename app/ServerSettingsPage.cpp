@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/DocManager.h"
+#include "app/ControlChannel.h"
 #include "app/QuendraApp.h"
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
@@ -202,8 +203,10 @@ void CServerPrefsPage::OnActivate()
 
 void CServerPrefsPage::OnDelete()
 {
-    // The embedded host's variant of the question comes with its host link.
-    if (AfxMessageBox(LoadStringResource(33529), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    // A host that needs a working log-in loses its client with the connection.
+    const bool hostNeedsLogIn =
+        m_app.IsEmbeddedMode() && (m_app.GetHostLinkFlags() & hostlink::kFlagNeedLogin) != 0;
+    if (AfxMessageBox(LoadStringResource(hostNeedsLogIn ? 250 : 33529), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     m_app.BeginWaitCursor();
     CDocManager& documents = m_app.GetDocManager();

@@ -130,3 +130,20 @@ TEST_F(PrefsTest, ActivateTogglesTheConnectionAndDeleteRemovesEveryServer)
     prefs.OnCommand(IDCANCEL, BN_CLICKED);
     server.Stop();
 }
+
+TEST_F(PrefsTest, AnEmbeddedClientThatNeedsItsLogInWarnsThatItWillExit)
+{
+    StoreServers({"south"}, 1);
+    MakeApp(HostConnects(HostHandshake(0x1)));
+    ASSERT_TRUE(app->InitInstance("/rc"));
+    CPrefSheet& prefs = OpenSheet();
+    ASSERT_TRUE(prefs.SetActivePage(3));
+    prompt->onQuestion = nullptr;
+    CScriptedPrompt answers({IDNO});
+    Click(prefs.Server(), CServerPrefsPage::IDC_DELETE);
+    ASSERT_EQ(answers.Questions().size(), 1u);
+    EXPECT_EQ(answers.Questions()[0].text.rfind("Are you sure you want to delete your scheduler server connection?", 0),
+              0u);
+    EXPECT_EQ(app->GetServerEntries().GetCount(), 1u);
+    prefs.OnCommand(IDCANCEL, BN_CLICKED);
+}

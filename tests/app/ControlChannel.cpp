@@ -307,12 +307,6 @@ protected:
         hostEnd.Send(Packet(kind, body));
         return Read(20);
     }
-    bool WaitFor(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 200 && !done(); ++i)
-            Pump();
-        return done();
-    }
 
     // An event of ann's on Alpha, in the cache.
     void StoreEvent(const std::string& uniqueID, int64_t start, int64_t end)
@@ -380,7 +374,7 @@ TEST_F(EmbeddedTest, HostLogsInAndDrivesEveryCommand)
     // Go to date.
     EXPECT_EQ(Command(kCmdGoToDate, Counted("abcdefghij")), Reply(kDateParse));
     EXPECT_EQ(Command(kCmdGoToDate, Counted("12/31/2024 ")), Reply(kDateLength));
-    ASSERT_TRUE(WaitFor([&] { return !dates.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !dates.empty(); }));
     EXPECT_EQ(dates, (std::vector<int64_t>{MakeLocalSeconds(2024, 12, 31, 0, 0, 0)}));
 
     // A body over the limits of its texts is refused unread: the host's
@@ -489,14 +483,14 @@ TEST_F(EmbeddedTest, HostLogsInAndDrivesEveryCommand)
     EXPECT_EQ(Command(kCmdIdentity, Join({Counted("bob"), Counted("PW")})), Reply(kWrongPassword));
     EXPECT_EQ(app->GetUserName(), "ann");
     EXPECT_EQ(Command(kCmdIdentity, Join({Counted("bob"), Counted("pw")})), Reply(kDone));
-    EXPECT_TRUE(WaitFor([&] { return app->GetUserName() == "bob"; }));
+    EXPECT_TRUE(PumpUntil([&] { return app->GetUserName() == "bob"; }));
     EXPECT_EQ(app->GetServerName(), "Alpha");
     EXPECT_TRUE(app->GetIdentity().dontAsk);
 
     // Stop: no reply, the connection ends, the client goes on.
     hostEnd.Send(Packet(kCmdStop, Raw("bye")));
     EXPECT_TRUE(hostEnd.SeesEnd([this] { Pump(); }));
-    EXPECT_TRUE(WaitFor([&] { return app->GetControlChannel()->HasEnded(); }));
+    EXPECT_TRUE(PumpUntil([&] { return app->GetControlChannel()->HasEnded(); }));
     EXPECT_TRUE(frame->isVisible());
 }
 
@@ -575,7 +569,7 @@ TEST_F(EmbeddedTest, UnreachableServerEndsTheClientWhenALogInIsRequired)
     EXPECT_EQ(Read(20), Reply(0));
     EXPECT_EQ(Command(kCmdIdentity, Join({Counted("ann"), Counted("secret")})), Reply(kServerUnreachable));
     EXPECT_TRUE(hostEnd.SeesEnd([this] { Pump(); }));
-    EXPECT_TRUE(WaitFor([&] { return !app->GetMainFrame()->isVisible(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !app->GetMainFrame()->isVisible(); }));
 }
 
 TEST_F(EmbeddedTest, HostThatGoesAwayEndsTheChannelAndWithFlagTheClient)
@@ -586,9 +580,9 @@ TEST_F(EmbeddedTest, HostThatGoesAwayEndsTheChannelAndWithFlagTheClient)
     hostEnd.Send(Join({LE({1, 40, kCmdQuery, 0}), LE({30}), Raw("half")}));
     Pump();
     hostEnd.Close();
-    EXPECT_TRUE(WaitFor([&] { return app->GetControlChannel()->HasEnded(); }));
+    EXPECT_TRUE(PumpUntil([&] { return app->GetControlChannel()->HasEnded(); }));
     // The channel closed the client: its main window closes.
-    EXPECT_TRUE(WaitFor([&] { return !app->GetMainFrame()->isVisible(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !app->GetMainFrame()->isVisible(); }));
 }
 
 TEST_F(EmbeddedTest, StopCommandWithCloseFlagClosesTheClient)
@@ -597,7 +591,7 @@ TEST_F(EmbeddedTest, StopCommandWithCloseFlagClosesTheClient)
     EXPECT_EQ(Read(20), Reply(0));
     hostEnd.Send(Packet(kCmdStop, {}));
     EXPECT_TRUE(hostEnd.SeesEnd([this] { Pump(); }));
-    EXPECT_TRUE(WaitFor([&] { return !app->GetMainFrame()->isVisible(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !app->GetMainFrame()->isVisible(); }));
 }
 
 TEST_F(EmbeddedTest, ExitEndsTheChannelWhereverItWaits)

@@ -514,8 +514,7 @@ TEST_F(AppTest, FindIsQueuedOnlyOnTheIdentitysConnectedServer)
     ASSERT_TRUE(app->IsServerConnected("south"));
     CMainFrame& frame = *app->GetMainFrame();
     // The worker opens the session and polls once connected.
-    for (int i = 0; i < 100 && frame.GetConnectionIcon() != kIconConnected; ++i)
-        Pump();
+    PumpUntil([&] { return frame.GetConnectionIcon() == kIconConnected; });
     ASSERT_EQ(frame.GetConnectionIcon(), kIconConnected);
     TAutoPtr<CScheduleName> ann;
     ann.Reset(app->GetPersonName("south", "ann"));

@@ -54,16 +54,6 @@ protected:
         server.Stop();
     }
 
-    // Delivers the windows' messages until done holds, for at most 10 s.
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
-    }
     bool WaitForCommand(int32_t command)
     {
         return PumpUntil([&] { return !server.RequestsFor(command).empty(); });

@@ -213,11 +213,9 @@ TEST_F(IdentityDlgsTest, ThePasswordChangeChecksItsEntriesAndReachesTheServer)
     LoginPassword = "secret";
     realWorker = true;
     Start();
-    for (int i = 0; i < 100 && !app->IsServerConnected("south"); ++i)
-        Pump();
+    PumpUntil([&] { return app->IsServerConnected("south"); });
     ASSERT_TRUE(app->IsServerConnected("south"));
-    for (int i = 0; i < 100 && !app->GetServerEntries().begin()->get()->loggedIn; ++i)
-        Pump();
+    PumpUntil([&] { return app->GetServerEntries().begin()->get()->loggedIn; });
 
     TAutoPtr<CScheduleName> name;
     name.Reset(app->GetPersonName("south", "ann"));
@@ -244,8 +242,7 @@ TEST_F(IdentityDlgsTest, ThePasswordChangeChecksItsEntriesAndReachesTheServer)
 
     EXPECT_EQ(ChangePassword(name.get(), "secret", "n3w", "n3w"), IDOK);
     EXPECT_EQ(name->GetPassword(), "n3w");
-    for (int i = 0; i < 100 && server.GetUserText("ann") != std::optional<std::string>("n3w"); ++i)
-        Pump();
+    PumpUntil([&] { return server.GetUserText("ann") == std::optional<std::string>("n3w"); });
     EXPECT_EQ(server.GetUserText("ann"), std::optional<std::string>("n3w"));
     // Kept in the cache too (scrambled; read back through the name).
     app->GetScheduleServer()->ClearNameCache();

@@ -206,8 +206,7 @@ TEST_F(LoginTest, ThreeFailuresFromTheIdentityCommandKeepTheOldIdentity)
     MakeApp();
     control->userName = "ann";
     ASSERT_TRUE(app->InitInstance(""));
-    for (int i = 0; i < 50 && !app->IsServerConnected("south"); ++i)
-        Pump();
+    PumpUntil([&] { return app->IsServerConnected("south"); });
     ASSERT_TRUE(app->IsServerConnected("south"));
 
     first.Add({{"bob", "a"}, {"bob", "b"}, {"bob", "c"}});
@@ -242,8 +241,7 @@ TEST_F(LoginTest, AConnectionWhoseLogInFailsAndIsCancelledClosesTheClient)
     control->userName = "ann";
     CIdentityDriver driver({{"", "", false}});
     ASSERT_TRUE(app->InitInstance(""));
-    for (int i = 0; i < 50 && app->GetMainFrame()->isVisible(); ++i)
-        Pump();
+    PumpUntil([&] { return !app->GetMainFrame()->isVisible(); });
     EXPECT_EQ(Messages(), std::vector<std::string>{kWrongPassword});
     EXPECT_EQ(driver.Shown().size(), 1u);
     const std::vector<std::string> log = control->Log();

@@ -77,6 +77,9 @@ protected:
     static std::vector<uint8_t> HostHandshake(int32_t flags);
     // Delivers what is queued for the windows.
     void Pump();
+    // Pumps until done holds, for at most ten seconds: workers and channel
+    // threads may be slow on a loaded machine. Returns done().
+    bool PumpUntil(const std::function<bool()>& done);
     // Reads a stored setting from the settings files.
     static std::string ReadSetting(const std::string& section, const std::string& name);
 

@@ -24,7 +24,6 @@
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "settings/SettingsRegistry.h"
-#include "settings/Settings.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/comm/support/TestServer.h"
@@ -502,15 +501,7 @@ TEST_F(AppTest, FindIsQueuedOnlyOnTheIdentitysConnectedServer)
 {
     testserver::CTestServer server;
     ASSERT_TRUE(server.Start());
-    server.SetServerName("south");
-    server.SetUser("ann", "secret");
-    StoreServers({"south"}, server.Port());
-    WriteSettingString("Identity", "Server", "south");
-    WriteSettingString("Identity", "Name", "ann");
-    LoginPassword = "secret";
-    realWorker = true;
-    MakeApp();
-    ASSERT_TRUE(app->InitInstance(""));
+    ASSERT_TRUE(StartOnServer(server, "south"));
     ASSERT_TRUE(app->IsServerConnected("south"));
     CMainFrame& frame = *app->GetMainFrame();
     // The worker opens the session and polls once connected.

@@ -15,7 +15,6 @@
 #include "model/ScheduleName.h"
 #include "platform/Prompt.h"
 #include "settings/SettingsRegistry.h"
-#include "settings/Settings.h"
 #include "tests/app/support/EventFixture.h"
 #include "tests/app/support/FakeEventEditors.h"
 #include "tests/comm/support/TestServer.h"
@@ -27,15 +26,7 @@ protected:
     EventsOnServerTest()
     {
         EXPECT_TRUE(server.Start());
-        server.SetServerName("south");
-        server.SetUser("ann", "secret");
-        StoreServers({"south"}, server.Port());
-        WriteSettingString("Identity", "Server", "south");
-        WriteSettingString("Identity", "Name", "ann");
-        LoginPassword = "secret";
-        realWorker = true;
-        MakeApp();
-        EXPECT_TRUE(app->InitInstance(""));
+        EXPECT_TRUE(StartOnServer(server, "south"));
         EXPECT_TRUE(app->IsServerConnected("south"));
         // The worker's report of the connection starts the first poll.
         PumpUntil([&] { return app->GetMainFrame()->GetConnectionIcon() == kIconConnected; });

@@ -15,6 +15,7 @@
 #include "comm/ShortExchange.h"
 #include "settings/Settings.h"
 #include "settings/SettingsRegistry.h"
+#include "tests/comm/support/TestServer.h"
 #include "tests/support/QtApp.h"
 
 void CProbeServerControl::SetTimeouts(CRemoteServer&, int32_t request, int32_t longRequest)
@@ -181,6 +182,19 @@ bool AppTest::PumpUntil(const std::function<bool()>& done)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return done();
+}
+
+bool AppTest::StartOnServer(testserver::CTestServer& server, const std::string& serverName)
+{
+    server.SetServerName(serverName);
+    server.SetUser("ann", "secret");
+    StoreServers({serverName}, server.Port());
+    WriteSettingString("Identity", "Server", serverName);
+    WriteSettingString("Identity", "Name", "ann");
+    LoginPassword = "secret";
+    realWorker = true;
+    MakeApp();
+    return app->InitInstance("");
 }
 
 std::string AppTest::ReadSetting(const std::string& section, const std::string& name)

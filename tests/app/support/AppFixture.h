@@ -20,6 +20,10 @@
 #include "tests/support/ScriptedPrompt.h"
 
 // A server without a worker whose connection is the test's to switch.
+namespace testserver {
+class CTestServer;
+}
+
 class CProbeServer : public CRemoteServer {
 public:
     using CRemoteServer::CRemoteServer;
@@ -70,6 +74,10 @@ protected:
     // Starts a client, stores servers of those names (address 127.0.0.1,
     // the given port) in its cache, and shuts it down again.
     void StoreServers(const std::vector<std::string>& names, uint16_t port);
+    // Starts the client with the real worker against the started test
+    // server, stored as serverName, as ann with the password the server
+    // knows, so the connection's log-in passes. False when start-up failed.
+    bool StartOnServer(testserver::CTestServer& server, const std::string& serverName);
     // Hooks for a start in embedded mode: the client listens on a free
     // port, and `host` connects as soon as it does and sends first at once.
     std::function<void(CQuendraApp::Hooks&)> HostConnects(std::vector<uint8_t> first);

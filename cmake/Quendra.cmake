@@ -23,12 +23,14 @@ function(quendra_library name)
 endfunction()
 
 # quendra_tests()
-#   Every tests/<folder>/<Name>.cpp becomes its own test program
-#   test_<folder>_<Name>, linked with the library of <folder>, with the
-#   folder's tests/<folder>/support/*.cpp (fixtures, test doubles) and with
-#   tests/support/*.cpp. Each test program is one CTest entry per GoogleTest
-#   case. A folder may add a CMakeLists.txt for programs of its own (fixture
-#   servers and the like); it is included before the tests are made.
+#   The tests of one source folder, tests/<folder>/*.cpp, make one test program
+#   test_<folder> (with '/' as '_'), linked with the library of <folder>, with
+#   the folder's tests/<folder>/support/*.cpp (fixtures, test doubles) and with
+#   tests/support/*.cpp. One program per folder keeps the links few; every
+#   GoogleTest case is still a CTest entry of its own, so failures are named
+#   and cases run in parallel. A folder may add a CMakeLists.txt for programs
+#   of its own (fixture servers and the like); it is included before the tests
+#   are made.
 function(quendra_tests)
   set(root "${PROJECT_SOURCE_DIR}/tests")
   file(GLOB common_support CONFIGURE_DEPENDS "${root}/support/*.cpp")
@@ -47,14 +49,21 @@ function(quendra_tests)
     add_subdirectory("${dir}")
   endforeach()
 
-  include(GoogleTest)
+  set(folders "")
   foreach(src IN LISTS all_tests)
     file(RELATIVE_PATH rel "${root}" "${src}")
     get_filename_component(folder "${rel}" DIRECTORY)
-    get_filename_component(stem "${rel}" NAME_WE)
     if(folder STREQUAL "" OR folder MATCHES "(^|/)support(/|$)" OR folder MATCHES "(^|/)fixtures(/|$)")
       continue()
     endif()
+    string(REPLACE "/" "_" lib "${folder}")
+    list(APPEND folders "${folder}")
+    list(APPEND sources_${lib} "${src}")
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+
+  include(GoogleTest)
+  foreach(folder IN LISTS folders)
     string(REPLACE "/" "_" lib "${folder}")
     if(NOT TARGET ${lib})
       message(FATAL_ERROR "tests/${folder} has no library ${lib}")
@@ -70,9 +79,12 @@ function(quendra_tests)
         add_library(${support_target} INTERFACE)
       endif()
     endif()
-    set(exe "test_${lib}_${stem}")
-    add_executable(${exe} "${src}")
+    set(exe "test_${lib}")
+    add_executable(${exe} ${sources_${lib}})
     target_link_libraries(${exe} PRIVATE ${lib} ${support_target} test_support GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    # CTest starts the program once per case: a position-dependent program
+    # skips the millions of start-up relocations of a sanitized build.
+    target_link_options(${exe} PRIVATE -no-pie)
+    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
   endforeach()
 endfunction()

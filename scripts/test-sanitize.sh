@@ -12,7 +12,7 @@ jobs="${QUENDRA_JOBS:-$(nproc)}"
 scripts/install-deps.sh
 # -O1 and line tables only: the sanitizers need no more, and the build is
 # much faster than with full optimisation and debug information.
-cmake -S . -B "$build" -G Ninja -DQUENDRA_SANITIZE=ON \
+cmake -S . -B "$build" -G Ninja -DQUENDRA_SANITIZE=ON -DQUENDRA_BENCH=OFF \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1"

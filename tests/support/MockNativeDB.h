@@ -9,6 +9,11 @@
 
 class CMockNativeDB : public INativeDB {
 public:
+    // Out of line, so that the mock's many methods and its vtable are compiled
+    // once, in MockNativeDB.cpp, not in every test that uses it.
+    CMockNativeDB();
+    ~CMockNativeDB() override;
+
     MOCK_METHOD(bool, Open, (), (override));
     MOCK_METHOD(void, Close, (), (override));
     MOCK_METHOD(bool, IsOpen, (), (const, override));
@@ -109,3 +114,7 @@ public:
     MOCK_METHOD(void, UpdateKeyword, (KEYWORDSBASE&), (override));
     MOCK_METHOD(void, DeleteKeyword, (int32_t), (override));
 };
+
+// The usual wrappers are made once, in MockNativeDB.cpp.
+extern template class ::testing::NiceMock<CMockNativeDB>;
+extern template class ::testing::StrictMock<CMockNativeDB>;

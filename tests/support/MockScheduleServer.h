@@ -13,10 +13,10 @@
 
 class CMockScheduleServer : public IScheduleServer {
 public:
-    explicit CMockScheduleServer(CQuendraDoc* doc = nullptr)
-    {
-        ON_CALL(*this, GetDocument()).WillByDefault(::testing::Return(doc));
-    }
+    // Out of line, so that the mock's many methods and its vtable are compiled
+    // once, in MockScheduleServer.cpp, not in every test that uses it.
+    explicit CMockScheduleServer(CQuendraDoc* doc = nullptr);
+    ~CMockScheduleServer() override;
 
     MOCK_METHOD(CQuendraDoc*, GetDocument, (), (override));
     MOCK_METHOD(bool, Open, (), (override));
@@ -131,3 +131,7 @@ public:
     MOCK_METHOD(void, ClearEventCache, (), (override));
     MOCK_METHOD(void, ClearNameCache, (), (override));
 };
+
+// The usual wrappers are made once, in MockScheduleServer.cpp.
+extern template class ::testing::NiceMock<CMockScheduleServer>;
+extern template class ::testing::StrictMock<CMockScheduleServer>;

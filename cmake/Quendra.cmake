@@ -22,6 +22,22 @@ function(quendra_library name)
   add_library(Quendra::${name} ALIAS ${name})
 endfunction()
 
+# quendra_test_code(<targets...>)
+#   Marks targets made only of test code (programs, fixtures, test doubles).
+#   The sanitizer build compiles them without optimisation: they are much of
+#   the build, and the sanitizers still check the product code they call,
+#   which keeps its -O1.
+function(quendra_test_code)
+  if(QUENDRA_SANITIZE)
+    foreach(target IN LISTS ARGN)
+      get_target_property(type ${target} TYPE)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        target_compile_options(${target} PRIVATE -O0)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
 # quendra_tests()
 #   The tests of one source folder, tests/<folder>/*.cpp, make one test program
 #   test_<folder> (with '/' as '_'), linked with the library of <folder>, with
@@ -34,6 +50,10 @@ endfunction()
 function(quendra_tests)
   set(root "${PROJECT_SOURCE_DIR}/tests")
   file(GLOB common_support CONFIGURE_DEPENDS "${root}/support/*.cpp")
+  # The programs' main, kept out of the library so each program names it.
+  list(FILTER common_support EXCLUDE REGEX "/TestMain\\.cpp$")
+  add_library(test_main OBJECT "${root}/support/TestMain.cpp")
+  target_link_libraries(test_main PRIVATE GTest::gtest platform_db)
   if(common_support)
     add_library(test_support STATIC ${common_support})
     target_include_directories(test_support PUBLIC "${PROJECT_SOURCE_DIR}")
@@ -41,6 +61,7 @@ function(quendra_tests)
   else()
     add_library(test_support INTERFACE)
   endif()
+  quendra_test_code(test_main test_support)
 
   file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS "${root}/*.cpp")
   file(GLOB_RECURSE extra_lists CONFIGURE_DEPENDS "${root}/*/CMakeLists.txt")
@@ -81,7 +102,8 @@ function(quendra_tests)
     endif()
     set(exe "test_${lib}")
     add_executable(${exe} ${sources_${lib}})
-    target_link_libraries(${exe} PRIVATE ${lib} ${support_target} test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE test_main ${lib} ${support_target} test_support GTest::gtest GTest::gmock)
+    quendra_test_code(${exe} ${support_target})
     # CTest starts the program once per case: a position-dependent program
     # skips the millions of start-up relocations of a sanitized build.
     target_link_options(${exe} PRIVATE -no-pie)

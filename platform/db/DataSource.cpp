@@ -4,6 +4,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 namespace {
 // Page cache of about 16 MB (negative: KiB).
 constexpr const char* kCacheSize = "PRAGMA cache_size = -16384";
+
+std::atomic<int> g_keyDerivationRounds{0};
 }  // namespace
 
 HRESULT HResultFromSqlite(int code)
@@ -50,6 +53,11 @@ HRESULT CDataSource::Fail(HRESULT hr, std::string text)
     return hr;
 }
 
+void CDataSource::SetKeyDerivationRounds(int rounds)
+{
+    g_keyDerivationRounds.store(rounds < 0 ? 0 : rounds);
+}
+
 HRESULT CDataSource::Open(const std::string& path, const std::string& key, OpenMode mode)
 {
     Close();
@@ -76,6 +84,8 @@ HRESULT CDataSource::Open(const std::string& path, const std::string& key, OpenM
     if (!key.empty()) {
         if (rc == SQLITE_OK) rc = sqlite3_key(m_db, key.data(), static_cast<int>(key.size()));
         step("PRAGMA cipher_page_size = 4096");
+        if (int rounds = g_keyDerivationRounds.load(); rounds > 0)
+            step(("PRAGMA kdf_iter = " + std::to_string(rounds)).c_str());
     }
     step(kCacheSize);
     // The first read: a wrong key fails here.

@@ -38,6 +38,13 @@ public:
     // ErrorDescription() holds the provider's text.
     HRESULT Open(const std::string& path, const std::string& key, OpenMode mode = OpenMode::Existing);
     void Close();
+
+    // Rounds of the key derivation for keyed files opened from now on, for the
+    // whole process; 0 (the default) keeps SQLCipher's own. A file opens only
+    // with the rounds it was made with. The test programs lower it: under the
+    // address sanitizer each of the default rounds costs an intercepted
+    // allocation, seconds for every open.
+    static void SetKeyDerivationRounds(int rounds);
     bool IsOpen() const { return m_db != nullptr; }
 
     // The provider's description of the last failure on this source.

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/OwnerDrawControls.h"
-#include "app/Quendra.h"
+#include "model/Quendra.h"
 #include "platform/ui/DC.h"
 #include "res/StringTable.h"
 

@@ -1,8 +1,8 @@
 #include "app/AlarmsDoc.h"
 
-#include "app/Quendra.h"
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/Quendra.h"
 #include "model/ScheduleName.h"
 
 void CAlarmsDoc::EnumerateAlarms(INamesReceiver& receiver) const

@@ -8,7 +8,6 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "app/Quendra.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "comm/ContactedServer.h"
@@ -16,6 +15,7 @@
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/PermissionSlip.h"
+#include "model/Quendra.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 
@@ -321,7 +321,7 @@ bool QueueFindEvents(CQuendra& app, const IdentityInfo& identity, const FindName
                      const EventFindCriteria& criteria, const ContactFindCriteria& contact, HWND resultWindow,
                      bool idsOnly)
 {
-    CContactedServer* entry = app.FindContactedServer(identity.serverName);
+    auto* entry = dynamic_cast<CContactedServer*>(app.FindContactedServer(identity.serverName));
     CRemoteServer* server = entry != nullptr ? entry->GetRemoteServer() : nullptr;
     // A server that went away since the caller looked would take nothing,
     // and the search would never answer.

@@ -16,13 +16,13 @@
 #include <filesystem>
 
 #include "app/AppHelpers.h"
-#include "app/Quendra.h"
 #include "app/QuendraApp.h"
 #include "app/ServerConnectDlgs.h"
 #include "cache/ScheduleServer.h"
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
 #include "comm/ServerConnect.h"
+#include "model/Quendra.h"
 #include "model/ScheduleName.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DataExchange.h"
@@ -368,7 +368,7 @@ void CEditPasswordDlg::OnOK()
         return;
     }
     CQuendra& app = TheQuendraApp();
-    CContactedServer* entry = app.FindContactedServer(scheduleName->GetUser().GetServer());
+    auto* entry = dynamic_cast<CContactedServer*>(app.FindContactedServer(scheduleName->GetUser().GetServer()));
     CRemoteServer* server = entry != nullptr ? entry->GetRemoteServer() : nullptr;
     if (server == nullptr || !server->IsConnected()) {
         AfxMessageBox(LoadStringResource(33361), MB_ICONSTOP);

@@ -2,8 +2,8 @@
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/Quendra.h"
 #include "model/ScheduleName.h"
-#include "app/Quendra.h"
 
 void CIDListAsNamesSource::Enumerate(INamesReceiver& receiver) const
 {

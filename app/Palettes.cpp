@@ -19,10 +19,10 @@
 
 #include "app/AlarmsDoc.h"
 #include "app/NamesList.h"
-#include "app/Quendra.h"
 #include "cache/ScheduleServer.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
+#include "model/Quendra.h"
 #include "platform/ui/DC.h"
 #include "platform/ui/Images.h"
 #include "res/StringTable.h"

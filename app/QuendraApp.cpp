@@ -714,7 +714,8 @@ void CQuendraApp::BuildContactedServerList()
         CIDList ids;
         m_service->GetServerIDs(ids);
         for (int32_t id : ids)
-            if (CRemoteServer* server = m_service->GetServer(id)) {
+            // The service makes its servers with NewServer (OpenDataService).
+            if (auto* server = static_cast<CRemoteServer*>(m_service->GetServer(id))) {
                 server->SetResultWindow(GetMainWindowHandle());
                 m_servers.AddTail(std::make_unique<CContactedServer>(server));
             }

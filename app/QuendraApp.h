@@ -16,8 +16,8 @@
 #include "app/DocManager.h"
 #include "app/EventOps.h"
 #include "app/InstanceChannel.h"
-#include "app/Quendra.h"
 #include "app/ServerList.h"
+#include "model/Quendra.h"
 #include "platform/ui/WinApp.h"
 
 class CControlChannel;

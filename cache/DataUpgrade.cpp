@@ -1,11 +1,11 @@
 // The data upgrade.
 #include "cache/DataUpgrade.h"
 
-#include "app/Quendra.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/StructCheck.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
+#include "model/Quendra.h"
 #include "platform/Prompt.h"
 #include "platform/db/Command.h"
 #include "platform/db/Statement.h"

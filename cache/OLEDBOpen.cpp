@@ -7,9 +7,9 @@
 // exactly as it was.
 #include "cache/OLEDBImpl.h"
 
-#include "app/Quendra.h"
 #include "cache/DataUpgrade.h"
 #include "model/Helpers.h"
+#include "model/Quendra.h"
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
 #include "settings/Settings.h"

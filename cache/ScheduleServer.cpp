@@ -3,7 +3,6 @@
 #include "cache/ScheduleServer.h"
 
 #include "cache/OLEDBImpl.h"
-#include "comm/RemoteServer.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/Category.h"
@@ -13,6 +12,7 @@
 #include "model/Keyword.h"
 #include "model/Label.h"
 #include "model/PermissionSlip.h"
+#include "model/RemoteServerOps.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "model/TimeRange.h"
@@ -397,11 +397,11 @@ bool CScheduleServer::GetPermissionSummary(int32_t nameID1, int32_t nameID2, int
 
 // ---- servers ----
 
-CRemoteServer* CScheduleServer::GetServer(int32_t id)
+IRemoteServer* CScheduleServer::GetServer(int32_t id)
 {
     if (!m_serverFactory)
         throw std::logic_error("no remote-server factory");
-    std::unique_ptr<CRemoteServer> server(m_serverFactory());
+    std::unique_ptr<IRemoteServer> server(m_serverFactory());
     server->SetID(id);
     try {
         Run(*server, CDBAction::Revert, kServerWord);
@@ -411,13 +411,13 @@ CRemoteServer* CScheduleServer::GetServer(int32_t id)
     return server.release();
 }
 
-bool CScheduleServer::AddServer(CRemoteServer& server)
+bool CScheduleServer::AddServer(IRemoteServer& server)
 {
     Run(server, CDBAction::Add, kServerWord);
     return true;
 }
 
-bool CScheduleServer::UpdateServer(CRemoteServer& server)
+bool CScheduleServer::UpdateServer(IRemoteServer& server)
 {
     Run(server, CDBAction::Update, kServerWord);
     return true;
@@ -425,14 +425,14 @@ bool CScheduleServer::UpdateServer(CRemoteServer& server)
 
 bool CScheduleServer::RemoveServer(int32_t id)
 {
-    std::unique_ptr<CRemoteServer> server(GetServer(id));
+    std::unique_ptr<IRemoteServer> server(GetServer(id));
     if (server == nullptr)
         return false;
     Run(*server, CDBAction::Remove, kServerWord);
     return true;
 }
 
-CRemoteServer* CScheduleServer::GetServerByName(const std::string& serverName)
+IRemoteServer* CScheduleServer::GetServerByName(const std::string& serverName)
 {
     int32_t id = 0;
     return GetServerIDByName(serverName, id) ? GetServer(id) : nullptr;

@@ -4,7 +4,7 @@
 //
 // Ownership: a get hands one reference of the object to the caller (keep it in
 // a TAutoPtr with Reset); nullptr means the cache does not hold it, which is
-// never an error. A server (CRemoteServer) is not reference counted: GetServer
+// never an error. A server (IRemoteServer) is not reference counted: GetServer
 // and GetServerByName return a new object that the caller deletes. Adds and
 // updates work on the caller's object and keep no reference of it.
 //
@@ -46,10 +46,10 @@ class CDBObject;
 class CKeyword;
 class CLabel;
 class CPermissionSlip;
-class CRemoteServer;
 class CScheduleEvent;
 class CScheduleName;
 class CUser;
+class IRemoteServer;
 class TimeRange;
 
 class IScheduleServer;
@@ -145,11 +145,11 @@ public:
                                       std::vector<PERMSUMMARY>& rows) = 0;
 
     // ---- servers ----
-    virtual CRemoteServer* GetServer(int32_t id) = 0;
-    virtual bool AddServer(CRemoteServer& server) = 0;
-    virtual bool UpdateServer(CRemoteServer& server) = 0;
+    virtual IRemoteServer* GetServer(int32_t id) = 0;
+    virtual bool AddServer(IRemoteServer& server) = 0;
+    virtual bool UpdateServer(IRemoteServer& server) = 0;
     virtual bool RemoveServer(int32_t id) = 0;
-    virtual CRemoteServer* GetServerByName(const std::string& serverName) = 0;
+    virtual IRemoteServer* GetServerByName(const std::string& serverName) = 0;
     virtual void GetServerIDs(CIDList& ids) = 0;
     virtual int32_t CountServers() = 0;
     virtual bool ServerExists(const std::string& serverName) = 0;
@@ -268,7 +268,7 @@ class CScheduleServer : public CQuendraDocImpl, public IScheduleServer {
 public:
     // Makes the object the server gets load into; the communication subsystem
     // provides it (a server with empty name and host, port -1, flag 0).
-    using RemoteServerFactory = std::function<CRemoteServer*()>;
+    using RemoteServerFactory = std::function<IRemoteServer*()>;
 
     // Over a new cache store (COLEDBImpl).
     CScheduleServer();
@@ -351,11 +351,11 @@ public:
     bool GetPermissionSummary(int32_t nameID1, int32_t nameID2, int32_t nameID3,
                               std::vector<PERMSUMMARY>& rows) override;
 
-    CRemoteServer* GetServer(int32_t id) override;
-    bool AddServer(CRemoteServer& server) override;
-    bool UpdateServer(CRemoteServer& server) override;
+    IRemoteServer* GetServer(int32_t id) override;
+    bool AddServer(IRemoteServer& server) override;
+    bool UpdateServer(IRemoteServer& server) override;
     bool RemoveServer(int32_t id) override;
-    CRemoteServer* GetServerByName(const std::string& serverName) override;
+    IRemoteServer* GetServerByName(const std::string& serverName) override;
     void GetServerIDs(CIDList& ids) override;
     int32_t CountServers() override;
     bool ServerExists(const std::string& serverName) override;

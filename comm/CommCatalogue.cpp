@@ -5,7 +5,6 @@
 #include <map>
 #include <set>
 
-#include "app/Quendra.h"
 #include "cache/NativeDB.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/ScheduleServer.h"
@@ -13,7 +12,6 @@
 #include "comm/CommThread.h"
 #include "comm/ReconcileStates.h"
 #include "comm/Requests.h"
-#include "comm/SequenceNumber.h"
 #include "comm/WorkerHelpers.h"
 #include "comm/WorkerMessages.h"
 #include "model/Alarm.h"
@@ -24,7 +22,9 @@
 #include "model/Label.h"
 #include "model/PermissionSlip.h"
 #include "model/QDStream.h"
+#include "model/Quendra.h"
 #include "model/ScheduleName.h"
+#include "model/SequenceNumber.h"
 #include "platform/Archive.h"
 
 namespace {

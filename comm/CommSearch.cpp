@@ -3,7 +3,6 @@
 // thread.
 #include <algorithm>
 
-#include "app/Quendra.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/ScheduleServer.h"
 #include "comm/CommStrings.h"
@@ -17,6 +16,7 @@
 #include "model/Contact.h"
 #include "model/Keyword.h"
 #include "model/Label.h"
+#include "model/Quendra.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "platform/Prompt.h"

@@ -3,7 +3,6 @@
 // password change.
 #include <algorithm>
 
-#include "app/Quendra.h"
 #include "cache/ScheduleServer.h"
 #include "comm/CommStrings.h"
 #include "comm/CommThread.h"
@@ -16,6 +15,7 @@
 #include "model/Contact.h"
 #include "model/Message.h"
 #include "model/QDStream.h"
+#include "model/Quendra.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "platform/Archive.h"

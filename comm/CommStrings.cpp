@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/Quendra.h"
+#include "model/Quendra.h"
 #include "res/StringTable.h"
 
 namespace {

@@ -8,11 +8,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/Quendra.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
-#include "comm/SequenceNumber.h"
 #include "comm/CommStrings.h"
 #include "comm/CommThread.h"
 #include "comm/ReconcileStates.h"
@@ -24,8 +22,10 @@
 #include "model/Contact.h"
 #include "model/Message.h"
 #include "model/QDStream.h"
+#include "model/Quendra.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/SequenceNumber.h"
 #include "platform/Archive.h"
 #include "platform/Prompt.h"
 

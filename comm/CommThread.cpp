@@ -4,13 +4,13 @@
 
 #include <mutex>
 
-#include "app/Quendra.h"
 #include "cache/ScheduleServer.h"
 #include "comm/CommStrings.h"
 #include "comm/Requests.h"
 #include "comm/RequestQueue.h"
-#include "comm/SequenceNumber.h"
 #include "comm/WorkerMessages.h"
+#include "model/Quendra.h"
+#include "model/SequenceNumber.h"
 #include "platform/Prompt.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "comm/ContactedServer.h"
 
-#include "app/Quendra.h"
 #include "cache/ScheduleServer.h"
 #include "comm/RemoteServer.h"
 #include "model/AutoPtr.h"
+#include "model/Quendra.h"
 #include "model/ScheduleName.h"
 #include "model/User.h"
 #include "settings/Settings.h"

@@ -8,9 +8,10 @@
 #include <memory>
 #include <string>
 
-class CRemoteServer;
+#include "comm/RemoteServer.h"
+#include "model/RemoteServerOps.h"
 
-class CContactedServer {
+class CContactedServer : public IContactedServer {
 public:
     // Empty name and address, the ServerDefaultPort setting, no server.
     CContactedServer();
@@ -20,7 +21,7 @@ public:
     CContactedServer(const CContactedServer&) = delete;
     CContactedServer& operator=(const CContactedServer&) = delete;
 
-    virtual CRemoteServer* GetRemoteServer() { return m_server.get(); }
+    CRemoteServer* GetRemoteServer() override { return m_server.get(); }
 
     // Makes sure the entry has a server (creating and storing one from its
     // name, address and port), then stores the person names "Everyone" and

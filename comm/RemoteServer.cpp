@@ -4,19 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Quendra.h"
 #include "cache/NativeDB.h"
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
 #include "comm/CommThread.h"
 #include "comm/ContactedServer.h"
-#include "comm/SequenceNumber.h"
 #include "comm/ObjectWaiter.h"
 #include "comm/WorkerMessages.h"
 #include "model/AutoPtr.h"
 #include "model/Message.h"
 #include "model/QDStream.h"
+#include "model/Quendra.h"
 #include "model/ScheduleName.h"
+#include "model/SequenceNumber.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -225,7 +225,7 @@ bool CRemoteServer::Connect()
         // The hello gave the server's own name: the contacted-server entry
         // follows it (renamed here, on the thread that owns the list).
         CQuendra* app = GetQuendraApp();
-        CContactedServer* entry = app != nullptr ? app->FindContactedServer(nameBefore) : nullptr;
+        auto* entry = app != nullptr ? dynamic_cast<CContactedServer*>(app->FindContactedServer(nameBefore)) : nullptr;
         if (entry != nullptr && entry->GetRemoteServer() == this)
             entry->serverName = GetName();
     }

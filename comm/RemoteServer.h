@@ -23,8 +23,8 @@
 #include "comm/RequestQueue.h"
 #include "comm/ShortExchange.h"
 #include "comm/SyncEvent.h"
-#include "model/DBObject.h"
 #include "model/IDList.h"
+#include "model/RemoteServerOps.h"
 #include "model/TimeRange.h"
 #include "platform/Messages.h"
 
@@ -56,7 +56,7 @@ enum ChangeKind : int {
 // The six sync marks kept per server.
 enum SyncMarkKind : int { SM_Permissions, SM_CustomFields, SM_Categories, SM_Labels, SM_Keywords, SM_Names, SM_Count };
 
-class CRemoteServer : public CDBObject {
+class CRemoteServer : public IRemoteServer {
 public:
     static constexpr size_t kMaxName = 31;
     static constexpr size_t kMaxAddress = 254;
@@ -71,7 +71,6 @@ public:
     CRemoteServer(const CRemoteServer&) = delete;
     CRemoteServer& operator=(const CRemoteServer&) = delete;
 
-    DBObjectType GetObjectType() const override { return DBOT_Server; }
     void AddToDB(INativeDB& db) override;
     void DeleteFromDB(INativeDB& db) override;
     void LoadFromDB(INativeDB& db) override;

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <memory>
 
-#include "app/Quendra.h"
 #include "cache/ScheduleServer.h"
 #include "comm/CommStrings.h"
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
+#include "model/Quendra.h"
 #include "platform/net/TcpSocket.h"
 
 namespace {

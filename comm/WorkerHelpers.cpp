@@ -1,9 +1,9 @@
 #include "comm/WorkerHelpers.h"
 
-#include "app/Quendra.h"
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
+#include "model/Quendra.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 

@@ -67,11 +67,11 @@ public:
     bool RemovePermission(int32_t) override { return false; }
     bool GetPermissionIDsForUser(const CUser&, IDVector&) override { return false; }
     bool GetPermissionSummary(int32_t, int32_t, int32_t, std::vector<PERMSUMMARY>&) override { return false; }
-    CRemoteServer* GetServer(int32_t) override { return nullptr; }
-    bool AddServer(CRemoteServer&) override { return false; }
-    bool UpdateServer(CRemoteServer&) override { return false; }
+    IRemoteServer* GetServer(int32_t) override { return nullptr; }
+    bool AddServer(IRemoteServer&) override { return false; }
+    bool UpdateServer(IRemoteServer&) override { return false; }
     bool RemoveServer(int32_t) override { return false; }
-    CRemoteServer* GetServerByName(const std::string&) override { return nullptr; }
+    IRemoteServer* GetServerByName(const std::string&) override { return nullptr; }
     void GetServerIDs(CIDList&) override {}
     int32_t CountServers() override { return 0; }
     bool ServerExists(const std::string&) override { return false; }

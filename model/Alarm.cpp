@@ -8,16 +8,15 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/Quendra.h"
 #include "cache/NativeDB.h"
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
-#include "comm/ContactedServer.h"
-#include "comm/RemoteServer.h"
 #include "model/Contact.h"
 #include "model/Helpers.h"
 #include "model/QDStream.h"
+#include "model/Quendra.h"
 #include "model/RecurringInfo.h"
+#include "model/RemoteServerOps.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "model/ServiceLookup.h"
@@ -687,10 +686,10 @@ void CAlarm::ApplyToDataService()
 void CAlarm::SendPendingChange()
 {
     CQuendra& app = TheQuendraApp();
-    CContactedServer* contacted = app.FindContactedServer(app.GetServerName());
+    IContactedServer* contacted = app.FindContactedServer(app.GetServerName());
     if (contacted == nullptr)
         return;
-    CRemoteServer* server = contacted->GetRemoteServer();
+    IRemoteServer* server = contacted->GetRemoteServer();
     if (server == nullptr || !server->IsConnected())
         return;
     switch (Reconciled) {

@@ -8,16 +8,15 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/Quendra.h"
 #include "cache/NativeDB.h"
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
-#include "comm/ContactedServer.h"
-#include "comm/RemoteServer.h"
 #include "model/Category.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
 #include "model/QDStream.h"
+#include "model/Quendra.h"
+#include "model/RemoteServerOps.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "model/ServiceLookup.h"
@@ -472,10 +471,10 @@ void CContact::SetLinkedEvents(const CIDList& ids)
 void CContact::SendPendingChange()
 {
     CQuendra& app = TheQuendraApp();
-    CContactedServer* contacted = app.FindContactedServer(app.GetServerName());
+    IContactedServer* contacted = app.FindContactedServer(app.GetServerName());
     if (contacted == nullptr)
         return;
-    CRemoteServer* server = contacted->GetRemoteServer();
+    IRemoteServer* server = contacted->GetRemoteServer();
     if (server == nullptr || !server->IsConnected())
         return;
     switch (Reconciled) {

@@ -1,8 +1,8 @@
 // Database documents and their hidden notification view.
 #include "model/DBDoc.h"
 
-#include "app/Quendra.h"
 #include "cache/ScheduleServer.h"
+#include "model/Quendra.h"
 #include "model/ServiceLookup.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <map>
 
+#include "model/EventsReceiver.h"
 #include "model/TimeRange.h"
-#include "views/framework/EventsReceiver.h"
 
 class EventInstance {
 public:

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/Quendra.h"
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
 #include "model/AutoPtr.h"
 #include "model/DateTime.h"
 #include "model/QDStream.h"
+#include "model/Quendra.h"
 #include "model/ScheduleName.h"
 #include "model/ServiceLookup.h"
 #include "model/User.h"

@@ -1,8 +1,8 @@
 #include "model/NotifyingDBObject.h"
 
-#include "app/Quendra.h"
 #include "cache/QuendraDoc.h"
 #include "cache/ScheduleServer.h"
+#include "model/Quendra.h"
 
 void CNotifyingDBObject::Notify(int32_t kind)
 {

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/Quendra.h"
 #include "cache/ScheduleServer.h"
-#include "comm/ContactedServer.h"
-#include "comm/RemoteServer.h"
 #include "model/Alarm.h"
 #include "model/Contact.h"
 #include "model/CustomField.h"
 #include "model/Keyword.h"
 #include "model/Label.h"
 #include "model/QDStream.h"
+#include "model/Quendra.h"
+#include "model/RemoteServerOps.h"
 #include "model/ScheduleEventLookup.h"
 #include "model/ScheduleName.h"
 #include "model/ServiceLookup.h"
@@ -306,8 +305,8 @@ void CScheduleEvent::SendPendingChange(bool collect)
     // A send may answer at once and take its server off the list.
     const std::vector<std::string> servers = m_serversToSend;
     for (const std::string& serverName : servers) {
-        CContactedServer* contacted = app->FindContactedServer(serverName);
-        CRemoteServer* remote = contacted != nullptr ? contacted->GetRemoteServer() : nullptr;
+        IContactedServer* contacted = app->FindContactedServer(serverName);
+        IRemoteServer* remote = contacted != nullptr ? contacted->GetRemoteServer() : nullptr;
         if (remote == nullptr || !remote->IsConnected())
             continue;
         if (m_reconcileState == RS_Created)

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/Quendra.h"
 #include "cache/NativeDB.h"
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
 #include "model/PermissionSlip.h"
 #include "model/QDStream.h"
+#include "model/Quendra.h"
 #include "model/ServiceLookup.h"
 #include "model/StreamText.h"
 

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "app/Quendra.h"
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/Quendra.h"
 #include "model/ScheduleName.h"
 
 IScheduleServer* CurrentScheduleServer()

@@ -2,20 +2,20 @@
 
 #include <string>
 
-#include "app/Quendra.h"
 #include "cache/ScheduleServer.h"
-#include "comm/SequenceNumber.h"
 #include "model/AutoPtr.h"
 #include "model/EventInstance.h"
+#include "model/EventsReceiver.h"
 #include "model/Helpers.h"
 #include "model/PermissionSlip.h"
+#include "model/Quendra.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/SequenceNumber.h"
 #include "model/ServiceLookup.h"
 #include "model/StreamText.h"
 #include "model/TimeRange.h"
 #include "res/StringTable.h"
-#include "views/framework/EventsReceiver.h"
 
 namespace {
 

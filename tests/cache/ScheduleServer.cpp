@@ -53,7 +53,7 @@ TEST_F(ScheduleServerTest, MissingObjectsAreNoErrorForAnyKind)
         {"contact", [&] { return found(service.GetContact(77)); }, [&] { return service.RemoveContact(77); }},
         {"label", [&] { return found(service.GetLabel(77)); }, [&] { return service.RemoveLabel(77); }},
         {"keyword", [&] { return found(service.GetKeyword(77)); }, [&] { return service.RemoveKeyword(77); }},
-        {"server", [&] { std::unique_ptr<CRemoteServer> s(service.GetServer(77)); return s != nullptr; },
+        {"server", [&] { std::unique_ptr<IRemoteServer> s(service.GetServer(77)); return s != nullptr; },
          [&] { return service.RemoveServer(77); }},
         {"custom field", [&] { return found(service.GetCustomField(1, 1, "north")); }, [] { return false; }},
     };
@@ -226,7 +226,7 @@ TEST_F(ScheduleServerTest, ServersAreCountedFoundAndRemoved)
     EXPECT_EQ(service.CountServers(), 1);
     EXPECT_TRUE(service.ServerExists("north"));
     EXPECT_FALSE(service.ServerExists("south"));
-    std::unique_ptr<CRemoteServer> north(service.GetServerByName("north"));
+    std::unique_ptr<IRemoteServer> north(service.GetServerByName("north"));
     ASSERT_NE(north, nullptr);
     EXPECT_EQ(static_cast<CRecordingRemoteServer&>(*north).name, "north");
     EXPECT_TRUE(service.RemoveServer(north->GetID()));

@@ -10,7 +10,7 @@
 
 #include "tests/comm/support/Elapsed.h"
 
-#include "comm/SequenceNumber.h"
+#include "model/SequenceNumber.h"
 #include "platform/net/TcpListener.h"
 
 namespace {

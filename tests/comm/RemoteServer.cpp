@@ -55,7 +55,7 @@ TEST_F(RemoteServerRowTest, RowKeepsFlagsMarksCountersAndPendingMessages)
     remote->SetDefaultCategoryID(7);
     remote->AddNotification(CMessage("ann", "Lunch", "(bob)", "", "At noon"));
     ASSERT_TRUE(service.UpdateServer(*remote));
-    std::unique_ptr<CRemoteServer> loaded(service.GetServer(remote->GetID()));
+    std::unique_ptr<CRemoteServer> loaded(static_cast<CRemoteServer*>(service.GetServer(remote->GetID())));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->GetName(), "TestServer");
     EXPECT_EQ(loaded->GetAddress(), "127.0.0.1");

@@ -195,7 +195,7 @@ TEST_F(WorkerCatalogueTest, ADeletedDefaultCategoryClearsTheServersDefault)
     Poll();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(remote->GetDefaultCategoryID(), 0);
-    std::unique_ptr<CRemoteServer> stored(service.GetServer(remote->GetID()));
+    std::unique_ptr<CRemoteServer> stored(static_cast<CRemoteServer*>(service.GetServer(remote->GetID())));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->GetDefaultCategoryID(), 0);
     TAutoPtr<CCategory> category;

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "comm/ContactedServer.h"
-#include "comm/RemoteServer.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
+#include "model/RemoteServerOps.h"
 #include "model/ScheduleName.h"
 #include "tests/support/FakeQuendra.h"
 
@@ -64,7 +63,7 @@ public:
     std::vector<TAutoPtr<CAlarm>> savedAlarms;
 };
 
-class CSendRecordingServer : public CRemoteServer {
+class CSendRecordingServer : public IRemoteServer {
 public:
     bool IsConnected() const override { return connected; }
     void SendCreateEvent(const CScheduleEvent&) override { sends.push_back("create event"); }
@@ -79,7 +78,6 @@ public:
     void SendCreateContact(const CContact& contact) override { sends.push_back("create contact " + contact.UniqueID); }
     void SendUpdateContact(const CContact& contact) override { sends.push_back("update contact " + contact.UniqueID); }
     void SendDeleteContact(const std::string& id) override { sends.push_back("delete contact " + id); }
-    void AddNotification(const CMessage&) override {}
     void AddToDB(INativeDB&) override {}
     void DeleteFromDB(INativeDB&) override {}
     void LoadFromDB(INativeDB&) override {}
@@ -89,8 +87,8 @@ public:
     std::vector<std::string> sends;
 };
 
-class CTestContactedServer : public CContactedServer {
+class CTestContactedServer : public IContactedServer {
 public:
-    CRemoteServer* GetRemoteServer() override { return &remote; }
+    IRemoteServer* GetRemoteServer() override { return &remote; }
     CSendRecordingServer remote;
 };

@@ -11,13 +11,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "comm/ContactedServer.h"
-#include "comm/RemoteServer.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/CustomField.h"
 #include "model/Keyword.h"
 #include "model/Label.h"
+#include "model/RemoteServerOps.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "tests/model/StreamFixture.h"
@@ -46,7 +45,7 @@ T* ShareOrThrow(const std::map<int32_t, TAutoPtr<T>>& objects, int32_t id)
 }
 
 // A server connection that records the sends it is asked for.
-class CRecordingRemoteServer : public CRemoteServer, public CContactedServer {
+class CRecordingRemoteServer : public IRemoteServer, public IContactedServer {
 public:
     bool IsConnected() const override { return connected; }
     void SendCreateEvent(const CScheduleEvent& event) override { sent.push_back("create " + event.GetInfo().GetUniqueID()); }
@@ -58,12 +57,11 @@ public:
     void SendCreateContact(const CContact&) override {}
     void SendUpdateContact(const CContact&) override {}
     void SendDeleteContact(const std::string&) override {}
-    void AddNotification(const CMessage&) override {}
     void AddToDB(INativeDB&) override {}
     void DeleteFromDB(INativeDB&) override {}
     void LoadFromDB(INativeDB&) override {}
     void UpdateInDB(INativeDB&) override {}
-    CRemoteServer* GetRemoteServer() override { return this; }
+    IRemoteServer* GetRemoteServer() override { return this; }
 
     bool connected = true;
     std::vector<std::string> sent;

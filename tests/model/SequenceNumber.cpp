@@ -1,4 +1,4 @@
-#include "comm/SequenceNumber.h"
+#include "model/SequenceNumber.h"
 
 #include <gtest/gtest.h>
 

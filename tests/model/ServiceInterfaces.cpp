@@ -1,13 +1,12 @@
 // The neighbouring services' interfaces: their concrete parts (errors, the
 // server's object type) and that every header stands on its own.
-#include "app/Quendra.h"
 #include "cache/NativeDB.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/QuendraDoc.h"
 #include "cache/ScheduleServer.h"
-#include "comm/ContactedServer.h"
-#include "comm/RemoteServer.h"
-#include "views/framework/EventsReceiver.h"
+#include "model/EventsReceiver.h"
+#include "model/Quendra.h"
+#include "model/RemoteServerOps.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +33,7 @@ TEST(ServiceInterfaces, DatabaseErrorsCarryTextAndCode)
 
 TEST(ServiceInterfaces, RemoteServerIsAStoredObjectOfTypeServer)
 {
-    struct CServer : CRemoteServer {
+    struct CServer : IRemoteServer {
         bool IsConnected() const override { return false; }
         void SendCreateEvent(const CScheduleEvent&) override {}
         void SendUpdateEvent(const CScheduleEvent&) override {}
@@ -45,7 +44,6 @@ TEST(ServiceInterfaces, RemoteServerIsAStoredObjectOfTypeServer)
         void SendCreateContact(const CContact&) override {}
         void SendUpdateContact(const CContact&) override {}
         void SendDeleteContact(const std::string&) override {}
-        void AddNotification(const CMessage&) override {}
         void AddToDB(INativeDB&) override {}
         void DeleteFromDB(INativeDB&) override {}
         void LoadFromDB(INativeDB&) override {}

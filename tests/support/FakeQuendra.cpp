@@ -7,7 +7,7 @@ CFakeQuendra::~CFakeQuendra()
     SetQuendraApp(m_previous);
 }
 
-CContactedServer* CFakeQuendra::FindContactedServer(const std::string& name)
+IContactedServer* CFakeQuendra::FindContactedServer(const std::string& name)
 {
     const auto it = contactedServers.find(name);
     return it == contactedServers.end() ? nullptr : it->second;

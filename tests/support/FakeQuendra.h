@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Quendra.h"
+#include "model/Quendra.h"
 
 class CFakeQuendra : public CQuendra {
 public:
@@ -23,7 +23,7 @@ public:
     std::string GetUserName() const override { return userName; }
     std::string GetIdentityName() const override { return identityName; }
 
-    CContactedServer* FindContactedServer(const std::string& name) override;
+    IContactedServer* FindContactedServer(const std::string& name) override;
     CPermissionSlip* GetEveryoneSlip() override { return nullptr; }
     CPermissionSlip* GetGuestSlip() override { return nullptr; }
     CPermissionSlip* GetPermissionSlip(const CScheduleName&, const CScheduleName&) override { return nullptr; }
@@ -40,7 +40,7 @@ public:
     std::string serverName;
     std::string userName;
     std::string identityName;
-    std::map<std::string, CContactedServer*> contactedServers;
+    std::map<std::string, IContactedServer*> contactedServers;
     std::map<uint32_t, std::string> statusMessages;
     std::vector<std::string> paneTexts;
     int waitCursorDepth = 0;

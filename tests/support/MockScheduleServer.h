@@ -7,7 +7,7 @@
 #include "cache/AvailableTime.h"
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
-#include "comm/RemoteServer.h"
+#include "model/RemoteServerOps.h"
 #include "model/TimeRange.h"
 #include "model/User.h"
 
@@ -60,11 +60,11 @@ public:
     MOCK_METHOD(bool, RemovePermission, (int32_t), (override));
     MOCK_METHOD(bool, GetPermissionIDsForUser, (const CUser&, IDVector&), (override));
     MOCK_METHOD(bool, GetPermissionSummary, (int32_t, int32_t, int32_t, std::vector<PERMSUMMARY>&), (override));
-    MOCK_METHOD(CRemoteServer*, GetServer, (int32_t), (override));
-    MOCK_METHOD(bool, AddServer, (CRemoteServer&), (override));
-    MOCK_METHOD(bool, UpdateServer, (CRemoteServer&), (override));
+    MOCK_METHOD(IRemoteServer*, GetServer, (int32_t), (override));
+    MOCK_METHOD(bool, AddServer, (IRemoteServer&), (override));
+    MOCK_METHOD(bool, UpdateServer, (IRemoteServer&), (override));
     MOCK_METHOD(bool, RemoveServer, (int32_t), (override));
-    MOCK_METHOD(CRemoteServer*, GetServerByName, (const std::string&), (override));
+    MOCK_METHOD(IRemoteServer*, GetServerByName, (const std::string&), (override));
     MOCK_METHOD(void, GetServerIDs, (CIDList&), (override));
     MOCK_METHOD(int32_t, CountServers, (), (override));
     MOCK_METHOD(bool, ServerExists, (const std::string&), (override));

@@ -12,9 +12,8 @@
 
 #include "cache/OLEDBImpl.h"
 #include "cache/ScheduleServerCache.h"
-#include "comm/ContactedServer.h"
-#include "comm/RemoteServer.h"
 #include "model/AutoPtr.h"
+#include "model/RemoteServerOps.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "model/TimeRange.h"
@@ -47,7 +46,7 @@ private:
 
 // A server connection that records the requests queued on it and stores
 // itself in the Servers table.
-class CRecordingRemoteServer : public CRemoteServer {
+class CRecordingRemoteServer : public IRemoteServer {
 public:
     explicit CRecordingRemoteServer(std::string name = std::string(), bool connected = true);
 
@@ -61,7 +60,6 @@ public:
     void SendCreateContact(const CContact& contact) override;
     void SendUpdateContact(const CContact& contact) override;
     void SendDeleteContact(const std::string& uniqueID) override;
-    void AddNotification(const CMessage&) override {}
 
     void AddToDB(INativeDB& db) override;
     void DeleteFromDB(INativeDB& db) override;
@@ -79,13 +77,13 @@ private:
     std::vector<std::string> m_sent;
 };
 
-class CTestContactedServer : public CContactedServer {
+class CTestContactedServer : public IContactedServer {
 public:
-    explicit CTestContactedServer(CRemoteServer* server) : m_server(server) {}
-    CRemoteServer* GetRemoteServer() override { return m_server; }
+    explicit CTestContactedServer(IRemoteServer* server) : m_server(server) {}
+    IRemoteServer* GetRemoteServer() override { return m_server; }
 
 private:
-    CRemoteServer* m_server;
+    IRemoteServer* m_server;
 };
 
 // Opens a store on a fresh keyed file, ready for the data service.

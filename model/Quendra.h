@@ -10,9 +10,9 @@
 #include <string>
 
 class CAlarm;
-class CContactedServer;
 class CPermissionSlip;
 class CScheduleName;
+class IContactedServer;
 class IScheduleServer;
 
 class CQuendra {
@@ -27,7 +27,7 @@ public:
     virtual std::string GetIdentityName() const = 0;
 
     // nullptr when no contacted server has that name.
-    virtual CContactedServer* FindContactedServer(const std::string& serverName) = 0;
+    virtual IContactedServer* FindContactedServer(const std::string& serverName) = 0;
 
     // Owner "*" with grantee "Everyone" (string 5), and with grantee "Guest".
     virtual CPermissionSlip* GetEveryoneSlip() = 0;

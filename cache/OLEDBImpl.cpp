@@ -24,18 +24,26 @@ bool CFetchedDataScope::Active() { return t_fetchedData; }
 
 // ---- CDBTransaction ----
 
-CDBTransaction::CDBTransaction(CSession& session) : m_session(session), m_open(false)
+namespace {
+
+CSession::Durability WriteDurability()
 {
-    m_start = m_session.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, CFetchedDataScope::Active()
-                                                                            ? CSession::Durability::Normal
-                                                                            : CSession::Durability::Full);
+    return CFetchedDataScope::Active() ? CSession::Durability::Normal : CSession::Durability::Full;
+}
+
+}  // namespace
+
+CDBTransaction::CDBTransaction(CSession& session, bool nested) : m_session(session), m_open(false), m_nested(nested)
+{
+    m_start = nested ? m_session.StartSavepoint()
+                     : m_session.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, WriteDurability());
     m_result = m_start;
     m_open = SUCCEEDED(m_start);
 }
 
 CDBTransaction::~CDBTransaction()
 {
-    if (m_open) m_session.Abort();
+    Abort();
 }
 
 HRESULT CDBTransaction::Run()
@@ -55,7 +63,7 @@ HRESULT CDBTransaction::Commit()
 {
     if (!m_open) return m_result;
     m_open = false;
-    m_result = m_session.Commit();
+    m_result = m_nested ? m_session.ReleaseSavepoint() : m_session.Commit();
     return m_result;
 }
 
@@ -63,7 +71,7 @@ HRESULT CDBTransaction::Abort()
 {
     if (!m_open) return m_result;
     m_open = false;
-    HRESULT hr = m_session.Abort();
+    HRESULT hr = m_nested ? m_session.RollbackToSavepoint() : m_session.Abort();
     // Keep the failure that led here as the transaction's result.
     if (FAILED(hr)) m_result = hr;
     return hr;
@@ -203,24 +211,23 @@ std::unique_lock<std::recursive_mutex> COLEDBImpl::Enter() const
     return lock;
 }
 
-void COLEDBImpl::RunWrite(std::initializer_list<ITransactedCommand*> commands)
-{
-    CStoreWrite write(*this);
-    for (ITransactedCommand* command : commands) write.Add(*command);
-    write.Run();
-}
-
 // ---- CStoreWrite ----
 
 CStoreWrite::CStoreWrite(COLEDBImpl& store) : m_store(store), m_lock(store.Enter())
 {
     HRESULT hr = m_session.Open(store.m_dataSource);
     if (FAILED(hr)) store.Raise(hr);
-    m_transaction.emplace(m_session);
+    m_transaction.emplace(m_session, store.m_inBatch);
     if (!m_transaction->Started()) store.Raise(m_transaction->Result());
 }
 
 CStoreWrite::~CStoreWrite() = default;
+
+void CStoreWrite::Run(std::initializer_list<ITransactedCommand*> commands)
+{
+    for (ITransactedCommand* command : commands) Add(*command);
+    Run();
+}
 
 void CStoreWrite::Run()
 {
@@ -234,4 +241,47 @@ void CStoreWrite::Run()
     }
     hr = m_transaction->Commit();
     if (FAILED(hr)) m_store.Raise(hr);
+}
+
+// ---- batches ----
+
+void COLEDBImpl::BeginBatch()
+{
+    auto lock = Enter();
+    if (m_inBatch) throw COledb_error("A batch of writes is open already", E_UNEXPECTED);
+    HRESULT hr = m_batchSession.Open(m_dataSource);
+    if (SUCCEEDED(hr)) hr = m_batchSession.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, WriteDurability());
+    if (FAILED(hr)) Raise(hr);
+    m_inBatch = true;
+    // Kept until the batch ends: no other thread may read or write inside it.
+    lock.release();
+}
+
+void COLEDBImpl::EndBatch()
+{
+    m_inBatch = false;
+    m_batchSession.Close();
+    m_lock.unlock();
+}
+
+void COLEDBImpl::CommitBatch()
+{
+    if (!m_inBatch) throw COledb_error("No batch of writes is open", E_UNEXPECTED);
+    struct End {
+        COLEDBImpl& store;
+        ~End() { store.EndBatch(); }
+    } end{*this};
+    // An error that ended the whole transaction (a full disk, say) left the
+    // later writes of the batch nowhere to go: they failed, and so does this.
+    if (!m_batchSession.InTransaction())
+        Raise(E_FAIL, "The transaction of the batch was ended by an earlier error");
+    HRESULT hr = m_batchSession.Commit();
+    if (FAILED(hr)) Raise(hr);
+}
+
+void COLEDBImpl::AbortBatch()
+{
+    if (!m_inBatch) return;
+    m_batchSession.Abort();
+    EndBatch();
 }

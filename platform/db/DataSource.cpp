@@ -167,6 +167,13 @@ HRESULT CDataSource::InjectedFailure()
     return Fail(E_FAIL, "injected failure");
 }
 
+HRESULT CDataSource::InjectedCommitFailure()
+{
+    if (!m_failCommit) return S_OK;
+    m_failCommit = false;
+    return Fail(E_FAIL, "injected failure");
+}
+
 HRESULT CSession::Open(CDataSource& source)
 {
     m_source = &source;
@@ -198,6 +205,7 @@ HRESULT CSession::Commit()
 {
     if (!IsOpen()) return E_UNEXPECTED;
     HRESULT hr = m_source->InjectedFailure();
+    if (SUCCEEDED(hr)) hr = m_source->InjectedCommitFailure();
     if (SUCCEEDED(hr)) hr = m_source->ExecuteDirect("COMMIT");
     if (FAILED(hr) && InTransaction()) {
         std::string text = m_source->ErrorDescription();
@@ -210,13 +218,38 @@ HRESULT CSession::Commit()
 
 HRESULT CSession::Abort()
 {
+    return RollBack("ROLLBACK");
+}
+
+HRESULT CSession::RollBack(const char* sql)
+{
     if (!IsOpen()) return E_UNEXPECTED;
-    if (!InTransaction()) return S_OK;  // SQLite already rolled it back
+    if (!InTransaction()) return S_OK;  // SQLite already rolled it all back
     // Keep the description of the failure that led here.
     std::string text = m_source->ErrorDescription();
     int code = m_source->ErrorCode();
-    int rc = sqlite3_exec(Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    int rc = sqlite3_exec(Handle(), sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return m_source->Fail(rc);
     m_source->SetError(std::move(text), code);
     return S_OK;
+}
+
+HRESULT CSession::StartSavepoint()
+{
+    if (!IsOpen()) return E_UNEXPECTED;
+    if (!InTransaction()) return m_source->Fail(E_UNEXPECTED, "no transaction is open for the savepoint");
+    return m_source->ExecuteDirect("SAVEPOINT quendra_write");
+}
+
+HRESULT CSession::ReleaseSavepoint()
+{
+    if (!IsOpen()) return E_UNEXPECTED;
+    HRESULT hr = m_source->ExecuteDirect("RELEASE quendra_write");
+    if (FAILED(hr)) RollbackToSavepoint();
+    return hr;
+}
+
+HRESULT CSession::RollbackToSavepoint()
+{
+    return RollBack("ROLLBACK TO quendra_write; RELEASE quendra_write");
 }

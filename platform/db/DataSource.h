@@ -82,8 +82,12 @@ public:
     // disarms. Statements are executions of commands without rows, first
     // fetches of queries and COMMIT. A negative skip disarms it.
     void InjectFailure(int skip) { m_failAfter = skip; }
+    // The same for the next COMMIT, whatever runs before it.
+    void InjectCommitFailure() { m_failCommit = true; }
     // Called as a statement starts: S_OK, or the injected failure.
     HRESULT InjectedFailure();
+    // Called as a COMMIT starts, after InjectedFailure.
+    HRESULT InjectedCommitFailure();
 
 private:
     void FinalizeCache();
@@ -98,6 +102,7 @@ private:
     int m_errorCode = 0;
     bool m_fullSync = false;
     int m_failAfter = -1;
+    bool m_failCommit = false;
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> m_idle;
 };
 
@@ -130,8 +135,21 @@ public:
     HRESULT Abort();
     bool InTransaction() const;
 
+    // A savepoint inside the open transaction (none open: E_UNEXPECTED): the
+    // writes after it are released into the transaction, or rolled back
+    // alone. Savepoints nest; each call pairs with the latest one open.
+    HRESULT StartSavepoint();
+    HRESULT ReleaseSavepoint();
+    // Rolls back to the savepoint and releases it; nothing to do when SQLite
+    // has already ended the whole transaction.
+    HRESULT RollbackToSavepoint();
+
     const std::string& ErrorDescription() const;
 
 private:
+    // Runs the rollback, keeping the description of the failure that led to
+    // it; nothing to do when SQLite has already ended the transaction.
+    HRESULT RollBack(const char* sql);
+
     CDataSource* m_source = nullptr;
 };

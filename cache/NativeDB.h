@@ -216,10 +216,11 @@ public:
 
     // ---- beside the slots ----
     // Many writes of this thread as one transaction: from BeginBatch to
-    // CommitBatch or AbortBatch no other thread reaches the store, and each
-    // write stays all or nothing on its own. CommitBatch raises when the
-    // commit fails, and nothing of the batch is kept. A store without
-    // transactions of its own commits each write as it comes.
+    // CommitBatch or AbortBatch no other thread reaches the store. A write
+    // that fails inside raises as ever and spoils the batch. CommitBatch
+    // raises when the commit fails or the batch is spoilt, and nothing of the
+    // batch is kept. A store without transactions of its own commits each
+    // write as it comes.
     virtual void BeginBatch() {}
     virtual void CommitBatch() {}
     virtual void AbortBatch() {}

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr const char* kNoDescription = "Error description unavailable";
+constexpr const char* kBatchSpoilt = "A write of the batch failed: nothing of the batch is kept";
 
 thread_local bool t_fetchedData = false;
 
@@ -33,10 +34,14 @@ CSession::Durability WriteDurability()
 
 }  // namespace
 
-CDBTransaction::CDBTransaction(CSession& session, bool nested) : m_session(session), m_open(false), m_nested(nested)
+CDBTransaction::CDBTransaction(CSession& session, bool joined) : m_session(session), m_open(false), m_joined(joined)
 {
-    m_start = nested ? m_session.StartSavepoint()
-                     : m_session.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, WriteDurability());
+    if (!joined)
+        m_start = m_session.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, WriteDurability());
+    else if (m_session.InTransaction())
+        m_start = S_OK;
+    else  // an error ended the batch's transaction before
+        m_start = m_session.DataSource()->Fail(E_UNEXPECTED, "The transaction of the batch has ended");
     m_result = m_start;
     m_open = SUCCEEDED(m_start);
 }
@@ -63,7 +68,7 @@ HRESULT CDBTransaction::Commit()
 {
     if (!m_open) return m_result;
     m_open = false;
-    m_result = m_nested ? m_session.ReleaseSavepoint() : m_session.Commit();
+    m_result = m_joined ? S_OK : m_session.Commit();
     return m_result;
 }
 
@@ -71,7 +76,7 @@ HRESULT CDBTransaction::Abort()
 {
     if (!m_open) return m_result;
     m_open = false;
-    HRESULT hr = m_nested ? m_session.RollbackToSavepoint() : m_session.Abort();
+    HRESULT hr = m_joined ? S_OK : m_session.Abort();
     // Keep the failure that led here as the transaction's result.
     if (FAILED(hr)) m_result = hr;
     return hr;
@@ -215,10 +220,14 @@ std::unique_lock<std::recursive_mutex> COLEDBImpl::Enter() const
 
 CStoreWrite::CStoreWrite(COLEDBImpl& store) : m_store(store), m_lock(store.Enter())
 {
+    if (store.m_inBatch && store.m_batchSpoilt) store.Raise(E_FAIL, kBatchSpoilt);
     HRESULT hr = m_session.Open(store.m_dataSource);
     if (FAILED(hr)) store.Raise(hr);
     m_transaction.emplace(m_session, store.m_inBatch);
-    if (!m_transaction->Started()) store.Raise(m_transaction->Result());
+    if (!m_transaction->Started()) {
+        store.m_batchSpoilt = store.m_inBatch;
+        store.Raise(m_transaction->Result());
+    }
 }
 
 CStoreWrite::~CStoreWrite() = default;
@@ -233,6 +242,8 @@ void CStoreWrite::Run()
 {
     HRESULT hr = m_transaction->Run();
     if (FAILED(hr)) {
+        // Inside a batch its statements that ran stay in the transaction.
+        if (m_store.m_inBatch) m_store.m_batchSpoilt = true;
         // The text first: the rollback must not replace it.
         std::string text = m_store.GetOLEDBErrorText();
         int32_t code = m_store.m_dataSource.ErrorCode();
@@ -253,6 +264,7 @@ void COLEDBImpl::BeginBatch()
     if (SUCCEEDED(hr)) hr = m_batchSession.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, WriteDurability());
     if (FAILED(hr)) Raise(hr);
     m_inBatch = true;
+    m_batchSpoilt = false;
     // Kept until the batch ends: no other thread may read or write inside it.
     lock.release();
 }
@@ -271,10 +283,10 @@ void COLEDBImpl::CommitBatch()
         COLEDBImpl& store;
         ~End() { store.EndBatch(); }
     } end{*this};
-    // An error that ended the whole transaction (a full disk, say) left the
-    // later writes of the batch nowhere to go: they failed, and so does this.
-    if (!m_batchSession.InTransaction())
-        Raise(E_FAIL, "The transaction of the batch was ended by an earlier error");
+    if (m_batchSpoilt || !m_batchSession.InTransaction()) {
+        m_batchSession.Abort();
+        Raise(E_FAIL, kBatchSpoilt);
+    }
     HRESULT hr = m_batchSession.Commit();
     if (FAILED(hr)) Raise(hr);
 }

@@ -13,7 +13,12 @@
 // start-up and closes it at shut-down, when no other thread uses it.
 //
 // A batch (BeginBatch ... CommitBatch) holds the lock from its BEGIN IMMEDIATE
-// to its COMMIT; every write slot run meanwhile is a SAVEPOINT inside it.
+// to its COMMIT; the write slots run meanwhile join its transaction. A write
+// that fails there spoils the batch: nothing of it can be committed any more.
+// (A SAVEPOINT per write would keep a failed write apart, but SQLCipher
+// encrypts every page the savepoint's journal keeps, which doubles the cost
+// of a keyed batch; a failed write is rare, and what a batch holds can be
+// fetched again.)
 //
 // States:
 //
@@ -57,9 +62,9 @@ struct DBConnectParams {
 // A transaction neither committed nor aborted is rolled back when it goes.
 class CDBTransaction {
 public:
-    // Nested: a savepoint inside the transaction already open on the
-    // session; its commit releases it, its abort rolls back to it.
-    explicit CDBTransaction(CSession& session, bool nested = false);
+    // Joined: runs inside the transaction already open on the session (a
+    // batch's), which it neither begins, commits nor rolls back.
+    explicit CDBTransaction(CSession& session, bool joined = false);
     ~CDBTransaction();
     CDBTransaction(const CDBTransaction&) = delete;
     CDBTransaction& operator=(const CDBTransaction&) = delete;
@@ -82,7 +87,7 @@ private:
     HRESULT m_start;
     HRESULT m_result;
     bool m_open;
-    bool m_nested;
+    bool m_joined;
 };
 
 class COLEDBImpl;
@@ -289,7 +294,8 @@ public:
     void DeleteKeyword(int32_t keywordID) override;
 
     // Batches do not nest; each raises COledb_error on failure (BeginBatch
-    // then holds no lock, CommitBatch has rolled everything back).
+    // then holds no lock, CommitBatch has rolled everything back). A write
+    // that failed inside the batch makes CommitBatch fail.
     void BeginBatch() override;
     void CommitBatch() override;
     void AbortBatch() override;
@@ -372,6 +378,7 @@ private:
     // The open batch's session; used only by the thread holding the lock.
     CSession m_batchSession;
     bool m_inBatch = false;
+    bool m_batchSpoilt = false;
     std::vector<std::unique_ptr<IPreparedCommand>> m_prepared;
     CDataSource m_dataSource;
     DBConnectParams m_connect;

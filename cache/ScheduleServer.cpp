@@ -73,10 +73,12 @@ TimeRange ToUtc(const TimeRange& range)
     return TimeRange(CDateTime(LocalToUtcSeconds(range.start.value)), CDateTime(LocalToUtcSeconds(range.end.value)));
 }
 
-// The batch open on this thread: its service, and the objects it loaded or
-// stored.
+// The batch open on this thread: its service, its kind, and the objects of
+// that kind and the names it loaded or stored (it holds the locks of no
+// other kind).
 struct OpenBatch {
     const CScheduleServer* service = nullptr;
+    DBObjectType kind = DBOT_Name;
     std::vector<std::pair<DBObjectType, int32_t>> objects;
 };
 thread_local OpenBatch* t_batch = nullptr;
@@ -87,7 +89,7 @@ thread_local OpenBatch* t_batch = nullptr;
 
 class CScheduleServer::CServiceBatch : public CStoreBatch {
 public:
-    explicit CServiceBatch(CScheduleServer& service) : m_service(service)
+    CServiceBatch(CScheduleServer& service, DBObjectType kind) : m_service(service)
     {
         if (t_batch != nullptr)
             throw std::logic_error("a batch of stores is open on this thread already");
@@ -98,6 +100,7 @@ public:
         }
         m_service.HoldNotices();
         m_open.service = &service;
+        m_open.kind = kind;
         t_batch = &m_open;
     }
     ~CServiceBatch() override
@@ -134,9 +137,9 @@ private:
     OpenBatch m_open;
 };
 
-std::unique_ptr<CStoreBatch> CScheduleServer::BeginStoreBatch(DBObjectType)
+std::unique_ptr<CStoreBatch> CScheduleServer::BeginStoreBatch(DBObjectType kind)
 {
-    return std::make_unique<CServiceBatch>(*this);
+    return std::make_unique<CServiceBatch>(*this, kind);
 }
 
 // ---- CDBAction ----
@@ -175,8 +178,9 @@ void CScheduleServer::Run(CDBObject& object, CDBAction::Code code, const char* w
         ThrowFormattedError(33322, word, CDBAction::ActionWord(code), static_cast<uint32_t>(object.GetID()),
                             std::string(e.what()));
     }
-    if (t_batch != nullptr && t_batch->service == this)
-        t_batch->objects.emplace_back(object.GetObjectType(), object.GetID());
+    const DBObjectType type = object.GetObjectType();
+    if (t_batch != nullptr && t_batch->service == this && (type == t_batch->kind || type == DBOT_Name))
+        t_batch->objects.emplace_back(type, object.GetID());
 }
 
 template <class T>

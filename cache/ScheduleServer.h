@@ -57,17 +57,18 @@ class IScheduleServer;
 // Stores of one kind of object made by this thread as one transaction, for
 // what one fetch from a server brings. While it is open the thread holds the
 // kind's lock, the names' lock and the store's lock, in that order: read the
-// objects before (reading resolves names and links to other kinds). Each
-// add or update in it stays all or nothing on its own (a savepoint): a
-// failed one rolls back alone and raises as ever. The change notices of the
-// batch go out after the COMMIT. When the COMMIT fails, or the batch goes
-// without one, nothing of it is kept: its notices are dropped and its
-// objects leave the object caches. This base class is the batch of a
-// service without a store of its own: every store is kept as it comes.
+// objects before (reading resolves names and links to other kinds). A store
+// that fails in it raises as ever and spoils the batch. The change notices
+// of the batch go out after the COMMIT. When the COMMIT fails, the batch is
+// spoilt, or it goes without a commit, nothing of it is kept: its notices
+// are dropped and its objects leave the object caches. This base class is
+// the batch of a service without a store of its own: every store is kept as
+// it comes.
 class CStoreBatch {
 public:
     virtual ~CStoreBatch() = default;
-    // Raises std::runtime_error (33326) when the COMMIT fails.
+    // Raises std::runtime_error (33326) when the COMMIT fails or the batch
+    // is spoilt.
     virtual void Commit() {}
 };
 
@@ -455,7 +456,8 @@ public:
     std::unique_ptr<CStoreBatch> BeginStoreBatch(DBObjectType kind) override;
 
 protected:
-    // An object that a batch loaded or stored, when the batch is not kept.
+    // An object of the batch's kind, or a name, that a batch loaded or
+    // stored, when the batch is not kept; the batch's locks are still held.
     virtual void ForgetBatchObject(DBObjectType /*type*/, int32_t /*id*/) {}
 
     // Over that store, whose connection parameters Open fills and writes back.

@@ -3,7 +3,6 @@
 // contacts with the links between them.
 #include <algorithm>
 #include <ctime>
-#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -202,20 +201,11 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
                                            [&](Object& object) { read.emplace_back() = &object; });
     if (read.empty())
         return whole;
+    // A store that fails leaves nothing of the batch: it can be fetched again.
     const std::unique_ptr<CStoreBatch> batch = service.BeginStoreBatch(Kind::kType);
-    // A failed store keeps the ones before it, as a store of its own would.
-    std::exception_ptr failure;
-    for (TAutoPtr<Object>& held : read) {
-        try {
-            StoreFetched<Kind>(service, *held, known, collected, silent);
-        } catch (...) {
-            failure = std::current_exception();
-            break;
-        }
-    }
+    for (TAutoPtr<Object>& held : read)
+        StoreFetched<Kind>(service, *held, known, collected, silent);
     batch->Commit();
-    if (failure)
-        std::rethrow_exception(failure);
     return whole;
 }
 

@@ -218,38 +218,13 @@ HRESULT CSession::Commit()
 
 HRESULT CSession::Abort()
 {
-    return RollBack("ROLLBACK");
-}
-
-HRESULT CSession::RollBack(const char* sql)
-{
     if (!IsOpen()) return E_UNEXPECTED;
-    if (!InTransaction()) return S_OK;  // SQLite already rolled it all back
+    if (!InTransaction()) return S_OK;  // SQLite already rolled it back
     // Keep the description of the failure that led here.
     std::string text = m_source->ErrorDescription();
     int code = m_source->ErrorCode();
-    int rc = sqlite3_exec(Handle(), sql, nullptr, nullptr, nullptr);
+    int rc = sqlite3_exec(Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return m_source->Fail(rc);
     m_source->SetError(std::move(text), code);
     return S_OK;
-}
-
-HRESULT CSession::StartSavepoint()
-{
-    if (!IsOpen()) return E_UNEXPECTED;
-    if (!InTransaction()) return m_source->Fail(E_UNEXPECTED, "no transaction is open for the savepoint");
-    return m_source->ExecuteDirect("SAVEPOINT quendra_write");
-}
-
-HRESULT CSession::ReleaseSavepoint()
-{
-    if (!IsOpen()) return E_UNEXPECTED;
-    HRESULT hr = m_source->ExecuteDirect("RELEASE quendra_write");
-    if (FAILED(hr)) RollbackToSavepoint();
-    return hr;
-}
-
-HRESULT CSession::RollbackToSavepoint()
-{
-    return RollBack("ROLLBACK TO quendra_write; RELEASE quendra_write");
 }

@@ -135,21 +135,8 @@ public:
     HRESULT Abort();
     bool InTransaction() const;
 
-    // A savepoint inside the open transaction (none open: E_UNEXPECTED): the
-    // writes after it are released into the transaction, or rolled back
-    // alone. Savepoints nest; each call pairs with the latest one open.
-    HRESULT StartSavepoint();
-    HRESULT ReleaseSavepoint();
-    // Rolls back to the savepoint and releases it; nothing to do when SQLite
-    // has already ended the whole transaction.
-    HRESULT RollbackToSavepoint();
-
     const std::string& ErrorDescription() const;
 
 private:
-    // Runs the rollback, keeping the description of the failure that led to
-    // it; nothing to do when SQLite has already ended the transaction.
-    HRESULT RollBack(const char* sql);
-
     CDataSource* m_source = nullptr;
 };

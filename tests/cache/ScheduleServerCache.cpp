@@ -225,31 +225,39 @@ TEST_F(ObjectCacheTest, ABatchPostsItsNoticesOnlyOnceItIsKept)
     EXPECT_EQ(Notices(), (std::vector<PostedMessage>{{"QD_ObjectAdded", DBOT_Event, first},
                                                      {"QD_ObjectAdded", DBOT_Event, second}}));
 
-    // Failed: an add and an update go, and the COMMIT after them fails.
-    ForgetMessages();
-    const size_t cached = service.CachedEvents();
-    int32_t added = 0;
-    {
-        const auto batch = service.BeginStoreBatch(DBOT_Event);
-        added = AddEvent({ann}, kMonday + 3 * kHour, kHour);
-        TAutoPtr<CScheduleEvent> changed;
-        changed.Reset(service.GetEvent(kept));
-        changed->GetInfo().SetTitle("Changed");
-        service.UpdateEvent(*changed);
-        dynamic_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().InjectCommitFailure();
-        EXPECT_THROW(batch->Commit(), std::runtime_error);
+    // Not kept: an add and an update go, then a store fails or the COMMIT.
+    db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON Events WHEN NEW.EventName = 'refused' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    for (const bool storeFails : {true, false}) {
+        SCOPED_TRACE(storeFails ? "a store fails" : "the COMMIT fails");
+        ForgetMessages();
+        const size_t cached = service.CachedEvents();
+        int32_t added = 0;
+        {
+            const auto batch = service.BeginStoreBatch(DBOT_Event);
+            added = AddEvent({ann}, kMonday + 3 * kHour, kHour);
+            TAutoPtr<CScheduleEvent> changed;
+            changed.Reset(service.GetEvent(kept));
+            changed->GetInfo().SetTitle("Changed");
+            service.UpdateEvent(*changed);
+            if (storeFails)
+                EXPECT_THROW(AddEvent({ann}, kMonday + 4 * kHour, kHour, "refused"), std::runtime_error);
+            else
+                dynamic_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().InjectCommitFailure();
+            EXPECT_THROW(batch->Commit(), std::runtime_error);
+        }
+        Pump();
+        EXPECT_TRUE(Notices().empty());
+        EXPECT_EQ(service.CachedEvents(), cached - 1) << "the added event and the changed one left the cache";
+        TAutoPtr<CScheduleEvent> gone;
+        gone.Reset(service.GetEvent(added));
+        EXPECT_EQ(gone, nullptr);
+        TAutoPtr<CScheduleEvent> reloaded;
+        reloaded.Reset(service.GetEvent(kept));
+        ASSERT_NE(reloaded, nullptr);
+        EXPECT_EQ(reloaded->GetInfo().GetTitle(), "Planning") << "the changed copy left the cache";
+        EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Events"), 3);
     }
-    Pump();
-    EXPECT_TRUE(Notices().empty());
-    EXPECT_EQ(service.CachedEvents(), cached - 1) << "the added event and the changed one left the cache";
-    TAutoPtr<CScheduleEvent> gone;
-    gone.Reset(service.GetEvent(added));
-    EXPECT_EQ(gone, nullptr);
-    TAutoPtr<CScheduleEvent> reloaded;
-    reloaded.Reset(service.GetEvent(kept));
-    ASSERT_NE(reloaded, nullptr);
-    EXPECT_EQ(reloaded->GetInfo().GetTitle(), "Planning") << "the changed copy left the cache";
-    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Events"), 3);
 }
 
 // Workers store batches of events and of contacts while the interface thread

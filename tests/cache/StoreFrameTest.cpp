@@ -255,15 +255,14 @@ TEST_F(StoreFrame, FailingWritesBesideOtherThreadsTouchTheConnectionOnlyUnderThe
     EXPECT_EQ(db.Int("SELECT Revision FROM Events WHERE EventID = " + std::to_string(accepted)), 299);
 }
 
-// What one fetch from a server brings is written as one transaction.
-TEST_F(StoreFrame, ABatchCommitsItsWritesTogetherAndAFailedWriteRollsBackAlone)
+// What one fetch from a server brings is written as one transaction; a write
+// that fails in it leaves nothing of it.
+TEST_F(StoreFrame, ABatchCommitsItsWritesTogetherAndAFailedWriteSpoilsIt)
 {
     int32_t owner = AddName("lena");
     const std::string before = Snapshot();
     auto first = NewEvent(owner, kStart, kStart + 60, "first");
     first->Attendees = {{owner, 0, 0}};
-    auto refused = NewEvent(owner, kStart, kStart + 60, "refused");
-    refused->Attendees = {{owner, 0, 0}, {owner, 0, 0}};  // the second repeats the first
     auto last = NewEvent(owner, kStart, kStart + 60, "last");
     last->Attendees = {{owner, 0, 0}};
     {
@@ -271,7 +270,6 @@ TEST_F(StoreFrame, ABatchCommitsItsWritesTogetherAndAFailedWriteRollsBackAlone)
         store.BeginBatch();
         EXPECT_THROW(store.BeginBatch(), COLEDBImpl::COledb_error) << "batches do not nest";
         store.InsertEvent(*first);
-        EXPECT_THROW(store.InsertEvent(*refused), COLEDBImpl::COledb_error);
         store.InsertEvent(*last);
         EXPECT_EQ(SyncMode(store), 1) << "what a poll fetched commits with NORMAL";
         EXPECT_EQ(Snapshot(), before) << "nothing is committed before the batch is";
@@ -280,6 +278,20 @@ TEST_F(StoreFrame, ABatchCommitsItsWritesTogetherAndAFailedWriteRollsBackAlone)
     EXPECT_EQ(db.Ints("SELECT EventID FROM Events ORDER BY EventID"),
               (std::vector<int64_t>{first->EventID, last->EventID}));
     EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Attendees"), 2);
+
+    // The event row of the refused write went in before its attendees failed.
+    const std::string committed = Snapshot();
+    auto refused = NewEvent(owner, kStart, kStart + 60, "refused");
+    refused->Attendees = {{owner, 0, 0}, {owner, 0, 0}};  // the second repeats the first
+    auto another = NewEvent(owner, kStart, kStart + 60, "another");
+    another->Attendees = {{owner, 0, 0}};
+    store.BeginBatch();
+    store.InsertEvent(*another);
+    EXPECT_THROW(store.InsertEvent(*refused), COLEDBImpl::COledb_error);
+    EXPECT_THROW(store.InsertEvent(*another), COLEDBImpl::COledb_error) << "nor can the batch go on";
+    EXPECT_THROW(store.CommitBatch(), COLEDBImpl::COledb_error);
+    EXPECT_EQ(Snapshot(), committed);
+    EXPECT_GT(AddEvent(owner, {owner}), 0) << "the store is free again";
 }
 
 TEST_F(StoreFrame, ABatchKeepsOtherThreadsOutUntilItEnds)

@@ -23,6 +23,11 @@ std::string PasswordTooLongText()
     return "The password is too long: at most " + std::to_string(kMaxPasswordBytes) + " characters are allowed.";
 }
 
+std::string UserNameTooLongText()
+{
+    return "The name is too long: at most " + std::to_string(kMaxUserNameBytes) + " characters are allowed.";
+}
+
 namespace {
 
 void AppendHex(std::string& out, unsigned value)

@@ -20,6 +20,10 @@ class IScheduleServer;
 inline constexpr size_t kMaxPasswordBytes = 48;
 // The message for a password over that length.
 std::string PasswordTooLongText();
+// The longest user name a name record can hold whole.
+inline constexpr size_t kMaxUserNameBytes = 63;
+// The message for a user name over that length.
+std::string UserNameTooLongText();
 
 // "03010363" for "abc": the length, then the odd positions' pairs from the
 // highest down, then the even positions' pairs from 0 up. Texts longer than

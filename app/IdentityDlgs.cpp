@@ -246,14 +246,21 @@ void CIdentityDlg::OnOK()
         GetDlgItem(IDC_NAME)->setFocus();
         return;
     }
-    // A longer password could not be kept with the name and would never
-    // match again.
-    if (password.size() > kMaxPasswordBytes) {
-        AfxMessageBox(PasswordTooLongText(), MB_ICONEXCLAMATION);
-        if (auto* edit = GetDlgItemAs<QLineEdit>(IDC_PASSWORD)) {
+    auto refuse = [this](int id, const std::string& text) {
+        AfxMessageBox(text, MB_ICONEXCLAMATION);
+        if (auto* edit = GetDlgItemAs<QLineEdit>(id)) {
             edit->selectAll();
             edit->setFocus();
         }
+    };
+    // A longer name or password could not be kept whole with the name and
+    // would never match again.
+    if (userName.size() > kMaxUserNameBytes) {
+        refuse(IDC_NAME, UserNameTooLongText());
+        return;
+    }
+    if (password.size() > kMaxPasswordBytes) {
+        refuse(IDC_PASSWORD, PasswordTooLongText());
         return;
     }
     if (!needsServer) {

@@ -1,17 +1,25 @@
 // The first sync of 20,000 events from the test server over loopback into an
-// empty cache, through the worker (event summary, batch fetches, one store
-// per event), beside the raw work underneath it measured in the same run: the
-// transfer of the same requests and replies on a bare connection, plus the
-// inserts of the same event rows with raw prepared statements, one
-// transaction per event. Each run is repeated (argument: rounds, default 3)
-// and the fastest kept; the program prints the times and the ratio.
+// empty cache, through the worker (event summary, batch fetches of 100, each
+// stored in one transaction), beside the raw work underneath it measured in
+// the same run: the transfer of the same requests and replies on a bare
+// connection, plus the inserts of the same event rows with raw prepared
+// statements, 100 to a transaction, at the synchronous level the worker
+// writes with (NORMAL). The sync runs into a keyed and into an unkeyed cache.
+// Each run is repeated (argument: rounds, default 3) and the fastest kept;
+// the program prints the times, the ratios and its peak memory.
+//
+// Only what is compared is held: the server's events and their unique ids;
+// the raw side builds the rows of one transaction at a time, off the clock.
 #include <sqlcipher/sqlite3.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +44,8 @@
 namespace {
 
 constexpr int kEvents = 20'000;
+// Events to a fetch, and so to a transaction, as the worker fetches them.
+constexpr int kBatch = 100;
 constexpr int64_t kFirst = 1'700'000'000;
 const TimeRange kRange(CDateTime(kFirst - 86400), CDateTime(kFirst + int64_t{kEvents} * 3600 + 86400));
 
@@ -46,66 +56,72 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-std::unique_ptr<CScheduleServerCache> OpenService(const std::filesystem::path& file)
+std::unique_ptr<CScheduleServerCache> OpenService(const std::filesystem::path& file, const std::string& key)
 {
     {
         CDataSource ds;
-        FreshCache(ds, file);
+        FreshCache(ds, file, key);
     }
     auto store = std::make_unique<COLEDBImpl>();
-    if (!store->OpenFile(file.string(), kKey))
+    if (!store->OpenFile(file.string(), key))
         std::abort();
     auto service = std::make_unique<CScheduleServerCache>(std::move(store));
     service->SetRemoteServerFactory([] { return new CRemoteServer(); });
     return service;
 }
 
-int32_t AddAnn(IScheduleServer& service)
+CScheduleName* AddAnn(IScheduleServer& service)
 {
-    TAutoPtr<CScheduleName> name;
-    name.Reset(new CScheduleName());
+    auto* name = new CScheduleName();
     name->SetUser(CUser("ann", "TestServer"));
     name->SetKind(CScheduleName::kKindPerson);
     service.AddName(*name);
-    return name->GetID();
+    return name;
 }
 
-// Fills the server with the events and keeps their cache rows.
-void FillServer(testserver::CTestServer& server, std::vector<std::unique_ptr<EventRow>>& rows)
+// Event i as the server holds it (one reference).
+CScheduleEvent* MakeEvent(int i, CScheduleName* ann)
 {
-    auto service = OpenService(TempFile("source.db"));
+    auto* event = new CScheduleEvent();
+    event->GetInfo().SetTitle("Meeting " + std::to_string(i));
+    event->GetInfo().SetTimes(kFirst + int64_t{i} * 3600, kFirst + int64_t{i} * 3600 + 1800);
+    event->GetInfo().SetRevision(1);
+    event->GetAttendees().Add(ann->GetID());
+    event->SetOwner(ann);
+    event->SetLastModifiedBy(ann);
+    return event;
+}
+
+// Fills the server with the events; answers their unique ids.
+std::vector<std::string> FillServer(testserver::CTestServer& server)
+{
+    auto service = OpenService(TempFile("source.db"), kKey);
     CFakeQuendra app(service.get());
-    const int32_t ann = AddAnn(*service);
-    TAutoPtr<CScheduleName> owner;
-    owner.Reset(service->GetName(ann));
+    TAutoPtr<CScheduleName> ann;
+    ann.Reset(AddAnn(*service));
+    std::vector<std::string> uniqueIDs;
+    uniqueIDs.reserve(kEvents);
     for (int i = 0; i < kEvents; ++i) {
         TAutoPtr<CScheduleEvent> event;
-        event.Reset(new CScheduleEvent());
-        event->GetInfo().SetTitle("Meeting " + std::to_string(i));
-        event->GetInfo().SetTimes(kFirst + int64_t{i} * 3600, kFirst + int64_t{i} * 3600 + 1800);
-        event->GetInfo().SetRevision(1);
-        event->GetAttendees().Add(ann);
-        event->SetOwner(owner.get());
-        event->SetLastModifiedBy(owner.get());
+        event.Reset(MakeEvent(i, ann.get()));
         server.PutEvent(*event, "ann");
-        auto row = std::make_unique<EventRow>();
-        event->ToEventRow(*row);
-        row->EventID = i + 1;
-        rows.push_back(std::move(row));
+        uniqueIDs.push_back(event->GetInfo().GetUniqueID());
     }
+    return uniqueIDs;
 }
 
-double RunSync(testserver::CTestServer& server)
+double RunSync(testserver::CTestServer& server, const std::string& key)
 {
     CMessageQueue queue;
     SetMessageQueue(&queue);
-    auto service = OpenService(TempFile("sync.db"));
+    auto service = OpenService(TempFile("sync.db"), key);
     double seconds = 0;
     {
         CFakeQuendra app(service.get());
         app.serverName = "TestServer";
         app.userName = "ann";
-        const int32_t ann = AddAnn(*service);
+        TAutoPtr<CScheduleName> ann;
+        ann.Reset(AddAnn(*service));
         auto* remote = new CRemoteServer("TestServer", "127.0.0.1", server.Port(), 30);
         CContactedServer contacted(remote);
         app.contactedServers["TestServer"] = &contacted;
@@ -113,7 +129,7 @@ double RunSync(testserver::CTestServer& server)
             std::abort();
         remote->OpenSession("ann");
         const Clock::time_point start = Clock::now();
-        remote->Poll(kRange, CIDList{ann}, "", CIDList{}, true, true, false, false, kNoWindow);
+        remote->Poll(kRange, CIDList{ann->GetID()}, "", CIDList{}, true, true, false, false, kNoWindow);
         do {
             queue.Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -144,9 +160,9 @@ double RunTransfer(testserver::CTestServer& server)
     area.Exchange(socket, wire::kEventSummary, wire::EventSummaryBody(kRange, {"ann"}), "BENCH");
     std::vector<wire::RevisionEntry> entries = wire::DecodeRevisionSummary(area.Body());
     size_t bytes = 0;
-    for (size_t done = 0; done < entries.size(); done += 100) {
+    for (size_t done = 0; done < entries.size(); done += kBatch) {
         std::vector<std::string> ids;
-        for (size_t i = done; i < std::min(entries.size(), done + 100); ++i)
+        for (size_t i = done; i < std::min(entries.size(), done + kBatch); ++i)
             ids.push_back(entries[i].uniqueID);
         area.Exchange(socket, wire::kFetchEvents, wire::FetchManyBody(wire::kClassEvent, ids), "BENCH");
         bytes += area.Body().size();
@@ -158,22 +174,52 @@ double RunTransfer(testserver::CTestServer& server)
     return seconds;
 }
 
-double RunInserts(const std::vector<std::unique_ptr<EventRow>>& rows)
+// The rows of the events, inserted 100 to a transaction at synchronous=NORMAL;
+// only the transactions are timed.
+double RunInserts(const std::vector<std::string>& uniqueIDs)
 {
+    auto rowsService = OpenService(TempFile("rows.db"), kKey);
+    CFakeQuendra app(rowsService.get());
+    TAutoPtr<CScheduleName> ann;
+    ann.Reset(AddAnn(*rowsService));
+
     auto file = TempFile("raw.db");
     CDataSource ds;
     FreshCache(ds, file);
+    if (FAILED(ds.SetFullSync(false)))
+        std::abort();
     sqlite3* db = ds.Handle();
     RawEventInsert insert(db);
-    const Clock::time_point start = Clock::now();
-    for (const auto& row : rows) {
+    std::vector<std::unique_ptr<EventRow>> rows;
+    for (int i = 0; i < kBatch; ++i)
+        rows.push_back(std::make_unique<EventRow>());
+    double seconds = 0;
+    for (int first = 0; first < kEvents; first += kBatch) {
+        const int count = std::min(kBatch, kEvents - first);
+        for (int i = 0; i < count; ++i) {
+            TAutoPtr<CScheduleEvent> event;
+            event.Reset(MakeEvent(first + i, ann.get()));
+            event->GetInfo().SetUniqueID(uniqueIDs[static_cast<size_t>(first + i)]);
+            event->ToEventRow(*rows[static_cast<size_t>(i)]);
+            rows[static_cast<size_t>(i)]->EventID = first + i + 1;
+        }
+        const Clock::time_point start = Clock::now();
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
             std::abort();
-        insert.Insert(*row);
+        for (int i = 0; i < count; ++i)
+            insert.Insert(*rows[static_cast<size_t>(i)]);
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             std::abort();
+        seconds += Seconds(start);
     }
-    return Seconds(start);
+    return seconds;
+}
+
+double PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 }  // namespace
@@ -186,21 +232,24 @@ int main(int argc, char** argv)
         return 1;
     server.SetServerName("TestServer");
     server.SetCounter(testserver::kEvents, 1);
-    std::vector<std::unique_ptr<EventRow>> rows;
-    FillServer(server, rows);
-    double sync = 1e300, transfer = 1e300, inserts = 1e300;
+    const std::vector<std::string> uniqueIDs = FillServer(server);
+    double keyed = 1e300, unkeyed = 1e300, transfer = 1e300, inserts = 1e300;
     for (int r = 0; r < rounds; ++r) {
-        sync = std::min(sync, RunSync(server));
+        keyed = std::min(keyed, RunSync(server, kKey));
+        unkeyed = std::min(unkeyed, RunSync(server, std::string()));
         transfer = std::min(transfer, RunTransfer(server));
-        inserts = std::min(inserts, RunInserts(rows));
+        inserts = std::min(inserts, RunInserts(uniqueIDs));
     }
     const double raw = transfer + inserts;
     std::printf("%d events, fastest of %d rounds\n", kEvents, rounds);
-    std::printf("  worker sync into an empty cache   %8.3f s\n", sync);
-    std::printf("  raw transfer of the same requests %8.3f s\n", transfer);
-    std::printf("  raw inserts of the same rows      %8.3f s\n", inserts);
-    std::printf("  transfer + inserts                %8.3f s\n", raw);
-    std::printf("  ratio sync / raw                  %8.2f (goal 2.00 or less)\n", sync / raw);
+    std::printf("  worker sync into an empty keyed cache   %8.3f s\n", keyed);
+    std::printf("  worker sync into an empty unkeyed cache %8.3f s\n", unkeyed);
+    std::printf("  raw transfer of the same requests       %8.3f s\n", transfer);
+    std::printf("  raw inserts, %d to a transaction       %8.3f s\n", kBatch, inserts);
+    std::printf("  transfer + inserts                      %8.3f s\n", raw);
+    std::printf("  ratio keyed sync / raw                  %8.2f (goal 1.50 or less)\n", keyed / raw);
+    std::printf("  ratio keyed sync / unkeyed sync         %8.2f (goal 1.30 or less)\n", keyed / unkeyed);
+    std::printf("  peak memory                             %8.0f MB\n", PeakMegabytes());
     server.Stop();
     return 0;
 }

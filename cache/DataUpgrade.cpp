@@ -22,7 +22,6 @@ namespace {
 
 using COledb_error = COLEDBImpl::COledb_error;
 
-constexpr int64_t kSeconds1904To1970 = 2082844800;
 constexpr int32_t kGroupKind = 0x47727570;  // 'Grup'
 constexpr int16_t kTrue = -1;               // a true BIT, as Jet stored it
 constexpr const char* kParagraph = "\r\n\r\n";
@@ -157,11 +156,6 @@ void WriteRecordedDataVersion(CSession& session)
     CStepStatement(session, "PRAGMA user_version = " + std::to_string(kCurrentRecordedDataVersion)).Run();
 }
 
-int64_t SecondsSince1904ToLocal(uint32_t seconds)
-{
-    return seconds == 0 ? 0 : static_cast<int64_t>(seconds) - kSeconds1904To1970;
-}
-
 void CDataUpgrade::ShowProgress(int percent, uint32_t tableNameId)
 {
     m_progress->Update(percent, Format(33469, {percent}), Format(33470, {LoadStringResource(tableNameId)}));
@@ -223,6 +217,11 @@ bool CDataUpgrade::Run()
         } catch (const COledb_error& e) {
             ShowFormattedError(33326, e.Message());
             complete = false;
+            // Some errors (a full disk, an I/O error) end the whole
+            // transaction: later steps would run outside it and be saved on
+            // their own, and the next open would convert the same rows again.
+            if (!m_session.InTransaction())
+                break;
         }
     }
 
@@ -305,9 +304,11 @@ void CDataUpgrade::Reminders()
         }
 
         if (below7) {
-            next = static_cast<double>(SecondsSince1904ToLocal(Stored32(next)));
-            last = static_cast<double>(SecondsSince1904ToLocal(Stored32(last)));
-            occurrence = static_cast<double>(SecondsSince1904ToLocal(Stored32(occurrence)));
+            // The cache holds reminder times in UTC: the wall-clock times of
+            // those versions are converted as the events step converts its own.
+            next = static_cast<double>(SecondsSince1904ToUtc(Stored32(next)));
+            last = static_cast<double>(SecondsSince1904ToUtc(Stored32(last)));
+            occurrence = static_cast<double>(SecondsSince1904ToUtc(Stored32(occurrence)));
             uniqueID = CutText(GenerateUniqueID(), kBoundedStringSize);
             by = forID = me;
             scheduledOn = static_cast<double>(std::time(nullptr));

@@ -7,7 +7,8 @@
 // The steps read and write with bound statements on the open transaction of
 // the caller (the open procedure), so that a failure anywhere leaves the file
 // as it was. A step cut short by a database error shows message 33326 and the
-// next step still runs; the upgrade then answers false.
+// next step still runs while the transaction stands; the upgrade then answers
+// false. An error that ended the transaction stops the upgrade there.
 #pragma once
 
 #include "platform/db/DataSource.h"
@@ -40,10 +41,6 @@ void SetUpgradeStateFromRecorded(int32_t recorded);
 int32_t ReadRecordedDataVersion(CSession& session);
 // Records the current version in the file; raises COledb_error.
 void WriteRecordedDataVersion(CSession& session);
-
-// Local seconds since 1970 of a wall-clock time counted in seconds since
-// 1904-01-01 00:00; 0 stays 0.
-int64_t SecondsSince1904ToLocal(uint32_t seconds);
 
 class CDataUpgrade {
 public:

@@ -213,4 +213,15 @@ public:
     virtual void InsertKeyword(KEYWORDSBASE& row) = 0;
     virtual void UpdateKeyword(KEYWORDSBASE& row) = 0;
     virtual void DeleteKeyword(int32_t keywordID) = 0;
+
+    // ---- beside the slots ----
+    // Many writes of this thread as one transaction: from BeginBatch to
+    // CommitBatch or AbortBatch no other thread reaches the store. A write
+    // that fails inside raises as ever and spoils the batch. CommitBatch
+    // raises when the commit fails or the batch is spoilt, and nothing of the
+    // batch is kept. A store without transactions of its own commits each
+    // write as it comes.
+    virtual void BeginBatch() {}
+    virtual void CommitBatch() {}
+    virtual void AbortBatch() {}
 };

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr const char* kNoDescription = "Error description unavailable";
+constexpr const char* kBatchSpoilt = "A write of the batch failed: nothing of the batch is kept";
 
 thread_local bool t_fetchedData = false;
 
@@ -24,18 +25,30 @@ bool CFetchedDataScope::Active() { return t_fetchedData; }
 
 // ---- CDBTransaction ----
 
-CDBTransaction::CDBTransaction(CSession& session) : m_session(session), m_open(false)
+namespace {
+
+CSession::Durability WriteDurability()
 {
-    m_start = m_session.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, CFetchedDataScope::Active()
-                                                                            ? CSession::Durability::Normal
-                                                                            : CSession::Durability::Full);
+    return CFetchedDataScope::Active() ? CSession::Durability::Normal : CSession::Durability::Full;
+}
+
+}  // namespace
+
+CDBTransaction::CDBTransaction(CSession& session, bool joined) : m_session(session), m_open(false), m_joined(joined)
+{
+    if (!joined)
+        m_start = m_session.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, WriteDurability());
+    else if (m_session.InTransaction())
+        m_start = S_OK;
+    else  // an error ended the batch's transaction before
+        m_start = m_session.DataSource()->Fail(E_UNEXPECTED, "The transaction of the batch has ended");
     m_result = m_start;
     m_open = SUCCEEDED(m_start);
 }
 
 CDBTransaction::~CDBTransaction()
 {
-    if (m_open) m_session.Abort();
+    Abort();
 }
 
 HRESULT CDBTransaction::Run()
@@ -55,7 +68,7 @@ HRESULT CDBTransaction::Commit()
 {
     if (!m_open) return m_result;
     m_open = false;
-    m_result = m_session.Commit();
+    m_result = m_joined ? S_OK : m_session.Commit();
     return m_result;
 }
 
@@ -63,7 +76,7 @@ HRESULT CDBTransaction::Abort()
 {
     if (!m_open) return m_result;
     m_open = false;
-    HRESULT hr = m_session.Abort();
+    HRESULT hr = m_joined ? S_OK : m_session.Abort();
     // Keep the failure that led here as the transaction's result.
     if (FAILED(hr)) m_result = hr;
     return hr;
@@ -203,29 +216,34 @@ std::unique_lock<std::recursive_mutex> COLEDBImpl::Enter() const
     return lock;
 }
 
-void COLEDBImpl::RunWrite(std::initializer_list<ITransactedCommand*> commands)
-{
-    CStoreWrite write(*this);
-    for (ITransactedCommand* command : commands) write.Add(*command);
-    write.Run();
-}
-
 // ---- CStoreWrite ----
 
 CStoreWrite::CStoreWrite(COLEDBImpl& store) : m_store(store), m_lock(store.Enter())
 {
+    if (store.m_inBatch && store.m_batchSpoilt) store.Raise(E_FAIL, kBatchSpoilt);
     HRESULT hr = m_session.Open(store.m_dataSource);
     if (FAILED(hr)) store.Raise(hr);
-    m_transaction.emplace(m_session);
-    if (!m_transaction->Started()) store.Raise(m_transaction->Result());
+    m_transaction.emplace(m_session, store.m_inBatch);
+    if (!m_transaction->Started()) {
+        store.m_batchSpoilt = store.m_inBatch;
+        store.Raise(m_transaction->Result());
+    }
 }
 
 CStoreWrite::~CStoreWrite() = default;
+
+void CStoreWrite::Run(std::initializer_list<ITransactedCommand*> commands)
+{
+    for (ITransactedCommand* command : commands) Add(*command);
+    Run();
+}
 
 void CStoreWrite::Run()
 {
     HRESULT hr = m_transaction->Run();
     if (FAILED(hr)) {
+        // Inside a batch its statements that ran stay in the transaction.
+        if (m_store.m_inBatch) m_store.m_batchSpoilt = true;
         // The text first: the rollback must not replace it.
         std::string text = m_store.GetOLEDBErrorText();
         int32_t code = m_store.m_dataSource.ErrorCode();
@@ -234,4 +252,48 @@ void CStoreWrite::Run()
     }
     hr = m_transaction->Commit();
     if (FAILED(hr)) m_store.Raise(hr);
+}
+
+// ---- batches ----
+
+void COLEDBImpl::BeginBatch()
+{
+    auto lock = Enter();
+    if (m_inBatch) throw COledb_error("A batch of writes is open already", E_UNEXPECTED);
+    HRESULT hr = m_batchSession.Open(m_dataSource);
+    if (SUCCEEDED(hr)) hr = m_batchSession.StartTransaction(ISOLATIONLEVEL_READCOMMITTED, WriteDurability());
+    if (FAILED(hr)) Raise(hr);
+    m_inBatch = true;
+    m_batchSpoilt = false;
+    // Kept until the batch ends: no other thread may read or write inside it.
+    lock.release();
+}
+
+void COLEDBImpl::EndBatch()
+{
+    m_inBatch = false;
+    m_batchSession.Close();
+    m_lock.unlock();
+}
+
+void COLEDBImpl::CommitBatch()
+{
+    if (!m_inBatch) throw COledb_error("No batch of writes is open", E_UNEXPECTED);
+    struct End {
+        COLEDBImpl& store;
+        ~End() { store.EndBatch(); }
+    } end{*this};
+    if (m_batchSpoilt || !m_batchSession.InTransaction()) {
+        m_batchSession.Abort();
+        Raise(E_FAIL, kBatchSpoilt);
+    }
+    HRESULT hr = m_batchSession.Commit();
+    if (FAILED(hr)) Raise(hr);
+}
+
+void COLEDBImpl::AbortBatch()
+{
+    if (!m_inBatch) return;
+    m_batchSession.Abort();
+    EndBatch();
 }

@@ -12,6 +12,14 @@
 // again. Open, Close and IsOpen take none: the data service opens the store at
 // start-up and closes it at shut-down, when no other thread uses it.
 //
+// A batch (BeginBatch ... CommitBatch) holds the lock from its BEGIN IMMEDIATE
+// to its COMMIT; the write slots run meanwhile join its transaction. A write
+// that fails there spoils the batch: nothing of it can be committed any more.
+// (A SAVEPOINT per write would keep a failed write apart, but SQLCipher
+// encrypts every page the savepoint's journal keeps, which doubles the cost
+// of a keyed batch; a failed write is rare, and what a batch holds can be
+// fetched again.)
+//
 // States:
 //
 //   Closed --Open() / OpenFile()--> Open --Close()--> Closed
@@ -54,7 +62,9 @@ struct DBConnectParams {
 // A transaction neither committed nor aborted is rolled back when it goes.
 class CDBTransaction {
 public:
-    explicit CDBTransaction(CSession& session);
+    // Joined: runs inside the transaction already open on the session (a
+    // batch's), which it neither begins, commits nor rolls back.
+    explicit CDBTransaction(CSession& session, bool joined = false);
     ~CDBTransaction();
     CDBTransaction(const CDBTransaction&) = delete;
     CDBTransaction& operator=(const CDBTransaction&) = delete;
@@ -77,6 +87,7 @@ private:
     HRESULT m_start;
     HRESULT m_result;
     bool m_open;
+    bool m_joined;
 };
 
 class COLEDBImpl;
@@ -84,6 +95,8 @@ class COLEDBImpl;
 // One write slot: holds the store's lock, a session of its own and its
 // transaction (started on construction; raises when it cannot start). Add the
 // commands, then Run: it commits, or rolls back and raises the first failure.
+// Make it before the commands it runs: a command hands its statement back to
+// the shared connection when it goes, which must happen under the lock.
 class CStoreWrite {
 public:
     explicit CStoreWrite(COLEDBImpl& store);
@@ -94,6 +107,7 @@ public:
     CSession& Session() { return m_session; }
     void Add(ITransactedCommand& command) { m_transaction->Add(command); }
     void Run();
+    void Run(std::initializer_list<ITransactedCommand*> commands);
 
 private:
     COLEDBImpl& m_store;
@@ -279,6 +293,13 @@ public:
     void UpdateKeyword(KEYWORDSBASE& row) override;
     void DeleteKeyword(int32_t keywordID) override;
 
+    // Batches do not nest; each raises COledb_error on failure (BeginBatch
+    // then holds no lock, CommitBatch has rolled everything back). A write
+    // that failed inside the batch makes CommitBatch fail.
+    void BeginBatch() override;
+    void CommitBatch() override;
+    void AbortBatch() override;
+
     // ---- members beside the slots ----
 
     // The read session: the prepared queries and the list queries run on it.
@@ -349,11 +370,15 @@ private:
     [[noreturn]] void Raise(HRESULT hr) const;
     [[noreturn]] void Raise(HRESULT hr, std::string text, int32_t sqliteCode = 0) const;
 
-    // Runs the write's commands in one transaction; raises on failure.
-    void RunWrite(std::initializer_list<ITransactedCommand*> commands);
+    // Ends the batch: gives back the lock BeginBatch kept.
+    void EndBatch();
 
     bool m_open = false;
     mutable std::recursive_mutex m_lock;
+    // The open batch's session; used only by the thread holding the lock.
+    CSession m_batchSession;
+    bool m_inBatch = false;
+    bool m_batchSpoilt = false;
     std::vector<std::unique_ptr<IPreparedCommand>> m_prepared;
     CDataSource m_dataSource;
     DBConnectParams m_connect;

@@ -44,7 +44,7 @@ struct RowsetCloser {
 
 double Seconds(const CDateTime& time) { return static_cast<double>(time.value); }
 
-// ---- statements of the name and server deletes beyond the catalogue ----
+// ---- statements of the name delete beyond the catalogue ----
 
 // Send-to rows that address the name itself; rows of AddresseeType 2 carry a
 // contact id in the same column and belong to another table's row.
@@ -53,55 +53,20 @@ QD_KEY_STATEMENT(CDeleteNameSendToAddrByResourceID, ResourceID,
 QD_ID_SET_DELETE(CDeleteContactSendToAddrByContactIDs, IDSet,
                  "DELETE FROM SendToAddresses WHERE AddresseeType = 2 AND ResourceID IN (%s)")
 
-// Every reminder scheduled for the name, whatever its reconcile state: one
-// kept after its name is gone would pass to the next name given that id.
-struct CAllAlarmIDsByResourceIDAccessor {
+// The reminders scheduled for the name that its delete removes: a reminder
+// whose deletion is still to be sent (states 2 and 4) stays until it is sent,
+// unless the name's server is gone and nothing can be sent to it.
+struct CDeletedNameAlarmIDsAccessor {
     int32_t AlarmID;
     int32_t ScheduledForID;
-    QD_COMMAND_TEXT("SELECT AlarmID FROM Alarms WHERE ScheduledForID = ?")
+    QD_COMMAND_TEXT("SELECT AlarmID FROM Alarms WHERE ScheduledForID = ? AND (Reconciled NOT IN (2, 4) OR NOT EXISTS "
+                    "(SELECT 1 FROM Resources R INNER JOIN Servers S ON S.ServerID = R.ServerID "
+                    "WHERE R.ResourceID = Alarms.ScheduledForID))")
     QD_PARAM_MAP(ScheduledForID)
     QD_COLUMN_MAP(AlarmID)
 };
-class CAllAlarmIDsByResourceID
-    : public CIDListQuery<CAllAlarmIDsByResourceIDAccessor, IDSet, &CAllAlarmIDsByResourceIDAccessor::AlarmID> {
-    using CIDListQuery::CIDListQuery;
-};
-
-// The reminders of events about to be deleted.
-struct CAlarmIDsByEventIDsAccessor {
-    int32_t AlarmID;
-    QD_COMMAND_TEXT("SELECT AlarmID FROM Alarms WHERE AssociatedItemType = 1 AND AssociatedItemID IN (%s)")
-    QD_COLUMN_MAP(AlarmID)
-};
-class CAlarmIDsByEventIDs : public CCreateTransactedCommand<CAlarmIDsByEventIDsAccessor, IDSet> {
-public:
-    CAlarmIDsByEventIDs(const IDSet* eventIDs, IDSet* alarmIDs) : CCreateTransactedCommand(eventIDs), m_alarmIDs(alarmIDs)
-    {
-    }
-    HRESULT Execute(CSession& session) override
-    {
-        HRESULT hr = CCreateTransactedCommand::Execute(session);
-        if (FAILED(hr) || !HasRowset()) return hr;
-        HRESULT row = MoveFirst();
-        for (; row == S_OK; row = MoveNext()) m_alarmIDs->insert(static_cast<uint32_t>(AlarmID));
-        return FAILED(row) ? row : hr;
-    }
-
-private:
-    IDSet* m_alarmIDs;
-};
-
-// The names of a server that its delete removes.
-struct CUnrealResourcesIDByServerIDAccessor {
-    int32_t ResourceID;
-    int32_t ServerID;
-    QD_COMMAND_TEXT("SELECT ResourceID FROM Resources WHERE ServerID = ? AND RealResource = 0 ORDER BY ResourceID")
-    QD_PARAM_MAP(ServerID)
-    QD_COLUMN_MAP(ResourceID)
-};
-class CUnrealResourcesIDByServerID
-    : public CIDListQuery<CUnrealResourcesIDByServerIDAccessor, IDVector,
-                          &CUnrealResourcesIDByServerIDAccessor::ResourceID> {
+class CDeletedNameAlarmIDs
+    : public CIDListQuery<CDeletedNameAlarmIDsAccessor, IDSet, &CDeletedNameAlarmIDsAccessor::AlarmID> {
     using CIDListQuery::CIDListQuery;
 };
 
@@ -141,12 +106,11 @@ private:
     std::vector<std::unique_ptr<ITransactedCommand>> m_commands;
 };
 
-// Queues the removal of one name with everything that belongs to it: the
-// events it owns or is the only attendee of (with their attendees, contact
-// links, exceptions and reminders), its attendee, send-to, group, recipient
-// and permission rows, the reminders scheduled for it, and the contacts it
-// owns with their links and send-to rows. Nothing is left that points at the
-// id, so a later name that draws the same id inherits nothing.
+// Queues the removal of one name with what belongs to it: the events it owns
+// or is the only attendee of (with their attendees, contact links and
+// exceptions), its attendee, send-to, group, recipient and permission rows,
+// the reminders scheduled for it (see CDeletedNameAlarmIDs), and the contacts
+// it owns with their links and the send-to rows addressing them.
 void QueueNameDelete(CStoreWrite& write, CCommandPool& pool, int32_t resourceID)
 {
     IDSet& events = pool.NewSet();
@@ -157,7 +121,7 @@ void QueueNameDelete(CStoreWrite& write, CCommandPool& pool, int32_t resourceID)
     owned.ResourceID = resourceID;
     auto& onlyAttendee = pool.Make<CEventsIDSingleAttendee>(&events);
     onlyAttendee.ResourceID = resourceID;
-    auto& scheduledFor = pool.Make<CAllAlarmIDsByResourceID>(&alarms);
+    auto& scheduledFor = pool.Make<CDeletedNameAlarmIDs>(&alarms);
     scheduledFor.ScheduledForID = resourceID;
     auto& ownContacts = pool.Make<CContactIDsByResourceID>(&contacts);
     ownContacts.OwnerID = resourceID;
@@ -171,7 +135,6 @@ void QueueNameDelete(CStoreWrite& write, CCommandPool& pool, int32_t resourceID)
         &pool.Make<CDeleteGroupMembersByMemberID>(resourceID),
         &pool.Make<CDeleteLinkedEventsByEventIDs>(&events),
         &scheduledFor,
-        &pool.Make<CAlarmIDsByEventIDs>(&events, &alarms),
         &pool.Make<CDeleteSendToAddrByAlarmsID>(&alarms),
         &pool.Make<CDeleteAlarmByAlarmsID>(&alarms),
         &pool.Make<CDeleteRecurExceptsByEventsID>(&events),
@@ -851,55 +814,62 @@ bool COLEDBImpl::GetKeywordIDsByServer(int32_t serverID, IDVector& ids)
 
 void COLEDBImpl::InsertAlarm(AlarmRow& row)
 {
+    CStoreWrite write(*this);
     CSetAlarmID next(&row);
     CInsertAlarm insert(&row);
     CInsertAddresses addresses(&row.SendToAddrs);
-    RunWrite({&next, &insert, &addresses});
+    write.Run({&next, &insert, &addresses});
 }
 
 void COLEDBImpl::UpdateAlarm(AlarmRow& row)
 {
+    CStoreWrite write(*this);
     CDeleteSendToAddrByAlarmID clear(row.AlarmID);
     CInsertAddresses addresses(&row.SendToAddrs);
     CUpdateAlarm update(row);
-    RunWrite({&clear, &addresses, &update});
+    write.Run({&clear, &addresses, &update});
 }
 
 void COLEDBImpl::DeleteAlarm(int32_t alarmID)
 {
+    CStoreWrite write(*this);
     CDeleteSendToAddrByAlarmID addresses(alarmID);
     CDeleteAlarmByAlarmID alarm(alarmID);
-    RunWrite({&addresses, &alarm});
+    write.Run({&addresses, &alarm});
 }
 
 void COLEDBImpl::InsertEvent(EventRow& row)
 {
+    CStoreWrite write(*this);
     CSetEventID next(&row);
     CInsertEvent insert(&row);
     CInsertAttendees attendees(&row.Attendees);
     CInsertLinkedEvents linked(&row.LinkedEvents);
     CInsertRecurExcepts excepts(&row.RecurExcepts);
-    RunWrite({&next, &insert, &attendees, &linked, &excepts});
+    write.Run({&next, &insert, &attendees, &linked, &excepts});
 }
 
 void COLEDBImpl::SetEventRevision(int32_t eventID, int32_t revision)
 {
+    CStoreWrite write(*this);
     CUpdateRevision update;
     update.EventID = eventID;
     update.Revision = revision;
-    RunWrite({&update});
+    write.Run({&update});
 }
 
 void COLEDBImpl::SetEventReconciled(int32_t eventID, int16_t reconciled)
 {
+    CStoreWrite write(*this);
     CUpdateReconciled update;
     update.EventID = eventID;
     update.Reconciled = reconciled;
-    RunWrite({&update});
+    write.Run({&update});
 }
 
 void COLEDBImpl::UpdateEvent(EventRow& row)
 {
+    CStoreWrite write(*this);
     CUpdateEvent update(row);
     CDeleteAttendeesByEventID clearAttendees(row.EventID);
     CInsertAttendees attendees(&row.Attendees);
@@ -907,35 +877,38 @@ void COLEDBImpl::UpdateEvent(EventRow& row)
     CInsertLinkedEvents linked(&row.LinkedEvents);
     CDeleteRecurExceptsByEventID clearExcepts(row.EventID);
     CInsertRecurExcepts excepts(&row.RecurExcepts);
-    RunWrite({&update, &clearAttendees, &attendees, &clearLinked, &linked, &clearExcepts, &excepts});
+    write.Run({&update, &clearAttendees, &attendees, &clearLinked, &linked, &clearExcepts, &excepts});
 }
 
 void COLEDBImpl::DeleteEvent(int32_t eventID)
 {
+    CStoreWrite write(*this);
     CDeleteAttendeesByEventID attendees(eventID);
     CDeleteLinkedEventsByEventID linked(eventID);
     CDeleteRecurExceptsByEventID excepts(eventID);
     CDeleteEventByEventID event(eventID);
-    RunWrite({&attendees, &linked, &excepts, &event});
+    write.Run({&attendees, &linked, &excepts, &event});
 }
 
 // ---- writes: names and permissions ----
 
 void COLEDBImpl::InsertResource(ResourceRow& row)
 {
+    CStoreWrite write(*this);
     CSetResourceID next(&row);
     CInsertResource insert(&row);
     CStampGroupID stamp(&row);
     CInsertGroupMembers members(&row.GroupMembers);
-    RunWrite({&next, &insert, &stamp, &members});
+    write.Run({&next, &insert, &stamp, &members});
 }
 
 void COLEDBImpl::UpdateResource(ResourceRow& row)
 {
+    CStoreWrite write(*this);
     CUpdateResource update(row);
     CDeleteGroupMembersByGroupID clear(row.ResourceID);
     CInsertGroupMembers members(&row.GroupMembers);
-    RunWrite({&update, &clear, &members});
+    write.Run({&update, &clear, &members});
 }
 
 void COLEDBImpl::DeleteResource(int32_t resourceID)
@@ -948,34 +921,39 @@ void COLEDBImpl::DeleteResource(int32_t resourceID)
 
 void COLEDBImpl::InsertPermission(PERMISSIONSBASE& row)
 {
+    CStoreWrite write(*this);
     CSetPermID next(&row);
     CInsertPerm insert(&row);
-    RunWrite({&next, &insert});
+    write.Run({&next, &insert});
 }
 
 void COLEDBImpl::UpdatePermission(PERMISSIONSBASE& row)
 {
+    CStoreWrite write(*this);
     CUpdatePerm update(row);
-    RunWrite({&update});
+    write.Run({&update});
 }
 
 void COLEDBImpl::DeletePermission(int32_t permissionID)
 {
+    CStoreWrite write(*this);
     CDeletePermByPermID remove(permissionID);
-    RunWrite({&remove});
+    write.Run({&remove});
 }
 
 // ---- writes: servers ----
 
 void COLEDBImpl::InsertServer(ServerRow& row)
 {
+    CStoreWrite write(*this);
     CSetServerID next(&row);
     CInsertServer insert(&row);
-    RunWrite({&next, &insert});
+    write.Run({&next, &insert});
 }
 
 void COLEDBImpl::UpdateServer(ServerRow& row)
 {
+    CStoreWrite write(*this);
     // The entries are the server's own: stored under another id they would be
     // lost to it, or shown as another server's.
     for (NotificationRow& entry : row.Notifications) entry.ServerID = row.ServerID;
@@ -986,25 +964,15 @@ void COLEDBImpl::UpdateServer(ServerRow& row)
     CDeleteNotificationsByServerID clear(row.ServerID);
     CInsertNotifications insert(&row.Notifications);
     CUpdateServer update(row);
-    RunWrite({&collect, &recipients, &clear, &insert, &update});
+    write.Run({&collect, &recipients, &clear, &insert, &update});
 }
 
 void COLEDBImpl::DeleteServer(ServerRow& row)
 {
+    // The events, reminders, contacts and group rows of the server's names
+    // stay: those of the names kept with names now bound to no server.
     const int32_t serverID = row.ServerID;
     CStoreWrite write(*this);
-
-    // The names the delete removes are known before the steps are queued, so
-    // that each is removed with everything that points at it.
-    IDVector unreal;
-    {
-        CUnrealResourcesIDByServerID find(&unreal);
-        find.ServerID = serverID;
-        HRESULT hr = find.Execute(write.Session());
-        find.Close();
-        if (FAILED(hr)) Raise(hr);
-    }
-
     IDVector notifications;
     IDVector names;
     CNotificationsIDByServerID collectNotifications(&notifications);
@@ -1021,147 +989,157 @@ void COLEDBImpl::DeleteServer(ServerRow& row)
     CUnbindKeywordsByServerID unbindKeywords(serverID);
     CDeleteCustomFieldsByServerID customFields(serverID);
     CDeleteServer server(row);
-
-    CCommandPool pool;
-    for (ITransactedCommand* step : std::initializer_list<ITransactedCommand*>{
-             &collectNotifications, &recipients, &clearNotifications, &collectNames, &permissions})
-        write.Add(*step);
-    for (uint32_t id : unreal) QueueNameDelete(write, pool, static_cast<int32_t>(id));
-    for (ITransactedCommand* step : std::initializer_list<ITransactedCommand*>{
-             &unrealNames, &unbindNames, &unbindCategories, &unbindLabels, &unbindKeywords, &customFields, &server})
-        write.Add(*step);
-    write.Run();
+    write.Run({&collectNotifications, &recipients, &clearNotifications, &collectNames, &permissions, &unrealNames,
+               &unbindNames, &unbindCategories, &unbindLabels, &unbindKeywords, &customFields, &server});
 }
 
 // ---- writes: categories and custom fields ----
 
 void COLEDBImpl::InsertCategory(CATEGORIESBASE& row)
 {
+    CStoreWrite write(*this);
     CSetCategoryID next(&row);
     CInsertCategory insert(&row);
-    RunWrite({&next, &insert});
+    write.Run({&next, &insert});
 }
 
 void COLEDBImpl::UpdateCategory(CATEGORIESBASE& row)
 {
+    CStoreWrite write(*this);
     CUpdateCategory update(row);
-    RunWrite({&update});
+    write.Run({&update});
 }
 
 void COLEDBImpl::DeleteCategory(int32_t categoryID)
 {
+    CStoreWrite write(*this);
     CUnbindContactsByCategoryID unbind(categoryID);
     CDeleteCategoryByCategoryID remove(categoryID);
-    RunWrite({&unbind, &remove});
+    write.Run({&unbind, &remove});
 }
 
 void COLEDBImpl::InsertCustomField(CUSTOMFIELDSBASE& row)
 {
+    CStoreWrite write(*this);
     CInsertCustomField insert(&row);
-    RunWrite({&insert});
+    write.Run({&insert});
 }
 
 void COLEDBImpl::UpdateCustomField(CUSTOMFIELDSBASE& row)
 {
+    CStoreWrite write(*this);
     CUpdateCustomField update(row);
-    RunWrite({&update});
+    write.Run({&update});
 }
 
 void COLEDBImpl::DeleteCustomField(int16_t fieldNumber, int16_t fieldType, int32_t serverID)
 {
+    CStoreWrite write(*this);
     CDeleteCustomFieldByNumberAndServerID remove;
     remove.FieldNumber = fieldNumber;
     remove.FieldType = fieldType;
     remove.ServerID = serverID;
-    RunWrite({&remove});
+    write.Run({&remove});
 }
 
 // ---- writes: contacts ----
 
 void COLEDBImpl::InsertContact(ContactRow& row)
 {
+    CStoreWrite write(*this);
     CSetContactID next(&row);
     CInsertContact insert(&row);
-    RunWrite({&next, &insert});
+    write.Run({&next, &insert});
 }
 
 void COLEDBImpl::SetContactRevision(int32_t contactID, int32_t revision)
 {
+    CStoreWrite write(*this);
     CUpdateContactRevision update;
     update.ContactID = contactID;
     update.Revision = revision;
-    RunWrite({&update});
+    write.Run({&update});
 }
 
 void COLEDBImpl::SetContactReconciled(int32_t contactID, int16_t reconciled)
 {
+    CStoreWrite write(*this);
     CUpdateContactReconciled update;
     update.ContactID = contactID;
     update.Reconciled = reconciled;
-    RunWrite({&update});
+    write.Run({&update});
 }
 
 void COLEDBImpl::UpdateContact(ContactRow& row)
 {
+    CStoreWrite write(*this);
     CUpdateContact update(row);
     CDeleteLinkedEventsByContactID clear(row.ContactID);
     CInsertLinkedEvents linked(&row.LinkedEvents);
-    RunWrite({&update, &clear, &linked});
+    write.Run({&update, &clear, &linked});
 }
 
 void COLEDBImpl::SetContactMarked(int32_t contactID, int16_t marked)
 {
+    CStoreWrite write(*this);
     CUpdateContactMarked update;
     update.ContactID = contactID;
     update.Marked = marked;
-    RunWrite({&update});
+    write.Run({&update});
 }
 
 void COLEDBImpl::DeleteContact(int32_t contactID)
 {
+    CStoreWrite write(*this);
     CDeleteLinkedEventsByContactID linked(contactID);
     CDeleteContactByContactID contact(contactID);
-    RunWrite({&linked, &contact});
+    write.Run({&linked, &contact});
 }
 
 // ---- writes: labels and keywords ----
 
 void COLEDBImpl::InsertLabel(LABELSBASE& row)
 {
+    CStoreWrite write(*this);
     CSetLabelID next(&row);
     CInsertLabel insert(&row);
-    RunWrite({&next, &insert});
+    write.Run({&next, &insert});
 }
 
 void COLEDBImpl::UpdateLabel(LABELSBASE& row)
 {
+    CStoreWrite write(*this);
     CUpdateLabel update(row);
-    RunWrite({&update});
+    write.Run({&update});
 }
 
 void COLEDBImpl::DeleteLabel(int32_t labelID)
 {
+    CStoreWrite write(*this);
     CUnbindEventsByLabelID unbind(labelID);
     CDeleteLabelByLabelID remove(labelID);
-    RunWrite({&unbind, &remove});
+    write.Run({&unbind, &remove});
 }
 
 void COLEDBImpl::InsertKeyword(KEYWORDSBASE& row)
 {
+    CStoreWrite write(*this);
     CSetKeywordID next(&row);
     CInsertKeyword insert(&row);
-    RunWrite({&next, &insert});
+    write.Run({&next, &insert});
 }
 
 void COLEDBImpl::UpdateKeyword(KEYWORDSBASE& row)
 {
+    CStoreWrite write(*this);
     CUpdateKeyword update(row);
-    RunWrite({&update});
+    write.Run({&update});
 }
 
 void COLEDBImpl::DeleteKeyword(int32_t keywordID)
 {
+    CStoreWrite write(*this);
     CUnbindEventsByKeywordID unbind(keywordID);
     CDeleteKeywordByKeywordID remove(keywordID);
-    RunWrite({&unbind, &remove});
+    write.Run({&unbind, &remove});
 }

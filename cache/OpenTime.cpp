@@ -97,21 +97,18 @@ bool CScheduleServer::CheckRecurringAvailability(const TimeRange& span, const CI
         TimeRange conflict;
         TAutoPtr<CScheduleEvent> event;
         event.Reset(FindFirstConflict(repetition.start + 1, ruleUntil.value, nameIDs, conflict));
-        if (conflict.start.value < repetition.start + static_cast<int64_t>(query.duration)) {
-            const int64_t endOfDay = TimeOfDay(conflict.end.value);
-            // A conflict that ends at midnight does not count against the
-            // repetition.
-            if (endOfDay > 0) {
-                // Go on at the time of day the conflict ends, on the first day
-                // after the span's start: a conflict that ends on a later day
-                // at an earlier time of day would otherwise send the search
-                // back to this same span again and again.
-                int64_t next = DayOf(end) + endOfDay;
-                while (next <= start)
-                    next += kDay;
-                resume.end = CDateTime(next);
-                return false;
-            }
+        // Without an event there is no conflict: {until, until} is no instance.
+        // A conflict that ends at midnight takes the repetition as well.
+        if (event != nullptr && conflict.start.value < repetition.start + static_cast<int64_t>(query.duration)) {
+            // Go on at the time of day the conflict ends, on the first day
+            // after the span's start: a conflict that ends on a later day at
+            // an earlier time of day would otherwise send the search back to
+            // this same span again and again.
+            int64_t next = DayOf(end) + TimeOfDay(conflict.end.value);
+            while (next <= start)
+                next += kDay;
+            resume.end = CDateTime(next);
+            return false;
         }
         RecurInstance following;
         if (!rule.GetInstances(CDateTime(start), CDateTime(end), CDateTime(repetition.end + 1), ruleUntil, following))

@@ -3,6 +3,22 @@
 
 #include "platform/Messages.h"
 
+#include <vector>
+
+namespace {
+
+struct HeldNotice {
+    CQuendraDocImpl::Notice notice;
+    DBObjectType type;
+    int32_t id;
+};
+
+// The document holding back this thread's notices, and the notices.
+thread_local CQuendraDocImpl* t_holder = nullptr;
+thread_local std::vector<HeldNotice> t_held;
+
+}  // namespace
+
 void CQuendraDocImpl::OnObjectAdded(DBObjectType type, int32_t id)
 {
     PostNotice(Notice::Added, type, id);
@@ -18,8 +34,30 @@ void CQuendraDocImpl::OnObjectDeleted(DBObjectType type, int32_t id)
     PostNotice(Notice::Deleted, type, id);
 }
 
+void CQuendraDocImpl::HoldNotices()
+{
+    t_holder = this;
+    t_held.clear();
+}
+
+void CQuendraDocImpl::ReleaseNotices(bool post)
+{
+    if (t_holder != this)
+        return;
+    t_holder = nullptr;
+    std::vector<HeldNotice> held;
+    held.swap(t_held);
+    if (post)
+        for (const HeldNotice& h : held)
+            PostNotice(h.notice, h.type, h.id);
+}
+
 void CQuendraDocImpl::PostNotice(Notice notice, DBObjectType type, int32_t id)
 {
+    if (t_holder == this) {
+        t_held.push_back({notice, type, id});
+        return;
+    }
     static const uint32_t added = RegisterWindowMessage("QD_ObjectAdded");
     static const uint32_t changed = RegisterWindowMessage("QD_ObjectChanged");
     static const uint32_t deleted = RegisterWindowMessage("QD_ObjectDeleted");

@@ -48,4 +48,10 @@ public:
 
     enum class Notice { Added, Changed, Deleted };
     void PostNotice(Notice notice, DBObjectType type, int32_t id);
+
+    // The notices this thread posts from HoldNotices on wait, in order, for
+    // ReleaseNotices, which posts them or drops them (for changes that were
+    // not kept after all). Other threads' notices go out at once.
+    void HoldNotices();
+    void ReleaseNotices(bool post);
 };

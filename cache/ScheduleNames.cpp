@@ -24,9 +24,16 @@ void RemoveFromGuestList(const std::string& userName)
 
 }  // namespace
 
-CScheduleName* CScheduleServer::FindOrCreateName(const std::string& userName, const std::string& serverName,
+CScheduleName* CScheduleServer::FindOrCreateName(const std::string& givenUser, const std::string& givenServer,
                                                  uint32_t kind, bool guest, bool create)
 {
+    // A name holds at most 63 characters of the user name and 31 of the
+    // server name: the look-up compares what a new name would hold, or an
+    // over-long name would be created anew on every call.
+    const CUser fitted(givenUser, givenServer);
+    const std::string userName = fitted.GetName();
+    const std::string serverName = fitted.GetServer();
+
     // The store compares user and server names without letter case.
     int32_t id = 0;
     bool found = FindNameID(userName, serverName, id);
@@ -50,7 +57,7 @@ CScheduleName* CScheduleServer::FindOrCreateName(const std::string& userName, co
         if (!create)
             return nullptr;
         name.Reset(new CScheduleName());
-        name->SetUser(CUser(userName, serverName));  // cut to the fields' sizes
+        name->SetUser(fitted);
         name->SetKind(kind);
         name->SetGuest(guest);
         AddName(*name);
@@ -60,7 +67,7 @@ CScheduleName* CScheduleServer::FindOrCreateName(const std::string& userName, co
         const bool rename = std::strcmp(user.GetServer(), serverName.c_str()) == 0 &&
                             std::strcmp(user.GetName(), userName.c_str()) != 0;
         if (bind || rename) {
-            name->SetUser(CUser(userName, serverName));
+            name->SetUser(fitted);
             UpdateName(*name);
         }
     }

@@ -19,6 +19,10 @@
 #include "model/User.h"
 #include "settings/Settings.h"
 
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Object words of the error texts.
@@ -69,7 +73,74 @@ TimeRange ToUtc(const TimeRange& range)
     return TimeRange(CDateTime(LocalToUtcSeconds(range.start.value)), CDateTime(LocalToUtcSeconds(range.end.value)));
 }
 
+// The batch open on this thread: its service, its kind, and the objects of
+// that kind and the names it loaded or stored (it holds the locks of no
+// other kind).
+struct OpenBatch {
+    const CScheduleServer* service = nullptr;
+    DBObjectType kind = DBOT_Name;
+    std::vector<std::pair<DBObjectType, int32_t>> objects;
+};
+thread_local OpenBatch* t_batch = nullptr;
+
 }  // namespace
+
+// ---- batches ----
+
+class CScheduleServer::CServiceBatch : public CStoreBatch {
+public:
+    CServiceBatch(CScheduleServer& service, DBObjectType kind) : m_service(service)
+    {
+        if (t_batch != nullptr)
+            throw std::logic_error("a batch of stores is open on this thread already");
+        try {
+            m_service.m_store->BeginBatch();
+        } catch (const COLEDBImpl::COledb_error& e) {
+            ThrowFormattedError(33326, std::string(e.what()));
+        }
+        m_service.HoldNotices();
+        m_open.service = &service;
+        m_open.kind = kind;
+        t_batch = &m_open;
+    }
+    ~CServiceBatch() override
+    {
+        if (t_batch != &m_open)
+            return;
+        t_batch = nullptr;
+        m_service.m_store->AbortBatch();
+        Drop();
+    }
+    void Commit() override
+    {
+        if (t_batch != &m_open)
+            return;
+        t_batch = nullptr;
+        try {
+            m_service.m_store->CommitBatch();
+        } catch (const COLEDBImpl::COledb_error& e) {
+            Drop();
+            ThrowFormattedError(33326, std::string(e.what()));
+        }
+        m_service.ReleaseNotices(true);
+    }
+
+private:
+    void Drop()
+    {
+        m_service.ReleaseNotices(false);
+        for (const auto& [type, id] : m_open.objects)
+            m_service.ForgetBatchObject(type, id);
+    }
+
+    CScheduleServer& m_service;
+    OpenBatch m_open;
+};
+
+std::unique_ptr<CStoreBatch> CScheduleServer::BeginStoreBatch(DBObjectType kind)
+{
+    return std::make_unique<CServiceBatch>(*this, kind);
+}
 
 // ---- CDBAction ----
 
@@ -107,6 +178,9 @@ void CScheduleServer::Run(CDBObject& object, CDBAction::Code code, const char* w
         ThrowFormattedError(33322, word, CDBAction::ActionWord(code), static_cast<uint32_t>(object.GetID()),
                             std::string(e.what()));
     }
+    const DBObjectType type = object.GetObjectType();
+    if (t_batch != nullptr && t_batch->service == this && (type == t_batch->kind || type == DBOT_Name))
+        t_batch->objects.emplace_back(type, object.GetID());
 }
 
 template <class T>

@@ -54,6 +54,24 @@ class TimeRange;
 
 class IScheduleServer;
 
+// Stores of one kind of object made by this thread as one transaction, for
+// what one fetch from a server brings. While it is open the thread holds the
+// kind's lock, the names' lock and the store's lock, in that order: read the
+// objects before (reading resolves names and links to other kinds). A store
+// that fails in it raises as ever and spoils the batch. The change notices
+// of the batch go out after the COMMIT. When the COMMIT fails, the batch is
+// spoilt, or it goes without a commit, nothing of it is kept: its notices
+// are dropped and its objects leave the object caches. This base class is
+// the batch of a service without a store of its own: every store is kept as
+// it comes.
+class CStoreBatch {
+public:
+    virtual ~CStoreBatch() = default;
+    // Raises std::runtime_error (33326) when the COMMIT fails or the batch
+    // is spoilt.
+    virtual void Commit() {}
+};
+
 // Called for each event of a range; the result is not used.
 using EventCallback = bool (*)(IScheduleServer& service, CScheduleEvent& event, void* user);
 
@@ -236,6 +254,13 @@ public:
     virtual void ClearContactCache() = 0;
     virtual void ClearEventCache() = 0;
     virtual void ClearNameCache() = 0;
+
+    // ---- batches (see CStoreBatch) ----
+    // Batches do not nest; a failure to begin raises std::runtime_error.
+    virtual std::unique_ptr<CStoreBatch> BeginStoreBatch(DBObjectType /*kind*/)
+    {
+        return std::make_unique<CStoreBatch>();
+    }
 };
 
 // Stores the rights a server sent for owner and grantee over the cached slip
@@ -428,7 +453,13 @@ public:
     void ClearEventCache() override {}
     void ClearNameCache() override {}
 
+    std::unique_ptr<CStoreBatch> BeginStoreBatch(DBObjectType kind) override;
+
 protected:
+    // An object of the batch's kind, or a name, that a batch loaded or
+    // stored, when the batch is not kept; the batch's locks are still held.
+    virtual void ForgetBatchObject(DBObjectType /*type*/, int32_t /*id*/) {}
+
     // Over that store, whose connection parameters Open fills and writes back.
     explicit CScheduleServer(std::unique_ptr<COLEDBImpl> store);
 
@@ -444,6 +475,8 @@ protected:
     bool RemoveLoaded(Get get, const char* word);
 
 private:
+    class CServiceBatch;
+
     // Widens the span to [start, end] (0 ends count as unset).
     void WidenUnreconciledSpan(int64_t start, int64_t end);
     // Sets the span and its settings; the caller holds m_spanLock.

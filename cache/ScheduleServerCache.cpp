@@ -115,6 +115,52 @@ bool CScheduleServerCache::RemoveServer(int32_t id)
     return true;
 }
 
+CScheduleServerCache::Kind CScheduleServerCache::KindOf(DBObjectType type)
+{
+    switch (type) {
+    case DBOT_Name: return Names;
+    case DBOT_Event: return Events;
+    case DBOT_PermissionSlip: return Permissions;
+    case DBOT_Contact: return Contacts;
+    case DBOT_Category: return Categories;
+    default: return KindCount;
+    }
+}
+
+std::unique_ptr<CStoreBatch> CScheduleServerCache::BeginStoreBatch(DBObjectType type)
+{
+    // The written lock order: the kind's mutex, the names mutex, the store's.
+    class CLockedBatch : public CStoreBatch {
+    public:
+        CLockedBatch(CMutex* kind, CMutex& names) : m_kind(kind != nullptr ? new CScopedLock(*kind) : nullptr),
+                                                    m_names(names)
+        {
+        }
+        void Commit() override { m_batch->Commit(); }
+        void Begin(std::unique_ptr<CStoreBatch> batch) { m_batch = std::move(batch); }
+
+    private:
+        // Released in the opposite order: the store's batch ends first.
+        std::unique_ptr<CScopedLock> m_kind;
+        CScopedLock m_names;
+        std::unique_ptr<CStoreBatch> m_batch;
+    };
+    const Kind kind = KindOf(type);
+    auto batch = std::make_unique<CLockedBatch>(kind != KindCount && kind != Names ? &m_mutexes[kind] : nullptr,
+                                                m_mutexes[Names]);
+    batch->Begin(CScheduleServer::BeginStoreBatch(type));
+    return batch;
+}
+
+void CScheduleServerCache::ForgetBatchObject(DBObjectType type, int32_t id)
+{
+    const Kind kind = KindOf(type);
+    if (kind == KindCount)
+        return;
+    CScopedLock lock(m_mutexes[kind]);
+    m_caches[kind].Remove(static_cast<uint32_t>(id));
+}
+
 void CScheduleServerCache::ClearContactCache() { Clear(Contacts); }
 void CScheduleServerCache::ClearEventCache() { Clear(Events); }
 void CScheduleServerCache::ClearNameCache() { Clear(Names); }

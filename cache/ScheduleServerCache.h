@@ -51,6 +51,10 @@ public:
     void ClearPermissionCache();
     void ClearCategoryCache();
 
+    // Takes the kind's mutex and the names mutex before the store's batch,
+    // and keeps them until the batch ends.
+    std::unique_ptr<CStoreBatch> BeginStoreBatch(DBObjectType kind) override;
+
     // Entries held (for diagnostics and tests).
     size_t CachedNames() const;
     size_t CachedEvents() const;
@@ -58,8 +62,13 @@ public:
     size_t CachedContacts() const;
     size_t CachedCategories() const;
 
+protected:
+    void ForgetBatchObject(DBObjectType type, int32_t id) override;
+
 private:
     enum Kind { Names = 0, Events, Permissions, Contacts, Categories, KindCount };
+    // The cache of objects of that type; KindCount for a type not cached.
+    static Kind KindOf(DBObjectType type);
 
     template <class T, class BaseGet>
     T* CachedGet(Kind kind, int32_t id, BaseGet baseGet);

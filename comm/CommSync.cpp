@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -71,6 +72,7 @@ struct EventSync {
     using Object = CScheduleEvent;
     using Other = ContactSync;
     static constexpr uint32_t kClass = wire::kClassEvent;
+    static constexpr DBObjectType kType = DBOT_Event;
     static const wire::Command& FetchMany() { return wire::kFetchEvents; }
     // Batch stores are always silent.
     static bool SilentBatch(size_t) { return true; }
@@ -112,6 +114,7 @@ struct ContactSync {
     using Object = CContact;
     using Other = EventSync;
     static constexpr uint32_t kClass = wire::kClassContact;
+    static constexpr DBObjectType kType = DBOT_Contact;
     static const wire::Command& FetchMany() { return wire::kFetchContacts; }
     // Batch stores are silent in downloads of more than 100 contacts.
     static bool SilentBatch(size_t total) { return total > 100; }
@@ -149,10 +152,34 @@ struct ContactSync {
     }
 };
 
-// One batch fetch of ids[first, first + count) stored into the cache: every
-// object in step, or in state 7 while it names objects of the other kind,
-// whose unique ids are appended to collected. A cached copy with a local
-// change still to be sent is never overwritten.
+// Stores one object of a batch fetch (see LoadBatch below).
+template <class Kind>
+void StoreFetched(IScheduleServer& service, typename Kind::Object& object, std::set<std::string>& known,
+                  std::vector<std::string>& collected, bool silent)
+{
+    using Object = typename Kind::Object;
+    for (const std::string& other : Kind::Unresolved(object))
+        if (known.insert(other).second)
+            collected.push_back(other);
+    Kind::SetState(object, Kind::Unresolved(object).empty() ? int16_t{RS_InStep} : kStateResolving);
+    Kind::SetQuiet(object, silent);
+    const int32_t cachedID = Kind::CachedID(service, Kind::UniqueID(object));
+    if (cachedID != 0) {
+        TAutoPtr<Object> cached;
+        cached.Reset(Kind::Get(service, cachedID));
+        if (cached && HasLocalChange(Kind::State(*cached)))
+            return;
+        object.SetID(cachedID);
+        Kind::Update(service, object);
+    } else {
+        Kind::Add(service, object);
+    }
+}
+
+// One batch fetch of ids[first, first + count) stored into the cache, in one
+// transaction: every object in step, or in state 7 while it names objects of
+// the other kind, whose unique ids are appended to collected. A cached copy
+// with a local change still to be sent is never overwritten.
 template <class Kind>
 bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t first, size_t count,
                std::vector<std::string>& collected, bool silent)
@@ -166,24 +193,20 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
         return false;
     IScheduleServer& service = Service();
     std::set<std::string> known(collected.begin(), collected.end());
-    return ReadObjects<Object>(objects->objects, objects->count, [&](Object& object) {
-        for (const std::string& other : Kind::Unresolved(object))
-            if (known.insert(other).second)
-                collected.push_back(other);
-        Kind::SetState(object, Kind::Unresolved(object).empty() ? int16_t{RS_InStep} : kStateResolving);
-        Kind::SetQuiet(object, silent);
-        const int32_t cachedID = Kind::CachedID(service, Kind::UniqueID(object));
-        if (cachedID != 0) {
-            TAutoPtr<Object> cached;
-            cached.Reset(Kind::Get(service, cachedID));
-            if (cached && HasLocalChange(Kind::State(*cached)))
-                return;
-            object.SetID(cachedID);
-            Kind::Update(service, object);
-        } else {
-            Kind::Add(service, object);
-        }
-    });
+    // Read before the batch begins: reading resolves names and the other
+    // kind's links, under locks that come before the batch's. What was read
+    // before damaged bytes is stored all the same.
+    std::vector<TAutoPtr<Object>> read;
+    const bool whole = ReadObjects<Object>(objects->objects, objects->count,
+                                           [&](Object& object) { read.emplace_back() = &object; });
+    if (read.empty())
+        return whole;
+    // A store that fails leaves nothing of the batch: it can be fetched again.
+    const std::unique_ptr<CStoreBatch> batch = service.BeginStoreBatch(Kind::kType);
+    for (TAutoPtr<Object>& held : read)
+        StoreFetched<Kind>(service, *held, known, collected, silent);
+    batch->Commit();
+    return whole;
 }
 
 // Loads, in chunks, the objects of collected not loaded yet; the ids of the

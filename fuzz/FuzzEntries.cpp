@@ -332,6 +332,10 @@ int FuzzCategoryRead(const uint8_t* data, size_t size)
 
 int FuzzContactRead(const uint8_t* data, size_t size)
 {
+    // Far-out times convert differently on either side of UTC.
+    ReadEntry<CContact>(data, size, &ReadContact, &WriteContact);
+    InitFuzzProcess();
+    CFuzzZone west("America/New_York");
     return ReadEntry<CContact>(data, size, &ReadContact, &WriteContact);
 }
 

@@ -43,7 +43,7 @@ void SetFuzzTimeLimit(std::chrono::microseconds limit);
 // Object stream readers (model/): the form each Read expects.
 int FuzzAlarmRead(const uint8_t* data, size_t size);  // reply, then optionally its event
 int FuzzCategoryRead(const uint8_t* data, size_t size);
-int FuzzContactRead(const uint8_t* data, size_t size);
+int FuzzContactRead(const uint8_t* data, size_t size);  // in the process's zone, then one west of UTC
 int FuzzCustomFieldRead(const uint8_t* data, size_t size);
 int FuzzDataDescBlobRead(const uint8_t* data, size_t size);
 int FuzzEStringRead(const uint8_t* data, size_t size);

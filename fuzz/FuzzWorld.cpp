@@ -139,14 +139,34 @@ FuzzWorld::FuzzWorld()
     app.identityName = "fuzzer";
 }
 
+namespace {
+
+constexpr const char* kProcessZone = "Europe/Berlin";
+
+void SetZone(const char* zone)
+{
+    setenv("TZ", zone, 1);
+    tzset();
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+}
+
+}  // namespace
+
+CFuzzZone::CFuzzZone(const char* zone)
+{
+    SetZone(zone);
+}
+
+CFuzzZone::~CFuzzZone()
+{
+    SetZone(kProcessZone);
+}
+
 void InitFuzzProcess()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        const char* zone = "Europe/Berlin";
-        setenv("TZ", zone, 1);
-        tzset();
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+        SetZone(kProcessZone);
         DataDesc::InstallStandardCoercions();
         static RegistryFolder registry;
         // ICU loads its zone and calendar data on first use: not on the clock

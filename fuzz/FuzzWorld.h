@@ -152,6 +152,16 @@ public:
 };
 
 // Sets what every input shares, once per process: the time zone (one with
-// daylight-saving changes), the standard descriptor coercions, a private
-// folder for registry files.
+// daylight-saving changes, east of UTC), the standard descriptor coercions, a
+// private folder for registry files.
 void InitFuzzProcess();
+
+// Another zone for the inputs run while it exists; the process's zone is put
+// back when it goes.
+class CFuzzZone {
+public:
+    explicit CFuzzZone(const char* zone);
+    ~CFuzzZone();
+    CFuzzZone(const CFuzzZone&) = delete;
+    CFuzzZone& operator=(const CFuzzZone&) = delete;
+};

@@ -32,9 +32,9 @@ DAILY, WEEKLY, MONTHLY, YEARLY = 1, 2, 3, 4
 NO_LIMIT = -1
 
 
-def rule(kind=0, until=0, weekdays=62, days=0, weeks=31, interval=0, zone=BERLIN):
+def rule(kind=0, until=0, weekdays=62, days=0, weeks=31, interval=0, zone=BERLIN, exceptions=()):
     return (i32(4) + i32(kind) + i64(until) + u32(weekdays) + u32(days) + u32(weeks) + i32(interval)
-            + i32(0) + text(zone))
+            + i32(len(exceptions)) + b"".join(i64(d) for d in exceptions) + text(zone))
 
 
 def info(start, end, duration, recurrence=None):
@@ -55,6 +55,13 @@ def event(start, end, duration, recurrence=None):
     """An event in the clipboard form, the form its Read expects."""
     return (i32(8943) + info(start, end, duration, recurrence) + i16(3) + boolean(False)
             + u32(fourcc(b"null")) + i32(0) + i32(0) + i32(0) + name() + name() + i32(0))
+
+
+def contact(created, modified, owner_changed):
+    """A contact in the reply form, with empty texts and no category or links."""
+    return (i32(4) + i32(3) + i32(9) + text(b"") * 29 + boolean(False) + i64(utc(2026)) + text(b"")
+            + boolean(False) + text(b"") * 13 + i32(0) + i64(created) + i64(modified) + i64(owner_changed)
+            + text(b"fault-contact-1") + name() + name() + name() + i16(0) + text(b"") + boolean(False))
 
 
 def alarm(occurrence, event_bytes):
@@ -106,3 +113,15 @@ write("recurrence", "3-every-2-days-from-year-1",
 write("recurrence", "3-every-1200000-days-from-year-1",
       expansion(utc(1, 1, 1, 9), utc(1, 1, 1, 10), utc(3000), utc(4000),
                 rule(DAILY, year_9999, 127, 0, 31, 1_200_000)))
+
+# 4. An event that ends before it starts: a monthly weekdays-only rule on
+#   every day of the month walked day by day across the negative span until
+#   the step budget (which each exception date raises) ran out.
+write("recurrence", "4-monthly-weekdays-ending-before-start",
+      expansion(utc(2026, 1, 5, 9), utc(1726, 1, 5, 9), utc(2026, 1, 6), NO_LIMIT,
+                rule(MONTHLY, year_9999, 62, 0x7FFFFFFF, 31, 0,
+                     exceptions=[utc(2030) + 86400 * i for i in range(20000)])))
+
+# 5. Times outside the years 1 to 9999 in the other readers drifted on every
+#   round trip west of UTC (the contact entry runs in New York too).
+write("contact", "5-owner-changed-on-int64-min", contact(utc(2026), utc(2026), -(2**63)))

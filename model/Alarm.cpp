@@ -207,8 +207,8 @@ void CAlarm::Read(IQDStream& stream)
     stream.ReadLong();
     Version = stream.ReadLong();
     Revision = stream.ReadLong();
-    NextOccurance = UtcToLocalSeconds(stream.ReadLongLong());
-    EventOccurance = UtcToLocalSeconds(stream.ReadLongLong());
+    NextOccurance = ReadLocalTime(stream);
+    EventOccurance = ReadLocalTime(stream);
     LastOccurance = EventOccurance;
     SoundAlarm = stream.ReadBool() ? 1 : 0;
     DisplayAlarm = stream.ReadBool() ? 1 : 0;
@@ -266,7 +266,7 @@ void CAlarm::Read(IQDStream& stream)
     }
     CopyForNameIDs.clear();
 
-    ScheduledOn = UtcToLocalSeconds(stream.ReadLongLong());
+    ScheduledOn = ReadLocalTime(stream);
     ReadName(stream, m_scheduledBy);
     ReadName(stream, m_scheduledFor);
     Reconciled = stream.ReadShort();

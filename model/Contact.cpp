@@ -147,7 +147,7 @@ void CContact::Read(IQDStream& stream)
         CategoryID = 0;
     }
 
-    ContactDate = UtcToLocalSeconds(stream.ReadLongLong());
+    ContactDate = ReadLocalTime(stream);
     Notes = ReadStreamText(stream);
     Private = stream.ReadBool();
     for (std::string* text : {&Web, &Info, &ContactNumber, &Custom1, &Custom2, &Custom3, &Custom4, &Custom5,
@@ -170,9 +170,9 @@ void CContact::Read(IQDStream& stream)
             UnresolvedLinkedEvents.push_back(uniqueID);
     }
 
-    CreatedOn = UtcToLocalSeconds(stream.ReadLongLong());
-    LastModified = UtcToLocalSeconds(stream.ReadLongLong());
-    OwnerChangedOn = UtcToLocalSeconds(stream.ReadLongLong());
+    CreatedOn = ReadLocalTime(stream);
+    LastModified = ReadLocalTime(stream);
+    OwnerChangedOn = ReadLocalTime(stream);
     // Refused when too long: a fresh id would detach the contact from the
     // server's copy.
     UniqueID = ReadStreamText(stream, kMaxUniqueID);

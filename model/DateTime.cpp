@@ -9,6 +9,7 @@
 #include <unicode/gregocal.h>
 #include <unicode/unistr.h>
 
+#include "model/QDStream.h"
 #include "platform/Locale.h"
 
 namespace {
@@ -482,6 +483,11 @@ int64_t CDateTime::FromOleDate(const COleDateTime& date, int64_t& target)
 int64_t UtcToLocalSeconds(int64_t utcSeconds, const icu::TimeZone* zone)
 {
     return WrapAdd(utcSeconds, OffsetSeconds(zone, utcSeconds, false));
+}
+
+int64_t ReadLocalTime(IQDStream& stream)
+{
+    return UtcToLocalSeconds(HoldToCalendarYears(stream.ReadLongLong()));
 }
 
 int64_t LocalToUtcSeconds(int64_t localSeconds, const icu::TimeZone* zone)

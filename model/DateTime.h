@@ -30,6 +30,8 @@
 
 #include "platform/OleDate.h"
 
+class IQDStream;
+
 class CDateTime {
 public:
     // The current time in local seconds.
@@ -103,6 +105,13 @@ inline bool IsInCalendarYears(int64_t seconds)
 {
     return seconds >= kFirstCalendarSecond && seconds < kEndCalendarSecond;
 }
+// The nearest time in those years. Held there, a time read from outside is
+// converted and written back unchanged, however often.
+inline int64_t HoldToCalendarYears(int64_t seconds)
+{
+    return seconds < kFirstCalendarSecond ? kFirstCalendarSecond
+                                          : seconds >= kEndCalendarSecond ? kEndCalendarSecond - 1 : seconds;
+}
 // a + b, held at the 64-bit limits instead of wrapping: an end far in the
 // future must not turn into the past.
 inline int64_t SaturatingAdd(int64_t a, int64_t b)
@@ -114,6 +123,9 @@ inline int64_t SaturatingAdd(int64_t a, int64_t b)
 }
 
 int64_t UtcToLocalSeconds(int64_t utcSeconds, const icu::TimeZone* zone = nullptr);
+// A UTC time read from an object stream, held to the calendar years, as
+// local seconds.
+int64_t ReadLocalTime(IQDStream& stream);
 int64_t LocalToUtcSeconds(int64_t localSeconds, const icu::TimeZone* zone = nullptr);
 // Seconds west of UTC of the default zone at that instant; 0 means now.
 int64_t GetZoneOffsetAt(int64_t utcSeconds);

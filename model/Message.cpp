@@ -139,9 +139,9 @@ void CMessage::Read(IQDStream& stream)
     read.m_names = CEString();
     read.m_text = CEString();
     stream.ReadLong();  // version
-    read.m_created = UtcToLocalSeconds(stream.ReadLongLong());
-    read.m_modified = UtcToLocalSeconds(stream.ReadLongLong());
-    read.m_received = UtcToLocalSeconds(stream.ReadLongLong());
+    read.m_created = ReadLocalTime(stream);
+    read.m_modified = ReadLocalTime(stream);
+    read.m_received = ReadLocalTime(stream);
     read.m_sender = ReadField(stream, kSenderField);
     read.m_subject = ReadField(stream, kSubjectField);
     read.m_names.Read(stream);

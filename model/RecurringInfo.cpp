@@ -743,7 +743,9 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
     const int64_t u = LocalToUtcSeconds(eventEnd.value, here.get());
     int64_t w = LocalToUtcSeconds(from.value, here.get());
     const int64_t duration = WrapSub(u, v);
-    const int64_t untilEnd = SaturatingAdd(LocalToUtcSeconds(m_until, here.get()), duration);
+    // A series whose event ends before it starts repeats as zero-length.
+    const int64_t untilEnd =
+        SaturatingAdd(LocalToUtcSeconds(m_until, here.get()), m_type == none ? duration : std::max<int64_t>(duration, 0));
     const bool limited = limit.value != kNoLimit;
     const int64_t limitUtc = limited ? LocalToUtcSeconds(limit.value, here.get()) : untilEnd;
     int64_t e = limitUtc;
@@ -762,20 +764,24 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
         && IsInCalendarYears(w)) {
         // No instance starts after year 9999, however far until lies.
         e = std::min(e, kEndCalendarSecond);
-        Expansion expansion(*this, skipExceptions, here.get(), v, duration);
+        // A negative span would have the walks step day by day across it.
+        if (duration < 0)
+            m = RecurInstance{v, v};
+        const int64_t end = m.end;
+        Expansion expansion(*this, skipExceptions, here.get(), v, end - v);
         const bool byWeekday = m_weekdayMask != 0 && m_weekOfMonthMask != 0;
         switch (m_type) {
         case daily:
             if (byWeekday)
-                expansion.Daily(m, v, u, w, e);
+                expansion.Daily(m, v, end, w, e);
             break;
         case weekly:
             if (byWeekday)
-                expansion.Weekly(m, v, u, w, e);
+                expansion.Weekly(m, v, end, w, e);
             break;
         case monthly:
             if (m_dayOfMonthMask != 0)
-                expansion.Monthly(m, v, u, w, e);
+                expansion.Monthly(m, v, end, w, e);
             break;
         case yearly:
             if (m_interval != 0)

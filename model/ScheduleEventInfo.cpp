@@ -176,12 +176,14 @@ void CScheduleEventInfo::Read(IQDStream& stream)
 
     stream.ReadLong();  // version: every version has this layout
     info.m_revision = stream.ReadLong();
-    info.m_start = stream.ReadLongLong();
-    info.m_end = stream.ReadLongLong();
+    // Every time is held to the years 1 to 9999: one odd time must not
+    // refuse the event, nor drift on each round trip.
+    info.m_start = HoldToCalendarYears(stream.ReadLongLong());
+    info.m_end = HoldToCalendarYears(stream.ReadLongLong());
     info.m_private = (stream.ReadLong() & 0xFF) != 0;
     info.m_duration = stream.ReadLong();
-    info.m_created = stream.ReadLongLong();
-    info.m_modified = stream.ReadLongLong();
+    info.m_created = HoldToCalendarYears(stream.ReadLongLong());
+    info.m_modified = HoldToCalendarYears(stream.ReadLongLong());
 
     char title[kTitleFieldSize];
     stream.Read(title, sizeof title);
@@ -202,6 +204,9 @@ void CScheduleEventInfo::Read(IQDStream& stream)
 
     info.m_uniqueID = ReadStreamText(stream, kMaxUniqueIDLength);
     info.m_recurrence.Read(stream);
+    info.m_recurrence.SetUntil(HoldToCalendarYears(info.m_recurrence.GetUntil()));
+    for (int64_t& date : info.m_recurrence.GetExceptionDates())
+        date = HoldToCalendarYears(date);
     info.m_custom1 = ReadStreamText(stream, kMaxTextLength);
     info.m_custom1Name = ReadStreamText(stream, kMaxTextLength);
     info.m_custom2 = ReadStreamText(stream, kMaxTextLength);
@@ -214,19 +219,8 @@ void CScheduleEventInfo::Read(IQDStream& stream)
     info.m_maxContacts = stream.ReadLong();
     info.m_webAvailable = stream.ReadBool();
 
-    if (!info.HasCalendarTimes())
-        throw ArchiveError(ArchiveError::badLength, "event time outside the years 1 to 9999");
     info.SetTimeBasis(kLocalTimes);
     *this = std::move(info);
-}
-
-bool CScheduleEventInfo::HasCalendarTimes() const
-{
-    if (!IsInCalendarYears(m_start) || !IsInCalendarYears(m_end) || !IsInCalendarYears(m_created)
-        || !IsInCalendarYears(m_modified) || !IsInCalendarYears(m_recurrence.GetUntil()))
-        return false;
-    const auto& dates = m_recurrence.GetExceptionDates();
-    return std::all_of(dates.begin(), dates.end(), IsInCalendarYears);
 }
 
 bool CScheduleEventInfo::RoundTimesToMinutes()

@@ -76,7 +76,7 @@ public:
     // on failure the info is unchanged. The keyword id is the local keyword
     // that matches the streamed one (0 when none does); the keyword text
     // becomes empty; the basis is local afterwards. A time outside the years
-    // 1 to 9999 (see HasCalendarTimes) fails the read with ArchiveError.
+    // 1 to 9999 is read as the nearest time inside them.
     void Read(IQDStream& stream) override;
     void Write(IQDStream& stream) override;
     void Write(IQDStream& stream) const;
@@ -158,10 +158,6 @@ public:
     void SetMinContacts(int32_t value) { m_minContacts = value; }
     int32_t GetMaxContacts() const { return m_maxContacts; }
     void SetMaxContacts(int32_t value) { m_maxContacts = value; }
-
-    // Whether start, end, created, modified, the until time and the exception
-    // dates all lie in the years 1 to 9999 as they stand (IsInCalendarYears).
-    bool HasCalendarTimes() const;
 
     // Drops the seconds of start and end (and of the until time); a recurring
     // event moves to its first instance, and a rule left with one instance is

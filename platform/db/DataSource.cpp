@@ -177,6 +177,13 @@ HRESULT CDataSource::InjectedFailure()
     return Fail(E_FAIL, "injected failure");
 }
 
+HRESULT CDataSource::InjectedCommitFailure()
+{
+    if (!m_failCommit) return S_OK;
+    m_failCommit = false;
+    return Fail(E_FAIL, "injected failure");
+}
+
 HRESULT CSession::Open(CDataSource& source)
 {
     m_source = &source;
@@ -208,6 +215,7 @@ HRESULT CSession::Commit()
 {
     if (!IsOpen()) return E_UNEXPECTED;
     HRESULT hr = m_source->InjectedFailure();
+    if (SUCCEEDED(hr)) hr = m_source->InjectedCommitFailure();
     if (SUCCEEDED(hr)) hr = m_source->ExecuteDirect("COMMIT");
     if (FAILED(hr) && InTransaction()) {
         std::string text = m_source->ErrorDescription();

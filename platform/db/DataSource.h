@@ -89,8 +89,12 @@ public:
     // disarms. Statements are executions of commands without rows, first
     // fetches of queries and COMMIT. A negative skip disarms it.
     void InjectFailure(int skip) { m_failAfter = skip; }
+    // The same for the next COMMIT, whatever runs before it.
+    void InjectCommitFailure() { m_failCommit = true; }
     // Called as a statement starts: S_OK, or the injected failure.
     HRESULT InjectedFailure();
+    // Called as a COMMIT starts, after InjectedFailure.
+    HRESULT InjectedCommitFailure();
 
 private:
     void FinalizeCache();
@@ -105,6 +109,7 @@ private:
     int m_errorCode = 0;
     bool m_fullSync = false;
     int m_failAfter = -1;
+    bool m_failCommit = false;
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> m_idle;
 };
 

@@ -96,8 +96,15 @@ TEST_F(IdentityDlgsTest, NameAndPasswordAreCheckedBeforeTheServer)
     EXPECT_EQ(LastMessage(), "\"Please enter an identity...\"");
     EXPECT_TRUE(dialog.IsOpen());
 
-    // The name is trimmed in place; a password longer than a name can keep
-    // is refused where it is typed.
+    // A name or password longer than a name can keep is refused where it is
+    // typed; the name is trimmed in place first.
+    auto* name = dialog.GetDlgItemAs<QLineEdit>(CIdentityDlg::IDC_NAME);
+    Type(dialog, CIdentityDlg::IDC_NAME, " " + std::string(kMaxUserNameBytes + 1, 'n') + " ");
+    dialog.OnCommand(IDOK, BN_CLICKED);
+    EXPECT_EQ(LastMessage(), "The name is too long: at most 63 characters are allowed.");
+    EXPECT_TRUE(dialog.IsOpen());
+    EXPECT_EQ(name->selectedText().size(), static_cast<int>(kMaxUserNameBytes + 1));
+
     Type(dialog, CIdentityDlg::IDC_NAME, "  ann ");
     Type(dialog, CIdentityDlg::IDC_PASSWORD, std::string(kMaxPasswordBytes + 1, 'p'));
     dialog.OnCommand(IDOK, BN_CLICKED);
@@ -112,6 +119,12 @@ TEST_F(IdentityDlgsTest, NameAndPasswordAreCheckedBeforeTheServer)
               "Please use the \"Connect to Server...\" button to select your Quendra Server.");
     EXPECT_EQ(prompt->Questions().back().style & MB_ICONMASK, MB_ICONSTOP);
     EXPECT_TRUE(dialog.IsOpen());
+    // A name of the longest length passes on to the server check.
+    const size_t asked = prompt->Questions().size();
+    Type(dialog, CIdentityDlg::IDC_NAME, std::string(kMaxUserNameBytes, 'n'));
+    dialog.OnCommand(IDOK, BN_CLICKED);
+    ASSERT_EQ(prompt->Questions().size(), asked + 1);
+    EXPECT_EQ(prompt->Questions().back().style & MB_ICONMASK, MB_ICONSTOP);
     dialog.OnCommand(IDCANCEL, BN_CLICKED);
 }
 

@@ -47,20 +47,9 @@ protected:
         SetUpgradeStateFromRecorded(0);
     }
 
-    // Inserts a row; the NOT NULL columns not given get 0 or ''.
     void Insert(const std::string& table, const std::map<std::string, std::string>& values)
     {
-        std::string names, list;
-        for (const std::string& c : db->Columns(table)) {
-            const std::string name = c.substr(0, c.find(':'));
-            const std::string type = c.substr(c.find(':') + 1);
-            auto it = values.find(name);
-            std::string value = it != values.end() ? it->second
-                                                   : (type.rfind("VARCHAR", 0) == 0 || type == "TEXT" ? "''" : "0");
-            names += (names.empty() ? "" : ", ") + name;
-            list += (list.empty() ? "" : ", ") + value;
-        }
-        db->Exec("INSERT INTO " + table + " (" + names + ") VALUES (" + list + ")");
+        InsertRow(*db, table, values);
     }
 
     // The usual cast: server "main", alice (me), bob and a group.
@@ -176,31 +165,50 @@ TEST_F(DataUpgrade, ProgressCountsRowsAndAnEmptyTableEndsItsStepAtOnce)
 
 TEST_F(DataUpgrade, OldRemindersGetAnOwnerAnIdentityAndTheCurrentUserAsRecipient)
 {
-    AddNames();
-    Insert("Events", {{"EventID", "10"}, {"ResourceID", "1"}, {"EventName", "'Lunch'"}, {"EventUniqueID", "'e10'"},
-                      {"EventStart", std::to_string(kStart1904)}, {"EventEnd", std::to_string(kStart1904 + 3600)}});
-    Insert("Events", {{"EventID", "11"}, {"ResourceID", "2"}, {"EventUniqueID", "'e11'"}});
-    db->Exec("INSERT INTO Attendees VALUES (10, 1, 0), (10, 2, 0)");
-    Insert("Alarms", {{"AlarmID", "10"}, {"NextOccurance", std::to_string(kStart1904 - 900)},
-                      {"EventOccurance", std::to_string(kStart1904)}, {"Reconciled", "0"}});
-    Insert("Alarms", {{"AlarmID", "11"}});
-    db->Exec("INSERT INTO SendToAddresses VALUES (10, 2, 0), (11, 1, 0)");
-    EXPECT_TRUE(Run(6, 0));
+    // The cache holds reminder times in UTC: 09:30 on the wall clock is 14:30
+    // UTC in New York and 08:30 UTC in Berlin.
+    struct Zone {
+        const char* id;
+        int64_t utcMinusLocal;
+    };
+    for (const Zone z : {Zone{"America/New_York", kEstHours}, Zone{"Europe/Berlin", -3600}}) {
+        SCOPED_TRACE(z.id);
+        ScopedTimeZone here(z.id);
+        db.reset();
+        std::filesystem::remove(path);
+        CreateCurrentFile(path, 0);
+        db = std::make_unique<CPlainDb>(path, false);
 
-    EXPECT_EQ(db->Text("SELECT group_concat(AlarmID || ':' || ResourceID || ':' || AddresseeType, ' ') FROM "
-                       "(SELECT * FROM SendToAddresses ORDER BY AlarmID, ResourceID)"),
-              "10:1:1 10:2:1 11:1:1");
-    EXPECT_EQ(db->Text("SELECT ScheduledByID || ' ' || ScheduledForID || ' ' || Revision || ' ' || Reconciled || ' ' "
-                       "|| AssociatedItemType || ' ' || AssociatedItemID FROM Alarms WHERE AlarmID = 10"),
-              "1 1 0 3 1 10");
-    EXPECT_EQ(db->Int("SELECT NextOccurance FROM Alarms WHERE AlarmID = 10"), kStart1904 - 900 - kOffset1904);
-    EXPECT_EQ(db->Int("SELECT EventOccurance FROM Alarms WHERE AlarmID = 10"), kStartLocal);
-    EXPECT_EQ(db->Int("SELECT count(DISTINCT UniqueID) FROM Alarms WHERE length(UniqueID) = 36"), 2);
-    EXPECT_LE(std::abs(db->Int("SELECT ScheduledOn FROM Alarms WHERE AlarmID = 10") - time(nullptr)), 5);
-    // The reminders step marks the current user's attendee row; the events
-    // step, later, clears every mark.
-    EXPECT_EQ(db->Int("SELECT count(*) FROM Attendees WHERE HasAlarm <> 0"), 0);
-    EXPECT_NE(db->Text("SELECT MsgToSend FROM Alarms WHERE AlarmID = 10").find("Lunch"), std::string::npos);
+        AddNames();
+        Insert("Events", {{"EventID", "10"}, {"ResourceID", "1"}, {"EventName", "'Lunch'"}, {"EventUniqueID", "'e10'"},
+                          {"EventStart", std::to_string(kStart1904)}, {"EventEnd", std::to_string(kStart1904 + 3600)}});
+        Insert("Events", {{"EventID", "11"}, {"ResourceID", "2"}, {"EventUniqueID", "'e11'"}});
+        db->Exec("INSERT INTO Attendees VALUES (10, 1, 0), (10, 2, 0)");
+        Insert("Alarms", {{"AlarmID", "10"}, {"NextOccurance", std::to_string(kStart1904 - 900)},
+                          {"EventOccurance", std::to_string(kStart1904)}, {"Reconciled", "0"}});
+        Insert("Alarms", {{"AlarmID", "11"}});
+        db->Exec("INSERT INTO SendToAddresses VALUES (10, 2, 0), (11, 1, 0)");
+        EXPECT_TRUE(Run(6, 0));
+
+        EXPECT_EQ(db->Text("SELECT group_concat(AlarmID || ':' || ResourceID || ':' || AddresseeType, ' ') FROM "
+                           "(SELECT * FROM SendToAddresses ORDER BY AlarmID, ResourceID)"),
+                  "10:1:1 10:2:1 11:1:1");
+        EXPECT_EQ(db->Text("SELECT ScheduledByID || ' ' || ScheduledForID || ' ' || Revision || ' ' || Reconciled || "
+                           "' ' || AssociatedItemType || ' ' || AssociatedItemID FROM Alarms WHERE AlarmID = 10"),
+                  "1 1 0 3 1 10");
+        EXPECT_EQ(db->Int("SELECT NextOccurance FROM Alarms WHERE AlarmID = 10"), kStartLocal - 900 + z.utcMinusLocal);
+        EXPECT_EQ(db->Int("SELECT EventOccurance FROM Alarms WHERE AlarmID = 10"), kStartLocal + z.utcMinusLocal);
+        EXPECT_EQ(db->Int("SELECT EventOccurance FROM Alarms WHERE AlarmID = 10"),
+                  db->Int("SELECT EventStart FROM Events WHERE EventID = 10"))
+            << "the reminder and its event agree";
+        EXPECT_EQ(db->Int("SELECT LastOccurance FROM Alarms WHERE AlarmID = 10"), 0);
+        EXPECT_EQ(db->Int("SELECT count(DISTINCT UniqueID) FROM Alarms WHERE length(UniqueID) = 36"), 2);
+        EXPECT_LE(std::abs(db->Int("SELECT ScheduledOn FROM Alarms WHERE AlarmID = 10") - time(nullptr)), 5);
+        // The reminders step marks the current user's attendee row; the
+        // events step, later, clears every mark.
+        EXPECT_EQ(db->Int("SELECT count(*) FROM Attendees WHERE HasAlarm <> 0"), 0);
+        EXPECT_NE(db->Text("SELECT MsgToSend FROM Alarms WHERE AlarmID = 10").find("Lunch"), std::string::npos);
+    }
 }
 
 TEST_F(DataUpgrade, TheReminderTextDescribesTheEventTheReminderBelongsTo)
@@ -344,8 +352,6 @@ TEST(DataVersion, RecordedVersionsAndTheirUpgradeState)
         EXPECT_EQ(UpgradePending, c.pending) << c.recorded;
     }
     SetUpgradeStateFromRecorded(0);
-    EXPECT_EQ(SecondsSince1904ToLocal(0), 0);
-    EXPECT_EQ(SecondsSince1904ToLocal(static_cast<uint32_t>(kStart1904)), kStartLocal);
 }
 
 } // namespace

@@ -132,6 +132,44 @@ TEST_F(OpenTimeTest, ARecurringSearchAlwaysMovesOn)
     EXPECT_EQ(resume.end.value, kMonday + kDay + kHour) << "the conflict's end time on the next day";
 }
 
+// Each repetition of the span must be free. Beyond the plain rule, a
+// conflict that ends at midnight takes its repetition, and the end of the
+// rule reported when nothing conflicts is no conflict.
+TEST_F(OpenTimeTest, ARecurringSpanIsFreeOnlyWhenEveryRepetitionIs)
+{
+    struct Case {
+        const char* what;
+        int64_t from, dayStart, dayEnd, ruleUntil;
+        int64_t eventStart, eventLength;  // no event for length 0
+        TimeRange expected;
+    };
+    const int64_t m = kMonday;
+    const Case cases[] = {
+        {"a conflict ends during the day: go on from its end", m + 9 * kHour, 9 * kHour, 17 * kHour,
+         m + 4 * kDay + 23 * kHour, m + 2 * kDay + 9 * kHour, 1800, Span(m + 9 * kHour + 1800, m + 10 * kHour + 1800)},
+        {"every repetition free", m + 9 * kHour, 9 * kHour, 17 * kHour, m + 4 * kDay + 23 * kHour,
+         m + 2 * kDay + 11 * kHour, kHour, Span(m + 9 * kHour, m + 10 * kHour)},
+        {"a conflict ends at midnight", m + 22 * kHour, 22 * kHour, 24 * kHour, m + 3 * kDay + 23 * kHour,
+         m + kDay + 21 * kHour, 3 * kHour, Span(m + 2 * kDay + 22 * kHour, m + 2 * kDay + 23 * kHour)},
+        {"no event, the rule ends inside its last repetition", m + 9 * kHour, 9 * kHour, 17 * kHour,
+         m + 2 * kDay + 9 * kHour + 1800, 0, 0, Span(m + 9 * kHour, m + 10 * kHour)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AvailableTimeQuery q = Query(c.from);
+        q.dayStart = static_cast<int32_t>(c.dayStart);
+        q.dayEnd = static_cast<int32_t>(c.dayEnd);
+        q.recurrence.SetType(CRecurringInfo::daily);
+        q.recurrence.SetInterval(1);
+        q.recurrence.SetWeekdayMask(127);
+        q.recurrence.SetUntil(c.ruleUntil);
+        const int32_t id = c.eventLength > 0 ? AddEvent({ann}, c.eventStart, c.eventLength) : 0;
+        EXPECT_EQ(Find(q, {ann}), c.expected);
+        if (id != 0)
+            service.RemoveEvent(id);
+    }
+}
+
 TEST_F(OpenTimeTest, TheFirstConflictIsTheEarliestInstance)
 {
     const int32_t bob = AddName("bob");

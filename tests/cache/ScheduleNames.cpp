@@ -102,6 +102,37 @@ TEST_F(FindOrCreateNameTest, NothingFoundCreatesOnlyWhenAsked)
     EXPECT_EQ(name->GetRefCount(), 2) << "the caller's and the names cache's";
 }
 
+TEST_F(FindOrCreateNameTest, OverlongNamesAreFoundAgainAsTheyWereStored)
+{
+    // The stored name holds 63 characters of the user and 31 of the server:
+    // the look-up compares those, so a second call finds the first's name.
+    AddServer(std::string(31, 's'));
+    struct Case {
+        const char* what;
+        std::string user, server;
+    };
+    const Case cases[] = {
+        {"user over 63", std::string(70, 'u'), "north"},
+        {"server over 31", "vic", std::string(40, 's')},
+        {"both", std::string(64, 'w'), std::string(32, 's')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAutoPtr<CScheduleName> first;
+        first.Reset(Find(c.user, c.server, false, true));
+        ASSERT_NE(first, nullptr);
+        const int64_t names = NameCount();
+        for (bool create : {true, false}) {
+            TAutoPtr<CScheduleName> again;
+            again.Reset(Find(c.user, c.server, false, create));
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(again->GetID(), first->GetID());
+        }
+        EXPECT_EQ(NameCount(), names);
+        EXPECT_EQ(StoredUser(first->GetID()), c.user.substr(0, 63));
+    }
+}
+
 TEST_F(FindOrCreateNameTest, LikeUsesTheFieldsOfTheGivenName)
 {
     CScheduleName like;

@@ -2,6 +2,8 @@
 // service shared by two workers and the user-interface thread.
 #include "cache/ScheduleServerCache.h"
 
+#include "cache/OLEDBImpl.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -200,6 +202,128 @@ TEST_F(ObjectCacheTest, WorkersAndTheInterfaceThreadShareTheCaches)
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->GetInfo().GetTitle(), "round " + std::to_string(updates[i] - 1)) << "event " << i;
     }
+}
+
+// A batch of stores is one transaction: its notices wait for the COMMIT, and
+// when that fails nothing of the batch stays, in the store or the caches.
+TEST_F(ObjectCacheTest, ABatchPostsItsNoticesOnlyOnceItIsKept)
+{
+    const int32_t ann = AddName("ann");
+    const int32_t kept = AddEvent({ann}, kMonday, kHour, "Planning");
+    ForgetMessages();
+    int32_t first = 0;
+    int32_t second = 0;
+    {
+        const auto batch = service.BeginStoreBatch(DBOT_Event);
+        first = AddEvent({ann}, kMonday + kHour, kHour);
+        second = AddEvent({ann}, kMonday + 2 * kHour, kHour);
+        Pump();
+        EXPECT_TRUE(Notices().empty());
+        batch->Commit();
+    }
+    Pump();
+    EXPECT_EQ(Notices(), (std::vector<PostedMessage>{{"QD_ObjectAdded", DBOT_Event, first},
+                                                     {"QD_ObjectAdded", DBOT_Event, second}}));
+
+    // Not kept: an add and an update go, then a store fails or the COMMIT.
+    db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON Events WHEN NEW.EventName = 'refused' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    for (const bool storeFails : {true, false}) {
+        SCOPED_TRACE(storeFails ? "a store fails" : "the COMMIT fails");
+        ForgetMessages();
+        const size_t cached = service.CachedEvents();
+        int32_t added = 0;
+        {
+            const auto batch = service.BeginStoreBatch(DBOT_Event);
+            added = AddEvent({ann}, kMonday + 3 * kHour, kHour);
+            TAutoPtr<CScheduleEvent> changed;
+            changed.Reset(service.GetEvent(kept));
+            changed->GetInfo().SetTitle("Changed");
+            service.UpdateEvent(*changed);
+            if (storeFails)
+                EXPECT_THROW(AddEvent({ann}, kMonday + 4 * kHour, kHour, "refused"), std::runtime_error);
+            else
+                dynamic_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().InjectCommitFailure();
+            EXPECT_THROW(batch->Commit(), std::runtime_error);
+        }
+        Pump();
+        EXPECT_TRUE(Notices().empty());
+        EXPECT_EQ(service.CachedEvents(), cached - 1) << "the added event and the changed one left the cache";
+        TAutoPtr<CScheduleEvent> gone;
+        gone.Reset(service.GetEvent(added));
+        EXPECT_EQ(gone, nullptr);
+        TAutoPtr<CScheduleEvent> reloaded;
+        reloaded.Reset(service.GetEvent(kept));
+        ASSERT_NE(reloaded, nullptr);
+        EXPECT_EQ(reloaded->GetInfo().GetTitle(), "Planning") << "the changed copy left the cache";
+        EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Events"), 3);
+    }
+}
+
+// Workers store batches of events and of contacts while the interface thread
+// reads events, names and contacts through the caches: the batches take the
+// kind's lock, the names lock and the store's in the written order, so
+// nothing deadlocks and every batch is kept.
+TEST_F(ObjectCacheTest, BatchesBesideReadersKeepTheLockOrder)
+{
+    constexpr int kRounds = 20;
+    const int32_t ann = AddName("ann");
+    const int32_t shared = AddEvent({ann}, kMonday, kHour);
+    TAutoPtr<CContact> contact;
+    contact.Reset(AddContact(ann));
+    const int32_t contactID = contact->GetID();
+    std::atomic<int> failures{0};
+    std::atomic<int> running{2};
+    std::thread events([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            try {
+                CFetchedDataScope fetched;
+                const auto batch = service.BeginStoreBatch(DBOT_Event);
+                for (int i = 0; i < 5; ++i) {
+                    TAutoPtr<CScheduleEvent> event;
+                    event.Reset(NewEvent({ann}, kMonday + (round * 5 + i + 1) * kHour, kHour));
+                    event->SetStoreMode(CScheduleEvent::SM_FullSilent);
+                    service.AddEvent(*event);
+                }
+                TAutoPtr<CScheduleEvent> event;
+                event.Reset(service.GetEvent(shared));
+                batch->Commit();
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+        --running;
+    });
+    std::thread contacts([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            try {
+                CFetchedDataScope fetched;
+                const auto batch = service.BeginStoreBatch(DBOT_Contact);
+                TAutoPtr<CContact> got;
+                got.Reset(service.GetContact(contactID));
+                service.UpdateContact(*got);
+                batch->Commit();
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+        --running;
+    });
+    while (running.load() > 0) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(service.GetEvent(shared));
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.FindOrCreateName("ann", "north", CScheduleName::kKindPerson, false, false));
+        TAutoPtr<CContact> got;
+        got.Reset(service.GetContact(contactID));
+        if (event == nullptr || name == nullptr || got == nullptr)
+            ++failures;
+        queue.Pump();
+    }
+    events.join();
+    contacts.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Events"), 1 + 5 * kRounds);
 }
 
 }  // namespace

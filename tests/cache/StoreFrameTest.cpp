@@ -7,6 +7,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -213,6 +214,126 @@ TEST_F(StoreFrame, ReadsAndWritesFromSeveralThreadsEachSeeWholeRows)
     c.join();
     EXPECT_FALSE(failed);
     EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Events"), 80);
+}
+
+// A write that fails hands its statement back to the connection: that, too,
+// must happen under the store's lock while another thread works on it.
+TEST_F(StoreFrame, FailingWritesBesideOtherThreadsTouchTheConnectionOnlyUnderTheLock)
+{
+    int32_t owner = AddName("lena");
+    const int32_t refused = AddEvent(owner, {owner});
+    const int32_t accepted = AddEvent(owner, {owner}, kStart + 7200, kStart + 10800);
+    db.Exec("CREATE TRIGGER refuse BEFORE UPDATE OF Revision ON Events WHEN NEW.Revision < 0 "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    std::atomic<int> refusals{0};
+    std::atomic<bool> failed{false};
+    auto failing = [&] {
+        for (int i = 0; i < 300; ++i) {
+            try {
+                store.SetEventRevision(refused, -1 - i);
+            } catch (const COLEDBImpl::COledb_error&) {
+                ++refusals;
+            }
+        }
+    };
+    auto working = [&] {
+        for (int i = 0; i < 300 && !failed; ++i) {
+            try {
+                store.SetEventRevision(accepted, i);
+                auto e = std::make_unique<EventRow>();
+                if (!store.GetEvent(accepted, *e) || e->Revision != i) failed = true;
+            } catch (const std::exception&) {
+                failed = true;
+            }
+        }
+    };
+    std::thread a(failing), b(working);
+    a.join();
+    b.join();
+    EXPECT_EQ(refusals, 300);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(db.Int("SELECT Revision FROM Events WHERE EventID = " + std::to_string(accepted)), 299);
+}
+
+// What one fetch from a server brings is written as one transaction; a write
+// that fails in it leaves nothing of it.
+TEST_F(StoreFrame, ABatchCommitsItsWritesTogetherAndAFailedWriteSpoilsIt)
+{
+    int32_t owner = AddName("lena");
+    const std::string before = Snapshot();
+    auto first = NewEvent(owner, kStart, kStart + 60, "first");
+    first->Attendees = {{owner, 0, 0}};
+    auto last = NewEvent(owner, kStart, kStart + 60, "last");
+    last->Attendees = {{owner, 0, 0}};
+    {
+        CFetchedDataScope fetched;
+        store.BeginBatch();
+        EXPECT_THROW(store.BeginBatch(), COLEDBImpl::COledb_error) << "batches do not nest";
+        store.InsertEvent(*first);
+        store.InsertEvent(*last);
+        EXPECT_EQ(SyncMode(store), 1) << "what a poll fetched commits with NORMAL";
+        EXPECT_EQ(Snapshot(), before) << "nothing is committed before the batch is";
+        store.CommitBatch();
+    }
+    EXPECT_EQ(db.Ints("SELECT EventID FROM Events ORDER BY EventID"),
+              (std::vector<int64_t>{first->EventID, last->EventID}));
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Attendees"), 2);
+
+    // The event row of the refused write went in before its attendees failed.
+    const std::string committed = Snapshot();
+    auto refused = NewEvent(owner, kStart, kStart + 60, "refused");
+    refused->Attendees = {{owner, 0, 0}, {owner, 0, 0}};  // the second repeats the first
+    auto another = NewEvent(owner, kStart, kStart + 60, "another");
+    another->Attendees = {{owner, 0, 0}};
+    store.BeginBatch();
+    store.InsertEvent(*another);
+    EXPECT_THROW(store.InsertEvent(*refused), COLEDBImpl::COledb_error);
+    EXPECT_THROW(store.InsertEvent(*another), COLEDBImpl::COledb_error) << "nor can the batch go on";
+    EXPECT_THROW(store.CommitBatch(), COLEDBImpl::COledb_error);
+    EXPECT_EQ(Snapshot(), committed);
+    EXPECT_GT(AddEvent(owner, {owner}), 0) << "the store is free again";
+}
+
+TEST_F(StoreFrame, ABatchKeepsOtherThreadsOutUntilItEnds)
+{
+    int32_t owner = AddName("lena");
+    store.BeginBatch();
+    const int32_t id = AddEvent(owner, {owner});
+    std::atomic<bool> read{false};
+    std::atomic<bool> found{false};
+    std::thread reader([&] {
+        auto e = std::make_unique<EventRow>();
+        found = store.GetEvent(id, *e);
+        read = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(read) << "a read inside the batch would see rows it may never keep";
+    store.CommitBatch();
+    reader.join();
+    EXPECT_TRUE(found);
+}
+
+TEST_F(StoreFrame, ABatchWhoseCommitFailsKeepsNothingAndGivesTheStoreBack)
+{
+    int32_t owner = AddName("lena");
+    const std::string before = Snapshot();
+    store.BeginBatch();
+    AddEvent(owner, {owner});
+    AddEvent(owner, {owner});
+    store.GetDataSource().InjectCommitFailure();
+    EXPECT_THROW(store.CommitBatch(), COLEDBImpl::COledb_error);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_THROW(store.CommitBatch(), COLEDBImpl::COledb_error) << "no batch is open any more";
+    // Another thread gets the store, and a write of its own commits alone.
+    std::thread other([&] { AddEvent(owner, {owner}); });
+    other.join();
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Events"), 1);
+
+    // A batch given up rolls back.
+    store.BeginBatch();
+    AddEvent(owner, {owner});
+    store.AbortBatch();
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Events"), 1);
 }
 
 }  // namespace

@@ -162,8 +162,8 @@ TEST_F(StoreNames, DeletingANameRemovesEverythingThatPointsAtIt)
         store.UpdateEvent(*e);
     }
     AddAlarm(mia);
-    AddAlarm(mia, 0, 2);     // deleted, not yet sent: it would pass to the next name
-    AddAlarm(kofi, owned);   // of an event that goes
+    AddAlarm(mia, 0, 2);  // deleted, not yet sent, but mia has no server to send it to
+    int32_t ofEventThatGoes = AddAlarm(kofi, owned);  // kofi's: stays
     int32_t kofisReminder = AddAlarm(kofi, shared);
     auto sendTo = NewAlarm(kofi, "send-to");
     int32_t miasContact = AddContact(mia);
@@ -197,7 +197,7 @@ TEST_F(StoreNames, DeletingANameRemovesEverythingThatPointsAtIt)
     EXPECT_EQ(db.Int("SELECT EventID FROM Events"), shared);
     EXPECT_EQ(count("RecurringExceptions") + count("LinkedEvents"), 0);
     EXPECT_EQ(db.Ints("SELECT AlarmID FROM Alarms ORDER BY AlarmID"),
-              (std::vector<int64_t>{kofisReminder, sendTo->AlarmID}));
+              (std::vector<int64_t>{ofEventThatGoes, kofisReminder, sendTo->AlarmID}));
     // The send-to rows of mia as a name go; the contact addressee rows only
     // when their contact was mia's.
     EXPECT_EQ(db.Ints("SELECT ResourceID FROM SendToAddresses WHERE AddresseeType = 2"),
@@ -219,6 +219,29 @@ TEST_F(StoreNames, DeletingANameRemovesEverythingThatPointsAtIt)
     EXPECT_TRUE(ids.empty());
     EXPECT_FALSE(store.GetPermissionIDsForOwner(next, ids));
     EXPECT_EQ(count("Alarms WHERE ScheduledForID = " + m), 0);
+}
+
+TEST_F(StoreNames, RemindersWhoseDeletionIsStillToBeSentStayWhileTheNamesServerDoes)
+{
+    const int32_t north = AddServer("north");
+    const int32_t south = AddServer("south");
+    const int32_t lena = AddName("lena", north);
+    const int32_t kofi = AddName("kofi", south);
+    for (int32_t name : {lena, kofi})
+        for (int16_t state = 0; state <= 5; ++state) AddAlarm(name, 0, state);
+    // Deleting the server leaves kofi bound to none, with his reminders.
+    ServerRow s{};
+    ASSERT_TRUE(store.GetServer(south, s));
+    store.DeleteServer(s);
+    const std::string alarmsOf = "SELECT Reconciled FROM Alarms WHERE ScheduledForID = ";
+    EXPECT_EQ(db.Ints(alarmsOf + std::to_string(kofi)).size(), 6u);
+
+    store.DeleteResource(lena);
+    store.DeleteResource(kofi);
+    // States 2 and 4 wait for their deletion to reach north; nothing can be
+    // sent for kofi any more.
+    EXPECT_EQ(db.Ints(alarmsOf + std::to_string(lena) + " ORDER BY Reconciled"), (std::vector<int64_t>{2, 4}));
+    EXPECT_TRUE(db.Ints(alarmsOf + std::to_string(kofi)).empty());
 }
 
 TEST_F(StoreNames, DeletingAGroupRemovesItsMembershipsAndKeepsTheMembers)

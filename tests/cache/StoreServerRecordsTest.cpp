@@ -133,7 +133,7 @@ TEST_F(StoreServers, CategoriesAndCustomFieldsAreFoundThroughTheirServer)
     EXPECT_FALSE(store.GetCustomFieldByNumberAndServerID(4, 1, north, got));
 }
 
-TEST_F(StoreServers, DeletingAServerUnbindsWhatStaysAndRemovesItsOtherNamesWhole)
+TEST_F(StoreServers, DeletingAServerUnbindsWhatStaysAndLeavesTheObjectsOfItsNames)
 {
     int32_t north = AddServer("north");
     int32_t real = AddName("lena", north);
@@ -177,13 +177,16 @@ TEST_F(StoreServers, DeletingAServerUnbindsWhatStaysAndRemovesItsOtherNamesWhole
     EXPECT_TRUE(store.GetKeywordIDByUniqueID(4, id));
     EXPECT_FALSE(store.GetServerIDByName("north", id));
     auto count = [&](const std::string& sql) { return db.Int("SELECT COUNT(*) FROM " + sql); };
-    EXPECT_EQ(count("CustomFields") + count("Notifications") + count("Recipients") + count("Permissions") +
-                  count("Alarms") + count("Contacts"),
-              0);
-    // Nothing points at the removed name.
+    EXPECT_EQ(count("CustomFields") + count("Notifications") + count("Recipients"), 0);
+    // The events, reminders, contacts and slips of the removed name stay:
+    // kofi still attends his event with the visitor, and the visitor's event
+    // is not taken from kofi.
     const std::string u = std::to_string(unreal);
-    EXPECT_EQ(count("Attendees WHERE ResourceID = " + u) + count("Events WHERE ResourceID = " + u), 0);
-    EXPECT_EQ(db.Int("SELECT EventID FROM Events"), kofisEvent);
+    EXPECT_EQ(db.Ints("SELECT EventID FROM Events ORDER BY EventID"),
+              (std::vector<int64_t>{visitorsEvent, kofisEvent}));
+    EXPECT_EQ(count("Attendees WHERE ResourceID = " + u), 2);
+    EXPECT_EQ(count("Alarms WHERE ScheduledForID = " + u) + count("Contacts WHERE OwnerID = " + u), 2);
+    EXPECT_EQ(count("Permissions WHERE OwnerID = " + u), 1) << "its slip is on a name of no server";
 }
 
 }  // namespace

@@ -4,6 +4,14 @@
 // copies, refusals, and a reset mid-reply followed by a reconnect.
 #include <gtest/gtest.h>
 
+#include <sqlcipher/sqlite3.h>
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
 #include "comm/WorkerMessages.h"
 #include "model/Contact.h"
@@ -97,6 +105,47 @@ TEST_F(WorkerSyncTest, FirstPollFillsAnEmptyCacheThenOnlyChangesAreFetched)
     PollAll(kRange, CIDList{ann});
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(WorkerSyncTest, EachFetchOfEventsIsStoredInOneTransaction)
+{
+    for (int i = 0; i < 250; ++i)
+        PutServerEvent("E" + std::to_string(i), kDay + i * 600);
+    server.SetCounter(testserver::kEvents, 5);
+    ASSERT_TRUE(ConnectAndOpen());
+    // The events each COMMIT of the cache brings in.
+    struct Commits {
+        std::mutex lock;
+        int pending = 0;
+        std::vector<int> events;
+    } commits;
+    sqlite3* handle = dynamic_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle();
+    sqlite3_update_hook(
+        handle,
+        [](void* data, int operation, const char*, const char* table, sqlite3_int64) {
+            auto* c = static_cast<Commits*>(data);
+            std::lock_guard<std::mutex> guard(c->lock);
+            c->pending += operation == SQLITE_INSERT && std::string(table) == "Events" ? 1 : 0;
+        },
+        &commits);
+    sqlite3_commit_hook(
+        handle,
+        [](void* data) {
+            auto* c = static_cast<Commits*>(data);
+            std::lock_guard<std::mutex> guard(c->lock);
+            if (c->pending > 0)
+                c->events.push_back(std::exchange(c->pending, 0));
+            return 0;
+        },
+        &commits);
+    PollAll(kRange, CIDList{ann});
+    const bool idle = WaitIdle();
+    sqlite3_update_hook(handle, nullptr, nullptr);
+    sqlite3_commit_hook(handle, nullptr, nullptr);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(server.RequestsFor(7).size(), 3u);
+    std::lock_guard<std::mutex> guard(commits.lock);
+    EXPECT_EQ(commits.events, (std::vector<int>{100, 100, 50}));
 }
 
 TEST_F(WorkerSyncTest, EventsTheServerDroppedLeaveTheCacheUnlessChangedLocally)

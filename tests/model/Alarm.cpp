@@ -37,6 +37,13 @@ struct Recipient {
     int16_t type;
 };
 
+// Next occurrence, event occurrence and scheduled on as they travel (UTC).
+struct UtcTimes {
+    int64_t next = kLocal + 100 + kZoneShift;
+    int64_t occurrence = kLocal + 200 + kZoneShift;
+    int64_t scheduledOn = kLocal + 300 + kZoneShift;
+};
+
 class AlarmTest : public ::testing::Test {
 protected:
     AlarmTest()
@@ -79,16 +86,16 @@ protected:
 
     // A reply form by hand.
     static ByteVector Reply(const std::string& uniqueID, int16_t itemType, const std::string& itemID,
-                            const std::vector<Recipient>& recipients, int64_t count = -2)
+                            const std::vector<Recipient>& recipients, int64_t count = -2, const UtcTimes& times = {})
     {
         Bytes b;
         b.I32(7).I32(2).I32(5);
-        b.I64(kLocal + 100 + kZoneShift).I64(kLocal + 200 + kZoneShift);
+        b.I64(times.next).I64(times.occurrence);
         b.Bool(true).U8(1).Bool(false).Text("ding").I32(600).Text(uniqueID).I16(itemType).Text(itemID);
         b.I32(count == -2 ? static_cast<int64_t>(recipients.size()) : count);
         for (const Recipient& r : recipients)
             b.Text(r.text).I16(r.type);
-        b.I64(kLocal + 300 + kZoneShift);
+        b.I64(times.scheduledOn);
         LongName(b, "bob");
         LongName(b, "alice");
         b.I16(0);
@@ -216,6 +223,21 @@ TEST_F(AlarmTest, ReadsTheReplyForm)
     EXPECT_EQ(alarm.MsgToSend, "kept");
     EXPECT_EQ(alarm.RepeatInterval, 60);
     EXPECT_EQ(alarm.IgnoreAfter, 2);
+}
+
+TEST_F(AlarmTest, TimesOutsideTheCalendarYearsAreHeldToThem)
+{
+    // So far out, a read's and a write's zone conversions did not undo each
+    // other, and the reminder's time moved on every round trip.
+    ScopedTimeZone newYork("America/New_York");
+    for (const auto& [sent, held] : TimesOutsideTheCalendarYears()) {
+        CAlarm alarm;
+        ASSERT_EQ(ReadFromBytes(alarm, Reply("al-1", 0, "", {}, -2, {sent, sent, sent})), 0u) << sent;
+        EXPECT_EQ(std::vector<int64_t>({LocalToUtcSeconds(alarm.NextOccurance), LocalToUtcSeconds(alarm.EventOccurance),
+                                        LocalToUtcSeconds(alarm.ScheduledOn)}),
+                  std::vector<int64_t>(3, held))
+            << sent;
+    }
 }
 
 TEST_F(AlarmTest, ItemNotInTheCacheIsKeptForTheCaller)

@@ -46,6 +46,14 @@ std::vector<std::string> StreamTexts(const CContact& c)
             c.Custom9,       c.Custom10};
 }
 
+// Contact date, created, modified and owner changed as they travel (UTC).
+struct UtcTimes {
+    int64_t contactDate = kLocal + kZoneShift;
+    int64_t created = kLocal + 1 + kZoneShift;
+    int64_t modified = kLocal + 2 + kZoneShift;
+    int64_t ownerChanged = kLocal + 3 + kZoneShift;
+};
+
 class ContactTest : public ::testing::Test {
 protected:
     ContactTest()
@@ -145,7 +153,7 @@ protected:
 
     // The stream of the filled contact, by hand.
     static ByteVector Fixture(bool longNames, const std::string& password, const std::string& uniqueID = "contact-1",
-                              const std::string& linkedID = "ev-40")
+                              const std::string& linkedID = "ev-40", const UtcTimes& times = {})
     {
         Bytes b;
         b.I32(4).I32(3).I32(9);
@@ -154,11 +162,11 @@ protected:
                               "90001", "Canada", "555-1", "555-2", "555-3", "555-4", "ann@acme.test", "active"})
             b.Text(t);
         b.Bool(true).I32(2).I32(77).Bool(false).Fixed("VIP", 25).I64(0).Bool(false);
-        b.I64(kLocal + kZoneShift).Text("note").Bool(true);
+        b.I64(times.contactDate).Text("note").Bool(true);
         for (const char* t : {"acme.test", "info", "N-1", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9", "c10"})
             b.Text(t);
         b.I32(1).Text(linkedID);
-        b.I64(kLocal + 1 + kZoneShift).I64(kLocal + 2 + kZoneShift).I64(kLocal + 3 + kZoneShift);
+        b.I64(times.created).I64(times.modified).I64(times.ownerChanged);
         b.Text(uniqueID);
         Name(b, "alice", longNames);
         Name(b, "bob", longNames);
@@ -233,6 +241,18 @@ TEST_F(ContactTest, ReadsReplyFormAndResolvesReferences)
     EXPECT_EQ(c.GetCreator(), alice.get());
     EXPECT_EQ(c.GetOwner(), bob.get());
     EXPECT_EQ(c.GetModifier(), carol.get());
+}
+
+TEST_F(ContactTest, TimesOutsideTheCalendarYearsAreHeldToThemAndDoNotDrift)
+{
+    // So far out, a read's and a write's zone conversions did not undo each
+    // other: in New York a time moved by 238 s on every round trip.
+    ScopedTimeZone newYork("America/New_York");
+    for (const auto& [sent, held] : TimesOutsideTheCalendarYears()) {
+        CContact c;
+        ASSERT_EQ(ReadFromBytes(c, Fixture(true, "", "contact-1", "ev-40", {sent, sent, sent, sent})), 0u) << sent;
+        EXPECT_EQ(WriteExToBytes(c, 1), Fixture(true, "", "contact-1", "ev-40", {held, held, held, held})) << sent;
+    }
 }
 
 TEST_F(ContactTest, ClipboardRoundTripKeepsTheFormatButNotMarked)

@@ -7,9 +7,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+
+#include "model/DateTime.h"
 
 class ScopedTimeZone {
 public:
@@ -44,3 +47,17 @@ private:
     std::unique_ptr<icu::TimeZone> m_savedZone;
     std::optional<std::string> m_savedTz;
 };
+
+// Times outside the years 1 to 9999 that an object stream may carry, each
+// with the time in those years a reader holds it to.
+struct HeldTime {
+    int64_t sent;
+    int64_t held;
+};
+inline std::vector<HeldTime> TimesOutsideTheCalendarYears()
+{
+    return {{INT64_MIN, kFirstCalendarSecond},
+            {kFirstCalendarSecond - 1, kFirstCalendarSecond},
+            {kEndCalendarSecond, kEndCalendarSecond - 1},
+            {INT64_MAX, kEndCalendarSecond - 1}};
+}

@@ -135,6 +135,30 @@ TEST(MessageStream, ReadsTheServerLayout)
     EXPECT_EQ(message.GetMailAddresses(), "kept@x.org") << "the server sends none";
 }
 
+TEST(MessageStream, TimesOutsideTheCalendarYearsAreHeldToThem)
+{
+    // So far out, a read's and a write's zone conversions did not undo each
+    // other: in New York a time moved on every round trip.
+    ScopedTimeZone zone("America/New_York");
+    const auto put = [](Bytes& bytes, size_t at, int64_t value) {
+        for (int i = 0; i < 8; ++i)
+            bytes[at + i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+    };
+    for (const auto& [sent, held] : TimesOutsideTheCalendarYears()) {
+        Bytes bytes = ServerFixture();
+        for (size_t at : {4, 12, 20})
+            put(bytes, at, sent);
+        CMessage message;
+        ReadFrom(message, bytes);
+        // Written back, each is the held time, in the same place.
+        const Bytes written = Written(message);
+        Bytes expected = written;
+        for (size_t at : {4, 12, 20})
+            put(expected, at, held);
+        EXPECT_EQ(written, expected) << sent;
+    }
+}
+
 TEST(MessageStream, EmptyTextsReadAsEmpty)
 {
     Bytes bytes = ServerFixture();

@@ -207,6 +207,30 @@ TEST_P(RecurrenceInZone, EventsWithoutLengthAreFound)
         EXPECT_EQ(WalkStarts(Make(c.rule), nine, nine, c.from, c.to), c.starts) << c.name;
 }
 
+TEST_P(RecurrenceInZone, AnEventEndingBeforeItStartsRepeatsAsZeroLength)
+{
+    // Such an event can come from a server; its series is walked as the
+    // zero-length one, not day by day across its negative span.
+    using R = CRecurringInfo;
+    const int64_t nine = Wall(2026, 1, 5, 9);  // a Monday
+    const int64_t tenYearsEarlier = Wall(2016, 1, 5, 9);
+    const Rule rules[] = {
+        {R::daily, 1, 127},
+        {R::daily, 3, 127},
+        {R::weekly, 1, 0b0000010},
+        {R::monthly, 0, 62, 1u << 4},  // the 5th, on weekdays only
+        {R::monthly, 1, 0b0000010, 1, 1},  // the first Monday
+        {R::yearly, 1, 127},
+    };
+    for (const Rule& r : rules) {
+        SCOPED_TRACE(std::to_string(r.type) + "/" + std::to_string(r.interval));
+        const CRecurringInfo rule = Make(r);
+        const auto zeroLength = WalkInstances(rule, nine, nine, Wall(2026, 3, 1), Wall(2027, 9, 1), false, 3);
+        ASSERT_FALSE(zeroLength.empty());
+        EXPECT_EQ(WalkInstances(rule, nine, tenYearsEarlier, Wall(2026, 3, 1), Wall(2027, 9, 1), false, 3), zeroLength);
+    }
+}
+
 TEST_P(RecurrenceInZone, TwoOClockSkipsTheSpringForwardDay)
 {
     // The zone's spring-forward day and the instances around it.

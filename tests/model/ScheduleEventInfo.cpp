@@ -307,45 +307,43 @@ TEST_F(ScheduleEventInfoTest, OversizedLengthsFailTheReadAndLeaveTheInfo)
     }
 }
 
-TEST_F(ScheduleEventInfoTest, TimesOutsideTheCalendarYearsFailTheRead)
+TEST_F(ScheduleEventInfoTest, TimesOutsideTheCalendarYearsAreHeldToThem)
 {
-    // Such times wrapped around in the conversions and differences; the
-    // first and last second of the years 1 to 9999 still read.
+    // Such times wrapped around in the conversions and differences; one odd
+    // time must not refuse the event either. Each is held to the first or
+    // last second of the years 1 to 9999.
     const int64_t first = kFirstCalendarSecond;
     const int64_t last = kEndCalendarSecond - 1;
     struct Case {
         const char* what;
         StreamTimes times;
-        bool reads;
+        StreamTimes held;
     } cases[] = {
-        {"start near the 64-bit minimum", {INT64_MIN + 238, 1262304000}, false},
-        {"start a second before year 1", {first - 1, 700}, false},
-        {"start at the first second of year 1", {first, 700}, true},
-        {"end at the last second of 9999", {100, last}, true},
-        {"end a second after 9999", {100, last + 1}, false},
-        {"created at the 64-bit maximum", {100, 700, INT64_MAX}, false},
-        {"modified before year 1", {100, 700, 0, first - 86400}, false},
-        {"until near the 64-bit maximum", {100, 700, 0, 0, 0x7FFFFFFFFFFFFF9C, {200}}, false},
-        {"until at the last second of 9999", {100, 700, 0, 0, last, {200}}, true},
-        {"exception date at the 64-bit minimum", {100, 700, 0, 0, 86400, {INT64_MIN}}, false},
+        {"start near the 64-bit minimum", {INT64_MIN + 238, 1262304000}, {first, 1262304000}},
+        {"start a second before year 1", {first - 1, 700}, {first, 700}},
+        {"start at the first second of year 1", {first, 700}, {first, 700}},
+        {"end at the last second of 9999", {100, last}, {100, last}},
+        {"end a second after 9999", {100, last + 1}, {100, last}},
+        {"created at the 64-bit maximum", {100, 700, INT64_MAX}, {100, 700, last}},
+        {"modified before year 1", {100, 700, 0, first - 86400}, {100, 700, 0, first}},
+        {"until near the 64-bit maximum", {100, 700, 0, 0, 0x7FFFFFFFFFFFFF9C, {200}}, {100, 700, 0, 0, last, {200}}},
+        {"until at the last second of 9999", {100, 700, 0, 0, last, {200}}, {100, 700, 0, 0, last, {200}}},
+        {"exception date at the 64-bit minimum", {100, 700, 0, 0, 86400, {INT64_MIN}}, {100, 700, 0, 0, 86400, {first}}},
     };
+    constexpr int16_t utc = CScheduleEventInfo::kUtcTimes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CScheduleEventInfo target;
-        target.SetTitle("kept");
-        const ByteVector bytes = InfoStream(Bytes().Text("u"), Bytes().Text(""), 9, c.times);
-        if (c.reads) {
-            EXPECT_EQ(ReadFromBytes(target, bytes), 0u);
-            EXPECT_EQ(target.StartIn(CScheduleEventInfo::kUtcTimes), c.times.start);
-            continue;
-        }
-        try {
-            ReadFromBytes(target, bytes);
-            ADD_FAILURE() << "read accepted";
-        } catch (const ArchiveError& e) {
-            EXPECT_EQ(e.GetCause(), ArchiveError::badLength);
-        }
-        EXPECT_EQ(target.GetTitle(), "kept");
+        ASSERT_EQ(ReadFromBytes(target, InfoStream(Bytes().Text("u"), Bytes().Text(""), 9, c.times)), 0u);
+        EXPECT_EQ(target.StartIn(utc), c.held.start);
+        EXPECT_EQ(target.EndIn(utc), c.held.end);
+        EXPECT_EQ(target.Convert(target.GetCreated(), utc), c.held.created);
+        EXPECT_EQ(target.Convert(target.GetModified(), utc), c.held.modified);
+        EXPECT_EQ(target.Convert(target.GetRecurrence().GetUntil(), utc), c.held.until);
+        std::vector<int64_t> exceptions;
+        for (int64_t date : target.GetRecurrence().GetExceptionDates())
+            exceptions.push_back(target.Convert(date, utc));
+        EXPECT_EQ(exceptions, c.held.exceptions);
     }
 }
 

@@ -92,6 +92,21 @@ std::vector<std::string> CPlainDb::Columns(const std::string& table)
     return out;
 }
 
+void InsertRow(CPlainDb& db, const std::string& table, const std::map<std::string, std::string>& values)
+{
+    std::string names, list;
+    for (const std::string& c : db.Columns(table)) {
+        const std::string name = c.substr(0, c.find(':'));
+        const std::string type = c.substr(c.find(':') + 1);
+        auto it = values.find(name);
+        std::string value =
+            it != values.end() ? it->second : (type.rfind("VARCHAR", 0) == 0 || type == "TEXT" ? "''" : "0");
+        names += (names.empty() ? "" : ", ") + name;
+        list += (list.empty() ? "" : ", ") + value;
+    }
+    db.Exec("INSERT INTO " + table + " (" + names + ") VALUES (" + list + ")");
+}
+
 void CreateCurrentFile(const std::string& path, int32_t recordedVersion)
 {
     CDataSource source;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ private:
     CDataSource m_source;
     CSession m_session;
 };
+
+// Inserts a row given as column -> SQL literal; the columns not given get 0,
+// or '' when they hold text.
+void InsertRow(CPlainDb& db, const std::string& table, const std::map<std::string, std::string>& values);
 
 // A new file with the current schema, recording the data version given
 // (0: none).

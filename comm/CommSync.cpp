@@ -106,6 +106,7 @@ struct EventSync {
     {
         return worker.LoadEvent(event, connection, found);
     }
+    static void Received(CCommThread&, Object&) {}
 };
 
 struct ContactSync {
@@ -147,6 +148,10 @@ struct ContactSync {
     {
         return worker.LoadContact(contact, connection, found);
     }
+    static void Received(CCommThread& worker, Object& contact)
+    {
+        worker::BindReceivedCategory(contact, worker.GetServer().GetName());
+    }
 };
 
 // One batch fetch of ids[first, first + count) stored into the cache: every
@@ -160,13 +165,24 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
     using Object = typename Kind::Object;
     const std::vector<std::string> slice(ids.begin() + static_cast<std::ptrdiff_t>(first),
                                          ids.begin() + static_cast<std::ptrdiff_t>(first + count));
-    const auto objects = worker.CallAndDecode(CCommThread::RequestConnection, Kind::FetchMany(),
-                                              wire::FetchManyBody(Kind::kClass, slice), wire::DecodeCountedObjects);
+    bool tooLarge = false;
+    const auto objects =
+        worker.CallAndDecode(CCommThread::RequestConnection, Kind::FetchMany(), wire::FetchManyBody(Kind::kClass, slice),
+                             wire::DecodeCountedObjects, 0, &tooLarge);
+    if (tooLarge && count > 1) {
+        // More than one reply may hold: each half on its own.
+        const size_t half = count / 2;
+        return LoadBatch<Kind>(worker, ids, first, half, collected, silent) &&
+               LoadBatch<Kind>(worker, ids, first + half, count - half, collected, silent);
+    }
+    // One object too large to fetch is left out, so that it holds up nothing
+    // else.
     if (!objects)
-        return false;
+        return tooLarge;
     IScheduleServer& service = Service();
     std::set<std::string> known(collected.begin(), collected.end());
     return ReadObjects<Object>(objects->objects, objects->count, [&](Object& object) {
+        Kind::Received(worker, object);
         for (const std::string& other : Kind::Unresolved(object))
             if (known.insert(other).second)
                 collected.push_back(other);
@@ -359,8 +375,10 @@ bool CCommThread::PollChanges(const TimeRange& range, const CIDList& names, cons
     step(CK_Events, contactsOnly || namesOnly || (range.start.value == 0 && range.end.value == 0),
          [&] { return GetEventSummary(range, names); });
     step(CK_Names, eventsOnly || contactsOnly, [&] { return GetNames() >= 0; });
-    step(CK_Permissions, anyOnly, [&] { return GetPermissionSummary(identity); });
-    step(CK_Reminders, anyOnly, [&] { return GetAlarmSummary(identity); });
+    // Slips and reminders are the identity's: a poll without one (another
+    // server than the identity's) leaves them alone.
+    step(CK_Permissions, anyOnly || identity.empty(), [&] { return GetPermissionSummary(identity); });
+    step(CK_Reminders, anyOnly || identity.empty(), [&] { return GetAlarmSummary(identity); });
     step(CK_Notifications, anyOnly || identity.empty(), [&] { return GetNotificationSummary(identity); });
     step(CK_Categories, anyOnly, [&] { return GetCategorySummary(); });
     step(CK_Contacts, eventsOnly || namesOnly || !IsContactsWindowOpen() || owners.empty(),
@@ -685,8 +703,12 @@ bool CCommThread::LoadEvent(CScheduleEvent& event, Connection connection, bool& 
 
 bool CCommThread::LoadContact(CContact& contact, Connection connection, bool& found)
 {
-    return LoadOne(contact, wire::kFetchContact, wire::FetchOneBody(wire::kClassContact, contact.UniqueID), connection,
-                   found);
+    if (!LoadOne(contact, wire::kFetchContact, wire::FetchOneBody(wire::kClassContact, contact.UniqueID), connection,
+                 found))
+        return false;
+    if (found)
+        worker::BindReceivedCategory(contact, ContactedName());
+    return true;
 }
 
 bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result)

@@ -236,7 +236,7 @@ TEST_F(CommThreadTest, RequestsQueuedBeforeTheSessionOpensWaitForIt)
     ASSERT_TRUE(remote->Connect());  // hello done, no session yet
     const int32_t ann = AddName("ann");
     const TimeRange range(CDateTime(int64_t{0}), CDateTime(int64_t{86400}));
-    PollAll(range, CIDList{ann});
+    PollAll(TimeRange(), CIDList{});
     remote->GetEventSummary(range, CIDList{ann}, window.GetSafeHwnd());
     remote->ChangePassword("ann", "n3w");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

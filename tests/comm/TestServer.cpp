@@ -1,5 +1,6 @@
 // The test server answers each command with the layout the client decodes.
 #include "tests/comm/support/TestServer.h"
+#include "tests/comm/support/ObjectForms.h"
 
 #include <gtest/gtest.h>
 
@@ -129,55 +130,9 @@ TEST_F(TestServerTest, CatalogueSummariesAndFetches)
     EXPECT_EQ(Text(wire::FetchData(Run(wire::kFetchCustomFields, wire::FetchCustomFieldsBody({{2, 3}})))), "FIELD");
 }
 
-// Names as the client sends them and as the server hands them out.
-ByteVector ShortName(const std::string& user)
-{
-    return Bytes().I32(4).Fixed(user, 64).Fixed("Central", 32);
-}
-
-ByteVector LongPerson(const std::string& user)
-{
-    return Bytes()
-        .I32(4)
-        .Fixed(user, 64)
-        .Fixed("Central", 32)
-        .Raw("sreP")
-        .Bool(false)
-        .I32(0)
-        .I32(0)
-        .Bool(false)
-        .I32(0)
-        .I64(0);
-}
-
-// An event with one attendee and one linked contact; names as given.
-ByteVector EventForm(int32_t revision, const ByteVector& ann, const ByteVector& bob)
-{
-    return Bytes()
-        .I32(8943)
-        .I32(9)
-        .I32(revision)
-        .I64(3600)
-        .I64(7200)
-        .I32(0)
-        .I32(3600)
-        .I64(100)
-        .I64(200)
-        .Fixed("Lunch", 256)
-        .Bool(false)
-        .Text("ev-1")
-        .I32(4).I32(0).I64(0).I32(0).I32(0).I32(0).I32(0).I32(1).I64(50).Text("UTC")  // recurrence
-        .Text("").Text("").Text("").Text("")
-        .Bool(false).I32(0).I32(999).Bool(false).I32(0).I32(999).Bool(false)
-        .I16(3)
-        .Bool(false)
-        .Raw("llun").I32(2).Raw("hi")  // agenda
-        .I32(7)
-        .I32(1).Append(bob).Bool(false)
-        .Append(ann)
-        .Append(ann)
-        .I32(1).Text("c-1");
-}
+using testforms::EventForm;
+using testforms::LongPerson;
+using testforms::ShortName;
 
 // A contact with a category record and one linked event.
 ByteVector ContactForm(int32_t revision, const ByteVector& ann)
@@ -224,12 +179,12 @@ TEST_F(TestServerTest, WhatAClientSendsIsStoredInFullWithTheServersRevision)
     const ByteVector bobLong = WriteExToBytes(*bob, 1);
 
     EXPECT_EQ(wire::DecodeResult(Run(wire::kCreateEvent,
-                                     wire::CreateBody(wire::kClassEvent, EventForm(0, ShortName("ann"), ShortName("bob"))))),
+                                     wire::CreateBody(wire::kClassEvent, EventForm("ev-1", 0, ShortName("ann"), ShortName("bob"))))),
               0);
     auto event = server.GetEvent("ev-1");
     ASSERT_TRUE(event);
     EXPECT_EQ(event->revision, 1001);
-    EXPECT_EQ(event->bytes, EventForm(1001, LongPerson("ann"), bobLong));
+    EXPECT_EQ(event->bytes, EventForm("ev-1", 1001, LongPerson("ann"), bobLong));
     EXPECT_EQ(event->owner, "ann");
     EXPECT_EQ(event->names, std::set<std::string>{"bob"});
     // Listed for its attendee as for its owner.
@@ -239,14 +194,14 @@ TEST_F(TestServerTest, WhatAClientSendsIsStoredInFullWithTheServersRevision)
     EXPECT_EQ(listed[0].revision, 1001);
     // The same id again is refused; an update gets the next revision.
     EXPECT_EQ(wire::DecodeResult(Run(wire::kCreateEvent,
-                                     wire::CreateBody(wire::kClassEvent, EventForm(0, ShortName("ann"), ShortName("bob"))))),
+                                     wire::CreateBody(wire::kClassEvent, EventForm("ev-1", 0, ShortName("ann"), ShortName("bob"))))),
               2000);
     EXPECT_EQ(wire::DecodeUpdateEvent(Run(wire::kUpdateEvent, wire::UpdateBody(wire::kClassEvent, "ev-1",
-                                                                               EventForm(5, ShortName("ann"),
+                                                                               EventForm("ev-1", 5, ShortName("ann"),
                                                                                          ShortName("bob")))))
                   .revision,
               1002);
-    EXPECT_EQ(server.GetEvent("ev-1")->bytes, EventForm(1002, LongPerson("ann"), bobLong));
+    EXPECT_EQ(server.GetEvent("ev-1")->bytes, EventForm("ev-1", 1002, LongPerson("ann"), bobLong));
 
     EXPECT_EQ(wire::DecodeResult(Run(wire::kCreateContact,
                                      wire::CreateBody(wire::kClassContact, ContactForm(0, ShortName("ann"))))),
@@ -281,7 +236,7 @@ TEST_F(TestServerTest, WhatAClientSendsIsStoredInFullWithTheServersRevision)
 
 TEST_F(TestServerTest, BytesThatDoNotDecodeAreRefused)
 {
-    const ByteVector event = EventForm(0, ShortName("ann"), ShortName("bob"));
+    const ByteVector event = EventForm("ev-1", 0, ShortName("ann"), ShortName("bob"));
     const ByteVector shortEvent(event.begin(), event.end() - 1);
     ByteVector longEvent = event;
     longEvent.push_back(0);

@@ -93,12 +93,12 @@ int32_t CCommThread::SendEvent(const std::string& uniqueID)
 {
     TAutoPtr<CScheduleEvent> event;
     event.Reset(Service().GetEventByUniqueID(uniqueID));
-    if (!event || event->IsDeleted())
+    if (!event)
         return -1;
     const int16_t state = event->GetReconcileState();
     if (state == RS_Created)
         return SendCreateEvent(uniqueID);
-    if (state == RS_Changed || state == RS_OccurrenceChanged || state == kStateKeptLocal)
+    if (!event->IsDeleted() && (state == RS_Changed || state == RS_OccurrenceChanged || state == kStateKeptLocal))
         SendUpdateEvent(uniqueID);
     return -1;
 }
@@ -123,6 +123,8 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         earlier = revision.has_value();
         if (earlier)
             result = 0;
+        else if (IsStopping())
+            return -1;  // not known whose it is: nothing is reissued
     } else if (result == 0) {
         // The reply carries no revision: the next event check compares with
         // the server's.

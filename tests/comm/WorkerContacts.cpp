@@ -113,7 +113,7 @@ TEST_F(WorkerContactsTest, ASummaryWithNothingToFetchReportsTheDownloadComplete)
     PutRevision(*newer, 2);
     server.SetFault(27, testserver::Fault::Error(5000).Times(1));
     Summary();
-    WaitIdle(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
     EXPECT_FALSE(IsContactDownloadComplete());
 }
 

@@ -165,6 +165,8 @@ TEST_F(WorkerContactsTest, AFetchWhoseReplyWouldPassTheCapIsSplit)
         big->UniqueID = "big-" + std::to_string(i);
         server.PutContact(*big);
     }
+    // Tens of megabytes each way: time enough on a slow (sanitizer) build.
+    remote->SetTimeout(60);
     ASSERT_TRUE(ConnectAndOpen());
     Summary();
     ASSERT_TRUE(WaitIdle(std::chrono::seconds(60)));

@@ -14,15 +14,15 @@
 
 namespace {
 
-// Sends one event of the span again; an event still pending afterwards (the
-// requests are only queued) goes back into the span.
+// Sends one event of the span again. It goes back into the span first (the
+// requests are only queued): once queued, the event belongs to the worker,
+// which may store it at any moment.
 bool ResendPendingEvent(IScheduleServer& service, CScheduleEvent& event, void*)
 {
     if (event.GetReconcileState() == RS_InStep)
         return true;
+    service.SetEventReconciled(event, event.GetReconcileState());
     event.SendPendingChange(true);
-    if (event.GetReconcileState() != RS_InStep)
-        service.SetEventReconciled(event, event.GetReconcileState());
     return true;
 }
 

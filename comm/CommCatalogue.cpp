@@ -267,22 +267,25 @@ bool CCommThread::GetPermissionSummary(const std::string& identity)
     if (!entries)
         return false;
     bool ok = true;
-    ApplyPermissionSummary(*entries, ok);
+    ApplyPermissionSummary(identity, *entries, ok);
     return ok;
 }
 
-void CCommThread::ApplyPermissionSummary(const std::vector<wire::SlipEntry>& entries, bool& ok)
+void CCommThread::ApplyPermissionSummary(const std::string& identity, const std::vector<wire::SlipEntry>& entries,
+                                         bool& ok)
 {
     CFetchedDataScope fetched;
     IScheduleServer& service = Service();
     CQuendra& app = TheQuendraApp();
-    const std::string identityServer = app.GetServerName();
+    // The slips of the identity's names on this server: the summary lists
+    // no other server's.
+    const std::string serverName = ContactedName();
     auto nameID = [&](const std::string& user) {
         TAutoPtr<CScheduleName> name;
-        name.Reset(app.GetPersonName(identityServer, user));
+        name.Reset(app.GetPersonName(serverName, user));
         return name ? name->GetID() : 0;
     };
-    const int32_t own = nameID(app.GetUserName());
+    const int32_t own = nameID(identity);
     const int32_t everyone = nameID("Everyone");
     std::vector<PERMSUMMARY> cached;
     service.GetPermissionSummary(own, everyone, 0, cached);
@@ -302,7 +305,6 @@ void CCommThread::ApplyPermissionSummary(const std::vector<wire::SlipEntry>& ent
              static_cast<LPARAM>(handledCount * 100 / entries.size()) * 65536 + 1);
     };
     std::vector<int32_t> batch;
-    const std::string serverName = ContactedName();
     auto fetch = [&] {
         if (batch.empty() || !ok)
             return;
@@ -386,6 +388,8 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries)
         return true;
     };
 
+    // The summary lists the reminders of this server's names only.
+    const std::string serverName = ContactedName();
     IDVector ids;
     service.GetAlarmIDs(ids);
     for (uint32_t id : ids) {
@@ -394,6 +398,8 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries)
         if (!alarm)
             continue;
         cachedIDs.insert(alarm->UniqueID);
+        if (alarm->GetScheduledFor() == nullptr || alarm->GetScheduledFor()->GetUser().GetServer() != serverName)
+            continue;
         const auto found = byID.find(alarm->UniqueID);
         if (found != byID.end()) {
             if (handled[found->second])

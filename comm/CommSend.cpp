@@ -2,6 +2,7 @@
 // lock), pending notification messages, the contact address and the
 // password change.
 #include <algorithm>
+#include <optional>
 
 #include "cache/ScheduleServer.h"
 #include "comm/CommStrings.h"
@@ -56,29 +57,83 @@ int32_t CCommThread::CallForResult(const wire::Command& command, std::span<const
 
 // ---- events ----
 
-bool CCommThread::IsOwnEarlierCreate(const CScheduleEvent& event)
+namespace {
+
+// Stores the revision the server gave an event.
+void StoreRevision(CScheduleEvent& event, int32_t revision)
+{
+    const int32_t mode = event.GetStoreMode();
+    event.GetInfo().SetRevision(revision);
+    event.SetStoreMode(CScheduleEvent::SM_Revision);
+    Service().UpdateEvent(event);
+    event.SetStoreMode(mode);
+}
+
+}  // namespace
+
+std::optional<int32_t> CCommThread::OwnEarlierCreate(const CScheduleEvent& event)
 {
     TAutoPtr<CScheduleEvent> copy;
     copy.Reset(new CScheduleEvent());
     copy->GetInfo().SetUniqueID(event.GetInfo().GetUniqueID());
     bool found = false;
-    return LoadEvent(*copy, RequestConnection, found) && found && *copy == event;
+    if (!LoadEvent(*copy, RequestConnection, found) || !found)
+        return std::nullopt;
+    // Not the content: it may have been edited since, and the server stamps
+    // revisions of its own.
+    const CScheduleName* ours = event.GetOwner();
+    const CScheduleName* theirs = copy->GetOwner();
+    if (ours == nullptr || theirs == nullptr || !(ours->GetUser() == theirs->GetUser()) ||
+        copy->GetInfo().GetCreated() != event.GetInfo().GetCreated())
+        return std::nullopt;
+    return copy->GetInfo().GetRevision();
 }
 
-int32_t CCommThread::SendCreateEvent(const std::string& uniqueID, std::span<const uint8_t> bytes)
+int32_t CCommThread::SendEvent(const std::string& uniqueID)
+{
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(Service().GetEventByUniqueID(uniqueID));
+    if (!event)
+        return -1;
+    const int16_t state = event->GetReconcileState();
+    if (state == RS_Created)
+        return SendCreateEvent(uniqueID);
+    if (!event->IsDeleted() && (state == RS_Changed || state == RS_OccurrenceChanged || state == kStateKeptLocal))
+        SendUpdateEvent(uniqueID);
+    return -1;
+}
+
+int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33005);
     TAutoPtr<CScheduleEvent> event;
     event.Reset(Service().GetEventByUniqueID(uniqueID));
     if (!event || event->GetReconcileState() == RS_InStep)
         return -1;
+    const std::vector<uint8_t> bytes = StreamBytes(*event);
     int32_t result = CallForResult(wire::kCreateEvent, wire::CreateBody(wire::kClassEvent, bytes));
     if (result == kNoResult)
         return -1;
-    if (result == 2000 && IsOwnEarlierCreate(*event)) {
+    std::optional<int32_t> revision;
+    bool earlier = false;
+    if (result == 2000) {
         // An earlier create of this very event went through but its reply was
-        // lost with the connection: it is in step, not a second event.
-        result = 0;
+        // lost with the connection: it is ours, not a second event.
+        revision = OwnEarlierCreate(*event);
+        earlier = revision.has_value();
+        if (earlier)
+            result = 0;
+        else if (IsStopping())
+            return -1;  // not known whose it is: nothing is reissued
+    } else if (result == 0) {
+        // The reply carries no revision: the next event check compares with
+        // the server's.
+        TAutoPtr<CScheduleEvent> copy;
+        copy.Reset(new CScheduleEvent());
+        copy->GetInfo().SetUniqueID(uniqueID);
+        bool found = false;
+        if (LoadEvent(*copy, RequestConnection, found) && found)
+            revision = copy->GetInfo().GetRevision();
     }
     if (result == 0) {
         // The user may have changed the event while the create travelled.
@@ -86,23 +141,33 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID, std::span<cons
         now.Reset(Service().GetEventByUniqueID(uniqueID));
         if (!now)
             return result;
+        // What an earlier create carried is not known: the update below
+        // makes sure the server has the event as it is now.
+        const bool asSent = !earlier && StillAsSent(*now, bytes);
+        if (revision)
+            StoreRevision(*now, *revision);
         now->RemoveServerName(ContactedName());
         if (now->GetServersToSend().empty()) {
-            if (now->IsDeleted())
+            if (now->IsDeleted()) {
                 Service().SetEventReconciled(*now, RS_Deleted);
-            else if (StillAsSent(*now, bytes))
+            } else if (asSent) {
                 Service().SetEventReconciled(*now, RS_InStep);
-            else
-                // The create went through; what changed since goes as an update.
+            } else {
+                // From here the event is an update of the confirmed one; the
+                // cache would keep a create a create when marked changed.
+                now->SetReconcileState(RS_Changed);
                 Service().SetEventReconciled(*now, RS_Changed);
+            }
         }
+        if (!asSent && !now->IsDeleted())
+            SendUpdateEvent(uniqueID);
     } else if (result == 3000) {
         AfxMessageBox(FormatCommString(33307, {event->GetDetailText()}), MB_ICONEXCLAMATION);
     }
     return result;
 }
 
-void CCommThread::SendUpdateEvent(const std::string& uniqueID, std::span<const uint8_t> bytes)
+void CCommThread::SendUpdateEvent(const std::string& uniqueID)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33006);
     IScheduleServer& service = Service();
@@ -114,6 +179,7 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, std::span<const u
     CheckEventForUpdates(*event, RequestConnection, check);
     if (IsStopping() || check == 1 || event->GetReconcileState() == RS_InStep)
         return;
+    const std::vector<uint8_t> bytes = StreamBytes(*event);
     auto reply = CallAndDecode(RequestConnection, wire::kUpdateEvent,
                                wire::UpdateBody(wire::kClassEvent, uniqueID, bytes), wire::DecodeUpdateEvent);
     if (!reply)
@@ -287,28 +353,64 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
     return resolved;
 }
 
-int32_t CCommThread::SendCreateContact(const std::string& uniqueID, std::span<const uint8_t> bytes)
+int32_t CCommThread::SendContact(const std::string& uniqueID)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(Service().GetContactByUniqueID(uniqueID));
+    if (!contact)
+        return -1;
+    if (contact->Reconciled == RS_Created)
+        return SendCreateContact(uniqueID);
+    if (contact->Reconciled == RS_Changed || contact->Reconciled == kStateKeptLocal)
+        SendUpdateContact(uniqueID);
+    return -1;
+}
+
+int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
 {
     CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33397);
     TAutoPtr<CContact> contact;
     contact.Reset(Service().GetContactByUniqueID(uniqueID));
     if (!contact || contact->Reconciled == RS_InStep)
         return -1;
+    const std::vector<uint8_t> bytes = StreamBytes(*contact);
     int32_t result = CallForResult(wire::kCreateContact, wire::CreateBody(wire::kClassContact, bytes));
     if (result == kNoResult)
         return -1;
     if (result == 0) {
+        // The reply carries no revision: the next lock compares with the
+        // server's.
+        TAutoPtr<CContact> copy;
+        copy.Reset(new CContact());
+        copy->UniqueID = uniqueID;
+        bool found = false;
+        const bool known = LoadContact(*copy, RequestConnection, found) && found;
         TAutoPtr<CContact> now;
         now.Reset(Service().GetContactByUniqueID(uniqueID));
-        if (now)
-            Service().SetContactReconciled(*now, StillAsSent(*now, bytes) ? RS_InStep : RS_Changed);
+        if (!now)
+            return result;
+        const bool asSent = StillAsSent(*now, bytes);
+        if (known) {
+            now->Revision = copy->Revision;
+            now->UpdateMode = CContact::UM_Revision;
+            Service().UpdateContact(*now);
+        }
+        if (asSent) {
+            Service().SetContactReconciled(*now, RS_InStep);
+        } else {
+            // Changed while the create travelled: an update of the confirmed
+            // contact from here (the cache would keep a create a create).
+            now->Reconciled = RS_Changed;
+            Service().SetContactReconciled(*now, RS_Changed);
+            SendUpdateContact(uniqueID);
+        }
     } else if (result == 2000) {
         AfxMessageBox(FormatCommString(33400, {contact->FormatAsText()}), MB_ICONEXCLAMATION);
     }
     return result;
 }
 
-void CCommThread::SendUpdateContact(const std::string& uniqueID, std::span<const uint8_t> bytes)
+void CCommThread::SendUpdateContact(const std::string& uniqueID)
 {
     CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33398);
     IScheduleServer& service = Service();
@@ -321,6 +423,7 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID, std::span<const
     const bool goOn = lock.Lock(*contact, code);
     if (!goOn || code == 2 || contact->Reconciled == RS_InStep)
         return;
+    const std::vector<uint8_t> bytes = StreamBytes(*contact);
     auto reply = CallAndDecode(RequestConnection, wire::kUpdateContact,
                                wire::UpdateBody(wire::kClassContact, uniqueID, bytes), wire::DecodeStored);
     if (!reply)
@@ -391,19 +494,41 @@ void CCommThread::ChangePassword(const std::string& identity, const std::string&
 
 // ---- reminders ----
 
-int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID, std::span<const uint8_t> bytes)
+int32_t CCommThread::SendAlarm(const std::string& uniqueID, bool edited)
+{
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
+    if (!alarm)
+        return -1;
+    if (alarm->Reconciled == RS_Created)
+        return SendCreateAlarm(uniqueID);
+    if (alarm->Reconciled == RS_Changed)
+        SendUpdateAlarm(uniqueID, edited);
+    return -1;
+}
+
+int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID)
 {
     CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33497);
     TAutoPtr<CAlarm> alarm;
     alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
     if (!alarm || alarm->Reconciled == RS_InStep)
         return -1;
+    const std::vector<uint8_t> bytes = StreamBytes(*alarm);
     int32_t result = CallForResult(wire::kCreateAlarm, wire::CreateBody(wire::kClassAlarm, bytes));
     if (result == kNoResult)
         return -1;
     if (result == 0) {
-        alarm->Reconciled = RS_InStep;
-        alarm->ApplyToDataService();
+        // What the cache holds now: the user may have changed it meanwhile.
+        TAutoPtr<CAlarm> now;
+        now.Reset(Service().GetAlarmByUniqueID(uniqueID));
+        if (!now)
+            return result;
+        const bool asSent = StillAsSent(*now, bytes);
+        now->Reconciled = asSent ? RS_InStep : RS_Changed;
+        now->ApplyToDataService();
+        if (!asSent)
+            SendUpdateAlarm(uniqueID, false);
     } else if (result == 1000) {
         const CScheduleName* owner = alarm->GetScheduledFor();
         AfxMessageBox(FormatCommString(33498, {owner != nullptr ? owner->GetUser().GetName() : ""}),
@@ -414,16 +539,19 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID, std::span<cons
     return result;
 }
 
-void CCommThread::SendUpdateAlarm(const std::string& uniqueID, bool edited, std::span<const uint8_t> bytes)
+void CCommThread::SendUpdateAlarm(const std::string& uniqueID, bool edited)
 {
     CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33499);
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
+    // An earlier request may have sent this change already.
+    if (!alarm || alarm->Reconciled == RS_InStep)
+        return;
+    const std::vector<uint8_t> bytes = StreamBytes(*alarm);
     auto reply = CallAndDecode(RequestConnection, wire::kUpdateAlarm,
                                wire::UpdateAlarmBody(uniqueID, edited ? 1 : 0, bytes), wire::DecodeStored);
-    if (!reply)
+    if (!reply || reply->result != 0)
         return;
-    if (reply->result != 0)
-        return;
-    TAutoPtr<CAlarm> alarm;
     alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
     if (!alarm)
         return;

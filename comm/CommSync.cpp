@@ -108,6 +108,7 @@ struct EventSync {
     {
         return worker.LoadEvent(event, connection, found);
     }
+    static void Received(CCommThread&, Object&) {}
 };
 
 struct ContactSync {
@@ -150,6 +151,10 @@ struct ContactSync {
     {
         return worker.LoadContact(contact, connection, found);
     }
+    static void Received(CCommThread& worker, Object& contact)
+    {
+        worker::BindReceivedCategory(contact, worker.GetServer().GetName());
+    }
 };
 
 // Stores one object of a batch fetch (see LoadBatch below).
@@ -187,10 +192,20 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
     using Object = typename Kind::Object;
     const std::vector<std::string> slice(ids.begin() + static_cast<std::ptrdiff_t>(first),
                                          ids.begin() + static_cast<std::ptrdiff_t>(first + count));
-    const auto objects = worker.CallAndDecode(CCommThread::RequestConnection, Kind::FetchMany(),
-                                              wire::FetchManyBody(Kind::kClass, slice), wire::DecodeCountedObjects);
+    bool tooLarge = false;
+    const auto objects =
+        worker.CallAndDecode(CCommThread::RequestConnection, Kind::FetchMany(), wire::FetchManyBody(Kind::kClass, slice),
+                             wire::DecodeCountedObjects, 0, &tooLarge);
+    if (tooLarge && count > 1) {
+        // More than one reply may hold: each half on its own.
+        const size_t half = count / 2;
+        return LoadBatch<Kind>(worker, ids, first, half, collected, silent) &&
+               LoadBatch<Kind>(worker, ids, first + half, count - half, collected, silent);
+    }
+    // One object too large to fetch is left out, so that it holds up nothing
+    // else.
     if (!objects)
-        return false;
+        return tooLarge;
     IScheduleServer& service = Service();
     std::set<std::string> known(collected.begin(), collected.end());
     // Read before the batch begins: reading resolves names and the other
@@ -198,7 +213,10 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
     // before damaged bytes is stored all the same.
     std::vector<TAutoPtr<Object>> read;
     const bool whole = ReadObjects<Object>(objects->objects, objects->count,
-                                           [&](Object& object) { read.emplace_back() = &object; });
+                                           [&](Object& object) {
+                                               Kind::Received(worker, object);
+                                               read.emplace_back() = &object;
+                                           });
     if (read.empty())
         return whole;
     // A store that fails leaves nothing of the batch: it can be fetched again.
@@ -382,8 +400,10 @@ bool CCommThread::PollChanges(const TimeRange& range, const CIDList& names, cons
     step(CK_Events, contactsOnly || namesOnly || (range.start.value == 0 && range.end.value == 0),
          [&] { return GetEventSummary(range, names); });
     step(CK_Names, eventsOnly || contactsOnly, [&] { return GetNames() >= 0; });
-    step(CK_Permissions, anyOnly, [&] { return GetPermissionSummary(identity); });
-    step(CK_Reminders, anyOnly, [&] { return GetAlarmSummary(identity); });
+    // Slips and reminders are the identity's: a poll without one (another
+    // server than the identity's) leaves them alone.
+    step(CK_Permissions, anyOnly || identity.empty(), [&] { return GetPermissionSummary(identity); });
+    step(CK_Reminders, anyOnly || identity.empty(), [&] { return GetAlarmSummary(identity); });
     step(CK_Notifications, anyOnly || identity.empty(), [&] { return GetNotificationSummary(identity); });
     step(CK_Categories, anyOnly, [&] { return GetCategorySummary(); });
     step(CK_Contacts, eventsOnly || namesOnly || !IsContactsWindowOpen() || owners.empty(),
@@ -708,8 +728,12 @@ bool CCommThread::LoadEvent(CScheduleEvent& event, Connection connection, bool& 
 
 bool CCommThread::LoadContact(CContact& contact, Connection connection, bool& found)
 {
-    return LoadOne(contact, wire::kFetchContact, wire::FetchOneBody(wire::kClassContact, contact.UniqueID), connection,
-                   found);
+    if (!LoadOne(contact, wire::kFetchContact, wire::FetchOneBody(wire::kClassContact, contact.UniqueID), connection,
+                 found))
+        return false;
+    if (found)
+        worker::BindReceivedCategory(contact, ContactedName());
+    return true;
 }
 
 bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result)

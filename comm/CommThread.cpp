@@ -258,12 +258,20 @@ void CCommThread::ReportServerError(int32_t code)
 }
 
 bool CCommThread::Call(Connection connection, const wire::Command& command, std::span<const uint8_t> body,
-                       uint32_t sendTimeout, uint32_t receiveTimeout)
+                       uint32_t sendTimeout, uint32_t receiveTimeout, bool* tooLarge)
 {
     try {
         Area(connection).Exchange(Socket(connection), command, body, GetClientIdentifier(), sendTimeout,
                                   receiveTimeout);
         return true;
+    } catch (const CReplyTooLarge&) {
+        if (tooLarge != nullptr) {
+            // The caller asks for less; the connection is still in step.
+            *tooLarge = true;
+            Area(connection).Clear();
+            return false;
+        }
+        ReportConnectionLost();
     } catch (const CServerError& error) {
         ReportServerError(error.Code());
         if (command.number != wire::kCloseSession.number)
@@ -293,7 +301,6 @@ bool CCommThread::Hello()
     } catch (const CProtocolError&) {
         code = 0;
     }
-    m_server.ConnectDoneEvent().Set();
     ReportServerError(code);
     ReportConnectionLost();
     return false;
@@ -301,17 +308,15 @@ bool CCommThread::Hello()
 
 int CCommThread::Run()
 {
-    int exitCode = 0;
+    int exitCode = 1;
     m_systemSocket->Connect(true);
     m_systemConnect.Wait();
-    if (!m_systemSocket->IsConnected()) {
+    // Without a hello nothing else may be sent: a failed one ends the worker
+    // as a failed connect does, whatever state it left the socket in.
+    if (m_systemSocket->IsConnected() && Hello()) {
+        m_helloDone.store(true);
+        Post(kNoWindow, WM_QD_CONNECTED, static_cast<WPARAM>(m_server.GetID()), m_serial);
         m_server.ConnectDoneEvent().Set();
-        exitCode = 1;
-    } else {
-        if (Hello()) {
-            Post(kNoWindow, WM_QD_CONNECTED, static_cast<WPARAM>(m_server.GetID()), m_serial);
-            m_server.ConnectDoneEvent().Set();
-        }
         for (;;) {
             const int which = CSyncEvent::WaitForAny({&m_server.StopEvent(), &m_server.QueuedEvent()});
             if (which == 0) {
@@ -333,6 +338,8 @@ int CCommThread::Run()
     m_requestSocket->Disconnect();
     m_systemSocket->Disconnect();
     Post(kNoWindow, WM_QD_WORKERENDED, static_cast<WPARAM>(m_server.GetID()), m_serial);
+    if (!m_helloDone.load())
+        m_server.ConnectDoneEvent().Set();
     m_server.ThreadEndedEvent().Set();
     return exitCode;
 }
@@ -341,6 +348,11 @@ void CCommThread::ProcessRequests()
 {
     for (;;) {
         if (!m_systemSocket->IsConnected() || IsStopping())
+            return;
+        // Every request goes over the request connection, which opening the
+        // session connects: until then requests stay queued (the opening
+        // signals the queue again).
+        if (!m_server.IsSessionOpen() || !m_requestSocket->IsConnected())
             return;
         std::unique_ptr<CQueueRequest> request = m_server.GetQueue().Pop();
         if (!request)
@@ -364,18 +376,14 @@ void CCommThread::ProcessRequest(CQueueRequest& request)
                         poll.GetFlag(2), poll.GetFlag(3));
         break;
     }
-    case RK_CreateEvent: {
-        auto& send = dynamic_cast<CRequestSendCreateEvent&>(request);
-        const int32_t result = SendCreateEvent(send.GetUniqueID(), send.GetData());
-        if (result == 2000)
-            postToMain(WM_QD_EVENTIDREFUSED, send.GetUniqueID());
-        else if (result == 3000)
-            postToMain(WM_QD_EVENTREJECTED, send.GetUniqueID());
-        break;
-    }
+    case RK_CreateEvent:
     case RK_UpdateEvent: {
-        auto& send = dynamic_cast<CRequestSendUpdateEvent&>(request);
-        SendUpdateEvent(send.GetUniqueID(), send.GetData());
+        const std::string& uniqueID = dynamic_cast<CRequestSendEvent&>(request).GetUniqueID();
+        const int32_t result = SendEvent(uniqueID);
+        if (result == 2000)
+            postToMain(WM_QD_EVENTIDREFUSED, uniqueID);
+        else if (result == 3000)
+            postToMain(WM_QD_EVENTREJECTED, uniqueID);
         break;
     }
     case RK_DeleteEvent:
@@ -395,18 +403,14 @@ void CCommThread::ProcessRequest(CQueueRequest& request)
         Post(summary.GetResultWindow(), WM_QD_EVENTSUMMARYDONE, 0, 0);
         break;
     }
-    case RK_CreateContact: {
-        auto& send = dynamic_cast<CRequestSendCreateContact&>(request);
-        const int32_t result = SendCreateContact(send.GetUniqueID(), send.GetData());
-        if (result == 1000)
-            postToMain(WM_QD_CONTACTIDREFUSED, send.GetUniqueID());
-        else if (result == 2000)
-            postToMain(WM_QD_CONTACTREJECTED, send.GetUniqueID());
-        break;
-    }
+    case RK_CreateContact:
     case RK_UpdateContact: {
-        auto& send = dynamic_cast<CRequestSendUpdateContact&>(request);
-        SendUpdateContact(send.GetUniqueID(), send.GetData());
+        const std::string& uniqueID = dynamic_cast<CRequestSendContact&>(request).GetUniqueID();
+        const int32_t result = SendContact(uniqueID);
+        if (result == 1000)
+            postToMain(WM_QD_CONTACTIDREFUSED, uniqueID);
+        else if (result == 2000)
+            postToMain(WM_QD_CONTACTREJECTED, uniqueID);
         break;
     }
     case RK_DeleteContact:
@@ -446,20 +450,17 @@ void CCommThread::ProcessRequest(CQueueRequest& request)
         Post(next.GetResultWindow(), WM_QD_NEXTTIMERESULT, 0, ok ? 1 : 0, std::move(result));
         break;
     }
-    case RK_CreateAlarm: {
-        auto& send = dynamic_cast<CRequestSendCreateAlarm&>(request);
-        const int32_t result = SendCreateAlarm(send.GetUniqueID(), send.GetData());
-        if (result == 1000)
-            postToMain(WM_QD_ALARMEXISTS, send.GetUniqueID());
-        else if (result == 2000)
-            postToMain(WM_QD_ALARMREFUSED, send.GetUniqueID());
-        else if (result == 3000)
-            postToMain(WM_QD_ALARMREJECTED, send.GetUniqueID());
-        break;
-    }
+    case RK_CreateAlarm:
     case RK_UpdateAlarm: {
-        auto& send = dynamic_cast<CRequestSendUpdateAlarm&>(request);
-        SendUpdateAlarm(send.GetUniqueID(), send.GetEdited(), send.GetData());
+        const std::string& uniqueID = dynamic_cast<CRequestSendAlarm&>(request).GetUniqueID();
+        const auto* update = dynamic_cast<CRequestSendUpdateAlarm*>(&request);
+        const int32_t result = SendAlarm(uniqueID, update != nullptr && update->GetEdited());
+        if (result == 1000)
+            postToMain(WM_QD_ALARMEXISTS, uniqueID);
+        else if (result == 2000)
+            postToMain(WM_QD_ALARMREFUSED, uniqueID);
+        else if (result == 3000)
+            postToMain(WM_QD_ALARMREJECTED, uniqueID);
         break;
     }
     case RK_DeleteAlarm: {
@@ -490,6 +491,8 @@ bool CCommThread::OpenSession(const std::string& sessionName)
     if (!Call(SystemConnection, wire::kOpenSession, wire::SessionBody(sessionName)))
         return false;
     m_server.SetSessionOpen(true);
+    // Requests queued before the session opened wait for this.
+    m_server.QueuedEvent().Set();
     return true;
 }
 

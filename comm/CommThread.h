@@ -100,8 +100,10 @@ public:
     // Starts the thread that runs Run; Join waits for it.
     void Start();
     void Join();
-    // The thread's body: 1 no connection, 2 stopped, 3 the wait failed.
+    // The thread's body: 1 no connection or the hello failed, 2 stopped.
     int Run();
+    // The hello succeeded: the worker runs until it is stopped.
+    bool IsHelloDone() const { return m_helloDone.load(); }
 
     CRequestSocket& GetRequestSocket() { return *m_requestSocket; }
     CSystemSocket& GetSystemSocket() { return *m_systemSocket; }
@@ -122,18 +124,19 @@ public:
 
     // One exchange on a connection. False, with the failure reported (an
     // error reply's message shown, the connection given up), when it failed;
-    // the reply body is then empty.
+    // the reply body is then empty. With tooLarge given, a reply too long to
+    // keep sets it instead and leaves the connection up.
     bool Call(Connection connection, const wire::Command& command, std::span<const uint8_t> body,
-              uint32_t sendTimeout = 0, uint32_t receiveTimeout = 0);
+              uint32_t sendTimeout = 0, uint32_t receiveTimeout = 0, bool* tooLarge = nullptr);
     wire::BodyView ReplyBody(Connection connection) const;
     // Call, then decode the reply body; nothing when the exchange failed or
     // the reply does not hold what it announces.
     template <class Decode>
     auto CallAndDecode(Connection connection, const wire::Command& command, std::span<const uint8_t> body,
-                       Decode decode, uint32_t sendTimeout = 0)
+                       Decode decode, uint32_t sendTimeout = 0, bool* tooLarge = nullptr)
         -> std::optional<std::invoke_result_t<Decode, wire::BodyView>>
     {
-        if (!Call(connection, command, body, sendTimeout))
+        if (!Call(connection, command, body, sendTimeout, 0, tooLarge))
             return std::nullopt;
         try {
             return decode(ReplyBody(connection));
@@ -182,7 +185,8 @@ public:
     bool GetCustomFieldSummary();
     bool GetCategorySummary();
     bool GetPermissionSummary(const std::string& identity);
-    void ApplyPermissionSummary(const std::vector<wire::SlipEntry>& entries, bool& ok);
+    // The identity's slips on this server against the server's summary.
+    void ApplyPermissionSummary(const std::string& identity, const std::vector<wire::SlipEntry>& entries, bool& ok);
     bool GetAlarmSummary(const std::string& identity);
     bool ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries);
 
@@ -210,17 +214,25 @@ public:
     uint8_t TransferContacts(const std::string& targetUserName, int32_t targetNameID, const CIDList& contactIDs);
 
     // ---- sending ----
-    int32_t SendCreateEvent(const std::string& uniqueID, std::span<const uint8_t> bytes);
-    void SendUpdateEvent(const std::string& uniqueID, std::span<const uint8_t> bytes);
+    // A create or update request sends what the cached object's state asks
+    // for when the request is taken, as the object is then: a create, an
+    // update, or nothing once it is in step (an earlier request sent it) or
+    // deleted (its delete request carries that). The result of a create, or
+    // -1 when none was sent.
+    int32_t SendEvent(const std::string& uniqueID);
+    int32_t SendContact(const std::string& uniqueID);
+    int32_t SendAlarm(const std::string& uniqueID, bool edited);
+    int32_t SendCreateEvent(const std::string& uniqueID);
+    void SendUpdateEvent(const std::string& uniqueID);
     void SendDeleteEvent(const std::string& uniqueID);
-    int32_t SendCreateContact(const std::string& uniqueID, std::span<const uint8_t> bytes);
-    void SendUpdateContact(const std::string& uniqueID, std::span<const uint8_t> bytes);
+    int32_t SendCreateContact(const std::string& uniqueID);
+    void SendUpdateContact(const std::string& uniqueID);
     void SendDeleteContact(const std::string& uniqueID);
     // The lock on the request connection. True when the caller may go on;
     // granted, when given, says whether the server now holds the lock for us.
     bool LockContactOnRequestSocket(CContact& contact, bool lock, int32_t& code, bool* granted = nullptr);
-    int32_t SendCreateAlarm(const std::string& uniqueID, std::span<const uint8_t> bytes);
-    void SendUpdateAlarm(const std::string& uniqueID, bool edited, std::span<const uint8_t> bytes);
+    int32_t SendCreateAlarm(const std::string& uniqueID);
+    void SendUpdateAlarm(const std::string& uniqueID, bool edited);
     void SendDeleteAlarm(const std::string& uniqueID, int32_t flag);
     void SendPendingNotifications();
     bool SendNotification(std::span<const uint8_t> bytes);
@@ -246,8 +258,9 @@ private:
     // One object fetched with body and read over object.
     bool LoadOne(IStreamable& object, const wire::Command& command, std::span<const uint8_t> body,
                  Connection connection, bool& found);
-    // Whether the server's event of that unique id is this event as sent.
-    bool IsOwnEarlierCreate(const CScheduleEvent& event);
+    // When the server's event of that unique id is this client's own create
+    // (same owner, same creation time), the server's revision of it.
+    std::optional<int32_t> OwnEarlierCreate(const CScheduleEvent& event);
     // The lock exchange on either connection; granted says whether the
     // server holds the lock for us now (it must then be released).
     bool LockContactOn(Connection connection, CContact& contact, bool lock, int32_t& code, std::string* holder,
@@ -261,6 +274,7 @@ private:
     std::unique_ptr<CSystemSocket> m_systemSocket;
     CRemoteServer& m_server;
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_helloDone{false};
     uint32_t m_serial;
     HWND m_resultWindow;
     std::thread m_thread;

@@ -17,6 +17,18 @@ void CExchangeArea::Clear()
     m_ownBuffer = false;
 }
 
+bool CExchangeArea::SkipBody(CQDPSocket& socket, size_t length, uint32_t timeout)
+{
+    std::vector<uint8_t> scratch(std::min<size_t>(length, 64 * 1024));
+    while (length > 0) {
+        const size_t part = std::min(length, scratch.size());
+        if (socket.ReceiveExact(scratch.data(), static_cast<int32_t>(part), timeout) != 0)
+            return false;
+        length -= part;
+    }
+    return true;
+}
+
 void CExchangeArea::Exchange(CQDPSocket& socket, const wire::Command& command, std::span<const uint8_t> body,
                              const std::string& clientID, uint32_t sendTimeout, uint32_t receiveTimeout)
 {
@@ -44,6 +56,13 @@ void CExchangeArea::Exchange(CQDPSocket& socket, const wire::Command& command, s
     size_t bodyLength = 0;
     try {
         bodyLength = wire::CheckReplyHeader(m_header);
+    } catch (const CReplyTooLarge&) {
+        // Read past, never kept: the next exchange finds the stream in step.
+        const size_t skip = static_cast<size_t>(m_header.totalLength) - wire::kReplyHeaderSize;
+        m_header = {};
+        if (!SkipBody(socket, skip, receiveTimeout))
+            throw CConnectionLost("reply body for command " + std::to_string(command.number) + " incomplete");
+        throw;
     } catch (const CBadReply&) {
         socket.SetConnected(false);
         socket.Close();

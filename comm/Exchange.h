@@ -24,7 +24,9 @@ public:
     // Time-outs are the socket's (0 = its default). Throws CConnectionLost
     // when sending or receiving fails, CBadReplyMark or CBadReply when the
     // reply header is unusable (the connection is then dropped, as the
-    // stream can no longer be followed), and CServerError for an error reply.
+    // stream can no longer be followed), CReplyTooLarge when the reply was
+    // longer than a reply may be (its body is read past, the connection
+    // stays), and CServerError for an error reply.
     // On success Body() holds the reply body.
     void Exchange(CQDPSocket& socket, const wire::Command& command, std::span<const uint8_t> body,
                   const std::string& clientID, uint32_t sendTimeout = 0, uint32_t receiveTimeout = 0);
@@ -36,6 +38,8 @@ public:
     bool LastRequestHadOwnBuffer() const { return m_ownBuffer; }
 
 private:
+    static bool SkipBody(CQDPSocket& socket, size_t length, uint32_t timeout);
+
     wire::ReplyHeader m_header;
     std::vector<uint8_t> m_body;
     std::vector<uint8_t> m_request;

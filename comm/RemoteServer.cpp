@@ -217,7 +217,7 @@ bool CRemoteServer::Connect()
     m_worker->Start();
     CObjectWaiter waiter;
     waiter.Wait(m_connectDone);
-    if (!m_worker->GetSystemSocket().IsConnected()) {
+    if (!m_worker->IsHelloDone()) {
         waiter.Wait(m_threadEnded);
         m_worker->Join();
         m_worker.reset();
@@ -235,8 +235,12 @@ bool CRemoteServer::Connect()
 
 void CRemoteServer::Disconnect()
 {
-    if (m_notConnected.load() || m_disconnecting.load())
+    if (m_disconnecting.load())
         return;
+    if (m_notConnected.load()) {
+        m_sessions.clear();
+        return;
+    }
     CStatusTextScope status(33002, true);
     m_queue.Clear();
     m_disconnecting.store(true);
@@ -254,6 +258,8 @@ void CRemoteServer::Disconnect()
         m_worker->Join();
         m_worker.reset();
     }
+    // A lost connection took its sessions with it: none is closed later.
+    m_sessions.clear();
     m_notConnected.store(true);
     m_disconnecting.store(false);
 }

@@ -85,7 +85,9 @@ protected:
 };
 
 // Carries an object's stream bytes, taken when the request is made, so that
-// the caller may change or release the object at once.
+// the caller may change or release the object at once. The worker does not
+// send these: it sends the cached object as it is when it takes the request
+// (a later change may have been queued behind, or sent, by then).
 class CRequestSendObject : public CRequestWithBinaryData {
 protected:
     template <class Object>

@@ -170,9 +170,12 @@ size_t CheckReplyHeader(const ReplyHeader& header)
 {
     if (header.mark != kReplyMark)
         throw CBadReplyMark(header.mark);
+    const std::string announced = "reply announces a total length of " + std::to_string(header.totalLength);
     if (header.totalLength < static_cast<int32_t>(kReplyHeaderSize) ||
-        static_cast<uint32_t>(header.totalLength) > kMaxReplyLength)
-        throw CBadReply("reply announces a total length of " + std::to_string(header.totalLength));
+        static_cast<uint32_t>(header.totalLength) > kMaxSkippedReply)
+        throw CBadReply(announced);
+    if (static_cast<uint32_t>(header.totalLength) > kMaxReplyLength)
+        throw CReplyTooLarge(announced);
     return static_cast<size_t>(header.totalLength) - kReplyHeaderSize;
 }
 

@@ -27,9 +27,12 @@ constexpr size_t kReplyHeaderSize = 20;
 constexpr size_t kClientIDSize = 16;
 // Every request that fits is built in the connection's own buffer.
 constexpr size_t kRequestBufferSize = 0x6800;
-// The largest reply accepted; a header announcing more is corrupt, not a
-// reason to allocate.
+// The largest reply accepted; a header announcing more is never a reason to
+// allocate. Up to kMaxSkippedReply the body is read past (the reply was too
+// large for one request, which may be asked for in parts); beyond, the header
+// is taken for corrupt.
 constexpr uint32_t kMaxReplyLength = 64u * 1024 * 1024;
+constexpr uint32_t kMaxSkippedReply = 4 * kMaxReplyLength;
 // The longest short text.
 constexpr size_t kMaxShortText = 255;
 // Fields that receive texts from replies.
@@ -153,6 +156,13 @@ public:
     using CProtocolError::CProtocolError;
 };
 
+// A reply longer than kMaxReplyLength whose body the exchange read past: the
+// connection is still in step, and less may be asked for.
+class CReplyTooLarge : public CBadReply {
+public:
+    using CBadReply::CBadReply;
+};
+
 // A reply header without the reply mark: the server speaks another version
 // of the protocol.
 class CBadReplyMark : public CBadReply {
@@ -251,7 +261,7 @@ struct ReplyHeader {
 ReplyHeader ParseReplyHeader(const uint8_t* bytes);
 // The body length a header announces. A mark other than 10 throws
 // CBadReplyMark; a total length below 20 (0 included) or above
-// kMaxReplyLength throws CBadReply.
+// kMaxSkippedReply throws CBadReply, one above kMaxReplyLength CReplyTooLarge.
 size_t CheckReplyHeader(const ReplyHeader& header);
 // The code of an error reply: the body's first int32 (CBadReply when the body
 // is shorter).

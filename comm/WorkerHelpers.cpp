@@ -2,6 +2,7 @@
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/Category.h"
 #include "model/Contact.h"
 #include "model/Quendra.h"
 #include "model/ScheduleEvent.h"
@@ -51,6 +52,22 @@ void RemoveContactFromCache(int32_t contactID)
         if (event && !event->IsDeleted() && event->GetReconcileState() == RS_InStep)
             service.SetEventReconciled(*event, RS_Changed);
     }
+}
+
+void BindReceivedCategory(CContact& contact, const std::string& serverName)
+{
+    CCategory* received = contact.ReceivedCategory.get();
+    if (received == nullptr)
+        return;
+    IScheduleServer& service = Service();
+    int32_t id = 0;
+    if (!service.GetCategoryIDByUniqueIDAndServer(received->GetUniqueID(), serverName, id) || id == 0) {
+        received->SetServerName(serverName);
+        if (!service.AddCategory(*received))
+            return;
+        id = received->GetID();
+    }
+    contact.CategoryID = id;
 }
 
 }  // namespace worker

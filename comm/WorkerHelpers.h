@@ -6,6 +6,7 @@
 
 #include "model/IDList.h"
 
+class CContact;
 class IScheduleServer;
 
 namespace worker {
@@ -20,5 +21,11 @@ void RemoveEventAndAlarms(int32_t eventID);
 // Removes a contact from the cache and marks its linked events, unless
 // deleted or already pending, as changed.
 void RemoveContactFromCache(int32_t contactID);
+
+// Binds a contact received from the server of that name to its category
+// there: the cached one, or one stored from the record the contact carried
+// (a server sends contacts before its catalogue, which later fills the
+// stored one in). Nothing when the contact carried no record.
+void BindReceivedCategory(CContact& contact, const std::string& serverName);
 
 }  // namespace worker

@@ -134,6 +134,7 @@ void CContact::Read(IQDStream& stream)
                               &MobilePh, &Email, &Status})
         *text = ReadStreamText(stream);
 
+    ReceivedCategory.Reset();
     if (stream.ReadBool()) {
         TAutoPtr<CCategory> category;
         category.Reset(new CCategory());
@@ -143,6 +144,7 @@ void CContact::Read(IQDStream& stream)
                                                                      TheQuendraApp().GetServerName(), id)
                          ? id
                          : 0;
+        ReceivedCategory = std::move(category);
     } else {
         CategoryID = 0;
     }
@@ -203,16 +205,17 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
                                     &CountryShip, &BusinessPh, &HomePh, &Fax, &MobilePh, &Email, &Status})
         WriteStreamText(stream, *text);
 
+    TAutoPtr<CCategory> category;
     if (CategoryID != 0) {
-        TAutoPtr<CCategory> category;
         category.Reset(TheScheduleServer().GetCategory(CategoryID));
-        if (category.get() == nullptr)
+        if (category.get() == nullptr && ReceivedCategory.get() == nullptr)
             throw std::runtime_error("category not found");
-        stream.WriteBool(true);
-        category->Write(stream);
-    } else {
-        stream.WriteBool(false);
     }
+    if (category.get() == nullptr)
+        category = ReceivedCategory;
+    stream.WriteBool(category.get() != nullptr);
+    if (category.get() != nullptr)
+        category->Write(stream);
 
     stream.WriteLongLong(LocalToUtcSeconds(ContactDate));
     WriteStreamText(stream, Notes);

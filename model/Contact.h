@@ -16,7 +16,8 @@
 //           CompanyNameShip Address1Ship Address2Ship CityShip StateShip
 //           ZipcodeShip CountryShip
 //   text    BusinessPh HomePh Fax MobilePh Email Status
-//   bool    has category; when true a CCategory record follows
+//   bool    has category; when true a CCategory record follows (kept in
+//           ReceivedCategory on read)
 //   int64   ContactDate, UTC seconds
 //   text    Notes
 //   bool    Private
@@ -44,6 +45,7 @@
 #include "model/PersistentObject.h"
 #include "model/Streamable.h"
 
+class CCategory;
 class COleDataSource;
 class CScheduleName;
 class IDataObject;
@@ -172,6 +174,10 @@ public:
     CIDList LinkedEventIDs;
     // Unique ids of linked events read that the cache does not hold.
     std::vector<std::string> UnresolvedLinkedEvents;
+    // The category record a read brought, as it came: the cache may not hold
+    // that category yet (a server sends contacts before its catalogue).
+    // Written in place of the cached category when CategoryID finds none.
+    TAutoPtr<CCategory> ReceivedCategory;
     int32_t UpdateMode = UM_Full;
 
 private:

@@ -505,8 +505,7 @@ TEST_F(AppTest, FindIsQueuedOnlyOnTheIdentitysConnectedServer)
     ASSERT_TRUE(app->IsServerConnected("south"));
     CMainFrame& frame = *app->GetMainFrame();
     // The worker opens the session and polls once connected.
-    PumpUntil([&] { return frame.GetConnectionIcon() == kIconConnected; });
-    ASSERT_EQ(frame.GetConnectionIcon(), kIconConnected);
+    ASSERT_TRUE(PumpUntil([&] { return frame.GetConnectionIcon() == kIconConnected; }));
     TAutoPtr<CScheduleName> ann;
     ann.Reset(app->GetPersonName("south", "ann"));
     ASSERT_TRUE(ann);

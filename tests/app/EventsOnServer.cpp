@@ -40,7 +40,7 @@ protected:
         EXPECT_TRUE(StartOnServer(server, "south"));
         EXPECT_TRUE(app->IsServerConnected("south"));
         // The worker's report of the connection starts the first poll.
-        PumpUntil([&] { return app->GetMainFrame()->GetConnectionIcon() == kIconConnected; });
+        EXPECT_TRUE(PumpUntil([&] { return app->GetMainFrame()->GetConnectionIcon() == kIconConnected; }));
         service = app->GetScheduleServer();
         frame = app->GetMainFrame();
         frame->SetEventEditors(editors);

@@ -226,9 +226,8 @@ TEST_F(IdentityDlgsTest, ThePasswordChangeChecksItsEntriesAndReachesTheServer)
     LoginPassword = "secret";
     realWorker = true;
     Start();
-    PumpUntil([&] { return app->IsServerConnected("south"); });
-    ASSERT_TRUE(app->IsServerConnected("south"));
-    PumpUntil([&] { return app->GetServerEntries().begin()->get()->loggedIn; });
+    ASSERT_TRUE(PumpUntil([&] { return app->IsServerConnected("south"); }));
+    ASSERT_TRUE(PumpUntil([&] { return app->GetServerEntries().begin()->get()->loggedIn; }));
 
     TAutoPtr<CScheduleName> name;
     name.Reset(app->GetPersonName("south", "ann"));
@@ -255,8 +254,7 @@ TEST_F(IdentityDlgsTest, ThePasswordChangeChecksItsEntriesAndReachesTheServer)
 
     EXPECT_EQ(ChangePassword(name.get(), "secret", "n3w", "n3w"), IDOK);
     EXPECT_EQ(name->GetPassword(), "n3w");
-    PumpUntil([&] { return server.GetUserText("ann") == std::optional<std::string>("n3w"); });
-    EXPECT_EQ(server.GetUserText("ann"), std::optional<std::string>("n3w"));
+    EXPECT_TRUE(PumpUntil([&] { return server.GetUserText("ann") == std::optional<std::string>("n3w"); }));
     // Kept in the cache too (scrambled; read back through the name).
     app->GetScheduleServer()->ClearNameCache();
     TAutoPtr<CScheduleName> stored;

@@ -206,8 +206,7 @@ TEST_F(LoginTest, ThreeFailuresFromTheIdentityCommandKeepTheOldIdentity)
     MakeApp();
     control->userName = "ann";
     ASSERT_TRUE(app->InitInstance(""));
-    PumpUntil([&] { return app->IsServerConnected("south"); });
-    ASSERT_TRUE(app->IsServerConnected("south"));
+    ASSERT_TRUE(PumpUntil([&] { return app->IsServerConnected("south"); }));
 
     first.Add({{"bob", "a"}, {"bob", "b"}, {"bob", "c"}});
     app->GetMainFrame()->OnIdentityCommand();
@@ -241,7 +240,7 @@ TEST_F(LoginTest, AConnectionWhoseLogInFailsAndIsCancelledClosesTheClient)
     control->userName = "ann";
     CIdentityDriver driver({{"", "", false}});
     ASSERT_TRUE(app->InitInstance(""));
-    PumpUntil([&] { return !app->GetMainFrame()->isVisible(); });
+    ASSERT_TRUE(PumpUntil([&] { return !app->GetMainFrame()->isVisible(); }));
     EXPECT_EQ(Messages(), std::vector<std::string>{kWrongPassword});
     EXPECT_EQ(driver.Shown().size(), 1u);
     const std::vector<std::string> log = control->Log();

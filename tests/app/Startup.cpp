@@ -91,8 +91,7 @@ TEST_F(AppTest, BecomeActiveFromAnotherProcessRestoresTheWindow)
     CMainFrame* frame = app->GetMainFrame();
     frame->showMaximized();
     ASSERT_TRUE(CInstanceChannel::SendLine(runtime, "QD_BecomeActive"));
-    PumpUntil([&] { return !frame->isMaximized(); });
-    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_TRUE(PumpUntil([&] { return !frame->isMaximized(); }));
     EXPECT_TRUE(frame->isVisible());
 }
 
@@ -211,8 +210,7 @@ TEST_F(AppTest, StartUpKeepsOnlyTheCurrentServerAndConnectsToIt)
     // The worker connected during start-up with this client's id; its
     // message brings the connection icon up.
     EXPECT_TRUE(app->IsServerConnected("south"));
-    PumpUntil([&] { return app->GetMainFrame()->GetConnectionIcon() == kIconConnected; });
-    EXPECT_EQ(app->GetMainFrame()->GetConnectionIcon(), kIconConnected);
+    EXPECT_TRUE(PumpUntil([&] { return app->GetMainFrame()->GetConnectionIcon() == kIconConnected; }));
     // Hello and the session on the system connection, then the poll on the
     // request connection; the log-in's name query on a short connection of
     // its own.
@@ -243,7 +241,7 @@ TEST_F(AppTest, ConnectedServerIsPolledForTheIdentity)
     MakeApp();
     control->userName = "ann";
     ASSERT_TRUE(app->InitInstance(""));
-    PumpUntil([&] { return control->Log().size() >= 2; });
+    EXPECT_TRUE(PumpUntil([&] { return control->Log().size() >= 2; }));
     EXPECT_EQ(control->Log(), (std::vector<std::string>{"connect south", "poll south as 'ann' forced"}));
     // The connection logged the identity in and remembered the user.
     EXPECT_TRUE(app->GetServerEntries().begin()->get()->loggedIn);

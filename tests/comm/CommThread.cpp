@@ -2,11 +2,13 @@
 // drain of the queue by priority and the lost connection reported once.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "comm/CommThread.h"
 #include "comm/ObjectWaiter.h"
 #include "comm/WorkerMessages.h"
+#include "model/Alarm.h"
 #include "model/Contact.h"
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/model/DateTimeTestZone.h"
@@ -57,25 +59,52 @@ TEST_F(CommThreadTest, RefusedConnectionEndsTheWorkerWithoutHello)
     EXPECT_TRUE(prompt.Questions().empty());
 }
 
-TEST_F(CommThreadTest, HelloErrorIsShownOnceAndTheWorkerWaitsForTheStop)
+TEST_F(CommThreadTest, AFailedHelloEndsTheWorkerAndTheConnectAnswersFalse)
 {
-    server.SetFault(1, Fault::Error(4000));
-    remote->Connect();
-    // The connect ends as soon as the hello failed; the message and the
-    // report of the loss follow on the worker.
-    for (int i = 0; i < 500 && window.Count(WM_QD_CONNECTIONLOST) == 0; ++i) {
+    struct Case {
+        const char* what;
+        Fault fault;
+        const char* message;  // part of the message shown
+    };
+    const Case cases[] = {
+        {"error reply, socket left connected", Fault::Error(4000), "shutting down"},
+        {"reply mark of another version", Fault::Mark(11), "not compatible"},
+        {"reset inside the reply", Fault::ResetAfter(6), "Unknown error code from server: 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.SetFault(1, Fault(c.fault).Times(1));
+        CScriptedPrompt answering;
+        // Should the connect hang, the stop ends the worker after 10 s and
+        // the time taken shows it.
+        std::atomic<bool> returned{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 1000 && !returned; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            remote->StopEvent().Set();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const bool connected = remote->Connect();
+        returned = true;
+        watchdog.join();
+        EXPECT_FALSE(connected);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(remote->GetWorker(), nullptr);
+        EXPECT_FALSE(remote->IsConnected());
+        ASSERT_EQ(answering.Questions().size(), 1u);
+        EXPECT_NE(answering.Questions()[0].text.find(c.message), std::string::npos) << answering.Questions()[0].text;
+        // The worker ended by itself; the loss was reported once.
+        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_WORKERENDED) == 1; }));
+        EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 1u);
+        EXPECT_EQ(window.Count(WM_QD_CONNECTED), 0u);
+        remote->Disconnect();  // nothing left to stop
         Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(window.Count(WM_QD_WORKERENDED), 1u);
+        remote->StopEvent().Reset();
+        window.Clear();
     }
-    ASSERT_EQ(prompt.Questions().size(), 1u);
-    EXPECT_NE(prompt.Questions()[0].text.find("shutting down"), std::string::npos);
-    EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 1u);
-    EXPECT_EQ(window.Count(WM_QD_CONNECTED), 0u);
-    EXPECT_EQ(window.Count(WM_QD_WORKERENDED), 0u);
-    EXPECT_FALSE(remote->IsConnected());
-    remote->Disconnect();
-    Pump();
-    EXPECT_EQ(window.Count(WM_QD_WORKERENDED), 1u);
+    // The server is fine again: the next connect works.
+    EXPECT_TRUE(remote->Connect());
 }
 
 TEST_F(CommThreadTest, SessionsOpenOnceAndCloseBeforeTheDisconnect)
@@ -153,11 +182,94 @@ TEST_F(CommThreadTest, FailingExchangesReportTheLossOnceAndStopTheDrain)
     PollAll(TimeRange(), CIDList{});
     PollAll(TimeRange(), CIDList{}, true);
     remote->SendNotifications();
-    WaitIdle(std::chrono::milliseconds(500));
-    Pump();
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
     EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 1u);
     EXPECT_FALSE(remote->IsConnected());
     EXPECT_EQ(server.RequestsFor(5).size(), 1u);
+}
+
+TEST_F(CommThreadTest, TwoFailingExchangesOfOneRequestReportOneLoss)
+{
+    // Two cached reminders the server has newer: the reminder step fetches
+    // both, and both fetches fail once the connection is reset.
+    AddName("ann");
+    for (const char* id : {"al-1", "al-2"}) {
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(new CAlarm());
+        alarm->UniqueID = id;
+        alarm->AssociatedItemType = 0;
+        alarm->Reconciled = RS_InStep;
+        alarm->Revision = 1;
+        service.AddAlarm(*alarm);
+        server.PutAlarm(id, {{1, 2, 3}, 2, {}});
+    }
+    server.SetCounter(testserver::kReminders, 1);
+    server.SetFault(42, Fault::ResetAfter(4));
+    ASSERT_TRUE(ConnectAndOpen());
+    PollAll(TimeRange(), CIDList{});
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 1u);
+}
+
+TEST_F(CommThreadTest, OnceTheLossIsReportedTheDrainTakesNoFurtherRequest)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    // An error reply gives the connection up although the socket stays up.
+    server.SetFault(5, Fault::Error(5000).Times(1));
+    {
+        CHeldReply held(server, 5);
+        PollAll(TimeRange(), CIDList{});
+        ASSERT_TRUE(held.WaitArrived());
+        remote->ChangePassword("ann", "n3w");
+        remote->SendContactAddress("ann", "ann@example.org");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    EXPECT_TRUE(server.RequestsFor(44).empty());
+    EXPECT_TRUE(server.RequestsFor(21).empty());
+    EXPECT_EQ(remote->GetQueue().GetCount(), 2u);  // left for the disconnect
+    remote->Disconnect();
+    EXPECT_TRUE(remote->GetQueue().IsEmpty());
+}
+
+TEST_F(CommThreadTest, RequestsQueuedBeforeTheSessionOpensWaitForIt)
+{
+    ASSERT_TRUE(remote->Connect());  // hello done, no session yet
+    const int32_t ann = AddName("ann");
+    const TimeRange range(CDateTime(int64_t{0}), CDateTime(int64_t{86400}));
+    PollAll(TimeRange(), CIDList{});
+    remote->GetEventSummary(range, CIDList{ann}, window.GetSafeHwnd());
+    remote->ChangePassword("ann", "n3w");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Pump();
+    EXPECT_TRUE(remote->IsConnected());
+    EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 0u);
+    EXPECT_EQ(remote->GetQueue().GetCount(), 3u);
+    EXPECT_TRUE(server.RequestsFor(5).empty());
+
+    remote->OpenSession("ann");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.RequestsFor(5).size(), 1u);
+    EXPECT_EQ(server.RequestsFor(6).size(), 1u);
+    EXPECT_EQ(server.RequestsFor(44).size(), 1u);
+    EXPECT_EQ(window.Count(WM_QD_EVENTSUMMARYDONE), 1u);
+    EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 0u);
+}
+
+TEST_F(CommThreadTest, ALostConnectionLeavesNoSessionToCloseTwice)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    server.SetFault(5, Fault::ResetAfter(4).Times(1));
+    PollAll(TimeRange(), CIDList{});
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    remote->Disconnect();
+    EXPECT_TRUE(remote->GetOpenSessions().empty());
+
+    ASSERT_TRUE(ConnectAndOpen());
+    EXPECT_EQ(remote->GetOpenSessions(), std::vector<std::string>{"ann"});
+    server.ClearRequests();
+    remote->Disconnect();
+    EXPECT_EQ(server.RequestsFor(4).size(), 1u);
+    EXPECT_TRUE(remote->GetOpenSessions().empty());
 }
 
 TEST(ObjectWaiter, DeliversMessagesWhileWaitingAndReturnsOnTheSignal)

@@ -9,6 +9,7 @@
 #include "comm/QDPSocket.h"
 #include "comm/Replies.h"
 #include "comm/Requests.h"
+#include "tests/comm/support/ObjectForms.h"
 #include "tests/comm/support/TestServer.h"
 #include "tests/model/StreamFixture.h"
 
@@ -18,12 +19,27 @@ using namespace std::chrono_literals;
 using testserver::CTestServer;
 using testserver::Fault;
 
-// A hand-made event stream: the fixed part of the info, no keyword, then the
-// unique id (all the test server looks at).
-ByteVector EventBytes(const std::string& uniqueID, size_t padding = 0)
+using testforms::EventForm;
+using testforms::EventFormSize;
+using testforms::LongPerson;
+using testforms::ShortName;
+
+// An event as the client sends it, its agenda of agendaSize bytes.
+ByteVector EventBytes(const std::string& uniqueID, size_t agendaSize = 2)
 {
-    return Bytes().I32(8943).I32(9).Zeros(300).U8(0).I32(static_cast<int64_t>(uniqueID.size())).Raw(uniqueID).Zeros(
-        padding);
+    return EventForm(uniqueID, 0, ShortName("ann"), ShortName("ann"), agendaSize);
+}
+
+// The same as the server keeps it.
+ByteVector StoredEventBytes(const std::string& uniqueID, int32_t revision, size_t agendaSize = 2)
+{
+    return EventForm(uniqueID, revision, LongPerson("ann"), LongPerson("ann"), agendaSize);
+}
+
+// The agenda size that makes a create request of total bytes in all.
+size_t AgendaForRequest(const std::string& uniqueID, size_t total)
+{
+    return total - 40 - 4 - EventFormSize(uniqueID, 0);
 }
 
 class ExchangeTest : public ::testing::Test {
@@ -135,12 +151,13 @@ TEST_F(ExchangeTest, SilenceRunsOutTheTimeOut)
 TEST_F(ExchangeTest, LargeRequestsGetABufferOfTheirOwn)
 {
     // 26,624 bytes in all still fit the area's buffer.
-    const ByteVector fits = EventBytes("fits", wire::kRequestBufferSize - 40 - 4 - EventBytes("fits").size());
+    const ByteVector fits = EventBytes("fits", AgendaForRequest("fits", wire::kRequestBufferSize));
     Run(wire::kCreateEvent, wire::CreateBody(wire::kClassEvent, fits));
     EXPECT_FALSE(m_area.LastRequestHadOwnBuffer());
     EXPECT_EQ(wire::DecodeResult(m_area.Body()), 0);
 
-    const ByteVector large = EventBytes("large", 30000 - 40 - 4 - EventBytes("large").size());
+    const size_t agenda = AgendaForRequest("large", 30000);
+    const ByteVector large = EventBytes("large", agenda);
     Run(wire::kCreateEvent, wire::CreateBody(wire::kClassEvent, large));
     EXPECT_TRUE(m_area.LastRequestHadOwnBuffer());
     EXPECT_EQ(wire::DecodeResult(m_area.Body()), 0);
@@ -150,7 +167,7 @@ TEST_F(ExchangeTest, LargeRequestsGetABufferOfTheirOwn)
     EXPECT_EQ(requests[0].totalLength, 26624);
     EXPECT_EQ(requests[1].totalLength, 30000);
     ASSERT_TRUE(m_server.GetEvent("large"));
-    EXPECT_EQ(m_server.GetEvent("large")->bytes, large);
+    EXPECT_EQ(m_server.GetEvent("large")->bytes, StoredEventBytes("large", m_server.LastRevision(), agenda));
 }
 
 TEST_F(ExchangeTest, EventLifecycleThroughTheServer)
@@ -161,20 +178,20 @@ TEST_F(ExchangeTest, EventLifecycleThroughTheServer)
     EXPECT_EQ(wire::DecodeResult(m_area.Body()), 2000);
     EXPECT_EQ(m_server.GetCounter(testserver::kEvents), 1);
 
-    Run(wire::kUpdateEvent, wire::UpdateBody(wire::kClassEvent, "e1", EventBytes("e1", 2)));
+    Run(wire::kUpdateEvent, wire::UpdateBody(wire::kClassEvent, "e1", EventBytes("e1", 4)));
     const wire::UpdateEventReply updated = wire::DecodeUpdateEvent(m_area.Body());
     EXPECT_EQ(updated.result, 0);
-    EXPECT_EQ(updated.revision, 2);
+    EXPECT_EQ(updated.revision, 1002);  // the server's own: created at 1001
 
     Run(wire::kEventSummary, wire::EventSummaryBody(TimeRange(), {"ann"}));
     const auto summary = wire::DecodeRevisionSummary(m_area.Body());
     ASSERT_EQ(summary.size(), 1u);
     EXPECT_EQ(summary[0].uniqueID, "e1");
-    EXPECT_EQ(summary[0].revision, 2);
+    EXPECT_EQ(summary[0].revision, 1002);
 
     Run(wire::kFetchEvent, wire::FetchOneBody(wire::kClassEvent, "e1"));
     const wire::BodyView data = wire::FetchData(m_area.Body());
-    EXPECT_EQ(ByteVector(data.begin(), data.end()), EventBytes("e1", 2));
+    EXPECT_EQ(ByteVector(data.begin(), data.end()), StoredEventBytes("e1", 1002, 4));
 
     Run(wire::kDeleteEvent, wire::DeleteBody(wire::kClassEvent, "e1"));
     EXPECT_EQ(wire::DecodeResult(m_area.Body()), 0);
@@ -212,7 +229,8 @@ TEST_F(ExchangeTest, ContactLocksAndTransfer)
     Run(wire::kTransferContacts, wire::TransferBody("bo", {{"c1", 4}}));
     const wire::TransferReply moved = wire::DecodeTransfer(m_area.Body());
     ASSERT_EQ(moved.contacts.size(), 1u);
-    EXPECT_EQ(moved.contacts[0].revision, 5);
+    EXPECT_GT(moved.contacts[0].revision, 4);
+    EXPECT_EQ(moved.contacts[0].revision, m_server.GetContact("c1")->revision);
     EXPECT_EQ(m_server.GetContact("c1")->owner, "bo");
 }
 

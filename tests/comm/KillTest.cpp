@@ -80,6 +80,32 @@ std::map<std::string, CachedEvent> ReadCache(const std::filesystem::path& path, 
     return events;
 }
 
+size_t LineCount(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    size_t lines = 0;
+    std::string line;
+    while (std::getline(in, line))
+        ++lines;
+    return lines;
+}
+
+// Waits until the journal holds more than lines lines, or the child ended
+// (its status is then kept); false when neither came within the limit.
+bool WaitForJournal(const std::filesystem::path& journal, size_t lines, pid_t child, int& status, bool& ended)
+{
+    for (int i = 0; i < 6000; ++i) {
+        if (LineCount(journal) > lines)
+            return true;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            ended = true;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 bool Contains(const std::vector<uint8_t>& bytes, const std::string& text)
 {
     return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
@@ -96,16 +122,28 @@ TEST(WorkerKill, EveryChangeIsOnTheServerOrStillPendingAfterEachKill)
     constexpr int kRounds = 6;
 
     for (int round = 0; round < kRounds; ++round) {
+        const size_t journalled = LineCount(journal);
         const pid_t child = Spawn({ChildProgram().string(), cache.Path().string(), std::to_string(server.Port()),
                                    journal.string(), std::to_string(round + 1)});
         ASSERT_GT(child, 0);
         const bool last = round == kRounds - 1;
         int status = 0;
+        bool ended = false;
         if (!last) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(40 + random() % 300));
-            kill(child, SIGKILL);
+            // Killed at a random point once it made its first change, however
+            // slowly it started.
+            const bool changed = WaitForJournal(journal, journalled, child, status, ended);
+            if (!changed)
+                kill(child, SIGKILL);
+            ASSERT_TRUE(changed) << "round " << round << ": the child made no change";
+            if (!ended) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
+                kill(child, SIGKILL);
+            }
         }
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!ended) {
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+        }
         if (last) {
             ASSERT_TRUE(WIFEXITED(status));
             EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -62,12 +62,25 @@ TEST_F(ObjectRequestTest, EventsTravelToTheServerAndBack)
     ASSERT_EQ(socket.Connect(false), 0);
     CExchangeArea area;
 
-    // The client's create: the server finds the unique id in the real stream.
+    // The client's create: the server decodes the real stream and hands the
+    // event back in the form the client reads, with a revision of its own.
     CRequestSendCreateEvent create(*event);
     area.Exchange(socket, wire::kCreateEvent, wire::CreateBody(wire::kClassEvent, create.GetData()), "C");
     EXPECT_EQ(wire::DecodeResult(area.Body()), 0);
     ASSERT_TRUE(server.GetEvent("ev-1"));
-    EXPECT_EQ(server.GetEvent("ev-1")->bytes, create.GetData());
+    EXPECT_EQ(server.GetEvent("ev-1")->owner, "alice");
+    {
+        area.Exchange(socket, wire::kFetchEvent, wire::FetchOneBody(wire::kClassEvent, "ev-1"), "C");
+        const wire::BodyView data = wire::FetchData(area.Body());
+        MemoryArchive archive(data.data(), data.size());
+        CQDStream stream(&archive);
+        TAutoPtr<CScheduleEvent> back;
+        back.Reset(new CScheduleEvent);
+        back->Read(stream);
+        EXPECT_EQ(back->GetInfo().GetRevision(), server.GetEvent("ev-1")->revision);
+        back->GetInfo().SetRevision(event->GetInfo().GetRevision());
+        EXPECT_TRUE(*back == *event);
+    }
 
     // A server-side event, written in the form the client reads.
     TAutoPtr<CScheduleEvent> other;

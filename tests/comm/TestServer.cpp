@@ -1,5 +1,6 @@
 // The test server answers each command with the layout the client decodes.
 #include "tests/comm/support/TestServer.h"
+#include "tests/comm/support/ObjectForms.h"
 
 #include <gtest/gtest.h>
 
@@ -129,32 +130,136 @@ TEST_F(TestServerTest, CatalogueSummariesAndFetches)
     EXPECT_EQ(Text(wire::FetchData(Run(wire::kFetchCustomFields, wire::FetchCustomFieldsBody({{2, 3}})))), "FIELD");
 }
 
-TEST_F(TestServerTest, RemindersAndContactsByOwner)
-{
-    // A reminder create as the client writes it: the unique id behind the
-    // fixed fields and the sound file.
-    const ByteVector alarm = Bytes().I32(2).I32(2).I32(0).I64(0).I64(0).U8(0).U8(0).U8(0).I32(0).I32(1800).I32(2).Raw(
-        "r1");
-    EXPECT_EQ(wire::DecodeResult(Run(wire::kCreateAlarm, wire::CreateBody(wire::kClassAlarm, alarm))), 0);
-    EXPECT_EQ(wire::DecodeStored(Run(wire::kUpdateAlarm, wire::UpdateAlarmBody("r1", 1, alarm))).revision, 2);
-    const auto reminders = wire::DecodeAlarmSummary(Run(wire::kAlarmSummary, wire::AlarmSummaryBody("ann")));
-    ASSERT_EQ(reminders.size(), 1u);
-    EXPECT_EQ(reminders[0].uniqueID, "r1");
-    EXPECT_EQ(wire::FetchData(Run(wire::kFetchAlarm, wire::FetchAlarmBody("r1"))).size(), alarm.size());
-    EXPECT_EQ(wire::DecodeResult(Run(wire::kDeleteAlarm, wire::DeleteAlarmBody("r1", 0))), 0);
-    EXPECT_TRUE(wire::FetchData(Run(wire::kFetchAlarm, wire::FetchAlarmBody("r1"))).empty());
-    EXPECT_EQ(server.GetCounter(kReminders), 3);
+using testforms::EventForm;
+using testforms::LongPerson;
+using testforms::ShortName;
 
+// A contact with a category record and one linked event.
+ByteVector ContactForm(int32_t revision, const ByteVector& ann)
+{
+    Bytes form;
+    form.I32(4).I32(3).I32(revision);
+    for (int i = 0; i < 29; ++i)
+        form.Text(i == 0 ? "Ada" : "");
+    form.Bool(true).I32(2).I32(31).Bool(false).Fixed("Clients", 25).I64(4).Bool(false);
+    form.I64(0).Text("notes").Bool(false);
+    for (int i = 0; i < 13; ++i)
+        form.Text("");
+    form.I32(1).Text("ev-1").I64(1).I64(2).I64(3).Text("ct-1");
+    form.Append(ann).Append(ann).Append(ann);
+    return form.I16(3).Text("").Bool(false);
+}
+
+// A reminder up to its names, the part the request and the reply share.
+ByteVector AlarmHead(int32_t revision)
+{
+    return Bytes()
+        .I32(2)
+        .I32(2)
+        .I32(revision)
+        .I64(1800)
+        .I64(3600)
+        .Bool(false).Bool(true).Bool(false)
+        .Text("")
+        .I32(1800)
+        .Text("al-1")
+        .I16(1)
+        .Text("ev-1")
+        .I32(1).Text("ann").I16(1)
+        .I64(10);
+}
+
+TEST_F(TestServerTest, WhatAClientSendsIsStoredInFullWithTheServersRevision)
+{
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(new CScheduleName);
+    bob->SetUser(CUser("bob", "Central"));
+    bob->SetKind(FourCC("Room"));
+    server.AddName(*bob);
+    const ByteVector bobLong = WriteExToBytes(*bob, 1);
+
+    EXPECT_EQ(wire::DecodeResult(Run(wire::kCreateEvent,
+                                     wire::CreateBody(wire::kClassEvent, EventForm("ev-1", 0, ShortName("ann"), ShortName("bob"))))),
+              0);
+    auto event = server.GetEvent("ev-1");
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->revision, 1001);
+    EXPECT_EQ(event->bytes, EventForm("ev-1", 1001, LongPerson("ann"), bobLong));
+    EXPECT_EQ(event->owner, "ann");
+    EXPECT_EQ(event->names, std::set<std::string>{"bob"});
+    // Listed for its attendee as for its owner.
+    const auto listed = wire::DecodeRevisionSummary(
+        Run(wire::kEventSummary, wire::EventSummaryBody(TimeRange(CDateTime(int64_t{0}), CDateTime(int64_t{1})), {"bob"})));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].revision, 1001);
+    // The same id again is refused; an update gets the next revision.
+    EXPECT_EQ(wire::DecodeResult(Run(wire::kCreateEvent,
+                                     wire::CreateBody(wire::kClassEvent, EventForm("ev-1", 0, ShortName("ann"), ShortName("bob"))))),
+              2000);
+    EXPECT_EQ(wire::DecodeUpdateEvent(Run(wire::kUpdateEvent, wire::UpdateBody(wire::kClassEvent, "ev-1",
+                                                                               EventForm("ev-1", 5, ShortName("ann"),
+                                                                                         ShortName("bob")))))
+                  .revision,
+              1002);
+    EXPECT_EQ(server.GetEvent("ev-1")->bytes, EventForm("ev-1", 1002, LongPerson("ann"), bobLong));
+
+    EXPECT_EQ(wire::DecodeResult(Run(wire::kCreateContact,
+                                     wire::CreateBody(wire::kClassContact, ContactForm(0, ShortName("ann"))))),
+              0);
+    auto contact = server.GetContact("ct-1");
+    ASSERT_TRUE(contact);
+    EXPECT_EQ(contact->bytes, ContactForm(1003, LongPerson("ann")));
+    EXPECT_EQ(contact->owner, "ann");
+    EXPECT_EQ(wire::DecodeStored(Run(wire::kUpdateContact,
+                                     wire::UpdateBody(wire::kClassContact, "ct-1", ContactForm(2, ShortName("ann")))))
+                  .revision,
+              1004);
+    EXPECT_EQ(Text(wire::FetchData(Run(wire::kFetchContact, wire::FetchOneBody(wire::kClassContact, "ct-1")))),
+              Text(ContactForm(1004, LongPerson("ann"))));
+
+    // A reminder names its two names by user name; the reply form carries
+    // them in full and ends with the reconcile state.
+    const ByteVector request = Bytes().Append(AlarmHead(0)).Text("ann").Text("carl");
+    const ByteVector reply =
+        Bytes().Append(AlarmHead(1005)).Append(LongPerson("ann")).Append(LongPerson("carl")).I16(0);
+    server.SetServerName("Central");
+    EXPECT_EQ(wire::DecodeResult(Run(wire::kCreateAlarm, wire::CreateBody(wire::kClassAlarm, request))), 0);
+    EXPECT_EQ(Text(wire::FetchData(Run(wire::kFetchAlarm, wire::FetchAlarmBody("al-1")))), Text(reply));
+    EXPECT_EQ(wire::DecodeAlarmSummary(Run(wire::kAlarmSummary, wire::AlarmSummaryBody("carl"))).size(), 1u);
+    EXPECT_TRUE(wire::DecodeAlarmSummary(Run(wire::kAlarmSummary, wire::AlarmSummaryBody("ann"))).empty());
+    EXPECT_EQ(wire::DecodeStored(Run(wire::kUpdateAlarm, wire::UpdateAlarmBody("al-1", 1, request))).revision, 1006);
+    EXPECT_EQ(wire::DecodeResult(Run(wire::kDeleteAlarm, wire::DeleteAlarmBody("al-1", 0))), 0);
+    EXPECT_TRUE(wire::FetchData(Run(wire::kFetchAlarm, wire::FetchAlarmBody("al-1"))).empty());
+    EXPECT_EQ(server.GetCounter(kReminders), 3);
+    EXPECT_EQ(server.LastRevision(), 1006);
+}
+
+TEST_F(TestServerTest, BytesThatDoNotDecodeAreRefused)
+{
+    const ByteVector event = EventForm("ev-1", 0, ShortName("ann"), ShortName("bob"));
+    const ByteVector shortEvent(event.begin(), event.end() - 1);
+    ByteVector longEvent = event;
+    longEvent.push_back(0);
+    for (const ByteVector& bad : {shortEvent, longEvent, Bytes().Raw("EV").Get()})
+        EXPECT_EQ(wire::DecodeResult(Run(wire::kCreateEvent, wire::CreateBody(wire::kClassEvent, bad))), 3000);
+    EXPECT_EQ(wire::DecodeResult(Run(wire::kCreateContact, wire::CreateBody(wire::kClassContact, Bytes().Raw("C").Get()))),
+              2000);
+    EXPECT_EQ(server.EventCount(), 0u);
+    // An update that does not decode is an error reply.
+    EXPECT_EQ(wire::DecodeResult(Run(wire::kCreateEvent, wire::CreateBody(wire::kClassEvent, event))), 0);
+    EXPECT_THROW(Run(wire::kUpdateEvent, wire::UpdateBody(wire::kClassEvent, "ev-1", shortEvent)), CServerError);
+    EXPECT_EQ(server.GetEvent("ev-1")->revision, 1001);
+}
+
+TEST_F(TestServerTest, ContactsAreListedByOwner)
+{
     server.PutContact("c-ann", {Bytes().Raw("A"), 1, "ann"});
     server.PutContact("c-bo", {Bytes().Raw("B"), 2, "bo"});
     const auto contacts = wire::DecodeRevisionSummary(Run(wire::kContactSummary, wire::ContactSummaryBody({"bo"})));
     ASSERT_EQ(contacts.size(), 1u);
     EXPECT_EQ(contacts[0].uniqueID, "c-bo");
-    const ByteVector changed = Bytes().Raw("B2");
-    EXPECT_EQ(wire::DecodeStored(Run(wire::kUpdateContact, wire::UpdateBody(wire::kClassContact, "c-bo", changed))).revision,
-              3);
-    EXPECT_EQ(Text(wire::FetchData(Run(wire::kFetchContact, wire::FetchOneBody(wire::kClassContact, "c-bo")))), "B2");
     EXPECT_EQ(wire::DecodeResult(Run(wire::kDeleteContact, wire::DeleteBody(wire::kClassContact, "c-ann"))), 0);
+    EXPECT_FALSE(server.GetContact("c-ann"));
 }
 
 TEST_F(TestServerTest, CannedSearchAnswers)

@@ -63,11 +63,28 @@ TEST(WireReplyHeader, ParsesTheFiveFields)
 
 TEST(WireReplyHeader, LengthsThatCannotHoldTheHeaderOrAreBeyondReasonAreRefused)
 {
-    for (int32_t total : {0, 1, 19, -20, static_cast<int32_t>(kMaxReplyLength + 1)}) {
-        ReplyHeader header{10, total, kTagReply, 0, 0};
-        EXPECT_THROW(CheckReplyHeader(header), CBadReply) << total;
+    // Too large for one reply (read past by the exchange), or beyond reason.
+    struct Case {
+        int32_t total;
+        bool tooLarge;
+    };
+    for (const Case c : {Case{0, false}, Case{1, false}, Case{19, false}, Case{-20, false},
+                         Case{static_cast<int32_t>(kMaxReplyLength + 1), true},
+                         Case{static_cast<int32_t>(kMaxSkippedReply), true},
+                         Case{static_cast<int32_t>(kMaxSkippedReply + 1), false}, Case{0x7FFFFFFF, false}}) {
+        ReplyHeader header{10, c.total, kTagReply, 0, 0};
+        try {
+            CheckReplyHeader(header);
+            ADD_FAILURE() << c.total << " accepted";
+        } catch (const CReplyTooLarge&) {
+            EXPECT_TRUE(c.tooLarge) << c.total;
+        } catch (const CBadReply&) {
+            EXPECT_FALSE(c.tooLarge) << c.total;
+        }
     }
     EXPECT_EQ(CheckReplyHeader(ReplyHeader{10, 20, kTagReply, 0, 0}), 0u);
+    EXPECT_EQ(CheckReplyHeader(ReplyHeader{10, static_cast<int32_t>(kMaxReplyLength), kTagReply, 0, 0}),
+              kMaxReplyLength - 20);
 }
 
 TEST(WireReplyHeader, AnotherMarkIsABadReplyMark)

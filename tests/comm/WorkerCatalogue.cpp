@@ -362,6 +362,77 @@ TEST_F(WorkerCatalogueTest, AReminderWhoseEventTheServerLacksIsNotStored)
     EXPECT_EQ(server.RequestsFor(7).size(), 1u);
 }
 
+TEST_F(WorkerCatalogueTest, ASecondServerTouchesOnlyItsOwnSlipsAndReminders)
+{
+    // A second server with a user of its own, dan.
+    testserver::CTestServer other;
+    ASSERT_TRUE(other.Start());
+    other.SetServerName("Other");
+    auto* second = new CRemoteServer("Other", "127.0.0.1", other.Port(), 5);
+    second->SetResultWindow(window.GetSafeHwnd());
+    CContactedServer entry(second);
+    service.AddServer(*second);
+    app.contactedServers["Other"] = &entry;
+
+    // Cached: a slip and a reminder of ann on TestServer, and of dan on
+    // Other.
+    auto cache = [&](const std::string& serverName, const std::string& owner, const std::string& grantee) {
+        TAutoPtr<CScheduleName> ownerName, granteeName;
+        ownerName.Reset(app.GetPersonName(serverName, owner));
+        granteeName.Reset(app.GetPersonName(serverName, grantee));
+        TAutoPtr<CPermissionSlip> slip;
+        slip.Reset(new CPermissionSlip(CUser(owner, serverName), CUser(grantee, serverName)));
+        slip->SetUniqueID(serverName == "Other" ? 2 : 1);
+        slip->SetRights(RIGHT_ViewEvents);
+        ASSERT_TRUE(service.AddPermission(*slip));
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(new CAlarm());
+        alarm->UniqueID = "al-" + grantee;
+        alarm->AssociatedItemType = 0;
+        alarm->SetScheduledFor(granteeName.get());
+        alarm->Reconciled = RS_InStep;
+        service.AddAlarm(*alarm);
+    };
+    cache("TestServer", "bob", "ann");
+    cache("Other", "eve", "dan");
+    auto slipOf = [&](const std::string& serverName, const std::string& owner, const std::string& grantee) {
+        TAutoPtr<CPermissionSlip> slip;
+        slip.Reset(service.GetPermissionForUsers(CUser(owner, serverName), CUser(grantee, serverName)));
+        return slip.get() != nullptr;
+    };
+    auto reminderOf = [&](const std::string& grantee) {
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(service.GetAlarmByUniqueID("al-" + grantee));
+        return alarm.get() != nullptr;
+    };
+
+    // Other lists no slip and no reminder at all.
+    other.SetCounter(testserver::kPermissions, 1);
+    other.SetCounter(testserver::kReminders, 1);
+    ASSERT_TRUE(second->Connect());
+    second->OpenSession("dan");
+    struct Case {
+        const char* identity;
+        bool danKept;  // whether dan's slip and reminder stay
+    };
+    for (const Case& c : {Case{"", true}, Case{"dan", false}}) {
+        SCOPED_TRACE(c.identity);
+        other.ClearRequests();
+        second->Poll(kNoRange, CIDList{}, c.identity, CIDList{}, true, false, false, false, window.GetSafeHwnd());
+        ASSERT_TRUE(WaitUntil([&] {
+            return second->GetQueue().IsEmpty() && !second->IsBusy() && !second->QueuedEvent().IsSet();
+        }));
+        EXPECT_EQ(other.RequestsFor(12).size(), c.danKept ? 0u : 1u);
+        EXPECT_EQ(other.RequestsFor(43).size(), c.danKept ? 0u : 1u);
+        EXPECT_TRUE(slipOf("TestServer", "bob", "ann"));
+        EXPECT_TRUE(reminderOf("ann"));
+        EXPECT_EQ(slipOf("Other", "eve", "dan"), c.danKept);
+        EXPECT_EQ(reminderOf("dan"), c.danKept);
+    }
+    second->Disconnect();
+    app.contactedServers.erase("Other");
+}
+
 TEST_F(WorkerCatalogueTest, OnlyFlagsSkipTheCatalogueKinds)
 {
     PutLabel(11, "Urgent");

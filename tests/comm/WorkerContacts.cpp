@@ -8,6 +8,7 @@
 #include "model/Contact.h"
 #include "model/ScheduleName.h"
 #include "tests/comm/support/WorkerFixture.h"
+#include "tests/support/ScheduleObjects.h"
 #include "tests/model/DateTimeTestZone.h"
 
 namespace {
@@ -44,6 +45,27 @@ protected:
         CIDList owners;
         owners.Add(ann);
         remote->GetContactSummary(owners, window.GetSafeHwnd());
+    }
+
+    // The user edits a cached contact: stored as changed (a create not yet
+    // confirmed stays a create) and queued.
+    void EditLocal(const std::string& uniqueID, const std::string& firstName)
+    {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service.GetContactByUniqueID(uniqueID));
+        ASSERT_TRUE(contact);
+        contact->FirstName = firstName;
+        contact->UpdateMode = CContact::UM_Full;
+        service.UpdateContact(*contact);
+        service.SetContactReconciled(*contact, RS_Changed);
+        contact->SendPendingChange();
+    }
+
+    // The first name in the server's copy of a contact.
+    std::string ServerFirstName(const std::string& uniqueID)
+    {
+        const auto stored = server.GetContact(uniqueID);
+        return stored ? wire::CWireReader(stored->bytes, 12).LongText(100) : std::string();
     }
 
     ScopedTimeZone zone{"UTC"};
@@ -91,7 +113,7 @@ TEST_F(WorkerContactsTest, ASummaryWithNothingToFetchReportsTheDownloadComplete)
     PutRevision(*newer, 2);
     server.SetFault(27, testserver::Fault::Error(5000).Times(1));
     Summary();
-    WaitIdle(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
     EXPECT_FALSE(IsContactDownloadComplete());
 }
 
@@ -118,6 +140,80 @@ TEST_F(WorkerContactsTest, AContactTheServerDroppedLeavesAndItsEventsGoAgain)
     gone.Reset(service.GetContactByUniqueID(dropped->UniqueID));
     EXPECT_FALSE(gone);
     EXPECT_EQ(Cached(event->GetInfo().GetUniqueID())->GetReconcileState(), RS_Changed);
+}
+
+TEST_F(WorkerContactsTest, AFetchWhoseReplyWouldPassTheCapIsSplit)
+{
+    // Contacts whose every text is as long as a text may be: about 1.4 MB
+    // each, so that the 50 of one chunk pass the 64 MiB a reply may hold.
+    TAutoPtr<CContact> big;
+    big.Reset(testobjects::NewContact(service, ann));
+    const std::string full(32767, 'x');
+    for (std::string* text :
+         {&big->FirstName, &big->MiddleInitial, &big->LastName, &big->Salutation, &big->Title, &big->CompanyName,
+          &big->Address1, &big->Address2, &big->City, &big->State, &big->Zipcode, &big->Country,
+          &big->FirstNameShip, &big->MiddleInitialShip, &big->LastNameShip, &big->SalutationShip,
+          &big->CompanyNameShip, &big->Address1Ship, &big->Address2Ship, &big->CityShip, &big->StateShip,
+          &big->ZipcodeShip, &big->CountryShip, &big->BusinessPh, &big->HomePh, &big->Fax, &big->MobilePh,
+          &big->Email, &big->Status, &big->Notes, &big->Web, &big->Info, &big->ContactNumber, &big->Custom1,
+          &big->Custom2, &big->Custom3, &big->Custom4, &big->Custom5, &big->Custom6, &big->Custom7, &big->Custom8,
+          &big->Custom9, &big->Custom10})
+        *text = full;
+    big->Revision = 1;
+    constexpr int kCount = 50;
+    for (int i = 0; i < kCount; ++i) {
+        big->UniqueID = "big-" + std::to_string(i);
+        server.PutContact(*big);
+    }
+    // Tens of megabytes each way: time enough on a slow (sanitizer) build.
+    remote->SetTimeout(60);
+    ASSERT_TRUE(ConnectAndOpen());
+    Summary();
+    ASSERT_TRUE(WaitIdle(std::chrono::seconds(60)));
+    EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 0u);
+    EXPECT_TRUE(remote->IsConnected());
+    for (int i = 0; i < kCount; ++i) {
+        TAutoPtr<CContact> cached;
+        cached.Reset(service.GetContactByUniqueID("big-" + std::to_string(i)));
+        ASSERT_TRUE(cached) << i;
+        EXPECT_EQ(cached->Notes.size(), full.size());
+    }
+    EXPECT_GT(server.RequestsFor(27).size(), 1u);
+    EXPECT_TRUE(IsContactDownloadComplete());
+}
+
+TEST_F(WorkerContactsTest, AContactEditedWhileItsCreateTravelsEndsOnTheServerOnceAndEditsOnWithoutAConflict)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    TAutoPtr<CContact> contact;
+    contact.Reset(testobjects::NewContact(service, ann));
+    contact->FirstName = "Ada";
+    service.AddContact(*contact);  // state 3, a create
+    const std::string id = contact->UniqueID;
+    {
+        CHeldReply held(server, 24);
+        contact->SendPendingChange();
+        ASSERT_TRUE(held.WaitArrived());
+        EditLocal(id, "Ada B");
+    }
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.RequestsFor(24).size(), 1u);
+    EXPECT_EQ(window.Count(WM_QD_CONTACTIDREFUSED), 0u);
+    EXPECT_EQ(ServerFirstName(id), "Ada B");
+    TAutoPtr<CContact> now;
+    now.Reset(service.GetContactByUniqueID(id));
+    EXPECT_EQ(now->Reconciled, RS_InStep);
+    EXPECT_EQ(now->Revision, server.GetContact(id)->revision);
+
+    // The server's revision is known: the next edit raises no question.
+    CScriptedPrompt answering({IDYES});  // would take the server's version
+    EditLocal(id, "Ada C");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(answering.Questions().empty());
+    EXPECT_EQ(ServerFirstName(id), "Ada C");
+    now.Reset(service.GetContactByUniqueID(id));
+    EXPECT_EQ(now->FirstName, "Ada C");
+    EXPECT_EQ(now->Reconciled, RS_InStep);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "comm/CommThread.h"
 #include "comm/WorkerMessages.h"
+#include "model/Category.h"
 #include "model/Contact.h"
 #include "model/ScheduleName.h"
 #include "tests/comm/support/WorkerFixture.h"
@@ -80,7 +81,9 @@ TEST_F(WorkerLinksTest, AContactTheServerLostMakesTheEventSendItsListAgain)
     EXPECT_EQ(remote->CheckEventForUpdates(*mine), 1);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(server.RequestsFor(9).size(), 1u);
-    EXPECT_EQ(server.GetEvent(mine->GetInfo().GetUniqueID())->revision, 3);
+    // The update's revision reached the cache.
+    EXPECT_EQ(Cached(mine->GetInfo().GetUniqueID())->GetInfo().GetRevision(),
+              server.GetEvent(mine->GetInfo().GetUniqueID())->revision);
 }
 
 TEST_F(WorkerLinksTest, TheContactLockDownloadBringsTheLinkedEvents)
@@ -201,16 +204,90 @@ TEST_F(WorkerLinksTest, ATransferSendsTheCachedContactsAndStoresTheNewOwner)
     EXPECT_EQ(in.ShortText(), first->UniqueID);
     EXPECT_EQ(in.Int32(), 3);
 
-    for (const auto& [contact, revision] : {std::pair{first.get(), 4}, std::pair{second.get(), 6}}) {
+    for (const auto& [contact, sent] : {std::pair{first.get(), 3}, std::pair{second.get(), 5}}) {
         TAutoPtr<CContact> cached;
         cached.Reset(service.GetContact(contact->GetID()));
         ASSERT_TRUE(cached->GetOwner());
         EXPECT_EQ(cached->GetOwner()->GetID(), bob);
-        EXPECT_EQ(cached->Revision, revision);
+        // The server's new revision, above the one sent.
+        EXPECT_EQ(cached->Revision, server.GetContact(contact->UniqueID)->revision);
+        EXPECT_GT(cached->Revision, sent);
     }
 
     remote->Disconnect();
     EXPECT_EQ(remote->TransferContacts(ids, bob), 0);
+}
+
+// The unique number of the category record in contact bytes, 0 when they
+// carry none.
+int32_t CategoryInContact(const std::vector<uint8_t>& bytes)
+{
+    wire::CWireReader in(bytes, 12);
+    for (int i = 0; i < 29; ++i)
+        in.LongText(0);
+    if (in.Byte() == 0)
+        return 0;
+    in.Int32();
+    return in.Int32();
+}
+
+TEST_F(WorkerLinksTest, AContactsCategoryThatArrivesBeforeTheCatalogueIsKeptAndSentBack)
+{
+    for (const bool catalogueHasIt : {true, false}) {
+        SCOPED_TRACE(catalogueHasIt ? "the catalogue follows" : "the catalogue never lists it");
+        // The server's contact is in category 31 and linked to ann's event;
+        // the poll brings the contact with the event, before the catalogue.
+        TAutoPtr<CCategory> category;
+        category.Reset(new CCategory());
+        category->SetUniqueID(31);
+        category->SetCategoryName("Clients");
+        category->SetRevision(4);
+        ASSERT_TRUE(service.AddCategory(*category));
+        TAutoPtr<CContact> contact;
+        contact.Reset(AddContact(ann));
+        contact->CategoryID = category->GetID();
+        server.PutContact(*contact);
+        if (catalogueHasIt)
+            server.PutCatalogueObject(wire::kClassCategory, 31, *category);
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(NewEvent({ann}, kDay, 3600, "Visit"));
+        event->GetLinkedContacts().Add(contact->GetID());
+        server.PutEvent(*event, "ann");
+        service.RemoveContact(contact->GetID());
+        service.RemoveCategory(category->GetID());
+        server.SetCounter(testserver::kEvents, catalogueHasIt ? 1 : 2);
+        server.SetCounter(testserver::kCategories, catalogueHasIt ? 1 : 2);
+
+        ASSERT_TRUE(ConnectAndOpen());
+        PollAll(TimeRange(CDateTime(int64_t{0}), CDateTime(2 * kDay)), CIDList{ann});
+        ASSERT_TRUE(WaitIdle());
+        TAutoPtr<CContact> cached;
+        cached.Reset(service.GetContactByUniqueID(contact->UniqueID));
+        ASSERT_TRUE(cached);
+        int32_t categoryID = 0;
+        ASSERT_TRUE(service.GetCategoryIDByUniqueIDAndServer(31, "TestServer", categoryID));
+        EXPECT_EQ(cached->CategoryID, categoryID);
+        TAutoPtr<CCategory> stored;
+        stored.Reset(service.GetCategory(categoryID));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->GetCategoryName(), "Clients");
+
+        // The user's next change goes out with the category.
+        cached->FirstName = "Edited";
+        cached->UpdateMode = CContact::UM_Full;
+        service.UpdateContact(*cached);
+        service.SetContactReconciled(*cached, RS_Changed);
+        cached->SendPendingChange();
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(server.RequestsFor(25).size(), 1u);
+        EXPECT_EQ(CategoryInContact(server.GetContact(contact->UniqueID)->bytes), 31);
+
+        remote->Disconnect();
+        server.ClearRequests();
+        service.RemoveEvent(Cached(event->GetInfo().GetUniqueID())->GetID());
+        service.RemoveContact(cached->GetID());
+        service.RemoveCategory(categoryID);
+    }
 }
 
 }  // namespace

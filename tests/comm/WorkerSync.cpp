@@ -6,6 +6,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
 #include "comm/WorkerMessages.h"
+#include "model/Alarm.h"
 #include "model/Contact.h"
 #include "model/ScheduleName.h"
 #include "tests/comm/support/WorkerFixture.h"
@@ -51,6 +53,94 @@ protected:
         service.SetEventReconciled(*event, RS_Created);  // widens the unreconciled span
         event->SendPendingChange(true);
         return event->GetInfo().GetUniqueID();
+    }
+
+    // The user edits a cached event as the application does: stored as
+    // changed (a create not yet confirmed stays a create) and queued.
+    void EditLocal(const std::string& id, const std::string& title)
+    {
+        TAutoPtr<CScheduleEvent> event = Cached(id);
+        ASSERT_TRUE(event);
+        event->GetInfo().SetTitle(title);
+        event->SetStoreMode(CScheduleEvent::SM_Full);
+        service.UpdateEvent(*event);
+        service.SetEventReconciled(*event, RS_Changed);
+        event->SendPendingChange(true);
+    }
+
+    // The title in the server's stored copy of an event.
+    std::string ServerTitle(const std::string& id)
+    {
+        const auto stored = server.GetEvent(id);
+        if (!stored || stored->bytes.size() < kTitleOffset + 256)
+            return {};
+        const char* title = reinterpret_cast<const char*>(stored->bytes.data() + kTitleOffset);
+        return std::string(title, strnlen(title, 256));
+    }
+    static constexpr size_t kTitleOffset = 4 + 48;
+
+    // The server holds the event once, with title, and the cache has it in
+    // step at the server's revision; no id was refused.
+    void ExpectOneEventInStep(const std::string& id, const std::string& title)
+    {
+        EXPECT_EQ(server.EventCount(), 1u);
+        EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+        EXPECT_EQ(ServerTitle(id), title);
+        TAutoPtr<CScheduleEvent> now = Cached(id);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->GetReconcileState(), RS_InStep);
+        ASSERT_TRUE(server.GetEvent(id));
+        EXPECT_EQ(now->GetInfo().GetRevision(), server.GetEvent(id)->revision);
+    }
+
+    // A reminder of ann for a cached event, stored and queued as the
+    // application does (CAlarm names the current user).
+    std::string CreateLocalReminder(const std::string& eventID)
+    {
+        TAutoPtr<CScheduleEvent> event = Cached(eventID);
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(new CAlarm());
+        alarm->AssociatedItemType = 1;
+        alarm->AssociatedItemID = event->GetID();
+        alarm->EventOccurance = event->GetInfo().GetStart();
+        alarm->NextOccurance = event->GetInfo().GetStart() - alarm->AdvanceNotice;
+        alarm->DisplayAlarm = 1;
+        alarm->ApplyToDataService();
+        alarm->SendPendingChange();
+        return alarm->UniqueID;
+    }
+
+    // The user changes a reminder's advance notice in the editor.
+    void EditLocalReminder(const std::string& id, int32_t advance)
+    {
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(service.GetAlarmByUniqueID(id));
+        ASSERT_TRUE(alarm);
+        alarm->AdvanceNotice = advance;
+        if (alarm->Reconciled == RS_InStep)
+            alarm->Reconciled = RS_Changed;
+        alarm->PendingAction = CAlarm::PA_Edited;
+        alarm->ApplyToDataService();
+        alarm->SendPendingChange();
+    }
+
+    // The advance notice in the server's copy of a reminder (behind the
+    // fixed fields and the sound file, which these reminders leave empty).
+    int32_t ServerAdvance(const std::string& id)
+    {
+        const auto stored = server.GetAlarm(id);
+        if (!stored)
+            return -1;
+        wire::CWireReader in(stored->bytes, 4 + 4 + 4 + 8 + 8 + 3);
+        in.LongText(0);
+        return in.Int32();
+    }
+
+    TAutoPtr<CAlarm> CachedReminder(const std::string& id)
+    {
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(service.GetAlarmByUniqueID(id));
+        return alarm;
     }
 
     size_t FetchedIDs()
@@ -193,9 +283,9 @@ TEST_F(WorkerSyncTest, LocalCreateUpdateAndDeleteReachTheServerAndComeBackReconc
         event->SendPendingChange(true);
     }
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(server.GetEvent(id)->revision, 2);
+    EXPECT_EQ(ServerTitle(id), "Review, moved");
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
-    EXPECT_EQ(Cached(id)->GetInfo().GetRevision(), 2);
+    EXPECT_EQ(Cached(id)->GetInfo().GetRevision(), server.GetEvent(id)->revision);
     EXPECT_EQ(server.RequestsFor(9).size(), 1u);
 
     {
@@ -215,14 +305,7 @@ TEST_F(WorkerSyncTest, AChangeMadeWhileTheUpdateTravelledStaysPending)
     const std::string id = CreateLocal("Draft", kDay);
     ASSERT_TRUE(WaitIdle());
     // The user edits the event again while the server stores the update.
-    server.SetEventTransform([this](const std::string& uniqueID, std::span<const uint8_t> sent) {
-        TAutoPtr<CScheduleEvent> event = Cached(uniqueID);
-        event->GetInfo().SetTitle("Newer");
-        event->SetStoreMode(CScheduleEvent::SM_Full);
-        service.UpdateEvent(*event);
-        service.SetEventReconciled(*event, RS_Changed);
-        return std::vector<uint8_t>(sent.begin(), sent.end());
-    });
+    CHeldReply held(server, 9);
     {
         TAutoPtr<CScheduleEvent> event = Cached(id);
         event->GetInfo().SetTitle("Sent");
@@ -230,12 +313,99 @@ TEST_F(WorkerSyncTest, AChangeMadeWhileTheUpdateTravelledStaysPending)
         service.UpdateEvent(*event);
         event->SendPendingChange(true);
     }
+    ASSERT_TRUE(held.WaitArrived());
+    {
+        TAutoPtr<CScheduleEvent> event = Cached(id);
+        event->GetInfo().SetTitle("Newer");
+        event->SetStoreMode(CScheduleEvent::SM_Full);
+        service.UpdateEvent(*event);
+        service.SetEventReconciled(*event, RS_Changed);
+    }
+    held.Release();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(server.RequestsFor(9).size(), 1u);
+    EXPECT_EQ(ServerTitle(id), "Sent");
     TAutoPtr<CScheduleEvent> now = Cached(id);
     EXPECT_EQ(now->GetInfo().GetTitle(), "Newer");
     EXPECT_EQ(now->GetReconcileState(), RS_Changed);
-    EXPECT_EQ(now->GetInfo().GetRevision(), 2);
+    EXPECT_EQ(now->GetInfo().GetRevision(), server.GetEvent(id)->revision);
+}
+
+TEST_F(WorkerSyncTest, AnEventEditedWhileItsCreateTravelsBecomesOneEventWithTheEdit)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    CHeldReply held(server, 8);
+    const std::string id = CreateLocal("Draft", kDay);
+    ASSERT_TRUE(held.WaitArrived());
+    EditLocal(id, "Edited");  // queues a second create: the first is unconfirmed
+    held.Release();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.RequestsFor(8).size(), 1u);
+    ExpectOneEventInStep(id, "Edited");
+}
+
+TEST_F(WorkerSyncTest, TheFirstEditAfterACreateMeetsNoFalseConflict)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = CreateLocal("Draft", kDay);
+    ASSERT_TRUE(WaitIdle());
+    // The server gave the event a revision of its own; the cache has it.
+    ASSERT_TRUE(server.GetEvent(id));
+    EXPECT_EQ(Cached(id)->GetInfo().GetRevision(), server.GetEvent(id)->revision);
+    CScriptedPrompt answering({IDYES});  // would take the server's version
+    EditLocal(id, "Edited");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(answering.Questions().empty());
+    EXPECT_EQ(ServerTitle(id), "Edited");
+    EXPECT_EQ(Cached(id)->GetInfo().GetTitle(), "Edited");
+    EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
+}
+
+TEST_F(WorkerSyncTest, AReminderEditedWhileItsCreateTravelsKeepsTheEdit)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    CHeldReply held(server, 39);
+    const std::string id = CreateLocalReminder(eventID);
+    ASSERT_TRUE(held.WaitArrived());
+    EditLocalReminder(id, 900);  // still a create here: queues another
+    held.Release();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.RequestsFor(39).size(), 1u);
+    EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
+    EXPECT_EQ(ServerAdvance(id), 900);
+    TAutoPtr<CAlarm> now = CachedReminder(id);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->AdvanceNotice, 900);
+    EXPECT_EQ(now->Reconciled, RS_InStep);
+}
+
+TEST_F(WorkerSyncTest, TheLatestOfTwoQueuedReminderEditsEndsOnTheServer)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    const std::string id = CreateLocalReminder(eventID);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(ServerAdvance(id), 1800);
+    // Everything below queues while the worker waits for a poll's reply:
+    // three creates, then the two edits, all of one priority.
+    {
+        CHeldReply held(server, 5);
+        PollAll(kRange, CIDList{ann});
+        ASSERT_TRUE(held.WaitArrived());
+        for (int i = 0; i < 3; ++i)
+            CreateLocal("Other " + std::to_string(i), (6 + i) * kDay);
+        EditLocalReminder(id, 900);
+        EditLocalReminder(id, 600);
+    }
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(ServerAdvance(id), 600);
+    TAutoPtr<CAlarm> now = CachedReminder(id);
+    EXPECT_EQ(now->AdvanceNotice, 600);
+    EXPECT_EQ(now->Reconciled, RS_InStep);
+    EXPECT_EQ(now->Revision, server.GetAlarm(id)->revision);
 }
 
 TEST_F(WorkerSyncTest, ACreateOfAnEventAlreadyInStepSendsNothing)
@@ -280,6 +450,40 @@ TEST_F(WorkerSyncTest, AFetchedCopyNeverOverwritesAPendingLocalChange)
     EXPECT_NE(Cached(id)->GetInfo().GetTitle(), "Theirs");
 }
 
+TEST_F(WorkerSyncTest, ADownloadNeverOverwritesAChangeMadeWhileItTravelled)
+{
+    const std::string id = PutServerEvent("Original", kDay);
+    server.SetCounter(testserver::kEvents, 1);
+    ASSERT_TRUE(ConnectAndOpen());
+    PollAll(kRange, CIDList{ann});
+    ASSERT_TRUE(WaitIdle());
+    // Someone else changes it on the server; the poll fetches it, and the
+    // user edits it here while the fetch travels.
+    {
+        TAutoPtr<CScheduleEvent> theirs;
+        theirs.Reset(NewEvent({ann}, kDay, 3600, "Theirs"));
+        theirs->GetInfo().SetUniqueID(id);
+        theirs->GetInfo().SetRevision(2);
+        server.PutEvent(*theirs, "ann");
+    }
+    server.SetCounter(testserver::kEvents, 2);
+    {
+        CHeldReply held(server, 7);
+        PollAll(kRange, CIDList{ann});
+        ASSERT_TRUE(held.WaitArrived());
+        TAutoPtr<CScheduleEvent> event = Cached(id);
+        event->GetInfo().SetTitle("Mine");
+        event->SetStoreMode(CScheduleEvent::SM_Full);
+        service.UpdateEvent(*event);
+        service.SetEventReconciled(*event, RS_Changed);
+    }
+    ASSERT_TRUE(WaitIdle());
+    service.ClearEventCache();
+    TAutoPtr<CScheduleEvent> now = Cached(id);
+    EXPECT_EQ(now->GetInfo().GetTitle(), "Mine");
+    EXPECT_EQ(now->GetReconcileState(), RS_Changed);
+}
+
 TEST_F(WorkerSyncTest, RefusedCreatesAreShownAndReportedToTheMainWindow)
 {
     ASSERT_TRUE(ConnectAndOpen());
@@ -296,7 +500,7 @@ TEST_F(WorkerSyncTest, RefusedCreatesAreShownAndReportedToTheMainWindow)
     const std::string dup = twin->GetInfo().GetUniqueID();
     {
         TAutoPtr<CScheduleEvent> other;
-        other.Reset(NewEvent({ann}, 5 * kDay, 60, "Someone else's"));
+        other.Reset(NewEvent({AddName("bob")}, 5 * kDay, 60, "Someone else's"));
         other->GetInfo().SetUniqueID(dup);
         server.PutEvent(*other, "bob");
     }
@@ -319,8 +523,7 @@ TEST_F(WorkerSyncTest, AResetMidReplyLosesNothingAndTheReconnectSendsIt)
     ASSERT_TRUE(ConnectAndOpen());
     server.SetFault(8, Fault::ResetAfter(10).Times(1));
     const std::string id = CreateLocal("Survivor", kDay);
-    WaitIdle(std::chrono::milliseconds(500));
-    Pump();
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
     EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 1u);
     EXPECT_FALSE(remote->IsConnected());
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_Created);
@@ -333,7 +536,36 @@ TEST_F(WorkerSyncTest, AResetMidReplyLosesNothingAndTheReconnectSendsIt)
     service.SendUnreconciledEvents();
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(server.GetEvent(id));
+    EXPECT_EQ(server.EventCount(), 1u);
+    EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
+}
+
+TEST_F(WorkerSyncTest, AnEditAfterALostCreateReplyReachesTheServerOnce)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    server.SetFault(8, Fault::ResetAfter(10).Times(1));
+    const std::string id = CreateLocal("Before", kDay);
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    remote->Disconnect();
+    // Edited while the server was away: the event is still a create here.
+    EditLocal(id, "After");
+    ASSERT_TRUE(ConnectAndOpen());
+    service.SendUnreconciledEvents();
+    ASSERT_TRUE(WaitIdle());
+    ExpectOneEventInStep(id, "After");
+}
+
+TEST_F(WorkerSyncTest, ARefusedIDWhoseOwnerCouldNotBeCheckedIsNotReissued)
+{
+    // The server holds the id; the check of whose it is loses the connection.
+    ASSERT_TRUE(ConnectAndOpen());
+    server.SetFault(8, Fault::Result(2000).Times(1));
+    server.SetFault(7, Fault::ResetAfter(4).Times(1));
+    const std::string id = CreateLocal("Mine", kDay);
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+    EXPECT_EQ(Cached(id)->GetReconcileState(), RS_Created);
 }
 
 TEST_F(WorkerSyncTest, AContactLockIsReleasedAlsoWhenTheDownloadAfterItFails)

@@ -22,9 +22,6 @@ constexpr int32_t kErrorUnknownCommand = 1;
 // Longest a request may take to arrive once it has begun.
 constexpr std::chrono::seconds kRequestLimit{10};
 constexpr std::chrono::milliseconds kStopSlice{50};
-// Where the unique id sits in an event's stream form: the tag, then the
-// info's fixed part up to its keyword flag.
-constexpr size_t kEventKeywordFlag = 4 + 304;
 
 std::string ReadCountedText(CWireReader& in) { return in.LongText(wire::kMaxUniqueID); }
 
@@ -36,7 +33,116 @@ std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts)
     return all;
 }
 
+// Sizes of the stream forms the decoders walk.
+constexpr size_t kUserSize = 64 + 32;            // a name's user: name, then server
+constexpr size_t kShortNameSize = 4 + kUserSize;  // format, user
+constexpr size_t kCategorySize = 4 + 4 + 1 + 25 + 8 + 1;
+constexpr uint32_t kKindPerson = FourCC("Pers");
+
+// The text of a zero-padded field.
+std::string FieldText(std::span<const uint8_t> field)
+{
+    const auto end = std::find(field.begin(), field.end(), uint8_t{0});
+    return std::string(field.begin(), end);
+}
+
+// Rewrites a request form into the form the server keeps: what the two
+// share is copied as read, the rest written anew.
+class CFormRewriter {
+public:
+    explicit CFormRewriter(std::span<const uint8_t> sent) : m_sent(sent), m_in(sent) {}
+    CWireReader& In() { return m_in; }
+    CWireWriter Out() { return CWireWriter(m_out); }
+    // Copies what was read since the last copy or drop.
+    void Copy()
+    {
+        m_out.insert(m_out.end(), m_sent.begin() + static_cast<std::ptrdiff_t>(m_copied),
+                     m_sent.begin() + static_cast<std::ptrdiff_t>(m_in.Position()));
+        m_copied = m_in.Position();
+    }
+    // Leaves out what was read since the last copy or drop.
+    void Drop() { m_copied = m_in.Position(); }
+    // Copies up to here, reads the revision and writes the server's instead.
+    void StampRevision(int32_t revision)
+    {
+        Copy();
+        m_in.Int32();
+        Drop();
+        Out().Int32(revision);
+    }
+    // The user of a short-form name (read and left out of the copy).
+    std::span<const uint8_t> ShortName()
+    {
+        Copy();
+        m_in.Int32();  // format
+        const size_t at = m_in.Position();
+        m_in.Skip(kUserSize);
+        Drop();
+        return m_sent.subspan(at, kUserSize);
+    }
+    // The rewritten form; nothing when bytes are left over.
+    std::optional<std::vector<uint8_t>> Finish()
+    {
+        if (m_in.Remaining() != 0)
+            return std::nullopt;
+        Copy();
+        return std::move(m_out);
+    }
+
+private:
+    std::span<const uint8_t> m_sent;
+    CWireReader m_in;
+    std::vector<uint8_t> m_out;
+    size_t m_copied = 0;
+};
+
+void SkipKeyword(CWireReader& in)
+{
+    in.Skip(8);
+    in.LongText(0);
+    in.Skip(9);
+}
+
+void SkipLabel(CWireReader& in)
+{
+    in.Skip(8);
+    in.LongText(0);
+    in.Skip(12 + 9);
+}
+
+void SkipRecurrence(CWireReader& in)
+{
+    in.Skip(4 + 4 + 8 + 4 * 4);
+    in.Skip(static_cast<size_t>(in.Count(8)) * 8);
+    in.LongText(0);
+}
+
+void SkipTexts(CWireReader& in, int count)
+{
+    for (int i = 0; i < count; ++i)
+        in.LongText(0);
+}
+
+// Puts the server's revision into stored bytes whose revision sits at
+// offset 8, as in every object form the server stamps.
+void StampStoredRevision(std::vector<uint8_t>& bytes, int32_t revision)
+{
+    if (bytes.size() < 12)
+        return;
+    std::vector<uint8_t> value;
+    CWireWriter(value).Int32(revision);
+    std::copy(value.begin(), value.end(), bytes.begin() + 8);
+}
+
 }  // namespace
+
+struct CTestServer::Decoded {
+    int32_t revision = 0;
+    std::vector<uint8_t> bytes;
+    std::string uniqueID;
+    std::string owner;
+    std::set<std::string> names;
+};
 
 std::vector<uint8_t> ObjectBytes(IStreamable& object)
 {
@@ -46,51 +152,145 @@ std::vector<uint8_t> ObjectBytes(IStreamable& object)
     return archive.Detach();
 }
 
-std::string EventUniqueID(std::span<const uint8_t> bytes)
+std::vector<uint8_t> CTestServer::LongName(std::span<const uint8_t> user) const
 {
-    try {
-        CWireReader in(bytes, kEventKeywordFlag);
-        if (in.Byte() != 0)
-            return {};
-        return ReadCountedText(in);
-    } catch (const CProtocolError&) {
-        return {};
-    }
+    const auto known = m_namesByUser.find(FieldText(user.first(64)));
+    if (known != m_namesByUser.end())
+        return known->second;
+    std::vector<uint8_t> name;
+    CWireWriter out(name);
+    out.Int32(4).Raw(user).Code(kKindPerson).Byte(0).Int32(0).Int32(0).Byte(0).Int32(0).Int64(0);
+    return name;
 }
 
-std::string AlarmUniqueID(std::span<const uint8_t> bytes)
+std::optional<CTestServer::Decoded> CTestServer::DecodeEvent(std::span<const uint8_t> sent, int32_t revision) const
 {
+    Decoded decoded;
+    decoded.revision = revision;
     try {
-        CWireReader in(bytes, 4 + 4 + 4 + 8 + 8 + 3);
-        in.LongText(0);  // sound file
-        in.Skip(4);      // advance notice
-        return ReadCountedText(in);
+        CFormRewriter form(sent);
+        CWireReader& in = form.In();
+        in.Int32();  // tag
+        in.Int32();  // info version
+        form.StampRevision(revision);
+        in.Skip(8 + 8 + 4 + 4 + 8 + 8 + 256);
+        if (in.Byte() != 0)
+            SkipKeyword(in);
+        decoded.uniqueID = ReadCountedText(in);
+        SkipRecurrence(in);
+        SkipTexts(in, 4);
+        in.Skip(1 + 8 + 1 + 8 + 1);
+        in.Int16();  // reconcile state
+        if (in.Byte() != 0)
+            SkipLabel(in);
+        in.Skip(4);
+        in.Skip(static_cast<size_t>(in.Count(1)));  // agenda
+        in.Int32();                                 // owner id
+        const int32_t attendees = in.Count(kShortNameSize + 1);
+        for (int32_t i = 0; i < attendees; ++i) {
+            const auto user = form.ShortName();
+            form.Out().Raw(LongName(user));
+            decoded.names.insert(FieldText(user.first(64)));
+            in.Byte();
+        }
+        const auto owner = form.ShortName();
+        form.Out().Raw(LongName(owner));
+        decoded.owner = FieldText(owner.first(64));
+        form.Out().Raw(LongName(form.ShortName()));  // last modified by
+        SkipTexts(in, in.Count(4));                  // linked contacts
+        auto bytes = form.Finish();
+        if (!bytes)
+            return std::nullopt;
+        decoded.bytes = std::move(*bytes);
     } catch (const CProtocolError&) {
-        return {};
+        return std::nullopt;
     }
+    return decoded;
 }
 
-std::string ContactUniqueID(std::span<const uint8_t> bytes)
+std::optional<CTestServer::Decoded> CTestServer::DecodeContact(std::span<const uint8_t> sent, int32_t revision) const
 {
+    Decoded decoded;
+    decoded.revision = revision;
     try {
-        CWireReader in(bytes, 12);
-        for (int i = 0; i < 29; ++i)
-            in.LongText(0);
+        CFormRewriter form(sent);
+        CWireReader& in = form.In();
+        in.Int32();  // format
+        in.Int32();  // version
+        form.StampRevision(revision);
+        SkipTexts(in, 29);
         if (in.Byte() != 0)
-            return {};  // a category record: not followed here
+            in.Skip(kCategorySize);
         in.Skip(8);
-        in.LongText(0);
+        SkipTexts(in, 1);
         in.Skip(1);
-        for (int i = 0; i < 13; ++i)
-            in.LongText(0);
-        const int32_t links = in.Count(4);
-        for (int32_t i = 0; i < links; ++i)
-            in.LongText(0);
+        SkipTexts(in, 13);
+        SkipTexts(in, in.Count(4));  // linked events
         in.Skip(24);
-        return ReadCountedText(in);
+        decoded.uniqueID = in.LongText(254);
+        form.Out().Raw(LongName(form.ShortName()));  // creator
+        const auto owner = form.ShortName();
+        form.Out().Raw(LongName(owner));
+        decoded.owner = FieldText(owner.first(64));
+        form.Out().Raw(LongName(form.ShortName()));  // modifier
+        in.Int16();
+        SkipTexts(in, 1);
+        in.Byte();
+        auto bytes = form.Finish();
+        if (!bytes)
+            return std::nullopt;
+        decoded.bytes = std::move(*bytes);
     } catch (const CProtocolError&) {
-        return {};
+        return std::nullopt;
     }
+    return decoded;
+}
+
+std::optional<CTestServer::Decoded> CTestServer::DecodeAlarm(std::span<const uint8_t> sent, int32_t revision) const
+{
+    Decoded decoded;
+    decoded.revision = revision;
+    try {
+        CFormRewriter form(sent);
+        CWireReader& in = form.In();
+        in.Int32();
+        in.Int32();
+        form.StampRevision(revision);
+        in.Skip(8 + 8 + 3);
+        SkipTexts(in, 1);  // sound
+        in.Skip(4);
+        decoded.uniqueID = in.LongText(254);
+        in.Int16();
+        SkipTexts(in, 1);  // the event's unique id
+        const int32_t recipients = in.Count(6);
+        for (int32_t i = 0; i < recipients; ++i) {
+            in.LongText(0);
+            in.Int16();
+        }
+        in.Skip(8);
+        form.Copy();
+        // The request names its two names by user name; the reply carries
+        // them in full, on this server.
+        std::vector<uint8_t> users[2];
+        for (auto& user : users) {
+            const std::string name = in.LongText(wire::kMaxUserName);
+            CWireWriter(user).Raw(name.data(), name.size()).Zeros(64 - name.size());
+            CWireWriter(user).Raw(m_serverName.data(), std::min<size_t>(m_serverName.size(), 31)).Zeros(
+                32 - std::min<size_t>(m_serverName.size(), 31));
+        }
+        form.Drop();
+        for (const auto& user : users)
+            form.Out().Raw(LongName(user));
+        decoded.owner = FieldText(std::span<const uint8_t>(users[1]).first(64));
+        form.Out().Int16(0);
+        auto bytes = form.Finish();
+        if (!bytes)
+            return std::nullopt;
+        decoded.bytes = std::move(*bytes);
+    } catch (const CProtocolError&) {
+        return std::nullopt;
+    }
+    return decoded;
 }
 
 CTestServer::CTestServer() = default;
@@ -169,10 +369,15 @@ void CTestServer::Serve(CTcpSocket socket, int connection)
 
         Reply reply;
         std::optional<Fault> fault;
+        std::function<void()> beforeReply;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_requests.push_back(request);
             fault = TakeFault(request.command);
+            if (const auto action = m_beforeReply.find(request.command); action != m_beforeReply.end()) {
+                beforeReply = std::move(action->second);
+                m_beforeReply.erase(action);
+            }
             if (!fault || !fault->silent) {
                 try {
                     reply = Answer(request);
@@ -183,6 +388,8 @@ void CTestServer::Serve(CTcpSocket socket, int connection)
             }
         }
         m_arrived.notify_all();
+        if (beforeReply)
+            beforeReply();
         if (fault && fault->silent)
             continue;
         SendReply(socket, std::move(reply), fault);
@@ -260,22 +467,30 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
         }
         out.Int32(static_cast<int32_t>(found.size())).Raw(Concat(found));
     };
-    auto create = [&](std::map<std::string, StoredObject>& store, const std::string& uniqueID, Counter counter) {
-        if (uniqueID.empty())
-            return result(3000);
-        if (store.count(uniqueID))
-            return result(2000);
-        store[uniqueID] = StoredObject{std::vector<uint8_t>(in.Rest().begin(), in.Rest().end()), 1, {}};
+    // A create: refusedID answers a unique id the server holds already,
+    // refusedData bytes it cannot decode.
+    auto create = [&](std::map<std::string, StoredObject>& store, const std::optional<Decoded>& decoded,
+                      Counter counter, int32_t refusedID, int32_t refusedData) {
+        if (!decoded || decoded->uniqueID.empty())
+            return result(refusedData);
+        if (store.count(decoded->uniqueID))
+            return result(refusedID);
+        m_lastRevision = decoded->revision;
+        store[decoded->uniqueID] = StoredObject{decoded->bytes, decoded->revision, decoded->owner, decoded->names};
         ++m_counters[counter];
         result(0);
     };
-    auto update = [&](std::map<std::string, StoredObject>& store, const std::string& uniqueID, Counter counter)
-        -> StoredObject* {
+    // An update of the object of that unique id; null when the server has
+    // none. Bytes it cannot decode are refused with an error reply.
+    auto update = [&](std::map<std::string, StoredObject>& store, const std::string& uniqueID,
+                      const std::optional<Decoded>& decoded, Counter counter) -> StoredObject* {
         const auto it = store.find(uniqueID);
         if (it == store.end())
             return nullptr;
-        it->second.bytes.assign(in.Rest().begin(), in.Rest().end());
-        ++it->second.revision;
+        if (!decoded || decoded->uniqueID != uniqueID)
+            throw CProtocolError("update bytes do not decode");
+        m_lastRevision = decoded->revision;
+        it->second = StoredObject{decoded->bytes, decoded->revision, decoded->owner, decoded->names};
         ++m_counters[counter];
         return &it->second;
     };
@@ -287,9 +502,12 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
     };
     auto summary = [&](const std::map<std::string, StoredObject>& store, const std::set<std::string>& owners) {
         std::vector<std::pair<std::string, int32_t>> entries;
-        for (const auto& [uniqueID, object] : store)
-            if (object.owner.empty() || owners.count(object.owner))
+        for (const auto& [uniqueID, object] : store) {
+            const bool named = std::any_of(object.names.begin(), object.names.end(),
+                                           [&](const std::string& name) { return owners.count(name) > 0; });
+            if (object.owner.empty() || owners.count(object.owner) || named)
                 entries.emplace_back(uniqueID, object.revision);
+        }
         out.Int32(0).Int32(static_cast<int32_t>(entries.size()));
         for (const auto& [uniqueID, revision] : entries)
             out.ShortText(uniqueID).Int32(revision);
@@ -354,21 +572,14 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
     case 7:
         objectsByUniqueID(m_events);
         break;
-    case 8: {
+    case 8:
         in.Code();
-        const std::string uniqueID = EventUniqueID(in.Rest());
-        create(m_events, uniqueID, kEvents);
-        const auto it = m_events.find(uniqueID);
-        if (m_eventTransform && it != m_events.end() && it->second.revision == 1)
-            it->second.bytes = m_eventTransform(uniqueID, it->second.bytes);
+        create(m_events, DecodeEvent(in.Rest(), m_lastRevision + 1), kEvents, 2000, 3000);
         break;
-    }
     case 9: {
         in.Code();
         const std::string uniqueID = in.ShortText();
-        StoredObject* stored = update(m_events, uniqueID, kEvents);
-        if (stored && m_eventTransform)
-            stored->bytes = m_eventTransform(uniqueID, stored->bytes);
+        StoredObject* stored = update(m_events, uniqueID, DecodeEvent(in.Rest(), m_lastRevision + 1), kEvents);
         out.Int32(3).Int32(stored ? 0 : 1).Int32(stored ? stored->revision : 0).Byte(0);
         reply.hasResult = true;
         break;
@@ -474,11 +685,13 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
     }
     case 24:
         in.Code();
-        create(m_contacts, ContactUniqueID(in.Rest()), kContacts);
+        create(m_contacts, DecodeContact(in.Rest(), m_lastRevision + 1), kContacts, 1000, 2000);
         break;
     case 25: {
         in.Code();
-        const StoredObject* stored = update(m_contacts, in.ShortText(), kContacts);
+        const std::string uniqueID = in.ShortText();
+        const StoredObject* stored =
+            update(m_contacts, uniqueID, DecodeContact(in.Rest(), m_lastRevision + 1), kContacts);
         result(stored ? 0 : 1);
         out.Int32(stored ? stored->revision : 0);
         break;
@@ -539,13 +752,14 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
         break;
     case 39:
         in.Code();
-        create(m_alarms, AlarmUniqueID(in.Rest()), kReminders);
+        create(m_alarms, DecodeAlarm(in.Rest(), m_lastRevision + 1), kReminders, 2000, 3000);
         break;
     case 40: {
         in.Code();
         const std::string uniqueID = in.ShortText();
         in.Byte();
-        const StoredObject* stored = update(m_alarms, uniqueID, kReminders);
+        const StoredObject* stored =
+            update(m_alarms, uniqueID, DecodeAlarm(in.Rest(), m_lastRevision + 1), kReminders);
         result(stored ? 0 : 1);
         out.Int32(stored ? stored->revision : 0);
         break;
@@ -591,7 +805,9 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
             if (it == m_contacts.end())
                 continue;
             it->second.owner = owner;
-            it->second.revision = std::max(it->second.revision, revision) + 1;
+            it->second.revision = std::max(NextRevision(), revision + 1);
+            m_lastRevision = it->second.revision;
+            StampStoredRevision(it->second.bytes, it->second.revision);
             moved.emplace_back(uniqueID, it->second.revision);
         }
         out.Int32(0).Byte(m_transferResult).Int32(static_cast<int32_t>(moved.size()));
@@ -673,12 +889,6 @@ void CTestServer::PutEvent(const CScheduleEvent& event, const std::string& owner
     PutEvent(event.GetInfo().GetUniqueID(), StoredObject{archive.Detach(), event.GetInfo().GetRevision(), owner});
 }
 
-void CTestServer::SetEventTransform(EventTransform transform)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_eventTransform = std::move(transform);
-}
-
 void CTestServer::RemoveEvent(const std::string& uniqueID)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -744,8 +954,10 @@ void CTestServer::AddName(CScheduleName& name)
     MemoryArchive archive;
     CQDStream stream(&archive);
     name.WriteEx(stream, 1);
+    std::vector<uint8_t> bytes = archive.Detach();
     std::lock_guard<std::mutex> guard(m_lock);
-    m_names.push_back(archive.Detach());
+    m_namesByUser[name.GetUser().GetName()] = bytes;
+    m_names.push_back(std::move(bytes));
 }
 
 void CTestServer::PutSlip(int32_t slipID, int64_t mark, IStreamable& slip)
@@ -847,6 +1059,18 @@ void CTestServer::ClearFaults()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_faults.clear();
+}
+
+void CTestServer::BeforeReply(int32_t command, std::function<void()> action)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_beforeReply[command] = std::move(action);
+}
+
+int32_t CTestServer::LastRevision() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_lastRevision;
 }
 
 std::vector<LoggedRequest> CTestServer::Requests() const

@@ -3,8 +3,12 @@
 // every request, and can be told to misbehave per command.
 //
 // Objects are held as the bytes a fetch returns. The Put helpers write domain
-// objects in the form the client reads (names in full); a client's create
-// stores the bytes it sent until a test replaces them.
+// objects in the form the client reads (names in full). What a client sends
+// is decoded as a server would: names it knows (AddName) are written back in
+// full, others as persons; every create and update gets a revision of the
+// server's own, stamped into the stored bytes; the owner and the names an
+// object belongs to come from its bytes. Bytes that do not decode are
+// refused.
 #pragma once
 
 #include <array>
@@ -108,6 +112,9 @@ struct StoredObject {
     std::vector<uint8_t> bytes;
     int32_t revision = 1;
     std::string owner;
+    // Further user names it belongs to (an event's attendees); the summaries
+    // list it for the owner and for these.
+    std::set<std::string> names = {};
 };
 
 class CTestServer {
@@ -143,10 +150,6 @@ public:
     void PutContact(const CContact& contact);
     void PutAlarm(const std::string& uniqueID, StoredObject object);
     std::optional<StoredObject> GetEvent(const std::string& uniqueID) const;
-    // Rewrites the bytes of an event a client created or updated into the
-    // form the server hands out (the client sends names in short form).
-    using EventTransform = std::function<std::vector<uint8_t>(const std::string& uniqueID, std::span<const uint8_t> sent)>;
-    void SetEventTransform(EventTransform transform);
     // Another user deleted it.
     void RemoveEvent(const std::string& uniqueID);
     std::optional<StoredObject> GetContact(const std::string& uniqueID) const;
@@ -181,6 +184,12 @@ public:
     // Faults, per command number.
     void SetFault(int32_t command, const Fault& fault);
     void ClearFaults();
+    // Runs action once, on the next request of command, after the server
+    // handled it and before it replies (a user acting while a request
+    // travels).
+    void BeforeReply(int32_t command, std::function<void()> action);
+    // The revision the server gave its last create or update.
+    int32_t LastRevision() const;
 
     // Every request received so far, in order.
     std::vector<LoggedRequest> Requests() const;
@@ -200,6 +209,13 @@ private:
     void AcceptLoop();
     void Serve(CTcpSocket socket, int connection);
     Reply Answer(const LoggedRequest& request);
+    int32_t NextRevision() { return ++m_lastRevision; }
+    // The full form of a name a client sent in short form.
+    std::vector<uint8_t> LongName(std::span<const uint8_t> user) const;
+    struct Decoded;
+    std::optional<Decoded> DecodeEvent(std::span<const uint8_t> sent, int32_t revision) const;
+    std::optional<Decoded> DecodeContact(std::span<const uint8_t> sent, int32_t revision) const;
+    std::optional<Decoded> DecodeAlarm(std::span<const uint8_t> sent, int32_t revision) const;
     std::optional<Fault> TakeFault(int32_t command);
     void SendReply(CTcpSocket& socket, Reply reply, const std::optional<Fault>& fault);
 
@@ -216,6 +232,8 @@ private:
     std::map<std::string, StoredObject> m_contacts;
     std::map<std::string, StoredObject> m_alarms;
     std::vector<std::vector<uint8_t>> m_names;
+    std::map<std::string, std::vector<uint8_t>> m_namesByUser;
+    int32_t m_lastRevision = 1000;
     std::map<int32_t, std::pair<int64_t, std::vector<uint8_t>>> m_slips;
     std::map<uint32_t, std::map<int32_t, std::vector<uint8_t>>> m_catalogue;
     std::map<std::pair<int32_t, int16_t>, std::vector<uint8_t>> m_customFields;
@@ -230,7 +248,7 @@ private:
     wire::DoubleBookingReply m_doubleBookingReply;
     uint8_t m_transferResult = 1;
     std::map<int32_t, Fault> m_faults;
-    EventTransform m_eventTransform;
+    std::map<int32_t, std::function<void()>> m_beforeReply;
 
     CTcpListener m_listener;
     uint16_t m_port = 0;
@@ -240,12 +258,6 @@ private:
     std::mutex m_threadsLock;
     std::vector<std::thread> m_threads;
 };
-
-// The unique id inside a client's create request bytes, empty when the bytes
-// do not hold one where the object's stream form puts it.
-std::string EventUniqueID(std::span<const uint8_t> bytes);
-std::string ContactUniqueID(std::span<const uint8_t> bytes);
-std::string AlarmUniqueID(std::span<const uint8_t> bytes);
 
 // Writes an object through its own stream writer.
 std::vector<uint8_t> ObjectBytes(IStreamable& object);

@@ -42,6 +42,25 @@ size_t CMessageRecorder::Count(uint32_t message) const
     return count;
 }
 
+CHeldReply::CHeldReply(testserver::CTestServer& server, int32_t command)
+{
+    server.BeforeReply(command, [arrived = m_arrived, release = m_release] {
+        arrived->Set();
+        release->Wait();
+    });
+}
+
+bool CHeldReply::WaitArrived(std::chrono::milliseconds limit)
+{
+    return m_arrived->Wait(static_cast<uint32_t>(limit.count()));
+}
+
+void CMessageRecorder::Clear()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_received.clear();
+}
+
 CScheduleName* CWorkerApp::GetPersonName(const std::string& serverName, const std::string& userName)
 {
     return GetScheduleServer()->FindOrCreateName(userName, serverName, CScheduleName::kKindPerson, false, true);
@@ -92,18 +111,6 @@ WorkerTest::WorkerTest() : service(OpenCacheStore(cache.Path(), CTempCache::kKey
     service.AddServer(*remote);
     app.contactedServers["TestServer"] = contacted.get();
     SetContactsWindowOpen(false);
-    // The server hands out what it stored in the full form, as read from the
-    // client's cache (the client's own sends carry names in short form).
-    server.SetEventTransform([this](const std::string& uniqueID, std::span<const uint8_t> sent) {
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(service.GetEventByUniqueID(uniqueID));
-        if (!event)
-            return std::vector<uint8_t>(sent.begin(), sent.end());
-        MemoryArchive archive;
-        CQDStream stream(&archive);
-        event->WriteEx(stream, CScheduleEvent::WM_Clipboard);
-        return archive.Detach();
-    });
 }
 
 WorkerTest::~WorkerTest()
@@ -125,10 +132,17 @@ bool WorkerTest::ConnectAndOpen()
 
 bool WorkerTest::WaitIdle(std::chrono::milliseconds limit)
 {
+    return WaitUntil(
+        [this] { return remote->GetQueue().IsEmpty() && !remote->IsBusy() && !remote->QueuedEvent().IsSet(); },
+        limit);
+}
+
+bool WorkerTest::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         queue.Pump();
-        if (remote->GetQueue().IsEmpty() && !remote->IsBusy() && !remote->QueuedEvent().IsSet()) {
+        if (done()) {
             queue.Pump();
             return true;
         }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "cache/ScheduleServerCache.h"
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
+#include "comm/SyncEvent.h"
 #include "model/ScheduleEvent.h"
 #include "platform/Messages.h"
 #include "tests/comm/support/TestServer.h"
@@ -38,6 +40,7 @@ public:
     std::vector<ReceivedMessage> Received() const;
     // How many of that message arrived.
     size_t Count(uint32_t message) const;
+    void Clear();
 
 private:
     mutable std::mutex m_lock;
@@ -68,6 +71,24 @@ private:
 // Opens the service's store on a cache file.
 std::unique_ptr<INativeDB> OpenCacheStore(const std::filesystem::path& path, const char* key);
 
+// Holds the test server's reply to the next request of a command until
+// Release (or the end of the scope), so that a test can act while the
+// request travels.
+class CHeldReply {
+public:
+    CHeldReply(testserver::CTestServer& server, int32_t command);
+    ~CHeldReply() { Release(); }
+    CHeldReply(const CHeldReply&) = delete;
+    CHeldReply& operator=(const CHeldReply&) = delete;
+    // True once the request has arrived (and is being held).
+    bool WaitArrived(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    void Release() { m_release->Set(); }
+
+private:
+    std::shared_ptr<CSyncEvent> m_arrived = std::make_shared<CSyncEvent>();
+    std::shared_ptr<CSyncEvent> m_release = std::make_shared<CSyncEvent>();
+};
+
 class WorkerTest : public ::testing::Test {
 protected:
     WorkerTest();
@@ -79,6 +100,8 @@ protected:
     // Pumps messages until the worker has drained the queue; false on
     // time-out.
     bool WaitIdle(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Pumps messages until done holds; false on time-out.
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
     void Pump() { queue.Pump(); }
 
     int32_t AddName(const std::string& user);

@@ -194,6 +194,46 @@ void CBlockedEventsList::EnumBlocks(CBlocksReceiver& receiver)
         receiver.OnBlock(*entry.block);
 }
 
+void CBlockedEventsList::WalkBlocks(CBlockWalker& walker)
+{
+    const InstanceMap& events = GetEvents();
+    InstanceMap::const_iterator cursor = events.begin();
+    for (auto it = m_blocks.begin(); it != m_blocks.end();) {
+        if (it->key.start < it->key.end) {
+            BlockData& block = *it->block;
+            const CBlockWalker::Visit visit = walker.OnBlock(block);
+            if (visit == CBlockWalker::kStop)
+                return;
+            if (visit == CBlockWalker::kEnter) {
+                const auto instances = InstancesOf(block, block.count, cursor);
+                for (auto instance : instances)
+                    walker.OnInstance(block, instance->first, static_cast<EventData&>(*instance->second));
+                if (!instances.empty())
+                    cursor = std::next(instances.back());
+            }
+            ++it;
+            continue;
+        }
+        // A run of blocks [t, t]: one instance [t, t] for each.
+        const int64_t t = it->key.start;
+        auto event = events.lower_bound(KeyAt(t, kMinTime));
+        for (; it != m_blocks.end() && it->key.start == t && it->key.end == t; ++it) {
+            while (event != events.end() && event->first.start == t &&
+                   (event->first.end > t || !IsVisible(*event->second)))
+                ++event;
+            BlockData& block = *it->block;
+            const CBlockWalker::Visit visit = walker.OnBlock(block);
+            if (visit == CBlockWalker::kStop)
+                return;
+            if (event == events.end() || event->first.start != t)
+                continue;
+            if (visit == CBlockWalker::kEnter)
+                walker.OnInstance(block, event->first, static_cast<EventData&>(*event->second));
+            ++event;
+        }
+    }
+}
+
 void CBlockedEventsList::LayOutBlocks()
 {
     // Where the instances of the last block laid out ended: the next marked

@@ -87,8 +87,21 @@ public:
     // A new block with count 0 and no layout mark.
     virtual std::unique_ptr<BlockData> NewBlockData() = 0;
 
+    // Visits the blocks in time order, each with its visible instances in
+    // set order (a zero-length block with its one instance); must not change
+    // the list.
+    class CBlockWalker {
+    public:
+        enum Visit { kSkip, kEnter, kStop };
+        virtual ~CBlockWalker() = default;
+        // Whether to visit the block's instances, or to end the walk.
+        virtual Visit OnBlock(BlockData& block) = 0;
+        virtual void OnInstance(BlockData& block, const EventInstance& instance, EventData& data) = 0;
+    };
+
     void LayOutBlocks();
     void EnumBlocks(CBlocksReceiver& receiver);
+    void WalkBlocks(CBlockWalker& walker);
     // Drops every block and groups the visible instances again (after their
     // flags were recomputed for another user).
     void RebuildBlocks();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPainter>
@@ -541,7 +542,7 @@ QFont CDC::GetQFont() const
     return CachedFont().font;
 }
 
-const CDC::FontCache& CDC::CachedFont() const
+CDC::FontCache& CDC::CachedFont() const
 {
     const LOGFONT& selected = m_state.font.GetLogFont();
     if (!m_fontCache || m_fontCache->mapMode != m_state.mapMode || !(m_fontCache->logFont == selected)) {
@@ -583,8 +584,36 @@ QFont CDC::MakeQFont() const
 
 CSize CDC::GetTextExtent(const std::string& text) const
 {
+    return GetTextExtent(QString::fromStdString(text));
+}
+
+void CDC::GetPrefixWidths(const QString& text, std::vector<double>& widths) const
+{
+    FontCache& cache = CachedFont();
+    if (cache.asciiAdvances.empty())
+        cache.asciiAdvances.assign(128, -1.0);
+    const QFontMetricsF metrics(cache.font, m_painter->device());
+    widths.assign(static_cast<size_t>(text.size()) + 1, 0.0);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        double advance = 0;
+        if (c.unicode() < 128) {
+            double& known = cache.asciiAdvances[c.unicode()];
+            if (known < 0)
+                known = metrics.horizontalAdvance(c);
+            advance = known;
+        } else if (!c.isLowSurrogate()) {
+            const bool pair = c.isHighSurrogate() && i + 1 < text.size();
+            advance = metrics.horizontalAdvance(text.mid(i, pair ? 2 : 1));
+        }
+        widths[static_cast<size_t>(i) + 1] = widths[static_cast<size_t>(i)] + advance;
+    }
+}
+
+CSize CDC::GetTextExtent(const QString& text) const
+{
     const QFontMetrics& metrics = CachedFont().metrics;
-    CSize size{metrics.horizontalAdvance(QString::fromStdString(text)), metrics.ascent() + metrics.descent()};
+    CSize size{metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent()};
     DPtoLP(&size);
     return size;
 }

@@ -221,6 +221,13 @@ public:
     // rect without drawing.
     int DrawText(const std::string& text, RECT& rect, uint32_t format);
     CSize GetTextExtent(const std::string& text) const;
+    CSize GetTextExtent(const QString& text) const;
+    CSize GetTextExtent(const char* text) const { return GetTextExtent(std::string(text)); }
+    // The advance of each character of text in the selected font, in
+    // device pixels, summed: widths[i] is the width of the first i
+    // characters (UTF-16 units), without kerning between them. Measuring
+    // many prefixes of one text this way shapes it once.
+    void GetPrefixWidths(const QString& text, std::vector<double>& widths) const;
     bool GetTextMetrics(TEXTMETRIC* metrics) const;
 
     void DrawImage(int x, int y, const QImage& image);
@@ -245,6 +252,8 @@ private:
         int mapMode;
         QFont font;
         QFontMetrics metrics;
+        // Advances of the characters below 128 as they are first asked.
+        std::vector<double> asciiAdvances;
     };
 
     struct State {
@@ -271,7 +280,7 @@ private:
     int ScaleY(int logical) const;
     int UnscaleY(int device) const;
     void DrawTextLine(const QString& text, int left, int baseline, const QFont& font);
-    const FontCache& CachedFont() const;
+    FontCache& CachedFont() const;
     QFont MakeQFont() const;
 
     std::unique_ptr<QPainter> m_ownPainter;

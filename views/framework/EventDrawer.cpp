@@ -1,7 +1,9 @@
 #include "views/framework/EventDrawer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string_view>
 
 #include <QString>
@@ -17,6 +19,7 @@
 #include "res/StringTable.h"
 #include "settings/Settings.h"
 #include "views/framework/EventIcons.h"
+#include "views/framework/HTimeScale.h"
 
 namespace {
 
@@ -89,9 +92,25 @@ private:
     std::u32string m_text;
 };
 
+// A time of day formatted with pattern: the text depends on the time of day
+// alone, and boxes repeat a few of them, so each is formatted once.
+const std::string& TimeOfDayText(int64_t t, const std::string& pattern)
+{
+    static std::map<std::pair<std::string, int64_t>, std::string> known;  // UI thread only
+    const int64_t timeOfDay = t - DayStartOf(t);
+    auto key = std::make_pair(pattern, timeOfDay);
+    auto it = known.find(key);
+    if (it == known.end()) {
+        if (known.size() > 4096)
+            known.clear();
+        it = known.emplace(std::move(key), CDateTime(kDay * 20000 + timeOfDay).FormatDateTime(pattern, true)).first;
+    }
+    return it->second;
+}
+
 std::string TimeText(int64_t t)
 {
-    return CDateTime(t).FormatTime();
+    return TimeOfDayText(t, CDateTime::GetTimeFormat());
 }
 
 std::string DateText(int64_t t)
@@ -180,9 +199,8 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
                 builder.Append(DateText(occurrence.start) + " ");
             std::string start = TimeText(occurrence.start);
             if (i + 1 < codes.size() && codes[i + 1] == 'E' && enabled(i + 1)) {
-                const CDateTime from(occurrence.start), to(occurrence.end);
                 if (IsLocale12HourClock() && !otherDay &&
-                    from.FormatDateTime("%p", false) == to.FormatDateTime("%p", false) && start.size() >= 2)
+                    TimeOfDayText(occurrence.start, "%p") == TimeOfDayText(occurrence.end, "%p") && start.size() >= 2)
                     start.resize(start.size() - 2);
                 builder.AppendSpan(start, box.spans.start);
                 builder.Append("-");
@@ -370,6 +388,7 @@ void CEventDrawer::Reset(CDC& dc, int32_t width, int32_t height)
     m_attendeeCount.clear();
     m_contactCount.clear();
     m_lines.clear();
+    m_lineTexts.clear();
     TEXTMETRIC tm;
     dc.GetTextMetrics(&tm);
     m_lineHeight = tm.tmHeight;
@@ -404,11 +423,15 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
     event.Reset(service != nullptr ? service->GetEvent(instance.eventID) : nullptr);
     if (event == nullptr)
         return;
+    // Only an event with reminder marks needs the user's name and the time.
     int32_t ownID = 0;
-    if (!event->GetReminderMarks().empty() && !CurrentUserNameID(ownID))
+    int64_t now = 0;
+    if (!event->GetReminderMarks().empty() && CurrentUserNameID(ownID))
+        now = CDateTime().value;
+    else
         ownID = 0;
-    const EventBoxContent box = DescribeEventBox(*event, instance, options, viewable, reminderIcons, keepLineBreaks,
-                                                 ownID, CDateTime().value, m_fill);
+    const EventBoxContent box =
+        DescribeEventBox(*event, instance, options, viewable, reminderIcons, keepLineBreaks, ownID, now, m_fill);
     m_fill = box.fill;
     m_spans = box.spans;
     m_text = box.text;
@@ -447,16 +470,22 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
     m_pen = pen;
     if (m_text32.empty())
         return;
+    // Widths of slices of the text from the advances of its characters.
     const QString whole = QString::fromStdU32String(m_text32);
-    // Code point positions to UTF-16 ones, for measuring slices of whole.
-    std::vector<qsizetype> units(m_text32.size() + 1, 0);
+    std::vector<double> prefix;
+    dc.GetPrefixWidths(whole, prefix);
+    std::vector<size_t> units(m_text32.size() + 1, 0);
     for (size_t i = 0; i < m_text32.size(); ++i)
         units[i + 1] = units[i] + (m_text32[i] > 0xFFFF ? 2 : 1);
     const TextMeasure measure = [&](size_t begin, size_t end) {
-        return dc.GetTextExtent(whole.mid(units[begin], units[end] - units[begin]).toStdString()).cx;
+        SIZE size{static_cast<int32_t>(std::lround(prefix[units[end]] - prefix[units[begin]])), 0};
+        dc.DPtoLP(&size);
+        return size.cx;
     };
     m_lines = WrapEventText(m_text32, m_spans, width, height, options.leftMargin, pen, m_lineHeight, m_iconsShown,
                             measure);
+    for (const WrappedLine& line : m_lines)
+        m_lineTexts.push_back(LineText(line));
 }
 
 int32_t CEventDrawer::HitTest(POINT point) const
@@ -528,8 +557,8 @@ void CEventDrawer::PaintText(CDC& dc, int32_t x, int32_t y, const RECT& clip) co
     const int saved = dc.SaveDC();
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextAlign(TA_LEFT | TA_TOP);
-    for (const WrappedLine& line : m_lines)
-        dc.ExtTextOut(x + line.x, y + line.y * m_down, ETO_CLIPPED, &clip, LineText(line));
+    for (size_t i = 0; i < m_lines.size(); ++i)
+        dc.ExtTextOut(x + m_lines[i].x, y + m_lines[i].y * m_down, ETO_CLIPPED, &clip, m_lineTexts[i]);
     dc.RestoreDC(saved);
 }
 

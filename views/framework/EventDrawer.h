@@ -208,6 +208,7 @@ private:
     std::string m_attendeeCount;
     std::string m_contactCount;
     std::vector<WrappedLine> m_lines;
+    std::vector<std::string> m_lineTexts;  // each line's text, for painting
     std::optional<CFont> m_smallFont;
 };
 

@@ -13,7 +13,9 @@
 #include "settings/Settings.h"
 #include "tests/support/QtApp.h"
 #include "tests/views/framework/support/EventBook.h"
+#include "tests/views/framework/support/PlainGrid.h"
 #include "views/framework/EventIcons.h"
+#include "views/framework/TableHeadCtrl.h"
 #include "views/framework/TimeAxis.h"
 #include "views/framework/TimeBar.h"
 #include "views/framework/ViewData.h"
@@ -62,19 +64,6 @@ public:
     std::vector<OwnerCall> calls;
     std::vector<OwnerCall> blockChanges;
     int64_t hover = -1;
-};
-
-class CTestGrid : public CMultiColumnCtrl {
-public:
-    using CMultiColumnCtrl::CMultiColumnCtrl;
-    bool CurrentOperationRange(GridSelection&) override { return false; }
-    bool ColumnsAreNames() override { return true; }
-    void MoveRect(CRect& rect, const CRect& pressed, POINT, POINT, bool& allowed) override
-    {
-        rect = pressed;
-        allowed = true;
-    }
-    int32_t SnapToCell(int32_t, int32_t coordinate, int32_t, int32_t, int32_t) override { return coordinate; }
 };
 
 // A grid of columns of a day, 8:00 to 18:00 in half hours, 0.5 inch a cell.
@@ -126,7 +115,7 @@ protected:
     DayViewData data;
     CRecordingOwner owner;
     CFont gridFont;
-    CTestGrid grid{&owner, &owner};
+    CPlainGrid grid{&owner, &owner};
 };
 
 // The device rectangle of a logical one in the grid's window.
@@ -495,6 +484,52 @@ TEST_F(MultiColumnGridTest, SaveRenderedGridForALook)
     grid.SelectTime(15 * kHour, 1800);
     const QImage& image = Render();
     ASSERT_TRUE(image.save(QString::fromStdString(std::string(folder) + "/grid.png")));
+
+    // With its header and time bar, as a day view puts them together.
+    struct NoHeadOwner : ITableHeadOwner {
+        void OnHeaderClick(int32_t) override {}
+        void ShowOptions() override {}
+        void OnHeaderDoubleClick(int32_t) override {}
+        void OnHeaderItemMoved(int32_t, int32_t) override {}
+        void OnHeaderTrackBegin(int32_t, int32_t) override {}
+        void OnHeaderTrack(int32_t, int32_t) override {}
+        void OnHeaderTrackEnd(int32_t, int32_t) override {}
+    } headOwner;
+    CTableHeadCtrl header(&headOwner);
+    header.SetMapMode(MM_LOENGLISH);
+    header.SetStyle(true, true, true, false);
+    header.resize(560, 26);
+    header.SetItemCount(3);
+    const char* captions[] = {"anna", "Room 4", "Carl Dahl"};
+    for (int i = 0; i < 3; ++i) {
+        HeaderItem& item = header.Items()[static_cast<size_t>(i)];
+        item.text = captions[i];
+        item.width = 180;
+        item.height = -27;
+        item.flags = HeaderItem::kCentred;
+    }
+    header.SetFont(gridFont, true);
+    struct BusyOwner : IVTimeBarOwner {
+        void SelectTimeRange(int64_t, int64_t) override {}
+        void OnTimeBarSelectionDone(int64_t, int64_t, bool) override {}
+        void OnTimeBarCleared() override {}
+        void Refresh(int64_t, int32_t, int32_t) override {}
+        double GetBusyRatio(int32_t slot) override { return slot < 4 ? 1.0 : (slot < 12 ? 0.5 : 0.0); }
+    } busyOwner;
+    CVTimeBarCtrl bar(&busyOwner);
+    bar.SetFont(gridFont);
+    bar.resize(72, 700);
+    bar.SetRange(8 * kHour, 18 * kHour, 1800);
+    bar.SetHeight(-720);
+    bar.SetHighlight(11 * kHour + 60);
+    QImage view(72 + 560, 26 + 700, QImage::Format_RGB32);
+    view.fill(Qt::darkGray);
+    QPainter composer(&view);
+    composer.drawImage(72, 0, header.GetImage());
+    composer.drawImage(0, 26, bar.GetImage());
+    composer.drawImage(72, 26, image);
+    composer.end();
+    ASSERT_TRUE(view.save(QString::fromStdString(std::string(folder) + "/view.png")));
     ASSERT_TRUE(image.copy(340, 340, 180, 110)
                     .scaled(720, 440, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                     .save(QString::fromStdString(std::string(folder) + "/grid-zoom.png")));

@@ -267,12 +267,12 @@ bool CDIBButton::LoadBitmaps(const std::string& up, const std::string& down, con
 {
     for (CTransDIB& image : m_images)
         image.Delete();
-    if (!m_images[0].Load(up))
+    if (!m_images[0].LoadBitmap(up))
         return false;
     bool all = true;
     const std::string* others[3] = {&down, &focus, &disabled};
     for (size_t i = 0; i < 3; ++i) {
-        if (!others[i]->empty() && !m_images[i + 1].Load(*others[i]))
+        if (!others[i]->empty() && !m_images[i + 1].LoadBitmap(*others[i]))
             all = false;
     }
     return all;
@@ -317,7 +317,7 @@ void CDIBButton::paintEvent(QPaintEvent*)
     CDC dc(&painter);
     const int index = ChooseButtonImage(isDown(), hasFocus(), !isEnabled(), m_images[1].IsLoaded(),
                                         m_images[2].IsLoaded(), m_images[3].IsLoaded());
-    m_images[static_cast<size_t>(index)].Draw(dc, POINT{0, 0});
+    m_images[static_cast<size_t>(index)].DrawTrans(dc, 0, 0);
 }
 
 CGraphicDisplay::CGraphicDisplay(QWidget* parent)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -35,6 +36,7 @@
 #include "model/User.h"
 #include "platform/Archive.h"
 #include "platform/Registry.h"
+#include "views/framework/ViewFile.h"
 
 namespace {
 
@@ -55,13 +57,13 @@ void Check(bool ok, const std::string& what)
         throw FuzzFailure(what);
 }
 
-// Reads with read from the stream; false when the reader refuses the bytes.
+// Runs a read; false when the reader refuses the bytes.
 // QUENDRA_FUZZ_VERBOSE in the environment tells why, to check seeds with.
 template <class Read>
-bool TryRead(IQDStream& stream, Read&& read)
+bool Accepted(Read&& read)
 {
     try {
-        read(stream);
+        read();
     } catch (const ArchiveError& e) {
         static const bool verbose = std::getenv("QUENDRA_FUZZ_VERBOSE") != nullptr;
         if (verbose)
@@ -69,6 +71,13 @@ bool TryRead(IQDStream& stream, Read&& read)
         return false;
     }
     return true;
+}
+
+// Reads with read from the stream; false when the reader refuses the bytes.
+template <class Read>
+bool TryRead(IQDStream& stream, Read&& read)
+{
+    return Accepted([&] { read(stream); });
 }
 
 template <class Read>
@@ -270,6 +279,7 @@ constexpr FuzzEntry kEntries[] = {
     {"registry_file", &FuzzRegistryFile},
     {"recurrence", &FuzzRecurrence},
     {"reply_decoders", &FuzzReplyDecoders},
+    {"view_file", &FuzzViewFileRead},
 };
 
 }
@@ -486,5 +496,41 @@ int FuzzRecurrence(const uint8_t* data, size_t size)
             break;
         from = CDateTime(instance.end);
     }
+    return 0;
+}
+
+int FuzzViewFileRead(const uint8_t* data, size_t size)
+{
+    InitFuzzProcess();
+    FuzzWorld world;
+    const LegacyScreenMetrics metrics;
+    auto read = [&](const ByteVector& bytes, ViewDocData& into) {
+        return Accepted([&] { ReadViewFile(bytes, into, metrics); });
+    };
+    auto written = [](const ViewDocData& from) {
+        MemoryArchive ar;
+        WriteViewFile(ar, from);
+        return ar.Detach();
+    };
+    ViewDocData first;
+    if (!read(ByteVector(data, data + size), first))
+        return 0;
+    for (const ViewData* options : std::initializer_list<const ViewData*>{
+             &first.dayData, &first.weekData, &first.monthData, &first.plannerData}) {
+        Check(options->eventFieldCodes.size() == options->eventFieldFlags.size() &&
+                  options->contactFieldCodes.size() == options->contactFieldFlags.size(),
+              "a field text and its flags differ in length after reading");
+    }
+    for (const ColumnViewData* column : {static_cast<const ColumnViewData*>(&first.dayData),
+                                         static_cast<const ColumnViewData*>(&first.weekData)}) {
+        Check(column->timeIncrement > 0 && column->timeIncrement <= 86400 && column->zoomLevel >= 1 &&
+                  column->zoomLevel <= 6 && column->dayStart >= 0 && column->dayStart < column->dayEnd &&
+                  column->dayEnd <= 86400,
+              "an unusable column option was read");
+    }
+    const ByteVector once = written(first);
+    ViewDocData second;
+    Check(read(once, second), "what was written from an accepted view file does not read back");
+    Check(written(second) == once, "the view file bytes changed on a second round trip");
     return 0;
 }

@@ -67,3 +67,6 @@ int FuzzRegistryFile(const uint8_t* data, size_t size);
 int FuzzRecurrence(const uint8_t* data, size_t size);
 // The server's replies (FuzzReplyDecoders, comm/Replies.h) is the entry
 // "reply_decoders".
+// A saved view file (".qds", either form), read with fixed screen metrics;
+// names it refers to are created in the world's data service.
+int FuzzViewFileRead(const uint8_t* data, size_t size);

@@ -107,6 +107,17 @@ bool CFuzzScheduleServer::FindNameID(const std::string& loginName, const std::st
     return false;
 }
 
+CScheduleName* CFuzzScheduleServer::FindOrCreateName(const std::string& userName, const std::string& serverName,
+                                                     uint32_t kind, bool guest, bool create)
+{
+    TAutoPtr<CScheduleName> like;
+    like.Reset(new CScheduleName);
+    like->SetUser(CUser(userName, serverName));
+    like->SetKind(kind);
+    like->SetGuest(guest);
+    return FindOrCreateNameLike(*like, create);
+}
+
 CScheduleName* CFuzzScheduleServer::FindOrCreateNameLike(const CScheduleName& like, bool create)
 {
     for (auto& [id, name] : m_names) {

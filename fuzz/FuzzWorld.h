@@ -31,12 +31,13 @@ public:
     CScheduleEvent* GetEventByUniqueID(const std::string& uniqueID) override;
     bool FindNameID(const std::string& loginName, const std::string& serverName, int32_t& id) override;
     CScheduleName* FindOrCreateNameLike(const CScheduleName& name, bool create) override;
+    CScheduleName* FindOrCreateName(const std::string& userName, const std::string& serverName, uint32_t kind,
+                                    bool guest, bool create) override;
 
     // Everything else: nothing found, nothing stored.
     bool Open() override { return false; }
     void Close() override {}
     void OnIdle() override {}
-    CScheduleName* FindOrCreateName(const std::string&, const std::string&, uint32_t, bool, bool) override { return nullptr; }
     void AddName(CScheduleName&) override {}
     void UpdateName(CScheduleName&) override {}
     bool RemoveName(int32_t) override { return false; }

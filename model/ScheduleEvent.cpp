@@ -57,22 +57,6 @@ bool SameName(const CScheduleName* a, const CScheduleName* b)
     return *a == *b;
 }
 
-// The id of the current user's own name on the current server, created in the
-// cache when missing; false without an application or such a name.
-bool CurrentUserNameID(int32_t& id)
-{
-    CQuendra* app = GetQuendraApp();
-    if (app == nullptr)
-        return false;
-    const std::string identity = app->GetIdentityName();
-    TAutoPtr<CScheduleName> own;
-    own.Reset(app->GetPersonName(app->GetServerName(), identity.empty() ? app->GetUserName() : identity));
-    if (own == nullptr)
-        return false;
-    id = own->GetID();
-    return true;
-}
-
 // Reads a name written in full and answers the cache's name for it (found or
 // created). An attendee's cached name takes the streamed mail address when it
 // differs; the owner and the last modifier leave the cached one alone.

@@ -33,6 +33,20 @@ bool FindServerID(const std::string& serverName, int32_t& id)
     return server != nullptr && server->GetServerIDByName(serverName, id);
 }
 
+bool CurrentUserNameID(int32_t& id)
+{
+    CQuendra* app = GetQuendraApp();
+    if (app == nullptr)
+        return false;
+    const std::string identity = app->GetIdentityName();
+    TAutoPtr<CScheduleName> own;
+    own.Reset(app->GetPersonName(app->GetServerName(), identity.empty() ? app->GetUserName() : identity));
+    if (own == nullptr)
+        return false;
+    id = own->GetID();
+    return true;
+}
+
 void ResolveName(TAutoPtr<CScheduleName>& held, int32_t id)
 {
     if (held.get() != nullptr && held->GetID() == id)

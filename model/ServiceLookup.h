@@ -18,6 +18,10 @@ std::string CurrentServerName();
 // True and the id of the stored server of that name.
 bool FindServerID(const std::string& serverName, int32_t& id);
 
+// The id of the current user's own name on the current server, created in the
+// cache when missing; false without an application or such a name.
+bool CurrentUserNameID(int32_t& id);
+
 // Keeps a held name that has the stored id; otherwise holds the data
 // service's name of that id.
 void ResolveName(TAutoPtr<CScheduleName>& held, int32_t id);

@@ -25,6 +25,7 @@ public:
         writeOnly,  // read from a storing archive
         endOfFile,  // fewer bytes remain than asked for
         badLength,  // a length read from the data is negative or out of range
+        badIndex,   // a version or kind read from the data is not one the reader knows
     };
 
     ArchiveError(Cause cause, const std::string& what);

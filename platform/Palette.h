@@ -16,3 +16,10 @@ struct LOGPALETTE {
     uint16_t palNumEntries = 0;
     PALETTEENTRY palPalEntry[256] = {};
 };
+
+// A palette being assembled from the colours in use keeps one entry free.
+constexpr uint16_t kMaxAssembledPaletteEntries = 255;
+
+// Appends the colour with flags 0; false when the palette holds it already or
+// has kMaxAssembledPaletteEntries entries.
+bool AddColorToPalette(uint8_t red, uint8_t green, uint8_t blue, LOGPALETTE& palette);

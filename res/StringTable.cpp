@@ -205,6 +205,9 @@ constexpr StringTableEntry kStrings[] = {
     {33311, "Move Recurring"},
     {33328, "The time for the reminder you are trying to create has already passed.\nPlease enter another time."},
     {33413, "Linked Contacts"},
+    // Saved schedule views.
+    {339, "No information for this name"},
+    {382, "Information not set to show for this name"},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

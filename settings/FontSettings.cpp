@@ -47,13 +47,6 @@ int32_t MulDiv(int64_t a, int64_t b, int64_t c)
     return static_cast<int32_t>(n >= 0 ? (n + c / 2) / c : (n - c / 2) / c);
 }
 
-// A MM_TEXT size (pixels) in MM_LOENGLISH units: hundredths of an inch, y up.
-void ToLoEnglish(LOGFONT& font)
-{
-    font.lfWidth = MulDiv(font.lfWidth, 100, ScreenLogPixelsX());
-    font.lfHeight = -MulDiv(font.lfHeight, 100, ScreenLogPixelsY());
-}
-
 void LoadOne(const char* name, FontObject& font, const std::string& defaultText)
 {
     font.reset();
@@ -155,6 +148,12 @@ bool SaveAllFontSettings()
     if (!key->Flush()) return false;
     FontsChanged = 0;
     return true;
+}
+
+void ToLoEnglish(LOGFONT& font)
+{
+    font.lfWidth = MulDiv(font.lfWidth, 100, ScreenLogPixelsX());
+    font.lfHeight = -MulDiv(font.lfHeight, 100, ScreenLogPixelsY());
 }
 
 void RescaleEventFonts()

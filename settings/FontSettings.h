@@ -48,3 +48,6 @@ bool SaveFontSetting(const std::string& name, const FontObject& font);
 bool LoadFontSettings();
 bool SaveAllFontSettings();
 void RescaleEventFonts();
+// A font's pixel size (MM_TEXT) in MM_LOENGLISH units: hundredths of an
+// inch at the screen's resolution, y growing upwards.
+void ToLoEnglish(LOGFONT& font);

@@ -8,6 +8,7 @@
 
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
+#include "res/images/ProgramImages.h"
 
 int main(int argc, char** argv)
 {
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quendra"));
     QApplication::setOrganizationName(QStringLiteral("Norvane Corporation"));
+    RegisterProgramImages();
 
     // The command line: one document to open, or the embedded switch.
     std::string commandLine;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QStringList>
@@ -150,6 +152,7 @@ void CDC::Init()
         m_dpiY = std::max(1, device->logicalDpiY());
         m_deviceWidth = device->width();
         m_deviceHeight = device->height();
+        m_printer = dynamic_cast<QPagedPaintDevice*>(device) != nullptr;
     }
     m_painter->resetTransform();
     m_painter->setRenderHint(QPainter::Antialiasing, false);
@@ -263,6 +266,8 @@ int CDC::GetDeviceCaps(int index) const
         return m_deviceWidth;
     case VERTRES:
         return m_deviceHeight;
+    case TECHNOLOGY:
+        return m_printer ? DT_RASPRINTER : DT_RASDISPLAY;
     default:
         return 0;
     }
@@ -534,6 +539,21 @@ bool CDC::PatBlt(int x, int y, int width, int height, uint32_t rop)
 
 QFont CDC::GetQFont() const
 {
+    return CachedFont().font;
+}
+
+CDC::FontCache& CDC::CachedFont() const
+{
+    const LOGFONT& selected = m_state.font.GetLogFont();
+    if (!m_fontCache || m_fontCache->mapMode != m_state.mapMode || !(m_fontCache->logFont == selected)) {
+        const QFont font = MakeQFont();
+        m_fontCache.emplace(FontCache{selected, m_state.mapMode, font, QFontMetrics(font, m_painter->device())});
+    }
+    return *m_fontCache;
+}
+
+QFont CDC::MakeQFont() const
+{
     const LOGFONT& lf = m_state.font.GetLogFont();
     QFont font(QString::fromStdString(std::string(lf.FaceName())));
     if (lf.FaceName().empty())
@@ -564,16 +584,44 @@ QFont CDC::GetQFont() const
 
 CSize CDC::GetTextExtent(const std::string& text) const
 {
-    const QFontMetrics metrics(GetQFont(), m_painter->device());
-    CSize size{metrics.horizontalAdvance(QString::fromStdString(text)), metrics.ascent() + metrics.descent()};
+    return GetTextExtent(QString::fromStdString(text));
+}
+
+void CDC::GetPrefixWidths(const QString& text, std::vector<double>& widths) const
+{
+    FontCache& cache = CachedFont();
+    if (cache.asciiAdvances.empty())
+        cache.asciiAdvances.assign(128, -1.0);
+    const QFontMetricsF metrics(cache.font, m_painter->device());
+    widths.assign(static_cast<size_t>(text.size()) + 1, 0.0);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        double advance = 0;
+        if (c.unicode() < 128) {
+            double& known = cache.asciiAdvances[c.unicode()];
+            if (known < 0)
+                known = metrics.horizontalAdvance(c);
+            advance = known;
+        } else if (!c.isLowSurrogate()) {
+            const bool pair = c.isHighSurrogate() && i + 1 < text.size();
+            advance = metrics.horizontalAdvance(text.mid(i, pair ? 2 : 1));
+        }
+        widths[static_cast<size_t>(i) + 1] = widths[static_cast<size_t>(i)] + advance;
+    }
+}
+
+CSize CDC::GetTextExtent(const QString& text) const
+{
+    const QFontMetrics& metrics = CachedFont().metrics;
+    CSize size{metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent()};
     DPtoLP(&size);
     return size;
 }
 
 bool CDC::GetTextMetrics(TEXTMETRIC* tm) const
 {
-    const QFont font = GetQFont();
-    const QFontMetrics metrics(font, m_painter->device());
+    const QFont& font = CachedFont().font;
+    const QFontMetrics& metrics = CachedFont().metrics;
     const int height = metrics.ascent() + metrics.descent();
     tm->tmAscent = UnscaleY(metrics.ascent());
     tm->tmDescent = UnscaleY(metrics.descent());
@@ -592,8 +640,8 @@ bool CDC::GetTextMetrics(TEXTMETRIC* tm) const
 
 void CDC::DrawTextLine(const QString& text, int left, int baseline, const QFont& font)
 {
-    const QFontMetrics metrics(font, m_painter->device());
     if (m_state.bkMode == OPAQUE) {
+        const QFontMetrics& metrics = CachedFont().metrics;
         const QRect cell(left, baseline - metrics.ascent(), metrics.horizontalAdvance(text),
                          metrics.ascent() + metrics.descent());
         m_painter->fillRect(cell, ToQColor(m_state.bkColor));
@@ -610,17 +658,16 @@ bool CDC::TextOut(int x, int y, const std::string& text)
 
 bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const std::string& text)
 {
-    const QFont font = GetQFont();
-    const QFontMetrics metrics(font, m_painter->device());
+    const QFont& font = CachedFont().font;
+    const QFontMetrics& metrics = CachedFont().metrics;
     const QString qtext = QString::fromStdString(text);
     POINT origin{x, y};
     LPtoDP(&origin, 1);
-    const int width = metrics.horizontalAdvance(qtext);
     int left = origin.x;
     if ((m_state.textAlign & TA_CENTER) == TA_CENTER)
-        left -= width / 2;
+        left -= metrics.horizontalAdvance(qtext) / 2;
     else if (m_state.textAlign & TA_RIGHT)
-        left -= width;
+        left -= metrics.horizontalAdvance(qtext);
     int baseline = origin.y + metrics.ascent();
     if ((m_state.textAlign & TA_BASELINE) == TA_BASELINE)
         baseline = origin.y;
@@ -642,8 +689,8 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const std
 
 int CDC::DrawText(const std::string& text, RECT& rect, uint32_t format)
 {
-    const QFont font = GetQFont();
-    const QFontMetrics metrics(font, m_painter->device());
+    const QFont& font = CachedFont().font;
+    const QFontMetrics& metrics = CachedFont().metrics;
     QString body = QString::fromStdString(text);
     if (!(format & DT_NOPREFIX))
         body = StripPrefix(body);
@@ -717,6 +764,17 @@ void CDC::DrawImage(int x, int y, const QImage& image)
     const QPainter::CompositionMode mode = m_painter->compositionMode();
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter->drawImage(QPoint(at.x, at.y), image);
+    m_painter->setCompositionMode(mode);
+}
+
+void CDC::StretchImage(const RECT& dest, const QImage& image, const QRect& source)
+{
+    const QRect target = ToDevice(dest);
+    if (image.isNull() || target.isEmpty() || source.isEmpty())
+        return;
+    const QPainter::CompositionMode mode = m_painter->compositionMode();
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->drawImage(target, image, source);
     m_painter->setCompositionMode(mode);
 }
 

@@ -20,6 +20,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QRect>
 
@@ -77,6 +78,11 @@ constexpr int HORZRES = 8;
 constexpr int VERTRES = 10;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
+constexpr int TECHNOLOGY = 2;
+
+// Answers of GetDeviceCaps(TECHNOLOGY).
+constexpr int DT_RASDISPLAY = 1;
+constexpr int DT_RASPRINTER = 2;
 
 // a * b / c rounded half away from zero, as GDI rounds its mapping.
 int32_t MulDiv(int32_t a, int32_t b, int32_t c);
@@ -165,6 +171,10 @@ public:
     void LPtoDP(SIZE* size) const;
     void DPtoLP(SIZE* size) const;
     int GetDeviceCaps(int index) const;
+    // Whether the device counts as a printer (TECHNOLOGY): set for printers
+    // and PDF files; an image that stands in for a page can be marked.
+    bool IsPrinter() const { return m_printer; }
+    void SetPrinter(bool printer) { m_printer = printer; }
 
     // The level to give RestoreDC; RestoreDC(-1) goes back one level.
     int SaveDC();
@@ -211,9 +221,19 @@ public:
     // rect without drawing.
     int DrawText(const std::string& text, RECT& rect, uint32_t format);
     CSize GetTextExtent(const std::string& text) const;
+    CSize GetTextExtent(const QString& text) const;
+    CSize GetTextExtent(const char* text) const { return GetTextExtent(std::string(text)); }
+    // The advance of each character of text in the selected font, in
+    // device pixels, summed: widths[i] is the width of the first i
+    // characters (UTF-16 units), without kerning between them. Measuring
+    // many prefixes of one text this way shapes it once.
+    void GetPrefixWidths(const QString& text, std::vector<double>& widths) const;
     bool GetTextMetrics(TEXTMETRIC* metrics) const;
 
     void DrawImage(int x, int y, const QImage& image);
+    // The source part of image stretched into dest (logical units, either
+    // corner first); an image with alpha keeps its see-through pixels.
+    void StretchImage(const RECT& dest, const QImage& image, const QRect& source);
     // Draws image with the key colour left out.
     void DrawMaskedImage(int x, int y, const QImage& image, TransparentKey key);
 
@@ -225,6 +245,17 @@ public:
     QFont GetQFont() const;
 
 private:
+    // The Qt font of the selected LOGFONT with its metrics, made again when
+    // the font or the map mode changes.
+    struct FontCache {
+        LOGFONT logFont;
+        int mapMode;
+        QFont font;
+        QFontMetrics metrics;
+        // Advances of the characters below 128 as they are first asked.
+        std::vector<double> asciiAdvances;
+    };
+
     struct State {
         int mapMode = MM_TEXT;
         CPoint windowOrg;
@@ -249,6 +280,8 @@ private:
     int ScaleY(int logical) const;
     int UnscaleY(int device) const;
     void DrawTextLine(const QString& text, int left, int baseline, const QFont& font);
+    FontCache& CachedFont() const;
+    QFont MakeQFont() const;
 
     std::unique_ptr<QPainter> m_ownPainter;
     QPainter* m_painter = nullptr;
@@ -256,7 +289,9 @@ private:
     int m_dpiY = 96;
     int m_deviceWidth = 0;
     int m_deviceHeight = 0;
+    bool m_printer = false;
     State m_state;
     std::vector<State> m_saved;
     std::optional<QRect> m_systemClip;
+    mutable std::optional<FontCache> m_fontCache;
 };

@@ -1,5 +1,6 @@
 #include "platform/ui/RetainedWnd.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -61,6 +62,26 @@ void CRetainedWnd::UpdateWindow()
     OnPaint(dc);
 }
 
+void CRetainedWnd::ScrollWindow(int dx, int dy)
+{
+    EnsureImage();
+    if (dx == 0 && dy == 0)
+        return;
+    const QRect all = m_image.rect();
+    const QImage before = m_image.copy();
+    {
+        QPainter painter(&m_image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(dx, dy), before);
+    }
+    QRegion uncovered(all);
+    uncovered -= all.translated(dx, dy);
+    m_dirty.translate(dx, dy);
+    m_dirty = (m_dirty & all) + uncovered;
+    m_erase = true;
+    update();
+}
+
 void CRetainedWnd::OnEraseBkgnd(CDC& dc)
 {
     dc.FillRect(m_paintRect, m_background);
@@ -78,6 +99,37 @@ void CRetainedWnd::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     EnsureImage();
     OnSize(width(), height());
+}
+
+void CRetainedWnd::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(MouseKeyFlags(*event), MousePoint(*event));
+    else if (event->button() == Qt::RightButton)
+        OnRButtonDown(MouseKeyFlags(*event), MousePoint(*event));
+    QWidget::mousePressEvent(event);
+}
+
+void CRetainedWnd::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonUp(MouseKeyFlags(*event), MousePoint(*event));
+    else if (event->button() == Qt::RightButton)
+        OnRButtonUp(MouseKeyFlags(*event), MousePoint(*event));
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CRetainedWnd::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDblClk(MouseKeyFlags(*event), MousePoint(*event));
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void CRetainedWnd::mouseMoveEvent(QMouseEvent* event)
+{
+    OnMouseMove(MouseKeyFlags(*event), MousePoint(*event));
+    QWidget::mouseMoveEvent(event);
 }
 
 CClientDC::CClientDC(CRetainedWnd* wnd) : CDC((wnd->EnsureImage(), &wnd->m_image)), m_wnd(wnd) {}

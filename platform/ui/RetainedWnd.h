@@ -26,11 +26,23 @@ public:
     void ValidateRect(const CRect* rect);
     // Runs the pending repaint now.
     void UpdateWindow();
+    // Moves the image by (dx, dy) pixels and marks the strips it uncovers
+    // (erased) for OnPaint; pending repaints move along.
+    void ScrollWindow(int dx, int dy);
 
     void SetBackgroundBrush(const CBrush& brush) { m_background = brush; }
     const CBrush& GetBackgroundBrush() const { return m_background; }
     // The part being repainted during OnPaint.
     CRect GetPaintRect() const { return m_paintRect; }
+
+    // The mouse at client points with its key flags (MK_...), as the mouse
+    // messages bring it; nothing here.
+    virtual void OnLButtonDown(uint32_t flags, POINT point) { (void)flags, (void)point; }
+    virtual void OnLButtonUp(uint32_t flags, POINT point) { (void)flags, (void)point; }
+    virtual void OnLButtonDblClk(uint32_t flags, POINT point) { (void)flags, (void)point; }
+    virtual void OnRButtonDown(uint32_t flags, POINT point) { (void)flags, (void)point; }
+    virtual void OnRButtonUp(uint32_t flags, POINT point) { (void)flags, (void)point; }
+    virtual void OnMouseMove(uint32_t flags, POINT point) { (void)flags, (void)point; }
 
 protected:
     virtual void OnPaint(CDC& dc) { (void)dc; }
@@ -40,6 +52,10 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     friend class CClientDC;

@@ -1,7 +1,12 @@
 #include "platform/ui/Wnd.h"
 
+#include "platform/ui/Images.h"
+
 #include <algorithm>
 
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -9,6 +14,35 @@
 namespace {
 
 constexpr char kWndProperty[] = "quendra_cwnd";
+
+// The window holding the mouse capture; UI thread only.
+CWnd* g_capture = nullptr;
+
+QCursor CursorOf(uint32_t id)
+{
+    switch (id) {
+    case IDC_WAIT:
+        return QCursor(Qt::WaitCursor);
+    case IDC_UPARROW:
+        return QCursor(Qt::UpArrowCursor);
+    case IDC_SIZEWE:
+        return QCursor(Qt::SizeHorCursor);
+    case IDC_SIZENS:
+        return QCursor(Qt::SizeVerCursor);
+    case IDC_SIZEALL:
+        return QCursor(Qt::SizeAllCursor);
+    case IDC_NO:
+        return QCursor(Qt::ForbiddenCursor);
+    case IDC_ARROW:
+        return QCursor(Qt::ArrowCursor);
+    default:
+        break;
+    }
+    const CursorResource resource = LoadCursorResource(id);
+    if (resource.image.isNull())
+        return QCursor(Qt::ArrowCursor);
+    return QCursor(QPixmap::fromImage(resource.image), resource.hotSpot.x(), resource.hotSpot.y());
+}
 
 }  // namespace
 
@@ -19,6 +53,8 @@ CWnd::CWnd(QWidget* widget)
 
 CWnd::~CWnd()
 {
+    if (g_capture == this)
+        g_capture = nullptr;
     m_timers.clear();
     if (m_widget != nullptr && FromWidget(m_widget) == this)
         m_widget->setProperty(kWndProperty, QVariant());
@@ -152,6 +188,36 @@ CRect CWnd::GetClientRect() const
     return CRect(0, 0, m_widget->width(), m_widget->height());
 }
 
+POINT CWnd::ClientToScreen(POINT point) const
+{
+    if (m_widget == nullptr)
+        return point;
+    const QPoint global = m_widget->mapToGlobal(QPoint(point.x, point.y));
+    return POINT{global.x(), global.y()};
+}
+
+void CWnd::SetCapture()
+{
+    g_capture = this;
+}
+
+CWnd* CWnd::GetCapture()
+{
+    return g_capture;
+}
+
+void CWnd::ReleaseCapture()
+{
+    g_capture = nullptr;
+}
+
+void CWnd::SetCursor(uint32_t id)
+{
+    m_cursor = id;
+    if (m_widget != nullptr)
+        m_widget->setCursor(CursorOf(id));
+}
+
 int CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, uint32_t flags)
 {
     if (m_widget == nullptr)
@@ -185,4 +251,24 @@ int SetWindowSize(CWnd* wnd, SIZE size)
         return 0;
     return wnd->SetWindowPos(nullptr, -1, -1, size.cx, size.cy,
                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
+}
+
+uint32_t MouseKeyFlags(const QMouseEvent& event)
+{
+    uint32_t flags = 0;
+    if (event.buttons() & Qt::LeftButton)
+        flags |= MK_LBUTTON;
+    if (event.buttons() & Qt::RightButton)
+        flags |= MK_RBUTTON;
+    if (event.modifiers() & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (event.modifiers() & Qt::ControlModifier)
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+POINT MousePoint(const QMouseEvent& event)
+{
+    const QPoint point = event.position().toPoint();
+    return POINT{point.x(), point.y()};
 }

@@ -18,6 +18,7 @@
 #include "platform/ui/Commands.h"
 #include "platform/ui/Geometry.h"
 
+class QMouseEvent;
 class QTimer;
 
 constexpr uint32_t WM_CLOSE = 0x0010;
@@ -39,6 +40,21 @@ constexpr uint32_t SWP_NOMOVE = 0x0002;
 constexpr uint32_t SWP_NOZORDER = 0x0004;
 constexpr uint32_t SWP_NOREDRAW = 0x0008;
 constexpr uint32_t SWP_NOACTIVATE = 0x0010;
+
+// System cursors; any other id names a cursor resource (platform/ui/Images.h).
+constexpr uint32_t IDC_ARROW = 32512;
+constexpr uint32_t IDC_WAIT = 32514;
+constexpr uint32_t IDC_UPARROW = 32516;
+constexpr uint32_t IDC_SIZEWE = 32644;
+constexpr uint32_t IDC_SIZENS = 32645;
+constexpr uint32_t IDC_SIZEALL = 32646;
+constexpr uint32_t IDC_NO = 32648;
+
+// Mouse message key flags.
+constexpr uint32_t MK_LBUTTON = 0x0001;
+constexpr uint32_t MK_RBUTTON = 0x0002;
+constexpr uint32_t MK_SHIFT = 0x0004;
+constexpr uint32_t MK_CONTROL = 0x0008;
 
 class CWnd : public CMessageWindow, public CCmdTarget {
 public:
@@ -78,7 +94,22 @@ public:
     void EnableWindow(bool enable = true);
     bool IsWindowEnabled() const;
     void ShowWindow(bool show);
-    CRect GetClientRect() const;
+    // The area the window draws in (less any scroll bars), at (0, 0).
+    virtual CRect GetClientRect() const;
+    // Client pixels to global screen pixels.
+    POINT ClientToScreen(POINT point) const;
+
+    // The window that keeps the mouse until it lets go: the bookkeeping of
+    // the mouse operations (Qt itself sends the moves of a held button to
+    // the window that was pressed). A window that goes releases its capture.
+    void SetCapture();
+    static CWnd* GetCapture();
+    static void ReleaseCapture();
+
+    // The cursor over the window: a system cursor id or a cursor resource;
+    // an unknown id shows the arrow.
+    void SetCursor(uint32_t id);
+    uint32_t GetCursor() const { return m_cursor; }
 
     // Position and size are those of the whole window (frame included) in
     // the parent's coordinates. A null insertAfter with z-order allowed puts
@@ -90,7 +121,13 @@ private:
     QPointer<QWidget> m_widget;
     std::map<uint32_t, MessageHandler> m_handlers;
     std::map<uintptr_t, std::unique_ptr<QTimer>> m_timers;
+    uint32_t m_cursor = IDC_ARROW;
 };
+
+// The key flags (MK_...) and the client point of a Qt mouse event, as the
+// mouse messages carry them.
+uint32_t MouseKeyFlags(const QMouseEvent& event);
+POINT MousePoint(const QMouseEvent& event);
 
 // Gives the window the whole-window size `size`, keeping its position, its
 // place in the z-order and its activation, and repainting nothing now.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ public:
 
     std::map<int32_t, uint32_t> rights;
     int slipRequests = 0;
+};
+
+// A set of plain data objects.
+class CPlainEventsSet : public CEventsSet {
+public:
+    std::unique_ptr<EventData> NewEventData() override { return std::make_unique<EventData>(); }
 };
 
 CScheduleName* NewName(int32_t id)
@@ -405,7 +412,7 @@ TEST(EventInstance, OrderIsStartEndIdAndTheSetKeepsOnePerKey)
         uint8_t m_bits;
     };
     CFlags flags(0xF5);
-    CEventsSet set;
+    CPlainEventsSet set;
     EXPECT_TRUE(set.AddEvent(EventInstance(2, false, nine), flags));
     EXPECT_TRUE(set.AddEvent(EventInstance(1, false, nine), flags));
     EXPECT_FALSE(set.AddEvent(EventInstance(2, true, nine), flags));
@@ -423,7 +430,7 @@ TEST_F(UserImplTest, ChangingTheUserRecomputesFlagsOfOccurrencesThatStillLoad)
     public:
         bool GetFlag(int32_t) override { return true; }
     } all;
-    CEventsSet set;
+    CPlainEventsSet set;
     set.AddEvent(EventInstance(10, false, slot), all);
     set.AddEvent(EventInstance(11, false, slot), all);
 

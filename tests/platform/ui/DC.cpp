@@ -6,6 +6,12 @@
 #include <QPainter>
 
 #include "platform/ui/RetainedWnd.h"
+
+#include <memory>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include "tests/support/QtApp.h"
 
 namespace {
@@ -324,6 +330,56 @@ TEST_F(DCTest, ARetainedWindowKeepsClientDrawingUntilItsPartIsInvalidated)
     wnd.Invalidate();
     EXPECT_EQ(wnd.GetImage(), painted);
     EXPECT_EQ(wnd.paints, 2);
+}
+
+TEST_F(DCTest, ScrollingARetainedWindowMovesItsImageAndRepaintsWhatItUncovers)
+{
+    PaintedWnd wnd;
+    wnd.resize(40, 20);
+    wnd.GetImage();
+    {
+        CClientDC dc(&wnd);
+        dc.FillSolidRect(CRect(20, 0, 40, 20), kRed);
+    }
+    wnd.ScrollWindow(-5, 0);
+    const QImage& image = wnd.GetImage();
+    EXPECT_EQ(wnd.paints, 2);
+    EXPECT_EQ(Pixel(image, 16, 10), kRed);  // moved left by 5
+    EXPECT_EQ(Pixel(image, 14, 10), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(Pixel(image, 37, 10), GetSysColor(COLOR_WINDOW));  // the strip uncovered on the right
+    wnd.ScrollWindow(0, 12);
+    EXPECT_EQ(Pixel(wnd.GetImage(), 16, 15), kRed);
+    EXPECT_EQ(Pixel(wnd.GetImage(), 16, 8), GetSysColor(COLOR_WINDOW));  // the top, repainted
+    EXPECT_EQ(Pixel(wnd.GetImage(), 0, 0), kBlue);
+    EXPECT_EQ(Pixel(wnd.GetImage(), 0, 15), kBlue);  // the old square moved down
+}
+
+TEST_F(DCTest, TheMouseComesToAWindowAsMessagesAndItsCaptureAndCursorAreKept)
+{
+    struct MouseWnd : CRetainedWnd {
+        void OnLButtonDown(uint32_t flags, POINT point) override
+        {
+            presses.push_back(point);
+            keys = flags;
+            SetCapture();
+            SetCursor(IDC_SIZENS);
+        }
+        std::vector<POINT> presses;
+        uint32_t keys = 0;
+    };
+    auto wnd = std::make_unique<MouseWnd>();
+    wnd->resize(40, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(7, 9), QPointF(7, 9), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ShiftModifier);
+    QCoreApplication::sendEvent(wnd.get(), &press);
+    EXPECT_EQ(wnd->presses, (std::vector<POINT>{{7, 9}}));
+    EXPECT_EQ(wnd->keys, MK_LBUTTON | MK_SHIFT);
+    EXPECT_EQ(CWnd::GetCapture(), wnd.get());
+    EXPECT_EQ(wnd->cursor().shape(), Qt::SizeVerCursor);
+    wnd->SetCursor(99999);  // no such cursor: the arrow
+    EXPECT_EQ(wnd->cursor().shape(), Qt::ArrowCursor);
+    wnd.reset();
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);  // a window that goes lets the mouse go
 }
 
 }  // namespace

@@ -1,0 +1,201 @@
+// The column grid laid out and painted offscreen beside a bare QPainter loop
+// that fills the same rectangles and draws the same texts into an image of
+// the same size.
+//
+// Seven columns of a whole day in half hours, 2,000 event instances in six
+// staggered tracks per column (so blocks of up to six lanes), boxes of 8,
+// 16 and 24 minutes holding one to three lines. The first paint lays out
+// every box (loading its event, building and breaking its text); a repaint
+// finds the geometry cached. Each figure is the median of several runs of
+// thread CPU time; the ratios against the bare loop are the result (goals:
+// first paint within 3x, repaint within 1.5x).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include "model/AutoPtr.h"
+#include "model/ScheduleEvent.h"
+#include "model/UserImpl.h"
+#include "res/images/ProgramImages.h"
+#include "tests/support/FakeQuendra.h"
+#include "tests/support/MockScheduleServer.h"
+#include "tests/views/framework/support/PlainGrid.h"
+#include "views/framework/MultiColumnCtrl.h"
+#include "views/framework/ViewData.h"
+
+namespace {
+
+constexpr int kColumns = 7;
+constexpr int kTracks = 6;
+constexpr int kInstances = 2000;
+constexpr int kRuns = 9;
+constexpr int64_t kDay0 = 86400 * 20000;
+constexpr int32_t kColumnWidth = 300;     // 0.01 inch
+constexpr int32_t kColumnHeight = -4800;  // a day of 48 half hours
+
+double CpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+template <class Body>
+double Median(Body body)
+{
+    std::vector<double> seconds;
+    for (int run = 0; run < kRuns; ++run) {
+        const double start = CpuSeconds();
+        body();
+        seconds.push_back(CpuSeconds() - start);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
+class CFlags : public IDefferedFlags {
+public:
+    bool GetFlag(int32_t) override { return true; }
+};
+
+// What the bare loop draws: the boxes and each line of text where the grid put it.
+struct Scene {
+    std::vector<QRect> boxes;
+    std::vector<std::pair<QPoint, QString>> texts;
+};
+
+const char* const kTitles[] = {"Call", "Budget review", "Planning meeting with the design team", "Lunch",
+                               "Interview for the open position", "Weekly status", "Dentist"};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication qt(argc, argv);
+    QFont appFont(QStringLiteral("Liberation Sans"));
+    appFont.setPixelSize(11);
+    QApplication::setFont(appFont);
+    RegisterProgramImages();
+
+    ::testing::NiceMock<CMockScheduleServer> service;
+    CFakeQuendra app(&service);
+    std::map<int32_t, TAutoPtr<CScheduleEvent>> events;
+    ON_CALL(service, GetEvent(::testing::_)).WillByDefault([&events](int32_t id) -> CScheduleEvent* {
+        const auto it = events.find(id);
+        if (it == events.end())
+            return nullptr;
+        it->second->AddRef();
+        return it->second.get();
+    });
+
+    CBlockedEventsList::IOwner* noOwner = nullptr;
+    CPlainGrid grid(nullptr, noOwner);
+    grid.SetTimeIncrement(1800);
+    grid.SetTimeRange(0, 86400);
+    grid.SetColumnHeight(kColumnHeight);
+    LOGFONT font;
+    font.lfHeight = -11;
+    font.lfWeight = 400;
+    font.SetFaceName("Arial");
+    CFont gridFont;
+    gridFont.CreateFontIndirect(font);
+    grid.SetFont(gridFont);
+
+    DayViewData data;
+    std::vector<CScheduleColumn*> columns;
+    for (int c = 0; c < kColumns; ++c) {
+        auto column = std::make_unique<CScheduleColumnOnScreen>(&grid, kDay0, false, data);
+        column->GetFieldOptions().eventFlags = "11010000";
+        columns.push_back(column.get());
+        grid.InsertColumn(c, std::move(column));
+        grid.SetColumnWidth(c, kColumnWidth);
+    }
+    CFlags flags;
+    for (int i = 0; i < kInstances; ++i) {
+        const int column = i % kColumns;
+        const int track = i / kColumns % kTracks;
+        const int slot = i / (kColumns * kTracks);
+        const int64_t start = kDay0 + slot * 1800 + track * 90;
+        const int64_t end = start + 60 * (8 + 8 * (i % 3));
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(new CScheduleEvent);
+        event->SetID(i + 1);
+        event->GetInfo().SetTitle(kTitles[i % 7]);
+        event->GetInfo().SetTimes(start, end);
+        events[i + 1] = event;
+        columns[static_cast<size_t>(column)]->AddEvent(
+            EventInstance(i + 1, false, TimeRange(CDateTime(start), CDateTime(end))), flags);
+    }
+    CRect extent;
+    grid.GetExtent(extent);
+    grid.resize(extent.Width(), extent.Height());
+
+    const auto paint = [&grid] {
+        grid.Invalidate(true);
+        grid.GetImage();
+    };
+    const double first = Median([&] {
+        for (CScheduleColumn* column : columns)
+            column->InvalidateLayout();
+        paint();
+    });
+    const double repaint = Median(paint);
+
+    // The scene as the grid laid it out, in device pixels.
+    Scene scene;
+    QImage probe(1, 1, QImage::Format_RGB32);
+    CDC dc(&probe);
+    dc.SetMapMode(MM_LOENGLISH);
+    int32_t left = 0;
+    int lanes = 0;
+    for (CScheduleColumn* column : columns) {
+        for (const auto& [instance, data] : column->GetEvents()) {
+            const auto& dv = static_cast<const CScheduleColumn::EventDV&>(*data);
+            if (dv.stale)
+                continue;
+            lanes = std::max(lanes, dv.lane + 1);
+            CRect box(left + dv.x, dv.y, left + dv.x + dv.drawer->GetWidth(), dv.y + dv.drawer->GetHeight());
+            dc.LPtoDP(&box);
+            box.NormalizeRect();
+            scene.boxes.emplace_back(box.left, box.top, box.Width(), box.Height());
+            for (const WrappedLine& line : dv.drawer->GetLines()) {
+                POINT at{left + dv.x - 1 + line.x, dv.y + 1 - line.y};
+                dc.LPtoDP(&at, 1);
+                scene.texts.emplace_back(QPoint(at.x, at.y), QString::fromStdString(dv.drawer->LineText(line)));
+            }
+        }
+        left += column->GetWidth();
+    }
+    QImage bare(extent.Width(), extent.Height(), QImage::Format_RGB32);
+    QFont bareFont(QStringLiteral("Arial"));
+    bareFont.setPixelSize(11);
+    const QColor fill(145, 180, 232);
+    const double loop = Median([&] {
+        QPainter painter(&bare);
+        painter.fillRect(bare.rect(), Qt::white);
+        painter.setFont(bareFont);
+        const int ascent = painter.fontMetrics().ascent();
+        for (const QRect& box : scene.boxes)
+            painter.fillRect(box, fill);
+        painter.setPen(Qt::black);
+        for (const auto& [at, text] : scene.texts)
+            painter.drawText(at + QPoint(0, ascent), text);
+    });
+
+    std::printf("grid of %d columns, %d instances (%zu boxes, up to %d lanes, %zu lines of text), %dx%d pixels\n",
+                kColumns, kInstances, scene.boxes.size(), lanes, scene.texts.size(), extent.Width(), extent.Height());
+    std::printf("bare QPainter loop   %8.2f ms\n", loop * 1e3);
+    std::printf("grid first paint     %8.2f ms   ratio %.2f (goal 3)\n", first * 1e3, first / loop);
+    std::printf("grid repaint         %8.2f ms   ratio %.2f (goal 1.5)\n", repaint * 1e3, repaint / loop);
+    return 0;
+}

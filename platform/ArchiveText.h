@@ -1,0 +1,23 @@
+// Texts in the archive's own string form, as saved documents keep them.
+//
+//   length < 255            1 byte length
+//   length < 65534          0xFF, 16-bit length
+//   otherwise               0xFF, 0xFFFF, 32-bit length
+// then the characters, no terminator. A wide text is marked by 0xFF, 0xFFFE
+// in front of such a length, which then counts UTF-16LE code units.
+//
+// Texts are written as UTF-8 bytes. A single-byte text read back that is not
+// valid UTF-8 comes from an older program and is taken as Windows-1252; a
+// wide text is converted from UTF-16. Every length is checked against the
+// bytes left before anything is allocated.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Archive.h"
+
+std::string ReadArchiveText(Archive& archive);
+void WriteArchiveText(Archive& archive, std::string_view text);
+// The UTF-8 form of Windows-1252 bytes.
+std::string TextFromWindows1252(std::string_view bytes);

@@ -1,0 +1,98 @@
+#include "views/framework/DrawHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <QImage>
+
+#include "platform/Palette.h"
+#include "tests/support/QtApp.h"
+
+namespace {
+
+class CBands : public CTwoRectOp::IReceiver {
+public:
+    void Receive(const CRect& band) override { bands.push_back(band); }
+    std::vector<CRect> bands;
+};
+
+TEST(TwoRectOpTest, ThePartsOfOneRectangleOutsideAnother)
+{
+    struct Case {
+        CRect a;
+        CRect b;
+        std::vector<CRect> bands;
+    };
+    const Case cases[] = {
+        // B inside A: top, bottom, left, right.
+        {{0, 0, 100, 100}, {20, 30, 60, 70}, {{0, 0, 100, 30}, {0, 70, 100, 100}, {0, 30, 20, 70}, {60, 30, 100, 70}}},
+        // Disjoint: A whole.
+        {{0, 0, 10, 10}, {20, 20, 30, 30}, {{0, 0, 10, 10}}},
+        // A inside B: nothing.
+        {{20, 20, 30, 30}, {0, 0, 100, 100}, {}},
+        // Overlapping at a corner.
+        {{0, 0, 50, 50}, {25, 25, 80, 80}, {{0, 0, 50, 25}, {0, 25, 25, 50}}},
+        // Given upside down (y growing upwards), normalised first.
+        {{0, -10, 100, -60}, {0, -30, 100, -80}, {{0, -30, 100, -10}}},
+        // An empty A gives nothing.
+        {{5, 5, 5, 40}, {50, 50, 60, 60}, {}},
+    };
+    for (const Case& c : cases) {
+        CBands bands;
+        CTwoRectOp(c.a, c.b).ForEachBand(bands);
+        EXPECT_EQ(bands.bands, c.bands) << c.a.left << "," << c.a.top << " - " << c.b.left << "," << c.b.top;
+    }
+}
+
+TEST(TwoRectOpTest, InvertingTheDifferenceMovesAHighlight)
+{
+    TestQtApp();
+    QImage image(60, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QImage expected = image.copy();
+    {
+        CDC dc(&image);
+        dc.InvertRect(CRect(10, 10, 30, 30));
+        InvertDifference(dc, CRect(10, 10, 30, 30), CRect(20, 20, 50, 40));
+        CDC other(&expected);
+        other.InvertRect(CRect(20, 20, 50, 40));
+    }
+    EXPECT_EQ(image, expected);
+}
+
+TEST(DCOriginScopeTest, ScrolledContentStartsAboveTheWindowUntilTheScopeEnds)
+{
+    TestQtApp();
+    QImage image(10, 10, QImage::Format_RGB32);
+    CDC dc(&image);
+    {
+        // Scrolled down 100 pixels: the origin is the negated logical position.
+        CDCOriginScope scope(dc, 0, 104, MM_LOENGLISH);
+        POINT top{0, -104};
+        POINT origin{0, 0};
+        dc.LPtoDP(&top, 1);
+        dc.LPtoDP(&origin, 1);
+        EXPECT_EQ(top, (POINT{0, 0}));
+        EXPECT_EQ(origin, (POINT{0, -100}));
+        EXPECT_EQ(CConversionDC(MM_LOENGLISH, 0, 104).ToLogical(POINT{0, 0}), (POINT{0, -104}));
+    }
+    EXPECT_EQ(dc.GetMapMode(), MM_TEXT);
+    EXPECT_EQ(dc.GetViewportOrg(), (POINT{0, 0}));
+}
+
+TEST(PaletteTest, AnAssembledPaletteTakesEachColourOnceAndKeepsAnEntryFree)
+{
+    LOGPALETTE palette;
+    EXPECT_TRUE(AddColorToPalette(1, 2, 3, palette));
+    EXPECT_FALSE(AddColorToPalette(1, 2, 3, palette));
+    EXPECT_EQ(palette.palNumEntries, 1);
+    EXPECT_EQ(palette.palPalEntry[0].peFlags, 0);
+    for (int i = 1; i < 255; ++i)
+        EXPECT_TRUE(AddColorToPalette(static_cast<uint8_t>(i), 0, 0, palette)) << i;
+    EXPECT_EQ(palette.palNumEntries, 255);
+    EXPECT_FALSE(AddColorToPalette(9, 9, 9, palette));
+    EXPECT_EQ(palette.palNumEntries, 255);
+}
+
+}  // namespace

@@ -1,0 +1,394 @@
+#include "views/framework/EventDrawer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "model/DateTime.h"
+#include "platform/Locale.h"
+#include "res/images/ProgramImages.h"
+#include "settings/Settings.h"
+#include "tests/support/QtApp.h"
+#include "tests/views/framework/support/EventBook.h"
+#include "views/framework/EventIcons.h"
+
+namespace {
+
+constexpr int64_t kDay0 = 86400 * 20000;
+constexpr int64_t kHour = 3600;
+constexpr COLORREF kNoLabel = MakeColorRef(1, 2, 3);
+
+int64_t At(int hour, int minute = 0)
+{
+    return kDay0 + hour * kHour + minute * 60;
+}
+
+EventInstance Occurrence(const CScheduleEvent& event, int64_t start, int64_t end)
+{
+    return EventInstance(event.GetID(), false, TimeRange(CDateTime(start), CDateTime(end)));
+}
+
+CEventFieldOptions Fields(const std::string& codes, const std::string& flags)
+{
+    CEventFieldOptions options;
+    options.eventCodes = codes;
+    options.eventFlags = flags;
+    return options;
+}
+
+std::vector<EventHit> HitsOf(const EventBoxContent& box)
+{
+    std::vector<EventHit> hits;
+    for (const EventIconDue& icon : box.icons)
+        hits.push_back(icon.hit);
+    return hits;
+}
+
+class EventBoxContentTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        ResetLocaleValues();
+        ResetLocaleDateFormats();
+    }
+
+    EventBoxContent Describe(const CScheduleEvent& event, const CEventFieldOptions& options, int64_t start,
+                             int64_t end, bool viewable = true, bool keepLineBreaks = false)
+    {
+        return DescribeEventBox(event, Occurrence(event, start, end), options, viewable, true, keepLineBreaks, 0,
+                                kDay0, kNoLabel);
+    }
+
+    CEventBook book;
+};
+
+TEST_F(EventBoxContentTest, TimesJoinAsARangeWithDatesOnlyAcrossMidnight)
+{
+    CScheduleEvent& event = book.Add("Review", At(9), At(10, 30));
+    const CEventFieldOptions times = Fields("SE", "11");
+    EventBoxContent box = Describe(event, times, At(9), At(10, 30));
+    EXPECT_EQ(box.text, "09:00 -10:30 AM");
+    EXPECT_EQ(box.spans.start, (TextSpan{0, 5}));
+    EXPECT_EQ(box.spans.end, (TextSpan{7, 14}));
+    EXPECT_EQ(Describe(event, times, At(11), At(13)).text, "11:00 AM-01:00 PM");
+    EXPECT_EQ(Describe(event, Fields("SE", "10"), At(9), At(10)).text, "09:00 AM");
+    EXPECT_EQ(Describe(event, Fields("ES", "10"), At(9), At(10)).text, "10:00 AM");
+
+    const std::string night = Describe(event, times, At(22), At(26)).text;
+    EXPECT_EQ(night, CDateTime(At(22)).FormatShortDate() + " 10:00 PM-" + CDateTime(At(26)).FormatShortDate() +
+                         " 02:00 AM");
+
+    LocaleValues locale;
+    locale.timeFormat = "1";
+    SetLocaleValues(locale);
+    ResetLocaleDateFormats();
+    EXPECT_EQ(Describe(event, times, At(9), At(10, 30)).text, "09:00-10:30");
+}
+
+TEST_F(EventBoxContentTest, FieldsFollowTheCodesWithSeparatorsAndCleanedText)
+{
+    CScheduleEvent& event = book.Add("Line one\r\nLine two\tend", At(9), At(10));
+    const CEventFieldOptions title = Fields("D", "1");
+    EXPECT_EQ(Describe(event, title, At(9), At(10)).text, "Line one~Line two end");
+    EXPECT_EQ(Describe(event, title, At(9), At(10), true, true).text, "Line one\r\nLine two end");
+
+    CScheduleEvent& plain = book.Add("Plan", At(9), At(10));
+    EXPECT_EQ(Describe(plain, Fields("DLK", "111"), At(9), At(10)).text, "Plan");  // label and keyword " None"
+    plain.SetLabelID(book.AddLabel("Work", 10, 20, 30));
+    plain.GetInfo().SetKeywordText("Budget");
+    EXPECT_EQ(Describe(plain, Fields("DLK", "111"), At(9), At(10)).text, "Plan:Work:Budget");
+    EXPECT_EQ(Describe(plain, Fields("DLK", "101"), At(9), At(10)).text, "Plan:Budget");
+    EXPECT_EQ(Describe(plain, Fields("DLK", "101"), At(9), At(10)).fill, MakeColorRef(10, 20, 30));
+
+    CScheduleEvent& untitled = book.Add("", At(9), At(10));
+    untitled.GetInfo().SetCustom1("first");
+    untitled.GetInfo().SetCustom2("second");
+    EXPECT_EQ(Describe(untitled, Fields("DU", "11"), At(9), At(10)).text, ":first:second");
+    EXPECT_EQ(Describe(untitled, Fields("SDU", "011"), At(9), At(10)).fill, kNoLabel);
+
+    const int32_t bea = book.names.Add("bea", "main");
+    const int32_t al = book.names.Add("al", "main");
+    CScheduleEvent& meeting = book.Add("Talk", At(9), At(10), {bea, al});
+    const EventBoxContent box = Describe(meeting, Fields("SEDN", "1011"), At(9), At(10));
+    EXPECT_EQ(box.text, "09:00 AM:Talk:al, bea");
+    EXPECT_EQ(box.spans.names, (TextSpan{14, 20}));
+    EXPECT_EQ(Describe(meeting, Fields("SEDN", "1011"), At(9), At(10), false).text, "");
+}
+
+TEST_F(EventBoxContentTest, IconsComeInTheirOrderAndOnlyThePrivateOneWhenNotViewable)
+{
+    const int32_t a = book.names.Add("a", "main");
+    const int32_t b = book.names.Add("b", "main");
+    const int32_t room = book.names.Add("Room", "main", FourCC("Rsrc"));
+    CScheduleEvent& event = book.Add("All", At(9), At(10), {a, b, room});
+    CScheduleEventInfo& info = event.GetInfo();
+    info.SetWebAvailable(true);
+    info.SetPrivate(true);
+    info.SetWebLink("https://example.org");
+    info.GetRecurrence().SetType(2);
+    event.GetLinkedContacts().Add(7);
+    event.SetAgendaText("notes");
+    event.SetReminderMark(a, 1);
+    CEventFieldOptions options = Fields("D", "1");
+
+    const auto describe = [&](bool viewable, bool reminders, int32_t own, int64_t start) {
+        return DescribeEventBox(event, Occurrence(event, start, start + kHour), options, viewable, reminders, false, own,
+                                At(9), kNoLabel);
+    };
+    EventBoxContent box = describe(true, true, a, At(9));
+    EXPECT_EQ(HitsOf(box), (std::vector<EventHit>{kEventHitWebAvailable, kEventHitAttendees, kEventHitContacts,
+                                                  kEventHitRecurring, kEventHitReminder, kEventHitPrivate,
+                                                  kEventHitAgenda, kEventHitWebLink}));
+    EXPECT_EQ(box.icons[0].bitmap, IDB_EVENT_WEB_AVAILABLE);
+    EXPECT_EQ(box.icons[1].count, std::optional<int32_t>(2));  // persons only
+    EXPECT_EQ(box.icons[2].count, std::optional<int32_t>(1));
+
+    // An occurrence already begun, reminders not wanted, or not the user's mark.
+    EXPECT_EQ(HitsOf(describe(true, true, a, At(8))).size(), 7u);
+    EXPECT_EQ(HitsOf(describe(true, false, a, At(9))).size(), 7u);
+    EXPECT_EQ(HitsOf(describe(true, true, b, At(9))).size(), 7u);
+    EXPECT_EQ(HitsOf(describe(false, true, a, At(9))), (std::vector<EventHit>{kEventHitPrivate}));
+    EXPECT_TRUE(describe(false, true, a, At(9)).text.empty());
+
+    options.personOnly = false;
+    EXPECT_EQ(describe(true, true, a, At(9)).icons[1].count, std::optional<int32_t>(3));
+    options.totalNames = false;
+    options.totalContacts = false;
+    box = describe(true, true, a, At(9));
+    EXPECT_FALSE(box.icons[1].count.has_value());
+    EXPECT_FALSE(box.icons[2].count.has_value());
+    info.SetContactLimits(true);
+    info.SetMaxContacts(1);
+    EXPECT_EQ(describe(true, true, a, At(9)).icons[0].bitmap, IDB_EVENT_WEB_FULL);
+    options.smallIcons = false;
+    EXPECT_TRUE(describe(true, true, a, At(9)).icons.empty());
+}
+
+TEST(EventIconPlacementTest, IconsRunAlongTheRowAndWrapOrStopWithinTheBox)
+{
+    const CEventFieldOptions options;  // left 3, top 0, right 1, row gap 0
+    struct Case {
+        std::vector<IconSlot> iconSlots;
+        int32_t width;
+        int32_t height;
+        std::vector<CRect> rects;
+        POINT pen;
+    };
+    const Case cases[] = {
+        {{{13, 0}, {13, 0}}, 100, 40, {{3, 0, 16, 14}, {16, 0, 29, 14}}, {29, 0}},
+        // A count's room after the icon.
+        {{{13, 9}, {13, 0}}, 100, 40, {{3, 0, 16, 14}, {25, 0, 38, 14}}, {38, 0}},
+        // The third icon is clipped at the right margin, and the row wraps.
+        {{{13, 0}, {13, 0}, {13, 0}, {13, 0}}, 40, 40, {{3, 0, 16, 14}, {16, 0, 29, 14}, {29, 0, 39, 14}, {3, 14, 16, 28}},
+         {16, 14}},
+        // No room below: clipped at the bottom, then nothing.
+        {{{13, 0}, {13, 0}, {13, 0}, {13, 0}}, 33, 10, {{3, 0, 16, 10}, {16, 0, 29, 10}, {29, 0, 32, 10}, {}}, {3, 14}},
+        // A bitmap that did not load takes no room and the pen stays.
+        {{{0, 0}, {13, 0}}, 100, 40, {{3, 0, 3, 14}, {3, 0, 16, 14}}, {16, 0}},
+        // A box narrower than its margins places nothing.
+        {{{13, 0}}, 2, 40, {{}}, {3, 0}},
+    };
+    for (const Case& c : cases) {
+        const PlacedIcons placed = PlaceEventIcons(c.iconSlots, POINT{3, 0}, c.width, c.height, 14, options);
+        EXPECT_EQ(placed.rects, c.rects) << c.width << "x" << c.height;
+        EXPECT_EQ(placed.pen, c.pen) << c.width << "x" << c.height;
+    }
+}
+
+// Ten units a character.
+int32_t Monospace(size_t begin, size_t end)
+{
+    return static_cast<int32_t>(end - begin) * 10;
+}
+
+std::vector<std::u32string> LinesOf(const std::u32string& text, const std::vector<WrappedLine>& lines)
+{
+    std::vector<std::u32string> out;
+    for (const WrappedLine& line : lines)
+        out.push_back(text.substr(line.begin, line.end - line.begin));
+    return out;
+}
+
+TEST(EventTextWrapTest, LinesBreakAfterWordsSplitLongOnesAndNeverStall)
+{
+    struct Case {
+        const char* name;
+        std::u32string text;
+        int32_t width;
+        int32_t height;
+        POINT pen;
+        bool icons;
+        EventTextSpans spans;
+        std::vector<std::u32string> lines;
+    };
+    const EventTextSpans none;
+    EventTextSpans names;
+    names.names = TextSpan{0, 10};
+    EventTextSpans time;
+    time.start = TextSpan{0, 5};
+    const Case cases[] = {
+        {"fits", U"Hello world", 200, 100, {3, 0}, false, none, {U"Hello world"}},
+        {"breaks after a word", U"Hello world", 73, 100, {3, 0}, false, none, {U"Hello ", U"world"}},
+        {"keeps the punctuation", U"Go on,ok", 61, 100, {3, 0}, false, none, {U"Go ", U"on,ok"}},
+        {"splits a long word", U"abcdefghij", 56, 100, {3, 0}, false, none, {U"abcde", U"fghij"}},
+        {"a word below the icons", U"Meeting", 80, 100, {40, 0}, true, names, {U"Meeting"}},
+        {"a long word beside the icons", U"Meetings", 80, 100, {40, 0}, true, none, {U"Mee", U"tings"}},
+        {"time text breaks at its hyphen", U"09:00 -10:30 AM", 113, 100, {3, 0}, false, time, {U"09:00 -", U"10:30 AM"}},
+        {"line breaks", U"a~b~~c", 200, 100, {3, 0}, false, none, {U"a", U"b", U"c"}},
+        {"one character when none fits", U"abc", 8, 100, {3, 0}, false, none, {U"a", U"b", U"c"}},
+        {"below icons that fill the row", U"abc", 63, 100, {70, 0}, true, none, {U"abc"}},
+        {"stops at the box's height", U"aa bb cc dd", 43, 25, {3, 0}, false, none, {U"aa ", U"bb ", U"cc "}},
+        {"the last line is cut where the width ends", U"abcdef", 36, 10, {3, 0}, false, none, {U"abc"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<WrappedLine> lines =
+            WrapEventText(c.text, c.spans, c.width, c.height, 3, c.pen, 10, c.icons, Monospace);
+        EXPECT_EQ(LinesOf(c.text, lines), c.lines) << c.name;
+    }
+    // The pen: the first line beside the icons, the rest at the left margin.
+    const std::u32string text = U"Hello world";
+    const std::vector<WrappedLine> lines = WrapEventText(text, none, 93, 100, 3, POINT{30, 2}, 10, true, Monospace);
+    EXPECT_EQ(lines, (std::vector<WrappedLine>{{0, 6, 30, 2}, {6, 11, 3, 12}}));
+    EXPECT_TRUE(WrapEventText(text, none, 93, 100, 3, POINT{3, 0}, 0, false, Monospace).empty());
+}
+
+// Drawers painted on an image in MM_LOENGLISH with time running down.
+class EventDrawerPaintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterProgramImages();
+        ResetEventIconBitmaps();
+        image.fill(Qt::white);
+        font.lfHeight = -11;
+        font.lfWeight = 400;
+        font.SetFaceName("Arial");
+    }
+
+    std::unique_ptr<CDC> MakeDC()
+    {
+        auto dc = std::make_unique<CDC>(&image);
+        dc->SetMapMode(MM_LOENGLISH);
+        CFont made;
+        made.CreateFontIndirect(font);
+        dc->SelectObject(made);
+        return dc;
+    }
+
+    // Whether the row band [top, bottom) of the box holds dark pixels.
+    bool Inked(int left, int right, int top, int bottom) const
+    {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (image.pixelColor(x, y).lightness() < 100)
+                    return true;
+        return false;
+    }
+
+    QApplication& app = TestQtApp();
+    CEventBook book;
+    QImage image{400, 300, QImage::Format_RGB32};
+    LOGFONT font;
+};
+
+TEST_F(EventDrawerPaintTest, TheScreenDrawerPaintsTheLayoutItDecided)
+{
+    const int32_t two = book.names.Add("two", "main");
+    CScheduleEvent& event = book.Add("Quarterly planning with everyone", At(9), At(10), {two, two});
+    event.SetLabelID(book.AddLabel("Green", 120, 220, 120));
+    CEventDrawerOnScreen drawer;
+    auto dc = MakeDC();
+    const CEventFieldOptions options = Fields("D", "1");
+    drawer.Draw(Occurrence(event, At(9), At(10)), *dc, 100, -100, options, true, true, false);
+    ASSERT_GE(drawer.GetLines().size(), 3u);
+    EXPECT_EQ(drawer.GetFillColor(), MakeColorRef(120, 220, 120));
+    const CRect icon = drawer.GetIconRect(kEventHitAttendees);
+    EXPECT_EQ(icon.left, 3);
+    EXPECT_LT(icon.bottom, icon.top);  // time runs down
+    EXPECT_EQ(drawer.HitTest(POINT{icon.left + 2, icon.top - 2}), kEventHitAttendees);
+    EXPECT_EQ(drawer.HitTest(POINT{90, -90}), kEventHitNone);
+
+    dc->SelectObject(CPen(PS_SOLID, 1, MakeColorRef(0, 0, 255)));
+    drawer.Paint(*dc, 20, -20, drawer.GetFillColor(), drawer.GetTextColor(), options);
+    CRect box(19, -19, 120, -120);  // one unit out on the leading sides
+    dc->LPtoDP(&box);
+    EXPECT_EQ(image.pixelColor(box.left, box.top + 50), QColor(0, 0, 255));
+    EXPECT_EQ(image.pixelColor(box.right - 3, box.bottom - 3), QColor(120, 220, 120));
+    EXPECT_EQ(image.pixelColor(box.right + 3, box.top + 10), QColor(Qt::white));
+
+    // Each line's band holds text; below the last one the box is empty.
+    TEXTMETRIC tm;
+    dc->GetTextMetrics(&tm);
+    for (const WrappedLine& line : drawer.GetLines()) {
+        POINT corner{20 - 1 + line.x, -20 + 1 - line.y};
+        dc->LPtoDP(&corner, 1);
+        SIZE lineSize{0, tm.tmHeight};
+        dc->LPtoDP(&lineSize);
+        EXPECT_TRUE(Inked(corner.x, box.right - 1, corner.y, corner.y + lineSize.cy)) << drawer.LineText(line);
+    }
+    const WrappedLine& last = drawer.GetLines().back();
+    POINT below{20, -20 + 1 - last.y - tm.tmHeight - 2};
+    dc->LPtoDP(&below, 1);
+    EXPECT_FALSE(Inked(box.left + 2, box.right - 2, below.y, box.bottom - 2));
+}
+
+TEST_F(EventDrawerPaintTest, TheGrayPrinterKeepsTheTextOnWhiteInsideTheLabelColour)
+{
+    CScheduleEvent& event = book.Add("Print me", At(9), At(10));
+    event.SetLabelID(book.AddLabel("Red", 200, 60, 60));
+    auto dc = MakeDC();
+    dc->SetPrinter(true);
+    const CEventFieldOptions options = Fields("D", "1");
+    CEventDrawerOnGrayPrinter drawer;
+    drawer.Draw(Occurrence(event, At(9), At(10)), *dc, 120, -60, options, true, false, false);
+    EXPECT_EQ(drawer.GetWidth(), 112);
+    EXPECT_EQ(drawer.GetHeight(), -52);
+    ASSERT_EQ(drawer.GetLines().size(), 1u);
+    drawer.Paint(*dc, 10, -10, drawer.GetFillColor(), drawer.GetTextColor(), options);
+
+    CRect outer(10, -10, 130, -70);
+    dc->LPtoDP(&outer);
+    CRect inner(14, -14, 126, -66);
+    dc->LPtoDP(&inner);
+    EXPECT_EQ(image.pixelColor(outer.left, outer.top + 20), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(outer.left + 2, outer.top + 20), QColor(200, 60, 60));
+    EXPECT_EQ(image.pixelColor(inner.right - 2, inner.bottom - 2), QColor(Qt::white));
+    EXPECT_TRUE(Inked(inner.left, inner.right, inner.top, inner.bottom));
+
+    // Cut off at its end, the box keeps no bottom margin.
+    drawer.SetCuts(true, false);
+    drawer.Paint(*dc, 10, -10, drawer.GetFillColor(), drawer.GetTextColor(), options);
+    EXPECT_EQ(image.pixelColor(inner.right - 2, outer.bottom - 3), QColor(Qt::white));
+
+    // Too small for its margins: the label colour only.
+    image.fill(Qt::white);
+    drawer.Draw(Occurrence(event, At(9), At(10)), *dc, 7, -40, options, true, false, false);
+    EXPECT_TRUE(drawer.GetLines().empty());
+    drawer.Paint(*dc, 10, -10, drawer.GetFillColor(), drawer.GetTextColor(), options);
+    CRect small(10, -10, 17, -50);
+    dc->LPtoDP(&small);
+    EXPECT_EQ(image.pixelColor(small.left + 2, small.top + 10), QColor(200, 60, 60));
+}
+
+TEST_F(EventDrawerPaintTest, AnEventThatDoesNotLoadLeavesAnEmptyBox)
+{
+    auto dc = MakeDC();
+    CEventDrawerOnScreen drawer;
+    drawer.Draw(EventInstance(999, false, TimeRange(CDateTime(At(9)), CDateTime(At(10)))), *dc, 100, -50,
+                Fields("D", "1"), true, true, false);
+    EXPECT_TRUE(drawer.GetText().empty());
+    EXPECT_TRUE(drawer.GetLines().empty());
+    EXPECT_EQ(drawer.GetFillColor(), static_cast<COLORREF>(ColorsSettings[idxNoLabelBg]));
+    EXPECT_EQ(drawer.HitTest(POINT{5, -5}), kEventHitNone);
+
+    LOGPALETTE palette;
+    drawer.AddColorsToPalette(palette);
+    ASSERT_EQ(palette.palNumEntries, 2);
+    EXPECT_EQ(palette.palPalEntry[0].peRed, ColorRed(GetSysColor(COLOR_WINDOWTEXT)));
+    EXPECT_EQ(palette.palPalEntry[1].peBlue, ColorBlue(drawer.GetFillColor()));
+}
+
+}  // namespace

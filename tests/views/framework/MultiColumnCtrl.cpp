@@ -1,0 +1,552 @@
+#include "views/framework/MultiColumnCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QPainter>
+
+#include "res/images/ProgramImages.h"
+#include "settings/Settings.h"
+#include "tests/support/QtApp.h"
+#include "tests/views/framework/support/EventBook.h"
+#include "tests/views/framework/support/PlainGrid.h"
+#include "views/framework/EventIcons.h"
+#include "views/framework/TableHeadCtrl.h"
+#include "views/framework/TimeAxis.h"
+#include "views/framework/TimeBar.h"
+#include "views/framework/ViewData.h"
+
+namespace {
+
+constexpr int64_t kDay0 = 86400 * 20000;  // a Thursday
+constexpr int64_t kHour = 3600;
+
+int64_t At(int hour, int minute = 0)
+{
+    return kDay0 + hour * kHour + minute * 60;
+}
+
+struct OwnerCall {
+    std::string what;
+    int64_t a = 0;
+    int64_t b = 0;
+    bool operator==(const OwnerCall&) const = default;
+};
+
+class CRecordingOwner : public IColumnGridOwner, public CBlockedEventsList::IOwner {
+public:
+    void OnGridSelectionStarted() override { calls.push_back({"started"}); }
+    void OnGridSelectionDone(bool right, bool shift, bool change) override
+    {
+        calls.push_back({"done", right * 4 + shift * 2 + change});
+    }
+    void OnGridEventClicked(const EventInstance& instance) override { calls.push_back({"clicked", instance.eventID}); }
+    void OnGridEmptyDoubleClick() override { calls.push_back({"emptyDoubleClick"}); }
+    void OnEventDoubleClick(const EventInstance& instance, int32_t hit) override
+    {
+        calls.push_back({"doubleClick", instance.eventID, hit});
+    }
+    void MoveEvent(const EventInstance& instance, int64_t startDelta, int64_t, int32_t, int32_t) override
+    {
+        calls.push_back({"move", instance.eventID, startDelta});
+    }
+    void OnGridScrolled(int32_t x, int32_t y) override { calls.push_back({"scrolled", x, y}); }
+    void ShowHoverTime(int64_t time) override { hover = time; }
+    void BlockChanged(CBlockedEventsList*, const TimeRange& range, const TimeRange*) override
+    {
+        blockChanges.push_back({"block", range.start.value, range.end.value});
+    }
+
+    std::vector<OwnerCall> calls;
+    std::vector<OwnerCall> blockChanges;
+    int64_t hover = -1;
+};
+
+// A grid of columns of a day, 8:00 to 18:00 in half hours, 0.5 inch a cell.
+class MultiColumnGridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterProgramImages();
+        ResetEventIconBitmaps();
+        grid.resize(400, 1000);
+        grid.SetTimeIncrement(1800);
+        grid.SetTimeRange(8 * kHour, 18 * kHour);
+        grid.SetColumnHeight(-1000);
+        LOGFONT font;
+        font.lfHeight = -11;
+        font.lfWeight = 400;
+        font.SetFaceName("Arial");
+        gridFont.CreateFontIndirect(font);
+        grid.SetFont(gridFont);
+    }
+
+    CScheduleColumn& AddColumn(int32_t width, int64_t day = kDay0)
+    {
+        auto column = std::make_unique<CScheduleColumnOnScreen>(&grid, day, false, data);
+        column->GetFieldOptions().eventFlags = "11010000";  // start, end, title
+        CScheduleColumn& added = *column;
+        grid.InsertColumn(grid.GetColumnCount(), std::move(column));
+        grid.SetColumnWidth(grid.GetColumnCount() - 1, width);
+        return added;
+    }
+
+    EventInstance AddEvent(CScheduleColumn& column, const std::string& title, int64_t start, int64_t end,
+                           bool contents = true)
+    {
+        const EventInstance instance = CEventBook::Instance(book.Add(title, start, end));
+        CAllFlags flags(contents);
+        column.AddEvent(instance, flags);
+        return instance;
+    }
+
+    const QImage& Render()
+    {
+        grid.Invalidate(true);
+        return grid.GetImage();
+    }
+
+    QApplication& app = TestQtApp();
+    CEventBook book;
+    DayViewData data;
+    CRecordingOwner owner;
+    CFont gridFont;
+    CPlainGrid grid{&owner, &owner};
+};
+
+// The device rectangle of a logical one in the grid's window.
+CRect DeviceOf(const CMultiColumnCtrl& grid, CRect logical)
+{
+    QImage probe(1, 1, QImage::Format_RGB32);
+    CDC dc(&probe);
+    dc.SetMapMode(MM_LOENGLISH);
+    POINT origin = grid.GetOrigin();
+    dc.LPtoDP(&origin, 1);
+    dc.SetViewportOrg(origin.x, origin.y);
+    dc.LPtoDP(&logical);
+    logical.NormalizeRect();
+    return logical;
+}
+
+COLORREF PixelAt(const QImage& image, int x, int y)
+{
+    return FromQColor(image.pixelColor(x, y));
+}
+
+TEST(ColumnGridGeometryTest, PointsFindTheirCellOrAreClampedIntoTheGrid)
+{
+    ColumnGridGeometry geometry;
+    geometry.widths = {100, 50, 0, 80};
+    geometry.start = 8 * kHour;
+    geometry.end = 18 * kHour;
+    geometry.height = -1000;
+    struct Case {
+        POINT point;
+        bool inside;
+        GridCell cell;
+        POINT relative;
+    };
+    const Case cases[] = {
+        {{10, -10}, true, {0, 8 * kHour}, {10, -10}},
+        {{120, -250}, true, {1, 8 * kHour + 5 * 1800}, {20, -250}},
+        {{150, -49}, true, {3, 8 * kHour}, {0, -49}},  // the empty column is passed over
+        {{229, -999}, true, {3, 17 * kHour + 1800}, {79, -999}},
+        {{230, -500}, false, {3, 13 * kHour}, {80, -500}},  // right of the last column
+        {{-5, 20}, false, {0, 8 * kHour}, {0, 0}},          // above the range, left of the first column
+        {{40, -1400}, false, {0, 17 * kHour + 1800}, {40, -1000}},  // below the last cell
+    };
+    for (const Case& c : cases) {
+        POINT point = c.point;
+        GridCell cell;
+        EXPECT_EQ(geometry.PointToCell(point, cell), c.inside) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(cell, c.cell) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(point, c.relative) << c.point.x << "," << c.point.y;
+    }
+
+    ColumnGridGeometry empty = geometry;
+    empty.widths.clear();
+    POINT point{10, -10};
+    GridCell cell;
+    EXPECT_FALSE(empty.PointToCell(point, cell));
+    EXPECT_EQ(cell.column, -1);
+
+    // No cells (an empty range), no height: cell 0, no division by zero.
+    ColumnGridGeometry flat = geometry;
+    flat.end = flat.start;
+    flat.height = 0;
+    point = POINT{10, 0};
+    EXPECT_TRUE(flat.PointToCell(point, cell));
+    EXPECT_EQ(cell, (GridCell{0, 8 * kHour}));
+}
+
+TEST(ColumnGridGeometryTest, SelectionsNormaliseAndRangesRoundUpToWholeCells)
+{
+    EXPECT_EQ(NormalizeSelection({2, 10 * kHour}, {0, 9 * kHour}, 1800, 18 * kHour),
+              (CellRange{{0, 9 * kHour}, {3, 10 * kHour + 1800}}));
+    EXPECT_EQ(NormalizeSelection({1, 17 * kHour + 1800}, {1, 17 * kHour + 1800}, 1800, 18 * kHour),
+              (CellRange{{1, 17 * kHour + 1800}, {2, 18 * kHour}}));
+    EXPECT_EQ(RoundUpToIncrement(8 * kHour, 17 * kHour + 600, 1800), 17 * kHour + 1800);
+    EXPECT_EQ(RoundUpToIncrement(8 * kHour, 17 * kHour + 600, 3600), 18 * kHour);
+    EXPECT_EQ(RoundUpToIncrement(8 * kHour, 17 * kHour, 0), 17 * kHour);
+
+    const RECT area{0, 0, 300, -1000};
+    EXPECT_EQ(ColumnGridGeometry::ClampPoint({-4, 30}, area, -1000), (POINT{0, 0}));
+    EXPECT_EQ(ColumnGridGeometry::ClampPoint({400, -1200}, area, -1000), (POINT{300, -1000}));
+    EXPECT_EQ(ColumnGridGeometry::ClampPoint({20, -20}, area, -1000), (POINT{20, -20}));
+}
+
+TEST(EventBoxGeometryTest, BoxesTakeTheirLanesAndTheVisiblePartOfTheirTime)
+{
+    const EventInstance morning(1, false, TimeRange(CDateTime(At(7)), CDateTime(At(9))));
+    EventBoxGeometry box = LayOutEventBox(morning, kDay0, 8 * kHour, 18 * kHour, -1000, 300, 1, 1, 3);
+    EXPECT_EQ(box.rect, CRect(100, 0, 200, -100));
+    EXPECT_TRUE(box.startCut);
+    EXPECT_FALSE(box.endCut);
+    EXPECT_TRUE(box.drawable);
+
+    // A box near the end of the day, spanning two of three lanes.
+    const EventInstance evening(2, false, TimeRange(CDateTime(At(17, 30)), CDateTime(At(19))));
+    box = LayOutEventBox(evening, kDay0, 8 * kHour, 18 * kHour, -1000, 301, 1, 2, 3);
+    EXPECT_EQ(box.rect, CRect(100, -950, 301, -1000));
+    EXPECT_TRUE(box.endCut);
+    EXPECT_TRUE(box.drawable);
+
+    // Wholly outside the range: no extent, nothing to draw.
+    const EventInstance night(3, false, TimeRange(CDateTime(At(19)), CDateTime(At(20))));
+    EXPECT_FALSE(LayOutEventBox(night, kDay0, 8 * kHour, 18 * kHour, -1000, 300, 0, 1, 1).drawable);
+    // Times of a few seconds still map to a position, not to 0.
+    const EventInstance brief(4, false, TimeRange(CDateTime(At(8, 1)), CDateTime(At(8, 2))));
+    EXPECT_EQ(LayOutEventBox(brief, kDay0, 8 * kHour, 18 * kHour, -1000, 300, 0, 1, 1).rect.top, -1);
+    // Printed pages cut a column at their earliest and latest times.
+    box = LayOutEventBox(morning, kDay0, 0, 24 * kHour, -2400, 100, 0, 1, 0, 0, 8 * kHour + 1800);
+    EXPECT_EQ(box.rect, CRect(0, -850, 100, -900));
+}
+
+TEST_F(MultiColumnGridTest, TheIncrementRoundsTheRangeEndAndSelectionsExcludeEachOther)
+{
+    grid.SetTimeRange(8 * kHour, 17 * kHour + 600);
+    EXPECT_EQ(grid.GetEnd(), 17 * kHour + 1800);
+    grid.SetTimeIncrement(3600);
+    EXPECT_EQ(grid.GetEnd(), 18 * kHour);
+    grid.SetTimeIncrement(1800);
+
+    CScheduleColumn& column = AddColumn(100);
+    AddColumn(100);
+    const EventInstance meeting = AddEvent(column, "Meeting", At(9), At(10));
+    Render();
+
+    GridSelection selection;
+    grid.GetSelection(selection);
+    EXPECT_EQ(selection.kind, GridSelection::kNone);
+    grid.SelectTime(9 * kHour, 3600);
+    grid.GetSelection(selection);
+    EXPECT_EQ(selection.kind, GridSelection::kTimeRange);
+    EXPECT_EQ(grid.GetSelectedRange(), (CellRange{{0, 9 * kHour}, {2, 10 * kHour}}));
+
+    // Selecting the event takes the range highlight away first.
+    const QImage before = Render().copy();
+    grid.SetSelection(meeting);
+    grid.GetSelection(selection);
+    EXPECT_EQ(selection.kind, GridSelection::kEvent);
+    EXPECT_EQ(selection.instance, meeting);
+    const CRect otherColumn = DeviceOf(grid, CRect(100, -100, 200, -200));
+    const QPoint inOther(otherColumn.left + 20, otherColumn.top + 20);
+    EXPECT_NE(before.pixelColor(inOther), grid.GetImage().pixelColor(inOther));
+    EXPECT_EQ(grid.GetImage().pixelColor(inOther), Render().pixelColor(inOther));
+
+    grid.RemoveEvent(meeting.eventID);
+    grid.GetSelection(selection);
+    EXPECT_EQ(selection.kind, GridSelection::kNone);
+    EXPECT_EQ(column.GetCount(), 0u);
+}
+
+TEST_F(MultiColumnGridTest, PaintedBoxesLieWhereTheLayoutPutThem)
+{
+    CScheduleColumn& column = AddColumn(300);
+    const int32_t blue = book.AddLabel("Blue", 60, 90, 220);
+    const EventInstance first = AddEvent(column, "First", At(9), At(11));
+    AddEvent(column, "Second", At(10), At(12));
+    book.Get(first.eventID).SetLabelID(blue);
+    const QImage& image = Render();
+
+    struct Box : CScheduleColumn::CEventsReceiver {
+        std::vector<CRect> rects;
+        void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance&, const CRect& box) override
+        {
+            rects.push_back(box);
+        }
+    } boxes;
+    column.EnumEventRects(boxes);
+    ASSERT_EQ(boxes.rects.size(), 2u);
+    EXPECT_EQ(boxes.rects[0], CRect(0, -100, 150, -300));
+    EXPECT_EQ(boxes.rects[1], CRect(150, -200, 300, -400));
+
+    const CRect firstBox = DeviceOf(grid, boxes.rects[0]);
+    const CRect secondBox = DeviceOf(grid, boxes.rects[1]);
+    EXPECT_EQ(PixelAt(image, firstBox.left + 3, firstBox.bottom - 3), MakeColorRef(60, 90, 220));
+    EXPECT_EQ(PixelAt(image, secondBox.right - 4, secondBox.bottom - 3),
+              static_cast<COLORREF>(ColorsSettings[idxNoLabelBg]));
+    // Outside the boxes the grid is white; outside the columns, workspace.
+    EXPECT_EQ(PixelAt(image, secondBox.left + 5, firstBox.top + 5), GetSysColor(COLOR_WINDOW));
+    const CRect total = DeviceOf(grid, grid.GetTotalRect());
+    EXPECT_EQ(PixelAt(image, total.right + 5, 10), GetSysColor(COLOR_APPWORKSPACE));
+    EXPECT_EQ(PixelAt(image, 10, total.bottom + 5), GetSysColor(COLOR_APPWORKSPACE));
+}
+
+TEST_F(MultiColumnGridTest, BoxesAtBothEndsOfTheDayKeepTheirSide)
+{
+    CScheduleColumn& column = AddColumn(200);
+    AddEvent(column, "Early", At(7), At(8, 30));
+    AddEvent(column, "Late", At(17, 30), At(20));
+    AddEvent(column, "Night", At(19), At(21));
+    const QImage& image = Render();
+
+    const CRect early = DeviceOf(grid, CRect(0, 0, 200, -50));
+    const CRect late = DeviceOf(grid, CRect(0, -950, 200, -1000));
+    const COLORREF fill = static_cast<COLORREF>(ColorsSettings[idxNoLabelBg]);
+    EXPECT_EQ(PixelAt(image, early.right - 4, early.bottom - 3), fill);
+    // The late box shares its block with the night: the left lane of two.
+    EXPECT_EQ(PixelAt(image, late.left + 4, late.bottom - 3), fill);
+    EXPECT_EQ(PixelAt(image, late.left + 4, late.top - 6), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(PixelAt(image, late.right - 4, late.bottom - 3), GetSysColor(COLOR_WINDOW));
+
+    struct Count : CScheduleColumn::CEventsReceiver {
+        int formatted = 0;
+        void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance&, const CRect& box) override
+        {
+            formatted += CRect(box).IsRectEmpty() && box.top == box.bottom ? 0 : 1;
+        }
+    } count;
+    column.EnumEventRects(count);
+    EXPECT_EQ(count.formatted, 2);  // the night lies outside the range
+}
+
+TEST_F(MultiColumnGridTest, BoxesAreLaidOutOnceAndAgainOnlyAfterAChange)
+{
+    CScheduleColumn& column = AddColumn(300);
+    for (int i = 0; i < 2000; ++i)
+        AddEvent(column, "E" + std::to_string(i), At(8) + (i % 20) * 1800, At(8) + (i % 20) * 1800 + 1800 + i % 7 * 60);
+    book.eventLoads = 0;
+    Render();
+    EXPECT_EQ(book.eventLoads, 2000);
+    Render();
+    EXPECT_EQ(book.eventLoads, 2000);
+    grid.SetColumnWidth(0, 310);
+    Render();
+    EXPECT_EQ(book.eventLoads, 4000);
+}
+
+TEST_F(MultiColumnGridTest, FormattingShowsItsMessageWhileItRuns)
+{
+    struct Recorder : CFakeQuendra {
+        using CFakeQuendra::CFakeQuendra;
+        void SetStatusMessage(uint32_t key, const std::string* text) override
+        {
+            shown.push_back(text != nullptr ? *text : std::string());
+            CFakeQuendra::SetStatusMessage(key, text);
+        }
+        std::vector<std::string> shown;
+    } app(&book.names.server);
+    CScheduleColumn& column = AddColumn(100);
+    AddEvent(column, "One", At(9), At(10));
+    Render();
+    ASSERT_GE(app.shown.size(), 2u);
+    EXPECT_EQ(app.shown[0], "Formatting events ...");
+    EXPECT_EQ(app.shown[1], "");
+    EXPECT_TRUE(app.statusMessages.empty());
+    EXPECT_EQ(app.waitCursorDepth, 0);
+}
+
+TEST_F(MultiColumnGridTest, AnEmptyGridPaintsAndHasNoCell)
+{
+    const QImage& image = Render();
+    EXPECT_EQ(PixelAt(image, 50, 50), GetSysColor(COLOR_APPWORKSPACE));
+    EventInstance instance;
+    EXPECT_FALSE(grid.EventAtPoint(POINT{20, 20}, instance));
+    POINT point{10, -10};
+    GridCell cell;
+    EXPECT_FALSE(grid.PointToCell(point, cell));
+    EXPECT_EQ(cell.column, -1);
+    grid.OnMouseMove(0, POINT{20, 20});
+    EXPECT_EQ(owner.hover, 0);
+    grid.OnLButtonDblClk(0, POINT{20, 20});
+    EXPECT_EQ(owner.calls.back().what, "emptyDoubleClick");
+}
+
+TEST_F(MultiColumnGridTest, TheMouseFindsEventsCellsAndTheSelectedEventsEdges)
+{
+    CScheduleColumn& column = AddColumn(200);
+    const EventInstance meeting = AddEvent(column, "Meeting", At(9), At(10));
+    AddEvent(column, "Hidden", At(11), At(12), false);
+    Render();
+
+    const CRect box = DeviceOf(grid, CRect(0, -100, 200, -200));
+    grid.OnLButtonDblClk(0, POINT{box.left + 50, box.top + 40});
+    EXPECT_EQ(owner.calls.back(), (OwnerCall{"doubleClick", meeting.eventID, 1}));
+    const size_t calls = owner.calls.size();
+    grid.OnLButtonDblClk(0, POINT{box.left + 50, box.bottom + 60});  // an empty cell
+    EXPECT_EQ(owner.calls.size(), calls);
+
+    grid.OnMouseMove(0, POINT{box.left + 50, box.bottom + 10});
+    EXPECT_EQ(owner.hover, At(10));
+    EXPECT_EQ(grid.GetCursor(), IDC_ARROW);
+    grid.SetSelection(meeting);
+    grid.OnMouseMove(0, POINT{box.left + 50, box.top + 2});
+    EXPECT_EQ(grid.GetCursor(), IDC_SIZENS);
+    grid.OnMouseMove(0, POINT{box.left + 50, box.top + 30});
+    EXPECT_EQ(grid.GetCursor(), IDC_ARROW);
+
+    EventInstance under;
+    EXPECT_TRUE(grid.EventAtPoint(POINT{box.left + 50, box.top + 30}, under));
+    EXPECT_EQ(under, meeting);
+    EXPECT_TRUE(grid.EventAtPoint(POINT{box.left + 50, box.bottom + 60}, under));
+    EXPECT_EQ(under.eventID, 0);
+    EXPECT_EQ(grid.GetSelectedRange(), (CellRange{{0, 10 * kHour + 1800}, {1, 11 * kHour}}));
+    EXPECT_FALSE(grid.EventAtPoint(POINT{box.right + 40, box.top}, under));
+}
+
+TEST_F(MultiColumnGridTest, ScrollingMovesTheDrawingAndATimeBarFollowsInStep)
+{
+    struct BarOwner : IVTimeBarOwner {
+        void SelectTimeRange(int64_t, int64_t) override {}
+        void OnTimeBarSelectionDone(int64_t, int64_t, bool) override {}
+        void OnTimeBarCleared() override {}
+        void Refresh(int64_t, int32_t, int32_t) override {}
+        double GetBusyRatio(int32_t) override { return 0; }
+    } barOwner;
+    CVTimeBarCtrl bar(&barOwner);
+    bar.resize(70, 500);
+    grid.resize(400, 500);
+    bar.SetRange(8 * kHour, 18 * kHour, 1800);
+    bar.SetHeight(-1000);
+    CScheduleColumn& column = AddColumn(300);
+    AddEvent(column, "Noon", At(12), At(13));
+    grid.UpdateScrollBars();
+    const CRect client = grid.GetClientRect();
+    EXPECT_EQ(client.Height(), 500);  // the horizontal bar is not needed, the vertical one is
+    EXPECT_LT(client.Width(), 400);
+
+    grid.VScroll(SB_LINEDOWN, 0);
+    ASSERT_FALSE(owner.calls.empty());
+    EXPECT_EQ(owner.calls.back().what, "scrolled");
+    EXPECT_EQ(owner.calls.back().b, 48);  // one cell of half an inch
+    bar.SetOrigin(grid.GetOrigin().x, grid.GetOrigin().y);
+    const QImage& image = Render();
+    const QImage& barImage = bar.GetImage();
+
+    // The noon box moved up by the scrolled pixels, and the bar's slot of
+    // 12:00 starts on the same row as the grid's cell.
+    const CRect noon = DeviceOf(grid, CRect(0, -400, 300, -500));
+    EXPECT_EQ(noon.top, 384 - 48);
+    EXPECT_EQ(PixelAt(image, 150, noon.top + 5), static_cast<COLORREF>(ColorsSettings[idxNoLabelBg]));
+    const QColor morning(251, 247, 216), afternoon(254, 244, 163);
+    EXPECT_EQ(barImage.pixelColor(10, noon.top + 3), afternoon);
+    EXPECT_EQ(barImage.pixelColor(10, noon.top - 48 + 3), morning);
+}
+
+TEST_F(MultiColumnGridTest, SaveRenderedGridForALook)
+{
+    const char* folder = std::getenv("QUENDRA_PNG_DIR");
+    if (folder == nullptr)
+        GTEST_SKIP() << "set QUENDRA_PNG_DIR to save the picture";
+    grid.resize(560, 700);
+    grid.SetColumnHeight(-720);
+    const int32_t anna = book.names.Add("anna", "main");
+    const int32_t room = book.names.Add("Room 4", "main", FourCC("Rsrc"));
+    const int32_t work = book.AddLabel("Work", 150, 200, 250);
+    const int32_t home = book.AddLabel("Home", 250, 210, 140);
+    CScheduleColumn& first = AddColumn(180);
+    CScheduleColumn& second = AddColumn(180);
+    CScheduleColumn& third = AddColumn(180);
+    for (CScheduleColumn* column : {&first, &second, &third})
+        column->GetFieldOptions().eventFlags = "11010100";
+    auto add = [&](CScheduleColumn& column, const std::string& title, int64_t start, int64_t end, int32_t label) {
+        const EventInstance instance = AddEvent(column, title, start, end);
+        CScheduleEvent& event = book.Get(instance.eventID);
+        event.SetLabelID(label);
+        event.GetAttendees().Add(anna);
+        event.GetAttendees().Add(room);
+        return instance;
+    };
+    add(first, "Planning meeting with the design team", At(8, 30), At(10), work);
+    add(first, "Call", At(9), At(9, 30), home);
+    add(first, "Budget review", At(9, 15), At(11), 0);
+    add(first, "Lunch", At(12), At(13), home);
+    add(second, "All day workshop on the new booking rules", At(7), At(19), work);
+    add(second, "Interview", At(10), At(11), 0);
+    add(third, "Dentist", At(16, 30), At(17, 30), home);
+    book.Get(add(third, "Weekly status", At(13), At(14), work).eventID).GetInfo().GetRecurrence().SetType(2);
+    book.Get(add(third, "Private", At(14), At(15), 0).eventID).GetInfo().SetPrivate(true);
+    grid.SelectTime(15 * kHour, 1800);
+    const QImage& image = Render();
+    ASSERT_TRUE(image.save(QString::fromStdString(std::string(folder) + "/grid.png")));
+
+    // With its header and time bar, as a day view puts them together.
+    struct NoHeadOwner : ITableHeadOwner {
+        void OnHeaderClick(int32_t) override {}
+        void ShowOptions() override {}
+        void OnHeaderDoubleClick(int32_t) override {}
+        void OnHeaderItemMoved(int32_t, int32_t) override {}
+        void OnHeaderTrackBegin(int32_t, int32_t) override {}
+        void OnHeaderTrack(int32_t, int32_t) override {}
+        void OnHeaderTrackEnd(int32_t, int32_t) override {}
+    } headOwner;
+    CTableHeadCtrl header(&headOwner);
+    header.SetMapMode(MM_LOENGLISH);
+    header.SetStyle(true, true, true, false);
+    header.resize(560, 26);
+    header.SetItemCount(3);
+    const char* captions[] = {"anna", "Room 4", "Carl Dahl"};
+    for (int i = 0; i < 3; ++i) {
+        HeaderItem& item = header.Items()[static_cast<size_t>(i)];
+        item.text = captions[i];
+        item.width = 180;
+        item.height = -27;
+        item.flags = HeaderItem::kCentred;
+    }
+    header.SetFont(gridFont, true);
+    struct BusyOwner : IVTimeBarOwner {
+        void SelectTimeRange(int64_t, int64_t) override {}
+        void OnTimeBarSelectionDone(int64_t, int64_t, bool) override {}
+        void OnTimeBarCleared() override {}
+        void Refresh(int64_t, int32_t, int32_t) override {}
+        double GetBusyRatio(int32_t slot) override { return slot < 4 ? 1.0 : (slot < 12 ? 0.5 : 0.0); }
+    } busyOwner;
+    CVTimeBarCtrl bar(&busyOwner);
+    bar.SetFont(gridFont);
+    bar.resize(72, 700);
+    bar.SetRange(8 * kHour, 18 * kHour, 1800);
+    bar.SetHeight(-720);
+    bar.SetHighlight(11 * kHour + 60);
+    QImage view(72 + 560, 26 + 700, QImage::Format_RGB32);
+    view.fill(Qt::darkGray);
+    QPainter composer(&view);
+    composer.drawImage(72, 0, header.GetImage());
+    composer.drawImage(0, 26, bar.GetImage());
+    composer.drawImage(72, 26, image);
+    composer.end();
+    ASSERT_TRUE(view.save(QString::fromStdString(std::string(folder) + "/view.png")));
+    ASSERT_TRUE(image.copy(340, 340, 180, 110)
+                    .scaled(720, 440, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                    .save(QString::fromStdString(std::string(folder) + "/grid-zoom.png")));
+
+    // The icons, each eight times its size.
+    QImage icons(9 * 140, 140, QImage::Format_RGB32);
+    icons.fill(QColor(200, 220, 240));
+    QPainter painter(&icons);
+    int x = 6;
+    for (uint32_t id : {IDB_EVENT_ATTENDEES, IDB_EVENT_RECURRING, IDB_EVENT_AGENDA, IDB_EVENT_PRIVATE,
+                        IDB_EVENT_REMINDER, IDB_EVENT_CONTACTS, IDB_EVENT_WEBLINK, IDB_EVENT_WEB_AVAILABLE,
+                        IDB_EVENT_WEB_FULL}) {
+        painter.drawImage(x, 6, MakeEventIcon(id).scaled(128, 128, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        x += 140;
+    }
+    painter.end();
+    ASSERT_TRUE(icons.save(QString::fromStdString(std::string(folder) + "/icons.png")));
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "views/framework/TableHeadCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "res/images/ImageIDs.h"
+#include "res/images/ProgramImages.h"
+#include "tests/support/QtApp.h"
+
+namespace {
+
+std::vector<HeaderItem> Items(std::initializer_list<int32_t> widths)
+{
+    std::vector<HeaderItem> items;
+    for (int32_t width : widths) {
+        HeaderItem item;
+        item.width = width;
+        items.push_back(item);
+    }
+    return items;
+}
+
+TEST(HeaderLayoutTest, ItemsShareTheLengthOrKeepTheirOwnSizes)
+{
+    const std::vector<HeaderItem> four = Items({0, 0, 0, 0});
+    const HeaderLayout shared(four, true, false, 403);
+    const int32_t ranges[4][2] = {{0, 99}, {100, 200}, {201, 301}, {302, 402}};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(shared.ItemStart(i), ranges[i][0]) << i;
+        EXPECT_EQ(shared.ItemEnd(i), ranges[i][1]) << i;
+    }
+
+    std::vector<HeaderItem> sized = Items({50, 60, 70});
+    sized[1].shown = false;
+    const HeaderLayout own(sized, true, true, 0);
+    EXPECT_EQ(own.ItemStart(2), 50);
+    EXPECT_EQ(own.ItemEnd(1), 50);  // hidden: no room
+    EXPECT_EQ(own.ItemEnd(2), 120);
+    EXPECT_EQ(own.ItemAt(55, 0), 2);
+    EXPECT_EQ(own.ItemAt(20, 6), 0);
+    EXPECT_EQ(own.ItemAt(3, 6), -1);   // within the margin of the start
+    EXPECT_EQ(own.ItemAt(117, 6), -1);  // within the margin of the end
+    EXPECT_EQ(own.ItemAt(47, 6), -1);   // near the border between two items
+
+    const std::vector<HeaderItem> none;
+    const HeaderLayout empty(none, true, false, 300);
+    EXPECT_EQ(empty.ItemStart(0), 0);
+    EXPECT_EQ(empty.ItemAt(10, 0), -1);
+    EXPECT_EQ(empty.ItemBorderAt(10, 6), -1);
+}
+
+TEST(HeaderLayoutTest, BordersBelongToTheItemBeforeThem)
+{
+    const std::vector<HeaderItem> items = Items({100, 100, 100});
+    const HeaderLayout layout(items, true, true, 0);
+    struct Case {
+        int32_t position;
+        int32_t item;
+    };
+    const Case cases[] = {{97, 0}, {103, 0}, {197, 1}, {203, 1}, {2, -1}, {50, -1}, {302, 2}, {306, -1}, {0, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(layout.ItemBorderAt(c.position, 6), c.item) << c.position;
+}
+
+class CHeadOwner : public ITableHeadOwner {
+public:
+    void OnHeaderClick(int32_t index) override { calls.push_back("click " + std::to_string(index)); }
+    void ShowOptions() override { calls.push_back("options"); }
+    void OnHeaderDoubleClick(int32_t index) override { calls.push_back("double " + std::to_string(index)); }
+    void OnHeaderItemMoved(int32_t from, int32_t to) override
+    {
+        calls.push_back("moved " + std::to_string(from) + " " + std::to_string(to));
+    }
+    void OnHeaderTrackBegin(int32_t index, int32_t) override { calls.push_back("begin " + std::to_string(index)); }
+    void OnHeaderTrack(int32_t index, int32_t) override { calls.push_back("track " + std::to_string(index)); }
+    void OnHeaderTrackEnd(int32_t index, int32_t size) override
+    {
+        calls.push_back("end " + std::to_string(index) + " " + std::to_string(size));
+    }
+    std::vector<std::string> calls;
+};
+
+// A horizontal header in pixels with three items of 100.
+class TableHeadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterProgramImages();
+        header.resize(400, 24);
+        header.SetItemCount(3);
+        header.SetWidth(300);
+        for (HeaderItem& item : header.Items()) {
+            item.width = 100;
+            item.height = 24;
+        }
+        const char* captions[] = {"Anna Berg", "Carl Dahl", "Eva Fisk"};
+        for (int i = 0; i < 3; ++i)
+            header.Items()[static_cast<size_t>(i)].text = captions[i];
+    }
+
+    QApplication& app = TestQtApp();
+    CHeadOwner owner;
+    CTableHeadCtrl header{&owner};
+};
+
+TEST_F(TableHeadTest, ResizingAnItemByItsBorderKeepsItsSizeWithinLimits)
+{
+    header.SetStyle(true, true, false, false);
+    header.OnLButtonDown(0, POINT{297, 10});
+    EXPECT_EQ(header.GetCursor(), IDC_HEADER_SIZE_WE);
+    header.OnMouseMove(MK_LBUTTON, POINT{205, 10});
+    header.OnLButtonUp(0, POINT{210, 10});
+    EXPECT_EQ(header.Items()[2].width, 30);
+    header.OnLButtonDown(0, POINT{227, 10});
+    header.OnLButtonUp(0, POINT{2200, 10});
+    EXPECT_EQ(header.Items()[2].width, 1000);
+    const std::vector<std::string> expected{"begin 2", "track 2", "end 2 30", "begin 2", "end 2 1000"};
+    EXPECT_EQ(owner.calls, expected);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    EXPECT_EQ(header.GetCursor(), IDC_ARROW);
+}
+
+TEST_F(TableHeadTest, MovingAnItemBeyondTheLastPutsItAtTheEnd)
+{
+    header.SetStyle(true, false, true, true);
+    header.OnLButtonDown(0, POINT{50, 10});
+    EXPECT_EQ(header.GetCursor(), IDC_SIZEALL);
+    header.OnMouseMove(MK_LBUTTON, POINT{350, 10});
+    EXPECT_EQ(header.GetCursor(), IDC_UPARROW);
+    header.OnLButtonUp(0, POINT{350, 10});
+    EXPECT_EQ(header.Items()[2].text, "Anna Berg");
+    EXPECT_EQ(header.Items()[0].text, "Carl Dahl");
+
+    owner.calls.clear();
+    header.OnLButtonDown(0, POINT{150, 10});
+    header.OnLButtonUp(0, POINT{160, 10});  // back on itself
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"click 1"}));
+    EXPECT_EQ(header.GetSelectedItem(), 1);
+    header.OnLButtonDblClk(0, POINT{250, 10});
+    EXPECT_EQ(owner.calls.back(), "double 2");
+}
+
+TEST_F(TableHeadTest, AHeaderWithoutItemsReactsToNothing)
+{
+    header.SetItemCount(0);
+    header.SetStyle(true, true, true, true);
+    header.OnLButtonDown(0, POINT{10, 10});
+    header.OnLButtonDblClk(0, POINT{10, 10});
+    header.OnLButtonUp(0, POINT{10, 10});
+    EXPECT_TRUE(owner.calls.empty());
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    header.GetImage();
+    EXPECT_TRUE(header.GetPainted().empty());
+}
+
+TEST_F(TableHeadTest, CaptionsArePaintedInTheirItemsAndShortTextsStandInForAll)
+{
+    header.SetStyle(true, true, false, false);
+    const QImage& image = header.GetImage();
+    ASSERT_EQ(header.GetPainted().size(), 3u);
+    for (const HeaderItemPaint& item : header.GetPainted()) {
+        EXPECT_EQ(item.rect, CRect(item.index * 100, 0, item.index * 100 + 100, 24));
+        bool inked = false;
+        for (int y = item.rect.top + 2; y < item.rect.bottom - 2 && !inked; ++y)
+            for (int x = item.rect.left + 2; x < item.rect.right - 2 && !inked; ++x)
+                inked = image.pixelColor(x, y).lightness() < 100;
+        EXPECT_TRUE(inked) << item.caption;
+    }
+    // Alternate items take the two background colours.
+    EXPECT_EQ(image.pixelColor(95, 3), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(195, 3), QColor(255, 255, 230));
+    EXPECT_EQ(FromQColor(image.pixelColor(350, 10)), GetSysColor(COLOR_BTNFACE));
+
+    header.Items()[0].shortText = "AB";
+    header.Items()[2].shortText = "EF";
+    header.Invalidate(true);
+    header.GetImage();
+    EXPECT_EQ(header.GetPainted()[0].caption, "Anna Berg");
+    header.Items()[1].width = 30;  // "Carl Dahl" no longer fits
+    header.Invalidate(true);
+    header.GetImage();
+    EXPECT_EQ(header.GetPainted()[0].caption, "AB");
+    EXPECT_EQ(header.GetPainted()[1].caption, "Carl Dahl");  // no short text of its own
+    EXPECT_EQ(header.GetPainted()[2].caption, "EF");
+}
+
+}  // namespace

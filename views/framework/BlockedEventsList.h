@@ -1,0 +1,174 @@
+// CBlockedEventsList: the event instances of one grid column (or planner
+// row) grouped into blocks of overlapping instances, each laid out in lanes
+// so that overlapping events stand side by side.
+//
+// Rules the users of this class rely on:
+// - Two ranges overlap when each starts strictly before the other ends;
+//   ranges that only touch do not. An instance whose end lies before its
+//   start is blocked as if it were zero-length at its start.
+// - A block is a maximal group of visible instances (stored flag bit 0)
+//   chained by overlaps; blocks are disjoint and kept in time order (each
+//   ends at or before the next starts). Instances the user may not see are
+//   held in the set but lie in no block.
+// - A zero-length instance [t, t] inside a block (start < t < end) belongs to
+//   it; one anywhere else (at a block's start or end, or in free time) is a
+//   block of its own, placed before a block that starts at t. Several such
+//   instances at the same t are as many identical blocks.
+// - The owner hears BlockChanged for the old range of every block that an
+//   add or a delete changes (with the instance's range), and for every block
+//   that RebuildBlocks drops or makes (without). RemoveAll tells nobody.
+// - LayOutBlocks gives the instances of every changed block a lane and a
+//   span: lane by lane, the first unplaced instance in set order is taken,
+//   then each one that starts at or after the end of the last one taken
+//   (touching is allowed). An instance then widens over the following lanes
+//   up to the first that holds an instance overlapping it. With W the width
+//   and L the lane count, lane i with span s covers W*i/L to W*(i+s)/L.
+//
+// Adding, deleting and finding cost logarithmic time plus the size of the
+// block concerned; LayOutBlocks walks the block list and looks at the
+// instances of the marked blocks only.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <memory>
+#include <vector>
+
+#include "model/EventInstance.h"
+#include "model/TimeRange.h"
+
+class CBlockedEventsList : public CEventsSet {
+public:
+    class BlockData {
+    public:
+        virtual ~BlockData() = default;
+        // Told the number of lanes after each layout; nothing here.
+        virtual void SetLaneCount(int32_t lanes) { (void)lanes; }
+
+        // Visible instances in the block.
+        int32_t count = 0;
+        // The union of the instances' ranges.
+        CDateTime start{int64_t{0}};
+        CDateTime end{int64_t{0}};
+        bool needsLayout = false;
+    };
+
+    class EventData : public CEventsSet::EventData {
+    public:
+        // Told the lane and span of the instance after each layout of its block.
+        virtual void SetLaneSpan(int32_t lane, int32_t span) = 0;
+    };
+
+    class IOwner {
+    public:
+        virtual ~IOwner() = default;
+        // range: the block's range (before the change); changed: the range of
+        // the instance added or deleted, nullptr when the whole list is rebuilt.
+        virtual void BlockChanged(CBlockedEventsList* list, const TimeRange& range, const TimeRange* changed) = 0;
+    };
+
+    class CBlocksReceiver {
+    public:
+        virtual ~CBlocksReceiver() = default;
+        // Must not change the list.
+        virtual void OnBlock(BlockData& block) = 0;
+    };
+
+    // owner is not owned and may be nullptr (nobody is told).
+    explicit CBlockedEventsList(IOwner* owner);
+    ~CBlockedEventsList() override;
+
+    bool AddEvent(const EventInstance& instance, IDefferedFlags& flags) override;
+    void DeleteEvent(EventInstance instance) override;
+    void RemoveAll() override;
+
+    // Must return a CBlockedEventsList::EventData.
+    std::unique_ptr<CEventsSet::EventData> NewEventData() override = 0;
+    // A new block with count 0 and no layout mark.
+    virtual std::unique_ptr<BlockData> NewBlockData() = 0;
+
+    // Visits the blocks in time order, each with its visible instances in
+    // set order (a zero-length block with its one instance); must not change
+    // the list.
+    class CBlockWalker {
+    public:
+        enum Visit { kSkip, kEnter, kStop };
+        virtual ~CBlockWalker() = default;
+        // Whether to visit the block's instances, or to end the walk.
+        virtual Visit OnBlock(BlockData& block) = 0;
+        virtual void OnInstance(BlockData& block, const EventInstance& instance, EventData& data) = 0;
+    };
+
+    void LayOutBlocks();
+    void EnumBlocks(CBlocksReceiver& receiver);
+    void WalkBlocks(CBlockWalker& walker);
+    // Drops every block and groups the visible instances again (after their
+    // flags were recomputed for another user).
+    void RebuildBlocks();
+
+    size_t GetBlockCount() const { return m_blocks.size(); }
+
+private:
+    // Blocks ordered by end, then start, then creation: the time order of
+    // the blocks, with identical zero-length blocks in the order they came.
+    // Each entry keeps its block's range beside it, so that a search never
+    // leaves the tree. A block grows in place: joining and absorbing keep
+    // the blocks disjoint, so its place in this order never changes.
+    struct BlockKey {
+        int64_t end;
+        int64_t start;
+        uint64_t sequence;
+    };
+    struct BlockEntry {
+        mutable BlockKey key;
+        std::unique_ptr<BlockData> block;
+    };
+    struct BlockOrder {
+        using is_transparent = void;
+        static const BlockKey& KeyOf(const BlockKey& key) { return key; }
+        static const BlockKey& KeyOf(const BlockEntry& entry) { return entry.key; }
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const
+        {
+            const BlockKey& x = KeyOf(a);
+            const BlockKey& y = KeyOf(b);
+            if (x.end != y.end)
+                return x.end < y.end;
+            if (x.start != y.start)
+                return x.start < y.start;
+            return x.sequence < y.sequence;
+        }
+    };
+    using BlockMap = std::set<BlockEntry, BlockOrder>;
+
+    // The range an instance occupies in the blocks.
+    static TimeRange BlockRange(const EventInstance& instance);
+    static bool IsVisible(const CEventsSet::EventData& data) { return (data.flags & kVisibleBit) != 0; }
+
+    BlockData& PlaceRange(const TimeRange& range);
+    BlockMap::iterator FindBlockOf(const TimeRange& range);
+    // The first entry not before target, found from hint when it is near.
+    InstanceMap::const_iterator Seek(const EventInstance& target, InstanceMap::const_iterator hint) const;
+    // The first count visible instances of a block of some length, in set
+    // order; hint is an entry near them.
+    std::vector<InstanceMap::const_iterator> InstancesOf(const BlockData& block, int32_t count,
+                                                         InstanceMap::const_iterator hint) const;
+    void LayOutBlock(BlockData& block, const std::vector<InstanceMap::const_iterator>& instances);
+    void Tell(const TimeRange& range, const TimeRange* changed);
+
+    // Buffers of LayOutBlock, kept between blocks.
+    struct Scratch {
+        std::vector<int64_t> starts;
+        std::vector<int64_t> ends;
+        std::vector<int32_t> lanes;
+        std::vector<int32_t> spans;
+        std::vector<size_t> next;
+        std::vector<size_t> waiting;
+        std::vector<size_t> lane;
+    };
+
+    IOwner* m_owner;
+    BlockMap m_blocks;
+    Scratch m_scratch;
+    uint64_t m_nextSequence = 1;
+};

@@ -1,0 +1,22 @@
+// CDayEvents: the event instances of one day, as the printed reports and the
+// contacts window collect them before they draw a day.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "model/EventInstance.h"
+
+class CDayEvents : public CEventsSet {
+public:
+    // day: the day's midnight in local seconds.
+    explicit CDayEvents(int64_t day) : m_day(day) {}
+
+    // Plain data whose four flag bits start set (AddEvent overwrites them).
+    std::unique_ptr<EventData> NewEventData() override;
+
+    int64_t GetDay() const { return m_day; }
+
+private:
+    int64_t m_day;
+};

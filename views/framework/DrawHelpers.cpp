@@ -1,0 +1,74 @@
+#include "views/framework/DrawHelpers.h"
+
+CTwoRectOp::CTwoRectOp(const RECT& a, const RECT& b) : m_a(a), m_b(b)
+{
+    m_a.NormalizeRect();
+    m_b.NormalizeRect();
+}
+
+void CTwoRectOp::ForEachBand(IReceiver& receiver) const
+{
+    CRect meet;
+    if (!meet.IntersectRect(m_a, m_b)) {
+        if (!m_a.IsRectEmpty())
+            receiver.Receive(m_a);
+        return;
+    }
+    CRect c = m_a;
+    if (c.top < m_b.top) {
+        receiver.Receive(CRect(c.left, c.top, c.right, m_b.top));
+        c.top = m_b.top;
+    }
+    if (c.bottom > m_b.bottom) {
+        receiver.Receive(CRect(c.left, m_b.bottom, c.right, c.bottom));
+        c.bottom = m_b.bottom;
+    }
+    if (c.left < m_b.left) {
+        receiver.Receive(CRect(c.left, c.top, m_b.left, c.bottom));
+        c.left = m_b.left;
+    }
+    if (c.right > m_b.right)
+        receiver.Receive(CRect(m_b.right, c.top, c.right, c.bottom));
+}
+
+void InvertDifference(CDC& dc, const RECT& before, const RECT& after)
+{
+    CTwoRectOp::CInverter inverter(dc);
+    CTwoRectOp(before, after).ForEachBand(inverter);
+    CTwoRectOp(after, before).ForEachBand(inverter);
+}
+
+CDCOriginScope::CDCOriginScope(CDC& dc, int x, int y, int mapMode) : m_dc(dc)
+{
+    m_dc.SaveDC();
+    m_dc.SetMapMode(mapMode);
+    POINT origin{x, y};
+    m_dc.LPtoDP(&origin, 1);
+    m_dc.SetViewportOrg(origin.x, origin.y);
+}
+
+CDCOriginScope::~CDCOriginScope()
+{
+    m_dc.RestoreDC(-1);
+}
+
+CConversionDC::CConversionDC(int mapMode, int originX, int originY)
+    : m_image(1, 1, QImage::Format_RGB32), m_dc(std::make_unique<CDC>(&m_image))
+{
+    m_dc->SetMapMode(mapMode);
+    POINT origin{originX, originY};
+    m_dc->LPtoDP(&origin, 1);
+    m_dc->SetViewportOrg(origin.x, origin.y);
+}
+
+POINT CConversionDC::ToLogical(POINT device)
+{
+    m_dc->DPtoLP(&device, 1);
+    return device;
+}
+
+POINT CConversionDC::ToDevice(POINT logical)
+{
+    m_dc->LPtoDP(&logical, 1);
+    return logical;
+}

@@ -1,0 +1,684 @@
+#include "views/framework/EventDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string_view>
+
+#include <QString>
+
+#include "cache/ScheduleServer.h"
+#include "model/AutoPtr.h"
+#include "model/DateTime.h"
+#include "model/EventInstance.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "model/ServiceLookup.h"
+#include "platform/ui/Dib.h"
+#include "res/StringTable.h"
+#include "settings/Settings.h"
+#include "views/framework/EventIcons.h"
+#include "views/framework/HTimeScale.h"
+
+namespace {
+
+constexpr uint32_t kNoneText = 33453;
+constexpr int64_t kDay = 86400;
+
+std::u32string ToU32(const std::string& text)
+{
+    return QString::fromStdString(text).toStdU32String();
+}
+
+std::string ToUtf8(std::u32string_view text)
+{
+    return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+}
+
+int64_t DayOf(int64_t seconds)
+{
+    return seconds >= 0 ? seconds / kDay : -((-seconds + kDay - 1) / kDay);
+}
+
+bool IsOneOf(char32_t c, std::u32string_view set)
+{
+    return set.find(c) != std::u32string_view::npos;
+}
+
+// Line breaks become '~' (unless they are kept), other control characters
+// blanks.
+std::u32string CleanPiece(const std::string& piece, bool keepLineBreaks)
+{
+    const std::u32string text = ToU32(piece);
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (!keepLineBreaks && c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') {
+            out += U'~';
+            ++i;
+        } else if (!keepLineBreaks && (c == U'\r' || c == U'\n')) {
+            out += U'~';
+        } else if (c >= 1 && c <= 31 && c != U'\r' && c != U'\n') {
+            out += U' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The box text as it is put together, with the spans of the times and names.
+class TextBuilder {
+public:
+    explicit TextBuilder(bool keepLineBreaks) : m_keep(keepLineBreaks) {}
+
+    void Append(const std::string& piece) { m_text += CleanPiece(piece, m_keep); }
+    // Appends piece and records where it stands.
+    void AppendSpan(const std::string& piece, TextSpan& span)
+    {
+        const size_t first = m_text.size();
+        Append(piece);
+        if (m_text.size() > first) {
+            span.first = static_cast<int32_t>(first);
+            span.last = static_cast<int32_t>(m_text.size() - 1);
+        }
+    }
+    std::u32string& Text() { return m_text; }
+
+private:
+    bool m_keep;
+    std::u32string m_text;
+};
+
+// A time of day formatted with pattern: the text depends on the time of day
+// alone, and boxes repeat a few of them, so each is formatted once.
+const std::string& TimeOfDayText(int64_t t, const std::string& pattern)
+{
+    static std::map<std::pair<std::string, int64_t>, std::string> known;  // UI thread only
+    const int64_t timeOfDay = t - DayStartOf(t);
+    auto key = std::make_pair(pattern, timeOfDay);
+    auto it = known.find(key);
+    if (it == known.end()) {
+        if (known.size() > 4096)
+            known.clear();
+        it = known.emplace(std::move(key), CDateTime(kDay * 20000 + timeOfDay).FormatDateTime(pattern, true)).first;
+    }
+    return it->second;
+}
+
+std::string TimeText(int64_t t)
+{
+    return TimeOfDayText(t, CDateTime::GetTimeFormat());
+}
+
+std::string DateText(int64_t t)
+{
+    return CDateTime(t).FormatShortDate();
+}
+
+std::string CountOf(int32_t count)
+{
+    return std::to_string(count);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// What a box shows
+
+EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstance& occurrence,
+                                 const CEventFieldOptions& options, bool viewable, bool reminderIcons,
+                                 bool keepLineBreaks, int32_t ownNameID, int64_t now, COLORREF noLabelColor)
+{
+    EventBoxContent box;
+    box.fill = noLabelColor;
+    if (event.GetLabelID() != 0 || event.GetLabelRecord().HasData())
+        box.fill = event.GetLabelColor() & 0xFFFFFFu;
+
+    const CScheduleEventInfo& info = event.GetInfo();
+    if (options.smallIcons) {
+        const int32_t attendees = static_cast<int32_t>(event.GetAttendees().size());
+        const int32_t contacts = static_cast<int32_t>(event.GetLinkedContacts().size());
+        if (viewable && info.IsWebAvailable())
+            box.icons.push_back({kEventHitWebAvailable,
+                                 event.IsContactLimitReached() ? IDB_EVENT_WEB_FULL : IDB_EVENT_WEB_AVAILABLE, {}});
+        if (viewable && attendees > 1) {
+            std::optional<int32_t> count;
+            if (options.totalNames) {
+                int32_t shown = attendees;
+                if (options.personOnly) {
+                    shown = 0;
+                    for (int32_t id : event.GetAttendees()) {
+                        TAutoPtr<CScheduleName> name;
+                        IScheduleServer* service = CurrentScheduleServer();
+                        name.Reset(service != nullptr ? service->GetName(id) : nullptr);
+                        if (name != nullptr && name->IsPerson())
+                            ++shown;
+                    }
+                }
+                count = shown;
+            }
+            box.icons.push_back({kEventHitAttendees, IDB_EVENT_ATTENDEES, count});
+        }
+        if (viewable && contacts > 0)
+            box.icons.push_back({kEventHitContacts, IDB_EVENT_CONTACTS,
+                                 options.totalContacts ? std::optional<int32_t>(contacts) : std::nullopt});
+        if (viewable && info.IsRecurring())
+            box.icons.push_back({kEventHitRecurring, IDB_EVENT_RECURRING, {}});
+        if (viewable && reminderIcons && ownNameID != 0 && event.HasReminderMark(ownNameID) &&
+            occurrence.start >= now)
+            box.icons.push_back({kEventHitReminder, IDB_EVENT_REMINDER, {}});
+        if (info.IsPrivate())
+            box.icons.push_back({kEventHitPrivate, IDB_EVENT_PRIVATE, {}});
+        if (viewable && event.GetAgenda().HasData())
+            box.icons.push_back({kEventHitAgenda, IDB_EVENT_AGENDA, {}});
+        if (viewable && !info.GetWebLink().empty())
+            box.icons.push_back({kEventHitWebLink, IDB_EVENT_WEBLINK, {}});
+    }
+    if (!viewable)
+        return box;
+
+    TextBuilder builder(keepLineBreaks);
+    const std::string none = LoadStringResource(kNoneText);
+    const std::string& codes = options.eventCodes;
+    const std::string& flags = options.eventFlags;
+    auto enabled = [&](size_t i) { return i < codes.size() && i < flags.size() && flags[i] == '1'; };
+    const bool otherDay = DayOf(occurrence.start) != DayOf(occurrence.end);
+
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (!enabled(i))
+            continue;
+        const size_t before = builder.Text().size();
+        bool always = false;
+        std::string separator = ":";
+        switch (codes[i]) {
+        case 'S': {
+            if (otherDay)
+                builder.Append(DateText(occurrence.start) + " ");
+            std::string start = TimeText(occurrence.start);
+            if (i + 1 < codes.size() && codes[i + 1] == 'E' && enabled(i + 1)) {
+                if (IsLocale12HourClock() && !otherDay &&
+                    TimeOfDayText(occurrence.start, "%p") == TimeOfDayText(occurrence.end, "%p") && start.size() >= 2)
+                    start.resize(start.size() - 2);
+                builder.AppendSpan(start, box.spans.start);
+                builder.Append("-");
+                if (otherDay)
+                    builder.Append(DateText(occurrence.end) + " ");
+                builder.AppendSpan(TimeText(occurrence.end), box.spans.end);
+                ++i;
+                separator = " ";
+            } else {
+                builder.AppendSpan(start, box.spans.start);
+            }
+            break;
+        }
+        case 'E':
+            if (otherDay)
+                builder.Append(DateText(occurrence.end) + " ");
+            builder.AppendSpan(TimeText(occurrence.end), box.spans.end);
+            break;
+        case 'D':
+            builder.Append(info.GetTitle());
+            always = true;
+            break;
+        case 'N':
+            builder.AppendSpan(event.GetNamesText(), box.spans.names);
+            break;
+        case 'L': {
+            const std::string label = event.GetLabelText();
+            if (label != none)
+                builder.Append(label);
+            break;
+        }
+        case 'K': {
+            const std::string keyword = info.GetKeywordName();
+            if (keyword != none)
+                builder.Append(keyword);
+            break;
+        }
+        case 'C':
+            if (!event.GetLinkedContacts().empty())
+                builder.Append(event.FormatLinkedContacts(options.contactCodes, options.contactFlags));
+            break;
+        case 'U':
+            if (!info.GetCustom1().empty()) {
+                builder.Append(info.GetCustom1());
+                if (!info.GetCustom2().empty())
+                    builder.Append(":");
+            }
+            builder.Append(info.GetCustom2());
+            break;
+        default:
+            break;
+        }
+        const bool added = always || builder.Text().size() > before;
+        if (added && i + 1 < codes.size())
+            builder.Append(separator);
+    }
+    std::u32string& text = builder.Text();
+    if (!text.empty() && IsOneOf(text.back(), U":; "))
+        text.pop_back();
+    box.text = ToUtf8(text);
+    return box;
+}
+
+// ---------------------------------------------------------------------------
+// Layout functions
+
+PlacedIcons PlaceEventIcons(const std::vector<IconSlot>& iconSlots, POINT pen, int32_t width, int32_t height,
+                            int32_t lineHeight, const CEventFieldOptions& options)
+{
+    PlacedIcons placed;
+    placed.pen = pen;
+    POINT& p = placed.pen;
+    for (const IconSlot& slot : iconSlots) {
+        if (p.y >= height - options.topMargin || p.x >= width - options.leftMargin) {
+            placed.rects.emplace_back();
+            continue;
+        }
+        CRect rect(p.x, p.y, p.x + slot.width, p.y + lineHeight);
+        rect.right = std::max(rect.left, std::min(rect.right, width - options.rightMargin));
+        rect.bottom = std::max(rect.top, std::min(rect.bottom, height - options.topMargin));
+        placed.rects.push_back(rect);
+        p.x += rect.Width() + slot.extra;
+        if (p.x >= width - options.leftMargin) {
+            p.x = options.leftMargin;
+            p.y += options.iconRowGap + lineHeight;
+        }
+    }
+    return placed;
+}
+
+std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTextSpans& spans, int32_t width,
+                                       int32_t height, int32_t leftMargin, POINT pen, int32_t lineHeight,
+                                       bool iconsShown, const TextMeasure& measure)
+{
+    std::vector<WrappedLine> lines;
+    if (lineHeight <= 0)
+        return lines;
+    const size_t size = text.size();
+    size_t pos = 0;
+    int32_t x = pen.x;
+    int32_t y = pen.y;
+    bool first = true;
+    while (pos < size && y < height) {
+        const size_t lineEnd = std::min(text.find(U'~', pos), size);
+        size_t cut = lineEnd - pos;
+        const int32_t room = width - leftMargin - x;
+        if (measure(pos, lineEnd) > room) {
+            // The longest prefix that fits: the one before the first that does not.
+            size_t fits = 0;
+            size_t misfit = cut;
+            while (misfit - fits > 1) {
+                const size_t middle = fits + (misfit - fits) / 2;
+                if (measure(pos, pos + middle) <= room)
+                    fits = middle;
+                else
+                    misfit = middle;
+            }
+            cut = fits;
+            const bool lastLine = y + lineHeight >= height;
+            if (!lastLine) {
+                if (cut > 0 && IsOneOf(text[pos + cut], U"!,.?;:-'"))
+                    --cut;
+                const size_t at = pos + cut;
+                if (at < size && text[at] != U' ' && text[at] != U'~') {
+                    const bool inTime = spans.start.Contains(pos) || spans.end.Contains(pos);
+                    const std::u32string_view breaks = inTime ? U"- ~" : U":- ~";
+                    size_t s = 0;
+                    for (size_t j = cut; j > 0; --j) {
+                        if (IsOneOf(text[pos + j - 1], breaks)) {
+                            s = j;
+                            break;
+                        }
+                    }
+                    size_t p = size - pos;
+                    for (size_t j = at + 1; j < size; ++j) {
+                        if (IsOneOf(text[j], breaks)) {
+                            p = j - pos;
+                            break;
+                        }
+                    }
+                    if (p > 0 && IsOneOf(text[pos + p - 1], U"!,.?;"))
+                        --p;
+                    if (s > 0 || (first && iconsShown)) {
+                        const bool longWord = p + 1 > s + 5 && cut > s + 1 && p > cut + 1;
+                        const bool protectedText = inTime || spans.names.Contains(pos);
+                        if (!longWord || protectedText)
+                            cut = s;
+                    }
+                }
+            }
+            // Nothing fits at the left margin: one character, clipped, so
+            // that the text goes on; after the icons the line starts below.
+            if (cut == 0 && x <= leftMargin)
+                cut = std::max<size_t>(fits, 1);
+        }
+        if (cut > 0)
+            lines.push_back(WrappedLine{pos, pos + cut, x, y});
+        pos += cut;
+        if (pos < size && text[pos] == U'~')
+            ++pos;
+        x = leftMargin;
+        y += lineHeight;
+        first = false;
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------------------
+// CEventDrawer
+
+void CEventDrawer::Reset(CDC& dc, int32_t width, int32_t height)
+{
+    m_width = width;
+    m_height = height;
+    m_down = height < 0 || (height == 0 && dc.GetMapMode() == MM_LOENGLISH) ? -1 : 1;
+    m_iconRects.fill(CRect());
+    m_iconBitmaps.fill(0);
+    m_webFull = false;
+    m_iconsShown = false;
+    m_spans = EventTextSpans{};
+    m_fill = static_cast<COLORREF>(ColorsSettings[idxNoLabelBg]);
+    m_textColor = GetSysColor(COLOR_WINDOWTEXT);
+    m_text.clear();
+    m_text32.clear();
+    m_attendeeCount.clear();
+    m_contactCount.clear();
+    m_lines.clear();
+    m_lineTexts.clear();
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(&tm);
+    m_lineHeight = tm.tmHeight;
+    if (!m_smallFont) {
+        // Arial 7 points in the units of the device context.
+        LOGFONT font;
+        font.lfHeight = dc.GetMapMode() == MM_LOENGLISH ? -MulDiv(7, 100, 72)
+                                                        : -MulDiv(7, dc.GetDeviceCaps(LOGPIXELSY), 72);
+        font.lfWeight = 400;
+        font.lfOutPrecision = 4;   // stroke
+        font.lfClipPrecision = 2;  // stroke
+        font.lfQuality = 1;        // draft
+        font.lfPitchAndFamily = 0x22;
+        font.SetFaceName("Arial");
+        m_smallFont.emplace();
+        m_smallFont->CreateFontIndirect(font);
+    }
+}
+
+void CEventDrawer::Draw(const EventInstance& instance, CDC& dc, int32_t width, int32_t height,
+                        const CEventFieldOptions& options, bool viewable, bool reminderIcons, bool keepLineBreaks)
+{
+    Reset(dc, width, height);
+    LayOut(instance, dc, options, viewable, reminderIcons, keepLineBreaks);
+}
+
+void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFieldOptions& options, bool viewable,
+                          bool reminderIcons, bool keepLineBreaks)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service != nullptr ? service->GetEvent(instance.eventID) : nullptr);
+    if (event == nullptr)
+        return;
+    // Only an event with reminder marks needs the user's name and the time.
+    int32_t ownID = 0;
+    int64_t now = 0;
+    if (!event->GetReminderMarks().empty() && CurrentUserNameID(ownID))
+        now = CDateTime().value;
+    else
+        ownID = 0;
+    const EventBoxContent box =
+        DescribeEventBox(*event, instance, options, viewable, reminderIcons, keepLineBreaks, ownID, now, m_fill);
+    m_fill = box.fill;
+    m_spans = box.spans;
+    m_text = box.text;
+    m_text32 = ToU32(box.text);
+
+    const int32_t width = std::abs(m_width);
+    const int32_t height = std::abs(m_height);
+    POINT pen{options.leftMargin, options.topMargin};
+    if (!box.icons.empty()) {
+        m_iconsShown = true;
+        std::vector<IconSlot> iconSlots;
+        const int saved = dc.SaveDC();
+        SelectSmallFont(dc);
+        for (const EventIconDue& icon : box.icons) {
+            const CMaskedBitmap* bitmap = EventIconBitmap(icon.bitmap);
+            IconSlot slot{bitmap != nullptr ? bitmap->ScaledWidth(m_lineHeight) : 0, 0};
+            if (icon.count) {
+                std::string& text = icon.hit == kEventHitAttendees ? m_attendeeCount : m_contactCount;
+                text = CountOf(*icon.count);
+                slot.extra = dc.GetTextExtent(text).cx + 2;
+            }
+            iconSlots.push_back(slot);
+        }
+        dc.RestoreDC(saved);
+        PlacedIcons placed = PlaceEventIcons(iconSlots, pen, width, height, m_lineHeight, options);
+        for (size_t i = 0; i < box.icons.size(); ++i) {
+            const CRect& r = placed.rects[i];
+            const size_t index = static_cast<size_t>(box.icons[i].hit - 1);
+            m_iconRects[index] = CRect(r.left, r.top * m_down, r.right, r.bottom * m_down);
+            m_iconBitmaps[index] = box.icons[i].bitmap;
+        }
+        pen = placed.pen;
+        if (pen.x != 0)
+            pen.x += options.iconGap;
+    }
+    m_pen = pen;
+    if (m_text32.empty())
+        return;
+    // Widths of slices of the text from the advances of its characters.
+    const QString whole = QString::fromStdU32String(m_text32);
+    std::vector<double> prefix;
+    dc.GetPrefixWidths(whole, prefix);
+    std::vector<size_t> units(m_text32.size() + 1, 0);
+    for (size_t i = 0; i < m_text32.size(); ++i)
+        units[i + 1] = units[i] + (m_text32[i] > 0xFFFF ? 2 : 1);
+    const TextMeasure measure = [&](size_t begin, size_t end) {
+        SIZE size{static_cast<int32_t>(std::lround(prefix[units[end]] - prefix[units[begin]])), 0};
+        dc.DPtoLP(&size);
+        return size.cx;
+    };
+    m_lines = WrapEventText(m_text32, m_spans, width, height, options.leftMargin, pen, m_lineHeight, m_iconsShown,
+                            measure);
+    for (const WrappedLine& line : m_lines)
+        m_lineTexts.push_back(LineText(line));
+}
+
+int32_t CEventDrawer::HitTest(POINT point) const
+{
+    for (EventHit hit : {kEventHitWebAvailable, kEventHitAttendees, kEventHitRecurring, kEventHitAgenda,
+                         kEventHitPrivate, kEventHitReminder, kEventHitContacts, kEventHitWebLink}) {
+        CRect rect = m_iconRects[static_cast<size_t>(hit - 1)];
+        rect.NormalizeRect();
+        if (rect.PtInRect(point))
+            return hit;
+    }
+    return kEventHitNone;
+}
+
+void CEventDrawer::AddColorsToPalette(LOGPALETTE& palette) const
+{
+    AddColorToPalette(ColorRed(m_textColor), ColorGreen(m_textColor), ColorBlue(m_textColor), palette);
+    AddColorToPalette(ColorRed(m_fill), ColorGreen(m_fill), ColorBlue(m_fill), palette);
+}
+
+CRect CEventDrawer::GetIconRect(int32_t hit) const
+{
+    if (hit < 1 || hit > 8)
+        return CRect();
+    return m_iconRects[static_cast<size_t>(hit - 1)];
+}
+
+std::string CEventDrawer::LineText(const WrappedLine& line) const
+{
+    if (line.begin >= line.end || line.end > m_text32.size())
+        return std::string();
+    return ToUtf8(std::u32string_view(m_text32).substr(line.begin, line.end - line.begin));
+}
+
+std::vector<CEventDrawer::ShownIcon> CEventDrawer::ShownIcons(std::initializer_list<EventHit> order) const
+{
+    std::vector<ShownIcon> shown;
+    for (EventHit hit : order) {
+        const size_t index = static_cast<size_t>(hit - 1);
+        CRect rect = m_iconRects[index];
+        CRect normal = rect;
+        normal.NormalizeRect();
+        if (!normal.IsRectEmpty())
+            shown.push_back(ShownIcon{hit, m_iconBitmaps[index], rect});
+    }
+    return shown;
+}
+
+const std::string& CEventDrawer::CountText(EventHit hit) const
+{
+    static const std::string none;
+    if (hit == kEventHitAttendees)
+        return m_attendeeCount;
+    if (hit == kEventHitContacts)
+        return m_contactCount;
+    return none;
+}
+
+void CEventDrawer::SelectSmallFont(CDC& dc) const
+{
+    if (m_smallFont)
+        dc.SelectObject(*m_smallFont);
+}
+
+void CEventDrawer::PaintText(CDC& dc, int32_t x, int32_t y, const RECT& clip) const
+{
+    if (m_lines.empty())
+        return;
+    const int saved = dc.SaveDC();
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextAlign(TA_LEFT | TA_TOP);
+    for (size_t i = 0; i < m_lines.size(); ++i)
+        dc.ExtTextOut(x + m_lines[i].x, y + m_lines[i].y * m_down, ETO_CLIPPED, &clip, m_lineTexts[i]);
+    dc.RestoreDC(saved);
+}
+
+// ---------------------------------------------------------------------------
+// On the screen
+
+void CEventDrawerOnScreen::Paint(CDC& dc, int32_t x, int32_t y, COLORREF fill, COLORREF text,
+                                 const CEventFieldOptions&)
+{
+    const int saved = dc.SaveDC();
+    const int32_t down = Down();
+    const CRect box(x - 1, y - down, x + GetWidth(), y + GetHeight());
+    dc.SelectObject(CBrush(fill));
+    dc.Rectangle(box);
+    dc.SetBkMode(TRANSPARENT);
+
+    SIZE pixel{1, 9};
+    dc.DPtoLP(&pixel);
+    for (const ShownIcon& icon : ShownIcons({kEventHitAgenda, kEventHitPrivate, kEventHitAttendees,
+                                             kEventHitRecurring, kEventHitReminder, kEventHitContacts,
+                                             kEventHitWebLink, kEventHitWebAvailable})) {
+        CRect rect = icon.rect;
+        rect.OffsetRect(x, y);
+        if (const CMaskedBitmap* bitmap = EventIconBitmap(icon.bitmap)) {
+            SIZE own{bitmap->GetWidth(), bitmap->GetHeight()};
+            dc.DPtoLP(&own);
+            if (own.cy < LineHeight()) {
+                // A small bitmap keeps its size, centred on the line.
+                const int32_t top = rect.top + (LineHeight() - own.cy) / 2 * down;
+                bitmap->DrawStretched(dc, own.cy, CRect(rect.left, top, rect.left + own.cx, top + own.cy * down));
+            } else {
+                bitmap->DrawStretched(dc, LineHeight(), rect);
+            }
+        }
+        const std::string& count = CountText(icon.hit);
+        if (!count.empty()) {
+            const int keep = dc.SaveDC();
+            SelectSmallFont(dc);
+            dc.ExtTextOut(rect.right + pixel.cx, rect.bottom - pixel.cy * down, 0, nullptr, count);
+            dc.RestoreDC(keep);
+        }
+    }
+    dc.SelectObject(CPen(PS_SOLID, 1, text));
+    PaintText(dc, x - 1, y - down, box);
+    dc.RestoreDC(saved);
+}
+
+// ---------------------------------------------------------------------------
+// On a gray printer
+
+SIZE CEventDrawerOnGrayPrinter::Margin(const CDC& dc)
+{
+    if (dc.GetMapMode() == MM_LOENGLISH)
+        return SIZE{4, 4};
+    return SIZE{MulDiv(4, dc.GetDeviceCaps(LOGPIXELSX), 100), MulDiv(4, dc.GetDeviceCaps(LOGPIXELSY), 100)};
+}
+
+void CEventDrawerOnGrayPrinter::Draw(const EventInstance& instance, CDC& dc, int32_t width, int32_t height,
+                                     const CEventFieldOptions& options, bool viewable, bool reminderIcons,
+                                     bool keepLineBreaks)
+{
+    m_outerWidth = width;
+    m_outerHeight = height;
+    m_margin = Margin(dc);
+    const int32_t down = height < 0 || (height == 0 && dc.GetMapMode() == MM_LOENGLISH) ? -1 : 1;
+    const int32_t innerWidth = width - 2 * m_margin.cx;
+    const int32_t innerHeight = (std::abs(height) - 2 * m_margin.cy) * down;
+    if (innerWidth <= 0 || innerHeight * down <= 0) {
+        // Too small for its margins: only the event's colour.
+        Reset(dc, 0, 0);
+        LayOut(instance, dc, options, false, false, keepLineBreaks);
+        return;
+    }
+    Reset(dc, innerWidth, innerHeight);
+    LayOut(instance, dc, options, viewable, reminderIcons, keepLineBreaks);
+}
+
+void CEventDrawerOnGrayPrinter::Paint(CDC& dc, int32_t x, int32_t y, COLORREF fill, COLORREF text,
+                                      const CEventFieldOptions&)
+{
+    const int saved = dc.SaveDC();
+    const int32_t down = m_outerHeight < 0 || (m_outerHeight == 0 && dc.GetMapMode() == MM_LOENGLISH) ? -1 : 1;
+    dc.SelectObject(CBrush(fill));
+    dc.SelectObject(CPen(PS_SOLID, 0, MakeColorRef(0, 0, 0)));
+    dc.Rectangle(CRect(x, y, x + m_outerWidth, y + m_outerHeight));
+
+    const int32_t topMargin = IsStartCut() ? std::min<int32_t>(m_margin.cy, 2) : m_margin.cy;
+    const int32_t bottomMargin = IsEndCut() ? 0 : m_margin.cy;
+    const int32_t outerHeight = std::abs(m_outerHeight);
+    const CRect inner(x + m_margin.cx, y + topMargin * down, x + m_outerWidth - m_margin.cx,
+                      y + (outerHeight - bottomMargin) * down);
+    CRect normal = inner;
+    normal.NormalizeRect();
+    if (!normal.IsRectEmpty() && m_outerWidth > 2 * m_margin.cx) {
+        dc.FillSolidRect(inner, MakeColorRef(255, 255, 255));
+        const int32_t left = inner.left;
+        const int32_t top = inner.top;
+        for (const ShownIcon& icon : ShownIcons({kEventHitWebAvailable, kEventHitAttendees, kEventHitContacts,
+                                                 kEventHitRecurring, kEventHitAgenda, kEventHitPrivate,
+                                                 kEventHitReminder, kEventHitWebLink})) {
+            CRect rect = icon.rect;
+            rect.OffsetRect(left, top);
+            const QImage bitmap = LoadBitmapResource(BitmapResourceName(icon.bitmap));
+            const PackedDib dib = DibFromBitmap(bitmap, BI_RGB, 0);
+            if (!dib.empty())
+                StretchDibBlt(dc, rect.left, rect.top, rect.Width(), rect.Height(), &dib, 0, 0, bitmap.width(),
+                              bitmap.height(), SRCCOPY);
+            const std::string& count = CountText(icon.hit);
+            if (!count.empty()) {
+                const int32_t iconWidth = icon.rect.Width();
+                const int keep = dc.SaveDC();
+                SelectSmallFont(dc);
+                dc.SetBkMode(TRANSPARENT);
+                dc.ExtTextOut(left + icon.rect.right - iconWidth / 5,
+                              top + icon.rect.bottom - (iconWidth / 4) * 3 * down, 0, nullptr, count);
+                dc.RestoreDC(keep);
+            }
+        }
+        dc.SelectObject(CPen(PS_SOLID, 1, text));
+        PaintText(dc, left, top, inner);
+    }
+    dc.RestoreDC(saved);
+}

@@ -1,0 +1,242 @@
+// CEventDrawer: lays out and paints one event box: the icons that describe
+// the event, then its text in the order and with the fields of the view's
+// event field options, word-wrapped inside the box.
+//
+// Draw lays out (it loads the event once and keeps everything Paint needs:
+// colours, icon rectangles, text and its broken lines); Paint paints the
+// last layout at a point, on the screen (CEventDrawerOnScreen) or, in gray
+// with the text on white, on a printer or any other device context
+// (CEventDrawerOnGrayPrinter).
+//
+// Coordinates are logical units of the device context's map mode. Widths
+// grow along x; a height is signed: under MM_LOENGLISH the grids give
+// negative heights so that time runs down the screen. The layout itself is
+// worked out along the downward direction with positive numbers (the plain
+// functions below) and turned into signed rectangles with the height's sign.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Palette.h"
+#include "platform/SystemInfo.h"
+#include "platform/ui/DC.h"
+#include "platform/ui/Geometry.h"
+#include "views/framework/EventFieldOptions.h"
+
+class CScheduleEvent;
+class EventInstance;
+
+// What a point of an event box hits.
+enum EventHit : int32_t {
+    kEventHitNone = 0,
+    kEventHitAgenda = 1,
+    kEventHitPrivate = 2,
+    kEventHitAttendees = 3,
+    kEventHitRecurring = 4,
+    kEventHitReminder = 5,
+    kEventHitContacts = 6,
+    kEventHitWebLink = 7,
+    kEventHitWebAvailable = 8,
+};
+
+// Character positions (code points) of a part of the box text: its first
+// and last character, -1 while unset.
+struct TextSpan {
+    int32_t first = -1;
+    int32_t last = -1;
+    bool Contains(size_t position) const
+    {
+        return first >= 0 && static_cast<int64_t>(position) >= first && static_cast<int64_t>(position) <= last;
+    }
+    bool operator==(const TextSpan&) const = default;
+};
+
+struct EventTextSpans {
+    TextSpan start;
+    TextSpan end;
+    TextSpan names;
+    bool operator==(const EventTextSpans&) const = default;
+};
+
+// One icon due in a box, in placing order.
+struct EventIconDue {
+    EventHit hit = kEventHitNone;
+    uint32_t bitmap = 0;
+    // The attendee or contact count shown after the icon.
+    std::optional<int32_t> count;
+    bool operator==(const EventIconDue&) const = default;
+};
+
+// What a box shows, decided from the event alone.
+struct EventBoxContent {
+    COLORREF fill = 0;
+    std::vector<EventIconDue> icons;
+    std::string text;  // '~' breaks a line
+    EventTextSpans spans;
+};
+
+// Describes the occurrence of event: the fill colour (the label's, else
+// noLabelColor), the icons (only the private one when not viewable) and the
+// text of the enabled fields. ownNameID is the current user's name (0 for
+// none), now the current local time (a reminder shows only on an occurrence
+// not yet started).
+EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstance& occurrence,
+                                 const CEventFieldOptions& options, bool viewable, bool reminderIcons,
+                                 bool keepLineBreaks, int32_t ownNameID, int64_t now, COLORREF noLabelColor);
+
+// Icon placement along the downward direction (positive numbers).
+struct IconSlot {
+    int32_t width = 0;  // the bitmap scaled to the line height
+    int32_t extra = 0;  // a count's room after the icon
+};
+struct PlacedIcons {
+    std::vector<CRect> rects;  // one per slot; empty when it found no room
+    POINT pen;                 // where the text starts
+};
+// Places each slot at the pen, line height high, clipped at width - right
+// margin and height - top margin; a row that reaches width - left margin
+// goes on at the left margin one line (plus the row gap) lower.
+PlacedIcons PlaceEventIcons(const std::vector<IconSlot>& iconSlots, POINT pen, int32_t width, int32_t height,
+                            int32_t lineHeight, const CEventFieldOptions& options);
+
+// One line of box text: code points [begin, end) drawn with the pen at x, y.
+struct WrappedLine {
+    size_t begin = 0;
+    size_t end = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const WrappedLine&) const = default;
+};
+// The width of text [begin, end) in the box's font.
+using TextMeasure = std::function<int32_t(size_t begin, size_t end)>;
+// Breaks text into lines from the pen on, each at most width - left margin -
+// pen x wide, until the next line would start at or past height. A line that
+// is too wide breaks after a word (with its punctuation), splits a long word,
+// or starts below the icons; it takes at least one character when it starts
+// at the left margin, so that text never stalls.
+std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTextSpans& spans, int32_t width,
+                                       int32_t height, int32_t leftMargin, POINT pen, int32_t lineHeight,
+                                       bool iconsShown, const TextMeasure& measure);
+
+class CEventDrawer {
+public:
+    CEventDrawer() = default;
+    virtual ~CEventDrawer() = default;
+    CEventDrawer(const CEventDrawer&) = delete;
+    CEventDrawer& operator=(const CEventDrawer&) = delete;
+
+    // Lays out the box of instance, width by height; draws nothing. An event
+    // that does not load leaves an empty box in the no-label colour.
+    virtual void Draw(const EventInstance& instance, CDC& dc, int32_t width, int32_t height,
+                      const CEventFieldOptions& options, bool viewable, bool reminderIcons, bool keepLineBreaks);
+    // Paints the last layout with its top-left corner at (x, y).
+    virtual void Paint(CDC& dc, int32_t x, int32_t y, COLORREF fill, COLORREF text,
+                       const CEventFieldOptions& options) = 0;
+
+    // The icon under point (relative to the box's corner), kEventHitNone
+    // when on no icon.
+    int32_t HitTest(POINT point) const;
+    // Adds the text colour, then the fill colour.
+    void AddColorsToPalette(LOGPALETTE& palette) const;
+
+    COLORREF GetFillColor() const { return m_fill; }
+    COLORREF GetTextColor() const { return m_textColor; }
+    const std::string& GetText() const { return m_text; }
+    int32_t GetWidth() const { return m_width; }
+    int32_t GetHeight() const { return m_height; }
+    // Rectangles of the icons by hit code (1 to 8), relative to the box's
+    // corner; empty when not shown.
+    CRect GetIconRect(int32_t hit) const;
+    const std::vector<WrappedLine>& GetLines() const { return m_lines; }
+    // The line's text.
+    std::string LineText(const WrappedLine& line) const;
+
+    // Whether the occurrence runs on past the box (end) or began before it
+    // (start); the grid sets them after Draw.
+    void SetCuts(bool endCut, bool startCut)
+    {
+        m_endCut = endCut;
+        m_startCut = startCut;
+    }
+    bool IsEndCut() const { return m_endCut; }
+    bool IsStartCut() const { return m_startCut; }
+
+protected:
+    // Resets the layout for a box of width by height.
+    void Reset(CDC& dc, int32_t width, int32_t height);
+    // Loads the event and lays out the box in the current size.
+    void LayOut(const EventInstance& instance, CDC& dc, const CEventFieldOptions& options, bool viewable,
+                bool reminderIcons, bool keepLineBreaks);
+    // +1 when y grows down the box, -1 when it grows up (MM_LOENGLISH).
+    int32_t Down() const { return m_down; }
+    // The icons shown, in placing order, with the bitmap of each.
+    struct ShownIcon {
+        EventHit hit;
+        uint32_t bitmap;
+        CRect rect;  // signed, relative to the box's corner
+    };
+    std::vector<ShownIcon> ShownIcons(std::initializer_list<EventHit> order) const;
+    const std::string& CountText(EventHit hit) const;
+    // Draws the broken lines with the box's corner at (x, y), clipped to clip.
+    void PaintText(CDC& dc, int32_t x, int32_t y, const RECT& clip) const;
+    // Selects the small font of the counts.
+    void SelectSmallFont(CDC& dc) const;
+    int32_t LineHeight() const { return m_lineHeight; }
+
+private:
+    bool m_endCut = false;
+    bool m_startCut = false;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_down = 1;
+    int32_t m_lineHeight = 0;
+    std::array<CRect, 8> m_iconRects;  // by hit code - 1
+    std::array<uint32_t, 8> m_iconBitmaps{};
+    bool m_webFull = false;
+    POINT m_pen{};
+    bool m_iconsShown = false;
+    EventTextSpans m_spans;
+    COLORREF m_fill = 0;
+    COLORREF m_textColor = 0;
+    std::string m_text;
+    std::u32string m_text32;
+    std::string m_attendeeCount;
+    std::string m_contactCount;
+    std::vector<WrappedLine> m_lines;
+    std::vector<std::string> m_lineTexts;  // each line's text, for painting
+    std::optional<CFont> m_smallFont;
+};
+
+class CEventDrawerOnScreen : public CEventDrawer {
+public:
+    // The box filled with the fill colour and outlined with the DC's pen one
+    // unit out on its leading sides, the icons from the shared masked
+    // bitmaps, the text in the DC's font and text colour.
+    void Paint(CDC& dc, int32_t x, int32_t y, COLORREF fill, COLORREF text, const CEventFieldOptions& options) override;
+};
+
+class CEventDrawerOnGrayPrinter : public CEventDrawer {
+public:
+    // Lays out the area inside a margin of 4 hundredths of an inch; a box
+    // without room inside only takes the event's colour.
+    void Draw(const EventInstance& instance, CDC& dc, int32_t width, int32_t height,
+              const CEventFieldOptions& options, bool viewable, bool reminderIcons, bool keepLineBreaks) override;
+    // The whole box in the fill colour framed in black, the inner area white
+    // with the icons copied from their bitmaps and the text.
+    void Paint(CDC& dc, int32_t x, int32_t y, COLORREF fill, COLORREF text, const CEventFieldOptions& options) override;
+
+    int32_t GetOuterWidth() const { return m_outerWidth; }
+    int32_t GetOuterHeight() const { return m_outerHeight; }
+    // The margin in the units of dc.
+    static SIZE Margin(const CDC& dc);
+
+private:
+    int32_t m_outerWidth = 0;
+    int32_t m_outerHeight = 0;
+    SIZE m_margin{};
+};

@@ -1,0 +1,652 @@
+#include "views/framework/MultiColumnCtrl.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+
+#include "app/Quendra.h"
+#include "comm/SequenceNumber.h"
+#include "views/framework/DrawHelpers.h"
+#include "views/framework/TimeAxis.h"
+
+namespace {
+
+constexpr uint8_t kMayChangeTime = 0x02;
+// How near a box's top or bottom edge the mouse shows the sizing cursor.
+constexpr int32_t kEdgeSlack = 5;
+constexpr char kFormattingText[] = "Formatting events ...";
+
+// The wait cursor and a status-bar message for as long as it lives.
+class CFormattingNotice {
+public:
+    CFormattingNotice() : m_app(GetQuendraApp()), m_key(NextSequenceNumber())
+    {
+        if (m_app == nullptr)
+            return;
+        m_app->BeginWaitCursor();
+        const std::string text = kFormattingText;
+        m_app->SetStatusMessage(m_key, &text);
+    }
+    ~CFormattingNotice()
+    {
+        if (m_app == nullptr)
+            return;
+        m_app->SetStatusMessage(m_key, nullptr);
+        m_app->EndWaitCursor();
+    }
+    CFormattingNotice(const CFormattingNotice&) = delete;
+    CFormattingNotice& operator=(const CFormattingNotice&) = delete;
+
+private:
+    CQuendra* m_app;
+    uint32_t m_key;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+int32_t ColumnGridGeometry::CellCount() const
+{
+    if (increment <= 0 || end <= start)
+        return 0;
+    return static_cast<int32_t>((end - start + increment - 1) / increment);
+}
+
+int32_t ColumnGridGeometry::TimeToY(int64_t time) const
+{
+    return MapTimeToAxis(time, start, end, height);
+}
+
+int32_t ColumnGridGeometry::TotalWidth() const
+{
+    int32_t total = 0;
+    for (int32_t width : widths)
+        total += width;
+    return total;
+}
+
+int32_t ColumnGridGeometry::ColumnLeft(int32_t index) const
+{
+    int32_t left = 0;
+    for (int32_t i = 0; i < index && i < static_cast<int32_t>(widths.size()); ++i)
+        left += widths[static_cast<size_t>(i)];
+    return left;
+}
+
+bool ColumnGridGeometry::PointToCell(POINT& point, GridCell& cell) const
+{
+    const int32_t sign = AxisSign(height);
+    const int32_t extent = height * sign;
+    bool clamped = false;
+    int32_t along = point.y * sign;
+    if (along < 0 || along > extent) {
+        along = std::clamp(along, 0, extent);
+        clamped = true;
+    }
+    point.y = along * sign;
+    if (widths.empty()) {
+        cell = GridCell{-1, start};
+        return false;
+    }
+    if (point.x < 0) {
+        point.x = 0;
+        clamped = true;
+    }
+    const auto count = static_cast<int32_t>(widths.size());
+    int32_t column = 0;
+    while (column < count && point.x >= widths[static_cast<size_t>(column)]) {
+        point.x -= widths[static_cast<size_t>(column)];
+        ++column;
+    }
+    if (column == count) {
+        column = count - 1;
+        point.x = widths[static_cast<size_t>(column)];
+        clamped = true;
+    }
+    const int32_t cells = CellCount();
+    int32_t index = 0;
+    if (cells > 0 && height != 0)
+        index = std::clamp(static_cast<int32_t>(point.y / (static_cast<double>(height) / cells)), 0, cells - 1);
+    cell = GridCell{column, start + static_cast<int64_t>(index) * increment};
+    return !clamped;
+}
+
+POINT ColumnGridGeometry::ClampPoint(POINT point, const RECT& rect, int32_t height)
+{
+    const int32_t sign = AxisSign(height);
+    point.x = std::clamp(point.x, std::min(rect.left, rect.right), std::max(rect.left, rect.right));
+    const int32_t low = std::min(rect.top * sign, rect.bottom * sign);
+    const int32_t high = std::max(rect.top * sign, rect.bottom * sign);
+    point.y = std::clamp(point.y * sign, low, high) * sign;
+    return point;
+}
+
+CellRange NormalizeSelection(const GridCell& anchor, const GridCell& current, int32_t increment, int64_t end)
+{
+    CellRange range;
+    range.first.column = std::min(anchor.column, current.column);
+    range.last.column = std::max(anchor.column, current.column) + 1;
+    range.first.time = std::min(anchor.time, current.time);
+    range.last.time = std::min(std::max(anchor.time, current.time) + increment, end);
+    return range;
+}
+
+// ---------------------------------------------------------------------------
+// CMultiColumnCtrl
+
+CMultiColumnCtrl::CMultiColumnCtrl(IColumnGridOwner* owner, CBlockedEventsList::IOwner* blockOwner, QWidget* parent)
+    : CScrollCtrl(parent), m_owner(owner), m_blockOwner(blockOwner)
+{
+    setMouseTracking(true);
+    SetBackgroundBrush(CBrush::SysColor(COLOR_APPWORKSPACE));
+}
+
+CMultiColumnCtrl::~CMultiColumnCtrl()
+{
+    if (GetCapture() == this)
+        ReleaseCapture();
+    m_operation.reset();
+    while (!m_columns.empty())
+        m_columns.pop_back();
+}
+
+ColumnGridGeometry CMultiColumnCtrl::Geometry() const
+{
+    ColumnGridGeometry geometry;
+    geometry.widths.reserve(m_columns.size());
+    for (const auto& column : m_columns)
+        geometry.widths.push_back(column->GetWidth());
+    geometry.start = m_start;
+    geometry.end = m_end;
+    geometry.height = m_height;
+    geometry.increment = m_increment;
+    return geometry;
+}
+
+CRect CMultiColumnCtrl::ToClient(const CRect& logical) const
+{
+    CConversionDC conversion(MM_LOENGLISH, m_originX, m_originY);
+    CRect rect = logical;
+    conversion.DC().LPtoDP(&rect);
+    rect.NormalizeRect();
+    return rect;
+}
+
+POINT CMultiColumnCtrl::ToLogical(POINT device) const
+{
+    return CConversionDC(MM_LOENGLISH, m_originX, m_originY).ToLogical(device);
+}
+
+void CMultiColumnCtrl::InvalidateLogical(const CRect& logical, bool erase)
+{
+    const CRect device = ToClient(logical);
+    if (!device.IsRectEmpty())
+        InvalidateRect(&device, erase);
+}
+
+void CMultiColumnCtrl::BlockChanged(CBlockedEventsList* list, const TimeRange& range, const TimeRange* changed)
+{
+    const int32_t index = ColumnIndexOf(list);
+    if (index >= 0) {
+        const CScheduleColumn& column = *m_columns[static_cast<size_t>(index)];
+        const int32_t left = Geometry().ColumnLeft(index);
+        const int64_t date = column.GetDate();
+        InvalidateLogical(CRect(left, column.TimeToY(range.start.value - date), left + column.GetWidth(),
+                                column.TimeToY(range.end.value - date)));
+    }
+    if (m_blockOwner != nullptr)
+        m_blockOwner->BlockChanged(nullptr, range, changed);
+}
+
+int32_t CMultiColumnCtrl::ColumnIndexOf(const CBlockedEventsList* list) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].get() == list)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void CMultiColumnCtrl::InsertColumn(int32_t index, std::unique_ptr<CScheduleColumn> column)
+{
+    index = std::clamp(index, 0, GetColumnCount());
+    column->SetTimeRange(m_start, m_end);
+    column->SetHeight(m_height);
+    const bool hasWidth = column->GetWidth() != 0;
+    m_columns.insert(m_columns.begin() + index, std::move(column));
+    if (hasWidth) {
+        InvalidateColumns(index, GetColumnCount() - index);
+        UpdateScrollBars();
+    }
+    if (m_blockOwner != nullptr) {
+        const TimeRange whole{CDateTime(m_start), CDateTime(m_end)};
+        m_blockOwner->BlockChanged(nullptr, whole, nullptr);
+    }
+}
+
+void CMultiColumnCtrl::RemoveColumn(int32_t index)
+{
+    if (index < 0 || index >= GetColumnCount())
+        return;
+    InvalidateColumns(index, GetColumnCount() - index);
+    m_columns.erase(m_columns.begin() + index);
+    if (m_blockOwner != nullptr) {
+        const TimeRange whole{CDateTime(m_start), CDateTime(m_end)};
+        m_blockOwner->BlockChanged(nullptr, whole, nullptr);
+    }
+}
+
+void CMultiColumnCtrl::RemoveAllColumns()
+{
+    while (!m_columns.empty())
+        m_columns.pop_back();
+    UpdateScrollBars();
+    Invalidate(true);
+    if (m_blockOwner != nullptr) {
+        const TimeRange whole{CDateTime(m_start), CDateTime(m_end)};
+        m_blockOwner->BlockChanged(nullptr, whole, nullptr);
+    }
+}
+
+void CMultiColumnCtrl::MoveColumn(int32_t from, int32_t to)
+{
+    const int32_t count = GetColumnCount();
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return;
+    std::unique_ptr<CScheduleColumn> moved = std::move(m_columns[static_cast<size_t>(from)]);
+    m_columns.erase(m_columns.begin() + from);
+    m_columns.insert(m_columns.begin() + to, std::move(moved));
+    const int32_t low = std::min(from, to);
+    InvalidateColumns(low, std::max(from, to) - low + 1);
+}
+
+void CMultiColumnCtrl::SetColumnWidth(int32_t index, int32_t width)
+{
+    if (index < 0 || index >= GetColumnCount())
+        return;
+    InvalidateColumns(index, GetColumnCount() - index);
+    m_columns[static_cast<size_t>(index)]->SetWidth(width);
+    InvalidateColumns(index, GetColumnCount() - index);
+    UpdateScrollBars();
+}
+
+void CMultiColumnCtrl::SetColumnHeight(int32_t height)
+{
+    m_height = height;
+    for (auto& column : m_columns)
+        column->SetHeight(height);
+    UpdateScrollBars();
+    Invalidate(true);
+}
+
+void CMultiColumnCtrl::SetTimeRange(int64_t start, int64_t requestedEnd)
+{
+    m_start = start;
+    m_requestedEnd = requestedEnd;
+    m_end = RoundUpToIncrement(start, requestedEnd, m_increment);
+    for (auto& column : m_columns)
+        column->SetTimeRange(m_start, m_end);
+    Invalidate(true);
+}
+
+void CMultiColumnCtrl::SetTimeIncrement(int32_t seconds)
+{
+    if (seconds == m_increment)
+        return;
+    m_increment = seconds;
+    m_end = RoundUpToIncrement(m_start, m_requestedEnd, m_increment);
+    for (auto& column : m_columns)
+        column->SetTimeRange(m_start, m_end);
+    Invalidate(true);
+}
+
+// ---------------------------------------------------------------------------
+// Geometry of the window
+
+CRect CMultiColumnCtrl::GetTotalRect() const
+{
+    return CRect(0, 0, Geometry().TotalWidth(), m_height);
+}
+
+CRect CMultiColumnCtrl::GetColumnsRect(int32_t first, int32_t count) const
+{
+    const ColumnGridGeometry geometry = Geometry();
+    return CRect(geometry.ColumnLeft(first), 0, geometry.ColumnLeft(first + count), m_height);
+}
+
+CRect CMultiColumnCtrl::RangeRect(const CellRange& range) const
+{
+    const ColumnGridGeometry geometry = Geometry();
+    return CRect(geometry.ColumnLeft(range.first.column), geometry.TimeToY(range.first.time),
+                 geometry.ColumnLeft(range.last.column), geometry.TimeToY(range.last.time));
+}
+
+CRect CMultiColumnCtrl::GetSelectedRangeRect() const
+{
+    return RangeRect(m_range);
+}
+
+void CMultiColumnCtrl::InvalidateColumns(int32_t first, int32_t count)
+{
+    if (count > 0)
+        InvalidateLogical(GetColumnsRect(first, count));
+}
+
+POINT CMultiColumnCtrl::ClampPoint(POINT point, const RECT& rect) const
+{
+    return ColumnGridGeometry::ClampPoint(point, rect, m_height);
+}
+
+bool CMultiColumnCtrl::PointToCell(POINT& logical, GridCell& cell) const
+{
+    return Geometry().PointToCell(logical, cell);
+}
+
+bool CMultiColumnCtrl::CellAt(POINT device, POINT& logical, GridCell& cell) const
+{
+    logical = ToLogical(device);
+    return PointToCell(logical, cell);
+}
+
+bool CMultiColumnCtrl::GetTrackedRange(GridCell& first, GridCell& last) const
+{
+    CRect rect;
+    if (!m_operation || !m_operation->GetTrackedRect(rect))
+        return false;
+    POINT a{rect.left, rect.top};
+    POINT b{rect.right, rect.bottom};
+    PointToCell(a, first);
+    PointToCell(b, last);
+    return true;
+}
+
+void CMultiColumnCtrl::GetExtent(CRect& extent)
+{
+    CConversionDC conversion(MM_LOENGLISH, 0, 0);
+    CRect device = GetTotalRect();
+    conversion.DC().LPtoDP(&device);
+    device.NormalizeRect();
+    extent = CRect(0, 0, device.Width(), device.Height());
+}
+
+int32_t CMultiColumnCtrl::GetHorzLineStep(int32_t, int32_t)
+{
+    return GetClientRect().Width() / 5;
+}
+
+int32_t CMultiColumnCtrl::GetVertLineStep(int32_t minimum, int32_t maximum)
+{
+    const int32_t cells = Geometry().CellCount();
+    return cells > 0 ? (maximum - minimum) / cells : 0;
+}
+
+void CMultiColumnCtrl::ScrollTo(int32_t x, int32_t y)
+{
+    SetScrollPos(SB_HORZ, x);
+    SetScrollPos(SB_VERT, y);
+    CConversionDC conversion(MM_LOENGLISH, 0, 0);
+    const POINT logical = conversion.ToLogical(POINT{x, y});
+    const POINT origin{-logical.x, -logical.y};
+    if (origin.x == m_originX && origin.y == m_originY)
+        return;
+    UpdateWindow();
+    const POINT before = conversion.ToDevice(POINT{m_originX, m_originY});
+    const POINT after = conversion.ToDevice(origin);
+    if (m_operation) {
+        CClientDC dc(this);
+        m_operation->HideFeedback(dc);
+    }
+    ScrollWindow(after.x - before.x, after.y - before.y);
+    if (m_operation) {
+        CClientDC dc(this);
+        m_operation->ShowFeedback(dc);
+    }
+    m_originX = origin.x;
+    m_originY = origin.y;
+    if (m_owner != nullptr)
+        m_owner->OnGridScrolled(x, y);
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+void CMultiColumnCtrl::InvertSelectedEventRects(CDC& dc)
+{
+    if (m_selectedEvent.eventID == 0)
+        return;
+    struct Inverter : CScheduleColumn::CEventsReceiver {
+        CDC& dc;
+        const EventInstance& selected;
+        int32_t left = 0;
+        Inverter(CDC& d, const EventInstance& s) : dc(d), selected(s) {}
+        void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance& instance,
+                     const CRect& box) override
+        {
+            if (instance.eventID != selected.eventID || instance.start != selected.start ||
+                instance.end != selected.end)
+                return;
+            CRect rect = box;
+            rect.OffsetRect(left, 0);
+            dc.InvertRect(rect);
+        }
+    } inverter(dc, m_selectedEvent);
+    for (auto& column : m_columns) {
+        column->EnumEventRects(inverter);
+        inverter.left += column->GetWidth();
+    }
+}
+
+void CMultiColumnCtrl::SetSelection(const EventInstance& instance)
+{
+    if (instance == m_selectedEvent)
+        return;
+    ClearSelection();
+    m_selectedEvent = instance;
+    CClientDC dc(this);
+    CDCOriginScope scope(dc, m_originX, m_originY, MM_LOENGLISH);
+    InvertSelectedEventRects(dc);
+}
+
+void CMultiColumnCtrl::SelectTime(int64_t start, int64_t length)
+{
+    SetSelectedRange(GridCell{0, start}, GridCell{GetColumnCount(), start + length});
+}
+
+void CMultiColumnCtrl::ClearSelection()
+{
+    const bool hasRange = m_range.last.column != 0 || m_range.last.time != 0;
+    if (m_selectedEvent.eventID != 0 || hasRange) {
+        CClientDC dc(this);
+        CDCOriginScope scope(dc, m_originX, m_originY, MM_LOENGLISH);
+        if (m_selectedEvent.eventID != 0)
+            InvertSelectedEventRects(dc);
+        else
+            dc.InvertRect(RangeRect(m_range));
+    }
+    m_selectedEvent = EventInstance();
+    m_range = CellRange{};
+}
+
+void CMultiColumnCtrl::SetSelectedRange(const GridCell& a, const GridCell& b)
+{
+    if (m_selectedEvent.eventID != 0)
+        ClearSelection();
+    CellRange range;
+    range.first = GridCell{std::min(a.column, b.column), std::min(a.time, b.time)};
+    range.last = GridCell{std::max(a.column, b.column), std::max(a.time, b.time)};
+    if (range == m_range)
+        return;
+    const CRect before = RangeRect(m_range);
+    m_range = range;
+    CClientDC dc(this);
+    CDCOriginScope scope(dc, m_originX, m_originY, MM_LOENGLISH);
+    InvertDifference(dc, before, RangeRect(m_range));
+}
+
+void CMultiColumnCtrl::GetSelection(GridSelection& selection) const
+{
+    selection = GridSelection{};
+    if (m_selectedEvent.eventID != 0) {
+        selection.kind = GridSelection::kEvent;
+        selection.instance = m_selectedEvent;
+    } else if (m_range.last.column != 0 || m_range.last.time != 0) {
+        selection.kind = GridSelection::kTimeRange;
+    }
+}
+
+void CMultiColumnCtrl::RemoveEvent(int32_t eventID)
+{
+    if (m_selectedEvent.eventID == eventID)
+        ClearSelection();
+    const CEventIdIsCondition condition(eventID);
+    for (auto& column : m_columns)
+        column->DeleteEventsIf(condition);
+}
+
+bool CMultiColumnCtrl::EventAtPoint(POINT device, EventInstance& instance)
+{
+    POINT logical;
+    GridCell cell;
+    if (!CellAt(device, logical, cell))
+        return false;
+    CScheduleColumn& column = GetColumn(cell.column);
+    if (m_owner != nullptr)
+        m_owner->ShowHoverTime(column.GetDate() + cell.time);
+    CScheduleColumn::EventDV* data = nullptr;
+    EventInstance hit;
+    if (column.HitTest(logical, hit, data) == 0) {
+        const CellRange range = NormalizeSelection(cell, cell, m_increment, m_end);
+        SetSelectedRange(range.first, range.last);
+        instance.eventID = 0;
+    } else {
+        instance = hit;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void CMultiColumnCtrl::Draw(CDC& dc)
+{
+    CRect clip = dc.GetClipBox();
+    clip.NormalizeRect();
+    if (clip.IsRectEmpty())
+        return;
+    const int saved = dc.SaveDC();
+    const CBrush background = CBrush::SysColor(COLOR_WINDOW);
+    dc.SelectObject(background);
+    dc.SelectObject(CPen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
+    dc.SelectObject(m_font);
+    {
+        CFormattingNotice notice;
+        for (auto& column : m_columns)
+            column->FormatEvents(dc, 0, 0);
+    }
+
+    const CRect total = GetTotalRect();
+    dc.FillRect(total, background);
+    const int32_t cells = Geometry().CellCount();
+    const int32_t sign = AxisSign(m_height);
+    for (int32_t k = 1; k < cells; ++k) {
+        const auto y = static_cast<int32_t>(int64_t{k} * m_height / cells) - sign;
+        dc.MoveTo(total.left, y);
+        dc.LineTo(total.right, y);
+    }
+
+    const CPoint windowOrg = dc.GetWindowOrg();
+    CRect dcClip = dc.GetClipBox();
+    int32_t left = 0;
+    for (auto& column : m_columns) {
+        const int32_t width = column->GetWidth();
+        if (width > 0) {
+            dc.SetWindowOrg(windowOrg.x - left, windowOrg.y);
+            CRect columnClip = dcClip;
+            columnClip.OffsetRect(-left, 0);
+            column->PaintEvents(dc, columnClip);
+            dc.MoveTo(width - 1, 0);
+            dc.LineTo(width - 1, m_height);
+        }
+        left += width;
+    }
+    dc.SetWindowOrg(windowOrg.x, windowOrg.y);
+
+    if (m_selectedEvent.eventID != 0)
+        InvertSelectedEventRects(dc);
+    else
+        dc.InvertRect(RangeRect(m_range));
+    if (m_operation)
+        m_operation->ShowFeedback(dc);
+    dc.RestoreDC(saved);
+}
+
+void CMultiColumnCtrl::OnPaint(CDC& dc)
+{
+    CDCOriginScope scope(dc, m_originX, m_originY, MM_LOENGLISH);
+    Draw(dc);
+}
+
+void CMultiColumnCtrl::OnEraseBkgnd(CDC& dc)
+{
+    CDCOriginScope scope(dc, m_originX, m_originY, MM_LOENGLISH);
+    CTwoRectOp::CFiller filler(dc, CBrush::SysColor(COLOR_APPWORKSPACE));
+    CTwoRectOp(dc.GetClipBox(), GetTotalRect()).ForEachBand(filler);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+void CMultiColumnCtrl::OnLButtonDown(uint32_t, POINT) {}
+
+void CMultiColumnCtrl::OnRButtonDown(uint32_t, POINT) {}
+
+void CMultiColumnCtrl::OnLButtonUp(uint32_t, POINT) {}
+
+void CMultiColumnCtrl::OnRButtonUp(uint32_t, POINT) {}
+
+void CMultiColumnCtrl::OnTimer(uintptr_t) {}
+
+void CMultiColumnCtrl::OnMouseMove(uint32_t, POINT point)
+{
+    if (GetCapture() == this && m_operation)
+        return;  // the operation follows the mouse
+    POINT logical;
+    GridCell cell;
+    if (!CellAt(point, logical, cell)) {
+        if (m_owner != nullptr)
+            m_owner->ShowHoverTime(0);
+        return;
+    }
+    CScheduleColumn& column = GetColumn(cell.column);
+    if (m_owner != nullptr)
+        m_owner->ShowHoverTime(column.GetDate() + cell.time);
+    uint32_t cursor = IDC_ARROW;
+    CScheduleColumn::EventDV* data = nullptr;
+    EventInstance hit;
+    if (m_selectedEvent.eventID != 0 && column.HitTest(logical, hit, data) != 0 && hit == m_selectedEvent &&
+        (data->flags & kMayChangeTime) != 0) {
+        const int32_t top = data->y;
+        const int32_t bottom = data->y + data->drawer->GetHeight();
+        if (std::abs(logical.y - top) <= kEdgeSlack || std::abs(logical.y - bottom) <= kEdgeSlack)
+            cursor = IDC_SIZENS;
+    }
+    if (cursor != GetCursor())
+        SetCursor(cursor);
+}
+
+void CMultiColumnCtrl::OnLButtonDblClk(uint32_t, POINT point)
+{
+    POINT logical;
+    GridCell cell;
+    if (!CellAt(point, logical, cell)) {
+        if (m_owner != nullptr)
+            m_owner->OnGridEmptyDoubleClick();
+        return;
+    }
+    CScheduleColumn::EventDV* data = nullptr;
+    EventInstance hit;
+    const int32_t code = GetColumn(cell.column).HitTest(logical, hit, data);
+    if (code != 0 && m_owner != nullptr)
+        m_owner->OnEventDoubleClick(hit, code);
+}

@@ -1,0 +1,224 @@
+// CMultiColumnCtrl: the grid of the day, week and column views: columns side
+// by side (a name or a day each) with time running down. It owns its
+// columns, keeps one time range, increment and column height for all of
+// them, lays out and paints their event boxes, draws the cell lines,
+// hit-tests, keeps the selection (one event instance, or a rectangle of
+// columns by time), scrolls, and tells its owner view about clicks.
+//
+// The grid draws in MM_LOENGLISH (0.01 inch, y up) with the views' negative
+// column height, so that time runs down; every comparison along the time
+// axis goes through the sign of the height. Where a point, a cell or a
+// selection lies is decided by ColumnGridGeometry and NormalizeSelection,
+// which tests use without a window.
+//
+// The mouse operations (selecting by dragging, moving and resizing events)
+// plug in through MouseOperationData and the press handlers, which do
+// nothing here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/EventInstance.h"
+#include "views/framework/GridSelection.h"
+#include "views/framework/ScheduleColumn.h"
+#include "views/framework/ScrollCtrl.h"
+
+// One time cell of a column: the column's index and the cell's time
+// (seconds after the column's midnight).
+struct GridCell {
+    int32_t column = 0;
+    int64_t time = 0;
+    bool operator==(const GridCell&) const = default;
+};
+
+// The columns' area: widths side by side from x 0, the time axis from 0 at
+// start to height at end, cut into cells of increment seconds.
+class ColumnGridGeometry {
+public:
+    std::vector<int32_t> widths;
+    int64_t start = 0;
+    int64_t end = 86400;
+    int32_t height = 1;
+    int32_t increment = 1800;
+
+    int32_t CellCount() const;
+    int32_t TimeToY(int64_t time) const;
+    int32_t TotalWidth() const;
+    int32_t ColumnLeft(int32_t index) const;
+    // The cell of a logical point, which is moved into the area first and
+    // made relative to its column; true when nothing had to be moved. A
+    // grid without columns has no cell: column -1.
+    bool PointToCell(POINT& point, GridCell& cell) const;
+    // The point moved into rect, along y by the sign of the height.
+    static POINT ClampPoint(POINT point, const RECT& rect, int32_t height);
+};
+
+// The selection spanned by an anchor cell and the current cell: first is
+// the smaller column and the earlier time; last the larger column plus one
+// and the later time plus one increment, not beyond end.
+struct CellRange {
+    GridCell first;
+    GridCell last;
+    bool operator==(const CellRange&) const = default;
+};
+CellRange NormalizeSelection(const GridCell& anchor, const GridCell& current, int32_t increment, int64_t end);
+
+// What a column grid tells and asks its view.
+class IColumnGridOwner {
+public:
+    virtual ~IColumnGridOwner() = default;
+    virtual void OnGridSelectionStarted() = 0;
+    virtual void OnGridSelectionDone(bool rightButton, bool shift, bool afterEventChange) = 0;
+    virtual void OnGridEventClicked(const EventInstance& instance) = 0;
+    virtual void OnGridEmptyDoubleClick() = 0;
+    virtual void OnEventDoubleClick(const EventInstance& instance, int32_t hit) = 0;
+    virtual void MoveEvent(const EventInstance& instance, int64_t startDelta, int64_t endDelta, int32_t fromColumn,
+                           int32_t toColumn) = 0;
+    // The grid scrolled to this device position.
+    virtual void OnGridScrolled(int32_t x, int32_t y) = 0;
+    // The time under the mouse, 0 outside the columns.
+    virtual void ShowHoverTime(int64_t time) = 0;
+};
+
+class CMultiColumnCtrl : public CScrollCtrl, public CBlockedEventsList::IOwner {
+public:
+    // The mouse operation under way, held by the grid from the press to the
+    // release. The grid hides its feedback while it scrolls and shows it
+    // again after each paint.
+    class MouseOperationData {
+    public:
+        static constexpr int32_t kSelect = 0;
+        static constexpr int32_t kMove = 1;
+        static constexpr int32_t kResize = 2;
+        static constexpr int32_t kHeld = 3;
+
+        explicit MouseOperationData(int32_t kind) : m_kind(kind) {}
+        virtual ~MouseOperationData() = default;
+        int32_t GetKind() const { return m_kind; }
+        virtual void HideFeedback(CDC& dc) { (void)dc; }
+        virtual void ShowFeedback(CDC& dc) { (void)dc; }
+        // The feedback rectangle of a move or resize in grid coordinates;
+        // false for the other kinds.
+        virtual bool GetTrackedRect(CRect& rect) const
+        {
+            (void)rect;
+            return false;
+        }
+
+    private:
+        int32_t m_kind;
+    };
+
+    CMultiColumnCtrl(IColumnGridOwner* owner, CBlockedEventsList::IOwner* blockOwner, QWidget* parent = nullptr);
+    ~CMultiColumnCtrl() override;
+
+    // Supplied by the view's grid.
+    virtual bool CurrentOperationRange(GridSelection& selection) = 0;
+    virtual bool ColumnsAreNames() = 0;
+    virtual void MoveRect(CRect& rect, const CRect& pressed, POINT current, POINT clickOffset, bool& allowed) = 0;
+    virtual int32_t SnapToCell(int32_t reference, int32_t coordinate, int32_t lower, int32_t upper, int32_t mode) = 0;
+
+    // The columns, in display order.
+    int32_t GetColumnCount() const { return static_cast<int32_t>(m_columns.size()); }
+    CScheduleColumn& GetColumn(int32_t index) { return *m_columns[static_cast<size_t>(index)]; }
+    void InsertColumn(int32_t index, std::unique_ptr<CScheduleColumn> column);
+    void RemoveColumn(int32_t index);
+    void RemoveAllColumns();
+    void MoveColumn(int32_t from, int32_t to);
+    void SetColumnWidth(int32_t index, int32_t width);
+    void SetColumnHeight(int32_t height);
+    int32_t GetColumnHeight() const { return m_height; }
+    // Every column from start to requestedEnd rounded up to whole increments.
+    void SetTimeRange(int64_t start, int64_t requestedEnd);
+    void SetTimeIncrement(int32_t seconds);
+    int64_t GetStart() const { return m_start; }
+    int64_t GetEnd() const { return m_end; }
+    int32_t GetIncrement() const { return m_increment; }
+    ColumnGridGeometry Geometry() const;
+
+    // Selection.
+    void SetSelection(const EventInstance& instance);
+    void SelectTime(int64_t start, int64_t length);
+    void ClearSelection();
+    void GetSelection(GridSelection& selection) const;
+    const EventInstance& GetSelectedEvent() const { return m_selectedEvent; }
+    const CellRange& GetSelectedRange() const { return m_range; }
+    // Orders the two cells and highlights the range they span.
+    void SetSelectedRange(const GridCell& a, const GridCell& b);
+    void RemoveEvent(int32_t eventID);
+    // What a drag over the view points at: false outside the columns;
+    // otherwise the hover time is shown, and over no event the cell becomes
+    // the selection and the instance's id 0.
+    bool EventAtPoint(POINT device, EventInstance& instance);
+    POINT ClampPoint(POINT point, const RECT& rect) const;
+    bool PointToCell(POINT& logical, GridCell& cell) const;
+    CRect GetColumnsRect(int32_t first, int32_t count) const;
+    CRect GetTotalRect() const;
+    CRect GetSelectedRangeRect() const;
+    void InvalidateColumns(int32_t first, int32_t count);
+    bool GetTrackedRange(GridCell& first, GridCell& last) const;
+    void InvertSelectedEventRects(CDC& dc);
+
+    // The scroll control.
+    void GetExtent(CRect& extent) override;
+    int32_t GetHorzLineStep(int32_t minimum, int32_t maximum) override;
+    int32_t GetVertLineStep(int32_t minimum, int32_t maximum) override;
+    void ScrollTo(int32_t x, int32_t y) override;
+    POINT GetOrigin() const { return POINT{m_originX, m_originY}; }
+
+    // The columns' owner.
+    void BlockChanged(CBlockedEventsList* list, const TimeRange& range, const TimeRange* changed) override;
+
+    // WM_SETFONT: kept, not repainted.
+    void SetFont(const CFont& font) { m_font = font; }
+    // Lays out what is stale and paints (inside the drawing origin).
+    void Draw(CDC& dc);
+
+    // The mouse, at client points. The presses, releases and the timer
+    // belong to the mouse operations and do nothing here: a view's grid
+    // overrides them.
+    void OnLButtonDown(uint32_t flags, POINT point) override;
+    void OnRButtonDown(uint32_t flags, POINT point) override;
+    void OnLButtonUp(uint32_t flags, POINT point) override;
+    void OnRButtonUp(uint32_t flags, POINT point) override;
+    void OnTimer(uintptr_t id) override;
+    void OnMouseMove(uint32_t flags, POINT point) override;
+    void OnLButtonDblClk(uint32_t flags, POINT point) override;
+    void SetMouseOperation(std::unique_ptr<MouseOperationData> operation) { m_operation = std::move(operation); }
+    MouseOperationData* GetMouseOperation() const { return m_operation.get(); }
+    std::unique_ptr<MouseOperationData> TakeMouseOperation() { return std::move(m_operation); }
+
+    POINT ToLogical(POINT device) const;
+
+protected:
+    void OnPaint(CDC& dc) override;
+    void OnEraseBkgnd(CDC& dc) override;
+
+    IColumnGridOwner* GetOwner() const { return m_owner; }
+
+private:
+    // Device pixels of a logical rectangle (in the scrolled window).
+    CRect ToClient(const CRect& logical) const;
+    void InvalidateLogical(const CRect& logical, bool erase = true);
+    CRect RangeRect(const CellRange& range) const;
+    int32_t ColumnIndexOf(const CBlockedEventsList* list) const;
+    // The cell of a client point (logical point made column-relative).
+    bool CellAt(POINT device, POINT& logical, GridCell& cell) const;
+
+    IColumnGridOwner* m_owner;
+    CBlockedEventsList::IOwner* m_blockOwner;
+    int64_t m_start = 0;
+    int64_t m_end = 86400;
+    int32_t m_height = 1;
+    int32_t m_increment = 1800;
+    int32_t m_originX = 0;
+    int32_t m_originY = 0;
+    CFont m_font;
+    int64_t m_requestedEnd = 86400;
+    std::vector<std::unique_ptr<CScheduleColumn>> m_columns;
+    CellRange m_range;
+    EventInstance m_selectedEvent;
+    std::unique_ptr<MouseOperationData> m_operation;
+};

@@ -106,3 +106,14 @@ write("recurrence", "3-every-2-days-from-year-1",
 write("recurrence", "3-every-1200000-days-from-year-1",
       expansion(utc(1, 1, 1, 9), utc(1, 1, 1, 10), utc(3000), utc(4000),
                 rule(DAILY, year_9999, 127, 0, 31, 1_200_000)))
+
+# 4. A saved view's name reference whose text starts with a zero byte: the
+#    cache keeps the name up to that byte, so it made a person with an empty
+#    name, which the next save wrote as no name at all.
+def archive_text(s): return bytes([len(s)]) + s
+legacy_view = (i16(1) + i32(10) + i32(20) + i32(810) + i32(620) + i32(0)
+               + archive_text(b"ann") + archive_text(b"north") + i16(0)
+               + i16(2) + i32(1800) + i32(600) + i32(100) + i16(0)
+               + i32(1) + archive_text(b"\x00eve") + archive_text(b"north") + i32(0) + b"\x00" + b"\x01" + i32(100)
+               + i32(50) + i32(0))
+write("view_file", "4-name-after-a-zero-byte", legacy_view)

@@ -8,6 +8,7 @@
 
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
+#include "views/framework/ViewDocHost.h"
 
 int main(int argc, char** argv)
 {
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
     }
 
     CQuendraApp app;
+    // Schedule windows hold saved view documents.
+    InstallViewDocuments(app.GetDocManager());
     QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, [&app](QSessionManager&) {
         if (app.GetMainFrame() != nullptr)
             app.GetMainFrame()->OnEndSession(true);

@@ -48,7 +48,11 @@ CScheduleDoc* CDocManager::OpenDocumentFile(const std::string& path)
         if (document->GetPathName() == path)
             return document.get();
     std::unique_ptr<CScheduleDoc> document = m_template.CreateDocument();
-    document->OnOpenDocument(path);
+    try {
+        document->OnOpenDocument(path);
+    } catch (const CDocumentNotOpened&) {
+        return nullptr;
+    }
     m_documents.push_back(std::move(document));
     m_active = m_documents.back().get();
     return m_active;
@@ -56,7 +60,12 @@ CScheduleDoc* CDocManager::OpenDocumentFile(const std::string& path)
 
 CScheduleDoc* CDocManager::NewDocument()
 {
-    m_documents.push_back(m_template.CreateDocument());
+    // The list takes the document only once it has agreed to be made, so a
+    // refusal leaves nothing behind and nothing else can close it meanwhile.
+    std::unique_ptr<CScheduleDoc> document = m_template.CreateDocument();
+    if (!document->OnNewDocument())
+        return nullptr;
+    m_documents.push_back(std::move(document));
     m_active = m_documents.back().get();
     return m_active;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ class CNamesDoc;
 
 // The 44-byte window placement kept in saved files.
 using WindowPlacementBytes = std::array<uint8_t, 44>;
+
+// Raised by a document's open after it has told the user why the file could
+// not be opened: the open ends quietly, with no document.
+class CDocumentNotOpened : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class CScheduleDoc : public CDBDoc {
 public:
@@ -32,6 +40,9 @@ public:
     virtual void RefreshAllViews() {}
     virtual void RefreshReminders() {}
 
+    // Makes a new document's contents; false when the document is not to be
+    // made (nothing stays). Here: true.
+    virtual bool OnNewDocument() { return true; }
     // Reads the document from its file; raises std::exception when it cannot.
     // Here: the file must be readable.
     virtual void OnOpenDocument(const std::string& path);
@@ -71,8 +82,10 @@ class CDocManager {
 public:
     CQuendraDocTemplate& GetTemplate() { return m_template; }
     // Opens a document from its file, or returns the one open on it already.
-    // Raises what the document's open raises.
+    // Raises what the document's open raises, but for CDocumentNotOpened:
+    // then nullptr.
     CScheduleDoc* OpenDocumentFile(const std::string& path);
+    // A new document once its OnNewDocument agreed; nullptr otherwise.
     CScheduleDoc* NewDocument();
     void CloseDocument(CScheduleDoc* document);
     void CloseAll();

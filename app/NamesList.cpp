@@ -35,6 +35,11 @@ void CNamesContainer::SetChooser(Chooser chooser)
     g_chooser = chooser;
 }
 
+bool CNamesContainer::HasChooser()
+{
+    return g_chooser != nullptr;
+}
+
 bool CNamesContainer::Edit(CWnd* parent)
 {
     CNamesList current(*this);

@@ -49,6 +49,7 @@ public:
     // Lets the user change the included ids; false on cancel.
     using Chooser = bool (*)(CWnd* parent, const CIDList& included, CIDList& chosen);
     static void SetChooser(Chooser chooser);
+    static bool HasChooser();
 
     bool Edit(CWnd* parent) override;
 };

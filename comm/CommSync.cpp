@@ -423,6 +423,8 @@ int32_t CCommThread::GetNames()
             MemoryArchive archive(names.objects.data(), names.objects.size());
             CQDStream stream(&archive);
             m_server.LoadNames(names.count, stream);
+        } else {
+            m_server.SetNamesFetched();
         }
         return names.count;
     } catch (const CBadReply&) {

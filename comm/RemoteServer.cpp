@@ -510,6 +510,8 @@ void CRemoteServer::LoadNames(int32_t count, IQDStream& stream)
         }
         (received->IsGroup() ? m_groupIDs : m_nameIDs).insert(received->GetID());
     }
+    // Before the notice: whoever it reaches compares with a full list.
+    m_namesFetched = true;
     PostMessage(TheQuendraApp().GetMainWindowHandle(), WM_QD_NAMESLOADED, 0, 0);
 }
 

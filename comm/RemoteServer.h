@@ -152,6 +152,10 @@ public:
     // then posts WM_USER+129 to the main window.
     void LoadNames(int32_t count, IQDStream& stream);
     void GetNameIDs(CIDList& ids) const;
+    // True once the server's names list has been received in this session
+    // (LoadNames sets it, and SetNamesFetched for a list without names).
+    bool HaveNamesBeenFetched() const { return m_namesFetched.load(); }
+    void SetNamesFetched() { m_namesFetched = true; }
     void GetGroupIDs(CIDList& ids) const;
 
     // Takes a copy of the message for the next notifications request.
@@ -209,6 +213,7 @@ private:
     std::vector<std::unique_ptr<CMessage>> m_notifications;
     mutable std::mutex m_nameLock;
     std::set<int32_t> m_nameIDs;
+    std::atomic<bool> m_namesFetched{false};
     mutable std::mutex m_groupLock;
     std::set<int32_t> m_groupIDs;
     std::unique_ptr<CCommThread> m_worker;

@@ -125,3 +125,14 @@ write("recurrence", "4-monthly-weekdays-ending-before-start",
 # 5. Times outside the years 1 to 9999 in the other readers drifted on every
 #   round trip west of UTC (the contact entry runs in New York too).
 write("contact", "5-owner-changed-on-int64-min", contact(utc(2026), utc(2026), -(2**63)))
+
+# 6. A saved view's name reference whose text starts with a zero byte: the
+#    cache keeps the name up to that byte, so it made a person with an empty
+#    name, which the next save wrote as no name at all.
+def archive_text(s): return bytes([len(s)]) + s
+legacy_view = (i16(1) + i32(10) + i32(20) + i32(810) + i32(620) + i32(0)
+               + archive_text(b"ann") + archive_text(b"north") + i16(0)
+               + i16(2) + i32(1800) + i32(600) + i32(100) + i16(0)
+               + i32(1) + archive_text(b"\x00eve") + archive_text(b"north") + i32(0) + b"\x00" + b"\x01" + i32(100)
+               + i32(50) + i32(0))
+write("view_file", "6-name-after-a-zero-byte", legacy_view)

@@ -74,6 +74,11 @@ bool IPrompt::ChooseFileToOpen(const FileOpenRequest&, std::string&)
     return false;
 }
 
+bool IPrompt::ChooseFileToSave(const FileSaveRequest&, std::string&)
+{
+    return false;
+}
+
 std::unique_ptr<IProgressPrompt> IPrompt::CreateProgress(const std::string&)
 {
     return std::make_unique<CSilentProgress>();

@@ -61,6 +61,13 @@ struct FileOpenRequest {
     bool hideReadOnly = true;
 };
 
+// A save-file dialog: the same fields; a chosen file that exists is only
+// taken after the user agreed to replace it.
+struct FileSaveRequest : FileOpenRequest {
+    FileSaveRequest() { pathMustExist = false; }
+    bool overwritePrompt = true;
+};
+
 // A modeless progress dialog: a bar from 0 to 100 with two lines of text.
 // Showing it must not let user input through to the rest of the program.
 class IProgressPrompt {
@@ -85,6 +92,9 @@ public:
     // Asks for an existing file; false when the user cancels (and always
     // without windows).
     virtual bool ChooseFileToOpen(const FileOpenRequest& request, std::string& path);
+    // Asks for a file to write; false when the user cancels (and always
+    // without windows).
+    virtual bool ChooseFileToSave(const FileSaveRequest& request, std::string& path);
     // A progress dialog with that title; without windows one that shows
     // nothing.
     virtual std::unique_ptr<IProgressPrompt> CreateProgress(const std::string& title);

@@ -1,6 +1,8 @@
 // Registry store: typed values of one key kept in one text file (see Registry.h).
 #include "platform/Registry.h"
 
+#include "platform/AtomicFile.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -227,18 +229,6 @@ bool ReadAll(const std::filesystem::path& file, std::string& out)
             errno = EFBIG;
             return false;
         }
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        done += static_cast<size_t>(n);
     }
     return true;
 }
@@ -481,24 +471,6 @@ std::string Serialize(const std::vector<RegistryValue>& values)
 
 bool CRegistryKey::Flush()
 {
-    std::filesystem::path folder = m_file.parent_path();
-    if (!MakeFolders(folder)) return false;
-    std::string temp = (folder / ("." + m_file.filename().string() + ".XXXXXX")).string();
-    int raw = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-    if (raw < 0) return false;
-    Fd fd(raw);
-    const std::string data = Serialize(m_values);
-    bool ok = ::fchmod(fd.Get(), 0600) == 0 && WriteAll(fd.Get(), data) && ::fsync(fd.Get()) == 0;
-    if (ok) ok = fd.Close();
-    if (ok) ok = ::rename(temp.c_str(), m_file.c_str()) == 0;
-    if (!ok) {
-        int saved = errno;
-        ::unlink(temp.c_str());
-        errno = saved;
-        return false;
-    }
-    // Make the rename itself durable.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) ::fsync(dir.Get());
-    return true;
+    if (!MakeFolders(m_file.parent_path())) return false;
+    return WriteFileAtomically(m_file, Serialize(m_values), 0600);
 }

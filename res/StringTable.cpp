@@ -206,6 +206,11 @@ constexpr StringTableEntry kStrings[] = {
     {33328, "The time for the reminder you are trying to create has already passed.\nPlease enter another time."},
     {33413, "Linked Contacts"},
     // Saved schedule views.
+    {47, "Unable to save schedule."},
+    {61697, "Failed to open document."},
+    {61698, "Failed to save document."},
+    {61699, "Save changes to %1?"},
+    {61728, "Unexpected file format."},
     {339, "No information for this name"},
     {382, "Information not set to show for this name"},
 };

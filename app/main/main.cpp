@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "res/images/ProgramImages.h"
+#include "views/framework/ViewDocHost.h"
 
 int main(int argc, char** argv)
 {
@@ -33,6 +34,8 @@ int main(int argc, char** argv)
     }
 
     CQuendraApp app;
+    // Schedule windows hold saved view documents.
+    InstallViewDocuments(app.GetDocManager());
     QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, [&app](QSessionManager&) {
         if (app.GetMainFrame() != nullptr)
             app.GetMainFrame()->OnEndSession(true);

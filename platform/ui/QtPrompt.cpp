@@ -244,11 +244,11 @@ QStringList FileFilterToNameFilters(const std::string& filter)
     return names;
 }
 
-bool CQtPrompt::ChooseFileToOpen(const FileOpenRequest& request, std::string& path)
+namespace {
+
+// Runs a file dialog set up from the request; false when cancelled.
+bool RunFileDialog(QFileDialog& dialog, const FileOpenRequest& request, std::string& path)
 {
-    QFileDialog dialog(QApplication::activeWindow());
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.pathMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!request.initialDir.empty())
         dialog.setDirectory(QString::fromStdString(request.initialDir));
     const QStringList names = FileFilterToNameFilters(request.filter);
@@ -265,6 +265,25 @@ bool CQtPrompt::ChooseFileToOpen(const FileOpenRequest& request, std::string& pa
         return false;
     path = chosen.front().toStdString();
     return true;
+}
+
+}  // namespace
+
+bool CQtPrompt::ChooseFileToOpen(const FileOpenRequest& request, std::string& path)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.pathMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    return RunFileDialog(dialog, request, path);
+}
+
+bool CQtPrompt::ChooseFileToSave(const FileSaveRequest& request, std::string& path)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    return RunFileDialog(dialog, request, path);
 }
 
 std::unique_ptr<IProgressPrompt> CQtPrompt::CreateProgress(const std::string& title)

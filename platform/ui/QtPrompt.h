@@ -75,6 +75,7 @@ public:
     int MessageBox(const std::string& text, uint32_t style, uint32_t helpId) override;
     int ChooseDatabase(bool embedded) override;
     bool ChooseFileToOpen(const FileOpenRequest& request, std::string& path) override;
+    bool ChooseFileToSave(const FileSaveRequest& request, std::string& path) override;
     std::unique_ptr<IProgressPrompt> CreateProgress(const std::string& title) override;
     void SetStatusText(uint32_t key, const std::string* text) override;
 

@@ -443,10 +443,12 @@ TEST_F(WorkerCatalogueTest, OnlyFlagsSkipTheCatalogueKinds)
     server.SetCounter(testserver::kNames, 1);
     ASSERT_TRUE(ConnectAndOpen());
     server.ClearRequests();
+    EXPECT_FALSE(remote->HaveNamesBeenFetched());
     remote->Poll(kNoRange, CIDList{}, "ann", CIDList{}, false, false, false, true, window.GetSafeHwnd());
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Commands(), (std::vector<int32_t>{5, 11}));
     EXPECT_TRUE(remote->IsKindChanged(CK_Labels));
+    EXPECT_TRUE(remote->HaveNamesBeenFetched());
 }
 
 }  // namespace

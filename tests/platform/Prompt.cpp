@@ -57,6 +57,7 @@ TEST(Prompt, WithoutWindowsTheDatabaseQuestionsGiveUp)
     EXPECT_EQ(headless.ChooseDatabase(false), IDCANCEL);
     std::string path = "kept";
     EXPECT_FALSE(headless.ChooseFileToOpen(FileOpenRequest{}, path));
+    EXPECT_FALSE(headless.ChooseFileToSave(FileSaveRequest{}, path));
     EXPECT_EQ(path, "kept");
     auto progress = headless.CreateProgress("title");
     ASSERT_NE(progress, nullptr);

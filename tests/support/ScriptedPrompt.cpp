@@ -50,17 +50,30 @@ int CScriptedPrompt::ChooseDatabase(bool embedded)
     return answer;
 }
 
-bool CScriptedPrompt::ChooseFileToOpen(const FileOpenRequest& request, std::string& path)
+namespace {
+bool TakeChoice(std::deque<std::optional<std::string>>& choices, std::string& path)
 {
-    fileRequests.push_back(request);
-    if (fileChoices.empty())
+    if (choices.empty())
         return false;
-    std::optional<std::string> answer = fileChoices.front();
-    fileChoices.pop_front();
+    std::optional<std::string> answer = choices.front();
+    choices.pop_front();
     if (!answer)
         return false;
     path = *answer;
     return true;
+}
+}  // namespace
+
+bool CScriptedPrompt::ChooseFileToOpen(const FileOpenRequest& request, std::string& path)
+{
+    fileRequests.push_back(request);
+    return TakeChoice(fileChoices, path);
+}
+
+bool CScriptedPrompt::ChooseFileToSave(const FileSaveRequest& request, std::string& path)
+{
+    saveRequests.push_back(request);
+    return TakeChoice(saveChoices, path);
 }
 
 std::unique_ptr<IProgressPrompt> CScriptedPrompt::CreateProgress(const std::string& title)

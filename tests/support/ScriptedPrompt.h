@@ -33,6 +33,8 @@ public:
     int ChooseDatabase(bool embedded) override;
     // From fileChoices in order (nullopt cancels); cancels once they run out.
     bool ChooseFileToOpen(const FileOpenRequest& request, std::string& path) override;
+    // From saveChoices in order (nullopt cancels); cancels once they run out.
+    bool ChooseFileToSave(const FileSaveRequest& request, std::string& path) override;
     // The progress dialog records into progressLog: "show", "hide" and
     // "<percent>|<percent text>|<detail text>" for each update.
     std::unique_ptr<IProgressPrompt> CreateProgress(const std::string& title) override;
@@ -44,9 +46,11 @@ public:
     std::function<void(const std::string& text)> onQuestion;
     std::deque<int> databaseChoices;
     std::deque<std::optional<std::string>> fileChoices;
+    std::deque<std::optional<std::string>> saveChoices;
 
     std::vector<bool> databaseQuestions;  // the embedded flag of each
     std::vector<FileOpenRequest> fileRequests;
+    std::vector<FileSaveRequest> saveRequests;
     std::vector<std::string> progressTitles;
     std::vector<std::string> progressLog;
     std::vector<std::string> statusLog;  // every text shown, in order

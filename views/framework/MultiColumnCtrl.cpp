@@ -133,6 +133,16 @@ CellRange NormalizeSelection(const GridCell& anchor, const GridCell& current, in
     return range;
 }
 
+void MoveNameColumn(std::vector<ViewNameColumn>& list, int32_t from, int32_t to)
+{
+    const auto count = static_cast<int32_t>(list.size());
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return;
+    const ViewNameColumn entry = list[static_cast<size_t>(from)];
+    list.erase(list.begin() + from);
+    list.insert(list.begin() + to, entry);
+}
+
 // ---------------------------------------------------------------------------
 // CMultiColumnCtrl
 

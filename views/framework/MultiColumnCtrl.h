@@ -24,6 +24,7 @@
 #include "views/framework/GridSelection.h"
 #include "views/framework/ScheduleColumn.h"
 #include "views/framework/ScrollCtrl.h"
+#include "views/framework/ViewData.h"
 
 // One time cell of a column: the column's index and the cell's time
 // (seconds after the column's midnight).
@@ -64,6 +65,11 @@ struct CellRange {
     bool operator==(const CellRange&) const = default;
 };
 CellRange NormalizeSelection(const GridCell& anchor, const GridCell& current, int32_t increment, int64_t end);
+
+// Moves the name entry of a column along with the column (CMultiColumnCtrl::
+// MoveColumn): the entry ends at index to, the others keep their order.
+// Indexes outside the list change nothing.
+void MoveNameColumn(std::vector<ViewNameColumn>& list, int32_t from, int32_t to);
 
 // What a column grid tells and asks its view.
 class IColumnGridOwner {

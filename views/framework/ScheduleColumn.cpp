@@ -174,7 +174,6 @@ int32_t CScheduleColumn::HitTest(POINT point, EventInstance& instance, EventDV*&
 {
     struct Hitter : CBlockWalker {
         POINT point;
-        EventInstance* found = nullptr;
         EventDV* dv = nullptr;
         EventInstance hit;
         Visit OnBlock(BlockData&) override { return dv != nullptr ? kStop : kEnter; }

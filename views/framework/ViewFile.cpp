@@ -686,7 +686,8 @@ int32_t ResolveNamePair(const NamePair& pair)
 {
     // A name that was gone when the file was written, or a reference the
     // reader did not know: no name, and no empty-named person made for it.
-    if (pair.name.empty())
+    // The cache keeps a name up to its first zero byte.
+    if (pair.name.empty() || pair.name.front() == '\0')
         return 0;
     IScheduleServer* service = Service();
     if (service == nullptr)

@@ -207,6 +207,40 @@ TEST(QtPromptTest, TheFileChooserStartsFromTheRequestAndAnswersTheChosenPath)
     std::filesystem::remove_all(dir);
 }
 
+TEST(QtPromptTest, TheSaveChooserAsksBeforeReplacingAndAddsTheExtension)
+{
+    TestQtApp();
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quendra-save-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+
+    FileSaveRequest request;
+    request.fileName = "Untitled";
+    request.defaultExtension = "qds";
+    request.filter = "Schedules (*.qds)|*.qds||";
+    request.initialDir = dir.string();
+    CQtPrompt prompt;
+
+    std::string path = "unchanged";
+    OnModal<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(dialog.nameFilters(), QStringList{"Schedules (*.qds)"});
+        EXPECT_EQ(dialog.defaultSuffix(), "qds");
+        dialog.reject();
+    });
+    EXPECT_FALSE(prompt.ChooseFileToSave(request, path));
+    EXPECT_EQ(path, "unchanged");
+
+    OnModal<QFileDialog>([&](QFileDialog& dialog) {
+        dialog.selectFile(QString::fromStdString((dir / "team").string()));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    ASSERT_TRUE(prompt.ChooseFileToSave(request, path));
+    EXPECT_EQ(std::filesystem::path(path).filename(), "team.qds");
+    std::filesystem::remove_all(dir);
+}
+
 TEST(QtPromptTest, TheProgressDialogShowsUpdatesAndGoes)
 {
     TestQtApp();

@@ -199,6 +199,27 @@ TEST(ColumnGridGeometryTest, SelectionsNormaliseAndRangesRoundUpToWholeCells)
     EXPECT_EQ(ColumnGridGeometry::ClampPoint({20, -20}, area, -1000), (POINT{20, -20}));
 }
 
+TEST(ColumnGridGeometryTest, AMovedColumnTakesItsNameEntryAlong)
+{
+    const auto names = [](const std::vector<ViewNameColumn>& list) {
+        std::string text;
+        for (const ViewNameColumn& entry : list)
+            text += entry.name;
+        return text;
+    };
+    std::vector<ViewNameColumn> list(3);
+    list[0].name = "a";
+    list[1].name = "b";
+    list[2].name = "c";
+    MoveNameColumn(list, 0, 2);
+    EXPECT_EQ(names(list), "bca");
+    MoveNameColumn(list, 2, 0);
+    EXPECT_EQ(names(list), "abc");
+    MoveNameColumn(list, 1, 3);
+    MoveNameColumn(list, -1, 0);
+    EXPECT_EQ(names(list), "abc");
+}
+
 TEST(EventBoxGeometryTest, BoxesTakeTheirLanesAndTheVisiblePartOfTheirTime)
 {
     const EventInstance morning(1, false, TimeRange(CDateTime(At(7)), CDateTime(At(9))));
@@ -359,6 +380,30 @@ TEST_F(MultiColumnGridTest, FormattingShowsItsMessageWhileItRuns)
     EXPECT_EQ(app.shown[1], "");
     EXPECT_TRUE(app.statusMessages.empty());
     EXPECT_EQ(app.waitCursorDepth, 0);
+}
+
+TEST_F(MultiColumnGridTest, ColumnsMoveResizeAndGoTellingTheView)
+{
+    for (int32_t width : {100, 150, 200})
+        AddColumn(width);
+    owner.blockChanges.clear();
+    grid.MoveColumn(0, 2);
+    EXPECT_EQ(grid.Geometry().widths, (std::vector<int32_t>{150, 200, 100}));
+    grid.SetColumnWidth(2, 120);
+    EXPECT_EQ(grid.GetTotalRect(), CRect(0, 0, 470, -1000));
+    EXPECT_EQ(grid.GetColumnsRect(1, 2), CRect(150, 0, 470, -1000));
+    grid.RemoveColumn(1);
+    EXPECT_EQ(grid.Geometry().widths, (std::vector<int32_t>{150, 120}));
+    grid.RemoveAllColumns();
+    EXPECT_EQ(grid.GetColumnCount(), 0);
+    const OwnerCall whole{"block", 8 * kHour, 18 * kHour};
+    EXPECT_EQ(owner.blockChanges, (std::vector<OwnerCall>{whole, whole}));
+
+    // A block that changes in a column reaches the view as well.
+    CScheduleColumn& column = AddColumn(100);
+    owner.blockChanges.clear();
+    AddEvent(column, "Added", At(9), At(10));
+    EXPECT_EQ(owner.blockChanges, (std::vector<OwnerCall>{{"block", At(9), At(10)}}));
 }
 
 TEST_F(MultiColumnGridTest, AnEmptyGridPaintsAndHasNoCell)

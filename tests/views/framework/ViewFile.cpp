@@ -208,6 +208,28 @@ TEST_F(ViewFileTest, ANameThatNoLongerLoadsIsWrittenEmptyAndReadsAsNoName)
     EXPECT_TRUE(book.created.empty());
 }
 
+TEST_F(ViewFileTest, OnlyAReferenceWithANameMakesAPerson)
+{
+    struct Case {
+        NamePair pair;
+        bool made;
+    };
+    const Case cases[] = {
+        {{"", ""}, false},
+        {{"north", ""}, false},
+        // The cache keeps a name up to its first zero byte: this one is empty.
+        {{"north", std::string("\0eve", 4)}, false},
+        {{"", "eve"}, true},
+        {{"north", "eve"}, true},
+    };
+    for (const Case& c : cases) {
+        book.created.clear();
+        const int32_t id = ResolveNamePair(c.pair);
+        EXPECT_EQ(id != 0, c.made) << c.pair.server << "/" << c.pair.name;
+        EXPECT_EQ(book.created.size(), c.made ? 1u : 0u);
+    }
+}
+
 // --- earlier file versions ------------------------------------------------------
 
 struct VersionCase {

@@ -4,6 +4,7 @@ using ::testing::_;
 
 CNameBook::CNameBook()
 {
+    SetMessageQueue(&queue);
     ON_CALL(server, GetName(_)).WillByDefault([this](int32_t id) -> CScheduleName* {
         const auto it = m_names.find(id);
         if (it == m_names.end())
@@ -14,19 +15,21 @@ CNameBook::CNameBook()
     ON_CALL(server, FindOrCreateName(_, _, _, _, _))
         .WillByDefault([this](const std::string& user, const std::string& serverName, uint32_t kind, bool,
                               bool create) -> CScheduleName* {
-            for (auto& [id, name] : m_names) {
-                if (user == name->GetUser().GetName() && serverName == name->GetUser().GetServer()) {
-                    name->AddRef();
-                    return name.get();
-                }
+            int32_t id = Find(user, serverName);
+            if (id == 0) {
+                if (!create)
+                    return nullptr;
+                created.push_back({user, serverName, kind});
+                id = Add(user, serverName, kind);
             }
-            if (!create)
-                return nullptr;
-            created.push_back({user, serverName, kind});
-            const int32_t id = Add(user, serverName, kind);
             m_names[id]->AddRef();
             return m_names[id].get();
         });
+}
+
+CNameBook::~CNameBook()
+{
+    SetMessageQueue(nullptr);
 }
 
 int32_t CNameBook::Add(const std::string& user, const std::string& serverName, uint32_t kind)
@@ -38,4 +41,22 @@ int32_t CNameBook::Add(const std::string& user, const std::string& serverName, u
     name->SetKind(kind);
     m_names[m_nextID] = name;
     return m_nextID++;
+}
+
+int32_t CNameBook::Find(const std::string& user, const std::string& serverName) const
+{
+    for (const auto& [id, name] : m_names)
+        if (user == name->GetUser().GetName() && serverName == name->GetUser().GetServer())
+            return id;
+    return 0;
+}
+
+CScheduleName* CNameBook::CBookApp::GetPersonName(const std::string& serverName, const std::string& user)
+{
+    int32_t id = m_book.Find(user, serverName);
+    if (id == 0)
+        id = m_book.Add(user, serverName);
+    CScheduleName* name = &m_book.Get(id);
+    name->AddRef();
+    return name;
 }

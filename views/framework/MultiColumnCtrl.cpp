@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 
-#include "app/Quendra.h"
-#include "comm/SequenceNumber.h"
+#include "model/Quendra.h"
+#include "model/SequenceNumber.h"
 #include "views/framework/DrawHelpers.h"
 #include "views/framework/TimeAxis.h"
 

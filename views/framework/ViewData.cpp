@@ -1,6 +1,6 @@
 #include "views/framework/ViewData.h"
 
-#include "app/Quendra.h"
+#include "model/Quendra.h"
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/ScheduleName.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/Quendra.h"
+#include "model/Quendra.h"
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/DBObject.h"

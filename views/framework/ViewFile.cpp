@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/Quendra.h"
+#include "model/Quendra.h"
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/QDStream.h"

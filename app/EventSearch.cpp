@@ -8,6 +8,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "model/DateTime.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "comm/ContactedServer.h"
@@ -20,8 +21,6 @@
 #include "model/ScheduleName.h"
 
 namespace {
-
-constexpr int64_t kSecondsPerDay = 86400;
 
 // Field codes of the find dialog's contact field list.
 constexpr int32_t kFieldDate = 22;

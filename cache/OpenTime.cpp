@@ -1,6 +1,7 @@
 // The next available time in the cache: the first span of the wanted length,
 // inside the daily window and on the wanted kind of day, in which none of the
 // names has an event; with a rule, every repetition of the span is free too.
+#include "model/DateTime.h"
 #include "cache/ScheduleServer.h"
 
 #include <ctime>
@@ -13,11 +14,9 @@
 
 namespace {
 
-constexpr int64_t kDay = 86400;
-
 int64_t DayOf(int64_t t)
 {
-    return t / kDay * kDay;
+    return t / kSecondsPerDay * kSecondsPerDay;
 }
 
 int64_t TimeOfDay(int64_t t)
@@ -106,7 +105,7 @@ bool CScheduleServer::CheckRecurringAvailability(const TimeRange& span, const CI
             // this same span again and again.
             int64_t next = DayOf(end) + TimeOfDay(conflict.end.value);
             while (next <= start)
-                next += kDay;
+                next += kSecondsPerDay;
             resume.end = CDateTime(next);
             return false;
         }
@@ -133,7 +132,7 @@ void CScheduleServer::FindNextAvailableTime(const AvailableTimeQuery& query, con
         if (u < query.dayStart)
             t += query.dayStart - u;
         if (u >= query.dayEnd)
-            t += query.dayStart - u + kDay;
+            t += query.dayStart - u + kSecondsPerDay;
 
         TimeRange conflict;
         TAutoPtr<CScheduleEvent> event;
@@ -160,21 +159,21 @@ void CScheduleServer::FindNextAvailableTime(const AvailableTimeQuery& query, con
             break;
 
         if (!recurring && query.dayKind != DK_AllDays && !DayKindAllows(query.dayKind, s, e)) {
-            t = DayOf(e) + kDay + query.dayStart;
+            t = DayOf(e) + kSecondsPerDay + query.dayStart;
             continue;
         }
 
         const int64_t startOfDay = TimeOfDay(s);
         int64_t endOfDay = TimeOfDay(e);
         if (endOfDay <= startOfDay)
-            endOfDay += kDay;  // ends on the next day or at midnight
+            endOfDay += kSecondsPerDay;  // ends on the next day or at midnight
         bool moved = false;
         if (startOfDay < query.dayStart) {
             t = s + (query.dayStart - startOfDay);
             moved = true;
         }
         if (endOfDay > query.dayEnd) {
-            t = e - endOfDay + query.dayStart + kDay;
+            t = e - endOfDay + query.dayStart + kSecondsPerDay;
             continue;
         }
         if (moved)

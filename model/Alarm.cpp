@@ -18,6 +18,7 @@
 #include "model/RecurringInfo.h"
 #include "model/RemoteServerOps.h"
 #include "model/ScheduleEvent.h"
+#include "model/RecordHelpers.h"
 #include "model/ScheduleName.h"
 #include "model/ServiceLookup.h"
 #include "model/StreamText.h"
@@ -46,34 +47,6 @@ constexpr uint32_t kThisEvent = 293;
 
 // More than any daylight-saving change moves the clock.
 constexpr int64_t kLookBack = 7200;
-
-// The current user's person name: the identity name, else the user name.
-CScheduleName* CurrentPersonName(CQuendra& app)
-{
-    std::string user = app.GetIdentityName();
-    if (user.empty())
-        user = app.GetUserName();
-    return app.GetPersonName(app.GetServerName(), user);
-}
-
-std::string UserNameOf(const CScheduleName* name)
-{
-    return name != nullptr ? std::string(name->GetUser().GetName()) : std::string();
-}
-
-double ToRowTime(int64_t localSeconds)
-{
-    return static_cast<double>(LocalToUtcSeconds(localSeconds));
-}
-
-// Truncates to whole seconds; a value no time can have (a damaged row) reads
-// as the epoch rather than overflowing.
-int64_t FromRowTime(double utcSeconds)
-{
-    if (!std::isfinite(utcSeconds) || std::fabs(utcSeconds) > 9.0e15)
-        return UtcToLocalSeconds(0);
-    return UtcToLocalSeconds(static_cast<int64_t>(utcSeconds));
-}
 
 void CheckUniqueIDLength(const std::string& text)
 {

@@ -18,6 +18,7 @@
 #include "model/Quendra.h"
 #include "model/RemoteServerOps.h"
 #include "model/ScheduleEvent.h"
+#include "model/RecordHelpers.h"
 #include "model/ScheduleName.h"
 #include "model/ServiceLookup.h"
 #include "model/StreamText.h"
@@ -26,17 +27,6 @@
 #include "res/StringTable.h"
 
 namespace {
-
-constexpr uint32_t kNoneText = 33453;
-
-// The current user's person name: the identity name, else the user name.
-CScheduleName* CurrentPersonName(CQuendra& app)
-{
-    std::string user = app.GetIdentityName();
-    if (user.empty())
-        user = app.GetUserName();
-    return app.GetPersonName(app.GetServerName(), user);
-}
 
 std::string Joined(std::initializer_list<const std::string*> parts)
 {
@@ -51,11 +41,6 @@ std::string Joined(std::initializer_list<const std::string*> parts)
     return text;
 }
 
-std::string UserNameOf(const CScheduleName* name)
-{
-    return name != nullptr ? std::string(name->GetUser().GetName()) : std::string();
-}
-
 // Column text of width N: at most N - 1 bytes, cut on a character boundary.
 template <size_t N>
 void PutText(char (&column)[N], const std::string& text)
@@ -67,20 +52,6 @@ template <size_t N>
 std::string GetText(const char (&column)[N])
 {
     return TextOfBuffer(column, N);
-}
-
-double ToRowTime(int64_t localSeconds)
-{
-    return static_cast<double>(LocalToUtcSeconds(localSeconds));
-}
-
-// Truncates to whole seconds; a value no time can have (a damaged row) reads
-// as the epoch rather than overflowing.
-int64_t FromRowTime(double utcSeconds)
-{
-    if (!std::isfinite(utcSeconds) || std::fabs(utcSeconds) > 9.0e15)
-        return UtcToLocalSeconds(0);
-    return UtcToLocalSeconds(static_cast<int64_t>(utcSeconds));
 }
 
 CScheduleName& Required(CScheduleName* name, const char* which)
@@ -570,7 +541,7 @@ std::string CContact::GetCategoryText() const
         if (category.get() != nullptr)
             return category->GetCategoryName();
     }
-    return LoadStringResource(kNoneText);
+    return LoadStringResource(kNoneItemText);
 }
 
 std::string CContact::GetDateText() const

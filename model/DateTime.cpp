@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int64_t kSecondsPerDay = 86400;
 constexpr size_t kMaxNameBytes = 255;
 
 // Always Gregorian: the default locale may pick another calendar (under

@@ -95,6 +95,8 @@ public:
     int64_t value = 0;
 };
 
+inline constexpr int64_t kSecondsPerDay = 86400;
+
 // The years calendar work is done in, 1 to 9999, as seconds from 1970
 // (0001-01-01 00:00 up to 10000-01-01 00:00). Times read from outside the
 // program are held to them, so that no conversion or difference of two of

@@ -6,13 +6,13 @@
 #include <limits>
 #include <memory>
 
+#include "model/DateTime.h"
 #include "model/QDStream.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 
 namespace {
 
-constexpr int64_t kDay = 86400;
 constexpr int32_t kTwoAM = 7200;
 // Steps one expansion may take. Every walk starts next to the window, so only
 // exception dates and alignments spend steps; the budget only guards against
@@ -23,7 +23,7 @@ constexpr int64_t kStepsPerException = 64;
 // outside them is taken as the event alone, and no instance starts after
 // them. An interval is at most the longest step that can still reach a
 // second instance inside them.
-constexpr int64_t kCalendarDays = (kEndCalendarSecond - kFirstCalendarSecond) / kDay;
+constexpr int64_t kCalendarDays = (kEndCalendarSecond - kFirstCalendarSecond) / kSecondsPerDay;
 constexpr int32_t kMaxDailyInterval = kCalendarDays - 1;
 constexpr int32_t kMaxWeeklyInterval = (kCalendarDays - 1 + 6) / 7;
 constexpr int32_t kMaxMonthlyInterval = 9999 * 12 - 1;
@@ -151,16 +151,16 @@ public:
     int64_t UtcZ(int64_t local) const { return LocalToUtcSeconds(local, m_zone); }
     int64_t LocalZ(int64_t utc) const { return UtcToLocalSeconds(utc, m_zone); }
     // The day in the zone of a UTC second, and the time of day there.
-    int64_t DayAt(int64_t utc) const { return FloorDiv(LocalZ(utc), kDay); }
-    int64_t TimeOfDay(int64_t utc) const { return LocalZ(utc) - DayAt(utc) * kDay; }
+    int64_t DayAt(int64_t utc) const { return FloorDiv(LocalZ(utc), kSecondsPerDay); }
+    int64_t TimeOfDay(int64_t utc) const { return LocalZ(utc) - DayAt(utc) * kSecondsPerDay; }
     // The instant of a wall-clock time of a day, through the same conversion
     // as every local time: a time the clocks skip comes out later by the lost
     // time, a time that occurs twice takes its second instant. Steps and
     // first guesses alike end here, so they agree on every day.
-    int64_t At(int64_t day, int64_t timeOfDay) const { return UtcZ(day * kDay + timeOfDay); }
+    int64_t At(int64_t day, int64_t timeOfDay) const { return UtcZ(day * kSecondsPerDay + timeOfDay); }
     bool Exists(int64_t day, int64_t timeOfDay) const
     {
-        return LocalZ(At(day, timeOfDay)) == day * kDay + timeOfDay;
+        return LocalZ(At(day, timeOfDay)) == day * kSecondsPerDay + timeOfDay;
     }
     // The 02:00 rule: a day on which 02:00 does not exist is passed over and
     // the next day keeps 02:00, whatever the size of the clock change. Any
@@ -264,8 +264,8 @@ bool Walk::PassesExceptions(int64_t utcStart) const
     // offsets differ by less than that), so a long list from a stream costs
     // a search and a few conversions per instance.
     const int64_t day = DayAt(utcStart);
-    const auto near = std::lower_bound(m_exceptions.begin(), m_exceptions.end(), (day - 2) * kDay);
-    for (auto date = near; date != m_exceptions.end() && *date < (day + 3) * kDay; ++date) {
+    const auto near = std::lower_bound(m_exceptions.begin(), m_exceptions.end(), (day - 2) * kSecondsPerDay);
+    for (auto date = near; date != m_exceptions.end() && *date < (day + 3) * kSecondsPerDay; ++date) {
         if (DayAt(LocalToUtcSeconds(*date, m_here)) == day)
             return false;
     }
@@ -314,7 +314,7 @@ private:
     // the event's span it may fall before the series begins; no instance does.
     void StartFrom(RecurInstance& m, int64_t v, int64_t candidate)
     {
-        int64_t day = FloorDiv(candidate, kDay);
+        int64_t day = FloorDiv(candidate, kSecondsPerDay);
         SetStart(m, std::max(v, m_walk.Place(day, m_reference)));
     }
     void StepDay(RecurInstance& m)
@@ -363,14 +363,14 @@ int64_t Expansion::Candidate(int64_t v, int64_t u, int64_t w) const
 {
     const int64_t s = m_walk.DayAt(v);
     const int64_t t = m_walk.DayAt(u);
-    const int64_t base = m_walk.DayAt(w) * kDay + m_reference;
+    const int64_t base = m_walk.DayAt(w) * kSecondsPerDay + m_reference;
     if (s == t)
         return base;
     // The span in whole days of the zone, whatever their length in hours.
     const int64_t days = std::max<int64_t>(t - s, 0);
     if (days <= 1)
-        return base - kDay;
-    return m_walk.DayAt(w) > s ? base - days * kDay : base;
+        return base - kSecondsPerDay;
+    return m_walk.DayAt(w) > s ? base - days * kSecondsPerDay : base;
 }
 
 void Expansion::AlignWeekdays(RecurInstance& m)
@@ -513,8 +513,8 @@ void Expansion::Daily(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t
         SteppedDays(m, v, u, w, e, step, weekdaysOnly);
         return;
     }
-    const int64_t base = m_walk.DayAt(w) * kDay + m_reference;
-    StartFrom(m, v, Cal(m_walk, v).Date() == Cal(m_walk, u).Date() ? base : base - kDay);
+    const int64_t base = m_walk.DayAt(w) * kSecondsPerDay + m_reference;
+    StartFrom(m, v, Cal(m_walk, v).Date() == Cal(m_walk, u).Date() ? base : base - kSecondsPerDay);
     if (!Overlaps(m, w, e))
         StepDay(m);
     AlignWeekdays(m);
@@ -805,7 +805,7 @@ void CRecurringInfo::GetPreviousInstance(const CDateTime& eventStart, const CDat
         // Looked for over growing spans back from the instance, so that the
         // cost does not grow with the age of the series; the walk from the
         // first span that holds an instance ends with the last one.
-        for (int64_t span = 8 * kDay;; span *= 4) {
+        for (int64_t span = 8 * kSecondsPerDay;; span *= 4) {
             int64_t from = 0;
             if (__builtin_sub_overflow(instanceStart.value, span, &from) || from <= eventStart.value)
                 from = eventStart.value;

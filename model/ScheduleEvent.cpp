@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kNoneText = 33453;
 // The smallest name a stream can hold: version and user.
 constexpr uint64_t kMinNameBytes = 4 + 96;
 constexpr uint32_t kLabelColorKey = FourCC("colr");
@@ -366,7 +365,7 @@ std::string CScheduleEvent::GetLabelText() const
         if (record.GetRecordText(kLabelNameKey, name, CScheduleEventInfo::kMaxTextLength))
             return name;
     }
-    return LoadStringResource(kNoneText);
+    return LoadStringResource(kNoneItemText);
 }
 
 int64_t CScheduleEvent::GetLastEndTime() const

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kNoneText = 33453;
-
 int64_t RoundDownToMinute(int64_t value)
 {
     // The remainder takes the value's sign, so times before 1970 round up.
@@ -118,7 +116,7 @@ std::string CScheduleEventInfo::GetKeywordName() const
     }
     if (!m_keywordText.empty())
         return m_keywordText;
-    return LoadStringResource(kNoneText);
+    return LoadStringResource(kNoneItemText);
 }
 
 void CScheduleEventInfo::Write(IQDStream& stream)

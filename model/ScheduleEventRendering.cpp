@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kNoneText = 33453;
 constexpr uint32_t kReminderIntro = 213;
 constexpr uint32_t kThisEvent = 293;
 constexpr uint32_t kReminderDateLine = 214;
@@ -315,7 +314,7 @@ std::string CScheduleEvent::GetDetailText() const
 
 std::string CScheduleEvent::GetSummaryText() const
 {
-    const std::string none = LoadStringResource(kNoneText);
+    const std::string none = LoadStringResource(kNoneItemText);
     const std::string paragraph = "\r\n\r\n";
 
     std::string text = LoadStringResource(kReminderIntro);

@@ -20,3 +20,6 @@ std::string LoadStringResource(uint32_t id);
 
 // Every entry, in table order.
 std::span<const StringTableEntry> StringTableEntries();
+
+// " None": the empty choice of the label and keyword lists.
+constexpr uint32_t kNoneItemText = 33453;

@@ -11,8 +11,11 @@ build="${QUENDRA_ASAN_BUILD_DIR:-build-asan}"
 jobs="${QUENDRA_JOBS:-$(nproc)}"
 scripts/install-deps.sh
 # -O1 and line tables only: the sanitizers need no more, and the build is
-# much faster than with full optimisation and debug information.
-cmake -S . -B "$build" -G Ninja -DQUENDRA_SANITIZE=ON -DQUENDRA_BENCH=OFF \
+# much faster than with full optimisation and debug information. A unity
+# build compiles a folder's sources a few at a time in one unit, so the heavy
+# headers (GoogleTest, Qt) are parsed far less often; file-local names must
+# therefore differ within a folder.
+cmake -S . -B "$build" -G Ninja -DQUENDRA_SANITIZE=ON -DQUENDRA_BENCH=OFF -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1"

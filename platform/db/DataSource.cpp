@@ -1,5 +1,4 @@
 // SQLCipher data source and session.
-#define SQLITE_HAS_CODEC 1
 #include "platform/db/DataSource.h"
 
 #include <sqlcipher/sqlite3.h>

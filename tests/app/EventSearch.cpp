@@ -28,11 +28,11 @@
 #include "tests/app/support/AppFixture.h"
 #include "tests/comm/support/TestServer.h"
 #include "tests/model/DateTimeTestZone.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
 
-constexpr int64_t kDay = 86400;
-constexpr int64_t kMonday = 1767571200;  // 2026-01-05 00:00 UTC
+constexpr int64_t kSearchMonday = 1767571200;  // 2026-01-05 00:00 UTC
 constexpr uint32_t kViewContents = RIGHT_Basic | RIGHT_ViewEvents | RIGHT_ViewEventContents;
 
 class EventSearchTest : public AppTest {
@@ -48,7 +48,7 @@ protected:
         bob = Name("bob");
         lists.names = {ann};
         lists.ownedBy = {ann};
-        criteria.range = TimeRange(CDateTime(kMonday), CDateTime(kMonday + 28 * kDay));
+        criteria.range = TimeRange(CDateTime(kSearchMonday), CDateTime(kSearchMonday + 28 * kDay));
         criteria.searchIn = {1, 0, 0};
     }
 
@@ -145,11 +145,11 @@ public:
 
 TEST_F(EventSearchTest, TextIsFoundWithoutCaseInTheChosenFieldsOnly)
 {
-    Event("BUDGET review", kMonday + 9 * 3600);
-    Event("Lunch", kMonday + kDay, [](CScheduleEvent& e) { e.SetAgendaText("talk about the budget"); });
-    Event("Offsite", kMonday + 2 * kDay, [](CScheduleEvent& e) { e.GetInfo().SetCustom2("Budget line 7"); });
-    Event("Discount", kMonday + 3 * kDay, [](CScheduleEvent& e) { e.SetAgendaText("50% off_today"); });
-    Event("Bulk", kMonday + 4 * kDay, [](CScheduleEvent& e) { e.SetAgendaText("500 off today"); });
+    Event("BUDGET review", kSearchMonday + 9 * 3600);
+    Event("Lunch", kSearchMonday + kDay, [](CScheduleEvent& e) { e.SetAgendaText("talk about the budget"); });
+    Event("Offsite", kSearchMonday + 2 * kDay, [](CScheduleEvent& e) { e.GetInfo().SetCustom2("Budget line 7"); });
+    Event("Discount", kSearchMonday + 3 * kDay, [](CScheduleEvent& e) { e.SetAgendaText("50% off_today"); });
+    Event("Bulk", kSearchMonday + 4 * kDay, [](CScheduleEvent& e) { e.SetAgendaText("500 off today"); });
 
     const struct {
         std::string text;
@@ -178,22 +178,22 @@ TEST_F(EventSearchTest, TextIsFoundWithoutCaseInTheChosenFieldsOnly)
 
 TEST_F(EventSearchTest, NonAsciiTextIsMatchedWithoutCase)
 {
-    Event("Réunion ÉTÉ", kMonday);
+    Event("Réunion ÉTÉ", kSearchMonday);
     criteria.text = "réunion été";
     EXPECT_EQ(Found(), (Titles{"Réunion ÉTÉ"}));
 }
 
 TEST_F(EventSearchTest, EachInstanceInTheRangeIsFoundInTimeOrder)
 {
-    const std::string weekly = Event("Standup", kMonday - 7 * kDay + 9 * 3600, [](CScheduleEvent& e) {
+    const std::string weekly = Event("Standup", kSearchMonday - 7 * kDay + 9 * 3600, [](CScheduleEvent& e) {
         CRecurringInfo& rule = e.GetInfo().GetRecurrence();
         rule.SetType(CRecurringInfo::weekly);
         rule.SetInterval(1);
         rule.SetWeekdayMask(1u << 1);  // Mondays
-        rule.SetUntil(kMonday + 60 * kDay);
+        rule.SetUntil(kSearchMonday + 60 * kDay);
     });
-    // Three Mondays fall inside (kMonday, kMonday + 21 days).
-    criteria.range = TimeRange(CDateTime(kMonday), CDateTime(kMonday + 21 * kDay));
+    // Three Mondays fall inside (kSearchMonday, kSearchMonday + 21 days).
+    criteria.range = TimeRange(CDateTime(kSearchMonday), CDateTime(kSearchMonday + 21 * kDay));
     CFoundEventInfoList found;
     CIDList contacts;
     ASSERT_TRUE(app->GetMainFrame()->FindEvents(bob, lists, criteria, contactCriteria, found, false, contacts));
@@ -201,15 +201,15 @@ TEST_F(EventSearchTest, EachInstanceInTheRangeIsFoundInTimeOrder)
     for (size_t i = 0; i < found.size(); ++i) {
         EXPECT_EQ(found[i].uniqueID, weekly);
         EXPECT_EQ(found[i].title, "Standup");
-        EXPECT_EQ(found[i].start.value, kMonday + static_cast<int64_t>(i) * 7 * kDay + 9 * 3600);
+        EXPECT_EQ(found[i].start.value, kSearchMonday + static_cast<int64_t>(i) * 7 * kDay + 9 * 3600);
         EXPECT_EQ(found[i].duration, 3600);
     }
 }
 
 TEST_F(EventSearchTest, EventsAreFoundOnlyWithTheRightToSeeThem)
 {
-    Event("Open", kMonday);
-    Event("Secret", kMonday + kDay, [](CScheduleEvent& e) { e.GetInfo().SetPrivate(true); });
+    Event("Open", kSearchMonday);
+    Event("Secret", kSearchMonday + kDay, [](CScheduleEvent& e) { e.GetInfo().SetPrivate(true); });
     // bob has only the default slip: contents but not private events.
     EXPECT_EQ(Found(), (Titles{"Open"}));
     const struct {
@@ -244,9 +244,9 @@ TEST_F(EventSearchTest, LabelAndKeywordNarrowWhenNotNegative)
     keyword->SetKeywordName("Travel");
     ASSERT_TRUE(service->AddKeyword(*keyword));
     const int32_t labelID = label->GetID(), keywordID = keyword->GetID();
-    Event("Plain", kMonday);
-    Event("Labelled", kMonday + kDay, [&](CScheduleEvent& e) { e.SetLabelID(labelID); });
-    Event("Both", kMonday + 2 * kDay, [&](CScheduleEvent& e) {
+    Event("Plain", kSearchMonday);
+    Event("Labelled", kSearchMonday + kDay, [&](CScheduleEvent& e) { e.SetLabelID(labelID); });
+    Event("Both", kSearchMonday + 2 * kDay, [&](CScheduleEvent& e) {
         e.SetLabelID(labelID);
         e.GetInfo().SetKeywordID(keywordID);
     });
@@ -277,12 +277,12 @@ TEST_F(EventSearchTest, ContactFilterKeepsEventsWithAMatchingVisibleContact)
         c.Private = true;
         c.ContactNumber = "12";
     });
-    Event("Fifteen", kMonday, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(open); });
-    Event("TwentyFive", kMonday + kDay, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(high); });
-    Event("Empty", kMonday + 2 * kDay, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(empty); });
-    Event("Hidden", kMonday + 3 * kDay, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(hidden); });
-    Event("NoContact", kMonday + 4 * kDay);
-    Event("Second", kMonday + 5 * kDay, [&](CScheduleEvent& e) {
+    Event("Fifteen", kSearchMonday, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(open); });
+    Event("TwentyFive", kSearchMonday + kDay, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(high); });
+    Event("Empty", kSearchMonday + 2 * kDay, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(empty); });
+    Event("Hidden", kSearchMonday + 3 * kDay, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(hidden); });
+    Event("NoContact", kSearchMonday + 4 * kDay);
+    Event("Second", kSearchMonday + 5 * kDay, [&](CScheduleEvent& e) {
         e.GetLinkedContacts().Add(high);
         e.GetLinkedContacts().Add(open);
     });
@@ -315,16 +315,16 @@ TEST_F(EventSearchTest, ContactFilterAppliesCategoryDatesMarkAndTextTests)
     const int32_t marked = Contact(ann, [](CContact& c) {
         c.Marked = true;
         c.CompanyName = "Acme Tools";
-        c.CreatedOn = kMonday - 10 * kDay + 500;
-        c.ContactDate = kMonday + 3 * kDay + 7200;
+        c.CreatedOn = kSearchMonday - 10 * kDay + 500;
+        c.ContactDate = kSearchMonday + 3 * kDay + 7200;
     });
     const int32_t plain = Contact(ann, [](CContact& c) {
         c.CompanyName = "Bolt & Co";
-        c.CreatedOn = kMonday - 2 * kDay;
-        c.ContactDate = kMonday + 8 * kDay;
+        c.CreatedOn = kSearchMonday - 2 * kDay;
+        c.ContactDate = kSearchMonday + 8 * kDay;
     });
-    Event("WithMarked", kMonday, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(marked); });
-    Event("WithPlain", kMonday + kDay, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(plain); });
+    Event("WithMarked", kSearchMonday, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(marked); });
+    Event("WithPlain", kSearchMonday + kDay, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(plain); });
     criteria.contactFilter = true;
 
     contactCriteria.markedOnly = true;
@@ -332,19 +332,19 @@ TEST_F(EventSearchTest, ContactFilterAppliesCategoryDatesMarkAndTextTests)
     contactCriteria.markedOnly = false;
 
     // Created on or before a day, counted by whole days.
-    contactCriteria.created = {5, CDateTime(kMonday - 10 * kDay)};
+    contactCriteria.created = {5, CDateTime(kSearchMonday - 10 * kDay)};
     EXPECT_EQ(Found(), (Titles{"WithMarked"}));
-    contactCriteria.created = {2, CDateTime(kMonday - 10 * kDay)};
+    contactCriteria.created = {2, CDateTime(kSearchMonday - 10 * kDay)};
     EXPECT_EQ(Found(), (Titles{"WithPlain"}));
     contactCriteria.created = {};
 
     // The contact's date within bounds; compare code c otherwise means c + 1.
     contactCriteria.fieldCode = 22;
     contactCriteria.compareCode = 5;
-    contactCriteria.dateBounds = TimeRange(CDateTime(kMonday), CDateTime(kMonday + 3 * kDay));
+    contactCriteria.dateBounds = TimeRange(CDateTime(kSearchMonday), CDateTime(kSearchMonday + 3 * kDay));
     EXPECT_EQ(Found(), (Titles{"WithMarked"}));
     contactCriteria.compareCode = 1;  // after the first bound's day
-    contactCriteria.dateBounds = TimeRange(CDateTime(kMonday + 3 * kDay), CDateTime(0));
+    contactCriteria.dateBounds = TimeRange(CDateTime(kSearchMonday + 3 * kDay), CDateTime(0));
     EXPECT_EQ(Found(), (Titles{"WithPlain"}));
 
     // A text field: company starts with.
@@ -362,13 +362,13 @@ TEST_F(EventSearchTest, ContactsModeCollectsEveryLinkedContactOfMatchingEventsOn
     const int32_t shared = Contact(ann, [](CContact& c) { c.ContactNumber = "15"; });
     const int32_t other = Contact(ann, [](CContact& c) { c.ContactNumber = "99"; });
     const int32_t third = Contact(ann);
-    Event("One", kMonday, [&](CScheduleEvent& e) {
+    Event("One", kSearchMonday, [&](CScheduleEvent& e) {
         e.GetLinkedContacts().Add(shared);
         e.GetLinkedContacts().Add(other);
     });
-    Event("Two", kMonday + kDay, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(shared); });
-    Event("Three", kMonday + 2 * kDay, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(third); });
-    Event("Unlinked", kMonday + 3 * kDay);
+    Event("Two", kSearchMonday + kDay, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(shared); });
+    Event("Three", kSearchMonday + 2 * kDay, [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(third); });
+    Event("Unlinked", kSearchMonday + 3 * kDay);
     criteria.text = "o";  // all but "Three"
     const CIDList all = ContactsFound();
     EXPECT_EQ(std::set<int32_t>(all.begin(), all.end()), (std::set<int32_t>{shared, other}));
@@ -387,8 +387,8 @@ TEST_F(EventSearchTest, ContactsModeCollectsEveryLinkedContactOfMatchingEventsOn
 
 TEST_F(EventSearchTest, FindWithoutAConnectedServerSearchesTheCacheAsTheIdentitysPerson)
 {
-    Event("Open", kMonday);
-    Event("Secret", kMonday + kDay, [](CScheduleEvent& e) { e.GetInfo().SetPrivate(true); });
+    Event("Open", kSearchMonday);
+    Event("Secret", kSearchMonday + kDay, [](CScheduleEvent& e) { e.GetInfo().SetPrivate(true); });
     Slip(ann, bob, kViewContents | RIGHT_ViewPrivateEvents);
     IdentityInfo identity;
     identity.serverName = "Main";
@@ -429,7 +429,7 @@ TEST_F(EventSearchTest, FindWithoutAConnectedServerSearchesTheCacheAsTheIdentity
 
 TEST(ContactTests, DatesCountByDayAndNumbersByValue)
 {
-    const int64_t morning = kMonday + 3600, evening = kMonday + 80000;
+    const int64_t morning = kSearchMonday + 3600, evening = kSearchMonday + 80000;
     const struct {
         int32_t op;
         bool sameDay, later;  // (morning, evening) and (evening, next morning)
@@ -524,7 +524,7 @@ TEST_F(AppTest, FindIsQueuedOnlyOnTheIdentitysConnectedServer)
     EXPECT_FALSE(frame.IsFindRunning());
 
     wire::FindReply reply;
-    reply.events.push_back({"Lunch", "found-1", CDateTime(kMonday)});
+    reply.events.push_back({"Lunch", "found-1", CDateTime(kSearchMonday)});
     server.SetFindReply(reply);
     ASSERT_TRUE(frame.RequestFindEvents(app->GetIdentity(), lists, criteria, contact, results.GetSafeHwnd(), false));
     EXPECT_TRUE(frame.IsFindRunning());

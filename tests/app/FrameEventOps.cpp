@@ -18,10 +18,9 @@
 #include "platform/Prompt.h"
 #include "tests/app/support/EventFixture.h"
 #include "tests/app/support/FakeEventEditors.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
-
-constexpr int64_t kDay = 86400;
 
 class FrameEventTest : public EventFixture {
 protected:

@@ -2,12 +2,9 @@
 #include "cache/AvailableTime.h"
 #include "cache/ScheduleServerCache.h"
 #include "tests/cache/support/ServiceFixture.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
-
-constexpr int64_t kMonday = 1'700'438'400;  // Monday 2023-11-20 00:00
-constexpr int64_t kHour = 3600;
-constexpr int64_t kDay = 24 * kHour;
 
 class OpenTimeTest : public ServiceTest {
 protected:

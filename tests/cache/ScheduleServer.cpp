@@ -15,6 +15,7 @@
 #include "tests/cache/support/ServiceFixture.h"
 #include "tests/support/MockNativeDB.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TimeUnits.h"
 
 using ::testing::_;
 using ::testing::DoAll;
@@ -23,9 +24,6 @@ using ::testing::SetArgReferee;
 using ::testing::Throw;
 
 namespace {
-
-constexpr int64_t kMonday = 1'700'438'400;  // Monday 2023-11-20 00:00
-constexpr int64_t kHour = 3600;
 
 class ScheduleServerTest : public ServiceTest {};
 

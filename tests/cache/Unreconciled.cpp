@@ -6,11 +6,9 @@
 #include "model/Contact.h"
 #include "settings/Settings.h"
 #include "tests/cache/support/ServiceFixture.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
-
-constexpr int64_t kMonday = 1'700'438'400;  // Monday 2023-11-20 00:00
-constexpr int64_t kHour = 3600;
 
 class UnreconciledTest : public ServiceTest {
 protected:

@@ -17,6 +17,7 @@
 #include "platform/Archive.h"
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/model/DateTimeTestZone.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ using testserver::Fault;
 using wire::CWireReader;
 using wire::CWireWriter;
 
-constexpr int64_t kDay = 86400;
 const TimeRange kNoRange(CDateTime(int64_t{0}), CDateTime(int64_t{0}));
 
 class WorkerCatalogueTest : public WorkerTest {

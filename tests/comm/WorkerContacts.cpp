@@ -10,10 +10,9 @@
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/model/DateTimeTestZone.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
-
-constexpr int64_t kDay = 86400;
 
 class WorkerContactsTest : public WorkerTest {
 protected:

@@ -10,10 +10,9 @@
 #include "model/ScheduleName.h"
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/model/DateTimeTestZone.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
-
-constexpr int64_t kDay = 86400;
 
 class WorkerLinksTest : public WorkerTest {
 protected:

@@ -12,10 +12,9 @@
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/model/StreamFixture.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
-
-constexpr int64_t kDay = 86400;
 
 class WorkerSearchTest : public WorkerTest {
 protected:

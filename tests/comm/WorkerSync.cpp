@@ -20,13 +20,13 @@
 #include "model/ScheduleName.h"
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/model/DateTimeTestZone.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
 
 using testserver::Counter;
 using testserver::Fault;
 
-constexpr int64_t kDay = 86400;
 const TimeRange kRange(CDateTime(int64_t{0}), CDateTime(10 * kDay));
 
 class WorkerSyncTest : public WorkerTest {

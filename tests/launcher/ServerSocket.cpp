@@ -20,7 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-long long MsSince(Clock::time_point start)
+long long ElapsedMsSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
 }
@@ -118,8 +118,8 @@ TEST(ServerSocket, FailuresAreMinusOneWithinTheirTime)
         uint8_t buffer[20];
         const auto start = Clock::now();
         EXPECT_EQ(socket->Recv(buffer, 20, c.timeoutMs, 0), -1);
-        EXPECT_GE(MsSince(start), c.atLeastMs);
-        EXPECT_LT(MsSince(start), c.atMostMs);
+        EXPECT_GE(ElapsedMsSince(start), c.atLeastMs);
+        EXPECT_LT(ElapsedMsSince(start), c.atMostMs);
     }
 }
 
@@ -130,8 +130,8 @@ TEST(ServerSocket, DefaultTimeOutAppliesWhenZeroIsGiven)
     uint8_t buffer[8];
     const auto start = Clock::now();
     EXPECT_EQ(socket->Recv(buffer, 8, 0, 0), -1);
-    EXPECT_GE(MsSince(start), 140);
-    EXPECT_LT(MsSince(start), 1500);
+    EXPECT_GE(ElapsedMsSince(start), 140);
+    EXPECT_LT(ElapsedMsSince(start), 1500);
 }
 
 TEST(ServerSocket, SendToAResetPeerFailsWithoutKillingTheProcess)
@@ -171,7 +171,7 @@ TEST(ServerSocket, ClosedSocketFailsAtOnceAndClosesOnce)
     const auto start = Clock::now();
     EXPECT_EQ(socket->Send(buffer, 8, 5000, 0), -1);
     EXPECT_EQ(socket->Recv(buffer, 8, 5000, 0), -1);
-    EXPECT_LT(MsSince(start), 50);
+    EXPECT_LT(ElapsedMsSince(start), 50);
     EXPECT_EQ(socket->Send(buffer, 0, 0, 0), 0);  // nothing to move
     EXPECT_EQ(socket->Recv(buffer, -1, 0, 0), 0);
 }
@@ -187,7 +187,7 @@ TEST(ServerSocket, ConnectFailsQuicklyWhenNothingListens)
     socket.SetAddress("127.0.0.1", port);
     const auto start = Clock::now();
     EXPECT_FALSE(socket.Connect());
-    EXPECT_LT(MsSince(start), 500);
+    EXPECT_LT(ElapsedMsSince(start), 500);
     EXPECT_FALSE(socket.IsConnected());
     EXPECT_EQ(socket.HostName(), "127.0.0.1");
 }

@@ -28,17 +28,13 @@ using ::testing::Throw;
 using Notice = CRecordingDoc::Notice;
 using Entry = CRecordingDoc::Entry;
 
-// UTC-5 all year: UTC seconds are local seconds plus 18000.
-constexpr int64_t kLocal = 1000000000;
-constexpr int64_t kZoneShift = 18000;
-
 struct Recipient {
     std::string text;
     int16_t type;
 };
 
 // Next occurrence, event occurrence and scheduled on as they travel (UTC).
-struct UtcTimes {
+struct AlarmUtcTimes {
     int64_t next = kLocal + 100 + kZoneShift;
     int64_t occurrence = kLocal + 200 + kZoneShift;
     int64_t scheduledOn = kLocal + 300 + kZoneShift;
@@ -86,7 +82,7 @@ protected:
 
     // A reply form by hand.
     static ByteVector Reply(const std::string& uniqueID, int16_t itemType, const std::string& itemID,
-                            const std::vector<Recipient>& recipients, int64_t count = -2, const UtcTimes& times = {})
+                            const std::vector<Recipient>& recipients, int64_t count = -2, const AlarmUtcTimes& times = {})
     {
         Bytes b;
         b.I32(7).I32(2).I32(5);

@@ -29,10 +29,6 @@ using ::testing::SetArgReferee;
 using Notice = CRecordingDoc::Notice;
 using Entry = CRecordingDoc::Entry;
 
-// UTC-5 all year: UTC seconds are local seconds plus 18000.
-constexpr int64_t kLocal = 1000000000;
-constexpr int64_t kZoneShift = 18000;
-
 // Every text the stream carries, in stream order.
 std::vector<std::string> StreamTexts(const CContact& c)
 {
@@ -47,7 +43,7 @@ std::vector<std::string> StreamTexts(const CContact& c)
 }
 
 // Contact date, created, modified and owner changed as they travel (UTC).
-struct UtcTimes {
+struct ContactUtcTimes {
     int64_t contactDate = kLocal + kZoneShift;
     int64_t created = kLocal + 1 + kZoneShift;
     int64_t modified = kLocal + 2 + kZoneShift;
@@ -153,7 +149,7 @@ protected:
 
     // The stream of the filled contact, by hand.
     static ByteVector Fixture(bool longNames, const std::string& password, const std::string& uniqueID = "contact-1",
-                              const std::string& linkedID = "ev-40", const UtcTimes& times = {})
+                              const std::string& linkedID = "ev-40", const ContactUtcTimes& times = {})
     {
         Bytes b;
         b.I32(4).I32(3).I32(9);

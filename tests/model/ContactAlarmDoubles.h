@@ -14,6 +14,10 @@
 #include "model/ScheduleName.h"
 #include "tests/support/FakeQuendra.h"
 
+// UTC-5 all year: UTC seconds are local seconds plus 18000.
+inline constexpr int64_t kLocal = 1000000000;
+inline constexpr int64_t kZoneShift = 18000;
+
 // A gmock action that hands one reference of object to the caller.
 template <class T>
 auto HandOver(T* object)

@@ -11,12 +11,12 @@
 
 namespace {
 
-struct Notice {
+struct DocNotice {
     int32_t kind;
     int32_t type;  // -1 when the hint is no object notice
     int32_t id;
     CObject* hint;
-    bool operator==(const Notice&) const = default;
+    bool operator==(const DocNotice&) const = default;
 };
 
 class RecordingDBDoc : public CDBDoc {
@@ -28,7 +28,7 @@ public:
         notices.push_back({kind, object ? int32_t(object->type) : -1, object ? object->id : 0,
                            object ? nullptr : hint});
     }
-    std::vector<Notice> notices;
+    std::vector<DocNotice> notices;
 };
 
 class DBDocs : public testing::Test {
@@ -48,7 +48,7 @@ TEST_F(DBDocs, EveryOpenDocumentHearsEachNoticeOnce)
     service.OnObjectDeleted(DBOT_Name, 4);
     EXPECT_TRUE(schedule.notices.empty()) << "after the operation has returned";
     queue.Pump();
-    const std::vector<Notice> expected{{1, DBOT_Event, 12, nullptr}, {2, DBOT_Contact, 3, nullptr},
+    const std::vector<DocNotice> expected{{1, DBOT_Event, 12, nullptr}, {2, DBOT_Contact, 3, nullptr},
                                        {3, DBOT_Name, 4, nullptr}};
     EXPECT_EQ(schedule.notices, expected);
     EXPECT_EQ(contacts.notices, expected);
@@ -65,7 +65,7 @@ TEST_F(DBDocs, ClosedDocumentLeavesTheServiceAndHearsNothingMore)
     EXPECT_EQ(service.GetViews(), std::vector<CView*>{&stays.GetNotifyView()});
     service.OnObjectChanged(DBOT_Event, 2);
     queue.Pump();
-    EXPECT_EQ(stays.notices, (std::vector<Notice>{{2, DBOT_Event, 1, nullptr}, {2, DBOT_Event, 2, nullptr}}));
+    EXPECT_EQ(stays.notices, (std::vector<DocNotice>{{2, DBOT_Event, 1, nullptr}, {2, DBOT_Event, 2, nullptr}}));
 }
 
 TEST_F(DBDocs, UpdatesOfTheServiceDocumentPassThroughWithTheirHint)
@@ -73,7 +73,7 @@ TEST_F(DBDocs, UpdatesOfTheServiceDocumentPassThroughWithTheirHint)
     RecordingDBDoc doc(service);
     CObject hint;
     service.UpdateAllViews(nullptr, 35, &hint);
-    EXPECT_EQ(doc.notices, (std::vector<Notice>{{35, -1, 0, &hint}}));
+    EXPECT_EQ(doc.notices, (std::vector<DocNotice>{{35, -1, 0, &hint}}));
 }
 
 TEST_F(DBDocs, BaseDocumentAttachesToTheApplicationsServiceAndIgnoresNotices)
@@ -116,7 +116,7 @@ TEST_F(DBDocs, ChangeOnAWorkerReachesTheDocumentsOnThePumpingThread)
     worker.join();
     EXPECT_TRUE(doc.notices.empty());
     queue.Pump();
-    EXPECT_EQ(doc.notices, (std::vector<Notice>{{2, DBOT_Alarm, 31, nullptr}, {3, DBOT_Alarm, 31, nullptr}}));
+    EXPECT_EQ(doc.notices, (std::vector<DocNotice>{{2, DBOT_Alarm, 31, nullptr}, {3, DBOT_Alarm, 31, nullptr}}));
 }
 
 TEST_F(DBDocs, NoDataServiceIsAProgrammingError)

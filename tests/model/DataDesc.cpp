@@ -8,29 +8,29 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ByteVector = std::vector<uint8_t>;
 
-Bytes Payload(const DataDesc& d)
+ByteVector Payload(const DataDesc& d)
 {
-    return d.GetData() ? Bytes(d.GetData(), d.GetData() + d.GetDataSize()) : Bytes{};
+    return d.GetData() ? ByteVector(d.GetData(), d.GetData() + d.GetDataSize()) : ByteVector{};
 }
 
-Bytes Code(const char (&c)[5])
+ByteVector Code(const char (&c)[5])
 {
-    return Bytes(c, c + 4);
+    return ByteVector(c, c + 4);
 }
 
-Bytes Cat(std::initializer_list<Bytes> parts)
+ByteVector Cat(std::initializer_list<ByteVector> parts)
 {
-    Bytes out;
+    ByteVector out;
     for (const auto& p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
-Bytes Header(const char (&type)[5], uint8_t count)
+ByteVector Header(const char (&type)[5], uint8_t count)
 {
-    return Cat({Bytes(8, 0), {0, 0, 0, 24}, Code(type), {0, 0, 0, count}, Bytes(4, 0)});
+    return Cat({ByteVector(8, 0), {0, 0, 0, 24}, Code(type), {0, 0, 0, count}, ByteVector(4, 0)});
 }
 
 std::string Text(const DataDesc& d, int32_t max)
@@ -41,7 +41,7 @@ std::string Text(const DataDesc& d, int32_t max)
 }
 
 // A list of long 7, TEXT "abc" (odd: one pad byte) and shor -5.
-Bytes ListFixture()
+ByteVector ListFixture()
 {
     return Cat({Header("list", 3),
                 Code("long"), {0, 0, 0, 4}, {0, 0, 0, 7},
@@ -50,14 +50,14 @@ Bytes ListFixture()
 }
 
 // A record: 'pnam' TEXT "Lab", 'colr' cRGB (1, 2, 3).
-Bytes RecordFixture()
+ByteVector RecordFixture()
 {
     return Cat({Header("reco", 2),
                 Code("pnam"), Code("TEXT"), {0, 0, 0, 3}, {'L', 'a', 'b'}, {0},
                 Code("colr"), Code("cRGB"), {0, 0, 0, 6}, {0, 1, 0, 2, 0, 3}});
 }
 
-void Load(DataDesc& d, uint32_t type, const Bytes& bytes)
+void Load(DataDesc& d, uint32_t type, const ByteVector& bytes)
 {
     d.SetData(type, bytes.data(), static_cast<int32_t>(bytes.size()));
 }
@@ -77,26 +77,26 @@ TEST(DataDesc, ScalarPayloadsAreBigEndian)
 
     d.SetLong(100000);
     EXPECT_EQ(d.GetType(), kDescLong);
-    EXPECT_EQ(Payload(d), (Bytes{0x00, 0x01, 0x86, 0xA0}));
+    EXPECT_EQ(Payload(d), (ByteVector{0x00, 0x01, 0x86, 0xA0}));
     EXPECT_EQ(d.GetLong(), 100000);
 
     d.SetEnum(0x01020304);
-    EXPECT_EQ(Payload(d), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(Payload(d), (ByteVector{1, 2, 3, 4}));
     EXPECT_EQ(d.GetEnum(), 0x01020304u);
 
     d.SetBool(true);
-    EXPECT_EQ(Payload(d), (Bytes{1}));
+    EXPECT_EQ(Payload(d), (ByteVector{1}));
     Load(d, kDescBool, {0x80});
     EXPECT_TRUE(d.GetBool());
 
     d.SetColor(0x1234, 0xFFFF, 0);
     EXPECT_EQ(d.GetType(), kDescColor);
-    EXPECT_EQ(Payload(d), (Bytes{0x12, 0x34, 0xFF, 0xFF, 0, 0}));
+    EXPECT_EQ(Payload(d), (ByteVector{0x12, 0x34, 0xFF, 0xFF, 0, 0}));
     EXPECT_EQ(d.GetColor(), (RGBColor16{0x1234, 0xFFFF, 0}));
 
     d.SetText("ab");
     EXPECT_EQ(d.GetType(), kDescText);
-    EXPECT_EQ(Payload(d), (Bytes{'a', 'b'}));
+    EXPECT_EQ(Payload(d), (ByteVector{'a', 'b'}));
 }
 
 TEST(DataDesc, EmptySetKeepsTypeAndDropsPayload)
@@ -120,7 +120,7 @@ TEST(DataDesc, StandardCoercionsWorkWithoutSetUp)
     d.SetLong(100000);
     ASSERT_EQ(d.CoerceDescriptor(kDescText, r), kDescOk);
     EXPECT_EQ(r.GetType(), kDescText);
-    EXPECT_EQ(Payload(r), (Bytes{'1', '0', '0', '0', '0', '0', 0}));
+    EXPECT_EQ(Payload(r), (ByteVector{'1', '0', '0', '0', '0', '0', 0}));
     EXPECT_TRUE(d.CanCoerce(kDescShort));
     EXPECT_FALSE(d.CanCoerce(kDescColor));
 }
@@ -130,10 +130,10 @@ TEST(DataDesc, Coercions)
     struct Case {
         const char* name;
         uint32_t from;
-        Bytes payload;
+        ByteVector payload;
         uint32_t to;
         int32_t status;
-        Bytes result;
+        ByteVector result;
     } cases[] = {
         {"shor to TEXT", kDescShort, {0xFF, 0xFB}, kDescText, 0, {'-', '5', 0}},
         {"long to TEXT", kDescLong, {0x80, 0, 0, 0}, kDescText, 0,
@@ -193,7 +193,7 @@ TEST(DataDesc, GetText)
     struct Case {
         const char* name;
         uint32_t type;
-        Bytes payload;
+        ByteVector payload;
         int32_t max;
         std::string text;
     } cases[] = {
@@ -236,7 +236,7 @@ TEST(DataDesc, ListItemsByIndex)
     DataDesc list, out;
     Load(list, kDescList, ListFixture());
     EXPECT_EQ(list.GetListItem(2, kDescText, out), kDescOk);
-    EXPECT_EQ(Payload(out), (Bytes{'a', 'b', 'c'}));
+    EXPECT_EQ(Payload(out), (ByteVector{'a', 'b', 'c'}));
     EXPECT_EQ(list.GetListItem(3, kDescLong, out), kDescOk);  // coerced from 'shor'
     EXPECT_EQ(out.GetLong(), -5);
     EXPECT_EQ(list.GetListItem(2, kDescLong, out), kDescNoCoercion);
@@ -254,7 +254,7 @@ TEST(DataDesc, PutListItemReplacesOrIgnores)
                                   Code("long"), {0, 0, 0, 4}, {0, 0, 0, 7},
                                   Code("long"), {0, 0, 0, 4}, {0, 0, 0, 9},
                                   Code("shor"), {0, 0, 0, 2}, {0xFF, 0xFB}}));
-    const Bytes before = Payload(list);
+    const ByteVector before = Payload(list);
     for (int32_t bad : {-1, 4})
         list.PutListItem(bad, item);
     EXPECT_EQ(Payload(list), before);
@@ -262,7 +262,7 @@ TEST(DataDesc, PutListItemReplacesOrIgnores)
     DataDesc notAList;
     notAList.SetLong(1);
     notAList.PutListItem(0, item);
-    EXPECT_EQ(Payload(notAList), (Bytes{0, 0, 0, 1}));
+    EXPECT_EQ(Payload(notAList), (ByteVector{0, 0, 0, 1}));
 }
 
 TEST(DataDesc, DeleteListItem)
@@ -288,8 +288,8 @@ TEST(DataDesc, ContainerInListRoundTrips)
     list.MakeList();
     list.PutListItem(0, record);
     // Stored from the count onward.
-    const Bytes fixture = RecordFixture();
-    const Bytes stored(fixture.begin() + 16, fixture.end());
+    const ByteVector fixture = RecordFixture();
+    const ByteVector stored(fixture.begin() + 16, fixture.end());
     EXPECT_EQ(Payload(list), Cat({Header("list", 1), Code("reco"), {0, 0, 0, 42}, stored}));
     ASSERT_EQ(list.GetListItem(1, kDescRecord, out), kDescOk);
     EXPECT_EQ(Payload(out), RecordFixture());
@@ -343,9 +343,9 @@ TEST(DataDesc, RecordLayout)
     EXPECT_EQ(r, (DescRect{1, 0xFFFF, 0x2345, 4}));
     DataDesc got;
     EXPECT_EQ(more.GetRecordDesc(FourCC("desc"), kDescText, got), kDescOk);
-    EXPECT_EQ(Payload(got), (Bytes{'z'}));
+    EXPECT_EQ(Payload(got), (ByteVector{'z'}));
     EXPECT_EQ(more.GetRecordDesc(FourCC("numb"), kDescText, got), kDescOk);
-    EXPECT_EQ(Payload(got), (Bytes{'-', '2', 0}));
+    EXPECT_EQ(Payload(got), (ByteVector{'-', '2', 0}));
     EXPECT_EQ(more.GetRecordDesc(FourCC("none"), kDescText, got), kDescNoKey);
 }
 
@@ -381,7 +381,7 @@ TEST(DataDesc, CountListItemsCountsRecordItems)
     Load(rec, kDescRecord, RecordFixture());
     EXPECT_EQ(rec.CountListItems(), 2);
     // Items after a header length above 24 are found where it says.
-    Bytes bytes = RecordFixture();
+    ByteVector bytes = RecordFixture();
     bytes[11] = 28;
     bytes.insert(bytes.begin() + 24, {0xEE, 0xEE, 0xEE, 0xEE});
     Load(rec, kDescRecord, bytes);
@@ -459,20 +459,20 @@ TEST(DataDesc, ColourFromListItem)
 
 TEST(DataDesc, TruncatedContainersAreRefusedCleanly)
 {
-    const Bytes record = RecordFixture();
+    const ByteVector record = RecordFixture();
     for (size_t n = 0; n < record.size(); ++n) {
         DataDesc d;
-        Load(d, kDescRecord, Bytes(record.begin(), record.begin() + n));
+        Load(d, kDescRecord, ByteVector(record.begin(), record.begin() + n));
         char name[8] = "unset";
         RGBColor16 colour{};
         EXPECT_EQ(d.GetRecordText(FourCC("pnam"), name, 7), n >= 40) << n;
         EXPECT_FALSE(d.GetRecordColor(FourCC("colr"), colour)) << n;
         EXPECT_EQ(d.DeleteRecordItem(FourCC("colr")), kDescRecordNoKey) << n;
     }
-    const Bytes list = ListFixture();
+    const ByteVector list = ListFixture();
     for (size_t n = 0; n < list.size(); ++n) {
         DataDesc d, out;
-        Load(d, kDescList, Bytes(list.begin(), list.begin() + n));
+        Load(d, kDescList, ByteVector(list.begin(), list.begin() + n));
         EXPECT_LT(d.CountListItems(), 3) << n;
         EXPECT_EQ(d.GetListItem(3, kDescShort, out), kDescNoIndex) << n;
         EXPECT_EQ(d.DeleteListItem(3), kDescNoIndex) << n;
@@ -483,14 +483,14 @@ TEST(DataDesc, ForgedHeadersAreNotTrusted)
 {
     struct Case {
         const char* name;
-        Bytes bytes;
+        ByteVector bytes;
     } cases[] = {
-        {"huge count", Cat({Bytes(8, 0), {0, 0, 0, 24}, Code("reco"), {0xFF, 0xFF, 0xFF, 0xFF}, Bytes(4, 0)})},
+        {"huge count", Cat({ByteVector(8, 0), {0, 0, 0, 24}, Code("reco"), {0xFF, 0xFF, 0xFF, 0xFF}, ByteVector(4, 0)})},
         {"header length past the end",
-         Cat({Bytes(8, 0), {0xFF, 0xFF, 0xFF, 0xF0}, Code("reco"), {0, 0, 0, 1}, Bytes(4, 0),
+         Cat({ByteVector(8, 0), {0xFF, 0xFF, 0xFF, 0xF0}, Code("reco"), {0, 0, 0, 1}, ByteVector(4, 0),
               Code("pnam"), Code("TEXT"), {0, 0, 0, 1}, {'a'}, {0}})},
         {"header length inside the header",
-         Cat({Bytes(8, 0), {0, 0, 0, 4}, Code("reco"), {0, 0, 0, 1}, Bytes(4, 0)})},
+         Cat({ByteVector(8, 0), {0, 0, 0, 4}, Code("reco"), {0, 0, 0, 1}, ByteVector(4, 0)})},
         {"item length past the end",
          Cat({Header("reco", 1), Code("pnam"), Code("TEXT"), {0xFF, 0xFF, 0xFF, 0xFF}, {'a'}})},
     };
@@ -512,10 +512,10 @@ TEST(DataDesc, DuplicateAndSetFromDescriptorCopy)
     c.SetFromDescriptor(a);
     a.SetLong(1);
     EXPECT_EQ(b.GetType(), kDescText);
-    EXPECT_EQ(Payload(b), (Bytes{'a', 'b', 'c'}));
-    EXPECT_EQ(Payload(c), (Bytes{'a', 'b', 'c'}));
+    EXPECT_EQ(Payload(b), (ByteVector{'a', 'b', 'c'}));
+    EXPECT_EQ(Payload(c), (ByteVector{'a', 'b', 'c'}));
     c.SetFromDescriptor(c);
-    EXPECT_EQ(Payload(c), (Bytes{'a', 'b', 'c'}));
+    EXPECT_EQ(Payload(c), (ByteVector{'a', 'b', 'c'}));
 }
 
 int32_t Tag(uint32_t, const uint8_t*, int32_t, uint32_t to, int32_t context, DataDesc& result)
@@ -538,7 +538,7 @@ TEST(DataDesc, CoercionTableHoldsThirtyTwoEntriesInOrder)
     DataDesc d, r;
     Load(d, FourCC("aaaa"), {0});
     EXPECT_EQ(d.CoerceDescriptor(FourCC("bbbb"), r), kDescOk);
-    EXPECT_EQ(Payload(r), (Bytes{1}));
+    EXPECT_EQ(Payload(r), (ByteVector{1}));
     Load(d, FourCC("cccc"), {0});
     EXPECT_EQ(d.CoerceDescriptor(FourCC("dddd"), r), kDescNoCoercion);
 

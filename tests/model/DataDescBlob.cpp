@@ -6,9 +6,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ByteVector = std::vector<uint8_t>;
 
-Bytes Stream(CDataDescBlob& blob)
+ByteVector Stream(CDataDescBlob& blob)
 {
     MemoryArchive ar;
     CQDStream s(&ar);
@@ -16,7 +16,7 @@ Bytes Stream(CDataDescBlob& blob)
     return ar.Detach();
 }
 
-void ReadFrom(CDataDescBlob& blob, const Bytes& bytes)
+void ReadFrom(CDataDescBlob& blob, const ByteVector& bytes)
 {
     MemoryArchive ar(bytes);
     CQDStream s(&ar);
@@ -24,7 +24,7 @@ void ReadFrom(CDataDescBlob& blob, const Bytes& bytes)
 }
 
 // A record of 'pnam' TEXT "Lab" and 'colr' cRGB (1, 2, 3), in its stream form.
-const Bytes kRecordStream = {
+const ByteVector kRecordStream = {
     'o', 'c', 'e', 'r', 58, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 24, 'r', 'e', 'c', 'o', 0, 0, 0, 2, 0, 0, 0, 0,
     'p', 'n', 'a', 'm', 'T', 'E', 'X', 'T', 0, 0, 0, 3, 'L', 'a', 'b', 0,
@@ -34,13 +34,13 @@ TEST(DataDescBlob, StreamsTypeLengthAndPayload)
 {
     CDataDescBlob blob;
     EXPECT_EQ(blob.GetType(), kDescNull);
-    EXPECT_EQ(Stream(blob), (Bytes{'l', 'l', 'u', 'n', 0, 0, 0, 0}));
+    EXPECT_EQ(Stream(blob), (ByteVector{'l', 'l', 'u', 'n', 0, 0, 0, 0}));
 
     DataDesc text;
     text.SetText("ab");
     blob.SetDescriptor(text);
     EXPECT_TRUE(blob.HasData());
-    EXPECT_EQ(Stream(blob), (Bytes{0x54, 0x58, 0x45, 0x54, 2, 0, 0, 0, 'a', 'b'}));
+    EXPECT_EQ(Stream(blob), (ByteVector{0x54, 0x58, 0x45, 0x54, 2, 0, 0, 0, 'a', 'b'}));
 
     DataDesc rec;
     rec.MakeRecord();
@@ -101,7 +101,7 @@ TEST(DataDescBlob, EmptyBlobsHaveNoData)
     EXPECT_FALSE(blob.HasData());
     EXPECT_EQ(blob.GetType(), kDescNull);
 
-    // Bytes under a 'null' type are not data either.
+    // ByteVector under a 'null' type are not data either.
     ReadFrom(blob, {'l', 'l', 'u', 'n', 1, 0, 0, 0, 'x'});
     EXPECT_FALSE(blob.HasData());
 }
@@ -110,7 +110,7 @@ TEST(DataDescBlob, EveryTruncatedPrefixIsRefused)
 {
     for (size_t n = 0; n < kRecordStream.size(); ++n) {
         CDataDescBlob blob;
-        EXPECT_THROW(ReadFrom(blob, Bytes(kRecordStream.begin(), kRecordStream.begin() + n)),
+        EXPECT_THROW(ReadFrom(blob, ByteVector(kRecordStream.begin(), kRecordStream.begin() + n)),
                      ArchiveError)
             << n;
         EXPECT_FALSE(blob.HasData()) << n;

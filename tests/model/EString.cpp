@@ -8,13 +8,13 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ByteVector = std::vector<uint8_t>;
 
 TEST(EString, StreamsAsCountAndBytes)
 {
     struct Case {
         std::string text;
-        Bytes bytes;
+        ByteVector bytes;
     } cases[] = {
         {"abc", {3, 0, 0, 0, 'a', 'b', 'c'}},
         {"", {0, 0, 0, 0}},
@@ -38,7 +38,7 @@ TEST(EString, StreamsAsCountAndBytes)
 
 TEST(EString, EmptyReadKeepsPreviousText)
 {
-    MemoryArchive in(Bytes{0, 0, 0, 0});
+    MemoryArchive in(ByteVector{0, 0, 0, 0});
     CQDStream r(&in);
     CEString s("kept");
     s.Read(r);
@@ -47,7 +47,7 @@ TEST(EString, EmptyReadKeepsPreviousText)
 
 TEST(EString, BadCountsAreRefused)
 {
-    const Bytes cases[] = {
+    const ByteVector cases[] = {
         {0xFE, 0xFF, 0xFF, 0xFF},        // negative
         {5, 0, 0, 0, 'a', 'b'},          // beyond the end
         {0xFF, 0xFF, 0xFF, 0x7F, 'a'},   // huge

@@ -16,7 +16,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ByteVector = std::vector<uint8_t>;
 using testing::_;
 using testing::DoAll;
 using testing::Return;
@@ -27,17 +27,17 @@ constexpr int64_t kCreatedLocal = 1768489200 - 5 * 3600;    // 2026-01-15 10:00 
 constexpr int64_t kModifiedLocal = 1768491000 - 5 * 3600;   // 2026-01-15 10:30 EST
 constexpr int64_t kReceivedLocal = 1782921600 - 4 * 3600;   // 2026-07-01 12:00 EDT
 
-void Append(Bytes& bytes, std::initializer_list<uint8_t> more)
+void Append(ByteVector& bytes, std::initializer_list<uint8_t> more)
 {
     bytes.insert(bytes.end(), more);
 }
 
-void AppendText(Bytes& bytes, const std::string& text)
+void AppendText(ByteVector& bytes, const std::string& text)
 {
     bytes.insert(bytes.end(), text.begin(), text.end());
 }
 
-Bytes Written(CMessage& message)
+ByteVector Written(CMessage& message)
 {
     MemoryArchive ar;
     CQDStream s(&ar);
@@ -45,7 +45,7 @@ Bytes Written(CMessage& message)
     return ar.Detach();
 }
 
-void ReadFrom(CMessage& message, const Bytes& bytes)
+void ReadFrom(CMessage& message, const ByteVector& bytes)
 {
     MemoryArchive ar(bytes);
     CQDStream s(&ar);
@@ -68,7 +68,7 @@ TEST(MessageStream, WritesTheClientLayout)
     message.SetMailAddresses("a@x.org");
     message.SetText("hi");
 
-    Bytes expected = {3, 0, 0, 0,
+    ByteVector expected = {3, 0, 0, 0,
                       0xF0, 0x00, 0x69, 0x69, 0, 0, 0, 0,   // created, UTC
                       0xF8, 0x07, 0x69, 0x69, 0, 0, 0, 0,   // modified, UTC
                       0x80, 0x39, 0x45, 0x6A, 0, 0, 0, 0,   // received, UTC
@@ -90,21 +90,21 @@ TEST(MessageStream, LongSenderAndSubjectAreCutOnACharacterAndZeroFilled)
     CMessage message;
     message.SetSender(std::string(254, 's') + "\xC3\xA9" + "tail");  // the 2-byte character straddles byte 255
     message.SetSubject(std::string(40, 'j'));
-    const Bytes bytes = Written(message);
-    const Bytes sender(bytes.begin() + 29, bytes.begin() + 29 + 256);
-    const Bytes subject(bytes.begin() + 285, bytes.begin() + 285 + 32);
-    Bytes expectedSender(254, 's');
+    const ByteVector bytes = Written(message);
+    const ByteVector sender(bytes.begin() + 29, bytes.begin() + 29 + 256);
+    const ByteVector subject(bytes.begin() + 285, bytes.begin() + 285 + 32);
+    ByteVector expectedSender(254, 's');
     expectedSender.resize(256, 0);
-    Bytes expectedSubject(31, 'j');
+    ByteVector expectedSubject(31, 'j');
     expectedSubject.push_back(0);
     EXPECT_EQ(sender, expectedSender);
     EXPECT_EQ(subject, expectedSubject);
 }
 
 // The server's layout: no use-mail flag, no addresses.
-Bytes ServerFixture()
+ByteVector ServerFixture()
 {
-    Bytes bytes = {99, 0, 0, 0,                                // any version
+    ByteVector bytes = {99, 0, 0, 0,                                // any version
                    0xF0, 0x00, 0x69, 0x69, 0, 0, 0, 0,
                    0xF8, 0x07, 0x69, 0x69, 0, 0, 0, 0,
                    0x80, 0x39, 0x45, 0x6A, 0, 0, 0, 0};
@@ -140,19 +140,19 @@ TEST(MessageStream, TimesOutsideTheCalendarYearsAreHeldToThem)
     // So far out, a read's and a write's zone conversions did not undo each
     // other: in New York a time moved on every round trip.
     ScopedTimeZone zone("America/New_York");
-    const auto put = [](Bytes& bytes, size_t at, int64_t value) {
+    const auto put = [](ByteVector& bytes, size_t at, int64_t value) {
         for (int i = 0; i < 8; ++i)
             bytes[at + i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
     };
     for (const auto& [sent, held] : TimesOutsideTheCalendarYears()) {
-        Bytes bytes = ServerFixture();
+        ByteVector bytes = ServerFixture();
         for (size_t at : {4, 12, 20})
             put(bytes, at, sent);
         CMessage message;
         ReadFrom(message, bytes);
         // Written back, each is the held time, in the same place.
-        const Bytes written = Written(message);
-        Bytes expected = written;
+        const ByteVector written = Written(message);
+        ByteVector expected = written;
         for (size_t at : {4, 12, 20})
             put(expected, at, held);
         EXPECT_EQ(written, expected) << sent;
@@ -161,7 +161,7 @@ TEST(MessageStream, TimesOutsideTheCalendarYearsAreHeldToThem)
 
 TEST(MessageStream, EmptyTextsReadAsEmpty)
 {
-    Bytes bytes = ServerFixture();
+    ByteVector bytes = ServerFixture();
     bytes.resize(bytes.size() - (4 + 10 + 4 + 5));
     Append(bytes, {0, 0, 0, 0, 0, 0, 0, 0});
     CMessage message;
@@ -174,12 +174,12 @@ TEST(MessageStream, EmptyTextsReadAsEmpty)
 
 TEST(MessageStream, TruncatedInputIsRefusedAndLeavesTheMessage)
 {
-    const Bytes fixture = ServerFixture();
+    const ByteVector fixture = ServerFixture();
     for (size_t n = 0; n < fixture.size(); ++n) {
         CMessage message;
         message.SetSender("before");
         message.SetText("before");
-        EXPECT_THROW(ReadFrom(message, Bytes(fixture.begin(), fixture.begin() + static_cast<long>(n))),
+        EXPECT_THROW(ReadFrom(message, ByteVector(fixture.begin(), fixture.begin() + static_cast<long>(n))),
                      ArchiveError)
             << n;
         EXPECT_EQ(message.GetSender(), "before") << n;

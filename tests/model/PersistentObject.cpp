@@ -10,10 +10,10 @@
 namespace {
 
 // Counts its destructions in a counter owned by the test.
-class CProbe : public CPersistentObject {
+class CPersistentProbe : public CPersistentObject {
 public:
-    explicit CProbe(int& destroyed) : m_destroyed(&destroyed) {}
-    ~CProbe() override { ++*m_destroyed; }
+    explicit CPersistentProbe(int& destroyed) : m_destroyed(&destroyed) {}
+    ~CPersistentProbe() override { ++*m_destroyed; }
 
 private:
     int* m_destroyed;
@@ -22,7 +22,7 @@ private:
 TEST(PersistentObject, StartsWithOneReferenceAndDiesOnLastRelease)
 {
     int destroyed = 0;
-    auto* object = new CProbe(destroyed);
+    auto* object = new CPersistentProbe(destroyed);
     EXPECT_EQ(object->GetRefCount(), 1);
     EXPECT_EQ(object->AddRef(), 2);
     EXPECT_EQ(object->Release(), 1);
@@ -34,9 +34,9 @@ TEST(PersistentObject, StartsWithOneReferenceAndDiesOnLastRelease)
 TEST(PersistentObject, CopyIsANewObjectWithItsOwnReference)
 {
     int destroyed = 0;
-    auto* original = new CProbe(destroyed);
+    auto* original = new CPersistentProbe(destroyed);
     original->AddRef();
-    auto* copy = new CProbe(*original);
+    auto* copy = new CPersistentProbe(*original);
     EXPECT_EQ(copy->GetRefCount(), 1);
     *copy = *original;
     EXPECT_EQ(copy->GetRefCount(), 1);
@@ -50,7 +50,7 @@ TEST(PersistentObject, CopyIsANewObjectWithItsOwnReference)
 TEST(PersistentObject, CountIsExactUnderConcurrentUse)
 {
     int destroyed = 0;
-    auto* object = new CProbe(destroyed);
+    auto* object = new CPersistentProbe(destroyed);
     constexpr int kThreads = 4;
     constexpr int kRounds = 20000;
     std::vector<std::thread> threads;
@@ -74,13 +74,13 @@ TEST(AutoPtr, ResetTakesOverTheCallersReference)
 {
     int destroyed = 0;
     {
-        TAutoPtr<CProbe> holder;
-        auto* object = new CProbe(destroyed);
+        TAutoPtr<CPersistentProbe> holder;
+        auto* object = new CPersistentProbe(destroyed);
         holder.Reset(object);
         EXPECT_EQ(object->GetRefCount(), 1);
         EXPECT_EQ(holder.get(), object);
 
-        auto* next = new CProbe(destroyed);
+        auto* next = new CPersistentProbe(destroyed);
         holder.Reset(next);
         EXPECT_EQ(destroyed, 1); // the first one went with its only reference
     }
@@ -90,16 +90,16 @@ TEST(AutoPtr, ResetTakesOverTheCallersReference)
 TEST(AutoPtr, AssignmentSharesTheObject)
 {
     int destroyed = 0;
-    auto* object = new CProbe(destroyed);
+    auto* object = new CPersistentProbe(destroyed);
     {
-        TAutoPtr<CProbe> holder;
+        TAutoPtr<CPersistentProbe> holder;
         holder = object;
         EXPECT_EQ(object->GetRefCount(), 2);
-        TAutoPtr<CProbe> copy(holder);
-        TAutoPtr<CProbe> other;
+        TAutoPtr<CPersistentProbe> copy(holder);
+        TAutoPtr<CPersistentProbe> other;
         other = copy;
         EXPECT_EQ(object->GetRefCount(), 4);
-        TAutoPtr<CProbe> moved(std::move(copy));
+        TAutoPtr<CPersistentProbe> moved(std::move(copy));
         EXPECT_EQ(copy.get(), nullptr);
         EXPECT_EQ(object->GetRefCount(), 4);
     }
@@ -111,15 +111,15 @@ TEST(AutoPtr, AssignmentSharesTheObject)
 TEST(AutoPtr, AssigningTheHeldObjectKeepsItAlive)
 {
     int destroyed = 0;
-    TAutoPtr<CProbe> holder;
-    holder.Reset(new CProbe(destroyed)); // holder has the only reference
-    CProbe* object = holder.get();
+    TAutoPtr<CPersistentProbe> holder;
+    holder.Reset(new CPersistentProbe(destroyed)); // holder has the only reference
+    CPersistentProbe* object = holder.get();
     holder = object;
     EXPECT_EQ(destroyed, 0);
     EXPECT_EQ(holder.get(), object);
     EXPECT_EQ(object->GetRefCount(), 1);
 
-    TAutoPtr<CProbe>& alias = holder;
+    TAutoPtr<CPersistentProbe>& alias = holder;
     holder = alias;
     holder = std::move(alias);
     EXPECT_EQ(destroyed, 0);
@@ -129,9 +129,9 @@ TEST(AutoPtr, AssigningTheHeldObjectKeepsItAlive)
 TEST(AutoPtr, AssigningNoneReleases)
 {
     int destroyed = 0;
-    TAutoPtr<CProbe> holder;
-    holder.Reset(new CProbe(destroyed));
-    holder = static_cast<CProbe*>(nullptr);
+    TAutoPtr<CPersistentProbe> holder;
+    holder.Reset(new CPersistentProbe(destroyed));
+    holder = static_cast<CPersistentProbe*>(nullptr);
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(holder.get(), nullptr);
 }

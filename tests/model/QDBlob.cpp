@@ -10,9 +10,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ByteVector = std::vector<uint8_t>;
 
-Bytes Stream(IStreamable&& obj)
+ByteVector Stream(IStreamable&& obj)
 {
     MemoryArchive ar;
     CQDStream s(&ar);
@@ -20,14 +20,14 @@ Bytes Stream(IStreamable&& obj)
     return ar.Detach();
 }
 
-void ReadFrom(IStreamable& obj, const Bytes& bytes)
+void ReadFrom(IStreamable& obj, const ByteVector& bytes)
 {
     MemoryArchive ar(bytes);
     CQDStream s(&ar);
     obj.Read(s);
 }
 
-CQDBlob Blob(const Bytes& bytes)
+CQDBlob Blob(const ByteVector& bytes)
 {
     CQDBlob b;
     b.Set(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -36,13 +36,13 @@ CQDBlob Blob(const Bytes& bytes)
 
 TEST(QDBlob, StreamsAsLengthAndBytes)
 {
-    EXPECT_EQ(Stream(Blob({0x61, 0x00, 0xFF})), (Bytes{3, 0, 0, 0, 0x61, 0x00, 0xFF}));
-    EXPECT_EQ(Stream(CQDBlob()), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(Stream(Blob({0x61, 0x00, 0xFF})), (ByteVector{3, 0, 0, 0, 0x61, 0x00, 0xFF}));
+    EXPECT_EQ(Stream(CQDBlob()), (ByteVector{0, 0, 0, 0}));
 
     CQDBlob b;
     ReadFrom(b, {3, 0, 0, 0, 0x61, 0x00, 0xFF});
     ASSERT_EQ(b.GetSize(), 3);
-    EXPECT_EQ(Bytes(b.GetData(), b.GetData() + 3), (Bytes{0x61, 0x00, 0xFF}));
+    EXPECT_EQ(ByteVector(b.GetData(), b.GetData() + 3), (ByteVector{0x61, 0x00, 0xFF}));
 
     ReadFrom(b, {0, 0, 0, 0});
     EXPECT_EQ(b.GetSize(), 0);
@@ -53,7 +53,7 @@ TEST(QDBlob, BadLengthsAreRefusedAndLeaveNoData)
 {
     struct Case {
         const char* name;
-        Bytes bytes;
+        ByteVector bytes;
         ArchiveError::Cause cause;
     } cases[] = {
         {"negative", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, ArchiveError::badLength},
@@ -97,10 +97,10 @@ TEST(QDBlob, FileLengthIsCheckedAgainstTheFileSize)
 
 TEST(QDBlob, EveryTruncatedPrefixIsRefused)
 {
-    const Bytes full{4, 0, 0, 0, 'a', 'b', 'c', 'd'};
+    const ByteVector full{4, 0, 0, 0, 'a', 'b', 'c', 'd'};
     for (size_t n = 0; n < full.size(); ++n) {
         CQDBlob b;
-        EXPECT_THROW(ReadFrom(b, Bytes(full.begin(), full.begin() + n)), ArchiveError) << n;
+        EXPECT_THROW(ReadFrom(b, ByteVector(full.begin(), full.begin() + n)), ArchiveError) << n;
     }
 }
 

@@ -7,9 +7,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ByteVector = std::vector<uint8_t>;
 
-Bytes Written(const std::function<void(IQDStream&)>& write)
+ByteVector Written(const std::function<void(IQDStream&)>& write)
 {
     MemoryArchive ar;
     CQDStream s(&ar);
@@ -17,17 +17,16 @@ Bytes Written(const std::function<void(IQDStream&)>& write)
     return ar.Detach();
 }
 
-
 TEST(QDStream, WritesLittleEndianItems)
 {
     struct Case {
         const char* name;
         std::function<void(IQDStream&)> write;
-        Bytes bytes;
+        ByteVector bytes;
     } cases[] = {
         {"long 8943", [](IQDStream& s) { s.WriteLong(8943); }, {0xEF, 0x22, 0x00, 0x00}},
         {"long -2", [](IQDStream& s) { s.WriteLong(-2); }, {0xFE, 0xFF, 0xFF, 0xFF}},
-        {"longlong -1", [](IQDStream& s) { s.WriteLongLong(-1); }, Bytes(8, 0xFF)},
+        {"longlong -1", [](IQDStream& s) { s.WriteLongLong(-1); }, ByteVector(8, 0xFF)},
         {"longlong", [](IQDStream& s) { s.WriteLongLong(0x0102030405060708); },
          {8, 7, 6, 5, 4, 3, 2, 1}},
         {"short", [](IQDStream& s) { s.WriteShort(-32768); }, {0x00, 0x80}},
@@ -43,7 +42,7 @@ TEST(QDStream, WritesLittleEndianItems)
 
 TEST(QDStream, ReadsLittleEndianItems)
 {
-    MemoryArchive ar(Bytes{0xEF, 0x22, 0, 0, 8, 7, 6, 5, 4, 3, 2, 0x81, 0xFE, 0xFF, 0x01, 0x80,
+    MemoryArchive ar(ByteVector{0xEF, 0x22, 0, 0, 8, 7, 6, 5, 4, 3, 2, 0x81, 0xFE, 0xFF, 0x01, 0x80,
                            0x00, 'q'});
     CQDStream s(&ar);
     EXPECT_EQ(s.ReadLong(), 8943);
@@ -72,7 +71,7 @@ TEST(QDStream, ShortInputThrowsEndOfFile)
         {"raw", 3, [](IQDStream& s) { char b[4]; s.Read(b, 4); }},
     };
     for (const auto& c : cases) {
-        MemoryArchive ar(Bytes(c.available, 0x11));
+        MemoryArchive ar(ByteVector(c.available, 0x11));
         CQDStream s(&ar);
         EXPECT_EQ(CauseOf([&] { c.read(s); }), ArchiveError::endOfFile) << c.name;
     }
@@ -81,7 +80,7 @@ TEST(QDStream, ShortInputThrowsEndOfFile)
 TEST(QDStream, DirectionAndMissingArchive)
 {
     MemoryArchive storing;
-    MemoryArchive loading(Bytes(8, 0));
+    MemoryArchive loading(ByteVector(8, 0));
     CQDStream out(&storing), in(&loading), none(nullptr);
     EXPECT_EQ(CauseOf([&] { out.ReadLong(); }), ArchiveError::writeOnly);
     EXPECT_EQ(CauseOf([&] { in.WriteLongLong(1); }), ArchiveError::readOnly);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ByteVector = std::vector<uint8_t>;
 
 // Local seconds of a wall-clock time, without the calendar under test.
 int64_t Wall(int year, int month, int day, int hour = 0, int minute = 0)
@@ -845,7 +845,7 @@ TEST(Recurrence, UntilAtTheEndOfTimeDoesNotWrap)
 
 // ---- stream form ----
 
-Bytes Written(CRecurringInfo& rule)
+ByteVector Written(CRecurringInfo& rule)
 {
     MemoryArchive ar;
     CQDStream s(&ar);
@@ -853,14 +853,14 @@ Bytes Written(CRecurringInfo& rule)
     return ar.Detach();
 }
 
-void ReadFrom(CRecurringInfo& rule, const Bytes& bytes)
+void ReadFrom(CRecurringInfo& rule, const ByteVector& bytes)
 {
     MemoryArchive ar(bytes);
     CQDStream s(&ar);
     rule.Read(s);
 }
 
-void Put32(Bytes& b, uint32_t v)
+void Put32(ByteVector& b, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b.push_back(uint8_t(v >> (8 * i)));
@@ -868,7 +868,7 @@ void Put32(Bytes& b, uint32_t v)
 
 // type 2, until 0x0102030405060708, masks 62 / 0x40000001 / 31, interval -1,
 // exception dates 1 and -2, zone "UTC".
-const Bytes kFixture = {
+const ByteVector kFixture = {
     4, 0, 0, 0,                           // version
     2, 0, 0, 0,                           // type
     8, 7, 6, 5, 4, 3, 2, 1,               // until
@@ -911,7 +911,7 @@ TEST(RecurrenceStream, WritesAndReadsTheFixture)
 
 TEST(RecurrenceStream, TypeKeepsTheLow16Bits)
 {
-    Bytes bytes = kFixture;
+    ByteVector bytes = kFixture;
     bytes[4] = 3;
     bytes[6] = 1;  // 0x00010003
     CRecurringInfo read;
@@ -949,7 +949,7 @@ TEST(RecurrenceStream, TruncatedInputIsRefusedAndLeavesTheRule)
     for (size_t n = 0; n < kFixture.size(); ++n) {
         CRecurringInfo rule;
         const CRecurringInfo before = rule;
-        EXPECT_THROW(ReadFrom(rule, Bytes(kFixture.begin(), kFixture.begin() + n)), ArchiveError) << n;
+        EXPECT_THROW(ReadFrom(rule, ByteVector(kFixture.begin(), kFixture.begin() + n)), ArchiveError) << n;
         EXPECT_TRUE(rule == before) << n;
     }
 }
@@ -970,7 +970,7 @@ TEST(RecurrenceStream, BadLengthsAndEndlessRulesAreRefused)
         {"interval below -1", 28, 0xFFFFFFFE},
     };
     for (const auto& c : cases) {
-        Bytes bytes(kFixture.begin(), kFixture.begin() + static_cast<long>(c.offset));
+        ByteVector bytes(kFixture.begin(), kFixture.begin() + static_cast<long>(c.offset));
         Put32(bytes, c.value);
         bytes.insert(bytes.end(), kFixture.begin() + static_cast<long>(c.offset) + 4, kFixture.end());
         CRecurringInfo rule;
@@ -995,7 +995,7 @@ TEST(RecurrenceStream, IntervalsBeyondTheCalendarYearsAreRefused)
         {CRecurringInfo::yearly, 9998, true},      {CRecurringInfo::yearly, 9999, false},
     };
     for (const auto& c : cases) {
-        Bytes bytes(kFixture.begin(), kFixture.begin() + 4);
+        ByteVector bytes(kFixture.begin(), kFixture.begin() + 4);
         Put32(bytes, c.type);
         bytes.insert(bytes.end(), kFixture.begin() + 8, kFixture.begin() + 28);
         Put32(bytes, c.interval);

@@ -13,8 +13,6 @@ namespace {
 
 using ::testing::_;
 
-constexpr int32_t kAlice = 1;
-constexpr int32_t kBob = 2;
 constexpr int32_t kCarol = 3;
 constexpr int32_t kLostName = 9;
 

@@ -20,9 +20,6 @@ using ::testing::Return;
 using ::testing::Throw;
 using Notice = CRecordingDoc::Notice;
 
-constexpr int32_t kAlice = 1;
-constexpr int32_t kBob = 2;
-
 class ScheduleEventRowTest : public ::testing::Test {
 protected:
     ScheduleEventRowTest()

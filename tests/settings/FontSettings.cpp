@@ -10,8 +10,6 @@
 
 namespace {
 
-const std::string kHeader = "QuendraRegistry 1\n";
-
 LOGFONT Font(int32_t height, int32_t weight, uint8_t italic, uint8_t pitch, const char* face)
 {
     LOGFONT font;
@@ -104,7 +102,7 @@ TEST_F(FontSettingsTest, FirstRunWritesTheDefaultsAtNextSave)
 
     EXPECT_TRUE(SaveAllFontSettings());
     EXPECT_EQ(FontsChanged, 0);
-    EXPECT_EQ(ReadSection("Fonts"), kHeader +
+    EXPECT_EQ(ReadSection("Fonts"), kRegistryFileHeader +
                                         "sz\tEvents\t-13,0,0,0,400,0,0,0,0,3,2,1,34,Arial\n"
                                         "sz\tWeeklyEvents\t-13,0,0,0,400,0,0,0,0,3,2,1,34,Arial\n"
                                         "sz\tMonthlyEvents\t-11,0,0,0,400,0,0,0,0,3,2,1,34,Arial\n"
@@ -118,7 +116,7 @@ TEST_F(FontSettingsTest, FirstRunWritesTheDefaultsAtNextSave)
 TEST_F(FontSettingsTest, StoredFontsLoadAndBadOnesFallBackToTheSystemFont)
 {
     SetScreenLogPixels(96, 96);
-    WriteSection("Fonts", kHeader +
+    WriteSection("Fonts", kRegistryFileHeader +
                               "sz\tEvents\t-16 , 0 , 0 , 0 , 400 , 255 , 0 , 0 , 0 , 3 , 2 , 1 , 34 , Verdana\n"
                               "sz\tHeaders\tnot a font\n"
                               "dword\tMonthlyEvents\t5\n");

@@ -9,8 +9,6 @@
 
 namespace {
 
-const std::string kHeader = "QuendraRegistry 1\n";
-
 using SettingsRegistryTest = TempRegistry;
 
 TEST(SettingsValueForms, Times)
@@ -87,7 +85,7 @@ TEST_F(SettingsRegistryTest, WritesEachKindInItsForm)
     dates.Write(0, -86400);
     for (bool ok : {flags.Save(), numbers.Save(), times.Save(), colors.Save(), texts.Save(), dates.Save()}) EXPECT_TRUE(ok);
 
-    EXPECT_EQ(ReadSection("Mixed"), kHeader +
+    EXPECT_EQ(ReadSection("Mixed"), kRegistryFileHeader +
                                          "dword\tFlag\t2\n"
                                          "dword\tNumber\t4294967291\n"
                                          "dword\tTime\t830\n"
@@ -100,7 +98,7 @@ TEST_F(SettingsRegistryTest, WritesEachKindInItsForm)
 
 TEST_F(SettingsRegistryTest, ReadsHandWrittenSection)
 {
-    WriteSection("Mixed", kHeader +
+    WriteSection("Mixed", kRegistryFileHeader +
                               "dword\tFlag\t2\n"
                               "dword\tNumber\t4294967291\n"
                               "dword\tTime\t1299\n"
@@ -142,7 +140,7 @@ TEST_F(SettingsRegistryTest, MissingValuesKeepTheirValueButTimesAndColorsAreNorm
     times.AddWithDefault(30659, "T");
     colors.AddWithDefault(static_cast<int32_t>(0x7F123456), "C");
     colors.AddWithDefault(0x123456, "Bad");
-    WriteSection("Colors", kHeader + "sz\tBad\t1,2\n");
+    WriteSection("Colors", kRegistryFileHeader + "sz\tBad\t1,2\n");
     EXPECT_TRUE(times.Load());  // no "Times" section at all
     EXPECT_TRUE(colors.Load());
     EXPECT_EQ(times[0], 30600);
@@ -153,7 +151,7 @@ TEST_F(SettingsRegistryTest, MissingValuesKeepTheirValueButTimesAndColorsAreNorm
 TEST_F(SettingsRegistryTest, TextsOf260BytesOrMoreAreNotLoaded)
 {
     const std::string t259(259, 'x'), t260(260, 'y');
-    WriteSection("S", kHeader + "sz\tA\t" + t259 + "\nsz\tB\t" + t260 + "\nsz\tC\tbefore\\x00after\n");
+    WriteSection("S", kRegistryFileHeader + "sz\tA\t" + t259 + "\nsz\tB\t" + t260 + "\nsz\tC\tbefore\\x00after\n");
     StringSettingsTable texts{"S", SettingsKind::String};
     texts.AddWithDefault("a", "A");
     texts.AddWithDefault("b", "B");
@@ -179,15 +177,15 @@ TEST_F(SettingsRegistryTest, ChangedFormWritesOnlyMarkedEntriesOfAMarkedTable)
 
     table.Write(0, 10);
     EXPECT_TRUE(table.Save());
-    EXPECT_EQ(ReadSection("Options"), kHeader + "dword\tA\t10\ndword\tB\t20\n");
+    EXPECT_EQ(ReadSection("Options"), kRegistryFileHeader + "dword\tA\t10\ndword\tB\t20\n");
     EXPECT_EQ(table.Entry(0).dirty, 0u);
     EXPECT_EQ(table.Entry(1).dirty, 0u);
 
     // Only the changed entry is written over what the section holds.
-    WriteSection("Options", kHeader + "dword\tB\t99\ndword\tOther\t5\n");
+    WriteSection("Options", kRegistryFileHeader + "dword\tB\t99\ndword\tOther\t5\n");
     table.Write(0, 11);
     EXPECT_TRUE(table.Save());
-    EXPECT_EQ(ReadSection("Options"), kHeader + "dword\tB\t99\ndword\tOther\t5\ndword\tA\t11\n");
+    EXPECT_EQ(ReadSection("Options"), kRegistryFileHeader + "dword\tB\t99\ndword\tOther\t5\ndword\tA\t11\n");
 }
 
 TEST_F(SettingsRegistryTest, FailedSaveKeepsTheChangeForTheNextSave)
@@ -204,13 +202,13 @@ TEST_F(SettingsRegistryTest, FailedSaveKeepsTheChangeForTheNextSave)
 
     UnblockSections();
     EXPECT_TRUE(table.Save());
-    EXPECT_EQ(ReadSection("Options"), kHeader + "dword\tB\t5\n");
+    EXPECT_EQ(ReadSection("Options"), kRegistryFileHeader + "dword\tB\t5\n");
     EXPECT_FALSE(table.IsDirty());
 }
 
 TEST_F(SettingsRegistryTest, CorruptSectionIsReportedAndNeverOverwritten)
 {
-    const std::string corrupt = kHeader + "dword\tA\tnot a number\n";
+    const std::string corrupt = kRegistryFileHeader + "dword\tA\tnot a number\n";
     WriteSection("Options", corrupt);
     IntSettingsTable table{"Options", SettingsKind::Dword};
     table.AddWithDefault(1, "A");
@@ -227,7 +225,7 @@ TEST_F(SettingsRegistryTest, CorruptSectionIsReportedAndNeverOverwritten)
 
 TEST_F(SettingsRegistryTest, ListSectionsFindAndReplaceOnlyTheirType)
 {
-    WriteSection("Labels", kHeader +
+    WriteSection("Labels", kRegistryFileHeader +
                                "sz\tHot\t237,79,125\n"
                                "dword\tStray\t3\n"
                                "sz\tMine\t1 , 2 , 3\n");
@@ -241,19 +239,19 @@ TEST_F(SettingsRegistryTest, ListSectionsFindAndReplaceOnlyTheirType)
 
     labels.AddWithDefault(0x00FF00, "New");
     EXPECT_TRUE(labels.Save());  // whole, though nothing is marked; the DWORD stays
-    EXPECT_EQ(ReadSection("Labels"), kHeader +
+    EXPECT_EQ(ReadSection("Labels"), kRegistryFileHeader +
                                          "dword\tStray\t3\n"
                                          "sz\tHot\t237,79,125\n"
                                          "sz\tMine\t1,2,3\n"
                                          "sz\tNew\t0,255,0\n");
 
-    WriteSection("GuestList", kHeader + "dword\tann\t1\nsz\tnote\tkeep me\ndword\tbob\t1\n");
+    WriteSection("GuestList", kRegistryFileHeader + "dword\tann\t1\nsz\tnote\tkeep me\ndword\tbob\t1\n");
     IntSettingsTable guests{"GuestList", SettingsKind::Bool, SettingsSaveForm::All, "BOOL"};
     EXPECT_TRUE(guests.LoadList());
     EXPECT_EQ(guests.ListNames(), (std::vector<std::string>{"ann", "bob"}));
     guests.Clear();
     EXPECT_TRUE(guests.Save());
-    EXPECT_EQ(ReadSection("GuestList"), kHeader + "sz\tnote\tkeep me\n");
+    EXPECT_EQ(ReadSection("GuestList"), kRegistryFileHeader + "sz\tnote\tkeep me\n");
 }
 
 TEST_F(SettingsRegistryTest, ListNamesThatDifferBeyondLetterCaseAreKeptApart)
@@ -262,7 +260,7 @@ TEST_F(SettingsRegistryTest, ListNamesThatDifferBeyondLetterCaseAreKeptApart)
     guests.AddWithDefault(1, "Masse");
     guests.AddWithDefault(1, "Ma\xC3\x9F" "e");  // Maße
     EXPECT_TRUE(guests.Save());
-    EXPECT_EQ(ReadSection("GuestList"), kHeader + "dword\tMasse\t1\ndword\tMa\xC3\x9F" "e\t1\n");
+    EXPECT_EQ(ReadSection("GuestList"), kRegistryFileHeader + "dword\tMasse\t1\ndword\tMa\xC3\x9F" "e\t1\n");
 
     IntSettingsTable loaded{"GuestList", SettingsKind::Bool, SettingsSaveForm::All, "BOOL"};
     EXPECT_TRUE(loaded.LoadList());
@@ -271,7 +269,7 @@ TEST_F(SettingsRegistryTest, ListNamesThatDifferBeyondLetterCaseAreKeptApart)
 
 TEST_F(SettingsRegistryTest, SectionNamesAndDeletionByTypeName)
 {
-    WriteSection("Find", kHeader + "dword\tNotes\t1\nsz\tSearch0\ta\nsz\tSearch1\tb\ndword\tDescription\t0\n");
+    WriteSection("Find", kRegistryFileHeader + "dword\tNotes\t1\nsz\tSearch0\ta\nsz\tSearch1\tb\ndword\tDescription\t0\n");
     struct Case {
         const char* type;
         std::vector<std::string> names;
@@ -291,7 +289,7 @@ TEST_F(SettingsRegistryTest, SectionNamesAndDeletionByTypeName)
     EXPECT_TRUE(ReadSettingsSectionNames("Missing", "STRING").empty());
 
     EXPECT_TRUE(DeleteSettingsSectionValues("Find", "STRING"));
-    EXPECT_EQ(ReadSection("Find"), kHeader + "dword\tNotes\t1\ndword\tDescription\t0\n");
+    EXPECT_EQ(ReadSection("Find"), kRegistryFileHeader + "dword\tNotes\t1\ndword\tDescription\t0\n");
     EXPECT_TRUE(DeleteSettingsSectionValues("Missing", "BOOL"));
     EXPECT_FALSE(std::filesystem::exists(SectionFile("Missing")));
 }
@@ -301,8 +299,8 @@ TEST_F(SettingsRegistryTest, SingleValueAccess)
     EXPECT_TRUE(WriteSettingTime("Times", "T", 30600));
     EXPECT_TRUE(WriteSettingColor("Colors", "C", 0x00800000));
     EXPECT_TRUE(WriteSettingDate("P", "D", -1));
-    EXPECT_EQ(ReadSection("Times"), kHeader + "dword\tT\t830\n");
-    EXPECT_EQ(ReadSection("Colors"), kHeader + "sz\tC\t0,0,128\n");
+    EXPECT_EQ(ReadSection("Times"), kRegistryFileHeader + "dword\tT\t830\n");
+    EXPECT_EQ(ReadSection("Colors"), kRegistryFileHeader + "sz\tC\t0,0,128\n");
 
     int32_t seconds = 0, color = 0;
     int64_t date = 0;
@@ -330,7 +328,7 @@ TEST_F(SettingsRegistryTest, KeysRegisteredByIdTakeTheirNameOnce)
     IntSettingsTable table{"ById", SettingsKind::Dword};
     table.AddById(70, 7);
     table.AddById(80, 8);
-    WriteSection("ById", kHeader + "dword\tSeven\t71\n");
+    WriteSection("ById", kRegistryFileHeader + "dword\tSeven\t71\n");
     EXPECT_TRUE(table.Load());
     EXPECT_EQ(table[0], 71);
     EXPECT_EQ(table.Entry(0).name, "Seven");
@@ -345,7 +343,7 @@ TEST_F(SettingsRegistryTest, KeysRegisteredByIdTakeTheirNameOnce)
 
 TEST_F(SettingsRegistryTest, PasswordOfTheCacheConnectionIsNeverStored)
 {
-    WriteSection("OLEDB", kHeader + "sz\tPassword\tleaked\nsz\tUser\tAdmin\n");
+    WriteSection("OLEDB", kRegistryFileHeader + "sz\tPassword\tleaked\nsz\tUser\tAdmin\n");
     StringSettingsTable oledb{"OLEDB", SettingsKind::String};
     oledb.AddWithDefault("", "Password");
     oledb.AddWithDefault("Admin", "User");
@@ -356,7 +354,7 @@ TEST_F(SettingsRegistryTest, PasswordOfTheCacheConnectionIsNeverStored)
     oledb.Write(0, "secret");
     oledb.Write(2, "n3wk3y");
     EXPECT_TRUE(oledb.Save());
-    EXPECT_EQ(ReadSection("OLEDB"), kHeader + "sz\tUser\tAdmin\nsz\tDBKey\tn3wk3y\n");
+    EXPECT_EQ(ReadSection("OLEDB"), kRegistryFileHeader + "sz\tUser\tAdmin\nsz\tDBKey\tn3wk3y\n");
     EXPECT_EQ(oledb[0], "secret");
     EXPECT_FALSE(oledb.IsDirty());
 }

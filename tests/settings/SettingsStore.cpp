@@ -15,7 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-const std::string kHeader = "QuendraRegistry 1\n";
 
 class SettingsStoreTest : public TempRegistry {
 protected:
@@ -44,7 +43,7 @@ TEST_F(SettingsStoreTest, FirstRunKeepsDefaultsAndTheFirstSaveWritesTheWholeSect
     AddDefaultLabels();
     EXPECT_TRUE(SaveAllSettings());
 
-    EXPECT_EQ(ReadSection("Labels"), kHeader +
+    EXPECT_EQ(ReadSection("Labels"), kRegistryFileHeader +
                                          "sz\tEssential\t255,128,232\n"
                                          "sz\tHot\t237,79,125\n"
                                          "sz\tIn Progress\t130,130,196\n"
@@ -52,15 +51,15 @@ TEST_F(SettingsStoreTest, FirstRunKeepsDefaultsAndTheFirstSaveWritesTheWholeSect
                                          "sz\tProject 1\t102,153,153\n"
                                          "sz\tProject 2\t153,153,51\n"
                                          "sz\tVacation\t77,235,89\n");
-    EXPECT_EQ(ReadSection("LocationsList"), kHeader + "dword\tHome\t1\ndword\tOffice\t1\n");
-    EXPECT_EQ(ReadSection("Find"), kHeader +
+    EXPECT_EQ(ReadSection("LocationsList"), kRegistryFileHeader + "dword\tHome\t1\ndword\tOffice\t1\n");
+    EXPECT_EQ(ReadSection("Find"), kRegistryFileHeader +
                                        "dword\tDescription\t1\n"
                                        "dword\tNotes\t0\n"
                                        "dword\tCustomFields\t0\n"
                                        "sz\tLastSearch\t\n"
                                        "sz\tKeyword\t Any\n"
                                        "sz\tLabel\t Any\n");
-    EXPECT_EQ(ReadSection("LastOpenDocs"), kHeader + "dword\tNumber\t0\ndword\tActiveDoc\t0\n");
+    EXPECT_EQ(ReadSection("LastOpenDocs"), kRegistryFileHeader + "dword\tNumber\t0\ndword\tActiveDoc\t0\n");
     EXPECT_NE(ReadSection("Fonts").find("sz\tEvents\t-13,0,0,0,400,0,0,0,0,3,2,1,34,Arial\n"), std::string::npos);
     // Nothing else changed: no other section is written.
     for (const char* section : {"Options", "Colors", "Times", "Server", "Locations", "Mail", "Identity", "Headers",
@@ -72,21 +71,21 @@ TEST_F(SettingsStoreTest, FirstRunKeepsDefaultsAndTheFirstSaveWritesTheWholeSect
     // At exit: clean close, end of the first run.
     PreferencesBoolSettings.Write(idxCloseOK, 1);
     PreferencesBoolSettings.Write(idxFirstRun, 0);
-    WriteSection("Fonts", kHeader);
+    WriteSection("Fonts", kRegistryFileHeader);
     EXPECT_TRUE(SaveAllSettings());
-    EXPECT_EQ(ReadSection("Preferences"), kHeader + "dword\tCloseOK\t1\ndword\tFirstRun\t0\n");
-    EXPECT_EQ(ReadSection("Fonts"), kHeader);  // written only after a font changed
+    EXPECT_EQ(ReadSection("Preferences"), kRegistryFileHeader + "dword\tCloseOK\t1\ndword\tFirstRun\t0\n");
+    EXPECT_EQ(ReadSection("Fonts"), kRegistryFileHeader);  // written only after a font changed
 }
 
 TEST_F(SettingsStoreTest, LoadAllReadsWhatTheSectionsHold)
 {
-    WriteSection("Options", kHeader + "dword\tAutoSave\t0\ndword\tEventDefaultLength\t1800\n");
-    WriteSection("Times", kHeader + "dword\tDailyViewStart\t730\n");
-    WriteSection("Labels", kHeader + "sz\tBlue\t0,0,255\ndword\tNotALabel\t1\n");
-    WriteSection("Find", kHeader + "sz\tSearch0\tlunch\nsz\tKeyword\tWork\n");
-    WriteSection("LastOpenDocs", kHeader + "dword\tNumber\t1\nsz\tDoc1\t/home/u/a.qds\n");
-    WriteSection("Preferences", kHeader + "qword\tOldestUnreconciled\t1700000000\n");
-    WriteSection("OLEDB", kHeader + "sz\tPassword\tplain\nsz\tDBKey\tk2\n");
+    WriteSection("Options", kRegistryFileHeader + "dword\tAutoSave\t0\ndword\tEventDefaultLength\t1800\n");
+    WriteSection("Times", kRegistryFileHeader + "dword\tDailyViewStart\t730\n");
+    WriteSection("Labels", kRegistryFileHeader + "sz\tBlue\t0,0,255\ndword\tNotALabel\t1\n");
+    WriteSection("Find", kRegistryFileHeader + "sz\tSearch0\tlunch\nsz\tKeyword\tWork\n");
+    WriteSection("LastOpenDocs", kRegistryFileHeader + "dword\tNumber\t1\nsz\tDoc1\t/home/u/a.qds\n");
+    WriteSection("Preferences", kRegistryFileHeader + "qword\tOldestUnreconciled\t1700000000\n");
+    WriteSection("OLEDB", kRegistryFileHeader + "sz\tPassword\tplain\nsz\tDBKey\tk2\n");
 
     EXPECT_TRUE(LoadAllSettings());
     EXPECT_EQ(OptionsBoolSettings[idxAutoSave], 0);
@@ -105,7 +104,7 @@ TEST_F(SettingsStoreTest, LoadAllReadsWhatTheSectionsHold)
 
     // The next save-all rewrites the lists whole: the label stays, the DWORD too.
     EXPECT_TRUE(SaveAllSettings());
-    EXPECT_EQ(ReadSection("Labels"), kHeader + "dword\tNotALabel\t1\nsz\tBlue\t0,0,255\n");
+    EXPECT_EQ(ReadSection("Labels"), kRegistryFileHeader + "dword\tNotALabel\t1\nsz\tBlue\t0,0,255\n");
 }
 
 TEST_F(SettingsStoreTest, FailedSaveAllIsReportedAndNothingIsLost)
@@ -122,8 +121,8 @@ TEST_F(SettingsStoreTest, FailedSaveAllIsReportedAndNothingIsLost)
 
     UnblockSections();
     EXPECT_TRUE(SaveAllSettings());
-    EXPECT_EQ(ReadSection("Locations"), kHeader + "dword\tMainX\t640\n");
-    EXPECT_EQ(ReadSection("IdentityList"), kHeader + "dword\tann\t1\n");
+    EXPECT_EQ(ReadSection("Locations"), kRegistryFileHeader + "dword\tMainX\t640\n");
+    EXPECT_EQ(ReadSection("IdentityList"), kRegistryFileHeader + "dword\tann\t1\n");
     EXPECT_FALSE(LocationsDwordSettings.IsDirty());
 
     // A corrupt section is reported at load and left as it is.
@@ -150,7 +149,7 @@ TEST_F(SettingsStoreTest, GuestListRebuiltOnAWorkerWhileSaving)
     while (!stop);
     worker.join();
     EXPECT_TRUE(SaveAllSettings());
-    EXPECT_EQ(ReadSection("GuestList"), kHeader + "dword\tann\t1\ndword\tbob\t1\ndword\tcy\t1\n");
+    EXPECT_EQ(ReadSection("GuestList"), kRegistryFileHeader + "dword\tann\t1\ndword\tbob\t1\ndword\tcy\t1\n");
 
     // Rebuilt without one name: the others stay, the table is marked.
     {
@@ -162,7 +161,7 @@ TEST_F(SettingsStoreTest, GuestListRebuiltOnAWorkerWhileSaving)
     }
     EXPECT_TRUE(GuestListSettings.IsDirty());
     EXPECT_TRUE(SaveAllSettings());
-    EXPECT_EQ(ReadSection("GuestList"), kHeader + "dword\tann\t1\ndword\tcy\t1\n");
+    EXPECT_EQ(ReadSection("GuestList"), kRegistryFileHeader + "dword\tann\t1\ndword\tcy\t1\n");
 }
 
 }  // namespace

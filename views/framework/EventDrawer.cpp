@@ -24,7 +24,6 @@
 namespace {
 
 constexpr uint32_t kNoneText = 33453;
-constexpr int64_t kDay = 86400;
 
 std::u32string ToU32(const std::string& text)
 {
@@ -38,7 +37,7 @@ std::string ToUtf8(std::u32string_view text)
 
 int64_t DayOf(int64_t seconds)
 {
-    return seconds >= 0 ? seconds / kDay : -((-seconds + kDay - 1) / kDay);
+    return seconds >= 0 ? seconds / kSecondsPerDay : -((-seconds + kSecondsPerDay - 1) / kSecondsPerDay);
 }
 
 bool IsOneOf(char32_t c, std::u32string_view set)
@@ -103,7 +102,7 @@ const std::string& TimeOfDayText(int64_t t, const std::string& pattern)
     if (it == known.end()) {
         if (known.size() > 4096)
             known.clear();
-        it = known.emplace(std::move(key), CDateTime(kDay * 20000 + timeOfDay).FormatDateTime(pattern, true)).first;
+        it = known.emplace(std::move(key), CDateTime(kSecondsPerDay * 20000 + timeOfDay).FormatDateTime(pattern, true)).first;
     }
     return it->second;
 }

@@ -1,15 +1,11 @@
 #include "views/framework/HTimeScale.h"
 
-namespace {
-
-constexpr int64_t kDay = 86400;
-
-}  // namespace
+#include "model/DateTime.h"
 
 int64_t DayStartOf(int64_t t)
 {
-    const int64_t rest = t % kDay;
-    return rest < 0 ? t - rest - kDay : t - rest;
+    const int64_t rest = t % kSecondsPerDay;
+    return rest < 0 ? t - rest - kSecondsPerDay : t - rest;
 }
 
 void CHTimeScale::SetRange(int64_t start, int64_t end, int32_t increment)
@@ -26,8 +22,8 @@ void CHTimeScale::SetRange(int64_t start, int64_t end, int32_t increment)
         m_lastDate = DayStartOf(last);
         m_dayEnd = static_cast<int32_t>(last - m_lastDate);
     } else {
-        m_lastDate = last - kDay;
-        m_dayEnd = static_cast<int32_t>(kDay);
+        m_lastDate = last - kSecondsPerDay;
+        m_dayEnd = static_cast<int32_t>(kSecondsPerDay);
     }
 }
 
@@ -42,7 +38,7 @@ int32_t CHTimeScale::GetDays() const
 {
     if (m_lastDate < m_firstDate)
         return 0;
-    return static_cast<int32_t>((m_lastDate - m_firstDate) / kDay + 1);
+    return static_cast<int32_t>((m_lastDate - m_firstDate) / kSecondsPerDay + 1);
 }
 
 int32_t CHTimeScale::GetCellCount() const
@@ -84,7 +80,7 @@ int64_t CHTimeScale::CellStart(int32_t cell) const
     const int32_t perDay = GetCellsPerDay();
     if (perDay <= 0)
         return m_firstDate + m_dayStart;
-    return m_firstDate + static_cast<int64_t>(cell / perDay) * kDay + m_dayStart +
+    return m_firstDate + static_cast<int64_t>(cell / perDay) * kSecondsPerDay + m_dayStart +
            static_cast<int64_t>(cell % perDay) * m_increment;
 }
 
@@ -94,7 +90,7 @@ int32_t CHTimeScale::TimeToX(int64_t t) const
     if (cells <= 0)
         return 0;
     const int64_t day = DayStartOf(t);
-    const int64_t k = (day - m_firstDate) / kDay;
+    const int64_t k = (day - m_firstDate) / kSecondsPerDay;
     const int32_t x0 = static_cast<int32_t>(static_cast<double>(m_width) / cells * (static_cast<double>(GetCellsPerDay()) * k));
     const int64_t tau = t - day;
     if (tau < m_dayStart)

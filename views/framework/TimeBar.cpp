@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 #include "model/DateTime.h"
 #include "views/framework/DrawHelpers.h"
 #include "views/framework/HTimeScale.h"
@@ -17,7 +16,6 @@ constexpr COLORREF kHighlightText = MakeColorRef(0, 255, 0);
 constexpr COLORREF kIdle = MakeColorRef(229, 236, 253);
 constexpr COLORREF kFull = MakeColorRef(49, 106, 197);
 constexpr COLORREF kPartly = MakeColorRef(186, 200, 241);
-constexpr int64_t kDay = 86400;
 
 }  // namespace
 
@@ -62,10 +60,10 @@ int64_t VTimeSlots::SlotStart(int32_t slot) const
 
 std::string TimeSlotLabel(int64_t timeOfDay)
 {
-    const int64_t tod = ((timeOfDay % kDay) + kDay) % kDay;
+    const int64_t tod = ((timeOfDay % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay;
     const CDateTime time(DayStartOf(CDateTime().value) + tod);
     if (IsLocale12HourClock() && tod % 3600 / 60 == 0)
-        return time.FormatDateTime(tod < kDay / 2 ? " %#I am" : " %#I pm", false);
+        return time.FormatDateTime(tod < kSecondsPerDay / 2 ? " %#I am" : " %#I pm", false);
     return " " + time.FormatTime();
 }
 
@@ -296,7 +294,7 @@ void CVTimeBarCtrl::Draw(CDC& dc)
             const int32_t top = h * i;
             const int32_t bottom = h * (i + 1);
             const int64_t timeOfDay = m_slots.start + static_cast<int64_t>(i) * m_slots.increment;
-            const bool morning = ((timeOfDay % kDay) + kDay) % kDay < kDay / 2;
+            const bool morning = ((timeOfDay % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay < kSecondsPerDay / 2;
             dc.FillSolidRect(CRect(0, top, labelRight, bottom), morning ? kMorning : kAfternoon);
             dc.SetBkMode(TRANSPARENT);
             dc.SetTextColor(i == m_highlight ? kHighlightText : GetSysColor(COLOR_WINDOWTEXT));

@@ -4,6 +4,7 @@
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/ScheduleName.h"
+#include "model/ServiceLookup.h"
 #include "res/StringTable.h"
 #include "settings/FontSettings.h"
 #include "settings/Settings.h"
@@ -13,17 +14,11 @@ namespace {
 constexpr uint32_t kNoInformation = 339;
 constexpr uint32_t kInformationHidden = 382;
 
-IScheduleServer* Service()
-{
-    CQuendra* app = GetQuendraApp();
-    return app != nullptr ? app->GetScheduleServer() : nullptr;
-}
-
 // The name, when there is a data service to load it from; no name has id 0.
 TAutoPtr<CScheduleName> LoadName(int32_t id)
 {
     TAutoPtr<CScheduleName> name;
-    IScheduleServer* service = Service();
+    IScheduleServer* service = CurrentScheduleServer();
     if (service != nullptr && id != 0)
         name.Reset(service->GetName(id));
     return name;
@@ -136,7 +131,6 @@ void ViewData::RebuildFonts()
     dateHeaderFont.CreateFontIndirect(dateHeaderFontDesc);
 }
 
-
 ColumnViewData::ColumnViewData(const std::string& prefix, const LOGFONT& eventFont) : ViewData(prefix, eventFont)
 {
     smallIcons = OptionsBoolSettings.Get(prefix + "ShowSmallIcons") != 0;
@@ -155,7 +149,6 @@ void ColumnViewData::RebuildFonts()
     scaledEventFont.CreateFontIndirect(scaled);
 }
 
-
 DayViewData::DayViewData() : ColumnViewData("", FontOf(EventsFont))
 {
     dayStart = TimesSettings[idxDailyViewStart];
@@ -173,7 +166,6 @@ int32_t DayViewData::CountShownColumns() const
     return CountShown(nameColumns);
 }
 
-
 WeekViewData::WeekViewData() : ColumnViewData("Weekly", FontOf(WeeklyEventsFont))
 {
     dayStart = TimesSettings[idxWeeklyViewStart];
@@ -182,12 +174,10 @@ WeekViewData::WeekViewData() : ColumnViewData("Weekly", FontOf(WeeklyEventsFont)
     showWeekends = OptionsBoolSettings[idxShowWeekEnds] != 0;
 }
 
-
 MonthViewData::MonthViewData() : ViewData("Monthly", FontOf(MonthlyEventsFont))
 {
     amPm = OptionsBoolSettings[idxShowEventAMPM] != 0;
 }
-
 
 PlannerViewData::PlannerViewData() : ViewData("Planner", FontOf(PlannerEventsFont))
 {

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <utility>
 
+#include "model/DateTime.h"
 #include "model/Quendra.h"
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/DBObject.h"
 #include "model/ScheduleName.h"
+#include "model/ServiceLookup.h"
 #include "platform/AtomicFile.h"
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
@@ -22,20 +24,13 @@ constexpr uint32_t kFailedToOpen = 61697;
 constexpr uint32_t kFailedToSave = 61698;
 constexpr uint32_t kAskToSave = 61699;
 constexpr uint32_t kUnexpectedFormat = 61728;
-constexpr int64_t kDay = 86400;
 
 LegacyScreenMetrics g_legacyMetrics = ScreenLegacyMetrics();
-
-IScheduleServer* Service()
-{
-    CQuendra* app = GetQuendraApp();
-    return app != nullptr ? app->GetScheduleServer() : nullptr;
-}
 
 TAutoPtr<CScheduleName> LoadName(int32_t id)
 {
     TAutoPtr<CScheduleName> name;
-    if (IScheduleServer* service = Service(); service != nullptr && id != 0)
+    if (IScheduleServer* service = CurrentScheduleServer(); service != nullptr && id != 0)
         name.Reset(service->GetName(id));
     return name;
 }
@@ -203,9 +198,9 @@ void CViewDoc::CVDNamesDoc::Delete(const INamesSource& source)
 void CViewDoc::CVDDateDoc::SetDate(const CDateTime& date)
 {
     // Local midnight: days are 86400 s of local time, rounded down.
-    int64_t day = date.value / kDay * kDay;
+    int64_t day = date.value / kSecondsPerDay * kSecondsPerDay;
     if (day > date.value)
-        day -= kDay;
+        day -= kSecondsPerDay;
     m_date = CDateTime(day);
     UpdateAllViews(nullptr, hintReloadAll);
     m_owner.UpdateAllViews(nullptr, hintDateChanged);

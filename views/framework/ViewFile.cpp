@@ -7,6 +7,7 @@
 #include "model/AutoPtr.h"
 #include "model/QDStream.h"
 #include "model/ScheduleName.h"
+#include "model/ServiceLookup.h"
 #include "platform/ArchiveText.h"
 #include "platform/SystemInfo.h"
 
@@ -25,12 +26,6 @@ constexpr uint64_t kMinNameEntry = 4 + 4;       // reference, int32 shown
 constexpr uint64_t kMinColumnEntry = 4 + 4;     // reference, width (+ shown from version 4)
 constexpr uint64_t kMinRowEntry = 4 + 4 + 1;    // reference, height, shown
 constexpr uint64_t kMinLegacyName = 1 + 1 + 4 + 1 + 1 + 4;
-
-IScheduleServer* Service()
-{
-    CQuendra* app = GetQuendraApp();
-    return app != nullptr ? app->GetScheduleServer() : nullptr;
-}
 
 // Little-endian reads and writes of the file's items.
 class CIn {
@@ -670,7 +665,7 @@ void SanitizeColumns(ColumnViewData& data, const ColumnViewData& defaults)
 NamePair NamePair::FromNameID(int32_t id)
 {
     NamePair pair;
-    IScheduleServer* service = Service();
+    IScheduleServer* service = CurrentScheduleServer();
     if (service == nullptr || id == 0)  // no name has id 0
         return pair;
     TAutoPtr<CScheduleName> name;
@@ -689,7 +684,7 @@ int32_t ResolveNamePair(const NamePair& pair)
     // The cache keeps a name up to its first zero byte.
     if (pair.name.empty() || pair.name.front() == '\0')
         return 0;
-    IScheduleServer* service = Service();
+    IScheduleServer* service = CurrentScheduleServer();
     if (service == nullptr)
         return 0;
     TAutoPtr<CScheduleName> name;

@@ -4,6 +4,7 @@
 #include "cache/commands/NameQueries.h"
 #include "cache/commands/NameWrites.h"
 #include "tests/cache/commands/support/CacheTestDb.h"
+#include "tests/support/TimeUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr double kHour = 3600;
 constexpr double kNine = 1'700'000'000.0 + 9 * kHour;
 
 // Walks a query's rows and collects one field of each.

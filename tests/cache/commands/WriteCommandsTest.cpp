@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kNine = 1'700'000'000.0;  // a whole second, UTC
+constexpr double kWriteTime = 1'700'000'000.0;  // a whole second, UTC
 
 std::unique_ptr<EventRow> NewEvent(int32_t id, int32_t owner, double start, double end)
 {
@@ -37,17 +37,17 @@ HRESULT InsertEvent(CacheTestDb& db, EventRow& e)
 TEST(NextID, EmptyTableGivesOneAndTheHighestPlusOneOtherwiseWithEveryChildRowRenumbered)
 {
     CacheTestDb db;
-    auto first = NewEvent(0, 1, kNine, kNine + 3600);
+    auto first = NewEvent(0, 1, kWriteTime, kWriteTime + 3600);
     ASSERT_EQ(InsertEvent(db, *first), S_OK);
     EXPECT_EQ(first->EventID, 1);
 
     // Lower ids are free; only the highest counts.
     db.Exec("UPDATE Events SET EventID = 41");
-    auto e = NewEvent(0, 1, kNine, kNine + 3600);
+    auto e = NewEvent(0, 1, kWriteTime, kWriteTime + 3600);
     std::strcpy(e->EventUniqueID, "uid-new");
     e->Attendees = {{7, 0, 99}, {8, 1, 99}, {9, 0, 99}};
     e->LinkedEvents = {{3, 99}, {4, 99}};
-    e->RecurExcepts = {{kNine + 86400, 99}};
+    e->RecurExcepts = {{kWriteTime + 86400, 99}};
     ASSERT_EQ(InsertEvent(db, *e), S_OK);
     EXPECT_EQ(e->EventID, 42);
     for (auto& a : e->Attendees) EXPECT_EQ(a.EventID, 42);
@@ -129,10 +129,10 @@ TEST(IDListQuery, AFetchThatFailsFailsTheTransactionInsteadOfLeavingTheListShort
     CacheTestDb db;
     const int32_t name = 2;
     db.Exec("INSERT INTO Resources VALUES (2, 'a', NULL, 0, 0, '', 0, 0, '', 0, NULL)");
-    auto first = NewEvent(0, name, kNine, kNine + 60);
+    auto first = NewEvent(0, name, kWriteTime, kWriteTime + 60);
     first->Attendees = {{name, 0, 0}};
     ASSERT_EQ(InsertEvent(db, *first), S_OK);
-    auto second = NewEvent(0, name, kNine, kNine + 60);
+    auto second = NewEvent(0, name, kWriteTime, kWriteTime + 60);
     std::strcpy(second->EventUniqueID, "second");
     ASSERT_EQ(InsertEvent(db, *second), S_OK);
 
@@ -188,7 +188,7 @@ TEST(NextID, NotificationsOfOneCallGetConsecutiveIDsAndTheirRecipientsFollow)
 TEST(WriteTransaction, SecondOfThreeRowsFailingLeavesNothingOfTheWholeTransaction)
 {
     CacheTestDb db;
-    auto e = NewEvent(0, 1, kNine, kNine + 3600);
+    auto e = NewEvent(0, 1, kWriteTime, kWriteTime + 3600);
     // The second attendee repeats the first: the primary key refuses it.
     e->Attendees = {{7, 0, 0}, {7, 0, 0}, {9, 0, 0}};
     HRESULT hr = InsertEvent(db, *e);
@@ -263,7 +263,7 @@ TEST(OptionalReferences, ZeroIsStoredAsNullAndAnyOtherValueAsItself)
 TEST(RecordCommands, InsertTakesTheRecordAtExecuteUpdateAtConstruction)
 {
     CacheTestDb db;
-    auto e = NewEvent(5, 1, kNine, kNine + 60);
+    auto e = NewEvent(5, 1, kWriteTime, kWriteTime + 60);
     CInsertEvent insert(e.get());
     std::strcpy(e->EventName, "at execute");
     ASSERT_EQ(RunTransaction(db.Session(), {&insert}), S_OK);
@@ -288,7 +288,7 @@ TEST(RecordCommands, InsertTakesTheRecordAtExecuteUpdateAtConstruction)
 TEST(RecordCommands, FlagsAndLongTextsReadBackAsJetGaveThem)
 {
     CacheTestDb db;
-    auto e = NewEvent(1, 1, kNine, kNine + 60);
+    auto e = NewEvent(1, 1, kWriteTime, kWriteTime + 60);
     e->PrivateEvent = 1;  // a BIT written as a 16-bit value
     std::strcpy(e->EventAgenda, "0012");
     e->Attendees = {{4, 1, 0}};
@@ -304,7 +304,7 @@ TEST(RecordCommands, FlagsAndLongTextsReadBackAsJetGaveThem)
     EXPECT_STREQ(read.EventAgenda, "0012");
     EXPECT_EQ(read.PrivateEvent, -1);
     EXPECT_EQ(read.WebAvailable, 0);
-    EXPECT_EQ(read.EventStart, kNine);
+    EXPECT_EQ(read.EventStart, kWriteTime);
     EXPECT_EQ(read.MoveNext(), DB_S_ENDOFROWSET);
     read.CloseRowset();
 
@@ -361,19 +361,19 @@ TEST(NameDelete, RemovesEverythingOfTheNameAndLeavesNoExceptionForAReusedEventID
 {
     CacheTestDb db;
     const int32_t name = 2;
-    auto owned = NewEvent(0, name, kNine, kNine + 60);
+    auto owned = NewEvent(0, name, kWriteTime, kWriteTime + 60);
     owned->HowOften = 1;
     owned->Attendees = {{name, 0, 0}, {3, 0, 0}, {4, 0, 0}};
-    owned->RecurExcepts = {{kNine + 86400, 0}, {kNine + 2 * 86400, 0}};
+    owned->RecurExcepts = {{kWriteTime + 86400, 0}, {kWriteTime + 2 * 86400, 0}};
     ASSERT_EQ(InsertEvent(db, *owned), S_OK);
-    auto onlyAttendee = NewEvent(0, 3, kNine, kNine + 60);
+    auto onlyAttendee = NewEvent(0, 3, kWriteTime, kWriteTime + 60);
     std::strcpy(onlyAttendee->EventUniqueID, "only");
     onlyAttendee->Attendees = {{name, 0, 0}};
     ASSERT_EQ(InsertEvent(db, *onlyAttendee), S_OK);
-    auto shared = NewEvent(0, 3, kNine, kNine + 60);
+    auto shared = NewEvent(0, 3, kWriteTime, kWriteTime + 60);
     std::strcpy(shared->EventUniqueID, "shared");
     shared->Attendees = {{name, 0, 0}, {4, 0, 0}};
-    shared->RecurExcepts = {{kNine + 86400, 0}};
+    shared->RecurExcepts = {{kWriteTime + 86400, 0}};
     ASSERT_EQ(InsertEvent(db, *shared), S_OK);
     ASSERT_EQ(shared->EventID, 3);
     db.Exec("INSERT INTO Alarms (AlarmID, NextOccurance, LastOccurance, EventOccurance, SoundAlarm, DisplayAlarm,"
@@ -424,7 +424,7 @@ TEST(NameDelete, RemovesEverythingOfTheNameAndLeavesNoExceptionForAReusedEventID
     CDeleteRecurExceptsByEventID d3(3);
     CDeleteEventByEventID d4(3);
     ASSERT_EQ(RunTransaction(db.Session(), {&d1, &d2, &d3, &d4}), S_OK);
-    auto reused = NewEvent(0, 3, kNine, kNine + 60);
+    auto reused = NewEvent(0, 3, kWriteTime, kWriteTime + 60);
     std::strcpy(reused->EventUniqueID, "reused");
     ASSERT_EQ(InsertEvent(db, *reused), S_OK);
     EXPECT_EQ(reused->EventID, 1);

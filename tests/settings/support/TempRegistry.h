@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+// The first line of every registry file.
+inline const std::string kRegistryFileHeader = "QuendraRegistry 1\n";
+
 class TempRegistry : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -1,6 +1,7 @@
 #include "views/framework/BlockedEventsList.h"
 
 #include "model/UserImpl.h"
+#include "tests/support/TimeUnits.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int64_t kHour = 3600;
 constexpr int64_t kMinute = 60;
 
 // h(9, 30): 9:30 on the test's day, in local seconds.

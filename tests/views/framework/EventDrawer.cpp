@@ -14,11 +14,11 @@
 #include "tests/support/QtApp.h"
 #include "tests/views/framework/support/EventBook.h"
 #include "views/framework/EventIcons.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
 
 constexpr int64_t kDay0 = 86400 * 20000;
-constexpr int64_t kHour = 3600;
 constexpr COLORREF kNoLabel = MakeColorRef(1, 2, 3);
 
 int64_t At(int hour, int minute = 0)

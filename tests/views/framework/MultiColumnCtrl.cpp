@@ -19,22 +19,22 @@
 #include "views/framework/TimeAxis.h"
 #include "views/framework/TimeBar.h"
 #include "views/framework/ViewData.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
 
-constexpr int64_t kDay0 = 86400 * 20000;  // a Thursday
-constexpr int64_t kHour = 3600;
+constexpr int64_t kGridDay = 86400 * 20000;  // a Thursday
 
-int64_t At(int hour, int minute = 0)
+int64_t GridAt(int hour, int minute = 0)
 {
-    return kDay0 + hour * kHour + minute * 60;
+    return kGridDay + hour * kHour + minute * 60;
 }
 
-struct OwnerCall {
+struct GridOwnerCall {
     std::string what;
     int64_t a = 0;
     int64_t b = 0;
-    bool operator==(const OwnerCall&) const = default;
+    bool operator==(const GridOwnerCall&) const = default;
 };
 
 class CRecordingOwner : public IColumnGridOwner, public CBlockedEventsList::IOwner {
@@ -61,8 +61,8 @@ public:
         blockChanges.push_back({"block", range.start.value, range.end.value});
     }
 
-    std::vector<OwnerCall> calls;
-    std::vector<OwnerCall> blockChanges;
+    std::vector<GridOwnerCall> calls;
+    std::vector<GridOwnerCall> blockChanges;
     int64_t hover = -1;
 };
 
@@ -85,7 +85,7 @@ protected:
         grid.SetFont(gridFont);
     }
 
-    CScheduleColumn& AddColumn(int32_t width, int64_t day = kDay0)
+    CScheduleColumn& AddColumn(int32_t width, int64_t day = kGridDay)
     {
         auto column = std::make_unique<CScheduleColumnOnScreen>(&grid, day, false, data);
         column->GetFieldOptions().eventFlags = "11010000";  // start, end, title
@@ -222,28 +222,28 @@ TEST(ColumnGridGeometryTest, AMovedColumnTakesItsNameEntryAlong)
 
 TEST(EventBoxGeometryTest, BoxesTakeTheirLanesAndTheVisiblePartOfTheirTime)
 {
-    const EventInstance morning(1, false, TimeRange(CDateTime(At(7)), CDateTime(At(9))));
-    EventBoxGeometry box = LayOutEventBox(morning, kDay0, 8 * kHour, 18 * kHour, -1000, 300, 1, 1, 3);
+    const EventInstance morning(1, false, TimeRange(CDateTime(GridAt(7)), CDateTime(GridAt(9))));
+    EventBoxGeometry box = LayOutEventBox(morning, kGridDay, 8 * kHour, 18 * kHour, -1000, 300, 1, 1, 3);
     EXPECT_EQ(box.rect, CRect(100, 0, 200, -100));
     EXPECT_TRUE(box.startCut);
     EXPECT_FALSE(box.endCut);
     EXPECT_TRUE(box.drawable);
 
     // A box near the end of the day, spanning two of three lanes.
-    const EventInstance evening(2, false, TimeRange(CDateTime(At(17, 30)), CDateTime(At(19))));
-    box = LayOutEventBox(evening, kDay0, 8 * kHour, 18 * kHour, -1000, 301, 1, 2, 3);
+    const EventInstance evening(2, false, TimeRange(CDateTime(GridAt(17, 30)), CDateTime(GridAt(19))));
+    box = LayOutEventBox(evening, kGridDay, 8 * kHour, 18 * kHour, -1000, 301, 1, 2, 3);
     EXPECT_EQ(box.rect, CRect(100, -950, 301, -1000));
     EXPECT_TRUE(box.endCut);
     EXPECT_TRUE(box.drawable);
 
     // Wholly outside the range: no extent, nothing to draw.
-    const EventInstance night(3, false, TimeRange(CDateTime(At(19)), CDateTime(At(20))));
-    EXPECT_FALSE(LayOutEventBox(night, kDay0, 8 * kHour, 18 * kHour, -1000, 300, 0, 1, 1).drawable);
+    const EventInstance night(3, false, TimeRange(CDateTime(GridAt(19)), CDateTime(GridAt(20))));
+    EXPECT_FALSE(LayOutEventBox(night, kGridDay, 8 * kHour, 18 * kHour, -1000, 300, 0, 1, 1).drawable);
     // Times of a few seconds still map to a position, not to 0.
-    const EventInstance brief(4, false, TimeRange(CDateTime(At(8, 1)), CDateTime(At(8, 2))));
-    EXPECT_EQ(LayOutEventBox(brief, kDay0, 8 * kHour, 18 * kHour, -1000, 300, 0, 1, 1).rect.top, -1);
+    const EventInstance brief(4, false, TimeRange(CDateTime(GridAt(8, 1)), CDateTime(GridAt(8, 2))));
+    EXPECT_EQ(LayOutEventBox(brief, kGridDay, 8 * kHour, 18 * kHour, -1000, 300, 0, 1, 1).rect.top, -1);
     // Printed pages cut a column at their earliest and latest times.
-    box = LayOutEventBox(morning, kDay0, 0, 24 * kHour, -2400, 100, 0, 1, 0, 0, 8 * kHour + 1800);
+    box = LayOutEventBox(morning, kGridDay, 0, 24 * kHour, -2400, 100, 0, 1, 0, 0, 8 * kHour + 1800);
     EXPECT_EQ(box.rect, CRect(0, -850, 100, -900));
 }
 
@@ -257,7 +257,7 @@ TEST_F(MultiColumnGridTest, TheIncrementRoundsTheRangeEndAndSelectionsExcludeEac
 
     CScheduleColumn& column = AddColumn(100);
     AddColumn(100);
-    const EventInstance meeting = AddEvent(column, "Meeting", At(9), At(10));
+    const EventInstance meeting = AddEvent(column, "Meeting", GridAt(9), GridAt(10));
     Render();
 
     GridSelection selection;
@@ -289,8 +289,8 @@ TEST_F(MultiColumnGridTest, PaintedBoxesLieWhereTheLayoutPutThem)
 {
     CScheduleColumn& column = AddColumn(300);
     const int32_t blue = book.AddLabel("Blue", 60, 90, 220);
-    const EventInstance first = AddEvent(column, "First", At(9), At(11));
-    AddEvent(column, "Second", At(10), At(12));
+    const EventInstance first = AddEvent(column, "First", GridAt(9), GridAt(11));
+    AddEvent(column, "Second", GridAt(10), GridAt(12));
     book.Get(first.eventID).SetLabelID(blue);
     const QImage& image = Render();
 
@@ -321,9 +321,9 @@ TEST_F(MultiColumnGridTest, PaintedBoxesLieWhereTheLayoutPutThem)
 TEST_F(MultiColumnGridTest, BoxesAtBothEndsOfTheDayKeepTheirSide)
 {
     CScheduleColumn& column = AddColumn(200);
-    AddEvent(column, "Early", At(7), At(8, 30));
-    AddEvent(column, "Late", At(17, 30), At(20));
-    AddEvent(column, "Night", At(19), At(21));
+    AddEvent(column, "Early", GridAt(7), GridAt(8, 30));
+    AddEvent(column, "Late", GridAt(17, 30), GridAt(20));
+    AddEvent(column, "Night", GridAt(19), GridAt(21));
     const QImage& image = Render();
 
     const CRect early = DeviceOf(grid, CRect(0, 0, 200, -50));
@@ -350,7 +350,7 @@ TEST_F(MultiColumnGridTest, BoxesAreLaidOutOnceAndAgainOnlyAfterAChange)
 {
     CScheduleColumn& column = AddColumn(300);
     for (int i = 0; i < 2000; ++i)
-        AddEvent(column, "E" + std::to_string(i), At(8) + (i % 20) * 1800, At(8) + (i % 20) * 1800 + 1800 + i % 7 * 60);
+        AddEvent(column, "E" + std::to_string(i), GridAt(8) + (i % 20) * 1800, GridAt(8) + (i % 20) * 1800 + 1800 + i % 7 * 60);
     book.eventLoads = 0;
     Render();
     EXPECT_EQ(book.eventLoads, 2000);
@@ -373,7 +373,7 @@ TEST_F(MultiColumnGridTest, FormattingShowsItsMessageWhileItRuns)
         std::vector<std::string> shown;
     } app(&book.names.server);
     CScheduleColumn& column = AddColumn(100);
-    AddEvent(column, "One", At(9), At(10));
+    AddEvent(column, "One", GridAt(9), GridAt(10));
     Render();
     ASSERT_GE(app.shown.size(), 2u);
     EXPECT_EQ(app.shown[0], "Formatting events ...");
@@ -396,14 +396,14 @@ TEST_F(MultiColumnGridTest, ColumnsMoveResizeAndGoTellingTheView)
     EXPECT_EQ(grid.Geometry().widths, (std::vector<int32_t>{150, 120}));
     grid.RemoveAllColumns();
     EXPECT_EQ(grid.GetColumnCount(), 0);
-    const OwnerCall whole{"block", 8 * kHour, 18 * kHour};
-    EXPECT_EQ(owner.blockChanges, (std::vector<OwnerCall>{whole, whole}));
+    const GridOwnerCall whole{"block", 8 * kHour, 18 * kHour};
+    EXPECT_EQ(owner.blockChanges, (std::vector<GridOwnerCall>{whole, whole}));
 
     // A block that changes in a column reaches the view as well.
     CScheduleColumn& column = AddColumn(100);
     owner.blockChanges.clear();
-    AddEvent(column, "Added", At(9), At(10));
-    EXPECT_EQ(owner.blockChanges, (std::vector<OwnerCall>{{"block", At(9), At(10)}}));
+    AddEvent(column, "Added", GridAt(9), GridAt(10));
+    EXPECT_EQ(owner.blockChanges, (std::vector<GridOwnerCall>{{"block", GridAt(9), GridAt(10)}}));
 }
 
 TEST_F(MultiColumnGridTest, AnEmptyGridPaintsAndHasNoCell)
@@ -425,19 +425,19 @@ TEST_F(MultiColumnGridTest, AnEmptyGridPaintsAndHasNoCell)
 TEST_F(MultiColumnGridTest, TheMouseFindsEventsCellsAndTheSelectedEventsEdges)
 {
     CScheduleColumn& column = AddColumn(200);
-    const EventInstance meeting = AddEvent(column, "Meeting", At(9), At(10));
-    AddEvent(column, "Hidden", At(11), At(12), false);
+    const EventInstance meeting = AddEvent(column, "Meeting", GridAt(9), GridAt(10));
+    AddEvent(column, "Hidden", GridAt(11), GridAt(12), false);
     Render();
 
     const CRect box = DeviceOf(grid, CRect(0, -100, 200, -200));
     grid.OnLButtonDblClk(0, POINT{box.left + 50, box.top + 40});
-    EXPECT_EQ(owner.calls.back(), (OwnerCall{"doubleClick", meeting.eventID, 1}));
+    EXPECT_EQ(owner.calls.back(), (GridOwnerCall{"doubleClick", meeting.eventID, 1}));
     const size_t calls = owner.calls.size();
     grid.OnLButtonDblClk(0, POINT{box.left + 50, box.bottom + 60});  // an empty cell
     EXPECT_EQ(owner.calls.size(), calls);
 
     grid.OnMouseMove(0, POINT{box.left + 50, box.bottom + 10});
-    EXPECT_EQ(owner.hover, At(10));
+    EXPECT_EQ(owner.hover, GridAt(10));
     EXPECT_EQ(grid.GetCursor(), IDC_ARROW);
     grid.SetSelection(meeting);
     grid.OnMouseMove(0, POINT{box.left + 50, box.top + 2});
@@ -469,7 +469,7 @@ TEST_F(MultiColumnGridTest, ScrollingMovesTheDrawingAndATimeBarFollowsInStep)
     bar.SetRange(8 * kHour, 18 * kHour, 1800);
     bar.SetHeight(-1000);
     CScheduleColumn& column = AddColumn(300);
-    AddEvent(column, "Noon", At(12), At(13));
+    AddEvent(column, "Noon", GridAt(12), GridAt(13));
     grid.UpdateScrollBars();
     const CRect client = grid.GetClientRect();
     EXPECT_EQ(client.Height(), 500);  // the horizontal bar is not needed, the vertical one is
@@ -517,15 +517,15 @@ TEST_F(MultiColumnGridTest, SaveRenderedGridForALook)
         event.GetAttendees().Add(room);
         return instance;
     };
-    add(first, "Planning meeting with the design team", At(8, 30), At(10), work);
-    add(first, "Call", At(9), At(9, 30), home);
-    add(first, "Budget review", At(9, 15), At(11), 0);
-    add(first, "Lunch", At(12), At(13), home);
-    add(second, "All day workshop on the new booking rules", At(7), At(19), work);
-    add(second, "Interview", At(10), At(11), 0);
-    add(third, "Dentist", At(16, 30), At(17, 30), home);
-    book.Get(add(third, "Weekly status", At(13), At(14), work).eventID).GetInfo().GetRecurrence().SetType(2);
-    book.Get(add(third, "Private", At(14), At(15), 0).eventID).GetInfo().SetPrivate(true);
+    add(first, "Planning meeting with the design team", GridAt(8, 30), GridAt(10), work);
+    add(first, "Call", GridAt(9), GridAt(9, 30), home);
+    add(first, "Budget review", GridAt(9, 15), GridAt(11), 0);
+    add(first, "Lunch", GridAt(12), GridAt(13), home);
+    add(second, "All day workshop on the new booking rules", GridAt(7), GridAt(19), work);
+    add(second, "Interview", GridAt(10), GridAt(11), 0);
+    add(third, "Dentist", GridAt(16, 30), GridAt(17, 30), home);
+    book.Get(add(third, "Weekly status", GridAt(13), GridAt(14), work).eventID).GetInfo().GetRecurrence().SetType(2);
+    book.Get(add(third, "Private", GridAt(14), GridAt(15), 0).eventID).GetInfo().SetPrivate(true);
     grid.SelectTime(15 * kHour, 1800);
     const QImage& image = Render();
     ASSERT_TRUE(image.save(QString::fromStdString(std::string(folder) + "/grid.png")));

@@ -11,11 +11,10 @@
 #include "platform/Locale.h"
 #include "tests/support/QtApp.h"
 #include "views/framework/HTimeScale.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
 
-constexpr int64_t kHour = 3600;
-constexpr int64_t kDay = 86400;
 constexpr int64_t kDay1 = kDay * 20000;
 
 TEST(VTimeSlotsTest, SlotsCoverTheRangeAndRatiosAreNotLostToIntegers)

@@ -42,11 +42,34 @@ endfunction()
 #   The tests of one source folder, tests/<folder>/*.cpp, make one test program
 #   test_<folder> (with '/' as '_'), linked with the library of <folder>, with
 #   the folder's tests/<folder>/support/*.cpp (fixtures, test doubles) and with
-#   tests/support/*.cpp. One program per folder keeps the links few; every
-#   GoogleTest case is still a CTest entry of its own, so failures are named
-#   and cases run in parallel. A folder may add a CMakeLists.txt for programs
-#   of its own (fixture servers and the like); it is included before the tests
-#   are made.
+#   tests/support/*.cpp. One program per folder keeps the links few. Each
+#   GoogleTest suite is a CTest entry of its own, run in one process (a
+#   sanitized process takes about half a second to start and end, so a
+#   process per case doubled the run); the folders of
+#   QUENDRA_TESTS_CASE_BY_CASE, whose cases share process-wide state (the
+#   application object, its windows and threads), run a process per case.
+#   A folder may add a CMakeLists.txt for programs of its own (fixture servers
+#   and the like); it is included before the tests are made.
+set(QUENDRA_TESTS_CASE_BY_CASE app)
+
+# quendra_discover_suites(<test program>)
+#   After each link, lists the program's suites into a CTest file that the
+#   test run reads (cmake/DiscoverSuites.cmake).
+function(quendra_discover_suites exe)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake")
+  add_custom_command(TARGET ${exe} POST_BUILD
+                     COMMAND "${CMAKE_COMMAND}" "-DEXE=$<TARGET_FILE:${exe}>" "-DOUT=${out}"
+                             "-DENV=QT_QPA_PLATFORM=offscreen" -DTIMEOUT=600
+                             -P "${PROJECT_SOURCE_DIR}/cmake/DiscoverSuites.cmake"
+                     VERBATIM)
+  # A program that failed to build shows as one failing entry.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${exe}_include.cmake")
+  file(WRITE "${include_file}"
+       "if(EXISTS \"${out}\")\n  include(\"${out}\")\n"
+       "else()\n  add_test(${exe}_NOT_BUILT ${exe}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
 function(quendra_tests)
   set(root "${PROJECT_SOURCE_DIR}/tests")
   file(GLOB common_support CONFIGURE_DEPENDS "${root}/support/*.cpp")
@@ -107,6 +130,10 @@ function(quendra_tests)
     # CTest starts the program once per case: a position-dependent program
     # skips the millions of start-up relocations of a sanitized build.
     target_link_options(${exe} PRIVATE -no-pie)
-    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    if(folder IN_LIST QUENDRA_TESTS_CASE_BY_CASE)
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    else()
+      quendra_discover_suites(${exe})
+    endif()
   endforeach()
 endfunction()

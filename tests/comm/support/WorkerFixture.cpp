@@ -66,6 +66,33 @@ CScheduleName* CWorkerApp::GetPersonName(const std::string& serverName, const st
     return GetScheduleServer()->FindOrCreateName(userName, serverName, CScheduleName::kKindPerson, false, true);
 }
 
+namespace {
+
+void RunOnce(std::function<void()>& action)
+{
+    if (!action)
+        return;
+    const std::function<void()> now = std::move(action);
+    action = nullptr;
+    now();
+}
+
+}  // namespace
+
+void CWorkerService::SetEventReconciled(CScheduleEvent& event, int16_t state)
+{
+    if (state == RS_InStep)
+        RunOnce(beforeEventInStep);
+    CScheduleServerCache::SetEventReconciled(event, state);
+}
+
+void CWorkerService::SetContactReconciled(CContact& contact, int16_t state)
+{
+    if (state == RS_InStep)
+        RunOnce(beforeContactInStep);
+    CScheduleServerCache::SetContactReconciled(contact, state);
+}
+
 CTempCache::CTempCache()
 {
     char tmpl[] = "/tmp/quendra-worker-XXXXXX";

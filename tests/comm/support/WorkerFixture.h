@@ -55,6 +55,18 @@ public:
     CScheduleName* GetPersonName(const std::string& serverName, const std::string& userName) override;
 };
 
+// The application's data service, with a hook a test arms to act the moment
+// the worker marks an object in step (a user's edit landing just before).
+class CWorkerService : public CScheduleServerCache {
+public:
+    using CScheduleServerCache::CScheduleServerCache;
+    void SetEventReconciled(CScheduleEvent& event, int16_t state) override;
+    void SetContactReconciled(CContact& contact, int16_t state) override;
+    // Each runs once, on the next mark in step of its kind.
+    std::function<void()> beforeEventInStep;
+    std::function<void()> beforeContactInStep;
+};
+
 // A cache file in a folder of its own, removed at the end.
 class CTempCache {
 public:
@@ -117,7 +129,7 @@ protected:
 
     CTempCache cache;
     CMessageQueue queue;
-    CScheduleServerCache service;
+    CWorkerService service;
     CWorkerApp app{&service};
     CScriptedPrompt prompt;
     CMessageRecorder window;

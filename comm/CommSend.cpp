@@ -60,14 +60,18 @@ int32_t CCommThread::CallForResult(const wire::Command& command, std::span<const
 
 namespace {
 
-// Stores the revision the server gave an event.
+// Stores the revision the server gave an event, through an instance of its
+// own: the event may be the cached instance that the user's thread stores in
+// full, by its store mode.
 void StoreRevision(CScheduleEvent& event, int32_t revision)
 {
-    const int32_t mode = event.GetStoreMode();
     event.GetInfo().SetRevision(revision);
-    event.SetStoreMode(CScheduleEvent::SM_Revision);
-    Service().UpdateEvent(event);
-    event.SetStoreMode(mode);
+    TAutoPtr<CScheduleEvent> revisionOnly;
+    revisionOnly.Reset(new CScheduleEvent());
+    revisionOnly->SetID(event.GetID());
+    revisionOnly->GetInfo().SetRevision(revision);
+    revisionOnly->SetStoreMode(CScheduleEvent::SM_Revision);
+    Service().UpdateEvent(*revisionOnly);
 }
 
 // Marks the event in step once the server confirmed the bytes sent, when the
@@ -250,22 +254,20 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID)
             return;
         event->RemoveServerName(serverName);
     }
-    if (reply->version >= 2) {
+    if (reply->version > 2 && reply->hasAttendees) {
         event->GetInfo().SetRevision(reply->revision);
-        if (reply->version > 2 && reply->hasAttendees) {
-            CIDList ids;
-            for (const std::string& user : reply->attendees) {
-                TAutoPtr<CScheduleName> name;
-                name.Reset(TheQuendraApp().GetPersonName(TheQuendraApp().GetServerName(), user));
-                if (name)
-                    ids.Add(name->GetID());
-            }
-            event->CollectAttendeeChanges(ids);
-            event->SetStoreMode(CScheduleEvent::SM_Full);
-        } else {
-            event->SetStoreMode(CScheduleEvent::SM_Revision);
+        CIDList ids;
+        for (const std::string& user : reply->attendees) {
+            TAutoPtr<CScheduleName> name;
+            name.Reset(TheQuendraApp().GetPersonName(TheQuendraApp().GetServerName(), user));
+            if (name)
+                ids.Add(name->GetID());
         }
+        event->CollectAttendeeChanges(ids);
+        event->SetStoreMode(CScheduleEvent::SM_Full);
         service.UpdateEvent(*event);
+    } else if (reply->version >= 2) {
+        StoreRevision(*event, reply->revision);
     }
     if (sentEverywhere && event->IsDeleted())
         service.SetEventReconciled(*event, RS_Deleted);

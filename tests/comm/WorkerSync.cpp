@@ -568,9 +568,9 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerMarksTheEventInStepIsStillSent)
             ASSERT_TRUE(WaitIdle());
             EditLocal(id, "First");
         }
-        service.beforeEventInStep = [&] { EditLocal(id, "Latest"); };
+        service.BeforeEventInStep([&] { EditLocal(id, "Latest"); });
         ASSERT_TRUE(WaitIdle());
-        EXPECT_FALSE(service.beforeEventInStep) << "the worker never marked it";
+        EXPECT_FALSE(service.EventHookArmed()) << "the worker never marked it";
         EXPECT_EQ(ServerTitle(id), "Latest");
         TAutoPtr<CScheduleEvent> now = Cached(id);
         ASSERT_TRUE(now);

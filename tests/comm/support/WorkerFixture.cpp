@@ -66,31 +66,28 @@ CScheduleName* CWorkerApp::GetPersonName(const std::string& serverName, const st
     return GetScheduleServer()->FindOrCreateName(userName, serverName, CScheduleName::kKindPerson, false, true);
 }
 
-namespace {
-
-void RunOnce(std::function<void()>& action)
-{
-    if (!action)
-        return;
-    const std::function<void()> now = std::move(action);
-    action = nullptr;
-    now();
-}
-
-}  // namespace
-
 void CWorkerService::SetEventReconciled(CScheduleEvent& event, int16_t state)
 {
-    if (state == RS_InStep)
-        RunOnce(beforeEventInStep);
+    std::function<void()> action;
+    if (state == RS_InStep) {
+        std::lock_guard lock(m_hookLock);
+        action.swap(m_beforeEventInStep);
+    }
+    if (action)
+        action();
     CScheduleServerCache::SetEventReconciled(event, state);
 }
 
-void CWorkerService::SetContactReconciled(CContact& contact, int16_t state)
+void CWorkerService::BeforeEventInStep(std::function<void()> action)
 {
-    if (state == RS_InStep)
-        RunOnce(beforeContactInStep);
-    CScheduleServerCache::SetContactReconciled(contact, state);
+    std::lock_guard lock(m_hookLock);
+    m_beforeEventInStep = std::move(action);
+}
+
+bool CWorkerService::EventHookArmed() const
+{
+    std::lock_guard lock(m_hookLock);
+    return static_cast<bool>(m_beforeEventInStep);
 }
 
 CTempCache::CTempCache()

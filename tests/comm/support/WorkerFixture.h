@@ -61,10 +61,15 @@ class CWorkerService : public CScheduleServerCache {
 public:
     using CScheduleServerCache::CScheduleServerCache;
     void SetEventReconciled(CScheduleEvent& event, int16_t state) override;
-    void SetContactReconciled(CContact& contact, int16_t state) override;
-    // Each runs once, on the next mark in step of its kind.
-    std::function<void()> beforeEventInStep;
-    std::function<void()> beforeContactInStep;
+    // Runs action once, on the worker's thread, on the next mark of an event
+    // in step.
+    void BeforeEventInStep(std::function<void()> action);
+    // True while that action has not run.
+    bool EventHookArmed() const;
+
+private:
+    mutable std::mutex m_hookLock;
+    std::function<void()> m_beforeEventInStep;
 };
 
 // A cache file in a folder of its own, removed at the end.

@@ -107,10 +107,14 @@ void CScheduleServer::SetEventReconciled(CScheduleEvent& event, int16_t state)
     if (state != RS_InStep)
         WidenUnreconciledSpan(event.GetInfo().GetStart(), event.GetInfo().GetEnd());
 
-    CScheduleEvent* target = &event;
-    auto scope = MakeModeScope([target] { return target->GetStoreMode(); },
-                               [target](int32_t mode) { target->SetStoreMode(mode); }, CScheduleEvent::SM_Reconciled);
-    UpdateEvent(event);
+    // Stored through an instance of its own: the event may be the cached
+    // instance that another thread is storing in full, by its store mode.
+    TAutoPtr<CScheduleEvent> stateOnly;
+    stateOnly.Reset(new CScheduleEvent());
+    stateOnly->SetID(event.GetID());
+    stateOnly->SetReconcileState(event.GetReconcileState());
+    stateOnly->SetStoreMode(CScheduleEvent::SM_Reconciled);
+    UpdateEvent(*stateOnly);
 }
 
 void CScheduleServer::SendUnreconciledEvents()

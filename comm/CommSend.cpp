@@ -47,6 +47,7 @@ bool StillAsSent(const Object& cached, std::span<const uint8_t> sent)
     return std::equal(now.begin(), now.end(), sent.begin(), sent.end());
 }
 
+
 }  // namespace
 
 int32_t CCommThread::CallForResult(const wire::Command& command, std::span<const uint8_t> body)
@@ -59,14 +60,57 @@ int32_t CCommThread::CallForResult(const wire::Command& command, std::span<const
 
 namespace {
 
-// Stores the revision the server gave an event.
+// Stores the revision the server gave an event, through an instance of its
+// own: the event may be the cached instance that the user's thread stores in
+// full, by its store mode.
 void StoreRevision(CScheduleEvent& event, int32_t revision)
 {
-    const int32_t mode = event.GetStoreMode();
     event.GetInfo().SetRevision(revision);
-    event.SetStoreMode(CScheduleEvent::SM_Revision);
-    Service().UpdateEvent(event);
-    event.SetStoreMode(mode);
+    TAutoPtr<CScheduleEvent> revisionOnly;
+    revisionOnly.Reset(new CScheduleEvent());
+    revisionOnly->SetID(event.GetID());
+    revisionOnly->GetInfo().SetRevision(revision);
+    revisionOnly->SetStoreMode(CScheduleEvent::SM_Revision);
+    Service().UpdateEvent(*revisionOnly);
+}
+
+// Marks the event in step once the server confirmed the bytes sent, when the
+// cache still holds them. The user may store an edit between that check and
+// the mark: read again after the mark, such an edit is marked changed once
+// more and stays pending. True when the event stays in step. Its revision
+// must still be the one sent.
+bool MarkEventSent(const std::string& uniqueID, std::span<const uint8_t> sent)
+{
+    IScheduleServer& service = Service();
+    TAutoPtr<CScheduleEvent> now;
+    now.Reset(service.GetEventByUniqueID(uniqueID));
+    if (!now)
+        return false;
+    // Checked on a copy of its own (the instance is the one the user edits),
+    // which then shows how the event reads once marked.
+    TAutoPtr<CScheduleEvent> marked;
+    marked.Reset(new CScheduleEvent());
+    marked->CopyFrom(*now);
+    marked->GetInfo().SetUniqueID(now->GetInfo().GetUniqueID());
+    const bool copyAsSent = StillAsSent(*marked, sent);
+    // A copy that lacks some field of the event cannot show it: the check
+    // is then made once, on the instance.
+    if (!copyAsSent && !StillAsSent(*now, sent))
+        return false;
+    marked->SetReconcileState(RS_InStep);
+    const std::vector<uint8_t> inStep = StreamBytes(*marked);
+    now->SetReconcileState(RS_InStep);
+    service.SetEventReconciled(*now, RS_InStep);
+    if (!copyAsSent)
+        return true;
+    now.Reset(service.GetEventByUniqueID(uniqueID));
+    if (now && !StillAsSent(*now, inStep)) {
+        // From here an update of the confirmed event (a create, too).
+        now->SetReconcileState(RS_Changed);
+        service.SetEventReconciled(*now, RS_Changed);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -143,15 +187,14 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
             return result;
         // What an earlier create carried is not known: the update below
         // makes sure the server has the event as it is now.
-        const bool asSent = !earlier && StillAsSent(*now, bytes);
-        if (revision)
-            StoreRevision(*now, *revision);
+        bool asSent = !earlier && StillAsSent(*now, bytes);
         now->RemoveServerName(ContactedName());
         if (now->GetServersToSend().empty()) {
             if (now->IsDeleted()) {
                 Service().SetEventReconciled(*now, RS_Deleted);
             } else if (asSent) {
-                Service().SetEventReconciled(*now, RS_InStep);
+                // Before the revision is stored: the check compares the bytes.
+                asSent = MarkEventSent(uniqueID, bytes);
             } else {
                 // From here the event is an update of the confirmed one; the
                 // cache would keep a create a create when marked changed.
@@ -159,6 +202,8 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
                 Service().SetEventReconciled(*now, RS_Changed);
             }
         }
+        if (revision)
+            StoreRevision(*now, *revision);
         if (!asSent && !now->IsDeleted())
             SendUpdateEvent(uniqueID);
     } else if (result == 3000) {
@@ -198,30 +243,34 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID)
         return;
     }
     const bool asSent = StillAsSent(*event, bytes);
-    if (reply->version >= 2) {
-        event->GetInfo().SetRevision(reply->revision);
-        if (reply->version > 2 && reply->hasAttendees) {
-            CIDList ids;
-            for (const std::string& user : reply->attendees) {
-                TAutoPtr<CScheduleName> name;
-                name.Reset(TheQuendraApp().GetPersonName(TheQuendraApp().GetServerName(), user));
-                if (name)
-                    ids.Add(name->GetID());
-            }
-            event->CollectAttendeeChanges(ids);
-            event->SetStoreMode(CScheduleEvent::SM_Full);
-        } else {
-            event->SetStoreMode(CScheduleEvent::SM_Revision);
-        }
-        service.UpdateEvent(*event);
-    }
     event->RemoveServerName(serverName);
-    if (event->GetServersToSend().empty()) {
-        if (event->IsDeleted())
-            service.SetEventReconciled(*event, RS_Deleted);
-        else if (asSent)
-            service.SetEventReconciled(*event, RS_InStep);
+    const bool sentEverywhere = event->GetServersToSend().empty();
+    // Marked before the revision is stored: the check compares the bytes.
+    if (sentEverywhere && asSent && !event->IsDeleted()) {
+        MarkEventSent(uniqueID, bytes);
+        // With the state the mark left, for the full store below.
+        event.Reset(service.GetEventByUniqueID(uniqueID));
+        if (!event)
+            return;
+        event->RemoveServerName(serverName);
     }
+    if (reply->version > 2 && reply->hasAttendees) {
+        event->GetInfo().SetRevision(reply->revision);
+        CIDList ids;
+        for (const std::string& user : reply->attendees) {
+            TAutoPtr<CScheduleName> name;
+            name.Reset(TheQuendraApp().GetPersonName(TheQuendraApp().GetServerName(), user));
+            if (name)
+                ids.Add(name->GetID());
+        }
+        event->CollectAttendeeChanges(ids);
+        event->SetStoreMode(CScheduleEvent::SM_Full);
+        service.UpdateEvent(*event);
+    } else if (reply->version >= 2) {
+        StoreRevision(*event, reply->revision);
+    }
+    if (sentEverywhere && event->IsDeleted())
+        service.SetEventReconciled(*event, RS_Deleted);
 }
 
 void CCommThread::SendDeleteEvent(const std::string& uniqueID)

@@ -111,6 +111,30 @@ bool Contains(const std::vector<uint8_t>& bytes, const std::string& text)
     return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
 
+// One change of the journal: C(reate), U(pdate) or D(elete), with the title
+// a create or update gave, and its line.
+struct JournalledChange {
+    char op = 0;
+    std::string title;
+    size_t line = 0;
+};
+
+// The journal's changes by event, in order.
+std::map<std::string, std::vector<JournalledChange>> ReadJournal(const std::filesystem::path& journal)
+{
+    std::map<std::string, std::vector<JournalledChange>> changes;
+    std::ifstream in(journal);
+    std::string line;
+    for (size_t number = 0; std::getline(in, line); ++number) {
+        std::istringstream words(line);
+        std::string op, id, title;
+        words >> op >> id >> title;
+        if (op.size() == 1 && !id.empty())
+            changes[id].push_back({op[0], title, number});
+    }
+    return changes;
+}
+
 TEST(WorkerKill, EveryChangeIsOnTheServerOrStillPendingAfterEachKill)
 {
     testserver::CTestServer server;
@@ -120,6 +144,9 @@ TEST(WorkerKill, EveryChangeIsOnTheServerOrStillPendingAfterEachKill)
     const std::filesystem::path journal = cache.Path().parent_path() / "journal.txt";
     std::mt19937 random(20261212);
     constexpr int kRounds = 6;
+    // Lines a killed child may have noted without storing their change (it
+    // notes each change first): the last of each killed round.
+    std::set<size_t> unsure;
 
     for (int round = 0; round < kRounds; ++round) {
         const size_t journalled = LineCount(journal);
@@ -144,52 +171,45 @@ TEST(WorkerKill, EveryChangeIsOnTheServerOrStillPendingAfterEachKill)
         if (!ended) {
             ASSERT_EQ(waitpid(child, &status, 0), child);
         }
-        if (last) {
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 0);
-        }
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        // A child that ended on its own ran to its end.
+        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            << "round " << round << ": the child ended with status " << status;
+        ASSERT_TRUE(!last || !killed);
+        if (killed && LineCount(journal) > journalled)
+            unsure.insert(LineCount(journal) - 1);
 
         std::string integrity;
         const auto cached = ReadCache(cache.Path(), integrity);
         ASSERT_EQ(integrity, "ok") << "round " << round;
 
-        // The last word of the journal on each event.
-        std::map<std::string, std::string> created, updated;
-        std::set<std::string> deleted;
-        std::ifstream in(journal);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream words(line);
-            std::string op, id, title;
-            words >> op >> id >> title;
-            if (op == "C")
-                created[id] = title;
-            else if (op == "U")
-                updated[id] = title;
-            else if (op == "D")
-                deleted.insert(id);
-        }
-        for (const auto& [id, title] : created) {
+        const auto changes = ReadJournal(journal);
+        ASSERT_FALSE(changes.empty()) << "round " << round;
+        size_t onServerCount = 0;
+        for (const auto& [id, made] : changes) {
             const auto onServer = server.GetEvent(id);
+            onServerCount += onServer ? 1 : 0;
             const auto it = cached.find(id);
             const bool pending = it != cached.end() && it->second.state != 0;
-            if (deleted.count(id)) {
-                EXPECT_TRUE(!onServer || pending) << "round " << round << ": delete of " << id << " lost";
-                continue;
+            // Where the event stands after a change: sent, or still pending.
+            auto holds = [&](const JournalledChange& change) {
+                if (change.op == 'D')
+                    return !onServer || pending;
+                return (onServer && Contains(onServer->bytes, change.title)) || pending;
+            };
+            const JournalledChange& latest = made.back();
+            bool kept = holds(latest);
+            if (!kept && unsure.count(latest.line)) {
+                // Killed before it stored that change: the one before it
+                // stands, or, for a create, nothing at all.
+                kept = made.size() > 1 ? holds(made[made.size() - 2]) : !onServer && it == cached.end();
             }
-            const std::string latest = updated.count(id) ? updated[id] : title;
-            const bool serverHasLatest = onServer && Contains(onServer->bytes, latest);
-            EXPECT_TRUE(serverHasLatest || pending) << "round " << round << ": " << latest << " of " << id << " lost";
+            EXPECT_TRUE(kept) << "round " << round << ": " << latest.op << " " << latest.title << " of " << id
+                              << " lost";
         }
-        EXPECT_FALSE(created.empty()) << "round " << round;
-        // No event reached the server twice under different ids.
-        std::set<std::string> titles;
-        for (const auto& [id, title] : created) {
-            const auto onServer = server.GetEvent(id);
-            if (onServer) {
-                EXPECT_TRUE(titles.insert(title).second) << title;
-            }
-        }
+        // No event reached the server under an id the client did not make
+        // (a create sent twice, reissued under a new id).
+        EXPECT_EQ(server.EventCount(), onServerCount) << "round " << round;
     }
     EXPECT_GT(server.EventCount(), 0u);
     EXPECT_GT(server.RequestsFor(9).size(), 0u);

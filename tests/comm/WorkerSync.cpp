@@ -556,6 +556,31 @@ TEST_F(WorkerSyncTest, AnEditAfterALostCreateReplyReachesTheServerOnce)
     ExpectOneEventInStep(id, "After");
 }
 
+// The user stores an edit the moment the worker, having found the event as it
+// sent it, marks it in step: the edit must stay pending and reach the server.
+TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerMarksTheEventInStepIsStillSent)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    for (const bool confirmingCreate : {true, false}) {
+        SCOPED_TRACE(confirmingCreate ? "a create's reply" : "an update's reply");
+        const std::string id = CreateLocal("Draft", kDay);
+        if (!confirmingCreate) {
+            ASSERT_TRUE(WaitIdle());
+            EditLocal(id, "First");
+        }
+        service.BeforeEventInStep([&] { EditLocal(id, "Latest"); });
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(service.EventHookArmed()) << "the worker never marked it";
+        EXPECT_EQ(ServerTitle(id), "Latest");
+        TAutoPtr<CScheduleEvent> now = Cached(id);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->GetInfo().GetTitle(), "Latest");
+        EXPECT_EQ(now->GetReconcileState(), RS_InStep);
+        EXPECT_EQ(now->GetInfo().GetRevision(), server.GetEvent(id)->revision);
+        server.RemoveEvent(id);
+    }
+}
+
 TEST_F(WorkerSyncTest, ARefusedIDWhoseOwnerCouldNotBeCheckedIsNotReissued)
 {
     // The server holds the id; the check of whose it is loses the connection.

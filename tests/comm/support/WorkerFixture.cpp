@@ -66,6 +66,30 @@ CScheduleName* CWorkerApp::GetPersonName(const std::string& serverName, const st
     return GetScheduleServer()->FindOrCreateName(userName, serverName, CScheduleName::kKindPerson, false, true);
 }
 
+void CWorkerService::SetEventReconciled(CScheduleEvent& event, int16_t state)
+{
+    std::function<void()> action;
+    if (state == RS_InStep) {
+        std::lock_guard lock(m_hookLock);
+        action.swap(m_beforeEventInStep);
+    }
+    if (action)
+        action();
+    CScheduleServerCache::SetEventReconciled(event, state);
+}
+
+void CWorkerService::BeforeEventInStep(std::function<void()> action)
+{
+    std::lock_guard lock(m_hookLock);
+    m_beforeEventInStep = std::move(action);
+}
+
+bool CWorkerService::EventHookArmed() const
+{
+    std::lock_guard lock(m_hookLock);
+    return static_cast<bool>(m_beforeEventInStep);
+}
+
 CTempCache::CTempCache()
 {
     char tmpl[] = "/tmp/quendra-worker-XXXXXX";

@@ -55,6 +55,23 @@ public:
     CScheduleName* GetPersonName(const std::string& serverName, const std::string& userName) override;
 };
 
+// The application's data service, with a hook a test arms to act the moment
+// the worker marks an object in step (a user's edit landing just before).
+class CWorkerService : public CScheduleServerCache {
+public:
+    using CScheduleServerCache::CScheduleServerCache;
+    void SetEventReconciled(CScheduleEvent& event, int16_t state) override;
+    // Runs action once, on the worker's thread, on the next mark of an event
+    // in step.
+    void BeforeEventInStep(std::function<void()> action);
+    // True while that action has not run.
+    bool EventHookArmed() const;
+
+private:
+    mutable std::mutex m_hookLock;
+    std::function<void()> m_beforeEventInStep;
+};
+
 // A cache file in a folder of its own, removed at the end.
 class CTempCache {
 public:
@@ -117,7 +134,7 @@ protected:
 
     CTempCache cache;
     CMessageQueue queue;
-    CScheduleServerCache service;
+    CWorkerService service;
     CWorkerApp app{&service};
     CScriptedPrompt prompt;
     CMessageRecorder window;

@@ -72,9 +72,6 @@ public:
     // False, and nothing loaded, when the resource does not exist.
     bool LoadBitmap(const std::string& name);
     bool LoadBitmap(uint32_t id);
-    // Transparent at the bitmap's own size.
-    void DrawTrans(CDC& dc, int x, int y) const { CTransBmp::DrawTrans(dc, x, y, -1, -1); }
-    using CTransBmp::DrawTrans;
     // The entries of the bitmap's colour table (none for a true-colour bitmap).
     int RealizePalette(CDC& dc, bool forceBackground) const override;
     // Appends each colour of the colour table that the palette lacks, while

@@ -101,6 +101,7 @@ TEST_F(EventBoxContentTest, FieldsFollowTheCodesWithSeparatorsAndCleanedText)
     plain.GetInfo().SetKeywordText("Budget");
     EXPECT_EQ(Describe(plain, Fields("DLK", "111"), At(9), At(10)).text, "Plan:Work:Budget");
     EXPECT_EQ(Describe(plain, Fields("DLK", "101"), At(9), At(10)).text, "Plan:Budget");
+    EXPECT_EQ(Describe(plain, Fields("DLK", "1"), At(9), At(10)).text, "Plan");  // missing flags count as '0'
     EXPECT_EQ(Describe(plain, Fields("DLK", "101"), At(9), At(10)).fill, MakeColorRef(10, 20, 30));
 
     CScheduleEvent& untitled = book.Add("", At(9), At(10));

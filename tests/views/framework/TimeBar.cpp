@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -175,12 +176,19 @@ TEST_F(VTimeBarTest, PaintingShadesTheSlotsShowsTheBusyStripAndInvertsTheSelecti
     // Below the range: the workspace colour.
     EXPECT_EQ(FromQColor(image.pixelColor(30, 495)), GetSysColor(COLOR_APPWORKSPACE));
 
-    // The label of each slot is drawn in its band.
-    bool inked = false;
-    for (int y = 4 * 48; y < 5 * 48 && !inked; ++y)
-        for (int x = 0; x < 60 && !inked; ++x)
-            inked = image.pixelColor(x, y).lightness() < 80;
-    EXPECT_TRUE(inked);
+    // The label of each slot is drawn inside its band, about its middle
+    // (slots 2 and 3 are inverted by the selection).
+    for (int slot : {0, 1, 4, 5, 6, 7, 8, 9}) {
+        int top = -1, bottom = -1;
+        for (int y = slot * 48; y < slot * 48 + 48; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (image.pixelColor(x, y).lightness() < 80) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+        ASSERT_GE(top, 0) << "slot " << slot;
+        EXPECT_LT(std::abs((top + bottom) / 2 - (slot * 48 + 23)), 8) << "slot " << slot;
+    }
 
     // Changing the selection inverts exactly the difference: the result is
     // what a fresh paint gives.

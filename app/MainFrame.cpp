@@ -289,8 +289,10 @@ void CMainFrame::RegisterHandlers()
         return OnWorkerEnded(message.wParam, message.lParam);
     });
     OnMessage(WM_QD_EVENTSDOWNLOADED, [this](WindowMessage&) -> LRESULT {
+        // A change notice of kind 4: each document reloads its views (the
+        // views themselves ignore hint 4, a name added).
         for (CScheduleDoc* document : m_app.GetDocManager().GetDocuments())
-            document->UpdateAllViews(nullptr, 4, nullptr);
+            document->OnDBNotify(4, nullptr);
         return 1;
     });
     OnMessage(WM_QD_NAMESLOADED, [this](WindowMessage&) -> LRESULT {

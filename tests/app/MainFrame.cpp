@@ -503,3 +503,18 @@ TEST_F(ShellFrameTest, AboutBoxShowsTheNameInItsColour)
     EXPECT_NE(std::find(open.begin(), open.end(), &about), open.end());
     about.EndDialog(IDOK);
 }
+
+TEST_F(ShellFrameTest, DownloadedEventsReachTheDocumentsAsAChangeNotice)
+{
+    // A document learns of downloaded events as a change notice of kind 4,
+    // which it turns into a full reload of its views.
+    struct NoticeDoc : CScheduleDoc {
+        void OnDBNotify(int32_t kind, CObject*) override { kinds.push_back(kind); }
+        std::vector<int32_t> kinds;
+    };
+    app->GetDocManager().GetTemplate().SetFactory([] { return std::make_unique<NoticeDoc>(); });
+    auto* document = dynamic_cast<NoticeDoc*>(app->GetDocManager().NewDocument());
+    ASSERT_NE(document, nullptr);
+    SendMessage(frame->GetSafeHwnd(), WM_USER + 139, 0, 0);
+    EXPECT_EQ(document->kinds, std::vector<int32_t>{4});
+}

@@ -314,7 +314,8 @@ ColumnTimes CColumnView::GetTimes() const
 void CColumnView::Broadcast(int64_t hint, CObject* object)
 {
     if (CViewDoc* document = GetViewDoc()) {
-        document->SetModifiedFlag(true);
+        if (!KeepsDocument())
+            document->SetModifiedFlag(true);
         document->UpdateAllViews(nullptr, hint, object);
     }
 }
@@ -406,7 +407,11 @@ void CColumnView::RecalcGrid()
 int32_t CColumnView::GetColumnsAreaWidth() const
 {
     ColumnViewData* data = GetViewData();
-    const int32_t area = PixelsToLoX(width() - kSplitterWidth) - (data == nullptr ? 0 : data->timeBarWidth);
+    // Less the grid's vertical scroll bar, so that fitted columns need no
+    // horizontal one.
+    const int32_t bar = m_grid == nullptr ? 0 : m_grid->width() - m_grid->GetClientRect().Width();
+    const int32_t area =
+        PixelsToLoX(width() - kSplitterWidth - std::max(0, bar)) - (data == nullptr ? 0 : data->timeBarWidth);
     return area > 0 ? area : 1000;
 }
 

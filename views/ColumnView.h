@@ -183,8 +183,12 @@ protected:
     // (the view's creation).
     void CreateChildren(CTableHeadCtrl* columnsHead, CCVMultiColCtrl* grid);
     void DestroyChildren();
-    // Marks the document modified and sends hint to every view.
+    // Marks the document modified (unless KeepsDocument) and sends hint to
+    // every view.
     void Broadcast(int64_t hint, CObject* object = nullptr);
+    // A view standing in for another kind leaves the document unmodified
+    // by its own layout.
+    virtual bool KeepsDocument() const { return false; }
 
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

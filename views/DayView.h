@@ -122,6 +122,9 @@ public:
     // The header items for the user's rights (nullptr: no rights known).
     void RebuildHeader(CScheduleName* user);
 
+protected:
+    bool KeepsDocument() const override { return m_standIn; }
+
 private:
     // Names removed (their columns go) or hidden (their columns stay, 0 wide).
     void DropNames(const CIDList& names, bool remove);

@@ -134,7 +134,8 @@ CScheduleView* CScheduleFrame::CreateViewOfKind(bool makeVisible)
             area = parentWidget()->rect();
         else
             area = QRect(0, 0, 1600, 1000);
-        setGeometry(FitPlacement(m_document.Data().windowPlacement, area, QSize(kMinWidth, kMinHeight)));
+        m_applied = FitPlacement(m_document.Data().windowPlacement, area, QSize(kMinWidth, kMinHeight));
+        setGeometry(m_applied);
         m_view->setGeometry(rect());
     }
     m_placing = false;
@@ -192,8 +193,9 @@ bool CScheduleFrame::OnCommand(uint32_t id, uint32_t)
 
 void CScheduleFrame::StorePlacement()
 {
-    if (m_placing)
+    if (m_placing || (m_applied.isValid() && geometry() == m_applied))
         return;
+    m_applied = QRect();
     const ViewPlacement placement = PlacementOf(geometry());
     WindowPlacementBytes bytes{};
     for (size_t field = 0; field < placement.fields.size(); ++field) {

@@ -92,4 +92,7 @@ private:
     CViewDoc& m_document;
     CScheduleView* m_view = nullptr;
     bool m_placing = false;
+    // The rectangle the stored placement was fitted to: showing the frame
+    // there is no change of the document.
+    QRect m_applied;
 };

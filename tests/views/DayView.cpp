@@ -239,6 +239,19 @@ TEST_F(DayViewTest, ZoomAndIncrementChangeOnlyWithinTheirLimits)
     EXPECT_EQ(pane.text, "1hr");
 }
 
+TEST_F(DayViewTest, TheTimeBarAndHeaderFollowTheGridsScrolling)
+{
+    Open({fx.ann, bob, carl, dora}, 300, 300);
+    view->SetZoomLevel(3);
+    CDayMultiColCtrl& grid = *view->GetDayGrid();
+    grid.VScroll(SB_PAGEDOWN, 0);
+    grid.HScroll(SB_PAGERIGHT, 0);
+    ASSERT_GT(grid.GetScrollPos(SB_VERT), 0);
+    ASSERT_GT(grid.GetScrollPos(SB_HORZ), 0);
+    EXPECT_EQ(view->GetTimeBar()->GetOrigin().y, grid.GetOrigin().y);
+    EXPECT_EQ(view->GetColumnsHead()->GetScrollOffset().x, -grid.GetScrollPos(SB_HORZ));
+}
+
 TEST_F(DayViewTest, HiddenNamesKeepAZeroWidthColumnAndShowingThemFetchesAgain)
 {
     fx.AddEvent("Carl's", 9 * 60, 10 * 60, {carl});

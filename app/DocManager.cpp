@@ -1,8 +1,10 @@
 #include "app/DocManager.h"
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "res/StringTable.h"
 
@@ -42,20 +44,24 @@ std::unique_ptr<CScheduleDoc> CQuendraDocTemplate::CreateDocument() const
     return m_factory();
 }
 
+std::shared_ptr<IScheduleFrameMaker> CQuendraDocTemplate::SetFrameMaker(std::shared_ptr<IScheduleFrameMaker> maker)
+{
+    std::swap(maker, m_frameMaker);
+    return maker;
+}
+
 CScheduleDoc* CDocManager::OpenDocumentFile(const std::string& path)
 {
-    for (auto& document : m_documents)
-        if (document->GetPathName() == path)
-            return document.get();
+    for (auto& entry : m_documents)
+        if (entry.document->GetPathName() == path)
+            return entry.document.get();
     std::unique_ptr<CScheduleDoc> document = m_template.CreateDocument();
     try {
         document->OnOpenDocument(path);
     } catch (const CDocumentNotOpened&) {
         return nullptr;
     }
-    m_documents.push_back(std::move(document));
-    m_active = m_documents.back().get();
-    return m_active;
+    return AddWithFrame(std::move(document));
 }
 
 CScheduleDoc* CDocManager::NewDocument()
@@ -65,29 +71,74 @@ CScheduleDoc* CDocManager::NewDocument()
     std::unique_ptr<CScheduleDoc> document = m_template.CreateDocument();
     if (!document->OnNewDocument())
         return nullptr;
-    m_documents.push_back(std::move(document));
-    m_active = m_documents.back().get();
-    return m_active;
+    return AddWithFrame(std::move(document));
+}
+
+CScheduleDoc* CDocManager::AddWithFrame(std::unique_ptr<CScheduleDoc> document)
+{
+    CScheduleDoc* made = document.get();
+    m_documents.push_back({std::move(document), nullptr});
+    m_active = made;
+    IScheduleFrameMaker* maker = m_template.GetFrameMaker();
+    if (maker == nullptr)
+        return made;
+    IScheduleFrame* frame = maker->CreateNewFrame(*made);
+    if (frame == nullptr) {
+        CloseDocument(made);
+        return nullptr;
+    }
+    for (auto& entry : m_documents)
+        if (entry.document.get() == made)
+            entry.frame = frame;
+    maker->InitialUpdateFrame(*frame, *made, true);
+    return made;
 }
 
 void CDocManager::CloseDocument(CScheduleDoc* document)
 {
+    auto found = std::find_if(m_documents.begin(), m_documents.end(),
+                              [document](const Entry& entry) { return entry.document.get() == document; });
+    if (found == m_documents.end())
+        return;
+    // Forgotten first: the frame's destruction may report its own closing.
+    IScheduleFrame* frame = std::exchange(found->frame, nullptr);
+    if (frame != nullptr && m_template.GetFrameMaker() != nullptr)
+        m_template.GetFrameMaker()->DestroyFrame(*frame);
     if (m_active == document)
         m_active = nullptr;
-    std::erase_if(m_documents, [document](const auto& held) { return held.get() == document; });
+    std::erase_if(m_documents, [document](const Entry& entry) { return entry.document.get() == document; });
 }
 
 void CDocManager::CloseAll()
 {
+    while (!m_documents.empty())
+        CloseDocument(m_documents.back().document.get());
     m_active = nullptr;
-    m_documents.clear();
+}
+
+void CDocManager::OnFrameClosed(IScheduleFrame* frame)
+{
+    for (auto& entry : m_documents)
+        if (frame != nullptr && entry.frame == frame) {
+            entry.frame = nullptr;
+            CloseDocument(entry.document.get());
+            return;
+        }
+}
+
+IScheduleFrame* CDocManager::GetFrame(const CScheduleDoc* document) const
+{
+    for (const auto& entry : m_documents)
+        if (entry.document.get() == document)
+            return entry.frame;
+    return nullptr;
 }
 
 std::vector<CScheduleDoc*> CDocManager::GetDocuments() const
 {
     std::vector<CScheduleDoc*> documents;
-    for (const auto& document : m_documents)
-        documents.push_back(document.get());
+    for (const auto& entry : m_documents)
+        documents.push_back(entry.document.get());
     return documents;
 }
 
@@ -95,7 +146,7 @@ std::vector<CScheduleDoc*> CDocManager::CollectOpenDocuments(bool all)
 {
     std::vector<CScheduleDoc*> collected;
     for (auto it = m_documents.rbegin(); it != m_documents.rend(); ++it) {
-        CScheduleDoc* document = it->get();
+        CScheduleDoc* document = it->document.get();
         if (all || !document->GetPathName().empty())
             collected.push_back(document);
         else
@@ -106,7 +157,8 @@ std::vector<CScheduleDoc*> CDocManager::CollectOpenDocuments(bool all)
 
 bool CDocManager::SaveAllModified(const std::function<std::optional<bool>(CScheduleDoc&)>& ask)
 {
-    for (auto& document : m_documents) {
+    for (auto& entry : m_documents) {
+        CScheduleDoc* document = entry.document.get();
         if (!document->IsModified())
             continue;
         std::optional<bool> answer = ask(*document);

@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QToolBar>
 #include <QWindow>
 
@@ -79,8 +81,9 @@ bool CMainFrame::Create(bool embedded)
 {
     m_embedded = embedded;
     setWindowTitle(QString::fromStdString(m_app.GetAppName()));
-    auto* centre = new QWidget(this);
-    setCentralWidget(centre);
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setObjectName(QStringLiteral("documents"));
+    setCentralWidget(m_mdiArea);
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
@@ -296,7 +299,7 @@ void CMainFrame::RegisterHandlers()
         return 1;
     });
     OnMessage(WM_QD_NAMESLOADED, [this](WindowMessage&) -> LRESULT {
-        if (CScheduleDoc* document = m_app.GetDocManager().GetActiveDocument())
+        if (CScheduleDoc* document = m_app.GetActiveDocument())
             document->CheckMissingNames();
         return 1;
     });
@@ -328,7 +331,7 @@ void CMainFrame::RegisterHandlers()
         // The active schedule document moves to the host's date; without one
         // the date has nowhere to go.
         auto* date = dynamic_cast<DateTimePayload*>(message.payload.get());
-        CScheduleDoc* document = m_app.GetDocManager().GetActiveDocument();
+        CScheduleDoc* document = m_app.GetActiveDocument();
         if (CDateStepper* stepper = document != nullptr ? document->GetDateDoc() : nullptr; date != nullptr && stepper != nullptr)
             stepper->SetDate(CDateTime(date->seconds));
         message.payload.reset();
@@ -501,7 +504,7 @@ bool CMainFrame::CloseFrame()
             m_app.EndWaitCursor();
             return false;
         }
-        CScheduleDoc* active = documents.GetActiveDocument();
+        CScheduleDoc* active = m_app.GetActiveDocument();
         std::vector<CScheduleDoc*> open = documents.CollectOpenDocuments(false);
         LastOpenDocsDwordSettings.Write(idxLastOpenDocsNumber, static_cast<int32_t>(open.size()));
         LastOpenDocsStringSettings.Clear();
@@ -685,6 +688,10 @@ CPaletteFrameWnd* CMainFrame::GetDatePaletteFrame()
         return m_datePalette;
     m_datePalette = new CPaletteFrameWnd(this, "", false);
     auto* view = new CDatePal(m_datePalette);
+    view->onDateChosen = [this](const CDateTime& date) {
+        if (CDateStepper* target = GetDateTarget())
+            target->SetDate(date);
+    };
     m_datePalette->SetView(view);
     m_datePalette->adjustSize();
     const int x = std::max(0, LocationsDwordSettings[idxDatePalX]);
@@ -844,6 +851,27 @@ void CMainFrame::AttachNamesDocument(CNamesDoc* document)
         });
 }
 
+void CMainFrame::AttachDateDocument(CDateStepper* document)
+{
+    m_dateDocument = document;
+    if (document != nullptr)
+        GetDatePalette()->SetDate(document->GetDate());
+}
+
+void CMainFrame::OnDateDocumentChanged(CDateStepper& document)
+{
+    if (&document == GetDateTarget())
+        GetDatePalette()->SetDate(document.GetDate());
+}
+
+CDateStepper* CMainFrame::GetDateTarget()
+{
+    if (m_dateDocument != nullptr)
+        return m_dateDocument;
+    CScheduleDoc* active = m_app.GetActiveDocument();
+    return active != nullptr ? active->GetDateDoc() : nullptr;
+}
+
 void CMainFrame::AddScheduleFrame(IScheduleFrame* frame)
 {
     if (std::find(m_scheduleFrames.begin(), m_scheduleFrames.end(), frame) == m_scheduleFrames.end())
@@ -862,6 +890,15 @@ void CMainFrame::SetActiveScheduleFrame(IScheduleFrame* frame)
     if (frame != nullptr)
         AddScheduleFrame(frame);
     m_activeScheduleFrame = frame;
+}
+
+void CMainFrame::ActivateScheduleFrame(IScheduleFrame* frame)
+{
+    if (frame == nullptr)
+        return;
+    if (auto* window = qobject_cast<QMdiSubWindow*>(frame->GetFrameWindow()))
+        m_mdiArea->setActiveSubWindow(window);
+    SetActiveScheduleFrame(frame);
 }
 
 void CMainFrame::RebuildPalette()

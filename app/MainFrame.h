@@ -25,6 +25,7 @@ class CAlarm;
 class CAlarmListPal;
 class CConflictChecker;
 class CDatePal;
+class CDateStepper;
 class CNamesDoc;
 class CScheduleEvent;
 class CScheduleName;
@@ -39,6 +40,7 @@ class CQDPStatus;
 class CQuendraApp;
 class CScheduleDoc;
 class QLabel;
+class QMdiArea;
 class QToolBar;
 struct IdentityInfo;
 
@@ -170,6 +172,15 @@ public:
     void KeepNamesPaletteOnScreen();
     // The names palette shows this names document (nullptr: none).
     void AttachNamesDocument(CNamesDoc* document);
+    // The date palette follows this date document (nullptr: none); a view
+    // detaches it before the document goes. A click on a day sets the date
+    // of the attached document, else that of the active document.
+    void AttachDateDocument(CDateStepper* document);
+    // The document's date changed: the palette shows it when the document
+    // is the one it serves.
+    void OnDateDocumentChanged(CDateStepper& document);
+    // Where a click on the date palette goes; nullptr when nowhere.
+    CDateStepper* GetDateTarget();
 
     // The open schedule frames, kept by the frames themselves; the active
     // one gives the range and names a poll asks for.
@@ -177,6 +188,12 @@ public:
     void RemoveScheduleFrame(IScheduleFrame* frame);
     void SetActiveScheduleFrame(IScheduleFrame* frame);
     IScheduleFrame* GetActiveScheduleFrame() const { return m_activeScheduleFrame; }
+    const std::vector<IScheduleFrame*>& GetScheduleFrames() const { return m_scheduleFrames; }
+    // The document area that holds the schedule frames' windows.
+    QMdiArea* GetMDIClient() const { return m_mdiArea; }
+    // Makes the frame's window the active one of the document area and the
+    // frame the active schedule frame.
+    void ActivateScheduleFrame(IScheduleFrame* frame);
 
     // The logical colour palette of the labels, the colour settings and the
     // views.
@@ -268,6 +285,7 @@ private:
     CQuendraApp& m_app;
     CQDPStatus* m_status = nullptr;
     QToolBar* m_toolBar = nullptr;
+    QMdiArea* m_mdiArea = nullptr;
     QLabel* m_connectionLabel = nullptr;
     uint32_t m_connectionIcon = 0;
     SaveQuestion m_saveQuestion;
@@ -275,6 +293,7 @@ private:
     CPaletteFrameWnd* m_namesPalette = nullptr;
     CPaletteFrameWnd* m_alarmList = nullptr;
     std::unique_ptr<INamesPaletteSource> m_namesSource;
+    CDateStepper* m_dateDocument = nullptr;
     std::vector<IScheduleFrame*> m_scheduleFrames;
     IScheduleFrame* m_activeScheduleFrame = nullptr;
     std::vector<COLORREF> m_paletteColors;

@@ -10,6 +10,7 @@
 #include "platform/SystemInfo.h"
 
 class CScheduleDoc;
+class QWidget;
 
 class IScheduleFrame {
 public:
@@ -20,4 +21,7 @@ public:
     virtual CScheduleDoc* GetScheduleDoc() const = 0;
     // Adds the active view's colours to the palette being built; most add nothing.
     virtual void AddPaletteColors(std::vector<COLORREF>&) const {}
+    // The frame's window: a sub-window of the main frame's document area
+    // (CMainFrame::GetMDIClient); nullptr when it has none.
+    virtual QWidget* GetFrameWindow() const { return nullptr; }
 };

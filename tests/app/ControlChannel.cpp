@@ -377,11 +377,16 @@ TEST_F(EmbeddedTest, HostLogsInAndDrivesEveryCommand)
     ASSERT_TRUE(PumpUntil([&] { return !dates.empty(); }));
     EXPECT_EQ(dates, (std::vector<int64_t>{MakeLocalSeconds(2024, 12, 31, 0, 0, 0)}));
 
-    // A body over the limits of its texts is refused unread: the host's
-    // next packet is read as the next header.
-    hostEnd.Send(LE({1, 5000, kCmdGoToDate, 0}));
+    // A body over the limits of its texts is refused, and its bytes are
+    // passed over: a command hidden in it is not obeyed, and the host's next
+    // packet is read as the next header.
+    Bytes overLong = Packet(kCmdGoToDate, Counted("01/02/2025"));
+    overLong.resize(5000, 0);
+    hostEnd.Send(Join({LE({1, 5000, kCmdGoToDate, 0}), overLong}));
     EXPECT_EQ(Read(20), Reply(kUnknownCommand));
     EXPECT_EQ(Command(kCmdQuery, Counted("nothing")), Reply(kQueryNotFound));
+    Pump();
+    EXPECT_EQ(dates.size(), 1u);
 
     // Query: the event data block.
     const int64_t day = MakeLocalSeconds(2024, 12, 31, 0, 0, 0);

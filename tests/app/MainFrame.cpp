@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QCoreApplication>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
 
@@ -58,10 +60,19 @@ public:
     }
 };
 
+class TestDateDoc : public CDateStepper {
+public:
+    CDateTime GetDate() const override { return date; }
+    void SetDate(const CDateTime& value) override { date = value; }
+    CDateTime date;
+};
+
 class TestScheduleDoc : public CScheduleDoc {
 public:
     CNamesDoc* GetNamesDoc() override { return &namesDoc; }
+    CDateStepper* GetDateDoc() override { return &dateDoc; }
     TestNamesDoc namesDoc;
+    TestDateDoc dateDoc;
 };
 
 class TestScheduleFrame : public IScheduleFrame {
@@ -231,6 +242,36 @@ TEST_F(ShellFrameTest, PollAsksForTheActiveViewsRangeAndTheNamesOnThatServer)
     EXPECT_TRUE(poll.names.empty());
 }
 
+TEST_F(ShellFrameTest, EventSummariesGoOnePerConnectedServerWithItsNames)
+{
+    AddServer("north", true);
+    AddServer("North", true);  // another server: names compare as text
+    AddServer("south", false);
+    const int32_t ann = Name("ann", "north");
+    const int32_t bob = Name("bob", "south");
+    const int32_t cid = Name("cid", "North");
+    const int32_t dan = Name("dan", "north");
+    const int32_t eve = Name("eve", "west");  // not contacted
+    const TimeRange range(CDateTime(int64_t{1700000000}), CDateTime(int64_t{1700086400}));
+    const CIDList names{bob, ann, cid, 4242 /* not stored */, eve, dan};
+
+    const size_t before = control->Log().size();
+    app->RequestEventSummaries(CIDListAsNamesSource(names), range);
+    std::vector<std::string> log = control->Log();
+    log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(before));
+    const std::string window = std::to_string(app->GetMainWindowHandle());
+    EXPECT_EQ(log, (std::vector<std::string>{"summary north " + std::to_string(ann) + " " + std::to_string(dan) +
+                                                 " to " + window,
+                                             "summary North " + std::to_string(cid) + " to " + window}));
+    EXPECT_EQ(control->lastSummaryRange, range);
+
+    // On one server: its names leave the list whether it is connected or not.
+    CIDList rest{bob, ann};
+    app->RequestEventSummariesOnServer("south", rest, range);
+    EXPECT_EQ(rest, (CIDList{ann}));
+    EXPECT_EQ(control->Log().size(), before + 2);
+}
+
 TEST_F(ShellFrameTest, ConnectedServerSendsTheContactsWindowsChanges)
 {
     CProbeServer* server = AddServer("north", true);
@@ -337,9 +378,30 @@ TEST_F(ShellFrameTest, PrintCommandsGoToThePrintingSubsystem)
     frame->OnFilePrint();
     frame->OnFilePrintPreview();
     app->GetCommandRouter().Execute(ID_FILE_PRINT_SETUP);
+    app->OnPrintSetup();  // the preferences sheet's way in
     EXPECT_EQ(printing.log,
-              (std::vector<std::string>{"view prints", "print frame", "preview frame", "setup"}));
+              (std::vector<std::string>{"view prints", "print frame", "preview frame", "setup", "setup"}));
     frame->RemoveScheduleFrame(&view);
+}
+
+TEST_F(ShellFrameTest, HelpersCentreDialogsKeepTheOrientationAndAskTheContactsModule)
+{
+    // Centred on the main window, whatever its size and place.
+    frame->setGeometry(40, 60, 700, 500);
+    QWidget dialog(nullptr, Qt::Dialog);
+    dialog.resize(200, 100);
+    app->CenterDialog(&dialog);
+    EXPECT_EQ(dialog.frameGeometry().center(), QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size()).center());
+    app->CenterDialog(nullptr);
+
+    EXPECT_EQ(app->GetDevModeOrientation(), 1);
+    app->SetPrinterOrientation(2);
+    EXPECT_EQ(app->GetDevModeOrientation(), 2);
+
+    EXPECT_FALSE(app->IsContactsWindowOpen());
+    OpenContacts();
+    EXPECT_TRUE(app->IsContactsWindowOpen());
+    EXPECT_FALSE(app->IsControlChannelStopRequested());
 }
 
 TEST_F(ShellFrameTest, PreviewHidesThePalettesAndBringsBackTheDatePalette)
@@ -469,6 +531,51 @@ TEST_F(ShellFrameTest, NamesPaletteShowsTheNamesDocumentWithItsServersState)
     frame->AttachNamesDocument(nullptr);
     EXPECT_EQ(list->count(), 0);
     EXPECT_FALSE(frame->GetNamesPaletteFrame()->isVisible());
+}
+
+TEST_F(ShellFrameTest, DatePaletteClickMovesTheActiveOrAttachedDateDocument)
+{
+    const auto date = [](int year, int month, int day) {
+        return CDateTime(LocalDayStart(year, month, day));
+    };
+    const auto clickFirstCell = [this] {
+        CDatePal* palette = frame->GetDatePalette();
+        const DatePalLayout& layout = palette->GetLayout();
+        QMouseEvent click(QEvent::MouseButtonRelease, QPointF(layout.gridLeft + 5, layout.gridTop + 5), QPointF(),
+                          Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(palette, &click);
+    };
+    // Nothing active: the click goes nowhere (and does not crash).
+    app->GetDocManager().CloseAll();
+    frame->GetDatePalette()->GetModel().SetMonth(2024, 2);
+    clickFirstCell();
+
+    // The active frame's document takes the clicked day (28 Jan 2024 is the
+    // first cell of February 2024).
+    TestScheduleDoc active;
+    TestScheduleFrame view;
+    view.document = &active;
+    frame->SetActiveScheduleFrame(&view);
+    frame->GetDatePalette()->GetModel().SetMonth(2024, 2);
+    clickFirstCell();
+    EXPECT_EQ(active.dateDoc.date, date(2024, 1, 28));
+
+    // An attached date document comes first; attaching shows its date, and
+    // its changes move the palette.
+    TestDateDoc attached;
+    attached.date = date(2025, 7, 9);
+    frame->AttachDateDocument(&attached);
+    EXPECT_EQ(frame->GetDatePalette()->GetModel().GetMonth(), 7);
+    attached.date = date(2025, 11, 3);
+    frame->OnDateDocumentChanged(attached);
+    EXPECT_EQ(frame->GetDatePalette()->GetModel().GetMonth(), 11);
+    frame->OnDateDocumentChanged(active.dateDoc);  // not the one served: ignored
+    EXPECT_EQ(frame->GetDatePalette()->GetModel().GetMonth(), 11);
+    clickFirstCell();
+    EXPECT_EQ(attached.date, date(2025, 10, 26));
+    EXPECT_EQ(active.dateDoc.date, date(2024, 1, 28));
+    frame->AttachDateDocument(nullptr);
+    frame->RemoveScheduleFrame(&view);
 }
 
 TEST_F(ShellFrameTest, PaletteCollectsLabelSettingAndViewColours)

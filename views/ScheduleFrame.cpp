@@ -107,8 +107,15 @@ void CScheduleFrame::RemoveView()
         return;
     CScheduleView* view = m_view;
     m_view = nullptr;
-    m_document.RemoveView(view);
+    if (!m_detached)
+        m_document.RemoveView(view);
     delete view;
+}
+
+void CScheduleFrame::DetachDocument()
+{
+    RemoveView();
+    m_detached = true;
 }
 
 void CScheduleFrame::InstallView(std::unique_ptr<CScheduleView> view)
@@ -120,6 +127,8 @@ void CScheduleFrame::InstallView(std::unique_ptr<CScheduleView> view)
 
 CScheduleView* CScheduleFrame::CreateViewOfKind(bool makeVisible)
 {
+    if (m_detached)
+        return nullptr;
     const int32_t kind = m_document.GetViewKind();
     if (auto* day = dynamic_cast<CDayView*>(m_view); day != nullptr && day->IsStandIn() == !IsKindAvailable(kind))
         return m_view;
@@ -151,7 +160,7 @@ CScheduleView* CScheduleFrame::CreateViewOfKind(bool makeVisible)
 
 void CScheduleFrame::SwitchView(int32_t kind)
 {
-    if (m_view != nullptr && m_view->GetViewKind() == kind)
+    if (m_detached || (m_view != nullptr && m_view->GetViewKind() == kind))
         return;
     if (!IsKindAvailable(kind))
         return;
@@ -170,13 +179,18 @@ TimeRange CScheduleFrame::GetShownRange() const
 
 CScheduleDoc* CScheduleFrame::GetScheduleDoc() const
 {
-    return &m_document;
+    return m_detached ? nullptr : &m_document;
 }
 
 void CScheduleFrame::AddPaletteColors(std::vector<COLORREF>& colors) const
 {
     if (m_view != nullptr)
         m_view->AddPaletteColors(colors);
+}
+
+QWidget* CScheduleFrame::GetFrameWindow() const
+{
+    return parentWidget();
 }
 
 bool CScheduleFrame::OnCmdMsg(uint32_t id, CCmdUI* ui)
@@ -193,7 +207,7 @@ bool CScheduleFrame::OnCommand(uint32_t id, uint32_t)
 
 void CScheduleFrame::StorePlacement()
 {
-    if (m_placing || (m_applied.isValid() && geometry() == m_applied))
+    if (m_detached || m_placing || (m_applied.isValid() && geometry() == m_applied))
         return;
     m_applied = QRect();
     const ViewPlacement placement = PlacementOf(geometry());

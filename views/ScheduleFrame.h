@@ -73,12 +73,17 @@ public:
     TimeRange GetShownRange() const override;
     CScheduleDoc* GetScheduleDoc() const override;
     void AddPaletteColors(std::vector<COLORREF>& colors) const override;
+    // The sub-window of the main frame's document area that holds the frame.
+    QWidget* GetFrameWindow() const override;
 
     // WM_COMMAND: the view's handlers, then the frame's.
     bool OnCommand(uint32_t id, uint32_t code) override;
     bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
     // Hands the frame's placement to the document.
     void StorePlacement();
+    // The view goes and the document is no longer touched: the document
+    // is about to go before the window does.
+    void DetachDocument();
 
 protected:
     void moveEvent(QMoveEvent* event) override;
@@ -92,6 +97,7 @@ private:
     CViewDoc& m_document;
     CScheduleView* m_view = nullptr;
     bool m_placing = false;
+    bool m_detached = false;
     // The rectangle the stored placement was fitted to: showing the frame
     // there is no change of the document.
     QRect m_applied;

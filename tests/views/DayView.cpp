@@ -3,24 +3,12 @@
 #include <cstdlib>
 #include <string>
 
-#include <QDir>
-
 #include <gtest/gtest.h>
 
 #include "tests/views/support/DayFixture.h"
 #include "views/framework/TextDisplay.h"
 
 namespace {
-
-// Saves the image when QUENDRA_SCREENSHOTS names a folder.
-void SaveScreenshot(const QImage& image, const std::string& name)
-{
-    const char* folder = std::getenv("QUENDRA_SCREENSHOTS");
-    if (folder == nullptr || *folder == '\0')
-        return;
-    QDir().mkpath(folder);
-    image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-}
 
 int32_t EventsIn(CDayView& view, int32_t column)
 {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include <cstdlib>
+
 #include <QApplication>
+#include <QDir>
 
 #include "model/PermissionSlip.h"
 
@@ -13,6 +16,15 @@ using ::testing::_;
 
 namespace {
 constexpr int64_t kDay = 86400;
+}
+
+void SaveScreenshot(const QImage& image, const std::string& name)
+{
+    const char* folder = std::getenv("QUENDRA_SCREENSHOTS");
+    if (folder == nullptr || *folder == '\0')
+        return;
+    QDir().mkpath(folder);
+    image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
 }
 
 CRecordingViewHost::CRecordingViewHost()

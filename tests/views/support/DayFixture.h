@@ -16,6 +16,9 @@
 #include "views/framework/ViewDoc.h"
 #include "views/framework/ViewDocHost.h"
 
+// Saves the image as <name>.png when QUENDRA_SCREENSHOTS names a folder.
+void SaveScreenshot(const QImage& image, const std::string& name);
+
 // Records what the views ask of the client.
 class CRecordingViewHost : public IScheduleViewHost, public IViewDocHost {
 public:

@@ -6,7 +6,6 @@
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
-#include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "settings/Settings.h"
@@ -29,13 +28,6 @@ protected:
     ClientDayViewTest()
     {
         EXPECT_TRUE(server.Start());
-        TAutoPtr<CPermissionSlip> own;
-        own.Reset(new CPermissionSlip(CUser("ann", "south"), CUser("ann", "south")));
-        own->SetUniqueID(1);
-        own->SetRights(0x3FFFFFFF);
-        own->SetLastChanged(1);
-        server.PutSlip(1, 1, *own);
-        server.SetCounter(testserver::kPermissions, 1);
         const int64_t now = CDateTime().value;
         today = now - now % kDay;
     }

@@ -1,5 +1,6 @@
 // The day view over in-memory names and events: what it fetches, how it
 // follows the document's changes, and what it paints.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -39,6 +40,10 @@ TEST_F(DayViewShowTest, ColumnsShowTheEventsOfTheirNamesAfterThePostedFetch)
     EXPECT_EQ(EventsIn(view, 0), 2);
     EXPECT_EQ(EventsIn(view, 1), 1);
     EXPECT_EQ(EventsIn(view, 2), 1);
+    // The fetch said what it did, and took its texts away again.
+    EXPECT_NE(std::find(fx.app.paneTexts.begin(), fx.app.paneTexts.end(), "Processing 0 of 3"),
+              fx.app.paneTexts.end());
+    EXPECT_TRUE(fx.app.statusMessages.empty());
     EXPECT_EQ(view.GetDayHead()->Items()[1].text, "bob");
     EXPECT_EQ(view.GetDateDisplay()->GetText(), CDateTime(fx.day).FormatLongDate());
     EXPECT_EQ(fx.document->GetViewKind(), ViewDocData::kindDay);
@@ -297,6 +302,32 @@ TEST_F(DayViewTest, TheFrameShowsOtherKindsInAStandInThatKeepsTheKind)
     CCmdUI weekly(ID_VIEW_WEEKLY);
     fx.frame->OnCmdMsg(ID_VIEW_WEEKLY, &weekly);
     EXPECT_EQ(weekly.enabled, false);
+}
+
+TEST_F(DayViewTest, ThePlaceholderAsksForTheViewOfTheKindAndKeepsTheNamesLists)
+{
+    struct Case {
+        int32_t kind;
+        uint32_t command;
+    };
+    for (const Case& c : {Case{0, ID_VIEW_DAILY}, Case{1, ID_VIEW_DAILY}, Case{2, ID_VIEW_WEEKLY},
+                          Case{3, ID_VIEW_MONTHLY}, Case{4, ID_VIEW_PLANNER}, Case{7, ID_VIEW_MONTHLY}})
+        EXPECT_EQ(CNoneView::CommandOfKind(c.kind), c.command) << c.kind;
+
+    fx.MakeDocument({fx.ann});
+    CNoneView placeholder;
+    fx.document->AddView(&placeholder);
+    CIDList more{bob, carl};
+    fx.document->GetViewNamesDoc().Add(CIDListAsNamesSource(more));
+    EXPECT_GE(fx.document->Data().dayData.FindName(bob), 0);
+    EXPECT_GE(fx.document->Data().dayData.FindName(carl), 0);
+    CIDList fewer{bob};
+    fx.document->GetViewNamesDoc().Delete(CIDListAsNamesSource(fewer));
+    EXPECT_EQ(fx.document->Data().dayData.FindName(bob), -1);
+    GridSelection selection;
+    placeholder.GetSelection(selection);
+    EXPECT_EQ(selection.kind, GridSelection::kNone);
+    fx.document->RemoveView(&placeholder);
 }
 
 TEST_F(DayViewTest, ANewDocumentStoresItsPlacementAndAStoredOneIsRestored)

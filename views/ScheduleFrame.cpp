@@ -6,7 +6,9 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 
+#include "settings/Settings.h"
 #include "views/DayView.h"
+#include "views/framework/ViewDocHost.h"
 #include "views/ScheduleView.h"
 
 namespace {
@@ -66,6 +68,7 @@ CScheduleFrame::CScheduleFrame(CViewDoc& document, QWidget* parent) : QWidget(pa
         SetUpdateHandler(id, [](CCmdUI& ui) { ui.Enable(false); });
         SetCommandHandler(id, [] {});
     }
+    SetCommandHandler(ID_SHOWN_NAMES, [this] { OnShownNames(); });
     OnMessage(WM_QD_FIND_REPLY, [](WindowMessage& message) -> LRESULT {
         if (IScheduleFrameHost* host = GetScheduleFrameHost())
             host->OnFindReply(message);
@@ -170,6 +173,24 @@ void CScheduleFrame::SwitchView(int32_t kind)
     m_view->show();
     m_view->UpdatePalettes();
     m_view->update();
+}
+
+bool CScheduleFrame::OnShownNames()
+{
+    if (m_detached)
+        return false;
+    m_document.PollShownServers(TimeRange(), CNamesList(), false, true);
+    if (!m_document.WaitForShownServers())
+        return false;
+    IViewDocHost* host = GetViewDocHost();
+    CViewDoc::CVDNamesDoc& names = m_document.GetViewNamesDoc();
+    if (host != nullptr)
+        host->EditNames(names);
+    else
+        names.Edit(this);
+    if (host != nullptr && OptionsBoolSettings[idxShowNamesPal] && names.GetCount() > 1)
+        host->ShowNamesPalette();
+    return true;
 }
 
 TimeRange CScheduleFrame::GetShownRange() const

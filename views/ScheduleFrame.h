@@ -26,6 +26,7 @@ class CViewDoc;
 constexpr uint32_t WM_QD_FIND_REPLY = 0x0400 + 110;
 constexpr uint32_t WM_QD_FIND_CONTACTS_REPLY = 0x0400 + 141;
 constexpr uint32_t WM_QD_NEW_EVENT = 0x0400 + 118;
+constexpr uint32_t ID_SHOWN_NAMES = 32792;
 
 // The frame rectangle of a stored placement fitted into area: at least
 // minimum in size (where the area allows), no larger than the area, and
@@ -65,6 +66,11 @@ public:
     void SwitchView(int32_t kind);
     CScheduleView* GetActiveView() const { return m_view; }
     CViewDoc& GetDocument() const { return m_document; }
+
+    // The Shown Names command: the names' servers are polled and waited
+    // for, the user edits the names, and the names palette shows when it
+    // lists more than one name. False when the document went meanwhile.
+    bool OnShownNames();
 
     // Whether the frame can show a view of the kind now.
     static bool IsKindAvailable(int32_t kind);

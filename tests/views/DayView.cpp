@@ -330,6 +330,23 @@ TEST_F(DayViewTest, ThePlaceholderAsksForTheViewOfTheKindAndKeepsTheNamesLists)
     fx.document->RemoveView(&placeholder);
 }
 
+TEST_F(DayViewTest, ShownNamesWaitsForTheServersThenEditsTheNamesAndShowsThePalette)
+{
+    fx.AddEvent("Bob's", 9 * 60, 10 * 60, {bob});
+    fx.MakeDocument({fx.ann});
+    fx.OpenFrame();
+    fx.host.editNames = [this](CNamesContainer& names) {
+        CIDList added{bob};
+        names.Add(CIDListAsNamesSource(added));
+        return true;
+    };
+    ASSERT_TRUE(fx.frame->OnCmdMsg(ID_SHOWN_NAMES, nullptr));
+    EXPECT_EQ(fx.host.log, (std::vector<std::string>{"wait", "edit", "palette"}));
+    fx.Pump();
+    ASSERT_EQ(fx.View().GetDayGrid()->GetColumnCount(), 2);
+    EXPECT_EQ(fx.View().GetDayGrid()->GetColumn(1).GetCount(), 1u);
+}
+
 TEST_F(DayViewTest, ANewDocumentStoresItsPlacementAndAStoredOneIsRestored)
 {
     fx.MakeDocument({fx.ann});

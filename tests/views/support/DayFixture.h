@@ -4,6 +4,7 @@
 // shows it. Posted messages wait in the books' queue until Pump.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,10 +38,14 @@ public:
     void Poll(const std::string&, const PollRequest&) override {}
     bool IsServerBusy(const std::string&) override { return false; }
     bool GetServerNameIDs(const std::string&, CIDList&) override { return false; }
-    void WaitForServers(const std::set<std::string>&, const std::function<bool()>&) override {}
     void ShowMissingNames(const std::vector<std::string>&) override {}
-    bool EditNames(CNamesContainer&) override { return false; }
-    void ShowNamesPalette() override {}
+    bool EditNames(CNamesContainer& names) override
+    {
+        log.push_back("edit");
+        return editNames ? editNames(names) : false;
+    }
+    void ShowNamesPalette() override { log.push_back("palette"); }
+    void WaitForServers(const std::set<std::string>&, const std::function<bool()>&) override { log.push_back("wait"); }
     void RemoveDocument(CViewDoc&) override {}
 
     struct Summary {
@@ -52,6 +57,8 @@ public:
     int paletteAttachments = 0;
     int reminderAttachments = 0;
     bool loggedIn = true;
+    std::function<bool(CNamesContainer&)> editNames;
+    std::vector<std::string> log;
 
 private:
     IScheduleViewHost* m_previousView;

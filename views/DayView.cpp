@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <strings.h>
 
+#include <QHelpEvent>
+#include <QToolTip>
+
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/PermissionSlip.h"
 #include "model/Quendra.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/StreamText.h"
 #include "model/UserImpl.h"
 #include "platform/ui/Images.h"
 #include "views/framework/DrawHelpers.h"
@@ -76,6 +80,29 @@ int32_t PixelsOfLoX(int32_t value)
 CDayColumnsHeadCtrl::CDayColumnsHeadCtrl(ITableHeadOwner* owner, QWidget* parent) : CTableHeadCtrl(owner, parent)
 {
     SetStyle(true, true, true, true);
+}
+
+std::string CDayColumnsHeadCtrl::ToolTipAt(POINT point) const
+{
+    if (!m_toolTips || m_viewData == nullptr)
+        return {};
+    const int32_t index = Layout().ItemAt(point.x - GetScrollOffset().x, 0);
+    if (index < 0 || index >= static_cast<int32_t>(m_viewData->nameColumns.size()))
+        return {};
+    return TruncateText(m_viewData->nameColumns[static_cast<size_t>(index)].information, kMaxToolTip);
+}
+
+bool CDayColumnsHeadCtrl::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return CTableHeadCtrl::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const std::string text = ToolTipAt(POINT{help->pos().x(), help->pos().y()});
+    if (text.empty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), QString::fromStdString(text), this);
+    return true;
 }
 
 // ---- receiver ----------------------------------------------------------------------
@@ -423,6 +450,13 @@ void CDayView::RebuildHeader(CScheduleName* user)
         x += width;
     }
     m_dayHead->SetShowIcons(data->headerIcons);
+    m_dayHead->m_toolTips = std::any_of(entries.begin(), entries.end(), [](const ViewNameColumn& entry) {
+        IScheduleServer* service = Service();
+        TAutoPtr<CScheduleName> name;
+        if (service != nullptr)
+            name.Reset(service->GetName(entry.nameID));
+        return name && name->GetShowInfo();
+    });
     m_dayHead->Invalidate(true);
 }
 

@@ -16,8 +16,19 @@ class CScheduleName;
 
 class CDayColumnsHeadCtrl : public CTableHeadCtrl {
 public:
+    static constexpr size_t kMaxToolTip = 260;
+
     CDayColumnsHeadCtrl(ITableHeadOwner* owner, QWidget* parent);
+    // The information text of the shown name under a client point, at most
+    // 260 characters; empty without tooltips or over no name.
+    std::string ToolTipAt(POINT point) const;
+
     DayViewData* m_viewData = nullptr;
+    // On when any name of the view is set to show its information.
+    bool m_toolTips = false;
+
+protected:
+    bool event(QEvent* event) override;
 };
 
 // Hands fetched instances to the columns of their names within a range of

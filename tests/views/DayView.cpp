@@ -347,6 +347,21 @@ TEST_F(DayViewTest, ShownNamesWaitsForTheServersThenEditsTheNamesAndShowsThePale
     EXPECT_EQ(fx.View().GetDayGrid()->GetColumn(1).GetCount(), 1u);
 }
 
+TEST_F(DayViewTest, HeaderTooltipsShowTheNamesInformationWhenAnyNameShowsIt)
+{
+    fx.events.names.Get(bob).SetInformation(std::string(300, 'i'));
+    Open({fx.ann, bob});
+    CDayColumnsHeadCtrl& head = *view->GetDayHead();
+    const POINT overBob{head.Items()[0].width + head.Items()[1].width / 2, 5};
+    EXPECT_EQ(head.ToolTipAt(overBob), "") << "nobody shows information";
+
+    fx.events.names.Get(bob).SetShowInfo(true);
+    CDBDoc::Hint_objID changed(static_cast<uint32_t>(bob));
+    fx.document->UpdateAllViews(nullptr, 5, &changed);
+    EXPECT_EQ(head.ToolTipAt(overBob), std::string(260, 'i'));
+    EXPECT_EQ(head.ToolTipAt(POINT{5, 5}), view->GetDayData()->nameColumns[0].information);
+}
+
 TEST_F(DayViewTest, ANewDocumentStoresItsPlacementAndAStoredOneIsRestored)
 {
     fx.MakeDocument({fx.ann});

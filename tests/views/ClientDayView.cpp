@@ -125,6 +125,15 @@ TEST_F(ClientDayViewTest, TheFirstWindowShowsTodaysEventsFromTheServerAndFollows
     EXPECT_EQ(frame->GetFrameWindow()->windowTitle().toStdString(), "Untitled");
     frame->GetFrameWindow()->resize(820, 560);
     Pump();
+
+    // A server's search reply to the window ends the running search, so
+    // that the next Find is not refused.
+    for (uint32_t reply : {WM_QD_FIND_REPLY, WM_QD_FIND_CONTACTS_REPLY}) {
+        app->GetMainFrame()->SetFindRunning(true);
+        PostMessage(frame->GetSafeHwnd(), reply, 0, 0);
+        Pump();
+        EXPECT_FALSE(app->GetMainFrame()->IsFindRunning()) << reply;
+    }
     SaveScreenshot(app->GetMainFrame()->grab().toImage(), "client-dayview");
 }
 

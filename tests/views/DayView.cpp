@@ -1,6 +1,7 @@
 // The day view over in-memory names and events: what it fetches, how it
 // follows the document's changes, and what it paints.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -380,6 +381,27 @@ TEST_F(DayViewTest, ANewDocumentStoresItsPlacementAndAStoredOneIsRestored)
     fx.frame->resize(300, 300);
     fx.frame->CreateViewOfKind(false);
     EXPECT_EQ(fx.frame->size(), QSize(640, 480));
+}
+
+TEST_F(DayViewTest, ASavedWindowReopensWithItsNamesOptionsAndPlacement)
+{
+    fx.MakeDocument({fx.ann, bob});
+    fx.OpenFrame(700, 500);
+    fx.View().SetZoomLevel(3);
+    fx.View().SetIncrement(1800);
+    const std::string path = ::testing::TempDir() + "dayview-saved.qds";
+    ASSERT_TRUE(fx.document->WriteFile(path));
+    fx.frame.reset();
+
+    CViewDoc reopened;
+    reopened.OnOpenDocument(path);
+    EXPECT_EQ(reopened.GetViewKind(), ViewDocData::kindDay);
+    EXPECT_EQ(reopened.Data().dayData.zoomLevel, 3);
+    EXPECT_EQ(reopened.Data().dayData.timeIncrement, 1800);
+    ASSERT_EQ(reopened.Data().dayData.nameColumns.size(), 2u);
+    EXPECT_EQ(reopened.Data().dayData.nameColumns[1].nameID, bob);
+    EXPECT_EQ(reopened.Data().windowPlacement, fx.document->Data().windowPlacement);
+    std::remove(path.c_str());
 }
 
 TEST_F(DayViewTest, ARepliesPayloadToAFrameThatWentIsFreed)

@@ -65,7 +65,7 @@ private:
     CScheduleFrame* m_frame;
 };
 
-class CClientViews : public IScheduleFrameMaker, public IScheduleViewHost, public IScheduleFrameHost {
+class CClientViews : public IScheduleFrameMaker, public IScheduleViewHost {
 public:
     explicit CClientViews(CQuendraApp& app) : m_app(app) {}
 
@@ -217,5 +217,4 @@ void InstallScheduleViews(CQuendraApp& app)
     auto views = std::make_shared<CClientViews>(app);
     app.GetDocManager().GetTemplate().SetFrameMaker(views);
     SetScheduleViewHost(views.get());
-    SetScheduleFrameHost(views.get());
 }

@@ -8,24 +8,8 @@
 
 #include "settings/Settings.h"
 #include "views/DayView.h"
-#include "views/framework/ViewDocHost.h"
 #include "views/ScheduleView.h"
-
-namespace {
-IScheduleFrameHost* g_frameHost = nullptr;
-}
-
-IScheduleFrameHost* GetScheduleFrameHost()
-{
-    return g_frameHost;
-}
-
-IScheduleFrameHost* SetScheduleFrameHost(IScheduleFrameHost* host)
-{
-    IScheduleFrameHost* previous = g_frameHost;
-    g_frameHost = host;
-    return previous;
-}
+#include "views/framework/ViewDocHost.h"
 
 QRect FitPlacement(const ViewPlacement& placement, const QRect& area, const QSize& minimum)
 {
@@ -70,17 +54,17 @@ CScheduleFrame::CScheduleFrame(CViewDoc& document, QWidget* parent) : QWidget(pa
     }
     SetCommandHandler(ID_SHOWN_NAMES, [this] { OnShownNames(); });
     OnMessage(WM_QD_FIND_REPLY, [](WindowMessage& message) -> LRESULT {
-        if (IScheduleFrameHost* host = GetScheduleFrameHost())
+        if (IScheduleViewHost* host = GetScheduleViewHost())
             host->OnFindReply(message);
         return 0;
     });
     OnMessage(WM_QD_FIND_CONTACTS_REPLY, [](WindowMessage& message) -> LRESULT {
-        if (IScheduleFrameHost* host = GetScheduleFrameHost())
+        if (IScheduleViewHost* host = GetScheduleViewHost())
             host->OnFindReply(message);
         return 0;
     });
     OnMessage(WM_QD_NEW_EVENT, [](WindowMessage& message) -> LRESULT {
-        if (IScheduleFrameHost* host = GetScheduleFrameHost())
+        if (IScheduleViewHost* host = GetScheduleViewHost())
             host->OnNewEventRequest(message.wParam == 1);
         return 0;
     });
@@ -139,13 +123,11 @@ CScheduleView* CScheduleFrame::CreateViewOfKind(bool makeVisible)
     InstallView(MakeView(kind));
     m_placing = true;
     if (kind != ViewDocData::kindNone) {
-        QRect area = rect();
-        if (IScheduleFrameHost* host = GetScheduleFrameHost())
+        QRect area;
+        if (IScheduleViewHost* host = GetScheduleViewHost())
             area = host->GetFrameArea();
-        else if (parentWidget() != nullptr)
-            area = parentWidget()->rect();
-        else
-            area = QRect(0, 0, 1600, 1000);
+        if (area.isEmpty())
+            area = parentWidget() != nullptr ? parentWidget()->rect() : QRect(0, 0, 1600, 1000);
         m_applied = FitPlacement(m_document.Data().windowPlacement, area, QSize(kMinWidth, kMinHeight));
         setGeometry(m_applied);
         m_view->setGeometry(rect());

@@ -36,20 +36,6 @@ QRect FitPlacement(const ViewPlacement& placement, const QRect& area, const QSiz
 // The placement of a frame rectangle (shown normally).
 ViewPlacement PlacementOf(const QRect& frame);
 
-// What the frame hands to the shell when a search reply arrives; the shell
-// clears its find-running flag and shows the results. Without one the reply
-// is dropped (freed with its message).
-class IScheduleFrameHost {
-public:
-    virtual ~IScheduleFrameHost() = default;
-    virtual void OnFindReply(WindowMessage& message) = 0;
-    virtual void OnNewEventRequest(bool allNames) = 0;
-    // The area a frame is fitted into (the main window's client area).
-    virtual QRect GetFrameArea() = 0;
-};
-IScheduleFrameHost* GetScheduleFrameHost();
-IScheduleFrameHost* SetScheduleFrameHost(IScheduleFrameHost* host);
-
 class CScheduleFrame : public QWidget, public CWnd, public IScheduleFrame {
 public:
     static constexpr int kMinWidth = 320;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <QRect>
 #include <QWidget>
 
 #include "model/DateTime.h"
@@ -49,6 +50,16 @@ public:
     virtual void AttachReminders(CViewDoc& document) = 0;
     // Posts the new-event request (WM_USER+118) to the active schedule frame.
     virtual void RequestNewEvent(bool allNames) = 0;
+
+    // What the schedule frames hand on. A server's search reply (the shell
+    // ends its running search and shows the results); without a host the
+    // reply is freed with its message.
+    virtual void OnFindReply(WindowMessage& message) { (void)message; }
+    // The frame's new-event request.
+    virtual void OnNewEventRequest(bool allNames) { (void)allNames; }
+    // The area a frame's stored placement is fitted into (the main window's
+    // document area); empty: the frame's parent, else a default screen.
+    virtual QRect GetFrameArea() { return QRect(); }
 };
 IScheduleViewHost* GetScheduleViewHost();
 // Returns the one installed before.

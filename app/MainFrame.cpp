@@ -493,10 +493,8 @@ bool CMainFrame::CloseFrame()
     m_closing = true;
     CDocManager& documents = m_app.GetDocManager();
     if (OptionsBoolSettings[idxRememberOpen] != 0) {
-        SaveQuestion ask = m_saveQuestion ? m_saveQuestion : [](CScheduleDoc&) -> std::optional<bool> {
-            return false;
-        };
-        if (!documents.SaveAllModified(ask)) {
+        const bool saved = m_saveQuestion ? documents.SaveAllModified(m_saveQuestion) : documents.SaveAllModified();
+        if (!saved && !MayCloseUnsaved()) {
             // The user kept the window: it is not closing any more.
             m_closing = false;
             m_app.EndWaitCursor();
@@ -534,6 +532,18 @@ bool CMainFrame::CloseFrame()
     return true;
 }
 
+bool CMainFrame::MayCloseUnsaved()
+{
+    // A host that ends the client may not be kept waiting on a question
+    // nobody can answer: the server it needed is gone, or the channel was
+    // told to stop.
+    if (!m_app.IsEmbeddedMode())
+        return false;
+    const int32_t flags = m_app.GetHostLinkFlags();
+    return ((flags & 0x1) != 0 && !m_app.IsServerConnected(m_app.GetServerName())) ||
+           ((flags & 0x20) != 0 && m_app.IsControlChannelStopRequested());
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (CloseFrame())
@@ -568,6 +578,10 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 void CMainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // The system's colours changed (the application palette, which the
+    // frame inherits): the colour settings are read again.
+    if (event->type() == QEvent::PaletteChange)
+        ColorsSettings.Load();
     if (event->type() == QEvent::WindowStateChange && m_created && isMaximized())
         LocationsBoolSettings.Write(idxMainMax, 1);
     if (event->type() == QEvent::WindowStateChange && m_created && isMinimized())
@@ -888,6 +902,22 @@ void CMainFrame::SetActiveScheduleFrame(IScheduleFrame* frame)
     if (frame != nullptr)
         AddScheduleFrame(frame);
     m_activeScheduleFrame = frame;
+}
+
+void CMainFrame::CloseAllScheduleFrames()
+{
+    // A frame leaves the list as its window closes.
+    const std::vector<IScheduleFrame*> frames = m_scheduleFrames;
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+        if (std::find(m_scheduleFrames.begin(), m_scheduleFrames.end(), *it) != m_scheduleFrames.end())
+            if (QWidget* window = (*it)->GetFrameWindow())
+                window->close();
+}
+
+void CMainFrame::FindInActiveFrame()
+{
+    if (m_activeScheduleFrame != nullptr)
+        m_activeScheduleFrame->OnFind(true);
 }
 
 void CMainFrame::ActivateScheduleFrame(IScheduleFrame* frame)

@@ -104,8 +104,9 @@ public:
     // WM_CLOSE: records the open documents, stops the servers and the timer;
     // true when the window may close. A refused save prompt keeps it open.
     bool CloseFrame();
-    // How the user answers a save question for a modified document: save,
-    // don't save, or cancel (nothing).
+    // In place of each document's own save question (SaveModified): how
+    // the user answers for a modified document: save, don't save, or cancel
+    // (nothing).
     using SaveQuestion = std::function<std::optional<bool>(CScheduleDoc&)>;
     void SetSaveQuestion(SaveQuestion question) { m_saveQuestion = std::move(question); }
 
@@ -191,6 +192,10 @@ public:
     const std::vector<IScheduleFrame*>& GetScheduleFrames() const { return m_scheduleFrames; }
     // The document area that holds the schedule frames' windows.
     QMdiArea* GetMDIClient() const { return m_mdiArea; }
+    // Closes every schedule frame's window, the last listed first.
+    void CloseAllScheduleFrames();
+    // The active schedule frame's Find, as asked from another window.
+    void FindInActiveFrame();
     // Makes the frame's window the active one of the document area and the
     // frame the active schedule frame.
     void ActivateScheduleFrame(IScheduleFrame* frame);
@@ -255,6 +260,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // In embedded mode a refused save does not keep the window open when
+    // the host's link ended it (host-link bits 0 and 5).
+    bool MayCloseUnsaved();
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -402,6 +403,64 @@ TEST_F(ShellFrameTest, HelpersCentreDialogsKeepTheOrientationAndAskTheContactsMo
     OpenContacts();
     EXPECT_TRUE(app->IsContactsWindowOpen());
     EXPECT_FALSE(app->IsControlChannelStopRequested());
+}
+
+TEST_F(ShellFrameTest, ScheduleFramesCloseLastFirstAndTheActiveOneFinds)
+{
+    class ClosingFrame : public TestScheduleFrame {
+    public:
+        ClosingFrame(std::vector<std::string>& log, std::string name, CMainFrame& main)
+            : m_log(log), m_name(std::move(name)), m_main(main)
+        {
+            window.installEventFilter(&m_filter);
+            m_filter.onClose = [this] {
+                m_log.push_back("close " + m_name);
+                m_main.RemoveScheduleFrame(this);
+            };
+        }
+        QWidget* GetFrameWindow() const override { return const_cast<QWidget*>(&window); }
+        void OnFind(bool fromOtherWindow) override { m_log.push_back(m_name + (fromOtherWindow ? " finds" : "")); }
+        QWidget window;
+
+    private:
+        struct CloseFilter : QObject {
+            std::function<void()> onClose;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Close)
+                    onClose();
+                return false;
+            }
+        };
+        std::vector<std::string>& m_log;
+        std::string m_name;
+        CMainFrame& m_main;
+        CloseFilter m_filter;
+    };
+    std::vector<std::string> log;
+    ClosingFrame first(log, "first", *frame), second(log, "second", *frame);
+    frame->AddScheduleFrame(&first);
+    frame->SetActiveScheduleFrame(&second);
+    frame->FindInActiveFrame();
+    frame->CloseAllScheduleFrames();
+    EXPECT_EQ(log, (std::vector<std::string>{"second finds", "close second", "close first"}));
+    EXPECT_TRUE(frame->GetScheduleFrames().empty());
+    frame->FindInActiveFrame();  // none active: nothing
+    EXPECT_EQ(log.size(), 3u);
+}
+
+TEST_F(ShellFrameTest, SystemColourChangeReadsTheColourSettingsAgain)
+{
+    ColorsSettings.Write(idxNoLabelBg, 0x123456);
+    ASSERT_TRUE(ColorsSettings.Save());
+    ColorsSettings.Write(idxNoLabelBg, 0x654321);
+    const QPalette system = QApplication::palette();
+    QPalette changed = system;
+    changed.setColor(QPalette::Window, QColor(1, 2, 3));
+    QApplication::setPalette(changed);
+    Pump();
+    EXPECT_EQ(ColorsSettings[idxNoLabelBg], 0x123456);
+    QApplication::setPalette(system);
 }
 
 TEST_F(ShellFrameTest, PreviewHidesThePalettesAndBringsBackTheDatePalette)

@@ -175,6 +175,42 @@ TEST_F(AppTest, ACancelledCloseClearsTheClosingFlag)
     EXPECT_FALSE(frame->IsServerTimerRunning());
 }
 
+TEST_F(AppTest, CloseAsksToSaveEachModifiedDocument)
+{
+    std::filesystem::create_directories(root);
+    const std::filesystem::path titled = root / "one.qds", chosen = root / "new.qds";
+    WriteFile(titled);
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    CDocManager& documents = app->GetDocManager();
+    documents.CloseAll();
+    documents.OpenDocumentFile(titled.string())->SetModifiedFlag(true);
+    documents.NewDocument()->SetModifiedFlag(true);
+    documents.NewDocument();  // unmodified: not asked about
+
+    // Cancel keeps the window.
+    prompt.reset();
+    prompt = std::make_unique<CScriptedPrompt>(std::vector<int>{IDCANCEL});
+    EXPECT_FALSE(app->GetMainFrame()->CloseFrame());
+    ASSERT_EQ(prompt->Questions().size(), 1u);
+    EXPECT_EQ(prompt->Questions()[0].text, "Save changes to one.qds?");
+    EXPECT_EQ(prompt->Questions()[0].style, static_cast<uint32_t>(MB_YESNOCANCEL | MB_ICONEXCLAMATION));
+
+    // Yes to both: the untitled one is saved under the path the user picks,
+    // and both are recorded.
+    prompt.reset();
+    prompt = std::make_unique<CScriptedPrompt>(std::vector<int>{IDYES, IDYES});
+    prompt->saveChoices.push_back(chosen.string());
+    EXPECT_TRUE(app->GetMainFrame()->CloseFrame());
+    ASSERT_EQ(prompt->Questions().size(), 2u);
+    EXPECT_EQ(prompt->Questions()[1].text, "Save changes to Untitled?");
+    ASSERT_EQ(prompt->saveRequests.size(), 1u);
+    EXPECT_EQ(prompt->saveRequests[0].defaultExtension, "qds");
+    EXPECT_EQ(LastOpenDocsDwordSettings[idxLastOpenDocsNumber], 2);
+    for (CScheduleDoc* document : documents.GetDocuments())
+        EXPECT_FALSE(document->IsModified());
+}
+
 TEST_F(AppTest, RememberedServerWithoutContactedServersIsEmptied)
 {
     std::filesystem::create_directories(root / "config");

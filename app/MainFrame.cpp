@@ -243,18 +243,25 @@ void CMainFrame::RegisterCommands()
 
 void CMainFrame::RegisterHandlers()
 {
-    auto statusHandler = [this](WindowMessage& message) -> LRESULT {
-        const auto key = static_cast<uint32_t>(message.wParam);
-        if (message.lParam == 0) {
-            SetStatusMessage(key, nullptr);
-        } else {
-            const std::string text = LoadStringResource(static_cast<uint32_t>(message.lParam));
-            SetStatusMessage(key, &text);
-        }
-        return 1;
+    // Worker status texts show on the main bar and on an open contacts
+    // window's; the contacts window's own requests reach it first.
+    auto statusHandler = [this](bool contactsFirst) {
+        return [this, contactsFirst](WindowMessage& message) -> LRESULT {
+            const auto key = static_cast<uint32_t>(message.wParam);
+            std::string text;
+            if (message.lParam != 0)
+                text = LoadStringResource(static_cast<uint32_t>(message.lParam));
+            const std::string* shown = message.lParam != 0 ? &text : nullptr;
+            if (contactsFirst)
+                MirrorStatusToContacts(key, shown);
+            SetStatusMessage(key, shown);
+            if (!contactsFirst)
+                MirrorStatusToContacts(key, shown);
+            return 1;
+        };
     };
-    OnMessage(WM_QD_REQUESTSTATUS, statusHandler);
-    OnMessage(WM_QD_CONTACTSTATUS, statusHandler);
+    OnMessage(WM_QD_REQUESTSTATUS, statusHandler(false));
+    OnMessage(WM_QD_CONTACTSTATUS, statusHandler(true));
     OnMessage(WM_QD_CONTACTPROGRESS, [this](WindowMessage& message) -> LRESULT {
         ShowDownloadProgress(static_cast<uint32_t>(message.wParam), message.lParam, 210);
         return 1;
@@ -292,22 +299,24 @@ void CMainFrame::RegisterHandlers()
         return OnWorkerEnded(message.wParam, message.lParam);
     });
     OnMessage(WM_QD_EVENTSDOWNLOADED, [this](WindowMessage&) -> LRESULT {
-        for (CScheduleDoc* document : m_app.GetDocManager().GetDocuments())
-            document->UpdateAllViews(nullptr, 4, nullptr);
+        // A change notice of kind 4: each document turns it into the update
+        // its views redraw on.
+        for (CScheduleDoc* document : FramesDocuments())
+            document->OnDBNotify(4, nullptr);
         return 1;
     });
     OnMessage(WM_QD_NAMESLOADED, [this](WindowMessage&) -> LRESULT {
-        if (CScheduleDoc* document = m_app.GetActiveDocument())
+        for (CScheduleDoc* document : FramesDocuments())
             document->CheckMissingNames();
+        if (m_app.IsContactsWindowOpen())
+            m_app.GetContactsModule()->RefreshShownNames();
         return 1;
     });
-    // The handlers of these come with the contacts window; until then their
-    // payloads are taken and freed here.
-    for (uint32_t message : {WM_QD_CONTACTIDREFUSED, WM_QD_CONTACTREJECTED, WM_QD_CONTACTSDOWNLOADED})
-        OnMessage(message, [](WindowMessage& posted) -> LRESULT {
-            posted.payload.reset();
-            return 1;
-        });
+    OnMessage(WM_QD_CONTACTSDOWNLOADED, [this](WindowMessage&) -> LRESULT {
+        if (m_app.IsContactsWindowOpen())
+            m_app.GetContactsModule()->OnContactsDownloaded();
+        return 1;
+    });
     RegisterEventHandlers();
     OnMessage(WM_QD_HOST_IDENTITY, [this](WindowMessage& message) -> LRESULT {
         auto* record = dynamic_cast<IdentityPayload*>(message.payload.get());
@@ -321,6 +330,8 @@ void CMainFrame::RegisterHandlers()
                               record->dontAsk};
         m_app.SetIdentity(identity);
         SaveAllSettings();
+        if (m_app.IsContactsWindowOpen())
+            m_app.GetContactsModule()->OnIdentityChanged();
         BroadcastMessage(RegisterWindowMessage("QD_IdentityChanged"), 0, 0);
         UpdateStatusPanes();
         return 1;
@@ -350,12 +361,20 @@ void CMainFrame::ShowDownloadProgress(uint32_t key, int64_t progress, uint32_t k
 {
     if (progress == -1) {
         SetStatusMessage(key, nullptr);
+        MirrorStatusToContacts(key, nullptr);
         return;
     }
     std::string text;
     if (kindText != 0)
         text = FormatText(LoadStringResource(33523), {LoadStringResource(kindText), progress});
     SetStatusMessage(key, &text);
+    MirrorStatusToContacts(key, &text);
+}
+
+void CMainFrame::MirrorStatusToContacts(uint32_t key, const std::string* text)
+{
+    if (m_app.IsContactsWindowOpen())
+        m_app.GetContactsModule()->SetStatusMessage(key, text);
 }
 
 void CMainFrame::SetStatusMessage(uint32_t key, const std::string* text)
@@ -902,6 +921,16 @@ void CMainFrame::SetActiveScheduleFrame(IScheduleFrame* frame)
     if (frame != nullptr)
         AddScheduleFrame(frame);
     m_activeScheduleFrame = frame;
+}
+
+std::vector<CScheduleDoc*> CMainFrame::FramesDocuments() const
+{
+    std::vector<CScheduleDoc*> documents;
+    for (IScheduleFrame* frame : m_scheduleFrames)
+        if (CScheduleDoc* document = frame->GetScheduleDoc();
+            document != nullptr && std::find(documents.begin(), documents.end(), document) == documents.end())
+            documents.push_back(document);
+    return documents;
 }
 
 void CMainFrame::CloseAllScheduleFrames()

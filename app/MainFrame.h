@@ -152,6 +152,9 @@ public:
     LRESULT OnServerConnected(WPARAM serverID, LPARAM serial);
     LRESULT OnConnectionLost(WPARAM serverID, LPARAM serial);
     LRESULT OnWorkerEnded(WPARAM serverID, LPARAM serial);
+    // The contacts step of the connection messages: opens the contacts
+    // window when "ShowContactQuendra" asks for it, else tells an open one.
+    void ContactsOnConnection();
 
     // Command handlers.
     void OnPollNow(bool quick);
@@ -275,6 +278,10 @@ private:
     void HidePalettes();
     void AttachPromptStatus();
     void ShowDownloadProgress(uint32_t key, int64_t progress, uint32_t kindText);
+    // The keyed status text on an open contacts window's bar too.
+    void MirrorStatusToContacts(uint32_t key, const std::string* text);
+    // The active document of every schedule frame, each once.
+    std::vector<CScheduleDoc*> FramesDocuments() const;
     void RegisterEventHandlers();
     void RefreshEvent(CScheduleName& acting, CScheduleEvent& event);
     int AskEditScope(CScheduleEvent& event, const CEventOccurance& occurrence);

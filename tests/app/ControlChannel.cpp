@@ -15,6 +15,7 @@
 #include "app/FrameMessages.h"
 #include "app/HostEventRecord.h"
 #include "app/MainFrame.h"
+#include "platform/ui/Dialog.h"
 #include "app/NamesList.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
@@ -623,6 +624,17 @@ TEST_F(EmbeddedTest, AHostThatEndedTheClientIsNotHeldByASaveQuestion)
     EXPECT_FALSE(app->GetMainFrame()->CloseFrame());  // still connected: the user's cancel holds
     app->DisconnectAll();
     EXPECT_TRUE(app->GetMainFrame()->CloseFrame());
+}
+
+TEST_F(EmbeddedTest, AnEndedWorkerEndsAClientWhoseHostNeedsTheConnection)
+{
+    ASSERT_TRUE(Start(Handshake(kFlagNeedLogin)));
+    EXPECT_EQ(Read(20), Reply(0));
+    CDialog open(0, app->GetMainFrame());
+    ASSERT_TRUE(open.CreateModeless());
+    app->GetMainFrame()->OnWorkerEnded(1, 1);
+    EXPECT_TRUE(GetOpenDialogs().empty());
+    EXPECT_TRUE(PumpUntil([&] { return !app->GetMainFrame()->isVisible(); }));
 }
 
 TEST_F(EmbeddedTest, ExitEndsTheChannelWhereverItWaits)

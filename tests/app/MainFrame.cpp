@@ -15,6 +15,7 @@
 #include <map>
 
 #include "app/AboutDlg.h"
+#include "app/FrameMessages.h"
 #include "app/AlarmsDoc.h"
 #include "app/ContactsModule.h"
 #include "app/MainFrame.h"
@@ -31,6 +32,7 @@
 #include "model/ScheduleName.h"
 #include "settings/Settings.h"
 #include "tests/app/support/AppFixture.h"
+#include "tests/app/support/IdentityDriver.h"
 
 namespace {
 constexpr uint32_t kPers = 0x50657273;
@@ -72,8 +74,11 @@ class TestScheduleDoc : public CScheduleDoc {
 public:
     CNamesDoc* GetNamesDoc() override { return &namesDoc; }
     CDateStepper* GetDateDoc() override { return &dateDoc; }
+    void CheckMissingNames() override { log.push_back("check names"); }
+    void OnDBNotify(int32_t kind, CObject*) override { log.push_back("notice " + std::to_string(kind)); }
     TestNamesDoc namesDoc;
     TestDateDoc dateDoc;
+    std::vector<std::string> log;
 };
 
 class TestScheduleFrame : public IScheduleFrame {
@@ -109,14 +114,22 @@ public:
     void EnableContactsWindow() override { m_log.push_back("enable"); }
     void OnSettingsChanged() override { m_log.push_back("settings"); }
     void SetDownloadComplete(bool) override {}
-    void OnServerConnectionChanged() override {}
-    void OnIdentityChanged() override {}
-    void RefreshShownNames() override {}
+    void OnServerConnectionChanged() override { m_log.push_back("connection changed"); }
+    void OnIdentityChanged() override { m_log.push_back("identity changed"); }
+    void RefreshShownNames() override { m_log.push_back("refresh names"); }
     void SetStatusText(int, const std::string&) override {}
-    void PromptSaveContact() override {}
-    void OnDuplicateContactID(const std::string&) override {}
-    void OnContactRejected(const std::string&) override {}
-    void OnContactsDownloaded() override {}
+    // With the main bar's text at that moment.
+    void SetStatusMessage(uint32_t key, const std::string* text) override
+    {
+        std::string entry = "status " + std::to_string(key) + " " + (text != nullptr ? *text : "-");
+        if (CQuendraApp* app = CQuendraApp::Get())
+            entry += " / " + app->GetMainFrame()->GetStatusBar()->GetPaneText(0);
+        m_log.push_back(entry);
+    }
+    void PromptSaveContact() override { m_log.push_back("prompt save"); }
+    void OnDuplicateContactID(const std::string& uid) override { m_log.push_back("duplicate " + uid); }
+    void OnContactRejected(const std::string& uid) override { m_log.push_back("rejected " + uid); }
+    void OnContactsDownloaded() override { m_log.push_back("downloaded"); }
 
     bool open = false;
     CIDList shownNames;
@@ -271,6 +284,90 @@ TEST_F(ShellFrameTest, EventSummariesGoOnePerConnectedServerWithItsNames)
     app->RequestEventSummariesOnServer("south", rest, range);
     EXPECT_EQ(rest, (CIDList{ann}));
     EXPECT_EQ(control->Log().size(), before + 2);
+}
+
+TEST_F(ShellFrameTest, WorkerMessagesReachEveryFrameAndAnOpenContactsWindow)
+{
+    const HWND window = frame->GetSafeHwnd();
+    auto postAll = [&] {
+        PostMessage(window, WM_QD_CONTACTIDREFUSED, 0, 1, std::make_unique<CUniqueIDPayload>("c-1"));
+        PostMessage(window, WM_QD_CONTACTREJECTED, 0, 1, std::make_unique<CUniqueIDPayload>("c-2"));
+        PostMessage(window, WM_QD_CONTACTSDOWNLOADED, 0, 0);
+        PostMessage(window, WM_QD_NAMESLOADED, 0, 0);
+        PostMessage(window, WM_QD_EVENTSDOWNLOADED, 0, 0);
+        Pump();
+    };
+    // Two frames, one of them not the active one: both documents hear.
+    TestScheduleDoc first, second;
+    TestScheduleFrame one, two;
+    one.document = &first;
+    two.document = &second;
+    frame->AddScheduleFrame(&one);
+    frame->SetActiveScheduleFrame(&two);
+
+    // A closed contacts window hears nothing.
+    TestContacts& module = OpenContacts();
+    module.open = false;
+    contactsLog.clear();
+    postAll();
+    EXPECT_TRUE(contactsLog.empty());
+    for (TestScheduleDoc* document : {&first, &second})
+        EXPECT_EQ(document->log, (std::vector<std::string>{"check names", "notice 4"}));
+
+    module.open = true;
+    postAll();
+    EXPECT_EQ(contactsLog,
+              (std::vector<std::string>{"duplicate c-1", "rejected c-2", "downloaded", "refresh names"}));
+
+    // Status texts: the main bar first, then the contacts window; the
+    // contacts window's own requests the other way round.
+    contactsLog.clear();
+    PostMessage(window, WM_QD_REQUESTSTATUS, 41, 115);
+    PostMessage(window, WM_QD_CONTACTSTATUS, 42, 115);
+    PostMessage(window, WM_QD_EVENTPROGRESS, 43, (55 << 16) | 0);
+    PostMessage(window, WM_QD_EVENTPROGRESS, 43, -1);
+    Pump();
+    const std::string progress = "Downloading events update from server 55% complete...";
+    EXPECT_EQ(contactsLog, (std::vector<std::string>{"status 41 Ready / Ready", "status 42 Ready / Ready",
+                                                      "status 43 " + progress + " / " + progress,
+                                                      "status 43 - / Ready"}));
+    frame->RemoveScheduleFrame(&one);
+    frame->RemoveScheduleFrame(&two);
+}
+
+TEST_F(ShellFrameTest, ConnectionAndIdentityChangesReachTheContactsWindow)
+{
+    CProbeServer* server = AddServer("north", true);
+    // Not open, and the setting asks for it: a connection opens it.
+    OptionsBoolSettings.Write(idxShowContactQuendra, 1);
+    SetContactsModuleFactory([this] {
+        auto module = std::make_unique<TestContacts>(contactsLog);
+        contacts = module.get();
+        return module;
+    });
+    frame->ContactsOnConnection();
+    ASSERT_NE(contacts, nullptr);
+    EXPECT_EQ(contactsLog.at(0), "open activate");
+    contactsLog.clear();
+    // Open: it is told instead.
+    frame->ContactsOnConnection();
+    frame->OnConnectionLost(server->GetID(), 0);
+    EXPECT_EQ(contactsLog, (std::vector<std::string>{"connection changed", "server unavailable"}));
+
+    // The Identity command first offers to save a contact being edited.
+    contactsLog.clear();
+    {
+        CIdentityDriver driver({{"", "", false}});
+        frame->OnIdentityCommand();
+    }
+    EXPECT_EQ(contactsLog, std::vector<std::string>{"prompt save"});
+    // A new identity (here the host's) is told.
+    auto record = std::make_unique<IdentityPayload>();
+    record->serverName = "north";
+    record->userName = "ann";
+    PostMessage(frame->GetSafeHwnd(), WM_QD_HOST_IDENTITY, 0, 0, std::move(record));
+    Pump();
+    EXPECT_EQ(contactsLog.back(), "identity changed");
 }
 
 TEST_F(ShellFrameTest, ConnectedServerSendsTheContactsWindowsChanges)

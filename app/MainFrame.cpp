@@ -633,8 +633,9 @@ LRESULT CMainFrame::OnNotifyAlarmChanged(int32_t alarmID, bool store)
     if (!alarm)
         return 0;
     if (store) {
+        // Stored as changed, so that it goes to the server as an update.
         alarm->PendingAction = CAlarm::PA_Update;
-        m_app.SaveAlarm(*alarm);
+        m_app.StoreAlarm(*alarm);
         return 0;
     }
     alarm->PendingAction = 4;
@@ -646,7 +647,7 @@ LRESULT CMainFrame::OnNotifyAlarmChanged(int32_t alarmID, bool store)
             service->UpdateEvent(*event);
         }
     }
-    m_app.SaveAlarm(*alarm);
+    m_app.DeleteAlarm(*alarm);
     return 0;
 }
 

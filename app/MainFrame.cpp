@@ -104,31 +104,88 @@ bool CMainFrame::Create(bool embedded)
     return true;
 }
 
+namespace {
+// The main frame's menus; id 0 is a separator.
+struct MenuEntry {
+    const char* menu;
+    uint32_t id;
+    const char* text;
+    QKeySequence::StandardKey standardKeys = QKeySequence::UnknownKey;
+    int keys = 0;
+};
+const MenuEntry kMainMenu[] = {
+    {"&File", ID_FILE_NEW, "&New Schedule", QKeySequence::New},
+    {"&File", 32831, "New &Group Schedule"},
+    {"&File", ID_FILE_OPEN, "&Open...", QKeySequence::Open},
+    {"&File", 0, nullptr},
+    {"&File", ID_IDENTITY, "&Identity..."},
+    {"&File", 0, nullptr},
+    {"&File", ID_FILE_PRINT, "&Print...", QKeySequence::Print},
+    {"&File", ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+    {"&File", ID_FILE_PRINT_SETUP, "P&rint Setup..."},
+    {"&File", 0, nullptr},
+    {"&File", ID_APP_EXIT, "E&xit"},
+    {"&Edit", ID_PREFERENCES, "&Preferences..."},
+    {"&View", ID_VIEW_TOOLBAR, "&Toolbar"},
+    {"&View", ID_VIEW_STATUS_BAR, "&Status Bar"},
+    {"&View", 0, nullptr},
+    {"&View", ID_DATE_PALETTE, "Show Date &Palette"},
+    {"&View", ID_NAMES_PALETTE, "Show &Names Shown Palette"},
+    {"&View", ID_ALARM_LIST, "Show Reminder List &Palette"},
+    {"&View", 0, nullptr},
+    {"&View", ID_CONTACTS, "&Contacts"},
+    {"&Server", ID_POLL_NOW, "&Poll Now", QKeySequence::UnknownKey, Qt::Key_F2},
+    {"&Server", ID_POLL_NOW_QUICK, "Poll &Events Now", QKeySequence::UnknownKey, Qt::Key_F3},
+    {"&Help", ID_HELP_GUIDE, "&User Guide", QKeySequence::HelpContents},
+    {"&Help", ID_APP_ABOUT, "&About..."},
+};
+}  // namespace
+
 void CMainFrame::BuildMenus()
 {
     CCommandRouter& router = m_app.GetCommandRouter();
-    auto add = [&](QMenu* menu, uint32_t id, const char* text, QKeySequence keys = {}) {
-        QAction* action = router.GetAction(id, text);
-        action->setText(QString::fromUtf8(text));
-        if (!keys.isEmpty())
-            action->setShortcut(keys);
+    QMenu* menu = nullptr;
+    for (const MenuEntry& entry : kMainMenu) {
+        if (menu == nullptr || menu->title() != QString::fromUtf8(entry.menu)) {
+            menu = menuBar()->addMenu(QString::fromUtf8(entry.menu));
+            router.WatchMenu(menu);
+        }
+        if (entry.id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = router.GetAction(entry.id, entry.text);
+        action->setText(QString::fromUtf8(entry.text));
+        if (entry.standardKeys != QKeySequence::UnknownKey)
+            action->setShortcut(entry.standardKeys);
+        else if (entry.keys != 0)
+            action->setShortcut(QKeySequence(entry.keys));
         menu->addAction(action);
-    };
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    add(file, ID_FILE_NEW, "&New Schedule", QKeySequence::New);
-    add(file, ID_FILE_OPEN, "&Open...", QKeySequence::Open);
-    file->addSeparator();
-    add(file, ID_APP_EXIT, "E&xit");
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    add(view, ID_VIEW_TOOLBAR, "&Toolbar");
-    add(view, ID_VIEW_STATUS_BAR, "&Status Bar");
-    add(view, ID_DATE_PALETTE, "Show Date &Palette");
-    add(view, ID_NAMES_PALETTE, "Show &Names Shown Palette");
-    QMenu* server = menuBar()->addMenu(QStringLiteral("&Server"));
-    add(server, ID_POLL_NOW, "&Poll Now", QKeySequence(Qt::Key_F2));
-    add(server, ID_POLL_NOW_QUICK, "Poll &Events Now", QKeySequence(Qt::Key_F3));
-    for (QMenu* menu : {file, view, server})
-        router.WatchMenu(menu);
+    }
+}
+
+void CMainFrame::TrimMenusForHost(int32_t flags)
+{
+    // The host's flags: 0x2 it handles the identity, 0x8 it has the help.
+    for (QAction* top : menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        if (menu == nullptr)
+            continue;
+        if ((flags & 0x8) != 0 && menu->title() == QStringLiteral("&Help")) {
+            menuBar()->removeAction(top);
+            continue;
+        }
+        if ((flags & 0x2) == 0)
+            continue;
+        const QList<QAction*> actions = menu->actions();
+        for (qsizetype index = 0; index < actions.size(); ++index)
+            if (actions[index] == m_app.GetCommandRouter().GetAction(ID_IDENTITY)) {
+                menu->removeAction(actions[index]);
+                if (index + 1 < actions.size() && actions[index + 1]->isSeparator())
+                    menu->removeAction(actions[index + 1]);
+                break;
+            }
+    }
 }
 
 void CMainFrame::BuildToolBar()
@@ -216,6 +273,7 @@ void CMainFrame::RegisterCommands()
         bar->setVisible(!bar->isVisible());
         OptionsBoolSettings.Write(idxShowStatusBar, bar->isVisible() ? 1 : 0);
     });
+    SetUpdateHandler(ID_VIEW_STATUS_BAR, [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isVisible() ? 1 : 0); });
     SetCommandHandler(ID_APP_EXIT, [this] { close(); });
     SetCommandHandler(ID_FILE_OPEN, [this] {
         const QString path = QFileDialog::getOpenFileName(
@@ -565,10 +623,15 @@ bool CMainFrame::MayCloseUnsaved()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (CloseFrame())
-        event->accept();
-    else
+    if (!CloseFrame()) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // Closing a palette only hides it, so one left on screen would keep the
+    // application running; the frame's close ends it.
+    HidePalettes();
+    QCoreApplication::quit();
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event)
@@ -1010,43 +1073,6 @@ void CMainFrame::RegisterShellCommands()
     SetCommandHandler(ID_FILE_PRINT, [this] { OnFilePrint(); });
     SetCommandHandler(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
     SetCommandHandler(ID_CONTACTS, [this] { OnContacts(); });
-    AddShellMenus();
-}
-
-void CMainFrame::AddShellMenus()
-{
-    CCommandRouter& router = m_app.GetCommandRouter();
-    const auto menuNamed = [this](const QString& title) -> QMenu* {
-        for (QAction* action : menuBar()->actions())
-            if (action->menu() != nullptr && action->text() == title)
-                return action->menu();
-        return nullptr;
-    };
-    // Adds the command before `before`, or at the end.
-    const auto add = [&](QMenu* menu, uint32_t id, const char* text, QKeySequence keys = {},
-                         QAction* before = nullptr) {
-        QAction* action = router.GetAction(id, text);
-        action->setText(QString::fromUtf8(text));
-        if (!keys.isEmpty())
-            action->setShortcut(keys);
-        menu->insertAction(before, action);
-    };
-    if (QMenu* file = menuNamed(QStringLiteral("&File"))) {
-        QAction* exit = router.GetAction(ID_APP_EXIT);
-        add(file, ID_FILE_PRINT, "&Print...", QKeySequence::Print, exit);
-        add(file, ID_FILE_PRINT_PREVIEW, "Print Pre&view", {}, exit);
-        add(file, ID_FILE_PRINT_SETUP, "P&rint Setup...", {}, exit);
-        file->insertSeparator(exit);
-    }
-    if (QMenu* view = menuNamed(QStringLiteral("&View"))) {
-        add(view, ID_ALARM_LIST, "Show Reminder List &Palette");
-        view->addSeparator();
-        add(view, ID_CONTACTS, "&Contacts");
-    }
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    add(help, ID_HELP_GUIDE, "&User Guide", QKeySequence::HelpContents);
-    add(help, ID_APP_ABOUT, "&About...");
-    router.WatchMenu(help);
 }
 
 void CMainFrame::OnHelp()

@@ -84,6 +84,9 @@ public:
     // Builds the bars, takes a handle and places the window from the
     // settings. False when a bar could not be made.
     bool Create(bool embedded);
+    // Takes out of the menus what the host program does itself: with 0x2
+    // "&Identity..." and the separator after it, with 0x8 the Help menu.
+    void TrimMenusForHost(int32_t flags);
     void StartServerTimer();
     bool IsServerTimerRunning() const { return m_timerRunning; }
     void OnTimer(uintptr_t id) override;
@@ -273,7 +276,6 @@ private:
     void RegisterCommands();
     void PlaceFromSettings();
     void RegisterShellCommands();
-    void AddShellMenus();
     // A minimised main frame takes its palettes with it.
     void HidePalettes();
     void AttachPromptStatus();

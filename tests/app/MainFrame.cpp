@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
@@ -558,6 +561,53 @@ TEST_F(ShellFrameTest, SystemColourChangeReadsTheColourSettingsAgain)
     Pump();
     EXPECT_EQ(ColorsSettings[idxNoLabelBg], 0x123456);
     QApplication::setPalette(system);
+}
+
+TEST_F(ShellFrameTest, EveryCommandOfTheFrameAndTheApplicationIsOnAMenu)
+{
+    std::map<QAction*, QMenu*> onMenus;
+    for (QAction* top : frame->menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* action : menu->actions())
+                onMenus[action] = menu;
+    const uint32_t commands[] = {ID_IDENTITY, ID_DATE_PALETTE, ID_NAMES_PALETTE, ID_ALARM_LIST, ID_VIEW_STATUS_BAR,
+                                 ID_VIEW_TOOLBAR, ID_PREFERENCES, ID_POLL_NOW, ID_POLL_NOW_QUICK, ID_FILE_PRINT,
+                                 ID_CONTACTS, ID_HELP_GUIDE, ID_APP_ABOUT, ID_FILE_NEW, 32831, ID_FILE_OPEN,
+                                 ID_APP_EXIT, ID_FILE_PRINT_SETUP};
+    CCommandRouter& router = app->GetCommandRouter();
+    for (uint32_t id : commands) {
+        QAction* action = router.GetAction(id);
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_TRUE(onMenus.count(action)) << id;
+        EXPECT_FALSE(action->text().isEmpty()) << id;
+    }
+    EXPECT_EQ(onMenus[router.GetAction(ID_PREFERENCES)]->title(), "&Edit");
+    EXPECT_EQ(onMenus[router.GetAction(ID_IDENTITY)]->title(), "&File");
+    EXPECT_EQ(router.GetAction(ID_POLL_NOW)->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(router.GetAction(ID_POLL_NOW_QUICK)->shortcut(), QKeySequence(Qt::Key_F3));
+
+    // View > Status Bar shows whether the bar is there.
+    QMenu* view = onMenus[router.GetAction(ID_VIEW_STATUS_BAR)];
+    QAction* statusBar = router.GetAction(ID_VIEW_STATUS_BAR);
+    emit view->aboutToShow();
+    EXPECT_TRUE(statusBar->isCheckable());
+    EXPECT_EQ(statusBar->isChecked(), frame->statusBar()->isVisible());
+    router.Execute(ID_VIEW_STATUS_BAR);
+    emit view->aboutToShow();
+    EXPECT_EQ(statusBar->isChecked(), frame->statusBar()->isVisible());
+
+    // A host that does the identity and the help itself takes them out.
+    frame->TrimMenusForHost(0x2 | 0x8);
+    QStringList titles;
+    for (QAction* top : frame->menuBar()->actions())
+        titles << top->text();
+    EXPECT_FALSE(titles.contains("&Help"));
+    QMenu* file = onMenus[router.GetAction(ID_FILE_NEW)];
+    EXPECT_FALSE(file->actions().contains(router.GetAction(ID_IDENTITY)));
+    int separators = 0;
+    for (QAction* action : file->actions())
+        separators += action->isSeparator() ? 1 : 0;
+    EXPECT_EQ(separators, 2);
 }
 
 TEST_F(ShellFrameTest, PreviewHidesThePalettesAndBringsBackTheDatePalette)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <fstream>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "app/FrameMessages.h"
 #include "app/MainFrame.h"
+#include "app/Palettes.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "settings/Settings.h"
@@ -209,6 +211,25 @@ TEST_F(AppTest, CloseAsksToSaveEachModifiedDocument)
     EXPECT_EQ(LastOpenDocsDwordSettings[idxLastOpenDocsNumber], 2);
     for (CScheduleDoc* document : documents.GetDocuments())
         EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(AppTest, ExitWithEveryPaletteShownEndsTheEventLoop)
+{
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    CMainFrame* frame = app->GetMainFrame();
+    const std::vector<QWidget*> palettes{frame->GetDatePaletteFrame(), frame->GetNamesPaletteFrame(),
+                                         frame->GetAlarmListFrame()};
+    for (QWidget* palette : palettes)
+        palette->show();
+    Pump();
+    // The loop the client runs ends once the frame closes; a palette left
+    // on screen kept it going.
+    QTimer::singleShot(0, frame, [this] { app->GetCommandRouter().Execute(ID_APP_EXIT); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    EXPECT_NE(QApplication::exec(), 7);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
 }
 
 TEST_F(AppTest, RememberedServerWithoutContactedServersIsEmptied)

@@ -1,11 +1,13 @@
 #include "app/DocManager.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include "platform/Prompt.h"
 #include "res/StringTable.h"
 
 void CScheduleDoc::OnOpenDocument(const std::string& path)
@@ -22,6 +24,42 @@ bool CScheduleDoc::OnSaveDocument(const std::string& path)
     SetPathName(path);
     SetModifiedFlag(false);
     return true;
+}
+
+bool CScheduleDoc::SaveModified()
+{
+    if (!IsModified())
+        return true;
+    std::string question = LoadStringResource(61699);
+    if (const size_t at = question.find("%1"); at != std::string::npos)
+        question.replace(at, 2, GetTitle());
+    switch (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDYES:
+        break;
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+    std::string path = GetPathName();
+    if (path.empty()) {
+        const CQuendraDocTemplate docTemplate;
+        FileSaveRequest request;
+        request.fileName = GetTitle();
+        const std::string extension = docTemplate.GetDocString(4);  // ".qds"
+        request.defaultExtension = extension.empty() ? extension : extension.substr(1);
+        request.filter = docTemplate.GetDocString(3) + "|*" + extension + "||";
+        if (!GetPrompt().ChooseFileToSave(request, path) || path.empty())
+            return false;
+    }
+    return OnSaveDocument(path);
+}
+
+std::string CScheduleDoc::GetTitle() const
+{
+    if (m_path.empty())
+        return CQuendraDocTemplate().GetDocString(1);
+    return std::filesystem::path(m_path).filename().string();
 }
 
 CQuendraDocTemplate::CQuendraDocTemplate() : m_factory([] { return std::make_unique<CScheduleDoc>(); }) {}
@@ -153,6 +191,14 @@ std::vector<CScheduleDoc*> CDocManager::CollectOpenDocuments(bool all)
             document->SetModifiedFlag(false);
     }
     return collected;
+}
+
+bool CDocManager::SaveAllModified()
+{
+    for (auto& entry : m_documents)
+        if (!entry.document->SaveModified())
+            return false;
+    return true;
 }
 
 bool CDocManager::SaveAllModified(const std::function<std::optional<bool>(CScheduleDoc&)>& ask)

@@ -49,6 +49,13 @@ public:
     virtual void OnOpenDocument(const std::string& path);
     // Writes the document; false when it could not. Here: nothing to write.
     virtual bool OnSaveDocument(const std::string& path);
+    // Before the document closes: asks whether to save a modified document
+    // ("Save changes to <title>?", Yes, No, Cancel) and saves on Yes, an
+    // untitled one under a path the user chooses. False when the user
+    // cancelled or the save failed.
+    virtual bool SaveModified();
+    // The file name of the path, else the template's "Untitled".
+    std::string GetTitle() const;
 
     const std::string& GetPathName() const { return m_path; }
     void SetPathName(const std::string& path) { m_path = path; }
@@ -125,8 +132,11 @@ public:
     // With all: every document, newest first. Otherwise those with a path,
     // newest first; the others are marked unmodified.
     std::vector<CScheduleDoc*> CollectOpenDocuments(bool all);
-    // Offers each modified document for saving through ask (true: save,
-    // false: don't, nothing: cancel); false when the user cancelled.
+    // Each document's SaveModified in turn; false at the first that the user
+    // cancelled.
+    bool SaveAllModified();
+    // The same with ask in place of the documents' own questions (true: save,
+    // false: don't, nothing: cancel).
     bool SaveAllModified(const std::function<std::optional<bool>(CScheduleDoc&)>& ask);
 
     CScheduleDoc* GetActiveDocument() const { return m_active; }

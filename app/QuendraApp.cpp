@@ -224,6 +224,8 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
     int32_t hostLogin = -1;
     if (m_embedded && !EmbeddedStart(hostLogin))
         return false;
+    if (m_embedded)
+        m_mainFrame->TrimMenusForHost(m_hostFlags);
 
     // 17. Identity, unless the host's log-in stands. A log-in the server
     // refused is not taken: the user logs in here instead.

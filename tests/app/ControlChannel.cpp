@@ -15,6 +15,7 @@
 #include "app/FrameMessages.h"
 #include "app/HostEventRecord.h"
 #include "app/MainFrame.h"
+#include "platform/ui/Dialog.h"
 #include "app/NamesList.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
@@ -596,6 +597,43 @@ TEST_F(EmbeddedTest, StopCommandWithCloseFlagClosesTheClient)
     EXPECT_EQ(Read(20), Reply(0));
     hostEnd.Send(Packet(kCmdStop, {}));
     EXPECT_TRUE(hostEnd.SeesEnd([this] { Pump(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !app->GetMainFrame()->isVisible(); }));
+}
+
+TEST_F(EmbeddedTest, AHostThatEndedTheClientIsNotHeldByASaveQuestion)
+{
+    const auto cancelSaves = [this] {
+        app->GetDocManager().NewDocument()->SetModifiedFlag(true);
+        app->GetMainFrame()->SetSaveQuestion([](CScheduleDoc&) -> std::optional<bool> { return std::nullopt; });
+    };
+    // Stopped by the host, with the client closing with it.
+    ASSERT_TRUE(Start(Handshake(kFlagCloseWithHost)));
+    EXPECT_EQ(Read(20), Reply(0));
+    cancelSaves();
+    EXPECT_FALSE(app->IsControlChannelStopRequested());
+    hostEnd.Send(Packet(kCmdStop, {}));
+    EXPECT_TRUE(hostEnd.SeesEnd([this] { Pump(); }));
+    EXPECT_TRUE(app->IsControlChannelStopRequested());
+    EXPECT_TRUE(PumpUntil([&] { return !app->GetMainFrame()->isVisible(); }));
+
+    // A log-in the host needs, and the server gone.
+    ASSERT_TRUE(Start(Handshake(kFlagNeedLogin)));
+    EXPECT_EQ(Read(20), Reply(0));
+    cancelSaves();
+    ASSERT_TRUE(app->IsServerConnected(app->GetServerName()));
+    EXPECT_FALSE(app->GetMainFrame()->CloseFrame());  // still connected: the user's cancel holds
+    app->DisconnectAll();
+    EXPECT_TRUE(app->GetMainFrame()->CloseFrame());
+}
+
+TEST_F(EmbeddedTest, AnEndedWorkerEndsAClientWhoseHostNeedsTheConnection)
+{
+    ASSERT_TRUE(Start(Handshake(kFlagNeedLogin)));
+    EXPECT_EQ(Read(20), Reply(0));
+    CDialog open(0, app->GetMainFrame());
+    ASSERT_TRUE(open.CreateModeless());
+    app->GetMainFrame()->OnWorkerEnded(1, 1);
+    EXPECT_TRUE(GetOpenDialogs().empty());
     EXPECT_TRUE(PumpUntil([&] { return !app->GetMainFrame()->isVisible(); }));
 }
 

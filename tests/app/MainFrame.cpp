@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
@@ -14,6 +18,7 @@
 #include <map>
 
 #include "app/AboutDlg.h"
+#include "app/FrameMessages.h"
 #include "app/AlarmsDoc.h"
 #include "app/ContactsModule.h"
 #include "app/MainFrame.h"
@@ -30,6 +35,7 @@
 #include "model/ScheduleName.h"
 #include "settings/Settings.h"
 #include "tests/app/support/AppFixture.h"
+#include "tests/app/support/IdentityDriver.h"
 
 namespace {
 constexpr uint32_t kPers = 0x50657273;
@@ -71,8 +77,11 @@ class TestScheduleDoc : public CScheduleDoc {
 public:
     CNamesDoc* GetNamesDoc() override { return &namesDoc; }
     CDateStepper* GetDateDoc() override { return &dateDoc; }
+    void CheckMissingNames() override { log.push_back("check names"); }
+    void OnDBNotify(int32_t kind, CObject*) override { log.push_back("notice " + std::to_string(kind)); }
     TestNamesDoc namesDoc;
     TestDateDoc dateDoc;
+    std::vector<std::string> log;
 };
 
 class TestScheduleFrame : public IScheduleFrame {
@@ -108,14 +117,22 @@ public:
     void EnableContactsWindow() override { m_log.push_back("enable"); }
     void OnSettingsChanged() override { m_log.push_back("settings"); }
     void SetDownloadComplete(bool) override {}
-    void OnServerConnectionChanged() override {}
-    void OnIdentityChanged() override {}
-    void RefreshShownNames() override {}
+    void OnServerConnectionChanged() override { m_log.push_back("connection changed"); }
+    void OnIdentityChanged() override { m_log.push_back("identity changed"); }
+    void RefreshShownNames() override { m_log.push_back("refresh names"); }
     void SetStatusText(int, const std::string&) override {}
-    void PromptSaveContact() override {}
-    void OnDuplicateContactID(const std::string&) override {}
-    void OnContactRejected(const std::string&) override {}
-    void OnContactsDownloaded() override {}
+    // With the main bar's text at that moment.
+    void SetStatusMessage(uint32_t key, const std::string* text) override
+    {
+        std::string entry = "status " + std::to_string(key) + " " + (text != nullptr ? *text : "-");
+        if (CQuendraApp* app = CQuendraApp::Get())
+            entry += " / " + app->GetMainFrame()->GetStatusBar()->GetPaneText(0);
+        m_log.push_back(entry);
+    }
+    void PromptSaveContact() override { m_log.push_back("prompt save"); }
+    void OnDuplicateContactID(const std::string& uid) override { m_log.push_back("duplicate " + uid); }
+    void OnContactRejected(const std::string& uid) override { m_log.push_back("rejected " + uid); }
+    void OnContactsDownloaded() override { m_log.push_back("downloaded"); }
 
     bool open = false;
     CIDList shownNames;
@@ -272,6 +289,90 @@ TEST_F(ShellFrameTest, EventSummariesGoOnePerConnectedServerWithItsNames)
     EXPECT_EQ(control->Log().size(), before + 2);
 }
 
+TEST_F(ShellFrameTest, WorkerMessagesReachEveryFrameAndAnOpenContactsWindow)
+{
+    const HWND window = frame->GetSafeHwnd();
+    auto postAll = [&] {
+        PostMessage(window, WM_QD_CONTACTIDREFUSED, 0, 1, std::make_unique<CUniqueIDPayload>("c-1"));
+        PostMessage(window, WM_QD_CONTACTREJECTED, 0, 1, std::make_unique<CUniqueIDPayload>("c-2"));
+        PostMessage(window, WM_QD_CONTACTSDOWNLOADED, 0, 0);
+        PostMessage(window, WM_QD_NAMESLOADED, 0, 0);
+        PostMessage(window, WM_QD_EVENTSDOWNLOADED, 0, 0);
+        Pump();
+    };
+    // Two frames, one of them not the active one: both documents hear.
+    TestScheduleDoc first, second;
+    TestScheduleFrame one, two;
+    one.document = &first;
+    two.document = &second;
+    frame->AddScheduleFrame(&one);
+    frame->SetActiveScheduleFrame(&two);
+
+    // A closed contacts window hears nothing.
+    TestContacts& module = OpenContacts();
+    module.open = false;
+    contactsLog.clear();
+    postAll();
+    EXPECT_TRUE(contactsLog.empty());
+    for (TestScheduleDoc* document : {&first, &second})
+        EXPECT_EQ(document->log, (std::vector<std::string>{"check names", "notice 4"}));
+
+    module.open = true;
+    postAll();
+    EXPECT_EQ(contactsLog,
+              (std::vector<std::string>{"duplicate c-1", "rejected c-2", "downloaded", "refresh names"}));
+
+    // Status texts: the main bar first, then the contacts window; the
+    // contacts window's own requests the other way round.
+    contactsLog.clear();
+    PostMessage(window, WM_QD_REQUESTSTATUS, 41, 115);
+    PostMessage(window, WM_QD_CONTACTSTATUS, 42, 115);
+    PostMessage(window, WM_QD_EVENTPROGRESS, 43, (55 << 16) | 0);
+    PostMessage(window, WM_QD_EVENTPROGRESS, 43, -1);
+    Pump();
+    const std::string progress = "Downloading events update from server 55% complete...";
+    EXPECT_EQ(contactsLog, (std::vector<std::string>{"status 41 Ready / Ready", "status 42 Ready / Ready",
+                                                      "status 43 " + progress + " / " + progress,
+                                                      "status 43 - / Ready"}));
+    frame->RemoveScheduleFrame(&one);
+    frame->RemoveScheduleFrame(&two);
+}
+
+TEST_F(ShellFrameTest, ConnectionAndIdentityChangesReachTheContactsWindow)
+{
+    CProbeServer* server = AddServer("north", true);
+    // Not open, and the setting asks for it: a connection opens it.
+    OptionsBoolSettings.Write(idxShowContactQuendra, 1);
+    SetContactsModuleFactory([this] {
+        auto module = std::make_unique<TestContacts>(contactsLog);
+        contacts = module.get();
+        return module;
+    });
+    frame->ContactsOnConnection();
+    ASSERT_NE(contacts, nullptr);
+    EXPECT_EQ(contactsLog.at(0), "open activate");
+    contactsLog.clear();
+    // Open: it is told instead.
+    frame->ContactsOnConnection();
+    frame->OnConnectionLost(server->GetID(), 0);
+    EXPECT_EQ(contactsLog, (std::vector<std::string>{"connection changed", "server unavailable"}));
+
+    // The Identity command first offers to save a contact being edited.
+    contactsLog.clear();
+    {
+        CIdentityDriver driver({{"", "", false}});
+        frame->OnIdentityCommand();
+    }
+    EXPECT_EQ(contactsLog, std::vector<std::string>{"prompt save"});
+    // A new identity (here the host's) is told.
+    auto record = std::make_unique<IdentityPayload>();
+    record->serverName = "north";
+    record->userName = "ann";
+    PostMessage(frame->GetSafeHwnd(), WM_QD_HOST_IDENTITY, 0, 0, std::move(record));
+    Pump();
+    EXPECT_EQ(contactsLog.back(), "identity changed");
+}
+
 TEST_F(ShellFrameTest, ConnectedServerSendsTheContactsWindowsChanges)
 {
     CProbeServer* server = AddServer("north", true);
@@ -402,6 +503,111 @@ TEST_F(ShellFrameTest, HelpersCentreDialogsKeepTheOrientationAndAskTheContactsMo
     OpenContacts();
     EXPECT_TRUE(app->IsContactsWindowOpen());
     EXPECT_FALSE(app->IsControlChannelStopRequested());
+}
+
+TEST_F(ShellFrameTest, ScheduleFramesCloseLastFirstAndTheActiveOneFinds)
+{
+    class ClosingFrame : public TestScheduleFrame {
+    public:
+        ClosingFrame(std::vector<std::string>& log, std::string name, CMainFrame& main)
+            : m_log(log), m_name(std::move(name)), m_main(main)
+        {
+            window.installEventFilter(&m_filter);
+            m_filter.onClose = [this] {
+                m_log.push_back("close " + m_name);
+                m_main.RemoveScheduleFrame(this);
+            };
+        }
+        QWidget* GetFrameWindow() const override { return const_cast<QWidget*>(&window); }
+        void OnFind(bool fromOtherWindow) override { m_log.push_back(m_name + (fromOtherWindow ? " finds" : "")); }
+        QWidget window;
+
+    private:
+        struct CloseFilter : QObject {
+            std::function<void()> onClose;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Close)
+                    onClose();
+                return false;
+            }
+        };
+        std::vector<std::string>& m_log;
+        std::string m_name;
+        CMainFrame& m_main;
+        CloseFilter m_filter;
+    };
+    std::vector<std::string> log;
+    ClosingFrame first(log, "first", *frame), second(log, "second", *frame);
+    frame->AddScheduleFrame(&first);
+    frame->SetActiveScheduleFrame(&second);
+    frame->FindInActiveFrame();
+    frame->CloseAllScheduleFrames();
+    EXPECT_EQ(log, (std::vector<std::string>{"second finds", "close second", "close first"}));
+    EXPECT_TRUE(frame->GetScheduleFrames().empty());
+    frame->FindInActiveFrame();  // none active: nothing
+    EXPECT_EQ(log.size(), 3u);
+}
+
+TEST_F(ShellFrameTest, SystemColourChangeReadsTheColourSettingsAgain)
+{
+    ColorsSettings.Write(idxNoLabelBg, 0x123456);
+    ASSERT_TRUE(ColorsSettings.Save());
+    ColorsSettings.Write(idxNoLabelBg, 0x654321);
+    const QPalette system = QApplication::palette();
+    QPalette changed = system;
+    changed.setColor(QPalette::Window, QColor(1, 2, 3));
+    QApplication::setPalette(changed);
+    Pump();
+    EXPECT_EQ(ColorsSettings[idxNoLabelBg], 0x123456);
+    QApplication::setPalette(system);
+}
+
+TEST_F(ShellFrameTest, EveryCommandOfTheFrameAndTheApplicationIsOnAMenu)
+{
+    std::map<QAction*, QMenu*> onMenus;
+    for (QAction* top : frame->menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* action : menu->actions())
+                onMenus[action] = menu;
+    const uint32_t commands[] = {ID_IDENTITY, ID_DATE_PALETTE, ID_NAMES_PALETTE, ID_ALARM_LIST, ID_VIEW_STATUS_BAR,
+                                 ID_VIEW_TOOLBAR, ID_PREFERENCES, ID_POLL_NOW, ID_POLL_NOW_QUICK, ID_FILE_PRINT,
+                                 ID_CONTACTS, ID_HELP_GUIDE, ID_APP_ABOUT, ID_FILE_NEW, 32831, ID_FILE_OPEN,
+                                 ID_APP_EXIT, ID_FILE_PRINT_SETUP};
+    CCommandRouter& router = app->GetCommandRouter();
+    for (uint32_t id : commands) {
+        QAction* action = router.GetAction(id);
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_TRUE(onMenus.count(action)) << id;
+        EXPECT_FALSE(action->text().isEmpty()) << id;
+    }
+    EXPECT_EQ(onMenus[router.GetAction(ID_PREFERENCES)]->title(), "&Edit");
+    EXPECT_EQ(onMenus[router.GetAction(ID_IDENTITY)]->title(), "&File");
+    EXPECT_EQ(router.GetAction(ID_POLL_NOW)->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(router.GetAction(ID_POLL_NOW_QUICK)->shortcut(), QKeySequence(Qt::Key_F3));
+
+    // View > Status Bar shows whether the bar is there.
+    QMenu* view = onMenus[router.GetAction(ID_VIEW_STATUS_BAR)];
+    QAction* statusBar = router.GetAction(ID_VIEW_STATUS_BAR);
+    emit view->aboutToShow();
+    EXPECT_TRUE(statusBar->isCheckable());
+    EXPECT_EQ(statusBar->isChecked(), frame->statusBar()->isVisible());
+    router.Execute(ID_VIEW_STATUS_BAR);
+    emit view->aboutToShow();
+    EXPECT_EQ(statusBar->isChecked(), frame->statusBar()->isVisible());
+
+    // A host that does the identity and the help itself takes them out.
+    frame->TrimMenusForHost(0x2 | 0x8);
+    QStringList titles;
+    for (QAction* top : frame->menuBar()->actions())
+        titles << top->text();
+    EXPECT_FALSE(titles.contains("&Help"));
+    QMenu* file = onMenus[router.GetAction(ID_FILE_NEW)];
+    EXPECT_FALSE(file->actions().contains(router.GetAction(ID_IDENTITY)));
+    int separators = 0;
+    for (QAction* action : file->actions())
+        separators += action->isSeparator() ? 1 : 0;
+    EXPECT_EQ(separators, 2);
 }
 
 TEST_F(ShellFrameTest, PreviewHidesThePalettesAndBringsBackTheDatePalette)
@@ -609,19 +815,4 @@ TEST_F(ShellFrameTest, AboutBoxShowsTheNameInItsColour)
     const std::vector<CDialog*> open = GetOpenDialogs();
     EXPECT_NE(std::find(open.begin(), open.end(), &about), open.end());
     about.EndDialog(IDOK);
-}
-
-TEST_F(ShellFrameTest, DownloadedEventsReachTheDocumentsAsAChangeNotice)
-{
-    // A document learns of downloaded events as a change notice of kind 4,
-    // which it turns into a full reload of its views.
-    struct NoticeDoc : CScheduleDoc {
-        void OnDBNotify(int32_t kind, CObject*) override { kinds.push_back(kind); }
-        std::vector<int32_t> kinds;
-    };
-    app->GetDocManager().GetTemplate().SetFactory([] { return std::make_unique<NoticeDoc>(); });
-    auto* document = dynamic_cast<NoticeDoc*>(app->GetDocManager().NewDocument());
-    ASSERT_NE(document, nullptr);
-    SendMessage(frame->GetSafeHwnd(), WM_USER + 139, 0, 0);
-    EXPECT_EQ(document->kinds, std::vector<int32_t>{4});
 }

@@ -4,6 +4,7 @@
 // and installs a factory; without one the client runs without contacts.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,8 @@ public:
     virtual void OnIdentityChanged() = 0;
     virtual void RefreshShownNames() = 0;
     virtual void SetStatusText(int pane, const std::string& text) = 0;
+    // A keyed message on the window's status bar (nullptr removes the key's).
+    virtual void SetStatusMessage(uint32_t key, const std::string* text) = 0;
     virtual void PromptSaveContact() = 0;
     // The server refused the contact's unique id: a fresh id, then send again.
     virtual void OnDuplicateContactID(const std::string& uniqueID) = 0;

@@ -486,7 +486,10 @@ void CControlChannel::Serve()
                 status = kUnknownCommand;
             }
         } else if (length > limit) {
-            // Refused before a byte of it is read.
+            // Refused, and its bytes passed over unkept: left in the stream
+            // they would be read as the next commands.
+            if (!Skip(length))
+                break;
             status = kUnknownCommand;
         } else {
             body.resize(length);

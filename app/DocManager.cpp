@@ -1,9 +1,13 @@
 #include "app/DocManager.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
+#include "platform/Prompt.h"
 #include "res/StringTable.h"
 
 void CScheduleDoc::OnOpenDocument(const std::string& path)
@@ -20,6 +24,42 @@ bool CScheduleDoc::OnSaveDocument(const std::string& path)
     SetPathName(path);
     SetModifiedFlag(false);
     return true;
+}
+
+bool CScheduleDoc::SaveModified()
+{
+    if (!IsModified())
+        return true;
+    std::string question = LoadStringResource(61699);
+    if (const size_t at = question.find("%1"); at != std::string::npos)
+        question.replace(at, 2, GetTitle());
+    switch (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDYES:
+        break;
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+    std::string path = GetPathName();
+    if (path.empty()) {
+        const CQuendraDocTemplate docTemplate;
+        FileSaveRequest request;
+        request.fileName = GetTitle();
+        const std::string extension = docTemplate.GetDocString(4);  // ".qds"
+        request.defaultExtension = extension.empty() ? extension : extension.substr(1);
+        request.filter = docTemplate.GetDocString(3) + "|*" + extension + "||";
+        if (!GetPrompt().ChooseFileToSave(request, path) || path.empty())
+            return false;
+    }
+    return OnSaveDocument(path);
+}
+
+std::string CScheduleDoc::GetTitle() const
+{
+    if (m_path.empty())
+        return CQuendraDocTemplate().GetDocString(1);
+    return std::filesystem::path(m_path).filename().string();
 }
 
 CQuendraDocTemplate::CQuendraDocTemplate() : m_factory([] { return std::make_unique<CScheduleDoc>(); }) {}
@@ -42,20 +82,24 @@ std::unique_ptr<CScheduleDoc> CQuendraDocTemplate::CreateDocument() const
     return m_factory();
 }
 
+std::shared_ptr<IScheduleFrameMaker> CQuendraDocTemplate::SetFrameMaker(std::shared_ptr<IScheduleFrameMaker> maker)
+{
+    std::swap(maker, m_frameMaker);
+    return maker;
+}
+
 CScheduleDoc* CDocManager::OpenDocumentFile(const std::string& path)
 {
-    for (auto& document : m_documents)
-        if (document->GetPathName() == path)
-            return document.get();
+    for (auto& entry : m_documents)
+        if (entry.document->GetPathName() == path)
+            return entry.document.get();
     std::unique_ptr<CScheduleDoc> document = m_template.CreateDocument();
     try {
         document->OnOpenDocument(path);
     } catch (const CDocumentNotOpened&) {
         return nullptr;
     }
-    m_documents.push_back(std::move(document));
-    m_active = m_documents.back().get();
-    return m_active;
+    return AddWithFrame(std::move(document));
 }
 
 CScheduleDoc* CDocManager::NewDocument()
@@ -65,29 +109,74 @@ CScheduleDoc* CDocManager::NewDocument()
     std::unique_ptr<CScheduleDoc> document = m_template.CreateDocument();
     if (!document->OnNewDocument())
         return nullptr;
-    m_documents.push_back(std::move(document));
-    m_active = m_documents.back().get();
-    return m_active;
+    return AddWithFrame(std::move(document));
+}
+
+CScheduleDoc* CDocManager::AddWithFrame(std::unique_ptr<CScheduleDoc> document)
+{
+    CScheduleDoc* made = document.get();
+    m_documents.push_back({std::move(document), nullptr});
+    m_active = made;
+    IScheduleFrameMaker* maker = m_template.GetFrameMaker();
+    if (maker == nullptr)
+        return made;
+    IScheduleFrame* frame = maker->CreateNewFrame(*made);
+    if (frame == nullptr) {
+        CloseDocument(made);
+        return nullptr;
+    }
+    for (auto& entry : m_documents)
+        if (entry.document.get() == made)
+            entry.frame = frame;
+    maker->InitialUpdateFrame(*frame, *made, true);
+    return made;
 }
 
 void CDocManager::CloseDocument(CScheduleDoc* document)
 {
+    auto found = std::find_if(m_documents.begin(), m_documents.end(),
+                              [document](const Entry& entry) { return entry.document.get() == document; });
+    if (found == m_documents.end())
+        return;
+    // Forgotten first: the frame's destruction may report its own closing.
+    IScheduleFrame* frame = std::exchange(found->frame, nullptr);
+    if (frame != nullptr && m_template.GetFrameMaker() != nullptr)
+        m_template.GetFrameMaker()->DestroyFrame(*frame);
     if (m_active == document)
         m_active = nullptr;
-    std::erase_if(m_documents, [document](const auto& held) { return held.get() == document; });
+    std::erase_if(m_documents, [document](const Entry& entry) { return entry.document.get() == document; });
 }
 
 void CDocManager::CloseAll()
 {
+    while (!m_documents.empty())
+        CloseDocument(m_documents.back().document.get());
     m_active = nullptr;
-    m_documents.clear();
+}
+
+void CDocManager::OnFrameClosed(IScheduleFrame* frame)
+{
+    for (auto& entry : m_documents)
+        if (frame != nullptr && entry.frame == frame) {
+            entry.frame = nullptr;
+            CloseDocument(entry.document.get());
+            return;
+        }
+}
+
+IScheduleFrame* CDocManager::GetFrame(const CScheduleDoc* document) const
+{
+    for (const auto& entry : m_documents)
+        if (entry.document.get() == document)
+            return entry.frame;
+    return nullptr;
 }
 
 std::vector<CScheduleDoc*> CDocManager::GetDocuments() const
 {
     std::vector<CScheduleDoc*> documents;
-    for (const auto& document : m_documents)
-        documents.push_back(document.get());
+    for (const auto& entry : m_documents)
+        documents.push_back(entry.document.get());
     return documents;
 }
 
@@ -95,7 +184,7 @@ std::vector<CScheduleDoc*> CDocManager::CollectOpenDocuments(bool all)
 {
     std::vector<CScheduleDoc*> collected;
     for (auto it = m_documents.rbegin(); it != m_documents.rend(); ++it) {
-        CScheduleDoc* document = it->get();
+        CScheduleDoc* document = it->document.get();
         if (all || !document->GetPathName().empty())
             collected.push_back(document);
         else
@@ -104,9 +193,18 @@ std::vector<CScheduleDoc*> CDocManager::CollectOpenDocuments(bool all)
     return collected;
 }
 
+bool CDocManager::SaveAllModified()
+{
+    for (auto& entry : m_documents)
+        if (!entry.document->SaveModified())
+            return false;
+    return true;
+}
+
 bool CDocManager::SaveAllModified(const std::function<std::optional<bool>(CScheduleDoc&)>& ask)
 {
-    for (auto& document : m_documents) {
+    for (auto& entry : m_documents) {
+        CScheduleDoc* document = entry.document.get();
         if (!document->IsModified())
             continue;
         std::optional<bool> answer = ask(*document);

@@ -17,6 +17,7 @@
 class INamesSource;
 class CDateStepper;
 class CNamesDoc;
+class IScheduleFrame;
 
 // The 44-byte window placement kept in saved files.
 using WindowPlacementBytes = std::array<uint8_t, 44>;
@@ -48,6 +49,13 @@ public:
     virtual void OnOpenDocument(const std::string& path);
     // Writes the document; false when it could not. Here: nothing to write.
     virtual bool OnSaveDocument(const std::string& path);
+    // Before the document closes: asks whether to save a modified document
+    // ("Save changes to <title>?", Yes, No, Cancel) and saves on Yes, an
+    // untitled one under a path the user chooses. False when the user
+    // cancelled or the save failed.
+    virtual bool SaveModified();
+    // The file name of the path, else the template's "Untitled".
+    std::string GetTitle() const;
 
     const std::string& GetPathName() const { return m_path; }
     void SetPathName(const std::string& path) { m_path = path; }
@@ -59,8 +67,29 @@ private:
     bool m_modified = false;
 };
 
-// Makes the documents of string 101 (".qds" schedules). The schedule views
-// install their document class through SetFactory.
+// Makes the windows of the template's documents: the schedule frame (a
+// window of the main frame's document area) and the view inside it. The
+// schedule views install theirs (CQuendraDocTemplate::SetFrameMaker); until
+// then a document has no window.
+class IScheduleFrameMaker {
+public:
+    virtual ~IScheduleFrameMaker() = default;
+    // A new frame for the document, holding the placeholder view and not yet
+    // shown; nullptr when it cannot be made (the document is then dropped).
+    virtual IScheduleFrame* CreateNewFrame(CScheduleDoc& document) = 0;
+    // The initial update once the document is made or read: the frame
+    // creates the view of the document's view kind in place of the
+    // placeholder and shows itself when makeVisible.
+    virtual void InitialUpdateFrame(IScheduleFrame& frame, CScheduleDoc& document, bool makeVisible) = 0;
+    // Destroys the frame and its view when the document manager closes the
+    // frame's document (the document goes right after). The frame's own
+    // closing path calls CDocManager::OnFrameClosed instead.
+    virtual void DestroyFrame(IScheduleFrame& frame) = 0;
+};
+
+// Makes the documents of string 101 (".qds" schedules) and their windows.
+// The schedule views install their document class through SetFactory and
+// their frames through SetFrameMaker.
 class CQuendraDocTemplate {
 public:
     static constexpr uint32_t kResourceID = 101;
@@ -73,9 +102,13 @@ public:
     std::string GetDocString(int index) const;
     void SetFactory(Factory factory) { m_factory = std::move(factory); }
     std::unique_ptr<CScheduleDoc> CreateDocument() const;
+    // Returns the maker installed before (nullptr: none).
+    std::shared_ptr<IScheduleFrameMaker> SetFrameMaker(std::shared_ptr<IScheduleFrameMaker> maker);
+    IScheduleFrameMaker* GetFrameMaker() const { return m_frameMaker.get(); }
 
 private:
     Factory m_factory;
+    std::shared_ptr<IScheduleFrameMaker> m_frameMaker;
 };
 
 class CDocManager {
@@ -87,21 +120,38 @@ public:
     CScheduleDoc* OpenDocumentFile(const std::string& path);
     // A new document once its OnNewDocument agreed; nullptr otherwise.
     CScheduleDoc* NewDocument();
+    // Destroys the document's frame (through the frame maker), then the document.
     void CloseDocument(CScheduleDoc* document);
     void CloseAll();
+    // A frame whose window went by itself (the user closed it): its
+    // document closes with it. Frames not made here are ignored.
+    void OnFrameClosed(IScheduleFrame* frame);
+    // The frame made for the document; nullptr when it has none.
+    IScheduleFrame* GetFrame(const CScheduleDoc* document) const;
     std::vector<CScheduleDoc*> GetDocuments() const;
     // With all: every document, newest first. Otherwise those with a path,
     // newest first; the others are marked unmodified.
     std::vector<CScheduleDoc*> CollectOpenDocuments(bool all);
-    // Offers each modified document for saving through ask (true: save,
-    // false: don't, nothing: cancel); false when the user cancelled.
+    // Each document's SaveModified in turn; false at the first that the user
+    // cancelled.
+    bool SaveAllModified();
+    // The same with ask in place of the documents' own questions (true: save,
+    // false: don't, nothing: cancel).
     bool SaveAllModified(const std::function<std::optional<bool>(CScheduleDoc&)>& ask);
 
     CScheduleDoc* GetActiveDocument() const { return m_active; }
     void SetActiveDocument(CScheduleDoc* document) { m_active = document; }
 
 private:
+    struct Entry {
+        std::unique_ptr<CScheduleDoc> document;
+        IScheduleFrame* frame = nullptr;
+    };
+    // Makes the frame of a new or opened document, which then joins the
+    // list; nullptr (the document dropped) when the frame cannot be made.
+    CScheduleDoc* AddWithFrame(std::unique_ptr<CScheduleDoc> document);
+
     CQuendraDocTemplate m_template;
-    std::vector<std::unique_ptr<CScheduleDoc>> m_documents;
+    std::vector<Entry> m_documents;
     CScheduleDoc* m_active = nullptr;
 };

@@ -1106,6 +1106,15 @@ void CMainFrame::RegisterEventHandlers()
     byUniqueID(WM_QD_ALARMEXISTS, [this](const std::string& uid, int32_t) { m_app.OnAlarmRejectedByServer(uid); });
     byUniqueID(WM_QD_ALARMREJECTED, [this](const std::string& uid, int32_t) { m_app.OnAlarmRejectedByServer(uid); });
     byUniqueID(WM_QD_ALARMREFUSED, [this](const std::string& uid, int32_t) { m_app.ReissueAlarmUniqueID(uid); });
+    // Contacts' create results concern only an open contacts window.
+    byUniqueID(WM_QD_CONTACTIDREFUSED, [this](const std::string& uid, int32_t) {
+        if (m_app.IsContactsWindowOpen())
+            m_app.GetContactsModule()->OnDuplicateContactID(uid);
+    });
+    byUniqueID(WM_QD_CONTACTREJECTED, [this](const std::string& uid, int32_t) {
+        if (m_app.IsContactsWindowOpen())
+            m_app.GetContactsModule()->OnContactRejected(uid);
+    });
     OnMessage(WM_QD_HOST_EVENT, [this](WindowMessage& message) -> LRESULT {
         auto* payload = dynamic_cast<HostEventPayload*>(message.payload.get());
         if (payload == nullptr || !payload->record)

@@ -127,12 +127,24 @@ bool CMainFrame::ChooseIdentity(bool ask, bool poll)
         SaveAllSettings();
     }
     UpdateStatusPanes();
+    if (m_app.IsContactsWindowOpen())
+        m_app.GetContactsModule()->OnIdentityChanged();
     BroadcastMessage(RegisterWindowMessage("QD_IdentityChanged"), 0, 0);
     return true;
 }
 
+void CMainFrame::ContactsOnConnection()
+{
+    if (OptionsBoolSettings[idxShowContactQuendra] != 0 && !m_app.IsContactsWindowOpen())
+        OnContacts();
+    else if (m_app.IsContactsWindowOpen())
+        m_app.GetContactsModule()->OnServerConnectionChanged();
+}
+
 void CMainFrame::OnIdentityCommand()
 {
+    if (m_app.IsContactsWindowOpen())
+        m_app.GetContactsModule()->PromptSaveContact();
     m_logInFailures = 0;
     if (ChooseIdentity(true, false)) {
         m_app.PollServer(nullptr, true, false, false, false);
@@ -187,6 +199,7 @@ LRESULT CMainFrame::OnServerConnected(WPARAM serverID, LPARAM serial)
     if (m_app.GetDocManager().GetDocuments().empty())
         m_app.NewScheduleView(true);
     UpdateConnectionIcon();
+    ContactsOnConnection();
     return 1;
 }
 
@@ -200,6 +213,8 @@ LRESULT CMainFrame::OnConnectionLost(WPARAM serverID, LPARAM serial)
             m_app.GetServerControl().Disconnect(*server);
     }
     UpdateConnectionIcon();
+    if (m_app.IsContactsWindowOpen())
+        m_app.GetContactsModule()->OnServerUnavailable();
     return 0;
 }
 
@@ -208,15 +223,23 @@ LRESULT CMainFrame::OnWorkerEnded(WPARAM, LPARAM)
     if (m_closing)
         return 1;
     UpdateConnectionIcon();
+    // A host that needs the connection ends the client with it.
+    if (m_app.IsEmbeddedMode() && (m_app.GetHostLinkFlags() & 0x1) != 0) {
+        CloseAllDialogs();
+        PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+        return 1;
+    }
     if (m_namesPalette != nullptr)
         GetNamesPalette()->update();
     const std::string appName = m_app.GetAppName();
     if (m_app.AreAllServersLoggedIn()) {
+        ContactsOnConnection();
         ShowConnectionMessage(278, appName);
         return 1;
     }
     std::string error;
     if (m_app.LogIn(m_app.GetIdentity(), &error)) {
+        ContactsOnConnection();
         ShowConnectionMessage(279, appName);
         m_logInFailures = 0;
         return 1;
@@ -226,7 +249,9 @@ LRESULT CMainFrame::OnWorkerEnded(WPARAM, LPARAM)
         return 1;
     }
     AfxMessageBox(error, MB_ICONSTOP);
-    if (!ChooseIdentity(true, true))
+    if (ChooseIdentity(true, true))
+        ContactsOnConnection();
+    else
         PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
     return 1;
 }

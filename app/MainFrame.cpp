@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QToolBar>
 #include <QWindow>
 
@@ -79,8 +81,9 @@ bool CMainFrame::Create(bool embedded)
 {
     m_embedded = embedded;
     setWindowTitle(QString::fromStdString(m_app.GetAppName()));
-    auto* centre = new QWidget(this);
-    setCentralWidget(centre);
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setObjectName(QStringLiteral("documents"));
+    setCentralWidget(m_mdiArea);
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
@@ -101,31 +104,88 @@ bool CMainFrame::Create(bool embedded)
     return true;
 }
 
+namespace {
+// The main frame's menus; id 0 is a separator.
+struct MenuEntry {
+    const char* menu;
+    uint32_t id;
+    const char* text;
+    QKeySequence::StandardKey standardKeys = QKeySequence::UnknownKey;
+    int keys = 0;
+};
+const MenuEntry kMainMenu[] = {
+    {"&File", ID_FILE_NEW, "&New Schedule", QKeySequence::New},
+    {"&File", 32831, "New &Group Schedule"},
+    {"&File", ID_FILE_OPEN, "&Open...", QKeySequence::Open},
+    {"&File", 0, nullptr},
+    {"&File", ID_IDENTITY, "&Identity..."},
+    {"&File", 0, nullptr},
+    {"&File", ID_FILE_PRINT, "&Print...", QKeySequence::Print},
+    {"&File", ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+    {"&File", ID_FILE_PRINT_SETUP, "P&rint Setup..."},
+    {"&File", 0, nullptr},
+    {"&File", ID_APP_EXIT, "E&xit"},
+    {"&Edit", ID_PREFERENCES, "&Preferences..."},
+    {"&View", ID_VIEW_TOOLBAR, "&Toolbar"},
+    {"&View", ID_VIEW_STATUS_BAR, "&Status Bar"},
+    {"&View", 0, nullptr},
+    {"&View", ID_DATE_PALETTE, "Show Date &Palette"},
+    {"&View", ID_NAMES_PALETTE, "Show &Names Shown Palette"},
+    {"&View", ID_ALARM_LIST, "Show Reminder List &Palette"},
+    {"&View", 0, nullptr},
+    {"&View", ID_CONTACTS, "&Contacts"},
+    {"&Server", ID_POLL_NOW, "&Poll Now", QKeySequence::UnknownKey, Qt::Key_F2},
+    {"&Server", ID_POLL_NOW_QUICK, "Poll &Events Now", QKeySequence::UnknownKey, Qt::Key_F3},
+    {"&Help", ID_HELP_GUIDE, "&User Guide", QKeySequence::HelpContents},
+    {"&Help", ID_APP_ABOUT, "&About..."},
+};
+}  // namespace
+
 void CMainFrame::BuildMenus()
 {
     CCommandRouter& router = m_app.GetCommandRouter();
-    auto add = [&](QMenu* menu, uint32_t id, const char* text, QKeySequence keys = {}) {
-        QAction* action = router.GetAction(id, text);
-        action->setText(QString::fromUtf8(text));
-        if (!keys.isEmpty())
-            action->setShortcut(keys);
+    QMenu* menu = nullptr;
+    for (const MenuEntry& entry : kMainMenu) {
+        if (menu == nullptr || menu->title() != QString::fromUtf8(entry.menu)) {
+            menu = menuBar()->addMenu(QString::fromUtf8(entry.menu));
+            router.WatchMenu(menu);
+        }
+        if (entry.id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = router.GetAction(entry.id, entry.text);
+        action->setText(QString::fromUtf8(entry.text));
+        if (entry.standardKeys != QKeySequence::UnknownKey)
+            action->setShortcut(entry.standardKeys);
+        else if (entry.keys != 0)
+            action->setShortcut(QKeySequence(entry.keys));
         menu->addAction(action);
-    };
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    add(file, ID_FILE_NEW, "&New Schedule", QKeySequence::New);
-    add(file, ID_FILE_OPEN, "&Open...", QKeySequence::Open);
-    file->addSeparator();
-    add(file, ID_APP_EXIT, "E&xit");
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    add(view, ID_VIEW_TOOLBAR, "&Toolbar");
-    add(view, ID_VIEW_STATUS_BAR, "&Status Bar");
-    add(view, ID_DATE_PALETTE, "Show Date &Palette");
-    add(view, ID_NAMES_PALETTE, "Show &Names Shown Palette");
-    QMenu* server = menuBar()->addMenu(QStringLiteral("&Server"));
-    add(server, ID_POLL_NOW, "&Poll Now", QKeySequence(Qt::Key_F2));
-    add(server, ID_POLL_NOW_QUICK, "Poll &Events Now", QKeySequence(Qt::Key_F3));
-    for (QMenu* menu : {file, view, server})
-        router.WatchMenu(menu);
+    }
+}
+
+void CMainFrame::TrimMenusForHost(int32_t flags)
+{
+    // The host's flags: 0x2 it handles the identity, 0x8 it has the help.
+    for (QAction* top : menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        if (menu == nullptr)
+            continue;
+        if ((flags & 0x8) != 0 && menu->title() == QStringLiteral("&Help")) {
+            menuBar()->removeAction(top);
+            continue;
+        }
+        if ((flags & 0x2) == 0)
+            continue;
+        const QList<QAction*> actions = menu->actions();
+        for (qsizetype index = 0; index < actions.size(); ++index)
+            if (actions[index] == m_app.GetCommandRouter().GetAction(ID_IDENTITY)) {
+                menu->removeAction(actions[index]);
+                if (index + 1 < actions.size() && actions[index + 1]->isSeparator())
+                    menu->removeAction(actions[index + 1]);
+                break;
+            }
+    }
 }
 
 void CMainFrame::BuildToolBar()
@@ -213,6 +273,7 @@ void CMainFrame::RegisterCommands()
         bar->setVisible(!bar->isVisible());
         OptionsBoolSettings.Write(idxShowStatusBar, bar->isVisible() ? 1 : 0);
     });
+    SetUpdateHandler(ID_VIEW_STATUS_BAR, [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isVisible() ? 1 : 0); });
     SetCommandHandler(ID_APP_EXIT, [this] { close(); });
     SetCommandHandler(ID_FILE_OPEN, [this] {
         const QString path = QFileDialog::getOpenFileName(
@@ -240,18 +301,25 @@ void CMainFrame::RegisterCommands()
 
 void CMainFrame::RegisterHandlers()
 {
-    auto statusHandler = [this](WindowMessage& message) -> LRESULT {
-        const auto key = static_cast<uint32_t>(message.wParam);
-        if (message.lParam == 0) {
-            SetStatusMessage(key, nullptr);
-        } else {
-            const std::string text = LoadStringResource(static_cast<uint32_t>(message.lParam));
-            SetStatusMessage(key, &text);
-        }
-        return 1;
+    // Worker status texts show on the main bar and on an open contacts
+    // window's; the contacts window's own requests reach it first.
+    auto statusHandler = [this](bool contactsFirst) {
+        return [this, contactsFirst](WindowMessage& message) -> LRESULT {
+            const auto key = static_cast<uint32_t>(message.wParam);
+            std::string text;
+            if (message.lParam != 0)
+                text = LoadStringResource(static_cast<uint32_t>(message.lParam));
+            const std::string* shown = message.lParam != 0 ? &text : nullptr;
+            if (contactsFirst)
+                MirrorStatusToContacts(key, shown);
+            SetStatusMessage(key, shown);
+            if (!contactsFirst)
+                MirrorStatusToContacts(key, shown);
+            return 1;
+        };
     };
-    OnMessage(WM_QD_REQUESTSTATUS, statusHandler);
-    OnMessage(WM_QD_CONTACTSTATUS, statusHandler);
+    OnMessage(WM_QD_REQUESTSTATUS, statusHandler(false));
+    OnMessage(WM_QD_CONTACTSTATUS, statusHandler(true));
     OnMessage(WM_QD_CONTACTPROGRESS, [this](WindowMessage& message) -> LRESULT {
         ShowDownloadProgress(static_cast<uint32_t>(message.wParam), message.lParam, 210);
         return 1;
@@ -289,22 +357,24 @@ void CMainFrame::RegisterHandlers()
         return OnWorkerEnded(message.wParam, message.lParam);
     });
     OnMessage(WM_QD_EVENTSDOWNLOADED, [this](WindowMessage&) -> LRESULT {
-        for (CScheduleDoc* document : m_app.GetDocManager().GetDocuments())
-            document->UpdateAllViews(nullptr, 4, nullptr);
+        // A change notice of kind 4: each document turns it into the update
+        // its views redraw on.
+        for (CScheduleDoc* document : FramesDocuments())
+            document->OnDBNotify(4, nullptr);
         return 1;
     });
     OnMessage(WM_QD_NAMESLOADED, [this](WindowMessage&) -> LRESULT {
-        if (CScheduleDoc* document = m_app.GetDocManager().GetActiveDocument())
+        for (CScheduleDoc* document : FramesDocuments())
             document->CheckMissingNames();
+        if (m_app.IsContactsWindowOpen())
+            m_app.GetContactsModule()->RefreshShownNames();
         return 1;
     });
-    // The handlers of these come with the contacts window; until then their
-    // payloads are taken and freed here.
-    for (uint32_t message : {WM_QD_CONTACTIDREFUSED, WM_QD_CONTACTREJECTED, WM_QD_CONTACTSDOWNLOADED})
-        OnMessage(message, [](WindowMessage& posted) -> LRESULT {
-            posted.payload.reset();
-            return 1;
-        });
+    OnMessage(WM_QD_CONTACTSDOWNLOADED, [this](WindowMessage&) -> LRESULT {
+        if (m_app.IsContactsWindowOpen())
+            m_app.GetContactsModule()->OnContactsDownloaded();
+        return 1;
+    });
     RegisterEventHandlers();
     OnMessage(WM_QD_HOST_IDENTITY, [this](WindowMessage& message) -> LRESULT {
         auto* record = dynamic_cast<IdentityPayload*>(message.payload.get());
@@ -318,6 +388,8 @@ void CMainFrame::RegisterHandlers()
                               record->dontAsk};
         m_app.SetIdentity(identity);
         SaveAllSettings();
+        if (m_app.IsContactsWindowOpen())
+            m_app.GetContactsModule()->OnIdentityChanged();
         BroadcastMessage(RegisterWindowMessage("QD_IdentityChanged"), 0, 0);
         UpdateStatusPanes();
         return 1;
@@ -326,7 +398,7 @@ void CMainFrame::RegisterHandlers()
         // The active schedule document moves to the host's date; without one
         // the date has nowhere to go.
         auto* date = dynamic_cast<DateTimePayload*>(message.payload.get());
-        CScheduleDoc* document = m_app.GetDocManager().GetActiveDocument();
+        CScheduleDoc* document = m_app.GetActiveDocument();
         if (CDateStepper* stepper = document != nullptr ? document->GetDateDoc() : nullptr; date != nullptr && stepper != nullptr)
             stepper->SetDate(CDateTime(date->seconds));
         message.payload.reset();
@@ -347,12 +419,20 @@ void CMainFrame::ShowDownloadProgress(uint32_t key, int64_t progress, uint32_t k
 {
     if (progress == -1) {
         SetStatusMessage(key, nullptr);
+        MirrorStatusToContacts(key, nullptr);
         return;
     }
     std::string text;
     if (kindText != 0)
         text = FormatText(LoadStringResource(33523), {LoadStringResource(kindText), progress});
     SetStatusMessage(key, &text);
+    MirrorStatusToContacts(key, &text);
+}
+
+void CMainFrame::MirrorStatusToContacts(uint32_t key, const std::string* text)
+{
+    if (m_app.IsContactsWindowOpen())
+        m_app.GetContactsModule()->SetStatusMessage(key, text);
 }
 
 void CMainFrame::SetStatusMessage(uint32_t key, const std::string* text)
@@ -490,16 +570,14 @@ bool CMainFrame::CloseFrame()
     m_closing = true;
     CDocManager& documents = m_app.GetDocManager();
     if (OptionsBoolSettings[idxRememberOpen] != 0) {
-        SaveQuestion ask = m_saveQuestion ? m_saveQuestion : [](CScheduleDoc&) -> std::optional<bool> {
-            return false;
-        };
-        if (!documents.SaveAllModified(ask)) {
+        const bool saved = m_saveQuestion ? documents.SaveAllModified(m_saveQuestion) : documents.SaveAllModified();
+        if (!saved && !MayCloseUnsaved()) {
             // The user kept the window: it is not closing any more.
             m_closing = false;
             m_app.EndWaitCursor();
             return false;
         }
-        CScheduleDoc* active = documents.GetActiveDocument();
+        CScheduleDoc* active = m_app.GetActiveDocument();
         std::vector<CScheduleDoc*> open = documents.CollectOpenDocuments(false);
         LastOpenDocsDwordSettings.Write(idxLastOpenDocsNumber, static_cast<int32_t>(open.size()));
         LastOpenDocsStringSettings.Clear();
@@ -531,12 +609,29 @@ bool CMainFrame::CloseFrame()
     return true;
 }
 
+bool CMainFrame::MayCloseUnsaved()
+{
+    // A host that ends the client may not be kept waiting on a question
+    // nobody can answer: the server it needed is gone, or the channel was
+    // told to stop.
+    if (!m_app.IsEmbeddedMode())
+        return false;
+    const int32_t flags = m_app.GetHostLinkFlags();
+    return ((flags & 0x1) != 0 && !m_app.IsServerConnected(m_app.GetServerName())) ||
+           ((flags & 0x20) != 0 && m_app.IsControlChannelStopRequested());
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (CloseFrame())
-        event->accept();
-    else
+    if (!CloseFrame()) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    // Closing a palette only hides it, so one left on screen would keep the
+    // application running; the frame's close ends it.
+    HidePalettes();
+    QCoreApplication::quit();
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event)
@@ -565,6 +660,10 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 void CMainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // The system's colours changed (the application palette, which the
+    // frame inherits): the colour settings are read again.
+    if (event->type() == QEvent::PaletteChange)
+        ColorsSettings.Load();
     if (event->type() == QEvent::WindowStateChange && m_created && isMaximized())
         LocationsBoolSettings.Write(idxMainMax, 1);
     if (event->type() == QEvent::WindowStateChange && m_created && isMinimized())
@@ -597,8 +696,9 @@ LRESULT CMainFrame::OnNotifyAlarmChanged(int32_t alarmID, bool store)
     if (!alarm)
         return 0;
     if (store) {
+        // Stored as changed, so that it goes to the server as an update.
         alarm->PendingAction = CAlarm::PA_Update;
-        m_app.SaveAlarm(*alarm);
+        m_app.StoreAlarm(*alarm);
         return 0;
     }
     alarm->PendingAction = 4;
@@ -610,7 +710,7 @@ LRESULT CMainFrame::OnNotifyAlarmChanged(int32_t alarmID, bool store)
             service->UpdateEvent(*event);
         }
     }
-    m_app.SaveAlarm(*alarm);
+    m_app.DeleteAlarm(*alarm);
     return 0;
 }
 
@@ -683,6 +783,10 @@ CPaletteFrameWnd* CMainFrame::GetDatePaletteFrame()
         return m_datePalette;
     m_datePalette = new CPaletteFrameWnd(this, "", false);
     auto* view = new CDatePal(m_datePalette);
+    view->onDateChosen = [this](const CDateTime& date) {
+        if (CDateStepper* target = GetDateTarget())
+            target->SetDate(date);
+    };
     m_datePalette->SetView(view);
     m_datePalette->adjustSize();
     const int x = std::max(0, LocationsDwordSettings[idxDatePalX]);
@@ -842,6 +946,27 @@ void CMainFrame::AttachNamesDocument(CNamesDoc* document)
         });
 }
 
+void CMainFrame::AttachDateDocument(CDateStepper* document)
+{
+    m_dateDocument = document;
+    if (document != nullptr)
+        GetDatePalette()->SetDate(document->GetDate());
+}
+
+void CMainFrame::OnDateDocumentChanged(CDateStepper& document)
+{
+    if (&document == GetDateTarget())
+        GetDatePalette()->SetDate(document.GetDate());
+}
+
+CDateStepper* CMainFrame::GetDateTarget()
+{
+    if (m_dateDocument != nullptr)
+        return m_dateDocument;
+    CScheduleDoc* active = m_app.GetActiveDocument();
+    return active != nullptr ? active->GetDateDoc() : nullptr;
+}
+
 void CMainFrame::AddScheduleFrame(IScheduleFrame* frame)
 {
     if (std::find(m_scheduleFrames.begin(), m_scheduleFrames.end(), frame) == m_scheduleFrames.end())
@@ -860,6 +985,41 @@ void CMainFrame::SetActiveScheduleFrame(IScheduleFrame* frame)
     if (frame != nullptr)
         AddScheduleFrame(frame);
     m_activeScheduleFrame = frame;
+}
+
+std::vector<CScheduleDoc*> CMainFrame::FramesDocuments() const
+{
+    std::vector<CScheduleDoc*> documents;
+    for (IScheduleFrame* frame : m_scheduleFrames)
+        if (CScheduleDoc* document = frame->GetScheduleDoc();
+            document != nullptr && std::find(documents.begin(), documents.end(), document) == documents.end())
+            documents.push_back(document);
+    return documents;
+}
+
+void CMainFrame::CloseAllScheduleFrames()
+{
+    // A frame leaves the list as its window closes.
+    const std::vector<IScheduleFrame*> frames = m_scheduleFrames;
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+        if (std::find(m_scheduleFrames.begin(), m_scheduleFrames.end(), *it) != m_scheduleFrames.end())
+            if (QWidget* window = (*it)->GetFrameWindow())
+                window->close();
+}
+
+void CMainFrame::FindInActiveFrame()
+{
+    if (m_activeScheduleFrame != nullptr)
+        m_activeScheduleFrame->OnFind(true);
+}
+
+void CMainFrame::ActivateScheduleFrame(IScheduleFrame* frame)
+{
+    if (frame == nullptr)
+        return;
+    if (auto* window = qobject_cast<QMdiSubWindow*>(frame->GetFrameWindow()))
+        m_mdiArea->setActiveSubWindow(window);
+    SetActiveScheduleFrame(frame);
 }
 
 void CMainFrame::RebuildPalette()
@@ -913,43 +1073,6 @@ void CMainFrame::RegisterShellCommands()
     SetCommandHandler(ID_FILE_PRINT, [this] { OnFilePrint(); });
     SetCommandHandler(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
     SetCommandHandler(ID_CONTACTS, [this] { OnContacts(); });
-    AddShellMenus();
-}
-
-void CMainFrame::AddShellMenus()
-{
-    CCommandRouter& router = m_app.GetCommandRouter();
-    const auto menuNamed = [this](const QString& title) -> QMenu* {
-        for (QAction* action : menuBar()->actions())
-            if (action->menu() != nullptr && action->text() == title)
-                return action->menu();
-        return nullptr;
-    };
-    // Adds the command before `before`, or at the end.
-    const auto add = [&](QMenu* menu, uint32_t id, const char* text, QKeySequence keys = {},
-                         QAction* before = nullptr) {
-        QAction* action = router.GetAction(id, text);
-        action->setText(QString::fromUtf8(text));
-        if (!keys.isEmpty())
-            action->setShortcut(keys);
-        menu->insertAction(before, action);
-    };
-    if (QMenu* file = menuNamed(QStringLiteral("&File"))) {
-        QAction* exit = router.GetAction(ID_APP_EXIT);
-        add(file, ID_FILE_PRINT, "&Print...", QKeySequence::Print, exit);
-        add(file, ID_FILE_PRINT_PREVIEW, "Print Pre&view", {}, exit);
-        add(file, ID_FILE_PRINT_SETUP, "P&rint Setup...", {}, exit);
-        file->insertSeparator(exit);
-    }
-    if (QMenu* view = menuNamed(QStringLiteral("&View"))) {
-        add(view, ID_ALARM_LIST, "Show Reminder List &Palette");
-        view->addSeparator();
-        add(view, ID_CONTACTS, "&Contacts");
-    }
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    add(help, ID_HELP_GUIDE, "&User Guide", QKeySequence::HelpContents);
-    add(help, ID_APP_ABOUT, "&About...");
-    router.WatchMenu(help);
 }
 
 void CMainFrame::OnHelp()

@@ -25,6 +25,7 @@ class CAlarm;
 class CAlarmListPal;
 class CConflictChecker;
 class CDatePal;
+class CDateStepper;
 class CNamesDoc;
 class CScheduleEvent;
 class CScheduleName;
@@ -39,6 +40,7 @@ class CQDPStatus;
 class CQuendraApp;
 class CScheduleDoc;
 class QLabel;
+class QMdiArea;
 class QToolBar;
 struct IdentityInfo;
 
@@ -82,6 +84,9 @@ public:
     // Builds the bars, takes a handle and places the window from the
     // settings. False when a bar could not be made.
     bool Create(bool embedded);
+    // Takes out of the menus what the host program does itself: with 0x2
+    // "&Identity..." and the separator after it, with 0x8 the Help menu.
+    void TrimMenusForHost(int32_t flags);
     void StartServerTimer();
     bool IsServerTimerRunning() const { return m_timerRunning; }
     void OnTimer(uintptr_t id) override;
@@ -102,8 +107,9 @@ public:
     // WM_CLOSE: records the open documents, stops the servers and the timer;
     // true when the window may close. A refused save prompt keeps it open.
     bool CloseFrame();
-    // How the user answers a save question for a modified document: save,
-    // don't save, or cancel (nothing).
+    // In place of each document's own save question (SaveModified): how
+    // the user answers for a modified document: save, don't save, or cancel
+    // (nothing).
     using SaveQuestion = std::function<std::optional<bool>(CScheduleDoc&)>;
     void SetSaveQuestion(SaveQuestion question) { m_saveQuestion = std::move(question); }
 
@@ -149,6 +155,9 @@ public:
     LRESULT OnServerConnected(WPARAM serverID, LPARAM serial);
     LRESULT OnConnectionLost(WPARAM serverID, LPARAM serial);
     LRESULT OnWorkerEnded(WPARAM serverID, LPARAM serial);
+    // The contacts step of the connection messages: opens the contacts
+    // window when "ShowContactQuendra" asks for it, else tells an open one.
+    void ContactsOnConnection();
 
     // Command handlers.
     void OnPollNow(bool quick);
@@ -170,6 +179,15 @@ public:
     void KeepNamesPaletteOnScreen();
     // The names palette shows this names document (nullptr: none).
     void AttachNamesDocument(CNamesDoc* document);
+    // The date palette follows this date document (nullptr: none); a view
+    // detaches it before the document goes. A click on a day sets the date
+    // of the attached document, else that of the active document.
+    void AttachDateDocument(CDateStepper* document);
+    // The document's date changed: the palette shows it when the document
+    // is the one it serves.
+    void OnDateDocumentChanged(CDateStepper& document);
+    // Where a click on the date palette goes; nullptr when nowhere.
+    CDateStepper* GetDateTarget();
 
     // The open schedule frames, kept by the frames themselves; the active
     // one gives the range and names a poll asks for.
@@ -177,6 +195,16 @@ public:
     void RemoveScheduleFrame(IScheduleFrame* frame);
     void SetActiveScheduleFrame(IScheduleFrame* frame);
     IScheduleFrame* GetActiveScheduleFrame() const { return m_activeScheduleFrame; }
+    const std::vector<IScheduleFrame*>& GetScheduleFrames() const { return m_scheduleFrames; }
+    // The document area that holds the schedule frames' windows.
+    QMdiArea* GetMDIClient() const { return m_mdiArea; }
+    // Closes every schedule frame's window, the last listed first.
+    void CloseAllScheduleFrames();
+    // The active schedule frame's Find, as asked from another window.
+    void FindInActiveFrame();
+    // Makes the frame's window the active one of the document area and the
+    // frame the active schedule frame.
+    void ActivateScheduleFrame(IScheduleFrame* frame);
 
     // The logical colour palette of the labels, the colour settings and the
     // views.
@@ -238,6 +266,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // In embedded mode a refused save does not keep the window open when
+    // the host's link ended it (host-link bits 0 and 5).
+    bool MayCloseUnsaved();
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
@@ -245,11 +276,14 @@ private:
     void RegisterCommands();
     void PlaceFromSettings();
     void RegisterShellCommands();
-    void AddShellMenus();
     // A minimised main frame takes its palettes with it.
     void HidePalettes();
     void AttachPromptStatus();
     void ShowDownloadProgress(uint32_t key, int64_t progress, uint32_t kindText);
+    // The keyed status text on an open contacts window's bar too.
+    void MirrorStatusToContacts(uint32_t key, const std::string* text);
+    // The active document of every schedule frame, each once.
+    std::vector<CScheduleDoc*> FramesDocuments() const;
     void RegisterEventHandlers();
     void RefreshEvent(CScheduleName& acting, CScheduleEvent& event);
     int AskEditScope(CScheduleEvent& event, const CEventOccurance& occurrence);
@@ -268,6 +302,7 @@ private:
     CQuendraApp& m_app;
     CQDPStatus* m_status = nullptr;
     QToolBar* m_toolBar = nullptr;
+    QMdiArea* m_mdiArea = nullptr;
     QLabel* m_connectionLabel = nullptr;
     uint32_t m_connectionIcon = 0;
     SaveQuestion m_saveQuestion;
@@ -275,6 +310,7 @@ private:
     CPaletteFrameWnd* m_namesPalette = nullptr;
     CPaletteFrameWnd* m_alarmList = nullptr;
     std::unique_ptr<INamesPaletteSource> m_namesSource;
+    CDateStepper* m_dateDocument = nullptr;
     std::vector<IScheduleFrame*> m_scheduleFrames;
     IScheduleFrame* m_activeScheduleFrame = nullptr;
     std::vector<COLORREF> m_paletteColors;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -16,6 +17,7 @@
 #include "app/AppHelpers.h"
 #include "app/AboutDlg.h"
 #include "app/ControlChannel.h"
+#include "app/GridControl.h"
 #include "app/MainFrame.h"
 #include "app/NamesList.h"
 #include "app/PrintService.h"
@@ -149,9 +151,12 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
     if (m_embedded)
         commandLine.clear();
 
-    // 3.
+    // 3. The grid control's class stays registered for the process; a
+    // second application object in it finds it there.
     m_startupDone = false;
     m_socketsUnavailable = false;
+    if (FindWindowClass(kGridControlClass) == nullptr)
+        CGridControl::RegisterWindowClass();
 
     // 4. Settings; the cache defaults to the user's data folder.
     LoadAllSettings();
@@ -219,6 +224,8 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
     int32_t hostLogin = -1;
     if (m_embedded && !EmbeddedStart(hostLogin))
         return false;
+    if (m_embedded)
+        m_mainFrame->TrimMenusForHost(m_hostFlags);
 
     // 17. Identity, unless the host's log-in stands. A log-in the server
     // refused is not taken: the user logs in here instead.
@@ -416,15 +423,25 @@ void CQuendraApp::StartControlChannel(std::unique_ptr<CHostSocket> socket)
     context.queryName = [this](const std::string& serverName, const std::string& userName, std::string& text) {
         return QueryUserOnServer(serverName, userName, text);
     };
-    m_controlChannel = std::make_unique<CControlChannel>(std::move(socket), std::move(context));
+    auto channel = std::make_unique<CControlChannel>(std::move(socket), std::move(context));
+    std::lock_guard<std::recursive_mutex> lock(m_appLock);
+    m_controlChannel = std::move(channel);
     m_controlChannel->Start();
 }
 
 void CQuendraApp::StopControlChannel()
 {
     // Stops the thread wherever it waits (for its start, on the host, in a
-    // send to the frame once shut-down began) and waits for it.
-    m_controlChannel.reset();
+    // send to the frame once shut-down began) and waits for it, outside the
+    // application lock that the thread takes to read the current server.
+    std::unique_ptr<CControlChannel> channel;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_appLock);
+        if (m_controlChannel)
+            m_controlChannel->SetStop();
+        channel = std::move(m_controlChannel);
+    }
+    channel.reset();
 }
 
 bool CQuendraApp::OpenDataService()
@@ -472,8 +489,7 @@ bool CQuendraApp::ReopenDocuments(const std::string& commandLine)
         if (static_cast<int>(index) == plan.activeIndex)
             active = document;
     }
-    if (active != nullptr)
-        m_documents.SetActiveDocument(active);
+    ActivateDocument(active);
     return !plan.paths.empty();
 }
 
@@ -486,6 +502,23 @@ void CQuendraApp::NewScheduleView(bool askForNames)
 {
     g_askForNames = askForNames;
     m_documents.NewDocument();
+}
+
+void CQuendraApp::ActivateDocument(CScheduleDoc* document)
+{
+    if (document == nullptr)
+        return;
+    m_documents.SetActiveDocument(document);
+    if (IScheduleFrame* frame = m_documents.GetFrame(document); frame != nullptr && m_mainFrame)
+        m_mainFrame->ActivateScheduleFrame(frame);
+}
+
+CScheduleDoc* CQuendraApp::GetActiveDocument()
+{
+    if (IScheduleFrame* frame = m_mainFrame ? m_mainFrame->GetActiveScheduleFrame() : nullptr)
+        if (CScheduleDoc* document = frame->GetScheduleDoc())
+            return document;
+    return m_documents.GetActiveDocument();
 }
 
 bool CQuendraApp::AskForNamesOfNewViews()
@@ -783,7 +816,7 @@ void CQuendraApp::PollServer(CContactedServer* entry, bool keepLoggedIn, bool a,
 CIDList CQuendraApp::ContactsWindowNames()
 {
     CIDList names;
-    if (m_contacts != nullptr && m_contacts->IsContactsWindowOpen())
+    if (IsContactsWindowOpen())
         m_contacts->GetShownNames(names);
     return names;
 }
@@ -812,6 +845,42 @@ void CQuendraApp::PollServerForCurrentView(CContactedServer& entry, bool a, bool
     m_control->Poll(*server, request);
 }
 
+void CQuendraApp::RequestEventSummaries(const INamesSource& names, const TimeRange& range)
+{
+    CNamesList list(names);
+    while (!list.empty()) {
+        TAutoPtr<CScheduleName> first;
+        if (m_service != nullptr)
+            first.Reset(m_service->GetName(list.front()));
+        if (!first) {
+            list.erase(list.begin());
+            continue;
+        }
+        RequestEventSummariesOnServer(first->GetUser().GetServer(), list, range);
+    }
+}
+
+void CQuendraApp::RequestEventSummariesOnServer(const std::string& serverName, CIDList& names, const TimeRange& range)
+{
+    CIDList onServer;
+    std::erase_if(names, [&](int32_t id) {
+        TAutoPtr<CScheduleName> name;
+        if (m_service != nullptr)
+            name.Reset(m_service->GetName(id));
+        // A name that no longer loads belongs to no server: it leaves too.
+        if (!name)
+            return true;
+        if (serverName != name->GetUser().GetServer())
+            return false;
+        onServer.Add(id);
+        return true;
+    });
+    if (onServer.empty() || !IsServerConnected(serverName))
+        return;
+    m_control->RequestEventSummary(*FindContactedServer(serverName)->GetRemoteServer(), range, onServer,
+                                   GetMainWindowHandle());
+}
+
 void CQuendraApp::Heartbeat(CContactedServer& entry)
 {
     if (CRemoteServer* server = entry.GetRemoteServer())
@@ -832,7 +901,7 @@ void CQuendraApp::OnServerConnected(int32_t id, bool poll)
         m_service->SendUnreconciledAlarms();
     }
     entry->GetRemoteServer()->SendNotifications();
-    if (m_contacts != nullptr && m_contacts->IsContactsWindowOpen())
+    if (IsContactsWindowOpen())
         m_contacts->SendUnreconciledContacts();
     PollRequest request;
     request.owners = ContactsWindowNames();
@@ -873,12 +942,50 @@ void CQuendraApp::SetIdentity(const IdentityInfo& identity)
 void CQuendraApp::RegisterAppCommands()
 {
     SetCommandHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });
-    SetCommandHandler(ID_FILE_PRINT_SETUP, [] {
-        if (IPrintService* service = GetPrintService())
-            service->PrintSetup();
-        else
-            ShowPrintingUnavailable();
-    });
+    SetCommandHandler(ID_FILE_PRINT_SETUP, [this] { OnPrintSetup(); });
+}
+
+void CQuendraApp::OnPrintSetup()
+{
+    if (IPrintService* service = GetPrintService())
+        service->PrintSetup();
+    else
+        ShowPrintingUnavailable();
+}
+
+void CQuendraApp::SetPrinterOrientation(int16_t orientation)
+{
+    m_printerOrientation = orientation;
+}
+
+int16_t CQuendraApp::GetDevModeOrientation() const
+{
+    return m_printerOrientation.value_or(int16_t{1});
+}
+
+void CQuendraApp::CenterDialog(QWidget* window)
+{
+    if (window == nullptr)
+        return;
+    QRect area;
+    if (m_mainFrame)
+        area = QRect(m_mainFrame->mapToGlobal(QPoint(0, 0)), m_mainFrame->size());
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->geometry();
+    const QRect frame = window->frameGeometry();
+    window->move(window->pos() + area.center() - frame.center());
+}
+
+bool CQuendraApp::IsControlChannelStopRequested()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_appLock);
+    return m_controlChannel != nullptr && m_controlChannel->IsStopped();
+}
+
+bool CQuendraApp::IsContactsWindowOpen()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_appLock);
+    return m_contacts != nullptr && m_contacts->IsContactsWindowOpen();
 }
 
 void CQuendraApp::OnAppAbout()

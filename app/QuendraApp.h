@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/ui/WinApp.h"
 
 class CControlChannel;
+class INamesSource;
 class CHostSocket;
 class CAlarm;
 class CMainFrame;
@@ -32,6 +34,7 @@ class CUser;
 class CScheduleServerCache;
 class CQDPSocket;
 class QSocketNotifier;
+class QWidget;
 
 struct IdentityInfo {
     std::string serverName;
@@ -120,6 +123,12 @@ public:
     // Polls the entry for the active schedule view's range and those of its
     // shown names that live on the entry's server.
     void PollServerForCurrentView(CContactedServer& entry, bool a, bool b, bool c);
+    // One event-summary request per server of the names for the range,
+    // answered to the main frame; names of servers not connected get none.
+    void RequestEventSummaries(const INamesSource& names, const TimeRange& range);
+    // Moves the names of that server (server names compared as text) out of
+    // names and asks the server for them when it is connected.
+    void RequestEventSummariesOnServer(const std::string& serverName, CIDList& names, const TimeRange& range);
     void OnServerConnected(int32_t id, bool poll);
     void DisconnectAll();
     void Heartbeat(CContactedServer& entry);
@@ -165,12 +174,36 @@ public:
     CDocManager& GetDocManager() { return m_documents; }
     CScheduleDoc* OpenDocumentFile(const std::string& path);
     void NewScheduleView(bool askForNames);
+    // Makes the document the active one and its frame the active window of
+    // the main frame's document area; nothing for nullptr.
+    void ActivateDocument(CScheduleDoc* document);
+    // The document of the active schedule frame, else the one made or
+    // activated last; nullptr when none.
+    CScheduleDoc* GetActiveDocument();
     static bool AskForNamesOfNewViews();
     CMainFrame* GetMainFrame() { return m_mainFrame.get(); }
+
+    // ---- window, printer and channel helpers ----
+    // Moves the window (not repainting it) so that its centre lies on the
+    // centre of the main window's client area, else of the primary screen.
+    void CenterDialog(QWidget* window);
+    // The application's printer settings: the orientation (1 portrait, 2
+    // landscape) that printing starts from; 1 until one is set.
+    void SetPrinterOrientation(int16_t orientation);
+    int16_t GetDevModeOrientation() const;
+    // The print setup dialog of the printing subsystem, which keeps the
+    // chosen printer as the application's; says so when none is installed.
+    void OnPrintSetup();
+    // True when the host's control channel has been asked to stop; false
+    // without one.
+    bool IsControlChannelStopRequested();
 
     // ---- contacts, about ----
     // nullptr when no contacts module is installed.
     CContactQuendra* GetContactsModule() { return m_contacts.get(); }
+    // The contacts window is open (the module exists and says so); under the
+    // application lock, before the module's own.
+    bool IsContactsWindowOpen();
     // Creates the module when needed and opens (or brings up) its window;
     // says so when the client has no contacts module.
     void OpenContactsWindow();
@@ -261,6 +294,7 @@ private:
     std::unique_ptr<CContactQuendra> m_contacts;
     std::unique_ptr<CMainFrame> m_mainFrame;
     int m_waitCursorDepth = 0;
+    std::optional<int16_t> m_printerOrientation;
     CQuendra* m_previousApp = nullptr;
     std::shared_ptr<INotificationWindows> m_notices;
 };

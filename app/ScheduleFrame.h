@@ -10,6 +10,7 @@
 #include "platform/SystemInfo.h"
 
 class CScheduleDoc;
+class QWidget;
 
 class IScheduleFrame {
 public:
@@ -20,4 +21,10 @@ public:
     virtual CScheduleDoc* GetScheduleDoc() const = 0;
     // Adds the active view's colours to the palette being built; most add nothing.
     virtual void AddPaletteColors(std::vector<COLORREF>&) const {}
+    // The frame's Find command; fromOtherWindow when another window (the
+    // contacts window) asks for it.
+    virtual void OnFind(bool fromOtherWindow) { (void)fromOtherWindow; }
+    // The frame's window: a sub-window of the main frame's document area
+    // (CMainFrame::GetMDIClient); nullptr when it has none.
+    virtual QWidget* GetFrameWindow() const { return nullptr; }
 };

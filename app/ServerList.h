@@ -37,6 +37,10 @@ public:
     virtual void Disconnect(CRemoteServer& server) = 0;
     virtual void Poll(CRemoteServer& server, const PollRequest& request) = 0;
     virtual void Heartbeat(CRemoteServer& server) = 0;
+    // Queues the summary of the names' events in the range; the answer goes
+    // to resultWindow.
+    virtual void RequestEventSummary(CRemoteServer& server, const TimeRange& range, const CIDList& names,
+                                     uint32_t resultWindow) = 0;
 };
 
 class CWorkerServerControl : public IServerControl {
@@ -48,6 +52,11 @@ public:
     void Disconnect(CRemoteServer& server) override { server.Disconnect(); }
     void Poll(CRemoteServer& server, const PollRequest& request) override;
     void Heartbeat(CRemoteServer& server) override { server.Heartbeat(); }
+    void RequestEventSummary(CRemoteServer& server, const TimeRange& range, const CIDList& names,
+                             uint32_t resultWindow) override
+    {
+        server.GetEventSummary(range, names, resultWindow);
+    }
 };
 
 // What the main frame's one-second tick does with one server.

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "bench/GridScene.h"
 #include "model/AutoPtr.h"
 #include "model/ScheduleEvent.h"
 #include "model/UserImpl.h"
@@ -42,35 +43,10 @@ constexpr int64_t kDay0 = 86400 * 20000;
 constexpr int32_t kColumnWidth = 300;     // 0.01 inch
 constexpr int32_t kColumnHeight = -4800;  // a day of 48 half hours
 
-double CpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-template <class Body>
-double Median(Body body)
-{
-    std::vector<double> seconds;
-    for (int run = 0; run < kRuns; ++run) {
-        const double start = CpuSeconds();
-        body();
-        seconds.push_back(CpuSeconds() - start);
-    }
-    std::sort(seconds.begin(), seconds.end());
-    return seconds[seconds.size() / 2];
-}
 
 class CFlags : public IDefferedFlags {
 public:
     bool GetFlag(int32_t) override { return true; }
-};
-
-// What the bare loop draws: the boxes and each line of text where the grid put it.
-struct Scene {
-    std::vector<QRect> boxes;
-    std::vector<std::pair<QPoint, QString>> texts;
 };
 
 const char* const kTitles[] = {"Call", "Budget review", "Planning meeting with the design team", "Lunch",
@@ -82,10 +58,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication qt(argc, argv);
-    QFont appFont(QStringLiteral("Liberation Sans"));
-    appFont.setPixelSize(11);
-    QApplication::setFont(appFont);
-    RegisterProgramImages();
+    PrepareBenchWindows();
 
     ::testing::NiceMock<CMockScheduleServer> service;
     CFakeQuendra app(&service);
@@ -144,53 +117,18 @@ int main(int argc, char** argv)
         grid.Invalidate(true);
         grid.GetImage();
     };
-    const double first = Median([&] {
+    const double first = MedianSeconds(kRuns, [&] {
         for (CScheduleColumn* column : columns)
             column->InvalidateLayout();
         paint();
     });
-    const double repaint = Median(paint);
+    const double repaint = MedianSeconds(kRuns, paint);
 
     // The scene as the grid laid it out, in device pixels.
-    Scene scene;
-    QImage probe(1, 1, QImage::Format_RGB32);
-    CDC dc(&probe);
-    dc.SetMapMode(MM_LOENGLISH);
-    int32_t left = 0;
-    int lanes = 0;
-    for (CScheduleColumn* column : columns) {
-        for (const auto& [instance, data] : column->GetEvents()) {
-            const auto& dv = static_cast<const CScheduleColumn::EventDV&>(*data);
-            if (dv.stale)
-                continue;
-            lanes = std::max(lanes, dv.lane + 1);
-            CRect box(left + dv.x, dv.y, left + dv.x + dv.drawer->GetWidth(), dv.y + dv.drawer->GetHeight());
-            dc.LPtoDP(&box);
-            box.NormalizeRect();
-            scene.boxes.emplace_back(box.left, box.top, box.Width(), box.Height());
-            for (const WrappedLine& line : dv.drawer->GetLines()) {
-                POINT at{left + dv.x - 1 + line.x, dv.y + 1 - line.y};
-                dc.LPtoDP(&at, 1);
-                scene.texts.emplace_back(QPoint(at.x, at.y), QString::fromStdString(dv.drawer->LineText(line)));
-            }
-        }
-        left += column->GetWidth();
-    }
+    const GridScene scene = CollectGridScene(columns);
+    const int lanes = scene.lanes;
     QImage bare(extent.Width(), extent.Height(), QImage::Format_RGB32);
-    QFont bareFont(QStringLiteral("Arial"));
-    bareFont.setPixelSize(11);
-    const QColor fill(145, 180, 232);
-    const double loop = Median([&] {
-        QPainter painter(&bare);
-        painter.fillRect(bare.rect(), Qt::white);
-        painter.setFont(bareFont);
-        const int ascent = painter.fontMetrics().ascent();
-        for (const QRect& box : scene.boxes)
-            painter.fillRect(box, fill);
-        painter.setPen(Qt::black);
-        for (const auto& [at, text] : scene.texts)
-            painter.drawText(at + QPoint(0, ascent), text);
-    });
+    const double loop = MedianSeconds(kRuns, [&] { PaintBareScene(scene, bare); });
 
     std::printf("grid of %d columns, %d instances (%zu boxes, up to %d lanes, %zu lines of text), %dx%d pixels\n",
                 kColumns, kInstances, scene.boxes.size(), lanes, scene.texts.size(), extent.Width(), extent.Height());

@@ -213,6 +213,8 @@ constexpr StringTableEntry kStrings[] = {
     {61728, "Unexpected file format."},
     {339, "No information for this name"},
     {382, "Information not set to show for this name"},
+    // Schedule views.
+    {288, "Options..."},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

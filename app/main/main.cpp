@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "res/images/ProgramImages.h"
+#include "views/ClientViews.h"
 #include "views/framework/ViewDocHost.h"
 
 int main(int argc, char** argv)
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     CQuendraApp app;
     // Schedule windows hold saved view documents.
     InstallViewDocuments(app.GetDocManager());
+    InstallScheduleViews(app);
     QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, [&app](QSessionManager&) {
         if (app.GetMainFrame() != nullptr)
             app.GetMainFrame()->OnEndSession(true);

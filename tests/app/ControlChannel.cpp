@@ -15,6 +15,7 @@
 #include "app/FrameMessages.h"
 #include "app/HostEventRecord.h"
 #include "app/MainFrame.h"
+#include "platform/ui/Dialog.h"
 #include "app/NamesList.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
@@ -377,11 +378,16 @@ TEST_F(EmbeddedTest, HostLogsInAndDrivesEveryCommand)
     ASSERT_TRUE(PumpUntil([&] { return !dates.empty(); }));
     EXPECT_EQ(dates, (std::vector<int64_t>{MakeLocalSeconds(2024, 12, 31, 0, 0, 0)}));
 
-    // A body over the limits of its texts is refused unread: the host's
-    // next packet is read as the next header.
-    hostEnd.Send(LE({1, 5000, kCmdGoToDate, 0}));
+    // A body over the limits of its texts is refused, and its bytes are
+    // passed over: a command hidden in it is not obeyed, and the host's next
+    // packet is read as the next header.
+    Bytes overLong = Packet(kCmdGoToDate, Counted("01/02/2025"));
+    overLong.resize(5000, 0);
+    hostEnd.Send(Join({LE({1, 5000, kCmdGoToDate, 0}), overLong}));
     EXPECT_EQ(Read(20), Reply(kUnknownCommand));
     EXPECT_EQ(Command(kCmdQuery, Counted("nothing")), Reply(kQueryNotFound));
+    Pump();
+    EXPECT_EQ(dates.size(), 1u);
 
     // Query: the event data block.
     const int64_t day = MakeLocalSeconds(2024, 12, 31, 0, 0, 0);
@@ -591,6 +597,43 @@ TEST_F(EmbeddedTest, StopCommandWithCloseFlagClosesTheClient)
     EXPECT_EQ(Read(20), Reply(0));
     hostEnd.Send(Packet(kCmdStop, {}));
     EXPECT_TRUE(hostEnd.SeesEnd([this] { Pump(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !app->GetMainFrame()->isVisible(); }));
+}
+
+TEST_F(EmbeddedTest, AHostThatEndedTheClientIsNotHeldByASaveQuestion)
+{
+    const auto cancelSaves = [this] {
+        app->GetDocManager().NewDocument()->SetModifiedFlag(true);
+        app->GetMainFrame()->SetSaveQuestion([](CScheduleDoc&) -> std::optional<bool> { return std::nullopt; });
+    };
+    // Stopped by the host, with the client closing with it.
+    ASSERT_TRUE(Start(Handshake(kFlagCloseWithHost)));
+    EXPECT_EQ(Read(20), Reply(0));
+    cancelSaves();
+    EXPECT_FALSE(app->IsControlChannelStopRequested());
+    hostEnd.Send(Packet(kCmdStop, {}));
+    EXPECT_TRUE(hostEnd.SeesEnd([this] { Pump(); }));
+    EXPECT_TRUE(app->IsControlChannelStopRequested());
+    EXPECT_TRUE(PumpUntil([&] { return !app->GetMainFrame()->isVisible(); }));
+
+    // A log-in the host needs, and the server gone.
+    ASSERT_TRUE(Start(Handshake(kFlagNeedLogin)));
+    EXPECT_EQ(Read(20), Reply(0));
+    cancelSaves();
+    ASSERT_TRUE(app->IsServerConnected(app->GetServerName()));
+    EXPECT_FALSE(app->GetMainFrame()->CloseFrame());  // still connected: the user's cancel holds
+    app->DisconnectAll();
+    EXPECT_TRUE(app->GetMainFrame()->CloseFrame());
+}
+
+TEST_F(EmbeddedTest, AnEndedWorkerEndsAClientWhoseHostNeedsTheConnection)
+{
+    ASSERT_TRUE(Start(Handshake(kFlagNeedLogin)));
+    EXPECT_EQ(Read(20), Reply(0));
+    CDialog open(0, app->GetMainFrame());
+    ASSERT_TRUE(open.CreateModeless());
+    app->GetMainFrame()->OnWorkerEnded(1, 1);
+    EXPECT_TRUE(GetOpenDialogs().empty());
     EXPECT_TRUE(PumpUntil([&] { return !app->GetMainFrame()->isVisible(); }));
 }
 

@@ -5,6 +5,7 @@
 #include "app/EventOps.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
+#include "app/MainFrame.h"
 #include "model/Alarm.h"
 #include "model/Contact.h"
 #include "model/Message.h"
@@ -197,6 +198,37 @@ TEST_F(EventOpsTest, RemovingANameUpdatesTheEventAndDropsItsReminder)
     EXPECT_FALSE(app->RemoveNameFromEvent("north", 4242, *event));
     EXPECT_TRUE(app->RemoveNameFromEvent("north", bob->GetID(), *event));
     EXPECT_EQ(Cached(event->GetID())->GetAttendees(), CIDList{ann->GetID()});
+}
+
+TEST_F(EventOpsTest, AReminderChangeFromAnotherProcessIsSentAsThatChange)
+{
+    TAutoPtr<CScheduleEvent> event = MakeEvent("Remind", kMonday9, kMonday9 + 3600);
+    app->AddEvent("north", ann->GetID(), *event, false);
+    TAutoPtr<CAlarm> changed, removed;
+    changed.Reset(AddReminder(*event, RS_InStep));
+    removed.Reset(AddReminder(*event, RS_InStep));
+    north->sent.clear();
+
+    // Flag 1: stored as changed, and sent as an update.
+    app->GetMainFrame()->OnNotifyAlarmChanged(changed->GetID(), true);
+    TAutoPtr<CAlarm> stored;
+    stored.Reset(service->GetAlarm(changed->GetID()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Reconciled, RS_Changed);
+    // Flag 0: deleted, and sent as a delete.
+    app->GetMainFrame()->OnNotifyAlarmChanged(removed->GetID(), false);
+    EXPECT_EQ(north->sent, (std::vector<std::string>{"alarm update " + changed->UniqueID,
+                                                     "alarm delete " + removed->UniqueID}));
+    // One the server never had leaves without a word to it.
+    TAutoPtr<CAlarm> local;
+    local.Reset(AddReminder(*event, RS_Created));
+    app->GetMainFrame()->OnNotifyAlarmChanged(local->GetID(), false);
+    TAutoPtr<CAlarm> gone;
+    gone.Reset(service->GetAlarm(local->GetID()));
+    EXPECT_FALSE(gone);
+    // An unknown reminder: nothing.
+    app->GetMainFrame()->OnNotifyAlarmChanged(4242, true);
+    EXPECT_EQ(north->sent.size(), 2u);
 }
 
 TEST_F(EventOpsTest, ReminderStatesFollowStoreDeleteAndTheServersRefusals)

@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
 
@@ -12,6 +18,7 @@
 #include <map>
 
 #include "app/AboutDlg.h"
+#include "app/FrameMessages.h"
 #include "app/AlarmsDoc.h"
 #include "app/ContactsModule.h"
 #include "app/MainFrame.h"
@@ -28,6 +35,7 @@
 #include "model/ScheduleName.h"
 #include "settings/Settings.h"
 #include "tests/app/support/AppFixture.h"
+#include "tests/app/support/IdentityDriver.h"
 
 namespace {
 constexpr uint32_t kPers = 0x50657273;
@@ -58,10 +66,22 @@ public:
     }
 };
 
+class TestDateDoc : public CDateStepper {
+public:
+    CDateTime GetDate() const override { return date; }
+    void SetDate(const CDateTime& value) override { date = value; }
+    CDateTime date;
+};
+
 class TestScheduleDoc : public CScheduleDoc {
 public:
     CNamesDoc* GetNamesDoc() override { return &namesDoc; }
+    CDateStepper* GetDateDoc() override { return &dateDoc; }
+    void CheckMissingNames() override { log.push_back("check names"); }
+    void OnDBNotify(int32_t kind, CObject*) override { log.push_back("notice " + std::to_string(kind)); }
     TestNamesDoc namesDoc;
+    TestDateDoc dateDoc;
+    std::vector<std::string> log;
 };
 
 class TestScheduleFrame : public IScheduleFrame {
@@ -97,14 +117,22 @@ public:
     void EnableContactsWindow() override { m_log.push_back("enable"); }
     void OnSettingsChanged() override { m_log.push_back("settings"); }
     void SetDownloadComplete(bool) override {}
-    void OnServerConnectionChanged() override {}
-    void OnIdentityChanged() override {}
-    void RefreshShownNames() override {}
+    void OnServerConnectionChanged() override { m_log.push_back("connection changed"); }
+    void OnIdentityChanged() override { m_log.push_back("identity changed"); }
+    void RefreshShownNames() override { m_log.push_back("refresh names"); }
     void SetStatusText(int, const std::string&) override {}
-    void PromptSaveContact() override {}
-    void OnDuplicateContactID(const std::string&) override {}
-    void OnContactRejected(const std::string&) override {}
-    void OnContactsDownloaded() override {}
+    // With the main bar's text at that moment.
+    void SetStatusMessage(uint32_t key, const std::string* text) override
+    {
+        std::string entry = "status " + std::to_string(key) + " " + (text != nullptr ? *text : "-");
+        if (CQuendraApp* app = CQuendraApp::Get())
+            entry += " / " + app->GetMainFrame()->GetStatusBar()->GetPaneText(0);
+        m_log.push_back(entry);
+    }
+    void PromptSaveContact() override { m_log.push_back("prompt save"); }
+    void OnDuplicateContactID(const std::string& uid) override { m_log.push_back("duplicate " + uid); }
+    void OnContactRejected(const std::string& uid) override { m_log.push_back("rejected " + uid); }
+    void OnContactsDownloaded() override { m_log.push_back("downloaded"); }
 
     bool open = false;
     CIDList shownNames;
@@ -231,6 +259,120 @@ TEST_F(ShellFrameTest, PollAsksForTheActiveViewsRangeAndTheNamesOnThatServer)
     EXPECT_TRUE(poll.names.empty());
 }
 
+TEST_F(ShellFrameTest, EventSummariesGoOnePerConnectedServerWithItsNames)
+{
+    AddServer("north", true);
+    AddServer("North", true);  // another server: names compare as text
+    AddServer("south", false);
+    const int32_t ann = Name("ann", "north");
+    const int32_t bob = Name("bob", "south");
+    const int32_t cid = Name("cid", "North");
+    const int32_t dan = Name("dan", "north");
+    const int32_t eve = Name("eve", "west");  // not contacted
+    const TimeRange range(CDateTime(int64_t{1700000000}), CDateTime(int64_t{1700086400}));
+    const CIDList names{bob, ann, cid, 4242 /* not stored */, eve, dan};
+
+    const size_t before = control->Log().size();
+    app->RequestEventSummaries(CIDListAsNamesSource(names), range);
+    std::vector<std::string> log = control->Log();
+    log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(before));
+    const std::string window = std::to_string(app->GetMainWindowHandle());
+    EXPECT_EQ(log, (std::vector<std::string>{"summary north " + std::to_string(ann) + " " + std::to_string(dan) +
+                                                 " to " + window,
+                                             "summary North " + std::to_string(cid) + " to " + window}));
+    EXPECT_EQ(control->lastSummaryRange, range);
+
+    // On one server: its names leave the list whether it is connected or not.
+    CIDList rest{bob, ann};
+    app->RequestEventSummariesOnServer("south", rest, range);
+    EXPECT_EQ(rest, (CIDList{ann}));
+    EXPECT_EQ(control->Log().size(), before + 2);
+}
+
+TEST_F(ShellFrameTest, WorkerMessagesReachEveryFrameAndAnOpenContactsWindow)
+{
+    const HWND window = frame->GetSafeHwnd();
+    auto postAll = [&] {
+        PostMessage(window, WM_QD_CONTACTIDREFUSED, 0, 1, std::make_unique<CUniqueIDPayload>("c-1"));
+        PostMessage(window, WM_QD_CONTACTREJECTED, 0, 1, std::make_unique<CUniqueIDPayload>("c-2"));
+        PostMessage(window, WM_QD_CONTACTSDOWNLOADED, 0, 0);
+        PostMessage(window, WM_QD_NAMESLOADED, 0, 0);
+        PostMessage(window, WM_QD_EVENTSDOWNLOADED, 0, 0);
+        Pump();
+    };
+    // Two frames, one of them not the active one: both documents hear.
+    TestScheduleDoc first, second;
+    TestScheduleFrame one, two;
+    one.document = &first;
+    two.document = &second;
+    frame->AddScheduleFrame(&one);
+    frame->SetActiveScheduleFrame(&two);
+
+    // A closed contacts window hears nothing.
+    TestContacts& module = OpenContacts();
+    module.open = false;
+    contactsLog.clear();
+    postAll();
+    EXPECT_TRUE(contactsLog.empty());
+    for (TestScheduleDoc* document : {&first, &second})
+        EXPECT_EQ(document->log, (std::vector<std::string>{"check names", "notice 4"}));
+
+    module.open = true;
+    postAll();
+    EXPECT_EQ(contactsLog,
+              (std::vector<std::string>{"duplicate c-1", "rejected c-2", "downloaded", "refresh names"}));
+
+    // Status texts: the main bar first, then the contacts window; the
+    // contacts window's own requests the other way round.
+    contactsLog.clear();
+    PostMessage(window, WM_QD_REQUESTSTATUS, 41, 115);
+    PostMessage(window, WM_QD_CONTACTSTATUS, 42, 115);
+    PostMessage(window, WM_QD_EVENTPROGRESS, 43, (55 << 16) | 0);
+    PostMessage(window, WM_QD_EVENTPROGRESS, 43, -1);
+    Pump();
+    const std::string progress = "Downloading events update from server 55% complete...";
+    EXPECT_EQ(contactsLog, (std::vector<std::string>{"status 41 Ready / Ready", "status 42 Ready / Ready",
+                                                      "status 43 " + progress + " / " + progress,
+                                                      "status 43 - / Ready"}));
+    frame->RemoveScheduleFrame(&one);
+    frame->RemoveScheduleFrame(&two);
+}
+
+TEST_F(ShellFrameTest, ConnectionAndIdentityChangesReachTheContactsWindow)
+{
+    CProbeServer* server = AddServer("north", true);
+    // Not open, and the setting asks for it: a connection opens it.
+    OptionsBoolSettings.Write(idxShowContactQuendra, 1);
+    SetContactsModuleFactory([this] {
+        auto module = std::make_unique<TestContacts>(contactsLog);
+        contacts = module.get();
+        return module;
+    });
+    frame->ContactsOnConnection();
+    ASSERT_NE(contacts, nullptr);
+    EXPECT_EQ(contactsLog.at(0), "open activate");
+    contactsLog.clear();
+    // Open: it is told instead.
+    frame->ContactsOnConnection();
+    frame->OnConnectionLost(server->GetID(), 0);
+    EXPECT_EQ(contactsLog, (std::vector<std::string>{"connection changed", "server unavailable"}));
+
+    // The Identity command first offers to save a contact being edited.
+    contactsLog.clear();
+    {
+        CIdentityDriver driver({{"", "", false}});
+        frame->OnIdentityCommand();
+    }
+    EXPECT_EQ(contactsLog, std::vector<std::string>{"prompt save"});
+    // A new identity (here the host's) is told.
+    auto record = std::make_unique<IdentityPayload>();
+    record->serverName = "north";
+    record->userName = "ann";
+    PostMessage(frame->GetSafeHwnd(), WM_QD_HOST_IDENTITY, 0, 0, std::move(record));
+    Pump();
+    EXPECT_EQ(contactsLog.back(), "identity changed");
+}
+
 TEST_F(ShellFrameTest, ConnectedServerSendsTheContactsWindowsChanges)
 {
     CProbeServer* server = AddServer("north", true);
@@ -337,9 +479,135 @@ TEST_F(ShellFrameTest, PrintCommandsGoToThePrintingSubsystem)
     frame->OnFilePrint();
     frame->OnFilePrintPreview();
     app->GetCommandRouter().Execute(ID_FILE_PRINT_SETUP);
+    app->OnPrintSetup();  // the preferences sheet's way in
     EXPECT_EQ(printing.log,
-              (std::vector<std::string>{"view prints", "print frame", "preview frame", "setup"}));
+              (std::vector<std::string>{"view prints", "print frame", "preview frame", "setup", "setup"}));
     frame->RemoveScheduleFrame(&view);
+}
+
+TEST_F(ShellFrameTest, HelpersCentreDialogsKeepTheOrientationAndAskTheContactsModule)
+{
+    // Centred on the main window, whatever its size and place.
+    frame->setGeometry(40, 60, 700, 500);
+    QWidget dialog(nullptr, Qt::Dialog);
+    dialog.resize(200, 100);
+    app->CenterDialog(&dialog);
+    EXPECT_EQ(dialog.frameGeometry().center(), QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size()).center());
+    app->CenterDialog(nullptr);
+
+    EXPECT_EQ(app->GetDevModeOrientation(), 1);
+    app->SetPrinterOrientation(2);
+    EXPECT_EQ(app->GetDevModeOrientation(), 2);
+
+    EXPECT_FALSE(app->IsContactsWindowOpen());
+    OpenContacts();
+    EXPECT_TRUE(app->IsContactsWindowOpen());
+    EXPECT_FALSE(app->IsControlChannelStopRequested());
+}
+
+TEST_F(ShellFrameTest, ScheduleFramesCloseLastFirstAndTheActiveOneFinds)
+{
+    class ClosingFrame : public TestScheduleFrame {
+    public:
+        ClosingFrame(std::vector<std::string>& log, std::string name, CMainFrame& main)
+            : m_log(log), m_name(std::move(name)), m_main(main)
+        {
+            window.installEventFilter(&m_filter);
+            m_filter.onClose = [this] {
+                m_log.push_back("close " + m_name);
+                m_main.RemoveScheduleFrame(this);
+            };
+        }
+        QWidget* GetFrameWindow() const override { return const_cast<QWidget*>(&window); }
+        void OnFind(bool fromOtherWindow) override { m_log.push_back(m_name + (fromOtherWindow ? " finds" : "")); }
+        QWidget window;
+
+    private:
+        struct CloseFilter : QObject {
+            std::function<void()> onClose;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Close)
+                    onClose();
+                return false;
+            }
+        };
+        std::vector<std::string>& m_log;
+        std::string m_name;
+        CMainFrame& m_main;
+        CloseFilter m_filter;
+    };
+    std::vector<std::string> log;
+    ClosingFrame first(log, "first", *frame), second(log, "second", *frame);
+    frame->AddScheduleFrame(&first);
+    frame->SetActiveScheduleFrame(&second);
+    frame->FindInActiveFrame();
+    frame->CloseAllScheduleFrames();
+    EXPECT_EQ(log, (std::vector<std::string>{"second finds", "close second", "close first"}));
+    EXPECT_TRUE(frame->GetScheduleFrames().empty());
+    frame->FindInActiveFrame();  // none active: nothing
+    EXPECT_EQ(log.size(), 3u);
+}
+
+TEST_F(ShellFrameTest, SystemColourChangeReadsTheColourSettingsAgain)
+{
+    ColorsSettings.Write(idxNoLabelBg, 0x123456);
+    ASSERT_TRUE(ColorsSettings.Save());
+    ColorsSettings.Write(idxNoLabelBg, 0x654321);
+    const QPalette system = QApplication::palette();
+    QPalette changed = system;
+    changed.setColor(QPalette::Window, QColor(1, 2, 3));
+    QApplication::setPalette(changed);
+    Pump();
+    EXPECT_EQ(ColorsSettings[idxNoLabelBg], 0x123456);
+    QApplication::setPalette(system);
+}
+
+TEST_F(ShellFrameTest, EveryCommandOfTheFrameAndTheApplicationIsOnAMenu)
+{
+    std::map<QAction*, QMenu*> onMenus;
+    for (QAction* top : frame->menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* action : menu->actions())
+                onMenus[action] = menu;
+    const uint32_t commands[] = {ID_IDENTITY, ID_DATE_PALETTE, ID_NAMES_PALETTE, ID_ALARM_LIST, ID_VIEW_STATUS_BAR,
+                                 ID_VIEW_TOOLBAR, ID_PREFERENCES, ID_POLL_NOW, ID_POLL_NOW_QUICK, ID_FILE_PRINT,
+                                 ID_CONTACTS, ID_HELP_GUIDE, ID_APP_ABOUT, ID_FILE_NEW, 32831, ID_FILE_OPEN,
+                                 ID_APP_EXIT, ID_FILE_PRINT_SETUP};
+    CCommandRouter& router = app->GetCommandRouter();
+    for (uint32_t id : commands) {
+        QAction* action = router.GetAction(id);
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_TRUE(onMenus.count(action)) << id;
+        EXPECT_FALSE(action->text().isEmpty()) << id;
+    }
+    EXPECT_EQ(onMenus[router.GetAction(ID_PREFERENCES)]->title(), "&Edit");
+    EXPECT_EQ(onMenus[router.GetAction(ID_IDENTITY)]->title(), "&File");
+    EXPECT_EQ(router.GetAction(ID_POLL_NOW)->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(router.GetAction(ID_POLL_NOW_QUICK)->shortcut(), QKeySequence(Qt::Key_F3));
+
+    // View > Status Bar shows whether the bar is there.
+    QMenu* view = onMenus[router.GetAction(ID_VIEW_STATUS_BAR)];
+    QAction* statusBar = router.GetAction(ID_VIEW_STATUS_BAR);
+    emit view->aboutToShow();
+    EXPECT_TRUE(statusBar->isCheckable());
+    EXPECT_EQ(statusBar->isChecked(), frame->statusBar()->isVisible());
+    router.Execute(ID_VIEW_STATUS_BAR);
+    emit view->aboutToShow();
+    EXPECT_EQ(statusBar->isChecked(), frame->statusBar()->isVisible());
+
+    // A host that does the identity and the help itself takes them out.
+    frame->TrimMenusForHost(0x2 | 0x8);
+    QStringList titles;
+    for (QAction* top : frame->menuBar()->actions())
+        titles << top->text();
+    EXPECT_FALSE(titles.contains("&Help"));
+    QMenu* file = onMenus[router.GetAction(ID_FILE_NEW)];
+    EXPECT_FALSE(file->actions().contains(router.GetAction(ID_IDENTITY)));
+    int separators = 0;
+    for (QAction* action : file->actions())
+        separators += action->isSeparator() ? 1 : 0;
+    EXPECT_EQ(separators, 2);
 }
 
 TEST_F(ShellFrameTest, PreviewHidesThePalettesAndBringsBackTheDatePalette)
@@ -469,6 +737,51 @@ TEST_F(ShellFrameTest, NamesPaletteShowsTheNamesDocumentWithItsServersState)
     frame->AttachNamesDocument(nullptr);
     EXPECT_EQ(list->count(), 0);
     EXPECT_FALSE(frame->GetNamesPaletteFrame()->isVisible());
+}
+
+TEST_F(ShellFrameTest, DatePaletteClickMovesTheActiveOrAttachedDateDocument)
+{
+    const auto date = [](int year, int month, int day) {
+        return CDateTime(LocalDayStart(year, month, day));
+    };
+    const auto clickFirstCell = [this] {
+        CDatePal* palette = frame->GetDatePalette();
+        const DatePalLayout& layout = palette->GetLayout();
+        QMouseEvent click(QEvent::MouseButtonRelease, QPointF(layout.gridLeft + 5, layout.gridTop + 5), QPointF(),
+                          Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(palette, &click);
+    };
+    // Nothing active: the click goes nowhere (and does not crash).
+    app->GetDocManager().CloseAll();
+    frame->GetDatePalette()->GetModel().SetMonth(2024, 2);
+    clickFirstCell();
+
+    // The active frame's document takes the clicked day (28 Jan 2024 is the
+    // first cell of February 2024).
+    TestScheduleDoc active;
+    TestScheduleFrame view;
+    view.document = &active;
+    frame->SetActiveScheduleFrame(&view);
+    frame->GetDatePalette()->GetModel().SetMonth(2024, 2);
+    clickFirstCell();
+    EXPECT_EQ(active.dateDoc.date, date(2024, 1, 28));
+
+    // An attached date document comes first; attaching shows its date, and
+    // its changes move the palette.
+    TestDateDoc attached;
+    attached.date = date(2025, 7, 9);
+    frame->AttachDateDocument(&attached);
+    EXPECT_EQ(frame->GetDatePalette()->GetModel().GetMonth(), 7);
+    attached.date = date(2025, 11, 3);
+    frame->OnDateDocumentChanged(attached);
+    EXPECT_EQ(frame->GetDatePalette()->GetModel().GetMonth(), 11);
+    frame->OnDateDocumentChanged(active.dateDoc);  // not the one served: ignored
+    EXPECT_EQ(frame->GetDatePalette()->GetModel().GetMonth(), 11);
+    clickFirstCell();
+    EXPECT_EQ(attached.date, date(2025, 10, 26));
+    EXPECT_EQ(active.dateDoc.date, date(2024, 1, 28));
+    frame->AttachDateDocument(nullptr);
+    frame->RemoveScheduleFrame(&view);
 }
 
 TEST_F(ShellFrameTest, PaletteCollectsLabelSettingAndViewColours)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <fstream>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "app/FrameMessages.h"
 #include "app/MainFrame.h"
+#include "app/Palettes.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "settings/Settings.h"
@@ -173,6 +175,61 @@ TEST_F(AppTest, ACancelledCloseClearsTheClosingFlag)
     frame->SetSaveQuestion([](CScheduleDoc&) -> std::optional<bool> { return false; });
     EXPECT_TRUE(frame->CloseFrame());
     EXPECT_FALSE(frame->IsServerTimerRunning());
+}
+
+TEST_F(AppTest, CloseAsksToSaveEachModifiedDocument)
+{
+    std::filesystem::create_directories(root);
+    const std::filesystem::path titled = root / "one.qds", chosen = root / "new.qds";
+    WriteFile(titled);
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    CDocManager& documents = app->GetDocManager();
+    documents.CloseAll();
+    documents.OpenDocumentFile(titled.string())->SetModifiedFlag(true);
+    documents.NewDocument()->SetModifiedFlag(true);
+    documents.NewDocument();  // unmodified: not asked about
+
+    // Cancel keeps the window.
+    prompt.reset();
+    prompt = std::make_unique<CScriptedPrompt>(std::vector<int>{IDCANCEL});
+    EXPECT_FALSE(app->GetMainFrame()->CloseFrame());
+    ASSERT_EQ(prompt->Questions().size(), 1u);
+    EXPECT_EQ(prompt->Questions()[0].text, "Save changes to one.qds?");
+    EXPECT_EQ(prompt->Questions()[0].style, static_cast<uint32_t>(MB_YESNOCANCEL | MB_ICONEXCLAMATION));
+
+    // Yes to both: the untitled one is saved under the path the user picks,
+    // and both are recorded.
+    prompt.reset();
+    prompt = std::make_unique<CScriptedPrompt>(std::vector<int>{IDYES, IDYES});
+    prompt->saveChoices.push_back(chosen.string());
+    EXPECT_TRUE(app->GetMainFrame()->CloseFrame());
+    ASSERT_EQ(prompt->Questions().size(), 2u);
+    EXPECT_EQ(prompt->Questions()[1].text, "Save changes to Untitled?");
+    ASSERT_EQ(prompt->saveRequests.size(), 1u);
+    EXPECT_EQ(prompt->saveRequests[0].defaultExtension, "qds");
+    EXPECT_EQ(LastOpenDocsDwordSettings[idxLastOpenDocsNumber], 2);
+    for (CScheduleDoc* document : documents.GetDocuments())
+        EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(AppTest, ExitWithEveryPaletteShownEndsTheEventLoop)
+{
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    CMainFrame* frame = app->GetMainFrame();
+    const std::vector<QWidget*> palettes{frame->GetDatePaletteFrame(), frame->GetNamesPaletteFrame(),
+                                         frame->GetAlarmListFrame()};
+    for (QWidget* palette : palettes)
+        palette->show();
+    Pump();
+    // The loop the client runs ends once the frame closes; a palette left
+    // on screen kept it going.
+    QTimer::singleShot(0, frame, [this] { app->GetCommandRouter().Execute(ID_APP_EXIT); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    EXPECT_NE(QApplication::exec(), 7);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
 }
 
 TEST_F(AppTest, RememberedServerWithoutContactedServersIsEmptied)

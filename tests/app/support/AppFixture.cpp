@@ -63,6 +63,16 @@ void CProbeServerControl::Heartbeat(CRemoteServer& server)
     Record("heartbeat " + server.GetName());
 }
 
+void CProbeServerControl::RequestEventSummary(CRemoteServer& server, const TimeRange& range, const CIDList& names,
+                                              uint32_t resultWindow)
+{
+    std::string entry = "summary " + server.GetName();
+    for (int32_t id : names)
+        entry += " " + std::to_string(id);
+    lastSummaryRange = range;
+    Record(entry + " to " + std::to_string(resultWindow));
+}
+
 std::vector<std::string> CProbeServerControl::Log() const
 {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -43,6 +43,9 @@ public:
     void Disconnect(CRemoteServer& server) override;
     void Poll(CRemoteServer& server, const PollRequest& request) override;
     void Heartbeat(CRemoteServer& server) override;
+    // Logged as "summary <server> <ids...> to <window>".
+    void RequestEventSummary(CRemoteServer& server, const TimeRange& range, const CIDList& names,
+                             uint32_t resultWindow) override;
 
     std::vector<std::string> Log() const;
     // Every poll asked for, in order.
@@ -53,6 +56,7 @@ public:
     bool busy = false;
     int32_t requestTimeout = 0;
     int32_t longTimeout = 0;
+    TimeRange lastSummaryRange;
 
 private:
     void Record(const std::string& entry);

@@ -1,0 +1,312 @@
+// The day view opened on a cache of 50,000 events over three years for 200
+// names: 20 names on a busy day, from the document to the first painted
+// image (fetch, layout, paint, offscreen), beside the raw SQL that reads the
+// same event rows and their attendees plus the bare QPainter loop over the
+// boxes and texts the view painted. Then the same open right after the data
+// service has been opened, with this cache and with one of 500 events (the
+// same busy day): how much the cache's size costs the first painted view.
+// Each figure is the median of several runs of thread CPU time; goals:
+// within 2x of the raw side, and within 1.5x of the small cache.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+
+#include <sqlcipher/sqlite3.h>
+
+#include "bench/BenchSupport.h"
+#include "bench/GridScene.h"
+#include "cache/OLEDBImpl.h"
+#include "cache/ScheduleServerCache.h"
+#include "model/AutoPtr.h"
+#include "model/PermissionSlip.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "platform/Messages.h"
+#include "res/images/ProgramImages.h"
+#include "tests/support/FakeQuendra.h"
+#include "views/DayView.h"
+#include "views/framework/ViewDoc.h"
+
+namespace {
+
+constexpr int kAllNames = 200;
+constexpr int kShownNames = 20;
+constexpr int kDays = 3 * 365;
+constexpr int kBigCache = 50'000;
+constexpr int kSmallCache = 500;
+constexpr int kRuns = 7;
+constexpr int64_t kDay = 86400;
+constexpr int64_t kFirstDay = 1'700'006'400 / kDay * kDay;
+constexpr int64_t kBusyDay = kFirstDay + 400 * kDay;
+constexpr int kWidth = 1600;
+constexpr int kHeight = 1000;
+
+
+// The application for the benchmark: the user "user0" on "bench", with
+// every right on every name.
+class CBenchApp : public CFakeQuendra {
+public:
+    explicit CBenchApp(IScheduleServer* service) : CFakeQuendra(service)
+    {
+        serverName = "bench";
+        userName = "user0";
+    }
+    CScheduleName* GetPersonName(const std::string& server, const std::string& user) override
+    {
+        return GetScheduleServer()->FindOrCreateName(user, server, CScheduleName::kKindPerson, false, true);
+    }
+    CPermissionSlip* GetPermissionSlip(const CScheduleName& owner, const CScheduleName& grantee) override
+    {
+        auto* slip = new CPermissionSlip(owner.GetUser(), grantee.GetUser());
+        slip->SetRights(0xFFFFFFFFu);
+        return slip;
+    }
+};
+
+std::unique_ptr<CScheduleServerCache> OpenService(const std::filesystem::path& file)
+{
+    auto store = std::make_unique<COLEDBImpl>();
+    if (!store->OpenFile(file.string(), kKey))
+        std::abort();
+    return std::make_unique<CScheduleServerCache>(std::move(store));
+}
+
+const char* const kTitles[] = {"Call", "Budget review", "Planning meeting with the design team", "Lunch",
+                               "Interview for the open position", "Weekly status", "Dentist"};
+
+// Busy-day events of the shown names: six staggered tracks per name.
+constexpr int kBusyEvents = kShownNames * 6;
+
+// The cache with events in all: the busy day's first, then the others
+// spread over the three years with three names each among all 200.
+std::vector<int32_t> BuildCache(const std::filesystem::path& file, int events)
+{
+    {
+        CDataSource ds;
+        FreshCache(ds, file);
+    }
+    auto service = OpenService(file);
+    CBenchApp app(service.get());
+    std::vector<TAutoPtr<CScheduleName>> names;
+    for (int n = 0; n < kAllNames; ++n) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(new CScheduleName);
+        name->SetUser(CUser("user" + std::to_string(n), "bench"));
+        name->SetKind(CScheduleName::kKindPerson);
+        service->AddName(*name);
+        names.push_back(name);
+    }
+    std::unique_ptr<CStoreBatch> batch = service->BeginStoreBatch(DBOT_Event);
+    for (int i = 0; i < events; ++i) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(new CScheduleEvent);
+        int64_t start = 0;
+        int64_t length = 0;
+        std::vector<int> attendees;
+        if (i < kBusyEvents) {
+            const int name = i % kShownNames;
+            const int track = i / kShownNames;
+            start = kBusyDay + 8 * 3600 + track * 4500 + name * 300;
+            length = 1800 + 900 * (i % 4);
+            attendees = {name, (name + 7) % kShownNames};
+        } else {
+            const int day = (i * 7919) % kDays;
+            start = kFirstDay + day * kDay + 7 * 3600 + (i % 40) * 900;
+            length = 1800 + 900 * (i % 3);
+            attendees = {(i * 31) % kAllNames, (i * 17 + 3) % kAllNames, (i * 13 + 5) % kAllNames};
+        }
+        event->GetInfo().SetTitle(kTitles[i % 7]);
+        event->GetInfo().SetTimes(start, start + length);
+        event->GetInfo().SetRevision(1);
+        for (int a : attendees)
+            if (!event->GetAttendees().Contains(names[static_cast<size_t>(a)]->GetID()))
+                event->GetAttendees().Add(names[static_cast<size_t>(a)]->GetID());
+        event->SetOwner(names[static_cast<size_t>(attendees[0])].get());
+        event->SetLastModifiedBy(names[static_cast<size_t>(attendees[0])].get());
+        service->AddEvent(*event);
+        if (i % 5000 == 4999) {
+            batch->Commit();
+            batch = service->BeginStoreBatch(DBOT_Event);
+        }
+    }
+    batch->Commit();
+    CDataSource ds;
+    if (FAILED(ds.Open(file.string(), kKey)))
+        std::abort();
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(ds.Handle(), "SELECT COUNT(*) FROM Events", -1, &count, nullptr);
+    sqlite3_step(count);
+    std::printf("  %s: %d events\n", file.filename().c_str(), sqlite3_column_int(count, 0));
+    sqlite3_finalize(count);
+    std::vector<int32_t> shown;
+    for (int n = 0; n < kShownNames; ++n)
+        shown.push_back(names[static_cast<size_t>(n)]->GetID());
+    return shown;
+}
+
+struct ViewRun {
+    double seconds = 0;
+    GridScene scene;
+    size_t instances = 0;
+};
+
+// Opens the day view of the first 20 names on the busy day and paints it;
+// the service (freshly opened, its object caches empty) is the given one.
+ViewRun OpenDayView(IScheduleServer& service, const std::vector<int32_t>& ids, CMessageQueue& queue)
+{
+    CBenchApp app(&service);
+    ViewRun run;
+    const double start = GridThreadSeconds();
+    {
+        CViewDoc document;
+        CIDList list;
+        for (int32_t id : ids)
+            list.push_back(id);
+        document.GetViewNamesDoc().Add(CIDListAsNamesSource(list));
+        document.GetViewDateDoc().SetDate(CDateTime(kBusyDay));
+        queue.Pump();
+        CDayView view;
+        view.resize(kWidth, kHeight);
+        document.AddView(&view);
+        view.OnInitialUpdate();
+        queue.Pump();
+        const QImage image = view.grab().toImage();
+        run.seconds = GridThreadSeconds() - start;
+        std::vector<CScheduleColumn*> columns;
+        for (int32_t c = 0; c < view.GetDayGrid()->GetColumnCount(); ++c) {
+            columns.push_back(&view.GetDayGrid()->GetColumn(c));
+            run.instances += view.GetDayGrid()->GetColumn(c).GetCount();
+        }
+        run.scene = CollectGridScene(columns);
+        document.RemoveView(&view);
+    }
+    queue.Pump();
+    return run;
+}
+
+// The raw side: the events of the names in the day with every column, then
+// each one's attendees, through prepared statements.
+size_t ReadRawRows(sqlite3* db, const std::vector<int32_t>& nameIDs)
+{
+    std::string in;
+    for (int32_t id : nameIDs)
+        in += (in.empty() ? "" : ",") + std::to_string(id);
+    const std::string sql = "SELECT DISTINCT Ev.* FROM Events Ev INNER JOIN Attendees Attn ON Ev.EventID = "
+                            "Attn.EventID WHERE Ev.EventStart < ? AND Ev.EventEnd > ? AND Attn.ResourceID IN (" +
+                            in + ") ORDER BY Ev.EventID";
+    sqlite3_stmt* events = nullptr;
+    sqlite3_stmt* attendees = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &events, nullptr);
+    sqlite3_prepare_v2(db, "SELECT ResourceID, EventID, HasAlarm FROM Attendees WHERE EventID = ?", -1, &attendees,
+                       nullptr);
+    sqlite3_bind_double(events, 1, static_cast<double>(kBusyDay + kDay));
+    sqlite3_bind_double(events, 2, static_cast<double>(kBusyDay));
+    size_t rows = 0;
+    int64_t sink = 0;
+    while (sqlite3_step(events) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < sqlite3_column_count(events); ++c)
+            sink += sqlite3_column_bytes(events, c);
+        sqlite3_bind_int(attendees, 1, sqlite3_column_int(events, 0));
+        while (sqlite3_step(attendees) == SQLITE_ROW)
+            sink += sqlite3_column_int(attendees, 0);
+        sqlite3_reset(attendees);
+    }
+    sqlite3_finalize(events);
+    sqlite3_finalize(attendees);
+    return sink == -1 ? 0 : rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication qt(argc, argv);
+    PrepareBenchWindows();
+    CMessageQueue queue;
+    SetMessageQueue(&queue);
+
+    const std::filesystem::path big = TempFile("dayview-big.db");
+    const std::filesystem::path small = TempFile("dayview-small.db");
+    std::printf("building the caches ...\n");
+    const std::vector<int32_t> ids = BuildCache(big, kBigCache);
+    if (BuildCache(small, kSmallCache) != ids)
+        std::abort();
+
+    // The view on the big cache, each run with a freshly opened service.
+    ViewRun last;
+    const double view = MedianSeconds(kRuns, [&] {
+        auto service = OpenService(big);
+        last = OpenDayView(*service, ids, queue);
+        return last.seconds;
+    });
+
+    // The raw side on the same file: the rows, then the bare painter.
+    size_t rows = 0;
+    QImage bare(kWidth, kHeight, QImage::Format_RGB32);
+    const double raw = MedianSeconds(kRuns, [&] {
+        CDataSource ds;
+        if (FAILED(ds.Open(big.string(), kKey)))
+            std::abort();
+        const double start = GridThreadSeconds();
+        rows = ReadRawRows(ds.Handle(), ids);
+        PaintBareScene(last.scene, bare);
+        return GridThreadSeconds() - start;
+    });
+
+    // From an opened service to the first painted view: big against small
+    // (with the opening of the service apart).
+    struct FirstView {
+        double open = 0;
+        double view = 0;
+    };
+    const auto afterStart = [&](const std::filesystem::path& file) {
+        FirstView first;
+        first.open = MedianSeconds(kRuns, [&] {
+            const double start = GridThreadSeconds();
+            auto service = OpenService(file);
+            return GridThreadSeconds() - start;
+        });
+        first.view = MedianSeconds(kRuns, [&] {
+            auto service = OpenService(file);
+            return OpenDayView(*service, ids, queue).seconds;
+        });
+        return first;
+    };
+    const FirstView bigStart = afterStart(big);
+    const FirstView smallStart = afterStart(small);
+
+    std::printf("day view of %d of %d names on a busy day: %zu instances, %zu boxes (up to %d lanes), %zu lines, "
+                "%zu event rows\n",
+                kShownNames, kAllNames, last.instances, last.scene.boxes.size(), last.scene.lanes,
+                last.scene.texts.size(), rows);
+    const double rowsOnly = MedianSeconds(kRuns, [&] {
+        CDataSource ds;
+        if (FAILED(ds.Open(big.string(), kKey)))
+            std::abort();
+        const double start = GridThreadSeconds();
+        ReadRawRows(ds.Handle(), ids);
+        return GridThreadSeconds() - start;
+    });
+    std::printf("raw rows + bare painter    %8.2f ms (the rows alone %.2f ms)\n", raw * 1e3, rowsOnly * 1e3);
+    std::printf("day view open and paint    %8.2f ms   ratio %.2f (goal 2)\n", view * 1e3, view / raw);
+    std::printf("first view, %5d events   %8.2f ms (opening the service %.2f ms before it)\n", kSmallCache,
+                smallStart.view * 1e3, smallStart.open * 1e3);
+    std::printf("first view, %5d events   %8.2f ms (opening the service %.2f ms before it)   ratio %.2f (goal 1.5)\n",
+                kBigCache, bigStart.view * 1e3, bigStart.open * 1e3, bigStart.view / smallStart.view);
+    SetMessageQueue(nullptr);
+    std::filesystem::remove_all(big.parent_path());
+    return 0;
+}

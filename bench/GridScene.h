@@ -1,0 +1,54 @@
+// What a column grid painted, as plain boxes and lines of text in device
+// pixels, and the bare QPainter loop that paints the same: the yardstick of
+// the grid and day view benchmarks.
+#pragma once
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+class CScheduleColumn;
+
+struct GridScene {
+    std::vector<QRect> boxes;
+    std::vector<std::pair<QPoint, QString>> texts;
+    int lanes = 0;
+};
+
+// The laid-out boxes of the columns side by side from x 0 (columns' own
+// origin, unscrolled).
+GridScene CollectGridScene(const std::vector<CScheduleColumn*>& columns);
+// Fills the boxes and draws the texts on a white image.
+void PaintBareScene(const GridScene& scene, QImage& image);
+
+// After the QApplication is made: the pinned application font and the
+// program's images.
+void PrepareBenchWindows();
+
+// CPU seconds of the calling thread.
+double GridThreadSeconds();
+
+// The median over runs of body's CPU time; a body that returns a double
+// reports its own seconds instead (to leave its setting up out).
+template <class Body>
+double MedianSeconds(int runs, Body body)
+{
+    std::vector<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        if constexpr (std::is_void_v<decltype(body())>) {
+            const double start = GridThreadSeconds();
+            body();
+            seconds.push_back(GridThreadSeconds() - start);
+        } else {
+            seconds.push_back(body());
+        }
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}

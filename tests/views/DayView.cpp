@@ -1,0 +1,449 @@
+// The day view over in-memory names and events: what it fetches, how it
+// follows the document's changes, and what it paints.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/views/support/DayFixture.h"
+#include "views/framework/TextDisplay.h"
+
+namespace {
+
+int32_t EventsIn(CDayView& view, int32_t column)
+{
+    return static_cast<int32_t>(view.GetDayGrid()->GetColumn(column).GetCount());
+}
+
+class DayViewShowTest : public ::testing::Test {
+protected:
+    CDayFixture fx;
+};
+
+TEST_F(DayViewShowTest, ColumnsShowTheEventsOfTheirNamesAfterThePostedFetch)
+{
+    const int32_t bob = fx.AddName("bob");
+    const int32_t carl = fx.AddName("carl");
+    fx.AddEvent("Budget review", 9 * 60, 10 * 60 + 30, {fx.ann, bob});
+    fx.AddEvent("Call with the printer", 9 * 60 + 30, 10 * 60, {fx.ann});
+    fx.AddEvent("Dentist", 14 * 60, 15 * 60, {carl});
+    fx.AddEvent("Yesterday's party", -4 * 60, -2 * 60, {fx.ann});
+    fx.MakeDocument({fx.ann, bob, carl});
+    fx.frame = std::make_unique<CScheduleFrame>(*fx.document);
+    fx.frame->resize(900, 640);
+    fx.frame->CreateViewOfKind(true);
+    CDayView& view = fx.View();
+    ASSERT_EQ(view.GetDayGrid()->GetColumnCount(), 3);
+    EXPECT_EQ(EventsIn(view, 0), 0) << "nothing is fetched before the posted message";
+    fx.Pump();
+    EXPECT_EQ(EventsIn(view, 0), 2);
+    EXPECT_EQ(EventsIn(view, 1), 1);
+    EXPECT_EQ(EventsIn(view, 2), 1);
+    // The fetch said what it did, and took its texts away again.
+    EXPECT_NE(std::find(fx.app.paneTexts.begin(), fx.app.paneTexts.end(), "Processing 0 of 3"),
+              fx.app.paneTexts.end());
+    EXPECT_TRUE(fx.app.statusMessages.empty());
+    EXPECT_EQ(view.GetDayHead()->Items()[1].text, "bob");
+    EXPECT_EQ(view.GetDateDisplay()->GetText(), CDateTime(fx.day).FormatLongDate());
+    EXPECT_EQ(fx.document->GetViewKind(), ViewDocData::kindDay);
+    EXPECT_TRUE(fx.document->IsModified());
+    SaveScreenshot(fx.Render(), "dayview-zoom1");
+}
+
+// A day view that counts its reloads and the block changes it hears.
+class CCountingDayView : public CDayView {
+public:
+    using CDayView::CDayView;
+    void ReloadAll() override
+    {
+        ++reloads;
+        CDayView::ReloadAll();
+    }
+    void BlockChanged(CBlockedEventsList* list, const TimeRange& range, const TimeRange* changed) override
+    {
+        ++blockChanges;
+        CDayView::BlockChanged(list, range, changed);
+    }
+    int reloads = 0;
+    int blockChanges = 0;
+};
+
+class DayViewTest : public ::testing::Test {
+protected:
+    DayViewTest()
+    {
+        bob = fx.AddName("bob");
+        carl = fx.AddName("carl");
+        dora = fx.AddName("dora");
+    }
+    ~DayViewTest() override
+    {
+        if (view && fx.document)
+            fx.document->RemoveView(view.get());
+        view.reset();
+    }
+    // The view of a document of names, initialised and fetched.
+    CCountingDayView& Open(const std::vector<int32_t>& names, int width = 900, int height = 640)
+    {
+        fx.MakeDocument(names);
+        view = std::make_unique<CCountingDayView>();
+        view->resize(width, height);
+        fx.document->AddView(view.get());
+        view->OnInitialUpdate();
+        fx.Pump();
+        view->reloads = 0;
+        view->blockChanges = 0;
+        return *view;
+    }
+    CScheduleColumn& Column(int32_t index) { return view->GetDayGrid()->GetColumn(index); }
+    EventInstance First(int32_t column)
+    {
+        const auto& events = Column(column).GetEvents();
+        return events.empty() ? EventInstance() : events.begin()->first;
+    }
+
+    CDayFixture fx;
+    int32_t bob = 0;
+    int32_t carl = 0;
+    int32_t dora = 0;
+    std::unique_ptr<CCountingDayView> view;
+};
+
+TEST_F(DayViewTest, SeveralReloadHintsInARowReloadOnce)
+{
+    Open({fx.ann, bob});
+    for (int i = 0; i < 3; ++i)
+        fx.document->UpdateAllViews(nullptr, CViewDoc::hintReloadAll);
+    EXPECT_EQ(view->reloads, 0) << "the reload is posted";
+    fx.Pump();
+    EXPECT_EQ(view->reloads, 1);
+    // Hint 4 (a name added) is no reload.
+    fx.document->UpdateAllViews(nullptr, 4);
+    fx.Pump();
+    EXPECT_EQ(view->reloads, 1);
+}
+
+TEST_F(DayViewTest, AChangedEventIsPlacedAgainAndAnUnrelatedChangeTouchesNothing)
+{
+    CScheduleEvent& meeting = fx.AddEvent("Meeting", 9 * 60, 10 * 60, {fx.ann, bob});
+    CScheduleEvent& away = fx.AddEvent("Elsewhere", 9 * 60, 10 * 60, {dora});
+    Open({fx.ann, bob});
+    ASSERT_EQ(Column(0).GetCount(), 1u);
+
+    meeting.GetInfo().SetTimes(fx.day + 11 * 3600, fx.day + 12 * 3600);
+    meeting.GetAttendees() = CIDList{bob};
+    CDBDoc::Hint_objID changed(static_cast<uint32_t>(meeting.GetID()));
+    fx.document->UpdateAllViews(nullptr, 2, &changed);
+    EXPECT_EQ(Column(0).GetCount(), 0u);
+    ASSERT_EQ(Column(1).GetCount(), 1u);
+    EXPECT_EQ(First(1).start, fx.day + 11 * 3600);
+    EXPECT_EQ(fx.events.names.queue.GetPendingCount(), 0u) << "no column reloads";
+
+    view->blockChanges = 0;
+    CDBDoc::Hint_objID other(static_cast<uint32_t>(away.GetID()));
+    fx.document->UpdateAllViews(nullptr, 2, &other);
+    fx.document->UpdateAllViews(nullptr, 1, &other);
+    EXPECT_EQ(view->blockChanges, 0);
+
+    CDBDoc::Hint_objID gone(static_cast<uint32_t>(meeting.GetID()));
+    fx.document->UpdateAllViews(nullptr, 3, &gone);
+    EXPECT_EQ(Column(1).GetCount(), 0u);
+}
+
+TEST_F(DayViewTest, ANameWhoseEventsTheUserMayNotViewHasAnEmptyMarkedColumn)
+{
+    fx.app.hidden = {bob};
+    fx.AddEvent("Secret", 9 * 60, 10 * 60, {bob});
+    fx.AddEvent("Open", 9 * 60, 10 * 60, {carl});
+    Open({fx.ann, bob, carl});
+    EXPECT_EQ(Column(1).GetCount(), 0u);
+    EXPECT_EQ(Column(2).GetCount(), 1u);
+    EXPECT_NE(view->GetDayHead()->Items()[1].flags & 0x20, 0);
+    EXPECT_EQ(view->GetDayHead()->Items()[2].flags & 0x20, 0);
+}
+
+TEST_F(DayViewTest, EventsAddedAfterEveryNameWentUseTheGridsDate)
+{
+    Open({fx.ann});
+    CIDList all{fx.ann};
+    fx.document->GetViewNamesDoc().Delete(CIDListAsNamesSource(all));
+    fx.Pump();
+    ASSERT_EQ(view->GetDayGrid()->GetColumnCount(), 0);
+    CScheduleEvent& late = fx.AddEvent("Late", 9 * 60, 10 * 60, {fx.ann});
+    CDBDoc::Hint_objID added(static_cast<uint32_t>(late.GetID()));
+    fx.document->UpdateAllViews(nullptr, 1, &added);
+    EXPECT_EQ(view->GetShownRange().start.value, fx.day + view->GetDayStart());
+}
+
+TEST_F(DayViewTest, ForwardAndBackMoveADayAndTheFetchWaitsForThePostedMessage)
+{
+    fx.AddEvent("Today", 9 * 60, 10 * 60, {fx.ann});
+    fx.AddEvent("Tomorrow", 24 * 60 + 9 * 60, 24 * 60 + 10 * 60, {fx.ann});
+    Open({fx.ann});
+    fx.host.summaries.clear();
+    view->OnCmdMsg(ID_GO_FORWARD, nullptr);
+    EXPECT_EQ(fx.document->GetViewDateDoc().GetDate().value, fx.day + 86400);
+    EXPECT_EQ(Column(0).GetCount(), 0u);
+    ASSERT_EQ(fx.host.summaries.size(), 1u) << "the servers are asked for the new day";
+    EXPECT_EQ(fx.host.summaries[0].range, view->GetShownRange());
+    fx.Pump();
+    ASSERT_EQ(Column(0).GetCount(), 1u);
+    EXPECT_EQ(First(0).start, fx.day + 86400 + 9 * 3600);
+    view->OnCmdMsg(ID_GO_BACK, nullptr);
+    fx.Pump();
+    EXPECT_EQ(First(0).start, fx.day + 9 * 3600);
+}
+
+TEST_F(DayViewTest, ZoomAndIncrementChangeOnlyWithinTheirLimits)
+{
+    Open({fx.ann}, 900, 300);
+    const DayViewData& data = *view->GetDayData();
+    const int32_t rows = view->GetTimes().RowCount();
+    const int32_t height1 = view->GetDayGrid()->GetColumnHeight();
+    view->OnCmdMsg(ID_ZOOM_IN, nullptr);
+    view->OnCmdMsg(ID_ZOOM_IN, nullptr);
+    EXPECT_EQ(data.zoomLevel, 3);
+    EXPECT_EQ(view->GetDayGrid()->GetColumnHeight() / rows, height1 / rows * 3);
+    for (int i = 0; i < 5; ++i)
+        view->OnCmdMsg(ID_ZOOM_IN, nullptr);
+    EXPECT_EQ(data.zoomLevel, 6);
+    CCmdUI zoomIn(ID_ZOOM_IN);
+    view->OnCmdMsg(ID_ZOOM_IN, &zoomIn);
+    EXPECT_EQ(zoomIn.enabled, false);
+    view->OnCmdMsg(ID_ZOOM_DEFAULT, nullptr);
+    EXPECT_EQ(data.zoomLevel, 1);
+    CCmdUI zoomOut(ID_ZOOM_OUT);
+    view->OnCmdMsg(ID_ZOOM_OUT, &zoomOut);
+    EXPECT_EQ(zoomOut.enabled, false);
+
+    // The increment in use: nothing changes, the document stays unmodified.
+    fx.document->SetModifiedFlag(false);
+    const uint32_t current = kIncrementCommands[2];  // 15 minutes, the default
+    ASSERT_EQ(data.timeIncrement, 900);
+    view->OnCmdMsg(current, nullptr);
+    EXPECT_FALSE(fx.document->IsModified());
+    view->OnCmdMsg(kIncrementCommands[6], nullptr);
+    EXPECT_EQ(data.timeIncrement, 3600);
+    EXPECT_TRUE(fx.document->IsModified());
+    EXPECT_EQ(view->GetDayGrid()->GetIncrement(), 3600);
+    CCmdUI pane(ID_STATUS_ZOOM);
+    view->OnCmdMsg(ID_STATUS_ZOOM, &pane);
+    EXPECT_EQ(pane.text, "1hr");
+}
+
+TEST_F(DayViewTest, TheTimeBarAndHeaderFollowTheGridsScrolling)
+{
+    Open({fx.ann, bob, carl, dora}, 300, 300);
+    view->SetZoomLevel(3);
+    CDayMultiColCtrl& grid = *view->GetDayGrid();
+    grid.VScroll(SB_PAGEDOWN, 0);
+    grid.HScroll(SB_PAGERIGHT, 0);
+    ASSERT_GT(grid.GetScrollPos(SB_VERT), 0);
+    ASSERT_GT(grid.GetScrollPos(SB_HORZ), 0);
+    EXPECT_EQ(view->GetTimeBar()->GetOrigin().y, grid.GetOrigin().y);
+    EXPECT_EQ(view->GetColumnsHead()->GetScrollOffset().x, -grid.GetScrollPos(SB_HORZ));
+}
+
+TEST_F(DayViewTest, HiddenNamesKeepAZeroWidthColumnAndShowingThemFetchesAgain)
+{
+    fx.AddEvent("Carl's", 9 * 60, 10 * 60, {carl});
+    Open({fx.ann, bob, carl});
+    CIDList hide{carl};
+    fx.document->GetViewNamesDoc().SetShown(CIDListAsNamesSource(hide), false);
+    fx.Pump();
+    ASSERT_EQ(view->GetDayGrid()->GetColumnCount(), 3);
+    EXPECT_EQ(Column(2).GetWidth(), 0);
+    const int32_t entryWidth = view->GetDayData()->nameColumns[2].width;
+    EXPECT_GT(entryWidth, 0);
+    fx.document->GetViewNamesDoc().SetShown(CIDListAsNamesSource(hide), true);
+    fx.Pump();
+    EXPECT_GT(Column(2).GetWidth(), 0);
+    EXPECT_EQ(Column(2).GetCount(), 1u);
+}
+
+TEST_F(DayViewTest, ColumnsAreAtLeastAnInchWideWhenTheWindowIsNarrow)
+{
+    Open({fx.ann, bob, carl}, 200, 400);
+    for (const ViewNameColumn& entry : view->GetDayData()->nameColumns)
+        EXPECT_EQ(entry.width, 100);
+}
+
+TEST_F(DayViewTest, UnusableStoredOptionsStillOpenAndPaint)
+{
+    fx.AddEvent("Meeting", 9 * 60, 10 * 60, {fx.ann});
+    fx.MakeDocument({fx.ann});
+    DayViewData& data = fx.document->Data().dayData;
+    data.timeIncrement = 0;
+    data.dayStart = 36000;
+    data.dayEnd = 36000;
+    data.zoomLevel = 0;
+    data.timeBarWidth = -5;
+    view = std::make_unique<CCountingDayView>();
+    view->resize(600, 400);
+    fx.document->AddView(view.get());
+    view->OnInitialUpdate();
+    fx.Pump();
+    EXPECT_GT(view->GetDayGrid()->GetIncrement(), 0);
+    EXPECT_FALSE(view->grab().toImage().isNull());
+    EXPECT_EQ(Column(0).GetCount(), 1u);
+}
+
+TEST_F(DayViewTest, TheFrameShowsOtherKindsInAStandInThatKeepsTheKind)
+{
+    fx.MakeDocument({fx.ann});
+    fx.document->SetViewKind(ViewDocData::kindMonth);
+    fx.document->SetModifiedFlag(false);
+    fx.OpenFrame();
+    ASSERT_NE(dynamic_cast<CDayView*>(fx.frame->GetActiveView()), nullptr);
+    EXPECT_TRUE(fx.View().IsStandIn());
+    EXPECT_EQ(fx.document->GetViewKind(), ViewDocData::kindMonth);
+    EXPECT_FALSE(fx.document->IsModified());
+    CCmdUI weekly(ID_VIEW_WEEKLY);
+    fx.frame->OnCmdMsg(ID_VIEW_WEEKLY, &weekly);
+    EXPECT_EQ(weekly.enabled, false);
+}
+
+TEST_F(DayViewTest, ThePlaceholderAsksForTheViewOfTheKindAndKeepsTheNamesLists)
+{
+    struct Case {
+        int32_t kind;
+        uint32_t command;
+    };
+    for (const Case& c : {Case{0, ID_VIEW_DAILY}, Case{1, ID_VIEW_DAILY}, Case{2, ID_VIEW_WEEKLY},
+                          Case{3, ID_VIEW_MONTHLY}, Case{4, ID_VIEW_PLANNER}, Case{7, ID_VIEW_MONTHLY}})
+        EXPECT_EQ(CNoneView::CommandOfKind(c.kind), c.command) << c.kind;
+
+    fx.MakeDocument({fx.ann});
+    CNoneView placeholder;
+    fx.document->AddView(&placeholder);
+    CIDList more{bob, carl};
+    fx.document->GetViewNamesDoc().Add(CIDListAsNamesSource(more));
+    EXPECT_GE(fx.document->Data().dayData.FindName(bob), 0);
+    EXPECT_GE(fx.document->Data().dayData.FindName(carl), 0);
+    CIDList fewer{bob};
+    fx.document->GetViewNamesDoc().Delete(CIDListAsNamesSource(fewer));
+    EXPECT_EQ(fx.document->Data().dayData.FindName(bob), -1);
+    GridSelection selection;
+    placeholder.GetSelection(selection);
+    EXPECT_EQ(selection.kind, GridSelection::kNone);
+    fx.document->RemoveView(&placeholder);
+}
+
+TEST_F(DayViewTest, ShownNamesWaitsForTheServersThenEditsTheNamesAndShowsThePalette)
+{
+    fx.AddEvent("Bob's", 9 * 60, 10 * 60, {bob});
+    fx.MakeDocument({fx.ann});
+    fx.OpenFrame();
+    fx.host.editNames = [this](CNamesContainer& names) {
+        CIDList added{bob};
+        names.Add(CIDListAsNamesSource(added));
+        return true;
+    };
+    ASSERT_TRUE(fx.frame->OnCmdMsg(ID_SHOWN_NAMES, nullptr));
+    EXPECT_EQ(fx.host.log, (std::vector<std::string>{"wait", "edit", "palette"}));
+    fx.Pump();
+    ASSERT_EQ(fx.View().GetDayGrid()->GetColumnCount(), 2);
+    EXPECT_EQ(fx.View().GetDayGrid()->GetColumn(1).GetCount(), 1u);
+}
+
+TEST_F(DayViewTest, HeaderTooltipsShowTheNamesInformationWhenAnyNameShowsIt)
+{
+    fx.events.names.Get(bob).SetInformation(std::string(300, 'i'));
+    Open({fx.ann, bob});
+    CDayColumnsHeadCtrl& head = *view->GetDayHead();
+    const POINT overBob{head.Items()[0].width + head.Items()[1].width / 2, 5};
+    EXPECT_EQ(head.ToolTipAt(overBob), "") << "nobody shows information";
+
+    fx.events.names.Get(bob).SetShowInfo(true);
+    CDBDoc::Hint_objID changed(static_cast<uint32_t>(bob));
+    fx.document->UpdateAllViews(nullptr, 5, &changed);
+    EXPECT_EQ(head.ToolTipAt(overBob), std::string(260, 'i'));
+    EXPECT_EQ(head.ToolTipAt(POINT{5, 5}), view->GetDayData()->nameColumns[0].information);
+}
+
+TEST_F(DayViewTest, ANewDocumentStoresItsPlacementAndAStoredOneIsRestored)
+{
+    fx.MakeDocument({fx.ann});
+    fx.OpenFrame(700, 500);
+    EXPECT_EQ(fx.document->GetViewKind(), ViewDocData::kindDay);
+    const ViewPlacement stored = fx.document->Data().windowPlacement;
+    EXPECT_EQ(stored[ViewPlacement::right] - stored[ViewPlacement::left], 700);
+    fx.frame->resize(640, 480);
+    EXPECT_EQ(fx.document->Data().windowPlacement[ViewPlacement::bottom] -
+                  fx.document->Data().windowPlacement[ViewPlacement::top],
+              480);
+
+    // Reopened (kind 1 now): the stored placement comes back.
+    fx.frame.reset();
+    fx.frame = std::make_unique<CScheduleFrame>(*fx.document);
+    fx.frame->resize(300, 300);
+    fx.frame->CreateViewOfKind(false);
+    EXPECT_EQ(fx.frame->size(), QSize(640, 480));
+}
+
+TEST_F(DayViewTest, ASavedWindowReopensWithItsNamesOptionsAndPlacement)
+{
+    fx.MakeDocument({fx.ann, bob});
+    fx.OpenFrame(700, 500);
+    fx.View().SetZoomLevel(3);
+    fx.View().SetIncrement(1800);
+    const std::string path = ::testing::TempDir() + "dayview-saved.qds";
+    ASSERT_TRUE(fx.document->WriteFile(path));
+    fx.frame.reset();
+
+    CViewDoc reopened;
+    reopened.OnOpenDocument(path);
+    EXPECT_EQ(reopened.GetViewKind(), ViewDocData::kindDay);
+    EXPECT_EQ(reopened.Data().dayData.zoomLevel, 3);
+    EXPECT_EQ(reopened.Data().dayData.timeIncrement, 1800);
+    ASSERT_EQ(reopened.Data().dayData.nameColumns.size(), 2u);
+    EXPECT_EQ(reopened.Data().dayData.nameColumns[1].nameID, bob);
+    EXPECT_EQ(reopened.Data().windowPlacement, fx.document->Data().windowPlacement);
+    std::remove(path.c_str());
+}
+
+TEST_F(DayViewTest, ARepliesPayloadToAFrameThatWentIsFreed)
+{
+    struct Reply : MessagePayload {
+        explicit Reply(bool& freed) : freed(freed) {}
+        ~Reply() override { freed = true; }
+        bool& freed;
+    };
+    fx.MakeDocument({fx.ann});
+    fx.OpenFrame();
+    const HWND window = fx.frame->GetSafeHwnd();
+    bool freed = false;
+    EXPECT_TRUE(PostMessage(window, WM_QD_FIND_REPLY, 0, 0, std::make_unique<Reply>(freed)));
+    fx.frame.reset();
+    fx.Pump();
+    EXPECT_TRUE(freed);
+}
+
+TEST_F(DayViewTest, ScreenshotsAtThreeZoomLevels)
+{
+    // A few days of overlapping events for three names.
+    for (int d = -1; d <= 1; ++d) {
+        const int32_t base = d * 24 * 60;
+        fx.AddEvent("Weekly planning with the whole design team", base + 8 * 60 + 30, base + 10 * 60, {fx.ann, bob});
+        fx.AddEvent("Call", base + 9 * 60, base + 9 * 60 + 30, {fx.ann});
+        fx.AddEvent("Review of the quarterly budget figures", base + 9 * 60 + 15, base + 11 * 60, {fx.ann, carl});
+        fx.AddEvent("Lunch", base + 12 * 60, base + 13 * 60, {bob, carl});
+        fx.AddEvent("Interview", base + 14 * 60, base + 15 * 60 + 30, {carl});
+        fx.AddEvent("Dentist", base + 14 * 60 + 30, base + 15 * 60, {carl});
+    }
+    fx.MakeDocument({fx.ann, bob, carl});
+    fx.OpenFrame(1000, 700);
+    CDayView& shown = fx.View();
+    EXPECT_EQ(shown.GetDayGrid()->GetColumn(0).GetCount(), 3u);
+    EXPECT_EQ(shown.GetDayGrid()->GetColumn(2).GetCount(), 4u);
+    for (int zoom = 1; zoom <= 3; ++zoom) {
+        shown.SetZoomLevel(zoom);
+        const QImage image = fx.Render();
+        EXPECT_FALSE(image.isNull());
+        SaveScreenshot(image, "dayview-zoom" + std::to_string(zoom));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,789 @@
+#include "views/ColumnView.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "app/OwnerDrawControls.h"
+#include "cache/ScheduleServer.h"
+#include "model/Alarm.h"
+#include "model/AutoPtr.h"
+#include "model/Quendra.h"
+#include "model/UserImpl.h"
+#include "platform/Locale.h"
+#include "platform/ui/Images.h"
+#include "res/StringTable.h"
+#include "settings/Settings.h"
+#include "views/framework/DrawHelpers.h"
+#include "views/framework/TextDisplay.h"
+#include "views/framework/ViewData.h"
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+constexpr COLORREF kHeadingBackground = MakeColorRef(233, 234, 253);
+constexpr uint32_t kIconOneName = 290;
+constexpr uint32_t kIconSeveralNames = 289;
+constexpr uint32_t kStringOptions = 288;
+
+int64_t Midnight(int64_t t)
+{
+    int64_t day = t - t % kDay;
+    if (day > t)
+        day -= kDay;
+    return day;
+}
+
+int32_t LoToPixelsX(int32_t value)
+{
+    return MulDiv(value, ScreenLogPixelsX(), 100);
+}
+
+int32_t PixelsToLoX(int32_t pixels)
+{
+    return MulDiv(pixels, 100, std::max(1, ScreenLogPixelsX()));
+}
+
+int32_t PixelsToLoY(int32_t pixels)
+{
+    return MulDiv(pixels, 100, std::max(1, ScreenLogPixelsY()));
+}
+
+// Height plus external leading of a font, pixels.
+int32_t FontLineHeight(const CFont& font)
+{
+    CConversionDC conversion(MM_TEXT, 0, 0);
+    conversion.DC().SelectObject(font);
+    TEXTMETRIC tm;
+    conversion.DC().GetTextMetrics(&tm);
+    return tm.tmHeight + tm.tmExternalLeading;
+}
+
+// The names icon of the heading: one head, or three, in our own drawing; a
+// registered icon resource of the id takes its place.
+QImage NamesIcon(uint32_t id)
+{
+    QImage icon = LoadIconResource(id);
+    if (!icon.isNull())
+        return icon;
+    icon = QImage(32, 32, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 90), 1));
+    const auto person = [&painter](int x, int y, int size, const QColor& colour) {
+        painter.setBrush(colour);
+        painter.drawEllipse(QRect(x + size / 4, y, size / 2, size / 2));
+        painter.drawChord(QRect(x, y + size / 2, size, size), 0, 180 * 16);
+    };
+    if (id == kIconSeveralNames) {
+        person(1, 6, 14, QColor(120, 160, 220));
+        person(17, 6, 14, QColor(120, 200, 140));
+        person(8, 12, 16, QColor(230, 190, 90));
+    } else {
+        person(6, 4, 20, QColor(120, 160, 220));
+    }
+    return icon;
+}
+
+}  // namespace
+
+// ---- plain parts ------------------------------------------------------------------
+
+std::string ZoomPaneText(int32_t incrementSeconds)
+{
+    const int32_t minutes = incrementSeconds / 60;
+    char text[16];
+    if (minutes < 60)
+        std::snprintf(text, sizeof text, "%dmin", minutes);
+    else if (minutes % 60 == 0)
+        std::snprintf(text, sizeof text, "%dhr", minutes / 60);
+    else
+        std::snprintf(text, sizeof text, "%dhr %dmin", minutes / 60, minutes % 60);
+    return text;
+}
+
+ColumnTimes SaneColumnTimes(int64_t start, int64_t end, int32_t increment, int32_t zoom)
+{
+    ColumnTimes times;
+    times.increment = increment >= 60 && increment <= kDay ? increment : 900;
+    times.start = std::clamp<int64_t>(start, 0, kDay - 60);
+    times.end = std::clamp<int64_t>(end, 0, kDay);
+    if (times.end <= times.start) {
+        times.start = 0;
+        times.end = kDay;
+    }
+    times.zoom = std::clamp(zoom, 1, 6);
+    return times;
+}
+
+int32_t ColumnGridHeight(const ColumnTimes& times, int32_t rowHeight, int32_t clientHeight, int32_t stripsHeight)
+{
+    const int32_t rows = std::max(1, times.RowCount());
+    if (rowHeight == 0)
+        rowHeight = -1;
+    int32_t height = rowHeight * rows;
+    if (std::abs(height) < clientHeight) {
+        const int32_t fill = std::max(clientHeight - stripsHeight, rows);
+        height = -(fill / rows * rows);
+    }
+    if (times.zoom > 1)
+        height = height / rows * times.zoom * rows;
+    return height;
+}
+
+std::string HeadingDateText(const TimeRange& range, bool withTimes)
+{
+    const CDateTime start = range.start;
+    CDateTime end = range.end;
+    if (end.value > start.value && end.value % kDay == 0)
+        end = CDateTime(end.value - 1);
+    std::tm s{};
+    std::tm e{};
+    start.ToTm(&s);
+    end.ToTm(&e);
+    const bool sameDay = s.tm_year == e.tm_year && s.tm_yday == e.tm_yday;
+    std::string dates;
+    if (sameDay) {
+        dates = start.FormatLongDate();
+    } else {
+        const std::string order = GetLocaleValue(LocaleItem::LongDateOrder, 2).value_or("0");
+        const bool sameYear = s.tm_year == e.tm_year;
+        const bool sameMonth = sameYear && s.tm_mon == e.tm_mon;
+        const char* first = nullptr;
+        const char* second = nullptr;
+        if (order == "2") {
+            first = "%Y %B %d";
+            second = sameMonth ? "%d" : sameYear ? "%B %d" : "%Y %B %d";
+        } else if (order == "1") {
+            first = sameMonth ? "%d" : sameYear ? "%d %B" : "%d %B %Y";
+            second = "%d %B %Y";
+        } else {
+            first = sameYear ? "%B %d" : "%B %d %Y";
+            second = sameMonth ? "%d %Y" : sameYear ? "%B %d %Y" : "%B %d %Y";
+        }
+        dates = start.FormatDateTime(first, false) + " - " + end.FormatDateTime(second, false);
+    }
+    if (!withTimes)
+        return dates;
+    return start.FormatTime() + "-" + CDateTime(range.end).FormatTime() + " " + dates;
+}
+
+void CBusyCounter::Reset(int32_t slotCount)
+{
+    m_counts.assign(static_cast<size_t>(std::max(0, slotCount)), 0);
+}
+
+void CBusyCounter::AddBlock(int64_t first, int32_t increment, int64_t blockStart, int64_t blockEnd)
+{
+    if (increment <= 0 || m_counts.empty())
+        return;
+    const int64_t last = first + int64_t{increment} * static_cast<int64_t>(m_counts.size());
+    if (blockEnd <= first || blockStart >= last)
+        return;
+    const int64_t from = (std::max(blockStart, first) - first) / increment;
+    const int64_t to = (std::min(blockEnd, last) - first + increment - 1) / increment;
+    for (int64_t slot = from; slot < to; ++slot)
+        ++m_counts[static_cast<size_t>(slot)];
+}
+
+double CBusyCounter::Ratio(int32_t slot, int32_t columns) const
+{
+    if (columns <= 0 || slot < 0 || slot >= static_cast<int32_t>(m_counts.size()))
+        return 0.0;
+    return static_cast<double>(m_counts[static_cast<size_t>(slot)]) / columns;
+}
+
+// ---- the grid of the column views ---------------------------------------------------
+
+int32_t CCVMultiColCtrl::SnapToCell(int32_t reference, int32_t coordinate, int32_t lower, int32_t upper, int32_t mode)
+{
+    const int32_t rows = std::max(1, static_cast<int32_t>((GetEnd() - GetStart() + GetIncrement() - 1) /
+                                                          std::max(1, GetIncrement())));
+    const int32_t row = GetColumnHeight() / rows;
+    if (row == 0)
+        return reference;
+    int32_t snapped = 0;
+    if (mode < 0)
+        snapped = coordinate / row * row;
+    else if (mode == 0)
+        snapped = (coordinate + row / 2) / row * row;
+    else
+        snapped = (coordinate / row + 1) * row;
+    const int32_t low = std::min(lower, upper);
+    const int32_t high = std::max(lower, upper);
+    const int32_t step = std::abs(row);
+    while (snapped < low)
+        snapped += step;
+    while (snapped > high)
+        snapped -= step;
+    if (snapped < low || snapped > high || std::abs(snapped - coordinate) > std::abs(reference - coordinate))
+        return reference;
+    return snapped;
+}
+
+void CCVMultiColCtrl::SetFieldOptions(const CEventFieldOptions& options)
+{
+    for (int32_t i = 0; i < GetColumnCount(); ++i) {
+        GetColumn(i).GetFieldOptions() = options;
+        GetColumn(i).InvalidateLayout();
+    }
+    Invalidate(true);
+}
+
+CCVTimeBarHeadCtrl::CCVTimeBarHeadCtrl(ITableHeadOwner* owner, QWidget* parent) : CTableHeadCtrl(owner, parent)
+{
+    SetStyle(true, false, false, false);
+    SetItemCount(1);
+    Items()[0].flags = HeaderItem::kCentred | HeaderItem::kButton;
+    Items()[0].text = LoadStringResource(kStringOptions);
+}
+
+// ---- the view ----------------------------------------------------------------------
+
+CColumnView::CColumnView(QWidget* parent) : CCommonView(parent)
+{
+    RegisterColumnCommands();
+}
+
+CColumnView::~CColumnView()
+{
+    DestroyChildren();
+}
+
+void CColumnView::CreateChildren(CTableHeadCtrl* columnsHead, CCVMultiColCtrl* grid)
+{
+    auto* heads = new CGraphicDisplay(this);
+    heads->m_backgroundColor = kHeadingBackground;
+    m_headsDisplay = heads;
+    auto* date = new CTextDisplay(this);
+    date->m_backgroundColor = kHeadingBackground;
+    date->m_format = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+    m_dateDisplay = date;
+    m_timeBarHead = new CCVTimeBarHeadCtrl(this, this);
+    m_columnsHead = columnsHead;
+    m_timeBar = new CVTimeBarCtrl(this, this);
+    m_timeBar->m_flags |= CTimeBarCtrl::kSelectable;
+    m_grid = grid;
+    m_grid->stackUnder(m_timeBar);
+}
+
+void CColumnView::DestroyChildren()
+{
+    delete m_timeBar;
+    m_timeBar = nullptr;
+    delete m_timeBarHead;
+    m_timeBarHead = nullptr;
+}
+
+void CColumnView::RegisterColumnCommands()
+{
+    SetCommandHandler(ID_ZOOM_IN, [this] { ZoomIn(); });
+    SetUpdateHandler(ID_ZOOM_IN, [this](CCmdUI& ui) { ui.Enable(GetTimes().zoom < 6); });
+    SetCommandHandler(ID_ZOOM_OUT, [this] { ZoomOut(); });
+    SetUpdateHandler(ID_ZOOM_OUT, [this](CCmdUI& ui) { ui.Enable(GetTimes().zoom > 1); });
+    SetCommandHandler(ID_ZOOM_DEFAULT, [this] { SetZoomLevel(1); });
+    SetUpdateHandler(ID_ZOOM_DEFAULT, [this](CCmdUI& ui) { ui.Enable(GetTimes().zoom > 1); });
+    SetUpdateHandler(ID_STATUS_ZOOM, [this](CCmdUI& ui) {
+        ui.Enable(true);
+        ui.SetText(ZoomPaneText(GetTimes().increment));
+    });
+    for (size_t i = 0; i < std::size(kIncrementCommands); ++i) {
+        const int32_t seconds = kIncrementMinutes[i] * 60;
+        SetCommandHandler(kIncrementCommands[i], [this, seconds] { SetIncrement(seconds); });
+        SetUpdateHandler(kIncrementCommands[i], [this, seconds](CCmdUI& ui) {
+            ui.Enable(true);
+            ColumnViewData* data = GetViewData();
+            ui.SetCheck(data != nullptr && data->timeIncrement == seconds ? 1 : 0);
+        });
+    }
+}
+
+ColumnTimes CColumnView::GetTimes() const
+{
+    ColumnViewData* data = GetViewData();
+    if (data == nullptr)
+        return ColumnTimes{};
+    return SaneColumnTimes(GetDayStart(), GetDayEnd(), data->timeIncrement, data->zoomLevel);
+}
+
+void CColumnView::Broadcast(int64_t hint, CObject* object)
+{
+    if (CViewDoc* document = GetViewDoc()) {
+        if (!KeepsDocument())
+            document->SetModifiedFlag(true);
+        document->UpdateAllViews(nullptr, hint, object);
+    }
+}
+
+void CColumnView::SetZoomLevel(int32_t level)
+{
+    ColumnViewData* data = GetViewData();
+    if (data == nullptr || level < 1 || level > 6 || data->zoomLevel == level)
+        return;
+    data->zoomLevel = level;
+    Broadcast(CViewDoc::hintZoomChanged);
+}
+
+void CColumnView::ZoomIn()
+{
+    ColumnViewData* data = GetViewData();
+    if (data != nullptr && data->zoomLevel <= 5)
+        SetZoomLevel(std::max(1, data->zoomLevel) + 1);
+}
+
+void CColumnView::ZoomOut()
+{
+    ColumnViewData* data = GetViewData();
+    if (data != nullptr && data->zoomLevel >= 2)
+        SetZoomLevel(std::min(6, data->zoomLevel) - 1);
+}
+
+void CColumnView::SetIncrement(int32_t seconds)
+{
+    ColumnViewData* data = GetViewData();
+    if (data == nullptr || data->timeIncrement == seconds)
+        return;
+    data->timeIncrement = seconds;
+    Broadcast(CViewDoc::hintZoomChanged);
+}
+
+int32_t CColumnView::HeadingHeight() const
+{
+    ColumnViewData* data = GetViewData();
+    if (data == nullptr)
+        return kMinHeadingHeight;
+    return std::max(kMinHeadingHeight, FontLineHeight(data->dateHeaderFont));
+}
+
+int32_t CColumnView::TimeBarPixels() const
+{
+    ColumnViewData* data = GetViewData();
+    return data == nullptr ? 0 : LoToPixelsX(std::max(0, data->timeBarWidth));
+}
+
+void CColumnView::LayoutChildren(int32_t cx, int32_t cy)
+{
+    if (m_grid == nullptr)
+        return;
+    const int32_t h = HeadingHeight();
+    m_headsDisplay->setGeometry(0, 1, 40, h - 1);
+    m_dateDisplay->setGeometry(40, 1, std::max(0, cx - 40), h - 1);
+    const int32_t w = TimeBarPixels();
+    const int32_t headerHeight = m_columnsHead->GetHeight();
+    m_timeBarHead->setGeometry(0, h, w, headerHeight);
+    m_timeBarHead->SetHeight(headerHeight);
+    m_timeBarHead->SetWidth(w);
+    if (!m_timeBarHead->Items().empty())
+        m_timeBarHead->Items()[0].width = w;
+    m_timeBarHead->Invalidate(true);
+    m_timeBar->setGeometry(0, h + headerHeight, w, std::max(0, cy - h));
+    const int32_t x0 = w + kSplitterWidth;
+    m_columnsHead->setGeometry(x0, h, std::max(0, cx - x0), headerHeight);
+    m_grid->setGeometry(x0, h + headerHeight, std::max(0, cx - x0), std::max(0, cy - headerHeight - h));
+    m_grid->UpdateScrollBars();
+}
+
+void CColumnView::RecalcGrid()
+{
+    if (m_grid == nullptr || GetViewData() == nullptr)
+        return;
+    const ColumnTimes times = GetTimes();
+    m_timeBar->SetRange(times.start, times.end, times.increment);
+    const int32_t rowHeight = m_timeBar->GetPreferredHeight();
+    const int32_t strips = PixelsToLoY(HeadingHeight() + m_columnsHead->GetHeight());
+    const int32_t height = ColumnGridHeight(times, rowHeight, PixelsToLoY(this->height()), strips);
+    m_timeBar->SetHeight(height);
+    m_grid->SetTimeIncrement(times.increment);
+    m_grid->SetTimeRange(times.start, times.end);
+    m_grid->SetColumnHeight(height);
+    LayoutChildren(width(), this->height());
+}
+
+int32_t CColumnView::GetColumnsAreaWidth() const
+{
+    ColumnViewData* data = GetViewData();
+    // Less the grid's vertical scroll bar, so that fitted columns need no
+    // horizontal one.
+    const int32_t bar = m_grid == nullptr ? 0 : m_grid->width() - m_grid->GetClientRect().Width();
+    const int32_t area =
+        PixelsToLoX(width() - kSplitterWidth - std::max(0, bar)) - (data == nullptr ? 0 : data->timeBarWidth);
+    return area > 0 ? area : 1000;
+}
+
+int32_t CColumnView::GetColumnWidth() const
+{
+    const int32_t count = m_grid == nullptr ? 0 : m_grid->GetColumnCount();
+    return GetColumnsAreaWidth() / std::max(1, count);
+}
+
+void CColumnView::ApplyFonts()
+{
+    ColumnViewData* data = GetViewData();
+    if (data == nullptr || m_grid == nullptr)
+        return;
+    data->RebuildFonts();
+    m_dateDisplay->SetFont(&data->dateHeaderFont);
+    m_dateDisplay->m_textColor = data->dateHeaderColor;
+    m_dateDisplay->Invalidate(true);
+    m_timeBarHead->SetFont(data->columnHeaderFont, false);
+    m_timeBarHead->m_textColor = data->columnHeaderColor;
+    m_columnsHead->SetFont(data->columnHeaderFont, false);
+    m_columnsHead->m_textColor = data->columnHeaderColor;
+    m_timeBar->SetFont(data->scaledEventFont);
+    m_grid->SetFont(data->scaledEventFont);
+}
+
+void CColumnView::FormatHeadingDate()
+{
+    if (m_dateDisplay == nullptr)
+        return;
+    TimeRange range;
+    bool withTimes = true;
+    GridSelection operation;
+    const int64_t date = GetDocumentDate().value;
+    if (m_grid != nullptr && m_grid->CurrentOperationRange(operation)) {
+        range = TimeRange(CDateTime(operation.instance.start), CDateTime(operation.instance.end));
+    } else if (m_timeBar != nullptr && m_timeBar->GetSelectionEnd() > m_timeBar->GetSelectionStart()) {
+        range = TimeRange(CDateTime(date + m_timeBar->GetSelectionStart()),
+                          CDateTime(date + m_timeBar->GetSelectionEnd()));
+    } else {
+        range = GetShownRange();
+        withTimes = false;
+    }
+    m_dateDisplay->SetText(HeadingDateText(range, withTimes));
+}
+
+void CColumnView::UpdateNamesIcon()
+{
+    CViewDoc* document = GetViewDoc();
+    if (document == nullptr || m_headsDisplay == nullptr)
+        return;
+    const uint32_t icon = document->GetViewNamesDoc().GetCount() >= 2 ? kIconSeveralNames : kIconOneName;
+    const QVariant shown = m_headsDisplay->property("iconId");
+    if (shown.isValid() && shown.toUInt() == icon)
+        return;
+    m_headsDisplay->setProperty("iconId", icon);
+    m_headsDisplay->SetIcon(NamesIcon(icon));
+}
+
+void CColumnView::OnInitialUpdate()
+{
+    ApplyFonts();
+    RecalcGrid();
+    m_timeBarHead->SetHeight(m_columnsHead->GetHeight());
+    FormatHeadingDate();
+    CCommonView::OnInitialUpdate();
+}
+
+void CColumnView::OnUpdate(CView* sender, int64_t hint, CObject* hintObject)
+{
+    switch (hint) {
+    case CViewDoc::hintLayoutChanged:
+        LayoutChildren(width(), height());
+        update();
+        return;
+    case CViewDoc::hintZoomChanged:
+        RecalcGrid();
+        return;
+    case CViewDoc::hintViewOptionsChanged:
+        ApplyFonts();
+        if (ColumnViewData* data = GetViewData())
+            data->timeBarWidth = m_timeBar->GetMinCellWidth();
+        RecalcGrid();
+        for (int32_t i = 0; i < m_grid->GetColumnCount(); ++i)
+            m_grid->GetColumn(i).InvalidateLayout();
+        m_grid->Invalidate(true);
+        return;
+    default:
+        CCommonView::OnUpdate(sender, hint, hintObject);
+    }
+}
+
+void CColumnView::OnUserChanged(CScheduleName& person)
+{
+    CCommonView::OnUserChanged(person);
+    CUserImpl user(&person);
+    for (int32_t i = 0; i < m_grid->GetColumnCount(); ++i) {
+        ChangeEventsOwner(m_grid->GetColumn(i), user);
+        m_grid->GetColumn(i).RebuildBlocks();
+    }
+    m_grid->Invalidate(true);
+}
+
+void CColumnView::OnAlarmChanged(int32_t alarmID)
+{
+    CQuendra* app = GetQuendraApp();
+    IScheduleServer* service = app == nullptr ? nullptr : app->GetScheduleServer();
+    if (service == nullptr)
+        return;
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(service->GetAlarm(alarmID));
+    if (alarm && alarm->AssociatedItemType == 1 && alarm->AssociatedItemID != 0)
+        OnEventChanged(alarm->AssociatedItemID);
+}
+
+// ---- selection ----------------------------------------------------------------------
+
+void CColumnView::ClearSelection()
+{
+    if (m_timeBar != nullptr)
+        m_timeBar->ClearSelection();
+    if (m_grid != nullptr)
+        m_grid->ClearSelection();
+    CCommonView::ClearSelection();
+}
+
+void CColumnView::GetSelection(GridSelection& selection)
+{
+    m_grid->GetSelection(selection);
+    if (selection.kind == GridSelection::kEvent && (m_flags & kViewable) != 0)
+        selection.flags |= GridSelection::kViewable;
+}
+
+void CColumnView::SelectEvent(const EventInstance& instance)
+{
+    m_timeBar->ClearSelection();
+    m_grid->SetSelection(instance);
+    CCommonView::SelectEvent(instance);
+}
+
+void CColumnView::OnHeaderClick(int32_t)
+{
+    ClearSelection();
+    m_timeBarHead->SetSelectedItem(-1);
+}
+
+// ---- grid and time bar --------------------------------------------------------------
+
+void CColumnView::OnGridSelectionStarted()
+{
+    m_timeBar->ClearSelection();
+    FormatHeadingDate();
+}
+
+void CColumnView::OnGridSelectionDone(bool rightButton, bool shift, bool afterEventChange)
+{
+    OnGridSelectionStarted();
+    if (OptionsBoolSettings[idxAutoCreate] && !rightButton && !afterEventChange)
+        if (IScheduleViewHost* host = GetScheduleViewHost())
+            host->RequestNewEvent(shift);
+    FormatHeadingDate();
+}
+
+void CColumnView::SelectTimeRange(int64_t start, int64_t end)
+{
+    if (end <= start)
+        m_grid->ClearSelection();
+    else
+        m_grid->SelectTime(start, end - start);
+    FormatHeadingDate();
+}
+
+void CColumnView::OnTimeBarSelectionDone(int64_t start, int64_t end, bool shift)
+{
+    SelectTimeRange(start, end);
+    if (end > start && OptionsBoolSettings[idxAutoCreate])
+        if (IScheduleViewHost* host = GetScheduleViewHost())
+            host->RequestNewEvent(shift);
+    FormatHeadingDate();
+}
+
+void CColumnView::OnTimeBarCleared()
+{
+    ClearSelection();
+    FormatHeadingDate();
+}
+
+void CColumnView::Refresh(int64_t rangeStart, int32_t increment, int32_t slotCount)
+{
+    m_busy.Reset(slotCount);
+    class CMarker : public CBlockedEventsList::CBlocksReceiver {
+    public:
+        CMarker(CBusyCounter& counter, int64_t first, int32_t increment)
+            : m_counter(counter), m_first(first), m_increment(increment)
+        {
+        }
+        void OnBlock(CBlockedEventsList::BlockData& block) override
+        {
+            m_counter.AddBlock(m_first, m_increment, block.start.value, block.end.value);
+        }
+
+    private:
+        CBusyCounter& m_counter;
+        int64_t m_first;
+        int32_t m_increment;
+    };
+    for (int32_t i = 0; i < m_grid->GetColumnCount(); ++i) {
+        CScheduleColumn& column = m_grid->GetColumn(i);
+        CMarker marker(m_busy, Midnight(column.GetDate()) + rangeStart, increment);
+        column.EnumBlocks(marker);
+    }
+}
+
+double CColumnView::GetBusyRatio(int32_t slot)
+{
+    return m_busy.Ratio(slot, m_grid->GetColumnCount());
+}
+
+void CColumnView::OnGridEventClicked(const EventInstance& instance)
+{
+    SelectEvent(instance);
+}
+
+void CColumnView::OnGridEmptyDoubleClick()
+{
+    ClearSelection();
+    FormatHeadingDate();
+}
+
+void CColumnView::OnEventDoubleClick(const EventInstance&, int32_t)
+{
+    // Opening events from the grid comes with the column views' interaction.
+}
+
+void CColumnView::MoveEvent(const EventInstance&, int64_t, int64_t, int32_t, int32_t)
+{
+    // Moving events with the mouse comes with the column views' interaction.
+}
+
+void CColumnView::OnGridScrolled(int32_t x, int32_t y)
+{
+    m_columnsHead->SetScrollOffset(-x);
+    m_timeBar->SetOrigin(0, -PixelsToLoY(-y));
+}
+
+void CColumnView::ShowHoverTime(int64_t time)
+{
+    m_timeBar->SetHighlight(time);
+}
+
+void CColumnView::BlockChanged(CBlockedEventsList*, const TimeRange& range, const TimeRange* changed)
+{
+    const TimeRange& used = changed != nullptr ? *changed : range;
+    const int64_t day = Midnight(used.start.value);
+    int64_t start = GetDayStart();
+    int64_t end = GetDayEnd();
+    if (Midnight(used.end.value) == day) {
+        start = used.start.value - day;
+        end = used.end.value - day;
+    }
+    if (m_timeBar != nullptr)
+        m_timeBar->InvalidateBusyRange(start, end);
+}
+
+// ---- header tracking and the splitter ---------------------------------------------
+
+void CColumnView::OnHeaderTrackBegin(int32_t, int32_t screenPosition)
+{
+    m_trackX = mapFromGlobal(QPoint(screenPosition, 0)).x();
+    update();
+}
+
+void CColumnView::OnHeaderTrack(int32_t, int32_t screenPosition)
+{
+    m_trackX = mapFromGlobal(QPoint(screenPosition, 0)).x();
+    update();
+}
+
+void CColumnView::OnHeaderTrackEnd(int32_t, int32_t)
+{
+    m_trackX = -1;
+    update();
+}
+
+void CColumnView::mousePressEvent(QMouseEvent* event)
+{
+    const int32_t x = event->position().toPoint().x();
+    const int32_t w = TimeBarPixels();
+    if (event->button() == Qt::LeftButton && !IsZoomClickMode() && CWnd::GetCapture() == nullptr &&
+        x >= w && x <= w + kSplitterWidth && event->position().y() > HeadingHeight()) {
+        m_splitterDrag = true;
+        m_trackX = x;
+        setCursor(Qt::SplitHCursor);
+        update();
+        return;
+    }
+    CCommonView::mousePressEvent(event);
+}
+
+void CColumnView::mouseMoveEvent(QMouseEvent* event)
+{
+    const int32_t x = event->position().toPoint().x();
+    if (m_splitterDrag) {
+        m_trackX = x;
+        update();
+        return;
+    }
+    const int32_t w = TimeBarPixels();
+    if (!IsZoomClickMode()) {
+        if (x >= w && x <= w + kSplitterWidth)
+            setCursor(Qt::SplitHCursor);
+        else
+            unsetCursor();
+    }
+    CCommonView::mouseMoveEvent(event);
+}
+
+void CColumnView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_splitterDrag && event->button() == Qt::LeftButton) {
+        m_splitterDrag = false;
+        m_trackX = -1;
+        unsetCursor();
+        update();
+        const int32_t width = PixelsToLoX(event->position().toPoint().x());
+        ColumnViewData* data = GetViewData();
+        if (width > kMinTimeBarWidth && data != nullptr) {
+            data->timeBarWidth = width;
+            Broadcast(CViewDoc::hintLayoutChanged);
+        }
+        return;
+    }
+    if (IsZoomClickMode() && (event->modifiers() & Qt::ControlModifier) != 0) {
+        if (event->button() == Qt::LeftButton)
+            ZoomIn();
+        else if (event->button() == Qt::RightButton)
+            ZoomOut();
+        return;
+    }
+    CCommonView::mouseReleaseEvent(event);
+}
+
+void CColumnView::wheelEvent(QWheelEvent* event)
+{
+    if (m_grid != nullptr)
+        m_grid->OnMouseWheel(0, event->angleDelta().y(), POINT{0, 0});
+}
+
+void CColumnView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!isMinimized())
+        RecalcGrid();
+}
+
+void CColumnView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int32_t h = m_headsDisplay == nullptr ? kMinHeadingHeight : m_headsDisplay->height() + 1;
+    painter.setPen(ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    painter.drawLine(0, 0, width(), 0);
+    painter.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
+    painter.drawLine(0, h, width(), h);
+    const int32_t w = TimeBarPixels();
+    painter.fillRect(QRect(w, h + 1, kSplitterWidth, height() - h - 1), QColor(128, 128, 128));
+    painter.setPen(Qt::white);
+    painter.drawLine(w, h + 1, w, height());
+    painter.setPen(Qt::black);
+    painter.drawLine(w + kSplitterWidth - 1, h + 1, w + kSplitterWidth - 1, height());
+    if (m_trackX >= 0) {
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        painter.drawLine(m_trackX, 0, m_trackX, height());
+    }
+}

@@ -1,0 +1,117 @@
+// CCommonView: what every schedule view that shows the events of its saved
+// view's names shares: the dispatch of the document's hints to one operation
+// per kind of change, the Ctrl-click zoom mode, Escape, the Today command,
+// the contacts dropped for a new event, the palettes that follow the active
+// view, and the reaction to permission, contact and reminder changes.
+#pragma once
+
+#include <cstdint>
+
+#include "app/NamesList.h"
+#include "model/EventInstance.h"
+#include "views/ScheduleView.h"
+
+class CGraphicDisplay;
+class CTextDisplay;
+
+// Command ids the schedule views share.
+constexpr uint32_t ID_GO_TODAY = 32795;
+constexpr uint32_t ID_GO_FORWARD = 32802;
+constexpr uint32_t ID_GO_BACK = 32803;
+constexpr uint32_t ID_VIEW_OPTIONS = 32932;
+
+// Keeps the instances whose event has one of the names.
+class CGoodEventCondition : public IEICondition {
+public:
+    explicit CGoodEventCondition(const CIDList& names) : m_names(names) {}
+    // False when the event no longer loads.
+    bool Test(const EventInstance& instance) const override;
+
+private:
+    const CIDList& m_names;
+};
+
+class CCommonView : public CScheduleView {
+public:
+    // Bits of m_flags.
+    static constexpr uint8_t kZoomClick = 0x01;
+    static constexpr uint8_t kViewable = 0x02;
+
+    explicit CCommonView(QWidget* parent = nullptr);
+    ~CCommonView() override;
+
+    // ---- header owner (the concrete views' headers) ----
+    virtual void OnHeaderClick(int32_t index) { (void)index; }
+    virtual void ShowOptions() {}
+    virtual void OnHeaderDoubleClick(int32_t index) { (void)index; }
+    virtual void OnHeaderItemMoved(int32_t from, int32_t to) { (void)from, (void)to; }
+    virtual void OnHeaderTrackBegin(int32_t index, int32_t screenPosition) { (void)index, (void)screenPosition; }
+    virtual void OnHeaderTrack(int32_t index, int32_t screenPosition) { (void)index, (void)screenPosition; }
+    virtual void OnHeaderTrackEnd(int32_t index, int32_t newSize) { (void)index, (void)newSize; }
+
+    // ---- changes, by kind ----
+    virtual void OnEventAdded(int32_t eventID) = 0;
+    virtual void OnEventChanged(int32_t eventID) = 0;
+    virtual void OnEventDeleted(int32_t eventID) = 0;
+    virtual void OnLabelChanged(int32_t labelID) = 0;
+    virtual void OnKeywordChanged(int32_t keywordID) = 0;
+    virtual void OnAlarmChanged(int32_t alarmID) = 0;
+    // Re-evaluates the view for the current user when the slip concerns a
+    // shown name, a group with a shown member, or "Everyone".
+    virtual void OnPermissionsChanged(int32_t slipID);
+    // OnEventChanged for every event linked to the contact.
+    virtual void OnContactChanged(int32_t contactID);
+    virtual void OnNamesAdded(const CIDList& names) = 0;
+    virtual void OnNamesRemoved(const CIDList& names) = 0;
+    virtual void OnNamesHidden(const CIDList& names) = 0;
+    virtual void OnNamesShown(const CIDList& names) = 0;
+    virtual void ReloadAll() = 0;
+    virtual void ZoomIn() = 0;
+    virtual void ZoomOut() = 0;
+    virtual void FormatHeadingDate() = 0;
+    virtual void UpdateNamesIcon() = 0;
+
+    // ---- CScheduleView ----
+    void OnInitialUpdate() override;
+    void OnActivateView(bool activate) override;
+    void OnUpdate(CView* sender, int64_t hint, CObject* hintObject) override;
+    void UpdatePalettes() override;
+    CDateTime GetDocumentDate() const override;
+    void OnUserChanged(CScheduleName& person) override;
+    void ClearSelection() override;
+    void TakeDroppedContacts(CIDList& contacts) override;
+    void SelectEvent(const EventInstance& instance) override;
+    LRESULT WindowProc(WindowMessage& message) override;
+
+    // The Today command: the date document goes to today's midnight unless
+    // it is there already.
+    void OnToday();
+
+    // Ctrl down and up, focus lost, Escape (27), as the key messages bring them.
+    void OnKeyDown(int virtualKey);
+    void OnKeyUp(int virtualKey);
+    void OnKillFocus();
+    void OnChar(int character);
+    bool IsZoomClickMode() const { return (m_flags & kZoomClick) != 0; }
+
+    // The registered reload message; several posted in a row reload once.
+    static uint32_t ReloadMessage();
+    void PostReload();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+    void EnterZoomClickMode();
+    void LeaveZoomClickMode();
+
+    uint8_t m_flags = 0;
+    CIDList m_droppedContacts;
+    CTextDisplay* m_dateDisplay = nullptr;
+    CGraphicDisplay* m_headsDisplay = nullptr;
+
+private:
+    // Reload messages posted and not yet handled.
+    int m_pendingReloads = 0;
+};

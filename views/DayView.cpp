@@ -1,0 +1,829 @@
+#include "views/DayView.h"
+
+#include <algorithm>
+#include <strings.h>
+
+#include <QHelpEvent>
+#include <QToolTip>
+
+#include "cache/ScheduleServer.h"
+#include "model/AutoPtr.h"
+#include "model/PermissionSlip.h"
+#include "model/Quendra.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "model/StreamText.h"
+#include "model/UserImpl.h"
+#include "platform/ui/Images.h"
+#include "views/framework/DrawHelpers.h"
+#include "views/framework/ViewData.h"
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+constexpr int32_t kMinColumnWidth = 100;
+constexpr uint16_t kItemFlags = 17;
+constexpr uint16_t kNoViewRight = 0x20;
+constexpr uint16_t kItemHasIcon = 0x04;
+
+IScheduleServer* Service()
+{
+    CQuendra* app = GetQuendraApp();
+    return app == nullptr ? nullptr : app->GetScheduleServer();
+}
+
+int64_t Midnight(int64_t t)
+{
+    int64_t day = t - t % kDay;
+    if (day > t)
+        day -= kDay;
+    return day;
+}
+
+// The current user's slip on the name; one reference, or nullptr.
+CPermissionSlip* MySlipOn(const CScheduleName& name)
+{
+    CQuendra* app = GetQuendraApp();
+    if (app == nullptr)
+        return nullptr;
+    TAutoPtr<CScheduleName> me;
+    me.Reset(GetMyScheduleName());
+    if (!me)
+        return nullptr;
+    return app->GetPermissionSlip(name, *me);
+}
+
+// Whether the user may view the events of the name: with no slip to ask, yes.
+bool MayViewEventsOf(int32_t nameID)
+{
+    IScheduleServer* service = Service();
+    if (service == nullptr)
+        return true;
+    TAutoPtr<CScheduleName> name;
+    name.Reset(service->GetName(nameID));
+    if (!name)
+        return true;
+    TAutoPtr<CPermissionSlip> slip;
+    slip.Reset(MySlipOn(*name));
+    return !slip || slip->CanViewEvents();
+}
+
+int32_t PixelsOfLoX(int32_t value)
+{
+    return MulDiv(value, ScreenLogPixelsX(), 100);
+}
+
+}  // namespace
+
+// ---- header ------------------------------------------------------------------------
+
+CDayColumnsHeadCtrl::CDayColumnsHeadCtrl(ITableHeadOwner* owner, QWidget* parent) : CTableHeadCtrl(owner, parent)
+{
+    SetStyle(true, true, true, true);
+}
+
+std::string CDayColumnsHeadCtrl::ToolTipAt(POINT point) const
+{
+    if (!m_toolTips || m_viewData == nullptr)
+        return {};
+    const int32_t index = Layout().ItemAt(point.x - GetScrollOffset().x, 0);
+    if (index < 0 || index >= static_cast<int32_t>(m_viewData->nameColumns.size()))
+        return {};
+    return TruncateText(m_viewData->nameColumns[static_cast<size_t>(index)].information, kMaxToolTip);
+}
+
+bool CDayColumnsHeadCtrl::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return CTableHeadCtrl::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const std::string text = ToolTipAt(POINT{help->pos().x(), help->pos().y()});
+    if (text.empty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), QString::fromStdString(text), this);
+    return true;
+}
+
+// ---- receiver ----------------------------------------------------------------------
+
+CColumnsRangeEventsReceiver::CColumnsRangeEventsReceiver(CMultiColumnCtrl& grid,
+                                                         const std::vector<int32_t>& columnNames, int32_t first,
+                                                         int32_t count)
+    : m_grid(grid), m_columnNames(columnNames), m_first(first), m_count(count)
+{
+}
+
+CColumnsRangeEventsReceiver::~CColumnsRangeEventsReceiver() = default;
+
+bool CColumnsRangeEventsReceiver::MayView(int32_t nameID)
+{
+    for (const auto& [id, may] : m_rights)
+        if (id == nameID)
+            return may;
+    const bool may = MayViewEventsOf(nameID);
+    m_rights.emplace_back(nameID, may);
+    return may;
+}
+
+void CColumnsRangeEventsReceiver::ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags)
+{
+    IScheduleServer* service = Service();
+    if (service == nullptr)
+        return;
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service->GetEvent(instance.eventID));
+    if (!event)
+        return;
+    const int32_t last = std::min<int32_t>(m_first + m_count, std::min<int32_t>(m_grid.GetColumnCount(),
+                                                                              static_cast<int32_t>(m_columnNames.size())));
+    for (int32_t i = std::max(0, m_first); i < last; ++i) {
+        const int32_t nameID = m_columnNames[static_cast<size_t>(i)];
+        if (event->GetAttendees().Contains(nameID) && MayView(nameID))
+            m_grid.GetColumn(i).AddEvent(instance, flags);
+    }
+}
+
+// ---- grid --------------------------------------------------------------------------
+
+uint32_t CDayMultiColCtrl::LoadUserEventsMessage()
+{
+    static const uint32_t message = RegisterWindowMessage("LOAD_USER_EVENTS");
+    return message;
+}
+
+CDayMultiColCtrl::CDayMultiColCtrl(IColumnGridOwner* owner, CBlockedEventsList::IOwner* blockOwner, QWidget* parent)
+    : CCVMultiColCtrl(owner, blockOwner, parent), m_date(Midnight(CDateTime().value))
+{
+    CreateHandle("columns");
+    OnMessage(LoadUserEventsMessage(), [this](WindowMessage& message) -> LRESULT {
+        IScheduleServer* service = Service();
+        if (service == nullptr)
+            return 0;
+        TAutoPtr<CScheduleName> user;
+        user.Reset(service->GetName(static_cast<int32_t>(message.wParam)));
+        if (user)
+            FetchColumns(*user, 0, GetColumnCount());
+        return 0;
+    });
+}
+
+bool CDayMultiColCtrl::CurrentOperationRange(GridSelection& selection)
+{
+    GridCell first;
+    GridCell last;
+    if (GetMouseOperation() == nullptr || !GetTrackedRange(first, last))
+        return false;
+    selection.kind = GridSelection::kTimeRange;
+    selection.instance.start = m_date + first.time;
+    selection.instance.end = m_date + last.time;
+    return true;
+}
+
+void CDayMultiColCtrl::MoveRect(CRect& rect, const CRect& pressed, POINT, POINT, bool& allowed)
+{
+    // Moving with the mouse comes with the grid's mouse operations.
+    rect = pressed;
+    allowed = false;
+}
+
+void CDayMultiColCtrl::GetDaySelection(GridSelection& selection) const
+{
+    GetSelection(selection);
+    if (selection.kind == GridSelection::kTimeRange) {
+        selection.instance.start = m_date + GetSelectedRange().first.time;
+        selection.instance.end = m_date + GetSelectedRange().last.time;
+    }
+}
+
+std::vector<int32_t> CDayMultiColCtrl::ColumnNames() const
+{
+    std::vector<int32_t> ids;
+    if (m_viewData != nullptr)
+        for (const ViewNameColumn& entry : m_viewData->nameColumns)
+            ids.push_back(entry.nameID);
+    return ids;
+}
+
+void CDayMultiColCtrl::MarkOwnColumn(int32_t index, const CScheduleName* user)
+{
+    if (m_viewData == nullptr || index < 0 || index >= GetColumnCount() ||
+        index >= static_cast<int32_t>(m_viewData->nameColumns.size()))
+        return;
+    const ViewNameColumn& entry = m_viewData->nameColumns[static_cast<size_t>(index)];
+    GetColumn(index).m_ownColumn =
+        user != nullptr && (entry.nameID == user->GetID() ||
+                            strcasecmp(entry.name.c_str(), user->GetUser().GetName()) == 0);
+}
+
+void CDayMultiColCtrl::Rebuild(CScheduleName* user, int64_t date)
+{
+    m_date = Midnight(date);
+    if (m_viewData == nullptr)
+        return;
+    const auto& entries = m_viewData->nameColumns;
+    if (GetColumnCount() == static_cast<int32_t>(entries.size())) {
+        for (int32_t i = GetColumnCount() - 1; i >= 0; --i) {
+            GetColumn(i).SetDate(m_date);
+            MarkOwnColumn(i, user);
+        }
+        if (IColumnGridOwner* owner = GetOwner())
+            if (auto* blocks = dynamic_cast<CBlockedEventsList::IOwner*>(owner))
+                blocks->BlockChanged(nullptr, TimeRange(CDateTime(GetStart()), CDateTime(GetEnd())), nullptr);
+        Invalidate(true);
+    } else {
+        RemoveAllColumns();
+        const CEventFieldOptions options(*m_viewData, 0);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            auto column = std::make_unique<CScheduleColumnOnScreen>(this, m_date, false, *m_viewData);
+            column->GetFieldOptions() = options;
+            column->SetWidth(entries[i].shown ? entries[i].width : 0);
+            InsertColumn(static_cast<int32_t>(i), std::move(column));
+            MarkOwnColumn(static_cast<int32_t>(i), user);
+        }
+        UpdateScrollBars();
+    }
+    if (user != nullptr)
+        PostMessage(GetSafeHwnd(), LoadUserEventsMessage(), static_cast<WPARAM>(user->GetID()), 0);
+}
+
+void CDayMultiColCtrl::FetchColumns(CScheduleName& user, int32_t first, int32_t count)
+{
+    first = std::max(0, first);
+    count = std::min(count, GetColumnCount() - first);
+    if (count <= 0 || m_viewData == nullptr)
+        return;
+    for (int32_t i = first; i < first + count; ++i)
+        GetColumn(i).RemoveAll();
+    const std::vector<int32_t> names = ColumnNames();
+    std::vector<int32_t> shown;
+    for (int32_t i = first; i < first + count && i < static_cast<int32_t>(names.size()); ++i)
+        if (m_viewData->nameColumns[static_cast<size_t>(i)].shown)
+            shown.push_back(names[static_cast<size_t>(i)]);
+    if (!shown.empty()) {
+        CColumnsRangeEventsReceiver receiver(*this, names, first, count);
+        CUserImplWithPermissionCache who(&user);
+        LoadEventInstances(who, CDateTime(m_date), CDateTime(m_date + kDay), shown, receiver);
+    }
+    InvalidateColumns(first, count);
+    if (IColumnGridOwner* owner = GetOwner())
+        if (auto* blocks = dynamic_cast<CBlockedEventsList::IOwner*>(owner))
+            blocks->BlockChanged(nullptr, TimeRange(CDateTime(GetStart()), CDateTime(GetEnd())), nullptr);
+}
+
+// ---- view --------------------------------------------------------------------------
+
+CDayView::CDayView(QWidget* parent, bool standIn) : CColumnView(parent), m_standIn(standIn)
+{
+    m_dayHead = new CDayColumnsHeadCtrl(this, this);
+    m_dayGrid = new CDayMultiColCtrl(this, this, this);
+    CreateChildren(m_dayHead, m_dayGrid);
+    SetCommandHandler(ID_GO_BACK, [this] {
+        if (CViewDoc* document = GetViewDoc())
+            document->GetViewDateDoc().PreviousDay();
+    });
+    SetCommandHandler(ID_GO_FORWARD, [this] {
+        if (CViewDoc* document = GetViewDoc())
+            document->GetViewDateDoc().NextDay();
+    });
+    SetCommandHandler(ID_VIEW_OPTIONS, [this] { ShowOptions(); });
+}
+
+CDayView::~CDayView()
+{
+    delete m_dayGrid;
+    m_dayGrid = nullptr;
+    delete m_dayHead;
+    m_dayHead = nullptr;
+}
+
+DayViewData* CDayView::GetDayData() const
+{
+    CViewDoc* document = GetViewDoc();
+    return document == nullptr ? nullptr : &document->Data().dayData;
+}
+
+ColumnViewData* CDayView::GetViewData() const
+{
+    return GetDayData();
+}
+
+int64_t CDayView::GetDayStart() const
+{
+    DayViewData* data = GetDayData();
+    return data == nullptr ? 0 : data->dayStart;
+}
+
+int64_t CDayView::GetDayEnd() const
+{
+    DayViewData* data = GetDayData();
+    return data == nullptr ? kDay : data->dayEnd;
+}
+
+TimeRange CDayView::GetShownRange() const
+{
+    const ColumnTimes times = GetTimes();
+    const int64_t date = m_dayGrid->GetDate();
+    return TimeRange(CDateTime(date + times.start), CDateTime(date + times.end));
+}
+
+TimeRange CDayView::GetFindRange() const
+{
+    const ColumnTimes times = GetTimes();
+    const int64_t date = m_dayGrid->GetDate();
+    return TimeRange(CDateTime(date + times.start), CDateTime(date + 6 * kDay + times.end));
+}
+
+const CFont* CDayView::GetDateHeaderFont() const
+{
+    DayViewData* data = GetDayData();
+    return data == nullptr ? nullptr : &data->dateHeaderFont;
+}
+
+const CFont* CDayView::GetColumnHeaderFont() const
+{
+    DayViewData* data = GetDayData();
+    return data == nullptr ? nullptr : &data->columnHeaderFont;
+}
+
+bool CDayView::AreColumnsFitted() const
+{
+    DayViewData* data = GetDayData();
+    return data == nullptr || data->columnWidth == 0;
+}
+
+int32_t CDayView::FittedWidth(int32_t shown) const
+{
+    return std::max(CColumnView::GetColumnsAreaWidth() / std::max(1, shown), kMinColumnWidth);
+}
+
+int32_t CDayView::GetColumnsAreaWidth() const
+{
+    const int32_t area = CColumnView::GetColumnsAreaWidth();
+    DayViewData* data = GetDayData();
+    if (data == nullptr || !data->layout)
+        return area;
+    const int32_t shown = data->CountShownColumns();
+    if (shown == 0)
+        return area;
+    return std::max(area / shown, kMinColumnWidth) * shown;
+}
+
+int32_t CDayView::GetColumnWidth() const
+{
+    DayViewData* data = GetDayData();
+    if (data != nullptr && data->layout && data->columnWidth != 0)
+        return data->columnWidth;
+    const int32_t shown = data == nullptr ? 0 : data->CountShownColumns();
+    return GetColumnsAreaWidth() / std::max(1, shown);
+}
+
+void CDayView::SetColumnWidths(int32_t total)
+{
+    DayViewData* data = GetDayData();
+    if (data == nullptr)
+        return;
+    const int32_t entries = static_cast<int32_t>(data->nameColumns.size());
+    if (total != 0) {
+        data->columnWidth = std::max(total / std::max(1, entries), kMinColumnWidth);
+        for (ViewNameColumn& entry : data->nameColumns)
+            entry.width = data->columnWidth;
+    } else {
+        data->columnWidth = 0;
+        const int32_t width = FittedWidth(data->CountShownColumns());
+        for (ViewNameColumn& entry : data->nameColumns)
+            entry.width = width;
+    }
+    Broadcast(CViewDoc::hintColumnResized);
+}
+
+void CDayView::LayoutChildren(int32_t cx, int32_t cy)
+{
+    CColumnView::LayoutChildren(cx, cy);
+    DayViewData* data = GetDayData();
+    if (data == nullptr || !AreColumnsFitted() || data->nameColumns.empty())
+        return;
+    // Fitting changes nothing when the widths already fit: no hint then.
+    const int32_t width = FittedWidth(data->CountShownColumns());
+    const bool fits = std::all_of(data->nameColumns.begin(), data->nameColumns.end(),
+                                  [width](const ViewNameColumn& entry) { return entry.width == width; });
+    if (!fits)
+        SetColumnWidths(0);
+}
+
+void CDayView::ApplyColumnWidths()
+{
+    DayViewData* data = GetDayData();
+    if (data == nullptr)
+        return;
+    for (int32_t i = 0; i < m_dayGrid->GetColumnCount() && i < static_cast<int32_t>(data->nameColumns.size()); ++i) {
+        const ViewNameColumn& entry = data->nameColumns[static_cast<size_t>(i)];
+        m_dayGrid->SetColumnWidth(i, entry.shown ? entry.width : 0);
+    }
+    m_dayGrid->UpdateScrollBars();
+}
+
+void CDayView::RebuildHeader(CScheduleName* user)
+{
+    DayViewData* data = GetDayData();
+    if (data == nullptr)
+        return;
+    (void)user;
+    const auto& entries = data->nameColumns;
+    m_dayHead->SetItemCount(static_cast<int32_t>(entries.size()));
+    int32_t x = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ViewNameColumn& entry = entries[i];
+        HeaderItem& item = m_dayHead->Items()[i];
+        item.flags = kItemFlags;
+        if (!MayViewEventsOf(entry.nameID))
+            item.flags |= kNoViewRight;
+        if (entry.icon != 0)
+            item.flags |= kItemHasIcon;
+        item.data = entry.nameID;
+        item.text = entry.name;
+        item.icon = nullptr;
+        item.shown = entry.shown != 0;
+        item.height = m_dayHead->GetHeight();
+        const int32_t width = entry.shown ? entry.width : 0;
+        item.width = PixelsOfLoX(x + width) - PixelsOfLoX(x);
+        x += width;
+    }
+    m_dayHead->SetShowIcons(data->headerIcons);
+    m_dayHead->m_toolTips = std::any_of(entries.begin(), entries.end(), [](const ViewNameColumn& entry) {
+        IScheduleServer* service = Service();
+        TAutoPtr<CScheduleName> name;
+        if (service != nullptr)
+            name.Reset(service->GetName(entry.nameID));
+        return name && name->GetShowInfo();
+    });
+    m_dayHead->Invalidate(true);
+}
+
+void CDayView::OnInitialUpdate()
+{
+    CViewDoc* document = GetViewDoc();
+    DayViewData* data = GetDayData();
+    if (document == nullptr || data == nullptr)
+        return;
+    CNamesList names;
+    document->GetViewNamesDoc().Enumerate(names);
+    for (int32_t id : names) {
+        if (data->FindName(id) < 0) {
+            ViewNameColumn entry;
+            entry.SetName(id);
+            entry.shown = 0;
+            data->nameColumns.push_back(std::move(entry));
+        }
+    }
+    for (ViewNameColumn& entry : data->nameColumns)
+        if (document->GetViewNamesDoc().IsShown(entry.nameID))
+            entry.shown = 1;
+    const int32_t shown = std::max(1, data->CountShownColumns());
+    const int32_t entries = static_cast<int32_t>(data->nameColumns.size());
+    const int32_t area = data->layout && data->columnWidth != 0 ? data->columnWidth * entries
+                                                                  : CColumnView::GetColumnsAreaWidth();
+    if (data->layout) {
+        const int32_t width = data->columnWidth != 0 ? data->columnWidth : std::max(area / shown, kMinColumnWidth);
+        for (ViewNameColumn& entry : data->nameColumns)
+            if (entry.width == 0)
+                entry.width = width;
+    } else {
+        for (ViewNameColumn& entry : data->nameColumns)
+            entry.width = std::max(area / shown, kMinColumnWidth);
+        data->layout = true;
+        ApplyFonts();
+        data->timeBarWidth = GetTimeBar()->GetMinCellWidth();
+    }
+    m_dayHead->m_viewData = data;
+    m_dayGrid->m_viewData = data;
+    CColumnView::OnInitialUpdate();
+    m_dayHead->SetShowIcons(data->headerIcons);
+    ReloadAll();
+    UpdateNamesIcon();
+    if (!m_standIn && document->GetViewKind() != ViewDocData::kindDay) {
+        document->SetViewKind(ViewDocData::kindDay);
+        document->SetModifiedFlag(true);
+    }
+}
+
+void CDayView::ReloadAll()
+{
+    ClearSelection();
+    TAutoPtr<CScheduleName> me;
+    me.Reset(GetMyScheduleName());
+    RebuildHeader(me.get());
+    CViewDoc* document = GetViewDoc();
+    const int64_t date = document == nullptr ? m_dayGrid->GetDate() : document->GetViewDateDoc().GetDate().value;
+    m_dayGrid->Rebuild(me.get(), date);
+    ApplyColumnWidths();
+    FormatHeadingDate();
+}
+
+void CDayView::OnUserChanged(CScheduleName& person)
+{
+    CColumnView::OnUserChanged(person);
+    RebuildHeader(&person);
+    CViewDoc* document = GetViewDoc();
+    m_dayGrid->Rebuild(&person, document == nullptr ? m_dayGrid->GetDate()
+                                                    : document->GetViewDateDoc().GetDate().value);
+}
+
+void CDayView::OnUpdate(CView* sender, int64_t hint, CObject* hintObject)
+{
+    DayViewData* data = GetDayData();
+    CViewDoc* document = GetViewDoc();
+    if (data == nullptr || document == nullptr)
+        return;
+    switch (hint) {
+    case 5: {
+        const auto* object = dynamic_cast<const CDBDoc::Hint_objID*>(hintObject);
+        if (object == nullptr)
+            return;
+        const int32_t index = data->FindName(static_cast<int32_t>(object->objID));
+        if (index < 0)
+            return;
+        ViewNameColumn& entry = data->nameColumns[static_cast<size_t>(index)];
+        const int32_t width = entry.width;
+        const uint8_t shown = entry.shown;
+        entry.SetName(entry.nameID);
+        entry.width = width;
+        entry.shown = shown;
+        TAutoPtr<CScheduleName> me;
+        me.Reset(GetMyScheduleName());
+        RebuildHeader(me.get());
+        m_dayGrid->MarkOwnColumn(index, me.get());
+        return;
+    }
+    case CViewDoc::hintColumnMoved: {
+        const auto* move = dynamic_cast<const CViewDoc::Hint_columnMoveData*>(hintObject);
+        ClearSelection();
+        TAutoPtr<CScheduleName> me;
+        me.Reset(GetMyScheduleName());
+        RebuildHeader(me.get());
+        if (move != nullptr)
+            m_dayGrid->MoveColumn(move->index, move->newIndex);
+        return;
+    }
+    case CViewDoc::hintColumnResized: {
+        const auto* column = dynamic_cast<const CViewDoc::Hint_columnIndex*>(hintObject);
+        TAutoPtr<CScheduleName> me;
+        me.Reset(GetMyScheduleName());
+        RebuildHeader(me.get());
+        if (column != nullptr && column->index >= 0 && column->index < m_dayGrid->GetColumnCount() &&
+            column->index < static_cast<int32_t>(data->nameColumns.size())) {
+            const ViewNameColumn& entry = data->nameColumns[static_cast<size_t>(column->index)];
+            m_dayGrid->SetColumnWidth(column->index, entry.shown ? entry.width : 0);
+            m_dayGrid->UpdateScrollBars();
+        } else {
+            ApplyColumnWidths();
+            m_dayGrid->Invalidate(true);
+        }
+        return;
+    }
+    case CViewDoc::hintDateChanged:
+        if (m_dayGrid->GetDate() != document->GetViewDateDoc().GetDate().value) {
+            FormatHeadingDate();
+            ReloadAll();
+            RequestShownEvents(document->GetViewNamesDoc());
+        }
+        return;
+    case CViewDoc::hintViewOptionsChanged: {
+        ApplyFonts();
+        data->timeBarWidth = GetTimeBar()->GetMinCellWidth();
+        m_dayGrid->SetFieldOptions(CEventFieldOptions(*data, 0));
+        m_dayHead->SetShowIcons(data->headerIcons);
+        RecalcGrid();
+        ReloadAll();
+        return;
+    }
+    default:
+        CColumnView::OnUpdate(sender, hint, hintObject);
+    }
+}
+
+bool CDayView::EnumSelectedNames(INamesReceiver& receiver)
+{
+    DayViewData* data = GetDayData();
+    GridSelection selection;
+    m_dayGrid->GetSelection(selection);
+    if (data == nullptr || selection.kind != GridSelection::kTimeRange)
+        return false;
+    const CellRange& range = m_dayGrid->GetSelectedRange();
+    for (int32_t i = range.first.column; i < range.last.column && i < static_cast<int32_t>(data->nameColumns.size());
+         ++i)
+        if (i >= 0 && data->nameColumns[static_cast<size_t>(i)].shown)
+            receiver.Receive(data->nameColumns[static_cast<size_t>(i)].nameID);
+    return true;
+}
+
+void CDayView::GetSelection(GridSelection& selection)
+{
+    m_dayGrid->GetDaySelection(selection);
+    if (selection.kind == GridSelection::kEvent && (m_flags & kViewable) != 0)
+        selection.flags |= GridSelection::kViewable;
+}
+
+void CDayView::OnHeaderItemMoved(int32_t from, int32_t to)
+{
+    DayViewData* data = GetDayData();
+    if (data == nullptr)
+        return;
+    const int32_t count = static_cast<int32_t>(data->nameColumns.size());
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return;
+    MoveNameColumn(data->nameColumns, from, to);
+    CViewDoc::Hint_columnMoveData move(from, to);
+    Broadcast(CViewDoc::hintColumnMoved, &move);
+}
+
+void CDayView::OnHeaderTrackEnd(int32_t index, int32_t newSize)
+{
+    CColumnView::OnHeaderTrackEnd(index, newSize);
+    DayViewData* data = GetDayData();
+    if (data == nullptr || index < 0 || index >= static_cast<int32_t>(data->nameColumns.size()))
+        return;
+    data->nameColumns[static_cast<size_t>(index)].width =
+        MulDiv(newSize, 100, std::max(1, ScreenLogPixelsX()));
+    CViewDoc::Hint_columnIndex column(index);
+    Broadcast(CViewDoc::hintColumnResized, &column);
+}
+
+// ---- events --------------------------------------------------------------------------
+
+void CDayView::OnEventAdded(int32_t eventID)
+{
+    IScheduleServer* service = Service();
+    if (service == nullptr || m_dayGrid->GetColumnCount() == 0)
+        return;
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service->GetEvent(eventID));
+    TAutoPtr<CScheduleName> me;
+    me.Reset(GetMyScheduleName());
+    if (!event || !me)
+        return;
+    // The grid's date: with every name removed there is no first column.
+    const int64_t date = m_dayGrid->GetDate();
+    const std::vector<int32_t> names = m_dayGrid->ColumnNames();
+    CColumnsRangeEventsReceiver receiver(*m_dayGrid, names, 0, m_dayGrid->GetColumnCount());
+    CUserImpl user(me.get());
+    AddEventInstancesInRange(user, *event, CDateTime(date), CDateTime(date + kDay), receiver);
+}
+
+void CDayView::OnEventChanged(int32_t eventID)
+{
+    m_dayGrid->RemoveEvent(eventID);
+    OnEventAdded(eventID);
+}
+
+void CDayView::OnEventDeleted(int32_t eventID)
+{
+    m_dayGrid->RemoveEvent(eventID);
+}
+
+void CDayView::ReplaceEvents(bool (*test)(const CScheduleEvent&, int32_t), int32_t id)
+{
+    IScheduleServer* service = Service();
+    if (service == nullptr)
+        return;
+    CIDList ids;
+    for (int32_t i = 0; i < m_dayGrid->GetColumnCount(); ++i)
+        m_dayGrid->GetColumn(i).CollectEventIDs(ids);
+    CIDList done;
+    for (int32_t eventID : ids) {
+        if (done.Contains(eventID))
+            continue;
+        done.push_back(eventID);
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(service->GetEvent(eventID));
+        if (event && test(*event, id))
+            OnEventChanged(eventID);
+    }
+}
+
+void CDayView::OnLabelChanged(int32_t labelID)
+{
+    ReplaceEvents([](const CScheduleEvent& event, int32_t id) { return event.GetLabelID() == id; }, labelID);
+}
+
+void CDayView::OnKeywordChanged(int32_t keywordID)
+{
+    ReplaceEvents([](const CScheduleEvent& event, int32_t id) { return event.GetInfo().GetKeywordID() == id; },
+                  keywordID);
+}
+
+// ---- names ---------------------------------------------------------------------------
+
+void CDayView::OnNamesAdded(const CIDList& names)
+{
+    DayViewData* data = GetDayData();
+    CViewDoc* document = GetViewDoc();
+    if (data == nullptr || document == nullptr)
+        return;
+    ClearSelection();
+    const int32_t m = static_cast<int32_t>(names.size());
+    int32_t width = data->columnWidth;
+    if (width == 0) {
+        width = FittedWidth(data->CountShownColumns() + m);
+        for (ViewNameColumn& entry : data->nameColumns)
+            entry.width = width;
+    }
+    TAutoPtr<CScheduleName> me;
+    me.Reset(GetMyScheduleName());
+    const int32_t firstNew = static_cast<int32_t>(data->nameColumns.size());
+    for (int32_t id : names) {
+        if (data->FindName(id) >= 0)
+            continue;
+        ViewNameColumn entry;
+        entry.SetName(id);
+        entry.shown = 1;
+        entry.width = width;
+        data->nameColumns.push_back(std::move(entry));
+        const int32_t index = static_cast<int32_t>(data->nameColumns.size()) - 1;
+        auto column = std::make_unique<CScheduleColumnOnScreen>(m_dayGrid, m_dayGrid->GetDate(), false, *data);
+        column->GetFieldOptions() = CEventFieldOptions(*data, 0);
+        column->SetWidth(width);
+        m_dayGrid->InsertColumn(index, std::move(column));
+        m_dayGrid->MarkOwnColumn(index, me.get());
+    }
+    document->SetModifiedFlag(true);
+    ApplyColumnWidths();
+    RebuildHeader(me.get());
+    const int32_t added = static_cast<int32_t>(data->nameColumns.size()) - firstNew;
+    if (me && added > 0)
+        m_dayGrid->FetchColumns(*me, firstNew, added);
+    document->AddNames(names);
+    UpdateNamesIcon();
+}
+
+void CDayView::OnNamesRemoved(const CIDList& names)
+{
+    DropNames(names, true);
+}
+
+void CDayView::OnNamesHidden(const CIDList& names)
+{
+    DropNames(names, false);
+}
+
+void CDayView::DropNames(const CIDList& names, bool remove)
+{
+    DayViewData* data = GetDayData();
+    CViewDoc* document = GetViewDoc();
+    if (data == nullptr || document == nullptr)
+        return;
+    ClearSelection();
+    for (int32_t id : names) {
+        const int32_t index = data->FindName(id);
+        if (index < 0)
+            continue;
+        if (remove) {
+            m_dayGrid->RemoveColumn(index);
+            data->RemoveName(index);
+        } else {
+            data->HideName(index);
+        }
+    }
+    const int32_t shown = data->CountShownColumns();
+    if (AreColumnsFitted() && shown > 0)
+        for (ViewNameColumn& entry : data->nameColumns)
+            entry.width = FittedWidth(shown);
+    document->SetModifiedFlag(true);
+    TAutoPtr<CScheduleName> me;
+    me.Reset(GetMyScheduleName());
+    RebuildHeader(me.get());
+    ApplyColumnWidths();
+    if (remove)
+        document->RemoveNames(names);
+    else
+        document->HideNames(names);
+    UpdateNamesIcon();
+}
+
+void CDayView::OnNamesShown(const CIDList& names)
+{
+    DayViewData* data = GetDayData();
+    CViewDoc* document = GetViewDoc();
+    if (data == nullptr || document == nullptr)
+        return;
+    ClearSelection();
+    if (AreColumnsFitted()) {
+        const int32_t width = FittedWidth(data->CountShownColumns() + static_cast<int32_t>(names.size()));
+        for (ViewNameColumn& entry : data->nameColumns)
+            entry.width = width;
+    }
+    for (int32_t id : names) {
+        const int32_t index = data->FindName(id);
+        if (index >= 0)
+            data->ShowName(index);
+    }
+    document->SetModifiedFlag(true);
+    ApplyColumnWidths();
+    TAutoPtr<CScheduleName> me;
+    me.Reset(GetMyScheduleName());
+    RebuildHeader(me.get());
+    if (me)
+        m_dayGrid->FetchColumns(*me, 0, m_dayGrid->GetColumnCount());
+    document->ShowNames(names);
+    UpdateNamesIcon();
+}

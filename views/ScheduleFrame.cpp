@@ -1,0 +1,238 @@
+#include "views/ScheduleFrame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <QMoveEvent>
+#include <QResizeEvent>
+
+#include "settings/Settings.h"
+#include "views/DayView.h"
+#include "views/ScheduleView.h"
+#include "views/framework/ViewDocHost.h"
+
+QRect FitPlacement(const ViewPlacement& placement, const QRect& area, const QSize& minimum)
+{
+    const int left = placement[ViewPlacement::left];
+    const int top = placement[ViewPlacement::top];
+    int width = placement[ViewPlacement::right] - left;
+    int height = placement[ViewPlacement::bottom] - top;
+    QRect rect(left, top, width, height);
+    if (width <= 0 || height <= 0)
+        rect = QRect(area.left(), area.top(), area.width() * 3 / 4, area.height() * 3 / 4);
+    width = std::clamp(rect.width(), std::min(minimum.width(), area.width()), std::max(1, area.width()));
+    height = std::clamp(rect.height(), std::min(minimum.height(), area.height()), std::max(1, area.height()));
+    const int x = std::clamp(rect.left(), area.left(), area.left() + area.width() - width);
+    const int y = std::clamp(rect.top(), area.top(), area.top() + area.height() - height);
+    return QRect(x, y, width, height);
+}
+
+ViewPlacement PlacementOf(const QRect& frame)
+{
+    ViewPlacement placement;
+    placement[ViewPlacement::showCmd] = ViewPlacement::kShow;
+    placement[ViewPlacement::minX] = -1;
+    placement[ViewPlacement::minY] = -1;
+    placement[ViewPlacement::maxX] = -1;
+    placement[ViewPlacement::maxY] = -1;
+    placement[ViewPlacement::left] = frame.left();
+    placement[ViewPlacement::top] = frame.top();
+    placement[ViewPlacement::right] = frame.left() + frame.width();
+    placement[ViewPlacement::bottom] = frame.top() + frame.height();
+    return placement;
+}
+
+CScheduleFrame::CScheduleFrame(CViewDoc& document, QWidget* parent) : QWidget(parent), m_document(document)
+{
+    CreateHandle("schedule frame");
+    setMinimumSize(kMinWidth / 2, kMinHeight / 2);
+    SetUpdateHandler(ID_VIEW_DAILY, [this](CCmdUI& ui) { ui.Enable(m_view == nullptr || m_view->GetViewKind() != 1); });
+    SetCommandHandler(ID_VIEW_DAILY, [this] { SwitchView(ViewDocData::kindDay); });
+    for (uint32_t id : {ID_VIEW_WEEKLY, ID_VIEW_MONTHLY, ID_VIEW_PLANNER}) {
+        SetUpdateHandler(id, [](CCmdUI& ui) { ui.Enable(false); });
+        SetCommandHandler(id, [] {});
+    }
+    SetCommandHandler(ID_SHOWN_NAMES, [this] { OnShownNames(); });
+    OnMessage(WM_QD_FIND_REPLY, [](WindowMessage& message) -> LRESULT {
+        if (IScheduleViewHost* host = GetScheduleViewHost())
+            host->OnFindReply(message);
+        return 0;
+    });
+    OnMessage(WM_QD_FIND_CONTACTS_REPLY, [](WindowMessage& message) -> LRESULT {
+        if (IScheduleViewHost* host = GetScheduleViewHost())
+            host->OnFindReply(message);
+        return 0;
+    });
+    OnMessage(WM_QD_NEW_EVENT, [](WindowMessage& message) -> LRESULT {
+        if (IScheduleViewHost* host = GetScheduleViewHost())
+            host->OnNewEventRequest(message.wParam == 1);
+        return 0;
+    });
+}
+
+CScheduleFrame::~CScheduleFrame()
+{
+    RemoveView();
+    DestroyWindow();
+}
+
+bool CScheduleFrame::IsKindAvailable(int32_t kind)
+{
+    return kind == ViewDocData::kindNone || kind == ViewDocData::kindDay;
+}
+
+std::unique_ptr<CScheduleView> CScheduleFrame::MakeView(int32_t kind)
+{
+    // A kind whose view is not here yet, and a damaged kind, show a day view
+    // that keeps the stored kind.
+    return std::make_unique<CDayView>(this, !IsKindAvailable(kind));
+}
+
+void CScheduleFrame::RemoveView()
+{
+    if (m_view == nullptr)
+        return;
+    CScheduleView* view = m_view;
+    m_view = nullptr;
+    if (!m_detached)
+        m_document.RemoveView(view);
+    delete view;
+}
+
+void CScheduleFrame::DetachDocument()
+{
+    RemoveView();
+    m_detached = true;
+}
+
+void CScheduleFrame::InstallView(std::unique_ptr<CScheduleView> view)
+{
+    m_view = view.release();
+    m_view->setGeometry(rect());
+    m_document.AddView(m_view);
+}
+
+CScheduleView* CScheduleFrame::CreateViewOfKind(bool makeVisible)
+{
+    if (m_detached)
+        return nullptr;
+    const int32_t kind = m_document.GetViewKind();
+    if (auto* day = dynamic_cast<CDayView*>(m_view); day != nullptr && day->IsStandIn() == !IsKindAvailable(kind))
+        return m_view;
+    RemoveView();
+    InstallView(MakeView(kind));
+    m_placing = true;
+    if (kind != ViewDocData::kindNone) {
+        QRect area;
+        if (IScheduleViewHost* host = GetScheduleViewHost())
+            area = host->GetFrameArea();
+        if (area.isEmpty())
+            area = parentWidget() != nullptr ? parentWidget()->rect() : QRect(0, 0, 1600, 1000);
+        m_applied = FitPlacement(m_document.Data().windowPlacement, area, QSize(kMinWidth, kMinHeight));
+        setGeometry(m_applied);
+        m_view->setGeometry(rect());
+    }
+    m_placing = false;
+    if (kind == ViewDocData::kindNone)
+        StorePlacement();
+    m_view->OnInitialUpdate();
+    if (makeVisible) {
+        show();
+        m_view->show();
+    }
+    return m_view;
+}
+
+void CScheduleFrame::SwitchView(int32_t kind)
+{
+    if (m_detached || (m_view != nullptr && m_view->GetViewKind() == kind))
+        return;
+    if (!IsKindAvailable(kind))
+        return;
+    RemoveView();
+    InstallView(MakeView(kind));
+    m_view->OnInitialUpdate();
+    m_view->show();
+    m_view->UpdatePalettes();
+    m_view->update();
+}
+
+bool CScheduleFrame::OnShownNames()
+{
+    if (m_detached)
+        return false;
+    m_document.PollShownServers(TimeRange(), CNamesList(), false, true);
+    if (!m_document.WaitForShownServers())
+        return false;
+    IViewDocHost* host = GetViewDocHost();
+    CViewDoc::CVDNamesDoc& names = m_document.GetViewNamesDoc();
+    if (host != nullptr)
+        host->EditNames(names);
+    else
+        names.Edit(this);
+    if (host != nullptr && OptionsBoolSettings[idxShowNamesPal] && names.GetCount() > 1)
+        host->ShowNamesPalette();
+    return true;
+}
+
+TimeRange CScheduleFrame::GetShownRange() const
+{
+    return m_view == nullptr ? TimeRange() : m_view->GetShownRange();
+}
+
+CScheduleDoc* CScheduleFrame::GetScheduleDoc() const
+{
+    return m_detached ? nullptr : &m_document;
+}
+
+void CScheduleFrame::AddPaletteColors(std::vector<COLORREF>& colors) const
+{
+    if (m_view != nullptr)
+        m_view->AddPaletteColors(colors);
+}
+
+QWidget* CScheduleFrame::GetFrameWindow() const
+{
+    return parentWidget();
+}
+
+bool CScheduleFrame::OnCmdMsg(uint32_t id, CCmdUI* ui)
+{
+    if (m_view != nullptr && m_view->OnCmdMsg(id, ui))
+        return true;
+    return CWnd::OnCmdMsg(id, ui);
+}
+
+bool CScheduleFrame::OnCommand(uint32_t id, uint32_t)
+{
+    return OnCmdMsg(id, nullptr);
+}
+
+void CScheduleFrame::StorePlacement()
+{
+    if (m_detached || m_placing || (m_applied.isValid() && geometry() == m_applied))
+        return;
+    m_applied = QRect();
+    const ViewPlacement placement = PlacementOf(geometry());
+    WindowPlacementBytes bytes{};
+    for (size_t field = 0; field < placement.fields.size(); ++field) {
+        const uint32_t value = static_cast<uint32_t>(placement.fields[field]);
+        for (size_t b = 0; b < 4; ++b)
+            bytes[field * 4 + b] = static_cast<uint8_t>(value >> (8 * b));
+    }
+    m_document.SetWindowPlacement(bytes);
+}
+
+void CScheduleFrame::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    StorePlacement();
+}
+
+void CScheduleFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_view != nullptr)
+        m_view->setGeometry(rect());
+    StorePlacement();
+}

@@ -1,0 +1,96 @@
+// CScheduleFrame: the window of one saved schedule view document. It hosts
+// one schedule view at a time, made from the document's view kind and
+// replaced when the user switches kinds, keeps the document's window
+// placement current, and routes the window's commands to its view first.
+//
+// Until the week, month and planner views exist their commands are
+// disabled, and a document of those kinds is shown by a stand-in day view
+// that leaves the stored kind alone.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+#include "app/ScheduleFrame.h"
+#include "platform/ui/Wnd.h"
+#include "views/framework/ViewFile.h"
+
+class CScheduleView;
+class CViewDoc;
+
+// Messages the frame receives from the server threads (search replies).
+constexpr uint32_t WM_QD_FIND_REPLY = 0x0400 + 110;
+constexpr uint32_t WM_QD_FIND_CONTACTS_REPLY = 0x0400 + 141;
+constexpr uint32_t WM_QD_NEW_EVENT = 0x0400 + 118;
+constexpr uint32_t ID_SHOWN_NAMES = 32792;
+
+// The frame rectangle of a stored placement fitted into area: at least
+// minimum in size (where the area allows), no larger than the area, and
+// moved inside it. A placement without a usable rectangle (all zero, or
+// inverted) gives the area's top left quarter-sized default.
+QRect FitPlacement(const ViewPlacement& placement, const QRect& area, const QSize& minimum);
+// The placement of a frame rectangle (shown normally).
+ViewPlacement PlacementOf(const QRect& frame);
+
+class CScheduleFrame : public QWidget, public CWnd, public IScheduleFrame {
+public:
+    static constexpr int kMinWidth = 320;
+    static constexpr int kMinHeight = 240;
+
+    explicit CScheduleFrame(CViewDoc& document, QWidget* parent = nullptr);
+    ~CScheduleFrame() override;
+
+    // Makes the view of the document's kind (unless one of its kind is
+    // shown), places the frame (the stored placement, or stores the current
+    // one for a new document) and runs the view's initial update.
+    CScheduleView* CreateViewOfKind(bool makeVisible);
+    // Replaces the view by one of the kind (1 to 4); nothing when it is shown.
+    void SwitchView(int32_t kind);
+    CScheduleView* GetActiveView() const { return m_view; }
+    CViewDoc& GetDocument() const { return m_document; }
+
+    // The Shown Names command: the names' servers are polled and waited
+    // for, the user edits the names, and the names palette shows when it
+    // lists more than one name. False when the document went meanwhile.
+    bool OnShownNames();
+
+    // Whether the frame can show a view of the kind now.
+    static bool IsKindAvailable(int32_t kind);
+
+    // IScheduleFrame
+    TimeRange GetShownRange() const override;
+    CScheduleDoc* GetScheduleDoc() const override;
+    void AddPaletteColors(std::vector<COLORREF>& colors) const override;
+    // The sub-window of the main frame's document area that holds the frame.
+    QWidget* GetFrameWindow() const override;
+
+    // WM_COMMAND: the view's handlers, then the frame's.
+    bool OnCommand(uint32_t id, uint32_t code) override;
+    bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
+    // Hands the frame's placement to the document.
+    void StorePlacement();
+    // The view goes and the document is no longer touched: the document
+    // is about to go before the window does.
+    void DetachDocument();
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::unique_ptr<CScheduleView> MakeView(int32_t kind);
+    void InstallView(std::unique_ptr<CScheduleView> view);
+    void RemoveView();
+
+    CViewDoc& m_document;
+    CScheduleView* m_view = nullptr;
+    bool m_placing = false;
+    bool m_detached = false;
+    // The rectangle the stored placement was fitted to: showing the frame
+    // there is no change of the document.
+    QRect m_applied;
+};

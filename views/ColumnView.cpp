@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "views/framework/HTimeScale.h"
+#include "model/DateTime.h"
 #include "app/OwnerDrawControls.h"
 #include "cache/ScheduleServer.h"
 #include "model/Alarm.h"
@@ -24,19 +26,10 @@
 
 namespace {
 
-constexpr int64_t kDay = 86400;
 constexpr COLORREF kHeadingBackground = MakeColorRef(233, 234, 253);
 constexpr uint32_t kIconOneName = 290;
 constexpr uint32_t kIconSeveralNames = 289;
 constexpr uint32_t kStringOptions = 288;
-
-int64_t Midnight(int64_t t)
-{
-    int64_t day = t - t % kDay;
-    if (day > t)
-        day -= kDay;
-    return day;
-}
 
 int32_t LoToPixelsX(int32_t value)
 {
@@ -110,12 +103,12 @@ std::string ZoomPaneText(int32_t incrementSeconds)
 ColumnTimes SaneColumnTimes(int64_t start, int64_t end, int32_t increment, int32_t zoom)
 {
     ColumnTimes times;
-    times.increment = increment >= 60 && increment <= kDay ? increment : 900;
-    times.start = std::clamp<int64_t>(start, 0, kDay - 60);
-    times.end = std::clamp<int64_t>(end, 0, kDay);
+    times.increment = increment >= 60 && increment <= kSecondsPerDay ? increment : 900;
+    times.start = std::clamp<int64_t>(start, 0, kSecondsPerDay - 60);
+    times.end = std::clamp<int64_t>(end, 0, kSecondsPerDay);
     if (times.end <= times.start) {
         times.start = 0;
-        times.end = kDay;
+        times.end = kSecondsPerDay;
     }
     times.zoom = std::clamp(zoom, 1, 6);
     return times;
@@ -140,7 +133,7 @@ std::string HeadingDateText(const TimeRange& range, bool withTimes)
 {
     const CDateTime start = range.start;
     CDateTime end = range.end;
-    if (end.value > start.value && end.value % kDay == 0)
+    if (end.value > start.value && end.value % kSecondsPerDay == 0)
         end = CDateTime(end.value - 1);
     std::tm s{};
     std::tm e{};
@@ -620,7 +613,7 @@ void CColumnView::Refresh(int64_t rangeStart, int32_t increment, int32_t slotCou
     };
     for (int32_t i = 0; i < m_grid->GetColumnCount(); ++i) {
         CScheduleColumn& column = m_grid->GetColumn(i);
-        CMarker marker(m_busy, Midnight(column.GetDate()) + rangeStart, increment);
+        CMarker marker(m_busy, DayStartOf(column.GetDate()) + rangeStart, increment);
         column.EnumBlocks(marker);
     }
 }
@@ -665,10 +658,10 @@ void CColumnView::ShowHoverTime(int64_t time)
 void CColumnView::BlockChanged(CBlockedEventsList*, const TimeRange& range, const TimeRange* changed)
 {
     const TimeRange& used = changed != nullptr ? *changed : range;
-    const int64_t day = Midnight(used.start.value);
+    const int64_t day = DayStartOf(used.start.value);
     int64_t start = GetDayStart();
     int64_t end = GetDayEnd();
-    if (Midnight(used.end.value) == day) {
+    if (DayStartOf(used.end.value) == day) {
         start = used.start.value - day;
         end = used.end.value - day;
     }

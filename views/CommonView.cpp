@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "model/ServiceLookup.h"
 #include "app/OwnerDrawControls.h"
 #include "cache/ScheduleServer.h"
 #include "model/Alarm.h"
@@ -22,12 +23,6 @@ constexpr int kVirtualKeyControl = 17;
 constexpr int kEscape = 27;
 constexpr uint32_t kZoomCursor = 221;
 
-IScheduleServer* Service()
-{
-    CQuendra* app = GetQuendraApp();
-    return app == nullptr ? nullptr : app->GetScheduleServer();
-}
-
 // The current user's person name: the identity name, else the user name, on
 // the current server. One reference for the caller, or nullptr.
 CScheduleName* CurrentPersonName()
@@ -39,7 +34,7 @@ CScheduleName* CurrentPersonName()
 
 bool CGoodEventCondition::Test(const EventInstance& instance) const
 {
-    IScheduleServer* service = Service();
+    IScheduleServer* service = CurrentScheduleServer();
     if (service == nullptr)
         return false;
     TAutoPtr<CScheduleEvent> event;
@@ -159,7 +154,7 @@ void CCommonView::OnUpdate(CView*, int64_t hint, CObject* hintObject)
 
 void CCommonView::OnPermissionsChanged(int32_t slipID)
 {
-    IScheduleServer* service = Service();
+    IScheduleServer* service = CurrentScheduleServer();
     CViewDoc* document = GetViewDoc();
     if (service == nullptr || document == nullptr)
         return;
@@ -193,7 +188,7 @@ void CCommonView::OnPermissionsChanged(int32_t slipID)
 
 void CCommonView::OnContactChanged(int32_t contactID)
 {
-    IScheduleServer* service = Service();
+    IScheduleServer* service = CurrentScheduleServer();
     if (service == nullptr)
         return;
     TAutoPtr<CContact> contact;
@@ -208,7 +203,7 @@ void CCommonView::OnContactChanged(int32_t contactID)
 void CCommonView::SelectEvent(const EventInstance& instance)
 {
     m_flags &= static_cast<uint8_t>(~kViewable);
-    IScheduleServer* service = Service();
+    IScheduleServer* service = CurrentScheduleServer();
     if (service == nullptr)
         return;
     TAutoPtr<CScheduleEvent> event;

@@ -6,6 +6,9 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
+#include "model/ServiceLookup.h"
+#include "views/framework/HTimeScale.h"
+#include "model/DateTime.h"
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/PermissionSlip.h"
@@ -20,25 +23,10 @@
 
 namespace {
 
-constexpr int64_t kDay = 86400;
 constexpr int32_t kMinColumnWidth = 100;
 constexpr uint16_t kItemFlags = 17;
 constexpr uint16_t kNoViewRight = 0x20;
 constexpr uint16_t kItemHasIcon = 0x04;
-
-IScheduleServer* Service()
-{
-    CQuendra* app = GetQuendraApp();
-    return app == nullptr ? nullptr : app->GetScheduleServer();
-}
-
-int64_t Midnight(int64_t t)
-{
-    int64_t day = t - t % kDay;
-    if (day > t)
-        day -= kDay;
-    return day;
-}
 
 // The current user's slip on the name; one reference, or nullptr.
 CPermissionSlip* MySlipOn(const CScheduleName& name)
@@ -56,7 +44,7 @@ CPermissionSlip* MySlipOn(const CScheduleName& name)
 // Whether the user may view the events of the name: with no slip to ask, yes.
 bool MayViewEventsOf(int32_t nameID)
 {
-    IScheduleServer* service = Service();
+    IScheduleServer* service = CurrentScheduleServer();
     if (service == nullptr)
         return true;
     TAutoPtr<CScheduleName> name;
@@ -128,7 +116,7 @@ bool CColumnsRangeEventsReceiver::MayView(int32_t nameID)
 
 void CColumnsRangeEventsReceiver::ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags)
 {
-    IScheduleServer* service = Service();
+    IScheduleServer* service = CurrentScheduleServer();
     if (service == nullptr)
         return;
     TAutoPtr<CScheduleEvent> event;
@@ -153,11 +141,11 @@ uint32_t CDayMultiColCtrl::LoadUserEventsMessage()
 }
 
 CDayMultiColCtrl::CDayMultiColCtrl(IColumnGridOwner* owner, CBlockedEventsList::IOwner* blockOwner, QWidget* parent)
-    : CCVMultiColCtrl(owner, blockOwner, parent), m_date(Midnight(CDateTime().value))
+    : CCVMultiColCtrl(owner, blockOwner, parent), m_date(DayStartOf(CDateTime().value))
 {
     CreateHandle("columns");
     OnMessage(LoadUserEventsMessage(), [this](WindowMessage& message) -> LRESULT {
-        IScheduleServer* service = Service();
+        IScheduleServer* service = CurrentScheduleServer();
         if (service == nullptr)
             return 0;
         TAutoPtr<CScheduleName> user;
@@ -218,7 +206,7 @@ void CDayMultiColCtrl::MarkOwnColumn(int32_t index, const CScheduleName* user)
 
 void CDayMultiColCtrl::Rebuild(CScheduleName* user, int64_t date)
 {
-    m_date = Midnight(date);
+    m_date = DayStartOf(date);
     if (m_viewData == nullptr)
         return;
     const auto& entries = m_viewData->nameColumns;
@@ -263,7 +251,7 @@ void CDayMultiColCtrl::FetchColumns(CScheduleName& user, int32_t first, int32_t 
     if (!shown.empty()) {
         CColumnsRangeEventsReceiver receiver(*this, names, first, count);
         CUserImplWithPermissionCache who(&user);
-        LoadEventInstances(who, CDateTime(m_date), CDateTime(m_date + kDay), shown, receiver);
+        LoadEventInstances(who, CDateTime(m_date), CDateTime(m_date + kSecondsPerDay), shown, receiver);
     }
     InvalidateColumns(first, count);
     if (IColumnGridOwner* owner = GetOwner())
@@ -317,7 +305,7 @@ int64_t CDayView::GetDayStart() const
 int64_t CDayView::GetDayEnd() const
 {
     DayViewData* data = GetDayData();
-    return data == nullptr ? kDay : data->dayEnd;
+    return data == nullptr ? kSecondsPerDay : data->dayEnd;
 }
 
 TimeRange CDayView::GetShownRange() const
@@ -331,7 +319,7 @@ TimeRange CDayView::GetFindRange() const
 {
     const ColumnTimes times = GetTimes();
     const int64_t date = m_dayGrid->GetDate();
-    return TimeRange(CDateTime(date + times.start), CDateTime(date + 6 * kDay + times.end));
+    return TimeRange(CDateTime(date + times.start), CDateTime(date + 6 * kSecondsPerDay + times.end));
 }
 
 const CFont* CDayView::GetDateHeaderFont() const
@@ -451,7 +439,7 @@ void CDayView::RebuildHeader(CScheduleName* user)
     }
     m_dayHead->SetShowIcons(data->headerIcons);
     m_dayHead->m_toolTips = std::any_of(entries.begin(), entries.end(), [](const ViewNameColumn& entry) {
-        IScheduleServer* service = Service();
+        IScheduleServer* service = CurrentScheduleServer();
         TAutoPtr<CScheduleName> name;
         if (service != nullptr)
             name.Reset(service->GetName(entry.nameID));
@@ -653,7 +641,7 @@ void CDayView::OnHeaderTrackEnd(int32_t index, int32_t newSize)
 
 void CDayView::OnEventAdded(int32_t eventID)
 {
-    IScheduleServer* service = Service();
+    IScheduleServer* service = CurrentScheduleServer();
     if (service == nullptr || m_dayGrid->GetColumnCount() == 0)
         return;
     TAutoPtr<CScheduleEvent> event;
@@ -667,7 +655,7 @@ void CDayView::OnEventAdded(int32_t eventID)
     const std::vector<int32_t> names = m_dayGrid->ColumnNames();
     CColumnsRangeEventsReceiver receiver(*m_dayGrid, names, 0, m_dayGrid->GetColumnCount());
     CUserImpl user(me.get());
-    AddEventInstancesInRange(user, *event, CDateTime(date), CDateTime(date + kDay), receiver);
+    AddEventInstancesInRange(user, *event, CDateTime(date), CDateTime(date + kSecondsPerDay), receiver);
 }
 
 void CDayView::OnEventChanged(int32_t eventID)
@@ -683,7 +671,7 @@ void CDayView::OnEventDeleted(int32_t eventID)
 
 void CDayView::ReplaceEvents(bool (*test)(const CScheduleEvent&, int32_t), int32_t id)
 {
-    IScheduleServer* service = Service();
+    IScheduleServer* service = CurrentScheduleServer();
     if (service == nullptr)
         return;
     CIDList ids;

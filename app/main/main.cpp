@@ -8,6 +8,7 @@
 
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
+#include "editing/EventEditors.h"
 #include "res/images/ProgramImages.h"
 #include "views/framework/ViewDocHost.h"
 
@@ -42,5 +43,8 @@ int main(int argc, char** argv)
     });
     if (!app.InitInstance(commandLine))
         return app.ExitInstance();
+    // The event operations open the event-editing windows.
+    if (app.GetMainFrame() != nullptr)
+        app.GetMainFrame()->SetEventEditors(std::make_shared<CEventEditorWindows>(app));
     return app.Run();
 }

@@ -1,0 +1,93 @@
+#include "editing/EventEditors.h"
+
+#include <QWidget>
+
+#include "app/QuendraApp.h"
+#include "editing/EventDlg.h"
+#include "editing/RecurChoiceDlg.h"
+#include "platform/Prompt.h"
+#include "settings/Settings.h"
+
+namespace {
+
+QWidget* WidgetOf(CWnd* window)
+{
+    return dynamic_cast<QWidget*>(window);
+}
+
+}  // namespace
+
+std::unique_ptr<CEventDialog> CEventEditorWindows::MakeEventDialog(CWnd* parent)
+{
+    return std::make_unique<CDlgEvent>(m_app, *this, WidgetOf(parent));
+}
+
+int CEventEditorWindows::AskRecurEdit()
+{
+    CRecurEditDialog dialog;
+    return static_cast<int>(dialog.DoModal());
+}
+
+int CEventEditorWindows::AskRecurDelete()
+{
+    CRecurDeleteDialog dialog;
+    return static_cast<int>(dialog.DoModal());
+}
+
+int CEventEditorWindows::AskRecurDrop()
+{
+    CRecurDropDialog dialog;
+    return static_cast<int>(dialog.DoModal());
+}
+
+std::unique_ptr<IConflictProgress> CEventEditorWindows::ShowConflictProgress()
+{
+    return nullptr;
+}
+
+void CEventEditorWindows::GetWorkingDay(int32_t& start, int32_t& end)
+{
+    // Until the views hand over their document's day options: the default
+    // day view hours.
+    start = static_cast<int32_t>(TimesSettings.Read(idxDailyViewStart));
+    end = static_cast<int32_t>(TimesSettings.Read(idxDailyViewEnd));
+}
+
+PartEdit CEventEditorWindows::EditAttendees(const std::string&, int32_t, CIDList&)
+{
+    return {};
+}
+
+void CEventEditorWindows::ShowAttendees(const CScheduleEvent&) {}
+
+PartEdit CEventEditorWindows::EditRecurrence(CRecurringInfo&, int64_t, bool)
+{
+    return {};
+}
+
+PartEdit CEventEditorWindows::EditAgenda(std::string&, const std::string&, bool)
+{
+    return {};
+}
+
+PartEdit CEventEditorWindows::EditWebLink(std::string&, bool)
+{
+    return {};
+}
+
+PartEdit CEventEditorWindows::EditLinkedContacts(CIDList&, bool)
+{
+    AfxMessageBox("Linked contacts need the contacts module, which this client does not include yet.",
+                  MB_ICONINFORMATION);
+    return {};
+}
+
+std::unique_ptr<IReminderDialog> CEventEditorWindows::MakeReminderDialog(CWnd*)
+{
+    return nullptr;
+}
+
+bool CEventEditorWindows::EditEmailAddress(std::string&)
+{
+    return false;
+}

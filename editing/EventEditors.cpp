@@ -5,6 +5,7 @@
 #include "app/QuendraApp.h"
 #include "editing/EventDlg.h"
 #include "editing/RecurChoiceDlg.h"
+#include "editing/RecurDlg.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
 
@@ -60,9 +61,14 @@ PartEdit CEventEditorWindows::EditAttendees(const std::string&, int32_t, CIDList
 
 void CEventEditorWindows::ShowAttendees(const CScheduleEvent&) {}
 
-PartEdit CEventEditorWindows::EditRecurrence(CRecurringInfo&, int64_t, bool)
+PartEdit CEventEditorWindows::EditRecurrence(CRecurringInfo& rule, int64_t start, bool readOnly)
 {
-    return {};
+    CRecurDlg sheet;
+    sheet.rule = &rule;
+    sheet.start = start;
+    sheet.readOnly = readOnly;
+    const bool ok = sheet.DoModal() == IDOK;
+    return {ok, ok && sheet.changed};
 }
 
 PartEdit CEventEditorWindows::EditAgenda(std::string&, const std::string&, bool)

@@ -3,9 +3,12 @@
 #include <QWidget>
 
 #include "app/QuendraApp.h"
+#include "editing/AgendaDlg.h"
+#include "editing/ConflictProgressDlg.h"
 #include "editing/EventDlg.h"
 #include "editing/RecurChoiceDlg.h"
 #include "editing/RecurDlg.h"
+#include "editing/WebLinkDlg.h"
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
 
@@ -43,7 +46,7 @@ int CEventEditorWindows::AskRecurDrop()
 
 std::unique_ptr<IConflictProgress> CEventEditorWindows::ShowConflictProgress()
 {
-    return nullptr;
+    return std::make_unique<CDlgSrchConflicts>();
 }
 
 void CEventEditorWindows::GetWorkingDay(int32_t& start, int32_t& end)
@@ -71,14 +74,27 @@ PartEdit CEventEditorWindows::EditRecurrence(CRecurringInfo& rule, int64_t start
     return {ok, ok && sheet.changed};
 }
 
-PartEdit CEventEditorWindows::EditAgenda(std::string&, const std::string&, bool)
+PartEdit CEventEditorWindows::EditAgenda(std::string& text, const std::string& title, bool readOnly)
 {
-    return {};
+    CAgendlg dialog;
+    dialog.agenda = text;
+    dialog.title = title;
+    dialog.readOnly = readOnly;
+    const bool ok = dialog.DoModal() == IDOK;
+    if (ok && dialog.changed)
+        text = dialog.agenda;
+    return {ok, ok && dialog.changed};
 }
 
-PartEdit CEventEditorWindows::EditWebLink(std::string&, bool)
+PartEdit CEventEditorWindows::EditWebLink(std::string& link, bool readOnly)
 {
-    return {};
+    CWebLinkDlg dialog;
+    dialog.link = link;
+    dialog.readOnly = readOnly;
+    const bool ok = dialog.DoModal() == IDOK;
+    if (ok && dialog.changed)
+        link = dialog.link;
+    return {ok, ok && dialog.changed};
 }
 
 PartEdit CEventEditorWindows::EditLinkedContacts(CIDList&, bool)

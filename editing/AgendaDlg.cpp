@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "editing/DialogParts.h"
 #include "platform/ui/DataExchange.h"
 #include "res/StringTable.h"
 
@@ -16,16 +17,7 @@ void CAgendlg::BuildControls()
     auto* text = new QPlainTextEdit(this);
     AddControl(IDC_AGENDA_TEXT, text);
     column->addWidget(text, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    AddControl(IDOK, ok);
-    buttons->addWidget(ok);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    AddControl(IDCANCEL, cancel);
-    buttons->addWidget(cancel);
-    column->addLayout(buttons);
+    AddOkCancelRow(*this, column);
     resize(420, 300);
     QObject::connect(text, &QPlainTextEdit::textChanged, this, [this] { changed = true; });
 }

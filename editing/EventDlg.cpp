@@ -4,6 +4,7 @@
 
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
+#include "editing/DialogParts.h"
 #include "editing/EventDlgWnd.h"
 #include "editing/EventTimes.h"
 #include "model/Alarm.h"
@@ -118,14 +119,8 @@ void CDlgEvent::SaveToEvent(CScheduleEvent& target) const
     info.SetMaxPeople(personsMax);
     if (labelID != -1)
         target.SetLabelID(labelID);
-    auto trim = [](const std::string& text) {
-        const size_t first = text.find_first_not_of(" \t\r\n");
-        if (first == std::string::npos)
-            return std::string();
-        return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-    };
-    target.SetAgendaText(trim(agenda));
-    info.SetWebLink(trim(webLink));
+    target.SetAgendaText(TrimBlanks(agenda));
+    info.SetWebLink(TrimBlanks(webLink));
     info.SetCustom1(custom1);
     info.SetCustom2(custom2);
     info.SetCustom1Name(custom1Name);

@@ -20,6 +20,7 @@
 #include "app/DateTimeDDX.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
+#include "editing/DialogParts.h"
 #include "editing/EventDlg.h"
 #include "editing/EventTimes.h"
 #include "editing/WebLink.h"
@@ -42,14 +43,6 @@ QLabel* Static(const char* text, QWidget* parent)
 {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
     return label;
-}
-
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 COLORREF LabelColor(const CLabel& label)
@@ -753,7 +746,7 @@ void CEventDlgWnd::OnOK()
     CDlgEvent& v = m_values;
     if (!Read())
         return;
-    v.title = Trim(v.title);
+    v.title = TrimBlanks(v.title);
     if (v.names.empty()) {
         if (!v.existingEditable) {
             AfxMessageBox(LoadStringResource(33428), MB_ICONSTOP);
@@ -940,7 +933,7 @@ bool CEventDlgWnd::QueryEndSession()
     CDlgEvent& v = m_values;
     if (!Read())
         return false;
-    v.title = Trim(v.title);
+    v.title = TrimBlanks(v.title);
     if (v.names.empty() || v.CheckValues() != 0)
         return false;
     EndOK();

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "editing/DialogParts.h"
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
@@ -28,10 +29,9 @@ std::string Lower(std::string text)
 
 bool WebLinkUrl(const std::string& link, std::string& url)
 {
-    const size_t first = link.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
+    const std::string trimmed = TrimBlanks(link);
+    if (trimmed.empty())
         return false;
-    const std::string trimmed = link.substr(first, link.find_last_not_of(" \t\r\n") - first + 1);
     // A scheme is letters, digits, '+', '-', '.' before the first ':',
     // starting with a letter; "host:port" is read as a host.
     const size_t colon = trimmed.find(':');

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "editing/WebLink.h"
+#include "editing/DialogParts.h"
 #include "platform/ui/DataExchange.h"
 #include "res/StringTable.h"
 
@@ -31,16 +32,7 @@ void CWebLinkDlg::BuildControls()
     column->addWidget(new QLabel(QStringLiteral("Examples:  www.example.com   http://www.example.com/agenda.html   "
                                                 "mailto:someone@example.com"),
                                  this));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    AddControl(IDOK, ok);
-    buttons->addWidget(ok);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    AddControl(IDCANCEL, cancel);
-    buttons->addWidget(cancel);
-    column->addLayout(buttons);
+    AddOkCancelRow(*this, column);
     QObject::connect(edit, &QLineEdit::textEdited, this, [this] { changed = true; });
 }
 
@@ -67,9 +59,7 @@ bool CWebLinkDlg::OnCommand(uint32_t id, uint32_t code)
         return CDialog::OnCommand(id, code);
     if (!UpdateData(true) || link.empty())
         return true;
-    const size_t first = link.find_first_not_of(" \t\r\n");
-    link = first == std::string::npos ? std::string()
-                                      : link.substr(first, link.find_last_not_of(" \t\r\n") - first + 1);
+    link = TrimBlanks(link);
     UpdateData(false);
     if (!link.empty())
         OpenWebLink(link);

@@ -8,7 +8,9 @@
 
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
+#include "app/Preferences.h"
 #include "editing/EventEditors.h"
+#include "editing/RecurringPrefsDlg.h"
 #include "res/images/ProgramImages.h"
 #include "views/framework/ViewDocHost.h"
 
@@ -35,6 +37,9 @@ int main(int argc, char** argv)
     }
 
     CQuendraApp app;
+    // The Event Settings page's "Recurring..." button.
+    CSchedulePrefsPage::SetRecurringDefaultsEditor(
+        [](std::array<int32_t, 9>& values) { return EditRecurringDefaults(values); });
     // Schedule windows hold saved view documents.
     InstallViewDocuments(app.GetDocManager());
     QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, [&app](QSessionManager&) {

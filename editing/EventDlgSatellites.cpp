@@ -189,19 +189,22 @@ void CEventDlgWnd::OnReminder()
         return;
     dialog->LoadFromAlarm(*working, reminded, offered, v.contacts);
     dialog->SetCaption(v.title);
+    dialog->SetEventStart(v.start);
+    dialog->SetSendReminder(true);
     for (;;) {
         if (dialog->DoModal() != IDOK) {
             if (before)
                 before->Restore(*working);
             return;
         }
-        dialog->SaveToAlarm(*working);
-        if (working->DisplayAlarm == 0 && working->SendAlarm == 0 && working->SoundAlarm == 0) {
-            // The reminder was switched off.
+        if (!dialog->GetSendReminder()) {
+            // The reminder was switched off: a held one is removed when the
+            // event is stored, a new one is dropped.
             if (held)
                 working->PendingAction = CAlarm::PA_Remove;
             break;
         }
+        dialog->SaveToAlarm(*working);
         TAutoPtr<CScheduleEvent> scratch = scratchEvent();
         working->RebuildRecipients(*scratch, true);
         if (working->PendingAction == CAlarm::PA_Remove) {

@@ -4,6 +4,7 @@
 
 #include "app/QuendraApp.h"
 #include "editing/AgendaDlg.h"
+#include "editing/AlarmDlg.h"
 #include "editing/ConflictProgressDlg.h"
 #include "editing/EventDlg.h"
 #include "editing/RecurChoiceDlg.h"
@@ -104,9 +105,9 @@ PartEdit CEventEditorWindows::EditLinkedContacts(CIDList&, bool)
     return {};
 }
 
-std::unique_ptr<IReminderDialog> CEventEditorWindows::MakeReminderDialog(CWnd*)
+std::unique_ptr<IReminderDialog> CEventEditorWindows::MakeReminderDialog(CWnd* parent)
 {
-    return nullptr;
+    return std::make_unique<CReminderDialog>(m_app, WidgetOf(parent));
 }
 
 bool CEventEditorWindows::EditEmailAddress(std::string&)

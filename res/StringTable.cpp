@@ -134,6 +134,13 @@ constexpr StringTableEntry kStrings[] = {
     {55, "Agenda for \""},
     {260, "URL linked to this event:"},
     {33441, "Repeat Event"},
+    {73, "Select a sound file"},
+    {299, "Please select at least one name to remind."},
+    {307, "Email reminders and notifications will not be functional until the appropriate settings are enabled on "
+          "the Quendra Server. If they were recently enabled, exit and restart your Quendra application to clear "
+          "this alert message."},
+    {33330, "Please select sound location."},
+    {33494, "You cannot remove the reminder from %s, you cannot delete their reminders."},
     {124, "Day"},
     {232, "Date"},
     {177, "Invalid Daily recurring entry: cannot exclude weekends for an event that starts on a weekend day.  Tip: "

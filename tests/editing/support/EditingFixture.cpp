@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPixmap>
@@ -37,6 +38,28 @@ std::vector<std::string> EditingTest::Questions() const
     for (const auto& question : prompt->Questions())
         texts.push_back(question.text);
     return texts;
+}
+
+void OnNextDialog(const std::function<bool(QWidget&)>& isIt, const std::function<void(QWidget&)>& script)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    auto left = std::make_shared<int>(500);
+    QObject::connect(timer, &QTimer::timeout, [timer, left, isIt, script] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && isIt(*widget)) {
+                timer->stop();
+                timer->deleteLater();
+                script(*widget);
+                return;
+            }
+        }
+        if (--*left <= 0) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
 }
 
 void TypeText(CDialog& dialog, int id, const std::string& text)

@@ -30,6 +30,16 @@ protected:
     CMainFrame* frame = nullptr;
 };
 
+// Runs script on the next dialog of type T that shows (modal dialogs opened
+// by a dialog under test); gives up after about five seconds.
+void OnNextDialog(const std::function<bool(QWidget&)>& isIt, const std::function<void(QWidget&)>& script);
+template <class T>
+void WhenShown(std::function<void(T&)> script)
+{
+    OnNextDialog([](QWidget& w) { return dynamic_cast<T*>(&w) != nullptr; },
+                 [script](QWidget& w) { script(dynamic_cast<T&>(w)); });
+}
+
 // Types text into an edit control of a dialog, as the user would.
 void TypeText(CDialog& dialog, int id, const std::string& text);
 // Clicks a button of a dialog.

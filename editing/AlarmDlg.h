@@ -90,7 +90,11 @@ private:
 // The reminder dialog as the event operations use it.
 class CReminderDialog : public IReminderDialog {
 public:
-    explicit CReminderDialog(CQuendraApp& app, QWidget* parent = nullptr) : m_dialog(app, parent) {}
+    // The send box starts checked: the reminder exists or is being made.
+    explicit CReminderDialog(CQuendraApp& app, QWidget* parent = nullptr) : m_dialog(app, parent)
+    {
+        m_dialog.sendReminder = true;
+    }
     void LoadFromAlarm(const CAlarm& alarm, const CIDList& reminded, const CIDList& offered,
                        const CIDList& contacts) override
     {

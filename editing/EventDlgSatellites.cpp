@@ -7,6 +7,7 @@
 #include "cache/ScheduleServer.h"
 #include "editing/EventDlg.h"
 #include "editing/EventDlgWnd.h"
+#include "editing/EventEditors.h"
 #include "model/Alarm.h"
 #include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
@@ -77,8 +78,17 @@ void CEventDlgWnd::OnSatellite(uint32_t id)
         }
         CIDList names = v.names;
         const int32_t ownerID = v.ownerName ? v.ownerName->GetID() : 0;
-        if (!m_editors.EditAttendees(v.serverName, ownerID, names).ok)
+        // The event-editing windows also carry the persons limits.
+        if (auto* windows = dynamic_cast<CEventEditorWindows*>(&m_editors)) {
+            CEventEditorWindows::PersonsLimits limits{v.personsLimits, v.personsMin, v.personsMax};
+            if (!windows->EditEventNames(v.serverName, ownerID, names, limits, v.existingEditable).ok)
+                return;
+            v.personsLimits = limits.on;
+            v.personsMin = limits.min;
+            v.personsMax = limits.max;
+        } else if (!m_editors.EditAttendees(v.serverName, ownerID, names).ok) {
             return;
+        }
         for (int32_t name : names)
             if (!v.names.Contains(name))
                 v.checkNeeded = true;

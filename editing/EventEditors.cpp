@@ -7,10 +7,13 @@
 #include "editing/AlarmDlg.h"
 #include "editing/ConflictProgressDlg.h"
 #include "editing/EventDlg.h"
+#include "editing/NamesPicker.h"
 #include "editing/RecurChoiceDlg.h"
 #include "editing/RecurDlg.h"
 #include "editing/WebLinkDlg.h"
+#include "model/ScheduleEvent.h"
 #include "platform/Prompt.h"
+#include "res/StringTable.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -58,12 +61,43 @@ void CEventEditorWindows::GetWorkingDay(int32_t& start, int32_t& end)
     end = static_cast<int32_t>(TimesSettings.Read(idxDailyViewEnd));
 }
 
-PartEdit CEventEditorWindows::EditAttendees(const std::string&, int32_t, CIDList&)
+PartEdit CEventEditorWindows::EditAttendees(const std::string& server, int32_t ownerID, CIDList& names)
 {
-    return {};
+    PersonsLimits none;
+    return EditEventNames(server, ownerID, names, none, ownerID != 0);
 }
 
-void CEventEditorWindows::ShowAttendees(const CScheduleEvent&) {}
+PartEdit CEventEditorWindows::EditEventNames(const std::string& server, int32_t ownerID, CIDList& names,
+                                             PersonsLimits& limits, bool existing)
+{
+    CAttendDlg dialog(m_app);
+    dialog.mode = 0;
+    dialog.namesServer = server;
+    dialog.ownerID = ownerID;
+    dialog.caption = LoadStringResource(33346);
+    dialog.limitsOn = limits.on;
+    dialog.personsMin = limits.min;
+    dialog.personsMax = limits.max;
+    dialog.existingEvent = existing;
+    dialog.SetIncludedNames(names);
+    if (dialog.DoModal() != IDOK)
+        return {};
+    const bool changed = dialog.includedNames != names || dialog.limitsOn != limits.on ||
+                         dialog.personsMin != limits.min || dialog.personsMax != limits.max;
+    names = dialog.includedNames;
+    limits = {dialog.limitsOn, dialog.personsMin, dialog.personsMax};
+    return {true, changed};
+}
+
+void CEventEditorWindows::ShowAttendees(const CScheduleEvent& event)
+{
+    CShowAttendeesDlg dialog(m_app);
+    dialog.names = event.GetAttendees();
+    dialog.limitsOn = event.GetInfo().HasPeopleLimits();
+    dialog.personsMin = event.GetInfo().GetMinPeople();
+    dialog.personsMax = event.GetInfo().GetMaxPeople();
+    dialog.DoModal();
+}
 
 PartEdit CEventEditorWindows::EditRecurrence(CRecurringInfo& rule, int64_t start, bool readOnly)
 {

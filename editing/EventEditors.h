@@ -27,6 +27,16 @@ public:
     std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd* parent) override;
     bool EditEmailAddress(std::string& address) override;
 
+    // The names picker for an event's names with its persons limits (the
+    // event dialog's names button); existing: the event is stored already.
+    struct PersonsLimits {
+        bool on = false;
+        int32_t min = 0;
+        int32_t max = 999;
+    };
+    virtual PartEdit EditEventNames(const std::string& server, int32_t ownerID, CIDList& names,
+                                    PersonsLimits& limits, bool existing);
+
 private:
     CQuendraApp& m_app;
 };

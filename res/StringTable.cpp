@@ -134,6 +134,27 @@ constexpr StringTableEntry kStrings[] = {
     {55, "Agenda for \""},
     {260, "URL linked to this event:"},
     {33441, "Repeat Event"},
+    {48, "You can't remove all of the names."},
+    {49, "Remove Name"},
+    {245, "To add names, you should connect to a Scheduler Server. Choose \"Identity\" from the \"File\" menu and "
+          "press the \"Connect to Server\" button."},
+    {287, "This list shows only those names you have permission to view."},
+    {320, "Include Contacts Created by:"},
+    {321, "Include Contacts Modified by:"},
+    {372, "The maximum number of %s for this event is %d.  Please select no more than %d %s."},
+    {373, "The minimum number of %s is greater than the maximum number of %s required for this event."},
+    {374, "The maximum number of %s for this event is %d."},
+    {376, "person"},
+    {377, "persons"},
+    {379, "The maximum number of %s for this event is %d.  If you want to add more %s, please adjust the maximum "
+          "number of %s for this event."},
+    {383, "The maximum number of %s for this event is %d.  Please select no more than %d %s or adjust the maximum "
+          "number of %s for this event."},
+    {33346, "Names"},
+    {33352, "Select names to include in this view:"},
+    {33378, "You must select at least one name."},
+    {33454, " All"},
+    {33532, "Select names to include in this search:"},
     {73, "Select a sound file"},
     {299, "Please select at least one name to remind."},
     {307, "Email reminders and notifications will not be functional until the appropriate settings are enabled on "

@@ -134,7 +134,7 @@ TEST(AgendaDialogTest, CaptionShowsTheTitlesFirstLineAndChangesAreReported)
 class CRecordingEditors : public CEventEditorWindows {
 public:
     using CEventEditorWindows::CEventEditorWindows;
-    PartEdit EditAttendees(const std::string&, int32_t, CIDList&) override
+    PartEdit EditEventNames(const std::string&, int32_t, CIDList&, PersonsLimits&, bool) override
     {
         log.push_back("names");
         return {};

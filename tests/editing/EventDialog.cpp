@@ -209,4 +209,27 @@ TEST_F(EventDialogTest, TimeControlsKeepTheEndAfterTheStart)
     EXPECT_NE(NewEvent(kMonday9, kMonday9 + kHour), 0);
 }
 
+TEST_F(EventDialogTest, SessionEndEndsAsOkOnlyWithValuesOkWouldAccept)
+{
+    bool answer = true;
+    OnEventDialog([&](CEventDlgWnd& window) {
+        answer = window.QueryEndSession();
+        EXPECT_TRUE(window.isVisible());
+        window.OnCancel();
+    });
+    EXPECT_EQ(NewEvent(kMonday9 + kHour, kMonday9), 0);
+    EXPECT_FALSE(answer);
+    // No message is shown while the session ends.
+    EXPECT_TRUE(Questions().empty());
+
+    OnEventDialog([&](CEventDlgWnd& window) {
+        TypeText(window, IDC_EV_TITLE, "Saved at logout");
+        answer = window.QueryEndSession();
+    });
+    const int32_t id = NewEvent(kMonday9, kMonday9 + kHour);
+    EXPECT_TRUE(answer);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(Cached(id)->GetInfo().GetTitle(), "Saved at logout");
+}
+
 }  // namespace

@@ -22,25 +22,11 @@ protected:
     DoubleBookingQueryTest()
     {
         EXPECT_TRUE(server.Start());
-        // ann's slip on herself (double bookings checked) comes from the server.
-        TAutoPtr<CPermissionSlip> own;
-        own.Reset(new CPermissionSlip(CUser("ann", "south"), CUser("ann", "south")));
-        own->SetUniqueID(1);
-        own->SetRights(0x3FFFFFFF);
-        own->SetLastChanged(1);
-        server.PutSlip(1, 1, *own);
-        server.SetCounter(testserver::kPermissions, 1);
-        EXPECT_TRUE(StartOnServer(server, "south"));
+        EXPECT_TRUE(StartOnServerWithOwnSlip(server, "south", 0x3FFFFFFF));
         frame = app->GetMainFrame();
-        EXPECT_TRUE(PumpUntil([&] { return frame->GetConnectionIcon() == kIconConnected; }));
         frame->SetEventEditors(std::make_shared<CEventEditorWindows>(*app));
         service = app->GetScheduleServer();
         ann.Reset(service->FindOrCreateName("ann", "south", CScheduleName::kKindPerson, false, true));
-        EXPECT_TRUE(PumpUntil([&] {
-            TAutoPtr<CPermissionSlip> slip;
-            slip.Reset(service->GetPermissionFor(ann->GetID(), ann->GetID()));
-            return slip && slip->GetRights() == 0x3FFFFFFFu;
-        }));
     }
     ~DoubleBookingQueryTest() override
     {

@@ -18,11 +18,13 @@
 #include <QVBoxLayout>
 
 #include "app/DateTimeDDX.h"
+#include "app/InstanceChannel.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "editing/DialogParts.h"
 #include "editing/EventDlg.h"
 #include "editing/EventTimes.h"
+#include "editing/GoToLink.h"
 #include "editing/WebLink.h"
 #include "model/Alarm.h"
 #include "model/CustomField.h"
@@ -691,6 +693,12 @@ bool CEventDlgWnd::OnCommand(uint32_t id, uint32_t code)
         return true;
     case IDC_EV_DELETE:
         OnDelete();
+        return true;
+    case IDC_EV_GOTO:
+        // The host program hears the custom field values.
+        if (Read())
+            BroadcastGoTo(CInstanceChannel::DefaultFolder(),
+                          GoToRecord(m_values.custom1, m_values.custom1Label, m_values.custom2));
         return true;
     case IDC_EV_DOUBLEBOOK:
         OnDoubleBook();

@@ -862,6 +862,7 @@ void CMainFrame::EditEventReminder(CScheduleName& acting, CAlarm& reminder, CSch
         return;
     dialog->LoadFromAlarm(alarm, reminded, offered, target.GetLinkedContacts());
     dialog->SetCaption(event.GetInfo().GetTitle());
+    dialog->SetEventStart(target.GetInfo().GetStart());
     for (;;) {
         if (dialog->DoModal() != IDOK)
             return;

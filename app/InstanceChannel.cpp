@@ -123,8 +123,13 @@ std::optional<std::string> CInstanceChannel::AcceptLine(int timeoutMs)
 
 bool CInstanceChannel::SendLine(const std::filesystem::path& folder, const std::string& line)
 {
+    return !folder.empty() && SendLineTo(folder / kSocketName, line);
+}
+
+bool CInstanceChannel::SendLineTo(const std::filesystem::path& socket, const std::string& line)
+{
     sockaddr_un address{};
-    if (folder.empty() || !MakeAddress(folder / "quendra.sock", address))
+    if (!MakeAddress(socket, address))
         return false;
     CUniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.IsValid() || ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)

@@ -35,6 +35,10 @@ public:
 
     // Delivers one line to the running client of this user; false when none listens.
     static bool SendLine(const std::filesystem::path& folder, const std::string& line);
+    // The same to the listener on that socket file, when it is of this user.
+    static bool SendLineTo(const std::filesystem::path& socket, const std::string& line);
+    // The client's own socket file in a folder.
+    static constexpr const char* kSocketName = "quendra.sock";
 
     // The user id of a connected local socket's peer; nothing when unknown.
     static std::optional<uint32_t> PeerUid(int fd);

@@ -276,6 +276,30 @@ void CSchedulePrefsPage::BuildControls()
     });
 }
 
+namespace {
+
+CSchedulePrefsPage::RecurringDefaultsEditor& RecurringEditor()
+{
+    static CSchedulePrefsPage::RecurringDefaultsEditor editor;
+    return editor;
+}
+
+}  // namespace
+
+void CSchedulePrefsPage::SetRecurringDefaultsEditor(RecurringDefaultsEditor editor)
+{
+    RecurringEditor() = std::move(editor);
+}
+
+bool CSchedulePrefsPage::OnCommand(uint32_t id, uint32_t code)
+{
+    if (id != static_cast<uint32_t>(IDC_RECURRING))
+        return CPropertyPage::OnCommand(id, code);
+    if (RecurringEditor() && RecurringEditor()(recurrence))
+        SetModified(true);
+    return true;
+}
+
 bool CSchedulePrefsPage::OnInitDialog()
 {
     noLabelColour = static_cast<uint32_t>(ColorsSettings[idxNoLabelBg]);

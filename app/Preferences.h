@@ -82,6 +82,13 @@ public:
     // RecurDailyYears .. RecurYearlyYears, in the order of the settings.
     std::array<int32_t, 9> recurrence{};
 
+    // The "Recurring..." button opens this editor over `recurrence`; true on
+    // OK. The event-editing windows install it (without one the button does
+    // nothing).
+    using RecurringDefaultsEditor = std::function<bool(std::array<int32_t, 9>& values)>;
+    static void SetRecurringDefaultsEditor(RecurringDefaultsEditor editor);
+    bool OnCommand(uint32_t id, uint32_t code) override;
+
 protected:
     void BuildControls() override;
 

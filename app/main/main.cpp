@@ -8,6 +8,9 @@
 
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
+#include "app/Preferences.h"
+#include "editing/EventEditors.h"
+#include "editing/RecurringPrefsDlg.h"
 #include "res/images/ProgramImages.h"
 #include "views/ClientViews.h"
 #include "views/framework/ViewDocHost.h"
@@ -35,6 +38,9 @@ int main(int argc, char** argv)
     }
 
     CQuendraApp app;
+    // The Event Settings page's "Recurring..." button.
+    CSchedulePrefsPage::SetRecurringDefaultsEditor(
+        [](std::array<int32_t, 9>& values) { return EditRecurringDefaults(values); });
     // Schedule windows hold saved view documents.
     InstallViewDocuments(app.GetDocManager());
     InstallScheduleViews(app);
@@ -44,5 +50,8 @@ int main(int argc, char** argv)
     });
     if (!app.InitInstance(commandLine))
         return app.ExitInstance();
+    // The event operations open the event-editing windows.
+    if (app.GetMainFrame() != nullptr)
+        app.GetMainFrame()->SetEventEditors(std::make_shared<CEventEditorWindows>(app));
     return app.Run();
 }

@@ -30,27 +30,12 @@ protected:
         EXPECT_TRUE(server.Start());
         // ann's rights on her own schedule come from the server: the poll
         // drops cached slips that the server doesn't list.
-        TAutoPtr<CPermissionSlip> own;
-        own.Reset(new CPermissionSlip(CUser("ann", "south"), CUser("ann", "south")));
-        own->SetUniqueID(1);
-        own->SetRights(0x3FFFFFFF);
-        own->SetLastChanged(1);
-        server.PutSlip(1, 1, *own);
-        server.SetCounter(testserver::kPermissions, 1);
-        EXPECT_TRUE(StartOnServer(server, "south"));
-        EXPECT_TRUE(app->IsServerConnected("south"));
-        // The worker's report of the connection starts the first poll.
-        EXPECT_TRUE(PumpUntil([&] { return app->GetMainFrame()->GetConnectionIcon() == kIconConnected; }));
+        EXPECT_TRUE(StartOnServerWithOwnSlip(server, "south", 0x3FFFFFFF));
         service = app->GetScheduleServer();
         frame = app->GetMainFrame();
         frame->SetEventEditors(editors);
         ann.Reset(service->FindOrCreateName("ann", "south", CScheduleName::kKindPerson, false, true));
         bob.Reset(service->FindOrCreateName("bob", "south", CScheduleName::kKindPerson, false, true));
-        EXPECT_TRUE(PumpUntil([&] {
-            TAutoPtr<CPermissionSlip> slip;
-            slip.Reset(service->GetPermissionFor(ann->GetID(), ann->GetID()));
-            return slip && slip->GetRights() == 0x3FFFFFFFu;
-        }));
     }
     ~EventsOnServerTest() override
     {

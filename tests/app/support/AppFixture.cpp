@@ -12,6 +12,9 @@
 #include "app/MainFrame.h"
 #include "app/FrameMessages.h"
 #include "cache/ScheduleServer.h"
+#include "model/PermissionSlip.h"
+#include "model/ScheduleName.h"
+#include "model/User.h"
 #include "comm/ShortExchange.h"
 #include "settings/Settings.h"
 #include "settings/SettingsRegistry.h"
@@ -205,6 +208,32 @@ bool AppTest::StartOnServer(testserver::CTestServer& server, const std::string& 
     realWorker = true;
     MakeApp();
     return app->InitInstance("");
+}
+
+bool AppTest::StartOnServerWithOwnSlip(testserver::CTestServer& server, const std::string& serverName,
+                                       uint32_t rights)
+{
+    TAutoPtr<CPermissionSlip> own;
+    own.Reset(new CPermissionSlip(CUser("ann", serverName), CUser("ann", serverName)));
+    own->SetUniqueID(1);
+    own->SetRights(rights);
+    own->SetLastChanged(1);
+    server.PutSlip(1, 1, *own);
+    server.SetCounter(testserver::kPermissions, 1);
+    if (!StartOnServer(server, serverName) || !app->IsServerConnected(serverName))
+        return false;
+    // The worker's report of the connection starts the first poll, which
+    // brings the slip.
+    if (!PumpUntil([&] { return app->GetMainFrame()->GetConnectionIcon() == kIconConnected; }))
+        return false;
+    IScheduleServer& service = *app->GetScheduleServer();
+    TAutoPtr<CScheduleName> ann;
+    ann.Reset(service.FindOrCreateName("ann", serverName, CScheduleName::kKindPerson, false, true));
+    return PumpUntil([&] {
+        TAutoPtr<CPermissionSlip> slip;
+        slip.Reset(service.GetPermissionFor(ann->GetID(), ann->GetID()));
+        return slip && slip->GetRights() == rights;
+    });
 }
 
 std::string AppTest::ReadSetting(const std::string& section, const std::string& name)

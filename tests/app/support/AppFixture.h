@@ -82,6 +82,10 @@ protected:
     // server, stored as serverName, as ann with the password the server
     // knows, so the connection's log-in passes. False when start-up failed.
     bool StartOnServer(testserver::CTestServer& server, const std::string& serverName);
+    // StartOnServer with ann's slip on herself (these rights) served by the
+    // server; true once the main frame shows the connection and the slip
+    // has reached the cache.
+    bool StartOnServerWithOwnSlip(testserver::CTestServer& server, const std::string& serverName, uint32_t rights);
     // Hooks for a start in embedded mode: the client listens on a free
     // port, and `host` connects as soon as it does and sends first at once.
     std::function<void(CQuendraApp::Hooks&)> HostConnects(std::vector<uint8_t> first);

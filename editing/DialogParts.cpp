@@ -1,0 +1,28 @@
+#include "editing/DialogParts.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+
+#include "platform/ui/Dialog.h"
+
+std::string TrimBlanks(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+void AddOkCancelRow(CDialog& dialog, QBoxLayout* column)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setDefault(true);
+    dialog.AddControl(IDOK, ok);
+    buttons->addWidget(ok);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    dialog.AddControl(IDCANCEL, cancel);
+    buttons->addWidget(cancel);
+    column->addLayout(buttons);
+}

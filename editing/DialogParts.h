@@ -1,0 +1,14 @@
+// Small pieces the event-editing dialogs share.
+#pragma once
+
+#include <string>
+
+class CDialog;
+class QBoxLayout;
+
+// The text without blanks, tabs and line ends at either end.
+std::string TrimBlanks(const std::string& text);
+
+// A right-aligned row of the OK (default) and Cancel buttons, registered as
+// IDOK and IDCANCEL.
+void AddOkCancelRow(CDialog& dialog, QBoxLayout* column);

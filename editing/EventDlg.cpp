@@ -1,0 +1,309 @@
+#include "editing/EventDlg.h"
+
+#include <algorithm>
+
+#include "app/QuendraApp.h"
+#include "cache/ScheduleServer.h"
+#include "editing/DialogParts.h"
+#include "editing/EventDlgWnd.h"
+#include "editing/EventTimes.h"
+#include "model/Alarm.h"
+#include "model/DateTime.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "platform/OleDate.h"
+#include "res/StringTable.h"
+
+namespace {
+
+std::function<void(CEventDlgWnd&)>& OpenHook()
+{
+    static std::function<void(CEventDlgWnd&)> hook;
+    return hook;
+}
+
+// "<time>, <long date>" of a created or modified time.
+std::string StampText(int64_t seconds)
+{
+    const CDateTime when(seconds);
+    return when.FormatTime() + ", " + when.FormatLongDate();
+}
+
+std::tm Fields(int64_t seconds)
+{
+    std::tm fields{};
+    CDateTime(seconds).ToTm(&fields);
+    return fields;
+}
+
+}  // namespace
+
+int64_t LatestEventDate()
+{
+    // 2958101 is 9999-01-01 as an OLE date.
+    int64_t value = 0;
+    CDateTime::FromOleDate(COleDateTime{2958101.0, OleDateStatus::Valid}, value);
+    return value;
+}
+
+CDlgEvent::CDlgEvent(CQuendraApp& app, IEventEditors& editors, QWidget* parent)
+    : custom1Label(LoadStringResource(186)), custom2Label(LoadStringResource(186)), m_app(app), m_editors(editors),
+      m_parent(parent)
+{
+}
+
+CDlgEvent::~CDlgEvent() = default;
+
+void CDlgEvent::SetOpenHook(std::function<void(CEventDlgWnd&)> hook)
+{
+    OpenHook() = std::move(hook);
+}
+
+void CDlgEvent::LoadFromEvent(const CScheduleEvent& source)
+{
+    CEventDialog::LoadFromEvent(source);
+    const CScheduleEventInfo& info = source.GetInfo();
+    privateEvent = info.IsPrivate();
+    webAvailable = info.IsWebAvailable();
+    webLink = info.GetWebLink();
+    keywordText = info.GetKeywordName();
+    personsLimits = info.HasPeopleLimits();
+    personsMin = info.GetMinPeople();
+    personsMax = info.GetMaxPeople();
+    contactLimits = info.HasContactLimits();
+    contactsMin = info.GetMinContacts();
+    contactsMax = info.GetMaxContacts();
+    // Contacts dropped on the event before the dialog opened wait in its
+    // added list; they are shown as linked.
+    CScheduleEvent& held = const_cast<CScheduleEvent&>(source);
+    for (int32_t id : held.GetAddedContacts())
+        if (!contacts.Contains(id))
+            contacts.Add(id);
+    scheduledBy = source.GetOwner() != nullptr ? source.GetOwner()->GetUser().GetName() : std::string();
+    createdText = StampText(info.GetCreated());
+    lastEditedBy.clear();
+    lastEditedText.clear();
+    if (info.GetCreated() / 60 != info.GetModified() / 60) {
+        if (source.GetLastModifiedBy() != nullptr)
+            lastEditedBy = source.GetLastModifiedBy()->GetUser().GetName();
+        lastEditedText = StampText(info.GetModified());
+    }
+    SetOwnerName(source.GetOwner());
+    duration = info.GetDuration();
+    if (!info.IsRecurring())
+        recurrence = CRecurringInfo();
+    // The current user's reminder on the event.
+    alarm.Reset();
+    TAutoPtr<CScheduleName> me;
+    me.Reset(m_app.GetActingName());
+    IScheduleServer* service = m_app.GetScheduleServer();
+    int32_t alarmID = 0;
+    if (me && service != nullptr && source.GetID() != 0 &&
+        service->GetAlarmIDByItemAndName(source.GetID(), me->GetID(), alarmID))
+        alarm.Reset(service->GetAlarm(alarmID));
+}
+
+void CDlgEvent::SaveToEvent(CScheduleEvent& target) const
+{
+    CScheduleEventInfo& info = target.GetInfo();
+    info.SetTitle(title);
+    info.SetTimes(start, end);
+    info.SetPrivate(privateEvent);
+    info.SetWebAvailable(webAvailable);
+    if (keywordID != -1)
+        info.SetKeywordID(keywordID);
+    info.SetDuration(static_cast<int32_t>(static_cast<uint32_t>(duration & 0xFFFFFFFF)));
+    target.GetAttendees() = names;
+    info.SetPeopleLimits(personsLimits);
+    info.SetMinPeople(personsMin);
+    info.SetMaxPeople(personsMax);
+    if (labelID != -1)
+        target.SetLabelID(labelID);
+    target.SetAgendaText(TrimBlanks(agenda));
+    info.SetWebLink(TrimBlanks(webLink));
+    info.SetCustom1(custom1);
+    info.SetCustom2(custom2);
+    info.SetCustom1Name(custom1Name);
+
+    // The rule ends at the start's time of day on its last day; exceptions
+    // outside the series are dropped.
+    CRecurringInfo& rule = info.GetRecurrence();
+    rule = recurrence;
+    if (rule.GetUntil() != 0)
+        rule.SetUntil(DayOf(rule.GetUntil()) + TimeOfDayOf(start));
+    std::vector<int64_t>& exceptions = rule.GetExceptionDates();
+    if (rule.GetType() == CRecurringInfo::none) {
+        exceptions.clear();
+    } else {
+        const int64_t firstDay = DayOf(start);
+        const int64_t until = rule.GetUntil();
+        std::erase_if(exceptions, [&](int64_t date) { return date < firstDay || (until != 0 && date > until); });
+    }
+
+    // Linked contacts: what was linked before (apart from the drops still
+    // waiting in the added list) counts as removed, then each contact kept
+    // is taken back out of that list and each new one is added.
+    CIDList& linked = target.GetLinkedContacts();
+    CIDList& added = target.GetAddedContacts();
+    CIDList& removed = target.GetRemovedContacts();
+    for (int32_t id : linked)
+        if (!added.Contains(id) && !removed.Contains(id))
+            removed.Add(id);
+    added.clear();
+    linked = contacts;
+    for (int32_t id : contacts)
+        if (!removed.Remove(id))
+            added.Add(id);
+    info.SetContactLimits(contactLimits);
+    info.SetMinContacts(contactsMin);
+    info.SetMaxContacts(contactsMax);
+    target.UpdateReminderMarks(alarm && alarm->PendingAction != CAlarm::PA_Remove ? alarm.get() : nullptr);
+}
+
+void CDlgEvent::Prepare()
+{
+    switch (mode) {
+    case EDM_New:
+    case EDM_NewFromOpenTime:
+        prompt = LoadStringResource(76);
+        existingEditable = false;
+        checkNeeded = mode == EDM_New;
+        break;
+    case EDM_Edit:
+    case 3:
+    case EDM_EditAfterConflicts:
+        prompt = LoadStringResource(readOnly ? 74 : 75);
+        existingEditable = !readOnly;
+        checkNeeded = mode == EDM_EditAfterConflicts && !readOnly;
+        break;
+    default:
+        break;
+    }
+    if (duration == 0 && end > start)
+        duration = end - start;
+    if (!readOnly && !m_app.IsServerConnected(serverName))
+        prompt += " " + LoadStringResource(33327) + ".";
+}
+
+int CDlgEvent::DoModal()
+{
+    Prepare();
+    CEventDlgWnd window(*this, m_app, m_editors, m_parent);
+    m_window = &window;
+    window.SetOpenHook(OpenHook());
+    const int result = static_cast<int>(window.DoModal());
+    m_window = nullptr;
+    return result;
+}
+
+// ---- time handlers ----
+
+void CDlgEvent::OnDateChanged(bool startChanged, int64_t previousStart)
+{
+    const int64_t latest = LatestEventDate();
+    int64_t startDay = DayOf(start);
+    if (startChanged && startDay > latest) {
+        start = latest + TimeOfDayOf(start);
+        startDay = latest;
+    }
+    const int64_t endDay = DayOf(end);
+    if (endDay > latest)
+        end = latest + TimeOfDayOf(end);
+    else if (startDay > endDay)
+        end = startDay + TimeOfDayOf(end);
+    // A long span keeps within the stored duration.
+    if (end - start > kMaxEventDuration)
+        end = start + kMaxEventDuration;
+    duration = end - start;
+
+    if (startChanged && DayOf(previousStart) != startDay) {
+        const std::tm before = Fields(previousStart);
+        const std::tm after = Fields(start);
+        const uint32_t oldWeek = 1u << ((before.tm_mday - 1) / 7);
+        const uint32_t newWeek = 1u << ((after.tm_mday - 1) / 7);
+        if (recurrence.GetType() == CRecurringInfo::weekly) {
+            if (recurrence.GetWeekOfMonthMask() != 31)
+                recurrence.SetWeekOfMonthMask((recurrence.GetWeekOfMonthMask() ^ oldWeek) | newWeek);
+            recurrence.SetWeekdayMask((recurrence.GetWeekdayMask() ^ (1u << before.tm_wday)) | (1u << after.tm_wday));
+        } else if (recurrence.GetType() == CRecurringInfo::monthly) {
+            const uint32_t oldDay = 1u << (before.tm_mday - 1);
+            const uint32_t newDay = 1u << (after.tm_mday - 1);
+            if (recurrence.GetInterval() < 1) {
+                recurrence.SetDayOfMonthMask((recurrence.GetDayOfMonthMask() ^ oldDay) | newDay);
+            } else {
+                recurrence.SetDayOfMonthMask(newDay);
+                if (recurrence.GetWeekdayMask() != 0) {
+                    recurrence.SetWeekdayMask(1u << after.tm_wday);
+                    recurrence.SetWeekOfMonthMask(newWeek);
+                }
+            }
+        }
+    }
+    checkNeeded = true;
+}
+
+void CDlgEvent::StepDuration(int delta)
+{
+    if (delta <= 0) {
+        if (duration + kSecondsPerDay <= kMaxEventDuration && start + duration + kSecondsPerDay < LatestEventDate())
+            duration += kSecondsPerDay;
+    } else if (duration - kSecondsPerDay >= kMinEventDuration) {
+        duration -= kSecondsPerDay;
+    }
+    end = start + duration;
+    checkNeeded = true;
+}
+
+void CDlgEvent::OnDurationEdited()
+{
+    duration = std::clamp(duration, kMinEventDuration, kMaxEventDuration);
+    end = start + duration;
+    const int64_t latest = LatestEventDate();
+    if (end > latest || end < start) {
+        end = latest;
+        duration = end - start;
+    }
+    checkNeeded = true;
+}
+
+void CDlgEvent::OnAllDay()
+{
+    const int64_t day = DayOf(start);
+    start = day + (dayStart % kSecondsPerDay);
+    end = day + (dayEnd % kSecondsPerDay);
+    duration = end - start;
+    checkNeeded = true;
+}
+
+// ---- OK's checks without the server ----
+
+uint32_t CDlgEvent::CheckValues()
+{
+    if (contactLimits) {
+        const int32_t count = static_cast<int32_t>(contacts.size());
+        if (count < contactsMin)
+            return 380;
+        if (count > contactsMax)
+            return 371;
+    }
+    if (start > end)
+        return 33344;
+    if (!IsEventDurationValid(end - start))
+        return 33291;
+    duration = end - start;
+    if (recurrence.GetType() != CRecurringInfo::none) {
+        RecurInstance first;
+        if (recurrence.GetInstances(CDateTime(start), CDateTime(end), CDateTime(start),
+                                    CDateTime(CRecurringInfo::kNoLimit), first)) {
+            start = first.start;
+            end = first.end;
+            duration = end - start;
+        }
+        const int64_t limit = recurrence.GetUntil() != 0 ? recurrence.GetUntil() + duration : CRecurringInfo::kNoLimit;
+        RecurInstance next;
+        if (recurrence.GetInstances(CDateTime(start), CDateTime(end), CDateTime(end + 1), CDateTime(limit), next) &&
+            next.start <= end)
+            return 33317;
+    }
+    return 0;
+}

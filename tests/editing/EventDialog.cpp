@@ -1,0 +1,235 @@
+// The event dialog opened by the main frame's event operations: it creates
+// and edits events through the frame, which stores them.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include "cache/ScheduleServer.h"
+#include "editing/EventTimes.h"
+#include "model/ScheduleEvent.h"
+#include "platform/Prompt.h"
+#include "res/StringTable.h"
+#include "tests/editing/support/EditingFixture.h"
+
+namespace {
+
+constexpr int64_t kHour = 3600;
+// Rights on one's own schedule without the double-booking check.
+constexpr uint32_t kFreeRights = 0x3FFFFFFF & ~0x100u;
+
+class EventDialogTest : public EditingTest {
+protected:
+    EventDialogTest() { Grant(*ann, *ann, kFreeRights); }
+
+    // A stored event of ann's.
+    TAutoPtr<CScheduleEvent> Stored(const std::string& title, int64_t start, int64_t end)
+    {
+        TAutoPtr<CScheduleEvent> event = MakeEvent(title, start, end);
+        event->GetInfo().SetCreated(start - 7 * 86400);
+        event->GetInfo().SetModified(start - 7 * 86400);
+        app->AddEvent("north", ann->GetID(), *event, false);
+        service->SetEventReconciled(*event, RS_InStep);
+        north->sent.clear();
+        return event;
+    }
+    // The next message boxes answer these, in order.
+    void Answer(std::vector<int> answers)
+    {
+        prompt.reset();
+        prompt = std::make_unique<CScriptedPrompt>(std::move(answers));
+    }
+    int32_t NewEvent(int64_t start, int64_t end)
+    {
+        CIDList names;
+        names.Add(ann->GetID());
+        return frame->NewEvent(*ann, names, {}, false, start, end, EDM_New, nullptr);
+    }
+};
+
+TEST_F(EventDialogTest, NewEventIsCreatedWithTheTypedValuesAndSent)
+{
+    bool seen = false;
+    OnEventDialog([&](CEventDlgWnd& window) {
+        seen = true;
+        EXPECT_EQ(window.windowTitle().toStdString(), "New Event");
+        EXPECT_TRUE(window.GetDlgItem(IDC_EV_DELETE)->isHidden());
+        // Without named custom fields their group is not shown.
+        EXPECT_TRUE(window.GetDlgItem(IDC_EV_CUSTOM_GROUP)->isHidden());
+        EXPECT_EQ(window.GetDlgItemText(IDC_EV_DAYS), "0");
+        TypeText(window, IDC_EV_TITLE, "  Budget review \n");
+        Click(window, IDC_EV_PRIVATE);
+        SaveScreenshot(window, "event-new");
+        window.OnOK();
+    });
+    const int32_t id = NewEvent(kMonday9, kMonday9 + 2 * kHour);
+    ASSERT_TRUE(seen);
+    ASSERT_NE(id, 0) << ::testing::PrintToString(Questions());
+    TAutoPtr<CScheduleEvent> stored = Cached(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->GetInfo().GetTitle(), "Budget review");
+    EXPECT_TRUE(stored->GetInfo().IsPrivate());
+    EXPECT_EQ(stored->GetInfo().GetStart(), kMonday9);
+    EXPECT_EQ(stored->GetInfo().GetEnd(), kMonday9 + 2 * kHour);
+    EXPECT_EQ(stored->GetInfo().GetDuration(), 2 * kHour);
+    ASSERT_EQ(north->sent.size(), 1u);
+    EXPECT_EQ(north->sent[0], "create " + stored->GetInfo().GetUniqueID());
+}
+
+TEST_F(EventDialogTest, EditChangesTheStoredEventAndCancelChangesNothing)
+{
+    TAutoPtr<CScheduleEvent> event = Stored("Standup", kMonday9, kMonday9 + kHour);
+    OnEventDialog([&](CEventDlgWnd& window) {
+        EXPECT_EQ(window.windowTitle().toStdString(), "Edit Event");
+        EXPECT_FALSE(window.GetDlgItem(IDC_EV_DELETE)->isHidden());
+        EXPECT_EQ(window.GetDlgItemText(IDC_EV_TITLE), "Standup");
+        EXPECT_EQ(window.GetDlgItemText(IDC_EV_SCHEDULED_BY), "ann");
+        TypeText(window, IDC_EV_TITLE, "Standup (moved)");
+        window.OnCancel();
+    });
+    frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+    EXPECT_EQ(Cached(event->GetID())->GetInfo().GetTitle(), "Standup");
+    EXPECT_TRUE(north->sent.empty());
+
+    OnEventDialog([&](CEventDlgWnd& window) {
+        TypeText(window, IDC_EV_TITLE, "Standup (moved)");
+        SaveScreenshot(window, "event-edit");
+        window.OnOK();
+    });
+    frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+    TAutoPtr<CScheduleEvent> stored = Cached(event->GetID());
+    EXPECT_EQ(stored->GetInfo().GetTitle(), "Standup (moved)");
+    ASSERT_EQ(north->sent.size(), 1u);
+    EXPECT_EQ(north->sent[0], "update " + stored->GetInfo().GetUniqueID());
+}
+
+TEST_F(EventDialogTest, ReadOnlyDialogDisablesTheValuesAndStoresNothing)
+{
+    TAutoPtr<CScheduleEvent> event = Stored("Board", kMonday9, kMonday9 + kHour);
+    // bob may only view ann's events.
+    Grant(*ann, *bob, 0x2);
+    OnEventDialog([&](CEventDlgWnd& window) {
+        EXPECT_EQ(window.windowTitle().toStdString(), "View Event");
+        EXPECT_FALSE(window.GetDlgItem(IDC_EV_PROMPT)->isHidden());
+        EXPECT_EQ(window.GetDlgItemText(IDC_EV_PROMPT), LoadStringResource(74));
+        EXPECT_TRUE(window.GetDlgItemAs<QPlainTextEdit>(IDC_EV_TITLE)->isReadOnly());
+        for (int id : {IDC_EV_START_DATE, IDC_EV_END_TIME, IDC_EV_ALLDAY, IDC_EV_DAYS, IDC_EV_LABEL, IDC_EV_PRIVATE})
+            EXPECT_FALSE(window.GetDlgItem(id)->isEnabled()) << id;
+        SaveScreenshot(window, "event-view");
+        window.OnOK();
+    });
+    frame->EditEvent(*bob, *event, {}, false, 0, nullptr);
+    EXPECT_TRUE(north->sent.empty());
+}
+
+TEST_F(EventDialogTest, ChecksOfOkKeepTheDialogOpenWithTheirMessage)
+{
+    struct Case {
+        const char* what;
+        int64_t start, end;
+        uint32_t message;
+    };
+    const Case cases[] = {
+        {"start after end", kMonday9 + kHour, kMonday9, 33344},
+        {"start equal to end", kMonday9, kMonday9, 33291},
+        {"four minutes", kMonday9, kMonday9 + 4 * 60, 33291},
+    };
+    for (const Case& c : cases) {
+        bool stayed = false;
+        OnEventDialog([&](CEventDlgWnd& window) {
+            window.OnOK();
+            stayed = window.IsOpen();
+            window.OnCancel();
+        });
+        const size_t asked = prompt->Questions().size();
+        EXPECT_EQ(NewEvent(c.start, c.end), 0) << c.what;
+        EXPECT_TRUE(stayed) << c.what;
+        ASSERT_EQ(prompt->Questions().size(), asked + 1) << c.what;
+        EXPECT_EQ(prompt->Questions().back().text, LoadStringResource(c.message)) << c.what;
+    }
+    EXPECT_TRUE(north->sent.empty());
+}
+
+TEST_F(EventDialogTest, ANewEventNeedsNamesAndAnEditWithoutNamesAsksBeforeDeleting)
+{
+    OnEventDialog([&](CEventDlgWnd& window) {
+        window.OnOK();
+        EXPECT_TRUE(window.IsOpen());
+        window.OnCancel();
+    });
+    EXPECT_EQ(frame->NewEvent(*ann, {}, {}, false, kMonday9, kMonday9 + kHour, EDM_New, nullptr), 0);
+    EXPECT_EQ(Questions().back(), LoadStringResource(33428));
+
+    TAutoPtr<CScheduleEvent> event = Stored("Lunch", kMonday9, kMonday9 + kHour);
+    // The names are emptied; the question is answered Cancel, then OK.
+    Answer({IDCANCEL, IDOK});
+    OnEventDialog([&](CEventDlgWnd& window) {
+        window.Values().names.clear();
+        window.Values().changed = true;
+        window.OnOK();
+        EXPECT_TRUE(window.IsOpen());
+        window.OnOK();
+    });
+    frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+    EXPECT_EQ(Questions(), (std::vector<std::string>{LoadStringResource(33347), LoadStringResource(33347)}));
+    ASSERT_EQ(north->sent.size(), 1u);
+    EXPECT_EQ(north->sent[0], "delete " + event->GetInfo().GetUniqueID());
+}
+
+TEST_F(EventDialogTest, DeleteAsksAndTheFrameDeletes)
+{
+    TAutoPtr<CScheduleEvent> event = Stored("Retro", kMonday9, kMonday9 + kHour);
+    Answer({IDNO, IDYES});
+    OnEventDialog([&](CEventDlgWnd& window) {
+        Click(window, IDC_EV_DELETE);
+        EXPECT_TRUE(window.IsOpen());
+        Click(window, IDC_EV_DELETE);
+    });
+    frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+    EXPECT_EQ(Questions().size(), 2u);
+    ASSERT_EQ(north->sent.size(), 1u);
+    EXPECT_EQ(north->sent[0], "delete " + event->GetInfo().GetUniqueID());
+}
+
+TEST_F(EventDialogTest, TimeControlsKeepTheEndAfterTheStart)
+{
+    OnEventDialog([&](CEventDlgWnd& window) {
+        CDlgEvent& values = window.Values();
+        // All Day with the working day of the settings (8:00 to 20:00).
+        Click(window, IDC_EV_ALLDAY);
+        EXPECT_EQ(values.start, DayOf(kMonday9) + 8 * kHour);
+        EXPECT_EQ(values.end, DayOf(kMonday9) + 20 * kHour);
+        EXPECT_EQ(window.GetDlgItemText(IDC_EV_DAYS), "0");
+        // The up-down adds whole days; the shown days follow.
+        window.OnDurationSpin(-1);
+        EXPECT_EQ(values.end, DayOf(kMonday9) + 86400 + 20 * kHour);
+        EXPECT_EQ(window.GetDlgItemText(IDC_EV_DAYS), "1");
+        window.OnOK();
+    });
+    EXPECT_NE(NewEvent(kMonday9, kMonday9 + kHour), 0);
+}
+
+TEST_F(EventDialogTest, SessionEndEndsAsOkOnlyWithValuesOkWouldAccept)
+{
+    bool answer = true;
+    OnEventDialog([&](CEventDlgWnd& window) {
+        answer = window.QueryEndSession();
+        EXPECT_TRUE(window.isVisible());
+        window.OnCancel();
+    });
+    EXPECT_EQ(NewEvent(kMonday9 + kHour, kMonday9), 0);
+    EXPECT_FALSE(answer);
+    // No message is shown while the session ends.
+    EXPECT_TRUE(Questions().empty());
+
+    OnEventDialog([&](CEventDlgWnd& window) {
+        TypeText(window, IDC_EV_TITLE, "Saved at logout");
+        answer = window.QueryEndSession();
+    });
+    const int32_t id = NewEvent(kMonday9, kMonday9 + kHour);
+    EXPECT_TRUE(answer);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(Cached(id)->GetInfo().GetTitle(), "Saved at logout");
+}
+
+}  // namespace

@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-inline constexpr int64_t kSecondsPerDay = 86400;
+#include "model/DateTime.h"
+
 inline constexpr int64_t kMinEventDuration = 5 * 60;
 inline constexpr int64_t kMaxEventDays = 24853;
 inline constexpr int64_t kMaxEventDuration = kMaxEventDays * kSecondsPerDay;

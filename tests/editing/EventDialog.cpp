@@ -11,12 +11,11 @@
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
 #include "tests/editing/support/EditingFixture.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
 
-constexpr int64_t kHour = 3600;
 // Rights on one's own schedule without the double-booking check.
-constexpr uint32_t kFreeRights = 0x3FFFFFFF & ~0x100u;
 
 class EventDialogTest : public EditingTest {
 protected:

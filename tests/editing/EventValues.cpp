@@ -5,11 +5,9 @@
 #include "editing/EventTimes.h"
 #include "model/ScheduleEvent.h"
 #include "tests/editing/support/EditingFixture.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
-
-constexpr int64_t kHour = 3600;
-constexpr int64_t kDay = 86400;
 
 class EventValuesTest : public EditingTest {
 protected:

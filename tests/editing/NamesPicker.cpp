@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kFreeRights = 0x3FFFFFFF & ~0x100u;
-
 class NamesPickerTest : public EditingTest {
 protected:
     NamesPickerTest()

@@ -23,10 +23,10 @@
 #include "tests/editing/support/EditingFixture.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
 
-constexpr int64_t kDay = 86400;
 // Monday 2 March 2026, 09:00 local (the tests run in one time zone).
 constexpr int64_t kStart = 1772442000;
 

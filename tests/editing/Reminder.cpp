@@ -15,12 +15,9 @@
 #include "res/StringTable.h"
 #include "settings/Settings.h"
 #include "tests/editing/support/EditingFixture.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
-
-constexpr int64_t kHour = 3600;
-constexpr int64_t kDay = 86400;
-constexpr uint32_t kFreeRights = 0x3FFFFFFF & ~0x100u;
 
 class ReminderTest : public EditingTest {
 protected:

@@ -15,10 +15,9 @@
 #include "tests/editing/support/EditingFixture.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
-
-constexpr int64_t kHour = 3600;
 
 // Runs a dialog with script acting on it once it is open.
 template <class Dialog>

@@ -15,6 +15,9 @@
 #include "editing/EventEditors.h"
 #include "tests/app/support/EventFixture.h"
 
+// Rights on one's own schedule without the double-booking check.
+inline constexpr uint32_t kFreeRights = 0x3FFFFFFF & ~0x100u;
+
 class EditingTest : public EventFixture {
 protected:
     EditingTest();

@@ -15,8 +15,6 @@
 
 namespace {
 
-// Rights on one's own schedule without the double-booking check.
-
 class EventDialogTest : public EditingTest {
 protected:
     EventDialogTest() { Grant(*ann, *ann, kFreeRights); }

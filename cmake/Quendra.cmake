@@ -28,7 +28,7 @@ endfunction()
 #   the build, and the sanitizers still check the product code they call,
 #   which keeps its -O1.
 function(quendra_test_code)
-  if(QUENDRA_SANITIZE)
+  if(QUENDRA_SANITIZE OR QUENDRA_TSAN)
     foreach(target IN LISTS ARGN)
       get_target_property(type ${target} TYPE)
       if(NOT type STREQUAL "INTERFACE_LIBRARY")

@@ -78,6 +78,8 @@ protected:
 class CSystemSocket : public CCommSocket {
 public:
     using CCommSocket::CCommSocket;
+    // Also delivers the window thread's pending paint, and nothing else.
+    void OnIdle() override;
     void OnConnected() override;
 };
 

@@ -201,8 +201,9 @@ void CRemoteServer::RebuildNameSets()
 
 bool CRemoteServer::Connect()
 {
-    if (!m_notConnected.load())
-        return true;
+    if (!m_notConnected.load() || m_connecting.load())
+        return !m_notConnected.load();
+    m_connecting.store(true);
     CStatusTextScope status(33001, true);
     if (m_worker) {
         m_worker->Join();
@@ -230,6 +231,7 @@ bool CRemoteServer::Connect()
             entry->serverName = GetName();
     }
     m_notConnected.store(m_worker == nullptr);
+    m_connecting.store(false);
     return m_worker != nullptr;
 }
 

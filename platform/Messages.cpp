@@ -183,6 +183,13 @@ size_t BroadcastMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
     return reached;
 }
 
+void DeliverPendingPaint()
+{
+    IMessageQueue& queue = GetMessageQueue();
+    if (queue.IsDeliveringThread())
+        queue.DeliverPaint();
+}
+
 bool WaitForHandedCall(std::unique_lock<std::mutex>& hold, std::condition_variable& changed,
                        const std::function<bool()>& ended, const std::function<bool()>& giveUp)
 {

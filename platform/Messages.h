@@ -105,7 +105,17 @@ public:
     // giveUp (asked every few milliseconds) says so; a call given up before
     // it started never runs, one already running finishes on its own.
     virtual bool SendCall(std::function<void()> call, const std::function<bool()>& giveUp) = 0;
+
+    // Delivers the windows' pending repaints and nothing else: no input, no
+    // timer, no message or call, nothing that could re-enter the caller.
+    // Delivering thread only. Without windows there is nothing to paint.
+    virtual void DeliverPaint() {}
 };
+
+// The waits of the window thread (a connect, a synchronous server call) call
+// this between their checks so that windows keep painting; it does nothing
+// on any other thread.
+void DeliverPendingPaint();
 
 // The process's queue; the in-process CMessageQueue below unless replaced.
 // Replace it only while no message is being posted.

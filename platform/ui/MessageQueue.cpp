@@ -168,6 +168,14 @@ bool CQtMessageQueue::SendCall(std::function<void()> call, const std::function<b
     return pending->done;
 }
 
+void CQtMessageQueue::DeliverPaint()
+{
+    if (!IsDeliveringThread())
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
 void CQtMessageQueue::Shutdown()
 {
     std::lock_guard<std::mutex> posting(m_state->postLock);

@@ -31,6 +31,9 @@ public:
     bool IsDeliveringThread() const override;
     bool PostCall(std::function<void()> call) override;
     bool SendCall(std::function<void()> call, const std::function<bool()>& giveUp) override;
+    // Sends Qt's posted update requests (the repaints that update() asked
+    // for), and no other event.
+    void DeliverPaint() override;
 
     // Refuses further messages and releases every waiting sender with 0.
     // Messages already queued are freed when the receiver goes, undelivered.

@@ -107,6 +107,8 @@ function(quendra_tests)
     # CTest starts the program once per case: a position-dependent program
     # skips the millions of start-up relocations of a sanitized build.
     target_link_options(${exe} PRIVATE -no-pie)
-    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    # Labelled with the program's name, so `ctest -L` picks a folder's cases.
+    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120 LABELS ${exe})
   endforeach()
 endfunction()

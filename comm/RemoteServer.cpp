@@ -227,8 +227,10 @@ bool CRemoteServer::Connect()
         // follows it (renamed here, on the thread that owns the list).
         CQuendra* app = GetQuendraApp();
         auto* entry = app != nullptr ? dynamic_cast<CContactedServer*>(app->FindContactedServer(nameBefore)) : nullptr;
-        if (entry != nullptr && entry->GetRemoteServer() == this)
+        if (entry != nullptr && entry->GetRemoteServer() == this) {
+            std::lock_guard<std::recursive_mutex> hold(ApplicationLock());
             entry->serverName = GetName();
+        }
     }
     m_notConnected.store(m_worker == nullptr);
     m_connecting.store(false);

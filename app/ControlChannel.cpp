@@ -21,6 +21,7 @@
 #include "model/Keyword.h"
 #include "model/Label.h"
 #include "model/ScheduleEvent.h"
+#include "platform/Prompt.h"
 #include "platform/ui/Wnd.h"
 #include "settings/Settings.h"
 
@@ -386,6 +387,9 @@ void CControlChannel::Stop()
 
 void CControlChannel::Run()
 {
+    // The window thread joins this thread when it stops the channel: a
+    // question handed over to it gives up once the channel is stopped.
+    CPromptGiveUpScope giveUp([this] { return IsStopped(); });
     bool serve = false;
     {
         std::unique_lock<std::mutex> hold(m_lock);

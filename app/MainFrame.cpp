@@ -482,6 +482,10 @@ void CMainFrame::OnTimer(uintptr_t id)
     const int32_t period = m_app.GetRequestPeriodMinutes();
     for (auto& entry : m_app.GetServerEntries()) {
         CRemoteServer* server = entry->GetRemoteServer();
+        // A server whose connect or disconnect is still waiting for its
+        // worker is left alone until that ends.
+        if (server != nullptr && (server->IsConnecting() || server->IsDisconnecting()))
+            continue;
         const bool connected = server != nullptr && server->IsConnected();
         switch (ServerTick(entry->seconds, connected, m_modalEventDialog, period)) {
         case ServerTickAction::Poll:

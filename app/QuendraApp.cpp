@@ -27,6 +27,7 @@
 #include "cache/ScheduleServerCache.h"
 #include "comm/CommThread.h"
 #include "comm/ServerConnect.h"
+#include "comm/ShortExchange.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/DateTime.h"
@@ -218,7 +219,10 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
     std::vector<std::string> names;
     for (const auto& entry : m_servers)
         names.push_back(entry->serverName);
-    m_identity.serverName = ChooseCurrentServer(IdentityStringSettings[idxIdentityServer], names);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_appLock);
+        m_identity.serverName = ChooseCurrentServer(IdentityStringSettings[idxIdentityServer], names);
+    }
 
     // 16. Embedded start.
     int32_t hostLogin = -1;
@@ -234,6 +238,7 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
         if (CContactedServer* entry = FindContactedServer(m_identity.serverName); entry != nullptr)
             entry->loggedIn = hostLogin == 0;
     } else {
+        std::lock_guard<std::recursive_mutex> lock(m_appLock);
         m_identity.userName = IdentityStringSettings[idxIdentityName];
         m_identity.password = LoginPassword;
         m_identity.identityName = IdentityStringSettings[idxIdentityProxy];
@@ -328,6 +333,7 @@ bool CQuendraApp::EmbeddedStart(int32_t& hostLogin)
             SendStatus(*socket, hostlink::kServerUnreachable);
             return fail();
         }
+        std::lock_guard<std::recursive_mutex> lock(m_appLock);
         m_identity.serverName = serverName;
     }
     int32_t status = hostlink::kDone;
@@ -338,6 +344,7 @@ bool CQuendraApp::EmbeddedStart(int32_t& hostLogin)
             std::string serverName;
             if (AfxMessageBox(LoadStringResource(249), MB_YESNO | MB_ICONQUESTION) == IDYES &&
                 ConnectToServer(serverName)) {
+                std::lock_guard<std::recursive_mutex> lock(m_appLock);
                 m_identity.serverName = serverName;
                 continue;
             }
@@ -377,6 +384,7 @@ int CQuendraApp::ReadHostLogin(CQDPSocket& socket)
     hostlink::LoginBody login;
     const int result = ::ReadHostLogin(socket, login);
     if (result == 0) {
+        std::lock_guard<std::recursive_mutex> lock(m_appLock);
         m_identity.userName = login.userName;
         m_identity.password = login.password;
     }
@@ -399,12 +407,41 @@ bool CQuendraApp::ConnectToServer(std::string& serverName)
 
 int CQuendraApp::QueryUserOnServer(const std::string& serverName, const std::string& userName, std::string& text)
 {
-    CContactedServer* entry = m_servers.FindByName(serverName);
-    CRemoteServer* server = entry != nullptr ? entry->GetRemoteServer() : nullptr;
-    if (server == nullptr)
-        return 0;
+    // The channel's thread asks too: the server's address is copied under the
+    // lock, and the exchange, which may take long, holds nothing of the list,
+    // so the user may delete the server meanwhile.
+    std::string address;
+    int32_t port = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_appLock);
+        CContactedServer* entry = m_servers.FindByName(serverName);
+        CRemoteServer* server = entry != nullptr ? entry->GetRemoteServer() : nullptr;
+        if (server == nullptr)
+            return 0;
+        address = server->GetAddress();
+        port = server->GetPort();
+    }
+    CShortExchange exchange;
     uint8_t found = 0;
-    return server->QueryName(userName, found, text);
+    return exchange.QueryName(address, port, GetClientIdentifier(), userName, found, text);
+}
+
+std::string CQuendraApp::GetServerName() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_appLock);
+    return m_identity.serverName;
+}
+
+std::string CQuendraApp::GetUserName() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_appLock);
+    return m_identity.userName;
+}
+
+std::string CQuendraApp::GetIdentityName() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_appLock);
+    return m_identity.identityName;
 }
 
 std::string CQuendraApp::GetCurrentServerLocked()
@@ -774,6 +811,7 @@ void CQuendraApp::RemoveServer(int32_t id)
     if (m_service != nullptr)
         m_service->RemoveServer(id);
     if (entry->serverName == m_identity.serverName) {
+        std::lock_guard<std::recursive_mutex> lock(m_appLock);
         m_identity.serverName.clear();
         IdentityStringSettings.Write(idxIdentityServer, std::string());
     }

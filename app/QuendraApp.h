@@ -84,9 +84,10 @@ public:
 
     // ---- CQuendra ----
     IScheduleServer* GetScheduleServer() override { return m_service; }
-    std::string GetServerName() const override { return m_identity.serverName; }
-    std::string GetUserName() const override { return m_identity.userName; }
-    std::string GetIdentityName() const override { return m_identity.identityName; }
+    // Copies under the application lock: workers read them.
+    std::string GetServerName() const override;
+    std::string GetUserName() const override;
+    std::string GetIdentityName() const override;
     CContactedServer* FindContactedServer(const std::string& serverName) override;
     CPermissionSlip* GetEveryoneSlip() override { return m_everyoneSlip; }
     CPermissionSlip* GetGuestSlip() override { return m_guestSlip; }
@@ -289,7 +290,8 @@ private:
     int32_t m_hostFlags = 0;
     std::unique_ptr<CControlChannel> m_controlChannel;
     std::unique_ptr<QSocketNotifier> m_channelNotifier;
-    std::recursive_mutex m_appLock;
+    // The lock of the server list and the identity (model/Quendra.h).
+    std::recursive_mutex& m_appLock = ApplicationLock();
     CDocManager m_documents;
     std::unique_ptr<CContactQuendra> m_contacts;
     std::unique_ptr<CMainFrame> m_mainFrame;

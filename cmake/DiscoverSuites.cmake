@@ -3,7 +3,7 @@
 # --gtest_filter. A failing entry's output names the failing case.
 #
 # Variables: EXE (the program), OUT (the file to write), ENV (environment of
-# every entry), TIMEOUT (seconds per entry).
+# every entry), TIMEOUT (seconds per entry), LABEL (the entries' label).
 execute_process(COMMAND "${EXE}" --gtest_list_tests
                 OUTPUT_VARIABLE listing RESULT_VARIABLE result ERROR_VARIABLE errors
                 TIMEOUT 120)
@@ -19,7 +19,7 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
     string(APPEND content
            "add_test([==[${suite}.*]==] \"${EXE}\" [==[--gtest_filter=${suite}.*]==])\n"
-           "set_tests_properties([==[${suite}.*]==] PROPERTIES ENVIRONMENT [==[${ENV}]==] TIMEOUT ${TIMEOUT})\n")
+           "set_tests_properties([==[${suite}.*]==] PROPERTIES ENVIRONMENT [==[${ENV}]==] TIMEOUT ${TIMEOUT} LABELS [==[${LABEL}]==])\n")
   endif()
 endforeach()
 file(WRITE "${OUT}" "${content}")

@@ -28,7 +28,7 @@ endfunction()
 #   the build, and the sanitizers still check the product code they call,
 #   which keeps its -O1.
 function(quendra_test_code)
-  if(QUENDRA_SANITIZE)
+  if(QUENDRA_SANITIZE OR QUENDRA_TSAN)
     foreach(target IN LISTS ARGN)
       get_target_property(type ${target} TYPE)
       if(NOT type STREQUAL "INTERFACE_LIBRARY")
@@ -59,7 +59,7 @@ function(quendra_discover_suites exe)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake")
   add_custom_command(TARGET ${exe} POST_BUILD
                      COMMAND "${CMAKE_COMMAND}" "-DEXE=$<TARGET_FILE:${exe}>" "-DOUT=${out}"
-                             "-DENV=QT_QPA_PLATFORM=offscreen" -DTIMEOUT=600
+                             "-DENV=QT_QPA_PLATFORM=offscreen" -DTIMEOUT=600 "-DLABEL=${exe}"
                              -P "${PROJECT_SOURCE_DIR}/cmake/DiscoverSuites.cmake"
                      VERBATIM)
   # A program that failed to build shows as one failing entry.
@@ -130,8 +130,10 @@ function(quendra_tests)
     # CTest starts the program once per case: a position-dependent program
     # skips the millions of start-up relocations of a sanitized build.
     target_link_options(${exe} PRIVATE -no-pie)
+    # Labelled with the program's name, so `ctest -L` picks a folder's tests.
     if(folder IN_LIST QUENDRA_TESTS_CASE_BY_CASE)
-      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120
+                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120 LABELS ${exe})
     else()
       quendra_discover_suites(${exe})
     endif()

@@ -150,6 +150,14 @@ void CCommSocket::HandleConnect()
     OnConnected();
 }
 
+void CSystemSocket::OnIdle()
+{
+    CCommSocket::OnIdle();
+    // A synchronous call of the window thread keeps its windows painted; on
+    // the worker (the hello) there is nothing to paint.
+    DeliverPendingPaint();
+}
+
 void CSystemSocket::OnConnected()
 {
     m_worker.SystemConnectEvent().Set();
@@ -308,6 +316,9 @@ bool CCommThread::Hello()
 
 int CCommThread::Run()
 {
+    // Disconnect waits for this thread on the window thread: a question
+    // handed over there gives up once the worker is told to stop.
+    CPromptGiveUpScope giveUp([this] { return IsStopping(); });
     int exitCode = 1;
     m_systemSocket->Connect(true);
     m_systemConnect.Wait();

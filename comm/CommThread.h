@@ -8,6 +8,13 @@
 // Every exchange that fails gives the connection up: the stopping flag is set
 // and WM_USER+125 is posted once per worker; a request in progress ends at
 // its next exchange and no further request is taken.
+//
+// Threads: the worker opens no window and touches nothing of the window
+// thread but through posted messages, AfxMessageBox (handed to the window
+// thread; its questions give up once the worker is stopping, as Disconnect
+// waits for it there) and the application object's locked getters and lock
+// (model/Quendra.h). The window thread waits for it painting only
+// (comm/ObjectWaiter.h).
 #pragma once
 
 #include <array>
@@ -78,6 +85,8 @@ protected:
 class CSystemSocket : public CCommSocket {
 public:
     using CCommSocket::CCommSocket;
+    // Also delivers the window thread's pending paint, and nothing else.
+    void OnIdle() override;
     void OnConnected() override;
 };
 

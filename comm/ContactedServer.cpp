@@ -48,6 +48,7 @@ CContactedServerList::~CContactedServerList()
 
 void CContactedServerList::AddTail(std::unique_ptr<CContactedServer> entry)
 {
+    std::lock_guard<std::recursive_mutex> hold(ApplicationLock());
     m_entries.push_back(std::move(entry));
 }
 
@@ -79,16 +80,27 @@ CContactedServer* CContactedServerList::FindByServerID(int32_t serverID) const
 
 bool CContactedServerList::Remove(CContactedServer* entry)
 {
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-        if (it->get() == entry) {
-            m_entries.erase(it);
-            return true;
+    std::unique_ptr<CContactedServer> gone;
+    {
+        std::lock_guard<std::recursive_mutex> hold(ApplicationLock());
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->get() == entry) {
+                gone = std::move(*it);
+                m_entries.erase(it);
+                break;
+            }
         }
     }
-    return false;
+    // Out of the list first, then disconnected without the lock, which its
+    // worker may still want.
+    return gone != nullptr;
 }
 
 void CContactedServerList::RemoveAll()
 {
-    m_entries.clear();
+    std::list<std::unique_ptr<CContactedServer>> gone;
+    {
+        std::lock_guard<std::recursive_mutex> hold(ApplicationLock());
+        gone.swap(m_entries);
+    }
 }

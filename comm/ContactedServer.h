@@ -38,7 +38,10 @@ private:
     std::unique_ptr<CRemoteServer> m_server;
 };
 
-// Owns its entries.
+// Owns its entries. The window thread owns the list: it alone adds, removes
+// and renames entries, under ApplicationLock (model/Quendra.h), which AddTail,
+// Remove and RemoveAll take; other threads search it only while they hold
+// that lock.
 class CContactedServerList {
 public:
     CContactedServerList() = default;
@@ -51,7 +54,8 @@ public:
     CContactedServer* FindByName(const std::string& serverName) const;
     CContactedServer* FindByAddress(const std::string& address) const;
     CContactedServer* FindByServerID(int32_t serverID) const;
-    // Deletes the entry (its server is disconnected first).
+    // Takes the entry out of the list, then deletes it (its server is
+    // disconnected first, without the lock).
     bool Remove(CContactedServer* entry);
     void RemoveAll();
     size_t GetCount() const { return m_entries.size(); }

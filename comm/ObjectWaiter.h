@@ -1,20 +1,15 @@
-// Waits for an event on the user-interface thread without freezing it: the
-// thread's messages are delivered while it waits.
+// Waits for an event on the window thread without freezing its windows:
+// while it waits, the windows' pending repaints are delivered, and nothing
+// else (no input, timer, message or handed call), so nothing can re-enter the
+// code that waits. A worker that needs the window thread meanwhile (a
+// question) must give up once it is told to stop (platform/Prompt.h).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "comm/SyncEvent.h"
 
-// Delivers one pending message of the calling thread; false when none was
-// pending. The window layer installs one over its event loop; by default the
-// process's CMessageQueue is pumped when that is the queue in use.
-using MessagePumpOne = std::function<bool()>;
-// Returns the pump installed before.
-MessagePumpOne SetObjectWaiterPump(MessagePumpOne pump);
-
-// Wake masks kept for the callers' sake; every message wakes the waiter.
+// Wake masks kept for the callers' sake; only paint is delivered.
 constexpr uint32_t QS_PAINT = 0x0020;
 constexpr uint32_t QS_ALLINPUT = 0x04FF;
 
@@ -22,8 +17,7 @@ class CObjectWaiter {
 public:
     virtual ~CObjectWaiter() = default;
 
-    // Waits for the event, delivering messages meanwhile; after each
-    // delivered message the event is tested again. True when it was
+    // Waits for the event, delivering paint meanwhile. True when it was
     // signalled (OnSignaled ran), false when OnTimeout ended the wait.
     bool Wait(CSyncEvent& event, uint32_t milliseconds = CSyncEvent::kInfinite, uint32_t wakeMask = QS_PAINT);
 

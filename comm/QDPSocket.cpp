@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/Messages.h"
+
 namespace {
 
 // Errors after which the connection is gone. Anything else is taken as a
@@ -254,6 +256,8 @@ bool CQDPServerSocket::Accept()
         }
         if (Clock::now() >= deadline)
             return false;
+        // Waiting on the window thread: paint, and nothing else.
+        DeliverPendingPaint();
         OnIdle();
     }
 }

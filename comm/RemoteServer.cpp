@@ -201,8 +201,9 @@ void CRemoteServer::RebuildNameSets()
 
 bool CRemoteServer::Connect()
 {
-    if (!m_notConnected.load())
-        return true;
+    if (!m_notConnected.load() || m_connecting.load())
+        return !m_notConnected.load();
+    m_connecting.store(true);
     CStatusTextScope status(33001, true);
     if (m_worker) {
         m_worker->Join();
@@ -226,10 +227,13 @@ bool CRemoteServer::Connect()
         // follows it (renamed here, on the thread that owns the list).
         CQuendra* app = GetQuendraApp();
         auto* entry = app != nullptr ? dynamic_cast<CContactedServer*>(app->FindContactedServer(nameBefore)) : nullptr;
-        if (entry != nullptr && entry->GetRemoteServer() == this)
+        if (entry != nullptr && entry->GetRemoteServer() == this) {
+            std::lock_guard<std::recursive_mutex> hold(ApplicationLock());
             entry->serverName = GetName();
+        }
     }
     m_notConnected.store(m_worker == nullptr);
+    m_connecting.store(false);
     return m_worker != nullptr;
 }
 

@@ -83,6 +83,8 @@ public:
     virtual bool IsConnected() const;
     bool IsNotConnectedFlag() const { return m_notConnected.load(); }
     bool IsDisconnecting() const { return m_disconnecting.load(); }
+    // Inside Connect, waiting for the worker's hello.
+    bool IsConnecting() const { return m_connecting.load(); }
 
     // ---- queued operations ----
     void GetEventSummary(const TimeRange& range, const CIDList& names, HWND resultWindow);
@@ -227,6 +229,7 @@ private:
     bool m_active = true;
     std::atomic<bool> m_notConnected{true};
     std::atomic<bool> m_disconnecting{false};
+    std::atomic<bool> m_connecting{false};
     std::atomic<bool> m_sessionOpen{false};
     std::vector<std::string> m_sessions;
     CRequestQueue m_queue;

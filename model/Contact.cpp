@@ -445,7 +445,10 @@ void CContact::SetLinkedEvents(const CIDList& ids)
 void CContact::SendPendingChange()
 {
     CQuendra& app = TheQuendraApp();
-    IContactedServer* contacted = app.FindContactedServer(app.GetServerName());
+    const std::string serverName = app.GetServerName();
+    // A worker sends too: the entry is used under the list's lock.
+    std::lock_guard<std::recursive_mutex> hold(ApplicationLock());
+    IContactedServer* contacted = app.FindContactedServer(serverName);
     if (contacted == nullptr)
         return;
     IRemoteServer* server = contacted->GetRemoteServer();

@@ -2,10 +2,20 @@
 // current identity, the contacted servers, the global permission slips and a
 // few look-ups. Implemented by the application shell; the one instance is
 // reached through GetQuendraApp (set by the application or by a test).
+//
+// Threads. The window thread owns the contacted-server list and the current
+// identity: it alone changes them, and only while it holds ApplicationLock.
+// A worker or the control channel reads the identity through the getters
+// below (they copy under the lock), and holds the lock itself for as long
+// as it uses anything found in the list (FindContactedServer: the entry and
+// its server), keeping no pointer into it once the lock is given back. The
+// window thread reads its own list without the lock, and never waits for
+// another thread (a connect, a disconnect) while it holds the lock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -22,11 +32,13 @@ public:
     virtual IScheduleServer* GetScheduleServer() = 0;
 
     // The current identity; its server is the application's current server.
+    // Any thread: copies taken under ApplicationLock.
     virtual std::string GetServerName() const = 0;
     virtual std::string GetUserName() const = 0;
     virtual std::string GetIdentityName() const = 0;
 
-    // nullptr when no contacted server has that name.
+    // nullptr when no contacted server has that name. Off the window thread
+    // only under ApplicationLock, held while the entry is used.
     virtual IContactedServer* FindContactedServer(const std::string& serverName) = 0;
 
     // Owner "*" with grantee "Everyone" (string 5), and with grantee "Guest".
@@ -65,6 +77,14 @@ public:
     // True when the client runs inside a host application ("/rc").
     virtual bool IsEmbeddedMode() const { return false; }
 };
+
+// The one lock of the contacted-server list and the current identity (see
+// the top of this file); also the application object's lock for its flags.
+inline std::recursive_mutex& ApplicationLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
 
 namespace quendra_detail {
 inline std::atomic<CQuendra*> g_app{nullptr};

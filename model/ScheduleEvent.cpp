@@ -288,6 +288,8 @@ void CScheduleEvent::SendPendingChange(bool collect)
     // A send may answer at once and take its server off the list.
     const std::vector<std::string> servers = m_serversToSend;
     for (const std::string& serverName : servers) {
+        // A worker sends too: the entry is used under the list's lock.
+        std::lock_guard<std::recursive_mutex> hold(ApplicationLock());
         IContactedServer* contacted = app->FindContactedServer(serverName);
         IRemoteServer* remote = contacted != nullptr ? contacted->GetRemoteServer() : nullptr;
         if (remote == nullptr || !remote->IsConnected())

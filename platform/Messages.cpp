@@ -2,6 +2,7 @@
 #include "platform/Messages.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <unordered_map>
 
@@ -95,6 +96,7 @@ CMessageQueue& DefaultQueue()
 
 struct CMessageQueue::PendingSend {
     bool done = false;
+    bool abandoned = false;  // the sender gave up: a call not started stays unrun
     LRESULT result = 0;
 };
 
@@ -181,6 +183,29 @@ size_t BroadcastMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
     return reached;
 }
 
+void DeliverPendingPaint()
+{
+    IMessageQueue& queue = GetMessageQueue();
+    if (queue.IsDeliveringThread())
+        queue.DeliverPaint();
+}
+
+bool WaitForHandedCall(std::unique_lock<std::mutex>& hold, std::condition_variable& changed,
+                       const std::function<bool()>& ended, const std::function<bool()>& giveUp)
+{
+    while (!ended()) {
+        changed.wait_for(hold, std::chrono::milliseconds(5));
+        if (ended())
+            return true;
+        hold.unlock();
+        const bool stop = giveUp && giveUp();
+        hold.lock();
+        if (stop)
+            return false;
+    }
+    return true;
+}
+
 LRESULT DispatchWindowMessage(HWND target, WindowMessage& message)
 {
     CMessageWindow* window = FromHandle(target);
@@ -203,7 +228,7 @@ bool CMessageQueue::Post(HWND target, WindowMessage message)
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_shutdown)
         return false;
-    m_entries.push_back(Entry{target, std::move(message), nullptr});
+    m_entries.push_back(Entry{target, std::move(message), nullptr, {}});
     return true;
 }
 
@@ -217,9 +242,46 @@ LRESULT CMessageQueue::Send(HWND target, WindowMessage& message)
     if (m_shutdown)
         return 0;
     auto pending = std::make_shared<PendingSend>();
-    m_entries.push_back(Entry{target, std::move(message), pending});
+    m_entries.push_back(Entry{target, std::move(message), pending, {}});
     m_sent.wait(hold, [&] { return pending->done || m_shutdown; });
     return pending->done ? pending->result : 0;
+}
+
+bool CMessageQueue::IsDeliveringThread() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return std::this_thread::get_id() == m_owner;
+}
+
+bool CMessageQueue::PostCall(std::function<void()> call)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_shutdown)
+        return false;
+    Entry entry;
+    entry.call = std::move(call);
+    m_entries.push_back(std::move(entry));
+    return true;
+}
+
+bool CMessageQueue::SendCall(std::function<void()> call, const std::function<bool()>& giveUp)
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (std::this_thread::get_id() == m_owner) {
+        hold.unlock();
+        call();
+        return true;
+    }
+    if (m_shutdown)
+        return false;
+    auto pending = std::make_shared<PendingSend>();
+    Entry entry;
+    entry.call = std::move(call);
+    entry.send = pending;
+    m_entries.push_back(std::move(entry));
+    WaitForHandedCall(hold, m_sent, [&] { return pending->done || m_shutdown; }, giveUp);
+    pending->abandoned = !pending->done;
+    return pending->done;
 }
 
 bool CMessageQueue::PumpOne()
@@ -232,6 +294,17 @@ bool CMessageQueue::PumpOne()
             return false;
         entry = std::move(m_entries.front());
         m_entries.pop_front();
+        if (entry.call && entry.send && entry.send->abandoned)
+            return true;
+    }
+    if (entry.call) {
+        entry.call();
+        if (entry.send) {
+            std::lock_guard<std::mutex> hold(m_lock);
+            entry.send->done = true;
+            m_sent.notify_all();
+        }
+        return true;
     }
     const LRESULT result = DispatchWindowMessage(entry.target, entry.message);
     if (entry.send) {

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -92,7 +93,29 @@ public:
     // Delivers and waits for the handler's result; 0 when the message could
     // not be delivered.
     virtual LRESULT Send(HWND target, WindowMessage& message) = 0;
+
+    // Calls handed to the delivering thread (the window thread): how another
+    // thread has a window opened. True on the delivering thread.
+    virtual bool IsDeliveringThread() const = 0;
+    // Runs call on the delivering thread after what is queued; false, the
+    // call dropped unrun, when the queue refuses.
+    virtual bool PostCall(std::function<void()> call) = 0;
+    // Runs call on the delivering thread and waits until it has run (at once
+    // when called there). Gives up, false, when the queue shuts down or
+    // giveUp (asked every few milliseconds) says so; a call given up before
+    // it started never runs, one already running finishes on its own.
+    virtual bool SendCall(std::function<void()> call, const std::function<bool()>& giveUp) = 0;
+
+    // Delivers the windows' pending repaints and nothing else: no input, no
+    // timer, no message or call, nothing that could re-enter the caller.
+    // Delivering thread only. Without windows there is nothing to paint.
+    virtual void DeliverPaint() {}
 };
+
+// The waits of the window thread (a connect, a synchronous server call) call
+// this between their checks so that windows keep painting; it does nothing
+// on any other thread.
+void DeliverPendingPaint();
 
 // The process's queue; the in-process CMessageQueue below unless replaced.
 // Replace it only while no message is being posted.
@@ -109,6 +132,12 @@ LRESULT SendMessage(HWND target, uint32_t message, WPARAM wParam, LPARAM lParam)
 // Posts to every top-level window; the number of windows reached.
 size_t BroadcastMessage(uint32_t message, WPARAM wParam, LPARAM lParam);
 
+// For queue implementations: the wait of a sender of a handed call. Waits on
+// changed (under hold) until ended() holds, asked under the lock, or until
+// giveUp says so, asked every few milliseconds outside it. True when ended.
+bool WaitForHandedCall(std::unique_lock<std::mutex>& hold, std::condition_variable& changed,
+                       const std::function<bool()>& ended, const std::function<bool()>& giveUp);
+
 // Hands a message to its window if that is still live (for queue
 // implementations); 0 and the payload freed otherwise.
 LRESULT DispatchWindowMessage(HWND target, WindowMessage& message);
@@ -124,6 +153,9 @@ public:
 
     bool Post(HWND target, WindowMessage message) override;
     LRESULT Send(HWND target, WindowMessage& message) override;
+    bool IsDeliveringThread() const override;
+    bool PostCall(std::function<void()> call) override;
+    bool SendCall(std::function<void()> call, const std::function<bool()>& giveUp) override;
 
     // Delivers queued messages, those posted meanwhile included, until the
     // queue is empty; the number delivered (or dropped for a gone window).
@@ -140,6 +172,7 @@ private:
         HWND target = kNoWindow;
         WindowMessage message;
         std::shared_ptr<PendingSend> send;
+        std::function<void()> call;  // a handed call in place of the message
     };
 
     mutable std::mutex m_lock;

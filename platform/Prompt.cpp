@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <vector>
+
+#include "platform/Messages.h"
 
 namespace {
 
@@ -32,6 +35,15 @@ std::atomic<uint32_t> g_statusKey{0x80000000u};
 CHeadlessPrompt g_headless;
 std::atomic<IPrompt*> g_prompt{nullptr};
 
+thread_local std::function<bool()> t_giveUp;
+
+// The answer of a question sent to the window thread, shared with the call
+// so that a caller that gave up may leave before the box ends.
+struct HandedAnswer {
+    std::mutex lock;
+    int answer = 0;
+};
+
 } // namespace
 
 int DefaultPromptAnswer(uint32_t style)
@@ -59,9 +71,48 @@ IPrompt& GetPrompt()
     return prompt != nullptr ? *prompt : g_headless;
 }
 
+int EscapePromptAnswer(uint32_t style)
+{
+    const std::vector<int> buttons = ButtonsOf(style);
+    for (int wanted : {IDCANCEL, IDNO})
+        for (int button : buttons)
+            if (button == wanted)
+                return button;
+    return DefaultPromptAnswer(style);
+}
+
+CPromptGiveUpScope::CPromptGiveUpScope(std::function<bool()> giveUp) : m_previous(std::move(t_giveUp))
+{
+    t_giveUp = std::move(giveUp);
+}
+
+CPromptGiveUpScope::~CPromptGiveUpScope()
+{
+    t_giveUp = std::move(m_previous);
+}
+
 int AfxMessageBox(const std::string& text, uint32_t style, uint32_t helpId)
 {
-    return GetPrompt().MessageBox(text, style, helpId);
+    IMessageQueue& queue = GetMessageQueue();
+    // The headless prompt opens no window: any thread may print.
+    if (&GetPrompt() == &g_headless || queue.IsDeliveringThread())
+        return GetPrompt().MessageBox(text, style, helpId);
+    if ((style & MB_TYPEMASK) == MB_OK) {
+        queue.PostCall([text, style, helpId] { GetPrompt().MessageBox(text, style, helpId); });
+        return IDOK;
+    }
+    auto answer = std::make_shared<HandedAnswer>();
+    const bool answered = queue.SendCall(
+        [answer, text, style, helpId] {
+            const int chosen = GetPrompt().MessageBox(text, style, helpId);
+            std::lock_guard<std::mutex> hold(answer->lock);
+            answer->answer = chosen;
+        },
+        t_giveUp);
+    if (!answered)
+        return EscapePromptAnswer(style);
+    std::lock_guard<std::mutex> hold(answer->lock);
+    return answer->answer;
 }
 
 int IPrompt::ChooseDatabase(bool)

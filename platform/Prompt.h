@@ -4,9 +4,20 @@
 //
 // Style flags and answers keep the numbers of the Windows message box, as the
 // callers combine and compare them that way.
+//
+// Threads: a prompt builds its windows on the window thread only (the thread
+// that delivers messages, platform/Messages.h), and the implementations may
+// rely on that. AfxMessageBox may be called on any thread; from another one
+// it hands the box to the window thread: a notice (one button, OK) is posted
+// and answers IDOK at once; a question is sent and its caller waits for the
+// answer, but gives up, answering as Escape would, when the message queue
+// shuts down or when the thread's give-up test (CPromptGiveUpScope) says so.
+// A thread that the window thread may wait for (a worker that Disconnect
+// joins) sets that test, or the two would wait for each other.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -118,6 +129,23 @@ private:
 // The button that Enter would choose for a style: the default button named by
 // the MB_DEFBUTTON flags, the first one when that button does not exist.
 int DefaultPromptAnswer(uint32_t style);
+// The answer of a question that is not answered (given up, or its box closed
+// by close-all): Cancel where there is one, else No, else the default button.
+int EscapePromptAnswer(uint32_t style);
+
+// While it lives, a question asked on this thread from outside the window
+// thread gives up once giveUp returns true (asked every few milliseconds
+// while the caller waits). Scopes nest; the inner one holds.
+class CPromptGiveUpScope {
+public:
+    explicit CPromptGiveUpScope(std::function<bool()> giveUp);
+    ~CPromptGiveUpScope();
+    CPromptGiveUpScope(const CPromptGiveUpScope&) = delete;
+    CPromptGiveUpScope& operator=(const CPromptGiveUpScope&) = delete;
+
+private:
+    std::function<bool()> m_previous;
+};
 
 // Answers every question with its default button and writes the text to
 // standard error; used while no window layer is installed.
@@ -131,5 +159,6 @@ public:
 IPrompt* SetPrompt(IPrompt* prompt);
 IPrompt& GetPrompt();
 
-// The application-wide message box: style MB_OK by default, no help id.
+// The application-wide message box: style MB_OK by default, no help id. Any
+// thread (see the top of this file).
 int AfxMessageBox(const std::string& text, uint32_t style = MB_OK, uint32_t helpId = 0);

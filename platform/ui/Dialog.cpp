@@ -29,6 +29,17 @@ std::vector<CDialog*> GetOpenDialogs()
     return OpenDialogs();
 }
 
+void CloseOpenDialogs()
+{
+    const std::vector<CDialog*> open = OpenDialogs();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        // One closed before may have ended another.
+        const auto& still = OpenDialogs();
+        if (std::find(still.begin(), still.end(), *it) != still.end())
+            (*it)->OnSysClose();
+    }
+}
+
 void SetDlgCtrlID(QWidget* control, int id)
 {
     control->setProperty("quendra_ctrl_id", id);

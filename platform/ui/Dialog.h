@@ -90,6 +90,9 @@ private:
 
 // The dialogs whose windows are open, in the order they opened.
 std::vector<CDialog*> GetOpenDialogs();
+// Closes every open dialog as the window's close command would (OnSysClose),
+// the newest first; message boxes among them end unanswered.
+void CloseOpenDialogs();
 
 // The id a control is known by in its dialog (0 for none); AddControl sets it.
 void SetDlgCtrlID(QWidget* control, int id);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@ const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEve
 
 struct PendingSend {
     bool done = false;
+    bool abandoned = false;  // the sender gave up: a call not started stays unrun
     LRESULT result = 0;
 };
 
@@ -50,8 +52,18 @@ public:
         }
     }
 
+    // Under the state's lock: false once the sender gave up.
+    bool Wanted()
+    {
+        if (!m_send)
+            return true;
+        std::lock_guard<std::mutex> hold(m_state->lock);
+        return !m_send->abandoned;
+    }
+
     HWND target;
     WindowMessage message;
+    std::function<void()> call;  // a handed call in place of the message
 
 private:
     std::shared_ptr<CQtMessageQueue::State> m_state;
@@ -65,6 +77,12 @@ public:
         if (event->type() != kMessageEvent)
             return QObject::event(event);
         auto* message = static_cast<MessageEvent*>(event);
+        if (message->call) {
+            if (message->Wanted())
+                message->call();
+            message->Complete(0);
+            return true;
+        }
         message->Complete(DispatchWindowMessage(message->target, message->message));
         return true;
     }
@@ -109,6 +127,53 @@ LRESULT CQtMessageQueue::Send(HWND target, WindowMessage& message)
     std::unique_lock<std::mutex> hold(m_state->lock);
     m_state->done.wait(hold, [&] { return pending->done || m_state->shutdown; });
     return pending->done ? pending->result : 0;
+}
+
+bool CQtMessageQueue::IsDeliveringThread() const
+{
+    return std::this_thread::get_id() == m_uiThread;
+}
+
+bool CQtMessageQueue::PostCall(std::function<void()> call)
+{
+    std::lock_guard<std::mutex> posting(m_state->postLock);
+    if (IsShutDown())
+        return false;
+    auto* event = new MessageEvent(kNoWindow, WindowMessage{}, m_state, nullptr);
+    event->call = std::move(call);
+    QCoreApplication::postEvent(m_receiver.get(), event);
+    return true;
+}
+
+bool CQtMessageQueue::SendCall(std::function<void()> call, const std::function<bool()>& giveUp)
+{
+    if (IsDeliveringThread()) {
+        call();
+        return true;
+    }
+    auto pending = std::make_shared<PendingSend>();
+    {
+        std::lock_guard<std::mutex> posting(m_state->postLock);
+        if (IsShutDown())
+            return false;
+        auto* event = new MessageEvent(kNoWindow, WindowMessage{}, m_state, pending);
+        event->call = std::move(call);
+        QCoreApplication::postEvent(m_receiver.get(), event);
+    }
+    std::unique_lock<std::mutex> hold(m_state->lock);
+    WaitForHandedCall(hold, m_state->done, [&] { return pending->done || m_state->shutdown; }, giveUp);
+    // Set under the lock that the receiver reads it under: a call not yet
+    // started never starts now.
+    pending->abandoned = !pending->done;
+    return pending->done;
+}
+
+void CQtMessageQueue::DeliverPaint()
+{
+    if (!IsDeliveringThread())
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 void CQtMessageQueue::Shutdown()

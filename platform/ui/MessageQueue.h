@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -27,6 +28,12 @@ public:
 
     bool Post(HWND target, WindowMessage message) override;
     LRESULT Send(HWND target, WindowMessage& message) override;
+    bool IsDeliveringThread() const override;
+    bool PostCall(std::function<void()> call) override;
+    bool SendCall(std::function<void()> call, const std::function<bool()>& giveUp) override;
+    // Sends Qt's posted update requests (the repaints that update() asked
+    // for), and no other event.
+    void DeliverPaint() override;
 
     // Refuses further messages and releases every waiting sender with 0.
     // Messages already queued are freed when the receiver goes, undelivered.

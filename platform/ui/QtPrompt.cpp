@@ -1,6 +1,8 @@
 #include "platform/ui/QtPrompt.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -8,89 +10,169 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "platform/Messages.h"
 #include "platform/ui/StatusBar.h"
 #include "res/StringTable.h"
 
 namespace {
 
-std::vector<std::pair<int, QMessageBox::StandardButton>> ButtonsOf(uint32_t style)
+struct PromptButton {
+    int answer;
+    const char* label;
+};
+
+std::vector<PromptButton> ButtonsOf(uint32_t style)
 {
     switch (style & MB_TYPEMASK) {
     case MB_OKCANCEL:
-        return {{IDOK, QMessageBox::Ok}, {IDCANCEL, QMessageBox::Cancel}};
+        return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
     case MB_ABORTRETRYIGNORE:
-        return {{IDABORT, QMessageBox::Abort}, {IDRETRY, QMessageBox::Retry}, {IDIGNORE, QMessageBox::Ignore}};
+        return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
     case MB_YESNOCANCEL:
-        return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}, {IDCANCEL, QMessageBox::Cancel}};
+        return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
     case MB_YESNO:
-        return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}};
+        return {{IDYES, "&Yes"}, {IDNO, "&No"}};
     case MB_RETRYCANCEL:
-        return {{IDRETRY, QMessageBox::Retry}, {IDCANCEL, QMessageBox::Cancel}};
+        return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
     default:
-        return {{IDOK, QMessageBox::Ok}};
+        return {{IDOK, "OK"}};
     }
 }
 
-QMessageBox::Icon IconOf(uint32_t style)
+QStyle::StandardPixmap IconOf(uint32_t style, bool& any)
 {
+    any = true;
     switch (style & MB_ICONMASK) {
     case MB_ICONERROR:
-        return QMessageBox::Critical;
+        return QStyle::SP_MessageBoxCritical;
     case MB_ICONQUESTION:
-        return QMessageBox::Question;
+        return QStyle::SP_MessageBoxQuestion;
     case MB_ICONWARNING:
-        return QMessageBox::Warning;
+        return QStyle::SP_MessageBoxWarning;
     case MB_ICONINFORMATION:
-        return QMessageBox::Information;
+        return QStyle::SP_MessageBoxInformation;
     default:
-        return QMessageBox::NoIcon;
+        any = false;
+        return QStyle::SP_MessageBoxInformation;
     }
+}
+
+// Windows are built on the window thread only; a box built elsewhere is a
+// caller's fault that Qt would turn into a crash or a hang at some later
+// point, so it ends the program here, where it is plain.
+void RequireWindowThread(const char* what)
+{
+    if (GetMessageQueue().IsDeliveringThread())
+        return;
+    std::fprintf(stderr, "%s built off the window thread\n", what);
+    std::abort();
 }
 
 }  // namespace
 
-QMessageBox* CreateMessageBox(const std::string& text, uint32_t style)
+CPromptBox::CPromptBox(const std::string& text, uint32_t style, QWidget* parent)
+    : CDialog(0, parent), m_text(text), m_style(style)
 {
-    auto* box = new QMessageBox(QApplication::activeWindow());
-    box->setWindowTitle(QString::fromStdString(LoadStringResource(2)));
-    box->setText(QString::fromStdString(text));
-    box->setIcon(IconOf(style));
-    const auto buttons = ButtonsOf(style);
-    const int wanted = DefaultPromptAnswer(style);
-    for (const auto& [answer, kind] : buttons) {
-        QPushButton* button = box->addButton(kind);
-        button->setProperty("answer", answer);
-        if (answer == wanted)
-            box->setDefaultButton(button);
+}
+
+void CPromptBox::BuildControls()
+{
+    setWindowTitle(QString::fromStdString(LoadStringResource(2)));
+    auto* column = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    bool hasIcon = false;
+    const QStyle::StandardPixmap kind = IconOf(m_style, hasIcon);
+    auto* icon = new QLabel(this);
+    if (hasIcon) {
+        const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        icon->setPixmap(style()->standardIcon(kind, nullptr, this).pixmap(size, size));
+        top->addWidget(icon, 0, Qt::AlignTop);
+    } else {
+        icon->hide();
     }
+    AddControl(IDC_PROMPT_ICON, icon);
+    auto* text = new QLabel(QString::fromStdString(m_text), this);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setMinimumWidth(text->fontMetrics().averageCharWidth() * 40);
+    AddControl(IDC_PROMPT_TEXT, text);
+    top->addWidget(text, 1);
+    column->addLayout(top);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    const int wanted = DefaultPromptAnswer(m_style);
+    for (const PromptButton& kind : ButtonsOf(m_style)) {
+        auto* button = new QPushButton(QString::fromUtf8(kind.label), this);
+        button->setProperty("answer", kind.answer);
+        button->setAutoDefault(false);
+        if (kind.answer == wanted)
+            button->setDefault(true);
+        m_answers.push_back(kind.answer);
+        AddControl(kind.answer, button);
+        buttons->addWidget(button);
+    }
+    column->addLayout(buttons);
+}
+
+bool CPromptBox::OnInitDialog()
+{
+    if (auto* button = GetDlgItemAs<QPushButton>(DefaultPromptAnswer(m_style)))
+        button->setFocus();
+    return false;
+}
+
+int CPromptBox::GetEscapeAnswer() const
+{
     // Escape answers Cancel where there is one, else the only button.
-    for (const auto& [answer, kind] : buttons) {
-        if (answer == IDCANCEL || buttons.size() == 1)
-            box->setEscapeButton(box->button(kind));
+    if (std::find(m_answers.begin(), m_answers.end(), IDCANCEL) != m_answers.end())
+        return IDCANCEL;
+    return m_answers.size() == 1 ? m_answers.front() : 0;
+}
+
+bool CPromptBox::OnCommand(uint32_t id, uint32_t code)
+{
+    if (code == BN_CLICKED && std::find(m_answers.begin(), m_answers.end(), static_cast<int>(id)) != m_answers.end()) {
+        EndDialog(static_cast<int>(id));
+        return true;
     }
+    return CDialog::OnCommand(id, code);
+}
+
+void CPromptBox::OnCancel()
+{
+    // Escape and the window's close button: nothing to do without an
+    // escape answer, as the user must choose.
+    if (const int escape = GetEscapeAnswer(); escape != 0)
+        EndDialog(escape);
+}
+
+void CPromptBox::OnSysClose()
+{
+    // Closed by the program (close-all, shut-down): the question stays
+    // unanswered.
+    EndDialog(EscapePromptAnswer(m_style));
+}
+
+CPromptBox* CreateMessageBox(const std::string& text, uint32_t style)
+{
+    RequireWindowThread("a message box");
+    auto* box = new CPromptBox(text, style, QApplication::activeWindow());
+    box->EnsureBuilt();
     return box;
 }
 
 int CQtPrompt::MessageBox(const std::string& text, uint32_t style, uint32_t)
 {
-    QPointer<QMessageBox> box = CreateMessageBox(text, style);
-    box->exec();
-    if (box.isNull())
-        return IDCANCEL;
-    int answer = IDCANCEL;
-    if (QAbstractButton* clicked = box->clickedButton())
-        answer = clicked->property("answer").toInt();
-    else if (QAbstractButton* escape = box->escapeButton())
-        answer = escape->property("answer").toInt();
-    delete box;
-    return answer;
+    std::unique_ptr<CPromptBox> box(CreateMessageBox(text, style));
+    const intptr_t answer = box->DoModal();
+    return answer > 0 ? static_cast<int>(answer) : EscapePromptAnswer(style);
 }
 
 // The choice dialog.
@@ -213,6 +295,7 @@ void CUpgradeDBDlg::Hide()
 
 int CQtPrompt::ChooseDatabase(bool embedded)
 {
+    RequireWindowThread("the database choice");
     CSelectDBType dialog(embedded, QApplication::activeWindow());
     const intptr_t result = dialog.DoModal();
     return result == IDSELECTEXISTING || result == IDSELECTEMPTY ? static_cast<int>(result) : IDCANCEL;
@@ -271,6 +354,7 @@ bool RunFileDialog(QFileDialog& dialog, const FileOpenRequest& request, std::str
 
 bool CQtPrompt::ChooseFileToOpen(const FileOpenRequest& request, std::string& path)
 {
+    RequireWindowThread("a file dialog");
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.pathMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -279,6 +363,7 @@ bool CQtPrompt::ChooseFileToOpen(const FileOpenRequest& request, std::string& pa
 
 bool CQtPrompt::ChooseFileToSave(const FileSaveRequest& request, std::string& path)
 {
+    RequireWindowThread("a file dialog");
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -2,9 +2,11 @@
 // "Database Open Failed" choice, the open-file dialog, the upgrade progress
 // dialog and texts on the main status bar.
 //
-// All of them are called on the UI thread (the cache opens there at start-up,
-// before any worker exists); they show modal loops and touch widgets, so a
-// call from another thread is a caller's fault.
+// All of them run on the window thread (the cache opens there at start-up,
+// before any worker exists; AfxMessageBox hands a box from another thread
+// over to it); they show modal loops and touch widgets, so a box or file
+// dialog built on another thread ends the program. Every box is a CDialog,
+// so it is in the open-dialog list, and close-all and shut-down close it.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +22,41 @@
 #include "platform/Prompt.h"
 #include "platform/ui/Dialog.h"
 
-class QMessageBox;
 class QLabel;
 class QProgressBar;
 class CStatusBar;
+
+// Control ids of a message box beside its buttons (whose ids are their answers).
+constexpr int IDC_PROMPT_ICON = 20;
+constexpr int IDC_PROMPT_TEXT = 0xFFFF;
+
+// A message box: the icon and buttons of a style; ends with the answer of
+// the button chosen (each button carries it in the property "answer" too).
+// Escape and the close button answer Cancel where there is one, else the
+// only button, else nothing; closed by the program (OnSysClose) it answers
+// as an unanswered question (EscapePromptAnswer).
+class CPromptBox : public CDialog {
+public:
+    CPromptBox(const std::string& text, uint32_t style, QWidget* parent = nullptr);
+    bool OnInitDialog() override;
+    bool OnCommand(uint32_t id, uint32_t code) override;
+    void OnCancel() override;
+    void OnSysClose() override;
+
+    void EnsureBuilt() { EnsureControls(); }
+    // The answers of the buttons, in their order on the box.
+    const std::vector<int>& GetAnswers() const { return m_answers; }
+    // What Escape answers; 0 when it does nothing.
+    int GetEscapeAnswer() const;
+
+protected:
+    void BuildControls() override;
+
+private:
+    std::string m_text;
+    uint32_t m_style;
+    std::vector<int> m_answers;
+};
 
 // Control ids of the choice dialog.
 constexpr int IDC_SELECT_EXISTING = 380;
@@ -91,9 +124,9 @@ private:
     std::vector<std::pair<uint32_t, std::string>> m_statusTexts;
 };
 
-// Builds the box for a style without showing it (the buttons carry their
-// answer ids in the property "answer"); for the prompt and its tests.
-QMessageBox* CreateMessageBox(const std::string& text, uint32_t style);
+// Builds the box for a style without showing it; for the prompt and its
+// tests. Window thread only.
+CPromptBox* CreateMessageBox(const std::string& text, uint32_t style);
 
 // A filter of the form "Description (*.a;*.b)|*.a;*.b|...||" as Qt name
 // filters ("Description (*.a *.b)"), one per pair; an empty list for an empty

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "platform/Messages.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/QtPrompt.h"
 
@@ -56,6 +57,9 @@ bool CWinApp::OnIdle(long count)
 void CWinApp::BeginShutdown()
 {
     m_queue->Shutdown();
+    // A box or dialog still open would keep its modal loop, and the program,
+    // running.
+    CloseOpenDialogs();
 }
 
 void CWinApp::RunIdle()

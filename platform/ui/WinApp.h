@@ -30,8 +30,9 @@ public:
     CCommandRouter& GetCommandRouter() { return m_router; }
     CQtMessageQueue& GetMessageQueue() { return *m_queue; }
 
-    // Start of shut-down: posts and sends fail from now on and senders
-    // blocked in a send are released with 0.
+    // Start of shut-down: posts and sends fail from now on, senders blocked
+    // in a send are released with 0, and every open dialog and message box
+    // is closed.
     void BeginShutdown();
 
 private:

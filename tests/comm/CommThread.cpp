@@ -91,10 +91,11 @@ TEST_F(CommThreadTest, AFailedHelloEndsTheWorkerAndTheConnectAnswersFalse)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_EQ(remote->GetWorker(), nullptr);
         EXPECT_FALSE(remote->IsConnected());
+        // The worker ended by itself; the loss was reported once, and the
+        // error, posted before the connect ended, shows on this thread once.
+        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_WORKERENDED) == 1; }));
         ASSERT_EQ(answering.Questions().size(), 1u);
         EXPECT_NE(answering.Questions()[0].text.find(c.message), std::string::npos) << answering.Questions()[0].text;
-        // The worker ended by itself; the loss was reported once.
-        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_WORKERENDED) == 1; }));
         EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 1u);
         EXPECT_EQ(window.Count(WM_QD_CONNECTED), 0u);
         remote->Disconnect();  // nothing left to stop
@@ -272,7 +273,9 @@ TEST_F(CommThreadTest, ALostConnectionLeavesNoSessionToCloseTwice)
     EXPECT_TRUE(remote->GetOpenSessions().empty());
 }
 
-TEST(ObjectWaiter, DeliversMessagesWhileWaitingAndReturnsOnTheSignal)
+// Nothing that could re-enter the waiting code is delivered: posted
+// messages wait for the next pump.
+TEST(ObjectWaiter, DeliversNoMessageWhileWaitingAndReturnsOnTheSignal)
 {
     CMessageQueue queue;
     SetMessageQueue(&queue);
@@ -288,7 +291,8 @@ TEST(ObjectWaiter, DeliversMessagesWhileWaitingAndReturnsOnTheSignal)
     CObjectWaiter waiter;
     EXPECT_TRUE(waiter.Wait(event));
     poster.join();
-    EXPECT_GE(window.Count(WM_USER + 1), 1u);
+    EXPECT_EQ(window.Count(WM_USER + 1), 0u);
+    EXPECT_EQ(queue.Pump(), 5u);
 
     struct CountingWaiter : CObjectWaiter {
         int timeouts = 0;
@@ -297,7 +301,6 @@ TEST(ObjectWaiter, DeliversMessagesWhileWaitingAndReturnsOnTheSignal)
     CSyncEvent never;
     EXPECT_FALSE(counting.Wait(never, 10));
     EXPECT_EQ(counting.timeouts, 3);
-    queue.Pump();
     SetMessageQueue(nullptr);
 }
 

@@ -6,9 +6,11 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -609,6 +611,32 @@ TEST_F(WorkerSyncTest, AContactLockIsReleasedAlsoWhenTheDownloadAfterItFails)
     ASSERT_EQ(locks.size(), 2u);  // the lock, then the unlock
     EXPECT_FALSE(server.GetLock(contact->UniqueID));
     EXPECT_TRUE(server.RequestsFor(25).empty());
+    SetContactsWindowOpen(false);
+}
+
+// The worker asks whether to take the server's version of a contact; the
+// window thread, waiting in the disconnect, shows nothing meanwhile.
+TEST_F(WorkerSyncTest, ADisconnectWhileTheWorkerAsksGivesTheQuestionUpUnshown)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CContact> contact;
+    contact.Reset(AddContact(ann));
+    service.SetContactReconciled(*contact, RS_Changed);
+    server.PutContact(contact->UniqueID, testserver::StoredObject{{1, 2, 3}, 5, "ann"});
+    ASSERT_TRUE(ConnectAndOpen());
+    CScriptedPrompt answering({IDYES});
+    remote->SendUpdateContact(*contact);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.RequestsFor(23).empty() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_FALSE(server.RequestsFor(23).empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the question is on its way
+    const auto start = std::chrono::steady_clock::now();
+    remote->Disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(remote->GetWorker(), nullptr);
+    Pump();
+    EXPECT_TRUE(answering.Questions().empty());
     SetContactsWindowOpen(false);
 }
 

@@ -1,5 +1,9 @@
 #include "tests/support/ScriptedPrompt.h"
 
+#include <gtest/gtest.h>
+
+#include "platform/Messages.h"
+
 namespace {
 
 class CRecordingProgress : public IProgressPrompt {
@@ -30,6 +34,9 @@ CScriptedPrompt::~CScriptedPrompt()
 
 int CScriptedPrompt::MessageBox(const std::string& text, uint32_t style, uint32_t helpId)
 {
+    // As the window layer, boxes only on the window thread.
+    if (!GetMessageQueue().IsDeliveringThread())
+        ADD_FAILURE() << "message box off the window thread: " << text;
     m_questions.push_back({text, style, helpId});
     if (onQuestion)
         onQuestion(text);

@@ -1,5 +1,6 @@
 // Test double of the prompts: answers from a script, records every question,
-// and installs itself for its lifetime.
+// and installs itself for its lifetime. Like the window layer it fails a
+// test that has it show a message box off the window thread.
 #pragma once
 
 #include <cstdint>

@@ -7,32 +7,26 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <atomic>
 
 #include <unistd.h>
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
-#include <QMessageBox>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/WinApp.h"
 #include "res/StringTable.h"
 
 #include "tests/support/QtApp.h"
 
 namespace {
-
-std::vector<int> Answers(QMessageBox& box)
-{
-    std::vector<int> answers;
-    for (QAbstractButton* button : box.buttons())
-        answers.push_back(button->property("answer").toInt());
-    std::sort(answers.begin(), answers.end());
-    return answers;
-}
 
 TEST(QtPromptTest, TheStyleChoosesButtonsIconAndDefault)
 {
@@ -40,30 +34,33 @@ TEST(QtPromptTest, TheStyleChoosesButtonsIconAndDefault)
     struct Case {
         uint32_t style;
         std::vector<int> answers;
-        QMessageBox::Icon icon;
+        bool icon;
         int defaultAnswer;
         int escapeAnswer;
     };
     const Case cases[] = {
-        {MB_OK, {IDOK}, QMessageBox::NoIcon, IDOK, IDOK},
-        {MB_OKCANCEL | MB_ICONSTOP, {IDOK, IDCANCEL}, QMessageBox::Critical, IDOK, IDCANCEL},
-        {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {IDYES, IDNO}, QMessageBox::Question, IDNO, 0},
-        {MB_YESNOCANCEL | MB_ICONEXCLAMATION, {IDCANCEL, IDYES, IDNO}, QMessageBox::Warning, IDYES, IDCANCEL},
-        {MB_RETRYCANCEL | MB_ICONINFORMATION, {IDCANCEL, IDRETRY}, QMessageBox::Information, IDRETRY, IDCANCEL},
+        {MB_OK, {IDOK}, false, IDOK, IDOK},
+        {MB_OKCANCEL | MB_ICONSTOP, {IDOK, IDCANCEL}, true, IDOK, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {IDYES, IDNO}, true, IDNO, 0},
+        {MB_YESNOCANCEL | MB_ICONEXCLAMATION, {IDYES, IDNO, IDCANCEL}, true, IDYES, IDCANCEL},
+        {MB_RETRYCANCEL | MB_ICONINFORMATION, {IDRETRY, IDCANCEL}, true, IDRETRY, IDCANCEL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
-        std::unique_ptr<QMessageBox> box(CreateMessageBox("text", c.style));
-        std::vector<int> expected = c.answers;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(Answers(*box), expected);
-        EXPECT_EQ(box->icon(), c.icon);
-        EXPECT_EQ(box->text(), "text");
+        std::unique_ptr<CPromptBox> box(CreateMessageBox("text", c.style));
+        EXPECT_EQ(box->GetAnswers(), c.answers);
+        auto* icon = box->GetDlgItemAs<QLabel>(IDC_PROMPT_ICON);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(!icon->pixmap().isNull(), c.icon);
+        EXPECT_EQ(box->GetDlgItemText(IDC_PROMPT_TEXT), "text");
         EXPECT_EQ(box->windowTitle(), "Quendra");
-        ASSERT_NE(box->defaultButton(), nullptr);
-        EXPECT_EQ(box->defaultButton()->property("answer").toInt(), c.defaultAnswer);
-        const int escape = box->escapeButton() != nullptr ? box->escapeButton()->property("answer").toInt() : 0;
-        EXPECT_EQ(escape, c.escapeAnswer);
+        for (int answer : c.answers) {
+            auto* button = box->GetDlgItemAs<QPushButton>(answer);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->property("answer").toInt(), answer);
+            EXPECT_EQ(button->isDefault(), answer == c.defaultAnswer) << answer;
+        }
+        EXPECT_EQ(box->GetEscapeAnswer(), c.escapeAnswer);
     }
 }
 
@@ -72,14 +69,63 @@ TEST(QtPromptTest, TheAnswerIsTheButtonClicked)
     TestQtApp();
     CQtPrompt prompt;
     QTimer::singleShot(0, [] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* box = dynamic_cast<CPromptBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->property("answer").toInt() == IDNO)
-                button->click();
-        }
+        box->GetDlgItemAs<QPushButton>(IDNO)->click();
     });
     EXPECT_EQ(prompt.MessageBox("Save changes?", MB_YESNOCANCEL, 0), IDNO);
+}
+
+TEST(QtPromptTest, EscapeEndsABoxOnlyWhereThereIsAnEscapeAnswer)
+{
+    TestQtApp();
+    CQtPrompt prompt;
+    QTimer::singleShot(0, [] {
+        auto* box = dynamic_cast<CPromptBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box->OnCancel();  // Escape: the user must choose Yes or No
+        EXPECT_TRUE(box->IsOpen());
+        box->GetDlgItemAs<QPushButton>(IDYES)->click();
+    });
+    EXPECT_EQ(prompt.MessageBox("Replace it?", MB_YESNO, 0), IDYES);
+}
+
+// Boxes are dialogs of the open-dialog list: close-all and shut-down reach
+// them, and a question closed that way is unanswered.
+TEST(QtPromptTest, ABoxIsAnOpenDialogThatClosingAllEndsUnanswered)
+{
+    TestQtApp();
+    CQtPrompt prompt;
+    bool listed = false;
+    QTimer::singleShot(0, [&] {
+        const std::vector<CDialog*> open = GetOpenDialogs();
+        listed = open.size() == 1 && dynamic_cast<CPromptBox*>(open.front()) != nullptr;
+        CloseOpenDialogs();
+    });
+    EXPECT_EQ(prompt.MessageBox("Keep your changes?", MB_YESNO | MB_DEFBUTTON1, 0), IDNO);
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(GetOpenDialogs().empty());
+}
+
+TEST(QtPromptTest, ShutDownClosesABoxHandedOverByAWorker)
+{
+    TestQtApp();
+    CWinApp app;  // installs the window layer's queue and prompt
+    std::atomic<int> answer{0};
+    std::thread worker([&] { answer = AfxMessageBox("Take the server's version?", MB_YESNOCANCEL); });
+    bool shown = false;
+    QTimer::singleShot(50, [&] {
+        shown = !GetOpenDialogs().empty();
+        app.BeginShutdown();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (answer == 0 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_TRUE(GetOpenDialogs().empty());
 }
 
 // Runs act on the modal dialog that the prompt opens, once it shows.

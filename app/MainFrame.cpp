@@ -245,15 +245,6 @@ void CMainFrame::PlaceFromSettings()
     int y = LocationsDwordSettings[idxMainY];
     int width = LocationsDwordSettings[idxMainWidth];
     int height = LocationsDwordSettings[idxMainHeight];
-    // Nothing stored yet (the first start): the window system's default
-    // size, most of the screen, rather than the settings' 400 x 300.
-    int32_t stored = 0;
-    if (!ReadSettingDword("Locations", "MainWidth", stored) || !ReadSettingDword("Locations", "MainHeight", stored)) {
-        width = screen.width() * 3 / 4;
-        height = screen.height() * 3 / 4;
-        x = screen.x() + (screen.width() - width) / 2;
-        y = screen.y() + (screen.height() - height) / 2;
-    }
     if (x < 0 || x > screen.width())
         x = 0;
     if (y < 0 || y > screen.height())

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <QApplication>
-#include <QScreen>
-#include <QGuiApplication>
 #include <QTimer>
 
 #include <fstream>
@@ -76,22 +74,6 @@ TEST_F(AppTest, AMissingCacheAtTheDefaultPathIsMadeWithoutAsking)
     prompt->databaseChoices.clear();
     EXPECT_FALSE(app->InitInstance(""));
     EXPECT_EQ(prompt->databaseQuestions.size(), 1u);
-}
-
-TEST_F(AppTest, TheFirstWindowTakesMostOfTheScreenAndLaterOnesTheirPlace)
-{
-    MakeApp();
-    ASSERT_TRUE(app->InitInstance(""));
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(app->GetMainFrame()->size(), QSize(screen.width() * 3 / 4, screen.height() * 3 / 4));
-    Finish();
-
-    LocationsDwordSettings.Write(idxMainWidth, 520);
-    LocationsDwordSettings.Write(idxMainHeight, 410);
-    SaveAllSettings();
-    MakeApp();
-    ASSERT_TRUE(app->InitInstance(""));
-    EXPECT_EQ(app->GetMainFrame()->size(), QSize(520, 410));
 }
 
 TEST_F(AppTest, FirstIdleCallSavesTheSettings)

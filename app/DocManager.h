@@ -18,6 +18,7 @@ class INamesSource;
 class CDateStepper;
 class CNamesDoc;
 class IScheduleFrame;
+class CPrintSettings;
 
 // The 44-byte window placement kept in saved files.
 using WindowPlacementBytes = std::array<uint8_t, 44>;
@@ -37,7 +38,13 @@ public:
     virtual CDateStepper* GetDateDoc() { return nullptr; }
     virtual void SetWindowPlacement(const WindowPlacementBytes&) {}
     virtual INamesSource* GetAlarmsNamesSource() { return nullptr; }
+    // The print settings kept with the document; nullptr when it has none.
+    virtual CPrintSettings* GetPrintSettings() { return nullptr; }
     virtual void CheckMissingNames() {}
+    // The document's view options changed: its views take them.
+    virtual void OnViewOptionsChanged() {}
+    // Its names changed: the views that show them follow.
+    virtual void UpdateNamesViews() {}
     virtual void RefreshAllViews() {}
     virtual void RefreshReminders() {}
 

@@ -457,15 +457,24 @@ void CMainFrame::UpdateStatusPanes()
 {
     if (m_status == nullptr)
         return;
-    m_status->SetPaneText(m_status->CommandToIndex(kPaneUser), FormatText(LoadStringResource(206), {m_app.GetUserName()}));
+    // Each pane is as wide as its text in the bar's font.
+    const auto setMeasured = [this](uint32_t pane, const std::string& text) {
+        const int index = m_status->CommandToIndex(pane);
+        const int32_t width = m_status->fontMetrics().horizontalAdvance(QString::fromStdString(text));
+        const StatusPaneInfo info = m_status->GetPaneInfo(index);
+        if (info.width != width)
+            m_status->SetPaneInfo(index, info.id, info.style, width);
+        m_status->SetPaneText(index, text);
+    };
+    setMeasured(kPaneUser, FormatText(LoadStringResource(206), {m_app.GetUserName()}));
     const std::time_t now = std::time(nullptr);
     char stamp[64];
     std::strftime(stamp, sizeof stamp, "%x %X ", std::localtime(&now));
-    m_status->SetPaneText(m_status->CommandToIndex(kPaneDateTime), stamp);
+    setMeasured(kPaneDateTime, stamp);
     std::string zone = PreferencesStringSettings[idxTimeZone];
     if (zone.empty())
         zone = "Local time";
-    m_status->SetPaneText(m_status->CommandToIndex(kPaneTimeZone), zone);
+    setMeasured(kPaneTimeZone, zone);
 }
 
 void CMainFrame::StartServerTimer()

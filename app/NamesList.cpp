@@ -13,7 +13,7 @@ void CIDListAsNamesSource::Enumerate(INamesReceiver& receiver) const
 }
 
 namespace {
-CNamesContainer::Chooser g_chooser = nullptr;
+CNamesContainer::Chooser g_chooser;
 
 // Keeps the ids that the bound list lacks.
 class CDiffList : public CNamesList {
@@ -32,19 +32,21 @@ private:
 
 void CNamesContainer::SetChooser(Chooser chooser)
 {
-    g_chooser = chooser;
+    g_chooser = std::move(chooser);
 }
 
 bool CNamesContainer::HasChooser()
 {
-    return g_chooser != nullptr;
+    return static_cast<bool>(g_chooser);
 }
 
 bool CNamesContainer::Edit(CWnd* parent)
 {
     CNamesList current(*this);
     CIDList chosen;
-    if (g_chooser == nullptr || !g_chooser(parent, current, chosen))
+    CQuendra* app = GetQuendraApp();
+    const std::string serverName = app != nullptr ? app->GetServerName() : std::string();
+    if (!g_chooser || !g_chooser(parent, serverName, kShownNames, current, chosen))
         return false;
     CDiffList added(current);
     CIDListAsNamesSource(chosen).Enumerate(added);
@@ -123,4 +125,11 @@ void CDateStepper::StepDays(int32_t days)
     CDateTime date = GetDate();
     date.AddDays(days);
     SetDate(date);
+}
+
+int32_t CNamesDoc::GetCount() const
+{
+    CNamesList names;
+    Enumerate(names);
+    return names.GetCount();
 }

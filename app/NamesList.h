@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "model/DateTime.h"
@@ -46,11 +47,18 @@ private:
 // nothing and reports a cancel.
 class CNamesContainer : public INamesSource {
 public:
-    // Lets the user change the included ids; false on cancel.
-    using Chooser = bool (*)(CWnd* parent, const CIDList& included, CIDList& chosen);
+    // The names picker's modes (which names it offers, by the current
+    // user's right on them).
+    enum PickerMode { kEventNames = 0, kShownNames = 1, kSearchNames = 2, kContactsCreatedBy = 3,
+                      kContactsModifiedBy = 4, kOpenTimeNames = 5 };
+    // Lets the user change the included ids, offering the names of that
+    // server in that mode; false on cancel.
+    using Chooser = std::function<bool(CWnd* parent, const std::string& serverName, int mode,
+                                       const CIDList& included, CIDList& chosen)>;
     static void SetChooser(Chooser chooser);
     static bool HasChooser();
 
+    // The picker in mode kShownNames on the current server.
     bool Edit(CWnd* parent) override;
 };
 
@@ -90,6 +98,8 @@ class CNamesDoc : public CNamesContainer {
 public:
     virtual bool IsNameShown(int32_t nameID) const = 0;
     virtual void SetNamesShown(const CIDList& ids, bool shown) = 0;
+    // The number of names, shown or not.
+    virtual int32_t GetCount() const;
 };
 
 // Keeps only the names that the bound document shows.

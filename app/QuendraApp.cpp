@@ -13,6 +13,8 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "app/AppHelpers.h"
 #include "app/AboutDlg.h"
@@ -481,8 +483,53 @@ void CQuendraApp::StopControlChannel()
     channel.reset();
 }
 
+namespace {
+// No installer puts the cache in place on this platform: a cache missing
+// at the default path is made empty without the "Database Open Failed"
+// question; every other question goes to the prompt installed before.
+class CNewCachePrompt : public IPrompt {
+public:
+    CNewCachePrompt() : m_previous(SetPrompt(this)) {}
+    ~CNewCachePrompt() override { SetPrompt(m_previous); }
+    CNewCachePrompt(const CNewCachePrompt&) = delete;
+    CNewCachePrompt& operator=(const CNewCachePrompt&) = delete;
+
+    int MessageBox(const std::string& text, uint32_t style, uint32_t helpId) override
+    {
+        return m_previous->MessageBox(text, style, helpId);
+    }
+    int ChooseDatabase(bool embedded) override
+    {
+        // Once: should making it fail, the user decides.
+        return std::exchange(m_answered, true) ? m_previous->ChooseDatabase(embedded) : IDSELECTEMPTY;
+    }
+    bool ChooseFileToOpen(const FileOpenRequest& request, std::string& path) override
+    {
+        return m_previous->ChooseFileToOpen(request, path);
+    }
+    bool ChooseFileToSave(const FileSaveRequest& request, std::string& path) override
+    {
+        return m_previous->ChooseFileToSave(request, path);
+    }
+    std::unique_ptr<IProgressPrompt> CreateProgress(const std::string& title) override
+    {
+        return m_previous->CreateProgress(title);
+    }
+    void SetStatusText(uint32_t key, const std::string* text) override { m_previous->SetStatusText(key, text); }
+
+private:
+    IPrompt* m_previous;
+    bool m_answered = false;
+};
+}  // namespace
+
 bool CQuendraApp::OpenDataService()
 {
+    const std::filesystem::path path = OLEDBStringSettings[idxOLEDBDBPath];
+    std::error_code error;
+    std::optional<CNewCachePrompt> newCache;
+    if (path == DefaultCachePath() && !std::filesystem::exists(path, error))
+        newCache.emplace();
     try {
         auto service = std::make_unique<CScheduleServerCache>();
         std::shared_ptr<IServerControl> control = m_control;

@@ -41,8 +41,11 @@ void CServerIP::BuildControls()
     layout->addWidget(new QLabel(
         Q("To connect, enter the server machine's IP address or the server machine's name below."), this));
     layout->addWidget(new QLabel(Q("Examples: 192.168.0.1 or ServerA"), this));
-    layout->addWidget(new QLabel(Q("&IP Address or Machine Name:"), this));
+    auto* label = new QLabel(Q("&IP Address or Machine Name:"), this);
+    layout->addWidget(label);
     auto* edit = new QLineEdit(this);
+    // The label's mnemonic reaches the edit; without a buddy Qt shows the '&'.
+    label->setBuddy(edit);
     layout->addWidget(edit);
     AddControl(IDC_ADDRESS, edit);
     auto* hint = new QLabel(Q(m_embedded ? kEmbeddedHint : kNormalHint), this);

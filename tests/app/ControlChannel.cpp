@@ -662,6 +662,13 @@ TEST_F(EmbeddedTest, ExitEndsTheChannelWhereverItWaits)
 }
 
 namespace {
+// Counts the dates alive, so a test sees a dropped one freed.
+struct CountedDate : DateTimePayload {
+    static inline int alive = 0;
+    explicit CountedDate(int64_t value) : DateTimePayload(value) { ++alive; }
+    ~CountedDate() override { --alive; }
+};
+
 class DatedDoc : public CScheduleDoc, public CDateStepper {
 public:
     CDateStepper* GetDateDoc() override { return this; }
@@ -676,10 +683,12 @@ TEST_F(AppTest, HostDateMovesTheActiveDocument)
     MakeApp();
     ASSERT_TRUE(app->InitInstance(""));
     const HWND frame = app->GetMainFrame()->GetSafeHwnd();
-    // No document with a date: the value is dropped.
+    // No document with a date: the value is dropped, and freed.
     app->GetDocManager().SetActiveDocument(nullptr);
-    EXPECT_TRUE(PostMessage(frame, WM_QD_HOST_DATE, 0, 0, std::make_unique<DateTimePayload>(86400)));
+    EXPECT_TRUE(PostMessage(frame, WM_QD_HOST_DATE, 0, 0, std::make_unique<CountedDate>(86400)));
+    EXPECT_EQ(CountedDate::alive, 1);
     Pump();
+    EXPECT_EQ(CountedDate::alive, 0);
 
     app->GetDocManager().GetTemplate().SetFactory([] { return std::make_unique<DatedDoc>(); });
     auto* document = dynamic_cast<DatedDoc*>(app->GetDocManager().NewDocument());

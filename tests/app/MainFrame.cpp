@@ -610,6 +610,19 @@ TEST_F(ShellFrameTest, EveryCommandOfTheFrameAndTheApplicationIsOnAMenu)
     EXPECT_EQ(separators, 2);
 }
 
+TEST_F(ShellFrameTest, IdentityClockAndZonePanesAreAsWideAsTheirTexts)
+{
+    frame->UpdateStatusPanes();
+    CQDPStatus* bar = frame->GetStatusBar();
+    for (uint32_t pane : {109u, 119u, 120u}) {
+        const int index = bar->CommandToIndex(pane);
+        const std::string text = bar->GetPaneText(index);
+        ASSERT_FALSE(text.empty()) << pane;
+        EXPECT_EQ(bar->GetPaneInfo(index).width, bar->fontMetrics().horizontalAdvance(QString::fromStdString(text)))
+            << pane;
+    }
+}
+
 TEST_F(ShellFrameTest, PreviewHidesThePalettesAndBringsBackTheDatePalette)
 {
     frame->GetDatePaletteFrame()->show();

@@ -66,6 +66,20 @@ TEST_F(ServerConnectDlgsTest, SuccessEndsWithTheServersName)
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Connect to Quendra Server");
 }
 
+TEST_F(ServerConnectDlgsTest, LabelMnemonicsLeadToTheirControls)
+{
+    // A label with '&' and no buddy shows the '&' itself.
+    CServerIP dialog(connector, false);
+    ASSERT_TRUE(dialog.CreateModeless());
+    int labelled = 0;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->text().contains('&')) {
+            ++labelled;
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
+    EXPECT_EQ(labelled, 1);
+}
+
 TEST_F(ServerConnectDlgsTest, AnErrorIsShownAndTheAddressSelectedForCorrection)
 {
     connector.next = {true, -1, ""};

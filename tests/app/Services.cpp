@@ -157,8 +157,10 @@ TEST_F(ServicesTest, NamesListsKeepEachIdOnceAndFilterByServer)
 namespace {
 CIDList g_choice;
 bool g_chooserCancels = false;
-bool Choose(CWnd*, const CIDList&, CIDList& chosen)
+int g_chooserMode = -1;
+bool Choose(CWnd*, const std::string&, int mode, const CIDList&, CIDList& chosen)
 {
+    g_chooserMode = mode;
     chosen = g_choice;
     return !g_chooserCancels;
 }
@@ -190,6 +192,7 @@ TEST(NamesEditorTest, AddsAndDeletesOnlyTheDifference)
     g_choice = {1, 2};
     EXPECT_TRUE(list.Edit(nullptr));
     EXPECT_EQ(list.adds + list.deletes, 0);
+    EXPECT_EQ(g_chooserMode, CNamesContainer::kShownNames);
 
     g_choice = {2, 5};
     EXPECT_TRUE(list.Edit(nullptr));

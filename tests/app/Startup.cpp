@@ -57,6 +57,25 @@ TEST_F(AppTest, FirstStartMakesTheCacheAndShutDownRecordsACleanClose)
     EXPECT_EQ(remindersStarted.size(), 1u);
 }
 
+TEST_F(AppTest, AMissingCacheAtTheDefaultPathIsMadeWithoutAsking)
+{
+    MakeApp();
+    prompt->databaseChoices.clear();  // a question would be cancelled
+    ASSERT_TRUE(app->InitInstance(""));
+    EXPECT_TRUE(prompt->databaseQuestions.empty());
+    const std::string cache = OLEDBStringSettings[idxOLEDBDBPath];
+    EXPECT_TRUE(std::filesystem::exists(cache));
+    Finish();
+
+    // A file there that cannot be opened is still asked about.
+    std::filesystem::resize_file(cache, 0);
+    { std::ofstream(cache) << "not a cache"; }
+    MakeApp();
+    prompt->databaseChoices.clear();
+    EXPECT_FALSE(app->InitInstance(""));
+    EXPECT_EQ(prompt->databaseQuestions.size(), 1u);
+}
+
 TEST_F(AppTest, FirstIdleCallSavesTheSettings)
 {
     MakeApp();

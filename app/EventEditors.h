@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/EventSearch.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/IDList.h"
@@ -17,6 +18,7 @@
 #include "model/ScheduleName.h"
 
 class CWnd;
+class QWidget;
 
 // Answers of the one/all/future choice dialogs.
 constexpr int kScopeCancel = 2;
@@ -148,6 +150,28 @@ public:
     virtual std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd* parent) = 0;
     // The e-mail address dialog; false on Cancel.
     virtual bool EditEmailAddress(std::string& address) = 0;
+
+    // The find windows, for the schedule frame's find loop. A fresh Find
+    // dialog for one pass of the loop; nullptr when there is none.
+    virtual std::unique_ptr<IFindEventsDialog> MakeFindEventsDialog(const FindDialogPreset& preset)
+    {
+        (void)preset;
+        return nullptr;
+    }
+    // The "Search Results" dialog after a search that found nothing: true
+    // when the user asks for a new Find.
+    virtual bool AskNewFindAfterNothingFound() { return false; }
+    // Opens a found-events palette over the records (it posts its selection
+    // and double clicks to ownerWindow); the caller places and shows the
+    // window. nullptr when there is none.
+    virtual QWidget* OpenFoundEvents(HWND ownerWindow, CFoundEventInfoList found, const std::string& searchText,
+                                     const CIDList& names)
+    {
+        (void)ownerWindow, (void)found, (void)searchText, (void)names;
+        return nullptr;
+    }
+    // How many found-events palettes are open (new ones cascade by it).
+    virtual int CountFoundEventPalettes() const { return 0; }
 };
 
 // Until the event-editing windows are there: every dialog cancels.

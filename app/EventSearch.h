@@ -49,6 +49,22 @@ struct FindQuery {
     bool contactsMode = false;  // the contacts of the matching events, not the events
 };
 
+// What the schedule frame presets in the find dialog: the kind it opens
+// with (0 events, 1 contacts, 2 events with contacts), the range and names
+// of its view, and the owners whose contacts the contacts window shows.
+struct FindDialogPreset {
+    int kind = 0;
+    TimeRange range;
+    CIDList names;
+    CIDList owners;
+};
+
+// What the found-events palette posts to the schedule frame that opened it:
+// a selection (wParam the event's cache id, payload the occurrence's start
+// as a DateTimePayload) and a double click (edit the selection).
+constexpr uint32_t WM_QD_FOUND_EVENT_SELECTED = WM_USER + 107;
+constexpr uint32_t WM_QD_FOUND_EVENT_EDIT = WM_USER + 101;
+
 // The find dialog as the search sees it: runs modally and fills the query;
 // false when the user cancelled.
 class IFindEventsDialog {

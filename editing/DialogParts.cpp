@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QPushButton>
 
+#include "model/Label.h"
 #include "platform/ui/Dialog.h"
 
 std::string TrimBlanks(const std::string& text)
@@ -25,4 +26,11 @@ void AddOkCancelRow(CDialog& dialog, QBoxLayout* column)
     dialog.AddControl(IDCANCEL, cancel);
     buttons->addWidget(cancel);
     column->addLayout(buttons);
+}
+
+COLORREF LabelListColor(const CLabel& label)
+{
+    return 0x02000000u | (static_cast<uint32_t>(label.GetColorBlue() & 0xFF) << 16) |
+           (static_cast<uint32_t>(label.GetColorGreen() & 0xFF) << 8) |
+           static_cast<uint32_t>(label.GetColorRed() & 0xFF);
 }

@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "platform/SystemInfo.h"
+
 class CDialog;
+class CLabel;
 class QBoxLayout;
 
 // The text without blanks, tabs and line ends at either end.
@@ -12,3 +15,6 @@ std::string TrimBlanks(const std::string& text);
 // A right-aligned row of the OK (default) and Cancel buttons, registered as
 // IDOK and IDCANCEL.
 void AddOkCancelRow(CDialog& dialog, QBoxLayout* column);
+
+// The colour a label list draws a label's entry in.
+COLORREF LabelListColor(const CLabel& label);

@@ -47,13 +47,6 @@ QLabel* Static(const char* text, QWidget* parent)
     return label;
 }
 
-COLORREF LabelColor(const CLabel& label)
-{
-    return 0x02000000u | (static_cast<uint32_t>(label.GetColorBlue() & 0xFF) << 16) |
-           (static_cast<uint32_t>(label.GetColorGreen() & 0xFF) << 8) |
-           static_cast<uint32_t>(label.GetColorRed() & 0xFF);
-}
-
 }  // namespace
 
 CEventDlgWnd::CEventDlgWnd(CDlgEvent& values, CQuendraApp& app, IEventEditors& editors, QWidget* parent)
@@ -573,7 +566,7 @@ void CEventDlgWnd::FillLists()
             TAutoPtr<CLabel> label;
             label.Reset(service->GetLabel(id));
             if (label && !label->IsDeleted())
-                addLabel(label->GetLabelName(), id, LabelColor(*label));
+                addLabel(label->GetLabelName(), id, LabelListColor(*label));
         }
     }
     int index = labels->findText(QString::fromStdString(v.labelText), Qt::MatchExactly | Qt::MatchCaseSensitive);

@@ -2,11 +2,14 @@
 
 #include <QWidget>
 
+#include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "editing/AgendaDlg.h"
 #include "editing/AlarmDlg.h"
 #include "editing/ConflictProgressDlg.h"
 #include "editing/EventDlg.h"
+#include "editing/FindEventsDlg.h"
+#include "editing/FoundEventsList.h"
 #include "editing/NamesPicker.h"
 #include "editing/RecurChoiceDlg.h"
 #include "editing/RecurDlg.h"
@@ -147,4 +150,31 @@ std::unique_ptr<IReminderDialog> CEventEditorWindows::MakeReminderDialog(CWnd* p
 bool CEventEditorWindows::EditEmailAddress(std::string&)
 {
     return false;
+}
+
+std::unique_ptr<IFindEventsDialog> CEventEditorWindows::MakeFindEventsDialog(const FindDialogPreset& preset)
+{
+    return std::make_unique<CFindEventsDialogRunner>(m_app, preset, m_app.GetMainFrame());
+}
+
+bool CEventEditorWindows::AskNewFindAfterNothingFound()
+{
+    CFindEventsResultsDlg dialog(m_app.GetMainFrame());
+    return dialog.DoModal() != IDOK;
+}
+
+QWidget* CEventEditorWindows::OpenFoundEvents(HWND ownerWindow, CFoundEventInfoList found,
+                                              const std::string& searchText, const CIDList& names)
+{
+    IScheduleServer* service = m_app.GetScheduleServer();
+    if (service == nullptr)
+        return nullptr;
+    auto* frame = new CFoundEventListFrame(*service, m_app.GetServerName(), m_app.GetMainFrame());
+    frame->Open(ownerWindow, std::move(found), searchText, names);
+    return frame;
+}
+
+int CEventEditorWindows::CountFoundEventPalettes() const
+{
+    return static_cast<int>(CFoundEventListFrame::OpenFrames().size());
 }

@@ -26,6 +26,11 @@ public:
     PartEdit EditLinkedContacts(CIDList& linked, bool readOnly) override;
     std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd* parent) override;
     bool EditEmailAddress(std::string& address) override;
+    std::unique_ptr<IFindEventsDialog> MakeFindEventsDialog(const FindDialogPreset& preset) override;
+    bool AskNewFindAfterNothingFound() override;
+    QWidget* OpenFoundEvents(HWND ownerWindow, CFoundEventInfoList found, const std::string& searchText,
+                             const CIDList& names) override;
+    int CountFoundEventPalettes() const override;
 
     // The names picker for an event's names with its persons limits (the
     // event dialog's names button); existing: the event is stored already.

@@ -182,7 +182,7 @@ std::string BuildFoundEventsExport(IScheduleServer& service, const std::string& 
             names,
             std::to_string(event->GetAttendees().size()),
             event->GetLabelText(),
-            event->GetKeywordText(),
+            info.GetKeywordID() == 0 ? std::string() : event->GetKeywordText(),
             info.GetRecurrence().GetDescription(),
             "\"" + FoundExportField(event->GetAgendaText()) + "\"",
             event->GetWebLinkText(),

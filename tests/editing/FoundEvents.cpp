@@ -1,0 +1,285 @@
+// The found-events palette: order, texts, the messages to the schedule
+// frame, and the tab-separated export with its file handling.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/EventSearch.h"
+#include "app/FrameMessages.h"
+#include "cache/ScheduleServer.h"
+#include "editing/FoundEventsList.h"
+#include "model/Contact.h"
+#include "model/CustomField.h"
+#include "model/Keyword.h"
+#include "model/Label.h"
+#include "res/StringTable.h"
+#include "tests/editing/support/EditingFixture.h"
+#include "tests/model/DateTimeTestZone.h"
+
+namespace {
+
+// Monday 2 March 2026 09:00 in UTC.
+constexpr int64_t kFoundMonday9 = 1772442000;
+
+// Keeps what the palette posts to the schedule frame.
+class CFoundEventsOwner : public CMessageWindow {
+public:
+    CFoundEventsOwner() { Create("found events owner", kNoWindow); }
+    ~CFoundEventsOwner() override { DestroyWindow(); }
+    LRESULT WindowProc(WindowMessage& message) override
+    {
+        const auto* start = dynamic_cast<const DateTimePayload*>(message.payload.get());
+        received.push_back({message.message, message.wParam, start != nullptr ? start->seconds : -1});
+        return 0;
+    }
+    struct Received {
+        uint32_t message;
+        WPARAM id;
+        int64_t start;
+        bool operator==(const Received&) const = default;
+    };
+    std::vector<Received> received;
+};
+
+class FoundEventsTest : public EditingTest {
+protected:
+    FoundEventsTest()
+    {
+        north->connected = false;
+        folder = std::filesystem::temp_directory_path() /
+                 ("quendra-found-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+    }
+    ~FoundEventsTest() override { std::filesystem::remove_all(folder); }
+
+    // A stored event of ann's; edit changes it before it is stored.
+    TAutoPtr<CScheduleEvent> Stored(const std::string& title, int64_t start, int64_t end,
+                                    const std::function<void(CScheduleEvent&)>& edit = {})
+    {
+        TAutoPtr<CScheduleEvent> event = MakeEvent(title, start, end);
+        if (edit)
+            edit(*event);
+        EXPECT_TRUE(service->AddEvent(*event));
+        return event;
+    }
+    static CFoundEventInfo Record(const CScheduleEvent& event, int64_t start)
+    {
+        const CScheduleEventInfo& info = event.GetInfo();
+        return CFoundEventInfo{info.GetUniqueID(), info.GetTitle(), CDateTime(start), info.GetDuration()};
+    }
+    void NameCustomField(int16_t number, const std::string& name)
+    {
+        CCustomField field(number, CCustomField::eventField, "north");
+        field.SetFieldName(name);
+        ASSERT_TRUE(service->AddCustomField(field));
+    }
+    static std::string ReadFile(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    ScopedTimeZone zone{"UTC"};
+    std::filesystem::path folder;
+};
+
+TEST_F(FoundEventsTest, ExportWritesOneCleanLinePerEventWithEveryTextFieldCleaned)
+{
+    NameCustomField(1, "Rä\tum");
+    NameCustomField(2, "Pro\nj \"x\"");
+    TAutoPtr<CLabel> label;
+    label.Reset(new CLabel());
+    label->SetLabelName("Fé\trie");
+    label->SetServerName("north");
+    ASSERT_TRUE(service->AddLabel(*label));
+    TAutoPtr<CKeyword> keyword;
+    keyword.Reset(new CKeyword());
+    keyword->SetKeywordName("Rei\rse");
+    keyword->SetServerName("north");
+    ASSERT_TRUE(service->AddKeyword(*keyword));
+    TAutoPtr<CScheduleName> zoe;
+    zoe.Reset(service->FindOrCreateName("Zoë\tQ", "north", CScheduleName::kKindPerson, false, true));
+    TAutoPtr<CContact> contact;
+    contact.Reset(new CContact());
+    contact->FirstName = "Åsa";
+    contact->LastName = "Lind\nqvist";
+    contact->SetOwner(ann.get());
+    contact->SetCreator(ann.get());
+    contact->SetModifier(ann.get());
+    ASSERT_TRUE(service->AddContact(*contact));
+
+    TAutoPtr<CScheduleEvent> full = Stored("Plan \"A\"\r\nÜbersicht\tzwei", kFoundMonday9, kFoundMonday9 + 5400,
+                                           [&](CScheduleEvent& e) {
+                                               e.GetAttendees().Add(zoe->GetID());
+                                               e.GetAttendees().Add(987654);  // not in the cache
+                                               e.SetLabelID(label->GetID());
+                                               e.GetInfo().SetKeywordID(keyword->GetID());
+                                               e.SetAgendaText("erst\r\ndann \"so\"\tende");
+                                               e.GetInfo().SetWebLink("http://ex.am/ple?a=1\tb");
+                                               e.GetInfo().SetCustom1("eins\nzwei");
+                                               e.GetInfo().SetCustom2("ü\t3");
+                                               e.GetLinkedContacts().Add(contact->GetID());
+                                           });
+    TAutoPtr<CScheduleEvent> plain = Stored("Kurz", kFoundMonday9 + 86400 + 1800, kFoundMonday9 + 86400 + 1830,
+                                            [](CScheduleEvent& e) { e.SetOwner(nullptr); });
+    TAutoPtr<CScheduleEvent> gone = MakeEvent("Gone", kFoundMonday9, kFoundMonday9 + 60);  // never stored
+
+    const CFoundEventInfoList records = {Record(*full, kFoundMonday9), Record(*gone, kFoundMonday9),
+                                         Record(*plain, kFoundMonday9 + 86400 + 1800)};
+    const std::string expected =
+        "Start Date\tEnd Date\tStart Time\tEnd Time\tActual Time (minutes)\tEvent Description\tScheduled By\t"
+        "Names\tTotal #\tLabel\tKeyword\tRecurring\tAgenda\tWebLink\tRä um\tPro j \"x\"\tContacts\tTotal #\r\n"
+        "03/02/2026\t03/02/2026\t09:00 AM\t10:30 AM\t90\t\"Plan \"A\"  Übersicht zwei\"\tann\t"
+        "ann, Zoë Q\t3\tFé rie\tRei se\tDon't repeat this event.\t\"erst  dann \"so\" ende\"\thttp://ex.am/ple?a=1 b\t"
+        "eins zwei\tü 3\tÅsa Lind qvist\t1\r\n"
+        "03/03/2026\t03/03/2026\t09:30 AM\t09:30 AM\t0\t\"Kurz\"\tnoone\tann\t1\t None\t\t"
+        "Don't repeat this event.\t\"\"\t\t\t\t\t0\r\n";
+    EXPECT_EQ(BuildFoundEventsExport(*service, "north", records), expected);
+}
+
+TEST_F(FoundEventsTest, OnlyNamedCustomFieldsGetAColumn)
+{
+    NameCustomField(1, LoadStringResource(186));  // the unnamed placeholder
+    NameCustomField(2, "Room");
+    TAutoPtr<CScheduleEvent> event = Stored("Talk", kFoundMonday9, kFoundMonday9 + 3600, [](CScheduleEvent& e) {
+        e.GetInfo().SetCustom1("one");
+        e.GetInfo().SetCustom2("B12");
+    });
+    const std::string text = BuildFoundEventsExport(*service, "north", {Record(*event, kFoundMonday9)});
+    const size_t firstEnd = text.find("\r\n");
+    const std::string header = text.substr(0, firstEnd);
+    const std::string line = text.substr(firstEnd + 2, text.size() - firstEnd - 4);
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\t'), 16);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 16);
+    EXPECT_NE(header.find("\tWebLink\tRoom\tContacts\t"), std::string::npos) << header;
+    EXPECT_NE(line.find("\tB12\t\t0"), std::string::npos) << line;
+}
+
+TEST_F(FoundEventsTest, TitlesTotalsAndOrder)
+{
+    EXPECT_EQ(FoundEventsTitle(""), "Found events ");
+    EXPECT_EQ(FoundEventsTitle("Lunch"), "Found events with \"Lunch\"");
+    const struct {
+        int64_t seconds;
+        const char* tail;
+    } totals[] = {{0, ""}, {29, ""}, {45, "1m "}, {3600, "1h "}, {3629, "1h "}, {5400, "1h 30m "}, {86400, "24h "}};
+    for (const auto& t : totals)
+        EXPECT_EQ(FoundEventsTotalText(2, t.seconds), std::string("Number of events found: 2\nTotal duration: ") + t.tail)
+            << t.seconds;
+
+    CFoundEventInfoList list;
+    for (auto [id, start] : {std::pair{"a", 50}, std::pair{"b", 10}, std::pair{"c", 50}, std::pair{"d", 30}})
+        InsertFoundEventSorted(list, CFoundEventInfo{id, id, CDateTime(int64_t{start}), 0});
+    std::string order;
+    for (const auto& record : list)
+        order += record.uniqueID;
+    EXPECT_EQ(order, "bdca");  // equal starts: the later arrival first
+
+    const QSize client(1200, 800);
+    EXPECT_EQ(FoundEventsViewSize(10, 16, 1, client, 4, 3, 17), QSize(400, 150));
+    EXPECT_EQ(FoundEventsViewSize(500, 16, 5, client, 4, 3, 17), QSize(500 + 2 * 68 + 20, 17 + 80 + 35 + 25));
+    EXPECT_EQ(FoundEventsViewSize(2000, 16, 1000, client, 4, 3, 17), QSize(1192, 400));
+    // A main window narrower than the least width keeps the least width.
+    EXPECT_EQ(FoundEventsViewSize(10, 16, 1, QSize(300, 200), 4, 3, 17).width(), 400);
+}
+
+TEST_F(FoundEventsTest, PaletteListsByStartAndTellsTheFrameWhatWasClicked)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(new CContact());
+    contact->FirstName = "Bo";
+    contact->LastName = "Berg";
+    contact->HomePh = "555-0101";
+    contact->SetOwner(ann.get());
+    contact->SetCreator(ann.get());
+    contact->SetModifier(ann.get());
+    ASSERT_TRUE(service->AddContact(*contact));
+    TAutoPtr<CScheduleEvent> late = Stored("Review\r\nsecond line", kFoundMonday9 + 7200, kFoundMonday9 + 10800,
+                                           [&](CScheduleEvent& e) { e.GetLinkedContacts().Add(contact->GetID()); });
+    TAutoPtr<CScheduleEvent> early = Stored("Standup", kFoundMonday9, kFoundMonday9 + 900);
+    TAutoPtr<CScheduleEvent> gone = MakeEvent("Gone", kFoundMonday9 + 3600, kFoundMonday9 + 4500);
+
+    CFoundEventsOwner owner;
+    QWidget* window = editors->OpenFoundEvents(owner.GetSafeHwnd(),
+                                               {Record(*late, kFoundMonday9 + 7200), Record(*early, kFoundMonday9),
+                                                Record(*gone, kFoundMonday9 + 3600)},
+                                               "", CIDList{ann->GetID()});
+    ASSERT_NE(window, nullptr);
+    auto& frame = dynamic_cast<CFoundEventListFrame&>(*window);
+    EXPECT_EQ(editors->CountFoundEventPalettes(), 1);
+    frame.show();
+    CFoundEventList& view = frame.GetList();
+    QListWidget& list = *view.GetList();
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.item(0)->text().toStdString(), "Standup 03/02/2026 09:00 AM");
+    EXPECT_EQ(list.item(1)->text().toStdString(), "Gone 03/02/2026 10:00 AM");
+    EXPECT_EQ(list.item(2)->text().toStdString(), "Review 03/02/2026 11:00 AM - Bo Berg 555-0101");
+    EXPECT_EQ(view.GetTotalDuration(), 900 + 900 + 3600);
+    EXPECT_EQ(frame.windowTitle().toStdString(), "Found events ");
+    EXPECT_GE(view.width(), 400);
+    SaveScreenshot(frame, "found-events");
+
+    list.setCurrentRow(2);
+    list.setCurrentRow(1);  // its event is gone: the user is told, nothing posted
+    emit list.itemDoubleClicked(list.item(1));
+    PumpUntil([&] { return owner.received.size() >= 2; });
+    EXPECT_EQ(owner.received,
+              (std::vector<CFoundEventsOwner::Received>{
+                  {WM_QD_FOUND_EVENT_SELECTED, static_cast<WPARAM>(late->GetID()), kFoundMonday9 + 7200},
+                  {WM_QD_FOUND_EVENT_EDIT, 0, -1}}));
+    EXPECT_EQ(Questions(), std::vector<std::string>{LoadStringResource(33305)});
+
+    // Close destroys the palette.
+    dynamic_cast<QPushButton*>(view.GetControl(IDC_FE_CLOSE))->click();
+    PumpUntil([&] { return editors->CountFoundEventPalettes() == 0; });
+    EXPECT_EQ(editors->CountFoundEventPalettes(), 0);
+}
+
+TEST_F(FoundEventsTest, ExportAddsTxtAsksBeforeReplacingAndNeverLeavesAHalfFile)
+{
+    TAutoPtr<CScheduleEvent> event = Stored("Standup", kFoundMonday9, kFoundMonday9 + 900);
+    CFoundEventListFrame frame(*service, "north", nullptr);
+    frame.Open(kNoWindow, {Record(*event, kFoundMonday9)}, "Standup", CIDList{ann->GetID()});
+    CFoundEventList& view = frame.GetList();
+    const std::string expected = BuildFoundEventsExport(*service, "north", view.GetRecords());
+    auto exportTo = [&](std::optional<std::string> path) {
+        prompt->saveChoices.push_back(std::move(path));
+        dynamic_cast<QPushButton*>(view.GetControl(IDC_FE_EXPORT))->click();
+    };
+
+    exportTo((folder / "list").string());
+    ASSERT_EQ(prompt->saveRequests.size(), 1u);
+    // The file dialog adds the extension itself, before it asks about a file
+    // that exists.
+    EXPECT_EQ(prompt->saveRequests[0].defaultExtension, "txt");
+    EXPECT_TRUE(prompt->saveRequests[0].overwritePrompt);
+    EXPECT_EQ(prompt->saveRequests[0].filter, "Text file (*.*)|*.txt||");
+    EXPECT_EQ(ReadFile(folder / "list.txt"), expected);
+    EXPECT_FALSE(std::filesystem::exists(folder / "list"));
+
+    // An extension of any kind stays; an existing file is replaced whole.
+    {
+        std::ofstream(folder / "old.csv") << std::string(10000, 'x');
+    }
+    exportTo((folder / "old.csv").string());
+    EXPECT_EQ(ReadFile(folder / "old.csv"), expected);
+
+    exportTo(std::nullopt);  // cancelled: nothing
+    EXPECT_TRUE(Questions().empty());
+
+    // A folder that does not exist: the failure is told and no file is left.
+    exportTo((folder / "missing" / "list.txt").string());
+    EXPECT_EQ(Questions(), std::vector<std::string>{"The export failed."});
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+}
+
+}  // namespace

@@ -135,9 +135,10 @@ void CFindDlg::BuildControls()
     auto namesButton = [this](int id) {
         auto* button = new CQdpBmpBtn(this);
         button->SetIcon(263);
+        if (button->icon().isNull())
+            button->setText(QStringLiteral("..."));
         const QImage size = LoadBitmapResource("ATTENDEESU");
-        if (!size.isNull())
-            button->setFixedSize(size.width(), size.height());
+        button->setFixedSize(size.isNull() ? QSize(32, 24) : size.size());
         AddControl(id, button);
         return button;
     };
@@ -280,6 +281,16 @@ void CFindDlg::BuildControls()
     bottom->addWidget(cancel, 0, Qt::AlignBottom);
     column->addLayout(bottom);
     column->setSizeConstraint(QLayout::SetFixedSize);
+    // Labels with a mnemonic give the focus to their control.
+    for (auto [labelId, controlId] : {std::pair{IDC_FD_START_LABEL, IDC_FD_START_DATE},
+                                      std::pair{IDC_FD_END_LABEL, IDC_FD_END_DATE},
+                                      std::pair{IDC_FD_CATEGORY_LABEL, IDC_FD_CATEGORY},
+                                      std::pair{IDC_FD_MODIFIED_LABEL, IDC_FD_MODIFIED_COMPARE},
+                                      std::pair{IDC_FD_CREATED_LABEL, IDC_FD_CREATED_COMPARE},
+                                      std::pair{IDC_FD_OWNERS_LABEL, IDC_FD_OWNERS},
+                                      std::pair{IDC_FD_MODIFIERS_LABEL, IDC_FD_MODIFIERS},
+                                      std::pair{IDC_FD_CREATORS_LABEL, IDC_FD_CREATORS}})
+        GetDlgItemAs<QLabel>(labelId)->setBuddy(GetDlgItem(controlId));
 
     QObject::connect(kind, &QComboBox::activated, this, [this](int) {
         const int previous = m_kind;

@@ -892,6 +892,10 @@ CPaletteFrameWnd* CMainFrame::GetAlarmListFrame()
     if (y < 0 || y > screen.height() - 300)
         y = 200;
     m_alarmList->move(x, y);
+    m_alarmList->rememberPosition = [](const QRect& frame) {
+        LocationsDwordSettings.Write(idxAlarmWndX, frame.x());
+        LocationsDwordSettings.Write(idxAlarmWndY, frame.y());
+    };
     return m_alarmList;
 }
 

@@ -553,6 +553,8 @@ void CFOTDlg::OnNames()
     searchNames = picker.includedNames;
     FillSearchNames();
     CriteriaMarkedChanged();
+    // Names chosen here may be the first: a search can start now.
+    GetDlgItem(IDC_FOT_FIND_FIRST)->setEnabled(!searchNames.empty());
 }
 
 void CFOTDlg::ShowRecurring()

@@ -346,7 +346,13 @@ void CEventNotify::Layout()
         if (control != nullptr)
             control->setGeometry(left, top, right - left, bottom - top);
     };
-    const int valueLeft = 5 + kNotifyLabelWidth;
+    // The label column widens where this font's labels need more room.
+    int labelWidth = kNotifyLabelWidth;
+    for (QLabel* label : {m_firstLabel, m_secondLabel, m_subjectLabel, m_ccLabel}) {
+        if (label != nullptr)
+            labelWidth = std::max(labelWidth, label->fontMetrics().horizontalAdvance(label->text()) + 6);
+    }
+    const int valueLeft = 5 + labelWidth;
     const int valueRight = w - 5 - 50;
     place(m_firstLabel, 5, 5, valueLeft, 5 + kNotifyRowHeight);
     place(m_first, valueLeft, 5, valueRight, 5 + kNotifyRowHeight);
@@ -519,7 +525,11 @@ void CEventNotify::Send()
 
 // ---- as the application opens them ----
 
-CNotificationWindows::~CNotificationWindows() = default;
+CNotificationWindows::~CNotificationWindows()
+{
+    // The application is going: so are its notification windows.
+    CEventNotify::CloseAll();
+}
 
 void CNotificationWindows::ShowMessage(std::unique_ptr<CMessage> message, bool compose)
 {

@@ -176,7 +176,7 @@ TEST_F(NotificationWindowTest, ReceivedNoticeIsShownAndItsReplyReachesTheEscaped
     SaveScreenshot(reply, "notification-reply");
     Click(reply, IDC_NOTIFY_RIGHT);  // Send
     ASSERT_TRUE(PumpUntil([&] { return !server.SentMessages().empty(); }));
-    EXPECT_TRUE(CEventNotify::OpenWindows().empty());
+    EXPECT_TRUE(PumpUntil([] { return CEventNotify::OpenWindows().empty(); })) << "the window closed";
 
     const NotificationWindowSent sent = NotificationWindowDecode(server.SentMessages().front());
     EXPECT_EQ(sent.sender, "ann");
@@ -238,7 +238,7 @@ TEST_F(NotificationWindowTest, ComposedNoticeChecksItsCCAndIsKeptWhileNoServerCa
     app->SetIdentity(identity);
     Click(*window, IDC_NOTIFY_RIGHT);
     ASSERT_TRUE(PumpUntil([&] { return !server.SentMessages().empty(); }));
-    EXPECT_TRUE(CEventNotify::OpenWindows().empty());
+    EXPECT_TRUE(PumpUntil([] { return CEventNotify::OpenWindows().empty(); })) << "the window closed";
     const NotificationWindowSent sent = NotificationWindowDecode(server.SentMessages().front());
     EXPECT_EQ(sent.sender, "ann");
     EXPECT_EQ(sent.names, "(o%40d%41d)");

@@ -93,6 +93,7 @@ CAlarmListPal::CAlarmListPal(CQuendraApp& app, QWidget* parent) : QWidget(parent
     m_list->header()->setSectionsClickable(true);
     // The third column takes what the frame leaves, without a scroll bar.
     m_list->header()->setStretchLastSection(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->header()->setSortIndicatorShown(false);
     m_list->setGeometry(left, kAlarmListMargin, kAlarmListWidth, kAlarmListHeight);
     SetDlgCtrlID(m_list, IDC_ALARMLIST_LIST);

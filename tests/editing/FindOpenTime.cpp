@@ -192,3 +192,26 @@ TEST_F(FindOpenTimeTest, CriteriaRulesAndTheChecksOfFindFirst)
     });
     EXPECT_EQ(result, IDCANCEL);
 }
+
+TEST_F(FindOpenTimeTest, AnswerAfterTheDialogClosedGoesNowhere)
+{
+    server.SetNextTimeReply(Period(kFotFirstStart));
+    server.BeforeReply(kFindOpenTimeCommand, [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+    {
+        CFOTDlg dialog(*app);
+        const int result = Run(dialog, [&](CFOTDlg& d) {
+            Click(d, IDC_FOT_FIND_FIRST);
+            EXPECT_TRUE(d.IsSearching());
+            ASSERT_TRUE(PumpUntil([&] { return server.RequestsFor(kFindOpenTimeCommand).size() == 1; }));
+            Click(d, IDCANCEL);
+        });
+        EXPECT_EQ(result, IDCANCEL);
+    }
+    // The answer arrives for a window that is gone; it is freed unread.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    while (std::chrono::steady_clock::now() < until) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(CFOTDlg::GetLastFoundStart(), 0);
+}

@@ -58,9 +58,11 @@ class CFotAnswerWindow : public CMessageWindow {
 public:
     explicit CFotAnswerWindow(CFOTDlg& dialog) : m_dialog(dialog) { Create("find open time answer", kNoWindow); }
     ~CFotAnswerWindow() override { DestroyWindow(); }
+    // An earlier search's window: its answer is freed unread.
+    void Retire() { m_retired = true; }
     LRESULT WindowProc(WindowMessage& message) override
     {
-        if (message.message != WM_QD_NEXTTIMERESULT)
+        if (m_retired || message.message != WM_QD_NEXTTIMERESULT)
             return 0;
         if (auto* result = dynamic_cast<NextAvailableTimeResult*>(message.payload.get()))
             m_dialog.OnNextAvailableTime(*result, message.lParam != 0);
@@ -69,6 +71,7 @@ public:
 
 private:
     CFOTDlg& m_dialog;
+    bool m_retired = false;
 };
 
 bool FotDayMatches(int days, int weekday)
@@ -117,7 +120,7 @@ CFOTDlg::CFOTDlg(CQuendraApp& app, QWidget* parent) : CDialog(212, parent), m_ap
 
 CFOTDlg::~CFOTDlg()
 {
-    ForgetSearch();
+    ForgetSearch(true);
     SetFindOpenTimeDialogOpen(false);
 }
 
@@ -462,7 +465,7 @@ void CFOTDlg::Search(bool newSearch)
     m_answerTimer->start(answerLimitMs);
 }
 
-void CFOTDlg::ForgetSearch()
+void CFOTDlg::ForgetSearch(bool now)
 {
     if (m_searching) {
         m_searching = false;
@@ -470,7 +473,16 @@ void CFOTDlg::ForgetSearch()
     }
     if (m_answerTimer != nullptr)
         m_answerTimer->stop();
-    m_answerWindow.reset();
+    if (!m_answerWindow)
+        return;
+    // The answer may be running in that window's own handler: it goes once
+    // the handler has returned, and takes nothing more until then.
+    static_cast<CFotAnswerWindow*>(m_answerWindow.get())->Retire();
+    if (now) {
+        m_answerWindow.reset();
+        return;
+    }
+    QTimer::singleShot(0, qApp, [window = m_answerWindow.release()] { delete window; });
 }
 
 void CFOTDlg::EndSearch(const std::string& text)

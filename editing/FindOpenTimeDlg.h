@@ -103,7 +103,9 @@ private:
     void OnRecur();
     void ShowRecurring();
     bool MayScheduleName(int32_t id) const;
-    void ForgetSearch();
+    // Ends the current search; its answer window goes at once (now) or
+    // once the event loop runs again.
+    void ForgetSearch(bool now = false);
 
     CQuendraApp& m_app;
     bool m_mayValidate = true;

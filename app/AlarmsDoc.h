@@ -11,3 +11,12 @@ public:
     // cache gives them; nothing without a data service or a person name.
     void EnumerateAlarms(INamesReceiver& receiver) const;
 };
+
+// The reminders list palette's view, which the event-editing windows build:
+// the main frame attaches it to the active schedule view's reminders
+// document (nullptr: none is active).
+class IAlarmListView {
+public:
+    virtual ~IAlarmListView() = default;
+    virtual void AttachDocument(CAlarmsDoc* document) = 0;
+};

@@ -1085,7 +1085,7 @@ void CMainFrame::RegisterEventHandlers()
 {
     OnMessage(WM_QD_NOTIFICATION, [this](WindowMessage& message) -> LRESULT {
         if (auto* notice = dynamic_cast<CNotificationPayload*>(message.payload.get()))
-            m_app.ShowNotification(std::move(notice->message), true);
+            m_app.ShowNotification(std::move(notice->message), false);
         message.payload.reset();
         return 1;
     });

@@ -870,12 +870,20 @@ void CMainFrame::ToggleNamesPalette()
     OptionsBoolSettings.Write(idxShowNamesPal, show ? 1 : 0);
 }
 
+namespace {
+std::function<QWidget*(QWidget*)>& AlarmListViewFactory()
+{
+    static std::function<QWidget*(QWidget*)> factory;
+    return factory;
+}
+}  // namespace
+
 CPaletteFrameWnd* CMainFrame::GetAlarmListFrame()
 {
     if (m_alarmList != nullptr)
         return m_alarmList;
     m_alarmList = new CPaletteFrameWnd(this, LoadStringResource(65), true);
-    m_alarmList->SetView(new CAlarmListPal(m_alarmList));
+    m_alarmList->SetView(AlarmListViewFactory() ? AlarmListViewFactory()(m_alarmList) : new QWidget(m_alarmList));
     const QRect screen = FullScreen();
     int x = LocationsDwordSettings[idxAlarmWndX];
     int y = LocationsDwordSettings[idxAlarmWndY];
@@ -884,12 +892,27 @@ CPaletteFrameWnd* CMainFrame::GetAlarmListFrame()
     if (y < 0 || y > screen.height() - 300)
         y = 200;
     m_alarmList->move(x, y);
+    m_alarmList->rememberPosition = [](const QRect& frame) {
+        LocationsDwordSettings.Write(idxAlarmWndX, frame.x());
+        LocationsDwordSettings.Write(idxAlarmWndY, frame.y());
+    };
     return m_alarmList;
 }
 
-CAlarmListPal* CMainFrame::GetAlarmListPalette()
+QWidget* CMainFrame::GetAlarmListPalette()
 {
-    return static_cast<CAlarmListPal*>(GetAlarmListFrame()->GetView());
+    return GetAlarmListFrame()->GetView();
+}
+
+void CMainFrame::SetAlarmListViewFactory(std::function<QWidget*(QWidget* parent)> factory)
+{
+    AlarmListViewFactory() = std::move(factory);
+}
+
+void CMainFrame::AttachAlarmsDocument(CAlarmsDoc* document)
+{
+    if (auto* view = dynamic_cast<IAlarmListView*>(GetAlarmListPalette()))
+        view->AttachDocument(document);
 }
 
 void CMainFrame::ToggleAlarmList()

@@ -22,7 +22,7 @@
 #include "platform/ui/Wnd.h"
 
 class CAlarm;
-class CAlarmListPal;
+class CAlarmsDoc;
 class CConflictChecker;
 class CDatePal;
 class CDateStepper;
@@ -170,7 +170,12 @@ public:
     void ToggleNamesPalette();
     // The reminders list, made on first use.
     CPaletteFrameWnd* GetAlarmListFrame();
-    CAlarmListPal* GetAlarmListPalette();
+    // The reminders list's view (an IAlarmListView once the factory is set).
+    QWidget* GetAlarmListPalette();
+    // Builds the reminders list's view; set before the main frame is made.
+    static void SetAlarmListViewFactory(std::function<QWidget*(QWidget* parent)> factory);
+    // Shows the reminders of document in the reminders list.
+    void AttachAlarmsDocument(CAlarmsDoc* document);
     void ToggleAlarmList();
     // Brings a palette that lies off the screen back beside the main frame
     // (date palette) or below the date palette (names palette).

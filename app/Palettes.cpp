@@ -17,7 +17,6 @@
 #include <chrono>
 #include <ctime>
 
-#include "app/AlarmsDoc.h"
 #include "app/NamesList.h"
 #include "cache/ScheduleServer.h"
 #include "model/Alarm.h"
@@ -541,37 +540,3 @@ void CNamesPal::OnClicked(int row)
     Fill();
 }
 
-// ---- reminders list ----
-
-CAlarmListPal::CAlarmListPal(QWidget* parent) : QWidget(parent), CWnd(this)
-{
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_list = new QListWidget(this);
-    column->addWidget(m_list);
-}
-
-void CAlarmListPal::SetDocument(CAlarmsDoc* document)
-{
-    m_document = document;
-    Fill();
-}
-
-void CAlarmListPal::Fill()
-{
-    m_list->clear();
-    CQuendra* app = GetQuendraApp();
-    IScheduleServer* service = app != nullptr ? app->GetScheduleServer() : nullptr;
-    if (m_document == nullptr || service == nullptr)
-        return;
-    CNamesList ids;
-    m_document->EnumerateAlarms(ids);
-    for (int32_t id : ids) {
-        TAutoPtr<CAlarm> alarm;
-        alarm.Reset(service->GetAlarm(id));
-        if (!alarm)
-            continue;
-        auto* item = new QListWidgetItem(QString::fromStdString(alarm->GetDescription()), m_list);
-        item->setData(Qt::UserRole, id);
-    }
-}

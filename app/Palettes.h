@@ -21,7 +21,6 @@
 class QListWidget;
 class QPushButton;
 class QLabel;
-class CAlarmsDoc;
 class CNamesDoc;
 
 // ---- date palette ----
@@ -214,17 +213,3 @@ private:
     QListWidget* m_list = nullptr;
 };
 
-// The reminders list palette's view: one line per reminder of its document.
-class CAlarmListPal : public QWidget, public CWnd {
-public:
-    explicit CAlarmListPal(QWidget* parent = nullptr);
-    // Not owned; nullptr detaches. Fills the list.
-    void SetDocument(CAlarmsDoc* document);
-    CAlarmsDoc* GetDocument() const { return m_document; }
-    void Fill();
-    QListWidget* GetList() const { return m_list; }
-
-private:
-    CAlarmsDoc* m_document = nullptr;
-    QListWidget* m_list = nullptr;
-};

@@ -1,6 +1,7 @@
 // User message: stream forms and cache rows.
 #include "model/Message.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -149,6 +150,49 @@ void CMessage::Read(IQDStream& stream)
     *this = std::move(read);
 }
 
+namespace {
+constexpr std::pair<char, std::string_view> kRecipientEscapes[] = {
+    {'(', "%40"}, {')', "%41"}, {',', "%44"}, {'[', "%91"}, {']', "%93"},
+};
+}  // namespace
+
+std::string CMessage::EscapeRecipient(std::string_view login)
+{
+    std::string text;
+    text.reserve(login.size());
+    for (char c : login) {
+        const auto* escape = std::find_if(std::begin(kRecipientEscapes), std::end(kRecipientEscapes),
+                                          [c](const auto& entry) { return entry.first == c; });
+        if (escape != std::end(kRecipientEscapes))
+            text += escape->second;
+        else
+            text += c;
+    }
+    return text;
+}
+
+std::string CMessage::CutSubject(std::string_view text)
+{
+    return std::string(CutUtf8(text, kSubjectField - 1));
+}
+
+std::string CMessage::UnescapeRecipient(std::string_view text)
+{
+    std::string login;
+    login.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const auto* escape = std::find_if(std::begin(kRecipientEscapes), std::end(kRecipientEscapes),
+                                          [&](const auto& entry) { return text.substr(at, 3) == entry.second; });
+        if (escape != std::end(kRecipientEscapes)) {
+            login += escape->first;
+            at += 3;
+        } else {
+            login += text[at++];
+        }
+    }
+    return login;
+}
+
 void CMessage::FromRow(const NotificationRow& row)
 {
     m_created = ColumnSeconds(row.Created);
@@ -167,7 +211,7 @@ void CMessage::FromRow(const NotificationRow& row)
                 continue;
             if (!names.empty())
                 names += ",";
-            names += "(" + std::string(name->GetUser().GetName()) + ")";
+            names += "(" + EscapeRecipient(name->GetUser().GetName()) + ")";
         } else {
             const std::string address = FieldText(recipient.EmailAddress);
             if (address.empty())
@@ -203,7 +247,7 @@ void CMessage::ToRow(NotificationRow& row) const
     const std::string serverName = CurrentServerName();
     for (std::string_view entry : SplitList(m_names.GetString())) {
         int32_t id = 0;
-        if (!TheScheduleServer().FindNameID(std::string(LoginOf(entry)), serverName, id))
+        if (!TheScheduleServer().FindNameID(UnescapeRecipient(LoginOf(entry)), serverName, id))
             continue;
         RECIPIENTSBASE recipient{};
         recipient.ResourceID = id;

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/EString.h"
 #include "model/Streamable.h"
@@ -51,6 +52,15 @@ public:
     // Recipients by login on the current server (entries not found are left
     // out), then one row per mail address; each recipient once.
     void ToRow(NotificationRow& row) const;
+
+    // A login as it stands between the "(" and ")" of a names text: "(",
+    // ")", ",", "[" and "]" become "%40", "%41", "%44", "%91" and "%93".
+    static std::string EscapeRecipient(std::string_view login);
+    // The reverse: each of those five codes becomes its character.
+    static std::string UnescapeRecipient(std::string_view text);
+    // What the subject field holds of text: at most 31 bytes, cut on a
+    // character boundary.
+    static std::string CutSubject(std::string_view text);
 
     int64_t GetCreated() const { return m_created; }
     void SetCreated(int64_t t) { m_created = t; }

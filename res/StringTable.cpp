@@ -354,6 +354,41 @@ constexpr StringTableEntry kStrings[] = {
     {382, "Information not set to show for this name"},
     // Schedule views.
     {288, "Options..."},
+    // Meeting-notification window.
+    {31, "Failed to create notification message!"},
+    {53, "Window"},
+    {77, "To: "},
+    {78, "Sent:"},
+    {79, "From:"},
+    {80, "Subject:"},
+    {81, "Meeting Notification"},
+    {82, "&Cancel"},
+    {83, "&Reply"},
+    {84, "&Send"},
+    {85, "&OK"},
+    {96, " replies:"},
+    {308, "Reply to:"},
+    {309, "CC:"},
+    {310, "Incorrect syntax used for the CC email address(es),\nplease correct the email address."},
+    {311, "Enter additional notification recipients' emails separated by commas in CC field above."},
+    {33790, "The notification can't be sent: the %s server is not contacted.\nConnect to it and send again."},
+    // Reminders list palette.
+    {19, "Name"},
+    {20, "Next Occurance"},
+    {21, "Scheduled By"},
+    {22, "Note: Editing or deleting reminders for recurring events affects all instances of the recurring event."},
+    {62, "&Edit Reminder"},
+    {63, "&Delete Reminder"},
+    {162, "This reminder has no event!  Unable to edit reminder."},
+    // Find open time dialog.
+    {33, "Error: Not Before is later than or equal to Not After."},
+    {97, "Searching..."},
+    {98, "Timed out waiting for server response"},
+    {99, "No time found with these parameters"},
+    {114, "%s to %s"},
+    {121, "Recurring"},
+    {280, "Start date is later than End date."},
+    {33791, "The %s server is not connected. Connect to it and search again."},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

@@ -118,8 +118,13 @@ public:
             return;
         main->AttachNamesDocument(&document.GetViewNamesDoc());
         main->AttachDateDocument(&document.GetViewDateDoc());
+        main->AttachAlarmsDocument(&document.GetAlarmsDoc());
     }
-    void AttachReminders(CViewDoc&) override {}
+    void AttachReminders(CViewDoc& document) override
+    {
+        if (CMainFrame* main = m_app.GetMainFrame())
+            main->AttachAlarmsDocument(&document.GetAlarmsDoc());
+    }
     void RequestNewEvent(bool allNames) override
     {
         CMainFrame* main = m_app.GetMainFrame();

@@ -9,7 +9,9 @@
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "app/Preferences.h"
+#include "editing/AlarmListPal.h"
 #include "editing/EventEditors.h"
+#include "editing/NotificationWnd.h"
 #include "editing/RecurringPrefsDlg.h"
 #include "res/images/ProgramImages.h"
 #include "views/ClientViews.h"
@@ -48,6 +50,10 @@ int main(int argc, char** argv)
         if (app.GetMainFrame() != nullptr)
             app.GetMainFrame()->OnEndSession(true);
     });
+    // The reminders list palette's view.
+    CMainFrame::SetAlarmListViewFactory([&app](QWidget* parent) { return new CAlarmListPal(app, parent); });
+    // Received and composed meeting notices open their windows.
+    app.SetNotificationWindows(std::make_shared<CNotificationWindows>(app));
     if (!app.InitInstance(commandLine))
         return app.ExitInstance();
     // The event operations open the event-editing windows.

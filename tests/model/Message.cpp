@@ -343,3 +343,31 @@ TEST(MessageRow, ToRowGivesEachRecipientOneRow)
 }
 
 }  // namespace
+
+TEST(MessageRow, RecipientNamesTravelEscapedAndAreLookedUpPlain)
+{
+    // Each of the five characters that would break the "(name)," list.
+    const std::pair<std::string, std::string> cases[] = {
+        {"a(b", "(a%40b)"}, {"a)b", "(a%41b)"}, {"a,b", "(a%44b)"}, {"a[b", "(a%91b)"}, {"a]b", "(a%93b)"},
+    };
+    for (const auto& [login, escaped] : cases) {
+        testing::NiceMock<CMockScheduleServer> server;
+        CFakeQuendra app(&server);
+        app.serverName = "srv";
+        EXPECT_CALL(server, FindName(7)).WillOnce(Return(NewName(login)));
+        EXPECT_CALL(server, FindNameID(login, "srv", _)).WillOnce(DoAll(SetArgReferee<2>(7), Return(true)));
+
+        NotificationRow row{};
+        row.Recipients = {Recipient(7, "")};
+        CMessage message;
+        message.FromRow(row);
+        EXPECT_EQ(message.GetNames(), escaped);
+        EXPECT_EQ(CMessage::UnescapeRecipient(escaped.substr(1, escaped.size() - 2)), login);
+        EXPECT_EQ(CMessage::EscapeRecipient(login), escaped.substr(1, escaped.size() - 2));
+
+        NotificationRow back{};
+        message.ToRow(back);
+        ASSERT_EQ(back.Recipients.size(), 1u) << login;
+        EXPECT_EQ(back.Recipients[0].ResourceID, 7) << login;
+    }
+}

@@ -1,0 +1,248 @@
+// The meeting-notification window against the test server: a received
+// notice, its reply, a composed notice, and the texts they carry.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include "app/MainFrame.h"
+#include "app/QuendraApp.h"
+#include "cache/ScheduleServer.h"
+#include "editing/NotificationWnd.h"
+#include "model/AutoPtr.h"
+#include "model/EString.h"
+#include "model/Message.h"
+#include "model/QDStream.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "res/StringTable.h"
+#include "tests/app/support/AppFixture.h"
+#include "tests/comm/support/TestServer.h"
+#include "tests/editing/support/EditingFixture.h"
+#include "tests/support/ScriptedPrompt.h"
+
+namespace {
+
+// A notice as the server sends it: no mail flag, no addresses.
+class NotificationWindowServerMessage : public IStreamable {
+public:
+    std::string sender;
+    std::string subject;
+    std::string names;
+    std::string text;
+    void Read(IQDStream&) override {}
+    void Write(IQDStream& stream) override
+    {
+        stream.WriteLong(3);
+        for (int i = 0; i < 3; ++i)
+            stream.WriteLongLong(1772442000);
+        auto field = [&stream](std::string value, size_t size) {
+            value.resize(size, '\0');
+            stream.Write(value.data(), static_cast<uint32_t>(size));
+        };
+        field(sender, 256);
+        field(subject, 32);
+        CEString(names).Write(stream);
+        CEString(text).Write(stream);
+    }
+};
+
+// The fields of a message the client sent, from its bytes (client layout).
+struct NotificationWindowSent {
+    std::string sender, subject, names, addresses, text;
+};
+NotificationWindowSent NotificationWindowDecode(const std::vector<uint8_t>& bytes)
+{
+    NotificationWindowSent sent;
+    auto fixed = [&](size_t at, size_t size) {
+        std::string text(reinterpret_cast<const char*>(bytes.data()) + at, size);
+        return text.substr(0, text.find('\0'));
+    };
+    sent.sender = fixed(29, 256);
+    sent.subject = fixed(285, 32);
+    size_t at = 317;
+    auto string = [&]() {
+        uint32_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size |= static_cast<uint32_t>(bytes.at(at + i)) << (8 * i);
+        at += 4;
+        std::string text(reinterpret_cast<const char*>(bytes.data()) + at, size);
+        at += size;
+        return text;
+    };
+    sent.names = string();
+    sent.addresses = string();
+    sent.text = string();
+    return sent;
+}
+
+class NotificationWindowTest : public AppTest {
+protected:
+    NotificationWindowTest() { EXPECT_TRUE(server.Start()); }
+    ~NotificationWindowTest() override
+    {
+        CEventNotify::CloseAll();
+        if (app && app->GetMainFrame() != nullptr)
+            app->GetMainFrame()->CloseFrame();
+        Finish();
+        server.Stop();
+    }
+    bool Start()
+    {
+        if (!StartOnServerWithOwnSlip(server, "south", 0x3FFFFFFF))
+            return false;
+        app->SetNotificationWindows(std::make_shared<CNotificationWindows>(*app));
+        return true;
+    }
+    CEventNotify* Newest()
+    {
+        const auto open = CEventNotify::OpenWindows();
+        return open.empty() ? nullptr : open.back();
+    }
+    std::vector<std::string> Asked() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& question : prompt->Questions())
+            texts.push_back(question.text);
+        return texts;
+    }
+    static void Click(CEventNotify& window, int id)
+    {
+        static_cast<QPushButton*>(window.GetDlgItem(id))->click();
+    }
+
+    testserver::CTestServer server;
+};
+
+}  // namespace
+
+TEST(NotificationWindowText, ShownAndSentFormsOfTheText)
+{
+    // Line breaks: CR in the message, Qt's LF on screen.
+    EXPECT_EQ(NotificationTextForDisplay("one\rtwo\r\nthree"), "one\ntwo\nthree");
+    EXPECT_EQ(NotificationTextForMessage("one\ntwo\r\nthree"), "one\rtwo\rthree");
+    // UTF-8 text keeps its bytes: Cyrillic letters begin with 0xD0 to 0xD3.
+    EXPECT_EQ(NotificationTextForDisplay("\xD0\x9F\xD2\x91\xD3\x81"), "\xD0\x9F\xD2\x91\xD3\x81");
+    // Text of an older client: its curly quotes become plain ones.
+    EXPECT_EQ(NotificationTextForDisplay("say \xD2hi\xD3 \xE9"), "say \"hi\" \xC3\xA9");
+
+    const std::pair<const char*, bool> cc[] = {
+        {"", true}, {"a@x.org,,b@y.org", true}, {"a@x.org,", true}, {"nobody", false}, {"a@xorg", false},
+        {"a.x@org,b", false},
+    };
+    for (const auto& [text, valid] : cc)
+        EXPECT_EQ(IsValidNotificationCC(text), valid) << text;
+}
+
+TEST_F(NotificationWindowTest, ReceivedNoticeIsShownAndItsReplyReachesTheEscapedSender)
+{
+    // A sender with each character the names text escapes.
+    NotificationWindowServerMessage notice;
+    notice.sender = "x(y)z,[w]";
+    // 27 bytes; "Re: " makes 31 and the two-byte letter can't fit whole.
+    notice.subject = std::string(26, 's') + "\xC3\xA9";
+    notice.names = "(ann)";
+    notice.text = "first\rsecond \xD2quoted\xD3";
+    server.PutMessage(1, notice);
+    server.SetCounter(testserver::kNotifications, 1);
+    ASSERT_TRUE(StartOnServerWithOwnSlip(server, "south", 0x3FFFFFFF));
+    app->SetNotificationWindows(std::make_shared<CNotificationWindows>(*app));
+    // The first poll may have gone before the windows were installed: poll.
+    if (CEventNotify::OpenWindows().empty()) {
+        server.SetCounter(testserver::kNotifications, 2);
+        app->PollServer(nullptr, false, false, false, false);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !CEventNotify::OpenWindows().empty(); }));
+    CEventNotify& received = *Newest();
+    EXPECT_EQ(received.GetMode(), CEventNotify::kReceived);
+    EXPECT_EQ(received.GetFirstValue(), "x(y)z,[w]");
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(received.GetDlgItem(IDC_NOTIFY_TEXT))->toPlainText().toStdString(),
+              "first\nsecond \"quoted\"");
+    EXPECT_TRUE(static_cast<QLineEdit*>(received.GetDlgItem(IDC_NOTIFY_SUBJECT))->isReadOnly());
+    EXPECT_EQ(received.GetDlgItem(IDC_NOTIFY_CC), nullptr);
+    SaveScreenshot(received, "notification-received");
+
+    Click(received, IDC_NOTIFY_LEFT);  // Reply
+    ASSERT_TRUE(PumpUntil([&] { return CEventNotify::OpenWindows().size() == 1 && Newest() != &received; }));
+    CEventNotify& reply = *Newest();
+    EXPECT_EQ(reply.GetMode(), CEventNotify::kReply);
+    EXPECT_EQ(reply.GetFirstValue(), "x(y)z,[w]");
+    EXPECT_EQ(reply.GetSecondValue(), "Re: " + std::string(26, 's'));
+    auto* text = static_cast<QPlainTextEdit*>(reply.GetDlgItem(IDC_NOTIFY_TEXT));
+    text->setPlainText(QStringLiteral("Fine by me\n") + text->toPlainText());
+    SaveScreenshot(reply, "notification-reply");
+    Click(reply, IDC_NOTIFY_RIGHT);  // Send
+    ASSERT_TRUE(PumpUntil([&] { return !server.SentMessages().empty(); }));
+    EXPECT_TRUE(PumpUntil([] { return CEventNotify::OpenWindows().empty(); })) << "the window closed";
+
+    const NotificationWindowSent sent = NotificationWindowDecode(server.SentMessages().front());
+    EXPECT_EQ(sent.sender, "ann");
+    EXPECT_EQ(sent.subject, "Re: " + std::string(26, 's'));
+    EXPECT_EQ(sent.names, "(x%40y%41z%44%91w%93)");
+    EXPECT_EQ(CMessage::UnescapeRecipient(sent.names.substr(1, sent.names.size() - 2)), "x(y)z,[w]");
+    EXPECT_EQ(sent.text, "ann replies:\r\nFine by me\r\r\r" + std::string(38, '-') + "\rfirst\rsecond \"quoted\"");
+    EXPECT_TRUE(Asked().empty());
+}
+
+TEST_F(NotificationWindowTest, ComposedNoticeChecksItsCCAndIsKeptWhileNoServerCanTakeIt)
+{
+    ASSERT_TRUE(Start());
+    IScheduleServer& service = *app->GetScheduleServer();
+    TAutoPtr<CScheduleName> ann, odd;
+    ann.Reset(service.FindOrCreateName("ann", "south", CScheduleName::kKindPerson, false, true));
+    odd.Reset(service.FindOrCreateName("o(d)d", "south", CScheduleName::kKindPerson, false, true));
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(new CScheduleEvent());
+    event->GetInfo().SetTitle("Planning " + std::string(40, 'p'));
+    app->ShowNotification(nullptr, false);  // nothing to show: nothing opens
+    CNotificationWindows windows(*app);
+    windows.Compose(ann->GetID(), *event, CIDList{ann->GetID(), odd->GetID()}, {}, "", "", kNoticeScheduled,
+                    "Line one\rLine two");
+    CEventNotify* window = Newest();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetMode(), CEventNotify::kNew);
+    EXPECT_EQ(window->GetFirstValue(), "o(d)d") << "the sender is left out";
+    EXPECT_EQ(window->GetSecondValue(), "ann");
+    auto* subject = static_cast<QLineEdit*>(window->GetDlgItem(IDC_NOTIFY_SUBJECT));
+    EXPECT_EQ(subject->text().toStdString(), ("Planning " + std::string(40, 'p')).substr(0, 31));
+    // Typing stops at the stored subject's 31 bytes, on a character.
+    subject->clear();
+    for (QChar typed : QString(20, QLatin1Char('a')) + QString(10, QChar(0xE9))) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(typed));
+        QCoreApplication::sendEvent(subject, &key);
+    }
+    EXPECT_EQ(subject->text().toUtf8().size(), 30);
+    SaveScreenshot(*window, "notification-compose");
+
+    auto* cc = static_cast<QLineEdit*>(window->GetDlgItem(IDC_NOTIFY_CC));
+    cc->setText(QStringLiteral("nobody"));
+    Click(*window, IDC_NOTIFY_RIGHT);
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_EQ(Asked()[0], LoadStringResource(310));
+    EXPECT_EQ(Newest(), window);
+
+    // The identity's server is not a contacted one: said, and kept.
+    cc->setText(QStringLiteral("a@x.org,,b@y.org"));
+    IdentityInfo identity = app->GetIdentity();
+    identity.serverName = "north";
+    app->SetIdentity(identity);
+    Click(*window, IDC_NOTIFY_RIGHT);
+    ASSERT_EQ(Asked().size(), 2u);
+    EXPECT_NE(Asked()[1].find("north"), std::string::npos);
+    EXPECT_EQ(Newest(), window);
+
+    identity.serverName = "south";
+    app->SetIdentity(identity);
+    Click(*window, IDC_NOTIFY_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return !server.SentMessages().empty(); }));
+    EXPECT_TRUE(PumpUntil([] { return CEventNotify::OpenWindows().empty(); })) << "the window closed";
+    const NotificationWindowSent sent = NotificationWindowDecode(server.SentMessages().front());
+    EXPECT_EQ(sent.sender, "ann");
+    EXPECT_EQ(sent.names, "(o%40d%41d)");
+    EXPECT_EQ(sent.addresses, "a@x.org,,b@y.org");
+    EXPECT_EQ(sent.text, "Line one\rLine two");
+    EXPECT_EQ(Asked().size(), 2u);
+}

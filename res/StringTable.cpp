@@ -284,6 +284,11 @@ constexpr StringTableEntry kStrings[] = {
     {382, "Information not set to show for this name"},
     // Schedule views.
     {288, "Options..."},
+    // Column views: opening events and linking dropped contacts.
+    {33296, "You cannot view this event because\n\"%s\" has not given you permission."},
+    {33297, "You cannot view this event because it is\nprivate and \"%s\" has not given\nyou permission."},
+    {33309, "You cannot link the contact to this event because\n\"%s\" has not given you permission to edit events."},
+    {33313, "This contact is already linked to this event!"},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

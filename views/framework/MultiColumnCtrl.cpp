@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "model/Quendra.h"
 #include "model/SequenceNumber.h"
@@ -909,7 +910,7 @@ void CMultiColumnCtrl::OnTimer(uintptr_t id)
         TrackOperation(m_mouse);
 }
 
-void CMultiColumnCtrl::CancelMouseOperation()
+void CMultiColumnCtrl::DropMouseOperation()
 {
     std::unique_ptr<MouseOperationData> operation = TakeMouseOperation();
     if (!operation)
@@ -921,11 +922,24 @@ void CMultiColumnCtrl::CancelMouseOperation()
     if (GetCapture() == this)
         ReleaseCapture();
     SetCursor(IDC_ARROW);
-    if (operation->GetKind() == MouseOperationData::kSelect) {
+}
+
+void CMultiColumnCtrl::CancelMouseOperation()
+{
+    const bool selecting = m_operation && m_operation->GetKind() == MouseOperationData::kSelect;
+    DropMouseOperation();
+    if (selecting) {
         ClearSelection();
         if (m_owner != nullptr)
             m_owner->OnGridSelectionStarted();
     }
+}
+
+void CMultiColumnCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDblClk(MouseKeyFlags(*event), MousePoint(*event));
+    event->accept();
 }
 
 void CMultiColumnCtrl::OnCaptureChanged()
@@ -987,6 +1001,8 @@ void CMultiColumnCtrl::OnMouseMove(uint32_t flags, POINT point)
 
 void CMultiColumnCtrl::OnLButtonDblClk(uint32_t, POINT point)
 {
+    // A drag begun by the press before is over.
+    DropMouseOperation();
     POINT logical;
     GridCell cell;
     if (!CellAt(point, logical, cell)) {

@@ -170,6 +170,9 @@ public:
     // the capture and timer 1 with it. An unfinished range selection is
     // cleared. Escape and the loss of the capture come here.
     void CancelMouseOperation();
+    // Ends the operation without a report; its feedback goes, a range
+    // selection made so far stays.
+    void DropMouseOperation();
     void OnCaptureChanged() override;
 
     POINT ToLogical(POINT device) const;
@@ -179,6 +182,9 @@ protected:
     void OnEraseBkgnd(CDC& dc) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A double click stands for the second press, as it does on Windows:
+    // the press is not delivered again.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
     IColumnGridOwner* GetOwner() const { return m_owner; }
 

@@ -53,15 +53,15 @@ constexpr uint32_t kStringNoLinkRight = 33309;
 constexpr uint32_t kStringAlreadyLinked = 33313;
 
 // The parts of an event box a double click can hit (the grid's hit codes).
-enum ColumnViewHit : int32_t {
-    kHitBox = 1,
-    kHitAgenda = 2,
-    kHitPrivate = 3,
-    kHitAttendees = 4,
-    kHitRecurring = 5,
-    kHitReminder = 6,
-    kHitContacts = 7,
-    kHitWebLink = 8,
+enum ColumnViewHitCode : int32_t {
+    kColumnHitBox = 1,
+    kColumnHitAgenda = 2,
+    kColumnHitPrivate = 3,
+    kColumnHitAttendees = 4,
+    kColumnHitRecurring = 5,
+    kColumnHitReminder = 6,
+    kColumnHitContacts = 7,
+    kColumnHitWebLink = 8,
 };
 
 CMainFrame* ColumnViewMainFrame()
@@ -72,9 +72,9 @@ CMainFrame* ColumnViewMainFrame()
 
 // What a drag from another window offers: the MIME types carry the
 // registered format names.
-class CMimeDataObject : public IDataObject {
+class CColumnViewMimeData : public IDataObject {
 public:
-    explicit CMimeDataObject(const QMimeData* data) : m_data(data) {}
+    explicit CColumnViewMimeData(const QMimeData* data) : m_data(data) {}
     bool IsDataAvailable(const std::string& format) const override
     {
         return m_data != nullptr && m_data->hasFormat(QString::fromStdString(format));
@@ -102,7 +102,7 @@ private:
 
 // The contact id of a "QDP:Contact Link Format" block; false when the block
 // is missing or short.
-bool ReadDroppedContact(const IDataObject& data, int32_t& contactID)
+bool ReadColumnViewContact(const IDataObject& data, int32_t& contactID)
 {
     std::vector<uint8_t> bytes;
     if (!data.GetData(kContactLinkClipFormat, bytes))
@@ -742,20 +742,20 @@ void CColumnView::OnEventDoubleClick(const EventInstance& instance, int32_t hit)
     const CEventOccurance occurrence{instance.start, instance.end};
     if (frame != nullptr) {
         switch (hit) {
-        case kHitBox:
-        case kHitPrivate:
+        case kColumnHitBox:
+        case kColumnHitPrivate:
             frame->EditEvent(*person, *event, occurrence, false, 0, nullptr);
             break;
-        case kHitAgenda:
+        case kColumnHitAgenda:
             frame->EditEventAgenda(*person, *event, occurrence);
             break;
-        case kHitAttendees:
+        case kColumnHitAttendees:
             frame->EditEventAttendees(*person, *event, occurrence);
             break;
-        case kHitRecurring:
+        case kColumnHitRecurring:
             frame->EditEventRecurring(*person, *event, occurrence);
             break;
-        case kHitReminder: {
+        case kColumnHitReminder: {
             TAutoPtr<CAlarm> reminder;
             int32_t alarmID = 0;
             if (service->GetAlarmIDByItemAndName(event->GetID(), person->GetID(), alarmID))
@@ -768,10 +768,10 @@ void CColumnView::OnEventDoubleClick(const EventInstance& instance, int32_t hit)
             frame->EditEventReminder(*person, *reminder, *event, occurrence);
             break;
         }
-        case kHitContacts:
+        case kColumnHitContacts:
             frame->EditEventContacts(*person, *event, occurrence);
             break;
-        case kHitWebLink:
+        case kColumnHitWebLink:
             frame->EditEventLink(*person, *event, occurrence);
             break;
         default:
@@ -874,7 +874,7 @@ void CColumnView::OnContactDragLeave()
 bool CColumnView::OnContactDrop(const IDataObject& data, POINT point)
 {
     int32_t contactID = 0;
-    if (m_grid == nullptr || !ReadDroppedContact(data, contactID))
+    if (m_grid == nullptr || !ReadColumnViewContact(data, contactID))
         return false;
     const auto askNewEvent = [this, contactID] {
         m_droppedContacts.clear();
@@ -930,7 +930,7 @@ bool CColumnView::OnContactDrop(const IDataObject& data, POINT point)
 
 void CColumnView::dragEnterEvent(QDragEnterEvent* event)
 {
-    const CMimeDataObject data(event->mimeData());
+    const CColumnViewMimeData data(event->mimeData());
     const QPoint at = event->position().toPoint();
     if (OnContactDragEnter(data, POINT{at.x(), at.y()}) || data.IsDataAvailable(kContactLinkClipFormat)) {
         // Entered even where nothing takes it, so that moves keep coming.
@@ -943,7 +943,7 @@ void CColumnView::dragEnterEvent(QDragEnterEvent* event)
 
 void CColumnView::dragMoveEvent(QDragMoveEvent* event)
 {
-    const CMimeDataObject data(event->mimeData());
+    const CColumnViewMimeData data(event->mimeData());
     const QPoint at = event->position().toPoint();
     if (OnContactDragOver(data, POINT{at.x(), at.y()})) {
         event->setDropAction(Qt::LinkAction);
@@ -961,7 +961,7 @@ void CColumnView::dragLeaveEvent(QDragLeaveEvent* event)
 
 void CColumnView::dropEvent(QDropEvent* event)
 {
-    const CMimeDataObject data(event->mimeData());
+    const CColumnViewMimeData data(event->mimeData());
     const QPoint at = event->position().toPoint();
     if (OnContactDrop(data, POINT{at.x(), at.y()})) {
         event->setDropAction(Qt::LinkAction);

@@ -58,7 +58,7 @@ bool MayViewEventsOf(int32_t nameID)
 
 // Whether the current user may schedule events for the name: with no slip
 // to ask, yes; a name that does not load, no.
-bool MayScheduleFor(int32_t nameID)
+bool DayViewMayScheduleFor(int32_t nameID)
 {
     IScheduleServer* service = CurrentScheduleServer();
     if (service == nullptr)
@@ -201,7 +201,7 @@ void CDayMultiColCtrl::MoveRect(CRect& rect, const CRect& pressed, POINT current
     rect = CRect(left, top, left + GetColumn(cell.column).GetWidth(), top + pressed.Height());
     const std::vector<int32_t> names = ColumnNames();
     allowed = cell.column < static_cast<int32_t>(names.size()) &&
-              MayScheduleFor(names[static_cast<size_t>(cell.column)]);
+              DayViewMayScheduleFor(names[static_cast<size_t>(cell.column)]);
 }
 
 void CDayMultiColCtrl::GetDaySelection(GridSelection& selection) const
@@ -745,7 +745,7 @@ void CDayView::MoveEvent(const EventInstance& instance, int64_t startDelta, int6
         const int32_t to = names[static_cast<size_t>(toColumn)];
         // The attendee moves only to a name the event does not have yet, and
         // only when the user may schedule for both.
-        if (event && !event->GetAttendees().Contains(to) && MayScheduleFor(from) && MayScheduleFor(to)) {
+        if (event && !event->GetAttendees().Contains(to) && DayViewMayScheduleFor(from) && DayViewMayScheduleFor(to)) {
             fromName = from;
             toName = to;
         }

@@ -224,7 +224,7 @@ TEST_F(ColumnViewMoveTest, DragsAreStoredAndACancelledOrRefusedOneLeavesTheEvent
 }
 
 // A drag's "QDP:Contact Link Format" block: the id as a little-endian int32.
-COleDataSource LinkData(int32_t contactID, size_t keep = 4)
+COleDataSource ColumnViewLinkData(int32_t contactID, size_t keep = 4)
 {
     std::vector<uint8_t> bytes{static_cast<uint8_t>(contactID), static_cast<uint8_t>(contactID >> 8),
                                static_cast<uint8_t>(contactID >> 16), static_cast<uint8_t>(contactID >> 24)};
@@ -287,7 +287,7 @@ TEST_F(ColumnViewDropTest, DroppedContactsAskForAnEventOrOpenTheEventToLinkThem)
     Open();
     north->connected = false;
     const int32_t contact = StoredContact();
-    const COleDataSource data = LinkData(contact);
+    const COleDataSource data = ColumnViewLinkData(contact);
 
     // Dragged over the time bar: its slot is the grid's range.
     const int32_t bar = view->TimeBarPixels();
@@ -309,7 +309,7 @@ TEST_F(ColumnViewDropTest, DroppedContactsAskForAnEventOrOpenTheEventToLinkThem)
     view->TakeDroppedContacts(taken);
     EXPECT_EQ(taken, CIDList{contact});
     // Short data is no contact.
-    EXPECT_FALSE(view->OnContactDrop(LinkData(contact, 2), overBar));
+    EXPECT_FALSE(view->OnContactDrop(ColumnViewLinkData(contact, 2), overBar));
     EXPECT_EQ(host.newEventRequests.size(), 2u);
 
     // On the event: the event dialog with the contact to link; Cancel

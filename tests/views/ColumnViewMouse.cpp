@@ -24,13 +24,15 @@
 #include "tests/app/support/FakeEventEditors.h"
 #include "settings/Settings.h"
 #include "tests/support/ScheduleObjects.h"
-#include "tests/support/TimeUnits.h"
 #include "tests/views/support/DayFixture.h"
 #include "views/DayView.h"
 #include "views/framework/DrawHelpers.h"
 #include "views/framework/ViewDoc.h"
 
 namespace {
+
+constexpr int64_t kMouseHour = 3600;
+constexpr int64_t kMouseDays = 86400;
 
 // A day view of ann and bob on Monday 2 March 2026, over the client's cache,
 // whose main frame answers with scripted dialogs.
@@ -41,7 +43,7 @@ protected:
         frame = app->GetMainFrame();
         frame->SetEventEditors(editors);
         Grant(*bob, *ann, 0x3FFFFFFF);
-        day = kMonday9 - 9 * kHour;
+        day = kMonday9 - 9 * kMouseHour;
     }
     ~ColumnViewMouseFixture() override
     {
@@ -58,7 +60,7 @@ protected:
         event->GetAttendees() = names;
         if (recurrence != CRecurringInfo::none) {
             event->GetInfo().GetRecurrence().SetType(recurrence);
-            event->GetInfo().GetRecurrence().SetUntil(start + 10 * kDay);
+            event->GetInfo().GetRecurrence().SetUntil(start + 10 * kMouseDays);
         }
         app->AddEvent("north", ann->GetID(), *event, false);
         service->SetEventReconciled(*event, RS_InStep);
@@ -156,70 +158,70 @@ class ColumnViewMoveTest : public ColumnViewMouseFixture {};
 
 TEST_F(ColumnViewMoveTest, DragsAreStoredAndACancelledOrRefusedOneLeavesTheEventAsItWas)
 {
-    const int32_t series = Store("Standup", day + 9 * kHour, day + 9 * kHour + 1800, {ann->GetID()},
+    const int32_t series = Store("Standup", day + 9 * kMouseHour, day + 9 * kMouseHour + 1800, {ann->GetID()},
                                  CRecurringInfo::daily);
-    const int32_t review = Store("Review", day + 11 * kHour, day + 12 * kHour, {ann->GetID()});
+    const int32_t review = Store("Review", day + 11 * kMouseHour, day + 12 * kMouseHour, {ann->GetID()});
     Open();
     ASSERT_EQ(Shown(0).size(), 2u);
     const QImage before = Render();
 
     // A series: the occurrence choice is cancelled.
-    Drag(At(0, 9 * kHour + 900), At(0, 10 * kHour + 900));
+    Drag(At(0, 9 * kMouseHour + 900), At(0, 10 * kMouseHour + 900));
     EXPECT_EQ(editors->log, std::vector<std::string>{"drop"});
-    EXPECT_EQ(Cached(series)->GetInfo().GetStart(), day + 9 * kHour);
+    EXPECT_EQ(Cached(series)->GetInfo().GetStart(), day + 9 * kMouseHour);
     EXPECT_TRUE(north->sent.empty());
     // The server cannot be asked about double bookings: refused.
-    Drag(At(0, 11 * kHour + 1800), At(0, 13 * kHour + 1800));
+    Drag(At(0, 11 * kMouseHour + 1800), At(0, 13 * kMouseHour + 1800));
     EXPECT_EQ(Questions().back(), "Please try again, communication with server was interrupted");
-    EXPECT_EQ(Cached(review)->GetInfo().GetStart(), day + 11 * kHour);
+    EXPECT_EQ(Cached(review)->GetInfo().GetStart(), day + 11 * kMouseHour);
     EXPECT_TRUE(north->sent.empty());
     // On screen nothing moved and no feedback is left; the review stays
     // selected.
-    EXPECT_EQ(Shown(0), (std::vector<std::pair<int64_t, int64_t>>{{9 * kHour, 9 * kHour + 1800},
-                                                                    {11 * kHour, 12 * kHour}}));
+    EXPECT_EQ(Shown(0), (std::vector<std::pair<int64_t, int64_t>>{{9 * kMouseHour, 9 * kMouseHour + 1800},
+                                                                    {11 * kMouseHour, 12 * kMouseHour}}));
     view->ClearSelection();
     EXPECT_EQ(Render(), before);
 
     // Escape in the middle of a drag, wherever the keyboard focus is.
-    QTest::mouseClick(&Grid(), Qt::LeftButton, {}, At(0, 11 * kHour + 1800));
-    QTest::mousePress(&Grid(), Qt::LeftButton, {}, At(0, 11 * kHour + 1800));
-    QTest::mouseMove(&Grid(), At(1, 14 * kHour));
+    QTest::mouseClick(&Grid(), Qt::LeftButton, {}, At(0, 11 * kMouseHour + 1800));
+    QTest::mousePress(&Grid(), Qt::LeftButton, {}, At(0, 11 * kMouseHour + 1800));
+    QTest::mouseMove(&Grid(), At(1, 14 * kMouseHour));
     SaveScreenshot(view->grab().toImage(), "dayview-drag-feedback");
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_EQ(Grid().GetMouseOperation(), nullptr);
-    QTest::mouseRelease(&Grid(), Qt::LeftButton, {}, At(1, 14 * kHour));
+    QTest::mouseRelease(&Grid(), Qt::LeftButton, {}, At(1, 14 * kMouseHour));
     Pump();
-    EXPECT_EQ(Cached(review)->GetInfo().GetStart(), day + 11 * kHour);
+    EXPECT_EQ(Cached(review)->GetInfo().GetStart(), day + 11 * kMouseHour);
     view->ClearSelection();
     EXPECT_EQ(Render(), before);
 
     // Offline nothing is asked: the review goes two hours later and to bob.
     north->connected = false;
-    Drag(At(0, 11 * kHour + 1800), At(1, 13 * kHour + 1800));
+    Drag(At(0, 11 * kMouseHour + 1800), At(1, 13 * kMouseHour + 1800));
     TAutoPtr<CScheduleEvent> moved = Cached(review);
-    EXPECT_EQ(moved->GetInfo().GetStart(), day + 13 * kHour);
-    EXPECT_EQ(moved->GetInfo().GetEnd(), day + 14 * kHour);
+    EXPECT_EQ(moved->GetInfo().GetStart(), day + 13 * kMouseHour);
+    EXPECT_EQ(moved->GetInfo().GetEnd(), day + 14 * kMouseHour);
     EXPECT_EQ(moved->GetAttendees(), CIDList{bob->GetID()});
-    EXPECT_EQ(Shown(1), (std::vector<std::pair<int64_t, int64_t>>{{13 * kHour, 14 * kHour}}));
+    EXPECT_EQ(Shown(1), (std::vector<std::pair<int64_t, int64_t>>{{13 * kMouseHour, 14 * kMouseHour}}));
     SaveScreenshot(Render(), "dayview-after-move");
 
     // Its bottom edge dragged half an hour up: only the end changes.
-    Drag(At(1, 14 * kHour) - QPoint(0, 2), At(1, 13 * kHour + 1800));
+    Drag(At(1, 14 * kMouseHour) - QPoint(0, 2), At(1, 13 * kMouseHour + 1800));
     moved = Cached(review);
-    EXPECT_EQ(moved->GetInfo().GetStart(), day + 13 * kHour);
-    EXPECT_EQ(moved->GetInfo().GetEnd(), day + 13 * kHour + 1800);
+    EXPECT_EQ(moved->GetInfo().GetStart(), day + 13 * kMouseHour);
+    EXPECT_EQ(moved->GetInfo().GetEnd(), day + 13 * kMouseHour + 1800);
 
     // Without the right to change bob's event times nothing happens, and
     // nothing is said.
     Grant(*ann, *ann, 0x3FFFFFFF);
     Grant(*bob, *ann, 0x3FFFFFFF & ~0x20u);
     const size_t questions = Questions().size();
-    TAutoPtr<CScheduleEvent> bobs = Cached(Store("Bob's", day + 15 * kHour, day + 16 * kHour, {bob->GetID()}));
+    TAutoPtr<CScheduleEvent> bobs = Cached(Store("Bob's", day + 15 * kMouseHour, day + 16 * kMouseHour, {bob->GetID()}));
     bobs->SetOwner(bob.get());
     service->UpdateEvent(*bobs);
     Pump();
-    Drag(At(1, 15 * kHour + 1800), At(1, 16 * kHour + 1800));
-    EXPECT_EQ(Cached(bobs->GetID())->GetInfo().GetStart(), day + 15 * kHour);
+    Drag(At(1, 15 * kMouseHour + 1800), At(1, 16 * kMouseHour + 1800));
+    EXPECT_EQ(Cached(bobs->GetID())->GetInfo().GetStart(), day + 15 * kMouseHour);
     EXPECT_EQ(Questions().size(), questions);
 }
 
@@ -240,11 +242,11 @@ class ColumnViewDropTest : public ColumnViewMouseFixture {};
 
 TEST_F(ColumnViewOpenTest, DoubleClicksOpenThePartHitOrSayWhyNot)
 {
-    const int32_t review = Store("Review", day + 11 * kHour, day + 12 * kHour, {ann->GetID()});
+    const int32_t review = Store("Review", day + 11 * kMouseHour, day + 12 * kMouseHour, {ann->GetID()});
     OptionsBoolSettings.Write(idxAutoCreate, 1);
     Open();
     north->connected = false;
-    DoubleClick(At(0, 11 * kHour + 1800));
+    DoubleClick(At(0, 11 * kMouseHour + 1800));
     ASSERT_EQ(editors->shown.size(), 1u);
     EXPECT_EQ(editors->shown[0].mode, EDM_Edit);
     EXPECT_EQ(editors->shown[0].title, "Review");
@@ -254,7 +256,7 @@ TEST_F(ColumnViewOpenTest, DoubleClicksOpenThePartHitOrSayWhyNot)
     EXPECT_EQ(selection.kind, GridSelection::kNone);
     EXPECT_TRUE(host.newEventRequests.empty());
     // On an empty cell the first click's selection asks for one event.
-    DoubleClick(At(1, 14 * kHour + 60));
+    DoubleClick(At(1, 14 * kMouseHour + 60));
     EXPECT_EQ(host.newEventRequests, std::vector<bool>{false});
     EXPECT_EQ(editors->shown.size(), 1u);
 
@@ -268,13 +270,13 @@ TEST_F(ColumnViewOpenTest, DoubleClicksOpenThePartHitOrSayWhyNot)
 
     // A private event of bob's that ann may not see opens nothing.
     Grant(*bob, *ann, 0x3FFFFFFF & ~0x8u);
-    TAutoPtr<CScheduleEvent> secret = Cached(Store("Doctor", day + 15 * kHour, day + 16 * kHour, {bob->GetID()}));
+    TAutoPtr<CScheduleEvent> secret = Cached(Store("Doctor", day + 15 * kMouseHour, day + 16 * kMouseHour, {bob->GetID()}));
     secret->SetOwner(bob.get());
     secret->GetInfo().SetPrivate(true);
     service->UpdateEvent(*secret);
     const size_t dialogs = editors->shown.size();
-    view->OnEventDoubleClick(EventInstance(secret->GetID(), false, TimeRange(CDateTime(day + 15 * kHour),
-                                                                            CDateTime(day + 16 * kHour))),
+    view->OnEventDoubleClick(EventInstance(secret->GetID(), false, TimeRange(CDateTime(day + 15 * kMouseHour),
+                                                                            CDateTime(day + 16 * kMouseHour))),
                              1);
     EXPECT_EQ(Questions().back(), "You cannot view this event because it is\nprivate and \"bob\" has not given\nyou "
                                   "permission.");
@@ -283,7 +285,7 @@ TEST_F(ColumnViewOpenTest, DoubleClicksOpenThePartHitOrSayWhyNot)
 
 TEST_F(ColumnViewDropTest, DroppedContactsAskForAnEventOrOpenTheEventToLinkThem)
 {
-    const int32_t review = Store("Review", day + 11 * kHour, day + 12 * kHour, {ann->GetID()});
+    const int32_t review = Store("Review", day + 11 * kMouseHour, day + 12 * kMouseHour, {ann->GetID()});
     Open();
     north->connected = false;
     const int32_t contact = StoredContact();
@@ -291,19 +293,19 @@ TEST_F(ColumnViewDropTest, DroppedContactsAskForAnEventOrOpenTheEventToLinkThem)
 
     // Dragged over the time bar: its slot is the grid's range.
     const int32_t bar = view->TimeBarPixels();
-    const POINT overBar{bar / 2, ViewPoint(0, 14 * kHour + 60).y};
+    const POINT overBar{bar / 2, ViewPoint(0, 14 * kMouseHour + 60).y};
     EXPECT_TRUE(view->OnContactDragOver(data, overBar));
-    EXPECT_EQ(Grid().GetSelectedRange().first.time, 14 * kHour);
+    EXPECT_EQ(Grid().GetSelectedRange().first.time, 14 * kMouseHour);
     // Over an event: it is selected; over the splitter nothing takes it.
-    EXPECT_TRUE(view->OnContactDragOver(data, ViewPoint(0, 11 * kHour + 1800)));
+    EXPECT_TRUE(view->OnContactDragOver(data, ViewPoint(0, 11 * kMouseHour + 1800)));
     EXPECT_EQ(Grid().GetSelectedEvent().eventID, review);
     EXPECT_FALSE(view->OnContactDragOver(data, POINT{bar + 2, overBar.y}));
     EXPECT_FALSE(view->OnContactDrop(data, POINT{bar + 2, overBar.y}));
-    EXPECT_FALSE(view->OnContactDragOver(COleDataSource(), ViewPoint(0, 14 * kHour)));
+    EXPECT_FALSE(view->OnContactDragOver(COleDataSource(), ViewPoint(0, 14 * kMouseHour)));
 
     // On the time bar and on an empty cell: a new event with the contact.
     EXPECT_TRUE(view->OnContactDrop(data, overBar));
-    EXPECT_TRUE(view->OnContactDrop(data, ViewPoint(1, 15 * kHour)));
+    EXPECT_TRUE(view->OnContactDrop(data, ViewPoint(1, 15 * kMouseHour)));
     EXPECT_EQ(host.newEventRequests, (std::vector<bool>{false, false}));
     CIDList taken;
     view->TakeDroppedContacts(taken);
@@ -314,7 +316,7 @@ TEST_F(ColumnViewDropTest, DroppedContactsAskForAnEventOrOpenTheEventToLinkThem)
 
     // On the event: the event dialog with the contact to link; Cancel
     // links nothing, OK links it, and a second drop is refused.
-    const POINT onReview = ViewPoint(0, 11 * kHour + 1800);
+    const POINT onReview = ViewPoint(0, 11 * kMouseHour + 1800);
     bool offered = false;
     editors->dialogs.push_back([&](CEventDialog& dialog) {
         offered = dialog.contacts.Contains(contact);
@@ -329,17 +331,17 @@ TEST_F(ColumnViewDropTest, DroppedContactsAskForAnEventOrOpenTheEventToLinkThem)
     Pump();
     EXPECT_TRUE(Cached(review)->HasContact(contact));
     const size_t dialogs = editors->shown.size();
-    EXPECT_FALSE(view->OnContactDrop(data, ViewPoint(0, 11 * kHour + 1800)));
+    EXPECT_FALSE(view->OnContactDrop(data, ViewPoint(0, 11 * kMouseHour + 1800)));
     EXPECT_EQ(Questions().back(), "This contact is already linked to this event!");
     EXPECT_EQ(editors->shown.size(), dialogs);
 
     // bob's event without the right to edit its contacts.
     Grant(*bob, *ann, 0x3FFFFFFF & ~0x800000u);
-    TAutoPtr<CScheduleEvent> bobs = Cached(Store("Bob's", day + 15 * kHour, day + 16 * kHour, {ann->GetID()}));
+    TAutoPtr<CScheduleEvent> bobs = Cached(Store("Bob's", day + 15 * kMouseHour, day + 16 * kMouseHour, {ann->GetID()}));
     bobs->SetOwner(bob.get());
     service->UpdateEvent(*bobs);
     Pump();
-    EXPECT_FALSE(view->OnContactDrop(data, ViewPoint(0, 15 * kHour + 1800)));
+    EXPECT_FALSE(view->OnContactDrop(data, ViewPoint(0, 15 * kMouseHour + 1800)));
     EXPECT_EQ(Questions().back(), "You cannot link the contact to this event because\n\"" +
                                       bobs->GetScheduledByText() + "\" has not given you permission to edit events.");
     EXPECT_EQ(editors->shown.size(), dialogs);

@@ -389,6 +389,11 @@ constexpr StringTableEntry kStrings[] = {
     {121, "Recurring"},
     {280, "Start date is later than End date."},
     {33791, "The %s server is not connected. Connect to it and search again."},
+    // Column views: opening events and linking dropped contacts.
+    {33296, "You cannot view this event because\n\"%s\" has not given you permission."},
+    {33297, "You cannot view this event because it is\nprivate and \"%s\" has not given\nyou permission."},
+    {33309, "You cannot link the contact to this event because\n\"%s\" has not given you permission to edit events."},
+    {33313, "This contact is already linked to this event!"},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

@@ -27,7 +27,7 @@ constexpr uint32_t kUnexpectedFormat = 61728;
 
 LegacyScreenMetrics g_legacyMetrics = ScreenLegacyMetrics();
 
-TAutoPtr<CScheduleName> LoadName(int32_t id)
+TAutoPtr<CScheduleName> ViewDocLoadName(int32_t id)
 {
     TAutoPtr<CScheduleName> name;
     if (IScheduleServer* service = CurrentScheduleServer(); service != nullptr && id != 0)
@@ -330,7 +330,7 @@ std::set<std::string> CViewDoc::ShownServers() const
     CNamesList names;
     m_namesDoc.Enumerate(names);
     for (int32_t id : names)
-        if (const TAutoPtr<CScheduleName> name = LoadName(id))
+        if (const TAutoPtr<CScheduleName> name = ViewDocLoadName(id))
             servers.insert(name->GetUser().GetServer());
     return servers;
 }
@@ -379,7 +379,7 @@ void CViewDoc::CheckMissingNames()
         if (known.Contains(id))
             continue;
         // Names of other servers are not on this server's list.
-        const TAutoPtr<CScheduleName> name = LoadName(id);
+        const TAutoPtr<CScheduleName> name = ViewDocLoadName(id);
         if (name && server == name->GetUser().GetServer())
             missing.emplace_back(name->GetUser().GetName());
     }

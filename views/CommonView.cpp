@@ -489,3 +489,17 @@ void CCommonView::DropContactForNewEvent(int32_t contactID)
     if (IScheduleViewHost* host = GetScheduleViewHost())
         host->RequestNewEvent(false);
 }
+
+void CCommonView::PostFrameCommand(uint32_t command)
+{
+    // The frame's window object is not attached to its widget: look for it
+    // among the ancestors as a window of either kind.
+    for (QWidget* widget = parentWidget(); widget != nullptr; widget = widget->parentWidget()) {
+        const auto* window = dynamic_cast<const CWnd*>(widget);
+        const HWND handle = window != nullptr ? window->GetSafeHwnd() : CWnd::HandleOfAncestor(widget);
+        if (handle != kNoWindow) {
+            PostMessage(handle, WM_COMMAND, command, 0);
+            return;
+        }
+    }
+}

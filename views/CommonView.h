@@ -130,6 +130,8 @@ public:
     bool LinkDroppedContact(const EventInstance& instance, int32_t contactID);
     // A contact dropped on free time: the next new event takes it.
     void DropContactForNewEvent(int32_t contactID);
+    // Posts a command to the schedule frame that holds the view.
+    void PostFrameCommand(uint32_t command);
 
 protected:
     // The heading's names icon for the document's names: one head (290) or

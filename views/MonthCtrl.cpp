@@ -115,14 +115,14 @@ int32_t MonthCellOfDate(int64_t firstDate, int64_t date)
     return index < 0 || index >= kMonthCells ? -1 : static_cast<int32_t>(index);
 }
 
-MonthCellRoom MonthCellLines(int32_t cellHeight, int32_t dateLineHeight, int32_t eventLineHeight, int32_t dotWidth,
+MonthCellRoom MonthCellLines(int32_t cellHeight, int32_t dateLineHeight, int32_t eventLineHeight, int32_t markRoom,
                              int32_t shown)
 {
     MonthCellRoom room;
     const int32_t line = std::max(1, eventLineHeight);
     room.lines = std::max(0, (cellHeight - dateLineHeight - 1) / line);
     if (room.lines < shown) {
-        room.lines = std::max(0, (cellHeight - dotWidth - dateLineHeight - 1) / line);
+        room.lines = std::max(0, (cellHeight - markRoom - dateLineHeight - 1) / line);
         room.more = true;
     }
     room.lines = std::min(room.lines, shown);
@@ -310,7 +310,7 @@ bool CMonthDayData::EnumShownEvents(int32_t width, int32_t height, const DrawPar
         if ((data->flags & 0x01) != 0)
             ++shown;
     const MonthCellRoom room =
-        MonthCellLines(height, params.dateLineHeight, params.eventLineHeight, params.dotWidth, shown);
+        MonthCellLines(height, params.dateLineHeight, params.eventLineHeight, params.eventLineHeight, shown);
     int32_t listed = 0;
     int32_t y = params.dateLineHeight;
     for (const auto& [instance, data] : GetEvents()) {
@@ -429,7 +429,9 @@ void CMonthDayData::Draw(CDC& dc, int32_t width, int32_t height, const DrawParam
                 rect.left += kMonthBulletIndent;
             }
             const COLORREF old = data.colorText ? m_dc.SetTextColor(data.color) : m_dc.GetTextColor();
-            m_dc.ExtTextOut(rect.left, rect.top - 1, ETO_CLIPPED, &rect, data.text);
+            // Clipped to the whole line height so that descenders stay.
+            const CRect clip(rect.left, line.top, rect.right, line.bottom);
+            m_dc.ExtTextOut(rect.left, rect.top - 1, ETO_CLIPPED, &clip, data.text);
             m_dc.SetTextColor(old);
             bottom = line.bottom;
         }
@@ -440,13 +442,9 @@ void CMonthDayData::Draw(CDC& dc, int32_t width, int32_t height, const DrawParam
     } drawer(dc);
     drawer.bottom = params.dateLineHeight;
     if (!EnumShownEvents(width, height, params, drawer)) {
-        CRect rest(1, drawer.bottom + 1, width - 1, height - 1);
-        if (rest.bottom > rest.top) {
-            const uint32_t align = dc.SetTextAlign(TA_CENTER | TA_BASELINE);
-            dc.ExtTextOut((rest.left + rest.right) / 2, (rest.top + rest.bottom) / 2 + params.dotWidth, ETO_CLIPPED,
-                          &rest, "...");
-            dc.SetTextAlign(align);
-        }
+        CRect rest(1, drawer.bottom, width - 1, height - 1);
+        if (rest.bottom > rest.top)
+            dc.DrawText("...", rest, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     dc.SetBkMode(oldMode);
     dc.SelectObject(oldFont);
@@ -564,9 +562,6 @@ void CMonthCtrl::SetFonts(const CFont& dateFont, const CFont& eventFont)
     m_params.eventFont = eventFont;
     m_params.dateLineHeight = MonthFontLineHeight(dateFont);
     m_params.eventLineHeight = MonthFontLineHeight(eventFont);
-    CConversionDC conversion(MM_TEXT, 0, 0);
-    conversion.DC().SelectObject(eventFont);
-    m_params.dotWidth = conversion.DC().GetTextExtent(".").cx;
     Invalidate(true);
 }
 

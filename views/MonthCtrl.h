@@ -50,13 +50,14 @@ int32_t MonthCellOfDate(int64_t firstDate, int64_t date);
 
 // How many event lines a cell lists and whether it is cut short: with
 // shown visible instances, lines = (height - date line - 1) / line; when
-// they don't all fit, the room of "..." (dotWidth) is kept free first.
+// they don't all fit, the room of the "..." mark (the view keeps a line
+// for it) is kept free first.
 struct MonthCellRoom {
     int32_t lines = 0;
     bool more = false;
     bool operator==(const MonthCellRoom&) const = default;
 };
-MonthCellRoom MonthCellLines(int32_t cellHeight, int32_t dateLineHeight, int32_t eventLineHeight, int32_t dotWidth,
+MonthCellRoom MonthCellLines(int32_t cellHeight, int32_t dateLineHeight, int32_t eventLineHeight, int32_t markRoom,
                              int32_t shown);
 
 // What the month view's option record says about a line's text.
@@ -105,7 +106,6 @@ public:
         CFont eventFont;
         int32_t dateLineHeight = 16;
         int32_t eventLineHeight = 14;
-        int32_t dotWidth = 4;
     };
 
     // Told each listed line (cell coordinates).

@@ -706,9 +706,7 @@ void CMonthView::ShowDay(int64_t date)
         document->GetViewDateDoc().SetDate(CDateTime(date));
         g_monthShowDayPending = false;
     }
-    const HWND frame = CWnd::HandleOfAncestor(parentWidget());
-    if (frame != 0)
-        PostMessage(frame, WM_COMMAND, ID_VIEW_DAILY, 0);
+    PostFrameCommand(ID_VIEW_DAILY);
 }
 
 void CMonthView::OnMonthScrolled(int32_t x, int32_t)

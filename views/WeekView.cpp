@@ -453,9 +453,7 @@ void CWeekView::OnHeaderDoubleClick(int32_t index)
 {
     if (index == -1)
         return;
-    const HWND frame = CWnd::HandleOfAncestor(parentWidget());
-    if (frame != 0)
-        PostMessage(frame, WM_COMMAND, ID_VIEW_DAILY, 0);
+    PostFrameCommand(ID_VIEW_DAILY);
 }
 
 // ---- weekends ---------------------------------------------------------------------------

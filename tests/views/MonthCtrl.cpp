@@ -103,7 +103,7 @@ TEST(MonthGridGeometryTest, AnInstanceCoversTheDaysOfItsStartToItsLastSecond)
 
 TEST(MonthGridGeometryTest, ACellThatCannotListAllKeepsRoomForItsMark)
 {
-    // Date line 16, lines of 14, "." 4 wide: 59 pixels hold three lines.
+    // Date line 16, lines of 14, a mark that needs 4: 59 pixels hold three lines.
     struct Case {
         int32_t height, shown;
         MonthCellRoom room;
@@ -281,7 +281,6 @@ TEST_F(MonthCtrlTest, AFullDayListsWhatFitsAndSaysThereIsMore)
     CMonthDayData::DrawParams params = grid.GetDrawParams();
     params.dateLineHeight = 16;
     params.eventLineHeight = 14;
-    params.dotWidth = 4;
     for (int i = 0; i < 4; ++i)
         Add("Meeting " + std::to_string(i), first + (8 + i) * 3600, first + (9 + i) * 3600);
     // One the user may not see: neither listed nor counted.
@@ -306,6 +305,7 @@ TEST_F(MonthCtrlTest, AFullDayListsWhatFitsAndSaysThereIsMore)
     EXPECT_EQ(all.ids.size(), 4u);
     CCounter cut;
     EXPECT_FALSE(grid.GetDay(0).EnumShownEvents(100, 16 + 1 + 3 * 14, params, cut));
+    // Three lines of room, four to list: two lines and a line for "...".
     EXPECT_EQ(cut.ids, (std::vector<int32_t>{all.ids[0], all.ids[1]}));
     EXPECT_EQ(cut.tops, (std::vector<int32_t>{16, 30}));
 }

@@ -410,30 +410,101 @@ void CCommonView::ShowNamesIcon()
 
 // ---- moving events and dropped contacts ----------------------------------------------
 
+namespace {
+
+// An event acted on, the user's person name and its slip on the event's
+// owner (empty when there is none).
+struct CommonEventContext {
+    TAutoPtr<CScheduleEvent> event;
+    TAutoPtr<CScheduleName> person;
+    TAutoPtr<CPermissionSlip> slip;
+};
+
+// False when the event or the person name does not load.
+bool LoadEventContext(int32_t eventID, CommonEventContext& context)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    if (service == nullptr)
+        return false;
+    context.event.Reset(service->GetEvent(eventID));
+    context.person.Reset(CurrentPersonName());
+    if (!context.event || !context.person)
+        return false;
+    CQuendra* app = GetQuendraApp();
+    if (app != nullptr && context.event->GetOwner() != nullptr)
+        context.slip.Reset(app->GetPermissionSlip(*context.event->GetOwner(), *context.person));
+    return true;
+}
+
+}  // namespace
+
+CIDList CCommonView::GetShownNames() const
+{
+    CIDList ids;
+    if (CViewDoc* document = GetViewDoc()) {
+        CShownNamesList names(document->GetViewNamesDoc());
+        document->GetViewNamesDoc().Enumerate(names);
+        ids.assign(names.begin(), names.end());
+    }
+    return ids;
+}
+
+void CCommonView::RecordNamesChange(const CIDList& names, void (CViewDoc::*record)(const CIDList&))
+{
+    if (CViewDoc* document = GetViewDoc())
+        (document->*record)(names);
+    UpdateNamesIcon();
+}
+
+CMainFrame* CCommonView::GetMainFrame()
+{
+    CQuendraApp* client = CQuendraApp::Get();
+    return client == nullptr ? nullptr : client->GetMainFrame();
+}
+
+bool CCommonView::EventHasLabel(const CScheduleEvent& event, int32_t labelID)
+{
+    return event.GetLabelID() == labelID;
+}
+
+bool CCommonView::EventHasKeyword(const CScheduleEvent& event, int32_t keywordID)
+{
+    return event.GetInfo().GetKeywordID() == keywordID;
+}
+
+void CCommonView::ChangeEventsWhere(const CIDList& ids, bool (*test)(const CScheduleEvent&, int32_t), int32_t id)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    if (service == nullptr)
+        return;
+    CIDList done;
+    for (int32_t eventID : ids) {
+        if (done.Contains(eventID))
+            continue;
+        done.push_back(eventID);
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(service->GetEvent(eventID));
+        if (event && test(*event, id))
+            OnEventChanged(eventID);
+    }
+}
+
 bool CCommonView::MoveEventSteps(const EventInstance& instance, int64_t startDelta, int64_t endDelta,
                                  int32_t fromName, int32_t toName)
 {
-    IScheduleServer* service = CurrentScheduleServer();
-    CQuendra* app = GetQuendraApp();
-    if (service == nullptr)
+    CommonEventContext context;
+    if (!LoadEventContext(instance.eventID, context))
         return false;
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service->GetEvent(instance.eventID));
-    TAutoPtr<CScheduleName> person;
-    person.Reset(CurrentPersonName());
-    if (!event || !person)
-        return false;
-    TAutoPtr<CPermissionSlip> slip;
-    if (app != nullptr && event->GetOwner() != nullptr)
-        slip.Reset(app->GetPermissionSlip(*event->GetOwner(), *person));
+    TAutoPtr<CScheduleEvent>& event = context.event;
+    TAutoPtr<CScheduleName>& person = context.person;
+    const TAutoPtr<CPermissionSlip>& slip = context.slip;
     if (slip) {
         if ((startDelta != 0 || endDelta != 0) && !slip->CanEditEventTime())
             return false;
         if (fromName != toName && !slip->CanEditEventNames())
             return false;
     }
-    CQuendraApp* client = CQuendraApp::Get();
-    CMainFrame* main = client == nullptr ? nullptr : client->GetMainFrame();
+    CMainFrame* main = GetMainFrame();
     if (main == nullptr)
         return false;
     main->MoveEvent(*person, *event, CEventOccurance{instance.start, instance.end}, instance.start + startDelta,
@@ -443,20 +514,13 @@ bool CCommonView::MoveEventSteps(const EventInstance& instance, int64_t startDel
 
 bool CCommonView::LinkDroppedContact(const EventInstance& instance, int32_t contactID)
 {
-    IScheduleServer* service = CurrentScheduleServer();
-    CQuendra* app = GetQuendraApp();
-    if (service == nullptr)
+    CommonEventContext context;
+    if (!LoadEventContext(instance.eventID, context))
         return false;
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service->GetEvent(instance.eventID));
-    TAutoPtr<CScheduleName> person;
-    person.Reset(CurrentPersonName());
-    if (!event || !person)
-        return false;
-    CScheduleName* owner = event->GetOwner();
-    TAutoPtr<CPermissionSlip> slip;
-    if (app != nullptr && owner != nullptr)
-        slip.Reset(app->GetPermissionSlip(*owner, *person));
+    TAutoPtr<CScheduleEvent>& event = context.event;
+    TAutoPtr<CScheduleName>& person = context.person;
+    const TAutoPtr<CPermissionSlip>& slip = context.slip;
+    const CScheduleName* owner = event->GetOwner();
     const bool own = owner != nullptr && owner->GetID() == person->GetID();
     switch (CheckContactLink(*event, slip.get(), own, contactID)) {
     case ContactLinkCheck::kRefused: {
@@ -475,9 +539,7 @@ bool CCommonView::LinkDroppedContact(const EventInstance& instance, int32_t cont
     }
     event->GetLinkedContacts().Add(contactID);
     event->GetAddedContacts().Add(contactID);
-    CQuendraApp* client = CQuendraApp::Get();
-    CMainFrame* main = client == nullptr ? nullptr : client->GetMainFrame();
-    if (main != nullptr)
+    if (CMainFrame* main = GetMainFrame())
         main->EditEvent(*person, *event, CEventOccurance{instance.start, instance.end}, true, 0, nullptr);
     return true;
 }

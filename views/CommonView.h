@@ -12,6 +12,7 @@
 #include "views/ScheduleView.h"
 
 class CGraphicDisplay;
+class CMainFrame;
 class CPermissionSlip;
 class CScheduleEvent;
 class CTextDisplay;
@@ -132,6 +133,19 @@ public:
     void DropContactForNewEvent(int32_t contactID);
     // Posts a command to the schedule frame that holds the view.
     void PostFrameCommand(uint32_t command);
+    // OnEventChanged, once per event, for the events of ids that hold the
+    // test with id (a label or keyword change).
+    void ChangeEventsWhere(const CIDList& ids, bool (*test)(const CScheduleEvent&, int32_t), int32_t id);
+    static bool EventHasLabel(const CScheduleEvent& event, int32_t labelID);
+    static bool EventHasKeyword(const CScheduleEvent& event, int32_t keywordID);
+    // The client's main frame; nullptr without one (tests, headless).
+    static CMainFrame* GetMainFrame();
+    // The names the document shows now.
+    CIDList GetShownNames() const;
+    // After the view has followed a change of names: the document's option
+    // records follow (record is AddNames, RemoveNames, HideNames or
+    // ShowNames), then the names icon.
+    void RecordNamesChange(const CIDList& names, void (CViewDoc::*record)(const CIDList&));
 
 protected:
     // The heading's names icon for the document's names: one head (290) or

@@ -219,7 +219,12 @@ uint32_t MonthLoadMessage()
 
 }  // namespace
 
-CMonthView::CMonthView(QWidget* parent) : CCommonView(parent), m_receiver(m_grid)
+void CMonthView::CReceiver::ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags)
+{
+    m_view.m_grid->AddEvent(instance, flags);
+}
+
+CMonthView::CMonthView(QWidget* parent) : CCommonView(parent), m_receiver(*this)
 {
     auto* heads = new CGraphicDisplay(this);
     heads->m_backgroundColor = kMonthHeadingBackground;
@@ -475,12 +480,7 @@ void CMonthView::ReloadAll()
 LRESULT CMonthView::WindowProc(WindowMessage& message)
 {
     if (message.message == MonthLoadMessage()) {
-        CViewDoc* document = GetViewDoc();
-        if (document != nullptr) {
-            CShownNamesList names(document->GetViewNamesDoc());
-            document->GetViewNamesDoc().Enumerate(names);
-            LoadNames(names);
-        }
+        LoadNames(GetShownNames());
         return 0;
     }
     return CCommonView::WindowProc(message);
@@ -511,8 +511,7 @@ void CMonthView::OnEventAdded(int32_t eventID)
     me.Reset(GetMyScheduleName());
     if (!event || !me)
         return;
-    CShownNamesList names(document->GetViewNamesDoc());
-    document->GetViewNamesDoc().Enumerate(names);
+    const CIDList names = GetShownNames();
     const bool shown = std::any_of(event->GetAttendees().begin(), event->GetAttendees().end(),
                                    [&names](int32_t id) { return names.Contains(id); });
     if (!shown)
@@ -537,36 +536,25 @@ void CMonthView::OnEventChanged(int32_t eventID)
     OnEventAdded(eventID);
 }
 
-void CMonthView::ReplaceEvents(bool (*test)(const CScheduleEvent&, int32_t), int32_t id)
+CIDList CMonthView::CollectEventIDs() const
 {
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return;
-    std::vector<uint32_t> ids;
+    std::vector<uint32_t> raw;
     for (int32_t i = 0; i < kMonthCells; ++i)
-        m_grid->GetDay(i).GetEventIDs(ids);
-    CIDList done;
-    for (uint32_t raw : ids) {
-        const int32_t eventID = static_cast<int32_t>(raw);
-        if (done.Contains(eventID))
-            continue;
-        done.push_back(eventID);
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(service->GetEvent(eventID));
-        if (event && test(*event, id))
-            OnEventChanged(eventID);
-    }
+        m_grid->GetDay(i).GetEventIDs(raw);
+    CIDList ids;
+    for (uint32_t id : raw)
+        ids.push_back(static_cast<int32_t>(id));
+    return ids;
 }
 
 void CMonthView::OnLabelChanged(int32_t labelID)
 {
-    ReplaceEvents([](const CScheduleEvent& event, int32_t id) { return event.GetLabelID() == id; }, labelID);
+    ChangeEventsWhere(CollectEventIDs(), &CCommonView::EventHasLabel, labelID);
 }
 
 void CMonthView::OnKeywordChanged(int32_t keywordID)
 {
-    ReplaceEvents([](const CScheduleEvent& event, int32_t id) { return event.GetInfo().GetKeywordID() == id; },
-                  keywordID);
+    ChangeEventsWhere(CollectEventIDs(), &CCommonView::EventHasKeyword, keywordID);
 }
 
 void CMonthView::OnUserChanged(CScheduleName& person)
@@ -581,49 +569,33 @@ void CMonthView::OnUserChanged(CScheduleName& person)
 void CMonthView::OnNamesAdded(const CIDList& names)
 {
     LoadNames(names);
-    if (CViewDoc* document = GetViewDoc())
-        document->AddNames(names);
-    UpdateNamesIcon();
+    RecordNamesChange(names, &CViewDoc::AddNames);
 }
 
 void CMonthView::OnNamesShown(const CIDList& names)
 {
     LoadNames(names);
-    if (CViewDoc* document = GetViewDoc())
-        document->ShowNames(names);
-    UpdateNamesIcon();
+    RecordNamesChange(names, &CViewDoc::ShowNames);
 }
 
 void CMonthView::RemoveWithoutShownNames()
 {
-    CViewDoc* document = GetViewDoc();
-    if (document == nullptr)
-        return;
     ClearSelection();
-    CShownNamesList names(document->GetViewNamesDoc());
-    document->GetViewNamesDoc().Enumerate(names);
+    const CIDList names = GetShownNames();
     const CGoodEventCondition good(names);
     m_grid->RemoveEventsIf(CNotCondition(good));
 }
 
 void CMonthView::OnNamesRemoved(const CIDList& names)
 {
-    CViewDoc* document = GetViewDoc();
-    if (document == nullptr)
-        return;
     RemoveWithoutShownNames();
-    document->RemoveNames(names);
-    UpdateNamesIcon();
+    RecordNamesChange(names, &CViewDoc::RemoveNames);
 }
 
 void CMonthView::OnNamesHidden(const CIDList& names)
 {
-    CViewDoc* document = GetViewDoc();
-    if (document == nullptr)
-        return;
     RemoveWithoutShownNames();
-    document->HideNames(names);
-    UpdateNamesIcon();
+    RecordNamesChange(names, &CViewDoc::HideNames);
 }
 
 // ---- selection -------------------------------------------------------------------------
@@ -688,9 +660,7 @@ void CMonthView::OpenEvent(const EventInstance& instance)
                       MB_ICONEXCLAMATION);
         return;
     }
-    CQuendraApp* client = CQuendraApp::Get();
-    CMainFrame* main = client == nullptr ? nullptr : client->GetMainFrame();
-    if (main != nullptr)
+    if (CMainFrame* main = GetMainFrame())
         main->EditEvent(*me, *event, CEventOccurance{instance.start, instance.end}, false, 0, nullptr);
     ClearSelection();
 }

@@ -138,17 +138,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Hands every instance to the grid.
     class CReceiver : public CEventsReceiver {
     public:
-        // grid: the view's member, set after the receiver is made.
-        explicit CReceiver(CMonthCtrl* const& grid) : m_grid(grid) {}
-        void ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags) override
-        {
-            m_grid->AddEvent(instance, flags);
-        }
+        explicit CReceiver(CMonthView& view) : m_view(view) {}
+        void ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags) override;
 
     private:
-        CMonthCtrl* const& m_grid;
+        CMonthView& m_view;
     };
 
     void ApplyOptions();
@@ -159,7 +156,8 @@ private:
     int32_t DayIndexOfDocumentDate() const;
     void LoadNames(const std::vector<int32_t>& names);
     void RemoveWithoutShownNames();
-    void ReplaceEvents(bool (*test)(const CScheduleEvent&, int32_t), int32_t id);
+    // The event ids of every day's instances, in day and set order.
+    CIDList CollectEventIDs() const;
 
     CReceiver m_receiver;
     CMonthHeadCtrl* m_head = nullptr;

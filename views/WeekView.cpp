@@ -359,17 +359,6 @@ void CWeekView::GetSelection(GridSelection& selection)
         selection.flags |= GridSelection::kViewable;
 }
 
-CIDList CWeekView::ShownNames() const
-{
-    CIDList ids;
-    if (CViewDoc* document = GetViewDoc()) {
-        CShownNamesList names(document->GetViewNamesDoc());
-        document->GetViewNamesDoc().Enumerate(names);
-        ids.assign(names.begin(), names.end());
-    }
-    return ids;
-}
-
 // ---- columns and header ----------------------------------------------------------------
 
 void CWeekView::SetColumnWidths(int32_t total)
@@ -480,7 +469,7 @@ void CWeekView::RebuildWeekends()
         TAutoPtr<CScheduleName> me;
         me.Reset(GetMyScheduleName());
         if (me)
-            m_weekGrid->AddWeekEnds(*me, ShownNames());
+            m_weekGrid->AddWeekEnds(*me, GetShownNames());
         else
             ReloadAll();
     } else if (!data->showWeekends && m_weekGrid->GetColumnCount() != 5) {
@@ -528,7 +517,7 @@ void CWeekView::ReloadAll()
     ClearSelection();
     TAutoPtr<CScheduleName> me;
     me.Reset(GetMyScheduleName());
-    m_weekGrid->SetWeek(me.get(), GetDocumentDate().value, ShownNames());
+    m_weekGrid->SetWeek(me.get(), GetDocumentDate().value, GetShownNames());
     RecalcGrid();
 }
 
@@ -584,7 +573,7 @@ void CWeekView::OnEventAdded(int32_t eventID)
     me.Reset(GetMyScheduleName());
     if (!event || !me)
         return;
-    const CIDList names = ShownNames();
+    const CIDList names = GetShownNames();
     if (std::none_of(event->GetAttendees().begin(), event->GetAttendees().end(),
                      [&names](int32_t id) { return names.Contains(id); }))
         return;
@@ -606,34 +595,18 @@ void CWeekView::OnEventChanged(int32_t eventID)
     OnEventAdded(eventID);
 }
 
-void CWeekView::ReplaceEvents(bool (*test)(const CScheduleEvent&, int32_t), int32_t id)
-{
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return;
-    CIDList ids;
-    m_weekGrid->CollectEventIDs(ids);
-    CIDList done;
-    for (int32_t eventID : ids) {
-        if (done.Contains(eventID))
-            continue;
-        done.push_back(eventID);
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(service->GetEvent(eventID));
-        if (event && test(*event, id))
-            OnEventChanged(eventID);
-    }
-}
-
 void CWeekView::OnLabelChanged(int32_t labelID)
 {
-    ReplaceEvents([](const CScheduleEvent& event, int32_t id) { return event.GetLabelID() == id; }, labelID);
+    CIDList ids;
+    m_weekGrid->CollectEventIDs(ids);
+    ChangeEventsWhere(ids, &CCommonView::EventHasLabel, labelID);
 }
 
 void CWeekView::OnKeywordChanged(int32_t keywordID)
 {
-    ReplaceEvents([](const CScheduleEvent& event, int32_t id) { return event.GetInfo().GetKeywordID() == id; },
-                  keywordID);
+    CIDList ids;
+    m_weekGrid->CollectEventIDs(ids);
+    ChangeEventsWhere(ids, &CCommonView::EventHasKeyword, keywordID);
 }
 
 void CWeekView::ShowNames(const CIDList& names)
@@ -647,37 +620,29 @@ void CWeekView::ShowNames(const CIDList& names)
 void CWeekView::OnNamesAdded(const CIDList& names)
 {
     ShowNames(names);
-    if (CViewDoc* document = GetViewDoc())
-        document->AddNames(names);
-    UpdateNamesIcon();
+    RecordNamesChange(names, &CViewDoc::AddNames);
 }
 
 void CWeekView::OnNamesShown(const CIDList& names)
 {
     ShowNames(names);
-    if (CViewDoc* document = GetViewDoc())
-        document->ShowNames(names);
-    UpdateNamesIcon();
+    RecordNamesChange(names, &CViewDoc::ShowNames);
 }
 
 void CWeekView::DropNames()
 {
     ClearSelection();
-    m_weekGrid->RemoveEventsWithoutNames(ShownNames());
+    m_weekGrid->RemoveEventsWithoutNames(GetShownNames());
 }
 
 void CWeekView::OnNamesRemoved(const CIDList& names)
 {
     DropNames();
-    if (CViewDoc* document = GetViewDoc())
-        document->RemoveNames(names);
-    UpdateNamesIcon();
+    RecordNamesChange(names, &CViewDoc::RemoveNames);
 }
 
 void CWeekView::OnNamesHidden(const CIDList& names)
 {
     DropNames();
-    if (CViewDoc* document = GetViewDoc())
-        document->HideNames(names);
-    UpdateNamesIcon();
+    RecordNamesChange(names, &CViewDoc::HideNames);
 }

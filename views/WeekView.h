@@ -157,8 +157,6 @@ private:
     void SelectHeaderItem();
     void ShowNames(const CIDList& names);
     void DropNames();
-    void ReplaceEvents(bool (*test)(const CScheduleEvent&, int32_t), int32_t id);
-    CIDList ShownNames() const;
 
     CWeekColumnsHeadCtrl* m_weekHead;
     CWeekMultiColCtrl* m_weekGrid;

@@ -182,7 +182,8 @@ std::string ComposeMonthEventText(const CScheduleEvent& event, const EventInstan
                 std::string end = timeText(instance.end);
                 if (dropDesignator)
                     MonthDropLast2(end);
-                text += "-" + end;
+                text += '-';
+                text += end;
                 ++i;
                 separator = " ";
             }
@@ -248,6 +249,9 @@ void CMonthDayData::SetDate(int64_t date)
     RemoveAll();
     Reset();
     m_date = DayStartOf(date);
+    std::tm fields{};
+    CDateTime(m_date).ToTm(&fields);
+    m_dayOfMonth = fields.tm_mday;
 }
 
 void CMonthDayData::Reset()
@@ -386,15 +390,13 @@ void CMonthDayData::Draw(CDC& dc, int32_t width, int32_t height, const DrawParam
     dc.LineTo(-1, height - 1);
     dc.SelectObject(oldPen);
 
-    std::tm fields{};
-    CDateTime(m_date).ToTm(&fields);
     CFont dateFont = params.dateFont;
     if (weightOverride != 0) {
         LOGFONT description = dateFont.GetLogFont();
         description.lfWeight = weightOverride;
         std::tm now{};
         CDateTime(today).ToTm(&now);
-        description.lfUnderline = fields.tm_mday == now.tm_mday ? 1 : 0;
+        description.lfUnderline = m_dayOfMonth == now.tm_mday ? 1 : 0;
         dateFont.CreateFontIndirect(description);
     }
     const CFont oldFont = dc.SelectObject(dateFont);
@@ -408,7 +410,7 @@ void CMonthDayData::Draw(CDC& dc, int32_t width, int32_t height, const DrawParam
     const COLORREF oldBack = dc.SetBkColor(back);
     const COLORREF oldText = dc.SetTextColor(fore);
     const uint32_t oldAlign = dc.SetTextAlign(TA_RIGHT | TA_TOP);
-    dc.ExtTextOut(band.right, band.top, ETO_OPAQUE | ETO_CLIPPED, &band, std::to_string(fields.tm_mday));
+    dc.ExtTextOut(band.right, band.top, ETO_OPAQUE | ETO_CLIPPED, &band, std::to_string(m_dayOfMonth));
     dc.SetTextAlign(oldAlign);
     dc.SetTextColor(oldText);
     dc.SetBkColor(oldBack);
@@ -514,9 +516,7 @@ void CMonthCtrl::SetStartDate(int64_t first)
     for (int32_t i = 0; i < kMonthCells; ++i) {
         CMonthDayData& day = m_days[static_cast<size_t>(i)];
         day.SetDate(first + int64_t{i} * kSecondsPerDay);
-        std::tm fields{};
-        CDateTime(day.GetDate()).ToTm(&fields);
-        if (fields.tm_mday == 1)
+        if (day.GetDayOfMonth() == 1)
             outside = !outside;
         day.flags = static_cast<uint8_t>((i == m_selectedDay ? CMonthDayData::kSelectedDay : 0) |
                                          (outside ? CMonthDayData::kOutsideMonth : 0));

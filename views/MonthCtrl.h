@@ -120,6 +120,7 @@ public:
     // Empties the cell and takes the day (00:00 of date).
     void SetDate(int64_t date);
     int64_t GetDate() const { return m_date; }
+    int32_t GetDayOfMonth() const { return m_dayOfMonth; }
     void Reset();
     // Adds the instance; a new visible one gets its text. False when held.
     bool AddInstance(const EventInstance& instance, IDefferedFlags& flags, const MonthTextOptions& options,
@@ -140,6 +141,7 @@ public:
 
 private:
     int64_t m_date = 0;
+    int32_t m_dayOfMonth = 1;
 };
 
 // ---- the control -----------------------------------------------------------------

@@ -170,7 +170,7 @@ std::string ComposeMonthEventText(const CScheduleEvent& event, const EventInstan
             continue;
         const size_t before = text.size();
         bool always = true;
-        std::string separator = ":";
+        const char* separator = ":";
         switch (codes[i]) {
         case 'S': {
             std::string start = timeText(instance.start);

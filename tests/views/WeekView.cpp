@@ -184,6 +184,27 @@ TEST_F(WeekViewTest, HeaderClicksAndBackAndForwardMoveTheDate)
     EXPECT_EQ(fx.frame->GetActiveView()->GetViewKind(), ViewDocData::kindDay);
 }
 
+TEST_F(WeekViewTest, TheFrameSwitchesBetweenTheWeekAndMonthViews)
+{
+    On(2, "Review", 9 * 60, 10 * 60, {fx.ann});
+    Open({fx.ann});
+    CCmdUI weekly(ID_VIEW_WEEKLY);
+    fx.frame->OnCmdMsg(ID_VIEW_WEEKLY, &weekly);
+    EXPECT_EQ(weekly.enabled, false) << "the week view is shown";
+    fx.frame->OnCmdMsg(ID_VIEW_MONTHLY, nullptr);
+    fx.Pump();
+    ASSERT_EQ(fx.frame->GetActiveView()->GetViewKind(), ViewDocData::kindMonth);
+    EXPECT_EQ(fx.document->GetViewKind(), ViewDocData::kindMonth);
+    fx.frame->OnCmdMsg(ID_VIEW_WEEKLY, &weekly);
+    EXPECT_EQ(weekly.enabled, true);
+    fx.frame->OnCmdMsg(ID_VIEW_WEEKLY, nullptr);
+    fx.Pump();
+    ASSERT_EQ(fx.frame->GetActiveView()->GetViewKind(), ViewDocData::kindWeek);
+    EXPECT_EQ(In(2), 1u);
+    // Reopening the frame's view keeps the week view of the week kind.
+    EXPECT_EQ(fx.frame->CreateViewOfKind(true), fx.frame->GetActiveView());
+}
+
 TEST_F(WeekViewTest, ATimeRangeSelectionSpansTheSelectedDays)
 {
     CWeekView& view = Open({fx.ann}, false);

@@ -1,10 +1,17 @@
 #include "views/CommonView.h"
 
+#include "app/EventOps.h"
+#include "app/MainFrame.h"
+#include "app/QuendraApp.h"
+#include "platform/Prompt.h"
+#include "res/StringTable.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "model/ServiceLookup.h"
 #include "app/OwnerDrawControls.h"
+#include "platform/ui/Images.h"
 #include "cache/ScheduleServer.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
@@ -22,12 +29,43 @@ namespace {
 constexpr int kVirtualKeyControl = 17;
 constexpr int kEscape = 27;
 constexpr uint32_t kZoomCursor = 221;
+constexpr uint32_t kCommonIconOneName = 290;
+constexpr uint32_t kCommonIconSeveralNames = 289;
+constexpr uint32_t kStringNoContactLinkRight = 33309;
+constexpr uint32_t kStringContactLinked = 33313;
 
 // The current user's person name: the identity name, else the user name, on
 // the current server. One reference for the caller, or nullptr.
 CScheduleName* CurrentPersonName()
 {
     return GetMyScheduleName();
+}
+
+// The names icon: a registered icon resource of the id, else our own drawing
+// of one head or three.
+QImage CommonNamesIcon(uint32_t id)
+{
+    QImage icon = LoadIconResource(id);
+    if (!icon.isNull())
+        return icon;
+    icon = QImage(32, 32, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 90), 1));
+    const auto person = [&painter](int x, int y, int size, const QColor& colour) {
+        painter.setBrush(colour);
+        painter.drawEllipse(QRect(x + size / 4, y, size / 2, size / 2));
+        painter.drawChord(QRect(x, y + size / 2, size, size), 0, 180 * 16);
+    };
+    if (id == kCommonIconSeveralNames) {
+        person(1, 6, 14, QColor(120, 160, 220));
+        person(17, 6, 14, QColor(120, 200, 140));
+        person(8, 12, 16, QColor(230, 190, 90));
+    } else {
+        person(6, 4, 20, QColor(120, 160, 220));
+    }
+    return icon;
 }
 
 }  // namespace
@@ -45,6 +83,17 @@ bool CGoodEventCondition::Test(const EventInstance& instance) const
         if (m_names.Contains(id))
             return true;
     return false;
+}
+
+ContactLinkCheck CheckContactLink(CScheduleEvent& event, const CPermissionSlip* slip, bool ownEvent,
+                                  int32_t contactID)
+{
+    if (slip != nullptr ? !slip->CanEditEventContacts() : !ownEvent)
+        return ContactLinkCheck::kRefused;
+    if (event.GetLinkedContacts().Contains(contactID) ||
+        event.GetAddedContacts().Contains(contactID))
+        return ContactLinkCheck::kAlreadyLinked;
+    return ContactLinkCheck::kAllowed;
 }
 
 CCommonView::CCommonView(QWidget* parent) : CScheduleView(parent)
@@ -343,4 +392,176 @@ void CCommonView::focusOutEvent(QFocusEvent* event)
 {
     OnKillFocus();
     QWidget::focusOutEvent(event);
+}
+
+void CCommonView::ShowNamesIcon()
+{
+    CViewDoc* document = GetViewDoc();
+    if (document == nullptr || m_headsDisplay == nullptr)
+        return;
+    const uint32_t icon =
+        document->GetViewNamesDoc().GetCount() >= 2 ? kCommonIconSeveralNames : kCommonIconOneName;
+    const QVariant shown = m_headsDisplay->property("iconId");
+    if (shown.isValid() && shown.toUInt() == icon)
+        return;
+    m_headsDisplay->setProperty("iconId", icon);
+    m_headsDisplay->SetIcon(CommonNamesIcon(icon));
+}
+
+// ---- moving events and dropped contacts ----------------------------------------------
+
+namespace {
+
+// An event acted on, the user's person name and its slip on the event's
+// owner (empty when there is none).
+struct CommonEventContext {
+    TAutoPtr<CScheduleEvent> event;
+    TAutoPtr<CScheduleName> person;
+    TAutoPtr<CPermissionSlip> slip;
+};
+
+// False when the event or the person name does not load.
+bool LoadEventContext(int32_t eventID, CommonEventContext& context)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    if (service == nullptr)
+        return false;
+    context.event.Reset(service->GetEvent(eventID));
+    context.person.Reset(CurrentPersonName());
+    if (!context.event || !context.person)
+        return false;
+    CQuendra* app = GetQuendraApp();
+    if (app != nullptr && context.event->GetOwner() != nullptr)
+        context.slip.Reset(app->GetPermissionSlip(*context.event->GetOwner(), *context.person));
+    return true;
+}
+
+}  // namespace
+
+CIDList CCommonView::GetShownNames() const
+{
+    CIDList ids;
+    if (CViewDoc* document = GetViewDoc()) {
+        CShownNamesList names(document->GetViewNamesDoc());
+        document->GetViewNamesDoc().Enumerate(names);
+        ids.assign(names.begin(), names.end());
+    }
+    return ids;
+}
+
+void CCommonView::RecordNamesChange(const CIDList& names, void (CViewDoc::*record)(const CIDList&))
+{
+    if (CViewDoc* document = GetViewDoc())
+        (document->*record)(names);
+    UpdateNamesIcon();
+}
+
+CMainFrame* CCommonView::GetMainFrame()
+{
+    CQuendraApp* client = CQuendraApp::Get();
+    return client == nullptr ? nullptr : client->GetMainFrame();
+}
+
+bool CCommonView::EventHasLabel(const CScheduleEvent& event, int32_t labelID)
+{
+    return event.GetLabelID() == labelID;
+}
+
+bool CCommonView::EventHasKeyword(const CScheduleEvent& event, int32_t keywordID)
+{
+    return event.GetInfo().GetKeywordID() == keywordID;
+}
+
+void CCommonView::ChangeEventsWhere(const CIDList& ids, bool (*test)(const CScheduleEvent&, int32_t), int32_t id)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    if (service == nullptr)
+        return;
+    CIDList done;
+    for (int32_t eventID : ids) {
+        if (done.Contains(eventID))
+            continue;
+        done.push_back(eventID);
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(service->GetEvent(eventID));
+        if (event && test(*event, id))
+            OnEventChanged(eventID);
+    }
+}
+
+bool CCommonView::MoveEventSteps(const EventInstance& instance, int64_t startDelta, int64_t endDelta,
+                                 int32_t fromName, int32_t toName)
+{
+    CommonEventContext context;
+    if (!LoadEventContext(instance.eventID, context))
+        return false;
+    TAutoPtr<CScheduleEvent>& event = context.event;
+    TAutoPtr<CScheduleName>& person = context.person;
+    const TAutoPtr<CPermissionSlip>& slip = context.slip;
+    if (slip) {
+        if ((startDelta != 0 || endDelta != 0) && !slip->CanEditEventTime())
+            return false;
+        if (fromName != toName && !slip->CanEditEventNames())
+            return false;
+    }
+    CMainFrame* main = GetMainFrame();
+    if (main == nullptr)
+        return false;
+    main->MoveEvent(*person, *event, CEventOccurance{instance.start, instance.end}, instance.start + startDelta,
+                    instance.end + endDelta, fromName, toName);
+    return true;
+}
+
+bool CCommonView::LinkDroppedContact(const EventInstance& instance, int32_t contactID)
+{
+    CommonEventContext context;
+    if (!LoadEventContext(instance.eventID, context))
+        return false;
+    TAutoPtr<CScheduleEvent>& event = context.event;
+    TAutoPtr<CScheduleName>& person = context.person;
+    const TAutoPtr<CPermissionSlip>& slip = context.slip;
+    const CScheduleName* owner = event->GetOwner();
+    const bool own = owner != nullptr && owner->GetID() == person->GetID();
+    switch (CheckContactLink(*event, slip.get(), own, contactID)) {
+    case ContactLinkCheck::kRefused: {
+        const std::string text = LoadStringResource(kStringNoContactLinkRight);
+        const size_t at = text.find("%s");
+        AfxMessageBox(at == std::string::npos ? text : text.substr(0, at) + event->GetScheduledByText() +
+                                                           text.substr(at + 2),
+                      MB_ICONHAND);
+        return false;
+    }
+    case ContactLinkCheck::kAlreadyLinked:
+        AfxMessageBox(LoadStringResource(kStringContactLinked), MB_ICONEXCLAMATION);
+        return false;
+    case ContactLinkCheck::kAllowed:
+        break;
+    }
+    event->GetLinkedContacts().Add(contactID);
+    event->GetAddedContacts().Add(contactID);
+    if (CMainFrame* main = GetMainFrame())
+        main->EditEvent(*person, *event, CEventOccurance{instance.start, instance.end}, true, 0, nullptr);
+    return true;
+}
+
+void CCommonView::DropContactForNewEvent(int32_t contactID)
+{
+    m_droppedContacts.clear();
+    m_droppedContacts.push_back(contactID);
+    if (IScheduleViewHost* host = GetScheduleViewHost())
+        host->RequestNewEvent(false);
+}
+
+void CCommonView::PostFrameCommand(uint32_t command)
+{
+    // The frame's window object is not attached to its widget: look for it
+    // among the ancestors as a window of either kind.
+    for (QWidget* widget = parentWidget(); widget != nullptr; widget = widget->parentWidget()) {
+        const auto* window = dynamic_cast<const CWnd*>(widget);
+        const HWND handle = window != nullptr ? window->GetSafeHwnd() : CWnd::HandleOfAncestor(widget);
+        if (handle != kNoWindow) {
+            PostMessage(handle, WM_COMMAND, command, 0);
+            return;
+        }
+    }
 }

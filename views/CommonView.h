@@ -12,6 +12,9 @@
 #include "views/ScheduleView.h"
 
 class CGraphicDisplay;
+class CMainFrame;
+class CPermissionSlip;
+class CScheduleEvent;
 class CTextDisplay;
 
 // Command ids the schedule views share.
@@ -29,6 +32,23 @@ public:
 
 private:
     const CIDList& m_names;
+};
+
+// What a contact dropped on an event may do: link it, nothing (it is linked
+// or waiting to be linked already), or nothing for want of the right. With
+// no slip only the user's own event may take it.
+enum class ContactLinkCheck { kAllowed, kAlreadyLinked, kRefused };
+ContactLinkCheck CheckContactLink(CScheduleEvent& event, const CPermissionSlip* slip, bool ownEvent,
+                                  int32_t contactID);
+
+// The negation of another condition.
+class CNotCondition : public IEICondition {
+public:
+    explicit CNotCondition(const IEICondition& condition) : m_condition(condition) {}
+    bool Test(const EventInstance& instance) const override { return !m_condition.Test(instance); }
+
+private:
+    const IEICondition& m_condition;
 };
 
 class CCommonView : public CScheduleView {
@@ -98,7 +118,40 @@ public:
     static uint32_t ReloadMessage();
     void PostReload();
 
+    // The steps every view takes to move or resize an instance: the event
+    // must still load and the user's slip on its owner allow the change
+    // (time, and names when fromName and toName differ; no slip refuses
+    // nothing); then the main frame moves it. False when refused or gone.
+    bool MoveEventSteps(const EventInstance& instance, int64_t startDelta, int64_t endDelta, int32_t fromName,
+                        int32_t toName);
+    // A contact dropped on an instance: when the user may link it and it is
+    // neither linked nor pending, it becomes pending and the event opens in
+    // the event dialog (saved on OK even unchanged); otherwise the refusal
+    // (33313 already linked, 33309 no right) is shown. True when it opened.
+    bool LinkDroppedContact(const EventInstance& instance, int32_t contactID);
+    // A contact dropped on free time: the next new event takes it.
+    void DropContactForNewEvent(int32_t contactID);
+    // Posts a command to the schedule frame that holds the view.
+    void PostFrameCommand(uint32_t command);
+    // OnEventChanged, once per event, for the events of ids that hold the
+    // test with id (a label or keyword change).
+    void ChangeEventsWhere(const CIDList& ids, bool (*test)(const CScheduleEvent&, int32_t), int32_t id);
+    static bool EventHasLabel(const CScheduleEvent& event, int32_t labelID);
+    static bool EventHasKeyword(const CScheduleEvent& event, int32_t keywordID);
+    // The client's main frame; nullptr without one (tests, headless).
+    static CMainFrame* GetMainFrame();
+    // The names the document shows now.
+    CIDList GetShownNames() const;
+    // After the view has followed a change of names: the document's option
+    // records follow (record is AddNames, RemoveNames, HideNames or
+    // ShowNames), then the names icon.
+    void RecordNamesChange(const CIDList& names, void (CViewDoc::*record)(const CIDList&));
+
 protected:
+    // The heading's names icon for the document's names: one head (290) or
+    // three (289); set only when it changes.
+    void ShowNamesIcon();
+
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

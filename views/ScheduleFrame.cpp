@@ -8,6 +8,8 @@
 
 #include "settings/Settings.h"
 #include "views/DayView.h"
+#include "views/MonthView.h"
+#include "views/WeekView.h"
 #include "views/ScheduleView.h"
 #include "views/framework/ViewDocHost.h"
 
@@ -48,7 +50,11 @@ CScheduleFrame::CScheduleFrame(CViewDoc& document, QWidget* parent) : QWidget(pa
     setMinimumSize(kMinWidth / 2, kMinHeight / 2);
     SetUpdateHandler(ID_VIEW_DAILY, [this](CCmdUI& ui) { ui.Enable(m_view == nullptr || m_view->GetViewKind() != 1); });
     SetCommandHandler(ID_VIEW_DAILY, [this] { SwitchView(ViewDocData::kindDay); });
-    for (uint32_t id : {ID_VIEW_WEEKLY, ID_VIEW_MONTHLY, ID_VIEW_PLANNER}) {
+    SetUpdateHandler(ID_VIEW_WEEKLY, [this](CCmdUI& ui) { ui.Enable(m_view == nullptr || m_view->GetViewKind() != 2); });
+    SetCommandHandler(ID_VIEW_WEEKLY, [this] { SwitchView(ViewDocData::kindWeek); });
+    SetUpdateHandler(ID_VIEW_MONTHLY, [this](CCmdUI& ui) { ui.Enable(m_view == nullptr || m_view->GetViewKind() != 3); });
+    SetCommandHandler(ID_VIEW_MONTHLY, [this] { SwitchView(ViewDocData::kindMonth); });
+    for (uint32_t id : {ID_VIEW_PLANNER}) {
         SetUpdateHandler(id, [](CCmdUI& ui) { ui.Enable(false); });
         SetCommandHandler(id, [] {});
     }
@@ -78,11 +84,16 @@ CScheduleFrame::~CScheduleFrame()
 
 bool CScheduleFrame::IsKindAvailable(int32_t kind)
 {
-    return kind == ViewDocData::kindNone || kind == ViewDocData::kindDay;
+    return kind == ViewDocData::kindNone || kind == ViewDocData::kindDay || kind == ViewDocData::kindWeek ||
+           kind == ViewDocData::kindMonth;
 }
 
 std::unique_ptr<CScheduleView> CScheduleFrame::MakeView(int32_t kind)
 {
+    if (kind == ViewDocData::kindWeek)
+        return std::make_unique<CWeekView>(this);
+    if (kind == ViewDocData::kindMonth)
+        return std::make_unique<CMonthView>(this);
     // A kind whose view is not here yet, and a damaged kind, show a day view
     // that keeps the stored kind.
     return std::make_unique<CDayView>(this, !IsKindAvailable(kind));
@@ -117,7 +128,10 @@ CScheduleView* CScheduleFrame::CreateViewOfKind(bool makeVisible)
     if (m_detached)
         return nullptr;
     const int32_t kind = m_document.GetViewKind();
-    if (auto* day = dynamic_cast<CDayView*>(m_view); day != nullptr && day->IsStandIn() == !IsKindAvailable(kind))
+    if (auto* day = dynamic_cast<CDayView*>(m_view); day != nullptr && day->IsStandIn() == !IsKindAvailable(kind) &&
+                                                      (day->IsStandIn() || kind <= ViewDocData::kindDay))
+        return m_view;
+    if (m_view != nullptr && m_view->GetViewKind() == kind && kind > ViewDocData::kindDay && IsKindAvailable(kind))
         return m_view;
     RemoveView();
     InstallView(MakeView(kind));

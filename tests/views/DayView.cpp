@@ -293,16 +293,16 @@ TEST_F(DayViewTest, UnusableStoredOptionsStillOpenAndPaint)
 TEST_F(DayViewTest, TheFrameShowsOtherKindsInAStandInThatKeepsTheKind)
 {
     fx.MakeDocument({fx.ann});
-    fx.document->SetViewKind(ViewDocData::kindMonth);
+    fx.document->SetViewKind(ViewDocData::kindPlanner);
     fx.document->SetModifiedFlag(false);
     fx.OpenFrame();
     ASSERT_NE(dynamic_cast<CDayView*>(fx.frame->GetActiveView()), nullptr);
     EXPECT_TRUE(fx.View().IsStandIn());
-    EXPECT_EQ(fx.document->GetViewKind(), ViewDocData::kindMonth);
+    EXPECT_EQ(fx.document->GetViewKind(), ViewDocData::kindPlanner);
     EXPECT_FALSE(fx.document->IsModified());
-    CCmdUI weekly(ID_VIEW_WEEKLY);
-    fx.frame->OnCmdMsg(ID_VIEW_WEEKLY, &weekly);
-    EXPECT_EQ(weekly.enabled, false);
+    CCmdUI planner(ID_VIEW_PLANNER);
+    fx.frame->OnCmdMsg(ID_VIEW_PLANNER, &planner);
+    EXPECT_EQ(planner.enabled, false);
 }
 
 TEST_F(DayViewTest, ThePlaceholderAsksForTheViewOfTheKindAndKeepsTheNamesLists)

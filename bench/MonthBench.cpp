@@ -1,0 +1,318 @@
+// The month view opened on a cache of 50,000 events for 200 names: 20 names
+// with about 2,000 instances in the six weeks shown, from the document to
+// the first painted image (fetch, layout, paint, offscreen), beside the raw
+// SQL that reads the same event rows and their attendees plus a bare
+// QPainter loop over the same cells and lines. Then a repaint of the view
+// beside the bare painter alone. Each figure is the median of several runs
+// of thread CPU time; goals: within 2x of the raw side, a repaint within
+// 1.5x of the bare painter.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+
+#include <sqlcipher/sqlite3.h>
+
+#include "bench/BenchSupport.h"
+#include "bench/GridScene.h"
+#include "cache/OLEDBImpl.h"
+#include "cache/ScheduleServerCache.h"
+#include "model/AutoPtr.h"
+#include "model/PermissionSlip.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "model/UserImpl.h"
+#include "platform/Messages.h"
+#include "tests/support/FakeQuendra.h"
+#include "views/MonthView.h"
+#include "views/framework/ViewDoc.h"
+
+namespace {
+
+constexpr int kMonthAllNames = 200;
+constexpr int kMonthShownNames = 20;
+constexpr int kMonthYears = 3;
+constexpr int kMonthEvents = 50'000;
+// Events of the shown names inside the six weeks; the others are spread
+// over three years among all the names, and some of them land there too.
+constexpr int kMonthBusyEvents = 1'600;
+constexpr int kMonthRuns = 7;
+constexpr int64_t kMonthDay = 86400;
+constexpr int kMonthWidth = 1600;
+constexpr int kMonthHeight = 1000;
+
+// 15 March 2024 (UTC); the grid shows 25 February to 6 April.
+constexpr int64_t kMonthDate = 1'710'460'800;
+constexpr int64_t kMonthFirstShown = kMonthDate - 19 * kMonthDay;
+constexpr int64_t kMonthSpreadStart = kMonthDate - 400 * kMonthDay;
+
+// The user "user0" on "bench" with every right on every name.
+class CMonthBenchApp : public CFakeQuendra {
+public:
+    explicit CMonthBenchApp(IScheduleServer* service) : CFakeQuendra(service)
+    {
+        serverName = "bench";
+        userName = "user0";
+    }
+    CScheduleName* GetPersonName(const std::string& server, const std::string& user) override
+    {
+        return GetScheduleServer()->FindOrCreateName(user, server, CScheduleName::kKindPerson, false, true);
+    }
+    CPermissionSlip* GetPermissionSlip(const CScheduleName& owner, const CScheduleName& grantee) override
+    {
+        auto* slip = new CPermissionSlip(owner.GetUser(), grantee.GetUser());
+        slip->SetRights(0xFFFFFFFFu);
+        return slip;
+    }
+};
+
+std::unique_ptr<CScheduleServerCache> OpenMonthService(const std::filesystem::path& file)
+{
+    auto store = std::make_unique<COLEDBImpl>();
+    if (!store->OpenFile(file.string(), kKey))
+        std::abort();
+    return std::make_unique<CScheduleServerCache>(std::move(store));
+}
+
+const char* const kMonthTitles[] = {"Call", "Budget review", "Planning meeting with the design team", "Lunch",
+                                    "Interview for the open position", "Weekly status", "Dentist"};
+
+std::vector<int32_t> BuildMonthCache(const std::filesystem::path& file)
+{
+    {
+        CDataSource ds;
+        FreshCache(ds, file);
+    }
+    auto service = OpenMonthService(file);
+    CMonthBenchApp app(service.get());
+    std::vector<TAutoPtr<CScheduleName>> names;
+    for (int n = 0; n < kMonthAllNames; ++n) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(new CScheduleName);
+        name->SetUser(CUser("user" + std::to_string(n), "bench"));
+        name->SetKind(CScheduleName::kKindPerson);
+        service->AddName(*name);
+        names.push_back(name);
+    }
+    std::unique_ptr<CStoreBatch> batch = service->BeginStoreBatch(DBOT_Event);
+    for (int i = 0; i < kMonthEvents; ++i) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(new CScheduleEvent);
+        int64_t start = 0;
+        int64_t length = 1800 + 900 * (i % 4);
+        std::vector<int> attendees;
+        if (i < kMonthBusyEvents) {
+            const int name = i % kMonthShownNames;
+            start = kMonthFirstShown + (i % 42) * kMonthDay + 7 * 3600 + (i / 42) * 900 % (12 * 3600);
+            // Every 50th spans into the next days.
+            if (i % 50 == 0)
+                length = 2 * kMonthDay + 3600;
+            attendees = {name, (name + 7) % kMonthShownNames};
+        } else {
+            const int day = (i * 7919) % (kMonthYears * 365);
+            start = kMonthSpreadStart + day * kMonthDay + 7 * 3600 + (i % 40) * 900;
+            attendees = {(i * 31) % kMonthAllNames, (i * 17 + 3) % kMonthAllNames, (i * 13 + 5) % kMonthAllNames};
+        }
+        event->GetInfo().SetTitle(kMonthTitles[i % 7]);
+        event->GetInfo().SetTimes(start, start + length);
+        event->GetInfo().SetRevision(1);
+        for (int a : attendees)
+            if (!event->GetAttendees().Contains(names[static_cast<size_t>(a)]->GetID()))
+                event->GetAttendees().Add(names[static_cast<size_t>(a)]->GetID());
+        event->SetOwner(names[static_cast<size_t>(attendees[0])].get());
+        event->SetLastModifiedBy(names[static_cast<size_t>(attendees[0])].get());
+        service->AddEvent(*event);
+        if (i % 5000 == 4999) {
+            batch->Commit();
+            batch = service->BeginStoreBatch(DBOT_Event);
+        }
+    }
+    batch->Commit();
+    std::vector<int32_t> shown;
+    for (int n = 0; n < kMonthShownNames; ++n)
+        shown.push_back(names[static_cast<size_t>(n)]->GetID());
+    return shown;
+}
+
+// The cells and the lines the month grid lists, as the bare painter takes
+// them: each cell a box, the day number and each line a text.
+GridScene CollectMonthScene(CMonthCtrl& grid)
+{
+    GridScene scene;
+    class CLines : public CMonthDayData::CRectsReceiver {
+    public:
+        CLines(GridScene& scene, const CRect& cell) : m_scene(scene), m_cell(cell) {}
+        void OnEventRect(const EventInstance&, CMonthDayData::DDEventData& data, const CRect& line) override
+        {
+            m_scene.texts.emplace_back(QPoint(m_cell.left + line.left + 3, m_cell.top + line.bottom - 3),
+                                       QString::fromStdString(data.text));
+        }
+
+    private:
+        GridScene& m_scene;
+        CRect m_cell;
+    };
+    for (int32_t i = 0; i < kMonthCells; ++i) {
+        const CRect cell = grid.GetDayRect(i / kMonthColumns, i % kMonthColumns);
+        scene.boxes.emplace_back(cell.left, cell.top, cell.Width(), cell.Height());
+        scene.texts.emplace_back(QPoint(cell.right - 16, cell.top + 12), QString::number(i % 31 + 1));
+        CLines lines(scene, cell);
+        grid.GetDay(i).EnumShownEvents(cell.Width(), cell.Height(), grid.GetDrawParams(), lines);
+    }
+    return scene;
+}
+
+struct MonthRun {
+    double open = 0;
+    double repaint = 0;
+    GridScene scene;
+    size_t instances = 0;
+};
+
+MonthRun OpenMonthView(IScheduleServer& service, const std::vector<int32_t>& ids, CMessageQueue& queue)
+{
+    CMonthBenchApp app(&service);
+    MonthRun run;
+    const double start = GridThreadSeconds();
+    {
+        CViewDoc document;
+        CIDList list;
+        for (int32_t id : ids)
+            list.push_back(id);
+        document.GetViewNamesDoc().Add(CIDListAsNamesSource(list));
+        document.GetViewDateDoc().SetDate(CDateTime(kMonthDate));
+        queue.Pump();
+        CMonthView view;
+        view.resize(kMonthWidth, kMonthHeight);
+        document.AddView(&view);
+        view.OnInitialUpdate();
+        queue.Pump();
+        QImage image = view.grab().toImage();
+        run.open = GridThreadSeconds() - start;
+        const double again = GridThreadSeconds();
+        view.GetGrid()->Invalidate(true);
+        image = view.grab().toImage();
+        run.repaint = GridThreadSeconds() - again;
+        std::vector<EventInstance> instances;
+        for (int32_t i = 0; i < kMonthCells; ++i)
+            for (const auto& [instance, data] : view.GetGrid()->GetDay(i).GetEvents())
+                instances.push_back(instance);
+        std::sort(instances.begin(), instances.end());
+        run.instances = static_cast<size_t>(std::unique(instances.begin(), instances.end()) - instances.begin());
+        run.scene = CollectMonthScene(*view.GetGrid());
+        document.RemoveView(&view);
+    }
+    queue.Pump();
+    return run;
+}
+
+// The raw side: the events of the names in the six weeks with every column,
+// then each one's attendees, through prepared statements.
+size_t ReadMonthRows(sqlite3* db, const std::vector<int32_t>& nameIDs)
+{
+    std::string in;
+    for (int32_t id : nameIDs)
+        in += (in.empty() ? "" : ",") + std::to_string(id);
+    const std::string sql = "SELECT DISTINCT Ev.* FROM Events Ev INNER JOIN Attendees Attn ON Ev.EventID = "
+                            "Attn.EventID WHERE Ev.EventStart < ? AND Ev.EventEnd > ? AND Attn.ResourceID IN (" +
+                            in + ") ORDER BY Ev.EventID";
+    sqlite3_stmt* events = nullptr;
+    sqlite3_stmt* attendees = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &events, nullptr);
+    sqlite3_prepare_v2(db, "SELECT ResourceID, EventID, HasAlarm FROM Attendees WHERE EventID = ?", -1, &attendees,
+                       nullptr);
+    sqlite3_bind_double(events, 1, static_cast<double>(kMonthFirstShown + 42 * kMonthDay));
+    sqlite3_bind_double(events, 2, static_cast<double>(kMonthFirstShown));
+    size_t rows = 0;
+    int64_t sink = 0;
+    while (sqlite3_step(events) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < sqlite3_column_count(events); ++c)
+            sink += sqlite3_column_bytes(events, c);
+        sqlite3_bind_int(attendees, 1, sqlite3_column_int(events, 0));
+        while (sqlite3_step(attendees) == SQLITE_ROW)
+            sink += sqlite3_column_int(attendees, 0);
+        sqlite3_reset(attendees);
+    }
+    sqlite3_finalize(events);
+    sqlite3_finalize(attendees);
+    return sink == -1 ? 0 : rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication qt(argc, argv);
+    PrepareBenchWindows();
+    CMessageQueue queue;
+    SetMessageQueue(&queue);
+
+    const std::filesystem::path file = TempFile("month.db");
+    std::printf("building the cache ...\n");
+    const std::vector<int32_t> ids = BuildMonthCache(file);
+
+    MonthRun last;
+    std::vector<double> repaints;
+    const double view = MedianSeconds(kMonthRuns, [&] {
+        auto service = OpenMonthService(file);
+        last = OpenMonthView(*service, ids, queue);
+        repaints.push_back(last.repaint);
+        return last.open;
+    });
+    std::sort(repaints.begin(), repaints.end());
+    const double repaint = repaints[repaints.size() / 2];
+
+    size_t rows = 0;
+    QImage bare(kMonthWidth, kMonthHeight, QImage::Format_RGB32);
+    const double raw = MedianSeconds(kMonthRuns, [&] {
+        CDataSource ds;
+        if (FAILED(ds.Open(file.string(), kKey)))
+            std::abort();
+        const double start = GridThreadSeconds();
+        rows = ReadMonthRows(ds.Handle(), ids);
+        PaintBareScene(last.scene, bare);
+        return GridThreadSeconds() - start;
+    });
+    const double painter = MedianSeconds(kMonthRuns, [&] { PaintBareScene(last.scene, bare); });
+    // What of the view's time is the fetch itself: the instances expanded
+    // into a receiver that keeps nothing.
+    const double fetch = MedianSeconds(kMonthRuns, [&] {
+        auto service = OpenMonthService(file);
+        CMonthBenchApp app(service.get());
+        class CNothing : public CEventsReceiver {
+        public:
+            void ReceiveEvent(const EventInstance&, IDefferedFlags& flags) override { flags.GetFlag(0); }
+        } nothing;
+        const double start = GridThreadSeconds();
+        TAutoPtr<CScheduleName> me;
+        me.Reset(service->FindOrCreateName("user0", "bench", CScheduleName::kKindPerson, false, true));
+        CUserImplWithPermissionCache user(me.get());
+        LoadEventInstances(user, CDateTime(kMonthFirstShown), CDateTime(kMonthFirstShown + 42 * kMonthDay), ids,
+                           nothing);
+        return GridThreadSeconds() - start;
+    });
+
+    std::printf("month view of %d of %d names, %d events: %zu instances in six weeks, %zu cells, %zu texts, "
+                "%zu event rows\n",
+                kMonthShownNames, kMonthAllNames, kMonthEvents, last.instances, last.scene.boxes.size(),
+                last.scene.texts.size(), rows);
+    std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
+    std::printf("month view open and paint  %8.2f ms   ratio %.2f (goal 2)\n", view * 1e3, view / raw);
+    std::printf("  of which the fetch alone %8.2f ms\n", fetch * 1e3);
+    std::printf("bare painter               %8.2f ms\n", painter * 1e3);
+    std::printf("month view repaint         %8.2f ms   ratio %.2f (goal 1.5)\n", repaint * 1e3, repaint / painter);
+    SetMessageQueue(nullptr);
+    std::filesystem::remove_all(file.parent_path());
+    return 0;
+}

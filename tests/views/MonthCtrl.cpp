@@ -1,0 +1,380 @@
+// The month grid: cell geometry, the days an instance covers, the room of a
+// cell and its "..." mark, the line texts, and the mouse (select, move by
+// pressing a selected instance again, open, show the day).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/DateTime.h"
+#include "tests/support/QtApp.h"
+#include "tests/views/framework/support/EventBook.h"
+#include "views/MonthCtrl.h"
+#include "views/framework/HTimeScale.h"
+
+namespace {
+
+constexpr int64_t kMonthTestDay = 86400;
+
+int64_t MonthTestDate(int32_t year, int32_t month, int32_t day, int32_t hour = 0, int32_t minute = 0)
+{
+    return MakeLocalSeconds(year, month, day, hour, minute, 0);
+}
+
+// ---- geometry ----
+
+TEST(MonthGridGeometryTest, CellsShareEdgesAndTheLastOnesTakeTheRest)
+{
+    EXPECT_EQ(MonthCellRect(700, 600, 0, 0), CRect(0, 0, 100, 100));
+    EXPECT_EQ(MonthCellRect(700, 600, 5, 6), CRect(600, 500, 700, 600));
+    // 703 = 7 x 100 + 3: the columns after the first grow by the rest.
+    EXPECT_EQ(MonthCellRect(703, 605, 0, 6), CRect(602, 0, 703, 100));
+    EXPECT_EQ(MonthCellRect(703, 605, 1, 1).left, MonthCellRect(703, 605, 1, 0).right);
+}
+
+TEST(MonthGridGeometryTest, DayFromPointAnswersNoDayOutsideTheGrid)
+{
+    struct Case {
+        int32_t width, height;
+        POINT point;
+        int32_t day;
+    };
+    const Case cases[] = {
+        {700, 600, {0, 0}, 0},
+        {700, 600, {699, 599}, 41},
+        {700, 600, {150, 250}, 15},
+        {700, 600, {700, 10}, -1},
+        {700, 600, {10, 600}, -1},
+        // Left of and above the grid: a signed division would give a day
+        // of the first column or row, far left one of another row.
+        {700, 600, {-1, 250}, -1},
+        {700, 600, {250, -1}, -1},
+        {700, 600, {-150, 250}, -1},
+        // An empty grid divides by nothing.
+        {0, 600, {0, 0}, -1},
+        {700, 0, {0, 0}, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MonthDayFromPoint(c.width, c.height, c.point), c.day)
+            << c.width << "x" << c.height << " at " << c.point.x << "," << c.point.y;
+}
+
+TEST(MonthGridGeometryTest, GridStartsOnTheSundayOnOrBeforeTheFirst)
+{
+    // 1 March 2023 is a Wednesday: the grid starts on Sunday 26 February
+    // and 15 March is cell 17.
+    const int64_t first = MonthGridStart(MonthTestDate(2023, 3, 15, 13, 30));
+    EXPECT_EQ(first, MonthTestDate(2023, 2, 26));
+    EXPECT_EQ(MonthCellOfDate(first, MonthTestDate(2023, 3, 15, 13, 30)), 17);
+    // 1 January 2023 is a Sunday: row 0 starts with the 1st.
+    EXPECT_EQ(MonthGridStart(MonthTestDate(2023, 1, 31)), MonthTestDate(2023, 1, 1));
+    EXPECT_EQ(MonthCellOfDate(first, first - 1), -1);
+    EXPECT_EQ(MonthCellOfDate(first, first + 42 * kMonthTestDay), -1);
+}
+
+TEST(MonthGridGeometryTest, AnInstanceCoversTheDaysOfItsStartToItsLastSecond)
+{
+    const int64_t first = MonthTestDate(2023, 2, 26);
+    struct Case {
+        const char* what;
+        int64_t start, end;
+        bool covered;
+        int32_t a, b;
+    };
+    const Case cases[] = {
+        {"22:00 to 02:00", first + 22 * 3600, first + kMonthTestDay + 2 * 3600, true, 0, 1},
+        {"ends at midnight", first + 22 * 3600, first + kMonthTestDay, true, 0, 0},
+        {"empty at midnight", first + kMonthTestDay, first + kMonthTestDay, false, 0, 0},
+        {"empty inside a day", first + 10 * 3600, first + 10 * 3600, true, 0, 0},
+        {"before the grid", first - 5 * kMonthTestDay, first - kMonthTestDay, false, 0, 0},
+        {"clipped at both ends", first - kMonthTestDay, first + 50 * kMonthTestDay, true, 0, 41},
+        {"after the grid", first + 42 * kMonthTestDay, first + 43 * kMonthTestDay, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t a = -7;
+        int32_t b = -7;
+        EXPECT_EQ(MonthDaySpan(first, c.start, c.end, a, b), c.covered) << c.what;
+        if (c.covered) {
+            EXPECT_EQ(a, c.a) << c.what;
+            EXPECT_EQ(b, c.b) << c.what;
+        }
+    }
+}
+
+TEST(MonthGridGeometryTest, ACellThatCannotListAllKeepsRoomForItsMark)
+{
+    // Date line 16, lines of 14, a mark that needs 4: 59 pixels hold three lines.
+    struct Case {
+        int32_t height, shown;
+        MonthCellRoom room;
+    };
+    const Case cases[] = {
+        {59, 3, {3, false}},
+        {59, 2, {2, false}},
+        {59, 4, {2, true}},  // (59 - 4 - 16 - 1) / 14
+        {16, 1, {0, true}},
+        {10, 0, {0, false}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MonthCellLines(c.height, 16, 14, 4, c.shown), c.room) << c.height << " " << c.shown;
+}
+
+// ---- line texts ----
+
+class MonthTextTest : public ::testing::Test {
+protected:
+    MonthTextTest()
+    {
+        clock.twelveHour = true;
+        clock.shortTime = [](int64_t t) {
+            const int64_t minutes = (t - DayStartOf(t)) / 60;
+            int64_t hour = minutes / 60 % 12;
+            if (hour == 0)
+                hour = 12;
+            char text[16];
+            std::snprintf(text, sizeof text, "%d:%02d%s", static_cast<int>(hour), static_cast<int>(minutes % 60),
+                          minutes >= 12 * 60 ? "pm" : "am");
+            return std::string(text);
+        };
+        options.eventCodes = "SECDLNKU";
+        options.eventFlags = "11010000";
+    }
+
+    std::string Text(const CScheduleEvent& event, uint8_t flags = 0x0F)
+    {
+        return ComposeMonthEventText(event, CEventBook::Instance(event), flags, options, clock);
+    }
+
+    CEventBook book;
+    MonthClock clock;
+    MonthTextOptions options;
+    int64_t day = MonthTestDate(2023, 3, 15);
+};
+
+TEST_F(MonthTextTest, StartAndEndJoinWithOneDesignatorOnlyWhenAmPmIsOn)
+{
+    CScheduleEvent& nine = book.Add("Budget review", day + 9 * 3600, day + 10 * 3600);
+    EXPECT_EQ(Text(nine), "9:00-10:00am Budget review");
+    CScheduleEvent& noon = book.Add("Lunch", day + 11 * 3600, day + 13 * 3600);
+    EXPECT_EQ(Text(noon), "11:00am-1:00pm Lunch");
+    options.amPm = false;
+    EXPECT_EQ(Text(nine), "9:00-10:00 Budget review");
+    EXPECT_EQ(Text(noon), "11:00-1:00 Lunch");
+    // A 24-hour clock keeps its texts whole.
+    clock.twelveHour = false;
+    EXPECT_EQ(Text(noon), "11:00am-1:00pm Lunch");
+}
+
+TEST_F(MonthTextTest, FieldsAreSeparatedAndEmptyOnesLeaveNoMark)
+{
+    CScheduleEvent& event = book.Add("Plan\r\nsprint\rtwo\nthree", day + 9 * 3600, day + 10 * 3600);
+    options.eventFlags = "10110001";  // start, contacts, description, custom fields
+    // No contacts, no custom fields: nothing of theirs, no stray ":".
+    EXPECT_EQ(Text(event), "9:00am:Plan sprint two three");
+    event.GetInfo().SetCustom1("Room 4");
+    EXPECT_EQ(Text(event), "9:00am:Plan sprint two three:Room 4");
+    event.GetInfo().SetCustom2("beamer");
+    EXPECT_EQ(Text(event), "9:00am:Plan sprint two three:Room 4:beamer");
+}
+
+TEST_F(MonthTextTest, WithoutTheContentsRightOnlyTheStartShowsAndHiddenOnesNothing)
+{
+    CScheduleEvent& event = book.Add("Secret", day + 14 * 3600, day + 15 * 3600);
+    EXPECT_EQ(Text(event, 0x07), "2:00pm");
+    EXPECT_EQ(Text(event, 0x0E), "");
+}
+
+// ---- the control ----
+
+class CMonthOwnerLog : public IMonthCtrlOwner {
+public:
+    void SelectEvent(const EventInstance& instance) override
+    {
+        log.push_back("select " + std::to_string(instance.eventID));
+        if (grid != nullptr)
+            grid->SetSelectedEvent(instance);
+    }
+    void ClearSelection() override
+    {
+        log.push_back("clear");
+        if (grid != nullptr)
+            grid->ClearSelectedEvent();
+    }
+    void GoToDate(int64_t date) override { dates.push_back(date); }
+    void MoveEventBy(const EventInstance& instance, int64_t startDelta, int64_t endDelta) override
+    {
+        log.push_back("move " + std::to_string(instance.eventID) + " " + std::to_string(startDelta) + " " +
+                      std::to_string(endDelta));
+    }
+    void OpenEvent(const EventInstance& instance) override { log.push_back("open " + std::to_string(instance.eventID)); }
+    void ShowDay(int64_t date) override { shownDays.push_back(date); }
+    void OnMonthScrolled(int32_t, int32_t) override {}
+
+    CMonthCtrl* grid = nullptr;
+    std::vector<std::string> log;
+    std::vector<int64_t> dates;
+    std::vector<int64_t> shownDays;
+};
+
+// A flags object with flag 1 (may change the time) chosen.
+class CMonthTestFlags : public IDefferedFlags {
+public:
+    explicit CMonthTestFlags(bool mayMove) : m_mayMove(mayMove) {}
+    bool GetFlag(int32_t flag) override { return flag != 1 || m_mayMove; }
+
+private:
+    bool m_mayMove;
+};
+
+class MonthCtrlTest : public ::testing::Test {
+protected:
+    MonthCtrlTest()
+    {
+        owner.grid = &grid;
+        grid.resize(720, 620);
+        grid.SetStartDate(first);
+        grid.SetExtent(700, 600);
+    }
+
+    EventInstance Add(const std::string& title, int64_t start, int64_t end, bool mayMove = true)
+    {
+        CScheduleEvent& event = book.Add(title, start, end);
+        CMonthTestFlags flags(mayMove);
+        grid.AddEvent(CEventBook::Instance(event), flags);
+        return CEventBook::Instance(event);
+    }
+
+    // The client point of the first event line of a cell.
+    POINT LineOf(int32_t index) const
+    {
+        const CRect cell = grid.GetDayRect(index / 7, index % 7);
+        return POINT{cell.left + 20, cell.top + grid.GetDrawParams().dateLineHeight + 3};
+    }
+
+    bool qt = (TestQtApp(), true);
+    CEventBook book;
+    CMonthOwnerLog owner;
+    CMonthCtrl grid{&owner};
+    int64_t first = MonthTestDate(2023, 2, 26);
+};
+
+TEST_F(MonthCtrlTest, InstancesLandInTheCellsOfTheirDays)
+{
+    Add("Late shift", first + 3 * kMonthTestDay + 22 * 3600, first + 4 * kMonthTestDay + 2 * 3600);
+    Add("Till midnight", first + 5 * kMonthTestDay + 20 * 3600, first + 6 * kMonthTestDay);
+    Add("Nothing", first + 7 * kMonthTestDay, first + 7 * kMonthTestDay);
+    EXPECT_EQ(grid.GetDay(3).GetCount(), 1u);
+    EXPECT_EQ(grid.GetDay(4).GetCount(), 1u);
+    EXPECT_EQ(grid.GetDay(5).GetCount(), 1u);
+    EXPECT_EQ(grid.GetDay(6).GetCount(), 0u);
+    EXPECT_EQ(grid.GetDay(7).GetCount(), 0u);
+    // Days outside the shown month carry their colours: 26 to 28 February
+    // and from 1 April on.
+    EXPECT_TRUE(grid.GetDay(2).flags & CMonthDayData::kOutsideMonth);
+    EXPECT_FALSE(grid.GetDay(3).flags & CMonthDayData::kOutsideMonth);
+    EXPECT_FALSE(grid.GetDay(33).flags & CMonthDayData::kOutsideMonth);
+    EXPECT_TRUE(grid.GetDay(34).flags & CMonthDayData::kOutsideMonth);
+}
+
+TEST_F(MonthCtrlTest, AFullDayListsWhatFitsAndSaysThereIsMore)
+{
+    CMonthDayData::DrawParams params = grid.GetDrawParams();
+    params.dateLineHeight = 16;
+    params.eventLineHeight = 14;
+    for (int i = 0; i < 4; ++i)
+        Add("Meeting " + std::to_string(i), first + (8 + i) * 3600, first + (9 + i) * 3600);
+    // One the user may not see: neither listed nor counted.
+    CScheduleEvent& hidden = book.Add("Hidden", first + 7 * 3600, first + 8 * 3600);
+    class CNoView : public IDefferedFlags {
+    public:
+        bool GetFlag(int32_t) override { return false; }
+    } blind;
+    grid.AddEvent(CEventBook::Instance(hidden), blind);
+    class CCounter : public CMonthDayData::CRectsReceiver {
+    public:
+        void OnEventRect(const EventInstance& instance, CMonthDayData::DDEventData&, const CRect& line) override
+        {
+            ids.push_back(instance.eventID);
+            tops.push_back(line.top);
+        }
+        std::vector<int32_t> ids;
+        std::vector<int32_t> tops;
+    };
+    CCounter all;
+    EXPECT_TRUE(grid.GetDay(0).EnumShownEvents(100, 16 + 1 + 4 * 14, params, all));
+    EXPECT_EQ(all.ids.size(), 4u);
+    CCounter cut;
+    EXPECT_FALSE(grid.GetDay(0).EnumShownEvents(100, 16 + 1 + 3 * 14, params, cut));
+    // Three lines of room, four to list: two lines and a line for "...".
+    EXPECT_EQ(cut.ids, (std::vector<int32_t>{all.ids[0], all.ids[1]}));
+    EXPECT_EQ(cut.tops, (std::vector<int32_t>{16, 30}));
+}
+
+TEST_F(MonthCtrlTest, PressingASelectedInstanceAgainMovesItToTheDayOfTheRelease)
+{
+    const EventInstance talk = Add("Talk", first + 10 * kMonthTestDay + 9 * 3600, first + 10 * kMonthTestDay + 10 * 3600);
+    const POINT on = LineOf(10);
+    grid.OnLButtonDown(0, on);
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"select " + std::to_string(talk.eventID)}));
+    EXPECT_EQ(grid.GetMouseOperation(), nullptr) << "the first press only selects";
+    grid.OnLButtonUp(0, on);
+    // Second press, release three days later.
+    grid.OnLButtonDown(0, on);
+    ASSERT_NE(grid.GetMouseOperation(), nullptr);
+    EXPECT_EQ(grid.GetCursor(), IDC_SIZEALL);
+    grid.OnLButtonUp(0, LineOf(13));
+    EXPECT_EQ(grid.GetMouseOperation(), nullptr);
+    EXPECT_EQ(owner.log.back(), "move " + std::to_string(talk.eventID) + " 259200 259200");
+    EXPECT_EQ(owner.dates.back(), first + 13 * kMonthTestDay);
+    // Released over the same day or outside the grid: no move.
+    const size_t before = owner.log.size();
+    grid.OnLButtonDown(0, on);
+    grid.OnLButtonUp(0, POINT{on.x + 5, on.y});
+    grid.OnLButtonDown(0, on);
+    grid.OnLButtonUp(0, POINT{-40, on.y});
+    grid.OnLButtonDown(0, on);
+    grid.OnLButtonUp(0, POINT{on.x, 900});
+    for (size_t i = before; i < owner.log.size(); ++i)
+        EXPECT_EQ(owner.log[i].rfind("move", 0), std::string::npos) << owner.log[i];
+    EXPECT_EQ(grid.GetCapture(), nullptr);
+}
+
+TEST_F(MonthCtrlTest, AnInstanceWhoseTimeMayNotChangeIsRefusedAndEscapeEndsAMove)
+{
+    const EventInstance fixed =
+        Add("Board", first + 12 * kMonthTestDay + 9 * 3600, first + 12 * kMonthTestDay + 10 * 3600, false);
+    grid.OnLButtonDown(0, LineOf(12));
+    grid.OnLButtonDown(0, LineOf(12));
+    ASSERT_NE(grid.GetMouseOperation(), nullptr);
+    EXPECT_EQ(grid.GetCursor(), IDC_NO);
+    grid.OnLButtonUp(0, LineOf(15));
+    EXPECT_EQ(owner.log.back(), "select " + std::to_string(fixed.eventID));
+
+    const EventInstance free = Add("Free", first + 20 * kMonthTestDay + 9 * 3600, first + 20 * kMonthTestDay + 10 * 3600);
+    grid.OnLButtonDown(0, LineOf(20));
+    grid.OnLButtonDown(0, LineOf(20));
+    ASSERT_NE(grid.GetMouseOperation(), nullptr);
+    grid.CancelMouseOperation();
+    EXPECT_EQ(grid.GetCapture(), nullptr);
+    grid.OnLButtonUp(0, LineOf(22));
+    EXPECT_EQ(owner.log.back(), "select " + std::to_string(free.eventID));
+}
+
+TEST_F(MonthCtrlTest, DoubleClickOpensAnInstanceOrShowsTheDay)
+{
+    const EventInstance talk = Add("Talk", first + 10 * kMonthTestDay + 9 * 3600, first + 10 * kMonthTestDay + 10 * 3600);
+    grid.OnLButtonDblClk(0, LineOf(10));
+    EXPECT_EQ(owner.log.back(), "open " + std::to_string(talk.eventID));
+    const CRect cell = grid.GetDayRect(2, 3);
+    grid.OnLButtonDblClk(0, POINT{cell.left + 5, cell.bottom - 3});
+    EXPECT_EQ(owner.shownDays, (std::vector<int64_t>{first + 17 * kMonthTestDay}));
+    // Outside the grid nothing happens.
+    grid.OnLButtonDblClk(0, POINT{710, 10});
+    EXPECT_EQ(owner.shownDays.size(), 1u);
+    // Selecting with the right button changes the date too.
+    grid.OnRButtonDown(0, LineOf(10));
+    EXPECT_EQ(owner.log.back(), "select " + std::to_string(talk.eventID));
+    EXPECT_EQ(owner.dates.back(), first + 10 * kMonthTestDay);
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The week view over in-memory names and events: day columns, weekends
+// switched on and off, the header, the date, and what it paints.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/views/support/DayFixture.h"
+#include "views/WeekView.h"
+#include "views/framework/TextDisplay.h"
+#include "views/framework/ViewData.h"
+
+namespace {
+
+constexpr int64_t kWeekViewDay = 86400;
+
+TEST(WeekPartsTest, InstancesGoToEveryDayTheyOverlap)
+{
+    const int64_t sunday = MakeLocalSeconds(2023, 3, 12, 0, 0, 0);
+    std::vector<int64_t> week;
+    for (int i = 0; i < 7; ++i)
+        week.push_back(sunday + i * kWeekViewDay);
+    const std::vector<int64_t> workdays(week.begin() + 1, week.begin() + 6);
+    struct Case {
+        const char* what;
+        const std::vector<int64_t>& columns;
+        int64_t start, end;
+        std::vector<int32_t> expected;
+    };
+    const int64_t friday = sunday + 5 * kWeekViewDay;
+    const Case cases[] = {
+        {"Friday 22:00 to Saturday 02:00", week, friday + 22 * 3600, friday + 26 * 3600, {5, 6}},
+        {"the same without weekends", workdays, friday + 22 * 3600, friday + 26 * 3600, {4}},
+        {"ends at midnight", week, friday + 20 * 3600, friday + kWeekViewDay, {5}},
+        {"empty at midnight", week, friday, friday, {5}},
+        {"before the week", week, sunday - 3600, sunday, {}},
+        {"all week and more", workdays, sunday - kWeekViewDay, sunday + 9 * kWeekViewDay, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WeekColumnsOf(c.columns, c.start, c.end), c.expected) << c.what;
+}
+
+TEST(WeekPartsTest, WeekStartWidthsAndMovedBoxes)
+{
+    EXPECT_EQ(WeekStartOf(MakeLocalSeconds(2023, 3, 15, 13, 0, 0)), MakeLocalSeconds(2023, 3, 12, 0, 0, 0));
+    EXPECT_EQ(WeekStartOf(MakeLocalSeconds(2023, 3, 12, 0, 0, 0)), MakeLocalSeconds(2023, 3, 12, 0, 0, 0));
+    EXPECT_EQ(WeekFirstDay(7), 0);
+    EXPECT_EQ(WeekFirstDay(5), 1);
+    int32_t sum = 0;
+    for (int i = 0; i < 7; ++i)
+        sum += WeekColumnWidth(1003, i, 7);
+    EXPECT_EQ(sum, 1003);
+    EXPECT_EQ(WeekColumnWidth(1003, 0, 7), 143);
+    EXPECT_EQ(WeekColumnWidth(100, 0, 0), 0);
+    // Rows of 25 down a grid that runs to -1000 (time down).
+    const CRect columns(0, 0, 700, -1000);
+    const CRect box(100, -200, 200, -300);
+    // The point nears the row at -450: the box moves there, keeping its height.
+    EXPECT_EQ(WeekMoveRect(box, POINT{350, -447}, 0, columns, 300, 400, -25.0), CRect(300, -450, 400, -550));
+    // Its own top is as near as any row: it stays.
+    EXPECT_EQ(WeekMoveRect(box, POINT{350, -201}, 0, columns, 300, 400, -25.0), CRect(300, -200, 400, -300));
+    // Beyond the columns the point is clamped first.
+    EXPECT_EQ(WeekMoveRect(box, POINT{350, -1400}, 0, columns, 300, 400, -25.0), CRect(300, -1000, 400, -1100));
+}
+
+class WeekViewTest : public ::testing::Test {
+protected:
+    WeekViewTest()
+    {
+        // Wednesday 15 March 2023; the week is Sunday 12 to Saturday 18.
+        fx.day = MakeLocalSeconds(2023, 3, 15, 0, 0, 0);
+        bob = fx.AddName("bob");
+    }
+
+    CWeekView& Open(const std::vector<int32_t>& names, bool weekends = true, int width = 1000, int height = 700)
+    {
+        fx.MakeDocument(names);
+        fx.document->SetViewKind(ViewDocData::kindWeek);
+        fx.document->Data().weekData.showWeekends = weekends;
+        fx.OpenFrame(width, height);
+        return View();
+    }
+    CWeekView& View() { return *dynamic_cast<CWeekView*>(fx.frame->GetActiveView()); }
+    // An event on a day of the week (0 Sunday) at hh:mm offsets.
+    CScheduleEvent& On(int32_t weekday, const std::string& title, int32_t startMinutes, int32_t endMinutes,
+                       std::initializer_list<int32_t> names)
+    {
+        return fx.AddEvent(title, (weekday - 3) * 1440 + startMinutes, (weekday - 3) * 1440 + endMinutes, names);
+    }
+    size_t In(int32_t column) { return View().GetWeekGrid()->GetColumn(column).GetCount(); }
+
+    CDayFixture fx;
+    int32_t bob = 0;
+};
+
+TEST_F(WeekViewTest, BusyWeekShowsTheDaysAsColumnsFittedToTheGrid)
+{
+    const int32_t label = fx.events.AddLabel("Customer", 250, 210, 120);
+    On(1, "Stand-up", 9 * 60, 9 * 60 + 15, {fx.ann, bob});
+    On(1, "Design review with the whole team", 10 * 60, 12 * 60, {fx.ann});
+    On(1, "Lunch", 12 * 60, 13 * 60, {bob});
+    On(2, "Customer visit", 13 * 60, 16 * 60, {fx.ann, bob}).SetLabelID(label);
+    On(3, "Interviews", 9 * 60, 11 * 60, {fx.ann});
+    On(3, "Budget", 9 * 60 + 30, 10 * 60 + 30, {bob});
+    On(3, "Planning", 10 * 60, 11 * 60 + 30, {fx.ann});
+    On(5, "Release night", 22 * 60, 26 * 60, {fx.ann});
+    On(0, "Family brunch", 11 * 60, 13 * 60, {fx.ann});
+    CWeekView& view = Open({fx.ann, bob});
+    ASSERT_EQ(view.GetWeekGrid()->GetColumnCount(), 7);
+    EXPECT_EQ(In(1), 3u);
+    EXPECT_EQ(In(3), 3u);
+    EXPECT_EQ(In(5), 1u);
+    EXPECT_EQ(In(6), 1u) << "the night reaches into Saturday";
+    EXPECT_EQ(view.GetWeekHead()->Items()[3].text, "Wednesday 15");
+    EXPECT_EQ(view.GetWeekHead()->Items()[3].shortText, "Wed 15");
+    EXPECT_EQ(view.GetWeekHead()->GetSelectedItem(), 3);
+    EXPECT_EQ(fx.document->GetViewKind(), ViewDocData::kindWeek);
+    EXPECT_EQ(view.GetShownRange().start.value, MakeLocalSeconds(2023, 3, 12, 0, 0, 0) + view.GetDayStart());
+    // The days share the grid's width.
+    CWeekMultiColCtrl& grid = *view.GetWeekGrid();
+    int32_t total = 0;
+    for (int32_t i = 0; i < grid.GetColumnCount(); ++i)
+        total += grid.GetColumn(i).GetWidth();
+    EXPECT_EQ(total, fx.document->Data().weekData.daysWidth);
+    SaveScreenshot(fx.Render(), "weekview-busy");
+    // Resizing refits them; Column Widths stays off.
+    fx.frame->resize(760, 560);
+    fx.Render();
+    EXPECT_LT(fx.document->Data().weekData.daysWidth, total);
+    CCmdUI ui(ID_COLUMN_WIDTHS);
+    view.OnCmdMsg(ID_COLUMN_WIDTHS, &ui);
+    EXPECT_EQ(ui.enabled, false);
+    SaveScreenshot(fx.Render(), "weekview-narrow");
+}
+
+TEST_F(WeekViewTest, WeekendsSwitchWithoutReloadingTheWorkdaysAndMarkTheDocument)
+{
+    On(5, "Release night", 22 * 60, 26 * 60, {fx.ann});
+    On(0, "Brunch", 11 * 60, 13 * 60, {fx.ann});
+    On(2, "Review", 9 * 60, 10 * 60, {fx.ann});
+    CWeekView& view = Open({fx.ann}, false);
+    CWeekMultiColCtrl& grid = *view.GetWeekGrid();
+    ASSERT_EQ(grid.GetColumnCount(), 5);
+    EXPECT_EQ(grid.GetColumn(0).GetDate(), MakeLocalSeconds(2023, 3, 13, 0, 0, 0));
+    EXPECT_EQ(In(4), 1u) << "Friday holds the night";
+    fx.document->SetModifiedFlag(false);
+    const int loadsBefore = fx.events.eventLoads;
+    view.OnCmdMsg(ID_WEEKENDS, nullptr);
+    EXPECT_TRUE(fx.document->IsModified());
+    EXPECT_TRUE(fx.document->Data().weekData.showWeekends);
+    ASSERT_EQ(grid.GetColumnCount(), 7);
+    EXPECT_EQ(In(0), 1u);
+    EXPECT_EQ(In(6), 1u);
+    EXPECT_EQ(In(2), 1u) << "Tuesday kept its event without a reload";
+    EXPECT_GT(fx.events.eventLoads, loadsBefore);
+    CCmdUI ui(ID_WEEKENDS);
+    view.OnCmdMsg(ID_WEEKENDS, &ui);
+    EXPECT_EQ(ui.enabled, true);
+    EXPECT_EQ(ui.checked, 1);
+    view.OnCmdMsg(ID_WEEKENDS, nullptr);
+    ASSERT_EQ(grid.GetColumnCount(), 5);
+    EXPECT_EQ(grid.GetColumn(4).GetDate(), MakeLocalSeconds(2023, 3, 17, 0, 0, 0));
+    EXPECT_EQ(view.GetWeekHead()->Items().size(), 5u);
+}
+
+TEST_F(WeekViewTest, HeaderClicksAndBackAndForwardMoveTheDate)
+{
+    CWeekView& view = Open({fx.ann}, false);
+    view.OnHeaderClick(0);
+    EXPECT_EQ(fx.document->GetViewDateDoc().GetDate().value, MakeLocalSeconds(2023, 3, 13, 0, 0, 0));
+    EXPECT_EQ(view.GetWeekHead()->GetSelectedItem(), 0);
+    view.OnCmdMsg(ID_GO_FORWARD, nullptr);
+    fx.Pump();
+    EXPECT_EQ(fx.document->GetViewDateDoc().GetDate().value, MakeLocalSeconds(2023, 3, 20, 0, 0, 0));
+    EXPECT_EQ(view.GetWeekGrid()->GetColumn(0).GetDate(), MakeLocalSeconds(2023, 3, 20, 0, 0, 0));
+    // A Sunday with weekends hidden selects no header item.
+    fx.document->GetViewDateDoc().SetDate(CDateTime(MakeLocalSeconds(2023, 3, 19, 0, 0, 0)));
+    EXPECT_EQ(view.GetWeekHead()->GetSelectedItem(), -1);
+    view.OnCmdMsg(ID_GO_BACK, nullptr);
+    EXPECT_EQ(fx.document->GetViewDateDoc().GetDate().value, MakeLocalSeconds(2023, 3, 12, 0, 0, 0));
+    // Double-clicking a day opens the day view.
+    view.OnHeaderDoubleClick(2);
+    fx.Pump();
+    EXPECT_EQ(fx.frame->GetActiveView()->GetViewKind(), ViewDocData::kindDay);
+}
+
+TEST_F(WeekViewTest, TheFrameSwitchesBetweenTheWeekAndMonthViews)
+{
+    On(2, "Review", 9 * 60, 10 * 60, {fx.ann});
+    Open({fx.ann});
+    CCmdUI weekly(ID_VIEW_WEEKLY);
+    fx.frame->OnCmdMsg(ID_VIEW_WEEKLY, &weekly);
+    EXPECT_EQ(weekly.enabled, false) << "the week view is shown";
+    fx.frame->OnCmdMsg(ID_VIEW_MONTHLY, nullptr);
+    fx.Pump();
+    ASSERT_EQ(fx.frame->GetActiveView()->GetViewKind(), ViewDocData::kindMonth);
+    EXPECT_EQ(fx.document->GetViewKind(), ViewDocData::kindMonth);
+    fx.frame->OnCmdMsg(ID_VIEW_WEEKLY, &weekly);
+    EXPECT_EQ(weekly.enabled, true);
+    fx.frame->OnCmdMsg(ID_VIEW_WEEKLY, nullptr);
+    fx.Pump();
+    ASSERT_EQ(fx.frame->GetActiveView()->GetViewKind(), ViewDocData::kindWeek);
+    EXPECT_EQ(In(2), 1u);
+    // Reopening the frame's view keeps the week view of the week kind.
+    EXPECT_EQ(fx.frame->CreateViewOfKind(true), fx.frame->GetActiveView());
+}
+
+TEST_F(WeekViewTest, ATimeRangeSelectionSpansTheSelectedDays)
+{
+    CWeekView& view = Open({fx.ann}, false);
+    CWeekMultiColCtrl& grid = *view.GetWeekGrid();
+    // Dragged from Tuesday 9:00 to the 9:45 cell of Thursday.
+    const CellRange range = NormalizeSelection(GridCell{1, 9 * 3600}, GridCell{3, 9 * 3600 + 45 * 60}, 900, 86400);
+    grid.SetSelectedRange(range.first, range.last);
+    GridSelection selection;
+    view.GetSelection(selection);
+    ASSERT_EQ(selection.kind, GridSelection::kTimeRange);
+    EXPECT_EQ(selection.instance.start, MakeLocalSeconds(2023, 3, 14, 9, 0, 0));
+    EXPECT_EQ(selection.instance.end, MakeLocalSeconds(2023, 3, 16, 10, 0, 0));
+}
+
+TEST_F(WeekViewTest, EventsAndNamesFollowTheDocument)
+{
+    CScheduleEvent& review = On(2, "Review", 9 * 60, 10 * 60, {fx.ann, bob});
+    On(4, "Bob's own", 9 * 60, 10 * 60, {bob});
+    CWeekView& view = Open({fx.ann, bob});
+    ASSERT_EQ(In(2) + In(4), 2u);
+    fx.document->GetViewNamesDoc().Delete(CIDListAsNamesSource(CIDList{bob}));
+    fx.Pump();
+    EXPECT_EQ(In(4), 0u);
+    EXPECT_EQ(In(2), 1u);
+    // A changed event moves to its new day.
+    review.GetInfo().SetTimes(review.GetInfo().GetStart() + kWeekViewDay, review.GetInfo().GetEnd() + kWeekViewDay);
+    view.OnEventChanged(review.GetID());
+    EXPECT_EQ(In(2), 0u);
+    EXPECT_EQ(In(3), 1u);
+    view.OnEventDeleted(review.GetID());
+    EXPECT_EQ(In(3), 0u);
+}
+
+}  // namespace

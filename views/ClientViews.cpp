@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -18,6 +19,7 @@
 #include "platform/Prompt.h"
 #include "settings/Settings.h"
 #include "views/FrameCommands.h"
+#include "views/FrameMenus.h"
 #include "views/ScheduleFrame.h"
 #include "views/ScheduleView.h"
 
@@ -90,6 +92,7 @@ public:
         window->setWindowTitle(QString::fromStdString(Title(*viewDocument)));
         window->resize(FirstFrameSize(*main));
         main->AddScheduleFrame(frame);
+        InstallFrameMenus(m_app.GetCommandRouter(), *main->menuBar());
         WatchActivation(*main);
         RouteThroughFrames();
         return frame;
@@ -250,6 +253,7 @@ public:
             main->SetFindRunning(false);
     }
     void OnNewEventRequest(bool) override {}
+    CCommandRouter* GetCommandRouter() override { return &m_app.GetCommandRouter(); }
     QRect GetFrameArea() override
     {
         CMainFrame* main = m_app.GetMainFrame();

@@ -1,6 +1,8 @@
 #include "views/CommonView.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 #include "model/ServiceLookup.h"
@@ -14,6 +16,7 @@
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "model/UserImpl.h"
+#include "views/FrameMenus.h"
 #include "views/framework/TextDisplay.h"
 #include "views/framework/ViewDocHost.h"
 
@@ -319,6 +322,16 @@ void CCommonView::OnChar(int character)
 {
     if (character == kEscape && CWnd::GetCapture() == nullptr)
         ClearSelection();
+}
+
+void CCommonView::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* target = dynamic_cast<CCmdTarget*>(parentWidget());
+    if (QWidget::mouseGrabber() != nullptr || IsZoomClickMode() || target == nullptr)
+        return;
+    IScheduleViewHost* host = GetScheduleViewHost();
+    std::unique_ptr<QMenu> menu = MakeViewContextMenu(host != nullptr ? host->GetCommandRouter() : nullptr, *target);
+    menu->exec(event->globalPos());
 }
 
 void CCommonView::keyPressEvent(QKeyEvent* event)

@@ -3,6 +3,9 @@
 // hand-written clipboard bytes.
 #include "views/FrameCommands.h"
 
+#include <QMenu>
+#include <QMenuBar>
+
 #include <gtest/gtest.h>
 
 #include "app/FrameMessages.h"
@@ -15,8 +18,10 @@
 #include "res/TextFormat.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/model/StreamFixture.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/views/support/DayFixture.h"
+#include "views/FrameMenus.h"
 
 namespace {
 
@@ -526,6 +531,57 @@ TEST_F(FrameCommandsTest, FindRepliesEndTheSearchAndShowWhatCame)
     EXPECT_FALSE(host.findRunning);
     EXPECT_EQ(host.log, std::vector<std::string>{"ask new find"});
     EXPECT_EQ(host.findModes, std::vector<int>{0});
+}
+
+// The entries of a menu by text, sub-menus included.
+QAction* FrameMenuEntry(QMenu& menu, const QString& text)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu() != nullptr)
+            if (QAction* inner = FrameMenuEntry(*action->menu(), text))
+                return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(FrameCommandsTest, TheViewsMenuOffersWhatTheSelectionAllows)
+{
+    CScheduleEvent& event = OpenWithSelection();
+    std::unique_ptr<QMenu> menu = MakeViewContextMenu(nullptr, *fx.frame);
+    const struct {
+        const char* text;
+        bool enabled;
+    } entries[] = {{"&Edit Event ...", true}, {"Cu&t", true},  {"&Paste", false},
+                   {"Go to &Link", false},    {"Help ...", false}, {"30 Minutes", true}};
+    for (const auto& entry : entries) {
+        QAction* action = FrameMenuEntry(*menu, entry.text);
+        ASSERT_NE(action, nullptr) << entry.text;
+        EXPECT_EQ(action->isEnabled(), entry.enabled) << entry.text;
+    }
+    SaveScreenshot(menu->grab().toImage(), "frame-context-menu");
+    FrameMenuEntry(*menu, "&Edit Event ...")->trigger();
+    EXPECT_EQ(host.log, std::vector<std::string>{"edit 0 " + std::to_string(event.GetID())});
+}
+
+TEST(FrameMenusTest, TheWindowsCommandsJoinTheMenuBarOnce)
+{
+    TestQtApp();
+    CCommandRouter router;
+    QMenuBar bar;
+    QMenu* edit = bar.addMenu("&Edit");
+    edit->addAction(router.GetAction(32813, "&Preferences..."));
+    bar.addMenu("&Server");
+    InstallFrameMenus(router, bar);
+    InstallFrameMenus(router, bar);
+    QStringList tops;
+    for (QAction* top : bar.actions())
+        tops << top->text();
+    EXPECT_EQ(tops, (QStringList{"&Edit", "&Schedule", "&Server"}));
+    EXPECT_EQ(edit->actions().first()->text(), "Cu&t");
+    EXPECT_EQ(edit->actions().last()->text(), "&Preferences...");
+    EXPECT_EQ(router.GetAction(ID_EDIT_PASTE)->shortcut(), QKeySequence(QKeySequence::Paste));
 }
 
 }  // namespace

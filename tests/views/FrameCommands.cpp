@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "app/FrameMessages.h"
@@ -106,7 +108,14 @@ public:
         event.SetID(500);
         return true;
     }
-    bool FindOpenTime(const TimeRange&, const CIDList&, FoundOpenTime&) override { return false; }
+    bool FindOpenTime(const TimeRange&, const CIDList& names, FoundOpenTime& found) override
+    {
+        openTimeNames = names;
+        if (!openTime)
+            return false;
+        found = *openTime;
+        return true;
+    }
     std::unique_ptr<IFindEventsDialog> MakeFindDialog(const TimeRange&, const CIDList&, int mode) override
     {
         findModes.push_back(mode);
@@ -151,6 +160,8 @@ public:
     std::vector<Pasted> pasted;
     std::vector<std::string> log;
     std::vector<int> findModes;
+    std::optional<FoundOpenTime> openTime;
+    CIDList openTimeNames;
     bool connected = true;
     bool findRunning = false;
     bool newFind = false;
@@ -531,6 +542,58 @@ TEST_F(FrameCommandsTest, FindRepliesEndTheSearchAndShowWhatCame)
     EXPECT_FALSE(host.findRunning);
     EXPECT_EQ(host.log, std::vector<std::string>{"ask new find"});
     EXPECT_EQ(host.findModes, std::vector<int>{0});
+}
+
+TEST_F(FrameCommandsTest, GoingToAFoundOccurrenceSelectsItOnItsDay)
+{
+    CScheduleEvent& event = OpenWithSelection();
+    fx.View().ClearSelection();
+    const int64_t start = fx.day + 3 * kFrameCmdDay + 14 * kFrameCmdHour;
+    WindowMessage go{WM_QD_FOUND_GOTO, static_cast<WPARAM>(event.GetID()), 0,
+                     std::make_unique<DateTimePayload>(start)};
+    fx.frame->WindowProc(go);
+    EXPECT_EQ(fx.document->GetViewDateDoc().GetDate().value, fx.day + 3 * kFrameCmdDay);
+    GridSelection selection;
+    fx.View().GetSelection(selection);
+    EXPECT_EQ(selection.instance, EventInstance(event.GetID(), false,
+                                                TimeRange(CDateTime(start), CDateTime(start + kFrameCmdHour))));
+    // An event that is gone: nothing happens.
+    WindowMessage gone{WM_QD_FOUND_GOTO, 4242, 0, std::make_unique<DateTimePayload>(start + kFrameCmdDay)};
+    fx.frame->WindowProc(gone);
+    EXPECT_EQ(fx.document->GetViewDateDoc().GetDate().value, fx.day + 3 * kFrameCmdDay);
+}
+
+TEST_F(FrameCommandsTest, FindOpenTimeAndPrintHandTheirWorkOn)
+{
+    fx.MakeDocument({fx.ann, bob});
+    fx.OpenFrame();
+    host.connected = false;
+    EXPECT_FALSE(Enabled(ID_FIND_OPEN_TIME));
+    EXPECT_FALSE(Enabled(ID_SET_PASSWORD));
+    host.connected = true;
+    EXPECT_TRUE(Enabled(ID_FIND_OPEN_TIME));
+
+    // Cancelled (or not available): nothing.
+    fx.frame->OnCommand(ID_FIND_OPEN_TIME, 0);
+    EXPECT_EQ(host.openTimeNames, (CIDList{fx.ann, bob}));
+    EXPECT_TRUE(host.newEvents.empty());
+    // A found period becomes a new event made from an open time.
+    FoundOpenTime found;
+    found.names = {bob};
+    found.start = fx.day + 15 * kFrameCmdHour;
+    found.end = found.start + kFrameCmdHour;
+    host.openTime = found;
+    fx.frame->OnCommand(ID_FIND_OPEN_TIME, 0);
+    ASSERT_EQ(host.newEvents.size(), 1u);
+    EXPECT_EQ(host.newEvents[0].names, CIDList{bob});
+    EXPECT_TRUE(host.newEvents[0].fromOpenTime);
+    EXPECT_EQ(host.newEvents[0].start, found.start);
+
+    // Without printing installed the user is told.
+    CScriptedPrompt prompt;
+    fx.frame->OnCommand(ID_FRAME_PRINT, 0);
+    ASSERT_EQ(prompt.Questions().size(), 1u);
+    EXPECT_NE(prompt.Questions()[0].text.find("not available"), std::string::npos);
 }
 
 // The entries of a menu by text, sub-menus included.

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <deque>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -116,12 +117,21 @@ public:
         found = *openTime;
         return true;
     }
+    class CNoDialog : public IFindEventsDialog {
+    public:
+        bool Run(FindQuery&) override { return true; }
+    };
     std::unique_ptr<IFindEventsDialog> MakeFindDialog(const TimeRange&, const CIDList&, int mode) override
     {
         findModes.push_back(mode);
-        return nullptr;
+        return outcomes.empty() ? nullptr : std::make_unique<CNoDialog>();
     }
-    FindOutcome RunFind(IFindEventsDialog&, HWND) override { return FindOutcome(); }
+    FindOutcome RunFind(IFindEventsDialog&, HWND) override
+    {
+        FindOutcome outcome = outcomes.front();
+        outcomes.pop_front();
+        return outcome;
+    }
     bool IsFindRunning() override { return findRunning; }
     void SetFindRunning(bool running) override { findRunning = running; }
     bool ShowFoundEvents(CScheduleFrame&, const std::string& text, const CFoundEventInfoList& found) override
@@ -161,6 +171,7 @@ public:
     std::vector<std::string> log;
     std::vector<int> findModes;
     std::optional<FoundOpenTime> openTime;
+    std::deque<FindOutcome> outcomes;
     CIDList openTimeNames;
     bool connected = true;
     bool findRunning = false;
@@ -594,6 +605,57 @@ TEST_F(FrameCommandsTest, FindOpenTimeAndPrintHandTheirWorkOn)
     fx.frame->OnCommand(ID_FRAME_PRINT, 0);
     ASSERT_EQ(prompt.Questions().size(), 1u);
     EXPECT_NE(prompt.Questions()[0].text.find("not available"), std::string::npos);
+}
+
+TEST_F(FrameCommandsTest, TheFindLoopRunsUntilSomethingIsFoundOrTheUserStops)
+{
+    fx.MakeDocument({fx.ann});
+    fx.OpenFrame();
+    FindOutcome none;
+    none.kind = FindOutcome::Searched;
+    FindOutcome found = none;
+    found.searchText = "lunch";
+    found.found.push_back(CFoundEventInfo{"u1", "Lunch", CDateTime(fx.day), 3600});
+    // From the contacts window: nothing found, "New Find" reopens the dialog
+    // in the same mode, which finds something.
+    host.outcomes = {none, found};
+    host.newFind = true;
+    fx.frame->OnFind(true);
+    EXPECT_EQ(host.findModes, (std::vector<int>{1, 1}));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"ask new find", "found lunch 1"}));
+    // A search queued on the server ends the loop at once.
+    FindOutcome queued;
+    queued.kind = FindOutcome::Queued;
+    host.outcomes = {queued};
+    host.log.clear();
+    fx.frame->OnCommand(ID_FIND_EVENTS, 0);
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_TRUE(host.outcomes.empty());
+}
+
+TEST_F(FrameCommandsTest, DuplicateNeedsTheViewAndTheNamesRights)
+{
+    CScheduleEvent& event = OpenWithSelection();
+    CScriptedPrompt prompt;
+    fx.frame->OnCommand(ID_DUPLICATE_EVENT, 0);
+    EXPECT_EQ(host.log, std::vector<std::string>{"duplicate " + std::to_string(event.GetID())});
+    // A name the user may not schedule stops it.
+    host.log.clear();
+    fx.app.hidden = {bob};
+    fx.View().SelectEvent(CEventBook::Instance(event));
+    fx.frame->OnCommand(ID_DUPLICATE_EVENT, 0);
+    EXPECT_TRUE(host.log.empty());
+    ASSERT_EQ(prompt.Questions().size(), 1u);
+    EXPECT_EQ(prompt.Questions()[0].text, FormatText(LoadStringResource(33294), {"bob"}));
+    // A private event the user may not see names the owner.
+    event.SetOwner(&fx.events.names.Get(bob));
+    event.GetAttendees() = {bob};
+    event.GetInfo().SetPrivate(true);
+    fx.View().SelectEvent(CEventBook::Instance(event));
+    fx.frame->OnCommand(ID_DUPLICATE_EVENT, 0);
+    ASSERT_EQ(prompt.Questions().size(), 2u);
+    EXPECT_EQ(prompt.Questions()[1].text, FormatText(LoadStringResource(33443), {event.GetScheduledByText()}));
+    EXPECT_TRUE(host.log.empty());
 }
 
 // The entries of a menu by text, sub-menus included.

@@ -153,7 +153,8 @@ bool PasteTimes(int32_t kind, const GridSelection& selection, int64_t documentDa
         times.end = selection.instance.end;
         return true;
     }
-    if (selection.kind != GridSelection::kTimeRange)
+    // A range selection that reports no range pastes nothing.
+    if (selection.kind != GridSelection::kTimeRange || selection.instance.end <= selection.instance.start)
         return false;
     times.start = selection.instance.start;
     times.end = selection.instance.end;
@@ -521,7 +522,8 @@ void CFrameCommands::NewEvent(bool allNames)
     bool keepSpan = true;
     GridSelection selection;
     view->GetSelection(selection);
-    if (selection.kind == GridSelection::kEvent || selection.kind == GridSelection::kTimeRange) {
+    if (selection.kind == GridSelection::kEvent ||
+        (selection.kind == GridSelection::kTimeRange && selection.instance.end > selection.instance.start)) {
         start = selection.instance.start;
         end = selection.instance.end;
         if (selection.kind == GridSelection::kTimeRange)

@@ -277,6 +277,8 @@ TEST(FrameCommandsTimesTest, PastedTimesFollowTheViewAndTheSelection)
         {"day: a range of a day stays one event", 1, shortRange, 0, h, true, monday + 9 * h, monday + d + 9 * h,
          false},
         {"day: nothing selected stops", 1, none, 0, h, false, 0, h, false},
+        {"day: a range selection without its range stops", 1, GridSelection{GridSelection::kTimeRange, {}, 0}, 0, h,
+         false, 0, h, false},
         {"planner: nothing selected stops", 4, none, 0, h, false, 0, h, false},
     };
     for (const Case& c : cases) {

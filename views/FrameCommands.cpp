@@ -108,7 +108,7 @@ void FrameRefusal(uint32_t textID, const std::string& who)
 }
 
 // The names of the document that the view shows.
-CNamesList ShownNames(CViewDoc& document)
+CNamesList FrameShownNames(CViewDoc& document)
 {
     CShownNamesList shown(document.GetViewNamesDoc());
     document.GetViewNamesDoc().Enumerate(shown);
@@ -415,7 +415,7 @@ bool CFrameCommands::PasteFrom(const IDataObject& data)
     // The names: those selected in the view, else all it shows.
     CNamesList names;
     if (!view->EnumSelectedNames(names) || names.empty())
-        names = ShownNames(m_frame.GetDocument());
+        names = FrameShownNames(m_frame.GetDocument());
     if (names.empty())
         return false;
     event->GetAttendees() = names;
@@ -488,7 +488,7 @@ void CFrameCommands::NewEvent(bool allNames)
     CNamesList names;
     view->EnumSelectedNames(names);
     if (names.empty() || allNames) {
-        const CNamesList shown = ShownNames(m_frame.GetDocument());
+        const CNamesList shown = FrameShownNames(m_frame.GetDocument());
         if (allNames || shown.size() == 1)
             for (int32_t id : shown)
                 names.AddIfAbsent(id);
@@ -568,7 +568,7 @@ void CFrameCommands::FindOpenTime()
         return;
     const TimeRange range = view->GetFindOpenTimeRange();
     FoundOpenTime found;
-    if (!host->FindOpenTime(range, ShownNames(m_frame.GetDocument()), found))
+    if (!host->FindOpenTime(range, FrameShownNames(m_frame.GetDocument()), found))
         return;
     const bool recurring = found.rule.GetType() != CRecurringInfo::none;
     host->NewEvent(*person, found.names, CIDList(), true, found.start, found.end, true,
@@ -586,7 +586,7 @@ void CFrameCommands::Find(bool fromOtherWindow)
         int mode = fromOtherWindow ? 1 : 0;
         if (m_pendingFindMode != 0)
             mode = std::exchange(m_pendingFindMode, 0);
-        std::unique_ptr<IFindEventsDialog> dialog = host->MakeFindDialog(range, ShownNames(m_frame.GetDocument()), mode);
+        std::unique_ptr<IFindEventsDialog> dialog = host->MakeFindDialog(range, FrameShownNames(m_frame.GetDocument()), mode);
         if (!dialog)
             return;
         FindOutcome outcome = host->RunFind(*dialog, m_frame.GetSafeHwnd());

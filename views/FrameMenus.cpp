@@ -97,7 +97,7 @@ const FrameMenuItem kViewZoomItems[] = {
     {kFrameMenuHelp, "Help ..."},
 };
 
-std::string IncrementText(int minutes)
+std::string FrameMenuIncrementText(int minutes)
 {
     if (minutes < 60)
         return std::to_string(minutes) + " Minutes";
@@ -106,7 +106,7 @@ std::string IncrementText(int minutes)
 
 // A menu entry: the router's action, or one of the menu's own that asks the
 // target.
-QAction* MenuAction(QMenu& menu, CCommandRouter* router, CCmdTarget& target, uint32_t id, const std::string& text)
+QAction* FrameMenuAction(QMenu& menu, CCommandRouter* router, CCmdTarget& target, uint32_t id, const std::string& text)
 {
     if (router != nullptr) {
         QAction* action = router->GetAction(id, text);
@@ -125,14 +125,14 @@ QAction* MenuAction(QMenu& menu, CCommandRouter* router, CCmdTarget& target, uin
     return action;
 }
 
-void AddItems(QMenu& menu, CCommandRouter* router, CCmdTarget& target, const FrameMenuItem* items, size_t count)
+void FrameMenuAddItems(QMenu& menu, CCommandRouter* router, CCmdTarget& target, const FrameMenuItem* items, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         if (items[i].id == 0) {
             menu.addSeparator();
             continue;
         }
-        QAction* action = MenuAction(menu, router, target, items[i].id, items[i].text);
+        QAction* action = FrameMenuAction(menu, router, target, items[i].id, items[i].text);
         if (const QKeySequence keys = FrameMenuKeys(items[i]); !keys.isEmpty())
             action->setShortcut(keys);
     }
@@ -175,7 +175,7 @@ void InstallFrameMenus(CCommandRouter& router, QMenuBar& bar)
     auto* schedule = new QMenu(QStringLiteral("&Schedule"), &bar);
     router.WatchMenu(schedule);
     CCmdTarget none;
-    AddItems(*schedule, &router, none, kFrameScheduleItems, std::size(kFrameScheduleItems));
+    FrameMenuAddItems(*schedule, &router, none, kFrameScheduleItems, std::size(kFrameScheduleItems));
     if (server != nullptr)
         bar.insertMenu(server, schedule);
     else
@@ -187,14 +187,14 @@ std::unique_ptr<QMenu> MakeViewContextMenu(CCommandRouter* router, CCmdTarget& t
     auto menu = std::make_unique<QMenu>();
     if (router != nullptr)
         router->WatchMenu(menu.get());
-    AddItems(*menu, router, target, kViewMenuItems, std::size(kViewMenuItems));
+    FrameMenuAddItems(*menu, router, target, kViewMenuItems, std::size(kViewMenuItems));
     QMenu* increments = menu->addMenu(QStringLiteral("Set Time Increment"));
     if (router != nullptr)
         router->WatchMenu(increments);
     const int minutes[] = {5, 10, 15, 20, 30, 45, 60, 120, 180};
     for (size_t i = 0; i < std::size(minutes); ++i)
-        MenuAction(*increments, router, target, kIncrementCommands[i], IncrementText(minutes[i]));
+        FrameMenuAction(*increments, router, target, kIncrementCommands[i], FrameMenuIncrementText(minutes[i]));
     menu->addSeparator();
-    AddItems(*menu, router, target, kViewZoomItems, std::size(kViewZoomItems));
+    FrameMenuAddItems(*menu, router, target, kViewZoomItems, std::size(kViewZoomItems));
     return menu;
 }

@@ -3,8 +3,6 @@
 // occurrence scope of a recurring event, bring the event up to date with its
 // server, run the dialog, check double bookings where times or names change
 // and hand the result to the application's event operations.
-#include <chrono>
-#include <thread>
 
 #include <QCoreApplication>
 
@@ -22,6 +20,7 @@
 #include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/WeeklySpan.h"
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
@@ -381,21 +380,9 @@ int32_t CMainFrame::NewEvent(CScheduleName& owner, const CIDList& names, const C
     dialog->SetOwnerName(&owner);
     if (recurrence != nullptr) {
         dialog->recurrence = *recurrence;
-    } else if (!keepSpan && end - start > 86400) {
+    } else if (!keepSpan) {
         // A span over several days becomes a weekly series of those days.
-        const int64_t span = end - start;
-        const int64_t days = span / 86400;
-        dialog->end = start + span % 86400;
-        std::tm fields{};
-        CDateTime(start).ToTm(&fields);
-        uint32_t mask = 0;
-        for (int64_t day = 0; day <= days && day < 7; ++day)
-            mask |= 1u << ((fields.tm_wday + day) % 7);
-        CRecurringInfo& rule = dialog->recurrence;
-        rule.SetType(CRecurringInfo::weekly);
-        rule.SetUntil(end);
-        rule.SetWeekOfMonthMask(31);
-        rule.SetWeekdayMask(mask);
+        MakeWeeklySpanRule(start, end, dialog->recurrence, dialog->end);
     }
     if (RunEventDialog(*dialog) != IDOK || dialog->names.empty())
         return 0;
@@ -672,10 +659,6 @@ bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& a
     }
 
     if (needed) {
-        std::unique_ptr<IConflictProgress> progress = GetEventEditors().ShowConflictProgress();
-        if (progress)
-            progress->SetText(LoadStringResource(33015));
-        m_app.BeginWaitCursor();
         TAutoPtr<CScheduleEvent> candidate;
         candidate.Reset(new CScheduleEvent());
         TAutoPtr<CScheduleEvent> reference;
@@ -696,21 +679,8 @@ bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& a
         checker.Apply(*candidate);
         std::vector<std::string> lines;
         CIDList blocked;
-        const bool answered =
-            m_app.FindDoubleBookings(server, *candidate, reference.get(), otherOccurrences, lines, blocked);
-        m_app.EndWaitCursor();
-        if (progress) {
-            progress->StopAnimation();
-            if (answered && lines.empty()) {
-                progress->SetText(LoadStringResource(33525));
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            }
-            progress.reset();
-        }
-        if (!answered) {
-            AfxMessageBox(LoadStringResource(33316), MB_ICONSTOP);
+        if (!QueryDoubleBookings(server, *candidate, reference.get(), otherOccurrences, lines, blocked))
             return false;
-        }
         if (!lines.empty()) {
             std::unique_ptr<CEventDialog> dialog = GetEventEditors().MakeEventDialog(this);
             if (!dialog)

@@ -261,6 +261,9 @@ public:
     // True when the change (or the user's revision of it) was stored.
     bool CheckDoubleBookings(CConflictChecker& checker, CScheduleName& acting, CScheduleEvent& event,
                              const CEventOccurance& occurrence, bool future);
+    // A pasted event stored as a new event of owner, after the double-
+    // booking check when asked for; false when nothing was stored.
+    bool AddPastedEvent(CScheduleName& owner, CScheduleEvent& event, bool checkDoubleBookings);
     // WM_APP+102: 0 stored, 4008 not found, 4099 cancelled.
     LRESULT OnHostEvent(bool edit, HostEventRecord& request);
 
@@ -293,6 +296,11 @@ private:
     void RefreshEvent(CScheduleName& acting, CScheduleEvent& event);
     int AskEditScope(CScheduleEvent& event, const CEventOccurance& occurrence);
     int RunEventDialog(CEventDialog& dialog);
+    // The synchronous double-booking query behind the progress window; a
+    // failed query is reported (false).
+    bool QueryDoubleBookings(const std::string& server, const CScheduleEvent& candidate,
+                             const CScheduleEvent* reference, bool otherOccurrences, std::vector<std::string>& lines,
+                             CIDList& blocked);
     // The split-off copy of a dialog's edit, stored with its reminder.
     void AddSplitCopy(CScheduleName& acting, CScheduleEvent& copy, CEventDialog& dialog);
     void SaveEditedEvent(CScheduleName& acting, CScheduleEvent& cached, CEventDialog& dialog);

@@ -55,9 +55,14 @@ bool WebLinkUrl(const std::string& link, std::string& url)
 
 bool OpenWebLink(const std::string& link)
 {
+    return OpenWebLink(link, 33425);
+}
+
+bool OpenWebLink(const std::string& link, uint32_t invalidTextID)
+{
     std::string url;
     if (!WebLinkUrl(link, url)) {
-        AfxMessageBox(LoadStringResource(33425), MB_ICONSTOP);
+        AfxMessageBox(LoadStringResource(invalidTextID), MB_ICONSTOP);
         return false;
     }
     const bool opened = Opener() ? Opener()(url) : QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));

@@ -4,6 +4,7 @@
 // refused.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,8 @@ bool WebLinkUrl(const std::string& link, std::string& url);
 // Opens the link; reports a refused scheme or a failed open in a message box
 // (stop icon). False when nothing was opened.
 bool OpenWebLink(const std::string& link);
+// The same, a refused scheme reported with the string invalidTextID.
+bool OpenWebLink(const std::string& link, uint32_t invalidTextID);
 
 // Tests put a recorder in place of the desktop (an empty function restores
 // it); the opener answers whether the URL opened.

@@ -403,10 +403,19 @@ constexpr StringTableEntry kStrings[] = {
     {280, "Start date is later than End date."},
     {33791, "The %s server is not connected. Connect to it and search again."},
     // Column views: opening events and linking dropped contacts.
-    {33296, "You cannot view this event because\n\"%s\" has not given you permission."},
-    {33297, "You cannot view this event because it is\nprivate and \"%s\" has not given\nyou permission."},
-    {33309, "You cannot link the contact to this event because\n\"%s\" has not given you permission to edit events."},
-    {33313, "This contact is already linked to this event!"},
+    // Schedule window commands.
+    {33294, "You cannot schedule %s\nbecause you do not have permission."},
+    {33298, "You cannot complete the cut operation for this event\nbecause \"%s\" has not given you permission to "
+            "delete events."},
+    {33300, "You cannot complete the copy operation for this event\nbecause \"%s\" has not given you view "
+            "permissions."},
+    {33442, "You cannot duplicate this event because %s has not given\nyou view permissions."},
+    {33443, "You cannot duplicate this event because it is private\nand %s has not given you permission to view "
+            "private events."},
+    {33495, "You cannot set a reminder for this event since you are not an attendee."},
+    {277, "You cannot schedule %s because you do not have permission.\nWould you like to go ahead and create an "
+          "event for the other names?"},
+    {296, "Invalid URL supplied for Web address.  Unable to continue."},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

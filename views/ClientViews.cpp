@@ -3,13 +3,23 @@
 #include <filesystem>
 #include <string>
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "app/IdentityDlgs.h"
 #include "app/MainFrame.h"
 #include "app/Palettes.h"
 #include "app/QuendraApp.h"
+#include "model/Alarm.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "platform/Prompt.h"
+#include "settings/Settings.h"
+#include "views/FrameCommands.h"
+#include "views/FrameMenus.h"
 #include "views/ScheduleFrame.h"
 #include "views/ScheduleView.h"
 
@@ -65,7 +75,7 @@ private:
     CScheduleFrame* m_frame;
 };
 
-class CClientViews : public IScheduleFrameMaker, public IScheduleViewHost {
+class CClientViews : public IScheduleFrameMaker, public IScheduleViewHost, public IFrameCommandHost {
 public:
     explicit CClientViews(CQuendraApp& app) : m_app(app) {}
 
@@ -82,6 +92,7 @@ public:
         window->setWindowTitle(QString::fromStdString(Title(*viewDocument)));
         window->resize(FirstFrameSize(*main));
         main->AddScheduleFrame(frame);
+        InstallFrameMenus(m_app.GetCommandRouter(), *main->menuBar());
         WatchActivation(*main);
         RouteThroughFrames();
         return frame;
@@ -119,6 +130,17 @@ public:
         main->AttachNamesDocument(&document.GetViewNamesDoc());
         main->AttachDateDocument(&document.GetViewDateDoc());
         main->AttachAlarmsDocument(&document.GetAlarmsDoc());
+        // The palettes show as their settings say (the names palette only
+        // for more than one name), without taking the focus.
+        if (CPaletteFrameWnd* date = main->GetDatePaletteFrame()) {
+            main->KeepDatePaletteOnScreen();
+            ShowPalette(*date, OptionsBoolSettings[idxShowDatePalette] != 0);
+        }
+        if (CPaletteFrameWnd* names = main->GetNamesPaletteFrame()) {
+            main->KeepNamesPaletteOnScreen();
+            ShowPalette(*names, OptionsBoolSettings[idxShowNamesPal] != 0 &&
+                                    document.GetViewNamesDoc().GetCount() > 1);
+        }
     }
     void AttachReminders(CViewDoc& document) override
     {
@@ -133,6 +155,100 @@ public:
             PostMessage(frame->GetSafeHwnd(), WM_QD_NEW_EVENT, allNames ? 1 : 0, 0);
     }
 
+    // ---- the frames' commands ----
+    bool NewEvent(CScheduleName& owner, const CIDList& names, const CIDList& contacts, bool keepSpan, int64_t start,
+                  int64_t end, bool fromOpenTime, const CRecurringInfo* rule) override
+    {
+        CMainFrame* main = m_app.GetMainFrame();
+        return main != nullptr && main->NewEvent(owner, names, contacts, keepSpan, start, end,
+                                                 fromOpenTime ? EDM_NewFromOpenTime : EDM_New, rule) != 0;
+    }
+    bool DuplicateEvent(CScheduleName& owner, const CScheduleEvent& event, const EventInstance& occurrence) override
+    {
+        CMainFrame* main = m_app.GetMainFrame();
+        return main != nullptr && main->DuplicateEvent(owner, event, occurrence.start, occurrence.end) != 0;
+    }
+    void EditEvent(int kind, CScheduleName& person, CScheduleEvent& event, const EventInstance& occurrence) override
+    {
+        CMainFrame* main = m_app.GetMainFrame();
+        if (main == nullptr)
+            return;
+        const CEventOccurance at{occurrence.start, occurrence.end};
+        switch (kind) {
+        case EEK_Event: main->EditEvent(person, event, at, false, 0, main); break;
+        case EEK_Recurring: main->EditEventRecurring(person, event, at); break;
+        case EEK_Names: main->EditEventAttendees(person, event, at); break;
+        case EEK_Agenda: main->EditEventAgenda(person, event, at); break;
+        case EEK_Contacts: main->EditEventContacts(person, event, at); break;
+        case EEK_Link: main->EditEventLink(person, event, at); break;
+        default: break;
+        }
+    }
+    void EditEventReminder(CScheduleName& person, CAlarm& reminder, CScheduleEvent& event,
+                           const EventInstance& occurrence) override
+    {
+        if (CMainFrame* main = m_app.GetMainFrame())
+            main->EditEventReminder(person, reminder, event, CEventOccurance{occurrence.start, occurrence.end});
+    }
+    void DeleteEvent(CScheduleName& person, int32_t eventID, const EventInstance& occurrence) override
+    {
+        if (CMainFrame* main = m_app.GetMainFrame())
+            main->DeleteEvent(person, eventID, CEventOccurance{occurrence.start, occurrence.end}, 0, true);
+    }
+    void EditEmailAddress(CScheduleName& person) override
+    {
+        if (CMainFrame* main = m_app.GetMainFrame())
+            main->EditEmailAddress(person);
+    }
+    void EditPassword(CScheduleName& person) override
+    {
+        CEditPasswordDlg dialog(m_app.GetMainFrame());
+        dialog.scheduleName = &person;
+        dialog.DoModal();
+    }
+    bool IsServerConnected(const std::string& serverName) override { return m_app.IsServerConnected(serverName); }
+    bool SavePastedEvent(CScheduleName& owner, CScheduleEvent& event, bool checkDoubleBookings) override
+    {
+        CMainFrame* main = m_app.GetMainFrame();
+        return main != nullptr && main->AddPastedEvent(owner, event, checkDoubleBookings);
+    }
+    bool FindOpenTime(const TimeRange&, const CIDList&, FoundOpenTime&) override
+    {
+        ShowNotAvailable("Find Open Time");
+        return false;
+    }
+    std::unique_ptr<IFindEventsDialog> MakeFindDialog(const TimeRange&, const CIDList&, int) override
+    {
+        ShowNotAvailable("Find");
+        return nullptr;
+    }
+    FindOutcome RunFind(IFindEventsDialog& dialog, HWND resultWindow) override
+    {
+        CMainFrame* main = m_app.GetMainFrame();
+        return main != nullptr ? main->RunFind(dialog, resultWindow) : FindOutcome();
+    }
+    bool IsFindRunning() override
+    {
+        CMainFrame* main = m_app.GetMainFrame();
+        return main != nullptr && main->IsFindRunning();
+    }
+    void SetFindRunning(bool running) override
+    {
+        if (CMainFrame* main = m_app.GetMainFrame())
+            main->SetFindRunning(running);
+    }
+    bool ShowFoundEvents(CScheduleFrame&, const std::string&, const CFoundEventInfoList&) override
+    {
+        ShowNotAvailable("The found events list");
+        return false;
+    }
+    void ShowFoundContacts(const CIDList&) override {}
+    bool AskNewFind() override
+    {
+        QApplication::beep();
+        return false;
+    }
+
     // ---- frame messages ----
     void OnFindReply(WindowMessage&) override
     {
@@ -142,6 +258,7 @@ public:
             main->SetFindRunning(false);
     }
     void OnNewEventRequest(bool) override {}
+    CCommandRouter* GetCommandRouter() override { return &m_app.GetCommandRouter(); }
     QRect GetFrameArea() override
     {
         CMainFrame* main = m_app.GetMainFrame();
@@ -151,6 +268,20 @@ public:
     }
 
 private:
+    // Until the windows behind a command are part of the client.
+    static void ShowNotAvailable(const std::string& what)
+    {
+        AfxMessageBox(what + " is not available: that part of the client is not installed.", MB_ICONINFORMATION);
+    }
+    static void ShowPalette(QWidget& palette, bool show)
+    {
+        if (show) {
+            palette.setAttribute(Qt::WA_ShowWithoutActivating);
+            palette.show();
+        } else {
+            palette.hide();
+        }
+    }
     // The file's name without its folder, else the template's "Untitled".
     std::string Title(CViewDoc& document) const
     {
@@ -222,4 +353,5 @@ void InstallScheduleViews(CQuendraApp& app)
     auto views = std::make_shared<CClientViews>(app);
     app.GetDocManager().GetTemplate().SetFrameMaker(views);
     SetScheduleViewHost(views.get());
+    SetFrameCommandHost(views.get());
 }

@@ -1,16 +1,18 @@
 #include "views/CommonView.h"
 
-#include "app/EventOps.h"
-#include "app/MainFrame.h"
-#include "app/QuendraApp.h"
-#include "platform/Prompt.h"
-#include "res/StringTable.h"
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "model/ServiceLookup.h"
+#include "app/EventOps.h"
+#include "app/MainFrame.h"
 #include "app/OwnerDrawControls.h"
+#include "app/QuendraApp.h"
+#include "platform/Prompt.h"
+#include "res/StringTable.h"
 #include "platform/ui/Images.h"
 #include "cache/ScheduleServer.h"
 #include "model/Alarm.h"
@@ -21,6 +23,7 @@
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "model/UserImpl.h"
+#include "views/FrameMenus.h"
 #include "views/framework/TextDisplay.h"
 #include "views/framework/ViewDocHost.h"
 
@@ -368,6 +371,16 @@ void CCommonView::OnChar(int character)
 {
     if (character == kEscape && CWnd::GetCapture() == nullptr)
         ClearSelection();
+}
+
+void CCommonView::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* target = dynamic_cast<CCmdTarget*>(parentWidget());
+    if (QWidget::mouseGrabber() != nullptr || IsZoomClickMode() || target == nullptr)
+        return;
+    IScheduleViewHost* host = GetScheduleViewHost();
+    std::unique_ptr<QMenu> menu = MakeViewContextMenu(host != nullptr ? host->GetCommandRouter() : nullptr, *target);
+    menu->exec(event->globalPos());
 }
 
 void CCommonView::keyPressEvent(QKeyEvent* event)

@@ -155,6 +155,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // The floating menu, unless the mouse is held or in Ctrl-click zoom.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
     void EnterZoomClickMode();
     void LeaveZoomClickMode();

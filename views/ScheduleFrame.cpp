@@ -59,21 +59,7 @@ CScheduleFrame::CScheduleFrame(CViewDoc& document, QWidget* parent) : QWidget(pa
         SetCommandHandler(id, [] {});
     }
     SetCommandHandler(ID_SHOWN_NAMES, [this] { OnShownNames(); });
-    OnMessage(WM_QD_FIND_REPLY, [](WindowMessage& message) -> LRESULT {
-        if (IScheduleViewHost* host = GetScheduleViewHost())
-            host->OnFindReply(message);
-        return 0;
-    });
-    OnMessage(WM_QD_FIND_CONTACTS_REPLY, [](WindowMessage& message) -> LRESULT {
-        if (IScheduleViewHost* host = GetScheduleViewHost())
-            host->OnFindReply(message);
-        return 0;
-    });
-    OnMessage(WM_QD_NEW_EVENT, [](WindowMessage& message) -> LRESULT {
-        if (IScheduleViewHost* host = GetScheduleViewHost())
-            host->OnNewEventRequest(message.wParam == 1);
-        return 0;
-    });
+    m_commands.Install();
 }
 
 CScheduleFrame::~CScheduleFrame()
@@ -187,6 +173,12 @@ bool CScheduleFrame::OnShownNames()
     if (host != nullptr && OptionsBoolSettings[idxShowNamesPal] && names.GetCount() > 1)
         host->ShowNamesPalette();
     return true;
+}
+
+void CScheduleFrame::OnFind(bool fromOtherWindow)
+{
+    if (!m_detached)
+        m_commands.Find(fromOtherWindow);
 }
 
 TimeRange CScheduleFrame::GetShownRange() const

@@ -17,6 +17,7 @@
 
 #include "app/ScheduleFrame.h"
 #include "platform/ui/Wnd.h"
+#include "views/FrameCommands.h"
 #include "views/framework/ViewFile.h"
 
 class CScheduleView;
@@ -68,6 +69,11 @@ public:
     // The sub-window of the main frame's document area that holds the frame.
     QWidget* GetFrameWindow() const override;
 
+    // The find loop (Find command); fromOtherWindow when the contacts
+    // window asks for it.
+    void OnFind(bool fromOtherWindow) override;
+    CFrameCommands& GetCommands() { return m_commands; }
+
     // WM_COMMAND: the view's handlers, then the frame's.
     bool OnCommand(uint32_t id, uint32_t code) override;
     bool OnCmdMsg(uint32_t id, CCmdUI* ui) override;
@@ -87,6 +93,7 @@ private:
     void RemoveView();
 
     CViewDoc& m_document;
+    CFrameCommands m_commands{*this};
     CScheduleView* m_view = nullptr;
     bool m_placing = false;
     bool m_detached = false;

@@ -24,6 +24,7 @@
 #include "views/framework/GridSelection.h"
 #include "views/framework/ViewDoc.h"
 
+class CCommandRouter;
 class CScheduleName;
 class INamesReceiver;
 class INamesSource;
@@ -60,6 +61,8 @@ public:
     // The area a frame's stored placement is fitted into (the main window's
     // document area); empty: the frame's parent, else a default screen.
     virtual QRect GetFrameArea() { return QRect(); }
+    // The client's command router (menus and shortcuts); nullptr without one.
+    virtual CCommandRouter* GetCommandRouter() { return nullptr; }
 };
 IScheduleViewHost* GetScheduleViewHost();
 // Returns the one installed before.

@@ -310,6 +310,23 @@ TEST_F(FrameEventTest, NamesThatMayBeDoubleBookedNeedNoQuery)
     EXPECT_EQ(Cached(event->GetID())->GetInfo().GetStart(), kMonday9 + 3600);
 }
 
+TEST_F(FrameEventTest, APastedEventIsStoredNewOrNotAtAllWhenTheCheckFails)
+{
+    TAutoPtr<CScheduleEvent> pasted = MakeEvent("Pasted", kMonday9, kMonday9 + 3600);
+    // A server that does not answer the check: nothing is stored.
+    EXPECT_FALSE(frame->AddPastedEvent(*ann, *pasted, true));
+    EXPECT_EQ(pasted->GetID(), 0);
+    EXPECT_EQ(Questions(), std::vector<std::string>{"Please try again, communication with server was interrupted"});
+    EXPECT_TRUE(north->sent.empty());
+
+    // Without a check it is created on the owner's server.
+    ASSERT_TRUE(frame->AddPastedEvent(*ann, *pasted, false));
+    TAutoPtr<CScheduleEvent> stored = Cached(pasted->GetID());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->GetReconcileState(), RS_Created);
+    EXPECT_EQ(north->sent, std::vector<std::string>{"create " + stored->GetInfo().GetUniqueID()});
+}
+
 TEST(ConflictCheckers, EachAppliesItsChange)
 {
     TAutoPtr<CScheduleEvent> event;

@@ -3,7 +3,10 @@
 // the server holds for today, and follows the server's changes poll by poll.
 #include <gtest/gtest.h>
 
+#include <QMenuBar>
+
 #include "app/MainFrame.h"
+#include "app/Palettes.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "model/ScheduleEvent.h"
@@ -133,6 +136,22 @@ TEST_F(ClientDayViewTest, TheFirstWindowShowsTodaysEventsFromTheServerAndFollows
         PostMessage(frame->GetSafeHwnd(), reply, 0, 0);
         Pump();
         EXPECT_FALSE(app->GetMainFrame()->IsFindRunning()) << reply;
+    }
+
+    // The window's commands are on the menu bar; activation shows the
+    // palettes as their settings say (one name shown needs no names palette).
+    CMainFrame* main = app->GetMainFrame();
+    QStringList tops;
+    for (QAction* top : main->menuBar()->actions())
+        tops << top->text();
+    EXPECT_TRUE(tops.contains("&Schedule")) << tops.join(",").toStdString();
+    OptionsBoolSettings.Write(idxShowNamesPal, 1);
+    for (bool shown : {false, true}) {
+        OptionsBoolSettings.Write(idxShowDatePalette, shown ? 1 : 0);
+        View()->UpdatePalettes();
+        Pump();
+        EXPECT_EQ(main->GetDatePaletteFrame()->isVisible(), shown);
+        EXPECT_FALSE(main->GetNamesPaletteFrame()->isVisible());
     }
     SaveScreenshot(app->GetMainFrame()->grab().toImage(), "client-dayview");
 }

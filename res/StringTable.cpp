@@ -284,6 +284,20 @@ constexpr StringTableEntry kStrings[] = {
     {382, "Information not set to show for this name"},
     // Schedule views.
     {288, "Options..."},
+    // The view options sheet.
+    {301, "View Options"},
+    {331, "Start Time"},
+    {332, "End Time"},
+    {333, "Description"},
+    {334, "Label"},
+    {335, "Keyword"},
+    {336, "Names"},
+    {337, "Custom"},
+    {338, "Contact"},
+    {366, "Are you sure you want to display the event end time\nbefore the event start time on the day view?"},
+    {367, "Are you sure you want to display the event end time\nbefore the event start time on the week view?"},
+    {368, "Are you sure you want to display the event end time\nbefore the event start time on the month view?"},
+    {369, "Are you sure you want to display the event end time\nbefore the event start time on the planner view?"},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

@@ -79,6 +79,24 @@ int32_t CountShown(const std::vector<Entry>& list)
 
 }  // namespace
 
+// --- limits ------------------------------------------------------------------
+
+bool IsValidIncrement(int32_t seconds)
+{
+    constexpr int32_t kDaySeconds = 86400;
+    return seconds >= 5 * 60 && seconds <= 3 * 3600 && kDaySeconds % seconds == 0;
+}
+
+bool IsValidDayHours(int32_t dayStart, int32_t dayEnd)
+{
+    return dayStart >= 0 && dayStart < dayEnd && dayEnd <= 86400;
+}
+
+bool IsValidPlannerRange(int32_t rangeCode)
+{
+    return rangeCode >= 1 && rangeCode <= 21;
+}
+
 // --- name columns and rows ---------------------------------------------------
 
 void ViewNameColumn::SetName(int32_t id)

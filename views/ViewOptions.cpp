@@ -15,13 +15,12 @@ bool ShowViewOptions(CViewDoc& document, int page, QWidget* parent)
     CWeekOpts week;
     CMonthOpts month;
     CPlannerOpts planner;
-    CViewOptSheet sheet(parent);
+    CViewOptSheet sheet(parent, page);
     sheet.AddOptionsPage(&day);
     sheet.AddOptionsPage(&week);
     sheet.AddOptionsPage(&month);
     sheet.AddOptionsPage(&planner);
     sheet.document = &document;
-    sheet.startPage = page;
     if (sheet.DoModal() != IDOK)
         return false;
     document.OnViewOptionsChanged();

@@ -13,7 +13,10 @@ constexpr uint32_t kViewOptionsHoursMessage = 33344;
 
 }  // namespace
 
-CViewOptSheet::CViewOptSheet(QWidget* parent) : CPropertySheet(LoadStringResource(kViewOptionsProductName), parent) {}
+CViewOptSheet::CViewOptSheet(QWidget* parent, int firstPage)
+    : CPropertySheet(LoadStringResource(kViewOptionsProductName), parent, firstPage)
+{
+}
 
 void CViewOptSheet::AddOptionsPage(CViewOptionsPage* page)
 {
@@ -28,9 +31,7 @@ bool CViewOptSheet::OnInitDialog()
             page->SetOptions(document->Data());
     EnsureControls();
     setWindowTitle(QString::fromStdString(LoadStringResource(kViewOptionsCaption)));
-    CPropertySheet::OnInitDialog();
-    SetActivePage(startPage);
-    return true;
+    return CPropertySheet::OnInitDialog();
 }
 
 bool CViewOptSheet::ApplyOptions()

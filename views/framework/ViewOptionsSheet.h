@@ -20,7 +20,9 @@ class CViewOptionsPage;
 
 class CViewOptSheet : public CPropertySheet {
 public:
-    explicit CViewOptSheet(QWidget* parent = nullptr);
+    // firstPage: the page shown first (0 day, 1 week, 2 month, 3 planner);
+    // no other page is initialised before the user shows it.
+    explicit CViewOptSheet(QWidget* parent = nullptr, int firstPage = 0);
 
     // Pages in the order day, week, month, planner; not owned.
     void AddOptionsPage(CViewOptionsPage* page);
@@ -29,7 +31,6 @@ public:
     void OnOK() override;
     void OnApplyNow() override;
 
-    int startPage = 0;             // 0 day, 1 week, 2 month, 3 planner
     CViewDoc* document = nullptr;  // not owned
 
 private:

@@ -21,6 +21,9 @@
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/views/framework/support/NameBook.h"
+#include "tests/views/support/DayFixture.h"
+#include "views/DayView.h"
+#include "views/framework/ColWidthDlg.h"
 #include "views/DayOptionsPage.h"
 #include "views/MonthOptionsPage.h"
 #include "views/PlannerOptionsPage.h"
@@ -452,6 +455,67 @@ TEST_F(ViewOptionsTest, TotalsNeedSmallIconsAndPersonOnlyNeedsTotalNames)
         Click(page, CPlannerOpts::IDC_TOTAL_NAMES);
         EXPECT_FALSE(Enabled(page, CPlannerOpts::IDC_PERSON_ONLY));
     });
+}
+
+}  // namespace
+
+// --- the day view's commands -------------------------------------------------------
+
+namespace {
+
+// Runs script on the first visible top-level dialog of type Dialog once the
+// command's modal loop is up.
+template <class Dialog>
+void OnDialogOfDayView(const std::function<void(Dialog&)>& script)
+{
+    QTimer::singleShot(0, [script] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = dynamic_cast<Dialog*>(widget); dialog != nullptr && dialog->isVisible()) {
+                script(*dialog);
+                if (dialog->isVisible())
+                    dialog->OnCancel();
+                return;
+            }
+        ADD_FAILURE() << "no dialog";
+    });
+}
+
+TEST(ViewOptionsDayViewTest, ColumnWidthsAndOptionsOpenFromTheDayView)
+{
+    TestQtApp();
+    CScriptedPrompt prompt;
+    CDayFixture fx;
+    const int32_t bob = fx.AddName("bob");
+    fx.MakeDocument({fx.ann, bob});
+    fx.OpenFrame(900, 400);
+    CDayView& view = fx.View();
+    const DayViewData& data = *view.GetDayData();
+
+    OnDialogOfDayView<CColWidthDlg>([](CColWidthDlg& dialog) {
+        EXPECT_TRUE(dialog.GetDlgItemAs<QCheckBox>(CColWidthDlg::IDC_AUTO_SIZE)->isChecked());
+        auto* edit = dialog.GetDlgItemAs<QLineEdit>(CColWidthDlg::IDC_WIDTH);
+        edit->setText(QStringLiteral("240"));
+        emit edit->textEdited(edit->text());
+        Click(dialog, IDOK);
+    });
+    view.OnCmdMsg(ID_COLUMN_WIDTHS, nullptr);
+    EXPECT_EQ(data.columnWidth, 240);
+    for (const ViewNameColumn& entry : data.nameColumns)
+        EXPECT_EQ(entry.width, 240);
+
+    OnDialogOfDayView<CColWidthDlg>([](CColWidthDlg& dialog) {
+        EXPECT_EQ(dialog.GetDlgItemText(CColWidthDlg::IDC_WIDTH), "240");
+        Click(dialog, CColWidthDlg::IDC_AUTO_SIZE);
+        Click(dialog, IDOK);
+    });
+    view.OnCmdMsg(ID_COLUMN_WIDTHS, nullptr);
+    EXPECT_EQ(data.columnWidth, 0) << "fitted again";
+
+    int shownPage = -1;
+    OnDialogOfDayView<CViewOptSheet>([&](CViewOptSheet& sheet) { shownPage = sheet.GetActiveIndex(); });
+    view.OnCmdMsg(ID_VIEW_OPTIONS, nullptr);
+    EXPECT_EQ(shownPage, kDayOptionsPage);
+    EXPECT_TRUE(prompt.Questions().empty());
 }
 
 }  // namespace

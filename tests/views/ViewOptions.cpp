@@ -80,44 +80,44 @@ protected:
 };
 
 template <class Page>
-Page& ShowPage(CViewOptSheet& sheet, int index)
+Page& OptsShowPage(CViewOptSheet& sheet, int index)
 {
     EXPECT_TRUE(sheet.SetActivePage(index));
     return *dynamic_cast<Page*>(sheet.GetPage(index));
 }
 
-void Click(CDialog& dialog, int id)
+void OptsClick(CDialog& dialog, int id)
 {
     dialog.GetDlgItemAs<QAbstractButton>(id)->click();
 }
 
-bool Checked(CDialog& dialog, int id)
+bool OptsChecked(CDialog& dialog, int id)
 {
     return dialog.GetDlgItemAs<QAbstractButton>(id)->isChecked();
 }
 
-bool Enabled(CDialog& dialog, int id)
+bool OptsEnabled(CDialog& dialog, int id)
 {
     return dialog.GetDlgItem(id)->isEnabled();
 }
 
-int Selection(CDialog& dialog, int id)
+int OptsSelection(CDialog& dialog, int id)
 {
     return dialog.GetDlgItemAs<QComboBox>(id)->currentIndex();
 }
 
-void Select(CDialog& dialog, int id, int index)
+void OptsSelect(CDialog& dialog, int id, int index)
 {
     dialog.GetDlgItemAs<QComboBox>(id)->setCurrentIndex(index);
 }
 
-void SetText(CDialog& dialog, int id, const std::string& text)
+void OptsSetText(CDialog& dialog, int id, const std::string& text)
 {
     dialog.GetDlgItemAs<QLineEdit>(id)->setText(QString::fromStdString(text));
 }
 
 // The field list as "Label+" (checked) or "Label-" entries, top to bottom.
-std::vector<std::string> Fields(CDialog& page)
+std::vector<std::string> OptsFields(CDialog& page)
 {
     auto* list = page.GetDlgItemAs<QListWidget>(CViewOptionsPage::IDC_FIELD_LIST);
     std::vector<std::string> fields;
@@ -127,19 +127,19 @@ std::vector<std::string> Fields(CDialog& page)
     return fields;
 }
 
-void SelectField(CDialog& page, int row)
+void OptsSelectField(CDialog& page, int row)
 {
     page.GetDlgItemAs<QListWidget>(CViewOptionsPage::IDC_FIELD_LIST)->setCurrentRow(row);
 }
 
-void CheckField(CDialog& page, int row, bool checked)
+void OptsCheckField(CDialog& page, int row, bool checked)
 {
     page.GetDlgItemAs<QListWidget>(CViewOptionsPage::IDC_FIELD_LIST)
         ->item(row)
         ->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
-void SetHours(DayViewData& day, int32_t start, int32_t end)
+void OptsSetHours(DayViewData& day, int32_t start, int32_t end)
 {
     day.dayStart = start;
     day.dayEnd = end;
@@ -150,7 +150,7 @@ void SetHours(DayViewData& day, int32_t start, int32_t end)
 TEST_F(ViewOptionsTest, DayPageShowsAndWritesItsRecord)
 {
     DayViewData& day = doc.Data().dayData;
-    SetHours(day, 9 * 3600, 86400);
+    OptsSetHours(day, 9 * 3600, 86400);
     day.timeIncrement = 30 * 60;
     day.eventFieldCodes = "SEDU";
     day.eventFieldFlags = "1101";
@@ -162,21 +162,21 @@ TEST_F(ViewOptionsTest, DayPageShowsAndWritesItsRecord)
     const bool ok = Run(kDayOptionsPage, [&](CViewOptSheet& sheet) {
         EXPECT_EQ(sheet.windowTitle().toStdString(), "View Options");
         ASSERT_EQ(sheet.GetActiveIndex(), 0);
-        auto& page = ShowPage<CDayOpts>(sheet, 0);
-        EXPECT_EQ(Selection(page, CDayOpts::IDC_INCREMENT), 4);
-        EXPECT_TRUE(Checked(page, CDayOpts::IDC_HEADER_ICONS));
-        EXPECT_TRUE(Checked(page, CDayOpts::IDC_SMALL_ICONS));
-        EXPECT_FALSE(Checked(page, CDayOpts::IDC_TOTAL_CONTACTS));
-        EXPECT_TRUE(Checked(page, CDayOpts::IDC_TOTAL_NAMES));
-        EXPECT_FALSE(Checked(page, CDayOpts::IDC_PERSON_ONLY));
-        EXPECT_EQ(Fields(page), (std::vector<std::string>{"Start Time+", "End Time+", "Description-", "Custom+"}));
-        Select(page, CDayOpts::IDC_INCREMENT, 7);  // 2 hours
-        Click(page, CDayOpts::IDC_PERSON_ONLY);
-        Click(page, CDayOpts::IDC_HEADER_ICONS);
-        CheckField(page, 2, true);
-        SelectField(page, 3);
-        Click(page, CViewOptionsPage::IDC_MOVE_UP);
-        Click(sheet, IDOK);
+        auto& page = OptsShowPage<CDayOpts>(sheet, 0);
+        EXPECT_EQ(OptsSelection(page, CDayOpts::IDC_INCREMENT), 4);
+        EXPECT_TRUE(OptsChecked(page, CDayOpts::IDC_HEADER_ICONS));
+        EXPECT_TRUE(OptsChecked(page, CDayOpts::IDC_SMALL_ICONS));
+        EXPECT_FALSE(OptsChecked(page, CDayOpts::IDC_TOTAL_CONTACTS));
+        EXPECT_TRUE(OptsChecked(page, CDayOpts::IDC_TOTAL_NAMES));
+        EXPECT_FALSE(OptsChecked(page, CDayOpts::IDC_PERSON_ONLY));
+        EXPECT_EQ(OptsFields(page), (std::vector<std::string>{"Start Time+", "End Time+", "Description-", "Custom+"}));
+        OptsSelect(page, CDayOpts::IDC_INCREMENT, 7);  // 2 hours
+        OptsClick(page, CDayOpts::IDC_PERSON_ONLY);
+        OptsClick(page, CDayOpts::IDC_HEADER_ICONS);
+        OptsCheckField(page, 2, true);
+        OptsSelectField(page, 3);
+        OptsClick(page, CViewOptionsPage::IDC_MOVE_UP);
+        OptsClick(sheet, IDOK);
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(day.dayStart, 9 * 3600);
@@ -199,19 +199,19 @@ TEST_F(ViewOptionsTest, WeekMonthAndPlannerPagesWriteTheirOwnValues)
     doc.Data().plannerData.rangeCode = 16;
     const DayViewData dayBefore = doc.Data().dayData;
     Run(kWeekOptionsPage, [&](CViewOptSheet& sheet) {
-        auto& week = ShowPage<CWeekOpts>(sheet, 1);
-        EXPECT_TRUE(Checked(week, CWeekOpts::IDC_WEEKENDS));
-        Click(week, CWeekOpts::IDC_WEEKENDS);
-        auto& month = ShowPage<CMonthOpts>(sheet, 2);
-        EXPECT_TRUE(Checked(month, CMonthOpts::IDC_AM_PM));
-        Click(month, CMonthOpts::IDC_AM_PM);
-        Click(month, CMonthOpts::IDC_BULLET);
-        auto& planner = ShowPage<CPlannerOpts>(sheet, 3);
-        EXPECT_EQ(Selection(planner, CPlannerOpts::IDC_DAYS), 15);
+        auto& week = OptsShowPage<CWeekOpts>(sheet, 1);
+        EXPECT_TRUE(OptsChecked(week, CWeekOpts::IDC_WEEKENDS));
+        OptsClick(week, CWeekOpts::IDC_WEEKENDS);
+        auto& month = OptsShowPage<CMonthOpts>(sheet, 2);
+        EXPECT_TRUE(OptsChecked(month, CMonthOpts::IDC_AM_PM));
+        OptsClick(month, CMonthOpts::IDC_AM_PM);
+        OptsClick(month, CMonthOpts::IDC_BULLET);
+        auto& planner = OptsShowPage<CPlannerOpts>(sheet, 3);
+        EXPECT_EQ(OptsSelection(planner, CPlannerOpts::IDC_DAYS), 15);
         EXPECT_EQ(planner.GetDlgItemAs<QComboBox>(CPlannerOpts::IDC_DAYS)->itemText(15).toStdString(),
                   "Full Week Su-Sa");
-        Select(planner, CPlannerOpts::IDC_DAYS, 20);
-        Click(sheet, IDOK);
+        OptsSelect(planner, CPlannerOpts::IDC_DAYS, 20);
+        OptsClick(sheet, IDOK);
     });
     EXPECT_FALSE(doc.Data().weekData.showWeekends);
     EXPECT_FALSE(doc.Data().monthData.amPm);
@@ -231,11 +231,11 @@ TEST_F(ViewOptionsTest, ValuesTheListsLackAreKept)
         ASSERT_EQ(sheet.GetActiveIndex(), 3);
         for (int other : {0, 1, 2})
             EXPECT_FALSE(dynamic_cast<CViewOptionsPage*>(sheet.GetPage(other))->IsCreated()) << other;
-        auto& page = ShowPage<CPlannerOpts>(sheet, 3);
-        EXPECT_EQ(Selection(page, CPlannerOpts::IDC_INCREMENT), -1);
-        EXPECT_EQ(Selection(page, CPlannerOpts::IDC_DAYS), -1);
-        Click(page, CPlannerOpts::IDC_HEADER_ICONS);
-        Click(sheet, IDOK);
+        auto& page = OptsShowPage<CPlannerOpts>(sheet, 3);
+        EXPECT_EQ(OptsSelection(page, CPlannerOpts::IDC_INCREMENT), -1);
+        EXPECT_EQ(OptsSelection(page, CPlannerOpts::IDC_DAYS), -1);
+        OptsClick(page, CPlannerOpts::IDC_HEADER_ICONS);
+        OptsClick(sheet, IDOK);
     });
     EXPECT_EQ(planner.timeIncrement, 5400);
     EXPECT_EQ(planner.rangeCode, 40);
@@ -244,7 +244,7 @@ TEST_F(ViewOptionsTest, ValuesTheListsLackAreKept)
 
 TEST_F(ViewOptionsTest, OkWithoutAChangeLeavesTheDocumentUnmodified)
 {
-    const bool ok = Run(kMonthOptionsPage, [&](CViewOptSheet& sheet) { Click(sheet, IDOK); });
+    const bool ok = Run(kMonthOptionsPage, [&](CViewOptSheet& sheet) { OptsClick(sheet, IDOK); });
     EXPECT_TRUE(ok);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(view.Count(CViewDoc::hintViewOptionsChanged), 1);
@@ -258,18 +258,18 @@ TEST_F(ViewOptionsTest, ApplyThenCancelKeepsWhatWasApplied)
     month.amPm = true;
     month.textInLabelColor = true;
     const bool ok = Run(kMonthOptionsPage, [&](CViewOptSheet& sheet) {
-        auto& page = ShowPage<CMonthOpts>(sheet, 2);
+        auto& page = OptsShowPage<CMonthOpts>(sheet, 2);
         QWidget* apply = sheet.GetDlgItem(ID_APPLY_NOW);
         EXPECT_FALSE(apply->isEnabled());
-        Click(page, CMonthOpts::IDC_AM_PM);
+        OptsClick(page, CMonthOpts::IDC_AM_PM);
         EXPECT_TRUE(apply->isEnabled());
-        Click(sheet, ID_APPLY_NOW);
+        OptsClick(sheet, ID_APPLY_NOW);
         EXPECT_FALSE(apply->isEnabled());
         EXPECT_FALSE(month.amPm);
         EXPECT_TRUE(doc.IsModified());
         EXPECT_EQ(view.Count(CViewDoc::hintViewOptionsChanged), 1);
-        Click(page, CMonthOpts::IDC_TEXT_IN_LABEL_COLOR);
-        Click(sheet, IDCANCEL);
+        OptsClick(page, CMonthOpts::IDC_TEXT_IN_LABEL_COLOR);
+        OptsClick(sheet, IDCANCEL);
     });
     EXPECT_FALSE(ok);
     EXPECT_FALSE(month.amPm);
@@ -286,16 +286,16 @@ TEST_F(ViewOptionsTest, ContactDisplayOrderWaitsForOk)
     });
     const std::string codes = doc.Data().weekData.contactFieldCodes;
     Run(kWeekOptionsPage, [&](CViewOptSheet& sheet) {
-        Click(*sheet.GetPage(1), CViewOptionsPage::IDC_DISPLAY_ORDER);
+        OptsClick(*sheet.GetPage(1), CViewOptionsPage::IDC_DISPLAY_ORDER);
         EXPECT_EQ(doc.Data().weekData.contactFieldCodes, codes);
         EXPECT_TRUE(sheet.GetDlgItem(ID_APPLY_NOW)->isEnabled());
-        Click(sheet, IDCANCEL);
+        OptsClick(sheet, IDCANCEL);
     });
     EXPECT_EQ(doc.Data().weekData.contactFieldCodes, codes);
     EXPECT_FALSE(doc.IsModified());
     Run(kWeekOptionsPage, [&](CViewOptSheet& sheet) {
-        Click(*sheet.GetPage(1), CViewOptionsPage::IDC_DISPLAY_ORDER);
-        Click(sheet, IDOK);
+        OptsClick(*sheet.GetPage(1), CViewOptionsPage::IDC_DISPLAY_ORDER);
+        OptsClick(sheet, IDOK);
     });
     EXPECT_EQ(doc.Data().weekData.contactFieldCodes, "PN");
     EXPECT_EQ(doc.Data().weekData.contactFieldFlags, "10");
@@ -315,12 +315,12 @@ TEST_F(ViewOptionsTest, FontsAndColoursComeFromTheFontDialog)
     });
     Run(kPlannerOptionsPage, [&](CViewOptSheet& sheet) {
         CDialog& page = *sheet.GetPage(3);
-        Click(page, CViewOptionsPage::IDC_EVENT_FONT);
-        Click(page, CViewOptionsPage::IDC_DATE_FONT);
+        OptsClick(page, CViewOptionsPage::IDC_EVENT_FONT);
+        OptsClick(page, CViewOptionsPage::IDC_DATE_FONT);
         EXPECT_EQ(page.GetDlgItemAs<QPushButton>(CViewOptionsPage::IDC_DATE_FONT)->text().toStdString(),
                   "Liberation Serif");
         EXPECT_NE(doc.Data().plannerData.dateHeaderFontDesc.FaceName(), "Liberation Serif");
-        Click(sheet, IDOK);
+        OptsClick(sheet, IDOK);
     });
     EXPECT_EQ(withColour, (std::vector<bool>{false, true}));
     const PlannerViewData& planner = doc.Data().plannerData;
@@ -333,7 +333,7 @@ TEST_F(ViewOptionsTest, FontsAndColoursComeFromTheFontDialog)
 
 // --- checks that keep the sheet open --------------------------------------------
 
-struct HoursCase {
+struct OptsHoursCase {
     const char* name;
     int page;
     int32_t start, end;
@@ -341,32 +341,32 @@ struct HoursCase {
 
 TEST_F(ViewOptionsTest, HoursMustRunForwardOnEveryTimedPage)
 {
-    for (const HoursCase& c : {HoursCase{"day, equal", 0, 9 * 3600, 9 * 3600},
-                               HoursCase{"week, reversed", 1, 18 * 3600, 8 * 3600},
-                               HoursCase{"planner, reversed", 3, 18 * 3600, 8 * 3600}}) {
+    for (const OptsHoursCase& c : {OptsHoursCase{"day, equal", 0, 9 * 3600, 9 * 3600},
+                               OptsHoursCase{"week, reversed", 1, 18 * 3600, 8 * 3600},
+                               OptsHoursCase{"planner, reversed", 3, 18 * 3600, 8 * 3600}}) {
         CScriptedPrompt answers;
         doc.Data().monthData.amPm = true;
         const int32_t startId = c.page == 0 ? CDayOpts::IDC_START : c.page == 1 ? CWeekOpts::IDC_START : CPlannerOpts::IDC_START;
         const int32_t endId = c.page == 0 ? CDayOpts::IDC_END : c.page == 1 ? CWeekOpts::IDC_END : CPlannerOpts::IDC_END;
         // The texts of the wanted hours, as the page shows them.
-        SetHours(doc.Data().dayData, c.start, c.start + 60);
+        OptsSetHours(doc.Data().dayData, c.start, c.start + 60);
         std::string startText;
         Run(kDayOptionsPage, [&](CViewOptSheet& sheet) { startText = sheet.GetPage(0)->GetDlgItemText(CDayOpts::IDC_START); });
-        SetHours(doc.Data().dayData, c.end, c.end + 60);
+        OptsSetHours(doc.Data().dayData, c.end, c.end + 60);
         std::string endText;
         Run(kDayOptionsPage, [&](CViewOptSheet& sheet) { endText = sheet.GetPage(0)->GetDlgItemText(CDayOpts::IDC_START); });
         const ViewDocData before = doc.Data();
 
         const bool ok = Run(2, [&](CViewOptSheet& sheet) {
-            Click(*sheet.GetPage(2), CMonthOpts::IDC_AM_PM);
+            OptsClick(*sheet.GetPage(2), CMonthOpts::IDC_AM_PM);
             CDialog& page = *sheet.GetPage(c.page);
             sheet.SetActivePage(c.page);
-            SetText(page, startId, startText);
-            SetText(page, endId, endText);
+            OptsSetText(page, startId, startText);
+            OptsSetText(page, endId, endText);
             sheet.SetActivePage(2);
-            Click(sheet, ID_APPLY_NOW);
+            OptsClick(sheet, ID_APPLY_NOW);
             EXPECT_EQ(sheet.GetActiveIndex(), c.page) << c.name;
-            Click(sheet, IDOK);
+            OptsClick(sheet, IDOK);
             EXPECT_TRUE(sheet.isVisible()) << c.name;
         });
         EXPECT_FALSE(ok) << c.name;
@@ -389,9 +389,9 @@ TEST_F(ViewOptionsTest, EndTimeBeforeStartTimeIsAskedAbout)
         bool stayedOpen = false;
         Run(kDayOptionsPage, [&](CViewOptSheet& sheet) {
             CDialog& page = *sheet.GetPage(0);
-            SelectField(page, 1);
-            Click(page, CViewOptionsPage::IDC_MOVE_UP);
-            Click(sheet, IDOK);
+            OptsSelectField(page, 1);
+            OptsClick(page, CViewOptionsPage::IDC_MOVE_UP);
+            OptsClick(sheet, IDOK);
             stayedOpen = sheet.isVisible();
         });
         ASSERT_EQ(answers.Questions().size(), 1u);
@@ -406,9 +406,9 @@ TEST_F(ViewOptionsTest, EndTimeBeforeStartTimeIsAskedAbout)
     doc.Data().monthData.eventFieldFlags = "10111111";
     Run(kMonthOptionsPage, [&](CViewOptSheet& sheet) {
         CDialog& page = *sheet.GetPage(2);
-        SelectField(page, 1);
-        Click(page, CViewOptionsPage::IDC_MOVE_UP);
-        Click(sheet, IDOK);
+        OptsSelectField(page, 1);
+        OptsClick(page, CViewOptionsPage::IDC_MOVE_UP);
+        OptsClick(sheet, IDOK);
     });
     EXPECT_TRUE(answers.Questions().empty());
     EXPECT_EQ(doc.Data().monthData.eventFieldCodes, "ESCDLNKU");
@@ -420,17 +420,17 @@ TEST_F(ViewOptionsTest, ArrowsStopAtTheEndsOfTheList)
     doc.Data().dayData.eventFieldFlags = "100";
     Run(kDayOptionsPage, [&](CViewOptSheet& sheet) {
         CDialog& page = *sheet.GetPage(0);
-        const std::vector<std::string> before = Fields(page);
+        const std::vector<std::string> before = OptsFields(page);
         EXPECT_EQ(before, (std::vector<std::string>{"Start Time+", "End Time-", "-"})) << "unknown codes stay, unlabelled";
-        Click(page, CViewOptionsPage::IDC_MOVE_UP);  // nothing selected
-        SelectField(page, 0);
-        Click(page, CViewOptionsPage::IDC_MOVE_UP);
-        SelectField(page, 2);
-        Click(page, CViewOptionsPage::IDC_MOVE_DOWN);
-        EXPECT_EQ(Fields(page), before);
-        Click(page, CViewOptionsPage::IDC_MOVE_UP);
-        EXPECT_EQ(Fields(page), (std::vector<std::string>{"Start Time+", "-", "End Time-"}));
-        Click(sheet, IDOK);
+        OptsClick(page, CViewOptionsPage::IDC_MOVE_UP);  // nothing selected
+        OptsSelectField(page, 0);
+        OptsClick(page, CViewOptionsPage::IDC_MOVE_UP);
+        OptsSelectField(page, 2);
+        OptsClick(page, CViewOptionsPage::IDC_MOVE_DOWN);
+        EXPECT_EQ(OptsFields(page), before);
+        OptsClick(page, CViewOptionsPage::IDC_MOVE_UP);
+        EXPECT_EQ(OptsFields(page), (std::vector<std::string>{"Start Time+", "-", "End Time-"}));
+        OptsClick(sheet, IDOK);
     });
     EXPECT_EQ(doc.Data().dayData.eventFieldCodes, "SXE");
     EXPECT_EQ(doc.Data().dayData.eventFieldFlags, "100");
@@ -442,18 +442,18 @@ TEST_F(ViewOptionsTest, TotalsNeedSmallIconsAndPersonOnlyNeedsTotalNames)
     doc.Data().plannerData.totalNames = false;
     Run(kPlannerOptionsPage, [&](CViewOptSheet& sheet) {
         CDialog& page = *sheet.GetPage(3);
-        // Enabled on opening whatever the flags.
+        // OptsEnabled on opening whatever the flags.
         for (int id : {CPlannerOpts::IDC_TOTAL_NAMES, CPlannerOpts::IDC_TOTAL_CONTACTS, CPlannerOpts::IDC_PERSON_ONLY})
-            EXPECT_TRUE(Enabled(page, id)) << id;
-        Click(page, CPlannerOpts::IDC_SMALL_ICONS);
-        Click(page, CPlannerOpts::IDC_SMALL_ICONS);
-        EXPECT_FALSE(Enabled(page, CPlannerOpts::IDC_TOTAL_NAMES));
-        EXPECT_FALSE(Enabled(page, CPlannerOpts::IDC_TOTAL_CONTACTS));
-        EXPECT_TRUE(Enabled(page, CPlannerOpts::IDC_PERSON_ONLY));
-        Click(page, CPlannerOpts::IDC_SMALL_ICONS);
-        Click(page, CPlannerOpts::IDC_TOTAL_NAMES);
-        Click(page, CPlannerOpts::IDC_TOTAL_NAMES);
-        EXPECT_FALSE(Enabled(page, CPlannerOpts::IDC_PERSON_ONLY));
+            EXPECT_TRUE(OptsEnabled(page, id)) << id;
+        OptsClick(page, CPlannerOpts::IDC_SMALL_ICONS);
+        OptsClick(page, CPlannerOpts::IDC_SMALL_ICONS);
+        EXPECT_FALSE(OptsEnabled(page, CPlannerOpts::IDC_TOTAL_NAMES));
+        EXPECT_FALSE(OptsEnabled(page, CPlannerOpts::IDC_TOTAL_CONTACTS));
+        EXPECT_TRUE(OptsEnabled(page, CPlannerOpts::IDC_PERSON_ONLY));
+        OptsClick(page, CPlannerOpts::IDC_SMALL_ICONS);
+        OptsClick(page, CPlannerOpts::IDC_TOTAL_NAMES);
+        OptsClick(page, CPlannerOpts::IDC_TOTAL_NAMES);
+        EXPECT_FALSE(OptsEnabled(page, CPlannerOpts::IDC_PERSON_ONLY));
     });
 }
 
@@ -496,7 +496,7 @@ TEST(ViewOptionsDayViewTest, ColumnWidthsAndOptionsOpenFromTheDayView)
         auto* edit = dialog.GetDlgItemAs<QLineEdit>(CColWidthDlg::IDC_WIDTH);
         edit->setText(QStringLiteral("240"));
         emit edit->textEdited(edit->text());
-        Click(dialog, IDOK);
+        OptsClick(dialog, IDOK);
     });
     view.OnCmdMsg(ID_COLUMN_WIDTHS, nullptr);
     EXPECT_EQ(data.columnWidth, 240);
@@ -505,8 +505,8 @@ TEST(ViewOptionsDayViewTest, ColumnWidthsAndOptionsOpenFromTheDayView)
 
     OnDialogOfDayView<CColWidthDlg>([](CColWidthDlg& dialog) {
         EXPECT_EQ(dialog.GetDlgItemText(CColWidthDlg::IDC_WIDTH), "240");
-        Click(dialog, CColWidthDlg::IDC_AUTO_SIZE);
-        Click(dialog, IDOK);
+        OptsClick(dialog, CColWidthDlg::IDC_AUTO_SIZE);
+        OptsClick(dialog, IDOK);
     });
     view.OnCmdMsg(ID_COLUMN_WIDTHS, nullptr);
     EXPECT_EQ(data.columnWidth, 0) << "fitted again";

@@ -49,15 +49,15 @@ protected:
 };
 using RowHeightDlgTest = ColWidthDlgTest;
 
-struct SizeLimitCase {
+struct ColWidthLimitCase {
     const char* typed;
     bool accepted;
 };
 
 TEST_F(ColWidthDlgTest, WidthsFromOneToTenInchesAreAccepted)
 {
-    for (const SizeLimitCase& c : {SizeLimitCase{"99", false}, SizeLimitCase{"100", true},
-                                   SizeLimitCase{"1000", true}, SizeLimitCase{"1001", false}}) {
+    for (const ColWidthLimitCase& c : {ColWidthLimitCase{"99", false}, ColWidthLimitCase{"100", true},
+                                   ColWidthLimitCase{"1000", true}, ColWidthLimitCase{"1001", false}}) {
         CScriptedPrompt prompt;
         CColWidthDlg dialog;
         bool stayedOpen = false;
@@ -133,9 +133,9 @@ TEST_F(ColWidthDlgTest, AutoSizeChecksTheWidth)
 
 TEST_F(RowHeightDlgTest, HeightsFromFortyToAThousandAreAccepted)
 {
-    for (const SizeLimitCase& c : {SizeLimitCase{"39", false}, SizeLimitCase{"40", true},
-                                   SizeLimitCase{"1000", true}, SizeLimitCase{"1001", false},
-                                   SizeLimitCase{"-5", false}}) {
+    for (const ColWidthLimitCase& c : {ColWidthLimitCase{"39", false}, ColWidthLimitCase{"40", true},
+                                   ColWidthLimitCase{"1000", true}, ColWidthLimitCase{"1001", false},
+                                   ColWidthLimitCase{"-5", false}}) {
         CScriptedPrompt prompt;
         CRowHeightDlg dialog;
         const int result = RunColWidthDlg<CRowHeightDlg>(dialog, [&](CRowHeightDlg& d) {

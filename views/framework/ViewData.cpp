@@ -15,7 +15,7 @@ constexpr uint32_t kNoInformation = 339;
 constexpr uint32_t kInformationHidden = 382;
 
 // The name, when there is a data service to load it from; no name has id 0.
-TAutoPtr<CScheduleName> LoadName(int32_t id)
+TAutoPtr<CScheduleName> LoadRecordName(int32_t id)
 {
     TAutoPtr<CScheduleName> name;
     IScheduleServer* service = CurrentScheduleServer();
@@ -102,7 +102,7 @@ bool IsValidPlannerRange(int32_t rangeCode)
 void ViewNameColumn::SetName(int32_t id)
 {
     nameID = id;
-    const TAutoPtr<CScheduleName> loaded = LoadName(id);
+    const TAutoPtr<CScheduleName> loaded = LoadRecordName(id);
     if (loaded)
         Describe(*loaded, name, information, icon);
 }
@@ -110,14 +110,14 @@ void ViewNameColumn::SetName(int32_t id)
 void ViewNameRow::SetName(int32_t id)
 {
     nameID = id;
-    const TAutoPtr<CScheduleName> loaded = LoadName(id);
+    const TAutoPtr<CScheduleName> loaded = LoadRecordName(id);
     if (!loaded)
         return;
     Describe(*loaded, name, information, icon);
     group.clear();
     int32_t groupID = 0;
     if (loaded->GetGroupID(groupID)) {
-        const TAutoPtr<CScheduleName> groupName = LoadName(groupID);
+        const TAutoPtr<CScheduleName> groupName = LoadRecordName(groupID);
         if (groupName)
             group = std::string("Group: ") + groupName->GetUser().GetName();
     }

@@ -25,8 +25,9 @@ struct LOGFONT {
     char lfFaceName[LF_FACESIZE] = {};  // always null-terminated
 
     std::string_view FaceName() const;
-    // A name that does not fit (LF_FACESIZE bytes or more) leaves the face
-    // empty, so the system picks one by the other members; returns whether it fit.
+    // A name that does not fit (LF_FACESIZE bytes or more) is cut to the
+    // longest start that fits without splitting a UTF-8 character; returns
+    // whether the whole name fit. Every face name stored goes through here.
     bool SetFaceName(std::string_view name);
 
     bool operator==(const LOGFONT& other) const;

@@ -416,6 +416,20 @@ constexpr StringTableEntry kStrings[] = {
     {277, "You cannot schedule %s because you do not have permission.\nWould you like to go ahead and create an "
           "event for the other names?"},
     {296, "Invalid URL supplied for Web address.  Unable to continue."},
+    // The view options sheet.
+    {301, "View Options"},
+    {331, "Start Time"},
+    {332, "End Time"},
+    {333, "Description"},
+    {334, "Label"},
+    {335, "Keyword"},
+    {336, "Names"},
+    {337, "Custom"},
+    {338, "Contact"},
+    {366, "Are you sure you want to display the event end time\nbefore the event start time on the day view?"},
+    {367, "Are you sure you want to display the event end time\nbefore the event start time on the week view?"},
+    {368, "Are you sure you want to display the event end time\nbefore the event start time on the month view?"},
+    {369, "Are you sure you want to display the event end time\nbefore the event start time on the planner view?"},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

@@ -19,11 +19,13 @@
 #include "model/UserImpl.h"
 #include "platform/ui/Images.h"
 #include "views/framework/DrawHelpers.h"
+#include "views/ViewOptions.h"
+#include "views/framework/ColWidthDlg.h"
 #include "views/framework/ViewData.h"
 
 namespace {
 
-constexpr int32_t kMinColumnWidth = 100;
+constexpr int32_t kMinColumnWidth = kColumnWidthMin;
 constexpr uint16_t kItemFlags = 17;
 constexpr uint16_t kNoViewRight = 0x20;
 constexpr uint16_t kItemHasIcon = 0x04;
@@ -304,6 +306,16 @@ CDayView::CDayView(QWidget* parent, bool standIn) : CColumnView(parent), m_stand
             document->GetViewDateDoc().NextDay();
     });
     SetCommandHandler(ID_VIEW_OPTIONS, [this] { ShowOptions(); });
+    SetCommandHandler(ID_COLUMN_WIDTHS, [this] {
+        if (const DayViewData* data = GetDayData())
+            SetColumnWidthsByDialog(*this, static_cast<int32_t>(data->nameColumns.size()));
+    });
+}
+
+void CDayView::ShowOptions()
+{
+    if (CViewDoc* document = GetViewDoc())
+        ShowViewOptions(*document, kDayOptionsPage, this);
 }
 
 CDayView::~CDayView()

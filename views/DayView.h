@@ -121,6 +121,8 @@ public:
 
     // ---- CColumnView ----
     ColumnViewData* GetViewData() const override;
+    // The view options sheet on its Day page.
+    void ShowOptions() override;
     int64_t GetDayStart() const override;
     int64_t GetDayEnd() const override;
     void SetColumnWidths(int32_t total) override;

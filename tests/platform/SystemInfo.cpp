@@ -31,13 +31,20 @@ TEST(SystemInfo, StandardValuesUntilTheWindowsSetThem)
     EXPECT_EQ(ColorBlue(0x00E8B491), 232);
 }
 
-TEST(LogFont, FaceNameMustFitWithItsNull)
+TEST(LogFont, FaceNameIsCutToFitWithItsNull)
 {
     LOGFONT font;
     EXPECT_TRUE(font.SetFaceName(std::string(31, 'a')));
     EXPECT_EQ(font.FaceName(), std::string(31, 'a'));
     EXPECT_FALSE(font.SetFaceName(std::string(32, 'b')));
-    EXPECT_EQ(font.FaceName(), "");
+    EXPECT_EQ(font.FaceName(), std::string(31, 'b'));
+    // A cut never splits a character: 30 bytes, then a two-byte letter.
+    EXPECT_FALSE(font.SetFaceName(std::string(30, 'c') + "\xC3\xA9x"));
+    EXPECT_EQ(font.FaceName(), std::string(30, 'c'));
+    EXPECT_FALSE(font.SetFaceName(std::string(29, 'd') + "\xE2\x82\xAC"));
+    EXPECT_EQ(font.FaceName(), std::string(29, 'd'));
+    EXPECT_TRUE(font.SetFaceName(std::string(29, 'e') + "\xC3\xA9"));
+    EXPECT_EQ(font.FaceName(), std::string(29, 'e') + "\xC3\xA9");
     EXPECT_TRUE(font.SetFaceName(std::string("Arial\0junk", 10)));
     EXPECT_EQ(font.FaceName(), "Arial");
     EXPECT_EQ(StockSystemFont().FaceName(), "System");

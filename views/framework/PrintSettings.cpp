@@ -1,7 +1,6 @@
 #include "views/framework/PrintSettings.h"
 
 #include "model/QDStream.h"
-#include "model/StreamText.h"
 #include "platform/ArchiveText.h"
 
 const std::array<int32_t CPrintSettings::*, 21> CPrintSettings::kOptions = {
@@ -72,7 +71,7 @@ void LoadFontBlock(Archive& archive, LOGFONT& font)
     read.lfQuality = bytes[6];
     read.lfPitchAndFamily = bytes[7];
     // The face field holds 31 bytes: a longer name keeps what fits.
-    CopyToBuffer(read.lfFaceName, LF_FACESIZE, ReadArchiveText(archive));
+    read.SetFaceName(ReadArchiveText(archive));
     font = read;
 }
 

@@ -15,7 +15,7 @@ constexpr uint32_t kNoInformation = 339;
 constexpr uint32_t kInformationHidden = 382;
 
 // The name, when there is a data service to load it from; no name has id 0.
-TAutoPtr<CScheduleName> LoadName(int32_t id)
+TAutoPtr<CScheduleName> LoadRecordName(int32_t id)
 {
     TAutoPtr<CScheduleName> name;
     IScheduleServer* service = CurrentScheduleServer();
@@ -79,12 +79,30 @@ int32_t CountShown(const std::vector<Entry>& list)
 
 }  // namespace
 
+// --- limits ------------------------------------------------------------------
+
+bool IsValidIncrement(int32_t seconds)
+{
+    constexpr int32_t kDaySeconds = 86400;
+    return seconds >= 5 * 60 && seconds <= 3 * 3600 && kDaySeconds % seconds == 0;
+}
+
+bool IsValidDayHours(int32_t dayStart, int32_t dayEnd)
+{
+    return dayStart >= 0 && dayStart < dayEnd && dayEnd <= 86400;
+}
+
+bool IsValidPlannerRange(int32_t rangeCode)
+{
+    return rangeCode >= 1 && rangeCode <= 21;
+}
+
 // --- name columns and rows ---------------------------------------------------
 
 void ViewNameColumn::SetName(int32_t id)
 {
     nameID = id;
-    const TAutoPtr<CScheduleName> loaded = LoadName(id);
+    const TAutoPtr<CScheduleName> loaded = LoadRecordName(id);
     if (loaded)
         Describe(*loaded, name, information, icon);
 }
@@ -92,14 +110,14 @@ void ViewNameColumn::SetName(int32_t id)
 void ViewNameRow::SetName(int32_t id)
 {
     nameID = id;
-    const TAutoPtr<CScheduleName> loaded = LoadName(id);
+    const TAutoPtr<CScheduleName> loaded = LoadRecordName(id);
     if (!loaded)
         return;
     Describe(*loaded, name, information, icon);
     group.clear();
     int32_t groupID = 0;
     if (loaded->GetGroupID(groupID)) {
-        const TAutoPtr<CScheduleName> groupName = LoadName(groupID);
+        const TAutoPtr<CScheduleName> groupName = LoadRecordName(groupID);
         if (groupName)
             group = std::string("Group: ") + groupName->GetUser().GetName();
     }

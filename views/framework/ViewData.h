@@ -28,6 +28,16 @@
 inline constexpr const char* kEventFieldCodes = "SECDLNKU";
 inline constexpr const char* kContactFieldCodes = "NPAHMFEOTSCDWIU1234567890";
 
+// The limits the views rely on, shared by the file reader and the options
+// pages. A time increment (seconds) divides the day into whole steps of 5
+// minutes to 3 hours.
+bool IsValidIncrement(int32_t seconds);
+// Day start and end (seconds after midnight): 0 <= start < end <= 86400.
+bool IsValidDayHours(int32_t dayStart, int32_t dayEnd);
+// A planner range code: 1 to 14 days, weekdays, full weeks, month, 45, 60
+// and 90 days (1 to 21).
+bool IsValidPlannerRange(int32_t rangeCode);
+
 // One name column of the day view.
 class ViewNameColumn {
 public:

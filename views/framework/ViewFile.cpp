@@ -19,7 +19,6 @@ constexpr int32_t kDayVersion = 6;
 constexpr int32_t kWeekVersion = 4;
 constexpr int32_t kMonthVersion = 3;
 constexpr int32_t kPlannerVersion = 3;
-constexpr int32_t kDayLength = 86400;
 // Least bytes of one entry of each list, for checking a count before the
 // list is sized: a name reference of another version holds 4 bytes only.
 constexpr uint64_t kMinNameEntry = 4 + 4;       // reference, int32 shown
@@ -637,7 +636,7 @@ void SanitizeTexts(ViewData& data, const ViewData& defaults)
 
 void SanitizeHours(int32_t& dayStart, int32_t& dayEnd, int32_t defaultStart, int32_t defaultEnd)
 {
-    if (dayStart < 0 || dayStart > kDayLength || dayEnd < 0 || dayEnd > kDayLength || dayEnd <= dayStart) {
+    if (!IsValidDayHours(dayStart, dayEnd)) {
         dayStart = defaultStart;
         dayEnd = defaultEnd;
     }
@@ -645,7 +644,7 @@ void SanitizeHours(int32_t& dayStart, int32_t& dayEnd, int32_t defaultStart, int
 
 void SanitizeStep(int32_t& increment, int32_t& zoom, int32_t defaultIncrement, int32_t defaultZoom)
 {
-    if (increment <= 0 || increment > kDayLength)
+    if (!IsValidIncrement(increment))
         increment = defaultIncrement;
     if (zoom < 1 || zoom > 6)
         zoom = defaultZoom;
@@ -769,6 +768,6 @@ void SanitizeOptions(PlannerViewData& data)
     SanitizeTexts(data, defaults);
     SanitizeHours(data.dayStart, data.dayEnd, defaults.dayStart, defaults.dayEnd);
     SanitizeStep(data.timeIncrement, data.zoomLevel, defaults.timeIncrement, defaults.zoomLevel);
-    if (data.rangeCode < 1 || data.rangeCode > 21)
+    if (!IsValidPlannerRange(data.rangeCode))
         data.rangeCode = defaults.rangeCode;
 }

@@ -536,6 +536,12 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"ZeroIncrement", 3600, 7200, 0, 1, 1, "1111111", true, false, true, true, false},
         GuardCase{"NegativeIncrement", 3600, 7200, -900, 0, 0, "11111111", true, false, false, false, true},
         GuardCase{"IncrementAboveADay", 3600, 7200, 86401, 7, 22, "11111111", true, false, false, false, true},
+        // The views step through the day: an increment must divide it into
+        // whole steps of 5 minutes to 3 hours.
+        GuardCase{"IncrementNotADivisor", 3600, 7200, 420, 1, 1, "11111111", true, false, true, true, true},
+        GuardCase{"IncrementBelowFiveMinutes", 3600, 7200, 240, 1, 1, "11111111", true, false, true, true, true},
+        GuardCase{"IncrementAboveThreeHours", 3600, 7200, 14400, 1, 1, "11111111", true, false, true, true, true},
+        GuardCase{"IncrementOfThreeHours", 3600, 7200, 10800, 1, 1, "11111111", true, true, true, true, true},
         GuardCase{"StartBeforeMidnight", -1, 7200, 900, 3, 5, "11111111", false, true, true, true, true},
         GuardCase{"EndAfterADay", 0, 86401, 900, 3, 5, "11111111", false, true, true, true, true},
         GuardCase{"EndAtStart", 7200, 7200, 900, 3, 5, "11111111", false, true, true, true, true},

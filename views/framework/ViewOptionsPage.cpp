@@ -1,0 +1,467 @@
+#include "views/framework/ViewOptionsPage.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "platform/Prompt.h"
+#include "platform/ui/DC.h"
+#include "platform/ui/DataExchange.h"
+#include "res/StringTable.h"
+#include "views/framework/ViewData.h"
+
+namespace {
+
+constexpr int kViewOptionsCodeRole = Qt::UserRole;
+
+ViewOptionsFontChooser& FontChooserHook()
+{
+    static ViewOptionsFontChooser chooser;
+    return chooser;
+}
+
+ContactDisplayEditor& ContactEditorHook()
+{
+    static ContactDisplayEditor editor;
+    return editor;
+}
+
+// The Qt font a LOGFONT stands for on the screen.
+QFont ViewOptionsQFont(const LOGFONT& font)
+{
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    CDC dc(&scratch);
+    CFont made;
+    made.CreateFontIndirect(font);
+    dc.SelectObject(made);
+    return dc.GetQFont();
+}
+
+// The font dialog of this client: Qt's font chooser, with a colour button
+// below it when the caller edits a colour too.
+bool ChooseFontWithQt(LOGFONT& font, COLORREF* color, QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Font"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* chooser = new QFontDialog(ViewOptionsQFont(font), &dialog);
+    chooser->setWindowFlags(Qt::Widget);
+    chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    layout->addWidget(chooser);
+    QColor chosen = color != nullptr ? ToQColor(*color) : QColor();
+    if (color != nullptr) {
+        auto* colourButton = new QPushButton(QStringLiteral("&Color..."), &dialog);
+        auto showColour = [colourButton, &chosen] {
+            QPixmap swatch(16, 16);
+            swatch.fill(chosen);
+            colourButton->setIcon(QIcon(swatch));
+        };
+        showColour();
+        QObject::connect(colourButton, &QPushButton::clicked, &dialog, [&dialog, &chosen, showColour] {
+            const QColor picked = QColorDialog::getColor(chosen, &dialog);
+            if (picked.isValid()) {
+                chosen = picked;
+                showColour();
+            }
+        });
+        layout->addWidget(colourButton, 0, Qt::AlignLeft);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QFont picked = chooser->currentFont();
+    font.SetFaceName(picked.family().toStdString());
+    const int pixels = picked.pixelSize() > 0
+                           ? picked.pixelSize()
+                           : static_cast<int>(picked.pointSizeF() * ScreenLogPixelsY() / 72.0 + 0.5);
+    font.lfHeight = -std::max(1, pixels);
+    font.lfWidth = 0;
+    font.lfWeight = static_cast<int32_t>(picked.weight());
+    font.lfItalic = picked.italic() ? 1 : 0;
+    if (color != nullptr) {
+        // Effects belong to the header fonts only.
+        font.lfUnderline = picked.underline() ? 1 : 0;
+        font.lfStrikeOut = picked.strikeOut() ? 1 : 0;
+        *color = FromQColor(chosen);
+    }
+    return true;
+}
+
+// A font button: the face name in its own font. The header buttons are
+// drawn by the page in the header colour with a frame; the event button is
+// an ordinary push button.
+class CViewOptionsFontButton : public QPushButton {
+public:
+    CViewOptionsFontButton(bool ownerDrawn, QWidget* parent) : QPushButton(parent), m_ownerDrawn(ownerDrawn)
+    {
+        setMinimumHeight(26);
+        setAutoDefault(false);
+    }
+
+    void SetFont(const LOGFONT& font, COLORREF color)
+    {
+        m_font = font;
+        m_color = color;
+        const QString face = QString::fromUtf8(font.FaceName().data(), static_cast<int>(font.FaceName().size()));
+        setText(face);
+        setToolTip(face);
+        if (!m_ownerDrawn)
+            setFont(ViewOptionsQFont(font));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!m_ownerDrawn) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        CDC dc(static_cast<QPaintDevice*>(this));
+        CRect area(0, 0, width(), height());
+        dc.FillSolidRect(area, GetSysColor(COLOR_BTNFACE));
+        CFont font;
+        font.CreateFontIndirect(m_font);
+        dc.SelectObject(font);
+        dc.SetTextColor(m_color);
+        dc.SetBkMode(TRANSPARENT);
+        CRect text = area;
+        dc.DrawText(std::string(m_font.FaceName()), text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        const CBrush frame = CBrush::SysColor(COLOR_WINDOWFRAME);
+        dc.FrameRect(area, frame);
+        if (hasFocus()) {
+            CRect inner(1, 1, width() - 1, height() - 1);
+            dc.FrameRect(inner, frame);
+        }
+    }
+
+private:
+    bool m_ownerDrawn;
+    LOGFONT m_font;
+    COLORREF m_color = 0;
+};
+
+}  // namespace
+
+void SetViewOptionsFontChooser(ViewOptionsFontChooser chooser)
+{
+    FontChooserHook() = std::move(chooser);
+}
+
+void SetContactDisplayEditor(ContactDisplayEditor editor)
+{
+    ContactEditorHook() = std::move(editor);
+}
+
+std::string EventFieldLabel(char code)
+{
+    static constexpr struct {
+        char code;
+        uint32_t text;
+    } kLabels[] = {{'S', 331}, {'E', 332}, {'D', 333}, {'L', 334}, {'K', 335}, {'N', 336}, {'U', 337}, {'C', 338}};
+    for (const auto& label : kLabels)
+        if (label.code == code)
+            return LoadStringResource(label.text);
+    return {};
+}
+
+int ViewOptionIncrementIndex(int32_t seconds)
+{
+    for (size_t i = 0; i < std::size(kViewOptionIncrements); ++i)
+        if (kViewOptionIncrements[i] * 60 == seconds)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int32_t ViewOptionIncrementAt(int index, int32_t keep)
+{
+    if (index < 0 || index >= static_cast<int>(std::size(kViewOptionIncrements)))
+        return keep;
+    return kViewOptionIncrements[index] * 60;
+}
+
+// --- the page ----------------------------------------------------------------
+
+CViewOptionsPage::CViewOptionsPage(uint32_t templateId, const std::string& title, uint32_t questionId)
+    : CPropertyPage(templateId, title), m_questionId(questionId)
+{
+}
+
+QGroupBox* CViewOptionsPage::BuildFieldsGroup()
+{
+    auto* group = new QGroupBox(QStringLiteral("Display Event Information"), this);
+    auto* layout = new QVBoxLayout(group);
+    layout->addWidget(new QLabel(QStringLiteral("Set Display Order:"), group));
+    auto* hint = new QLabel(QStringLiteral("Select items in the list below and click the arrows to change display "
+                                           "order.  Check items you want to display."),
+                            group);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    auto* row = new QHBoxLayout();
+    auto* list = new QListWidget(group);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setMinimumHeight(150);
+    row->addWidget(list, 1);
+    auto* arrows = new QVBoxLayout();
+    auto* up = new QPushButton(group);
+    auto* down = new QPushButton(group);
+    up->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    down->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    up->setToolTip(QStringLiteral("Move Up"));
+    down->setToolTip(QStringLiteral("Move Down"));
+    for (QPushButton* button : {up, down}) {
+        button->setAutoDefault(false);
+        arrows->addWidget(button);
+    }
+    arrows->addStretch(1);
+    row->addLayout(arrows);
+    layout->addLayout(row);
+    layout->addWidget(new QLabel(QStringLiteral("Linked Contact Information:"), group));
+    auto* order = new QPushButton(QStringLiteral("Display Order..."), group);
+    order->setAutoDefault(false);
+    layout->addWidget(order, 0, Qt::AlignLeft);
+    AddControl(IDC_FIELD_LIST, list);
+    AddControl(IDC_MOVE_UP, up);
+    AddControl(IDC_MOVE_DOWN, down);
+    AddControl(IDC_DISPLAY_ORDER, order);
+    // A check box or the selection moving counts as a change.
+    QObject::connect(list, &QListWidget::itemChanged, this, [this] { SetModified(); });
+    QObject::connect(list, &QListWidget::currentRowChanged, this, [this] { SetModified(); });
+    return group;
+}
+
+QGroupBox* CViewOptionsPage::BuildFontsGroup()
+{
+    auto* group = new QGroupBox(QStringLiteral("Font"), this);
+    auto* layout = new QGridLayout(group);
+    const struct {
+        int id;
+        const char* label;
+        bool ownerDrawn;
+    } buttons[] = {{IDC_EVENT_FONT, "Event:", false},
+                   {IDC_HEADER_FONT, "Column Header:", true},
+                   {IDC_DATE_FONT, "Date/Time &Header:", true}};
+    int column = 0;
+    for (const auto& entry : buttons) {
+        auto* button = new CViewOptionsFontButton(entry.ownerDrawn, group);
+        auto* label = new QLabel(QString::fromUtf8(entry.label), group);
+        label->setBuddy(button);
+        layout->addWidget(label, 0, column);
+        layout->addWidget(button, 1, column);
+        layout->setColumnStretch(column, 1);
+        AddControl(entry.id, button);
+        ++column;
+    }
+    return group;
+}
+
+void CViewOptionsPage::WatchControls(std::initializer_list<int> ids)
+{
+    for (int id : ids) {
+        QWidget* control = GetDlgItem(id);
+        if (auto* button = dynamic_cast<QAbstractButton*>(control))
+            QObject::connect(button, &QAbstractButton::clicked, this, [this] { SetModified(); });
+        else if (auto* edit = dynamic_cast<QLineEdit*>(control))
+            QObject::connect(edit, &QLineEdit::textChanged, this, [this] { SetModified(); });
+        else if (auto* combo = dynamic_cast<QComboBox*>(control))
+            QObject::connect(combo, &QComboBox::currentIndexChanged, this, [this] { SetModified(); });
+    }
+}
+
+void CViewOptionsPage::EnableByCheck(int checkId, std::initializer_list<int> ids)
+{
+    auto* check = GetDlgItemAs<QAbstractButton>(checkId);
+    for (int id : ids)
+        if (QWidget* control = GetDlgItem(id))
+            control->setEnabled(check != nullptr && check->isChecked());
+}
+
+bool CViewOptionsPage::OnInitDialog()
+{
+    m_fieldCodes = m_data->eventFieldCodes;
+    m_fieldFlags = m_data->eventFieldFlags;
+    m_contactCodes = m_data->contactFieldCodes;
+    m_contactFlags = m_data->contactFieldFlags;
+    m_eventFont = m_data->eventFontDesc;
+    m_headerFont = m_data->columnHeaderFontDesc;
+    m_dateFont = m_data->dateHeaderFontDesc;
+    m_headerColor = m_data->columnHeaderColor;
+    m_dateColor = m_data->dateHeaderColor;
+    const bool focus = CPropertyPage::OnInitDialog();
+    ShowFontOnButtons();
+    FillFieldList();
+    m_created = true;
+    SetModified(false);
+    return focus;
+}
+
+void CViewOptionsPage::ShowFontOnButtons()
+{
+    if (auto* button = dynamic_cast<CViewOptionsFontButton*>(GetDlgItem(IDC_EVENT_FONT)))
+        button->SetFont(m_eventFont, GetSysColor(COLOR_BTNTEXT));
+    if (auto* button = dynamic_cast<CViewOptionsFontButton*>(GetDlgItem(IDC_HEADER_FONT)))
+        button->SetFont(m_headerFont, m_headerColor);
+    if (auto* button = dynamic_cast<CViewOptionsFontButton*>(GetDlgItem(IDC_DATE_FONT)))
+        button->SetFont(m_dateFont, m_dateColor);
+}
+
+void CViewOptionsPage::FillFieldList()
+{
+    auto* list = GetDlgItemAs<QListWidget>(IDC_FIELD_LIST);
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (size_t i = 0; i < m_fieldCodes.size(); ++i) {
+        const char code = m_fieldCodes[i];
+        auto* item = new QListWidgetItem(QString::fromStdString(EventFieldLabel(code)), list);
+        item->setData(kViewOptionsCodeRole, QChar::fromLatin1(code));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(i < m_fieldFlags.size() && m_fieldFlags[i] == '1' ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+bool CViewOptionsPage::OnCommand(uint32_t id, uint32_t code)
+{
+    if (code == BN_CLICKED) {
+        switch (id) {
+        case IDC_MOVE_UP:
+            MoveField(-1);
+            return true;
+        case IDC_MOVE_DOWN:
+            MoveField(1);
+            return true;
+        case IDC_EVENT_FONT:
+        case IDC_HEADER_FONT:
+        case IDC_DATE_FONT:
+            ChooseFont(static_cast<int>(id));
+            return true;
+        case IDC_DISPLAY_ORDER:
+            EditContactDisplay();
+            return true;
+        default:
+            break;
+        }
+    }
+    return CPropertyPage::OnCommand(id, code);
+}
+
+void CViewOptionsPage::MoveField(int step)
+{
+    auto* list = GetDlgItemAs<QListWidget>(IDC_FIELD_LIST);
+    const int row = list->currentRow();
+    const int target = row + step;
+    if (row < 0 || list->currentItem() == nullptr || !list->currentItem()->isSelected() || target < 0 ||
+        target >= list->count())
+        return;
+    QListWidgetItem* item = list->takeItem(row);
+    list->insertItem(target, item);
+    list->setCurrentItem(item);
+    item->setSelected(true);
+    list->scrollToItem(item);
+    SetModified();
+}
+
+void CViewOptionsPage::ChooseFont(int buttonId)
+{
+    const ViewOptionsFontChooser& chooser = FontChooserHook() ? FontChooserHook() : ViewOptionsFontChooser(ChooseFontWithQt);
+    bool chosen = false;
+    switch (buttonId) {
+    case IDC_EVENT_FONT:
+        chosen = chooser(m_eventFont, nullptr, this);
+        break;
+    case IDC_HEADER_FONT:
+        chosen = chooser(m_headerFont, &m_headerColor, this);
+        break;
+    default:
+        chosen = chooser(m_dateFont, &m_dateColor, this);
+        break;
+    }
+    if (!chosen)
+        return;
+    ShowFontOnButtons();
+    SetModified();
+}
+
+void CViewOptionsPage::EditContactDisplay()
+{
+    if (!ContactEditorHook()) {
+        AfxMessageBox("Linked contact fields need the contacts module, which this client does not include yet.",
+                      MB_ICONINFORMATION);
+        return;
+    }
+    // Edited on copies and kept in the page until OK or Apply.
+    std::string codes = m_contactCodes;
+    std::string flags = m_contactFlags;
+    if (!ContactEditorHook()(codes, flags, this))
+        return;
+    m_contactCodes = codes;
+    m_contactFlags = flags;
+    SetModified();
+}
+
+bool CViewOptionsPage::UpdateIfCreated()
+{
+    return !m_created || UpdateData(true);
+}
+
+bool CViewOptionsPage::StoreDisplayOrder()
+{
+    if (!m_created)
+        return true;
+    auto* list = GetDlgItemAs<QListWidget>(IDC_FIELD_LIST);
+    std::string codes;
+    std::string flags;
+    int start = -1;
+    int end = -1;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        const char code = item->data(kViewOptionsCodeRole).toChar().toLatin1();
+        const bool shown = item->checkState() == Qt::Checked;
+        codes += code;
+        flags += shown ? '1' : '0';
+        if (code == 'S' && shown)
+            start = i;
+        if (code == 'E' && shown)
+            end = i;
+    }
+    m_fieldCodes = codes;
+    m_fieldFlags = flags;
+    if (start >= 0 && end >= 0 && end < start)
+        return AfxMessageBox(LoadStringResource(m_questionId), MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    return true;
+}
+
+void CViewOptionsPage::OnOK()
+{
+    if (!m_created)
+        return;
+    StoreOwnValues();
+    m_data->eventFieldCodes = m_fieldCodes;
+    m_data->eventFieldFlags = m_fieldFlags;
+    m_data->contactFieldCodes = m_contactCodes;
+    m_data->contactFieldFlags = m_contactFlags;
+    m_data->eventFontDesc = m_eventFont;
+    m_data->columnHeaderFontDesc = m_headerFont;
+    m_data->dateHeaderFontDesc = m_dateFont;
+    m_data->columnHeaderColor = m_headerColor;
+    m_data->dateHeaderColor = m_dateColor;
+    m_data->RebuildFonts();
+}

@@ -18,6 +18,7 @@
 #include "model/StreamText.h"
 #include "model/UserImpl.h"
 #include "platform/ui/Images.h"
+#include "views/ViewRights.h"
 #include "views/framework/DrawHelpers.h"
 #include "views/framework/ViewData.h"
 
@@ -27,34 +28,6 @@ constexpr int32_t kMinColumnWidth = 100;
 constexpr uint16_t kItemFlags = 17;
 constexpr uint16_t kNoViewRight = 0x20;
 constexpr uint16_t kItemHasIcon = 0x04;
-
-// The current user's slip on the name; one reference, or nullptr.
-CPermissionSlip* MySlipOn(const CScheduleName& name)
-{
-    CQuendra* app = GetQuendraApp();
-    if (app == nullptr)
-        return nullptr;
-    TAutoPtr<CScheduleName> me;
-    me.Reset(GetMyScheduleName());
-    if (!me)
-        return nullptr;
-    return app->GetPermissionSlip(name, *me);
-}
-
-// Whether the user may view the events of the name: with no slip to ask, yes.
-bool MayViewEventsOf(int32_t nameID)
-{
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return true;
-    TAutoPtr<CScheduleName> name;
-    name.Reset(service->GetName(nameID));
-    if (!name)
-        return true;
-    TAutoPtr<CPermissionSlip> slip;
-    slip.Reset(MySlipOn(*name));
-    return !slip || slip->CanViewEvents();
-}
 
 int32_t PixelsOfLoX(int32_t value)
 {

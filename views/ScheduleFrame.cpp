@@ -8,6 +8,7 @@
 
 #include "settings/Settings.h"
 #include "views/DayView.h"
+#include "views/PlannerView.h"
 #include "views/ScheduleView.h"
 #include "views/framework/ViewDocHost.h"
 
@@ -52,6 +53,8 @@ CScheduleFrame::CScheduleFrame(CViewDoc& document, QWidget* parent) : QWidget(pa
         SetUpdateHandler(id, [](CCmdUI& ui) { ui.Enable(false); });
         SetCommandHandler(id, [] {});
     }
+    SetUpdateHandler(ID_VIEW_PLANNER, [this](CCmdUI& ui) { ui.Enable(m_view == nullptr || m_view->GetViewKind() != ViewDocData::kindPlanner); });
+    SetCommandHandler(ID_VIEW_PLANNER, [this] { SwitchView(ViewDocData::kindPlanner); });
     SetCommandHandler(ID_SHOWN_NAMES, [this] { OnShownNames(); });
     OnMessage(WM_QD_FIND_REPLY, [](WindowMessage& message) -> LRESULT {
         if (IScheduleViewHost* host = GetScheduleViewHost())
@@ -78,6 +81,8 @@ CScheduleFrame::~CScheduleFrame()
 
 bool CScheduleFrame::IsKindAvailable(int32_t kind)
 {
+    if (kind == ViewDocData::kindPlanner)
+        return true;
     return kind == ViewDocData::kindNone || kind == ViewDocData::kindDay;
 }
 
@@ -85,6 +90,8 @@ std::unique_ptr<CScheduleView> CScheduleFrame::MakeView(int32_t kind)
 {
     // A kind whose view is not here yet, and a damaged kind, show a day view
     // that keeps the stored kind.
+    if (kind == ViewDocData::kindPlanner)
+        return std::make_unique<CPlannerView>(this);
     return std::make_unique<CDayView>(this, !IsKindAvailable(kind));
 }
 
@@ -117,6 +124,8 @@ CScheduleView* CScheduleFrame::CreateViewOfKind(bool makeVisible)
     if (m_detached)
         return nullptr;
     const int32_t kind = m_document.GetViewKind();
+    if (m_view != nullptr && kind == ViewDocData::kindPlanner && m_view->GetViewKind() == kind)
+        return m_view;
     if (auto* day = dynamic_cast<CDayView*>(m_view); day != nullptr && day->IsStandIn() == !IsKindAvailable(kind))
         return m_view;
     RemoveView();

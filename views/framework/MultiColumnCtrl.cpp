@@ -4,9 +4,8 @@
 #include <cstdlib>
 
 
-#include "model/Quendra.h"
-#include "model/SequenceNumber.h"
 #include "views/framework/DrawHelpers.h"
+#include "views/framework/FormattingNotice.h"
 #include "views/framework/TimeAxis.h"
 
 namespace {
@@ -14,34 +13,6 @@ namespace {
 constexpr uint8_t kMayChangeTime = 0x02;
 // How near a box's top or bottom edge the mouse shows the sizing cursor.
 constexpr int32_t kEdgeSlack = 5;
-constexpr char kFormattingText[] = "Formatting events ...";
-
-// The wait cursor and a status-bar message for as long as it lives.
-class CFormattingNotice {
-public:
-    CFormattingNotice() : m_app(GetQuendraApp()), m_key(NextSequenceNumber())
-    {
-        if (m_app == nullptr)
-            return;
-        m_app->BeginWaitCursor();
-        const std::string text = kFormattingText;
-        m_app->SetStatusMessage(m_key, &text);
-    }
-    ~CFormattingNotice()
-    {
-        if (m_app == nullptr)
-            return;
-        m_app->SetStatusMessage(m_key, nullptr);
-        m_app->EndWaitCursor();
-    }
-    CFormattingNotice(const CFormattingNotice&) = delete;
-    CFormattingNotice& operator=(const CFormattingNotice&) = delete;
-
-private:
-    CQuendra* m_app;
-    uint32_t m_key;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

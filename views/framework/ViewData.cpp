@@ -79,6 +79,26 @@ int32_t CountShown(const std::vector<Entry>& list)
 
 }  // namespace
 
+bool IsUsableTimeIncrement(int32_t seconds)
+{
+    return seconds >= 5 * 60 && seconds <= 3 * 3600 && 86400 % seconds == 0;
+}
+
+bool IsUsableZoomLevel(int32_t level)
+{
+    return level >= 1 && level <= 6;
+}
+
+bool IsUsablePlannerRange(int32_t code)
+{
+    return code >= 1 && code <= 21;
+}
+
+bool IsUsableDayHours(int32_t start, int32_t end)
+{
+    return start >= 0 && end <= 86400 && end > start;
+}
+
 // --- name columns and rows ---------------------------------------------------
 
 void ViewNameColumn::SetName(int32_t id)

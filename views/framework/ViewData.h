@@ -28,6 +28,19 @@
 inline constexpr const char* kEventFieldCodes = "SECDLNKU";
 inline constexpr const char* kContactFieldCodes = "NPAHMFEOTSCDWIU1234567890";
 
+// Limits of the stored options, shared by the views and the option pages
+// (values arrive from saved files and must be checked before use).
+// A time increment is usable when it cuts the day into whole cells: a
+// positive divisor of 86400 seconds from 5 minutes to 3 hours (90 minutes
+// qualifies though no menu offers it).
+bool IsUsableTimeIncrement(int32_t seconds);
+// A zoom level is 1 to 6.
+bool IsUsableZoomLevel(int32_t level);
+// A planner range code is 1 to 21.
+bool IsUsablePlannerRange(int32_t code);
+// A shown day runs from start to end within the day, end after start.
+bool IsUsableDayHours(int32_t start, int32_t end);
+
 // One name column of the day view.
 class ViewNameColumn {
 public:

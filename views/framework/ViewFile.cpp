@@ -637,7 +637,7 @@ void SanitizeTexts(ViewData& data, const ViewData& defaults)
 
 void SanitizeHours(int32_t& dayStart, int32_t& dayEnd, int32_t defaultStart, int32_t defaultEnd)
 {
-    if (dayStart < 0 || dayStart > kDayLength || dayEnd < 0 || dayEnd > kDayLength || dayEnd <= dayStart) {
+    if (!IsUsableDayHours(dayStart, dayEnd)) {
         dayStart = defaultStart;
         dayEnd = defaultEnd;
     }
@@ -647,7 +647,7 @@ void SanitizeStep(int32_t& increment, int32_t& zoom, int32_t defaultIncrement, i
 {
     if (increment <= 0 || increment > kDayLength)
         increment = defaultIncrement;
-    if (zoom < 1 || zoom > 6)
+    if (!IsUsableZoomLevel(zoom))
         zoom = defaultZoom;
 }
 
@@ -769,6 +769,9 @@ void SanitizeOptions(PlannerViewData& data)
     SanitizeTexts(data, defaults);
     SanitizeHours(data.dayStart, data.dayEnd, defaults.dayStart, defaults.dayEnd);
     SanitizeStep(data.timeIncrement, data.zoomLevel, defaults.timeIncrement, defaults.zoomLevel);
-    if (data.rangeCode < 1 || data.rangeCode > 21)
+    // The planner's cells must tile each day.
+    if (!IsUsableTimeIncrement(data.timeIncrement))
+        data.timeIncrement = defaults.timeIncrement;
+    if (!IsUsablePlannerRange(data.rangeCode))
         data.rangeCode = defaults.rangeCode;
 }

@@ -534,87 +534,19 @@ void CMultiRowCtrl::ScrollTo(int32_t x, int32_t y)
 
 void CMultiRowCtrl::InvertSelectedEventRects(CDC& dc)
 {
-    if (m_selectedEvent.eventID == 0)
-        return;
-    struct Inverter : CScheduleRow::CEventsReceiver {
-        CDC& dc;
-        const EventInstance& selected;
-        int32_t top = 0;
-        Inverter(CDC& d, const EventInstance& s) : dc(d), selected(s) {}
-        void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance& instance,
-                     const CRect& box) override
-        {
-            if (instance.eventID != selected.eventID || instance.start != selected.start ||
-                instance.end != selected.end || box.IsRectEmpty())
-                return;
-            CRect rect = box;
-            rect.OffsetRect(0, top);
-            dc.InvertRect(rect);
-        }
-    } inverter(dc, m_selectedEvent);
-    for (auto& row : m_rows) {
-        if (row->GetHeight() > 0)
-            row->EnumEventRects(inverter);
-        inverter.top += std::max(0, row->GetHeight());
-    }
+    InvertInstanceBoxes<false>(dc, m_selectedEvent, m_rows);
 }
 
-void CMultiRowCtrl::SetSelection(const EventInstance& instance)
+void CMultiRowCtrl::DrawOnGrid(const std::function<void(CDC&)>& draw)
 {
-    if (instance == m_selectedEvent)
-        return;
-    ClearSelection();
-    m_selectedEvent = instance;
     CClientDC dc(this);
     CDCOriginScope scope(dc, m_originX, m_originY, MM_TEXT);
-    InvertSelectedEventRects(dc);
+    draw(dc);
 }
 
 void CMultiRowCtrl::SelectTime(int64_t start, int64_t length)
 {
     SetSelectedRange(GridCell{0, start}, GridCell{GetRowCount(), start + length});
-}
-
-void CMultiRowCtrl::ClearSelection()
-{
-    const bool hasRange = m_range.last.column != 0 || m_range.last.time != 0;
-    if (m_selectedEvent.eventID != 0 || hasRange) {
-        CClientDC dc(this);
-        CDCOriginScope scope(dc, m_originX, m_originY, MM_TEXT);
-        if (m_selectedEvent.eventID != 0)
-            InvertSelectedEventRects(dc);
-        else
-            dc.InvertRect(RangeRect(m_range));
-    }
-    m_selectedEvent = EventInstance();
-    m_range = CellRange{};
-}
-
-void CMultiRowCtrl::SetSelectedRange(const GridCell& a, const GridCell& b)
-{
-    if (m_selectedEvent.eventID != 0)
-        ClearSelection();
-    CellRange range;
-    range.first = GridCell{std::min(a.column, b.column), std::min(a.time, b.time)};
-    range.last = GridCell{std::max(a.column, b.column), std::max(a.time, b.time)};
-    if (range == m_range)
-        return;
-    const CRect before = RangeRect(m_range);
-    m_range = range;
-    CClientDC dc(this);
-    CDCOriginScope scope(dc, m_originX, m_originY, MM_TEXT);
-    InvertDifference(dc, before, RangeRect(m_range));
-}
-
-void CMultiRowCtrl::GetSelection(GridSelection& selection) const
-{
-    selection = GridSelection{};
-    if (m_selectedEvent.eventID != 0) {
-        selection.kind = GridSelection::kEvent;
-        selection.instance = m_selectedEvent;
-    } else if (m_range.last.column != 0 || m_range.last.time != 0) {
-        selection.kind = GridSelection::kTimeRange;
-    }
 }
 
 void CMultiRowCtrl::RemoveEvent(int32_t eventID)
@@ -695,10 +627,7 @@ void CMultiRowCtrl::Draw(CDC& dc)
     }
     dc.SetWindowOrg(windowOrg.x, windowOrg.y);
 
-    if (m_selectedEvent.eventID != 0)
-        InvertSelectedEventRects(dc);
-    else
-        dc.InvertRect(RangeRect(m_range));
+    InvertSelection(dc);
     if (m_operation)
         m_operation->ShowFeedback(dc);
     dc.RestoreDC(saved);

@@ -119,7 +119,7 @@ public:
     virtual void HighlightTime(int64_t time) = 0;
 };
 
-class CMultiRowCtrl : public CScrollCtrl, public CBlockedEventsList::IOwner {
+class CMultiRowCtrl : public CScrollCtrl, public CBlockedEventsList::IOwner, public CGridSelectionModel {
 public:
     using MouseOperationData = CMultiColumnCtrl::MouseOperationData;
 
@@ -144,14 +144,8 @@ public:
     const CHTimeScale& GetTimeScale() const { return m_scale; }
     RowGridGeometry Geometry() const;
 
-    // Selection.
-    void SetSelection(const EventInstance& instance);
+    // Selection (the rest is CGridSelectionModel's).
     void SelectTime(int64_t start, int64_t length);
-    void ClearSelection();
-    void GetSelection(GridSelection& selection) const;
-    const EventInstance& GetSelectedEvent() const { return m_selectedEvent; }
-    const CellRange& GetSelectedRange() const { return m_range; }
-    void SetSelectedRange(const GridCell& a, const GridCell& b);
     void RemoveEvent(int32_t eventID);
     // What a drag over the view points at: false outside the rows; over no
     // event the instance's id is 0.
@@ -195,14 +189,15 @@ protected:
     void OnPaint(CDC& dc) override;
     void OnEraseBkgnd(CDC& dc) override;
     IRowGridOwner* GetOwner() const { return m_owner; }
+    void DrawOnGrid(const std::function<void(CDC&)>& draw) override;
+    CRect RangeRect(const CellRange& range) const override;
+    void InvertSelectedEventRects(CDC& dc) override;
     CBlockedEventsList::IOwner* GetBlockOwner() const { return m_blockOwner; }
     // The whole scale told to the view's block interface.
     void TellWholeRange();
 
 private:
     CRect ToClient(const CRect& logical) const;
-    CRect RangeRect(const CellRange& range) const;
-    void InvertSelectedEventRects(CDC& dc);
     int32_t RowIndexOf(const CBlockedEventsList* list) const;
     // A row-relative logical point and its cell.
     bool CellAt(POINT device, POINT& logical, GridCell& cell) const;
@@ -218,7 +213,5 @@ private:
     int32_t m_originY = 0;
     CFont m_font;
     std::vector<std::unique_ptr<CScheduleRow>> m_rows;
-    CellRange m_range;
-    EventInstance m_selectedEvent;
     std::unique_ptr<MouseOperationData> m_operation;
 };

@@ -235,30 +235,29 @@ void CPlannerView::SetRangeCode(int32_t code)
 
 void CPlannerView::GoBack()
 {
-    CViewDoc* document = GetViewDoc();
-    if (document == nullptr)
-        return;
-    const int32_t code = GetTimes().rangeCode;
-    if (code >= kPlannerWeekdays && code <= kPlannerMondayWeek)
-        document->GetViewDateDoc().PreviousWeek();
-    else if (code == kPlannerMonth)
-        document->GetViewDateDoc().PreviousMonth();
-    else
-        document->GetViewDateDoc().BackDays(PlannerRangeDays(code));
+    Step(-1);
 }
 
 void CPlannerView::GoForward()
 {
+    Step(1);
+}
+
+void CPlannerView::Step(int direction)
+{
     CViewDoc* document = GetViewDoc();
     if (document == nullptr)
         return;
+    CDateStepper& date = document->GetViewDateDoc();
     const int32_t code = GetTimes().rangeCode;
     if (code >= kPlannerWeekdays && code <= kPlannerMondayWeek)
-        document->GetViewDateDoc().NextWeek();
+        direction < 0 ? date.PreviousWeek() : date.NextWeek();
     else if (code == kPlannerMonth)
-        document->GetViewDateDoc().NextMonth();
+        direction < 0 ? date.PreviousMonth() : date.NextMonth();
+    else if (direction < 0)
+        date.BackDays(PlannerRangeDays(code));
     else
-        document->GetViewDateDoc().ForwardDays(PlannerRangeDays(code));
+        date.ForwardDays(PlannerRangeDays(code));
 }
 
 void CPlannerView::ShowOptions()

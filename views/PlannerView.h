@@ -103,6 +103,8 @@ public:
     void OnRowHeight();
     void GoBack();
     void GoForward();
+    // Back (-1) or forward (1) by the range: a week, a month or its days.
+    void Step(int direction);
 
     // ---- contact drops (client coordinates of the view) ----
     // The drop effect of a contact dragged over point: true (link) over the

@@ -69,14 +69,23 @@ void CScheduleRow::InvalidateLayout()
         static_cast<SREventData&>(*entry.second).stale = true;
 }
 
-void CScheduleRow::FormatEvents(CDC& dc)
+void CScheduleRow::FormatEvents(CDC& dc, int32_t left, int32_t right)
 {
     LayOutBlocks();
     struct Formatter : CBlockWalker {
         CScheduleRow& row;
         CDC& dc;
-        Formatter(CScheduleRow& r, CDC& d) : row(r), dc(d) {}
-        Visit OnBlock(BlockData&) override { return kEnter; }
+        int32_t left;
+        int32_t right;
+        Formatter(CScheduleRow& r, CDC& d, int32_t l, int32_t h) : row(r), dc(d), left(l), right(h) {}
+        Visit OnBlock(BlockData& block) override
+        {
+            if (right < left)
+                return kEnter;
+            if (row.m_scale.TimeToX(block.start.value) > right)
+                return kStop;
+            return row.m_scale.TimeToX(block.end.value) < left ? kSkip : kEnter;
+        }
         void OnInstance(BlockData& block, const EventInstance& instance, EventData& data) override
         {
             auto& dv = static_cast<SREventData&>(data);
@@ -98,7 +107,7 @@ void CScheduleRow::FormatEvents(CDC& dc)
                             row.m_ownRow, false);
             dv.stale = false;
         }
-    } formatter(*this, dc);
+    } formatter(*this, dc, left, right);
     WalkBlocks(formatter);
 }
 
@@ -593,9 +602,15 @@ void CMultiRowCtrl::Draw(CDC& dc)
     dc.SelectObject(cellPen);
     dc.SelectObject(m_font);
     {
+        // Only what shows: a scroll lays out the boxes it uncovers.
         CFormattingNotice notice;
-        for (auto& row : m_rows)
-            row->FormatEvents(dc);
+        int32_t rowTop = 0;
+        for (auto& row : m_rows) {
+            const int32_t height = row->GetHeight();
+            if (height > 0 && rowTop < clip.bottom && rowTop + height > clip.top)
+                row->FormatEvents(dc, clip.left, clip.right);
+            rowTop += std::max(0, height);
+        }
     }
 
     const int32_t width = m_scale.GetWidth();
@@ -609,9 +624,16 @@ void CMultiRowCtrl::Draw(CDC& dc)
         const int32_t height = row.GetHeight();
         if (height <= 0)
             continue;
+        if (top >= clip.bottom)
+            break;
+        if (top + height <= clip.top) {
+            top += height;
+            continue;
+        }
         dc.SetWindowOrg(windowOrg.x, windowOrg.y - top);
         dc.FillRect(CRect(0, 0, width, height), i % 2 == 0 ? even : odd);
-        for (int32_t k = 1; step > 0 && k * step < width; ++k) {
+        const int32_t firstLine = step > 0 ? std::max(1, static_cast<int32_t>(clip.left / step)) : 1;
+        for (int32_t k = firstLine; step > 0 && k * step < width && k * step <= clip.right + step; ++k) {
             const auto x = static_cast<int32_t>(k * step) - 1;
             dc.SelectObject((k - 1) % perDay == perDay - 1 ? dayPen : cellPen);
             dc.MoveTo(x, 0);

@@ -49,7 +49,9 @@ public:
     int32_t GetHeight() const { return m_height; }
     void InvalidateLayout();
 
-    void FormatEvents(CDC& dc);
+    // Lays out the stale boxes of the blocks that meet left..right (all
+    // when right is below left).
+    void FormatEvents(CDC& dc, int32_t left = 0, int32_t right = -1);
     // Paints the formatted boxes that meet clip (row coordinates).
     void PaintEvents(CDC& dc, const CRect& clip);
     // 0 nothing, 1 the box, 2 to 8 the drawer's areas 1 to 7.
@@ -204,6 +206,8 @@ private:
     // Mouse operations (RowGridMouse.cpp).
     void PressAt(POINT point, bool right, uint32_t flags);
     void TrackTo(POINT point, uint32_t flags);
+    // The range from the anchor cell to the cell at a logical point.
+    void SelectFromAnchor(const GridCell& anchor, POINT logical);
     int64_t EndTimeAt(int32_t x) const { return RowEdgeEndTime(m_scale, x); }
 
     IRowGridOwner* m_owner;

@@ -121,10 +121,8 @@ void CMultiRowCtrl::PressAt(POINT point, bool right, uint32_t)
     EventInstance hit;
     if (row.HitTest(logical, hit, data) == 0) {
         SetCapture();
-        auto selection = std::make_unique<CRowSelectionData>(*this, cell);
-        const CellRange range = NormalizeSelection(cell, cell, m_scale.GetIncrement(), geometry.RangeEnd());
-        m_operation = std::move(selection);
-        SetSelectedRange(range.first, range.last);
+        m_operation = std::make_unique<CRowSelectionData>(*this, cell);
+        SelectFromAnchor(cell, ToLogical(point));
         if (m_owner != nullptr)
             m_owner->OnTimeSelectionCleared();
         return;
@@ -195,6 +193,14 @@ void CMultiRowCtrl::PressAt(POINT point, bool right, uint32_t)
     SetCursor(IDC_SIZEALL);
 }
 
+void CMultiRowCtrl::SelectFromAnchor(const GridCell& anchor, POINT logical)
+{
+    GridCell cell;
+    PointToCell(logical, cell);
+    const CellRange range = NormalizeSelection(anchor, cell, m_scale.GetIncrement(), Geometry().RangeEnd());
+    SetSelectedRange(range.first, range.last);
+}
+
 void CMultiRowCtrl::TrackTo(POINT point, uint32_t)
 {
     if (!m_operation)
@@ -202,13 +208,7 @@ void CMultiRowCtrl::TrackTo(POINT point, uint32_t)
     const POINT logical = ToLogical(point);
     switch (m_operation->GetKind()) {
     case RowOperation::kSelect: {
-        auto& selection = static_cast<CRowSelectionData&>(*m_operation);
-        POINT at = logical;
-        GridCell cell;
-        PointToCell(at, cell);
-        const CellRange range =
-            NormalizeSelection(selection.anchor, cell, m_scale.GetIncrement(), Geometry().RangeEnd());
-        SetSelectedRange(range.first, range.last);
+        SelectFromAnchor(static_cast<CRowSelectionData&>(*m_operation).anchor, logical);
         if (m_owner != nullptr)
             m_owner->OnTimeSelectionCleared();
         break;
@@ -316,13 +316,7 @@ void CMultiRowCtrl::OnLButtonUp(uint32_t flags, POINT point)
     const POINT logical = ToLogical(point);
     switch (operation->GetKind()) {
     case RowOperation::kSelect: {
-        auto& selection = static_cast<CRowSelectionData&>(*operation);
-        POINT at = logical;
-        GridCell cell;
-        PointToCell(at, cell);
-        const CellRange range =
-            NormalizeSelection(selection.anchor, cell, m_scale.GetIncrement(), Geometry().RangeEnd());
-        SetSelectedRange(range.first, range.last);
+        SelectFromAnchor(static_cast<CRowSelectionData&>(*operation).anchor, logical);
         if (m_owner != nullptr)
             m_owner->OnGridOperationEnded(false, ShiftHeld(flags), false);
         break;
@@ -381,12 +375,7 @@ void CMultiRowCtrl::OnRButtonUp(uint32_t, POINT point)
     SetCursor(IDC_ARROW);
     if (operation->GetKind() != RowOperation::kSelect)
         return;
-    auto& selection = static_cast<CRowSelectionData&>(*operation);
-    POINT at = ToLogical(point);
-    GridCell cell;
-    PointToCell(at, cell);
-    const CellRange range = NormalizeSelection(selection.anchor, cell, m_scale.GetIncrement(), Geometry().RangeEnd());
-    SetSelectedRange(range.first, range.last);
+    SelectFromAnchor(static_cast<CRowSelectionData&>(*operation).anchor, ToLogical(point));
     if (m_owner != nullptr)
         m_owner->OnGridOperationEnded(true, false, false);
 }

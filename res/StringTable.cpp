@@ -176,10 +176,6 @@ constexpr StringTableEntry kStrings[] = {
     {302, "Weekdays M-F"},
     {303, "Full Week Su-Sa"},
     {304, "Full Week M-Su"},
-    {33296, "You cannot view this event because\n\"%s\" has not given you permission."},
-    {33297, "You cannot view this event because it is\nprivate and \"%s\" has not given\nyou permission."},
-    {33309, "You cannot link the contact to this event because\n\"%s\" has not given you permission to edit events."},
-    {33313, "This contact is already linked to this event!"},
     {33498, "This command is not available yet."},
     {232, "Date"},
     {177, "Invalid Daily recurring entry: cannot exclude weekends for an event that starts on a weekend day.  Tip: "
@@ -302,6 +298,11 @@ constexpr StringTableEntry kStrings[] = {
     {382, "Information not set to show for this name"},
     // Schedule views.
     {288, "Options..."},
+    // Column views: opening events and linking dropped contacts.
+    {33296, "You cannot view this event because\n\"%s\" has not given you permission."},
+    {33297, "You cannot view this event because it is\nprivate and \"%s\" has not given\nyou permission."},
+    {33309, "You cannot link the contact to this event because\n\"%s\" has not given you permission to edit events."},
+    {33313, "This contact is already linked to this event!"},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

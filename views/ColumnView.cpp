@@ -4,21 +4,38 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
 #include "views/framework/HTimeScale.h"
 #include "model/DateTime.h"
+#include "app/EventOps.h"
+#include "app/MainFrame.h"
 #include "app/OwnerDrawControls.h"
+#include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
+#include "model/PermissionSlip.h"
+#include "model/QDStream.h"
 #include "model/Quendra.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "model/ServiceLookup.h"
 #include "model/UserImpl.h"
+#include "platform/Archive.h"
+#include "platform/Clipboard.h"
 #include "platform/Locale.h"
+#include "platform/Prompt.h"
 #include "platform/ui/Images.h"
 #include "res/StringTable.h"
+#include "res/TextFormat.h"
 #include "settings/Settings.h"
 #include "views/framework/DrawHelpers.h"
 #include "views/framework/TextDisplay.h"
@@ -30,6 +47,75 @@ constexpr COLORREF kHeadingBackground = MakeColorRef(233, 234, 253);
 constexpr uint32_t kIconOneName = 290;
 constexpr uint32_t kIconSeveralNames = 289;
 constexpr uint32_t kStringOptions = 288;
+constexpr uint32_t kStringNoViewRight = 33296;
+constexpr uint32_t kStringNoViewPrivate = 33297;
+constexpr uint32_t kStringNoLinkRight = 33309;
+constexpr uint32_t kStringAlreadyLinked = 33313;
+
+// The parts of an event box a double click can hit (the grid's hit codes).
+enum ColumnViewHit : int32_t {
+    kHitBox = 1,
+    kHitAgenda = 2,
+    kHitPrivate = 3,
+    kHitAttendees = 4,
+    kHitRecurring = 5,
+    kHitReminder = 6,
+    kHitContacts = 7,
+    kHitWebLink = 8,
+};
+
+CMainFrame* ColumnViewMainFrame()
+{
+    CQuendraApp* app = CQuendraApp::Get();
+    return app == nullptr ? nullptr : app->GetMainFrame();
+}
+
+// What a drag from another window offers: the MIME types carry the
+// registered format names.
+class CMimeDataObject : public IDataObject {
+public:
+    explicit CMimeDataObject(const QMimeData* data) : m_data(data) {}
+    bool IsDataAvailable(const std::string& format) const override
+    {
+        return m_data != nullptr && m_data->hasFormat(QString::fromStdString(format));
+    }
+    bool GetData(const std::string& format, std::vector<uint8_t>& bytes) const override
+    {
+        if (!IsDataAvailable(format))
+            return false;
+        const QByteArray data = m_data->data(QString::fromStdString(format));
+        bytes.assign(data.begin(), data.end());
+        return true;
+    }
+    std::vector<std::string> GetFormats() const override
+    {
+        std::vector<std::string> formats;
+        if (m_data != nullptr)
+            for (const QString& format : m_data->formats())
+                formats.push_back(format.toStdString());
+        return formats;
+    }
+
+private:
+    const QMimeData* m_data;
+};
+
+// The contact id of a "QDP:Contact Link Format" block; false when the block
+// is missing or short.
+bool ReadDroppedContact(const IDataObject& data, int32_t& contactID)
+{
+    std::vector<uint8_t> bytes;
+    if (!data.GetData(kContactLinkClipFormat, bytes))
+        return false;
+    try {
+        MemoryArchive archive(std::move(bytes));
+        CQDStream stream(&archive);
+        contactID = stream.ReadLong();
+        return true;
+    } catch (const ArchiveError&) {
+        return false;
+    }
+}
 
 int32_t LoToPixelsX(int32_t value)
 {
@@ -260,6 +346,7 @@ void CColumnView::CreateChildren(CTableHeadCtrl* columnsHead, CCVMultiColCtrl* g
     m_timeBar->m_flags |= CTimeBarCtrl::kSelectable;
     m_grid = grid;
     m_grid->stackUnder(m_timeBar);
+    setAcceptDrops(true);
 }
 
 void CColumnView::DestroyChildren()
@@ -631,14 +718,254 @@ void CColumnView::OnGridEmptyDoubleClick()
     FormatHeadingDate();
 }
 
-void CColumnView::OnEventDoubleClick(const EventInstance&, int32_t)
+void CColumnView::OnEventDoubleClick(const EventInstance& instance, int32_t hit)
 {
-    // Opening events from the grid comes with the column views' interaction.
+    IScheduleServer* service = CurrentScheduleServer();
+    if (service == nullptr)
+        return;
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service->GetEvent(instance.eventID));
+    TAutoPtr<CScheduleName> person;
+    person.Reset(GetMyScheduleName());
+    if (!event || !person)
+        return;
+    CUserImpl user(person.get());
+    if (!CanUserViewEvent(*event, user)) {
+        const uint32_t text = event->GetInfo().IsPrivate() ? kStringNoViewPrivate : kStringNoViewRight;
+        AfxMessageBox(FormatText(LoadStringResource(text), {event->GetScheduledByText()}), MB_ICONEXCLAMATION);
+        return;
+    }
+    CMainFrame* frame = ColumnViewMainFrame();
+    const CEventOccurance occurrence{instance.start, instance.end};
+    if (frame != nullptr) {
+        switch (hit) {
+        case kHitBox:
+        case kHitPrivate:
+            frame->EditEvent(*person, *event, occurrence, false, 0, nullptr);
+            break;
+        case kHitAgenda:
+            frame->EditEventAgenda(*person, *event, occurrence);
+            break;
+        case kHitAttendees:
+            frame->EditEventAttendees(*person, *event, occurrence);
+            break;
+        case kHitRecurring:
+            frame->EditEventRecurring(*person, *event, occurrence);
+            break;
+        case kHitReminder: {
+            TAutoPtr<CAlarm> reminder;
+            int32_t alarmID = 0;
+            if (service->GetAlarmIDByItemAndName(event->GetID(), person->GetID(), alarmID))
+                reminder.Reset(service->GetAlarm(alarmID));
+            if (!reminder) {
+                reminder.Reset(new CAlarm());
+                reminder->AssociatedItemType = 1;
+                reminder->AssociatedItemID = event->GetID();
+            }
+            frame->EditEventReminder(*person, *reminder, *event, occurrence);
+            break;
+        }
+        case kHitContacts:
+            frame->EditEventContacts(*person, *event, occurrence);
+            break;
+        case kHitWebLink:
+            frame->EditEventLink(*person, *event, occurrence);
+            break;
+        default:
+            break;
+        }
+    }
+    ClearSelection();
 }
 
-void CColumnView::MoveEvent(const EventInstance&, int64_t, int64_t, int32_t, int32_t)
+void CColumnView::MoveEvent(const EventInstance& instance, int64_t startDelta, int64_t endDelta, int32_t, int32_t)
 {
-    // Moving events with the mouse comes with the column views' interaction.
+    MoveEventOfNames(instance, startDelta, endDelta, 0, 0);
+}
+
+void CColumnView::MoveEventOfNames(const EventInstance& instance, int64_t startDelta, int64_t endDelta,
+                                   int32_t fromName, int32_t toName)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    CQuendra* app = GetQuendraApp();
+    if (service == nullptr || app == nullptr)
+        return;
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service->GetEvent(instance.eventID));
+    TAutoPtr<CScheduleName> person;
+    person.Reset(GetMyScheduleName());
+    if (!event || !person)
+        return;
+    TAutoPtr<CPermissionSlip> slip;
+    if (CScheduleName* owner = event->GetOwner())
+        slip.Reset(app->GetPermissionSlip(*owner, *person));
+    // A refusal is silent: the event stays where it was.
+    if (slip) {
+        if ((startDelta != 0 || endDelta != 0) && !slip->CanEditEventTime())
+            return;
+        if (fromName != toName && !slip->CanEditEventNames())
+            return;
+    }
+    if (CMainFrame* frame = ColumnViewMainFrame())
+        frame->MoveEvent(*person, *event, CEventOccurance{instance.start, instance.end}, instance.start + startDelta,
+                         instance.end + endDelta, fromName, toName);
+}
+
+// ---- contacts dropped on the view ----------------------------------------------------
+
+int32_t CColumnView::PartAt(POINT point) const
+{
+    const int32_t w = TimeBarPixels();
+    if (point.x < w)
+        return -1;
+    if (point.x <= w + kSplitterWidth)
+        return 0;
+    return 1;
+}
+
+bool CColumnView::OnContactDragEnter(const IDataObject& data, POINT point)
+{
+    if (!data.IsDataAvailable(kContactLinkClipFormat))
+        return false;
+    if (m_columnsHead != nullptr && point.y > m_columnsHead->height())
+        return OnContactDragOver(data, point);
+    ClearSelection();
+    return false;
+}
+
+bool CColumnView::OnContactDragOver(const IDataObject& data, POINT point)
+{
+    if (!data.IsDataAvailable(kContactLinkClipFormat) || m_grid == nullptr)
+        return false;
+    if (point.y > m_columnsHead->height()) {
+        const int32_t part = PartAt(point);
+        if (part < 0) {
+            const QPoint inBar = m_timeBar->mapFrom(this, QPoint(point.x, point.y));
+            int64_t start = 0;
+            int64_t end = 0;
+            if (m_timeBar->SelectCellAt(POINT{inBar.x(), inBar.y()}, start, end)) {
+                m_grid->SelectTime(start, end - start);
+                return true;
+            }
+        } else if (part > 0) {
+            const QPoint inGrid = m_grid->mapFrom(this, QPoint(point.x, point.y));
+            EventInstance instance;
+            if (m_grid->EventAtPoint(POINT{inGrid.x(), inGrid.y()}, instance)) {
+                if (instance.eventID != 0)
+                    SelectEvent(instance);
+                else
+                    m_timeBar->ClearSelection();
+                return true;
+            }
+        }
+    }
+    ClearSelection();
+    return false;
+}
+
+void CColumnView::OnContactDragLeave()
+{
+    ClearSelection();
+}
+
+bool CColumnView::OnContactDrop(const IDataObject& data, POINT point)
+{
+    int32_t contactID = 0;
+    if (m_grid == nullptr || !ReadDroppedContact(data, contactID))
+        return false;
+    const auto askNewEvent = [this, contactID] {
+        m_droppedContacts.clear();
+        m_droppedContacts.push_back(contactID);
+        if (IScheduleViewHost* host = GetScheduleViewHost())
+            host->RequestNewEvent(false);
+        return true;
+    };
+    const int32_t part = PartAt(point);
+    if (part < 0)
+        return askNewEvent();
+    if (part == 0)
+        return false;
+    const QPoint inGrid = m_grid->mapFrom(this, QPoint(point.x, point.y));
+    EventInstance instance;
+    if (!m_grid->EventAtPoint(POINT{inGrid.x(), inGrid.y()}, instance))
+        return false;
+    if (instance.eventID == 0)
+        return askNewEvent();
+
+    IScheduleServer* service = CurrentScheduleServer();
+    CQuendra* app = GetQuendraApp();
+    if (service == nullptr || app == nullptr)
+        return false;
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service->GetEvent(instance.eventID));
+    TAutoPtr<CScheduleName> me;
+    me.Reset(GetMyScheduleName());
+    if (!event || !me)
+        return false;
+    TAutoPtr<CPermissionSlip> slip;
+    CScheduleName* owner = event->GetOwner();
+    if (owner != nullptr)
+        slip.Reset(app->GetPermissionSlip(*owner, *me));
+    // An event without an owner has nobody to ask; one whose slip cannot be
+    // had is refused like a slip that says no.
+    const bool mayLink = owner == nullptr || (slip && slip->CanEditEventContacts());
+    if (!mayLink) {
+        AfxMessageBox(FormatText(LoadStringResource(kStringNoLinkRight), {event->GetScheduledByText()}),
+                      MB_ICONHAND);
+        return false;
+    }
+    if (event->HasContact(contactID) || event->GetAddedContacts().Contains(contactID)) {
+        AfxMessageBox(LoadStringResource(kStringAlreadyLinked), MB_ICONEXCLAMATION);
+        return false;
+    }
+    event->GetLinkedContacts().push_back(contactID);
+    event->GetAddedContacts().push_back(contactID);
+    if (CMainFrame* frame = ColumnViewMainFrame())
+        frame->EditEvent(*me, *event, CEventOccurance{}, true, 0, nullptr);
+    return false;
+}
+
+void CColumnView::dragEnterEvent(QDragEnterEvent* event)
+{
+    const CMimeDataObject data(event->mimeData());
+    const QPoint at = event->position().toPoint();
+    if (OnContactDragEnter(data, POINT{at.x(), at.y()}) || data.IsDataAvailable(kContactLinkClipFormat)) {
+        // Entered even where nothing takes it, so that moves keep coming.
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CColumnView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const CMimeDataObject data(event->mimeData());
+    const QPoint at = event->position().toPoint();
+    if (OnContactDragOver(data, POINT{at.x(), at.y()})) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CColumnView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    OnContactDragLeave();
+    event->accept();
+}
+
+void CColumnView::dropEvent(QDropEvent* event)
+{
+    const CMimeDataObject data(event->mimeData());
+    const QPoint at = event->position().toPoint();
+    if (OnContactDrop(data, POINT{at.x(), at.y()})) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void CColumnView::OnGridScrolled(int32_t x, int32_t y)

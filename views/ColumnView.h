@@ -22,6 +22,11 @@
 #include "views/framework/TimeBar.h"
 
 class ColumnViewData;
+class IDataObject;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 
 // Command ids of the column views.
 constexpr uint32_t ID_ZOOM_IN = 32793;
@@ -145,6 +150,15 @@ public:
     void ShowHoverTime(int64_t time) override;
     void BlockChanged(CBlockedEventsList* list, const TimeRange& range, const TimeRange* changed) override;
 
+    // ---- contacts dragged over the view (view client points) ----
+    // The answers are the drop effect: true for a link, false for none.
+    bool OnContactDragEnter(const IDataObject& data, POINT point);
+    bool OnContactDragOver(const IDataObject& data, POINT point);
+    void OnContactDragLeave();
+    // True when the drop was taken: a new event asked for with the contact,
+    // or the event under it opened with the contact to be linked.
+    bool OnContactDrop(const IDataObject& data, POINT point);
+
     // ---- header owner ----
     void OnHeaderClick(int32_t index) override;
     void ShowOptions() override {}
@@ -198,6 +212,10 @@ protected:
     // A view standing in for another kind leaves the document unmodified
     // by its own layout.
     virtual bool KeepsDocument() const { return false; }
+    // The move of an instance through the main frame, one attendee changed
+    // from fromName to toName when they differ (0, 0: only the times).
+    void MoveEventOfNames(const EventInstance& instance, int64_t startDelta, int64_t endDelta, int32_t fromName,
+                          int32_t toName);
 
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -205,8 +223,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // Over the time bar (-1), the splitter (0) or the grid (1).
+    int32_t PartAt(POINT point) const;
     void RegisterColumnCommands();
 
     CCVTimeBarHeadCtrl* m_timeBarHead = nullptr;

@@ -29,6 +29,22 @@ constexpr uint16_t kItemFlags = 17;
 constexpr uint16_t kNoViewRight = 0x20;
 constexpr uint16_t kItemHasIcon = 0x04;
 
+// Whether the current user may schedule events for the name: with no slip
+// to ask, yes; a name that does not load, no.
+bool MayScheduleFor(int32_t nameID)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    if (service == nullptr)
+        return true;
+    TAutoPtr<CScheduleName> name;
+    name.Reset(service->GetName(nameID));
+    if (!name)
+        return false;
+    TAutoPtr<CPermissionSlip> slip;
+    slip.Reset(MySlipOn(*name));
+    return !slip || slip->CanScheduleEvents();
+}
+
 int32_t PixelsOfLoX(int32_t value)
 {
     return MulDiv(value, ScreenLogPixelsX(), 100);
@@ -141,11 +157,24 @@ bool CDayMultiColCtrl::CurrentOperationRange(GridSelection& selection)
     return true;
 }
 
-void CDayMultiColCtrl::MoveRect(CRect& rect, const CRect& pressed, POINT, POINT, bool& allowed)
+void CDayMultiColCtrl::MoveRect(CRect& rect, const CRect& pressed, POINT current, POINT clickOffset, bool& allowed)
 {
-    // Moving with the mouse comes with the grid's mouse operations.
-    rect = pressed;
-    allowed = false;
+    POINT point = ClampPoint(current, GetTotalRect());
+    GridCell cell;
+    PointToCell(point, cell);
+    if (cell.column < 0) {
+        rect = pressed;
+        allowed = false;
+        return;
+    }
+    // The box keeps its length; its top goes to the nearest row boundary
+    // unless where it was is nearer.
+    const int32_t left = Geometry().ColumnLeft(cell.column);
+    const int32_t top = SnapToCell(pressed.top, current.y + clickOffset.y, 0, GetColumnHeight(), 0);
+    rect = CRect(left, top, left + GetColumn(cell.column).GetWidth(), top + pressed.Height());
+    const std::vector<int32_t> names = ColumnNames();
+    allowed = cell.column < static_cast<int32_t>(names.size()) &&
+              MayScheduleFor(names[static_cast<size_t>(cell.column)]);
 }
 
 void CDayMultiColCtrl::GetDaySelection(GridSelection& selection) const
@@ -671,6 +700,30 @@ void CDayView::OnKeywordChanged(int32_t keywordID)
 {
     ReplaceEvents([](const CScheduleEvent& event, int32_t id) { return event.GetInfo().GetKeywordID() == id; },
                   keywordID);
+}
+
+void CDayView::MoveEvent(const EventInstance& instance, int64_t startDelta, int64_t endDelta, int32_t fromColumn,
+                         int32_t toColumn)
+{
+    int32_t fromName = 0;
+    int32_t toName = 0;
+    const std::vector<int32_t> names = m_dayGrid->ColumnNames();
+    const auto count = static_cast<int32_t>(names.size());
+    IScheduleServer* service = CurrentScheduleServer();
+    if (fromColumn != toColumn && fromColumn >= 0 && fromColumn < count && toColumn >= 0 && toColumn < count &&
+        service != nullptr) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(service->GetEvent(instance.eventID));
+        const int32_t from = names[static_cast<size_t>(fromColumn)];
+        const int32_t to = names[static_cast<size_t>(toColumn)];
+        // The attendee moves only to a name the event does not have yet, and
+        // only when the user may schedule for both.
+        if (event && !event->GetAttendees().Contains(to) && MayScheduleFor(from) && MayScheduleFor(to)) {
+            fromName = from;
+            toName = to;
+        }
+    }
+    MoveEventOfNames(instance, startDelta, endDelta, fromName, toName);
 }
 
 // ---- names ---------------------------------------------------------------------------

@@ -115,6 +115,9 @@ public:
     void OnNamesHidden(const CIDList& names) override;
     void OnNamesShown(const CIDList& names) override;
     void ReloadAll() override;
+    // Between columns the attendee moves from the one name to the other.
+    void MoveEvent(const EventInstance& instance, int64_t startDelta, int64_t endDelta, int32_t fromColumn,
+                   int32_t toColumn) override;
 
     // ---- CColumnView ----
     ColumnViewData* GetViewData() const override;

@@ -198,7 +198,10 @@ POINT CWnd::ClientToScreen(POINT point) const
 
 void CWnd::SetCapture()
 {
+    CWnd* previous = g_capture;
     g_capture = this;
+    if (previous != nullptr && previous != this)
+        previous->OnCaptureChanged();
 }
 
 CWnd* CWnd::GetCapture()
@@ -208,7 +211,10 @@ CWnd* CWnd::GetCapture()
 
 void CWnd::ReleaseCapture()
 {
+    CWnd* previous = g_capture;
     g_capture = nullptr;
+    if (previous != nullptr)
+        previous->OnCaptureChanged();
 }
 
 void CWnd::SetCursor(uint32_t id)

@@ -102,9 +102,12 @@ public:
     // The window that keeps the mouse until it lets go: the bookkeeping of
     // the mouse operations (Qt itself sends the moves of a held button to
     // the window that was pressed). A window that goes releases its capture.
+    // The window that had it hears OnCaptureChanged when another window
+    // takes it or it is released (also by the window itself).
     void SetCapture();
     static CWnd* GetCapture();
     static void ReleaseCapture();
+    virtual void OnCaptureChanged() {}
 
     // The cursor over the window: a system cursor id or a cursor resource;
     // an unknown id shows the arrow.

@@ -12,15 +12,9 @@
 
 #include "model/EventInstance.h"
 #include "platform/ui/DC.h"
+#include "views/framework/GridMouse.h"
 #include "views/framework/GridSelection.h"
 #include "views/framework/ScheduleColumn.h"
-
-// One time cell: the index of its column (or row) and its time.
-struct GridCell {
-    int32_t column = 0;
-    int64_t time = 0;
-    bool operator==(const GridCell&) const = default;
-};
 
 // The selection spanned by an anchor cell and the current cell: first is
 // the smaller index and the earlier time; last the larger index plus one

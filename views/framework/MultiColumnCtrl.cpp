@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "views/framework/DrawHelpers.h"
 #include "views/framework/FormattingNotice.h"
@@ -10,7 +14,6 @@
 
 namespace {
 
-constexpr uint8_t kMayChangeTime = 0x02;
 // How near a box's top or bottom edge the mouse shows the sizing cursor.
 constexpr int32_t kEdgeSlack = 5;
 }  // namespace
@@ -116,9 +119,12 @@ CMultiColumnCtrl::CMultiColumnCtrl(IColumnGridOwner* owner, CBlockedEventsList::
 
 CMultiColumnCtrl::~CMultiColumnCtrl()
 {
+    // The operation goes first, so that releasing the capture finds none.
+    if (m_operation)
+        qApp->removeEventFilter(this);
+    m_operation.reset();
     if (GetCapture() == this)
         ReleaseCapture();
-    m_operation.reset();
     while (!m_columns.empty())
         m_columns.pop_back();
 }
@@ -498,20 +504,368 @@ void CMultiColumnCtrl::OnEraseBkgnd(CDC& dc)
 // ---------------------------------------------------------------------------
 // Mouse
 
-void CMultiColumnCtrl::OnLButtonDown(uint32_t, POINT) {}
-
-void CMultiColumnCtrl::OnRButtonDown(uint32_t, POINT) {}
-
-void CMultiColumnCtrl::OnLButtonUp(uint32_t, POINT) {}
-
-void CMultiColumnCtrl::OnRButtonUp(uint32_t, POINT) {}
-
-void CMultiColumnCtrl::OnTimer(uintptr_t) {}
-
-void CMultiColumnCtrl::OnMouseMove(uint32_t, POINT point)
+void CMultiColumnCtrl::SetMouseOperation(std::unique_ptr<MouseOperationData> operation)
 {
-    if (GetCapture() == this && m_operation)
-        return;  // the operation follows the mouse
+    const bool had = m_operation != nullptr;
+    m_operation = std::move(operation);
+    if (m_operation && !had)
+        qApp->installEventFilter(this);
+    else if (!m_operation && had)
+        qApp->removeEventFilter(this);
+}
+
+std::unique_ptr<MouseOperationData> CMultiColumnCtrl::TakeMouseOperation()
+{
+    if (m_operation)
+        qApp->removeEventFilter(this);
+    return std::move(m_operation);
+}
+
+void CMultiColumnCtrl::Capture()
+{
+    SetCapture();
+}
+
+GridCell CMultiColumnCtrl::CellOfGridPoint(POINT grid) const
+{
+    GridCell cell;
+    PointToCell(grid, cell);
+    return cell;
+}
+
+void CMultiColumnCtrl::BeginSelection(const GridCell& cell)
+{
+    Capture();
+    auto selection = std::make_unique<SelectionData>(this, cell);
+    const CellRange range = NormalizeSelection(cell, cell, m_increment, m_end);
+    SetMouseOperation(std::move(selection));
+    SetSelectedRange(range.first, range.last);
+    if (m_owner != nullptr)
+        m_owner->OnGridSelectionStarted();
+}
+
+void CMultiColumnCtrl::BeginHeld()
+{
+    Capture();
+    SetMouseOperation(std::make_unique<MouseOperationData>(MouseOperationData::kHeld));
+    SetCursor(IDC_NO);
+}
+
+void CMultiColumnCtrl::Press(bool left, uint32_t flags, POINT point)
+{
+    m_mouse = point;
+    m_mouseFlags = flags;
+    POINT logical;
+    GridCell cell;
+    if (!CellAt(point, logical, cell)) {
+        if (m_owner != nullptr)
+            m_owner->OnGridEmptyDoubleClick();
+        return;
+    }
+    // A press while another operation still runs (a second button) ends it.
+    if (m_operation)
+        CancelMouseOperation();
+    CScheduleColumn& column = GetColumn(cell.column);
+    CScheduleColumn::EventDV* data = nullptr;
+    EventInstance hit;
+    if (column.HitTest(logical, hit, data) == 0) {
+        BeginSelection(cell);
+        return;
+    }
+    const bool wasSelected = hit == m_selectedEvent;
+    if (m_owner != nullptr)
+        m_owner->OnGridEventClicked(hit);
+    m_range = CellRange{cell, cell};
+    if (!wasSelected || data == nullptr)
+        return;
+    if (!left || (data->flags & (kGridMayChangeTime | kGridMayChangeNames)) == 0) {
+        BeginHeld();
+        return;
+    }
+    BeginEventDrag(hit, *data, cell.column, ToLogical(point));
+}
+
+void CMultiColumnCtrl::BeginEventDrag(const EventInstance& instance, CScheduleColumn::EventDV& data,
+                                      int32_t columnIndex, POINT grid)
+{
+    CScheduleColumn& column = GetColumn(columnIndex);
+    const int32_t left = Geometry().ColumnLeft(columnIndex);
+    const CRect box(left + data.x, data.y, left + data.x + data.drawer->GetWidth(),
+                    data.y + data.drawer->GetHeight());
+    const POINT offset{box.left - grid.x, box.top - grid.y};
+    // The edges of the whole instance, not of its visible part.
+    const int32_t startEdge = column.TimeToY(instance.start - column.GetDate());
+    const int32_t endEdge = column.TimeToY(instance.end - column.GetDate());
+    const GridEdge edge = PressedEdge(grid.y, startEdge, endEdge, kEdgeSlack);
+    Capture();
+    if (edge != GridEdge::kNone) {
+        auto resize = std::make_unique<ResizeData>(this, instance, column.GetDate());
+        resize->clickOffset = offset;
+        resize->pressedBox = box;
+        resize->startEdge = edge == GridEdge::kStart;
+        const int32_t sign = AxisSign(m_height);
+        if (resize->startEdge) {
+            resize->lower = 0;
+            resize->upper = SnapToCell(box.top, box.bottom - sign, 0, m_height, -1);
+            resize->edge = SnapToCell(box.top, grid.y, resize->lower, resize->upper, 0);
+        } else {
+            resize->lower = SnapToCell(box.bottom, box.top + sign, 0, m_height, 1);
+            resize->upper = m_height;
+            resize->edge = SnapToCell(box.bottom, grid.y, resize->lower, resize->upper, 0);
+        }
+        ResizeData& added = *resize;
+        SetMouseOperation(std::move(resize));
+        PlaceFeedback(added, ResizeRect(added));
+        SetCursor(IDC_SIZENS);
+        return;
+    }
+    auto move = std::make_unique<MoveData>(this, instance, column.GetDate());
+    move->clickOffset = offset;
+    move->pressedBox = box;
+    move->mayChangeTime = (data.flags & kGridMayChangeTime) != 0;
+    move->mayChangeNames = (data.flags & kGridMayChangeNames) != 0;
+    MoveData& added = *move;
+    SetMouseOperation(std::move(move));
+    bool allowed = false;
+    PlaceFeedback(added, MoveTarget(added, grid, allowed));
+    SetCursor(IDC_SIZEALL);
+}
+
+CRect CMultiColumnCtrl::MoveTarget(MoveData& move, POINT grid, bool& allowed)
+{
+    CRect rect;
+    allowed = true;
+    MoveRect(rect, move.pressedBox, grid, move.clickOffset, allowed);
+    return rect;
+}
+
+CRect CMultiColumnCtrl::ResizeRect(const ResizeData& resize) const
+{
+    CRect rect = resize.pressedBox;
+    if (resize.startEdge)
+        rect.top = resize.edge;
+    else
+        rect.bottom = resize.edge;
+    return rect;
+}
+
+void CMultiColumnCtrl::PlaceFeedback(MouseOperationDataOnEvent& operation, const CRect& logical)
+{
+    CClientDC dc(this);
+    operation.MoveFeedback(dc, ToClient(logical), logical);
+}
+
+void CMultiColumnCtrl::SelectToPoint(const SelectionData& selection, POINT point)
+{
+    POINT logical;
+    GridCell cell;
+    CellAt(point, logical, cell);
+    if (cell.column < 0)
+        return;
+    const CellRange range = NormalizeSelection(selection.anchor, cell, m_increment, m_end);
+    SetSelectedRange(range.first, range.last);
+}
+
+void CMultiColumnCtrl::TrackOperation(POINT point)
+{
+    const POINT grid = ToLogical(point);
+    switch (m_operation->GetKind()) {
+    case MouseOperationData::kSelect:
+        SelectToPoint(static_cast<SelectionData&>(*m_operation), point);
+        if (m_owner != nullptr)
+            m_owner->OnGridSelectionStarted();
+        break;
+    case MouseOperationData::kMove: {
+        auto& move = static_cast<MoveData&>(*m_operation);
+        bool allowed = false;
+        const CRect target = MoveTarget(move, grid, allowed);
+        PlaceFeedback(move, target);
+        const GridCell from = CellOfGridPoint(POINT{move.pressedBox.left, move.pressedBox.top});
+        const GridCell to = CellOfGridPoint(POINT{target.left, target.top});
+        if (m_owner != nullptr)
+            m_owner->OnGridSelectionStarted();
+        const bool laneRight = ColumnsAreNames() ? move.mayChangeNames : move.mayChangeTime;
+        const bool drop = MayDropEvent(allowed, from.time != to.time, from.column != to.column,
+                                       move.mayChangeTime, laneRight);
+        SetCursor(drop ? IDC_SIZEALL : IDC_NO);
+        break;
+    }
+    case MouseOperationData::kResize: {
+        auto& resize = static_cast<ResizeData&>(*m_operation);
+        SetCursor(IDC_SIZENS);
+        resize.edge = SnapToCell(resize.edge, grid.y, resize.lower, resize.upper, 0);
+        PlaceFeedback(resize, ResizeRect(resize));
+        if (m_owner != nullptr)
+            m_owner->OnGridSelectionStarted();
+        break;
+    }
+    default:
+        SetCursor(IDC_NO);
+        break;
+    }
+}
+
+void CMultiColumnCtrl::OnLButtonDown(uint32_t flags, POINT point)
+{
+    Press(true, flags, point);
+}
+
+void CMultiColumnCtrl::OnRButtonDown(uint32_t flags, POINT point)
+{
+    Press(false, flags, point);
+}
+
+void CMultiColumnCtrl::OnLButtonUp(uint32_t flags, POINT point)
+{
+    if (GetCapture() != this || !m_operation)
+        return;
+    m_mouse = point;
+    std::unique_ptr<MouseOperationData> operation = TakeMouseOperation();
+    ReleaseCapture();
+    SetCursor(IDC_ARROW);
+    const POINT grid = ToLogical(point);
+    switch (operation->GetKind()) {
+    case MouseOperationData::kSelect:
+        SelectToPoint(static_cast<SelectionData&>(*operation), point);
+        if (m_owner != nullptr)
+            m_owner->OnGridSelectionDone(false, (flags & MK_SHIFT) != 0, false);
+        break;
+    case MouseOperationData::kMove: {
+        auto& move = static_cast<MoveData&>(*operation);
+        {
+            CClientDC dc(this);
+            move.HideFeedback(dc);
+        }
+        // The owner checks the rights; the allowed answer is not asked here.
+        bool allowed = false;
+        const CRect target = MoveTarget(move, grid, allowed);
+        const GridCell from = CellOfGridPoint(POINT{move.pressedBox.left, move.pressedBox.top});
+        const GridCell to = CellOfGridPoint(POINT{target.left, target.top});
+        int64_t delta = AxisMoveSeconds(move.pressedBox.top, target.top, m_start, m_end, m_height);
+        if (to.column >= 0 && to.column < GetColumnCount())
+            delta += GetColumn(to.column).GetDate() - move.pressedDate;
+        if ((delta != 0 || from.column != to.column) && m_owner != nullptr)
+            m_owner->MoveEvent(move.instance, delta, delta, from.column, to.column);
+        if (m_owner != nullptr)
+            m_owner->OnGridSelectionDone(false, false, true);
+        break;
+    }
+    case MouseOperationData::kResize: {
+        auto& resize = static_cast<ResizeData&>(*operation);
+        {
+            CClientDC dc(this);
+            resize.HideFeedback(dc);
+        }
+        resize.edge = SnapToCell(resize.edge, grid.y, resize.lower, resize.upper, 0);
+        const int64_t edgeTime = resize.pressedDate + AxisEdgeTime(resize.edge, m_start, m_end, m_height);
+        const int64_t delta = edgeTime - (resize.startEdge ? resize.instance.start : resize.instance.end);
+        if (delta != 0 && m_owner != nullptr)
+            m_owner->MoveEvent(resize.instance, resize.startEdge ? delta : 0, resize.startEdge ? 0 : delta, 0, 0);
+        if (m_owner != nullptr)
+            m_owner->OnGridSelectionDone(false, false, true);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CMultiColumnCtrl::OnRButtonUp(uint32_t, POINT point)
+{
+    if (GetCapture() != this || !m_operation)
+        return;
+    m_mouse = point;
+    std::unique_ptr<MouseOperationData> operation = TakeMouseOperation();
+    ReleaseCapture();
+    SetCursor(IDC_ARROW);
+    if (operation->GetKind() != MouseOperationData::kSelect)
+        return;
+    SelectToPoint(static_cast<SelectionData&>(*operation), point);
+    if (m_owner != nullptr)
+        m_owner->OnGridSelectionDone(true, false, false);
+}
+
+void CMultiColumnCtrl::OnTimer(uintptr_t id)
+{
+    if (id != MouseOperationDataWithTimer::kTimerID || !m_operation ||
+        m_operation->GetKind() == MouseOperationData::kHeld)
+        return;
+    const GridAutoScroll lines = AutoScrollLines(m_mouse, GetClientRect());
+    if (lines.horizontal < 0 && lines.vertical < 0)
+        return;
+    if (lines.horizontal >= 0)
+        HScroll(lines.horizontal, 0);
+    if (lines.vertical >= 0)
+        VScroll(lines.vertical, 0);
+    if (m_operation)
+        TrackOperation(m_mouse);
+}
+
+void CMultiColumnCtrl::DropMouseOperation()
+{
+    std::unique_ptr<MouseOperationData> operation = TakeMouseOperation();
+    if (!operation)
+        return;
+    {
+        CClientDC dc(this);
+        operation->HideFeedback(dc);
+    }
+    if (GetCapture() == this)
+        ReleaseCapture();
+    SetCursor(IDC_ARROW);
+}
+
+void CMultiColumnCtrl::CancelMouseOperation()
+{
+    const bool selecting = m_operation && m_operation->GetKind() == MouseOperationData::kSelect;
+    DropMouseOperation();
+    if (selecting) {
+        ClearSelection();
+        if (m_owner != nullptr)
+            m_owner->OnGridSelectionStarted();
+    }
+}
+
+void CMultiColumnCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDblClk(MouseKeyFlags(*event), MousePoint(*event));
+    event->accept();
+}
+
+void CMultiColumnCtrl::OnCaptureChanged()
+{
+    // Our own release takes the operation out first: only a capture taken
+    // away ends one here.
+    CancelMouseOperation();
+}
+
+bool CMultiColumnCtrl::event(QEvent* event)
+{
+    if ((event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide) && m_operation)
+        CancelMouseOperation();
+    return CScrollCtrl::event(event);
+}
+
+bool CMultiColumnCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && m_operation &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        CancelMouseOperation();
+        return true;
+    }
+    return CScrollCtrl::eventFilter(watched, event);
+}
+
+void CMultiColumnCtrl::OnMouseMove(uint32_t flags, POINT point)
+{
+    if (m_operation) {
+        m_mouse = point;
+        m_mouseFlags = flags;
+        if (GetCapture() == this)
+            TrackOperation(point);
+        return;
+    }
     POINT logical;
     GridCell cell;
     if (!CellAt(point, logical, cell)) {
@@ -526,7 +880,7 @@ void CMultiColumnCtrl::OnMouseMove(uint32_t, POINT point)
     CScheduleColumn::EventDV* data = nullptr;
     EventInstance hit;
     if (m_selectedEvent.eventID != 0 && column.HitTest(logical, hit, data) != 0 && hit == m_selectedEvent &&
-        (data->flags & kMayChangeTime) != 0) {
+        (data->flags & kGridMayChangeTime) != 0) {
         const int32_t top = data->y;
         const int32_t bottom = data->y + data->drawer->GetHeight();
         if (std::abs(logical.y - top) <= kEdgeSlack || std::abs(logical.y - bottom) <= kEdgeSlack)
@@ -538,6 +892,8 @@ void CMultiColumnCtrl::OnMouseMove(uint32_t, POINT point)
 
 void CMultiColumnCtrl::OnLButtonDblClk(uint32_t, POINT point)
 {
+    // A drag begun by the press before is over.
+    DropMouseOperation();
     POINT logical;
     GridCell cell;
     if (!CellAt(point, logical, cell)) {

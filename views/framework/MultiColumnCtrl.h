@@ -11,9 +11,10 @@
 // selection lies is decided by ColumnGridGeometry and NormalizeSelection,
 // which tests use without a window.
 //
-// The mouse operations (selecting by dragging, moving and resizing events)
-// plug in through MouseOperationData and the press handlers, which do
-// nothing here.
+// The mouse operations (selecting by dragging, moving and resizing events,
+// views/framework/GridMouse.h) run in the press, move, release and timer
+// handlers; an Escape or the loss of the capture ends one and reports
+// nothing.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "model/EventInstance.h"
+#include "views/framework/GridMouse.h"
 #include "views/framework/GridSelection.h"
 #include "views/framework/GridSelectionModel.h"
 #include "views/framework/ScheduleColumn.h"
@@ -73,32 +75,10 @@ public:
 
 class CMultiColumnCtrl : public CScrollCtrl, public CBlockedEventsList::IOwner, public CGridSelectionModel {
 public:
-    // The mouse operation under way, held by the grid from the press to the
-    // release. The grid hides its feedback while it scrolls and shows it
-    // again after each paint.
-    class MouseOperationData {
-    public:
-        static constexpr int32_t kSelect = 0;
-        static constexpr int32_t kMove = 1;
-        static constexpr int32_t kResize = 2;
-        static constexpr int32_t kHeld = 3;
-
-        explicit MouseOperationData(int32_t kind) : m_kind(kind) {}
-        virtual ~MouseOperationData() = default;
-        int32_t GetKind() const { return m_kind; }
-        virtual void HideFeedback(CDC& dc) { (void)dc; }
-        virtual void ShowFeedback(CDC& dc) { (void)dc; }
-        // The feedback rectangle of a move or resize in grid coordinates;
-        // false for the other kinds.
-        virtual bool GetTrackedRect(CRect& rect) const
-        {
-            (void)rect;
-            return false;
-        }
-
-    private:
-        int32_t m_kind;
-    };
+    // The operation under way (GridMouse.h), held by the grid from the press
+    // to the release. The grid hides its feedback while it scrolls and shows
+    // it again after each paint.
+    using MouseOperationData = ::MouseOperationData;
 
     CMultiColumnCtrl(IColumnGridOwner* owner, CBlockedEventsList::IOwner* blockOwner, QWidget* parent = nullptr);
     ~CMultiColumnCtrl() override;
@@ -157,9 +137,7 @@ public:
     // Lays out what is stale and paints (inside the drawing origin).
     void Draw(CDC& dc);
 
-    // The mouse, at client points. The presses, releases and the timer
-    // belong to the mouse operations and do nothing here: a view's grid
-    // overrides them.
+    // The mouse, at client points.
     void OnLButtonDown(uint32_t flags, POINT point) override;
     void OnRButtonDown(uint32_t flags, POINT point) override;
     void OnLButtonUp(uint32_t flags, POINT point) override;
@@ -167,15 +145,29 @@ public:
     void OnTimer(uintptr_t id) override;
     void OnMouseMove(uint32_t flags, POINT point) override;
     void OnLButtonDblClk(uint32_t flags, POINT point) override;
-    void SetMouseOperation(std::unique_ptr<MouseOperationData> operation) { m_operation = std::move(operation); }
+    // Replacing the operation ends the one before.
+    void SetMouseOperation(std::unique_ptr<MouseOperationData> operation);
     MouseOperationData* GetMouseOperation() const { return m_operation.get(); }
-    std::unique_ptr<MouseOperationData> TakeMouseOperation() { return std::move(m_operation); }
+    std::unique_ptr<MouseOperationData> TakeMouseOperation();
+    // Ends the operation under way without reporting it: its feedback goes,
+    // the capture and timer 1 with it. An unfinished range selection is
+    // cleared. Escape and the loss of the capture come here.
+    void CancelMouseOperation();
+    // Ends the operation without a report; its feedback goes, a range
+    // selection made so far stays.
+    void DropMouseOperation();
+    void OnCaptureChanged() override;
 
     POINT ToLogical(POINT device) const;
 
 protected:
     void OnPaint(CDC& dc) override;
     void OnEraseBkgnd(CDC& dc) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // A double click stands for the second press, as it does on Windows:
+    // the press is not delivered again.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
     IColumnGridOwner* GetOwner() const { return m_owner; }
     void DrawOnGrid(const std::function<void(CDC&)>& draw) override;
@@ -189,6 +181,23 @@ private:
     int32_t ColumnIndexOf(const CBlockedEventsList* list) const;
     // The cell of a client point (logical point made column-relative).
     bool CellAt(POINT device, POINT& logical, GridCell& cell) const;
+    // The press of either button; false when it went outside the columns.
+    void Press(bool left, uint32_t flags, POINT point);
+    void BeginSelection(const GridCell& cell);
+    void BeginHeld();
+    void BeginEventDrag(const EventInstance& instance, CScheduleColumn::EventDV& data, int32_t column,
+                        POINT grid);
+    // The drag under way follows the mouse.
+    void TrackOperation(POINT point);
+    // The normalised range from the selection's anchor to the cell of point.
+    void SelectToPoint(const SelectionData& selection, POINT point);
+    // Where a move's feedback goes for the mouse at point.
+    CRect MoveTarget(MoveData& move, POINT point, bool& allowed);
+    void PlaceFeedback(MouseOperationDataOnEvent& operation, const CRect& logical);
+    CRect ResizeRect(const ResizeData& resize) const;
+    // The cell of a grid-coordinates point (not made column-relative).
+    GridCell CellOfGridPoint(POINT grid) const;
+    void Capture();
 
     IColumnGridOwner* m_owner;
     CBlockedEventsList::IOwner* m_blockOwner;
@@ -202,4 +211,8 @@ private:
     int64_t m_requestedEnd = 86400;
     std::vector<std::unique_ptr<CScheduleColumn>> m_columns;
     std::unique_ptr<MouseOperationData> m_operation;
+    // Where the mouse was last seen during an operation (client pixels) and
+    // with which keys: the timer scrolls towards it.
+    POINT m_mouse{0, 0};
+    uint32_t m_mouseFlags = 0;
 };

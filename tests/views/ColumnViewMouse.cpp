@@ -1,0 +1,348 @@
+// The day view's mouse work and contact drops in a started client: moves and
+// resizes dragged with QTest reach the main frame's operations and the cache;
+// a move that the occurrence choice cancels or that the server refuses leaves
+// the event as it was. Double clicks and dropped contacts open the dialogs.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+
+#include "app/EventOps.h"
+#include "app/MainFrame.h"
+#include "app/QuendraApp.h"
+#include "cache/ScheduleServer.h"
+#include "model/Alarm.h"
+#include "model/Contact.h"
+#include "model/PermissionSlip.h"
+#include "model/QDStream.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "platform/Archive.h"
+#include "platform/Clipboard.h"
+#include "platform/ui/DC.h"
+#include "tests/app/support/EventFixture.h"
+#include "tests/app/support/FakeEventEditors.h"
+#include "settings/Settings.h"
+#include "tests/support/ScheduleObjects.h"
+#include "tests/support/TimeUnits.h"
+#include "tests/views/support/DayFixture.h"
+#include "views/DayView.h"
+#include "views/framework/DrawHelpers.h"
+#include "views/framework/ViewDoc.h"
+
+namespace {
+
+// A day view of ann and bob on Monday 2 March 2026, over the client's cache,
+// whose main frame answers with scripted dialogs.
+class ColumnViewMouseFixture : public EventFixture {
+protected:
+    ColumnViewMouseFixture()
+    {
+        frame = app->GetMainFrame();
+        frame->SetEventEditors(editors);
+        Grant(*bob, *ann, 0x3FFFFFFF);
+        day = kMonday9 - 9 * kHour;
+    }
+    ~ColumnViewMouseFixture() override
+    {
+        if (view && document)
+            document->RemoveView(view.get());
+        view.reset();
+        document.reset();
+    }
+    // A stored event of ann's with these names.
+    int32_t Store(const std::string& title, int64_t start, int64_t end, const CIDList& names,
+                  int16_t recurrence = CRecurringInfo::none)
+    {
+        TAutoPtr<CScheduleEvent> event = MakeEvent(title, start, end);
+        event->GetAttendees() = names;
+        if (recurrence != CRecurringInfo::none) {
+            event->GetInfo().GetRecurrence().SetType(recurrence);
+            event->GetInfo().GetRecurrence().SetUntil(start + 10 * kDay);
+        }
+        app->AddEvent("north", ann->GetID(), *event, false);
+        service->SetEventReconciled(*event, RS_InStep);
+        north->sent.clear();
+        return event->GetID();
+    }
+    void Open()
+    {
+        document = std::make_unique<CViewDoc>();
+        CIDList ids{ann->GetID(), bob->GetID()};
+        document->GetViewNamesDoc().Add(CIDListAsNamesSource(ids));
+        document->GetViewDateDoc().SetDate(CDateTime(day));
+        Pump();
+        view = std::make_unique<CDayView>();
+        view->resize(700, 900);
+        document->AddView(view.get());
+        view->OnInitialUpdate();
+        view->show();
+        Pump();
+        Render();
+    }
+    CDayMultiColCtrl& Grid() { return *view->GetDayGrid(); }
+    // The client pixel of a time of day in a column of the grid.
+    QPoint At(int32_t column, int64_t time, int dx = 30)
+    {
+        const POINT origin = Grid().GetOrigin();
+        CConversionDC conversion(MM_LOENGLISH, origin.x, origin.y);
+        const POINT device = conversion.ToDevice(
+            POINT{Grid().Geometry().ColumnLeft(column), Grid().Geometry().TimeToY(time)});
+        return QPoint(device.x + dx, device.y);
+    }
+    QImage Render()
+    {
+        Pump();
+        Grid().Invalidate(true);
+        return Grid().GetImage().copy();
+    }
+    // Selects the event under from with a first click, then drags it to to.
+    void Drag(QPoint from, QPoint to)
+    {
+        QTest::mouseClick(&Grid(), Qt::LeftButton, {}, from);
+        QTest::mousePress(&Grid(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(&Grid(), (from + to) / 2);
+        QTest::mouseMove(&Grid(), to);
+        QTest::mouseRelease(&Grid(), Qt::LeftButton, {}, to);
+        Pump();
+    }
+    // The instances shown in a column, as start-end pairs of times of day.
+    std::vector<std::pair<int64_t, int64_t>> Shown(int32_t column)
+    {
+        std::vector<std::pair<int64_t, int64_t>> shown;
+        for (const auto& [instance, data] : Grid().GetColumn(column).GetEvents())
+            shown.emplace_back(instance.start - day, instance.end - day);
+        return shown;
+    }
+    // A view point (not a grid point) of a time in a column.
+    POINT ViewPoint(int32_t column, int64_t time)
+    {
+        const QPoint at = Grid().mapTo(view.get(), At(column, time));
+        return POINT{at.x(), at.y()};
+    }
+    // Press, release, double click, release: what a window gets of two
+    // quick clicks.
+    void DoubleClick(QPoint point)
+    {
+        QTest::mouseClick(&Grid(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(&Grid(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(&Grid(), Qt::LeftButton, {}, point);
+        Pump();
+    }
+    int32_t StoredContact()
+    {
+        TAutoPtr<CContact> contact;
+        contact.Reset(testobjects::NewContact(*service, ann->GetID()));
+        EXPECT_TRUE(service->AddContact(*contact));
+        return contact->GetID();
+    }
+    std::vector<std::string> Questions() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& question : prompt->Questions())
+            texts.push_back(question.text);
+        return texts;
+    }
+
+    std::shared_ptr<CFakeEventEditors> editors = std::make_shared<CFakeEventEditors>();
+    CMainFrame* frame = nullptr;
+    CRecordingViewHost host;
+    int64_t day = 0;
+    std::unique_ptr<CViewDoc> document;
+    std::unique_ptr<CDayView> view;
+};
+
+class ColumnViewMoveTest : public ColumnViewMouseFixture {};
+
+TEST_F(ColumnViewMoveTest, DragsAreStoredAndACancelledOrRefusedOneLeavesTheEventAsItWas)
+{
+    const int32_t series = Store("Standup", day + 9 * kHour, day + 9 * kHour + 1800, {ann->GetID()},
+                                 CRecurringInfo::daily);
+    const int32_t review = Store("Review", day + 11 * kHour, day + 12 * kHour, {ann->GetID()});
+    Open();
+    ASSERT_EQ(Shown(0).size(), 2u);
+    const QImage before = Render();
+
+    // A series: the occurrence choice is cancelled.
+    Drag(At(0, 9 * kHour + 900), At(0, 10 * kHour + 900));
+    EXPECT_EQ(editors->log, std::vector<std::string>{"drop"});
+    EXPECT_EQ(Cached(series)->GetInfo().GetStart(), day + 9 * kHour);
+    EXPECT_TRUE(north->sent.empty());
+    // The server cannot be asked about double bookings: refused.
+    Drag(At(0, 11 * kHour + 1800), At(0, 13 * kHour + 1800));
+    EXPECT_EQ(Questions().back(), "Please try again, communication with server was interrupted");
+    EXPECT_EQ(Cached(review)->GetInfo().GetStart(), day + 11 * kHour);
+    EXPECT_TRUE(north->sent.empty());
+    // On screen nothing moved and no feedback is left; the review stays
+    // selected.
+    EXPECT_EQ(Shown(0), (std::vector<std::pair<int64_t, int64_t>>{{9 * kHour, 9 * kHour + 1800},
+                                                                    {11 * kHour, 12 * kHour}}));
+    view->ClearSelection();
+    EXPECT_EQ(Render(), before);
+
+    // Escape in the middle of a drag, wherever the keyboard focus is.
+    QTest::mouseClick(&Grid(), Qt::LeftButton, {}, At(0, 11 * kHour + 1800));
+    QTest::mousePress(&Grid(), Qt::LeftButton, {}, At(0, 11 * kHour + 1800));
+    QTest::mouseMove(&Grid(), At(1, 14 * kHour));
+    SaveScreenshot(view->grab().toImage(), "dayview-drag-feedback");
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(Grid().GetMouseOperation(), nullptr);
+    QTest::mouseRelease(&Grid(), Qt::LeftButton, {}, At(1, 14 * kHour));
+    Pump();
+    EXPECT_EQ(Cached(review)->GetInfo().GetStart(), day + 11 * kHour);
+    view->ClearSelection();
+    EXPECT_EQ(Render(), before);
+
+    // Offline nothing is asked: the review goes two hours later and to bob.
+    north->connected = false;
+    Drag(At(0, 11 * kHour + 1800), At(1, 13 * kHour + 1800));
+    TAutoPtr<CScheduleEvent> moved = Cached(review);
+    EXPECT_EQ(moved->GetInfo().GetStart(), day + 13 * kHour);
+    EXPECT_EQ(moved->GetInfo().GetEnd(), day + 14 * kHour);
+    EXPECT_EQ(moved->GetAttendees(), CIDList{bob->GetID()});
+    EXPECT_EQ(Shown(1), (std::vector<std::pair<int64_t, int64_t>>{{13 * kHour, 14 * kHour}}));
+    SaveScreenshot(Render(), "dayview-after-move");
+
+    // Its bottom edge dragged half an hour up: only the end changes.
+    Drag(At(1, 14 * kHour) - QPoint(0, 2), At(1, 13 * kHour + 1800));
+    moved = Cached(review);
+    EXPECT_EQ(moved->GetInfo().GetStart(), day + 13 * kHour);
+    EXPECT_EQ(moved->GetInfo().GetEnd(), day + 13 * kHour + 1800);
+
+    // Without the right to change bob's event times nothing happens, and
+    // nothing is said.
+    Grant(*ann, *ann, 0x3FFFFFFF);
+    Grant(*bob, *ann, 0x3FFFFFFF & ~0x20u);
+    const size_t questions = Questions().size();
+    TAutoPtr<CScheduleEvent> bobs = Cached(Store("Bob's", day + 15 * kHour, day + 16 * kHour, {bob->GetID()}));
+    bobs->SetOwner(bob.get());
+    service->UpdateEvent(*bobs);
+    Pump();
+    Drag(At(1, 15 * kHour + 1800), At(1, 16 * kHour + 1800));
+    EXPECT_EQ(Cached(bobs->GetID())->GetInfo().GetStart(), day + 15 * kHour);
+    EXPECT_EQ(Questions().size(), questions);
+}
+
+// A drag's "QDP:Contact Link Format" block: the id as a little-endian int32.
+COleDataSource LinkData(int32_t contactID, size_t keep = 4)
+{
+    std::vector<uint8_t> bytes{static_cast<uint8_t>(contactID), static_cast<uint8_t>(contactID >> 8),
+                               static_cast<uint8_t>(contactID >> 16), static_cast<uint8_t>(contactID >> 24)};
+    bytes.resize(keep);
+    COleDataSource data;
+    data.SetData(kContactLinkClipFormat, bytes);
+    return data;
+}
+
+// Each suite of a started client runs in a process of its own.
+class ColumnViewOpenTest : public ColumnViewMouseFixture {};
+class ColumnViewDropTest : public ColumnViewMouseFixture {};
+
+TEST_F(ColumnViewOpenTest, DoubleClicksOpenThePartHitOrSayWhyNot)
+{
+    const int32_t review = Store("Review", day + 11 * kHour, day + 12 * kHour, {ann->GetID()});
+    OptionsBoolSettings.Write(idxAutoCreate, 1);
+    Open();
+    north->connected = false;
+    DoubleClick(At(0, 11 * kHour + 1800));
+    ASSERT_EQ(editors->shown.size(), 1u);
+    EXPECT_EQ(editors->shown[0].mode, EDM_Edit);
+    EXPECT_EQ(editors->shown[0].title, "Review");
+    EXPECT_EQ(Grid().GetMouseOperation(), nullptr);
+    GridSelection selection;
+    view->GetSelection(selection);
+    EXPECT_EQ(selection.kind, GridSelection::kNone);
+    EXPECT_TRUE(host.newEventRequests.empty());
+    // On an empty cell the first click's selection asks for one event.
+    DoubleClick(At(1, 14 * kHour + 60));
+    EXPECT_EQ(host.newEventRequests, std::vector<bool>{false});
+    EXPECT_EQ(editors->shown.size(), 1u);
+
+    // The reminder icon: a new reminder of the event when ann has none.
+    const EventInstance instance = Grid().GetColumn(0).GetEvents().begin()->first;
+    ASSERT_EQ(instance.eventID, review);
+    view->OnEventDoubleClick(instance, 6);
+    ASSERT_FALSE(editors->log.empty());
+    EXPECT_EQ(editors->log.back(), "reminder");
+    EXPECT_EQ(editors->reminderCaption, "Review");
+
+    // A private event of bob's that ann may not see opens nothing.
+    Grant(*bob, *ann, 0x3FFFFFFF & ~0x8u);
+    TAutoPtr<CScheduleEvent> secret = Cached(Store("Doctor", day + 15 * kHour, day + 16 * kHour, {bob->GetID()}));
+    secret->SetOwner(bob.get());
+    secret->GetInfo().SetPrivate(true);
+    service->UpdateEvent(*secret);
+    const size_t dialogs = editors->shown.size();
+    view->OnEventDoubleClick(EventInstance(secret->GetID(), false, TimeRange(CDateTime(day + 15 * kHour),
+                                                                            CDateTime(day + 16 * kHour))),
+                             1);
+    EXPECT_EQ(Questions().back(), "You cannot view this event because it is\nprivate and \"bob\" has not given\nyou "
+                                  "permission.");
+    EXPECT_EQ(editors->shown.size(), dialogs);
+}
+
+TEST_F(ColumnViewDropTest, DroppedContactsAskForAnEventOrOpenTheEventToLinkThem)
+{
+    const int32_t review = Store("Review", day + 11 * kHour, day + 12 * kHour, {ann->GetID()});
+    Open();
+    north->connected = false;
+    const int32_t contact = StoredContact();
+    const COleDataSource data = LinkData(contact);
+
+    // Dragged over the time bar: its slot is the grid's range.
+    const int32_t bar = view->TimeBarPixels();
+    const POINT overBar{bar / 2, ViewPoint(0, 14 * kHour + 60).y};
+    EXPECT_TRUE(view->OnContactDragOver(data, overBar));
+    EXPECT_EQ(Grid().GetSelectedRange().first.time, 14 * kHour);
+    // Over an event: it is selected; over the splitter nothing takes it.
+    EXPECT_TRUE(view->OnContactDragOver(data, ViewPoint(0, 11 * kHour + 1800)));
+    EXPECT_EQ(Grid().GetSelectedEvent().eventID, review);
+    EXPECT_FALSE(view->OnContactDragOver(data, POINT{bar + 2, overBar.y}));
+    EXPECT_FALSE(view->OnContactDrop(data, POINT{bar + 2, overBar.y}));
+    EXPECT_FALSE(view->OnContactDragOver(COleDataSource(), ViewPoint(0, 14 * kHour)));
+
+    // On the time bar and on an empty cell: a new event with the contact.
+    EXPECT_TRUE(view->OnContactDrop(data, overBar));
+    EXPECT_TRUE(view->OnContactDrop(data, ViewPoint(1, 15 * kHour)));
+    EXPECT_EQ(host.newEventRequests, (std::vector<bool>{false, false}));
+    CIDList taken;
+    view->TakeDroppedContacts(taken);
+    EXPECT_EQ(taken, CIDList{contact});
+    // Short data is no contact.
+    EXPECT_FALSE(view->OnContactDrop(LinkData(contact, 2), overBar));
+    EXPECT_EQ(host.newEventRequests.size(), 2u);
+
+    // On the event: the event dialog with the contact to link; Cancel
+    // links nothing, OK links it, and a second drop is refused.
+    const POINT onReview = ViewPoint(0, 11 * kHour + 1800);
+    bool offered = false;
+    editors->dialogs.push_back([&](CEventDialog& dialog) {
+        offered = dialog.contacts.Contains(contact);
+        return IDCANCEL;
+    });
+    EXPECT_FALSE(view->OnContactDrop(data, onReview));
+    EXPECT_TRUE(offered);
+    EXPECT_FALSE(Cached(review)->HasContact(contact));
+    EXPECT_TRUE(Cached(review)->GetAddedContacts().empty());
+    editors->dialogs.push_back([](CEventDialog&) { return IDOK; });
+    view->OnContactDrop(data, onReview);
+    Pump();
+    EXPECT_TRUE(Cached(review)->HasContact(contact));
+    const size_t dialogs = editors->shown.size();
+    EXPECT_FALSE(view->OnContactDrop(data, ViewPoint(0, 11 * kHour + 1800)));
+    EXPECT_EQ(Questions().back(), "This contact is already linked to this event!");
+    EXPECT_EQ(editors->shown.size(), dialogs);
+
+    // bob's event without the right to edit its contacts.
+    Grant(*bob, *ann, 0x3FFFFFFF & ~0x800000u);
+    TAutoPtr<CScheduleEvent> bobs = Cached(Store("Bob's", day + 15 * kHour, day + 16 * kHour, {ann->GetID()}));
+    bobs->SetOwner(bob.get());
+    service->UpdateEvent(*bobs);
+    Pump();
+    EXPECT_FALSE(view->OnContactDrop(data, ViewPoint(0, 15 * kHour + 1800)));
+    EXPECT_EQ(Questions().back(), "You cannot link the contact to this event because\n\"" +
+                                      bobs->GetScheduledByText() + "\" has not given you permission to edit events.");
+    EXPECT_EQ(editors->shown.size(), dialogs);
+}
+
+}  // namespace

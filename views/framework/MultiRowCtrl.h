@@ -123,7 +123,7 @@ public:
 
 class CMultiRowCtrl : public CScrollCtrl, public CBlockedEventsList::IOwner, public CGridSelectionModel {
 public:
-    using MouseOperationData = CMultiColumnCtrl::MouseOperationData;
+    using MouseOperationData = ::MouseOperationData;
 
     CMultiRowCtrl(IRowGridOwner* owner, CBlockedEventsList::IOwner* blockOwner, QWidget* parent = nullptr);
     ~CMultiRowCtrl() override;
@@ -174,7 +174,8 @@ public:
     void SetFont(const CFont& font) { m_font = font; }
     void Draw(CDC& dc);
 
-    // The mouse, at client points (RowGridMouse.cpp).
+    // The mouse, at client points (RowGridMouse.cpp), with the operations of
+    // GridMouse.h along x.
     void OnLButtonDown(uint32_t flags, POINT point) override;
     void OnRButtonDown(uint32_t flags, POINT point) override;
     void OnLButtonUp(uint32_t flags, POINT point) override;
@@ -218,4 +219,7 @@ private:
     CFont m_font;
     std::vector<std::unique_ptr<CScheduleRow>> m_rows;
     std::unique_ptr<MouseOperationData> m_operation;
+    // Where the mouse was last seen during an operation (client pixels): the
+    // timer scrolls towards it.
+    POINT m_mouse{0, 0};
 };

@@ -31,11 +31,31 @@ int64_t RowGridAt(int day, int hour, int minute = 0)
 class CRowGridOwner : public IRowGridOwner, public CBlockedEventsList::IOwner {
 public:
     void OnTimeSelectionCleared() override {}
-    void OnGridOperationEnded(bool, bool, bool) override {}
-    void SelectEventFromGrid(const EventInstance&) override {}
+    void OnGridOperationEnded(bool right, bool shift, bool eventOperation) override
+    {
+        ended.push_back(right * 4 + shift * 2 + eventOperation);
+    }
+    void SelectEventFromGrid(const EventInstance& instance) override
+    {
+        if (grid != nullptr)
+            grid->SetSelection(instance);
+    }
     void OnGridClickOutside() override {}
     void EventAction(const EventInstance&, int32_t) override {}
-    void MoveEventToRow(const EventInstance&, int64_t, int64_t, int32_t, int32_t) override {}
+    void MoveEventToRow(const EventInstance&, int64_t startDelta, int64_t endDelta, int32_t from, int32_t to) override
+    {
+        moves.push_back({startDelta, endDelta, from, to});
+    }
+    struct Move {
+        int64_t startDelta;
+        int64_t endDelta;
+        int32_t from;
+        int32_t to;
+        bool operator==(const Move&) const = default;
+    };
+    CMultiRowCtrl* grid = nullptr;
+    std::vector<int> ended;
+    std::vector<Move> moves;
     void OnGridScrolled(int32_t x, int32_t y) override { scrolled.emplace_back(x, y); }
     void HighlightTime(int64_t time) override { highlighted = time; }
     void BlockChanged(CBlockedEventsList*, const TimeRange&, const TimeRange*) override {}
@@ -44,14 +64,20 @@ public:
     int64_t highlighted = -1;
 };
 
-// A grid whose own operations do not snap or move.
+// A grid whose own operations do not snap: a moved box follows the mouse
+// into the row under it.
 class CRowTestGrid : public CMultiRowCtrl {
 public:
     using CMultiRowCtrl::CMultiRowCtrl;
     bool CurrentOperationRange(GridSelection&) override { return false; }
-    void MoveRect(CRect& rect, const CRect& pressed, POINT, POINT, bool& allowed) override
+    void MoveRect(CRect& rect, const CRect& pressed, POINT current, POINT clickOffset, bool& allowed) override
     {
-        rect = pressed;
+        POINT at{current.x + clickOffset.x, current.y};
+        GridCell cell;
+        PointToCell(at, cell);
+        const int32_t top = Geometry().RowTop(cell.column);
+        rect = CRect(current.x + clickOffset.x, top, current.x + clickOffset.x + pressed.Width(),
+                     top + GetRow(cell.column).GetHeight());
         allowed = true;
     }
     int32_t SnapToCell(int32_t, int32_t coordinate, int32_t, int32_t, int32_t) override { return coordinate; }
@@ -64,6 +90,7 @@ protected:
     {
         RegisterProgramImages();
         ResetEventIconBitmaps();
+        owner.grid = &grid;
         grid.resize(700, 300);
         grid.SetTimeScale(RowGridAt(0, 8), RowGridAt(2, 18), 3600);
         grid.SetWidth(600);
@@ -209,6 +236,39 @@ TEST_F(MultiRowGridTest, SelectingTimeCoversEveryRowAndAnEventSelectionReplacesI
     grid.GetSelection(selection);
     EXPECT_EQ(selection.kind, GridSelection::kNone);
     EXPECT_EQ(row.GetCount(), 0u);
+}
+
+TEST_F(MultiRowGridTest, TheMouseSelectsMovesToAnotherRowAndResizesToADaysEnd)
+{
+    CScheduleRow& row = AddRow(40);
+    AddRow(40);
+    AddEvent(row, RowGridAt(0, 9), RowGridAt(0, 10));
+    grid.GetImage();
+    // A range dragged over empty cells.
+    grid.OnLButtonDown(0, POINT{105, 60});
+    grid.OnMouseMove(0, POINT{145, 60});
+    grid.OnLButtonUp(MK_SHIFT, POINT{145, 60});
+    EXPECT_EQ(grid.GetSelectedRange(), (CellRange{{1, RowGridAt(0, 13)}, {2, RowGridAt(0, 16)}}));
+    EXPECT_EQ(owner.ended, std::vector<int>{2});
+    // The first press selects, the second moves: one row down, an hour on.
+    grid.OnLButtonDown(0, POINT{30, 20});
+    EXPECT_EQ(grid.GetMouseOperation(), nullptr);
+    grid.OnLButtonDown(0, POINT{30, 20});
+    ASSERT_NE(grid.GetMouseOperation(), nullptr);
+    EXPECT_EQ(grid.GetMouseOperation()->GetKind(), MouseOperationData::kMove);
+    grid.OnMouseMove(0, POINT{50, 60});
+    grid.OnLButtonUp(0, POINT{50, 60});
+    ASSERT_EQ(owner.moves.size(), 1u);
+    EXPECT_EQ(owner.moves[0], (CRowGridOwner::Move{3600, 3600, 0, 1}));
+    // The right edge dropped on the Monday/Tuesday boundary ends at 18:00.
+    grid.OnLButtonDown(0, POINT{39, 20});
+    ASSERT_NE(grid.GetMouseOperation(), nullptr);
+    EXPECT_EQ(grid.GetMouseOperation()->GetKind(), MouseOperationData::kResize);
+    grid.OnMouseMove(0, POINT{200, 20});
+    grid.OnLButtonUp(0, POINT{200, 20});
+    ASSERT_EQ(owner.moves.size(), 2u);
+    EXPECT_EQ(owner.moves[1], (CRowGridOwner::Move{0, 8 * 3600, 0, 0}));
+    EXPECT_EQ(owner.ended, (std::vector<int>{2, 1, 1}));
 }
 
 // The horizontal bar on 8:00 to a requested 18:10 in half hours.

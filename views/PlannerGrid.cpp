@@ -160,37 +160,23 @@ int32_t SnapToCellEdge(int32_t width, int32_t cells, int32_t reference, int32_t 
 
 CRowsRangeEventsReceiver::CRowsRangeEventsReceiver(CPlannerMultiRowCtrl& grid, const PlannerViewData& data,
                                                    int32_t first, int32_t count)
-    : m_grid(grid), m_data(data), m_first(first), m_count(count)
+    : CNamesRunEventsReceiver(first, count), m_grid(grid), m_data(data)
 {
 }
 
-CRowsRangeEventsReceiver::~CRowsRangeEventsReceiver() = default;
-
-bool CRowsRangeEventsReceiver::MayView(int32_t nameID)
+int32_t CRowsRangeEventsReceiver::LaneCount() const
 {
-    for (const auto& [id, may] : m_rights)
-        if (id == nameID)
-            return may;
-    const bool may = MayViewEventsOf(nameID);
-    m_rights.emplace_back(nameID, may);
-    return may;
+    return std::min(m_grid.GetRowCount(), static_cast<int32_t>(m_data.nameRows.size()));
 }
 
-void CRowsRangeEventsReceiver::ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags)
+int32_t CRowsRangeEventsReceiver::LaneName(int32_t index) const
 {
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return;
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service->GetEvent(instance.eventID));
-    if (!event)
-        return;
-    const int32_t last = std::min({m_first + m_count, m_grid.GetRowCount(), static_cast<int32_t>(m_data.nameRows.size())});
-    for (int32_t i = std::max(0, m_first); i < last; ++i) {
-        const int32_t nameID = m_data.nameRows[static_cast<size_t>(i)].nameID;
-        if (event->GetAttendees().Contains(nameID) && MayView(nameID))
-            m_grid.GetRow(i).AddEvent(instance, flags);
-    }
+    return m_data.nameRows[static_cast<size_t>(index)].nameID;
+}
+
+void CRowsRangeEventsReceiver::AddToLane(int32_t index, const EventInstance& instance, IDefferedFlags& flags)
+{
+    m_grid.GetRow(index).AddEvent(instance, flags);
 }
 
 // ---- grid --------------------------------------------------------------------------

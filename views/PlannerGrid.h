@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/EventsReceiver.h"
+#include "views/ViewRights.h"
 #include "views/framework/MultiRowCtrl.h"
 #include "views/framework/TableHeadCtrl.h"
 #include "views/framework/ViewData.h"
@@ -75,20 +76,18 @@ class CPlannerMultiRowCtrl;
 
 // Places fetched instances into the rows of their names within a run of
 // rows; a name whose events the user may not view gets none.
-class CRowsRangeEventsReceiver : public CEventsReceiver {
+class CRowsRangeEventsReceiver : public CNamesRunEventsReceiver {
 public:
     CRowsRangeEventsReceiver(CPlannerMultiRowCtrl& grid, const PlannerViewData& data, int32_t first, int32_t count);
-    ~CRowsRangeEventsReceiver() override;
-    void ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags) override;
+
+protected:
+    int32_t LaneCount() const override;
+    int32_t LaneName(int32_t index) const override;
+    void AddToLane(int32_t index, const EventInstance& instance, IDefferedFlags& flags) override;
 
 private:
-    bool MayView(int32_t nameID);
-
     CPlannerMultiRowCtrl& m_grid;
     const PlannerViewData& m_data;
-    int32_t m_first;
-    int32_t m_count;
-    std::vector<std::pair<int32_t, bool>> m_rights;
 };
 
 class CPlannerMultiRowCtrl : public CMultiRowCtrl {

@@ -1,8 +1,11 @@
 #include "views/ViewRights.h"
 
+#include <algorithm>
+
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/PermissionSlip.h"
+#include "model/ScheduleEvent.h"
 #include "model/Quendra.h"
 #include "model/ScheduleName.h"
 #include "model/ServiceLookup.h"
@@ -54,4 +57,31 @@ bool MayScheduleEventsOf(int32_t nameID)
 {
     const NameAndSlip found = LoadNameAndSlip(nameID);
     return found.slip && found.slip->CanScheduleEvents();
+}
+
+bool CNamesRunEventsReceiver::MayView(int32_t nameID)
+{
+    for (const auto& [id, may] : m_rights)
+        if (id == nameID)
+            return may;
+    const bool may = MayViewEventsOf(nameID);
+    m_rights.emplace_back(nameID, may);
+    return may;
+}
+
+void CNamesRunEventsReceiver::ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    if (service == nullptr)
+        return;
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service->GetEvent(instance.eventID));
+    if (!event)
+        return;
+    const int32_t last = std::min(m_first + m_count, LaneCount());
+    for (int32_t i = std::max(0, m_first); i < last; ++i) {
+        const int32_t nameID = LaneName(i);
+        if (event->GetAttendees().Contains(nameID) && MayView(nameID))
+            AddToLane(i, instance, flags);
+    }
 }

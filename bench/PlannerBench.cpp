@@ -22,6 +22,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/GridScene.h"
+#include "bench/ViewBench.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/ScheduleServerCache.h"
 #include "model/AutoPtr.h"
@@ -47,33 +48,6 @@ constexpr int kPlannerRange90 = 21;
 constexpr int kPlannerWidth = 1600;
 constexpr int kPlannerHeight = 1000;
 
-class CPlannerBenchApp : public CFakeQuendra {
-public:
-    explicit CPlannerBenchApp(IScheduleServer* service) : CFakeQuendra(service)
-    {
-        serverName = "bench";
-        userName = "user0";
-    }
-    CScheduleName* GetPersonName(const std::string& server, const std::string& user) override
-    {
-        return GetScheduleServer()->FindOrCreateName(user, server, CScheduleName::kKindPerson, false, true);
-    }
-    CPermissionSlip* GetPermissionSlip(const CScheduleName& owner, const CScheduleName& grantee) override
-    {
-        auto* slip = new CPermissionSlip(owner.GetUser(), grantee.GetUser());
-        slip->SetRights(0xFFFFFFFFu);
-        return slip;
-    }
-};
-
-std::unique_ptr<CScheduleServerCache> OpenPlannerService(const std::filesystem::path& file)
-{
-    auto store = std::make_unique<COLEDBImpl>();
-    if (!store->OpenFile(file.string(), kKey))
-        std::abort();
-    return std::make_unique<CScheduleServerCache>(std::move(store));
-}
-
 const char* const kPlannerTitles[] = {"Call", "Budget review", "Planning meeting", "Lunch", "Interview",
                                       "Weekly status", "Dentist"};
 
@@ -84,8 +58,8 @@ std::vector<int32_t> BuildPlannerCache(const std::filesystem::path& file)
         CDataSource ds;
         FreshCache(ds, file);
     }
-    auto service = OpenPlannerService(file);
-    CPlannerBenchApp app(service.get());
+    auto service = OpenViewBenchService(file);
+    CViewBenchApp app(service.get());
     std::vector<TAutoPtr<CScheduleName>> names;
     for (int n = 0; n < kPlannerAllNames; ++n) {
         TAutoPtr<CScheduleName> name;
@@ -165,7 +139,7 @@ struct PlannerRun {
 // one screen right and paints again.
 PlannerRun OpenPlanner(IScheduleServer& service, const std::vector<int32_t>& ids, CMessageQueue& queue)
 {
-    CPlannerBenchApp app(&service);
+    CViewBenchApp app(&service);
     PlannerRun run;
     const double start = GridThreadSeconds();
     {
@@ -206,39 +180,6 @@ PlannerRun OpenPlanner(IScheduleServer& service, const std::vector<int32_t>& ids
     return run;
 }
 
-// The raw side: the events of the names in the 90 days with every column,
-// then each one's attendees, through prepared statements.
-size_t ReadPlannerRows(sqlite3* db, const std::vector<int32_t>& nameIDs)
-{
-    std::string in;
-    for (int32_t id : nameIDs)
-        in += (in.empty() ? "" : ",") + std::to_string(id);
-    const std::string sql = "SELECT DISTINCT Ev.* FROM Events Ev INNER JOIN Attendees Attn ON Ev.EventID = "
-                            "Attn.EventID WHERE Ev.EventStart < ? AND Ev.EventEnd > ? AND Attn.ResourceID IN (" +
-                            in + ") ORDER BY Ev.EventID";
-    sqlite3_stmt* events = nullptr;
-    sqlite3_stmt* attendees = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &events, nullptr);
-    sqlite3_prepare_v2(db, "SELECT ResourceID, EventID, HasAlarm FROM Attendees WHERE EventID = ?", -1, &attendees,
-                       nullptr);
-    sqlite3_bind_double(events, 1, static_cast<double>(kPlannerShownDay + 90 * kPlannerDay));
-    sqlite3_bind_double(events, 2, static_cast<double>(kPlannerShownDay));
-    size_t rows = 0;
-    int64_t sink = 0;
-    while (sqlite3_step(events) == SQLITE_ROW) {
-        ++rows;
-        for (int c = 0; c < sqlite3_column_count(events); ++c)
-            sink += sqlite3_column_bytes(events, c);
-        sqlite3_bind_int(attendees, 1, sqlite3_column_int(events, 0));
-        while (sqlite3_step(attendees) == SQLITE_ROW)
-            sink += sqlite3_column_int(attendees, 0);
-        sqlite3_reset(attendees);
-    }
-    sqlite3_finalize(events);
-    sqlite3_finalize(attendees);
-    return sink == -1 ? 0 : rows;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -258,7 +199,7 @@ int main(int argc, char** argv)
     PlannerRun last;
     std::vector<double> scrolls;
     const double open = MedianSeconds(kPlannerRuns, [&] {
-        auto service = OpenPlannerService(file);
+        auto service = OpenViewBenchService(file);
         last = OpenPlanner(*service, ids, queue);
         scrolls.push_back(last.scroll);
         return last.open;
@@ -273,7 +214,7 @@ int main(int argc, char** argv)
         if (FAILED(ds.Open(file.string(), kKey)))
             std::abort();
         const double start = GridThreadSeconds();
-        rows = ReadPlannerRows(ds.Handle(), ids);
+        rows = ReadEventRowsOfNames(ds.Handle(), ids, kPlannerShownDay, kPlannerShownDay + 90 * kPlannerDay);
         PaintBareScene(last.firstScene, bare);
         return GridThreadSeconds() - start;
     });

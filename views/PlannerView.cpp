@@ -1090,15 +1090,14 @@ bool CPlannerView::DropContact(POINT point, int32_t contactID)
 
 void CPlannerView::dragEnterEvent(QDragEnterEvent* event)
 {
+    // Taken wherever it enters, so that the moves follow; they decide.
     if (!event->mimeData()->hasFormat(kContactLinkClipFormat)) {
         event->ignore();
         return;
     }
+    event->acceptProposedAction();
     const QPoint at = event->position().toPoint();
-    if (ContactDragOver(POINT{at.x(), at.y()}))
-        event->acceptProposedAction();
-    else
-        event->accept();
+    ContactDragOver(POINT{at.x(), at.y()});
 }
 
 void CPlannerView::dragMoveEvent(QDragMoveEvent* event)

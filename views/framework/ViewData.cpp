@@ -14,15 +14,6 @@ namespace {
 constexpr uint32_t kNoInformation = 339;
 constexpr uint32_t kInformationHidden = 382;
 
-// The name, when there is a data service to load it from; no name has id 0.
-TAutoPtr<CScheduleName> LoadName(int32_t id)
-{
-    TAutoPtr<CScheduleName> name;
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service != nullptr && id != 0)
-        name.Reset(service->GetName(id));
-    return name;
-}
 
 char Flag(const std::string& name)
 {
@@ -78,6 +69,15 @@ int32_t CountShown(const std::vector<Entry>& list)
 }
 
 }  // namespace
+
+TAutoPtr<CScheduleName> LoadName(int32_t id)
+{
+    TAutoPtr<CScheduleName> name;
+    IScheduleServer* service = CurrentScheduleServer();
+    if (service != nullptr && id != 0)
+        name.Reset(service->GetName(id));
+    return name;
+}
 
 bool IsUsableTimeIncrement(int32_t seconds)
 {

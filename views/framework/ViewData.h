@@ -21,12 +21,18 @@
 #include <string>
 #include <vector>
 
+#include "model/AutoPtr.h"
 #include "platform/LogFont.h"
 #include "platform/SystemInfo.h"
 #include "platform/ui/DC.h"
 
 inline constexpr const char* kEventFieldCodes = "SECDLNKU";
 inline constexpr const char* kContactFieldCodes = "NPAHMFEOTSCDWIU1234567890";
+
+class CScheduleName;
+
+// The name, when there is a data service to load it from; no name has id 0.
+TAutoPtr<CScheduleName> LoadName(int32_t id);
 
 // Limits of the stored options, shared by the views and the option pages
 // (values arrive from saved files and must be checked before use).

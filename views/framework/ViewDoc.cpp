@@ -27,14 +27,6 @@ constexpr uint32_t kUnexpectedFormat = 61728;
 
 LegacyScreenMetrics g_legacyMetrics = ScreenLegacyMetrics();
 
-TAutoPtr<CScheduleName> LoadName(int32_t id)
-{
-    TAutoPtr<CScheduleName> name;
-    if (IScheduleServer* service = CurrentScheduleServer(); service != nullptr && id != 0)
-        name.Reset(service->GetName(id));
-    return name;
-}
-
 // The first hint of an object kind (added; changed and deleted follow), or
 // 0 for kinds the views do not hear of.
 int64_t FirstHintOf(DBObjectType type)

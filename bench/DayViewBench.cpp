@@ -24,6 +24,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/GridScene.h"
+#include "bench/ViewBench.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/ScheduleServerCache.h"
 #include "model/AutoPtr.h"
@@ -51,35 +52,6 @@ constexpr int kWidth = 1600;
 constexpr int kHeight = 1000;
 
 
-// The application for the benchmark: the user "user0" on "bench", with
-// every right on every name.
-class CBenchApp : public CFakeQuendra {
-public:
-    explicit CBenchApp(IScheduleServer* service) : CFakeQuendra(service)
-    {
-        serverName = "bench";
-        userName = "user0";
-    }
-    CScheduleName* GetPersonName(const std::string& server, const std::string& user) override
-    {
-        return GetScheduleServer()->FindOrCreateName(user, server, CScheduleName::kKindPerson, false, true);
-    }
-    CPermissionSlip* GetPermissionSlip(const CScheduleName& owner, const CScheduleName& grantee) override
-    {
-        auto* slip = new CPermissionSlip(owner.GetUser(), grantee.GetUser());
-        slip->SetRights(0xFFFFFFFFu);
-        return slip;
-    }
-};
-
-std::unique_ptr<CScheduleServerCache> OpenService(const std::filesystem::path& file)
-{
-    auto store = std::make_unique<COLEDBImpl>();
-    if (!store->OpenFile(file.string(), kKey))
-        std::abort();
-    return std::make_unique<CScheduleServerCache>(std::move(store));
-}
-
 const char* const kTitles[] = {"Call", "Budget review", "Planning meeting with the design team", "Lunch",
                                "Interview for the open position", "Weekly status", "Dentist"};
 
@@ -94,8 +66,8 @@ std::vector<int32_t> BuildCache(const std::filesystem::path& file, int events)
         CDataSource ds;
         FreshCache(ds, file);
     }
-    auto service = OpenService(file);
-    CBenchApp app(service.get());
+    auto service = OpenViewBenchService(file);
+    CViewBenchApp app(service.get());
     std::vector<TAutoPtr<CScheduleName>> names;
     for (int n = 0; n < kAllNames; ++n) {
         TAutoPtr<CScheduleName> name;
@@ -163,7 +135,7 @@ struct ViewRun {
 // the service (freshly opened, its object caches empty) is the given one.
 ViewRun OpenDayView(IScheduleServer& service, const std::vector<int32_t>& ids, CMessageQueue& queue)
 {
-    CBenchApp app(&service);
+    CViewBenchApp app(&service);
     ViewRun run;
     const double start = GridThreadSeconds();
     {
@@ -193,37 +165,10 @@ ViewRun OpenDayView(IScheduleServer& service, const std::vector<int32_t>& ids, C
     return run;
 }
 
-// The raw side: the events of the names in the day with every column, then
-// each one's attendees, through prepared statements.
+// The raw side: the events of the names in the busy day.
 size_t ReadRawRows(sqlite3* db, const std::vector<int32_t>& nameIDs)
 {
-    std::string in;
-    for (int32_t id : nameIDs)
-        in += (in.empty() ? "" : ",") + std::to_string(id);
-    const std::string sql = "SELECT DISTINCT Ev.* FROM Events Ev INNER JOIN Attendees Attn ON Ev.EventID = "
-                            "Attn.EventID WHERE Ev.EventStart < ? AND Ev.EventEnd > ? AND Attn.ResourceID IN (" +
-                            in + ") ORDER BY Ev.EventID";
-    sqlite3_stmt* events = nullptr;
-    sqlite3_stmt* attendees = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &events, nullptr);
-    sqlite3_prepare_v2(db, "SELECT ResourceID, EventID, HasAlarm FROM Attendees WHERE EventID = ?", -1, &attendees,
-                       nullptr);
-    sqlite3_bind_double(events, 1, static_cast<double>(kBusyDay + kDay));
-    sqlite3_bind_double(events, 2, static_cast<double>(kBusyDay));
-    size_t rows = 0;
-    int64_t sink = 0;
-    while (sqlite3_step(events) == SQLITE_ROW) {
-        ++rows;
-        for (int c = 0; c < sqlite3_column_count(events); ++c)
-            sink += sqlite3_column_bytes(events, c);
-        sqlite3_bind_int(attendees, 1, sqlite3_column_int(events, 0));
-        while (sqlite3_step(attendees) == SQLITE_ROW)
-            sink += sqlite3_column_int(attendees, 0);
-        sqlite3_reset(attendees);
-    }
-    sqlite3_finalize(events);
-    sqlite3_finalize(attendees);
-    return sink == -1 ? 0 : rows;
+    return ReadEventRowsOfNames(db, nameIDs, kBusyDay, kBusyDay + kDay);
 }
 
 }  // namespace
@@ -248,7 +193,7 @@ int main(int argc, char** argv)
     // The view on the big cache, each run with a freshly opened service.
     ViewRun last;
     const double view = MedianSeconds(kRuns, [&] {
-        auto service = OpenService(big);
+        auto service = OpenViewBenchService(big);
         last = OpenDayView(*service, ids, queue);
         return last.seconds;
     });
@@ -276,11 +221,11 @@ int main(int argc, char** argv)
         FirstView first;
         first.open = MedianSeconds(kRuns, [&] {
             const double start = GridThreadSeconds();
-            auto service = OpenService(file);
+            auto service = OpenViewBenchService(file);
             return GridThreadSeconds() - start;
         });
         first.view = MedianSeconds(kRuns, [&] {
-            auto service = OpenService(file);
+            auto service = OpenViewBenchService(file);
             return OpenDayView(*service, ids, queue).seconds;
         });
         return first;

@@ -246,6 +246,13 @@ constexpr StringTableEntry kStrings[] = {
     {33330, "Please select sound location."},
     {33494, "You cannot remove the reminder from %s, you cannot delete their reminders."},
     {124, "Day"},
+    // The planner: range texts, refusals.
+    {282, "Month/24Hr"},
+    {284, "days/24Hr"},
+    {302, "Weekdays M-F"},
+    {303, "Full Week Su-Sa"},
+    {304, "Full Week M-Su"},
+    {33498, "This command is not available yet."},
     {232, "Date"},
     {177, "Invalid Daily recurring entry: cannot exclude weekends for an event that starts on a weekend day.  Tip: "
           "Try moving the event start date back a day or two."},

@@ -132,7 +132,8 @@ int32_t PixelsToLoY(int32_t pixels)
     return MulDiv(pixels, 100, std::max(1, ScreenLogPixelsY()));
 }
 
-// Height plus external leading of a font, pixels.
+}  // namespace
+
 int32_t FontLineHeight(const CFont& font)
 {
     CConversionDC conversion(MM_TEXT, 0, 0);
@@ -142,8 +143,6 @@ int32_t FontLineHeight(const CFont& font)
     return tm.tmHeight + tm.tmExternalLeading;
 }
 
-// The names icon of the heading: one head, or three, in our own drawing; a
-// registered icon resource of the id takes its place.
 QImage NamesIcon(uint32_t id)
 {
     QImage icon = LoadIconResource(id);
@@ -168,8 +167,6 @@ QImage NamesIcon(uint32_t id)
     }
     return icon;
 }
-
-}  // namespace
 
 // ---- plain parts ------------------------------------------------------------------
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+
 #include "views/CommonView.h"
 #include "views/framework/EventFieldOptions.h"
 #include "views/framework/MultiColumnCtrl.h"
@@ -42,6 +44,13 @@ constexpr int32_t kSplitterWidth = 4;
 constexpr int32_t kMinHeadingHeight = 40;
 // The narrowest time bar a splitter drag keeps, 0.01 inch (exclusive).
 constexpr int32_t kMinTimeBarWidth = 49;
+
+// The names icon of the heading (289 several names, 290 one): one head, or
+// three, in our own drawing; a registered icon resource of the id takes its
+// place.
+QImage NamesIcon(uint32_t id);
+// Height plus external leading of a font, pixels.
+int32_t FontLineHeight(const CFont& font);
 
 // The status pane text of an increment: "15min", "1hr", "1hr 30min".
 std::string ZoomPaneText(int32_t incrementSeconds);

@@ -101,7 +101,7 @@ bool CTimedOptsPage::OnInitDialog()
     m_end = *m_fields.dayEnd;
     m_incrementIndex = ViewOptionIncrementIndex(*m_fields.increment);
     if (m_fields.rangeCode != nullptr)
-        m_daysIndex = IsValidPlannerRange(*m_fields.rangeCode) ? *m_fields.rangeCode - 1 : -1;
+        m_daysIndex = IsUsablePlannerRange(*m_fields.rangeCode) ? *m_fields.rangeCode - 1 : -1;
     m_headerIcons = *m_fields.headerIcons ? 1 : 0;
     m_smallIcons = *m_fields.smallIcons ? 1 : 0;
     m_totalContacts = *m_fields.totalContacts ? 1 : 0;
@@ -141,7 +141,7 @@ bool CTimedOptsPage::OnCommand(uint32_t id, uint32_t code)
 
 bool CTimedOptsPage::Validate()
 {
-    return !IsCreated() || IsValidDayHours(m_start, m_end);
+    return !IsCreated() || IsUsableDayHours(m_start, m_end);
 }
 
 void CTimedOptsPage::StoreOwnValues()

@@ -18,6 +18,7 @@
 #include "model/StreamText.h"
 #include "model/UserImpl.h"
 #include "platform/ui/Images.h"
+#include "views/ViewRights.h"
 #include "views/framework/DrawHelpers.h"
 #include "views/ViewOptions.h"
 #include "views/framework/ColWidthDlg.h"
@@ -29,34 +30,6 @@ constexpr int32_t kMinColumnWidth = kColumnWidthMin;
 constexpr uint16_t kItemFlags = 17;
 constexpr uint16_t kNoViewRight = 0x20;
 constexpr uint16_t kItemHasIcon = 0x04;
-
-// The current user's slip on the name; one reference, or nullptr.
-CPermissionSlip* MySlipOn(const CScheduleName& name)
-{
-    CQuendra* app = GetQuendraApp();
-    if (app == nullptr)
-        return nullptr;
-    TAutoPtr<CScheduleName> me;
-    me.Reset(GetMyScheduleName());
-    if (!me)
-        return nullptr;
-    return app->GetPermissionSlip(name, *me);
-}
-
-// Whether the user may view the events of the name: with no slip to ask, yes.
-bool MayViewEventsOf(int32_t nameID)
-{
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return true;
-    TAutoPtr<CScheduleName> name;
-    name.Reset(service->GetName(nameID));
-    if (!name)
-        return true;
-    TAutoPtr<CPermissionSlip> slip;
-    slip.Reset(MySlipOn(*name));
-    return !slip || slip->CanViewEvents();
-}
 
 // Whether the current user may schedule events for the name: with no slip
 // to ask, yes; a name that does not load, no.
@@ -116,38 +89,23 @@ bool CDayColumnsHeadCtrl::event(QEvent* event)
 CColumnsRangeEventsReceiver::CColumnsRangeEventsReceiver(CMultiColumnCtrl& grid,
                                                          const std::vector<int32_t>& columnNames, int32_t first,
                                                          int32_t count)
-    : m_grid(grid), m_columnNames(columnNames), m_first(first), m_count(count)
+    : CNamesRunEventsReceiver(first, count), m_grid(grid), m_columnNames(columnNames)
 {
 }
 
-CColumnsRangeEventsReceiver::~CColumnsRangeEventsReceiver() = default;
-
-bool CColumnsRangeEventsReceiver::MayView(int32_t nameID)
+int32_t CColumnsRangeEventsReceiver::LaneCount() const
 {
-    for (const auto& [id, may] : m_rights)
-        if (id == nameID)
-            return may;
-    const bool may = MayViewEventsOf(nameID);
-    m_rights.emplace_back(nameID, may);
-    return may;
+    return std::min(m_grid.GetColumnCount(), static_cast<int32_t>(m_columnNames.size()));
 }
 
-void CColumnsRangeEventsReceiver::ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags)
+int32_t CColumnsRangeEventsReceiver::LaneName(int32_t index) const
 {
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return;
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service->GetEvent(instance.eventID));
-    if (!event)
-        return;
-    const int32_t last = std::min<int32_t>(m_first + m_count, std::min<int32_t>(m_grid.GetColumnCount(),
-                                                                              static_cast<int32_t>(m_columnNames.size())));
-    for (int32_t i = std::max(0, m_first); i < last; ++i) {
-        const int32_t nameID = m_columnNames[static_cast<size_t>(i)];
-        if (event->GetAttendees().Contains(nameID) && MayView(nameID))
-            m_grid.GetColumn(i).AddEvent(instance, flags);
-    }
+    return m_columnNames[static_cast<size_t>(index)];
+}
+
+void CColumnsRangeEventsReceiver::AddToLane(int32_t index, const EventInstance& instance, IDefferedFlags& flags)
+{
+    m_grid.GetColumn(index).AddEvent(instance, flags);
 }
 
 // ---- grid --------------------------------------------------------------------------

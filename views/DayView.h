@@ -10,6 +10,7 @@
 
 #include "model/EventsReceiver.h"
 #include "views/ColumnView.h"
+#include "views/ViewRights.h"
 
 class DayViewData;
 class CScheduleName;
@@ -33,22 +34,19 @@ protected:
 
 // Hands fetched instances to the columns of their names within a range of
 // columns; a name whose events the user may not view gets none.
-class CColumnsRangeEventsReceiver : public CEventsReceiver {
+class CColumnsRangeEventsReceiver : public CNamesRunEventsReceiver {
 public:
     CColumnsRangeEventsReceiver(CMultiColumnCtrl& grid, const std::vector<int32_t>& columnNames, int32_t first,
                                 int32_t count);
-    ~CColumnsRangeEventsReceiver() override;
-    void ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags) override;
+
+protected:
+    int32_t LaneCount() const override;
+    int32_t LaneName(int32_t index) const override;
+    void AddToLane(int32_t index, const EventInstance& instance, IDefferedFlags& flags) override;
 
 private:
-    // May the current user view the events of the name? Asked once per name.
-    bool MayView(int32_t nameID);
-
     CMultiColumnCtrl& m_grid;
     const std::vector<int32_t>& m_columnNames;
-    int32_t m_first;
-    int32_t m_count;
-    std::vector<std::pair<int32_t, bool>> m_rights;
 };
 
 class CDayMultiColCtrl : public CCVMultiColCtrl {

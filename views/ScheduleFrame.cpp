@@ -9,6 +9,7 @@
 #include "settings/Settings.h"
 #include "views/DayView.h"
 #include "views/MonthView.h"
+#include "views/PlannerView.h"
 #include "views/WeekView.h"
 #include "views/ScheduleView.h"
 #include "views/framework/ViewDocHost.h"
@@ -58,6 +59,8 @@ CScheduleFrame::CScheduleFrame(CViewDoc& document, QWidget* parent) : QWidget(pa
         SetUpdateHandler(id, [](CCmdUI& ui) { ui.Enable(false); });
         SetCommandHandler(id, [] {});
     }
+    SetUpdateHandler(ID_VIEW_PLANNER, [this](CCmdUI& ui) { ui.Enable(m_view == nullptr || m_view->GetViewKind() != ViewDocData::kindPlanner); });
+    SetCommandHandler(ID_VIEW_PLANNER, [this] { SwitchView(ViewDocData::kindPlanner); });
     SetCommandHandler(ID_SHOWN_NAMES, [this] { OnShownNames(); });
     m_commands.Install();
 }
@@ -71,7 +74,7 @@ CScheduleFrame::~CScheduleFrame()
 bool CScheduleFrame::IsKindAvailable(int32_t kind)
 {
     return kind == ViewDocData::kindNone || kind == ViewDocData::kindDay || kind == ViewDocData::kindWeek ||
-           kind == ViewDocData::kindMonth;
+           kind == ViewDocData::kindMonth || kind == ViewDocData::kindPlanner;
 }
 
 std::unique_ptr<CScheduleView> CScheduleFrame::MakeView(int32_t kind)
@@ -82,6 +85,8 @@ std::unique_ptr<CScheduleView> CScheduleFrame::MakeView(int32_t kind)
         return std::make_unique<CMonthView>(this);
     // A kind whose view is not here yet, and a damaged kind, show a day view
     // that keeps the stored kind.
+    if (kind == ViewDocData::kindPlanner)
+        return std::make_unique<CPlannerView>(this);
     return std::make_unique<CDayView>(this, !IsKindAvailable(kind));
 }
 

@@ -8,43 +8,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "model/Quendra.h"
-#include "model/SequenceNumber.h"
 #include "views/framework/DrawHelpers.h"
+#include "views/framework/FormattingNotice.h"
 #include "views/framework/TimeAxis.h"
 
 namespace {
 
 // How near a box's top or bottom edge the mouse shows the sizing cursor.
 constexpr int32_t kEdgeSlack = 5;
-constexpr char kFormattingText[] = "Formatting events ...";
-
-// The wait cursor and a status-bar message for as long as it lives.
-class CFormattingNotice {
-public:
-    CFormattingNotice() : m_app(GetQuendraApp()), m_key(NextSequenceNumber())
-    {
-        if (m_app == nullptr)
-            return;
-        m_app->BeginWaitCursor();
-        const std::string text = kFormattingText;
-        m_app->SetStatusMessage(m_key, &text);
-    }
-    ~CFormattingNotice()
-    {
-        if (m_app == nullptr)
-            return;
-        m_app->SetStatusMessage(m_key, nullptr);
-        m_app->EndWaitCursor();
-    }
-    CFormattingNotice(const CFormattingNotice&) = delete;
-    CFormattingNotice& operator=(const CFormattingNotice&) = delete;
-
-private:
-    CQuendra* m_app;
-    uint32_t m_key;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -124,16 +95,6 @@ POINT ColumnGridGeometry::ClampPoint(POINT point, const RECT& rect, int32_t heig
     const int32_t high = std::max(rect.top * sign, rect.bottom * sign);
     point.y = std::clamp(point.y * sign, low, high) * sign;
     return point;
-}
-
-CellRange NormalizeSelection(const GridCell& anchor, const GridCell& current, int32_t increment, int64_t end)
-{
-    CellRange range;
-    range.first.column = std::min(anchor.column, current.column);
-    range.last.column = std::max(anchor.column, current.column) + 1;
-    range.first.time = std::min(anchor.time, current.time);
-    range.last.time = std::min(std::max(anchor.time, current.time) + increment, end);
-    return range;
 }
 
 void MoveNameColumn(std::vector<ViewNameColumn>& list, int32_t from, int32_t to)
@@ -429,86 +390,19 @@ void CMultiColumnCtrl::ScrollTo(int32_t x, int32_t y)
 
 void CMultiColumnCtrl::InvertSelectedEventRects(CDC& dc)
 {
-    if (m_selectedEvent.eventID == 0)
-        return;
-    struct Inverter : CScheduleColumn::CEventsReceiver {
-        CDC& dc;
-        const EventInstance& selected;
-        int32_t left = 0;
-        Inverter(CDC& d, const EventInstance& s) : dc(d), selected(s) {}
-        void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance& instance,
-                     const CRect& box) override
-        {
-            if (instance.eventID != selected.eventID || instance.start != selected.start ||
-                instance.end != selected.end)
-                return;
-            CRect rect = box;
-            rect.OffsetRect(left, 0);
-            dc.InvertRect(rect);
-        }
-    } inverter(dc, m_selectedEvent);
-    for (auto& column : m_columns) {
-        column->EnumEventRects(inverter);
-        inverter.left += column->GetWidth();
-    }
+    InvertInstanceBoxes<true>(dc, m_selectedEvent, m_columns);
 }
 
-void CMultiColumnCtrl::SetSelection(const EventInstance& instance)
+void CMultiColumnCtrl::DrawOnGrid(const std::function<void(CDC&)>& draw)
 {
-    if (instance == m_selectedEvent)
-        return;
-    ClearSelection();
-    m_selectedEvent = instance;
     CClientDC dc(this);
     CDCOriginScope scope(dc, m_originX, m_originY, MM_LOENGLISH);
-    InvertSelectedEventRects(dc);
+    draw(dc);
 }
 
 void CMultiColumnCtrl::SelectTime(int64_t start, int64_t length)
 {
     SetSelectedRange(GridCell{0, start}, GridCell{GetColumnCount(), start + length});
-}
-
-void CMultiColumnCtrl::ClearSelection()
-{
-    const bool hasRange = m_range.last.column != 0 || m_range.last.time != 0;
-    if (m_selectedEvent.eventID != 0 || hasRange) {
-        CClientDC dc(this);
-        CDCOriginScope scope(dc, m_originX, m_originY, MM_LOENGLISH);
-        if (m_selectedEvent.eventID != 0)
-            InvertSelectedEventRects(dc);
-        else
-            dc.InvertRect(RangeRect(m_range));
-    }
-    m_selectedEvent = EventInstance();
-    m_range = CellRange{};
-}
-
-void CMultiColumnCtrl::SetSelectedRange(const GridCell& a, const GridCell& b)
-{
-    if (m_selectedEvent.eventID != 0)
-        ClearSelection();
-    CellRange range;
-    range.first = GridCell{std::min(a.column, b.column), std::min(a.time, b.time)};
-    range.last = GridCell{std::max(a.column, b.column), std::max(a.time, b.time)};
-    if (range == m_range)
-        return;
-    const CRect before = RangeRect(m_range);
-    m_range = range;
-    CClientDC dc(this);
-    CDCOriginScope scope(dc, m_originX, m_originY, MM_LOENGLISH);
-    InvertDifference(dc, before, RangeRect(m_range));
-}
-
-void CMultiColumnCtrl::GetSelection(GridSelection& selection) const
-{
-    selection = GridSelection{};
-    if (m_selectedEvent.eventID != 0) {
-        selection.kind = GridSelection::kEvent;
-        selection.instance = m_selectedEvent;
-    } else if (m_range.last.column != 0 || m_range.last.time != 0) {
-        selection.kind = GridSelection::kTimeRange;
-    }
 }
 
 void CMultiColumnCtrl::RemoveEvent(int32_t eventID)
@@ -588,10 +482,7 @@ void CMultiColumnCtrl::Draw(CDC& dc)
     }
     dc.SetWindowOrg(windowOrg.x, windowOrg.y);
 
-    if (m_selectedEvent.eventID != 0)
-        InvertSelectedEventRects(dc);
-    else
-        dc.InvertRect(RangeRect(m_range));
+    InvertSelection(dc);
     if (m_operation)
         m_operation->ShowFeedback(dc);
     dc.RestoreDC(saved);

@@ -24,6 +24,7 @@
 #include "model/EventInstance.h"
 #include "views/framework/GridMouse.h"
 #include "views/framework/GridSelection.h"
+#include "views/framework/GridSelectionModel.h"
 #include "views/framework/ScheduleColumn.h"
 #include "views/framework/ScrollCtrl.h"
 #include "views/framework/ViewData.h"
@@ -50,16 +51,6 @@ public:
     static POINT ClampPoint(POINT point, const RECT& rect, int32_t height);
 };
 
-// The selection spanned by an anchor cell and the current cell: first is
-// the smaller column and the earlier time; last the larger column plus one
-// and the later time plus one increment, not beyond end.
-struct CellRange {
-    GridCell first;
-    GridCell last;
-    bool operator==(const CellRange&) const = default;
-};
-CellRange NormalizeSelection(const GridCell& anchor, const GridCell& current, int32_t increment, int64_t end);
-
 // Moves the name entry of a column along with the column (CMultiColumnCtrl::
 // MoveColumn): the entry ends at index to, the others keep their order.
 // Indexes outside the list change nothing.
@@ -82,7 +73,7 @@ public:
     virtual void ShowHoverTime(int64_t time) = 0;
 };
 
-class CMultiColumnCtrl : public CScrollCtrl, public CBlockedEventsList::IOwner {
+class CMultiColumnCtrl : public CScrollCtrl, public CBlockedEventsList::IOwner, public CGridSelectionModel {
 public:
     // The operation under way (GridMouse.h), held by the grid from the press
     // to the release. The grid hides its feedback while it scrolls and shows
@@ -116,15 +107,8 @@ public:
     int32_t GetIncrement() const { return m_increment; }
     ColumnGridGeometry Geometry() const;
 
-    // Selection.
-    void SetSelection(const EventInstance& instance);
+    // Selection (the rest is CGridSelectionModel's).
     void SelectTime(int64_t start, int64_t length);
-    void ClearSelection();
-    void GetSelection(GridSelection& selection) const;
-    const EventInstance& GetSelectedEvent() const { return m_selectedEvent; }
-    const CellRange& GetSelectedRange() const { return m_range; }
-    // Orders the two cells and highlights the range they span.
-    void SetSelectedRange(const GridCell& a, const GridCell& b);
     void RemoveEvent(int32_t eventID);
     // What a drag over the view points at: false outside the columns;
     // otherwise the hover time is shown, and over no event the cell becomes
@@ -137,7 +121,6 @@ public:
     CRect GetSelectedRangeRect() const;
     void InvalidateColumns(int32_t first, int32_t count);
     bool GetTrackedRange(GridCell& first, GridCell& last) const;
-    void InvertSelectedEventRects(CDC& dc);
 
     // The scroll control.
     void GetExtent(CRect& extent) override;
@@ -187,12 +170,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
     IColumnGridOwner* GetOwner() const { return m_owner; }
+    void DrawOnGrid(const std::function<void(CDC&)>& draw) override;
+    CRect RangeRect(const CellRange& range) const override;
+    void InvertSelectedEventRects(CDC& dc) override;
 
 private:
     // Device pixels of a logical rectangle (in the scrolled window).
     CRect ToClient(const CRect& logical) const;
     void InvalidateLogical(const CRect& logical, bool erase = true);
-    CRect RangeRect(const CellRange& range) const;
     int32_t ColumnIndexOf(const CBlockedEventsList* list) const;
     // The cell of a client point (logical point made column-relative).
     bool CellAt(POINT device, POINT& logical, GridCell& cell) const;
@@ -225,8 +210,6 @@ private:
     CFont m_font;
     int64_t m_requestedEnd = 86400;
     std::vector<std::unique_ptr<CScheduleColumn>> m_columns;
-    CellRange m_range;
-    EventInstance m_selectedEvent;
     std::unique_ptr<MouseOperationData> m_operation;
     // Where the mouse was last seen during an operation (client pixels) and
     // with which keys: the timer scrolls towards it.

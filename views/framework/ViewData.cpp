@@ -14,15 +14,6 @@ namespace {
 constexpr uint32_t kNoInformation = 339;
 constexpr uint32_t kInformationHidden = 382;
 
-// The name, when there is a data service to load it from; no name has id 0.
-TAutoPtr<CScheduleName> LoadRecordName(int32_t id)
-{
-    TAutoPtr<CScheduleName> name;
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service != nullptr && id != 0)
-        name.Reset(service->GetName(id));
-    return name;
-}
 
 char Flag(const std::string& name)
 {
@@ -79,22 +70,33 @@ int32_t CountShown(const std::vector<Entry>& list)
 
 }  // namespace
 
-// --- limits ------------------------------------------------------------------
-
-bool IsValidIncrement(int32_t seconds)
+TAutoPtr<CScheduleName> LoadName(int32_t id)
 {
-    constexpr int32_t kDaySeconds = 86400;
-    return seconds >= 5 * 60 && seconds <= 3 * 3600 && kDaySeconds % seconds == 0;
+    TAutoPtr<CScheduleName> name;
+    IScheduleServer* service = CurrentScheduleServer();
+    if (service != nullptr && id != 0)
+        name.Reset(service->GetName(id));
+    return name;
 }
 
-bool IsValidDayHours(int32_t dayStart, int32_t dayEnd)
+bool IsUsableTimeIncrement(int32_t seconds)
 {
-    return dayStart >= 0 && dayStart < dayEnd && dayEnd <= 86400;
+    return seconds >= 5 * 60 && seconds <= 3 * 3600 && 86400 % seconds == 0;
 }
 
-bool IsValidPlannerRange(int32_t rangeCode)
+bool IsUsableZoomLevel(int32_t level)
 {
-    return rangeCode >= 1 && rangeCode <= 21;
+    return level >= 1 && level <= 6;
+}
+
+bool IsUsablePlannerRange(int32_t code)
+{
+    return code >= 1 && code <= 21;
+}
+
+bool IsUsableDayHours(int32_t start, int32_t end)
+{
+    return start >= 0 && end <= 86400 && end > start;
 }
 
 // --- name columns and rows ---------------------------------------------------
@@ -102,7 +104,7 @@ bool IsValidPlannerRange(int32_t rangeCode)
 void ViewNameColumn::SetName(int32_t id)
 {
     nameID = id;
-    const TAutoPtr<CScheduleName> loaded = LoadRecordName(id);
+    const TAutoPtr<CScheduleName> loaded = LoadName(id);
     if (loaded)
         Describe(*loaded, name, information, icon);
 }
@@ -110,14 +112,14 @@ void ViewNameColumn::SetName(int32_t id)
 void ViewNameRow::SetName(int32_t id)
 {
     nameID = id;
-    const TAutoPtr<CScheduleName> loaded = LoadRecordName(id);
+    const TAutoPtr<CScheduleName> loaded = LoadName(id);
     if (!loaded)
         return;
     Describe(*loaded, name, information, icon);
     group.clear();
     int32_t groupID = 0;
     if (loaded->GetGroupID(groupID)) {
-        const TAutoPtr<CScheduleName> groupName = LoadRecordName(groupID);
+        const TAutoPtr<CScheduleName> groupName = LoadName(groupID);
         if (groupName)
             group = std::string("Group: ") + groupName->GetUser().GetName();
     }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "model/AutoPtr.h"
 #include "platform/LogFont.h"
 #include "platform/SystemInfo.h"
 #include "platform/ui/DC.h"
@@ -28,15 +29,23 @@
 inline constexpr const char* kEventFieldCodes = "SECDLNKU";
 inline constexpr const char* kContactFieldCodes = "NPAHMFEOTSCDWIU1234567890";
 
-// The limits the views rely on, shared by the file reader and the options
-// pages. A time increment (seconds) divides the day into whole steps of 5
-// minutes to 3 hours.
-bool IsValidIncrement(int32_t seconds);
-// Day start and end (seconds after midnight): 0 <= start < end <= 86400.
-bool IsValidDayHours(int32_t dayStart, int32_t dayEnd);
-// A planner range code: 1 to 14 days, weekdays, full weeks, month, 45, 60
-// and 90 days (1 to 21).
-bool IsValidPlannerRange(int32_t rangeCode);
+class CScheduleName;
+
+// The name, when there is a data service to load it from; no name has id 0.
+TAutoPtr<CScheduleName> LoadName(int32_t id);
+
+// Limits of the stored options, shared by the views and the option pages
+// (values arrive from saved files and must be checked before use).
+// A time increment is usable when it cuts the day into whole cells: a
+// positive divisor of 86400 seconds from 5 minutes to 3 hours (90 minutes
+// qualifies though no menu offers it).
+bool IsUsableTimeIncrement(int32_t seconds);
+// A zoom level is 1 to 6.
+bool IsUsableZoomLevel(int32_t level);
+// A planner range code is 1 to 21.
+bool IsUsablePlannerRange(int32_t code);
+// A shown day runs from start to end within the day, end after start.
+bool IsUsableDayHours(int32_t start, int32_t end);
 
 // One name column of the day view.
 class ViewNameColumn {

@@ -27,14 +27,6 @@ constexpr uint32_t kUnexpectedFormat = 61728;
 
 LegacyScreenMetrics g_legacyMetrics = ScreenLegacyMetrics();
 
-TAutoPtr<CScheduleName> ViewDocLoadName(int32_t id)
-{
-    TAutoPtr<CScheduleName> name;
-    if (IScheduleServer* service = CurrentScheduleServer(); service != nullptr && id != 0)
-        name.Reset(service->GetName(id));
-    return name;
-}
-
 // The first hint of an object kind (added; changed and deleted follow), or
 // 0 for kinds the views do not hear of.
 int64_t FirstHintOf(DBObjectType type)
@@ -330,7 +322,7 @@ std::set<std::string> CViewDoc::ShownServers() const
     CNamesList names;
     m_namesDoc.Enumerate(names);
     for (int32_t id : names)
-        if (const TAutoPtr<CScheduleName> name = ViewDocLoadName(id))
+        if (const TAutoPtr<CScheduleName> name = LoadName(id))
             servers.insert(name->GetUser().GetServer());
     return servers;
 }
@@ -379,7 +371,7 @@ void CViewDoc::CheckMissingNames()
         if (known.Contains(id))
             continue;
         // Names of other servers are not on this server's list.
-        const TAutoPtr<CScheduleName> name = ViewDocLoadName(id);
+        const TAutoPtr<CScheduleName> name = LoadName(id);
         if (name && server == name->GetUser().GetServer())
             missing.emplace_back(name->GetUser().GetName());
     }

@@ -636,7 +636,7 @@ void SanitizeTexts(ViewData& data, const ViewData& defaults)
 
 void SanitizeHours(int32_t& dayStart, int32_t& dayEnd, int32_t defaultStart, int32_t defaultEnd)
 {
-    if (!IsValidDayHours(dayStart, dayEnd)) {
+    if (!IsUsableDayHours(dayStart, dayEnd)) {
         dayStart = defaultStart;
         dayEnd = defaultEnd;
     }
@@ -644,9 +644,9 @@ void SanitizeHours(int32_t& dayStart, int32_t& dayEnd, int32_t defaultStart, int
 
 void SanitizeStep(int32_t& increment, int32_t& zoom, int32_t defaultIncrement, int32_t defaultZoom)
 {
-    if (!IsValidIncrement(increment))
+    if (!IsUsableTimeIncrement(increment))
         increment = defaultIncrement;
-    if (zoom < 1 || zoom > 6)
+    if (!IsUsableZoomLevel(zoom))
         zoom = defaultZoom;
 }
 
@@ -768,6 +768,6 @@ void SanitizeOptions(PlannerViewData& data)
     SanitizeTexts(data, defaults);
     SanitizeHours(data.dayStart, data.dayEnd, defaults.dayStart, defaults.dayEnd);
     SanitizeStep(data.timeIncrement, data.zoomLevel, defaults.timeIncrement, defaults.zoomLevel);
-    if (!IsValidPlannerRange(data.rangeCode))
+    if (!IsUsablePlannerRange(data.rangeCode))
         data.rangeCode = defaults.rangeCode;
 }

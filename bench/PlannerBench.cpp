@@ -1,0 +1,236 @@
+// The planner opened on a cache of 50,000 events over two years for 100
+// names: 50 names over 90 days, from the document to the first painted
+// image (fetch, layout, paint, offscreen), beside the raw SQL that reads the
+// same event rows and their attendees plus the bare QPainter loop over the
+// boxes and texts the planner painted. Then a horizontal scroll by one
+// screen (the newly shown boxes laid out and painted) beside the bare
+// painter of that screen. Each figure is the median of several runs of
+// thread CPU time; goal: within 2x of the raw side.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+
+#include <sqlcipher/sqlite3.h>
+
+#include "bench/BenchSupport.h"
+#include "bench/GridScene.h"
+#include "bench/ViewBench.h"
+#include "cache/OLEDBImpl.h"
+#include "cache/ScheduleServerCache.h"
+#include "model/AutoPtr.h"
+#include "model/PermissionSlip.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "platform/Messages.h"
+#include "tests/support/FakeQuendra.h"
+#include "views/PlannerView.h"
+#include "views/framework/ViewDoc.h"
+
+namespace {
+
+constexpr int kPlannerAllNames = 100;
+constexpr int kPlannerShownNames = 50;
+constexpr int kPlannerDays = 2 * 365;
+constexpr int kPlannerEvents = 50'000;
+constexpr int kPlannerRuns = 5;
+constexpr int64_t kPlannerDay = 86400;
+constexpr int64_t kPlannerFirstDay = 1'700'006'400 / kPlannerDay * kPlannerDay;
+constexpr int64_t kPlannerShownDay = kPlannerFirstDay + 300 * kPlannerDay;
+constexpr int kPlannerRange90 = 21;
+constexpr int kPlannerWidth = 1600;
+constexpr int kPlannerHeight = 1000;
+
+const char* const kPlannerTitles[] = {"Call", "Budget review", "Planning meeting", "Lunch", "Interview",
+                                      "Weekly status", "Dentist"};
+
+// The cache: events spread over two years, three names each among all 100.
+std::vector<int32_t> BuildPlannerCache(const std::filesystem::path& file)
+{
+    {
+        CDataSource ds;
+        FreshCache(ds, file);
+    }
+    auto service = OpenViewBenchService(file);
+    CViewBenchApp app(service.get());
+    std::vector<TAutoPtr<CScheduleName>> names;
+    for (int n = 0; n < kPlannerAllNames; ++n) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(new CScheduleName);
+        name->SetUser(CUser("user" + std::to_string(n), "bench"));
+        name->SetKind(CScheduleName::kKindPerson);
+        service->AddName(*name);
+        names.push_back(name);
+    }
+    std::unique_ptr<CStoreBatch> batch = service->BeginStoreBatch(DBOT_Event);
+    for (int i = 0; i < kPlannerEvents; ++i) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(new CScheduleEvent);
+        const int day = (i * 7919) % kPlannerDays;
+        const int64_t start = kPlannerFirstDay + day * kPlannerDay + 7 * 3600 + (i % 40) * 900;
+        const int64_t length = 1800 + 900 * (i % 3);
+        const int attendees[] = {(i * 31) % kPlannerAllNames, (i * 17 + 3) % kPlannerAllNames,
+                                 (i * 13 + 5) % kPlannerAllNames};
+        event->GetInfo().SetTitle(kPlannerTitles[i % 7]);
+        event->GetInfo().SetTimes(start, start + length);
+        event->GetInfo().SetRevision(1);
+        for (int a : attendees)
+            if (!event->GetAttendees().Contains(names[static_cast<size_t>(a)]->GetID()))
+                event->GetAttendees().Add(names[static_cast<size_t>(a)]->GetID());
+        event->SetOwner(names[static_cast<size_t>(attendees[0])].get());
+        event->SetLastModifiedBy(names[static_cast<size_t>(attendees[0])].get());
+        service->AddEvent(*event);
+        if (i % 5000 == 4999) {
+            batch->Commit();
+            batch = service->BeginStoreBatch(DBOT_Event);
+        }
+    }
+    batch->Commit();
+    std::vector<int32_t> shown;
+    for (int n = 0; n < kPlannerShownNames; ++n)
+        shown.push_back(names[static_cast<size_t>(n)]->GetID());
+    return shown;
+}
+
+// The boxes and texts of the rows that lie in the grid's window scrolled to
+// scrollX, in the window's pixels.
+GridScene CollectRowsScene(CPlannerMultiRowCtrl& grid, int scrollX)
+{
+    GridScene scene;
+    const QRect window(0, 0, grid.GetClientRect().Width(), grid.GetClientRect().Height());
+    int32_t top = 0;
+    for (int32_t r = 0; r < grid.GetRowCount(); ++r) {
+        CScheduleRow& row = grid.GetRow(r);
+        for (const auto& [instance, data] : row.GetEvents()) {
+            const auto& dv = static_cast<const CScheduleRow::SREventData&>(*data);
+            if (dv.stale)
+                continue;
+            const QRect box(dv.x - scrollX, top + dv.y, dv.drawer->GetWidth(), dv.drawer->GetHeight());
+            if (!box.intersects(window))
+                continue;
+            scene.lanes = std::max(scene.lanes, dv.lane + 1);
+            scene.boxes.push_back(box);
+            for (const WrappedLine& line : dv.drawer->GetLines())
+                scene.texts.emplace_back(box.topLeft() + QPoint(line.x, line.y),
+                                         QString::fromStdString(dv.drawer->LineText(line)));
+        }
+        top += row.GetHeight();
+    }
+    return scene;
+}
+
+struct PlannerRun {
+    double open = 0;
+    double scroll = 0;
+    double fetch = 0;
+    GridScene firstScene;
+    GridScene scrolledScene;
+    size_t instances = 0;
+};
+
+// Opens the planner of the 50 names over 90 days and paints it, then scrolls
+// one screen right and paints again.
+PlannerRun OpenPlanner(IScheduleServer& service, const std::vector<int32_t>& ids, CMessageQueue& queue)
+{
+    CViewBenchApp app(&service);
+    PlannerRun run;
+    const double start = GridThreadSeconds();
+    {
+        CViewDoc document;
+        CIDList list;
+        for (int32_t id : ids)
+            list.push_back(id);
+        document.GetViewNamesDoc().Add(CIDListAsNamesSource(list));
+        document.GetViewDateDoc().SetDate(CDateTime(kPlannerShownDay));
+        document.SetViewKind(ViewDocData::kindPlanner);
+        document.Data().plannerData.rangeCode = kPlannerRange90;
+        queue.Pump();
+        CPlannerView view;
+        view.resize(kPlannerWidth, kPlannerHeight);
+        document.AddView(&view);
+        view.OnInitialUpdate();
+        queue.Pump();
+        const QImage image = view.grab().toImage();
+        run.open = GridThreadSeconds() - start;
+        CPlannerMultiRowCtrl& grid = *view.GetGrid();
+        for (int32_t r = 0; r < grid.GetRowCount(); ++r)
+            run.instances += grid.GetRow(r).GetCount();
+        run.firstScene = CollectRowsScene(grid, 0);
+        const double scrollStart = GridThreadSeconds();
+        grid.HScroll(SB_PAGERIGHT, 0);
+        const QImage scrolled = grid.GetImage();
+        run.scroll = GridThreadSeconds() - scrollStart;
+        run.scrolledScene = CollectRowsScene(grid, grid.GetScrollPos(SB_HORZ));
+        // The fetch alone, again (the data service's caches now warm).
+        TAutoPtr<CScheduleName> me;
+        me.Reset(GetMyScheduleName());
+        const double fetchStart = GridThreadSeconds();
+        grid.LoadRowsEvents(*me, 0, grid.GetRowCount());
+        run.fetch = GridThreadSeconds() - fetchStart;
+        document.RemoveView(&view);
+    }
+    queue.Pump();
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication qt(argc, argv);
+    PrepareBenchWindows();
+    CMessageQueue queue;
+    SetMessageQueue(&queue);
+
+    const std::filesystem::path file = TempFile("planner.db");
+    std::printf("building the cache ...\n");
+    const std::vector<int32_t> ids = BuildPlannerCache(file);
+
+    PlannerRun last;
+    std::vector<double> scrolls;
+    const double open = MedianSeconds(kPlannerRuns, [&] {
+        auto service = OpenViewBenchService(file);
+        last = OpenPlanner(*service, ids, queue);
+        scrolls.push_back(last.scroll);
+        return last.open;
+    });
+    std::sort(scrolls.begin(), scrolls.end());
+    const double scroll = scrolls[scrolls.size() / 2];
+
+    size_t rows = 0;
+    QImage bare(kPlannerWidth, kPlannerHeight, QImage::Format_RGB32);
+    const double raw = MedianSeconds(kPlannerRuns, [&] {
+        CDataSource ds;
+        if (FAILED(ds.Open(file.string(), kKey)))
+            std::abort();
+        const double start = GridThreadSeconds();
+        rows = ReadEventRowsOfNames(ds.Handle(), ids, kPlannerShownDay, kPlannerShownDay + 90 * kPlannerDay);
+        PaintBareScene(last.firstScene, bare);
+        return GridThreadSeconds() - start;
+    });
+    const double rawScroll = MedianSeconds(kPlannerRuns, [&] { PaintBareScene(last.scrolledScene, bare); });
+
+    std::printf("planner of %d of %d names over 90 days: %zu instances, %zu event rows; %zu boxes shown first, "
+                "%zu after the scroll\n",
+                kPlannerShownNames, kPlannerAllNames, last.instances, rows, last.firstScene.boxes.size(),
+                last.scrolledScene.boxes.size());
+    std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
+    std::printf("planner open and paint     %8.2f ms   ratio %.2f (goal 2)\n", open * 1e3, open / raw);
+    std::printf("  of which a repeated fetch of the rows' events %.2f ms\n", last.fetch * 1e3);
+    std::printf("bare painter, next screen  %8.2f ms\n", rawScroll * 1e3);
+    std::printf("planner scroll one screen  %8.2f ms   ratio %.2f (goal 2)\n", scroll * 1e3,
+                rawScroll > 0 ? scroll / rawScroll : 0.0);
+    SetMessageQueue(nullptr);
+    std::filesystem::remove_all(file.parent_path());
+    return 0;
+}

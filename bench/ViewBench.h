@@ -1,0 +1,29 @@
+// What the view benchmarks share: the application of the user "user0" on
+// "bench" with every right on every name, a data service over a cache file,
+// and the raw side's read of the event rows of names in a range.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cache/ScheduleServerCache.h"
+#include "tests/support/FakeQuendra.h"
+
+struct sqlite3;
+
+class CViewBenchApp : public CFakeQuendra {
+public:
+    explicit CViewBenchApp(IScheduleServer* service);
+    CScheduleName* GetPersonName(const std::string& server, const std::string& user) override;
+    CPermissionSlip* GetPermissionSlip(const CScheduleName& owner, const CScheduleName& grantee) override;
+};
+
+// The data service over the keyed cache file; aborts when it does not open.
+std::unique_ptr<CScheduleServerCache> OpenViewBenchService(const std::filesystem::path& file);
+
+// The events of the names in [start, end) with every column, then each
+// one's attendees, through prepared statements; the number of event rows.
+size_t ReadEventRowsOfNames(sqlite3* db, const std::vector<int32_t>& nameIDs, int64_t start, int64_t end);

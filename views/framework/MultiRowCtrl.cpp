@@ -1,0 +1,669 @@
+#include "views/framework/MultiRowCtrl.h"
+
+#include <algorithm>
+
+#include "model/DateTime.h"
+#include "views/framework/DrawHelpers.h"
+#include "views/framework/FormattingNotice.h"
+
+namespace {
+
+constexpr uint8_t kRowMaySeeContents = 0x08;
+constexpr COLORREF kRowOddFill = MakeColorRef(255, 255, 230);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CScheduleRow
+
+CScheduleRow::CScheduleRow(IOwner* owner, const ViewData& data)
+    : CBlockedEventsList(owner), m_options(data, CEventFieldOptions::kPlannerMode)
+{
+}
+
+CScheduleRow::~CScheduleRow() = default;
+
+std::unique_ptr<CEventsSet::EventData> CScheduleRow::NewEventData()
+{
+    return std::make_unique<SREventData>(NewEventDrawer());
+}
+
+std::unique_ptr<CBlockedEventsList::BlockData> CScheduleRow::NewBlockData()
+{
+    return std::make_unique<SRBlockData>();
+}
+
+bool CScheduleRow::AddEvent(const EventInstance& instance, IDefferedFlags& flags)
+{
+    const int64_t day = DayStartOf(instance.start);
+    if (instance.start >= day + m_scale.GetDayEnd() && instance.end <= day + kSecondsPerDay + m_scale.GetDayStart())
+        return false;
+    return CBlockedEventsList::AddEvent(instance, flags);
+}
+
+void CScheduleRow::SetTimeScale(int64_t start, int64_t end, int32_t increment)
+{
+    m_scale.SetRange(start, end, increment);
+    InvalidateLayout();
+}
+
+void CScheduleRow::SetWidth(int32_t width)
+{
+    if (width == m_scale.GetWidth())
+        return;
+    m_scale.SetWidth(width);
+    InvalidateLayout();
+}
+
+void CScheduleRow::SetHeight(int32_t height)
+{
+    if (height == m_height)
+        return;
+    m_height = height;
+    InvalidateLayout();
+}
+
+void CScheduleRow::InvalidateLayout()
+{
+    for (const auto& entry : GetEvents())
+        static_cast<SREventData&>(*entry.second).stale = true;
+}
+
+void CScheduleRow::FormatEvents(CDC& dc, int32_t left, int32_t right)
+{
+    LayOutBlocks();
+    struct Formatter : CBlockWalker {
+        CScheduleRow& row;
+        CDC& dc;
+        int32_t left;
+        int32_t right;
+        Formatter(CScheduleRow& r, CDC& d, int32_t l, int32_t h) : row(r), dc(d), left(l), right(h) {}
+        Visit OnBlock(BlockData& block) override
+        {
+            if (right < left)
+                return kEnter;
+            if (row.m_scale.TimeToX(block.start.value) > right)
+                return kStop;
+            return row.m_scale.TimeToX(block.end.value) < left ? kSkip : kEnter;
+        }
+        void OnInstance(BlockData& block, const EventInstance& instance, EventData& data) override
+        {
+            auto& dv = static_cast<SREventData&>(data);
+            if (!dv.stale)
+                return;
+            const CHTimeScale& scale = row.m_scale;
+            const int64_t from = std::max(instance.start, scale.GetFirstDate() + scale.GetDayStart());
+            const int64_t to = std::min(instance.end, scale.GetLastDate() + scale.GetDayEnd());
+            const int32_t x = scale.TimeToX(from);
+            const int32_t right = scale.TimeToX(to);
+            if (from >= to || x >= right)
+                return;
+            const int64_t lanes = std::max(static_cast<SRBlockData&>(block).lanes, 1);
+            const auto y = static_cast<int32_t>(int64_t{row.m_height} * dv.lane / lanes);
+            const auto bottom = static_cast<int32_t>(int64_t{row.m_height} * (dv.lane + dv.span) / lanes);
+            dv.x = x;
+            dv.y = y;
+            dv.drawer->Draw(instance, dc, right - x, bottom - y, row.m_options, (dv.flags & kRowMaySeeContents) != 0,
+                            row.m_ownRow, false);
+            dv.stale = false;
+        }
+    } formatter(*this, dc, left, right);
+    WalkBlocks(formatter);
+}
+
+void CScheduleRow::PaintEvents(CDC& dc, const CRect& clip)
+{
+    CRect area = clip;
+    area.NormalizeRect();
+    if (area.bottom <= 0 || area.top >= m_height)
+        return;
+    struct Painter : CBlockWalker {
+        CScheduleRow& row;
+        CDC& dc;
+        CRect clip;
+        Painter(CScheduleRow& r, CDC& d, const CRect& c) : row(r), dc(d), clip(c) {}
+        Visit OnBlock(BlockData& block) override
+        {
+            const CHTimeScale& scale = row.m_scale;
+            const int32_t first = scale.TimeToX(std::max(block.start.value, scale.GetFirstDate() + scale.GetDayStart()));
+            const int32_t last = scale.TimeToX(std::min(block.end.value, scale.GetLastDate() + scale.GetDayEnd()));
+            if (first >= clip.right || first >= scale.GetWidth())
+                return kStop;
+            return last < clip.left ? kSkip : kEnter;
+        }
+        void OnInstance(BlockData&, const EventInstance&, EventData& data) override
+        {
+            auto& dv = static_cast<SREventData&>(data);
+            if (dv.stale)
+                return;
+            CEventDrawer& drawer = *dv.drawer;
+            drawer.Paint(dc, dv.x, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), row.m_options);
+        }
+    } painter(*this, dc, area);
+    WalkBlocks(painter);
+}
+
+int32_t CScheduleRow::HitTest(POINT point, EventInstance& instance, SREventData*& data)
+{
+    struct Hitter : CBlockWalker {
+        const CHTimeScale& scale;
+        POINT point;
+        bool inBlock = false;
+        bool done = false;
+        SREventData* dv = nullptr;
+        EventInstance hit;
+        Hitter(const CHTimeScale& s, POINT p) : scale(s), point(p) {}
+        Visit OnBlock(BlockData& block) override
+        {
+            if (done)
+                return kStop;
+            inBlock = scale.TimeToX(block.start.value) <= point.x && point.x <= scale.TimeToX(block.end.value);
+            if (inBlock)
+                done = true;
+            return inBlock ? kEnter : kSkip;
+        }
+        void OnInstance(BlockData&, const EventInstance& instance, EventData& data) override
+        {
+            auto& box = static_cast<SREventData&>(data);
+            if (dv != nullptr || box.stale)
+                return;
+            CRect rect(box.x, box.y, box.x + box.drawer->GetWidth(), box.y + box.drawer->GetHeight());
+            if (rect.PtInRect(point)) {
+                hit = instance;
+                dv = &box;
+            }
+        }
+    } hitter(m_scale, point);
+    WalkBlocks(hitter);
+    data = hitter.dv;
+    if (hitter.dv == nullptr)
+        return 0;
+    instance = hitter.hit;
+    const int32_t area = hitter.dv->drawer->HitTest(POINT{point.x - hitter.dv->x, point.y - hitter.dv->y});
+    return area >= 1 && area <= 7 ? area + 1 : 1;
+}
+
+void CScheduleRow::EnumEventRects(CEventsReceiver& receiver)
+{
+    struct Enumerator : CBlockWalker {
+        CScheduleRow& row;
+        CEventsReceiver& receiver;
+        int32_t xStart = 0;
+        int32_t xEnd = 0;
+        Enumerator(CScheduleRow& r, CEventsReceiver& c) : row(r), receiver(c) {}
+        Visit OnBlock(BlockData& block) override
+        {
+            xStart = row.m_scale.TimeToX(block.start.value);
+            xEnd = row.m_scale.TimeToX(block.end.value);
+            return kEnter;
+        }
+        void OnInstance(BlockData& block, const EventInstance& instance, EventData& data) override
+        {
+            const auto& dv = static_cast<SREventData&>(data);
+            const CRect box = dv.stale ? CRect()
+                                       : CRect(dv.x, dv.y, dv.x + dv.drawer->GetWidth(), dv.y + dv.drawer->GetHeight());
+            receiver.Receive(block, xStart, xEnd, instance, box);
+        }
+    } enumerator(*this, receiver);
+    WalkBlocks(enumerator);
+}
+
+void CScheduleRow::CollectEventIDs(CIDList& ids)
+{
+    CollectEventIDsOfDay(ids, -1);
+}
+
+void CScheduleRow::CollectEventIDsOfDay(CIDList& ids, int64_t day)
+{
+    struct Collector : CBlockWalker {
+        CIDList& ids;
+        int64_t day;
+        Collector(CIDList& list, int64_t d) : ids(list), day(d) {}
+        Visit OnBlock(BlockData&) override { return kEnter; }
+        void OnInstance(BlockData&, const EventInstance& instance, EventData&) override
+        {
+            if (day < 0 || DayStartOf(instance.start) == day || DayStartOf(instance.end) == day)
+                ids.Add(instance.eventID);
+        }
+    } collector(ids, day < 0 ? -1 : DayStartOf(day));
+    WalkBlocks(collector);
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+int32_t RowGridGeometry::TotalHeight() const
+{
+    int32_t total = 0;
+    for (int32_t height : heights)
+        total += std::max(0, height);
+    return total;
+}
+
+int32_t RowGridGeometry::RowTop(int32_t index) const
+{
+    int32_t top = 0;
+    for (int32_t i = 0; i < index && i < static_cast<int32_t>(heights.size()); ++i)
+        top += std::max(0, heights[static_cast<size_t>(i)]);
+    return top;
+}
+
+bool RowGridGeometry::PointToCell(POINT& point, GridCell& cell) const
+{
+    bool clamped = false;
+    if (point.y < 0) {
+        point.y = 0;
+        clamped = true;
+    }
+    const int32_t width = scale.GetWidth();
+    if (point.x < 0 || point.x > width) {
+        point.x = std::clamp(point.x, 0, std::max(0, width));
+        clamped = true;
+    }
+    if (heights.empty()) {
+        cell = GridCell{-1, RangeStart()};
+        return false;
+    }
+    const auto count = static_cast<int32_t>(heights.size());
+    int32_t row = 0;
+    while (row < count && point.y >= std::max(0, heights[static_cast<size_t>(row)])) {
+        point.y -= std::max(0, heights[static_cast<size_t>(row)]);
+        ++row;
+    }
+    if (row == count) {
+        row = count - 1;
+        point.y = std::max(0, heights[static_cast<size_t>(row)]);
+        clamped = true;
+    }
+    const int32_t cells = scale.GetCellCount();
+    int32_t index = 0;
+    if (cells > 0 && width > 0)
+        index = std::clamp(static_cast<int32_t>(point.x / (static_cast<double>(width) / cells)), 0, cells - 1);
+    cell = GridCell{row, scale.CellStart(index)};
+    return !clamped;
+}
+
+// ---------------------------------------------------------------------------
+// CMultiRowCtrl
+
+CMultiRowCtrl::CMultiRowCtrl(IRowGridOwner* owner, CBlockedEventsList::IOwner* blockOwner, QWidget* parent)
+    : CScrollCtrl(parent), m_owner(owner), m_blockOwner(blockOwner)
+{
+    setMouseTracking(true);
+    SetBackgroundBrush(CBrush::SysColor(COLOR_APPWORKSPACE));
+}
+
+CMultiRowCtrl::~CMultiRowCtrl()
+{
+    if (GetCapture() == this)
+        ReleaseCapture();
+    m_operation.reset();
+    while (!m_rows.empty())
+        m_rows.pop_back();
+}
+
+RowGridGeometry CMultiRowCtrl::Geometry() const
+{
+    RowGridGeometry geometry;
+    geometry.heights.reserve(m_rows.size());
+    for (const auto& row : m_rows)
+        geometry.heights.push_back(row->GetHeight());
+    geometry.scale = m_scale;
+    return geometry;
+}
+
+CRect CMultiRowCtrl::ToClient(const CRect& logical) const
+{
+    CRect rect = logical;
+    rect.NormalizeRect();
+    rect.OffsetRect(m_originX, m_originY);
+    return rect;
+}
+
+void CMultiRowCtrl::TellWholeRange()
+{
+    if (m_blockOwner == nullptr)
+        return;
+    const TimeRange whole{CDateTime(m_scale.GetFirstDate() + m_scale.GetDayStart()),
+                          CDateTime(m_scale.GetLastDate() + m_scale.GetDayEnd())};
+    m_blockOwner->BlockChanged(nullptr, whole, nullptr);
+}
+
+int32_t CMultiRowCtrl::RowIndexOf(const CBlockedEventsList* list) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].get() == list)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void CMultiRowCtrl::BlockChanged(CBlockedEventsList* list, const TimeRange& range, const TimeRange* changed)
+{
+    const int32_t index = RowIndexOf(list);
+    if (index >= 0) {
+        const int32_t top = Geometry().RowTop(index);
+        const int64_t start = std::max(range.start.value, m_scale.GetFirstDate());
+        const CRect rect(m_scale.TimeToX(start), top, m_scale.TimeToX(range.end.value),
+                         top + m_rows[static_cast<size_t>(index)]->GetHeight());
+        const CRect device = ToClient(rect);
+        if (!device.IsRectEmpty())
+            InvalidateRect(&device, true);
+    }
+    if (m_blockOwner != nullptr)
+        m_blockOwner->BlockChanged(nullptr, range, changed);
+}
+
+void CMultiRowCtrl::InsertRow(int32_t index, std::unique_ptr<CScheduleRow> row)
+{
+    index = std::clamp(index, 0, GetRowCount());
+    const int64_t start = m_scale.GetFirstDate() + m_scale.GetDayStart();
+    const int64_t end = m_scale.GetLastDate() + m_scale.GetDayEnd();
+    row->SetTimeScale(start, end, m_scale.GetIncrement());
+    row->SetWidth(m_scale.GetWidth());
+    const bool hasHeight = row->GetHeight() != 0;
+    m_rows.insert(m_rows.begin() + index, std::move(row));
+    if (hasHeight) {
+        InvalidateRows(index, GetRowCount() - index);
+        UpdateScrollBars();
+    }
+    TellWholeRange();
+}
+
+void CMultiRowCtrl::RemoveRow(int32_t index)
+{
+    if (index < 0 || index >= GetRowCount())
+        return;
+    InvalidateRows(index, GetRowCount() - index);
+    m_rows.erase(m_rows.begin() + index);
+    UpdateScrollBars();
+    TellWholeRange();
+}
+
+void CMultiRowCtrl::RemoveAllRows()
+{
+    while (!m_rows.empty())
+        m_rows.pop_back();
+    UpdateScrollBars();
+    Invalidate(true);
+    TellWholeRange();
+}
+
+void CMultiRowCtrl::MoveRow(int32_t from, int32_t to)
+{
+    const int32_t count = GetRowCount();
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return;
+    std::unique_ptr<CScheduleRow> moved = std::move(m_rows[static_cast<size_t>(from)]);
+    m_rows.erase(m_rows.begin() + from);
+    m_rows.insert(m_rows.begin() + to, std::move(moved));
+    const int32_t low = std::min(from, to);
+    InvalidateRows(low, std::max(from, to) - low + 1);
+}
+
+void CMultiRowCtrl::SetRowHeight(int32_t index, int32_t height)
+{
+    if (index < 0 || index >= GetRowCount())
+        return;
+    InvalidateRows(index, GetRowCount() - index);
+    m_rows[static_cast<size_t>(index)]->SetHeight(std::max(0, height));
+    InvalidateRows(index, GetRowCount() - index);
+    UpdateScrollBars();
+}
+
+void CMultiRowCtrl::SetTimeScale(int64_t start, int64_t end, int32_t increment)
+{
+    m_scale.SetRange(start, end, increment);
+    const int64_t from = m_scale.GetFirstDate() + m_scale.GetDayStart();
+    const int64_t to = m_scale.GetLastDate() + m_scale.GetDayEnd();
+    for (auto& row : m_rows)
+        row->SetTimeScale(from, to, increment);
+    Invalidate(true);
+}
+
+void CMultiRowCtrl::SetWidth(int32_t width)
+{
+    m_scale.SetWidth(width);
+    for (auto& row : m_rows)
+        row->SetWidth(width);
+    UpdateScrollBars();
+    Invalidate(true);
+}
+
+CRect CMultiRowCtrl::GetTotalRect() const
+{
+    return CRect(0, 0, m_scale.GetWidth(), Geometry().TotalHeight());
+}
+
+CRect CMultiRowCtrl::GetRowsRect(int32_t first, int32_t count) const
+{
+    const RowGridGeometry geometry = Geometry();
+    return CRect(0, geometry.RowTop(first), m_scale.GetWidth(), geometry.RowTop(first + count));
+}
+
+CRect CMultiRowCtrl::RangeRect(const CellRange& range) const
+{
+    const RowGridGeometry geometry = Geometry();
+    return CRect(m_scale.TimeToX(range.first.time), geometry.RowTop(range.first.column),
+                 m_scale.TimeToX(range.last.time), geometry.RowTop(range.last.column));
+}
+
+CRect CMultiRowCtrl::GetSelectedRangeRect() const
+{
+    return RangeRect(m_range);
+}
+
+void CMultiRowCtrl::InvalidateRows(int32_t first, int32_t count)
+{
+    if (count <= 0)
+        return;
+    const CRect device = ToClient(GetRowsRect(first, count));
+    if (!device.IsRectEmpty())
+        InvalidateRect(&device, true);
+}
+
+POINT CMultiRowCtrl::ClampPoint(POINT point, const RECT& rect)
+{
+    point.x = std::clamp(point.x, std::min(rect.left, rect.right), std::max(rect.left, rect.right));
+    point.y = std::clamp(point.y, std::min(rect.top, rect.bottom), std::max(rect.top, rect.bottom));
+    return point;
+}
+
+bool CMultiRowCtrl::CellAt(POINT device, POINT& logical, GridCell& cell) const
+{
+    logical = ToLogical(device);
+    return PointToCell(logical, cell);
+}
+
+bool CMultiRowCtrl::GetTrackedRange(GridCell& first, GridCell& last) const
+{
+    CRect rect;
+    if (!m_operation || !m_operation->GetTrackedRect(rect))
+        return false;
+    POINT a{rect.left, rect.top};
+    POINT b{rect.right, rect.top};
+    PointToCell(a, first);
+    PointToCell(b, last);
+    last.time = EndTimeAt(rect.right);
+    return true;
+}
+
+int64_t RowEdgeEndTime(const CHTimeScale& scale, int32_t x)
+{
+    const int32_t cells = scale.GetCellCount();
+    if (cells > 0 && x >= scale.GetCellWidth() * cells)
+        return scale.GetLastDate() + scale.GetDayEnd();
+    const int64_t time = scale.XToTime(x);
+    const int64_t day = DayStartOf(time);
+    if (time - day == scale.GetDayStart() && day > scale.GetFirstDate())
+        return day - kSecondsPerDay + scale.GetDayEnd();
+    return time;
+}
+
+void CMultiRowCtrl::GetExtent(CRect& extent)
+{
+    extent = GetTotalRect();
+}
+
+int32_t CMultiRowCtrl::GetHorzLineStep(int32_t minimum, int32_t maximum)
+{
+    const int32_t cells = m_scale.GetCellCount();
+    return cells > 0 ? (maximum - minimum) / cells : 0;
+}
+
+int32_t CMultiRowCtrl::GetVertLineStep(int32_t, int32_t)
+{
+    return GetClientRect().Width() / 5;
+}
+
+void CMultiRowCtrl::ScrollTo(int32_t x, int32_t y)
+{
+    SetScrollPos(SB_HORZ, x);
+    SetScrollPos(SB_VERT, y);
+    const POINT origin{-x, -y};
+    if (origin.x == m_originX && origin.y == m_originY)
+        return;
+    UpdateWindow();
+    if (m_operation) {
+        CClientDC dc(this);
+        m_operation->HideFeedback(dc);
+    }
+    ScrollWindow(origin.x - m_originX, origin.y - m_originY);
+    m_originX = origin.x;
+    m_originY = origin.y;
+    if (m_operation) {
+        CClientDC dc(this);
+        m_operation->ShowFeedback(dc);
+    }
+    if (m_owner != nullptr)
+        m_owner->OnGridScrolled(x, y);
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+void CMultiRowCtrl::InvertSelectedEventRects(CDC& dc)
+{
+    InvertInstanceBoxes<false>(dc, m_selectedEvent, m_rows);
+}
+
+void CMultiRowCtrl::DrawOnGrid(const std::function<void(CDC&)>& draw)
+{
+    CClientDC dc(this);
+    CDCOriginScope scope(dc, m_originX, m_originY, MM_TEXT);
+    draw(dc);
+}
+
+void CMultiRowCtrl::SelectTime(int64_t start, int64_t length)
+{
+    SetSelectedRange(GridCell{0, start}, GridCell{GetRowCount(), start + length});
+}
+
+void CMultiRowCtrl::RemoveEvent(int32_t eventID)
+{
+    if (m_selectedEvent.eventID == eventID)
+        ClearSelection();
+    const CEventIdIsCondition condition(eventID);
+    for (auto& row : m_rows)
+        row->DeleteEventsIf(condition);
+}
+
+bool CMultiRowCtrl::EventAtPoint(POINT device, EventInstance& instance)
+{
+    POINT logical;
+    GridCell cell;
+    if (!CellAt(device, logical, cell))
+        return false;
+    if (m_owner != nullptr)
+        m_owner->HighlightTime(cell.time);
+    CScheduleRow::SREventData* data = nullptr;
+    EventInstance hit;
+    if (GetRow(cell.column).HitTest(logical, hit, data) == 0)
+        instance.eventID = 0;
+    else
+        instance = hit;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void CMultiRowCtrl::Draw(CDC& dc)
+{
+    CRect clip = dc.GetClipBox();
+    clip.NormalizeRect();
+    if (clip.IsRectEmpty())
+        return;
+    const int saved = dc.SaveDC();
+    const CBrush even = CBrush::SysColor(COLOR_WINDOW);
+    const CBrush odd(kRowOddFill);
+    const CPen cellPen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    const CPen dayPen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
+    dc.SelectObject(even);
+    dc.SelectObject(cellPen);
+    dc.SelectObject(m_font);
+    {
+        // Only what shows: a scroll lays out the boxes it uncovers.
+        CFormattingNotice notice;
+        int32_t rowTop = 0;
+        for (auto& row : m_rows) {
+            const int32_t height = row->GetHeight();
+            if (height > 0 && rowTop < clip.bottom && rowTop + height > clip.top)
+                row->FormatEvents(dc, clip.left, clip.right);
+            rowTop += std::max(0, height);
+        }
+    }
+
+    const int32_t width = m_scale.GetWidth();
+    const int32_t cells = m_scale.GetCellCount();
+    const int32_t perDay = m_scale.GetCellsPerDay();
+    const double step = cells > 0 ? static_cast<double>(width) / cells : 0.0;
+    const CPoint windowOrg = dc.GetWindowOrg();
+    int32_t top = 0;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        CScheduleRow& row = *m_rows[i];
+        const int32_t height = row.GetHeight();
+        if (height <= 0)
+            continue;
+        if (top >= clip.bottom)
+            break;
+        if (top + height <= clip.top) {
+            top += height;
+            continue;
+        }
+        dc.SetWindowOrg(windowOrg.x, windowOrg.y - top);
+        dc.FillRect(CRect(0, 0, width, height), i % 2 == 0 ? even : odd);
+        const int32_t firstLine = step > 0 ? std::max(1, static_cast<int32_t>(clip.left / step)) : 1;
+        for (int32_t k = firstLine; step > 0 && k * step < width && k * step <= clip.right + step; ++k) {
+            const auto x = static_cast<int32_t>(k * step) - 1;
+            dc.SelectObject((k - 1) % perDay == perDay - 1 ? dayPen : cellPen);
+            dc.MoveTo(x, 0);
+            dc.LineTo(x, height - 1);
+        }
+        CRect rowClip = clip;
+        rowClip.OffsetRect(0, -top);
+        row.PaintEvents(dc, rowClip);
+        dc.SelectObject(cellPen);
+        dc.MoveTo(0, height - 1);
+        dc.LineTo(width, height - 1);
+        top += height;
+    }
+    dc.SetWindowOrg(windowOrg.x, windowOrg.y);
+
+    InvertSelection(dc);
+    if (m_operation)
+        m_operation->ShowFeedback(dc);
+    dc.RestoreDC(saved);
+}
+
+void CMultiRowCtrl::OnPaint(CDC& dc)
+{
+    CDCOriginScope scope(dc, m_originX, m_originY, MM_TEXT);
+    Draw(dc);
+}
+
+void CMultiRowCtrl::OnEraseBkgnd(CDC& dc)
+{
+    CDCOriginScope scope(dc, m_originX, m_originY, MM_TEXT);
+    CTwoRectOp::CFiller filler(dc, CBrush::SysColor(COLOR_APPWORKSPACE));
+    CTwoRectOp(dc.GetClipBox(), GetTotalRect()).ForEachBand(filler);
+}

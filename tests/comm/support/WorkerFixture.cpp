@@ -66,16 +66,27 @@ CScheduleName* CWorkerApp::GetPersonName(const std::string& serverName, const st
     return GetScheduleServer()->FindOrCreateName(userName, serverName, CScheduleName::kKindPerson, false, true);
 }
 
-void CWorkerService::SetEventReconciled(CScheduleEvent& event, int16_t state)
+void CWorkerService::RunHook(std::function<void()>& hook, int16_t state)
 {
     std::function<void()> action;
     if (state == RS_InStep) {
         std::lock_guard lock(m_hookLock);
-        action.swap(m_beforeEventInStep);
+        action.swap(hook);
     }
     if (action)
         action();
+}
+
+void CWorkerService::SetEventReconciled(CScheduleEvent& event, int16_t state)
+{
+    RunHook(m_beforeEventInStep, state);
     CScheduleServerCache::SetEventReconciled(event, state);
+}
+
+void CWorkerService::SetContactReconciled(CContact& contact, int16_t state)
+{
+    RunHook(m_beforeContactInStep, state);
+    CScheduleServerCache::SetContactReconciled(contact, state);
 }
 
 void CWorkerService::BeforeEventInStep(std::function<void()> action)
@@ -84,10 +95,22 @@ void CWorkerService::BeforeEventInStep(std::function<void()> action)
     m_beforeEventInStep = std::move(action);
 }
 
+void CWorkerService::BeforeContactInStep(std::function<void()> action)
+{
+    std::lock_guard lock(m_hookLock);
+    m_beforeContactInStep = std::move(action);
+}
+
 bool CWorkerService::EventHookArmed() const
 {
     std::lock_guard lock(m_hookLock);
     return static_cast<bool>(m_beforeEventInStep);
+}
+
+bool CWorkerService::ContactHookArmed() const
+{
+    std::lock_guard lock(m_hookLock);
+    return static_cast<bool>(m_beforeContactInStep);
 }
 
 CTempCache::CTempCache()

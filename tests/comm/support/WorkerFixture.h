@@ -61,15 +61,21 @@ class CWorkerService : public CScheduleServerCache {
 public:
     using CScheduleServerCache::CScheduleServerCache;
     void SetEventReconciled(CScheduleEvent& event, int16_t state) override;
+    void SetContactReconciled(CContact& contact, int16_t state) override;
     // Runs action once, on the worker's thread, on the next mark of an event
-    // in step.
+    // (a contact) in step.
     void BeforeEventInStep(std::function<void()> action);
+    void BeforeContactInStep(std::function<void()> action);
     // True while that action has not run.
     bool EventHookArmed() const;
+    bool ContactHookArmed() const;
 
 private:
+    void RunHook(std::function<void()>& hook, int16_t state);
+
     mutable std::mutex m_hookLock;
     std::function<void()> m_beforeEventInStep;
+    std::function<void()> m_beforeContactInStep;
 };
 
 // A cache file in a folder of its own, removed at the end.

@@ -83,7 +83,6 @@ public:
         window->resize(FirstFrameSize(*main));
         main->AddScheduleFrame(frame);
         WatchActivation(*main);
-        RouteThroughFrames();
         return frame;
     }
     void InitialUpdateFrame(IScheduleFrame& frame, CScheduleDoc&, bool makeVisible) override
@@ -96,6 +95,7 @@ public:
             main->ActivateScheduleFrame(&frame);
         Activated(schedule);
     }
+    CCmdTarget* GetCommandTarget(IScheduleFrame& frame) override { return &static_cast<CScheduleFrame&>(frame); }
     void DestroyFrame(IScheduleFrame& frame) override
     {
         auto& schedule = static_cast<CScheduleFrame&>(frame);
@@ -185,29 +185,9 @@ private:
             Activated(*sub->GetFrame());
         });
     }
-    // Commands go to the active schedule frame (its view first), then to the
-    // main frame and the application.
-    void RouteThroughFrames()
-    {
-        if (m_routed)
-            return;
-        m_routed = true;
-        m_app.GetCommandRouter().SetRoute([this]() -> std::vector<CCmdTarget*> {
-            std::vector<CCmdTarget*> route;
-            CMainFrame* main = m_app.GetMainFrame();
-            if (main != nullptr) {
-                if (auto* frame = dynamic_cast<CScheduleFrame*>(main->GetActiveScheduleFrame()))
-                    route.push_back(frame);
-                route.push_back(main);
-            }
-            route.push_back(&m_app);
-            return route;
-        });
-    }
 
     CQuendraApp& m_app;
     bool m_watching = false;
-    bool m_routed = false;
 };
 
 }  // namespace

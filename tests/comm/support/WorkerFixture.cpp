@@ -7,6 +7,7 @@
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
 #include "comm/WorkerMessages.h"
+#include "model/Alarm.h"
 #include "model/QDStream.h"
 #include "model/ScheduleName.h"
 #include "platform/Archive.h"
@@ -87,6 +88,24 @@ void CWorkerService::SetContactReconciled(CContact& contact, int16_t state)
 {
     RunHook(m_beforeContactInStep, state);
     CScheduleServerCache::SetContactReconciled(contact, state);
+}
+
+bool CWorkerService::UpdateAlarm(CAlarm& alarm)
+{
+    RunHook(m_beforeAlarmInStep, alarm.Reconciled);
+    return CScheduleServerCache::UpdateAlarm(alarm);
+}
+
+void CWorkerService::BeforeAlarmInStep(std::function<void()> action)
+{
+    std::lock_guard lock(m_hookLock);
+    m_beforeAlarmInStep = std::move(action);
+}
+
+bool CWorkerService::AlarmHookArmed() const
+{
+    std::lock_guard lock(m_hookLock);
+    return static_cast<bool>(m_beforeAlarmInStep);
 }
 
 void CWorkerService::BeforeEventInStep(std::function<void()> action)

@@ -143,8 +143,3 @@ std::unique_ptr<IReminderDialog> CEventEditorWindows::MakeReminderDialog(CWnd* p
 {
     return std::make_unique<CReminderDialog>(m_app, WidgetOf(parent));
 }
-
-bool CEventEditorWindows::EditEmailAddress(std::string&)
-{
-    return false;
-}

@@ -25,7 +25,6 @@ public:
     PartEdit EditWebLink(std::string& link, bool readOnly) override;
     PartEdit EditLinkedContacts(CIDList& linked, bool readOnly) override;
     std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd* parent) override;
-    bool EditEmailAddress(std::string& address) override;
 
     // The names picker for an event's names with its persons limits (the
     // event dialog's names button); existing: the event is stored already.

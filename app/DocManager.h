@@ -18,6 +18,7 @@ class INamesSource;
 class CDateStepper;
 class CNamesDoc;
 class IScheduleFrame;
+class CCmdTarget;
 class CPrintSettings;
 
 // The 44-byte window placement kept in saved files.
@@ -92,6 +93,13 @@ public:
     // frame's document (the document goes right after). The frame's own
     // closing path calls CDocManager::OnFrameClosed instead.
     virtual void DestroyFrame(IScheduleFrame& frame) = 0;
+    // Where the frame's commands go first (the frame routes on to its view);
+    // nullptr leaves the frame out of the command route.
+    virtual CCmdTarget* GetCommandTarget(IScheduleFrame& frame)
+    {
+        (void)frame;
+        return nullptr;
+    }
 };
 
 // Makes the documents of string 101 (".qds" schedules) and their windows.

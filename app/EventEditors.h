@@ -148,9 +148,6 @@ public:
     // CLinkedContactsDlg: the linked contacts out of those the user may see.
     virtual PartEdit EditLinkedContacts(CIDList& linked, bool readOnly) = 0;
     virtual std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd* parent) = 0;
-    // The e-mail address dialog; false on Cancel.
-    virtual bool EditEmailAddress(std::string& address) = 0;
-
     // The find windows, for the schedule frame's find loop. A fresh Find
     // dialog for one pass of the loop; nullptr when there is none.
     virtual std::unique_ptr<IFindEventsDialog> MakeFindEventsDialog(const FindDialogPreset& preset)
@@ -190,5 +187,4 @@ public:
     PartEdit EditWebLink(std::string&, bool) override { return {}; }
     PartEdit EditLinkedContacts(CIDList&, bool) override { return {}; }
     std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd*) override { return nullptr; }
-    bool EditEmailAddress(std::string&) override { return false; }
 };

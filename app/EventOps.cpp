@@ -356,8 +356,8 @@ std::string ServerNameOf(CQuendraApp& app, int32_t serverID)
     if (CContactedServer* entry = app.FindContactedServerByID(serverID))
         if (entry->GetRemoteServer() != nullptr)
             return entry->GetRemoteServer()->GetName();
-    std::unique_ptr<CRemoteServer> stored(static_cast<CRemoteServer*>(app.GetScheduleServer()->GetServer(serverID)));
-    return stored ? stored->GetName() : std::string();
+    std::unique_ptr<CRemoteServer> stored = app.GetServerControl().NewServer();
+    return app.GetScheduleServer()->LoadServer(serverID, *stored) ? stored->GetName() : std::string();
 }
 }  // namespace
 

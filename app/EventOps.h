@@ -37,6 +37,9 @@ public:
     virtual void Compose(int32_t ownerID, const CScheduleEvent& description, const CIDList& names,
                          const CIDList& contacts, const std::string& labelText, const std::string& agendaText,
                          int kind, const std::string& text) = 0;
+    // Destroys every open notification window (the host's close-all and
+    // shut-down).
+    virtual void CloseAll() = 0;
 };
 
 // "1 hour and 30 minutes until ": the span of a notice, from its seconds.

@@ -316,11 +316,11 @@ void FindEventsInCache(IScheduleServer& service, int32_t actingNameID, const Fin
     }
 }
 
-bool QueueFindEvents(CQuendra& app, const IdentityInfo& identity, const FindNameLists& lists,
+bool QueueFindEvents(CQuendraApp& app, const IdentityInfo& identity, const FindNameLists& lists,
                      const EventFindCriteria& criteria, const ContactFindCriteria& contact, HWND resultWindow,
                      bool idsOnly)
 {
-    auto* entry = dynamic_cast<CContactedServer*>(app.FindContactedServer(identity.serverName));
+    CContactedServer* entry = app.FindContactedServer(identity.serverName);
     CRemoteServer* server = entry != nullptr ? entry->GetRemoteServer() : nullptr;
     // A server that went away since the caller looked would take nothing,
     // and the search would never answer.

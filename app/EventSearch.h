@@ -14,7 +14,7 @@
 #include "platform/Messages.h"
 
 class CContact;
-class CQuendra;
+class CQuendraApp;
 class IScheduleServer;
 struct IdentityInfo;
 
@@ -94,6 +94,6 @@ void FindEventsInCache(IScheduleServer& service, int32_t actingNameID, const Fin
 // Queues the search on the contacted server named by the identity (with the
 // contact criteria when the criteria's contact filter is set). False, nothing
 // queued, when the client has no contacted server of that name.
-bool QueueFindEvents(CQuendra& app, const IdentityInfo& identity, const FindNameLists& lists,
+bool QueueFindEvents(CQuendraApp& app, const IdentityInfo& identity, const FindNameLists& lists,
                      const EventFindCriteria& criteria, const ContactFindCriteria& contact, HWND resultWindow,
                      bool idsOnly);

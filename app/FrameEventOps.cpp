@@ -8,6 +8,7 @@
 
 #include "app/DoubleBooking.h"
 #include "app/FrameMessages.h"
+#include "app/IdentityDlgs.h"
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
@@ -881,13 +882,14 @@ void CMainFrame::EditEventReminder(CScheduleName& acting, CAlarm& reminder, CSch
 
 void CMainFrame::EditEmailAddress(CScheduleName& name)
 {
-    std::string address = name.GetMailAddress();
-    if (!GetEventEditors().EditEmailAddress(address))
+    CDLGAddress dialog(this);
+    dialog.address = name.GetMailAddress();
+    if (dialog.DoModal() != IDOK)
         return;
-    name.SetMailAddress(address);
+    name.SetMailAddress(dialog.address);
     const std::string server = ServerOf(name);
     if (m_app.IsServerConnected(server))
-        m_app.FindContactedServer(server)->GetRemoteServer()->SendContactAddress(name.GetUser().GetName(), address);
+        m_app.FindContactedServer(server)->GetRemoteServer()->SendContactAddress(name.GetUser().GetName(), dialog.address);
     m_app.GetScheduleServer()->UpdateName(name);
 }
 

@@ -374,8 +374,8 @@ void CEditPasswordDlg::OnOK()
         AfxMessageBox(PasswordTooLongText(), MB_ICONSTOP);
         return;
     }
-    CQuendra& app = TheQuendraApp();
-    auto* entry = dynamic_cast<CContactedServer*>(app.FindContactedServer(scheduleName->GetUser().GetServer()));
+    CQuendraApp* app = CQuendraApp::Get();
+    CContactedServer* entry = app != nullptr ? app->FindContactedServer(scheduleName->GetUser().GetServer()) : nullptr;
     CRemoteServer* server = entry != nullptr ? entry->GetRemoteServer() : nullptr;
     if (server == nullptr || !server->IsConnected()) {
         AfxMessageBox(LoadStringResource(33361), MB_ICONSTOP);
@@ -384,7 +384,7 @@ void CEditPasswordDlg::OnOK()
     }
     scheduleName->SetPassword(newPassword);
     server->ChangePassword(scheduleName->GetUser().GetName(), newPassword);
-    if (IScheduleServer* service = app.GetScheduleServer())
+    if (IScheduleServer* service = app->GetScheduleServer())
         service->UpdateName(*scheduleName);
     EndDialog(IDOK);
 }

@@ -245,6 +245,15 @@ void CMainFrame::PlaceFromSettings()
     int y = LocationsDwordSettings[idxMainY];
     int width = LocationsDwordSettings[idxMainWidth];
     int height = LocationsDwordSettings[idxMainHeight];
+    // Nothing stored yet (the first start): the window system's default
+    // size, most of the screen, rather than the settings' 400 x 300.
+    int32_t stored = 0;
+    if (!ReadSettingDword("Locations", "MainWidth", stored) || !ReadSettingDword("Locations", "MainHeight", stored)) {
+        width = screen.width() * 3 / 4;
+        height = screen.height() * 3 / 4;
+        x = screen.x() + (screen.width() - width) / 2;
+        y = screen.y() + (screen.height() - height) / 2;
+    }
     if (x < 0 || x > screen.width())
         x = 0;
     if (y < 0 || y > screen.height())
@@ -276,11 +285,13 @@ void CMainFrame::RegisterCommands()
     SetUpdateHandler(ID_VIEW_STATUS_BAR, [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isVisible() ? 1 : 0); });
     SetCommandHandler(ID_APP_EXIT, [this] { close(); });
     SetCommandHandler(ID_FILE_OPEN, [this] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, QString(), QString(),
-            QString::fromStdString(m_app.GetDocManager().GetTemplate().GetDocString(3)));
-        if (path.isEmpty())
+        QFileDialog dialog(this, QString(), QString(),
+                           QString::fromStdString(m_app.GetDocManager().GetTemplate().GetDocString(3)));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        const COpenDialogEntry open(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return;
+        const QString path = dialog.selectedFiles().front();
         try {
             m_app.OpenDocumentFile(path.toStdString());
         } catch (const std::exception& error) {
@@ -616,6 +627,7 @@ bool CMainFrame::CloseFrame()
     // From here on, a worker blocked in a send to this window is released
     // instead of waiting for a thread that is joining it.
     m_app.BeginShutdown();
+    m_app.CloseNotificationWindows();
     m_app.DisconnectAll();
     m_app.EndWaitCursor();
     m_closed = true;
@@ -729,6 +741,7 @@ LRESULT CMainFrame::OnNotifyAlarmChanged(int32_t alarmID, bool store)
 
 LRESULT CMainFrame::CloseAllDialogs()
 {
+    m_app.CloseNotificationWindows();
     for (CDialog* dialog : GetOpenDialogs()) {
         const std::vector<CDialog*> still = GetOpenDialogs();
         if (std::find(still.begin(), still.end(), dialog) == still.end())
@@ -738,6 +751,8 @@ LRESULT CMainFrame::CloseAllDialogs()
         else
             dialog->OnSysClose();
     }
+    // What is left: the file dialogs.
+    CloseOpenDialogs();
     return 0;
 }
 

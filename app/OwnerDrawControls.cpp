@@ -311,8 +311,13 @@ void CDIBButton::SizeToContent()
     SetWindowSize(this, size);
 }
 
-void CDIBButton::paintEvent(QPaintEvent*)
+void CDIBButton::paintEvent(QPaintEvent* event)
 {
+    // Without its pictures it is drawn as the push button it is, caption and all.
+    if (!m_images[0].IsLoaded()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
     QPainter painter(this);
     CDC dc(&painter);
     const int index = ChooseButtonImage(isDown(), hasFocus(), !isEnabled(), m_images[1].IsLoaded(),

@@ -191,10 +191,18 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
     else
         m_mainFrame->show();
     m_mainFrame->StartServerTimer();
+    // Commands go to the active schedule frame, then to the main frame and
+    // the application.
     GetCommandRouter().SetRoute([this]() -> std::vector<CCmdTarget*> {
         std::vector<CCmdTarget*> route;
-        if (m_mainFrame)
+        if (m_mainFrame) {
+            IScheduleFrame* active = m_mainFrame->GetActiveScheduleFrame();
+            IScheduleFrameMaker* maker = m_documents.GetTemplate().GetFrameMaker();
+            if (active != nullptr && maker != nullptr)
+                if (CCmdTarget* target = maker->GetCommandTarget(*active))
+                    route.push_back(target);
             route.push_back(m_mainFrame.get());
+        }
         route.push_back(this);
         return route;
     });
@@ -830,12 +838,13 @@ void CQuendraApp::BuildContactedServerList()
     if (!m_socketsUnavailable && m_service != nullptr) {
         CIDList ids;
         m_service->GetServerIDs(ids);
-        for (int32_t id : ids)
-            // The service makes its servers with NewServer (OpenDataService).
-            if (auto* server = static_cast<CRemoteServer*>(m_service->GetServer(id))) {
+        for (int32_t id : ids) {
+            std::unique_ptr<CRemoteServer> server = m_control->NewServer();
+            if (m_service->LoadServer(id, *server)) {
                 server->SetResultWindow(GetMainWindowHandle());
-                m_servers.AddTail(std::make_unique<CContactedServer>(server));
+                m_servers.AddTail(std::make_unique<CContactedServer>(server.release()));
             }
+        }
     }
     PreferencesBoolSettings.Write(idxCloseOK, 0);
     RefreshServers();

@@ -247,6 +247,11 @@ public:
     // The person name the current identity acts as; one reference handed over.
     CScheduleName* GetActingName();
     void SetNotificationWindows(std::shared_ptr<INotificationWindows> windows) { m_notices = std::move(windows); }
+    void CloseNotificationWindows()
+    {
+        if (m_notices)
+            m_notices->CloseAll();
+    }
 
 private:
     bool StartupSequence(const std::string& commandLine);

@@ -202,6 +202,8 @@ public:
     virtual void InsertContact(ContactRow& row) = 0;
     virtual void SetContactRevision(int32_t contactID, int32_t revision) = 0;
     virtual void SetContactReconciled(int32_t contactID, int16_t reconciled) = 0;
+    // A reminder's revision and reconcile state, nothing else.
+    virtual void SetAlarmState(int32_t alarmID, int16_t reconciled, int32_t revision) = 0;
     virtual void UpdateContact(ContactRow& row) = 0;
     virtual void SetContactMarked(int32_t contactID, int16_t marked) = 0;
     virtual void DeleteContact(int32_t contactID) = 0;

@@ -281,6 +281,7 @@ public:
     void InsertContact(ContactRow& row) override;
     void SetContactRevision(int32_t contactID, int32_t revision) override;
     void SetContactReconciled(int32_t contactID, int16_t reconciled) override;
+    void SetAlarmState(int32_t alarmID, int16_t reconciled, int32_t revision) override;
     void UpdateContact(ContactRow& row) override;
     void SetContactMarked(int32_t contactID, int16_t marked) override;
     void DeleteContact(int32_t contactID) override;

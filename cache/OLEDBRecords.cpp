@@ -1070,6 +1070,16 @@ void COLEDBImpl::SetContactReconciled(int32_t contactID, int16_t reconciled)
     write.Run({&update});
 }
 
+void COLEDBImpl::SetAlarmState(int32_t alarmID, int16_t reconciled, int32_t revision)
+{
+    CStoreWrite write(*this);
+    CUpdateAlarmState update;
+    update.AlarmID = alarmID;
+    update.Reconciled = reconciled;
+    update.Revision = revision;
+    write.Run({&update});
+}
+
 void COLEDBImpl::UpdateContact(ContactRow& row)
 {
     CStoreWrite write(*this);

@@ -476,13 +476,18 @@ IRemoteServer* CScheduleServer::GetServer(int32_t id)
     if (!m_serverFactory)
         throw std::logic_error("no remote-server factory");
     std::unique_ptr<IRemoteServer> server(m_serverFactory());
-    server->SetID(id);
+    return LoadServer(id, *server) ? server.release() : nullptr;
+}
+
+bool CScheduleServer::LoadServer(int32_t id, IRemoteServer& server)
+{
+    server.SetID(id);
     try {
-        Run(*server, CDBAction::Revert, kServerWord);
+        Run(server, CDBAction::Revert, kServerWord);
     } catch (const INativeDB::Cdb_error&) {
-        return nullptr;
+        return false;
     }
-    return server.release();
+    return true;
 }
 
 bool CScheduleServer::AddServer(IRemoteServer& server)

@@ -164,6 +164,9 @@ public:
 
     // ---- servers ----
     virtual IRemoteServer* GetServer(int32_t id) = 0;
+    // Reads the stored server of that id into server (of the caller's own
+    // kind); false when there is none.
+    virtual bool LoadServer(int32_t id, IRemoteServer& server) = 0;
     virtual bool AddServer(IRemoteServer& server) = 0;
     virtual bool UpdateServer(IRemoteServer& server) = 0;
     virtual bool RemoveServer(int32_t id) = 0;
@@ -377,6 +380,7 @@ public:
                               std::vector<PERMSUMMARY>& rows) override;
 
     IRemoteServer* GetServer(int32_t id) override;
+    bool LoadServer(int32_t id, IRemoteServer& server) override;
     bool AddServer(IRemoteServer& server) override;
     bool UpdateServer(IRemoteServer& server) override;
     bool RemoveServer(int32_t id) override;

@@ -294,6 +294,37 @@ void CCommThread::SendDeleteEvent(const std::string& uniqueID)
 
 namespace {
 
+// Stores the revision the server gave the contact and marks it in step when
+// the cache still holds the bytes sent. As for events, an edit stored between
+// that check and the mark is found by reading again after it: it is marked
+// changed once more and stays pending. True when the contact stays in step.
+bool MarkContactSent(const std::string& uniqueID, std::span<const uint8_t> sent, std::optional<int32_t> revision)
+{
+    IScheduleServer& service = Service();
+    TAutoPtr<CContact> now;
+    now.Reset(service.GetContactByUniqueID(uniqueID));
+    if (!now)
+        return false;
+    const bool asSent = StillAsSent(*now, sent);
+    if (revision) {
+        now->Revision = *revision;
+        now->UpdateMode = CContact::UM_Revision;
+        service.UpdateContact(*now);
+    }
+    if (!asSent)
+        return false;
+    now->Reconciled = RS_InStep;
+    const std::vector<uint8_t> inStep = StreamBytes(*now);
+    service.SetContactReconciled(*now, RS_InStep);
+    now.Reset(service.GetContactByUniqueID(uniqueID));
+    if (now && !StillAsSent(*now, inStep)) {
+        now->Reconciled = RS_Changed;
+        service.SetContactReconciled(*now, RS_Changed);
+        return false;
+    }
+    return true;
+}
+
 // The lock of a contact being changed: released on every way out once the
 // server granted it.
 class CContactLock {
@@ -438,17 +469,15 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         now.Reset(Service().GetContactByUniqueID(uniqueID));
         if (!now)
             return result;
-        const bool asSent = StillAsSent(*now, bytes);
-        if (known) {
-            now->Revision = copy->Revision;
-            now->UpdateMode = CContact::UM_Revision;
-            Service().UpdateContact(*now);
-        }
-        if (asSent) {
-            Service().SetContactReconciled(*now, RS_InStep);
-        } else {
+        std::optional<int32_t> revision;
+        if (known)
+            revision = copy->Revision;
+        if (!MarkContactSent(uniqueID, bytes, revision)) {
             // Changed while the create travelled: an update of the confirmed
             // contact from here (the cache would keep a create a create).
+            now.Reset(Service().GetContactByUniqueID(uniqueID));
+            if (!now)
+                return result;
             now->Reconciled = RS_Changed;
             Service().SetContactReconciled(*now, RS_Changed);
             SendUpdateContact(uniqueID);
@@ -477,17 +506,8 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID)
                                wire::UpdateBody(wire::kClassContact, uniqueID, bytes), wire::DecodeStored);
     if (!reply)
         return;
-    if (reply->result == 0) {
-        contact.Reset(service.GetContactByUniqueID(uniqueID));
-        if (!contact)
-            return;
-        const bool asSent = StillAsSent(*contact, bytes);
-        contact->Revision = reply->revision;
-        contact->UpdateMode = CContact::UM_Revision;
-        service.UpdateContact(*contact);
-        if (asSent)
-            service.SetContactReconciled(*contact, RS_InStep);
-    }
+    if (reply->result == 0)
+        MarkContactSent(uniqueID, bytes, reply->revision);
 }
 
 void CCommThread::SendDeleteContact(const std::string& uniqueID)
@@ -543,6 +563,42 @@ void CCommThread::ChangePassword(const std::string& identity, const std::string&
 
 // ---- reminders ----
 
+namespace {
+
+// Stores the revision the server gave the reminder and, when the cache still
+// holds the bytes sent, marks it in step; otherwise it is an update of the
+// confirmed reminder from here. Only the state is written, so an edit stored
+// meanwhile keeps its fields; one stored between the check and the mark is
+// found by reading again: it is marked changed once more and stays pending.
+// True when the reminder stays in step.
+bool MarkAlarmSent(const std::string& uniqueID, std::span<const uint8_t> sent, std::optional<int32_t> revision)
+{
+    IScheduleServer& service = Service();
+    TAutoPtr<CAlarm> now;
+    now.Reset(service.GetAlarmByUniqueID(uniqueID));
+    if (!now)
+        return false;
+    const bool asSent = StillAsSent(*now, sent);
+    if (revision)
+        now->Revision = *revision;
+    now->Reconciled = asSent ? RS_InStep : RS_Changed;
+    const std::vector<uint8_t> marked = StreamBytes(*now);
+    now->StateOnly = true;
+    service.UpdateAlarm(*now);
+    if (!asSent)
+        return false;
+    now.Reset(service.GetAlarmByUniqueID(uniqueID));
+    if (now && !StillAsSent(*now, marked)) {
+        now->Reconciled = RS_Changed;
+        now->StateOnly = true;
+        service.UpdateAlarm(*now);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int32_t CCommThread::SendAlarm(const std::string& uniqueID, bool edited)
 {
     TAutoPtr<CAlarm> alarm;
@@ -568,15 +624,7 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID)
     if (result == kNoResult)
         return -1;
     if (result == 0) {
-        // What the cache holds now: the user may have changed it meanwhile.
-        TAutoPtr<CAlarm> now;
-        now.Reset(Service().GetAlarmByUniqueID(uniqueID));
-        if (!now)
-            return result;
-        const bool asSent = StillAsSent(*now, bytes);
-        now->Reconciled = asSent ? RS_InStep : RS_Changed;
-        now->ApplyToDataService();
-        if (!asSent)
+        if (!MarkAlarmSent(uniqueID, bytes, std::nullopt))
             SendUpdateAlarm(uniqueID, false);
     } else if (result == 1000) {
         const CScheduleName* owner = alarm->GetScheduledFor();
@@ -601,14 +649,7 @@ void CCommThread::SendUpdateAlarm(const std::string& uniqueID, bool edited)
                                wire::UpdateAlarmBody(uniqueID, edited ? 1 : 0, bytes), wire::DecodeStored);
     if (!reply || reply->result != 0)
         return;
-    alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
-    if (!alarm)
-        return;
-    const bool asSent = StillAsSent(*alarm, bytes);
-    alarm->Revision = reply->revision;
-    if (asSent)
-        alarm->Reconciled = RS_InStep;
-    Service().UpdateAlarm(*alarm);
+    MarkAlarmSent(uniqueID, bytes, reply->revision);
 }
 
 void CCommThread::SendDeleteAlarm(const std::string& uniqueID, int32_t flag)

@@ -147,11 +147,6 @@ std::unique_ptr<IReminderDialog> CEventEditorWindows::MakeReminderDialog(CWnd* p
     return std::make_unique<CReminderDialog>(m_app, WidgetOf(parent));
 }
 
-bool CEventEditorWindows::EditEmailAddress(std::string&)
-{
-    return false;
-}
-
 std::unique_ptr<IFindEventsDialog> CEventEditorWindows::MakeFindEventsDialog(const FindDialogPreset& preset)
 {
     return std::make_unique<CFindEventsDialogRunner>(m_app, preset, m_app.GetMainFrame());

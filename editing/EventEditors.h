@@ -25,7 +25,6 @@ public:
     PartEdit EditWebLink(std::string& link, bool readOnly) override;
     PartEdit EditLinkedContacts(CIDList& linked, bool readOnly) override;
     std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd* parent) override;
-    bool EditEmailAddress(std::string& address) override;
     std::unique_ptr<IFindEventsDialog> MakeFindEventsDialog(const FindDialogPreset& preset) override;
     bool AskNewFindAfterNothingFound() override;
     QWidget* OpenFoundEvents(HWND ownerWindow, CFoundEventInfoList found, const std::string& searchText,

@@ -106,6 +106,7 @@ public:
     void Compose(int32_t ownerID, const CScheduleEvent& description, const CIDList& names, const CIDList& contacts,
                  const std::string& labelText, const std::string& agendaText, int kind,
                  const std::string& text) override;
+    void CloseAll() override { CEventNotify::CloseAll(); }
 
 private:
     CQuendraApp& m_app;

@@ -69,6 +69,7 @@ public:
     bool GetPermissionIDsForUser(const CUser&, IDVector&) override { return false; }
     bool GetPermissionSummary(int32_t, int32_t, int32_t, std::vector<PERMSUMMARY>&) override { return false; }
     IRemoteServer* GetServer(int32_t) override { return nullptr; }
+    bool LoadServer(int32_t, IRemoteServer&) override { return false; }
     bool AddServer(IRemoteServer&) override { return false; }
     bool UpdateServer(IRemoteServer&) override { return false; }
     bool RemoveServer(int32_t) override { return false; }

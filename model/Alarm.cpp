@@ -372,6 +372,11 @@ void CAlarm::AddToDB(INativeDB& db)
 
 void CAlarm::UpdateInDB(INativeDB& db)
 {
+    if (StateOnly) {
+        StateOnly = false;
+        db.SetAlarmState(GetID(), Reconciled, Revision);
+        return;
+    }
     auto row = std::make_unique<AlarmRow>();
     ToAlarmRow(*row);
     db.UpdateAlarm(*row);

@@ -154,6 +154,10 @@ public:
     std::string UniqueID;  // at most kMaxUniqueID bytes
     int16_t Reconciled = RS_Created;
     int32_t Revision = 0;
+    // The next update stores Revision and Reconciled only, without notice
+    // (the worker's mark once the server confirmed a change: an edit stored
+    // meanwhile keeps its fields). The update clears it.
+    bool StateOnly = false;
     int32_t Version = kFormatVersion;
     int64_t ScheduledOn;             // local seconds
     int16_t AssociatedItemType = 0;  // 1 an event, 0 none

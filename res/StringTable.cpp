@@ -252,7 +252,6 @@ constexpr StringTableEntry kStrings[] = {
     {302, "Weekdays M-F"},
     {303, "Full Week Su-Sa"},
     {304, "Full Week M-Su"},
-    {33498, "This command is not available yet."},
     {232, "Date"},
     {177, "Invalid Daily recurring entry: cannot exclude weekends for an event that starts on a weekend day.  Tip: "
           "Try moving the event start date back a day or two."},

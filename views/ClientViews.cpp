@@ -9,7 +9,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "app/EventEditors.h"
 #include "app/IdentityDlgs.h"
+#include "editing/FindOpenTimeDlg.h"
 #include "app/MainFrame.h"
 #include "app/Palettes.h"
 #include "app/QuendraApp.h"
@@ -94,7 +96,6 @@ public:
         main->AddScheduleFrame(frame);
         InstallFrameMenus(m_app.GetCommandRouter(), *main->menuBar());
         WatchActivation(*main);
-        RouteThroughFrames();
         return frame;
     }
     void InitialUpdateFrame(IScheduleFrame& frame, CScheduleDoc&, bool makeVisible) override
@@ -107,6 +108,7 @@ public:
             main->ActivateScheduleFrame(&frame);
         Activated(schedule);
     }
+    CCmdTarget* GetCommandTarget(IScheduleFrame& frame) override { return &static_cast<CScheduleFrame&>(frame); }
     void DestroyFrame(IScheduleFrame& frame) override
     {
         auto& schedule = static_cast<CScheduleFrame&>(frame);
@@ -212,15 +214,22 @@ public:
         CMainFrame* main = m_app.GetMainFrame();
         return main != nullptr && main->AddPastedEvent(owner, event, checkDoubleBookings);
     }
-    bool FindOpenTime(const TimeRange&, const CIDList&, FoundOpenTime&) override
+    // The dialog opens the new event itself when the user asks for one.
+    bool FindOpenTime(const TimeRange& range, const CIDList& names, FoundOpenTime&) override
     {
-        ShowNotAvailable("Find Open Time");
+        RunFindOpenTime(m_app, m_app.GetMainFrame(), names, range.start, range.end);
         return false;
     }
-    std::unique_ptr<IFindEventsDialog> MakeFindDialog(const TimeRange&, const CIDList&, int) override
+    std::unique_ptr<IFindEventsDialog> MakeFindDialog(const TimeRange& range, const CIDList& names, int mode) override
     {
-        ShowNotAvailable("Find");
-        return nullptr;
+        CMainFrame* main = m_app.GetMainFrame();
+        if (main == nullptr)
+            return nullptr;
+        FindDialogPreset preset;
+        preset.kind = mode;
+        preset.range = range;
+        preset.names = names;
+        return main->GetEventEditors().MakeFindEventsDialog(preset);
     }
     FindOutcome RunFind(IFindEventsDialog& dialog, HWND resultWindow) override
     {
@@ -237,16 +246,26 @@ public:
         if (CMainFrame* main = m_app.GetMainFrame())
             main->SetFindRunning(running);
     }
-    bool ShowFoundEvents(CScheduleFrame&, const std::string&, const CFoundEventInfoList&) override
+    bool ShowFoundEvents(CScheduleFrame& frame, const std::string& searchText,
+                         const CFoundEventInfoList& found) override
     {
-        ShowNotAvailable("The found events list");
-        return false;
+        CMainFrame* main = m_app.GetMainFrame();
+        if (main == nullptr)
+            return false;
+        QWidget* palette = main->GetEventEditors().OpenFoundEvents(frame.GetSafeHwnd(), found, searchText,
+                                                                    FrameShownNames(frame.GetDocument()));
+        if (palette == nullptr)
+            return false;
+        palette->show();
+        palette->raise();
+        return true;
     }
     void ShowFoundContacts(const CIDList&) override {}
     bool AskNewFind() override
     {
         QApplication::beep();
-        return false;
+        CMainFrame* main = m_app.GetMainFrame();
+        return main != nullptr && main->GetEventEditors().AskNewFindAfterNothingFound();
     }
 
     // ---- frame messages ----
@@ -321,29 +340,9 @@ private:
             Activated(*sub->GetFrame());
         });
     }
-    // Commands go to the active schedule frame (its view first), then to the
-    // main frame and the application.
-    void RouteThroughFrames()
-    {
-        if (m_routed)
-            return;
-        m_routed = true;
-        m_app.GetCommandRouter().SetRoute([this]() -> std::vector<CCmdTarget*> {
-            std::vector<CCmdTarget*> route;
-            CMainFrame* main = m_app.GetMainFrame();
-            if (main != nullptr) {
-                if (auto* frame = dynamic_cast<CScheduleFrame*>(main->GetActiveScheduleFrame()))
-                    route.push_back(frame);
-                route.push_back(main);
-            }
-            route.push_back(&m_app);
-            return route;
-        });
-    }
 
     CQuendraApp& m_app;
     bool m_watching = false;
-    bool m_routed = false;
 };
 
 }  // namespace

@@ -107,7 +107,8 @@ void FrameRefusal(uint32_t textID, const std::string& who)
     AfxMessageBox(FormatText(LoadStringResource(textID), {who}), MB_ICONEXCLAMATION);
 }
 
-// The names of the document that the view shows.
+}  // namespace
+
 CNamesList FrameShownNames(CViewDoc& document)
 {
     CShownNamesList shown(document.GetViewNamesDoc());
@@ -117,8 +118,6 @@ CNamesList FrameShownNames(CViewDoc& document)
         names.AddIfAbsent(id);
     return names;
 }
-
-}  // namespace
 
 IFrameCommandHost* GetFrameCommandHost()
 {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/NamesList.h"
 #include "app/EventSearch.h"
 #include "model/AutoPtr.h"
 #include "model/IDList.h"
@@ -23,6 +24,7 @@ class CScheduleEvent;
 class CScheduleFrame;
 class CScheduleName;
 class CScheduleView;
+class CViewDoc;
 class IDataObject;
 
 // Command ids of the schedule window.
@@ -120,6 +122,9 @@ public:
     // Nothing was found: a beep and the results dialog; true for "New Find".
     virtual bool AskNewFind() = 0;
 };
+// The names of the document that its view shows.
+CNamesList FrameShownNames(CViewDoc& document);
+
 IFrameCommandHost* GetFrameCommandHost();
 // Returns the one installed before.
 IFrameCommandHost* SetFrameCommandHost(IFrameCommandHost* host);

@@ -1,5 +1,7 @@
 #include "views/MonthView.h"
 
+#include "views/ViewOptions.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -803,4 +805,10 @@ void CMonthView::dropEvent(QDropEvent* event)
     } else {
         event->ignore();
     }
+}
+
+void CMonthView::ShowOptions()
+{
+    if (CViewDoc* document = GetViewDoc())
+        ShowViewOptions(*document, kMonthOptionsPage, this);
 }

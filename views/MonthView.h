@@ -98,7 +98,7 @@ public:
 
     // ---- the header ----
     void OnHeaderClick(int32_t) override {}
-    void ShowOptions() override {}
+    void ShowOptions() override;
     void OnHeaderDoubleClick(int32_t) override {}
     void OnHeaderItemMoved(int32_t, int32_t) override {}
     void OnHeaderTrackBegin(int32_t, int32_t) override {}

@@ -1,5 +1,7 @@
 #include "views/PlannerView.h"
 
+#include "views/ViewOptions.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -51,7 +53,6 @@ constexpr uint32_t kPlannerNoView = 33296;
 constexpr uint32_t kPlannerNoViewPrivate = 33297;
 constexpr uint32_t kPlannerNoContactRight = 33309;
 constexpr uint32_t kPlannerContactLinked = 33313;
-constexpr uint32_t kPlannerNotAvailable = 33498;
 constexpr int kPlannerNamesRemoved = 0;
 constexpr int kPlannerNamesHidden = 1;
 constexpr int kPlannerNamesShown = 2;
@@ -262,15 +263,25 @@ void CPlannerView::Step(int direction)
 
 void CPlannerView::ShowOptions()
 {
-    // The options sheet comes with the option pages.
-    AfxMessageBox(LoadStringResource(kPlannerNotAvailable), MB_ICONEXCLAMATION);
+    if (CViewDoc* document = GetViewDoc())
+        ShowViewOptions(*document, kPlannerOptionsPage, this);
 }
 
 void CPlannerView::OnRowHeight()
 {
-    // The row height dialog comes with the column width and row height
-    // dialogs.
-    AfxMessageBox(LoadStringResource(kPlannerNotAvailable), MB_ICONEXCLAMATION);
+    PlannerViewData* data = GetPlannerData();
+    CViewDoc* document = GetViewDoc();
+    if (data == nullptr || document == nullptr)
+        return;
+    uint32_t height = 0;
+    if (!AskRowHeight(this, [this] { return static_cast<uint32_t>(GetFitToScreenRowHeight()); }, height))
+        return;
+    for (ViewNameRow& entry : data->nameRows)
+        if (entry.shown)
+            entry.height = static_cast<int32_t>(height);
+    document->SetModifiedFlag(true);
+    ApplyRowHeights();
+    RebuildRowHeader();
 }
 
 // ---- ranges and layout ----------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "views/WeekView.h"
 
+#include "views/ViewOptions.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -645,4 +647,10 @@ void CWeekView::OnNamesHidden(const CIDList& names)
 {
     DropNames();
     RecordNamesChange(names, &CViewDoc::HideNames);
+}
+
+void CWeekView::ShowOptions()
+{
+    if (CViewDoc* document = GetViewDoc())
+        ShowViewOptions(*document, kWeekOptionsPage, this);
 }

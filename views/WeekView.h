@@ -111,6 +111,7 @@ public:
     ~CWeekView() override;
 
     int32_t GetViewKind() const override { return ViewDocData::kindWeek; }
+    void ShowOptions() override;
     WeekViewData* GetWeekData() const;
     CWeekMultiColCtrl* GetWeekGrid() const { return m_weekGrid; }
     CWeekColumnsHeadCtrl* GetWeekHead() const { return m_weekHead; }

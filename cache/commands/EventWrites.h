@@ -82,6 +82,15 @@ class CUpdateEvent : public CRecordUpdate<CUpdateEventAccessor, EVENTSBASE> {
     using CRecordUpdate::CRecordUpdate;
 };
 
+struct CUpdateAlarmStateAccessor {
+    int32_t AlarmID;
+    int32_t Revision;
+    int16_t Reconciled;
+    QD_COMMAND_TEXT(" UPDATE Alarms SET     Revision = ?,     Reconciled = ? WHERE     AlarmID = ?")
+    QD_PARAM_MAP(Revision, Reconciled, AlarmID)
+};
+class CUpdateAlarmState : public CTransactedCommand<CUpdateAlarmStateAccessor> {};
+
 struct CUpdateReconciledAccessor {
     int32_t EventID;
     int16_t Reconciled;

@@ -22,6 +22,13 @@ std::vector<CDialog*>& OpenDialogs()
     return list;
 }
 
+// The open Qt dialogs that are no CDialog (COpenDialogEntry).
+std::vector<QDialog*>& OpenQtDialogs()
+{
+    static std::vector<QDialog*> list;
+    return list;
+}
+
 }  // namespace
 
 std::vector<CDialog*> GetOpenDialogs()
@@ -38,6 +45,22 @@ void CloseOpenDialogs()
         if (std::find(still.begin(), still.end(), *it) != still.end())
             (*it)->OnSysClose();
     }
+    const std::vector<QDialog*> others = OpenQtDialogs();
+    for (auto it = others.rbegin(); it != others.rend(); ++it) {
+        const auto& still = OpenQtDialogs();
+        if (std::find(still.begin(), still.end(), *it) != still.end())
+            (*it)->reject();
+    }
+}
+
+COpenDialogEntry::COpenDialogEntry(QDialog& dialog) : m_dialog(&dialog)
+{
+    OpenQtDialogs().push_back(m_dialog);
+}
+
+COpenDialogEntry::~COpenDialogEntry()
+{
+    std::erase(OpenQtDialogs(), m_dialog);
 }
 
 void SetDlgCtrlID(QWidget* control, int id)

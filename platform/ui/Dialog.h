@@ -91,8 +91,22 @@ private:
 // The dialogs whose windows are open, in the order they opened.
 std::vector<CDialog*> GetOpenDialogs();
 // Closes every open dialog as the window's close command would (OnSysClose),
-// the newest first; message boxes among them end unanswered.
+// the newest first; message boxes among them end unanswered. Then rejects
+// the open Qt dialogs of the list below (file dialogs).
 void CloseOpenDialogs();
+
+// Holds a Qt dialog that is no CDialog (a file dialog) in the open dialogs
+// while it runs, so that close-all and shut-down end it (cancelled).
+class COpenDialogEntry {
+public:
+    explicit COpenDialogEntry(QDialog& dialog);
+    ~COpenDialogEntry();
+    COpenDialogEntry(const COpenDialogEntry&) = delete;
+    COpenDialogEntry& operator=(const COpenDialogEntry&) = delete;
+
+private:
+    QDialog* m_dialog;
+};
 
 // The id a control is known by in its dialog (0 for none); AddControl sets it.
 void SetDlgCtrlID(QWidget* control, int id);

@@ -22,6 +22,26 @@ namespace {
 
 const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// Qt hands a posted event to the receiving thread under locks of its own,
+// which ThreadSanitizer does not see (Qt is not built with it). The hand-over
+// is declared to it here; else the event's fields, written by the poster and
+// read by the receiver, are reported as a race.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+void HandOverEvent(QEvent* event)
+{
+    __tsan_release(event);
+}
+void TakeOverEvent(QEvent* event)
+{
+    __tsan_acquire(event);
+}
+#else
+void HandOverEvent(QEvent*) {}
+void TakeOverEvent(QEvent*) {}
+#endif
+
 struct PendingSend {
     bool done = false;
     bool abandoned = false;  // the sender gave up: a call not started stays unrun
@@ -38,7 +58,11 @@ public:
     }
     // An event dropped undelivered releases its sender; the payload goes with
     // the message.
-    ~MessageEvent() override { Complete(0); }
+    ~MessageEvent() override
+    {
+        TakeOverEvent(this);
+        Complete(0);
+    }
 
     void Complete(LRESULT result)
     {
@@ -74,6 +98,7 @@ class Receiver : public QObject {
 public:
     bool event(QEvent* event) override
     {
+        TakeOverEvent(event);
         if (event->type() != kMessageEvent)
             return QObject::event(event);
         auto* message = static_cast<MessageEvent*>(event);
@@ -109,8 +134,14 @@ bool CQtMessageQueue::Post(HWND target, WindowMessage message)
     std::lock_guard<std::mutex> posting(m_state->postLock);
     if (IsShutDown())
         return false;  // the message and its payload go here
-    QCoreApplication::postEvent(m_receiver.get(), new MessageEvent(target, std::move(message), m_state, nullptr));
+    Hand(new MessageEvent(target, std::move(message), m_state, nullptr));
     return true;
+}
+
+void CQtMessageQueue::Hand(QEvent* event)
+{
+    HandOverEvent(event);
+    QCoreApplication::postEvent(m_receiver.get(), event);
 }
 
 LRESULT CQtMessageQueue::Send(HWND target, WindowMessage& message)
@@ -122,7 +153,7 @@ LRESULT CQtMessageQueue::Send(HWND target, WindowMessage& message)
         std::lock_guard<std::mutex> posting(m_state->postLock);
         if (IsShutDown())
             return 0;
-        QCoreApplication::postEvent(m_receiver.get(), new MessageEvent(target, std::move(message), m_state, pending));
+        Hand(new MessageEvent(target, std::move(message), m_state, pending));
     }
     std::unique_lock<std::mutex> hold(m_state->lock);
     m_state->done.wait(hold, [&] { return pending->done || m_state->shutdown; });
@@ -141,7 +172,7 @@ bool CQtMessageQueue::PostCall(std::function<void()> call)
         return false;
     auto* event = new MessageEvent(kNoWindow, WindowMessage{}, m_state, nullptr);
     event->call = std::move(call);
-    QCoreApplication::postEvent(m_receiver.get(), event);
+    Hand(event);
     return true;
 }
 
@@ -158,7 +189,7 @@ bool CQtMessageQueue::SendCall(std::function<void()> call, const std::function<b
             return false;
         auto* event = new MessageEvent(kNoWindow, WindowMessage{}, m_state, pending);
         event->call = std::move(call);
-        QCoreApplication::postEvent(m_receiver.get(), event);
+        Hand(event);
     }
     std::unique_lock<std::mutex> hold(m_state->lock);
     WaitForHandedCall(hold, m_state->done, [&] { return pending->done || m_state->shutdown; }, giveUp);

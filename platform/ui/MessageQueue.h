@@ -16,6 +16,7 @@
 
 #include "platform/Messages.h"
 
+class QEvent;
 class QObject;
 
 class CQtMessageQueue : public IMessageQueue {
@@ -43,6 +44,9 @@ public:
     struct State;
 
 private:
+    // Posts to the receiver; under the post lock.
+    void Hand(QEvent* event);
+
     std::shared_ptr<State> m_state;
     std::unique_ptr<QObject> m_receiver;
     std::thread::id m_uiThread;

@@ -341,6 +341,7 @@ bool RunFileDialog(QFileDialog& dialog, const FileOpenRequest& request, std::str
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
     if (!request.fileName.empty())
         dialog.selectFile(QString::fromStdString(request.fileName));
+    const COpenDialogEntry open(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QStringList chosen = dialog.selectedFiles();

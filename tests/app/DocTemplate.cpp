@@ -5,6 +5,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 
 #include <fstream>
 #include <memory>
@@ -23,7 +24,7 @@
 
 namespace {
 
-class MadeFrame : public IScheduleFrame {
+class MadeFrame : public IScheduleFrame, public CCmdTarget {
 public:
     TimeRange GetShownRange() const override { return {}; }
     CScheduleDoc* GetScheduleDoc() const override { return document; }
@@ -63,6 +64,7 @@ public:
             onDestroy(frame);
         std::erase_if(frames, [&frame](const auto& held) { return held.get() == &frame; });
     }
+    CCmdTarget* GetCommandTarget(IScheduleFrame& frame) override { return static_cast<MadeFrame*>(&frame); }
 
     std::vector<std::string> log;
     std::vector<std::unique_ptr<MadeFrame>> frames;
@@ -125,6 +127,36 @@ TEST_F(DocTemplateFrames, EachDocumentGetsAFrameThatGoesWithIt)
     documents.CloseAll();
     EXPECT_EQ(maker->log, (std::vector<std::string>{"destroy", "destroy"}));
     EXPECT_TRUE(documents.GetDocuments().empty());
+}
+
+TEST_F(DocTemplateFrames, CommandsReachTheActiveFrameBeforeTheMainFrameAndTheApplication)
+{
+    auto maker = std::make_shared<RecordingFrameMaker>();
+    app->GetDocManager().GetTemplate().SetFrameMaker(maker);
+    CScheduleDoc* document = app->GetDocManager().NewDocument();
+    ASSERT_NE(document, nullptr);
+    MadeFrame& frame = *maker->frames.back();
+    CMainFrame* main = app->GetMainFrame();
+    main->AddScheduleFrame(&frame);
+    main->SetActiveScheduleFrame(&frame);
+    const size_t documents = app->GetDocManager().GetDocuments().size();
+
+    // The frame's own handler shadows the application's File New.
+    int handled = 0;
+    frame.SetCommandHandler(ID_FILE_NEW, [&handled] { ++handled; });
+    CCommandRouter& router = app->GetCommandRouter();
+    EXPECT_TRUE(router.Execute(ID_FILE_NEW));
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(app->GetDocManager().GetDocuments().size(), documents);
+    // What the frame doesn't handle goes on to the main frame.
+    EXPECT_TRUE(router.Execute(ID_VIEW_STATUS_BAR));
+    EXPECT_FALSE(main->statusBar()->isVisible());
+
+    // No active frame: the application's own File New runs.
+    main->RemoveScheduleFrame(&frame);
+    EXPECT_TRUE(router.Execute(ID_FILE_NEW));
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(app->GetDocManager().GetDocuments().size(), documents + 1);
 }
 
 TEST_F(DocTemplateFrames, ADocumentWithoutAFrameIsDroppedAndARefusedOneGetsNone)

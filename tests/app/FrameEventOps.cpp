@@ -4,8 +4,12 @@
 
 #include <algorithm>
 
+#include <QLineEdit>
+#include <QTimer>
+
 #include "app/DoubleBooking.h"
 #include "app/FrameMessages.h"
+#include "app/IdentityDlgs.h"
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
@@ -16,6 +20,7 @@
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "platform/Prompt.h"
+#include "platform/ui/Dialog.h"
 #include "tests/app/support/EventFixture.h"
 #include "tests/app/support/FakeEventEditors.h"
 #include "tests/support/TimeUnits.h"
@@ -512,15 +517,28 @@ TEST_F(FrameEventTest, ANewReminderIsKeptAfterOkAndAPassedOneIsAskedAgain)
 
 TEST_F(FrameEventTest, ANewMailAddressIsStoredAndSentToTheNamesServer)
 {
-    editors->newText = "bob@example.test";
+    // The address dialog answers with typed, or is cancelled when typed is
+    // null; shown is what it showed first.
+    std::string shown;
+    const auto answer = [&shown](const char* typed) {
+        QTimer::singleShot(0, [&shown, typed] {
+            auto* dialog = GetOpenDialogs().empty() ? nullptr : dynamic_cast<CDLGAddress*>(GetOpenDialogs().back());
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->GetDlgItemText(CDLGAddress::IDC_ADDRESS);
+            if (typed != nullptr)
+                dialog->GetDlgItemAs<QLineEdit>(CDLGAddress::IDC_ADDRESS)->setText(QString::fromUtf8(typed));
+            dialog->OnCommand(typed != nullptr ? IDOK : IDCANCEL, BN_CLICKED);
+        });
+    };
+    answer("bob@example.test");
     frame->EditEmailAddress(*bob);
     TAutoPtr<CScheduleName> stored;
     stored.Reset(service->GetName(bob->GetID()));
     EXPECT_EQ(stored->GetMailAddress(), "bob@example.test");
-    EXPECT_EQ(editors->log, std::vector<std::string>{"address "});
     // Cancel changes nothing.
-    editors->newText.reset();
+    answer(nullptr);
     frame->EditEmailAddress(*bob);
+    EXPECT_EQ(shown, "bob@example.test");
     EXPECT_EQ(bob->GetMailAddress(), "bob@example.test");
 }
 

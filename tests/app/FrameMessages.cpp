@@ -7,16 +7,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QTimer>
 
 #include "app/FrameMessages.h"
 #include "app/InstanceChannel.h"
 #include "app/MainFrame.h"
 #include "app/QDPStatus.h"
 #include "app/QuendraApp.h"
+#include "model/Message.h"
 #include "platform/ui/Dialog.h"
 #include "settings/Settings.h"
 #include "tests/app/support/AppFixture.h"
+#include "tests/app/support/EventFixture.h"
 
 namespace {
 // Counts the payloads alive, so a test sees each freed.
@@ -123,6 +128,27 @@ TEST_F(FrameTest, CloseAllDialogsClosesStackedDialogs)
     EXPECT_TRUE(GetOpenDialogs().empty());
     // Nothing open: nothing happens.
     EXPECT_EQ(frame->CloseAllDialogs(), 0);
+}
+
+TEST_F(FrameTest, CloseAllAndShutDownCloseFileDialogsAndNotificationWindows)
+{
+    auto notices = std::make_shared<CRecordingNotices>();
+    app->SetNotificationWindows(notices);
+    // File > Open's file dialog is among the dialogs that close-all ends.
+    bool fileDialogClosed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        SendMessage(frame->GetSafeHwnd(), WM_QD_CLOSE_DIALOGS, 0, 0);
+        fileDialogClosed = dialog->isHidden();
+        if (!fileDialogClosed)
+            dialog->reject();
+    });
+    app->GetCommandRouter().Execute(ID_FILE_OPEN);
+    EXPECT_TRUE(fileDialogClosed);
+    EXPECT_EQ(notices->closeAllCalls, 1);
+    ASSERT_TRUE(frame->CloseFrame());
+    EXPECT_EQ(notices->closeAllCalls, 2);
 }
 
 TEST_F(FrameTest, PowerEventsDisconnectAndPoll)

@@ -820,6 +820,19 @@ TEST_F(ShellFrameTest, AboutBoxShowsTheNameInItsColour)
     EXPECT_TRUE(text->text().startsWith(QStringLiteral("Quendra")));
     EXPECT_EQ(text->palette().color(QPalette::WindowText), QColor(6, 45, 162));
     EXPECT_NE(dynamic_cast<CDIBButton*>(about.GetDlgItem(IDOK)), nullptr);
+    // Without pictures the OK button shows its caption, at a size that fits it.
+    QWidget* ok = about.GetDlgItem(IDOK);
+    ASSERT_NE(ok, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ok->isVisible());
+    EXPECT_GE(ok->width(), ok->fontMetrics().horizontalAdvance(QStringLiteral("OK")));
+    EXPECT_GE(ok->height(), ok->fontMetrics().height());
+    const QImage button = ok->grab().toImage();
+    bool drawn = false;
+    for (int y = 0; y < button.height() && !drawn; ++y)
+        for (int x = 0; x < button.width() && !drawn; ++x)
+            drawn = button.pixel(x, y) != button.pixel(0, 0);
+    EXPECT_TRUE(drawn) << "the OK button draws nothing";
     const std::vector<CDialog*> open = GetOpenDialogs();
     EXPECT_NE(std::find(open.begin(), open.end(), &about), open.end());
     about.EndDialog(IDOK);

@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QTimer>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -14,6 +18,7 @@
 #include "app/Palettes.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
+#include "platform/Messages.h"
 #include "settings/Settings.h"
 #include "settings/SettingsRegistry.h"
 #include "tests/app/support/AppFixture.h"
@@ -24,6 +29,40 @@ void WriteFile(const std::filesystem::path& path)
 {
     std::ofstream(path) << "schedule";
 }
+
+// The process's queue with a mark of the first send from another thread.
+class CStartupSendWatch : public IMessageQueue {
+public:
+    explicit CStartupSendWatch(IMessageQueue& inner) : m_inner(inner) {}
+    bool Post(HWND target, WindowMessage message) override { return m_inner.Post(target, std::move(message)); }
+    LRESULT Send(HWND target, WindowMessage& message) override
+    {
+        if (!m_inner.IsDeliveringThread()) {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_sending = true;
+            m_changed.notify_all();
+        }
+        return m_inner.Send(target, message);
+    }
+    bool IsDeliveringThread() const override { return m_inner.IsDeliveringThread(); }
+    bool PostCall(std::function<void()> call) override { return m_inner.PostCall(std::move(call)); }
+    bool SendCall(std::function<void()> call, const std::function<bool()>& giveUp) override
+    {
+        return m_inner.SendCall(std::move(call), giveUp);
+    }
+    void DeliverPaint() override { m_inner.DeliverPaint(); }
+    bool WaitForSend()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        return m_changed.wait_for(hold, std::chrono::seconds(10), [this] { return m_sending; });
+    }
+
+private:
+    IMessageQueue& m_inner;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_sending = false;
+};
 }  // namespace
 
 TEST_F(AppTest, FirstStartMakesTheCacheAndShutDownRecordsACleanClose)
@@ -74,6 +113,22 @@ TEST_F(AppTest, AMissingCacheAtTheDefaultPathIsMadeWithoutAsking)
     prompt->databaseChoices.clear();
     EXPECT_FALSE(app->InitInstance(""));
     EXPECT_EQ(prompt->databaseQuestions.size(), 1u);
+}
+
+TEST_F(AppTest, TheFirstWindowTakesMostOfTheScreenAndLaterOnesTheirPlace)
+{
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(app->GetMainFrame()->size(), QSize(screen.width() * 3 / 4, screen.height() * 3 / 4));
+    Finish();
+
+    LocationsDwordSettings.Write(idxMainWidth, 520);
+    LocationsDwordSettings.Write(idxMainHeight, 410);
+    SaveAllSettings();
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    EXPECT_EQ(app->GetMainFrame()->size(), QSize(520, 410));
 }
 
 TEST_F(AppTest, FirstIdleCallSavesTheSettings)
@@ -357,16 +412,15 @@ TEST_F(AppTest, SendingWorkerIsReleasedByShutDown)
     const HWND frame = app->GetMainWindowHandle();
     // A worker sends to the frame while the user-interface thread, closing,
     // joins it without pumping messages: the send must give up.
-    std::atomic<bool> started{false};
+    IMessageQueue& queue = GetMessageQueue();
+    CStartupSendWatch watch(queue);
+    SetMessageQueue(&watch);
     LRESULT result = -1;
-    std::thread worker([&] {
-        started = true;
-        result = SendMessage(frame, WM_QD_REQUESTSTATUS, 5, 0);
-    });
-    while (!started)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(app->GetMainFrame()->CloseFrame());
+    std::thread worker([&] { result = SendMessage(frame, WM_QD_REQUESTSTATUS, 5, 0); });
+    const bool sending = watch.WaitForSend();
+    EXPECT_TRUE(sending);
+    EXPECT_TRUE(app->GetMainFrame()->CloseFrame());
     worker.join();
+    SetMessageQueue(&queue);
     EXPECT_EQ(result, 0);
 }

@@ -215,4 +215,38 @@ TEST_F(WorkerContactsTest, AContactEditedWhileItsCreateTravelsEndsOnTheServerOnc
     EXPECT_EQ(now->Reconciled, RS_InStep);
 }
 
+// The user stores an edit the moment the worker, having found the contact as
+// it sent it, marks it in step: the edit must stay pending and reach the
+// server.
+TEST_F(WorkerContactsTest, AnEditStoredAsTheWorkerMarksTheContactInStepIsStillSent)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    for (const bool confirmingCreate : {true, false}) {
+        SCOPED_TRACE(confirmingCreate ? "a create's reply" : "an update's reply");
+        TAutoPtr<CContact> contact;
+        contact.Reset(testobjects::NewContact(service, ann));
+        contact->FirstName = "Draft";
+        service.AddContact(*contact);
+        const std::string id = contact->UniqueID;
+        if (!confirmingCreate) {
+            contact->SendPendingChange();
+            ASSERT_TRUE(WaitIdle());
+        }
+        service.BeforeContactInStep([&] { EditLocal(id, "Latest"); });
+        if (confirmingCreate)
+            contact->SendPendingChange();
+        else
+            EditLocal(id, "First");
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(service.ContactHookArmed()) << "the worker never marked it";
+        EXPECT_EQ(ServerFirstName(id), "Latest");
+        TAutoPtr<CContact> now;
+        now.Reset(service.GetContactByUniqueID(id));
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->FirstName, "Latest");
+        EXPECT_EQ(now->Reconciled, RS_InStep);
+        EXPECT_EQ(now->Revision, server.GetContact(id)->revision);
+    }
+}
+
 }  // namespace

@@ -20,6 +20,22 @@ class WorkerSearchTest : public WorkerTest {
 protected:
     WorkerSearchTest() { ann = AddName("ann"); }
 
+    // A new reminder of ann's for the event, stored as a create; one
+    // reference.
+    CAlarm* AddReminder(const CScheduleEvent& event)
+    {
+        TAutoPtr<CScheduleName> owner;
+        owner.Reset(service.GetName(ann));
+        auto* alarm = new CAlarm();
+        alarm->SetScheduledFor(owner.get());
+        alarm->AssociatedItemType = 1;
+        alarm->AssociatedItemID = event.GetID();
+        alarm->ScheduledOn = kDay - 600;
+        alarm->Reconciled = RS_Created;
+        EXPECT_TRUE(service.AddAlarm(*alarm));
+        return alarm;
+    }
+
     ScopedTimeZone zone{"UTC"};
     int32_t ann = 0;
 };
@@ -252,21 +268,60 @@ TEST_F(WorkerSearchTest, AReminderRefusedWithCode2000IsReportedWithoutAMessage)
     event.Reset(NewEvent({ann}, kDay, 3600));
     service.AddEvent(*event);
     TAutoPtr<CAlarm> alarm;
-    alarm.Reset(new CAlarm());
-    TAutoPtr<CScheduleName> owner;
-    owner.Reset(service.GetName(ann));
-    alarm->SetScheduledFor(owner.get());
-    alarm->AssociatedItemType = 1;
-    alarm->AssociatedItemID = event->GetID();
-    alarm->ScheduledOn = kDay - 600;
-    alarm->Reconciled = RS_Created;
-    ASSERT_TRUE(service.AddAlarm(*alarm));
+    alarm.Reset(AddReminder(*event));
     server.SetFault(39, testserver::Fault::Result(2000).Times(1));
     remote->SendCreateAlarm(*alarm);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 1u);
     EXPECT_TRUE(prompt.Questions().empty());
     EXPECT_EQ(server.RequestsFor(39).size(), 1u);
+}
+
+// The user stores an edit the moment the worker, having found the reminder as
+// it sent it, marks it in step: the edit stays in the cache and reaches the
+// server.
+TEST_F(WorkerSearchTest, AnEditStoredAsTheWorkerMarksTheReminderInStepIsStillSent)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent({ann}, kDay, 3600));
+    service.AddEvent(*event);
+    const auto edit = [this](const std::string& uniqueID, int32_t notice) {
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(service.GetAlarmByUniqueID(uniqueID));
+        ASSERT_TRUE(alarm);
+        alarm->AdvanceNotice = notice;
+        alarm->Reconciled = RS_Changed;
+        service.UpdateAlarm(*alarm);
+        remote->SendUpdateAlarm(*alarm);
+    };
+    for (const bool confirmingCreate : {true, false}) {
+        SCOPED_TRACE(confirmingCreate ? "a create's reply" : "an update's reply");
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(AddReminder(*event));
+        const std::string id = alarm->UniqueID;
+        if (!confirmingCreate) {
+            remote->SendCreateAlarm(*alarm);
+            ASSERT_TRUE(WaitIdle());
+        }
+        const size_t updates = server.RequestsFor(40).size();
+        service.BeforeAlarmInStep([&] { edit(id, 7200); });
+        if (confirmingCreate)
+            remote->SendCreateAlarm(*alarm);
+        else
+            edit(id, 3600);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(service.AlarmHookArmed()) << "the worker never marked it";
+        TAutoPtr<CAlarm> now;
+        now.Reset(service.GetAlarmByUniqueID(id));
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->AdvanceNotice, 7200);
+        EXPECT_EQ(now->Reconciled, RS_InStep);
+        ASSERT_TRUE(server.GetAlarm(id));
+        EXPECT_EQ(now->Revision, server.GetAlarm(id)->revision);
+        // The edit went out last, as an update.
+        EXPECT_EQ(server.RequestsFor(40).size(), updates + (confirmingCreate ? 1u : 2u));
+    }
 }
 
 }  // namespace

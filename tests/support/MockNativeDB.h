@@ -104,6 +104,7 @@ public:
     MOCK_METHOD(void, InsertContact, (ContactRow&), (override));
     MOCK_METHOD(void, SetContactRevision, (int32_t, int32_t), (override));
     MOCK_METHOD(void, SetContactReconciled, (int32_t, int16_t), (override));
+    MOCK_METHOD(void, SetAlarmState, (int32_t, int16_t, int32_t), (override));
     MOCK_METHOD(void, UpdateContact, (ContactRow&), (override));
     MOCK_METHOD(void, SetContactMarked, (int32_t, int16_t), (override));
     MOCK_METHOD(void, DeleteContact, (int32_t), (override));

@@ -61,6 +61,7 @@ public:
     MOCK_METHOD(bool, GetPermissionIDsForUser, (const CUser&, IDVector&), (override));
     MOCK_METHOD(bool, GetPermissionSummary, (int32_t, int32_t, int32_t, std::vector<PERMSUMMARY>&), (override));
     MOCK_METHOD(IRemoteServer*, GetServer, (int32_t), (override));
+    MOCK_METHOD(bool, LoadServer, (int32_t, IRemoteServer&), (override));
     MOCK_METHOD(bool, AddServer, (IRemoteServer&), (override));
     MOCK_METHOD(bool, UpdateServer, (IRemoteServer&), (override));
     MOCK_METHOD(bool, RemoveServer, (int32_t), (override));

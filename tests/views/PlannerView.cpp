@@ -388,11 +388,6 @@ TEST_F(PlannerViewTest, ZoomRangeAndIncrementCommandsKeepToTheirLimits)
     CCmdUI increment(kIncrementCommands[0]);
     view.OnCmdMsg(kIncrementCommands[0], &increment);
     EXPECT_EQ(increment.enabled, false) << "whole days take 12-hour cells";
-    CScriptedPrompt prompt;
-    view.OnCmdMsg(ID_ROW_HEIGHT, nullptr);
-    view.OnCmdMsg(ID_VIEW_OPTIONS, nullptr);
-    ASSERT_EQ(prompt.Questions().size(), 2u);
-    EXPECT_EQ(prompt.Questions()[0].text, "This command is not available yet.");
 }
 
 // A busy planner: ten names, three to six events a day each.

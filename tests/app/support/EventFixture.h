@@ -44,8 +44,10 @@ public:
     void Compose(int32_t ownerID, const CScheduleEvent& description, const CIDList& names, const CIDList& contacts,
                  const std::string& labelText, const std::string& agendaText, int kind,
                  const std::string& text) override;
+    void CloseAll() override { ++closeAllCalls; }
     std::vector<Composed> composed;
     std::vector<std::unique_ptr<CMessage>> shown;
+    int closeAllCalls = 0;
     bool failWithBadAlloc = false;
 };
 

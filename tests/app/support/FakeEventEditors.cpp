@@ -158,15 +158,6 @@ std::unique_ptr<IReminderDialog> CFakeEventEditors::MakeReminderDialog(CWnd*)
     return std::make_unique<CFakeReminderDialog>(*this);
 }
 
-bool CFakeEventEditors::EditEmailAddress(std::string& address)
-{
-    log.push_back("address " + address);
-    if (!newText)
-        return false;
-    address = *newText;
-    return true;
-}
-
 int CFakeEventEditors::Answer(const std::string& question)
 {
     log.push_back(question);

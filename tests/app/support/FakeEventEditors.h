@@ -68,7 +68,6 @@ public:
     PartEdit EditWebLink(std::string& link, bool readOnly) override;
     PartEdit EditLinkedContacts(CIDList& linked, bool readOnly) override;
     std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd* parent) override;
-    bool EditEmailAddress(std::string& address) override;
 
     // Event dialogs answer in order; IDCANCEL once they run out.
     std::deque<CFakeEventDialog::Script> dialogs;

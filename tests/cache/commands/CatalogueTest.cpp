@@ -77,7 +77,7 @@ std::vector<StatementInfo> AllStatements()
         CMD(CSetNotificationID), CMD(CSetCategoryID), CMD(CSetContactID), CMD(CSetLabelID), CMD(CSetKeywordID),
         // writes on events, reminders and notifications
         CMD(CInsertAlarm), CMD(CUpdateAlarm), CMD(CDeleteAlarmByAlarmID), CMD(CInsertSendToAddr),
-        CMD(CDeleteSendToAddrByAlarmID), CMD(CDeleteSendToAddrByResourceID), CMD(CUpdateReconciled),
+        CMD(CDeleteSendToAddrByAlarmID), CMD(CDeleteSendToAddrByResourceID), CMD(CUpdateReconciled), CMD(CUpdateAlarmState),
         CMD(CUpdateRevision), CMD(CDeleteEventByEventID), CMD(CUnbindEventsByLabelID), CMD(CUnbindEventsByKeywordID),
         CMD(CDeleteAttendeesByEventID), CMD(CDeleteAttendeesByResourceID), CMD(CDeleteRecurExceptsByEventID),
         CMD(CDeleteLinkedEventsByEventID), CMD(CDeleteLinkedEventsByContactID), CMD(CDeleteNotificationsByServerID),

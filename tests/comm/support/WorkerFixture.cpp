@@ -7,6 +7,7 @@
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
 #include "comm/WorkerMessages.h"
+#include "model/Alarm.h"
 #include "model/QDStream.h"
 #include "model/ScheduleName.h"
 #include "platform/Archive.h"
@@ -66,16 +67,45 @@ CScheduleName* CWorkerApp::GetPersonName(const std::string& serverName, const st
     return GetScheduleServer()->FindOrCreateName(userName, serverName, CScheduleName::kKindPerson, false, true);
 }
 
-void CWorkerService::SetEventReconciled(CScheduleEvent& event, int16_t state)
+void CWorkerService::RunHook(std::function<void()>& hook, int16_t state)
 {
     std::function<void()> action;
     if (state == RS_InStep) {
         std::lock_guard lock(m_hookLock);
-        action.swap(m_beforeEventInStep);
+        action.swap(hook);
     }
     if (action)
         action();
+}
+
+void CWorkerService::SetEventReconciled(CScheduleEvent& event, int16_t state)
+{
+    RunHook(m_beforeEventInStep, state);
     CScheduleServerCache::SetEventReconciled(event, state);
+}
+
+void CWorkerService::SetContactReconciled(CContact& contact, int16_t state)
+{
+    RunHook(m_beforeContactInStep, state);
+    CScheduleServerCache::SetContactReconciled(contact, state);
+}
+
+bool CWorkerService::UpdateAlarm(CAlarm& alarm)
+{
+    RunHook(m_beforeAlarmInStep, alarm.Reconciled);
+    return CScheduleServerCache::UpdateAlarm(alarm);
+}
+
+void CWorkerService::BeforeAlarmInStep(std::function<void()> action)
+{
+    std::lock_guard lock(m_hookLock);
+    m_beforeAlarmInStep = std::move(action);
+}
+
+bool CWorkerService::AlarmHookArmed() const
+{
+    std::lock_guard lock(m_hookLock);
+    return static_cast<bool>(m_beforeAlarmInStep);
 }
 
 void CWorkerService::BeforeEventInStep(std::function<void()> action)
@@ -84,10 +114,22 @@ void CWorkerService::BeforeEventInStep(std::function<void()> action)
     m_beforeEventInStep = std::move(action);
 }
 
+void CWorkerService::BeforeContactInStep(std::function<void()> action)
+{
+    std::lock_guard lock(m_hookLock);
+    m_beforeContactInStep = std::move(action);
+}
+
 bool CWorkerService::EventHookArmed() const
 {
     std::lock_guard lock(m_hookLock);
     return static_cast<bool>(m_beforeEventInStep);
+}
+
+bool CWorkerService::ContactHookArmed() const
+{
+    std::lock_guard lock(m_hookLock);
+    return static_cast<bool>(m_beforeContactInStep);
 }
 
 CTempCache::CTempCache()

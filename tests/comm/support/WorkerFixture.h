@@ -23,6 +23,7 @@
 #include "tests/support/FakeQuendra.h"
 #include "tests/support/ScriptedPrompt.h"
 
+class CAlarm;
 class CContact;
 
 struct ReceivedMessage {
@@ -61,15 +62,25 @@ class CWorkerService : public CScheduleServerCache {
 public:
     using CScheduleServerCache::CScheduleServerCache;
     void SetEventReconciled(CScheduleEvent& event, int16_t state) override;
+    void SetContactReconciled(CContact& contact, int16_t state) override;
+    bool UpdateAlarm(CAlarm& alarm) override;
     // Runs action once, on the worker's thread, on the next mark of an event
-    // in step.
+    // (a contact, a reminder) in step.
     void BeforeEventInStep(std::function<void()> action);
+    void BeforeContactInStep(std::function<void()> action);
+    void BeforeAlarmInStep(std::function<void()> action);
     // True while that action has not run.
     bool EventHookArmed() const;
+    bool ContactHookArmed() const;
+    bool AlarmHookArmed() const;
 
 private:
+    void RunHook(std::function<void()>& hook, int16_t state);
+
     mutable std::mutex m_hookLock;
     std::function<void()> m_beforeEventInStep;
+    std::function<void()> m_beforeContactInStep;
+    std::function<void()> m_beforeAlarmInStep;
 };
 
 // A cache file in a folder of its own, removed at the end.

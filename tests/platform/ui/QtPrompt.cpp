@@ -139,6 +139,26 @@ void OnModal(std::function<void(Dialog&)> act)
     });
 }
 
+TEST(QtPromptTest, ClosingAllEndsAnOpenFileChooserCancelled)
+{
+    TestQtApp();
+    CQtPrompt prompt;
+    for (const bool save : {false, true}) {
+        bool closed = false;
+        OnModal<QFileDialog>([&](QFileDialog& dialog) {
+            CloseOpenDialogs();
+            closed = dialog.isHidden();
+            if (!closed)
+                dialog.reject();
+        });
+        std::string path = "unchanged";
+        FileSaveRequest request;
+        EXPECT_FALSE(save ? prompt.ChooseFileToSave(request, path) : prompt.ChooseFileToOpen(request, path)) << save;
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(path, "unchanged");
+    }
+}
+
 TEST(QtPromptTest, TheDatabaseChoiceAnswersTheButtonClicked)
 {
     TestQtApp();

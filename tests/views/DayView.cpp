@@ -290,19 +290,20 @@ TEST_F(DayViewTest, UnusableStoredOptionsStillOpenAndPaint)
     EXPECT_EQ(Column(0).GetCount(), 1u);
 }
 
-TEST_F(DayViewTest, TheFrameShowsOtherKindsInAStandInThatKeepsTheKind)
+TEST_F(DayViewTest, TheFrameShowsADamagedKindInAStandInThatKeepsTheKind)
 {
+    constexpr int32_t kDamagedKind = 9;
     fx.MakeDocument({fx.ann});
-    fx.document->SetViewKind(ViewDocData::kindPlanner);
+    fx.document->SetViewKind(kDamagedKind);
     fx.document->SetModifiedFlag(false);
     fx.OpenFrame();
     ASSERT_NE(dynamic_cast<CDayView*>(fx.frame->GetActiveView()), nullptr);
     EXPECT_TRUE(fx.View().IsStandIn());
-    EXPECT_EQ(fx.document->GetViewKind(), ViewDocData::kindPlanner);
+    EXPECT_EQ(fx.document->GetViewKind(), kDamagedKind);
     EXPECT_FALSE(fx.document->IsModified());
     CCmdUI planner(ID_VIEW_PLANNER);
     fx.frame->OnCmdMsg(ID_VIEW_PLANNER, &planner);
-    EXPECT_EQ(planner.enabled, false);
+    EXPECT_EQ(planner.enabled, true) << "the user can leave the stand-in for a real view";
 }
 
 TEST_F(DayViewTest, ThePlaceholderAsksForTheViewOfTheKindAndKeepsTheNamesLists)

@@ -44,8 +44,6 @@
 namespace {
 
 constexpr COLORREF kHeadingBackground = MakeColorRef(233, 234, 253);
-constexpr uint32_t kIconOneName = 290;
-constexpr uint32_t kIconSeveralNames = 289;
 constexpr uint32_t kStringOptions = 288;
 constexpr uint32_t kStringNoViewRight = 33296;
 constexpr uint32_t kStringNoViewPrivate = 33297;
@@ -68,53 +66,6 @@ CMainFrame* ColumnViewMainFrame()
 {
     CQuendraApp* app = CQuendraApp::Get();
     return app == nullptr ? nullptr : app->GetMainFrame();
-}
-
-// What a drag from another window offers: the MIME types carry the
-// registered format names.
-class CColumnViewMimeData : public IDataObject {
-public:
-    explicit CColumnViewMimeData(const QMimeData* data) : m_data(data) {}
-    bool IsDataAvailable(const std::string& format) const override
-    {
-        return m_data != nullptr && m_data->hasFormat(QString::fromStdString(format));
-    }
-    bool GetData(const std::string& format, std::vector<uint8_t>& bytes) const override
-    {
-        if (!IsDataAvailable(format))
-            return false;
-        const QByteArray data = m_data->data(QString::fromStdString(format));
-        bytes.assign(data.begin(), data.end());
-        return true;
-    }
-    std::vector<std::string> GetFormats() const override
-    {
-        std::vector<std::string> formats;
-        if (m_data != nullptr)
-            for (const QString& format : m_data->formats())
-                formats.push_back(format.toStdString());
-        return formats;
-    }
-
-private:
-    const QMimeData* m_data;
-};
-
-// The contact id of a "QDP:Contact Link Format" block; false when the block
-// is missing or short.
-bool ReadColumnViewContact(const IDataObject& data, int32_t& contactID)
-{
-    std::vector<uint8_t> bytes;
-    if (!data.GetData(kContactLinkClipFormat, bytes))
-        return false;
-    try {
-        MemoryArchive archive(std::move(bytes));
-        CQDStream stream(&archive);
-        contactID = stream.ReadLong();
-        return true;
-    } catch (const ArchiveError&) {
-        return false;
-    }
 }
 
 int32_t LoToPixelsX(int32_t value)
@@ -143,30 +94,6 @@ int32_t FontLineHeight(const CFont& font)
     return tm.tmHeight + tm.tmExternalLeading;
 }
 
-QImage NamesIcon(uint32_t id)
-{
-    QImage icon = LoadIconResource(id);
-    if (!icon.isNull())
-        return icon;
-    icon = QImage(32, 32, QImage::Format_ARGB32);
-    icon.fill(Qt::transparent);
-    QPainter painter(&icon);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(40, 40, 90), 1));
-    const auto person = [&painter](int x, int y, int size, const QColor& colour) {
-        painter.setBrush(colour);
-        painter.drawEllipse(QRect(x + size / 4, y, size / 2, size / 2));
-        painter.drawChord(QRect(x, y + size / 2, size, size), 0, 180 * 16);
-    };
-    if (id == kIconSeveralNames) {
-        person(1, 6, 14, QColor(120, 160, 220));
-        person(17, 6, 14, QColor(120, 200, 140));
-        person(8, 12, 16, QColor(230, 190, 90));
-    } else {
-        person(6, 4, 20, QColor(120, 160, 220));
-    }
-    return icon;
-}
 
 // ---- plain parts ------------------------------------------------------------------
 
@@ -537,15 +464,7 @@ void CColumnView::FormatHeadingDate()
 
 void CColumnView::UpdateNamesIcon()
 {
-    CViewDoc* document = GetViewDoc();
-    if (document == nullptr || m_headsDisplay == nullptr)
-        return;
-    const uint32_t icon = document->GetViewNamesDoc().GetCount() >= 2 ? kIconSeveralNames : kIconOneName;
-    const QVariant shown = m_headsDisplay->property("iconId");
-    if (shown.isValid() && shown.toUInt() == icon)
-        return;
-    m_headsDisplay->setProperty("iconId", icon);
-    m_headsDisplay->SetIcon(NamesIcon(icon));
+    ShowNamesIcon();
 }
 
 void CColumnView::OnInitialUpdate()
@@ -871,7 +790,7 @@ void CColumnView::OnContactDragLeave()
 bool CColumnView::OnContactDrop(const IDataObject& data, POINT point)
 {
     int32_t contactID = 0;
-    if (m_grid == nullptr || !ReadColumnViewContact(data, contactID))
+    if (m_grid == nullptr || !ReadDroppedContactID(data, contactID))
         return false;
     const auto askNewEvent = [this, contactID] {
         m_droppedContacts.clear();
@@ -927,7 +846,7 @@ bool CColumnView::OnContactDrop(const IDataObject& data, POINT point)
 
 void CColumnView::dragEnterEvent(QDragEnterEvent* event)
 {
-    const CColumnViewMimeData data(event->mimeData());
+    const CDropData data(event->mimeData());
     const QPoint at = event->position().toPoint();
     if (OnContactDragEnter(data, POINT{at.x(), at.y()}) || data.IsDataAvailable(kContactLinkClipFormat)) {
         // Entered even where nothing takes it, so that moves keep coming.
@@ -940,7 +859,7 @@ void CColumnView::dragEnterEvent(QDragEnterEvent* event)
 
 void CColumnView::dragMoveEvent(QDragMoveEvent* event)
 {
-    const CColumnViewMimeData data(event->mimeData());
+    const CDropData data(event->mimeData());
     const QPoint at = event->position().toPoint();
     if (OnContactDragOver(data, POINT{at.x(), at.y()})) {
         event->setDropAction(Qt::LinkAction);
@@ -958,7 +877,7 @@ void CColumnView::dragLeaveEvent(QDragLeaveEvent* event)
 
 void CColumnView::dropEvent(QDropEvent* event)
 {
-    const CColumnViewMimeData data(event->mimeData());
+    const CDropData data(event->mimeData());
     const QPoint at = event->position().toPoint();
     if (OnContactDrop(data, POINT{at.x(), at.y()})) {
         event->setDropAction(Qt::LinkAction);

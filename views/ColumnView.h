@@ -45,10 +45,6 @@ constexpr int32_t kMinHeadingHeight = 40;
 // The narrowest time bar a splitter drag keeps, 0.01 inch (exclusive).
 constexpr int32_t kMinTimeBarWidth = 49;
 
-// The names icon of the heading (289 several names, 290 one): one head, or
-// three, in our own drawing; a registered icon resource of the id takes its
-// place.
-QImage NamesIcon(uint32_t id);
 // Height plus external leading of a font, pixels.
 int32_t FontLineHeight(const CFont& font);
 

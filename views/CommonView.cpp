@@ -3,10 +3,13 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "model/QDStream.h"
 #include "model/ServiceLookup.h"
+#include "platform/Archive.h"
 #include "app/EventOps.h"
 #include "app/MainFrame.h"
 #include "app/OwnerDrawControls.h"
@@ -44,32 +47,6 @@ CScheduleName* CurrentPersonName()
     return GetMyScheduleName();
 }
 
-// The names icon: a registered icon resource of the id, else our own drawing
-// of one head or three.
-QImage CommonNamesIcon(uint32_t id)
-{
-    QImage icon = LoadIconResource(id);
-    if (!icon.isNull())
-        return icon;
-    icon = QImage(32, 32, QImage::Format_ARGB32);
-    icon.fill(Qt::transparent);
-    QPainter painter(&icon);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(40, 40, 90), 1));
-    const auto person = [&painter](int x, int y, int size, const QColor& colour) {
-        painter.setBrush(colour);
-        painter.drawEllipse(QRect(x + size / 4, y, size / 2, size / 2));
-        painter.drawChord(QRect(x, y + size / 2, size, size), 0, 180 * 16);
-    };
-    if (id == kCommonIconSeveralNames) {
-        person(1, 6, 14, QColor(120, 160, 220));
-        person(17, 6, 14, QColor(120, 200, 140));
-        person(8, 12, 16, QColor(230, 190, 90));
-    } else {
-        person(6, 4, 20, QColor(120, 160, 220));
-    }
-    return icon;
-}
 
 }  // namespace
 
@@ -407,18 +384,87 @@ void CCommonView::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
 }
 
+bool CDropData::IsDataAvailable(const std::string& format) const
+{
+    return m_data != nullptr && m_data->hasFormat(QString::fromStdString(format));
+}
+
+bool CDropData::GetData(const std::string& format, std::vector<uint8_t>& bytes) const
+{
+    if (!IsDataAvailable(format))
+        return false;
+    const QByteArray data = m_data->data(QString::fromStdString(format));
+    bytes.assign(data.begin(), data.end());
+    return true;
+}
+
+std::vector<std::string> CDropData::GetFormats() const
+{
+    std::vector<std::string> formats;
+    if (m_data != nullptr)
+        for (const QString& format : m_data->formats())
+            formats.push_back(format.toStdString());
+    return formats;
+}
+
+bool ReadDroppedContactID(const IDataObject& data, int32_t& contactID)
+{
+    std::vector<uint8_t> bytes;
+    if (!data.GetData(kContactLinkClipFormat, bytes))
+        return false;
+    try {
+        MemoryArchive archive(std::move(bytes));
+        CQDStream stream(&archive);
+        contactID = stream.ReadLong();
+        return true;
+    } catch (const ArchiveError&) {
+        return false;
+    }
+}
+
+// A registered icon resource of the id, else our own drawing of one head or
+// three.
+QImage NamesIcon(uint32_t id)
+{
+    QImage icon = LoadIconResource(id);
+    if (!icon.isNull())
+        return icon;
+    icon = QImage(32, 32, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 90), 1));
+    const auto person = [&painter](int x, int y, int size, const QColor& colour) {
+        painter.setBrush(colour);
+        painter.drawEllipse(QRect(x + size / 4, y, size / 2, size / 2));
+        painter.drawChord(QRect(x, y + size / 2, size, size), 0, 180 * 16);
+    };
+    if (id == kCommonIconSeveralNames) {
+        person(1, 6, 14, QColor(120, 160, 220));
+        person(17, 6, 14, QColor(120, 200, 140));
+        person(8, 12, 16, QColor(230, 190, 90));
+    } else {
+        person(6, 4, 20, QColor(120, 160, 220));
+    }
+    return icon;
+}
+
 void CCommonView::ShowNamesIcon()
 {
-    CViewDoc* document = GetViewDoc();
-    if (document == nullptr || m_headsDisplay == nullptr)
+    if (CViewDoc* document = GetViewDoc())
+        ShowNamesIcon(static_cast<int32_t>(document->GetViewNamesDoc().GetCount()));
+}
+
+void CCommonView::ShowNamesIcon(int32_t names)
+{
+    if (m_headsDisplay == nullptr)
         return;
-    const uint32_t icon =
-        document->GetViewNamesDoc().GetCount() >= 2 ? kCommonIconSeveralNames : kCommonIconOneName;
+    const uint32_t icon = names >= 2 ? kCommonIconSeveralNames : kCommonIconOneName;
     const QVariant shown = m_headsDisplay->property("iconId");
     if (shown.isValid() && shown.toUInt() == icon)
         return;
     m_headsDisplay->setProperty("iconId", icon);
-    m_headsDisplay->SetIcon(CommonNamesIcon(icon));
+    m_headsDisplay->SetIcon(NamesIcon(icon));
 }
 
 // ---- moving events and dropped contacts ----------------------------------------------

@@ -6,8 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+class QMimeData;
 
 #include "app/NamesList.h"
+#include "platform/Clipboard.h"
 #include "model/EventInstance.h"
 #include "views/ScheduleView.h"
 
@@ -50,6 +57,28 @@ public:
 private:
     const IEICondition& m_condition;
 };
+
+// What a drag from another window offers, as the program's data objects
+// read it: the MIME types carry the registered format names.
+class CDropData : public IDataObject {
+public:
+    explicit CDropData(const QMimeData* data) : m_data(data) {}
+    bool IsDataAvailable(const std::string& format) const override;
+    bool GetData(const std::string& format, std::vector<uint8_t>& bytes) const override;
+    std::vector<std::string> GetFormats() const override;
+
+private:
+    const QMimeData* m_data;
+};
+
+// The contact id of a "QDP:Contact Link Format" block; false when the block
+// is missing or short.
+bool ReadDroppedContactID(const IDataObject& data, int32_t& contactID);
+
+// The names icon of the heading (289 several names, 290 one): one head, or
+// three, in our own drawing; a registered icon resource of the id takes its
+// place.
+QImage NamesIcon(uint32_t id);
 
 class CCommonView : public CScheduleView {
 public:
@@ -151,6 +180,8 @@ protected:
     // The heading's names icon for the document's names: one head (290) or
     // three (289); set only when it changes.
     void ShowNamesIcon();
+    // The same for a count of names.
+    void ShowNamesIcon(int32_t names);
 
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;

@@ -92,48 +92,6 @@ bool MonthSameMonth(int64_t a, int64_t b)
     return x.tm_year == y.tm_year && x.tm_mon == y.tm_mon;
 }
 
-// A drop's data as the program's data objects read it: the format names
-// are the MIME types.
-class CMonthMimeData : public IDataObject {
-public:
-    explicit CMonthMimeData(const QMimeData* data) : m_data(data) {}
-    bool IsDataAvailable(const std::string& format) const override
-    {
-        return m_data != nullptr && m_data->hasFormat(QString::fromStdString(format));
-    }
-    bool GetData(const std::string& format, std::vector<uint8_t>& bytes) const override
-    {
-        if (!IsDataAvailable(format))
-            return false;
-        const QByteArray data = m_data->data(QString::fromStdString(format));
-        bytes.assign(data.begin(), data.end());
-        return true;
-    }
-    std::vector<std::string> GetFormats() const override
-    {
-        std::vector<std::string> formats;
-        if (m_data != nullptr)
-            for (const QString& format : m_data->formats())
-                formats.push_back(format.toStdString());
-        return formats;
-    }
-
-private:
-    const QMimeData* m_data;
-};
-
-// The contact id of a "QDP:Contact Link Format" block: one little-endian
-// 32-bit integer; false when the block is missing or short.
-bool MonthReadContactID(const IDataObject& data, int32_t& id)
-{
-    std::vector<uint8_t> bytes;
-    if (!data.GetData(kContactLinkClipFormat, bytes) || bytes.size() < 4)
-        return false;
-    id = static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                              uint32_t{bytes[3]} << 24);
-    return true;
-}
-
 SIZE MonthScreenLo()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -760,7 +718,7 @@ bool CMonthView::Drop(const IDataObject& data, POINT point)
     const POINT client{point.x - m_grid->x(), point.y - m_grid->y()};
     EventInstance hit;
     int32_t contactID = 0;
-    if (!m_grid->HitTest(client, hit) || !MonthReadContactID(data, contactID))
+    if (!m_grid->HitTest(client, hit) || !ReadDroppedContactID(data, contactID))
         return false;
     if (hit.eventID == 0) {
         DropContactForNewEvent(contactID);
@@ -771,7 +729,7 @@ bool CMonthView::Drop(const IDataObject& data, POINT point)
 
 void CMonthView::dragEnterEvent(QDragEnterEvent* event)
 {
-    const CMonthMimeData data(event->mimeData());
+    const CDropData data(event->mimeData());
     if (data.IsDataAvailable(kContactLinkClipFormat))
         event->acceptProposedAction();
     else
@@ -780,7 +738,7 @@ void CMonthView::dragEnterEvent(QDragEnterEvent* event)
 
 void CMonthView::dragMoveEvent(QDragMoveEvent* event)
 {
-    const CMonthMimeData data(event->mimeData());
+    const CDropData data(event->mimeData());
     const QPoint at = event->position().toPoint();
     if (DragOver(data, POINT{at.x(), at.y()})) {
         event->setDropAction(Qt::LinkAction);
@@ -797,7 +755,7 @@ void CMonthView::dragLeaveEvent(QDragLeaveEvent*)
 
 void CMonthView::dropEvent(QDropEvent* event)
 {
-    const CMonthMimeData data(event->mimeData());
+    const CDropData data(event->mimeData());
     const QPoint at = event->position().toPoint();
     if (Drop(data, POINT{at.x(), at.y()})) {
         event->setDropAction(Qt::LinkAction);

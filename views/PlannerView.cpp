@@ -41,8 +41,6 @@ constexpr int32_t kPlannerTitleMin = 40;
 constexpr int32_t kPlannerIconWidth = 40;
 constexpr int32_t kPlannerFallbackRowsHeight = 400;
 constexpr int32_t kPlannerTimeBarPoints = 80;
-constexpr uint32_t kPlannerIconOneName = 290;
-constexpr uint32_t kPlannerIconSeveralNames = 289;
 constexpr uint32_t kPlannerStringDay = 124;
 constexpr uint32_t kPlannerStringWeekdays = 302;
 constexpr uint32_t kPlannerStringSundayWeek = 303;
@@ -622,14 +620,7 @@ void CPlannerView::FormatHeadingDate()
 
 void CPlannerView::UpdateNamesIcon()
 {
-    if (m_headsDisplay == nullptr)
-        return;
-    const uint32_t icon = m_rows->GetRowCount() >= 2 ? kPlannerIconSeveralNames : kPlannerIconOneName;
-    const QVariant shown = m_headsDisplay->property("iconId");
-    if (shown.isValid() && shown.toUInt() == icon)
-        return;
-    m_headsDisplay->setProperty("iconId", icon);
-    m_headsDisplay->SetIcon(NamesIcon(icon));
+    ShowNamesIcon(m_rows->GetRowCount());
 }
 
 // ---- selection ------------------------------------------------------------------------

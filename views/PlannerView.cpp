@@ -1122,14 +1122,11 @@ void CPlannerView::dragLeaveEvent(QDragLeaveEvent*)
 
 void CPlannerView::dropEvent(QDropEvent* event)
 {
-    const QByteArray bytes = event->mimeData()->data(kContactLinkClipFormat);
-    if (bytes.size() != 4) {
+    int32_t contact = 0;
+    if (!ReadDroppedContactID(CDropData(event->mimeData()), contact)) {
         event->ignore();
         return;
     }
-    const auto* raw = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto contact = static_cast<int32_t>(static_cast<uint32_t>(raw[0]) | static_cast<uint32_t>(raw[1]) << 8 |
-                                              static_cast<uint32_t>(raw[2]) << 16 | static_cast<uint32_t>(raw[3]) << 24);
     const QPoint at = event->position().toPoint();
     if (DropContact(POINT{at.x(), at.y()}, contact))
         event->acceptProposedAction();

@@ -387,7 +387,7 @@ bool CEventDlgWnd::OnInitDialog()
     if (v.custom1Label == unnamed && service != nullptr) {
         for (int16_t number = 1; number <= 2; ++number) {
             TAutoPtr<CCustomField> field;
-            field.Reset(service->GetCustomField(number, 0, server));
+            field.Reset(service->GetCustomField(number, CCustomField::eventField, server));
             if (field && field->GetFieldName() != unnamed)
                 (number == 1 ? v.custom1Label : v.custom2Label) = field->GetFieldName() + ":";
         }

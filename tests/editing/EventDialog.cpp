@@ -7,6 +7,7 @@
 
 #include "cache/ScheduleServer.h"
 #include "editing/EventTimes.h"
+#include "model/CustomField.h"
 #include "model/ScheduleEvent.h"
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
@@ -71,6 +72,26 @@ TEST_F(EventDialogTest, NewEventIsCreatedWithTheTypedValuesAndSent)
     EXPECT_EQ(stored->GetInfo().GetDuration(), 2 * kHour);
     ASSERT_EQ(north->sent.size(), 1u);
     EXPECT_EQ(north->sent[0], "create " + stored->GetInfo().GetUniqueID());
+}
+
+TEST_F(EventDialogTest, CustomFieldLabelsComeFromTheServersEventFields)
+{
+    // A contact field of the same number must not label the event's field.
+    for (const auto& [kind, name] : {std::pair{CCustomField::contactField, "Birthday"},
+                                     std::pair{CCustomField::eventField, "Room"}}) {
+        CCustomField field(1, kind, "north");
+        field.SetFieldName(name);
+        ASSERT_TRUE(service->AddCustomField(field));
+    }
+    bool seen = false;
+    OnEventDialog([&](CEventDlgWnd& window) {
+        seen = true;
+        EXPECT_FALSE(window.GetDlgItem(IDC_EV_CUSTOM_GROUP)->isHidden());
+        EXPECT_EQ(window.GetDlgItemText(IDC_EV_CUSTOM1_LABEL), "Room:");
+        window.OnCancel();
+    });
+    NewEvent(kMonday9, kMonday9 + kHour);
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(EventDialogTest, EditChangesTheStoredEventAndCancelChangesNothing)

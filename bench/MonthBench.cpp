@@ -21,6 +21,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "bench/BenchSupport.h"
+#include "bench/ViewBench.h"
 #include "bench/GridScene.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/ScheduleServerCache.h"
@@ -53,34 +54,6 @@ constexpr int64_t kMonthDate = 1'710'460'800;
 constexpr int64_t kMonthFirstShown = kMonthDate - 19 * kMonthDay;
 constexpr int64_t kMonthSpreadStart = kMonthDate - 400 * kMonthDay;
 
-// The user "user0" on "bench" with every right on every name.
-class CMonthBenchApp : public CFakeQuendra {
-public:
-    explicit CMonthBenchApp(IScheduleServer* service) : CFakeQuendra(service)
-    {
-        serverName = "bench";
-        userName = "user0";
-    }
-    CScheduleName* GetPersonName(const std::string& server, const std::string& user) override
-    {
-        return GetScheduleServer()->FindOrCreateName(user, server, CScheduleName::kKindPerson, false, true);
-    }
-    CPermissionSlip* GetPermissionSlip(const CScheduleName& owner, const CScheduleName& grantee) override
-    {
-        auto* slip = new CPermissionSlip(owner.GetUser(), grantee.GetUser());
-        slip->SetRights(0xFFFFFFFFu);
-        return slip;
-    }
-};
-
-std::unique_ptr<CScheduleServerCache> OpenMonthService(const std::filesystem::path& file)
-{
-    auto store = std::make_unique<COLEDBImpl>();
-    if (!store->OpenFile(file.string(), kKey))
-        std::abort();
-    return std::make_unique<CScheduleServerCache>(std::move(store));
-}
-
 const char* const kMonthTitles[] = {"Call", "Budget review", "Planning meeting with the design team", "Lunch",
                                     "Interview for the open position", "Weekly status", "Dentist"};
 
@@ -90,8 +63,8 @@ std::vector<int32_t> BuildMonthCache(const std::filesystem::path& file)
         CDataSource ds;
         FreshCache(ds, file);
     }
-    auto service = OpenMonthService(file);
-    CMonthBenchApp app(service.get());
+    auto service = OpenViewBenchService(file);
+    CViewBenchApp app(service.get());
     std::vector<TAutoPtr<CScheduleName>> names;
     for (int n = 0; n < kMonthAllNames; ++n) {
         TAutoPtr<CScheduleName> name;
@@ -178,7 +151,7 @@ struct MonthRun {
 
 MonthRun OpenMonthView(IScheduleServer& service, const std::vector<int32_t>& ids, CMessageQueue& queue)
 {
-    CMonthBenchApp app(&service);
+    CViewBenchApp app(&service);
     MonthRun run;
     const double start = GridThreadSeconds();
     {
@@ -213,39 +186,6 @@ MonthRun OpenMonthView(IScheduleServer& service, const std::vector<int32_t>& ids
     return run;
 }
 
-// The raw side: the events of the names in the six weeks with every column,
-// then each one's attendees, through prepared statements.
-size_t ReadMonthRows(sqlite3* db, const std::vector<int32_t>& nameIDs)
-{
-    std::string in;
-    for (int32_t id : nameIDs)
-        in += (in.empty() ? "" : ",") + std::to_string(id);
-    const std::string sql = "SELECT DISTINCT Ev.* FROM Events Ev INNER JOIN Attendees Attn ON Ev.EventID = "
-                            "Attn.EventID WHERE Ev.EventStart < ? AND Ev.EventEnd > ? AND Attn.ResourceID IN (" +
-                            in + ") ORDER BY Ev.EventID";
-    sqlite3_stmt* events = nullptr;
-    sqlite3_stmt* attendees = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &events, nullptr);
-    sqlite3_prepare_v2(db, "SELECT ResourceID, EventID, HasAlarm FROM Attendees WHERE EventID = ?", -1, &attendees,
-                       nullptr);
-    sqlite3_bind_double(events, 1, static_cast<double>(kMonthFirstShown + 42 * kMonthDay));
-    sqlite3_bind_double(events, 2, static_cast<double>(kMonthFirstShown));
-    size_t rows = 0;
-    int64_t sink = 0;
-    while (sqlite3_step(events) == SQLITE_ROW) {
-        ++rows;
-        for (int c = 0; c < sqlite3_column_count(events); ++c)
-            sink += sqlite3_column_bytes(events, c);
-        sqlite3_bind_int(attendees, 1, sqlite3_column_int(events, 0));
-        while (sqlite3_step(attendees) == SQLITE_ROW)
-            sink += sqlite3_column_int(attendees, 0);
-        sqlite3_reset(attendees);
-    }
-    sqlite3_finalize(events);
-    sqlite3_finalize(attendees);
-    return sink == -1 ? 0 : rows;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -265,7 +205,7 @@ int main(int argc, char** argv)
     MonthRun last;
     std::vector<double> repaints;
     const double view = MedianSeconds(kMonthRuns, [&] {
-        auto service = OpenMonthService(file);
+        auto service = OpenViewBenchService(file);
         last = OpenMonthView(*service, ids, queue);
         repaints.push_back(last.repaint);
         return last.open;
@@ -280,7 +220,7 @@ int main(int argc, char** argv)
         if (FAILED(ds.Open(file.string(), kKey)))
             std::abort();
         const double start = GridThreadSeconds();
-        rows = ReadMonthRows(ds.Handle(), ids);
+        rows = ReadEventRowsOfNames(ds.Handle(), ids, kMonthFirstShown, kMonthFirstShown + 42 * kMonthDay);
         PaintBareScene(last.scene, bare);
         return GridThreadSeconds() - start;
     });
@@ -288,8 +228,8 @@ int main(int argc, char** argv)
     // What of the view's time is the fetch itself: the instances expanded
     // into a receiver that keeps nothing.
     const double fetch = MedianSeconds(kMonthRuns, [&] {
-        auto service = OpenMonthService(file);
-        CMonthBenchApp app(service.get());
+        auto service = OpenViewBenchService(file);
+        CViewBenchApp app(service.get());
         class CNothing : public CEventsReceiver {
         public:
             void ReceiveEvent(const EventInstance&, IDefferedFlags& flags) override { flags.GetFlag(0); }

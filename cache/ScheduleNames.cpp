@@ -1,8 +1,10 @@
 // Finding a cached name by user and server name, binding, renaming or
 // creating it as the reference asks.
-#include "cache/ScheduleServer.h"
+#include "cache/ScheduleNames.h"
 
 #include <cstring>
+
+#include "cache/ScheduleServer.h"
 
 #include "model/AutoPtr.h"
 #include "model/ScheduleName.h"
@@ -10,6 +12,31 @@
 #include "settings/Settings.h"
 
 namespace {
+
+thread_local CNameLookupScope* t_innermostNameScope = nullptr;
+
+// The store's comparison of names: ASCII letters without case.
+bool SameNameText(const char* a, const std::string& b)
+{
+    const size_t length = std::strlen(a);
+    if (length != b.size())
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// Whether the cache would still find name for that user and server name:
+// the same user, bound to that server or to none.
+bool StillNamed(const CScheduleName& name, const std::string& userName, const std::string& serverName)
+{
+    const CUser& user = name.GetUser();
+    return SameNameText(user.GetName(), userName) &&
+           (user.GetServer()[0] == '\0' || SameNameText(user.GetServer(), serverName));
+}
 
 // The "GuestList" section without userName; the others keep the value 1.
 void RemoveFromGuestList(const std::string& userName)
@@ -34,15 +61,24 @@ CScheduleName* CScheduleServer::FindOrCreateName(const std::string& givenUser, c
     const std::string userName = fitted.GetName();
     const std::string serverName = fitted.GetServer();
 
-    // The store compares user and server names without letter case.
-    int32_t id = 0;
-    bool found = FindNameID(userName, serverName, id);
-    if (!found && !serverName.empty())
-        found = FindNameID(userName, std::string(), id);
-
+    CNameLookupScope* const scope = CNameLookupScope::Current(*this);
     TAutoPtr<CScheduleName> name;
-    if (found)
+    int32_t id = 0;
+    if (scope != nullptr && scope->Recall(userName, serverName, id)) {
         name.Reset(GetName(id));
+        if (name != nullptr && !StillNamed(*name, userName, serverName))
+            name.Reset();
+        if (name == nullptr)
+            scope->Forget(userName, serverName);
+    }
+    if (name == nullptr) {
+        // The store compares user and server names without letter case.
+        bool found = FindNameID(userName, serverName, id);
+        if (!found && !serverName.empty())
+            found = FindNameID(userName, std::string(), id);
+        if (found)
+            name.Reset(GetName(id));
+    }
 
     if (name != nullptr && name->IsGuest() != guest) {
         if (guest)
@@ -72,6 +108,8 @@ CScheduleName* CScheduleServer::FindOrCreateName(const std::string& givenUser, c
         }
     }
     CScheduleName* result = name.get();
+    if (scope != nullptr)
+        scope->Remember(userName, serverName, result->GetID());
     result->AddRef();
     return result;
 }
@@ -80,4 +118,44 @@ CScheduleName* CScheduleServer::FindOrCreateNameLike(const CScheduleName& name, 
 {
     const CUser& user = name.GetUser();
     return FindOrCreateName(user.GetName(), user.GetServer(), name.GetKind(), name.IsGuest(), create);
+}
+
+// ---- CNameLookupScope ----
+
+CNameLookupScope::CNameLookupScope(const IScheduleServer& service)
+    : m_service(service), m_outer(t_innermostNameScope)
+{
+    t_innermostNameScope = this;
+}
+
+CNameLookupScope::~CNameLookupScope()
+{
+    t_innermostNameScope = m_outer;
+}
+
+CNameLookupScope* CNameLookupScope::Current(const IScheduleServer& service)
+{
+    for (CNameLookupScope* scope = t_innermostNameScope; scope != nullptr; scope = scope->m_outer)
+        if (&scope->m_service == &service)
+            return scope;
+    return nullptr;
+}
+
+bool CNameLookupScope::Recall(const std::string& userName, const std::string& serverName, int32_t& id) const
+{
+    const auto found = m_ids.find({userName, serverName});
+    if (found == m_ids.end())
+        return false;
+    id = found->second;
+    return true;
+}
+
+void CNameLookupScope::Remember(const std::string& userName, const std::string& serverName, int32_t id)
+{
+    m_ids[{userName, serverName}] = id;
+}
+
+void CNameLookupScope::Forget(const std::string& userName, const std::string& serverName)
+{
+    m_ids.erase({userName, serverName});
 }

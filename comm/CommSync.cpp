@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "cache/OLEDBImpl.h"
+#include "cache/ScheduleNames.h"
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
 #include "comm/CommStrings.h"
@@ -43,14 +44,15 @@ constexpr size_t kLinkedContactChunk = 100;
 
 // Reads count objects one after another from bytes, handing each to store;
 // false when the bytes end early or are damaged.
-template <class Object, class Store>
+template <class Kind, class Store>
 bool ReadObjects(wire::BodyView bytes, int32_t count, Store store)
 {
+    using Object = typename Kind::Object;
     MemoryArchive archive(bytes.data(), bytes.size());
     CQDStream stream(&archive);
     for (int32_t i = 0; i < count; ++i) {
         TAutoPtr<Object> object;
-        object.Reset(new Object());
+        object.Reset(Kind::NewToRead());
         try {
             object->Read(stream);
         } catch (const ArchiveError&) {
@@ -78,10 +80,12 @@ struct EventSync {
     static bool SilentBatch(size_t) { return true; }
     static Object* New(const std::string& uniqueID)
     {
-        auto* event = new CScheduleEvent();
+        auto* event = NewToRead();
         event->GetInfo().SetUniqueID(uniqueID);
         return event;
     }
+    // An event whose read sets the unique id.
+    static Object* NewToRead() { return new CScheduleEvent(CScheduleEventInfo::ToBeRead()); }
     static const std::string& UniqueID(const Object& event) { return event.GetInfo().GetUniqueID(); }
     static std::vector<std::string>& Unresolved(Object& event) { return event.GetUnresolvedContacts(); }
     static CIDList Linked(const Object& event) { return event.GetLinkedContacts(); }
@@ -121,10 +125,11 @@ struct ContactSync {
     static bool SilentBatch(size_t total) { return total > 100; }
     static Object* New(const std::string& uniqueID)
     {
-        auto* contact = new CContact();
+        auto* contact = NewToRead();
         contact->UniqueID = uniqueID;
         return contact;
     }
+    static Object* NewToRead() { return new CContact(); }
     static const std::string& UniqueID(const Object& contact) { return contact.UniqueID; }
     static std::vector<std::string>& Unresolved(Object& contact) { return contact.UnresolvedLinkedEvents; }
     static CIDList Linked(const Object& contact) { return contact.LinkedEventIDs; }
@@ -157,9 +162,10 @@ struct ContactSync {
     }
 };
 
-// Stores one object of a batch fetch (see LoadBatch below).
+// Stores one object of a batch fetch (see LoadBatch below); true when it
+// was stored in step.
 template <class Kind>
-void StoreFetched(IScheduleServer& service, typename Kind::Object& object, std::set<std::string>& known,
+bool StoreFetched(IScheduleServer& service, typename Kind::Object& object, std::set<std::string>& known,
                   std::vector<std::string>& collected, bool silent)
 {
     using Object = typename Kind::Object;
@@ -173,21 +179,24 @@ void StoreFetched(IScheduleServer& service, typename Kind::Object& object, std::
         TAutoPtr<Object> cached;
         cached.Reset(Kind::Get(service, cachedID));
         if (cached && HasLocalChange(Kind::State(*cached)))
-            return;
+            return false;
         object.SetID(cachedID);
         Kind::Update(service, object);
     } else {
         Kind::Add(service, object);
     }
+    return Kind::State(object) == RS_InStep;
 }
 
 // One batch fetch of ids[first, first + count) stored into the cache, in one
 // transaction: every object in step, or in state 7 while it names objects of
 // the other kind, whose unique ids are appended to collected. A cached copy
-// with a local change still to be sent is never overwritten.
+// with a local change still to be sent is never overwritten. The unique ids
+// of the objects stored in step go to settled (when given) once committed.
 template <class Kind>
 bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t first, size_t count,
-               std::vector<std::string>& collected, bool silent)
+               std::vector<std::string>& collected, bool silent,
+               std::unordered_set<std::string>* settled = nullptr)
 {
     using Object = typename Kind::Object;
     const std::vector<std::string> slice(ids.begin() + static_cast<std::ptrdiff_t>(first),
@@ -199,8 +208,8 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
     if (tooLarge && count > 1) {
         // More than one reply may hold: each half on its own.
         const size_t half = count / 2;
-        return LoadBatch<Kind>(worker, ids, first, half, collected, silent) &&
-               LoadBatch<Kind>(worker, ids, first + half, count - half, collected, silent);
+        return LoadBatch<Kind>(worker, ids, first, half, collected, silent, settled) &&
+               LoadBatch<Kind>(worker, ids, first + half, count - half, collected, silent, settled);
     }
     // One object too large to fetch is left out, so that it holds up nothing
     // else.
@@ -209,21 +218,30 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
     IScheduleServer& service = Service();
     std::set<std::string> known(collected.begin(), collected.end());
     // Read before the batch begins: reading resolves names and the other
-    // kind's links, under locks that come before the batch's. What was read
-    // before damaged bytes is stored all the same.
+    // kind's links, under locks that come before the batch's. The names of a
+    // batch are mostly the same few: each is looked up in the store once.
+    // What was read before damaged bytes is stored all the same.
     std::vector<TAutoPtr<Object>> read;
-    const bool whole = ReadObjects<Object>(objects->objects, objects->count,
-                                           [&](Object& object) {
-                                               Kind::Received(worker, object);
-                                               read.emplace_back() = &object;
-                                           });
+    bool whole = false;
+    {
+        const CNameLookupScope names(service);
+        whole = ReadObjects<Kind>(objects->objects, objects->count, [&](Object& object) {
+            Kind::Received(worker, object);
+            read.emplace_back() = &object;
+        });
+    }
     if (read.empty())
         return whole;
     // A store that fails leaves nothing of the batch: it can be fetched again.
+    std::vector<const std::string*> inStep;
     const std::unique_ptr<CStoreBatch> batch = service.BeginStoreBatch(Kind::kType);
     for (TAutoPtr<Object>& held : read)
-        StoreFetched<Kind>(service, *held, known, collected, silent);
+        if (StoreFetched<Kind>(service, *held, known, collected, silent))
+            inStep.push_back(&Kind::UniqueID(*held));
     batch->Commit();
+    if (settled != nullptr)
+        for (const std::string* uniqueID : inStep)
+            settled->insert(*uniqueID);
     return whole;
 }
 
@@ -328,15 +346,16 @@ bool LoadLinked(CCommThread& worker, typename Kind::Object& object, CCommThread:
 }  // namespace
 
 bool CCommThread::LoadEventBatch(const std::vector<std::string>& ids, size_t first, size_t count,
-                                 std::vector<std::string>& contactIDs)
+                                 std::vector<std::string>& contactIDs, std::unordered_set<std::string>* settled)
 {
-    return LoadBatch<EventSync>(*this, ids, first, count, contactIDs, EventSync::SilentBatch(ids.size()));
+    return LoadBatch<EventSync>(*this, ids, first, count, contactIDs, EventSync::SilentBatch(ids.size()), settled);
 }
 
 bool CCommThread::LoadContactBatch(const std::vector<std::string>& ids, size_t first, size_t count,
-                                   std::vector<std::string>& eventIDs)
+                                   std::vector<std::string>& eventIDs, std::unordered_set<std::string>* settled)
 {
-    return LoadBatch<ContactSync>(*this, ids, first, count, eventIDs, ContactSync::SilentBatch(ids.size()));
+    return LoadBatch<ContactSync>(*this, ids, first, count, eventIDs, ContactSync::SilentBatch(ids.size()),
+                                  settled);
 }
 
 bool CCommThread::LoadLinkedContactsOfEvent(CScheduleEvent& event, Connection connection, bool silent)
@@ -553,11 +572,13 @@ bool CCommThread::DownloadEvents(std::vector<std::string> uniqueIDs)
     std::vector<std::string> contacts;  // collected from events
     size_t contactsLoaded = 0;
     std::set<std::string> eventSet(uniqueIDs.begin(), uniqueIDs.end());
+    // Events stored in step have no links to resolve.
+    std::unordered_set<std::string> settled;
     uint32_t progressKey = 0;
     bool ok = true;
     for (size_t done = 0; done < uniqueIDs.size() && ok;) {
         const size_t count = std::min(kEventChunk, uniqueIDs.size() - done);
-        if (!LoadEventBatch(uniqueIDs, done, count, contacts)) {
+        if (!LoadEventBatch(uniqueIDs, done, count, contacts, &settled)) {
             ok = false;
             break;
         }
@@ -573,7 +594,8 @@ bool CCommThread::DownloadEvents(std::vector<std::string> uniqueIDs)
             break;
         }
         for (size_t i = chunkStart; i < done; ++i)
-            ResolveLinks<EventSync>(service, uniqueIDs[i]);
+            if (!settled.count(uniqueIDs[i]))
+                ResolveLinks<EventSync>(service, uniqueIDs[i]);
     }
     if (ok) {
         for (const std::string& contact : contacts)
@@ -669,12 +691,14 @@ bool CCommThread::DownloadContacts(std::vector<std::string> uniqueIDs)
     std::vector<std::string> events;  // collected from contacts
     size_t eventsLoaded = 0;
     std::set<std::string> contactSet(uniqueIDs.begin(), uniqueIDs.end());
+    // Contacts stored in step have no links to resolve.
+    std::unordered_set<std::string> settled;
     bool ok = true;
     const uint32_t progressKey = NextSequenceNumber();
     size_t done = 0;
     while (done < uniqueIDs.size() && ok && IsContactsWindowOpen()) {
         const size_t count = std::min(kContactChunk, uniqueIDs.size() - done);
-        if (!LoadContactBatch(uniqueIDs, done, count, events)) {
+        if (!LoadContactBatch(uniqueIDs, done, count, events, &settled)) {
             ok = false;
             break;
         }
@@ -683,7 +707,8 @@ bool CCommThread::DownloadContacts(std::vector<std::string> uniqueIDs)
         Post(kNoWindow, WM_QD_CONTACTPROGRESS, progressKey, static_cast<LPARAM>(done * 100 / uniqueIDs.size()));
         ok = LoadCollected<EventSync>(*this, events, eventsLoaded, kEventChunk, uniqueIDs, contactSet);
         for (size_t i = chunkStart; i < done && ok; ++i)
-            ResolveLinks<ContactSync>(service, uniqueIDs[i]);
+            if (!settled.count(uniqueIDs[i]))
+                ResolveLinks<ContactSync>(service, uniqueIDs[i]);
     }
     if (ok) {
         for (const std::string& event : events)
@@ -742,8 +767,7 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
 {
     result = 0;
     TAutoPtr<CScheduleEvent> fresh;
-    fresh.Reset(new CScheduleEvent());
-    fresh->GetInfo().SetUniqueID(event.GetInfo().GetUniqueID());
+    fresh.Reset(EventSync::New(event.GetInfo().GetUniqueID()));
     bool found = false;
     if (!LoadEvent(*fresh, connection, found) || !found)
         return false;
@@ -787,8 +811,7 @@ bool CCommThread::ResolveAlarmReferences(CAlarm& alarm)
         } else if (!alarm.UnresolvedItemID.empty()) {
             event.Reset(service.GetEventByUniqueID(alarm.UnresolvedItemID));
             if (!event) {
-                event.Reset(new CScheduleEvent());
-                event->GetInfo().SetUniqueID(alarm.UnresolvedItemID);
+                event.Reset(EventSync::New(alarm.UnresolvedItemID));
                 bool found = false;
                 if (!LoadEvent(*event, RequestConnection, found) || !found)
                     return false;

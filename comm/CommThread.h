@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "comm/Exchange.h"
@@ -258,11 +259,12 @@ private:
     CQDPSocket& Socket(Connection connection);
     // One batch fetch of ids[first, first + count) stored into the cache (never
     // over a local change still to be sent); the unique ids the objects link
-    // to are appended to the collected list.
+    // to are appended to the collected list, and those of the objects stored
+    // in step (no links left to resolve) to settled when given.
     bool LoadEventBatch(const std::vector<std::string>& ids, size_t first, size_t count,
-                        std::vector<std::string>& contactIDs);
+                        std::vector<std::string>& contactIDs, std::unordered_set<std::string>* settled = nullptr);
     bool LoadContactBatch(const std::vector<std::string>& ids, size_t first, size_t count,
-                          std::vector<std::string>& eventIDs);
+                          std::vector<std::string>& eventIDs, std::unordered_set<std::string>* settled = nullptr);
     std::string ContactedName() const;
     // One object fetched with body and read over object.
     bool LoadOne(IStreamable& object, const wire::Command& command, std::span<const uint8_t> body,

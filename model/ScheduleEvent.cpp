@@ -106,6 +106,11 @@ CCustomField* FindCustomFieldOrNull(int16_t number, int16_t type, const std::str
 
 CScheduleEvent::CScheduleEvent() = default;
 
+CScheduleEvent::CScheduleEvent(CScheduleEventInfo::ToBeRead toBeRead)
+    : m_info(toBeRead)
+{
+}
+
 CScheduleEvent::~CScheduleEvent() = default;
 
 void CScheduleEvent::SetOwner(CScheduleName* name)

@@ -69,6 +69,9 @@ public:
 
     // Reference count 1, id 0, a default info, no names, store mode 0.
     CScheduleEvent();
+    // The same with an info without a unique id, for an event about to be
+    // read (see CScheduleEventInfo::ToBeRead).
+    explicit CScheduleEvent(CScheduleEventInfo::ToBeRead toBeRead);
     ~CScheduleEvent() override;
     CScheduleEvent(const CScheduleEvent&) = delete;
     CScheduleEvent& operator=(const CScheduleEvent&) = delete;

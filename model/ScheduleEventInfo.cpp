@@ -31,7 +31,12 @@ int32_t DurationOf(int64_t start, int64_t end)
 }  // namespace
 
 CScheduleEventInfo::CScheduleEventInfo()
-    : m_uniqueID(GenerateUniqueID())
+    : CScheduleEventInfo(ToBeRead())
+{
+    m_uniqueID = GenerateUniqueID();
+}
+
+CScheduleEventInfo::CScheduleEventInfo(ToBeRead)
 {
     const int64_t now = CDateTime().value;
     m_created = now;

@@ -60,9 +60,18 @@ public:
     static constexpr int32_t kDefaultMaxPeople = 999;
     static constexpr int32_t kDefaultMaxContacts = 999;
 
+    // Tag of the constructors of an info, or an event, about to be read from a
+    // stream or a cache row: it starts with no unique id, as the read sets
+    // one (making one costs a few system calls).
+    struct ToBeRead {
+        explicit ToBeRead() = default;
+    };
+
     // Version 9, a new unique id, start, end, created and modified now, no
     // recurrence, limits off with maximum 999, local times.
     CScheduleEventInfo();
+    // The same without a unique id.
+    explicit CScheduleEventInfo(ToBeRead);
     CScheduleEventInfo(const CScheduleEventInfo&) = default;
     CScheduleEventInfo& operator=(const CScheduleEventInfo&) = default;
     virtual ~CScheduleEventInfo() = default;

@@ -3,6 +3,8 @@
 
 #include <thread>
 
+#include "cache/ScheduleNames.h"
+
 #include "settings/Settings.h"
 #include "tests/cache/support/ServiceFixture.h"
 
@@ -164,6 +166,73 @@ TEST_F(FindOrCreateNameTest, ThreadsResolvingOneNewNameCreateItOnce)
     EXPECT_EQ(NameCount(), before + 20);
     for (int32_t id : ids)
         EXPECT_EQ(id, ids[0]);
+}
+
+// ---- look-ups in a name scope ----
+
+TEST_F(FindOrCreateNameTest, AScopeAsksTheStoreOncePerNameOnItsOwnThread)
+{
+    const int32_t id = AddName("ann", "north");
+    const std::string longUser(70, 'u');
+    TAutoPtr<CScheduleName> name;
+    {
+        const CNameLookupScope scope(service);
+        name.Reset(Find("ann", "north", false, false));
+        ASSERT_NE(name, nullptr);
+        name.Reset(Find(longUser, "north", false, true));
+        ASSERT_NE(name, nullptr);
+        const int32_t longID = name->GetID();
+        // Gone from the store behind the service's back: only a look-up
+        // that asks the store notices.
+        db.Exec("DELETE FROM Resources");
+        name.Reset(Find("ann", "north", false, false));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->GetID(), id);
+        name.Reset(Find(longUser, "north", false, false));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->GetID(), longID);
+
+        std::thread other([&] {
+            TAutoPtr<CScheduleName> unscoped;
+            unscoped.Reset(Find("ann", "north", false, false));
+            EXPECT_EQ(unscoped, nullptr) << "another thread has no scope";
+        });
+        other.join();
+    }
+    name.Reset(Find("ann", "north", false, false));
+    EXPECT_EQ(name, nullptr) << "the scope has ended";
+}
+
+TEST_F(FindOrCreateNameTest, AScopeDoesNotRecallANameRenamedOrRemovedMeanwhile)
+{
+    for (const bool rename : {true, false}) {
+        SCOPED_TRACE(rename ? "renamed" : "removed");
+        const int32_t id = AddName("ann", "north");
+        const CNameLookupScope scope(service);
+        TAutoPtr<CScheduleName> name;
+        name.Reset(Find("ann", "north", false, false));
+        ASSERT_NE(name, nullptr);
+        if (rename) {
+            name->SetUser(CUser("anna", "north"));
+            service.UpdateName(*name);
+        } else {
+            name.Reset();
+            ASSERT_TRUE(service.RemoveName(id));
+        }
+        name.Reset(Find("ann", "north", false, false));
+        EXPECT_EQ(name, nullptr);
+        name.Reset(Find("ann", "north", false, true));
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name->GetUser().GetName(), "ann");
+        EXPECT_EQ(StoredUser(name->GetID()), "ann");
+        if (rename) {
+            EXPECT_NE(name->GetID(), id);
+            EXPECT_EQ(StoredUser(id), "anna");
+        }
+        ASSERT_TRUE(service.RemoveName(name->GetID()));
+        if (rename)
+            ASSERT_TRUE(service.RemoveName(id));
+    }
 }
 
 }  // namespace

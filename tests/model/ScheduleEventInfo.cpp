@@ -269,6 +269,17 @@ TEST_F(ScheduleEventInfoTest, TitleFieldIsZeroFilledPastItsTerminator)
     EXPECT_EQ(ByteVector(bytes.begin() + 48, bytes.begin() + 48 + 256), Bytes().Fixed("short", 256).Get());
 }
 
+TEST_F(ScheduleEventInfoTest, AnInfoToBeReadHasNoUniqueIDUntilItIsRead)
+{
+    const int64_t before = CDateTime().value;
+    CScheduleEventInfo info{CScheduleEventInfo::ToBeRead()};
+    EXPECT_EQ(info.GetUniqueID(), "");
+    EXPECT_GE(info.GetStart(), before);
+    EXPECT_EQ(info.GetCreated(), info.GetStart());
+    EXPECT_EQ(ReadFromBytes(info, InfoStream(Bytes().Text("read-1"), Bytes().Text(""))), 0u);
+    EXPECT_EQ(info.GetUniqueID(), "read-1");
+}
+
 TEST_F(ScheduleEventInfoTest, OversizedLengthsFailTheReadAndLeaveTheInfo)
 {
     struct Case {

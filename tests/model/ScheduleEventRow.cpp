@@ -315,6 +315,20 @@ TEST_F(ScheduleEventRowTest, AnOversizedUniqueIDInTheRowKeepsTheEventsOwn)
     EXPECT_EQ(event->GetInfo().GetUniqueID(), "ev-1");
 }
 
+TEST_F(ScheduleEventRowTest, AnOversizedUniqueIDInTheRowGivesAnEventToBeReadAFreshOne)
+{
+    auto row = Row();
+    std::memset(row->EventUniqueID, 'u', sizeof row->EventUniqueID);  // unterminated
+    TAutoPtr<CScheduleEvent> first;
+    first.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+    first->FromEventRow(*row);
+    TAutoPtr<CScheduleEvent> second;
+    second.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+    second->FromEventRow(*row);
+    EXPECT_EQ(first->GetInfo().GetUniqueID().size(), 36u);
+    EXPECT_NE(first->GetInfo().GetUniqueID(), second->GetInfo().GetUniqueID());
+}
+
 TEST_F(ScheduleEventRowTest, AUniqueIDTooLongForItsColumnIsRefusedNotCut)
 {
     ASSERT_TRUE(event->GetInfo().SetUniqueID(std::string(254, 'u')));

@@ -333,7 +333,7 @@ CScheduleEvent* CScheduleServer::FindOrAddEvent(CScheduleEvent* event, bool add)
 
 CScheduleEvent* CScheduleServer::GetEvent(int32_t id)
 {
-    auto* event = new CScheduleEvent();
+    auto* event = new CScheduleEvent(CScheduleEvent::ForLoading{});
     event->SetID(id);
     return Revert(event, kEventWord);
 }

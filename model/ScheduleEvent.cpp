@@ -106,6 +106,8 @@ CCustomField* FindCustomFieldOrNull(int16_t number, int16_t type, const std::str
 
 CScheduleEvent::CScheduleEvent() = default;
 
+CScheduleEvent::CScheduleEvent(ForLoading) : m_info(CScheduleEventInfo::NoUniqueID{}) {}
+
 CScheduleEvent::~CScheduleEvent() = default;
 
 void CScheduleEvent::SetOwner(CScheduleName* name)

@@ -69,6 +69,10 @@ public:
 
     // Reference count 1, id 0, a default info, no names, store mode 0.
     CScheduleEvent();
+    // The same whose info has no unique id yet: an event about to be loaded
+    // from the cache, which sets it (a new id costs a system call).
+    struct ForLoading {};
+    explicit CScheduleEvent(ForLoading);
     ~CScheduleEvent() override;
     CScheduleEvent(const CScheduleEvent&) = delete;
     CScheduleEvent& operator=(const CScheduleEvent&) = delete;

@@ -30,8 +30,12 @@ int32_t DurationOf(int64_t start, int64_t end)
 
 }  // namespace
 
-CScheduleEventInfo::CScheduleEventInfo()
-    : m_uniqueID(GenerateUniqueID())
+CScheduleEventInfo::CScheduleEventInfo() : CScheduleEventInfo(NoUniqueID{})
+{
+    m_uniqueID = GenerateUniqueID();
+}
+
+CScheduleEventInfo::CScheduleEventInfo(NoUniqueID)
 {
     const int64_t now = CDateTime().value;
     m_created = now;

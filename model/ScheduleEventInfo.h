@@ -63,6 +63,9 @@ public:
     // Version 9, a new unique id, start, end, created and modified now, no
     // recurrence, limits off with maximum 999, local times.
     CScheduleEventInfo();
+    // The same with no unique id, for an info that a read fills at once.
+    struct NoUniqueID {};
+    explicit CScheduleEventInfo(NoUniqueID);
     CScheduleEventInfo(const CScheduleEventInfo&) = default;
     CScheduleEventInfo& operator=(const CScheduleEventInfo&) = default;
     virtual ~CScheduleEventInfo() = default;

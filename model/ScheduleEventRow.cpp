@@ -146,6 +146,8 @@ void CScheduleEvent::FromEventRow(const EventRow& row)
     const std::string uniqueID = TakeText(row.EventUniqueID);
     if (uniqueID.size() <= CScheduleEventInfo::kMaxStoredUniqueIDLength)
         info.SetUniqueID(uniqueID);
+    else if (info.GetUniqueID().empty())
+        info.SetUniqueID(GenerateUniqueID());
     info.SetPrivate(row.PrivateEvent != 0);
     info.SetWebAvailable(row.WebAvailable != 0);
     info.SetRevision(row.Revision);

@@ -24,3 +24,19 @@ const char* PreparedQueryName(PreparedQuery query)
     int i = static_cast<int>(query);
     return i >= 0 && i < kPreparedQueryCount ? names[i] : "";
 }
+
+HRESULT CEventsIDByResourcesInRange::Create(CSession& session, const IDVector& resourceIDs)
+{
+    if (resourceIDs.empty()) return S_FALSE;
+    m_ResourceIDs.assign(resourceIDs.begin(), resourceIDs.end());
+    // The ids go in as parameters 3 on; "+" keeps the attendee read on the
+    // event's key rather than a look-up per name.
+    std::string list;
+    for (size_t i = 0; i < resourceIDs.size(); ++i) list += (i ? ",?" : "?") + std::to_string(i + 3);
+    const std::string attendee =
+        "EXISTS (SELECT 1 FROM Attendees Attn WHERE Attn.EventID = Ev.EventID AND +Attn.ResourceID IN (" + list + "))";
+    std::string text = CommandText();
+    for (size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + attendee.size()))
+        text.replace(at, 2, attendee);
+    return CreateCommand(session, text, false);
+}

@@ -196,6 +196,28 @@ auto StoreID(int32_t& out, int32_t C::*field)
 {
     return [&out, field](C& c) { out = c.*field; };
 }
+
+// One read transaction over the statements of a read with child rows, so
+// that the connection takes its read lock once rather than per statement
+// (each take costs system calls); inside an open transaction (a batch) it
+// does nothing. Made under the store's lock.
+class CReadTogether {
+public:
+    CReadTogether(CDataSource& source, CSession& session)
+        : m_source(source), m_began(!session.InTransaction() && SUCCEEDED(source.ExecuteDirect("BEGIN")))
+    {
+    }
+    ~CReadTogether()
+    {
+        if (m_began) m_source.ExecuteDirect("COMMIT");
+    }
+    CReadTogether(const CReadTogether&) = delete;
+    CReadTogether& operator=(const CReadTogether&) = delete;
+
+private:
+    CDataSource& m_source;
+    bool m_began;
+};
 }  // namespace
 
 // ---- reminders ----
@@ -283,6 +305,7 @@ bool COLEDBImpl::GetUnreconciledAlarmIDs(IDVector& ids)
 bool COLEDBImpl::GetEvent(int32_t eventID, EventRow& row)
 {
     auto lock = Enter();
+    CReadTogether together(m_dataSource, m_session);
     static_cast<EVENTSBASE&>(row) = EVENTSBASE{};
     auto& event = QD_PREPARED(CEventByID);
     event.EventID = eventID;

@@ -106,7 +106,7 @@ CCustomField* FindCustomFieldOrNull(int16_t number, int16_t type, const std::str
 
 CScheduleEvent::CScheduleEvent() = default;
 
-CScheduleEvent::CScheduleEvent(ForLoading) : m_info(CScheduleEventInfo::NoUniqueID{}) {}
+CScheduleEvent::CScheduleEvent(ForLoading) : m_info(CScheduleEventInfo::ToBeRead{}) {}
 
 CScheduleEvent::~CScheduleEvent() = default;
 

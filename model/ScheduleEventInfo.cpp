@@ -30,12 +30,8 @@ int32_t DurationOf(int64_t start, int64_t end)
 
 }  // namespace
 
-CScheduleEventInfo::CScheduleEventInfo() : CScheduleEventInfo(NoUniqueID{})
-{
-    m_uniqueID = GenerateUniqueID();
-}
-
-CScheduleEventInfo::CScheduleEventInfo(NoUniqueID)
+CScheduleEventInfo::CScheduleEventInfo()
+    : m_uniqueID(GenerateUniqueID())
 {
     const int64_t now = CDateTime().value;
     m_created = now;

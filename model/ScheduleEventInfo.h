@@ -63,9 +63,10 @@ public:
     // Version 9, a new unique id, start, end, created and modified now, no
     // recurrence, limits off with maximum 999, local times.
     CScheduleEventInfo();
-    // The same with no unique id, for an info that a read fills at once.
-    struct NoUniqueID {};
-    explicit CScheduleEventInfo(NoUniqueID);
+    // The same with no unique id and times 0, for an info that a read fills
+    // at once (a new id and the clock cost system calls).
+    struct ToBeRead {};
+    explicit CScheduleEventInfo(ToBeRead) {}
     CScheduleEventInfo(const CScheduleEventInfo&) = default;
     CScheduleEventInfo& operator=(const CScheduleEventInfo&) = default;
     virtual ~CScheduleEventInfo() = default;

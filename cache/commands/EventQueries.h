@@ -168,12 +168,12 @@ class CEventsIDSingleAttendee
 
 // Events of several names that meet the range, compared strictly: an event
 // ending exactly at the range start, or starting at its end, is not found.
-// The range start is parameter 1, its end 2, the name ids 3 on, all bound.
-// Found through the index on start: a one-off event is looked for among
-// those starting after the range start less the longest one-off event, so
-// that the read keeps to the events near the range; a series among all
-// series that start before its end. Each candidate's attendees are read by
-// the event's key.
+// The range start is parameter 1, its end 2, the name ids the rest, all
+// bound. Found through the index on start: a one-off event among those that
+// start after the range start less the longest one-off event, so that the
+// read keeps to the events near the range; a series among all series that
+// start before its end. Each candidate's attendees are read by the event's
+// key ("+" keeps SQLite from a look-up per name).
 // Not prepared: Create builds the text for the number of names, then the
 // caller sets the range and calls Run.
 struct CEventsIDByResourcesInRangeAccessor {
@@ -181,19 +181,21 @@ struct CEventsIDByResourcesInRangeAccessor {
     double m_RangeStart;
     double m_RangeEnd;
     std::vector<int32_t> m_ResourceIDs;
-    QD_COMMAND_TEXT("SELECT Ev.EventID FROM Events Ev INDEXED BY Events_Start_IDX WHERE Ev.HowOften = 0 "
-                    "AND Ev.EventStart > ?1 - (SELECT EventEnd - EventStart FROM Events WHERE HowOften = 0 "
-                    "ORDER BY EventEnd - EventStart DESC LIMIT 1) AND Ev.EventStart < ?2 AND Ev.EventEnd > ?1 AND %s "
-                    "UNION ALL SELECT Ev.EventID FROM Events Ev INDEXED BY Events_Start_IDX WHERE Ev.HowOften > 0 "
-                    "AND Ev.EventStart < ?2 AND (Ev.RepeatUntil + (Ev.EventEnd - Ev.EventStart)) > ?1 AND %s "
-                    "UNION ALL SELECT Ev.EventID FROM Events Ev INDEXED BY Events_Start_IDX WHERE Ev.HowOften < 0 "
-                    "AND Ev.EventStart < ?2 AND (Ev.RepeatUntil + (Ev.EventEnd - Ev.EventStart)) > ?1 AND %s "
-                    "ORDER BY 1")
+    QD_COMMAND_TEXT("SELECT Ev.EventID FROM (SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften = 0 "
+                    "AND EventStart > ?1 - (SELECT EventEnd - EventStart FROM Events WHERE HowOften = 0 ORDER BY "
+                    "EventEnd - EventStart DESC LIMIT 1) AND EventStart < ?2 AND EventEnd > ?1 "
+                    "UNION ALL SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften > 0 "
+                    "AND EventStart < ?2 AND (RepeatUntil + (EventEnd - EventStart)) > ?1 "
+                    "UNION ALL SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften < 0 "
+                    "AND EventStart < ?2 AND (RepeatUntil + (EventEnd - EventStart)) > ?1) Ev "
+                    "WHERE EXISTS (SELECT 1 FROM Attendees Attn WHERE Attn.EventID = Ev.EventID "
+                    "AND +Attn.ResourceID IN (%s)) ORDER BY Ev.EventID")
+    // The range, then one parameter per name.
     template <class B>
     void BindParams(B& b)
     {
         b.Params(m_RangeStart, m_RangeEnd);
-        for (int32_t& id : m_ResourceIDs) b.Bind(id);
+        for (int32_t& id : m_ResourceIDs) b.Params(id);
     }
     QD_COLUMN_MAP(EventID)
 };

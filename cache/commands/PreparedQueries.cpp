@@ -29,14 +29,7 @@ HRESULT CEventsIDByResourcesInRange::Create(CSession& session, const IDVector& r
 {
     if (resourceIDs.empty()) return S_FALSE;
     m_ResourceIDs.assign(resourceIDs.begin(), resourceIDs.end());
-    // The ids go in as parameters 3 on; "+" keeps the attendee read on the
-    // event's key rather than a look-up per name.
-    std::string list;
-    for (size_t i = 0; i < resourceIDs.size(); ++i) list += (i ? ",?" : "?") + std::to_string(i + 3);
-    const std::string attendee =
-        "EXISTS (SELECT 1 FROM Attendees Attn WHERE Attn.EventID = Ev.EventID AND +Attn.ResourceID IN (" + list + "))";
-    std::string text = CommandText();
-    for (size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + attendee.size()))
-        text.replace(at, 2, attendee);
-    return CreateCommand(session, text, false);
+    std::string markers(resourceIDs.size() * 2 - 1, ',');
+    for (size_t i = 0; i < markers.size(); i += 2) markers[i] = '?';
+    return CreateCommand(session, FormatInList(CommandText(), markers), false);
 }

@@ -62,7 +62,11 @@ std::vector<CacheTable> BuildTables()
                   V("Custom1", 255), V("Custom1Name", 255), V("Custom2", 255), B("MinMaxPeople"), I("MinPeople"),
                   I("MaxPeople"), B("MinMaxContacts"), I("MinContacts"), I("MaxContacts")},
                  {Pk("Events", "EventID"), Fk("Events_FK0", "ResourceID", "Resources", "ResourceID")},
-                 {{"Events_EventID_IDX", true, {"EventID"}}, {"Events_EventUniqueID_IDX", true, {"EventUniqueID"}}}});
+                 {{"Events_EventID_IDX", true, {"EventID"}}, {"Events_EventUniqueID_IDX", true, {"EventUniqueID"}},
+                  // The range reads: one-off events by start among those no
+                  // longer than the longest, series by start.
+                  {"Events_Start_IDX", false, {"HowOften", "EventStart", "EventEnd", "RepeatUntil"}},
+                  {"Events_Length_IDX", false, {"HowOften", "(EventEnd - EventStart)"}}}});
     t.push_back({"Attendees",
                  {I("EventID"), I("ResourceID"), B("HasAlarm")},
                  {Pk("Attendees", "EventID, ResourceID"), Fk("Attendees_FK0", "EventID", "Events", "EventID"),
@@ -208,6 +212,22 @@ std::vector<std::string> CreateIndexStatements(const CacheTable& table)
         list.push_back(std::move(sql));
     }
     return list;
+}
+
+std::string CreateIndexStatement(const char* indexName)
+{
+    for (const CacheTable& table : CacheSchemaTables()) {
+        const std::vector<std::string> statements = CreateIndexStatements(table);
+        for (size_t i = 0; i < table.indexes.size(); ++i)
+            if (std::strcmp(table.indexes[i].name, indexName) == 0) return statements[i];
+    }
+    return std::string();
+}
+
+const std::vector<const char*>& LaterCacheIndexes()
+{
+    static const std::vector<const char*> names = {"Events_Start_IDX", "Events_Length_IDX"};
+    return names;
 }
 
 HRESULT CreateCacheSchema(CDataSource& source)

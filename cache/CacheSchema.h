@@ -27,7 +27,7 @@ struct CacheColumn {
 struct CacheIndex {
     const char* name;
     bool unique;
-    std::vector<const char*> columns;
+    std::vector<const char*> columns;  // a column name, or an expression in parentheses
 };
 
 struct CacheTable {
@@ -43,10 +43,17 @@ const std::vector<CacheTable>& CacheSchemaTables();
 // The CREATE TABLE statement of a table, and the CREATE INDEX statements.
 std::string CreateTableStatement(const CacheTable& table);
 std::vector<std::string> CreateIndexStatements(const CacheTable& table);
+// The CREATE INDEX statement of the index of that name; empty when no table
+// declares it.
+std::string CreateIndexStatement(const char* indexName);
 
 // Creates every table with its indexes in one transaction. Fails (and creates
 // nothing) when a table already exists.
 HRESULT CreateCacheSchema(CDataSource& source);
+
+// The indexes that files made before them lack; the open adds the missing
+// ones (see CSchemaBuilder::AddLaterIndexes).
+const std::vector<const char*>& LaterCacheIndexes();
 
 // Creates a new cache file at `path` keyed with `key` (mode 0600) and builds
 // the schema in it; the source is left open on it. The file must not exist.

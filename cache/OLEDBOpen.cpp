@@ -8,6 +8,7 @@
 #include "cache/OLEDBImpl.h"
 
 #include "cache/DataUpgrade.h"
+#include "cache/SchemaBuilder.h"
 #include "model/Helpers.h"
 #include "model/Quendra.h"
 #include "platform/Prompt.h"
@@ -130,6 +131,8 @@ bool COLEDBImpl::Open()
                 session.Abort();
                 return false;
             }
+            // Indexes added since the file was made go in now, whatever its version.
+            CSchemaBuilder(session, DataVersionMajor, DataVersionMinor).AddLaterIndexes();
 
             OpenReadSession();
             if (!created && UpgradePending) {

@@ -11,6 +11,9 @@
 #include "cache/OLEDBImpl.h"
 
 #include "cache/commands/EventQueries.h"
+
+#include <algorithm>
+#include <cstddef>
 #include "cache/commands/EventWrites.h"
 #include "cache/commands/NameQueries.h"
 #include "cache/commands/NameWrites.h"
@@ -193,6 +196,28 @@ auto StoreID(int32_t& out, int32_t C::*field)
 {
     return [&out, field](C& c) { out = c.*field; };
 }
+
+// One read transaction over the statements of a read with child rows, so
+// that the connection takes its read lock once rather than per statement
+// (each take costs system calls); inside an open transaction (a batch) it
+// does nothing. Made under the store's lock.
+class CReadTogether {
+public:
+    CReadTogether(CDataSource& source, CSession& session)
+        : m_source(source), m_began(!session.InTransaction() && SUCCEEDED(source.ExecuteDirect("BEGIN")))
+    {
+    }
+    ~CReadTogether()
+    {
+        if (m_began) m_source.ExecuteDirect("COMMIT");
+    }
+    CReadTogether(const CReadTogether&) = delete;
+    CReadTogether& operator=(const CReadTogether&) = delete;
+
+private:
+    CDataSource& m_source;
+    bool m_began;
+};
 }  // namespace
 
 // ---- reminders ----
@@ -280,6 +305,7 @@ bool COLEDBImpl::GetUnreconciledAlarmIDs(IDVector& ids)
 bool COLEDBImpl::GetEvent(int32_t eventID, EventRow& row)
 {
     auto lock = Enter();
+    CReadTogether together(m_dataSource, m_session);
     static_cast<EVENTSBASE&>(row) = EVENTSBASE{};
     auto& event = QD_PREPARED(CEventByID);
     event.EventID = eventID;
@@ -329,13 +355,25 @@ bool COLEDBImpl::GetEventIDsInRange(const TimeRange& range, IDVector& ids)
 bool COLEDBImpl::GetEventIDsOfResourcesInRange(const TimeRange& range, const IDVector& nameIDs, IDVector& ids)
 {
     if (nameIDs.empty()) return false;
+    // The names are bound, a few hundred to a statement (SQLite takes at
+    // most 999 parameters); the events of several statements are merged.
+    constexpr size_t kNamesPerStatement = 500;
     auto lock = Enter();
-    CEventsIDByResourcesInRange q;
-    HRESULT hr = q.Create(m_session, nameIDs);
-    if (FAILED(hr)) Raise(hr);
-    q.m_RangeStart = Seconds(range.start);
-    q.m_RangeEnd = Seconds(range.end);
-    return Walk(q, q.Run(), true, AppendID(ids, &CEventsIDByResourcesInRange::EventID));
+    IDSet merged;
+    for (size_t first = 0; first < nameIDs.size(); first += kNamesPerStatement) {
+        const auto from = nameIDs.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto to = nameIDs.begin() + static_cast<std::ptrdiff_t>(std::min(nameIDs.size(), first + kNamesPerStatement));
+        CEventsIDByResourcesInRange q;
+        HRESULT hr = q.Create(m_session, IDVector(from, to));
+        if (FAILED(hr)) Raise(hr);
+        q.m_RangeStart = Seconds(range.start);
+        q.m_RangeEnd = Seconds(range.end);
+        if (nameIDs.size() <= kNamesPerStatement)
+            return Walk(q, q.Run(), true, AppendID(ids, &CEventsIDByResourcesInRange::EventID));
+        Walk(q, q.Run(), true, [&](CEventsIDByResourcesInRange& c) { merged.insert(static_cast<uint32_t>(c.EventID)); });
+    }
+    ids.insert(ids.end(), merged.begin(), merged.end());
+    return !merged.empty();
 }
 
 bool COLEDBImpl::GetEventIDsByResource(int32_t resourceID, IDVector& ids)

@@ -410,6 +410,11 @@ CSchemaBuilder::Outcome CSchemaBuilder::Execute(const std::string& statement)
     Refusal("unsupported statement: " + statement);
 }
 
+void CSchemaBuilder::AddLaterIndexes()
+{
+    for (const char* name : LaterCacheIndexes()) Execute(CreateIndexStatement(name));
+}
+
 void CSchemaBuilder::Must(const std::string& statement)
 {
     if (Execute(statement) != Done) Refusal("statement refused: " + statement);

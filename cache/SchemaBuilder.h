@@ -40,6 +40,9 @@ public:
 
     // One statement of the chains (Jet dialect); raises when it fails.
     Outcome Execute(const std::string& statement);
+    // Creates each of the later indexes (LaterCacheIndexes) that the file
+    // lacks, in the session's open transaction; raises when one fails.
+    void AddLaterIndexes();
 
 private:
     void RunChains();

@@ -31,12 +31,7 @@ int32_t DurationOf(int64_t start, int64_t end)
 }  // namespace
 
 CScheduleEventInfo::CScheduleEventInfo()
-    : CScheduleEventInfo(ToBeRead())
-{
-    m_uniqueID = GenerateUniqueID();
-}
-
-CScheduleEventInfo::CScheduleEventInfo(ToBeRead)
+    : m_uniqueID(GenerateUniqueID())
 {
     const int64_t now = CDateTime().value;
     m_created = now;
@@ -44,6 +39,9 @@ CScheduleEventInfo::CScheduleEventInfo(ToBeRead)
     m_start = now;
     m_end = now;
 }
+
+// The read sets every time, so the clock isn't read either.
+CScheduleEventInfo::CScheduleEventInfo(ToBeRead) {}
 
 bool CScheduleEventInfo::operator==(const CScheduleEventInfo& other) const
 {

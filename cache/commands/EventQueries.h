@@ -9,6 +9,8 @@
 #include "cache/commands/CommandFramework.h"
 #include "cache/commands/RowRecords.h"
 
+#include <vector>
+
 // ---- Reminders (Alarms) ----
 
 struct CAlarmByIDAccessor : ALARMSBASE {
@@ -166,24 +168,41 @@ class CEventsIDSingleAttendee
 
 // Events of several names that meet the range, compared strictly: an event
 // ending exactly at the range start, or starting at its end, is not found.
-// Not prepared: Create builds the text from the name ids, then the caller
-// sets the range and calls Run.
+// The range start is parameter 1, its end 2, the name ids the rest, all
+// bound. Found through the index on start: a one-off event among those that
+// start after the range start less the longest one-off event, so that the
+// read keeps to the events near the range; a series among all series that
+// start before its end. Each candidate's attendees are read by the event's
+// key ("+" keeps SQLite from a look-up per name).
+// Not prepared: Create builds the text for the number of names, then the
+// caller sets the range and calls Run.
 struct CEventsIDByResourcesInRangeAccessor {
     int32_t EventID;
     double m_RangeStart;
     double m_RangeEnd;
-    QD_COMMAND_TEXT("SELECT DISTINCT Ev.EventID FROM Events Ev INNER JOIN Attendees Attn ON Ev.EventID = Attn.EventID \t\t\t\t\t\t\t  WHERE (Ev.EventStart < ? AND ((Ev.HowOften = 0 AND Ev.EventEnd > ?) OR (Ev.HowOften <> 0 AND (Ev.RepeatUntil + (Ev.EventEnd - Ev.EventStart)) > ?)))         AND Attn.ResourceID IN (%s) ORDER BY Ev.EventID")
-    QD_PARAM_MAP(m_RangeEnd, m_RangeStart, m_RangeStart)
+    std::vector<int32_t> m_ResourceIDs;
+    QD_COMMAND_TEXT("SELECT Ev.EventID FROM (SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften = 0 "
+                    "AND EventStart > ?1 - (SELECT EventEnd - EventStart FROM Events WHERE HowOften = 0 ORDER BY "
+                    "EventEnd - EventStart DESC LIMIT 1) AND EventStart < ?2 AND EventEnd > ?1 "
+                    "UNION ALL SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften > 0 "
+                    "AND EventStart < ?2 AND (RepeatUntil + (EventEnd - EventStart)) > ?1 "
+                    "UNION ALL SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften < 0 "
+                    "AND EventStart < ?2 AND (RepeatUntil + (EventEnd - EventStart)) > ?1) Ev "
+                    "WHERE EXISTS (SELECT 1 FROM Attendees Attn WHERE Attn.EventID = Ev.EventID "
+                    "AND +Attn.ResourceID IN (%s)) ORDER BY Ev.EventID")
+    // The range, then one parameter per name.
+    template <class B>
+    void BindParams(B& b)
+    {
+        b.Params(m_RangeStart, m_RangeEnd);
+        for (int32_t& id : m_ResourceIDs) b.Params(id);
+    }
     QD_COLUMN_MAP(EventID)
 };
 class CEventsIDByResourcesInRange : public CCommand<CEventsIDByResourcesInRangeAccessor> {
 public:
     // An empty vector creates nothing and answers S_FALSE: run no statement.
-    HRESULT Create(CSession& session, const IDVector& resourceIDs)
-    {
-        if (resourceIDs.empty()) return S_FALSE;
-        return CreateCommand(session, FormatInList(CommandText(), JoinIDs(resourceIDs)), false);
-    }
+    HRESULT Create(CSession& session, const IDVector& resourceIDs);
 };
 
 // ---- Child rows of an event or a contact ----

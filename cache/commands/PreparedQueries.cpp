@@ -24,3 +24,12 @@ const char* PreparedQueryName(PreparedQuery query)
     int i = static_cast<int>(query);
     return i >= 0 && i < kPreparedQueryCount ? names[i] : "";
 }
+
+HRESULT CEventsIDByResourcesInRange::Create(CSession& session, const IDVector& resourceIDs)
+{
+    if (resourceIDs.empty()) return S_FALSE;
+    m_ResourceIDs.assign(resourceIDs.begin(), resourceIDs.end());
+    std::string markers(resourceIDs.size() * 2 - 1, ',');
+    for (size_t i = 0; i < markers.size(); i += 2) markers[i] = '?';
+    return CreateCommand(session, FormatInList(CommandText(), markers), false);
+}

@@ -194,7 +194,8 @@ TEST_F(CacheSchema, KeysAndIndexesAreThoseOfTheFileFormat)
         "!Permissions_PermissionID_IDX(PermissionID) Permissions_OwnerID_IDX(OwnerID) "
         "Permissions_ResourceID_IDX(ResourceID)",
         "Events: EventID | ResourceID>Resources.ResourceID | !Events_EventID_IDX(EventID) "
-        "!Events_EventUniqueID_IDX(EventUniqueID)",
+        "!Events_EventUniqueID_IDX(EventUniqueID) Events_Start_IDX(HowOften,EventStart,EventEnd,RepeatUntil) "
+        "Events_Length_IDX(HowOften,)",  // the second column is the length, an expression
         "Attendees: EventID,ResourceID | EventID>Events.EventID ResourceID>Resources.ResourceID | "
         "Attendees_EventID_IDX(EventID) Attendees_ResourceID_IDX(ResourceID)",
         "Alarms: AlarmID | ScheduledByID>Resources.ResourceID ScheduledForID>Resources.ResourceID | "
@@ -275,7 +276,7 @@ TEST_F(CacheSchema, KeysAndIndexesKeepTheirNames)
     for (const auto& r : alarmsIdx) unique[r[1]] = r[2];
     EXPECT_EQ(unique["Alarms_EventID_IDX"], "1");
     EXPECT_EQ(Rows("PRAGMA index_info(Alarms_EventID_IDX)").at(0).at(2), "AlarmID");
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_IDX'").at(0).at(0), "41");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_IDX'").at(0).at(0), "43");
     // A duplicate primary key is refused; a server name differing only in case is a duplicate.
     EXPECT_TRUE(Exec("INSERT INTO GroupMembers VALUES (1, 2)"));
     EXPECT_FALSE(Exec("INSERT INTO GroupMembers VALUES (1, 2)"));

@@ -130,6 +130,28 @@ TEST_F(StoreEvents, AnEventReadsWithItsThreeChildListsAndAMissingOneZeroesTheRow
     EXPECT_EQ(read->Attendees.size(), 4u);
 }
 
+TEST_F(StoreEvents, NamesInRangeFindLongEventsAndNamesPastOneStatement)
+{
+    int32_t lena = AddName("lena");
+    const double day = 86400;
+    double s = kStart + 30 * day, e = s + day;
+    // A month-long event beside short ones: the longest sets how far back the read looks.
+    int32_t month = AddEvent(lena, {lena}, s - 29 * day, s + 3600);
+    AddEvent(lena, {lena}, s - 2 * day, s - 2 * day + 3600);
+    int32_t shortOne = AddEvent(lena, {lena}, s + 7200, s + 9000);
+    // More names than one statement binds; lena's id comes last.
+    IDVector names;
+    for (uint32_t id = 100000; id < 100700; ++id) names.push_back(id);
+    names.push_back(uint32_t(lena));
+    IDVector ids;
+    EXPECT_TRUE(store.GetEventIDsOfResourcesInRange(Range(s, e), names, ids));
+    EXPECT_EQ(ids, (IDVector{uint32_t(month), uint32_t(shortOne)}));
+    ids.clear();
+    names.pop_back();
+    EXPECT_FALSE(store.GetEventIDsOfResourcesInRange(Range(s, e), names, ids));
+    EXPECT_TRUE(ids.empty());
+}
+
 TEST_F(StoreEvents, RangeReadsTellBoundsAndRecurrenceApart)
 {
     int32_t lena = AddName("lena");

@@ -70,7 +70,7 @@ public:
     // Version 9, a new unique id, start, end, created and modified now, no
     // recurrence, limits off with maximum 999, local times.
     CScheduleEventInfo();
-    // The same without a unique id.
+    // The same without a unique id, and with times 0.
     explicit CScheduleEventInfo(ToBeRead);
     CScheduleEventInfo(const CScheduleEventInfo&) = default;
     CScheduleEventInfo& operator=(const CScheduleEventInfo&) = default;

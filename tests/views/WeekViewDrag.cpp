@@ -3,20 +3,15 @@
 // event's length; a release beside the grid lands on the nearest day.
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QTest>
-
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
-#include "platform/ui/DC.h"
 #include "tests/app/support/EventFixture.h"
 #include "tests/app/support/FakeEventEditors.h"
 #include "tests/views/support/DayFixture.h"
 #include "views/WeekView.h"
-#include "views/framework/DrawHelpers.h"
 #include "views/framework/ViewData.h"
 #include "views/framework/ViewDoc.h"
 
@@ -69,23 +64,11 @@ protected:
         Pump();
     }
     CWeekMultiColCtrl& Grid() { return *view->GetWeekGrid(); }
-    // The client pixel of a time of day in a day column of the grid.
-    QPoint At(int32_t column, int64_t time, int dx = 30)
-    {
-        const POINT origin = Grid().GetOrigin();
-        CConversionDC conversion(MM_LOENGLISH, origin.x, origin.y);
-        const POINT device = conversion.ToDevice(
-            POINT{Grid().Geometry().ColumnLeft(column), Grid().Geometry().TimeToY(time)});
-        return QPoint(device.x + dx, device.y);
-    }
+    QPoint At(int32_t column, int64_t time) { return GridPixelAt(Grid(), column, time); }
     // Selects the event under from with a first click, then drags it to to.
     void Drag(QPoint from, QPoint to)
     {
-        QTest::mouseClick(&Grid(), Qt::LeftButton, {}, from);
-        QTest::mousePress(&Grid(), Qt::LeftButton, {}, from);
-        QTest::mouseMove(&Grid(), (from + to) / 2);
-        QTest::mouseMove(&Grid(), to);
-        QTest::mouseRelease(&Grid(), Qt::LeftButton, {}, to);
+        DragOnGrid(Grid(), from, to);
         Pump();
     }
     std::pair<int64_t, int64_t> Times(int32_t id)

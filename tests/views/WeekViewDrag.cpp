@@ -3,6 +3,8 @@
 // event's length; a release beside the grid lands on the nearest day.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
@@ -106,6 +108,23 @@ TEST_F(WeekViewDragTest, AnEventDraggedToAnotherDayAndTimeKeepsItsLength)
     Drag(At(3, 11 * kWeekDragHour + 1800), At(4, 11 * kWeekDragHour + 1800));
     const int64_t thursday = wednesday + kWeekDragDay;
     EXPECT_EQ(Times(review), std::make_pair(thursday + 11 * kWeekDragHour, thursday + 12 * kWeekDragHour + 1800));
+
+    // A box whose top is off the rows keeps its time of day when only its
+    // day changes, and its feedback keeps the box's length.
+    const int32_t standup = Store("Standup", 2, 8 * kWeekDragHour + 600, 9 * kWeekDragHour + 2400);
+    Pump();
+    const QPoint onStandup = At(2, 8 * kWeekDragHour + 1800);
+    QTest::mouseClick(&Grid(), Qt::LeftButton, {}, onStandup);
+    QTest::mousePress(&Grid(), Qt::LeftButton, {}, onStandup);
+    QTest::mouseMove(&Grid(), At(5, 8 * kWeekDragHour + 1800));
+    GridSelection tracked;
+    ASSERT_TRUE(Grid().CurrentOperationRange(tracked));
+    const int64_t friday = sunday + 5 * kWeekDragDay;
+    EXPECT_EQ(tracked.instance.start, friday + 8 * kWeekDragHour);
+    EXPECT_EQ(tracked.instance.end, friday + 9 * kWeekDragHour + 1800);
+    QTest::mouseRelease(&Grid(), Qt::LeftButton, {}, At(5, 8 * kWeekDragHour + 1800));
+    Pump();
+    EXPECT_EQ(Times(standup), std::make_pair(friday + 8 * kWeekDragHour + 600, friday + 9 * kWeekDragHour + 2400));
 
     // Released where it was pressed: nothing is stored.
     const std::pair<int64_t, int64_t> before = Times(review);

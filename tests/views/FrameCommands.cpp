@@ -712,6 +712,16 @@ TEST_F(FrameCommandsTest, ADoubleClickOnTheFrameOutsideItsViewEditsTheSelectedEv
         QTest::mouseDClick(fx.frame.get(), Qt::LeftButton, {}, point);
         EXPECT_EQ(host.log.size(), 1u) << point.x() << "," << point.y();
     }
+    // Right of the grid's last column the view only drops its selection.
+    CDayMultiColCtrl& grid = *fx.View().GetDayGrid();
+    fx.View().SelectEvent(CEventBook::Instance(event));
+    const QPoint beside = GridPixelAt(grid, grid.GetColumnCount(), 10 * kFrameCmdHour, 10);
+    ASSERT_LT(beside.x(), grid.width());
+    QTest::mouseDClick(&grid, Qt::LeftButton, {}, beside);
+    GridSelection selection;
+    fx.View().GetSelection(selection);
+    EXPECT_EQ(selection.kind, GridSelection::kNone);
+    EXPECT_EQ(host.log.size(), 1u);
 }
 
 TEST(FrameMenusTest, TheWindowsCommandsJoinTheMenuBarOnce)

@@ -117,6 +117,7 @@ TEST_F(WeekViewDragTest, AnEventDraggedToAnotherDayAndTimeKeepsItsLength)
     QTest::mouseClick(&Grid(), Qt::LeftButton, {}, onStandup);
     QTest::mousePress(&Grid(), Qt::LeftButton, {}, onStandup);
     QTest::mouseMove(&Grid(), At(5, 8 * kWeekDragHour + 1800));
+    SaveScreenshot(Grid().grab().toImage(), "weekview-drag-feedback");
     GridSelection tracked;
     ASSERT_TRUE(Grid().CurrentOperationRange(tracked));
     const int64_t friday = sunday + 5 * kWeekDragDay;

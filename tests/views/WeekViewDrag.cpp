@@ -102,6 +102,7 @@ TEST_F(WeekViewDragTest, AnEventDraggedToAnotherDayAndTimeKeepsItsLength)
     EXPECT_EQ(In(1), 0u);
     EXPECT_EQ(In(3), 1u);
     EXPECT_EQ(editors->log, std::vector<std::string>{}) << "a single event asks nothing";
+    EXPECT_NE(Cached(review)->GetReconcileState(), RS_InStep) << "waits to be sent";
     SaveScreenshot(Grid().grab().toImage(), "weekview-after-drag");
 
     // Only the day changes: same time on Thursday.

@@ -25,6 +25,7 @@
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -834,22 +835,33 @@ void CMainFrame::EditEventReminder(CScheduleName& acting, CAlarm& reminder, CSch
     dialog->LoadFromAlarm(alarm, reminded, offered, target.GetLinkedContacts());
     dialog->SetCaption(event.GetInfo().GetTitle());
     dialog->SetEventStart(target.GetInfo().GetStart());
+    // The send box starts checked: the reminder exists or is being made.
+    dialog->SetSendReminder(true);
+    // A refused time leaves a new reminder to be added, a stored one to be
+    // updated.
+    const int32_t retryAction = alarm.PendingAction == CAlarm::PA_Add ? CAlarm::PA_Add : CAlarm::PA_Update;
     for (;;) {
         if (dialog->DoModal() != IDOK)
             return;
+        // The box cleared: the reminder goes, and nothing else of the dialog
+        // is taken.
+        if (!dialog->GetSendReminder())
+            break;
+        dialog->SaveToAlarm(alarm);
         // Kept or removed by the choices the dialog left, so that a new
         // reminder (which has none before) is kept.
-        dialog->SaveToAlarm(alarm);
         if (alarm.DisplayAlarm == 0 && alarm.SendAlarm == 0)
             break;
         alarm.RebuildRecipients(target, true);
         if (alarm.PendingAction == CAlarm::PA_Remove) {
             AfxMessageBox(LoadStringResource(33328), MB_ICONWARNING);
-            alarm.PendingAction = CAlarm::PA_Update;
+            alarm.PendingAction = retryAction;
             continue;
         }
         if (alarm.PendingAction == CAlarm::PA_Update)
             alarm.PendingAction = CAlarm::PA_Edited;
+        if (alarm.SoundAlarm != 0)
+            SetAlarmSound(alarm.SoundToPlay);
         if (!split) {
             event.UpdateReminderMarks(&alarm);
             service.UpdateEvent(event);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QMouseEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
 
@@ -246,4 +247,15 @@ void CScheduleFrame::resizeEvent(QResizeEvent* event)
     if (m_view != nullptr)
         m_view->setGeometry(rect());
     StorePlacement();
+}
+
+void CScheduleFrame::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+    // A double click that a child left unhandled comes here too; only one
+    // on the frame itself, outside its view, edits.
+    if (event->button() != Qt::LeftButton || m_detached || childAt(event->position().toPoint()) != nullptr)
+        return;
+    event->accept();
+    m_commands.Edit(EEK_Event);
 }

@@ -86,6 +86,8 @@ public:
 protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A double click on the frame's own area edits the selected event.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     std::unique_ptr<CScheduleView> MakeView(int32_t kind);

@@ -84,14 +84,7 @@ protected:
     }
     CDayMultiColCtrl& Grid() { return *view->GetDayGrid(); }
     // The client pixel of a time of day in a column of the grid.
-    QPoint At(int32_t column, int64_t time, int dx = 30)
-    {
-        const POINT origin = Grid().GetOrigin();
-        CConversionDC conversion(MM_LOENGLISH, origin.x, origin.y);
-        const POINT device = conversion.ToDevice(
-            POINT{Grid().Geometry().ColumnLeft(column), Grid().Geometry().TimeToY(time)});
-        return QPoint(device.x + dx, device.y);
-    }
+    QPoint At(int32_t column, int64_t time, int dx = 30) { return GridPixelAt(Grid(), column, time, dx); }
     QImage Render()
     {
         Pump();
@@ -101,11 +94,7 @@ protected:
     // Selects the event under from with a first click, then drags it to to.
     void Drag(QPoint from, QPoint to)
     {
-        QTest::mouseClick(&Grid(), Qt::LeftButton, {}, from);
-        QTest::mousePress(&Grid(), Qt::LeftButton, {}, from);
-        QTest::mouseMove(&Grid(), (from + to) / 2);
-        QTest::mouseMove(&Grid(), to);
-        QTest::mouseRelease(&Grid(), Qt::LeftButton, {}, to);
+        DragOnGrid(Grid(), from, to);
         Pump();
     }
     // The instances shown in a column, as start-end pairs of times of day.

@@ -5,6 +5,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 #include <deque>
 #include <optional>
@@ -690,6 +691,37 @@ TEST_F(FrameCommandsTest, TheViewsMenuOffersWhatTheSelectionAllows)
     SaveScreenshot(menu->grab().toImage(), "frame-context-menu");
     FrameMenuEntry(*menu, "&Edit Event ...")->trigger();
     EXPECT_EQ(host.log, std::vector<std::string>{"edit 0 " + std::to_string(event.GetID())});
+}
+
+TEST_F(FrameCommandsTest, ADoubleClickOnTheFrameOutsideItsViewEditsTheSelectedEvent)
+{
+    CScheduleEvent& event = OpenWithSelection();
+    // The view leaves a strip of the frame at the right uncovered.
+    fx.View().setGeometry(0, 0, fx.frame->width() - 40, fx.frame->height());
+    const QPoint strip(fx.frame->width() - 20, fx.frame->height() / 2);
+    QTest::mouseDClick(fx.frame.get(), Qt::LeftButton, {}, strip);
+    EXPECT_EQ(host.log, std::vector<std::string>{"edit 0 " + std::to_string(event.GetID())});
+    // The edit cleared the selection: another double click has nothing to edit.
+    QTest::mouseDClick(fx.frame.get(), Qt::LeftButton, {}, strip);
+    EXPECT_EQ(host.log.size(), 1u);
+
+    // Double clicks on the view, also where it leaves them to its parent,
+    // are the view's.
+    for (const QPoint& point : {QPoint(5, 5), QPoint(20, fx.frame->height() / 2), QPoint(300, 300)}) {
+        fx.View().SelectEvent(CEventBook::Instance(event));
+        QTest::mouseDClick(fx.frame.get(), Qt::LeftButton, {}, point);
+        EXPECT_EQ(host.log.size(), 1u) << point.x() << "," << point.y();
+    }
+    // Right of the grid's last column the view only drops its selection.
+    CDayMultiColCtrl& grid = *fx.View().GetDayGrid();
+    fx.View().SelectEvent(CEventBook::Instance(event));
+    const QPoint beside = GridPixelAt(grid, grid.GetColumnCount(), 10 * kFrameCmdHour, 10);
+    ASSERT_LT(beside.x(), grid.width());
+    QTest::mouseDClick(&grid, Qt::LeftButton, {}, beside);
+    GridSelection selection;
+    fx.View().GetSelection(selection);
+    EXPECT_EQ(selection.kind, GridSelection::kNone);
+    EXPECT_EQ(host.log.size(), 1u);
 }
 
 TEST(FrameMenusTest, TheWindowsCommandsJoinTheMenuBarOnce)

@@ -633,7 +633,8 @@ void CMultiColumnCtrl::BeginEventDrag(const EventInstance& instance, CScheduleCo
 
 CRect CMultiColumnCtrl::MoveTarget(MoveData& move, POINT grid, bool& allowed)
 {
-    CRect rect;
+    // A view's MoveRect may start from the rectangle it is given.
+    CRect rect = move.pressedBox;
     allowed = true;
     MoveRect(rect, move.pressedBox, grid, move.clickOffset, allowed);
     return rect;

@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
 
 #include "model/PermissionSlip.h"
 
 #include "res/images/ProgramImages.h"
 #include "tests/support/QtApp.h"
+#include "views/framework/DrawHelpers.h"
 
 using ::testing::_;
 
@@ -25,6 +27,24 @@ void SaveScreenshot(const QImage& image, const std::string& name)
         return;
     QDir().mkpath(folder);
     image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+QPoint GridPixelAt(CMultiColumnCtrl& grid, int32_t column, int64_t time, int dx)
+{
+    const POINT origin = grid.GetOrigin();
+    CConversionDC conversion(MM_LOENGLISH, origin.x, origin.y);
+    const POINT device =
+        conversion.ToDevice(POINT{grid.Geometry().ColumnLeft(column), grid.Geometry().TimeToY(time)});
+    return QPoint(device.x + dx, device.y);
+}
+
+void DragOnGrid(QWidget& grid, QPoint from, QPoint to)
+{
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, from);
+    QTest::mousePress(&grid, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&grid, (from + to) / 2);
+    QTest::mouseMove(&grid, to);
+    QTest::mouseRelease(&grid, Qt::LeftButton, {}, to);
 }
 
 CRecordingViewHost::CRecordingViewHost()

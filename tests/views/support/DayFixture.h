@@ -20,6 +20,12 @@
 // Saves the image as <name>.png when QUENDRA_SCREENSHOTS names a folder.
 void SaveScreenshot(const QImage& image, const std::string& name);
 
+// The client pixel of a time of day in a column of a column grid, dx right
+// of the column's left edge.
+QPoint GridPixelAt(CMultiColumnCtrl& grid, int32_t column, int64_t time, int dx = 30);
+// Selects the event under from with a first click, then drags it to to.
+void DragOnGrid(QWidget& grid, QPoint from, QPoint to);
+
 // Records what the views ask of the client.
 class CRecordingViewHost : public IScheduleViewHost, public IViewDocHost {
 public:

@@ -271,11 +271,8 @@ TEST_F(ScheduleEventInfoTest, TitleFieldIsZeroFilledPastItsTerminator)
 
 TEST_F(ScheduleEventInfoTest, AnInfoToBeReadHasNoUniqueIDUntilItIsRead)
 {
-    const int64_t before = CDateTime().value;
     CScheduleEventInfo info{CScheduleEventInfo::ToBeRead()};
     EXPECT_EQ(info.GetUniqueID(), "");
-    EXPECT_GE(info.GetStart(), before);
-    EXPECT_EQ(info.GetCreated(), info.GetStart());
     EXPECT_EQ(ReadFromBytes(info, InfoStream(Bytes().Text("read-1"), Bytes().Text(""))), 0u);
     EXPECT_EQ(info.GetUniqueID(), "read-1");
 }

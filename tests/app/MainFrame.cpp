@@ -370,7 +370,8 @@ TEST_F(ShellFrameTest, ConnectionAndIdentityChangesReachTheContactsWindow)
     record->userName = "ann";
     PostMessage(frame->GetSafeHwnd(), WM_QD_HOST_IDENTITY, 0, 0, std::move(record));
     Pump();
-    EXPECT_EQ(contactsLog.back(), "identity changed");
+    // The frame's one-second timer may tick the module meanwhile on a slow machine.
+    EXPECT_NE(std::find(contactsLog.begin(), contactsLog.end(), "identity changed"), contactsLog.end());
 }
 
 TEST_F(ShellFrameTest, ConnectedServerSendsTheContactsWindowsChanges)

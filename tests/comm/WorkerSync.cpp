@@ -404,6 +404,8 @@ TEST_F(WorkerSyncTest, TheLatestOfTwoQueuedReminderEditsEndsOnTheServer)
     }
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(ServerAdvance(id), 600);
+    // The first request sent the latest edit; the second found it in step.
+    EXPECT_EQ(server.RequestsFor(40).size(), 1u);
     TAutoPtr<CAlarm> now = CachedReminder(id);
     EXPECT_EQ(now->AdvanceNotice, 600);
     EXPECT_EQ(now->Reconciled, RS_InStep);

@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -367,10 +366,14 @@ bool CDlgAlarm::OnCommand(uint32_t id, uint32_t code)
         }
         return true;
     case IDC_AL_BROWSE: {
-        const QString path = QFileDialog::getOpenFileName(this, QString::fromStdString(LoadStringResource(73)),
-                                                          QString(), QStringLiteral("WAV FILES(*.WAV *.wav)"));
-        if (!path.isEmpty())
-            SetDlgItemText(IDC_AL_SOUND_FILE, path.toStdString());
+        // Through the prompt, so that close-all and shut-down close it.
+        FileOpenRequest request;
+        request.title = LoadStringResource(73);
+        request.defaultExtension = "WAV";
+        request.filter = "WAV FILES(*.WAV)|*.WAV;*.wav||";
+        std::string path;
+        if (GetPrompt().ChooseFileToOpen(request, path) && !path.empty())
+            SetDlgItemText(IDC_AL_SOUND_FILE, path);
         return true;
     }
     default:

@@ -64,6 +64,7 @@ constexpr int IDSELECTEMPTY = 4097;
 // An open-file dialog: the file name it starts with, the default extension,
 // the filter ("Description (*.ext)|*.ext||") and the folder it starts in.
 struct FileOpenRequest {
+    std::string title;  // empty: the dialog's own title
     std::string fileName;
     std::string defaultExtension;
     std::string filter;

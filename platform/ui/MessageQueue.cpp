@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QObject>
 
+#include "platform/HandOver.h"
+
 struct CQtMessageQueue::State {
     // Held while posting and while the receiver goes, so that no post reaches
     // a receiver being destroyed.
@@ -21,26 +23,6 @@ struct CQtMessageQueue::State {
 namespace {
 
 const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-// Qt hands a posted event to the receiving thread under locks of its own,
-// which ThreadSanitizer does not see (Qt is not built with it). The hand-over
-// is declared to it here; else the event's fields, written by the poster and
-// read by the receiver, are reported as a race.
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void* address);
-extern "C" void __tsan_release(void* address);
-void HandOverEvent(QEvent* event)
-{
-    __tsan_release(event);
-}
-void TakeOverEvent(QEvent* event)
-{
-    __tsan_acquire(event);
-}
-#else
-void HandOverEvent(QEvent*) {}
-void TakeOverEvent(QEvent*) {}
-#endif
 
 struct PendingSend {
     bool done = false;
@@ -60,7 +42,7 @@ public:
     // the message.
     ~MessageEvent() override
     {
-        TakeOverEvent(this);
+        DeclareTakeOver(this);
         Complete(0);
     }
 
@@ -98,7 +80,7 @@ class Receiver : public QObject {
 public:
     bool event(QEvent* event) override
     {
-        TakeOverEvent(event);
+        DeclareTakeOver(event);
         if (event->type() != kMessageEvent)
             return QObject::event(event);
         auto* message = static_cast<MessageEvent*>(event);
@@ -140,7 +122,8 @@ bool CQtMessageQueue::Post(HWND target, WindowMessage message)
 
 void CQtMessageQueue::Hand(QEvent* event)
 {
-    HandOverEvent(event);
+    // Qt's queue passes the event to the window thread under Qt's own locks.
+    DeclareHandOver(event);
     QCoreApplication::postEvent(m_receiver.get(), event);
 }
 

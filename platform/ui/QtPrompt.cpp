@@ -332,6 +332,8 @@ namespace {
 // Runs a file dialog set up from the request; false when cancelled.
 bool RunFileDialog(QFileDialog& dialog, const FileOpenRequest& request, std::string& path)
 {
+    if (!request.title.empty())
+        dialog.setWindowTitle(QString::fromStdString(request.title));
     if (!request.initialDir.empty())
         dialog.setDirectory(QString::fromStdString(request.initialDir));
     const QStringList names = FileFilterToNameFilters(request.filter);

@@ -363,6 +363,9 @@ TEST_F(ShellFrameTest, ConnectionAndIdentityChangesReachTheContactsWindow)
         CIdentityDriver driver({{"", "", false}});
         frame->OnIdentityCommand();
     }
+    // The frame's one-second timer ticks the window whenever events run (the
+    // dialog, the pump); a slow run sees ticks in between.
+    std::erase(contactsLog, "tick");
     EXPECT_EQ(contactsLog, std::vector<std::string>{"prompt save"});
     // A new identity (here the host's) is told.
     auto record = std::make_unique<IdentityPayload>();
@@ -370,8 +373,8 @@ TEST_F(ShellFrameTest, ConnectionAndIdentityChangesReachTheContactsWindow)
     record->userName = "ann";
     PostMessage(frame->GetSafeHwnd(), WM_QD_HOST_IDENTITY, 0, 0, std::move(record));
     Pump();
-    // The frame's one-second timer may tick the module meanwhile on a slow machine.
-    EXPECT_NE(std::find(contactsLog.begin(), contactsLog.end(), "identity changed"), contactsLog.end());
+    std::erase(contactsLog, "tick");
+    EXPECT_EQ(contactsLog.back(), "identity changed");
 }
 
 TEST_F(ShellFrameTest, ConnectedServerSendsTheContactsWindowsChanges)

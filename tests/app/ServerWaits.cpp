@@ -13,6 +13,7 @@
 
 #include "comm/RemoteServer.h"
 #include "comm/SyncEvent.h"
+#include "platform/HandOver.h"
 #include "platform/Messages.h"
 #include "platform/net/TcpListener.h"
 #include "platform/ui/WinApp.h"
@@ -27,6 +28,7 @@ class PaintCounter : public QWidget {
 public:
     bool event(QEvent* event) override
     {
+        DeclareTakeOver(event);  // posted by the test's thread
         if (event->type() == QEvent::UpdateRequest)
             ++updates;
         return QWidget::event(event);
@@ -57,7 +59,9 @@ protected:
         QTimer::singleShot(0, [this] { timerRan = true; });
         poster = std::thread([this] {
             while (posting) {
-                QCoreApplication::postEvent(&widget, new QEvent(QEvent::UpdateRequest));
+                auto* update = new QEvent(QEvent::UpdateRequest);
+                DeclareHandOver(update);
+                QCoreApplication::postEvent(&widget, update);
                 PostMessage(window.GetSafeHwnd(), WM_USER + 7, 0, 0);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }

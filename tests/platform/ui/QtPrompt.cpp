@@ -250,10 +250,12 @@ TEST(QtPromptTest, TheFileChooserStartsFromTheRequestAndAnswersTheChosenPath)
     request.defaultExtension = "mdb";
     request.filter = "Database files (*.mdb)|*.mdb||";
     request.initialDir = dir.string();
+    request.title = "Pick a database";
     CQtPrompt prompt;
 
     std::string path = "unchanged";
     OnModal<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Pick a database");
         EXPECT_EQ(dialog.nameFilters(), QStringList{"Database files (*.mdb)"});
         EXPECT_EQ(dialog.defaultSuffix(), "mdb");
         EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);

@@ -68,6 +68,8 @@ constexpr uint32_t ID_FILE_PRINT_SETUP = 57606;
 constexpr uint32_t ID_CONTACTS = 32881;
 constexpr uint32_t ID_HELP_GUIDE = 57671;
 constexpr uint32_t ID_CHANGE_NAMES = 32792;
+// The recently used files of the File menu: this id and the three after it.
+constexpr uint32_t ID_FILE_MRU_FILE1 = 57616;
 
 // Power events as WM_POWERBROADCAST numbers them.
 constexpr uint32_t PBT_APMQUERYSUSPEND = 0;
@@ -278,6 +280,12 @@ private:
     // the host's link ended it (host-link bits 0 and 5).
     bool MayCloseUnsaved();
     void BuildMenus();
+    // The recently used files, between the print entries and Exit; their
+    // texts follow the list each time the File menu opens.
+    void AddRecentFileEntries(QMenu* file);
+    void UpdateRecentFileEntries(QAction* separator);
+    // Opens the list's entry; a file that is gone is said so and leaves the list.
+    void OpenRecentFile(size_t index);
     void BuildToolBar();
     void BuildStatusBar();
     void RegisterHandlers();

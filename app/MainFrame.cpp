@@ -178,12 +178,10 @@ void CMainFrame::AddRecentFileEntries(QMenu* file)
         action->setVisible(false);
         file->insertAction(exit, action);
     }
-    QAction* separator = file->insertSeparator(exit);
-    separator->setVisible(false);
-    connect(file, &QMenu::aboutToShow, this, [this, separator] { UpdateRecentFileEntries(separator); });
+    connect(file, &QMenu::aboutToShow, this, [this, file] { UpdateRecentFileEntries(file); });
 }
 
-void CMainFrame::UpdateRecentFileEntries(QAction* separator)
+void CMainFrame::UpdateRecentFileEntries(QMenu* file)
 {
     const std::vector<std::string>& paths = m_app.GetRecentFiles().Entries();
     for (uint32_t index = 0; index < CRecentFileList::kSize; ++index) {
@@ -197,7 +195,14 @@ void CMainFrame::UpdateRecentFileEntries(QAction* separator)
         action->setText(QStringLiteral("&%1 %2").arg(index + 1).arg(shown));
         action->setVisible(true);
     }
-    separator->setVisible(!paths.empty());
+    // The entries get a separator of their own from Exit while there are any.
+    if (paths.empty() && m_recentSeparator != nullptr) {
+        file->removeAction(m_recentSeparator);
+        delete m_recentSeparator;
+        m_recentSeparator = nullptr;
+    } else if (!paths.empty() && m_recentSeparator == nullptr) {
+        m_recentSeparator = file->insertSeparator(m_app.GetCommandRouter().GetAction(ID_APP_EXIT));
+    }
 }
 
 void CMainFrame::OpenRecentFile(size_t index)

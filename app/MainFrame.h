@@ -39,7 +39,9 @@ class CPaletteFrameWnd;
 class CQDPStatus;
 class CQuendraApp;
 class CScheduleDoc;
+class QAction;
 class QLabel;
+class QMenu;
 class QMdiArea;
 class QToolBar;
 struct IdentityInfo;
@@ -283,7 +285,7 @@ private:
     // The recently used files, between the print entries and Exit; their
     // texts follow the list each time the File menu opens.
     void AddRecentFileEntries(QMenu* file);
-    void UpdateRecentFileEntries(QAction* separator);
+    void UpdateRecentFileEntries(QMenu* file);
     // Opens the list's entry; a file that is gone is said so and leaves the list.
     void OpenRecentFile(size_t index);
     void BuildToolBar();
@@ -323,6 +325,7 @@ private:
     CQuendraApp& m_app;
     CQDPStatus* m_status = nullptr;
     QToolBar* m_toolBar = nullptr;
+    QAction* m_recentSeparator = nullptr;  // above Exit while files are listed
     QMdiArea* m_mdiArea = nullptr;
     QLabel* m_connectionLabel = nullptr;
     uint32_t m_connectionIcon = 0;

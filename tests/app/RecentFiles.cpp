@@ -110,6 +110,7 @@ TEST_F(RecentFilesTest, TheFileMenuListsTheFilesAndOpensOne)
     const QList<QAction*> actions = file->actions();
     EXPECT_LT(actions.indexOf(router.GetAction(ID_FILE_PRINT_SETUP)), actions.indexOf(first));
     EXPECT_LT(actions.indexOf(second), actions.indexOf(router.GetAction(ID_APP_EXIT)));
+    EXPECT_TRUE(actions[actions.indexOf(router.GetAction(ID_APP_EXIT)) - 1]->isSeparator());
 
     // A file that is gone says so and leaves the list; nothing opens.
     router.Execute(ID_FILE_MRU_FILE1 + 1);

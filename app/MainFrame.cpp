@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
@@ -55,6 +56,7 @@ constexpr uint32_t kPaneZoom = 107;
 constexpr uint32_t kPaneUser = 109;
 constexpr uint32_t kPaneDateTime = 119;
 constexpr uint32_t kPaneTimeZone = 120;
+constexpr uint32_t kRecentFileGone = 33600;
 
 struct ToolButton {
     uint32_t id;  // 0: separator
@@ -162,6 +164,72 @@ void CMainFrame::BuildMenus()
             action->setShortcut(QKeySequence(entry.keys));
         menu->addAction(action);
     }
+    for (QAction* top : menuBar()->actions())
+        if (top->menu() != nullptr && top->menu()->title() == QStringLiteral("&File"))
+            AddRecentFileEntries(top->menu());
+}
+
+void CMainFrame::AddRecentFileEntries(QMenu* file)
+{
+    CCommandRouter& router = m_app.GetCommandRouter();
+    QAction* exit = router.GetAction(ID_APP_EXIT);
+    for (uint32_t index = 0; index < CRecentFileList::kSize; ++index) {
+        QAction* action = router.GetAction(ID_FILE_MRU_FILE1 + index, "Recent File");
+        action->setVisible(false);
+        file->insertAction(exit, action);
+    }
+    connect(file, &QMenu::aboutToShow, this, [this, file] { UpdateRecentFileEntries(file); });
+}
+
+void CMainFrame::UpdateRecentFileEntries(QMenu* file)
+{
+    const std::vector<std::string>& paths = m_app.GetRecentFiles().Entries();
+    for (uint32_t index = 0; index < CRecentFileList::kSize; ++index) {
+        QAction* action = m_app.GetCommandRouter().GetAction(ID_FILE_MRU_FILE1 + index);
+        if (index >= paths.size()) {
+            action->setVisible(false);
+            continue;
+        }
+        QString shown = fontMetrics().elidedText(QString::fromStdString(paths[index]), Qt::ElideMiddle, 420);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        action->setText(QStringLiteral("&%1 %2").arg(index + 1).arg(shown));
+        action->setVisible(true);
+    }
+    // The entries get a separator of their own from Exit while there are any.
+    if (paths.empty() && m_recentSeparator != nullptr) {
+        file->removeAction(m_recentSeparator);
+        delete m_recentSeparator;
+        m_recentSeparator = nullptr;
+    } else if (!paths.empty() && m_recentSeparator == nullptr) {
+        m_recentSeparator = file->insertSeparator(m_app.GetCommandRouter().GetAction(ID_APP_EXIT));
+    }
+}
+
+void CMainFrame::OpenRecentFile(size_t index)
+{
+    CRecentFileList& recent = m_app.GetRecentFiles();
+    if (index >= recent.Entries().size())
+        return;
+    const std::string path = recent.Entries()[index];
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        recent.Remove(index);
+        AfxMessageBox(FormatText(LoadStringResource(kRecentFileGone), {path}), MB_ICONEXCLAMATION);
+        return;
+    }
+    CScheduleDoc* document = nullptr;
+    try {
+        document = m_app.OpenDocumentFile(path);
+    } catch (const std::exception& failure) {
+        AfxMessageBox(failure.what(), MB_ICONSTOP);
+    }
+    // A file that would not open (its document has said why) leaves the
+    // list too; one that opened, or was open already, goes to the top.
+    const std::vector<std::string>& paths = recent.Entries();
+    if (document != nullptr)
+        recent.Add(path);
+    else if (auto at = std::find(paths.begin(), paths.end(), path); at != paths.end())
+        recent.Remove(static_cast<size_t>(at - paths.begin()));
 }
 
 void CMainFrame::TrimMenusForHost(int32_t flags)
@@ -298,6 +366,8 @@ void CMainFrame::RegisterCommands()
             AfxMessageBox(error.what(), MB_ICONSTOP);
         }
     });
+    for (uint32_t index = 0; index < CRecentFileList::kSize; ++index)
+        SetCommandHandler(ID_FILE_MRU_FILE1 + index, [this, index] { OpenRecentFile(index); });
     SetCommandHandler(ID_DATE_PALETTE, [this] { ToggleDatePalette(); });
     SetUpdateHandler(ID_DATE_PALETTE, [this](CCmdUI& ui) {
         ui.SetText(LoadStringResource(GetDatePaletteFrame()->isVisible() ? 201 : 202));

@@ -39,7 +39,9 @@ class CPaletteFrameWnd;
 class CQDPStatus;
 class CQuendraApp;
 class CScheduleDoc;
+class QAction;
 class QLabel;
+class QMenu;
 class QMdiArea;
 class QToolBar;
 struct IdentityInfo;
@@ -68,6 +70,8 @@ constexpr uint32_t ID_FILE_PRINT_SETUP = 57606;
 constexpr uint32_t ID_CONTACTS = 32881;
 constexpr uint32_t ID_HELP_GUIDE = 57671;
 constexpr uint32_t ID_CHANGE_NAMES = 32792;
+// The recently used files of the File menu: this id and the three after it.
+constexpr uint32_t ID_FILE_MRU_FILE1 = 57616;
 
 // Power events as WM_POWERBROADCAST numbers them.
 constexpr uint32_t PBT_APMQUERYSUSPEND = 0;
@@ -278,6 +282,12 @@ private:
     // the host's link ended it (host-link bits 0 and 5).
     bool MayCloseUnsaved();
     void BuildMenus();
+    // The recently used files, between the print entries and Exit; their
+    // texts follow the list each time the File menu opens.
+    void AddRecentFileEntries(QMenu* file);
+    void UpdateRecentFileEntries(QMenu* file);
+    // Opens the list's entry; a file that is gone is said so and leaves the list.
+    void OpenRecentFile(size_t index);
     void BuildToolBar();
     void BuildStatusBar();
     void RegisterHandlers();
@@ -315,6 +325,7 @@ private:
     CQuendraApp& m_app;
     CQDPStatus* m_status = nullptr;
     QToolBar* m_toolBar = nullptr;
+    QAction* m_recentSeparator = nullptr;  // above Exit while files are listed
     QMdiArea* m_mdiArea = nullptr;
     QLabel* m_connectionLabel = nullptr;
     uint32_t m_connectionIcon = 0;

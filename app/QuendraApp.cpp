@@ -172,6 +172,9 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
         OLEDBStringSettings.Write(idxOLEDBDBPath, path.string());
     }
 
+    // The File menu's recently used files.
+    m_recentFiles.Load();
+
     // 5. Time zone.
     SelectTimeZone(PreferencesStringSettings[idxTimeZone]);
 

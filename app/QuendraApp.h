@@ -17,6 +17,7 @@
 #include "app/DocManager.h"
 #include "app/EventOps.h"
 #include "app/InstanceChannel.h"
+#include "app/RecentFileList.h"
 #include "app/ServerList.h"
 #include "model/Quendra.h"
 #include "platform/ui/WinApp.h"
@@ -173,6 +174,8 @@ public:
 
     // ---- documents ----
     CDocManager& GetDocManager() { return m_documents; }
+    // The File menu's recently used files, read at start-up.
+    CRecentFileList& GetRecentFiles() { return m_recentFiles; }
     CScheduleDoc* OpenDocumentFile(const std::string& path);
     void NewScheduleView(bool askForNames);
     // Makes the document the active one and its frame the active window of
@@ -298,6 +301,7 @@ private:
     // The lock of the server list and the identity (model/Quendra.h).
     std::recursive_mutex& m_appLock = ApplicationLock();
     CDocManager m_documents;
+    CRecentFileList m_recentFiles;
     std::unique_ptr<CContactQuendra> m_contacts;
     std::unique_ptr<CMainFrame> m_mainFrame;
     int m_waitCursorDepth = 0;

@@ -5,14 +5,15 @@
 // instances are zero-length or copies of another's times. After each run the
 // blocks are checked against a plain sweep over the instances.
 //
-// The program prints the 10,000 : 1,000 ratio of each phase. A column of
-// 1,000 fits the processor's caches where one of 10,000 does not, so the
-// plain ratio also measures the cache: bare std::maps of the same instances
-// (the last line printed) show about 50 on a busy machine. The 1,000 case
-// therefore runs a second time as ten columns that take their instances in
-// turn, as a day view's columns do, in the same memory as one column of
-// 10,000. That ratio is the one held to at most 15 (the bare maps show
-// about 11 there); anything quadratic in the column would make it 100.
+// The program prints the 10,000 : 1,000 ratio of each phase for one column
+// and fails when either is above 15. A column of 1,000 fits the processor's
+// caches where one of 10,000 does not, so the ratio also measures the cache:
+// bare std::maps of the same instances (the last line printed, the floor of
+// the event set every column stands on) show about 50. For comparison the
+// 1,000 case also runs as ten columns that take their instances in turn, as
+// a day view's columns do, in the same memory as one column of 10,000
+// (printed, not checked); anything quadratic in the column would make that
+// ratio 100.
 #include "model/UserImpl.h"
 #include "views/framework/BlockedEventsList.h"
 
@@ -230,12 +231,12 @@ int main(int argc, char** argv)
         const double small = g_seconds[phase + "1000x1"];
         const double smallInMany = g_seconds[phase + "1000x10"];
         const double large = g_seconds[phase + "10000x1"];
-        std::printf("%-16s 1,000: %7.3f ms (one of ten columns: %7.3f ms), 10,000: %7.3f ms;"
-                    " ratio %5.2f (against one of ten: %5.2f)\n",
-                    what, small * 1e3, smallInMany * 1e3, large * 1e3, large / small, large / smallInMany);
-        return large / smallInMany;
+        std::printf("%-16s 1,000: %7.3f ms, 10,000: %7.3f ms; ratio %5.2f"
+                    " (1,000 as one of ten columns: %7.3f ms, ratio %5.2f)\n",
+                    what, small * 1e3, large * 1e3, large / small, smallInMany * 1e3, large / smallInMany);
+        return large / small;
     };
-    std::printf("thread CPU time per column, fastest run\n");
+    std::printf("thread CPU time per column, fastest run; the one-column ratios must be at most 15\n");
     const double add = line("add and lay out", "add");
     const double remove = line("remove a tenth", "remove");
     line("bare std::map", "bare");

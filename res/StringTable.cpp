@@ -369,6 +369,7 @@ constexpr StringTableEntry kStrings[] = {
     {61698, "Failed to save document."},
     {61699, "Save changes to %1?"},
     {61728, "Unexpected file format."},
+    {33600, "The file %s cannot be found. It has been taken off the list of recently used files."},
     {339, "No information for this name"},
     {382, "Information not set to show for this name"},
     // Schedule views.

@@ -6,18 +6,7 @@
 
 namespace {
 
-constexpr int64_t kMinTime = std::numeric_limits<int64_t>::min();
 constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
-
-// The smallest instance key with this start and end.
-EventInstance KeyAt(int64_t start, int64_t end)
-{
-    EventInstance key;
-    key.eventID = 0;
-    key.start = start;
-    key.end = end;
-    return key;
-}
 
 }  // namespace
 
@@ -39,8 +28,9 @@ void CBlockedEventsList::Tell(const TimeRange& range, const TimeRange* changed)
         m_owner->BlockChanged(this, range, changed);
 }
 
-CBlockedEventsList::BlockData& CBlockedEventsList::PlaceRange(const TimeRange& range)
+const CBlockedEventsList::BlockEntry& CBlockedEventsList::Place(const Member& member)
 {
+    const TimeRange range = BlockRange(member.instance);
     const int64_t start = range.start.value;
     const int64_t end = range.end.value;
     // The first block that ends after the range starts.
@@ -51,24 +41,39 @@ CBlockedEventsList::BlockData& CBlockedEventsList::PlaceRange(const TimeRange& r
         key.end = std::max(key.end, end);
         BlockData& block = *it->block;
         block.count += 1;
-        // The grown block swallows the blocks it now reaches into.
+        Members& members = it->members;
+        members.insert(std::lower_bound(members.begin(), members.end(), member.instance,
+                                        [](const Member& m, const EventInstance& i) { return m.instance < i; }),
+                       member);
+        // The grown block swallows the blocks it now reaches into; they all
+        // start after its instances do, so their instances follow in order.
         for (auto next = std::next(it); next != m_blocks.end() && next->key.start < key.end;) {
             block.count += next->block->count;
             key.end = std::max(key.end, next->key.end);
+            members.insert(members.end(), next->members.begin(), next->members.end());
             next = m_blocks.erase(next);
         }
         block.needsLayout = true;
         block.start = CDateTime(key.start);
         block.end = CDateTime(key.end);
-        return block;
+        return *it;
     }
+    return *AddBlock(it, Members{member});
+}
+
+CBlockedEventsList::BlockMap::iterator CBlockedEventsList::AddBlock(BlockMap::const_iterator hint, Members members)
+{
+    int64_t start = members.front().instance.start;
+    int64_t end = start;
+    for (const Member& member : members)
+        end = std::max(end, member.instance.end);
     std::unique_ptr<BlockData> block = NewBlockData();
-    block->count = 1;
+    block->count = static_cast<int32_t>(members.size());
     block->needsLayout = true;
-    block->start = range.start;
-    block->end = range.end;
+    block->start = CDateTime(start);
+    block->end = CDateTime(end);
     const BlockKey key{end, start, m_nextSequence++};
-    return *m_blocks.insert(it, BlockEntry{key, std::move(block)})->block;
+    return m_blocks.insert(hint, BlockEntry{key, std::move(block), std::move(members)});
 }
 
 CBlockedEventsList::BlockMap::iterator CBlockedEventsList::FindBlockOf(const TimeRange& range)
@@ -77,8 +82,7 @@ CBlockedEventsList::BlockMap::iterator CBlockedEventsList::FindBlockOf(const Tim
     auto it = m_blocks.upper_bound(BlockKey{start, kMaxTime, std::numeric_limits<uint64_t>::max()});
     if (range.end.value > start)
         return it;
-    // Zero-length: inside a block, or a block of its own [t, t]. Blocks
-    // [t, t] are interchangeable, so the first one serves.
+    // Zero-length: inside a block, or the first of a run of blocks [t, t].
     if (it != m_blocks.end() && it->key.start < start)
         return it;
     auto own = m_blocks.lower_bound(BlockKey{start, start, 0});
@@ -87,60 +91,25 @@ CBlockedEventsList::BlockMap::iterator CBlockedEventsList::FindBlockOf(const Tim
     return m_blocks.end();
 }
 
-CEventsSet::InstanceMap::const_iterator CBlockedEventsList::Seek(const EventInstance& target,
-                                                                 InstanceMap::const_iterator hint) const
+std::vector<CBlockedEventsList::Member> CBlockedEventsList::RunMembers(BlockMap::const_iterator first,
+                                                                        BlockMap::const_iterator last)
 {
-    // A few steps from a nearby entry cost less than a search from the root
-    // of a large tree, whose nodes are mostly out of the cache.
-    constexpr int kSteps = 48;
-    const InstanceMap& events = GetEvents();
-    auto it = hint;
-    if (it == events.end() || !(it->first < target)) {
-        for (int step = 0; step < kSteps; ++step) {
-            if (it == events.begin() || std::prev(it)->first < target)
-                return it;
-            --it;
-        }
-    } else {
-        for (int step = 0; step < kSteps; ++step) {
-            ++it;
-            if (it == events.end() || !(it->first < target))
-                return it;
-        }
-    }
-    return events.lower_bound(target);
-}
-
-std::vector<CEventsSet::InstanceMap::const_iterator> CBlockedEventsList::InstancesOf(
-    const BlockData& block, int32_t count, InstanceMap::const_iterator hint) const
-{
-    std::vector<InstanceMap::const_iterator> found;
-    if (count <= 0)
-        return found;
-    // Only blocks of some length hold more than one instance.
-    assert(block.start.value < block.end.value);
-    found.reserve(static_cast<size_t>(count));
-    const int64_t start = block.start.value;
-    const int64_t end = block.end.value;
-    // Zero-length instances at the block's start are blocks of their own.
-    const InstanceMap& events = GetEvents();
-    for (auto it = Seek(KeyAt(start, start + 1), hint);
-         it != events.end() && it->first.start < end && static_cast<int32_t>(found.size()) < count; ++it) {
-        if (IsVisible(*it->second))
-            found.push_back(it);
-    }
-    assert(static_cast<int32_t>(found.size()) == count);
-    return found;
+    std::vector<Member> members;
+    for (auto it = first; it != last; ++it)
+        members.insert(members.end(), it->members.begin(), it->members.end());
+    std::sort(members.begin(), members.end(),
+              [](const Member& a, const Member& b) { return a.instance < b.instance; });
+    return members;
 }
 
 bool CBlockedEventsList::AddEvent(const EventInstance& instance, IDefferedFlags& flags)
 {
-    const CEventsSet::EventData* data = Insert(instance, flags);
+    CEventsSet::EventData* data = Insert(instance, flags);
     if (data == nullptr)
         return false;
     if (!IsVisible(*data))
         return true;
-    const BlockData& block = PlaceRange(BlockRange(instance));
+    const BlockData& block = *Place(Member{instance, static_cast<EventData*>(data)}).block;
     const TimeRange changed(CDateTime(instance.start), CDateTime(instance.end));
     Tell(TimeRange(block.start, block.end), &changed);
     return true;
@@ -152,7 +121,8 @@ void CBlockedEventsList::DeleteEvent(EventInstance instance)
     if (entry == End())
         return;
     const bool visible = IsVisible(*entry->second);
-    const InstanceMap::const_iterator after = std::next(entry);
+    // The key as held: the web-link flag of the instance given may differ.
+    instance = entry->first;
     Erase(entry);
     if (!visible)
         return;
@@ -163,11 +133,47 @@ void CBlockedEventsList::DeleteEvent(EventInstance instance)
     }
     const TimeRange changed(CDateTime(instance.start), CDateTime(instance.end));
     Tell(TimeRange(it->block->start, it->block->end), &changed);
-    auto node = m_blocks.extract(it);
+    auto same = [&instance](const Member& member) {
+        return !(member.instance < instance) && !(instance < member.instance);
+    };
+    if (it->key.start == it->key.end) {
+        // The first block of the run goes; the one that held the instance
+        // takes the first one's instead.
+        for (auto holder = it; holder != m_blocks.end() && holder->key.start == it->key.start &&
+                               holder->key.end == it->key.end;
+             ++holder)
+            if (std::any_of(holder->members.begin(), holder->members.end(), same)) {
+                holder->members = it->members;
+                holder->block->needsLayout = holder->block->needsLayout || it->block->needsLayout;
+                break;
+            }
+        m_blocks.erase(it);
+        return;
+    }
     // What is left of the block may fall apart into smaller blocks.
-    const BlockData& old = *node.value().block;
-    for (auto rest : InstancesOf(old, old.count - 1, after))
-        PlaceRange(BlockRange(rest->first));
+    Members rest = std::move(it->members);
+    std::erase_if(rest, same);
+    const auto hint = m_blocks.erase(it);
+    Members part;
+    int64_t partStart = 0;
+    int64_t partEnd = 0;
+    for (const Member& member : rest) {
+        const int64_t start = member.instance.start;
+        const int64_t end = std::max(start, member.instance.end);
+        if (!part.empty() &&
+            (start < end ? start < partEnd : (partStart < start && start < partEnd))) {
+            partEnd = std::max(partEnd, end);
+            part.push_back(member);
+            continue;
+        }
+        if (!part.empty())
+            AddBlock(hint, std::move(part));
+        part.assign(1, member);
+        partStart = start;
+        partEnd = end;
+    }
+    if (!part.empty())
+        AddBlock(hint, std::move(part));
 }
 
 void CBlockedEventsList::RemoveAll()
@@ -183,7 +189,7 @@ void CBlockedEventsList::RebuildBlocks()
     m_blocks.clear();
     for (const auto& entry : GetEvents())
         if (IsVisible(*entry.second))
-            PlaceRange(BlockRange(entry.first));
+            Place(Member{entry.first, static_cast<EventData*>(entry.second.get())});
     for (const BlockEntry& entry : m_blocks)
         Tell(TimeRange(entry.block->start, entry.block->end), nullptr);
 }
@@ -196,93 +202,59 @@ void CBlockedEventsList::EnumBlocks(CBlocksReceiver& receiver)
 
 void CBlockedEventsList::WalkBlocks(CBlockWalker& walker)
 {
-    const InstanceMap& events = GetEvents();
-    InstanceMap::const_iterator cursor = events.begin();
     for (auto it = m_blocks.begin(); it != m_blocks.end();) {
         if (it->key.start < it->key.end) {
             BlockData& block = *it->block;
             const CBlockWalker::Visit visit = walker.OnBlock(block);
             if (visit == CBlockWalker::kStop)
                 return;
-            if (visit == CBlockWalker::kEnter) {
-                const auto instances = InstancesOf(block, block.count, cursor);
-                for (auto instance : instances)
-                    walker.OnInstance(block, instance->first, static_cast<EventData&>(*instance->second));
-                if (!instances.empty())
-                    cursor = std::next(instances.back());
-            }
+            if (visit == CBlockWalker::kEnter)
+                for (const Member& member : it->members)
+                    walker.OnInstance(block, member.instance, *member.data);
             ++it;
             continue;
         }
-        // A run of blocks [t, t]: one instance [t, t] for each.
-        const int64_t t = it->key.start;
-        auto event = events.lower_bound(KeyAt(t, kMinTime));
-        for (; it != m_blocks.end() && it->key.start == t && it->key.end == t; ++it) {
-            while (event != events.end() && event->first.start == t &&
-                   (event->first.end > t || !IsVisible(*event->second)))
-                ++event;
+        // A run of blocks [t, t]: one instance [t, t] for each, in set order.
+        auto runEnd = it;
+        while (runEnd != m_blocks.end() && runEnd->key.start == it->key.start && runEnd->key.end == it->key.end)
+            ++runEnd;
+        const std::vector<Member> members = RunMembers(it, runEnd);
+        for (size_t index = 0; it != runEnd; ++it, ++index) {
             BlockData& block = *it->block;
             const CBlockWalker::Visit visit = walker.OnBlock(block);
             if (visit == CBlockWalker::kStop)
                 return;
-            if (event == events.end() || event->first.start != t)
-                continue;
-            if (visit == CBlockWalker::kEnter)
-                walker.OnInstance(block, event->first, static_cast<EventData&>(*event->second));
-            ++event;
+            if (visit == CBlockWalker::kEnter && index < members.size())
+                walker.OnInstance(block, members[index].instance, *members[index].data);
         }
     }
 }
 
 void CBlockedEventsList::LayOutBlocks()
 {
-    // Where the instances of the last block laid out ended: the next marked
-    // block's instances are usually not far on.
-    InstanceMap::const_iterator cursor = GetEvents().begin();
-    for (auto it = m_blocks.begin(); it != m_blocks.end();) {
-        BlockData& block = *it->block;
-        if (it->key.start < it->key.end) {
-            if (block.needsLayout) {
-                const auto instances = InstancesOf(block, block.count, cursor);
-                LayOutBlock(block, instances);
-                if (!instances.empty())
-                    cursor = std::next(instances.back());
-            }
-            ++it;
+    for (const BlockEntry& entry : m_blocks) {
+        BlockData& block = *entry.block;
+        if (!block.needsLayout)
+            continue;
+        if (entry.key.start < entry.key.end) {
+            LayOutBlock(block, entry.members);
             continue;
         }
-        // Identical blocks [t, t] stand side by side in the list and any of
-        // them may stand for any zero-length instance at t: lay out the run
-        // as a whole.
-        const int64_t t = it->key.start;
-        bool marked = false;
-        auto runEnd = it;
-        for (; runEnd != m_blocks.end() && runEnd->key.start == t && runEnd->key.end == t; ++runEnd)
-            marked = marked || runEnd->block->needsLayout;
-        if (marked) {
-            const InstanceMap& events = GetEvents();
-            for (auto event = events.lower_bound(KeyAt(t, kMinTime));
-                 event != events.end() && event->first.start == t && event->first.end <= t; ++event) {
-                if (IsVisible(*event->second))
-                    static_cast<EventData&>(*event->second).SetLaneSpan(0, 1);
-            }
-            for (auto member = it; member != runEnd; ++member) {
-                member->block->SetLaneCount(1);
-                member->block->needsLayout = false;
-            }
-        }
-        it = runEnd;
+        for (const Member& member : entry.members)
+            member.data->SetLaneSpan(0, 1);
+        block.SetLaneCount(1);
+        block.needsLayout = false;
     }
 }
 
-void CBlockedEventsList::LayOutBlock(BlockData& block, const std::vector<InstanceMap::const_iterator>& instances)
+void CBlockedEventsList::LayOutBlock(BlockData& block, const Members& instances)
 {
     Scratch& w = m_scratch;
     const size_t count = instances.size();
     w.starts.resize(count);
     w.ends.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        const TimeRange range = BlockRange(instances[i]->first);
+        const TimeRange range = BlockRange(instances[i].instance);
         w.starts[i] = range.start.value;
         w.ends[i] = range.end.value;
     }
@@ -335,6 +307,6 @@ void CBlockedEventsList::LayOutBlock(BlockData& block, const std::vector<Instanc
 
     block.SetLaneCount(laneCount);
     for (size_t i = 0; i < count; ++i)
-        static_cast<EventData&>(*instances[i]->second).SetLaneSpan(w.lanes[i], w.spans[i]);
+        instances[i].data->SetLaneSpan(w.lanes[i], w.spans[i]);
     block.needsLayout = false;
 }

@@ -26,12 +26,13 @@
 //
 // Adding, deleting and finding cost logarithmic time plus the size of the
 // block concerned; LayOutBlocks walks the block list and looks at the
-// instances of the marked blocks only.
+// instances of the marked blocks only. Each block keeps its instances in an
+// array of its own, so laying out and splitting a block never walk the set.
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "model/EventInstance.h"
@@ -119,9 +120,16 @@ private:
         int64_t start;
         uint64_t sequence;
     };
+    // A visible instance of a block, in set order within the block.
+    struct Member {
+        EventInstance instance;
+        EventData* data;
+    };
+    using Members = std::vector<Member>;
     struct BlockEntry {
         mutable BlockKey key;
         std::unique_ptr<BlockData> block;
+        mutable Members members;
     };
     struct BlockOrder {
         using is_transparent = void;
@@ -145,15 +153,15 @@ private:
     static TimeRange BlockRange(const EventInstance& instance);
     static bool IsVisible(const CEventsSet::EventData& data) { return (data.flags & kVisibleBit) != 0; }
 
-    BlockData& PlaceRange(const TimeRange& range);
+    const BlockEntry& Place(const Member& member);
+    // A new block of these instances (in set order, chained by overlaps)
+    // before hint.
+    BlockMap::iterator AddBlock(BlockMap::const_iterator hint, Members members);
     BlockMap::iterator FindBlockOf(const TimeRange& range);
-    // The first entry not before target, found from hint when it is near.
-    InstanceMap::const_iterator Seek(const EventInstance& target, InstanceMap::const_iterator hint) const;
-    // The first count visible instances of a block of some length, in set
-    // order; hint is an entry near them.
-    std::vector<InstanceMap::const_iterator> InstancesOf(const BlockData& block, int32_t count,
-                                                         InstanceMap::const_iterator hint) const;
-    void LayOutBlock(BlockData& block, const std::vector<InstanceMap::const_iterator>& instances);
+    // A zero-length block [t, t] stands for any zero-length instance at t:
+    // the run of such blocks hands its instances out in set order.
+    static std::vector<Member> RunMembers(BlockMap::const_iterator first, BlockMap::const_iterator last);
+    void LayOutBlock(BlockData& block, const Members& members);
     void Tell(const TimeRange& range, const TimeRange* changed);
 
     // Buffers of LayOutBlock, kept between blocks.

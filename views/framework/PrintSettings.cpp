@@ -56,6 +56,10 @@ void LoadFontBlock(Archive& archive, LOGFONT& font)
     CQDStream stream(&archive);
     LOGFONT read;
     read.lfHeight = stream.ReadLong();
+    // Drawing negates and scales the height: one out of range keeps the
+    // font's own.
+    if (read.lfHeight < -kMaxFontHeight || read.lfHeight > kMaxFontHeight)
+        read.lfHeight = font.lfHeight;
     read.lfWidth = stream.ReadLong();
     read.lfEscapement = stream.ReadLong();
     read.lfOrientation = stream.ReadLong();

@@ -141,6 +141,10 @@ public:
     static const std::array<int32_t CPrintSettings::*, 5> kPageOptions;
 };
 
+// The largest font height a stored font block may give (logical units: ten
+// inches in hundredths of an inch, far more in pixels than any schedule needs).
+constexpr int32_t kMaxFontHeight = 1000;
 // One font block of the stored forms.
 void StoreFontBlock(Archive& archive, const LOGFONT& font);
+// A stored height beyond kMaxFontHeight either way leaves font's height as it was.
 void LoadFontBlock(Archive& archive, LOGFONT& font);

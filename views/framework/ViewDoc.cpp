@@ -434,6 +434,8 @@ void CViewDoc::OnOpenDocument(const std::string& path)
     }
     m_data = std::move(read);
     SetPathName(path);
+    if (IViewDocHost* host = GetViewDocHost())
+        host->AddToRecentFiles(path);
     SetModifiedFlag(false);
     m_dateDoc.SetDate(CDateTime());
     CheckMissingNames();
@@ -476,6 +478,8 @@ bool CViewDoc::DoSave(const std::string& path)
         return false;
     }
     SetPathName(target);
+    if (IViewDocHost* host = GetViewDocHost())
+        host->AddToRecentFiles(target);
     SetModifiedFlag(false);
     PathsSettings.Write(idxDocDir, std::filesystem::path(target).parent_path().string());
     return true;

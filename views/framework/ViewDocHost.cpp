@@ -95,6 +95,11 @@ public:
         if (m_documents.GetActiveDocument() == &document)
             m_documents.SetActiveDocument(nullptr);
     }
+    void AddToRecentFiles(const std::string& path) override
+    {
+        if (CQuendraApp* app = CQuendraApp::Get())
+            app->GetRecentFiles().Add(path);
+    }
 
 private:
     static CRemoteServer* Server(const std::string& serverName)

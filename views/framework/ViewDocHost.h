@@ -60,6 +60,9 @@ public:
     virtual void ShowNamesPalette() = 0;
     // Takes the document out of its template's list of open documents.
     virtual void RemoveDocument(CViewDoc& document) = 0;
+    // A document was opened from or saved to the path: it goes to the top of
+    // the recently used files. Here: nothing.
+    virtual void AddToRecentFiles(const std::string& path) { (void)path; }
 };
 
 // The wait of IViewDocHost::WaitForServers in the client: the "Waiting For

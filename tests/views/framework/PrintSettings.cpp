@@ -260,6 +260,28 @@ TEST(PrintSettingsRecord, ALongFaceNameKeeps31BytesOnACharacterBoundary)
     EXPECT_EQ(font.lfHeight, -1);
 }
 
+// A stored height the drawing code cannot negate or scale keeps the height
+// the font had; the rest of the block is read as usual.
+TEST(PrintSettingsRecord, FontHeightsOutOfRangeKeepTheFontsHeight)
+{
+    const struct {
+        int32_t stored;
+        int32_t read;
+    } cases[] = {
+        {INT32_MIN, -13}, {INT32_MAX, -13}, {-1001, -13}, {1001, -13},
+        {-1000, -1000},   {1000, 1000},     {0, 0},       {-11, -11},
+    };
+    for (const auto& c : cases) {
+        LOGFONT font = SampleFont("Prior", -13);
+        MemoryArchive archive(ViewBytes().I32(c.stored).I32(5).I32(0).I32(0).I32(400).I32(0).I32(0).Str("Read").Get());
+        LoadFontBlock(archive, font);
+        EXPECT_EQ(font.lfHeight, c.read) << c.stored;
+        EXPECT_EQ(font.FaceName(), "Read") << c.stored;
+        EXPECT_EQ(font.lfWidth, 5) << c.stored;
+        EXPECT_EQ(archive.Remaining(), 0u) << c.stored;
+    }
+}
+
 TEST(PrintSettingsRecord, CopiesEverythingButTheSavedNames)
 {
     CPrintSettings source = Sample();

@@ -93,6 +93,7 @@ public:
     }
     void ShowNamesPalette() override { log.push_back("palette"); }
     void RemoveDocument(CViewDoc&) override { log.push_back("remove"); }
+    void AddToRecentFiles(const std::string& path) override { recent.push_back(path); }
 
     bool loginComplete = true;
     bool allLoggedIn = true;
@@ -104,6 +105,7 @@ public:
     std::vector<std::set<std::string>> waits;
     std::vector<std::vector<std::string>> missing;
     std::vector<std::string> log;
+    std::vector<std::string> recent;  // every path given to the recently used files
     std::function<void()> onWait;
     bool goneAfterWait = false;
 
@@ -598,6 +600,7 @@ TEST_F(ViewDocFileTest, SaveOfAnUntitledDocumentAsksForThePath)
     EXPECT_EQ(doc->GetPathName(), Path("chosen.qds"));
     EXPECT_EQ(Files(), (std::vector<std::string>{"chosen.qds"}));
     EXPECT_EQ(PathsSettings[idxDocDir], folder.string());
+    EXPECT_EQ(host.recent, (std::vector<std::string>{Path("chosen.qds")}));
     // Save As of a document with a path starts from that path.
     prompt.saveChoices.push_back(std::nullopt);
     doc->OnFileSaveAs();
@@ -622,6 +625,7 @@ TEST_F(ViewDocFileTest, AFailedSaveSaysSoAndLeavesTheOldFileAsItWas)
     EXPECT_EQ(Files(), (std::vector<std::string>{"busy.qds"}));  // no temporary file left
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->GetPathName(), "");
+    EXPECT_TRUE(host.recent.empty());
 }
 
 TEST_F(ViewDocFileTest, SavingOverAFileKeepsItsMode)
@@ -706,6 +710,7 @@ TEST_F(ViewDocFileTest, AFileThatCannotBeReadOpensNothing)
     EXPECT_THROW(opened.OnOpenDocument(Path("absent.qds")), CDocumentNotOpened);
     ASSERT_EQ(answers.Questions().size(), 1u);
     EXPECT_EQ(answers.Questions()[0].text, "Failed to open document.");
+    EXPECT_TRUE(host.recent.empty());
 }
 
 TEST_F(ViewDocFileTest, OpeningChecksForMissingNames)
@@ -716,6 +721,7 @@ TEST_F(ViewDocFileTest, OpeningChecksForMissingNames)
     CViewDoc opened;
     opened.OnOpenDocument(Path("one.qds"));
     EXPECT_EQ(host.missing, (std::vector<std::vector<std::string>>{{"bob"}}));
+    EXPECT_EQ(host.recent, (std::vector<std::string>{Path("one.qds"), Path("one.qds")}));  // saved, then opened
 }
 
 // --- the document template ------------------------------------------------------------------

@@ -43,7 +43,6 @@
 
 namespace {
 
-constexpr COLORREF kHeadingBackground = MakeColorRef(233, 234, 253);
 constexpr uint32_t kStringOptions = 288;
 constexpr uint32_t kStringNoViewRight = 33296;
 constexpr uint32_t kStringNoViewPrivate = 33297;
@@ -84,15 +83,6 @@ int32_t PixelsToLoY(int32_t pixels)
 }
 
 }  // namespace
-
-int32_t FontLineHeight(const CFont& font)
-{
-    CConversionDC conversion(MM_TEXT, 0, 0);
-    conversion.DC().SelectObject(font);
-    TEXTMETRIC tm;
-    conversion.DC().GetTextMetrics(&tm);
-    return tm.tmHeight + tm.tmExternalLeading;
-}
 
 
 // ---- plain parts ------------------------------------------------------------------
@@ -260,13 +250,7 @@ CColumnView::~CColumnView()
 
 void CColumnView::CreateChildren(CTableHeadCtrl* columnsHead, CCVMultiColCtrl* grid)
 {
-    auto* heads = new CGraphicDisplay(this);
-    heads->m_backgroundColor = kHeadingBackground;
-    m_headsDisplay = heads;
-    auto* date = new CTextDisplay(this);
-    date->m_backgroundColor = kHeadingBackground;
-    date->m_format = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
-    m_dateDisplay = date;
+    CreateHeading();
     m_timeBarHead = new CCVTimeBarHeadCtrl(this, this);
     m_columnsHead = columnsHead;
     m_timeBar = new CVTimeBarCtrl(this, this);
@@ -354,14 +338,6 @@ void CColumnView::SetIncrement(int32_t seconds)
         return;
     data->timeIncrement = seconds;
     Broadcast(CViewDoc::hintZoomChanged);
-}
-
-int32_t CColumnView::HeadingHeight() const
-{
-    ColumnViewData* data = GetViewData();
-    if (data == nullptr)
-        return kMinHeadingHeight;
-    return std::max(kMinHeadingHeight, FontLineHeight(data->dateHeaderFont));
 }
 
 int32_t CColumnView::TimeBarPixels() const
@@ -934,45 +910,21 @@ void CColumnView::OnHeaderTrackEnd(int32_t, int32_t)
 
 void CColumnView::mousePressEvent(QMouseEvent* event)
 {
-    const int32_t x = event->position().toPoint().x();
-    const int32_t w = TimeBarPixels();
-    if (event->button() == Qt::LeftButton && !IsZoomClickMode() && CWnd::GetCapture() == nullptr &&
-        x >= w && x <= w + kSplitterWidth && event->position().y() > HeadingHeight()) {
-        m_splitterDrag = true;
-        m_trackX = x;
-        setCursor(Qt::SplitHCursor);
-        update();
-        return;
-    }
-    CCommonView::mousePressEvent(event);
+    if (!PressSplitter(*event, TimeBarPixels(), HeadingHeight()))
+        CCommonView::mousePressEvent(event);
 }
 
 void CColumnView::mouseMoveEvent(QMouseEvent* event)
 {
-    const int32_t x = event->position().toPoint().x();
-    if (m_splitterDrag) {
-        m_trackX = x;
-        update();
-        return;
-    }
-    const int32_t w = TimeBarPixels();
-    if (!IsZoomClickMode()) {
-        if (x >= w && x <= w + kSplitterWidth)
-            setCursor(Qt::SplitHCursor);
-        else
-            unsetCursor();
-    }
-    CCommonView::mouseMoveEvent(event);
+    if (!MoveSplitter(*event, TimeBarPixels()))
+        CCommonView::mouseMoveEvent(event);
 }
 
 void CColumnView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_splitterDrag && event->button() == Qt::LeftButton) {
-        m_splitterDrag = false;
-        m_trackX = -1;
-        unsetCursor();
-        update();
-        const int32_t width = PixelsToLoX(event->position().toPoint().x());
+    int32_t x = 0;
+    if (ReleaseSplitter(*event, x)) {
+        const int32_t width = PixelsToLoX(x);
         ColumnViewData* data = GetViewData();
         if (width > kMinTimeBarWidth && data != nullptr) {
             data->timeBarWidth = width;
@@ -980,14 +932,8 @@ void CColumnView::mouseReleaseEvent(QMouseEvent* event)
         }
         return;
     }
-    if (IsZoomClickMode() && (event->modifiers() & Qt::ControlModifier) != 0) {
-        if (event->button() == Qt::LeftButton)
-            ZoomIn();
-        else if (event->button() == Qt::RightButton)
-            ZoomOut();
-        return;
-    }
-    CCommonView::mouseReleaseEvent(event);
+    if (!ZoomClick(*event))
+        CCommonView::mouseReleaseEvent(event);
 }
 
 void CColumnView::wheelEvent(QWheelEvent* event)
@@ -1006,20 +952,5 @@ void CColumnView::resizeEvent(QResizeEvent* event)
 void CColumnView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const int32_t h = m_headsDisplay == nullptr ? kMinHeadingHeight : m_headsDisplay->height() + 1;
-    painter.setPen(ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
-    painter.drawLine(0, 0, width(), 0);
-    painter.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
-    painter.drawLine(0, h, width(), h);
-    const int32_t w = TimeBarPixels();
-    painter.fillRect(QRect(w, h + 1, kSplitterWidth, height() - h - 1), QColor(128, 128, 128));
-    painter.setPen(Qt::white);
-    painter.drawLine(w, h + 1, w, height());
-    painter.setPen(Qt::black);
-    painter.drawLine(w + kSplitterWidth - 1, h + 1, w + kSplitterWidth - 1, height());
-    if (m_trackX >= 0) {
-        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
-        painter.drawLine(m_trackX, 0, m_trackX, height());
-    }
+    PaintHeadingAndSplitter(painter, TimeBarPixels(), m_trackX, -1);
 }

@@ -38,15 +38,8 @@ constexpr uint32_t ID_STATUS_ZOOM = 107;
 inline constexpr uint32_t kIncrementCommands[] = {32903, 32904, 32905, 32906, 32907, 32908, 32909, 32940, 32941};
 inline constexpr int32_t kIncrementMinutes[] = {5, 10, 15, 20, 30, 45, 60, 120, 180};
 
-// The gap between time bar and grid (the splitter), pixels.
-constexpr int32_t kSplitterWidth = 4;
-// Height of the heading strip at least, pixels.
-constexpr int32_t kMinHeadingHeight = 40;
 // The narrowest time bar a splitter drag keeps, 0.01 inch (exclusive).
 constexpr int32_t kMinTimeBarWidth = 49;
-
-// Height plus external leading of a font, pixels.
-int32_t FontLineHeight(const CFont& font);
 
 // The status pane text of an increment: "15min", "1hr", "1hr 30min".
 std::string ZoomPaneText(int32_t incrementSeconds);
@@ -192,8 +185,6 @@ public:
     CTableHeadCtrl* GetColumnsHead() const { return m_columnsHead; }
     CTableHeadCtrl* GetTimeBarHead() const { return m_timeBarHead; }
     CTextDisplay* GetDateDisplay() const { return m_dateDisplay; }
-    // Height of the heading strip, pixels.
-    int32_t HeadingHeight() const;
     // The time bar width in pixels.
     int32_t TimeBarPixels() const;
 
@@ -234,7 +225,6 @@ private:
     CVTimeBarCtrl* m_timeBar = nullptr;
     CCVMultiColCtrl* m_grid = nullptr;
     CBusyCounter m_busy;
-    // The x of the splitter or header tracking line; -1 when none shows.
+    // The x of the header tracking line; -1 when none shows.
     int32_t m_trackX = -1;
-    bool m_splitterDrag = false;
 };

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "model/QDStream.h"
 #include "model/ServiceLookup.h"
 #include "platform/Archive.h"
@@ -27,6 +29,7 @@
 #include "model/ScheduleName.h"
 #include "model/UserImpl.h"
 #include "views/FrameMenus.h"
+#include "views/framework/DrawHelpers.h"
 #include "views/framework/TextDisplay.h"
 #include "views/framework/ViewDocHost.h"
 
@@ -39,6 +42,7 @@ constexpr uint32_t kCommonIconOneName = 290;
 constexpr uint32_t kCommonIconSeveralNames = 289;
 constexpr uint32_t kStringNoContactLinkRight = 33309;
 constexpr uint32_t kStringContactLinked = 33313;
+constexpr COLORREF kCommonHeadingBackground = MakeColorRef(233, 234, 253);
 
 // The current user's person name: the identity name, else the user name, on
 // the current server. One reference for the caller, or nullptr.
@@ -49,6 +53,15 @@ CScheduleName* CurrentPersonName()
 
 
 }  // namespace
+
+int32_t FontLineHeight(const CFont& font)
+{
+    CConversionDC conversion(MM_TEXT, 0, 0);
+    conversion.DC().SelectObject(font);
+    TEXTMETRIC tm;
+    conversion.DC().GetTextMetrics(&tm);
+    return tm.tmHeight + tm.tmExternalLeading;
+}
 
 bool CGoodEventCondition::Test(const EventInstance& instance) const
 {
@@ -623,4 +636,97 @@ void CCommonView::PostFrameCommand(uint32_t command)
             return;
         }
     }
+}
+
+// ---- the heading and the splitter ---------------------------------------------------
+
+void CCommonView::CreateHeading()
+{
+    auto* heads = new CGraphicDisplay(this);
+    heads->m_backgroundColor = kCommonHeadingBackground;
+    m_headsDisplay = heads;
+    auto* date = new CTextDisplay(this);
+    date->m_backgroundColor = kCommonHeadingBackground;
+    date->m_format = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+    m_dateDisplay = date;
+}
+
+int32_t CCommonView::HeadingHeight() const
+{
+    const CFont* font = GetDateHeaderFont();
+    return font == nullptr ? kMinHeadingHeight : std::max(kMinHeadingHeight, FontLineHeight(*font));
+}
+
+bool CCommonView::PressSplitter(const QMouseEvent& event, int32_t left, int32_t top)
+{
+    const int32_t x = event.position().toPoint().x();
+    if (event.button() != Qt::LeftButton || IsZoomClickMode() || CWnd::GetCapture() != nullptr || x < left ||
+        x > left + kSplitterWidth || event.position().y() <= top)
+        return false;
+    m_splitterDrag = true;
+    m_splitterX = x;
+    setCursor(Qt::SplitHCursor);
+    update();
+    return true;
+}
+
+bool CCommonView::MoveSplitter(const QMouseEvent& event, int32_t left)
+{
+    const int32_t x = event.position().toPoint().x();
+    if (m_splitterDrag) {
+        m_splitterX = x;
+        update();
+        return true;
+    }
+    if (!IsZoomClickMode()) {
+        if (x >= left && x <= left + kSplitterWidth)
+            setCursor(Qt::SplitHCursor);
+        else
+            unsetCursor();
+    }
+    return false;
+}
+
+bool CCommonView::ReleaseSplitter(const QMouseEvent& event, int32_t& x)
+{
+    if (!m_splitterDrag || event.button() != Qt::LeftButton)
+        return false;
+    m_splitterDrag = false;
+    m_splitterX = -1;
+    unsetCursor();
+    update();
+    x = event.position().toPoint().x();
+    return true;
+}
+
+bool CCommonView::ZoomClick(const QMouseEvent& event)
+{
+    if (!IsZoomClickMode() || (event.modifiers() & Qt::ControlModifier) == 0)
+        return false;
+    if (event.button() == Qt::LeftButton)
+        ZoomIn();
+    else if (event.button() == Qt::RightButton)
+        ZoomOut();
+    return true;
+}
+
+void CCommonView::PaintHeadingAndSplitter(QPainter& painter, int32_t left, int32_t trackX, int32_t trackY)
+{
+    const int32_t h = m_headsDisplay == nullptr ? kMinHeadingHeight : m_headsDisplay->height() + 1;
+    painter.setPen(ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    painter.drawLine(0, 0, width(), 0);
+    painter.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
+    painter.drawLine(0, h, width(), h);
+    painter.fillRect(QRect(left, h + 1, kSplitterWidth, height() - h - 1), QColor(128, 128, 128));
+    painter.setPen(Qt::white);
+    painter.drawLine(left, h + 1, left, height());
+    painter.setPen(Qt::black);
+    painter.drawLine(left + kSplitterWidth - 1, h + 1, left + kSplitterWidth - 1, height());
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    for (const int32_t x : {m_splitterDrag ? m_splitterX : -1, trackX})
+        if (x >= 0)
+            painter.drawLine(x, 0, x, height());
+    if (trackY >= 0)
+        painter.drawLine(0, trackY, width(), trackY);
 }

@@ -12,6 +12,8 @@
 #include <QImage>
 
 class QMimeData;
+class QMouseEvent;
+class QPainter;
 
 #include "app/NamesList.h"
 #include "platform/Clipboard.h"
@@ -24,11 +26,20 @@ class CPermissionSlip;
 class CScheduleEvent;
 class CTextDisplay;
 
+// Height plus external leading of a font, pixels.
+int32_t FontLineHeight(const CFont& font);
+
 // Command ids the schedule views share.
 constexpr uint32_t ID_GO_TODAY = 32795;
 constexpr uint32_t ID_GO_FORWARD = 32802;
 constexpr uint32_t ID_GO_BACK = 32803;
 constexpr uint32_t ID_VIEW_OPTIONS = 32932;
+
+// The gap between a view's left column (time bar, names) and its grid: the
+// splitter, pixels.
+constexpr int32_t kSplitterWidth = 4;
+// Height of the heading strip at least, pixels.
+constexpr int32_t kMinHeadingHeight = 40;
 
 // Keeps the instances whose event has one of the names.
 class CGoodEventCondition : public IEICondition {
@@ -176,7 +187,35 @@ public:
     // ShowNames), then the names icon.
     void RecordNamesChange(const CIDList& names, void (CViewDoc::*record)(const CIDList&));
 
+    // Height of the heading strip: the date header font's line, at least
+    // kMinHeadingHeight.
+    int32_t HeadingHeight() const;
+
 protected:
+    // The heading's two displays, the names icon and the date text, on the
+    // heading's background.
+    void CreateHeading();
+
+    // ---- the splitter of a view whose left column (the time bar, the
+    // planner's names) stands beside its grid: a band kSplitterWidth wide
+    // from x left, below the heading that ends at y top ----
+    // A left press on the band begins a drag, outside Ctrl-click zoom and
+    // while no window holds the mouse; true when it did.
+    bool PressSplitter(const QMouseEvent& event, int32_t left, int32_t top);
+    // A drag follows the mouse; otherwise the cursor shows where the band
+    // is. True while a drag is under way.
+    bool MoveSplitter(const QMouseEvent& event, int32_t left);
+    // A left release ends the drag: true, with the x it ended at.
+    bool ReleaseSplitter(const QMouseEvent& event, int32_t& x);
+    bool IsSplitterDragged() const { return m_splitterDrag; }
+    // The heading's edges, the splitter band at left, and the dotted lines
+    // of a splitter drag, and of header tracking at trackX and trackY (-1:
+    // none).
+    void PaintHeadingAndSplitter(QPainter& painter, int32_t left, int32_t trackX, int32_t trackY);
+    // In Ctrl-click zoom a left click zooms in and a right click out; true
+    // when the release was such a click.
+    bool ZoomClick(const QMouseEvent& event);
+
     // The heading's names icon for the document's names: one head (290) or
     // three (289); set only when it changes.
     void ShowNamesIcon();
@@ -200,4 +239,7 @@ protected:
 private:
     // Reload messages posted and not yet handled.
     int m_pendingReloads = 0;
+    // The x of a splitter drag under way.
+    bool m_splitterDrag = false;
+    int32_t m_splitterX = -1;
 };

@@ -36,8 +36,6 @@
 
 namespace {
 
-constexpr COLORREF kPlannerHeadingBackground = MakeColorRef(233, 234, 253);
-constexpr int32_t kPlannerTitleMin = 40;
 constexpr int32_t kPlannerIconWidth = 40;
 constexpr int32_t kPlannerFallbackRowsHeight = 400;
 constexpr int32_t kPlannerTimeBarPoints = 80;
@@ -73,13 +71,7 @@ CScheduleName* PlannerActingName()
 
 CPlannerView::CPlannerView(QWidget* parent) : CCommonView(parent)
 {
-    auto* heads = new CGraphicDisplay(this);
-    heads->m_backgroundColor = kPlannerHeadingBackground;
-    m_headsDisplay = heads;
-    auto* date = new CTextDisplay(this);
-    date->m_backgroundColor = kPlannerHeadingBackground;
-    date->m_format = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
-    m_dateDisplay = date;
+    CreateHeading();
     m_daysHead = new CPlannerDaysHeadCtrl(this, this);
     m_namesHead = new CPlannerNamesHeadCtrl(this, this);
     m_rowHead = new CPlannerRowHeadCtrl(this, this);
@@ -107,7 +99,7 @@ CPlannerView::CPlannerView(QWidget* parent) : CCommonView(parent)
 
 CPlannerView::~CPlannerView()
 {
-    if (CWnd::GetCapture() != nullptr && m_splitterDrag)
+    if (CWnd::GetCapture() != nullptr && IsSplitterDragged())
         CWnd::ReleaseCapture();
     delete m_rows;
     m_rows = nullptr;
@@ -299,17 +291,6 @@ int32_t CPlannerView::NamesWidth() const
     return data == nullptr ? fallback : SaneNamesWidth(data->namesWidth, width(), fallback);
 }
 
-int32_t CPlannerView::TitleHeight() const
-{
-    PlannerViewData* data = GetPlannerData();
-    return data == nullptr ? kPlannerTitleMin : std::max(kPlannerTitleMin, FontLineHeight(data->dateHeaderFont));
-}
-
-int32_t CPlannerView::SplitterX() const
-{
-    return NamesWidth();
-}
-
 void CPlannerView::RecalcLayout()
 {
     if (m_rows == nullptr || GetPlannerData() == nullptr)
@@ -342,7 +323,7 @@ void CPlannerView::LayoutChildren(int32_t w, int32_t h)
 {
     if (m_rows == nullptr)
         return;
-    const int32_t t = TitleHeight();
+    const int32_t t = HeadingHeight();
     m_headsDisplay->setGeometry(0, 1, kPlannerIconWidth, t - 1);
     m_dateDisplay->setGeometry(kPlannerIconWidth, 1, std::max(0, w - kPlannerIconWidth), t - 1);
     const int32_t head = m_daysHead->GetHeight();
@@ -394,7 +375,7 @@ int32_t CPlannerView::GetAvailableRowsHeight() const
     int32_t available = height();
     if (width() < m_timeBar->GetScale().GetWidth())
         available -= style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    available -= TitleHeight() - 1;
+    available -= HeadingHeight() - 1;
     available -= m_daysHead->GetHeight();
     available -= m_namesHead->GetHeight();
     available -= 2;
@@ -1146,65 +1127,25 @@ void CPlannerView::resizeEvent(QResizeEvent* event)
 void CPlannerView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const int32_t h = m_headsDisplay == nullptr ? kPlannerTitleMin : m_headsDisplay->height() + 1;
-    painter.setPen(ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
-    painter.drawLine(0, 0, width(), 0);
-    painter.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
-    painter.drawLine(0, h, width(), h);
-    const int32_t x = NamesWidth();
-    painter.fillRect(QRect(x, h + 1, kSplitterWidth, height() - h - 1), QColor(128, 128, 128));
-    painter.setPen(Qt::white);
-    painter.drawLine(x, h + 1, x, height());
-    painter.setPen(Qt::black);
-    painter.drawLine(x + kSplitterWidth - 1, h + 1, x + kSplitterWidth - 1, height());
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
-    if (m_splitterX >= 0)
-        painter.drawLine(m_splitterX, 0, m_splitterX, height());
-    if (m_trackY >= 0)
-        painter.drawLine(0, m_trackY, width(), m_trackY);
+    PaintHeadingAndSplitter(painter, NamesWidth(), -1, m_trackY);
 }
 
 void CPlannerView::mousePressEvent(QMouseEvent* event)
 {
-    const int32_t x = event->position().toPoint().x();
-    const int32_t split = SplitterX();
-    if (event->button() == Qt::LeftButton && !IsZoomClickMode() && CWnd::GetCapture() == nullptr && x >= split &&
-        x <= split + kSplitterWidth && event->position().y() > TitleHeight()) {
-        m_splitterDrag = true;
-        m_splitterX = x;
-        setCursor(Qt::SplitHCursor);
-        update();
-        return;
-    }
-    CCommonView::mousePressEvent(event);
+    if (!PressSplitter(*event, NamesWidth(), HeadingHeight()))
+        CCommonView::mousePressEvent(event);
 }
 
 void CPlannerView::mouseMoveEvent(QMouseEvent* event)
 {
-    const int32_t x = event->position().toPoint().x();
-    if (m_splitterDrag) {
-        m_splitterX = x;
-        update();
-        return;
-    }
-    const int32_t split = SplitterX();
-    if (!IsZoomClickMode()) {
-        if (x >= split && x <= split + kSplitterWidth)
-            setCursor(Qt::SplitHCursor);
-        else
-            unsetCursor();
-    }
-    CCommonView::mouseMoveEvent(event);
+    if (!MoveSplitter(*event, NamesWidth()))
+        CCommonView::mouseMoveEvent(event);
 }
 
 void CPlannerView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_splitterDrag && event->button() == Qt::LeftButton) {
-        m_splitterDrag = false;
-        m_splitterX = -1;
-        unsetCursor();
-        const int32_t x = event->position().toPoint().x();
+    int32_t x = 0;
+    if (ReleaseSplitter(*event, x)) {
         PlannerViewData* data = GetPlannerData();
         if (x > kPlannerMinNamesWidth && x < width() && data != nullptr) {
             data->namesWidth = x;
@@ -1212,17 +1153,10 @@ void CPlannerView::mouseReleaseEvent(QMouseEvent* event)
                 document->SetModifiedFlag(true);
             RecalcLayout();
         }
-        update();
         return;
     }
-    if (IsZoomClickMode() && (event->modifiers() & Qt::ControlModifier) != 0) {
-        if (event->button() == Qt::LeftButton)
-            ZoomIn();
-        else if (event->button() == Qt::RightButton)
-            ZoomOut();
-        return;
-    }
-    CCommonView::mouseReleaseEvent(event);
+    if (!ZoomClick(*event))
+        CCommonView::mouseReleaseEvent(event);
 }
 
 void CPlannerView::wheelEvent(QWheelEvent* event)

@@ -92,7 +92,6 @@ public:
     void ApplyFonts();
     int32_t GetAvailableRowsHeight() const;
     int32_t GetFitToScreenRowHeight() const;
-    int32_t TitleHeight() const;
     // The names column width in use (the stored one when sane).
     int32_t NamesWidth() const;
 
@@ -148,7 +147,6 @@ private:
     void RebuildRowHeader();
     // Shown names removed, hidden or shown, then the document told.
     void ChangeNames(const CIDList& names, int kind);
-    int32_t SplitterX() const;
 
     CPlannerDaysHeadCtrl* m_daysHead = nullptr;
     QComboBox* m_rangeCombo = nullptr;
@@ -157,9 +155,7 @@ private:
     CHTimeBarCtrl* m_timeBar = nullptr;
     CFont m_timeBarFont;
     CPlannerMultiRowCtrl* m_rows = nullptr;
-    // The x of the splitter's or the y of a row's tracking line; -1 none.
-    int32_t m_splitterX = -1;
+    // The y of a row's tracking line; -1 none.
     int32_t m_trackY = -1;
-    bool m_splitterDrag = false;
     bool m_fillingCombo = false;
 };

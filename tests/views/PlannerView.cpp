@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTest>
 
 #include "model/DateTime.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -366,6 +367,31 @@ TEST_F(PlannerViewTest, EventsMayNotMoveToARowWithoutTheRightOrWithoutItsName)
         EXPECT_EQ(rect.top, geometry.RowTop(row)) << row;
         EXPECT_EQ(allowed, grid.RowName(row) == fx.ann) << "row " << row;
     }
+}
+
+TEST_F(PlannerViewTest, TheSplitterDragSetsTheNamesWidthWithinTheWindow)
+{
+    CPlannerView& view = Open({fx.ann, bob});
+    fx.Pump();
+    const auto drag = [&view](int x, int y, int to) {
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(x, y));
+        QTest::mouseMove(&view, QPoint((x + to) / 2, y));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(to, y));
+    };
+    int32_t& stored = fx.document->Data().plannerData.namesWidth;
+    const int band = view.NamesWidth() + 2;
+    const int below = view.HeadingHeight() + 40;
+    const int32_t before = stored;
+    drag(band, view.HeadingHeight() - 5, 300);
+    EXPECT_EQ(stored, before) << "a press in the title is not the splitter's";
+    drag(band, below, kPlannerMinNamesWidth);
+    EXPECT_EQ(stored, before) << "too narrow";
+    drag(band, below, view.width());
+    EXPECT_EQ(stored, before) << "past the window";
+    drag(band, below, 300);
+    EXPECT_EQ(stored, 300);
+    EXPECT_EQ(view.GetGrid()->x(), 300 + kSplitterWidth);
+    EXPECT_TRUE(fx.document->IsModified());
 }
 
 TEST_F(PlannerViewTest, ZoomRangeAndIncrementCommandsKeepToTheirLimits)

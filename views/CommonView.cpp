@@ -528,6 +528,50 @@ void CCommonView::RecordNamesChange(const CIDList& names, void (CViewDoc::*recor
     UpdateNamesIcon();
 }
 
+void CCommonView::AddNameLanes(INameLanes& lanes, const CIDList& names, int32_t size)
+{
+    CViewDoc* document = GetViewDoc();
+    if (document == nullptr)
+        return;
+    TAutoPtr<CScheduleName> me;
+    me.Reset(CurrentPersonName());
+    const int32_t firstNew = lanes.GetNameLaneCount();
+    for (int32_t id : names)
+        if (lanes.FindNameLane(id) < 0)
+            lanes.AppendNameLane(id, size, me.get());
+    document->SetModifiedFlag(true);
+    lanes.ApplyNameLaneSizes();
+    lanes.RebuildNameHeader(me.get());
+    const int32_t added = lanes.GetNameLaneCount() - firstNew;
+    if (me && added > 0)
+        lanes.FetchNameLanes(*me, firstNew, added);
+    RecordNamesChange(names, &CViewDoc::AddNames);
+}
+
+void CCommonView::ChangeNameLanes(INameLanes& lanes, const CIDList& names, NameLaneChange change)
+{
+    CViewDoc* document = GetViewDoc();
+    if (document == nullptr)
+        return;
+    ClearSelection();
+    for (int32_t id : names) {
+        const int32_t index = lanes.FindNameLane(id);
+        if (index >= 0)
+            lanes.ChangeNameLane(index, change);
+    }
+    lanes.NameLanesChanged(change);
+    document->SetModifiedFlag(true);
+    TAutoPtr<CScheduleName> me;
+    me.Reset(CurrentPersonName());
+    lanes.ApplyNameLaneSizes();
+    lanes.RebuildNameHeader(me.get());
+    if (change == NameLaneChange::kShow && me)
+        lanes.FetchNameLanes(*me, 0, lanes.GetNameLaneCount());
+    RecordNamesChange(names, change == NameLaneChange::kRemove ? &CViewDoc::RemoveNames
+                             : change == NameLaneChange::kHide ? &CViewDoc::HideNames
+                                                               : &CViewDoc::ShowNames);
+}
+
 CMainFrame* CCommonView::GetMainFrame()
 {
     CQuendraApp* client = CQuendraApp::Get();

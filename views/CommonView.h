@@ -91,6 +91,31 @@ bool ReadDroppedContactID(const IDataObject& data, int32_t& contactID);
 // place.
 QImage NamesIcon(uint32_t id);
 
+// A change of the names of a view that gives each name of its record a
+// lane of its own (the day view's columns, the planner's rows).
+enum class NameLaneChange { kRemove, kHide, kShow };
+
+// Such a view's lanes, as the common steps of a change of names use them.
+class INameLanes {
+public:
+    virtual ~INameLanes() = default;
+    // Entries of the view's names record; each has its lane.
+    virtual int32_t GetNameLaneCount() const = 0;
+    // The index of the name's entry; -1 when it has none.
+    virtual int32_t FindNameLane(int32_t nameID) const = 0;
+    // Appends a shown entry of the name, size large, and inserts its lane.
+    virtual void AppendNameLane(int32_t nameID, int32_t size, CScheduleName* user) = 0;
+    // Removes, hides or shows the entry and its lane.
+    virtual void ChangeNameLane(int32_t index, NameLaneChange change) = 0;
+    // After every entry changed, before the lanes take their sizes.
+    virtual void NameLanesChanged(NameLaneChange change) { (void)change; }
+    // Every lane takes its entry's size (0 when hidden).
+    virtual void ApplyNameLaneSizes() = 0;
+    virtual void RebuildNameHeader(CScheduleName* user) = 0;
+    // Empties lanes first..first+count-1 and fetches their names' events.
+    virtual void FetchNameLanes(CScheduleName& user, int32_t first, int32_t count) = 0;
+};
+
 class CCommonView : public CScheduleView {
 public:
     // Bits of m_flags.
@@ -186,6 +211,15 @@ public:
     // records follow (record is AddNames, RemoveNames, HideNames or
     // ShowNames), then the names icon.
     void RecordNamesChange(const CIDList& names, void (CViewDoc::*record)(const CIDList&));
+    // A view with a lane per name follows a change of names: the names
+    // without an entry get a shown lane of size (the caller has cleared the
+    // selection and resized the lanes there are); or the entries of the
+    // names are removed, hidden or shown after the selection is cleared.
+    // Then the document is marked modified, the lanes take their sizes, the
+    // header is rebuilt, the new or shown lanes fetch their events, and the
+    // document records the change.
+    void AddNameLanes(INameLanes& lanes, const CIDList& names, int32_t size);
+    void ChangeNameLanes(INameLanes& lanes, const CIDList& names, NameLaneChange change);
 
     // Height of the heading strip: the date header font's line, at least
     // kMinHeadingHeight.

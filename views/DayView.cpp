@@ -728,113 +728,96 @@ void CDayView::MoveEvent(const EventInstance& instance, int64_t startDelta, int6
 void CDayView::OnNamesAdded(const CIDList& names)
 {
     DayViewData* data = GetDayData();
-    CViewDoc* document = GetViewDoc();
-    if (data == nullptr || document == nullptr)
+    if (data == nullptr)
         return;
     ClearSelection();
-    const int32_t m = static_cast<int32_t>(names.size());
     int32_t width = data->columnWidth;
     if (width == 0) {
-        width = FittedWidth(data->CountShownColumns() + m);
+        width = FittedWidth(data->CountShownColumns() + static_cast<int32_t>(names.size()));
         for (ViewNameColumn& entry : data->nameColumns)
             entry.width = width;
     }
-    TAutoPtr<CScheduleName> me;
-    me.Reset(GetMyScheduleName());
-    const int32_t firstNew = static_cast<int32_t>(data->nameColumns.size());
-    for (int32_t id : names) {
-        if (data->FindName(id) >= 0)
-            continue;
-        ViewNameColumn entry;
-        entry.SetName(id);
-        entry.shown = 1;
-        entry.width = width;
-        data->nameColumns.push_back(std::move(entry));
-        const int32_t index = static_cast<int32_t>(data->nameColumns.size()) - 1;
-        auto column = std::make_unique<CScheduleColumnOnScreen>(m_dayGrid, m_dayGrid->GetDate(), false, *data);
-        column->GetFieldOptions() = CEventFieldOptions(*data, 0);
-        column->SetWidth(width);
-        m_dayGrid->InsertColumn(index, std::move(column));
-        m_dayGrid->MarkOwnColumn(index, me.get());
-    }
-    document->SetModifiedFlag(true);
-    ApplyColumnWidths();
-    RebuildHeader(me.get());
-    const int32_t added = static_cast<int32_t>(data->nameColumns.size()) - firstNew;
-    if (me && added > 0)
-        m_dayGrid->FetchColumns(*me, firstNew, added);
-    document->AddNames(names);
-    UpdateNamesIcon();
+    AddNameLanes(*this, names, width);
 }
 
 void CDayView::OnNamesRemoved(const CIDList& names)
 {
-    DropNames(names, true);
+    ChangeNameLanes(*this, names, NameLaneChange::kRemove);
 }
 
 void CDayView::OnNamesHidden(const CIDList& names)
 {
-    DropNames(names, false);
-}
-
-void CDayView::DropNames(const CIDList& names, bool remove)
-{
-    DayViewData* data = GetDayData();
-    CViewDoc* document = GetViewDoc();
-    if (data == nullptr || document == nullptr)
-        return;
-    ClearSelection();
-    for (int32_t id : names) {
-        const int32_t index = data->FindName(id);
-        if (index < 0)
-            continue;
-        if (remove) {
-            m_dayGrid->RemoveColumn(index);
-            data->RemoveName(index);
-        } else {
-            data->HideName(index);
-        }
-    }
-    const int32_t shown = data->CountShownColumns();
-    if (AreColumnsFitted() && shown > 0)
-        for (ViewNameColumn& entry : data->nameColumns)
-            entry.width = FittedWidth(shown);
-    document->SetModifiedFlag(true);
-    TAutoPtr<CScheduleName> me;
-    me.Reset(GetMyScheduleName());
-    RebuildHeader(me.get());
-    ApplyColumnWidths();
-    if (remove)
-        document->RemoveNames(names);
-    else
-        document->HideNames(names);
-    UpdateNamesIcon();
+    ChangeNameLanes(*this, names, NameLaneChange::kHide);
 }
 
 void CDayView::OnNamesShown(const CIDList& names)
 {
     DayViewData* data = GetDayData();
-    CViewDoc* document = GetViewDoc();
-    if (data == nullptr || document == nullptr)
-        return;
-    ClearSelection();
-    if (AreColumnsFitted()) {
+    if (data != nullptr && AreColumnsFitted()) {
         const int32_t width = FittedWidth(data->CountShownColumns() + static_cast<int32_t>(names.size()));
         for (ViewNameColumn& entry : data->nameColumns)
             entry.width = width;
     }
-    for (int32_t id : names) {
-        const int32_t index = data->FindName(id);
-        if (index >= 0)
-            data->ShowName(index);
+    ChangeNameLanes(*this, names, NameLaneChange::kShow);
+}
+
+int32_t CDayView::GetNameLaneCount() const
+{
+    DayViewData* data = GetDayData();
+    return data == nullptr ? 0 : static_cast<int32_t>(data->nameColumns.size());
+}
+
+int32_t CDayView::FindNameLane(int32_t nameID) const
+{
+    DayViewData* data = GetDayData();
+    return data == nullptr ? -1 : data->FindName(nameID);
+}
+
+void CDayView::AppendNameLane(int32_t nameID, int32_t width, CScheduleName* user)
+{
+    DayViewData& data = *GetDayData();
+    ViewNameColumn entry;
+    entry.SetName(nameID);
+    entry.shown = 1;
+    entry.width = width;
+    data.nameColumns.push_back(std::move(entry));
+    const int32_t index = static_cast<int32_t>(data.nameColumns.size()) - 1;
+    auto column = std::make_unique<CScheduleColumnOnScreen>(m_dayGrid, m_dayGrid->GetDate(), false, data);
+    column->GetFieldOptions() = CEventFieldOptions(data, 0);
+    column->SetWidth(width);
+    m_dayGrid->InsertColumn(index, std::move(column));
+    m_dayGrid->MarkOwnColumn(index, user);
+}
+
+void CDayView::ChangeNameLane(int32_t index, NameLaneChange change)
+{
+    DayViewData& data = *GetDayData();
+    switch (change) {
+    case NameLaneChange::kRemove:
+        m_dayGrid->RemoveColumn(index);
+        data.RemoveName(index);
+        break;
+    case NameLaneChange::kHide:
+        data.HideName(index);
+        break;
+    case NameLaneChange::kShow:
+        data.ShowName(index);
+        break;
     }
-    document->SetModifiedFlag(true);
-    ApplyColumnWidths();
-    TAutoPtr<CScheduleName> me;
-    me.Reset(GetMyScheduleName());
-    RebuildHeader(me.get());
-    if (me)
-        m_dayGrid->FetchColumns(*me, 0, m_dayGrid->GetColumnCount());
-    document->ShowNames(names);
-    UpdateNamesIcon();
+}
+
+void CDayView::NameLanesChanged(NameLaneChange change)
+{
+    DayViewData* data = GetDayData();
+    if (data == nullptr || change == NameLaneChange::kShow)
+        return;
+    const int32_t shown = data->CountShownColumns();
+    if (AreColumnsFitted() && shown > 0)
+        for (ViewNameColumn& entry : data->nameColumns)
+            entry.width = FittedWidth(shown);
+}
+
+void CDayView::FetchNameLanes(CScheduleName& user, int32_t first, int32_t count)
+{
+    m_dayGrid->FetchColumns(user, first, count);
 }

@@ -81,7 +81,7 @@ private:
     int64_t m_date;
 };
 
-class CDayView : public CColumnView {
+class CDayView : public CColumnView, private INameLanes {
 public:
     // standIn: shown for a document of another kind whose view is not
     // available; it leaves the document's kind and modified flag alone.
@@ -140,8 +140,18 @@ protected:
     bool KeepsDocument() const override { return m_standIn; }
 
 private:
-    // Names removed (their columns go) or hidden (their columns stay, 0 wide).
-    void DropNames(const CIDList& names, bool remove);
+    // ---- the name columns, for the common steps of a change of names ----
+    int32_t GetNameLaneCount() const override;
+    int32_t FindNameLane(int32_t nameID) const override;
+    void AppendNameLane(int32_t nameID, int32_t width, CScheduleName* user) override;
+    // A removed name's column goes; a hidden one's stays, 0 wide.
+    void ChangeNameLane(int32_t index, NameLaneChange change) override;
+    // Fitted columns share the width again when names went or were hidden.
+    void NameLanesChanged(NameLaneChange change) override;
+    void ApplyNameLaneSizes() override { ApplyColumnWidths(); }
+    void RebuildNameHeader(CScheduleName* user) override { RebuildHeader(user); }
+    void FetchNameLanes(CScheduleName& user, int32_t first, int32_t count) override;
+
     // Every column's width from its entry (0 when hidden).
     void ApplyColumnWidths();
     // Re-places the events of the columns for which test answers true.

@@ -49,9 +49,6 @@ constexpr uint32_t kPlannerNoView = 33296;
 constexpr uint32_t kPlannerNoViewPrivate = 33297;
 constexpr uint32_t kPlannerNoContactRight = 33309;
 constexpr uint32_t kPlannerContactLinked = 33313;
-constexpr int kPlannerNamesRemoved = 0;
-constexpr int kPlannerNamesHidden = 1;
-constexpr int kPlannerNamesShown = 2;
 
 CMainFrame* PlannerMainFrame()
 {
@@ -528,15 +525,7 @@ void CPlannerView::RebuildRowHeader()
 {
     TAutoPtr<CScheduleName> me;
     me.Reset(PlannerActingName());
-    m_rowHead->SetNames(me.get());
-}
-
-void CPlannerView::LoadRows(int32_t first, int32_t count)
-{
-    TAutoPtr<CScheduleName> me;
-    me.Reset(PlannerActingName());
-    if (me)
-        m_rows->LoadRowsEvents(*me, first, count);
+    RebuildNameHeader(me.get());
 }
 
 void CPlannerView::ApplyRowHeights()
@@ -687,8 +676,7 @@ void CPlannerView::OnAlarmChanged(int32_t alarmID)
 void CPlannerView::OnNamesAdded(const CIDList& names)
 {
     PlannerViewData* data = GetPlannerData();
-    CViewDoc* document = GetViewDoc();
-    if (data == nullptr || document == nullptr)
+    if (data == nullptr)
         return;
     ClearSelection();
     const int32_t height = std::max(kPlannerDefaultRowHeight,
@@ -696,85 +684,81 @@ void CPlannerView::OnNamesAdded(const CIDList& names)
                                         std::max(1, data->CountShownNames() + static_cast<int32_t>(names.size())));
     for (ViewNameRow& entry : data->nameRows)
         entry.height = height;
-    TAutoPtr<CScheduleName> me;
-    me.Reset(PlannerActingName());
-    const int32_t firstNew = static_cast<int32_t>(data->nameRows.size());
-    const CEventFieldOptions options(*data, CEventFieldOptions::kPlannerMode);
-    for (int32_t id : names) {
-        if (data->FindName(id) >= 0)
-            continue;
-        ViewNameRow entry;
-        entry.SetName(id);
-        entry.shown = 1;
-        entry.height = height;
-        data->nameRows.push_back(std::move(entry));
-        const int32_t index = static_cast<int32_t>(data->nameRows.size()) - 1;
-        auto row = std::make_unique<CScheduleRowOnScreen>(m_rows, *data);
-        row->GetFieldOptions() = options;
-        row->SetHeight(height);
-        m_rows->InsertRow(index, std::move(row));
-        m_rows->UpdateOwnRowMark(index, me.get());
-    }
-    document->SetModifiedFlag(true);
-    ApplyRowHeights();
-    RebuildRowHeader();
-    const int32_t added = static_cast<int32_t>(data->nameRows.size()) - firstNew;
-    if (added > 0)
-        LoadRows(firstNew, added);
-    document->AddNames(names);
-    UpdateNamesIcon();
+    AddNameLanes(*this, names, height);
 }
 
 void CPlannerView::OnNamesRemoved(const CIDList& names)
 {
-    ChangeNames(names, kPlannerNamesRemoved);
+    ChangeNameLanes(*this, names, NameLaneChange::kRemove);
 }
 
 void CPlannerView::OnNamesHidden(const CIDList& names)
 {
-    ChangeNames(names, kPlannerNamesHidden);
+    ChangeNameLanes(*this, names, NameLaneChange::kHide);
 }
 
 void CPlannerView::OnNamesShown(const CIDList& names)
 {
-    ChangeNames(names, kPlannerNamesShown);
+    ChangeNameLanes(*this, names, NameLaneChange::kShow);
 }
 
-void CPlannerView::ChangeNames(const CIDList& names, int kind)
+int32_t CPlannerView::GetNameLaneCount() const
 {
     PlannerViewData* data = GetPlannerData();
-    CViewDoc* document = GetViewDoc();
-    if (data == nullptr || document == nullptr)
-        return;
-    ClearSelection();
-    for (int32_t id : names) {
-        const int32_t index = data->FindName(id);
-        if (index < 0)
-            continue;
-        if (kind == kPlannerNamesRemoved) {
-            m_rows->RemoveRow(index);
-            data->RemoveName(index);
-        } else if (kind == kPlannerNamesHidden) {
-            data->HideName(index);
-        } else {
-            data->ShowName(index);
-            ViewNameRow& entry = data->nameRows[static_cast<size_t>(index)];
-            if (entry.height <= 0)
-                entry.height = kPlannerDefaultRowHeight;
-        }
+    return data == nullptr ? 0 : static_cast<int32_t>(data->nameRows.size());
+}
+
+int32_t CPlannerView::FindNameLane(int32_t nameID) const
+{
+    PlannerViewData* data = GetPlannerData();
+    return data == nullptr ? -1 : data->FindName(nameID);
+}
+
+void CPlannerView::AppendNameLane(int32_t nameID, int32_t height, CScheduleName* user)
+{
+    PlannerViewData& data = *GetPlannerData();
+    ViewNameRow entry;
+    entry.SetName(nameID);
+    entry.shown = 1;
+    entry.height = height;
+    data.nameRows.push_back(std::move(entry));
+    const int32_t index = static_cast<int32_t>(data.nameRows.size()) - 1;
+    auto row = std::make_unique<CScheduleRowOnScreen>(m_rows, data);
+    row->GetFieldOptions() = CEventFieldOptions(data, CEventFieldOptions::kPlannerMode);
+    row->SetHeight(height);
+    m_rows->InsertRow(index, std::move(row));
+    m_rows->UpdateOwnRowMark(index, user);
+}
+
+void CPlannerView::ChangeNameLane(int32_t index, NameLaneChange change)
+{
+    PlannerViewData& data = *GetPlannerData();
+    switch (change) {
+    case NameLaneChange::kRemove:
+        m_rows->RemoveRow(index);
+        data.RemoveName(index);
+        break;
+    case NameLaneChange::kHide:
+        data.HideName(index);
+        break;
+    case NameLaneChange::kShow: {
+        data.ShowName(index);
+        ViewNameRow& entry = data.nameRows[static_cast<size_t>(index)];
+        if (entry.height <= 0)
+            entry.height = kPlannerDefaultRowHeight;
+        break;
     }
-    document->SetModifiedFlag(true);
-    ApplyRowHeights();
-    RebuildRowHeader();
-    if (kind == kPlannerNamesShown)
-        LoadRows(0, m_rows->GetRowCount());
-    if (kind == kPlannerNamesRemoved)
-        document->RemoveNames(names);
-    else if (kind == kPlannerNamesHidden)
-        document->HideNames(names);
-    else
-        document->ShowNames(names);
-    UpdateNamesIcon();
+    }
+}
+
+void CPlannerView::RebuildNameHeader(CScheduleName* user)
+{
+    m_rowHead->SetNames(user);
+}
+
+void CPlannerView::FetchNameLanes(CScheduleName& user, int32_t first, int32_t count)
+{
+    m_rows->LoadRowsEvents(user, first, count);
 }
 
 // ---- headers ------------------------------------------------------------------------

@@ -25,7 +25,8 @@ class CPlannerView : public CCommonView,
                      public CBlockedEventsList::IOwner,
                      public ITableHeadOwner,
                      public IHTimeBarOwner,
-                     public IRowGridOwner {
+                     public IRowGridOwner,
+                     private INameLanes {
 public:
     explicit CPlannerView(QWidget* parent = nullptr);
     ~CPlannerView() override;
@@ -140,13 +141,18 @@ private:
     // Marks the document modified and sends hint to every view.
     void Broadcast(int64_t hint);
     void SetDays();
-    // The events of rows first..first+count-1 fetched now.
-    void LoadRows(int32_t first, int32_t count);
     // Every grid row's height from its entry (0 when hidden).
     void ApplyRowHeights();
     void RebuildRowHeader();
-    // Shown names removed, hidden or shown, then the document told.
-    void ChangeNames(const CIDList& names, int kind);
+    // ---- the name rows, for the common steps of a change of names ----
+    int32_t GetNameLaneCount() const override;
+    int32_t FindNameLane(int32_t nameID) const override;
+    void AppendNameLane(int32_t nameID, int32_t height, CScheduleName* user) override;
+    // A shown row without a height takes the default one.
+    void ChangeNameLane(int32_t index, NameLaneChange change) override;
+    void ApplyNameLaneSizes() override { ApplyRowHeights(); }
+    void RebuildNameHeader(CScheduleName* user) override;
+    void FetchNameLanes(CScheduleName& user, int32_t first, int32_t count) override;
 
     CPlannerDaysHeadCtrl* m_daysHead = nullptr;
     QComboBox* m_rangeCombo = nullptr;

@@ -394,6 +394,70 @@ TEST_F(PlannerViewTest, TheSplitterDragSetsTheNamesWidthWithinTheWindow)
     EXPECT_TRUE(fx.document->IsModified());
 }
 
+// The day view's columns and the planner's rows follow removed, hidden and
+// shown names alike.
+TEST_F(PlannerViewTest, DayColumnsAndPlannerRowsFollowRemovedHiddenAndShownNames)
+{
+    fx.AddEvent("Dentist", 14 * 60, 15 * 60, {carl});
+    struct Lanes {
+        std::function<int32_t()> count;
+        std::function<int32_t(int32_t)> size;
+        std::function<std::vector<int32_t>()> entries;
+    };
+    for (const int32_t kind : {ViewDocData::kindDay, ViewDocData::kindPlanner}) {
+        fx.frame.reset();
+        fx.MakeDocument({fx.ann, bob, carl});
+        fx.document->SetViewKind(kind);
+        fx.frame = std::make_unique<CScheduleFrame>(*fx.document);
+        fx.frame->resize(1000, 600);
+        fx.frame->CreateViewOfKind(true);
+        fx.Pump();
+        Lanes lanes;
+        if (auto* day = dynamic_cast<CDayView*>(fx.frame->GetActiveView())) {
+            lanes = {[day] { return day->GetDayGrid()->GetColumnCount(); },
+                     [day](int32_t i) { return day->GetDayGrid()->GetColumn(i).GetWidth(); },
+                     [day] {
+                         std::vector<int32_t> ids;
+                         for (const ViewNameColumn& entry : day->GetDayData()->nameColumns)
+                             ids.push_back(entry.nameID);
+                         return ids;
+                     }};
+        } else {
+            CPlannerView& planner = View();
+            lanes = {[&planner] { return planner.GetGrid()->GetRowCount(); },
+                     [&planner](int32_t i) { return planner.GetGrid()->GetRow(i).GetHeight(); },
+                     [&planner] {
+                         std::vector<int32_t> ids;
+                         for (const ViewNameRow& entry : planner.GetPlannerData()->nameRows)
+                             ids.push_back(entry.nameID);
+                         return ids;
+                     }};
+        }
+        ASSERT_EQ(lanes.count(), 3) << kind;
+        fx.document->SetModifiedFlag(false);
+
+        CIDList gone{bob};
+        fx.document->GetViewNamesDoc().Delete(CIDListAsNamesSource(gone));
+        fx.Pump();
+        EXPECT_EQ(lanes.count(), 2) << kind;
+        EXPECT_EQ(lanes.entries(), (std::vector<int32_t>{fx.ann, carl})) << kind;
+        EXPECT_TRUE(fx.document->IsModified()) << kind;
+
+        CIDList hidden{carl};
+        fx.document->GetViewNamesDoc().SetShown(CIDListAsNamesSource(hidden), false);
+        fx.Pump();
+        EXPECT_EQ(lanes.size(1), 0) << kind;
+        EXPECT_GT(lanes.size(0), 0) << kind;
+        const size_t before = fetches.size();
+        fx.document->GetViewNamesDoc().SetShown(CIDListAsNamesSource(hidden), true);
+        fx.Pump();
+        EXPECT_GT(lanes.size(1), 0) << kind;
+        ASSERT_GT(fetches.size(), before) << kind << ": showing fetches again";
+        EXPECT_NE(std::find(fetches.back().begin(), fetches.back().end(), carl), fetches.back().end()) << kind;
+        EXPECT_EQ(lanes.count(), 2) << kind;
+    }
+}
+
 TEST_F(PlannerViewTest, ZoomRangeAndIncrementCommandsKeepToTheirLimits)
 {
     CPlannerView& view = Open({fx.ann}, [](PlannerViewData& d) {

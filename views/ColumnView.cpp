@@ -291,6 +291,30 @@ void CColumnView::RegisterColumnCommands()
     }
 }
 
+int64_t CColumnView::GetDayStart() const
+{
+    ColumnViewData* data = GetViewData();
+    return data == nullptr ? 0 : data->dayStart;
+}
+
+int64_t CColumnView::GetDayEnd() const
+{
+    ColumnViewData* data = GetViewData();
+    return data == nullptr ? kSecondsPerDay : data->dayEnd;
+}
+
+const CFont* CColumnView::GetDateHeaderFont() const
+{
+    ColumnViewData* data = GetViewData();
+    return data == nullptr ? nullptr : &data->dateHeaderFont;
+}
+
+const CFont* CColumnView::GetColumnHeaderFont() const
+{
+    ColumnViewData* data = GetViewData();
+    return data == nullptr ? nullptr : &data->columnHeaderFont;
+}
+
 ColumnTimes CColumnView::GetTimes() const
 {
     ColumnViewData* data = GetViewData();

@@ -108,8 +108,6 @@ public:
 
     // ---- supplied by the concrete view ----
     virtual ColumnViewData* GetViewData() const = 0;
-    virtual int64_t GetDayStart() const = 0;
-    virtual int64_t GetDayEnd() const = 0;
     virtual void SetColumnWidths(int32_t total) = 0;
     virtual bool AreColumnsFitted() const = 0;
 
@@ -150,14 +148,20 @@ public:
 
     // ---- header owner ----
     void OnHeaderClick(int32_t index) override;
-    void ShowOptions() override {}
+    void ShowOptions() override { CCommonView::ShowOptions(); }
     void OnHeaderDoubleClick(int32_t index) override { CCommonView::OnHeaderDoubleClick(index); }
     void OnHeaderItemMoved(int32_t from, int32_t to) override { CCommonView::OnHeaderItemMoved(from, to); }
     void OnHeaderTrackBegin(int32_t index, int32_t screenPosition) override;
     void OnHeaderTrack(int32_t index, int32_t screenPosition) override;
     void OnHeaderTrackEnd(int32_t index, int32_t newSize) override;
 
+    // ---- the shown hours of the view data (0 to 86400 without it) ----
+    int64_t GetDayStart() const;
+    int64_t GetDayEnd() const;
+
     // ---- CCommonView ----
+    const CFont* GetDateHeaderFont() const override;
+    const CFont* GetColumnHeaderFont() const override;
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, int64_t hint, CObject* hintObject) override;
     void OnUserChanged(CScheduleName& person) override;

@@ -29,6 +29,7 @@
 #include "model/ScheduleName.h"
 #include "model/UserImpl.h"
 #include "views/FrameMenus.h"
+#include "views/ViewOptions.h"
 #include "views/framework/DrawHelpers.h"
 #include "views/framework/TextDisplay.h"
 #include "views/framework/ViewDocHost.h"
@@ -98,6 +99,29 @@ CCommonView::CCommonView(QWidget* parent) : CScheduleView(parent)
 }
 
 CCommonView::~CCommonView() = default;
+
+void CCommonView::RegisterViewCommands(std::function<void()> back, std::function<void()> forward, int optionsPage)
+{
+    SetCommandHandler(ID_GO_BACK, std::move(back));
+    SetCommandHandler(ID_GO_FORWARD, std::move(forward));
+    m_optionsPage = optionsPage;
+    SetCommandHandler(ID_VIEW_OPTIONS, [this] { ShowOptions(); });
+}
+
+std::function<void()> CCommonView::DateStep(void (CDateStepper::*step)())
+{
+    return [this, step] {
+        if (CViewDoc* document = GetViewDoc())
+            (document->GetViewDateDoc().*step)();
+    };
+}
+
+void CCommonView::ShowOptions()
+{
+    CViewDoc* document = GetViewDoc();
+    if (document != nullptr && m_optionsPage >= 0)
+        ShowViewOptions(*document, m_optionsPage, this);
+}
 
 uint32_t CCommonView::ReloadMessage()
 {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,9 @@ public:
 
     // ---- header owner (the concrete views' headers) ----
     virtual void OnHeaderClick(int32_t index) { (void)index; }
-    virtual void ShowOptions() {}
+    // The view options sheet on the view's page (RegisterViewCommands);
+    // nothing without one.
+    virtual void ShowOptions();
     virtual void OnHeaderDoubleClick(int32_t index) { (void)index; }
     virtual void OnHeaderItemMoved(int32_t from, int32_t to) { (void)from, (void)to; }
     virtual void OnHeaderTrackBegin(int32_t index, int32_t screenPosition) { (void)index, (void)screenPosition; }
@@ -226,6 +229,12 @@ public:
     int32_t HeadingHeight() const;
 
 protected:
+    // The Back and Forward commands run back and forward; View Options
+    // opens the options sheet on optionsPage (a ViewOptionsPage).
+    void RegisterViewCommands(std::function<void()> back, std::function<void()> forward, int optionsPage);
+    // A step of the document's date (a CDateStepper step, such as NextDay).
+    std::function<void()> DateStep(void (CDateStepper::*step)());
+
     // The heading's two displays, the names icon and the date text, on the
     // heading's background.
     void CreateHeading();
@@ -273,6 +282,8 @@ protected:
 private:
     // Reload messages posted and not yet handled.
     int m_pendingReloads = 0;
+    // The view's page of the options sheet; -1 none.
+    int m_optionsPage = -1;
     // The x of a splitter drag under way.
     bool m_splitterDrag = false;
     int32_t m_splitterX = -1;

@@ -255,25 +255,11 @@ CDayView::CDayView(QWidget* parent, bool standIn) : CColumnView(parent), m_stand
     m_dayHead = new CDayColumnsHeadCtrl(this, this);
     m_dayGrid = new CDayMultiColCtrl(this, this, this);
     CreateChildren(m_dayHead, m_dayGrid);
-    SetCommandHandler(ID_GO_BACK, [this] {
-        if (CViewDoc* document = GetViewDoc())
-            document->GetViewDateDoc().PreviousDay();
-    });
-    SetCommandHandler(ID_GO_FORWARD, [this] {
-        if (CViewDoc* document = GetViewDoc())
-            document->GetViewDateDoc().NextDay();
-    });
-    SetCommandHandler(ID_VIEW_OPTIONS, [this] { ShowOptions(); });
+    RegisterViewCommands(DateStep(&CDateStepper::PreviousDay), DateStep(&CDateStepper::NextDay), kDayOptionsPage);
     SetCommandHandler(ID_COLUMN_WIDTHS, [this] {
         if (const DayViewData* data = GetDayData())
             SetColumnWidthsByDialog(*this, static_cast<int32_t>(data->nameColumns.size()));
     });
-}
-
-void CDayView::ShowOptions()
-{
-    if (CViewDoc* document = GetViewDoc())
-        ShowViewOptions(*document, kDayOptionsPage, this);
 }
 
 CDayView::~CDayView()
@@ -295,18 +281,6 @@ ColumnViewData* CDayView::GetViewData() const
     return GetDayData();
 }
 
-int64_t CDayView::GetDayStart() const
-{
-    DayViewData* data = GetDayData();
-    return data == nullptr ? 0 : data->dayStart;
-}
-
-int64_t CDayView::GetDayEnd() const
-{
-    DayViewData* data = GetDayData();
-    return data == nullptr ? kSecondsPerDay : data->dayEnd;
-}
-
 TimeRange CDayView::GetShownRange() const
 {
     const ColumnTimes times = GetTimes();
@@ -319,18 +293,6 @@ TimeRange CDayView::GetFindRange() const
     const ColumnTimes times = GetTimes();
     const int64_t date = m_dayGrid->GetDate();
     return TimeRange(CDateTime(date + times.start), CDateTime(date + 6 * kSecondsPerDay + times.end));
-}
-
-const CFont* CDayView::GetDateHeaderFont() const
-{
-    DayViewData* data = GetDayData();
-    return data == nullptr ? nullptr : &data->dateHeaderFont;
-}
-
-const CFont* CDayView::GetColumnHeaderFont() const
-{
-    DayViewData* data = GetDayData();
-    return data == nullptr ? nullptr : &data->columnHeaderFont;
 }
 
 bool CDayView::AreColumnsFitted() const

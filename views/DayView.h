@@ -96,8 +96,6 @@ public:
     void OnUpdate(CView* sender, int64_t hint, CObject* hintObject) override;
     TimeRange GetShownRange() const override;
     TimeRange GetFindRange() const override;
-    const CFont* GetDateHeaderFont() const override;
-    const CFont* GetColumnHeaderFont() const override;
     bool EnumSelectedNames(INamesReceiver& receiver) override;
     void GetSelection(GridSelection& selection) override;
     void OnUserChanged(CScheduleName& person) override;
@@ -119,10 +117,6 @@ public:
 
     // ---- CColumnView ----
     ColumnViewData* GetViewData() const override;
-    // The view options sheet on its Day page.
-    void ShowOptions() override;
-    int64_t GetDayStart() const override;
-    int64_t GetDayEnd() const override;
     void SetColumnWidths(int32_t total) override;
     bool AreColumnsFitted() const override;
     int32_t GetColumnsAreaWidth() const override;

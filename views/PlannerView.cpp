@@ -124,8 +124,7 @@ void CPlannerView::RegisterCommands()
         ui.Enable(true);
         ui.SetText(ZoomPaneText(GetTimes().storedIncrement));
     });
-    SetCommandHandler(ID_GO_BACK, [this] { GoBack(); });
-    SetCommandHandler(ID_GO_FORWARD, [this] { GoForward(); });
+    RegisterViewCommands([this] { GoBack(); }, [this] { GoForward(); }, kPlannerOptionsPage);
     for (size_t i = 0; i < std::size(kIncrementCommands); ++i) {
         const int32_t seconds = kIncrementMinutes[i] * 60;
         SetCommandHandler(kIncrementCommands[i], [this, seconds] { SetIncrement(seconds); });
@@ -138,7 +137,6 @@ void CPlannerView::RegisterCommands()
     }
     SetCommandHandler(ID_ROW_HEIGHT, [this] { OnRowHeight(); });
     SetUpdateHandler(ID_ROW_HEIGHT, [](CCmdUI& ui) { ui.Enable(true); });
-    SetCommandHandler(ID_VIEW_OPTIONS, [this] { ShowOptions(); });
 }
 
 // ---- options --------------------------------------------------------------------------
@@ -246,12 +244,6 @@ void CPlannerView::Step(int direction)
         date.BackDays(PlannerRangeDays(code));
     else
         date.ForwardDays(PlannerRangeDays(code));
-}
-
-void CPlannerView::ShowOptions()
-{
-    if (CViewDoc* document = GetViewDoc())
-        ShowViewOptions(*document, kPlannerOptionsPage, this);
 }
 
 void CPlannerView::OnRowHeight()

@@ -62,7 +62,7 @@ public:
 
     // ---- headers ----
     void OnHeaderClick(int32_t index) override;
-    void ShowOptions() override;
+    void ShowOptions() override { CCommonView::ShowOptions(); }
     void OnHeaderDoubleClick(int32_t index) override;
     void OnHeaderItemMoved(int32_t from, int32_t to) override;
     void OnHeaderTrackBegin(int32_t index, int32_t screenPosition) override;

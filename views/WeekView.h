@@ -111,7 +111,6 @@ public:
     ~CWeekView() override;
 
     int32_t GetViewKind() const override { return ViewDocData::kindWeek; }
-    void ShowOptions() override;
     WeekViewData* GetWeekData() const;
     CWeekMultiColCtrl* GetWeekGrid() const { return m_weekGrid; }
     CWeekColumnsHeadCtrl* GetWeekHead() const { return m_weekHead; }
@@ -123,8 +122,6 @@ public:
     TimeRange GetFindOpenTimeRange() const override { return GetShownRange(); }
     TimeRange GetFindRange() const override { return GetShownRange(); }
     TimeRange GetPrintRange() const override { return GetShownRange(); }
-    const CFont* GetDateHeaderFont() const override;
-    const CFont* GetColumnHeaderFont() const override;
     bool EnumSelectedNames(INamesReceiver&) override { return false; }
     void GetSelection(GridSelection& selection) override;
     void OnHeaderClick(int32_t index) override;
@@ -142,8 +139,6 @@ public:
 
     // ---- CColumnView ----
     ColumnViewData* GetViewData() const override;
-    int64_t GetDayStart() const override;
-    int64_t GetDayEnd() const override;
     void SetColumnWidths(int32_t total) override;
     bool AreColumnsFitted() const override { return true; }
     void LayoutChildren(int32_t cx, int32_t cy) override;

@@ -44,22 +44,8 @@
 namespace {
 
 constexpr uint32_t kStringOptions = 288;
-constexpr uint32_t kStringNoViewRight = 33296;
-constexpr uint32_t kStringNoViewPrivate = 33297;
 constexpr uint32_t kStringNoLinkRight = 33309;
 constexpr uint32_t kStringAlreadyLinked = 33313;
-
-// The parts of an event box a double click can hit (the grid's hit codes).
-enum ColumnViewHitCode : int32_t {
-    kColumnHitBox = 1,
-    kColumnHitAgenda = 2,
-    kColumnHitPrivate = 3,
-    kColumnHitAttendees = 4,
-    kColumnHitRecurring = 5,
-    kColumnHitReminder = 6,
-    kColumnHitContacts = 7,
-    kColumnHitWebLink = 8,
-};
 
 CMainFrame* ColumnViewMainFrame()
 {
@@ -500,6 +486,20 @@ void CColumnView::OnUpdate(CView* sender, int64_t hint, CObject* hintObject)
     }
 }
 
+void CColumnView::OnLabelChanged(int32_t labelID)
+{
+    CIDList ids;
+    m_grid->CollectEventIDs(ids);
+    ChangeEventsWhere(ids, &CCommonView::EventHasLabel, labelID);
+}
+
+void CColumnView::OnKeywordChanged(int32_t keywordID)
+{
+    CIDList ids;
+    m_grid->CollectEventIDs(ids);
+    ChangeEventsWhere(ids, &CCommonView::EventHasKeyword, keywordID);
+}
+
 void CColumnView::OnUserChanged(CScheduleName& person)
 {
     CCommonView::OnUserChanged(person);
@@ -509,18 +509,6 @@ void CColumnView::OnUserChanged(CScheduleName& person)
         m_grid->GetColumn(i).RebuildBlocks();
     }
     m_grid->Invalidate(true);
-}
-
-void CColumnView::OnAlarmChanged(int32_t alarmID)
-{
-    CQuendra* app = GetQuendraApp();
-    IScheduleServer* service = app == nullptr ? nullptr : app->GetScheduleServer();
-    if (service == nullptr)
-        return;
-    TAutoPtr<CAlarm> alarm;
-    alarm.Reset(service->GetAlarm(alarmID));
-    if (alarm && alarm->AssociatedItemType == 1 && alarm->AssociatedItemID != 0)
-        OnEventChanged(alarm->AssociatedItemID);
 }
 
 // ---- selection ----------------------------------------------------------------------
@@ -639,95 +627,12 @@ void CColumnView::OnGridEmptyDoubleClick()
 
 void CColumnView::OnEventDoubleClick(const EventInstance& instance, int32_t hit)
 {
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return;
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service->GetEvent(instance.eventID));
-    TAutoPtr<CScheduleName> person;
-    person.Reset(GetMyScheduleName());
-    if (!event || !person)
-        return;
-    CUserImpl user(person.get());
-    if (!CanUserViewEvent(*event, user)) {
-        const uint32_t text = event->GetInfo().IsPrivate() ? kStringNoViewPrivate : kStringNoViewRight;
-        AfxMessageBox(FormatText(LoadStringResource(text), {event->GetScheduledByText()}), MB_ICONEXCLAMATION);
-        return;
-    }
-    CMainFrame* frame = ColumnViewMainFrame();
-    const CEventOccurance occurrence{instance.start, instance.end};
-    if (frame != nullptr) {
-        switch (hit) {
-        case kColumnHitBox:
-        case kColumnHitPrivate:
-            frame->EditEvent(*person, *event, occurrence, false, 0, nullptr);
-            break;
-        case kColumnHitAgenda:
-            frame->EditEventAgenda(*person, *event, occurrence);
-            break;
-        case kColumnHitAttendees:
-            frame->EditEventAttendees(*person, *event, occurrence);
-            break;
-        case kColumnHitRecurring:
-            frame->EditEventRecurring(*person, *event, occurrence);
-            break;
-        case kColumnHitReminder: {
-            TAutoPtr<CAlarm> reminder;
-            int32_t alarmID = 0;
-            if (service->GetAlarmIDByItemAndName(event->GetID(), person->GetID(), alarmID))
-                reminder.Reset(service->GetAlarm(alarmID));
-            if (!reminder) {
-                reminder.Reset(new CAlarm());
-                reminder->AssociatedItemType = 1;
-                reminder->AssociatedItemID = event->GetID();
-            }
-            frame->EditEventReminder(*person, *reminder, *event, occurrence);
-            break;
-        }
-        case kColumnHitContacts:
-            frame->EditEventContacts(*person, *event, occurrence);
-            break;
-        case kColumnHitWebLink:
-            frame->EditEventLink(*person, *event, occurrence);
-            break;
-        default:
-            break;
-        }
-    }
-    ClearSelection();
+    OpenEventPart(instance, hit, 0, nullptr);
 }
 
 void CColumnView::MoveEvent(const EventInstance& instance, int64_t startDelta, int64_t endDelta, int32_t, int32_t)
 {
-    MoveEventOfNames(instance, startDelta, endDelta, 0, 0);
-}
-
-void CColumnView::MoveEventOfNames(const EventInstance& instance, int64_t startDelta, int64_t endDelta,
-                                   int32_t fromName, int32_t toName)
-{
-    IScheduleServer* service = CurrentScheduleServer();
-    CQuendra* app = GetQuendraApp();
-    if (service == nullptr || app == nullptr)
-        return;
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service->GetEvent(instance.eventID));
-    TAutoPtr<CScheduleName> person;
-    person.Reset(GetMyScheduleName());
-    if (!event || !person)
-        return;
-    TAutoPtr<CPermissionSlip> slip;
-    if (CScheduleName* owner = event->GetOwner())
-        slip.Reset(app->GetPermissionSlip(*owner, *person));
-    // A refusal is silent: the event stays where it was.
-    if (slip) {
-        if ((startDelta != 0 || endDelta != 0) && !slip->CanEditEventTime())
-            return;
-        if (fromName != toName && !slip->CanEditEventNames())
-            return;
-    }
-    if (CMainFrame* frame = ColumnViewMainFrame())
-        frame->MoveEvent(*person, *event, CEventOccurance{instance.start, instance.end}, instance.start + startDelta,
-                         instance.end + endDelta, fromName, toName);
+    MoveEventSteps(instance, startDelta, endDelta, 0, 0);
 }
 
 // ---- contacts dropped on the view ----------------------------------------------------

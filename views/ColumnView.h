@@ -165,12 +165,12 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, int64_t hint, CObject* hintObject) override;
     void OnUserChanged(CScheduleName& person) override;
-    void OnAlarmChanged(int32_t alarmID) override;
     void OnEventAdded(int32_t) override {}
     void OnEventChanged(int32_t) override {}
     void OnEventDeleted(int32_t) override {}
-    void OnLabelChanged(int32_t) override {}
-    void OnKeywordChanged(int32_t) override {}
+    // The shown events of the label or keyword are placed again.
+    void OnLabelChanged(int32_t labelID) override;
+    void OnKeywordChanged(int32_t keywordID) override;
     void ZoomIn() override;
     void ZoomOut() override;
     void FormatHeadingDate() override;
@@ -203,10 +203,6 @@ protected:
     // A view standing in for another kind leaves the document unmodified
     // by its own layout.
     virtual bool KeepsDocument() const { return false; }
-    // The move of an instance through the main frame, one attendee changed
-    // from fromName to toName when they differ (0, 0: only the times).
-    void MoveEventOfNames(const EventInstance& instance, int64_t startDelta, int64_t endDelta, int32_t fromName,
-                          int32_t toName);
 
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

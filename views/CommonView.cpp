@@ -18,6 +18,7 @@
 #include "app/QuendraApp.h"
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
+#include "res/TextFormat.h"
 #include "platform/ui/Images.h"
 #include "cache/ScheduleServer.h"
 #include "model/Alarm.h"
@@ -43,6 +44,8 @@ constexpr uint32_t kCommonIconOneName = 290;
 constexpr uint32_t kCommonIconSeveralNames = 289;
 constexpr uint32_t kStringNoContactLinkRight = 33309;
 constexpr uint32_t kStringContactLinked = 33313;
+constexpr uint32_t kStringNoViewRight = 33296;
+constexpr uint32_t kStringNoViewPrivate = 33297;
 constexpr COLORREF kCommonHeadingBackground = MakeColorRef(233, 234, 253);
 
 // The current user's person name: the identity name, else the user name, on
@@ -682,6 +685,76 @@ bool CCommonView::LinkDroppedContact(const EventInstance& instance, int32_t cont
     if (CMainFrame* main = GetMainFrame())
         main->EditEvent(*person, *event, CEventOccurance{instance.start, instance.end}, true, 0, nullptr);
     return true;
+}
+
+void CCommonView::OnAlarmChanged(int32_t alarmID)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    if (service == nullptr)
+        return;
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(service->GetAlarm(alarmID));
+    if (alarm && alarm->AssociatedItemType == 1 && alarm->AssociatedItemID != 0)
+        OnEventChanged(alarm->AssociatedItemID);
+}
+
+void CCommonView::OpenEventPart(const EventInstance& instance, int32_t hit, int presetScope, CWnd* parent)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    if (service == nullptr)
+        return;
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service->GetEvent(instance.eventID));
+    TAutoPtr<CScheduleName> person;
+    person.Reset(CurrentPersonName());
+    if (!event || !person)
+        return;
+    CUserImpl user(person.get());
+    if (!CanUserViewEvent(*event, user)) {
+        const uint32_t text = event->GetInfo().IsPrivate() ? kStringNoViewPrivate : kStringNoViewRight;
+        AfxMessageBox(FormatText(LoadStringResource(text), {event->GetScheduledByText()}), MB_ICONEXCLAMATION);
+        return;
+    }
+    const CEventOccurance occurrence{instance.start, instance.end};
+    if (CMainFrame* main = GetMainFrame()) {
+        switch (hit) {
+        case 1:
+        case 3:
+            main->EditEvent(*person, *event, occurrence, false, presetScope, parent);
+            break;
+        case 2:
+            main->EditEventAgenda(*person, *event, occurrence);
+            break;
+        case 4:
+            main->EditEventAttendees(*person, *event, occurrence);
+            break;
+        case 5:
+            main->EditEventRecurring(*person, *event, occurrence);
+            break;
+        case 6: {
+            TAutoPtr<CAlarm> reminder;
+            int32_t alarmID = 0;
+            if (service->GetAlarmIDByItemAndName(event->GetID(), person->GetID(), alarmID))
+                reminder.Reset(service->GetAlarm(alarmID));
+            if (!reminder) {
+                reminder.Reset(new CAlarm());
+                reminder->AssociatedItemType = 1;
+                reminder->AssociatedItemID = event->GetID();
+            }
+            main->EditEventReminder(*person, *reminder, *event, occurrence);
+            break;
+        }
+        case 7:
+            main->EditEventContacts(*person, *event, occurrence);
+            break;
+        case 8:
+            main->EditEventLink(*person, *event, occurrence);
+            break;
+        default:
+            break;
+        }
+    }
+    ClearSelection();
 }
 
 void CCommonView::DropContactForNewEvent(int32_t contactID)

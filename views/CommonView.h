@@ -143,7 +143,8 @@ public:
     virtual void OnEventDeleted(int32_t eventID) = 0;
     virtual void OnLabelChanged(int32_t labelID) = 0;
     virtual void OnKeywordChanged(int32_t keywordID) = 0;
-    virtual void OnAlarmChanged(int32_t alarmID) = 0;
+    // OnEventChanged for the event a reminder belongs to.
+    virtual void OnAlarmChanged(int32_t alarmID);
     // Re-evaluates the view for the current user when the slip concerns a
     // shown name, a group with a shown member, or "Everyone".
     virtual void OnPermissionsChanged(int32_t slipID);
@@ -197,6 +198,12 @@ public:
     // the event dialog (saved on OK even unchanged); otherwise the refusal
     // (33313 already linked, 33309 no right) is shown. True when it opened.
     bool LinkDroppedContact(const EventInstance& instance, int32_t contactID);
+    // A double click on an instance: the event dialog, or its page of the
+    // part hit (1 box, 2 agenda, 3 private mark, 4 attendees, 5 recurrence,
+    // 6 reminder, 7 contacts, 8 web link), when the user may view the event,
+    // else a message why not; then the selection goes. presetScope and
+    // parent go to the event dialog.
+    void OpenEventPart(const EventInstance& instance, int32_t hit, int presetScope, CWnd* parent);
     // A contact dropped on free time: the next new event takes it.
     void DropContactForNewEvent(int32_t contactID);
     // Posts a command to the schedule frame that holds the view.

@@ -630,37 +630,6 @@ void CDayView::OnEventDeleted(int32_t eventID)
     m_dayGrid->RemoveEvent(eventID);
 }
 
-void CDayView::ReplaceEvents(bool (*test)(const CScheduleEvent&, int32_t), int32_t id)
-{
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return;
-    CIDList ids;
-    for (int32_t i = 0; i < m_dayGrid->GetColumnCount(); ++i)
-        m_dayGrid->GetColumn(i).CollectEventIDs(ids);
-    CIDList done;
-    for (int32_t eventID : ids) {
-        if (done.Contains(eventID))
-            continue;
-        done.push_back(eventID);
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(service->GetEvent(eventID));
-        if (event && test(*event, id))
-            OnEventChanged(eventID);
-    }
-}
-
-void CDayView::OnLabelChanged(int32_t labelID)
-{
-    ReplaceEvents([](const CScheduleEvent& event, int32_t id) { return event.GetLabelID() == id; }, labelID);
-}
-
-void CDayView::OnKeywordChanged(int32_t keywordID)
-{
-    ReplaceEvents([](const CScheduleEvent& event, int32_t id) { return event.GetInfo().GetKeywordID() == id; },
-                  keywordID);
-}
-
 void CDayView::MoveEvent(const EventInstance& instance, int64_t startDelta, int64_t endDelta, int32_t fromColumn,
                          int32_t toColumn)
 {
@@ -682,7 +651,7 @@ void CDayView::MoveEvent(const EventInstance& instance, int64_t startDelta, int6
             toName = to;
         }
     }
-    MoveEventOfNames(instance, startDelta, endDelta, fromName, toName);
+    MoveEventSteps(instance, startDelta, endDelta, fromName, toName);
 }
 
 // ---- names ---------------------------------------------------------------------------

@@ -104,8 +104,6 @@ public:
     void OnEventAdded(int32_t eventID) override;
     void OnEventChanged(int32_t eventID) override;
     void OnEventDeleted(int32_t eventID) override;
-    void OnLabelChanged(int32_t labelID) override;
-    void OnKeywordChanged(int32_t keywordID) override;
     void OnNamesAdded(const CIDList& names) override;
     void OnNamesRemoved(const CIDList& names) override;
     void OnNamesHidden(const CIDList& names) override;
@@ -148,8 +146,6 @@ private:
 
     // Every column's width from its entry (0 when hidden).
     void ApplyColumnWidths();
-    // Re-places the events of the columns for which test answers true.
-    void ReplaceEvents(bool (*test)(const CScheduleEvent&, int32_t), int32_t id);
     // Width of a fitted column for shown columns, at least 100.
     int32_t FittedWidth(int32_t shown) const;
 

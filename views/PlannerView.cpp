@@ -45,8 +45,6 @@ constexpr uint32_t kPlannerStringSundayWeek = 303;
 constexpr uint32_t kPlannerStringMondayWeek = 304;
 constexpr uint32_t kPlannerStringMonth = 282;
 constexpr uint32_t kPlannerStringDays24 = 284;
-constexpr uint32_t kPlannerNoView = 33296;
-constexpr uint32_t kPlannerNoViewPrivate = 33297;
 constexpr uint32_t kPlannerNoContactRight = 33309;
 constexpr uint32_t kPlannerContactLinked = 33313;
 
@@ -652,17 +650,6 @@ void CPlannerView::OnKeywordChanged(int32_t keywordID)
         m_rows->RefreshEventsWithKeyword(keywordID, *me);
 }
 
-void CPlannerView::OnAlarmChanged(int32_t alarmID)
-{
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return;
-    TAutoPtr<CAlarm> alarm;
-    alarm.Reset(service->GetAlarm(alarmID));
-    if (alarm && alarm->AssociatedItemType == 1 && alarm->AssociatedItemID != 0)
-        OnEventChanged(alarm->AssociatedItemID);
-}
-
 // ---- names --------------------------------------------------------------------------
 
 void CPlannerView::OnNamesAdded(const CIDList& names)
@@ -871,63 +858,7 @@ void CPlannerView::OnGridClickOutside()
 
 void CPlannerView::EventAction(const EventInstance& instance, int32_t hit)
 {
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return;
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service->GetEvent(instance.eventID));
-    TAutoPtr<CScheduleName> me;
-    me.Reset(PlannerActingName());
-    if (!event || !me)
-        return;
-    CUserImpl user(me.get());
-    if (!CanUserViewEvent(*event, user)) {
-        AfxMessageBox(FormatText(LoadStringResource(event->GetInfo().IsPrivate() ? kPlannerNoViewPrivate : kPlannerNoView),
-                                 {event->GetScheduledByText()}),
-                      MB_ICONEXCLAMATION);
-        return;
-    }
-    CMainFrame* main = PlannerMainFrame();
-    const CEventOccurance occurrence{instance.start, instance.end};
-    if (main != nullptr) {
-        switch (hit) {
-        case 1:
-        case 3:
-            main->EditEvent(*me, *event, occurrence, false, -1, m_rows);
-            break;
-        case 2:
-            main->EditEventAgenda(*me, *event, occurrence);
-            break;
-        case 4:
-            main->EditEventAttendees(*me, *event, occurrence);
-            break;
-        case 5:
-            main->EditEventRecurring(*me, *event, occurrence);
-            break;
-        case 6: {
-            int32_t alarmID = 0;
-            TAutoPtr<CAlarm> alarm;
-            if (service->GetAlarmIDByItemAndName(event->GetID(), me->GetID(), alarmID))
-                alarm.Reset(service->GetAlarm(alarmID));
-            if (!alarm) {
-                alarm.Reset(new CAlarm());
-                alarm->AssociatedItemType = 1;
-                alarm->AssociatedItemID = event->GetID();
-            }
-            main->EditEventReminder(*me, *alarm, *event, occurrence);
-            break;
-        }
-        case 7:
-            main->EditEventContacts(*me, *event, occurrence);
-            break;
-        case 8:
-            main->EditEventLink(*me, *event, occurrence);
-            break;
-        default:
-            break;
-        }
-    }
-    ClearSelection();
+    OpenEventPart(instance, hit, -1, m_rows);
 }
 
 void CPlannerView::MoveEventToRow(const EventInstance& instance, int64_t startDelta, int64_t endDelta, int32_t fromRow,

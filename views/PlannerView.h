@@ -49,7 +49,6 @@ public:
     void OnEventDeleted(int32_t eventID) override;
     void OnLabelChanged(int32_t labelID) override;
     void OnKeywordChanged(int32_t keywordID) override;
-    void OnAlarmChanged(int32_t alarmID) override;
     void OnNamesAdded(const CIDList& names) override;
     void OnNamesRemoved(const CIDList& names) override;
     void OnNamesHidden(const CIDList& names) override;

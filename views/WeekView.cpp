@@ -215,12 +215,6 @@ void CWeekMultiColCtrl::RemoveEventsWithoutNames(const CIDList& names)
     Invalidate(true);
 }
 
-void CWeekMultiColCtrl::CollectEventIDs(CIDList& ids)
-{
-    for (int32_t i = 0; i < GetColumnCount(); ++i)
-        GetColumn(i).CollectEventIDs(ids);
-}
-
 void CWeekMultiColCtrl::CellToDate(const GridCell& first, const GridCell& last, int64_t& start, int64_t& end) const
 {
     const int32_t k = FirstDay();
@@ -564,20 +558,6 @@ void CWeekView::OnEventChanged(int32_t eventID)
 {
     m_weekGrid->RemoveEvent(eventID);
     OnEventAdded(eventID);
-}
-
-void CWeekView::OnLabelChanged(int32_t labelID)
-{
-    CIDList ids;
-    m_weekGrid->CollectEventIDs(ids);
-    ChangeEventsWhere(ids, &CCommonView::EventHasLabel, labelID);
-}
-
-void CWeekView::OnKeywordChanged(int32_t keywordID)
-{
-    CIDList ids;
-    m_weekGrid->CollectEventIDs(ids);
-    ChangeEventsWhere(ids, &CCommonView::EventHasKeyword, keywordID);
 }
 
 void CWeekView::ShowNames(const CIDList& names)

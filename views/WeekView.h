@@ -59,7 +59,6 @@ public:
     void AddWeekEnds(CScheduleName& user, const CIDList& names);
     void ApplyColumnWidths();
     void RemoveEventsWithoutNames(const CIDList& names);
-    void CollectEventIDs(CIDList& ids);
     // Two cells (column, time of day) to dates; the end one day earlier
     // when its column differs from the start's (a range's end column is
     // one past its last).
@@ -129,8 +128,6 @@ public:
     void OnEventAdded(int32_t eventID) override;
     void OnEventChanged(int32_t eventID) override;
     void OnEventDeleted(int32_t eventID) override;
-    void OnLabelChanged(int32_t labelID) override;
-    void OnKeywordChanged(int32_t keywordID) override;
     void OnNamesAdded(const CIDList& names) override;
     void OnNamesRemoved(const CIDList& names) override;
     void OnNamesHidden(const CIDList& names) override;

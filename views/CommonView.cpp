@@ -55,6 +55,18 @@ CScheduleName* CurrentPersonName()
     return GetMyScheduleName();
 }
 
+// The event and the current user's person name; false when either does not
+// load.
+bool LoadCommonEventAndPerson(int32_t eventID, TAutoPtr<CScheduleEvent>& event, TAutoPtr<CScheduleName>& person)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    if (service == nullptr)
+        return false;
+    event.Reset(service->GetEvent(eventID));
+    person.Reset(CurrentPersonName());
+    return event && person;
+}
+
 
 }  // namespace
 
@@ -272,14 +284,9 @@ void CCommonView::OnContactChanged(int32_t contactID)
 void CCommonView::SelectEvent(const EventInstance& instance)
 {
     m_flags &= static_cast<uint8_t>(~kViewable);
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return;
     TAutoPtr<CScheduleEvent> event;
-    event.Reset(service->GetEvent(instance.eventID));
     TAutoPtr<CScheduleName> person;
-    person.Reset(CurrentPersonName());
-    if (!event || !person)
+    if (!LoadCommonEventAndPerson(instance.eventID, event, person))
         return;
     CUserImpl user(person.get());
     if (CanUserViewEvent(*event, user))
@@ -522,12 +529,7 @@ struct CommonEventContext {
 // False when the event or the person name does not load.
 bool LoadEventContext(int32_t eventID, CommonEventContext& context)
 {
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return false;
-    context.event.Reset(service->GetEvent(eventID));
-    context.person.Reset(CurrentPersonName());
-    if (!context.event || !context.person)
+    if (!LoadCommonEventAndPerson(eventID, context.event, context.person))
         return false;
     CQuendra* app = GetQuendraApp();
     if (app != nullptr && context.event->GetOwner() != nullptr)
@@ -700,15 +702,11 @@ void CCommonView::OnAlarmChanged(int32_t alarmID)
 
 void CCommonView::OpenEventPart(const EventInstance& instance, int32_t hit, int presetScope, CWnd* parent)
 {
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return;
     TAutoPtr<CScheduleEvent> event;
-    event.Reset(service->GetEvent(instance.eventID));
     TAutoPtr<CScheduleName> person;
-    person.Reset(CurrentPersonName());
-    if (!event || !person)
+    if (!LoadCommonEventAndPerson(instance.eventID, event, person))
         return;
+    IScheduleServer* service = CurrentScheduleServer();
     CUserImpl user(person.get());
     if (!CanUserViewEvent(*event, user)) {
         const uint32_t text = event->GetInfo().IsPrivate() ? kStringNoViewPrivate : kStringNoViewRight;

@@ -43,24 +43,9 @@
 
 namespace {
 
-constexpr COLORREF kHeadingBackground = MakeColorRef(233, 234, 253);
 constexpr uint32_t kStringOptions = 288;
-constexpr uint32_t kStringNoViewRight = 33296;
-constexpr uint32_t kStringNoViewPrivate = 33297;
 constexpr uint32_t kStringNoLinkRight = 33309;
 constexpr uint32_t kStringAlreadyLinked = 33313;
-
-// The parts of an event box a double click can hit (the grid's hit codes).
-enum ColumnViewHitCode : int32_t {
-    kColumnHitBox = 1,
-    kColumnHitAgenda = 2,
-    kColumnHitPrivate = 3,
-    kColumnHitAttendees = 4,
-    kColumnHitRecurring = 5,
-    kColumnHitReminder = 6,
-    kColumnHitContacts = 7,
-    kColumnHitWebLink = 8,
-};
 
 CMainFrame* ColumnViewMainFrame()
 {
@@ -84,15 +69,6 @@ int32_t PixelsToLoY(int32_t pixels)
 }
 
 }  // namespace
-
-int32_t FontLineHeight(const CFont& font)
-{
-    CConversionDC conversion(MM_TEXT, 0, 0);
-    conversion.DC().SelectObject(font);
-    TEXTMETRIC tm;
-    conversion.DC().GetTextMetrics(&tm);
-    return tm.tmHeight + tm.tmExternalLeading;
-}
 
 
 // ---- plain parts ------------------------------------------------------------------
@@ -260,13 +236,7 @@ CColumnView::~CColumnView()
 
 void CColumnView::CreateChildren(CTableHeadCtrl* columnsHead, CCVMultiColCtrl* grid)
 {
-    auto* heads = new CGraphicDisplay(this);
-    heads->m_backgroundColor = kHeadingBackground;
-    m_headsDisplay = heads;
-    auto* date = new CTextDisplay(this);
-    date->m_backgroundColor = kHeadingBackground;
-    date->m_format = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
-    m_dateDisplay = date;
+    CreateHeading();
     m_timeBarHead = new CCVTimeBarHeadCtrl(this, this);
     m_columnsHead = columnsHead;
     m_timeBar = new CVTimeBarCtrl(this, this);
@@ -305,6 +275,30 @@ void CColumnView::RegisterColumnCommands()
             ui.SetCheck(data != nullptr && data->timeIncrement == seconds ? 1 : 0);
         });
     }
+}
+
+int64_t CColumnView::GetDayStart() const
+{
+    ColumnViewData* data = GetViewData();
+    return data == nullptr ? 0 : data->dayStart;
+}
+
+int64_t CColumnView::GetDayEnd() const
+{
+    ColumnViewData* data = GetViewData();
+    return data == nullptr ? kSecondsPerDay : data->dayEnd;
+}
+
+const CFont* CColumnView::GetDateHeaderFont() const
+{
+    ColumnViewData* data = GetViewData();
+    return data == nullptr ? nullptr : &data->dateHeaderFont;
+}
+
+const CFont* CColumnView::GetColumnHeaderFont() const
+{
+    ColumnViewData* data = GetViewData();
+    return data == nullptr ? nullptr : &data->columnHeaderFont;
 }
 
 ColumnTimes CColumnView::GetTimes() const
@@ -354,14 +348,6 @@ void CColumnView::SetIncrement(int32_t seconds)
         return;
     data->timeIncrement = seconds;
     Broadcast(CViewDoc::hintZoomChanged);
-}
-
-int32_t CColumnView::HeadingHeight() const
-{
-    ColumnViewData* data = GetViewData();
-    if (data == nullptr)
-        return kMinHeadingHeight;
-    return std::max(kMinHeadingHeight, FontLineHeight(data->dateHeaderFont));
 }
 
 int32_t CColumnView::TimeBarPixels() const
@@ -500,6 +486,20 @@ void CColumnView::OnUpdate(CView* sender, int64_t hint, CObject* hintObject)
     }
 }
 
+void CColumnView::OnLabelChanged(int32_t labelID)
+{
+    CIDList ids;
+    m_grid->CollectEventIDs(ids);
+    ChangeEventsWhere(ids, &CCommonView::EventHasLabel, labelID);
+}
+
+void CColumnView::OnKeywordChanged(int32_t keywordID)
+{
+    CIDList ids;
+    m_grid->CollectEventIDs(ids);
+    ChangeEventsWhere(ids, &CCommonView::EventHasKeyword, keywordID);
+}
+
 void CColumnView::OnUserChanged(CScheduleName& person)
 {
     CCommonView::OnUserChanged(person);
@@ -509,18 +509,6 @@ void CColumnView::OnUserChanged(CScheduleName& person)
         m_grid->GetColumn(i).RebuildBlocks();
     }
     m_grid->Invalidate(true);
-}
-
-void CColumnView::OnAlarmChanged(int32_t alarmID)
-{
-    CQuendra* app = GetQuendraApp();
-    IScheduleServer* service = app == nullptr ? nullptr : app->GetScheduleServer();
-    if (service == nullptr)
-        return;
-    TAutoPtr<CAlarm> alarm;
-    alarm.Reset(service->GetAlarm(alarmID));
-    if (alarm && alarm->AssociatedItemType == 1 && alarm->AssociatedItemID != 0)
-        OnEventChanged(alarm->AssociatedItemID);
 }
 
 // ---- selection ----------------------------------------------------------------------
@@ -639,95 +627,12 @@ void CColumnView::OnGridEmptyDoubleClick()
 
 void CColumnView::OnEventDoubleClick(const EventInstance& instance, int32_t hit)
 {
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return;
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service->GetEvent(instance.eventID));
-    TAutoPtr<CScheduleName> person;
-    person.Reset(GetMyScheduleName());
-    if (!event || !person)
-        return;
-    CUserImpl user(person.get());
-    if (!CanUserViewEvent(*event, user)) {
-        const uint32_t text = event->GetInfo().IsPrivate() ? kStringNoViewPrivate : kStringNoViewRight;
-        AfxMessageBox(FormatText(LoadStringResource(text), {event->GetScheduledByText()}), MB_ICONEXCLAMATION);
-        return;
-    }
-    CMainFrame* frame = ColumnViewMainFrame();
-    const CEventOccurance occurrence{instance.start, instance.end};
-    if (frame != nullptr) {
-        switch (hit) {
-        case kColumnHitBox:
-        case kColumnHitPrivate:
-            frame->EditEvent(*person, *event, occurrence, false, 0, nullptr);
-            break;
-        case kColumnHitAgenda:
-            frame->EditEventAgenda(*person, *event, occurrence);
-            break;
-        case kColumnHitAttendees:
-            frame->EditEventAttendees(*person, *event, occurrence);
-            break;
-        case kColumnHitRecurring:
-            frame->EditEventRecurring(*person, *event, occurrence);
-            break;
-        case kColumnHitReminder: {
-            TAutoPtr<CAlarm> reminder;
-            int32_t alarmID = 0;
-            if (service->GetAlarmIDByItemAndName(event->GetID(), person->GetID(), alarmID))
-                reminder.Reset(service->GetAlarm(alarmID));
-            if (!reminder) {
-                reminder.Reset(new CAlarm());
-                reminder->AssociatedItemType = 1;
-                reminder->AssociatedItemID = event->GetID();
-            }
-            frame->EditEventReminder(*person, *reminder, *event, occurrence);
-            break;
-        }
-        case kColumnHitContacts:
-            frame->EditEventContacts(*person, *event, occurrence);
-            break;
-        case kColumnHitWebLink:
-            frame->EditEventLink(*person, *event, occurrence);
-            break;
-        default:
-            break;
-        }
-    }
-    ClearSelection();
+    OpenEventPart(instance, hit, 0, nullptr);
 }
 
 void CColumnView::MoveEvent(const EventInstance& instance, int64_t startDelta, int64_t endDelta, int32_t, int32_t)
 {
-    MoveEventOfNames(instance, startDelta, endDelta, 0, 0);
-}
-
-void CColumnView::MoveEventOfNames(const EventInstance& instance, int64_t startDelta, int64_t endDelta,
-                                   int32_t fromName, int32_t toName)
-{
-    IScheduleServer* service = CurrentScheduleServer();
-    CQuendra* app = GetQuendraApp();
-    if (service == nullptr || app == nullptr)
-        return;
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service->GetEvent(instance.eventID));
-    TAutoPtr<CScheduleName> person;
-    person.Reset(GetMyScheduleName());
-    if (!event || !person)
-        return;
-    TAutoPtr<CPermissionSlip> slip;
-    if (CScheduleName* owner = event->GetOwner())
-        slip.Reset(app->GetPermissionSlip(*owner, *person));
-    // A refusal is silent: the event stays where it was.
-    if (slip) {
-        if ((startDelta != 0 || endDelta != 0) && !slip->CanEditEventTime())
-            return;
-        if (fromName != toName && !slip->CanEditEventNames())
-            return;
-    }
-    if (CMainFrame* frame = ColumnViewMainFrame())
-        frame->MoveEvent(*person, *event, CEventOccurance{instance.start, instance.end}, instance.start + startDelta,
-                         instance.end + endDelta, fromName, toName);
+    MoveEventSteps(instance, startDelta, endDelta, 0, 0);
 }
 
 // ---- contacts dropped on the view ----------------------------------------------------
@@ -934,45 +839,21 @@ void CColumnView::OnHeaderTrackEnd(int32_t, int32_t)
 
 void CColumnView::mousePressEvent(QMouseEvent* event)
 {
-    const int32_t x = event->position().toPoint().x();
-    const int32_t w = TimeBarPixels();
-    if (event->button() == Qt::LeftButton && !IsZoomClickMode() && CWnd::GetCapture() == nullptr &&
-        x >= w && x <= w + kSplitterWidth && event->position().y() > HeadingHeight()) {
-        m_splitterDrag = true;
-        m_trackX = x;
-        setCursor(Qt::SplitHCursor);
-        update();
-        return;
-    }
-    CCommonView::mousePressEvent(event);
+    if (!PressSplitter(*event, TimeBarPixels(), HeadingHeight()))
+        CCommonView::mousePressEvent(event);
 }
 
 void CColumnView::mouseMoveEvent(QMouseEvent* event)
 {
-    const int32_t x = event->position().toPoint().x();
-    if (m_splitterDrag) {
-        m_trackX = x;
-        update();
-        return;
-    }
-    const int32_t w = TimeBarPixels();
-    if (!IsZoomClickMode()) {
-        if (x >= w && x <= w + kSplitterWidth)
-            setCursor(Qt::SplitHCursor);
-        else
-            unsetCursor();
-    }
-    CCommonView::mouseMoveEvent(event);
+    if (!MoveSplitter(*event, TimeBarPixels()))
+        CCommonView::mouseMoveEvent(event);
 }
 
 void CColumnView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_splitterDrag && event->button() == Qt::LeftButton) {
-        m_splitterDrag = false;
-        m_trackX = -1;
-        unsetCursor();
-        update();
-        const int32_t width = PixelsToLoX(event->position().toPoint().x());
+    int32_t x = 0;
+    if (ReleaseSplitter(*event, x)) {
+        const int32_t width = PixelsToLoX(x);
         ColumnViewData* data = GetViewData();
         if (width > kMinTimeBarWidth && data != nullptr) {
             data->timeBarWidth = width;
@@ -980,14 +861,8 @@ void CColumnView::mouseReleaseEvent(QMouseEvent* event)
         }
         return;
     }
-    if (IsZoomClickMode() && (event->modifiers() & Qt::ControlModifier) != 0) {
-        if (event->button() == Qt::LeftButton)
-            ZoomIn();
-        else if (event->button() == Qt::RightButton)
-            ZoomOut();
-        return;
-    }
-    CCommonView::mouseReleaseEvent(event);
+    if (!ZoomClick(*event))
+        CCommonView::mouseReleaseEvent(event);
 }
 
 void CColumnView::wheelEvent(QWheelEvent* event)
@@ -1006,20 +881,5 @@ void CColumnView::resizeEvent(QResizeEvent* event)
 void CColumnView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const int32_t h = m_headsDisplay == nullptr ? kMinHeadingHeight : m_headsDisplay->height() + 1;
-    painter.setPen(ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
-    painter.drawLine(0, 0, width(), 0);
-    painter.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
-    painter.drawLine(0, h, width(), h);
-    const int32_t w = TimeBarPixels();
-    painter.fillRect(QRect(w, h + 1, kSplitterWidth, height() - h - 1), QColor(128, 128, 128));
-    painter.setPen(Qt::white);
-    painter.drawLine(w, h + 1, w, height());
-    painter.setPen(Qt::black);
-    painter.drawLine(w + kSplitterWidth - 1, h + 1, w + kSplitterWidth - 1, height());
-    if (m_trackX >= 0) {
-        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
-        painter.drawLine(m_trackX, 0, m_trackX, height());
-    }
+    PaintHeadingAndSplitter(painter, TimeBarPixels(), m_trackX, -1);
 }

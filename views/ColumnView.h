@@ -38,15 +38,8 @@ constexpr uint32_t ID_STATUS_ZOOM = 107;
 inline constexpr uint32_t kIncrementCommands[] = {32903, 32904, 32905, 32906, 32907, 32908, 32909, 32940, 32941};
 inline constexpr int32_t kIncrementMinutes[] = {5, 10, 15, 20, 30, 45, 60, 120, 180};
 
-// The gap between time bar and grid (the splitter), pixels.
-constexpr int32_t kSplitterWidth = 4;
-// Height of the heading strip at least, pixels.
-constexpr int32_t kMinHeadingHeight = 40;
 // The narrowest time bar a splitter drag keeps, 0.01 inch (exclusive).
 constexpr int32_t kMinTimeBarWidth = 49;
-
-// Height plus external leading of a font, pixels.
-int32_t FontLineHeight(const CFont& font);
 
 // The status pane text of an increment: "15min", "1hr", "1hr 30min".
 std::string ZoomPaneText(int32_t incrementSeconds);
@@ -115,8 +108,6 @@ public:
 
     // ---- supplied by the concrete view ----
     virtual ColumnViewData* GetViewData() const = 0;
-    virtual int64_t GetDayStart() const = 0;
-    virtual int64_t GetDayEnd() const = 0;
     virtual void SetColumnWidths(int32_t total) = 0;
     virtual bool AreColumnsFitted() const = 0;
 
@@ -157,23 +148,29 @@ public:
 
     // ---- header owner ----
     void OnHeaderClick(int32_t index) override;
-    void ShowOptions() override {}
+    void ShowOptions() override { CCommonView::ShowOptions(); }
     void OnHeaderDoubleClick(int32_t index) override { CCommonView::OnHeaderDoubleClick(index); }
     void OnHeaderItemMoved(int32_t from, int32_t to) override { CCommonView::OnHeaderItemMoved(from, to); }
     void OnHeaderTrackBegin(int32_t index, int32_t screenPosition) override;
     void OnHeaderTrack(int32_t index, int32_t screenPosition) override;
     void OnHeaderTrackEnd(int32_t index, int32_t newSize) override;
 
+    // ---- the shown hours of the view data (0 to 86400 without it) ----
+    int64_t GetDayStart() const;
+    int64_t GetDayEnd() const;
+
     // ---- CCommonView ----
+    const CFont* GetDateHeaderFont() const override;
+    const CFont* GetColumnHeaderFont() const override;
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, int64_t hint, CObject* hintObject) override;
     void OnUserChanged(CScheduleName& person) override;
-    void OnAlarmChanged(int32_t alarmID) override;
     void OnEventAdded(int32_t) override {}
     void OnEventChanged(int32_t) override {}
     void OnEventDeleted(int32_t) override {}
-    void OnLabelChanged(int32_t) override {}
-    void OnKeywordChanged(int32_t) override {}
+    // The shown events of the label or keyword are placed again.
+    void OnLabelChanged(int32_t labelID) override;
+    void OnKeywordChanged(int32_t keywordID) override;
     void ZoomIn() override;
     void ZoomOut() override;
     void FormatHeadingDate() override;
@@ -192,8 +189,6 @@ public:
     CTableHeadCtrl* GetColumnsHead() const { return m_columnsHead; }
     CTableHeadCtrl* GetTimeBarHead() const { return m_timeBarHead; }
     CTextDisplay* GetDateDisplay() const { return m_dateDisplay; }
-    // Height of the heading strip, pixels.
-    int32_t HeadingHeight() const;
     // The time bar width in pixels.
     int32_t TimeBarPixels() const;
 
@@ -208,10 +203,6 @@ protected:
     // A view standing in for another kind leaves the document unmodified
     // by its own layout.
     virtual bool KeepsDocument() const { return false; }
-    // The move of an instance through the main frame, one attendee changed
-    // from fromName to toName when they differ (0, 0: only the times).
-    void MoveEventOfNames(const EventInstance& instance, int64_t startDelta, int64_t endDelta, int32_t fromName,
-                          int32_t toName);
 
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -234,7 +225,6 @@ private:
     CVTimeBarCtrl* m_timeBar = nullptr;
     CCVMultiColCtrl* m_grid = nullptr;
     CBusyCounter m_busy;
-    // The x of the splitter or header tracking line; -1 when none shows.
+    // The x of the header tracking line; -1 when none shows.
     int32_t m_trackX = -1;
-    bool m_splitterDrag = false;
 };

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "model/QDStream.h"
 #include "model/ServiceLookup.h"
 #include "platform/Archive.h"
@@ -16,6 +18,7 @@
 #include "app/QuendraApp.h"
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
+#include "res/TextFormat.h"
 #include "platform/ui/Images.h"
 #include "cache/ScheduleServer.h"
 #include "model/Alarm.h"
@@ -27,6 +30,8 @@
 #include "model/ScheduleName.h"
 #include "model/UserImpl.h"
 #include "views/FrameMenus.h"
+#include "views/ViewOptions.h"
+#include "views/framework/DrawHelpers.h"
 #include "views/framework/TextDisplay.h"
 #include "views/framework/ViewDocHost.h"
 
@@ -39,6 +44,9 @@ constexpr uint32_t kCommonIconOneName = 290;
 constexpr uint32_t kCommonIconSeveralNames = 289;
 constexpr uint32_t kStringNoContactLinkRight = 33309;
 constexpr uint32_t kStringContactLinked = 33313;
+constexpr uint32_t kStringNoViewRight = 33296;
+constexpr uint32_t kStringNoViewPrivate = 33297;
+constexpr COLORREF kCommonHeadingBackground = MakeColorRef(233, 234, 253);
 
 // The current user's person name: the identity name, else the user name, on
 // the current server. One reference for the caller, or nullptr.
@@ -47,8 +55,29 @@ CScheduleName* CurrentPersonName()
     return GetMyScheduleName();
 }
 
+// The event and the current user's person name; false when either does not
+// load.
+bool LoadCommonEventAndPerson(int32_t eventID, TAutoPtr<CScheduleEvent>& event, TAutoPtr<CScheduleName>& person)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    if (service == nullptr)
+        return false;
+    event.Reset(service->GetEvent(eventID));
+    person.Reset(CurrentPersonName());
+    return event && person;
+}
+
 
 }  // namespace
+
+int32_t FontLineHeight(const CFont& font)
+{
+    CConversionDC conversion(MM_TEXT, 0, 0);
+    conversion.DC().SelectObject(font);
+    TEXTMETRIC tm;
+    conversion.DC().GetTextMetrics(&tm);
+    return tm.tmHeight + tm.tmExternalLeading;
+}
 
 bool CGoodEventCondition::Test(const EventInstance& instance) const
 {
@@ -85,6 +114,29 @@ CCommonView::CCommonView(QWidget* parent) : CScheduleView(parent)
 }
 
 CCommonView::~CCommonView() = default;
+
+void CCommonView::RegisterViewCommands(std::function<void()> back, std::function<void()> forward, int optionsPage)
+{
+    SetCommandHandler(ID_GO_BACK, std::move(back));
+    SetCommandHandler(ID_GO_FORWARD, std::move(forward));
+    m_optionsPage = optionsPage;
+    SetCommandHandler(ID_VIEW_OPTIONS, [this] { ShowOptions(); });
+}
+
+std::function<void()> CCommonView::DateStep(void (CDateStepper::*step)())
+{
+    return [this, step] {
+        if (CViewDoc* document = GetViewDoc())
+            (document->GetViewDateDoc().*step)();
+    };
+}
+
+void CCommonView::ShowOptions()
+{
+    CViewDoc* document = GetViewDoc();
+    if (document != nullptr && m_optionsPage >= 0)
+        ShowViewOptions(*document, m_optionsPage, this);
+}
 
 uint32_t CCommonView::ReloadMessage()
 {
@@ -232,14 +284,9 @@ void CCommonView::OnContactChanged(int32_t contactID)
 void CCommonView::SelectEvent(const EventInstance& instance)
 {
     m_flags &= static_cast<uint8_t>(~kViewable);
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return;
     TAutoPtr<CScheduleEvent> event;
-    event.Reset(service->GetEvent(instance.eventID));
     TAutoPtr<CScheduleName> person;
-    person.Reset(CurrentPersonName());
-    if (!event || !person)
+    if (!LoadCommonEventAndPerson(instance.eventID, event, person))
         return;
     CUserImpl user(person.get());
     if (CanUserViewEvent(*event, user))
@@ -482,12 +529,7 @@ struct CommonEventContext {
 // False when the event or the person name does not load.
 bool LoadEventContext(int32_t eventID, CommonEventContext& context)
 {
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return false;
-    context.event.Reset(service->GetEvent(eventID));
-    context.person.Reset(CurrentPersonName());
-    if (!context.event || !context.person)
+    if (!LoadCommonEventAndPerson(eventID, context.event, context.person))
         return false;
     CQuendra* app = GetQuendraApp();
     if (app != nullptr && context.event->GetOwner() != nullptr)
@@ -513,6 +555,50 @@ void CCommonView::RecordNamesChange(const CIDList& names, void (CViewDoc::*recor
     if (CViewDoc* document = GetViewDoc())
         (document->*record)(names);
     UpdateNamesIcon();
+}
+
+void CCommonView::AddNameLanes(INameLanes& lanes, const CIDList& names, int32_t size)
+{
+    CViewDoc* document = GetViewDoc();
+    if (document == nullptr)
+        return;
+    TAutoPtr<CScheduleName> me;
+    me.Reset(CurrentPersonName());
+    const int32_t firstNew = lanes.GetNameLaneCount();
+    for (int32_t id : names)
+        if (lanes.FindNameLane(id) < 0)
+            lanes.AppendNameLane(id, size, me.get());
+    document->SetModifiedFlag(true);
+    lanes.ApplyNameLaneSizes();
+    lanes.RebuildNameHeader(me.get());
+    const int32_t added = lanes.GetNameLaneCount() - firstNew;
+    if (me && added > 0)
+        lanes.FetchNameLanes(*me, firstNew, added);
+    RecordNamesChange(names, &CViewDoc::AddNames);
+}
+
+void CCommonView::ChangeNameLanes(INameLanes& lanes, const CIDList& names, NameLaneChange change)
+{
+    CViewDoc* document = GetViewDoc();
+    if (document == nullptr)
+        return;
+    ClearSelection();
+    for (int32_t id : names) {
+        const int32_t index = lanes.FindNameLane(id);
+        if (index >= 0)
+            lanes.ChangeNameLane(index, change);
+    }
+    lanes.NameLanesChanged(change);
+    document->SetModifiedFlag(true);
+    TAutoPtr<CScheduleName> me;
+    me.Reset(CurrentPersonName());
+    lanes.ApplyNameLaneSizes();
+    lanes.RebuildNameHeader(me.get());
+    if (change == NameLaneChange::kShow && me)
+        lanes.FetchNameLanes(*me, 0, lanes.GetNameLaneCount());
+    RecordNamesChange(names, change == NameLaneChange::kRemove ? &CViewDoc::RemoveNames
+                             : change == NameLaneChange::kHide ? &CViewDoc::HideNames
+                                                               : &CViewDoc::ShowNames);
 }
 
 CMainFrame* CCommonView::GetMainFrame()
@@ -603,6 +689,72 @@ bool CCommonView::LinkDroppedContact(const EventInstance& instance, int32_t cont
     return true;
 }
 
+void CCommonView::OnAlarmChanged(int32_t alarmID)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    if (service == nullptr)
+        return;
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(service->GetAlarm(alarmID));
+    if (alarm && alarm->AssociatedItemType == 1 && alarm->AssociatedItemID != 0)
+        OnEventChanged(alarm->AssociatedItemID);
+}
+
+void CCommonView::OpenEventPart(const EventInstance& instance, int32_t hit, int presetScope, CWnd* parent)
+{
+    TAutoPtr<CScheduleEvent> event;
+    TAutoPtr<CScheduleName> person;
+    if (!LoadCommonEventAndPerson(instance.eventID, event, person))
+        return;
+    IScheduleServer* service = CurrentScheduleServer();
+    CUserImpl user(person.get());
+    if (!CanUserViewEvent(*event, user)) {
+        const uint32_t text = event->GetInfo().IsPrivate() ? kStringNoViewPrivate : kStringNoViewRight;
+        AfxMessageBox(FormatText(LoadStringResource(text), {event->GetScheduledByText()}), MB_ICONEXCLAMATION);
+        return;
+    }
+    const CEventOccurance occurrence{instance.start, instance.end};
+    if (CMainFrame* main = GetMainFrame()) {
+        switch (hit) {
+        case 1:
+        case 3:
+            main->EditEvent(*person, *event, occurrence, false, presetScope, parent);
+            break;
+        case 2:
+            main->EditEventAgenda(*person, *event, occurrence);
+            break;
+        case 4:
+            main->EditEventAttendees(*person, *event, occurrence);
+            break;
+        case 5:
+            main->EditEventRecurring(*person, *event, occurrence);
+            break;
+        case 6: {
+            TAutoPtr<CAlarm> reminder;
+            int32_t alarmID = 0;
+            if (service->GetAlarmIDByItemAndName(event->GetID(), person->GetID(), alarmID))
+                reminder.Reset(service->GetAlarm(alarmID));
+            if (!reminder) {
+                reminder.Reset(new CAlarm());
+                reminder->AssociatedItemType = 1;
+                reminder->AssociatedItemID = event->GetID();
+            }
+            main->EditEventReminder(*person, *reminder, *event, occurrence);
+            break;
+        }
+        case 7:
+            main->EditEventContacts(*person, *event, occurrence);
+            break;
+        case 8:
+            main->EditEventLink(*person, *event, occurrence);
+            break;
+        default:
+            break;
+        }
+    }
+    ClearSelection();
+}
+
 void CCommonView::DropContactForNewEvent(int32_t contactID)
 {
     m_droppedContacts.clear();
@@ -623,4 +775,97 @@ void CCommonView::PostFrameCommand(uint32_t command)
             return;
         }
     }
+}
+
+// ---- the heading and the splitter ---------------------------------------------------
+
+void CCommonView::CreateHeading()
+{
+    auto* heads = new CGraphicDisplay(this);
+    heads->m_backgroundColor = kCommonHeadingBackground;
+    m_headsDisplay = heads;
+    auto* date = new CTextDisplay(this);
+    date->m_backgroundColor = kCommonHeadingBackground;
+    date->m_format = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+    m_dateDisplay = date;
+}
+
+int32_t CCommonView::HeadingHeight() const
+{
+    const CFont* font = GetDateHeaderFont();
+    return font == nullptr ? kMinHeadingHeight : std::max(kMinHeadingHeight, FontLineHeight(*font));
+}
+
+bool CCommonView::PressSplitter(const QMouseEvent& event, int32_t left, int32_t top)
+{
+    const int32_t x = event.position().toPoint().x();
+    if (event.button() != Qt::LeftButton || IsZoomClickMode() || CWnd::GetCapture() != nullptr || x < left ||
+        x > left + kSplitterWidth || event.position().y() <= top)
+        return false;
+    m_splitterDrag = true;
+    m_splitterX = x;
+    setCursor(Qt::SplitHCursor);
+    update();
+    return true;
+}
+
+bool CCommonView::MoveSplitter(const QMouseEvent& event, int32_t left)
+{
+    const int32_t x = event.position().toPoint().x();
+    if (m_splitterDrag) {
+        m_splitterX = x;
+        update();
+        return true;
+    }
+    if (!IsZoomClickMode()) {
+        if (x >= left && x <= left + kSplitterWidth)
+            setCursor(Qt::SplitHCursor);
+        else
+            unsetCursor();
+    }
+    return false;
+}
+
+bool CCommonView::ReleaseSplitter(const QMouseEvent& event, int32_t& x)
+{
+    if (!m_splitterDrag || event.button() != Qt::LeftButton)
+        return false;
+    m_splitterDrag = false;
+    m_splitterX = -1;
+    unsetCursor();
+    update();
+    x = event.position().toPoint().x();
+    return true;
+}
+
+bool CCommonView::ZoomClick(const QMouseEvent& event)
+{
+    if (!IsZoomClickMode() || (event.modifiers() & Qt::ControlModifier) == 0)
+        return false;
+    if (event.button() == Qt::LeftButton)
+        ZoomIn();
+    else if (event.button() == Qt::RightButton)
+        ZoomOut();
+    return true;
+}
+
+void CCommonView::PaintHeadingAndSplitter(QPainter& painter, int32_t left, int32_t trackX, int32_t trackY)
+{
+    const int32_t h = m_headsDisplay == nullptr ? kMinHeadingHeight : m_headsDisplay->height() + 1;
+    painter.setPen(ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    painter.drawLine(0, 0, width(), 0);
+    painter.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
+    painter.drawLine(0, h, width(), h);
+    painter.fillRect(QRect(left, h + 1, kSplitterWidth, height() - h - 1), QColor(128, 128, 128));
+    painter.setPen(Qt::white);
+    painter.drawLine(left, h + 1, left, height());
+    painter.setPen(Qt::black);
+    painter.drawLine(left + kSplitterWidth - 1, h + 1, left + kSplitterWidth - 1, height());
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    for (const int32_t x : {m_splitterDrag ? m_splitterX : -1, trackX})
+        if (x >= 0)
+            painter.drawLine(x, 0, x, height());
+    if (trackY >= 0)
+        painter.drawLine(0, trackY, width(), trackY);
 }

@@ -6,12 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <QImage>
 
 class QMimeData;
+class QMouseEvent;
+class QPainter;
 
 #include "app/NamesList.h"
 #include "platform/Clipboard.h"
@@ -24,11 +27,20 @@ class CPermissionSlip;
 class CScheduleEvent;
 class CTextDisplay;
 
+// Height plus external leading of a font, pixels.
+int32_t FontLineHeight(const CFont& font);
+
 // Command ids the schedule views share.
 constexpr uint32_t ID_GO_TODAY = 32795;
 constexpr uint32_t ID_GO_FORWARD = 32802;
 constexpr uint32_t ID_GO_BACK = 32803;
 constexpr uint32_t ID_VIEW_OPTIONS = 32932;
+
+// The gap between a view's left column (time bar, names) and its grid: the
+// splitter, pixels.
+constexpr int32_t kSplitterWidth = 4;
+// Height of the heading strip at least, pixels.
+constexpr int32_t kMinHeadingHeight = 40;
 
 // Keeps the instances whose event has one of the names.
 class CGoodEventCondition : public IEICondition {
@@ -80,6 +92,31 @@ bool ReadDroppedContactID(const IDataObject& data, int32_t& contactID);
 // place.
 QImage NamesIcon(uint32_t id);
 
+// A change of the names of a view that gives each name of its record a
+// lane of its own (the day view's columns, the planner's rows).
+enum class NameLaneChange { kRemove, kHide, kShow };
+
+// Such a view's lanes, as the common steps of a change of names use them.
+class INameLanes {
+public:
+    virtual ~INameLanes() = default;
+    // Entries of the view's names record; each has its lane.
+    virtual int32_t GetNameLaneCount() const = 0;
+    // The index of the name's entry; -1 when it has none.
+    virtual int32_t FindNameLane(int32_t nameID) const = 0;
+    // Appends a shown entry of the name, size large, and inserts its lane.
+    virtual void AppendNameLane(int32_t nameID, int32_t size, CScheduleName* user) = 0;
+    // Removes, hides or shows the entry and its lane.
+    virtual void ChangeNameLane(int32_t index, NameLaneChange change) = 0;
+    // After every entry changed, before the lanes take their sizes.
+    virtual void NameLanesChanged(NameLaneChange change) { (void)change; }
+    // Every lane takes its entry's size (0 when hidden).
+    virtual void ApplyNameLaneSizes() = 0;
+    virtual void RebuildNameHeader(CScheduleName* user) = 0;
+    // Empties lanes first..first+count-1 and fetches their names' events.
+    virtual void FetchNameLanes(CScheduleName& user, int32_t first, int32_t count) = 0;
+};
+
 class CCommonView : public CScheduleView {
 public:
     // Bits of m_flags.
@@ -91,7 +128,9 @@ public:
 
     // ---- header owner (the concrete views' headers) ----
     virtual void OnHeaderClick(int32_t index) { (void)index; }
-    virtual void ShowOptions() {}
+    // The view options sheet on the view's page (RegisterViewCommands);
+    // nothing without one.
+    virtual void ShowOptions();
     virtual void OnHeaderDoubleClick(int32_t index) { (void)index; }
     virtual void OnHeaderItemMoved(int32_t from, int32_t to) { (void)from, (void)to; }
     virtual void OnHeaderTrackBegin(int32_t index, int32_t screenPosition) { (void)index, (void)screenPosition; }
@@ -104,7 +143,8 @@ public:
     virtual void OnEventDeleted(int32_t eventID) = 0;
     virtual void OnLabelChanged(int32_t labelID) = 0;
     virtual void OnKeywordChanged(int32_t keywordID) = 0;
-    virtual void OnAlarmChanged(int32_t alarmID) = 0;
+    // OnEventChanged for the event a reminder belongs to.
+    virtual void OnAlarmChanged(int32_t alarmID);
     // Re-evaluates the view for the current user when the slip concerns a
     // shown name, a group with a shown member, or "Everyone".
     virtual void OnPermissionsChanged(int32_t slipID);
@@ -158,6 +198,12 @@ public:
     // the event dialog (saved on OK even unchanged); otherwise the refusal
     // (33313 already linked, 33309 no right) is shown. True when it opened.
     bool LinkDroppedContact(const EventInstance& instance, int32_t contactID);
+    // A double click on an instance: the event dialog, or its page of the
+    // part hit (1 box, 2 agenda, 3 private mark, 4 attendees, 5 recurrence,
+    // 6 reminder, 7 contacts, 8 web link), when the user may view the event,
+    // else a message why not; then the selection goes. presetScope and
+    // parent go to the event dialog.
+    void OpenEventPart(const EventInstance& instance, int32_t hit, int presetScope, CWnd* parent);
     // A contact dropped on free time: the next new event takes it.
     void DropContactForNewEvent(int32_t contactID);
     // Posts a command to the schedule frame that holds the view.
@@ -175,8 +221,51 @@ public:
     // records follow (record is AddNames, RemoveNames, HideNames or
     // ShowNames), then the names icon.
     void RecordNamesChange(const CIDList& names, void (CViewDoc::*record)(const CIDList&));
+    // A view with a lane per name follows a change of names: the names
+    // without an entry get a shown lane of size (the caller has cleared the
+    // selection and resized the lanes there are); or the entries of the
+    // names are removed, hidden or shown after the selection is cleared.
+    // Then the document is marked modified, the lanes take their sizes, the
+    // header is rebuilt, the new or shown lanes fetch their events, and the
+    // document records the change.
+    void AddNameLanes(INameLanes& lanes, const CIDList& names, int32_t size);
+    void ChangeNameLanes(INameLanes& lanes, const CIDList& names, NameLaneChange change);
+
+    // Height of the heading strip: the date header font's line, at least
+    // kMinHeadingHeight.
+    int32_t HeadingHeight() const;
 
 protected:
+    // The Back and Forward commands run back and forward; View Options
+    // opens the options sheet on optionsPage (a ViewOptionsPage).
+    void RegisterViewCommands(std::function<void()> back, std::function<void()> forward, int optionsPage);
+    // A step of the document's date (a CDateStepper step, such as NextDay).
+    std::function<void()> DateStep(void (CDateStepper::*step)());
+
+    // The heading's two displays, the names icon and the date text, on the
+    // heading's background.
+    void CreateHeading();
+
+    // ---- the splitter of a view whose left column (the time bar, the
+    // planner's names) stands beside its grid: a band kSplitterWidth wide
+    // from x left, below the heading that ends at y top ----
+    // A left press on the band begins a drag, outside Ctrl-click zoom and
+    // while no window holds the mouse; true when it did.
+    bool PressSplitter(const QMouseEvent& event, int32_t left, int32_t top);
+    // A drag follows the mouse; otherwise the cursor shows where the band
+    // is. True while a drag is under way.
+    bool MoveSplitter(const QMouseEvent& event, int32_t left);
+    // A left release ends the drag: true, with the x it ended at.
+    bool ReleaseSplitter(const QMouseEvent& event, int32_t& x);
+    bool IsSplitterDragged() const { return m_splitterDrag; }
+    // The heading's edges, the splitter band at left, and the dotted lines
+    // of a splitter drag, and of header tracking at trackX and trackY (-1:
+    // none).
+    void PaintHeadingAndSplitter(QPainter& painter, int32_t left, int32_t trackX, int32_t trackY);
+    // In Ctrl-click zoom a left click zooms in and a right click out; true
+    // when the release was such a click.
+    bool ZoomClick(const QMouseEvent& event);
+
     // The heading's names icon for the document's names: one head (290) or
     // three (289); set only when it changes.
     void ShowNamesIcon();
@@ -200,4 +289,9 @@ protected:
 private:
     // Reload messages posted and not yet handled.
     int m_pendingReloads = 0;
+    // The view's page of the options sheet; -1 none.
+    int m_optionsPage = -1;
+    // The x of a splitter drag under way.
+    bool m_splitterDrag = false;
+    int32_t m_splitterX = -1;
 };

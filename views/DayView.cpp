@@ -255,25 +255,11 @@ CDayView::CDayView(QWidget* parent, bool standIn) : CColumnView(parent), m_stand
     m_dayHead = new CDayColumnsHeadCtrl(this, this);
     m_dayGrid = new CDayMultiColCtrl(this, this, this);
     CreateChildren(m_dayHead, m_dayGrid);
-    SetCommandHandler(ID_GO_BACK, [this] {
-        if (CViewDoc* document = GetViewDoc())
-            document->GetViewDateDoc().PreviousDay();
-    });
-    SetCommandHandler(ID_GO_FORWARD, [this] {
-        if (CViewDoc* document = GetViewDoc())
-            document->GetViewDateDoc().NextDay();
-    });
-    SetCommandHandler(ID_VIEW_OPTIONS, [this] { ShowOptions(); });
+    RegisterViewCommands(DateStep(&CDateStepper::PreviousDay), DateStep(&CDateStepper::NextDay), kDayOptionsPage);
     SetCommandHandler(ID_COLUMN_WIDTHS, [this] {
         if (const DayViewData* data = GetDayData())
             SetColumnWidthsByDialog(*this, static_cast<int32_t>(data->nameColumns.size()));
     });
-}
-
-void CDayView::ShowOptions()
-{
-    if (CViewDoc* document = GetViewDoc())
-        ShowViewOptions(*document, kDayOptionsPage, this);
 }
 
 CDayView::~CDayView()
@@ -295,18 +281,6 @@ ColumnViewData* CDayView::GetViewData() const
     return GetDayData();
 }
 
-int64_t CDayView::GetDayStart() const
-{
-    DayViewData* data = GetDayData();
-    return data == nullptr ? 0 : data->dayStart;
-}
-
-int64_t CDayView::GetDayEnd() const
-{
-    DayViewData* data = GetDayData();
-    return data == nullptr ? kSecondsPerDay : data->dayEnd;
-}
-
 TimeRange CDayView::GetShownRange() const
 {
     const ColumnTimes times = GetTimes();
@@ -319,18 +293,6 @@ TimeRange CDayView::GetFindRange() const
     const ColumnTimes times = GetTimes();
     const int64_t date = m_dayGrid->GetDate();
     return TimeRange(CDateTime(date + times.start), CDateTime(date + 6 * kSecondsPerDay + times.end));
-}
-
-const CFont* CDayView::GetDateHeaderFont() const
-{
-    DayViewData* data = GetDayData();
-    return data == nullptr ? nullptr : &data->dateHeaderFont;
-}
-
-const CFont* CDayView::GetColumnHeaderFont() const
-{
-    DayViewData* data = GetDayData();
-    return data == nullptr ? nullptr : &data->columnHeaderFont;
 }
 
 bool CDayView::AreColumnsFitted() const
@@ -668,37 +630,6 @@ void CDayView::OnEventDeleted(int32_t eventID)
     m_dayGrid->RemoveEvent(eventID);
 }
 
-void CDayView::ReplaceEvents(bool (*test)(const CScheduleEvent&, int32_t), int32_t id)
-{
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return;
-    CIDList ids;
-    for (int32_t i = 0; i < m_dayGrid->GetColumnCount(); ++i)
-        m_dayGrid->GetColumn(i).CollectEventIDs(ids);
-    CIDList done;
-    for (int32_t eventID : ids) {
-        if (done.Contains(eventID))
-            continue;
-        done.push_back(eventID);
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(service->GetEvent(eventID));
-        if (event && test(*event, id))
-            OnEventChanged(eventID);
-    }
-}
-
-void CDayView::OnLabelChanged(int32_t labelID)
-{
-    ReplaceEvents([](const CScheduleEvent& event, int32_t id) { return event.GetLabelID() == id; }, labelID);
-}
-
-void CDayView::OnKeywordChanged(int32_t keywordID)
-{
-    ReplaceEvents([](const CScheduleEvent& event, int32_t id) { return event.GetInfo().GetKeywordID() == id; },
-                  keywordID);
-}
-
 void CDayView::MoveEvent(const EventInstance& instance, int64_t startDelta, int64_t endDelta, int32_t fromColumn,
                          int32_t toColumn)
 {
@@ -720,7 +651,7 @@ void CDayView::MoveEvent(const EventInstance& instance, int64_t startDelta, int6
             toName = to;
         }
     }
-    MoveEventOfNames(instance, startDelta, endDelta, fromName, toName);
+    MoveEventSteps(instance, startDelta, endDelta, fromName, toName);
 }
 
 // ---- names ---------------------------------------------------------------------------
@@ -728,113 +659,96 @@ void CDayView::MoveEvent(const EventInstance& instance, int64_t startDelta, int6
 void CDayView::OnNamesAdded(const CIDList& names)
 {
     DayViewData* data = GetDayData();
-    CViewDoc* document = GetViewDoc();
-    if (data == nullptr || document == nullptr)
+    if (data == nullptr)
         return;
     ClearSelection();
-    const int32_t m = static_cast<int32_t>(names.size());
     int32_t width = data->columnWidth;
     if (width == 0) {
-        width = FittedWidth(data->CountShownColumns() + m);
+        width = FittedWidth(data->CountShownColumns() + static_cast<int32_t>(names.size()));
         for (ViewNameColumn& entry : data->nameColumns)
             entry.width = width;
     }
-    TAutoPtr<CScheduleName> me;
-    me.Reset(GetMyScheduleName());
-    const int32_t firstNew = static_cast<int32_t>(data->nameColumns.size());
-    for (int32_t id : names) {
-        if (data->FindName(id) >= 0)
-            continue;
-        ViewNameColumn entry;
-        entry.SetName(id);
-        entry.shown = 1;
-        entry.width = width;
-        data->nameColumns.push_back(std::move(entry));
-        const int32_t index = static_cast<int32_t>(data->nameColumns.size()) - 1;
-        auto column = std::make_unique<CScheduleColumnOnScreen>(m_dayGrid, m_dayGrid->GetDate(), false, *data);
-        column->GetFieldOptions() = CEventFieldOptions(*data, 0);
-        column->SetWidth(width);
-        m_dayGrid->InsertColumn(index, std::move(column));
-        m_dayGrid->MarkOwnColumn(index, me.get());
-    }
-    document->SetModifiedFlag(true);
-    ApplyColumnWidths();
-    RebuildHeader(me.get());
-    const int32_t added = static_cast<int32_t>(data->nameColumns.size()) - firstNew;
-    if (me && added > 0)
-        m_dayGrid->FetchColumns(*me, firstNew, added);
-    document->AddNames(names);
-    UpdateNamesIcon();
+    AddNameLanes(*this, names, width);
 }
 
 void CDayView::OnNamesRemoved(const CIDList& names)
 {
-    DropNames(names, true);
+    ChangeNameLanes(*this, names, NameLaneChange::kRemove);
 }
 
 void CDayView::OnNamesHidden(const CIDList& names)
 {
-    DropNames(names, false);
-}
-
-void CDayView::DropNames(const CIDList& names, bool remove)
-{
-    DayViewData* data = GetDayData();
-    CViewDoc* document = GetViewDoc();
-    if (data == nullptr || document == nullptr)
-        return;
-    ClearSelection();
-    for (int32_t id : names) {
-        const int32_t index = data->FindName(id);
-        if (index < 0)
-            continue;
-        if (remove) {
-            m_dayGrid->RemoveColumn(index);
-            data->RemoveName(index);
-        } else {
-            data->HideName(index);
-        }
-    }
-    const int32_t shown = data->CountShownColumns();
-    if (AreColumnsFitted() && shown > 0)
-        for (ViewNameColumn& entry : data->nameColumns)
-            entry.width = FittedWidth(shown);
-    document->SetModifiedFlag(true);
-    TAutoPtr<CScheduleName> me;
-    me.Reset(GetMyScheduleName());
-    RebuildHeader(me.get());
-    ApplyColumnWidths();
-    if (remove)
-        document->RemoveNames(names);
-    else
-        document->HideNames(names);
-    UpdateNamesIcon();
+    ChangeNameLanes(*this, names, NameLaneChange::kHide);
 }
 
 void CDayView::OnNamesShown(const CIDList& names)
 {
     DayViewData* data = GetDayData();
-    CViewDoc* document = GetViewDoc();
-    if (data == nullptr || document == nullptr)
-        return;
-    ClearSelection();
-    if (AreColumnsFitted()) {
+    if (data != nullptr && AreColumnsFitted()) {
         const int32_t width = FittedWidth(data->CountShownColumns() + static_cast<int32_t>(names.size()));
         for (ViewNameColumn& entry : data->nameColumns)
             entry.width = width;
     }
-    for (int32_t id : names) {
-        const int32_t index = data->FindName(id);
-        if (index >= 0)
-            data->ShowName(index);
+    ChangeNameLanes(*this, names, NameLaneChange::kShow);
+}
+
+int32_t CDayView::GetNameLaneCount() const
+{
+    DayViewData* data = GetDayData();
+    return data == nullptr ? 0 : static_cast<int32_t>(data->nameColumns.size());
+}
+
+int32_t CDayView::FindNameLane(int32_t nameID) const
+{
+    DayViewData* data = GetDayData();
+    return data == nullptr ? -1 : data->FindName(nameID);
+}
+
+void CDayView::AppendNameLane(int32_t nameID, int32_t width, CScheduleName* user)
+{
+    DayViewData& data = *GetDayData();
+    ViewNameColumn entry;
+    entry.SetName(nameID);
+    entry.shown = 1;
+    entry.width = width;
+    data.nameColumns.push_back(std::move(entry));
+    const int32_t index = static_cast<int32_t>(data.nameColumns.size()) - 1;
+    auto column = std::make_unique<CScheduleColumnOnScreen>(m_dayGrid, m_dayGrid->GetDate(), false, data);
+    column->GetFieldOptions() = CEventFieldOptions(data, 0);
+    column->SetWidth(width);
+    m_dayGrid->InsertColumn(index, std::move(column));
+    m_dayGrid->MarkOwnColumn(index, user);
+}
+
+void CDayView::ChangeNameLane(int32_t index, NameLaneChange change)
+{
+    DayViewData& data = *GetDayData();
+    switch (change) {
+    case NameLaneChange::kRemove:
+        m_dayGrid->RemoveColumn(index);
+        data.RemoveName(index);
+        break;
+    case NameLaneChange::kHide:
+        data.HideName(index);
+        break;
+    case NameLaneChange::kShow:
+        data.ShowName(index);
+        break;
     }
-    document->SetModifiedFlag(true);
-    ApplyColumnWidths();
-    TAutoPtr<CScheduleName> me;
-    me.Reset(GetMyScheduleName());
-    RebuildHeader(me.get());
-    if (me)
-        m_dayGrid->FetchColumns(*me, 0, m_dayGrid->GetColumnCount());
-    document->ShowNames(names);
-    UpdateNamesIcon();
+}
+
+void CDayView::NameLanesChanged(NameLaneChange change)
+{
+    DayViewData* data = GetDayData();
+    if (data == nullptr || change == NameLaneChange::kShow)
+        return;
+    const int32_t shown = data->CountShownColumns();
+    if (AreColumnsFitted() && shown > 0)
+        for (ViewNameColumn& entry : data->nameColumns)
+            entry.width = FittedWidth(shown);
+}
+
+void CDayView::FetchNameLanes(CScheduleName& user, int32_t first, int32_t count)
+{
+    m_dayGrid->FetchColumns(user, first, count);
 }

@@ -81,7 +81,7 @@ private:
     int64_t m_date;
 };
 
-class CDayView : public CColumnView {
+class CDayView : public CColumnView, private INameLanes {
 public:
     // standIn: shown for a document of another kind whose view is not
     // available; it leaves the document's kind and modified flag alone.
@@ -96,8 +96,6 @@ public:
     void OnUpdate(CView* sender, int64_t hint, CObject* hintObject) override;
     TimeRange GetShownRange() const override;
     TimeRange GetFindRange() const override;
-    const CFont* GetDateHeaderFont() const override;
-    const CFont* GetColumnHeaderFont() const override;
     bool EnumSelectedNames(INamesReceiver& receiver) override;
     void GetSelection(GridSelection& selection) override;
     void OnUserChanged(CScheduleName& person) override;
@@ -106,8 +104,6 @@ public:
     void OnEventAdded(int32_t eventID) override;
     void OnEventChanged(int32_t eventID) override;
     void OnEventDeleted(int32_t eventID) override;
-    void OnLabelChanged(int32_t labelID) override;
-    void OnKeywordChanged(int32_t keywordID) override;
     void OnNamesAdded(const CIDList& names) override;
     void OnNamesRemoved(const CIDList& names) override;
     void OnNamesHidden(const CIDList& names) override;
@@ -119,10 +115,6 @@ public:
 
     // ---- CColumnView ----
     ColumnViewData* GetViewData() const override;
-    // The view options sheet on its Day page.
-    void ShowOptions() override;
-    int64_t GetDayStart() const override;
-    int64_t GetDayEnd() const override;
     void SetColumnWidths(int32_t total) override;
     bool AreColumnsFitted() const override;
     int32_t GetColumnsAreaWidth() const override;
@@ -140,12 +132,20 @@ protected:
     bool KeepsDocument() const override { return m_standIn; }
 
 private:
-    // Names removed (their columns go) or hidden (their columns stay, 0 wide).
-    void DropNames(const CIDList& names, bool remove);
+    // ---- the name columns, for the common steps of a change of names ----
+    int32_t GetNameLaneCount() const override;
+    int32_t FindNameLane(int32_t nameID) const override;
+    void AppendNameLane(int32_t nameID, int32_t width, CScheduleName* user) override;
+    // A removed name's column goes; a hidden one's stays, 0 wide.
+    void ChangeNameLane(int32_t index, NameLaneChange change) override;
+    // Fitted columns share the width again when names went or were hidden.
+    void NameLanesChanged(NameLaneChange change) override;
+    void ApplyNameLaneSizes() override { ApplyColumnWidths(); }
+    void RebuildNameHeader(CScheduleName* user) override { RebuildHeader(user); }
+    void FetchNameLanes(CScheduleName& user, int32_t first, int32_t count) override;
+
     // Every column's width from its entry (0 when hidden).
     void ApplyColumnWidths();
-    // Re-places the events of the columns for which test answers true.
-    void ReplaceEvents(bool (*test)(const CScheduleEvent&, int32_t), int32_t id);
     // Width of a fitted column for shown columns, at least 100.
     int32_t FittedWidth(int32_t shown) const;
 

@@ -36,8 +36,6 @@
 
 namespace {
 
-constexpr COLORREF kPlannerHeadingBackground = MakeColorRef(233, 234, 253);
-constexpr int32_t kPlannerTitleMin = 40;
 constexpr int32_t kPlannerIconWidth = 40;
 constexpr int32_t kPlannerFallbackRowsHeight = 400;
 constexpr int32_t kPlannerTimeBarPoints = 80;
@@ -47,13 +45,8 @@ constexpr uint32_t kPlannerStringSundayWeek = 303;
 constexpr uint32_t kPlannerStringMondayWeek = 304;
 constexpr uint32_t kPlannerStringMonth = 282;
 constexpr uint32_t kPlannerStringDays24 = 284;
-constexpr uint32_t kPlannerNoView = 33296;
-constexpr uint32_t kPlannerNoViewPrivate = 33297;
 constexpr uint32_t kPlannerNoContactRight = 33309;
 constexpr uint32_t kPlannerContactLinked = 33313;
-constexpr int kPlannerNamesRemoved = 0;
-constexpr int kPlannerNamesHidden = 1;
-constexpr int kPlannerNamesShown = 2;
 
 CMainFrame* PlannerMainFrame()
 {
@@ -73,13 +66,7 @@ CScheduleName* PlannerActingName()
 
 CPlannerView::CPlannerView(QWidget* parent) : CCommonView(parent)
 {
-    auto* heads = new CGraphicDisplay(this);
-    heads->m_backgroundColor = kPlannerHeadingBackground;
-    m_headsDisplay = heads;
-    auto* date = new CTextDisplay(this);
-    date->m_backgroundColor = kPlannerHeadingBackground;
-    date->m_format = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
-    m_dateDisplay = date;
+    CreateHeading();
     m_daysHead = new CPlannerDaysHeadCtrl(this, this);
     m_namesHead = new CPlannerNamesHeadCtrl(this, this);
     m_rowHead = new CPlannerRowHeadCtrl(this, this);
@@ -107,7 +94,7 @@ CPlannerView::CPlannerView(QWidget* parent) : CCommonView(parent)
 
 CPlannerView::~CPlannerView()
 {
-    if (CWnd::GetCapture() != nullptr && m_splitterDrag)
+    if (CWnd::GetCapture() != nullptr && IsSplitterDragged())
         CWnd::ReleaseCapture();
     delete m_rows;
     m_rows = nullptr;
@@ -135,8 +122,7 @@ void CPlannerView::RegisterCommands()
         ui.Enable(true);
         ui.SetText(ZoomPaneText(GetTimes().storedIncrement));
     });
-    SetCommandHandler(ID_GO_BACK, [this] { GoBack(); });
-    SetCommandHandler(ID_GO_FORWARD, [this] { GoForward(); });
+    RegisterViewCommands([this] { GoBack(); }, [this] { GoForward(); }, kPlannerOptionsPage);
     for (size_t i = 0; i < std::size(kIncrementCommands); ++i) {
         const int32_t seconds = kIncrementMinutes[i] * 60;
         SetCommandHandler(kIncrementCommands[i], [this, seconds] { SetIncrement(seconds); });
@@ -149,7 +135,6 @@ void CPlannerView::RegisterCommands()
     }
     SetCommandHandler(ID_ROW_HEIGHT, [this] { OnRowHeight(); });
     SetUpdateHandler(ID_ROW_HEIGHT, [](CCmdUI& ui) { ui.Enable(true); });
-    SetCommandHandler(ID_VIEW_OPTIONS, [this] { ShowOptions(); });
 }
 
 // ---- options --------------------------------------------------------------------------
@@ -259,12 +244,6 @@ void CPlannerView::Step(int direction)
         date.ForwardDays(PlannerRangeDays(code));
 }
 
-void CPlannerView::ShowOptions()
-{
-    if (CViewDoc* document = GetViewDoc())
-        ShowViewOptions(*document, kPlannerOptionsPage, this);
-}
-
 void CPlannerView::OnRowHeight()
 {
     PlannerViewData* data = GetPlannerData();
@@ -299,17 +278,6 @@ int32_t CPlannerView::NamesWidth() const
     return data == nullptr ? fallback : SaneNamesWidth(data->namesWidth, width(), fallback);
 }
 
-int32_t CPlannerView::TitleHeight() const
-{
-    PlannerViewData* data = GetPlannerData();
-    return data == nullptr ? kPlannerTitleMin : std::max(kPlannerTitleMin, FontLineHeight(data->dateHeaderFont));
-}
-
-int32_t CPlannerView::SplitterX() const
-{
-    return NamesWidth();
-}
-
 void CPlannerView::RecalcLayout()
 {
     if (m_rows == nullptr || GetPlannerData() == nullptr)
@@ -342,7 +310,7 @@ void CPlannerView::LayoutChildren(int32_t w, int32_t h)
 {
     if (m_rows == nullptr)
         return;
-    const int32_t t = TitleHeight();
+    const int32_t t = HeadingHeight();
     m_headsDisplay->setGeometry(0, 1, kPlannerIconWidth, t - 1);
     m_dateDisplay->setGeometry(kPlannerIconWidth, 1, std::max(0, w - kPlannerIconWidth), t - 1);
     const int32_t head = m_daysHead->GetHeight();
@@ -394,7 +362,7 @@ int32_t CPlannerView::GetAvailableRowsHeight() const
     int32_t available = height();
     if (width() < m_timeBar->GetScale().GetWidth())
         available -= style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    available -= TitleHeight() - 1;
+    available -= HeadingHeight() - 1;
     available -= m_daysHead->GetHeight();
     available -= m_namesHead->GetHeight();
     available -= 2;
@@ -547,15 +515,7 @@ void CPlannerView::RebuildRowHeader()
 {
     TAutoPtr<CScheduleName> me;
     me.Reset(PlannerActingName());
-    m_rowHead->SetNames(me.get());
-}
-
-void CPlannerView::LoadRows(int32_t first, int32_t count)
-{
-    TAutoPtr<CScheduleName> me;
-    me.Reset(PlannerActingName());
-    if (me)
-        m_rows->LoadRowsEvents(*me, first, count);
+    RebuildNameHeader(me.get());
 }
 
 void CPlannerView::ApplyRowHeights()
@@ -690,24 +650,12 @@ void CPlannerView::OnKeywordChanged(int32_t keywordID)
         m_rows->RefreshEventsWithKeyword(keywordID, *me);
 }
 
-void CPlannerView::OnAlarmChanged(int32_t alarmID)
-{
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return;
-    TAutoPtr<CAlarm> alarm;
-    alarm.Reset(service->GetAlarm(alarmID));
-    if (alarm && alarm->AssociatedItemType == 1 && alarm->AssociatedItemID != 0)
-        OnEventChanged(alarm->AssociatedItemID);
-}
-
 // ---- names --------------------------------------------------------------------------
 
 void CPlannerView::OnNamesAdded(const CIDList& names)
 {
     PlannerViewData* data = GetPlannerData();
-    CViewDoc* document = GetViewDoc();
-    if (data == nullptr || document == nullptr)
+    if (data == nullptr)
         return;
     ClearSelection();
     const int32_t height = std::max(kPlannerDefaultRowHeight,
@@ -715,85 +663,81 @@ void CPlannerView::OnNamesAdded(const CIDList& names)
                                         std::max(1, data->CountShownNames() + static_cast<int32_t>(names.size())));
     for (ViewNameRow& entry : data->nameRows)
         entry.height = height;
-    TAutoPtr<CScheduleName> me;
-    me.Reset(PlannerActingName());
-    const int32_t firstNew = static_cast<int32_t>(data->nameRows.size());
-    const CEventFieldOptions options(*data, CEventFieldOptions::kPlannerMode);
-    for (int32_t id : names) {
-        if (data->FindName(id) >= 0)
-            continue;
-        ViewNameRow entry;
-        entry.SetName(id);
-        entry.shown = 1;
-        entry.height = height;
-        data->nameRows.push_back(std::move(entry));
-        const int32_t index = static_cast<int32_t>(data->nameRows.size()) - 1;
-        auto row = std::make_unique<CScheduleRowOnScreen>(m_rows, *data);
-        row->GetFieldOptions() = options;
-        row->SetHeight(height);
-        m_rows->InsertRow(index, std::move(row));
-        m_rows->UpdateOwnRowMark(index, me.get());
-    }
-    document->SetModifiedFlag(true);
-    ApplyRowHeights();
-    RebuildRowHeader();
-    const int32_t added = static_cast<int32_t>(data->nameRows.size()) - firstNew;
-    if (added > 0)
-        LoadRows(firstNew, added);
-    document->AddNames(names);
-    UpdateNamesIcon();
+    AddNameLanes(*this, names, height);
 }
 
 void CPlannerView::OnNamesRemoved(const CIDList& names)
 {
-    ChangeNames(names, kPlannerNamesRemoved);
+    ChangeNameLanes(*this, names, NameLaneChange::kRemove);
 }
 
 void CPlannerView::OnNamesHidden(const CIDList& names)
 {
-    ChangeNames(names, kPlannerNamesHidden);
+    ChangeNameLanes(*this, names, NameLaneChange::kHide);
 }
 
 void CPlannerView::OnNamesShown(const CIDList& names)
 {
-    ChangeNames(names, kPlannerNamesShown);
+    ChangeNameLanes(*this, names, NameLaneChange::kShow);
 }
 
-void CPlannerView::ChangeNames(const CIDList& names, int kind)
+int32_t CPlannerView::GetNameLaneCount() const
 {
     PlannerViewData* data = GetPlannerData();
-    CViewDoc* document = GetViewDoc();
-    if (data == nullptr || document == nullptr)
-        return;
-    ClearSelection();
-    for (int32_t id : names) {
-        const int32_t index = data->FindName(id);
-        if (index < 0)
-            continue;
-        if (kind == kPlannerNamesRemoved) {
-            m_rows->RemoveRow(index);
-            data->RemoveName(index);
-        } else if (kind == kPlannerNamesHidden) {
-            data->HideName(index);
-        } else {
-            data->ShowName(index);
-            ViewNameRow& entry = data->nameRows[static_cast<size_t>(index)];
-            if (entry.height <= 0)
-                entry.height = kPlannerDefaultRowHeight;
-        }
+    return data == nullptr ? 0 : static_cast<int32_t>(data->nameRows.size());
+}
+
+int32_t CPlannerView::FindNameLane(int32_t nameID) const
+{
+    PlannerViewData* data = GetPlannerData();
+    return data == nullptr ? -1 : data->FindName(nameID);
+}
+
+void CPlannerView::AppendNameLane(int32_t nameID, int32_t height, CScheduleName* user)
+{
+    PlannerViewData& data = *GetPlannerData();
+    ViewNameRow entry;
+    entry.SetName(nameID);
+    entry.shown = 1;
+    entry.height = height;
+    data.nameRows.push_back(std::move(entry));
+    const int32_t index = static_cast<int32_t>(data.nameRows.size()) - 1;
+    auto row = std::make_unique<CScheduleRowOnScreen>(m_rows, data);
+    row->GetFieldOptions() = CEventFieldOptions(data, CEventFieldOptions::kPlannerMode);
+    row->SetHeight(height);
+    m_rows->InsertRow(index, std::move(row));
+    m_rows->UpdateOwnRowMark(index, user);
+}
+
+void CPlannerView::ChangeNameLane(int32_t index, NameLaneChange change)
+{
+    PlannerViewData& data = *GetPlannerData();
+    switch (change) {
+    case NameLaneChange::kRemove:
+        m_rows->RemoveRow(index);
+        data.RemoveName(index);
+        break;
+    case NameLaneChange::kHide:
+        data.HideName(index);
+        break;
+    case NameLaneChange::kShow: {
+        data.ShowName(index);
+        ViewNameRow& entry = data.nameRows[static_cast<size_t>(index)];
+        if (entry.height <= 0)
+            entry.height = kPlannerDefaultRowHeight;
+        break;
     }
-    document->SetModifiedFlag(true);
-    ApplyRowHeights();
-    RebuildRowHeader();
-    if (kind == kPlannerNamesShown)
-        LoadRows(0, m_rows->GetRowCount());
-    if (kind == kPlannerNamesRemoved)
-        document->RemoveNames(names);
-    else if (kind == kPlannerNamesHidden)
-        document->HideNames(names);
-    else
-        document->ShowNames(names);
-    UpdateNamesIcon();
+    }
+}
+
+void CPlannerView::RebuildNameHeader(CScheduleName* user)
+{
+    m_rowHead->SetNames(user);
+}
+
+void CPlannerView::FetchNameLanes(CScheduleName& user, int32_t first, int32_t count)
+{
+    m_rows->LoadRowsEvents(user, first, count);
 }
 
 // ---- headers ------------------------------------------------------------------------
@@ -914,63 +858,7 @@ void CPlannerView::OnGridClickOutside()
 
 void CPlannerView::EventAction(const EventInstance& instance, int32_t hit)
 {
-    IScheduleServer* service = CurrentScheduleServer();
-    if (service == nullptr)
-        return;
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service->GetEvent(instance.eventID));
-    TAutoPtr<CScheduleName> me;
-    me.Reset(PlannerActingName());
-    if (!event || !me)
-        return;
-    CUserImpl user(me.get());
-    if (!CanUserViewEvent(*event, user)) {
-        AfxMessageBox(FormatText(LoadStringResource(event->GetInfo().IsPrivate() ? kPlannerNoViewPrivate : kPlannerNoView),
-                                 {event->GetScheduledByText()}),
-                      MB_ICONEXCLAMATION);
-        return;
-    }
-    CMainFrame* main = PlannerMainFrame();
-    const CEventOccurance occurrence{instance.start, instance.end};
-    if (main != nullptr) {
-        switch (hit) {
-        case 1:
-        case 3:
-            main->EditEvent(*me, *event, occurrence, false, -1, m_rows);
-            break;
-        case 2:
-            main->EditEventAgenda(*me, *event, occurrence);
-            break;
-        case 4:
-            main->EditEventAttendees(*me, *event, occurrence);
-            break;
-        case 5:
-            main->EditEventRecurring(*me, *event, occurrence);
-            break;
-        case 6: {
-            int32_t alarmID = 0;
-            TAutoPtr<CAlarm> alarm;
-            if (service->GetAlarmIDByItemAndName(event->GetID(), me->GetID(), alarmID))
-                alarm.Reset(service->GetAlarm(alarmID));
-            if (!alarm) {
-                alarm.Reset(new CAlarm());
-                alarm->AssociatedItemType = 1;
-                alarm->AssociatedItemID = event->GetID();
-            }
-            main->EditEventReminder(*me, *alarm, *event, occurrence);
-            break;
-        }
-        case 7:
-            main->EditEventContacts(*me, *event, occurrence);
-            break;
-        case 8:
-            main->EditEventLink(*me, *event, occurrence);
-            break;
-        default:
-            break;
-        }
-    }
-    ClearSelection();
+    OpenEventPart(instance, hit, -1, m_rows);
 }
 
 void CPlannerView::MoveEventToRow(const EventInstance& instance, int64_t startDelta, int64_t endDelta, int32_t fromRow,
@@ -1146,65 +1034,25 @@ void CPlannerView::resizeEvent(QResizeEvent* event)
 void CPlannerView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const int32_t h = m_headsDisplay == nullptr ? kPlannerTitleMin : m_headsDisplay->height() + 1;
-    painter.setPen(ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
-    painter.drawLine(0, 0, width(), 0);
-    painter.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
-    painter.drawLine(0, h, width(), h);
-    const int32_t x = NamesWidth();
-    painter.fillRect(QRect(x, h + 1, kSplitterWidth, height() - h - 1), QColor(128, 128, 128));
-    painter.setPen(Qt::white);
-    painter.drawLine(x, h + 1, x, height());
-    painter.setPen(Qt::black);
-    painter.drawLine(x + kSplitterWidth - 1, h + 1, x + kSplitterWidth - 1, height());
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
-    if (m_splitterX >= 0)
-        painter.drawLine(m_splitterX, 0, m_splitterX, height());
-    if (m_trackY >= 0)
-        painter.drawLine(0, m_trackY, width(), m_trackY);
+    PaintHeadingAndSplitter(painter, NamesWidth(), -1, m_trackY);
 }
 
 void CPlannerView::mousePressEvent(QMouseEvent* event)
 {
-    const int32_t x = event->position().toPoint().x();
-    const int32_t split = SplitterX();
-    if (event->button() == Qt::LeftButton && !IsZoomClickMode() && CWnd::GetCapture() == nullptr && x >= split &&
-        x <= split + kSplitterWidth && event->position().y() > TitleHeight()) {
-        m_splitterDrag = true;
-        m_splitterX = x;
-        setCursor(Qt::SplitHCursor);
-        update();
-        return;
-    }
-    CCommonView::mousePressEvent(event);
+    if (!PressSplitter(*event, NamesWidth(), HeadingHeight()))
+        CCommonView::mousePressEvent(event);
 }
 
 void CPlannerView::mouseMoveEvent(QMouseEvent* event)
 {
-    const int32_t x = event->position().toPoint().x();
-    if (m_splitterDrag) {
-        m_splitterX = x;
-        update();
-        return;
-    }
-    const int32_t split = SplitterX();
-    if (!IsZoomClickMode()) {
-        if (x >= split && x <= split + kSplitterWidth)
-            setCursor(Qt::SplitHCursor);
-        else
-            unsetCursor();
-    }
-    CCommonView::mouseMoveEvent(event);
+    if (!MoveSplitter(*event, NamesWidth()))
+        CCommonView::mouseMoveEvent(event);
 }
 
 void CPlannerView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_splitterDrag && event->button() == Qt::LeftButton) {
-        m_splitterDrag = false;
-        m_splitterX = -1;
-        unsetCursor();
-        const int32_t x = event->position().toPoint().x();
+    int32_t x = 0;
+    if (ReleaseSplitter(*event, x)) {
         PlannerViewData* data = GetPlannerData();
         if (x > kPlannerMinNamesWidth && x < width() && data != nullptr) {
             data->namesWidth = x;
@@ -1212,17 +1060,10 @@ void CPlannerView::mouseReleaseEvent(QMouseEvent* event)
                 document->SetModifiedFlag(true);
             RecalcLayout();
         }
-        update();
         return;
     }
-    if (IsZoomClickMode() && (event->modifiers() & Qt::ControlModifier) != 0) {
-        if (event->button() == Qt::LeftButton)
-            ZoomIn();
-        else if (event->button() == Qt::RightButton)
-            ZoomOut();
-        return;
-    }
-    CCommonView::mouseReleaseEvent(event);
+    if (!ZoomClick(*event))
+        CCommonView::mouseReleaseEvent(event);
 }
 
 void CPlannerView::wheelEvent(QWheelEvent* event)

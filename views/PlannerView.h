@@ -25,7 +25,8 @@ class CPlannerView : public CCommonView,
                      public CBlockedEventsList::IOwner,
                      public ITableHeadOwner,
                      public IHTimeBarOwner,
-                     public IRowGridOwner {
+                     public IRowGridOwner,
+                     private INameLanes {
 public:
     explicit CPlannerView(QWidget* parent = nullptr);
     ~CPlannerView() override;
@@ -48,7 +49,6 @@ public:
     void OnEventDeleted(int32_t eventID) override;
     void OnLabelChanged(int32_t labelID) override;
     void OnKeywordChanged(int32_t keywordID) override;
-    void OnAlarmChanged(int32_t alarmID) override;
     void OnNamesAdded(const CIDList& names) override;
     void OnNamesRemoved(const CIDList& names) override;
     void OnNamesHidden(const CIDList& names) override;
@@ -61,7 +61,7 @@ public:
 
     // ---- headers ----
     void OnHeaderClick(int32_t index) override;
-    void ShowOptions() override;
+    void ShowOptions() override { CCommonView::ShowOptions(); }
     void OnHeaderDoubleClick(int32_t index) override;
     void OnHeaderItemMoved(int32_t from, int32_t to) override;
     void OnHeaderTrackBegin(int32_t index, int32_t screenPosition) override;
@@ -92,7 +92,6 @@ public:
     void ApplyFonts();
     int32_t GetAvailableRowsHeight() const;
     int32_t GetFitToScreenRowHeight() const;
-    int32_t TitleHeight() const;
     // The names column width in use (the stored one when sane).
     int32_t NamesWidth() const;
 
@@ -141,14 +140,18 @@ private:
     // Marks the document modified and sends hint to every view.
     void Broadcast(int64_t hint);
     void SetDays();
-    // The events of rows first..first+count-1 fetched now.
-    void LoadRows(int32_t first, int32_t count);
     // Every grid row's height from its entry (0 when hidden).
     void ApplyRowHeights();
     void RebuildRowHeader();
-    // Shown names removed, hidden or shown, then the document told.
-    void ChangeNames(const CIDList& names, int kind);
-    int32_t SplitterX() const;
+    // ---- the name rows, for the common steps of a change of names ----
+    int32_t GetNameLaneCount() const override;
+    int32_t FindNameLane(int32_t nameID) const override;
+    void AppendNameLane(int32_t nameID, int32_t height, CScheduleName* user) override;
+    // A shown row without a height takes the default one.
+    void ChangeNameLane(int32_t index, NameLaneChange change) override;
+    void ApplyNameLaneSizes() override { ApplyRowHeights(); }
+    void RebuildNameHeader(CScheduleName* user) override;
+    void FetchNameLanes(CScheduleName& user, int32_t first, int32_t count) override;
 
     CPlannerDaysHeadCtrl* m_daysHead = nullptr;
     QComboBox* m_rangeCombo = nullptr;
@@ -157,9 +160,7 @@ private:
     CHTimeBarCtrl* m_timeBar = nullptr;
     CFont m_timeBarFont;
     CPlannerMultiRowCtrl* m_rows = nullptr;
-    // The x of the splitter's or the y of a row's tracking line; -1 none.
-    int32_t m_splitterX = -1;
+    // The y of a row's tracking line; -1 none.
     int32_t m_trackY = -1;
-    bool m_splitterDrag = false;
     bool m_fillingCombo = false;
 };

@@ -215,12 +215,6 @@ void CWeekMultiColCtrl::RemoveEventsWithoutNames(const CIDList& names)
     Invalidate(true);
 }
 
-void CWeekMultiColCtrl::CollectEventIDs(CIDList& ids)
-{
-    for (int32_t i = 0; i < GetColumnCount(); ++i)
-        GetColumn(i).CollectEventIDs(ids);
-}
-
 void CWeekMultiColCtrl::CellToDate(const GridCell& first, const GridCell& last, int64_t& start, int64_t& end) const
 {
     const int32_t k = FirstDay();
@@ -283,14 +277,8 @@ CWeekView::CWeekView(QWidget* parent) : CColumnView(parent)
     m_weekHead = new CWeekColumnsHeadCtrl(this, this);
     m_weekGrid = new CWeekMultiColCtrl(this, this, this);
     CreateChildren(m_weekHead, m_weekGrid);
-    SetCommandHandler(ID_GO_BACK, [this] {
-        if (CViewDoc* document = GetViewDoc())
-            document->GetViewDateDoc().PreviousWeek();
-    });
-    SetCommandHandler(ID_GO_FORWARD, [this] {
-        if (CViewDoc* document = GetViewDoc())
-            document->GetViewDateDoc().NextWeek();
-    });
+    RegisterViewCommands(DateStep(&CDateStepper::PreviousWeek), DateStep(&CDateStepper::NextWeek),
+                         kWeekOptionsPage);
     SetCommandHandler(ID_WEEKENDS, [this] { ToggleWeekends(); });
     SetUpdateHandler(ID_WEEKENDS, [this](CCmdUI& ui) {
         ui.Enable(true);
@@ -299,7 +287,6 @@ CWeekView::CWeekView(QWidget* parent) : CColumnView(parent)
     });
     SetUpdateHandler(ID_COLUMN_WIDTHS, [](CCmdUI& ui) { ui.Enable(false); });
     SetCommandHandler(ID_COLUMN_WIDTHS, [] {});
-    SetCommandHandler(ID_VIEW_OPTIONS, [this] { ShowOptions(); });
 }
 
 CWeekView::~CWeekView()
@@ -321,18 +308,6 @@ ColumnViewData* CWeekView::GetViewData() const
     return GetWeekData();
 }
 
-int64_t CWeekView::GetDayStart() const
-{
-    WeekViewData* data = GetWeekData();
-    return data == nullptr ? 0 : data->dayStart;
-}
-
-int64_t CWeekView::GetDayEnd() const
-{
-    WeekViewData* data = GetWeekData();
-    return data == nullptr ? kSecondsPerDay : data->dayEnd;
-}
-
 TimeRange CWeekView::GetShownRange() const
 {
     const ColumnTimes times = GetTimes();
@@ -340,18 +315,6 @@ TimeRange CWeekView::GetShownRange() const
     const int64_t sunday = m_weekGrid->GetWeekStart();
     return TimeRange(CDateTime(sunday + int64_t{k} * kSecondsPerDay + times.start),
                      CDateTime(sunday + int64_t{6 - k} * kSecondsPerDay + times.end));
-}
-
-const CFont* CWeekView::GetDateHeaderFont() const
-{
-    WeekViewData* data = GetWeekData();
-    return data == nullptr ? nullptr : &data->dateHeaderFont;
-}
-
-const CFont* CWeekView::GetColumnHeaderFont() const
-{
-    WeekViewData* data = GetWeekData();
-    return data == nullptr ? nullptr : &data->columnHeaderFont;
 }
 
 void CWeekView::GetSelection(GridSelection& selection)
@@ -597,20 +560,6 @@ void CWeekView::OnEventChanged(int32_t eventID)
     OnEventAdded(eventID);
 }
 
-void CWeekView::OnLabelChanged(int32_t labelID)
-{
-    CIDList ids;
-    m_weekGrid->CollectEventIDs(ids);
-    ChangeEventsWhere(ids, &CCommonView::EventHasLabel, labelID);
-}
-
-void CWeekView::OnKeywordChanged(int32_t keywordID)
-{
-    CIDList ids;
-    m_weekGrid->CollectEventIDs(ids);
-    ChangeEventsWhere(ids, &CCommonView::EventHasKeyword, keywordID);
-}
-
 void CWeekView::ShowNames(const CIDList& names)
 {
     TAutoPtr<CScheduleName> me;
@@ -647,10 +596,4 @@ void CWeekView::OnNamesHidden(const CIDList& names)
 {
     DropNames();
     RecordNamesChange(names, &CViewDoc::HideNames);
-}
-
-void CWeekView::ShowOptions()
-{
-    if (CViewDoc* document = GetViewDoc())
-        ShowViewOptions(*document, kWeekOptionsPage, this);
 }

@@ -59,7 +59,6 @@ public:
     void AddWeekEnds(CScheduleName& user, const CIDList& names);
     void ApplyColumnWidths();
     void RemoveEventsWithoutNames(const CIDList& names);
-    void CollectEventIDs(CIDList& ids);
     // Two cells (column, time of day) to dates; the end one day earlier
     // when its column differs from the start's (a range's end column is
     // one past its last).
@@ -111,7 +110,6 @@ public:
     ~CWeekView() override;
 
     int32_t GetViewKind() const override { return ViewDocData::kindWeek; }
-    void ShowOptions() override;
     WeekViewData* GetWeekData() const;
     CWeekMultiColCtrl* GetWeekGrid() const { return m_weekGrid; }
     CWeekColumnsHeadCtrl* GetWeekHead() const { return m_weekHead; }
@@ -123,8 +121,6 @@ public:
     TimeRange GetFindOpenTimeRange() const override { return GetShownRange(); }
     TimeRange GetFindRange() const override { return GetShownRange(); }
     TimeRange GetPrintRange() const override { return GetShownRange(); }
-    const CFont* GetDateHeaderFont() const override;
-    const CFont* GetColumnHeaderFont() const override;
     bool EnumSelectedNames(INamesReceiver&) override { return false; }
     void GetSelection(GridSelection& selection) override;
     void OnHeaderClick(int32_t index) override;
@@ -132,8 +128,6 @@ public:
     void OnEventAdded(int32_t eventID) override;
     void OnEventChanged(int32_t eventID) override;
     void OnEventDeleted(int32_t eventID) override;
-    void OnLabelChanged(int32_t labelID) override;
-    void OnKeywordChanged(int32_t keywordID) override;
     void OnNamesAdded(const CIDList& names) override;
     void OnNamesRemoved(const CIDList& names) override;
     void OnNamesHidden(const CIDList& names) override;
@@ -142,8 +136,6 @@ public:
 
     // ---- CColumnView ----
     ColumnViewData* GetViewData() const override;
-    int64_t GetDayStart() const override;
-    int64_t GetDayEnd() const override;
     void SetColumnWidths(int32_t total) override;
     bool AreColumnsFitted() const override { return true; }
     void LayoutChildren(int32_t cx, int32_t cy) override;

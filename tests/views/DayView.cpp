@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "tests/views/support/DayFixture.h"
 #include "views/framework/TextDisplay.h"
 
@@ -110,6 +112,28 @@ protected:
     int32_t dora = 0;
     std::unique_ptr<CCountingDayView> view;
 };
+
+TEST_F(DayViewTest, TheSplitterDragSetsTheTimeBarWidthBelowTheHeadingOnly)
+{
+    CCountingDayView& view = Open({fx.ann, bob});
+    view.show();
+    ColumnViewData& data = fx.document->Data().dayData;
+    const auto drag = [&view](int x, int y, int to) {
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(x, y));
+        QTest::mouseMove(&view, QPoint((x + to) / 2, y));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(to, y));
+    };
+    const int band = view.TimeBarPixels() + 2;
+    const int below = view.HeadingHeight() + 40;
+    const int32_t before = data.timeBarWidth;
+    drag(band, view.HeadingHeight() - 5, band + 80);
+    EXPECT_EQ(data.timeBarWidth, before) << "a press in the heading is not the splitter's";
+    drag(band, below, 10);
+    EXPECT_EQ(data.timeBarWidth, before) << "a time bar under half an inch is refused";
+    drag(band, below, band + 80);
+    EXPECT_EQ(data.timeBarWidth, MulDiv(band + 80, 100, ScreenLogPixelsX()));
+    EXPECT_EQ(view.GetDayGrid()->x(), view.TimeBarPixels() + kSplitterWidth);
+}
 
 TEST_F(DayViewTest, SeveralReloadHintsInARowReloadOnce)
 {

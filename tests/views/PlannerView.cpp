@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTest>
 
 #include "model/DateTime.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -365,6 +366,95 @@ TEST_F(PlannerViewTest, EventsMayNotMoveToARowWithoutTheRightOrWithoutItsName)
         grid.MoveRect(rect, pressed, POINT{10, geometry.RowTop(row) + 5}, POINT{0, 0}, allowed);
         EXPECT_EQ(rect.top, geometry.RowTop(row)) << row;
         EXPECT_EQ(allowed, grid.RowName(row) == fx.ann) << "row " << row;
+    }
+}
+
+TEST_F(PlannerViewTest, TheSplitterDragSetsTheNamesWidthWithinTheWindow)
+{
+    CPlannerView& view = Open({fx.ann, bob});
+    fx.Pump();
+    const auto drag = [&view](int x, int y, int to) {
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(x, y));
+        QTest::mouseMove(&view, QPoint((x + to) / 2, y));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(to, y));
+    };
+    int32_t& stored = fx.document->Data().plannerData.namesWidth;
+    const int band = view.NamesWidth() + 2;
+    const int below = view.HeadingHeight() + 40;
+    const int32_t before = stored;
+    drag(band, view.HeadingHeight() - 5, 300);
+    EXPECT_EQ(stored, before) << "a press in the title is not the splitter's";
+    drag(band, below, kPlannerMinNamesWidth);
+    EXPECT_EQ(stored, before) << "too narrow";
+    drag(band, below, view.width());
+    EXPECT_EQ(stored, before) << "past the window";
+    drag(band, below, 300);
+    EXPECT_EQ(stored, 300);
+    EXPECT_EQ(view.GetGrid()->x(), 300 + kSplitterWidth);
+    EXPECT_TRUE(fx.document->IsModified());
+}
+
+// The day view's columns and the planner's rows follow removed, hidden and
+// shown names alike.
+TEST_F(PlannerViewTest, DayColumnsAndPlannerRowsFollowRemovedHiddenAndShownNames)
+{
+    fx.AddEvent("Dentist", 14 * 60, 15 * 60, {carl});
+    struct Lanes {
+        std::function<int32_t()> count;
+        std::function<int32_t(int32_t)> size;
+        std::function<std::vector<int32_t>()> entries;
+    };
+    for (const int32_t kind : {ViewDocData::kindDay, ViewDocData::kindPlanner}) {
+        fx.frame.reset();
+        fx.MakeDocument({fx.ann, bob, carl});
+        fx.document->SetViewKind(kind);
+        fx.frame = std::make_unique<CScheduleFrame>(*fx.document);
+        fx.frame->resize(1000, 600);
+        fx.frame->CreateViewOfKind(true);
+        fx.Pump();
+        Lanes lanes;
+        if (auto* day = dynamic_cast<CDayView*>(fx.frame->GetActiveView())) {
+            lanes = {[day] { return day->GetDayGrid()->GetColumnCount(); },
+                     [day](int32_t i) { return day->GetDayGrid()->GetColumn(i).GetWidth(); },
+                     [day] {
+                         std::vector<int32_t> ids;
+                         for (const ViewNameColumn& entry : day->GetDayData()->nameColumns)
+                             ids.push_back(entry.nameID);
+                         return ids;
+                     }};
+        } else {
+            CPlannerView& planner = View();
+            lanes = {[&planner] { return planner.GetGrid()->GetRowCount(); },
+                     [&planner](int32_t i) { return planner.GetGrid()->GetRow(i).GetHeight(); },
+                     [&planner] {
+                         std::vector<int32_t> ids;
+                         for (const ViewNameRow& entry : planner.GetPlannerData()->nameRows)
+                             ids.push_back(entry.nameID);
+                         return ids;
+                     }};
+        }
+        ASSERT_EQ(lanes.count(), 3) << kind;
+        fx.document->SetModifiedFlag(false);
+
+        CIDList gone{bob};
+        fx.document->GetViewNamesDoc().Delete(CIDListAsNamesSource(gone));
+        fx.Pump();
+        EXPECT_EQ(lanes.count(), 2) << kind;
+        EXPECT_EQ(lanes.entries(), (std::vector<int32_t>{fx.ann, carl})) << kind;
+        EXPECT_TRUE(fx.document->IsModified()) << kind;
+
+        CIDList hidden{carl};
+        fx.document->GetViewNamesDoc().SetShown(CIDListAsNamesSource(hidden), false);
+        fx.Pump();
+        EXPECT_EQ(lanes.size(1), 0) << kind;
+        EXPECT_GT(lanes.size(0), 0) << kind;
+        const size_t before = fetches.size();
+        fx.document->GetViewNamesDoc().SetShown(CIDListAsNamesSource(hidden), true);
+        fx.Pump();
+        EXPECT_GT(lanes.size(1), 0) << kind;
+        ASSERT_GT(fetches.size(), before) << kind << ": showing fetches again";
+        EXPECT_NE(std::find(fetches.back().begin(), fetches.back().end(), carl), fetches.back().end()) << kind;
+        EXPECT_EQ(lanes.count(), 2) << kind;
     }
 }
 

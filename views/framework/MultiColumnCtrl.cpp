@@ -414,6 +414,12 @@ void CMultiColumnCtrl::RemoveEvent(int32_t eventID)
         column->DeleteEventsIf(condition);
 }
 
+void CMultiColumnCtrl::CollectEventIDs(CIDList& ids)
+{
+    for (auto& column : m_columns)
+        column->CollectEventIDs(ids);
+}
+
 bool CMultiColumnCtrl::EventAtPoint(POINT device, EventInstance& instance)
 {
     POINT logical;

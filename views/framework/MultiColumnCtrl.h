@@ -110,6 +110,8 @@ public:
     // Selection (the rest is CGridSelectionModel's).
     void SelectTime(int64_t start, int64_t length);
     void RemoveEvent(int32_t eventID);
+    // The ids of every column's instances.
+    void CollectEventIDs(CIDList& ids);
     // What a drag over the view points at: false outside the columns;
     // otherwise the hover time is shown, and over no event the cell becomes
     // the selection and the instance's id 0.

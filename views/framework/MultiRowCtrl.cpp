@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint8_t kRowMaySeeContents = 0x08;
 constexpr COLORREF kRowOddFill = MakeColorRef(255, 255, 230);
 
 }  // namespace
@@ -17,21 +16,11 @@ constexpr COLORREF kRowOddFill = MakeColorRef(255, 255, 230);
 // CScheduleRow
 
 CScheduleRow::CScheduleRow(IOwner* owner, const ViewData& data)
-    : CBlockedEventsList(owner), m_options(data, CEventFieldOptions::kPlannerMode)
+    : CEventBoxesList(owner, data, CEventFieldOptions::kPlannerMode)
 {
 }
 
 CScheduleRow::~CScheduleRow() = default;
-
-std::unique_ptr<CEventsSet::EventData> CScheduleRow::NewEventData()
-{
-    return std::make_unique<SREventData>(NewEventDrawer());
-}
-
-std::unique_ptr<CBlockedEventsList::BlockData> CScheduleRow::NewBlockData()
-{
-    return std::make_unique<SRBlockData>();
-}
 
 bool CScheduleRow::AddEvent(const EventInstance& instance, IDefferedFlags& flags)
 {
@@ -63,52 +52,28 @@ void CScheduleRow::SetHeight(int32_t height)
     InvalidateLayout();
 }
 
-void CScheduleRow::InvalidateLayout()
-{
-    for (const auto& entry : GetEvents())
-        static_cast<SREventData&>(*entry.second).stale = true;
-}
-
 void CScheduleRow::FormatEvents(CDC& dc, int32_t left, int32_t right)
 {
-    LayOutBlocks();
-    struct Formatter : CBlockWalker {
-        CScheduleRow& row;
-        CDC& dc;
-        int32_t left;
-        int32_t right;
-        Formatter(CScheduleRow& r, CDC& d, int32_t l, int32_t h) : row(r), dc(d), left(l), right(h) {}
-        Visit OnBlock(BlockData& block) override
-        {
-            if (right < left)
-                return kEnter;
-            if (row.m_scale.TimeToX(block.start.value) > right)
-                return kStop;
-            return row.m_scale.TimeToX(block.end.value) < left ? kSkip : kEnter;
-        }
-        void OnInstance(BlockData& block, const EventInstance& instance, EventData& data) override
-        {
-            auto& dv = static_cast<SREventData&>(data);
-            if (!dv.stale)
-                return;
-            const CHTimeScale& scale = row.m_scale;
-            const int64_t from = std::max(instance.start, scale.GetFirstDate() + scale.GetDayStart());
-            const int64_t to = std::min(instance.end, scale.GetLastDate() + scale.GetDayEnd());
-            const int32_t x = scale.TimeToX(from);
-            const int32_t right = scale.TimeToX(to);
-            if (from >= to || x >= right)
-                return;
-            const int64_t lanes = std::max(static_cast<SRBlockData&>(block).lanes, 1);
-            const auto y = static_cast<int32_t>(int64_t{row.m_height} * dv.lane / lanes);
-            const auto bottom = static_cast<int32_t>(int64_t{row.m_height} * (dv.lane + dv.span) / lanes);
-            dv.x = x;
-            dv.y = y;
-            dv.drawer->Draw(instance, dc, right - x, bottom - y, row.m_options, (dv.flags & kRowMaySeeContents) != 0,
-                            row.m_ownRow, false);
-            dv.stale = false;
-        }
-    } formatter(*this, dc, left, right);
-    WalkBlocks(formatter);
+    const auto enter = [&](BlockData& block) {
+        if (right < left)
+            return CBlockWalker::kEnter;
+        if (m_scale.TimeToX(block.start.value) > right)
+            return CBlockWalker::kStop;
+        return m_scale.TimeToX(block.end.value) < left ? CBlockWalker::kSkip : CBlockWalker::kEnter;
+    };
+    const auto layOut = [this](BlockData& block, const EventInstance& instance, const EventDV& dv) {
+        const int64_t from = std::max(instance.start, m_scale.GetFirstDate() + m_scale.GetDayStart());
+        const int64_t to = std::min(instance.end, m_scale.GetLastDate() + m_scale.GetDayEnd());
+        const int32_t x = m_scale.TimeToX(from);
+        const int32_t end = m_scale.TimeToX(to);
+        const int64_t lanes = std::max(static_cast<BlockDV&>(block).lanes, 1);
+        EventBoxGeometry box;
+        box.rect = CRect(x, static_cast<int32_t>(int64_t{m_height} * dv.lane / lanes), end,
+                         static_cast<int32_t>(int64_t{m_height} * (dv.lane + dv.span) / lanes));
+        box.drawable = from < to && x < end;
+        return box;
+    };
+    FormatBoxes(dc, enter, layOut, m_ownRow);
 }
 
 void CScheduleRow::PaintEvents(CDC& dc, const CRect& clip)
@@ -117,95 +82,35 @@ void CScheduleRow::PaintEvents(CDC& dc, const CRect& clip)
     area.NormalizeRect();
     if (area.bottom <= 0 || area.top >= m_height)
         return;
-    struct Painter : CBlockWalker {
-        CScheduleRow& row;
-        CDC& dc;
-        CRect clip;
-        Painter(CScheduleRow& r, CDC& d, const CRect& c) : row(r), dc(d), clip(c) {}
-        Visit OnBlock(BlockData& block) override
-        {
-            const CHTimeScale& scale = row.m_scale;
-            const int32_t first = scale.TimeToX(std::max(block.start.value, scale.GetFirstDate() + scale.GetDayStart()));
-            const int32_t last = scale.TimeToX(std::min(block.end.value, scale.GetLastDate() + scale.GetDayEnd()));
-            if (first >= clip.right || first >= scale.GetWidth())
-                return kStop;
-            return last < clip.left ? kSkip : kEnter;
-        }
-        void OnInstance(BlockData&, const EventInstance&, EventData& data) override
-        {
-            auto& dv = static_cast<SREventData&>(data);
-            if (dv.stale)
-                return;
-            CEventDrawer& drawer = *dv.drawer;
-            drawer.Paint(dc, dv.x, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), row.m_options);
-        }
-    } painter(*this, dc, area);
-    WalkBlocks(painter);
+    PaintBoxes(dc, [&](BlockData& block) {
+        const int32_t first = m_scale.TimeToX(std::max(block.start.value, m_scale.GetFirstDate() + m_scale.GetDayStart()));
+        const int32_t last = m_scale.TimeToX(std::min(block.end.value, m_scale.GetLastDate() + m_scale.GetDayEnd()));
+        if (first >= area.right || first >= m_scale.GetWidth())
+            return CBlockWalker::kStop;
+        return last < area.left ? CBlockWalker::kSkip : CBlockWalker::kEnter;
+    });
 }
 
 int32_t CScheduleRow::HitTest(POINT point, EventInstance& instance, SREventData*& data)
 {
-    struct Hitter : CBlockWalker {
-        const CHTimeScale& scale;
-        POINT point;
-        bool inBlock = false;
-        bool done = false;
-        SREventData* dv = nullptr;
-        EventInstance hit;
-        Hitter(const CHTimeScale& s, POINT p) : scale(s), point(p) {}
-        Visit OnBlock(BlockData& block) override
-        {
-            if (done)
-                return kStop;
-            inBlock = scale.TimeToX(block.start.value) <= point.x && point.x <= scale.TimeToX(block.end.value);
+    // Only the first block that spans the point along time can hold it.
+    bool inBlock = false;
+    return HitTestBoxes(
+        point,
+        [&](BlockData& block) {
             if (inBlock)
-                done = true;
-            return inBlock ? kEnter : kSkip;
-        }
-        void OnInstance(BlockData&, const EventInstance& instance, EventData& data) override
-        {
-            auto& box = static_cast<SREventData&>(data);
-            if (dv != nullptr || box.stale)
-                return;
-            CRect rect(box.x, box.y, box.x + box.drawer->GetWidth(), box.y + box.drawer->GetHeight());
-            if (rect.PtInRect(point)) {
-                hit = instance;
-                dv = &box;
-            }
-        }
-    } hitter(m_scale, point);
-    WalkBlocks(hitter);
-    data = hitter.dv;
-    if (hitter.dv == nullptr)
-        return 0;
-    instance = hitter.hit;
-    const int32_t area = hitter.dv->drawer->HitTest(POINT{point.x - hitter.dv->x, point.y - hitter.dv->y});
-    return area >= 1 && area <= 7 ? area + 1 : 1;
+                return CBlockWalker::kStop;
+            inBlock = m_scale.TimeToX(block.start.value) <= point.x && point.x <= m_scale.TimeToX(block.end.value);
+            return inBlock ? CBlockWalker::kEnter : CBlockWalker::kSkip;
+        },
+        instance, data);
 }
 
 void CScheduleRow::EnumEventRects(CEventsReceiver& receiver)
 {
-    struct Enumerator : CBlockWalker {
-        CScheduleRow& row;
-        CEventsReceiver& receiver;
-        int32_t xStart = 0;
-        int32_t xEnd = 0;
-        Enumerator(CScheduleRow& r, CEventsReceiver& c) : row(r), receiver(c) {}
-        Visit OnBlock(BlockData& block) override
-        {
-            xStart = row.m_scale.TimeToX(block.start.value);
-            xEnd = row.m_scale.TimeToX(block.end.value);
-            return kEnter;
-        }
-        void OnInstance(BlockData& block, const EventInstance& instance, EventData& data) override
-        {
-            const auto& dv = static_cast<SREventData&>(data);
-            const CRect box = dv.stale ? CRect()
-                                       : CRect(dv.x, dv.y, dv.x + dv.drawer->GetWidth(), dv.y + dv.drawer->GetHeight());
-            receiver.Receive(block, xStart, xEnd, instance, box);
-        }
-    } enumerator(*this, receiver);
-    WalkBlocks(enumerator);
+    EnumBoxes(receiver, [this](BlockData& block) {
+        return std::pair<int32_t, int32_t>(m_scale.TimeToX(block.start.value), m_scale.TimeToX(block.end.value));
+    });
 }
 
 void CScheduleRow::CollectEventIDs(CIDList& ids)
@@ -215,18 +120,10 @@ void CScheduleRow::CollectEventIDs(CIDList& ids)
 
 void CScheduleRow::CollectEventIDsOfDay(CIDList& ids, int64_t day)
 {
-    struct Collector : CBlockWalker {
-        CIDList& ids;
-        int64_t day;
-        Collector(CIDList& list, int64_t d) : ids(list), day(d) {}
-        Visit OnBlock(BlockData&) override { return kEnter; }
-        void OnInstance(BlockData&, const EventInstance& instance, EventData&) override
-        {
-            if (day < 0 || DayStartOf(instance.start) == day || DayStartOf(instance.end) == day)
-                ids.Add(instance.eventID);
-        }
-    } collector(ids, day < 0 ? -1 : DayStartOf(day));
-    WalkBlocks(collector);
+    const int64_t midnight = day < 0 ? -1 : DayStartOf(day);
+    CollectEventIDsWhere(ids, [midnight](const EventInstance& instance) {
+        return midnight < 0 || DayStartOf(instance.start) == midnight || DayStartOf(instance.end) == midnight;
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -22,21 +22,15 @@
 #include "views/framework/ScheduleColumn.h"
 
 // One row of the grid: its instances in blocks and lanes on the grid's time
-// scale. Boxes are laid out lazily, as in a column.
-class CScheduleRow : public CBlockedEventsList {
+// scale, with boxes laid out lazily as in a column (CEventBoxesList).
+class CScheduleRow : public CEventBoxesList {
 public:
-    using SREventData = CScheduleColumn::EventDV;
-    using SRBlockData = CScheduleColumn::BlockDV;
-    // Told each box: xStart, xEnd are the block's extent along time.
-    using CEventsReceiver = CScheduleColumn::CEventsReceiver;
+    using SREventData = EventDV;
+    using SRBlockData = BlockDV;
 
     // The field options come from the view data in planner mode.
     CScheduleRow(IOwner* owner, const ViewData& data);
     ~CScheduleRow() override;
-
-    std::unique_ptr<CEventsSet::EventData> NewEventData() override;
-    std::unique_ptr<BlockData> NewBlockData() override;
-    virtual std::unique_ptr<CEventDrawer> NewEventDrawer() = 0;
 
     // False for an instance that lies wholly in the hidden night between one
     // day's end and the next day's start.
@@ -47,7 +41,6 @@ public:
     void SetHeight(int32_t height);
     const CHTimeScale& GetTimeScale() const { return m_scale; }
     int32_t GetHeight() const { return m_height; }
-    void InvalidateLayout();
 
     // Lays out the stale boxes of the blocks that meet left..right (all
     // when right is below left).
@@ -61,14 +54,12 @@ public:
     // Events with a visible instance that starts or ends on the day.
     void CollectEventIDsOfDay(CIDList& ids, int64_t day);
 
-    CEventFieldOptions& GetFieldOptions() { return m_options; }
     // Handed to each drawer as its reminder-icons flag.
     bool m_ownRow = true;
 
 private:
     CHTimeScale m_scale;
     int32_t m_height = 0;
-    CEventFieldOptions m_options;
 };
 
 class CScheduleRowOnScreen : public CScheduleRow {

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint8_t kMaySeeContents = 0x08;
-
 // A time range along the axis, with positions made to grow down the column.
 struct AxisSpan {
     int32_t low;
@@ -47,21 +45,11 @@ EventBoxGeometry LayOutEventBox(const EventInstance& instance, int64_t date, int
 }
 
 CScheduleColumn::CScheduleColumn(IOwner* owner, int64_t date, bool, const ViewData& data)
-    : CBlockedEventsList(owner), m_date(DayStartOf(date)), m_options(data, 0)
+    : CEventBoxesList(owner, data, 0), m_date(DayStartOf(date))
 {
 }
 
 CScheduleColumn::~CScheduleColumn() = default;
-
-std::unique_ptr<CEventsSet::EventData> CScheduleColumn::NewEventData()
-{
-    return std::make_unique<EventDV>(NewEventDrawer());
-}
-
-std::unique_ptr<CBlockedEventsList::BlockData> CScheduleColumn::NewBlockData()
-{
-    return std::make_unique<BlockDV>();
-}
 
 void CScheduleColumn::SetDate(int64_t date)
 {
@@ -92,12 +80,6 @@ void CScheduleColumn::SetWidth(int32_t width)
     InvalidateLayout();
 }
 
-void CScheduleColumn::InvalidateLayout()
-{
-    for (const auto& entry : GetEvents())
-        static_cast<EventDV&>(*entry.second).stale = true;
-}
-
 int32_t CScheduleColumn::TimeToY(int64_t timeOfDay) const
 {
     return MapTimeToAxis(timeOfDay, m_start, m_end, m_height);
@@ -105,33 +87,13 @@ int32_t CScheduleColumn::TimeToY(int64_t timeOfDay) const
 
 void CScheduleColumn::FormatEvents(CDC& dc, int64_t latest, int64_t earliest)
 {
-    LayOutBlocks();
-    struct Formatter : CBlockWalker {
-        CScheduleColumn& column;
-        CDC& dc;
-        int64_t latest;
-        int64_t earliest;
-        Formatter(CScheduleColumn& c, CDC& d, int64_t l, int64_t e) : column(c), dc(d), latest(l), earliest(e) {}
-        Visit OnBlock(BlockData&) override { return kEnter; }
-        void OnInstance(BlockData& block, const EventInstance& instance, EventData& data) override
-        {
-            auto& dv = static_cast<EventDV&>(data);
-            if (!dv.stale)
-                return;
-            const EventBoxGeometry box =
-                LayOutEventBox(instance, column.m_date, column.m_start, column.m_end, column.m_height, column.m_width,
-                               dv.lane, dv.span, static_cast<BlockDV&>(block).lanes, latest, earliest);
-            if (!box.drawable)
-                return;
-            dv.x = box.rect.left;
-            dv.y = box.rect.top;
-            dv.drawer->Draw(instance, dc, box.rect.Width(), box.rect.bottom - box.rect.top, column.m_options,
-                            (dv.flags & kMaySeeContents) != 0, column.m_ownColumn, false);
-            dv.drawer->SetCuts(box.endCut, box.startCut);
-            dv.stale = false;
-        }
-    } formatter(*this, dc, latest, earliest);
-    WalkBlocks(formatter);
+    FormatBoxes(
+        dc, [](BlockData&) { return CBlockWalker::kEnter; },
+        [&](BlockData& block, const EventInstance& instance, const EventDV& dv) {
+            return LayOutEventBox(instance, m_date, m_start, m_end, m_height, m_width, dv.lane, dv.span,
+                                  static_cast<BlockDV&>(block).lanes, latest, earliest);
+        },
+        m_ownColumn);
 }
 
 void CScheduleColumn::PaintEvents(CDC& dc, const CRect& clip)
@@ -140,98 +102,34 @@ void CScheduleColumn::PaintEvents(CDC& dc, const CRect& clip)
     area.NormalizeRect();
     if (area.right <= 0 || area.left >= m_width)
         return;
-    struct Painter : CBlockWalker {
-        CScheduleColumn& column;
-        CDC& dc;
-        AxisSpan clip;
-        int32_t sign;
-        Painter(CScheduleColumn& c, CDC& d, AxisSpan s, int32_t g) : column(c), dc(d), clip(s), sign(g) {}
-        Visit OnBlock(BlockData& block) override
-        {
-            const int64_t from = std::max(block.start.value, column.m_date + column.m_start) - column.m_date;
-            const int64_t to = std::min(block.end.value, column.m_date + column.m_end) - column.m_date;
-            const int32_t first = column.TimeToY(from) * sign;
-            const int32_t last = column.TimeToY(to) * sign;
-            if (first > clip.high || first >= column.m_height * sign)
-                return kStop;
-            return last < clip.low ? kSkip : kEnter;
-        }
-        void OnInstance(BlockData&, const EventInstance&, EventData& data) override
-        {
-            auto& dv = static_cast<EventDV&>(data);
-            if (dv.stale)
-                return;
-            CEventDrawer& drawer = *dv.drawer;
-            drawer.Paint(dc, dv.x, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), column.m_options);
-        }
-    };
     const int32_t sign = AxisSign(m_height);
-    Painter painter(*this, dc, Along(area.top, area.bottom, sign), sign);
-    WalkBlocks(painter);
+    const AxisSpan along = Along(area.top, area.bottom, sign);
+    PaintBoxes(dc, [&](BlockData& block) {
+        const int64_t from = std::max(block.start.value, m_date + m_start) - m_date;
+        const int64_t to = std::min(block.end.value, m_date + m_end) - m_date;
+        const int32_t first = TimeToY(from) * sign;
+        const int32_t last = TimeToY(to) * sign;
+        if (first > along.high || first >= m_height * sign)
+            return CBlockWalker::kStop;
+        return last < along.low ? CBlockWalker::kSkip : CBlockWalker::kEnter;
+    });
 }
 
 int32_t CScheduleColumn::HitTest(POINT point, EventInstance& instance, EventDV*& data)
 {
-    struct Hitter : CBlockWalker {
-        POINT point;
-        EventDV* dv = nullptr;
-        EventInstance hit;
-        Visit OnBlock(BlockData&) override { return dv != nullptr ? kStop : kEnter; }
-        void OnInstance(BlockData&, const EventInstance& instance, EventData& data) override
-        {
-            auto& box = static_cast<EventDV&>(data);
-            if (dv != nullptr || box.stale)
-                return;
-            CRect rect(box.x, box.y, box.x + box.drawer->GetWidth(), box.y + box.drawer->GetHeight());
-            rect.NormalizeRect();
-            if (rect.PtInRect(point)) {
-                hit = instance;
-                dv = &box;
-            }
-        }
-    } hitter;
-    hitter.point = point;
-    WalkBlocks(hitter);
-    data = hitter.dv;
-    if (hitter.dv == nullptr)
-        return 0;
-    instance = hitter.hit;
-    const int32_t area = hitter.dv->drawer->HitTest(POINT{point.x - hitter.dv->x, point.y - hitter.dv->y});
-    return area >= 1 && area <= 7 ? area + 1 : 1;
+    return HitTestBoxes(
+        point, [](BlockData&) { return CBlockWalker::kEnter; }, instance, data);
 }
 
 void CScheduleColumn::EnumEventRects(CEventsReceiver& receiver)
 {
-    struct Enumerator : CBlockWalker {
-        CScheduleColumn& column;
-        CEventsReceiver& receiver;
-        int32_t yStart = 0;
-        int32_t yEnd = 0;
-        Enumerator(CScheduleColumn& c, CEventsReceiver& r) : column(c), receiver(r) {}
-        Visit OnBlock(BlockData& block) override
-        {
-            yStart = column.TimeToY(std::max(block.start.value - column.m_date, column.m_start));
-            yEnd = column.TimeToY(std::min(block.end.value - column.m_date, column.m_end));
-            return kEnter;
-        }
-        void OnInstance(BlockData& block, const EventInstance& instance, EventData& data) override
-        {
-            const auto& dv = static_cast<EventDV&>(data);
-            const CRect box = dv.stale ? CRect()
-                                       : CRect(dv.x, dv.y, dv.x + dv.drawer->GetWidth(), dv.y + dv.drawer->GetHeight());
-            receiver.Receive(block, yStart, yEnd, instance, box);
-        }
-    } enumerator(*this, receiver);
-    WalkBlocks(enumerator);
+    EnumBoxes(receiver, [this](BlockData& block) {
+        return std::pair<int32_t, int32_t>(TimeToY(std::max(block.start.value - m_date, m_start)),
+                                           TimeToY(std::min(block.end.value - m_date, m_end)));
+    });
 }
 
 void CScheduleColumn::CollectEventIDs(CIDList& ids)
 {
-    struct Collector : CBlockWalker {
-        CIDList& ids;
-        explicit Collector(CIDList& list) : ids(list) {}
-        Visit OnBlock(BlockData&) override { return kEnter; }
-        void OnInstance(BlockData&, const EventInstance& instance, EventData&) override { ids.Add(instance.eventID); }
-    } collector(ids);
-    WalkBlocks(collector);
+    CollectEventIDsWhere(ids, [](const EventInstance&) { return true; });
 }

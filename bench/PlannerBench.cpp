@@ -167,6 +167,8 @@ PlannerRun OpenPlanner(IScheduleServer& service, const std::vector<int32_t>& ids
         grid.HScroll(SB_PAGERIGHT, 0);
         const QImage scrolled = grid.GetImage();
         run.scroll = GridThreadSeconds() - scrollStart;
+        if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
+            scrolled.save(QString::fromLocal8Bit(shot));
         run.scrolledScene = CollectRowsScene(grid, grid.GetScrollPos(SB_HORZ));
         // The fetch alone, again (the data service's caches now warm).
         TAutoPtr<CScheduleName> me;
@@ -219,11 +221,13 @@ int main(int argc, char** argv)
         return GridThreadSeconds() - start;
     });
     const double rawScroll = MedianSeconds(kPlannerRuns, [&] { PaintBareScene(last.scrolledScene, bare); });
+    if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
+        bare.save(QString::fromLocal8Bit(shot) + QStringLiteral(".bare.png"));
 
-    std::printf("planner of %d of %d names over 90 days: %zu instances, %zu event rows; %zu boxes shown first, "
-                "%zu after the scroll\n",
+    std::printf("planner of %d of %d names over 90 days: %zu instances, %zu event rows; %zu boxes (%zu lines of "
+                "text) shown first, %zu (%zu) after the scroll\n",
                 kPlannerShownNames, kPlannerAllNames, last.instances, rows, last.firstScene.boxes.size(),
-                last.scrolledScene.boxes.size());
+                last.firstScene.texts.size(), last.scrolledScene.boxes.size(), last.scrolledScene.texts.size());
     std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
     std::printf("planner open and paint     %8.2f ms   ratio %.2f (goal 2)\n", open * 1e3, open / raw);
     std::printf("  of which a repeated fetch of the rows' events %.2f ms\n", last.fetch * 1e3);

@@ -620,8 +620,13 @@ CSize CDC::GetTextExtent(const QString& text) const
 
 bool CDC::GetTextMetrics(TEXTMETRIC* tm) const
 {
-    const QFont& font = CachedFont().font;
-    const QFontMetrics& metrics = CachedFont().metrics;
+    FontCache& cache = CachedFont();
+    if (cache.textMetrics) {
+        *tm = *cache.textMetrics;
+        return true;
+    }
+    const QFont& font = cache.font;
+    const QFontMetrics& metrics = cache.metrics;
     const int height = metrics.ascent() + metrics.descent();
     tm->tmAscent = UnscaleY(metrics.ascent());
     tm->tmDescent = UnscaleY(metrics.descent());
@@ -635,6 +640,7 @@ bool CDC::GetTextMetrics(TEXTMETRIC* tm) const
     DPtoLP(&widest);
     tm->tmAveCharWidth = average.cx;
     tm->tmMaxCharWidth = widest.cx;
+    cache.textMetrics = *tm;
     return true;
 }
 
@@ -658,9 +664,13 @@ bool CDC::TextOut(int x, int y, const std::string& text)
 
 bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const std::string& text)
 {
+    return ExtTextOut(x, y, options, rect, QString::fromStdString(text));
+}
+
+bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const QString& qtext)
+{
     const QFont& font = CachedFont().font;
     const QFontMetrics& metrics = CachedFont().metrics;
-    const QString qtext = QString::fromStdString(text);
     POINT origin{x, y};
     LPtoDP(&origin, 1);
     int left = origin.x;

@@ -217,6 +217,11 @@ public:
 
     bool TextOut(int x, int y, const std::string& text);
     bool ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const std::string& text);
+    bool ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const QString& text);
+    bool ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const char* text)
+    {
+        return ExtTextOut(x, y, options, rect, std::string(text));
+    }
     // The height of the text in logical units; DT_CALCRECT measures into
     // rect without drawing.
     int DrawText(const std::string& text, RECT& rect, uint32_t format);
@@ -254,6 +259,8 @@ private:
         QFontMetrics metrics;
         // Advances of the characters below 128 as they are first asked.
         std::vector<double> asciiAdvances;
+        // GetTextMetrics' answer once asked (the widths read font tables).
+        std::optional<TEXTMETRIC> textMetrics;
     };
 
     struct State {

@@ -25,13 +25,22 @@ namespace {
 
 constexpr uint32_t kNoneText = 33453;
 
-std::u32string ToU32(const std::string& text)
+// Box texts are mostly ASCII: those widen and narrow byte by byte, the rest
+// goes through Qt's codec (which also settles malformed input).
+std::u32string ToU32(std::string_view text)
 {
-    return QString::fromStdString(text).toStdU32String();
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::u32string(text.begin(), text.end());
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdU32String();
 }
 
 std::string ToUtf8(std::u32string_view text)
 {
+    if (std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80; })) {
+        std::string narrow(text.size(), '\0');
+        std::transform(text.begin(), text.end(), narrow.begin(), [](char32_t c) { return static_cast<char>(c); });
+        return narrow;
+    }
     return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toStdString();
 }
 
@@ -260,6 +269,7 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
     if (!text.empty() && IsOneOf(text.back(), U":; "))
         text.pop_back();
     box.text = ToUtf8(text);
+    box.text32 = std::move(text);
     return box;
 }
 
@@ -340,13 +350,24 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
                             break;
                         }
                     }
-                    if (p > 0 && IsOneOf(text[pos + p - 1], U"!,.?;"))
-                        --p;
                     if (s > 0 || (first && iconsShown)) {
-                        const bool longWord = p + 1 > s + 5 && cut > s + 1 && p > cut + 1;
+                        // The word goes to the next line whole; only a word
+                        // wider than a line of its own is split where the
+                        // width ends (never inside a time or the names).
+                        const size_t wordEnd = pos + p < size && text[pos + p] == U'-' ? pos + p + 1 : pos + p;
+                        const bool wider = measure(pos + s, wordEnd) > width - 2 * leftMargin;
                         const bool protectedText = inTime || spans.names.Contains(pos);
-                        if (!longWord || protectedText)
+                        if (!wider || protectedText)
                             cut = s;
+                        // A line of blanks alone would only waste a line:
+                        // the word starts this one instead.
+                        if (cut > 0 && cut == s && x <= leftMargin &&
+                            std::all_of(text.begin() + static_cast<std::ptrdiff_t>(pos),
+                                        text.begin() + static_cast<std::ptrdiff_t>(pos + s),
+                                        [](char32_t c) { return c == U' '; })) {
+                            pos += s;
+                            continue;
+                        }
                     }
                 }
             }
@@ -422,10 +443,15 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
     event.Reset(service != nullptr ? service->GetEvent(instance.eventID) : nullptr);
     if (event == nullptr)
         return;
-    // Only an event with reminder marks needs the user's name and the time.
+    // The reminder icon alone needs the user's name and the time, and both
+    // cost a look-up in the cache file (the clock a time zone): ask only
+    // when the icon can show and somebody's reminder mark is set.
     int32_t ownID = 0;
     int64_t now = 0;
-    if (!event->GetReminderMarks().empty() && CurrentUserNameID(ownID))
+    const auto& marks = event->GetReminderMarks();
+    if (options.smallIcons && viewable && reminderIcons &&
+        std::any_of(marks.begin(), marks.end(), [](const auto& mark) { return mark.second != 0; }) &&
+        CurrentUserNameID(ownID) && event->HasReminderMark(ownID))
         now = CDateTime().value;
     else
         ownID = 0;
@@ -434,7 +460,7 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
     m_fill = box.fill;
     m_spans = box.spans;
     m_text = box.text;
-    m_text32 = ToU32(box.text);
+    m_text32 = box.text32;
 
     const int32_t width = std::abs(m_width);
     const int32_t height = std::abs(m_height);
@@ -484,7 +510,7 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
     m_lines = WrapEventText(m_text32, m_spans, width, height, options.leftMargin, pen, m_lineHeight, m_iconsShown,
                             measure);
     for (const WrappedLine& line : m_lines)
-        m_lineTexts.push_back(LineText(line));
+        m_lineTexts.push_back(QString::fromUcs4(m_text32.data() + line.begin, static_cast<qsizetype>(line.end - line.begin)));
 }
 
 int32_t CEventDrawer::HitTest(POINT point) const
@@ -553,12 +579,10 @@ void CEventDrawer::PaintText(CDC& dc, int32_t x, int32_t y, const RECT& clip) co
 {
     if (m_lines.empty())
         return;
-    const int saved = dc.SaveDC();
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextAlign(TA_LEFT | TA_TOP);
     for (size_t i = 0; i < m_lines.size(); ++i)
         dc.ExtTextOut(x + m_lines[i].x, y + m_lines[i].y * m_down, ETO_CLIPPED, &clip, m_lineTexts[i]);
-    dc.RestoreDC(saved);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 #include "platform/Palette.h"
 #include "platform/SystemInfo.h"
 #include "platform/ui/DC.h"
@@ -77,6 +79,7 @@ struct EventBoxContent {
     COLORREF fill = 0;
     std::vector<EventIconDue> icons;
     std::string text;  // '~' breaks a line
+    std::u32string text32;  // the same in code points
     EventTextSpans spans;
 };
 
@@ -182,7 +185,8 @@ protected:
     };
     std::vector<ShownIcon> ShownIcons(std::initializer_list<EventHit> order) const;
     const std::string& CountText(EventHit hit) const;
-    // Draws the broken lines with the box's corner at (x, y), clipped to clip.
+    // Draws the broken lines with the box's corner at (x, y), clipped to clip;
+    // sets the background mode and text alignment (the caller restores).
     void PaintText(CDC& dc, int32_t x, int32_t y, const RECT& clip) const;
     // Selects the small font of the counts.
     void SelectSmallFont(CDC& dc) const;
@@ -208,7 +212,7 @@ private:
     std::string m_attendeeCount;
     std::string m_contactCount;
     std::vector<WrappedLine> m_lines;
-    std::vector<std::string> m_lineTexts;  // each line's text, for painting
+    std::vector<QString> m_lineTexts;  // each line's text, for painting
     std::optional<CFont> m_smallFont;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,14 @@ TEST(EventTextWrapTest, LinesBreakAfterWordsSplitLongOnesAndNeverStall)
         {"below icons that fill the row", U"abc", 63, 100, {70, 0}, true, none, {U"abc"}},
         {"stops at the box's height", U"aa bb cc dd", 43, 25, {3, 0}, false, none, {U"aa ", U"bb ", U"cc "}},
         {"the last line is cut where the width ends", U"abcdef", 36, 10, {3, 0}, false, none, {U"abc"}},
+        {"a word that fits a line is not split", U"Hi meetings", 86, 100, {3, 0}, false, none,
+         {U"Hi ", U"meetings"}},
+        {"nor beside the icons", U"Meeting", 80, 100, {40, 0}, true, none, {U"Meeting"}},
+        {"its punctuation goes with it", U"Go meeting, ok", 86, 100, {3, 0}, false, none,
+         {U"Go ", U"meeting,", U" ok"}},
+        {"a blank alone takes no line", U"aaa bbb", 40, 100, {3, 0}, false, none, {U"aaa", U"bbb"}},
+        {"a word wider than the box is split", U"Hi abcdefghij", 86, 100, {3, 0}, false, none,
+         {U"Hi abcde", U"fghij"}},
     };
     for (const Case& c : cases) {
         const std::vector<WrappedLine> lines =
@@ -334,6 +343,37 @@ TEST_F(EventDrawerPaintTest, TheScreenDrawerPaintsTheLayoutItDecided)
     POINT below{20, -20 + 1 - last.y - tm.tmHeight - 2};
     dc->LPtoDP(&below, 1);
     EXPECT_FALSE(Inked(box.left + 2, box.right - 2, below.y, box.bottom - 2));
+}
+
+TEST_F(EventDrawerPaintTest, NarrowBoxesBreakBetweenWordsThatFitALine)
+{
+    CScheduleEvent& event = book.Add("Budget review meeting about planning", At(9), At(10));
+    const CEventFieldOptions options = Fields("D", "1");
+    auto dc = MakeDC();
+    const std::vector<std::string> words = {"Budget", "review", "meeting", "about", "planning"};
+    CEventDrawerOnScreen drawer;
+    for (int32_t width = 30; width <= 140; width += 5) {
+        drawer.Draw(Occurrence(event, At(9), At(10)), *dc, width, -500, options, true, false, false);
+        std::string joined;
+        for (const WrappedLine& line : drawer.GetLines()) {
+            const std::string text = drawer.LineText(line);
+            joined += text;
+            // Every word on a line is whole, unless it is wider than the box.
+            size_t from = text.find_first_not_of(' ');
+            while (from != std::string::npos) {
+                const size_t to = std::min(text.find(' ', from), text.size());
+                const std::string piece = text.substr(from, to - from);
+                const bool whole = std::find(words.begin(), words.end(), piece) != words.end();
+                const bool ofAWideWord = std::any_of(words.begin(), words.end(), [&](const std::string& word) {
+                    return word.find(piece) != std::string::npos &&
+                           dc->GetTextExtent(word).cx > width - 2 * options.leftMargin;
+                });
+                EXPECT_TRUE(whole || ofAWideWord) << "width " << width << ": \"" << text << "\"";
+                from = text.find_first_not_of(' ', to);
+            }
+        }
+        EXPECT_EQ(joined, "Budget review meeting about planning") << "width " << width;
+    }
 }
 
 TEST_F(EventDrawerPaintTest, TheGrayPrinterKeepsTheTextOnWhiteInsideTheLabelColour)

@@ -779,14 +779,14 @@ void CCommonView::PostFrameCommand(uint32_t command)
 
 // ---- the heading and the splitter ---------------------------------------------------
 
-void CCommonView::CreateHeading()
+void CCommonView::CreateHeading(uint32_t dateAlignment)
 {
     auto* heads = new CGraphicDisplay(this);
     heads->m_backgroundColor = kCommonHeadingBackground;
     m_headsDisplay = heads;
     auto* date = new CTextDisplay(this);
     date->m_backgroundColor = kCommonHeadingBackground;
-    date->m_format = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+    date->m_format = dateAlignment | DT_VCENTER | DT_SINGLELINE;
     m_dateDisplay = date;
 }
 

@@ -243,8 +243,8 @@ protected:
     std::function<void()> DateStep(void (CDateStepper::*step)());
 
     // The heading's two displays, the names icon and the date text, on the
-    // heading's background.
-    void CreateHeading();
+    // heading's background; the month view centres its date.
+    void CreateHeading(uint32_t dateAlignment = DT_LEFT);
 
     // ---- the splitter of a view whose left column (the time bar, the
     // planner's names) stands beside its grid: a band kSplitterWidth wide

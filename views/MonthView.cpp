@@ -38,7 +38,6 @@
 
 namespace {
 
-constexpr COLORREF kMonthHeadingBackground = MakeColorRef(233, 234, 253);
 constexpr uint16_t kMonthHeadItemFlags = 17;
 constexpr uint32_t kMonthStringLongDay = 128;
 constexpr uint32_t kMonthStringShortDay = 127;
@@ -186,13 +185,7 @@ void CMonthView::CReceiver::ReceiveEvent(const EventInstance& instance, IDeffere
 
 CMonthView::CMonthView(QWidget* parent) : CCommonView(parent), m_receiver(*this)
 {
-    auto* heads = new CGraphicDisplay(this);
-    heads->m_backgroundColor = kMonthHeadingBackground;
-    m_headsDisplay = heads;
-    auto* date = new CTextDisplay(this);
-    date->m_backgroundColor = kMonthHeadingBackground;
-    date->m_format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-    m_dateDisplay = date;
+    CreateHeading(DT_CENTER);
     m_head = new CMonthHeadCtrl(this, this);
     m_grid = new CMonthCtrl(this, this);
     setAcceptDrops(true);

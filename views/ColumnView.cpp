@@ -256,16 +256,8 @@ void CColumnView::DestroyChildren()
 
 void CColumnView::RegisterColumnCommands()
 {
-    SetCommandHandler(ID_ZOOM_IN, [this] { ZoomIn(); });
-    SetUpdateHandler(ID_ZOOM_IN, [this](CCmdUI& ui) { ui.Enable(GetTimes().zoom < 6); });
-    SetCommandHandler(ID_ZOOM_OUT, [this] { ZoomOut(); });
-    SetUpdateHandler(ID_ZOOM_OUT, [this](CCmdUI& ui) { ui.Enable(GetTimes().zoom > 1); });
-    SetCommandHandler(ID_ZOOM_DEFAULT, [this] { SetZoomLevel(1); });
-    SetUpdateHandler(ID_ZOOM_DEFAULT, [this](CCmdUI& ui) { ui.Enable(GetTimes().zoom > 1); });
-    SetUpdateHandler(ID_STATUS_ZOOM, [this](CCmdUI& ui) {
-        ui.Enable(true);
-        ui.SetText(ZoomPaneText(GetTimes().increment));
-    });
+    RegisterZoomLevelCommands([this] { return GetTimes().zoom; }, [this](int32_t level) { SetZoomLevel(level); },
+                              [this] { return ZoomPaneText(GetTimes().increment); });
     for (size_t i = 0; i < std::size(kIncrementCommands); ++i) {
         const int32_t seconds = kIncrementMinutes[i] * 60;
         SetCommandHandler(kIncrementCommands[i], [this, seconds] { SetIncrement(seconds); });

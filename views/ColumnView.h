@@ -29,11 +29,7 @@ class QDragMoveEvent;
 class QDropEvent;
 
 // Command ids of the column views.
-constexpr uint32_t ID_ZOOM_IN = 32793;
-constexpr uint32_t ID_ZOOM_OUT = 32794;
-constexpr uint32_t ID_ZOOM_DEFAULT = 32818;
 constexpr uint32_t ID_COLUMN_WIDTHS = 32812;
-constexpr uint32_t ID_STATUS_ZOOM = 107;
 // The time increments and their commands (menu "Set Time Increment").
 inline constexpr uint32_t kIncrementCommands[] = {32903, 32904, 32905, 32906, 32907, 32908, 32909, 32940, 32941};
 inline constexpr int32_t kIncrementMinutes[] = {5, 10, 15, 20, 30, 45, 60, 120, 180};

@@ -123,6 +123,21 @@ void CCommonView::RegisterViewCommands(std::function<void()> back, std::function
     SetCommandHandler(ID_VIEW_OPTIONS, [this] { ShowOptions(); });
 }
 
+void CCommonView::RegisterZoomLevelCommands(std::function<int32_t()> level, std::function<void(int32_t)> setLevel,
+                                            std::function<std::string()> paneText)
+{
+    SetCommandHandler(ID_ZOOM_IN, [this] { ZoomIn(); });
+    SetUpdateHandler(ID_ZOOM_IN, [level](CCmdUI& ui) { ui.Enable(level() < 6); });
+    SetCommandHandler(ID_ZOOM_OUT, [this] { ZoomOut(); });
+    SetUpdateHandler(ID_ZOOM_OUT, [level](CCmdUI& ui) { ui.Enable(level() > 1); });
+    SetCommandHandler(ID_ZOOM_DEFAULT, [setLevel = std::move(setLevel)] { setLevel(1); });
+    SetUpdateHandler(ID_ZOOM_DEFAULT, [level](CCmdUI& ui) { ui.Enable(level() > 1); });
+    SetUpdateHandler(ID_STATUS_ZOOM, [paneText = std::move(paneText)](CCmdUI& ui) {
+        ui.Enable(true);
+        ui.SetText(paneText());
+    });
+}
+
 std::function<void()> CCommonView::DateStep(void (CDateStepper::*step)())
 {
     return [this, step] {

@@ -117,6 +117,12 @@ public:
     virtual void FetchNameLanes(CScheduleName& user, int32_t first, int32_t count) = 0;
 };
 
+// The zoom commands and the zoom status pane.
+constexpr uint32_t ID_ZOOM_IN = 32793;
+constexpr uint32_t ID_ZOOM_OUT = 32794;
+constexpr uint32_t ID_ZOOM_DEFAULT = 32818;
+constexpr uint32_t ID_STATUS_ZOOM = 107;
+
 class CCommonView : public CScheduleView {
 public:
     // Bits of m_flags.
@@ -239,6 +245,10 @@ protected:
     // The Back and Forward commands run back and forward; View Options
     // opens the options sheet on optionsPage (a ViewOptionsPage).
     void RegisterViewCommands(std::function<void()> back, std::function<void()> forward, int optionsPage);
+    // Zoom In, Zoom Out, Default Zoom and the zoom pane of a view zoomed in
+    // levels 1 to 6: level reads the current level, setLevel sets one.
+    void RegisterZoomLevelCommands(std::function<int32_t()> level, std::function<void(int32_t)> setLevel,
+                                   std::function<std::string()> paneText);
     // A step of the document's date (a CDateStepper step, such as NextDay).
     std::function<void()> DateStep(void (CDateStepper::*step)());
 

@@ -112,16 +112,8 @@ CPlannerView::~CPlannerView()
 
 void CPlannerView::RegisterCommands()
 {
-    SetCommandHandler(ID_ZOOM_IN, [this] { ZoomIn(); });
-    SetUpdateHandler(ID_ZOOM_IN, [this](CCmdUI& ui) { ui.Enable(GetTimes().zoom < 6); });
-    SetCommandHandler(ID_ZOOM_OUT, [this] { ZoomOut(); });
-    SetUpdateHandler(ID_ZOOM_OUT, [this](CCmdUI& ui) { ui.Enable(GetTimes().zoom > 1); });
-    SetCommandHandler(ID_ZOOM_DEFAULT, [this] { SetZoomLevel(1); });
-    SetUpdateHandler(ID_ZOOM_DEFAULT, [this](CCmdUI& ui) { ui.Enable(GetTimes().zoom > 1); });
-    SetUpdateHandler(ID_STATUS_ZOOM, [this](CCmdUI& ui) {
-        ui.Enable(true);
-        ui.SetText(ZoomPaneText(GetTimes().storedIncrement));
-    });
+    RegisterZoomLevelCommands([this] { return GetTimes().zoom; }, [this](int32_t level) { SetZoomLevel(level); },
+                              [this] { return ZoomPaneText(GetTimes().storedIncrement); });
     RegisterViewCommands([this] { GoBack(); }, [this] { GoForward(); }, kPlannerOptionsPage);
     for (size_t i = 0; i < std::size(kIncrementCommands); ++i) {
         const int32_t seconds = kIncrementMinutes[i] * 60;

@@ -44,14 +44,6 @@
 namespace {
 
 constexpr uint32_t kStringOptions = 288;
-constexpr uint32_t kStringNoLinkRight = 33309;
-constexpr uint32_t kStringAlreadyLinked = 33313;
-
-CMainFrame* ColumnViewMainFrame()
-{
-    CQuendraApp* app = CQuendraApp::Get();
-    return app == nullptr ? nullptr : app->GetMainFrame();
-}
 
 int32_t LoToPixelsX(int32_t value)
 {
@@ -689,55 +681,23 @@ bool CColumnView::OnContactDrop(const IDataObject& data, POINT point)
     int32_t contactID = 0;
     if (m_grid == nullptr || !ReadDroppedContactID(data, contactID))
         return false;
-    const auto askNewEvent = [this, contactID] {
-        m_droppedContacts.clear();
-        m_droppedContacts.push_back(contactID);
-        if (IScheduleViewHost* host = GetScheduleViewHost())
-            host->RequestNewEvent(false);
-        return true;
-    };
     const int32_t part = PartAt(point);
-    if (part < 0)
-        return askNewEvent();
+    if (part < 0) {
+        DropContactForNewEvent(contactID);
+        return true;
+    }
     if (part == 0)
         return false;
     const QPoint inGrid = m_grid->mapFrom(this, QPoint(point.x, point.y));
     EventInstance instance;
     if (!m_grid->EventAtPoint(POINT{inGrid.x(), inGrid.y()}, instance))
         return false;
-    if (instance.eventID == 0)
-        return askNewEvent();
-
-    IScheduleServer* service = CurrentScheduleServer();
-    CQuendra* app = GetQuendraApp();
-    if (service == nullptr || app == nullptr)
-        return false;
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service->GetEvent(instance.eventID));
-    TAutoPtr<CScheduleName> me;
-    me.Reset(GetMyScheduleName());
-    if (!event || !me)
-        return false;
-    TAutoPtr<CPermissionSlip> slip;
-    CScheduleName* owner = event->GetOwner();
-    if (owner != nullptr)
-        slip.Reset(app->GetPermissionSlip(*owner, *me));
-    // An event without an owner has nobody to ask; one whose slip cannot be
-    // had is refused like a slip that says no.
-    const bool mayLink = owner == nullptr || (slip && slip->CanEditEventContacts());
-    if (!mayLink) {
-        AfxMessageBox(FormatText(LoadStringResource(kStringNoLinkRight), {event->GetScheduledByText()}),
-                      MB_ICONHAND);
-        return false;
+    if (instance.eventID == 0) {
+        DropContactForNewEvent(contactID);
+        return true;
     }
-    if (event->HasContact(contactID) || event->GetAddedContacts().Contains(contactID)) {
-        AfxMessageBox(LoadStringResource(kStringAlreadyLinked), MB_ICONEXCLAMATION);
-        return false;
-    }
-    event->GetLinkedContacts().push_back(contactID);
-    event->GetAddedContacts().push_back(contactID);
-    if (CMainFrame* frame = ColumnViewMainFrame())
-        frame->EditEvent(*me, *event, CEventOccurance{}, true, 0, nullptr);
+    // The link is made by the event dialog; the drop itself takes nothing.
+    LinkDroppedContact(instance, contactID);
     return false;
 }
 

@@ -680,17 +680,15 @@ bool CCommonView::LinkDroppedContact(const EventInstance& instance, int32_t cont
     TAutoPtr<CScheduleEvent>& event = context.event;
     TAutoPtr<CScheduleName>& person = context.person;
     const TAutoPtr<CPermissionSlip>& slip = context.slip;
+    // Without a slip only the user's own event may take a link; one without
+    // an owner has nobody to ask.
     const CScheduleName* owner = event->GetOwner();
-    const bool own = owner != nullptr && owner->GetID() == person->GetID();
+    const bool own = owner == nullptr || owner->GetID() == person->GetID();
     switch (CheckContactLink(*event, slip.get(), own, contactID)) {
-    case ContactLinkCheck::kRefused: {
-        const std::string text = LoadStringResource(kStringNoContactLinkRight);
-        const size_t at = text.find("%s");
-        AfxMessageBox(at == std::string::npos ? text : text.substr(0, at) + event->GetScheduledByText() +
-                                                           text.substr(at + 2),
+    case ContactLinkCheck::kRefused:
+        AfxMessageBox(FormatText(LoadStringResource(kStringNoContactLinkRight), {event->GetScheduledByText()}),
                       MB_ICONHAND);
         return false;
-    }
     case ContactLinkCheck::kAlreadyLinked:
         AfxMessageBox(LoadStringResource(kStringContactLinked), MB_ICONEXCLAMATION);
         return false;

@@ -45,8 +45,6 @@ constexpr uint32_t kPlannerStringSundayWeek = 303;
 constexpr uint32_t kPlannerStringMondayWeek = 304;
 constexpr uint32_t kPlannerStringMonth = 282;
 constexpr uint32_t kPlannerStringDays24 = 284;
-constexpr uint32_t kPlannerNoContactRight = 33309;
-constexpr uint32_t kPlannerContactLinked = 33313;
 
 CMainFrame* PlannerMainFrame()
 {
@@ -934,39 +932,12 @@ bool CPlannerView::DropContact(POINT point, int32_t contactID)
         const QPoint local = at - rows.topLeft();
         if (!m_rows->EventAtPoint(POINT{local.x(), local.y()}, hit))
             return false;
-        if (hit.eventID != 0) {
-            IScheduleServer* service = CurrentScheduleServer();
-            TAutoPtr<CScheduleEvent> event;
-            if (service != nullptr)
-                event.Reset(service->GetEvent(hit.eventID));
-            TAutoPtr<CScheduleName> me;
-            me.Reset(PlannerActingName());
-            if (!event || !me)
-                return false;
-            TAutoPtr<CPermissionSlip> slip;
-            if (event->GetOwner() != nullptr)
-                slip.Reset(MySlipOn(*event->GetOwner()));
-            if (!slip || !slip->CanEditEventContacts()) {
-                AfxMessageBox(FormatText(LoadStringResource(kPlannerNoContactRight), {event->GetScheduledByText()}),
-                              MB_ICONSTOP);
-                return false;
-            }
-            if (event->GetLinkedContacts().Contains(contactID)) {
-                AfxMessageBox(LoadStringResource(kPlannerContactLinked), MB_ICONEXCLAMATION);
-                return false;
-            }
-            event->GetLinkedContacts().push_back(contactID);
-            if (CMainFrame* main = PlannerMainFrame())
-                main->EditEvent(*me, *event, CEventOccurance{hit.start, hit.end}, true, -1, m_rows);
-            return true;
-        }
+        if (hit.eventID != 0)
+            return LinkDroppedContact(hit, contactID);
     } else if (!heads.contains(at)) {
         return false;
     }
-    m_droppedContacts.clear();
-    m_droppedContacts.push_back(contactID);
-    if (IScheduleViewHost* host = GetScheduleViewHost())
-        host->RequestNewEvent(false);
+    DropContactForNewEvent(contactID);
     return true;
 }
 

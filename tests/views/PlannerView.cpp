@@ -312,7 +312,8 @@ TEST_F(PlannerViewTest, EventsEndingAtMidnightAndSpanningTheWholeRangeFitTheScal
 
 TEST_F(PlannerViewTest, ContactsDropOnTheHeadersAndRowsButNotTheTitleOrTheNames)
 {
-    fx.AddEvent("Budget", 9 * 60, 11 * 60, {fx.ann}).SetOwner(&fx.events.names.Get(fx.ann));
+    CScheduleEvent& budget = fx.AddEvent("Budget", 9 * 60, 11 * 60, {fx.ann});
+    budget.SetOwner(&fx.events.names.Get(fx.ann));
     CPlannerView& view = Open({fx.ann, bob});
     fx.Pump();
     fx.Render();
@@ -335,6 +336,8 @@ TEST_F(PlannerViewTest, ContactsDropOnTheHeadersAndRowsButNotTheTitleOrTheNames)
     const int32_t x = view.GetGrid()->GetTimeScale().TimeToX(fx.day + 10 * kPlannerHour);
     const POINT onEvent{rows.left() + x, rows.top() + 5};
     EXPECT_TRUE(view.DropContact(onEvent, contact));
+    // Pending, so that a cancelled event dialog takes the link back.
+    EXPECT_TRUE(budget.GetAddedContacts().Contains(contact));
     EXPECT_FALSE(view.DropContact(onEvent, contact));
     ASSERT_EQ(prompt.Questions().size(), 1u);
     EXPECT_EQ(prompt.Questions()[0].text, "This contact is already linked to this event!");

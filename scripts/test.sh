@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test under the address and undefined-
-# behaviour sanitizers (scripts/test-sanitize.sh, build folder ./build-asan).
+# behaviour sanitizers (scripts/test-sanitize.sh, build folder ./build-asan),
+# then the threaded tests under ThreadSanitizer (scripts/test-tsan.sh, build
+# folder ./build-tsan; QUENDRA_TEST_TSAN=0 leaves that out).
 # With --both (or QUENDRA_TEST_NORMAL=1) the suite first runs in the normal
 # build as well (./build, what scripts/run.sh and the benchmarks use); the
 # exit status is then non-zero when either run failed.
@@ -20,4 +22,8 @@ if [ "$normal" = "1" ]; then
   echo "== The suite again under AddressSanitizer and UndefinedBehaviorSanitizer"
 fi
 scripts/test-sanitize.sh || status=1
+if [ "${QUENDRA_TEST_TSAN:-1}" = "1" ]; then
+  echo "== The threaded tests under ThreadSanitizer"
+  scripts/test-tsan.sh || status=1
+fi
 exit $status

@@ -20,7 +20,9 @@
 //
 // Threads: every operation may be called from the user-interface thread and
 // from the communication workers once Open has succeeded. Change notices are
-// posted by the document on whichever thread made the change.
+// posted by the document on whichever thread made the change. An object a
+// get hands out is not guarded: the application's service never shares an
+// event or contact instance between threads (cache/ScheduleServerCache.h).
 #pragma once
 
 #include <atomic>

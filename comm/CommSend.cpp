@@ -60,9 +60,9 @@ int32_t CCommThread::CallForResult(const wire::Command& command, std::span<const
 
 namespace {
 
-// Stores the revision the server gave an event, through an instance of its
-// own: the event may be the cached instance that the user's thread stores in
-// full, by its store mode.
+// Stores the revision the server gave an event, on its own (SM_Revision):
+// the user-interface thread's instance of the event takes it over
+// (cache/ScheduleServerCache.h), and the worker's keeps its store mode.
 void StoreRevision(CScheduleEvent& event, int32_t revision)
 {
     event.GetInfo().SetRevision(revision);
@@ -86,8 +86,8 @@ bool MarkEventSent(const std::string& uniqueID, std::span<const uint8_t> sent)
     now.Reset(service.GetEventByUniqueID(uniqueID));
     if (!now)
         return false;
-    // Checked on a copy of its own (the instance is the one the user edits),
-    // which then shows how the event reads once marked.
+    // Checked on a copy of its own, which then shows how the event reads
+    // once marked.
     TAutoPtr<CScheduleEvent> marked;
     marked.Reset(new CScheduleEvent());
     marked->CopyFrom(*now);
@@ -255,7 +255,8 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID)
         event->RemoveServerName(serverName);
     }
     if (reply->version > 2 && reply->hasAttendees) {
-        event->GetInfo().SetRevision(reply->revision);
+        // First on its own, for an instance the user-interface thread holds.
+        StoreRevision(*event, reply->revision);
         CIDList ids;
         for (const std::string& user : reply->attendees) {
             TAutoPtr<CScheduleName> name;

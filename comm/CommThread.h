@@ -14,7 +14,10 @@
 // thread; its questions give up once the worker is stopping, as Disconnect
 // waits for it there) and the application object's locked getters and lock
 // (model/Quendra.h). The window thread waits for it painting only
-// (comm/ObjectWaiter.h).
+// (comm/ObjectWaiter.h). The events and contacts the worker gets from the
+// data service are instances of its own, never the ones the window thread
+// edits (cache/ScheduleServerCache.h): it changes them freely, and reads an
+// object again after a store it must see.
 #pragma once
 
 #include <array>

@@ -13,6 +13,7 @@
 #include "model/PermissionSlip.h"
 #include "settings/Settings.h"
 #include "tests/cache/support/ServiceFixture.h"
+#include "tests/support/ScheduleObjects.h"
 #include "tests/support/TimeUnits.h"
 
 namespace {
@@ -200,6 +201,81 @@ TEST_F(ObjectCacheTest, WorkersAndTheInterfaceThreadShareTheCaches)
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->GetInfo().GetTitle(), "round " + std::to_string(updates[i] - 1)) << "event " << i;
     }
+}
+
+// No event or contact instance is shared between threads: another thread
+// gets instances of its own, and a store on either side drops the id from
+// the other's cache. What a worker stores on its own (state, revision)
+// reaches an instance the service's thread still holds.
+TEST_F(ObjectCacheTest, AnotherThreadGetsInstancesOfItsOwnAndStoresDropTheOthersCopies)
+{
+    const int32_t ann = AddName("ann");
+    const int32_t id = AddEvent({ann}, kMonday, kHour, "start");
+    TAutoPtr<CContact> contact;
+    contact.Reset(testobjects::NewContact(service, ann));
+    service.AddContact(*contact);
+    TAutoPtr<CScheduleEvent> held;
+    held.Reset(service.GetEvent(id));
+    ASSERT_NE(held, nullptr);
+
+    // Runs body on a thread of its own and waits for it.
+    auto onWorker = [](auto body) { std::thread(body).join(); };
+    TAutoPtr<CScheduleEvent> workers;
+    TAutoPtr<CContact> workersContact;
+    onWorker([&] {
+        workers.Reset(service.GetEvent(id));
+        TAutoPtr<CScheduleEvent> again;
+        again.Reset(service.GetEvent(id));
+        EXPECT_EQ(again.get(), workers.get()) << "a thread keeps its own instances";
+        workersContact.Reset(service.GetContact(contact->GetID()));
+    });
+    ASSERT_NE(workers, nullptr);
+    EXPECT_NE(workers.get(), held.get());
+    EXPECT_EQ(workers->GetInfo().GetTitle(), "start");
+    ASSERT_NE(workersContact, nullptr);
+    EXPECT_NE(workersContact.get(), contact.get());
+
+    onWorker([&] {
+        service.SetEventReconciled(*workers, RS_Changed);
+        TAutoPtr<CScheduleEvent> revisionOnly;
+        revisionOnly.Reset(new CScheduleEvent());
+        revisionOnly->SetID(id);
+        revisionOnly->GetInfo().SetRevision(7);
+        revisionOnly->SetStoreMode(CScheduleEvent::SM_Revision);
+        service.UpdateEvent(*revisionOnly);
+        workersContact->FirstName = "Stored elsewhere";
+        service.UpdateContact(*workersContact);
+    });
+    // State and revision were set on this thread's instance, which stays.
+    EXPECT_EQ(held->GetReconcileState(), RS_Changed);
+    EXPECT_EQ(held->GetInfo().GetRevision(), 7);
+    TAutoPtr<CScheduleEvent> fresh;
+    fresh.Reset(service.GetEvent(id));
+    EXPECT_EQ(fresh.get(), held.get());
+    // A full store of the worker's instance drops it.
+    onWorker([&] {
+        workers->GetInfo().SetTitle("stored elsewhere");
+        workers->SetStoreMode(CScheduleEvent::SM_FullSilent);
+        service.UpdateEvent(*workers);
+    });
+    fresh.Reset(service.GetEvent(id));
+    EXPECT_NE(fresh.get(), held.get());
+    EXPECT_EQ(fresh->GetInfo().GetTitle(), "stored elsewhere");
+    TAutoPtr<CContact> freshContact;
+    freshContact.Reset(service.GetContact(contact->GetID()));
+    EXPECT_NE(freshContact.get(), contact.get());
+    EXPECT_EQ(freshContact->FirstName, "Stored elsewhere");
+
+    // The other way round: the worker reads what this thread stored.
+    fresh->GetInfo().SetTitle("edited");
+    fresh->SetStoreMode(CScheduleEvent::SM_Full);
+    service.UpdateEvent(*fresh);
+    onWorker([&] {
+        TAutoPtr<CScheduleEvent> now;
+        now.Reset(service.GetEvent(id));
+        EXPECT_NE(now.get(), workers.get());
+        EXPECT_EQ(now->GetInfo().GetTitle(), "edited");
+    });
 }
 
 // A batch of stores is one transaction: its notices wait for the COMMIT, and

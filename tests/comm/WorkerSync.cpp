@@ -363,6 +363,29 @@ TEST_F(WorkerSyncTest, TheFirstEditAfterACreateMeetsNoFalseConflict)
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
 }
 
+// As an open event dialog does: the window thread holds the cached event
+// while the worker confirms its create, then saves its edit through it.
+TEST_F(WorkerSyncTest, AnEventHeldWhileItsCreateIsConfirmedEditsOnWithoutAConflict)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = CreateLocal("Draft", kDay);
+    TAutoPtr<CScheduleEvent> held = Cached(id);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(server.GetEvent(id));
+    EXPECT_EQ(held->GetReconcileState(), RS_InStep);
+    EXPECT_EQ(held->GetInfo().GetRevision(), server.GetEvent(id)->revision);
+    CScriptedPrompt answering({IDYES});  // would take the server's version
+    held->GetInfo().SetTitle("Edited");
+    held->SetStoreMode(CScheduleEvent::SM_Full);
+    service.UpdateEvent(*held);
+    service.SetEventReconciled(*held, RS_Changed);
+    held->SendPendingChange(true);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(answering.Questions().empty());
+    EXPECT_EQ(server.RequestsFor(8).size(), 1u) << "sent as an update, not a second create";
+    ExpectOneEventInStep(id, "Edited");
+}
+
 TEST_F(WorkerSyncTest, AReminderEditedWhileItsCreateTravelsKeepsTheEdit)
 {
     ASSERT_TRUE(ConnectAndOpen());
@@ -667,6 +690,30 @@ TEST_F(WorkerSyncTest, AnEventOfTwoServersIsInStepOnlyOnceBothAcceptedIt)
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(server.GetEvent(id));
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_Created);  // "Other" has not got it
+}
+
+// The window thread edits the cached event over and over, as the editing
+// paths do, while the worker reads and sends each change: the two threads
+// must never share an instance (the threaded build reports it), and the last
+// edit ends on the server and in step.
+TEST_F(WorkerSyncTest, EditsOfTheWindowThreadRaceNoSendOfTheWorker)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = CreateLocal("Draft", kDay);
+    const std::string reminder = CreateLocalReminder(id);
+    ASSERT_TRUE(WaitIdle());
+    constexpr int kEdits = 40;
+    for (int i = 1; i <= kEdits; ++i) {
+        EditLocal(id, "Edit " + std::to_string(i));
+        EditLocalReminder(reminder, 60 * i);
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(WaitIdle());
+    ExpectOneEventInStep(id, "Edit " + std::to_string(kEdits));
+    EXPECT_TRUE(prompt.Questions().empty());
+    EXPECT_EQ(ServerAdvance(reminder), 60 * kEdits);
+    EXPECT_EQ(CachedReminder(reminder)->Reconciled, RS_InStep);
 }
 
 TEST_F(WorkerSyncTest, TheHelloRenamesTheServerAndItsContactedEntry)

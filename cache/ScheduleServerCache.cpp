@@ -14,30 +14,53 @@ CScheduleServerCache::CScheduleServerCache(std::unique_ptr<INativeDB> store, DBC
 
 CScheduleServerCache::~CScheduleServerCache() = default;
 
+namespace {
+
+// Lives as long as its thread: a thread cache whose token has expired is
+// left over from a thread that ended (whose id a new thread may have taken).
+std::shared_ptr<const bool> ScheduleServerCacheThreadToken()
+{
+    thread_local const std::shared_ptr<const bool> token = std::make_shared<const bool>(true);
+    return token;
+}
+
+}  // namespace
+
 CPersistentObjectCache& CScheduleServerCache::CacheOf(Kind kind)
 {
     const std::thread::id self = std::this_thread::get_id();
     if ((kind != Events && kind != Contacts) || self == m_owner)
         return m_caches[kind];
-    std::unique_ptr<CPersistentObjectCache>& cache = m_threadCaches[kind][self];
-    if (!cache)
-        cache = std::make_unique<CPersistentObjectCache>(m_caches[kind].GetCapacity());
-    return *cache;
+    auto& caches = m_threadCaches[kind];
+    auto it = caches.find(self);
+    if (it == caches.end() || it->second.alive.expired()) {
+        // The objects of workers that ended go with them.
+        std::erase_if(caches, [](const auto& entry) { return entry.second.alive.expired(); });
+        it = caches
+                 .emplace(self, ThreadCache{ScheduleServerCacheThreadToken(),
+                                            std::make_unique<CPersistentObjectCache>(m_caches[kind].GetCapacity())})
+                 .first;
+    }
+    return *it->second.cache;
+}
+
+void CScheduleServerCache::DropFromThreadCaches(Kind kind, int32_t id, std::thread::id except)
+{
+    for (auto& [thread, cache] : m_threadCaches[kind])
+        if (thread != except)
+            cache.cache->Remove(static_cast<uint32_t>(id));
 }
 
 template <class T, class TakeOver>
 void CScheduleServerCache::DropElsewhere(Kind kind, int32_t id, TakeOver takeOver)
 {
     const auto key = static_cast<uint32_t>(id);
-    const std::thread::id self = std::this_thread::get_id();
-    if (self != m_owner) {
+    if (std::this_thread::get_id() != m_owner) {
         CPersistentObject* held = nullptr;
         if (m_caches[kind].Lookup(key, held) && !takeOver(*static_cast<T*>(held)))
             m_caches[kind].Remove(key);
     }
-    for (auto& [thread, cache] : m_threadCaches[kind])
-        if (thread != self)
-            cache->Remove(key);
+    DropFromThreadCaches(kind, id, std::this_thread::get_id());
 }
 
 template <class T, class BaseGet>
@@ -83,8 +106,7 @@ bool CScheduleServerCache::CachedRemove(Kind kind, int32_t id, BaseRemove baseRe
     if (!baseRemove())
         return false;
     m_caches[kind].Remove(static_cast<uint32_t>(id));
-    for (auto& [thread, cache] : m_threadCaches[kind])
-        cache->Remove(static_cast<uint32_t>(id));
+    DropFromThreadCaches(kind, id);
     return true;
 }
 
@@ -223,8 +245,7 @@ void CScheduleServerCache::ForgetBatchObject(DBObjectType type, int32_t id)
         return;
     CScopedLock lock(m_mutexes[kind]);
     m_caches[kind].Remove(static_cast<uint32_t>(id));
-    for (auto& [thread, cache] : m_threadCaches[kind])
-        cache->Remove(static_cast<uint32_t>(id));
+    DropFromThreadCaches(kind, id);
 }
 
 void CScheduleServerCache::ClearContactCache() { Clear(Contacts); }

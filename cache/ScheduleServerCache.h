@@ -2,22 +2,33 @@
 // names, events, permission slips, contacts and categories last read by id
 // kept in memory, so that repeated gets cost no database read.
 //
-// Threads: the objects themselves are not guarded, so an event or contact
-// instance is never shared between threads. Each thread has a cache of
-// events and contacts of its own: the user-interface thread (the one that
-// made the service) edits what a get gives it in place and stores it, and a
-// communication worker reads, sends and stores instances of its own, read
-// from the store under the kind's lock. A store, add or remove of an event
-// or contact on one thread drops that id from the other threads' caches, so
-// their next get reads what was stored; an instance the user-interface
-// thread still holds keeps its fields. Only the reconcile state and the
-// revision of an event, when a worker stores one of them on its own
-// (SM_Reconciled, SM_Revision), are set on the user-interface thread's
-// instance instead, which stays cached (both are safe to set from another
-// thread): so that instance, stored in full later, does not put back the
-// state and revision of before the server confirmed the event. Names,
-// permission slips and categories are shared by every thread: only their
-// caches and the store are guarded.
+// Threads, and who owns what:
+// - Events and contacts: the objects themselves are not guarded, so an
+//   instance is never shared between threads. The user-interface thread
+//   (the one that made the service) owns the instances of the main caches:
+//   it edits what a get gives it in place and stores it. Any other thread (a
+//   communication worker) gets instances of its own, from a cache of its own
+//   that is read from the store under the kind's lock; it changes them
+//   freely. A store, add or remove of an event or contact on one thread
+//   drops that id from the other threads' caches, so their next get reads
+//   what was stored; an instance a thread still holds keeps its fields. Only
+//   the reconcile state and the revision of an event, when a worker stores
+//   one of them on its own (SM_Reconciled, SM_Revision), are set on the
+//   user-interface thread's instance instead, which stays cached (both
+//   fields are atomic): so that instance, stored in full later, does not put
+//   back the state and revision of before the server confirmed the event.
+//   The caches of a thread that has ended are dropped when the next thread
+//   makes one.
+// - Shared by every thread, under the events' mutex: the servers still to be
+//   told about each event's change (CServersToSend, by unique id, in memory
+//   only). Whichever thread queues a change makes the list again from the
+//   attendees; a worker takes its server off when its server has accepted
+//   the change and learns in the same call whether one is left, so that of
+//   several workers exactly one settles the event. There is one revision per
+//   event, whichever server confirmed last.
+// - Names, permission slips and categories: one instance for every thread;
+//   only their caches and the store are guarded.
+// Lock order: below, at the mutexes.
 #pragma once
 
 #include <map>
@@ -88,6 +99,7 @@ public:
     size_t CachedCategories() const;
 
 protected:
+    CSyncObject& EventsLock() override { return m_mutexes[Events]; }
     void ForgetBatchObject(DBObjectType type, int32_t id) override;
 
 private:
@@ -97,6 +109,8 @@ private:
 
     // The calling thread's cache of the kind; the caller holds its mutex.
     CPersistentObjectCache& CacheOf(Kind kind);
+    // Drops id from the caches of the kind's threads other than except.
+    void DropFromThreadCaches(Kind kind, int32_t id, std::thread::id except = {});
     // Drops id from the caches of the kind other than the calling thread's;
     // the service's own thread's instance is handed to takeOver first, and
     // stays when that answers true.
@@ -128,7 +142,13 @@ private:
     // and takes each in turn to clear.
     mutable CMutex m_mutexes[KindCount];
     // The thread that made the service, whose events and contacts are in
-    // m_caches; every other thread's are here, by kind (Events, Contacts).
+    // m_caches; every other thread's are here, by kind (Events, Contacts),
+    // each with a token that expires when its thread ends: the next thread
+    // to make a cache of the kind drops those of ended threads.
+    struct ThreadCache {
+        std::weak_ptr<const bool> alive;
+        std::unique_ptr<CPersistentObjectCache> cache;
+    };
     const std::thread::id m_owner = std::this_thread::get_id();
-    std::map<std::thread::id, std::unique_ptr<CPersistentObjectCache>> m_threadCaches[KindCount];
+    std::map<std::thread::id, ThreadCache> m_threadCaches[KindCount];
 };

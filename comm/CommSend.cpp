@@ -188,8 +188,7 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         // What an earlier create carried is not known: the update below
         // makes sure the server has the event as it is now.
         bool asSent = !earlier && StillAsSent(*now, bytes);
-        now->RemoveServerName(ContactedName());
-        if (now->GetServersToSend().empty()) {
+        if (now->RemoveServerName(ContactedName())) {
             if (now->IsDeleted()) {
                 Service().SetEventReconciled(*now, RS_Deleted);
             } else if (asSent) {
@@ -237,14 +236,14 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID)
     if (reply->result != 0) {
         AfxMessageBox(CommString(33308), MB_ICONSTOP);
         service.SetEventReconciled(*event, RS_Removed);
-        event->RemoveServerName(serverName);
-        if (event->GetServersToSend().empty())
+        if (event->RemoveServerName(serverName))
             RemoveEventAndAlarms(event->GetID());
         return;
     }
     const bool asSent = StillAsSent(*event, bytes);
-    event->RemoveServerName(serverName);
-    const bool sentEverywhere = event->GetServersToSend().empty();
+    // The other servers' workers take theirs off the same list: only the
+    // last to be confirmed finds it empty.
+    const bool sentEverywhere = event->RemoveServerName(serverName);
     // Marked before the revision is stored: the check compares the bytes.
     if (sentEverywhere && asSent && !event->IsDeleted()) {
         MarkEventSent(uniqueID, bytes);
@@ -252,7 +251,6 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID)
         event.Reset(service.GetEventByUniqueID(uniqueID));
         if (!event)
             return;
-        event->RemoveServerName(serverName);
     }
     if (reply->version > 2 && reply->hasAttendees) {
         // First on its own, for an instance the user-interface thread holds.
@@ -286,8 +284,7 @@ void CCommThread::SendDeleteEvent(const std::string& uniqueID)
     event.Reset(Service().GetEventByUniqueID(uniqueID));
     if (!event)
         return;
-    event->RemoveServerName(ContactedName());
-    if (event->GetServersToSend().empty())
+    if (event->RemoveServerName(ContactedName()))
         RemoveEventAndAlarms(event->GetID());
 }
 

@@ -162,7 +162,16 @@ bool CScheduleServerCache::UpdateEvent(CScheduleEvent& event)
 bool CScheduleServerCache::UpdateContact(CContact& contact)
 {
     return CachedUpdate(Contacts, contact, [&] { return CScheduleServer::UpdateContact(contact); },
-                        [](CContact&) { return false; });
+                        [&](CContact& held) {
+                            // As for events: what a worker stores on its own.
+                            if (contact.UpdateMode == CContact::UM_Reconciled)
+                                held.Reconciled = static_cast<int16_t>(contact.Reconciled);
+                            else if (contact.UpdateMode == CContact::UM_Revision)
+                                held.Revision = static_cast<int32_t>(contact.Revision);
+                            else
+                                return false;
+                            return true;
+                        });
 }
 
 QD_CACHED_GET_REMOVE(CScheduleName, Names, GetName, RemoveName)

@@ -407,6 +407,51 @@ void CScheduleServer::GetEventIDsOfName(int32_t nameID, CIDList& ids)
     ReadIDs(ids, [&](IDVector& found) { return m_store->GetEventIDsByResource(nameID, found); });
 }
 
+// ---- servers still to be told about an event's change ----
+
+std::vector<std::string>& CServersToSend::Find(const CScheduleEvent& event)
+{
+    const auto [it, added] = m_lists.try_emplace(event.GetInfo().GetUniqueID());
+    if (added)
+        it->second = event.AttendeeServerNames();
+    return it->second;
+}
+
+void CServersToSend::Reset(const CScheduleEvent& event)
+{
+    m_lists[event.GetInfo().GetUniqueID()] = event.AttendeeServerNames();
+}
+
+const std::vector<std::string>& CServersToSend::Of(const CScheduleEvent& event)
+{
+    return Find(event);
+}
+
+bool CServersToSend::Remove(const CScheduleEvent& event, const std::string& serverName)
+{
+    std::vector<std::string>& servers = Find(event);
+    std::erase(servers, serverName);
+    return servers.empty();
+}
+
+void CScheduleServer::ResetServersToSend(const CScheduleEvent& event)
+{
+    CScopedLock lock(EventsLock());
+    m_serversToSend.Reset(event);
+}
+
+std::vector<std::string> CScheduleServer::GetServersToSend(const CScheduleEvent& event)
+{
+    CScopedLock lock(EventsLock());
+    return m_serversToSend.Of(event);
+}
+
+bool CScheduleServer::RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName)
+{
+    CScopedLock lock(EventsLock());
+    return m_serversToSend.Remove(event, serverName);
+}
+
 // ---- permission slips ----
 
 CPermissionSlip* CScheduleServer::GetPermissionFor(int32_t ownerID, int32_t nameID)

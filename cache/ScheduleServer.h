@@ -20,7 +20,11 @@
 //
 // Threads: every operation may be called from the user-interface thread and
 // from the communication workers once Open has succeeded. Change notices are
-// posted by the document on whichever thread made the change.
+// posted by the document on whichever thread made the change. An object a
+// get hands out is not guarded: the application's service never shares an
+// event or contact instance between threads (cache/ScheduleServerCache.h).
+// What threads share about an event beyond its stored row, the servers still
+// to be told about its change, the service keeps (CServersToSend below).
 #pragma once
 
 #include <atomic>
@@ -29,11 +33,13 @@
 #include <mutex>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cache/NativeDB.h"
 #include "cache/QuendraDoc.h"
 #include "model/IDList.h"
+#include "platform/Lock.h"
 
 struct AvailableTimeQuery;
 struct DBConnectParams;
@@ -70,6 +76,28 @@ public:
     // Raises std::runtime_error (33326) when the COMMIT fails or the batch
     // is spoilt.
     virtual void Commit() {}
+};
+
+// The servers still to be told about the pending change of each event, by
+// the event's unique id: filled from the event's attendees when its change is
+// queued, and a server comes off once it has accepted the change. Kept in
+// memory only, not with the event: every thread's instance of an event reads
+// and changes the same list through the data service. An event that has no
+// list yet gets one of its attendees' servers. No lock of its own: the data
+// service calls it under the events' lock.
+class CServersToSend {
+public:
+    // The event's list becomes its attendees' servers.
+    void Reset(const CScheduleEvent& event);
+    // The event's list, made of its attendees' servers when it has none yet.
+    const std::vector<std::string>& Of(const CScheduleEvent& event);
+    // Takes serverName off the event's list; true when no server is left.
+    bool Remove(const CScheduleEvent& event, const std::string& serverName);
+
+private:
+    std::vector<std::string>& Find(const CScheduleEvent& event);
+
+    std::unordered_map<std::string, std::vector<std::string>> m_lists;
 };
 
 // Called for each event of a range; the result is not used.
@@ -148,6 +176,13 @@ public:
     // Sends again every pending event of the stored unreconciled range.
     virtual void SendUnreconciledEvents() = 0;
     virtual void GetEventIDsOfName(int32_t nameID, CIDList& ids) = 0;
+    // The servers still to be told about the event's change (CServersToSend),
+    // one list per event for every thread. Reset when a change is queued;
+    // RemoveServerToSend answers whether none is left, in the same step, so
+    // that of two workers confirming at once exactly one sees the last.
+    virtual void ResetServersToSend(const CScheduleEvent& event) = 0;
+    virtual std::vector<std::string> GetServersToSend(const CScheduleEvent& event) = 0;
+    virtual bool RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName) = 0;
 
     // ---- permission slips ----
     virtual CPermissionSlip* GetPermissionFor(int32_t ownerID, int32_t nameID) = 0;
@@ -368,6 +403,11 @@ public:
     void SetEventReconciled(CScheduleEvent& event, int16_t state) override;
     void SendUnreconciledEvents() override;
     void GetEventIDsOfName(int32_t nameID, CIDList& ids) override;
+    // Under EventsLock; a new list resolves the attendees' names under it
+    // (the written lock order: events, names, store).
+    void ResetServersToSend(const CScheduleEvent& event) override;
+    std::vector<std::string> GetServersToSend(const CScheduleEvent& event) override;
+    bool RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName) override;
 
     CPermissionSlip* GetPermissionFor(int32_t ownerID, int32_t nameID) override;
     CPermissionSlip* GetPermissionForUsers(const CUser& owner, const CUser& grantee) override;
@@ -460,6 +500,9 @@ public:
     std::unique_ptr<CStoreBatch> BeginStoreBatch(DBObjectType kind) override;
 
 protected:
+    // The lock of the events: the object cache's, when there is one.
+    virtual CSyncObject& EventsLock() { return m_eventsLock; }
+
     // An object of the batch's kind, or a name, that a batch loaded or
     // stored, when the batch is not kept; the batch's locks are still held.
     virtual void ForgetBatchObject(DBObjectType /*type*/, int32_t /*id*/) {}
@@ -493,6 +536,9 @@ private:
     std::mutex m_spanLock;
     std::unique_ptr<INativeDB> m_store;
     DBConnectParams* m_connect = nullptr;
+    CMutex m_eventsLock;
+    // Guarded by EventsLock.
+    CServersToSend m_serversToSend;
     RemoteServerFactory m_serverFactory;
 };
 

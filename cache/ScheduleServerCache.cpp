@@ -14,18 +14,68 @@ CScheduleServerCache::CScheduleServerCache(std::unique_ptr<INativeDB> store, DBC
 
 CScheduleServerCache::~CScheduleServerCache() = default;
 
+namespace {
+
+// Lives as long as its thread: a thread cache whose token has expired is
+// left over from a thread that ended (whose id a new thread may have taken).
+std::shared_ptr<const bool> ScheduleServerCacheThreadToken()
+{
+    thread_local const std::shared_ptr<const bool> token = std::make_shared<const bool>(true);
+    return token;
+}
+
+}  // namespace
+
+CPersistentObjectCache& CScheduleServerCache::CacheOf(Kind kind)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    if ((kind != Events && kind != Contacts) || self == m_owner)
+        return m_caches[kind];
+    auto& caches = m_threadCaches[kind];
+    auto it = caches.find(self);
+    if (it == caches.end() || it->second.alive.expired()) {
+        // The objects of workers that ended go with them.
+        std::erase_if(caches, [](const auto& entry) { return entry.second.alive.expired(); });
+        it = caches
+                 .emplace(self, ThreadCache{ScheduleServerCacheThreadToken(),
+                                            std::make_unique<CPersistentObjectCache>(m_caches[kind].GetCapacity())})
+                 .first;
+    }
+    return *it->second.cache;
+}
+
+void CScheduleServerCache::DropFromThreadCaches(Kind kind, int32_t id, std::thread::id except)
+{
+    for (auto& [thread, cache] : m_threadCaches[kind])
+        if (thread != except)
+            cache.cache->Remove(static_cast<uint32_t>(id));
+}
+
+template <class T, class TakeOver>
+void CScheduleServerCache::DropElsewhere(Kind kind, int32_t id, TakeOver takeOver)
+{
+    const auto key = static_cast<uint32_t>(id);
+    if (std::this_thread::get_id() != m_owner) {
+        CPersistentObject* held = nullptr;
+        if (m_caches[kind].Lookup(key, held) && !takeOver(*static_cast<T*>(held)))
+            m_caches[kind].Remove(key);
+    }
+    DropFromThreadCaches(kind, id, std::this_thread::get_id());
+}
+
 template <class T, class BaseGet>
 T* CScheduleServerCache::CachedGet(Kind kind, int32_t id, BaseGet baseGet)
 {
     CScopedLock lock(m_mutexes[kind]);
+    CPersistentObjectCache& cache = CacheOf(kind);
     CPersistentObject* cached = nullptr;
-    if (m_caches[kind].Lookup(static_cast<uint32_t>(id), cached)) {
+    if (cache.Lookup(static_cast<uint32_t>(id), cached)) {
         cached->AddRef();
         return static_cast<T*>(cached);
     }
     T* object = baseGet();
     if (object != nullptr)
-        m_caches[kind].Add(static_cast<uint32_t>(id), object);
+        cache.Add(static_cast<uint32_t>(id), object);
     return object;
 }
 
@@ -36,8 +86,17 @@ bool CScheduleServerCache::CachedAdd(Kind kind, T& object, BaseAdd baseAdd)
     if (!baseAdd())
         return false;
     // The id is known only once the base add has stored the object.
-    m_caches[kind].Add(static_cast<uint32_t>(object.GetID()), &object);
+    CacheOf(kind).Add(static_cast<uint32_t>(object.GetID()), &object);
     return true;
+}
+
+template <class T, class BaseUpdate, class TakeOver>
+bool CScheduleServerCache::CachedUpdate(Kind kind, T& object, BaseUpdate baseUpdate, TakeOver takeOver)
+{
+    CScopedLock lock(m_mutexes[kind]);
+    const bool stored = baseUpdate();
+    DropElsewhere<T>(kind, object.GetID(), takeOver);
+    return stored;
 }
 
 template <class BaseRemove>
@@ -47,6 +106,7 @@ bool CScheduleServerCache::CachedRemove(Kind kind, int32_t id, BaseRemove baseRe
     if (!baseRemove())
         return false;
     m_caches[kind].Remove(static_cast<uint32_t>(id));
+    DropFromThreadCaches(kind, id);
     return true;
 }
 
@@ -54,6 +114,8 @@ void CScheduleServerCache::Clear(Kind kind)
 {
     CScopedLock lock(m_mutexes[kind]);
     m_caches[kind].Clear();
+    // Ended threads' caches go with the rest.
+    m_threadCaches[kind].clear();
 }
 
 size_t CScheduleServerCache::Count(Kind kind) const
@@ -78,6 +140,39 @@ size_t CScheduleServerCache::Count(Kind kind) const
     {                                                                                                        \
         return CachedAdd(Kind_, object, [&] { return CScheduleServer::Add(object); });                       \
     }
+
+bool CScheduleServerCache::UpdateEvent(CScheduleEvent& event)
+{
+    return CachedUpdate(Events, event, [&] { return CScheduleServer::UpdateEvent(event); },
+                        [&](CScheduleEvent& held) {
+                            // What a worker stores on its own: the instance of
+                            // the user-interface thread takes it over and stays,
+                            // as it then reads as stored (and must not store
+                            // the old value back).
+                            if (event.GetStoreMode() == CScheduleEvent::SM_Reconciled)
+                                held.SetReconcileState(event.GetReconcileState());
+                            else if (event.GetStoreMode() == CScheduleEvent::SM_Revision)
+                                held.GetInfo().SetRevision(event.GetInfo().GetRevision());
+                            else
+                                return false;
+                            return true;
+                        });
+}
+
+bool CScheduleServerCache::UpdateContact(CContact& contact)
+{
+    return CachedUpdate(Contacts, contact, [&] { return CScheduleServer::UpdateContact(contact); },
+                        [&](CContact& held) {
+                            // As for events: what a worker stores on its own.
+                            if (contact.UpdateMode == CContact::UM_Reconciled)
+                                held.Reconciled = static_cast<int16_t>(contact.Reconciled);
+                            else if (contact.UpdateMode == CContact::UM_Revision)
+                                held.Revision = static_cast<int32_t>(contact.Revision);
+                            else
+                                return false;
+                            return true;
+                        });
+}
 
 QD_CACHED_GET_REMOVE(CScheduleName, Names, GetName, RemoveName)
 QD_CACHED_KIND(CScheduleEvent, Events, GetEvent, AddEvent, RemoveEvent)
@@ -159,6 +254,7 @@ void CScheduleServerCache::ForgetBatchObject(DBObjectType type, int32_t id)
         return;
     CScopedLock lock(m_mutexes[kind]);
     m_caches[kind].Remove(static_cast<uint32_t>(id));
+    DropFromThreadCaches(kind, id);
 }
 
 void CScheduleServerCache::ClearContactCache() { Clear(Contacts); }

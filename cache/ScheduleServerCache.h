@@ -1,7 +1,39 @@
 // The data service that the application creates: CScheduleServer with the
 // names, events, permission slips, contacts and categories last read by id
 // kept in memory, so that repeated gets cost no database read.
+//
+// Threads, and who owns what:
+// - Events and contacts: the objects themselves are not guarded, so an
+//   instance is never shared between threads. The user-interface thread
+//   (the one that made the service) owns the instances of the main caches:
+//   it edits what a get gives it in place and stores it. Any other thread (a
+//   communication worker) gets instances of its own, from a cache of its own
+//   that is read from the store under the kind's lock; it changes them
+//   freely. A store, add or remove of an event or contact on one thread
+//   drops that id from the other threads' caches, so their next get reads
+//   what was stored; an instance a thread still holds keeps its fields. Only
+//   the reconcile state and the revision of an event, when a worker stores
+//   one of them on its own (SM_Reconciled, SM_Revision), are set on the
+//   user-interface thread's instance instead, which stays cached (both
+//   fields are atomic): so that instance, stored in full later, does not put
+//   back the state and revision of before the server confirmed the event.
+//   The caches of a thread that has ended are dropped when the next thread
+//   makes one.
+// - Shared by every thread, under the events' mutex: the servers still to be
+//   told about each event's change (CServersToSend, by unique id, in memory
+//   only). Whichever thread queues a change makes the list again from the
+//   attendees; a worker takes its server off when its server has accepted
+//   the change and learns in the same call whether one is left, so that of
+//   several workers exactly one settles the event. There is one revision per
+//   event, whichever server confirmed last.
+// - Names, permission slips and categories: one instance for every thread;
+//   only their caches and the store are guarded.
+// Lock order: below, at the mutexes.
 #pragma once
+
+#include <map>
+#include <memory>
+#include <thread>
 
 #include "cache/ScheduleServer.h"
 #include "model/ObjectCache.h"
@@ -21,7 +53,8 @@ public:
 
     // Gets hand out the cached instance (one new reference each); adds enter
     // the caller's object; removes drop the id. Updates need nothing: a caller
-    // updates the instance a get gave it.
+    // updates the instance a get gave it. (Events and contacts: the calling
+    // thread's instances, see above.)
     // Under the names mutex for the whole call, so that two threads resolving
     // the same new name do not both create it.
     CScheduleName* FindOrCreateName(const std::string& userName, const std::string& serverName, uint32_t kind,
@@ -31,6 +64,7 @@ public:
     bool RemoveName(int32_t id) override;
     CScheduleEvent* GetEvent(int32_t id) override;
     bool AddEvent(CScheduleEvent& event) override;
+    bool UpdateEvent(CScheduleEvent& event) override;
     bool RemoveEvent(int32_t id) override;
     CPermissionSlip* GetPermission(int32_t id) override;
     bool AddPermission(CPermissionSlip& slip) override;
@@ -43,6 +77,7 @@ public:
     bool RemoveCategory(int32_t id) override;
     CContact* GetContact(int32_t id) override;
     bool AddContact(CContact& contact) override;
+    bool UpdateContact(CContact& contact) override;
     bool RemoveContact(int32_t id) override;
 
     void ClearContactCache() override;
@@ -55,7 +90,8 @@ public:
     // and keeps them until the batch ends.
     std::unique_ptr<CStoreBatch> BeginStoreBatch(DBObjectType kind) override;
 
-    // Entries held (for diagnostics and tests).
+    // Entries held (for diagnostics and tests); events and contacts: those
+    // of the service's own thread.
     size_t CachedNames() const;
     size_t CachedEvents() const;
     size_t CachedPermissions() const;
@@ -63,6 +99,7 @@ public:
     size_t CachedCategories() const;
 
 protected:
+    CSyncObject& EventsLock() override { return m_mutexes[Events]; }
     void ForgetBatchObject(DBObjectType type, int32_t id) override;
 
 private:
@@ -70,10 +107,22 @@ private:
     // The cache of objects of that type; KindCount for a type not cached.
     static Kind KindOf(DBObjectType type);
 
+    // The calling thread's cache of the kind; the caller holds its mutex.
+    CPersistentObjectCache& CacheOf(Kind kind);
+    // Drops id from the caches of the kind's threads other than except.
+    void DropFromThreadCaches(Kind kind, int32_t id, std::thread::id except = {});
+    // Drops id from the caches of the kind other than the calling thread's;
+    // the service's own thread's instance is handed to takeOver first, and
+    // stays when that answers true.
+    template <class T, class TakeOver>
+    void DropElsewhere(Kind kind, int32_t id, TakeOver takeOver);
+
     template <class T, class BaseGet>
     T* CachedGet(Kind kind, int32_t id, BaseGet baseGet);
     template <class T, class BaseAdd>
     bool CachedAdd(Kind kind, T& object, BaseAdd baseAdd);
+    template <class T, class BaseUpdate, class TakeOver>
+    bool CachedUpdate(Kind kind, T& object, BaseUpdate baseUpdate, TakeOver takeOver);
     template <class BaseRemove>
     bool CachedRemove(Kind kind, int32_t id, BaseRemove baseRemove);
     void Clear(Kind kind);
@@ -92,4 +141,14 @@ private:
     // through the get of its kind). RemoveServer holds none while it removes
     // and takes each in turn to clear.
     mutable CMutex m_mutexes[KindCount];
+    // The thread that made the service, whose events and contacts are in
+    // m_caches; every other thread's are here, by kind (Events, Contacts),
+    // each with a token that expires when its thread ends: the next thread
+    // to make a cache of the kind drops those of ended threads.
+    struct ThreadCache {
+        std::weak_ptr<const bool> alive;
+        std::unique_ptr<CPersistentObjectCache> cache;
+    };
+    const std::thread::id m_owner = std::this_thread::get_id();
+    std::map<std::thread::id, ThreadCache> m_threadCaches[KindCount];
 };

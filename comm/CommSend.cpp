@@ -60,9 +60,9 @@ int32_t CCommThread::CallForResult(const wire::Command& command, std::span<const
 
 namespace {
 
-// Stores the revision the server gave an event, through an instance of its
-// own: the event may be the cached instance that the user's thread stores in
-// full, by its store mode.
+// Stores the revision the server gave an event, on its own (SM_Revision):
+// the user-interface thread's instance of the event takes it over
+// (cache/ScheduleServerCache.h), and the worker's keeps its store mode.
 void StoreRevision(CScheduleEvent& event, int32_t revision)
 {
     event.GetInfo().SetRevision(revision);
@@ -86,8 +86,8 @@ bool MarkEventSent(const std::string& uniqueID, std::span<const uint8_t> sent)
     now.Reset(service.GetEventByUniqueID(uniqueID));
     if (!now)
         return false;
-    // Checked on a copy of its own (the instance is the one the user edits),
-    // which then shows how the event reads once marked.
+    // Checked on a copy of its own, which then shows how the event reads
+    // once marked.
     TAutoPtr<CScheduleEvent> marked;
     marked.Reset(new CScheduleEvent());
     marked->CopyFrom(*now);
@@ -188,8 +188,7 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         // What an earlier create carried is not known: the update below
         // makes sure the server has the event as it is now.
         bool asSent = !earlier && StillAsSent(*now, bytes);
-        now->RemoveServerName(ContactedName());
-        if (now->GetServersToSend().empty()) {
+        if (now->RemoveServerName(ContactedName())) {
             if (now->IsDeleted()) {
                 Service().SetEventReconciled(*now, RS_Deleted);
             } else if (asSent) {
@@ -237,14 +236,14 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID)
     if (reply->result != 0) {
         AfxMessageBox(CommString(33308), MB_ICONSTOP);
         service.SetEventReconciled(*event, RS_Removed);
-        event->RemoveServerName(serverName);
-        if (event->GetServersToSend().empty())
+        if (event->RemoveServerName(serverName))
             RemoveEventAndAlarms(event->GetID());
         return;
     }
     const bool asSent = StillAsSent(*event, bytes);
-    event->RemoveServerName(serverName);
-    const bool sentEverywhere = event->GetServersToSend().empty();
+    // The other servers' workers take theirs off the same list: only the
+    // last to be confirmed finds it empty.
+    const bool sentEverywhere = event->RemoveServerName(serverName);
     // Marked before the revision is stored: the check compares the bytes.
     if (sentEverywhere && asSent && !event->IsDeleted()) {
         MarkEventSent(uniqueID, bytes);
@@ -252,10 +251,10 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID)
         event.Reset(service.GetEventByUniqueID(uniqueID));
         if (!event)
             return;
-        event->RemoveServerName(serverName);
     }
     if (reply->version > 2 && reply->hasAttendees) {
-        event->GetInfo().SetRevision(reply->revision);
+        // First on its own, for an instance the user-interface thread holds.
+        StoreRevision(*event, reply->revision);
         CIDList ids;
         for (const std::string& user : reply->attendees) {
             TAutoPtr<CScheduleName> name;
@@ -285,8 +284,7 @@ void CCommThread::SendDeleteEvent(const std::string& uniqueID)
     event.Reset(Service().GetEventByUniqueID(uniqueID));
     if (!event)
         return;
-    event->RemoveServerName(ContactedName());
-    if (event->GetServersToSend().empty())
+    if (event->RemoveServerName(ContactedName()))
         RemoveEventAndAlarms(event->GetID());
 }
 

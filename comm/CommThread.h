@@ -14,7 +14,13 @@
 // thread; its questions give up once the worker is stopping, as Disconnect
 // waits for it there) and the application object's locked getters and lock
 // (model/Quendra.h). The window thread waits for it painting only
-// (comm/ObjectWaiter.h).
+// (comm/ObjectWaiter.h). The events and contacts the worker gets from the
+// data service are instances of its own, never the ones the window thread
+// edits (cache/ScheduleServerCache.h): it changes them freely, and reads an
+// object again after a store it must see. What it shares with the other
+// workers about an event, the servers still to be told about its change, is
+// the data service's: a confirmed send takes this server off and answers in
+// the same call whether another is left (CScheduleEvent::RemoveServerName).
 #pragma once
 
 #include <array>

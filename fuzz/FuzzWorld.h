@@ -60,6 +60,9 @@ public:
     void SetEventReconciled(CScheduleEvent&, int16_t) override {}
     void SendUnreconciledEvents() override {}
     void GetEventIDsOfName(int32_t, CIDList&) override {}
+    void ResetServersToSend(const CScheduleEvent&) override {}
+    std::vector<std::string> GetServersToSend(const CScheduleEvent&) override { return {}; }
+    bool RemoveServerToSend(const CScheduleEvent&, const std::string&) override { return true; }
     CPermissionSlip* GetPermissionFor(int32_t, int32_t) override { return nullptr; }
     CPermissionSlip* GetPermissionForUsers(const CUser&, const CUser&) override { return nullptr; }
     CPermissionSlip* GetPermission(int32_t) override { return nullptr; }

@@ -43,6 +43,7 @@
 #include "model/IDList.h"
 #include "model/NotifyingDBObject.h"
 #include "model/PersistentObject.h"
+#include "model/SharedValue.h"
 #include "model/Streamable.h"
 
 class CCategory;
@@ -167,8 +168,10 @@ public:
     int64_t LastModified;
     int64_t OwnerChangedOn;
     std::string UniqueID;  // at most kMaxUniqueID bytes
-    int16_t Reconciled = RS_Created;
-    int32_t Revision = 0;
+    // A worker may store either on the instance the user-interface thread
+    // holds (cache/ScheduleServerCache.h).
+    TSharedValue<int16_t> Reconciled = RS_Created;
+    TSharedValue<int32_t> Revision = 0;
     bool Marked = false;
     int32_t Version = kFormatVersion;
     CIDList LinkedEventIDs;

@@ -262,9 +262,9 @@ void CScheduleEvent::CollectAttendeeChanges(const CIDList& ids)
     }
 }
 
-void CScheduleEvent::CollectServerNames()
+std::vector<std::string> CScheduleEvent::AttendeeServerNames() const
 {
-    m_serversToSend.clear();
+    std::vector<std::string> servers;
     for (int32_t id : m_attendees) {
         TAutoPtr<CScheduleName> name;
         name.Reset(FindNameOrNull(id));
@@ -273,14 +273,28 @@ void CScheduleEvent::CollectServerNames()
         const std::string server = name->GetUser().GetServer();
         if (server.empty())
             continue;
-        if (std::find(m_serversToSend.begin(), m_serversToSend.end(), server) == m_serversToSend.end())
-            m_serversToSend.push_back(server);
+        if (std::find(servers.begin(), servers.end(), server) == servers.end())
+            servers.push_back(server);
     }
+    return servers;
 }
 
-void CScheduleEvent::RemoveServerName(const std::string& serverName)
+std::vector<std::string> CScheduleEvent::GetServersToSend() const
 {
-    std::erase(m_serversToSend, serverName);
+    IScheduleServer* service = CurrentScheduleServer();
+    return service != nullptr ? service->GetServersToSend(*this) : std::vector<std::string>();
+}
+
+void CScheduleEvent::CollectServerNames()
+{
+    if (IScheduleServer* service = CurrentScheduleServer())
+        service->ResetServersToSend(*this);
+}
+
+bool CScheduleEvent::RemoveServerName(const std::string& serverName)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    return service == nullptr || service->RemoveServerToSend(*this, serverName);
 }
 
 void CScheduleEvent::SendPendingChange(bool collect)
@@ -290,8 +304,8 @@ void CScheduleEvent::SendPendingChange(bool collect)
     CQuendra* app = GetQuendraApp();
     if (app == nullptr)
         return;
-    // A send may answer at once and take its server off the list.
-    const std::vector<std::string> servers = m_serversToSend;
+    // A copy: a send may answer at once and take its server off the list.
+    const std::vector<std::string> servers = GetServersToSend();
     for (const std::string& serverName : servers) {
         // A worker sends too: the entry is used under the list's lock.
         std::lock_guard<std::recursive_mutex> hold(ApplicationLock());

@@ -27,6 +27,13 @@
 //
 // Renderings and clipboard: model/ScheduleEventRendering.cpp. Cache binding:
 // model/ScheduleEventRow.cpp.
+//
+// Threads: an instance belongs to one thread; the data service gives every
+// thread instances of its own (cache/ScheduleServerCache.h). A worker may set
+// the reconcile state and the revision of the user-interface thread's
+// instance, so both are atomic. The servers still to be told about a change
+// are not the instance's: the data service keeps one list per event for all
+// threads (GetServersToSend).
 #pragma once
 
 #include <atomic>
@@ -87,8 +94,7 @@ public:
     void CopyScheduleFrom(const CScheduleEvent& other, bool copyMarks);
     // CopyScheduleFrom with marks, then script, revision, created, modified,
     // deleted flag, reconcile state and unresolved contacts. Neither copies the
-    // unique id, the web-available flag, the time basis, the store mode or the
-    // servers to send.
+    // unique id, the web-available flag, the time basis or the store mode.
     void CopyFrom(const CScheduleEvent& other);
     // Deleted flags, owners, last modified by, attendees and linked contacts
     // (as sets of the same count), marks (a missing one counts as 0), scripts,
@@ -123,7 +129,6 @@ public:
     CIDList& GetAddedContacts() { return m_addedContacts; }
     const std::vector<std::string>& GetUnresolvedContacts() const { return m_unresolvedContacts; }
     std::vector<std::string>& GetUnresolvedContacts() { return m_unresolvedContacts; }
-    const std::vector<std::string>& GetServersToSend() const { return m_serversToSend; }
 
     bool HasContact(int32_t contactID) const { return m_linkedContacts.Contains(contactID); }
     bool HasUnresolvedContacts() const { return !m_unresolvedContacts.empty(); }
@@ -143,10 +148,20 @@ public:
     // holds it.
     void CollectAttendeeChanges(const CIDList& ids);
 
-    // The servers to send become the servers of the attendees' names, each
-    // once, in attendee order; names without server or not found are skipped.
+    // The servers of the attendees' names, each once, in attendee order;
+    // names without server or not found are skipped.
+    std::vector<std::string> AttendeeServerNames() const;
+    // The servers still to be told about the event's change. The list is not
+    // the instance's: the data service keeps one per event (by unique id) for
+    // every thread's instance (IScheduleServer::GetServersToSend), made of
+    // the attendees' servers when the event has none yet. Empty without a
+    // data service.
+    std::vector<std::string> GetServersToSend() const;
+    // The list becomes AttendeeServerNames (a change is queued).
     void CollectServerNames();
-    void RemoveServerName(const std::string& serverName);
+    // Takes a server that accepted the change off the list; true when no
+    // server is left to tell (also without a data service).
+    bool RemoveServerName(const std::string& serverName);
     // Queues the pending change on every connected server to send: a create in
     // state 3, else a delete when deleted, else an update. The list stays; a
     // server is removed once it has accepted the change.
@@ -245,7 +260,6 @@ private:
     CIDList m_removedContacts;
     CIDList m_addedContacts;
     std::vector<std::string> m_unresolvedContacts;
-    std::vector<std::string> m_serversToSend;
     TAutoPtr<CScheduleName> m_owner;
     TAutoPtr<CScheduleName> m_lastModifiedBy;
     CDataDescBlob m_agenda;

@@ -43,6 +43,7 @@
 #include <string_view>
 
 #include "model/RecurringInfo.h"
+#include "model/SharedValue.h"
 #include "model/Streamable.h"
 
 class CScheduleEventInfo : public IStreamable {
@@ -175,7 +176,8 @@ public:
 
 private:
     int32_t m_version = kFormatVersion;
-    int32_t m_revision = 0;
+    // A worker may store it on the instance the user-interface thread holds.
+    TSharedValue<int32_t> m_revision = 0;
     std::string m_title;
     std::string m_keywordText;
     int32_t m_keywordID = 0;

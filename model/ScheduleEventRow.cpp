@@ -207,7 +207,6 @@ void CScheduleEvent::FromEventRow(const EventRow& row)
     for (const LINKEDEVENTSBASE& link : row.LinkedEvents)
         m_linkedContacts.Add(link.ContactID);
 
-    CollectServerNames();
     info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
 }
 

@@ -7,12 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "model/PermissionSlip.h"
 #include "settings/Settings.h"
 #include "tests/cache/support/ServiceFixture.h"
+#include "tests/support/ScheduleObjects.h"
 #include "tests/support/TimeUnits.h"
 
 namespace {
@@ -200,6 +202,156 @@ TEST_F(ObjectCacheTest, WorkersAndTheInterfaceThreadShareTheCaches)
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->GetInfo().GetTitle(), "round " + std::to_string(updates[i] - 1)) << "event " << i;
     }
+}
+
+// No event or contact instance is shared between threads: another thread
+// gets instances of its own, and a store on either side drops the id from
+// the other's cache. What a worker stores on its own (state, revision)
+// reaches an instance the service's thread still holds.
+TEST_F(ObjectCacheTest, AnotherThreadGetsInstancesOfItsOwnAndStoresDropTheOthersCopies)
+{
+    const int32_t ann = AddName("ann");
+    const int32_t id = AddEvent({ann}, kMonday, kHour, "start");
+    TAutoPtr<CContact> contact;
+    contact.Reset(testobjects::NewContact(service, ann));
+    service.AddContact(*contact);
+    TAutoPtr<CScheduleEvent> held;
+    held.Reset(service.GetEvent(id));
+    ASSERT_NE(held, nullptr);
+
+    // Runs body on a thread of its own and waits for it.
+    auto onWorker = [](auto body) { std::thread(body).join(); };
+    TAutoPtr<CScheduleEvent> workers;
+    TAutoPtr<CContact> workersContact;
+    bool takenOver = false;
+    onWorker([&] {
+        workers.Reset(service.GetEvent(id));
+        TAutoPtr<CScheduleEvent> again;
+        again.Reset(service.GetEvent(id));
+        EXPECT_EQ(again.get(), workers.get()) << "a thread keeps its own instances";
+        workersContact.Reset(service.GetContact(contact->GetID()));
+    });
+    ASSERT_NE(workers, nullptr);
+    EXPECT_NE(workers.get(), held.get());
+    EXPECT_EQ(workers->GetInfo().GetTitle(), "start");
+    ASSERT_NE(workersContact, nullptr);
+    EXPECT_NE(workersContact.get(), contact.get());
+
+    onWorker([&] {
+        service.SetEventReconciled(*workers, RS_Changed);
+        TAutoPtr<CScheduleEvent> revisionOnly;
+        revisionOnly.Reset(new CScheduleEvent());
+        revisionOnly->SetID(id);
+        revisionOnly->GetInfo().SetRevision(7);
+        revisionOnly->SetStoreMode(CScheduleEvent::SM_Revision);
+        service.UpdateEvent(*revisionOnly);
+        workersContact->Revision = 9;
+        workersContact->UpdateMode = CContact::UM_Revision;
+        service.UpdateContact(*workersContact);
+        service.SetContactReconciled(*workersContact, RS_InStep);
+        takenOver = contact->Revision == 9 && contact->Reconciled == RS_InStep;
+        workersContact->FirstName = "Stored elsewhere";
+        workersContact->UpdateMode = CContact::UM_Full;
+        service.UpdateContact(*workersContact);
+    });
+    // State and revision were set on this thread's instances, which stay
+    // (until the full store of the contact).
+    EXPECT_TRUE(takenOver);
+    EXPECT_EQ(held->GetReconcileState(), RS_Changed);
+    EXPECT_EQ(held->GetInfo().GetRevision(), 7);
+    TAutoPtr<CScheduleEvent> fresh;
+    fresh.Reset(service.GetEvent(id));
+    EXPECT_EQ(fresh.get(), held.get());
+    // A full store of the worker's instance drops it.
+    onWorker([&] {
+        workers->GetInfo().SetTitle("stored elsewhere");
+        workers->SetStoreMode(CScheduleEvent::SM_FullSilent);
+        service.UpdateEvent(*workers);
+    });
+    fresh.Reset(service.GetEvent(id));
+    EXPECT_NE(fresh.get(), held.get());
+    EXPECT_EQ(fresh->GetInfo().GetTitle(), "stored elsewhere");
+    TAutoPtr<CContact> freshContact;
+    freshContact.Reset(service.GetContact(contact->GetID()));
+    EXPECT_NE(freshContact.get(), contact.get());
+    EXPECT_EQ(freshContact->FirstName, "Stored elsewhere");
+
+    // The other way round: the worker reads what this thread stored.
+    fresh->GetInfo().SetTitle("edited");
+    fresh->SetStoreMode(CScheduleEvent::SM_Full);
+    service.UpdateEvent(*fresh);
+    onWorker([&] {
+        TAutoPtr<CScheduleEvent> now;
+        now.Reset(service.GetEvent(id));
+        EXPECT_NE(now.get(), workers.get());
+        EXPECT_EQ(now->GetInfo().GetTitle(), "edited");
+    });
+}
+
+// The servers still to be told about an event's change are one list for
+// every thread's instance, which a load does not make again: each thread
+// takes its server off, and of threads doing so at once exactly one finds
+// none left.
+TEST_F(ObjectCacheTest, EveryThreadsInstanceSharesOneListOfServersToSend)
+{
+    const std::vector<std::string> servers = {"north", "south", "east", "west"};
+    TAutoPtr<CScheduleEvent> held;
+    held.Reset(NewEvent({AddName("ann", "north"), AddName("bob", "south"), AddName("cy", "east"),
+                         AddName("di", "west")},
+                        kMonday, kHour));
+    service.AddEvent(*held);
+    const int32_t id = held->GetID();
+
+    held->CollectServerNames();
+    std::thread([&] {
+        TAutoPtr<CScheduleEvent> own;
+        own.Reset(service.GetEvent(id));
+        EXPECT_NE(own.get(), held.get());
+        EXPECT_EQ(own->GetServersToSend(), servers);
+        EXPECT_FALSE(own->RemoveServerName("north"));
+    }).join();
+    service.ClearEventCache();
+    TAutoPtr<CScheduleEvent> reloaded;
+    reloaded.Reset(service.GetEvent(id));
+    EXPECT_EQ(reloaded->GetServersToSend(), (std::vector<std::string>{"south", "east", "west"}));
+
+    for (int round = 0; round < 50; ++round) {
+        reloaded->CollectServerNames();
+        std::atomic<int> ready{0};
+        std::atomic<int> lastOnes{0};
+        std::vector<std::thread> workers;
+        for (const std::string& server : servers)
+            workers.emplace_back([&, server] {
+                TAutoPtr<CScheduleEvent> own;
+                own.Reset(service.GetEvent(id));
+                ++ready;
+                while (ready.load() < static_cast<int>(servers.size()))
+                    std::this_thread::yield();
+                if (own->RemoveServerName(server))
+                    ++lastOnes;
+            });
+        for (std::thread& worker : workers)
+            worker.join();
+        ASSERT_EQ(lastOnes.load(), 1) << "round " << round;
+        EXPECT_TRUE(reloaded->GetServersToSend().empty());
+    }
+}
+
+// The instances a thread got leave with it: the next thread to make a cache
+// of its own drops those of threads that ended (whose id it may have taken).
+TEST_F(ObjectCacheTest, TheInstancesOfAnEndedThreadAreReleased)
+{
+    const int32_t id = AddEvent({AddName("ann")}, kMonday, kHour);
+    TAutoPtr<CScheduleEvent> kept;
+    std::thread([&] { kept.Reset(service.GetEvent(id)); }).join();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetRefCount(), 2);  // and its thread's cache
+    std::thread([&] {
+        TAutoPtr<CScheduleEvent> own;
+        own.Reset(service.GetEvent(id));
+        EXPECT_NE(own.get(), kept.get());
+    }).join();
+    EXPECT_EQ(kept->GetRefCount(), 1);
 }
 
 // A batch of stores is one transaction: its notices wait for the COMMIT, and

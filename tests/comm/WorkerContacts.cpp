@@ -3,6 +3,8 @@
 // and how a contact the server dropped leaves the cache.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "comm/CommThread.h"
 #include "comm/WorkerMessages.h"
 #include "model/Contact.h"
@@ -247,6 +249,34 @@ TEST_F(WorkerContactsTest, AnEditStoredAsTheWorkerMarksTheContactInStepIsStillSe
         EXPECT_EQ(now->Reconciled, RS_InStep);
         EXPECT_EQ(now->Revision, server.GetContact(id)->revision);
     }
+}
+
+// As the event test of the same name: the window thread edits the cached
+// contact while the worker locks, sends and marks it.
+TEST_F(WorkerContactsTest, EditsOfTheWindowThreadRaceNoSendOfTheWorker)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    TAutoPtr<CContact> contact;
+    contact.Reset(testobjects::NewContact(service, ann));
+    contact->FirstName = "Draft";
+    service.AddContact(*contact);
+    const std::string id = contact->UniqueID;
+    contact->SendPendingChange();
+    contact.Reset();
+    ASSERT_TRUE(WaitIdle());
+    constexpr int kEdits = 40;
+    for (int i = 1; i <= kEdits; ++i) {
+        EditLocal(id, "Edit " + std::to_string(i));
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(prompt.Questions().empty());
+    EXPECT_EQ(ServerFirstName(id), "Edit " + std::to_string(kEdits));
+    TAutoPtr<CContact> now;
+    now.Reset(service.GetContactByUniqueID(id));
+    EXPECT_EQ(now->Reconciled, RS_InStep);
+    EXPECT_EQ(now->Revision, server.GetContact(id)->revision);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,6 +24,7 @@
 #include "model/ScheduleName.h"
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/model/DateTimeTestZone.h"
+#include "tests/support/ScheduleObjects.h"
 #include "tests/support/TimeUnits.h"
 
 namespace {
@@ -363,6 +366,29 @@ TEST_F(WorkerSyncTest, TheFirstEditAfterACreateMeetsNoFalseConflict)
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_InStep);
 }
 
+// As an open event dialog does: the window thread holds the cached event
+// while the worker confirms its create, then saves its edit through it.
+TEST_F(WorkerSyncTest, AnEventHeldWhileItsCreateIsConfirmedEditsOnWithoutAConflict)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = CreateLocal("Draft", kDay);
+    TAutoPtr<CScheduleEvent> held = Cached(id);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(server.GetEvent(id));
+    EXPECT_EQ(held->GetReconcileState(), RS_InStep);
+    EXPECT_EQ(held->GetInfo().GetRevision(), server.GetEvent(id)->revision);
+    CScriptedPrompt answering({IDYES});  // would take the server's version
+    held->GetInfo().SetTitle("Edited");
+    held->SetStoreMode(CScheduleEvent::SM_Full);
+    service.UpdateEvent(*held);
+    service.SetEventReconciled(*held, RS_Changed);
+    held->SendPendingChange(true);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(answering.Questions().empty());
+    EXPECT_EQ(server.RequestsFor(8).size(), 1u) << "sent as an update, not a second create";
+    ExpectOneEventInStep(id, "Edited");
+}
+
 TEST_F(WorkerSyncTest, AReminderEditedWhileItsCreateTravelsKeepsTheEdit)
 {
     ASSERT_TRUE(ConnectAndOpen());
@@ -667,6 +693,132 @@ TEST_F(WorkerSyncTest, AnEventOfTwoServersIsInStepOnlyOnceBothAcceptedIt)
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(server.GetEvent(id));
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_Created);  // "Other" has not got it
+}
+
+// A second server, "Other", connected with a session of bob, whose name is
+// cached; disconnected and forgotten at the end of the scope.
+class WorkerSyncSecondServer {
+public:
+    WorkerSyncSecondServer(IScheduleServer& service, CWorkerApp& app, HWND window)
+        : m_app(app)
+    {
+        if (!server.Start())
+            throw std::runtime_error("second test server did not start");
+        server.SetServerName("Other");
+        remote = new CRemoteServer("Other", "127.0.0.1", server.Port(), 5);
+        remote->SetResultWindow(window);
+        m_entry = std::make_unique<CContactedServer>(remote);
+        service.AddServer(*remote);
+        app.contactedServers["Other"] = m_entry.get();
+        bob = testobjects::AddPersonName(service, "bob", "Other");
+    }
+    ~WorkerSyncSecondServer()
+    {
+        remote->Disconnect();
+        m_app.contactedServers.erase("Other");
+        m_entry.reset();
+        server.Stop();
+    }
+    bool ConnectAndOpen()
+    {
+        if (!remote->Connect())
+            return false;
+        remote->OpenSession("bob");
+        return remote->IsConnected();
+    }
+    bool Idle() const { return remote->GetQueue().IsEmpty() && !remote->IsBusy() && !remote->QueuedEvent().IsSet(); }
+
+    testserver::CTestServer server;
+    CRemoteServer* remote = nullptr;  // owned by the entry
+    int32_t bob = 0;
+
+private:
+    CWorkerApp& m_app;
+    std::unique_ptr<CContactedServer> m_entry;
+};
+
+// An event of names on two connected servers: each server's worker takes its
+// own server off the event's list once that server accepted the change, and
+// only the last to accept settles the event (in step, or for a delete gone
+// from the cache). Nothing is sent twice, also not by the next pass over the
+// pending events. Each worker reads the event through instances of its own.
+// (An edit is left out: the event keeps one revision, the last server's, so
+// the other server's check before an update finds it changed.)
+TEST_F(WorkerSyncTest, AChangeForTwoConnectedServersSettlesOnceBothAcceptedIt)
+{
+    WorkerSyncSecondServer other(service, app, window.GetSafeHwnd());
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(other.ConnectAndOpen());
+    auto bothIdle = [&] { return WaitIdle() && WaitUntil([&] { return other.Idle(); }); };
+    auto state = [&](const std::string& id) {
+        TAutoPtr<CScheduleEvent> now = Cached(id);
+        return now ? now->GetReconcileState() : int16_t{-1};
+    };
+
+    std::string id;
+    {
+        // Other's confirmation is held until TestServer's has been handled.
+        CHeldReply held(other.server, 8);
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(NewEvent({ann, other.bob}, kDay, 3600, "Joint"));
+        event->SetReconcileState(RS_Created);
+        service.AddEvent(*event);
+        service.SetEventReconciled(*event, RS_Created);
+        event->SendPendingChange(true);
+        id = event->GetInfo().GetUniqueID();
+        event.Reset();
+        ASSERT_TRUE(held.WaitArrived());
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(server.GetEvent(id));
+        EXPECT_EQ(state(id), RS_Created) << "Other has not accepted it yet";
+    }
+    ASSERT_TRUE(bothIdle());
+    ASSERT_TRUE(other.server.GetEvent(id));
+    EXPECT_EQ(state(id), RS_InStep);
+    service.SendUnreconciledEvents();
+    ASSERT_TRUE(bothIdle());
+    EXPECT_EQ(server.RequestsFor(8).size(), 1u);
+    EXPECT_EQ(other.server.RequestsFor(8).size(), 1u);
+
+    {
+        CHeldReply held(other.server, 10);
+        TAutoPtr<CScheduleEvent> event = Cached(id);
+        event->SetDeleted(true);
+        service.SetEventReconciled(*event, RS_Deleted);
+        event->SendPendingChange(true);
+        event.Reset();
+        ASSERT_TRUE(held.WaitArrived());
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(server.GetEvent(id));
+        EXPECT_TRUE(Cached(id)) << "kept until Other has deleted it too";
+    }
+    ASSERT_TRUE(bothIdle());
+    EXPECT_FALSE(other.server.GetEvent(id));
+    EXPECT_FALSE(Cached(id));
+}
+
+// The window thread edits the cached event over and over, as the editing
+// paths do, while the worker reads and sends each change: the two threads
+// must never share an instance (the threaded build reports it), and the last
+// edit ends on the server and in step.
+TEST_F(WorkerSyncTest, EditsOfTheWindowThreadRaceNoSendOfTheWorker)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = CreateLocal("Draft", kDay);
+    const std::string reminder = CreateLocalReminder(id);
+    ASSERT_TRUE(WaitIdle());
+    constexpr int kEdits = 40;
+    for (int i = 1; i <= kEdits; ++i) {
+        EditLocal(id, "Edit " + std::to_string(i));
+        EditLocalReminder(reminder, 60 * i);
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(WaitIdle());
+    ExpectOneEventInStep(id, "Edit " + std::to_string(kEdits));
+    EXPECT_TRUE(prompt.Questions().empty());
+    EXPECT_EQ(ServerAdvance(reminder), 60 * kEdits);
+    EXPECT_EQ(CachedReminder(reminder)->Reconciled, RS_InStep);
 }
 
 TEST_F(WorkerSyncTest, TheHelloRenamesTheServerAndItsContactedEntry)

@@ -311,7 +311,6 @@ TEST_F(ScheduleEventTest, CopyFromTakesAllButTheIdentityAndTheSendState)
     event->SetStoreMode(CScheduleEvent::SM_Revision);
     event->GetUnresolvedContacts() = {"lost"};
     event->GetScript().SetDescriptor(DataDesc::Null());
-    event->CollectServerNames();
 
     TAutoPtr<CScheduleEvent> copy;
     copy.Reset(new CScheduleEvent);
@@ -321,7 +320,6 @@ TEST_F(ScheduleEventTest, CopyFromTakesAllButTheIdentityAndTheSendState)
     EXPECT_EQ(copy->GetInfo().GetUniqueID(), copyID);
     EXPECT_FALSE(copy->GetInfo().IsWebAvailable());
     EXPECT_EQ(copy->GetStoreMode(), CScheduleEvent::SM_Full);
-    EXPECT_TRUE(copy->GetServersToSend().empty());
 
     EXPECT_EQ(copy->GetInfo().GetTitle(), "Review");
     EXPECT_EQ(copy->GetInfo().GetDuration(), 3600);
@@ -458,10 +456,19 @@ TEST_F(ScheduleEventTest, ServersToSendFollowTheAttendees)
     world.AddName(4, "dave", "");
     world.AddName(6, "erin", "south");
     event->GetAttendees() = {kAlice, kBob, 4, kLostName, kCarol, 6};
-    event->CollectServerNames();
+    EXPECT_EQ(event->AttendeeServerNames(), (std::vector<std::string>{"north", "south"}));
+    // The list the service keeps: made of them when the event has none, and
+    // made again when a change is queued.
     EXPECT_EQ(event->GetServersToSend(), (std::vector<std::string>{"north", "south"}));
-    event->RemoveServerName("north");
+    EXPECT_FALSE(event->RemoveServerName("north"));
     EXPECT_EQ(event->GetServersToSend(), std::vector<std::string>{"south"});
+    event->GetAttendees() = {kAlice};
+    EXPECT_EQ(event->GetServersToSend(), std::vector<std::string>{"south"});
+    event->CollectServerNames();
+    EXPECT_EQ(event->GetServersToSend(), std::vector<std::string>{"north"});
+    EXPECT_TRUE(event->RemoveServerName("north"));
+    EXPECT_TRUE(event->RemoveServerName("north"));
+    EXPECT_TRUE(event->GetServersToSend().empty()) << "an empty list stays empty";
 }
 
 TEST_F(ScheduleEventTest, PendingChangeGoesToEveryConnectedServerOnce)

@@ -94,6 +94,17 @@ public:
         app.userName = "alice";
         ON_CALL(server, FindName(_)).WillByDefault([this](int32_t id) { return Share(names, id); });
         ON_CALL(server, GetName(_)).WillByDefault([this](int32_t id) { return ShareOrThrow(names, id); });
+        // The servers to send, kept as the data service keeps them.
+        ON_CALL(server, ResetServersToSend(_)).WillByDefault([this](const CScheduleEvent& event) {
+            serversToSend.Reset(event);
+        });
+        ON_CALL(server, GetServersToSend(_)).WillByDefault([this](const CScheduleEvent& event) {
+            return serversToSend.Of(event);
+        });
+        ON_CALL(server, RemoveServerToSend(_, _))
+            .WillByDefault([this](const CScheduleEvent& event, const std::string& serverName) {
+                return serversToSend.Remove(event, serverName);
+            });
         ON_CALL(server, GetLabel(_)).WillByDefault([this](int32_t id) { return ShareOrThrow(labels, id); });
         ON_CALL(server, GetKeyword(_)).WillByDefault([this](int32_t id) { return ShareOrThrow(keywords, id); });
         ON_CALL(server, GetContact(_)).WillByDefault([this](int32_t id) { return ShareOrThrow(contacts, id); });
@@ -225,6 +236,7 @@ public:
     std::map<int32_t, TAutoPtr<CKeyword>> keywords;
     std::map<int32_t, TAutoPtr<CContact>> contacts;
     std::map<int32_t, TAutoPtr<CCustomField>> fields;
+    CServersToSend serversToSend;
     int32_t nextNameID = 100;
 };
 

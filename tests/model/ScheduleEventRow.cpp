@@ -164,7 +164,7 @@ TEST_F(ScheduleEventRowTest, RowCarriesEveryFieldInUtcAndCutToItsColumn)
     EXPECT_TRUE(BlobsEqual(loaded->GetLabelRecord(), event->GetLabelRecord()));
     EXPECT_EQ(loaded->GetLabelRecord().GetType(), kDescRecord);
     EXPECT_EQ(loaded->GetLabelText(), "Own");
-    EXPECT_EQ(loaded->GetServersToSend(), std::vector<std::string>{"north"});
+    EXPECT_EQ(loaded->AttendeeServerNames(), std::vector<std::string>{"north"});
     EXPECT_EQ(loaded->GetInfo().GetTimeBasis(), CScheduleEventInfo::kLocalTimes);
 }
 

@@ -1,6 +1,7 @@
 #include "tests/comm/support/TestServer.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -424,17 +425,23 @@ void CTestServer::SendReply(CTcpSocket& socket, Reply reply, const std::optional
         CWireWriter(code).Int32(*fault->result);
         std::copy(code.begin(), code.end(), reply.body.begin() + 4);
     }
-    std::vector<uint8_t> bytes;
-    CWireWriter out(bytes);
+    std::vector<uint8_t> header;
+    CWireWriter out(header);
     out.Int32(fault && fault->replyMark ? *fault->replyMark : wire::kReplyMark);
     out.Int32(fault && fault->totalLength ? *fault->totalLength
                                           : static_cast<int32_t>(wire::kReplyHeaderSize + reply.body.size()));
     out.Code(reply.tag).Int32(0).Int32(0);
-    out.Raw(reply.body);
-    size_t length = bytes.size();
+    // The header, then the body as it is (not copied behind the header).
+    size_t length = header.size() + reply.body.size();
     if (fault && fault->resetAfter)
         length = std::min(length, *fault->resetAfter);
-    socket.SendAll(bytes.data(), length, CTcpSocket::Clock::now() + kRequestLimit);
+    const auto deadline = CTcpSocket::Clock::now() + kRequestLimit;
+    const size_t headerPart = std::min(length, header.size());
+    // MSG_MORE: the header waits for the body (else it would go alone and
+    // the body wait for its acknowledgement).
+    const bool more = length > headerPart;
+    if (socket.SendAll(header.data(), headerPart, deadline, more ? MSG_MORE : 0) == NetStatus::Ok && more)
+        socket.SendAll(reply.body.data(), length - headerPart, deadline);
     if (fault && fault->resetAfter)
         socket.Close(true);
 }
@@ -458,14 +465,22 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
                 out.Raw(it->second.bytes);
             return;
         }
-        std::vector<std::vector<uint8_t>> found;
+        // Written in place, each once: replies of tens of megabytes are slow
+        // to copy on a sanitizer build.
+        std::vector<const std::vector<uint8_t>*> found;
+        size_t total = reply.body.size() + 4;
         const int32_t count = in.Count(1);
         for (int32_t i = 0; i < count; ++i) {
             const auto it = store.find(in.ShortText());
-            if (it != store.end())
-                found.push_back(it->second.bytes);
+            if (it != store.end()) {
+                found.push_back(&it->second.bytes);
+                total += it->second.bytes.size();
+            }
         }
-        out.Int32(static_cast<int32_t>(found.size())).Raw(Concat(found));
+        reply.body.reserve(total);
+        out.Int32(static_cast<int32_t>(found.size()));
+        for (const std::vector<uint8_t>* bytes : found)
+            out.Raw(*bytes);
     };
     // A create: refusedID answers a unique id the server holds already,
     // refusedData bytes it cannot decode.

@@ -510,7 +510,8 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
     m_lines = WrapEventText(m_text32, m_spans, width, height, options.leftMargin, pen, m_lineHeight, m_iconsShown,
                             measure);
     for (const WrappedLine& line : m_lines)
-        m_lineTexts.push_back(QString::fromUcs4(m_text32.data() + line.begin, static_cast<qsizetype>(line.end - line.begin)));
+        m_lineTexts.push_back(
+            dc.ShapeText(QString::fromUcs4(m_text32.data() + line.begin, static_cast<qsizetype>(line.end - line.begin))));
 }
 
 int32_t CEventDrawer::HitTest(POINT point) const

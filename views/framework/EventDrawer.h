@@ -212,7 +212,7 @@ private:
     std::string m_attendeeCount;
     std::string m_contactCount;
     std::vector<WrappedLine> m_lines;
-    std::vector<QString> m_lineTexts;  // each line's text, for painting
+    std::vector<CShapedText> m_lineTexts;  // each line's text, shaped for painting
     std::optional<CFont> m_smallFont;
 };
 

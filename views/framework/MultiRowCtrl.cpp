@@ -1,6 +1,10 @@
 #include "views/framework/MultiRowCtrl.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include <QImage>
 
 #include "model/DateTime.h"
 #include "views/framework/DrawHelpers.h"
@@ -15,8 +19,16 @@ constexpr COLORREF kRowOddFill = MakeColorRef(255, 255, 230);
 // ---------------------------------------------------------------------------
 // CScheduleRow
 
-CScheduleRow::CScheduleRow(IOwner* owner, const ViewData& data)
-    : CEventBoxesList(owner, data, CEventFieldOptions::kPlannerMode)
+void CRowBlocksRelay::BlockChanged(CBlockedEventsList* list, const TimeRange& range, const TimeRange* changed)
+{
+    m_boxesMayBeStale = true;
+    m_paintOrderStale = true;
+    if (m_relayTo != nullptr)
+        m_relayTo->BlockChanged(list, range, changed);
+}
+
+CScheduleRow::CScheduleRow(CBlockedEventsList::IOwner* owner, const ViewData& data)
+    : CRowBlocksRelay(owner), CEventBoxesList(static_cast<CRowBlocksRelay*>(this), data, CEventFieldOptions::kPlannerMode)
 {
 }
 
@@ -27,13 +39,39 @@ bool CScheduleRow::AddEvent(const EventInstance& instance, IDefferedFlags& flags
     const int64_t day = DayStartOf(instance.start);
     if (instance.start >= day + m_scale.GetDayEnd() && instance.end <= day + kSecondsPerDay + m_scale.GetDayStart())
         return false;
+    m_boxesMayBeStale = true;
+    m_paintOrderStale = true;
     return CBlockedEventsList::AddEvent(instance, flags);
+}
+
+void CScheduleRow::DeleteEvent(EventInstance instance)
+{
+    m_paintOrderStale = true;
+    CEventBoxesList::DeleteEvent(instance);
+}
+
+void CScheduleRow::RemoveAll()
+{
+    m_paintOrderStale = true;
+    CEventBoxesList::RemoveAll();
+}
+
+void CScheduleRow::InvalidateLayout()
+{
+    m_boxesMayBeStale = true;
+    m_paintOrderStale = true;
+    CEventBoxesList::InvalidateLayout();
 }
 
 void CScheduleRow::SetTimeScale(int64_t start, int64_t end, int32_t increment)
 {
+    const CHTimeScale before = m_scale;
     m_scale.SetRange(start, end, increment);
-    InvalidateLayout();
+    // The same scale again (a resize lays the view out anew) keeps the boxes.
+    if (m_scale.GetFirstDate() != before.GetFirstDate() || m_scale.GetLastDate() != before.GetLastDate() ||
+        m_scale.GetDayStart() != before.GetDayStart() || m_scale.GetDayEnd() != before.GetDayEnd() ||
+        m_scale.GetIncrement() != before.GetIncrement() || m_scale.GetWidth() != before.GetWidth())
+        InvalidateLayout();
 }
 
 void CScheduleRow::SetWidth(int32_t width)
@@ -54,6 +92,8 @@ void CScheduleRow::SetHeight(int32_t height)
 
 void CScheduleRow::FormatEvents(CDC& dc, int32_t left, int32_t right)
 {
+    if (!m_boxesMayBeStale)
+        return;
     const auto enter = [&](BlockData& block) {
         if (right < left)
             return CBlockWalker::kEnter;
@@ -74,6 +114,39 @@ void CScheduleRow::FormatEvents(CDC& dc, int32_t left, int32_t right)
         return box;
     };
     FormatBoxes(dc, enter, layOut, m_ownRow);
+    // Boxes without room stay stale until a change gives them some.
+    if (right < left)
+        m_boxesMayBeStale = false;
+}
+
+void CScheduleRow::BuildPaintOrder()
+{
+    m_paintOrder.clear();
+    m_paintOrder.reserve(GetCount());
+    int32_t first = 0;
+    int32_t last = 0;
+    auto enter = [&](BlockData& block) {
+        first = m_scale.TimeToX(std::max(block.start.value, m_scale.GetFirstDate() + m_scale.GetDayStart()));
+        last = m_scale.TimeToX(std::min(block.end.value, m_scale.GetLastDate() + m_scale.GetDayEnd()));
+        return CBlockWalker::kEnter;
+    };
+    struct Walker : CBlockWalker {
+        decltype(enter)& onBlock;
+        std::vector<PaintedBox>& order;
+        const int32_t& first;
+        const int32_t& last;
+        Walker(decltype(enter)& e, std::vector<PaintedBox>& o, const int32_t& f, const int32_t& l)
+            : onBlock(e), order(o), first(f), last(l)
+        {
+        }
+        Visit OnBlock(BlockData& block) override { return onBlock(block); }
+        void OnInstance(BlockData&, const EventInstance&, EventData& data) override
+        {
+            order.push_back(PaintedBox{first, last, &static_cast<SREventData&>(data)});
+        }
+    } walker(enter, m_paintOrder, first, last);
+    WalkBlocks(walker);
+    m_paintOrderStale = false;
 }
 
 void CScheduleRow::PaintEvents(CDC& dc, const CRect& clip)
@@ -82,13 +155,22 @@ void CScheduleRow::PaintEvents(CDC& dc, const CRect& clip)
     area.NormalizeRect();
     if (area.bottom <= 0 || area.top >= m_height)
         return;
-    PaintBoxes(dc, [&](BlockData& block) {
-        const int32_t first = m_scale.TimeToX(std::max(block.start.value, m_scale.GetFirstDate() + m_scale.GetDayStart()));
-        const int32_t last = m_scale.TimeToX(std::min(block.end.value, m_scale.GetLastDate() + m_scale.GetDayEnd()));
-        if (first >= area.right || first >= m_scale.GetWidth())
-            return CBlockWalker::kStop;
-        return last < area.left ? CBlockWalker::kSkip : CBlockWalker::kEnter;
-    });
+    if (m_paintOrderStale)
+        BuildPaintOrder();
+    // Blocks are disjoint and in time order: the boxes that meet the clip
+    // follow the first whose block reaches its left edge.
+    auto box = std::lower_bound(m_paintOrder.begin(), m_paintOrder.end(), area.left,
+                                [](const PaintedBox& each, int32_t left) { return each.last < left; });
+    const CEventFieldOptions& options = GetFieldOptions();
+    for (; box != m_paintOrder.end(); ++box) {
+        if (box->first >= area.right || box->first >= m_scale.GetWidth())
+            break;
+        const SREventData& dv = *box->data;
+        if (dv.stale)
+            continue;
+        CEventDrawer& drawer = *dv.drawer;
+        drawer.Paint(dc, dv.x, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), options);
+    }
 }
 
 int32_t CScheduleRow::HitTest(POINT point, EventInstance& instance, SREventData*& data)
@@ -424,7 +506,13 @@ void CMultiRowCtrl::ScrollTo(int32_t x, int32_t y)
         CClientDC dc(this);
         m_operation->HideFeedback(dc);
     }
-    ScrollWindow(origin.x - m_originX, origin.y - m_originY);
+    const int32_t dx = origin.x - m_originX;
+    const int32_t dy = origin.y - m_originY;
+    // Nothing of the old picture stays in view after a page or more.
+    if (std::abs(dx) >= width() || std::abs(dy) >= height())
+        Invalidate(true);
+    else
+        ScrollWindow(dx, dy);
     m_originX = origin.x;
     m_originY = origin.y;
     if (m_operation) {
@@ -499,13 +587,16 @@ void CMultiRowCtrl::Draw(CDC& dc)
     dc.SelectObject(cellPen);
     dc.SelectObject(m_font);
     {
-        // Only what shows: a scroll lays out the boxes it uncovers.
-        CFormattingNotice notice;
+        // Boxes changed since the load: only what shows.
+        std::optional<CFormattingNotice> notice;
         int32_t rowTop = 0;
         for (auto& row : m_rows) {
             const int32_t height = row->GetHeight();
-            if (height > 0 && rowTop < clip.bottom && rowTop + height > clip.top)
+            if (height > 0 && rowTop < clip.bottom && rowTop + height > clip.top && row->HasStaleBoxes()) {
+                if (!notice)
+                    notice.emplace();
                 row->FormatEvents(dc, clip.left, clip.right);
+            }
             rowTop += std::max(0, height);
         }
     }
@@ -550,6 +641,25 @@ void CMultiRowCtrl::Draw(CDC& dc)
     if (m_operation)
         m_operation->ShowFeedback(dc);
     dc.RestoreDC(saved);
+}
+
+void CMultiRowCtrl::FormatRows(int32_t first, int32_t count)
+{
+    first = std::max(0, first);
+    const int32_t end = std::min(GetRowCount(), first + count);
+    // A device like the window's image, in the font the grid paints with.
+    QImage probe(1, 1, QImage::Format_RGB32);
+    CDC dc(&probe);
+    dc.SelectObject(m_font);
+    std::optional<CFormattingNotice> notice;
+    for (int32_t i = first; i < end; ++i) {
+        CScheduleRow& row = *m_rows[static_cast<size_t>(i)];
+        if (row.GetHeight() <= 0 || !row.HasStaleBoxes())
+            continue;
+        if (!notice)
+            notice.emplace();
+        row.FormatEvents(dc);
+    }
 }
 
 void CMultiRowCtrl::OnPaint(CDC& dc)

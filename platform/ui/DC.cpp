@@ -61,12 +61,13 @@ bool OnShapingThread()
     return app != nullptr && app->thread() == QThread::currentThread();
 }
 
-// Text that QPainter::drawText lays out as one plain line.
+// Text that QPainter::drawText lays out as one line running left to right
+// whatever the paragraph direction: no control characters or line
+// separators, and nothing from the right-to-left scripts on.
 bool IsPlainLine(const QString& text)
 {
-    return std::none_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() < 0x20 || c.unicode() == 0x2028 || c.unicode() == 0x2029;
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x0590; });
 }
 
 std::shared_ptr<const CShapedText::Data> ShapeLine(const QString& text, const QFont& font, QPaintDevice* device,
@@ -824,7 +825,7 @@ bool CDC::CanDrawShaped() const
 {
     const QPaintEngine* engine = m_painter->paintEngine();
     return engine != nullptr && engine->type() == QPaintEngine::Raster &&
-           m_painter->layoutDirection() == Qt::LeftToRight && OnShapingThread();
+           m_painter->layoutDirection() != Qt::RightToLeft && OnShapingThread();
 }
 
 CShapedText CDC::ShapeText(const QString& text) const
@@ -869,12 +870,14 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const CSh
 {
     const CShapedText::Data* data = text.m_data.get();
     if (data == nullptr || data->runs.isEmpty() || (m_state.textAlign & (TA_CENTER | TA_RIGHT)) != 0 ||
-        data->dpiX != m_dpiX || data->dpiY != m_dpiY || !CanDrawShaped())
+        data->dpiX != m_dpiX || data->dpiY != m_dpiY || !CanDrawShaped()) {
         return ExtTextOut(x, y, options, rect, text.Text());
+    }
     const FontCache& cache = CachedFont();
     m_painter->setFont(cache.font);
-    if (!(m_painter->font() == data->font))
+    if (!(m_painter->font() == data->font)) {
         return ExtTextOut(x, y, options, rect, data->text);
+    }
     const QFontMetrics& metrics = cache.metrics;
     POINT origin{x, y};
     LPtoDP(&origin, 1);

@@ -34,6 +34,16 @@ std::u32string ToU32(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdU32String();
 }
 
+// Box texts are mostly in the basic plane: those copy unit by unit.
+QString ToQString(std::u32string_view text)
+{
+    if (std::any_of(text.begin(), text.end(), [](char32_t c) { return c > 0xFFFF || (c >= 0xD800 && c < 0xE000); }))
+        return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+    QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    std::transform(text.begin(), text.end(), out.begin(), [](char32_t c) { return QChar(static_cast<char16_t>(c)); });
+    return out;
+}
+
 std::string ToUtf8(std::u32string_view text)
 {
     if (std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80; })) {
@@ -273,6 +283,71 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
     return box;
 }
 
+bool DescribeOccurrence(const EventInstance& occurrence, const CEventFieldOptions& options, bool viewable,
+                        bool reminderIcons, bool keepLineBreaks, COLORREF noLabelColor, EventBoxContent& box)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service != nullptr ? service->GetEvent(occurrence.eventID) : nullptr);
+    if (event == nullptr)
+        return false;
+    // The reminder icon alone needs the user's name and the time, and both
+    // cost a look-up in the cache file (the clock a time zone): ask only
+    // when the icon can show and somebody's reminder mark is set.
+    int32_t ownID = 0;
+    int64_t now = 0;
+    const auto& marks = event->GetReminderMarks();
+    if (options.smallIcons && viewable && reminderIcons &&
+        std::any_of(marks.begin(), marks.end(), [](const auto& mark) { return mark.second != 0; }) &&
+        CurrentUserNameID(ownID) && event->HasReminderMark(ownID))
+        now = CDateTime().value;
+    else
+        ownID = 0;
+    box = DescribeEventBox(*event, occurrence, options, viewable, reminderIcons, keepLineBreaks, ownID, now,
+                           noLabelColor);
+    return true;
+}
+
+namespace {
+
+thread_local CEventBoxContentScope* g_contentScope = nullptr;
+
+}  // namespace
+
+CEventBoxContentScope::CEventBoxContentScope() : m_outer(g_contentScope)
+{
+    g_contentScope = this;
+}
+
+CEventBoxContentScope::~CEventBoxContentScope()
+{
+    g_contentScope = m_outer;
+}
+
+CEventBoxContentScope* CEventBoxContentScope::Current()
+{
+    return g_contentScope;
+}
+
+const EventBoxContent* CEventBoxContentScope::Describe(const EventInstance& occurrence,
+                                                       const CEventFieldOptions& options, bool viewable,
+                                                       bool reminderIcons, bool keepLineBreaks,
+                                                       COLORREF noLabelColor)
+{
+    const Key key{occurrence.eventID, occurrence.start, occurrence.end, viewable, reminderIcons, keepLineBreaks};
+    auto known = m_known.find(key);
+    if (known != m_known.end() && known->second.options == options && known->second.noLabelColor == noLabelColor)
+        return known->second.loaded ? &known->second.box : nullptr;
+    Entry entry{options, noLabelColor, false, {}};
+    entry.loaded =
+        DescribeOccurrence(occurrence, options, viewable, reminderIcons, keepLineBreaks, noLabelColor, entry.box);
+    if (known != m_known.end())
+        known->second = std::move(entry);
+    else
+        known = m_known.emplace(key, std::move(entry)).first;
+    return known->second.loaded ? &known->second.box : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Layout functions
 
@@ -438,25 +513,15 @@ void CEventDrawer::Draw(const EventInstance& instance, CDC& dc, int32_t width, i
 void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFieldOptions& options, bool viewable,
                           bool reminderIcons, bool keepLineBreaks)
 {
-    IScheduleServer* service = CurrentScheduleServer();
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service != nullptr ? service->GetEvent(instance.eventID) : nullptr);
-    if (event == nullptr)
+    EventBoxContent own;
+    const EventBoxContent* described = nullptr;
+    if (CEventBoxContentScope* scope = CEventBoxContentScope::Current())
+        described = scope->Describe(instance, options, viewable, reminderIcons, keepLineBreaks, m_fill);
+    else if (DescribeOccurrence(instance, options, viewable, reminderIcons, keepLineBreaks, m_fill, own))
+        described = &own;
+    if (described == nullptr)
         return;
-    // The reminder icon alone needs the user's name and the time, and both
-    // cost a look-up in the cache file (the clock a time zone): ask only
-    // when the icon can show and somebody's reminder mark is set.
-    int32_t ownID = 0;
-    int64_t now = 0;
-    const auto& marks = event->GetReminderMarks();
-    if (options.smallIcons && viewable && reminderIcons &&
-        std::any_of(marks.begin(), marks.end(), [](const auto& mark) { return mark.second != 0; }) &&
-        CurrentUserNameID(ownID) && event->HasReminderMark(ownID))
-        now = CDateTime().value;
-    else
-        ownID = 0;
-    const EventBoxContent box =
-        DescribeEventBox(*event, instance, options, viewable, reminderIcons, keepLineBreaks, ownID, now, m_fill);
+    const EventBoxContent& box = *described;
     m_fill = box.fill;
     m_spans = box.spans;
     m_text = box.text;
@@ -496,7 +561,7 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
     if (m_text32.empty())
         return;
     // Widths of slices of the text from the advances of its characters.
-    const QString whole = QString::fromStdU32String(m_text32);
+    const QString whole = ToQString(m_text32);
     std::vector<double> prefix;
     dc.GetPrefixWidths(whole, prefix);
     std::vector<size_t> units(m_text32.size() + 1, 0);
@@ -510,8 +575,23 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
     m_lines = WrapEventText(m_text32, m_spans, width, height, options.leftMargin, pen, m_lineHeight, m_iconsShown,
                             measure);
     for (const WrappedLine& line : m_lines)
-        m_lineTexts.push_back(
-            dc.ShapeText(QString::fromUcs4(m_text32.data() + line.begin, static_cast<qsizetype>(line.end - line.begin))));
+        m_lineTexts.push_back(dc.ShapeText(
+            whole.mid(static_cast<qsizetype>(units[line.begin]), static_cast<qsizetype>(units[line.end] - units[line.begin]))));
+}
+
+void CEventDrawer::PrefetchForPaint() const
+{
+    const char* object = reinterpret_cast<const char*>(this);
+    for (size_t offset = 0; offset < sizeof(CEventDrawer); offset += 64)
+        __builtin_prefetch(object + offset);
+}
+
+void CEventDrawer::PrefetchLinesForPaint() const
+{
+    if (!m_lines.empty()) {
+        __builtin_prefetch(m_lines.data());
+        __builtin_prefetch(m_lineTexts.data());
+    }
 }
 
 int32_t CEventDrawer::HitTest(POINT point) const

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +93,49 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
                                  const CEventFieldOptions& options, bool viewable, bool reminderIcons,
                                  bool keepLineBreaks, int32_t ownNameID, int64_t now, COLORREF noLabelColor);
 
+// DescribeEventBox of the occurrence's event as the cache has it now (the
+// current user and time for the reminder icon); false when it does not load.
+bool DescribeOccurrence(const EventInstance& occurrence, const CEventFieldOptions& options, bool viewable,
+                        bool reminderIcons, bool keepLineBreaks, COLORREF noLabelColor, EventBoxContent& box);
+
+// While one lives on a thread, the drawers there that lay out the same
+// occurrence with the same options and flags share one load and
+// description of the event: a planner load lays out an event once for all
+// the rows it is in. Scopes nest; the innermost is used.
+class CEventBoxContentScope {
+public:
+    CEventBoxContentScope();
+    ~CEventBoxContentScope();
+    CEventBoxContentScope(const CEventBoxContentScope&) = delete;
+    CEventBoxContentScope& operator=(const CEventBoxContentScope&) = delete;
+
+    static CEventBoxContentScope* Current();
+    // As DescribeOccurrence; nullptr when the event does not load. The
+    // answer lives as long as the scope.
+    const EventBoxContent* Describe(const EventInstance& occurrence, const CEventFieldOptions& options,
+                                    bool viewable, bool reminderIcons, bool keepLineBreaks, COLORREF noLabelColor);
+
+private:
+    struct Key {
+        int32_t eventID;
+        int64_t start;
+        int64_t end;
+        bool viewable;
+        bool reminderIcons;
+        bool keepLineBreaks;
+        auto operator<=>(const Key&) const = default;
+    };
+    struct Entry {
+        CEventFieldOptions options;
+        COLORREF noLabelColor;
+        bool loaded;
+        EventBoxContent box;
+    };
+
+    CEventBoxContentScope* m_outer;
+    std::map<Key, Entry> m_known;
+};
+
 // Icon placement along the downward direction (positive numbers).
 struct IconSlot {
     int32_t width = 0;  // the bitmap scaled to the line height
@@ -140,6 +184,12 @@ public:
     // Paints the last layout with its top-left corner at (x, y).
     virtual void Paint(CDC& dc, int32_t x, int32_t y, COLORREF fill, COLORREF text,
                        const CEventFieldOptions& options) = 0;
+
+    // Asks the processor to fetch what Paint reads, ahead of painting: a
+    // scroll paints boxes laid out long before, scattered in memory. The
+    // lines' arrays are reached through the drawer, so they come second.
+    void PrefetchForPaint() const;
+    void PrefetchLinesForPaint() const;
 
     // The icon under point (relative to the box's corner), kEventHitNone
     // when on no icon.

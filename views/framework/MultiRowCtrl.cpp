@@ -142,7 +142,8 @@ void CScheduleRow::BuildPaintOrder()
         Visit OnBlock(BlockData& block) override { return onBlock(block); }
         void OnInstance(BlockData&, const EventInstance&, EventData& data) override
         {
-            order.push_back(PaintedBox{first, last, &static_cast<SREventData&>(data)});
+            auto& box = static_cast<SREventData&>(data);
+            order.push_back(PaintedBox{first, last, &box, box.drawer.get()});
         }
     } walker(enter, m_paintOrder, first, last);
     WalkBlocks(walker);
@@ -162,13 +163,25 @@ void CScheduleRow::PaintEvents(CDC& dc, const CRect& clip)
     auto box = std::lower_bound(m_paintOrder.begin(), m_paintOrder.end(), area.left,
                                 [](const PaintedBox& each, int32_t left) { return each.last < left; });
     const CEventFieldOptions& options = GetFieldOptions();
-    for (; box != m_paintOrder.end(); ++box) {
+    const auto end = m_paintOrder.end();
+    constexpr ptrdiff_t kAhead = 6;
+    for (auto ahead = box; ahead != end && ahead - box < kAhead; ++ahead) {
+        __builtin_prefetch(ahead->data);
+        ahead->drawer->PrefetchForPaint();
+    }
+    for (; box != end; ++box) {
         if (box->first >= area.right || box->first >= m_scale.GetWidth())
             break;
+        if (end - box > kAhead) {
+            __builtin_prefetch(box[kAhead].data);
+            box[kAhead].drawer->PrefetchForPaint();
+        }
+        if (end - box > 2)
+            box[2].drawer->PrefetchLinesForPaint();
         const SREventData& dv = *box->data;
         if (dv.stale)
             continue;
-        CEventDrawer& drawer = *dv.drawer;
+        CEventDrawer& drawer = *box->drawer;
         drawer.Paint(dc, dv.x, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), options);
     }
 }
@@ -652,6 +665,7 @@ void CMultiRowCtrl::FormatRows(int32_t first, int32_t count)
     CDC dc(&probe);
     dc.SelectObject(m_font);
     std::optional<CFormattingNotice> notice;
+    const CEventBoxContentScope shared;
     for (int32_t i = first; i < end; ++i) {
         CScheduleRow& row = *m_rows[static_cast<size_t>(i)];
         if (row.GetHeight() <= 0 || !row.HasStaleBoxes())

@@ -88,6 +88,7 @@ private:
         int32_t first;
         int32_t last;
         SREventData* data;
+        CEventDrawer* drawer;
     };
     void BuildPaintOrder();
 

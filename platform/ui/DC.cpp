@@ -20,8 +20,9 @@
 
 struct CShapedText::Data {
     QString text;
-    // The painter's font it was shaped in, and the device's resolution.
-    QFont font;
+    // The painter's font it was shaped in (by its number in the memo), and
+    // the device's resolution.
+    uint64_t fontSerial = 0;
     int dpiX = 0;
     int dpiY = 0;
     // Glyph positions from the pen's x on the baseline; empty when the
@@ -42,11 +43,21 @@ struct ShapedTextMemo {
         QFont font;
         int dpiX = 0;
         int dpiY = 0;
+        uint64_t serial = 0;
         QHash<QString, std::shared_ptr<const CShapedText::Data>> texts;
     };
     static constexpr size_t kLimit = 8192;
     std::vector<FontTexts> fonts;
     size_t count = 0;
+    uint64_t lastSerial = 0;
+
+    FontTexts* Find(uint64_t serial)
+    {
+        for (FontTexts& each : fonts)
+            if (each.serial == serial)
+                return &each;
+        return nullptr;
+    }
 };
 
 ShapedTextMemo& TheShapedTextMemo()
@@ -70,12 +81,12 @@ bool IsPlainLine(const QString& text)
                        [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x0590; });
 }
 
-std::shared_ptr<const CShapedText::Data> ShapeLine(const QString& text, const QFont& font, QPaintDevice* device,
-                                                   int dpiX, int dpiY, int advance)
+std::shared_ptr<const CShapedText::Data> ShapeLine(const QString& text, const QFont& font, uint64_t fontSerial,
+                                                   QPaintDevice* device, int dpiX, int dpiY, int advance)
 {
     auto data = std::make_shared<CShapedText::Data>();
     data->text = text;
-    data->font = font;
+    data->fontSerial = fontSerial;
     data->dpiX = dpiX;
     data->dpiY = dpiY;
     data->advance = advance;
@@ -666,6 +677,8 @@ CDC::FontCache& CDC::CachedFont() const
     if (!m_fontCache || m_fontCache->mapMode != m_state.mapMode || !(m_fontCache->logFont == selected)) {
         const QFont font = MakeQFont();
         m_fontCache.emplace(FontCache{selected, m_state.mapMode, font, QFontMetrics(font, m_painter->device())});
+        m_fontCache->ascent = m_fontCache->metrics.ascent();
+        m_fontCache->descent = m_fontCache->metrics.descent();
     }
     return *m_fontCache;
 }
@@ -828,6 +841,28 @@ bool CDC::CanDrawShaped() const
            m_painter->layoutDirection() != Qt::RightToLeft && OnShapingThread();
 }
 
+uint64_t CDC::ShapedSerial() const
+{
+    FontCache& cache = CachedFont();
+    ShapedTextMemo& memo = TheShapedTextMemo();
+    if (cache.shapedSerial != 0 && memo.Find(cache.shapedSerial) != nullptr)
+        return cache.shapedSerial;
+    // Shaped as drawText shapes: in the painter's font, resolved for the device.
+    const QFont before = m_painter->font();
+    m_painter->setFont(cache.font);
+    const QFont resolved = m_painter->font();
+    m_painter->setFont(before);
+    auto entry = std::find_if(memo.fonts.begin(), memo.fonts.end(), [&](const ShapedTextMemo::FontTexts& each) {
+        return each.dpiX == m_dpiX && each.dpiY == m_dpiY && each.font == resolved;
+    });
+    if (entry == memo.fonts.end()) {
+        memo.fonts.push_back(ShapedTextMemo::FontTexts{resolved, m_dpiX, m_dpiY, ++memo.lastSerial, {}});
+        entry = memo.fonts.end() - 1;
+    }
+    cache.shapedSerial = entry->serial;
+    return cache.shapedSerial;
+}
+
 CShapedText CDC::ShapeText(const QString& text) const
 {
     CShapedText shaped;
@@ -840,26 +875,16 @@ CShapedText CDC::ShapeText(const QString& text) const
         shaped.m_data = std::move(plain);
         return shaped;
     }
-    // Shaped as drawText shapes: in the painter's font, resolved for the device.
-    const QFont before = m_painter->font();
-    m_painter->setFont(font);
-    const QFont resolved = m_painter->font();
-    m_painter->setFont(before);
     ShapedTextMemo& memo = TheShapedTextMemo();
-    auto entry = std::find_if(memo.fonts.begin(), memo.fonts.end(), [&](const ShapedTextMemo::FontTexts& each) {
-        return each.dpiX == m_dpiX && each.dpiY == m_dpiY && each.font == resolved;
-    });
-    if (entry == memo.fonts.end() || memo.count >= ShapedTextMemo::kLimit) {
-        if (memo.count >= ShapedTextMemo::kLimit) {
-            memo.fonts.clear();
-            memo.count = 0;
-        }
-        memo.fonts.push_back(ShapedTextMemo::FontTexts{resolved, m_dpiX, m_dpiY, {}});
-        entry = memo.fonts.end() - 1;
+    if (memo.count >= ShapedTextMemo::kLimit) {
+        memo.fonts.clear();
+        memo.count = 0;
     }
-    auto& known = entry->texts[text];
+    ShapedTextMemo::FontTexts& entry = *memo.Find(ShapedSerial());
+    auto& known = entry.texts[text];
     if (known == nullptr) {
-        known = ShapeLine(text, resolved, m_painter->device(), m_dpiX, m_dpiY, cache.metrics.horizontalAdvance(text));
+        known = ShapeLine(text, entry.font, entry.serial, m_painter->device(), m_dpiX, m_dpiY,
+                          cache.metrics.horizontalAdvance(text));
         ++memo.count;
     }
     shaped.m_data = known;
@@ -870,24 +895,20 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const CSh
 {
     const CShapedText::Data* data = text.m_data.get();
     if (data == nullptr || data->runs.isEmpty() || (m_state.textAlign & (TA_CENTER | TA_RIGHT)) != 0 ||
-        data->dpiX != m_dpiX || data->dpiY != m_dpiY || !CanDrawShaped()) {
+        data->dpiX != m_dpiX || data->dpiY != m_dpiY || !CanDrawShaped())
         return ExtTextOut(x, y, options, rect, text.Text());
-    }
-    const FontCache& cache = CachedFont();
-    m_painter->setFont(cache.font);
-    if (!(m_painter->font() == data->font)) {
+    if (data->fontSerial != ShapedSerial())
         return ExtTextOut(x, y, options, rect, data->text);
-    }
-    const QFontMetrics& metrics = cache.metrics;
+    const FontCache& cache = CachedFont();
     POINT origin{x, y};
     LPtoDP(&origin, 1);
     const int left = origin.x;
-    int baseline = origin.y + metrics.ascent();
+    int baseline = origin.y + cache.ascent;
     if ((m_state.textAlign & TA_BASELINE) == TA_BASELINE)
         baseline = origin.y;
     else if (m_state.textAlign & TA_BOTTOM)
-        baseline = origin.y - metrics.descent();
-    const QRect cell(left, baseline - metrics.ascent(), data->advance, metrics.ascent() + metrics.descent());
+        baseline = origin.y - cache.descent;
+    const QRect cell(left, baseline - cache.ascent, data->advance, cache.ascent + cache.descent);
 
     // Clipping costs more than the glyphs: only text that reaches past the
     // rectangle is clipped.
@@ -909,12 +930,14 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const CSh
     }
     if (m_state.bkMode == OPAQUE)
         m_painter->fillRect(cell, ToQColor(m_state.bkColor));
-    const QPen pen = m_painter->pen();
-    m_painter->setPen(ToQColor(m_state.textColor));
+    // Glyphs take the pen's colour (the other drawing sets its own pen).
+    const QColor color = ToQColor(m_state.textColor);
+    const QPen& pen = m_painter->pen();
+    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != color)
+        m_painter->setPen(color);
     const QPointF at(left, baseline);
     for (const QGlyphRun& run : data->runs)
         m_painter->drawGlyphRun(at, run);
-    m_painter->setPen(pen);
     if (clipped)
         ApplyClip();
     return true;

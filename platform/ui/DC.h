@@ -281,6 +281,10 @@ private:
         std::vector<double> asciiAdvances;
         // GetTextMetrics' answer once asked (the widths read font tables).
         std::optional<TEXTMETRIC> textMetrics;
+        int ascent = 0;
+        int descent = 0;
+        // Which shaped texts are in this font, once asked (ShapedSerial).
+        uint64_t shapedSerial = 0;
     };
 
     struct State {
@@ -303,6 +307,9 @@ private:
     // Shaped text is drawn as glyphs on raster devices, left to right, on
     // the application's thread.
     bool CanDrawShaped() const;
+    // The number that the memo of shaped texts gives the selected font as
+    // the painter resolves it for the device.
+    uint64_t ShapedSerial() const;
     void ApplyClip();
     void ApplyRop();
     QRect ToDevice(const RECT& rect) const;

@@ -66,7 +66,7 @@ ShapedTextMemo& TheShapedTextMemo()
     return *memo;
 }
 
-bool OnShapingThread()
+bool OnApplicationThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
     return app != nullptr && app->thread() == QThread::currentThread();
@@ -179,6 +179,38 @@ QString Ellipsize(const QString& text, const QFontMetrics& metrics, int width)
     while (!cut.isEmpty() && metrics.horizontalAdvance(cut + dots) > width)
         cut.chop(1);
     return cut + dots;
+}
+
+// The source part of image stretched to size as QPainter stretches it,
+// kept by image, part and size (the application's thread only).
+QImage StretchedImage(const QImage& image, const QRect& source, const QSize& size)
+{
+    struct Key {
+        qint64 image;
+        QRect source;
+        QSize size;
+        bool operator==(const Key&) const = default;
+    };
+    struct Stretched {
+        Key key;
+        QImage image;
+    };
+    static auto* known = new std::vector<Stretched>;  // kept to the end, as the shaped texts
+    const Key key{image.cacheKey(), source, size};
+    for (const Stretched& each : *known)
+        if (each.key == key)
+            return each.image;
+    QImage stretched(size, QImage::Format_ARGB32_Premultiplied);
+    stretched.fill(Qt::transparent);
+    {
+        QPainter painter(&stretched);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRect(QPoint(0, 0), size), image, source);
+    }
+    if (known->size() >= 64)
+        known->erase(known->begin());
+    known->push_back(Stretched{key, stretched});
+    return stretched;
 }
 
 }  // namespace
@@ -676,7 +708,8 @@ CDC::FontCache& CDC::CachedFont() const
     const LOGFONT& selected = m_state.font.GetLogFont();
     if (!m_fontCache || m_fontCache->mapMode != m_state.mapMode || !(m_fontCache->logFont == selected)) {
         const QFont font = MakeQFont();
-        m_fontCache.emplace(FontCache{selected, m_state.mapMode, font, QFontMetrics(font, m_painter->device())});
+        m_fontCache.emplace(FontCache{selected, m_state.mapMode, font, QFontMetrics(font, m_painter->device()), {},
+                                      std::nullopt, 0, 0, 0});
         m_fontCache->ascent = m_fontCache->metrics.ascent();
         m_fontCache->descent = m_fontCache->metrics.descent();
     }
@@ -834,11 +867,15 @@ const QString& CShapedText::Text() const
     return m_data != nullptr ? m_data->text : none;
 }
 
-bool CDC::CanDrawShaped() const
+bool CDC::IsRasterOnAppThread() const
 {
     const QPaintEngine* engine = m_painter->paintEngine();
-    return engine != nullptr && engine->type() == QPaintEngine::Raster &&
-           m_painter->layoutDirection() != Qt::RightToLeft && OnShapingThread();
+    return engine != nullptr && engine->type() == QPaintEngine::Raster && OnApplicationThread();
+}
+
+bool CDC::CanDrawShaped() const
+{
+    return IsRasterOnAppThread() && m_painter->layoutDirection() != Qt::RightToLeft;
 }
 
 uint64_t CDC::ShapedSerial() const
@@ -1030,7 +1067,13 @@ void CDC::StretchImage(const RECT& dest, const QImage& image, const QRect& sourc
         return;
     const QPainter::CompositionMode mode = m_painter->compositionMode();
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_painter->drawImage(target, image, source);
+    if (target.size() != source.size() && IsRasterOnAppThread()) {
+        // Icons are stretched to a few sizes again and again: each size is
+        // stretched once, then copied (the same pixels).
+        m_painter->drawImage(target.topLeft(), StretchedImage(image, source, target.size()));
+    } else {
+        m_painter->drawImage(target, image, source);
+    }
     m_painter->setCompositionMode(mode);
 }
 

@@ -304,8 +304,11 @@ private:
     };
 
     void Init();
-    // Shaped text is drawn as glyphs on raster devices, left to right, on
-    // the application's thread.
+    // Drawing kept between calls (shaped text, stretched images) holds the
+    // application thread's font engines and raster formats.
+    bool IsRasterOnAppThread() const;
+    // Shaped text is drawn as glyphs on raster devices, not right to left,
+    // on the application's thread.
     bool CanDrawShaped() const;
     // The number that the memo of shaped texts gives the selected font as
     // the painter resolves it for the device.

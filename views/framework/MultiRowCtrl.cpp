@@ -5,6 +5,8 @@
 #include <optional>
 
 #include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QRegion>
 
 #include "model/DateTime.h"
@@ -633,6 +635,38 @@ void CMultiRowCtrl::Draw(CDC& dc)
     const int32_t perDay = m_scale.GetCellsPerDay();
     const double step = cells > 0 ? static_cast<double>(width) / cells : 0.0;
     const CPoint windowOrg = dc.GetWindowOrg();
+    // A row's background: its fill and the cell and day lines, in row
+    // coordinates.
+    const int32_t firstLine = step > 0 ? std::max(1, static_cast<int32_t>(clip.left / step)) : 1;
+    const auto lineIsShown = [&](int32_t k) { return step > 0 && k * step < width && k * step <= clip.right + step; };
+    const auto linePen = [&](int32_t k) -> const CPen& { return (k - 1) % perDay == perDay - 1 ? dayPen : cellPen; };
+    const auto paintBackground = [&](CDC& target, const CBrush& fill, int32_t height) {
+        target.FillRect(CRect(0, 0, width, height), fill);
+        for (int32_t k = firstLine; lineIsShown(k); ++k) {
+            const auto x = static_cast<int32_t>(k * step) - 1;
+            target.SelectObject(linePen(k));
+            target.MoveTo(x, 0);
+            target.LineTo(x, height - 1);
+        }
+    };
+    // The boxes are outlined with the pen the lines leave selected.
+    int32_t lastLine = firstLine;
+    while (lineIsShown(lastLine))
+        ++lastLine;
+    const CPen& boxPen = lastLine > firstLine ? linePen(lastLine - 1) : cellPen;
+    // Rows of one fill and height have the same background within the clip:
+    // on a window's image it is painted once and copied to the others.
+    const QPaintEngine* engine = dc.GetPainter()->paintEngine();
+    const bool copyBackgrounds = engine != nullptr && engine->type() == QPaintEngine::Raster &&
+                                 dc.GetMapMode() == MM_TEXT && !dc.IsPrinter();
+    const int32_t stripLeft = std::max(0, clip.left);
+    const int32_t stripRight = std::min(width, clip.right);
+    struct BackgroundStrip {
+        bool odd;
+        int32_t height;
+        QImage image;
+    };
+    std::vector<BackgroundStrip> strips;
     int32_t top = 0;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         CScheduleRow& row = *m_rows[i];
@@ -646,13 +680,25 @@ void CMultiRowCtrl::Draw(CDC& dc)
             continue;
         }
         dc.SetWindowOrg(windowOrg.x, windowOrg.y - top);
-        dc.FillRect(CRect(0, 0, width, height), i % 2 == 0 ? even : odd);
-        const int32_t firstLine = step > 0 ? std::max(1, static_cast<int32_t>(clip.left / step)) : 1;
-        for (int32_t k = firstLine; step > 0 && k * step < width && k * step <= clip.right + step; ++k) {
-            const auto x = static_cast<int32_t>(k * step) - 1;
-            dc.SelectObject((k - 1) % perDay == perDay - 1 ? dayPen : cellPen);
-            dc.MoveTo(x, 0);
-            dc.LineTo(x, height - 1);
+        const bool oddRow = i % 2 != 0;
+        if (!copyBackgrounds || stripRight <= stripLeft) {
+            paintBackground(dc, oddRow ? odd : even, height);
+        } else {
+            auto strip = std::find_if(strips.begin(), strips.end(), [&](const BackgroundStrip& each) {
+                return each.odd == oddRow && each.height == height;
+            });
+            if (strip == strips.end()) {
+                QImage image(stripRight - stripLeft, height, QImage::Format_RGB32);
+                {
+                    CDC stripDC(&image);
+                    stripDC.SetWindowOrg(stripLeft, 0);
+                    paintBackground(stripDC, oddRow ? odd : even, height);
+                }
+                strips.push_back(BackgroundStrip{oddRow, height, std::move(image)});
+                strip = strips.end() - 1;
+            }
+            dc.DrawImage(stripLeft, 0, strip->image);
+            dc.SelectObject(boxPen);
         }
         CRect rowClip = clip;
         rowClip.OffsetRect(0, -top);

@@ -329,23 +329,38 @@ CEventBoxContentScope* CEventBoxContentScope::Current()
     return g_contentScope;
 }
 
-const EventBoxContent* CEventBoxContentScope::Describe(const EventInstance& occurrence,
-                                                       const CEventFieldOptions& options, bool viewable,
-                                                       bool reminderIcons, bool keepLineBreaks,
-                                                       COLORREF noLabelColor)
+size_t CEventBoxContentScope::KeyHash::operator()(const Key& key) const
 {
-    const Key key{occurrence.eventID, occurrence.start, occurrence.end, viewable, reminderIcons, keepLineBreaks};
-    auto known = m_known.find(key);
-    if (known != m_known.end() && known->second.options == options && known->second.noLabelColor == noLabelColor)
-        return known->second.loaded ? &known->second.box : nullptr;
-    Entry entry{options, noLabelColor, false, {}};
-    entry.loaded =
-        DescribeOccurrence(occurrence, options, viewable, reminderIcons, keepLineBreaks, noLabelColor, entry.box);
-    if (known != m_known.end())
-        known->second = std::move(entry);
-    else
-        known = m_known.emplace(key, std::move(entry)).first;
-    return known->second.loaded ? &known->second.box : nullptr;
+    size_t hash = std::hash<int64_t>()(key.start) * 31 + std::hash<int64_t>()(key.end);
+    hash = hash * 31 + static_cast<size_t>(static_cast<uint32_t>(key.eventID));
+    hash = hash * 31 + key.options;
+    return hash * 8 + (key.viewable ? 4u : 0u) + (key.reminderIcons ? 2u : 0u) + (key.keepLineBreaks ? 1u : 0u);
+}
+
+uint32_t CEventBoxContentScope::OptionsIndex(const CEventFieldOptions& options)
+{
+    // Usually one set of options for all: the last one matches.
+    for (size_t i = m_options.size(); i > 0; --i)
+        if (m_options[i - 1] == options)
+            return static_cast<uint32_t>(i - 1);
+    m_options.push_back(options);
+    return static_cast<uint32_t>(m_options.size() - 1);
+}
+
+std::shared_ptr<const EventBoxContent> CEventBoxContentScope::Describe(const EventInstance& occurrence,
+                                                                       const CEventFieldOptions& options,
+                                                                       bool viewable, bool reminderIcons,
+                                                                       bool keepLineBreaks, COLORREF noLabelColor)
+{
+    const Key key{occurrence.eventID, occurrence.start,  occurrence.end, OptionsIndex(options),
+                  noLabelColor,       viewable,          reminderIcons,  keepLineBreaks};
+    auto [known, added] = m_known.try_emplace(key);
+    if (added) {
+        auto box = std::make_shared<EventBoxContent>();
+        if (DescribeOccurrence(occurrence, options, viewable, reminderIcons, keepLineBreaks, noLabelColor, *box))
+            known->second = std::move(box);
+    }
+    return known->second;
 }
 
 // ---------------------------------------------------------------------------
@@ -475,11 +490,10 @@ void CEventDrawer::Reset(CDC& dc, int32_t width, int32_t height)
     m_iconBitmaps.fill(0);
     m_webFull = false;
     m_iconsShown = false;
-    m_spans = EventTextSpans{};
     m_fill = static_cast<COLORREF>(ColorsSettings[idxNoLabelBg]);
     m_textColor = GetSysColor(COLOR_WINDOWTEXT);
-    m_text.clear();
-    m_text32.clear();
+    static const auto none = std::make_shared<const EventBoxContent>();
+    m_content = none;
     m_attendeeCount.clear();
     m_contactCount.clear();
     m_lines.clear();
@@ -513,19 +527,20 @@ void CEventDrawer::Draw(const EventInstance& instance, CDC& dc, int32_t width, i
 void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFieldOptions& options, bool viewable,
                           bool reminderIcons, bool keepLineBreaks)
 {
-    EventBoxContent own;
-    const EventBoxContent* described = nullptr;
-    if (CEventBoxContentScope* scope = CEventBoxContentScope::Current())
+    std::shared_ptr<const EventBoxContent> described;
+    if (CEventBoxContentScope* scope = CEventBoxContentScope::Current()) {
         described = scope->Describe(instance, options, viewable, reminderIcons, keepLineBreaks, m_fill);
-    else if (DescribeOccurrence(instance, options, viewable, reminderIcons, keepLineBreaks, m_fill, own))
-        described = &own;
+    } else {
+        auto own = std::make_shared<EventBoxContent>();
+        if (DescribeOccurrence(instance, options, viewable, reminderIcons, keepLineBreaks, m_fill, *own))
+            described = std::move(own);
+    }
     if (described == nullptr)
         return;
-    const EventBoxContent& box = *described;
+    m_content = std::move(described);
+    const EventBoxContent& box = *m_content;
+    const std::u32string& text32 = box.text32;
     m_fill = box.fill;
-    m_spans = box.spans;
-    m_text = box.text;
-    m_text32 = box.text32;
 
     const int32_t width = std::abs(m_width);
     const int32_t height = std::abs(m_height);
@@ -558,21 +573,21 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
             pen.x += options.iconGap;
     }
     m_pen = pen;
-    if (m_text32.empty())
+    if (text32.empty())
         return;
     // Widths of slices of the text from the advances of its characters.
-    const QString whole = ToQString(m_text32);
+    const QString whole = ToQString(text32);
     std::vector<double> prefix;
     dc.GetPrefixWidths(whole, prefix);
-    std::vector<size_t> units(m_text32.size() + 1, 0);
-    for (size_t i = 0; i < m_text32.size(); ++i)
-        units[i + 1] = units[i] + (m_text32[i] > 0xFFFF ? 2 : 1);
+    std::vector<size_t> units(text32.size() + 1, 0);
+    for (size_t i = 0; i < text32.size(); ++i)
+        units[i + 1] = units[i] + (text32[i] > 0xFFFF ? 2 : 1);
     const TextMeasure measure = [&](size_t begin, size_t end) {
         SIZE size{static_cast<int32_t>(std::lround(prefix[units[end]] - prefix[units[begin]])), 0};
         dc.DPtoLP(&size);
         return size.cx;
     };
-    m_lines = WrapEventText(m_text32, m_spans, width, height, options.leftMargin, pen, m_lineHeight, m_iconsShown,
+    m_lines = WrapEventText(text32, box.spans, width, height, options.leftMargin, pen, m_lineHeight, m_iconsShown,
                             measure);
     for (const WrappedLine& line : m_lines)
         m_lineTexts.push_back(dc.ShapeText(
@@ -621,9 +636,10 @@ CRect CEventDrawer::GetIconRect(int32_t hit) const
 
 std::string CEventDrawer::LineText(const WrappedLine& line) const
 {
-    if (line.begin >= line.end || line.end > m_text32.size())
+    const std::u32string& text32 = m_content->text32;
+    if (line.begin >= line.end || line.end > text32.size())
         return std::string();
-    return ToUtf8(std::u32string_view(m_text32).substr(line.begin, line.end - line.begin));
+    return ToUtf8(std::u32string_view(text32).substr(line.begin, line.end - line.begin));
 }
 
 std::vector<CEventDrawer::ShownIcon> CEventDrawer::ShownIcons(std::initializer_list<EventHit> order) const

@@ -18,7 +18,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,30 +111,31 @@ public:
     CEventBoxContentScope& operator=(const CEventBoxContentScope&) = delete;
 
     static CEventBoxContentScope* Current();
-    // As DescribeOccurrence; nullptr when the event does not load. The
-    // answer lives as long as the scope.
-    const EventBoxContent* Describe(const EventInstance& occurrence, const CEventFieldOptions& options,
-                                    bool viewable, bool reminderIcons, bool keepLineBreaks, COLORREF noLabelColor);
+    // As DescribeOccurrence; nullptr when the event does not load.
+    std::shared_ptr<const EventBoxContent> Describe(const EventInstance& occurrence,
+                                                    const CEventFieldOptions& options, bool viewable,
+                                                    bool reminderIcons, bool keepLineBreaks, COLORREF noLabelColor);
 
 private:
     struct Key {
         int32_t eventID;
         int64_t start;
         int64_t end;
+        uint32_t options;  // index in m_options
+        COLORREF noLabelColor;
         bool viewable;
         bool reminderIcons;
         bool keepLineBreaks;
-        auto operator<=>(const Key&) const = default;
+        bool operator==(const Key&) const = default;
     };
-    struct Entry {
-        CEventFieldOptions options;
-        COLORREF noLabelColor;
-        bool loaded;
-        EventBoxContent box;
+    struct KeyHash {
+        size_t operator()(const Key& key) const;
     };
+    uint32_t OptionsIndex(const CEventFieldOptions& options);
 
     CEventBoxContentScope* m_outer;
-    std::map<Key, Entry> m_known;
+    std::vector<CEventFieldOptions> m_options;
+    std::unordered_map<Key, std::shared_ptr<const EventBoxContent>, KeyHash> m_known;
 };
 
 // Icon placement along the downward direction (positive numbers).
@@ -199,7 +201,7 @@ public:
 
     COLORREF GetFillColor() const { return m_fill; }
     COLORREF GetTextColor() const { return m_textColor; }
-    const std::string& GetText() const { return m_text; }
+    const std::string& GetText() const { return m_content->text; }
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
     // Rectangles of the icons by hit code (1 to 8), relative to the box's
@@ -254,11 +256,11 @@ private:
     bool m_webFull = false;
     POINT m_pen{};
     bool m_iconsShown = false;
-    EventTextSpans m_spans;
     COLORREF m_fill = 0;
     COLORREF m_textColor = 0;
-    std::string m_text;
-    std::u32string m_text32;
+    // What the box shows: shared by the boxes of one occurrence laid out
+    // together (CEventBoxContentScope).
+    std::shared_ptr<const EventBoxContent> m_content;
     std::string m_attendeeCount;
     std::string m_contactCount;
     std::vector<WrappedLine> m_lines;

@@ -3,9 +3,12 @@
 // image (fetch, layout, paint, offscreen), beside the raw SQL that reads the
 // same event rows and their attendees plus the bare QPainter loop over the
 // boxes and texts the planner painted. Then a horizontal scroll by one
-// screen (the newly shown boxes laid out and painted) beside the bare
-// painter of that screen. Each figure is the median of several runs of
-// thread CPU time; goal: within 2x of the raw side.
+// screen (the newly shown boxes painted: they were laid out when the rows
+// loaded, and a scroll fetches nothing) beside the bare painter of that
+// screen; for information also the raw SQL of just that screen's events
+// plus the bare painter, and the repaint of the headers the scroll moves.
+// Each figure is the median of several runs of thread CPU time; goal:
+// within 2x of the raw side.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -130,9 +133,13 @@ struct PlannerRun {
     double open = 0;
     double scroll = 0;
     double fetch = 0;
+    double headers = 0;
     GridScene firstScene;
     GridScene scrolledScene;
     size_t instances = 0;
+    std::vector<int32_t> screenNames;
+    int64_t screenStart = 0;
+    int64_t screenEnd = 0;
 };
 
 // Opens the planner of the 50 names over 90 days and paints it, then scrolls
@@ -159,6 +166,8 @@ PlannerRun OpenPlanner(IScheduleServer& service, const std::vector<int32_t>& ids
         queue.Pump();
         const QImage image = view.grab().toImage();
         run.open = GridThreadSeconds() - start;
+        if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
+            image.save(QString::fromLocal8Bit(shot) + QStringLiteral(".first.png"));
         CPlannerMultiRowCtrl& grid = *view.GetGrid();
         for (int32_t r = 0; r < grid.GetRowCount(); ++r)
             run.instances += grid.GetRow(r).GetCount();
@@ -169,7 +178,23 @@ PlannerRun OpenPlanner(IScheduleServer& service, const std::vector<int32_t>& ids
         run.scroll = GridThreadSeconds() - scrollStart;
         if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
             scrolled.save(QString::fromLocal8Bit(shot));
+        // Not in the ratio: the days header and the time bar, moved along
+        // by the scroll, paint the new screen's part when they are shown.
+        const double headersStart = GridThreadSeconds();
+        view.GetDaysHead()->GetImage();
+        view.GetTimeBar()->GetImage();
+        run.headers = GridThreadSeconds() - headersStart;
         run.scrolledScene = CollectRowsScene(grid, grid.GetScrollPos(SB_HORZ));
+        // The names and times of the newly shown screen.
+        const CRect client = grid.GetClientRect();
+        int32_t top = 0;
+        for (int32_t r = 0; r < grid.GetRowCount() && top < client.Height(); ++r) {
+            run.screenNames.push_back(ids[static_cast<size_t>(r)]);
+            top += grid.GetRow(r).GetHeight();
+        }
+        const int32_t left = grid.GetScrollPos(SB_HORZ);
+        run.screenStart = grid.GetTimeScale().XToTime(left);
+        run.screenEnd = RowEdgeEndTime(grid.GetTimeScale(), left + client.Width());
         // The fetch alone, again (the data service's caches now warm).
         TAutoPtr<CScheduleName> me;
         me.Reset(GetMyScheduleName());
@@ -200,13 +225,16 @@ int main(int argc, char** argv)
 
     PlannerRun last;
     std::vector<double> scrolls;
+    std::vector<double> headers;
     const double open = MedianSeconds(kPlannerRuns, [&] {
         auto service = OpenViewBenchService(file);
         last = OpenPlanner(*service, ids, queue);
         scrolls.push_back(last.scroll);
+        headers.push_back(last.headers);
         return last.open;
     });
     std::sort(scrolls.begin(), scrolls.end());
+    std::sort(headers.begin(), headers.end());
     const double scroll = scrolls[scrolls.size() / 2];
 
     size_t rows = 0;
@@ -221,6 +249,18 @@ int main(int argc, char** argv)
         return GridThreadSeconds() - start;
     });
     const double rawScroll = MedianSeconds(kPlannerRuns, [&] { PaintBareScene(last.scrolledScene, bare); });
+    // For information: had the scroll read the new screen's events, the raw
+    // SQL of just those plus the bare painter.
+    size_t screenRows = 0;
+    const double rawScreen = MedianSeconds(kPlannerRuns, [&] {
+        CDataSource ds;
+        if (FAILED(ds.Open(file.string(), kKey)))
+            std::abort();
+        const double start = GridThreadSeconds();
+        screenRows = ReadEventRowsOfNames(ds.Handle(), last.screenNames, last.screenStart, last.screenEnd);
+        PaintBareScene(last.scrolledScene, bare);
+        return GridThreadSeconds() - start;
+    });
     if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
         bare.save(QString::fromLocal8Bit(shot) + QStringLiteral(".bare.png"));
 
@@ -234,6 +274,9 @@ int main(int argc, char** argv)
     std::printf("bare painter, next screen  %8.2f ms\n", rawScroll * 1e3);
     std::printf("planner scroll one screen  %8.2f ms   ratio %.2f (goal 2)\n", scroll * 1e3,
                 rawScroll > 0 ? scroll / rawScroll : 0.0);
+    std::printf("  for information: raw SQL of the next screen's %zu names (%zu event rows) + bare painter %.2f ms; "
+                "the days header and time bar paint their next screen in %.2f ms\n",
+                last.screenNames.size(), screenRows, rawScreen * 1e3, headers[headers.size() / 2] * 1e3);
     SetMessageQueue(nullptr);
     std::filesystem::remove_all(file.parent_path());
     return 0;

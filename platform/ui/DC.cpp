@@ -4,14 +4,119 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRawFont>
 #include <QStringList>
+#include <QTextLayout>
+#include <QThread>
+
+struct CShapedText::Data {
+    QString text;
+    // The painter's font it was shaped in (by its number in the memo), and
+    // the device's resolution.
+    uint64_t fontSerial = 0;
+    int dpiX = 0;
+    int dpiY = 0;
+    // Glyph positions from the pen's x on the baseline; empty when the
+    // text is drawn as plain text.
+    QList<QGlyphRun> runs;
+    // The pixels the glyphs may touch, from the same point.
+    QRect ink;
+    int advance = 0;
+};
 
 namespace {
+
+// Texts shaped before, by font: box texts repeat (times, titles, a clipped
+// first letter). Glyph runs hold the thread's font engines, so only the
+// application's thread shapes and draws them.
+struct ShapedTextMemo {
+    struct FontTexts {
+        QFont font;
+        int dpiX = 0;
+        int dpiY = 0;
+        uint64_t serial = 0;
+        QHash<QString, std::shared_ptr<const CShapedText::Data>> texts;
+    };
+    static constexpr size_t kLimit = 8192;
+    std::vector<FontTexts> fonts;
+    size_t count = 0;
+    uint64_t lastSerial = 0;
+
+    FontTexts* Find(uint64_t serial)
+    {
+        for (FontTexts& each : fonts)
+            if (each.serial == serial)
+                return &each;
+        return nullptr;
+    }
+};
+
+ShapedTextMemo& TheShapedTextMemo()
+{
+    static auto* memo = new ShapedTextMemo;  // kept to the end: its fonts outlive the application object
+    return *memo;
+}
+
+bool OnApplicationThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && app->thread() == QThread::currentThread();
+}
+
+// Text that QPainter::drawText lays out as one line running left to right
+// whatever the paragraph direction: no control characters or line
+// separators, and nothing from the right-to-left scripts on.
+bool IsPlainLine(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x0590; });
+}
+
+std::shared_ptr<const CShapedText::Data> ShapeLine(const QString& text, const QFont& font, uint64_t fontSerial,
+                                                   QPaintDevice* device, int dpiX, int dpiY, int advance)
+{
+    auto data = std::make_shared<CShapedText::Data>();
+    data->text = text;
+    data->fontSerial = fontSerial;
+    data->dpiX = dpiX;
+    data->dpiY = dpiY;
+    data->advance = advance;
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    const qreal ascent = line.ascent();
+    QRectF ink;
+    data->runs = line.glyphRuns();
+    for (QGlyphRun& run : data->runs) {
+        QList<QPointF> positions = run.positions();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QRawFont raw = run.rawFont();
+        for (qsizetype i = 0; i < positions.size(); ++i) {
+            positions[i].ry() -= ascent;
+            if (i < glyphs.size())
+                ink |= raw.boundingRect(glyphs[i]).translated(positions[i]);
+        }
+        run.setPositions(positions);
+    }
+    // Hinting and smoothing may reach a pixel past the outlines.
+    data->ink = ink.toAlignedRect().adjusted(-2, -2, 2, 2);
+    return data;
+}
 
 // Windows faces the program names, to the metric-compatible free fonts.
 void InstallFontSubstitutes()
@@ -74,6 +179,38 @@ QString Ellipsize(const QString& text, const QFontMetrics& metrics, int width)
     while (!cut.isEmpty() && metrics.horizontalAdvance(cut + dots) > width)
         cut.chop(1);
     return cut + dots;
+}
+
+// The source part of image stretched to size as QPainter stretches it,
+// kept by image, part and size (the application's thread only).
+QImage StretchedImage(const QImage& image, const QRect& source, const QSize& size)
+{
+    struct Key {
+        qint64 image;
+        QRect source;
+        QSize size;
+        bool operator==(const Key&) const = default;
+    };
+    struct Stretched {
+        Key key;
+        QImage image;
+    };
+    static auto* known = new std::vector<Stretched>;  // kept to the end, as the shaped texts
+    const Key key{image.cacheKey(), source, size};
+    for (const Stretched& each : *known)
+        if (each.key == key)
+            return each.image;
+    QImage stretched(size, QImage::Format_ARGB32_Premultiplied);
+    stretched.fill(Qt::transparent);
+    {
+        QPainter painter(&stretched);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRect(QPoint(0, 0), size), image, source);
+    }
+    if (known->size() >= 64)
+        known->erase(known->begin());
+    known->push_back(Stretched{key, stretched});
+    return stretched;
 }
 
 }  // namespace
@@ -292,10 +429,15 @@ bool CDC::RestoreDC(int savedDC)
     const int level = savedDC < 0 ? static_cast<int>(m_saved.size()) + savedDC + 1 : savedDC;
     if (level < 1 || level > static_cast<int>(m_saved.size()))
         return false;
+    const bool clipChanges = m_saved[level - 1].clip != m_state.clip;
+    const bool ropChanges = m_saved[level - 1].rop2 != m_state.rop2;
     m_state = m_saved[level - 1];
     m_saved.resize(level - 1);
-    ApplyClip();
-    ApplyRop();
+    // The painter keeps the clip and raster operation of the state.
+    if (clipChanges)
+        ApplyClip();
+    if (ropChanges)
+        ApplyRop();
     return true;
 }
 
@@ -418,6 +560,15 @@ bool CDC::LineTo(int x, int y)
         end = QPointF(ends[1].x - (dx > 0 ? 1 : -1), ends[0].y + (dx == 0 ? 0 : dy * (std::abs(dx) - 1.0) / std::abs(dx)));
     else
         end = QPointF(ends[0].x + dx * (std::abs(dy) - 1.0) / std::abs(dy), ends[1].y - (dy > 0 ? 1 : -1));
+    if (pen.GetStyle() == PS_SOLID && pen.GetWidth() <= 1 && m_state.rop2 == R2_COPYPEN && (dx == 0 || dy == 0)) {
+        // A one-pixel line along an axis covers the pixels from its start to
+        // the one before its end: a filled rectangle, much cheaper.
+        const QRectF span = QRectF(QPointF(ends[0].x, ends[0].y), end).normalized();
+        m_painter->fillRect(QRect(static_cast<int>(span.left()), static_cast<int>(span.top()),
+                                  static_cast<int>(span.width()) + 1, static_cast<int>(span.height()) + 1),
+                            ToQColor(pen.GetColor()));
+        return true;
+    }
     QPen qpen(ToQColor(pen.GetColor()));
     const int width = pen.GetWidth() <= 1 ? 0 : ScaleX(pen.GetWidth());
     qpen.setWidth(width);
@@ -435,6 +586,16 @@ bool CDC::Rectangle(const RECT& rect)
     const QRect device = ToDevice(rect);
     if (device.isEmpty())
         return true;
+    if (!m_state.brush.IsNull() && m_state.pen.GetStyle() != PS_NULL && m_state.rop2 == R2_COPYPEN) {
+        // Opaque colours copied: the outline's colour over the whole, the
+        // brush's inside it, paint the same pixels as fill then outline.
+        const int width = std::max(1, m_state.pen.GetWidth() <= 1 ? 1 : ScaleX(m_state.pen.GetWidth()));
+        m_painter->fillRect(device, ToQColor(m_state.pen.GetColor()));
+        const QRect inside = device.adjusted(width, width, -width, -width);
+        if (inside.isValid())
+            m_painter->fillRect(inside, ToQColor(m_state.brush.GetColor()));
+        return true;
+    }
     if (!m_state.brush.IsNull())
         m_painter->fillRect(device, ToQColor(m_state.brush.GetColor()));
     if (m_state.pen.GetStyle() != PS_NULL) {
@@ -547,7 +708,10 @@ CDC::FontCache& CDC::CachedFont() const
     const LOGFONT& selected = m_state.font.GetLogFont();
     if (!m_fontCache || m_fontCache->mapMode != m_state.mapMode || !(m_fontCache->logFont == selected)) {
         const QFont font = MakeQFont();
-        m_fontCache.emplace(FontCache{selected, m_state.mapMode, font, QFontMetrics(font, m_painter->device())});
+        m_fontCache.emplace(FontCache{selected, m_state.mapMode, font, QFontMetrics(font, m_painter->device()), {},
+                                      std::nullopt, 0, 0, 0});
+        m_fontCache->ascent = m_fontCache->metrics.ascent();
+        m_fontCache->descent = m_fontCache->metrics.descent();
     }
     return *m_fontCache;
 }
@@ -697,6 +861,125 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const QSt
     return true;
 }
 
+const QString& CShapedText::Text() const
+{
+    static const QString none;
+    return m_data != nullptr ? m_data->text : none;
+}
+
+bool CDC::IsRasterOnAppThread() const
+{
+    const QPaintEngine* engine = m_painter->paintEngine();
+    return engine != nullptr && engine->type() == QPaintEngine::Raster && OnApplicationThread();
+}
+
+bool CDC::CanDrawShaped() const
+{
+    return IsRasterOnAppThread() && m_painter->layoutDirection() != Qt::RightToLeft;
+}
+
+uint64_t CDC::ShapedSerial() const
+{
+    FontCache& cache = CachedFont();
+    ShapedTextMemo& memo = TheShapedTextMemo();
+    if (cache.shapedSerial != 0 && memo.Find(cache.shapedSerial) != nullptr)
+        return cache.shapedSerial;
+    // Shaped as drawText shapes: in the painter's font, resolved for the device.
+    const QFont before = m_painter->font();
+    m_painter->setFont(cache.font);
+    const QFont resolved = m_painter->font();
+    m_painter->setFont(before);
+    auto entry = std::find_if(memo.fonts.begin(), memo.fonts.end(), [&](const ShapedTextMemo::FontTexts& each) {
+        return each.dpiX == m_dpiX && each.dpiY == m_dpiY && each.font == resolved;
+    });
+    if (entry == memo.fonts.end()) {
+        memo.fonts.push_back(ShapedTextMemo::FontTexts{resolved, m_dpiX, m_dpiY, ++memo.lastSerial, {}});
+        entry = memo.fonts.end() - 1;
+    }
+    cache.shapedSerial = entry->serial;
+    return cache.shapedSerial;
+}
+
+CShapedText CDC::ShapeText(const QString& text) const
+{
+    CShapedText shaped;
+    const FontCache& cache = CachedFont();
+    const QFont& font = cache.font;
+    if (text.isEmpty() || !CanDrawShaped() || font.underline() || font.strikeOut() || font.overline() ||
+        !IsPlainLine(text)) {
+        auto plain = std::make_shared<CShapedText::Data>();
+        plain->text = text;
+        shaped.m_data = std::move(plain);
+        return shaped;
+    }
+    ShapedTextMemo& memo = TheShapedTextMemo();
+    if (memo.count >= ShapedTextMemo::kLimit) {
+        memo.fonts.clear();
+        memo.count = 0;
+    }
+    ShapedTextMemo::FontTexts& entry = *memo.Find(ShapedSerial());
+    auto& known = entry.texts[text];
+    if (known == nullptr) {
+        known = ShapeLine(text, entry.font, entry.serial, m_painter->device(), m_dpiX, m_dpiY,
+                          cache.metrics.horizontalAdvance(text));
+        ++memo.count;
+    }
+    shaped.m_data = known;
+    return shaped;
+}
+
+bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const CShapedText& text)
+{
+    const CShapedText::Data* data = text.m_data.get();
+    if (data == nullptr || data->runs.isEmpty() || (m_state.textAlign & (TA_CENTER | TA_RIGHT)) != 0 ||
+        data->dpiX != m_dpiX || data->dpiY != m_dpiY || !CanDrawShaped())
+        return ExtTextOut(x, y, options, rect, text.Text());
+    if (data->fontSerial != ShapedSerial())
+        return ExtTextOut(x, y, options, rect, data->text);
+    const FontCache& cache = CachedFont();
+    POINT origin{x, y};
+    LPtoDP(&origin, 1);
+    const int left = origin.x;
+    int baseline = origin.y + cache.ascent;
+    if ((m_state.textAlign & TA_BASELINE) == TA_BASELINE)
+        baseline = origin.y;
+    else if (m_state.textAlign & TA_BOTTOM)
+        baseline = origin.y - cache.descent;
+    const QRect cell(left, baseline - cache.ascent, data->advance, cache.ascent + cache.descent);
+
+    // Clipping costs more than the glyphs: only text that reaches past the
+    // rectangle is clipped.
+    bool clipped = false;
+    if (rect != nullptr) {
+        const QRect box = ToDevice(*rect);
+        if (options & ETO_OPAQUE)
+            m_painter->fillRect(box, ToQColor(m_state.bkColor));
+        QRect reach = data->ink.translated(left, baseline);
+        if (m_state.bkMode == OPAQUE)
+            reach |= cell;
+        if ((options & ETO_CLIPPED) && !box.contains(reach)) {
+            std::optional<QRect> current = m_state.clip;
+            if (m_systemClip)
+                current = current ? current->intersected(*m_systemClip) : *m_systemClip;
+            m_painter->setClipRect(current ? box.intersected(*current) : box);
+            clipped = true;
+        }
+    }
+    if (m_state.bkMode == OPAQUE)
+        m_painter->fillRect(cell, ToQColor(m_state.bkColor));
+    // Glyphs take the pen's colour (the other drawing sets its own pen).
+    const QColor color = ToQColor(m_state.textColor);
+    const QPen& pen = m_painter->pen();
+    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != color)
+        m_painter->setPen(color);
+    const QPointF at(left, baseline);
+    for (const QGlyphRun& run : data->runs)
+        m_painter->drawGlyphRun(at, run);
+    if (clipped)
+        ApplyClip();
+    return true;
+}
+
 int CDC::DrawText(const std::string& text, RECT& rect, uint32_t format)
 {
     const QFont& font = CachedFont().font;
@@ -784,7 +1067,13 @@ void CDC::StretchImage(const RECT& dest, const QImage& image, const QRect& sourc
         return;
     const QPainter::CompositionMode mode = m_painter->compositionMode();
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_painter->drawImage(target, image, source);
+    if (target.size() != source.size() && IsRasterOnAppThread()) {
+        // Icons are stretched to a few sizes again and again: each size is
+        // stretched once, then copied (the same pixels).
+        m_painter->drawImage(target.topLeft(), StretchedImage(image, source, target.size()));
+    } else {
+        m_painter->drawImage(target, image, source);
+    }
     m_painter->setCompositionMode(mode);
 }
 

@@ -142,6 +142,22 @@ struct TEXTMETRIC {
     int32_t tmMaxCharWidth = 0;
 };
 
+// One line of text shaped once in a context's font (CDC::ShapeText), so
+// that drawing it again and again (ExtTextOut) skips the shaping. Drawn in
+// another font or on another kind of device it is drawn as plain text.
+class CShapedText {
+public:
+    struct Data;
+
+    CShapedText() = default;
+    const QString& Text() const;
+    bool IsEmpty() const { return m_data == nullptr; }
+
+private:
+    friend class CDC;
+    std::shared_ptr<const Data> m_data;
+};
+
 // Which colour of a masked bitmap is see-through.
 enum class TransparentKey { TopLeftPixel, White };
 
@@ -222,6 +238,10 @@ public:
     {
         return ExtTextOut(x, y, options, rect, std::string(text));
     }
+    // The same pixels as ExtTextOut of text.Text().
+    bool ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const CShapedText& text);
+    // text shaped in the selected font for this kind of device.
+    CShapedText ShapeText(const QString& text) const;
     // The height of the text in logical units; DT_CALCRECT measures into
     // rect without drawing.
     int DrawText(const std::string& text, RECT& rect, uint32_t format);
@@ -261,6 +281,10 @@ private:
         std::vector<double> asciiAdvances;
         // GetTextMetrics' answer once asked (the widths read font tables).
         std::optional<TEXTMETRIC> textMetrics;
+        int ascent = 0;
+        int descent = 0;
+        // Which shaped texts are in this font, once asked (ShapedSerial).
+        uint64_t shapedSerial = 0;
     };
 
     struct State {
@@ -280,6 +304,15 @@ private:
     };
 
     void Init();
+    // Drawing kept between calls (shaped text, stretched images) holds the
+    // application thread's font engines and raster formats.
+    bool IsRasterOnAppThread() const;
+    // Shaped text is drawn as glyphs on raster devices, not right to left,
+    // on the application's thread.
+    bool CanDrawShaped() const;
+    // The number that the memo of shaped texts gives the selected font as
+    // the painter resolves it for the device.
+    uint64_t ShapedSerial() const;
     void ApplyClip();
     void ApplyRop();
     QRect ToDevice(const RECT& rect) const;

@@ -483,6 +483,48 @@ TEST_F(PlannerViewTest, ZoomRangeAndIncrementCommandsKeepToTheirLimits)
     EXPECT_EQ(increment.enabled, false) << "whole days take 12-hour cells";
 }
 
+// Boxes are laid out once when their rows load and kept: after each change
+// a user can make, the grid must show what it shows once every box is laid
+// out anew, and the change itself must show.
+TEST_F(PlannerViewTest, KeptBoxLayoutsFollowEventsNamesZoomHeightsAndTheWindowSize)
+{
+    CScheduleEvent& budget = fx.AddEvent("Budget review", 9 * 60, 16 * 60, {fx.ann, bob});
+    fx.AddEvent("Dentist", 24 * 60 + 10 * 60, 24 * 60 + 15 * 60, {fx.ann});
+    fx.AddEvent("Planning", 2 * 24 * 60 + 8 * 60, 2 * 24 * 60 + 12 * 60, {carl});
+    CPlannerView& view = Open({fx.ann, bob}, [](PlannerViewData& d) { d.rangeCode = 3; }, 1200, 600);
+    fx.Pump();
+    QImage before = fx.Render();
+    CPlannerMultiRowCtrl& grid = *view.GetGrid();
+    const auto expectFresh = [&](const char* change) {
+        const QImage shown = fx.Render();
+        EXPECT_TRUE(shown != before) << change << " shows";
+        const QImage kept = grid.GetImage().copy();
+        for (int32_t r = 0; r < grid.GetRowCount(); ++r)
+            grid.GetRow(r).InvalidateLayout();
+        grid.Invalidate(true);
+        EXPECT_TRUE(kept == grid.GetImage()) << change;
+        before = fx.Render();
+    };
+
+    budget.GetInfo().SetTitle("Budget and forecast review");
+    view.OnEventChanged(budget.GetID());
+    expectFresh("a changed event");
+
+    CIDList added{carl};
+    fx.document->GetViewNamesDoc().Add(CIDListAsNamesSource(added));
+    expectFresh("an added name");
+    CIDList removed{fx.ann};
+    fx.document->GetViewNamesDoc().Delete(CIDListAsNamesSource(removed));
+    expectFresh("a removed name");
+
+    view.ZoomIn();
+    expectFresh("zooming in");
+    view.OnHeaderTrackEnd(0, 70);
+    expectFresh("a taller row");
+    fx.frame->resize(900, 500);
+    expectFresh("a smaller window");
+}
+
 // A busy planner: ten names, three to six events a day each.
 class PlannerPaintTest : public PlannerViewTest {
 protected:

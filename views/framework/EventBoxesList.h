@@ -74,7 +74,8 @@ public:
     std::unique_ptr<BlockData> NewBlockData() override;
     virtual std::unique_ptr<CEventDrawer> NewEventDrawer() = 0;
 
-    void InvalidateLayout();
+    // Marks every box stale.
+    virtual void InvalidateLayout();
 
     const CEventFieldOptions& GetFieldOptions() const { return m_options; }
     CEventFieldOptions& GetFieldOptions() { return m_options; }

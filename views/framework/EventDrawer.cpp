@@ -34,6 +34,16 @@ std::u32string ToU32(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdU32String();
 }
 
+// Box texts are mostly in the basic plane: those copy unit by unit.
+QString ToQString(std::u32string_view text)
+{
+    if (std::any_of(text.begin(), text.end(), [](char32_t c) { return c > 0xFFFF || (c >= 0xD800 && c < 0xE000); }))
+        return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+    QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    std::transform(text.begin(), text.end(), out.begin(), [](char32_t c) { return QChar(static_cast<char16_t>(c)); });
+    return out;
+}
+
 std::string ToUtf8(std::u32string_view text)
 {
     if (std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80; })) {
@@ -273,6 +283,86 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
     return box;
 }
 
+bool DescribeOccurrence(const EventInstance& occurrence, const CEventFieldOptions& options, bool viewable,
+                        bool reminderIcons, bool keepLineBreaks, COLORREF noLabelColor, EventBoxContent& box)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service != nullptr ? service->GetEvent(occurrence.eventID) : nullptr);
+    if (event == nullptr)
+        return false;
+    // The reminder icon alone needs the user's name and the time, and both
+    // cost a look-up in the cache file (the clock a time zone): ask only
+    // when the icon can show and somebody's reminder mark is set.
+    int32_t ownID = 0;
+    int64_t now = 0;
+    const auto& marks = event->GetReminderMarks();
+    if (options.smallIcons && viewable && reminderIcons &&
+        std::any_of(marks.begin(), marks.end(), [](const auto& mark) { return mark.second != 0; }) &&
+        CurrentUserNameID(ownID) && event->HasReminderMark(ownID))
+        now = CDateTime().value;
+    else
+        ownID = 0;
+    box = DescribeEventBox(*event, occurrence, options, viewable, reminderIcons, keepLineBreaks, ownID, now,
+                           noLabelColor);
+    return true;
+}
+
+namespace {
+
+thread_local CEventBoxContentScope* g_contentScope = nullptr;
+
+}  // namespace
+
+CEventBoxContentScope::CEventBoxContentScope() : m_outer(g_contentScope)
+{
+    g_contentScope = this;
+}
+
+CEventBoxContentScope::~CEventBoxContentScope()
+{
+    g_contentScope = m_outer;
+}
+
+CEventBoxContentScope* CEventBoxContentScope::Current()
+{
+    return g_contentScope;
+}
+
+size_t CEventBoxContentScope::KeyHash::operator()(const Key& key) const
+{
+    size_t hash = std::hash<int64_t>()(key.start) * 31 + std::hash<int64_t>()(key.end);
+    hash = hash * 31 + static_cast<size_t>(static_cast<uint32_t>(key.eventID));
+    hash = hash * 31 + key.options;
+    return hash * 8 + (key.viewable ? 4u : 0u) + (key.reminderIcons ? 2u : 0u) + (key.keepLineBreaks ? 1u : 0u);
+}
+
+uint32_t CEventBoxContentScope::OptionsIndex(const CEventFieldOptions& options)
+{
+    // Usually one set of options for all: the last one matches.
+    for (size_t i = m_options.size(); i > 0; --i)
+        if (m_options[i - 1] == options)
+            return static_cast<uint32_t>(i - 1);
+    m_options.push_back(options);
+    return static_cast<uint32_t>(m_options.size() - 1);
+}
+
+std::shared_ptr<const EventBoxContent> CEventBoxContentScope::Describe(const EventInstance& occurrence,
+                                                                       const CEventFieldOptions& options,
+                                                                       bool viewable, bool reminderIcons,
+                                                                       bool keepLineBreaks, COLORREF noLabelColor)
+{
+    const Key key{occurrence.eventID, occurrence.start,  occurrence.end, OptionsIndex(options),
+                  noLabelColor,       viewable,          reminderIcons,  keepLineBreaks};
+    auto [known, added] = m_known.try_emplace(key);
+    if (added) {
+        auto box = std::make_shared<EventBoxContent>();
+        if (DescribeOccurrence(occurrence, options, viewable, reminderIcons, keepLineBreaks, noLabelColor, *box))
+            known->second = std::move(box);
+    }
+    return known->second;
+}
+
 // ---------------------------------------------------------------------------
 // Layout functions
 
@@ -400,11 +490,10 @@ void CEventDrawer::Reset(CDC& dc, int32_t width, int32_t height)
     m_iconBitmaps.fill(0);
     m_webFull = false;
     m_iconsShown = false;
-    m_spans = EventTextSpans{};
     m_fill = static_cast<COLORREF>(ColorsSettings[idxNoLabelBg]);
     m_textColor = GetSysColor(COLOR_WINDOWTEXT);
-    m_text.clear();
-    m_text32.clear();
+    static const auto none = std::make_shared<const EventBoxContent>();
+    m_content = none;
     m_attendeeCount.clear();
     m_contactCount.clear();
     m_lines.clear();
@@ -438,29 +527,20 @@ void CEventDrawer::Draw(const EventInstance& instance, CDC& dc, int32_t width, i
 void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFieldOptions& options, bool viewable,
                           bool reminderIcons, bool keepLineBreaks)
 {
-    IScheduleServer* service = CurrentScheduleServer();
-    TAutoPtr<CScheduleEvent> event;
-    event.Reset(service != nullptr ? service->GetEvent(instance.eventID) : nullptr);
-    if (event == nullptr)
+    std::shared_ptr<const EventBoxContent> described;
+    if (CEventBoxContentScope* scope = CEventBoxContentScope::Current()) {
+        described = scope->Describe(instance, options, viewable, reminderIcons, keepLineBreaks, m_fill);
+    } else {
+        auto own = std::make_shared<EventBoxContent>();
+        if (DescribeOccurrence(instance, options, viewable, reminderIcons, keepLineBreaks, m_fill, *own))
+            described = std::move(own);
+    }
+    if (described == nullptr)
         return;
-    // The reminder icon alone needs the user's name and the time, and both
-    // cost a look-up in the cache file (the clock a time zone): ask only
-    // when the icon can show and somebody's reminder mark is set.
-    int32_t ownID = 0;
-    int64_t now = 0;
-    const auto& marks = event->GetReminderMarks();
-    if (options.smallIcons && viewable && reminderIcons &&
-        std::any_of(marks.begin(), marks.end(), [](const auto& mark) { return mark.second != 0; }) &&
-        CurrentUserNameID(ownID) && event->HasReminderMark(ownID))
-        now = CDateTime().value;
-    else
-        ownID = 0;
-    const EventBoxContent box =
-        DescribeEventBox(*event, instance, options, viewable, reminderIcons, keepLineBreaks, ownID, now, m_fill);
+    m_content = std::move(described);
+    const EventBoxContent& box = *m_content;
+    const std::u32string& text32 = box.text32;
     m_fill = box.fill;
-    m_spans = box.spans;
-    m_text = box.text;
-    m_text32 = box.text32;
 
     const int32_t width = std::abs(m_width);
     const int32_t height = std::abs(m_height);
@@ -493,24 +573,40 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
             pen.x += options.iconGap;
     }
     m_pen = pen;
-    if (m_text32.empty())
+    if (text32.empty())
         return;
     // Widths of slices of the text from the advances of its characters.
-    const QString whole = QString::fromStdU32String(m_text32);
+    const QString whole = ToQString(text32);
     std::vector<double> prefix;
     dc.GetPrefixWidths(whole, prefix);
-    std::vector<size_t> units(m_text32.size() + 1, 0);
-    for (size_t i = 0; i < m_text32.size(); ++i)
-        units[i + 1] = units[i] + (m_text32[i] > 0xFFFF ? 2 : 1);
+    std::vector<size_t> units(text32.size() + 1, 0);
+    for (size_t i = 0; i < text32.size(); ++i)
+        units[i + 1] = units[i] + (text32[i] > 0xFFFF ? 2 : 1);
     const TextMeasure measure = [&](size_t begin, size_t end) {
         SIZE size{static_cast<int32_t>(std::lround(prefix[units[end]] - prefix[units[begin]])), 0};
         dc.DPtoLP(&size);
         return size.cx;
     };
-    m_lines = WrapEventText(m_text32, m_spans, width, height, options.leftMargin, pen, m_lineHeight, m_iconsShown,
+    m_lines = WrapEventText(text32, box.spans, width, height, options.leftMargin, pen, m_lineHeight, m_iconsShown,
                             measure);
     for (const WrappedLine& line : m_lines)
-        m_lineTexts.push_back(QString::fromUcs4(m_text32.data() + line.begin, static_cast<qsizetype>(line.end - line.begin)));
+        m_lineTexts.push_back(dc.ShapeText(
+            whole.mid(static_cast<qsizetype>(units[line.begin]), static_cast<qsizetype>(units[line.end] - units[line.begin]))));
+}
+
+void CEventDrawer::PrefetchForPaint() const
+{
+    const char* object = reinterpret_cast<const char*>(this);
+    for (size_t offset = 0; offset < sizeof(CEventDrawer); offset += 64)
+        __builtin_prefetch(object + offset);
+}
+
+void CEventDrawer::PrefetchLinesForPaint() const
+{
+    if (!m_lines.empty()) {
+        __builtin_prefetch(m_lines.data());
+        __builtin_prefetch(m_lineTexts.data());
+    }
 }
 
 int32_t CEventDrawer::HitTest(POINT point) const
@@ -540,9 +636,10 @@ CRect CEventDrawer::GetIconRect(int32_t hit) const
 
 std::string CEventDrawer::LineText(const WrappedLine& line) const
 {
-    if (line.begin >= line.end || line.end > m_text32.size())
+    const std::u32string& text32 = m_content->text32;
+    if (line.begin >= line.end || line.end > text32.size())
         return std::string();
-    return ToUtf8(std::u32string_view(m_text32).substr(line.begin, line.end - line.begin));
+    return ToUtf8(std::u32string_view(text32).substr(line.begin, line.end - line.begin));
 }
 
 std::vector<CEventDrawer::ShownIcon> CEventDrawer::ShownIcons(std::initializer_list<EventHit> order) const

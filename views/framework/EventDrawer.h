@@ -18,6 +18,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +94,50 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
                                  const CEventFieldOptions& options, bool viewable, bool reminderIcons,
                                  bool keepLineBreaks, int32_t ownNameID, int64_t now, COLORREF noLabelColor);
 
+// DescribeEventBox of the occurrence's event as the cache has it now (the
+// current user and time for the reminder icon); false when it does not load.
+bool DescribeOccurrence(const EventInstance& occurrence, const CEventFieldOptions& options, bool viewable,
+                        bool reminderIcons, bool keepLineBreaks, COLORREF noLabelColor, EventBoxContent& box);
+
+// While one lives on a thread, the drawers there that lay out the same
+// occurrence with the same options and flags share one load and
+// description of the event: a planner load lays out an event once for all
+// the rows it is in. Scopes nest; the innermost is used.
+class CEventBoxContentScope {
+public:
+    CEventBoxContentScope();
+    ~CEventBoxContentScope();
+    CEventBoxContentScope(const CEventBoxContentScope&) = delete;
+    CEventBoxContentScope& operator=(const CEventBoxContentScope&) = delete;
+
+    static CEventBoxContentScope* Current();
+    // As DescribeOccurrence; nullptr when the event does not load.
+    std::shared_ptr<const EventBoxContent> Describe(const EventInstance& occurrence,
+                                                    const CEventFieldOptions& options, bool viewable,
+                                                    bool reminderIcons, bool keepLineBreaks, COLORREF noLabelColor);
+
+private:
+    struct Key {
+        int32_t eventID;
+        int64_t start;
+        int64_t end;
+        uint32_t options;  // index in m_options
+        COLORREF noLabelColor;
+        bool viewable;
+        bool reminderIcons;
+        bool keepLineBreaks;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const;
+    };
+    uint32_t OptionsIndex(const CEventFieldOptions& options);
+
+    CEventBoxContentScope* m_outer;
+    std::vector<CEventFieldOptions> m_options;
+    std::unordered_map<Key, std::shared_ptr<const EventBoxContent>, KeyHash> m_known;
+};
+
 // Icon placement along the downward direction (positive numbers).
 struct IconSlot {
     int32_t width = 0;  // the bitmap scaled to the line height
@@ -141,6 +187,12 @@ public:
     virtual void Paint(CDC& dc, int32_t x, int32_t y, COLORREF fill, COLORREF text,
                        const CEventFieldOptions& options) = 0;
 
+    // Asks the processor to fetch what Paint reads, ahead of painting: a
+    // scroll paints boxes laid out long before, scattered in memory. The
+    // lines' arrays are reached through the drawer, so they come second.
+    void PrefetchForPaint() const;
+    void PrefetchLinesForPaint() const;
+
     // The icon under point (relative to the box's corner), kEventHitNone
     // when on no icon.
     int32_t HitTest(POINT point) const;
@@ -149,7 +201,7 @@ public:
 
     COLORREF GetFillColor() const { return m_fill; }
     COLORREF GetTextColor() const { return m_textColor; }
-    const std::string& GetText() const { return m_text; }
+    const std::string& GetText() const { return m_content->text; }
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
     // Rectangles of the icons by hit code (1 to 8), relative to the box's
@@ -204,15 +256,15 @@ private:
     bool m_webFull = false;
     POINT m_pen{};
     bool m_iconsShown = false;
-    EventTextSpans m_spans;
     COLORREF m_fill = 0;
     COLORREF m_textColor = 0;
-    std::string m_text;
-    std::u32string m_text32;
+    // What the box shows: shared by the boxes of one occurrence laid out
+    // together (CEventBoxContentScope).
+    std::shared_ptr<const EventBoxContent> m_content;
     std::string m_attendeeCount;
     std::string m_contactCount;
     std::vector<WrappedLine> m_lines;
-    std::vector<QString> m_lineTexts;  // each line's text, for painting
+    std::vector<CShapedText> m_lineTexts;  // each line's text, shaped for painting
     std::optional<CFont> m_smallFont;
 };
 

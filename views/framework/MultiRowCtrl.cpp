@@ -1,6 +1,13 @@
 #include "views/framework/MultiRowCtrl.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRegion>
 
 #include "model/DateTime.h"
 #include "views/framework/DrawHelpers.h"
@@ -15,8 +22,16 @@ constexpr COLORREF kRowOddFill = MakeColorRef(255, 255, 230);
 // ---------------------------------------------------------------------------
 // CScheduleRow
 
-CScheduleRow::CScheduleRow(IOwner* owner, const ViewData& data)
-    : CEventBoxesList(owner, data, CEventFieldOptions::kPlannerMode)
+void CRowBlocksRelay::BlockChanged(CBlockedEventsList* list, const TimeRange& range, const TimeRange* changed)
+{
+    m_boxesMayBeStale = true;
+    m_paintOrderStale = true;
+    if (m_relayTo != nullptr)
+        m_relayTo->BlockChanged(list, range, changed);
+}
+
+CScheduleRow::CScheduleRow(CBlockedEventsList::IOwner* owner, const ViewData& data)
+    : CRowBlocksRelay(owner), CEventBoxesList(static_cast<CRowBlocksRelay*>(this), data, CEventFieldOptions::kPlannerMode)
 {
 }
 
@@ -27,13 +42,39 @@ bool CScheduleRow::AddEvent(const EventInstance& instance, IDefferedFlags& flags
     const int64_t day = DayStartOf(instance.start);
     if (instance.start >= day + m_scale.GetDayEnd() && instance.end <= day + kSecondsPerDay + m_scale.GetDayStart())
         return false;
+    m_boxesMayBeStale = true;
+    m_paintOrderStale = true;
     return CBlockedEventsList::AddEvent(instance, flags);
+}
+
+void CScheduleRow::DeleteEvent(EventInstance instance)
+{
+    m_paintOrderStale = true;
+    CEventBoxesList::DeleteEvent(instance);
+}
+
+void CScheduleRow::RemoveAll()
+{
+    m_paintOrderStale = true;
+    CEventBoxesList::RemoveAll();
+}
+
+void CScheduleRow::InvalidateLayout()
+{
+    m_boxesMayBeStale = true;
+    m_paintOrderStale = true;
+    CEventBoxesList::InvalidateLayout();
 }
 
 void CScheduleRow::SetTimeScale(int64_t start, int64_t end, int32_t increment)
 {
+    const CHTimeScale before = m_scale;
     m_scale.SetRange(start, end, increment);
-    InvalidateLayout();
+    // The same scale again (a resize lays the view out anew) keeps the boxes.
+    if (m_scale.GetFirstDate() != before.GetFirstDate() || m_scale.GetLastDate() != before.GetLastDate() ||
+        m_scale.GetDayStart() != before.GetDayStart() || m_scale.GetDayEnd() != before.GetDayEnd() ||
+        m_scale.GetIncrement() != before.GetIncrement() || m_scale.GetWidth() != before.GetWidth())
+        InvalidateLayout();
 }
 
 void CScheduleRow::SetWidth(int32_t width)
@@ -54,6 +95,8 @@ void CScheduleRow::SetHeight(int32_t height)
 
 void CScheduleRow::FormatEvents(CDC& dc, int32_t left, int32_t right)
 {
+    if (!m_boxesMayBeStale)
+        return;
     const auto enter = [&](BlockData& block) {
         if (right < left)
             return CBlockWalker::kEnter;
@@ -74,6 +117,40 @@ void CScheduleRow::FormatEvents(CDC& dc, int32_t left, int32_t right)
         return box;
     };
     FormatBoxes(dc, enter, layOut, m_ownRow);
+    // Boxes without room stay stale until a change gives them some.
+    if (right < left)
+        m_boxesMayBeStale = false;
+}
+
+void CScheduleRow::BuildPaintOrder()
+{
+    m_paintOrder.clear();
+    m_paintOrder.reserve(GetCount());
+    int32_t first = 0;
+    int32_t last = 0;
+    auto enter = [&](BlockData& block) {
+        first = m_scale.TimeToX(std::max(block.start.value, m_scale.GetFirstDate() + m_scale.GetDayStart()));
+        last = m_scale.TimeToX(std::min(block.end.value, m_scale.GetLastDate() + m_scale.GetDayEnd()));
+        return CBlockWalker::kEnter;
+    };
+    struct Walker : CBlockWalker {
+        decltype(enter)& onBlock;
+        std::vector<PaintedBox>& order;
+        const int32_t& first;
+        const int32_t& last;
+        Walker(decltype(enter)& e, std::vector<PaintedBox>& o, const int32_t& f, const int32_t& l)
+            : onBlock(e), order(o), first(f), last(l)
+        {
+        }
+        Visit OnBlock(BlockData& block) override { return onBlock(block); }
+        void OnInstance(BlockData&, const EventInstance&, EventData& data) override
+        {
+            auto& box = static_cast<SREventData&>(data);
+            order.push_back(PaintedBox{first, last, &box, box.drawer.get()});
+        }
+    } walker(enter, m_paintOrder, first, last);
+    WalkBlocks(walker);
+    m_paintOrderStale = false;
 }
 
 void CScheduleRow::PaintEvents(CDC& dc, const CRect& clip)
@@ -82,13 +159,34 @@ void CScheduleRow::PaintEvents(CDC& dc, const CRect& clip)
     area.NormalizeRect();
     if (area.bottom <= 0 || area.top >= m_height)
         return;
-    PaintBoxes(dc, [&](BlockData& block) {
-        const int32_t first = m_scale.TimeToX(std::max(block.start.value, m_scale.GetFirstDate() + m_scale.GetDayStart()));
-        const int32_t last = m_scale.TimeToX(std::min(block.end.value, m_scale.GetLastDate() + m_scale.GetDayEnd()));
-        if (first >= area.right || first >= m_scale.GetWidth())
-            return CBlockWalker::kStop;
-        return last < area.left ? CBlockWalker::kSkip : CBlockWalker::kEnter;
-    });
+    if (m_paintOrderStale)
+        BuildPaintOrder();
+    // Blocks are disjoint and in time order: the boxes that meet the clip
+    // follow the first whose block reaches its left edge.
+    auto box = std::lower_bound(m_paintOrder.begin(), m_paintOrder.end(), area.left,
+                                [](const PaintedBox& each, int32_t left) { return each.last < left; });
+    const CEventFieldOptions& options = GetFieldOptions();
+    const auto end = m_paintOrder.end();
+    constexpr ptrdiff_t kAhead = 6;
+    for (auto ahead = box; ahead != end && ahead - box < kAhead; ++ahead) {
+        __builtin_prefetch(ahead->data);
+        ahead->drawer->PrefetchForPaint();
+    }
+    for (; box != end; ++box) {
+        if (box->first >= area.right || box->first >= m_scale.GetWidth())
+            break;
+        if (end - box > kAhead) {
+            __builtin_prefetch(box[kAhead].data);
+            box[kAhead].drawer->PrefetchForPaint();
+        }
+        if (end - box > 2)
+            box[2].drawer->PrefetchLinesForPaint();
+        const SREventData& dv = *box->data;
+        if (dv.stale)
+            continue;
+        CEventDrawer& drawer = *box->drawer;
+        drawer.Paint(dc, dv.x, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), options);
+    }
 }
 
 int32_t CScheduleRow::HitTest(POINT point, EventInstance& instance, SREventData*& data)
@@ -424,7 +522,7 @@ void CMultiRowCtrl::ScrollTo(int32_t x, int32_t y)
         CClientDC dc(this);
         m_operation->HideFeedback(dc);
     }
-    ScrollWindow(origin.x - m_originX, origin.y - m_originY);
+    MovePicture(origin.x - m_originX, origin.y - m_originY);
     m_originX = origin.x;
     m_originY = origin.y;
     if (m_operation) {
@@ -433,6 +531,25 @@ void CMultiRowCtrl::ScrollTo(int32_t x, int32_t y)
     }
     if (m_owner != nullptr)
         m_owner->OnGridScrolled(x, y);
+}
+
+void CMultiRowCtrl::MovePicture(int32_t dx, int32_t dy)
+{
+    // As ScrollWindow (nothing is pending here), but copying only the part
+    // that stays in view: after a page there is little or nothing of it.
+    const QImage& image = GetImage();
+    const QRect all = image.rect();
+    const QRect stays = all.intersected(all.translated(dx, dy));
+    if (!stays.isEmpty()) {
+        const QImage part = image.copy(stays.translated(-dx, -dy));
+        CClientDC dc(this);
+        dc.DrawImage(stays.left(), stays.top(), part);
+    }
+    for (const QRect& uncovered : QRegion(all) - stays) {
+        const CRect rect(uncovered.left(), uncovered.top(), uncovered.left() + uncovered.width(),
+                         uncovered.top() + uncovered.height());
+        InvalidateRect(&rect, true);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -499,13 +616,16 @@ void CMultiRowCtrl::Draw(CDC& dc)
     dc.SelectObject(cellPen);
     dc.SelectObject(m_font);
     {
-        // Only what shows: a scroll lays out the boxes it uncovers.
-        CFormattingNotice notice;
+        // Boxes changed since the load: only what shows.
+        std::optional<CFormattingNotice> notice;
         int32_t rowTop = 0;
         for (auto& row : m_rows) {
             const int32_t height = row->GetHeight();
-            if (height > 0 && rowTop < clip.bottom && rowTop + height > clip.top)
+            if (height > 0 && rowTop < clip.bottom && rowTop + height > clip.top && row->HasStaleBoxes()) {
+                if (!notice)
+                    notice.emplace();
                 row->FormatEvents(dc, clip.left, clip.right);
+            }
             rowTop += std::max(0, height);
         }
     }
@@ -515,6 +635,38 @@ void CMultiRowCtrl::Draw(CDC& dc)
     const int32_t perDay = m_scale.GetCellsPerDay();
     const double step = cells > 0 ? static_cast<double>(width) / cells : 0.0;
     const CPoint windowOrg = dc.GetWindowOrg();
+    // A row's background: its fill and the cell and day lines, in row
+    // coordinates.
+    const int32_t firstLine = step > 0 ? std::max(1, static_cast<int32_t>(clip.left / step)) : 1;
+    const auto lineIsShown = [&](int32_t k) { return step > 0 && k * step < width && k * step <= clip.right + step; };
+    const auto linePen = [&](int32_t k) -> const CPen& { return (k - 1) % perDay == perDay - 1 ? dayPen : cellPen; };
+    const auto paintBackground = [&](CDC& target, const CBrush& fill, int32_t height) {
+        target.FillRect(CRect(0, 0, width, height), fill);
+        for (int32_t k = firstLine; lineIsShown(k); ++k) {
+            const auto x = static_cast<int32_t>(k * step) - 1;
+            target.SelectObject(linePen(k));
+            target.MoveTo(x, 0);
+            target.LineTo(x, height - 1);
+        }
+    };
+    // The boxes are outlined with the pen the lines leave selected.
+    int32_t lastLine = firstLine;
+    while (lineIsShown(lastLine))
+        ++lastLine;
+    const CPen& boxPen = lastLine > firstLine ? linePen(lastLine - 1) : cellPen;
+    // Rows of one fill and height have the same background within the clip:
+    // on a window's image it is painted once and copied to the others.
+    const QPaintEngine* engine = dc.GetPainter()->paintEngine();
+    const bool copyBackgrounds = engine != nullptr && engine->type() == QPaintEngine::Raster &&
+                                 dc.GetMapMode() == MM_TEXT && !dc.IsPrinter();
+    const int32_t stripLeft = std::max(0, clip.left);
+    const int32_t stripRight = std::min(width, clip.right);
+    struct BackgroundStrip {
+        bool odd;
+        int32_t height;
+        QImage image;
+    };
+    std::vector<BackgroundStrip> strips;
     int32_t top = 0;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         CScheduleRow& row = *m_rows[i];
@@ -528,13 +680,25 @@ void CMultiRowCtrl::Draw(CDC& dc)
             continue;
         }
         dc.SetWindowOrg(windowOrg.x, windowOrg.y - top);
-        dc.FillRect(CRect(0, 0, width, height), i % 2 == 0 ? even : odd);
-        const int32_t firstLine = step > 0 ? std::max(1, static_cast<int32_t>(clip.left / step)) : 1;
-        for (int32_t k = firstLine; step > 0 && k * step < width && k * step <= clip.right + step; ++k) {
-            const auto x = static_cast<int32_t>(k * step) - 1;
-            dc.SelectObject((k - 1) % perDay == perDay - 1 ? dayPen : cellPen);
-            dc.MoveTo(x, 0);
-            dc.LineTo(x, height - 1);
+        const bool oddRow = i % 2 != 0;
+        if (!copyBackgrounds || stripRight <= stripLeft) {
+            paintBackground(dc, oddRow ? odd : even, height);
+        } else {
+            auto strip = std::find_if(strips.begin(), strips.end(), [&](const BackgroundStrip& each) {
+                return each.odd == oddRow && each.height == height;
+            });
+            if (strip == strips.end()) {
+                QImage image(stripRight - stripLeft, height, QImage::Format_RGB32);
+                {
+                    CDC stripDC(&image);
+                    stripDC.SetWindowOrg(stripLeft, 0);
+                    paintBackground(stripDC, oddRow ? odd : even, height);
+                }
+                strips.push_back(BackgroundStrip{oddRow, height, std::move(image)});
+                strip = strips.end() - 1;
+            }
+            dc.DrawImage(stripLeft, 0, strip->image);
+            dc.SelectObject(boxPen);
         }
         CRect rowClip = clip;
         rowClip.OffsetRect(0, -top);
@@ -550,6 +714,26 @@ void CMultiRowCtrl::Draw(CDC& dc)
     if (m_operation)
         m_operation->ShowFeedback(dc);
     dc.RestoreDC(saved);
+}
+
+void CMultiRowCtrl::FormatRows(int32_t first, int32_t count)
+{
+    first = std::max(0, first);
+    const int32_t end = std::min(GetRowCount(), first + count);
+    // A device like the window's image, in the font the grid paints with.
+    QImage probe(1, 1, QImage::Format_RGB32);
+    CDC dc(&probe);
+    dc.SelectObject(m_font);
+    std::optional<CFormattingNotice> notice;
+    const CEventBoxContentScope shared;
+    for (int32_t i = first; i < end; ++i) {
+        CScheduleRow& row = *m_rows[static_cast<size_t>(i)];
+        if (row.GetHeight() <= 0 || !row.HasStaleBoxes())
+            continue;
+        if (!notice)
+            notice.emplace();
+        row.FormatEvents(dc);
+    }
 }
 
 void CMultiRowCtrl::OnPaint(CDC& dc)

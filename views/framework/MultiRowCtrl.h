@@ -21,20 +21,43 @@
 #include "views/framework/MultiColumnCtrl.h"
 #include "views/framework/ScheduleColumn.h"
 
+// Hears of every change of a row's blocks, then tells the row's owner.
+class CRowBlocksRelay : public CBlockedEventsList::IOwner {
+public:
+    explicit CRowBlocksRelay(CBlockedEventsList::IOwner* owner) : m_relayTo(owner) {}
+    void BlockChanged(CBlockedEventsList* list, const TimeRange& range, const TimeRange* changed) override;
+
+protected:
+    // Set by every change; the row clears them as it catches up.
+    bool m_boxesMayBeStale = true;
+    bool m_paintOrderStale = true;
+
+private:
+    CBlockedEventsList::IOwner* m_relayTo;
+};
+
 // One row of the grid: its instances in blocks and lanes on the grid's time
-// scale, with boxes laid out lazily as in a column (CEventBoxesList).
-class CScheduleRow : public CEventBoxesList {
+// scale, with boxes laid out as in a column (CEventBoxesList): the grid lays
+// out a whole row when its events are loaded, and later changes as they are
+// painted. The laid-out boxes (text lines shaped) stay until the events,
+// blocks, scale, width, height or field options change.
+class CScheduleRow : private CRowBlocksRelay, public CEventBoxesList {
 public:
     using SREventData = EventDV;
     using SRBlockData = BlockDV;
 
     // The field options come from the view data in planner mode.
-    CScheduleRow(IOwner* owner, const ViewData& data);
+    CScheduleRow(CBlockedEventsList::IOwner* owner, const ViewData& data);
     ~CScheduleRow() override;
 
     // False for an instance that lies wholly in the hidden night between one
     // day's end and the next day's start.
     bool AddEvent(const EventInstance& instance, IDefferedFlags& flags) override;
+    void DeleteEvent(EventInstance instance) override;
+    void RemoveAll() override;
+    void InvalidateLayout() override;
+    // Whether some box may wait for its layout.
+    bool HasStaleBoxes() const { return m_boxesMayBeStale; }
 
     void SetTimeScale(int64_t start, int64_t end, int32_t increment);
     void SetWidth(int32_t width);
@@ -58,8 +81,20 @@ public:
     bool m_ownRow = true;
 
 private:
+    // Each instance in painting order, with its block's extent along x
+    // (both never decrease along the list): a paint looks up where the
+    // clip starts instead of walking every block.
+    struct PaintedBox {
+        int32_t first;
+        int32_t last;
+        SREventData* data;
+        CEventDrawer* drawer;
+    };
+    void BuildPaintOrder();
+
     CHTimeScale m_scale;
     int32_t m_height = 0;
+    std::vector<PaintedBox> m_paintOrder;
 };
 
 class CScheduleRowOnScreen : public CScheduleRow {
@@ -164,6 +199,9 @@ public:
 
     void SetFont(const CFont& font) { m_font = font; }
     void Draw(CDC& dc);
+    // Lays out every box of the shown rows first..first+count-1 in the
+    // grid's font (after a load: scrolling then only paints).
+    void FormatRows(int32_t first, int32_t count);
 
     // The mouse, at client points (RowGridMouse.cpp), with the operations of
     // GridMouse.h along x.
@@ -192,6 +230,8 @@ protected:
 
 private:
     CRect ToClient(const CRect& logical) const;
+    // The window's picture moved by (dx, dy), the strips it uncovers to paint.
+    void MovePicture(int32_t dx, int32_t dy);
     int32_t RowIndexOf(const CBlockedEventsList* list) const;
     // A row-relative logical point and its cell.
     bool CellAt(POINT device, POINT& logical, GridCell& cell) const;

@@ -6,9 +6,20 @@
 
 namespace {
 
-bool EntryBefore(const CEventsSet::Entry& entry, const EventInstance& instance)
+// The first of the n items at base for which before(item) is false (they
+// are partitioned: true ones first). The halving takes a conditional move,
+// not a branch, so its cost does not depend on how predictable the keys are.
+template <typename T, typename Before>
+T* LowerBound(T* base, size_t n, Before before)
 {
-    return entry.first < instance;
+    if (n == 0)
+        return base;
+    while (n > 1) {
+        const size_t half = n / 2;
+        base = before(base[half]) ? base + half : base;
+        n -= half;
+    }
+    return base + (before(*base) ? 1 : 0);
 }
 
 }  // namespace
@@ -43,8 +54,9 @@ size_t CEventsSet::Instances::RunOf(const EventInstance& instance) const
 {
     // The last run whose first instance is not after this one (the first run
     // when every run's is).
-    const auto after = std::upper_bound(m_firsts.begin(), m_firsts.end(), instance);
-    return after == m_firsts.begin() ? 0 : static_cast<size_t>(after - m_firsts.begin()) - 1;
+    const EventInstance* after = LowerBound(m_firsts.data(), m_firsts.size(),
+                                            [&instance](const EventInstance& first) { return !(instance < first); });
+    return after == m_firsts.data() ? 0 : static_cast<size_t>(after - m_firsts.data()) - 1;
 }
 
 CEventsSet::Instances::const_iterator CEventsSet::Instances::Find(const EventInstance& instance) const
@@ -53,10 +65,10 @@ CEventsSet::Instances::const_iterator CEventsSet::Instances::Find(const EventIns
         return end();
     const size_t index = RunOf(instance);
     const Run& run = m_runs[index];
-    const auto it = std::lower_bound(run.begin(), run.end(), instance, EntryBefore);
-    if (it == run.end() || instance < it->first)
+    const Entry* it = LowerBound(run.data(), run.size(), [&instance](const Entry& entry) { return entry.first < instance; });
+    if (it == run.data() + run.size() || instance < it->first)
         return end();
-    return const_iterator(this, index, &*it);
+    return const_iterator(this, index, it);
 }
 
 template <typename Make>
@@ -68,10 +80,10 @@ CEventsSet::EventData* CEventsSet::Instances::Insert(const EventInstance& instan
     }
     size_t index = RunOf(instance);
     Run* run = &m_runs[index];
-    auto it = std::lower_bound(run->begin(), run->end(), instance, EntryBefore);
-    if (it != run->end() && !(instance < it->first))
+    const Entry* it = LowerBound(run->data(), run->size(), [&instance](const Entry& entry) { return entry.first < instance; });
+    if (it != run->data() + run->size() && !(instance < it->first))
         return nullptr;
-    size_t offset = static_cast<size_t>(it - run->begin());
+    size_t offset = static_cast<size_t>(it - run->data());
     if (run->size() == kRunSize) {
         // Split the full run in halves; the entry goes into the half that
         // covers it.

@@ -29,13 +29,13 @@ public:
     // By start, then end (signed), then event id taken as unsigned; the
     // web-link flag does not count, so two instances that differ only in it
     // are the same instance of a set.
+    // Written without branches: searches compare instances that follow no
+    // pattern, and the processor would mispredict about every second branch.
     bool operator<(const EventInstance& other) const
     {
-        if (start != other.start)
-            return start < other.start;
-        if (end != other.end)
-            return end < other.end;
-        return static_cast<uint32_t>(eventID) < static_cast<uint32_t>(other.eventID);
+        const bool idBefore = static_cast<uint32_t>(eventID) < static_cast<uint32_t>(other.eventID);
+        const bool endBefore = (end < other.end) | ((end == other.end) & idBefore);
+        return (start < other.start) | ((start == other.start) & endBefore);
     }
 
     int32_t eventID = 0;

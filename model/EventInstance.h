@@ -29,8 +29,8 @@ public:
     // By start, then end (signed), then event id taken as unsigned; the
     // web-link flag does not count, so two instances that differ only in it
     // are the same instance of a set.
-    // Written without branches: searches compare instances that follow no
-    // pattern, and the processor would mispredict about every second branch.
+    // Written without branches: a search's comparisons follow no pattern
+    // that the processor could predict.
     bool operator<(const EventInstance& other) const
     {
         const bool idBefore = static_cast<uint32_t>(eventID) < static_cast<uint32_t>(other.eventID);
@@ -86,7 +86,8 @@ public:
         uint8_t flags = 0;
     };
 
-    // The set's pointer to the data object of an entry; the set owns it.
+    // The set's pointer to the data object of an entry; the set owns it. A
+    // plain pointer, so that entries move within a run as bytes.
     class DataRef {
     public:
         DataRef() = default;
@@ -182,7 +183,6 @@ public:
         std::vector<Run> m_runs;
         size_t m_size = 0;
     };
-    using InstanceMap = Instances;
 
     CEventsSet() = default;
     ~CEventsSet() override;

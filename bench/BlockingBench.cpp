@@ -6,14 +6,18 @@
 // blocks are checked against a plain sweep over the instances.
 //
 // The program prints the 10,000 : 1,000 ratio of each phase for one column
-// and fails when either is above 15. A column of 1,000 fits the processor's
-// caches where one of 10,000 does not, so the ratio also measures the cache:
-// bare std::maps of the same instances (the last line printed, the floor of
-// the event set every column stands on) show about 50. For comparison the
-// 1,000 case also runs as ten columns that take their instances in turn, as
-// a day view's columns do, in the same memory as one column of 10,000
-// (printed, not checked); anything quadratic in the column would make that
-// ratio 100.
+// and fails when either is above 15; the event set alone (the lines after)
+// is printed, not checked. Each run takes the instances in an order of its
+// own: timed on one unchanging sequence, the 1,000 case ran about twice as
+// fast as on any other, because the branch predictor had learned it, which
+// put the ratios near 25 without anything growing faster than the column.
+// What the ratios still hold beyond the factor 10 and the logarithms is the
+// cache: a column of 1,000 (its instances, their data objects and its
+// blocks) stays in the second-level cache where one of 10,000 does not. For
+// comparison the 1,000 case also runs as ten columns that take their
+// instances in turn, as a day view's columns do, in the same memory as one
+// column of 10,000 (printed, not checked); anything quadratic in the column
+// would make that ratio 100.
 #include "model/UserImpl.h"
 #include "views/framework/BlockedEventsList.h"
 
@@ -134,20 +138,68 @@ void Verify(CColumn& column)
     }
 }
 
+// The instances of `columns` columns of `count` each, and the tenth of each
+// column that is removed again. Every run adds them and removes them in an
+// order of its own: repeated on the same sequence, the small columns would
+// be timed with the processor's branch predictor having learned the whole
+// sequence (a tenth of the large column's length), which no view sees.
+class CWorkload {
+public:
+    CWorkload(int count, int columns) : m_count(static_cast<size_t>(count)), m_columns(static_cast<size_t>(columns))
+    {
+        for (size_t c = 0; c < m_columns; ++c) {
+            m_instances.push_back(MakeInstances(count, 1234 + static_cast<uint32_t>(c)));
+            std::mt19937 random(99 + static_cast<uint32_t>(c));
+            m_doomed.emplace_back();
+            std::sample(m_instances.back().begin(), m_instances.back().end(), std::back_inserter(m_doomed.back()),
+                        count / 10, random);
+        }
+    }
+
+    void Reorder()
+    {
+        for (size_t c = 0; c < m_columns; ++c) {
+            std::shuffle(m_instances[c].begin(), m_instances[c].end(), m_random);
+            std::shuffle(m_doomed[c].begin(), m_doomed[c].end(), m_random);
+        }
+    }
+
+    // The columns take their instances in turn, as the columns of a day view
+    // do when the events of its names are loaded.
+    template <typename Set>
+    void Add(std::vector<Set>& sets, IDefferedFlags& flags) const
+    {
+        for (size_t i = 0; i < m_count; ++i)
+            for (size_t c = 0; c < m_columns; ++c)
+                sets[c].AddEvent(m_instances[c][i], flags);
+    }
+
+    template <typename Set>
+    void Remove(std::vector<Set>& sets) const
+    {
+        for (size_t i = 0; i < m_doomed.front().size(); ++i)
+            for (size_t c = 0; c < m_columns; ++c)
+                sets[c].DeleteEvent(m_doomed[c][i]);
+    }
+
+private:
+    size_t m_count;
+    size_t m_columns;
+    std::vector<std::vector<EventInstance>> m_instances;
+    std::vector<std::vector<EventInstance>> m_doomed;
+    std::mt19937 m_random{7};
+};
+
+std::string SizeKey(benchmark::State& state)
+{
+    return std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
+}
+
 // Runs on `columns` columns of `count` instances each; the time per column.
 void BM_Blocking(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
     const int columns = static_cast<int>(state.range(1));
-    std::vector<std::vector<EventInstance>> instances;
-    std::vector<std::vector<EventInstance>> doomed(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c) {
-        instances.push_back(MakeInstances(count, 1234 + static_cast<uint32_t>(c)));
-        std::mt19937 random(99 + static_cast<uint32_t>(c));
-        std::sample(instances.back().begin(), instances.back().end(), std::back_inserter(doomed[c]), count / 10,
-                    random);
-        std::shuffle(doomed[c].begin(), doomed[c].end(), random);
-    }
+    CWorkload workload(static_cast<int>(state.range(0)), columns);
 
     // The fastest run of each phase: other work on the machine only ever
     // slows a run down.
@@ -155,20 +207,17 @@ void BM_Blocking(benchmark::State& state)
     double remove = 1e9;
     long blocks = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        workload.Reorder();
+        state.ResumeTiming();
         std::vector<CColumn> set(static_cast<size_t>(columns));
         CFlags flags;
-        // The columns take their instances in turn, as the columns of a day
-        // view do when the events of its names are loaded.
         const double t0 = CpuSeconds();
-        for (size_t i = 0; i < static_cast<size_t>(count); ++i)
-            for (int c = 0; c < columns; ++c)
-                set[c].AddEvent(instances[c][i], flags);
+        workload.Add(set, flags);
         for (CColumn& column : set)
             column.LayOutBlocks();
         const double t1 = CpuSeconds();
-        for (size_t i = 0; i < doomed[0].size(); ++i)
-            for (int c = 0; c < columns; ++c)
-                set[c].DeleteEvent(doomed[c][i]);
+        workload.Remove(set);
         for (CColumn& column : set)
             column.LayOutBlocks();
         const double t2 = CpuSeconds();
@@ -180,30 +229,38 @@ void BM_Blocking(benchmark::State& state)
         blocks = static_cast<long>(set[0].GetBlockCount());
         state.ResumeTiming();
     }
-    const std::string key = std::to_string(count) + "x" + std::to_string(columns);
-    g_seconds["add" + key] = add;
-    g_seconds["remove" + key] = remove;
+    g_seconds["add" + SizeKey(state)] = add;
+    g_seconds["remove" + SizeKey(state)] = remove;
     state.counters["blocks"] = static_cast<double>(blocks);
 }
 
-// The floor: the same instances into bare ordered maps, one allocation each.
-void BM_BareMap(benchmark::State& state)
+// The event set alone: the same instances into sets that do no blocking.
+void BM_EventSet(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
+    class CPlainSet : public CEventsSet {
+    public:
+        std::unique_ptr<EventData> NewEventData() override { return std::make_unique<CColumn::CData>(); }
+    };
     const int columns = static_cast<int>(state.range(1));
-    std::vector<std::vector<EventInstance>> instances;
-    for (int c = 0; c < columns; ++c)
-        instances.push_back(MakeInstances(count, 1234 + static_cast<uint32_t>(c)));
+    CWorkload workload(static_cast<int>(state.range(0)), columns);
     double add = 1e9;
+    double remove = 1e9;
     for (auto _ : state) {
-        std::vector<std::map<EventInstance, std::unique_ptr<CColumn::CData>>> maps(static_cast<size_t>(columns));
+        state.PauseTiming();
+        workload.Reorder();
+        state.ResumeTiming();
+        std::vector<CPlainSet> sets(static_cast<size_t>(columns));
+        CFlags flags;
         const double t0 = CpuSeconds();
-        for (size_t i = 0; i < static_cast<size_t>(count); ++i)
-            for (int c = 0; c < columns; ++c)
-                maps[c].emplace(instances[c][i], std::make_unique<CColumn::CData>());
-        add = std::min(add, (CpuSeconds() - t0) / columns);
+        workload.Add(sets, flags);
+        const double t1 = CpuSeconds();
+        workload.Remove(sets);
+        const double t2 = CpuSeconds();
+        add = std::min(add, (t1 - t0) / columns);
+        remove = std::min(remove, (t2 - t1) / columns);
     }
-    g_seconds["bare" + std::to_string(count) + "x" + std::to_string(columns)] = add;
+    g_seconds["setadd" + SizeKey(state)] = add;
+    g_seconds["setremove" + SizeKey(state)] = remove;
 }
 
 // One column of 1,000, ten of 1,000 side by side, one of 10,000.
@@ -213,7 +270,7 @@ void Sizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 }
 
-BENCHMARK(BM_BareMap)->Apply(Sizes);
+BENCHMARK(BM_EventSet)->Apply(Sizes);
 
 BENCHMARK(BM_Blocking)->Apply(Sizes);
 
@@ -224,7 +281,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const char* key : {"add1000x1", "add1000x10", "add10000x1", "bare1000x1", "bare1000x10", "bare10000x1"})
+    for (const char* key : {"add1000x1", "add1000x10", "add10000x1", "setadd1000x1", "setadd1000x10", "setadd10000x1"})
         if (!g_seconds.count(key))
             return 0;
     auto line = [](const char* what, const std::string& phase) {
@@ -239,6 +296,7 @@ int main(int argc, char** argv)
     std::printf("thread CPU time per column, fastest run; the one-column ratios must be at most 15\n");
     const double add = line("add and lay out", "add");
     const double remove = line("remove a tenth", "remove");
-    line("bare std::map", "bare");
+    line("event set add", "setadd");
+    line("event set remove", "setremove");
     return add <= 15 && remove <= 15 ? 0 : 1;
 }

@@ -3,8 +3,9 @@
 // the set owns and whose flag byte keeps the occurrence's permission flags.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -28,13 +29,13 @@ public:
     // By start, then end (signed), then event id taken as unsigned; the
     // web-link flag does not count, so two instances that differ only in it
     // are the same instance of a set.
+    // Written without branches: a search's comparisons follow no pattern
+    // that the processor could predict.
     bool operator<(const EventInstance& other) const
     {
-        if (start != other.start)
-            return start < other.start;
-        if (end != other.end)
-            return end < other.end;
-        return static_cast<uint32_t>(eventID) < static_cast<uint32_t>(other.eventID);
+        const bool idBefore = static_cast<uint32_t>(eventID) < static_cast<uint32_t>(other.eventID);
+        const bool endBefore = (end < other.end) | ((end == other.end) & idBefore);
+        return (start < other.start) | ((start == other.start) & endBefore);
     }
 
     int32_t eventID = 0;
@@ -69,6 +70,10 @@ private:
 // columns and rows, blocked lists, printed days) add display state to the
 // data object and may override DeleteEvent; every removal of one occurrence
 // goes through it.
+//
+// A data object stays where it is from AddEvent until its occurrence is
+// deleted, so pointers to it may be kept; positions in GetEvents() are valid
+// only until the set next changes.
 class CEventsSet : public IEventInstancesSet {
 public:
     static constexpr uint8_t kFlagBits = 0x0F;
@@ -81,10 +86,106 @@ public:
         uint8_t flags = 0;
     };
 
-    using InstanceMap = std::map<EventInstance, std::unique_ptr<EventData>>;
+    // The set's pointer to the data object of an entry; the set owns it. A
+    // plain pointer, so that entries move within a run as bytes.
+    class DataRef {
+    public:
+        DataRef() = default;
+        explicit DataRef(EventData* data) : m_data(data) {}
+        EventData* get() const { return m_data; }
+        EventData& operator*() const { return *m_data; }
+        EventData* operator->() const { return m_data; }
+
+    private:
+        EventData* m_data = nullptr;
+    };
+
+    // One occurrence and its data.
+    struct Entry {
+        EventInstance first;
+        DataRef second;
+    };
+
+    // The entries in set order, kept as consecutive sorted runs of at most
+    // kRunSize entries in arrays of their own, beside an array of each run's
+    // first instance. A search looks at that array and one run; an insert or
+    // a removal moves entries within one run (and, when a run splits or
+    // empties, the run arrays' handles). Walking the set reads memory in order.
+    class Instances {
+    public:
+        static constexpr size_t kRunSize = 64;
+
+        class const_iterator {
+        public:
+            using iterator_category = std::bidirectional_iterator_tag;
+            using value_type = Entry;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const Entry*;
+            using reference = const Entry&;
+
+            const_iterator() = default;
+            reference operator*() const { return *m_entry; }
+            pointer operator->() const { return m_entry; }
+            const_iterator& operator++();
+            const_iterator operator++(int)
+            {
+                const_iterator old = *this;
+                ++*this;
+                return old;
+            }
+            const_iterator& operator--();
+            const_iterator operator--(int)
+            {
+                const_iterator old = *this;
+                --*this;
+                return old;
+            }
+            bool operator==(const const_iterator& other) const { return m_entry == other.m_entry; }
+
+        private:
+            friend class Instances;
+            const_iterator(const Instances* owner, size_t run, const Entry* entry)
+                : m_owner(owner), m_run(run), m_entry(entry)
+            {
+            }
+            const Instances* m_owner = nullptr;
+            size_t m_run = 0;
+            // nullptr at the end.
+            const Entry* m_entry = nullptr;
+        };
+        using iterator = const_iterator;
+
+        Instances() = default;
+        Instances(const Instances&) = delete;
+        Instances& operator=(const Instances&) = delete;
+
+        const_iterator begin() const;
+        const_iterator end() const { return const_iterator(this, m_runs.size(), nullptr); }
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+
+    private:
+        friend class CEventsSet;
+        using Run = std::vector<Entry>;
+
+        // The run that holds the instance or would take it.
+        size_t RunOf(const EventInstance& instance) const;
+        const_iterator Find(const EventInstance& instance) const;
+        // Inserts the instance with the data make() returns; nullptr, not
+        // calling make(), when the same instance is held.
+        template <typename Make>
+        EventData* Insert(const EventInstance& instance, Make make);
+        // Removes the entry; its data object is the caller's to delete.
+        void Erase(const_iterator position);
+        void Clear() noexcept;
+
+        std::vector<EventInstance> m_firsts;
+        std::vector<Run> m_runs;
+        size_t m_size = 0;
+    };
 
     CEventsSet() = default;
-    ~CEventsSet() override = default;
+    ~CEventsSet() override;
     CEventsSet(const CEventsSet&) = delete;
     CEventsSet& operator=(const CEventsSet&) = delete;
 
@@ -108,17 +209,18 @@ public:
     size_t GetCount() const { return m_events.size(); }
     // The flag byte of an instance held; false when absent.
     bool GetData(const EventInstance& instance, uint8_t& data) const;
-    const InstanceMap& GetEvents() const { return m_events; }
+    const Instances& GetEvents() const { return m_events; }
 
 protected:
     // AddEvent's work: the new instance's data, or nullptr when the same
     // instance is held.
     EventData* Insert(const EventInstance& instance, IDefferedFlags& flags);
-    // The entry of an instance; end() when absent.
-    InstanceMap::iterator Find(const EventInstance& instance) { return m_events.find(instance); }
-    InstanceMap::iterator End() { return m_events.end(); }
-    void Erase(InstanceMap::iterator entry) { m_events.erase(entry); }
+    // The entry of an instance; End() when absent.
+    Instances::iterator Find(const EventInstance& instance) const { return m_events.Find(instance); }
+    Instances::iterator End() const { return m_events.end(); }
+    // Removes the entry and deletes its data object.
+    void Erase(Instances::iterator entry);
 
 private:
-    InstanceMap m_events;
+    Instances m_events;
 };

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -159,6 +161,58 @@ TEST(EventsSetWalk, ReceiversRewriteTheFlagByte)
     } setHigh;
     set.WalkEvents(setHigh);
     EXPECT_EQ(set.FindInstanceData(Instance(1, 100, 200))->flags, 0x81);
+}
+
+// Enough instances to fill, split, empty and join many runs of the storage,
+// added and removed in random order against a std::map of the same
+// instances: the order (walked both ways), the lookups and the data objects'
+// addresses must agree after every step of each phase.
+TEST(EventsSetStorage, ManyRunsKeepOrderAndDataAddresses)
+{
+    CCountingSet set;
+    std::map<EventInstance, CEventsSet::EventData*> reference;
+    std::mt19937 random(7);
+    std::vector<EventInstance> pool;
+    for (int32_t i = 0; i < 3000; ++i) {
+        // Few distinct times, so that equal starts and ends are common and
+        // the id decides, negative ids included.
+        const int64_t start = static_cast<int64_t>(random() % 40) * 60;
+        const int64_t end = start + static_cast<int64_t>(random() % 3) * 60;
+        pool.push_back(Instance(static_cast<int32_t>(random() % 200) - 100, start, end));
+    }
+    auto check = [&](const char* phase) {
+        ASSERT_EQ(set.GetCount(), reference.size()) << phase;
+        auto expected = reference.begin();
+        for (auto it = set.GetEvents().begin(); it != set.GetEvents().end(); ++it, ++expected) {
+            ASSERT_EQ(it->first, expected->first) << phase;
+            ASSERT_EQ(it->second.get(), expected->second) << phase;
+        }
+        auto back = reference.rbegin();
+        for (auto it = set.GetEvents().end(); it != set.GetEvents().begin(); ++back) {
+            --it;
+            ASSERT_EQ(it->first, back->first) << phase;
+        }
+        EXPECT_EQ(set.alive, static_cast<int>(reference.size())) << phase;
+    };
+    CMaskFlags all(0x0F);
+    for (size_t i = 0; i < pool.size(); ++i) {
+        const bool added = set.AddEvent(pool[i], all);
+        ASSERT_EQ(added, reference.count(pool[i]) == 0);
+        if (added)
+            reference[pool[i]] = set.FindInstanceData(pool[i]);
+        if (i % 500 == 499)
+            check("adding");
+    }
+    std::shuffle(pool.begin(), pool.end(), random);
+    for (size_t i = 0; i < pool.size(); ++i) {
+        set.DeleteEvent(pool[i]);
+        reference.erase(pool[i]);
+        ASSERT_EQ(set.FindInstanceData(pool[i]), nullptr);
+        if (i % 250 == 249)
+            check("deleting");
+    }
+    EXPECT_TRUE(set.GetEvents().empty());
+    EXPECT_EQ(set.alive, 0);
 }
 
 }  // namespace

@@ -8,16 +8,18 @@
 // The program prints the 10,000 : 1,000 ratio of each phase for one column
 // and fails when either is above 15; the event set alone (the lines after)
 // is printed, not checked. Each run takes the instances in an order of its
-// own: timed on one unchanging sequence, the 1,000 case ran about twice as
-// fast as on any other, because the branch predictor had learned it, which
-// put the ratios near 25 without anything growing faster than the column.
+// own: timed on one unchanging sequence, the event set's 1,000 case ran
+// about twice as fast as on any other, because the branch predictor had
+// learned the sequence, which put the set's ratio near 25 and the blocking's
+// near 18 without anything growing faster than the column.
+//
 // What the ratios still hold beyond the factor 10 and the logarithms is the
 // cache: a column of 1,000 (its instances, their data objects and its
-// blocks) stays in the second-level cache where one of 10,000 does not. For
-// comparison the 1,000 case also runs as ten columns that take their
-// instances in turn, as a day view's columns do, in the same memory as one
-// column of 10,000 (printed, not checked); anything quadratic in the column
-// would make that ratio 100.
+// blocks) stays in the second-level cache where one of 10,000 does not. The
+// 1,000 case therefore also runs as ten columns that take their instances in
+// turn, as a day view's columns do, in the same memory as one column of
+// 10,000 (printed, not checked): that ratio, near 10.5, is the one without
+// the cache, and anything quadratic in the column would make it 100.
 #include "model/UserImpl.h"
 #include "views/framework/BlockedEventsList.h"
 
@@ -229,8 +231,9 @@ void BM_Blocking(benchmark::State& state)
         blocks = static_cast<long>(set[0].GetBlockCount());
         state.ResumeTiming();
     }
-    g_seconds["add" + SizeKey(state)] = add;
-    g_seconds["remove" + SizeKey(state)] = remove;
+    const std::string key = SizeKey(state);
+    g_seconds["add" + key] = add;
+    g_seconds["remove" + key] = remove;
     state.counters["blocks"] = static_cast<double>(blocks);
 }
 
@@ -259,8 +262,9 @@ void BM_EventSet(benchmark::State& state)
         add = std::min(add, (t1 - t0) / columns);
         remove = std::min(remove, (t2 - t1) / columns);
     }
-    g_seconds["setadd" + SizeKey(state)] = add;
-    g_seconds["setremove" + SizeKey(state)] = remove;
+    const std::string key = SizeKey(state);
+    g_seconds["setadd" + key] = add;
+    g_seconds["setremove" + key] = remove;
 }
 
 // One column of 1,000, ten of 1,000 side by side, one of 10,000.

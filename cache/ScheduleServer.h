@@ -83,7 +83,9 @@ public:
 // queued, and a server comes off once it has accepted the change. Kept in
 // memory only, not with the event: every thread's instance of an event reads
 // and changes the same list through the data service. An event that has no
-// list yet gets one of its attendees' servers. No lock of its own: the data
+// list yet gets one of its attendees' servers; a list stays while the
+// service lives (an empty one: every server has the change), so that a
+// second confirmation cannot make it again. No lock of its own: the data
 // service calls it under the events' lock.
 class CServersToSend {
 public:

@@ -716,6 +716,16 @@ void CMultiRowCtrl::Draw(CDC& dc)
     dc.RestoreDC(saved);
 }
 
+void CMultiRowCtrl::SetFont(const CFont& font)
+{
+    if (font.GetLogFont() == m_font.GetLogFont())
+        return;
+    m_font = font;
+    for (auto& row : m_rows)
+        row->InvalidateLayout();
+    Invalidate(true);
+}
+
 void CMultiRowCtrl::FormatRows(int32_t first, int32_t count)
 {
     first = std::max(0, first);

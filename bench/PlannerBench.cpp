@@ -270,7 +270,7 @@ int main(int argc, char** argv)
                 last.firstScene.texts.size(), last.scrolledScene.boxes.size(), last.scrolledScene.texts.size());
     std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
     std::printf("planner open and paint     %8.2f ms   ratio %.2f (goal 2)\n", open * 1e3, open / raw);
-    std::printf("  of which a repeated fetch of the rows' events %.2f ms\n", last.fetch * 1e3);
+    std::printf("  of which a repeated fetch and layout of the rows' events %.2f ms\n", last.fetch * 1e3);
     std::printf("bare painter, next screen  %8.2f ms\n", rawScroll * 1e3);
     std::printf("planner scroll one screen  %8.2f ms   ratio %.2f (goal 2)\n", scroll * 1e3,
                 rawScroll > 0 ? scroll / rawScroll : 0.0);

@@ -106,10 +106,11 @@ protected:
     // The ids of the instances that test takes.
     template <class Test>
     void CollectEventIDsWhere(CIDList& ids, Test test);
-
-private:
+    // Calls each(block, instance, data) for the instances of the blocks entered.
     template <class Enter, class Each>
     void WalkBoxes(Enter& enter, Each each);
+
+private:
 
     CEventFieldOptions m_options;
 };

@@ -133,23 +133,9 @@ void CScheduleRow::BuildPaintOrder()
         last = m_scale.TimeToX(std::min(block.end.value, m_scale.GetLastDate() + m_scale.GetDayEnd()));
         return CBlockWalker::kEnter;
     };
-    struct Walker : CBlockWalker {
-        decltype(enter)& onBlock;
-        std::vector<PaintedBox>& order;
-        const int32_t& first;
-        const int32_t& last;
-        Walker(decltype(enter)& e, std::vector<PaintedBox>& o, const int32_t& f, const int32_t& l)
-            : onBlock(e), order(o), first(f), last(l)
-        {
-        }
-        Visit OnBlock(BlockData& block) override { return onBlock(block); }
-        void OnInstance(BlockData&, const EventInstance&, EventData& data) override
-        {
-            auto& box = static_cast<SREventData&>(data);
-            order.push_back(PaintedBox{first, last, &box, box.drawer.get()});
-        }
-    } walker(enter, m_paintOrder, first, last);
-    WalkBlocks(walker);
+    WalkBoxes(enter, [&](BlockData&, const EventInstance&, SREventData& box) {
+        m_paintOrder.push_back(PaintedBox{first, last, &box, box.drawer.get()});
+    });
     m_paintOrderStale = false;
 }
 
@@ -714,6 +700,16 @@ void CMultiRowCtrl::Draw(CDC& dc)
     if (m_operation)
         m_operation->ShowFeedback(dc);
     dc.RestoreDC(saved);
+}
+
+void CMultiRowCtrl::SetFont(const CFont& font)
+{
+    if (font.GetLogFont() == m_font.GetLogFont())
+        return;
+    m_font = font;
+    for (auto& row : m_rows)
+        row->InvalidateLayout();
+    Invalidate(true);
 }
 
 void CMultiRowCtrl::FormatRows(int32_t first, int32_t count)

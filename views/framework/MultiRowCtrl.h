@@ -197,7 +197,8 @@ public:
 
     void BlockChanged(CBlockedEventsList* list, const TimeRange& range, const TimeRange* changed) override;
 
-    void SetFont(const CFont& font) { m_font = font; }
+    // Another font lays the boxes out anew.
+    void SetFont(const CFont& font);
     void Draw(CDC& dc);
     // Lays out every box of the shown rows first..first+count-1 in the
     // grid's font (after a load: scrolling then only paints).

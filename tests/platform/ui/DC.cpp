@@ -271,6 +271,76 @@ TEST_F(DCTest, ExtTextOutPaintsTheOpaqueRectangleAndClipsToIt)
     }
 }
 
+// Shaped text and kept stretched images are drawn from what an earlier call
+// worked out: the pixels must be those of drawing the plain way.
+TEST_F(DCTest, ShapedTextAndStretchedImagesPaintWhatPlainDrawingPaints)
+{
+    const QString texts[] = {QStringLiteral("Budget review"), QStringLiteral("W"), QStringLiteral("fi ffl AV To Wa"),
+                             QStringLiteral("07:00-08:30 Call"), QStringLiteral("h\u00e9llo w\u00f6rld \u2211"),
+                             QStringLiteral("\u05e2\u05d1\u05e8\u05d9\u05ea abc"), QStringLiteral("tab\there")};
+    LOGFONT italic = DefaultGuiFont();
+    italic.lfItalic = 1;
+    italic.lfHeight = -15;
+    LOGFONT underlined = DefaultGuiFont();
+    underlined.lfUnderline = 1;
+    const LOGFONT fonts[] = {DefaultGuiFont(), italic, underlined};
+    const CRect boxes[] = {CRect(10, 10, 200, 40), CRect(12, 12, 19, 20), CRect(0, 0, 0, 0)};
+    int checked = 0;
+    for (const QString& text : texts)
+        for (const LOGFONT& logFont : fonts)
+            for (const CRect& box : boxes)
+                for (const int bkMode : {TRANSPARENT, OPAQUE})
+                    for (const uint32_t align : {TA_LEFT | TA_TOP, TA_BASELINE}) {
+                        CFont font;
+                        font.CreateFontIndirect(logFont);
+                        const auto paint = [&](bool shaped) {
+                            QImage image = Canvas(240, 60);
+                            CDC dc(&image);
+                            dc.SetSystemClip(QRect(2, 2, 230, 50));
+                            dc.IntersectClipRect(CRect(5, 5, 220, 45));
+                            dc.SelectObject(font);
+                            dc.SetBkMode(bkMode);
+                            dc.SetBkColor(kRed);
+                            dc.SetTextColor(kBlue);
+                            dc.SetTextAlign(align);
+                            const CRect* clip = box.IsRectEmpty() ? nullptr : &box;
+                            if (shaped)
+                                dc.ExtTextOut(14, 16, ETO_CLIPPED, clip, dc.ShapeText(text));
+                            else
+                                dc.ExtTextOut(14, 16, ETO_CLIPPED, clip, text);
+                            // The clip is back: this fill reaches to the clip rectangle's edges.
+                            dc.FillSolidRect(CRect(0, 40, 240, 60), kBlack);
+                            return image;
+                        };
+                        const QImage plain = paint(false);
+                        ASSERT_TRUE(paint(true) == plain) << text.toStdString() << " in font " << &logFont - fonts
+                                                           << ", box " << &box - boxes << ", mode " << bkMode;
+                        ++checked;
+                    }
+    EXPECT_EQ(checked, 7 * 3 * 3 * 2 * 2);
+
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    for (int i = 0; i < 16; ++i) {
+        icon.setPixelColor(i, i, QColor(0, 0, 255));
+        icon.setPixelColor(15 - i, i, QColor(255, 0, 0, 128));
+    }
+    for (const QRect& target : {QRect(3, 3, 11, 11), QRect(20, 2, 24, 9), QRect(3, 3, 11, 11)}) {
+        QImage expected = Canvas(50, 20);
+        {
+            QPainter painter(&expected);
+            painter.drawImage(target, icon, QRect(0, 0, 16, 12));
+        }
+        QImage image = Canvas(50, 20);
+        {
+            CDC dc(&image);
+            dc.StretchImage(CRect(target.left(), target.top(), target.right() + 1, target.bottom() + 1), icon,
+                            QRect(0, 0, 16, 12));
+        }
+        EXPECT_TRUE(image == expected) << target.width() << "x" << target.height();
+    }
+}
+
 TEST_F(DCTest, AMaskedImageLeavesItsKeyColourOut)
 {
     QImage picture(4, 4, QImage::Format_RGB32);

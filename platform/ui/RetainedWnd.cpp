@@ -68,11 +68,14 @@ void CRetainedWnd::ScrollWindow(int dx, int dy)
     if (dx == 0 && dy == 0)
         return;
     const QRect all = m_image.rect();
-    const QImage before = m_image.copy();
-    {
+    // Only the part that stays in view is copied: after a page scroll there
+    // is little or nothing of it.
+    const QRect stays = all.intersected(all.translated(dx, dy));
+    if (!stays.isEmpty()) {
+        const QImage part = m_image.copy(stays.translated(-dx, -dy));
         QPainter painter(&m_image);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(dx, dy), before);
+        painter.drawImage(stays.topLeft(), part);
     }
     QRegion uncovered(all);
     uncovered -= all.translated(dx, dy);

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QRegion>
 
 #include "model/DateTime.h"
 #include "views/framework/DrawHelpers.h"
@@ -508,7 +507,7 @@ void CMultiRowCtrl::ScrollTo(int32_t x, int32_t y)
         CClientDC dc(this);
         m_operation->HideFeedback(dc);
     }
-    MovePicture(origin.x - m_originX, origin.y - m_originY);
+    ScrollWindow(origin.x - m_originX, origin.y - m_originY);
     m_originX = origin.x;
     m_originY = origin.y;
     if (m_operation) {
@@ -517,25 +516,6 @@ void CMultiRowCtrl::ScrollTo(int32_t x, int32_t y)
     }
     if (m_owner != nullptr)
         m_owner->OnGridScrolled(x, y);
-}
-
-void CMultiRowCtrl::MovePicture(int32_t dx, int32_t dy)
-{
-    // As ScrollWindow (nothing is pending here), but copying only the part
-    // that stays in view: after a page there is little or nothing of it.
-    const QImage& image = GetImage();
-    const QRect all = image.rect();
-    const QRect stays = all.intersected(all.translated(dx, dy));
-    if (!stays.isEmpty()) {
-        const QImage part = image.copy(stays.translated(-dx, -dy));
-        CClientDC dc(this);
-        dc.DrawImage(stays.left(), stays.top(), part);
-    }
-    for (const QRect& uncovered : QRegion(all) - stays) {
-        const CRect rect(uncovered.left(), uncovered.top(), uncovered.left() + uncovered.width(),
-                         uncovered.top() + uncovered.height());
-        InvalidateRect(&rect, true);
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -231,8 +231,6 @@ protected:
 
 private:
     CRect ToClient(const CRect& logical) const;
-    // The window's picture moved by (dx, dy), the strips it uncovers to paint.
-    void MovePicture(int32_t dx, int32_t dy);
     int32_t RowIndexOf(const CBlockedEventsList* list) const;
     // A row-relative logical point and its cell.
     bool CellAt(POINT device, POINT& logical, GridCell& cell) const;

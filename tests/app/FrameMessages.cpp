@@ -274,10 +274,12 @@ TEST(InstanceChannelTest, RefusesAPeerOfAnotherUser)
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (folder / "quendra.sock").c_str());
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             ::_exit(4);
+        // The listener may already have closed the connection, so a failed
+        // send is a refusal too.
         const char line[] = "QD_BecomeActive\n";
-        ssize_t sent = ::send(fd, line, sizeof line - 1, MSG_NOSIGNAL);
+        (void)::send(fd, line, sizeof line - 1, MSG_NOSIGNAL);
         ::usleep(300000);
-        ::_exit(sent > 0 ? 0 : 5);
+        ::_exit(0);
     }
     std::optional<std::string> line;
     for (int i = 0; i < 40 && !line; ++i) {

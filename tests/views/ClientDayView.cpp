@@ -92,7 +92,17 @@ protected:
         server.SetCounter(testserver::kEvents, ++eventCounter);
         return event->GetInfo().GetUniqueID();
     }
-    void PollNow() { app->GetMainFrame()->OnPollNow(false); }
+    // A poll asked for while the worker is still busy with the last one is
+    // dropped (the timer polls again later), so wait for the worker first.
+    void PollNow()
+    {
+        EXPECT_TRUE(PumpUntil([&] {
+            CContactedServer* entry = app->FindContactedServer("south");
+            CRemoteServer* remote = entry != nullptr ? entry->GetRemoteServer() : nullptr;
+            return remote != nullptr && remote->IsConnected() && remote->GetQueue().IsEmpty() && !remote->IsBusy();
+        })) << "the worker never became idle";
+        app->GetMainFrame()->OnPollNow(false);
+    }
 
     testserver::CTestServer server;
     int64_t today = 0;

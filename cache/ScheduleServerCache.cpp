@@ -63,6 +63,16 @@ void CScheduleServerCache::DropElsewhere(Kind kind, int32_t id, TakeOver takeOve
     DropFromThreadCaches(kind, id, std::this_thread::get_id());
 }
 
+template <class T, class TakeOver>
+void CScheduleServerCache::RefreshOwn(Kind kind, const T& stored, TakeOver takeOver)
+{
+    const auto key = static_cast<uint32_t>(stored.GetID());
+    CPersistentObjectCache& own = CacheOf(kind);
+    CPersistentObject* held = nullptr;
+    if (own.Lookup(key, held) && static_cast<T*>(held) != &stored && !takeOver(*static_cast<T*>(held)))
+        own.Remove(key);
+}
+
 template <class T, class BaseGet>
 T* CScheduleServerCache::CachedGet(Kind kind, int32_t id, BaseGet baseGet)
 {
@@ -96,6 +106,7 @@ bool CScheduleServerCache::CachedUpdate(Kind kind, T& object, BaseUpdate baseUpd
     CScopedLock lock(m_mutexes[kind]);
     const bool stored = baseUpdate();
     DropElsewhere<T>(kind, object.GetID(), takeOver);
+    RefreshOwn(kind, object, takeOver);
     return stored;
 }
 
@@ -145,10 +156,11 @@ bool CScheduleServerCache::UpdateEvent(CScheduleEvent& event)
 {
     return CachedUpdate(Events, event, [&] { return CScheduleServer::UpdateEvent(event); },
                         [&](CScheduleEvent& held) {
-                            // What a worker stores on its own: the instance of
-                            // the user-interface thread takes it over and stays,
-                            // as it then reads as stored (and must not store
-                            // the old value back).
+                            // A state or revision stored on its own: the
+                            // user-interface thread's instance, and the calling
+                            // thread's when it is another, take it over and
+                            // stay, as they then read as stored (and must not
+                            // store the old value back).
                             if (event.GetStoreMode() == CScheduleEvent::SM_Reconciled)
                                 held.SetReconcileState(event.GetReconcileState());
                             else if (event.GetStoreMode() == CScheduleEvent::SM_Revision)

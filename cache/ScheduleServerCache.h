@@ -116,6 +116,11 @@ private:
     // stays when that answers true.
     template <class T, class TakeOver>
     void DropElsewhere(Kind kind, int32_t id, TakeOver takeOver);
+    // After stored was stored: the calling thread's cached instance of its
+    // id, when another, takes over what was stored or is dropped, so that
+    // the thread does not read the old values back.
+    template <class T, class TakeOver>
+    void RefreshOwn(Kind kind, const T& stored, TakeOver takeOver);
 
     template <class T, class BaseGet>
     T* CachedGet(Kind kind, int32_t id, BaseGet baseGet);

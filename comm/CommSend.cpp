@@ -74,17 +74,28 @@ void StoreRevision(CScheduleEvent& event, int32_t revision)
     Service().UpdateEvent(*revisionOnly);
 }
 
+// Marks a confirmed event pending again after the user edited or deleted it
+// meanwhile: from here it is an update (or a delete) of the confirmed event.
+// The state is set on the instance first, else a create would stay a create.
+void MarkEventPendingAgain(CScheduleEvent& event)
+{
+    const int16_t pending = event.IsDeleted() ? RS_Deleted : RS_Changed;
+    event.SetReconcileState(pending);
+    Service().SetEventReconciled(event, pending);
+}
+
 // Marks the event in step once the server confirmed the bytes sent, when the
 // cache still holds them. The user may store an edit between that check and
 // the mark: read again after the mark, such an edit is marked changed once
 // more and stays pending. True when the event stays in step. Its revision
-// must still be the one sent.
+// must still be the one sent. The bytes do not show a local delete, so a
+// deleted event never reads as sent.
 bool MarkEventSent(const std::string& uniqueID, std::span<const uint8_t> sent)
 {
     IScheduleServer& service = Service();
     TAutoPtr<CScheduleEvent> now;
     now.Reset(service.GetEventByUniqueID(uniqueID));
-    if (!now)
+    if (!now || now->IsDeleted())
         return false;
     // Checked on a copy of its own, which then shows how the event reads
     // once marked.
@@ -104,10 +115,8 @@ bool MarkEventSent(const std::string& uniqueID, std::span<const uint8_t> sent)
     if (!copyAsSent)
         return true;
     now.Reset(service.GetEventByUniqueID(uniqueID));
-    if (now && !StillAsSent(*now, inStep)) {
-        // From here an update of the confirmed event (a create, too).
-        now->SetReconcileState(RS_Changed);
-        service.SetEventReconciled(*now, RS_Changed);
+    if (now && (now->IsDeleted() || !StillAsSent(*now, inStep))) {
+        MarkEventPendingAgain(*now);
         return false;
     }
     return true;
@@ -142,6 +151,10 @@ int32_t CCommThread::SendEvent(const std::string& uniqueID)
     const int16_t state = event->GetReconcileState();
     if (state == RS_Created)
         return SendCreateEvent(uniqueID);
+    // A create queued before the user deleted the event, which the server
+    // has confirmed since, goes out as the delete.
+    if (event->IsDeleted() && state == RS_Deleted)
+        SendDeleteEvent(uniqueID);
     if (!event->IsDeleted() && (state == RS_Changed || state == RS_OccurrenceChanged || state == kStateKeptLocal))
         SendUpdateEvent(uniqueID);
     return -1;
@@ -187,24 +200,28 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
             return result;
         // What an earlier create carried is not known: the update below
         // makes sure the server has the event as it is now.
-        bool asSent = !earlier && StillAsSent(*now, bytes);
+        bool asSent = !earlier && !now->IsDeleted() && StillAsSent(*now, bytes);
         if (now->RemoveServerName(ContactedName())) {
-            if (now->IsDeleted()) {
-                Service().SetEventReconciled(*now, RS_Deleted);
-            } else if (asSent) {
-                // Before the revision is stored: the check compares the bytes.
+            // Before the revision is stored: the check compares the bytes.
+            if (asSent)
                 asSent = MarkEventSent(uniqueID, bytes);
-            } else {
-                // From here the event is an update of the confirmed one; the
-                // cache would keep a create a create when marked changed.
-                now->SetReconcileState(RS_Changed);
-                Service().SetEventReconciled(*now, RS_Changed);
+            if (!asSent) {
+                // As the cache holds it now: the user may have edited or
+                // deleted it between the checks.
+                now.Reset(Service().GetEventByUniqueID(uniqueID));
+                if (!now)
+                    return result;
+                MarkEventPendingAgain(*now);
             }
         }
         if (revision)
             StoreRevision(*now, *revision);
-        if (!asSent && !now->IsDeleted())
-            SendUpdateEvent(uniqueID);
+        if (!asSent) {
+            if (now->IsDeleted())
+                SendDeleteEvent(uniqueID);
+            else
+                SendUpdateEvent(uniqueID);
+        }
     } else if (result == 3000) {
         AfxMessageBox(FormatCommString(33307, {event->GetDetailText()}), MB_ICONEXCLAMATION);
     }

@@ -230,8 +230,9 @@ TEST_F(FindOrCreateNameTest, AScopeDoesNotRecallANameRenamedOrRemovedMeanwhile)
             EXPECT_EQ(StoredUser(id), "anna");
         }
         ASSERT_TRUE(service.RemoveName(name->GetID()));
-        if (rename)
+        if (rename) {
             ASSERT_TRUE(service.RemoveName(id));
+        }
     }
 }
 

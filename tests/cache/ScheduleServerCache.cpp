@@ -288,6 +288,42 @@ TEST_F(ObjectCacheTest, AnotherThreadGetsInstancesOfItsOwnAndStoresDropTheOthers
     });
 }
 
+// A thread that stores through another instance of an event (a worker's
+// copy): its own cached instance takes over a state or revision stored on
+// its own, and a full store drops it, on the interface thread as on a worker.
+TEST_F(ObjectCacheTest, AThreadsOwnInstanceFollowsWhatItStoresThroughAnother)
+{
+    const int32_t ann = AddName("ann");
+    const int32_t id = AddEvent({ann}, kMonday, kHour, "start");
+    auto check = [&](const std::string& title) {
+        TAutoPtr<CScheduleEvent> mine;
+        mine.Reset(service.GetEvent(id));
+        ASSERT_NE(mine, nullptr);
+        const int32_t revision = mine->GetInfo().GetRevision();
+        TAutoPtr<CScheduleEvent> other;
+        other.Reset(new CScheduleEvent());
+        other->CopyFrom(*mine);
+        other->SetID(id);
+        service.SetEventReconciled(*other, RS_Changed);
+        other->GetInfo().SetRevision(revision + 5);
+        other->SetStoreMode(CScheduleEvent::SM_Revision);
+        service.UpdateEvent(*other);
+        TAutoPtr<CScheduleEvent> again;
+        again.Reset(service.GetEvent(id));
+        EXPECT_EQ(again.get(), mine.get());
+        EXPECT_EQ(mine->GetReconcileState(), RS_Changed);
+        EXPECT_EQ(mine->GetInfo().GetRevision(), revision + 5);
+
+        other->GetInfo().SetTitle(title);
+        other->SetStoreMode(CScheduleEvent::SM_Full);
+        service.UpdateEvent(*other);
+        again.Reset(service.GetEvent(id));
+        EXPECT_EQ(again->GetInfo().GetTitle(), title);
+    };
+    check("from the interface thread");
+    std::thread(check, "from a worker").join();
+}
+
 // The servers still to be told about an event's change are one list for
 // every thread's instance, which a load does not make again: each thread
 // takes its server off, and of threads doing so at once exactly one finds

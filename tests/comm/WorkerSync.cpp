@@ -73,6 +73,18 @@ protected:
         event->SendPendingChange(true);
     }
 
+    // The user deletes a cached event as the application does.
+    void DeleteLocal(const std::string& id)
+    {
+        TAutoPtr<CScheduleEvent> event = Cached(id);
+        ASSERT_TRUE(event);
+        event->SetDeleted(true);
+        event->SetStoreMode(CScheduleEvent::SM_Full);
+        service.UpdateEvent(*event);
+        service.SetEventReconciled(*event, RS_Deleted);
+        event->SendPendingChange(true);
+    }
+
     // The title in the server's stored copy of an event.
     std::string ServerTitle(const std::string& id)
     {
@@ -609,6 +621,48 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerMarksTheEventInStepIsStillSent)
         EXPECT_EQ(now->GetInfo().GetRevision(), server.GetEvent(id)->revision);
         server.RemoveEvent(id);
     }
+}
+
+// The window thread stores an edit or a delete just after the worker found
+// the confirmed create as it sent it, before it marks it in step: the change
+// must reach the server, not the server's copy overwrite it.
+TEST_F(WorkerSyncTest, AChangeStoredAsTheCreateIsConfirmedStillReachesTheServer)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    for (const bool deleting : {true, false}) {
+        SCOPED_TRACE(deleting ? "deleted" : "edited");
+        const std::string id = CreateLocal("Draft", kDay);
+        service.BeforeServerTakenOff([&] {
+            // Through an instance of another thread, as the window's.
+            std::thread([&] { deleting ? DeleteLocal(id) : EditLocal(id, "Edited"); }).join();
+        });
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(service.ServerHookArmed()) << "the create was never confirmed";
+        if (deleting) {
+            EXPECT_FALSE(server.GetEvent(id));
+            EXPECT_FALSE(Cached(id));
+        } else {
+            ExpectOneEventInStep(id, "Edited");
+            EXPECT_EQ(Cached(id)->GetInfo().GetTitle(), "Edited");
+        }
+    }
+    EXPECT_EQ(server.RequestsFor(8).size(), 2u) << "one create each";
+}
+
+// Deleted while its create travels: the delete follows the confirmed create.
+TEST_F(WorkerSyncTest, AnEventDeletedWhileItsCreateTravelsIsDeletedOnTheServer)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    CHeldReply held(server, 8);
+    const std::string id = CreateLocal("Draft", kDay);
+    ASSERT_TRUE(held.WaitArrived());
+    DeleteLocal(id);  // still a create here: queues another
+    held.Release();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.RequestsFor(8).size(), 1u);
+    EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+    EXPECT_FALSE(server.GetEvent(id));
+    EXPECT_FALSE(Cached(id));
 }
 
 TEST_F(WorkerSyncTest, ARefusedIDWhoseOwnerCouldNotBeCheckedIsNotReissued)

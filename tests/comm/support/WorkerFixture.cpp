@@ -120,6 +120,30 @@ void CWorkerService::BeforeContactInStep(std::function<void()> action)
     m_beforeContactInStep = std::move(action);
 }
 
+bool CWorkerService::RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName)
+{
+    std::function<void()> action;
+    {
+        std::lock_guard lock(m_hookLock);
+        action.swap(m_beforeServerTakenOff);
+    }
+    if (action)
+        action();
+    return CScheduleServerCache::RemoveServerToSend(event, serverName);
+}
+
+void CWorkerService::BeforeServerTakenOff(std::function<void()> action)
+{
+    std::lock_guard lock(m_hookLock);
+    m_beforeServerTakenOff = std::move(action);
+}
+
+bool CWorkerService::ServerHookArmed() const
+{
+    std::lock_guard lock(m_hookLock);
+    return static_cast<bool>(m_beforeServerTakenOff);
+}
+
 bool CWorkerService::EventHookArmed() const
 {
     std::lock_guard lock(m_hookLock);

@@ -64,13 +64,18 @@ public:
     void SetEventReconciled(CScheduleEvent& event, int16_t state) override;
     void SetContactReconciled(CContact& contact, int16_t state) override;
     bool UpdateAlarm(CAlarm& alarm) override;
+    bool RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName) override;
     // Runs action once, on the worker's thread, on the next mark of an event
     // (a contact, a reminder) in step.
     void BeforeEventInStep(std::function<void()> action);
     void BeforeContactInStep(std::function<void()> action);
     void BeforeAlarmInStep(std::function<void()> action);
+    // Runs action once, on the worker's thread, when the worker next takes
+    // its server off an event's list (having just found a change confirmed).
+    void BeforeServerTakenOff(std::function<void()> action);
     // True while that action has not run.
     bool EventHookArmed() const;
+    bool ServerHookArmed() const;
     bool ContactHookArmed() const;
     bool AlarmHookArmed() const;
 
@@ -81,6 +86,7 @@ private:
     std::function<void()> m_beforeEventInStep;
     std::function<void()> m_beforeContactInStep;
     std::function<void()> m_beforeAlarmInStep;
+    std::function<void()> m_beforeServerTakenOff;
 };
 
 // A cache file in a folder of its own, removed at the end.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -10,11 +12,104 @@ constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
 
 }  // namespace
 
+// ---- the block store ----
+
+template <bool kUpper>
+CBlockedEventsList::Pos CBlockedEventsList::CBlockStore::Bound(const BlockKey& key) const
+{
+    const auto run = kUpper ? std::upper_bound(m_lastKeys.begin(), m_lastKeys.end(), key, KeyLess)
+                            : std::lower_bound(m_lastKeys.begin(), m_lastKeys.end(), key, KeyLess);
+    if (run == m_lastKeys.end())
+        return End();
+    const std::vector<BlockEntry>& entries = m_runs[static_cast<size_t>(run - m_lastKeys.begin())];
+    auto less = [](const auto& a, const auto& b) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(a)>, BlockKey>)
+            return KeyLess(a, b.key);
+        else
+            return KeyLess(a.key, b);
+    };
+    const auto at = kUpper ? std::upper_bound(entries.begin(), entries.end(), key, less)
+                           : std::lower_bound(entries.begin(), entries.end(), key, less);
+    // The run's last key qualifies, so the entry lies in the run.
+    return {static_cast<size_t>(run - m_lastKeys.begin()), static_cast<size_t>(at - entries.begin())};
+}
+
+CBlockedEventsList::Pos CBlockedEventsList::CBlockStore::UpperBound(const BlockKey& key) const
+{
+    return Bound<true>(key);
+}
+
+CBlockedEventsList::Pos CBlockedEventsList::CBlockStore::LowerBound(const BlockKey& key) const
+{
+    return Bound<false>(key);
+}
+
+CBlockedEventsList::Pos CBlockedEventsList::CBlockStore::Insert(Pos pos, BlockEntry entry)
+{
+    ++m_size;
+    if (m_runs.empty()) {
+        m_lastKeys.push_back(entry.key);
+        m_runs.emplace_back().push_back(std::move(entry));
+        return {};
+    }
+    if (pos.run == m_runs.size())
+        pos = {m_runs.size() - 1, m_runs.back().size()};
+    std::vector<BlockEntry>& entries = m_runs[pos.run];
+    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(pos.index), std::move(entry));
+    if (pos.index + 1 == entries.size())
+        m_lastKeys[pos.run] = entries.back().key;
+    if (entries.size() <= kMaxRun)
+        return pos;
+    // A full run splits in halves.
+    const size_t half = entries.size() / 2;
+    std::vector<BlockEntry> tail(std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(half)),
+                                 std::make_move_iterator(entries.end()));
+    entries.resize(half);
+    m_lastKeys[pos.run] = entries.back().key;
+    m_lastKeys.insert(m_lastKeys.begin() + static_cast<std::ptrdiff_t>(pos.run + 1), tail.back().key);
+    m_runs.insert(m_runs.begin() + static_cast<std::ptrdiff_t>(pos.run + 1), std::move(tail));
+    if (pos.index >= half)
+        pos = {pos.run + 1, pos.index - half};
+    return pos;
+}
+
+CBlockedEventsList::Pos CBlockedEventsList::CBlockStore::Erase(Pos pos)
+{
+    --m_size;
+    std::vector<BlockEntry>& entries = m_runs[pos.run];
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(pos.index));
+    if (entries.empty()) {
+        m_runs.erase(m_runs.begin() + static_cast<std::ptrdiff_t>(pos.run));
+        m_lastKeys.erase(m_lastKeys.begin() + static_cast<std::ptrdiff_t>(pos.run));
+        return {pos.run, 0};
+    }
+    if (pos.index < entries.size())
+        return pos;
+    m_lastKeys[pos.run] = entries.back().key;
+    return {pos.run + 1, 0};
+}
+
+void CBlockedEventsList::CBlockStore::SetKey(Pos pos, const BlockKey& key)
+{
+    m_runs[pos.run][pos.index].key = key;
+    if (pos.index + 1 == m_runs[pos.run].size())
+        m_lastKeys[pos.run] = key;
+}
+
+void CBlockedEventsList::CBlockStore::Clear()
+{
+    m_runs.clear();
+    m_lastKeys.clear();
+    m_size = 0;
+}
+
+// ---- the list ----
+
 CBlockedEventsList::CBlockedEventsList(IOwner* owner) : m_owner(owner) {}
 
 CBlockedEventsList::~CBlockedEventsList()
 {
-    m_blocks.clear();
+    m_blocks.Clear();
 }
 
 TimeRange CBlockedEventsList::BlockRange(const EventInstance& instance)
@@ -34,34 +129,37 @@ const CBlockedEventsList::BlockEntry& CBlockedEventsList::Place(const Member& me
     const int64_t start = range.start.value;
     const int64_t end = range.end.value;
     // The first block that ends after the range starts.
-    auto it = m_blocks.upper_bound(BlockKey{start, kMaxTime, std::numeric_limits<uint64_t>::max()});
-    if (it != m_blocks.end() && it->key.start < end) {
-        BlockKey& key = it->key;
-        key.start = std::min(key.start, start);
-        key.end = std::max(key.end, end);
-        BlockData& block = *it->block;
-        block.count += 1;
-        Members& members = it->members;
-        members.insert(std::lower_bound(members.begin(), members.end(), member.instance,
-                                        [](const Member& m, const EventInstance& i) { return m.instance < i; }),
-                       member);
-        // The grown block swallows the blocks it now reaches into; they all
-        // start after its instances do, so their instances follow in order.
-        for (auto next = std::next(it); next != m_blocks.end() && next->key.start < key.end;) {
-            block.count += next->block->count;
-            key.end = std::max(key.end, next->key.end);
-            members.insert(members.end(), next->members.begin(), next->members.end());
-            next = m_blocks.erase(next);
-        }
-        block.needsLayout = true;
-        block.start = CDateTime(key.start);
-        block.end = CDateTime(key.end);
-        return *it;
+    const Pos pos = m_blocks.UpperBound(BlockKey{start, kMaxTime, std::numeric_limits<uint64_t>::max()});
+    if (pos == m_blocks.End() || m_blocks.At(pos).key.start >= end)
+        return m_blocks.At(AddBlock(pos, Members{member}));
+    // Entries after it may be erased below: it stays where it is.
+    BlockEntry& entry = m_blocks.At(pos);
+    BlockKey key = entry.key;
+    key.start = std::min(key.start, start);
+    key.end = std::max(key.end, end);
+    BlockData& block = *entry.block;
+    block.count += 1;
+    Members& members = entry.members;
+    members.insert(std::lower_bound(members.begin(), members.end(), member.instance,
+                                    [](const Member& m, const EventInstance& i) { return m.instance < i; }),
+                   member);
+    // The grown block swallows the blocks it now reaches into; they all
+    // start after its instances do, so their instances follow in order.
+    for (Pos next = m_blocks.Next(pos); next != m_blocks.End() && m_blocks.At(next).key.start < key.end;) {
+        BlockEntry& swallowed = m_blocks.At(next);
+        block.count += swallowed.block->count;
+        key.end = std::max(key.end, swallowed.key.end);
+        members.insert(members.end(), swallowed.members.begin(), swallowed.members.end());
+        next = m_blocks.Erase(next);
     }
-    return *AddBlock(it, Members{member});
+    m_blocks.SetKey(pos, key);
+    block.needsLayout = true;
+    block.start = CDateTime(key.start);
+    block.end = CDateTime(key.end);
+    return entry;
 }
 
-CBlockedEventsList::BlockMap::iterator CBlockedEventsList::AddBlock(BlockMap::const_iterator hint, Members members)
+CBlockedEventsList::Pos CBlockedEventsList::AddBlock(Pos hint, Members members)
 {
     int64_t start = members.front().instance.start;
     int64_t end = start;
@@ -73,30 +171,31 @@ CBlockedEventsList::BlockMap::iterator CBlockedEventsList::AddBlock(BlockMap::co
     block->start = CDateTime(start);
     block->end = CDateTime(end);
     const BlockKey key{end, start, m_nextSequence++};
-    return m_blocks.insert(hint, BlockEntry{key, std::move(block), std::move(members)});
+    return m_blocks.Insert(hint, BlockEntry{key, std::move(block), std::move(members)});
 }
 
-CBlockedEventsList::BlockMap::iterator CBlockedEventsList::FindBlockOf(const TimeRange& range)
+CBlockedEventsList::Pos CBlockedEventsList::FindBlockOf(const TimeRange& range)
 {
     const int64_t start = range.start.value;
-    auto it = m_blocks.upper_bound(BlockKey{start, kMaxTime, std::numeric_limits<uint64_t>::max()});
+    const Pos pos = m_blocks.UpperBound(BlockKey{start, kMaxTime, std::numeric_limits<uint64_t>::max()});
     if (range.end.value > start)
-        return it;
+        return pos;
     // Zero-length: inside a block, or the first of a run of blocks [t, t].
-    if (it != m_blocks.end() && it->key.start < start)
-        return it;
-    auto own = m_blocks.lower_bound(BlockKey{start, start, 0});
-    if (own != m_blocks.end() && own->key.end == start && own->key.start == start)
+    if (pos != m_blocks.End() && m_blocks.At(pos).key.start < start)
+        return pos;
+    const Pos own = m_blocks.LowerBound(BlockKey{start, start, 0});
+    if (own != m_blocks.End() && m_blocks.At(own).key.end == start && m_blocks.At(own).key.start == start)
         return own;
-    return m_blocks.end();
+    return m_blocks.End();
 }
 
-std::vector<CBlockedEventsList::Member> CBlockedEventsList::RunMembers(BlockMap::const_iterator first,
-                                                                        BlockMap::const_iterator last)
+std::vector<CBlockedEventsList::Member> CBlockedEventsList::RunMembers(Pos first, Pos last)
 {
     std::vector<Member> members;
-    for (auto it = first; it != last; ++it)
-        members.insert(members.end(), it->members.begin(), it->members.end());
+    for (Pos pos = first; pos != last; pos = m_blocks.Next(pos)) {
+        const Members& held = m_blocks.At(pos).members;
+        members.insert(members.end(), held.begin(), held.end());
+    }
     std::sort(members.begin(), members.end(),
               [](const Member& a, const Member& b) { return a.instance < b.instance; });
     return members;
@@ -126,34 +225,38 @@ void CBlockedEventsList::DeleteEvent(EventInstance instance)
     Erase(entry);
     if (!visible)
         return;
-    auto it = FindBlockOf(BlockRange(instance));
-    if (it == m_blocks.end()) {
+    const Pos pos = FindBlockOf(BlockRange(instance));
+    if (pos == m_blocks.End()) {
         assert(false && "a visible instance lies in no block");
         return;
     }
+    BlockEntry& found = m_blocks.At(pos);
     const TimeRange changed(CDateTime(instance.start), CDateTime(instance.end));
-    Tell(TimeRange(it->block->start, it->block->end), &changed);
+    Tell(TimeRange(found.block->start, found.block->end), &changed);
     auto same = [&instance](const Member& member) {
         return !(member.instance < instance) && !(instance < member.instance);
     };
-    if (it->key.start == it->key.end) {
+    if (found.key.start == found.key.end) {
         // The first block of the run goes; the one that held the instance
         // takes the first one's instead.
-        for (auto holder = it; holder != m_blocks.end() && holder->key.start == it->key.start &&
-                               holder->key.end == it->key.end;
-             ++holder)
-            if (std::any_of(holder->members.begin(), holder->members.end(), same)) {
-                holder->members = it->members;
-                holder->block->needsLayout = holder->block->needsLayout || it->block->needsLayout;
+        const BlockKey key = found.key;
+        for (Pos holder = pos; holder != m_blocks.End(); holder = m_blocks.Next(holder)) {
+            BlockEntry& candidate = m_blocks.At(holder);
+            if (candidate.key.start != key.start || candidate.key.end != key.end)
+                break;
+            if (std::any_of(candidate.members.begin(), candidate.members.end(), same)) {
+                candidate.members = found.members;
+                candidate.block->needsLayout = candidate.block->needsLayout || found.block->needsLayout;
                 break;
             }
-        m_blocks.erase(it);
+        }
+        m_blocks.Erase(pos);
         return;
     }
     // What is left of the block may fall apart into smaller blocks.
-    Members rest = std::move(it->members);
+    Members rest = std::move(found.members);
     std::erase_if(rest, same);
-    const auto hint = m_blocks.erase(it);
+    Pos hint = m_blocks.Erase(pos);
     Members part;
     int64_t partStart = 0;
     int64_t partEnd = 0;
@@ -167,7 +270,7 @@ void CBlockedEventsList::DeleteEvent(EventInstance instance)
             continue;
         }
         if (!part.empty())
-            AddBlock(hint, std::move(part));
+            hint = m_blocks.Next(AddBlock(hint, std::move(part)));
         part.assign(1, member);
         partStart = start;
         partEnd = end;
@@ -179,48 +282,48 @@ void CBlockedEventsList::DeleteEvent(EventInstance instance)
 void CBlockedEventsList::RemoveAll()
 {
     CEventsSet::RemoveAll();
-    m_blocks.clear();
+    m_blocks.Clear();
 }
 
 void CBlockedEventsList::RebuildBlocks()
 {
-    for (const BlockEntry& entry : m_blocks)
-        Tell(TimeRange(entry.block->start, entry.block->end), nullptr);
-    m_blocks.clear();
+    m_blocks.ForEach([this](const BlockEntry& entry) { Tell(TimeRange(entry.block->start, entry.block->end), nullptr); });
+    m_blocks.Clear();
     for (const auto& entry : GetEvents())
         if (IsVisible(*entry.second))
             Place(Member{entry.first, static_cast<EventData*>(entry.second.get())});
-    for (const BlockEntry& entry : m_blocks)
-        Tell(TimeRange(entry.block->start, entry.block->end), nullptr);
+    m_blocks.ForEach([this](const BlockEntry& entry) { Tell(TimeRange(entry.block->start, entry.block->end), nullptr); });
 }
 
 void CBlockedEventsList::EnumBlocks(CBlocksReceiver& receiver)
 {
-    for (const BlockEntry& entry : m_blocks)
-        receiver.OnBlock(*entry.block);
+    m_blocks.ForEach([&receiver](const BlockEntry& entry) { receiver.OnBlock(*entry.block); });
 }
 
 void CBlockedEventsList::WalkBlocks(CBlockWalker& walker)
 {
-    for (auto it = m_blocks.begin(); it != m_blocks.end();) {
-        if (it->key.start < it->key.end) {
-            BlockData& block = *it->block;
+    for (Pos pos = m_blocks.Begin(); pos != m_blocks.End();) {
+        const BlockKey key = m_blocks.At(pos).key;
+        if (key.start < key.end) {
+            BlockEntry& entry = m_blocks.At(pos);
+            BlockData& block = *entry.block;
             const CBlockWalker::Visit visit = walker.OnBlock(block);
             if (visit == CBlockWalker::kStop)
                 return;
             if (visit == CBlockWalker::kEnter)
-                for (const Member& member : it->members)
+                for (const Member& member : entry.members)
                     walker.OnInstance(block, member.instance, *member.data);
-            ++it;
+            pos = m_blocks.Next(pos);
             continue;
         }
         // A run of blocks [t, t]: one instance [t, t] for each, in set order.
-        auto runEnd = it;
-        while (runEnd != m_blocks.end() && runEnd->key.start == it->key.start && runEnd->key.end == it->key.end)
-            ++runEnd;
-        const std::vector<Member> members = RunMembers(it, runEnd);
-        for (size_t index = 0; it != runEnd; ++it, ++index) {
-            BlockData& block = *it->block;
+        Pos runEnd = pos;
+        while (runEnd != m_blocks.End() && m_blocks.At(runEnd).key.start == key.start &&
+               m_blocks.At(runEnd).key.end == key.end)
+            runEnd = m_blocks.Next(runEnd);
+        const std::vector<Member> members = RunMembers(pos, runEnd);
+        for (size_t index = 0; pos != runEnd; pos = m_blocks.Next(pos), ++index) {
+            BlockData& block = *m_blocks.At(pos).block;
             const CBlockWalker::Visit visit = walker.OnBlock(block);
             if (visit == CBlockWalker::kStop)
                 return;
@@ -232,19 +335,19 @@ void CBlockedEventsList::WalkBlocks(CBlockWalker& walker)
 
 void CBlockedEventsList::LayOutBlocks()
 {
-    for (const BlockEntry& entry : m_blocks) {
+    m_blocks.ForEach([this](BlockEntry& entry) {
         BlockData& block = *entry.block;
         if (!block.needsLayout)
-            continue;
+            return;
         if (entry.key.start < entry.key.end) {
             LayOutBlock(block, entry.members);
-            continue;
+            return;
         }
         for (const Member& member : entry.members)
             member.data->SetLaneSpan(0, 1);
         block.SetLaneCount(1);
         block.needsLayout = false;
-    }
+    });
 }
 
 void CBlockedEventsList::LayOutBlock(BlockData& block, const Members& instances)

@@ -25,14 +25,14 @@
 //   and L the lane count, lane i with span s covers W*i/L to W*(i+s)/L.
 //
 // Adding, deleting and finding cost logarithmic time plus the size of the
-// block concerned; LayOutBlocks walks the block list and looks at the
+// block concerned (and a short move within the blocks' run, or of the list
+// of runs when one splits or empties); LayOutBlocks walks the block list and looks at the
 // instances of the marked blocks only. Each block keeps its instances in an
 // array of its own, so laying out and splitting a block never walk the set.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "model/EventInstance.h"
@@ -107,19 +107,26 @@ public:
     // flags were recomputed for another user).
     void RebuildBlocks();
 
-    size_t GetBlockCount() const { return m_blocks.size(); }
+    size_t GetBlockCount() const { return m_blocks.Size(); }
 
 private:
     // Blocks ordered by end, then start, then creation: the time order of
     // the blocks, with identical zero-length blocks in the order they came.
-    // Each entry keeps its block's range beside it, so that a search never
-    // leaves the tree. A block grows in place: joining and absorbing keep
-    // the blocks disjoint, so its place in this order never changes.
+    // A block grows in place: joining and absorbing keep the blocks
+    // disjoint, so its place in this order never changes.
     struct BlockKey {
         int64_t end;
         int64_t start;
         uint64_t sequence;
     };
+    static bool KeyLess(const BlockKey& x, const BlockKey& y)
+    {
+        if (x.end != y.end)
+            return x.end < y.end;
+        if (x.start != y.start)
+            return x.start < y.start;
+        return x.sequence < y.sequence;
+    }
     // A visible instance of a block, in set order within the block.
     struct Member {
         EventInstance instance;
@@ -127,27 +134,60 @@ private:
     };
     using Members = std::vector<Member>;
     struct BlockEntry {
-        mutable BlockKey key;
+        BlockKey key;
         std::unique_ptr<BlockData> block;
-        mutable Members members;
+        Members members;
     };
-    struct BlockOrder {
-        using is_transparent = void;
-        static const BlockKey& KeyOf(const BlockKey& key) { return key; }
-        static const BlockKey& KeyOf(const BlockEntry& entry) { return entry.key; }
-        template <typename A, typename B>
-        bool operator()(const A& a, const B& b) const
+
+    // The blocks in that order, in contiguous runs of at most kMaxRun, with
+    // the last key of each run beside: a search reads those keys and then
+    // one run, where a tree would chase a node per level through memory.
+    // A position stays valid while entries after it are erased.
+    class CBlockStore {
+    public:
+        struct Pos {
+            size_t run = 0;
+            size_t index = 0;
+            friend bool operator==(const Pos&, const Pos&) = default;
+        };
+        Pos Begin() const { return {}; }
+        Pos End() const { return {m_runs.size(), 0}; }
+        Pos Next(Pos pos) const
         {
-            const BlockKey& x = KeyOf(a);
-            const BlockKey& y = KeyOf(b);
-            if (x.end != y.end)
-                return x.end < y.end;
-            if (x.start != y.start)
-                return x.start < y.start;
-            return x.sequence < y.sequence;
+            if (++pos.index == m_runs[pos.run].size())
+                pos = {pos.run + 1, 0};
+            return pos;
         }
+        BlockEntry& At(Pos pos) { return m_runs[pos.run][pos.index]; }
+        size_t Size() const { return m_size; }
+        // The first entry that orders after key, or not before it.
+        Pos UpperBound(const BlockKey& key) const;
+        Pos LowerBound(const BlockKey& key) const;
+        // Inserts entry before pos, where the order keeps it; its position.
+        Pos Insert(Pos pos, BlockEntry entry);
+        // The position of the entry after the one erased.
+        Pos Erase(Pos pos);
+        // The entry's place in the order must not change.
+        void SetKey(Pos pos, const BlockKey& key);
+        void Clear();
+        template <typename F>
+        void ForEach(F&& visit)
+        {
+            for (std::vector<BlockEntry>& run : m_runs)
+                for (BlockEntry& entry : run)
+                    visit(entry);
+        }
+
+    private:
+        static constexpr size_t kMaxRun = 64;
+        template <bool kUpper>
+        Pos Bound(const BlockKey& key) const;
+
+        std::vector<std::vector<BlockEntry>> m_runs;  // never empty
+        std::vector<BlockKey> m_lastKeys;
+        size_t m_size = 0;
     };
-    using BlockMap = std::set<BlockEntry, BlockOrder>;
+    using Pos = CBlockStore::Pos;
 
     // The range an instance occupies in the blocks.
     static TimeRange BlockRange(const EventInstance& instance);
@@ -156,11 +196,11 @@ private:
     const BlockEntry& Place(const Member& member);
     // A new block of these instances (in set order, chained by overlaps)
     // before hint.
-    BlockMap::iterator AddBlock(BlockMap::const_iterator hint, Members members);
-    BlockMap::iterator FindBlockOf(const TimeRange& range);
+    Pos AddBlock(Pos hint, Members members);
+    Pos FindBlockOf(const TimeRange& range);
     // A zero-length block [t, t] stands for any zero-length instance at t:
     // the run of such blocks hands its instances out in set order.
-    static std::vector<Member> RunMembers(BlockMap::const_iterator first, BlockMap::const_iterator last);
+    std::vector<Member> RunMembers(Pos first, Pos last);
     void LayOutBlock(BlockData& block, const Members& members);
     void Tell(const TimeRange& range, const TimeRange* changed);
 
@@ -176,7 +216,7 @@ private:
     };
 
     IOwner* m_owner;
-    BlockMap m_blocks;
+    CBlockStore m_blocks;
     Scratch m_scratch;
     uint64_t m_nextSequence = 1;
 };

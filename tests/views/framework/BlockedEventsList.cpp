@@ -482,17 +482,21 @@ std::vector<LaneSpan> SlowLayout(const std::vector<Range>& items)
 TEST(BlockedEventsModel, RandomAddsAndDeletesMatchTheSweep)
 {
     std::mt19937 random(20240611);
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 60; ++round) {
+        // Most rounds on one day; the rest spread over weeks, with well over
+        // a hundred blocks at a time.
+        const uint32_t slots = round < 40 ? 24 : 2000;
         CTestColumn column;
         std::vector<EventInstance> held;
-        for (int step = 0; step < 200; ++step) {
+        const int steps = round < 40 ? 200 : 600;
+        for (int step = 0; step < steps; ++step) {
             if (!held.empty() && random() % 3 == 0) {
                 const size_t index = random() % held.size();
                 column.DeleteEvent(held[index]);
                 held.erase(held.begin() + static_cast<long>(index));
             } else {
                 // Coarse times so that equal starts, ends and zero lengths are common.
-                const int64_t start = h(8) + static_cast<int64_t>(random() % 24) * 15 * kMinute;
+                const int64_t start = h(8) + static_cast<int64_t>(random() % slots) * 15 * kMinute;
                 const int64_t length = static_cast<int64_t>(random() % 5) * 15 * kMinute;
                 const EventInstance instance = Inst(static_cast<int32_t>(random() % 6) - 2, start, start + length);
                 if (column.Add(instance, random() % 8 != 0))
@@ -502,6 +506,9 @@ TEST(BlockedEventsModel, RandomAddsAndDeletesMatchTheSweep)
                 column.LayOutBlocks();
         }
         column.LayOutBlocks();
+        if (slots > 24) {
+            EXPECT_GT(column.GetBlockCount(), 100u);
+        }
 
         const auto expected = SweepBlocks(column);
         const std::vector<Block> blocks = column.Blocks();

@@ -4,7 +4,6 @@
 #include <cassert>
 #include <iterator>
 #include <limits>
-#include <type_traits>
 
 namespace {
 
@@ -22,14 +21,11 @@ CBlockedEventsList::Pos CBlockedEventsList::CBlockStore::Bound(const BlockKey& k
     if (run == m_lastKeys.end())
         return End();
     const std::vector<BlockEntry>& entries = m_runs[static_cast<size_t>(run - m_lastKeys.begin())];
-    auto less = [](const auto& a, const auto& b) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(a)>, BlockKey>)
-            return KeyLess(a, b.key);
-        else
-            return KeyLess(a.key, b);
-    };
-    const auto at = kUpper ? std::upper_bound(entries.begin(), entries.end(), key, less)
-                           : std::lower_bound(entries.begin(), entries.end(), key, less);
+    const auto at =
+        kUpper ? std::upper_bound(entries.begin(), entries.end(), key,
+                                  [](const BlockKey& k, const BlockEntry& e) { return KeyLess(k, e.key); })
+               : std::lower_bound(entries.begin(), entries.end(), key,
+                                  [](const BlockEntry& e, const BlockKey& k) { return KeyLess(e.key, k); });
     // The run's last key qualifies, so the entry lies in the run.
     return {static_cast<size_t>(run - m_lastKeys.begin()), static_cast<size_t>(at - entries.begin())};
 }

@@ -67,15 +67,21 @@ CScheduleName* CWorkerApp::GetPersonName(const std::string& serverName, const st
     return GetScheduleServer()->FindOrCreateName(userName, serverName, CScheduleName::kKindPerson, false, true);
 }
 
-void CWorkerService::RunHook(std::function<void()>& hook, int16_t state)
+void CWorkerService::RunHook(std::function<void()>& hook)
 {
     std::function<void()> action;
-    if (state == RS_InStep) {
+    {
         std::lock_guard lock(m_hookLock);
         action.swap(hook);
     }
     if (action)
         action();
+}
+
+void CWorkerService::RunHook(std::function<void()>& hook, int16_t state)
+{
+    if (state == RS_InStep)
+        RunHook(hook);
 }
 
 void CWorkerService::SetEventReconciled(CScheduleEvent& event, int16_t state)
@@ -122,13 +128,7 @@ void CWorkerService::BeforeContactInStep(std::function<void()> action)
 
 bool CWorkerService::RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName)
 {
-    std::function<void()> action;
-    {
-        std::lock_guard lock(m_hookLock);
-        action.swap(m_beforeServerTakenOff);
-    }
-    if (action)
-        action();
+    RunHook(m_beforeServerTakenOff);
     return CScheduleServerCache::RemoveServerToSend(event, serverName);
 }
 

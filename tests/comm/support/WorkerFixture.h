@@ -80,6 +80,9 @@ public:
     bool AlarmHookArmed() const;
 
 private:
+    // Takes the action out under the lock and runs it (only on a mark in
+    // step, when given the state).
+    void RunHook(std::function<void()>& hook);
     void RunHook(std::function<void()>& hook, int16_t state);
 
     mutable std::mutex m_hookLock;

@@ -7,11 +7,13 @@
 //
 // The program prints the 10,000 : 1,000 ratio of each phase for one column
 // and fails when either is above 15; the event set alone (the lines after)
-// is printed, not checked. Each run takes the instances in an order of its
-// own: timed on one unchanging sequence, the event set's 1,000 case ran
-// about twice as fast as on any other, because the branch predictor had
-// learned the sequence, which put the set's ratio near 25 and the blocking's
-// near 18 without anything growing faster than the column.
+// is printed, not checked. Each run takes instances of its own, made anew:
+// repeated on the same instances, the small column is timed with the
+// processor's branch predictor having learned them, which no view sees.
+// Shuffling the order is not enough, since a layout sees only which
+// instances a column holds: on one fixed set the 1,000 column's layout ran
+// twice as fast as on a new one, which put the layout's own ratio near 25
+// without anything growing faster than the column.
 //
 // What the ratios still hold beyond the factor 10 and the logarithms is the
 // cache: a column of 1,000 (its instances, their data objects and its
@@ -141,28 +143,25 @@ void Verify(CColumn& column)
 }
 
 // The instances of `columns` columns of `count` each, and the tenth of each
-// column that is removed again. Every run adds them and removes them in an
-// order of its own: repeated on the same sequence, the small columns would
-// be timed with the processor's branch predictor having learned the whole
-// sequence (a tenth of the large column's length), which no view sees.
+// column that is removed again, made anew for every run.
 class CWorkload {
 public:
     CWorkload(int count, int columns) : m_count(static_cast<size_t>(count)), m_columns(static_cast<size_t>(columns))
     {
-        for (size_t c = 0; c < m_columns; ++c) {
-            m_instances.push_back(MakeInstances(count, 1234 + static_cast<uint32_t>(c)));
-            std::mt19937 random(99 + static_cast<uint32_t>(c));
-            m_doomed.emplace_back();
-            std::sample(m_instances.back().begin(), m_instances.back().end(), std::back_inserter(m_doomed.back()),
-                        count / 10, random);
-        }
+        Renew();
     }
 
-    void Reorder()
+    // Instances come in the order they were made, which is random in time.
+    void Renew()
     {
+        m_instances.clear();
+        m_doomed.clear();
         for (size_t c = 0; c < m_columns; ++c) {
-            std::shuffle(m_instances[c].begin(), m_instances[c].end(), m_random);
-            std::shuffle(m_doomed[c].begin(), m_doomed[c].end(), m_random);
+            m_instances.push_back(MakeInstances(static_cast<int>(m_count), m_random()));
+            m_doomed.emplace_back();
+            std::sample(m_instances.back().begin(), m_instances.back().end(), std::back_inserter(m_doomed.back()),
+                        m_count / 10, m_random);
+            std::shuffle(m_doomed.back().begin(), m_doomed.back().end(), m_random);
         }
     }
 
@@ -210,7 +209,7 @@ void BM_Blocking(benchmark::State& state)
     long blocks = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        workload.Reorder();
+        workload.Renew();
         state.ResumeTiming();
         std::vector<CColumn> set(static_cast<size_t>(columns));
         CFlags flags;
@@ -250,7 +249,7 @@ void BM_EventSet(benchmark::State& state)
     double remove = 1e9;
     for (auto _ : state) {
         state.PauseTiming();
-        workload.Reorder();
+        workload.Renew();
         state.ResumeTiming();
         std::vector<CPlainSet> sets(static_cast<size_t>(columns));
         CFlags flags;

@@ -2,27 +2,8 @@
 
 #include <algorithm>
 
+#include "model/PartitionPoint.h"
 #include "model/UserImpl.h"
-
-namespace {
-
-// The first of the n items at base for which before(item) is false (they
-// are partitioned: true ones first). The halving takes a conditional move,
-// not a branch, so its cost does not depend on how predictable the keys are.
-template <typename T, typename Before>
-T* LowerBound(T* base, size_t n, Before before)
-{
-    if (n == 0)
-        return base;
-    while (n > 1) {
-        const size_t half = n / 2;
-        base = before(base[half]) ? base + half : base;
-        n -= half;
-    }
-    return base + (before(*base) ? 1 : 0);
-}
-
-}  // namespace
 
 CEventsSet::Instances::const_iterator& CEventsSet::Instances::const_iterator::operator++()
 {
@@ -54,7 +35,7 @@ size_t CEventsSet::Instances::RunOf(const EventInstance& instance) const
 {
     // The last run whose first instance is not after this one (the first run
     // when every run's is).
-    const EventInstance* after = LowerBound(m_firsts.data(), m_firsts.size(),
+    const EventInstance* after = PartitionPoint(m_firsts.data(), m_firsts.size(),
                                             [&instance](const EventInstance& first) { return !(instance < first); });
     return after == m_firsts.data() ? 0 : static_cast<size_t>(after - m_firsts.data()) - 1;
 }
@@ -65,7 +46,7 @@ CEventsSet::Instances::const_iterator CEventsSet::Instances::Find(const EventIns
         return end();
     const size_t index = RunOf(instance);
     const Run& run = m_runs[index];
-    const Entry* it = LowerBound(run.data(), run.size(), [&instance](const Entry& entry) { return entry.first < instance; });
+    const Entry* it = PartitionPoint(run.data(), run.size(), [&instance](const Entry& entry) { return entry.first < instance; });
     if (it == run.data() + run.size() || instance < it->first)
         return end();
     return const_iterator(this, index, it);
@@ -80,7 +61,7 @@ CEventsSet::EventData* CEventsSet::Instances::Insert(const EventInstance& instan
     }
     size_t index = RunOf(instance);
     Run* run = &m_runs[index];
-    const Entry* it = LowerBound(run->data(), run->size(), [&instance](const Entry& entry) { return entry.first < instance; });
+    const Entry* it = PartitionPoint(run->data(), run->size(), [&instance](const Entry& entry) { return entry.first < instance; });
     if (it != run->data() + run->size() && !(instance < it->first))
         return nullptr;
     size_t offset = static_cast<size_t>(it - run->data());

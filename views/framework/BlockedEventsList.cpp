@@ -5,6 +5,8 @@
 #include <iterator>
 #include <limits>
 
+#include "model/PartitionPoint.h"
+
 namespace {
 
 constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
@@ -16,18 +18,16 @@ constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
 template <bool kUpper>
 CBlockedEventsList::Pos CBlockedEventsList::CBlockStore::Bound(const BlockKey& key) const
 {
-    const auto run = kUpper ? std::upper_bound(m_lastKeys.begin(), m_lastKeys.end(), key, KeyLess)
-                            : std::lower_bound(m_lastKeys.begin(), m_lastKeys.end(), key, KeyLess);
-    if (run == m_lastKeys.end())
+    // Upper: the first that orders after key; lower: the first not before it.
+    auto before = [&key](const BlockKey& other) { return kUpper ? !KeyLess(key, other) : KeyLess(other, key); };
+    const size_t run = static_cast<size_t>(PartitionPoint(m_lastKeys.data(), m_lastKeys.size(), before) - m_lastKeys.data());
+    if (run == m_lastKeys.size())
         return End();
-    const std::vector<BlockEntry>& entries = m_runs[static_cast<size_t>(run - m_lastKeys.begin())];
-    const auto at =
-        kUpper ? std::upper_bound(entries.begin(), entries.end(), key,
-                                  [](const BlockKey& k, const BlockEntry& e) { return KeyLess(k, e.key); })
-               : std::lower_bound(entries.begin(), entries.end(), key,
-                                  [](const BlockEntry& e, const BlockKey& k) { return KeyLess(e.key, k); });
     // The run's last key qualifies, so the entry lies in the run.
-    return {static_cast<size_t>(run - m_lastKeys.begin()), static_cast<size_t>(at - entries.begin())};
+    const std::vector<BlockEntry>& entries = m_runs[run];
+    const BlockEntry* at =
+        PartitionPoint(entries.data(), entries.size(), [&before](const BlockEntry& entry) { return before(entry.key); });
+    return {run, static_cast<size_t>(at - entries.data())};
 }
 
 CBlockedEventsList::Pos CBlockedEventsList::CBlockStore::UpperBound(const BlockKey& key) const
@@ -136,9 +136,9 @@ const CBlockedEventsList::BlockEntry& CBlockedEventsList::Place(const Member& me
     BlockData& block = *entry.block;
     block.count += 1;
     Members& members = entry.members;
-    members.insert(std::lower_bound(members.begin(), members.end(), member.instance,
-                                    [](const Member& m, const EventInstance& i) { return m.instance < i; }),
-                   member);
+    const Member* at = PartitionPoint(members.data(), members.size(),
+                                      [&member](const Member& m) { return m.instance < member.instance; });
+    members.insert(members.begin() + (at - members.data()), member);
     // The grown block swallows the blocks it now reaches into; they all
     // start after its instances do, so their instances follow in order.
     for (Pos next = m_blocks.Next(pos); next != m_blocks.End() && m_blocks.At(next).key.start < key.end;) {
@@ -383,9 +383,10 @@ void CBlockedEventsList::LayOutBlock(BlockData& block, const Members& instances)
             w.spans[taken] = 1;
             w.next[taken] = taken + 1;
             // The next unplaced instance after it that starts at or after its end.
-            const size_t from =
-                static_cast<size_t>(std::lower_bound(w.starts.begin(), w.starts.end(), w.ends[taken]) -
-                                    w.starts.begin());
+            const int64_t end = w.ends[taken];
+            const size_t from = static_cast<size_t>(
+                PartitionPoint(w.starts.data(), count, [end](int64_t start) { return start < end; }) -
+                w.starts.data());
             taken = unplacedFrom(std::max(from, taken + 1));
             if (taken >= count)
                 break;
@@ -393,9 +394,10 @@ void CBlockedEventsList::LayOutBlock(BlockData& block, const Members& instances)
         // The lane's instances are disjoint in set order, so their ends never
         // decrease either: the last one starting before i ends decides.
         std::erase_if(w.waiting, [&](size_t i) {
-            auto past = std::lower_bound(w.lane.begin(), w.lane.end(), w.ends[i],
-                                         [&](size_t member, int64_t value) { return w.starts[member] < value; });
-            const bool blocked = past != w.lane.begin() && w.ends[*std::prev(past)] > w.starts[i];
+            const int64_t end = w.ends[i];
+            const size_t* past = PartitionPoint(w.lane.data(), w.lane.size(),
+                                                [&w, end](size_t member) { return w.starts[member] < end; });
+            const bool blocked = past != w.lane.data() && w.ends[past[-1]] > w.starts[i];
             if (!blocked)
                 ++w.spans[i];
             return blocked;

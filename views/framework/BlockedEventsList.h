@@ -119,13 +119,11 @@ private:
         int64_t start;
         uint64_t sequence;
     };
+    // Without branches, as searches use it: see PartitionPoint.
     static bool KeyLess(const BlockKey& x, const BlockKey& y)
     {
-        if (x.end != y.end)
-            return x.end < y.end;
-        if (x.start != y.start)
-            return x.start < y.start;
-        return x.sequence < y.sequence;
+        const bool startBefore = (x.start < y.start) | ((x.start == y.start) & (x.sequence < y.sequence));
+        return (x.end < y.end) | ((x.end == y.end) & startBefore);
     }
     // A visible instance of a block, in set order within the block.
     struct Member {

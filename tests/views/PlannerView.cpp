@@ -279,7 +279,7 @@ TEST_F(PlannerViewTest, EventsEndingAtMidnightAndSpanningTheWholeRangeFitTheScal
 {
     fx.AddEvent("Evening", 16 * 60, 24 * 60, {fx.ann});
     fx.AddEvent("Late", 20 * 60, 24 * 60, {fx.ann});  // all in the night
-    CPlannerView& view = Open({fx.ann}, [](PlannerViewData& d) { d.rangeCode = 2; });
+    Open({fx.ann}, [](PlannerViewData& d) { d.rangeCode = 2; });
     fx.Pump();
     EXPECT_EQ(EventsIn(0), 1u);
 

@@ -346,8 +346,11 @@ TEST_F(ViewOptionsTest, HoursMustRunForwardOnEveryTimedPage)
                                OptsHoursCase{"planner, reversed", 3, 18 * 3600, 8 * 3600}}) {
         CScriptedPrompt answers;
         doc.Data().monthData.amPm = true;
-        const int32_t startId = c.page == 0 ? CDayOpts::IDC_START : c.page == 1 ? CWeekOpts::IDC_START : CPlannerOpts::IDC_START;
-        const int32_t endId = c.page == 0 ? CDayOpts::IDC_END : c.page == 1 ? CWeekOpts::IDC_END : CPlannerOpts::IDC_END;
+        auto onPage = [&c](int32_t day, int32_t week, int32_t planner) {
+            return c.page == 0 ? day : c.page == 1 ? week : planner;
+        };
+        const int32_t startId = onPage(CDayOpts::IDC_START, CWeekOpts::IDC_START, CPlannerOpts::IDC_START);
+        const int32_t endId = onPage(CDayOpts::IDC_END, CWeekOpts::IDC_END, CPlannerOpts::IDC_END);
         // The texts of the wanted hours, as the page shows them.
         OptsSetHours(doc.Data().dayData, c.start, c.start + 60);
         std::string startText;

@@ -342,8 +342,9 @@ TEST_P(RecurrenceInZone, TimeInTheSkippedHourReturnsAfterTheSpringForwardDay)
             for (int64_t start : starts) {
                 const bool springDay = start - start % 86400 == t.day;
                 after = after || start > t.day;
-                if (!springDay)
+                if (!springDay) {
                     EXPECT_EQ(start % 86400, 9000) << t.zone << " " << c.name << " " << start;
+                }
             }
             EXPECT_TRUE(after) << c.name;
         }
@@ -554,8 +555,9 @@ TEST_P(RecurrenceInZone, WindowFarFromTheStartGivesTheInstancesOfTheWalkFromTheS
                     const bool found = rule.GetInstances(start, start + length, from, end, m);
                     EXPECT_EQ(found, first != all.end())
                         << "type " << r.type << " interval " << r.interval << " from " << from;
-                    if (found && first != all.end())
+                    if (found && first != all.end()) {
                         EXPECT_EQ(m, *first) << "type " << r.type << " interval " << r.interval << " from " << from;
+                    }
                 }
             }
         }

@@ -13,7 +13,6 @@ namespace {
 
 using ::testing::_;
 
-constexpr int32_t kCarol = 3;
 constexpr int32_t kLostName = 9;
 
 class ScheduleEventTest : public ::testing::Test {

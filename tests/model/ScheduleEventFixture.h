@@ -24,9 +24,10 @@
 #include "tests/support/MockScheduleServer.h"
 #include "tests/support/RecordingDoc.h"
 
-// Name ids of the two people most event tests involve.
+// Name ids of the people most event tests involve.
 inline constexpr int32_t kAlice = 1;
 inline constexpr int32_t kBob = 2;
+inline constexpr int32_t kCarol = 3;
 
 // Hands one reference to the caller, as the data service does.
 template <class T>

@@ -13,8 +13,6 @@ namespace {
 
 using ::testing::_;
 
-constexpr int32_t kCarol = 3;
-
 class ScheduleEventRenderingTest : public ::testing::Test {
 protected:
     ScheduleEventRenderingTest()

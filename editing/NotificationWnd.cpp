@@ -287,7 +287,7 @@ bool CEventNotify::CreateNotifyWindow(QWidget* owner, const std::string& text)
             // The stored subject holds 31 bytes: typing stops there.
             QObject::connect(subject, &QLineEdit::textEdited, subject, [subject](const QString& typed) {
                 const std::string kept = CMessage::CutSubject(typed.toStdString());
-                if (kept.size() != typed.toUtf8().size()) {
+                if (kept.size() != static_cast<size_t>(typed.toUtf8().size())) {
                     const int cursor = subject->cursorPosition();
                     subject->setText(NotifyQString(kept));
                     subject->setCursorPosition(std::min(cursor, static_cast<int>(subject->text().size())));

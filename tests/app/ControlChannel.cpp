@@ -86,8 +86,8 @@ Bytes Login(int32_t kind, const std::string& user, const std::string& password)
 
 struct EventTexts {
     int16_t mode = 0;
-    std::string uniqueID, title, startDate, startTime, endDate, endTime, label, keyword, agenda, custom1,
-        custom1Name, custom2;
+    std::string uniqueID{}, title{}, startDate{}, startTime{}, endDate{}, endTime{}, label{}, keyword{}, agenda{},
+        custom1{}, custom1Name{}, custom2{};
 };
 
 Bytes EventBody(const EventTexts& e)

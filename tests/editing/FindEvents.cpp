@@ -119,7 +119,7 @@ TEST(FindDateTextTest, DatesAndNumbersAreCheckedBeforeTheCalendarSeesThem)
     const struct {
         const char* text;
         bool valid;
-        int month, day, year;
+        int month = 0, day = 0, year = 0;
     } dates[] = {
         {"3/15/2026", true, 3, 15, 2026},     {"03/05/1999", true, 3, 5, 1999}, {" 12 / 31 / 2026 ", true, 12, 31, 2026},
         {"1//2/2026", true, 1, 2, 2026},      {"13/40/2026", false},            {"0/5/2026", false},
@@ -144,14 +144,15 @@ TEST(FindDateTextTest, DatesAndNumbersAreCheckedBeforeTheCalendarSeesThem)
     const struct {
         const char* text;
         bool valid;
-        double value;
+        double value = 0;
     } numbers[] = {{"", true, 0}, {"10", true, 10}, {"007", true, 7}, {"10.5", false}, {"-1", false}, {" 1", false},
                    {"1e3", false}};
     for (const auto& n : numbers) {
         double value = -1;
         EXPECT_EQ(ParseFindNumberText(n.text, value), n.valid) << n.text;
-        if (n.valid)
+        if (n.valid) {
             EXPECT_EQ(value, n.value) << n.text;
+        }
     }
 }
 

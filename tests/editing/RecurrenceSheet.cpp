@@ -187,14 +187,17 @@ TEST(RecurrenceSheetTest, PageChoicesSaveTheRulesTheUserExpects)
         EXPECT_EQ(rule.GetType(), c.type) << c.what;
         EXPECT_EQ(rule.GetInterval(), c.interval) << c.what;
         EXPECT_EQ(rule.GetWeekdayMask(), c.weekdays) << c.what;
-        if (c.type == CRecurringInfo::monthly || c.type == CRecurringInfo::yearly)
+        if (c.type == CRecurringInfo::monthly || c.type == CRecurringInfo::yearly) {
             EXPECT_EQ(rule.GetDayOfMonthMask(), c.days) << c.what;
-        if (c.type != CRecurringInfo::yearly)
+        }
+        if (c.type != CRecurringInfo::yearly) {
             EXPECT_EQ(rule.GetWeekOfMonthMask() & 31u, c.weeks) << c.what;
+        }
         // The default stop a year on (five for yearly).
         EXPECT_EQ(DayOf(rule.GetUntil()), DayOf(DefaultRecurrenceStop(c.type, c.start))) << c.what;
-        if (!c.expected.empty())
+        if (!c.expected.empty()) {
             EXPECT_EQ(Days(Occurrences(rule, c.start, c.expected.size())), c.expected) << c.what;
+        }
     }
 }
 

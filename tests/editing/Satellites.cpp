@@ -52,8 +52,9 @@ TEST(WebLinkTest, LinksOpenThroughTheDesktopOnlyWithSafeSchemes)
     for (const Case& c : cases) {
         std::string url;
         EXPECT_EQ(WebLinkUrl(c.link, url), c.opens) << c.link;
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(url, c.url) << c.link;
+        }
     }
 
     CScriptedPrompt prompt;

@@ -144,8 +144,9 @@ TEST_F(RowHeightDlgTest, HeightsFromFortyToAThousandAreAccepted)
         });
         EXPECT_EQ(result == IDOK, c.accepted) << c.typed;
         EXPECT_EQ(prompt.Questions().size(), c.accepted ? 0u : 1u) << c.typed;
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(dialog.height, static_cast<uint32_t>(std::stoi(c.typed)));
+        }
     }
 }
 

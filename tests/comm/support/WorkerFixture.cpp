@@ -67,6 +67,18 @@ CScheduleName* CWorkerApp::GetPersonName(const std::string& serverName, const st
     return GetScheduleServer()->FindOrCreateName(userName, serverName, CScheduleName::kKindPerson, false, true);
 }
 
+void CWorkerService::Arm(std::function<void()>& hook, std::function<void()> action)
+{
+    std::lock_guard lock(m_hookLock);
+    hook = std::move(action);
+}
+
+bool CWorkerService::IsArmed(const std::function<void()>& hook) const
+{
+    std::lock_guard lock(m_hookLock);
+    return static_cast<bool>(hook);
+}
+
 void CWorkerService::RunHook(std::function<void()>& hook)
 {
     std::function<void()> action;
@@ -104,26 +116,22 @@ bool CWorkerService::UpdateAlarm(CAlarm& alarm)
 
 void CWorkerService::BeforeAlarmInStep(std::function<void()> action)
 {
-    std::lock_guard lock(m_hookLock);
-    m_beforeAlarmInStep = std::move(action);
+    Arm(m_beforeAlarmInStep, std::move(action));
 }
 
 bool CWorkerService::AlarmHookArmed() const
 {
-    std::lock_guard lock(m_hookLock);
-    return static_cast<bool>(m_beforeAlarmInStep);
+    return IsArmed(m_beforeAlarmInStep);
 }
 
 void CWorkerService::BeforeEventInStep(std::function<void()> action)
 {
-    std::lock_guard lock(m_hookLock);
-    m_beforeEventInStep = std::move(action);
+    Arm(m_beforeEventInStep, std::move(action));
 }
 
 void CWorkerService::BeforeContactInStep(std::function<void()> action)
 {
-    std::lock_guard lock(m_hookLock);
-    m_beforeContactInStep = std::move(action);
+    Arm(m_beforeContactInStep, std::move(action));
 }
 
 bool CWorkerService::RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName)
@@ -134,26 +142,22 @@ bool CWorkerService::RemoveServerToSend(const CScheduleEvent& event, const std::
 
 void CWorkerService::BeforeServerTakenOff(std::function<void()> action)
 {
-    std::lock_guard lock(m_hookLock);
-    m_beforeServerTakenOff = std::move(action);
+    Arm(m_beforeServerTakenOff, std::move(action));
 }
 
 bool CWorkerService::ServerHookArmed() const
 {
-    std::lock_guard lock(m_hookLock);
-    return static_cast<bool>(m_beforeServerTakenOff);
+    return IsArmed(m_beforeServerTakenOff);
 }
 
 bool CWorkerService::EventHookArmed() const
 {
-    std::lock_guard lock(m_hookLock);
-    return static_cast<bool>(m_beforeEventInStep);
+    return IsArmed(m_beforeEventInStep);
 }
 
 bool CWorkerService::ContactHookArmed() const
 {
-    std::lock_guard lock(m_hookLock);
-    return static_cast<bool>(m_beforeContactInStep);
+    return IsArmed(m_beforeContactInStep);
 }
 
 CTempCache::CTempCache()

@@ -80,6 +80,9 @@ public:
     bool AlarmHookArmed() const;
 
 private:
+    // Sets or reads a hook under the lock.
+    void Arm(std::function<void()>& hook, std::function<void()> action);
+    bool IsArmed(const std::function<void()>& hook) const;
     // Takes the action out under the lock and runs it (only on a mark in
     // step, when given the state).
     void RunHook(std::function<void()>& hook);

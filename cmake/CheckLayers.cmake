@@ -8,7 +8,11 @@ set(rules
   "model:${windows}|comm"
   "settings:${windows}"
   "cache:${windows}|comm"
-  "comm:${windows}")
+  "comm:${windows}"
+  "app:printing|contacts"
+  "views:printing|contacts"
+  "editing:printing|contacts"
+  "printing:contacts")
 
 set(failures "")
 foreach(rule IN LISTS rules)

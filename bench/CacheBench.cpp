@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +29,9 @@ constexpr int kRangeEvents = 50'000;
 // when the machine is busy).
 std::map<std::string, double> g_seconds;
 std::map<std::string, double> g_cpuSeconds;
+// The event ids each side of the range read found, to check that both found
+// the same rows.
+std::map<std::string, std::vector<uint32_t>> g_rangeIDs;
 
 void Record(benchmark::State& state, const char* name, double seconds, double cpuSeconds)
 {
@@ -144,6 +148,7 @@ void BM_NameRange_Commands(benchmark::State& state)
     }
     Record(state, "range/commands", total, cpu);
     state.counters["events"] = static_cast<double>(ids.size());
+    g_rangeIDs["range/commands"] = ids;
 }
 
 void BM_NameRange_Raw(benchmark::State& state)
@@ -157,9 +162,8 @@ void BM_NameRange_Raw(benchmark::State& state)
     for (auto _ : state) {
         Timer timer;
         ids.clear();
-        sqlite3_bind_double(s, 1, kRangeEnd);
-        sqlite3_bind_double(s, 2, kRangeStart);
-        sqlite3_bind_double(s, 3, kRangeStart);
+        sqlite3_bind_double(s, 1, kRangeStart);
+        sqlite3_bind_double(s, 2, kRangeEnd);
         while (sqlite3_step(s) == SQLITE_ROW) ids.push_back(static_cast<uint32_t>(sqlite3_column_int(s, 0)));
         sqlite3_reset(s);
         timer.AddTo(total, cpu);
@@ -167,6 +171,7 @@ void BM_NameRange_Raw(benchmark::State& state)
     sqlite3_finalize(s);
     Record(state, "range/raw", total, cpu);
     state.counters["events"] = static_cast<double>(ids.size());
+    g_rangeIDs["range/raw"] = ids;
 }
 
 BENCHMARK(BM_InsertEvents_Commands)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -195,5 +200,15 @@ int main(int argc, char** argv)
     PrintRatio("10,000 events, 3 attendees, 1 exc.", "insert/commands", "insert/raw", 1e3, "ms");
     PrintRatio("one name in a week of 50,000", "range/commands", "range/raw", 1e6, "us");
     std::filesystem::remove_all(TempFile("x").parent_path());
+    // A raw side that finds other rows (or none) measures nothing.
+    if (g_rangeIDs.count("range/commands") != 0 && g_rangeIDs.count("range/raw") != 0) {
+        const std::vector<uint32_t>& commands = g_rangeIDs["range/commands"];
+        const std::vector<uint32_t>& raw = g_rangeIDs["range/raw"];
+        std::printf("  rows: commands %zu, raw %zu\n", commands.size(), raw.size());
+        if (commands.empty() || commands != raw) {
+            std::printf("  FAILED: the two sides of the range read found different rows\n");
+            return 1;
+        }
+    }
     return 0;
 }

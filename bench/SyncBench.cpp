@@ -251,5 +251,6 @@ int main(int argc, char** argv)
     std::printf("  ratio keyed sync / unkeyed sync         %8.2f (goal 1.30 or less)\n", keyed / unkeyed);
     std::printf("  peak memory                             %8.0f MB\n", PeakMegabytes());
     server.Stop();
+    std::filesystem::remove_all(TempFile("x").parent_path());
     return 0;
 }

@@ -94,9 +94,9 @@ int main(int argc, char** argv)
     std::printf("  store, keyed:    wall %8.1f ms  cpu %8.1f ms\n", store.wall * 1e3, store.cpu * 1e3);
     std::printf("  raw SQLite:      wall %8.1f ms  cpu %8.1f ms\n", raw.wall * 1e3, raw.cpu * 1e3);
     std::printf("  store, unkeyed:  wall %8.1f ms  cpu %8.1f ms\n", unkeyed.wall * 1e3, unkeyed.cpu * 1e3);
-    std::printf("  store / raw:         wall %.2f  cpu %.2f  (goal within 1.5)\n", store.wall / raw.wall,
+    std::printf("  store / raw:         wall %.2f  cpu %.2f  (goal: cpu 1.10 or less)\n", store.wall / raw.wall,
                 store.cpu / raw.cpu);
-    std::printf("  keyed / unkeyed:     wall %.2f  cpu %.2f  (goal within 1.25)\n", store.wall / unkeyed.wall,
+    std::printf("  keyed / unkeyed:     wall %.2f  cpu %.2f  (goal: wall 1.40 or less)\n", store.wall / unkeyed.wall,
                 store.cpu / unkeyed.cpu);
     std::filesystem::remove_all(TempFile("x").parent_path());
     return 0;

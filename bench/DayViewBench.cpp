@@ -129,6 +129,7 @@ struct ViewRun {
     double seconds = 0;
     GridScene scene;
     size_t instances = 0;
+    std::vector<int32_t> eventIDs;
 };
 
 // Opens the day view of the first 20 names on the busy day and paints it;
@@ -157,6 +158,8 @@ ViewRun OpenDayView(IScheduleServer& service, const std::vector<int32_t>& ids, C
         for (int32_t c = 0; c < view.GetDayGrid()->GetColumnCount(); ++c) {
             columns.push_back(&view.GetDayGrid()->GetColumn(c));
             run.instances += view.GetDayGrid()->GetColumn(c).GetCount();
+            for (const auto& [instance, data] : view.GetDayGrid()->GetColumn(c).GetEvents())
+                run.eventIDs.push_back(instance.eventID);
         }
         run.scene = CollectGridScene(columns);
         document.RemoveView(&view);
@@ -166,7 +169,7 @@ ViewRun OpenDayView(IScheduleServer& service, const std::vector<int32_t>& ids, C
 }
 
 // The raw side: the events of the names in the busy day.
-size_t ReadRawRows(sqlite3* db, const std::vector<int32_t>& nameIDs)
+std::vector<int32_t> ReadRawRows(sqlite3* db, const std::vector<int32_t>& nameIDs)
 {
     return ReadEventRowsOfNames(db, nameIDs, kBusyDay, kBusyDay + kDay);
 }
@@ -199,7 +202,7 @@ int main(int argc, char** argv)
     });
 
     // The raw side on the same file: the rows, then the bare painter.
-    size_t rows = 0;
+    std::vector<int32_t> rows;
     QImage bare(kWidth, kHeight, QImage::Format_RGB32);
     const double raw = MedianSeconds(kRuns, [&] {
         CDataSource ds;
@@ -236,7 +239,8 @@ int main(int argc, char** argv)
     std::printf("day view of %d of %d names on a busy day: %zu instances, %zu boxes (up to %d lanes), %zu lines, "
                 "%zu event rows\n",
                 kShownNames, kAllNames, last.instances, last.scene.boxes.size(), last.scene.lanes,
-                last.scene.texts.size(), rows);
+                last.scene.texts.size(), rows.size());
+    const bool same = SameEventRows("the busy day", rows, last.eventIDs);
     const double rowsOnly = MedianSeconds(kRuns, [&] {
         CDataSource ds;
         if (FAILED(ds.Open(big.string(), kKey)))
@@ -253,5 +257,5 @@ int main(int argc, char** argv)
                 kBigCache, bigStart.view * 1e3, bigStart.open * 1e3, bigStart.view / smallStart.view);
     SetMessageQueue(nullptr);
     std::filesystem::remove_all(big.parent_path());
-    return 0;
+    return same ? 0 : 1;
 }

@@ -147,6 +147,7 @@ struct MonthRun {
     double repaint = 0;
     GridScene scene;
     size_t instances = 0;
+    std::vector<int32_t> eventIDs;
 };
 
 MonthRun OpenMonthView(IScheduleServer& service, const std::vector<int32_t>& ids, CMessageQueue& queue)
@@ -177,6 +178,8 @@ MonthRun OpenMonthView(IScheduleServer& service, const std::vector<int32_t>& ids
         for (int32_t i = 0; i < kMonthCells; ++i)
             for (const auto& [instance, data] : view.GetGrid()->GetDay(i).GetEvents())
                 instances.push_back(instance);
+        for (const EventInstance& instance : instances)
+            run.eventIDs.push_back(instance.eventID);
         std::sort(instances.begin(), instances.end());
         run.instances = static_cast<size_t>(std::unique(instances.begin(), instances.end()) - instances.begin());
         run.scene = CollectMonthScene(*view.GetGrid());
@@ -213,7 +216,7 @@ int main(int argc, char** argv)
     std::sort(repaints.begin(), repaints.end());
     const double repaint = repaints[repaints.size() / 2];
 
-    size_t rows = 0;
+    std::vector<int32_t> rows;
     QImage bare(kMonthWidth, kMonthHeight, QImage::Format_RGB32);
     const double raw = MedianSeconds(kMonthRuns, [&] {
         CDataSource ds;
@@ -246,7 +249,8 @@ int main(int argc, char** argv)
     std::printf("month view of %d of %d names, %d events: %zu instances in six weeks, %zu cells, %zu texts, "
                 "%zu event rows\n",
                 kMonthShownNames, kMonthAllNames, kMonthEvents, last.instances, last.scene.boxes.size(),
-                last.scene.texts.size(), rows);
+                last.scene.texts.size(), rows.size());
+    const bool same = SameEventRows("the six weeks", rows, last.eventIDs);
     std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
     std::printf("month view open and paint  %8.2f ms   ratio %.2f (goal 2)\n", view * 1e3, view / raw);
     std::printf("  of which the fetch alone %8.2f ms\n", fetch * 1e3);
@@ -254,5 +258,5 @@ int main(int argc, char** argv)
     std::printf("month view repaint         %8.2f ms   ratio %.2f (goal 1.5)\n", repaint * 1e3, repaint / painter);
     SetMessageQueue(nullptr);
     std::filesystem::remove_all(file.parent_path());
-    return 0;
+    return same ? 0 : 1;
 }

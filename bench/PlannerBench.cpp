@@ -137,6 +137,10 @@ struct PlannerRun {
     GridScene firstScene;
     GridScene scrolledScene;
     size_t instances = 0;
+    std::vector<int32_t> eventIDs;
+    // The range the rows loaded.
+    int64_t loadStart = 0;
+    int64_t loadEnd = 0;
     std::vector<int32_t> screenNames;
     int64_t screenStart = 0;
     int64_t screenEnd = 0;
@@ -169,8 +173,13 @@ PlannerRun OpenPlanner(IScheduleServer& service, const std::vector<int32_t>& ids
         if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
             image.save(QString::fromLocal8Bit(shot) + QStringLiteral(".first.png"));
         CPlannerMultiRowCtrl& grid = *view.GetGrid();
-        for (int32_t r = 0; r < grid.GetRowCount(); ++r)
+        for (int32_t r = 0; r < grid.GetRowCount(); ++r) {
             run.instances += grid.GetRow(r).GetCount();
+            for (const auto& [instance, data] : grid.GetRow(r).GetEvents())
+                run.eventIDs.push_back(instance.eventID);
+        }
+        run.loadStart = grid.GetTimeScale().GetFirstDate() + grid.GetTimeScale().GetDayStart();
+        run.loadEnd = grid.GetTimeScale().GetLastDate() + grid.GetTimeScale().GetDayEnd();
         run.firstScene = CollectRowsScene(grid, 0);
         const double scrollStart = GridThreadSeconds();
         grid.HScroll(SB_PAGERIGHT, 0);
@@ -237,21 +246,21 @@ int main(int argc, char** argv)
     std::sort(headers.begin(), headers.end());
     const double scroll = scrolls[scrolls.size() / 2];
 
-    size_t rows = 0;
+    std::vector<int32_t> rows;
     QImage bare(kPlannerWidth, kPlannerHeight, QImage::Format_RGB32);
     const double raw = MedianSeconds(kPlannerRuns, [&] {
         CDataSource ds;
         if (FAILED(ds.Open(file.string(), kKey)))
             std::abort();
         const double start = GridThreadSeconds();
-        rows = ReadEventRowsOfNames(ds.Handle(), ids, kPlannerShownDay, kPlannerShownDay + 90 * kPlannerDay);
+        rows = ReadEventRowsOfNames(ds.Handle(), ids, last.loadStart, last.loadEnd);
         PaintBareScene(last.firstScene, bare);
         return GridThreadSeconds() - start;
     });
     const double rawScroll = MedianSeconds(kPlannerRuns, [&] { PaintBareScene(last.scrolledScene, bare); });
     // For information: had the scroll read the new screen's events, the raw
     // SQL of just those plus the bare painter.
-    size_t screenRows = 0;
+    std::vector<int32_t> screenRows;
     const double rawScreen = MedianSeconds(kPlannerRuns, [&] {
         CDataSource ds;
         if (FAILED(ds.Open(file.string(), kKey)))
@@ -266,8 +275,9 @@ int main(int argc, char** argv)
 
     std::printf("planner of %d of %d names over 90 days: %zu instances, %zu event rows; %zu boxes (%zu lines of "
                 "text) shown first, %zu (%zu) after the scroll\n",
-                kPlannerShownNames, kPlannerAllNames, last.instances, rows, last.firstScene.boxes.size(),
+                kPlannerShownNames, kPlannerAllNames, last.instances, rows.size(), last.firstScene.boxes.size(),
                 last.firstScene.texts.size(), last.scrolledScene.boxes.size(), last.scrolledScene.texts.size());
+    const bool same = SameEventRows("the 90 days", rows, last.eventIDs);
     std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
     std::printf("planner open and paint     %8.2f ms   ratio %.2f (goal 2)\n", open * 1e3, open / raw);
     std::printf("  of which a repeated fetch and layout of the rows' events %.2f ms\n", last.fetch * 1e3);
@@ -276,8 +286,8 @@ int main(int argc, char** argv)
                 rawScroll > 0 ? scroll / rawScroll : 0.0);
     std::printf("  for information: raw SQL of the next screen's %zu names (%zu event rows) + bare painter %.2f ms; "
                 "the days header and time bar paint their next screen in %.2f ms\n",
-                last.screenNames.size(), screenRows, rawScreen * 1e3, headers[headers.size() / 2] * 1e3);
+                last.screenNames.size(), screenRows.size(), rawScreen * 1e3, headers[headers.size() / 2] * 1e3);
     SetMessageQueue(nullptr);
     std::filesystem::remove_all(file.parent_path());
-    return 0;
+    return same ? 0 : 1;
 }

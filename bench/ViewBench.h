@@ -24,6 +24,14 @@ public:
 // The data service over the keyed cache file; aborts when it does not open.
 std::unique_ptr<CScheduleServerCache> OpenViewBenchService(const std::filesystem::path& file);
 
-// The events of the names in [start, end) with every column, then each
-// one's attendees, through prepared statements; the number of event rows.
-size_t ReadEventRowsOfNames(sqlite3* db, const std::vector<int32_t>& nameIDs, int64_t start, int64_t end);
+// The events of the names that overlap (start, end) with every column, then
+// each one's attendees, through prepared statements: the fastest read plain
+// SQL allows of the same rows the view loads (the events through the index
+// on start, as the cache's range query finds them). The events' ids, in
+// ascending order.
+std::vector<int32_t> ReadEventRowsOfNames(sqlite3* db, const std::vector<int32_t>& nameIDs, int64_t start,
+                                          int64_t end);
+
+// False, with a message, unless the raw side read rows and the same events
+// as the view loaded (viewIDs in any order, repeats allowed).
+bool SameEventRows(const char* what, const std::vector<int32_t>& rawIDs, std::vector<int32_t> viewIDs);

@@ -96,7 +96,7 @@ std::vector<int32_t> BuildCache(const std::filesystem::path& file, int events)
             length = 1800 + 900 * (i % 3);
             attendees = {(i * 31) % kAllNames, (i * 17 + 3) % kAllNames, (i * 13 + 5) % kAllNames};
         }
-        event->GetInfo().SetTitle(kTitles[i % 7]);
+        event->GetInfo().SetTitle(std::string(kTitles[i % 7]) + " " + std::to_string(i + 1));
         event->GetInfo().SetTimes(start, start + length);
         event->GetInfo().SetRevision(1);
         for (int a : attendees)

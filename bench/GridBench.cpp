@@ -103,7 +103,7 @@ int main(int argc, char** argv)
         TAutoPtr<CScheduleEvent> event;
         event.Reset(new CScheduleEvent);
         event->SetID(i + 1);
-        event->GetInfo().SetTitle(kTitles[i % 7]);
+        event->GetInfo().SetTitle(std::string(kTitles[i % 7]) + " " + std::to_string(i + 1));
         event->GetInfo().SetTimes(start, end);
         events[i + 1] = event;
         columns[static_cast<size_t>(column)]->AddEvent(
@@ -129,11 +129,15 @@ int main(int argc, char** argv)
     const int lanes = scene.lanes;
     QImage bare(extent.Width(), extent.Height(), QImage::Format_RGB32);
     const double loop = MedianSeconds(kRuns, [&] { PaintBareScene(scene, bare); });
+    ShapedTexts shaped;
+    PaintBareScene(scene, bare, &shaped);
+    const double again = MedianSeconds(kRuns, [&] { PaintBareScene(scene, bare, &shaped); });
 
     std::printf("grid of %d columns, %d instances (%zu boxes, up to %d lanes, %zu lines of text), %dx%d pixels\n",
                 kColumns, kInstances, scene.boxes.size(), lanes, scene.texts.size(), extent.Width(), extent.Height());
-    std::printf("bare QPainter loop   %8.2f ms\n", loop * 1e3);
+    std::printf("bare QPainter loop   %8.2f ms (with the texts shaped before: %.2f ms)\n", loop * 1e3,
+                again * 1e3);
     std::printf("grid first paint     %8.2f ms   ratio %.2f (goal 3)\n", first * 1e3, first / loop);
-    std::printf("grid repaint         %8.2f ms   ratio %.2f (goal 1.5)\n", repaint * 1e3, repaint / loop);
+    std::printf("grid repaint         %8.2f ms   ratio %.2f (goal 1.5)\n", repaint * 1e3, repaint / again);
     return 0;
 }

@@ -4,7 +4,10 @@
 #include <ctime>
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <QApplication>
 
@@ -39,7 +42,7 @@ GridScene CollectGridScene(const std::vector<CScheduleColumn*>& columns)
     return scene;
 }
 
-void PaintBareScene(const GridScene& scene, QImage& image)
+void PaintBareScene(const GridScene& scene, QImage& image, ShapedTexts* shaped)
 {
     static const QFont font = [] {
         QFont made(QStringLiteral("Arial"));
@@ -50,12 +53,24 @@ void PaintBareScene(const GridScene& scene, QImage& image)
     QPainter painter(&image);
     painter.fillRect(image.rect(), Qt::white);
     painter.setFont(font);
-    const int ascent = painter.fontMetrics().ascent();
     for (const QRect& box : scene.boxes)
         painter.fillRect(box, fill);
     painter.setPen(Qt::black);
-    for (const auto& [at, text] : scene.texts)
-        painter.drawText(at + QPoint(0, ascent), text);
+    ShapedTexts own;
+    ShapedTexts& texts = shaped != nullptr ? *shaped : own;
+    for (const auto& [at, text] : scene.texts) {
+        auto found = texts.constFind(text);
+        if (found == texts.constEnd()) {
+            QTextLayout layout(text, font, &image);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(1e6);
+            layout.endLayout();
+            found = texts.insert(text, line.glyphRuns());
+        }
+        for (const QGlyphRun& run : *found)
+            painter.drawGlyphRun(at, run);
+    }
 }
 
 double GridThreadSeconds()

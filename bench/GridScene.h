@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -24,8 +27,13 @@ struct GridScene {
 // The laid-out boxes of the columns side by side from x 0 (columns' own
 // origin, unscrolled).
 GridScene CollectGridScene(const std::vector<CScheduleColumn*>& columns);
-// Fills the boxes and draws the texts on a white image.
-void PaintBareScene(const GridScene& scene, QImage& image);
+// Glyphs of texts, by text, from the line's top left.
+using ShapedTexts = QHash<QString, QList<QGlyphRun>>;
+
+// Fills the boxes and draws the texts on a white image, shaping each
+// distinct text once; with shaped, from and into it (a repaint draws what
+// the first paint shaped, as the views keep their shaped texts).
+void PaintBareScene(const GridScene& scene, QImage& image, ShapedTexts* shaped = nullptr);
 
 // After the QApplication is made: the pinned application font and the
 // program's images.

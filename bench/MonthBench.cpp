@@ -93,7 +93,7 @@ std::vector<int32_t> BuildMonthCache(const std::filesystem::path& file)
             start = kMonthSpreadStart + day * kMonthDay + 7 * 3600 + (i % 40) * 900;
             attendees = {(i * 31) % kMonthAllNames, (i * 17 + 3) % kMonthAllNames, (i * 13 + 5) % kMonthAllNames};
         }
-        event->GetInfo().SetTitle(kMonthTitles[i % 7]);
+        event->GetInfo().SetTitle(std::string(kMonthTitles[i % 7]) + " " + std::to_string(i + 1));
         event->GetInfo().SetTimes(start, start + length);
         event->GetInfo().SetRevision(1);
         for (int a : attendees)

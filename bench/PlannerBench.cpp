@@ -81,7 +81,7 @@ std::vector<int32_t> BuildPlannerCache(const std::filesystem::path& file)
         const int64_t length = 1800 + 900 * (i % 3);
         const int attendees[] = {(i * 31) % kPlannerAllNames, (i * 17 + 3) % kPlannerAllNames,
                                  (i * 13 + 5) % kPlannerAllNames};
-        event->GetInfo().SetTitle(kPlannerTitles[i % 7]);
+        event->GetInfo().SetTitle(std::string(kPlannerTitles[i % 7]) + " " + std::to_string(i + 1));
         event->GetInfo().SetTimes(start, start + length);
         event->GetInfo().SetRevision(1);
         for (int a : attendees)
@@ -257,7 +257,10 @@ int main(int argc, char** argv)
         PaintBareScene(last.firstScene, bare);
         return GridThreadSeconds() - start;
     });
-    const double rawScroll = MedianSeconds(kPlannerRuns, [&] { PaintBareScene(last.scrolledScene, bare); });
+    // The scroll paints boxes laid out (their texts shaped) at the load.
+    ShapedTexts shaped;
+    PaintBareScene(last.scrolledScene, bare, &shaped);
+    const double rawScroll = MedianSeconds(kPlannerRuns, [&] { PaintBareScene(last.scrolledScene, bare, &shaped); });
     // For information: had the scroll read the new screen's events, the raw
     // SQL of just those plus the bare painter.
     std::vector<int32_t> screenRows;

@@ -45,6 +45,8 @@ constexpr int kMonthEvents = 50'000;
 // over three years among all the names, and some of them land there too.
 constexpr int kMonthBusyEvents = 1'600;
 constexpr int kMonthRuns = 7;
+// Repaints of the grid timed together in each run.
+constexpr int kMonthRepaints = 10;
 constexpr int64_t kMonthDay = 86400;
 constexpr int kMonthWidth = 1600;
 constexpr int kMonthHeight = 1000;
@@ -148,6 +150,7 @@ struct MonthRun {
     GridScene scene;
     size_t instances = 0;
     std::vector<int32_t> eventIDs;
+    QSize gridSize;
 };
 
 MonthRun OpenMonthView(IScheduleServer& service, const std::vector<int32_t>& ids, CMessageQueue& queue)
@@ -170,10 +173,15 @@ MonthRun OpenMonthView(IScheduleServer& service, const std::vector<int32_t>& ids
         queue.Pump();
         QImage image = view.grab().toImage();
         run.open = GridThreadSeconds() - start;
+        // The grid's repaint, several to a run (each one whole).
+        CMonthCtrl& grid = *view.GetGrid();
         const double again = GridThreadSeconds();
-        view.GetGrid()->Invalidate(true);
-        image = view.grab().toImage();
-        run.repaint = GridThreadSeconds() - again;
+        for (int i = 0; i < kMonthRepaints; ++i) {
+            grid.Invalidate(true);
+            grid.GetImage();
+        }
+        run.repaint = (GridThreadSeconds() - again) / kMonthRepaints;
+        run.gridSize = grid.GetImage().size();
         std::vector<EventInstance> instances;
         for (int32_t i = 0; i < kMonthCells; ++i)
             for (const auto& [instance, data] : view.GetGrid()->GetDay(i).GetEvents())
@@ -227,7 +235,18 @@ int main(int argc, char** argv)
         PaintBareScene(last.scene, bare);
         return GridThreadSeconds() - start;
     });
-    const double painter = MedianSeconds(kMonthRuns, [&] { PaintBareScene(last.scene, bare); });
+    // The grid's yardstick: the bare painter of its cells and lines alone,
+    // on an image of the grid's size, as many times as the grid repainted,
+    // its texts shaped before as the grid's were at the first paint.
+    QImage bareGrid(last.gridSize, QImage::Format_RGB32);
+    ShapedTexts shaped;
+    PaintBareScene(last.scene, bareGrid, &shaped);
+    const double painter = MedianSeconds(kMonthRuns, [&] {
+        const double start = GridThreadSeconds();
+        for (int i = 0; i < kMonthRepaints; ++i)
+            PaintBareScene(last.scene, bareGrid, &shaped);
+        return (GridThreadSeconds() - start) / kMonthRepaints;
+    });
     // What of the view's time is the fetch itself: the instances expanded
     // into a receiver that keeps nothing.
     const double fetch = MedianSeconds(kMonthRuns, [&] {
@@ -254,8 +273,9 @@ int main(int argc, char** argv)
     std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
     std::printf("month view open and paint  %8.2f ms   ratio %.2f (goal 2)\n", view * 1e3, view / raw);
     std::printf("  of which the fetch alone %8.2f ms\n", fetch * 1e3);
-    std::printf("bare painter               %8.2f ms\n", painter * 1e3);
-    std::printf("month view repaint         %8.2f ms   ratio %.2f (goal 1.5)\n", repaint * 1e3, repaint / painter);
+    std::printf("bare painter of the grid   %8.2f ms (%dx%d)\n", painter * 1e3, last.gridSize.width(),
+                last.gridSize.height());
+    std::printf("month grid repaint         %8.2f ms   ratio %.2f (goal 1.5)\n", repaint * 1e3, repaint / painter);
     SetMessageQueue(nullptr);
     std::filesystem::remove_all(file.parent_path());
     return same ? 0 : 1;

@@ -154,6 +154,8 @@ ViewRun OpenDayView(IScheduleServer& service, const std::vector<int32_t>& ids, C
         queue.Pump();
         const QImage image = view.grab().toImage();
         run.seconds = GridThreadSeconds() - start;
+        if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
+            image.save(QString::fromLocal8Bit(shot) + QStringLiteral(".day.png"));
         std::vector<CScheduleColumn*> columns;
         for (int32_t c = 0; c < view.GetDayGrid()->GetColumnCount(); ++c) {
             columns.push_back(&view.GetDayGrid()->GetColumn(c));
@@ -250,12 +252,14 @@ int main(int argc, char** argv)
         return GridThreadSeconds() - start;
     });
     std::printf("raw rows + bare painter    %8.2f ms (the rows alone %.2f ms)\n", raw * 1e3, rowsOnly * 1e3);
-    std::printf("day view open and paint    %8.2f ms   ratio %.2f (goal 2)\n", view * 1e3, view / raw);
+    std::printf("day view open and paint    %8.2f ms\n", view * 1e3);
     std::printf("first view, %5d events   %8.2f ms (opening the service %.2f ms before it)\n", kSmallCache,
                 smallStart.view * 1e3, smallStart.open * 1e3);
-    std::printf("first view, %5d events   %8.2f ms (opening the service %.2f ms before it)   ratio %.2f (goal 1.5)\n",
-                kBigCache, bigStart.view * 1e3, bigStart.open * 1e3, bigStart.view / smallStart.view);
+    std::printf("first view, %5d events   %8.2f ms (opening the service %.2f ms before it)\n", kBigCache,
+                bigStart.view * 1e3, bigStart.open * 1e3);
     SetMessageQueue(nullptr);
     std::filesystem::remove_all(big.parent_path());
-    return same ? 0 : 1;
+    const bool met = PrintRatios({{"day view open / raw rows + bare painter", view / raw, 2.0},
+                                  {"first view, 50,000 / 500 events", bigStart.view / smallStart.view, 1.3}});
+    return same && met ? 0 : 1;
 }

@@ -137,7 +137,10 @@ int main(int argc, char** argv)
                 kColumns, kInstances, scene.boxes.size(), lanes, scene.texts.size(), extent.Width(), extent.Height());
     std::printf("bare QPainter loop   %8.2f ms (with the texts shaped before: %.2f ms)\n", loop * 1e3,
                 again * 1e3);
-    std::printf("grid first paint     %8.2f ms   ratio %.2f (goal 3)\n", first * 1e3, first / loop);
-    std::printf("grid repaint         %8.2f ms   ratio %.2f (goal 1.5)\n", repaint * 1e3, repaint / again);
-    return 0;
+    std::printf("grid first paint     %8.2f ms\n", first * 1e3);
+    std::printf("grid repaint         %8.2f ms\n", repaint * 1e3);
+    return PrintRatios({{"grid first paint / bare loop", first / loop, 2.0},
+                        {"grid repaint / bare loop, texts shaped", repaint / again, 1.2}})
+               ? 0
+               : 1;
 }

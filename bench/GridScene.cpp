@@ -1,11 +1,10 @@
 #include "bench/GridScene.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include <QFont>
-#include <QGlyphRun>
-#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -71,6 +70,22 @@ void PaintBareScene(const GridScene& scene, QImage& image, ShapedTexts* shaped)
         for (const QGlyphRun& run : *found)
             painter.drawGlyphRun(at, run);
     }
+}
+
+bool PrintRatios(std::initializer_list<GoalRatio> ratios)
+{
+    bool met = true;
+    std::printf("ratios (medians):\n");
+    for (const GoalRatio& each : ratios) {
+        const bool ok = !each.goal || each.ratio <= *each.goal;
+        met = met && ok;
+        if (each.goal)
+            std::printf("  %-44s %6.2f  goal <= %.2f  %s\n", each.what, each.ratio, *each.goal,
+                        ok ? "met" : "MISSED");
+        else
+            std::printf("  %-44s %6.2f  (for information)\n", each.what, each.ratio);
+    }
+    return met;
 }
 
 double GridThreadSeconds()

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <algorithm>
+#include <initializer_list>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -34,6 +36,16 @@ using ShapedTexts = QHash<QString, QList<QGlyphRun>>;
 // distinct text once; with shaped, from and into it (a repaint draws what
 // the first paint shaped, as the views keep their shaped texts).
 void PaintBareScene(const GridScene& scene, QImage& image, ShapedTexts* shaped = nullptr);
+
+// A figure's median ratio against its yardstick, and its goal (none: shown
+// for information).
+struct GoalRatio {
+    const char* what;
+    double ratio;
+    std::optional<double> goal;
+};
+// Prints the ratios and their goals; false when one misses its goal.
+bool PrintRatios(std::initializer_list<GoalRatio> ratios);
 
 // After the QApplication is made: the pinned application font and the
 // program's images.

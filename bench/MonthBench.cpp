@@ -173,6 +173,8 @@ MonthRun OpenMonthView(IScheduleServer& service, const std::vector<int32_t>& ids
         queue.Pump();
         QImage image = view.grab().toImage();
         run.open = GridThreadSeconds() - start;
+        if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
+            image.save(QString::fromLocal8Bit(shot) + QStringLiteral(".month.png"));
         // The grid's repaint, several to a run (each one whole).
         CMonthCtrl& grid = *view.GetGrid();
         const double again = GridThreadSeconds();
@@ -271,12 +273,14 @@ int main(int argc, char** argv)
                 last.scene.texts.size(), rows.size());
     const bool same = SameEventRows("the six weeks", rows, last.eventIDs);
     std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
-    std::printf("month view open and paint  %8.2f ms   ratio %.2f (goal 2)\n", view * 1e3, view / raw);
+    std::printf("month view open and paint  %8.2f ms\n", view * 1e3);
     std::printf("  of which the fetch alone %8.2f ms\n", fetch * 1e3);
     std::printf("bare painter of the grid   %8.2f ms (%dx%d)\n", painter * 1e3, last.gridSize.width(),
                 last.gridSize.height());
-    std::printf("month grid repaint         %8.2f ms   ratio %.2f (goal 1.5)\n", repaint * 1e3, repaint / painter);
+    std::printf("month grid repaint         %8.2f ms\n", repaint * 1e3);
     SetMessageQueue(nullptr);
     std::filesystem::remove_all(file.parent_path());
-    return same ? 0 : 1;
+    const bool met = PrintRatios({{"month view open / raw rows + bare painter", view / raw, 2.0},
+                                  {"month grid repaint / bare painter", repaint / painter, 1.3}});
+    return same && met ? 0 : 1;
 }

@@ -282,15 +282,16 @@ int main(int argc, char** argv)
                 last.firstScene.texts.size(), last.scrolledScene.boxes.size(), last.scrolledScene.texts.size());
     const bool same = SameEventRows("the 90 days", rows, last.eventIDs);
     std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
-    std::printf("planner open and paint     %8.2f ms   ratio %.2f (goal 2)\n", open * 1e3, open / raw);
+    std::printf("planner open and paint     %8.2f ms\n", open * 1e3);
     std::printf("  of which a repeated fetch and layout of the rows' events %.2f ms\n", last.fetch * 1e3);
     std::printf("bare painter, next screen  %8.2f ms\n", rawScroll * 1e3);
-    std::printf("planner scroll one screen  %8.2f ms   ratio %.2f (goal 2)\n", scroll * 1e3,
-                rawScroll > 0 ? scroll / rawScroll : 0.0);
+    std::printf("planner scroll one screen  %8.2f ms\n", scroll * 1e3);
     std::printf("  for information: raw SQL of the next screen's %zu names (%zu event rows) + bare painter %.2f ms; "
                 "the days header and time bar paint their next screen in %.2f ms\n",
                 last.screenNames.size(), screenRows.size(), rawScreen * 1e3, headers[headers.size() / 2] * 1e3);
     SetMessageQueue(nullptr);
     std::filesystem::remove_all(file.parent_path());
-    return same ? 0 : 1;
+    const bool met = PrintRatios({{"planner open / raw rows + bare painter", open / raw, 2.0},
+                                  {"planner scroll / bare painter", rawScroll > 0 ? scroll / rawScroll : 0.0, {}}});
+    return same && met ? 0 : 1;
 }

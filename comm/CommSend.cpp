@@ -482,8 +482,18 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         const bool known = LoadContact(*copy, RequestConnection, found) && found;
         TAutoPtr<CContact> now;
         now.Reset(Service().GetContactByUniqueID(uniqueID));
-        if (!now)
+        if (!now) {
+            // Deleted here while the create travelled: the cache dropped it
+            // at once, so the server's copy goes too (an update would bring
+            // it back with the next download).
+            TAutoPtr<CContact> key;
+            key.Reset(new CContact());
+            key->UniqueID = uniqueID;
+            key->Reconciled = RS_Deleted;
+            int32_t code = 0;
+            DeleteContactOnServer(*key, code);
             return result;
+        }
         std::optional<int32_t> revision;
         if (known)
             revision = copy->Revision;
@@ -533,17 +543,22 @@ void CCommThread::SendDeleteContact(const std::string& uniqueID)
     contact.Reset(service.GetContactByUniqueID(uniqueID));
     if (!contact)
         return;
-    CContactLock lock(*this, uniqueID);
     int32_t code = 0;
-    const bool goOn = lock.Lock(*contact, code);
-    if (!goOn)
-        return;
-    int32_t result = CallForResult(wire::kDeleteContact, wire::DeleteBody(wire::kClassContact, uniqueID));
-    if (result == kNoResult)
-        return;
-    lock.Release();
-    if (result == 0)
+    const int32_t result = DeleteContactOnServer(*contact, code);
+    // 4000: the server does not have it, so there is nothing left to delete.
+    if (result == 0 || (result == kNoResult && code == 4000))
         worker::RemoveContactFromCache(contact->GetID());
+}
+
+int32_t CCommThread::DeleteContactOnServer(CContact& contact, int32_t& code)
+{
+    CContactLock lock(*this, contact.UniqueID);
+    code = 0;
+    if (!lock.Lock(contact, code))
+        return kNoResult;
+    // The lock is released on the way out, before the caller drops the
+    // contact from the cache.
+    return CallForResult(wire::kDeleteContact, wire::DeleteBody(wire::kClassContact, contact.UniqueID));
 }
 
 // ---- notifications, address, password ----

@@ -244,6 +244,9 @@ public:
     int32_t SendCreateContact(const std::string& uniqueID);
     void SendUpdateContact(const std::string& uniqueID);
     void SendDeleteContact(const std::string& uniqueID);
+    // Lock, delete, unlock of contact by its unique id; the delete's result,
+    // or kNoResult when it was not sent. code holds a refused lock's code.
+    int32_t DeleteContactOnServer(CContact& contact, int32_t& code);
     // The lock on the request connection. True when the caller may go on;
     // granted, when given, says whether the server now holds the lock for us.
     bool LockContactOnRequestSocket(CContact& contact, bool lock, int32_t& code, bool* granted = nullptr);

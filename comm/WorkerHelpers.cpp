@@ -1,5 +1,6 @@
 #include "comm/WorkerHelpers.h"
 
+#include "cache/ContactRemoval.h"
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/Category.h"
@@ -41,17 +42,8 @@ void RemoveContactFromCache(int32_t contactID)
     IScheduleServer& service = Service();
     TAutoPtr<CContact> contact;
     contact.Reset(service.GetContact(contactID));
-    if (!contact)
-        return;
-    const CIDList linked = contact->LinkedEventIDs;
-    service.RemoveContact(contactID);
-    // The events lost a contact: their contact lists go to the server again.
-    for (int32_t eventID : linked) {
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(service.GetEvent(eventID));
-        if (event && !event->IsDeleted() && event->GetReconcileState() == RS_InStep)
-            service.SetEventReconciled(*event, RS_Changed);
-    }
+    if (contact)
+        ::RemoveContactFromCache(service, *contact);
 }
 
 void BindReceivedCategory(CContact& contact, const std::string& serverName)

@@ -18,8 +18,7 @@ IScheduleServer& Service();
 std::vector<std::string> UserNames(const CIDList& ids);
 // Removes an event from the cache with its reminders.
 void RemoveEventAndAlarms(int32_t eventID);
-// Removes a contact from the cache and marks its linked events, unless
-// deleted or already pending, as changed.
+// The cached contact of that id leaves the cache (::RemoveContactFromCache).
 void RemoveContactFromCache(int32_t contactID);
 
 // Binds a contact received from the server of that name to its category

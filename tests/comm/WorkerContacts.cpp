@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "cache/ContactRemoval.h"
 #include "comm/CommThread.h"
 #include "comm/WorkerMessages.h"
 #include "model/Contact.h"
@@ -59,6 +60,38 @@ protected:
         contact->UpdateMode = CContact::UM_Full;
         service.UpdateContact(*contact);
         service.SetContactReconciled(*contact, RS_Changed);
+        contact->SendPendingChange();
+    }
+
+    // A cached event of ann in state, linked to contact both ways.
+    CScheduleEvent* LinkedEvent(CContact& contact, int16_t state, const std::string& title)
+    {
+        CScheduleEvent* event = NewEvent({ann}, kDay, 3600, title);
+        event->GetLinkedContacts().Add(contact.GetID());
+        event->SetReconcileState(state);
+        service.AddEvent(*event);
+        CIDList linked = contact.LinkedEventIDs;
+        linked.Add(event->GetID());
+        contact.SetLinkedEvents(linked);
+        contact.UpdateMode = CContact::UM_FullQuiet;
+        service.UpdateContact(contact);
+        return event;
+    }
+
+    // A contact created here (state 3, a create), not yet sent.
+    std::string NewLocalContact(const std::string& firstName)
+    {
+        TAutoPtr<CContact> contact;
+        contact.Reset(testobjects::NewContact(service, ann));
+        contact->FirstName = firstName;
+        service.AddContact(*contact);
+        return contact->UniqueID;
+    }
+    void SendPending(const std::string& uniqueID)
+    {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service.GetContactByUniqueID(uniqueID));
+        ASSERT_TRUE(contact);
         contact->SendPendingChange();
     }
 
@@ -118,29 +151,111 @@ TEST_F(WorkerContactsTest, ASummaryWithNothingToFetchReportsTheDownloadComplete)
     EXPECT_FALSE(IsContactDownloadComplete());
 }
 
-TEST_F(WorkerContactsTest, AContactTheServerDroppedLeavesAndItsEventsGoAgain)
+// A contact whose links the server dropped with it (state 4): its events
+// are read again but not sent.
+TEST_F(WorkerContactsTest, AContactTheServerDroppedLeavesAndItsEventsStayInStep)
 {
     TAutoPtr<CContact> dropped;
     dropped.Reset(AddContact(ann, 1));
     TAutoPtr<CScheduleEvent> event;
-    event.Reset(NewEvent({ann}, kDay, 3600, "Visit"));
-    event->GetLinkedContacts().Add(dropped->GetID());
-    event->SetReconcileState(RS_InStep);
-    service.AddEvent(*event);
-    {
-        CIDList linked;
-        linked.Add(event->GetID());
-        dropped->SetLinkedEvents(linked);
-        dropped->UpdateMode = CContact::UM_FullQuiet;
-        service.UpdateContact(*dropped);
-    }
+    event.Reset(LinkedEvent(*dropped, RS_InStep, "Visit"));
     ASSERT_TRUE(ConnectAndOpen());
     Summary();
     ASSERT_TRUE(WaitIdle());
     TAutoPtr<CContact> gone;
     gone.Reset(service.GetContactByUniqueID(dropped->UniqueID));
     EXPECT_FALSE(gone);
-    EXPECT_EQ(Cached(event->GetInfo().GetUniqueID())->GetReconcileState(), RS_Changed);
+    EXPECT_EQ(Cached(event->GetInfo().GetUniqueID())->GetReconcileState(), RS_InStep);
+    EXPECT_TRUE(server.RequestsFor(9).empty());
+}
+
+// Removed here (a rejected create, a create deleted before it was sent, a
+// confirmed delete): the events that lost it go to the server again, unless
+// they are deleted themselves.
+TEST_F(WorkerContactsTest, AContactRemovedHereSendsItsLiveLinkedEventsAgain)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(AddContact(ann, 1));
+    TAutoPtr<CScheduleEvent> live;
+    live.Reset(LinkedEvent(*contact, RS_InStep, "Visit"));
+    TAutoPtr<CScheduleEvent> deleted;
+    deleted.Reset(LinkedEvent(*contact, RS_Deleted, "Gone"));
+    ASSERT_TRUE(ConnectAndOpen());
+    contact.Reset(service.GetContact(contact->GetID()));
+    ASSERT_EQ(contact->LinkedEventIDs.size(), 2u);
+    RemoveContactFromCache(service, *contact);
+    ASSERT_TRUE(WaitIdle());
+    TAutoPtr<CContact> gone;
+    gone.Reset(service.GetContactByUniqueID(contact->UniqueID));
+    EXPECT_FALSE(gone);
+    const auto updates = server.RequestsFor(9);
+    ASSERT_EQ(updates.size(), 1u);
+    const std::string body(updates[0].body.begin(), updates[0].body.end());
+    EXPECT_NE(body.find(live->GetInfo().GetUniqueID()), std::string::npos);
+    EXPECT_TRUE(server.RequestsFor(10).empty());
+    EXPECT_EQ(Cached(deleted->GetInfo().GetUniqueID())->GetReconcileState(), RS_Deleted);
+}
+
+// The create of a contact is on the wire when the user deletes the contact
+// (a contact in state 3 leaves the cache at once): once the server confirms
+// the create, its copy is deleted there too, never updated.
+TEST_F(WorkerContactsTest, AContactDeletedWhileItsCreateTravelsEndsDeletedOnTheServer)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = NewLocalContact("Ada");
+    {
+        CHeldReply held(server, 24);
+        SendPending(id);
+        ASSERT_TRUE(held.WaitArrived());
+        TAutoPtr<CContact> cached;
+        cached.Reset(service.GetContactByUniqueID(id));
+        ASSERT_TRUE(cached);
+        RemoveContactFromCache(service, *cached);
+    }
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.RequestsFor(24).size(), 1u);
+    EXPECT_TRUE(server.RequestsFor(25).empty());
+    EXPECT_EQ(server.RequestsFor(26).size(), 1u);
+    EXPECT_FALSE(server.GetContact(id));
+    EXPECT_FALSE(server.GetLock(id));
+    TAutoPtr<CContact> now;
+    now.Reset(service.GetContactByUniqueID(id));
+    EXPECT_FALSE(now);
+
+    // A create still queued finds no contact and sends nothing.
+    const std::string queued = NewLocalContact("Queued");
+    {
+        CHeldReply held(server, 24);
+        SendPending(NewLocalContact("Blocker"));
+        ASSERT_TRUE(held.WaitArrived());
+        SendPending(queued);
+        TAutoPtr<CContact> cached;
+        cached.Reset(service.GetContactByUniqueID(queued));
+        ASSERT_TRUE(cached);
+        RemoveContactFromCache(service, *cached);
+    }
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.RequestsFor(24).size(), 2u);
+    EXPECT_EQ(server.RequestsFor(26).size(), 1u);
+    EXPECT_FALSE(server.GetContact(queued));
+}
+
+// A delete the server cannot lock because it does not have the contact: the
+// contact leaves the cache instead of being sent again on every connection.
+TEST_F(WorkerContactsTest, ADeleteOfAContactTheServerLacksRemovesItHere)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(AddContact(ann, 1));
+    ASSERT_FALSE(server.GetContact(contact->UniqueID));
+    ASSERT_TRUE(ConnectAndOpen());
+    service.SetContactReconciled(*contact, RS_Deleted);
+    contact->SendPendingChange();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(server.RequestsFor(26).empty());
+    TAutoPtr<CContact> gone;
+    gone.Reset(service.GetContactByUniqueID(contact->UniqueID));
+    EXPECT_FALSE(gone);
+    EXPECT_TRUE(prompt.Questions().empty());
 }
 
 TEST_F(WorkerContactsTest, AFetchWhoseReplyWouldPassTheCapIsSplit)
@@ -186,14 +301,10 @@ TEST_F(WorkerContactsTest, AFetchWhoseReplyWouldPassTheCapIsSplit)
 TEST_F(WorkerContactsTest, AContactEditedWhileItsCreateTravelsEndsOnTheServerOnceAndEditsOnWithoutAConflict)
 {
     ASSERT_TRUE(ConnectAndOpen());
-    TAutoPtr<CContact> contact;
-    contact.Reset(testobjects::NewContact(service, ann));
-    contact->FirstName = "Ada";
-    service.AddContact(*contact);  // state 3, a create
-    const std::string id = contact->UniqueID;
+    const std::string id = NewLocalContact("Ada");
     {
         CHeldReply held(server, 24);
-        contact->SendPendingChange();
+        SendPending(id);
         ASSERT_TRUE(held.WaitArrived());
         EditLocal(id, "Ada B");
     }

@@ -691,6 +691,10 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
             out.Byte(0).Int32(1000).LongText(held->second);
             break;
         }
+        if (lock && contact == m_contacts.end()) {
+            out.Byte(0).Int32(4000);
+            break;
+        }
         if (lock)
             m_locks[uniqueID] = std::string();
         else if (held != m_locks.end())

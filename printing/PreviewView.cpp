@@ -13,49 +13,14 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "app/MainFrame.h"
-#include "app/PrintService.h"
-#include "app/QuendraApp.h"
 #include "platform/Prompt.h"
+#include "printing/PrintShell.h"
 #include "res/StringTable.h"
 
 namespace {
 
 constexpr int kPreviewMargin = 8;
 constexpr int kWheelUnit = 120;
-
-class CMainFramePreviewShell : public IPreviewShell {
-public:
-    void SetPreviewMode(bool preview) override
-    {
-        if (CMainFrame* frame = Frame())
-            frame->SetPreviewMode(preview);
-    }
-    void SetPendingPrintView(IPrintView* view) override
-    {
-        if (CMainFrame* frame = Frame())
-            frame->SetPendingPrintView(view);
-    }
-    void SendFilePrint() override
-    {
-        if (CMainFrame* frame = Frame())
-            SendMessage(frame->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(ID_FILE_PRINT, 0), 0);
-    }
-    QWidget* GetMainWindow() override { return Frame(); }
-
-private:
-    static CMainFrame* Frame()
-    {
-        CQuendraApp* app = CQuendraApp::Get();
-        return app != nullptr ? app->GetMainFrame() : nullptr;
-    }
-};
-
-IPreviewShell*& InstalledPreviewShell()
-{
-    static IPreviewShell* shell = nullptr;
-    return shell;
-}
 
 // UI thread only, like the previews.
 int32_t& WheelTotal()
@@ -71,20 +36,6 @@ CQDPreviewView*& ActivePreview()
 }
 
 }  // namespace
-
-IPreviewShell& GetPreviewShell()
-{
-    static CMainFramePreviewShell frame;
-    IPreviewShell* installed = InstalledPreviewShell();
-    return installed != nullptr ? *installed : frame;
-}
-
-IPreviewShell* SetPreviewShell(IPreviewShell* shell)
-{
-    IPreviewShell* previous = InstalledPreviewShell();
-    InstalledPreviewShell() = shell;
-    return previous;
-}
 
 // --- the wheel ------------------------------------------------------------------
 
@@ -220,7 +171,7 @@ private:
 // --- the preview --------------------------------------------------------------------
 
 CQDPreviewView::CQDPreviewView(std::unique_ptr<IPreviewDocument> document, IPreviewClient* client)
-    : QWidget(GetPreviewShell().GetMainWindow(), Qt::Window), CWnd(this), m_document(std::move(document)),
+    : QWidget(GetPrintShell().GetMainWindow(), Qt::Window), CWnd(this), m_document(std::move(document)),
       m_client(client)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -364,7 +315,7 @@ void CQDPreviewView::OnPreviewPrint()
     ClosePreview();
     if (view == nullptr)
         return;
-    IPreviewShell& shell = GetPreviewShell();
+    IPrintShell& shell = GetPrintShell();
     shell.SetPendingPrintView(view);
     shell.SendFilePrint();
 }
@@ -374,7 +325,7 @@ void CQDPreviewView::ClosePreview()
     if (m_closed)
         return;
     m_closed = true;
-    IPreviewShell& shell = GetPreviewShell();
+    IPrintShell& shell = GetPrintShell();
     // A view that set itself pending before its preview is not printed by
     // a later Print command unless this preview's Print asked for it.
     shell.SetPendingPrintView(nullptr);
@@ -408,7 +359,7 @@ CQDPreviewView* StartPrintPreview(std::unique_ptr<IPreviewDocument> document, IP
     // One preview at a time: another still open ends first.
     if (CQDPreviewView* open = CQDPreviewView::GetActive())
         open->ClosePreview();
-    IPreviewShell& shell = GetPreviewShell();
+    IPrintShell& shell = GetPrintShell();
     auto* preview = new CQDPreviewView(std::move(document), client);
     shell.SetPreviewMode(true);
     if (QWidget* main = shell.GetMainWindow())

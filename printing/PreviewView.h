@@ -4,6 +4,8 @@
 // and has the standard preview tools: Print, Next Page, Prev Page, One/Two
 // Page, Zoom In, Zoom Out and Close.
 //
+// What it asks of the main frame goes through IPrintShell.
+//
 // Closing: the previewed view hears OnEndPrintPreview with the print flag,
 // the main frame leaves preview mode, and a pending print view is cleared.
 // Print sets the flag, closes, makes the previewed view the main frame's
@@ -56,21 +58,6 @@ public:
     // What the main frame prints again after the preview's Print.
     virtual IPrintView* GetPrintView() = 0;
 };
-
-// The main frame as the preview uses it.
-class IPreviewShell {
-public:
-    virtual ~IPreviewShell() = default;
-    virtual void SetPreviewMode(bool preview) = 0;
-    virtual void SetPendingPrintView(IPrintView* view) = 0;
-    // Sends (not posts) ID_FILE_PRINT to the main window.
-    virtual void SendFilePrint() = 0;
-    // Where the preview window goes (the main window); nullptr for none.
-    virtual QWidget* GetMainWindow() = 0;
-};
-// The installed shell, else the main frame's.
-IPreviewShell& GetPreviewShell();
-IPreviewShell* SetPreviewShell(IPreviewShell* shell);
 
 // The mouse wheel of every preview: deltas add up across messages and
 // previews; each whole 120 is one line (negative: down or right), and a

@@ -21,7 +21,7 @@
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/DateTimeCtrl.h"
 #include "platform/ui/Images.h"
-#include "printing/PrintDlgShell.h"
+#include "printing/PrintShell.h"
 #include "res/StringTable.h"
 #include "views/framework/ViewDoc.h"
 
@@ -370,7 +370,7 @@ void CPrintFormatPage::SaveToSettings()
     m_settings.StartTime = m_startTime;
     m_settings.EndTime = m_endTime;
     m_settings.Orientation = m_orientation;
-    GetPrintDlgShell().SetPrinterOrientation(m_orientation);
+    GetPrintShell().SetPrinterOrientation(m_orientation);
 }
 
 void CPrintFormatPage::ClampTimesToView()
@@ -378,7 +378,7 @@ void CPrintFormatPage::ClampTimesToView()
     const int32_t format = m_settings.ReportKind;
     if (format != kPrintDaily && format != kPrintWeekly)
         return;
-    CViewDoc* document = GetPrintDlgShell().GetActiveFrameDocument();
+    CViewDoc* document = GetPrintShell().GetActiveFrameDocument();
     if (document == nullptr)
         return;
     const ColumnViewData& view = format == kPrintDaily ? static_cast<const ColumnViewData&>(document->Data().dayData)
@@ -561,7 +561,7 @@ bool CPrintDlg::OnInitDialog()
 {
     const bool focus = CPropertySheet::OnInitDialog();
     SetDlgItemText(IDOK, LoadStringResource(13));
-    GetPrintDlgShell().CenterDialog(this);
+    GetPrintShell().CenterDialog(this);
     return focus;
 }
 
@@ -609,7 +609,7 @@ void CPrintDlg::OnPreview()
 
 void CPrintDlg::OnPageSetup()
 {
-    IPrintDlgShell& shell = GetPrintDlgShell();
+    IPrintShell& shell = GetPrintShell();
     if (CPropertyPage* active = GetActivePage())
         active->OnOK();
     shell.SetPrinterOrientation(m_settings.Orientation);

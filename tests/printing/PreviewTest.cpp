@@ -18,6 +18,7 @@
 
 #include "app/PrintService.h"
 #include "res/StringTable.h"
+#include "tests/printing/RecordingPrintShell.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedPrompt.h"
 
@@ -48,33 +49,6 @@ public:
 
     std::vector<bool> ends;
     int prints = 0;
-};
-
-class CRecordingPreviewShell : public IPreviewShell {
-public:
-    CRecordingPreviewShell() : m_previous(SetPreviewShell(this)) {}
-    ~CRecordingPreviewShell() override { SetPreviewShell(m_previous); }
-
-    void SetPreviewMode(bool preview) override { log.push_back(preview ? "preview on" : "preview off"); }
-    void SetPendingPrintView(IPrintView* view) override
-    {
-        pending = view;
-        log.push_back(view != nullptr ? "pending" : "no pending");
-    }
-    void SendFilePrint() override
-    {
-        log.push_back("print");
-        // The main frame prints the pending view, and forgets it.
-        if (IPrintView* view = std::exchange(pending, nullptr))
-            view->OnFilePrint();
-    }
-    QWidget* GetMainWindow() override { return nullptr; }
-
-    std::vector<std::string> log;
-    IPrintView* pending = nullptr;
-
-private:
-    IPreviewShell* m_previous;
 };
 
 class PreviewTest : public ::testing::Test {
@@ -120,7 +94,7 @@ protected:
 
     std::map<int, int> draws;
     CRecordingPreviewClient client;
-    CRecordingPreviewShell shell;
+    CRecordingPrintShell shell;
     CScriptedPrompt prompt;
 };
 

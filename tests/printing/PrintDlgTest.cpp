@@ -26,9 +26,9 @@
 #include "model/CustomField.h"
 #include "platform/Locale.h"
 #include "platform/ui/DateTimeCtrl.h"
-#include "printing/PrintDlgShell.h"
 #include "printing/PrintHeadersDlg.h"
 #include "res/StringTable.h"
+#include "tests/printing/RecordingPrintShell.h"
 #include "tests/support/FakeQuendra.h"
 #include "tests/support/MockScheduleServer.h"
 #include "tests/support/QtApp.h"
@@ -48,35 +48,6 @@ int64_t March(int day)
 {
     return kMarch1 + (day - 1) * kDlgDay;
 }
-
-class CRecordingPrintShell : public IPrintDlgShell {
-public:
-    CRecordingPrintShell() : m_previous(SetPrintDlgShell(this)) {}
-    ~CRecordingPrintShell() override { SetPrintDlgShell(m_previous); }
-
-    int16_t GetDevModeOrientation() override { return orientation; }
-    void SetPrinterOrientation(int16_t value) override
-    {
-        orientation = value;
-        log.push_back("orientation " + std::to_string(value));
-    }
-    void OnPrintSetup() override
-    {
-        log.push_back("setup");
-        if (setup)
-            setup();
-    }
-    void CenterDialog(QWidget*) override { log.push_back("center"); }
-    CViewDoc* GetActiveFrameDocument() override { return activeDocument; }
-
-    int16_t orientation = 1;
-    std::vector<std::string> log;
-    std::function<void()> setup;
-    CViewDoc* activeDocument = nullptr;
-
-private:
-    IPrintDlgShell* m_previous;
-};
 
 class PrintDlgTest : public ::testing::Test {
 protected:

@@ -1,4 +1,4 @@
-#include "printing/PrintDlgShell.h"
+#include "printing/PrintShell.h"
 
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
@@ -9,7 +9,7 @@ namespace {
 
 // The running client's answers; without an application object (tools) the
 // printer is portrait and nothing else happens.
-class CAppPrintDlgShell : public IPrintDlgShell {
+class CAppPrintShell : public IPrintShell {
 public:
     int16_t GetDevModeOrientation() override
     {
@@ -33,31 +33,53 @@ public:
     }
     CViewDoc* GetActiveFrameDocument() override
     {
-        CQuendraApp* app = CQuendraApp::Get();
-        CMainFrame* frame = app != nullptr ? app->GetMainFrame() : nullptr;
+        CMainFrame* frame = Frame();
         IScheduleFrame* active = frame != nullptr ? frame->GetActiveScheduleFrame() : nullptr;
         return active != nullptr ? dynamic_cast<CViewDoc*>(active->GetScheduleDoc()) : nullptr;
     }
+    void SetPreviewMode(bool preview) override
+    {
+        if (CMainFrame* frame = Frame())
+            frame->SetPreviewMode(preview);
+    }
+    void SetPendingPrintView(IPrintView* view) override
+    {
+        if (CMainFrame* frame = Frame())
+            frame->SetPendingPrintView(view);
+    }
+    void SendFilePrint() override
+    {
+        if (CMainFrame* frame = Frame())
+            SendMessage(frame->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(ID_FILE_PRINT, 0), 0);
+    }
+    QWidget* GetMainWindow() override { return Frame(); }
+
+private:
+    static CMainFrame* Frame()
+    {
+        CQuendraApp* app = CQuendraApp::Get();
+        return app != nullptr ? app->GetMainFrame() : nullptr;
+    }
 };
 
-IPrintDlgShell*& InstalledShell()
+IPrintShell*& InstalledShell()
 {
-    static IPrintDlgShell* shell = nullptr;
+    static IPrintShell* shell = nullptr;
     return shell;
 }
 
 }  // namespace
 
-IPrintDlgShell& GetPrintDlgShell()
+IPrintShell& GetPrintShell()
 {
-    static CAppPrintDlgShell application;
-    IPrintDlgShell* installed = InstalledShell();
+    static CAppPrintShell application;
+    IPrintShell* installed = InstalledShell();
     return installed != nullptr ? *installed : application;
 }
 
-IPrintDlgShell* SetPrintDlgShell(IPrintDlgShell* shell)
+IPrintShell* SetPrintShell(IPrintShell* shell)
 {
-    IPrintDlgShell* previous = InstalledShell();
+    IPrintShell* previous = InstalledShell();
     InstalledShell() = shell;
     return previous;
 }

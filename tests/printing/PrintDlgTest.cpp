@@ -42,11 +42,11 @@ using ::testing::_;
 using ::testing::Invoke;
 
 // Local midnights of March 2021: Sunday the 7th to Saturday the 13th.
-constexpr int64_t kDlgDay = 86400;
-constexpr int64_t kMarch1 = 1614556800;  // Monday
-int64_t March(int day)
+constexpr int64_t kPrintDlgDay = 86400;
+constexpr int64_t kPrintDlgMarch1 = 1614556800;  // Monday
+int64_t PrintDlgMarch(int day)
 {
-    return kMarch1 + (day - 1) * kDlgDay;
+    return kPrintDlgMarch1 + (day - 1) * kPrintDlgDay;
 }
 
 class PrintDlgTest : public ::testing::Test {
@@ -54,8 +54,8 @@ protected:
     PrintDlgTest()
     {
         TestQtApp();
-        settings.StartDate = CDateTime(March(7));
-        settings.EndDate = CDateTime(March(7));
+        settings.StartDate = CDateTime(PrintDlgMarch(7));
+        settings.EndDate = CDateTime(PrintDlgMarch(7));
         settings.StartTime = 8 * 3600;
         settings.EndTime = 17 * 3600;
     }
@@ -101,19 +101,19 @@ TEST(PrintRangeCheck, TimesMustMakeAWindowUnlessTheFormatPrintsWholeDays)
         int32_t startTime, endTime;
         bool valid;
     } cases[] = {
-        {"daily 9 to 9", kPrintDaily, 4, March(7), March(7), 9 * 3600, 9 * 3600, false},
-        {"monthly 9 to 9", kPrintMonthly, 4, March(7), March(7), 9 * 3600, 9 * 3600, true},
-        {"daily 8 to 17", kPrintDaily, 4, March(7), March(7), 8 * 3600, 17 * 3600, true},
-        {"end before start", kPrintDaily, 4, March(8), March(7), 8 * 3600, 17 * 3600, false},
-        {"monthly end before start", kPrintMonthly, 4, March(8), March(7), 0, 0, false},
-        {"planner month 9 to 9", kPrintPlanner, 17, March(1), March(1), 9 * 3600, 9 * 3600, true},
-        {"planner 5 days 9 to 9", kPrintPlanner, 4, March(1), March(1), 9 * 3600, 9 * 3600, false},
-        {"planner full week M-Su 9 to 9", kPrintPlanner, 16, March(1), March(1), 9 * 3600, 9 * 3600, false},
+        {"daily 9 to 9", kPrintDaily, 4, PrintDlgMarch(7), PrintDlgMarch(7), 9 * 3600, 9 * 3600, false},
+        {"monthly 9 to 9", kPrintMonthly, 4, PrintDlgMarch(7), PrintDlgMarch(7), 9 * 3600, 9 * 3600, true},
+        {"daily 8 to 17", kPrintDaily, 4, PrintDlgMarch(7), PrintDlgMarch(7), 8 * 3600, 17 * 3600, true},
+        {"end before start", kPrintDaily, 4, PrintDlgMarch(8), PrintDlgMarch(7), 8 * 3600, 17 * 3600, false},
+        {"monthly end before start", kPrintMonthly, 4, PrintDlgMarch(8), PrintDlgMarch(7), 0, 0, false},
+        {"planner month 9 to 9", kPrintPlanner, 17, PrintDlgMarch(1), PrintDlgMarch(1), 9 * 3600, 9 * 3600, true},
+        {"planner 5 days 9 to 9", kPrintPlanner, 4, PrintDlgMarch(1), PrintDlgMarch(1), 9 * 3600, 9 * 3600, false},
+        {"planner full week M-Su 9 to 9", kPrintPlanner, 16, PrintDlgMarch(1), PrintDlgMarch(1), 9 * 3600, 9 * 3600, false},
         // A day view shown to 24:00 ends at 00:00 of the next day.
-        {"day to 24:00", kPrintDaily, 4, March(7), March(8), 0, 0, true},
-        {"8:00 to 24:00", kPrintWeekly, 4, March(7), March(8), 8 * 3600, 0, true},
-        {"00:00 to 00:00 one day", kPrintDaily, 4, March(7), March(7), 0, 0, false},
-        {"detail list 17 to 8", kPrintDetailList, 4, March(7), March(9), 17 * 3600, 8 * 3600, false},
+        {"day to 24:00", kPrintDaily, 4, PrintDlgMarch(7), PrintDlgMarch(8), 0, 0, true},
+        {"8:00 to 24:00", kPrintWeekly, 4, PrintDlgMarch(7), PrintDlgMarch(8), 8 * 3600, 0, true},
+        {"00:00 to 00:00 one day", kPrintDaily, 4, PrintDlgMarch(7), PrintDlgMarch(7), 0, 0, false},
+        {"detail list 17 to 8", kPrintDetailList, 4, PrintDlgMarch(7), PrintDlgMarch(9), 17 * 3600, 8 * 3600, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsPrintRangeValid(c.kind, c.length, CDateTime(c.startDate), CDateTime(c.endDate), c.startTime,
@@ -180,8 +180,8 @@ TEST_F(PrintDlgTest, TheWeeklyPlannersAndThePlannerCheckTheirDays)
         settings.ReportKind = c.kind;
         settings.PageSize = c.pageSize;
         settings.Length = c.length;
-        settings.StartDate = CDateTime(March(c.startDay));
-        settings.EndDate = CDateTime(March(c.endDay));
+        settings.StartDate = CDateTime(PrintDlgMarch(c.startDay));
+        settings.EndDate = CDateTime(PrintDlgMarch(c.endDay));
         settings.IncludeWeekends = c.includeWeekends;
         const size_t asked = prompt.Questions().size();
         const intptr_t result = Run([](CPrintDlg& dialog) { Click(dialog, IDOK); });
@@ -275,7 +275,7 @@ TEST_F(PrintDlgTest, PlannerWholeDayLengthsDisableTheTimesAndIncrement)
 {
     settings.ReportKind = kPrintPlanner;
     settings.Length = 17;
-    settings.StartDate = settings.EndDate = CDateTime(March(1));
+    settings.StartDate = settings.EndDate = CDateTime(PrintDlgMarch(1));
     bool timesAtStart = true, timesAfter = false, incrementAfter = false;
     Run([&](CPrintDlg& dialog) {
         CPrintFormatPage& page = dialog.FormatPage();
@@ -373,8 +373,8 @@ TEST_F(PrintDlgTest, FormatChangeClampsTimesToTheActiveViewsHours)
 
 TEST_F(PrintDlgTest, DatesAndTimesFollowEachOther)
 {
-    settings.StartDate = CDateTime(March(7));
-    settings.EndDate = CDateTime(March(9));
+    settings.StartDate = CDateTime(PrintDlgMarch(7));
+    settings.EndDate = CDateTime(PrintDlgMarch(9));
     Run([&](CPrintDlg& dialog) {
         CPrintFormatPage& page = dialog.FormatPage();
         page.GetDlgItemAs<CDateTimeCtrl>(IDC_PF_START_DATE)->setDate(QDate(2021, 3, 11));
@@ -665,7 +665,7 @@ TEST_F(PrintDlgTest, EventFontEditsTheFormatsFontWithoutMarkingThePage)
     } cases[] = {{kPrintDaily, 1}, {kPrintWeekly, 2}, {kPrintMonthly, 3}, {kPrintPlanner, 4}, {kPrintDetailList, 0}};
     for (const Case& c : cases) {
         settings = CPrintSettings();
-        settings.StartDate = settings.EndDate = CDateTime(March(7));
+        settings.StartDate = settings.EndDate = CDateTime(PrintDlgMarch(7));
         settings.StartTime = 8 * 3600;
         settings.EndTime = 17 * 3600;
         settings.ReportKind = c.kind;

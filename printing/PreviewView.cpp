@@ -134,6 +134,9 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(viewport());
+        // Printer hairlines are a fraction of a screen pixel here: blended,
+        // not dropped.
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
         painter.fillRect(viewport()->rect(), QColor(128, 128, 128));
         for (const auto& [page, sheet] : Sheets()) {
             painter.fillRect(sheet.translated(3, 3), QColor(64, 64, 64));

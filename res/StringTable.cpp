@@ -24,6 +24,30 @@ constexpr StringTableEntry kStrings[] = {
     {33473, "Events"},
     {33484, "Alarms"},
     {33485, "Contacts"},
+    // The print dialog and the print preview.
+    {13, "Print"},
+    {32, "Start Date/Time is later than or equal to End Date/Time."},
+    {215, "Pre&view"},
+    {216, "Page &Setup"},
+    {217, "Full Page"},
+    {218, "5.5x8.5"},
+    {219, "3.75x6.75"},
+    {220, "Columnar"},
+    {221, "Two Page Planner"},
+    {222, "5.5x8.5 Planner"},
+    {223, "3.75x6.75 Planner"},
+    {251, "You have selected more information to display\nthan recommended for portrait mode.\nSome of the columns may "
+          "not display correctly.\nDo you wish to continue the print?"},
+    {252, "Detail Print Warning"},
+    {256, "You cannot print a weekend day with Include Weekends turned off.\nPlease check Include Weekends or change "
+          "the selected date range."},
+    {267, "Select the orientation and grouping to use on the printout."},
+    {286, "The Planner Month print must start on the first day of the month.  Please adjust the start date."},
+    {305, "The Planner Weekdays and Full Week M-Su print must start on a Monday.  Please adjust the start date."},
+    {306, "The Planner Full Week Su-Sa print must start on a Sunday.  Please adjust the start date."},
+    {33303, "Weekly Planner format requires start date to fall on a Sunday.\nPlease adjust your start date."},
+    {33304, "Weekly Planner format requires end date to fall on a Saturday.\nPlease adjust your end date."},
+    {61705, "Command failed."},
     // Identity, log-in and the account dialogs.
     {15, "Server address: %s"},
     {26, "Please use the \"Connect to Server...\" button to select your Scheduler Server."},
@@ -437,6 +461,17 @@ constexpr StringTableEntry kStrings[] = {
     {367, "Are you sure you want to display the event end time\nbefore the event start time on the week view?"},
     {368, "Are you sure you want to display the event end time\nbefore the event start time on the month view?"},
     {369, "Are you sure you want to display the event end time\nbefore the event start time on the planner view?"},
+    // Printed reports.
+    {224, "Page %d of %d"},
+    {34301, "Agenda for: "},
+    {34302, "Description:"},
+    {34303, "Start Time:"},
+    {34304, "End Time:"},
+    {34305, "Duration:"},
+    {34306, "Scheduled By:"},
+    {34307, "wrong user name"},
+    {34308, "Print preview is not available yet."},
+    {34309, "Only the Daily report can be printed yet."},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

@@ -72,6 +72,13 @@ void CPropertySheet::AddPage(CPropertyPage* page)
 {
     page->m_sheet = this;
     m_pages.push_back(page);
+    // Pages that are members of a derived sheet go before the sheet itself:
+    // the tab widget must not report their removal as a page change.
+    QObject::connect(page, &QObject::destroyed, this, [this, page] {
+        if (m_tabs != nullptr)
+            m_tabs->blockSignals(true);
+        std::erase(m_pages, page);
+    });
     if (m_tabs != nullptr) {
         const QSignalBlocker quiet(m_tabs);
         m_tabs->addTab(page, QString::fromStdString(page->GetTitle()));
@@ -95,20 +102,22 @@ void CPropertySheet::BuildControls()
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    auto* apply = new QPushButton(QStringLiteral("&Apply"), this);
     ok->setDefault(true);
     AddControl(IDOK, ok);
     AddControl(IDCANCEL, cancel);
-    AddControl(ID_APPLY_NOW, apply);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(apply);
+    m_buttonRow = new QHBoxLayout;
+    m_buttonRow->addStretch(1);
+    m_buttonRow->addWidget(ok);
+    m_buttonRow->addWidget(cancel);
+    if ((m_sheetFlags & PSH_NOAPPLYNOW) == 0) {
+        auto* apply = new QPushButton(QStringLiteral("&Apply"), this);
+        AddControl(ID_APPLY_NOW, apply);
+        m_buttonRow->addWidget(apply);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
-    layout->addLayout(buttons);
+    layout->addLayout(m_buttonRow);
 }
 
 bool CPropertySheet::OnInitDialog()

@@ -7,7 +7,8 @@
 // order, gets OnApply (by default its OnOK) and the sheet ends with IDOK.
 // Apply: the same without ending, and the modified marks are cleared.
 // Cancel: every page built gets OnCancel and the sheet ends with IDCANCEL.
-// A sheet that needs another order overrides OnOK or OnApplyNow.
+// A sheet that needs another order overrides OnOK or OnApplyNow. A sheet made
+// with PSH_NOAPPLYNOW has no Apply button.
 #pragma once
 
 #include <string>
@@ -17,10 +18,13 @@
 
 class CPropertySheet;
 class QDialogButtonBox;
+class QHBoxLayout;
 class QPushButton;
 class QTabWidget;
 
 constexpr int ID_APPLY_NOW = 0x3021;
+// Sheet flag: no Apply button.
+constexpr uint32_t PSH_NOAPPLYNOW = 0x0080;
 
 class CPropertyPage : public CDialog {
 public:
@@ -60,6 +64,10 @@ public:
     explicit CPropertySheet(const std::string& caption, QWidget* parent = nullptr, int selectPage = 0);
     ~CPropertySheet() override;
 
+    // Before the sheet's controls are built (PSH_NOAPPLYNOW).
+    void SetSheetFlags(uint32_t flags) { m_sheetFlags = flags; }
+    uint32_t GetSheetFlags() const { return m_sheetFlags; }
+
     // Pages are not owned and must outlive the sheet's run.
     void AddPage(CPropertyPage* page);
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
@@ -83,12 +91,16 @@ protected:
     void BuildControls() override;
     // OnKillActive of the active page, then OnApply of every built page.
     bool ApplyPages();
+    // The row of OK, Cancel (and Apply), once built.
+    QHBoxLayout* GetButtonRow() const { return m_buttonRow; }
 
 private:
     void OnTabChanged(int index);
 
     std::vector<CPropertyPage*> m_pages;
     QTabWidget* m_tabs = nullptr;
+    QHBoxLayout* m_buttonRow = nullptr;
+    uint32_t m_sheetFlags = 0;
     int m_active = -1;
     int m_startPage;
     bool m_switching = false;

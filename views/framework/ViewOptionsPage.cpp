@@ -172,6 +172,11 @@ void SetContactDisplayEditor(ContactDisplayEditor editor)
     ContactEditorHook() = std::move(editor);
 }
 
+bool ChooseClientFont(LOGFONT& font, COLORREF* color, QWidget* parent)
+{
+    return FontChooserHook() ? FontChooserHook()(font, color, parent) : ChooseFontWithQt(font, color, parent);
+}
+
 std::string EventFieldLabel(char code)
 {
     static constexpr struct {
@@ -381,17 +386,16 @@ void CViewOptionsPage::MoveField(int step)
 
 void CViewOptionsPage::ChooseFont(int buttonId)
 {
-    const ViewOptionsFontChooser& chooser = FontChooserHook() ? FontChooserHook() : ViewOptionsFontChooser(ChooseFontWithQt);
     bool chosen = false;
     switch (buttonId) {
     case IDC_EVENT_FONT:
-        chosen = chooser(m_eventFont, nullptr, this);
+        chosen = ChooseClientFont(m_eventFont, nullptr, this);
         break;
     case IDC_HEADER_FONT:
-        chosen = chooser(m_headerFont, &m_headerColor, this);
+        chosen = ChooseClientFont(m_headerFont, &m_headerColor, this);
         break;
     default:
-        chosen = chooser(m_dateFont, &m_dateColor, this);
+        chosen = ChooseClientFont(m_dateFont, &m_dateColor, this);
         break;
     }
     if (!chosen)

@@ -32,6 +32,9 @@ using ContactDisplayEditor = std::function<bool(std::string& codes, std::string&
 // An empty function puts back the built-in one.
 void SetViewOptionsFontChooser(ViewOptionsFontChooser chooser);
 void SetContactDisplayEditor(ContactDisplayEditor editor);
+// The font dialog the client uses everywhere (the installed chooser, else
+// the built-in one); the printed reports' event fonts go through it too.
+bool ChooseClientFont(LOGFONT& font, COLORREF* color, QWidget* parent);
 
 // The label of an event field code ("Start Time" for S ...); empty for a
 // letter that is not one.

@@ -140,4 +140,53 @@ TEST_F(PropertySheetTest, ApplyIsEnabledByAModifiedPageAndAppliesWithoutClosing)
     EXPECT_NE(std::find(log.begin(), log.end(), "General OK 3"), log.end());
 }
 
+TEST_F(PropertySheetTest, ASheetWithoutApplyHasOnlyOKAndCancel)
+{
+    CPropertySheet plain("Print");
+    plain.SetSheetFlags(PSH_NOAPPLYNOW);
+    RecordingPage only{"Only", log};
+    plain.AddPage(&only);
+    bool hasApply = true, hasOK = false;
+    QTimer::singleShot(0, [&] {
+        hasApply = plain.GetDlgItem(ID_APPLY_NOW) != nullptr;
+        for (QPushButton* button : plain.findChildren<QPushButton*>())
+            hasApply = hasApply || button->text() == QStringLiteral("&Apply");
+        hasOK = plain.GetDlgItem(IDOK) != nullptr;
+        only.SetModified();
+        plain.GetDlgItemAs<QPushButton>(IDOK)->click();
+    });
+
+    EXPECT_EQ(plain.DoModal(), IDOK);
+    EXPECT_FALSE(hasApply);
+    EXPECT_TRUE(hasOK);
+}
+
+// A sheet that owns its pages as members loses them before its own
+// destructor runs.
+class MemberPagesSheet : public CPropertySheet {
+public:
+    explicit MemberPagesSheet(std::vector<std::string>& log) : CPropertySheet("Members"), first("First", log), second("Second", log)
+    {
+        AddPage(&first);
+        AddPage(&second);
+    }
+    RecordingPage first;
+    RecordingPage second;
+};
+
+TEST_F(PropertySheetTest, PagesThatAreMembersOfTheSheetGoQuietly)
+{
+    {
+        MemberPagesSheet members(log);
+        QTimer::singleShot(0, [&] {
+            members.findChild<QTabWidget*>()->setCurrentIndex(1);
+            members.GetDlgItemAs<QPushButton>(IDOK)->click();
+        });
+        EXPECT_EQ(members.DoModal(), IDOK);
+        log.clear();
+    }
+    // Destroying the pages activated nothing.
+    EXPECT_TRUE(log.empty());
+}
+
 }  // namespace

@@ -1,0 +1,809 @@
+// The print sheet driven through its controls by id, prompts answered by a
+// script: the range check, the format rules of Validate, what each format
+// enables, which page stores on Print and Preview, Page Setup, and the two
+// option pages with the Print Headers dialog.
+#include "printing/PrintDlg.h"
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cache/QuendraDoc.h"
+#include "model/CustomField.h"
+#include "platform/Locale.h"
+#include "platform/ui/DateTimeCtrl.h"
+#include "printing/PrintHeadersDlg.h"
+#include "res/StringTable.h"
+#include "tests/printing/RecordingPrintShell.h"
+#include "tests/support/FakeQuendra.h"
+#include "tests/support/MockScheduleServer.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "views/framework/ViewDoc.h"
+#include "views/framework/ViewOptionsPage.h"
+
+namespace {
+
+using ::testing::_;
+using ::testing::Invoke;
+
+// Local midnights of March 2021: Sunday the 7th to Saturday the 13th.
+constexpr int64_t kPrintDlgDay = 86400;
+constexpr int64_t kPrintDlgMarch1 = 1614556800;  // Monday
+int64_t PrintDlgMarch(int day)
+{
+    return kPrintDlgMarch1 + (day - 1) * kPrintDlgDay;
+}
+
+class PrintDlgTest : public ::testing::Test {
+protected:
+    PrintDlgTest()
+    {
+        TestQtApp();
+        settings.StartDate = CDateTime(PrintDlgMarch(7));
+        settings.EndDate = CDateTime(PrintDlgMarch(7));
+        settings.StartTime = 8 * 3600;
+        settings.EndTime = 17 * 3600;
+    }
+    ~PrintDlgTest() override { SetViewOptionsFontChooser({}); }
+
+    // Runs the sheet with script acting on it once it shows; whatever the
+    // script leaves open is cancelled. The sheet's result.
+    intptr_t Run(const std::function<void(CPrintDlg&)>& script, bool foundList = false, int firstPage = 0)
+    {
+        CPrintDlg dialog(names, settings, foundList ? nullptr : &document, LoadStringResource(13), nullptr, firstPage);
+        QTimer::singleShot(0, [&] {
+            script(dialog);
+            if (dialog.IsOpen() && dialog.isVisible())
+                dialog.OnCancel();
+        });
+        return dialog.DoModal();
+    }
+
+    static QComboBox* Combo(CPropertyPage& page, int id) { return page.GetDlgItemAs<QComboBox>(id); }
+    static QCheckBox* Check(CPropertyPage& page, int id) { return page.GetDlgItemAs<QCheckBox>(id); }
+    static void Click(CDialog& dialog, int id) { dialog.GetDlgItemAs<QAbstractButton>(id)->click(); }
+    static void ShowPage(CPrintDlg& dialog, int index) { dialog.findChild<QTabWidget*>()->setCurrentIndex(index); }
+
+    CQuendraDocImpl serviceDocument;
+    ::testing::NiceMock<CMockScheduleServer> server{&serviceDocument};
+    CFakeQuendra app{&server};
+    CScriptedPrompt prompt;
+    CRecordingPrintShell shell;
+    CPrintSettings settings;
+    CNamesList names;
+    CViewDoc document;
+};
+
+// --- the range check -----------------------------------------------------------
+
+TEST(PrintRangeCheck, TimesMustMakeAWindowUnlessTheFormatPrintsWholeDays)
+{
+    struct Case {
+        const char* name;
+        int32_t kind;
+        int32_t length;
+        int64_t startDate, endDate;
+        int32_t startTime, endTime;
+        bool valid;
+    } cases[] = {
+        {"daily 9 to 9", kPrintDaily, 4, PrintDlgMarch(7), PrintDlgMarch(7), 9 * 3600, 9 * 3600, false},
+        {"monthly 9 to 9", kPrintMonthly, 4, PrintDlgMarch(7), PrintDlgMarch(7), 9 * 3600, 9 * 3600, true},
+        {"daily 8 to 17", kPrintDaily, 4, PrintDlgMarch(7), PrintDlgMarch(7), 8 * 3600, 17 * 3600, true},
+        {"end before start", kPrintDaily, 4, PrintDlgMarch(8), PrintDlgMarch(7), 8 * 3600, 17 * 3600, false},
+        {"monthly end before start", kPrintMonthly, 4, PrintDlgMarch(8), PrintDlgMarch(7), 0, 0, false},
+        {"planner month 9 to 9", kPrintPlanner, 17, PrintDlgMarch(1), PrintDlgMarch(1), 9 * 3600, 9 * 3600, true},
+        {"planner 5 days 9 to 9", kPrintPlanner, 4, PrintDlgMarch(1), PrintDlgMarch(1), 9 * 3600, 9 * 3600, false},
+        {"planner full week M-Su 9 to 9", kPrintPlanner, 16, PrintDlgMarch(1), PrintDlgMarch(1), 9 * 3600, 9 * 3600, false},
+        // A day view shown to 24:00 ends at 00:00 of the next day.
+        {"day to 24:00", kPrintDaily, 4, PrintDlgMarch(7), PrintDlgMarch(8), 0, 0, true},
+        {"8:00 to 24:00", kPrintWeekly, 4, PrintDlgMarch(7), PrintDlgMarch(8), 8 * 3600, 0, true},
+        {"00:00 to 00:00 one day", kPrintDaily, 4, PrintDlgMarch(7), PrintDlgMarch(7), 0, 0, false},
+        {"detail list 17 to 8", kPrintDetailList, 4, PrintDlgMarch(7), PrintDlgMarch(9), 17 * 3600, 8 * 3600, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPrintRangeValid(c.kind, c.length, CDateTime(c.startDate), CDateTime(c.endDate), c.startTime,
+                                    c.endTime),
+                  c.valid)
+            << c.name;
+}
+
+TEST_F(PrintDlgTest, AnEmptyTimeWindowIsRefusedForPrintAndPreviewButNotForMonthly)
+{
+    settings.StartTime = settings.EndTime = 9 * 3600;
+    EXPECT_EQ(Run([](CPrintDlg& dialog) { Click(dialog, IDOK); }), IDCANCEL);
+    EXPECT_EQ(Run([](CPrintDlg& dialog) { Click(dialog, IDPREVIEW); }), IDCANCEL);
+    ASSERT_EQ(prompt.Questions().size(), 2u);
+    EXPECT_EQ(prompt.Questions()[0].text, LoadStringResource(32));
+
+    settings.ReportKind = kPrintMonthly;
+    EXPECT_EQ(Run([](CPrintDlg& dialog) { Click(dialog, IDOK); }), IDPRINT);
+    EXPECT_EQ(prompt.Questions().size(), 2u);
+}
+
+TEST_F(PrintDlgTest, TheFormatPageCannotBeLeftWithABadRange)
+{
+    settings.StartTime = settings.EndTime = 9 * 3600;
+    int active = -1;
+    Run([&](CPrintDlg& dialog) {
+        ShowPage(dialog, 1);
+        active = dialog.GetActiveIndex();
+    });
+    EXPECT_EQ(active, 0);
+    ASSERT_EQ(prompt.Questions().size(), 1u);
+    EXPECT_EQ(prompt.Questions()[0].text, LoadStringResource(32));
+}
+
+// --- Validate -----------------------------------------------------------------
+
+TEST_F(PrintDlgTest, TheWeeklyPlannersAndThePlannerCheckTheirDays)
+{
+    struct Case {
+        const char* name;
+        int32_t kind, pageSize, length;
+        int startDay, endDay;
+        int32_t includeWeekends;
+        uint32_t refusal;  // 0: passes
+    } cases[] = {
+        {"two page Sunday to Saturday", kPrintWeekly, 4, 4, 7, 13, 1, 0},
+        {"two page ends Friday", kPrintWeekly, 4, 4, 7, 12, 1, 33304},
+        {"two page starts Monday", kPrintWeekly, 4, 4, 8, 13, 1, 33303},
+        {"columnar Saturday, no weekends", kPrintWeekly, 3, 4, 13, 13, 0, 256},
+        {"columnar Sunday, no weekends", kPrintWeekly, 3, 4, 7, 7, 0, 256},
+        {"columnar Saturday, weekends", kPrintWeekly, 3, 4, 13, 13, 1, 0},
+        {"columnar Friday, no weekends", kPrintWeekly, 3, 4, 12, 12, 0, 0},
+        {"full page Saturday, no weekends", kPrintWeekly, 0, 4, 13, 13, 0, 0},
+        {"planner month on the 2nd", kPrintPlanner, 0, 17, 2, 2, 1, 286},
+        {"planner month on the 1st", kPrintPlanner, 0, 17, 1, 1, 1, 0},
+        {"weekdays on a Tuesday", kPrintPlanner, 0, 14, 2, 2, 1, 305},
+        {"full week M-Su on a Sunday", kPrintPlanner, 0, 16, 7, 7, 1, 305},
+        {"full week M-Su on a Monday", kPrintPlanner, 0, 16, 8, 8, 1, 0},
+        {"full week Su-Sa on a Monday", kPrintPlanner, 0, 15, 8, 8, 1, 306},
+        {"full week Su-Sa on a Sunday", kPrintPlanner, 0, 15, 7, 7, 1, 0},
+        {"planner 5 days any day", kPrintPlanner, 0, 4, 3, 3, 1, 0},
+    };
+    for (const Case& c : cases) {
+        settings.ReportKind = c.kind;
+        settings.PageSize = c.pageSize;
+        settings.Length = c.length;
+        settings.StartDate = CDateTime(PrintDlgMarch(c.startDay));
+        settings.EndDate = CDateTime(PrintDlgMarch(c.endDay));
+        settings.IncludeWeekends = c.includeWeekends;
+        const size_t asked = prompt.Questions().size();
+        const intptr_t result = Run([](CPrintDlg& dialog) { Click(dialog, IDOK); });
+        if (c.refusal == 0) {
+            EXPECT_EQ(result, IDPRINT) << c.name;
+            EXPECT_EQ(prompt.Questions().size(), asked) << c.name;
+        } else {
+            EXPECT_EQ(result, IDCANCEL) << c.name;
+            ASSERT_EQ(prompt.Questions().size(), asked + 1) << c.name;
+            EXPECT_EQ(prompt.Questions().back().text, LoadStringResource(c.refusal)) << c.name;
+            EXPECT_EQ(prompt.Questions().back().style & MB_ICONMASK, MB_ICONEXCLAMATION) << c.name;
+        }
+    }
+}
+
+// --- Detail List warning -------------------------------------------------------
+
+TEST_F(PrintDlgTest, ManyDetailListColumnsInPortraitAskBeforePrinting)
+{
+    settings.ReportKind = kPrintDetailList;
+    // Start time, names, label, scheduled by, contacts by default (5), then
+    // duration, agenda, keyword and custom fields (2): ten.
+    settings.ShowDuration = settings.PrintAgenda = settings.ShowKeyword = settings.ShowCustomFields = 1;
+    ASSERT_EQ(CountDetailListColumns(settings), 10);
+
+    prompt.onQuestion = nullptr;
+    CScriptedPrompt answers({IDNO, IDYES});
+    EXPECT_EQ(Run([](CPrintDlg& dialog) { Click(dialog, IDOK); }), IDCANCEL);
+    EXPECT_EQ(Run([](CPrintDlg& dialog) { Click(dialog, IDOK); }), IDPRINT);
+    ASSERT_EQ(answers.Questions().size(), 2u);
+    EXPECT_EQ(answers.Questions()[0].text, LoadStringResource(251));
+    EXPECT_EQ(answers.Questions()[0].style & MB_TYPEMASK, MB_YESNO);
+    // Preview never asks, nor does landscape.
+    EXPECT_EQ(Run([](CPrintDlg& dialog) { Click(dialog, IDPREVIEW); }), IDPREVIEW);
+    settings.Orientation = 2;
+    EXPECT_EQ(Run([](CPrintDlg& dialog) { Click(dialog, IDOK); }), IDPRINT);
+    EXPECT_EQ(answers.Questions().size(), 2u);
+    // Nine columns print without a question.
+    settings.Orientation = 1;
+    settings.ShowKeyword = 0;
+    EXPECT_EQ(Run([](CPrintDlg& dialog) { Click(dialog, IDOK); }), IDPRINT);
+    EXPECT_EQ(answers.Questions().size(), 2u);
+}
+
+// --- the controls each format enables ------------------------------------------
+
+TEST_F(PrintDlgTest, EachFormatEnablesItsControls)
+{
+    struct State {
+        bool sizeShown, sizeEnabled, lengthShown, incrementEnabled, groupEnabled, endDateEnabled, perPageEnabled,
+            timesEnabled;
+        int sizeCount;
+    };
+    struct Case {
+        int32_t kind;
+        State expected;
+    } cases[] = {
+        {kPrintDaily, {true, true, false, true, false, true, true, true, 3}},
+        {kPrintWeekly, {true, true, false, false, false, true, false, true, 5}},
+        {kPrintMonthly, {true, true, false, false, false, true, false, false, 3}},
+        {kPrintPlanner, {false, true, true, true, false, false, true, true, 3}},
+        {kPrintDetailList, {true, false, false, false, true, true, false, true, 3}},
+    };
+    for (const Case& c : cases) {
+        State seen{};
+        Run([&](CPrintDlg& dialog) {
+            CPrintFormatPage& page = dialog.FormatPage();
+            Combo(page, IDC_PF_FORMAT)->setCurrentIndex(c.kind);
+            auto enabled = [&](int id) { return page.GetDlgItem(id)->isEnabled(); };
+            seen = {page.GetDlgItem(IDC_PF_SIZE)->isVisibleTo(&page), enabled(IDC_PF_SIZE),
+                    page.GetDlgItem(IDC_PF_LENGTH)->isVisibleTo(&page), enabled(IDC_PF_INCREMENT),
+                    enabled(IDC_PF_GROUP), enabled(IDC_PF_END_DATE), enabled(IDC_PF_NAMES_PER_PAGE),
+                    enabled(IDC_PF_START_TIME) && enabled(IDC_PF_END_TIME), Combo(page, IDC_PF_SIZE)->count()};
+            EXPECT_EQ(page.GetDlgItem(IDC_PF_SIZE_LABEL)->isVisibleTo(&page), seen.sizeShown) << c.kind;
+            EXPECT_EQ(page.GetDlgItem(IDC_PF_LENGTH_LABEL)->isVisibleTo(&page), seen.lengthShown) << c.kind;
+        });
+        const State& e = c.expected;
+        EXPECT_EQ(seen.sizeShown, e.sizeShown) << c.kind;
+        EXPECT_EQ(seen.sizeEnabled, e.sizeEnabled) << c.kind;
+        EXPECT_EQ(seen.lengthShown, e.lengthShown) << c.kind;
+        EXPECT_EQ(seen.incrementEnabled, e.incrementEnabled) << c.kind;
+        EXPECT_EQ(seen.groupEnabled, e.groupEnabled) << c.kind;
+        EXPECT_EQ(seen.endDateEnabled, e.endDateEnabled) << c.kind;
+        EXPECT_EQ(seen.perPageEnabled, e.perPageEnabled) << c.kind;
+        EXPECT_EQ(seen.timesEnabled, e.timesEnabled) << c.kind;
+        EXPECT_EQ(seen.sizeCount, e.sizeCount) << c.kind;
+    }
+}
+
+TEST_F(PrintDlgTest, PlannerWholeDayLengthsDisableTheTimesAndIncrement)
+{
+    settings.ReportKind = kPrintPlanner;
+    settings.Length = 17;
+    settings.StartDate = settings.EndDate = CDateTime(PrintDlgMarch(1));
+    bool timesAtStart = true, timesAfter = false, incrementAfter = false;
+    Run([&](CPrintDlg& dialog) {
+        CPrintFormatPage& page = dialog.FormatPage();
+        timesAtStart = page.GetDlgItem(IDC_PF_START_TIME)->isEnabled();
+        Combo(page, IDC_PF_LENGTH)->setCurrentIndex(4);
+        timesAfter = page.GetDlgItem(IDC_PF_START_TIME)->isEnabled() && page.GetDlgItem(IDC_PF_END_TIME)->isEnabled();
+        incrementAfter = page.GetDlgItem(IDC_PF_INCREMENT)->isEnabled();
+    });
+    EXPECT_FALSE(timesAtStart);
+    EXPECT_TRUE(timesAfter);
+    EXPECT_TRUE(incrementAfter);
+    EXPECT_EQ(settings.Length, 4);
+}
+
+TEST_F(PrintDlgTest, WeeklySizeComesBackFromTheSettingsAfterDaily)
+{
+    settings.ReportKind = kPrintWeekly;
+    settings.PageSize = 1;  // 5.5x8.5 Planner
+    std::string first, daily, back;
+    Run([&](CPrintDlg& dialog) {
+        CPrintFormatPage& page = dialog.FormatPage();
+        first = Combo(page, IDC_PF_SIZE)->currentText().toStdString();
+        Combo(page, IDC_PF_FORMAT)->setCurrentIndex(kPrintDaily);
+        daily = Combo(page, IDC_PF_SIZE)->currentText().toStdString();
+        Combo(page, IDC_PF_FORMAT)->setCurrentIndex(kPrintWeekly);
+        back = Combo(page, IDC_PF_SIZE)->currentText().toStdString();
+    });
+    EXPECT_EQ(first, "5.5x8.5 Planner");
+    EXPECT_EQ(daily, "Full Page");
+    EXPECT_EQ(back, "Full Page");
+    EXPECT_EQ(settings.PageSize, 0);
+}
+
+TEST_F(PrintDlgTest, ThePlannerLeavesThePageSizeAlone)
+{
+    settings.ReportKind = kPrintWeekly;
+    settings.PageSize = 4;
+    Run([&](CPrintDlg& dialog) {
+        Combo(dialog.FormatPage(), IDC_PF_FORMAT)->setCurrentIndex(kPrintPlanner);
+        Combo(dialog.FormatPage(), IDC_PF_LENGTH)->setCurrentIndex(2);
+        Combo(dialog.FormatPage(), IDC_PF_FORMAT)->setCurrentIndex(kPrintWeekly);
+    });
+    EXPECT_EQ(settings.PageSize, 4);
+    EXPECT_EQ(settings.Length, 2);
+}
+
+TEST_F(PrintDlgTest, AFoundListDisablesFormatNamesAndPickers)
+{
+    std::vector<bool> enabled;
+    std::string text;
+    Run(
+        [&](CPrintDlg& dialog) {
+            CPrintFormatPage& page = dialog.FormatPage();
+            for (int id : {IDC_PF_FORMAT, IDC_PF_NAMES, IDC_PF_START_DATE, IDC_PF_END_DATE, IDC_PF_START_TIME,
+                           IDC_PF_END_TIME})
+                enabled.push_back(page.GetDlgItem(id)->isEnabled());
+            text = page.GetDlgItemText(IDC_PF_TEXT);
+            // Grouping stays a choice.
+            enabled.push_back(page.GetDlgItem(IDC_PF_PORTRAIT)->isEnabled());
+        },
+        true);
+    EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, false, false, false, true}));
+    EXPECT_EQ(text, LoadStringResource(267));
+}
+
+TEST_F(PrintDlgTest, FormatChangeClampsTimesToTheActiveViewsHours)
+{
+    CViewDoc active;
+    active.Data().dayData.dayStart = 9 * 3600;
+    active.Data().dayData.dayEnd = 18 * 3600;
+    active.Data().weekData.dayStart = 7 * 3600;
+    active.Data().weekData.dayEnd = 20 * 3600;
+    shell.activeDocument = &active;
+    settings.ReportKind = kPrintMonthly;
+    settings.StartTime = 6 * 3600;
+    settings.EndTime = 0;
+    Run([&](CPrintDlg& dialog) { Combo(dialog.FormatPage(), IDC_PF_FORMAT)->setCurrentIndex(kPrintDaily); });
+    EXPECT_EQ(settings.StartTime, 9 * 3600);
+    EXPECT_EQ(settings.EndTime, 18 * 3600);
+
+    settings.StartTime = 10 * 3600;
+    settings.EndTime = 19 * 3600;
+    settings.ReportKind = kPrintMonthly;
+    Run([&](CPrintDlg& dialog) { Combo(dialog.FormatPage(), IDC_PF_FORMAT)->setCurrentIndex(kPrintWeekly); });
+    EXPECT_EQ(settings.StartTime, 10 * 3600);
+    EXPECT_EQ(settings.EndTime, 19 * 3600);
+
+    // Without an active frame the times stay.
+    shell.activeDocument = nullptr;
+    settings.StartTime = 6 * 3600;
+    settings.ReportKind = kPrintMonthly;
+    Run([&](CPrintDlg& dialog) { Combo(dialog.FormatPage(), IDC_PF_FORMAT)->setCurrentIndex(kPrintDaily); });
+    EXPECT_EQ(settings.StartTime, 6 * 3600);
+}
+
+TEST_F(PrintDlgTest, DatesAndTimesFollowEachOther)
+{
+    settings.StartDate = CDateTime(PrintDlgMarch(7));
+    settings.EndDate = CDateTime(PrintDlgMarch(9));
+    Run([&](CPrintDlg& dialog) {
+        CPrintFormatPage& page = dialog.FormatPage();
+        page.GetDlgItemAs<CDateTimeCtrl>(IDC_PF_START_DATE)->setDate(QDate(2021, 3, 11));
+        EXPECT_EQ(page.GetDlgItemAs<CDateTimeCtrl>(IDC_PF_END_DATE)->date(), QDate(2021, 3, 11));
+        page.GetDlgItemAs<CDateTimeCtrl>(IDC_PF_END_TIME)->setTime(QTime(7, 0));
+        EXPECT_EQ(page.GetDlgItemAs<CDateTimeCtrl>(IDC_PF_END_TIME)->time(), QTime(8, 0));
+        // 00:00 is the end of the day and stays.
+        page.GetDlgItemAs<CDateTimeCtrl>(IDC_PF_END_TIME)->setTime(QTime(0, 0));
+        EXPECT_EQ(page.GetDlgItemAs<CDateTimeCtrl>(IDC_PF_END_TIME)->time(), QTime(0, 0));
+        EXPECT_TRUE(page.IsModified());
+    });
+    EXPECT_EQ(settings.EndTime, 0);
+}
+
+TEST_F(PrintDlgTest, TimePickersFollowTheLocalesClock)
+{
+    for (const char* clock : {"0", "1"}) {
+        LocaleValues values = GetLocaleValues();
+        values.timeFormat = clock;
+        SetLocaleValues(values);
+        std::string format;
+        Run([&](CPrintDlg& dialog) {
+            format = dialog.FormatPage().GetDlgItemAs<CDateTimeCtrl>(IDC_PF_START_TIME)->displayFormat().toStdString();
+        });
+        EXPECT_EQ(format, clock[0] == '0' ? "h:mm AP " : "H:mm ");
+    }
+    ResetLocaleValues();
+}
+
+// --- Print, Preview, Cancel and Page Setup ------------------------------------
+
+TEST_F(PrintDlgTest, OnlyTheActivePageStoresOnPrint)
+{
+    // The Options page changes a box, then the Event Info page is shown and
+    // changed and Print pressed there: both stored (Options when left).
+    settings.IncludeFooter = 1;
+    settings.ShowKeyword = 0;
+    const intptr_t result = Run(
+        [&](CPrintDlg& dialog) {
+            Click(dialog.OptionsPage(), IDC_PO_FOOTER);
+            ShowPage(dialog, 1);
+            Click(dialog.EventInfoPage(), IDC_PEI_KEYWORD);
+            Click(dialog, IDOK);
+        },
+        false, 2);
+    EXPECT_EQ(result, IDPRINT);
+    EXPECT_EQ(settings.IncludeFooter, 0);
+    EXPECT_EQ(settings.ShowKeyword, 1);
+
+    // The format page stored once, when it was left (the platform's OK
+    // would store it again on Print).
+    EXPECT_EQ(std::count(shell.log.begin(), shell.log.end(), "orientation 1"), 0);
+}
+
+TEST_F(PrintDlgTest, TheFormatPageStoresWhenLeftAndNotAgainOnPrint)
+{
+    Run([&](CPrintDlg& dialog) {
+        ShowPage(dialog, 2);
+        Click(dialog, IDOK);
+    });
+    EXPECT_EQ(std::count(shell.log.begin(), shell.log.end(), "orientation 1"), 1);
+}
+
+TEST_F(PrintDlgTest, CancelKeepsWhatLeftPagesStored)
+{
+    settings.IncludeFooter = 1;
+    settings.ShowKeyword = 0;
+    const intptr_t result = Run(
+        [&](CPrintDlg& dialog) {
+            Click(dialog.OptionsPage(), IDC_PO_FOOTER);
+            ShowPage(dialog, 1);
+            Click(dialog.EventInfoPage(), IDC_PEI_KEYWORD);
+            Click(dialog, IDCANCEL);
+        },
+        false, 2);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(settings.IncludeFooter, 0);
+    EXPECT_EQ(settings.ShowKeyword, 0);
+}
+
+TEST_F(PrintDlgTest, PreviewStoresTheActivePageAndEndsWithFour)
+{
+    settings.ReportKind = kPrintDaily;
+    const intptr_t result = Run([&](CPrintDlg& dialog) {
+        Combo(dialog.FormatPage(), IDC_PF_FORMAT)->setCurrentIndex(kPrintMonthly);
+        Click(dialog.FormatPage(), IDC_PF_LANDSCAPE);
+        Click(dialog, IDPREVIEW);
+    });
+    EXPECT_EQ(result, IDPREVIEW);
+    EXPECT_EQ(settings.ReportKind, kPrintMonthly);
+    EXPECT_EQ(settings.Orientation, 2);
+    EXPECT_EQ(shell.orientation, 2);
+}
+
+TEST_F(PrintDlgTest, PageSetupRunsOnThePrinterAndTakesItsOrientation)
+{
+    shell.setup = [this] { shell.orientation = 2; };
+    bool landscape = false;
+    std::string ok;
+    const intptr_t result = Run([&](CPrintDlg& dialog) {
+        ok = dialog.GetDlgItemText(IDOK);
+        Click(dialog, IDC_PD_PAGE_SETUP);
+        landscape = dialog.FormatPage().GetDlgItemAs<QRadioButton>(IDC_PF_LANDSCAPE)->isChecked();
+        Click(dialog, IDOK);
+    });
+    EXPECT_EQ(result, IDPRINT);
+    EXPECT_EQ(ok, "Print");
+    EXPECT_TRUE(landscape);
+    EXPECT_EQ(settings.Orientation, 2);
+    const auto setup = std::find(shell.log.begin(), shell.log.end(), "setup");
+    ASSERT_NE(setup, shell.log.end());
+    ASSERT_NE(setup, shell.log.begin());
+    EXPECT_EQ(*(setup - 1), "orientation 1");
+}
+
+TEST_F(PrintDlgTest, PreviewAndPageSetupSitLeftOfPrintFourApart)
+{
+    QRect setup, preview, print;
+    bool hasApply = true;
+    Run([&](CPrintDlg& dialog) {
+        dialog.resize(640, 480);
+        QApplication::processEvents();
+        setup = dialog.GetDlgItem(IDC_PD_PAGE_SETUP)->geometry();
+        preview = dialog.GetDlgItem(IDPREVIEW)->geometry();
+        print = dialog.GetDlgItem(IDOK)->geometry();
+        hasApply = dialog.GetDlgItem(ID_APPLY_NOW) != nullptr;
+    });
+    EXPECT_FALSE(hasApply);
+    EXPECT_EQ(preview.right() + 1 + 4, print.left());
+    EXPECT_EQ(setup.right() + 1 + 4, preview.left());
+    EXPECT_EQ(preview.size(), print.size());
+    EXPECT_EQ(setup.size(), print.size());
+    EXPECT_EQ(preview.top(), print.top());
+}
+
+TEST_F(PrintDlgTest, TheNamesButtonEditsTheSourceNames)
+{
+    CNamesContainer::SetChooser([](CWnd*, const std::string&, int, const CIDList&, CIDList& chosen) {
+        chosen.push_back(42);
+        return true;
+    });
+    bool modified = false;
+    Run([&](CPrintDlg& dialog) {
+        Click(dialog.FormatPage(), IDC_PF_NAMES);
+        modified = dialog.FormatPage().IsModified();
+    });
+    CNamesContainer::SetChooser({});
+    EXPECT_TRUE(modified);
+    EXPECT_TRUE(names.Contains(42));
+}
+
+// --- Event Info ----------------------------------------------------------------
+
+TEST_F(PrintDlgTest, EventInfoEnablesTheDetailListChoicesOnly)
+{
+    struct Case {
+        int32_t kind;
+        bool names, contacts;
+        std::vector<int> enabled, disabled;
+    } cases[] = {
+        {kPrintDetailList, true, true,
+         {IDC_PEI_SCHEDULED_BY, IDC_PEI_DURATION, IDC_PEI_LINK, IDC_PEI_NAMES_TOTAL, IDC_PEI_CONTACTS_TOTAL,
+          IDC_PEI_ADDRESS, IDC_PEI_PHONE},
+         {IDC_PEI_PERSON_ONLY}},
+        {kPrintDaily, true, true, {IDC_PEI_ADDRESS, IDC_PEI_PHONE},
+         {IDC_PEI_SCHEDULED_BY, IDC_PEI_DURATION, IDC_PEI_LINK, IDC_PEI_NAMES_TOTAL, IDC_PEI_PERSON_ONLY,
+          IDC_PEI_CONTACTS_TOTAL}},
+        {kPrintDetailList, false, false, {IDC_PEI_SCHEDULED_BY},
+         {IDC_PEI_NAMES_TOTAL, IDC_PEI_PERSON_ONLY, IDC_PEI_CONTACTS_TOTAL, IDC_PEI_ADDRESS, IDC_PEI_PHONE}},
+    };
+    for (const Case& c : cases) {
+        settings.ReportKind = c.kind;
+        settings.ShowNames = c.names;
+        settings.ShowContacts = c.contacts;
+        Run(
+            [&](CPrintDlg& dialog) {
+                CPrintEventInfoPage& page = dialog.EventInfoPage();
+                for (int id : c.enabled)
+                    EXPECT_TRUE(page.GetDlgItem(id)->isEnabled()) << c.kind << " " << id;
+                for (int id : c.disabled)
+                    EXPECT_FALSE(page.GetDlgItem(id)->isEnabled()) << c.kind << " " << id;
+            },
+            false, 1);
+    }
+}
+
+TEST_F(PrintDlgTest, EventInfoClicksEnableTheirParts)
+{
+    settings.ReportKind = kPrintDetailList;
+    settings.ShowNamesTotal = 1;  // kept while disabled
+    settings.ShowNames = 0;
+    Run(
+        [&](CPrintDlg& dialog) {
+            CPrintEventInfoPage& page = dialog.EventInfoPage();
+            EXPECT_FALSE(page.GetDlgItem(IDC_PEI_NAMES_TOTAL)->isEnabled());
+            Click(page, IDC_PEI_NAMES);
+            EXPECT_TRUE(page.GetDlgItem(IDC_PEI_NAMES_TOTAL)->isEnabled());
+            EXPECT_TRUE(page.GetDlgItem(IDC_PEI_PERSON_ONLY)->isEnabled());
+            Click(page, IDC_PEI_NAMES_TOTAL);
+            EXPECT_FALSE(page.GetDlgItem(IDC_PEI_PERSON_ONLY)->isEnabled());
+            Click(page, IDC_PEI_CONTACTS);
+            EXPECT_FALSE(page.GetDlgItem(IDC_PEI_ADDRESS)->isEnabled());
+            EXPECT_FALSE(page.GetDlgItem(IDC_PEI_PHONE)->isEnabled());
+            EXPECT_FALSE(page.GetDlgItem(IDC_PEI_CONTACTS_TOTAL)->isEnabled());
+            EXPECT_TRUE(page.IsModified());
+            Click(dialog, IDOK);
+        },
+        false, 1);
+    EXPECT_EQ(settings.ShowNames, 1);
+    EXPECT_EQ(settings.ShowNamesTotal, 0);
+    EXPECT_EQ(settings.ShowContacts, 0);
+}
+
+TEST_F(PrintDlgTest, CustomFieldsNeedANamedField)
+{
+    struct Case {
+        const char* first;   // nullptr: no definition
+        const char* second;
+        bool enabled;
+    } cases[] = {
+        {nullptr, nullptr, false},
+        {"Enter Name", "Enter Name", false},
+        {"Enter Name", nullptr, false},
+        {"Cost", nullptr, true},
+        {nullptr, "Room", true},
+        {"Enter Name", "Room", true},
+    };
+    app.serverName = "north";
+    for (const Case& c : cases) {
+        EXPECT_CALL(server, GetCustomField(_, CCustomField::eventField, "north"))
+            .WillRepeatedly(Invoke([&c](int16_t number, int16_t type, const std::string& serverName) -> CCustomField* {
+                const char* name = number == 1 ? c.first : c.second;
+                if (name == nullptr)
+                    return nullptr;
+                auto* field = new CCustomField(number, type, serverName);
+                field->SetFieldName(name);
+                return field;
+            }));
+        bool enabled = !c.enabled;
+        Run([&](CPrintDlg& dialog) { enabled = dialog.EventInfoPage().GetDlgItem(IDC_PEI_CUSTOM_FIELDS)->isEnabled(); },
+            false, 1);
+        EXPECT_EQ(enabled, c.enabled) << (c.first ? c.first : "-") << " / " << (c.second ? c.second : "-");
+        ::testing::Mock::VerifyAndClearExpectations(&server);
+    }
+}
+
+// --- Options and Print Headers ---------------------------------------------------
+
+TEST_F(PrintDlgTest, OptionsEnableByFormatAndSize)
+{
+    struct Case {
+        int32_t kind, pageSize;
+        bool weekends, wrap, calendars, monthly, gray;
+    } cases[] = {
+        {kPrintDaily, 0, false, false, true, false, true},
+        {kPrintWeekly, 0, true, true, true, false, true},
+        {kPrintWeekly, 3, true, false, false, false, true},
+        {kPrintWeekly, 4, false, false, false, false, true},
+        {kPrintMonthly, 0, false, true, true, true, true},
+        {kPrintPlanner, 0, false, false, true, false, true},
+        {kPrintDetailList, 0, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        settings.ReportKind = c.kind;
+        settings.PageSize = c.pageSize;
+        Run(
+            [&](CPrintDlg& dialog) {
+                CPrintOptionsPage& page = dialog.OptionsPage();
+                auto on = [&](int id) { return page.GetDlgItem(id)->isEnabled(); };
+                EXPECT_EQ(on(IDC_PO_WEEKENDS), c.weekends) << c.kind << "/" << c.pageSize;
+                EXPECT_EQ(on(IDC_PO_WRAP), c.wrap) << c.kind << "/" << c.pageSize;
+                EXPECT_EQ(on(IDC_PO_SMALL_CALENDARS), c.calendars) << c.kind << "/" << c.pageSize;
+                for (int id : {IDC_PO_REDUCED_SPACING, IDC_PO_TEXT_IN_LABEL_COLOR, IDC_PO_BULLET_IN_LABEL_COLOR})
+                    EXPECT_EQ(on(id), c.monthly) << c.kind << "/" << c.pageSize;
+                EXPECT_EQ(on(IDC_PO_GRAY), c.gray) << c.kind << "/" << c.pageSize;
+                EXPECT_TRUE(on(IDC_PO_EVENT_FONT));
+                EXPECT_TRUE(on(IDC_PO_EDIT_HEADERS));
+            },
+            false, 2);
+    }
+}
+
+TEST_F(PrintDlgTest, EventFontEditsTheFormatsFontWithoutMarkingThePage)
+{
+    struct Case {
+        int32_t kind;
+        int index;
+    } cases[] = {{kPrintDaily, 1}, {kPrintWeekly, 2}, {kPrintMonthly, 3}, {kPrintPlanner, 4}, {kPrintDetailList, 0}};
+    for (const Case& c : cases) {
+        settings = CPrintSettings();
+        settings.StartDate = settings.EndDate = CDateTime(PrintDlgMarch(7));
+        settings.StartTime = 8 * 3600;
+        settings.EndTime = 17 * 3600;
+        settings.ReportKind = c.kind;
+        SetViewOptionsFontChooser([](LOGFONT& font, COLORREF* color, QWidget*) {
+            EXPECT_EQ(color, nullptr);
+            font.SetFaceName(std::string(40, 'x'));
+            font.lfHeight = -20;
+            return true;
+        });
+        bool modified = true;
+        Run(
+            [&](CPrintDlg& dialog) {
+                Click(dialog.OptionsPage(), IDC_PO_EVENT_FONT);
+                modified = dialog.OptionsPage().IsModified();
+            },
+            false, 2);
+        EXPECT_FALSE(modified);
+        for (int i = 0; i < CPrintSettings::fontCount; ++i) {
+            const LOGFONT& font = settings.EventFonts[static_cast<size_t>(i)];
+            if (i == c.index) {
+                EXPECT_EQ(font.lfHeight, -20) << c.kind;
+                EXPECT_EQ(font.FaceName(), std::string(31, 'x')) << c.kind;
+            } else {
+                EXPECT_EQ(font.lfHeight, -11) << c.kind << " font " << i;
+            }
+        }
+    }
+    // A cancelled chooser changes nothing.
+    settings.ReportKind = kPrintDaily;
+    SetViewOptionsFontChooser([](LOGFONT& font, COLORREF*, QWidget*) {
+        font.lfHeight = -30;
+        return false;
+    });
+    Run([&](CPrintDlg& dialog) { Click(dialog.OptionsPage(), IDC_PO_EVENT_FONT); }, false, 2);
+    EXPECT_NE(settings.EventFonts[1].lfHeight, -30);
+}
+
+// Runs the Print Headers dialog that the Options page opens with script.
+void AnswerHeadersDialog(const std::function<void(CDlgPrntHeaders&)>& script)
+{
+    QTimer::singleShot(0, [script] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* open = dynamic_cast<CDlgPrntHeaders*>(widget); open != nullptr && open->isVisible()) {
+                script(*open);
+                return;
+            }
+        ADD_FAILURE() << "no Print Headers dialog";
+    });
+}
+
+TEST_F(PrintDlgTest, EditHeadersCopiesTheTextsOnOKAndMarksThePageEitherWay)
+{
+    settings.Headers.MainHeader = "Main";
+    settings.Headers.SubHeader = "Sub";
+    std::string shownMain;
+    bool modified = false;
+    Run(
+        [&](CPrintDlg& dialog) {
+            AnswerHeadersDialog([&](CDlgPrntHeaders& headers) {
+                shownMain = headers.GetDlgItemText(IDC_PH_MAIN_HEADER);
+                headers.SetDlgItemText(IDC_PH_MAIN_HEADER, "Changed");
+                Click(headers, IDCANCEL);
+            });
+            Click(dialog.OptionsPage(), IDC_PO_EDIT_HEADERS);
+            modified = dialog.OptionsPage().IsModified();
+        },
+        false, 2);
+    EXPECT_EQ(shownMain, "Main");
+    EXPECT_TRUE(modified);
+    EXPECT_EQ(settings.Headers.MainHeader, "Main");
+
+    Run(
+        [&](CPrintDlg& dialog) {
+            AnswerHeadersDialog([&](CDlgPrntHeaders& headers) {
+                headers.SetDlgItemText(IDC_PH_MAIN_HEADER, "Quarterly plan");
+                headers.SetDlgItemText(IDC_PH_SUB_HEADER, "");
+                Click(headers, IDOK);
+            });
+            Click(dialog.OptionsPage(), IDC_PO_EDIT_HEADERS);
+        },
+        false, 2);
+    EXPECT_EQ(settings.Headers.MainHeader, "Quarterly plan");
+    EXPECT_EQ(settings.Headers.SubHeader, "");
+}
+
+TEST(PrintHeadersDlg, IsInTheOpenDialogsWhileShown)
+{
+    TestQtApp();
+    CDlgPrntHeaders dialog;
+    EXPECT_TRUE(dialog.MainHeader.empty());
+    EXPECT_TRUE(dialog.SubHeader.empty());
+    bool listed = false;
+    QTimer::singleShot(0, [&] {
+        const auto open = GetOpenDialogs();
+        listed = std::find(open.begin(), open.end(), &dialog) != open.end();
+        dialog.SetDlgItemText(IDC_PH_SUB_HEADER, "Team");
+        dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(dialog.SubHeader, "Team");
+    const auto open = GetOpenDialogs();
+    EXPECT_EQ(std::find(open.begin(), open.end(), &dialog), open.end());
+}
+
+// Each page of the sheet, grabbed; saved as print-sheet-<n>.png when
+// QUENDRA_SCREENSHOTS names a folder.
+TEST_F(PrintDlgTest, EveryPageRendersWithItsControlsInside)
+{
+    const char* folder = std::getenv("QUENDRA_SCREENSHOTS");
+    settings.ReportKind = kPrintDetailList;
+    for (int page = 0; page < 3; ++page) {
+        Run(
+            [&](CPrintDlg& dialog) {
+                dialog.resize(dialog.sizeHint());
+                QApplication::processEvents();
+                const QImage image = dialog.grab().toImage();
+                ASSERT_FALSE(image.isNull());
+                // No control reaches past the sheet's edge.
+                for (QWidget* child : dialog.findChildren<QWidget*>()) {
+                    if (child->isVisible()) {
+                        EXPECT_TRUE(dialog.rect().contains(QRect(child->mapTo(&dialog, QPoint(0, 0)), child->size())))
+                            << page << " " << child->metaObject()->className();
+                    }
+                }
+                if (folder != nullptr)
+                    image.save(QString::fromUtf8(folder) + QStringLiteral("/print-sheet-%1.png").arg(page));
+            },
+            false, page);
+    }
+    CDlgPrntHeaders headers;
+    QTimer::singleShot(0, [&] {
+        headers.resize(headers.sizeHint());
+        if (folder != nullptr)
+            headers.grab().save(QString::fromUtf8(folder) + QStringLiteral("/print-headers.png"));
+        headers.OnCancel();
+    });
+    headers.DoModal();
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 
+class CPrintSettings;
 class CWnd;
 class QWidget;
 
@@ -160,11 +161,12 @@ public:
     virtual bool AskNewFindAfterNothingFound() { return false; }
     // Opens a found-events palette over the records (it posts its selection
     // and double clicks to ownerWindow); the caller places and shows the
-    // window. nullptr when there is none.
+    // window. The palette prints with its own copy of printSettings (the
+    // searching document's record). nullptr when there is none.
     virtual QWidget* OpenFoundEvents(HWND ownerWindow, CFoundEventInfoList found, const std::string& searchText,
-                                     const CIDList& names)
+                                     const CIDList& names, const CPrintSettings& printSettings)
     {
-        (void)ownerWindow, (void)found, (void)searchText, (void)names;
+        (void)ownerWindow, (void)found, (void)searchText, (void)names, (void)printSettings;
         return nullptr;
     }
     // How many found-events palettes are open (new ones cascade by it).

@@ -3,7 +3,15 @@
 // available.
 #pragma once
 
+#include <vector>
+
+class CIDList;
+class CPrintSettings;
 class IScheduleFrame;
+struct CFoundEventInfo;
+
+// Tells the user that no printing support is installed.
+void ShowPrintingUnavailable();
 
 // A view that prints itself with its standard print command.
 class IPrintView {
@@ -19,10 +27,18 @@ public:
     virtual void Print(IScheduleFrame* frame) = 0;
     virtual void PrintPreview(IScheduleFrame* frame) = 0;
     virtual void PrintSetup() = 0;
+    // The found-events list's Print Report: the found events as a Detail
+    // List of the list's names, with the list's own print record (its range
+    // taken from the active schedule view). Nothing without an active
+    // schedule view.
+    virtual void PrintFoundEvents(const std::vector<CFoundEventInfo>& found, const CIDList& names,
+                                  CPrintSettings& settings)
+    {
+        (void)found, (void)names, (void)settings;
+        ShowPrintingUnavailable();
+    }
 };
 
 // Not owned; nullptr removes it. Returns the one installed before.
 IPrintService* SetPrintService(IPrintService* service);
 IPrintService* GetPrintService();
-// Tells the user that no printing support is installed.
-void ShowPrintingUnavailable();

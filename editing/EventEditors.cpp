@@ -159,13 +159,14 @@ bool CEventEditorWindows::AskNewFindAfterNothingFound()
 }
 
 QWidget* CEventEditorWindows::OpenFoundEvents(HWND ownerWindow, CFoundEventInfoList found,
-                                              const std::string& searchText, const CIDList& names)
+                                              const std::string& searchText, const CIDList& names,
+                                              const CPrintSettings& printSettings)
 {
     IScheduleServer* service = m_app.GetScheduleServer();
     if (service == nullptr)
         return nullptr;
     auto* frame = new CFoundEventListFrame(*service, m_app.GetServerName(), m_app.GetMainFrame());
-    frame->Open(ownerWindow, std::move(found), searchText, names);
+    frame->Open(ownerWindow, std::move(found), searchText, names, printSettings);
     return frame;
 }
 

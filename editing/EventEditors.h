@@ -28,7 +28,7 @@ public:
     std::unique_ptr<IFindEventsDialog> MakeFindEventsDialog(const FindDialogPreset& preset) override;
     bool AskNewFindAfterNothingFound() override;
     QWidget* OpenFoundEvents(HWND ownerWindow, CFoundEventInfoList found, const std::string& searchText,
-                             const CIDList& names) override;
+                             const CIDList& names, const CPrintSettings& printSettings) override;
     int CountFoundEventPalettes() const override;
 
     // The names picker for an event's names with its persons limits (the

@@ -237,11 +237,14 @@ QWidget* CFoundEventList::GetControl(int id) const
     return nullptr;
 }
 
-void CFoundEventList::Fill(HWND owner, CFoundEventInfoList found, const std::string& title, const CIDList& names)
+void CFoundEventList::Fill(HWND owner, CFoundEventInfoList found, const std::string& title, const CIDList& names,
+                           const CPrintSettings& printSettings)
 {
     m_owner = owner;
     for (int32_t id : names)
         m_names.Add(id);
+    m_printSettings = printSettings;
+    m_printSettings.ReportKind = CPrintSettings::kDetailList;
     m_title = title;
     for (CFoundEventInfo& record : found)
         InsertFoundEventSorted(m_records, std::move(record));
@@ -315,8 +318,7 @@ bool CFoundEventList::OnCommand(uint32_t id, uint32_t code)
         OnExport();
         return true;
     case IDC_FE_PRINT:
-        // Printing the list needs the printing subsystem.
-        ShowPrintingUnavailable();
+        OnPrintReport();
         return true;
     case IDC_FE_CLOSE:
         if (QWidget* frame = window(); frame != nullptr && frame != this)
@@ -368,6 +370,14 @@ void CFoundEventList::OnExport()
         AfxMessageBox(LoadStringResource(34), MB_OK | MB_ICONEXCLAMATION);
 }
 
+void CFoundEventList::OnPrintReport()
+{
+    if (IPrintService* service = GetPrintService())
+        service->PrintFoundEvents(m_records, m_names, m_printSettings);
+    else
+        ShowPrintingUnavailable();
+}
+
 // ---- CFoundEventListFrame ----
 
 CFoundEventListFrame::CFoundEventListFrame(IScheduleServer& service, const std::string& serverName, QWidget* parent)
@@ -388,11 +398,11 @@ const std::vector<CFoundEventListFrame*>& CFoundEventListFrame::OpenFrames()
 }
 
 bool CFoundEventListFrame::Open(HWND owner, CFoundEventInfoList found, const std::string& searchText,
-                                const CIDList& names)
+                                const CIDList& names, const CPrintSettings& printSettings)
 {
     const std::string title = FoundEventsTitle(searchText);
     setWindowTitle(QString::fromStdString(title));
-    m_view->Fill(owner, std::move(found), title, names);
+    m_view->Fill(owner, std::move(found), title, names, printSettings);
     resize(m_view->size());
     return true;
 }

@@ -18,6 +18,7 @@
 #include "comm/WorkerMessages.h"
 #include "model/IDList.h"
 #include "platform/ui/Wnd.h"
+#include "views/framework/PrintSettings.h"
 
 class IScheduleServer;
 class QListWidget;
@@ -60,12 +61,16 @@ public:
     CFoundEventList(IScheduleServer& service, std::string serverName, QWidget* parent = nullptr);
     ~CFoundEventList() override;
 
-    // Takes the records over (sorted by start), keeps the owner to post to
-    // and the names the search ran over, sizes the view and fills the list.
-    void Fill(HWND owner, CFoundEventInfoList found, const std::string& title, const CIDList& names);
+    // Takes the records over (sorted by start), keeps the owner to post to,
+    // the names the search ran over and a copy of the print record (a Detail
+    // List: found events print as no other report), sizes the view and fills
+    // the list.
+    void Fill(HWND owner, CFoundEventInfoList found, const std::string& title, const CIDList& names,
+              const CPrintSettings& printSettings);
 
     const CFoundEventInfoList& GetRecords() const { return m_records; }
     int64_t GetTotalDuration() const { return m_totalDuration; }
+    const CPrintSettings& GetPrintSettings() const { return m_printSettings; }
     QListWidget* GetList() const { return m_list; }
     QWidget* GetControl(int id) const;
 
@@ -74,6 +79,8 @@ public:
     void OnSelectionChanged();
     void OnDoubleClick();
     void OnExport();
+    // Print Report: the found events through the printing service.
+    void OnPrintReport();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -87,6 +94,7 @@ private:
     HWND m_owner = kNoWindow;
     CFoundEventInfoList m_records;
     CIDList m_names;
+    CPrintSettings m_printSettings;
     std::string m_title;
     int64_t m_totalDuration = 0;
     QListWidget* m_list = nullptr;
@@ -100,7 +108,8 @@ public:
 
     // Builds the title, fills the view and fits the frame around it; the
     // caller places and shows the palette.
-    bool Open(HWND owner, CFoundEventInfoList found, const std::string& searchText, const CIDList& names);
+    bool Open(HWND owner, CFoundEventInfoList found, const std::string& searchText, const CIDList& names,
+              const CPrintSettings& printSettings);
     CFoundEventList& GetList() const { return *m_view; }
 
     // The palettes open now, oldest first.

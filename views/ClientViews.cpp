@@ -252,8 +252,10 @@ public:
         CMainFrame* main = m_app.GetMainFrame();
         if (main == nullptr)
             return false;
-        QWidget* palette = main->GetEventEditors().OpenFoundEvents(frame.GetSafeHwnd(), found, searchText,
-                                                                    FrameShownNames(frame.GetDocument()));
+        QWidget* palette =
+            main->GetEventEditors().OpenFoundEvents(frame.GetSafeHwnd(), found, searchText,
+                                                    FrameShownNames(frame.GetDocument()),
+                                                    *frame.GetDocument().GetPrintSettings());
         if (palette == nullptr)
             return false;
         palette->show();

@@ -11,6 +11,7 @@
 
 #include "app/EventSearch.h"
 #include "app/FrameMessages.h"
+#include "app/PrintService.h"
 #include "cache/ScheduleServer.h"
 #include "editing/FoundEventsList.h"
 #include "model/Contact.h"
@@ -44,6 +45,28 @@ public:
         bool operator==(const Received&) const = default;
     };
     std::vector<Received> received;
+};
+
+// Keeps what the palette's Print Report hands the printing service.
+class CFoundPrintRecorder : public IPrintService {
+public:
+    CFoundPrintRecorder() : m_previous(SetPrintService(this)) {}
+    ~CFoundPrintRecorder() override { SetPrintService(m_previous); }
+    void Print(IScheduleFrame*) override {}
+    void PrintPreview(IScheduleFrame*) override {}
+    void PrintSetup() override {}
+    void PrintFoundEvents(const CFoundEventInfoList& found, const CIDList& names, CPrintSettings& settings) override
+    {
+        foundCount.push_back(found.size());
+        printedNames = names;
+        record = &settings;
+    }
+    std::vector<size_t> foundCount;
+    CIDList printedNames;
+    CPrintSettings* record = nullptr;
+
+private:
+    IPrintService* m_previous;
 };
 
 class FoundEventsTest : public EditingTest {
@@ -208,10 +231,14 @@ TEST_F(FoundEventsTest, PaletteListsByStartAndTellsTheFrameWhatWasClicked)
     TAutoPtr<CScheduleEvent> gone = MakeEvent("Gone", kFoundMonday9 + 3600, kFoundMonday9 + 4500);
 
     CFoundEventsOwner owner;
+    // The searching document's record, as a Daily grouped by groups.
+    CPrintSettings documentRecord;
+    documentRecord.GroupBy = 2;
+    documentRecord.SavedNames.AddIfAbsent(ann->GetID());
     QWidget* window = editors->OpenFoundEvents(owner.GetSafeHwnd(),
                                                {Record(*late, kFoundMonday9 + 7200), Record(*early, kFoundMonday9),
                                                 Record(*gone, kFoundMonday9 + 3600)},
-                                               "", CIDList{ann->GetID()});
+                                               "", CIDList{ann->GetID()}, documentRecord);
     ASSERT_NE(window, nullptr);
     auto& frame = dynamic_cast<CFoundEventListFrame&>(*window);
     EXPECT_EQ(editors->CountFoundEventPalettes(), 1);
@@ -237,6 +264,20 @@ TEST_F(FoundEventsTest, PaletteListsByStartAndTellsTheFrameWhatWasClicked)
                   {WM_QD_FOUND_EVENT_EDIT, 0, -1}}));
     EXPECT_EQ(Questions(), std::vector<std::string>{LoadStringResource(33305)});
 
+    // The list prints found events as a Detail List with its own copy of the
+    // record: the document's stays as it was.
+    EXPECT_EQ(view.GetPrintSettings().ReportKind, CPrintSettings::kDetailList);
+    EXPECT_EQ(view.GetPrintSettings().GroupBy, 2);
+    EXPECT_TRUE(view.GetPrintSettings().SavedNames.empty());
+    EXPECT_EQ(documentRecord.ReportKind, 0);
+    {
+        CFoundPrintRecorder printing;
+        dynamic_cast<QPushButton*>(view.GetControl(IDC_FE_PRINT))->click();
+        EXPECT_EQ(printing.foundCount, std::vector<size_t>{3});
+        EXPECT_EQ(printing.printedNames, CIDList{ann->GetID()});
+        EXPECT_EQ(printing.record, &view.GetPrintSettings());
+    }
+
     // Close destroys the palette.
     dynamic_cast<QPushButton*>(view.GetControl(IDC_FE_CLOSE))->click();
     PumpUntil([&] { return editors->CountFoundEventPalettes() == 0; });
@@ -247,7 +288,7 @@ TEST_F(FoundEventsTest, ExportAddsTxtAsksBeforeReplacingAndNeverLeavesAHalfFile)
 {
     TAutoPtr<CScheduleEvent> event = Stored("Standup", kFoundMonday9, kFoundMonday9 + 900);
     CFoundEventListFrame frame(*service, "north", nullptr);
-    frame.Open(kNoWindow, {Record(*event, kFoundMonday9)}, "Standup", CIDList{ann->GetID()});
+    frame.Open(kNoWindow, {Record(*event, kFoundMonday9)}, "Standup", CIDList{ann->GetID()}, CPrintSettings());
     CFoundEventList& view = frame.GetList();
     const std::string expected = BuildFoundEventsExport(*service, "north", view.GetRecords());
     auto exportTo = [&](std::optional<std::string> path) {

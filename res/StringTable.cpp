@@ -472,6 +472,25 @@ constexpr StringTableEntry kStrings[] = {
     {34307, "wrong user name"},
     {34308, "Print preview is not available yet."},
     {34309, "Only the Daily report can be printed yet."},
+    // The contacts window: its title and document string, toolbar, panes and picking dialogs.
+    {108, "%ld of %ld"},
+    {340, "Quendra Contacts\nContacts\nContacts\nContacts (*.qdc)\n.qdc\nQuendraContacts\nQuendra Contacts"},
+    {32884, "List Only"},
+    {32885, "List && Record"},
+    {32886, "Record Only"},
+    {33050, "New Contact"},
+    {33051, "New Event"},
+    {33052, "Delete"},
+    {33053, "Find"},
+    {33054, "Record Only"},
+    {33055, "Schedules"},
+    {33056, "Prev"},
+    {33057, "First"},
+    {33058, "Next"},
+    {33379, "Contact Selection"},
+    {59137, "CAP"},
+    {59138, "NUM"},
+    {59139, "SCRL"},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

@@ -14,6 +14,7 @@
 #include "editing/EventEditors.h"
 #include "editing/NotificationWnd.h"
 #include "editing/RecurringPrefsDlg.h"
+#include "printing/PrintingService.h"
 #include "res/images/ProgramImages.h"
 #include "views/ClientViews.h"
 #include "views/framework/ViewDocHost.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv)
     InstallScheduleViews(app);
     // The contacts window and its module object.
     InstallContactsModule();
+    // File > Print... and the schedule windows' Print... print the reports.
+    const auto printing = InstallPrinting();
     QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, [&app](QSessionManager&) {
         if (app.GetMainFrame() != nullptr)
             app.GetMainFrame()->OnEndSession(true);

@@ -437,6 +437,17 @@ constexpr StringTableEntry kStrings[] = {
     {367, "Are you sure you want to display the event end time\nbefore the event start time on the week view?"},
     {368, "Are you sure you want to display the event end time\nbefore the event start time on the month view?"},
     {369, "Are you sure you want to display the event end time\nbefore the event start time on the planner view?"},
+    // Printed reports.
+    {224, "Page %d of %d"},
+    {34301, "Agenda for: "},
+    {34302, "Description:"},
+    {34303, "Start Time:"},
+    {34304, "End Time:"},
+    {34305, "Duration:"},
+    {34306, "Scheduled By:"},
+    {34307, "wrong user name"},
+    {34308, "Print preview is not available yet."},
+    {34309, "Only the Daily report can be printed yet."},
     // The Detail List report.
     {105, "Total Duration All Events"},
     {253, "Total Events: %ld"},

@@ -138,6 +138,30 @@ void CPrintSettings::SetRange(const CDateTime& first, const CDateTime& last)
     EndTime = static_cast<int32_t>(last.value - EndDate.value);
 }
 
+void CPrintSettings::Sanitize()
+{
+    const CPrintSettings defaults;
+    const auto within = [](int32_t& value, int32_t low, int32_t high, int32_t fallback) {
+        if (value < low || value > high)
+            value = fallback;
+    };
+    within(ReportKind, 0, 4, defaults.ReportKind);
+    within(PageSize, 0, 4, defaults.PageSize);
+    within(Length, 0, 20, defaults.Length);
+    within(Increment, 0, 3, defaults.Increment);
+    within(GroupBy, 0, 2, defaults.GroupBy);
+    within(NamesPerPage, 0, 12, defaults.NamesPerPage);
+    within(StartTime, 0, 86400, defaults.StartTime);
+    within(EndTime, 0, 86400, defaults.EndTime);
+    if (Orientation != 1 && Orientation != 2)
+        Orientation = defaults.Orientation;
+    // 1970-01-01 up to the last day of 2037.
+    constexpr int64_t kFirstUnusable = int64_t{2145916800};
+    for (CDateTime* date : {&StartDate, &EndDate})
+        if (date->value < 0 || date->value >= kFirstUnusable)
+            *date = CDateTime(int64_t{0});
+}
+
 void CPrintSettings::Store(Archive& archive) const
 {
     CQDStream stream(&archive);

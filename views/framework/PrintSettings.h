@@ -84,6 +84,12 @@ public:
     // is the moment cut to its day (toward zero), each time what is left.
     void SetRange(const CDateTime& first, const CDateTime& last);
 
+    // Values from outside (a damaged file) that serve as indexes, divisors
+    // or times: a code outside its list, a time of day outside 0 to 86400 or
+    // an orientation not 1 or 2 takes its default; a date outside the years
+    // 1970 to 2037 becomes unset.
+    void Sanitize();
+
     // The event font every format starts with: Arial, 11 pixels.
     static LOGFONT DefaultEventFont();
 

@@ -739,6 +739,7 @@ void ReadViewFile(Archive& archive, bool current, ViewDocData& data, const Legac
     SanitizeOptions(data.weekData);
     SanitizeOptions(data.monthData);
     SanitizeOptions(data.plannerData);
+    data.printSettings.Sanitize();
 }
 
 void ReadViewFile(const std::vector<uint8_t>& bytes, ViewDocData& data, const LegacyScreenMetrics& metrics)

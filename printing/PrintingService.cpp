@@ -1,0 +1,113 @@
+#include "printing/PrintingService.h"
+
+#include <QPageSetupDialog>
+#include <QPrinter>
+
+#include "platform/Prompt.h"
+#include "platform/ui/PrintJob.h"
+#include "printing/ColumnsView.h"
+#include "printing/PrintStrings.h"
+#include "res/StringTable.h"
+#include "views/ScheduleFrame.h"
+#include "views/ScheduleView.h"
+#include "views/framework/ViewDoc.h"
+
+std::unique_ptr<CPrintingView> CreatePrintingView(const CPrintSettings& settings)
+{
+    if (settings.ReportKind == 0)
+        return std::make_unique<CDailyView>();
+    return nullptr;
+}
+
+CPrintingService::CPrintingService() = default;
+
+CPrintingService::~CPrintingService() = default;
+
+bool CPrintingService::PrintReport(const PrintSource& source, const CPrintSettings& settings)
+{
+    if (m_busy)
+        return false;
+    std::unique_ptr<CPrintingView> view = CreatePrintingView(settings);
+    if (!view) {
+        AfxMessageBox(LoadStringResource(IDS_PRINT_REPORT_UNAVAILABLE), MB_ICONINFORMATION);
+        return false;
+    }
+    m_view = std::move(view);
+    m_busy = true;
+    bool printed = false;
+    try {
+        printed = m_view->Print(source, settings);
+    } catch (...) {
+        m_busy = false;
+        throw;
+    }
+    m_busy = false;
+    return printed;
+}
+
+void CPrintingService::Print(IScheduleFrame* frame)
+{
+    auto* schedule = dynamic_cast<CScheduleFrame*>(frame);
+    if (schedule == nullptr || schedule->GetActiveView() == nullptr || m_busy)
+        return;
+    const CScheduleView& view = *schedule->GetActiveView();
+    CViewDoc& document = schedule->GetDocument();
+    PrintSource source;
+    source.FillFromView(view);
+    // Until the print dialog exists the job takes the document's record
+    // with the view's range and codes, and stores nothing back.
+    CPrintSettings working = *document.GetPrintSettings();
+    working.Sanitize();
+    if (working.StartDate.value == 0 || working.EndDate.value == 0)
+        SetRangeFromView(working, view);
+    SetCodesFromView(working, view);
+    const CNamesList& saved = document.GetPrintSettings()->SavedNames;
+    if (!saved.empty())
+        source.Names = saved;
+    if (CreatePrintingView(working) == nullptr) {
+        AfxMessageBox(LoadStringResource(IDS_PRINT_REPORT_UNAVAILABLE), MB_ICONINFORMATION);
+        return;
+    }
+    // The cache should hold what is about to print.
+    int64_t end = working.EndDate.value + (working.EndTime == 0 ? 86400 : working.EndTime);
+    document.PollShownServers(TimeRange(CDateTime(working.StartDate.value + working.StartTime), CDateTime(end)),
+                              source.Names, true, false);
+    m_busy = true;
+    const bool documentLives = document.WaitForShownServers();
+    m_busy = false;
+    if (!documentLives)
+        return;
+    PrintReport(source, working);
+}
+
+void CPrintingService::PrintPreview(IScheduleFrame*)
+{
+    AfxMessageBox(LoadStringResource(IDS_PRINT_PREVIEW_UNAVAILABLE), MB_ICONINFORMATION);
+}
+
+void CPrintingService::PrintSetup()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    PrinterDefaults& defaults = ApplicationPrinterDefaults();
+    if (!defaults.printerName.empty())
+        printer.setPrinterName(QString::fromStdString(defaults.printerName));
+    printer.setPageOrientation(defaults.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPageSetupDialog dialog(&printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    defaults.printerName = printer.printerName().toStdString();
+    defaults.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+}
+
+CPrintingInstallation::CPrintingInstallation() : m_previous(SetPrintService(&m_service)) {}
+
+CPrintingInstallation::~CPrintingInstallation()
+{
+    if (GetPrintService() == &m_service)
+        SetPrintService(m_previous);
+}
+
+std::unique_ptr<CPrintingInstallation> InstallPrinting()
+{
+    return std::make_unique<CPrintingInstallation>();
+}

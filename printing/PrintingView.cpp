@@ -1,0 +1,361 @@
+#include "printing/PrintingView.h"
+
+#include <algorithm>
+#include <ctime>
+#include <utility>
+
+#include "cache/ScheduleServer.h"
+#include "model/AutoPtr.h"
+#include "model/Quendra.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "model/ServiceLookup.h"
+#include "model/UserImpl.h"
+#include "platform/ui/PointFont.h"
+#include "printing/PrintStrings.h"
+#include "printing/TextLayout.h"
+#include "res/StringTable.h"
+#include "res/TextFormat.h"
+#include "views/framework/ViewDoc.h"
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+
+PrintClock& ClockSlot()
+{
+    static PrintClock clock;
+    return clock;
+}
+
+int64_t DayOf(int64_t moment)
+{
+    return moment / kDay * kDay;
+}
+
+}  // namespace
+
+PrintClock SetPrintClock(PrintClock clock)
+{
+    return std::exchange(ClockSlot(), std::move(clock));
+}
+
+int64_t PrintNow()
+{
+    const PrintClock& clock = ClockSlot();
+    return clock ? clock() : CDateTime().value;
+}
+
+std::string FormatPrintStamp(int64_t moment)
+{
+    const CDateTime when(moment);
+    return when.FormatLongDate() + " " + when.FormatTime();
+}
+
+void CEventsFilter::ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags)
+{
+    const int64_t start = instance.start;
+    const int64_t end = instance.end;
+    // No test of the first day alone: an occurrence that misses the window
+    // on its first day may still meet it on a later one (the day loop below
+    // decides for every day).
+    if (!m_settings.IncludePrivate) {
+        IScheduleServer* service = CurrentScheduleServer();
+        TAutoPtr<CScheduleEvent> event;
+        if (service != nullptr)
+            event.Reset(service->GetEvent(instance.eventID));
+        if (!event || event->GetInfo().IsPrivate())
+            return;
+    }
+    if (!flags.GetFlag(0))
+        return;
+    const int64_t first = std::max(m_settings.StartDate.value, DayOf(start));
+    const int64_t last = std::min(m_settings.EndDate.value, DayOf(end));
+    for (int64_t day = first; day <= last; day += kDay) {
+        if (end > day + m_settings.StartTime && day + m_settings.EndTime > start)
+            m_receiver.ReceiveEvent(instance, flags, day);
+    }
+}
+
+void DrawFooterLine(const std::string& right, CDC& dc, CRect& area, const std::string& left,
+                    const std::string& centre, bool rule, double scaleX)
+{
+    const uint32_t align = dc.SetTextAlign(TA_LEFT | TA_TOP);
+    const int32_t line = GetLineHeight(dc);
+    if (rule) {
+        const int32_t y = area.bottom - static_cast<int32_t>(1.5 * line);
+        dc.MoveTo(area.left, y);
+        dc.LineTo(area.right, y);
+    }
+    const int32_t width = dc.GetTextExtent(centre).cx;
+    const uint32_t flags = DT_SINGLELINE | DT_BOTTOM | DT_NOPREFIX;
+    CRect leftBox(area.left, area.top,
+                  area.left + area.Width() / 2 - width / 2 - static_cast<int32_t>(20 * scaleX), area.bottom);
+    if (leftBox.right > leftBox.left)
+        dc.DrawText(left, leftBox, flags | DT_END_ELLIPSIS);
+    CRect box = area;
+    dc.DrawText(centre, box, flags | DT_CENTER);
+    box = area;
+    dc.DrawText(right, box, flags | DT_RIGHT);
+    area.bottom -= line + (3 * line) / 4;
+    dc.SetTextAlign(align);
+}
+
+CPrintingView::CPrintingView() : PrintStamp(FormatPrintStamp(PrintNow())) {}
+
+CPrintingView::~CPrintingView() = default;
+
+void CPrintingView::Prepare(const PrintSource& source, const CPrintSettings& settings)
+{
+    Source = source;
+    Settings = settings;
+    // The job's copy may come from a damaged file.
+    Settings.Sanitize();
+    // An end of 00:00 is the end of the day before; every report's own Init
+    // reads the time window after this.
+    if (Settings.EndTime == 0) {
+        Settings.EndDate = CDateTime(Settings.EndDate.value - kDay);
+        Settings.EndTime = static_cast<int32_t>(kDay);
+    }
+    m_footerNameKnown = false;
+    Init();
+}
+
+bool CPrintingView::Print(const PrintSource& source, const CPrintSettings& settings)
+{
+    Prepare(source, settings);
+    return OnFilePrint();
+}
+
+void CPrintingView::Init()
+{
+    ClearLayout();
+    if (Settings.EndTime == 0) {
+        Settings.EndDate = CDateTime(Settings.EndDate.value - kDay);
+        Settings.EndTime = static_cast<int32_t>(kDay);
+    }
+    TAutoPtr<CScheduleName> me;
+    me.Reset(GetMyScheduleName());
+    if (!me || Source.Names.empty())
+        return;
+    CUserImplWithPermissionCache user(me.get());
+    CEventsFilter filter(Settings, *this);
+    const std::vector<int32_t> names(Source.Names.begin(), Source.Names.end());
+    LoadEventInstances(user, CDateTime(Settings.StartDate.value + Settings.StartTime),
+                       CDateTime(Settings.EndDate.value + Settings.EndTime), names, filter);
+}
+
+void CPrintingView::InitFromFoundList(const CFoundEventInfoList& found)
+{
+    ClearLayout();
+    IScheduleServer* service = CurrentScheduleServer();
+    TAutoPtr<CScheduleName> me;
+    me.Reset(GetMyScheduleName());
+    if (service == nullptr || !me)
+        return;
+    CUserImplWithPermissionCache user(me.get());
+    for (const CFoundEventInfo& entry : found) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(service->GetEventByUniqueID(entry.uniqueID));
+        if (!event || (!Settings.IncludePrivate && event->GetInfo().IsPrivate()))
+            continue;
+        CDefferedFlagsImpl flags(user, *event);
+        if (!flags.GetFlag(0))
+            continue;
+        EventInstance instance;
+        instance.eventID = event->GetID();
+        instance.hasWebLink = event->GetWebLinkText().empty() ? 0 : 1;
+        instance.start = entry.start.value;
+        instance.end = entry.start.value + event->GetInfo().GetDuration();
+        ReceiveEvent(instance, flags, entry.start.value - entry.start.value % kDay);
+    }
+}
+
+void CPrintingView::OnBeginPrinting(CDC& dc, CPrintInfo& info)
+{
+    info.m_rectDraw = CRect(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
+    m_printable = info.m_rectDraw;
+    ScaleX = DeviceScaleX(dc);
+    ScaleY = DeviceScaleY(dc);
+}
+
+void CPrintingView::ApplyPageMargins(CRect& rect) const
+{
+    rect.left += static_cast<int32_t>(ScaleX * 20);
+    rect.right -= static_cast<int32_t>(ScaleX * 20);
+    rect.bottom -= static_cast<int32_t>(ScaleY * 5);
+}
+
+bool CPrintingView::FitToPaperForm(CRect& rect) const
+{
+    const bool tall = rect.Height() > rect.Width();
+    int32_t formWidth = 0;
+    int32_t formHeight = 0;
+    const bool wide = rect.Width() >= rect.Height();
+    if (Settings.PageSize == 1) {
+        formWidth = wide ? 850 : 550;
+        formHeight = wide ? 550 : 850;
+    } else if (Settings.PageSize == 2) {
+        formWidth = wide ? 675 : 375;
+        formHeight = wide ? 375 : 675;
+    } else {
+        return tall;
+    }
+    const int32_t width = static_cast<int32_t>(ScaleX * formWidth);
+    const int32_t height = static_cast<int32_t>(ScaleY * formHeight);
+    if (rect.Width() >= width && rect.Height() >= height) {
+        rect.right = rect.left + width;
+        rect.bottom = rect.top + height;
+    }
+    return tall;
+}
+
+void CPrintingView::SetPageCount(CPrintInfo& info, int32_t reportPages, int32_t detailsPages)
+{
+    TotalPages = reportPages + detailsPages;
+    DetailsPages = detailsPages;
+    if (info.GetFromPage() <= TotalPages && info.GetToPage() <= TotalPages)
+        info.SetMaxPage(info.GetToPage());
+    else
+        info.SetMaxPage(TotalPages);
+}
+
+bool CPrintingView::IsDetailsPage(int32_t page, int32_t& index) const
+{
+    if (page <= TotalPages - DetailsPages)
+        return false;
+    index = page - (TotalPages - DetailsPages) - 1;
+    return index >= 0 && index < DetailsPages;
+}
+
+double CPrintingView::ReducedSize(double size) const
+{
+    if (Settings.PageSize == 1)
+        return size * 5.5 / 8.5;
+    if (Settings.PageSize == 2)
+        return size * 3.75 / 8.5;
+    return size;
+}
+
+int32_t CPrintingView::DrawPageHeader(CDC& dc, const CRect& rect, int32_t offset)
+{
+    if (!Settings.IncludeHeaders)
+        return 0;
+    const uint32_t align = dc.SetTextAlign(TA_RIGHT | TA_TOP);
+    const CFont previous = dc.GetCurrentFont();
+    const auto headerFont = [&](int32_t tenths) {
+        LOGFONT desc = Source.DateTimeHeaderFont.GetLogFont();
+        desc.lfHeight = static_cast<int32_t>(ReducedSize(tenths));
+        return CreatePointFontIndirect(desc, &dc);
+    };
+    // Daily and Monthly centre the headers, the Planner puts them left,
+    // the others right.
+    uint32_t horizontal = TA_RIGHT;
+    int32_t x = rect.right;
+    if (Settings.ReportKind == 0 || Settings.ReportKind == 2) {
+        horizontal = TA_CENTER;
+        x = rect.left + rect.Width() / 2;
+    } else if (Settings.ReportKind == 3) {
+        horizontal = TA_LEFT;
+        x = rect.left;
+    }
+    int32_t height = 0;
+    if (!Settings.Headers.MainHeader.empty()) {
+        dc.SelectObject(headerFont(180));
+        dc.SetTextAlign(horizontal | TA_TOP);
+        const int32_t y = rect.top + (Settings.ReportKind == 0 ? offset : 0);
+        dc.ExtTextOut(x, y, ETO_CLIPPED, &rect, Settings.Headers.MainHeader);
+        height = GetLineHeight(dc);
+    }
+    if (!Settings.Headers.SubHeader.empty()) {
+        dc.SelectObject(headerFont(120));
+        const bool daily = Settings.ReportKind == 0;
+        dc.SetTextAlign(horizontal | (daily ? TA_BASELINE : TA_TOP));
+        const int32_t y = daily ? rect.top + 2 * offset + height : rect.top + height;
+        dc.ExtTextOut(x, y, ETO_CLIPPED, &rect, Settings.Headers.SubHeader);
+        height += GetLineHeight(dc);
+    }
+    dc.SelectObject(previous);
+    dc.SetTextAlign(align);
+    return height;
+}
+
+const std::string& CPrintingView::FooterName()
+{
+    if (!m_footerNameKnown) {
+        m_footerNameKnown = true;
+        m_footerName.clear();
+        if (CQuendra* app = GetQuendraApp()) {
+            const std::string identity = app->GetIdentityName();
+            TAutoPtr<CScheduleName> person;
+            person.Reset(app->GetPersonName(app->GetServerName(), identity.empty() ? app->GetUserName() : identity));
+            if (person)
+                m_footerName = person->GetUser().GetName();
+        }
+    }
+    return m_footerName;
+}
+
+void CPrintingView::DrawPageFooter(CDC& dc, int32_t page, CRect& area)
+{
+    if (!Settings.IncludeFooter)
+        return;
+    const std::string centre = Settings.ReportKind == CPrintSettings::kDetailList
+                                   ? "-" + std::to_string(page) + "-"
+                                   : FormatText(LoadStringResource(IDS_PRINT_PAGE_OF), {page, TotalPages - DetailsPages});
+    const CFont previous = dc.SelectObject(CArialFont(-static_cast<int32_t>(ReducedSize(8) * ScaleY), false, false));
+    const bool rule = Settings.ReportKind == 1 && Settings.PageSize != 3;
+    DrawFooterLine(PrintStamp, dc, area, FooterName(), centre, rule, ScaleX);
+    dc.SelectObject(previous);
+}
+
+void CPrintingView::DrawSmallCalendar(CDC& dc, const CRect& box, const CDateTime& first)
+{
+    LOGFONT desc = PrintFontDesc(0, true, false, false);
+    desc.lfHeight = static_cast<int32_t>(box.Height() / 8.5);
+    if (desc.lfHeight <= 0)
+        return;
+    CFont bold;
+    bold.CreateFontIndirect(desc);
+    desc.lfWeight = 400;
+    CFont regular;
+    regular.CreateFontIndirect(desc);
+    const int32_t g = static_cast<int32_t>(ScaleY);
+
+    const CFont previousFont = dc.SelectObject(bold);
+    const uint32_t align = dc.SetTextAlign(TA_CENTER | TA_TOP);
+    const int bkMode = dc.SetBkMode(TRANSPARENT);
+    dc.Rectangle(box);
+    dc.TextOut(box.left + box.Width() / 2, box.top, first.FormatMonthYear());
+    const int32_t line = GetLineHeight(dc);
+    const int32_t column = box.Width() / 7;
+    const int32_t x0 = box.left + column / 2;
+    const CBrush previousBrush = dc.SelectObject(CBrush(MakeColorRef(230, 230, 230)));
+    dc.Rectangle(CRect(box.left, box.top + line + g, box.right, box.top + 2 * (line + g)));
+    dc.SelectObject(previousBrush);
+    static const char* const kWeekdays[] = {"S", "M", "T", "W", "T", "F", "S"};
+    for (int i = 0; i < 7; ++i)
+        dc.TextOut(x0 + i * column, box.top + line + g, kWeekdays[i]);
+
+    dc.SelectObject(regular);
+    std::tm firstTm{};
+    first.ToTm(&firstTm);
+    int32_t cell = firstTm.tm_wday;
+    int32_t y = 2 * line;
+    CDateTime day = first;
+    for (int guard = 0; guard < 31; ++guard) {
+        std::tm tm{};
+        day.ToTm(&tm);
+        if (tm.tm_mon != firstTm.tm_mon || tm.tm_year != firstTm.tm_year)
+            break;
+        dc.TextOut(x0 + cell * column, box.top + y + g, std::to_string(tm.tm_mday));
+        if (++cell > 6) {
+            cell = 0;
+            y += line;
+        }
+        day.AddDays(1);
+    }
+    dc.SetBkMode(bkMode);
+    dc.SetTextAlign(align);
+    dc.SelectObject(previousFont);
+}

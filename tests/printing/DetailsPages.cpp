@@ -1,0 +1,120 @@
+// The agenda pages after a report: which events get them, how a long agenda
+// runs over pages, and what the pages show at the printer's size.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/ScheduleEvent.h"
+#include "printing/ColumnsView.h"
+#include "printing/DetailsPages.h"
+#include "tests/printing/support/PrintFixture.h"
+
+namespace {
+
+std::string AgendaOfLines(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += "Agenda line " + std::to_string(i) + "\n";
+    return text;
+}
+
+class DetailsTest : public ::testing::Test {
+protected:
+    DetailsTest()
+    {
+        names = fixture.AddNames(4);
+        CScheduleEvent& planning = fixture.AddEventOn("Planning", 0, 9 * 60, 10 * 60, {names[0], names[1]});
+        planning.SetAgendaText(AgendaOfLines(105));
+        fixture.AddEventOn("No agenda", 0, 11 * 60, 12 * 60, {names[2]});
+        CScheduleEvent& empty = fixture.AddEventOn("Empty agenda", 0, 13 * 60, 14 * 60, {names[3]});
+        empty.SetAgendaText("");
+        CScheduleEvent& rnd = fixture.AddEventOn("Lab", 0, 15 * 60, 16 * 60 + 30, {names[3]});
+        rnd.SetAgendaText("R&D budget\n\nsecond paragraph");
+        fixture.SetRange(0, 0, 8, 18);
+        fixture.settings.PrintAgenda = 1;
+    }
+
+    CPrintFixture fixture;
+    std::vector<int32_t> names;
+};
+
+TEST_F(DetailsTest, ALongAgendaRunsOverPagesAfterTheReport)
+{
+    CDailyView view;
+    fixture.Begin(view);
+    // One report page, three pages of "Planning", one of "Lab"; the event
+    // attended twice is listed once, the empty agenda not at all.
+    EXPECT_EQ(view.GetDetails().Events().GetCount(), 2);
+    ASSERT_EQ(view.DetailsPages, 4);
+    EXPECT_EQ(view.TotalPages, 5);
+
+    const std::vector<RecordedText> report = TextsOf(*fixture.Record(view, 1));
+    ASSERT_NE(FindText(report, "Page 1 of 1"), nullptr);
+
+    std::vector<std::vector<RecordedText>> pages;
+    for (int page = 2; page <= 5; ++page) {
+        auto recorded = fixture.Record(view, page);
+        SavePagePng(RenderPage(*recorded), "details-page" + std::to_string(page - 1));
+        pages.push_back(TextsOf(*recorded));
+    }
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const RecordedText* number = FindText(pages[static_cast<size_t>(i)], "-" + std::to_string(i + 1) + "-");
+        ASSERT_NE(number, nullptr);
+        // The footer at 8 nominal for 300 dpi, not shrunk to a third.
+        EXPECT_EQ(number->pixelSize, 8 * 3 * 30 / 18);
+        ASSERT_NE(FindText(pages[static_cast<size_t>(i)], "Agenda for: Planning"), nullptr);
+    }
+    ASSERT_NE(FindText(pages[0], "Agenda/Notes:"), nullptr);
+    ASSERT_NE(FindText(pages[0], "Description:"), nullptr);
+    ASSERT_NE(FindText(pages[0], "Agenda line 1"), nullptr);
+    EXPECT_EQ(FindText(pages[1], "Description:"), nullptr);
+    EXPECT_NE(FindText(pages[2], "Agenda line 105"), nullptr);
+    EXPECT_EQ(FindText(pages[2], "Agenda line 1 "), nullptr);
+    // Data texts print as they are.
+    ASSERT_NE(FindText(pages[3], "R&D budget"), nullptr);
+    ASSERT_NE(FindText(pages[3], "second paragraph"), nullptr);
+    EXPECT_GT(FindText(pages[3], "second paragraph")->baseline - FindText(pages[3], "R&D budget")->baseline,
+              1.5 * FindText(pages[3], "R&D budget")->pixelSize);
+}
+
+TEST_F(DetailsTest, TheDetailsPagesPrintIntoPdf)
+{
+    CDailyView view;
+    view.Prepare(fixture.source, fixture.settings);
+    const std::string path = fixture.PrintToPdf(view, "details");
+    EXPECT_EQ(PdfPageCount(path), 5);
+    EXPECT_NE(PdfText(path, 1, 1).find("Page 1 of 1"), std::string::npos);
+    const std::string second = PdfText(path, 2, 2);
+    EXPECT_NE(second.find("-1-"), std::string::npos);
+    EXPECT_NE(second.find("Agenda line 1"), std::string::npos);
+    EXPECT_NE(PdfText(path, 4, 4).find("-3-"), std::string::npos);
+    SavePagePng(PdfPageImage(path, 2, 100), "details-pdf-page2");
+}
+
+TEST_F(DetailsTest, NoDetailsWithoutAgenda)
+{
+    fixture.settings.PrintAgenda = 0;
+    CDailyView view;
+    fixture.Begin(view);
+    EXPECT_EQ(view.DetailsPages, 0);
+    EXPECT_EQ(view.TotalPages, 1);
+}
+
+TEST(DetailsValues, DurationListAndDays)
+{
+    EXPECT_EQ(FormatDetailsDuration(25 * 3600), "01 hrs. 00 mins.");
+    EXPECT_EQ(FormatDetailsDuration(90 * 60), "01 hrs. 30 mins.");
+    CDetailsPages pages;
+    pages.Add(7, 1000 * 86400);
+    pages.Add(7, 1001 * 86400);
+    pages.Add(8, 1001 * 86400);
+    EXPECT_EQ(pages.Events(), (CIDList{7, 8}));
+    pages.Clear();
+    EXPECT_EQ(pages.Events().GetCount(), 0);
+    EXPECT_EQ(pages.GetPageCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The printing service as the shell reaches it: a schedule window's Print
+// prints the Daily of its shown names over the view's range through the
+// print dialog; other kinds and the preview say they are not there yet.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/PrintService.h"
+#include "printing/PrintingService.h"
+#include "tests/printing/support/PrintFixture.h"
+#include "tests/support/ScriptedPrompt.h"
+
+namespace {
+
+class PrintingServiceTest : public ::testing::Test {
+protected:
+    PrintingServiceTest()
+    {
+        names = fixture.AddNames(3);
+        fixture.AddEventOn("Kickoff", 0, 9 * 60, 10 * 60, {names[0]});
+        fixture.AddEventOn("Review", 0, 14 * 60, 15 * 60, {names[2]});
+        fixture.MakeDocument({names[0], names[1], names[2]});
+        fixture.OpenFrame();
+    }
+
+    CPrintFixture fixture;
+    std::vector<int32_t> names;
+    CScriptedPrompt prompt;
+};
+
+TEST_F(PrintingServiceTest, TheFramesPrintCommandPrintsTheDaily)
+{
+    const auto installation = InstallPrinting();
+    ASSERT_EQ(GetPrintService(), &installation->Service());
+    CPdfPrintDialog dialog(TempPdfPath("service"), 300);
+    GetPrintService()->Print(&*fixture.frame);
+    EXPECT_EQ(dialog.answered, 1);
+    EXPECT_EQ(PdfPageCount(dialog.path), 1);
+    const std::string text = PdfText(dialog.path);
+    EXPECT_NE(text.find("Page 1 of 1"), std::string::npos);
+    EXPECT_NE(text.find("Kickoff"), std::string::npos);
+    EXPECT_NE(text.find("Review"), std::string::npos);
+    EXPECT_NE(text.find("p03"), std::string::npos);
+    SavePagePng(PdfPageImage(dialog.path, 1, 100), "service-daily");
+    // The record was only read: the view's range is not stored into it.
+    EXPECT_EQ(fixture.document->GetPrintSettings()->StartDate.value, 0);
+    // The service keeps the job's view for the preview and the print command.
+    CPrintingView* first = installation->Service().CurrentPrintingView();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->TotalPages, 1);
+    // The range the view shows.
+    const TimeRange shown = fixture.View().GetPrintRange();
+    EXPECT_EQ(first->Settings.StartDate.value + first->Settings.StartTime, shown.start.value);
+    EXPECT_EQ(first->Settings.EndDate.value + first->Settings.EndTime, shown.end.value);
+}
+
+TEST_F(PrintingServiceTest, OtherKindsPreviewAndCancel)
+{
+    const auto installation = InstallPrinting();
+    fixture.document->GetPrintSettings()->ReportKind = 2;
+    CPdfPrintDialog dialog(TempPdfPath("monthly"), 150);
+    GetPrintService()->Print(&*fixture.frame);
+    EXPECT_EQ(dialog.answered, 0);
+    GetPrintService()->PrintPreview(&*fixture.frame);
+    ASSERT_EQ(prompt.Questions().size(), 2u);
+    EXPECT_EQ(prompt.Questions()[0].text, "Only the Daily report can be printed yet.");
+    EXPECT_EQ(prompt.Questions()[1].text, "Print preview is not available yet.");
+
+    fixture.document->GetPrintSettings()->ReportKind = 0;
+    dialog.cancel = true;
+    GetPrintService()->Print(&*fixture.frame);
+    EXPECT_EQ(dialog.answered, 1);
+    EXPECT_EQ(PdfPageCount(dialog.path), -1);
+    // Without a frame nothing prints.
+    GetPrintService()->Print(nullptr);
+    EXPECT_EQ(dialog.answered, 1);
+}
+
+TEST_F(PrintingServiceTest, DamagedRecordValuesTakeTheirDefaults)
+{
+    CPrintSettings damaged;
+    damaged.ReportKind = 77;
+    damaged.Increment = -1;
+    damaged.NamesPerPage = 40;
+    damaged.StartTime = 90000;
+    damaged.EndTime = -5;
+    damaged.Orientation = 9;
+    damaged.StartDate = CDateTime(int64_t{-86400});
+    damaged.EndDate = CDateTime(int64_t{4102444800});  // 2100
+    damaged.Sanitize();
+    const CPrintSettings defaults;
+    EXPECT_EQ(damaged.ReportKind, defaults.ReportKind);
+    EXPECT_EQ(damaged.Increment, defaults.Increment);
+    EXPECT_EQ(damaged.NamesPerPage, 0);
+    EXPECT_EQ(damaged.StartTime, 0);
+    EXPECT_EQ(damaged.EndTime, 0);
+    EXPECT_EQ(damaged.Orientation, 1);
+    EXPECT_EQ(damaged.StartDate.value, 0);
+    EXPECT_EQ(damaged.EndDate.value, 0);
+}
+
+}  // namespace

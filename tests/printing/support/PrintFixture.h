@@ -1,0 +1,50 @@
+// Printed reports over the day view's fixture: names and events in memory,
+// a print source of chosen names with fixed heading fonts, settings over a
+// chosen range, a pinned clock, and a report printed onto recorded pages
+// (Letter inset 0.25 inch, 300 dpi) or into a PDF file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "printing/ColumnsView.h"
+#include "printing/PrintSource.h"
+#include "tests/printing/support/PrintRecording.h"
+#include "tests/views/support/DayFixture.h"
+
+class CPrintFixture : public CDayFixture {
+public:
+    // The clock reads 2 March 2026 09:30 local time.
+    static constexpr int64_t kNow = 1772443800;
+
+    CPrintFixture();
+    ~CPrintFixture();
+
+    // count names "p01", "p02", ... put into the source in that order.
+    std::vector<int32_t> AddNames(int count);
+    // An event of names on day offset (0 = the fixture's day) from hh:mm to
+    // hh:mm (minutes of that day; past 1440 runs into the next days).
+    CScheduleEvent& AddEventOn(const std::string& title, int dayOffset, int32_t startMinutes, int32_t endMinutes,
+                               std::initializer_list<int32_t> names);
+    // Settings over days first to last (offsets from the fixture's day),
+    // times in hours.
+    void SetRange(int firstDay, int lastDay, int startHour, int endHour);
+
+    // The view prepared (Init) with the source and settings, then begun on a
+    // recorded page; pages recorded on demand.
+    void Begin(CPrintingView& view);
+    // Records page of the begun view.
+    std::unique_ptr<CRecordedPage> Record(CPrintingView& view, int page);
+    CPrintInfo& Info() { return m_job->Info(); }
+    // The prepared view printed into a PDF file; its path.
+    std::string PrintToPdf(CPrintingView& view, const std::string& name);
+
+    PrintSource source;
+    CPrintSettings settings;
+
+private:
+    std::unique_ptr<CRecordedPage> m_beginPage;
+    std::unique_ptr<CPrintJob> m_job;
+    PrintClock m_previousClock;
+};

@@ -110,3 +110,24 @@ inline CQuendra& TheQuendraApp()
         throw std::logic_error("no application object");
     return *app;
 }
+
+// The application's wait cursor for the life of the scope; nothing without
+// an application.
+class CWaitCursorScope {
+public:
+    explicit CWaitCursorScope(CQuendra* app = GetQuendraApp()) : m_app(app)
+    {
+        if (m_app != nullptr)
+            m_app->BeginWaitCursor();
+    }
+    ~CWaitCursorScope()
+    {
+        if (m_app != nullptr)
+            m_app->EndWaitCursor();
+    }
+    CWaitCursorScope(const CWaitCursorScope&) = delete;
+    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+private:
+    CQuendra* m_app;
+};

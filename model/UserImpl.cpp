@@ -69,25 +69,6 @@ private:
     uint32_t m_key;
 };
 
-class WaitCursor {
-public:
-    explicit WaitCursor(CQuendra* app) : m_app(app)
-    {
-        if (m_app != nullptr)
-            m_app->BeginWaitCursor();
-    }
-    ~WaitCursor()
-    {
-        if (m_app != nullptr)
-            m_app->EndWaitCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    CQuendra* m_app;
-};
-
 }  // namespace
 
 // --- users -------------------------------------------------------------------
@@ -250,7 +231,7 @@ void LoadEventInstances(IUserInterface& user, const CDateTime& rangeStart, const
 {
     CQuendra* app = GetQuendraApp();
     IScheduleServer& server = TheScheduleServer();
-    WaitCursor cursor(app);
+    CWaitCursorScope cursor(app);
 
     std::vector<int32_t> eventIDs;
     {

@@ -491,6 +491,16 @@ constexpr StringTableEntry kStrings[] = {
     {59137, "CAP"},
     {59138, "NUM"},
     {59139, "SCRL"},
+    // The Detail List report.
+    {105, "Total Duration All Events"},
+    {253, "Total Events: %ld"},
+    {257, "No group assigned"},
+    {258, "Total Duration"},
+    {259, "Total Unique Events: %ld"},
+    {33340, "Formatting page %d ..."},
+    {33449, "Detail Print Error"},
+    {33450, "%s was unable to complete the detail list print.\nAs a result, your printout may not be correct.  To "
+            "avoid this problem,\ntry selecting a shorter date range before printing."},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

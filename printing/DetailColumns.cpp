@@ -1,0 +1,287 @@
+#include "printing/DetailColumns.h"
+
+#include <algorithm>
+
+#include "model/AutoPtr.h"
+#include "model/DateTime.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleEventLookup.h"
+#include "model/ScheduleName.h"
+#include "model/StreamText.h"
+#include "platform/ui/DC.h"
+#include "printing/TextLayout.h"
+#include "res/StringTable.h"
+#include "res/TextFormat.h"
+
+namespace {
+
+// Left/top alignment for the length of one drawing operation.
+class CColumnAlignScope {
+public:
+    explicit CColumnAlignScope(CDC& dc) : m_dc(dc), m_previous(dc.SetTextAlign(TA_LEFT | TA_TOP)) {}
+    ~CColumnAlignScope() { m_dc.SetTextAlign(m_previous); }
+    CColumnAlignScope(const CColumnAlignScope&) = delete;
+    CColumnAlignScope& operator=(const CColumnAlignScope&) = delete;
+
+private:
+    CDC& m_dc;
+    uint32_t m_previous;
+};
+
+}  // namespace
+
+// ---- CColumn ----
+
+CColumn::CColumn(uint32_t portraitWeight, uint32_t landscapeWeight, const std::string& title)
+    : m_portraitWeight(portraitWeight), m_landscapeWeight(landscapeWeight)
+{
+    SetTitle(title);
+}
+
+void CColumn::SetTitle(const std::string& text)
+{
+    m_title = TruncateText(text, kMaxTitleLength);
+}
+
+void CColumn::DrawTitle(CDC& dc, int32_t top, int32_t height) const
+{
+    CColumnAlignScope align(dc);
+    RECT box{x, top, x + width, top + height};
+    dc.DrawText(m_title, box, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+void CColumn::DrawCentredText(CDC& dc, const RECT& row, const std::string& text) const
+{
+    if (text.empty())
+        return;
+    CColumnAlignScope align(dc);
+    RECT box = CellRect(row);
+    dc.DrawText(text, box, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+void CColumn::DrawTopLine(CDC& dc, const RECT& row, int32_t left) const
+{
+    dc.MoveTo(left, row.top);
+    dc.LineTo(x + width, row.top);
+}
+
+// ---- cells ----
+
+bool CSingleline_column::DrawCell(CDC& dc, const RECT& cell, const CScheduleEvent& event, int32_t firstLine,
+                                  int32_t& linesDrawn)
+{
+    linesDrawn = 0;
+    // A single-line cell belongs to the first page of its row: its text (and
+    // a total column's count) is taken once per row.
+    if (firstLine != 0)
+        return true;
+    if (cell.bottom - cell.top < GetLineHeight(dc))
+        return false;
+    std::string text;
+    GetText(event, text);
+    CColumnAlignScope align(dc);
+    const RECT clip = CellRect(cell);
+    dc.ExtTextOut(x, cell.top, ETO_CLIPPED, &clip, text);
+    linesDrawn = 1;
+    return true;
+}
+
+bool CMultiline_column::DrawCell(CDC& dc, const RECT& cell, const CScheduleEvent& event, int32_t firstLine,
+                                 int32_t& linesDrawn)
+{
+    linesDrawn = 0;
+    const int32_t lineHeight = GetLineHeight(dc);
+    const int32_t fit = lineHeight > 0 ? (cell.bottom - cell.top) / lineHeight : 0;
+    if (fit <= 0)
+        return false;
+    std::string text;
+    GetText(event, text);
+    CColumnAlignScope align(dc);
+    Format::CLinesDrawer drawer(dc, CRect(x, cell.top, x + width, cell.bottom), firstLine, fit, lineHeight);
+    Format::CEqualLinesPage form(width);
+    const int32_t total = WrapTextLines(dc, text, 0, form, drawer, false, 0);
+    linesDrawn = std::min(std::max(drawer.Received() - firstLine, 0), fit);
+    return firstLine + fit >= total;
+}
+
+// ---- durations ----
+
+std::string DurationText(uint64_t seconds, bool zeroMinutes)
+{
+    const uint64_t minutes = (seconds + 30) / 60;
+    std::string text;
+    if (minutes >= 60)
+        text = FormatText("%dh ", {minutes / 60});
+    if (minutes % 60 != 0 || (zeroMinutes && minutes == 0))
+        text += FormatText("%dm ", {minutes % 60});
+    return text;
+}
+
+uint64_t EventSeconds(const CScheduleEvent& event)
+{
+    const int64_t length = event.GetInfo().GetEnd() - event.GetInfo().GetStart();
+    return length > 0 ? static_cast<uint64_t>(length) : 0;
+}
+
+// ---- the columns ----
+
+CColumn_DateTime::CColumn_DateTime() : CMultiline_column(80, 110, "Date/Time") {}
+
+void CColumn_DateTime::GetText(const CScheduleEvent& event, std::string& text)
+{
+    text.clear();
+    if (showStart)
+        text = CDateTime(event.GetInfo().GetStart()).FormatTime();
+    if (showStart && showEnd)
+        text += "-";
+    if (showEnd)
+        text += CDateTime(event.GetInfo().GetEnd()).FormatTime();
+}
+
+CColumn_Actual::CColumn_Actual() : CSingleline_column(55, 55, "Duration") {}
+
+void CColumn_Actual::GetText(const CScheduleEvent& event, std::string& text)
+{
+    const uint64_t seconds = EventSeconds(event);
+    m_grandTotal += seconds;
+    m_groupTotal += seconds;
+    text = DurationText(seconds, false);
+}
+
+void CColumn_Actual::DrawGroupTotal(CDC& dc, const RECT& row)
+{
+    DrawTopLine(dc, row, x);
+    DrawCentredText(dc, row, DurationText(m_groupTotal, true));
+}
+
+void CColumn_Actual::DrawGrandTotal(CDC& dc, const RECT& row)
+{
+    DrawCentredText(dc, row, DurationText(m_grandTotal, false));
+}
+
+CColumn_ScheduledBy::CColumn_ScheduledBy() : CMultiline_column(90, 90, "Scheduled By") {}
+
+void CColumn_ScheduledBy::GetText(const CScheduleEvent& event, std::string& text)
+{
+    text = event.GetScheduledByText();
+}
+
+CColumn_EventDescription::CColumn_EventDescription() : CMultiline_column(100, 120, "Description") {}
+
+void CColumn_EventDescription::GetText(const CScheduleEvent& event, std::string& text)
+{
+    text = event.GetTitleText();
+}
+
+void CColumn_EventDescription::DrawGroupTotal(CDC& dc, const RECT& row)
+{
+    // The line reaches into the margin the day bars take.
+    DrawTopLine(dc, row, x - static_cast<int32_t>(3 * unit));
+    DrawCentredText(dc, row, groupCaption);
+}
+
+void CColumn_EventDescription::DrawGrandTotal(CDC& dc, const RECT& row)
+{
+    DrawCentredText(dc, row, grandCaption);
+}
+
+CColumn_Agenda::CColumn_Agenda() : CMultiline_column(100, 120, "Agenda") {}
+
+void CColumn_Agenda::GetText(const CScheduleEvent& event, std::string& text)
+{
+    text = event.GetAgendaText();
+}
+
+CColumn_Label::CColumn_Label() : CMultiline_column(65, 80, "Label") {}
+
+void CColumn_Label::GetText(const CScheduleEvent& event, std::string& text)
+{
+    text = event.GetLabelText();
+    if (text == LoadStringResource(kNoneItemText))
+        text.clear();
+}
+
+CColumn_Location::CColumn_Location() : CMultiline_column(65, 80, "Keyword") {}
+
+void CColumn_Location::GetText(const CScheduleEvent& event, std::string& text)
+{
+    text = event.GetKeywordText();
+}
+
+CColumn_Attendees::CColumn_Attendees() : CMultiline_column(120, 120, "Names") {}
+
+void CColumn_Attendees::GetText(const CScheduleEvent& event, std::string& text)
+{
+    text = event.GetNamesText();
+}
+
+void CCountColumn::Count(int64_t n, std::string& text)
+{
+    m_grandTotal += n;
+    m_groupTotal += n;
+    text = FormatText("%d", {n});
+}
+
+void CCountColumn::DrawGroupTotal(CDC& dc, const RECT& row)
+{
+    DrawTopLine(dc, row, x);
+    DrawCentredText(dc, row, FormatText("%d", {m_groupTotal}));
+}
+
+void CCountColumn::DrawGrandTotal(CDC& dc, const RECT& row)
+{
+    DrawCentredText(dc, row, FormatText("%d", {m_grandTotal}));
+}
+
+CColumn_Total_Attendees::CColumn_Total_Attendees() : CCountColumn(25, 25, "#") {}
+
+void CColumn_Total_Attendees::GetText(const CScheduleEvent& event, std::string& text)
+{
+    int64_t n = 0;
+    if (personsOnly) {
+        for (int32_t id : event.GetAttendees()) {
+            TAutoPtr<CScheduleName> name;
+            name.Reset(FindNameOrNull(id));
+            if (name && name->IsPerson())
+                ++n;
+        }
+    } else {
+        n = static_cast<int64_t>(event.GetAttendees().GetCount());
+    }
+    Count(n, text);
+}
+
+CColumn_Contacts::CColumn_Contacts() : CMultiline_column(80, 120, "Contacts") {}
+
+void CColumn_Contacts::GetText(const CScheduleEvent& event, std::string& text)
+{
+    text = event.GetLinkedContactsText(withAddresses, withPhones);
+}
+
+CColumn_Total_Contacts::CColumn_Total_Contacts() : CCountColumn(25, 25, "#") {}
+
+void CColumn_Total_Contacts::GetText(const CScheduleEvent& event, std::string& text)
+{
+    Count(static_cast<int64_t>(event.GetLinkedContacts().GetCount()), text);
+}
+
+CColumn_CustomField1::CColumn_CustomField1() : CMultiline_column(90, 90, "Custom Field1") {}
+
+void CColumn_CustomField1::GetText(const CScheduleEvent& event, std::string& text)
+{
+    text = event.GetCustomField1Text();
+}
+
+CColumn_CustomField2::CColumn_CustomField2() : CMultiline_column(90, 90, "Custom Field2") {}
+
+void CColumn_CustomField2::GetText(const CScheduleEvent& event, std::string& text)
+{
+    text = event.GetCustomField2Text();
+}
+
+CColumn_Link::CColumn_Link() : CMultiline_column(100, 120, "Link") {}
+
+void CColumn_Link::GetText(const CScheduleEvent& event, std::string& text)
+{
+    text = event.GetWebLinkText();
+}

@@ -69,8 +69,9 @@ void CPrintingService::Print(IScheduleFrame* frame)
         return;
     }
     // The cache should hold what is about to print.
-    int64_t end = working.EndDate.value + (working.EndTime == 0 ? 86400 : working.EndTime);
-    document.PollShownServers(TimeRange(CDateTime(working.StartDate.value + working.StartTime), CDateTime(end)),
+    NormaliseEndOfDay(working);
+    document.PollShownServers(TimeRange(CDateTime(working.StartDate.value + working.StartTime),
+                                        CDateTime(working.EndDate.value + working.EndTime)),
                               source.Names, true, false);
     m_busy = true;
     const bool documentLives = document.WaitForShownServers();

@@ -184,6 +184,24 @@ TEST_F(ContactsOnServerTest, OpeningTheWindowSendsPendingContactsAndRestartsTheD
     EXPECT_FALSE(contacts->IsSendingUnreconciled());
 }
 
+// ann's own slip grants every right: her private contacts are listed after
+// the public ones, and the transfer right is reported.
+TEST_F(ContactsOnServerTest, ShownContactsTakePrivateOnesWhereTheSlipAllows)
+{
+    TAutoPtr<CContact> open = MakeContact("Open");
+    service->AddContact(*open);
+    TAutoPtr<CContact> secret = MakeContact("Secret");
+    secret->Private = true;
+    secret->Marked = true;
+    service->AddContact(*secret);
+    CIDList ids;
+    EXPECT_TRUE(contacts->GetShownContactIDs(ids, false, false));
+    EXPECT_EQ(ids, (CIDList{open->GetID(), secret->GetID()}));
+    ids.clear();
+    EXPECT_TRUE(contacts->GetShownContactIDs(ids, true, false));
+    EXPECT_EQ(ids, (CIDList{secret->GetID()}));
+}
+
 TEST_F(ContactsOfflineTest, ReconcileStatesOfChangesMadeWithoutAServer)
 {
     // A change keeps a create a create; deleting it drops it at once.

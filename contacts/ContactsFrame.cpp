@@ -475,7 +475,10 @@ void CContactQuendraFrame::UpdatePositionPane()
     m_positionText = text;
     const int index = m_status->CommandToIndex(kPanePosition);
     const StatusPaneInfo info = m_status->GetPaneInfo(index);
-    const int width = QFontMetrics(m_status->font()).horizontalAdvance(QString::fromStdString(text));
+    // Measured with the pane's own font.
+    const QLabel* label = m_status->GetPaneLabel(index);
+    const QFontMetrics metrics = label != nullptr ? label->fontMetrics() : m_status->fontMetrics();
+    const int width = metrics.horizontalAdvance(QString::fromStdString(text)) + 2;
     if (width != info.width)
         m_status->SetPaneInfo(index, info.id, info.style, width);
     m_status->SetPaneText(index, text);

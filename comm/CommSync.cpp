@@ -15,6 +15,7 @@
 #include "cache/commands/RowRecords.h"
 #include "comm/CommStrings.h"
 #include "comm/CommThread.h"
+#include "comm/ContactsHooks.h"
 #include "comm/ReconcileStates.h"
 #include "comm/Requests.h"
 #include "comm/WorkerHelpers.h"
@@ -627,6 +628,8 @@ bool CCommThread::GetContactSummary(const CIDList& owners)
         const int answer = AfxMessageBox(
             FormatCommString(33521, {static_cast<int64_t>(entries.size() - cached.size())}),
             MB_YESNO | MB_ICONEXCLAMATION);
+        // Whatever the answer, the window the download is for comes forward.
+        RaiseContactsWindow();
         if (answer != IDYES)
             return true;
     }

@@ -7,6 +7,7 @@
 #include "cache/ContactRemoval.h"
 #include "cache/ScheduleServer.h"
 #include "comm/CommThread.h"
+#include "comm/ContactsHooks.h"
 #include "contacts/ContactPickers.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsFrame.h"
@@ -51,10 +52,25 @@ std::filesystem::path ContactsStatePath()
     return folder / "quendra.qdc";
 }
 
-CContactsController::CContactsController() = default;
+CContactsController::CContactsController()
+{
+    // The worker asks about a long download on its own thread: the window,
+    // open since the download only runs for an open window, comes forward on
+    // the window thread, and is never made there when closed meanwhile.
+    SetContactsWindowRaiser([context = m_windowThread.get(), this] {
+        QMetaObject::invokeMethod(
+            context,
+            [this] {
+                if (m_frame != nullptr)
+                    OpenContactsWindow(true);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 CContactsController::~CContactsController()
 {
+    SetContactsWindowRaiser({});
     // The main frame closes the window (CloseForShutdown) before the data
     // service goes. A window still open here outlived the service: its
     // document, which would leave the service's views, is not destroyed.

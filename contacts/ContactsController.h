@@ -20,6 +20,9 @@
 #include <filesystem>
 #include <string>
 
+#include <memory>
+
+#include <QObject>
 #include <QPointer>
 
 #include "app/ContactsModule.h"
@@ -105,6 +108,9 @@ private:
     CContactQuendraDoc* m_document = nullptr;
     // A closed frame until it has deleted itself.
     QPointer<CContactQuendraFrame> m_closedFrame;
+    // The window thread's object that the worker's requests are queued to;
+    // they are dropped when it goes with the module.
+    std::unique_ptr<QObject> m_windowThread = std::make_unique<QObject>();
     bool m_closingForShutdown = false;
     bool m_sendingUnreconciled = false;
 };

@@ -220,17 +220,23 @@ bool CContactQuendraFrame::Init(CContactsController* controller, std::unique_ptr
 void CContactQuendraFrame::InitialUpdate()
 {
     m_placing = true;
-    if (m_document && m_document->WasReadFromFile()) {
-        const ViewPlacement& stored = m_document->GetWindowPlacement();
-        const QRect fitted = FitPlacement(stored, ScreenArea(), QSize(200, 150));
-        resize(fitted.size());
-        move(fitted.topLeft());
-        if (stored[ViewPlacement::showCmd] == ViewPlacement::kShowMaximized)
+    const ViewPlacement* stored = m_document ? &m_document->GetWindowPlacement() : nullptr;
+    // A file's placement without a rectangle keeps the size for the screen.
+    const bool usable = stored != nullptr && m_document->WasReadFromFile() &&
+                        (*stored)[ViewPlacement::right] > (*stored)[ViewPlacement::left] &&
+                        (*stored)[ViewPlacement::bottom] > (*stored)[ViewPlacement::top];
+    if (usable) {
+        const QRect fitted = FitPlacement(*stored, ScreenArea(), QSize(200, 150));
+        // The rectangle is the window's own (geometry), frame not included.
+        setGeometry(fitted);
+        if ((*stored)[ViewPlacement::showCmd] == ViewPlacement::kShowMaximized)
             setWindowState(Qt::WindowMaximized);
     }
     show();
     RefreshState();
     m_placing = false;
+    // Where the window first stands: unchanged for a placement read back.
+    StorePlacement();
 }
 
 void CContactQuendraFrame::RegisterCommands()
@@ -469,7 +475,10 @@ void CContactQuendraFrame::UpdatePositionPane()
     m_positionText = text;
     const int index = m_status->CommandToIndex(kPanePosition);
     const StatusPaneInfo info = m_status->GetPaneInfo(index);
-    const int width = QFontMetrics(m_status->font()).horizontalAdvance(QString::fromStdString(text));
+    // Measured with the pane's own font.
+    const QLabel* label = m_status->GetPaneLabel(index);
+    const QFontMetrics metrics = label != nullptr ? label->fontMetrics() : m_status->fontMetrics();
+    const int width = metrics.horizontalAdvance(QString::fromStdString(text)) + 2;
     if (width != info.width)
         m_status->SetPaneInfo(index, info.id, info.style, width);
     m_status->SetPaneText(index, text);

@@ -3,10 +3,12 @@
 // and how a contact the server dropped leaves the cache.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "cache/ContactRemoval.h"
 #include "comm/CommThread.h"
+#include "comm/ContactsHooks.h"
 #include "comm/WorkerMessages.h"
 #include "model/Contact.h"
 #include "model/ScheduleName.h"
@@ -256,6 +258,30 @@ TEST_F(WorkerContactsTest, ADeleteOfAContactTheServerLacksRemovesItHere)
     gone.Reset(service.GetContactByUniqueID(contact->UniqueID));
     EXPECT_FALSE(gone);
     EXPECT_TRUE(prompt.Questions().empty());
+}
+
+// More than 1000 contacts to fetch: the user is asked, and the contacts
+// window is brought forward whatever the answer; No fetches nothing.
+TEST_F(WorkerContactsTest, TheQuestionBeforeALongDownloadBringsTheWindowForward)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(testobjects::NewContact(service, ann));
+    contact->Revision = 1;
+    for (int i = 0; i < 1001; ++i) {
+        contact->UniqueID = "many-" + std::to_string(i);
+        server.PutContact(*contact);
+    }
+    std::atomic<int> raised{0};
+    SetContactsWindowRaiser([&raised] { ++raised; });
+    CScriptedPrompt answering({IDNO});
+    ASSERT_TRUE(ConnectAndOpen());
+    Summary();
+    ASSERT_TRUE(WaitIdle());
+    SetContactsWindowRaiser({});
+    ASSERT_EQ(answering.Questions().size(), 1u);
+    EXPECT_NE(answering.Questions()[0].text.find("There are 1001 contacts to download"), std::string::npos);
+    EXPECT_EQ(raised.load(), 1);
+    EXPECT_TRUE(server.RequestsFor(27).empty());
 }
 
 TEST_F(WorkerContactsTest, AFetchWhoseReplyWouldPassTheCapIsSplit)

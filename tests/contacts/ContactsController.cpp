@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "comm/CommThread.h"
+#include "comm/ContactsHooks.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsFrame.h"
 #include "model/DBObject.h"
@@ -182,6 +184,41 @@ TEST_F(ContactsOnServerTest, OpeningTheWindowSendsPendingContactsAndRestartsTheD
     EXPECT_FALSE(contacts->IsDownloadComplete() && server.GetContact(contact->UniqueID) == std::nullopt);
     ASSERT_TRUE(PumpUntil([&] { return server.GetContact(contact->UniqueID).has_value(); }));
     EXPECT_FALSE(contacts->IsSendingUnreconciled());
+}
+
+// ann's own slip grants every right: her private contacts are listed after
+// the public ones, and the transfer right is reported.
+TEST_F(ContactsOnServerTest, ShownContactsTakePrivateOnesWhereTheSlipAllows)
+{
+    TAutoPtr<CContact> open = MakeContact("Open");
+    service->AddContact(*open);
+    TAutoPtr<CContact> secret = MakeContact("Secret");
+    secret->Private = true;
+    secret->Marked = true;
+    service->AddContact(*secret);
+    CIDList ids;
+    EXPECT_TRUE(contacts->GetShownContactIDs(ids, false, false));
+    EXPECT_EQ(ids, (CIDList{open->GetID(), secret->GetID()}));
+    ids.clear();
+    EXPECT_TRUE(contacts->GetShownContactIDs(ids, true, false));
+    EXPECT_EQ(ids, (CIDList{secret->GetID()}));
+}
+
+// The worker's question about a long download brings an open window
+// forward on the window thread; a closed one is not made.
+TEST_F(ContactsOfflineTest, TheWorkersDownloadQuestionBringsAnOpenWindowForward)
+{
+    std::thread([] { RaiseContactsWindow(); }).join();
+    Pump();
+    EXPECT_EQ(contacts->GetFrame(), nullptr);
+    contacts->OpenContactsWindow(false);
+    CContactQuendraFrame* frame = contacts->GetFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->showMinimized();
+    std::thread([] { RaiseContactsWindow(); }).join();
+    EXPECT_TRUE(frame->isMinimized());
+    Pump();
+    EXPECT_FALSE(frame->isMinimized());
 }
 
 TEST_F(ContactsOfflineTest, ReconcileStatesOfChangesMadeWithoutAServer)

@@ -65,7 +65,17 @@ TEST_F(ContactsFrameTest, TheWindowIsSizedByTheScreenWidth)
         EXPECT_EQ(frame->size(), size) << width;
         EXPECT_EQ(frame->windowTitle().toStdString(), "Quendra Contacts");
         Grab(frame, "contacts-" + std::to_string(width) + ".png");
-        // The next opening reads the placement the first one kept.
+        // The next opening takes the place and size the first one kept,
+        // fitted into the real screen (the offscreen one is 800 wide).
+        const QRect first = frame->geometry();
+        Close();
+        frame = Open();
+        if (width == 800) {
+            EXPECT_EQ(frame->geometry(), first);
+            EXPECT_FALSE(contacts->GetDocument()->IsModified());
+        } else {
+            EXPECT_EQ(frame->width(), 800);
+        }
         Close();
         std::filesystem::remove(ContactsStatePath());
     }

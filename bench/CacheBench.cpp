@@ -1,7 +1,13 @@
 // The command catalogue against raw SQLite prepared statements on the same
 // keyed cache file: inserting events with their child rows in one
 // transaction, and the events of one name in a range over a large cache.
-// After the runs the program prints both times of each pair and their ratio.
+// After the runs the program prints both times of each pair and their ratio,
+// and fails when the two sides of the range read found different rows.
+//
+// The range read's raw side used to bind its range in an older order and find
+// no row: its ratio read about 50. Bound as the statement takes it, both find
+// the same 153 events and the CPU ratio is 1.11-1.20 (median 1.16, three runs
+// pinned to one core on a loaded machine).
 #include "bench/BenchSupport.h"
 #include "cache/CacheSchema.h"
 #include "cache/commands/EventQueries.h"

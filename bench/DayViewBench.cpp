@@ -5,8 +5,19 @@
 // boxes and texts the view painted. Then the same open right after the data
 // service has been opened, with this cache and with one of 500 events (the
 // same busy day): how much the cache's size costs the first painted view.
-// Each figure is the median of several runs of thread CPU time; goals:
-// within 2x of the raw side, and within 1.5x of the small cache.
+// Each figure is the median of several runs of thread CPU time; the ratios
+// come last with their goals (within 2.0x of the raw side, within 1.3x of
+// the small cache) and a missed one fails the program. Every event has its
+// own title, and the program fails unless the raw side read the events the
+// view loaded.
+//
+// Figures, min / median of three runs pinned to one core on a machine loaded
+// by other builds. The raw side used to read the rows through an attendee
+// join that ignores the index on start (89 ms for the 131 rows; the ratio
+// read about 0.2). Through the index the rows take 2.6-4.4 ms; then, with
+// the load path of before / after one read of all the range's events:
+//   open against the raw side   1.83 / 1.99  ->  1.78 / 1.91
+//   50,000 against 500 events   1.04 / 1.05  ->  0.77 / 1.28
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -6,9 +6,17 @@
 // staggered tracks per column (so blocks of up to six lanes), boxes of 8,
 // 16 and 24 minutes holding one to three lines. The first paint lays out
 // every box (loading its event, building and breaking its text); a repaint
-// finds the geometry cached. Each figure is the median of several runs of
-// thread CPU time; the ratios against the bare loop are the result (goals:
-// first paint within 3x, repaint within 1.5x).
+// finds the geometry cached. Every event has its own title; the bare loop
+// shapes each distinct text once a run, and for the repaint draws texts
+// shaped before, as the grid keeps its shaped texts. Each figure is the
+// median of several runs of thread CPU time; the ratios against the bare
+// loop come last with their goals (first paint within 2.0x, repaint within
+// 1.2x) and a missed one fails the program.
+//
+// Figures, min / median of three runs pinned to one core on a machine loaded
+// by other builds: first paint 0.67 / 0.81, repaint 0.51 / 0.68 (with seven
+// titles, and every text drawn by drawText in the bare loop, they read 0.88
+// and 0.55 in one run).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -2,10 +2,23 @@
 // with about 2,000 instances in the six weeks shown, from the document to
 // the first painted image (fetch, layout, paint, offscreen), beside the raw
 // SQL that reads the same event rows and their attendees plus a bare
-// QPainter loop over the same cells and lines. Then a repaint of the view
-// beside the bare painter alone. Each figure is the median of several runs
-// of thread CPU time; goals: within 2x of the raw side, a repaint within
-// 1.5x of the bare painter.
+// QPainter loop over the same cells and lines. Then ten repaints of the grid
+// beside the bare painter of the grid alone, its texts shaped before. Each
+// figure is the median of several runs of thread CPU time; the ratios come
+// last with their goals (the open within 2.0x of the raw side, a repaint
+// within 1.3x of the bare painter) and a missed one fails the program, as
+// does a raw side that did not read the events the view loaded. Every event
+// has its own title.
+//
+// Figures, min / median of three runs pinned to one core on a machine loaded
+// by other builds. The program used to read the raw rows through an attendee
+// join that ignores the index on start (107 ms with the bare painter; the
+// open's ratio read about 1.2-1.6) and to time one grab of the whole view
+// against the cells' painter (1.16). Against the fair raw side, with the load path and
+// the cells' drawing of before / after one read of all the range's events
+// and the lines' texts shaped once:
+//   open against the raw side        2.00 / 2.07  ->  1.52 / 1.52
+//   grid repaint against the painter 1.57 / 1.60  ->  1.18 / 1.18
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -7,8 +7,17 @@
 // loaded, and a scroll fetches nothing) beside the bare painter of that
 // screen; for information also the raw SQL of just that screen's events
 // plus the bare painter, and the repaint of the headers the scroll moves.
-// Each figure is the median of several runs of thread CPU time; goal:
-// within 2x of the raw side.
+// Each figure is the median of several runs of thread CPU time; the ratios
+// come last (goal: the open within 2.0x of the raw side; the scroll for
+// information) and a missed goal fails the program, as does a raw side that
+// did not read the events the rows loaded. Every event has its own title.
+//
+// Figures, min / median of three runs pinned to one core on a machine loaded
+// by other builds. The raw side used to read the rows through an attendee
+// join that ignores the index on start (205 ms with the bare painter; the
+// ratio read about 1.3-1.4). Through the index, and with the load path of before /
+// after one read of all the range's events instead of one per event:
+//   open against the raw side   2.50 / 2.53  ->  1.73 / 1.74
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

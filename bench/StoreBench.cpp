@@ -4,7 +4,10 @@
 // INativeDB::InsertEvent, and the same rows with raw prepared statements, one
 // transaction per event. The store's run is repeated on an unkeyed file to
 // show what the encryption costs. Each run is repeated (argument: rounds,
-// default 3) and the fastest kept; the program prints the times and ratios.
+// default 3) and the fastest kept; the program prints the times and ratios
+// with the project's goals: the store within 1.10x the CPU of raw SQLite, a
+// keyed commit within 1.4x the wall time of an unkeyed one (it printed goals
+// of 1.5 and 1.25 before; one run on a loaded machine: CPU 0.91, wall 1.39).
 #include "bench/BenchSupport.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/commands/NextIdCommands.h"

@@ -6,7 +6,8 @@
 // statements, 100 to a transaction, at the synchronous level the worker
 // writes with (NORMAL). The sync runs into a keyed and into an unkeyed cache.
 // Each run is repeated (argument: rounds, default 3) and the fastest kept;
-// the program prints the times, the ratios and its peak memory.
+// the program prints the times, the ratios and its peak memory, and removes
+// its temporary folder (it used to leave some 12 MB behind each run).
 //
 // Only what is compared is held: the server's events and their unique ids;
 // the raw side builds the rows of one transaction at a time, off the clock.

@@ -72,6 +72,9 @@ public:
     // ---- events ----
     // Clears the row part of the record first; the child lists are appended to.
     virtual bool GetEvent(int32_t eventID, EventRow& row) = 0;
+    // GetEvent of each id in one read, rows appended in the order of ids (one
+    // for each id the store holds; the others are left out).
+    virtual void GetEvents(const IDVector& eventIDs, std::vector<EventRow>& rows) = 0;
     virtual bool GetEventIDByUniqueID(const std::string& uniqueID, int32_t& eventID) = 0;
     // start <= EventStart < end.
     virtual bool GetEventIDsStartingInRange(const TimeRange& range, IDVector& ids) = 0;

@@ -179,6 +179,7 @@ public:
     bool GetUnreconciledAlarmIDs(IDVector& ids) override;
 
     bool GetEvent(int32_t eventID, EventRow& row) override;
+    void GetEvents(const IDVector& eventIDs, std::vector<EventRow>& rows) override;
     bool GetEventIDByUniqueID(const std::string& uniqueID, int32_t& eventID) override;
     bool GetEventIDsStartingInRange(const TimeRange& range, IDVector& ids) override;
     bool GetEventIDsInRange(const TimeRange& range, IDVector& ids) override;
@@ -367,6 +368,8 @@ private:
     // Closes the rowset. False when there was no row; a failed execution or
     // fetch raises.
     template <class C, class OnRow> bool Walk(C& command, HRESULT opened, bool all, OnRow onRow);
+    // The event's row and child rows; the caller holds the lock.
+    bool ReadEvent(int32_t eventID, EventRow& row);
     // Raises the data source's last failure with the given result code.
     [[noreturn]] void Raise(HRESULT hr) const;
     [[noreturn]] void Raise(HRESULT hr, std::string text, int32_t sqliteCode = 0) const;

@@ -306,6 +306,22 @@ bool COLEDBImpl::GetEvent(int32_t eventID, EventRow& row)
 {
     auto lock = Enter();
     CReadTogether together(m_dataSource, m_session);
+    return ReadEvent(eventID, row);
+}
+
+void COLEDBImpl::GetEvents(const IDVector& eventIDs, std::vector<EventRow>& rows)
+{
+    auto lock = Enter();
+    CReadTogether together(m_dataSource, m_session);
+    for (uint32_t id : eventIDs) {
+        rows.emplace_back();
+        if (!ReadEvent(static_cast<int32_t>(id), rows.back()))
+            rows.pop_back();
+    }
+}
+
+bool COLEDBImpl::ReadEvent(int32_t eventID, EventRow& row)
+{
     static_cast<EVENTSBASE&>(row) = EVENTSBASE{};
     auto& event = QD_PREPARED(CEventByID);
     event.EventID = eventID;

@@ -3,6 +3,7 @@
 #include "cache/ScheduleServer.h"
 
 #include "cache/OLEDBImpl.h"
+#include "cache/commands/RowRecords.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/Category.h"
@@ -19,6 +20,7 @@
 #include "model/User.h"
 #include "settings/Settings.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -178,9 +180,13 @@ void CScheduleServer::Run(CDBObject& object, CDBAction::Code code, const char* w
         ThrowFormattedError(33322, word, CDBAction::ActionWord(code), static_cast<uint32_t>(object.GetID()),
                             std::string(e.what()));
     }
-    const DBObjectType type = object.GetObjectType();
+    NoteBatchObject(object.GetObjectType(), object.GetID());
+}
+
+void CScheduleServer::NoteBatchObject(DBObjectType type, int32_t id)
+{
     if (t_batch != nullptr && t_batch->service == this && (type == t_batch->kind || type == DBOT_Name))
-        t_batch->objects.emplace_back(type, object.GetID());
+        t_batch->objects.emplace_back(type, id);
 }
 
 template <class T>
@@ -390,6 +396,48 @@ void CScheduleServer::GetEventIDsOfNamesInRange(const TimeRange& range, const st
         return;
     for (uint32_t id : found)
         eventIDs.push_back(static_cast<int32_t>(id));
+}
+
+void IScheduleServer::GetEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events)
+{
+    events.clear();
+    events.resize(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        events[i].Reset(FindEvent(ids[i]));
+}
+
+void CScheduleServer::LoadEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events)
+{
+    // A row holds its texts in full (some 36 KB): a few dozen at a time.
+    constexpr size_t kRowsPerRead = 64;
+    events.clear();
+    events.resize(ids.size());
+    std::vector<EventRow> rows;
+    for (size_t first = 0; first < ids.size(); first += kRowsPerRead) {
+        const size_t end = std::min(ids.size(), first + kRowsPerRead);
+        IDVector chunk;
+        for (size_t i = first; i < end; ++i)
+            chunk.push_back(static_cast<uint32_t>(ids[i]));
+        rows.clear();
+        ReadStore([&] {
+            m_store->GetEvents(chunk, rows);
+            return true;
+        });
+        // The rows keep the order of the ids, less those not found.
+        size_t i = first;
+        for (const EventRow& row : rows) {
+            while (i < end && ids[i] != row.EventID)
+                ++i;
+            if (i == end)
+                break;
+            auto* event = new CScheduleEvent(CScheduleEventInfo::ToBeRead());
+            events[i].Reset(event);
+            event->SetID(row.EventID);
+            event->FromEventRow(row);
+            NoteBatchObject(DBOT_Event, row.EventID);
+            ++i;
+        }
+    }
 }
 
 void CScheduleServer::GetEventIDsInRange(const TimeRange& range, CIDList& ids)

@@ -38,6 +38,7 @@
 
 #include "cache/NativeDB.h"
 #include "cache/QuendraDoc.h"
+#include "model/AutoPtr.h"
 #include "model/IDList.h"
 #include "platform/Lock.h"
 
@@ -165,6 +166,10 @@ public:
     // in local time, its bounds excluded).
     virtual void GetEventIDsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
                                            std::vector<int32_t>& eventIDs) = 0;
+    // The event of each id (one reference), events[i] that of ids[i], empty
+    // when it no longer loads. Here each one by FindEvent; the cache's
+    // service reads those it does not hold together.
+    virtual void GetEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events);
     virtual void GetEventIDsInRange(const TimeRange& range, CIDList& ids) = 0;
     virtual void GetEventIDsStartingInRange(const TimeRange& range, CIDList& ids) = 0;
     // The first free span that the query asks for among the names' events in
@@ -399,6 +404,11 @@ public:
     void ForEachEventInRange(const TimeRange& range, EventCallback callback, void* user) override;
     void GetEventIDsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
                                    std::vector<int32_t>& eventIDs) override;
+    // Through LoadEvents.
+    void GetEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events) override
+    {
+        LoadEvents(ids, events);
+    }
     void GetEventIDsInRange(const TimeRange& range, CIDList& ids) override;
     void GetEventIDsStartingInRange(const TimeRange& range, CIDList& ids) override;
     void FindNextAvailableTime(const AvailableTimeQuery& query, const CIDList& nameIDs, TimeRange& found) override;
@@ -515,6 +525,9 @@ protected:
     // Runs one action of object on the store; a store failure becomes 33322
     // with the object's word.
     void Run(CDBObject& object, CDBAction::Code code, const char* word);
+    // GetEvents from the store, a few dozen rows to a read; a store failure
+    // becomes 33326.
+    virtual void LoadEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events);
     // Loads fresh (one reference, id set) by id: fresh, or nullptr (fresh
     // released) when the store does not hold it.
     template <class T>
@@ -526,6 +539,8 @@ protected:
 private:
     class CServiceBatch;
 
+    // Notes an object a batch of this service loaded or stored.
+    void NoteBatchObject(DBObjectType type, int32_t id);
     // Widens the span to [start, end] (0 ends count as unset).
     void WidenUnreconciledSpan(int64_t start, int64_t end);
     // Sets the span and its settings; the caller holds m_spanLock.

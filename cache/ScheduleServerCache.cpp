@@ -89,6 +89,37 @@ T* CScheduleServerCache::CachedGet(Kind kind, int32_t id, BaseGet baseGet)
     return object;
 }
 
+void CScheduleServerCache::LoadEvents(const std::vector<int32_t>& ids,
+                                      std::vector<TAutoPtr<CScheduleEvent>>& events)
+{
+    CScopedLock lock(m_mutexes[Events]);
+    CPersistentObjectCache& cache = CacheOf(Events);
+    events.clear();
+    events.resize(ids.size());
+    std::vector<int32_t> missing;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        CPersistentObject* found = nullptr;
+        if (cache.Lookup(static_cast<uint32_t>(ids[i]), found))
+            events[i] = static_cast<CScheduleEvent*>(found);
+        else
+            missing.push_back(ids[i]);
+    }
+    if (missing.empty())
+        return;
+    std::vector<TAutoPtr<CScheduleEvent>> loaded;
+    CScheduleServer::LoadEvents(missing, loaded);
+    size_t next = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (events[i] != nullptr)
+            continue;
+        TAutoPtr<CScheduleEvent>& event = loaded[next++];
+        if (event != nullptr) {
+            cache.Add(static_cast<uint32_t>(ids[i]), event.get());
+            events[i] = std::move(event);
+        }
+    }
+}
+
 template <class T, class BaseAdd>
 bool CScheduleServerCache::CachedAdd(Kind kind, T& object, BaseAdd baseAdd)
 {

@@ -100,6 +100,9 @@ public:
 
 protected:
     CSyncObject& EventsLock() override { return m_mutexes[Events]; }
+    // The calling thread's cached instances, and those it lacks read
+    // together from the store and kept.
+    void LoadEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events) override;
     void ForgetBatchObject(DBObjectType type, int32_t id) override;
 
 private:

@@ -240,6 +240,9 @@ void LoadEventInstances(IUserInterface& user, const CDateTime& rangeStart, const
     }
 
     StatusText processing(app, kProcessingEventsText);
+    // All the events in one read of the cache, not one read each.
+    std::vector<TAutoPtr<CScheduleEvent>> events;
+    server.GetEvents(eventIDs, events);
     const auto total = static_cast<uint32_t>(eventIDs.size());
     for (uint32_t count = 0; count < total; ++count) {
         if (count % 5 == 0 && app != nullptr) {
@@ -247,10 +250,8 @@ void LoadEventInstances(IUserInterface& user, const CDateTime& rangeStart, const
             FormatStringResource(text, kProcessingCountText, {count, total});
             app->SetStatusPaneText(TruncateText(text, kProgressTextSize - 1));
         }
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(server.FindEvent(eventIDs[count]));
-        if (event != nullptr)
-            AddEventInstancesInRange(user, *event, rangeStart, rangeEnd, receiver);
+        if (events[count] != nullptr)
+            AddEventInstancesInRange(user, *events[count], rangeStart, rangeEnd, receiver);
     }
 }
 

@@ -267,6 +267,7 @@ void MonthComposeData(CMonthDayData::DDEventData& data, const EventInstance& ins
                       const MonthTextOptions& options, const MonthClock& clock)
 {
     data.text.clear();
+    data.shaped = CShapedText();
     data.color = static_cast<COLORREF>(ColorsSettings[idxNoLabelBg]);
     data.colorText = options.colorText;
     data.bullet = options.bullet;
@@ -433,7 +434,9 @@ void CMonthDayData::Draw(CDC& dc, int32_t width, int32_t height, const DrawParam
             const COLORREF old = data.colorText ? m_dc.SetTextColor(data.color) : m_dc.GetTextColor();
             // Clipped to the whole line height so that descenders stay.
             const CRect clip(rect.left, line.top, rect.right, line.bottom);
-            m_dc.ExtTextOut(rect.left, rect.top - 1, ETO_CLIPPED, &clip, data.text);
+            if (data.shaped.IsEmpty())
+                data.shaped = m_dc.ShapeText(QString::fromStdString(data.text));
+            m_dc.ExtTextOut(rect.left, rect.top - 1, ETO_CLIPPED, &clip, data.shaped);
             m_dc.SetTextColor(old);
             bottom = line.bottom;
         }

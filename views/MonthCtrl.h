@@ -96,6 +96,8 @@ public:
     class DDEventData : public CEventsSet::EventData {
     public:
         std::string text;
+        // The text shaped at its first paint, so that repaints only draw it.
+        CShapedText shaped;
         COLORREF color = 0;
         bool colorText = true;
         bool bullet = false;

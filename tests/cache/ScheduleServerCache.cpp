@@ -45,6 +45,45 @@ TEST_F(ObjectCacheTest, AGetHitHandsOutTheCachedInstanceWithoutReadingTheStore)
     EXPECT_EQ(service.CachedEvents(), 0u) << "a miss caches nothing";
 }
 
+// More events than one read of the store takes, with a gone id among them.
+TEST_F(ObjectCacheTest, EventsOfManyIdsAreTheCachedInstancesAndTheRestReadTogether)
+{
+    const int32_t ann = AddName("ann");
+    const int32_t bob = AddName("bob");
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 70; ++i)
+        ids.push_back(AddEvent({ann, bob}, kMonday + i * kHour, kHour, "Review " + std::to_string(i)));
+    service.ClearEventCache();
+    TAutoPtr<CScheduleEvent> held;
+    held.Reset(service.GetEvent(ids[65]));
+    ASSERT_NE(held, nullptr);
+    ids.insert(ids.begin() + 40, 9999);
+
+    std::vector<TAutoPtr<CScheduleEvent>> events;
+    service.GetEvents(ids, events);
+    ASSERT_EQ(events.size(), ids.size());
+    EXPECT_EQ(events[40], nullptr);
+    EXPECT_EQ(events[66].get(), held.get()) << "the cached instance";
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] == 9999)
+            continue;
+        ASSERT_NE(events[i], nullptr) << i;
+        const int number = static_cast<int>(i < 40 ? i : i - 1);
+        EXPECT_EQ(events[i]->GetID(), ids[i]);
+        EXPECT_EQ(events[i]->GetInfo().GetTitle(), "Review " + std::to_string(number));
+        EXPECT_EQ(events[i]->GetInfo().GetStart(), kMonday + number * kHour);
+        EXPECT_EQ(events[i]->GetAttendees().size(), 2u);
+        ASSERT_NE(events[i]->GetOwner(), nullptr);
+        EXPECT_EQ(events[i]->GetOwner()->GetID(), ann);
+    }
+    EXPECT_EQ(service.CachedEvents(), 70u);
+    // Kept: a get afterwards reads nothing.
+    db.Exec("DELETE FROM Attendees; DELETE FROM Events");
+    TAutoPtr<CScheduleEvent> again;
+    again.Reset(service.GetEvent(ids[0]));
+    EXPECT_EQ(again.get(), events[0].get());
+}
+
 TEST_F(ObjectCacheTest, AddsEnterTheCacheAndRemovesLeaveIt)
 {
     const int32_t ann = AddName("ann");

@@ -130,6 +130,41 @@ TEST_F(StoreEvents, AnEventReadsWithItsThreeChildListsAndAMissingOneZeroesTheRow
     EXPECT_EQ(read->Attendees.size(), 4u);
 }
 
+TEST_F(StoreEvents, EventsReadTogetherKeepTheOrderOfTheIdsAndLeaveOutMissingOnes)
+{
+    int32_t lena = AddName("lena");
+    int32_t kofi = AddName("kofi");
+    auto e = NewEvent(lena, kStart, kStart + 3600, "ev-1");
+    e->Attendees = {{lena, -1, 0}, {kofi, 0, 0}};
+    e->LinkedEvents = {{5, 0}};
+    e->RecurExcepts = {{kStart + 86400, 0}};
+    store.InsertEvent(*e);
+    const int32_t second = AddEvent(kofi, {kofi});
+
+    std::vector<EventRow> rows(1);
+    std::strcpy(rows[0].EventName, "kept");
+    store.GetEvents({static_cast<uint32_t>(second), 77, static_cast<uint32_t>(e->EventID)}, rows);
+    ASSERT_EQ(rows.size(), 3u) << "appended; the missing id leaves no row";
+    EXPECT_STREQ(rows[0].EventName, "kept");
+    EXPECT_EQ(rows[1].EventID, second);
+    EXPECT_EQ(rows[1].Attendees.size(), 1u);
+    EXPECT_TRUE(rows[1].LinkedEvents.empty());
+    // The same row as GetEvent reads.
+    auto single = std::make_unique<EventRow>();
+    ASSERT_TRUE(store.GetEvent(e->EventID, *single));
+    EXPECT_EQ(std::memcmp(static_cast<const EVENTSBASE*>(&rows[2]), static_cast<const EVENTSBASE*>(single.get()),
+                          sizeof(EVENTSBASE)),
+              0);
+    ASSERT_EQ(rows[2].Attendees.size(), 2u);
+    EXPECT_EQ(rows[2].Attendees[1].ResourceID, kofi);
+    ASSERT_EQ(rows[2].LinkedEvents.size(), 1u);
+    ASSERT_EQ(rows[2].RecurExcepts.size(), 1u);
+
+    rows.clear();
+    store.GetEvents({}, rows);
+    EXPECT_TRUE(rows.empty());
+}
+
 TEST_F(StoreEvents, NamesInRangeFindLongEventsAndNamesPastOneStatement)
 {
     int32_t lena = AddName("lena");

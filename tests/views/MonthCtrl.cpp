@@ -276,6 +276,37 @@ TEST_F(MonthCtrlTest, InstancesLandInTheCellsOfTheirDays)
     EXPECT_TRUE(grid.GetDay(34).flags & CMonthDayData::kOutsideMonth);
 }
 
+// A line's text is shaped at its first paint and kept: a repaint draws the
+// same pixels, and a text composed again draws anew.
+TEST_F(MonthCtrlTest, ARepaintDrawsTheKeptTextAndARecomposedTextAnew)
+{
+    MonthTextOptions options;
+    options.eventCodes = "SECDLNKU";
+    options.eventFlags = "11010000";
+    grid.SetTextOptions(options);
+    const EventInstance instance = Add("Alpha review", first + 9 * 3600, first + 10 * 3600);
+    const QImage firstPaint = grid.GetImage().copy();
+    const int loads = book.eventLoads;
+    grid.Invalidate(true);
+    EXPECT_EQ(grid.GetImage(), firstPaint);
+    EXPECT_EQ(book.eventLoads, loads) << "a paint draws what the load kept";
+
+    book.Get(instance.eventID).GetInfo().SetTitle("Omega review");
+    grid.RecomposeTexts();
+    grid.Invalidate(true);
+    const QImage recomposed = grid.GetImage().copy();
+    EXPECT_NE(recomposed, firstPaint);
+    // As a grid that only ever had the new title.
+    CMonthCtrl fresh{&owner};
+    fresh.SetTextOptions(options);
+    fresh.resize(720, 620);
+    fresh.SetStartDate(first);
+    fresh.SetExtent(700, 600);
+    CMonthTestFlags flags(true);
+    fresh.AddEvent(instance, flags);
+    EXPECT_EQ(fresh.GetImage(), recomposed);
+}
+
 TEST_F(MonthCtrlTest, AFullDayListsWhatFitsAndSaysThereIsMore)
 {
     CMonthDayData::DrawParams params = grid.GetDrawParams();

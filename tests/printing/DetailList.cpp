@@ -73,16 +73,20 @@ protected:
     // The long date of a day of the month.
     std::string DayText(int offset) const { return CDateTime(day + offset * kDetailDay).FormatLongDate(); }
 
-    // Prepared, the gone instance added, then laid out on a 300-dpi page.
-    void LayOut(CListView& view, int16_t orientation = 1)
+    // A new view prepared, the gone instance added, then laid out on a
+    // 300-dpi page; the fixture keeps the view beyond its job.
+    CListView& LayOut(int16_t orientation = 1)
     {
         job.reset();
+        listView = std::make_unique<CListView>();
+        CListView& view = *listView;
         view.Prepare(source, settings);
         AddGoneInstance(view);
         page = MakeLetterPage(300);
         job = std::make_unique<CPrintJob>(view);
         job->Info().m_orientation = orientation;
-        ASSERT_TRUE(job->Begin(*page));
+        EXPECT_TRUE(job->Begin(*page));
+        return view;
     }
     void AddGoneInstance(CListView& view)
     {
@@ -133,6 +137,7 @@ protected:
     int32_t zeta = 0;
     int32_t alpha = 0;
     std::vector<int32_t> names;
+    std::unique_ptr<CListView> listView;
     std::unique_ptr<CRecordedPage> page;
     std::unique_ptr<CPrintJob> job;
     CScriptedPrompt prompt;
@@ -154,8 +159,7 @@ TEST_F(DetailListTest, FirstPageHeaderDateLineCountAndHeadings)
     settings.Headers.MainHeader = "Team schedule";
     settings.Headers.SubHeader = "All hands";
     settings.ShowDuration = 1;
-    CListView view;
-    LayOut(view);
+    CListView& view = LayOut();
     ASSERT_GT(view.GetPageCount(), 1u);
     EXPECT_EQ(view.TotalPages, static_cast<int32_t>(view.GetPageCount()));
     EXPECT_EQ(job->Info().GetMaxPage(), view.TotalPages);
@@ -210,8 +214,7 @@ TEST_F(DetailListTest, ColumnSharesFollowTheOrientationsWeights)
     settings.ReportKind = 4;
     for (int16_t orientation : {int16_t{1}, int16_t{2}}) {
         SCOPED_TRACE(orientation);
-        CListView view;
-        LayOut(view, orientation);
+        CListView& view = LayOut(orientation);
         const std::vector<CColumn*>& columns = view.GetPrintedColumns();
         ASSERT_GE(columns.size(), 3u);
         int64_t weights = 0;
@@ -233,8 +236,7 @@ TEST_F(DetailListTest, ARowGoesOnOverPagesWithoutHeadingOrSingleLineCells)
     settings.ReportKind = 4;
     settings.PrintAgenda = 1;
     settings.ShowDuration = 1;
-    CListView view;
-    LayOut(view);
+    CListView& view = LayOut();
     const std::vector<size_t> starts = PagesWith(view, "Agenda line 1");
     const std::vector<size_t> ends = PagesWith(view, "Agenda line 300");
     ASSERT_FALSE(starts.empty());
@@ -376,8 +378,7 @@ TEST_F(DetailListTest, EveryBeginLaysOutAgainAndTotalsStartAfresh)
     settings.ShowDuration = 1;
     settings.ShowContacts = 1;
     settings.ShowContactsTotal = 1;
-    CListView view;
-    LayOut(view);
+    CListView& view = LayOut();
     const size_t pages = view.GetPageCount();
     const uint64_t seconds = view.GetDurationColumn().GetGrandTotal();
     ASSERT_GT(seconds, 0u);
@@ -394,8 +395,7 @@ TEST_F(DetailListTest, APageThatPlacesNothingEndsTheLayoutWithTheMessage)
 {
     settings.ReportKind = 4;
     settings.EventFonts[0].lfHeight = -1000;
-    CListView view;
-    LayOut(view);
+    CListView& view = LayOut();
     EXPECT_EQ(view.GetPageCount(), 1u);
     EXPECT_EQ(view.TotalPages, 1);
     ASSERT_EQ(prompt.Questions().size(), 1u);

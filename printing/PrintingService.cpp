@@ -15,6 +15,31 @@
 #include "views/ScheduleView.h"
 #include "views/framework/ViewDoc.h"
 
+namespace {
+
+// The print dialog's parent for one job.
+class CDialogParentScope {
+public:
+    explicit CDialogParentScope(QWidget* parent) { SetPrintDialogParent(parent); }
+    ~CDialogParentScope() { SetPrintDialogParent(nullptr); }
+    CDialogParentScope(const CDialogParentScope&) = delete;
+    CDialogParentScope& operator=(const CDialogParentScope&) = delete;
+};
+
+// Marks the service busy for a scope.
+class CBusyScope {
+public:
+    explicit CBusyScope(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~CBusyScope() { m_busy = false; }
+    CBusyScope(const CBusyScope&) = delete;
+    CBusyScope& operator=(const CBusyScope&) = delete;
+
+private:
+    bool& m_busy;
+};
+
+}  // namespace
+
 std::unique_ptr<CPrintingView> CreatePrintingView(const CPrintSettings& settings)
 {
     if (settings.ReportKind == 0)
@@ -38,16 +63,8 @@ bool CPrintingService::RunReport(const CPrintSettings& settings, const std::func
         return false;
     }
     m_view = std::move(view);
-    m_busy = true;
-    bool printed = false;
-    try {
-        printed = run(*m_view);
-    } catch (...) {
-        m_busy = false;
-        throw;
-    }
-    m_busy = false;
-    return printed;
+    const CBusyScope busy(m_busy);
+    return run(*m_view);
 }
 
 bool CPrintingService::PrintReport(const PrintSource& source, const CPrintSettings& settings)
@@ -114,14 +131,20 @@ void CPrintingService::Print(IScheduleFrame* frame)
         return;
     }
     // The cache should hold what is about to print.
-    int64_t end = working.EndDate.value + (working.EndTime == 0 ? 86400 : working.EndTime);
-    document.PollShownServers(TimeRange(CDateTime(working.StartDate.value + working.StartTime), CDateTime(end)),
+    NormaliseEndOfDay(working);
+    document.PollShownServers(TimeRange(CDateTime(working.StartDate.value + working.StartTime),
+                                        CDateTime(working.EndDate.value + working.EndTime)),
                               source.Names, true, false);
-    m_busy = true;
-    const bool documentLives = document.WaitForShownServers();
-    m_busy = false;
+    bool documentLives = false;
+    {
+        const CBusyScope busy(m_busy);
+        documentLives = document.WaitForShownServers();
+    }
     if (!documentLives)
         return;
+    // The print dialog sits over the window it prints (modal: the window
+    // stays while it shows).
+    const CDialogParentScope parent(schedule->window());
     PrintReport(source, working);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/PrintService.h"
+#include "platform/ui/PrintJob.h"
 #include "printing/PrintingService.h"
 #include "tests/printing/support/PrintFixture.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -75,6 +76,25 @@ TEST_F(PrintingServiceTest, OtherKindsPreviewAndCancel)
     // Without a frame nothing prints.
     GetPrintService()->Print(nullptr);
     EXPECT_EQ(dialog.answered, 1);
+}
+
+TEST_F(PrintingServiceTest, AJobInProgressKeepsItsView)
+{
+    const auto installation = InstallPrinting();
+    CPrintingService& service = installation->Service();
+    bool refused = false;
+    CPrintingView* during = nullptr;
+    PrintDialogHook previous = SetPrintDialogHook([&](QPrinter&, CPrintInfo&) {
+        during = service.CurrentPrintingView();
+        refused = !service.PrintReport(fixture.source, fixture.settings);
+        return false;
+    });
+    service.Print(&*fixture.frame);
+    SetPrintDialogHook(std::move(previous));
+    EXPECT_TRUE(refused);
+    ASSERT_NE(during, nullptr);
+    EXPECT_EQ(service.CurrentPrintingView(), during);
+    EXPECT_FALSE(service.IsBusy());
 }
 
 TEST_F(PrintingServiceTest, DamagedRecordValuesTakeTheirDefaults)

@@ -3,9 +3,12 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 
+#include "app/MainFrame.h"
+#include "app/QuendraApp.h"
 #include "platform/Prompt.h"
 #include "platform/ui/PrintJob.h"
 #include "printing/ColumnsView.h"
+#include "printing/DetailListView.h"
 #include "printing/PrintStrings.h"
 #include "res/StringTable.h"
 #include "views/ScheduleFrame.h"
@@ -41,6 +44,8 @@ std::unique_ptr<CPrintingView> CreatePrintingView(const CPrintSettings& settings
 {
     if (settings.ReportKind == 0)
         return std::make_unique<CDailyView>();
+    if (settings.ReportKind == CPrintSettings::kDetailList)
+        return std::make_unique<CListView>();
     return nullptr;
 }
 
@@ -48,7 +53,7 @@ CPrintingService::CPrintingService() = default;
 
 CPrintingService::~CPrintingService() = default;
 
-bool CPrintingService::PrintReport(const PrintSource& source, const CPrintSettings& settings)
+bool CPrintingService::RunReport(const CPrintSettings& settings, const std::function<bool(CPrintingView&)>& run)
 {
     if (m_busy)
         return false;
@@ -59,7 +64,47 @@ bool CPrintingService::PrintReport(const PrintSource& source, const CPrintSettin
     }
     m_view = std::move(view);
     const CBusyScope busy(m_busy);
-    return m_view->Print(source, settings);
+    return run(*m_view);
+}
+
+bool CPrintingService::PrintReport(const PrintSource& source, const CPrintSettings& settings)
+{
+    return RunReport(settings, [&](CPrintingView& view) { return view.Print(source, settings); });
+}
+
+bool CPrintingService::PrintFoundEventsReport(const PrintSource& source, const CPrintSettings& settings,
+                                              const CFoundEventInfoList& found)
+{
+    return RunReport(settings, [&](CPrintingView& view) {
+        view.Source = source;
+        view.Settings = settings;
+        view.Settings.Sanitize();
+        view.ReopenDialogAfterPreview = false;
+        view.InitFromFoundList(found);
+        return view.OnFilePrint();
+    });
+}
+
+void CPrintingService::PrintFoundEvents(const CFoundEventInfoList& found, const CIDList& names,
+                                        CPrintSettings& settings)
+{
+    auto* app = dynamic_cast<CQuendraApp*>(GetQuendraApp());
+    CMainFrame* main = app != nullptr ? app->GetMainFrame() : nullptr;
+    auto* frame = main != nullptr ? dynamic_cast<CScheduleFrame*>(main->GetActiveScheduleFrame()) : nullptr;
+    if (frame == nullptr || frame->GetActiveView() == nullptr || m_busy)
+        return;
+    const CScheduleView& view = *frame->GetActiveView();
+    PrintSource source;
+    source.FillFromView(view);
+    source.Names.clear();
+    for (int32_t id : names)
+        source.Names.AddIfAbsent(id);
+    SetRangeFromView(settings, view);
+    if (settings.EndTime == settings.StartTime)
+        settings.EndTime += 3600;
+    // Until the print dialog exists, the job's system print dialog is the
+    // only choice; the record's other choices are the list's own.
+    PrintFoundEventsReport(source, settings, found);
 }
 
 void CPrintingService::Print(IScheduleFrame* frame)

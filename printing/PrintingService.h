@@ -5,6 +5,7 @@
 // service at shut-down.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/PrintService.h"
@@ -22,16 +23,26 @@ public:
     void Print(IScheduleFrame* frame) override;
     void PrintPreview(IScheduleFrame* frame) override;
     void PrintSetup() override;
+    // The found list's Print Report: the list's names with the active
+    // schedule view's fonts, the record's range from that view (an hour long
+    // when it ends where it starts), then the Detail List of the found events.
+    void PrintFoundEvents(const CFoundEventInfoList& found, const CIDList& names, CPrintSettings& settings) override;
 
     // Makes the report of settings the current printing view and prints it
     // (the print dialog, then the job). False when nothing printed: a job
     // is running, the kind is not available, or the dialog was cancelled.
     bool PrintReport(const PrintSource& source, const CPrintSettings& settings);
+    // The same for found events: no range or time window applies.
+    bool PrintFoundEventsReport(const PrintSource& source, const CPrintSettings& settings,
+                                const CFoundEventInfoList& found);
 
     CPrintingView* CurrentPrintingView() const { return m_view.get(); }
     bool IsBusy() const { return m_busy; }
 
 private:
+    // Makes the report of settings the current printing view and runs it.
+    bool RunReport(const CPrintSettings& settings, const std::function<bool(CPrintingView&)>& run);
+
     std::unique_ptr<CPrintingView> m_view;
     bool m_busy = false;
 };

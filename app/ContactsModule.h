@@ -11,6 +11,9 @@
 
 #include "model/IDList.h"
 
+class CWnd;
+struct ContactFindCriteria;
+
 class CContactQuendra {
 public:
     virtual ~CContactQuendra() = default;
@@ -40,11 +43,38 @@ public:
     // A keyed message on the window's status bar (nullptr removes the key's).
     virtual void SetStatusMessage(uint32_t key, const std::string* text) = 0;
     virtual void PromptSaveContact() = 0;
-    // The server refused the contact's unique id: a fresh id, then send again.
-    virtual void OnDuplicateContactID(const std::string& uniqueID) = 0;
+    // The server (the id of its CRemoteServer) refused the contact's unique
+    // id: a fresh id, then send again to that server.
+    virtual void OnDuplicateContactID(const std::string& uniqueID, int32_t serverID) = 0;
     // The server rejected the contact: it leaves the cache.
-    virtual void OnContactRejected(const std::string& uniqueID) = 0;
+    virtual void OnContactRejected(const std::string& uniqueID, int32_t serverID) = 0;
     virtual void OnContactsDownloaded() = 0;
+
+    // The calls of the event editing and find windows.
+    // Whether the last contacts download finished.
+    virtual bool IsDownloadComplete() const { return false; }
+    // Appends the contacts of the shown names that the user may see (only
+    // the marked ones when asked; an edit in the window ends first when
+    // asked). True when a shown name grants the contacts-transfer right.
+    virtual bool GetShownContactIDs(CIDList& ids, bool markedOnly, bool endEditFirst)
+    {
+        (void)ids, (void)markedOnly, (void)endEditFirst;
+        return false;
+    }
+    // Opens the window with these contacts on its Found list; empties ids.
+    virtual void ShowFoundContacts(CIDList& ids) { ids.clear(); }
+    // Searches the owners' contacts; true when the Find dialog opens again.
+    virtual bool FindContacts(const ContactFindCriteria& criteria, const CIDList& owners)
+    {
+        (void)criteria, (void)owners;
+        return false;
+    }
+    // The Owned By Filter over owners (changed only on OK); true on OK.
+    virtual bool EditContactOwners(CWnd* parent, CIDList& owners, const CIDList& offered)
+    {
+        (void)parent, (void)owners, (void)offered;
+        return false;
+    }
 };
 
 using ContactsModuleFactory = std::function<std::unique_ptr<CContactQuendra>()>;

@@ -1092,13 +1092,13 @@ void CMainFrame::RegisterEventHandlers()
     byUniqueID(WM_QD_ALARMREJECTED, [this](const std::string& uid, int32_t) { m_app.OnAlarmRejectedByServer(uid); });
     byUniqueID(WM_QD_ALARMREFUSED, [this](const std::string& uid, int32_t) { m_app.ReissueAlarmUniqueID(uid); });
     // Contacts' create results concern only an open contacts window.
-    byUniqueID(WM_QD_CONTACTIDREFUSED, [this](const std::string& uid, int32_t) {
+    byUniqueID(WM_QD_CONTACTIDREFUSED, [this](const std::string& uid, int32_t server) {
         if (m_app.IsContactsWindowOpen())
-            m_app.GetContactsModule()->OnDuplicateContactID(uid);
+            m_app.GetContactsModule()->OnDuplicateContactID(uid, server);
     });
-    byUniqueID(WM_QD_CONTACTREJECTED, [this](const std::string& uid, int32_t) {
+    byUniqueID(WM_QD_CONTACTREJECTED, [this](const std::string& uid, int32_t server) {
         if (m_app.IsContactsWindowOpen())
-            m_app.GetContactsModule()->OnContactRejected(uid);
+            m_app.GetContactsModule()->OnContactRejected(uid, server);
     });
     OnMessage(WM_QD_HOST_EVENT, [this](WindowMessage& message) -> LRESULT {
         auto* payload = dynamic_cast<HostEventPayload*>(message.payload.get());

@@ -20,6 +20,8 @@ foreach(rule IN LISTS rules)
   list(GET parts 0 folder)
   list(GET parts 1 above)
   file(GLOB_RECURSE files "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
+  # The program's main (app/main) assembles every folder's services.
+  list(FILTER files EXCLUDE REGEX "^${ROOT}/app/main/")
   foreach(file IN LISTS files)
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${above})/")
     foreach(line IN LISTS includes)

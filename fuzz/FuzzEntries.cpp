@@ -37,6 +37,7 @@
 #include "platform/Archive.h"
 #include "platform/Registry.h"
 #include "views/framework/ViewFile.h"
+#include "contacts/ContactsState.h"
 
 namespace {
 
@@ -280,6 +281,7 @@ constexpr FuzzEntry kEntries[] = {
     {"recurrence", &FuzzRecurrence},
     {"reply_decoders", &FuzzReplyDecoders},
     {"view_file", &FuzzViewFileRead},
+    {"contacts_state", &FuzzContactsStateRead},
 };
 
 }
@@ -532,5 +534,39 @@ int FuzzViewFileRead(const uint8_t* data, size_t size)
     ViewDocData second;
     Check(read(once, second), "what was written from an accepted view file does not read back");
     Check(written(second) == once, "the view file bytes changed on a second round trip");
+    return 0;
+}
+
+int FuzzContactsStateRead(const uint8_t* data, size_t size)
+{
+    InitFuzzProcess();
+    FuzzWorld world;
+    auto read = [](const ByteVector& bytes, ContactsState& into) {
+        MemoryArchive ar(bytes);
+        return Accepted([&] { ReadContactsState(ar, into); });
+    };
+    auto written = [](const ContactsState& from) {
+        MemoryArchive ar;
+        WriteContactsState(ar, from);
+        return ar.Detach();
+    };
+    ContactsState first;
+    const bool accepted = read(ByteVector(data, data + size), first);
+    // Also what a damaged file leaves behind is used by the window.
+    ContactsState::ColumnOrder sorted = first.columnOrder;
+    std::sort(sorted.begin(), sorted.end());
+    const ContactPrintOptions& options = first.printOptions;
+    Check(sorted == ContactsState::DefaultColumnOrder() && first.sortColumn >= 1 && first.sortColumn <= 16 &&
+              (options.records == 0 || options.records == 2) && options.format >= 0 && options.format <= 3 &&
+              (options.address == 0 || options.address == 1) && options.startRow >= 1 && options.startRow <= 10 &&
+              options.startColumn >= 1 && options.startColumn <= 3 && options.pointSize > 0 &&
+              options.font.FaceName().size() < LF_FACESIZE,
+          "an unusable contacts state value was read");
+    if (!accepted)
+        return 0;
+    const ByteVector once = written(first);
+    ContactsState second;
+    Check(read(once, second), "what was written from an accepted contacts state does not read back");
+    Check(written(second) == once, "the contacts state bytes changed on a second round trip");
     return 0;
 }

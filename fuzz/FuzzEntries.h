@@ -70,3 +70,6 @@ int FuzzRecurrence(const uint8_t* data, size_t size);
 // A saved view file (".qds", either form), read with fixed screen metrics;
 // names it refers to are created in the world's data service.
 int FuzzViewFileRead(const uint8_t* data, size_t size);
+// The contacts window's state file "quendra.qdc"; names it refers to are
+// created in the world's data service.
+int FuzzContactsStateRead(const uint8_t* data, size_t size);

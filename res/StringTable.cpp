@@ -437,6 +437,25 @@ constexpr StringTableEntry kStrings[] = {
     {367, "Are you sure you want to display the event end time\nbefore the event start time on the week view?"},
     {368, "Are you sure you want to display the event end time\nbefore the event start time on the month view?"},
     {369, "Are you sure you want to display the event end time\nbefore the event start time on the planner view?"},
+    // The contacts window: its title and document string, toolbar, panes and picking dialogs.
+    {108, "%ld of %ld"},
+    {340, "Quendra Contacts\nContacts\nContacts\nContacts (*.qdc)\n.qdc\nQuendraContacts\nQuendra Contacts"},
+    {32884, "List Only"},
+    {32885, "List && Record"},
+    {32886, "Record Only"},
+    {33050, "New Contact"},
+    {33051, "New Event"},
+    {33052, "Delete"},
+    {33053, "Find"},
+    {33054, "Record Only"},
+    {33055, "Schedules"},
+    {33056, "Prev"},
+    {33057, "First"},
+    {33058, "Next"},
+    {33379, "Contact Selection"},
+    {59137, "CAP"},
+    {59138, "NUM"},
+    {59139, "SCRL"},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

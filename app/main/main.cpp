@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "app/Preferences.h"
+#include "contacts/ContactsController.h"
 #include "editing/AlarmListPal.h"
 #include "editing/EventEditors.h"
 #include "editing/NotificationWnd.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv)
     // Schedule windows hold saved view documents.
     InstallViewDocuments(app.GetDocManager());
     InstallScheduleViews(app);
+    // The contacts window and its module object.
+    InstallContactsModule();
     QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, [&app](QSessionManager&) {
         if (app.GetMainFrame() != nullptr)
             app.GetMainFrame()->OnEndSession(true);

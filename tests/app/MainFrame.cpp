@@ -130,8 +130,11 @@ public:
         m_log.push_back(entry);
     }
     void PromptSaveContact() override { m_log.push_back("prompt save"); }
-    void OnDuplicateContactID(const std::string& uid) override { m_log.push_back("duplicate " + uid); }
-    void OnContactRejected(const std::string& uid) override { m_log.push_back("rejected " + uid); }
+    void OnDuplicateContactID(const std::string& uid, int32_t server) override
+    {
+        m_log.push_back("duplicate " + uid + " " + std::to_string(server));
+    }
+    void OnContactRejected(const std::string& uid, int32_t) override { m_log.push_back("rejected " + uid); }
     void OnContactsDownloaded() override { m_log.push_back("downloaded"); }
 
     bool open = false;
@@ -293,7 +296,7 @@ TEST_F(ShellFrameTest, WorkerMessagesReachEveryFrameAndAnOpenContactsWindow)
 {
     const HWND window = frame->GetSafeHwnd();
     auto postAll = [&] {
-        PostMessage(window, WM_QD_CONTACTIDREFUSED, 0, 1, std::make_unique<CUniqueIDPayload>("c-1"));
+        PostMessage(window, WM_QD_CONTACTIDREFUSED, 0, 7, std::make_unique<CUniqueIDPayload>("c-1"));
         PostMessage(window, WM_QD_CONTACTREJECTED, 0, 1, std::make_unique<CUniqueIDPayload>("c-2"));
         PostMessage(window, WM_QD_CONTACTSDOWNLOADED, 0, 0);
         PostMessage(window, WM_QD_NAMESLOADED, 0, 0);
@@ -320,7 +323,7 @@ TEST_F(ShellFrameTest, WorkerMessagesReachEveryFrameAndAnOpenContactsWindow)
     module.open = true;
     postAll();
     EXPECT_EQ(contactsLog,
-              (std::vector<std::string>{"duplicate c-1", "rejected c-2", "downloaded", "refresh names"}));
+              (std::vector<std::string>{"duplicate c-1 7", "rejected c-2", "downloaded", "refresh names"}));
 
     // Status texts: the main bar first, then the contacts window; the
     // contacts window's own requests the other way round.

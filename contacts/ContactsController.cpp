@@ -1,0 +1,475 @@
+#include "contacts/ContactsController.h"
+
+#include <fstream>
+
+#include "app/AppHelpers.h"
+#include "app/QuendraApp.h"
+#include "cache/ContactRemoval.h"
+#include "cache/ScheduleServer.h"
+#include "comm/CommThread.h"
+#include "contacts/ContactPickers.h"
+#include "contacts/ContactsDoc.h"
+#include "contacts/ContactsFrame.h"
+#include "model/AutoPtr.h"
+#include "model/Contact.h"
+#include "model/Helpers.h"
+#include "model/PermissionSlip.h"
+#include "model/ScheduleName.h"
+#include "settings/Settings.h"
+
+namespace {
+
+CQuendraApp* App()
+{
+    return CQuendraApp::Get();
+}
+
+IScheduleServer& ContactService()
+{
+    return *TheQuendraApp().GetScheduleServer();
+}
+
+// Changes the contact's unique id until no cached contact has it.
+void MakeUniqueIDFree(IScheduleServer& service, CContact& contact)
+{
+    for (;;) {
+        TAutoPtr<CContact> holder;
+        holder.Reset(service.GetContactByUniqueID(contact.UniqueID));
+        if (!holder)
+            return;
+        contact.UniqueID = GenerateUniqueID();
+    }
+}
+
+}  // namespace
+
+std::filesystem::path ContactsStatePath()
+{
+    std::filesystem::path folder = DefaultCachePath().parent_path();
+    if (folder.empty())
+        folder = PathsSettings[idxInstallDir];
+    return folder / "quendra.qdc";
+}
+
+CContactsController::CContactsController() = default;
+
+CContactsController::~CContactsController()
+{
+    // The main frame closes the window (CloseForShutdown) before the data
+    // service goes. A window still open here outlived the service: its
+    // document, which would leave the service's views, is not destroyed.
+    if (m_frame != nullptr) {
+        CContactQuendraFrame* frame = m_frame;
+        m_frame = nullptr;
+        m_document = nullptr;
+        SetContactsWindowOpen(false);
+        (void)frame->TakeDocument().release();
+        delete frame;
+    }
+    delete m_closedFrame.data();
+}
+
+// ---- window and flags --------------------------------------------------------
+
+bool CContactsController::IsContactsWindowOpen() const
+{
+    return ::IsContactsWindowOpen();
+}
+
+void CContactsController::SetContactsWindowOpen(bool open)
+{
+    ::SetContactsWindowOpen(open);
+}
+
+bool CContactsController::IsDownloadComplete() const
+{
+    return IsContactDownloadComplete();
+}
+
+void CContactsController::SetDownloadComplete(bool complete)
+{
+    SetContactDownloadComplete(complete);
+}
+
+int32_t CContactsController::GetLockedContactID() const
+{
+    return ::GetLockedContactID();
+}
+
+void CContactsController::OpenContactsWindow(bool activate)
+{
+    bool firstTime = false;
+    if (m_frame != nullptr) {
+        if (m_frame->isMinimized())
+            m_frame->showNormal();
+    } else {
+        SetContactsWindowOpen(true);
+        OptionsBoolSettings.Write(idxShowContactQuendra, 1);
+        auto frame = std::make_unique<CContactQuendraFrame>();
+        auto document = std::make_unique<CContactQuendraDoc>();
+        CContactQuendraDoc* doc = document.get();
+        if (!frame->Init(this, std::move(document))) {
+            SetContactsWindowOpen(false);
+            OptionsBoolSettings.Write(idxShowContactQuendra, 0);
+            return;
+        }
+        m_frame = frame.release();
+        m_document = doc;
+        firstTime = LoadContactsState(*m_document);
+        m_frame->InitialUpdate();
+        if (IsCurrentServerConnected()) {
+            SendUnreconciledContacts();
+            SetDownloadComplete(false);
+            if (CQuendraApp* app = App())
+                app->PollServer(nullptr, false, false, false, false);
+        }
+    }
+    if (activate && m_frame != nullptr) {
+        m_frame->raise();
+        m_frame->activateWindow();
+    }
+    // Choosing the shown names comes with the window's view.
+    (void)firstTime;
+}
+
+void CContactsController::CloseContactsWindow()
+{
+    if (!m_closingForShutdown) {
+        SetContactsWindowOpen(false);
+        OptionsBoolSettings.Write(idxShowContactQuendra, 0);
+    }
+    if (m_document != nullptr && m_document->IsModified())
+        m_document->OnSaveDocument(ContactsStatePath());
+    m_document = nullptr;
+    if (m_frame != nullptr)
+        m_frame->DropDocument();
+    m_closedFrame = m_frame;
+    m_frame = nullptr;
+    ::SetLockedContactID(0);
+}
+
+void CContactsController::CloseForShutdown()
+{
+    m_closingForShutdown = true;
+    if (m_frame != nullptr)
+        m_frame->close();
+}
+
+bool CContactsController::LoadContactsState(CContactQuendraDoc& document)
+{
+    const std::filesystem::path path = ContactsStatePath();
+    bool readable = false;
+    {
+        std::ifstream probe(path, std::ios::binary);
+        readable = probe.is_open();
+    }
+    document.SetPathName(path);
+    if (readable) {
+        // The state file is the window's own, not a schedule file: it stays
+        // off the recent-files list.
+        document.OnOpenDocument(path);
+        return false;
+    }
+    document.OnNewDocument();
+    return true;
+}
+
+void CContactsController::GetShownNames(CIDList& names) const
+{
+    if (m_document != nullptr) {
+        CShownNamesList shown(m_document->GetNamesDoc());
+        m_document->GetNamesDoc().Enumerate(shown);
+        names.Append(shown);
+        return;
+    }
+    CContactQuendraDoc temporary;
+    const_cast<CContactsController*>(this)->LoadContactsState(temporary);
+    CShownNamesList shown(temporary.GetNamesDoc());
+    temporary.GetNamesDoc().Enumerate(shown);
+    names.Append(shown);
+}
+
+bool CContactsController::GetShownContactIDs(CIDList& ids, bool markedOnly, bool endEditFirst)
+{
+    (void)endEditFirst;  // the edit to end lives in the window's view
+    CIDList names;
+    GetShownNames(names);
+    IScheduleServer& service = ContactService();
+    if (markedOnly)
+        service.GetMarkedPublicContactIDs(names, ids);
+    else
+        service.GetPublicContactIDs(names, ids);
+    CQuendraApp* app = App();
+    CIDList privateOwners;
+    bool transfer = false;
+    for (int32_t id : names) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.GetName(id));
+        if (!name || app == nullptr)
+            continue;
+        TAutoPtr<CPermissionSlip> slip;
+        slip.Reset(app->GetMyPermissionSlip(*name));
+        if (!slip)
+            continue;
+        if (slip->CanViewPrivateContacts())
+            privateOwners.Add(id);
+        if (slip->TestContactRight0x2000000())
+            transfer = true;
+    }
+    if (!privateOwners.empty()) {
+        if (markedOnly)
+            service.GetMarkedPrivateContactIDs(privateOwners, ids);
+        else
+            service.GetPrivateContactIDs(privateOwners, ids);
+    }
+    return transfer;
+}
+
+void CContactsController::ShowFoundContacts(CIDList& ids)
+{
+    OpenContactsWindow(true);
+    // The Found list comes with the window's view.
+    ids.clear();
+}
+
+bool CContactsController::FindContacts(const ContactFindCriteria&, const CIDList&)
+{
+    return false;
+}
+
+bool CContactsController::EditContactOwners(CWnd* parent, CIDList& owners, const CIDList& offered)
+{
+    return ::EditContactOwners(parent, owners, offered);
+}
+
+// ---- contact changes ---------------------------------------------------------
+
+void CContactsController::AddContact(const std::string& serverName, CContact& contact)
+{
+    InsertContact(contact);
+    MarkContactAdded(serverName, contact);
+}
+
+void CContactsController::InsertContact(CContact& contact)
+{
+    IScheduleServer& service = ContactService();
+    if (contact.UniqueID.size() > 255)
+        contact.UniqueID.resize(255);
+    MakeUniqueIDFree(service, contact);
+    service.AddContact(contact);
+}
+
+void CContactsController::UpdateContact(const std::string& serverName, CContact& contact)
+{
+    contact.UpdateMode = CContact::UM_Full;
+    ContactService().UpdateContact(contact);
+    MarkContactChanged(serverName, contact);
+}
+
+void CContactsController::DeleteContact(const std::string& serverName, CContact& contact)
+{
+    if (contact.Reconciled == RS_Created)
+        RemoveContactFromCache(contact);
+    else
+        MarkContactDeleted(serverName, contact);
+}
+
+namespace {
+void MarkAndSend(const std::string& serverName, CContact& contact, int16_t state)
+{
+    ContactService().SetContactReconciled(contact, state);
+    CQuendraApp* app = App();
+    if (app != nullptr && app->IsServerConnected(serverName))
+        contact.SendPendingChange();
+}
+}  // namespace
+
+void CContactsController::MarkContactAdded(const std::string& serverName, CContact& contact)
+{
+    MarkAndSend(serverName, contact, RS_Created);
+}
+
+void CContactsController::MarkContactChanged(const std::string& serverName, CContact& contact)
+{
+    MarkAndSend(serverName, contact, RS_Changed);
+}
+
+void CContactsController::MarkContactDeleted(const std::string& serverName, CContact& contact)
+{
+    if (contact.Reconciled == RS_Created)
+        return;
+    MarkAndSend(serverName, contact, RS_Deleted);
+}
+
+void CContactsController::RemoveContactFromCache(CContact& contact)
+{
+    ::RemoveContactFromCache(ContactService(), contact);
+}
+
+void CContactsController::SendUnreconciledContacts()
+{
+    m_sendingUnreconciled = true;
+    try {
+        ContactService().SendUnreconciledContacts();
+    } catch (...) {
+        m_sendingUnreconciled = false;
+        throw;
+    }
+    m_sendingUnreconciled = false;
+}
+
+// ---- server results ----------------------------------------------------------
+
+void CContactsController::OnDuplicateContactID(const std::string& uniqueID, int32_t serverID)
+{
+    IScheduleServer& service = ContactService();
+    TAutoPtr<CContact> contact;
+    contact.Reset(service.GetContactByUniqueID(uniqueID));
+    if (!contact)
+        return;
+    do
+        contact->UniqueID = GenerateUniqueID();
+    while ([&] {
+        TAutoPtr<CContact> holder;
+        holder.Reset(service.GetContactByUniqueID(contact->UniqueID));
+        return static_cast<bool>(holder);
+    }());
+    contact->UpdateMode = CContact::UM_Full;
+    service.UpdateContact(*contact);
+    std::string serverName;
+    if (CQuendraApp* app = App())
+        if (CContactedServer* entry = app->FindContactedServerByID(serverID))
+            serverName = entry->serverName;
+    MarkContactAdded(serverName, *contact);
+}
+
+void CContactsController::OnContactRejected(const std::string& uniqueID, int32_t)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(ContactService().GetContactByUniqueID(uniqueID));
+    if (contact)
+        RemoveContactFromCache(*contact);
+}
+
+// ---- locks and downloads -----------------------------------------------------
+
+CRemoteServer* CContactsController::ConnectedCurrentServer() const
+{
+    CQuendraApp* app = App();
+    if (app == nullptr)
+        return nullptr;
+    const std::string serverName = app->GetServerName();
+    if (!app->IsServerConnected(serverName))
+        return nullptr;
+    CContactedServer* entry = app->FindContactedServer(serverName);
+    return entry != nullptr ? entry->GetRemoteServer() : nullptr;
+}
+
+bool CContactsController::LockContact(CContact& contact, int32_t& result, std::string& lockedBy)
+{
+    result = 0;
+    CRemoteServer* server = ConnectedCurrentServer();
+    if (server == nullptr)
+        return true;  // editing is local only
+    if (server->LockContact(contact, true, result, lockedBy) == 0) {
+        ::SetLockedContactID(0);
+        return false;
+    }
+    if (result == 2) {
+        // Kept unreconciled in the server's question: no edit, no lock.
+        ::SetLockedContactID(0);
+        int32_t ignored = 0;
+        std::string scratch;
+        server->LockContact(contact, false, ignored, scratch);
+        return false;
+    }
+    ::SetLockedContactID(contact.GetID());
+    return true;
+}
+
+bool CContactsController::UnlockContact(CContact& contact, int32_t& result)
+{
+    ::SetLockedContactID(0);
+    result = 0;
+    CRemoteServer* server = ConnectedCurrentServer();
+    if (server == nullptr)
+        return true;
+    std::string scratch;
+    return server->LockContact(contact, false, result, scratch) != 0;
+}
+
+void CContactsController::RequestContactSummary()
+{
+    CRemoteServer* server = ConnectedCurrentServer();
+    if (server == nullptr)
+        return;
+    CIDList names;
+    GetShownNames(names);
+    server->GetContactSummary(names, App()->GetMainWindowHandle());
+}
+
+// ---- notices -----------------------------------------------------------------
+
+void CContactsController::DisableContactsWindow()
+{
+    if (m_frame != nullptr)
+        m_frame->setEnabled(false);
+}
+
+void CContactsController::EnableContactsWindow()
+{
+    if (m_frame != nullptr)
+        m_frame->setEnabled(true);
+}
+
+void CContactsController::OnSettingsChanged()
+{
+    if (m_frame != nullptr)
+        m_frame->OnSettingsChanged();
+}
+
+void CContactsController::OnServerUnavailable()
+{
+    if (m_frame != nullptr)
+        m_frame->RefreshState();
+}
+
+void CContactsController::OnServerConnectionChanged()
+{
+    if (m_frame != nullptr)
+        m_frame->RefreshState();
+}
+
+void CContactsController::OnTimer() {}
+
+void CContactsController::SetStatusText(int key, const std::string& text)
+{
+    SetStatusMessage(static_cast<uint32_t>(key), &text);
+}
+
+void CContactsController::SetStatusMessage(uint32_t key, const std::string* text)
+{
+    if (m_frame != nullptr)
+        m_frame->SetStatusMessage(key, text);
+}
+
+void CContactsController::PromptSaveContact() {}
+
+void CContactsController::OnIdentityChanged()
+{
+    if (m_frame != nullptr)
+        m_frame->OnIdentityChanged();
+}
+
+void CContactsController::RefreshShownNames()
+{
+    if (m_document != nullptr)
+        m_document->RebuildShownNames();
+}
+
+void CContactsController::OnContactsDownloaded() {}
+
+void InstallContactsModule()
+{
+    SetContactsModuleFactory([] { return std::make_unique<CContactsController>(); });
+}

@@ -1,0 +1,309 @@
+// The contacts module's paths: contacts added, changed and deleted reach the
+// cache with their reconcile states and, while the current server is
+// connected, the test server; the edit lock; the server's results for created
+// contacts; the window's open and close with the state file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/MainFrame.h"
+#include "app/QuendraApp.h"
+#include "cache/ScheduleServer.h"
+#include "comm/CommThread.h"
+#include "contacts/ContactsDoc.h"
+#include "contacts/ContactsFrame.h"
+#include "model/DBObject.h"
+#include "model/RecordHelpers.h"
+#include "model/ScheduleEvent.h"
+#include "settings/Settings.h"
+#include "tests/contacts/support/ContactsFixture.h"
+#include "tests/support/ScriptedPrompt.h"
+
+namespace {
+
+constexpr int32_t kCreateContact = 24;
+constexpr int32_t kUpdateContact = 25;
+constexpr int32_t kDeleteContact = 26;
+
+class ContactsOnServerTest : public ContactsTest {
+protected:
+    ContactsOnServerTest() { EXPECT_TRUE(StartOnServer()); }
+
+    // A contact added here and confirmed by the server.
+    std::string AddConfirmed(const std::string& firstName)
+    {
+        TAutoPtr<CContact> contact = MakeContact(firstName);
+        contacts->AddContact("south", *contact);
+        const std::string id = contact->UniqueID;
+        EXPECT_TRUE(PumpUntil([&] {
+            TAutoPtr<CContact> cached = Cached(id);
+            return server.GetContact(id) && cached && cached->Reconciled == RS_InStep;
+        }));
+        return id;
+    }
+};
+
+class ContactsOfflineTest : public ContactsTest {
+protected:
+    ContactsOfflineTest() { EXPECT_TRUE(StartOffline()); }
+
+    // A contact stored in state.
+    std::string Stored(const std::string& firstName, int16_t state)
+    {
+        TAutoPtr<CContact> contact = MakeContact(firstName);
+        contact->Reconciled = state;
+        service->AddContact(*contact);
+        return contact->UniqueID;
+    }
+};
+
+TEST_F(ContactsOnServerTest, AContactAddedChangedAndDeletedEndsAsTheServerHasIt)
+{
+    const std::string id = AddConfirmed("Ada");
+    EXPECT_EQ(server.RequestsFor(kCreateContact).size(), 1u);
+
+    TAutoPtr<CContact> contact = Cached(id);
+    contact->FirstName = "Ada B";
+    contacts->UpdateContact("south", *contact);
+    ASSERT_TRUE(PumpUntil([&] { return !server.RequestsFor(kUpdateContact).empty() && Cached(id)->Reconciled == 0; }));
+
+    contact = Cached(id);
+    contacts->DeleteContact("south", *contact);
+    ASSERT_TRUE(PumpUntil([&] { return !Cached(id) && !server.GetContact(id); }));
+    EXPECT_EQ(server.RequestsFor(kDeleteContact).size(), 1u);
+    EXPECT_FALSE(server.GetLock(id));
+}
+
+TEST_F(ContactsOnServerTest, AContactDeletedBeforeItsCreateWasConfirmedIsDeletedOnTheServerToo)
+{
+    TAutoPtr<CContact> contact = MakeContact("Brief");
+    const std::string id = contact->UniqueID;
+    {
+        CHeldServerReply held(server, kCreateContact);
+        contacts->AddContact("south", *contact);
+        ASSERT_TRUE(held.WaitArrived());
+        TAutoPtr<CContact> cached = Cached(id);
+        ASSERT_EQ(cached->Reconciled, RS_Created);
+        contacts->DeleteContact("south", *cached);
+        EXPECT_FALSE(Cached(id));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !server.RequestsFor(kDeleteContact).empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !server.GetContact(id) && !server.GetLock(id); }));
+    EXPECT_TRUE(server.RequestsFor(kUpdateContact).empty());
+    EXPECT_FALSE(Cached(id));
+}
+
+TEST_F(ContactsOnServerTest, TheEditLockIsTakenAndGivenBackOrRefusedWithItsReason)
+{
+    const std::string id = AddConfirmed("Lock");
+    TAutoPtr<CContact> contact = Cached(id);
+    int32_t result = -1;
+    std::string holder;
+    ASSERT_TRUE(contacts->LockContact(*contact, result, holder));
+    EXPECT_EQ(contacts->GetLockedContactID(), contact->GetID());
+    EXPECT_TRUE(server.GetLock(id));
+    ASSERT_TRUE(contacts->UnlockContact(*contact, result));
+    EXPECT_EQ(contacts->GetLockedContactID(), 0);
+    EXPECT_FALSE(server.GetLock(id));
+
+    // Held by another user: refused with 1000 and the holder's name.
+    server.SetLock(id, "bob");
+    EXPECT_FALSE(contacts->LockContact(*contact, result, holder));
+    EXPECT_EQ(result, 1000);
+    EXPECT_EQ(holder, "bob");
+    EXPECT_EQ(contacts->GetLockedContactID(), 0);
+    server.SetLock(id, "");
+
+    // Not on the server: refused with 4000.
+    TAutoPtr<CContact> local = MakeContact("Local");
+    service->AddContact(*local);
+    service->SetContactReconciled(*local, RS_InStep);
+    EXPECT_FALSE(contacts->LockContact(*local, result, holder));
+    EXPECT_EQ(result, 4000);
+}
+
+// Changed here and on the server, and kept unreconciled in the question
+// (Cancel): no edit, and the server's lock is given back.
+TEST_F(ContactsOnServerTest, ALockAnsweredWithKeepLocalLeavesNothingLocked)
+{
+    const std::string id = AddConfirmed("Both");
+    TAutoPtr<CContact> contact = Cached(id);
+    const int32_t cached = contact->Revision;
+    contact->Revision = cached + 5;
+    server.PutContact(*contact);
+    contact->Revision = cached;
+    contact->FirstName = "Here";
+    contact->UpdateMode = CContact::UM_Full;
+    service->UpdateContact(*contact);
+    service->SetContactReconciled(*contact, RS_Changed);
+    contact = Cached(id);
+
+    CScriptedPrompt answers({IDCANCEL});
+    int32_t result = 0;
+    std::string holder;
+    EXPECT_FALSE(contacts->LockContact(*contact, result, holder));
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(contacts->GetLockedContactID(), 0);
+    EXPECT_FALSE(server.GetLock(id));
+    EXPECT_EQ(Cached(id)->Reconciled, 6);
+}
+
+// The server refuses a create whose unique id it has: the window, when open,
+// gives the contact a fresh id and it is created again.
+TEST_F(ContactsOnServerTest, ACreateRefusedForItsUniqueIDGoesAgainUnderAFreshOne)
+{
+    contacts->OpenContactsWindow(true);
+    TAutoPtr<CContact> taken = MakeContact("Taken");
+    taken->Revision = 1;
+    server.PutContact(*taken);
+    TAutoPtr<CContact> contact = MakeContact("Mine");
+    contact->UniqueID = taken->UniqueID;
+    contacts->AddContact("south", *contact);
+    const int32_t cid = contact->GetID();
+    ASSERT_TRUE(PumpUntil([&] {
+        TAutoPtr<CContact> now;
+        now.Reset(service->GetContact(cid));
+        return now && now->UniqueID != taken->UniqueID && now->Reconciled == RS_InStep;
+    }));
+    TAutoPtr<CContact> now;
+    now.Reset(service->GetContact(cid));
+    EXPECT_TRUE(server.GetContact(now->UniqueID));
+    EXPECT_TRUE(server.GetContact(taken->UniqueID));
+}
+
+TEST_F(ContactsOnServerTest, OpeningTheWindowSendsPendingContactsAndRestartsTheDownload)
+{
+    TAutoPtr<CContact> contact = MakeContact("Pending");
+    contact->Reconciled = RS_Created;
+    service->AddContact(*contact);
+    SetContactDownloadComplete(true);
+    contacts->OpenContactsWindow(true);
+    EXPECT_FALSE(contacts->IsDownloadComplete() && server.GetContact(contact->UniqueID) == std::nullopt);
+    ASSERT_TRUE(PumpUntil([&] { return server.GetContact(contact->UniqueID).has_value(); }));
+    EXPECT_FALSE(contacts->IsSendingUnreconciled());
+}
+
+TEST_F(ContactsOfflineTest, ReconcileStatesOfChangesMadeWithoutAServer)
+{
+    // A change keeps a create a create; deleting it drops it at once.
+    const std::string created = Stored("New", RS_Created);
+    TAutoPtr<CContact> contact = Cached(created);
+    contacts->UpdateContact("south", *contact);
+    EXPECT_EQ(Cached(created)->Reconciled, RS_Created);
+    contacts->DeleteContact("south", *contact);
+    EXPECT_FALSE(Cached(created));
+
+    // Others are marked deleted and stay until the server confirms.
+    for (int16_t state : {int16_t{RS_InStep}, int16_t{RS_Changed}, int16_t{6}}) {
+        const std::string id = Stored("Old", state);
+        contact = Cached(id);
+        contacts->DeleteContact("south", *contact);
+        ASSERT_TRUE(Cached(id)) << state;
+        EXPECT_EQ(Cached(id)->Reconciled, RS_Deleted) << state;
+    }
+    const std::string changed = Stored("Changed", RS_InStep);
+    contact = Cached(changed);
+    contact->LastName = "Later";
+    contacts->UpdateContact("south", *contact);
+    EXPECT_EQ(Cached(changed)->Reconciled, RS_Changed);
+    EXPECT_EQ(Cached(changed)->LastName, "Later");
+}
+
+TEST_F(ContactsOfflineTest, ANewContactWhoseUniqueIDIsTakenIsStoredUnderAFreshOne)
+{
+    const std::string first = Stored("First", RS_InStep);
+    TAutoPtr<CContact> second = MakeContact("Second");
+    second->UniqueID = first;
+    contacts->AddContact("south", *second);
+    EXPECT_NE(second->UniqueID, first);
+    EXPECT_EQ(Cached(first)->FirstName, "First");
+    ASSERT_TRUE(Cached(second->UniqueID));
+    EXPECT_EQ(Cached(second->UniqueID)->Reconciled, RS_Created);
+}
+
+TEST_F(ContactsOfflineTest, ServerResultsForAContactTheCacheLacksAreIgnored)
+{
+    contacts->OnDuplicateContactID("nobody", 1);
+    contacts->OnContactRejected("nobody", 1);
+    const std::string id = Stored("Rejected", RS_Created);
+    contacts->OnContactRejected(id, 1);
+    EXPECT_FALSE(Cached(id));
+    const std::string dup = Stored("Duplicate", RS_Created);
+    const int32_t cid = Cached(dup)->GetID();
+    contacts->OnDuplicateContactID(dup, 99);
+    TAutoPtr<CContact> now;
+    now.Reset(service->GetContact(cid));
+    ASSERT_TRUE(now);
+    EXPECT_NE(now->UniqueID, dup);
+    EXPECT_EQ(now->Reconciled, RS_Created);
+}
+
+TEST_F(ContactsOfflineTest, TheWindowOpensOnceAndKeepsItsStateFileAndSetting)
+{
+    const std::filesystem::path file = ContactsStatePath();
+    EXPECT_EQ(file.parent_path(), (root / "data" / "Norvane Corporation" / "Quendra"));
+    contacts->OpenContactsWindow(true);
+    CContactQuendraFrame* frame = contacts->GetFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(contacts->IsContactsWindowOpen());
+    EXPECT_TRUE(app->IsContactsWindowOpen());
+    EXPECT_EQ(OptionsBoolSettings[idxShowContactQuendra], 1);
+    frame->showMinimized();
+    contacts->OpenContactsWindow(true);
+    EXPECT_EQ(contacts->GetFrame(), frame);
+    EXPECT_FALSE(frame->isMinimized());
+
+    // A new document is written at the first close; closing clears the setting.
+    frame->close();
+    Pump();
+    EXPECT_FALSE(contacts->IsContactsWindowOpen());
+    EXPECT_EQ(contacts->GetFrame(), nullptr);
+    EXPECT_EQ(OptionsBoolSettings[idxShowContactQuendra], 0);
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    // Unchanged, it is not written again.
+    contacts->OpenContactsWindow(false);
+    ASSERT_NE(contacts->GetDocument(), nullptr);
+    EXPECT_TRUE(contacts->GetDocument()->WasReadFromFile());
+    EXPECT_FALSE(contacts->GetDocument()->IsModified());
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(file, old);
+    contacts->GetFrame()->close();
+    Pump();
+    EXPECT_EQ(std::filesystem::last_write_time(file), old);
+
+    // Closed for shut-down: the setting stays, so it opens at the next start.
+    contacts->OpenContactsWindow(false);
+    contacts->CloseForShutdown();
+    Pump();
+    EXPECT_EQ(contacts->GetFrame(), nullptr);
+    EXPECT_EQ(OptionsBoolSettings[idxShowContactQuendra], 1);
+}
+
+TEST_F(ContactsOfflineTest, ShownContactsComeFromTheStateFileWhileTheWindowIsClosed)
+{
+    ASSERT_FALSE(std::filesystem::exists(ContactsStatePath()));
+    const std::string own = Stored("Own", RS_InStep);
+    TAutoPtr<CScheduleName> bob = Person("bob", app->GetServerName());
+    TAutoPtr<CContact> other = MakeContact("Other");
+    other->SetOwner(bob.get());
+    service->AddContact(*other);
+    service->SetContactReconciled(*other, RS_InStep);
+    const std::string gone = Stored("Gone", RS_Deleted);
+
+    // No file: the user's own name alone.
+    CIDList names;
+    contacts->GetShownNames(names);
+    TAutoPtr<CScheduleName> person;
+    person.Reset(CurrentPersonName(*app));
+    EXPECT_EQ(names, (CIDList{person->GetID()}));
+    CIDList ids;
+    contacts->GetShownContactIDs(ids, false, false);
+    EXPECT_EQ(ids, (CIDList{Cached(own)->GetID()}));
+    ids.clear();
+    contacts->GetShownContactIDs(ids, true, false);
+    EXPECT_TRUE(ids.empty());
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "tests/contacts/support/ContactsFixture.h"
+
+#include "app/ContactsModule.h"
+#include "app/QuendraApp.h"
+#include "cache/ScheduleServer.h"
+#include "model/DBObject.h"
+#include "comm/SyncEvent.h"
+#include "model/Helpers.h"
+#include "model/RecordHelpers.h"
+
+CHeldServerReply::CHeldServerReply(testserver::CTestServer& server, int32_t command)
+    : m_arrived(std::make_shared<CSyncEvent>()), m_release(std::make_shared<CSyncEvent>())
+{
+    server.BeforeReply(command, [arrived = m_arrived, release = m_release] {
+        arrived->Set();
+        release->Wait();
+    });
+}
+
+bool CHeldServerReply::WaitArrived()
+{
+    return m_arrived->Wait(10000);
+}
+
+void CHeldServerReply::Release()
+{
+    m_release->Set();
+}
+
+ContactsTest::ContactsTest()
+{
+    InstallContactsModule();
+}
+
+ContactsTest::~ContactsTest()
+{
+    // As the main frame does when the application closes.
+    if (contacts != nullptr)
+        contacts->CloseForShutdown();
+    Finish();
+    SetContactsModuleFactory({});
+    if (serverStarted)
+        server.Stop();
+}
+
+bool ContactsTest::StartOffline()
+{
+    MakeApp();
+    if (!app->InitInstance("")) {
+        for (const auto& question : prompt->Questions())
+            ADD_FAILURE() << "start-up asked: " << question.text;
+        return false;
+    }
+    // ann on "south", as a log-in would make her.
+    app->SetCurrentIdentity(IdentityInfo{"south", "ann", "", "", false});
+    contacts = dynamic_cast<CContactsController*>(app->GetContactsModule());
+    service = app->GetScheduleServer();
+    ann.Reset(CurrentPersonName(*app));
+    return contacts != nullptr && ann;
+}
+
+bool ContactsTest::StartOnServer()
+{
+    serverStarted = server.Start();
+    if (!serverStarted || !StartOnServerWithOwnSlip(server, "south", 0x3FFFFFFF))
+        return false;
+    contacts = dynamic_cast<CContactsController*>(app->GetContactsModule());
+    service = app->GetScheduleServer();
+    ann = Person("ann", "south");
+    return contacts != nullptr;
+}
+
+TAutoPtr<CContact> ContactsTest::MakeContact(const std::string& firstName)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(new CContact());
+    contact->FirstName = firstName;
+    contact->UniqueID = GenerateUniqueID();
+    contact->SetCreator(ann.get());
+    contact->SetOwner(ann.get());
+    contact->SetModifier(ann.get());
+    return contact;
+}
+
+TAutoPtr<CContact> ContactsTest::Cached(const std::string& uniqueID)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(service->GetContactByUniqueID(uniqueID));
+    return contact;
+}
+
+TAutoPtr<CScheduleName> ContactsTest::Person(const std::string& user, const std::string& serverName)
+{
+    TAutoPtr<CScheduleName> name;
+    name.Reset(app->GetScheduleServer()->FindOrCreateName(user, serverName, CScheduleName::kKindPerson, false, true));
+    return name;
+}

@@ -1,0 +1,56 @@
+// A started client with the contacts module installed: offline, or with its
+// worker connected to the wire layer's test server as ann on "south".
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "contacts/ContactsController.h"
+#include "model/AutoPtr.h"
+#include "model/Contact.h"
+#include "model/ScheduleName.h"
+#include "tests/app/support/AppFixture.h"
+#include "tests/comm/support/TestServer.h"
+
+class CSyncEvent;
+class IScheduleServer;
+
+// Holds the test server's reply to one command until released (at the
+// latest when it goes), so that the test acts while the request travels.
+class CHeldServerReply {
+public:
+    CHeldServerReply(testserver::CTestServer& server, int32_t command);
+    ~CHeldServerReply() { Release(); }
+    CHeldServerReply(const CHeldServerReply&) = delete;
+    CHeldServerReply& operator=(const CHeldServerReply&) = delete;
+    bool WaitArrived();
+    void Release();
+
+private:
+    std::shared_ptr<CSyncEvent> m_arrived;
+    std::shared_ptr<CSyncEvent> m_release;
+};
+
+class ContactsTest : public AppTest {
+protected:
+    ContactsTest();
+    ~ContactsTest() override;
+
+    // Starts the client without a server; false when start-up failed.
+    bool StartOffline();
+    // Starts it against the test server, connected; false when that failed.
+    bool StartOnServer();
+
+    // A contact of ann's in state (not stored).
+    TAutoPtr<CContact> MakeContact(const std::string& firstName);
+    // The cached contact of that unique id, or none.
+    TAutoPtr<CContact> Cached(const std::string& uniqueID);
+    // A person name of the cache (created when missing).
+    TAutoPtr<CScheduleName> Person(const std::string& user, const std::string& server);
+
+    testserver::CTestServer server;
+    bool serverStarted = false;
+    CContactsController* contacts = nullptr;
+    IScheduleServer* service = nullptr;
+    TAutoPtr<CScheduleName> ann;
+};

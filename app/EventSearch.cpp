@@ -81,22 +81,6 @@ std::string ContactFieldText(const CContact& contact, int32_t fieldCode)
     }
 }
 
-// The leading decimal number of a text, 0 when it starts with none. Read
-// without the user's locale, whose decimal separator may differ.
-double LeadingNumber(const std::string& text)
-{
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    while (begin != end && std::strchr(" \t\n\v\f\r", *begin) != nullptr)
-        ++begin;
-    if (begin != end && *begin == '+')
-        ++begin;
-    double value = 0;
-    if (std::from_chars(begin, end, value).ec != std::errc())
-        return 0;
-    return value;
-}
-
 bool HasName(const CIDList& list, const CScheduleName* name)
 {
     return name != nullptr && list.Contains(name->GetID());
@@ -119,45 +103,11 @@ bool ContactPasses(IScheduleServer& service, int32_t contactID, const CScheduleN
         return false;
     if (!HasName(lists.ownedBy, contact->GetOwner()))
         return false;
-    if (!lists.modifiedBy.empty() && !HasName(lists.modifiedBy, contact->GetModifier()))
-        return false;
-    if (!lists.createdBy.empty() && !HasName(lists.createdBy, contact->GetCreator()))
-        return false;
     if (contact->Private && !GrantsActingName(*contact->GetOwner(), acting, &CPermissionSlip::CanViewPrivateContacts))
         return false;
     if (criteria.categoryID != 0 && criteria.categoryID != contact->CategoryID)
         return false;
-    const std::pair<const ContactDateTest&, int64_t> dateTests[] = {{criteria.created, contact->CreatedOn},
-                                                                    {criteria.modified, contact->LastModified},
-                                                                    {criteria.ownerChanged, contact->OwnerChangedOn}};
-    for (const auto& [test, value] : dateTests)
-        if (test.op != 0 && !CompareDates(value, test.date.value, test.op))
-            return false;
-    if (criteria.markedOnly && !contact->Marked)
-        return false;
-
-    const int32_t code = criteria.compareCode;
-    switch (criteria.fieldCode) {
-    case kFieldDate: {
-        const int64_t date = contact->ContactDate;
-        if (code == kCompareInRange)
-            return CompareDates(date, criteria.dateBounds.start.value, 4) &&
-                   CompareDates(date, criteria.dateBounds.end.value, 5);
-        // The dialog's compare codes count from 0, the date operators from 1.
-        return CompareDates(date, criteria.dateBounds.start.value, code + 1);
-    }
-    case kFieldNumber: {
-        const double number = LeadingNumber(contact->ContactNumber);
-        if (code == kCompareInRange)
-            return CompareNumbers(number, criteria.numberBounds[0], 3) &&
-                   CompareNumbers(number, criteria.numberBounds[1], 4);
-        return CompareNumbers(number, criteria.numberBounds[0], code);
-    }
-    default:
-        if (criteria.fieldCode == -1 || code == -1)
-            return true;
-        return MatchContactText(*contact, criteria.fieldCode, criteria.text, code);
-    }
+    return ContactMeetsCriteria(*contact, criteria, lists.createdBy, lists.modifiedBy);
 }
 
 bool MayViewEvent(IScheduleServer& service, const CScheduleEvent& event, const CScheduleName& acting)
@@ -229,8 +179,14 @@ void ListInstances(const CScheduleEvent& event, const TimeRange& range, CFoundEv
 
 bool CompareDates(int64_t a, int64_t b, int32_t op)
 {
-    const int64_t dayA = a / kSecondsPerDay * kSecondsPerDay;
-    const int64_t dayB = b / kSecondsPerDay * kSecondsPerDay;
+    // Rounded down: a contact's date keeps the time it was entered at, and
+    // a birthday before 1970 is still that day.
+    const auto dayOf = [](int64_t t) {
+        const int64_t day = t / kSecondsPerDay - (t % kSecondsPerDay < 0 ? 1 : 0);
+        return day * kSecondsPerDay;
+    };
+    const int64_t dayA = dayOf(a);
+    const int64_t dayB = dayOf(b);
     switch (op) {
     case 1: return dayA == dayB;
     case 2: return dayA > dayB;
@@ -258,6 +214,60 @@ std::string UpperCaseText(const std::string& text)
     std::string upper;
     icu::UnicodeString::fromUTF8(text).toUpper(icu::Locale::getRoot()).toUTF8String(upper);
     return upper;
+}
+
+double LeadingDecimalNumber(const std::string& text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin != end && std::strchr(" \t\n\v\f\r", *begin) != nullptr)
+        ++begin;
+    if (begin != end && *begin == '+')
+        ++begin;
+    double value = 0;
+    if (std::from_chars(begin, end, value).ec != std::errc())
+        return 0;
+    return value;
+}
+
+bool ContactMeetsCriteria(const CContact& contact, const ContactFindCriteria& criteria, const CIDList& createdBy,
+                          const CIDList& modifiedBy)
+{
+    if (!modifiedBy.empty() && !HasName(modifiedBy, contact.GetModifier()))
+        return false;
+    if (!createdBy.empty() && !HasName(createdBy, contact.GetCreator()))
+        return false;
+    const std::pair<const ContactDateTest&, int64_t> dateTests[] = {{criteria.created, contact.CreatedOn},
+                                                                    {criteria.modified, contact.LastModified},
+                                                                    {criteria.ownerChanged, contact.OwnerChangedOn}};
+    for (const auto& [test, value] : dateTests)
+        if (test.op != 0 && !CompareDates(value, test.date.value, test.op))
+            return false;
+    if (criteria.markedOnly && !contact.Marked)
+        return false;
+
+    const int32_t code = criteria.compareCode;
+    switch (criteria.fieldCode) {
+    case kFieldDate: {
+        const int64_t date = contact.ContactDate;
+        if (code == kCompareInRange)
+            return CompareDates(date, criteria.dateBounds.start.value, 4) &&
+                   CompareDates(date, criteria.dateBounds.end.value, 5);
+        // The dialog's compare codes count from 0, the date operators from 1.
+        return CompareDates(date, criteria.dateBounds.start.value, code + 1);
+    }
+    case kFieldNumber: {
+        const double number = LeadingDecimalNumber(contact.ContactNumber);
+        if (code == kCompareInRange)
+            return CompareNumbers(number, criteria.numberBounds[0], 3) &&
+                   CompareNumbers(number, criteria.numberBounds[1], 4);
+        return CompareNumbers(number, criteria.numberBounds[0], code);
+    }
+    default:
+        if (criteria.fieldCode == -1 || code == -1)
+            return true;
+        return MatchContactText(contact, criteria.fieldCode, criteria.text, code);
+    }
 }
 
 bool MatchContactText(const CContact& contact, int32_t fieldCode, const std::string& text, int32_t compareCode)

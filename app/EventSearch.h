@@ -19,8 +19,8 @@ class IScheduleServer;
 struct IdentityInfo;
 
 // Operator codes 1 equal, 2 after, 3 before, 4 on or after, 5 on or before;
-// both times count by their day (seconds / 86400, toward zero). Any other
-// code: false.
+// both times count by their day (seconds / 86400, rounded down, so a time
+// before 1970 keeps its own day). Any other code: false.
 bool CompareDates(int64_t a, int64_t b, int32_t op);
 // Codes 0 =, 1 >, 2 <, 3 >=, 4 <=; any other code: false.
 bool CompareNumbers(double a, double b, int32_t code);
@@ -29,6 +29,16 @@ bool CompareNumbers(double a, double b, int32_t code);
 // 0 contains (an empty text is found everywhere), 1 is, 2 is not,
 // 3 starts with, 4 ends with; any other code: false.
 bool MatchContactText(const CContact& contact, int32_t fieldCode, const std::string& text, int32_t compareCode);
+
+// The leading decimal number of a contact's Number text, 0 when it starts
+// with none (12abc gives 12). Read without the user's locale.
+double LeadingDecimalNumber(const std::string& text);
+// The tests of a search that a loaded contact meets on its own: modifiers and
+// creators (an empty list passes any name), the created, modified and
+// owner-changed date tests, the mark and the field test. Owners, category
+// and the right to see private contacts are the caller's.
+bool ContactMeetsCriteria(const CContact& contact, const ContactFindCriteria& criteria, const CIDList& createdBy,
+                          const CIDList& modifiedBy);
 
 // Upper case of UTF-8 text, independent of the user's locale.
 std::string UpperCaseText(const std::string& text);

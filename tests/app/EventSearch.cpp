@@ -439,6 +439,14 @@ TEST(ContactTests, DatesCountByDayAndNumbersByValue)
         EXPECT_EQ(CompareDates(morning, evening, d.op), d.sameDay) << d.op;
         EXPECT_EQ(CompareDates(evening, morning + kDay, d.op), d.later) << d.op;
     }
+    // Before 1970 a day still starts at its midnight: a birthday entered at
+    // 10:00 on 1969-12-31 is that day, not the next.
+    const int64_t birthday = -kDay + 10 * 3600;
+    EXPECT_TRUE(CompareDates(birthday, -kDay, 1));
+    EXPECT_TRUE(CompareDates(birthday, -1, 1));
+    EXPECT_FALSE(CompareDates(birthday, 0, 1));
+    EXPECT_TRUE(CompareDates(birthday, 0, 3));
+    EXPECT_TRUE(CompareDates(-3 * kDay - 1, -3 * kDay, 3));
     const struct {
         int32_t code;
         bool less, equal;  // (1, 2) and (2, 2)

@@ -1,0 +1,456 @@
+#include "contacts/ContactListCtrl.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+#include <algorithm>
+#include <numeric>
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "res/StringTable.h"
+
+namespace {
+
+constexpr uint32_t kFirstColumnTitle = 33070;
+const std::string kNoText;
+
+// The sort key of one row for a column: folded text, or the date value for
+// the Date column (no date first ascending).
+struct RowKey {
+    std::string text;
+    int64_t date = 0;
+    bool hasDate = false;
+};
+
+RowKey KeyOf(const CONTACT_INFO& info, int column, const IContactListHost& host)
+{
+    RowKey key;
+    if (column == kDateColumn) {
+        key.hasDate = !info.date.empty();
+        key.date = info.dateValue;
+    } else if (column == kFullNameColumn) {
+        key.text = TextSortKey(host.FormatFullName(info));
+    } else {
+        key.text = TextSortKey(ContactColumnText(info, column));
+    }
+    return key;
+}
+
+int CompareKeys(const RowKey& a, const RowKey& b, int column, bool ascending)
+{
+    int result = 0;
+    if (column == kDateColumn) {
+        if (a.hasDate != b.hasDate)
+            result = a.hasDate ? 1 : -1;
+        else if (a.hasDate && a.date != b.date)
+            result = a.date < b.date ? -1 : 1;
+    } else if (column > kMarkColumn && column < kContactListColumns) {
+        result = a.text.compare(b.text);
+        result = result < 0 ? -1 : (result > 0 ? 1 : 0);
+    }
+    return ascending ? result : -result;
+}
+
+}  // namespace
+
+const std::string& ContactColumnText(const CONTACT_INFO& info, int column)
+{
+    switch (column) {
+    case 2: return info.company;
+    case 3: return info.businessPhone;
+    case 4: return info.title;
+    case 5: return info.address;
+    case 6: return info.city;
+    case 7: return info.state;
+    case 8: return info.zip;
+    case 9: return info.country;
+    case 10: return info.date;
+    case 11: return info.homePhone;
+    case 12: return info.fax;
+    case 13: return info.mobile;
+    case 14: return info.email;
+    case 15: return info.status;
+    case 16: return info.category;
+    default: return kNoText;
+    }
+}
+
+std::string TextSortKey(const std::string& text)
+{
+    std::string key;
+    icu::UnicodeString::fromUTF8(text).foldCase(U_FOLD_CASE_DEFAULT).toUTF8String(key);
+    return key;
+}
+
+int CompareText(const std::string& a, const std::string& b, bool ascending)
+{
+    const int result = TextSortKey(a).compare(TextSortKey(b));
+    const int sign = result < 0 ? -1 : (result > 0 ? 1 : 0);
+    return ascending ? sign : -sign;
+}
+
+// ---- model -----------------------------------------------------------------
+
+CContactListModel::CContactListModel(IContactListHost& host, QObject* parent)
+    : QAbstractTableModel(parent), m_host(host)
+{
+}
+
+int CContactListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Count();
+}
+
+int CContactListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kContactListColumns;
+}
+
+QVariant CContactListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= Count())
+        return {};
+    const Row& row = RowAt(index.row());
+    if (role == Qt::CheckStateRole && index.column() == kMarkColumn)
+        return row.marked ? Qt::Checked : Qt::Unchecked;
+    if (role != Qt::DisplayRole)
+        return {};
+    if (index.column() == kFullNameColumn)
+        return QString::fromStdString(m_host.FormatFullName(*row.info));
+    return QString::fromStdString(ContactColumnText(*row.info, index.column()));
+}
+
+bool CContactListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.row() >= Count() || index.column() != kMarkColumn || role != Qt::CheckStateRole)
+        return false;
+    const bool marked = value.toInt() == Qt::Checked;
+    Row& row = m_rows[static_cast<size_t>(index.row())];
+    if (row.marked == marked)
+        return true;
+    row.marked = marked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    // The user's click: the view stores the mark.
+    m_host.OnMarkChanged(row.info->contactId, marked);
+    return true;
+}
+
+Qt::ItemFlags CContactListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index) | Qt::ItemIsDragEnabled;
+    if (index.column() == kMarkColumn)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+QVariant CContactListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kContactListColumns)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return QString::fromStdString(LoadStringResource(kFirstColumnTitle + static_cast<uint32_t>(section)));
+}
+
+void CContactListModel::Clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rowOf.clear();
+    endResetModel();
+}
+
+void CContactListModel::Append(const std::vector<Row>& rows)
+{
+    if (rows.empty())
+        return;
+    const int first = Count();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    m_rows.insert(m_rows.end(), rows.begin(), rows.end());
+    Reindex(static_cast<size_t>(first));
+    endInsertRows();
+}
+
+void CContactListModel::InsertAt(int row, const Row& added)
+{
+    beginInsertRows(QModelIndex(), row, row);
+    m_rows.insert(m_rows.begin() + row, added);
+    Reindex(static_cast<size_t>(row));
+    endInsertRows();
+}
+
+void CContactListModel::RemoveAt(int row)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rowOf.erase(m_rows[static_cast<size_t>(row)].info->contactId);
+    m_rows.erase(m_rows.begin() + row);
+    Reindex(static_cast<size_t>(row));
+    endRemoveRows();
+}
+
+void CContactListModel::MoveRow(int from, int to)
+{
+    if (from == to)
+        return;
+    // Qt counts the destination before the move.
+    beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+    const Row moved = m_rows[static_cast<size_t>(from)];
+    m_rows.erase(m_rows.begin() + from);
+    m_rows.insert(m_rows.begin() + to, moved);
+    Reindex(static_cast<size_t>(std::min(from, to)));
+    endMoveRows();
+}
+
+void CContactListModel::Reorder(const std::vector<int>& order)
+{
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> newRowOf(m_rows.size());
+    std::vector<Row> rows;
+    rows.reserve(m_rows.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        rows.push_back(m_rows[static_cast<size_t>(order[i])]);
+        newRowOf[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    }
+    m_rows = std::move(rows);
+    QModelIndexList after;
+    for (const QModelIndex& index : before)
+        after.append(this->index(newRowOf[static_cast<size_t>(index.row())], index.column()));
+    changePersistentIndexList(before, after);
+    Reindex(0);
+    emit layoutChanged();
+}
+
+int CContactListModel::FindRow(int32_t contactId) const
+{
+    const auto it = m_rowOf.find(contactId);
+    return it == m_rowOf.end() ? -1 : it->second;
+}
+
+void CContactListModel::SetMark(int row, bool marked)
+{
+    m_rows[static_cast<size_t>(row)].marked = marked;
+    const QModelIndex cell = index(row, kMarkColumn);
+    emit dataChanged(cell, cell, {Qt::CheckStateRole});
+}
+
+void CContactListModel::Reindex(size_t from)
+{
+    if (from == 0)
+        m_rowOf.clear();
+    for (size_t i = from; i < m_rows.size(); ++i)
+        m_rowOf[m_rows[i].info->contactId] = static_cast<int>(i);
+}
+
+// ---- view ------------------------------------------------------------------
+
+CContactListCtrl::CContactListCtrl(IContactListHost& host, QWidget* parent)
+    : QTableView(parent), m_host(host), m_model(host, this)
+{
+    setModel(&m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::LinkAction);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int column = 0; column < kContactListColumns; ++column)
+        setColumnWidth(column, column == kMarkColumn ? 50 : (column == kFullNameColumn ? 150 : 100));
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(m_sortColumn, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClick(column); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                if (current.isValid())
+                    m_host.NotifySelectionChanged(m_model.RowAt(current.row()).info->contactId);
+            });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { m_host.OnRowDoubleClick(); });
+}
+
+void CContactListCtrl::SetColumnOrder(const ContactColumnOrder& order)
+{
+    QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < kContactListColumns; ++visual) {
+        const int logical = order[static_cast<size_t>(visual)];
+        if (logical < 0 || logical >= kContactListColumns)
+            continue;
+        header->moveSection(header->visualIndex(logical), visual);
+    }
+}
+
+ContactColumnOrder CContactListCtrl::GetColumnOrder() const
+{
+    ContactColumnOrder order{};
+    for (int visual = 0; visual < kContactListColumns; ++visual)
+        order[static_cast<size_t>(visual)] = horizontalHeader()->logicalIndex(visual);
+    return order;
+}
+
+void CContactListCtrl::SetSort(int column, bool ascending)
+{
+    m_previousSortColumn = m_sortColumn;
+    if (column > kMarkColumn && column < kContactListColumns)
+        m_sortColumn = column;
+    m_ascending = ascending;
+    horizontalHeader()->setSortIndicator(m_sortColumn, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    SortRows();
+}
+
+void CContactListCtrl::OnColumnClick(int column)
+{
+    if (column == kMarkColumn || column < 0 || column >= kContactListColumns) {
+        // The header moved its indicator on its own: put it back.
+        horizontalHeader()->setSortIndicator(m_sortColumn, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        return;
+    }
+    if (column == m_sortColumn)
+        SetSort(column, !m_ascending);
+    else
+        SetSort(column, m_ascending);
+    m_host.OnSortChanged(m_sortColumn, m_ascending);
+}
+
+void CContactListCtrl::SortRows()
+{
+    const int count = m_model.Count();
+    std::vector<RowKey> keys;
+    keys.reserve(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row)
+        keys.push_back(KeyOf(*m_model.RowAt(row).info, m_sortColumn, m_host));
+    std::vector<int> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return CompareKeys(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], m_sortColumn, m_ascending) < 0;
+    });
+    m_model.Reorder(order);
+    if (const int selected = GetSelectedRow(); selected >= 0)
+        scrollTo(m_model.index(selected, 0));
+}
+
+int CContactListCtrl::InsertPosition(const CONTACT_INFO& info, int skip) const
+{
+    const RowKey key = KeyOf(info, m_sortColumn, m_host);
+    int low = 0;
+    int high = m_model.Count() - (skip >= 0 ? 1 : 0);
+    // Row numbers of the list without the skipped row.
+    const auto rowAt = [skip](int i) { return skip >= 0 && i >= skip ? i + 1 : i; };
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const RowKey other = KeyOf(*m_model.RowAt(rowAt(middle)).info, m_sortColumn, m_host);
+        if (CompareKeys(key, other, m_sortColumn, m_ascending) > 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void CContactListCtrl::AppendRows(const std::vector<CContactListModel::Row>& rows)
+{
+    m_model.Append(rows);
+}
+
+int CContactListCtrl::InsertRowSorted(const CONTACT_INFO* info, bool marked)
+{
+    const int row = InsertPosition(*info, -1);
+    m_model.InsertAt(row, {info, marked});
+    return row;
+}
+
+void CContactListCtrl::PlaceRow(int32_t contactId)
+{
+    const int from = m_model.FindRow(contactId);
+    if (from < 0)
+        return;
+    const int to = InsertPosition(*m_model.RowAt(from).info, from);
+    m_model.MoveRow(from, to);
+    const int row = m_model.FindRow(contactId);
+    emit m_model.dataChanged(m_model.index(row, 0), m_model.index(row, kContactListColumns - 1));
+}
+
+void CContactListCtrl::RemoveRowOf(int32_t contactId)
+{
+    if (const int row = m_model.FindRow(contactId); row >= 0)
+        m_model.RemoveAt(row);
+}
+
+void CContactListCtrl::Clear()
+{
+    m_model.Clear();
+}
+
+void CContactListCtrl::SetRowMark(int32_t contactId, bool marked)
+{
+    if (const int row = m_model.FindRow(contactId); row >= 0)
+        m_model.SetMark(row, marked);
+}
+
+void CContactListCtrl::RefreshNames()
+{
+    if (m_model.Count() > 0)
+        emit m_model.dataChanged(m_model.index(0, kFullNameColumn), m_model.index(m_model.Count() - 1, kFullNameColumn));
+}
+
+int32_t CContactListCtrl::SelectRow(int row)
+{
+    if (m_model.Count() == 0)
+        return -1;
+    row = std::clamp(row, 0, m_model.Count() - 1);
+    const QModelIndex cell = m_model.index(row, horizontalHeader()->logicalIndex(0));
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(cell);
+    return m_model.RowAt(row).info->contactId;
+}
+
+int32_t CContactListCtrl::SelectFirstRow()
+{
+    return SelectRow(0);
+}
+
+int32_t CContactListCtrl::SelectLastRow()
+{
+    return SelectRow(m_model.Count() - 1);
+}
+
+int32_t CContactListCtrl::SelectNextRow()
+{
+    const int selected = GetSelectedRow();
+    return selected < 0 ? SelectFirstRow() : SelectRow(selected + 1);
+}
+
+int32_t CContactListCtrl::SelectPreviousRow()
+{
+    const int selected = GetSelectedRow();
+    return selected < 0 ? SelectLastRow() : SelectRow(selected - 1);
+}
+
+void CContactListCtrl::SelectRowOf(int32_t contactId)
+{
+    if (const int row = m_model.FindRow(contactId); row >= 0)
+        SelectRow(row);
+}
+
+int CContactListCtrl::GetSelectedRow() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return -1;
+    int first = rows.front().row();
+    for (const QModelIndex& index : rows)
+        first = std::min(first, index.row());
+    return first;
+}
+
+void CContactListCtrl::ClearSelection()
+{
+    selectionModel()->clear();
+}

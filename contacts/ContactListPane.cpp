@@ -1,0 +1,554 @@
+#include "contacts/ContactListPane.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTabBar>
+
+#include <set>
+
+#include "cache/ScheduleServer.h"
+#include "cache/commands/RowRecords.h"
+#include "model/AutoPtr.h"
+#include "model/Category.h"
+#include "model/Contact.h"
+#include "model/DateTime.h"
+#include "model/ScheduleName.h"
+#include "res/StringTable.h"
+
+namespace {
+
+constexpr uint32_t kLoadingContacts = 33426;
+constexpr uint32_t kUpdatingList = 33389;
+constexpr uint32_t kContactsTabText = 33368;
+constexpr uint32_t kFoundTabText = 33369;
+constexpr uint32_t kNoFoundText = 33383;
+constexpr uint32_t kNoFoundCaption = 33382;
+constexpr uint32_t kBatchFailText = 33414;
+constexpr uint32_t kBatchFailCaption = 33415;
+constexpr uint32_t kTransferText = 324;
+constexpr uint32_t kNoCategory = 33453;
+constexpr uint32_t kDeletedCategory = 33491;
+
+// The status text of a step for the length of a scope.
+class CPaneProgress {
+public:
+    CPaneProgress(IContactListPaneHost& host, uint32_t stringID) : m_host(host) { m_host.ShowProgress(stringID); }
+    ~CPaneProgress() { m_host.ShowProgress(0); }
+    CPaneProgress(const CPaneProgress&) = delete;
+    CPaneProgress& operator=(const CPaneProgress&) = delete;
+
+private:
+    IContactListPaneHost& m_host;
+};
+
+std::string GivenNames(const std::string& first, const std::string& middle)
+{
+    std::string given;
+    if (!first.empty())
+        given = first + " ";
+    if (!middle.empty())
+        given += middle + " ";
+    return given;
+}
+
+std::string JoinedAddress(const std::string& line1, const std::string& line2)
+{
+    return line2.empty() ? line1 : line1 + ", " + line2;
+}
+
+std::string CategoryText(IScheduleServer& service, int32_t categoryID)
+{
+    TAutoPtr<CCategory> category;
+    if (categoryID != 0)
+        category.Reset(service.GetCategory(categoryID));
+    if (!category)
+        return LoadStringResource(kNoCategory);
+    if (category->IsDeleted())
+        return category->GetCategoryName() + " " + LoadStringResource(kDeletedCategory);
+    return category->GetCategoryName();
+}
+
+// The date of a contact (seconds in UTC, 0 for none) in local time.
+void SetDate(double utcSeconds, CONTACT_INFO& info)
+{
+    const auto seconds = static_cast<int64_t>(utcSeconds);
+    if (seconds == 0) {
+        info.date.clear();
+        info.dateValue = 0;
+        return;
+    }
+    info.dateValue = UtcToLocalSeconds(seconds);
+    info.date = CDateTime(info.dateValue).FormatShortDate();
+}
+
+}  // namespace
+
+std::string FormatContactFullName(const CONTACT_INFO& info, int32_t nameOrder)
+{
+    if (nameOrder != 0)
+        return info.givenNames + info.lastName;
+    if (info.lastName.empty() || info.givenNames.empty())
+        return info.lastName + info.givenNames;
+    return info.lastName + ", " + info.givenNames;
+}
+
+namespace {
+
+// The texts of a list row and of a loaded contact have the same field names.
+template <class Source>
+void FillInfoTexts(IScheduleServer& service, const Source& source, CONTACT_INFO& info)
+{
+    info.givenNames = GivenNames(source.FirstName, source.MiddleInitial);
+    info.lastName = source.LastName;
+    info.company = source.CompanyName;
+    info.businessPhone = source.BusinessPh;
+    info.title = source.Title;
+    info.address = JoinedAddress(source.Address1, source.Address2);
+    info.city = source.City;
+    info.state = source.State;
+    info.zip = source.Zipcode;
+    info.country = source.Country;
+    SetDate(static_cast<double>(source.ContactDate), info);
+    info.homePhone = source.HomePh;
+    info.fax = source.Fax;
+    info.mobile = source.MobilePh;
+    info.email = source.Email;
+    info.status = source.Status;
+    info.category = CategoryText(service, source.CategoryID);
+}
+
+}  // namespace
+
+void FillInfoFromListRow(IScheduleServer& service, const CONTACTSLISTINFO& row, CONTACT_INFO& info)
+{
+    info.contactId = row.ContactID;
+    info.ownerId = row.OwnerID;
+    FillInfoTexts(service, row, info);
+}
+
+void FillInfoFromContact(IScheduleServer& service, const CContact& contact, CONTACT_INFO& info)
+{
+    info.contactId = contact.GetID();
+    info.ownerId = contact.GetOwner() != nullptr ? contact.GetOwner()->GetID() : 0;
+    FillInfoTexts(service, contact, info);
+}
+
+CContactListPane::CContactListPane(IScheduleServer& service, IContactListPaneHost& host, QWidget* parent)
+    : QWidget(parent), m_service(service), m_host(host)
+{
+    setObjectName(QStringLiteral("contactListPane"));
+    m_tabs = new QTabBar(this);
+    m_tabs->setExpanding(false);
+    m_tabs->addTab(QString::fromStdString(LoadStringResource(kContactsTabText)));
+    m_tabs->addTab(QString::fromStdString(LoadStringResource(kFoundTabText)));
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { OnTabChanged(index); });
+    m_list = new CContactListCtrl(*this, this);
+    // A blue underlined link on the tab strip.
+    m_transfer = new QLabel(this);
+    m_transfer->setObjectName(QStringLiteral("transferLink"));
+    m_transfer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_transfer->hide();
+    connect(m_transfer, &QLabel::linkActivated, this, [this](const QString&) { m_host.OnTransferClicked(); });
+    m_transfer->setText(QStringLiteral("<a href=\"transfer\" style=\"color: rgb(0,0,255);\">%1</a>")
+                            .arg(QString::fromStdString(LoadStringResource(kTransferText)).toHtmlEscaped()));
+    m_transfer->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+}
+
+CContactListPane::~CContactListPane()
+{
+    // No row outlives its info.
+    m_list->Clear();
+}
+
+void CContactListPane::ApplyDocumentLayout(const ContactColumnOrder& order, int sortColumn, bool ascending)
+{
+    m_ready = true;
+    m_list->SetColumnOrder(order);
+    m_list->SetSort(sortColumn, ascending);
+    LayoutControls();
+}
+
+void CContactListPane::SetNameOrder(int32_t order)
+{
+    m_nameOrder = order;
+    m_list->RefreshNames();
+    m_list->SortRows();
+}
+
+void CContactListPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayoutControls();
+}
+
+void CContactListPane::LayoutControls()
+{
+    const QRect client = rect();
+    const int tabHeight = m_tabs->sizeHint().height();
+    const int left = client.left() + 2;
+    const int top = client.top() + 8;
+    m_tabs->setGeometry(left, top, std::min(m_tabs->sizeHint().width(), std::max(0, client.width() - 2)), tabHeight);
+    m_list->setGeometry(left, top + tabHeight, std::max(0, client.width() - 2), std::max(0, client.height() - top - tabHeight));
+    // The link sits on the tab strip, right of the tabs.
+    const int linkLeft = client.left() + 102;
+    m_transfer->setGeometry(linkLeft, top, std::max(0, client.right() - linkLeft), tabHeight);
+    m_transfer->raise();
+}
+
+// ---- loading -------------------------------------------------------------------
+
+void CContactListPane::LoadContactIDs()
+{
+    CPaneProgress progress(m_host, kLoadingContacts);
+    m_list->Clear();
+    m_contacts.clear();
+    CIDList ids;
+    m_transferAllowed = m_host.GetShownContactIDs(ids);
+    m_contacts.reserve(ids.size());
+    for (int32_t id : ids) {
+        auto info = std::make_unique<CONTACT_INFO>();
+        info->contactId = id;
+        m_contacts.emplace(id, std::move(info));
+    }
+}
+
+void CContactListPane::FillList()
+{
+    CPaneProgress progress(m_host, kLoadingContacts);
+    m_list->Clear();
+    InfoMap& map = ShownMap();
+    if (map.empty()) {
+        UpdateTransferLink();
+        return;
+    }
+    IDSet batch;
+    for (const auto& [id, info] : map) {
+        batch.insert(static_cast<uint32_t>(id));
+        if (batch.size() >= kBatchSize) {
+            InsertListRows(batch, map);
+            batch.clear();
+        }
+    }
+    if (!batch.empty())
+        InsertListRows(batch, map);
+    UpdateTransferLink();
+    m_list->SortRows();
+}
+
+void CContactListPane::InsertListRows(const std::set<uint32_t>& ids, InfoMap& map)
+{
+    std::vector<CONTACTSLISTINFO> rows;
+    if (!m_service.GetContactListInfos(ids, rows)) {
+        m_host.ShowError(kBatchFailText, kBatchFailCaption);
+        return;
+    }
+    // The rows of a batch go in at once: no events run on a half-built
+    // list or map.
+    std::vector<CContactListModel::Row> listed;
+    listed.reserve(rows.size());
+    for (const CONTACTSLISTINFO& row : rows) {
+        const auto it = map.find(row.ContactID);
+        if (it == map.end())
+            continue;
+        FillInfoFromListRow(m_service, row, *it->second);
+        if (PassesFilter(row.Marked != 0, row.OwnerID))
+            listed.push_back({it->second.get(), row.Marked != 0});
+    }
+    m_inserting = true;
+    m_list->AppendRows(listed);
+    m_inserting = false;
+}
+
+bool CContactListPane::PassesFilter(bool marked, int32_t ownerID)
+{
+    switch (m_filter) {
+    case kMarkedContacts: return marked;
+    case kMyContacts: return ownerID == m_host.CurrentUserNameID();
+    default: return true;
+    }
+}
+
+void CContactListPane::RefreshList(int32_t contactId)
+{
+    FillList();
+    if (contactId == -1)
+        SelectFirst();
+    else
+        SelectContact(contactId);
+}
+
+void CContactListPane::Reload(int32_t contactId)
+{
+    CPaneProgress progress(m_host, kUpdatingList);
+    m_list->Clear();
+    m_found.clear();
+    m_contacts.clear();
+    LoadContactIDs();
+    RefreshList(contactId);
+}
+
+void CContactListPane::InitialLoad()
+{
+    LoadContactIDs();
+    FillList();
+    SelectFirst();
+}
+
+// ---- tabs ----------------------------------------------------------------------
+
+void CContactListPane::SetShownTab(int tab)
+{
+    m_shownTab = tab;
+    const QSignalBlocker quiet(m_tabs);
+    m_tabs->setCurrentIndex(tab);
+}
+
+void CContactListPane::ShowContactsTab()
+{
+    SetShownTab(kContactsTab);
+    m_list->setFocus();
+}
+
+void CContactListPane::ShowFoundTab()
+{
+    SetShownTab(kFoundTab);
+    m_list->setFocus();
+}
+
+void CContactListPane::ShowFoundContacts(const CIDList& ids)
+{
+    m_list->Clear();
+    m_found.clear();
+    for (int32_t id : ids) {
+        auto info = std::make_unique<CONTACT_INFO>();
+        info->contactId = id;
+        m_found.emplace(id, std::move(info));
+    }
+    SetShownTab(kFoundTab);
+    RefreshList(-1);
+}
+
+void CContactListPane::SetViewFilter(int filter)
+{
+    m_filter = filter;
+    FillList();
+    SelectFirst();
+}
+
+void CContactListPane::OnTabChanged(int index)
+{
+    if (index == m_shownTab) {
+        m_list->setFocus();
+        return;
+    }
+    if (index == kFoundTab && m_found.empty()) {
+        m_host.ShowError(kNoFoundText, kNoFoundCaption);
+        ShowContactsTab();
+        return;
+    }
+    m_shownTab = index;
+    RefreshList(-1);
+}
+
+// ---- changes -------------------------------------------------------------------
+
+bool CContactListPane::AddContact(int32_t contactId)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(m_service.GetContact(contactId));
+    if (!contact || !m_host.CanShowContact(*contact))
+        return false;
+    if (m_contacts.count(contactId) != 0)
+        return UpdateContact(contactId);
+    auto owned = std::make_unique<CONTACT_INFO>();
+    FillInfoFromContact(m_service, *contact, *owned);
+    CONTACT_INFO* info = owned.get();
+    m_contacts.emplace(contactId, std::move(owned));
+    if (m_shownTab != kContactsTab || !PassesFilter(contact->Marked, info->ownerId))
+        return false;
+    m_inserting = true;
+    m_list->InsertRowSorted(info, contact->Marked);
+    m_inserting = false;
+    if (m_host.MayTransferContactsOf(info->ownerId)) {
+        m_transferAllowed = true;
+        UpdateTransferLink();
+    }
+    if (contactId == m_host.CurrentContactID())
+        SelectContact(contactId);
+    return true;
+}
+
+bool CContactListPane::UpdateContact(int32_t contactId)
+{
+    const auto it = m_contacts.find(contactId);
+    if (it == m_contacts.end())
+        return false;
+    CPaneProgress progress(m_host, kUpdatingList);
+    TAutoPtr<CContact> contact;
+    contact.Reset(m_service.GetContact(contactId));
+    if (!contact || !m_host.CanShowContact(*contact)) {
+        const bool current = contactId == m_host.CurrentContactID();
+        RemoveContact(contactId);
+        if (current)
+            SelectFirst();
+        return false;
+    }
+    FillInfoFromContact(m_service, *contact, *it->second);
+    if (const auto found = m_found.find(contactId); found != m_found.end())
+        FillInfoFromContact(m_service, *contact, *found->second);
+    const int row = m_list->FindRowOf(contactId);
+    if (row >= 0) {
+        m_list->SetRowMark(contactId, contact->Marked);
+        // Moves only when its sort text changed; equal texts keep the place.
+        m_list->PlaceRow(contactId);
+    }
+    return true;
+}
+
+void CContactListPane::RemoveContact(int32_t contactId)
+{
+    const auto it = m_contacts.find(contactId);
+    if (it == m_contacts.end())
+        return;
+    CPaneProgress progress(m_host, kUpdatingList);
+    if (m_shownTab == kContactsTab)
+        m_list->RemoveRowOf(contactId);
+    m_contacts.erase(it);
+    if (const auto found = m_found.find(contactId); found != m_found.end()) {
+        if (m_shownTab == kFoundTab)
+            m_list->RemoveRowOf(contactId);
+        m_found.erase(found);
+    }
+    if (m_shownTab == kFoundTab && m_found.empty()) {
+        SetShownTab(kContactsTab);
+        RefreshList(-1);
+    } else if (m_shownTab == kContactsTab && m_contacts.empty()) {
+        UpdateTransferLink();
+    }
+}
+
+void CContactListPane::RemoveContactsOfOwners(const CIDList& ownerIDs)
+{
+    CPaneProgress progress(m_host, kUpdatingList);
+    CIDList gone;
+    for (const auto& [id, info] : m_contacts)
+        if (ownerIDs.Contains(info->ownerId))
+            gone.Add(id);
+    for (const auto& [id, info] : m_found)
+        if (ownerIDs.Contains(info->ownerId) && !gone.Contains(id))
+            gone.Add(id);
+    for (int32_t id : gone) {
+        if (m_contacts.count(id) != 0) {
+            RemoveContact(id);
+        } else if (const auto found = m_found.find(id); found != m_found.end()) {
+            if (m_shownTab == kFoundTab)
+                m_list->RemoveRowOf(id);
+            m_found.erase(found);
+        }
+    }
+    UpdateTransferLink();
+}
+
+void CContactListPane::AddContactsOfOwners(const CIDList& names)
+{
+    CPaneProgress progress(m_host, kUpdatingList);
+    CIDList ids;
+    m_service.GetPublicContactIDs(names, ids);
+    IDSet batch;
+    for (int32_t id : ids) {
+        if (m_contacts.count(id) != 0)
+            continue;
+        auto info = std::make_unique<CONTACT_INFO>();
+        info->contactId = id;
+        m_contacts.emplace(id, std::move(info));
+        batch.insert(static_cast<uint32_t>(id));
+        if (batch.size() >= kBatchSize) {
+            if (m_shownTab == kContactsTab)
+                InsertListRows(batch, m_contacts);
+            batch.clear();
+        }
+    }
+    if (!batch.empty() && m_shownTab == kContactsTab)
+        InsertListRows(batch, m_contacts);
+    m_list->SortRows();
+    for (size_t i = 0; i < names.size() && !m_transferAllowed; ++i)
+        m_transferAllowed = m_host.MayTransferContactsOf(names[i]);
+    UpdateTransferLink();
+}
+
+// ---- selection and queries --------------------------------------------------------
+
+void CContactListPane::SelectFirst()
+{
+    if (m_list->SelectFirstRow() == -1)
+        m_host.ShowContact(-1);
+}
+
+void CContactListPane::SelectContact(int32_t contactId)
+{
+    if (ShownMap().count(contactId) != 0)
+        m_list->SelectRowOf(contactId);
+}
+
+void CContactListPane::SetContactMarked(int32_t contactId, bool marked)
+{
+    if (ShownMap().count(contactId) != 0)
+        m_list->SetRowMark(contactId, marked);
+}
+
+bool CContactListPane::HasFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && isAncestorOf(focus);
+}
+
+void CContactListPane::CollectListedContactIDs(CIDList& ids, bool includePrivate)
+{
+    const CContactListModel& model = m_list->Model();
+    for (int row = 0; row < model.Count(); ++row) {
+        const int32_t id = model.RowAt(row).info->contactId;
+        TAutoPtr<CContact> contact;
+        contact.Reset(m_service.GetContact(id));
+        if (contact && (includePrivate || !contact->Private))
+            ids.Add(id);
+    }
+}
+
+void CContactListPane::CollectFoundContactIDs(CIDList& ids) const
+{
+    for (const auto& [id, info] : m_found)
+        ids.Add(id);
+}
+
+void CContactListPane::UpdateTransferLink()
+{
+    m_transfer->setVisible(m_host.IsServerConnected() && m_transferAllowed && GetRowCount() > 0);
+}
+
+// ---- the list's calls ------------------------------------------------------------
+
+std::string CContactListPane::FormatFullName(const CONTACT_INFO& info) const
+{
+    return FormatContactFullName(info, m_nameOrder);
+}
+
+void CContactListPane::NotifySelectionChanged(int32_t contactId)
+{
+    m_host.ShowContact(contactId);
+}
+
+void CContactListPane::OnMarkChanged(int32_t contactId, bool marked)
+{
+    if (!m_inserting)
+        m_host.OnListMarkChanged(contactId, marked);
+}
+
+void CContactListPane::OnSortChanged(int column, bool ascending)
+{
+    m_host.OnSortChanged(column, ascending);
+}
+
+void CContactListPane::OnRowDoubleClick()
+{
+    m_host.OnRowDoubleClick();
+}

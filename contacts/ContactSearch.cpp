@@ -1,0 +1,66 @@
+#include "contacts/ContactSearch.h"
+
+#include "app/EventSearch.h"
+#include "app/QuendraApp.h"
+#include "cache/ScheduleServer.h"
+#include "model/AutoPtr.h"
+#include "model/Contact.h"
+#include "model/PermissionSlip.h"
+#include "model/ScheduleName.h"
+
+CIDList SearchContacts(IScheduleServer& service, const ContactFindCriteria& criteria, const ContactSearchNames& names,
+                       const PrivateContactsRight& mayViewPrivate, const ContactSearchProgress& progress)
+{
+    const int32_t category = criteria.categoryID;
+    CIDList candidates;
+    if (category != 0)
+        service.GetPublicContactIDsInCategory(category, names.owners, candidates);
+    else if (criteria.markedOnly)
+        service.GetMarkedPublicContactIDs(names.owners, candidates);
+    else
+        service.GetPublicContactIDs(names.owners, candidates);
+
+    CIDList privateOwners;
+    for (int32_t ownerID : names.owners) {
+        TAutoPtr<CScheduleName> owner;
+        owner.Reset(service.GetName(ownerID));
+        if (owner && mayViewPrivate && mayViewPrivate(*owner))
+            privateOwners.Add(ownerID);
+    }
+    if (!privateOwners.empty()) {
+        CIDList privateIDs;
+        if (category != 0)
+            service.GetPrivateContactIDsInCategory(category, privateOwners, privateIDs);
+        else if (criteria.markedOnly)
+            service.GetMarkedPrivateContactIDs(privateOwners, privateIDs);
+        else
+            service.GetPrivateContactIDs(privateOwners, privateIDs);
+        candidates.insert(candidates.end(), privateIDs.begin(), privateIDs.end());
+    }
+
+    CIDList found;
+    size_t loaded = 0;
+    int shown = 0;
+    for (int32_t id : candidates) {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service.GetContact(id));
+        if (!contact)
+            continue;
+        if (ContactMeetsCriteria(*contact, criteria, names.creators, names.modifiers))
+            found.Add(id);
+        ++loaded;
+        const int percent = static_cast<int>(loaded * 100 / candidates.size());
+        if (percent != shown && progress) {
+            shown = percent;
+            progress(percent);
+        }
+    }
+    return found;
+}
+
+bool MayViewPrivateContacts(CQuendraApp& app, const CScheduleName& owner)
+{
+    TAutoPtr<CPermissionSlip> slip;
+    slip.Reset(app.GetMyPermissionSlip(owner));
+    return slip && slip->CanViewPrivateContacts();
+}

@@ -1,0 +1,174 @@
+// The contact list: sorting by header clicks, the comparisons, rows placed by
+// binary search, the id index, marks and row navigation.
+#include "contacts/ContactListCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+
+#include <deque>
+#include <utility>
+
+#include "tests/support/QtApp.h"
+
+namespace {
+
+class CRecordingListHost : public IContactListHost {
+public:
+    std::string FormatFullName(const CONTACT_INFO& info) const override
+    {
+        return info.lastName + (info.lastName.empty() || info.givenNames.empty() ? "" : ", ") + info.givenNames;
+    }
+    void NotifySelectionChanged(int32_t contactId) override { selected.push_back(contactId); }
+    void OnMarkChanged(int32_t contactId, bool marked) override { marks.emplace_back(contactId, marked); }
+    void OnSortChanged(int column, bool ascending) override { sorts.emplace_back(column, ascending); }
+    void OnRowDoubleClick() override {}
+
+    std::vector<int32_t> selected;
+    std::vector<std::pair<int32_t, bool>> marks;
+    std::vector<std::pair<int, bool>> sorts;
+};
+
+class ContactListCtrlTest : public ::testing::Test {
+protected:
+    const CONTACT_INFO* Info(int32_t id, const std::string& last, const std::string& date = {}, int64_t value = 0)
+    {
+        CONTACT_INFO& info = infos.emplace_back();
+        info.contactId = id;
+        info.lastName = last;
+        info.date = date;
+        info.dateValue = value;
+        return &info;
+    }
+    std::vector<int32_t> Ids() const
+    {
+        std::vector<int32_t> ids;
+        for (int row = 0; row < list.Model().Count(); ++row) {
+            ids.push_back(list.Model().RowAt(row).info->contactId);
+            EXPECT_EQ(list.FindRowOf(ids.back()), row);
+        }
+        return ids;
+    }
+
+    QApplication& qt = TestQtApp();
+    CRecordingListHost host;
+    std::deque<CONTACT_INFO> infos;  // stable addresses
+    CContactListCtrl list{host};
+};
+
+TEST_F(ContactListCtrlTest, HeaderClicksSortToggleAndIgnoreMark)
+{
+    list.AppendRows({{Info(1, "b", "5", 5), false}, {Info(2, "A", "9", 9), false}, {Info(3, "c", "1", 1), false}});
+    list.SortRows();
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{2, 1, 3}));
+    const struct {
+        int click;
+        int column;
+        bool ascending;
+        std::vector<int32_t> ids;
+    } steps[] = {
+        {0, 1, true, {2, 1, 3}},    // Mark: nothing
+        {1, 1, false, {3, 1, 2}},   // the sort column turns
+        {10, 10, false, {2, 1, 3}}, // a new column keeps the direction
+        {10, 10, true, {3, 1, 2}},
+        {1, 1, true, {2, 1, 3}},
+    };
+    for (const auto& s : steps) {
+        list.OnColumnClick(s.click);
+        EXPECT_EQ(list.GetSortColumn(), s.column) << s.click;
+        EXPECT_EQ(list.IsAscending(), s.ascending) << s.click;
+        EXPECT_EQ(Ids(), s.ids) << s.click;
+        EXPECT_EQ(list.horizontalHeader()->sortIndicatorSection(), s.column);
+    }
+    EXPECT_EQ(host.sorts, (std::vector<std::pair<int, bool>>{{1, false}, {10, false}, {10, true}, {1, true}}));
+}
+
+TEST_F(ContactListCtrlTest, ComparisonsIgnoreCaseAndDatesSortByValue)
+{
+    const struct {
+        std::string a, b;
+        int expected;
+    } texts[] = {{"abc", "ABC", 0}, {"Émile", "émile", 0}, {"apple", "Banana", -1}, {"zed", "Ärger", -1}, {"", "a", -1}};
+    for (const auto& t : texts) {
+        EXPECT_EQ(CompareText(t.a, t.b, true), t.expected) << t.a << " " << t.b;
+        EXPECT_EQ(CompareText(t.a, t.b, false), -t.expected) << t.a << " " << t.b;
+    }
+    // The texts need not read month/day/year: the stored values decide; a
+    // row without a date comes first ascending, last descending.
+    list.AppendRows({{Info(1, "x", "02.01.2005", 1104624000), false},
+                     {Info(2, "y", "01.12.2004", 1101859200), false},
+                     {Info(3, "z"), false}});
+    list.SetSort(kDateColumn, true);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{3, 2, 1}));
+    list.SetSort(kDateColumn, false);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST_F(ContactListCtrlTest, NewRowsGoBeforeEqualRowsAndChangedRowsMoveToTheirPlace)
+{
+    list.AppendRows({{Info(1, "Adams"), false}, {Info(2, "Cole"), false}, {Info(3, "Cole"), false},
+                     {Info(4, "Eve"), false}});
+    list.SortRows();
+    EXPECT_EQ(list.InsertRowSorted(Info(5, "cole"), false), 1);
+    EXPECT_EQ(list.InsertRowSorted(Info(6, "Zed"), false), 5);
+    EXPECT_EQ(list.InsertRowSorted(Info(7, "a"), false), 0);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{7, 1, 5, 2, 3, 4, 6}));
+    // Adams becomes Dorn: after Cole, before Eve.
+    infos[0].lastName = "Dorn";
+    list.PlaceRow(1);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{7, 5, 2, 3, 1, 4, 6}));
+    infos[6].lastName = "zz";
+    list.PlaceRow(7);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{5, 2, 3, 1, 4, 6, 7}));
+    list.RemoveRowOf(2);
+    EXPECT_EQ(list.FindRowOf(2), -1);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{5, 3, 1, 4, 6, 7}));
+    // Descending: the same rule in the other direction.
+    list.SetSort(kFullNameColumn, false);
+    EXPECT_EQ(list.InsertRowSorted(Info(8, "Cole"), false), 4);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{7, 6, 4, 1, 8, 5, 3}));
+}
+
+TEST_F(ContactListCtrlTest, OnlyTheUsersCheckBoxClicksReportMarks)
+{
+    list.AppendRows({{Info(1, "a"), false}, {Info(2, "b"), true}});
+    CContactListModel& model = list.Model();
+    EXPECT_EQ(model.data(model.index(1, kMarkColumn), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(model.setData(model.index(0, kMarkColumn), Qt::Checked, Qt::CheckStateRole));
+    list.SetRowMark(2, false);
+    EXPECT_EQ(model.data(model.index(1, kMarkColumn), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(host.marks, (std::vector<std::pair<int32_t, bool>>{{1, true}}));
+    EXPECT_FALSE(model.setData(model.index(0, 2), Qt::Checked, Qt::CheckStateRole));
+    // The texts come from the infos.
+    EXPECT_EQ(model.data(model.index(0, kFullNameColumn), Qt::DisplayRole).toString(), QStringLiteral("a"));
+    infos[0].company = "Acme";
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("Acme"));
+    EXPECT_EQ(model.headerData(16, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Category"));
+}
+
+TEST_F(ContactListCtrlTest, ColumnOrderAndNavigation)
+{
+    ContactColumnOrder order{};
+    for (int i = 0; i < kContactListColumns; ++i)
+        order[static_cast<size_t>(i)] = kContactListColumns - 1 - i;
+    list.SetColumnOrder(order);
+    EXPECT_EQ(list.GetColumnOrder(), order);
+
+    EXPECT_EQ(list.SelectNextRow(), -1);
+    list.AppendRows({{Info(1, "a"), false}, {Info(2, "b"), false}, {Info(3, "c"), false}});
+    EXPECT_EQ(list.SelectPreviousRow(), 3);  // none selected: the last
+    EXPECT_EQ(list.SelectNextRow(), 3);      // at the end it stays
+    EXPECT_EQ(list.SelectFirstRow(), 1);
+    EXPECT_EQ(list.SelectPreviousRow(), 1);
+    EXPECT_EQ(list.SelectNextRow(), 2);
+    list.ClearSelection();
+    EXPECT_EQ(list.GetSelectedRow(), -1);
+    EXPECT_EQ(list.SelectNextRow(), 1);
+    // The selection follows its row through a sort.
+    list.SelectRowOf(3);
+    list.SetSort(kFullNameColumn, false);
+    EXPECT_EQ(list.GetSelectedRow(), 0);
+    EXPECT_EQ(host.selected.back(), 3);
+}
+
+}  // namespace

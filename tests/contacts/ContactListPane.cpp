@@ -1,0 +1,283 @@
+// The list pane over a real cache and over a counting data service: fills in
+// batches, the two tabs, changes passed on by the view, filters and names.
+#include "contacts/ContactListPane.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTabBar>
+
+#include <functional>
+
+#include "cache/commands/RowRecords.h"
+#include "model/AutoPtr.h"
+#include "model/Contact.h"
+#include "model/ScheduleName.h"
+#include "tests/cache/support/ServiceFixture.h"
+#include "tests/support/MockScheduleServer.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/ScheduleObjects.h"
+
+namespace {
+
+class CRecordingPaneHost : public IContactListPaneHost {
+public:
+    bool GetShownContactIDs(CIDList& ids) override
+    {
+        ids.insert(ids.end(), shownIDs.begin(), shownIDs.end());
+        return transfer;
+    }
+    bool CanShowContact(const CContact& contact) override { return !contact.Private; }
+    bool MayTransferContactsOf(int32_t) override { return transfer; }
+    int32_t CurrentUserNameID() override { return me; }
+    bool IsServerConnected() override { return connected; }
+    int32_t CurrentContactID() override { return current; }
+    void ShowContact(int32_t contactId) override
+    {
+        current = contactId;
+        shown.push_back(contactId);
+    }
+    void OnListMarkChanged(int32_t contactId, bool marked) override { marks.emplace_back(contactId, marked); }
+    void OnSortChanged(int, bool) override {}
+    void OnRowDoubleClick() override {}
+    void ShowProgress(uint32_t) override {}
+    void ShowError(uint32_t textID, uint32_t) override { errors.push_back(textID); }
+    void OnTransferClicked() override {}
+
+    CIDList shownIDs;
+    bool transfer = false;
+    bool connected = true;
+    int32_t me = 0;
+    int32_t current = -1;
+    std::vector<int32_t> shown;
+    std::vector<std::pair<int32_t, bool>> marks;
+    std::vector<uint32_t> errors;
+};
+
+ContactColumnOrder DefaultOrder()
+{
+    ContactColumnOrder order{};
+    for (int i = 0; i < kContactListColumns; ++i)
+        order[static_cast<size_t>(i)] = i;
+    return order;
+}
+
+class ContactListPaneTest : public ServiceTest {
+protected:
+    ContactListPaneTest()
+    {
+        ann = AddName("ann");
+        bob = AddName("bob");
+        pane.resize(400, 300);
+        pane.ApplyDocumentLayout(DefaultOrder(), kFullNameColumn, true);
+    }
+
+    int32_t Contact(int32_t owner, const std::string& last, const std::function<void(CContact&)>& edit = {})
+    {
+        TAutoPtr<CContact> contact;
+        contact.Reset(testobjects::NewContact(service, owner));
+        contact->LastName = last;
+        if (edit)
+            edit(*contact);
+        EXPECT_TRUE(service.AddContact(*contact));
+        host.shownIDs.Add(contact->GetID());
+        return contact->GetID();
+    }
+    void Change(int32_t id, const std::function<void(CContact&)>& edit)
+    {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service.GetContact(id));
+        ASSERT_TRUE(contact);
+        edit(*contact);
+        EXPECT_TRUE(service.UpdateContact(*contact));
+    }
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        const CContactListModel& model = pane.List().Model();
+        for (int row = 0; row < model.Count(); ++row)
+            names.push_back(model.data(model.index(row, kFullNameColumn), Qt::DisplayRole).toString().toStdString());
+        return names;
+    }
+
+    QApplication& qt = TestQtApp();
+    int32_t ann = 0;
+    int32_t bob = 0;
+    CRecordingPaneHost host;
+    CContactListPane pane{service, host};
+};
+
+TEST(ContactFullName, OrderZeroPutsTheLastNameFirst)
+{
+    const struct {
+        std::string given, last;
+        int32_t order;
+        std::string expected;
+    } cases[] = {
+        {"Ada B ", "Lovelace", 0, "Lovelace, Ada B "},
+        {"", "Lovelace", 0, "Lovelace"},
+        {"Ada ", "", 0, "Ada "},
+        {"Ada B ", "Lovelace", 1, "Ada B Lovelace"},
+        {"", "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        CONTACT_INFO info;
+        info.givenNames = c.given;
+        info.lastName = c.last;
+        EXPECT_EQ(FormatContactFullName(info, c.order), c.expected);
+    }
+}
+
+TEST_F(ContactListPaneTest, FillsSortedRowsAndSelectsTheFirst)
+{
+    Contact(ann, "Stone", [](CContact& c) {
+        c.FirstName = "Ada";
+        c.MiddleInitial = "B";
+        c.Address1 = "1 Elm";
+        c.Address2 = "Flat 2";
+    });
+    Contact(bob, "adams");
+    pane.InitialLoad();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"adams", "Stone, Ada B "}));
+    const CContactListModel& model = pane.List().Model();
+    EXPECT_EQ(model.data(model.index(1, 5), Qt::DisplayRole).toString(), QStringLiteral("1 Elm, Flat 2"));
+    EXPECT_EQ(model.data(model.index(1, 16), Qt::DisplayRole).toString(), QStringLiteral(" None"));
+    EXPECT_EQ(host.current, host.shownIDs[1]);
+    EXPECT_EQ(pane.GetRowNumber(host.shownIDs[1]), 1);
+    EXPECT_EQ(pane.GetRowNumber(999), 0);
+}
+
+TEST_F(ContactListPaneTest, NoShownNamesLeaveAnEmptyListAndNoRecord)
+{
+    host.transfer = true;
+    pane.InitialLoad();
+    EXPECT_EQ(pane.GetRowCount(), 0);
+    EXPECT_EQ(host.shown, (std::vector<int32_t>{-1}));
+    EXPECT_FALSE(pane.TransferLink().isVisibleTo(&pane));
+}
+
+TEST_F(ContactListPaneTest, FoundTabAndRemovalsWhileAContactIsCurrent)
+{
+    const int32_t a = Contact(ann, "A");
+    const int32_t b = Contact(ann, "B");
+    Contact(ann, "C");
+    pane.InitialLoad();
+    // An empty found set: the message, and the Contacts tab stays.
+    pane.Tabs().setCurrentIndex(CContactListPane::kFoundTab);
+    EXPECT_EQ(host.errors, (std::vector<uint32_t>{33383}));
+    EXPECT_EQ(pane.GetShownTab(), CContactListPane::kContactsTab);
+    EXPECT_EQ(pane.Tabs().currentIndex(), CContactListPane::kContactsTab);
+
+    pane.ShowFoundContacts({b});
+    EXPECT_EQ(pane.GetShownTab(), CContactListPane::kFoundTab);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(host.current, b);
+    // Each tab owns its own info.
+    EXPECT_EQ(pane.InfoCount(CContactListPane::kFoundTab), 1u);
+    EXPECT_EQ(pane.InfoCount(CContactListPane::kContactsTab), 3u);
+
+    // The current found contact goes: back to the Contacts tab, filled.
+    ASSERT_TRUE(service.RemoveContact(b));
+    EXPECT_FALSE(pane.UpdateContact(b));
+    EXPECT_EQ(pane.GetShownTab(), CContactListPane::kContactsTab);
+    EXPECT_EQ(pane.Tabs().currentIndex(), CContactListPane::kContactsTab);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(pane.InfoCount(CContactListPane::kFoundTab), 0u);
+    EXPECT_EQ(pane.InfoCount(CContactListPane::kContactsTab), 2u);
+
+    // A refill while a contact is current keeps it selected.
+    pane.SelectContact(a);
+    pane.Reload(a);
+    EXPECT_EQ(host.current, a);
+    EXPECT_EQ(pane.List().GetSelectedRow(), 0);
+}
+
+TEST_F(ContactListPaneTest, ChangesMoveRowsAndNewOnesGoInPlace)
+{
+    const int32_t a = Contact(ann, "Adams");
+    Contact(ann, "Cole");
+    Contact(ann, "Eve");
+    pane.InitialLoad();
+    Change(a, [](CContact& c) { c.LastName = "Dorn"; });
+    EXPECT_TRUE(pane.UpdateContact(a));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Cole", "Dorn", "Eve"}));
+    const int32_t added = Contact(bob, "cole");
+    EXPECT_TRUE(pane.AddContact(added));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"cole", "Cole", "Dorn", "Eve"}));
+    // A private one the user may not see gets no row.
+    const int32_t hidden = Contact(bob, "Hidden", [](CContact& c) { c.Private = true; });
+    EXPECT_FALSE(pane.AddContact(hidden));
+    EXPECT_EQ(pane.GetRowCount(), 4);
+    pane.RemoveContactsOfOwners({bob});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Cole", "Dorn", "Eve"}));
+    // Added in a batch: appended, then one sort, which keeps equal rows' order.
+    pane.AddContactsOfOwners({bob});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Cole", "cole", "Dorn", "Eve"}));
+}
+
+TEST_F(ContactListPaneTest, MarkedFilterKeepsAnUnmarkedRowUntilTheNextFill)
+{
+    const int32_t marked = Contact(ann, "Marked", [](CContact& c) { c.Marked = true; });
+    Contact(ann, "Plain");
+    const int32_t mine = Contact(bob, "Mine");
+    host.me = bob;
+    pane.InitialLoad();
+    pane.SetViewFilter(CContactListPane::kMarkedContacts);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Marked"}));
+    // The view stored the user's unmark and sets the row: no second report.
+    CContactListModel& model = pane.List().Model();
+    model.setData(model.index(0, kMarkColumn), Qt::Unchecked, Qt::CheckStateRole);
+    pane.SetContactMarked(marked, false);
+    EXPECT_EQ(host.marks, (std::vector<std::pair<int32_t, bool>>{{marked, false}}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Marked"}));
+    pane.SetViewFilter(CContactListPane::kMyContacts);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Mine"}));
+    EXPECT_EQ(host.current, mine);
+}
+
+TEST_F(ContactListPaneTest, TransferLinkNeedsTheRightAConnectionAndRows)
+{
+    Contact(ann, "A");
+    const struct {
+        bool transfer, connected;
+        bool visible;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const auto& c : cases) {
+        host.transfer = c.transfer;
+        host.connected = c.connected;
+        pane.Reload(-1);
+        EXPECT_EQ(pane.TransferLink().isVisibleTo(&pane), c.visible) << c.transfer << c.connected;
+    }
+}
+
+// 12,000 contacts: three list-row queries of 5,001, 5,001 and 1,998 ids.
+TEST(ContactListPaneBatches, TwelveThousandContactsInThreeQueries)
+{
+    TestQtApp();
+    ::testing::NiceMock<CMockScheduleServer> service;
+    std::vector<size_t> batches;
+    ON_CALL(service, GetContactListInfos(::testing::_, ::testing::_))
+        .WillByDefault([&](const IDSet& ids, std::vector<CONTACTSLISTINFO>& rows) {
+            batches.push_back(ids.size());
+            for (uint32_t id : ids) {
+                CONTACTSLISTINFO row{};
+                row.ContactID = static_cast<int32_t>(id);
+                std::snprintf(row.LastName, sizeof row.LastName, "N%05u", 20000 - id);
+                rows.push_back(row);
+            }
+            return true;
+        });
+    CRecordingPaneHost host;
+    for (int32_t id = 1; id <= 12000; ++id)
+        host.shownIDs.Add(id);
+    CContactListPane pane(service, host);
+    pane.ApplyDocumentLayout(DefaultOrder(), kFullNameColumn, true);
+    pane.InitialLoad();
+    EXPECT_EQ(batches, (std::vector<size_t>{5001, 5001, 1998}));
+    EXPECT_EQ(pane.GetRowCount(), 12000);
+    EXPECT_EQ(host.current, 12000);
+    EXPECT_EQ(pane.GetRowNumber(1), 12000);
+}
+
+}  // namespace

@@ -19,6 +19,9 @@ public:
     bool SetTime(const COleDateTime& value);
     bool SetTime(const SystemTime& value);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     Kind m_kind;
 };

@@ -313,7 +313,7 @@ CDatePal::CDatePal(QWidget* parent) : CRetainedWnd(parent)
         auto* tool = new QToolButton(this);
         tool->setText(QString::fromLatin1(text));
         tool->setObjectName(QString::number(id));
-        tool->setFixedSize(std::max(19, tool->sizeHint().width()), 22);
+        tool->setFixedSize(std::max(19, tool->fontMetrics().horizontalAdvance(tool->text()) + 8), 22);
         QObject::connect(tool, &QToolButton::clicked, this, [this, step] { Step(step); });
         bar->addWidget(tool);
     };

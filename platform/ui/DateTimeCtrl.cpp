@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 CDateTimeCtrl::CDateTimeCtrl(Kind kind, QWidget* parent) : QDateTimeEdit(parent), m_kind(kind)
 {
@@ -14,6 +15,19 @@ CDateTimeCtrl::CDateTimeCtrl(Kind kind, QWidget* parent) : QDateTimeEdit(parent)
     } else {
         setDisplayFormat(QStringLiteral("h:mm:ss AP"));
     }
+    lineEdit()->installEventFilter(this);
+}
+
+bool CDateTimeCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click selects the field under it, so that what is typed next
+    // replaces the field instead of going in beside its digits.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease)
+        QTimer::singleShot(0, this, [this] {
+            if (!lineEdit()->hasSelectedText())
+                setSelectedSection(currentSection());
+        });
+    return QDateTimeEdit::eventFilter(watched, event);
 }
 
 void CDateTimeCtrl::keyPressEvent(QKeyEvent* event)

@@ -33,10 +33,13 @@ protected:
     {
         auto* picker = window.GetDlgItemAs<CDateTimeCtrl>(id);
         window.activateWindow();
-        QTest::qWaitForWindowActive(&window);
-        picker->setFocus(Qt::MouseFocusReason);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         // A click on the hours selects them.
-        picker->setSelectedSection(QDateTimeEdit::HourSection);
+        auto* edit = picker->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(6, edit->height() / 2));
+        QApplication::processEvents();
+        ASSERT_EQ(picker->currentSection(), QDateTimeEdit::HourSection);
         QTest::keyClicks(picker, text);
         // Leaving the field (the Tab moves the focus on).
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);

@@ -121,7 +121,9 @@ const MenuEntry kMainMenu[] = {
     {"&File", 32831, "New &Group Schedule"},
     {"&File", ID_FILE_OPEN, "&Open...", QKeySequence::Open},
     {"&File", ID_FILE_SAVE, "&Save", QKeySequence::Save},
-    {"&File", ID_FILE_SAVE_AS, "Save &As...", QKeySequence::SaveAs},
+    // Not every desktop names a Save As key: the usual one is given.
+    {"&File", ID_FILE_SAVE_AS, "Save &As...", QKeySequence::UnknownKey,
+     (Qt::CTRL | Qt::SHIFT | Qt::Key_S).toCombined()},
     {"&File", 0, nullptr},
     {"&File", ID_IDENTITY, "&Identity..."},
     {"&File", 0, nullptr},

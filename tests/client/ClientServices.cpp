@@ -193,7 +193,7 @@ TEST_F(ClientTest, SaveAndSaveAsAreOnTheFileMenu)
     EXPECT_TRUE(file->actions().contains(save));
     EXPECT_TRUE(file->actions().contains(saveAs));
     EXPECT_EQ(save->shortcut(), QKeySequence(QKeySequence::Save));
-    EXPECT_EQ(saveAs->shortcut(), QKeySequence(QKeySequence::SaveAs));
+    EXPECT_EQ(saveAs->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     ASSERT_TRUE(save->isEnabled());
     ASSERT_TRUE(saveAs->isEnabled());
 

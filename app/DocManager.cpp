@@ -112,9 +112,14 @@ CScheduleDoc* CDocManager::NewDocument()
     return AddWithFrame(std::move(document));
 }
 
+
 CScheduleDoc* CDocManager::AddWithFrame(std::unique_ptr<CScheduleDoc> document)
 {
     CScheduleDoc* made = document.get();
+    // What showing the first window sets (the view kind, the first
+    // placement) is the document's starting state, not a change of the
+    // user's: closing it untouched asks nothing.
+    const bool modified = made->IsModified();
     m_documents.push_back({std::move(document), nullptr});
     m_active = made;
     IScheduleFrameMaker* maker = m_template.GetFrameMaker();
@@ -129,6 +134,7 @@ CScheduleDoc* CDocManager::AddWithFrame(std::unique_ptr<CScheduleDoc> document)
         if (entry.document.get() == made)
             entry.frame = frame;
     maker->InitialUpdateFrame(*frame, *made, true);
+    made->SetModifiedFlag(modified);
     return made;
 }
 

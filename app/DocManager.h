@@ -116,6 +116,7 @@ public:
     // 3 filter name, 4 extension, 5 file type id, 6 file type name.
     std::string GetDocString(int index) const;
     void SetFactory(Factory factory) { m_factory = std::move(factory); }
+    bool HasFactory() const { return static_cast<bool>(m_factory); }
     std::unique_ptr<CScheduleDoc> CreateDocument() const;
     // Returns the maker installed before (nullptr: none).
     std::shared_ptr<IScheduleFrameMaker> SetFrameMaker(std::shared_ptr<IScheduleFrameMaker> maker);

@@ -116,13 +116,18 @@ struct MenuEntry {
     int keys = 0;
 };
 const MenuEntry kMainMenu[] = {
-    {"&File", ID_FILE_NEW, "&New Schedule", QKeySequence::New},
+    // Ctrl+N and Ctrl+P belong to the schedule window's New Event and Print.
+    {"&File", ID_FILE_NEW, "&New Schedule"},
     {"&File", 32831, "New &Group Schedule"},
     {"&File", ID_FILE_OPEN, "&Open...", QKeySequence::Open},
+    {"&File", ID_FILE_SAVE, "&Save", QKeySequence::Save},
+    // Not every desktop names a Save As key: the usual one is given.
+    {"&File", ID_FILE_SAVE_AS, "Save &As...", QKeySequence::UnknownKey,
+     (Qt::CTRL | Qt::SHIFT | Qt::Key_S).toCombined()},
     {"&File", 0, nullptr},
     {"&File", ID_IDENTITY, "&Identity..."},
     {"&File", 0, nullptr},
-    {"&File", ID_FILE_PRINT, "&Print...", QKeySequence::Print},
+    {"&File", ID_FILE_PRINT, "&Print..."},
     {"&File", ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
     {"&File", ID_FILE_PRINT_SETUP, "P&rint Setup..."},
     {"&File", 0, nullptr},
@@ -591,6 +596,8 @@ void CMainFrame::OnTimer(uintptr_t id)
         case ServerTickAction::None:
             break;
         }
+        if (entry->skippedPoll && m_app.IsStartupDone())
+            m_app.RunSkippedPoll(*entry);
     }
     if (CContactQuendra* contacts = m_app.GetContactsModule(); contacts != nullptr && contacts->IsContactsWindowOpen())
         contacts->OnTimer();

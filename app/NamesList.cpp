@@ -1,5 +1,7 @@
 #include "app/NamesList.h"
 
+#include <cstdio>
+
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/Quendra.h"
@@ -46,7 +48,11 @@ bool CNamesContainer::Edit(CWnd* parent)
     CIDList chosen;
     CQuendra* app = GetQuendraApp();
     const std::string serverName = app != nullptr ? app->GetServerName() : std::string();
-    if (!g_chooser || !g_chooser(parent, serverName, kShownNames, current, chosen))
+    if (!g_chooser) {
+        std::fprintf(stderr, "quendra: no names picker is installed\n");
+        return false;
+    }
+    if (!g_chooser(parent, serverName, kShownNames, current, chosen))
         return false;
     CDiffList added(current);
     CIDListAsNamesSource(chosen).Enumerate(added);

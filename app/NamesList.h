@@ -43,8 +43,8 @@ private:
 };
 
 // A names source whose editing runs the names picker. The picker comes with
-// the event-editing windows; until a chooser is installed, editing changes
-// nothing and reports a cancel.
+// the event-editing windows, which the client installs; without one, editing
+// changes nothing and fails.
 class CNamesContainer : public INamesSource {
 public:
     // The names picker's modes (which names it offers, by the current

@@ -106,12 +106,15 @@ void CDatePalModel::Mark()
 
 void CDatePalModel::SetDate(const CDateTime& date)
 {
+    // The selection follows the view's date; the month moves only when the
+    // date leaves it.
     int year = 0, month = 0, day = 0;
     YearMonthDay(date, year, month, day);
-    if (year == m_year && month == m_month)
-        return;
     m_selected = date;
-    SetMonth(year, month);
+    if (year == m_year && month == m_month)
+        Mark();
+    else
+        SetMonth(year, month);
 }
 
 void CDatePalModel::PreviousMonth()
@@ -310,7 +313,7 @@ CDatePal::CDatePal(QWidget* parent) : CRetainedWnd(parent)
         auto* tool = new QToolButton(this);
         tool->setText(QString::fromLatin1(text));
         tool->setObjectName(QString::number(id));
-        tool->setFixedSize(19, 22);
+        tool->setFixedSize(std::max(19, tool->fontMetrics().horizontalAdvance(tool->text()) + 8), 22);
         QObject::connect(tool, &QToolButton::clicked, this, [this, step] { Step(step); });
         bar->addWidget(tool);
     };
@@ -339,7 +342,8 @@ void CDatePal::Relayout()
     const QFontMetrics metrics(font());
     m_layout = LayoutDatePalette(metrics.horizontalAdvance(QStringLiteral("Wed")), metrics.height(), m_toolbarHeight, 19);
     setFixedSize(m_layout.totalWidth, m_layout.totalHeight);
-    m_yearCaption->setFixedWidth(30);
+    // Room for any year in the caption's bold font.
+    m_yearCaption->setFixedWidth(QFontMetrics(m_yearCaption->font()).horizontalAdvance(QStringLiteral("9999")) + 4);
     Invalidate();
 }
 
@@ -479,10 +483,11 @@ CNamesPal::CNamesPal(QWidget* parent) : QWidget(parent), CWnd(this)
     auto* buttons = new QHBoxLayout;
     auto* change = new QPushButton(QString::fromStdString(LoadStringResource(292)), this);
     change->setObjectName(QStringLiteral("286"));
-    change->setFixedSize(85, 25);
+    // The sizes of the layout, widened where the font's text needs more.
+    change->setFixedSize(std::max(85, change->sizeHint().width()), std::max(25, change->sizeHint().height()));
     auto* close = new QPushButton(QString::fromStdString(LoadStringResource(64)).remove('&'), this);
     close->setObjectName(QStringLiteral("118"));
-    close->setFixedSize(65, 25);
+    close->setFixedSize(std::max(65, close->sizeHint().width()), std::max(25, close->sizeHint().height()));
     buttons->addStretch(1);
     buttons->addWidget(change);
     buttons->addSpacing(5);

@@ -35,7 +35,8 @@ public:
 
     // Years above 9999 become December 9999, below 100 January 100.
     void SetMonth(int year, int month);
-    // Nothing moves when the date lies in the shown month.
+    // Selects the date; the shown month moves only when the date lies
+    // outside it.
     void SetDate(const CDateTime& date);
     void PreviousMonth();
     void NextMonth();

@@ -291,6 +291,11 @@ void CSchedulePrefsPage::SetRecurringDefaultsEditor(RecurringDefaultsEditor edit
     RecurringEditor() = std::move(editor);
 }
 
+bool CSchedulePrefsPage::HasRecurringDefaultsEditor()
+{
+    return static_cast<bool>(RecurringEditor());
+}
+
 bool CSchedulePrefsPage::OnCommand(uint32_t id, uint32_t code)
 {
     if (id != static_cast<uint32_t>(IDC_RECURRING))

@@ -87,6 +87,7 @@ public:
     // nothing).
     using RecurringDefaultsEditor = std::function<bool(std::array<int32_t, 9>& values)>;
     static void SetRecurringDefaultsEditor(RecurringDefaultsEditor editor);
+    static bool HasRecurringDefaultsEditor();
     bool OnCommand(uint32_t id, uint32_t code) override;
 
 protected:

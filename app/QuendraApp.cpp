@@ -187,6 +187,8 @@ bool CQuendraApp::StartupSequence(const std::string& commandLineIn)
     if (m_embedded)
         OptionsBoolSettings.Write(idxShowContactQuendraButton, 0);
     m_mainFrame = std::make_unique<CMainFrame>(*this);
+    if (m_eventEditors)
+        m_mainFrame->SetEventEditors(m_eventEditors);
     if (!m_mainFrame->Create(m_embedded))
         return false;
     if (LocationsBoolSettings[idxMainMax] != 0)
@@ -616,6 +618,13 @@ CScheduleDoc* CQuendraApp::GetActiveDocument()
     return m_documents.GetActiveDocument();
 }
 
+void CQuendraApp::SetEventEditors(std::shared_ptr<IEventEditors> editors)
+{
+    m_eventEditors = std::move(editors);
+    if (m_mainFrame)
+        m_mainFrame->SetEventEditors(m_eventEditors);
+}
+
 bool CQuendraApp::AskForNamesOfNewViews()
 {
     return g_askForNames;
@@ -905,9 +914,37 @@ void CQuendraApp::PollServer(CContactedServer* entry, bool keepLoggedIn, bool a,
         m_control->Connect(*server);
         return;
     }
+    if (m_control->IsBusy(*server)) {
+        // Kept for the moment the worker is free: the first full poll after
+        // a log-in must not wait for the next period.
+        CContactedServer::SkippedPoll skipped{keepLoggedIn, a, b, c};
+        if (const auto& earlier = entry->skippedPoll) {
+            skipped.keepLoggedIn = skipped.keepLoggedIn && earlier->keepLoggedIn;
+            skipped.force = skipped.force || earlier->force;
+            skipped.eventsOnly = skipped.eventsOnly && earlier->eventsOnly;
+            skipped.contactsOnly = skipped.contactsOnly && earlier->contactsOnly;
+        }
+        entry->skippedPoll = skipped;
+        return;
+    }
+    entry->skippedPoll.reset();
+    PollServerForCurrentView(*entry, a, b, c);
+}
+
+void CQuendraApp::RunSkippedPoll(CContactedServer& entry)
+{
+    CRemoteServer* server = entry.GetRemoteServer();
+    if (!entry.skippedPoll || server == nullptr)
+        return;
+    // A connection that dropped meanwhile polls again once it is back.
+    if (!server->IsConnected()) {
+        entry.skippedPoll.reset();
+        return;
+    }
     if (m_control->IsBusy(*server))
         return;
-    PollServerForCurrentView(*entry, a, b, c);
+    const CContactedServer::SkippedPoll poll = *entry.skippedPoll;
+    PollServer(&entry, poll.keepLoggedIn, poll.force, poll.eventsOnly, poll.contactsOnly);
 }
 
 CIDList CQuendraApp::ContactsWindowNames()

@@ -45,6 +45,8 @@ struct IdentityInfo {
     bool dontAsk = false;
 };
 
+class IEventEditors;
+
 class CQuendraApp : public CWinApp, public CQuendra {
 public:
     // What start-up may be given in place of the real thing (tests, tools).
@@ -178,6 +180,9 @@ public:
     CRecentFileList& GetRecentFiles() { return m_recentFiles; }
     CScheduleDoc* OpenDocumentFile(const std::string& path);
     void NewScheduleView(bool askForNames);
+    // Runs the poll the entry skipped while its worker was busy, once the
+    // worker is free.
+    void RunSkippedPoll(CContactedServer& entry);
     // Makes the document the active one and its frame the active window of
     // the main frame's document area; nothing for nullptr.
     void ActivateDocument(CScheduleDoc* document);
@@ -250,6 +255,10 @@ public:
     // The person name the current identity acts as; one reference handed over.
     CScheduleName* GetActingName();
     void SetNotificationWindows(std::shared_ptr<INotificationWindows> windows) { m_notices = std::move(windows); }
+    INotificationWindows* GetNotificationWindows() const { return m_notices.get(); }
+    // The event-editing windows; the main frame takes them when it is made
+    // (and at once when it exists).
+    void SetEventEditors(std::shared_ptr<IEventEditors> editors);
     void CloseNotificationWindows()
     {
         if (m_notices)
@@ -308,4 +317,5 @@ private:
     std::optional<int16_t> m_printerOrientation;
     CQuendra* m_previousApp = nullptr;
     std::shared_ptr<INotificationWindows> m_notices;
+    std::shared_ptr<IEventEditors> m_eventEditors;
 };

@@ -47,6 +47,8 @@ void CServerPrefsPage::BuildControls()
     const auto edit = [this](QGridLayout* grid, int row, const char* label, int id) {
         auto* text = new QLabel(QString::fromUtf8(label), this);
         auto* box = new QLineEdit(this);
+        // Wide enough for a port number or a count of minutes.
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
         text->setBuddy(box);
         grid->addWidget(text, row, 0);
         grid->addWidget(box, row, 1);

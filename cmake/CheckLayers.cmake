@@ -2,7 +2,7 @@
 # header of a folder above it. Run as: cmake -DROOT=<source dir> -P CheckLayers.cmake
 #
 # Each rule: the folder, then the folders its files must not include.
-set(windows "app|views|editing|printing|contacts")
+set(windows "app|views|editing|printing|contacts|client")
 set(rules
   "platform:${windows}"
   "model:${windows}|comm"
@@ -10,9 +10,10 @@ set(rules
   "cache:${windows}|comm"
   "comm:${windows}"
   "app:printing|contacts"
-  "views:printing|contacts"
-  "editing:printing|contacts"
-  "printing:contacts")
+  "views:printing|contacts|client"
+  "editing:printing|contacts|client"
+  "printing:contacts|client"
+  "contacts:client")
 
 set(failures "")
 foreach(rule IN LISTS rules)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "comm/RemoteServer.h"
@@ -33,6 +34,16 @@ public:
     int32_t port = 0;
     int32_t seconds = 0;    // raised every second by the main frame's timer
     bool loggedIn = false;
+
+    // A poll asked for while the worker was busy; the window thread runs it
+    // as soon as the worker is free. Polls skipped meanwhile fold into it.
+    struct SkippedPoll {
+        bool keepLoggedIn = true;
+        bool force = false;
+        bool eventsOnly = false;
+        bool contactsOnly = false;
+    };
+    std::optional<SkippedPoll> skippedPoll;
 
 private:
     std::unique_ptr<CRemoteServer> m_server;

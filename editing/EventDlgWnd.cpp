@@ -98,6 +98,10 @@ void CEventDlgWnd::BuildControls()
 
     auto addPicker = [&](int id, CDateTimeCtrl::Kind kind) {
         auto* picker = new CDateTimeCtrl(kind, this);
+        // A typed value counts once it is complete (the field left, Return,
+        // or a step): taken half-typed, the dialog would rewrite the field
+        // under the user's keys.
+        picker->setKeyboardTracking(false);
         AddControl(id, picker);
         return picker;
     };

@@ -123,7 +123,9 @@ QSize FoundEventsViewSize(int textWidth, int lineHeight, size_t count, const QSi
     if (width >= mainClient.width())
         width = std::max(kFoundMinWidth, mainClient.width() - 2 * frameWidth);
     const int64_t lines = static_cast<int64_t>(lineHeight) * static_cast<int64_t>(count);
-    const int64_t wanted = scrollBarHeight + lines + kFoundBandHeight + kFoundButtonHeight;
+    // The list sits between the two bands, in a frame of 2 pixels a side:
+    // every line shows.
+    const int64_t wanted = scrollBarHeight + lines + 2 * kFoundBandHeight + 4;
     const int64_t height = std::max<int64_t>(kFoundMinHeight, std::min<int64_t>(wanted, mainClient.height() / 2));
     return QSize(width, static_cast<int>(height));
 }
@@ -213,7 +215,8 @@ CFoundEventList::CFoundEventList(IScheduleServer& service, std::string serverNam
     for (auto [id, text] : {std::pair{IDC_FE_CLOSE, 64u}, std::pair{IDC_FE_EXPORT, 118u}, std::pair{IDC_FE_PRINT, 123u}}) {
         auto* button = new QPushButton(QString::fromStdString(LoadStringResource(text)), this);
         button->setFocusPolicy(Qt::NoFocus);
-        button->resize(kFoundButtonWidth, kFoundButtonHeight);
+        // The layout's width, or what the caption needs in this font.
+        button->resize(std::max(kFoundButtonWidth, button->sizeHint().width()), kFoundButtonHeight);
         const uint32_t command = static_cast<uint32_t>(id);
         QObject::connect(button, &QPushButton::clicked, this, [this, command] { OnCommand(command, 0); });
         m_buttons.emplace_back(id, button);
@@ -281,9 +284,9 @@ void CFoundEventList::Layout()
     m_list->setGeometry(0, kFoundBandHeight, area.width(), std::max(0, area.height() - 2 * kFoundBandHeight));
     int right = area.width() - 5;
     for (const auto& [id, button] : m_buttons) {
-        button->setGeometry(right - kFoundButtonWidth, area.height() - 5 - kFoundButtonHeight, kFoundButtonWidth,
-                            kFoundButtonHeight);
-        right -= kFoundButtonWidth + 5;
+        const int width = button->width();
+        button->setGeometry(right - width, area.height() - 5 - kFoundButtonHeight, width, kFoundButtonHeight);
+        right -= width + 5;
     }
 }
 
@@ -300,13 +303,17 @@ void CFoundEventList::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::ButtonText));
     const QFontMetrics plain(font());
     const QString hint = QString::fromStdString(LoadStringResource(289));
-    painter.drawText(QRect(3, 5 - 2, width() - 6, kFoundBandHeight), Qt::AlignLeft | Qt::AlignTop, hint);
+    painter.drawText(QRect(3, 5 - 2, width() - 6, kFoundBandHeight - 3), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     hint);
     QFont bold = font();
     bold.setBold(true);
     painter.setFont(bold);
     const QString total = QString::fromStdString(FoundEventsTotalText(m_records.size(), m_totalDuration));
     const int top = height() - kFoundBandHeight + 2;
-    const int buttonsLeft = width() - 3 * (kFoundButtonWidth + 5);
+    // The count ends where the leftmost button begins.
+    int buttonsLeft = width();
+    for (const auto& entry : m_buttons)
+        buttonsLeft = std::min(buttonsLeft, entry.second->x());
     painter.drawText(QRect(3, top, std::max(0, buttonsLeft - 6), kFoundBandHeight - 2), Qt::AlignLeft | Qt::AlignTop,
                      total);
 }

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "comm/ContactedServer.h"
@@ -633,5 +634,18 @@ bool CShowAttendeesDlg::OnInitDialog()
     GetDlgItemAs<QCheckBox>(IDC_NP_LIMITS)->setChecked(limitsOn);
     SetDlgItemText(IDC_NP_MIN, std::to_string(personsMin));
     SetDlgItemText(IDC_NP_MAX, std::to_string(personsMax));
+    return true;
+}
+
+bool ChooseNames(CQuendraApp& app, QWidget* parent, const std::string& serverName, int mode,
+                 const CIDList& included, CIDList& chosen)
+{
+    CAttendDlg picker(app, parent != nullptr ? parent : app.GetMainFrame());
+    picker.mode = mode;
+    picker.namesServer = serverName;
+    picker.SetIncludedNames(included);
+    if (picker.DoModal() != IDOK)
+        return false;
+    chosen = picker.includedNames;
     return true;
 }

@@ -129,3 +129,9 @@ protected:
 private:
     CQuendraApp& m_app;
 };
+
+// The names picker as the names editor of the names containers: offers the
+// names of that server in that mode (NamesPickerMode) with `included`
+// included; on OK `chosen` holds the user's names. False when cancelled.
+bool ChooseNames(CQuendraApp& app, QWidget* parent, const std::string& serverName, int mode,
+                 const CIDList& included, CIDList& chosen);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -323,6 +324,10 @@ bool CEventNotify::CreateNotifyWindow(QWidget* owner, const std::string& text)
         }
         Layout();
         CreateHandle("Meeting Notification");
+        // A modal dialog open now would block the notice until it closes:
+        // the notice goes above it, modal itself, so that it can be answered.
+        if (QApplication::activeModalWidget() != nullptr)
+            setWindowModality(Qt::ApplicationModal);
         show();
         return true;
     } catch (const std::bad_alloc&) {

@@ -470,6 +470,10 @@ void CScheduleEvent::Read(IQDStream& stream)
         int32_t id = 0;
         if (server.GetLabelIDByUniqueIDAndServer(scratch->GetUniqueID(), scratch->GetServerName(), id))
             labelID = id;
+        else if (FindServerID(scratch->GetServerName(), id) && id != 0 && server.AddLabel(*scratch))
+            // Not in the catalogue yet: the event's copy stands until the
+            // server's catalogue arrives and replaces it by unique number.
+            labelID = scratch->GetID();
     }
 
     CDataDescBlob agenda;

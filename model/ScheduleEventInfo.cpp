@@ -200,6 +200,11 @@ void CScheduleEventInfo::Read(IQDStream& stream)
         if (server != nullptr &&
             server->GetKeywordIDByUniqueIDAndServer(scratch->GetUniqueID(), scratch->GetServerName(), id))
             info.m_keywordID = id;
+        else if (server != nullptr && FindServerID(scratch->GetServerName(), id) && id != 0 &&
+                 server->AddKeyword(*scratch))
+            // Not in the catalogue yet: kept as the event names it until the
+            // server's catalogue replaces it by unique number.
+            info.m_keywordID = scratch->GetID();
     }
     info.m_keywordText.clear();
 

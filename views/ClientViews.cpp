@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 
 #include "app/EventEditors.h"
 #include "app/IdentityDlgs.h"
@@ -34,6 +35,11 @@ public:
     {
         setAttribute(Qt::WA_DeleteOnClose);
         setWidget(&frame);
+        // The window menu's own keys would take the schedule commands' keys
+        // (its Close has Ctrl+W, which is Weekly).
+        if (QMenu* menu = systemMenu())
+            for (QAction* action : menu->actions())
+                action->setShortcuts({});
     }
     CScheduleFrame* GetFrame() const { return m_frame; }
     // The document manager destroys the frame: no question, no report.

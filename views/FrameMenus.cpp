@@ -65,7 +65,7 @@ const FrameMenuItem kFrameScheduleItems[] = {
     {ID_EDIT_LINK, "Edit Link ..."},
     {ID_GO_TO_LINK, "Go to &Link", QKeySequence::UnknownKey, Qt::CTRL | Qt::Key_L},
     {0, nullptr},
-    {ID_FRAME_PRINT, "&Print..."},
+    {ID_FRAME_PRINT, "&Print...", QKeySequence::Print},
 };
 
 const FrameMenuItem kViewMenuItems[] = {

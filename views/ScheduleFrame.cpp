@@ -7,6 +7,7 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 
+#include "app/MainFrame.h"
 #include "settings/Settings.h"
 #include "views/DayView.h"
 #include "views/MonthView.h"
@@ -63,6 +64,8 @@ CScheduleFrame::CScheduleFrame(CViewDoc& document, QWidget* parent) : QWidget(pa
     SetUpdateHandler(ID_VIEW_PLANNER, [this](CCmdUI& ui) { ui.Enable(m_view == nullptr || m_view->GetViewKind() != ViewDocData::kindPlanner); });
     SetCommandHandler(ID_VIEW_PLANNER, [this] { SwitchView(ViewDocData::kindPlanner); });
     SetCommandHandler(ID_SHOWN_NAMES, [this] { OnShownNames(); });
+    SetCommandHandler(ID_FILE_SAVE, [this] { m_document.OnFileSave(); });
+    SetCommandHandler(ID_FILE_SAVE_AS, [this] { m_document.OnFileSaveAs(); });
     m_commands.Install();
 }
 

@@ -6,18 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/MainFrame.h"
 #include "app/QuendraApp.h"
-#include "app/Preferences.h"
-#include "contacts/ContactsController.h"
-#include "editing/AlarmListPal.h"
-#include "editing/EventEditors.h"
-#include "editing/NotificationWnd.h"
-#include "editing/RecurringPrefsDlg.h"
-#include "printing/PrintingService.h"
+#include "client/ClientServices.h"
 #include "res/images/ProgramImages.h"
-#include "views/ClientViews.h"
-#include "views/framework/ViewDocHost.h"
 
 int main(int argc, char** argv)
 {
@@ -42,28 +33,10 @@ int main(int argc, char** argv)
     }
 
     CQuendraApp app;
-    // The Event Settings page's "Recurring..." button.
-    CSchedulePrefsPage::SetRecurringDefaultsEditor(
-        [](std::array<int32_t, 9>& values) { return EditRecurringDefaults(values); });
-    // Schedule windows hold saved view documents.
-    InstallViewDocuments(app.GetDocManager());
-    InstallScheduleViews(app);
-    // The contacts window and its module object.
-    InstallContactsModule();
-    // File > Print... and the schedule windows' Print... print the reports.
-    const auto printing = InstallPrinting();
-    QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, [&app](QSessionManager&) {
-        if (app.GetMainFrame() != nullptr)
-            app.GetMainFrame()->OnEndSession(true);
-    });
-    // The reminders list palette's view.
-    CMainFrame::SetAlarmListViewFactory([&app](QWidget* parent) { return new CAlarmListPal(app, parent); });
-    // Received and composed meeting notices open their windows.
-    app.SetNotificationWindows(std::make_shared<CNotificationWindows>(app));
+    // Every service of the client's windows (views, editors, names picker,
+    // notices, printing, contacts) is installed in this one place.
+    const auto services = InstallClientServices(app);
     if (!app.InitInstance(commandLine))
         return app.ExitInstance();
-    // The event operations open the event-editing windows.
-    if (app.GetMainFrame() != nullptr)
-        app.GetMainFrame()->SetEventEditors(std::make_shared<CEventEditorWindows>(app));
     return app.Run();
 }

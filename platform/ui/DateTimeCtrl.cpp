@@ -1,5 +1,9 @@
 #include "platform/ui/DateTimeCtrl.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
 CDateTimeCtrl::CDateTimeCtrl(Kind kind, QWidget* parent) : QDateTimeEdit(parent), m_kind(kind)
 {
     setTimeSpec(Qt::UTC);  // wall-clock fields only: no daylight-saving gaps
@@ -11,6 +15,36 @@ CDateTimeCtrl::CDateTimeCtrl(Kind kind, QWidget* parent) : QDateTimeEdit(parent)
     } else {
         setDisplayFormat(QStringLiteral("h:mm:ss AP"));
     }
+    lineEdit()->installEventFilter(this);
+}
+
+bool CDateTimeCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click selects the field under it, so that what is typed next
+    // replaces the field instead of going in beside its digits.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease)
+        QTimer::singleShot(0, this, [this] {
+            if (!lineEdit()->hasSelectedText())
+                setSelectedSection(currentSection());
+        });
+    return QDateTimeEdit::eventFilter(watched, event);
+}
+
+void CDateTimeCtrl::keyPressEvent(QKeyEvent* event)
+{
+    // A full field moves on past the separator by itself; the separator the
+    // user types next ("3:45 PM", "12/14/2026") is the one already passed.
+    const QString typed = event->text();
+    if (typed.size() == 1 && typed[0].isPrint() && !typed[0].isLetterOrNumber()) {
+        const QString shown = lineEdit()->text();
+        // The field selected next, or the caret where it starts.
+        const int at = lineEdit()->hasSelectedText() ? lineEdit()->selectionStart() : lineEdit()->cursorPosition();
+        if (at > 0 && at <= shown.size() && shown[at - 1] == typed[0]) {
+            event->accept();
+            return;
+        }
+    }
+    QDateTimeEdit::keyPressEvent(event);
 }
 
 bool CDateTimeCtrl::GetTime(SystemTime& out) const

@@ -19,6 +19,10 @@ public:
     bool SetTime(const COleDateTime& value);
     bool SetTime(const SystemTime& value);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     Kind m_kind;
 };

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -99,6 +100,9 @@ void CPropertySheet::BuildControls()
             m_tabs->addTab(page, QString::fromStdString(page->GetTitle()));
     }
     QObject::connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { OnTabChanged(index); });
+    // Every tab shows from the start: the pages, built only when first
+    // chosen, must not find the sheet narrower than its tabs.
+    m_tabs->setMinimumWidth(m_tabs->tabBar()->sizeHint().width() + 8);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);

@@ -14,6 +14,10 @@ constexpr uint32_t IDB_EVENT_CONTACTS = 362;
 constexpr uint32_t IDB_EVENT_WEB_AVAILABLE = 447;
 constexpr uint32_t IDB_EVENT_WEB_FULL = 448;
 
+// 16 x 16 icons on a transparent ground: the names palette's mark of a shown
+// name.
+constexpr uint32_t IDI_NAME_SHOWN = 228;
+
 // Cursors of the headers: sizing an item across, sizing it down, and the
 // place where a moved item of a vertical header drops.
 constexpr uint32_t IDC_HEADER_SIZE_WE = 30980;

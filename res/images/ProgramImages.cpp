@@ -1,6 +1,9 @@
 #include "res/images/ProgramImages.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QPolygon>
 
 #include "platform/ui/Images.h"
@@ -215,7 +218,44 @@ CursorResource DropMark()
     return CursorResource{art.image(), QPoint(19, 15)};
 }
 
+// A green tick.
+QImage ShownMark()
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(QColor(20, 140, 40), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+    return image;
+}
+
 }  // namespace
+
+QImage MakeProgramIcon(int size)
+{
+    // A calendar page: a red binding over a white sheet ruled into days,
+    // one of them marked.
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const qreal unit = size / 16.0;
+    const QRectF sheet(unit, 2 * unit, 14 * unit, 13 * unit);
+    painter.setPen(QPen(QColor(60, 60, 70), unit * 0.6));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(sheet, unit, unit);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(200, 40, 40));
+    painter.drawRect(QRectF(sheet.left(), sheet.top(), sheet.width(), 3.5 * unit));
+    painter.setBrush(QColor(150, 150, 160));
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col)
+            painter.drawRect(QRectF((2.5 + 3 * col) * unit, (7 + 2.6 * row) * unit, 2 * unit, 1.6 * unit));
+    painter.setBrush(QColor(40, 90, 200));
+    painter.drawRect(QRectF(8.5 * unit, 9.6 * unit, 2 * unit, 1.6 * unit));
+    return image;
+}
 
 QImage MakeEventIcon(uint32_t id)
 {
@@ -231,4 +271,10 @@ void RegisterProgramImages()
     RegisterCursorResource(IDC_HEADER_SIZE_WE, SizeAcross());
     RegisterCursorResource(IDC_HEADER_SIZE_NS, SizeDown());
     RegisterCursorResource(IDC_HEADER_DROP, DropMark());
+    RegisterIconResource(IDI_NAME_SHOWN, ShownMark());
+    // Every window of the program carries its icon.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(MakeProgramIcon(size)));
+    QApplication::setWindowIcon(icon);
 }

@@ -184,6 +184,37 @@ TEST_F(FrameTest, TimerHeartbeatsAndPollsConnectedServers)
     EXPECT_EQ(control->Log(), (std::vector<std::string>{"heartbeat north", "poll north as ''"}));
 }
 
+TEST_F(FrameTest, APollSkippedWhileTheWorkerIsBusyRunsAsSoonAsItIsFree)
+{
+    auto* server = new CProbeServer("north", "127.0.0.1", 1, 60);
+    server->connected = true;
+    app->GetServerEntries().AddTail(std::make_unique<CContactedServer>(server));
+    control->busy = true;
+    // A forced full poll and an events-only one, both while busy: one full
+    // forced poll is owed.
+    app->PollServer(nullptr, true, true, false, false);
+    app->PollServer(nullptr, true, false, true, false);
+    frame->OnTimer(1);
+    EXPECT_TRUE(control->Polls().empty());
+    control->busy = false;
+    frame->OnTimer(1);
+    ASSERT_EQ(control->Polls().size(), 1u);
+    EXPECT_TRUE(control->Polls()[0].force);
+    EXPECT_FALSE(control->Polls()[0].eventsOnly);
+    EXPECT_FALSE(control->Polls()[0].contactsOnly);
+    // Run once only.
+    frame->OnTimer(1);
+    EXPECT_EQ(control->Polls().size(), 1u);
+
+    // One skipped while the connection then drops is not run on its own.
+    control->busy = true;
+    app->PollServer(nullptr, true, false, false, false);
+    server->connected = false;
+    control->busy = false;
+    frame->OnTimer(1);
+    EXPECT_EQ(control->Polls().size(), 1u);
+}
+
 TEST_F(FrameTest, EmbeddedCloseBroadcastsShutdownOnlyInEmbeddedMode)
 {
     struct Listener : CMessageWindow {

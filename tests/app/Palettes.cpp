@@ -8,6 +8,7 @@
 
 #include "app/Palettes.h"
 #include "platform/ui/Images.h"
+#include "res/images/ProgramImages.h"
 #include "settings/Settings.h"
 #include "tests/support/QtApp.h"
 
@@ -69,10 +70,17 @@ TEST(DatePalModelTest, ClickingAGreyedDayMovesToItsMonth)
     // Past December 9999 the click is ignored.
     model.SetMonth(9999, 12);
     EXPECT_FALSE(model.Click(5, 6));
-    // A date in the shown month does not move the palette.
+    // A date in the shown month does not move the palette, but is selected
+    // (the view's Next and Prev move the selection with it).
     model.SetMonth(2024, 5);
     model.SetDate(CDateTime(LocalDayStart(2024, 5, 20)));
     EXPECT_EQ(model.GetMonth(), 5);
+    EXPECT_EQ(model.GetSelectedDay(), 20);
+    model.SetDate(CDateTime(LocalDayStart(2024, 5, 21)));
+    EXPECT_EQ(model.GetSelectedDay(), 21);
+    model.SetDate(CDateTime(LocalDayStart(2024, 6, 2)));
+    EXPECT_EQ(model.GetMonth(), 6);
+    EXPECT_EQ(model.GetSelectedDay(), 2);
 }
 
 TEST(DatePalLayoutTest, CellsFromTheFont)
@@ -217,4 +225,18 @@ TEST(NamesPalTest, ShownNamesCarryTheIconAndOfflineNamesAreItalic)
     EXPECT_EQ(image.pixelColor(shown.left() + 5 + 2, shown.center().y()), QColor(Qt::red));
     EXPECT_NE(image.pixelColor(hidden.left() + 5 + 2, hidden.center().y()), QColor(Qt::red));
     RegisterIconResource(CNamesPal::kShownIcon, QImage());
+}
+
+TEST(NamesPalTest, TheProgramsImagesHoldTheShownMarkAndTheWindowIcon)
+{
+    TestQtApp();
+    RegisterProgramImages();
+    // Without the mark the palette cannot tell shown names from hidden ones.
+    const QImage mark = LoadIconResource(CNamesPal::kShownIcon);
+    ASSERT_FALSE(mark.isNull());
+    EXPECT_EQ(mark.size(), QSize(16, 16));
+    // Windows carry the program's icon, not the toolkit's.
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    const QImage icon = MakeProgramIcon(32);
+    EXPECT_NE(icon.pixelColor(16, 4), icon.pixelColor(16, 14));
 }

@@ -208,7 +208,8 @@ TEST_F(FoundEventsTest, TitlesTotalsAndOrder)
 
     const QSize client(1200, 800);
     EXPECT_EQ(FoundEventsViewSize(10, 16, 1, client, 4, 3, 17), QSize(400, 150));
-    EXPECT_EQ(FoundEventsViewSize(500, 16, 5, client, 4, 3, 17), QSize(500 + 2 * 68 + 20, 17 + 80 + 35 + 25));
+    // The list between the two bands shows every line.
+    EXPECT_EQ(FoundEventsViewSize(500, 16, 5, client, 4, 3, 17), QSize(500 + 2 * 68 + 20, 17 + 80 + 2 * 35 + 4));
     EXPECT_EQ(FoundEventsViewSize(2000, 16, 1000, client, 4, 3, 17), QSize(1192, 400));
     // A main window narrower than the least width keeps the least width.
     EXPECT_EQ(FoundEventsViewSize(10, 16, 1, QSize(300, 200), 4, 3, 17).width(), 400);

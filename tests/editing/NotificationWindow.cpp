@@ -2,6 +2,10 @@
 // notice, its reply, a composed notice, and the texts they carry.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -254,4 +258,33 @@ TEST_F(NotificationWindowTest, ComposedNoticeChecksItsCCAndIsKeptWhileNoServerCa
     EXPECT_EQ(sent.addresses, "a@x.org,,b@y.org");
     EXPECT_EQ(sent.text, "Line one\rLine two");
     EXPECT_EQ(Asked().size(), 2u);
+}
+
+TEST_F(NotificationWindowTest, ANoticeArrivingWhileADialogIsOpenCanBeDismissed)
+{
+    ASSERT_TRUE(Start());
+    IScheduleServer& service = *app->GetScheduleServer();
+    TAutoPtr<CScheduleName> ann, bob;
+    ann.Reset(service.FindOrCreateName("ann", "south", CScheduleName::kKindPerson, false, true));
+    bob.Reset(service.FindOrCreateName("bob", "south", CScheduleName::kKindPerson, false, true));
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(new CScheduleEvent());
+    event->GetInfo().SetTitle("Planning");
+    // A modal dialog of the user's is open (as Preferences would be).
+    QDialog dialog(app->GetMainFrame());
+    dialog.setModal(true);
+    dialog.show();
+    QApplication::processEvents();
+    CNotificationWindows windows(*app);
+    windows.Compose(ann->GetID(), *event, CIDList{ann->GetID(), bob->GetID()}, {}, "", "", kNoticeScheduled,
+                    "Line one");
+    CEventNotify* window = Newest();
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    // A click on its Cancel reaches it: the notice closes.
+    auto* cancel = static_cast<QPushButton*>(window->GetDlgItem(IDC_NOTIFY_LEFT));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(CEventNotify::OpenWindows().empty());
+    EXPECT_TRUE(dialog.isVisible());
 }

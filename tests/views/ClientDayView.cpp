@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "app/MainFrame.h"
+#include "app/NamesList.h"
 #include "app/Palettes.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
@@ -39,6 +40,7 @@ protected:
         if (app && app->GetMainFrame() != nullptr)
             app->GetMainFrame()->CloseFrame();
         Finish();
+        CNamesContainer::SetChooser(nullptr);
         server.Stop();
     }
     // Start-up as ann on "south" with the schedule views installed.
@@ -54,6 +56,11 @@ protected:
         MakeApp();
         InstallViewDocuments(app->GetDocManager());
         InstallScheduleViews(*app);
+        // The names picker of a new window keeps the names it is given.
+        CNamesContainer::SetChooser([](CWnd*, const std::string&, int, const CIDList& included, CIDList& chosen) {
+            chosen = included;
+            return true;
+        });
         return app->InitInstance("");
     }
     CDayView* View()

@@ -196,6 +196,8 @@ void CViewDoc::CVDDateDoc::SetDate(const CDateTime& date)
     m_date = CDateTime(day);
     UpdateAllViews(nullptr, hintReloadAll);
     m_owner.UpdateAllViews(nullptr, hintDateChanged);
+    if (IViewDocHost* host = GetViewDocHost())
+        host->OnDateChanged(*this);
 }
 
 // ---- the document ----------------------------------------------------------------
@@ -391,6 +393,8 @@ bool CViewDoc::OnNewDocument()
         const CIDList mine{me->GetID()};
         m_namesDoc.Add(CIDListAsNamesSource(mine));
         m_namesDoc.SetShown(CIDListAsNamesSource(mine), true);
+        // A new view of one's own schedule is where every view starts.
+        SetModifiedFlag(false);
     }
     IViewDocHost* host = GetViewDocHost();
     if (host != nullptr && host->IsNewDocumentFlagSet()) {

@@ -73,10 +73,7 @@ public:
     }
     bool EditNames(CNamesContainer& names) override
     {
-        // Until the names picker is installed the user's own name stands.
-        if (!CNamesContainer::HasChooser())
-            return true;
-        return names.Edit(nullptr);
+        return names.Edit(CWnd::FromWidget(MainWindow()));
     }
     void ShowNamesPalette() override
     {
@@ -99,6 +96,12 @@ public:
     {
         if (CQuendraApp* app = CQuendraApp::Get())
             app->GetRecentFiles().Add(path);
+    }
+    void OnDateChanged(CDateStepper& date) override
+    {
+        CQuendraApp* app = CQuendraApp::Get();
+        if (CMainFrame* frame = app != nullptr ? app->GetMainFrame() : nullptr)
+            frame->OnDateDocumentChanged(date);
     }
 
 private:

@@ -15,6 +15,7 @@
 #include "model/TimeRange.h"
 
 class CDocManager;
+class CDateStepper;
 class CNamesContainer;
 class CViewDoc;
 class QWidget;
@@ -63,6 +64,9 @@ public:
     // A document was opened from or saved to the path: it goes to the top of
     // the recently used files. Here: nothing.
     virtual void AddToRecentFiles(const std::string& path) { (void)path; }
+    // A view's date moved (Next, Prev, a jump): the date palette follows.
+    // Here: nothing.
+    virtual void OnDateChanged(CDateStepper& date) { (void)date; }
 };
 
 // The wait of IViewDocHost::WaitForServers in the client: the "Waiting For

@@ -1,0 +1,85 @@
+// Times typed into the event dialog's time fields, key by key, as the user
+// types them: the dialog takes the value once it is complete, and never
+// rewrites the field while the user is still typing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QTest>
+
+#include <vector>
+
+#include "editing/EventTimes.h"
+#include "platform/ui/DateTimeCtrl.h"
+#include "tests/editing/support/EditingFixture.h"
+#include "tests/support/TimeUnits.h"
+
+namespace {
+
+class EventTimeTypingTest : public EditingTest {
+protected:
+    EventTimeTypingTest() { Grant(*ann, *ann, kFreeRights); }
+
+    int32_t NewEvent(int64_t start, int64_t end)
+    {
+        CIDList names;
+        names.Add(ann->GetID());
+        return frame->NewEvent(*ann, names, {}, false, start, end, EDM_New, nullptr);
+    }
+    // Selects the whole field, types the text key by key, then leaves the
+    // field with Tab as the user does.
+    static void TypeTime(CEventDlgWnd& window, int id, const QString& text)
+    {
+        auto* picker = window.GetDlgItemAs<CDateTimeCtrl>(id);
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        // A click on the hours selects them.
+        auto* edit = picker->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(6, edit->height() / 2));
+        QApplication::processEvents();
+        ASSERT_EQ(picker->currentSection(), QDateTimeEdit::HourSection);
+        QTest::keyClicks(picker, text);
+        // Leaving the field (the Tab moves the focus on).
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(picker, &out);
+    }
+};
+
+TEST_F(EventTimeTypingTest, TypedEndAndStartTimesAreKeptWhole)
+{
+    struct Step {
+        int id;
+        QString typed;
+    };
+    struct Case {
+        std::vector<Step> steps;
+        int64_t start;  // expected, from the day's start
+        int64_t end;
+    };
+    // The event runs 9:00 to 10:00; the end stays where it is when the start
+    // changes.
+    const Case cases[] = {
+        {{{IDC_EV_END_TIME, "3:45 PM"}}, 9 * kHour, 15 * kHour + 45 * 60},
+        {{{IDC_EV_END_TIME, "4:30 PM"}, {IDC_EV_START_TIME, "1:15 PM"}}, 13 * kHour + 15 * 60, 16 * kHour + 30 * 60},
+        {{{IDC_EV_END_TIME, "11:05 AM"}}, 9 * kHour, 11 * kHour + 5 * 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps.back().typed.toStdString());
+        OnEventDialog([&](CEventDlgWnd& window) {
+            for (const Step& step : c.steps)
+                TypeTime(window, step.id, step.typed);
+            EXPECT_EQ(window.Values().end - window.Values().start, c.end - c.start) << "the duration follows";
+            window.OnOK();
+        });
+        const int32_t id = NewEvent(kMonday9, kMonday9 + kHour);
+        ASSERT_NE(id, 0) << ::testing::PrintToString(Questions());
+        TAutoPtr<CScheduleEvent> stored = Cached(id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->GetInfo().GetStart(), DayOf(kMonday9) + c.start);
+        EXPECT_EQ(stored->GetInfo().GetEnd(), DayOf(kMonday9) + c.end);
+    }
+}
+
+}  // namespace

@@ -2,18 +2,18 @@
 # header of a folder above it. Run as: cmake -DROOT=<source dir> -P CheckLayers.cmake
 #
 # Each rule: the folder, then the folders its files must not include.
-set(windows "app|views|editing|printing|contacts|client")
+set(windows "app|views|editing|printing|contacts")
 set(rules
   "platform:${windows}"
   "model:${windows}|comm"
   "settings:${windows}"
   "cache:${windows}|comm"
   "comm:${windows}"
-  "app:printing|contacts"
-  "views:printing|contacts|client"
-  "editing:printing|contacts|client"
-  "printing:contacts|client"
-  "contacts:client")
+  "app:printing|contacts|app/main"
+  "views:printing|contacts|app/main"
+  "editing:printing|contacts|app/main"
+  "printing:contacts|app/main"
+  "contacts:app/main")
 
 set(failures "")
 foreach(rule IN LISTS rules)

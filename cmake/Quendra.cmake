@@ -50,7 +50,7 @@ endfunction()
 #   application object, its windows and threads), run a process per case.
 #   A folder may add a CMakeLists.txt for programs of its own (fixture servers
 #   and the like); it is included before the tests are made.
-set(QUENDRA_TESTS_CASE_BY_CASE app editing contacts client)
+set(QUENDRA_TESTS_CASE_BY_CASE app app/main editing contacts)
 
 # quendra_discover_suites(<test program>)
 #   After each link, lists the program's suites into a CTest file that the

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/QuendraApp.h"
-#include "client/ClientServices.h"
+#include "app/main/ClientServices.h"
 #include "res/images/ProgramImages.h"
 
 int main(int argc, char** argv)

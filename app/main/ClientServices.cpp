@@ -1,4 +1,4 @@
-#include "client/ClientServices.h"
+#include "app/main/ClientServices.h"
 
 #include <memory>
 

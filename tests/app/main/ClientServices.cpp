@@ -21,7 +21,7 @@
 #include "app/Preferences.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
-#include "client/ClientServices.h"
+#include "app/main/ClientServices.h"
 #include "editing/AlarmListPal.h"
 #include "editing/EventEditors.h"
 #include "editing/NamesPicker.h"

@@ -6,7 +6,9 @@
 #include "platform/Prompt.h"
 #include "platform/ui/PrintJob.h"
 #include "printing/ColumnsView.h"
+#include "printing/PrintShell.h"
 #include "printing/PrintStrings.h"
+#include "printing/ReportPreview.h"
 #include "res/StringTable.h"
 #include "views/ScheduleFrame.h"
 #include "views/ScheduleView.h"
@@ -19,13 +21,64 @@ std::unique_ptr<CPrintingView> CreatePrintingView(const CPrintSettings& settings
     return nullptr;
 }
 
-CPrintingService::CPrintingService() = default;
+namespace {
 
-CPrintingService::~CPrintingService() = default;
+// The sheet's callers start their reports on the service.
+class CServiceReportRunner : public IReportRunner {
+public:
+    explicit CServiceReportRunner(CPrintingService& service) : m_service(service) {}
+    void PrintReport(const PrintSource& source, const CPrintSettings& settings) override
+    {
+        m_service.PrintReport(source, settings);
+    }
+    void PreviewReport(const PrintSource& source, const CPrintSettings& settings, HWND frame) override
+    {
+        m_service.PreviewReport(source, settings, frame);
+    }
+    // The found-events list's printing comes with the Detail List.
+    void PrintFoundEventsReport(const PrintSource&, const CPrintSettings&, const CFoundEventInfoList&) override
+    {
+        AfxMessageBox(LoadStringResource(IDS_PRINT_REPORT_UNAVAILABLE), MB_ICONINFORMATION);
+    }
+    void PreviewFoundEventsReport(const PrintSource&, const CPrintSettings&, const CFoundEventInfoList&,
+                                  HWND) override
+    {
+        AfxMessageBox(LoadStringResource(IDS_PRINT_REPORT_UNAVAILABLE), MB_ICONINFORMATION);
+    }
+
+private:
+    CPrintingService& m_service;
+};
+
+}  // namespace
+
+CPrintingService::CPrintingService() : m_runner(std::make_unique<CServiceReportRunner>(*this)) {}
+
+CPrintingService::~CPrintingService()
+{
+    // Quitting during a preview ends it before its view goes.
+    if (m_preview && m_preview->IsOpen()) {
+        if (CQDPreviewView* open = CQDPreviewView::GetActive())
+            open->ClosePreview();
+    }
+}
+
+bool CPrintingService::IsBusy() const
+{
+    return m_busy || (m_preview && m_preview->IsOpen());
+}
+
+bool CPrintingService::MayReplaceView()
+{
+    if (IsBusy())
+        return false;
+    m_preview.reset();
+    return true;
+}
 
 bool CPrintingService::PrintReport(const PrintSource& source, const CPrintSettings& settings)
 {
-    if (m_busy)
+    if (!MayReplaceView())
         return false;
     std::unique_ptr<CPrintingView> view = CreatePrintingView(settings);
     if (!view) {
@@ -48,47 +101,46 @@ bool CPrintingService::PrintReport(const PrintSource& source, const CPrintSettin
 void CPrintingService::Print(IScheduleFrame* frame)
 {
     auto* schedule = dynamic_cast<CScheduleFrame*>(frame);
-    if (schedule == nullptr || schedule->GetActiveView() == nullptr || m_busy)
+    if (schedule == nullptr || schedule->GetActiveView() == nullptr || IsBusy())
         return;
-    const CScheduleView& view = *schedule->GetActiveView();
-    CViewDoc& document = schedule->GetDocument();
-    PrintSource source;
-    source.FillFromView(view);
-    // Until the print dialog exists the job takes the document's record
-    // with the view's range and codes, and stores nothing back.
-    CPrintSettings working = *document.GetPrintSettings();
-    working.Sanitize();
-    if (working.StartDate.value == 0 || working.EndDate.value == 0)
-        SetRangeFromView(working, view);
-    SetCodesFromView(working, view);
-    const CNamesList& saved = document.GetPrintSettings()->SavedNames;
-    if (!saved.empty())
-        source.Names = saved;
-    if (CreatePrintingView(working) == nullptr) {
-        AfxMessageBox(LoadStringResource(IDS_PRINT_REPORT_UNAVAILABLE), MB_ICONINFORMATION);
-        return;
-    }
-    // The cache should hold what is about to print.
-    int64_t end = working.EndDate.value + (working.EndTime == 0 ? 86400 : working.EndTime);
-    document.PollShownServers(TimeRange(CDateTime(working.StartDate.value + working.StartTime), CDateTime(end)),
-                              source.Names, true, false);
-    m_busy = true;
-    const bool documentLives = document.WaitForShownServers();
-    m_busy = false;
-    if (!documentLives)
-        return;
-    PrintReport(source, working);
+    RunSchedulePrint(*schedule, Runner());
 }
 
-void CPrintingService::PrintPreview(IScheduleFrame*)
+void CPrintingService::PrintPreview(IScheduleFrame* frame)
 {
-    AfxMessageBox(LoadStringResource(IDS_PRINT_PREVIEW_UNAVAILABLE), MB_ICONINFORMATION);
+    Print(frame);
+}
+
+bool CPrintingService::PreviewReport(const PrintSource& source, const CPrintSettings& settings, HWND frame,
+                                     bool reopenDialog)
+{
+    if (!MayReplaceView())
+        return false;
+    std::unique_ptr<CPrintingView> view = CreatePrintingView(settings);
+    if (!view) {
+        AfxMessageBox(LoadStringResource(IDS_PRINT_REPORT_UNAVAILABLE), MB_ICONINFORMATION);
+        return false;
+    }
+    m_view = std::move(view);
+    m_view->ReopenDialogAfterPreview = reopenDialog;
+    m_busy = true;
+    try {
+        m_view->Prepare(source, settings);
+    } catch (...) {
+        m_busy = false;
+        throw;
+    }
+    m_busy = false;
+    m_preview = std::make_unique<CReportPreview>(*m_view, frame, reopenDialog);
+    return m_preview->Start();
 }
 
 void CPrintingService::PrintSetup()
 {
     QPrinter printer(QPrinter::HighResolution);
     PrinterDefaults& defaults = ApplicationPrinterDefaults();
+    // The application's orientation is the one the print sheet last set.
+    defaults.orientation = GetPrintShell().GetDevModeOrientation();
     if (!defaults.printerName.empty())
         printer.setPrinterName(QString::fromStdString(defaults.printerName));
     printer.setPageOrientation(defaults.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -97,6 +149,7 @@ void CPrintingService::PrintSetup()
         return;
     defaults.printerName = printer.printerName().toStdString();
     defaults.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+    GetPrintShell().SetPrinterOrientation(defaults.orientation);
 }
 
 CPrintingInstallation::CPrintingInstallation() : m_previous(SetPrintService(&m_service)) {}

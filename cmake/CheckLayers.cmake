@@ -20,6 +20,9 @@ foreach(rule IN LISTS rules)
   list(GET parts 0 folder)
   list(GET parts 1 above)
   file(GLOB_RECURSE files "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
+  # The program's main (app/main/) puts the upper folders' services into the
+  # client: it is the one place that sees them all.
+  list(FILTER files EXCLUDE REGEX "/app/main/")
   foreach(file IN LISTS files)
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${above})/")
     foreach(line IN LISTS includes)

@@ -13,6 +13,7 @@
 #include "editing/EventEditors.h"
 #include "editing/NotificationWnd.h"
 #include "editing/RecurringPrefsDlg.h"
+#include "printing/PrintingService.h"
 #include "res/images/ProgramImages.h"
 #include "views/ClientViews.h"
 #include "views/framework/ViewDocHost.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv)
     // Schedule windows hold saved view documents.
     InstallViewDocuments(app.GetDocManager());
     InstallScheduleViews(app);
+    // File > Print... and the schedule windows' Print... print the reports.
+    const auto printing = InstallPrinting();
     QObject::connect(&qtApp, &QGuiApplication::commitDataRequest, [&app](QSessionManager&) {
         if (app.GetMainFrame() != nullptr)
             app.GetMainFrame()->OnEndSession(true);

@@ -35,6 +35,14 @@ int64_t DayOf(int64_t moment)
 
 }  // namespace
 
+void NormaliseEndOfDay(CPrintSettings& settings)
+{
+    if (settings.EndTime == 0) {
+        settings.EndDate = CDateTime(settings.EndDate.value - kDay);
+        settings.EndTime = static_cast<int32_t>(kDay);
+    }
+}
+
 PrintClock SetPrintClock(PrintClock clock)
 {
     return std::exchange(ClockSlot(), std::move(clock));
@@ -111,12 +119,8 @@ void CPrintingView::Prepare(const PrintSource& source, const CPrintSettings& set
     Settings = settings;
     // The job's copy may come from a damaged file.
     Settings.Sanitize();
-    // An end of 00:00 is the end of the day before; every report's own Init
-    // reads the time window after this.
-    if (Settings.EndTime == 0) {
-        Settings.EndDate = CDateTime(Settings.EndDate.value - kDay);
-        Settings.EndTime = static_cast<int32_t>(kDay);
-    }
+    // Every report's own Init reads the time window after this.
+    NormaliseEndOfDay(Settings);
     m_footerNameKnown = false;
     Init();
 }
@@ -130,10 +134,7 @@ bool CPrintingView::Print(const PrintSource& source, const CPrintSettings& setti
 void CPrintingView::Init()
 {
     ClearLayout();
-    if (Settings.EndTime == 0) {
-        Settings.EndDate = CDateTime(Settings.EndDate.value - kDay);
-        Settings.EndTime = static_cast<int32_t>(kDay);
-    }
+    NormaliseEndOfDay(Settings);
     TAutoPtr<CScheduleName> me;
     me.Reset(GetMyScheduleName());
     if (!me || Source.Names.empty())

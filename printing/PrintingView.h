@@ -32,6 +32,9 @@ public:
     virtual void ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags, int64_t day) = 0;
 };
 
+// An end of 00:00 is 24:00 of the day before.
+void NormaliseEndOfDay(CPrintSettings& settings);
+
 // Local seconds now; tests pin it.
 using PrintClock = std::function<int64_t()>;
 // Returns the clock set before; an empty clock reads the system's.

@@ -103,6 +103,32 @@ TEST_F(DetailsTest, NoDetailsWithoutAgenda)
     EXPECT_EQ(view.TotalPages, 1);
 }
 
+TEST(DetailsPrivacy, APrivateAgendaTheUserMayNotReadGetsNoPage)
+{
+    CPrintFixture fixture;
+    const int32_t owner = fixture.AddNames(1)[0];
+    fixture.source.Names.clear();
+    fixture.source.Names.AddIfAbsent(fixture.ann);
+    // The user attends, so the event prints; its owner's private events are
+    // hidden from her, so its contents are not hers to read.
+    CScheduleEvent& secret = fixture.AddEventOn("Private talk", 0, 9 * 60, 10 * 60, {fixture.ann, owner});
+    secret.SetOwner(&fixture.events.names.Get(owner));
+    secret.GetInfo().SetPrivate(true);
+    secret.SetAgendaText("salary figures");
+    fixture.app.hidden = {owner};
+    fixture.SetRange(0, 0, 8, 18);
+    fixture.settings.PrintAgenda = 1;
+    CDailyView view;
+    fixture.Begin(view);
+    CScheduleColumnOnPrn* column = view.FindColumn({fixture.day, fixture.ann});
+    ASSERT_NE(column, nullptr);
+    CIDList printed;
+    column->CollectEventIDs(printed);
+    EXPECT_EQ(printed.GetCount(), 1);
+    EXPECT_EQ(view.GetDetails().Events().GetCount(), 0);
+    EXPECT_EQ(view.DetailsPages, 0);
+}
+
 TEST(DetailsValues, DurationListAndDays)
 {
     EXPECT_EQ(FormatDetailsDuration(25 * 3600), "01 hrs. 00 mins.");

@@ -1,0 +1,246 @@
+// The printed reports on a cache of 50,000 events over three years for 200
+// names:
+// - the Daily report of 20 names over 5 days into a 600-dpi PDF writer
+//   (load, begin, every page), beside the raw SQL that reads the same event
+//   rows and their attendees plus a bare QPainter that draws the report's
+//   boxes and texts into as many pages of the same kind of writer (goal:
+//   within 2x);
+// - the agenda pages of one event with a 32,000-character agenda (the agenda
+//   dialog allows 32,767) against one of 3,200 characters (goal: at most
+//   12x).
+// Each figure is the median of several runs of thread CPU time.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <sqlcipher/sqlite3.h>
+
+#include "bench/BenchSupport.h"
+#include "bench/GridScene.h"
+#include "bench/ViewBench.h"
+#include "cache/OLEDBImpl.h"
+#include "model/AutoPtr.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "platform/Messages.h"
+#include "platform/ui/PrintJob.h"
+#include "platform/ui/RecordedPage.h"
+#include "printing/ColumnsView.h"
+#include "printing/DetailsPages.h"
+
+namespace {
+
+constexpr int kCache = 50'000;
+constexpr int kRuns = 5;
+constexpr int kPrintDays = 5;
+constexpr int kDpi = 600;
+
+// What one report page drew: its boxes and the lines of text in them.
+struct PageScene {
+    std::vector<QRect> boxes;
+    std::vector<std::pair<QPoint, QString>> texts;
+};
+
+// The boxes and texts of every report page, from the report's columns as
+// its last page left them.
+std::vector<PageScene> CollectPages(CDailyView& view)
+{
+    std::vector<PageScene> pages;
+    const CRect& page = view.GetPageRect();
+    const int32_t reportPages = view.TotalPages - view.DetailsPages;
+    for (int32_t p = 1; p <= reportPages; ++p) {
+        PageScene scene;
+        const CColumnsView::PageLayout layout = view.GetPageLayout(p);
+        for (int32_t i = 0; i < layout.columns; ++i) {
+            CScheduleColumnOnPrn* column =
+                view.FindColumn({layout.date, view.KeyIndexOf(layout.date, layout.firstColumn + i)});
+            if (column == nullptr)
+                continue;
+            const int32_t left = page.left + view.GetTimeColumnWidth() + i * view.GetColumnWidth();
+            const int32_t top = page.top + page.Height() / 6;
+            for (const auto& [instance, data] : column->GetEvents()) {
+                const auto& dv = static_cast<const CScheduleColumn::EventDV&>(*data);
+                if (dv.stale)
+                    continue;
+                scene.boxes.emplace_back(left + dv.x, top + dv.y, dv.drawer->GetWidth(), dv.drawer->GetHeight());
+                for (const WrappedLine& line : dv.drawer->GetLines())
+                    scene.texts.emplace_back(QPoint(left + dv.x + line.x, top + dv.y + line.y),
+                                             QString::fromStdString(dv.drawer->LineText(line)));
+            }
+        }
+        pages.push_back(std::move(scene));
+    }
+    return pages;
+}
+
+// The bare side: the same boxes and texts, page by page, into a writer.
+void PaintBarePages(const std::vector<PageScene>& pages, const std::string& path)
+{
+    auto writer = MakePdfWriter(path, kDpi);
+    QPainter painter(writer.get());
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11 * kDpi / 100);
+    painter.setFont(font);
+    const int ascent = painter.fontMetrics().ascent();
+    bool first = true;
+    for (const PageScene& scene : pages) {
+        if (!first)
+            writer->newPage();
+        first = false;
+        for (const QRect& box : scene.boxes) {
+            painter.fillRect(box, QColor(192, 192, 192));
+            painter.setPen(Qt::black);
+            painter.drawRect(box);
+        }
+        for (const auto& [at, text] : scene.texts)
+            painter.drawText(at + QPoint(0, ascent), text);
+    }
+}
+
+std::string AgendaText(size_t length)
+{
+    static const char* const kWords[] = {"budget", "review", "of", "the", "quarter's", "numbers,", "and", "next",
+                                         "steps", "for", "R&D", "planning;", "see", "(attached)", "well-known"};
+    std::string text;
+    for (size_t i = 0; text.size() < length; ++i) {
+        text += kWords[i % 15];
+        text += (i % 60 == 59) ? "\n\n" : " ";
+    }
+    text.resize(length);
+    return text;
+}
+
+// Stores an event of the name on the busy day with an agenda; its id.
+int32_t AddAgendaEvent(IScheduleServer& service, int32_t nameID, const std::string& agenda)
+{
+    TAutoPtr<CScheduleName> name;
+    name.Reset(service.GetName(nameID));
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(new CScheduleEvent);
+    event->GetInfo().SetTitle("Agenda " + std::to_string(agenda.size()));
+    event->GetInfo().SetTimes(kBusyDay + 9 * 3600, kBusyDay + 10 * 3600);
+    event->GetInfo().SetRevision(1);
+    event->GetAttendees().Add(nameID);
+    event->SetOwner(name.get());
+    event->SetLastModifiedBy(name.get());
+    event->SetAgendaText(agenda);
+    service.AddEvent(*event);
+    return event->GetID();
+}
+
+// Lays out the agenda pages of one event at 600 dpi; the seconds and pages.
+double LayOutAgenda(IScheduleServer& service, int32_t eventID, int& pages)
+{
+    CViewBenchApp app(&service);
+    CRecordedPage printer(8 * kDpi, 105 * kDpi / 10, kDpi, kDpi);
+    CDC dc(&printer);
+    dc.SetPrinter(true);
+    CRect rect(0, 0, 8 * kDpi, 105 * kDpi / 10);
+    rect.DeflateRect(kDpi / 5, 0);
+    const double start = GridThreadSeconds();
+    CDetailsPages details;
+    details.Add(eventID, kBusyDay);
+    details.Layout(dc, rect);
+    const double seconds = GridThreadSeconds() - start;
+    pages = details.GetPageCount();
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication qt(argc, argv);
+    PrepareBenchWindows();
+    CMessageQueue queue;
+    SetMessageQueue(&queue);
+
+    const std::filesystem::path big = TempFile("reports.db");
+    std::printf("building the cache ...\n");
+    const std::vector<int32_t> ids = BuildCache(big, kCache);
+
+    PrintSource source;
+    for (int32_t id : ids)
+        source.Names.AddIfAbsent(id);
+    CPrintSettings settings;
+    settings.StartDate = CDateTime(kBusyDay);
+    settings.EndDate = CDateTime(kBusyDay + (kPrintDays - 1) * kDay);
+    settings.StartTime = 7 * 3600;
+    settings.EndTime = 19 * 3600;
+
+    const std::string reportPdf = TempFile("daily.pdf").string();
+    const std::string barePdf = TempFile("bare.pdf").string();
+    std::vector<PageScene> scenes;
+    int32_t pages = 0;
+    const double report = MedianSeconds(kRuns, [&] {
+        auto service = OpenViewBenchService(big);
+        CViewBenchApp app(service.get());
+        const double start = GridThreadSeconds();
+        double seconds = 0;
+        {
+            CDailyView view;
+            view.Prepare(source, settings);
+            {
+                auto writer = MakePdfWriter(reportPdf, kDpi);
+                PrintViewToDevice(view, *writer);
+            }
+            seconds = GridThreadSeconds() - start;
+            pages = view.TotalPages;
+            scenes = CollectPages(view);
+        }
+        queue.Pump();
+        return seconds;
+    });
+
+    size_t rows = 0;
+    const double raw = MedianSeconds(kRuns, [&] {
+        CDataSource ds;
+        if (FAILED(ds.Open(big.string(), kKey)))
+            std::abort();
+        const double start = GridThreadSeconds();
+        rows = ReadEventRowsOfNames(ds.Handle(), ids, kBusyDay + settings.StartTime,
+                                    settings.EndDate.value + settings.EndTime);
+        PaintBarePages(scenes, barePdf);
+        return GridThreadSeconds() - start;
+    });
+    size_t boxes = 0;
+    for (const PageScene& scene : scenes)
+        boxes += scene.boxes.size();
+
+    // The agendas: one long, one a tenth of it.
+    int32_t longID = 0;
+    int32_t shortID = 0;
+    {
+        auto service = OpenViewBenchService(big);
+        CViewBenchApp app(service.get());
+        longID = AddAgendaEvent(*service, ids[0], AgendaText(32'000));
+        shortID = AddAgendaEvent(*service, ids[0], AgendaText(3'200));
+    }
+    int longPages = 0;
+    int shortPages = 0;
+    auto service = OpenViewBenchService(big);
+    const double longAgenda = MedianSeconds(kRuns, [&] { return LayOutAgenda(*service, longID, longPages); });
+    const double shortAgenda = MedianSeconds(kRuns, [&] { return LayOutAgenda(*service, shortID, shortPages); });
+
+    std::printf("Daily of %d names over %d days at %d dpi: %d pages, %zu boxes, %zu event rows\n",
+                static_cast<int>(ids.size()), kPrintDays, kDpi, pages, boxes, rows);
+    std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
+    std::printf("Daily report               %8.2f ms   ratio %.2f (goal 2)\n", report * 1e3, report / raw);
+    std::printf("agenda pages, 3,200 chars  %8.2f ms (%d pages)\n", shortAgenda * 1e3, shortPages);
+    std::printf("agenda pages, 32,000 chars %8.2f ms (%d pages)   ratio %.2f (goal 12)\n", longAgenda * 1e3,
+                longPages, longAgenda / shortAgenda);
+    SetMessageQueue(nullptr);
+    std::filesystem::remove_all(big.parent_path());
+    return 0;
+}

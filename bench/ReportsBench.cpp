@@ -8,6 +8,10 @@
 // - the agenda pages of one event with a 32,000-character agenda (the agenda
 //   dialog allows 32,767) against one of 3,200 characters (goal: at most
 //   12x).
+// - the print preview of a 200-page Daily (one name a page, two time parts a
+//   day): the time until its first page shows against laying the same job
+//   out and drawing its first page into a PDF (goal: within 2x); turning to
+//   page 150 must draw one page.
 // Each figure is the median of several runs of thread CPU time.
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +24,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -35,6 +40,8 @@
 #include "platform/ui/RecordedPage.h"
 #include "printing/ColumnsView.h"
 #include "printing/DetailsPages.h"
+#include "printing/PreviewJob.h"
+#include "printing/PreviewView.h"
 
 namespace {
 
@@ -154,6 +161,35 @@ double LayOutAgenda(IScheduleServer& service, int32_t eventID, int& pages)
     return seconds;
 }
 
+// The preview's job, counting the pages it is asked to draw.
+class CCountingPreviewJob : public IPreviewDocument {
+public:
+    explicit CCountingPreviewJob(std::unique_ptr<CJobPreviewDocument> job) : m_job(std::move(job)) {}
+    int GetPageCount() const override { return m_job->GetPageCount(); }
+    QSizeF GetPageSizeInches() const override { return m_job->GetPageSizeInches(); }
+    void DrawPage(int page, QPainter& painter, const QRectF& target) override
+    {
+        drawn.push_back(page);
+        m_job->DrawPage(page, painter, target);
+    }
+    int Recorded() const { return m_job->RecordedPages(); }
+    std::vector<int> drawn;
+
+private:
+    std::unique_ptr<CJobPreviewDocument> m_job;
+};
+
+// Letter inset a quarter inch at the benchmark's resolution.
+std::unique_ptr<QPrinter> BenchPreviewPrinter()
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setResolution(kDpi);
+    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                       QMarginsF(18, 18, 18, 18), QPageLayout::Point));
+    return printer;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -234,6 +270,67 @@ int main(int argc, char** argv)
     const double longAgenda = MedianSeconds(kRuns, [&] { return LayOutAgenda(*service, longID, longPages); });
     const double shortAgenda = MedianSeconds(kRuns, [&] { return LayOutAgenda(*service, shortID, shortPages); });
 
+    // The preview of a 200-page Daily against its first page into a PDF.
+    CPrintSettings paged = settings;
+    paged.NamesPerPage = 1;
+    paged.Increment = 0;  // "10 min.": 07:00 to 19:00 takes two parts a day
+    PrintSource twenty;
+    for (size_t i = 0; i < 20 && i < ids.size(); ++i)
+        twenty.Names.AddIfAbsent(ids[i]);
+    const std::string firstPdf = TempFile("first.pdf").string();
+    int previewPages = 0;
+    const double onePage = MedianSeconds(kRuns, [&] {
+        auto bench = OpenViewBenchService(big);
+        CViewBenchApp app(bench.get());
+        const double start = GridThreadSeconds();
+        double seconds = 0;
+        {
+            CDailyView view;
+            view.Prepare(twenty, paged);
+            auto writer = MakePdfWriter(firstPdf, kDpi);
+            PrintViewToDevice(view, *writer, 1, 1);
+            seconds = GridThreadSeconds() - start;
+        }
+        queue.Pump();
+        return seconds;
+    });
+    size_t drawnAtStart = 0;
+    size_t drawnForPage150 = 0;
+    int recordedAfter150 = 0;
+    const double preview = MedianSeconds(kRuns, [&] {
+        auto bench = OpenViewBenchService(big);
+        CViewBenchApp app(bench.get());
+        const double start = GridThreadSeconds();
+        double seconds = 0;
+        {
+            CDailyView view;
+            view.Prepare(twenty, paged);
+            auto job = std::make_unique<CJobPreviewDocument>(view, BenchPreviewPrinter());
+            if (!job->Begin())
+                std::abort();
+            auto counting = std::make_unique<CCountingPreviewJob>(std::move(job));
+            CCountingPreviewJob* pages = counting.get();
+            CQDPreviewView* shown = StartPrintPreview(std::move(counting), nullptr);
+            if (shown == nullptr)
+                std::abort();
+            shown->resize(850, 1100);
+            const QImage first = shown->grab().toImage();
+            seconds = GridThreadSeconds() - start;
+            previewPages = pages->GetPageCount();
+            drawnAtStart = pages->drawn.size();
+            pages->drawn.clear();
+            for (int turn = 1; turn < 150; ++turn)
+                shown->OnCommand(ID_PREVIEW_NEXT, 0);
+            (void)shown->grab();
+            drawnForPage150 = pages->drawn.size();
+            recordedAfter150 = pages->Recorded();
+            shown->ClosePreview();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        queue.Pump();
+        return seconds;
+    });
+
     std::printf("Daily of %d names over %d days at %d dpi: %d pages, %zu boxes, %zu event rows\n",
                 static_cast<int>(ids.size()), kPrintDays, kDpi, pages, boxes, rows);
     std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
@@ -241,6 +338,11 @@ int main(int argc, char** argv)
     std::printf("agenda pages, 3,200 chars  %8.2f ms (%d pages)\n", shortAgenda * 1e3, shortPages);
     std::printf("agenda pages, 32,000 chars %8.2f ms (%d pages)   ratio %.2f (goal 12)\n", longAgenda * 1e3,
                 longPages, longAgenda / shortAgenda);
+    std::printf("Daily of 20 names, one a page, at %d dpi: %d pages\n", kDpi, previewPages);
+    std::printf("layout + first page to PDF %8.2f ms\n", onePage * 1e3);
+    std::printf("preview, first page shown  %8.2f ms   ratio %.2f (goal 2); pages drawn to show it: %zu; "
+                "to show page 150: %zu (recorded in all: %d)\n",
+                preview * 1e3, preview / onePage, drawnAtStart, drawnForPage150, recordedAfter150);
     SetMessageQueue(nullptr);
     std::filesystem::remove_all(big.parent_path());
     return 0;

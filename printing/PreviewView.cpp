@@ -77,6 +77,8 @@ public:
     std::vector<std::pair<int, QRectF>> Sheets() const
     {
         std::vector<std::pair<int, QRectF>> sheets;
+        if (!m_owner.m_document)
+            return sheets;
         const int count = m_owner.m_document->GetPageCount();
         const QSizeF inches = m_owner.m_document->GetPageSizeInches();
         if (count <= 0 || inches.isEmpty())
@@ -108,7 +110,7 @@ public:
 
     QSizeF ZoomedSize() const
     {
-        const QSizeF inches = m_owner.m_document->GetPageSizeInches();
+        const QSizeF inches = m_owner.m_document ? m_owner.m_document->GetPageSizeInches() : QSizeF();
         const double width = std::max(1.0, (viewport()->width() - 2.0 * kPreviewMargin) * m_owner.m_zoom);
         return {width, inches.isEmpty() ? width : width * inches.height() / inches.width()};
     }
@@ -338,6 +340,8 @@ void CQDPreviewView::ClosePreview()
     if (ActivePreview() == this)
         ActivePreview() = nullptr;
     hide();
+    // The job ends now, while its view surely lives; the window goes later.
+    m_document.reset();
     DestroyWindow();
     deleteLater();
 }

@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "app/ScheduleFrame.h"
+#include "platform/ui/PrintJob.h"
 #include "views/framework/ViewDoc.h"
 
 namespace {
@@ -16,8 +17,11 @@ public:
         CQuendraApp* app = CQuendraApp::Get();
         return app != nullptr ? app->GetDevModeOrientation() : int16_t{1};
     }
+    // The application's orientation and the printer the next job starts
+    // from are kept alike (the print setup writes both through here).
     void SetPrinterOrientation(int16_t orientation) override
     {
+        ApplicationPrinterDefaults().orientation = orientation;
         if (CQuendraApp* app = CQuendraApp::Get())
             app->SetPrinterOrientation(orientation);
     }

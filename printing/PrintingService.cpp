@@ -9,7 +9,9 @@
 #include "platform/ui/PrintJob.h"
 #include "printing/ColumnsView.h"
 #include "printing/DetailListView.h"
+#include "printing/PrintShell.h"
 #include "printing/PrintStrings.h"
+#include "printing/ReportPreview.h"
 #include "res/StringTable.h"
 #include "views/ScheduleFrame.h"
 #include "views/ScheduleView.h"
@@ -38,6 +40,33 @@ private:
     bool& m_busy;
 };
 
+// The sheet's callers start their reports on the service.
+class CServiceReportRunner : public IReportRunner {
+public:
+    explicit CServiceReportRunner(CPrintingService& service) : m_service(service) {}
+    void PrintReport(const PrintSource& source, const CPrintSettings& settings) override
+    {
+        m_service.PrintReport(source, settings);
+    }
+    void PreviewReport(const PrintSource& source, const CPrintSettings& settings, HWND frame) override
+    {
+        m_service.PreviewReport(source, settings, frame);
+    }
+    void PrintFoundEventsReport(const PrintSource& source, const CPrintSettings& settings,
+                                const CFoundEventInfoList& found) override
+    {
+        m_service.PrintFoundEventsReport(source, settings, found);
+    }
+    void PreviewFoundEventsReport(const PrintSource&, const CPrintSettings&, const CFoundEventInfoList&,
+                                  HWND) override
+    {
+        AfxMessageBox(LoadStringResource(IDS_PRINT_REPORT_UNAVAILABLE), MB_ICONINFORMATION);
+    }
+
+private:
+    CPrintingService& m_service;
+};
+
 }  // namespace
 
 std::unique_ptr<CPrintingView> CreatePrintingView(const CPrintSettings& settings)
@@ -49,13 +78,33 @@ std::unique_ptr<CPrintingView> CreatePrintingView(const CPrintSettings& settings
     return nullptr;
 }
 
-CPrintingService::CPrintingService() = default;
+CPrintingService::CPrintingService() : m_runner(std::make_unique<CServiceReportRunner>(*this)) {}
 
-CPrintingService::~CPrintingService() = default;
+CPrintingService::~CPrintingService()
+{
+    // Quitting during a preview ends it before its view goes.
+    if (m_preview && m_preview->IsOpen()) {
+        if (CQDPreviewView* open = CQDPreviewView::GetActive())
+            open->ClosePreview();
+    }
+}
+
+bool CPrintingService::IsBusy() const
+{
+    return m_busy || (m_preview && m_preview->IsOpen());
+}
+
+bool CPrintingService::MayReplaceView()
+{
+    if (IsBusy())
+        return false;
+    m_preview.reset();
+    return true;
+}
 
 bool CPrintingService::RunReport(const CPrintSettings& settings, const std::function<bool(CPrintingView&)>& run)
 {
-    if (m_busy)
+    if (!MayReplaceView())
         return false;
     std::unique_ptr<CPrintingView> view = CreatePrintingView(settings);
     if (!view) {
@@ -91,7 +140,7 @@ void CPrintingService::PrintFoundEvents(const CFoundEventInfoList& found, const 
     auto* app = dynamic_cast<CQuendraApp*>(GetQuendraApp());
     CMainFrame* main = app != nullptr ? app->GetMainFrame() : nullptr;
     auto* frame = main != nullptr ? dynamic_cast<CScheduleFrame*>(main->GetActiveScheduleFrame()) : nullptr;
-    if (frame == nullptr || frame->GetActiveView() == nullptr || m_busy)
+    if (frame == nullptr || frame->GetActiveView() == nullptr || IsBusy())
         return;
     const CScheduleView& view = *frame->GetActiveView();
     PrintSource source;
@@ -102,61 +151,54 @@ void CPrintingService::PrintFoundEvents(const CFoundEventInfoList& found, const 
     SetRangeFromView(settings, view);
     if (settings.EndTime == settings.StartTime)
         settings.EndTime += 3600;
-    // Until the print dialog exists, the job's system print dialog is the
-    // only choice; the record's other choices are the list's own.
     PrintFoundEventsReport(source, settings, found);
 }
 
 void CPrintingService::Print(IScheduleFrame* frame)
 {
     auto* schedule = dynamic_cast<CScheduleFrame*>(frame);
-    if (schedule == nullptr || schedule->GetActiveView() == nullptr || m_busy)
+    if (schedule == nullptr || schedule->GetActiveView() == nullptr || IsBusy())
         return;
-    const CScheduleView& view = *schedule->GetActiveView();
-    CViewDoc& document = schedule->GetDocument();
-    PrintSource source;
-    source.FillFromView(view);
-    // Until the print dialog exists the job takes the document's record
-    // with the view's range and codes, and stores nothing back.
-    CPrintSettings working = *document.GetPrintSettings();
-    working.Sanitize();
-    if (working.StartDate.value == 0 || working.EndDate.value == 0)
-        SetRangeFromView(working, view);
-    SetCodesFromView(working, view);
-    const CNamesList& saved = document.GetPrintSettings()->SavedNames;
-    if (!saved.empty())
-        source.Names = saved;
-    if (CreatePrintingView(working) == nullptr) {
-        AfxMessageBox(LoadStringResource(IDS_PRINT_REPORT_UNAVAILABLE), MB_ICONINFORMATION);
-        return;
-    }
-    // The cache should hold what is about to print.
-    NormaliseEndOfDay(working);
-    document.PollShownServers(TimeRange(CDateTime(working.StartDate.value + working.StartTime),
-                                        CDateTime(working.EndDate.value + working.EndTime)),
-                              source.Names, true, false);
-    bool documentLives = false;
-    {
-        const CBusyScope busy(m_busy);
-        documentLives = document.WaitForShownServers();
-    }
-    if (!documentLives)
-        return;
-    // The print dialog sits over the window it prints (modal: the window
-    // stays while it shows).
+    // The print sheet and the job's dialogs sit over the window they print.
     const CDialogParentScope parent(schedule->window());
-    PrintReport(source, working);
+    RunSchedulePrint(*schedule, Runner());
 }
 
-void CPrintingService::PrintPreview(IScheduleFrame*)
+void CPrintingService::PrintPreview(IScheduleFrame* frame)
 {
-    AfxMessageBox(LoadStringResource(IDS_PRINT_PREVIEW_UNAVAILABLE), MB_ICONINFORMATION);
+    Print(frame);
+}
+
+bool CPrintingService::PreviewReport(const PrintSource& source, const CPrintSettings& settings, HWND frame,
+                                     bool reopenDialog)
+{
+    if (!MayReplaceView())
+        return false;
+    std::unique_ptr<CPrintingView> view = CreatePrintingView(settings);
+    if (!view) {
+        AfxMessageBox(LoadStringResource(IDS_PRINT_REPORT_UNAVAILABLE), MB_ICONINFORMATION);
+        return false;
+    }
+    m_view = std::move(view);
+    m_view->ReopenDialogAfterPreview = reopenDialog;
+    m_busy = true;
+    try {
+        m_view->Prepare(source, settings);
+    } catch (...) {
+        m_busy = false;
+        throw;
+    }
+    m_busy = false;
+    m_preview = std::make_unique<CReportPreview>(*m_view, frame, reopenDialog);
+    return m_preview->Start();
 }
 
 void CPrintingService::PrintSetup()
 {
     QPrinter printer(QPrinter::HighResolution);
     PrinterDefaults& defaults = ApplicationPrinterDefaults();
+    // The application's orientation is the one the print sheet last set.
+    defaults.orientation = GetPrintShell().GetDevModeOrientation();
     if (!defaults.printerName.empty())
         printer.setPrinterName(QString::fromStdString(defaults.printerName));
     printer.setPageOrientation(defaults.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -165,6 +207,7 @@ void CPrintingService::PrintSetup()
         return;
     defaults.printerName = printer.printerName().toStdString();
     defaults.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+    GetPrintShell().SetPrinterOrientation(defaults.orientation);
 }
 
 CPrintingInstallation::CPrintingInstallation() : m_previous(SetPrintService(&m_service)) {}

@@ -9,7 +9,10 @@
 #include <memory>
 
 #include "app/PrintService.h"
+#include "printing/PrintCommand.h"
 #include "printing/PrintingView.h"
+
+class CReportPreview;
 
 // The report of the settings' kind and page size; nullptr for a kind that
 // is not built yet.
@@ -20,8 +23,11 @@ public:
     CPrintingService();
     ~CPrintingService() override;
 
+    // The frame's print sheet, then the report chosen (File > Print and
+    // File > Print Preview alike).
     void Print(IScheduleFrame* frame) override;
     void PrintPreview(IScheduleFrame* frame) override;
+    // The page setup dialog on the application's printer.
     void PrintSetup() override;
     // The found list's Print Report: the list's names with the active
     // schedule view's fonts, the record's range from that view (an hour long
@@ -36,14 +42,27 @@ public:
     bool PrintFoundEventsReport(const PrintSource& source, const CPrintSettings& settings,
                                 const CFoundEventInfoList& found);
 
+    // Makes the report of settings the current printing view and previews
+    // it; frame hears how the preview ended. False when it did not start.
+    bool PreviewReport(const PrintSource& source, const CPrintSettings& settings, HWND frame,
+                       bool reopenDialog = true);
+    // The reports as the print sheet's callers start them.
+    IReportRunner& Runner() { return *m_runner; }
+
     CPrintingView* CurrentPrintingView() const { return m_view.get(); }
-    bool IsBusy() const { return m_busy; }
+    // A job runs or a preview shows the current view.
+    bool IsBusy() const;
 
 private:
     // Makes the report of settings the current printing view and runs it.
     bool RunReport(const CPrintSettings& settings, const std::function<bool(CPrintingView&)>& run);
+    // Whether the current view may be replaced by a new job's.
+    bool MayReplaceView();
 
     std::unique_ptr<CPrintingView> m_view;
+    // Goes before the view it previews.
+    std::unique_ptr<CReportPreview> m_preview;
+    std::unique_ptr<IReportRunner> m_runner;
     bool m_busy = false;
 };
 

@@ -9,6 +9,7 @@
 #include "app/PrintService.h"
 #include "platform/ui/PrintJob.h"
 #include "printing/PrintingService.h"
+#include "tests/printing/PrintSheetScript.h"
 #include "tests/printing/support/PrintFixture.h"
 #include "tests/support/ScriptedPrompt.h"
 
@@ -35,6 +36,7 @@ TEST_F(PrintingServiceTest, TheFramesPrintCommandPrintsTheDaily)
     const auto installation = InstallPrinting();
     ASSERT_EQ(GetPrintService(), &installation->Service());
     CPdfPrintDialog dialog(TempPdfPath("service"), 300);
+    AnswerPrintSheet(IDPRINT);
     GetPrintService()->Print(&*fixture.frame);
     EXPECT_EQ(dialog.answered, 1);
     EXPECT_EQ(PdfPageCount(dialog.path), 1);
@@ -44,8 +46,8 @@ TEST_F(PrintingServiceTest, TheFramesPrintCommandPrintsTheDaily)
     EXPECT_NE(text.find("Review"), std::string::npos);
     EXPECT_NE(text.find("p03"), std::string::npos);
     SavePagePng(PdfPageImage(dialog.path, 1, 100), "service-daily");
-    // The record was only read: the view's range is not stored into it.
-    EXPECT_EQ(fixture.document->GetPrintSettings()->StartDate.value, 0);
+    // The sheet's Print stored the working copy with the view's range.
+    EXPECT_NE(fixture.document->GetPrintSettings()->StartDate.value, 0);
     // The service keeps the job's view for the preview and the print command.
     CPrintingView* first = installation->Service().CurrentPrintingView();
     ASSERT_NE(first, nullptr);
@@ -61,15 +63,18 @@ TEST_F(PrintingServiceTest, OtherKindsPreviewAndCancel)
     const auto installation = InstallPrinting();
     fixture.document->GetPrintSettings()->ReportKind = 2;
     CPdfPrintDialog dialog(TempPdfPath("monthly"), 150);
+    AnswerPrintSheet(IDPRINT);
     GetPrintService()->Print(&*fixture.frame);
     EXPECT_EQ(dialog.answered, 0);
+    AnswerPrintSheet(IDPREVIEW);
     GetPrintService()->PrintPreview(&*fixture.frame);
     ASSERT_EQ(prompt.Questions().size(), 2u);
     EXPECT_EQ(prompt.Questions()[0].text, "Only the Daily report can be printed yet.");
-    EXPECT_EQ(prompt.Questions()[1].text, "Print preview is not available yet.");
+    EXPECT_EQ(prompt.Questions()[1].text, "Only the Daily report can be printed yet.");
 
     fixture.document->GetPrintSettings()->ReportKind = 0;
     dialog.cancel = true;
+    AnswerPrintSheet(IDPRINT);
     GetPrintService()->Print(&*fixture.frame);
     EXPECT_EQ(dialog.answered, 1);
     EXPECT_EQ(PdfPageCount(dialog.path), -1);

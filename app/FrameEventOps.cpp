@@ -314,33 +314,45 @@ void CMainFrame::EditEvent(CScheduleName& acting, CScheduleEvent& event, const C
     const std::string server = ServerOf(acting);
     const bool canEdit = CanEditEventPart(0, event, actingID);
     int scope = presetScope != 0 ? presetScope : kScopeAll;
+    // Contacts dropped on the event are linked pending the dialog's OK; the
+    // event may be the cache's own instance, so any other way out takes the
+    // links back.
+    const auto takeBackPendingContacts = [&event] {
+        for (int32_t id : event.GetAddedContacts())
+            event.GetLinkedContacts().Remove(id);
+        event.GetAddedContacts().clear();
+    };
     if (canEdit) {
         if (event.GetInfo().IsRecurring() && presetScope == 0) {
             scope = AskEditScope(event, occurrence);
-            if (scope == kScopeCancel)
+            if (scope == kScopeCancel) {
+                takeBackPendingContacts();
                 return;
+            }
         }
         RefreshEvent(acting, event);
     }
     std::unique_ptr<CEventDialog> dialog = GetEventEditors().MakeEventDialog(parent != nullptr ? parent : this);
-    if (!dialog)
+    if (!dialog) {
+        takeBackPendingContacts();
         return;
+    }
     dialog->Setup(EDM_Edit, &event, server, OccurrenceScopeOf(scope), !canEdit);
     if (IsSplitScope(scope))
         ShowOccurrence(*dialog, event, occurrence, scope);
     const int result = RunEventDialog(*dialog);
     if (result == IDCANCEL) {
-        for (int32_t id : event.GetAddedContacts())
-            event.GetLinkedContacts().Remove(id);
-        event.GetAddedContacts().clear();
+        takeBackPendingContacts();
         return;
     }
     if (result == kEventDialogDelete) {
         DeleteEvent(acting, event.GetID(), occurrence, scope, false);
         return;
     }
-    if (result != IDOK)
+    if (result != IDOK) {
+        takeBackPendingContacts();
         return;
+    }
     IScheduleServer& service = *m_app.GetScheduleServer();
     if (canEdit && (dialog->changed || forceSave)) {
         TAutoPtr<CScheduleEvent> cached;

@@ -140,7 +140,8 @@ void CDlgAlarm::BuildControls()
         button->setArrowType(arrow);
         button->setFixedSize(16, 11);
         spinColumn->addWidget(button);
-        QObject::connect(button, &QToolButton::clicked, this, [this, delta] { OnLeadSpin(delta); });
+        // A structured binding is no variable a lambda may capture by name.
+        QObject::connect(button, &QToolButton::clicked, this, [this, step = delta] { OnLeadSpin(step); });
     }
     AddControl(IDC_AL_LEAD_SPIN, spin);
     leadRow->addWidget(spin);
@@ -294,9 +295,8 @@ bool CDlgAlarm::OnInitDialog()
     m_exchanging = false;
     FillList(GetDlgItemAs<QListWidget>(IDC_AL_REMIND), remindEntries);
     FillList(GetDlgItemAs<QListWidget>(IDC_AL_AVAILABLE), availableEntries);
-    const CContactedServerList& servers = m_app.GetServerEntries();
-    if (servers.begin() != servers.end() && (*servers.begin())->GetRemoteServer() != nullptr)
-        serverMail = (*servers.begin())->GetRemoteServer()->IsEmailConfigured();
+    if (m_app.GetServerEntries().begin() != m_app.GetServerEntries().end())
+        serverMail = FirstServerSendsMail(m_app);
     GetDlgItemAs<CDateTimeCtrl>(IDC_AL_LEAD_TIME)->setDisplayFormat(QStringLiteral("H'h 'mm'm'"));
     GetDlgItem(IDC_AL_SOUND_FILE)->setEnabled(playSound);
     GetDlgItem(IDC_AL_BROWSE)->setEnabled(playSound);

@@ -3,6 +3,9 @@
 #include <QBoxLayout>
 #include <QPushButton>
 
+#include "app/QuendraApp.h"
+#include "comm/ContactedServer.h"
+#include "comm/RemoteServer.h"
 #include "model/Label.h"
 #include "platform/ui/Dialog.h"
 
@@ -33,4 +36,12 @@ COLORREF LabelListColor(const CLabel& label)
     return 0x02000000u | (static_cast<uint32_t>(label.GetColorBlue() & 0xFF) << 16) |
            (static_cast<uint32_t>(label.GetColorGreen() & 0xFF) << 8) |
            static_cast<uint32_t>(label.GetColorRed() & 0xFF);
+}
+
+bool FirstServerSendsMail(CQuendraApp& app)
+{
+    const CContactedServerList& servers = app.GetServerEntries();
+    if (servers.begin() == servers.end() || (*servers.begin())->GetRemoteServer() == nullptr)
+        return false;
+    return (*servers.begin())->GetRemoteServer()->IsEmailConfigured();
 }

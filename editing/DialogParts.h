@@ -7,6 +7,7 @@
 
 class CDialog;
 class CLabel;
+class CQuendraApp;
 class QBoxLayout;
 
 // The text without blanks, tabs and line ends at either end.
@@ -18,3 +19,7 @@ void AddOkCancelRow(CDialog& dialog, QBoxLayout* column);
 
 // The colour a label list draws a label's entry in.
 COLORREF LabelListColor(const CLabel& label);
+
+// The e-mail flag of the first contacted server's handshake reply; false
+// without a contacted server.
+bool FirstServerSendsMail(CQuendraApp& app);

@@ -216,6 +216,8 @@ void CDlgEvent::OnDateChanged(bool startChanged, int64_t previousStart)
         end = start + kMaxEventDuration;
     duration = end - start;
 
+    // The rule follows the start: the old start's day is cleared (a toggle
+    // would add it to a rule that lacked it) and the new one set.
     if (startChanged && DayOf(previousStart) != startDay) {
         const std::tm before = Fields(previousStart);
         const std::tm after = Fields(start);
@@ -223,13 +225,13 @@ void CDlgEvent::OnDateChanged(bool startChanged, int64_t previousStart)
         const uint32_t newWeek = 1u << ((after.tm_mday - 1) / 7);
         if (recurrence.GetType() == CRecurringInfo::weekly) {
             if (recurrence.GetWeekOfMonthMask() != 31)
-                recurrence.SetWeekOfMonthMask((recurrence.GetWeekOfMonthMask() ^ oldWeek) | newWeek);
-            recurrence.SetWeekdayMask((recurrence.GetWeekdayMask() ^ (1u << before.tm_wday)) | (1u << after.tm_wday));
+                recurrence.SetWeekOfMonthMask((recurrence.GetWeekOfMonthMask() & ~oldWeek) | newWeek);
+            recurrence.SetWeekdayMask((recurrence.GetWeekdayMask() & ~(1u << before.tm_wday)) | (1u << after.tm_wday));
         } else if (recurrence.GetType() == CRecurringInfo::monthly) {
             const uint32_t oldDay = 1u << (before.tm_mday - 1);
             const uint32_t newDay = 1u << (after.tm_mday - 1);
             if (recurrence.GetInterval() < 1) {
-                recurrence.SetDayOfMonthMask((recurrence.GetDayOfMonthMask() ^ oldDay) | newDay);
+                recurrence.SetDayOfMonthMask((recurrence.GetDayOfMonthMask() & ~oldDay) | newDay);
             } else {
                 recurrence.SetDayOfMonthMask(newDay);
                 if (recurrence.GetWeekdayMask() != 0) {

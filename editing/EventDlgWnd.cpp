@@ -472,7 +472,7 @@ bool CEventDlgWnd::OnInitDialog()
                 own.Reset(m_app.GetMyPermissionSlip(*me));
             slip = own.get();
         }
-        if (slip == nullptr || !slip->IsWebAvailable())
+        if (slip == nullptr || !slip->IsWebAvailable() || !FirstServerSendsMail(m_app))
             GetDlgItem(IDC_EV_WEB_AVAILABLE)->setEnabled(false);
     }
 

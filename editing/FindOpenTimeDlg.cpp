@@ -1,5 +1,7 @@
 #include "editing/FindOpenTimeDlg.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -24,6 +26,7 @@
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
 #include "comm/WorkerMessages.h"
+#include "editing/EventTimes.h"
 #include "editing/NamesPicker.h"
 #include "editing/RecurDlg.h"
 #include "model/AutoPtr.h"
@@ -608,13 +611,31 @@ void CFOTDlg::OnRecur()
     }
 }
 
+void CFOTDlg::SetSearchWindow(const CDateTime& from, const CDateTime& to)
+{
+    constexpr int64_t kLastMinute = kSecondsPerDay - 60;
+    const int64_t firstDay = DayOf(from.value);
+    int64_t lastDay = DayOf(to.value);
+    int64_t lastTime = to.value - lastDay;
+    if (lastTime == 0 && to.value > from.value) {
+        lastDay -= kSecondsPerDay;
+        lastTime = kLastMinute;
+    }
+    fromDate = CDateTime(firstDay);
+    toDate = CDateTime(std::max(firstDay, lastDay));
+    const int64_t firstTime = from.value - firstDay;
+    if (firstTime < lastTime) {
+        notBefore = static_cast<int32_t>(firstTime);
+        notAfter = static_cast<int32_t>(lastTime);
+    }
+}
+
 int RunFindOpenTime(CQuendraApp& app, QWidget* parent, const CIDList& names, const CDateTime& from,
                     const CDateTime& to)
 {
     CFOTDlg dialog(app, parent);
     dialog.searchNames = names;
-    dialog.fromDate = from;
-    dialog.toDate = to;
+    dialog.SetSearchWindow(from, to);
     const int result = static_cast<int>(dialog.DoModal());
     if (result != IDOK)
         return result;

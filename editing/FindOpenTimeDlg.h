@@ -62,6 +62,12 @@ public:
     void OnNextAvailableTime(const NextAvailableTimeResult& result, bool ok);
     bool IsSearching() const { return m_searching; }
 
+    // Opens on the days of a view's range and its hours of the day: from
+    // and to split into dates and times of day (a range ending at a
+    // midnight runs its last day to 23:59). A range whose end time of day
+    // is not after its start keeps the default hours.
+    void SetSearchWindow(const CDateTime& from, const CDateTime& to);
+
     // The criteria of the last Find First (process-wide, kept for Find
     // Next) and the last period found (0 and 0 when none).
     static const AvailableTimeQuery& GetCriteria();

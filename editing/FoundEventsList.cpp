@@ -72,11 +72,12 @@ std::string FoundEventsTitle(const std::string& searchText)
     return FormatText(LoadStringResource(18), {suffix});
 }
 
-void InsertFoundEventSorted(CFoundEventInfoList& list, CFoundEventInfo record)
+void SortFoundEvents(CFoundEventInfoList& list)
 {
-    const auto at = std::find_if(list.begin(), list.end(),
-                                 [&](const CFoundEventInfo& other) { return !(other.start.value < record.start.value); });
-    list.insert(at, std::move(record));
+    std::reverse(list.begin(), list.end());
+    std::stable_sort(list.begin(), list.end(), [](const CFoundEventInfo& a, const CFoundEventInfo& b) {
+        return a.start.value < b.start.value;
+    });
 }
 
 std::string FoundEventsTotalText(size_t count, int64_t totalSeconds)
@@ -250,7 +251,8 @@ void CFoundEventList::Fill(HWND owner, CFoundEventInfoList found, const std::str
     m_printSettings.ReportKind = CPrintSettings::kDetailList;
     m_title = title;
     for (CFoundEventInfo& record : found)
-        InsertFoundEventSorted(m_records, std::move(record));
+        m_records.push_back(std::move(record));
+    SortFoundEvents(m_records);
 
     QFont bold = font();
     bold.setBold(true);

@@ -31,9 +31,9 @@ constexpr int IDC_FE_PRINT = 281;
 // The palette's title: "Found events " and, with a search text, the word
 // "with" and the text in double quotes.
 std::string FoundEventsTitle(const std::string& searchText);
-// Inserts the record in front of the first one that does not start earlier
-// (equal starts end up in reverse order of arrival).
-void InsertFoundEventSorted(CFoundEventInfoList& list, CFoundEventInfo record);
+// Orders the records by start, once after the fill; of equal starts the
+// later arrival comes first.
+void SortFoundEvents(CFoundEventInfoList& list);
 // The count line and the total duration as the palette's foot shows them:
 // hours when there are more than 59 minutes, minutes when not 0 (seconds
 // rounded to the nearest minute).

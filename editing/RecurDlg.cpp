@@ -103,12 +103,12 @@ int64_t DefaultRecurrenceStop(int16_t type, int64_t start)
     case CRecurringInfo::daily:
         stop.AddYears(read(idxRecurDailyYears));
         stop.AddMonths(read(idxRecurDailyMonths));
-        stop.AddDays(7 * read(idxRecurDailyWeeks));
+        stop.AddWeeks(read(idxRecurDailyWeeks));
         break;
     case CRecurringInfo::weekly:
         stop.AddYears(read(idxRecurWeeklyYears));
         stop.AddMonths(read(idxRecurWeeklyMonths));
-        stop.AddDays(7 * read(idxRecurWeeklyWeeks));
+        stop.AddWeeks(read(idxRecurWeeklyWeeks));
         break;
     case CRecurringInfo::monthly:
         stop.AddYears(read(idxRecurMonthlyYears));

@@ -59,13 +59,17 @@ bool SameName(const CScheduleName* a, const CScheduleName* b)
 // Reads a name written in full and answers the cache's name for it (found or
 // created). An attendee's cached name takes the streamed mail address when it
 // differs; the owner and the last modifier leave the cached one alone.
-enum class MailAddress { take, keep };
+// lookOnly (outside input such as the clipboard): the cached name or none;
+// nothing is created or changed.
+enum class MailAddress { take, keep, lookOnly };
 
 CScheduleName* ReadLocalName(IQDStream& stream, IScheduleServer& server, MailAddress mail)
 {
     TAutoPtr<CScheduleName> scratch;
     scratch.Reset(new CScheduleName);
     scratch->Read(stream);
+    if (mail == MailAddress::lookOnly)
+        return server.FindOrCreateNameLike(*scratch, false);
     CScheduleName* local = server.FindOrCreateNameLike(*scratch, true);
     if (local == nullptr)
         throw std::runtime_error("a name of the event could not be added to the cache");
@@ -455,7 +459,14 @@ void CScheduleEvent::WriteEx(IQDStream& stream, int32_t mode) const
 
 void CScheduleEvent::Read(IQDStream& stream)
 {
+    ReadEx(stream, false);
+}
+
+void CScheduleEvent::ReadEx(IQDStream& stream, bool outsideInput)
+{
     IScheduleServer& server = TheScheduleServer();
+    const MailAddress attendeeMail = outsideInput ? MailAddress::lookOnly : MailAddress::take;
+    const MailAddress otherMail = outsideInput ? MailAddress::lookOnly : MailAddress::keep;
 
     stream.ReadLong();  // tag
     CScheduleEventInfo info(m_info);
@@ -488,16 +499,19 @@ void CScheduleEvent::Read(IQDStream& stream)
     std::map<int32_t, int16_t> marks;
     for (int32_t i = 0; i < count; ++i) {
         TAutoPtr<CScheduleName> name;
-        name.Reset(ReadLocalName(stream, server, MailAddress::take));
+        name.Reset(ReadLocalName(stream, server, attendeeMail));
+        const bool marked = stream.ReadBool();
+        if (!name)
+            continue;  // outside input: a name the cache lacks is left out
         const int32_t id = name->GetID();
         attendees.Add(id);
-        marks[id] = stream.ReadBool() ? 1 : 0;
+        marks[id] = marked ? 1 : 0;
     }
 
     TAutoPtr<CScheduleName> owner;
-    owner.Reset(ReadLocalName(stream, server, MailAddress::keep));
+    owner.Reset(ReadLocalName(stream, server, otherMail));
     TAutoPtr<CScheduleName> modifier;
-    modifier.Reset(ReadLocalName(stream, server, MailAddress::keep));
+    modifier.Reset(ReadLocalName(stream, server, otherMail));
 
     const int32_t contactCount = stream.ReadLong();
     if (contactCount < 0)

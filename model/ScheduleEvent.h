@@ -196,6 +196,9 @@ public:
 
     // Stream form above. Read throws ArchiveError on damaged input.
     void Read(IQDStream& stream) override;
+    // As Read; outsideInput (the clipboard): the names are only looked up in
+    // the cache, a name it lacks is left out, and no cached name changes.
+    void ReadEx(IQDStream& stream, bool outsideInput);
     void Write(IQDStream& stream) override { WriteEx(stream, WM_Server); }
     void Write(IQDStream& stream) const { WriteEx(stream, WM_Server); }
     void WriteEx(IQDStream& stream, int32_t mode) const;

@@ -380,7 +380,8 @@ CScheduleEvent* CScheduleEvent::FromClipboardData(const IDataObject& data)
     CQDStream stream(&archive);
     TAutoPtr<CScheduleEvent> event;
     event.Reset(new CScheduleEvent);
-    event->Read(stream);
+    // Clipboard bytes are outside input: reading them changes nothing stored.
+    event->ReadEx(stream, true);
 
     event->ClearID();
     CScheduleEventInfo& info = event->GetInfo();

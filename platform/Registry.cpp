@@ -46,11 +46,9 @@ bool AsciiEqualIgnoringCase(const std::string& a, const std::string& b)
            });
 }
 
-// Letter case only, as the registry compares names: one character against one
-// (simple case folding), so "Maße" and "Masse" or "ﬁle" and "file" stay two
-// names. Bytes that are not UTF-8 compare as they are, so that two such names
-// never fold together.
-bool NamesEqual(const std::string& a, const std::string& b)
+}  // namespace
+
+bool RegistryNamesEqual(const std::string& a, const std::string& b)
 {
     if (AsciiEqualIgnoringCase(a, b)) return true;
     if (!IsValidUtf8(a) || !IsValidUtf8(b)) return false;
@@ -63,6 +61,13 @@ bool NamesEqual(const std::string& a, const std::string& b)
         if (x != y && u_foldCase(x, U_FOLD_CASE_DEFAULT) != u_foldCase(y, U_FOLD_CASE_DEFAULT)) return false;
     }
     return i == la && j == lb;
+}
+
+namespace {
+
+bool NamesEqual(const std::string& a, const std::string& b)
+{
+    return RegistryNamesEqual(a, b);
 }
 
 const char* KindText(RegistryKind kind)

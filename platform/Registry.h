@@ -52,6 +52,11 @@ struct RegistryValue {
 
 // Overrides (or, with an empty path, restores) the root folder of a hive.
 void SetRegistryRoot(RegistryHive hive, const std::filesystem::path& folder);
+// Whether two value or key names are one to the registry: letter case only,
+// one character against one (simple case folding), so "Maße" and "Masse"
+// stay two names; bytes that are not UTF-8 compare as they are.
+bool RegistryNamesEqual(const std::string& a, const std::string& b);
+
 std::filesystem::path RegistryRoot(RegistryHive hive);
 // The file that holds a key.
 std::filesystem::path RegistryKeyFile(RegistryHive hive, const std::string& keyPath);

@@ -273,6 +273,8 @@ constexpr StringTableEntry kStrings[] = {
     // The planner: range texts, refusals.
     {282, "Month/24Hr"},
     {284, "days/24Hr"},
+    {285, "Tip!- The Planner view is recommended for multiple names in a week or month view.  Would you like to "
+          "change to this view now?"},
     {302, "Weekdays M-F"},
     {303, "Full Week Su-Sa"},
     {304, "Full Week M-Su"},

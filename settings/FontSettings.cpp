@@ -109,6 +109,8 @@ bool TextToFont(const std::string& name, FontObject& font, const std::string& de
     std::string text = defaultText;
     ReadSettingString(kSection, name, text);
     auto parsed = FontFromText(text);
+    if (parsed && (parsed->lfHeight < -kMaxStoredFontHeight || parsed->lfHeight > kMaxStoredFontHeight))
+        parsed = FontFromText(defaultText);
     if (!parsed) return false;
     font = *parsed;
     return true;

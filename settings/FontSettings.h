@@ -42,6 +42,10 @@ std::string DefaultFontText(int32_t points, DefaultFontFace face);
 // MulDiv(-points, dpi, 72), rounded to the nearest.
 int32_t PointsToHeight(int32_t points, int32_t dpi);
 
+// The largest font height either way a stored font may give; a font of the
+// settings beyond it takes the default.
+inline constexpr int32_t kMaxStoredFontHeight = 1000;
+
 bool TextToFont(const std::string& name, FontObject& font, const std::string& defaultText);
 bool SaveFontSetting(const std::string& name, const FontObject& font);
 // False when the "Fonts" section could not be read or written.

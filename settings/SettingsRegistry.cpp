@@ -7,6 +7,7 @@
 #include "settings/FontSettings.h"
 #include "settings/Settings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -231,8 +232,15 @@ template <typename T>
 bool SettingsTable<T>::LoadList()
 {
     std::lock_guard lock(SettingsLock());
-    if (m_listType)
-        for (const auto& name : ReadSettingsSectionNames(m_section, m_listType)) Add(name);
+    if (m_listType) {
+        for (const auto& name : ReadSettingsSectionNames(m_section, m_listType)) {
+            // The registry's names differ beyond letter case only: a stored
+            // "lastsearch" is the registered "LastSearch", not a new entry.
+            const bool known = std::any_of(m_entries.begin(), m_entries.end(),
+                                           [&name](const auto& entry) { return RegistryNamesEqual(entry.name, name); });
+            if (!known) Add(name);
+        }
+    }
     return Load();
 }
 

@@ -275,6 +275,15 @@ public:
         CMainFrame* main = m_app.GetMainFrame();
         return main != nullptr && main->GetEventEditors().AskNewFindAfterNothingFound();
     }
+    void BringToFront(CScheduleFrame& frame) override
+    {
+        if (CMainFrame* main = m_app.GetMainFrame())
+            main->ActivateScheduleFrame(&frame);
+        if (QWidget* window = frame.GetFrameWindow()) {
+            window->show();
+            window->raise();
+        }
+    }
 
     // ---- frame messages ----
     void OnFindReply(WindowMessage&) override

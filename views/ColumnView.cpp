@@ -443,7 +443,8 @@ void CColumnView::OnInitialUpdate()
     RecalcGrid();
     m_timeBarHead->SetHeight(m_columnsHead->GetHeight());
     FormatHeadingDate();
-    CCommonView::OnInitialUpdate();
+    // The servers are asked once the grid shows the document's dates (the
+    // day and week views' own initial update).
 }
 
 void CColumnView::OnUpdate(CView* sender, int64_t hint, CObject* hintObject)

@@ -449,6 +449,7 @@ void CDayView::OnInitialUpdate()
     CColumnView::OnInitialUpdate();
     m_dayHead->SetShowIcons(data->headerIcons);
     ReloadAll();
+    CCommonView::OnInitialUpdate();
     UpdateNamesIcon();
     if (!m_standIn && document->GetViewKind() != ViewDocData::kindDay) {
         document->SetViewKind(ViewDocData::kindDay);
@@ -593,7 +594,7 @@ void CDayView::OnHeaderTrackEnd(int32_t index, int32_t newSize)
     if (data == nullptr || index < 0 || index >= static_cast<int32_t>(data->nameColumns.size()))
         return;
     data->nameColumns[static_cast<size_t>(index)].width =
-        MulDiv(newSize, 100, std::max(1, ScreenLogPixelsX()));
+        std::max(kMinColumnWidth, MulDiv(newSize, 100, std::max(1, ScreenLogPixelsX())));
     CViewDoc::Hint_columnIndex column(index);
     Broadcast(CViewDoc::hintColumnResized, &column);
 }

@@ -642,6 +642,8 @@ void CFrameCommands::GoToFoundEvent(int32_t eventID, int64_t start)
         return;
     const CScheduleEventInfo& info = event->GetInfo();
     const int64_t end = start + (info.GetEnd() - info.GetStart());
+    if (IFrameCommandHost* host = GetFrameCommandHost())
+        host->BringToFront(m_frame);
     m_frame.SwitchView(ViewDocData::kindDay);
     m_frame.GetDocument().GetViewDateDoc().SetDate(CDateTime(FrameMidnight(start)));
     if (CScheduleView* view = m_frame.GetActiveView())

@@ -121,6 +121,8 @@ public:
     virtual void ShowFoundContacts(const CIDList& contacts) = 0;
     // Nothing was found: a beep and the results dialog; true for "New Find".
     virtual bool AskNewFind() = 0;
+    // Activates the frame's window and brings it in front of the others.
+    virtual void BringToFront(CScheduleFrame& frame) { (void)frame; }
 };
 // The names of the document that its view shows.
 CNamesList FrameShownNames(CViewDoc& document);

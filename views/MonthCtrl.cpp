@@ -223,11 +223,11 @@ std::string ComposeMonthEventText(const CScheduleEvent& event, const EventInstan
             break;
         case 'U':
             always = false;
-            if (!info.GetCustom1().empty()) {
-                text += info.GetCustom1();
-                if (!info.GetCustom2().empty() || i + 1 < codes.size())
-                    text += ":";
-            }
+            // One separator between the two; the one after them is the
+            // loop's, as for every field.
+            text += info.GetCustom1();
+            if (!info.GetCustom1().empty() && !info.GetCustom2().empty())
+                text += ":";
             text += info.GetCustom2();
             break;
         default:
@@ -519,7 +519,9 @@ void CMonthCtrl::SetStartDate(int64_t first)
     for (int32_t i = 0; i < kMonthCells; ++i) {
         CMonthDayData& day = m_days[static_cast<size_t>(i)];
         day.SetDate(first + int64_t{i} * kSecondsPerDay);
-        if (day.GetDayOfMonth() == 1)
+        // A 1st in the first cell starts the shown month: its start decided
+        // the flag already.
+        if (i > 0 && day.GetDayOfMonth() == 1)
             outside = !outside;
         day.flags = static_cast<uint8_t>((i == m_selectedDay ? CMonthDayData::kSelectedDay : 0) |
                                          (outside ? CMonthDayData::kOutsideMonth : 0));

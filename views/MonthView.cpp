@@ -134,7 +134,8 @@ std::string MonthZoomPaneText(bool fit, int32_t a, int32_t b, int32_t clientWidt
     const int64_t c = int64_t{std::min(a, clientWidth)} * std::min(b, clientHeight);
     if (c == 0)
         return {};
-    return std::to_string(int64_t{a} * 100 * b / c) + "%";
+    // a x 100 x b passes 64 bits for the largest sizes.
+    return std::to_string(static_cast<int64_t>(static_cast<long double>(a) * 100 * b / c)) + "%";
 }
 
 int64_t MonthFirstShownDate(int64_t documentDate)

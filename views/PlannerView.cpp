@@ -46,12 +46,6 @@ constexpr uint32_t kPlannerStringMondayWeek = 304;
 constexpr uint32_t kPlannerStringMonth = 282;
 constexpr uint32_t kPlannerStringDays24 = 284;
 
-CMainFrame* PlannerMainFrame()
-{
-    auto* app = dynamic_cast<CQuendraApp*>(GetQuendraApp());
-    return app == nullptr ? nullptr : app->GetMainFrame();
-}
-
 // The current user's person name (identity or user name), one reference.
 CScheduleName* PlannerActingName()
 {
@@ -859,9 +853,7 @@ void CPlannerView::MoveEventToRow(const EventInstance& instance, int64_t startDe
         return;
     TAutoPtr<CScheduleEvent> event;
     event.Reset(service->GetEvent(instance.eventID));
-    TAutoPtr<CScheduleName> me;
-    me.Reset(PlannerActingName());
-    if (!event || !me)
+    if (!event)
         return;
     int32_t removed = 0;
     int32_t added = 0;
@@ -874,9 +866,8 @@ void CPlannerView::MoveEventToRow(const EventInstance& instance, int64_t startDe
     }
     if (startDelta == 0 && endDelta == 0 && added == 0)
         return;
-    if (CMainFrame* main = PlannerMainFrame())
-        main->MoveEvent(*me, *event, CEventOccurance{instance.start, instance.end}, instance.start + startDelta,
-                        instance.end + endDelta, removed, added);
+    // The owner's rights are checked as in the column views.
+    MoveEventSteps(instance, startDelta, endDelta, removed, added);
 }
 
 void CPlannerView::OnGridScrolled(int32_t x, int32_t y)

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
 
 #include "app/MainFrame.h"
+#include "platform/Prompt.h"
+#include "res/StringTable.h"
 #include "settings/Settings.h"
 #include "views/DayView.h"
 #include "views/MonthView.h"
@@ -47,6 +50,14 @@ ViewPlacement PlacementOf(const QRect& frame)
     return placement;
 }
 
+namespace {
+
+constexpr uint32_t kPlannerTipString = 285;
+// One offer of the planner per run, shared by every window.
+bool g_plannerTipOffered = false;
+
+}  // namespace
+
 CScheduleFrame::CScheduleFrame(CViewDoc& document, QWidget* parent) : QWidget(parent), m_document(document)
 {
     CreateHandle("schedule frame");
@@ -54,9 +65,9 @@ CScheduleFrame::CScheduleFrame(CViewDoc& document, QWidget* parent) : QWidget(pa
     SetUpdateHandler(ID_VIEW_DAILY, [this](CCmdUI& ui) { ui.Enable(m_view == nullptr || m_view->GetViewKind() != 1); });
     SetCommandHandler(ID_VIEW_DAILY, [this] { SwitchView(ViewDocData::kindDay); });
     SetUpdateHandler(ID_VIEW_WEEKLY, [this](CCmdUI& ui) { ui.Enable(m_view == nullptr || m_view->GetViewKind() != 2); });
-    SetCommandHandler(ID_VIEW_WEEKLY, [this] { SwitchView(ViewDocData::kindWeek); });
+    SetCommandHandler(ID_VIEW_WEEKLY, [this] { SwitchViewOrPlanner(ViewDocData::kindWeek); });
     SetUpdateHandler(ID_VIEW_MONTHLY, [this](CCmdUI& ui) { ui.Enable(m_view == nullptr || m_view->GetViewKind() != 3); });
-    SetCommandHandler(ID_VIEW_MONTHLY, [this] { SwitchView(ViewDocData::kindMonth); });
+    SetCommandHandler(ID_VIEW_MONTHLY, [this] { SwitchViewOrPlanner(ViewDocData::kindMonth); });
     for (uint32_t id : {ID_VIEW_PLANNER}) {
         SetUpdateHandler(id, [](CCmdUI& ui) { ui.Enable(false); });
         SetCommandHandler(id, [] {});
@@ -138,7 +149,7 @@ CScheduleView* CScheduleFrame::CreateViewOfKind(bool makeVisible)
         if (area.isEmpty())
             area = parentWidget() != nullptr ? parentWidget()->rect() : QRect(0, 0, 1600, 1000);
         m_applied = FitPlacement(m_document.Data().windowPlacement, area, QSize(kMinWidth, kMinHeight));
-        setGeometry(m_applied);
+        PlacedWindow()->setGeometry(m_applied);
         m_view->setGeometry(rect());
     }
     m_placing = false;
@@ -179,9 +190,35 @@ bool CScheduleFrame::OnShownNames()
         host->EditNames(names);
     else
         names.Edit(this);
-    if (host != nullptr && OptionsBoolSettings[idxShowNamesPal] && names.GetCount() > 1)
-        host->ShowNamesPalette();
+    const int32_t kind = m_view != nullptr ? m_view->GetViewKind() : ViewDocData::kindNone;
+    if ((kind == ViewDocData::kindWeek || kind == ViewDocData::kindMonth) && OfferPlanner())
+        SwitchView(ViewDocData::kindPlanner);
+    if (host != nullptr) {
+        if (OptionsBoolSettings[idxShowNamesPal] && names.GetCount() > 1)
+            host->ShowNamesPalette();
+        else
+            host->HideNamesPalette();
+    }
     return true;
+}
+
+void CScheduleFrame::ForgetPlannerTip()
+{
+    g_plannerTipOffered = false;
+}
+
+bool CScheduleFrame::OfferPlanner()
+{
+    if (g_plannerTipOffered || PreferencesBoolSettings[idxFirstRun] == 0 ||
+        m_document.GetViewNamesDoc().GetCount() <= 1)
+        return false;
+    g_plannerTipOffered = true;
+    return AfxMessageBox(LoadStringResource(kPlannerTipString), MB_YESNO | MB_ICONINFORMATION) == IDYES;
+}
+
+void CScheduleFrame::SwitchViewOrPlanner(int32_t kind)
+{
+    SwitchView(OfferPlanner() ? ViewDocData::kindPlanner : kind);
 }
 
 void CScheduleFrame::OnFind(bool fromOtherWindow)
@@ -223,12 +260,36 @@ bool CScheduleFrame::OnCommand(uint32_t id, uint32_t)
     return OnCmdMsg(id, nullptr);
 }
 
+QWidget* CScheduleFrame::PlacedWindow()
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub == nullptr)
+        return this;
+    if (m_watched != sub) {
+        if (m_watched != nullptr)
+            m_watched->removeEventFilter(this);
+        sub->installEventFilter(this);
+        m_watched = sub;
+    }
+    return sub;
+}
+
+bool CScheduleFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watched && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        StorePlacement();
+    return QWidget::eventFilter(watched, event);
+}
+
 void CScheduleFrame::StorePlacement()
 {
-    if (m_detached || m_placing || (m_applied.isValid() && geometry() == m_applied))
+    if (m_detached || m_placing)
+        return;
+    const QRect placed = PlacedWindow()->geometry();
+    if (m_applied.isValid() && placed == m_applied)
         return;
     m_applied = QRect();
-    const ViewPlacement placement = PlacementOf(geometry());
+    const ViewPlacement placement = PlacementOf(placed);
     WindowPlacementBytes bytes{};
     for (size_t field = 0; field < placement.fields.size(); ++field) {
         const uint32_t value = static_cast<uint32_t>(placement.fields[field]);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -55,9 +56,13 @@ public:
     CViewDoc& GetDocument() const { return m_document; }
 
     // The Shown Names command: the names' servers are polled and waited
-    // for, the user edits the names, and the names palette shows when it
-    // lists more than one name. False when the document went meanwhile.
+    // for, the user edits the names, the planner may be offered, and the
+    // names palette shows when it lists more than one name (else it hides).
+    // False when the document went meanwhile.
     bool OnShownNames();
+    // On the first run the planner is offered once per process for several
+    // names in a week or month; this forgets that it was (a new run).
+    static void ForgetPlannerTip();
 
     // Whether the frame can show a view of the kind now.
     static bool IsKindAvailable(int32_t kind);
@@ -84,6 +89,8 @@ public:
     void DetachDocument();
 
 protected:
+    // The sub-window's moves and resizes are the window's.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // A double click on the frame's own area edits the selected event.
@@ -93,12 +100,20 @@ private:
     std::unique_ptr<CScheduleView> MakeView(int32_t kind);
     void InstallView(std::unique_ptr<CScheduleView> view);
     void RemoveView();
+    // The window whose place the document keeps: the sub-window of the
+    // document area holding the frame, else the frame itself.
+    QWidget* PlacedWindow();
+    // Offers the planner for several names (string 285) when the first run
+    // has not offered it yet; true when the user takes it.
+    bool OfferPlanner();
+    void SwitchViewOrPlanner(int32_t kind);
 
     CViewDoc& m_document;
     CFrameCommands m_commands{*this};
     CScheduleView* m_view = nullptr;
     bool m_placing = false;
     bool m_detached = false;
+    QPointer<QObject> m_watched;
     // The rectangle the stored placement was fitted to: showing the frame
     // there is no change of the document.
     QRect m_applied;

@@ -467,6 +467,7 @@ void CWeekView::OnInitialUpdate()
     m_weekHead->m_headerIcons = data->headerIcons;
     m_weekHead->SetShowIcons(data->headerIcons);
     ReloadAll();
+    CCommonView::OnInitialUpdate();
     SetUpWeekHeader(GetDocumentDate().value);
     SelectHeaderItem();
     UpdateNamesIcon();

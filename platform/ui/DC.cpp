@@ -724,20 +724,26 @@ QFont CDC::MakeQFont() const
         font.setFamily(QStringLiteral("Liberation Sans"));
     font.setStyleStrategy(QFont::PreferMatch);
     font.setHintingPreference(QFont::PreferFullHinting);
+    // Any height is drawn: beyond the bound negating or scaling it would wrap,
+    // and the font engine's metrics of larger pixel sizes overflow.
+    constexpr int32_t kMaxDrawnHeight = 0x7FFF;
+    constexpr int kMaxPixelSize = 4096;
+    const int32_t height = std::clamp(lf.lfHeight, -kMaxDrawnHeight, kMaxDrawnHeight);
     int pixels = 0;
-    if (lf.lfHeight < 0) {
-        pixels = ScaleY(-lf.lfHeight);  // the character height
-    } else if (lf.lfHeight > 0) {
+    if (height < 0) {
+        pixels = ScaleY(-height);  // the character height
+    } else if (height > 0) {
         // The cell height: scale the em so that ascent plus descent fit it.
-        const int cell = ScaleY(lf.lfHeight);
+        const int64_t cell = ScaleY(height);
         QFont probe = font;
         probe.setPixelSize(100);
         const QFontMetrics metrics(probe);
-        pixels = std::max(1, cell * 100 / std::max(1, metrics.ascent() + metrics.descent()));
+        pixels = static_cast<int>(
+            std::clamp<int64_t>(cell * 100 / std::max(1, metrics.ascent() + metrics.descent()), 1, kMaxPixelSize));
     } else {
         pixels = ScaleY(-DefaultGuiFont().lfHeight);
     }
-    font.setPixelSize(std::max(1, pixels));
+    font.setPixelSize(std::clamp(pixels, 1, kMaxPixelSize));
     if (lf.lfWeight > 0)
         font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight, 1, 1000)));
     font.setItalic(lf.lfItalic != 0);

@@ -196,6 +196,24 @@ TEST_F(FrameEventTest, EditingAnOccurrenceWithoutNamesCutsItOutOfTheSeries)
     EXPECT_EQ(north->sent, std::vector<std::string>{"update " + series->GetInfo().GetUniqueID()});
 }
 
+TEST_F(FrameEventTest, CancellingTheOccurrenceQuestionTakesBackADroppedContact)
+{
+    TAutoPtr<CScheduleEvent> series = Stored("Daily", kMonday9, kMonday9 + 3600, CRecurringInfo::daily,
+                                             kMonday9 + 4 * kDay);
+    // The views link the dropped contact on the cache's instance, pending.
+    TAutoPtr<CScheduleEvent> shared;
+    shared.Reset(service->GetEvent(series->GetID()));
+    shared->GetLinkedContacts().Add(601);
+    shared->GetAddedContacts().Add(601);
+    editors->scopes.clear();  // the question is cancelled
+    frame->EditEvent(*ann, *shared, {kMonday9 + kDay, kMonday9 + kDay + 3600}, true, 0, nullptr);
+    EXPECT_TRUE(editors->shown.empty());
+    EXPECT_FALSE(shared->HasContact(601));
+    EXPECT_TRUE(shared->GetAddedContacts().empty());
+    EXPECT_FALSE(Cached(series->GetID())->HasContact(601));
+    EXPECT_TRUE(north->sent.empty());
+}
+
 TEST_F(FrameEventTest, DeletingNeedsTheRightAndAsksWhatToDelete)
 {
     TAutoPtr<CScheduleEvent> owned = Stored("Bob's", kMonday9, kMonday9 + 3600);

@@ -74,6 +74,21 @@ TEST_F(EventDialogTest, NewEventIsCreatedWithTheTypedValuesAndSent)
     EXPECT_EQ(north->sent[0], "create " + stored->GetInfo().GetUniqueID());
 }
 
+// "Web Available" needs the right and the first server's e-mail flag.
+TEST_F(EventDialogTest, WebAvailableFollowsTheFirstServersMailFlag)
+{
+    for (const bool mail : {false, true}) {
+        north->SetEmailConfigured(mail);
+        bool enabled = !mail;
+        OnEventDialog([&](CEventDlgWnd& window) {
+            enabled = window.GetDlgItem(IDC_EV_WEB_AVAILABLE)->isEnabled();
+            window.OnCancel();
+        });
+        NewEvent(kMonday9, kMonday9 + kHour);
+        EXPECT_EQ(enabled, mail);
+    }
+}
+
 TEST_F(EventDialogTest, CustomFieldLabelsComeFromTheServersEventFields)
 {
     // A contact field of the same number must not label the event's field.

@@ -52,6 +52,29 @@ TEST_F(EventValuesTest, DateChangesKeepTheEndAfterTheStartAndMoveTheRuleDay)
     EXPECT_EQ(values.recurrence.GetDayOfMonthMask(), (1u << 12) | (1u << 19));
 }
 
+// A rule that lacks the old start's day never gains it: the old bit is
+// cleared, never toggled.
+TEST_F(EventValuesTest, AStartMovedOffADayTheRuleLacksAddsNoDay)
+{
+    // Weekly on Tuesdays of the third week; the start moves from Monday 2
+    // March to Thursday 5 March (both in the first week).
+    values.recurrence.SetType(CRecurringInfo::weekly);
+    values.recurrence.SetWeekdayMask(1u << 2);
+    values.recurrence.SetWeekOfMonthMask(1u << 2);
+    values.start = kMonday9 + 3 * kDay;
+    values.OnDateChanged(true, kMonday9);
+    EXPECT_EQ(values.recurrence.GetWeekdayMask(), (1u << 2) | (1u << 4));
+    EXPECT_EQ(values.recurrence.GetWeekOfMonthMask(), (1u << 2) | (1u << 0));
+
+    // Monthly on the 20th; the start moves from the 2nd to the 5th.
+    values.recurrence.SetType(CRecurringInfo::monthly);
+    values.recurrence.SetInterval(0);
+    values.recurrence.SetDayOfMonthMask(1u << 19);
+    values.start = kMonday9 + 3 * kDay;
+    values.OnDateChanged(true, kMonday9);
+    EXPECT_EQ(values.recurrence.GetDayOfMonthMask(), (1u << 19) | (1u << 4));
+}
+
 TEST_F(EventValuesTest, DurationStaysWithinFiveMinutesAndTheStoredLimit)
 {
     struct Case {

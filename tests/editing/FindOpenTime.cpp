@@ -114,6 +114,41 @@ TEST_F(FindOpenTimeTest, FoundPeriodTicksTheAvailableNamesAndEndsWithNewEvent)
     EXPECT_EQ(server.RequestsFor(kFindOpenTimeCommand).size(), 1u);
 }
 
+// A view shown from 8:00 to 20:00 over a week: the dialog opens on its days
+// and its day hours, and searches just that.
+TEST_F(FindOpenTimeTest, TheDialogOpensOnTheViewsDaysAndDayHours)
+{
+    server.SetNextTimeReply(Period(kFotFirstStart));
+    int64_t searchedFrom = 0;
+    int64_t searchedUntil = 0;
+    WhenShown<CFOTDlg>([&](CFOTDlg& d) {
+        EXPECT_EQ(d.fromDate.value, kFotWednesday);
+        EXPECT_EQ(d.toDate.value, kFotWednesday + 6 * 86400);
+        EXPECT_EQ(d.notBefore, 8 * 3600);
+        EXPECT_EQ(d.notAfter, 20 * 3600);
+        Click(d, IDC_FOT_FIND_FIRST);
+        searchedFrom = CFOTDlg::GetCriteria().from;
+        searchedUntil = CFOTDlg::GetCriteria().until;
+        WaitForAnswer(d);
+        Click(d, IDCANCEL);
+    });
+    EXPECT_EQ(RunFindOpenTime(*app, nullptr, {ann->GetID()}, CDateTime(kFotWednesday + 8 * 3600),
+                              CDateTime(kFotWednesday + 6 * 86400 + 20 * 3600)),
+              IDCANCEL);
+    EXPECT_EQ(searchedFrom, kFotWednesday + 8 * 3600);
+    EXPECT_EQ(searchedUntil, kFotWednesday + 6 * 86400 + 20 * 3600);
+
+    // A view of whole days ends at a midnight: the last day runs to its end.
+    WhenShown<CFOTDlg>([&](CFOTDlg& d) {
+        EXPECT_EQ(d.fromDate.value, kFotWednesday);
+        EXPECT_EQ(d.toDate.value, kFotWednesday);
+        EXPECT_EQ(d.notBefore, 0);
+        EXPECT_EQ(d.notAfter, 86400 - 60);
+        Click(d, IDCANCEL);
+    });
+    RunFindOpenTime(*app, nullptr, {ann->GetID()}, CDateTime(kFotWednesday), CDateTime(kFotWednesday + 86400));
+}
+
 TEST_F(FindOpenTimeTest, LateAnswerToAnEarlierSearchIsNotShownAsTheNewOne)
 {
     server.SetNextTimeReply(Period(kFotFirstStart));

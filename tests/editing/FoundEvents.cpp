@@ -2,6 +2,8 @@
 // frame, and the tab-separated export with its file handling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -200,11 +202,22 @@ TEST_F(FoundEventsTest, TitlesTotalsAndOrder)
 
     CFoundEventInfoList list;
     for (auto [id, start] : {std::pair{"a", 50}, std::pair{"b", 10}, std::pair{"c", 50}, std::pair{"d", 30}})
-        InsertFoundEventSorted(list, CFoundEventInfo{id, id, CDateTime(int64_t{start}), 0});
+        list.push_back(CFoundEventInfo{id, id, CDateTime(int64_t{start}), 0});
+    SortFoundEvents(list);
     std::string order;
     for (const auto& record : list)
         order += record.uniqueID;
     EXPECT_EQ(order, "bdca");  // equal starts: the later arrival first
+    // Sorted once after the fill: many records take no time worth noting.
+    CFoundEventInfoList many;
+    for (int32_t i = 0; i < 200000; ++i)
+        many.push_back(CFoundEventInfo{"u", "t", CDateTime(int64_t{(i * 7919) % 100000}), 0});
+    const auto before = std::chrono::steady_clock::now();
+    SortFoundEvents(many);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_TRUE(std::is_sorted(many.begin(), many.end(), [](const CFoundEventInfo& a, const CFoundEventInfo& b) {
+        return a.start.value < b.start.value;
+    }));
 
     const QSize client(1200, 800);
     EXPECT_EQ(FoundEventsViewSize(10, 16, 1, client, 4, 3, 17), QSize(400, 150));

@@ -20,6 +20,7 @@
 #include "model/DateTime.h"
 #include "platform/ui/MessageQueue.h"
 #include "res/StringTable.h"
+#include "settings/Settings.h"
 #include "tests/editing/support/EditingFixture.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -199,6 +200,19 @@ TEST(RecurrenceSheetTest, PageChoicesSaveTheRulesTheUserExpects)
             EXPECT_EQ(Days(Occurrences(rule, c.start, c.expected.size())), c.expected) << c.what;
         }
     }
+}
+
+// The weeks come from the settings file: a count whose days pass 32 bits
+// must not wrap to a stop before the plain one-year stop.
+TEST(RecurrenceSheetTest, AHugeWeeksSettingDoesNotWrapTheDefaultStop)
+{
+    const int32_t saved = OptionsDwordSettings.Read(idxRecurWeeklyWeeks);
+    OptionsDwordSettings.Write(idxRecurWeeklyWeeks, 0);
+    const int64_t oneYear = DefaultRecurrenceStop(CRecurringInfo::weekly, kStart);
+    ASSERT_GT(oneYear, kStart);
+    OptionsDwordSettings.Write(idxRecurWeeklyWeeks, 613566756);  // 7 x that is 2^32 - 4
+    EXPECT_GE(DefaultRecurrenceStop(CRecurringInfo::weekly, kStart), oneYear);
+    OptionsDwordSettings.Write(idxRecurWeeklyWeeks, saved);
 }
 
 TEST(RecurrenceSheetTest, UntouchedOrUnchangedSheetsCancel)

@@ -1,7 +1,7 @@
 #include "model/RecurringInfo.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -904,11 +904,20 @@ TEST(RecurrenceStream, WritesAndReadsTheFixture)
     CRecurringInfo rule = FixtureRule();
     EXPECT_EQ(Written(rule), kFixture);
 
+    // The read sorts the exception dates once, so that no expansion sorts
+    // them again: the fixture's 1, -2 come back as -2, 1.
     CRecurringInfo read;
     read.AddExceptionDate(99);  // emptied by the read
     ReadFrom(read, kFixture);
-    EXPECT_TRUE(read == rule);
-    EXPECT_EQ(Written(read), kFixture);
+    CRecurringInfo sorted = rule;
+    sorted.GetExceptionDates() = {-2, 1};
+    EXPECT_TRUE(read == sorted);
+    ByteVector sortedBytes = kFixture;
+    const size_t first = sortedBytes.size() - 7 - 16;  // the two dates before the zone id
+    std::rotate(sortedBytes.begin() + static_cast<std::ptrdiff_t>(first),
+                sortedBytes.begin() + static_cast<std::ptrdiff_t>(first + 8),
+                sortedBytes.begin() + static_cast<std::ptrdiff_t>(first + 16));
+    EXPECT_EQ(Written(read), sortedBytes);
 }
 
 TEST(RecurrenceStream, TypeKeepsTheLow16Bits)

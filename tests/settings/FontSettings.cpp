@@ -138,6 +138,25 @@ TEST_F(FontSettingsTest, StoredFontsLoadAndBadOnesFallBackToTheSystemFont)
     EXPECT_EQ(text, FontToText(StockSystemFont()));
 }
 
+// Heights beyond 1000 either way are no font of a schedule: the default
+// stands, and the scaled copies stay in range.
+TEST_F(FontSettingsTest, HeightsBeyondTheBoundTakeTheDefault)
+{
+    SetScreenLogPixels(96, 96);
+    WriteSection("Fonts", kRegistryFileHeader +
+                              "sz\tEvents\t2147483648,0,0,0,400,0,0,0,0,3,2,1,34,Verdana\n"
+                              "sz\tWeeklyEvents\t2147483647,0,0,0,400,0,0,0,0,3,2,1,34,Verdana\n"
+                              "sz\tHeaders\t-1001,0,0,0,700,0,0,0,0,3,2,1,34,Arial\n"
+                              "sz\tMonthlyEvents\t1000,0,0,0,400,0,0,0,0,3,2,1,34,Arial\n");
+    EXPECT_TRUE(LoadFontSettings());
+    EXPECT_EQ(FontToText(*EventsFont), "-13,0,0,0,400,0,0,0,0,3,2,1,34,Arial");
+    EXPECT_EQ(FontToText(*WeeklyEventsFont), "-13,0,0,0,400,0,0,0,0,3,2,1,34,Arial");
+    EXPECT_EQ(FontToText(*HeadersFont), "-13,0,0,0,700,0,0,0,0,3,2,1,34,Arial");
+    EXPECT_EQ(MonthlyEventsFont->lfHeight, 1000);
+    EXPECT_EQ(ScaledEventsFont->lfHeight, 14);
+    EXPECT_EQ(ScaledWeeklyEventsFont->lfHeight, 14);
+}
+
 TEST_F(FontSettingsTest, FailedSaveKeepsFontsChanged)
 {
     EXPECT_TRUE(LoadFontSettings());

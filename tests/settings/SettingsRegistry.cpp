@@ -267,6 +267,25 @@ TEST_F(SettingsRegistryTest, ListNamesThatDifferBeyondLetterCaseAreKeptApart)
     EXPECT_EQ(loaded.ListNames(), guests.ListNames());
 }
 
+// The registry takes "lastsearch" for "LastSearch": so does the list, or the
+// value would be read as a second entry and lost on the next save.
+TEST_F(SettingsRegistryTest, ListNamesDifferingOnlyInLetterCaseAreOneEntry)
+{
+    WriteSection("Find", kRegistryFileHeader + "sz\tlastsearch\tbeach\nsz\tStreet\tdune\n");
+    StringSettingsTable find{"Find", SettingsKind::String, SettingsSaveForm::All, "STRING"};
+    const int32_t last = find.AddWithDefault("", "LastSearch");
+    EXPECT_TRUE(find.LoadList());
+    EXPECT_EQ(find.Count(), 2);
+    EXPECT_EQ(find[last], "beach");
+    find.Write(last, "sand");
+    EXPECT_TRUE(find.Save());
+    StringSettingsTable again{"Find", SettingsKind::String, SettingsSaveForm::All, "STRING"};
+    const int32_t reread = again.AddWithDefault("", "LastSearch");
+    EXPECT_TRUE(again.LoadList());
+    EXPECT_EQ(again[reread], "sand");
+    EXPECT_EQ(again.Count(), 2);
+}
+
 TEST_F(SettingsRegistryTest, SectionNamesAndDeletionByTypeName)
 {
     WriteSection("Find", kRegistryFileHeader + "dword\tNotes\t1\nsz\tSearch0\ta\nsz\tSearch1\tb\ndword\tDescription\t0\n");

@@ -21,6 +21,7 @@
 #include "views/ClientViews.h"
 #include "views/DayView.h"
 #include "views/ScheduleFrame.h"
+#include "views/framework/ViewDoc.h"
 #include "views/framework/ViewDocHost.h"
 
 namespace {
@@ -171,6 +172,41 @@ TEST_F(ClientDayViewTest, TheFirstWindowShowsTodaysEventsFromTheServerAndFollows
         EXPECT_FALSE(main->GetNamesPaletteFrame()->isVisible());
     }
     SaveScreenshot(app->GetMainFrame()->grab().toImage(), "client-dayview");
+}
+
+// The window's place is its sub-window's in the document area: moving or
+// resizing it marks the document modified and stores it.
+// Its own suite: each suite runs in a process of its own with one client.
+class ClientWindowPlacementTest : public ClientDayViewTest {};
+
+TEST_F(ClientWindowPlacementTest, AMovedOrResizedWindowIsStored)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(PumpUntil([&] { return View() != nullptr; })) << "start-up opened no schedule window";
+    app->GetMainFrame()->resize(1100, 760);
+    Pump();
+    auto* frame = dynamic_cast<CScheduleFrame*>(app->GetMainFrame()->GetActiveScheduleFrame());
+    ASSERT_NE(frame, nullptr);
+    CViewDoc& document = frame->GetDocument();
+    const std::string path = (root / "placed.qds").string();
+    ASSERT_TRUE(document.DoSave(path));
+    ASSERT_FALSE(document.IsModified());
+    const QRect placed(40, 30, 600, 420);
+    frame->GetFrameWindow()->setGeometry(placed);
+    Pump();
+    EXPECT_TRUE(document.IsModified());
+    const ViewPlacement stored = document.Data().windowPlacement;
+    EXPECT_EQ(QRect(stored[ViewPlacement::left], stored[ViewPlacement::top],
+                    stored[ViewPlacement::right] - stored[ViewPlacement::left],
+                    stored[ViewPlacement::bottom] - stored[ViewPlacement::top]),
+              placed);
+    // A resize alone is stored too.
+    document.SetModifiedFlag(false);
+    frame->GetFrameWindow()->resize(640, 400);
+    Pump();
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(document.Data().windowPlacement[ViewPlacement::right], 40 + 640);
+    document.SetModifiedFlag(false);
 }
 
 }  // namespace

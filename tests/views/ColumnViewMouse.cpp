@@ -26,6 +26,8 @@
 #include "tests/support/ScheduleObjects.h"
 #include "tests/views/support/DayFixture.h"
 #include "views/DayView.h"
+#include "views/PlannerView.h"
+#include "views/framework/MultiRowCtrl.h"
 #include "views/framework/DrawHelpers.h"
 #include "views/framework/ViewDoc.h"
 
@@ -226,6 +228,43 @@ COleDataSource ColumnViewLinkData(int32_t contactID, size_t keep = 4)
 }
 
 // Each suite of a started client runs in a process of its own.
+// The planner's moves take the same rights checks as the column views'.
+// Its own suite: each suite runs in a process of its own with one client.
+class PlannerMoveRightsTest : public ColumnViewMouseFixture {};
+
+TEST_F(PlannerMoveRightsTest, PlannerMovesNeedTheOwnersTimeRight)
+{
+    const int32_t bobs = Store("Bob's", day + 11 * kMouseHour, day + 12 * kMouseHour, {ann->GetID(), bob->GetID()});
+    TAutoPtr<CScheduleEvent> owned = Cached(bobs);
+    owned->SetOwner(bob.get());
+    service->UpdateEvent(*owned);
+    Grant(*bob, *ann, 0x3FFFFFFFu & ~static_cast<uint32_t>(RIGHT_EditEventTime));
+    north->connected = false;
+    document = std::make_unique<CViewDoc>();
+    document->SetViewKind(ViewDocData::kindPlanner);
+    CIDList ids{ann->GetID(), bob->GetID()};
+    document->GetViewNamesDoc().Add(CIDListAsNamesSource(ids));
+    document->GetViewDateDoc().SetDate(CDateTime(day));
+    auto planner = std::make_unique<CPlannerView>();
+    planner->resize(900, 500);
+    document->AddView(planner.get());
+    planner->OnInitialUpdate();
+    Pump();
+    EventInstance instance;
+    instance.eventID = bobs;
+    instance.start = day + 11 * kMouseHour;
+    instance.end = day + 12 * kMouseHour;
+    planner->MoveEventToRow(instance, kMouseHour, kMouseHour, 0, 0);
+    Pump();
+    EXPECT_EQ(Cached(bobs)->GetInfo().GetStart(), day + 11 * kMouseHour);
+    // With the right the same move goes through.
+    Grant(*bob, *ann, 0x3FFFFFFFu);
+    planner->MoveEventToRow(instance, kMouseHour, kMouseHour, 0, 0);
+    Pump();
+    EXPECT_EQ(Cached(bobs)->GetInfo().GetStart(), day + 12 * kMouseHour);
+    document->RemoveView(planner.get());
+}
+
 class ColumnViewOpenTest : public ColumnViewMouseFixture {};
 class ColumnViewDropTest : public ColumnViewMouseFixture {};
 

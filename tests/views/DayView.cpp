@@ -9,6 +9,10 @@
 
 #include <QTest>
 
+#include "platform/SystemInfo.h"
+#include "platform/ui/DC.h"
+#include "settings/Settings.h"
+#include "tests/support/ScriptedPrompt.h"
 #include "tests/views/support/DayFixture.h"
 #include "views/framework/TextDisplay.h"
 
@@ -112,6 +116,39 @@ protected:
     int32_t dora = 0;
     std::unique_ptr<CCountingDayView> view;
 };
+
+// A window opened on another date than today asks the servers for the
+// dates it shows.
+TEST_F(DayViewTest, ADayOrWeekOpenedOnAnotherDateAsksForItsOwnDates)
+{
+    fx.day += 10 * 86400;
+    for (const int32_t kind : {ViewDocData::kindDay, ViewDocData::kindWeek}) {
+        SCOPED_TRACE(kind);
+        fx.frame.reset();
+        fx.MakeDocument({fx.ann});
+        fx.document->SetViewKind(kind);
+        fx.host.summaries.clear();
+        fx.OpenFrame();
+        auto* shown = dynamic_cast<CScheduleView*>(fx.frame->GetActiveView());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_FALSE(fx.host.summaries.empty());
+        EXPECT_EQ(fx.host.summaries[0].range, shown->GetShownRange());
+        EXPECT_LE(fx.host.summaries[0].range.start.value, fx.day + 86400);
+        EXPECT_GE(fx.host.summaries[0].range.end.value, fx.day);
+    }
+    fx.frame.reset();
+}
+
+// A column resized through its header keeps the minimum width the other
+// width paths keep.
+TEST_F(DayViewTest, AColumnResizedInTheHeaderKeepsTheMinimumWidth)
+{
+    Open({fx.ann, bob});
+    view->OnHeaderTrackEnd(0, 3);
+    EXPECT_EQ(fx.document->Data().dayData.nameColumns[0].width, 100);
+    view->OnHeaderTrackEnd(1, 300);
+    EXPECT_EQ(fx.document->Data().dayData.nameColumns[1].width, MulDiv(300, 100, ScreenLogPixelsX()));
+}
 
 TEST_F(DayViewTest, TheSplitterDragSetsTheTimeBarWidthBelowTheHeadingOnly)
 {
@@ -371,6 +408,50 @@ TEST_F(DayViewTest, ShownNamesWaitsForTheServersThenEditsTheNamesAndShowsThePale
     fx.Pump();
     ASSERT_EQ(fx.View().GetDayGrid()->GetColumnCount(), 2);
     EXPECT_EQ(fx.View().GetDayGrid()->GetColumn(1).GetCount(), 1u);
+}
+
+// On the first run the planner is offered once per run: by the first Weekly
+// or Monthly command with several names, or by Shown Names in those views.
+// Shown Names hides the names palette when one name is left.
+TEST_F(DayViewTest, SeveralNamesInAWeekOrMonthOfferThePlannerOncePerRun)
+{
+    const std::string tip = "Tip!- The Planner view is recommended for multiple names in a week or month view.  "
+                            "Would you like to change to this view now?";
+    const int32_t firstRun = PreferencesBoolSettings[idxFirstRun];
+    PreferencesBoolSettings.Write(idxFirstRun, 1);
+    CScheduleFrame::ForgetPlannerTip();
+    fx.MakeDocument({fx.ann, bob});
+    fx.OpenFrame();
+    {
+        CScriptedPrompt prompt({IDNO});
+        fx.frame->OnCmdMsg(ID_VIEW_WEEKLY, nullptr);
+        ASSERT_EQ(prompt.Questions().size(), 1u);
+        EXPECT_EQ(prompt.Questions()[0].text, tip);
+        EXPECT_EQ(prompt.Questions()[0].style, static_cast<uint32_t>(MB_YESNO | MB_ICONINFORMATION));
+        EXPECT_EQ(fx.frame->GetActiveView()->GetViewKind(), ViewDocData::kindWeek);
+        fx.frame->OnCmdMsg(ID_VIEW_MONTHLY, nullptr);
+        EXPECT_EQ(prompt.Questions().size(), 1u) << "offered once a run";
+        EXPECT_EQ(fx.frame->GetActiveView()->GetViewKind(), ViewDocData::kindMonth);
+    }
+    CScheduleFrame::ForgetPlannerTip();
+    {
+        CScriptedPrompt prompt({IDYES});
+        fx.host.editNames = [](CNamesContainer&) { return true; };
+        fx.frame->OnCmdMsg(ID_SHOWN_NAMES, nullptr);
+        ASSERT_EQ(prompt.Questions().size(), 1u);
+        EXPECT_EQ(prompt.Questions()[0].text, tip);
+        EXPECT_EQ(fx.frame->GetActiveView()->GetViewKind(), ViewDocData::kindPlanner);
+    }
+    fx.host.log.clear();
+    fx.host.editNames = [this](CNamesContainer& names) {
+        CIDList gone{bob};
+        names.Delete(CIDListAsNamesSource(gone));
+        return true;
+    };
+    fx.frame->OnCmdMsg(ID_SHOWN_NAMES, nullptr);
+    EXPECT_EQ(fx.host.log, (std::vector<std::string>{"wait", "edit", "hide palette"}));
+    PreferencesBoolSettings.Write(idxFirstRun, firstRun);
+    CScheduleFrame::ForgetPlannerTip();
 }
 
 TEST_F(DayViewTest, HeaderTooltipsShowTheNamesInformationWhenAnyNameShowsIt)

@@ -45,7 +45,8 @@ Bytes& FrameClipName(Bytes& b, const std::string& user)
 
 // "Lunch" of carl from start to end (UTC seconds), one attendee (bob), as
 // another client put it on the clipboard.
-std::vector<uint8_t> LunchClip(int64_t start, int64_t end, const std::string& link = "")
+std::vector<uint8_t> LunchClip(int64_t start, int64_t end, const std::string& link = "",
+                               const std::string& attendee = "bob")
 {
     Bytes b;
     b.I32(8943);
@@ -57,7 +58,7 @@ std::vector<uint8_t> LunchClip(int64_t start, int64_t end, const std::string& li
     b.I16(0).Bool(false);
     b.I32(static_cast<int32_t>(kDescNull)).I32(0);
     b.I32(77).I32(1);
-    FrameClipName(b, "bob").Bool(false);
+    FrameClipName(b, attendee).Bool(false);
     FrameClipName(b, "carl");
     FrameClipName(b, "carl");
     b.I32(0);
@@ -144,6 +145,7 @@ public:
     {
         log.push_back("contacts " + std::to_string(contacts.size()));
     }
+    void BringToFront(CScheduleFrame&) override { log.push_back("front"); }
     bool AskNewFind() override
     {
         log.push_back("ask new find");
@@ -337,6 +339,27 @@ TEST_F(FrameCommandsTest, PasteReadsTheClipboardBytesOntoTheSelectionForTheShown
     fx.View().GetSelection(now);
     EXPECT_EQ(now.instance.eventID, 500);
     EXPECT_EQ(now.instance.hasWebLink, 1);
+}
+
+// Clipboard bytes are outside input: reading them changes no cached name
+// and creates none; the paste stores only the event it makes.
+TEST_F(FrameCommandsTest, ReadingTheClipboardChangesNothingInTheCache)
+{
+    OpenWithSelection();
+    fx.events.names.Get(bob).SetMailAddress("bob@example.org");
+    EXPECT_CALL(fx.events.names.server, FindOrCreateNameLike(_, false)).Times(::testing::AnyNumber());
+    EXPECT_CALL(fx.events.names.server, FindOrCreateNameLike(_, true)).Times(0);
+    EXPECT_CALL(fx.events.names.server, UpdateName(_)).Times(0);
+    CScriptedPrompt prompt;
+    SetClip(LunchClip(fx.day + 12 * kFrameCmdHour, fx.day + 13 * kFrameCmdHour));
+    ASSERT_TRUE(Commands().Paste());
+    EXPECT_EQ(fx.events.names.Get(bob).GetMailAddress(), "bob@example.org");
+    // An attendee the cache lacks is left out; the paste goes on.
+    SetClip(LunchClip(fx.day + 12 * kFrameCmdHour, fx.day + 13 * kFrameCmdHour, "", "zed"));
+    ASSERT_TRUE(Commands().Paste());
+    EXPECT_EQ(fx.events.names.Find("zed", "north"), 0);
+    ASSERT_EQ(host.pasted.size(), 2u);
+    EXPECT_EQ(host.pasted[1].names, (CIDList{fx.ann, bob}));
 }
 
 TEST_F(FrameCommandsTest, PasteRefusesWholeWhenAnyNameMayNotTakeIt)
@@ -567,6 +590,8 @@ TEST_F(FrameCommandsTest, GoingToAFoundOccurrenceSelectsItOnItsDay)
                      std::make_unique<DateTimePayload>(start)};
     fx.frame->WindowProc(go);
     EXPECT_EQ(fx.document->GetViewDateDoc().GetDate().value, fx.day + 3 * kFrameCmdDay);
+    // The window comes to the front to show it.
+    EXPECT_EQ(host.log, std::vector<std::string>{"front"});
     GridSelection selection;
     fx.View().GetSelection(selection);
     EXPECT_EQ(selection.instance, EventInstance(event.GetID(), false,

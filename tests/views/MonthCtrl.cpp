@@ -177,6 +177,24 @@ TEST_F(MonthTextTest, FieldsAreSeparatedAndEmptyOnesLeaveNoMark)
     EXPECT_EQ(Text(event), "9:00am:Plan sprint two three:Room 4:beamer");
 }
 
+// One separator between shown fields wherever the custom fields stand.
+TEST_F(MonthTextTest, CustomFieldsBeforeOtherFieldsTakeOneSeparator)
+{
+    CScheduleEvent& event = book.Add("Plan", day + 9 * 3600, day + 10 * 3600);
+    event.GetInfo().SetCustom1("Room 4");
+    options.eventCodes = "UDS";
+    options.eventFlags = "110";
+    EXPECT_EQ(Text(event), "Room 4:Plan");
+    options.eventFlags = "100";  // the next field hidden
+    EXPECT_EQ(Text(event), "Room 4");
+    event.GetInfo().SetCustom2("beamer");
+    EXPECT_EQ(Text(event), "Room 4:beamer");
+    options.eventFlags = "101";
+    EXPECT_EQ(Text(event), "Room 4:beamer:9:00am");
+    event.GetInfo().SetCustom1("");
+    EXPECT_EQ(Text(event), "beamer:9:00am");
+}
+
 TEST_F(MonthTextTest, WithoutTheContentsRightOnlyTheStartShowsAndHiddenOnesNothing)
 {
     CScheduleEvent& event = book.Add("Secret", day + 14 * 3600, day + 15 * 3600);
@@ -305,6 +323,19 @@ TEST_F(MonthCtrlTest, ARepaintDrawsTheKeptTextAndARecomposedTextAnew)
     CMonthTestFlags flags(true);
     fresh.AddEvent(instance, flags);
     EXPECT_EQ(fresh.GetImage(), recomposed);
+}
+
+// A month whose 1st is a Sunday starts the grid: its days are inside, the
+// next month's outside (February, March and November 2026).
+TEST_F(MonthCtrlTest, AMonthStartingOnASundayIsInsideFromItsFirstCell)
+{
+    for (const auto& [month, days] : {std::pair{2, 28}, std::pair{3, 31}, std::pair{11, 30}}) {
+        SCOPED_TRACE(month);
+        grid.SetStartDate(MonthTestDate(2026, month, 1));
+        EXPECT_FALSE(grid.GetDay(0).flags & CMonthDayData::kOutsideMonth);
+        EXPECT_FALSE(grid.GetDay(days - 1).flags & CMonthDayData::kOutsideMonth);
+        EXPECT_TRUE(grid.GetDay(days).flags & CMonthDayData::kOutsideMonth);
+    }
 }
 
 TEST_F(MonthCtrlTest, AFullDayListsWhatFitsAndSaysThereIsMore)

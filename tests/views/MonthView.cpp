@@ -183,6 +183,7 @@ TEST(MonthZoomTest, SizesAndPaneTexts)
     EXPECT_EQ(MonthZoomPaneText(false, 1200, 900, 1000, 750), "144%");
     // 64-bit arithmetic: no overflow for large grids.
     EXPECT_EQ(MonthZoomPaneText(false, 46341, 46341, 46341, 46341), "100%");
+    EXPECT_EQ(MonthZoomPaneText(false, INT32_MAX, INT32_MAX, 1000, 750), "614891468550989%");
     EXPECT_EQ(MonthZoomPaneText(false, 1200, 900, 0, 750), "");
     EXPECT_EQ(MonthZoomPaneText(true, 0, 0, 0, 0), "Fit");
 }

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "model/DateTime.h"
+#include "settings/Settings.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/views/support/DayFixture.h"
 #include "views/PlannerView.h"
@@ -342,6 +343,38 @@ TEST_F(PlannerViewTest, ContactsDropOnTheHeadersAndRowsButNotTheTitleOrTheNames)
     ASSERT_EQ(prompt.Questions().size(), 1u);
     EXPECT_EQ(prompt.Questions()[0].text, "This contact is already linked to this event!");
     EXPECT_EQ(fx.host.newEventRequests.size(), 2u);
+}
+
+// A double click is the first click and a double click, never a second
+// press: with AutoCreate on, empty time asks for one event, in the rows and
+// in the days header alike.
+TEST_F(PlannerViewTest, ADoubleClickAsksForOneNewEventOnly)
+{
+    const int32_t autoCreate = OptionsBoolSettings[idxAutoCreate];
+    OptionsBoolSettings.Write(idxAutoCreate, 1);
+    CPlannerView& view = Open({fx.ann});
+    fx.Pump();
+    fx.Render();
+    const auto twoClicks = [&](QWidget* target, QPoint at) {
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+        fx.Pump();
+    };
+    CPlannerMultiRowCtrl& grid = *view.GetGrid();
+    const QPoint empty(grid.GetTimeScale().TimeToX(fx.day + 14 * kPlannerHour) + 5, 5);
+    twoClicks(&grid, empty);
+    EXPECT_EQ(fx.host.newEventRequests.size(), 1u);
+    fx.host.newEventRequests.clear();
+    QWidget* head = view.GetDaysHead();
+    const QPoint day(head->width() / 2, head->height() / 2);
+    QTest::mouseClick(head, Qt::LeftButton, {}, day);
+    fx.Pump();
+    const size_t oneClick = fx.host.newEventRequests.size();
+    fx.host.newEventRequests.clear();
+    twoClicks(head, day);
+    EXPECT_EQ(fx.host.newEventRequests.size(), oneClick);
+    OptionsBoolSettings.Write(idxAutoCreate, autoCreate);
 }
 
 TEST_F(PlannerViewTest, EventsMayNotMoveToARowWithoutTheRightOrWithoutItsName)

@@ -35,18 +35,18 @@ int32_t ColumnGridGeometry::TimeToY(int64_t time) const
 
 int32_t ColumnGridGeometry::TotalWidth() const
 {
-    int32_t total = 0;
+    int64_t total = 0;
     for (int32_t width : widths)
         total += width;
-    return total;
+    return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }
 
 int32_t ColumnGridGeometry::ColumnLeft(int32_t index) const
 {
-    int32_t left = 0;
+    int64_t left = 0;
     for (int32_t i = 0; i < index && i < static_cast<int32_t>(widths.size()); ++i)
         left += widths[static_cast<size_t>(i)];
-    return left;
+    return static_cast<int32_t>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
 }
 
 bool ColumnGridGeometry::PointToCell(POINT& point, GridCell& cell) const
@@ -428,7 +428,7 @@ bool CMultiColumnCtrl::EventAtPoint(POINT device, EventInstance& instance)
         return false;
     CScheduleColumn& column = GetColumn(cell.column);
     if (m_owner != nullptr)
-        m_owner->ShowHoverTime(column.GetDate() + cell.time);
+        m_owner->ShowHoverTime(cell.time);
     CScheduleColumn::EventDV* data = nullptr;
     EventInstance hit;
     if (column.HitTest(logical, hit, data) == 0) {
@@ -833,13 +833,6 @@ void CMultiColumnCtrl::CancelMouseOperation()
     }
 }
 
-void CMultiColumnCtrl::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        OnLButtonDblClk(MouseKeyFlags(*event), MousePoint(*event));
-    event->accept();
-}
-
 void CMultiColumnCtrl::OnCaptureChanged()
 {
     // Our own release takes the operation out first: only a capture taken
@@ -882,7 +875,7 @@ void CMultiColumnCtrl::OnMouseMove(uint32_t flags, POINT point)
     }
     CScheduleColumn& column = GetColumn(cell.column);
     if (m_owner != nullptr)
-        m_owner->ShowHoverTime(column.GetDate() + cell.time);
+        m_owner->ShowHoverTime(cell.time);
     uint32_t cursor = IDC_ARROW;
     CScheduleColumn::EventDV* data = nullptr;
     EventInstance hit;

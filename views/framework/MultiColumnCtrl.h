@@ -69,7 +69,8 @@ public:
                            int32_t toColumn) = 0;
     // The grid scrolled to this device position.
     virtual void OnGridScrolled(int32_t x, int32_t y) = 0;
-    // The time under the mouse, 0 outside the columns.
+    // The time of day under the mouse (the time bar counts from midnight),
+    // 0 outside the columns.
     virtual void ShowHoverTime(int64_t time) = 0;
 };
 
@@ -167,9 +168,6 @@ protected:
     void OnEraseBkgnd(CDC& dc) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // A double click stands for the second press, as it does on Windows:
-    // the press is not delivered again.
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
     IColumnGridOwner* GetOwner() const { return m_owner; }
     void DrawOnGrid(const std::function<void(CDC&)>& draw) override;

@@ -214,18 +214,18 @@ void CScheduleRow::CollectEventIDsOfDay(CIDList& ids, int64_t day)
 
 int32_t RowGridGeometry::TotalHeight() const
 {
-    int32_t total = 0;
+    int64_t total = 0;
     for (int32_t height : heights)
         total += std::max(0, height);
-    return total;
+    return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
 }
 
 int32_t RowGridGeometry::RowTop(int32_t index) const
 {
-    int32_t top = 0;
+    int64_t top = 0;
     for (int32_t i = 0; i < index && i < static_cast<int32_t>(heights.size()); ++i)
         top += std::max(0, heights[static_cast<size_t>(i)]);
-    return top;
+    return static_cast<int32_t>(std::min<int64_t>(top, INT32_MAX));
 }
 
 bool RowGridGeometry::PointToCell(POINT& point, GridCell& cell) const

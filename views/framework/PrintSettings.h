@@ -49,6 +49,7 @@
 #include "model/DateTime.h"
 #include "platform/Archive.h"
 #include "platform/LogFont.h"
+#include "settings/FontSettings.h"
 
 class PrintedPageHeaders {
 public:
@@ -149,7 +150,7 @@ public:
 
 // The largest font height a stored font block may give (logical units: ten
 // inches in hundredths of an inch, far more in pixels than any schedule needs).
-constexpr int32_t kMaxFontHeight = 1000;
+constexpr int32_t kMaxFontHeight = kMaxStoredFontHeight;
 // One font block of the stored forms.
 void StoreFontBlock(Archive& archive, const LOGFONT& font);
 // A stored height beyond kMaxFontHeight either way leaves font's height as it was.

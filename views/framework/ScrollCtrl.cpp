@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QWheelEvent>
+
+#include "platform/ui/Wnd.h"
 
 namespace {
 
@@ -70,6 +73,18 @@ int32_t TakeWheelSteps(int32_t& accumulator, int32_t delta)
     const int32_t signedSteps = accumulator < 0 ? -steps : steps;
     accumulator = 0;
     return signedSteps;
+}
+
+void DeliverDoubleClick(CRetainedWnd& window, QMouseEvent& event)
+{
+    if (event.button() == Qt::LeftButton)
+        window.OnLButtonDblClk(MouseKeyFlags(event), MousePoint(event));
+    event.accept();
+}
+
+void CScrollCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    DeliverDoubleClick(*this, *event);
 }
 
 CScrollCtrl::CScrollCtrl(QWidget* parent)

@@ -60,6 +60,12 @@ std::optional<int32_t> ScrollPosition(const ScrollBarState& bar, int code, int32
 // accumulator keeps a delta below 120 and is emptied after steps.
 int32_t TakeWheelSteps(int32_t& accumulator, int32_t delta);
 
+// A double click on a grid or header window: the window class takes double
+// clicks, so the second press comes only as the double click (one left
+// press, release, double click, release) and is not delivered again as a
+// press.
+void DeliverDoubleClick(CRetainedWnd& window, QMouseEvent& event);
+
 class CScrollCtrl : public CRetainedWnd {
 public:
     explicit CScrollCtrl(QWidget* parent = nullptr);
@@ -92,6 +98,7 @@ public:
 protected:
     void OnSize(int width, int height) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void ShowBars();

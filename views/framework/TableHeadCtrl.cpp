@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QMouseEvent>
 
 #include "res/images/ImageIDs.h"
 #include "views/framework/DrawHelpers.h"
+#include "views/framework/ScrollCtrl.h"
 
 namespace {
 
@@ -472,6 +474,11 @@ void CTableHeadCtrl::OnLButtonUp(uint32_t, POINT point)
     if (m_owner != nullptr)
         m_owner->OnHeaderTrackEnd(drag.item, size);
     Invalidate(true);
+}
+
+void CTableHeadCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    DeliverDoubleClick(*this, *event);
 }
 
 void CTableHeadCtrl::OnLButtonDblClk(uint32_t, POINT point)

@@ -147,6 +147,7 @@ protected:
     void OnPaint(CDC& dc) override;
     void OnEraseBkgnd(CDC& dc) override;
     void OnSize(int width, int height) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     struct Drag {

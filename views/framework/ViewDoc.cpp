@@ -457,7 +457,7 @@ bool CViewDoc::WriteFile(const std::string& path)
     return WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-bool CViewDoc::DoSave(const std::string& path)
+CViewDoc::SaveOutcome CViewDoc::Save(const std::string& path)
 {
     std::string target = path;
     if (target.empty()) {
@@ -467,8 +467,8 @@ bool CViewDoc::DoSave(const std::string& path)
         request.filter = "Schedules (*.qds)|*.qds||";
         request.initialDir = PathsSettings[idxDocDir];
         request.pathMustExist = true;
-        if (!GetPrompt().ChooseFileToSave(request, target))
-            return true;
+        if (!GetPrompt().ChooseFileToSave(request, target) || target.empty())
+            return SaveOutcome::cancelled;
     }
     CQuendra* app = GetQuendraApp();
     if (app != nullptr)
@@ -479,14 +479,19 @@ bool CViewDoc::DoSave(const std::string& path)
     if (!written) {
         // Only the temporary file was ever written: the old file is intact.
         AfxMessageBox(LoadStringResource(kFailedToSave), MB_ICONEXCLAMATION);
-        return false;
+        return SaveOutcome::failed;
     }
     SetPathName(target);
     if (IViewDocHost* host = GetViewDocHost())
         host->AddToRecentFiles(target);
     SetModifiedFlag(false);
     PathsSettings.Write(idxDocDir, std::filesystem::path(target).parent_path().string());
-    return true;
+    return SaveOutcome::saved;
+}
+
+bool CViewDoc::DoSave(const std::string& path)
+{
+    return Save(path) == SaveOutcome::saved;
 }
 
 bool CViewDoc::OnSaveDocument(const std::string& path)
@@ -496,13 +501,13 @@ bool CViewDoc::OnSaveDocument(const std::string& path)
 
 void CViewDoc::OnFileSave()
 {
-    if (!DoSave(GetPathName()))
+    if (Save(GetPathName()) == SaveOutcome::failed)
         AfxMessageBox(LoadStringResource(kUnableToSave), MB_ICONSTOP);
 }
 
 void CViewDoc::OnFileSaveAs()
 {
-    if (!DoSave(std::string()))
+    if (Save(std::string()) == SaveOutcome::failed)
         AfxMessageBox(LoadStringResource(kUnableToSave), MB_ICONSTOP);
 }
 

@@ -158,8 +158,8 @@ public:
     // ---- file commands ----
     void OnFileSave();
     void OnFileSaveAs();
-    // Writes to path (asking for one when empty; a cancel answers true and
-    // writes nothing); false, after saying so, when it could not.
+    // Writes to path (asking for one when empty); false when the path dialog
+    // was cancelled or, after saying so, when it could not write.
     bool DoSave(const std::string& path);
     // On close: saves without asking when "AutoSave" is on and the document
     // has a path; otherwise asks. False when the user cancelled.
@@ -195,6 +195,8 @@ public:
     static void SetLegacyMetrics(const LegacyScreenMetrics& metrics);
 
 private:
+    enum class SaveOutcome { saved, cancelled, failed };
+    SaveOutcome Save(const std::string& path);
     // The server names of the user's own name and of the view's names.
     std::set<std::string> ShownServers() const;
     // Asks the views that are schedule views for these names' events.

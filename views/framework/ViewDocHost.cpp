@@ -85,6 +85,12 @@ public:
         palette->setAttribute(Qt::WA_ShowWithoutActivating);
         palette->show();
     }
+    void HideNamesPalette() override
+    {
+        CQuendraApp* app = CQuendraApp::Get();
+        if (CMainFrame* frame = app != nullptr ? app->GetMainFrame() : nullptr)
+            frame->GetNamesPaletteFrame()->hide();
+    }
     void RemoveDocument(CViewDoc& document) override
     {
         // A document being made is not in the list yet; it only must not
@@ -147,6 +153,9 @@ void RunServerWait(QWidget* parent, const std::function<bool()>& done)
     QPointer<QWidget> owner = parent;
     // Owned here; a parent that goes takes it along.
     QPointer<CWaitingForServer> dialog = new CWaitingForServer(parent);
+    // The wait is for the names: the dialog's texts speak of them, not of
+    // printing.
+    dialog->printMode = 0;
     dialog->CreateModeless();
     if (owner)
         dialog->move(owner->geometry().center() - dialog->rect().center());

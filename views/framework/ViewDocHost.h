@@ -59,6 +59,7 @@ public:
     // Shows the names palette without activating it (it lists more than one
     // name).
     virtual void ShowNamesPalette() = 0;
+    virtual void HideNamesPalette() {}
     // Takes the document out of its template's list of open documents.
     virtual void RemoveDocument(CViewDoc& document) = 0;
     // A document was opened from or saved to the path: it goes to the top of

@@ -1,5 +1,7 @@
 #include "views/framework/ViewFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "model/Quendra.h"
@@ -634,20 +636,44 @@ void SanitizeTexts(ViewData& data, const ViewData& defaults)
     }
 }
 
+// The hours and steps of a new record come from the settings file: a
+// fallback is checked like the value it replaces, and the built-in values
+// stand when it fails too.
+constexpr int32_t kBuiltInDayStart = 8 * 3600;
+constexpr int32_t kBuiltInDayEnd = 20 * 3600;
+constexpr int32_t kBuiltInIncrement = 1800;
+constexpr int32_t kBuiltInZoom = 1;
+constexpr int32_t kBuiltInRange = 7;
+
 void SanitizeHours(int32_t& dayStart, int32_t& dayEnd, int32_t defaultStart, int32_t defaultEnd)
 {
-    if (!IsUsableDayHours(dayStart, dayEnd)) {
-        dayStart = defaultStart;
-        dayEnd = defaultEnd;
-    }
+    if (IsUsableDayHours(dayStart, dayEnd))
+        return;
+    const bool usable = IsUsableDayHours(defaultStart, defaultEnd);
+    dayStart = usable ? defaultStart : kBuiltInDayStart;
+    dayEnd = usable ? defaultEnd : kBuiltInDayEnd;
 }
 
 void SanitizeStep(int32_t& increment, int32_t& zoom, int32_t defaultIncrement, int32_t defaultZoom)
 {
     if (!IsUsableTimeIncrement(increment))
-        increment = defaultIncrement;
+        increment = IsUsableTimeIncrement(defaultIncrement) ? defaultIncrement : kBuiltInIncrement;
     if (!IsUsableZoomLevel(zoom))
-        zoom = defaultZoom;
+        zoom = IsUsableZoomLevel(defaultZoom) ? defaultZoom : kBuiltInZoom;
+}
+
+// A width or height of pixels read from a file: cut to the bound, so that
+// sums of them stay within 32 bits.
+void BoundSize(int32_t& size)
+{
+    size = std::min(size, kMaxViewFileSize);
+}
+
+// A month cell size in hundredths of an inch: a number within the bound, or
+// the month is fitted to the window (both 0).
+bool IsUsableMonthSize(double size)
+{
+    return std::isfinite(size) && std::fabs(size) <= kMaxViewFileSize;
 }
 
 void SanitizeColumns(ColumnViewData& data, const ColumnViewData& defaults)
@@ -655,6 +681,7 @@ void SanitizeColumns(ColumnViewData& data, const ColumnViewData& defaults)
     SanitizeTexts(data, defaults);
     SanitizeHours(data.dayStart, data.dayEnd, defaults.dayStart, defaults.dayEnd);
     SanitizeStep(data.timeIncrement, data.zoomLevel, defaults.timeIncrement, defaults.zoomLevel);
+    BoundSize(data.timeBarWidth);
 }
 
 }  // namespace
@@ -751,16 +778,24 @@ void ReadViewFile(const std::vector<uint8_t>& bytes, ViewDocData& data, const Le
 void SanitizeOptions(DayViewData& data)
 {
     SanitizeColumns(data, DayViewData());
+    BoundSize(data.columnWidth);
+    for (ViewNameColumn& column : data.nameColumns)
+        BoundSize(column.width);
 }
 
 void SanitizeOptions(WeekViewData& data)
 {
     SanitizeColumns(data, WeekViewData());
+    BoundSize(data.daysWidth);
 }
 
 void SanitizeOptions(MonthViewData& data)
 {
     SanitizeTexts(data, MonthViewData());
+    if (!IsUsableMonthSize(data.cellWidth) || !IsUsableMonthSize(data.cellHeight)) {
+        data.cellWidth = 0;
+        data.cellHeight = 0;
+    }
 }
 
 void SanitizeOptions(PlannerViewData& data)
@@ -770,5 +805,8 @@ void SanitizeOptions(PlannerViewData& data)
     SanitizeHours(data.dayStart, data.dayEnd, defaults.dayStart, defaults.dayEnd);
     SanitizeStep(data.timeIncrement, data.zoomLevel, defaults.timeIncrement, defaults.zoomLevel);
     if (!IsUsablePlannerRange(data.rangeCode))
-        data.rangeCode = defaults.rangeCode;
+        data.rangeCode = IsUsablePlannerRange(defaults.rangeCode) ? defaults.rangeCode : kBuiltInRange;
+    BoundSize(data.namesWidth);
+    for (ViewNameRow& row : data.nameRows)
+        BoundSize(row.height);
 }

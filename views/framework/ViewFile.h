@@ -135,6 +135,10 @@ LegacyScreenMetrics ScreenLegacyMetrics();
 
 inline constexpr char kViewFileMagic[4] = {'D', 'V', 'D', 'Q'};
 inline constexpr int32_t kViewFileVersion = 4;
+// The largest width or height in pixels a file's records keep (column and
+// time bar widths, the names width, row heights); larger ones are cut to it
+// when read. Month cell sizes beyond it, or no number, are dropped.
+inline constexpr int32_t kMaxViewFileSize = 0x7FFF;
 
 // True when the first bytes of a file are the current form's magic.
 bool HasViewFileMagic(const uint8_t* bytes, size_t size);

@@ -220,6 +220,28 @@ TEST_F(DCTest, FontHeightsAndMetrics)
     EXPECT_EQ(wide.cy, tm.tmHeight);
 }
 
+// Any height: the extremes neither wrap in the scaling nor shrink the font
+// to nothing; a huge height is drawn as large as the drawing layer allows.
+TEST_F(DCTest, ExtremeFontHeightsStaySane)
+{
+    QImage image = Canvas(10, 10);
+    CDC dc(&image);
+    LOGFONT lf = DefaultGuiFont();
+    lf.lfHeight = 40;
+    CFont normal;
+    normal.CreateFontIndirect(lf);
+    dc.SelectObject(normal);
+    const int32_t normalHeight = dc.GetTextExtent("W").cy;
+    for (const int32_t height : {INT32_MIN, INT32_MIN + 1, INT32_MAX, 2147483647 / 50}) {
+        SCOPED_TRACE(height);
+        lf.lfHeight = height;
+        CFont font;
+        font.CreateFontIndirect(lf);
+        dc.SelectObject(font);
+        EXPECT_GT(dc.GetTextExtent("W").cy, normalHeight);
+    }
+}
+
 TEST_F(DCTest, DrawTextMeasuresBreaksAlignsAndClips)
 {
     QImage image = Canvas(200, 100);

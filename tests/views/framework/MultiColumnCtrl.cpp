@@ -17,6 +17,7 @@
 #include "views/framework/EventIcons.h"
 #include "views/framework/TableHeadCtrl.h"
 #include "views/framework/TimeAxis.h"
+#include "views/framework/MultiRowCtrl.h"
 #include "views/framework/TimeBar.h"
 #include "views/framework/ViewData.h"
 #include "tests/support/TimeUnits.h"
@@ -181,6 +182,19 @@ TEST(ColumnGridGeometryTest, PointsFindTheirCellOrAreClampedIntoTheGrid)
     point = POINT{10, 0};
     EXPECT_TRUE(flat.PointToCell(point, cell));
     EXPECT_EQ(cell, (GridCell{0, 8 * kHour}));
+}
+
+// Totals are summed in 64 bits and kept within the 32-bit coordinates.
+TEST(ColumnGridGeometryTest, HugeWidthsAddUpWithoutWrapping)
+{
+    ColumnGridGeometry geometry;
+    geometry.widths = {INT32_MAX, INT32_MAX};
+    EXPECT_EQ(geometry.TotalWidth(), INT32_MAX);
+    EXPECT_EQ(geometry.ColumnLeft(1), INT32_MAX);
+    RowGridGeometry rows;
+    rows.heights = {INT32_MAX, INT32_MAX, 5};
+    EXPECT_EQ(rows.TotalHeight(), INT32_MAX);
+    EXPECT_EQ(rows.RowTop(2), INT32_MAX);
 }
 
 TEST(ColumnGridGeometryTest, SelectionsNormaliseAndRangesRoundUpToWholeCells)
@@ -436,8 +450,9 @@ TEST_F(MultiColumnGridTest, TheMouseFindsEventsCellsAndTheSelectedEventsEdges)
     grid.OnLButtonDblClk(0, POINT{box.left + 50, box.bottom + 60});  // an empty cell
     EXPECT_EQ(owner.calls.size(), calls);
 
+    // The time bar counts from midnight: the hover time is a time of day.
     grid.OnMouseMove(0, POINT{box.left + 50, box.bottom + 10});
-    EXPECT_EQ(owner.hover, GridAt(10));
+    EXPECT_EQ(owner.hover, 10 * kHour);
     EXPECT_EQ(grid.GetCursor(), IDC_ARROW);
     grid.SetSelection(meeting);
     grid.OnMouseMove(0, POINT{box.left + 50, box.top + 2});

@@ -658,6 +658,9 @@ TEST_F(ViewDocFileTest, ClosingAModifiedDocument)
         {"NoAutoSaveAsksYes", false, true, {IDYES}, true, 1, true},
         {"NoAutoSaveAsksNo", false, true, {IDNO}, true, 1, false},
         {"Cancel", false, true, {IDCANCEL}, false, 1, false},
+        // Yes on an untitled document, then the path dialog cancelled: the
+        // close stops.
+        {"UntitledYesThenNoPath", false, false, {IDYES}, false, 1, false},
     };
     const int32_t savedAutoSave = OptionsBoolSettings[idxAutoSave];
     for (const Case& c : cases) {

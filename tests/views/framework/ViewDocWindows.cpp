@@ -1,5 +1,7 @@
 // The windows a saved view document brings up: the wait for its servers and
 // the names palette that follows its names.
+#include <string>
+
 #include <QApplication>
 #include <QListWidget>
 #include <QPointer>
@@ -46,12 +48,21 @@ TEST_F(ServerWaitTest, EndsWhenTheServersAreDone)
 {
     int turns = 0;
     bool shown = false;
+    std::string text;
+    std::string button;
     RunServerWait(nullptr, [&] {
-        shown = shown || OpenWaitDialog() != nullptr;
+        if (CWaitingForServer* dialog = OpenWaitDialog()) {
+            shown = true;
+            text = dialog->GetDlgItemText(CWaitingForServer::IDC_TEXT);
+            button = dialog->GetDlgItemText(IDCANCEL);
+        }
         return ++turns == 4;
     });
     EXPECT_EQ(turns, 4);
     EXPECT_TRUE(shown);
+    // The wait for the names speaks of names, not of printing.
+    EXPECT_EQ(text, "Updating names data from server...");
+    EXPECT_EQ(button, "&Select Without Update");
 }
 
 TEST_F(ServerWaitTest, EndsWhenTheUserStopsWaiting)

@@ -1,5 +1,6 @@
 #include "views/framework/ViewFile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/Settings.h"
 #include "tests/views/framework/support/NameBook.h"
 #include "tests/views/framework/support/ViewBytes.h"
 
@@ -548,6 +550,107 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"EndBeforeStart", 7200, 3600, 900, 3, 5, "11111111", false, true, true, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- sizes bounded when read ------------------------------------------------------
+
+// Widths and heights from a file are pixels of a window: bounded when read
+// so that sums of them and the views' arithmetic stay within 32 bits; a
+// month cell size that is no number or beyond the bound leaves the month
+// fitted to the window.
+TEST_F(ViewFileTest, HugeSizesAreBoundedWhenRead)
+{
+    ViewBytes day;
+    day.I32(6).I32(1).I32(28800).I32(64800).Flags({true, false, true, false, true});
+    day.Str(kEvent).Str("10110101").Str(kContact).Str(kContactFlags);
+    day.I32(INT32_MAX).I32(1800).I32(INT32_MAX).I32(2);
+    FontsAndColours(day, 1);
+    day.I32(2).NameRef("north", "ann").I32(INT32_MAX).Flag(true).NameRef("north", "bob").I32(INT32_MAX).Flag(true);
+    ViewBytes week;
+    week.I32(4).I32(1).I32(25200).I32(68400).Flags({false, true, false, true, false, false});
+    week.Str(kEvent).Str("01111111").Str(kContact).Str(kContactFlags);
+    week.I32(INT32_MAX).I32(3600).I32(INT32_MAX).I32(3);
+    FontsAndColours(week, 2);
+    ViewBytes planner;
+    planner.I32(3).I32(1).I32(21600).I32(79200).Flags({true, true, false, false, true});
+    planner.Str(kEvent).Str("00000001").Str(kContact).Str(kContactFlags);
+    planner.I32(INT32_MAX).I32(7200).I32(16).I32(4);
+    FontsAndColours(planner, 4);
+    planner.I32(2).NameRef("south", "carl").I32(INT32_MAX).Flag(true).NameRef("north", "ann").I32(60).Flag(true);
+    struct MonthCase {
+        const char* name;
+        double width, height;
+        bool kept;
+    };
+    const MonthCase months[] = {
+        {"Usable", 140.5, -90.25, true},
+        {"NaNHeight", 140.5, std::nan(""), false},
+        {"MostNegativeHeight", 140.5, -2147483648.0, false},
+        {"InfiniteWidth", HUGE_VAL, -90.25, false},
+    };
+    for (const MonthCase& m : months) {
+        SCOPED_TRACE(m.name);
+        ViewBytes month;
+        month.I32(3).I32(1).Flags({false, false, true});
+        month.Str(kEvent).Str("11110000").Str(kContact).Str(kContactFlags);
+        month.Double(m.width).Double(m.height);
+        FontsAndColours(month, 3);
+        const ViewDocData d = Read(ViewBytes()
+                                       .Raw("DVDQ").I32(4).NameRef("north", "ann")
+                                       .Append(day).Append(week).Append(month).Append(planner)
+                                       .Append(NamesBlock()).Append(PrintBlock()).I32(3).Append(Placement()));
+        EXPECT_EQ(d.dayData.timeBarWidth, kMaxViewFileSize);
+        EXPECT_EQ(d.dayData.columnWidth, kMaxViewFileSize);
+        ASSERT_EQ(d.dayData.nameColumns.size(), 2u);
+        EXPECT_EQ(d.dayData.nameColumns[0].width, kMaxViewFileSize);
+        EXPECT_EQ(d.weekData.timeBarWidth, kMaxViewFileSize);
+        EXPECT_EQ(d.weekData.daysWidth, kMaxViewFileSize);
+        EXPECT_EQ(d.plannerData.namesWidth, kMaxViewFileSize);
+        ASSERT_EQ(d.plannerData.nameRows.size(), 2u);
+        EXPECT_EQ(d.plannerData.nameRows[0].height, kMaxViewFileSize);
+        EXPECT_EQ(d.plannerData.nameRows[1].height, 60);
+        EXPECT_DOUBLE_EQ(d.monthData.cellWidth, m.kept ? m.width : 0);
+        EXPECT_DOUBLE_EQ(d.monthData.cellHeight, m.kept ? m.height : 0);
+    }
+}
+
+// The hours a file's damaged record falls back to come from the Times
+// settings: they are checked like the file's own, and when they are no
+// usable day either, 8:00 to 20:00 stands.
+TEST_F(ViewFileTest, FallbackHoursFromTheSettingsAreCheckedToo)
+{
+    const int32_t start = TimesSettings[idxDailyViewStart];
+    const int32_t end = TimesSettings[idxDailyViewEnd];
+    const int32_t plannerStart = TimesSettings[idxPlannerViewStart];
+    const int32_t plannerEnd = TimesSettings[idxPlannerViewEnd];
+    TimesSettings.Write(idxDailyViewStart, 72000);
+    TimesSettings.Write(idxDailyViewEnd, 28800);
+    TimesSettings.Write(idxPlannerViewStart, -5);
+    TimesSettings.Write(idxPlannerViewEnd, 90000);
+    ViewBytes day;
+    day.I32(6).I32(0).I32(7200).I32(3600).Flags({false, false, false, false, false});
+    day.Str(kEvent).Str("11111111").Str(kContact).Str(kContactFlags);
+    day.I32(0).I32(900).I32(0).I32(1);
+    FontsAndColours(day, 0);
+    day.I32(0);
+    ViewBytes planner;
+    planner.I32(3).I32(0).I32(7200).I32(3600).Flags({false, false, false, false, false});
+    planner.Str(kEvent).Str("11111111").Str(kContact).Str(kContactFlags);
+    planner.I32(0).I32(900).I32(1).I32(1);
+    FontsAndColours(planner, 0);
+    planner.I32(0);
+    const ViewDocData d = Read(ViewBytes()
+                                   .Raw("DVDQ").I32(4).NameRef("", "")
+                                   .Append(day).Append(WeekV2Empty()).Append(MonthV1Empty()).Append(planner)
+                                   .I32(1).I32(0).Append(PrintBlock()).I32(0).Append(Placement()));
+    EXPECT_EQ(d.dayData.dayStart, 28800);
+    EXPECT_EQ(d.dayData.dayEnd, 72000);
+    EXPECT_EQ(d.plannerData.dayStart, 28800);
+    EXPECT_EQ(d.plannerData.dayEnd, 72000);
+    TimesSettings.Write(idxDailyViewStart, start);
+    TimesSettings.Write(idxDailyViewEnd, end);
+    TimesSettings.Write(idxPlannerViewStart, plannerStart);
+    TimesSettings.Write(idxPlannerViewEnd, plannerEnd);
+}
+
 // --- refusals -------------------------------------------------------------------
 
 struct RefusalCase {
@@ -689,6 +792,10 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(d.dayData.nameColumns[0].width, 150);
                        EXPECT_EQ(d.dayData.nameColumns[1].width, 0x64);  // its low 16 bits
                        EXPECT_EQ(d.names, (std::map<int32_t, uint8_t>{{10, 1}, {11, 0}}));
+                       // A name saved hidden hides its day column too: the day
+                       // view draws its columns from this flag.
+                       EXPECT_EQ(d.dayData.nameColumns[0].shown, 1);
+                       EXPECT_EQ(d.dayData.nameColumns[1].shown, 0);
                        EXPECT_TRUE(d.dayData.layout && d.weekData.layout);
                        EXPECT_TRUE(d.monthData.initialised && d.plannerData.initialised);
                        EXPECT_EQ(d.dayData.timeBarWidth, 60);

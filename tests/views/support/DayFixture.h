@@ -51,6 +51,7 @@ public:
         return editNames ? editNames(names) : false;
     }
     void ShowNamesPalette() override { log.push_back("palette"); }
+    void HideNamesPalette() override { log.push_back("hide palette"); }
     void WaitForServers(const std::set<std::string>&, const std::function<bool()>&) override { log.push_back("wait"); }
     void RemoveDocument(CViewDoc&) override {}
 

@@ -271,8 +271,15 @@ void CContactsView::OnUpdate(CView*, int64_t hint, CObject* hintObject)
     const auto* names = dynamic_cast<const CContactQuendraDoc::CCQDifflist*>(hintObject);
     switch (hint) {
     case kHintContactAdded:
-        if (id != nullptr)
-            m_list->AddContact(static_cast<int32_t>(id->objID));
+        if (id != nullptr && m_controller != nullptr) {
+            // Only contacts of the shown names get a row.
+            CIDList shown;
+            m_controller->GetShownNames(shown);
+            TAutoPtr<CContact> contact;
+            contact.Reset(m_service.GetContact(static_cast<int32_t>(id->objID)));
+            if (contact && contact->GetOwner() != nullptr && shown.Contains(contact->GetOwner()->GetID()))
+                m_list->AddContact(static_cast<int32_t>(id->objID));
+        }
         break;
     case kHintContactChanged:
         if (id != nullptr)

@@ -57,6 +57,7 @@ struct FindQuery {
     EventFindCriteria criteria;
     ContactFindCriteria contact;
     bool contactsMode = false;  // the contacts of the matching events, not the events
+    bool contactsOnly = false;  // contacts of the owners, searched by the contacts module
 };
 
 // What the schedule frame presets in the find dialog: the kind it opens

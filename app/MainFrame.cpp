@@ -632,6 +632,12 @@ FindOutcome CMainFrame::RunFind(IFindEventsDialog& dialog, HWND resultWindow)
     if (!dialog.Run(query))
         return outcome;
     outcome.searchText = query.criteria.text;
+    if (query.contactsOnly) {
+        // The contacts module searches the cache and shows what it found.
+        if (CContactQuendra* contacts = m_app.GetContactsModule())
+            contacts->FindContacts(query.contact, query.lists.ownedBy);
+        return outcome;
+    }
     const IdentityInfo& identity = m_app.GetIdentity();
     if (!identity.serverName.empty() && m_app.IsServerConnected(identity.serverName) &&
         RequestFindEvents(identity, query.lists, query.criteria, query.contact, resultWindow, query.contactsMode)) {

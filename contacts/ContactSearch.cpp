@@ -1,12 +1,17 @@
 #include "contacts/ContactSearch.h"
 
+#include "app/ContactsModule.h"
 #include "app/EventSearch.h"
+#include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/PermissionSlip.h"
 #include "model/ScheduleName.h"
+#include "model/SequenceNumber.h"
+#include "res/StringTable.h"
+#include "res/TextFormat.h"
 
 CIDList SearchContacts(IScheduleServer& service, const ContactFindCriteria& criteria, const ContactSearchNames& names,
                        const PrivateContactsRight& mayViewPrivate, const ContactSearchProgress& progress)
@@ -63,4 +68,32 @@ bool MayViewPrivateContacts(CQuendraApp& app, const CScheduleName& owner)
     TAutoPtr<CPermissionSlip> slip;
     slip.Reset(app.GetMyPermissionSlip(owner));
     return slip && slip->CanViewPrivateContacts();
+}
+
+CIDList RunContactSearch(CQuendraApp& app, CContactQuendra& module, IScheduleServer& service,
+                         const ContactFindCriteria& criteria, const ContactSearchNames& names)
+{
+    uint32_t key = 0;
+    const auto show = [&](int percent) {
+        if (key != 0) {
+            module.SetStatusMessage(key, nullptr);
+            if (CMainFrame* main = app.GetMainFrame())
+                main->SetStatusMessage(key, nullptr);
+        }
+        key = NextSequenceNumber();
+        const std::string text = FormatText(LoadStringResource(297), {FormatArg(int64_t{percent})});
+        if (module.IsContactsWindowOpen())
+            module.SetStatusMessage(key, &text);
+        if (CMainFrame* main = app.GetMainFrame())
+            main->SetStatusMessage(key, &text);
+    };
+    app.BeginWaitCursor();
+    show(0);
+    CIDList found = SearchContacts(
+        service, criteria, names, [&](const CScheduleName& owner) { return MayViewPrivateContacts(app, owner); }, show);
+    module.SetStatusMessage(key, nullptr);
+    if (CMainFrame* main = app.GetMainFrame())
+        main->SetStatusMessage(key, nullptr);
+    app.EndWaitCursor();
+    return found;
 }

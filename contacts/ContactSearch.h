@@ -7,6 +7,7 @@
 #include "comm/FindCriteria.h"
 #include "model/IDList.h"
 
+class CContactQuendra;
 class CQuendraApp;
 class CScheduleName;
 class IScheduleServer;
@@ -33,3 +34,9 @@ CIDList SearchContacts(IScheduleServer& service, const ContactFindCriteria& crit
 // The acting user's right to see an owner's private contacts (the
 // view-contacts bit of the user's slip on the owner).
 bool MayViewPrivateContacts(CQuendraApp& app, const CScheduleName& owner);
+
+// The Find command's search: "Finding contacts (n% complete)..." on the main
+// frame's and, while it is open, the contacts window's status bar for its
+// length under the wait cursor, rewritten when the whole percent changes.
+CIDList RunContactSearch(CQuendraApp& app, CContactQuendra& module, IScheduleServer& service,
+                         const ContactFindCriteria& criteria, const ContactSearchNames& names);

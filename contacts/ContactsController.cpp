@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include <QApplication>
+
 #include "app/AppHelpers.h"
 #include "app/QuendraApp.h"
 #include "cache/ContactRemoval.h"
@@ -11,11 +13,15 @@
 #include "contacts/ContactPickers.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsFrame.h"
+#include "contacts/ContactSearch.h"
+#include "contacts/ContactsView.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/Helpers.h"
 #include "model/PermissionSlip.h"
 #include "model/ScheduleName.h"
+#include "platform/Prompt.h"
+#include "res/StringTable.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -244,12 +250,25 @@ bool CContactsController::GetShownContactIDs(CIDList& ids, bool markedOnly, bool
 void CContactsController::ShowFoundContacts(CIDList& ids)
 {
     OpenContactsWindow(true);
-    // The Found list comes with the window's view.
+    if (m_frame != nullptr && m_frame->GetView() != nullptr)
+        m_frame->GetView()->ShowFoundSet(ids);
     ids.clear();
 }
 
-bool CContactsController::FindContacts(const ContactFindCriteria&, const CIDList&)
+bool CContactsController::FindContacts(const ContactFindCriteria& criteria, const CIDList& owners)
 {
+    CQuendraApp* app = App();
+    if (app == nullptr)
+        return false;
+    ContactSearchNames names;
+    names.owners = owners;
+    CIDList found = RunContactSearch(*app, *this, ContactService(), criteria, names);
+    if (found.empty()) {
+        QApplication::beep();
+        AfxMessageBox(LoadStringResource(33388), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    ShowFoundContacts(found);
     return false;
 }
 

@@ -23,6 +23,7 @@
 #include "app/QuendraApp.h"
 #include "contacts/ContactsController.h"
 #include "contacts/ContactsDoc.h"
+#include "contacts/ContactsView.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 #include "settings/FontSettings.h"
@@ -202,10 +203,8 @@ bool CContactQuendraFrame::Init(CContactsController* controller, std::unique_ptr
     BuildMenus();
     if (!BuildToolBar() || !BuildStatusBar())
         return false;
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    client->setAutoFillBackground(true);
-    setCentralWidget(client);
+    m_view = new CContactsView(*TheQuendraApp().GetScheduleServer(), controller, *m_document, this);
+    setCentralWidget(m_view);
     CreateHandle("CContactQuendraFrame");
     resize(ContactsFrameSize(ScreenWidth()));
     m_created = true;
@@ -233,6 +232,8 @@ void CContactQuendraFrame::InitialUpdate()
             setWindowState(Qt::WindowMaximized);
     }
     show();
+    if (m_view != nullptr)
+        m_view->InitialUpdate();
     RefreshState();
     m_placing = false;
     // Where the window first stands: unchanged for a placement read back.
@@ -414,7 +415,8 @@ uint32_t CContactQuendraFrame::GetLayoutButtonCommand() const
 void CContactQuendraFrame::SetLayout(int32_t layout)
 {
     OptionsDwordSettings.Write(idxContactShowDisplays, layout);
-    // The view's three layouts come with the view.
+    if (m_view != nullptr)
+        m_view->SetLayout(layout);
     UpdateLayoutButton();
     LayoutToolBar();
 }
@@ -548,7 +550,8 @@ void CContactQuendraFrame::changeEvent(QEvent* event)
 
 void CContactQuendraFrame::closeEvent(QCloseEvent* event)
 {
-    // The view's pending edit and column order come with the view.
+    if (m_view != nullptr)
+        m_view->PrepareClose();
     if (m_controller != nullptr) {
         CContactsController* controller = m_controller;
         m_controller = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/ui/Wnd.h"
 
 class CContactQuendraDoc;
+class CContactsView;
 class CContactsController;
 class CQDPStatus;
 class QAction;
@@ -93,6 +94,7 @@ public:
     // the screen) when it was read from the file.
     void InitialUpdate();
     CContactQuendraDoc* GetDocument() const { return m_document.get(); }
+    CContactsView* GetView() const { return m_view; }
     // The window is closing: its document goes now, while the data service it
     // listens to still exists (the frame itself goes later).
     void DropDocument() { m_document.reset(); }
@@ -143,6 +145,7 @@ private:
     void ApplyTitleFont();
 
     CContactsController* m_controller = nullptr;
+    CContactsView* m_view = nullptr;
     std::unique_ptr<CContactQuendraDoc> m_document;
     CCommandRouter m_router;
     QToolBar* m_toolBar = nullptr;

@@ -16,6 +16,7 @@
 
 #include "app/DateTimeDDX.h"
 #include "app/OwnerDrawControls.h"
+#include "app/ContactsModule.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "editing/DialogParts.h"
@@ -562,7 +563,13 @@ bool CFindDlg::OnCommand(uint32_t id, uint32_t code)
         return true;
     case IDC_FD_OWNERS:
         // The owner choice belongs to the contacts window.
-        AfxMessageBox(kFindContactsUnavailable, MB_OK | MB_ICONINFORMATION);
+        if (CContactQuendra* contacts = m_app.GetContactsModule()) {
+            CIDList offered;
+            contacts->GetShownNames(offered);
+            contacts->EditContactOwners(this, m_owners, offered);
+        } else {
+            AfxMessageBox(kFindContactsUnavailable, MB_OK | MB_ICONINFORMATION);
+        }
         return true;
     default:
         return CDialog::OnCommand(id, code);
@@ -584,8 +591,7 @@ bool CFindDlg::PickNames(int mode, int caption, CIDList& names)
 
 bool CFindDlg::ContactsAvailable() const
 {
-    // Contacts are found and listed by the contacts window, not here yet.
-    return false;
+    return m_app.GetContactsModule() != nullptr;
 }
 
 bool CFindDlg::ParseContactText()
@@ -713,6 +719,7 @@ FindQuery CFindDlg::MakeQuery() const
     criteria.range = TimeRange(m_start, m_end);
     criteria.contactFilter = m_kind == 2;
     query.contactsMode = m_kind == 2 && m_resultsTarget == 1;
+    query.contactsOnly = m_kind == 1;
     if (m_kind != 0) {
         ContactFindCriteria& contact = query.contact;
         contact.text = m_contactText;

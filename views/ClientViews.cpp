@@ -15,6 +15,7 @@
 #include "editing/FindOpenTimeDlg.h"
 #include "app/MainFrame.h"
 #include "app/Palettes.h"
+#include "app/ContactsModule.h"
 #include "app/QuendraApp.h"
 #include "model/Alarm.h"
 #include "model/ScheduleEvent.h"
@@ -268,7 +269,13 @@ public:
         palette->raise();
         return true;
     }
-    void ShowFoundContacts(const CIDList&) override {}
+    void ShowFoundContacts(const CIDList& ids) override
+    {
+        if (CContactQuendra* contacts = m_app.GetContactsModule()) {
+            CIDList found = ids;
+            contacts->ShowFoundContacts(found);
+        }
+    }
     bool AskNewFind() override
     {
         QApplication::beep();

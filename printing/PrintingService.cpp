@@ -6,6 +6,7 @@
 #include "platform/Prompt.h"
 #include "platform/ui/PrintJob.h"
 #include "printing/ColumnsView.h"
+#include "printing/MonthlyView.h"
 #include "printing/PrintStrings.h"
 #include "res/StringTable.h"
 #include "views/ScheduleFrame.h"
@@ -41,6 +42,8 @@ std::unique_ptr<CPrintingView> CreatePrintingView(const CPrintSettings& settings
 {
     if (settings.ReportKind == 0)
         return std::make_unique<CDailyView>();
+    if (settings.ReportKind == 2)
+        return std::make_unique<CMonthlyView>();
     return nullptr;
 }
 

@@ -59,8 +59,8 @@ TEST_F(PrintingServiceTest, TheFramesPrintCommandPrintsTheDaily)
 TEST_F(PrintingServiceTest, OtherKindsPreviewAndCancel)
 {
     const auto installation = InstallPrinting();
-    fixture.document->GetPrintSettings()->ReportKind = 2;
-    CPdfPrintDialog dialog(TempPdfPath("monthly"), 150);
+    fixture.document->GetPrintSettings()->ReportKind = 4;
+    CPdfPrintDialog dialog(TempPdfPath("unbuilt"), 150);
     GetPrintService()->Print(&*fixture.frame);
     EXPECT_EQ(dialog.answered, 0);
     GetPrintService()->PrintPreview(&*fixture.frame);

@@ -352,7 +352,6 @@ void CMonthlyView::LayOutMonth(CDC& dc, int32_t month, const Fonts& fonts)
         const int64_t sunday = grid + int64_t{k} * 7 * kMonthDay;
         if (k > 0 && sunday > last)
             break;
-        const bool lastRow = sunday + 6 * kMonthDay >= last;
         const int32_t lines = RowLines(dc, sunday, first, last);
         int32_t placed = 0;
         for (;;) {
@@ -360,7 +359,9 @@ void CMonthlyView::LayOutMonth(CDC& dc, int32_t month, const Fonts& fonts)
             const int32_t need = left * e + n;
             const int32_t height = placed == 0 ? std::max(need, minRow) : need;
             MonthPage& page = m_pages.back();
-            if (height <= remaining || (need <= remaining && (lastRow || remaining > 0))) {
+            // A row whose lines fit takes what is left when its minimum
+            // height does not.
+            if (need <= remaining) {
                 const int32_t bottom = y + std::min(height, remaining);
                 page.rows.push_back(PlacedRow{k, y, bottom, placed, left, false});
                 remaining -= bottom - y;

@@ -5,6 +5,10 @@
 //   rows and their attendees plus a bare QPainter that draws the report's
 //   boxes and texts into as many pages of the same kind of writer (goal:
 //   within 2x);
+// - the Monthly report of the same 20 names over 12 months with Event Text
+//   Wrap into the same writer, beside the raw SQL of the rows plus a bare
+//   QPainter that draws each month page's cells, lines, day numbers and
+//   event titles (goal: within 2x);
 // - the agenda pages of one event with a 32,000-character agenda (the agenda
 //   dialog allows 32,767) against one of 3,200 characters (goal: at most
 //   12x).
@@ -35,6 +39,7 @@
 #include "platform/ui/RecordedPage.h"
 #include "printing/ColumnsView.h"
 #include "printing/DetailsPages.h"
+#include "printing/MonthlyView.h"
 
 namespace {
 
@@ -42,6 +47,7 @@ constexpr int kCache = 50'000;
 constexpr int kRuns = 5;
 constexpr int kPrintDays = 5;
 constexpr int kDpi = 600;
+constexpr int kPrintMonths = 12;
 
 // What one report page drew: its boxes and the lines of text in them.
 struct PageScene {
@@ -103,6 +109,51 @@ void PaintBarePages(const std::vector<PageScene>& pages, const std::string& path
         for (const auto& [at, text] : scene.texts)
             painter.drawText(at + QPoint(0, ascent), text);
     }
+}
+
+// The month pages as a bare painter takes them: every cell of the page's
+// rows as a box, its day number and the titles of its events one a line.
+std::vector<PageScene> CollectMonthPages(CMonthlyView& view, IScheduleServer& service)
+{
+    std::vector<PageScene> pages;
+    const CRect& page = view.GetPageRect();
+    const int32_t width = page.Width() / 7;
+    const int32_t height = page.Height() / 7;
+    const int32_t line = 11 * kDpi / 100;
+    for (int32_t p = 1; p <= view.MonthPages(); ++p) {
+        const CMonthlyView::MonthPage* month = view.PageAt(p);
+        PageScene scene;
+        int64_t first = view.MonthStart(month->month);
+        if (month->month == 0)
+            first = view.Settings.StartDate.value / kDay * kDay;
+        std::tm tm{};
+        CDateTime(first).ToTm(&tm);
+        const int64_t grid = first - int64_t{tm.tm_wday} * kDay;
+        for (int32_t row = month->startRow; row < 6; ++row)
+            for (int32_t column = 0; column < 7; ++column) {
+                const int64_t day = grid + (int64_t{row} * 7 + column) * kDay;
+                const QRect box(page.left + column * width, page.top + (row + 1 - month->startRow) * height, width,
+                                height);
+                scene.boxes.push_back(box);
+                std::tm dayTm{};
+                CDateTime(day).ToTm(&dayTm);
+                scene.texts.emplace_back(box.topRight() - QPoint(line, 0), QString::number(dayTm.tm_mday));
+                const CDayEventsMV* set = view.FindDay(day);
+                if (set == nullptr)
+                    continue;
+                int32_t y = box.top() + line;
+                for (const CEventsSet::Entry& entry : set->GetEvents()) {
+                    TAutoPtr<CScheduleEvent> event;
+                    event.Reset(service.GetEvent(entry.first.eventID));
+                    if (event)
+                        scene.texts.emplace_back(QPoint(box.left(), y),
+                                                 QString::fromStdString(event->GetInfo().GetTitle()));
+                    y += line;
+                }
+            }
+        pages.push_back(std::move(scene));
+    }
+    return pages;
 }
 
 std::string AgendaText(size_t length)
@@ -218,6 +269,48 @@ int main(int argc, char** argv)
     for (const PageScene& scene : scenes)
         boxes += scene.boxes.size();
 
+    // The Monthly over a year with Event Text Wrap.
+    CPrintSettings monthly = settings;
+    monthly.ReportKind = 2;
+    monthly.WrapText = 1;
+    monthly.StartDate = CDateTime(kFirstDay);
+    monthly.EndDate = CDateTime(kFirstDay + 364 * kDay);
+    monthly.StartTime = 0;
+    monthly.EndTime = 24 * 3600;
+    const std::string monthlyPdf = TempFile("monthly.pdf").string();
+    std::vector<PageScene> monthScenes;
+    int32_t monthPages = 0;
+    const double monthReport = MedianSeconds(kRuns, [&] {
+        auto service = OpenViewBenchService(big);
+        CViewBenchApp app(service.get());
+        const double start = GridThreadSeconds();
+        double seconds = 0;
+        {
+            CMonthlyView view;
+            view.Prepare(source, monthly);
+            {
+                auto writer = MakePdfWriter(monthlyPdf, kDpi);
+                PrintViewToDevice(view, *writer);
+            }
+            seconds = GridThreadSeconds() - start;
+            monthPages = view.TotalPages;
+            monthScenes = CollectMonthPages(view, *service);
+        }
+        queue.Pump();
+        return seconds;
+    });
+    size_t monthRows = 0;
+    const double monthRaw = MedianSeconds(kRuns, [&] {
+        CDataSource ds;
+        if (FAILED(ds.Open(big.string(), kKey)))
+            std::abort();
+        const double start = GridThreadSeconds();
+        monthRows = ReadEventRowsOfNames(ds.Handle(), ids, monthly.StartDate.value,
+                                         monthly.EndDate.value + monthly.EndTime);
+        PaintBarePages(monthScenes, barePdf);
+        return GridThreadSeconds() - start;
+    });
+
     // The agendas: one long, one a tenth of it.
     int32_t longID = 0;
     int32_t shortID = 0;
@@ -237,6 +330,11 @@ int main(int argc, char** argv)
                 static_cast<int>(ids.size()), kPrintDays, kDpi, pages, boxes, rows);
     std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
     std::printf("Daily report               %8.2f ms   ratio %.2f (goal 2)\n", report * 1e3, report / raw);
+    std::printf("Monthly of %d names over %d months at %d dpi: %d pages, %zu event rows\n",
+                static_cast<int>(ids.size()), kPrintMonths, kDpi, monthPages, monthRows);
+    std::printf("raw rows + bare painter    %8.2f ms\n", monthRaw * 1e3);
+    std::printf("Monthly report             %8.2f ms   ratio %.2f (goal 2)\n", monthReport * 1e3,
+                monthReport / monthRaw);
     std::printf("agenda pages, 3,200 chars  %8.2f ms (%d pages)\n", shortAgenda * 1e3, shortPages);
     std::printf("agenda pages, 32,000 chars %8.2f ms (%d pages)   ratio %.2f (goal 12)\n", longAgenda * 1e3,
                 longPages, longAgenda / shortAgenda);

@@ -230,41 +230,52 @@ int main(int argc, char** argv)
     settings.StartTime = 7 * 3600;
     settings.EndTime = 19 * 3600;
 
-    const std::string reportPdf = TempFile("daily.pdf").string();
     const std::string barePdf = TempFile("bare.pdf").string();
+    // A report of kind View printed into a writer, from loading its events
+    // to its last page; its pages as the bare painter takes them.
+    const auto timeReport = [&]<typename View>(const CPrintSettings& chosen, const std::string& pdf,
+                                               int32_t& pagesOut, std::vector<PageScene>& scenesOut, auto collect) {
+        return MedianSeconds(kRuns, [&] {
+            auto service = OpenViewBenchService(big);
+            CViewBenchApp app(service.get());
+            const double start = GridThreadSeconds();
+            double seconds = 0;
+            {
+                View view;
+                view.Prepare(source, chosen);
+                {
+                    auto writer = MakePdfWriter(pdf, kDpi);
+                    PrintViewToDevice(view, *writer);
+                }
+                seconds = GridThreadSeconds() - start;
+                pagesOut = view.TotalPages;
+                scenesOut = collect(view, *service);
+            }
+            queue.Pump();
+            return seconds;
+        });
+    };
+    // The raw side: the rows of the names from start to end and the bare
+    // painter's pages.
+    const auto timeRaw = [&](int64_t start, int64_t end, const std::vector<PageScene>& bare, size_t& rowsOut) {
+        return MedianSeconds(kRuns, [&] {
+            CDataSource ds;
+            if (FAILED(ds.Open(big.string(), kKey)))
+                std::abort();
+            const double began = GridThreadSeconds();
+            rowsOut = ReadEventRowsOfNames(ds.Handle(), ids, start, end);
+            PaintBarePages(bare, barePdf);
+            return GridThreadSeconds() - began;
+        });
+    };
+
     std::vector<PageScene> scenes;
     int32_t pages = 0;
-    const double report = MedianSeconds(kRuns, [&] {
-        auto service = OpenViewBenchService(big);
-        CViewBenchApp app(service.get());
-        const double start = GridThreadSeconds();
-        double seconds = 0;
-        {
-            CDailyView view;
-            view.Prepare(source, settings);
-            {
-                auto writer = MakePdfWriter(reportPdf, kDpi);
-                PrintViewToDevice(view, *writer);
-            }
-            seconds = GridThreadSeconds() - start;
-            pages = view.TotalPages;
-            scenes = CollectPages(view);
-        }
-        queue.Pump();
-        return seconds;
-    });
-
+    const double report = timeReport.template operator()<CDailyView>(
+        settings, TempFile("daily.pdf").string(), pages, scenes,
+        [](CDailyView& view, IScheduleServer&) { return CollectPages(view); });
     size_t rows = 0;
-    const double raw = MedianSeconds(kRuns, [&] {
-        CDataSource ds;
-        if (FAILED(ds.Open(big.string(), kKey)))
-            std::abort();
-        const double start = GridThreadSeconds();
-        rows = ReadEventRowsOfNames(ds.Handle(), ids, kBusyDay + settings.StartTime,
-                                    settings.EndDate.value + settings.EndTime);
-        PaintBarePages(scenes, barePdf);
-        return GridThreadSeconds() - start;
-    });
+    const double raw = timeRaw(kBusyDay + settings.StartTime, settings.EndDate.value + settings.EndTime, scenes, rows);
     size_t boxes = 0;
     for (const PageScene& scene : scenes)
         boxes += scene.boxes.size();
@@ -277,39 +288,14 @@ int main(int argc, char** argv)
     monthly.EndDate = CDateTime(kFirstDay + 364 * kDay);
     monthly.StartTime = 0;
     monthly.EndTime = 24 * 3600;
-    const std::string monthlyPdf = TempFile("monthly.pdf").string();
     std::vector<PageScene> monthScenes;
     int32_t monthPages = 0;
-    const double monthReport = MedianSeconds(kRuns, [&] {
-        auto service = OpenViewBenchService(big);
-        CViewBenchApp app(service.get());
-        const double start = GridThreadSeconds();
-        double seconds = 0;
-        {
-            CMonthlyView view;
-            view.Prepare(source, monthly);
-            {
-                auto writer = MakePdfWriter(monthlyPdf, kDpi);
-                PrintViewToDevice(view, *writer);
-            }
-            seconds = GridThreadSeconds() - start;
-            monthPages = view.TotalPages;
-            monthScenes = CollectMonthPages(view, *service);
-        }
-        queue.Pump();
-        return seconds;
-    });
+    const double monthReport = timeReport.template operator()<CMonthlyView>(
+        monthly, TempFile("monthly.pdf").string(), monthPages, monthScenes,
+        [](CMonthlyView& view, IScheduleServer& service) { return CollectMonthPages(view, service); });
     size_t monthRows = 0;
-    const double monthRaw = MedianSeconds(kRuns, [&] {
-        CDataSource ds;
-        if (FAILED(ds.Open(big.string(), kKey)))
-            std::abort();
-        const double start = GridThreadSeconds();
-        monthRows = ReadEventRowsOfNames(ds.Handle(), ids, monthly.StartDate.value,
-                                         monthly.EndDate.value + monthly.EndTime);
-        PaintBarePages(monthScenes, barePdf);
-        return GridThreadSeconds() - start;
-    });
+    const double monthRaw =
+        timeRaw(monthly.StartDate.value, monthly.EndDate.value + monthly.EndTime, monthScenes, monthRows);
 
     // The agendas: one long, one a tenth of it.
     int32_t longID = 0;

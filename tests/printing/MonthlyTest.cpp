@@ -354,6 +354,36 @@ TEST_F(MonthlyTest, AgendaPagesFollowTheMonthsAndThePagesOutsidePrintBlank)
     EXPECT_EQ(view.TotalPages, 4);
 }
 
+TEST_F(MonthlyTest, TheSmallSizesPrintInTheTopLeftOfThePaper)
+{
+    EventOn("Team lunch", LocalDay(2026, 3, 10), 12, 13);
+    Range(LocalDay(2026, 3, 1), LocalDay(2026, 3, 31));
+    fixture.settings.SmallCalendars = 1;
+    for (int32_t size : {1, 2}) {
+        SCOPED_TRACE(size);
+        fixture.settings.PageSize = size;
+        CMonthlyView view;
+        fixture.Begin(view);
+        ASSERT_EQ(view.TotalPages, 1);
+        // 300 dpi: 5.5 x 8.5 or 3.75 x 6.75 inches less the margins.
+        const int formWidth = size == 1 ? 550 * 3 : 375 * 3;
+        const int formHeight = size == 1 ? 850 * 3 : 675 * 3;
+        EXPECT_NEAR(view.GetPageRect().Width(), formWidth - 2 * 60, 3);
+        const auto page = fixture.Record(view, 1);
+        const std::vector<RecordedText> texts = TextsOf(*page);
+        const RecordedText* footer = FindText(texts, "Page 1 of 1");
+        ASSERT_NE(footer, nullptr);
+        EXPECT_LT(footer->baseline, formHeight);
+        for (const RecordedText& text : texts)
+            EXPECT_LT(text.x, formWidth) << text.text;
+        const RecordedText* title = FindText(texts, CDateTime(LocalDay(2026, 3, 1)).FormatMonthYear());
+        ASSERT_NE(title, nullptr);
+        // 24 points cut to whole tenths: 15.5 and 10.5 points.
+        EXPECT_NEAR(title->pixelSize, (size == 1 ? 15.5 : 10.5) * 300 / 72, 3);
+        SavePagePng(RenderPage(*page), "monthly-size" + std::to_string(size) + "-recorded");
+    }
+}
+
 TEST_F(MonthlyTest, AMonthPrintsThroughTheDialogIntoPdf)
 {
     EventOn("Team lunch", LocalDay(2026, 3, 10), 12, 13);

@@ -5,6 +5,10 @@
 //   rows and their attendees plus a bare QPainter that draws the report's
 //   boxes and texts into as many pages of the same kind of writer (goal:
 //   within 2x);
+// - the Monthly report of the same 20 names over 12 months with Event Text
+//   Wrap into the same writer, beside the raw SQL of the rows plus a bare
+//   QPainter that draws each month page's cells, lines, day numbers and
+//   event titles (goal: within 2x);
 // - the agenda pages of one event with a 32,000-character agenda (the agenda
 //   dialog allows 32,767) against one of 3,200 characters (goal: at most
 //   12x).
@@ -42,6 +46,7 @@
 #include "printing/DetailsPages.h"
 #include "printing/PreviewJob.h"
 #include "printing/PreviewView.h"
+#include "printing/MonthlyView.h"
 
 namespace {
 
@@ -49,6 +54,7 @@ constexpr int kCache = 50'000;
 constexpr int kRuns = 5;
 constexpr int kPrintDays = 5;
 constexpr int kDpi = 600;
+constexpr int kPrintMonths = 12;
 
 // What one report page drew: its boxes and the lines of text in them.
 struct PageScene {
@@ -110,6 +116,51 @@ void PaintBarePages(const std::vector<PageScene>& pages, const std::string& path
         for (const auto& [at, text] : scene.texts)
             painter.drawText(at + QPoint(0, ascent), text);
     }
+}
+
+// The month pages as a bare painter takes them: every cell of the page's
+// rows as a box, its day number and the titles of its events one a line.
+std::vector<PageScene> CollectMonthPages(CMonthlyView& view, IScheduleServer& service)
+{
+    std::vector<PageScene> pages;
+    const CRect& page = view.GetPageRect();
+    const int32_t width = page.Width() / 7;
+    const int32_t height = page.Height() / 7;
+    const int32_t line = 11 * kDpi / 100;
+    for (int32_t p = 1; p <= view.MonthPages(); ++p) {
+        const CMonthlyView::MonthPage* month = view.PageAt(p);
+        PageScene scene;
+        int64_t first = view.MonthStart(month->month);
+        if (month->month == 0)
+            first = view.Settings.StartDate.value / kDay * kDay;
+        std::tm tm{};
+        CDateTime(first).ToTm(&tm);
+        const int64_t grid = first - int64_t{tm.tm_wday} * kDay;
+        for (int32_t row = month->startRow; row < 6; ++row)
+            for (int32_t column = 0; column < 7; ++column) {
+                const int64_t day = grid + (int64_t{row} * 7 + column) * kDay;
+                const QRect box(page.left + column * width, page.top + (row + 1 - month->startRow) * height, width,
+                                height);
+                scene.boxes.push_back(box);
+                std::tm dayTm{};
+                CDateTime(day).ToTm(&dayTm);
+                scene.texts.emplace_back(box.topRight() - QPoint(line, 0), QString::number(dayTm.tm_mday));
+                const CDayEventsMV* set = view.FindDay(day);
+                if (set == nullptr)
+                    continue;
+                int32_t y = box.top() + line;
+                for (const CEventsSet::Entry& entry : set->GetEvents()) {
+                    TAutoPtr<CScheduleEvent> event;
+                    event.Reset(service.GetEvent(entry.first.eventID));
+                    if (event)
+                        scene.texts.emplace_back(QPoint(box.left(), y),
+                                                 QString::fromStdString(event->GetInfo().GetTitle()));
+                    y += line;
+                }
+            }
+        pages.push_back(std::move(scene));
+    }
+    return pages;
 }
 
 std::string AgendaText(size_t length)
@@ -215,45 +266,72 @@ int main(int argc, char** argv)
     settings.StartTime = 7 * 3600;
     settings.EndTime = 19 * 3600;
 
-    const std::string reportPdf = TempFile("daily.pdf").string();
     const std::string barePdf = TempFile("bare.pdf").string();
+    // A report of kind View printed into a writer, from loading its events
+    // to its last page; its pages as the bare painter takes them.
+    const auto timeReport = [&]<typename View>(const CPrintSettings& chosen, const std::string& pdf,
+                                               int32_t& pagesOut, std::vector<PageScene>& scenesOut, auto collect) {
+        return MedianSeconds(kRuns, [&] {
+            auto service = OpenViewBenchService(big);
+            CViewBenchApp app(service.get());
+            const double start = GridThreadSeconds();
+            double seconds = 0;
+            {
+                View view;
+                view.Prepare(source, chosen);
+                {
+                    auto writer = MakePdfWriter(pdf, kDpi);
+                    PrintViewToDevice(view, *writer);
+                }
+                seconds = GridThreadSeconds() - start;
+                pagesOut = view.TotalPages;
+                scenesOut = collect(view, *service);
+            }
+            queue.Pump();
+            return seconds;
+        });
+    };
+    // The raw side: the rows of the names from start to end and the bare
+    // painter's pages.
+    const auto timeRaw = [&](int64_t start, int64_t end, const std::vector<PageScene>& bare, size_t& rowsOut) {
+        return MedianSeconds(kRuns, [&] {
+            CDataSource ds;
+            if (FAILED(ds.Open(big.string(), kKey)))
+                std::abort();
+            const double began = GridThreadSeconds();
+            rowsOut = ReadEventRowsOfNames(ds.Handle(), ids, start, end).size();
+            PaintBarePages(bare, barePdf);
+            return GridThreadSeconds() - began;
+        });
+    };
+
     std::vector<PageScene> scenes;
     int32_t pages = 0;
-    const double report = MedianSeconds(kRuns, [&] {
-        auto service = OpenViewBenchService(big);
-        CViewBenchApp app(service.get());
-        const double start = GridThreadSeconds();
-        double seconds = 0;
-        {
-            CDailyView view;
-            view.Prepare(source, settings);
-            {
-                auto writer = MakePdfWriter(reportPdf, kDpi);
-                PrintViewToDevice(view, *writer);
-            }
-            seconds = GridThreadSeconds() - start;
-            pages = view.TotalPages;
-            scenes = CollectPages(view);
-        }
-        queue.Pump();
-        return seconds;
-    });
-
+    const double report = timeReport.template operator()<CDailyView>(
+        settings, TempFile("daily.pdf").string(), pages, scenes,
+        [](CDailyView& view, IScheduleServer&) { return CollectPages(view); });
     size_t rows = 0;
-    const double raw = MedianSeconds(kRuns, [&] {
-        CDataSource ds;
-        if (FAILED(ds.Open(big.string(), kKey)))
-            std::abort();
-        const double start = GridThreadSeconds();
-        rows = ReadEventRowsOfNames(ds.Handle(), ids, kBusyDay + settings.StartTime,
-                                    settings.EndDate.value + settings.EndTime)
-                   .size();
-        PaintBarePages(scenes, barePdf);
-        return GridThreadSeconds() - start;
-    });
+    const double raw = timeRaw(kBusyDay + settings.StartTime, settings.EndDate.value + settings.EndTime, scenes, rows);
     size_t boxes = 0;
     for (const PageScene& scene : scenes)
         boxes += scene.boxes.size();
+
+    // The Monthly over a year with Event Text Wrap.
+    CPrintSettings monthly = settings;
+    monthly.ReportKind = 2;
+    monthly.WrapText = 1;
+    monthly.StartDate = CDateTime(kFirstDay);
+    monthly.EndDate = CDateTime(kFirstDay + 364 * kDay);
+    monthly.StartTime = 0;
+    monthly.EndTime = 24 * 3600;
+    std::vector<PageScene> monthScenes;
+    int32_t monthPages = 0;
+    const double monthReport = timeReport.template operator()<CMonthlyView>(
+        monthly, TempFile("monthly.pdf").string(), monthPages, monthScenes,
+        [](CMonthlyView& view, IScheduleServer& service) { return CollectMonthPages(view, service); });
+    size_t monthRows = 0;
+    const double monthRaw =
+        timeRaw(monthly.StartDate.value, monthly.EndDate.value + monthly.EndTime, monthScenes, monthRows);
 
     // The agendas: one long, one a tenth of it.
     int32_t longID = 0;
@@ -335,6 +413,11 @@ int main(int argc, char** argv)
                 static_cast<int>(ids.size()), kPrintDays, kDpi, pages, boxes, rows);
     std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
     std::printf("Daily report               %8.2f ms   ratio %.2f (goal 2)\n", report * 1e3, report / raw);
+    std::printf("Monthly of %d names over %d months at %d dpi: %d pages, %zu event rows\n",
+                static_cast<int>(ids.size()), kPrintMonths, kDpi, monthPages, monthRows);
+    std::printf("raw rows + bare painter    %8.2f ms\n", monthRaw * 1e3);
+    std::printf("Monthly report             %8.2f ms   ratio %.2f (goal 2)\n", monthReport * 1e3,
+                monthReport / monthRaw);
     std::printf("agenda pages, 3,200 chars  %8.2f ms (%d pages)\n", shortAgenda * 1e3, shortPages);
     std::printf("agenda pages, 32,000 chars %8.2f ms (%d pages)   ratio %.2f (goal 12)\n", longAgenda * 1e3,
                 longPages, longAgenda / shortAgenda);

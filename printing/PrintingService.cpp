@@ -10,6 +10,7 @@
 #include "printing/ColumnsView.h"
 #include "printing/DetailListView.h"
 #include "printing/PrintShell.h"
+#include "printing/MonthlyView.h"
 #include "printing/PrintStrings.h"
 #include "printing/ReportPreview.h"
 #include "res/StringTable.h"
@@ -75,6 +76,8 @@ std::unique_ptr<CPrintingView> CreatePrintingView(const CPrintSettings& settings
         return std::make_unique<CDailyView>();
     if (settings.ReportKind == CPrintSettings::kDetailList)
         return std::make_unique<CListView>();
+    if (settings.ReportKind == 2)
+        return std::make_unique<CMonthlyView>();
     return nullptr;
 }
 

@@ -473,7 +473,7 @@ constexpr StringTableEntry kStrings[] = {
     {34306, "Scheduled By:"},
     {34307, "wrong user name"},
     {34308, "Print preview is not available yet."},
-    {34309, "Only the Daily report can be printed yet."},
+    {34309, "This kind of report cannot be printed yet."},
     // The contacts window: its title and document string, toolbar, panes and picking dialogs.
     {108, "%ld of %ld"},
     {340, "Quendra Contacts\nContacts\nContacts\nContacts (*.qdc)\n.qdc\nQuendraContacts\nQuendra Contacts"},

@@ -61,16 +61,16 @@ TEST_F(PrintingServiceTest, TheFramesPrintCommandPrintsTheDaily)
 TEST_F(PrintingServiceTest, OtherKindsPreviewAndCancel)
 {
     const auto installation = InstallPrinting();
-    fixture.document->GetPrintSettings()->ReportKind = 2;
-    CPdfPrintDialog dialog(TempPdfPath("monthly"), 150);
+    fixture.document->GetPrintSettings()->ReportKind = 3;
+    CPdfPrintDialog dialog(TempPdfPath("unbuilt"), 150);
     AnswerPrintSheet(IDPRINT);
     GetPrintService()->Print(&*fixture.frame);
     EXPECT_EQ(dialog.answered, 0);
     AnswerPrintSheet(IDPREVIEW);
     GetPrintService()->PrintPreview(&*fixture.frame);
     ASSERT_EQ(prompt.Questions().size(), 2u);
-    EXPECT_EQ(prompt.Questions()[0].text, "Only the Daily report can be printed yet.");
-    EXPECT_EQ(prompt.Questions()[1].text, "Only the Daily report can be printed yet.");
+    EXPECT_EQ(prompt.Questions()[0].text, "This kind of report cannot be printed yet.");
+    EXPECT_EQ(prompt.Questions()[1].text, "This kind of report cannot be printed yet.");
 
     fixture.document->GetPrintSettings()->ReportKind = 0;
     dialog.cancel = true;

@@ -7,6 +7,7 @@
 #include "platform/ui/PrintJob.h"
 #include "printing/ColumnsView.h"
 #include "printing/PrintStrings.h"
+#include "printing/WeeklyColumnsView.h"
 #include "res/StringTable.h"
 #include "views/ScheduleFrame.h"
 #include "views/ScheduleView.h"
@@ -41,6 +42,8 @@ std::unique_ptr<CPrintingView> CreatePrintingView(const CPrintSettings& settings
 {
     if (settings.ReportKind == 0)
         return std::make_unique<CDailyView>();
+    if (settings.ReportKind == 1 && settings.PageSize == 3)
+        return std::make_unique<CWeeklyView>();
     return nullptr;
 }
 

@@ -112,6 +112,7 @@ TEST(WeeklyColumnar, WithoutWeekendsFromASaturdayToAWednesday)
 
     const auto second = fixture.Record(view, 2);
     const std::vector<RecordedText> later = TextsOf(*second);
+    SavePagePng(RenderPage(*second), "weekly-page2-recorded");
     EXPECT_EQ(HeadingsOf(later), (std::vector<std::string>{"Mon-10", "Tue-11", "Wed-12", "Thu-13", "Fri-14"}));
     // Thursday 13 and Friday 14 lie after the end: struck through.
     EXPECT_EQ(DiagonalCount(*second), 2);
@@ -155,6 +156,31 @@ TEST(WeeklyColumnar, WeekendsOnlyStillPrintsAPage)
     const auto page = fixture.Record(full, 1);
     EXPECT_EQ(HeadingsOf(TextsOf(*page)),
               (std::vector<std::string>{"Sat-1", "Sun-2", "Mon-3", "Tue-4", "Wed-5", "Thu-6", "Fri-7"}));
+}
+
+TEST(WeeklyColumnar, AgendasOfPrintedDaysFollowTheWeeks)
+{
+    // Monday 3 to Sunday 16 August 2026 without weekends.
+    CPrintFixture fixture;
+    const std::vector<int32_t> names = fixture.AddNames(2);
+    fixture.day = LocalDay(2026, 8, 3);
+    CScheduleEvent& daily = fixture.AddEventOn("Daily sync", 0, 9 * 60, 10 * 60, {names[0], names[1]});
+    daily.SetAgendaText("Weekly agenda text");
+    CScheduleEvent& weekend = fixture.AddEventOn("Sat fair", 5, 9 * 60, 10 * 60, {names[0]});
+    weekend.SetAgendaText("Weekend agenda text");
+    fixture.AddEventOn("No agenda", 1, 9 * 60, 10 * 60, {names[0]});
+    SetWeeks(fixture, LocalDay(2026, 8, 3), LocalDay(2026, 8, 16), false);
+    fixture.settings.PrintAgenda = 1;
+    CWeeklyView view;
+    fixture.Begin(view);
+    // The event of two names is listed once; the Saturday one not at all.
+    EXPECT_EQ(view.GetDetails().Events().GetCount(), 1);
+    ASSERT_EQ(view.DetailsPages, 1);
+    ASSERT_EQ(view.TotalPages, 3);
+    const std::vector<RecordedText> details = TextsOf(*fixture.Record(view, 3));
+    EXPECT_NE(FindText(details, "Agenda for: Daily sync"), nullptr);
+    EXPECT_NE(FindText(details, "Weekly agenda text"), nullptr);
+    EXPECT_NE(FindText(TextsOf(*fixture.Record(view, 2)), "Mon-10"), nullptr);
 }
 
 struct MonthCase {

@@ -118,8 +118,8 @@ CColumnsView::PageLayout CWeeklyView::GetPageLayout(int32_t page) const
 
 int32_t CWeeklyView::KeyIndexOf(int64_t date, int32_t column) const
 {
-    if (Settings.IncludeWeekends)
-        return column;
+    if (Settings.IncludeWeekends || column < 0)
+        return std::max(0, column);
     // The n-th weekday of the week from date, skipping Saturdays and Sundays.
     int32_t weekday = WeekdayOf(date);
     int32_t index = 0;

@@ -236,6 +236,8 @@ TEST(WeeklyColumnarPdf, AMonthPrintsAWeekAPage)
         fixture.AddEventOn("Standup " + std::to_string(d), d, 9 * 60, 9 * 60 + 30, {names[d % 3]});
     fixture.AddEventOn("Plan", 0, 9 * 60, 11 * 60, {names[1]});
     SetWeeks(fixture, LocalDay(2026, 8, 3), LocalDay(2026, 8, 28), false);
+    fixture.settings.Headers.MainHeader = "Team North";
+    fixture.settings.Headers.SubHeader = "Weeks of August";
     CPdfPrintDialog dialog(TempPdfPath("weekly"), 300);
     CWeeklyView view;
     EXPECT_TRUE(view.Print(fixture.source, fixture.settings));
@@ -245,6 +247,7 @@ TEST(WeeklyColumnarPdf, AMonthPrintsAWeekAPage)
     EXPECT_NE(first.find("Standup 4"), std::string::npos);
     EXPECT_NE(first.find("Plan"), std::string::npos);
     EXPECT_NE(first.find("Page 1 of 4"), std::string::npos);
+    EXPECT_NE(first.find("Team North"), std::string::npos);
     const std::string last = PdfText(dialog.path, 4, 4);
     EXPECT_NE(last.find("Mon-24"), std::string::npos);
     EXPECT_NE(last.find("Page 4 of 4"), std::string::npos);

@@ -67,6 +67,15 @@ CScheduleColumnOnPrn& CColumnsView::GetOrCreateColumn(const ColumnKey& key)
     return made;
 }
 
+CFont CColumnsView::ScaledFont(const CFont& source) const
+{
+    LOGFONT desc = source.GetLogFont();
+    desc.lfHeight = static_cast<int32_t>(desc.lfHeight * ScaleY);
+    CFont font;
+    font.CreateFontIndirect(desc);
+    return font;
+}
+
 void CColumnsView::AddDetailsOf(CScheduleColumnOnPrn& column)
 {
     IScheduleServer* service = CurrentScheduleServer();
@@ -129,7 +138,7 @@ void CColumnsView::OnPrint(CDC& dc, CPrintInfo& info)
         dc.RestoreDC(saved);
         return;
     }
-    LOGFONT eventFont = Settings.EventFonts[CPrintSettings::fontDaily];
+    LOGFONT eventFont = Settings.EventFonts[IsWeekly() ? CPrintSettings::fontWeekly : CPrintSettings::fontDaily];
     eventFont.lfHeight = static_cast<int32_t>(eventFont.lfHeight * ScaleY);
     CFont font;
     font.CreateFontIndirect(eventFont);
@@ -148,7 +157,7 @@ void CColumnsView::OnPrint(CDC& dc, CPrintInfo& info)
         column->SetTimeRange(partStart, partEnd);
         column->SetWidth(m_columnWidth);
         column->SetHeight(area.Height());
-        column->FormatEvents(dc, Settings.EndTime, 0);
+        column->FormatEvents(dc, IsWeekly() ? 0 : Settings.EndTime, 0);
         const int inner = dc.SaveDC();
         dc.IntersectClipRect(CRect(left, area.top, left + m_columnWidth, area.bottom));
         dc.SetViewportOrg(left, area.top);
@@ -184,7 +193,7 @@ CRect CColumnsView::DrawPageFrame(CDC& dc, int32_t page, CRect area)
     dc.LineTo(area.right, second);
     area.top = second + 1;
 
-    if (firstPart && Settings.SmallCalendars && headingsHeight > VUnits(5)) {
+    if (firstPart && !IsWeekly() && Settings.SmallCalendars && headingsHeight > VUnits(5)) {
         const int32_t height = headingsHeight - VUnits(5);
         const int32_t side = height - height / 8;
         const int32_t bottom = pageRect.top + height;
@@ -231,7 +240,9 @@ CRect CColumnsView::DrawPageFrame(CDC& dc, int32_t page, CRect area)
         inside.DeflateRect(1, 1);
         dc.SetTextAlign(TA_RIGHT | TA_TOP);
         int32_t subLines = 0;
-        switch (Settings.Increment) {
+        // The Weekly grid marks only the half hour, whatever the increment.
+        const int32_t subLeft = IsWeekly() ? timeRight : timeRight - HUnits(3);
+        switch (IsWeekly() ? 2 : Settings.Increment) {
         case 0: subLines = 5; break;
         case 1: subLines = 3; break;
         case 2: subLines = 1; break;
@@ -257,7 +268,7 @@ CRect CColumnsView::DrawPageFrame(CDC& dc, int32_t page, CRect area)
                 const int32_t y = yOf(bandStart + 3600 * sub / (subLines + 1));
                 if (y >= yEnd)
                     break;
-                dc.MoveTo(timeRight - HUnits(3), y);
+                dc.MoveTo(subLeft, y);
                 dc.LineTo(inside.right, y);
             }
             dc.SelectObject(black);
@@ -271,7 +282,8 @@ CRect CColumnsView::DrawPageFrame(CDC& dc, int32_t page, CRect area)
                 const CRect band(inside.left, top, timeRight, bottom);
                 dc.ExtTextOut(timeRight, top, ETO_CLIPPED, &band, std::to_string(shown) + " ");
             }
-            if (bandStart + 1800 < Settings.EndTime && (Settings.Increment == 0 || Settings.Increment == 1)) {
+            if (!IsWeekly() && bandStart + 1800 < Settings.EndTime &&
+                (Settings.Increment == 0 || Settings.Increment == 1)) {
                 dc.SelectObject(halfFont);
                 const int32_t middle = (top + yOf(bandStart + 3600)) / 2;
                 dc.ExtTextOut(timeRight - HUnits(3), middle - GetLineHeight(dc) / 2, 0, nullptr, "30");
@@ -297,8 +309,10 @@ CRect CColumnsView::DrawPageFrame(CDC& dc, int32_t page, CRect area)
         const int32_t x = timeRight + i * m_columnWidth;
         dc.MoveTo(x, area.top);
         dc.LineTo(x, linesEnd);
-        if (i < layout.columns)
-            DrawColumnMark(dc, layout.date, x + m_columnWidth, m_columnWidth, area);
+        if (i < layout.columns) {
+            const ColumnKey key{layout.date, KeyIndexOf(layout.date, layout.firstColumn + i)};
+            DrawColumnMark(dc, DateOfKey(key), x + m_columnWidth, m_columnWidth, area);
+        }
     }
     area.left += m_timeColumnWidth;
     dc.RestoreDC(saved);
@@ -478,11 +492,7 @@ int32_t CDailyView::DrawPageHeading(CDC& dc, const CRect& rect, int64_t date, in
 
 int32_t CDailyView::DrawColumnHeadings(CDC& dc, const CRect& rect, const PageLayout& layout)
 {
-    LOGFONT desc = Source.HeaderFont.GetLogFont();
-    desc.lfHeight = static_cast<int32_t>(desc.lfHeight * ScaleY);
-    CFont font;
-    font.CreateFontIndirect(desc);
-    const CFont previous = dc.SelectObject(font);
+    const CFont previous = dc.SelectObject(ScaledFont(Source.HeaderFont));
     const uint32_t align = dc.SetTextAlign(TA_LEFT | TA_TOP);
     const int32_t icon = VUnits(10.0 * 30 / 18);
     int32_t row = GetLineHeight(dc);

@@ -74,8 +74,13 @@ public:
     const CRect& GetPageRect() const { return m_pageRect; }
 
 protected:
+    // The Weekly report: whole window on one page, no small calendars,
+    // no sub-lines or half-hour marks, its own event font.
+    virtual bool IsWeekly() const { return false; }
     virtual int32_t HoursPerPart() const { return 24; }
     virtual int32_t TimeParts() const { return 1; }
+    // The font of a source's heading font, its height scaled to the device.
+    CFont ScaledFont(const CFont& source) const;
     // Registers the agendas of the visible events of every column.
     void AddDetailsOf(CScheduleColumnOnPrn& column);
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 constexpr uint32_t IDS_PRINT_PAGE_OF = 224;  // "Page %d of %d"
+constexpr uint32_t IDS_PRINT_WEEKLY_CALENDAR = 241;
+constexpr uint32_t IDS_PRINT_SHORT_SUNDAY = 127;  // "Sun"; the next days follow two ids apart
 constexpr uint32_t IDS_PRINT_AGENDA_FOR = 34301;
 constexpr uint32_t IDS_PRINT_DESCRIPTION = 34302;
 constexpr uint32_t IDS_PRINT_START_TIME = 34303;

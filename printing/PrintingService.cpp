@@ -13,6 +13,7 @@
 #include "printing/MonthlyView.h"
 #include "printing/PrintStrings.h"
 #include "printing/ReportPreview.h"
+#include "printing/WeeklyColumnsView.h"
 #include "res/StringTable.h"
 #include "views/ScheduleFrame.h"
 #include "views/ScheduleView.h"
@@ -78,6 +79,8 @@ std::unique_ptr<CPrintingView> CreatePrintingView(const CPrintSettings& settings
         return std::make_unique<CListView>();
     if (settings.ReportKind == 2)
         return std::make_unique<CMonthlyView>();
+    if (settings.ReportKind == 1 && settings.PageSize == 3)
+        return std::make_unique<CWeeklyView>();
     return nullptr;
 }
 

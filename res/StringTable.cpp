@@ -465,6 +465,7 @@ constexpr StringTableEntry kStrings[] = {
     {369, "Are you sure you want to display the event end time\nbefore the event start time on the planner view?"},
     // Printed reports.
     {224, "Page %d of %d"},
+    {241, "Weekly Calendar"},
     {34301, "Agenda for: "},
     {34302, "Description:"},
     {34303, "Start Time:"},

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "cache/ScheduleServer.h"
 #include "contacts/TransferDlg.h"
@@ -152,6 +153,36 @@ TEST_F(TransferDlgTest, TheServerGivesTheContactToTheTarget)
     EXPECT_EQ(dialog.targetName, "ann");
     EXPECT_EQ(server.RequestsFor(45).size(), 1u);
     EXPECT_EQ(server.GetContact(id)->owner, "ann");
+}
+
+}  // namespace
+
+namespace {
+
+class TransferDlgOfflineTest : public ContactsTest {
+protected:
+    TransferDlgOfflineTest() { EXPECT_TRUE(StartOffline()); }
+};
+
+// Without a server nothing is sent: the user is told and the dialog ends
+// with Cancel.
+TEST_F(TransferDlgOfflineTest, NoServerConnectedEndsTheDialog)
+{
+    CTransferContactsDlg dialog;
+    dialog.currentContactID = 5;
+    CScriptedPrompt prompt({IDYES});
+    QTimer::singleShot(0, [&] {
+        auto* list = dialog.GetDlgItemAs<QListWidget>(IDC_TC_NAMES);
+        auto* item = new QListWidgetItem("ann");
+        item->setData(Qt::UserRole, ann ? ann->GetID() : 1);
+        list->addItem(item);
+        list->setCurrentItem(item);
+        dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_EQ(prompt.Questions().size(), 2u);
+    EXPECT_EQ(prompt.Questions()[0].text, "Are you sure you want to transfer this contact?");
+    EXPECT_EQ(prompt.Questions()[1].text, "No server connected, unable to transfer.");
 }
 
 }  // namespace

@@ -175,3 +175,14 @@ void CTransferContactsDlg::OnOK()
         AfxMessageBox(LoadStringResource(33904), MB_OK | MB_ICONERROR);
     EndDialog(IDOK);
 }
+
+bool RunTransferContacts(CWnd* parent, const CIDList& contactIDs, int32_t currentContactID)
+{
+    CTransferContactsDlg dialog(parent);
+    dialog.contactIDs = contactIDs;
+    dialog.currentContactID = currentContactID;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    SetPrevTransferNameSetting(dialog.targetName);
+    return true;
+}

@@ -49,3 +49,8 @@ private:
     QListWidget* m_names = nullptr;
     QLabel* m_status = nullptr;
 };
+
+// The list pane's Transfer link: runs the dialog on the active list's
+// contacts and, on OK, keeps the chosen name for next time. True on OK (the
+// caller then reloads its list).
+bool RunTransferContacts(CWnd* parent, const CIDList& contactIDs, int32_t currentContactID);

@@ -155,6 +155,24 @@ TEST_F(TransferDlgTest, TheServerGivesTheContactToTheTarget)
     EXPECT_EQ(server.GetContact(id)->owner, "ann");
 }
 
+// Run from the list pane: the chosen name is kept for the next transfer.
+TEST_F(TransferDlgTest, ARunKeepsTheChosenNameOnOKOnly)
+{
+    SetPrevTransferNameSetting("zed");
+    for (const int button : {IDCANCEL, IDOK}) {
+        CScriptedPrompt prompt({IDYES});
+        QTimer::singleShot(0, [button] {
+            for (CDialog* open : GetOpenDialogs())
+                if (auto* dialog = dynamic_cast<CTransferContactsDlg*>(open)) {
+                    dialog->GetDlgItemAs<QListWidget>(IDC_TC_NAMES)->setCurrentRow(0);
+                    dialog->GetDlgItemAs<QPushButton>(button)->click();
+                }
+        });
+        EXPECT_EQ(RunTransferContacts(nullptr, {}, 0), button == IDOK);
+        EXPECT_EQ(GetPrevTransferNameSetting(), button == IDOK ? "ann" : "zed");
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -1,4 +1,5 @@
 #include "contacts/ContactsController.h"
+#include "contacts/LinkedContactInfoDlg.h"
 
 #include <fstream>
 
@@ -507,4 +508,5 @@ void CContactsController::OnContactsDownloaded() {}
 void InstallContactsModule()
 {
     SetContactsModuleFactory([] { return std::make_unique<CContactsController>(); });
+    InstallLinkedContactDisplayEditor();
 }

@@ -12,6 +12,7 @@
 #include "cache/ScheduleServer.h"
 #include "contacts/ContactsController.h"
 #include "contacts/ContactsDoc.h"
+#include "contacts/TransferDlg.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/DBDoc.h"
@@ -493,4 +494,15 @@ void CContactsView::ShowProgress(uint32_t stringID)
 void CContactsView::ShowError(uint32_t textID, uint32_t)
 {
     AfxMessageBox(LoadStringResource(textID), MB_OK | MB_ICONERROR);
+}
+
+void CContactsView::OnTransferClicked()
+{
+    // The listed contacts the user may see go to the name the dialog picks;
+    // the list then shows what the owners hold now.
+    CIDList ids;
+    m_list->CollectListedContactIDs(ids, false);
+    CWnd* parent = CWnd::FromWidget(window());
+    if (RunTransferContacts(parent, ids, m_current))
+        m_list->FillList();
 }

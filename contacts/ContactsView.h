@@ -114,7 +114,7 @@ private:
     void OnRowDoubleClick() override;
     void ShowProgress(uint32_t stringID) override;
     void ShowError(uint32_t textID, uint32_t captionID) override;
-    void OnTransferClicked() override {}
+    void OnTransferClicked() override;
 
     void LayoutPanes();
     // The document, nullptr once the closing window dropped it.

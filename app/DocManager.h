@@ -15,7 +15,7 @@
 #include "model/DBDoc.h"
 
 class INamesSource;
-class CDateStepper;
+class CDateDoc;
 class CNamesDoc;
 class IScheduleFrame;
 class CCmdTarget;
@@ -36,7 +36,7 @@ public:
     CScheduleDoc() = default;
 
     virtual CNamesDoc* GetNamesDoc() { return nullptr; }
-    virtual CDateStepper* GetDateDoc() { return nullptr; }
+    virtual CDateDoc* GetDateDoc() { return nullptr; }
     virtual void SetWindowPlacement(const WindowPlacementBytes&) {}
     virtual INamesSource* GetAlarmsNamesSource() { return nullptr; }
     // The print settings kept with the document; nullptr when it has none.

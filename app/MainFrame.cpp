@@ -485,7 +485,7 @@ void CMainFrame::RegisterHandlers()
         // the date has nowhere to go.
         auto* date = dynamic_cast<DateTimePayload*>(message.payload.get());
         CScheduleDoc* document = m_app.GetActiveDocument();
-        if (CDateStepper* stepper = document != nullptr ? document->GetDateDoc() : nullptr; date != nullptr && stepper != nullptr)
+        if (CDateDoc* stepper = document != nullptr ? document->GetDateDoc() : nullptr; date != nullptr && stepper != nullptr)
             stepper->SetDate(CDateTime(date->seconds));
         message.payload.reset();
         return 1;
@@ -895,7 +895,7 @@ CPaletteFrameWnd* CMainFrame::GetDatePaletteFrame()
     m_datePalette = new CPaletteFrameWnd(this, "", false);
     auto* view = new CDatePal(m_datePalette);
     view->onDateChosen = [this](const CDateTime& date) {
-        if (CDateStepper* target = GetDateTarget())
+        if (CDateDoc* target = GetDateTarget())
             target->SetDate(date);
     };
     m_datePalette->SetView(view);
@@ -976,24 +976,12 @@ std::function<QWidget*(QWidget*)>& AlarmListViewFactory()
 }
 }  // namespace
 
-CPaletteFrameWnd* CMainFrame::GetAlarmListFrame()
+CAlarmListFrame* CMainFrame::GetAlarmListFrame()
 {
     if (m_alarmList != nullptr)
         return m_alarmList;
-    m_alarmList = new CPaletteFrameWnd(this, LoadStringResource(65), true);
+    m_alarmList = CAlarmListFrame::Open(this, FullScreen());
     m_alarmList->SetView(AlarmListViewFactory() ? AlarmListViewFactory()(m_alarmList) : new QWidget(m_alarmList));
-    const QRect screen = FullScreen();
-    int x = LocationsDwordSettings[idxAlarmWndX];
-    int y = LocationsDwordSettings[idxAlarmWndY];
-    if (x < 0 || x > screen.width() - 500)
-        x = 100;
-    if (y < 0 || y > screen.height() - 300)
-        y = 200;
-    m_alarmList->move(x, y);
-    m_alarmList->rememberPosition = [](const QRect& frame) {
-        LocationsDwordSettings.Write(idxAlarmWndX, frame.x());
-        LocationsDwordSettings.Write(idxAlarmWndY, frame.y());
-    };
     return m_alarmList;
 }
 
@@ -1080,20 +1068,20 @@ void CMainFrame::AttachNamesDocument(CNamesDoc* document)
         });
 }
 
-void CMainFrame::AttachDateDocument(CDateStepper* document)
+void CMainFrame::AttachDateDocument(CDateDoc* document)
 {
     m_dateDocument = document;
     if (document != nullptr)
         GetDatePalette()->SetDate(document->GetDate());
 }
 
-void CMainFrame::OnDateDocumentChanged(CDateStepper& document)
+void CMainFrame::OnDateDocumentChanged(CDateDoc& document)
 {
     if (&document == GetDateTarget())
         GetDatePalette()->SetDate(document.GetDate());
 }
 
-CDateStepper* CMainFrame::GetDateTarget()
+CDateDoc* CMainFrame::GetDateTarget()
 {
     if (m_dateDocument != nullptr)
         return m_dateDocument;

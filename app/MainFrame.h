@@ -25,7 +25,7 @@ class CAlarm;
 class CAlarmsDoc;
 class CConflictChecker;
 class CDatePal;
-class CDateStepper;
+class CDateDoc;
 class CNamesDoc;
 class CScheduleEvent;
 class CScheduleName;
@@ -36,6 +36,7 @@ class IPrintView;
 class IScheduleFrame;
 struct FrameMetrics;
 class CPaletteFrameWnd;
+class CAlarmListFrame;
 class CQDPStatus;
 class CQuendraApp;
 class CScheduleDoc;
@@ -175,7 +176,7 @@ public:
     void ToggleDatePalette();
     void ToggleNamesPalette();
     // The reminders list, made on first use.
-    CPaletteFrameWnd* GetAlarmListFrame();
+    CAlarmListFrame* GetAlarmListFrame();
     // The reminders list's view (an IAlarmListView once the factory is set).
     QWidget* GetAlarmListPalette();
     // Builds the reminders list's view; set before the main frame is made.
@@ -193,12 +194,12 @@ public:
     // The date palette follows this date document (nullptr: none); a view
     // detaches it before the document goes. A click on a day sets the date
     // of the attached document, else that of the active document.
-    void AttachDateDocument(CDateStepper* document);
+    void AttachDateDocument(CDateDoc* document);
     // The document's date changed: the palette shows it when the document
     // is the one it serves.
-    void OnDateDocumentChanged(CDateStepper& document);
+    void OnDateDocumentChanged(CDateDoc& document);
     // Where a click on the date palette goes; nullptr when nowhere.
-    CDateStepper* GetDateTarget();
+    CDateDoc* GetDateTarget();
 
     // The open schedule frames, kept by the frames themselves; the active
     // one gives the range and names a poll asks for.
@@ -334,9 +335,9 @@ private:
     SaveQuestion m_saveQuestion;
     CPaletteFrameWnd* m_datePalette = nullptr;
     CPaletteFrameWnd* m_namesPalette = nullptr;
-    CPaletteFrameWnd* m_alarmList = nullptr;
+    CAlarmListFrame* m_alarmList = nullptr;
     std::unique_ptr<INamesPaletteSource> m_namesSource;
-    CDateStepper* m_dateDocument = nullptr;
+    CDateDoc* m_dateDocument = nullptr;
     std::vector<IScheduleFrame*> m_scheduleFrames;
     IScheduleFrame* m_activeScheduleFrame = nullptr;
     std::vector<COLORREF> m_paletteColors;

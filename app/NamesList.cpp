@@ -114,19 +114,19 @@ void CShownNamesList::Receive(int32_t nameID)
         AddIfAbsent(nameID);
 }
 
-void CDateStepper::Step(int64_t seconds)
+void CDateDoc::Step(int64_t seconds)
 {
     SetDate(GetDate() + seconds);
 }
 
-void CDateStepper::StepMonths(int32_t months)
+void CDateDoc::StepMonths(int32_t months)
 {
     CDateTime date = GetDate();
     date.AddMonths(months);
     SetDate(date);
 }
 
-void CDateStepper::StepDays(int32_t days)
+void CDateDoc::StepDays(int32_t days)
 {
     CDateTime date = GetDate();
     date.AddDays(days);

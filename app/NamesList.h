@@ -114,9 +114,9 @@ private:
 
 // Date stepping of a document that holds one date; every step goes through
 // SetDate so that the document can update its views.
-class CDateStepper {
+class CDateDoc {
 public:
-    virtual ~CDateStepper() = default;
+    virtual ~CDateDoc() = default;
     virtual CDateTime GetDate() const = 0;
     virtual void SetDate(const CDateTime& date) = 0;
 

@@ -25,6 +25,7 @@
 #include "platform/ui/DC.h"
 #include "platform/ui/Images.h"
 #include "res/StringTable.h"
+#include "settings/Settings.h"
 
 namespace {
 int DaysIn(int year, int month)
@@ -545,3 +546,24 @@ void CNamesPal::OnClicked(int row)
     Fill();
 }
 
+
+CAlarmListFrame::CAlarmListFrame(QWidget* parent) : CPaletteFrameWnd(parent, LoadStringResource(65), true)
+{
+    rememberPosition = [](const QRect& frame) {
+        LocationsDwordSettings.Write(idxAlarmWndX, frame.x());
+        LocationsDwordSettings.Write(idxAlarmWndY, frame.y());
+    };
+}
+
+CAlarmListFrame* CAlarmListFrame::Open(QWidget* parent, const QRect& screen)
+{
+    auto* frame = new CAlarmListFrame(parent);
+    int x = LocationsDwordSettings[idxAlarmWndX];
+    int y = LocationsDwordSettings[idxAlarmWndY];
+    if (x < 0 || x > screen.width() - 500)
+        x = 100;
+    if (y < 0 || y > screen.height() - 300)
+        y = 200;
+    frame->move(x, y);
+    return frame;
+}

@@ -163,6 +163,18 @@ private:
     QWidget* m_view = nullptr;
 };
 
+// The reminders list's palette frame, "Reminders List": it stands where the
+// settings "AlarmWndX" and "AlarmWndY" say and keeps its top-left corner
+// there.
+class CAlarmListFrame : public CPaletteFrameWnd {
+public:
+    // A new frame over parent, placed inside screen.
+    static CAlarmListFrame* Open(QWidget* parent, const QRect& screen);
+
+private:
+    explicit CAlarmListFrame(QWidget* parent);
+};
+
 // The date palette's view: toolbar with month and year, the month grid.
 class CDatePal : public CRetainedWnd {
 public:

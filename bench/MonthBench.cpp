@@ -134,10 +134,10 @@ std::vector<int32_t> BuildMonthCache(const std::filesystem::path& file)
 GridScene CollectMonthScene(CMonthCtrl& grid)
 {
     GridScene scene;
-    class CLines : public CMonthDayData::CRectsReceiver {
+    class CLines : public CDayData::CRectsReceiver {
     public:
         CLines(GridScene& scene, const CRect& cell) : m_scene(scene), m_cell(cell) {}
-        void OnEventRect(const EventInstance&, CMonthDayData::DDEventData& data, const CRect& line) override
+        void OnEventRect(const EventInstance&, CDayData::DDEventData& data, const CRect& line) override
         {
             m_scene.texts.emplace_back(QPoint(m_cell.left + line.left + 3, m_cell.top + line.bottom - 3),
                                        QString::fromStdString(data.text));

@@ -138,7 +138,7 @@ void CCommonView::RegisterZoomLevelCommands(std::function<int32_t()> level, std:
     });
 }
 
-std::function<void()> CCommonView::DateStep(void (CDateStepper::*step)())
+std::function<void()> CCommonView::DateStep(void (CDateDoc::*step)())
 {
     return [this, step] {
         if (CViewDoc* document = GetViewDoc())

@@ -249,8 +249,8 @@ protected:
     // levels 1 to 6: level reads the current level, setLevel sets one.
     void RegisterZoomLevelCommands(std::function<int32_t()> level, std::function<void(int32_t)> setLevel,
                                    std::function<std::string()> paneText);
-    // A step of the document's date (a CDateStepper step, such as NextDay).
-    std::function<void()> DateStep(void (CDateStepper::*step)());
+    // A step of the document's date (a CDateDoc step, such as NextDay).
+    std::function<void()> DateStep(void (CDateDoc::*step)());
 
     // The heading's two displays, the names icon and the date text, on the
     // heading's background; the month view centres its date.

@@ -255,7 +255,7 @@ CDayView::CDayView(QWidget* parent, bool standIn) : CColumnView(parent), m_stand
     m_dayHead = new CDayColumnsHeadCtrl(this, this);
     m_dayGrid = new CDayMultiColCtrl(this, this, this);
     CreateChildren(m_dayHead, m_dayGrid);
-    RegisterViewCommands(DateStep(&CDateStepper::PreviousDay), DateStep(&CDateStepper::NextDay), kDayOptionsPage);
+    RegisterViewCommands(DateStep(&CDateDoc::PreviousDay), DateStep(&CDateDoc::NextDay), kDayOptionsPage);
     SetCommandHandler(ID_COLUMN_WIDTHS, [this] {
         if (const DayViewData* data = GetDayData())
             SetColumnWidthsByDialog(*this, static_cast<int32_t>(data->nameColumns.size()));

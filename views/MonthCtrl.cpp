@@ -244,7 +244,7 @@ std::string ComposeMonthEventText(const CScheduleEvent& event, const EventInstan
 
 // ---- a day cell ------------------------------------------------------------------
 
-void CMonthDayData::SetDate(int64_t date)
+void CDayData::SetDate(int64_t date)
 {
     RemoveAll();
     Reset();
@@ -254,7 +254,7 @@ void CMonthDayData::SetDate(int64_t date)
     m_dayOfMonth = fields.tm_mday;
 }
 
-void CMonthDayData::Reset()
+void CDayData::Reset()
 {
     flags = 0;
     colorOverride = static_cast<COLORREF>(-1);
@@ -263,7 +263,7 @@ void CMonthDayData::Reset()
 
 namespace {
 
-void MonthComposeData(CMonthDayData::DDEventData& data, const EventInstance& instance,
+void MonthComposeData(CDayData::DDEventData& data, const EventInstance& instance,
                       const MonthTextOptions& options, const MonthClock& clock)
 {
     data.text.clear();
@@ -286,7 +286,7 @@ void MonthComposeData(CMonthDayData::DDEventData& data, const EventInstance& ins
 
 }  // namespace
 
-bool CMonthDayData::AddInstance(const EventInstance& instance, IDefferedFlags& deferred,
+bool CDayData::AddInstance(const EventInstance& instance, IDefferedFlags& deferred,
                                 const MonthTextOptions& options, const MonthClock& clock)
 {
     EventData* data = Insert(instance, deferred);
@@ -298,7 +298,7 @@ bool CMonthDayData::AddInstance(const EventInstance& instance, IDefferedFlags& d
     return true;
 }
 
-void CMonthDayData::RecomposeTexts(const MonthTextOptions& options, const MonthClock& clock)
+void CDayData::RecomposeTexts(const MonthTextOptions& options, const MonthClock& clock)
 {
     for (const auto& [instance, data] : GetEvents()) {
         auto* own = static_cast<DDEventData*>(data.get());
@@ -307,7 +307,7 @@ void CMonthDayData::RecomposeTexts(const MonthTextOptions& options, const MonthC
     }
 }
 
-bool CMonthDayData::EnumShownEvents(int32_t width, int32_t height, const DrawParams& params,
+bool CDayData::EnumShownEvents(int32_t width, int32_t height, const DrawParams& params,
                                     CRectsReceiver& receiver)
 {
     int32_t shown = 0;
@@ -331,7 +331,7 @@ bool CMonthDayData::EnumShownEvents(int32_t width, int32_t height, const DrawPar
     return true;
 }
 
-CRect CMonthDayData::EventRect(const EventInstance& instance, int32_t width, int32_t height,
+CRect CDayData::EventRect(const EventInstance& instance, int32_t width, int32_t height,
                                const DrawParams& params)
 {
     class CFinder : public CRectsReceiver {
@@ -352,7 +352,7 @@ CRect CMonthDayData::EventRect(const EventInstance& instance, int32_t width, int
     return finder.found;
 }
 
-bool CMonthDayData::EventAt(POINT point, int32_t width, int32_t height, const DrawParams& params,
+bool CDayData::EventAt(POINT point, int32_t width, int32_t height, const DrawParams& params,
                             EventInstance& instance)
 {
     if (point.x < 0 || point.y < 0 || point.x >= width || point.y > height)
@@ -380,7 +380,7 @@ bool CMonthDayData::EventAt(POINT point, int32_t width, int32_t height, const Dr
     return at.found;
 }
 
-void CMonthDayData::Draw(CDC& dc, int32_t width, int32_t height, const DrawParams& params, int64_t today)
+void CDayData::Draw(CDC& dc, int32_t width, int32_t height, const DrawParams& params, int64_t today)
 {
     const bool outside = (flags & kOutsideMonth) != 0;
     const bool selected = (flags & kSelectedDay) != 0;
@@ -508,7 +508,7 @@ void CMonthCtrl::DeleteEvent(const EventInstance& instance)
 
 void CMonthCtrl::WalkEvents(IEventInstancesSet::CEventsReceiver& receiver)
 {
-    for (CMonthDayData& day : m_days)
+    for (CDayData& day : m_days)
         day.WalkEvents(receiver);
 }
 
@@ -517,14 +517,14 @@ void CMonthCtrl::SetStartDate(int64_t first)
     first = DayStartOf(first);
     bool outside = CDateTime(first).FirstDayOfMonth().value != first;
     for (int32_t i = 0; i < kMonthCells; ++i) {
-        CMonthDayData& day = m_days[static_cast<size_t>(i)];
+        CDayData& day = m_days[static_cast<size_t>(i)];
         day.SetDate(first + int64_t{i} * kSecondsPerDay);
         // A 1st in the first cell starts the shown month: its start decided
         // the flag already.
         if (i > 0 && day.GetDayOfMonth() == 1)
             outside = !outside;
-        day.flags = static_cast<uint8_t>((i == m_selectedDay ? CMonthDayData::kSelectedDay : 0) |
-                                         (outside ? CMonthDayData::kOutsideMonth : 0));
+        day.flags = static_cast<uint8_t>((i == m_selectedDay ? CDayData::kSelectedDay : 0) |
+                                         (outside ? CDayData::kOutsideMonth : 0));
     }
     const int32_t today = MonthCellOfDate(first, CDateTime().value);
     if (today >= 0) {
@@ -548,7 +548,7 @@ int32_t CMonthCtrl::RemoveEventsIf(const IEICondition& condition)
 
 void CMonthCtrl::RecomposeTexts()
 {
-    for (CMonthDayData& day : m_days)
+    for (CDayData& day : m_days)
         day.RecomposeTexts(m_options, m_clock);
     Invalidate(true);
 }
@@ -594,12 +594,12 @@ void CMonthCtrl::SelectDay(int32_t index)
     if (index < -1 || index >= kMonthCells)
         index = -1;
     if (m_selectedDay >= 0) {
-        m_days[static_cast<size_t>(m_selectedDay)].flags &= static_cast<uint8_t>(~CMonthDayData::kSelectedDay);
+        m_days[static_cast<size_t>(m_selectedDay)].flags &= static_cast<uint8_t>(~CDayData::kSelectedDay);
         InvalidateDay(m_selectedDay);
     }
     m_selectedDay = index;
     if (index >= 0) {
-        m_days[static_cast<size_t>(index)].flags |= CMonthDayData::kSelectedDay;
+        m_days[static_cast<size_t>(index)].flags |= CDayData::kSelectedDay;
         InvalidateDay(index);
     }
 }
@@ -636,7 +636,7 @@ bool CMonthCtrl::HitTest(POINT client, EventInstance& instance) const
     if (index < 0)
         return false;
     const CRect cell = DayRectOfIndex(index);
-    auto& day = const_cast<CMonthDayData&>(m_days[static_cast<size_t>(index)]);
+    auto& day = const_cast<CDayData&>(m_days[static_cast<size_t>(index)]);
     const POINT inCell{grid.x - cell.left, grid.y - cell.top};
     if (day.EventAt(inCell, cell.Width(), cell.Height(), m_params, instance))
         return true;
@@ -727,7 +727,7 @@ void CMonthCtrl::OnLButtonDown(uint32_t, POINT point)
     const int32_t index = DayFromPoint(ToGrid(point));
     if (index < 0 || m_owner == nullptr)
         return;
-    CMonthDayData& day = m_days[static_cast<size_t>(index)];
+    CDayData& day = m_days[static_cast<size_t>(index)];
     EventInstance hit;
     if (HitTest(point, hit) && hit.eventID != 0) {
         const bool wasSelected = m_selected.eventID != 0 && m_selected == hit;

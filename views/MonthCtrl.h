@@ -1,5 +1,5 @@
 // CMonthCtrl: the scrolling grid of the month view, six weeks of seven days
-// (Sunday first). Each cell (CMonthDayData) keeps the instances that touch
+// (Sunday first). Each cell (CDayData) keeps the instances that touch
 // its day and lists them as one-line texts under the day number; a cell
 // with more visible instances than lines ends with "...". The control
 // receives instances as an IEventInstancesSet, paints, hit-tests, keeps the
@@ -88,7 +88,7 @@ std::string ComposeMonthEventText(const CScheduleEvent& event, const EventInstan
 
 // ---- a day cell ------------------------------------------------------------------
 
-class CMonthDayData : public CEventsSet {
+class CDayData : public CEventsSet {
 public:
     static constexpr uint8_t kSelectedDay = 0x01;
     static constexpr uint8_t kOutsideMonth = 0x02;
@@ -190,14 +190,14 @@ public:
     void SetTextOptions(const MonthTextOptions& options) { m_options = options; }
     void SetClock(const MonthClock& clock) { m_clock = clock; }
     const MonthClock& GetClock() const { return m_clock; }
-    CMonthDayData& GetDay(int32_t index) { return m_days[static_cast<size_t>(index)]; }
+    CDayData& GetDay(int32_t index) { return m_days[static_cast<size_t>(index)]; }
 
     // ---- geometry and look ----
     void SetExtent(int32_t width, int32_t height);
     int32_t GetExtentWidth() const { return m_width; }
     int32_t GetExtentHeight() const { return m_height; }
     void SetFonts(const CFont& dateFont, const CFont& eventFont);
-    const CMonthDayData::DrawParams& GetDrawParams() const { return m_params; }
+    const CDayData::DrawParams& GetDrawParams() const { return m_params; }
     CRect GetDayRect(int32_t row, int32_t column) const { return MonthCellRect(m_width, m_height, row, column); }
     int32_t DayFromPoint(POINT logical) const { return MonthDayFromPoint(m_width, m_height, logical); }
     int64_t DayIndexOf(int64_t date) const { return MonthDayIndexOf(GetStartDate(), date); }
@@ -246,8 +246,8 @@ private:
     IMonthCtrlOwner* m_owner;
     int32_t m_width = 0;
     int32_t m_height = 0;
-    std::array<CMonthDayData, kMonthCells> m_days;
-    CMonthDayData::DrawParams m_params;
+    std::array<CDayData, kMonthCells> m_days;
+    CDayData::DrawParams m_params;
     int32_t m_selectedDay = -1;
     EventInstance m_selected;
     uint8_t m_selectedFlags = 0;

@@ -216,7 +216,7 @@ void CPlannerView::Step(int direction)
     CViewDoc* document = GetViewDoc();
     if (document == nullptr)
         return;
-    CDateStepper& date = document->GetViewDateDoc();
+    CDateDoc& date = document->GetViewDateDoc();
     const int32_t code = GetTimes().rangeCode;
     if (code >= kPlannerWeekdays && code <= kPlannerMondayWeek)
         direction < 0 ? date.PreviousWeek() : date.NextWeek();

@@ -277,7 +277,7 @@ CWeekView::CWeekView(QWidget* parent) : CColumnView(parent)
     m_weekHead = new CWeekColumnsHeadCtrl(this, this);
     m_weekGrid = new CWeekMultiColCtrl(this, this, this);
     CreateChildren(m_weekHead, m_weekGrid);
-    RegisterViewCommands(DateStep(&CDateStepper::PreviousWeek), DateStep(&CDateStepper::NextWeek),
+    RegisterViewCommands(DateStep(&CDateDoc::PreviousWeek), DateStep(&CDateDoc::NextWeek),
                          kWeekOptionsPage);
     SetCommandHandler(ID_WEEKENDS, [this] { ToggleWeekends(); });
     SetUpdateHandler(ID_WEEKENDS, [this](CCmdUI& ui) {

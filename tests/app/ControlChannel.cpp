@@ -669,9 +669,9 @@ struct CountedDate : DateTimePayload {
     ~CountedDate() override { --alive; }
 };
 
-class DatedDoc : public CScheduleDoc, public CDateStepper {
+class DatedDoc : public CScheduleDoc, public CDateDoc {
 public:
-    CDateStepper* GetDateDoc() override { return this; }
+    CDateDoc* GetDateDoc() override { return this; }
     CDateTime GetDate() const override { return date; }
     void SetDate(const CDateTime& value) override { date = value; }
     CDateTime date{0};

@@ -66,7 +66,7 @@ public:
     }
 };
 
-class TestDateDoc : public CDateStepper {
+class TestDateDoc : public CDateDoc {
 public:
     CDateTime GetDate() const override { return date; }
     void SetDate(const CDateTime& value) override { date = value; }
@@ -76,7 +76,7 @@ public:
 class TestScheduleDoc : public CScheduleDoc {
 public:
     CNamesDoc* GetNamesDoc() override { return &namesDoc; }
-    CDateStepper* GetDateDoc() override { return &dateDoc; }
+    CDateDoc* GetDateDoc() override { return &dateDoc; }
     void CheckMissingNames() override { log.push_back("check names"); }
     void OnDBNotify(int32_t kind, CObject*) override { log.push_back("notice " + std::to_string(kind)); }
     TestNamesDoc namesDoc;

@@ -207,9 +207,9 @@ TEST(NamesEditorTest, AddsAndDeletesOnlyTheDifference)
     CNamesContainer::SetChooser(nullptr);
 }
 
-TEST(DateStepperTest, StepsThroughSetDate)
+TEST(DateDocTest, StepsThroughSetDate)
 {
-    struct Doc : CDateStepper {
+    struct Doc : CDateDoc {
         CDateTime date{0};
         int sets = 0;
         CDateTime GetDate() const override { return date; }

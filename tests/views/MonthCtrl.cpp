@@ -288,10 +288,10 @@ TEST_F(MonthCtrlTest, InstancesLandInTheCellsOfTheirDays)
     EXPECT_EQ(grid.GetDay(7).GetCount(), 0u);
     // Days outside the shown month carry their colours: 26 to 28 February
     // and from 1 April on.
-    EXPECT_TRUE(grid.GetDay(2).flags & CMonthDayData::kOutsideMonth);
-    EXPECT_FALSE(grid.GetDay(3).flags & CMonthDayData::kOutsideMonth);
-    EXPECT_FALSE(grid.GetDay(33).flags & CMonthDayData::kOutsideMonth);
-    EXPECT_TRUE(grid.GetDay(34).flags & CMonthDayData::kOutsideMonth);
+    EXPECT_TRUE(grid.GetDay(2).flags & CDayData::kOutsideMonth);
+    EXPECT_FALSE(grid.GetDay(3).flags & CDayData::kOutsideMonth);
+    EXPECT_FALSE(grid.GetDay(33).flags & CDayData::kOutsideMonth);
+    EXPECT_TRUE(grid.GetDay(34).flags & CDayData::kOutsideMonth);
 }
 
 // A line's text is shaped at its first paint and kept: a repaint draws the
@@ -332,15 +332,15 @@ TEST_F(MonthCtrlTest, AMonthStartingOnASundayIsInsideFromItsFirstCell)
     for (const auto& [month, days] : {std::pair{2, 28}, std::pair{3, 31}, std::pair{11, 30}}) {
         SCOPED_TRACE(month);
         grid.SetStartDate(MonthTestDate(2026, month, 1));
-        EXPECT_FALSE(grid.GetDay(0).flags & CMonthDayData::kOutsideMonth);
-        EXPECT_FALSE(grid.GetDay(days - 1).flags & CMonthDayData::kOutsideMonth);
-        EXPECT_TRUE(grid.GetDay(days).flags & CMonthDayData::kOutsideMonth);
+        EXPECT_FALSE(grid.GetDay(0).flags & CDayData::kOutsideMonth);
+        EXPECT_FALSE(grid.GetDay(days - 1).flags & CDayData::kOutsideMonth);
+        EXPECT_TRUE(grid.GetDay(days).flags & CDayData::kOutsideMonth);
     }
 }
 
 TEST_F(MonthCtrlTest, AFullDayListsWhatFitsAndSaysThereIsMore)
 {
-    CMonthDayData::DrawParams params = grid.GetDrawParams();
+    CDayData::DrawParams params = grid.GetDrawParams();
     params.dateLineHeight = 16;
     params.eventLineHeight = 14;
     for (int i = 0; i < 4; ++i)
@@ -352,9 +352,9 @@ TEST_F(MonthCtrlTest, AFullDayListsWhatFitsAndSaysThereIsMore)
         bool GetFlag(int32_t) override { return false; }
     } blind;
     grid.AddEvent(CEventBook::Instance(hidden), blind);
-    class CCounter : public CMonthDayData::CRectsReceiver {
+    class CCounter : public CDayData::CRectsReceiver {
     public:
-        void OnEventRect(const EventInstance& instance, CMonthDayData::DDEventData&, const CRect& line) override
+        void OnEventRect(const EventInstance& instance, CDayData::DDEventData&, const CRect& line) override
         {
             ids.push_back(instance.eventID);
             tops.push_back(line.top);

@@ -114,7 +114,7 @@ public:
     };
 
     // The date the view shows: always a midnight.
-    class CVDDateDoc : public CDocument, public CDateStepper {
+    class CVDDateDoc : public CDocument, public CDateDoc {
     public:
         explicit CVDDateDoc(CViewDoc& owner) : m_owner(owner) {}
         CDateTime GetDate() const override { return m_date; }
@@ -132,7 +132,7 @@ public:
 
     // ---- CScheduleDoc ----
     CNamesDoc* GetNamesDoc() override { return &m_namesDoc; }
-    CDateStepper* GetDateDoc() override { return &m_dateDoc; }
+    CDateDoc* GetDateDoc() override { return &m_dateDoc; }
     // Stores the placement and marks the document modified when any byte
     // differs.
     void SetWindowPlacement(const WindowPlacementBytes& placement) override;

@@ -103,7 +103,7 @@ public:
         if (CQuendraApp* app = CQuendraApp::Get())
             app->GetRecentFiles().Add(path);
     }
-    void OnDateChanged(CDateStepper& date) override
+    void OnDateChanged(CDateDoc& date) override
     {
         CQuendraApp* app = CQuendraApp::Get();
         if (CMainFrame* frame = app != nullptr ? app->GetMainFrame() : nullptr)

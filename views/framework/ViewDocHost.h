@@ -15,7 +15,7 @@
 #include "model/TimeRange.h"
 
 class CDocManager;
-class CDateStepper;
+class CDateDoc;
 class CNamesContainer;
 class CViewDoc;
 class QWidget;
@@ -67,7 +67,7 @@ public:
     virtual void AddToRecentFiles(const std::string& path) { (void)path; }
     // A view's date moved (Next, Prev, a jump): the date palette follows.
     // Here: nothing.
-    virtual void OnDateChanged(CDateStepper& date) { (void)date; }
+    virtual void OnDateChanged(CDateDoc& date) { (void)date; }
 };
 
 // The wait of IViewDocHost::WaitForServers in the client: the "Waiting For

@@ -6,6 +6,7 @@
 #include <QColor>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,8 @@ TEST_F(MonthCtrlTest, AnUnlabelledLineReadsOnTheCell)
         for (int x = cell.left + 2; x < cell.right - 2; ++x)
             darkest = std::min(darkest, qGray(image.pixel(x, y)));
     EXPECT_LT(darkest, 100) << "the line's text is as dark as the cell's text";
+    if (const char* folder = std::getenv("QUENDRA_PNG_DIR"))
+        image.save(QString::fromStdString(std::string(folder) + "/month-unlabelled.png"));
 }
 
 // A month whose 1st is a Sunday starts the grid: its days are inside, the

@@ -269,6 +269,7 @@ void MonthComposeData(CDayData::DDEventData& data, const EventInstance& instance
     data.text.clear();
     data.shaped = CShapedText();
     data.color = static_cast<COLORREF>(ColorsSettings[idxNoLabelBg]);
+    data.labelled = false;
     data.colorText = options.colorText;
     data.bullet = options.bullet;
     if ((data.flags & 0x01) == 0)
@@ -280,8 +281,10 @@ void MonthComposeData(CDayData::DDEventData& data, const EventInstance& instance
     if (!event)
         return;
     data.text = ComposeMonthEventText(*event, instance, data.flags, options, clock);
-    if (event->GetLabelID() != 0 || event->GetLabelRecord().HasData())
+    if (event->GetLabelID() != 0 || event->GetLabelRecord().HasData()) {
         data.color = event->GetLabelColor() & 0xFFFFFFu;
+        data.labelled = true;
+    }
 }
 
 }  // namespace
@@ -431,7 +434,8 @@ void CDayData::Draw(CDC& dc, int32_t width, int32_t height, const DrawParams& pa
                                    data.color);
                 rect.left += kMonthBulletIndent;
             }
-            const COLORREF old = data.colorText ? m_dc.SetTextColor(data.color) : m_dc.GetTextColor();
+            const COLORREF old =
+                data.colorText && data.labelled ? m_dc.SetTextColor(data.color) : m_dc.GetTextColor();
             // Clipped to the whole line height so that descenders stay.
             const CRect clip(rect.left, line.top, rect.right, line.bottom);
             if (data.shaped.IsEmpty())

@@ -99,6 +99,9 @@ public:
         // The text shaped at its first paint, so that repaints only draw it.
         CShapedText shaped;
         COLORREF color = 0;
+        // Drawn "in label colour" only with a label: the no-label colour is a
+        // fill meant for boxes and does not read as text on the cell.
+        bool labelled = false;
         bool colorText = true;
         bool bullet = false;
     };

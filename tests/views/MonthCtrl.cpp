@@ -3,6 +3,10 @@
 // pressing a selected instance again, open, show the day).
 #include <gtest/gtest.h>
 
+#include <QColor>
+
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -323,6 +327,29 @@ TEST_F(MonthCtrlTest, ARepaintDrawsTheKeptTextAndARecomposedTextAnew)
     CMonthTestFlags flags(true);
     fresh.AddEvent(instance, flags);
     EXPECT_EQ(fresh.GetImage(), recomposed);
+}
+
+// An event without a label drawn "in label colour" takes the cell's text
+// colour: the no-label fill is a pale background colour that does not read
+// on the white cell.
+TEST_F(MonthCtrlTest, AnUnlabelledLineReadsOnTheCell)
+{
+    MonthTextOptions options;
+    options.eventCodes = "SECDLNKU";
+    options.eventFlags = "11010000";
+    options.colorText = true;
+    grid.SetTextOptions(options);
+    Add("Plain review", first + 9 * 3600, first + 10 * 3600);
+    const QImage& image = grid.GetImage();
+    const CRect cell = grid.GetDayRect(0, 0);
+    const int32_t top = cell.top + grid.GetDrawParams().dateLineHeight;
+    int darkest = 255;
+    for (int y = top; y < top + grid.GetDrawParams().eventLineHeight; ++y)
+        for (int x = cell.left + 2; x < cell.right - 2; ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    EXPECT_LT(darkest, 100) << "the line's text is as dark as the cell's text";
+    if (const char* folder = std::getenv("QUENDRA_PNG_DIR"))
+        image.save(QString::fromStdString(std::string(folder) + "/month-unlabelled.png"));
 }
 
 // A month whose 1st is a Sunday starts the grid: its days are inside, the

@@ -59,6 +59,9 @@ int64_t DayOf(int64_t seconds)
     return seconds >= 0 ? seconds / kSecondsPerDay : -((-seconds + kSecondsPerDay - 1) / kSecondsPerDay);
 }
 
+// Ends a line whose last word did not fit.
+constexpr const char* kEventTextEllipsis = "\xE2\x80\xA6";
+
 bool IsOneOf(char32_t c, std::u32string_view set)
 {
     return set.find(c) != std::u32string_view::npos;
@@ -392,7 +395,7 @@ PlacedIcons PlaceEventIcons(const std::vector<IconSlot>& iconSlots, POINT pen, i
 
 std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTextSpans& spans, int32_t width,
                                        int32_t height, int32_t leftMargin, POINT pen, int32_t lineHeight,
-                                       bool iconsShown, const TextMeasure& measure)
+                                       bool iconsShown, const TextMeasure& measure, int32_t ellipsisWidth)
 {
     std::vector<WrappedLine> lines;
     if (lineHeight <= 0)
@@ -461,10 +464,43 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
                     }
                 }
             }
-            // Nothing fits at the left margin: one character, clipped, so
-            // that the text goes on; after the icons the line starts below.
-            if (cut == 0 && x <= leftMargin)
-                cut = std::max<size_t>(fits, 1);
+            // A cut inside a word: what fits with an ellipsis, and the rest
+            // of the word left out; beside the icons the word starts below.
+            const bool inTime = spans.start.Contains(pos) || spans.end.Contains(pos);
+            const std::u32string_view breaks = inTime ? U"- ~" : U":- ~";
+            const size_t at = pos + cut;
+            const bool insideWord = at < lineEnd && !IsOneOf(text[at], U" ~") &&
+                                    (cut == 0 || !IsOneOf(text[at - 1], breaks));
+            if (insideWord && x > leftMargin) {
+                cut = 0;
+            } else if (insideWord) {
+                size_t wordStart = cut;
+                while (wordStart > 0 && !IsOneOf(text[pos + wordStart - 1], breaks))
+                    --wordStart;
+                while (cut > wordStart && measure(pos, pos + cut) + ellipsisWidth > room)
+                    --cut;
+                // Not one character beside an ellipsis: the box is too
+                // narrow for any more text.
+                if (cut == 0)
+                    break;
+                // The word's first character does not fit beside the ones
+                // before it: it starts the next line.
+                if (cut == wordStart) {
+                    lines.push_back(WrappedLine{pos, pos + cut, x, y});
+                    pos += cut;
+                    x = leftMargin;
+                    y += lineHeight;
+                    first = false;
+                    continue;
+                }
+                lines.push_back(WrappedLine{pos, pos + cut, x, y, true});
+                pos += cut;
+                while (pos < lineEnd && !IsOneOf(text[pos], breaks))
+                    ++pos;
+                while (pos < lineEnd && IsOneOf(text[pos], U" -"))
+                    ++pos;
+                cut = 0;
+            }
         }
         if (cut > 0)
             lines.push_back(WrappedLine{pos, pos + cut, x, y});
@@ -587,11 +623,17 @@ void CEventDrawer::LayOut(const EventInstance& instance, CDC& dc, const CEventFi
         dc.DPtoLP(&size);
         return size.cx;
     };
+    SIZE ellipsis = dc.GetTextExtent(kEventTextEllipsis);
+    dc.DPtoLP(&ellipsis);
     m_lines = WrapEventText(text32, box.spans, width, height, options.leftMargin, pen, m_lineHeight, m_iconsShown,
-                            measure);
-    for (const WrappedLine& line : m_lines)
-        m_lineTexts.push_back(dc.ShapeText(
-            whole.mid(static_cast<qsizetype>(units[line.begin]), static_cast<qsizetype>(units[line.end] - units[line.begin]))));
+                            measure, std::abs(ellipsis.cx));
+    for (const WrappedLine& line : m_lines) {
+        QString shown = whole.mid(static_cast<qsizetype>(units[line.begin]),
+                                  static_cast<qsizetype>(units[line.end] - units[line.begin]));
+        if (line.ellipsis)
+            shown += QString::fromUtf8(kEventTextEllipsis);
+        m_lineTexts.push_back(dc.ShapeText(shown));
+    }
 }
 
 void CEventDrawer::PrefetchForPaint() const
@@ -639,7 +681,10 @@ std::string CEventDrawer::LineText(const WrappedLine& line) const
     const std::u32string& text32 = m_content->text32;
     if (line.begin >= line.end || line.end > text32.size())
         return std::string();
-    return ToUtf8(std::u32string_view(text32).substr(line.begin, line.end - line.begin));
+    std::string shown = ToUtf8(std::u32string_view(text32).substr(line.begin, line.end - line.begin));
+    if (line.ellipsis)
+        shown += kEventTextEllipsis;
+    return shown;
 }
 
 std::vector<CEventDrawer::ShownIcon> CEventDrawer::ShownIcons(std::initializer_list<EventHit> order) const

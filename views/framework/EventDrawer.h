@@ -159,18 +159,22 @@ struct WrappedLine {
     size_t end = 0;
     int32_t x = 0;
     int32_t y = 0;
+    // The line ends inside a word that did not fit: an ellipsis follows it.
+    bool ellipsis = false;
     bool operator==(const WrappedLine&) const = default;
 };
 // The width of text [begin, end) in the box's font.
 using TextMeasure = std::function<int32_t(size_t begin, size_t end)>;
 // Breaks text into lines from the pen on, each at most width - left margin -
 // pen x wide, until the next line would start at or past height. A line that
-// is too wide breaks after a word (with its punctuation), splits a long word,
-// or starts below the icons; it takes at least one character when it starts
-// at the left margin, so that text never stalls.
+// is too wide breaks after a word (with its punctuation) or starts below the
+// icons. A word wider than the line is never broken into pieces: the line
+// shows what fits followed by an ellipsis (ellipsisWidth wide) and the rest
+// of the word is left out; when not even that fits at the left margin the
+// text stops there (a narrow box shows its icons alone).
 std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTextSpans& spans, int32_t width,
                                        int32_t height, int32_t leftMargin, POINT pen, int32_t lineHeight,
-                                       bool iconsShown, const TextMeasure& measure);
+                                       bool iconsShown, const TextMeasure& measure, int32_t ellipsisWidth);
 
 class CEventDrawer {
 public:

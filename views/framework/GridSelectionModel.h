@@ -69,10 +69,12 @@ void InvertInstanceBoxes(CDC& dc, const EventInstance& selected, const std::vect
         void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance& instance,
                      const CRect& box) override
         {
-            if (instance.eventID != selected.eventID || instance.start != selected.start ||
-                instance.end != selected.end || box.IsRectEmpty())
-                return;
+            // A column's boxes run down in logical units: top above bottom.
             CRect rect = box;
+            rect.NormalizeRect();
+            if (instance.eventID != selected.eventID || instance.start != selected.start ||
+                instance.end != selected.end || rect.IsRectEmpty())
+                return;
             rect.OffsetRect(offset.x, offset.y);
             dc.InvertRect(rect);
         }

@@ -210,11 +210,11 @@ std::vector<std::u32string> LinesOf(const std::u32string& text, const std::vecto
 {
     std::vector<std::u32string> out;
     for (const WrappedLine& line : lines)
-        out.push_back(text.substr(line.begin, line.end - line.begin));
+        out.push_back(text.substr(line.begin, line.end - line.begin) + (line.ellipsis ? U"…" : U""));
     return out;
 }
 
-TEST(EventTextWrapTest, LinesBreakAfterWordsSplitLongOnesAndNeverStall)
+TEST(EventTextWrapTest, LinesBreakAfterWordsCutLongOnesWithAnEllipsisAndNeverStall)
 {
     struct Case {
         const char* name;
@@ -231,38 +231,46 @@ TEST(EventTextWrapTest, LinesBreakAfterWordsSplitLongOnesAndNeverStall)
     names.names = TextSpan{0, 10};
     EventTextSpans time;
     time.start = TextSpan{0, 5};
+    EventTextSpans times;
+    times.start = TextSpan{0, 6};
+    times.end = TextSpan{8, 12};
     const Case cases[] = {
         {"fits", U"Hello world", 200, 100, {3, 0}, false, none, {U"Hello world"}},
         {"breaks after a word", U"Hello world", 73, 100, {3, 0}, false, none, {U"Hello ", U"world"}},
         {"keeps the punctuation", U"Go on,ok", 61, 100, {3, 0}, false, none, {U"Go ", U"on,ok"}},
-        {"splits a long word", U"abcdefghij", 56, 100, {3, 0}, false, none, {U"abcde", U"fghij"}},
+        {"cuts a long word", U"abcdefghij", 56, 100, {3, 0}, false, none, {U"abcd…"}},
+        {"and goes on after it", U"abcdefghij xy", 56, 100, {3, 0}, false, none, {U"abcd…", U"xy"}},
         {"a word below the icons", U"Meeting", 80, 100, {40, 0}, true, names, {U"Meeting"}},
-        {"a long word beside the icons", U"Meetings", 80, 100, {40, 0}, true, none, {U"Mee", U"tings"}},
+        {"a long word beside the icons goes below", U"Meetings", 80, 100, {40, 0}, true, none, {U"Meetin…"}},
         {"time text breaks at its hyphen", U"09:00 -10:30 AM", 113, 100, {3, 0}, false, time, {U"09:00 -", U"10:30 AM"}},
         {"line breaks", U"a~b~~c", 200, 100, {3, 0}, false, none, {U"a", U"b", U"c"}},
-        {"one character when none fits", U"abc", 8, 100, {3, 0}, false, none, {U"a", U"b", U"c"}},
+        {"nothing when not a character fits", U"abc", 8, 100, {3, 0}, false, none, {}},
+        {"nor beside an ellipsis", U"abc", 22, 100, {3, 0}, false, none, {}},
         {"below icons that fill the row", U"abc", 63, 100, {70, 0}, true, none, {U"abc"}},
         {"stops at the box's height", U"aa bb cc dd", 43, 25, {3, 0}, false, none, {U"aa ", U"bb ", U"cc "}},
-        {"the last line is cut where the width ends", U"abcdef", 36, 10, {3, 0}, false, none, {U"abc"}},
+        {"the last line is cut with an ellipsis", U"abcdef", 36, 10, {3, 0}, false, none, {U"ab…"}},
         {"a word that fits a line is not split", U"Hi meetings", 86, 100, {3, 0}, false, none,
          {U"Hi ", U"meetings"}},
         {"nor beside the icons", U"Meeting", 80, 100, {40, 0}, true, none, {U"Meeting"}},
         {"its punctuation goes with it", U"Go meeting, ok", 86, 100, {3, 0}, false, none,
          {U"Go ", U"meeting,", U" ok"}},
         {"a blank alone takes no line", U"aaa bbb", 40, 100, {3, 0}, false, none, {U"aaa", U"bbb"}},
-        {"a word wider than the box is split", U"Hi abcdefghij", 86, 100, {3, 0}, false, none,
-         {U"Hi abcde", U"fghij"}},
+        {"a word wider than the box is cut", U"Hi abcdefghij", 86, 100, {3, 0}, false, none,
+         {U"Hi abcd…"}},
+        // A one-hour planner box: the times are cut whole, never in pieces.
+        {"times in a narrow box", U"01:00 - 02:00 Standup", 46, 100, {3, 0}, false, times,
+         {U"01:…", U"02:…", U"Sta…"}},
     };
     for (const Case& c : cases) {
         const std::vector<WrappedLine> lines =
-            WrapEventText(c.text, c.spans, c.width, c.height, 3, c.pen, 10, c.icons, Monospace);
+            WrapEventText(c.text, c.spans, c.width, c.height, 3, c.pen, 10, c.icons, Monospace, 10);
         EXPECT_EQ(LinesOf(c.text, lines), c.lines) << c.name;
     }
     // The pen: the first line beside the icons, the rest at the left margin.
     const std::u32string text = U"Hello world";
-    const std::vector<WrappedLine> lines = WrapEventText(text, none, 93, 100, 3, POINT{30, 2}, 10, true, Monospace);
+    const std::vector<WrappedLine> lines = WrapEventText(text, none, 93, 100, 3, POINT{30, 2}, 10, true, Monospace, 10);
     EXPECT_EQ(lines, (std::vector<WrappedLine>{{0, 6, 30, 2}, {6, 11, 3, 12}}));
-    EXPECT_TRUE(WrapEventText(text, none, 93, 100, 3, POINT{3, 0}, 0, false, Monospace).empty());
+    EXPECT_TRUE(WrapEventText(text, none, 93, 100, 3, POINT{3, 0}, 0, false, Monospace, 10).empty());
 }
 
 // Drawers painted on an image in MM_LOENGLISH with time running down.
@@ -345,34 +353,39 @@ TEST_F(EventDrawerPaintTest, TheScreenDrawerPaintsTheLayoutItDecided)
     EXPECT_FALSE(Inked(box.left + 2, box.right - 2, below.y, box.bottom - 2));
 }
 
-TEST_F(EventDrawerPaintTest, NarrowBoxesBreakBetweenWordsThatFitALine)
+TEST_F(EventDrawerPaintTest, NarrowBoxesBreakBetweenWordsAndCutOnlyWordsWiderThanTheBox)
 {
     CScheduleEvent& event = book.Add("Budget review meeting about planning", At(9), At(10));
     const CEventFieldOptions options = Fields("D", "1");
     auto dc = MakeDC();
     const std::vector<std::string> words = {"Budget", "review", "meeting", "about", "planning"};
+    const std::string ellipsis = "\xE2\x80\xA6";
     CEventDrawerOnScreen drawer;
     for (int32_t width = 30; width <= 140; width += 5) {
         drawer.Draw(Occurrence(event, At(9), At(10)), *dc, width, -500, options, true, false, false);
-        std::string joined;
+        std::vector<std::string> pieces;
         for (const WrappedLine& line : drawer.GetLines()) {
             const std::string text = drawer.LineText(line);
-            joined += text;
-            // Every word on a line is whole, unless it is wider than the box.
             size_t from = text.find_first_not_of(' ');
             while (from != std::string::npos) {
                 const size_t to = std::min(text.find(' ', from), text.size());
-                const std::string piece = text.substr(from, to - from);
-                const bool whole = std::find(words.begin(), words.end(), piece) != words.end();
-                const bool ofAWideWord = std::any_of(words.begin(), words.end(), [&](const std::string& word) {
-                    return word.find(piece) != std::string::npos &&
-                           dc->GetTextExtent(word).cx > width - 2 * options.leftMargin;
-                });
-                EXPECT_TRUE(whole || ofAWideWord) << "width " << width << ": \"" << text << "\"";
+                pieces.push_back(text.substr(from, to - from));
                 from = text.find_first_not_of(' ', to);
             }
         }
-        EXPECT_EQ(joined, "Budget review meeting about planning") << "width " << width;
+        // Every word in its order: whole, or the start of a word wider than
+        // the box followed by an ellipsis; never a word's tail.
+        ASSERT_EQ(pieces.size(), words.size()) << "width " << width;
+        for (size_t i = 0; i < words.size(); ++i) {
+            const std::string& piece = pieces[i];
+            if (piece == words[i])
+                continue;
+            const bool cut = piece.size() > ellipsis.size() &&
+                             piece.compare(piece.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0 &&
+                             words[i].rfind(piece.substr(0, piece.size() - ellipsis.size()), 0) == 0;
+            EXPECT_TRUE(cut && dc->GetTextExtent(words[i]).cx > width - 2 * options.leftMargin)
+                << "width " << width << ": \"" << piece << "\"";
+        }
     }
 }
 

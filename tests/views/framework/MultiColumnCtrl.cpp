@@ -469,6 +469,23 @@ TEST_F(MultiColumnGridTest, TheMouseFindsEventsCellsAndTheSelectedEventsEdges)
     EXPECT_FALSE(grid.EventAtPoint(POINT{box.right + 40, box.top}, under));
 }
 
+// A selected event shows inverted, at once and after a repaint; the boxes of
+// a column run down (top above bottom in logical units).
+TEST_F(MultiColumnGridTest, TheSelectedEventShowsInverted)
+{
+    CScheduleColumn& column = AddColumn(200);
+    const EventInstance meeting = AddEvent(column, "Meeting", GridAt(9), GridAt(10));
+    const CRect box = DeviceOf(grid, CRect(0, -100, 200, -200));
+    const POINT inside{box.left + 4, box.bottom - 4};
+    const COLORREF plain = PixelAt(Render(), inside.x, inside.y);
+    const COLORREF inverted = MakeColorRef(255 - ColorRed(plain), 255 - ColorGreen(plain), 255 - ColorBlue(plain));
+    grid.SetSelection(meeting);
+    EXPECT_EQ(PixelAt(grid.GetImage(), inside.x, inside.y), inverted) << "at once";
+    EXPECT_EQ(PixelAt(Render(), inside.x, inside.y), inverted) << "after a repaint";
+    grid.ClearSelection();
+    EXPECT_EQ(PixelAt(grid.GetImage(), inside.x, inside.y), plain);
+}
+
 TEST_F(MultiColumnGridTest, ScrollingMovesTheDrawingAndATimeBarFollowsInStep)
 {
     struct BarOwner : IVTimeBarOwner {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,29 @@ TEST_F(MultiRowGridTest, TheMouseSelectsMovesToAnotherRowAndResizesToADaysEnd)
 }
 
 // The horizontal bar on 8:00 to a requested 18:10 in half hours.
+// One-hour boxes a cell wide: each shows its time or title cut with an
+// ellipsis, never a word broken into pieces.
+TEST_F(MultiRowGridTest, SaveNarrowBoxesForALook)
+{
+    const char* folder = std::getenv("QUENDRA_PNG_DIR");
+    if (folder == nullptr)
+        GTEST_SKIP() << "set QUENDRA_PNG_DIR to save the picture";
+    grid.SetWidth(1200);
+    grid.resize(1220, 200);
+    CScheduleRow& row = AddRow(60);
+    row.GetFieldOptions().eventFlags = "11010000";  // start, end, title
+    CScheduleRow& wide = AddRow(60);
+    wide.GetFieldOptions().eventFlags = "11010000";
+    for (int hour = 8; hour < 18; hour += 2)
+        AddEvent(row, RowGridAt(0, hour), RowGridAt(0, hour + 1));
+    AddEvent(wide, RowGridAt(0, 9), RowGridAt(0, 12));
+    grid.Invalidate(true);
+    ASSERT_TRUE(grid.GetImage().save(QString::fromStdString(std::string(folder) + "/planner-narrow.png")));
+    grid.SetWidth(900);
+    grid.Invalidate(true);
+    ASSERT_TRUE(grid.GetImage().save(QString::fromStdString(std::string(folder) + "/planner-narrower.png")));
+}
+
 class HTimeBarTest : public ::testing::Test {
 protected:
     class COwner : public IHTimeBarOwner {

@@ -780,7 +780,7 @@ void CMainFrame::changeEvent(QEvent* event)
 
 void CMainFrame::HidePalettes()
 {
-    for (CPaletteFrameWnd* palette : {m_datePalette, m_namesPalette, m_alarmList})
+    for (CPaletteFrameWnd* palette : {m_datePalette, m_namesPalette, static_cast<CPaletteFrameWnd*>(m_alarmList)})
         if (palette != nullptr)
             palette->hide();
 }

@@ -12,6 +12,7 @@
 #include "printing/MonthlyView.h"
 #include "app/PrintService.h"
 #include "printing/PrintingService.h"
+#include "tests/printing/PrintSheetScript.h"
 #include "tests/printing/support/PrintFixture.h"
 
 namespace {
@@ -421,6 +422,7 @@ TEST(MonthlyService, TheFramesPrintCommandPrintsTheMonthly)
     fixture.document->GetPrintSettings()->ReportKind = 2;
     const auto installation = InstallPrinting();
     CPdfPrintDialog dialog(TempPdfPath("service-monthly"), 150);
+    AnswerPrintSheet(IDPRINT);
     GetPrintService()->Print(&*fixture.frame);
     EXPECT_EQ(dialog.answered, 1);
     EXPECT_EQ(PdfPageCount(dialog.path), 1);

@@ -94,6 +94,7 @@ TEST_F(PrintingServiceTest, AJobInProgressKeepsItsView)
         refused = !service.PrintReport(fixture.source, fixture.settings);
         return false;
     });
+    AnswerPrintSheet(IDPRINT);
     service.Print(&*fixture.frame);
     SetPrintDialogHook(std::move(previous));
     EXPECT_TRUE(refused);

@@ -99,16 +99,7 @@ void CColumnsView::OnBeginPrinting(CDC& dc, CPrintInfo& info)
         m_timeColumnWidth = dc.GetTextExtent("00 ").cx;
         dc.SelectObject(previous);
     }
-    if (Settings.PrintAgenda) {
-        CRect details = info.m_rectDraw;
-        ApplyPageMargins(details);
-        m_details.Layout(dc, details);
-    } else {
-        m_details.DeletePages();
-    }
-    m_pageRect = info.m_rectDraw;
-    FitToPaperForm(m_pageRect);
-    ApplyPageMargins(m_pageRect);
+    LayOutDetailsAndPage(dc, info, m_details, m_pageRect);
 }
 
 void CColumnsView::PartWindow(int32_t part, int64_t& start, int64_t& end) const

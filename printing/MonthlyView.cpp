@@ -114,7 +114,7 @@ int32_t CDayEventsMV::CountLines(CDC& dc, const CPrintSettings& settings, const 
 }
 
 bool CDayEventsMV::DrawCell(CDC& dc, const CPrintSettings& settings, const CEventFieldOptions& options,
-                            const CRect& cell, int32_t skip, int32_t maxLines, double scaleX, double scaleY)
+                            CRect& cell, int32_t skip, int32_t maxLines, double scaleX, double scaleY)
 {
     const int32_t line = std::max(1, GetLineHeight(dc));
     int32_t available = (cell.Height() - dc.GetTextExtent(".").cx) / line;
@@ -185,6 +185,7 @@ bool CDayEventsMV::DrawCell(CDC& dc, const CPrintSettings& settings, const CEven
             break;
         }
     }
+    cell.top = top;
     dc.SetTextAlign(previousAlign);
     dc.SetTextColor(previousColor);
     return complete;
@@ -226,29 +227,38 @@ void CMonthlyView::Init()
     CPrintingView::Init();
     if (!Settings.PrintAgenda)
         return;
+    for (const auto& [day, set] : m_days)
+        AddReadableAgendas(*set, day, m_details);
+}
+
+void AddReadableAgendas(const CEventsSet& set, int64_t day, CDetailsPages& details)
+{
     IScheduleServer* service = CurrentScheduleServer();
     if (service == nullptr)
         return;
-    for (const auto& [day, set] : m_days) {
-        for (const CEventsSet::Entry& entry : set->GetEvents()) {
-            // Only events the user may read get an agenda page.
-            if ((entry.second->flags & CDayEventsMV::kViewableBit) == 0 || m_details.Events().Contains(entry.first.eventID))
-                continue;
-            TAutoPtr<CScheduleEvent> event;
-            event.Reset(service->GetEvent(entry.first.eventID));
-            if (event && event->GetAgenda().HasData())
-                m_details.Add(entry.first.eventID, day);
-        }
+    for (const CEventsSet::Entry& entry : set.GetEvents()) {
+        // Only events the user may read get an agenda page.
+        if ((entry.second->flags & CDayEventsMV::kViewableBit) == 0 || details.Events().Contains(entry.first.eventID))
+            continue;
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(service->GetEvent(entry.first.eventID));
+        if (event && event->GetAgenda().HasData())
+            details.Add(entry.first.eventID, day);
     }
 }
 
-void CMonthlyView::ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags, int64_t day)
+bool PrintedEventExists(int32_t eventID)
 {
     IScheduleServer* service = CurrentScheduleServer();
     TAutoPtr<CScheduleEvent> event;
     if (service != nullptr)
-        event.Reset(service->GetEvent(instance.eventID));
-    if (!event)
+        event.Reset(service->GetEvent(eventID));
+    return event.get() != nullptr;
+}
+
+void CMonthlyView::ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags, int64_t day)
+{
+    if (!PrintedEventExists(instance.eventID))
         return;
     std::unique_ptr<CDayEventsMV>& set = m_days[day];
     if (!set)
@@ -604,7 +614,8 @@ void CMonthlyView::OnPrint(CDC& dc, CPrintInfo& info)
             cell.bottom -= 1;
             if (cell.IsRectEmpty())
                 continue;
-            const bool complete = set->DrawCell(dc, Settings, m_fieldOptions, cell, row.firstLine, row.lineCount,
+            CRect drawn = cell;
+            const bool complete = set->DrawCell(dc, Settings, m_fieldOptions, drawn, row.firstLine, row.lineCount,
                                                 ScaleX, ScaleY);
             if (complete)
                 continue;

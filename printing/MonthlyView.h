@@ -41,10 +41,18 @@ public:
     int32_t CountLines(CDC& dc, const CPrintSettings& settings, const CEventFieldOptions& options, int32_t cellWidth,
                        double scaleX);
     // Draws the events into cell from line skip on, at most maxLines lines
-    // (-1: as many as the cell holds); true when every event was drawn.
-    bool DrawCell(CDC& dc, const CPrintSettings& settings, const CEventFieldOptions& options, const CRect& cell,
+    // (-1: as many as the cell holds), moving cell's top below the lines
+    // used; true when every event was drawn.
+    bool DrawCell(CDC& dc, const CPrintSettings& settings, const CEventFieldOptions& options, CRect& cell,
                   int32_t skip, int32_t maxLines, double scaleX, double scaleY);
 };
+
+// Whether the event still loads from the schedule data.
+bool PrintedEventExists(int32_t eventID);
+
+// Lists for agenda pages the events of a day set that the user may read and
+// whose agenda holds data, each event once (its first day kept).
+void AddReadableAgendas(const CEventsSet& set, int64_t day, CDetailsPages& details);
 
 class CMonthlyView : public CPrintingView {
 public:

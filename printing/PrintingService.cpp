@@ -11,6 +11,7 @@
 #include "printing/DetailListView.h"
 #include "printing/PrintShell.h"
 #include "printing/MonthlyView.h"
+#include "printing/PlannerPagesView.h"
 #include "printing/PrintStrings.h"
 #include "printing/ReportPreview.h"
 #include "printing/WeeklyColumnsView.h"
@@ -81,6 +82,10 @@ std::unique_ptr<CPrintingView> CreatePrintingView(const CPrintSettings& settings
         return std::make_unique<CMonthlyView>();
     if (settings.ReportKind == 1 && settings.PageSize == 3)
         return std::make_unique<CWeeklyView>();
+    if (settings.ReportKind == 1 && settings.PageSize == 0)
+        return std::make_unique<COnePagePlannerView>();
+    if (settings.ReportKind == 1 && (settings.PageSize == 1 || settings.PageSize == 2 || settings.PageSize == 4))
+        return std::make_unique<CTwoPagePlannerView>();
     return nullptr;
 }
 

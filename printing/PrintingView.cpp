@@ -12,6 +12,7 @@
 #include "model/ServiceLookup.h"
 #include "model/UserImpl.h"
 #include "platform/ui/PointFont.h"
+#include "printing/DetailsPages.h"
 #include "printing/PrintStrings.h"
 #include "printing/TextLayout.h"
 #include "res/StringTable.h"
@@ -209,6 +210,21 @@ bool CPrintingView::FitToPaperForm(CRect& rect) const
         rect.bottom = rect.top + height;
     }
     return tall;
+}
+
+void CPrintingView::LayOutDetailsAndPage(CDC& dc, const CPrintInfo& info, CDetailsPages& details,
+                                         CRect& pageRect) const
+{
+    if (Settings.PrintAgenda) {
+        CRect area = info.m_rectDraw;
+        ApplyPageMargins(area);
+        details.Layout(dc, area);
+    } else {
+        details.DeletePages();
+    }
+    pageRect = info.m_rectDraw;
+    FitToPaperForm(pageRect);
+    ApplyPageMargins(pageRect);
 }
 
 void CPrintingView::SetPageCount(CPrintInfo& info, int32_t reportPages, int32_t detailsPages)

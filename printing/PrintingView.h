@@ -22,6 +22,7 @@
 #include "printing/PrintSource.h"
 #include "views/framework/PrintSettings.h"
 
+class CDetailsPages;
 class IDefferedFlags;
 
 // What the event filter hands a report: an occurrence with its flags, once
@@ -93,6 +94,10 @@ public:
     // The small page sizes sit in the top left of the paper; true when the
     // rectangle is taller than wide.
     bool FitToPaperForm(CRect& rect) const;
+    // The agenda pages laid out on the printable area less the margins (or
+    // dropped without Agenda), then pageRect: the printable area with the
+    // page form and the margins.
+    void LayOutDetailsAndPage(CDC& dc, const CPrintInfo& info, CDetailsPages& details, CRect& pageRect) const;
     // The page counting rule: totals, and the job's last page.
     void SetPageCount(CPrintInfo& info, int32_t reportPages, int32_t detailsPages);
     // Whether page is one of the appended details pages, and which (from 0).

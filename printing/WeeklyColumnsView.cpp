@@ -136,7 +136,7 @@ int32_t CWeeklyView::KeyIndexOf(int64_t date, int32_t column) const
     }
 }
 
-std::string CWeeklyView::MonthText(CDC& dc, int64_t first, int64_t last, int32_t width) const
+std::string CWeeklyView::MonthText(CDC& dc, int64_t first, int64_t last, int32_t width)
 {
     const CDateTime from(first);
     const CDateTime to(last);

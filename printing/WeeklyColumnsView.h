@@ -31,7 +31,7 @@ public:
     ColumnKey KeyOfDay(int64_t day) const;
     // The month text of a week's heading: one month and year, two months of
     // a year, or two months and years; the first alone when wider than width.
-    std::string MonthText(CDC& dc, int64_t first, int64_t last, int32_t width) const;
+    static std::string MonthText(CDC& dc, int64_t first, int64_t last, int32_t width);
 
 protected:
     bool IsWeekly() const override { return true; }

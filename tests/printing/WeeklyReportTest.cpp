@@ -3,7 +3,6 @@
 // recorded 300-dpi Letter sheet and in a PDF file.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,15 +12,6 @@
 #include "tests/printing/support/PrintFixture.h"
 
 namespace {
-
-constexpr int64_t kWeekTestDay = 86400;
-
-int64_t LocalDay(int year, unsigned month, unsigned dayOfMonth)
-{
-    using namespace std::chrono;
-    const sys_days days{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{dayOfMonth}};
-    return int64_t{days.time_since_epoch().count()} * kWeekTestDay;
-}
 
 // Weekly settings from first to last (local days), 08:00 to 18:00.
 void SetWeeks(CPrintFixture& fixture, int64_t first, int64_t last, bool weekends)
@@ -72,17 +62,17 @@ TEST(WeeklyColumnar, WithoutWeekendsFromASaturdayToAWednesday)
     // Saturday 1 August 2026 to Wednesday 12 August.
     CPrintFixture fixture;
     const std::vector<int32_t> names = fixture.AddNames(2);
-    fixture.day = LocalDay(2026, 8, 1);
+    fixture.day = PrintDate(2026, 8, 1);
     fixture.AddEventOn("Sat outing", 0, 10 * 60, 11 * 60, {names[0]});
     fixture.AddEventOn("Tue review", 3, 9 * 60, 10 * 60, {names[0]});
     fixture.AddEventOn("Tue lunch", 3, 12 * 60, 13 * 60, {names[1]});
-    SetWeeks(fixture, LocalDay(2026, 8, 1), LocalDay(2026, 8, 12), false);
+    SetWeeks(fixture, PrintDate(2026, 8, 1), PrintDate(2026, 8, 12), false);
     CWeeklyView view;
     fixture.Begin(view);
     ASSERT_EQ(view.TotalPages, 2);
     EXPECT_EQ(view.GetPageLayout(1).columns, 5);
     // Page dates run from the unadjusted start: the Saturday, then a week on.
-    EXPECT_EQ(view.GetPageLayout(2).date, LocalDay(2026, 8, 8));
+    EXPECT_EQ(view.GetPageLayout(2).date, PrintDate(2026, 8, 8));
 
     const auto first = fixture.Record(view, 1);
     const std::vector<RecordedText> texts = TextsOf(*first);
@@ -123,10 +113,10 @@ TEST(WeeklyColumnar, AWeekFromAWednesdaySkipsTheWeekend)
 {
     // Wednesday 5 August 2026.
     CPrintFixture fixture;
-    SetWeeks(fixture, LocalDay(2026, 8, 5), LocalDay(2026, 8, 11), false);
+    SetWeeks(fixture, PrintDate(2026, 8, 5), PrintDate(2026, 8, 11), false);
     CWeeklyView view;
     fixture.Begin(view);
-    const int64_t week = LocalDay(2026, 8, 5);
+    const int64_t week = PrintDate(2026, 8, 5);
     std::vector<int32_t> indexes;
     for (int32_t i = 0; i < 5; ++i)
         indexes.push_back(view.KeyIndexOf(week, i));
@@ -134,8 +124,8 @@ TEST(WeeklyColumnar, AWeekFromAWednesdaySkipsTheWeekend)
     const auto page = fixture.Record(view, 1);
     EXPECT_EQ(HeadingsOf(TextsOf(*page)), (std::vector<std::string>{"Wed-5", "Thu-6", "Fri-7", "Mon-10", "Tue-11"}));
     // A week from Sunday maps its first column onto Monday.
-    EXPECT_EQ(view.KeyIndexOf(LocalDay(2026, 8, 2), 0), 1);
-    EXPECT_EQ(view.KeyIndexOf(LocalDay(2026, 8, 3), 4), 4);
+    EXPECT_EQ(view.KeyIndexOf(PrintDate(2026, 8, 2), 0), 1);
+    EXPECT_EQ(view.KeyIndexOf(PrintDate(2026, 8, 3), 4), 4);
 }
 
 TEST(WeeklyColumnar, WeekendsOnlyStillPrintsAPage)
@@ -143,12 +133,12 @@ TEST(WeeklyColumnar, WeekendsOnlyStillPrintsAPage)
     // Saturday 1 and Sunday 2 August 2026 without weekends: the adjusted
     // start passes the end.
     CPrintFixture fixture;
-    SetWeeks(fixture, LocalDay(2026, 8, 1), LocalDay(2026, 8, 2), false);
+    SetWeeks(fixture, PrintDate(2026, 8, 1), PrintDate(2026, 8, 2), false);
     CWeeklyView view;
     fixture.Begin(view);
     EXPECT_EQ(view.TotalPages, 1);
     // With weekends, 1 to 14 August is two weeks of seven columns.
-    SetWeeks(fixture, LocalDay(2026, 8, 1), LocalDay(2026, 8, 14), true);
+    SetWeeks(fixture, PrintDate(2026, 8, 1), PrintDate(2026, 8, 14), true);
     CWeeklyView full;
     fixture.Begin(full);
     EXPECT_EQ(full.TotalPages, 2);
@@ -163,13 +153,13 @@ TEST(WeeklyColumnar, AgendasOfPrintedDaysFollowTheWeeks)
     // Monday 3 to Sunday 16 August 2026 without weekends.
     CPrintFixture fixture;
     const std::vector<int32_t> names = fixture.AddNames(2);
-    fixture.day = LocalDay(2026, 8, 3);
+    fixture.day = PrintDate(2026, 8, 3);
     CScheduleEvent& daily = fixture.AddEventOn("Daily sync", 0, 9 * 60, 10 * 60, {names[0], names[1]});
     daily.SetAgendaText("Weekly agenda text");
     CScheduleEvent& weekend = fixture.AddEventOn("Sat fair", 5, 9 * 60, 10 * 60, {names[0]});
     weekend.SetAgendaText("Weekend agenda text");
     fixture.AddEventOn("No agenda", 1, 9 * 60, 10 * 60, {names[0]});
-    SetWeeks(fixture, LocalDay(2026, 8, 3), LocalDay(2026, 8, 16), false);
+    SetWeeks(fixture, PrintDate(2026, 8, 3), PrintDate(2026, 8, 16), false);
     fixture.settings.PrintAgenda = 1;
     CWeeklyView view;
     fixture.Begin(view);
@@ -194,12 +184,12 @@ struct MonthCase {
 TEST(WeeklyColumnar, MonthTextsOfTheHeading)
 {
     const std::vector<MonthCase> cases = {
-        {"two years", LocalDay(2029, 12, 29), LocalDay(2030, 1, 4), "0", "December 2029/January 2030"},
-        {"two months", LocalDay(2027, 3, 29), LocalDay(2027, 4, 4), "0", "March/April 2027"},
-        {"two months, year first", LocalDay(2027, 3, 29), LocalDay(2027, 4, 4), "2", "2027 March/April"},
-        {"two years, year first", LocalDay(2029, 12, 29), LocalDay(2030, 1, 4), "2", "2029 December/2030 January"},
-        {"one month", LocalDay(2027, 3, 1), LocalDay(2027, 3, 7), "1", "March 2027"},
-        {"one month, year first", LocalDay(2027, 3, 1), LocalDay(2027, 3, 7), "2", "2027 March"},
+        {"two years", PrintDate(2029, 12, 29), PrintDate(2030, 1, 4), "0", "December 2029/January 2030"},
+        {"two months", PrintDate(2027, 3, 29), PrintDate(2027, 4, 4), "0", "March/April 2027"},
+        {"two months, year first", PrintDate(2027, 3, 29), PrintDate(2027, 4, 4), "2", "2027 March/April"},
+        {"two years, year first", PrintDate(2029, 12, 29), PrintDate(2030, 1, 4), "2", "2029 December/2030 January"},
+        {"one month", PrintDate(2027, 3, 1), PrintDate(2027, 3, 7), "1", "March 2027"},
+        {"one month, year first", PrintDate(2027, 3, 1), PrintDate(2027, 3, 7), "2", "2027 March"},
     };
     for (const MonthCase& each : cases) {
         SCOPED_TRACE(each.name);
@@ -219,23 +209,23 @@ TEST(WeeklyColumnar, MonthTextsOfTheHeading)
     }
     // Too wide for the area: the first day's month and year.
     CPrintFixture fixture;
-    SetWeeks(fixture, LocalDay(2029, 12, 29), LocalDay(2030, 1, 4), true);
+    SetWeeks(fixture, PrintDate(2029, 12, 29), PrintDate(2030, 1, 4), true);
     CWeeklyView view;
     fixture.Begin(view);
     const auto scratch = MakeLetterPage(300);
     CDC dc(scratch.get());
-    EXPECT_EQ(view.MonthText(dc, LocalDay(2029, 12, 29), LocalDay(2030, 1, 4), 10), "December 2029");
+    EXPECT_EQ(view.MonthText(dc, PrintDate(2029, 12, 29), PrintDate(2030, 1, 4), 10), "December 2029");
 }
 
 TEST(WeeklyColumnarPdf, AMonthPrintsAWeekAPage)
 {
     CPrintFixture fixture;
     const std::vector<int32_t> names = fixture.AddNames(3);
-    fixture.day = LocalDay(2026, 8, 3);
+    fixture.day = PrintDate(2026, 8, 3);
     for (int d = 0; d < 5; ++d)
         fixture.AddEventOn("Standup " + std::to_string(d), d, 9 * 60, 9 * 60 + 30, {names[d % 3]});
     fixture.AddEventOn("Plan", 0, 9 * 60, 11 * 60, {names[1]});
-    SetWeeks(fixture, LocalDay(2026, 8, 3), LocalDay(2026, 8, 28), false);
+    SetWeeks(fixture, PrintDate(2026, 8, 3), PrintDate(2026, 8, 28), false);
     fixture.settings.Headers.MainHeader = "Team North";
     fixture.settings.Headers.SubHeader = "Weeks of August";
     CPdfPrintDialog dialog(TempPdfPath("weekly"), 300);

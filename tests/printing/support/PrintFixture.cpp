@@ -1,8 +1,16 @@
 #include "tests/printing/support/PrintFixture.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include <QPdfWriter>
+
+int64_t PrintDate(int year, unsigned month, unsigned dayOfMonth)
+{
+    using namespace std::chrono;
+    const sys_days days{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{dayOfMonth}};
+    return int64_t{days.time_since_epoch().count()} * 86400;
+}
 
 CPrintFixture::CPrintFixture() : m_previousClock(SetPrintClock([] { return kNow; }))
 {

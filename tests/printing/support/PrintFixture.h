@@ -13,6 +13,9 @@
 #include "tests/printing/support/PrintRecording.h"
 #include "tests/views/support/DayFixture.h"
 
+// The local midnight of a calendar date (the tests run in UTC).
+int64_t PrintDate(int year, unsigned month, unsigned dayOfMonth);
+
 class CPrintFixture : public CDayFixture {
 public:
     // The clock reads 2 March 2026 09:30 local time.

@@ -13,19 +13,19 @@
 
 namespace {
 
-constexpr int64_t kPlannerDay = 86400;
-constexpr int64_t kPlannerWeek = 7 * kPlannerDay;
+constexpr int64_t kPlannerPageDay = 86400;
+constexpr int64_t kPlannerPageWeek = 7 * kPlannerPageDay;
 // The sanitised dates span a few centuries at most; a bound keeps the page
 // count of a damaged range an int.
-constexpr int64_t kPlannerMaxWeeks = 500'000;
+constexpr int64_t kPlannerPageMaxWeeks = 500'000;
 
-int64_t PlannerDayOf(int64_t moment)
+int64_t PlannerPageDayOf(int64_t moment)
 {
-    const int64_t day = moment / kPlannerDay * kPlannerDay;
-    return day > moment ? day - kPlannerDay : day;
+    const int64_t day = moment / kPlannerPageDay * kPlannerPageDay;
+    return day > moment ? day - kPlannerPageDay : day;
 }
 
-bool IsPlannerWeekend(int64_t day)
+bool IsPlannerPageWeekend(int64_t day)
 {
     const int32_t weekday = ::WeekdayOf(day);
     return weekday == 0 || weekday == 6;
@@ -33,7 +33,7 @@ bool IsPlannerWeekend(int64_t day)
 
 // The first line of a selected font's text at its top left, clipped to
 // the row it takes in box; the row's height.
-int32_t WriteTitleRow(CDC& dc, const CRect& box, int32_t x, const std::string& text)
+int32_t WritePlannerTitleRow(CDC& dc, const CRect& box, int32_t x, const std::string& text)
 {
     const int32_t line = GetLineHeight(dc);
     const CRect row(box.left, box.top, box.right, std::min(box.bottom, box.top + line));
@@ -145,21 +145,21 @@ CDayEvents* CPlannerPagesView::FindDay(int64_t day) const
 
 int64_t CPlannerPagesView::FirstDay() const
 {
-    return PlannerDayOf(Settings.StartDate.value);
+    return PlannerPageDayOf(Settings.StartDate.value);
 }
 
 int64_t CPlannerPagesView::LastDay() const
 {
-    return PlannerDayOf(Settings.EndDate.value);
+    return PlannerPageDayOf(Settings.EndDate.value);
 }
 
 void CPlannerPagesView::OnBeginPrinting(CDC& dc, CPrintInfo& info)
 {
     CPrintingView::OnBeginPrinting(dc, info);
-    const int64_t days = (LastDay() - FirstDay()) / kPlannerDay;
+    const int64_t days = (LastDay() - FirstDay()) / kPlannerPageDay;
     LayOutDetailsAndPage(dc, info, m_details, m_pageRect);
     // A reversed range prints the first week.
-    const int64_t weeks = std::clamp<int64_t>((days + 7) / 7, 1, kPlannerMaxWeeks);
+    const int64_t weeks = std::clamp<int64_t>((days + 7) / 7, 1, kPlannerPageMaxWeeks);
     SetPageCount(info, static_cast<int32_t>(weeks) * PagesPerWeek(),
                  Settings.PrintAgenda ? m_details.GetPageCount() : 0);
 }
@@ -212,7 +212,7 @@ std::unique_ptr<CDayEvents> COnePagePlannerView::NewDay(int64_t day) const
 
 int64_t COnePagePlannerView::WeekStartOf(int32_t page) const
 {
-    return FirstDay() + int64_t{std::max(0, page - 1)} * kPlannerWeek;
+    return FirstDay() + int64_t{std::max(0, page - 1)} * kPlannerPageWeek;
 }
 
 std::vector<int64_t> COnePagePlannerView::BoxDays(int64_t weekStart) const
@@ -220,12 +220,12 @@ std::vector<int64_t> COnePagePlannerView::BoxDays(int64_t weekStart) const
     std::vector<int64_t> days;
     if (Settings.IncludeWeekends) {
         for (int64_t i = 0; i < 7; ++i)
-            days.push_back(weekStart + i * kPlannerDay);
+            days.push_back(weekStart + i * kPlannerPageDay);
         return days;
     }
     // The weekdays from the start on, a weekend start moved to its Monday.
-    for (int64_t day = weekStart; days.size() < 5; day += kPlannerDay)
-        if (!IsPlannerWeekend(day))
+    for (int64_t day = weekStart; days.size() < 5; day += kPlannerPageDay)
+        if (!IsPlannerPageWeekend(day))
             days.push_back(day);
     return days;
 }
@@ -240,8 +240,8 @@ void COnePagePlannerView::DrawReportPage(CDC& dc, int32_t page, CRect area)
         const CFont previous = dc.SelectObject(HeadingFont(dc, 180));
         const uint32_t align = dc.SetTextAlign(TA_LEFT | TA_TOP);
         const std::string heading = CDateTime(weekStart).FormatDateTime("%B %d, %Y", false) + " - " +
-                                    CDateTime(weekStart + kPlannerWeek - kPlannerDay).FormatDateTime("%B %d, %Y", false);
-        const int32_t line = WriteTitleRow(dc, area, area.left, heading);
+                                    CDateTime(weekStart + kPlannerPageWeek - kPlannerPageDay).FormatDateTime("%B %d, %Y", false);
+        const int32_t line = WritePlannerTitleRow(dc, area, area.left, heading);
         dc.SetTextAlign(align);
         dc.SelectObject(previous);
         area.top += std::max(line, DrawPageHeader(dc, area, 0));
@@ -285,7 +285,7 @@ void COnePagePlannerView::DrawDayBox(CDC& dc, int64_t day, CRect box)
     dc.SetBkMode(TRANSPARENT);
     const CFont previous = dc.SelectObject(HeadingFont(dc, 120));
     const uint32_t align = dc.SetTextAlign(TA_LEFT | TA_TOP);
-    box.top += WriteTitleRow(dc, box, box.left, CDateTime(day).FormatDateTime("%A %d", false));
+    box.top += WritePlannerTitleRow(dc, box, box.left, CDateTime(day).FormatDateTime("%A %d", false));
     auto* set = static_cast<CDayEventsMV*>(FindDay(day));
     if (set != nullptr && box.Height() > 0) {
         dc.SelectObject(EventFont());
@@ -339,15 +339,15 @@ std::unique_ptr<CDayEvents> CTwoPagePlannerView::NewDay(int64_t day) const
 int64_t CTwoPagePlannerView::WeekStartOf(int32_t page) const
 {
     const int32_t week = std::max(0, (page - 1) / 2);
-    return FirstDay() + int64_t{week} * kPlannerWeek;
+    return FirstDay() + int64_t{week} * kPlannerPageWeek;
 }
 
 void CTwoPagePlannerView::DrawReportPage(CDC& dc, int32_t page, CRect area)
 {
     const bool rightPage = page % 2 == 0;
     const int64_t weekStart = WeekStartOf(page);
-    const int64_t firstShown = weekStart + (rightPage ? 3 : 0) * kPlannerDay;
-    const int64_t lastShown = weekStart + (rightPage ? 6 : 2) * kPlannerDay;
+    const int64_t firstShown = weekStart + (rightPage ? 3 : 0) * kPlannerPageDay;
+    const int64_t lastShown = weekStart + (rightPage ? 6 : 2) * kPlannerPageDay;
     DrawPageFooter(dc, page, area);
 
     // The month text at the top, towards the fold.
@@ -355,7 +355,7 @@ void CTwoPagePlannerView::DrawReportPage(CDC& dc, int32_t page, CRect area)
         const CFont previous = dc.SelectObject(HeadingFont(dc, 240));
         const uint32_t align = dc.SetTextAlign((rightPage ? TA_LEFT : TA_RIGHT) | TA_TOP);
         const std::string text = CWeeklyView::MonthText(dc, firstShown, lastShown, area.Width());
-        area.top += WriteTitleRow(dc, area, rightPage ? area.left : area.right, text);
+        area.top += WritePlannerTitleRow(dc, area, rightPage ? area.left : area.right, text);
         dc.SetTextAlign(align);
         dc.SelectObject(previous);
     }
@@ -365,11 +365,11 @@ void CTwoPagePlannerView::DrawReportPage(CDC& dc, int32_t page, CRect area)
     const int32_t region = height - seventh;
     for (int32_t k = 0; k < 3; ++k) {
         const int32_t top = area.top + region * k / 3;
-        const int64_t day = weekStart + int64_t{(rightPage ? 3 : 0) + k} * kPlannerDay;
+        const int64_t day = weekStart + int64_t{(rightPage ? 3 : 0) + k} * kPlannerPageDay;
         DrawDayBox(dc, day, rightPage, CRect(area.left, top, area.right, top + region / 3));
     }
     if (rightPage)
-        DrawDayBox(dc, weekStart + 6 * kPlannerDay, true, CRect(area.left, area.top + region, area.right, area.bottom));
+        DrawDayBox(dc, weekStart + 6 * kPlannerPageDay, true, CRect(area.left, area.top + region, area.right, area.bottom));
 }
 
 void CTwoPagePlannerView::DrawDayBox(CDC& dc, int64_t day, bool rightPage, CRect box)
@@ -384,7 +384,7 @@ void CTwoPagePlannerView::DrawDayBox(CDC& dc, int64_t day, bool rightPage, CRect
     const CFont previous =
         dc.SelectObject(CArialFont(-static_cast<int32_t>(ReducedSize(18) * ScaleY), Settings.PageSize == 2, false));
     const uint32_t align = dc.SetTextAlign((rightPage ? TA_RIGHT : TA_LEFT) | TA_TOP);
-    box.top += WriteTitleRow(dc, box, rightPage ? box.right : box.left, CDateTime(day).FormatDateTime("%d %A", false));
+    box.top += WritePlannerTitleRow(dc, box, rightPage ? box.right : box.left, CDateTime(day).FormatDateTime("%d %A", false));
 
     auto* set = static_cast<CDayEventsPV*>(FindDay(day));
     if (set != nullptr && box.Height() > 0) {

@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr int64_t kPlannerTestDay = 86400;
+constexpr int64_t kPlannerPageTestDay = 86400;
 
-const RecordedText* FindExactText(const std::vector<RecordedText>& texts, const std::string& whole)
+const RecordedText* FindPlannerText(const std::vector<RecordedText>& texts, const std::string& whole)
 {
     for (const RecordedText& text : texts)
         if (text.text == whole)
@@ -32,7 +32,7 @@ const RecordedText* FindExactText(const std::vector<RecordedText>& texts, const 
     return nullptr;
 }
 
-int CountTexts(const std::vector<RecordedText>& texts, const std::string& part)
+int CountPlannerTexts(const std::vector<RecordedText>& texts, const std::string& part)
 {
     int count = 0;
     for (const RecordedText& text : texts)
@@ -42,7 +42,7 @@ int CountTexts(const std::vector<RecordedText>& texts, const std::string& part)
 
 // The day titles of a page ("01 Sunday" on the two-page sizes, "Sunday 01"
 // on the Full Page) in the order they were drawn.
-std::vector<std::string> DayTitles(const std::vector<RecordedText>& texts)
+std::vector<std::string> PlannerDayTitles(const std::vector<RecordedText>& texts)
 {
     static const char* const kNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     std::vector<std::string> titles;
@@ -93,7 +93,7 @@ protected:
     }
     CScheduleEvent& EventOn(const std::string& title, int64_t date, int startHour, int32_t name = 0)
     {
-        const int offset = static_cast<int>((date - fixture.day) / kPlannerTestDay);
+        const int offset = static_cast<int>((date - fixture.day) / kPlannerPageTestDay);
         return fixture.AddEventOn(title, offset, startHour * 60, startHour * 60 + 30,
                                   {name != 0 ? name : names[0]});
     }
@@ -172,18 +172,18 @@ TEST_F(PlannerPagesTest, TwoPagesAWeekLeftSundayToTuesdayRightWednesdayToSaturda
         SCOPED_TRACE(page);
         const auto recorded = fixture.Record(view, page);
         const std::vector<RecordedText> texts = TextsOf(*recorded);
-        EXPECT_EQ(DayTitles(texts), expected[static_cast<size_t>(page - 1)]);
+        EXPECT_EQ(PlannerDayTitles(texts), expected[static_cast<size_t>(page - 1)]);
         EXPECT_NE(FindText(texts, "Page " + std::to_string(page) + " of 4"), nullptr);
         // The month text towards the fold: right-aligned on the left page,
         // at the left edge on the right page.
-        const RecordedText* month = FindExactText(texts, march);
+        const RecordedText* month = FindPlannerText(texts, march);
         ASSERT_NE(month, nullptr);
         if (page % 2 == 1)
             EXPECT_GT(month->x, area.left + area.Width() / 2);
         else
             EXPECT_NEAR(month->x, area.left, 2);
         // The day titles: at the left on a left page, at the right on a right page.
-        const RecordedText* title = FindExactText(texts, expected[static_cast<size_t>(page - 1)][0]);
+        const RecordedText* title = FindPlannerText(texts, expected[static_cast<size_t>(page - 1)][0]);
         ASSERT_NE(title, nullptr);
         if (page % 2 == 1)
             EXPECT_NEAR(title->x, area.left, 2);
@@ -194,7 +194,7 @@ TEST_F(PlannerPagesTest, TwoPagesAWeekLeftSundayToTuesdayRightWednesdayToSaturda
     EXPECT_NE(FindText(TextsOf(*fixture.Record(view, 4)), "Retro"), nullptr);
     // Saturday sits in the bottom seventh of the right page.
     const auto right = fixture.Record(view, 2);
-    const RecordedText* saturday = FindExactText(TextsOf(*right), "07 Saturday");
+    const RecordedText* saturday = FindPlannerText(TextsOf(*right), "07 Saturday");
     ASSERT_NE(saturday, nullptr);
     EXPECT_GT(saturday->baseline, area.top + area.Height() * 6 / 7 - 40);
 }
@@ -224,16 +224,16 @@ TEST_F(PlannerPagesTest, ADayBoxHoldsAsManyEventsAsLinesAndMarksOneMore)
     for (int i = 0; i < lines; ++i)
         EventOn("Sun " + std::to_string(100 + i), sunday, 7 + i % 12);
     for (int i = 0; i <= lines; ++i)
-        EventOn("Mon " + std::to_string(100 + i), sunday + kPlannerTestDay, 7 + i % 12);
+        EventOn("Mon " + std::to_string(100 + i), sunday + kPlannerPageTestDay, 7 + i % 12);
     CTwoPagePlannerView view;
     fixture.Begin(view);
     const std::vector<RecordedText> texts = TextsOf(*fixture.Record(view, 1));
-    EXPECT_EQ(CountTexts(texts, "Sun "), lines);
-    EXPECT_EQ(CountTexts(texts, "Mon "), lines);
-    ASSERT_EQ(CountTexts(texts, "..."), 1);
+    EXPECT_EQ(CountPlannerTexts(texts, "Sun "), lines);
+    EXPECT_EQ(CountPlannerTexts(texts, "Mon "), lines);
+    ASSERT_EQ(CountPlannerTexts(texts, "..."), 1);
     // The mark: below Monday's last line, inside its box.
     const int mondayTop = month + (height - height / 7) / 3;
-    const RecordedText* dots = FindExactText(texts, "...");
+    const RecordedText* dots = FindPlannerText(texts, "...");
     EXPECT_GT(dots->baseline, mondayTop + 3 + title + lines * line);
     EXPECT_LT(dots->baseline, mondayTop + box);
 }
@@ -338,14 +338,14 @@ TEST_F(PlannerPagesTest, FullPageWithoutWeekendsFromAWednesday)
     ASSERT_EQ(view.TotalPages, 1);
     const auto page = fixture.Record(view, 1);
     const std::vector<RecordedText> texts = TextsOf(*page);
-    EXPECT_EQ(DayTitles(texts), (std::vector<std::string>{"Wednesday 04", "Thursday 05", "Friday 06", "Monday 09",
+    EXPECT_EQ(PlannerDayTitles(texts), (std::vector<std::string>{"Wednesday 04", "Thursday 05", "Friday 06", "Monday 09",
                                                            "Tuesday 10"}));
     const CRect& area = view.GetPageRect();
     const int middle = area.left + area.Width() / 2;
-    const RecordedText* wednesday = FindExactText(texts, "Wednesday 04");
-    const RecordedText* friday = FindExactText(texts, "Friday 06");
-    const RecordedText* monday = FindExactText(texts, "Monday 09");
-    const RecordedText* tuesday = FindExactText(texts, "Tuesday 10");
+    const RecordedText* wednesday = FindPlannerText(texts, "Wednesday 04");
+    const RecordedText* friday = FindPlannerText(texts, "Friday 06");
+    const RecordedText* monday = FindPlannerText(texts, "Monday 09");
+    const RecordedText* tuesday = FindPlannerText(texts, "Tuesday 10");
     EXPECT_LT(wednesday->x, middle);
     EXPECT_LT(wednesday->baseline, friday->baseline);
     EXPECT_GT(monday->x, middle);
@@ -359,11 +359,11 @@ TEST_F(PlannerPagesTest, FullPageWithoutWeekendsFromAWednesday)
     // column's last third: February, March, April.
     const std::string heading = CDateTime(PrintDate(2026, 3, 4)).FormatDateTime("%B %d, %Y", false) + " - " +
                                 CDateTime(PrintDate(2026, 3, 10)).FormatDateTime("%B %d, %Y", false);
-    EXPECT_NE(FindExactText(texts, heading), nullptr);
+    EXPECT_NE(FindPlannerText(texts, heading), nullptr);
     const int lastThird = area.top + area.Height() * 2 / 3;
     for (int month : {2, 3, 4}) {
         const RecordedText* calendar =
-            FindExactText(texts, CDateTime(PrintDate(2026, static_cast<unsigned>(month), 1)).FormatMonthYear());
+            FindPlannerText(texts, CDateTime(PrintDate(2026, static_cast<unsigned>(month), 1)).FormatMonthYear());
         ASSERT_NE(calendar, nullptr) << month;
         EXPECT_GT(calendar->x, middle);
         EXPECT_GT(calendar->baseline, lastThird);
@@ -388,20 +388,20 @@ TEST_F(PlannerPagesTest, FullPageWithWeekendsEndingOnAMondayLeavesTheLaterBoxesE
     ASSERT_EQ(view.TotalPages, 1);
     const auto page = fixture.Record(view, 1);
     const std::vector<RecordedText> texts = TextsOf(*page);
-    EXPECT_EQ(DayTitles(texts), (std::vector<std::string>{"Thursday 05", "Friday 06", "Saturday 07", "Sunday 08",
+    EXPECT_EQ(PlannerDayTitles(texts), (std::vector<std::string>{"Thursday 05", "Friday 06", "Saturday 07", "Sunday 08",
                                                            "Monday 09"}));
     const CRect& area = view.GetPageRect();
-    const RecordedText* sunday = FindExactText(texts, "Sunday 08");
+    const RecordedText* sunday = FindPlannerText(texts, "Sunday 08");
     EXPECT_LT(sunday->x, area.left + area.Width() / 2);
     EXPECT_GT(sunday->baseline, area.top + area.Height() * 3 / 4);
     EXPECT_NE(FindText(texts, "Sunday brunch"), nullptr);
     EXPECT_EQ(FindText(texts, "Later"), nullptr);
     // Thursday's box is full: "..." below its events, in its column.
-    ASSERT_EQ(CountTexts(texts, "..."), 1);
+    ASSERT_EQ(CountPlannerTexts(texts, "..."), 1);
     EXPECT_EQ(FindText(texts, "Busy 39"), nullptr);
-    const RecordedText* dots = FindExactText(texts, "...");
+    const RecordedText* dots = FindPlannerText(texts, "...");
     EXPECT_LT(dots->x, area.left + area.Width() / 2);
-    EXPECT_LT(dots->baseline, FindExactText(texts, "Friday 06")->baseline);
+    EXPECT_LT(dots->baseline, FindPlannerText(texts, "Friday 06")->baseline);
     SavePagePng(RenderPage(*page), "planner-fullpage-recorded");
 }
 
@@ -435,11 +435,11 @@ TEST_F(PlannerPagesTest, TheSizesFontsAndPaperForms)
         EXPECT_LE(view.GetPageRect().bottom, each.formHeight);
         const auto page = fixture.Record(view, 1);
         const std::vector<RecordedText> texts = TextsOf(*page);
-        const RecordedText* title = FindExactText(texts, "02 Monday");
+        const RecordedText* title = FindPlannerText(texts, "02 Monday");
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->pixelSize, each.titleHeight);
         EXPECT_EQ(title->bold, each.bold);
-        const RecordedText* month = FindExactText(texts, march);
+        const RecordedText* month = FindPlannerText(texts, march);
         ASSERT_NE(month, nullptr);
         EXPECT_NEAR(month->pixelSize, each.monthPoints * 300 / 72, 2);
         const RecordedText* footer = FindText(texts, "Page 1 of 2");

@@ -193,8 +193,8 @@ TEST_F(PlannerPagesTest, TwoPagesAWeekLeftSundayToTuesdayRightWednesdayToSaturda
     EXPECT_NE(FindText(TextsOf(*fixture.Record(view, 1)), "Standup"), nullptr);
     EXPECT_NE(FindText(TextsOf(*fixture.Record(view, 4)), "Retro"), nullptr);
     // Saturday sits in the bottom seventh of the right page.
-    const auto right = fixture.Record(view, 2);
-    const RecordedText* saturday = FindPlannerText(TextsOf(*right), "07 Saturday");
+    const std::vector<RecordedText> right = TextsOf(*fixture.Record(view, 2));
+    const RecordedText* saturday = FindPlannerText(right, "07 Saturday");
     ASSERT_NE(saturday, nullptr);
     EXPECT_GT(saturday->baseline, area.top + area.Height() * 6 / 7 - 40);
 }
@@ -251,7 +251,8 @@ TEST_F(PlannerPagesTest, LabelBulletsShiftTheTextByOneLine)
         CTwoPagePlannerView view;
         fixture.Begin(view);
         const auto page = fixture.Record(view, 1);
-        const RecordedText* text = FindText(TextsOf(*page), "Urgent call");
+        const std::vector<RecordedText> texts = TextsOf(*page);
+        const RecordedText* text = FindText(texts, "Urgent call");
         ASSERT_NE(text, nullptr);
         int bullets = 0;
         for (const RecordedFill& fill : FillsOf(*page)) {
@@ -268,6 +269,7 @@ TEST_F(PlannerPagesTest, LabelBulletsShiftTheTextByOneLine)
         } else {
             EXPECT_EQ(bullets, 1);
             EXPECT_NEAR(text->x - plainX, line, 1);
+            SavePagePng(RenderPage(*page), "planner-labels-recorded");
         }
     }
 }

@@ -287,7 +287,7 @@ void COnePagePlannerView::DrawDayBox(CDC& dc, int64_t day, CRect box)
     const uint32_t align = dc.SetTextAlign(TA_LEFT | TA_TOP);
     box.top += WritePlannerTitleRow(dc, box, box.left, CDateTime(day).FormatDateTime("%A %d", false));
     auto* set = static_cast<CDayEventsMV*>(FindDay(day));
-    if (set != nullptr && box.Height() > 0) {
+    if (set != nullptr) {
         dc.SelectObject(EventFont());
         CRect drawn = box;
         if (!set->DrawCell(dc, Settings, m_fieldOptions, drawn, 0, -1, ScaleX, ScaleY)) {
@@ -387,7 +387,7 @@ void CTwoPagePlannerView::DrawDayBox(CDC& dc, int64_t day, bool rightPage, CRect
     box.top += WritePlannerTitleRow(dc, box, rightPage ? box.right : box.left, CDateTime(day).FormatDateTime("%d %A", false));
 
     auto* set = static_cast<CDayEventsPV*>(FindDay(day));
-    if (set != nullptr && box.Height() > 0) {
+    if (set != nullptr) {
         dc.SelectObject(EventFont());
         CRect rest = box;
         if (!set->Draw(dc, Settings, m_fieldOptions, rest)) {

@@ -9,6 +9,7 @@
 #include "platform/ui/PrintJob.h"
 #include "printing/ColumnsView.h"
 #include "printing/DetailListView.h"
+#include "printing/PlannerPrintingView.h"
 #include "printing/PrintShell.h"
 #include "printing/MonthlyView.h"
 #include "printing/PrintStrings.h"
@@ -81,6 +82,8 @@ std::unique_ptr<CPrintingView> CreatePrintingView(const CPrintSettings& settings
         return std::make_unique<CMonthlyView>();
     if (settings.ReportKind == 1 && settings.PageSize == 3)
         return std::make_unique<CWeeklyView>();
+    if (settings.ReportKind == 3)
+        return std::make_unique<CPlannerPrintingView>();
     return nullptr;
 }
 

@@ -1,8 +1,8 @@
 #include "printing/PlannerPrintingView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <strings.h>
 
@@ -69,6 +69,20 @@ std::string PlannerTitleDate(int64_t date)
     if (order && *order == "1")
         return dayOfMonth + " " + month + " " + year;
     return year + " " + month + " " + dayOfMonth;
+}
+
+// "8:30" on a 12-hour clock, "08:30" on a 24-hour one.
+std::string PlannerClockText(int64_t timeOfDay, bool twelveHour)
+{
+    const int64_t hour = timeOfDay / 3600 % 24;
+    const int64_t minute = timeOfDay / 60 % 60;
+    char text[16];
+    if (twelveHour)
+        std::snprintf(text, sizeof text, "%d:%02d", static_cast<int>(hour % 12 == 0 ? 12 : hour % 12),
+                      static_cast<int>(minute));
+    else
+        std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(hour), static_cast<int>(minute));
+    return text;
 }
 
 CFont PlannerPointFont(const CFont& source, int32_t tenths, CDC& dc)
@@ -177,7 +191,8 @@ void CPlannerPrintingView::Init()
         described.SetName(m_names[i]);
         m_nameTexts[i] = NameText{described.name.empty() ? LoadStringResource(IDS_PRINT_WRONG_USER_NAME)
                                                          : described.name,
-                                  described.group, described.icon};
+                                  described.group,
+                                  described.icon != 0 ? LoadIconResource(described.icon) : QImage()};
     }
 
     CPrintingView::Init();
@@ -253,13 +268,14 @@ void CPlannerPrintingView::OnBeginPrinting(CDC& dc, CPrintInfo& info)
     // at most half the page.
     dc.SelectObject(PlannerPointFont(Source.HeaderFont, 100, dc));
     int32_t widest = HUnits(150);
-    for (const NameText& text : m_nameTexts) {
-        const QImage image = text.icon != 0 ? LoadIconResource(text.icon) : QImage();
-        const int32_t picture = image.isNull() ? 0 : HUnits(image.width());
-        widest = std::max(widest, dc.GetTextExtent(text.name).cx + picture);
+    for (NameText& text : m_nameTexts) {
+        const int32_t picture = text.picture.isNull() ? 0 : HUnits(text.picture.width());
+        text.width = dc.GetTextExtent(text.name).cx;
+        widest = std::max(widest, text.width + picture);
     }
     m_namesWidth = std::min(widest, pageWidth / 2);
-    m_bandRow = GetLineHeight(dc) + VUnits(10);
+    m_nameLine = GetLineHeight(dc);
+    m_bandRow = m_nameLine + VUnits(10);
     m_bandHeight = 2 * m_bandRow;
 
     if (Settings.PrintAgenda) {
@@ -498,6 +514,12 @@ void CPlannerPrintingView::DrawDateBand(CDC& dc, const CRect& band, const PageCe
     dc.MoveTo(band.left, middle);
     dc.LineTo(band.right, middle);
 
+    // Centred text, clipped only where it would leave its box (a clip costs
+    // more than the text on a page of many columns).
+    const auto centred = [&](int32_t x, int32_t y, const CRect& box, const std::string& text, int32_t width) {
+        const bool inside = x - (width + 1) / 2 >= box.left && x + (width + 1) / 2 <= box.right;
+        dc.ExtTextOut(x, y, inside ? 0 : ETO_CLIPPED, inside ? nullptr : &box, text);
+    };
     dc.SelectObject(dateFont);
     dc.SetTextAlign(TA_CENTER | TA_TOP);
     const CRect firstNames(band.left, band.top, namesRight, middle);
@@ -521,18 +543,22 @@ void CPlannerPrintingView::DrawDateBand(CDC& dc, const CRect& band, const PageCe
         const int32_t spanLeft = ColumnLeft(cell, d * m_columnsPerDay);
         const int32_t spanRight = spanLeft + m_columnsPerDay * m_columnWidth;
         const CRect box(std::max(spanLeft, namesRight), band.top, std::min(spanRight, band.right), middle);
-        const CDateTime day(Settings.StartDate.value + int64_t{d} * kPlannerDay);
-        std::tm tm{};
-        day.ToTm(&tm);
-        const std::string label = LoadStringResource(IDS_PRINT_SHORT_SUNDAY + 2 * static_cast<uint32_t>(tm.tm_wday)) +
-                                  day.FormatDateTime("-%#d", false);
-        dc.ExtTextOut((spanLeft + spanRight) / 2, band.top + VUnits(5), ETO_CLIPPED, &box, label);
+        // Calendar arithmetic on the local day number: a page has many labels.
+        const std::chrono::sys_days date{
+            std::chrono::days{PlannerDayOf(Settings.StartDate.value) / kPlannerDay + d}};
+        const std::string label =
+            LoadStringResource(IDS_PRINT_SHORT_SUNDAY + 2 * std::chrono::weekday{date}.c_encoding()) + "-" +
+            std::to_string(static_cast<unsigned>(std::chrono::year_month_day{date}.day()));
+        centred((spanLeft + spanRight) / 2, band.top + VUnits(5), box, label, dc.GetTextExtent(label).cx);
     }
 
     // Column lines, day boundaries and the second row's times or ticks.
     dc.SelectObject(timeFont);
     const int32_t timeLine = GetLineHeight(dc);
     const bool twelveHour = IsLocale12HourClock();
+    const int32_t clockWidth = std::max({dc.GetTextExtent("12:00").cx, dc.GetTextExtent("10:00").cx,
+                                         dc.GetTextExtent("00:00").cx});
+    const int32_t halfDayWidth = std::max(dc.GetTextExtent("AM").cx, dc.GetTextExtent("PM").cx);
     const auto boundary = [&](int32_t x, bool left, bool right) {
         const int32_t quarter = row / 4;
         const int32_t y = band.top + row / 2;
@@ -555,21 +581,20 @@ void CPlannerPrintingView::DrawDateBand(CDC& dc, const CRect& band, const PageCe
         if (ofDay == 0)
             boundary(x, c != cell.firstColumn, true);
         const int64_t timeOfDay = Settings.StartTime + int64_t{ofDay} * m_increment;
-        const CDateTime start(Settings.StartDate.value + timeOfDay);
         const CRect box(x, middle, x + m_columnWidth, band.bottom);
         const int32_t centre = x + m_columnWidth / 2;
         if (m_increment > 3600) {
-            dc.ExtTextOut(centre, middle + VUnits(4), ETO_CLIPPED, &box, timeOfDay < 43200 ? "AM" : "PM");
+            centred(centre, middle + VUnits(4), box, timeOfDay < 43200 ? "AM" : "PM", halfDayWidth);
             continue;
         }
-        dc.ExtTextOut(centre, middle + VUnits(1), ETO_CLIPPED, &box,
-                      start.FormatDateTime(twelveHour ? "%#I:%M" : "%H:%M", false));
+        centred(centre, middle + VUnits(1), box, PlannerClockText(timeOfDay, twelveHour), clockWidth);
         if (twelveHour) {
             const bool morning = timeOfDay < 43200;
             const int64_t before = timeOfDay - m_increment;
             const bool firstOfHalf = ofDay == 0 || (before < 43200) != morning;
             if (firstOfHalf)
-                dc.ExtTextOut(centre, middle + VUnits(1) + timeLine, ETO_CLIPPED, &box, morning ? "AM" : "PM");
+                centred(centre, std::min(middle + VUnits(1) + timeLine, band.bottom - timeLine), box,
+                        morning ? "AM" : "PM", halfDayWidth);
         }
         if (m_increment == 3600) {
             for (int32_t k = 1; k <= 3; ++k) {
@@ -607,7 +632,7 @@ void CPlannerPrintingView::DrawNameRows(CDC& dc, int32_t top, int32_t right, con
         dc.MoveTo(left, rowTop);
         dc.LineTo(left, rowBottom);
         int32_t textLeft = left + HUnits(3);
-        const QImage image = text.icon != 0 ? LoadIconResource(text.icon) : QImage();
+        const QImage& image = text.picture;
         if (!image.isNull()) {
             const int32_t y = rowTop + VUnits(2);
             dc.StretchImage(CRect(textLeft, y, textLeft + HUnits(image.width()), y + VUnits(image.height())), image,
@@ -615,20 +640,32 @@ void CPlannerPrintingView::DrawNameRows(CDC& dc, int32_t top, int32_t right, con
             textLeft += HUnits(image.width());
         }
         textLeft += HUnits(6);
-        const int inner = dc.SaveDC();
-        dc.IntersectClipRect(CRect(left, rowTop, namesRight, rowBottom));
         dc.SelectObject(nameFont);
-        CRect box(textLeft, rowTop, namesRight, rowBottom);
-        const int32_t used = dc.DrawText(text.name, box, DT_WORDBREAK | DT_NOPREFIX);
-        if (!text.group.empty()) {
-            dc.SelectObject(groupFont);
-            CRect groupBox(textLeft, rowTop + used + VUnits(2), namesRight, rowBottom);
-            if (groupBox.bottom > groupBox.top)
-                dc.DrawText(text.group, groupBox, DT_WORDBREAK | DT_NOPREFIX);
+        if (text.group.empty() && textLeft + text.width <= namesRight && m_nameLine <= m_rowHeight) {
+            // One line that fits: no wrapping and no clip.
+            dc.TextOut(textLeft, rowTop, text.name);
+        } else {
+            DrawWrappedName(dc, text, CRect(textLeft, rowTop, namesRight, rowBottom), nameFont, groupFont);
         }
-        dc.RestoreDC(inner);
         dc.SelectObject(black);
         dc.MoveTo(left, rowBottom);
         dc.LineTo(right, rowBottom);
     }
+}
+
+void CPlannerPrintingView::DrawWrappedName(CDC& dc, const NameText& text, const CRect& area, const CFont& nameFont,
+                                           const CFont& groupFont)
+{
+    const int inner = dc.SaveDC();
+    dc.IntersectClipRect(area);
+    dc.SelectObject(nameFont);
+    CRect box = area;
+    const int32_t used = dc.DrawText(text.name, box, DT_WORDBREAK | DT_NOPREFIX);
+    if (!text.group.empty()) {
+        dc.SelectObject(groupFont);
+        CRect groupBox(area.left, area.top + used + VUnits(2), area.right, area.bottom);
+        if (groupBox.bottom > groupBox.top)
+            dc.DrawText(text.group, groupBox, DT_WORDBREAK | DT_NOPREFIX);
+    }
+    dc.RestoreDC(inner);
 }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+
 #include "printing/DetailsPages.h"
 #include "printing/PrintingView.h"
 #include "views/framework/EventFieldOptions.h"
@@ -82,11 +84,16 @@ private:
     struct NameText {
         std::string name;
         std::string group;
-        uint32_t icon = 0;
+        // The picture of the name's kind, loaded once a job.
+        QImage picture;
+        // The name's width in the names font, measured when the job begins.
+        int32_t width = 0;
     };
 
     void DrawDateBand(CDC& dc, const CRect& band, const PageCell& cell);
     void DrawNameRows(CDC& dc, int32_t top, int32_t right, const PageCell& cell);
+    void DrawWrappedName(CDC& dc, const NameText& text, const CRect& area, const CFont& nameFont,
+                         const CFont& groupFont);
     void AddDetailsOfDay(int64_t day);
     int32_t ColumnLeft(const PageCell& cell, int32_t column) const;
 
@@ -105,6 +112,7 @@ private:
     int32_t m_titleHeight = 0;
     int32_t m_footerHeight = 0;
     int32_t m_bandRow = 0;
+    int32_t m_nameLine = 0;
     int32_t m_bandHeight = 0;
     int32_t m_namesWidth = 0;
     int32_t m_columnWidth = 0;

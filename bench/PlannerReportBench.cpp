@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr int kReportRuns = 3;
+constexpr int kReportRuns = 5;
 constexpr int kReportDpi = 600;
 constexpr int64_t kReportStart = kPlannerFirstDay + 300 * kPlannerDay;
 

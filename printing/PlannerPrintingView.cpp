@@ -274,6 +274,12 @@ void CPlannerPrintingView::OnBeginPrinting(CDC& dc, CPrintInfo& info)
         widest = std::max(widest, text.width + picture);
     }
     m_namesWidth = std::min(widest, pageWidth / 2);
+    {
+        const CDateTime from(Settings.StartDate.value + Settings.StartTime);
+        const CDateTime to(Settings.StartDate.value + Settings.EndTime);
+        const char* pattern = IsLocale12HourClock() ? "%I%p" : "%H";
+        m_hoursText = from.FormatDateTime(pattern, false) + "-" + to.FormatDateTime(pattern, false);
+    }
     m_nameLine = GetLineHeight(dc);
     m_bandRow = m_nameLine + VUnits(10);
     m_bandHeight = 2 * m_bandRow;
@@ -524,14 +530,8 @@ void CPlannerPrintingView::DrawDateBand(CDC& dc, const CRect& band, const PageCe
     dc.SetTextAlign(TA_CENTER | TA_TOP);
     const CRect firstNames(band.left, band.top, namesRight, middle);
     dc.ExtTextOut(band.left + m_namesWidth / 2, band.top + VUnits(5), ETO_CLIPPED, &firstNames, LengthLabel());
-    {
-        const CDateTime from(Settings.StartDate.value + Settings.StartTime);
-        const CDateTime to(Settings.StartDate.value + Settings.EndTime);
-        const char* pattern = IsLocale12HourClock() ? "%I%p" : "%H";
-        const std::string range = from.FormatDateTime(pattern, false) + "-" + to.FormatDateTime(pattern, false);
-        const CRect secondNames(band.left, middle, namesRight, band.bottom);
-        dc.ExtTextOut(band.left + m_namesWidth / 2, middle + VUnits(5), ETO_CLIPPED, &secondNames, range);
-    }
+    const CRect secondNames(band.left, middle, namesRight, band.bottom);
+    dc.ExtTextOut(band.left + m_namesWidth / 2, middle + VUnits(5), ETO_CLIPPED, &secondNames, m_hoursText);
     if (cell.columns <= 0 || m_columnsPerDay <= 0)
         return;
 

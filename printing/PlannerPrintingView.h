@@ -104,6 +104,8 @@ private:
     std::vector<int32_t> m_names;
     std::vector<NameText> m_nameTexts;
     std::string m_ownName;
+    // The window's hours under the length label, as the job began.
+    std::string m_hoursText;
     std::unique_ptr<CNameRows> m_receiver;
     EventInstance m_lastReceived;
 

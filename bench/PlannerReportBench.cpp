@@ -10,6 +10,13 @@
 // texts into as many pages of the same kind of writer (goal: within 2x).
 // Each figure is the median of several runs of thread CPU time; a missed
 // goal fails the program, as does a raw side that read no rows.
+//
+// Figures, min / median of three runs pinned to one core on a machine loaded
+// by other builds (report ms, raw ms, ratio):
+//   Planner 90 days, 50 names (40 pages)   171 / 206, 110 / 127, 1.55 / 1.62
+//   Planner 14 days, 20 names (72 pages)    68 /  73,  38 /  40, 1.77 / 1.80
+//   Weekly 4 weeks, 20 names (4 pages)      50 /  55,  41 /  43, 1.21 / 1.26
+// Loading the events is most of the 90-day job (110 to 190 ms of it).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -9,6 +9,7 @@
 #include "platform/ui/PrintJob.h"
 #include "printing/ColumnsView.h"
 #include "printing/DetailListView.h"
+#include "printing/PlannerPrintingView.h"
 #include "printing/PrintShell.h"
 #include "printing/MonthlyView.h"
 #include "printing/PlannerPagesView.h"
@@ -86,6 +87,8 @@ std::unique_ptr<CPrintingView> CreatePrintingView(const CPrintSettings& settings
         return std::make_unique<COnePagePlannerView>();
     if (settings.ReportKind == 1 && (settings.PageSize == 1 || settings.PageSize == 2 || settings.PageSize == 4))
         return std::make_unique<CTwoPagePlannerView>();
+    if (settings.ReportKind == 3)
+        return std::make_unique<CPlannerPrintingView>();
     return nullptr;
 }
 

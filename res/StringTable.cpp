@@ -271,6 +271,7 @@ constexpr StringTableEntry kStrings[] = {
     {33494, "You cannot remove the reminder from %s, you cannot delete their reminders."},
     {124, "Day"},
     // The planner: range texts, refusals.
+    {126, "Month"},
     {282, "Month/24Hr"},
     {284, "days/24Hr"},
     {285, "Tip!- The Planner view is recommended for multiple names in a week or month view.  Would you like to "

@@ -1,8 +1,9 @@
 // The printing service as the shell reaches it: a schedule window's Print
 // prints the Daily of its shown names over the view's range through the
-// print dialog; other kinds and the preview say they are not there yet.
+// print dialog, and the Planner the same way.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,23 +59,29 @@ TEST_F(PrintingServiceTest, TheFramesPrintCommandPrintsTheDaily)
     EXPECT_EQ(first->Settings.EndDate.value + first->Settings.EndTime, shown.end.value);
 }
 
-TEST_F(PrintingServiceTest, OtherKindsPreviewAndCancel)
+TEST_F(PrintingServiceTest, ThePlannerPrintsAndADialogCancels)
 {
     const auto installation = InstallPrinting();
     fixture.document->GetPrintSettings()->ReportKind = 3;
-    CPdfPrintDialog dialog(TempPdfPath("unbuilt"), 150);
+    fixture.document->GetPrintSettings()->Length = 0;
+    CPdfPrintDialog dialog(TempPdfPath("planner-service"), 150);
     AnswerPrintSheet(IDPRINT);
     GetPrintService()->Print(&*fixture.frame);
-    EXPECT_EQ(dialog.answered, 0);
-    AnswerPrintSheet(IDPREVIEW);
-    GetPrintService()->PrintPreview(&*fixture.frame);
-    ASSERT_EQ(prompt.Questions().size(), 2u);
-    EXPECT_EQ(prompt.Questions()[0].text, "This kind of report cannot be printed yet.");
-    EXPECT_EQ(prompt.Questions()[1].text, "This kind of report cannot be printed yet.");
+    EXPECT_EQ(dialog.answered, 1);
+    const CPrintingView* planner = installation->Service().CurrentPrintingView();
+    ASSERT_NE(planner, nullptr);
+    EXPECT_GE(planner->TotalPages, 1);
+    EXPECT_EQ(PdfPageCount(dialog.path), planner->TotalPages);
+    const std::string text = PdfText(dialog.path, 1, 1);
+    EXPECT_NE(text.find("1 day"), std::string::npos);
+    EXPECT_NE(text.find("p03"), std::string::npos);
+    EXPECT_TRUE(prompt.Questions().empty());
 
+    dialog.answered = 0;
     fixture.document->GetPrintSettings()->ReportKind = 0;
     dialog.cancel = true;
     AnswerPrintSheet(IDPRINT);
+    std::filesystem::remove(dialog.path);
     GetPrintService()->Print(&*fixture.frame);
     EXPECT_EQ(dialog.answered, 1);
     EXPECT_EQ(PdfPageCount(dialog.path), -1);

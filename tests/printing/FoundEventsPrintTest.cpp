@@ -208,6 +208,47 @@ TEST_F(FoundEventsPrintTest, ThePreviewsPrintPrintsTheSameFoundEvents)
     EXPECT_NE(pdf.find("Total Events: 2"), std::string::npos);
 }
 
+// A Detail List that notes the start of each occurrence it receives.
+class CStartsListView : public CListView {
+public:
+    void ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags, int64_t day) override
+    {
+        starts.push_back(instance.start);
+        CListView::ReceiveEvent(instance, flags, day);
+    }
+    std::vector<int64_t> starts;
+};
+
+TEST_F(FoundEventsPrintTest, TheListLeavesOutWhatTheUserMayNotSee)
+{
+    // Kickoff is private; Review belongs to a name whose events the user
+    // may not view when hidden.
+    CScheduleEvent& kickoff = fixture.events.Get(fixture.eventIDs[0]);
+    kickoff.GetInfo().SetPrivate(true);
+    CScheduleEvent& review = fixture.events.Get(fixture.eventIDs[1]);
+    review.SetOwner(&fixture.events.names.Get(names[1]));
+    struct Case {
+        int32_t includePrivate;
+        bool hidden;
+        std::vector<int64_t> starts;
+    };
+    const int64_t kickoffStart = kickoff.GetInfo().GetStart();
+    const int64_t reviewStart = review.GetInfo().GetStart();
+    for (const Case& c : {Case{1, false, {kickoffStart, reviewStart}}, Case{0, false, {reviewStart}},
+                          Case{1, true, {kickoffStart}}, Case{0, true, {}}}) {
+        SCOPED_TRACE(testing::Message() << "private " << c.includePrivate << " hidden " << c.hidden);
+        fixture.app.hidden.clear();
+        if (c.hidden)
+            fixture.app.hidden.push_back(names[1]);
+        CStartsListView view;
+        view.Source = fixture.source;
+        view.Settings = record;
+        view.Settings.IncludePrivate = c.includePrivate;
+        view.InitFromFoundList(found);
+        EXPECT_EQ(view.starts, c.starts);
+    }
+}
+
 TEST_F(FoundEventsPrintTest, CancelOrNoActiveScheduleViewPrintsNothing)
 {
     const auto installation = InstallPrinting();

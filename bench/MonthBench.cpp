@@ -50,84 +50,11 @@
 
 namespace {
 
-constexpr int kMonthAllNames = 200;
-constexpr int kMonthShownNames = 20;
-constexpr int kMonthYears = 3;
-constexpr int kMonthEvents = 50'000;
-// Events of the shown names inside the six weeks; the others are spread
-// over three years among all the names, and some of them land there too.
-constexpr int kMonthBusyEvents = 1'600;
 constexpr int kMonthRuns = 7;
 // Repaints of the grid timed together in each run.
 constexpr int kMonthRepaints = 10;
-constexpr int64_t kMonthDay = 86400;
 constexpr int kMonthWidth = 1600;
 constexpr int kMonthHeight = 1000;
-
-// 15 March 2024 (UTC); the grid shows 25 February to 6 April.
-constexpr int64_t kMonthDate = 1'710'460'800;
-constexpr int64_t kMonthFirstShown = kMonthDate - 19 * kMonthDay;
-constexpr int64_t kMonthSpreadStart = kMonthDate - 400 * kMonthDay;
-
-const char* const kMonthTitles[] = {"Call", "Budget review", "Planning meeting with the design team", "Lunch",
-                                    "Interview for the open position", "Weekly status", "Dentist"};
-
-std::vector<int32_t> BuildMonthCache(const std::filesystem::path& file)
-{
-    {
-        CDataSource ds;
-        FreshCache(ds, file);
-    }
-    auto service = OpenViewBenchService(file);
-    CViewBenchApp app(service.get());
-    std::vector<TAutoPtr<CScheduleName>> names;
-    for (int n = 0; n < kMonthAllNames; ++n) {
-        TAutoPtr<CScheduleName> name;
-        name.Reset(new CScheduleName);
-        name->SetUser(CUser("user" + std::to_string(n), "bench"));
-        name->SetKind(CScheduleName::kKindPerson);
-        service->AddName(*name);
-        names.push_back(name);
-    }
-    std::unique_ptr<CStoreBatch> batch = service->BeginStoreBatch(DBOT_Event);
-    for (int i = 0; i < kMonthEvents; ++i) {
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(new CScheduleEvent);
-        int64_t start = 0;
-        int64_t length = 1800 + 900 * (i % 4);
-        std::vector<int> attendees;
-        if (i < kMonthBusyEvents) {
-            const int name = i % kMonthShownNames;
-            start = kMonthFirstShown + (i % 42) * kMonthDay + 7 * 3600 + (i / 42) * 900 % (12 * 3600);
-            // Every 50th spans into the next days.
-            if (i % 50 == 0)
-                length = 2 * kMonthDay + 3600;
-            attendees = {name, (name + 7) % kMonthShownNames};
-        } else {
-            const int day = (i * 7919) % (kMonthYears * 365);
-            start = kMonthSpreadStart + day * kMonthDay + 7 * 3600 + (i % 40) * 900;
-            attendees = {(i * 31) % kMonthAllNames, (i * 17 + 3) % kMonthAllNames, (i * 13 + 5) % kMonthAllNames};
-        }
-        event->GetInfo().SetTitle(std::string(kMonthTitles[i % 7]) + " " + std::to_string(i + 1));
-        event->GetInfo().SetTimes(start, start + length);
-        event->GetInfo().SetRevision(1);
-        for (int a : attendees)
-            if (!event->GetAttendees().Contains(names[static_cast<size_t>(a)]->GetID()))
-                event->GetAttendees().Add(names[static_cast<size_t>(a)]->GetID());
-        event->SetOwner(names[static_cast<size_t>(attendees[0])].get());
-        event->SetLastModifiedBy(names[static_cast<size_t>(attendees[0])].get());
-        service->AddEvent(*event);
-        if (i % 5000 == 4999) {
-            batch->Commit();
-            batch = service->BeginStoreBatch(DBOT_Event);
-        }
-    }
-    batch->Commit();
-    std::vector<int32_t> shown;
-    for (int n = 0; n < kMonthShownNames; ++n)
-        shown.push_back(names[static_cast<size_t>(n)]->GetID());
-    return shown;
-}
 
 // The cells and the lines the month grid lists, as the bare painter takes
 // them: each cell a box, the day number and each line a text.

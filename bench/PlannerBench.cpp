@@ -48,68 +48,11 @@
 
 namespace {
 
-constexpr int kPlannerAllNames = 100;
-constexpr int kPlannerShownNames = 50;
-constexpr int kPlannerDays = 2 * 365;
-constexpr int kPlannerEvents = 50'000;
 constexpr int kPlannerRuns = 5;
-constexpr int64_t kPlannerDay = 86400;
-constexpr int64_t kPlannerFirstDay = 1'700'006'400 / kPlannerDay * kPlannerDay;
 constexpr int64_t kPlannerShownDay = kPlannerFirstDay + 300 * kPlannerDay;
 constexpr int kPlannerRange90 = 21;
 constexpr int kPlannerWidth = 1600;
 constexpr int kPlannerHeight = 1000;
-
-const char* const kPlannerTitles[] = {"Call", "Budget review", "Planning meeting", "Lunch", "Interview",
-                                      "Weekly status", "Dentist"};
-
-// The cache: events spread over two years, three names each among all 100.
-std::vector<int32_t> BuildPlannerCache(const std::filesystem::path& file)
-{
-    {
-        CDataSource ds;
-        FreshCache(ds, file);
-    }
-    auto service = OpenViewBenchService(file);
-    CViewBenchApp app(service.get());
-    std::vector<TAutoPtr<CScheduleName>> names;
-    for (int n = 0; n < kPlannerAllNames; ++n) {
-        TAutoPtr<CScheduleName> name;
-        name.Reset(new CScheduleName);
-        name->SetUser(CUser("user" + std::to_string(n), "bench"));
-        name->SetKind(CScheduleName::kKindPerson);
-        service->AddName(*name);
-        names.push_back(name);
-    }
-    std::unique_ptr<CStoreBatch> batch = service->BeginStoreBatch(DBOT_Event);
-    for (int i = 0; i < kPlannerEvents; ++i) {
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(new CScheduleEvent);
-        const int day = (i * 7919) % kPlannerDays;
-        const int64_t start = kPlannerFirstDay + day * kPlannerDay + 7 * 3600 + (i % 40) * 900;
-        const int64_t length = 1800 + 900 * (i % 3);
-        const int attendees[] = {(i * 31) % kPlannerAllNames, (i * 17 + 3) % kPlannerAllNames,
-                                 (i * 13 + 5) % kPlannerAllNames};
-        event->GetInfo().SetTitle(std::string(kPlannerTitles[i % 7]) + " " + std::to_string(i + 1));
-        event->GetInfo().SetTimes(start, start + length);
-        event->GetInfo().SetRevision(1);
-        for (int a : attendees)
-            if (!event->GetAttendees().Contains(names[static_cast<size_t>(a)]->GetID()))
-                event->GetAttendees().Add(names[static_cast<size_t>(a)]->GetID());
-        event->SetOwner(names[static_cast<size_t>(attendees[0])].get());
-        event->SetLastModifiedBy(names[static_cast<size_t>(attendees[0])].get());
-        service->AddEvent(*event);
-        if (i % 5000 == 4999) {
-            batch->Commit();
-            batch = service->BeginStoreBatch(DBOT_Event);
-        }
-    }
-    batch->Commit();
-    std::vector<int32_t> shown;
-    for (int n = 0; n < kPlannerShownNames; ++n)
-        shown.push_back(names[static_cast<size_t>(n)]->GetID());
-    return shown;
-}
 
 // The boxes and texts of the rows that lie in the grid's window scrolled to
 // scrollX, in the window's pixels.

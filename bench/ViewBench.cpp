@@ -18,11 +18,12 @@ namespace {
 const char* const kTitles[] = {"Call", "Budget review", "Planning meeting with the design team", "Lunch",
                                "Interview for the open position", "Weekly status", "Dentist"};
 
+// The planner bench's titles, short enough for its cells.
+const char* const kShortTitles[] = {"Call", "Budget review", "Planning meeting", "Lunch", "Interview",
+                                    "Weekly status", "Dentist"};
+
 // Busy-day events of the shown names: six staggered tracks per name.
 constexpr int kBusyEvents = kShownNames * 6;
-
-// The cache with events in all: the busy day's first, then the others
-// spread over the three years with three names each among all 200.
 
 }  // namespace
 
@@ -110,7 +111,8 @@ bool SameEventRows(const char* what, const std::vector<int32_t>& rawIDs, std::ve
     return false;
 }
 
-std::vector<int32_t> BuildCache(const std::filesystem::path& file, int events)
+std::vector<int32_t> BuildBenchCache(const std::filesystem::path& file, int allNames, int shownNames, int events,
+                                     const std::function<BenchEventPlan(int)>& plan)
 {
     {
         CDataSource ds;
@@ -119,7 +121,7 @@ std::vector<int32_t> BuildCache(const std::filesystem::path& file, int events)
     auto service = OpenViewBenchService(file);
     CViewBenchApp app(service.get());
     std::vector<TAutoPtr<CScheduleName>> names;
-    for (int n = 0; n < kAllNames; ++n) {
+    for (int n = 0; n < allNames; ++n) {
         TAutoPtr<CScheduleName> name;
         name.Reset(new CScheduleName);
         name->SetUser(CUser("user" + std::to_string(n), "bench"));
@@ -129,31 +131,18 @@ std::vector<int32_t> BuildCache(const std::filesystem::path& file, int events)
     }
     std::unique_ptr<CStoreBatch> batch = service->BeginStoreBatch(DBOT_Event);
     for (int i = 0; i < events; ++i) {
+        const BenchEventPlan planned = plan(i);
         TAutoPtr<CScheduleEvent> event;
         event.Reset(new CScheduleEvent);
-        int64_t start = 0;
-        int64_t length = 0;
-        std::vector<int> attendees;
-        if (i < kBusyEvents) {
-            const int name = i % kShownNames;
-            const int track = i / kShownNames;
-            start = kBusyDay + 8 * 3600 + track * 4500 + name * 300;
-            length = 1800 + 900 * (i % 4);
-            attendees = {name, (name + 7) % kShownNames};
-        } else {
-            const int day = (i * 7919) % kDays;
-            start = kFirstDay + day * kDay + 7 * 3600 + (i % 40) * 900;
-            length = 1800 + 900 * (i % 3);
-            attendees = {(i * 31) % kAllNames, (i * 17 + 3) % kAllNames, (i * 13 + 5) % kAllNames};
-        }
-        event->GetInfo().SetTitle(std::string(kTitles[i % 7]) + " " + std::to_string(i + 1));
-        event->GetInfo().SetTimes(start, start + length);
+        event->GetInfo().SetTitle(planned.title);
+        event->GetInfo().SetTimes(planned.start, planned.start + planned.length);
         event->GetInfo().SetRevision(1);
-        for (int a : attendees)
+        for (int a : planned.attendees)
             if (!event->GetAttendees().Contains(names[static_cast<size_t>(a)]->GetID()))
                 event->GetAttendees().Add(names[static_cast<size_t>(a)]->GetID());
-        event->SetOwner(names[static_cast<size_t>(attendees[0])].get());
-        event->SetLastModifiedBy(names[static_cast<size_t>(attendees[0])].get());
+        CScheduleName* owner = names[static_cast<size_t>(planned.attendees.front())].get();
+        event->SetOwner(owner);
+        event->SetLastModifiedBy(owner);
         service->AddEvent(*event);
         if (i % 5000 == 4999) {
             batch->Commit();
@@ -170,7 +159,65 @@ std::vector<int32_t> BuildCache(const std::filesystem::path& file, int events)
     std::printf("  %s: %d events\n", file.filename().c_str(), sqlite3_column_int(count, 0));
     sqlite3_finalize(count);
     std::vector<int32_t> shown;
-    for (int n = 0; n < kShownNames; ++n)
+    for (int n = 0; n < shownNames; ++n)
         shown.push_back(names[static_cast<size_t>(n)]->GetID());
     return shown;
+}
+
+std::vector<int32_t> BuildCache(const std::filesystem::path& file, int events)
+{
+    return BuildBenchCache(file, kAllNames, kShownNames, events, [](int i) {
+        BenchEventPlan plan;
+        if (i < kBusyEvents) {
+            const int name = i % kShownNames;
+            const int track = i / kShownNames;
+            plan.start = kBusyDay + 8 * 3600 + track * 4500 + name * 300;
+            plan.length = 1800 + 900 * (i % 4);
+            plan.attendees = {name, (name + 7) % kShownNames};
+        } else {
+            const int day = (i * 7919) % kDays;
+            plan.start = kFirstDay + day * kDay + 7 * 3600 + (i % 40) * 900;
+            plan.length = 1800 + 900 * (i % 3);
+            plan.attendees = {(i * 31) % kAllNames, (i * 17 + 3) % kAllNames, (i * 13 + 5) % kAllNames};
+        }
+        plan.title = std::string(kTitles[i % 7]) + " " + std::to_string(i + 1);
+        return plan;
+    });
+}
+
+std::vector<int32_t> BuildMonthCache(const std::filesystem::path& file)
+{
+    return BuildBenchCache(file, kMonthAllNames, kMonthShownNames, kMonthEvents, [](int i) {
+        BenchEventPlan plan;
+        plan.length = 1800 + 900 * (i % 4);
+        if (i < kMonthBusyEvents) {
+            const int name = i % kMonthShownNames;
+            plan.start = kMonthFirstShown + (i % 42) * kMonthDay + 7 * 3600 + (i / 42) * 900 % (12 * 3600);
+            // Every 50th spans into the next days.
+            if (i % 50 == 0)
+                plan.length = 2 * kMonthDay + 3600;
+            plan.attendees = {name, (name + 7) % kMonthShownNames};
+        } else {
+            const int day = (i * 7919) % (kMonthYears * 365);
+            plan.start = kMonthSpreadStart + day * kMonthDay + 7 * 3600 + (i % 40) * 900;
+            plan.attendees = {(i * 31) % kMonthAllNames, (i * 17 + 3) % kMonthAllNames,
+                              (i * 13 + 5) % kMonthAllNames};
+        }
+        plan.title = std::string(kTitles[i % 7]) + " " + std::to_string(i + 1);
+        return plan;
+    });
+}
+
+std::vector<int32_t> BuildPlannerCache(const std::filesystem::path& file)
+{
+    return BuildBenchCache(file, kPlannerAllNames, kPlannerShownNames, kPlannerEvents, [](int i) {
+        BenchEventPlan plan;
+        const int day = (i * 7919) % kPlannerDays;
+        plan.start = kPlannerFirstDay + day * kPlannerDay + 7 * 3600 + (i % 40) * 900;
+        plan.length = 1800 + 900 * (i % 3);
+        plan.attendees = {(i * 31) % kPlannerAllNames, (i * 17 + 3) % kPlannerAllNames,
+                          (i * 13 + 5) % kPlannerAllNames};
+        plan.title = std::string(kShortTitles[i % 7]) + " " + std::to_string(i + 1);
+        return plan;
+    });
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,3 +52,42 @@ bool SameEventRows(const char* what, const std::vector<int32_t>& rawIDs, std::ve
 // ids of the first kShownNames names.
 std::vector<int32_t> BuildCache(const std::filesystem::path& file, int events);
 
+// One event of a bench cache: its title, times and attendees (indices into
+// the cache's names).
+struct BenchEventPlan {
+    std::string title;
+    int64_t start = 0;
+    int64_t length = 0;
+    std::vector<int> attendees;
+};
+
+// A fresh keyed cache file with allNames names "user0", "user1" ... on
+// "bench" and the events plan(0) ... plan(events - 1), stored in batches of
+// 5,000. Returns the ids of the first shownNames names.
+std::vector<int32_t> BuildBenchCache(const std::filesystem::path& file, int allNames, int shownNames, int events,
+                                     const std::function<BenchEventPlan(int)>& plan);
+
+// The month bench's cache: 50,000 events for 200 names over three years, of
+// which the first 1,600 fall to the 20 shown names in the six weeks the
+// month grid of kMonthDate shows (every 50th spanning into the next days).
+inline constexpr int kMonthAllNames = 200;
+inline constexpr int kMonthShownNames = 20;
+inline constexpr int kMonthYears = 3;
+inline constexpr int kMonthEvents = 50'000;
+inline constexpr int kMonthBusyEvents = 1'600;
+inline constexpr int64_t kMonthDay = 86400;
+// 15 March 2024 (UTC); the grid shows 25 February to 6 April.
+inline constexpr int64_t kMonthDate = 1'710'460'800;
+inline constexpr int64_t kMonthFirstShown = kMonthDate - 19 * kMonthDay;
+inline constexpr int64_t kMonthSpreadStart = kMonthDate - 400 * kMonthDay;
+std::vector<int32_t> BuildMonthCache(const std::filesystem::path& file);
+
+// The planner bench's cache: 50,000 events spread over two years, three
+// names each among all 100; the first 50 names are shown.
+inline constexpr int kPlannerAllNames = 100;
+inline constexpr int kPlannerShownNames = 50;
+inline constexpr int kPlannerDays = 2 * 365;
+inline constexpr int kPlannerEvents = 50'000;
+inline constexpr int64_t kPlannerDay = 86400;
+inline constexpr int64_t kPlannerFirstDay = 1'700'006'400 / kPlannerDay * kPlannerDay;
+std::vector<int32_t> BuildPlannerCache(const std::filesystem::path& file);

@@ -452,6 +452,37 @@ void CContactsView::ShowContact(int32_t contactId)
         m_record->ShowRecord(contactId);
 }
 
+// ---- record pane host -----------------------------------------------------------
+
+bool CContactsView::EnsureEditLock(bool /*resendPending*/)
+{
+    // The server lock comes with the edit lock; until then every edit may proceed.
+    return true;
+}
+
+void CContactsView::ReleaseEditLockIfHeld() {}
+
+void CContactsView::AdoptContact(int32_t contactId)
+{
+    m_current = contactId;
+    m_list->SelectContact(contactId);
+}
+
+void CContactsView::OnRecordMarkChanged(bool marked)
+{
+    if (m_current < 0)
+        return;
+    OnListMarkChanged(m_current, marked);
+    if (m_current >= 0)
+        m_list->SetContactMarked(m_current, marked);
+}
+
+void CContactsView::ShowRecordLayout()
+{
+    if (m_layout == 2)
+        SetLayout(0);
+}
+
 void CContactsView::OnListMarkChanged(int32_t contactId, bool marked)
 {
     TAutoPtr<CContact> contact;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "contacts/ContactListPane.h"
+#include "contacts/ContactRecordPane.h"
 #include "platform/Document.h"
 
 class CContactQuendraDoc;
@@ -42,18 +43,6 @@ struct PaneRects {
 // Layout 0 list and record, 1 record only, 2 list only.
 PaneRects LayoutContactPanes(int layout, int splitter, const QSize& client, const SplitterMetrics& metrics);
 
-// The record pane's operations that the view calls.
-class IContactRecordPane {
-public:
-    virtual ~IContactRecordPane() = default;
-    virtual void ShowRecord(int32_t contactId) = 0;
-    virtual void ReloadRecord(int32_t contactId) = 0;
-    virtual void ClearRecord() = 0;
-    virtual bool CanLeaveRecord() = 0;
-    virtual void RefreshCategories() = 0;
-    virtual void RefreshCustomFields() = 0;
-};
-
 // Until the editor comes: the current contact's summary, read only.
 class CContactSummaryPane : public QWidget, public IContactRecordPane {
 public:
@@ -74,7 +63,7 @@ private:
     QTextEdit* m_text = nullptr;
 };
 
-class CContactsView : public QWidget, public CView, private IContactListPaneHost {
+class CContactsView : public QWidget, public CView, private IContactListPaneHost, public IContactRecordHost {
 public:
     // record: the record pane to use (tests); nullptr makes the summary pane.
     CContactsView(IScheduleServer& service, CContactsController* controller, CContactQuendraDoc& document,
@@ -85,7 +74,14 @@ public:
     void OnUpdate(CView* sender, int64_t hint, CObject* hintObject) override;
     void SetLayout(int layout);
     int GetLayout() const { return m_layout; }
-    int32_t GetCurrentContact() const { return m_current; }
+    int32_t GetCurrentContact() const override { return m_current; }
+    // IContactRecordHost
+    bool EnsureEditLock(bool resendPending) override;
+    void ReleaseEditLockIfHeld() override;
+    void AdoptContact(int32_t contactId) override;
+    void OnRecordMarkChanged(bool marked) override;
+    void ShowContact(int32_t contactId) override;
+    void ShowRecordLayout() override;
     CContactListPane& ListPane() { return *m_list; }
     void ShowFoundSet(const CIDList& ids);
     void SetViewFilter(int filter) { m_list->SetViewFilter(filter); }
@@ -108,7 +104,6 @@ private:
     int32_t CurrentUserNameID() override;
     bool IsServerConnected() override;
     int32_t CurrentContactID() override { return m_current; }
-    void ShowContact(int32_t contactId) override;
     void OnListMarkChanged(int32_t contactId, bool marked) override;
     void OnSortChanged(int column, bool ascending) override;
     void OnRowDoubleClick() override;

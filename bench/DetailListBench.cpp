@@ -59,26 +59,17 @@ std::vector<DetailPageScene> CollectDetailPages(const CListView& view)
     return pages;
 }
 
-// The bare side's pages: one font, gray bars, black lines and the texts.
+// The bare side's pages: gray bars, black lines and the texts.
 void PaintBareDetailPages(const std::vector<DetailPageScene>& pages, const std::string& path)
 {
-    auto writer = MakePdfWriter(path, kDetailDpi);
-    QPainter painter(writer.get());
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(8 * kDetailDpi / 72);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    bool first = true;
-    for (const DetailPageScene& scene : pages) {
-        if (!first)
-            writer->newPage();
-        first = false;
+    PaintBarePdfPages(path, kDetailDpi, pages.size(), 8 * kDetailDpi / 72, [&](QPainter& painter, size_t i) {
+        const DetailPageScene& scene = pages[i];
         for (const QRectF& bar : scene.bars)
             painter.fillRect(bar, QColor(192, 192, 192));
         painter.drawLines(scene.lines.data(), static_cast<int>(scene.lines.size()));
         for (const auto& [at, text] : scene.texts)
             painter.drawText(at, text);
-    }
+    });
 }
 
 struct DetailRun {

@@ -99,25 +99,15 @@ std::vector<PageScene> CollectPages(CDailyView& view)
 // The bare side: the same boxes and texts, page by page, into a writer.
 void PaintBarePages(const std::vector<PageScene>& pages, const std::string& path)
 {
-    auto writer = MakePdfWriter(path, kDpi);
-    QPainter painter(writer.get());
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(11 * kDpi / 100);
-    painter.setFont(font);
-    const int ascent = painter.fontMetrics().ascent();
-    bool first = true;
-    for (const PageScene& scene : pages) {
-        if (!first)
-            writer->newPage();
-        first = false;
-        for (const QRect& box : scene.boxes) {
+    PaintBarePdfPages(path, kDpi, pages.size(), 11 * kDpi / 100, [&](QPainter& painter, size_t i) {
+        const int ascent = painter.fontMetrics().ascent();
+        for (const QRect& box : pages[i].boxes) {
             painter.fillRect(box, QColor(192, 192, 192));
-            painter.setPen(Qt::black);
             painter.drawRect(box);
         }
-        for (const auto& [at, text] : scene.texts)
+        for (const auto& [at, text] : pages[i].texts)
             painter.drawText(at + QPoint(0, ascent), text);
-    }
+    });
 }
 
 // The month pages as a bare painter takes them: every cell of the page's

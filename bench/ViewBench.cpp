@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <QPainter>
+#include <QPdfWriter>
+
 #include <sqlcipher/sqlite3.h>
 
 #include "app/NamesList.h"
@@ -15,6 +18,7 @@
 #include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "platform/ui/PrintJob.h"
 #include "views/ScheduleView.h"
 #include "views/framework/ViewDoc.h"
 
@@ -113,6 +117,22 @@ void SaveBenchShot(const QImage& image, const char* suffix)
 {
     if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
         image.save(QString::fromLocal8Bit(shot) + QString::fromLatin1(suffix));
+}
+
+void PaintBarePdfPages(const std::string& path, int dpi, size_t count, int fontPixels,
+                       const std::function<void(QPainter&, size_t)>& page)
+{
+    auto writer = MakePdfWriter(path, dpi);
+    QPainter painter(writer.get());
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(fontPixels);
+    painter.setFont(font);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            writer->newPage();
+        painter.setPen(Qt::black);
+        page(painter, i);
+    }
 }
 
 double MedianRawSeconds(int runs, const std::filesystem::path& file, const std::function<void(sqlite3*)>& body)

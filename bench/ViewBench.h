@@ -19,6 +19,7 @@
 
 struct sqlite3;
 class CScheduleView;
+class QPainter;
 class CViewDoc;
 
 // The cache of the view benchmarks: kAllNames names "user0", "user1" ... on
@@ -73,6 +74,11 @@ void ShowBenchNames(CViewDoc& document, const std::vector<int32_t>& names, int64
 QImage OpenBenchView(CViewDoc& document, CScheduleView& view, int width, int height, CMessageQueue& queue);
 // Saves image as <QUENDRA_BENCH_SHOT><suffix> when that is set.
 void SaveBenchShot(const QImage& image, const char* suffix);
+
+// The bare side of a printed report: a PDF writer at dpi with as many pages
+// as count, painted by page (from 0) with one Arial font of fontPixels.
+void PaintBarePdfPages(const std::string& path, int dpi, size_t count, int fontPixels,
+                       const std::function<void(QPainter&, size_t)>& page);
 
 // The raw side's median over runs: the thread CPU time of body on the
 // handle of the keyed cache file, opened before the clock starts.

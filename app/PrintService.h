@@ -8,6 +8,7 @@
 class CIDList;
 class CPrintSettings;
 class IScheduleFrame;
+class QWidget;
 struct CFoundEventInfo;
 
 // Tells the user that no printing support is installed.
@@ -27,14 +28,15 @@ public:
     virtual void Print(IScheduleFrame* frame) = 0;
     virtual void PrintPreview(IScheduleFrame* frame) = 0;
     virtual void PrintSetup() = 0;
-    // The found-events list's Print Report: the found events as a Detail
-    // List of the list's names, with the list's own print record (its range
-    // taken from the active schedule view). Nothing without an active
-    // schedule view.
+    // The found-events list's Print Report: the print sheet over parent,
+    // then the found events printed or previewed as a Detail List of the
+    // list's names, with the list's own print record (its range taken from
+    // the active schedule view; the sheet's choices stay in it). Nothing
+    // without an active schedule view.
     virtual void PrintFoundEvents(const std::vector<CFoundEventInfo>& found, const CIDList& names,
-                                  CPrintSettings& settings)
+                                  CPrintSettings& settings, QWidget* parent)
     {
-        (void)found, (void)names, (void)settings;
+        (void)found, (void)names, (void)settings, (void)parent;
         ShowPrintingUnavailable();
     }
 };

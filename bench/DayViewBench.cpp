@@ -72,21 +72,12 @@ ViewRun OpenDayView(IScheduleServer& service, const std::vector<int32_t>& ids, C
     const double start = GridThreadSeconds();
     {
         CViewDoc document;
-        CIDList list;
-        for (int32_t id : ids)
-            list.push_back(id);
-        document.GetViewNamesDoc().Add(CIDListAsNamesSource(list));
-        document.GetViewDateDoc().SetDate(CDateTime(kBusyDay));
+        ShowBenchNames(document, ids, kBusyDay);
         queue.Pump();
         CDayView view;
-        view.resize(kWidth, kHeight);
-        document.AddView(&view);
-        view.OnInitialUpdate();
-        queue.Pump();
-        const QImage image = view.grab().toImage();
+        const QImage image = OpenBenchView(document, view, kWidth, kHeight, queue);
         run.seconds = GridThreadSeconds() - start;
-        if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
-            image.save(QString::fromLocal8Bit(shot) + QStringLiteral(".day.png"));
+        SaveBenchShot(image, ".day.png");
         std::vector<CScheduleColumn*> columns;
         for (int32_t c = 0; c < view.GetDayGrid()->GetColumnCount(); ++c) {
             columns.push_back(&view.GetDayGrid()->GetColumn(c));
@@ -111,13 +102,8 @@ std::vector<int32_t> ReadRawRows(sqlite3* db, const std::vector<int32_t>& nameID
 
 int main(int argc, char** argv)
 {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication qt(argc, argv);
-    PrepareBenchWindows();
-    CMessageQueue queue;
-    SetMessageQueue(&queue);
+    CViewBenchProcess process(argc, argv);
+    CMessageQueue& queue = process.queue;
 
     const std::filesystem::path big = TempFile("dayview-big.db");
     const std::filesystem::path small = TempFile("dayview-small.db");
@@ -137,14 +123,9 @@ int main(int argc, char** argv)
     // The raw side on the same file: the rows, then the bare painter.
     std::vector<int32_t> rows;
     QImage bare(kWidth, kHeight, QImage::Format_RGB32);
-    const double raw = MedianSeconds(kRuns, [&] {
-        CDataSource ds;
-        if (FAILED(ds.Open(big.string(), kKey)))
-            std::abort();
-        const double start = GridThreadSeconds();
-        rows = ReadRawRows(ds.Handle(), ids);
+    const double raw = MedianRawSeconds(kRuns, big, [&](sqlite3* db) {
+        rows = ReadRawRows(db, ids);
         PaintBareScene(last.scene, bare);
-        return GridThreadSeconds() - start;
     });
 
     // From an opened service to the first painted view: big against small
@@ -174,21 +155,13 @@ int main(int argc, char** argv)
                 kShownNames, kAllNames, last.instances, last.scene.boxes.size(), last.scene.lanes,
                 last.scene.texts.size(), rows.size());
     const bool same = SameEventRows("the busy day", rows, last.eventIDs);
-    const double rowsOnly = MedianSeconds(kRuns, [&] {
-        CDataSource ds;
-        if (FAILED(ds.Open(big.string(), kKey)))
-            std::abort();
-        const double start = GridThreadSeconds();
-        ReadRawRows(ds.Handle(), ids);
-        return GridThreadSeconds() - start;
-    });
+    const double rowsOnly = MedianRawSeconds(kRuns, big, [&](sqlite3* db) { ReadRawRows(db, ids); });
     std::printf("raw rows + bare painter    %8.2f ms (the rows alone %.2f ms)\n", raw * 1e3, rowsOnly * 1e3);
     std::printf("day view open and paint    %8.2f ms\n", view * 1e3);
     std::printf("first view, %5d events   %8.2f ms (opening the service %.2f ms before it)\n", kSmallCache,
                 smallStart.view * 1e3, smallStart.open * 1e3);
     std::printf("first view, %5d events   %8.2f ms (opening the service %.2f ms before it)\n", kBigCache,
                 bigStart.view * 1e3, bigStart.open * 1e3);
-    SetMessageQueue(nullptr);
     std::filesystem::remove_all(big.parent_path());
     const bool met = PrintRatios({{"day view open / raw rows + bare painter", view / raw, 2.0},
                                   {"first view, 50,000 / 500 events", bigStart.view / smallStart.view, 1.3}});

@@ -100,21 +100,12 @@ MonthRun OpenMonthView(IScheduleServer& service, const std::vector<int32_t>& ids
     const double start = GridThreadSeconds();
     {
         CViewDoc document;
-        CIDList list;
-        for (int32_t id : ids)
-            list.push_back(id);
-        document.GetViewNamesDoc().Add(CIDListAsNamesSource(list));
-        document.GetViewDateDoc().SetDate(CDateTime(kMonthDate));
+        ShowBenchNames(document, ids, kMonthDate);
         queue.Pump();
         CMonthView view;
-        view.resize(kMonthWidth, kMonthHeight);
-        document.AddView(&view);
-        view.OnInitialUpdate();
-        queue.Pump();
-        QImage image = view.grab().toImage();
+        const QImage image = OpenBenchView(document, view, kMonthWidth, kMonthHeight, queue);
         run.open = GridThreadSeconds() - start;
-        if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
-            image.save(QString::fromLocal8Bit(shot) + QStringLiteral(".month.png"));
+        SaveBenchShot(image, ".month.png");
         // The grid's repaint, several to a run (each one whole).
         CMonthCtrl& grid = *view.GetGrid();
         const double again = GridThreadSeconds();
@@ -143,13 +134,8 @@ MonthRun OpenMonthView(IScheduleServer& service, const std::vector<int32_t>& ids
 
 int main(int argc, char** argv)
 {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication qt(argc, argv);
-    PrepareBenchWindows();
-    CMessageQueue queue;
-    SetMessageQueue(&queue);
+    CViewBenchProcess process(argc, argv);
+    CMessageQueue& queue = process.queue;
 
     const std::filesystem::path file = TempFile("month.db");
     std::printf("building the cache ...\n");
@@ -168,14 +154,9 @@ int main(int argc, char** argv)
 
     std::vector<int32_t> rows;
     QImage bare(kMonthWidth, kMonthHeight, QImage::Format_RGB32);
-    const double raw = MedianSeconds(kMonthRuns, [&] {
-        CDataSource ds;
-        if (FAILED(ds.Open(file.string(), kKey)))
-            std::abort();
-        const double start = GridThreadSeconds();
-        rows = ReadEventRowsOfNames(ds.Handle(), ids, kMonthFirstShown, kMonthFirstShown + 42 * kMonthDay);
+    const double raw = MedianRawSeconds(kMonthRuns, file, [&](sqlite3* db) {
+        rows = ReadEventRowsOfNames(db, ids, kMonthFirstShown, kMonthFirstShown + 42 * kMonthDay);
         PaintBareScene(last.scene, bare);
-        return GridThreadSeconds() - start;
     });
     // The grid's yardstick: the bare painter of its cells and lines alone,
     // on an image of the grid's size, as many times as the grid repainted,
@@ -218,7 +199,6 @@ int main(int argc, char** argv)
     std::printf("bare painter of the grid   %8.2f ms (%dx%d)\n", painter * 1e3, last.gridSize.width(),
                 last.gridSize.height());
     std::printf("month grid repaint         %8.2f ms\n", repaint * 1e3);
-    SetMessageQueue(nullptr);
     std::filesystem::remove_all(file.parent_path());
     const bool met = PrintRatios({{"month view open / raw rows + bare painter", view / raw, 2.0},
                                   {"month grid repaint / bare painter", repaint / painter, 1.3}});

@@ -107,23 +107,14 @@ PlannerRun OpenPlanner(IScheduleServer& service, const std::vector<int32_t>& ids
     const double start = GridThreadSeconds();
     {
         CViewDoc document;
-        CIDList list;
-        for (int32_t id : ids)
-            list.push_back(id);
-        document.GetViewNamesDoc().Add(CIDListAsNamesSource(list));
-        document.GetViewDateDoc().SetDate(CDateTime(kPlannerShownDay));
+        ShowBenchNames(document, ids, kPlannerShownDay);
         document.SetViewKind(ViewDocData::kindPlanner);
         document.Data().plannerData.rangeCode = kPlannerRange90;
         queue.Pump();
         CPlannerView view;
-        view.resize(kPlannerWidth, kPlannerHeight);
-        document.AddView(&view);
-        view.OnInitialUpdate();
-        queue.Pump();
-        const QImage image = view.grab().toImage();
+        const QImage image = OpenBenchView(document, view, kPlannerWidth, kPlannerHeight, queue);
         run.open = GridThreadSeconds() - start;
-        if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
-            image.save(QString::fromLocal8Bit(shot) + QStringLiteral(".first.png"));
+        SaveBenchShot(image, ".first.png");
         CPlannerMultiRowCtrl& grid = *view.GetGrid();
         for (int32_t r = 0; r < grid.GetRowCount(); ++r) {
             run.instances += grid.GetRow(r).GetCount();
@@ -137,8 +128,7 @@ PlannerRun OpenPlanner(IScheduleServer& service, const std::vector<int32_t>& ids
         grid.HScroll(SB_PAGERIGHT, 0);
         const QImage scrolled = grid.GetImage();
         run.scroll = GridThreadSeconds() - scrollStart;
-        if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
-            scrolled.save(QString::fromLocal8Bit(shot));
+        SaveBenchShot(scrolled, "");
         // Not in the ratio: the days header and the time bar, moved along
         // by the scroll, paint the new screen's part when they are shown.
         const double headersStart = GridThreadSeconds();
@@ -172,13 +162,8 @@ PlannerRun OpenPlanner(IScheduleServer& service, const std::vector<int32_t>& ids
 
 int main(int argc, char** argv)
 {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication qt(argc, argv);
-    PrepareBenchWindows();
-    CMessageQueue queue;
-    SetMessageQueue(&queue);
+    CViewBenchProcess process(argc, argv);
+    CMessageQueue& queue = process.queue;
 
     const std::filesystem::path file = TempFile("planner.db");
     std::printf("building the cache ...\n");
@@ -200,14 +185,9 @@ int main(int argc, char** argv)
 
     std::vector<int32_t> rows;
     QImage bare(kPlannerWidth, kPlannerHeight, QImage::Format_RGB32);
-    const double raw = MedianSeconds(kPlannerRuns, [&] {
-        CDataSource ds;
-        if (FAILED(ds.Open(file.string(), kKey)))
-            std::abort();
-        const double start = GridThreadSeconds();
-        rows = ReadEventRowsOfNames(ds.Handle(), ids, last.loadStart, last.loadEnd);
+    const double raw = MedianRawSeconds(kPlannerRuns, file, [&](sqlite3* db) {
+        rows = ReadEventRowsOfNames(db, ids, last.loadStart, last.loadEnd);
         PaintBareScene(last.firstScene, bare);
-        return GridThreadSeconds() - start;
     });
     // The scroll paints boxes laid out (their texts shaped) at the load.
     ShapedTexts shaped;
@@ -216,17 +196,11 @@ int main(int argc, char** argv)
     // For information: had the scroll read the new screen's events, the raw
     // SQL of just those plus the bare painter.
     std::vector<int32_t> screenRows;
-    const double rawScreen = MedianSeconds(kPlannerRuns, [&] {
-        CDataSource ds;
-        if (FAILED(ds.Open(file.string(), kKey)))
-            std::abort();
-        const double start = GridThreadSeconds();
-        screenRows = ReadEventRowsOfNames(ds.Handle(), last.screenNames, last.screenStart, last.screenEnd);
+    const double rawScreen = MedianRawSeconds(kPlannerRuns, file, [&](sqlite3* db) {
+        screenRows = ReadEventRowsOfNames(db, last.screenNames, last.screenStart, last.screenEnd);
         PaintBareScene(last.scrolledScene, bare);
-        return GridThreadSeconds() - start;
     });
-    if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
-        bare.save(QString::fromLocal8Bit(shot) + QStringLiteral(".bare.png"));
+    SaveBenchShot(bare, ".bare.png");
 
     std::printf("planner of %d of %d names over 90 days: %zu instances, %zu event rows; %zu boxes (%zu lines of "
                 "text) shown first, %zu (%zu) after the scroll\n",
@@ -241,7 +215,6 @@ int main(int argc, char** argv)
     std::printf("  for information: raw SQL of the next screen's %zu names (%zu event rows) + bare painter %.2f ms; "
                 "the days header and time bar paint their next screen in %.2f ms\n",
                 last.screenNames.size(), screenRows.size(), rawScreen * 1e3, headers[headers.size() / 2] * 1e3);
-    SetMessageQueue(nullptr);
     std::filesystem::remove_all(file.parent_path());
     const bool met = PrintRatios({{"planner open / raw rows + bare painter", open / raw, 2.0},
                                   {"planner scroll / bare painter", rawScroll > 0 ? scroll / rawScroll : 0.0, {}}});

@@ -15,7 +15,8 @@
 // - the print preview of a 200-page Daily (one name a page, two time parts a
 //   day): the time until its first page shows against laying the same job
 //   out and drawing its first page into a PDF (goal: within 2x); turning to
-//   page 150 must draw one page.
+//   page 150 must draw one page;
+// - the Detail List (bench/DetailListBench.cpp).
 // Each figure is the median of several runs of thread CPU time.
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "bench/BenchSupport.h"
+#include "bench/DetailListBench.h"
 #include "bench/GridScene.h"
 #include "bench/ViewBench.h"
 #include "cache/OLEDBImpl.h"
@@ -97,25 +99,15 @@ std::vector<PageScene> CollectPages(CDailyView& view)
 // The bare side: the same boxes and texts, page by page, into a writer.
 void PaintBarePages(const std::vector<PageScene>& pages, const std::string& path)
 {
-    auto writer = MakePdfWriter(path, kDpi);
-    QPainter painter(writer.get());
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(11 * kDpi / 100);
-    painter.setFont(font);
-    const int ascent = painter.fontMetrics().ascent();
-    bool first = true;
-    for (const PageScene& scene : pages) {
-        if (!first)
-            writer->newPage();
-        first = false;
-        for (const QRect& box : scene.boxes) {
+    PaintBarePdfPages(path, kDpi, pages.size(), 11 * kDpi / 100, [&](QPainter& painter, size_t i) {
+        const int ascent = painter.fontMetrics().ascent();
+        for (const QRect& box : pages[i].boxes) {
             painter.fillRect(box, QColor(192, 192, 192));
-            painter.setPen(Qt::black);
             painter.drawRect(box);
         }
-        for (const auto& [at, text] : scene.texts)
+        for (const auto& [at, text] : pages[i].texts)
             painter.drawText(at + QPoint(0, ascent), text);
-    }
+    });
 }
 
 // The month pages as a bare painter takes them: every cell of the page's
@@ -245,13 +237,8 @@ std::unique_ptr<QPrinter> BenchPreviewPrinter()
 
 int main(int argc, char** argv)
 {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication qt(argc, argv);
-    PrepareBenchWindows();
-    CMessageQueue queue;
-    SetMessageQueue(&queue);
+    CViewBenchProcess process(argc, argv);
+    CMessageQueue& queue = process.queue;
 
     const std::filesystem::path big = TempFile("reports.db");
     std::printf("building the cache ...\n");
@@ -271,37 +258,26 @@ int main(int argc, char** argv)
     // to its last page; its pages as the bare painter takes them.
     const auto timeReport = [&]<typename View>(const CPrintSettings& chosen, const std::string& pdf,
                                                int32_t& pagesOut, std::vector<PageScene>& scenesOut, auto collect) {
-        return MedianSeconds(kRuns, [&] {
-            auto service = OpenViewBenchService(big);
-            CViewBenchApp app(service.get());
+        return MedianServiceSeconds(kRuns, big, queue, [&](IScheduleServer& service) {
             const double start = GridThreadSeconds();
-            double seconds = 0;
+            View view;
+            view.Prepare(source, chosen);
             {
-                View view;
-                view.Prepare(source, chosen);
-                {
-                    auto writer = MakePdfWriter(pdf, kDpi);
-                    PrintViewToDevice(view, *writer);
-                }
-                seconds = GridThreadSeconds() - start;
-                pagesOut = view.TotalPages;
-                scenesOut = collect(view, *service);
+                auto writer = MakePdfWriter(pdf, kDpi);
+                PrintViewToDevice(view, *writer);
             }
-            queue.Pump();
+            const double seconds = GridThreadSeconds() - start;
+            pagesOut = view.TotalPages;
+            scenesOut = collect(view, service);
             return seconds;
         });
     };
     // The raw side: the rows of the names from start to end and the bare
     // painter's pages.
     const auto timeRaw = [&](int64_t start, int64_t end, const std::vector<PageScene>& bare, size_t& rowsOut) {
-        return MedianSeconds(kRuns, [&] {
-            CDataSource ds;
-            if (FAILED(ds.Open(big.string(), kKey)))
-                std::abort();
-            const double began = GridThreadSeconds();
-            rowsOut = ReadEventRowsOfNames(ds.Handle(), ids, start, end).size();
+        return MedianRawSeconds(kRuns, big, [&](sqlite3* db) {
+            rowsOut = ReadEventRowsOfNames(db, ids, start, end).size();
             PaintBarePages(bare, barePdf);
-            return GridThreadSeconds() - began;
         });
     };
 
@@ -357,27 +333,18 @@ int main(int argc, char** argv)
         twenty.Names.AddIfAbsent(ids[i]);
     const std::string firstPdf = TempFile("first.pdf").string();
     int previewPages = 0;
-    const double onePage = MedianSeconds(kRuns, [&] {
-        auto bench = OpenViewBenchService(big);
-        CViewBenchApp app(bench.get());
+    const double onePage = MedianServiceSeconds(kRuns, big, queue, [&](IScheduleServer&) {
         const double start = GridThreadSeconds();
-        double seconds = 0;
-        {
-            CDailyView view;
-            view.Prepare(twenty, paged);
-            auto writer = MakePdfWriter(firstPdf, kDpi);
-            PrintViewToDevice(view, *writer, 1, 1);
-            seconds = GridThreadSeconds() - start;
-        }
-        queue.Pump();
-        return seconds;
+        CDailyView view;
+        view.Prepare(twenty, paged);
+        auto writer = MakePdfWriter(firstPdf, kDpi);
+        PrintViewToDevice(view, *writer, 1, 1);
+        return GridThreadSeconds() - start;
     });
     size_t drawnAtStart = 0;
     size_t drawnForPage150 = 0;
     int recordedAfter150 = 0;
-    const double preview = MedianSeconds(kRuns, [&] {
-        auto bench = OpenViewBenchService(big);
-        CViewBenchApp app(bench.get());
+    const double preview = MedianServiceSeconds(kRuns, big, queue, [&](IScheduleServer&) {
         const double start = GridThreadSeconds();
         double seconds = 0;
         {
@@ -405,7 +372,6 @@ int main(int argc, char** argv)
             shown->ClosePreview();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        queue.Pump();
         return seconds;
     });
 
@@ -426,7 +392,8 @@ int main(int argc, char** argv)
     std::printf("preview, first page shown  %8.2f ms   ratio %.2f (goal 2); pages drawn to show it: %zu; "
                 "to show page 150: %zu (recorded in all: %d)\n",
                 preview * 1e3, preview / onePage, drawnAtStart, drawnForPage150, recordedAfter150);
-    SetMessageQueue(nullptr);
+
+    const bool detailMet = RunDetailListBench(queue, big, ids);
     std::filesystem::remove_all(big.parent_path());
-    return 0;
+    return detailMet ? 0 : 1;
 }

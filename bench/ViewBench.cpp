@@ -3,15 +3,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <sqlcipher/sqlite3.h>
 
+#include "app/NamesList.h"
 #include "bench/BenchSupport.h"
+#include "bench/GridScene.h"
 #include "cache/OLEDBImpl.h"
 #include "model/AutoPtr.h"
 #include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "platform/ui/PrintJob.h"
+#include "views/ScheduleView.h"
+#include "views/framework/ViewDoc.h"
 
 namespace {
 
@@ -51,6 +60,91 @@ std::unique_ptr<CScheduleServerCache> OpenViewBenchService(const std::filesystem
     if (!store->OpenFile(file.string(), kKey))
         std::abort();
     return std::make_unique<CScheduleServerCache>(std::move(store));
+}
+
+CViewBenchProcess::Environment::Environment()
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
+CViewBenchProcess::CViewBenchProcess(int& argc, char** argv) : m_qt(argc, argv)
+{
+    PrepareBenchWindows();
+    SetMessageQueue(&queue);
+}
+
+CViewBenchProcess::~CViewBenchProcess()
+{
+    SetMessageQueue(nullptr);
+}
+
+double MedianServiceSeconds(int runs, const std::filesystem::path& file, CMessageQueue& queue,
+                            const std::function<double(IScheduleServer&)>& body)
+{
+    return MedianSeconds(runs, [&] {
+        double seconds = 0;
+        {
+            auto service = OpenViewBenchService(file);
+            CViewBenchApp app(service.get());
+            seconds = body(*service);
+        }
+        queue.Pump();
+        return seconds;
+    });
+}
+
+void ShowBenchNames(CViewDoc& document, const std::vector<int32_t>& names, int64_t date)
+{
+    CIDList list;
+    for (int32_t id : names)
+        list.push_back(id);
+    document.GetViewNamesDoc().Add(CIDListAsNamesSource(list));
+    document.GetViewDateDoc().SetDate(CDateTime(date));
+}
+
+QImage OpenBenchView(CViewDoc& document, CScheduleView& view, int width, int height, CMessageQueue& queue)
+{
+    view.resize(width, height);
+    document.AddView(&view);
+    view.OnInitialUpdate();
+    queue.Pump();
+    return view.grab().toImage();
+}
+
+void SaveBenchShot(const QImage& image, const char* suffix)
+{
+    if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
+        image.save(QString::fromLocal8Bit(shot) + QString::fromLatin1(suffix));
+}
+
+void PaintBarePdfPages(const std::string& path, int dpi, size_t count, int fontPixels,
+                       const std::function<void(QPainter&, size_t)>& page)
+{
+    auto writer = MakePdfWriter(path, dpi);
+    QPainter painter(writer.get());
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(fontPixels);
+    painter.setFont(font);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            writer->newPage();
+        painter.setPen(Qt::black);
+        page(painter, i);
+    }
+}
+
+double MedianRawSeconds(int runs, const std::filesystem::path& file, const std::function<void(sqlite3*)>& body)
+{
+    return MedianSeconds(runs, [&] {
+        CDataSource ds;
+        if (FAILED(ds.Open(file.string(), kKey)))
+            std::abort();
+        const double start = GridThreadSeconds();
+        body(ds.Handle());
+        return GridThreadSeconds() - start;
+    });
 }
 
 std::vector<int32_t> ReadEventRowsOfNames(sqlite3* db, const std::vector<int32_t>& nameIDs, int64_t start,

@@ -10,10 +10,17 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QImage>
+
 #include "cache/ScheduleServerCache.h"
+#include "platform/Messages.h"
 #include "tests/support/FakeQuendra.h"
 
 struct sqlite3;
+class CScheduleView;
+class QPainter;
+class CViewDoc;
 
 // The cache of the view benchmarks: kAllNames names "user0", "user1" ... on
 // "bench", and events over kDays days from kFirstDay.
@@ -33,6 +40,49 @@ public:
 
 // The data service over the keyed cache file; aborts when it does not open.
 std::unique_ptr<CScheduleServerCache> OpenViewBenchService(const std::filesystem::path& file);
+
+// What a view bench's main sets up first and takes down last: UTC, the
+// offscreen platform unless another is chosen, the application with the
+// bench windows' font and images, and the message queue the views post to.
+class CViewBenchProcess {
+public:
+    CViewBenchProcess(int& argc, char** argv);
+    ~CViewBenchProcess();
+    CViewBenchProcess(const CViewBenchProcess&) = delete;
+    CViewBenchProcess& operator=(const CViewBenchProcess&) = delete;
+
+    CMessageQueue queue;
+
+private:
+    // Set before the application reads it.
+    struct Environment {
+        Environment();
+    } m_environment;
+    QApplication m_qt;
+};
+
+// The median over runs of body's seconds, each run with a freshly opened
+// data service on file (its object caches empty) and the bench application
+// over it; the posted messages are delivered after each run. body times
+// what it measures and returns the seconds.
+double MedianServiceSeconds(int runs, const std::filesystem::path& file, CMessageQueue& queue,
+                            const std::function<double(IScheduleServer&)>& body);
+// The document shows names on date (before its posted messages go).
+void ShowBenchNames(CViewDoc& document, const std::vector<int32_t>& names, int64_t date);
+// Adds view to document at width x height, makes its first update with the
+// posted fetch delivered, and paints it.
+QImage OpenBenchView(CViewDoc& document, CScheduleView& view, int width, int height, CMessageQueue& queue);
+// Saves image as <QUENDRA_BENCH_SHOT><suffix> when that is set.
+void SaveBenchShot(const QImage& image, const char* suffix);
+
+// The bare side of a printed report: a PDF writer at dpi with as many pages
+// as count, painted by page (from 0) with one Arial font of fontPixels.
+void PaintBarePdfPages(const std::string& path, int dpi, size_t count, int fontPixels,
+                       const std::function<void(QPainter&, size_t)>& page);
+
+// The raw side's median over runs: the thread CPU time of body on the
+// handle of the keyed cache file, opened before the clock starts.
+double MedianRawSeconds(int runs, const std::filesystem::path& file, const std::function<void(sqlite3*)>& body);
 
 // The events of the names that overlap (start, end) with every column, then
 // each one's attendees, through prepared statements: the fastest read plain

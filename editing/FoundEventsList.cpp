@@ -382,7 +382,7 @@ void CFoundEventList::OnExport()
 void CFoundEventList::OnPrintReport()
 {
     if (IPrintService* service = GetPrintService())
-        service->PrintFoundEvents(m_records, m_names, m_printSettings);
+        service->PrintFoundEvents(m_records, m_names, m_printSettings, this);
     else
         ShowPrintingUnavailable();
 }

@@ -10,6 +10,7 @@
 #include "printing/ColumnsView.h"
 #include "printing/DetailListView.h"
 #include "printing/PlannerPrintingView.h"
+#include "printing/PrintDlg.h"
 #include "printing/PrintShell.h"
 #include "printing/MonthlyView.h"
 #include "printing/PlannerPagesView.h"
@@ -61,15 +62,27 @@ public:
     {
         m_service.PrintFoundEventsReport(source, settings, found);
     }
-    void PreviewFoundEventsReport(const PrintSource&, const CPrintSettings&, const CFoundEventInfoList&,
-                                  HWND) override
+    void PreviewFoundEventsReport(const PrintSource& source, const CPrintSettings& settings,
+                                  const CFoundEventInfoList& found, HWND frame) override
     {
-        AfxMessageBox(LoadStringResource(IDS_PRINT_REPORT_UNAVAILABLE), MB_ICONINFORMATION);
+        m_service.PreviewFoundEventsReport(source, settings, found, frame);
     }
 
 private:
     CPrintingService& m_service;
 };
+
+// A found-events job: the copies and the found list's events; no range
+// or time window applies. Its preview never reopens a sheet.
+void PrepareFoundEvents(CPrintingView& view, const PrintSource& source, const CPrintSettings& settings,
+                        const CFoundEventInfoList& found)
+{
+    view.Source = source;
+    view.Settings = settings;
+    view.Settings.Sanitize();
+    view.ReopenDialogAfterPreview = false;
+    view.InitFromFoundList(found);
+}
 
 }  // namespace
 
@@ -139,33 +152,46 @@ bool CPrintingService::PrintFoundEventsReport(const PrintSource& source, const C
                                               const CFoundEventInfoList& found)
 {
     return RunReport(settings, [&](CPrintingView& view) {
-        view.Source = source;
-        view.Settings = settings;
-        view.Settings.Sanitize();
-        view.ReopenDialogAfterPreview = false;
-        view.InitFromFoundList(found);
+        PrepareFoundEvents(view, source, settings, found);
         return view.OnFilePrint();
     });
 }
 
+int RunFoundEventsPrint(const CScheduleView& view, HWND frame, const CFoundEventInfoList& found,
+                        const CIDList& names, CPrintSettings& record, QWidget* parent, IReportRunner& runner)
+{
+    PrintSource source;
+    source.FillFromView(view);
+    source.Names.clear();
+    for (int32_t id : names)
+        source.Names.AddIfAbsent(id);
+    // The list's copy may come from a damaged file; found events print only
+    // as a Detail List.
+    record.Sanitize();
+    record.ReportKind = CPrintSettings::kDetailList;
+    SetRangeFromView(record, view);
+    if (record.EndTime == record.StartTime)
+        record.EndTime += 3600;
+    CPrintDlg dialog(source.Names, record, nullptr, LoadStringResource(266), parent);
+    const int result = static_cast<int>(dialog.DoModal());
+    if (result == IDPRINT)
+        runner.PrintFoundEventsReport(source, record, found);
+    else if (result == IDPREVIEW)
+        runner.PreviewFoundEventsReport(source, record, found, frame);
+    return result;
+}
+
 void CPrintingService::PrintFoundEvents(const CFoundEventInfoList& found, const CIDList& names,
-                                        CPrintSettings& settings)
+                                        CPrintSettings& settings, QWidget* parent)
 {
     auto* app = dynamic_cast<CQuendraApp*>(GetQuendraApp());
     CMainFrame* main = app != nullptr ? app->GetMainFrame() : nullptr;
     auto* frame = main != nullptr ? dynamic_cast<CScheduleFrame*>(main->GetActiveScheduleFrame()) : nullptr;
     if (frame == nullptr || frame->GetActiveView() == nullptr || IsBusy())
         return;
-    const CScheduleView& view = *frame->GetActiveView();
-    PrintSource source;
-    source.FillFromView(view);
-    source.Names.clear();
-    for (int32_t id : names)
-        source.Names.AddIfAbsent(id);
-    SetRangeFromView(settings, view);
-    if (settings.EndTime == settings.StartTime)
-        settings.EndTime += 3600;
-    PrintFoundEventsReport(source, settings, found);
+    // The job's dialogs sit over the list too.
+    const CDialogParentScope dialogParent(parent);
+    RunFoundEventsPrint(*frame->GetActiveView(), frame->GetSafeHwnd(), found, names, settings, parent, Runner());
 }
 
 void CPrintingService::Print(IScheduleFrame* frame)
@@ -183,28 +209,32 @@ void CPrintingService::PrintPreview(IScheduleFrame* frame)
     Print(frame);
 }
 
+bool CPrintingService::StartPreview(const CPrintSettings& settings, HWND frame, bool reopenDialog,
+                                    const std::function<void(CPrintingView&)>& prepare)
+{
+    const bool made = RunReport(settings, [&](CPrintingView& view) {
+        view.ReopenDialogAfterPreview = reopenDialog;
+        prepare(view);
+        return true;
+    });
+    if (!made)
+        return false;
+    m_preview = std::make_unique<CReportPreview>(*m_view, frame, reopenDialog);
+    return m_preview->Start();
+}
+
 bool CPrintingService::PreviewReport(const PrintSource& source, const CPrintSettings& settings, HWND frame,
                                      bool reopenDialog)
 {
-    if (!MayReplaceView())
-        return false;
-    std::unique_ptr<CPrintingView> view = CreatePrintingView(settings);
-    if (!view) {
-        AfxMessageBox(LoadStringResource(IDS_PRINT_REPORT_UNAVAILABLE), MB_ICONINFORMATION);
-        return false;
-    }
-    m_view = std::move(view);
-    m_view->ReopenDialogAfterPreview = reopenDialog;
-    m_busy = true;
-    try {
-        m_view->Prepare(source, settings);
-    } catch (...) {
-        m_busy = false;
-        throw;
-    }
-    m_busy = false;
-    m_preview = std::make_unique<CReportPreview>(*m_view, frame, reopenDialog);
-    return m_preview->Start();
+    return StartPreview(settings, frame, reopenDialog,
+                        [&](CPrintingView& view) { view.Prepare(source, settings); });
+}
+
+bool CPrintingService::PreviewFoundEventsReport(const PrintSource& source, const CPrintSettings& settings,
+                                                const CFoundEventInfoList& found, HWND frame)
+{
+    return StartPreview(settings, frame, false,
+                        [&](CPrintingView& view) { PrepareFoundEvents(view, source, settings, found); });
 }
 
 void CPrintingService::PrintSetup()

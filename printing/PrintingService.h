@@ -13,6 +13,7 @@
 #include "printing/PrintingView.h"
 
 class CReportPreview;
+class CScheduleView;
 
 // The report of the settings' kind and page size; nullptr for a kind that
 // is not built yet.
@@ -29,10 +30,10 @@ public:
     void PrintPreview(IScheduleFrame* frame) override;
     // The page setup dialog on the application's printer.
     void PrintSetup() override;
-    // The found list's Print Report: the list's names with the active
-    // schedule view's fonts, the record's range from that view (an hour long
-    // when it ends where it starts), then the Detail List of the found events.
-    void PrintFoundEvents(const CFoundEventInfoList& found, const CIDList& names, CPrintSettings& settings) override;
+    // The found list's Print Report over the main window's active schedule
+    // frame (RunFoundEventsPrint); nothing without one or while busy.
+    void PrintFoundEvents(const CFoundEventInfoList& found, const CIDList& names, CPrintSettings& settings,
+                          QWidget* parent) override;
 
     // Makes the report of settings the current printing view and prints it
     // (the print dialog, then the job). False when nothing printed: a job
@@ -46,6 +47,9 @@ public:
     // it; frame hears how the preview ended. False when it did not start.
     bool PreviewReport(const PrintSource& source, const CPrintSettings& settings, HWND frame,
                        bool reopenDialog = true);
+    // The found events previewed; closing the preview never reopens a sheet.
+    bool PreviewFoundEventsReport(const PrintSource& source, const CPrintSettings& settings,
+                                  const CFoundEventInfoList& found, HWND frame);
     // The reports as the print sheet's callers start them.
     IReportRunner& Runner() { return *m_runner; }
 
@@ -58,6 +62,10 @@ private:
     bool RunReport(const CPrintSettings& settings, const std::function<bool(CPrintingView&)>& run);
     // Whether the current view may be replaced by a new job's.
     bool MayReplaceView();
+    // Makes the report of settings the current printing view, fills it with
+    // prepare and previews it.
+    bool StartPreview(const CPrintSettings& settings, HWND frame, bool reopenDialog,
+                      const std::function<void(CPrintingView&)>& prepare);
 
     std::unique_ptr<CPrintingView> m_view;
     // Goes before the view it previews.
@@ -65,6 +73,16 @@ private:
     std::unique_ptr<IReportRunner> m_runner;
     bool m_busy = false;
 };
+
+// The found-events list's Print Report over view, the active schedule view
+// of frame: a print source of the list's names with the view's fonts, the
+// record's range from the view (an hour long when it ends where it starts),
+// then the print sheet in its found-list mode over parent; Print and Preview
+// start the found events' Detail List on runner, the preview telling frame
+// how it ended. The sheet's choices stay in the record. Returns the sheet's
+// result.
+int RunFoundEventsPrint(const CScheduleView& view, HWND frame, const CFoundEventInfoList& found,
+                        const CIDList& names, CPrintSettings& record, QWidget* parent, IReportRunner& runner);
 
 // Installs a printing service while the result lives; the program keeps it
 // until it ends.

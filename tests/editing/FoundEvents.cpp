@@ -57,15 +57,18 @@ public:
     void Print(IScheduleFrame*) override {}
     void PrintPreview(IScheduleFrame*) override {}
     void PrintSetup() override {}
-    void PrintFoundEvents(const CFoundEventInfoList& found, const CIDList& names, CPrintSettings& settings) override
+    void PrintFoundEvents(const CFoundEventInfoList& found, const CIDList& names, CPrintSettings& settings,
+                          QWidget* parent) override
     {
         foundCount.push_back(found.size());
         printedNames = names;
         record = &settings;
+        sheetParent = parent;
     }
     std::vector<size_t> foundCount;
     CIDList printedNames;
     CPrintSettings* record = nullptr;
+    QWidget* sheetParent = nullptr;
 
 private:
     IPrintService* m_previous;
@@ -290,6 +293,7 @@ TEST_F(FoundEventsTest, PaletteListsByStartAndTellsTheFrameWhatWasClicked)
         EXPECT_EQ(printing.foundCount, std::vector<size_t>{3});
         EXPECT_EQ(printing.printedNames, CIDList{ann->GetID()});
         EXPECT_EQ(printing.record, &view.GetPrintSettings());
+        EXPECT_EQ(printing.sheetParent, &view);
     }
 
     // Close destroys the palette.

@@ -111,15 +111,7 @@ protected:
     // the first budget review; the cache finds events by unique id.
     CFoundEventInfoList FoundList()
     {
-        using ::testing::_;
-        ON_CALL(events.names.server, GetEventByUniqueID(_)).WillByDefault([this](const std::string& uid) {
-            for (int32_t id : eventIDs)
-                if (events.Get(id).GetInfo().GetUniqueID() == uid) {
-                    events.Get(id).AddRef();
-                    return &events.Get(id);
-                }
-            return static_cast<CScheduleEvent*>(nullptr);
-        });
+        FindEventsByUniqueID();
         const CScheduleEvent& joint = events.Get(eventIDs.back());
         const CScheduleEvent& budget = events.Get(eventIDs.front());
         return {

@@ -406,27 +406,36 @@ TEST_F(PrintDlgTest, TimePickersFollowTheLocalesClock)
 
 // --- Print, Preview, Cancel and Page Setup ------------------------------------
 
-TEST_F(PrintDlgTest, OnlyTheActivePageStoresOnPrint)
+TEST_F(PrintDlgTest, OnlyTheActivePageStoresOnPrintAndCancelKeepsWhatLeftPagesStored)
 {
     // The Options page changes a box, then the Event Info page is shown and
-    // changed and Print pressed there: both stored (Options when left).
-    settings.IncludeFooter = 1;
-    settings.ShowKeyword = 0;
-    const intptr_t result = Run(
-        [&](CPrintDlg& dialog) {
-            Click(dialog.OptionsPage(), IDC_PO_FOOTER);
-            ShowPage(dialog, 1);
-            Click(dialog.EventInfoPage(), IDC_PEI_KEYWORD);
-            Click(dialog, IDOK);
-        },
-        false, 2);
-    EXPECT_EQ(result, IDPRINT);
-    EXPECT_EQ(settings.IncludeFooter, 0);
-    EXPECT_EQ(settings.ShowKeyword, 1);
-
-    // The format page stored once, when it was left (the platform's OK
-    // would store it again on Print).
-    EXPECT_EQ(std::count(shell.log.begin(), shell.log.end(), "orientation 1"), 0);
+    // changed and the button pressed there: Options stored when it was left;
+    // Event Info only on Print.
+    struct Case {
+        int button;
+        intptr_t result;
+        int32_t keyword;
+    };
+    for (const Case& c : {Case{IDOK, IDPRINT, 1}, Case{IDCANCEL, IDCANCEL, 0}}) {
+        SCOPED_TRACE(c.button);
+        shell.log.clear();
+        settings.IncludeFooter = 1;
+        settings.ShowKeyword = 0;
+        const intptr_t result = Run(
+            [&](CPrintDlg& dialog) {
+                Click(dialog.OptionsPage(), IDC_PO_FOOTER);
+                ShowPage(dialog, 1);
+                Click(dialog.EventInfoPage(), IDC_PEI_KEYWORD);
+                Click(dialog, c.button);
+            },
+            false, 2);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(settings.IncludeFooter, 0);
+        EXPECT_EQ(settings.ShowKeyword, c.keyword);
+        // The format page was never shown, so it stored nothing (the
+        // platform's OK would store every page on Print).
+        EXPECT_EQ(std::count(shell.log.begin(), shell.log.end(), "orientation 1"), 0);
+    }
 }
 
 TEST_F(PrintDlgTest, TheFormatPageStoresWhenLeftAndNotAgainOnPrint)
@@ -436,23 +445,6 @@ TEST_F(PrintDlgTest, TheFormatPageStoresWhenLeftAndNotAgainOnPrint)
         Click(dialog, IDOK);
     });
     EXPECT_EQ(std::count(shell.log.begin(), shell.log.end(), "orientation 1"), 1);
-}
-
-TEST_F(PrintDlgTest, CancelKeepsWhatLeftPagesStored)
-{
-    settings.IncludeFooter = 1;
-    settings.ShowKeyword = 0;
-    const intptr_t result = Run(
-        [&](CPrintDlg& dialog) {
-            Click(dialog.OptionsPage(), IDC_PO_FOOTER);
-            ShowPage(dialog, 1);
-            Click(dialog.EventInfoPage(), IDC_PEI_KEYWORD);
-            Click(dialog, IDCANCEL);
-        },
-        false, 2);
-    EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(settings.IncludeFooter, 0);
-    EXPECT_EQ(settings.ShowKeyword, 0);
 }
 
 TEST_F(PrintDlgTest, PreviewStoresTheActivePageAndEndsWithFour)

@@ -5,6 +5,7 @@
 
 #include <QPdfWriter>
 
+#include "model/ScheduleEvent.h"
 int64_t PrintDate(int year, unsigned month, unsigned dayOfMonth)
 {
     using namespace std::chrono;
@@ -51,6 +52,29 @@ CScheduleEvent& CPrintFixture::AddEventOn(const std::string& title, int dayOffse
                                           int32_t endMinutes, std::initializer_list<int32_t> names)
 {
     return AddEvent(title, dayOffset * 1440 + startMinutes, dayOffset * 1440 + endMinutes, names);
+}
+
+void CPrintFixture::FindEventsByUniqueID()
+{
+    using ::testing::_;
+    ON_CALL(events.names.server, GetEventByUniqueID(_)).WillByDefault([this](const std::string& uid) {
+        for (int32_t id : eventIDs)
+            if (events.Get(id).GetInfo().GetUniqueID() == uid) {
+                events.Get(id).AddRef();
+                return &events.Get(id);
+            }
+        return static_cast<CScheduleEvent*>(nullptr);
+    });
+}
+
+CFoundEventInfoList CPrintFixture::FoundRecords(std::initializer_list<size_t> indexes)
+{
+    CFoundEventInfoList found;
+    for (size_t index : indexes) {
+        const CScheduleEventInfo& info = events.Get(eventIDs.at(index)).GetInfo();
+        found.push_back({info.GetUniqueID(), info.GetTitle(), CDateTime(info.GetStart()), info.GetDuration()});
+    }
+    return found;
 }
 
 void CPrintFixture::SetRange(int firstDay, int lastDay, int startHour, int endHour)

@@ -30,6 +30,11 @@ public:
     // hh:mm (minutes of that day; past 1440 runs into the next days).
     CScheduleEvent& AddEventOn(const std::string& title, int dayOffset, int32_t startMinutes, int32_t endMinutes,
                                std::initializer_list<int32_t> names);
+    // The cache finds the fixture's events by their unique ids.
+    void FindEventsByUniqueID();
+    // A found list of the events at indexes of eventIDs, at their starts.
+    CFoundEventInfoList FoundRecords(std::initializer_list<size_t> indexes);
+
     // Settings over days first to last (offsets from the fixture's day),
     // times in hours.
     void SetRange(int firstDay, int lastDay, int startHour, int endHour);

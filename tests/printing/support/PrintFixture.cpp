@@ -6,6 +6,7 @@
 #include <QPdfWriter>
 
 #include "model/ScheduleEvent.h"
+
 int64_t PrintDate(int year, unsigned month, unsigned dayOfMonth)
 {
     using namespace std::chrono;

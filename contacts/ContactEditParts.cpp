@@ -68,6 +68,9 @@ bool RunEditAction(QWidget* box, EditAction action)
     if (action == EditAction::Undo && !EditBoxCanUndo(box))
         return false;
     if (auto* line = dynamic_cast<QLineEdit*>(box)) {
+        // A password box's text stays where it is.
+        if (line->echoMode() != QLineEdit::Normal && (action == EditAction::Cut || action == EditAction::Copy))
+            return false;
         switch (action) {
         case EditAction::Undo: line->undo(); break;
         case EditAction::Cut: line->cut(); break;

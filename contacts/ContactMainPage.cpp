@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -299,6 +300,9 @@ void CContactMainEditPage::BuildControls()
     notesLabel->addWidget(label(558, "Notes"));
     auto* stamp = new CQdpBmpBtn(this);
     stamp->SetIcon(353);
+    // Until the program carries its own picture for the stamp.
+    if (stamp->icon().isNull())
+        stamp->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     stamp->setToolTip(QStringLiteral("Date stamp"));
     stamp->setFixedSize(24, 24);
     AddControl(kStampId, stamp);

@@ -449,20 +449,24 @@ TEST_F(ContactEditorTest, PicturesOfThePages)
     auto pane = MakePane(id);
     Grab(*pane, "contact-main-stored.png");
     pane->Sheet().ShowDetailsPage();
+    Pump();
     Grab(*pane, "contact-details-stored.png");
     host.current = partial;
     pane->ShowRecord(partial);
     EXPECT_EQ(pane->Sheet().DetailsPage().GetDlgItemText(469), LoadStringResource(271));
     EXPECT_FALSE(pane->Sheet().DetailsPage().GetDlgItem(329)->isEnabled());
+    Pump();
     Grab(*pane, "contact-details-partial.png");
     pane->Sheet().ShowMainPage();
     EXPECT_EQ(Main(*pane).GetDlgItemText(469), LoadStringResource(271));
     EXPECT_TRUE(Main(*pane).GetDlgItem(160)->isEnabled());
     EXPECT_FALSE(Main(*pane).GetDlgItem(329)->isEnabled());
+    Pump();
     Grab(*pane, "contact-main-partial.png");
     host.current = -1;
     pane->ShowRecord(-1);
     Main(*pane).ShowAddress(1);
+    Pump();
     Grab(*pane, "contact-main-new-alt.png");
 }
 
@@ -515,6 +519,56 @@ TEST_F(ContactEditorTest, LinkedEventsListEveryOccurrenceUpToAYearAhead)
     ASSERT_EQ(past.size(), 1u);
     EXPECT_EQ(selected, -1);
     EXPECT_FALSE(past[0].recurring);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int32_t kEditorCreateContact = 24;
+constexpr int32_t kEditorUpdateContact = 25;
+
+class ContactEditorOnServerTest : public ContactsTest {
+protected:
+    ContactEditorOnServerTest() { EXPECT_TRUE(StartOnServer()); }
+    CRecordingRecordHost host;
+};
+
+// A contact entered in the pane reaches the server, and so does a change of
+// it saved later; the cache ends in step with the server.
+TEST_F(ContactEditorOnServerTest, NewAndChangedContactsReachTheServer)
+{
+    auto pane = std::make_unique<CContactQuendraEditCtrl>(*service, contacts, host);
+    pane->resize(720, 455);
+    pane->MarkReady();
+    pane->show();
+    pane->ShowRecord(-1);
+    CContactMainEditPage& main = pane->Sheet().MainPage();
+    main.GetDlgItemAs<QLineEdit>(329)->setFocus();
+    main.GetDlgItemAs<QLineEdit>(329)->insert(QStringLiteral("Grace"));
+    ASSERT_TRUE(pane->IsEditing());
+    ASSERT_TRUE(pane->Save());
+    ASSERT_EQ(host.adopted.size(), 1u);
+    const int32_t id = host.adopted[0];
+    TAutoPtr<CContact> saved;
+    saved.Reset(service->GetContact(id));
+    ASSERT_TRUE(saved);
+    const std::string uniqueID = saved->UniqueID;
+    ASSERT_TRUE(PumpUntil([&] {
+        TAutoPtr<CContact> cached = Cached(uniqueID);
+        return server.GetContact(uniqueID) && cached && cached->Reconciled == RS_InStep;
+    }));
+    EXPECT_EQ(server.RequestsFor(kEditorCreateContact).size(), 1u);
+
+    pane->ShowRecord(id);
+    main.GetDlgItemAs<QLineEdit>(331)->setFocus();
+    main.GetDlgItemAs<QLineEdit>(331)->insert(QStringLiteral("Hopper"));
+    ASSERT_TRUE(pane->Save());
+    ASSERT_TRUE(PumpUntil([&] {
+        TAutoPtr<CContact> cached = Cached(uniqueID);
+        return !server.RequestsFor(kEditorUpdateContact).empty() && cached && cached->Reconciled == RS_InStep;
+    }));
+    EXPECT_EQ(Cached(uniqueID)->LastName, "Hopper");
 }
 
 }  // namespace

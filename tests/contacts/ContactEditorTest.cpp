@@ -105,7 +105,8 @@ protected:
     {
         QWidget* box = page.GetDlgItem(id);
         box->setFocus();
-        QApplication::sendEvent(box, new QFocusEvent(QEvent::FocusIn));
+        QFocusEvent focusIn(QEvent::FocusIn);
+        QApplication::sendEvent(box, &focusIn);
         if (auto* line = dynamic_cast<QLineEdit*>(box)) {
             line->selectAll();
             line->insert(QString::fromStdString(text));

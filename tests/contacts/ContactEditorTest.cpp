@@ -18,6 +18,7 @@
 #include "editing/WebLink.h"
 #include "model/Category.h"
 #include "model/Contact.h"
+#include "model/CustomField.h"
 #include "model/ScheduleEvent.h"
 #include "res/StringTable.h"
 #include "tests/contacts/support/ContactsFixture.h"
@@ -60,10 +61,9 @@ public:
     std::vector<bool> marks;
 };
 
-class ContactEditorTest : public ContactsTest {
+class ContactEditorBase : public ContactsTest {
 protected:
-    ContactEditorTest() { EXPECT_TRUE(StartOffline()); }
-    ~ContactEditorTest() override { SetWebLinkOpener({}); }
+    ~ContactEditorBase() override { SetWebLinkOpener({}); }
 
     // A stored contact of ann's; its id.
     int32_t Store(const std::function<void(CContact&)>& fill)
@@ -140,6 +140,17 @@ protected:
 
     CRecordingRecordHost host;
     int64_t now = CDateTime().value;
+};
+
+class ContactEditorTest : public ContactEditorBase {
+protected:
+    ContactEditorTest() { EXPECT_TRUE(StartOffline()); }
+};
+
+// Custom fields are defined per server: the client runs on one.
+class ContactEditorServerTest : public ContactEditorBase {
+protected:
+    ContactEditorServerTest() { EXPECT_TRUE(StartOnServer()); }
 };
 
 TEST_F(ContactEditorTest, ShowingAContactFillsTheBoxesWithoutStartingAnEdit)
@@ -412,6 +423,42 @@ TEST_F(ContactEditorTest, LinksOpenThroughTheDesktopEncoded)
     Main(*pane).OnEmailLink();
     details.OnWebLink();
     EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(ContactEditorServerTest, TheDetailsChecksNameTheFieldsByTheirLabels)
+{
+    CCustomField field(3, CCustomField::contactField, app->GetIdentity().serverName);
+    field.SetFieldName("Birthday");
+    ASSERT_TRUE(service->AddCustomField(field));
+    const int32_t id = Store([](CContact&) {});
+    auto pane = MakePane(id);
+    CContactDetailsEditPage& details = Details(*pane);
+    EXPECT_EQ(details.GetDlgItemText(474), "Birthday");
+    const struct {
+        std::vector<std::pair<int, std::string>> texts;
+        std::string message;  // empty: saved
+    } cases[] = {
+        {{{340, std::string(255, 'b')}}, "Too many characters entered for Birthday, only 254 characters allowed for this field."},
+        {{{330, std::string(21, '7')}}, "Too many characters entered for Number, only 20 characters allowed for this field."},
+        // Each of the first eight custom fields is checked whole before the next.
+        {{{335, "a<b"}, {339, std::string(255, 'x')}}, "Custom Field 1: string values may not contain the '<' character."},
+        // From Custom Field 9 on, lengths come first.
+        {{{332, "<"}, {330, std::string(21, '7')}}, "Too many characters entered for Number, only 20 characters allowed for this field."},
+        {{{332, std::string(32767, 'n')}, {330, std::string(20, '7')}}, ""},
+    };
+    for (const auto& c : cases) {
+        pane->ShowRecord(id);
+        for (const auto& [box, text] : c.texts)
+            Type(details, box, text);
+        CScriptedPrompt answers;
+        const bool saved = pane->Save();
+        EXPECT_EQ(saved, c.message.empty()) << c.message;
+        if (!c.message.empty()) {
+            ASSERT_EQ(answers.Questions().size(), 1u);
+            EXPECT_EQ(answers.Questions()[0].text, c.message);
+        }
+    }
+    EXPECT_EQ(Load(id)->Custom9.size(), 32767u);
 }
 
 TEST_F(ContactEditorTest, ATallerPaneGrowsTheSheetASmallerOneScrolls)

@@ -399,9 +399,9 @@ void CContactQuendraEditCtrl::EndEdit(bool ask)
         return;
     }
     if (ask) {
-        m_busy = true;
+        m_busy = m_asking = true;
         const int answer = AfxMessageBox(LoadStringResource(33372), MB_YESNO | MB_ICONQUESTION);
-        m_busy = false;
+        m_busy = m_asking = false;
         if (answer == IDYES)
             Save();
         else
@@ -416,15 +416,17 @@ void CContactQuendraEditCtrl::EndEdit(bool ask)
 
 bool CContactQuendraEditCtrl::CanLeaveRecord()
 {
+    // The list following a save may ask: the save is leaving the record
+    // already. While the question is up, nothing else leaves it.
     if (m_busy)
-        return false;
+        return !m_asking;
     if (!m_editing) {
         m_host.ReleaseEditLockIfHeld();
         return true;
     }
-    m_busy = true;
+    m_busy = m_asking = true;
     const int answer = AfxMessageBox(LoadStringResource(33372), MB_YESNOCANCEL | MB_ICONQUESTION);
-    m_busy = false;
+    m_busy = m_asking = false;
     if (answer == IDYES)
         return Save();  // a refused save keeps the record and its typing
     if (answer == IDNO) {

@@ -110,6 +110,7 @@ private:
     bool m_ready = false;
     bool m_editing = false;
     bool m_busy = false;
+    bool m_asking = false;
     int64_t m_lastEditTime = 0;
     int m_contentWidth = 685;
     int m_contentHeight = 455;

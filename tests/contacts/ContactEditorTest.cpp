@@ -297,6 +297,26 @@ TEST_F(ContactEditorTest, ARefusedAutomaticSaveAsksOnceAndWaitsAgain)
     EXPECT_EQ(pane->LastEditTime(), now);
 }
 
+// The idle check's automatic save and another leave request may come while
+// the question is up (a nested event loop): neither acts.
+TEST_F(ContactEditorTest, WhileTheQuestionIsUpNothingElseEndsTheEdit)
+{
+    const int32_t id = Store([](CContact&) {});
+    auto pane = MakePane(id);
+    Type(Main(*pane), 111, "Asked Ltd");
+    CScriptedPrompt answers({IDCANCEL});
+    bool nestedLeave = true;
+    answers.onQuestion = [&](const std::string&) {
+        nestedLeave = pane->CanLeaveRecord();
+        pane->EndEdit(false);
+    };
+    EXPECT_FALSE(pane->CanLeaveRecord());
+    EXPECT_FALSE(nestedLeave);
+    EXPECT_EQ(answers.Questions().size(), 1u);
+    EXPECT_TRUE(pane->IsEditing());
+    EXPECT_TRUE(Load(id)->CompanyName.empty());
+}
+
 TEST_F(ContactEditorTest, ANewContactIsSavedWithTheUserAsOwnerAndAdopted)
 {
     auto pane = MakePane(-1);

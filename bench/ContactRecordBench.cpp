@@ -13,8 +13,11 @@
 // all within the list's bound of one year ahead: 180 + 20 x 105 = 2,280.
 //
 // Figures (Release, pinned with taskset to one core on a machine loaded by
-// other builds; min / median of three runs of the program):
-//   see the note that comes with the change.
+// other builds; min / median of three runs of the program, each figure
+// itself a median of seven):
+//   ShowRecord   52.0 / 54.9 ms
+//   bare         36.8 / 36.9 ms
+//   ratio        1.41 / 1.45
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

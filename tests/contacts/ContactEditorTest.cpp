@@ -19,6 +19,7 @@
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "model/CustomField.h"
+#include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
 #include "res/StringTable.h"
 #include "tests/contacts/support/ContactsFixture.h"
@@ -536,6 +537,37 @@ TEST_F(ContactEditorTest, PicturesOfThePages)
     Main(*pane).ShowAddress(1);
     Pump();
     Grab(*pane, "contact-main-new-alt.png");
+}
+
+// An event the user may see but not read: its times without a title, and a
+// double click names its owner instead of opening it. A deleted one is left out.
+TEST_F(ContactEditorServerTest, APrivateLinkedEventShowsNoTitleAndNamesItsOwner)
+{
+    TAutoPtr<CScheduleName> bob = Person("bob", "south");
+    testobjects::GrantSlip(*service, bob->GetID(), ann->GetID(), RIGHT_Basic | RIGHT_ViewEvents);
+    const int64_t start = CDateTime().value + 86400;
+    TAutoPtr<CScheduleEvent> secret;
+    secret.Reset(testobjects::NewEvent(*service, {bob->GetID()}, start, 3600, "Surprise party"));
+    secret->GetInfo().SetPrivate(true);
+    ASSERT_TRUE(service->AddEvent(*secret));
+    TAutoPtr<CScheduleEvent> gone;
+    gone.Reset(testobjects::NewEvent(*service, {ann->GetID()}, start, 3600, "Cancelled"));
+    ASSERT_TRUE(service->AddEvent(*gone));
+    service->SetEventReconciled(*gone, 2);
+    const int32_t id = Store([&](CContact& c) { c.SetLinkedEvents({secret->GetID(), gone->GetID()}); });
+    auto pane = MakePane(id);
+    CContactDetailsEditPage& details = Details(*pane);
+    Pump();
+    ASSERT_EQ(details.Rows().size(), 1u);
+    EXPECT_EQ(details.Rows()[0].text.find("Surprise"), std::string::npos) << details.Rows()[0].text;
+    auto* list = details.GetDlgItemAs<QListWidget>(136);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentRow(), 0);
+    CScriptedPrompt answers;
+    details.OpenLinkedEvent(0);
+    ASSERT_EQ(answers.Questions().size(), 1u);
+    EXPECT_EQ(answers.Questions()[0].text,
+              "You cannot view this event because it is\nprivate and \"bob\" has not given\nyou permission.");
 }
 
 // The linked events of a contact with the clock injected: a single event, a

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -182,7 +183,9 @@ void CContactMainEditPage::BuildControls()
     salutation->setFixedWidth(salutation->fontMetrics().horizontalAdvance(QStringLiteral("Mrs.WWW")) + 16);
     QObject::connect(salutation, &QComboBox::activated, this, [this] { OnUserChange(); });
     QLineEdit* middle = edit(330);
-    middle->setMaxLength(1);
+    // One character can be typed; a longer stored one still shows in full
+    // (a length limit would cut it) and is refused on save.
+    middle->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(".?")), middle));
     middle->setFixedWidth(middle->fontMetrics().horizontalAdvance(QStringLiteral("WW")) + 10);
     names->addWidget(salutation);
     names->addWidget(edit(329), 5);
@@ -353,7 +356,8 @@ void CContactMainEditPage::DoDataExchange(CDataExchange* pDX)
     DDX_CBIndex(pDX, kSalutationId, m_salutation);
     DDX_Text(pDX, 329, m_texts[TextIndexOf(329)]);
     DDX_Text(pDX, 330, m_texts[TextIndexOf(330)]);
-    DDV_MaxChars(pDX, m_texts[TextIndexOf(330)], 1);
+    if (pDX->m_bSaveAndValidate)
+        DDV_MaxChars(pDX, m_texts[TextIndexOf(330)], 1);
     DDX_Text(pDX, 331, m_texts[TextIndexOf(331)]);
     for (int i = 0; i < kTextCount; ++i) {
         const int id = kMainTexts[i].id;

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTabWidget>
 
 #include "app/OwnerDrawControls.h"
@@ -280,6 +281,30 @@ TEST_F(ContactEditorTest, ARefusedSaveKeepsTheRecordAndItsTyping)
         EXPECT_EQ(main.GetDlgItemText(110), "");
     }
     EXPECT_TRUE(Load(id)->Title.empty());
+}
+
+TEST_F(ContactEditorTest, ALongStoredMiddleInitialShowsInFullAndIsRefused)
+{
+    const int32_t id = Store([](CContact& c) { c.MiddleInitial = "AB"; });
+    auto pane = MakePane(id);
+    CContactMainEditPage& main = Main(*pane);
+    EXPECT_EQ(main.GetDlgItemText(330), "AB");
+    Type(main, 111, "Touched");
+    CScriptedPrompt answers;
+    EXPECT_FALSE(pane->Save());
+    ASSERT_EQ(answers.Questions().size(), 2u);
+    EXPECT_EQ(answers.Questions()[1].text,
+              "Too many characters entered for Middle Initial, only 1 character allowed for this field.");
+    EXPECT_EQ(Load(id)->MiddleInitial, "AB");
+    EXPECT_TRUE(Load(id)->CompanyName.empty());
+    // Typing: one character at most.
+    auto* middle = main.GetDlgItemAs<QLineEdit>(330);
+    middle->clear();
+    for (const char key : {'X', 'Y', 'Z'}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ShiftModifier, QString(QChar(key)));
+        QApplication::sendEvent(middle, &press);
+    }
+    EXPECT_EQ(middle->text().toStdString(), "X");
 }
 
 TEST_F(ContactEditorTest, ARefusedAutomaticSaveAsksOnceAndWaitsAgain)

@@ -4,12 +4,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QTextEdit>
 
 #include <algorithm>
 
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
+#include "contacts/ContactEditCtrl.h"
 #include "contacts/ContactsController.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/TransferDlg.h"
@@ -88,43 +88,6 @@ PaneRects LayoutContactPanes(int layout, int splitter, const QSize& client, cons
     return rects;
 }
 
-// ---- summary pane ------------------------------------------------------------------
-
-CContactSummaryPane::CContactSummaryPane(IScheduleServer& service, QWidget* parent)
-    : QWidget(parent), m_service(service), m_text(new QTextEdit(this))
-{
-    setObjectName(QStringLiteral("contactRecordPane"));
-    m_text->setReadOnly(true);
-}
-
-void CContactSummaryPane::ShowRecord(int32_t contactId)
-{
-    TAutoPtr<CContact> contact;
-    if (contactId >= 0)
-        contact.Reset(m_service.GetContact(contactId));
-    if (!contact) {
-        ClearRecord();
-        return;
-    }
-    m_text->setPlainText(QString::fromStdString(contact->FormatAsText()));
-}
-
-void CContactSummaryPane::ClearRecord()
-{
-    m_text->clear();
-}
-
-std::string CContactSummaryPane::Text() const
-{
-    return m_text->toPlainText().toStdString();
-}
-
-void CContactSummaryPane::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_text->setGeometry(rect());
-}
-
 // ---- view --------------------------------------------------------------------------
 
 CContactsView::CContactsView(IScheduleServer& service, CContactsController* controller, CContactQuendraDoc& document,
@@ -137,9 +100,11 @@ CContactsView::CContactsView(IScheduleServer& service, CContactsController* cont
     if (record != nullptr) {
         m_record = record;
     } else {
-        auto* summary = new CContactSummaryPane(service, this);
-        m_record = summary;
-        m_recordWidget = summary;
+        auto* pane = new CContactQuendraEditCtrl(service, controller, *this, this);
+        pane->SetContentSize(kRecordPaneWidth, 455);
+        pane->MarkReady();
+        m_record = pane;
+        m_recordWidget = pane;
     }
     m_layout = std::clamp<int>(static_cast<int>(OptionsDwordSettings[idxContactShowDisplays]), 0, 2);
     m_list->SetNameOrder(static_cast<int32_t>(OptionsDwordSettings[idxContactShowNameList]));

@@ -14,7 +14,6 @@
 
 class CContactQuendraDoc;
 class CContactsController;
-class QTextEdit;
 
 // ---- splitter and pane arithmetic (metrics injected) ----
 
@@ -43,29 +42,9 @@ struct PaneRects {
 // Layout 0 list and record, 1 record only, 2 list only.
 PaneRects LayoutContactPanes(int layout, int splitter, const QSize& client, const SplitterMetrics& metrics);
 
-// Until the editor comes: the current contact's summary, read only.
-class CContactSummaryPane : public QWidget, public IContactRecordPane {
-public:
-    CContactSummaryPane(IScheduleServer& service, QWidget* parent = nullptr);
-    void ShowRecord(int32_t contactId) override;
-    void ReloadRecord(int32_t contactId) override { ShowRecord(contactId); }
-    void ClearRecord() override;
-    bool CanLeaveRecord() override { return true; }
-    void RefreshCategories() override {}
-    void RefreshCustomFields() override {}
-    std::string Text() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    IScheduleServer& m_service;
-    QTextEdit* m_text = nullptr;
-};
-
 class CContactsView : public QWidget, public CView, private IContactListPaneHost, public IContactRecordHost {
 public:
-    // record: the record pane to use (tests); nullptr makes the summary pane.
+    // record: the record pane to use (tests); nullptr makes the editor pane.
     CContactsView(IScheduleServer& service, CContactsController* controller, CContactQuendraDoc& document,
                   QWidget* parent = nullptr, IContactRecordPane* record = nullptr);
     ~CContactsView() override;

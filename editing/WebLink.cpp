@@ -60,6 +60,11 @@ bool OpenWebLink(const std::string& link)
 
 bool OpenWebLink(const std::string& link, uint32_t invalidTextID)
 {
+    return OpenWebLink(link, invalidTextID, 33474, 33476);
+}
+
+bool OpenWebLink(const std::string& link, uint32_t invalidTextID, uint32_t whatID, uint32_t programID)
+{
     std::string url;
     if (!WebLinkUrl(link, url)) {
         AfxMessageBox(LoadStringResource(invalidTextID), MB_ICONSTOP);
@@ -67,7 +72,7 @@ bool OpenWebLink(const std::string& link, uint32_t invalidTextID)
     }
     const bool opened = Opener() ? Opener()(url) : QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
     if (!opened) {
-        AfxMessageBox(FormatText(LoadStringResource(33423), {LoadStringResource(33474), LoadStringResource(33476)}),
+        AfxMessageBox(FormatText(LoadStringResource(33423), {LoadStringResource(whatID), LoadStringResource(programID)}),
                       MB_ICONSTOP);
         return false;
     }

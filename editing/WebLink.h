@@ -17,6 +17,9 @@ bool WebLinkUrl(const std::string& link, std::string& url);
 bool OpenWebLink(const std::string& link);
 // The same, a refused scheme reported with the string invalidTextID.
 bool OpenWebLink(const std::string& link, uint32_t invalidTextID);
+// The same; a missing handler is reported naming what was opened and the
+// program it needs (strings whatID and programID, e-mail or web).
+bool OpenWebLink(const std::string& link, uint32_t invalidTextID, uint32_t whatID, uint32_t programID);
 
 // Tests put a recorder in place of the desktop (an empty function restores
 // it); the opener answers whether the URL opened.

@@ -1,0 +1,72 @@
+// The Details page of the contact editor: web address, information line,
+// contact number, ten custom fields, and the events the contact is linked
+// to, one row for each occurrence of a recurring event.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/IDList.h"
+#include "contacts/ContactEditParts.h"
+
+class CContact;
+class CScheduleName;
+class IContactEditHost;
+class IScheduleServer;
+class QLabel;
+class QListWidget;
+
+// One row of the linked-events list.
+struct LinkedEventRow {
+    int32_t eventId = 0;
+    int64_t start = 0;
+    bool recurring = false;
+    std::string text;
+};
+
+// A recurring event is expanded up to the rule's end, but never past one year
+// after now (a rule without an end would never stop); of one event at most
+// kMaxRowsPerLinkedEvent rows are kept, the latest, so that the upcoming
+// occurrence is always listed.
+constexpr size_t kMaxRowsPerLinkedEvent = 1000;
+// The rows of the events in ids that user may see, latest first; selected:
+// the earliest row starting at or after now (-1 when every row lies before).
+std::vector<LinkedEventRow> BuildLinkedEventRows(IScheduleServer& service, const CIDList& ids, CScheduleName* user,
+                                                 int64_t now, int& selected);
+
+class CContactDetailsEditPage : public CContactEditPage {
+public:
+    static constexpr int kTextCount = 13;
+
+    CContactDetailsEditPage(IScheduleServer& service, IContactEditHost& host);
+
+    void ShowContact(int32_t contactId);
+    bool SaveToContact(CContact& contact);
+    void RefreshCustomFieldLabels();
+    void OnWebLink();
+    void OpenLinkedEvent(int row);
+
+
+    // The time the list calls now (tests); an empty function: the clock.
+    std::function<int64_t()> clock;
+    const std::vector<LinkedEventRow>& Rows() const { return m_rows; }
+
+    bool OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+
+protected:
+    void BuildControls() override;
+
+private:
+    void ApplyMode();
+    void FillLinkedEvents();
+
+    std::array<std::string, kTextCount> m_texts;
+    CIDList m_linkedEvents;
+    std::vector<LinkedEventRow> m_rows;
+    QListWidget* m_list = nullptr;
+    QLabel* m_notice = nullptr;
+};

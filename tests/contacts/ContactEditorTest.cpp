@@ -1,0 +1,699 @@
+// The record pane and its editor sheet, driven through the controls by id in
+// a started client, with a recording stand-in for the view.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QTabWidget>
+
+#include "app/OwnerDrawControls.h"
+#include "cache/ScheduleServer.h"
+#include "contacts/ContactEditCtrl.h"
+#include "editing/WebLink.h"
+#include "model/Category.h"
+#include "model/Contact.h"
+#include "model/CustomField.h"
+#include "model/PermissionSlip.h"
+#include "model/ScheduleEvent.h"
+#include "res/StringTable.h"
+#include "tests/contacts/support/ContactsFixture.h"
+#include "tests/support/ScheduleObjects.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "views/framework/TextDisplay.h"
+
+namespace {
+
+// The view as the pane sees it: the current contact and what was asked of it.
+class CRecordingRecordHost : public IContactRecordHost {
+public:
+    int32_t GetCurrentContact() const override { return current; }
+    bool EnsureEditLock(bool) override
+    {
+        ++lockRequests;
+        if (refuseLock)
+            return false;
+        locked = current >= 0;
+        return true;
+    }
+    void ReleaseEditLockIfHeld() override
+    {
+        if (locked)
+            ++releases;
+        locked = false;
+    }
+    void AdoptContact(int32_t contactId) override { current = contactId; adopted.push_back(contactId); }
+    void OnRecordMarkChanged(bool marked) override { marks.push_back(marked); }
+    void ShowContact(int32_t contactId) override { current = contactId; shown.push_back(contactId); }
+    void ShowRecordLayout() override { ++layoutRequests; }
+
+    int32_t current = -1;
+    bool refuseLock = false;
+    bool locked = false;
+    int lockRequests = 0;
+    int releases = 0;
+    int layoutRequests = 0;
+    std::vector<int32_t> adopted, shown;
+    std::vector<bool> marks;
+};
+
+class ContactEditorBase : public ContactsTest {
+protected:
+    ~ContactEditorBase() override { SetWebLinkOpener({}); }
+
+    // A stored contact of ann's; its id.
+    int32_t Store(const std::function<void(CContact&)>& fill)
+    {
+        TAutoPtr<CContact> contact = MakeContact("Ada");
+        contact->LastName = "Lovelace";
+        fill(*contact);
+        EXPECT_TRUE(service->AddContact(*contact));
+        return contact->GetID();
+    }
+    TAutoPtr<CContact> Load(int32_t id)
+    {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service->GetContact(id));
+        return contact;
+    }
+    // A pane showing the contact, laid out as the view lays it out.
+    std::unique_ptr<CContactQuendraEditCtrl> MakePane(int32_t id, QSize size = QSize(720, 455))
+    {
+        host.current = id;
+        auto pane = std::make_unique<CContactQuendraEditCtrl>(*service, contacts, host);
+        pane->clock = [this] { return now; };
+        pane->resize(size);
+        pane->SetContentSize(685, 455);
+        pane->MarkReady();
+        pane->show();
+        pane->ShowRecord(id);
+        Pump();
+        return pane;
+    }
+    static CContactMainEditPage& Main(CContactQuendraEditCtrl& pane) { return pane.Sheet().MainPage(); }
+    static CContactDetailsEditPage& Details(CContactQuendraEditCtrl& pane)
+    {
+        pane.Sheet().ShowDetailsPage();
+        return pane.Sheet().DetailsPage();
+    }
+    // Types into a box as the user does: focus, then the edit signal.
+    static void Type(CDialog& page, int id, const std::string& text)
+    {
+        QWidget* box = page.GetDlgItem(id);
+        box->setFocus();
+        QFocusEvent focusIn(QEvent::FocusIn);
+        QApplication::sendEvent(box, &focusIn);
+        if (auto* line = dynamic_cast<QLineEdit*>(box)) {
+            line->selectAll();
+            line->insert(QString::fromStdString(text));
+        } else if (auto* combo = dynamic_cast<QComboBox*>(box)) {
+            combo->lineEdit()->selectAll();
+            combo->lineEdit()->insert(QString::fromStdString(text));
+        } else if (auto* plain = dynamic_cast<QPlainTextEdit*>(box)) {
+            plain->selectAll();
+            plain->insertPlainText(QString::fromStdString(text));
+        }
+    }
+    static bool ButtonsEnabled(CContactQuendraEditCtrl& pane)
+    {
+        const int ids[] = {CContactQuendraEditCtrl::kRevertId, CContactQuendraEditCtrl::kSaveId,
+                           CContactQuendraEditCtrl::kSaveNewId};
+        int enabled = 0;
+        for (int id : ids)
+            enabled += pane.findChild<QPushButton*>(QString::number(id))->isEnabled() ? 1 : 0;
+        EXPECT_TRUE(enabled == 0 || enabled == 3) << enabled;
+        return enabled == 3;
+    }
+    static std::string Label(CContactQuendraEditCtrl& pane, int id)
+    {
+        return dynamic_cast<CTextDisplay*>(pane.findChild<QWidget*>(QString::number(id)))->GetText();
+    }
+    void Grab(QWidget& widget, const std::string& name)
+    {
+        if (const char* folder = std::getenv("QUENDRA_TEST_PNG"))
+            widget.grab().save(QString::fromStdString(std::string(folder) + "/" + name));
+    }
+
+    CRecordingRecordHost host;
+    int64_t now = CDateTime().value;
+};
+
+class ContactEditorTest : public ContactEditorBase {
+protected:
+    ContactEditorTest() { EXPECT_TRUE(StartOffline()); }
+};
+
+// Custom fields are defined per server: the client runs on one.
+class ContactEditorServerTest : public ContactEditorBase {
+protected:
+    ContactEditorServerTest() { EXPECT_TRUE(StartOnServer()); }
+};
+
+TEST_F(ContactEditorTest, ShowingAContactFillsTheBoxesWithoutStartingAnEdit)
+{
+    const int32_t id = Store([](CContact& c) {
+        c.Title = "Countess";
+        c.State = "CA";
+        c.City = "San";
+        c.Country = "Albania ";
+        c.Salutation = "Dr.";
+        c.Notes = "line one\nline two";
+        c.Custom9 = "nine";
+        c.Web = "example.org";
+    });
+    auto pane = MakePane(id);
+    CContactMainEditPage& main = Main(*pane);
+    EXPECT_EQ(main.GetDlgItemText(329), "Ada");
+    EXPECT_EQ(main.GetDlgItemText(110), "Countess");
+    EXPECT_EQ(main.GetDlgItemText(126), "line one\nline two");
+    EXPECT_EQ(main.GetDlgItemAs<QComboBox>(437)->currentText().toStdString(), "Dr.");
+    // The city stays as stored although "San Bernadino" begins with it.
+    EXPECT_EQ(main.GetDlgItemText(115), "San");
+    EXPECT_EQ(main.GetDlgItemAs<QComboBox>(115)->count(), 60);
+    EXPECT_EQ(main.GetDlgItemText(117), "Albania ");
+    EXPECT_FALSE(pane->IsEditing());
+    EXPECT_FALSE(ButtonsEnabled(*pane));
+    EXPECT_EQ(pane->LastEditTime(), 0);
+    // A reload after a change notice is no edit either.
+    pane->ReloadRecord(id);
+    EXPECT_FALSE(pane->IsEditing());
+    EXPECT_FALSE(pane->IsPageModified(0));
+    CContactDetailsEditPage& details = Details(*pane);
+    EXPECT_EQ(details.GetDlgItemText(332), "nine");
+    EXPECT_EQ(details.GetDlgItemText(329), "example.org");
+    EXPECT_FALSE(pane->IsEditing());
+    EXPECT_EQ(Label(*pane, CContactQuendraEditCtrl::kOwnerLabelId).rfind("Owned by: ann since ", 0), 0u)
+        << Label(*pane, CContactQuendraEditCtrl::kOwnerLabelId);
+
+    // Saving without a touch stores the city as it was.
+    ASSERT_TRUE(pane->Save());
+    EXPECT_EQ(Load(id)->City, "San");
+    EXPECT_EQ(Load(id)->Country, "Albania ");
+}
+
+TEST_F(ContactEditorTest, TypingLocksAndEnablesTheButtonsRevertRestores)
+{
+    const int32_t id = Store([](CContact& c) { c.CompanyName = "Engines Ltd"; });
+    auto pane = MakePane(id);
+    CContactMainEditPage& main = Main(*pane);
+    now += 5;
+    Type(main, 111, "Looms Ltd");
+    EXPECT_GE(host.lockRequests, 1);
+    EXPECT_TRUE(host.locked);
+    EXPECT_TRUE(pane->IsEditing());
+    EXPECT_TRUE(ButtonsEnabled(*pane));
+    EXPECT_EQ(pane->LastEditTime(), now);
+    EXPECT_TRUE(pane->IsPageModified(0));
+
+    pane->findChild<QPushButton*>(QString::number(CContactQuendraEditCtrl::kRevertId))->click();
+    EXPECT_EQ(main.GetDlgItemText(111), "Engines Ltd");
+    EXPECT_FALSE(pane->IsEditing());
+    EXPECT_FALSE(ButtonsEnabled(*pane));
+    EXPECT_FALSE(host.locked);
+    EXPECT_EQ(host.releases, 1);
+    EXPECT_EQ(Load(id)->CompanyName, "Engines Ltd");
+}
+
+TEST_F(ContactEditorTest, SaveStoresEveryPageAndReleasesTheLock)
+{
+    const int32_t id = Store([](CContact& c) { c.Marked = false; });
+    auto pane = MakePane(id);
+    CContactMainEditPage& main = Main(*pane);
+    Type(main, 329, "Augusta");
+    Type(main, 205, "sesame");
+    Type(main, 116, "Ontario");
+    main.GetDlgItemAs<QCheckBox>(104)->click();
+    CContactDetailsEditPage& details = Details(*pane);
+    Type(details, 330, "A-17");
+    Type(details, 342, "ten\nlines");
+    pane->findChild<QPushButton*>(QString::number(CContactQuendraEditCtrl::kSaveId))->click();
+    TAutoPtr<CContact> saved = Load(id);
+    EXPECT_EQ(saved->FirstName, "Augusta");
+    EXPECT_EQ(saved->MyPassword, "sesame");
+    EXPECT_EQ(saved->State, "Ontario");
+    EXPECT_TRUE(saved->Private);
+    EXPECT_EQ(saved->ContactNumber, "A-17");
+    EXPECT_EQ(saved->Custom10, "ten\nlines");
+    EXPECT_FALSE(pane->IsEditing());
+    EXPECT_EQ(host.releases, 1);
+    EXPECT_TRUE(prompt->Questions().empty());
+}
+
+TEST_F(ContactEditorTest, ARefusedSaveKeepsTheRecordAndItsTyping)
+{
+    const int32_t id = Store([](CContact&) {});
+    auto pane = MakePane(id);
+    CContactMainEditPage& main = Main(*pane);
+    Type(main, 110, "Lady <b>");
+    // Yes saves, the save is refused: the record is not left.
+    {
+        CScriptedPrompt answers({IDYES});
+        EXPECT_FALSE(pane->CanLeaveRecord());
+        ASSERT_EQ(answers.Questions().size(), 2u);
+        EXPECT_EQ(answers.Questions()[0].text, LoadStringResource(33372));
+        EXPECT_EQ(answers.Questions()[1].text, "Title: string values may not contain the '<' character.");
+    }
+    EXPECT_TRUE(pane->IsEditing());
+    EXPECT_EQ(main.GetDlgItemText(110), "Lady <b>");
+    // Save && New stops too.
+    {
+        CScriptedPrompt answers;
+        pane->SaveAndNew();
+        EXPECT_TRUE(host.shown.empty());
+        EXPECT_EQ(answers.Questions().size(), 1u);
+    }
+    // Cancel stays; No reverts and leaves.
+    {
+        CScriptedPrompt answers({IDCANCEL});
+        EXPECT_FALSE(pane->CanLeaveRecord());
+        EXPECT_TRUE(pane->IsEditing());
+    }
+    {
+        CScriptedPrompt answers({IDNO});
+        EXPECT_TRUE(pane->CanLeaveRecord());
+        EXPECT_FALSE(pane->IsEditing());
+        EXPECT_EQ(main.GetDlgItemText(110), "");
+    }
+    EXPECT_TRUE(Load(id)->Title.empty());
+}
+
+TEST_F(ContactEditorTest, ALongStoredMiddleInitialShowsInFullAndIsRefused)
+{
+    const int32_t id = Store([](CContact& c) { c.MiddleInitial = "AB"; });
+    auto pane = MakePane(id);
+    CContactMainEditPage& main = Main(*pane);
+    EXPECT_EQ(main.GetDlgItemText(330), "AB");
+    Type(main, 111, "Touched");
+    CScriptedPrompt answers;
+    EXPECT_FALSE(pane->Save());
+    ASSERT_EQ(answers.Questions().size(), 2u);
+    EXPECT_EQ(answers.Questions()[1].text,
+              "Too many characters entered for Middle Initial, only 1 character allowed for this field.");
+    EXPECT_EQ(Load(id)->MiddleInitial, "AB");
+    EXPECT_TRUE(Load(id)->CompanyName.empty());
+    // Typing: one character at most.
+    auto* middle = main.GetDlgItemAs<QLineEdit>(330);
+    middle->clear();
+    for (const char key : {'X', 'Y', 'Z'}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ShiftModifier, QString(QChar(key)));
+        QApplication::sendEvent(middle, &press);
+    }
+    EXPECT_EQ(middle->text().toStdString(), "X");
+}
+
+TEST_F(ContactEditorTest, ARefusedAutomaticSaveAsksOnceAndWaitsAgain)
+{
+    const int32_t id = Store([](CContact&) {});
+    auto pane = MakePane(id);
+    Type(Main(*pane), 112, std::string(20, '5'));
+    now += CContactQuendraEditCtrl::kAutoSaveSeconds;
+    CScriptedPrompt answers;
+    pane->EndEdit(false);
+    ASSERT_EQ(answers.Questions().size(), 1u);
+    EXPECT_EQ(answers.Questions()[0].text,
+              "Too many characters entered for Business #, only 19 characters allowed for this field.");
+    EXPECT_TRUE(pane->IsEditing());
+    // The edit time starts again: the next check waits a full period.
+    EXPECT_EQ(pane->LastEditTime(), now);
+}
+
+// The idle check's automatic save and another leave request may come while
+// the question is up (a nested event loop): neither acts.
+TEST_F(ContactEditorTest, WhileTheQuestionIsUpNothingElseEndsTheEdit)
+{
+    const int32_t id = Store([](CContact&) {});
+    auto pane = MakePane(id);
+    Type(Main(*pane), 111, "Asked Ltd");
+    CScriptedPrompt answers({IDCANCEL});
+    bool nestedLeave = true;
+    answers.onQuestion = [&](const std::string&) {
+        nestedLeave = pane->CanLeaveRecord();
+        pane->EndEdit(false);
+    };
+    EXPECT_FALSE(pane->CanLeaveRecord());
+    EXPECT_FALSE(nestedLeave);
+    EXPECT_EQ(answers.Questions().size(), 1u);
+    EXPECT_TRUE(pane->IsEditing());
+    EXPECT_TRUE(Load(id)->CompanyName.empty());
+}
+
+TEST_F(ContactEditorTest, ANewContactIsSavedWithTheUserAsOwnerAndAdopted)
+{
+    auto pane = MakePane(-1);
+    CContactMainEditPage& main = Main(*pane);
+    EXPECT_EQ(Label(*pane, CContactQuendraEditCtrl::kOwnerLabelId), "Owned by: ");
+    EXPECT_EQ(main.GetDlgItemAs<QComboBox>(437)->currentIndex(), -1);
+    EXPECT_FALSE(main.GetDlgItemAs<QCheckBox>(160)->isChecked());
+    Type(main, 331, "Babbage");
+    // The country chosen from the list keeps its trailing blank.
+    auto* country = main.GetDlgItemAs<QComboBox>(117);
+    country->setFocus();
+    country->setCurrentIndex(2);
+    emit country->activated(2);
+    ASSERT_EQ(host.lockRequests, 1);
+    pane->SaveAndNew();
+    ASSERT_EQ(host.adopted.size(), 1u);
+    TAutoPtr<CContact> saved = Load(host.adopted[0]);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->LastName, "Babbage");
+    EXPECT_EQ(saved->Country, "Algeria ");
+    ASSERT_NE(saved->GetOwner(), nullptr);
+    EXPECT_EQ(saved->GetOwner()->GetID(), ann->GetID());
+    EXPECT_EQ(saved->GetCreator()->GetID(), ann->GetID());
+    // Save && New then shows an empty record.
+    EXPECT_EQ(host.shown, std::vector<int32_t>{-1});
+    EXPECT_EQ(host.layoutRequests, 1);
+}
+
+TEST_F(ContactEditorTest, SavingAContactDeletedMeanwhileSaysSo)
+{
+    const int32_t id = Store([](CContact&) {});
+    auto pane = MakePane(id);
+    Type(Main(*pane), 111, "Gone Ltd");
+    ASSERT_TRUE(service->RemoveContact(id));
+    CScriptedPrompt answers;
+    EXPECT_TRUE(pane->Save());
+    ASSERT_EQ(answers.Questions().size(), 1u);
+    EXPECT_EQ(answers.Questions()[0].text, LoadStringResource(33590));
+    EXPECT_FALSE(pane->IsEditing());
+}
+
+TEST_F(ContactEditorTest, ARefusedLockKeepsTheRecordUntouched)
+{
+    const int32_t id = Store([](CContact&) {});
+    auto pane = MakePane(id);
+    host.refuseLock = true;
+    CContactMainEditPage& main = Main(*pane);
+    auto* privateBox = main.GetDlgItemAs<QCheckBox>(104);
+    privateBox->click();
+    EXPECT_FALSE(privateBox->isChecked());
+    EXPECT_FALSE(pane->IsEditing());
+}
+
+TEST_F(ContactEditorTest, CategoriesOfOneNameKeepTheirIds)
+{
+    int32_t ids[2] = {};
+    for (int32_t& categoryId : ids) {
+        TAutoPtr<CCategory> category;
+        category.Reset(new CCategory());
+        category->SetCategoryName("Suppliers");
+        ASSERT_TRUE(service->AddCategory(*category));
+        categoryId = category->GetID();
+    }
+    const int32_t id = Store([&ids](CContact& c) { c.CategoryID = ids[1]; });
+    auto pane = MakePane(id);
+    pane->RefreshCategories();
+    pane->ShowRecord(id);
+    auto* box = Main(*pane).GetDlgItemAs<CQDIDComboBox>(404);
+    ASSERT_GE(box->currentIndex(), 0);
+    EXPECT_EQ(box->GetEntryId(box->currentIndex()), ids[1]);
+    Type(Main(*pane), 111, "Touched");
+    ASSERT_TRUE(pane->Save());
+    EXPECT_EQ(Load(id)->CategoryID, ids[1]);
+}
+
+TEST_F(ContactEditorTest, ThePasswordNeverReachesTheClipboard)
+{
+    const int32_t id = Store([](CContact& c) { c.MyPassword = "secret"; });
+    auto pane = MakePane(id);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    auto* password = Main(*pane).GetDlgItemAs<QLineEdit>(205);
+    password->setFocus();
+    QApplication::setActiveWindow(pane.get());
+    password->selectAll();
+    pane->EditCopy();
+    pane->EditCut();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "before");
+    EXPECT_EQ(password->text().toStdString(), "secret");
+}
+
+TEST_F(ContactEditorTest, LinksOpenThroughTheDesktopEncoded)
+{
+    std::vector<std::string> opened;
+    bool answer = true;
+    SetWebLinkOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return answer;
+    });
+    const int32_t id = Store([](CContact& c) {
+        c.Email = " ada@example.org?bcc=eve@x.org&attach=/etc/passwd ";
+        c.Web = "  example.org/engines  ";
+    });
+    auto pane = MakePane(id);
+    Main(*pane).OnEmailLink();
+    CContactDetailsEditPage& details = Details(*pane);
+    details.OnWebLink();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], "mailto:ada@example.org%3Fbcc%3Deve@x.org%26attach%3D%2Fetc%2Fpasswd");
+    EXPECT_EQ(opened[1], "http://example.org/engines");
+    // No program for the link: each names its own kind.
+    answer = false;
+    CScriptedPrompt answers;
+    Main(*pane).OnEmailLink();
+    details.OnWebLink();
+    ASSERT_EQ(answers.Questions().size(), 2u);
+    EXPECT_NE(answers.Questions()[0].text.find("supplied  email address.\nYou must have an email client"),
+              std::string::npos);
+    EXPECT_NE(answers.Questions()[1].text.find("web address"), std::string::npos);
+    // Empty texts open nothing.
+    const int32_t blank = Store([](CContact&) {});
+    pane->ShowRecord(blank);
+    host.current = blank;
+    opened.clear();
+    Main(*pane).OnEmailLink();
+    details.OnWebLink();
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(ContactEditorServerTest, TheDetailsChecksNameTheFieldsByTheirLabels)
+{
+    CCustomField field(3, CCustomField::contactField, app->GetIdentity().serverName);
+    field.SetFieldName("Birthday");
+    ASSERT_TRUE(service->AddCustomField(field));
+    const int32_t id = Store([](CContact&) {});
+    auto pane = MakePane(id);
+    CContactDetailsEditPage& details = Details(*pane);
+    EXPECT_EQ(details.GetDlgItemText(474), "Birthday");
+    const struct {
+        std::vector<std::pair<int, std::string>> texts;
+        std::string message;  // empty: saved
+    } cases[] = {
+        {{{340, std::string(255, 'b')}}, "Too many characters entered for Birthday, only 254 characters allowed for this field."},
+        {{{330, std::string(21, '7')}}, "Too many characters entered for Number, only 20 characters allowed for this field."},
+        // Each of the first eight custom fields is checked whole before the next.
+        {{{335, "a<b"}, {339, std::string(255, 'x')}}, "Custom Field 1: string values may not contain the '<' character."},
+        // From Custom Field 9 on, lengths come first.
+        {{{332, "<"}, {330, std::string(21, '7')}}, "Too many characters entered for Number, only 20 characters allowed for this field."},
+        {{{332, std::string(32767, 'n')}, {330, std::string(20, '7')}}, ""},
+    };
+    for (const auto& c : cases) {
+        pane->ShowRecord(id);
+        for (const auto& [box, text] : c.texts)
+            Type(details, box, text);
+        CScriptedPrompt answers;
+        const bool saved = pane->Save();
+        EXPECT_EQ(saved, c.message.empty()) << c.message;
+        if (!c.message.empty()) {
+            ASSERT_EQ(answers.Questions().size(), 1u);
+            EXPECT_EQ(answers.Questions()[0].text, c.message);
+        }
+    }
+    EXPECT_EQ(Load(id)->Custom9.size(), 32767u);
+}
+
+TEST_F(ContactEditorTest, ATallerPaneGrowsTheSheetASmallerOneScrolls)
+{
+    const int32_t id = Store([](CContact&) {});
+    auto pane = MakePane(id);
+    const int initial = pane->Sheet().height();
+    pane->resize(720, 600);
+    Pump();
+    EXPECT_EQ(pane->Sheet().height(), initial + 145);
+    const QRect save = pane->findChild<QPushButton*>(QString::number(CContactQuendraEditCtrl::kSaveId))->geometry();
+    EXPECT_EQ(save.top(), pane->Sheet().geometry().bottom() + 1);
+    Grab(*pane, "contact-tall.png");
+    pane->resize(500, 300);
+    Pump();
+    EXPECT_EQ(pane->Sheet().height(), initial);
+    EXPECT_GT(pane->GetScrollBar(SB_VERT).max, 0);
+    EXPECT_EQ(pane->GetVertLineStep(0, 0), pane->GetClientRect().Height() / 5);
+    pane->VScroll(SB_LINEDOWN, 0);
+    EXPECT_EQ(pane->Sheet().geometry().top(), -pane->GetScrollPos(SB_VERT));
+    EXPECT_LT(pane->Sheet().geometry().top(), 0);
+}
+
+TEST_F(ContactEditorTest, PicturesOfThePages)
+{
+    const int32_t id = Store([](CContact& c) {
+        c.Title = "Countess";
+        c.Address1 = "12 St James's Square";
+        c.State = "Ontario";
+        c.City = "Ottawa";
+        c.BusinessPh = "555-0100";
+        c.Email = "ada@example.org";
+        c.Notes = "Met at the exhibition.";
+    });
+    const int32_t partial = Store([](CContact& c) { c.Reconciled = 7; });
+    auto pane = MakePane(id);
+    Grab(*pane, "contact-main-stored.png");
+    pane->Sheet().ShowDetailsPage();
+    Pump();
+    Grab(*pane, "contact-details-stored.png");
+    host.current = partial;
+    pane->ShowRecord(partial);
+    EXPECT_EQ(pane->Sheet().DetailsPage().GetDlgItemText(469), LoadStringResource(271));
+    EXPECT_FALSE(pane->Sheet().DetailsPage().GetDlgItem(329)->isEnabled());
+    Pump();
+    Grab(*pane, "contact-details-partial.png");
+    pane->Sheet().ShowMainPage();
+    EXPECT_EQ(Main(*pane).GetDlgItemText(469), LoadStringResource(271));
+    EXPECT_TRUE(Main(*pane).GetDlgItem(160)->isEnabled());
+    EXPECT_FALSE(Main(*pane).GetDlgItem(329)->isEnabled());
+    Pump();
+    Grab(*pane, "contact-main-partial.png");
+    host.current = -1;
+    pane->ShowRecord(-1);
+    Main(*pane).ShowAddress(1);
+    Pump();
+    Grab(*pane, "contact-main-new-alt.png");
+}
+
+// An event the user may see but not read: its times without a title, and a
+// double click names its owner instead of opening it. A deleted one is left out.
+TEST_F(ContactEditorServerTest, APrivateLinkedEventShowsNoTitleAndNamesItsOwner)
+{
+    TAutoPtr<CScheduleName> bob = Person("bob", "south");
+    testobjects::GrantSlip(*service, bob->GetID(), ann->GetID(), RIGHT_Basic | RIGHT_ViewEvents);
+    const int64_t start = CDateTime().value + 86400;
+    TAutoPtr<CScheduleEvent> secret;
+    secret.Reset(testobjects::NewEvent(*service, {bob->GetID()}, start, 3600, "Surprise party"));
+    secret->GetInfo().SetPrivate(true);
+    ASSERT_TRUE(service->AddEvent(*secret));
+    TAutoPtr<CScheduleEvent> gone;
+    gone.Reset(testobjects::NewEvent(*service, {ann->GetID()}, start, 3600, "Cancelled"));
+    ASSERT_TRUE(service->AddEvent(*gone));
+    service->SetEventReconciled(*gone, 2);
+    const int32_t id = Store([&](CContact& c) { c.SetLinkedEvents({secret->GetID(), gone->GetID()}); });
+    auto pane = MakePane(id);
+    CContactDetailsEditPage& details = Details(*pane);
+    Pump();
+    ASSERT_EQ(details.Rows().size(), 1u);
+    EXPECT_EQ(details.Rows()[0].text.find("Surprise"), std::string::npos) << details.Rows()[0].text;
+    auto* list = details.GetDlgItemAs<QListWidget>(136);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentRow(), 0);
+    CScriptedPrompt answers;
+    details.OpenLinkedEvent(0);
+    ASSERT_EQ(answers.Questions().size(), 1u);
+    EXPECT_EQ(answers.Questions()[0].text,
+              "You cannot view this event because it is\nprivate and \"bob\" has not given\nyou permission.");
+}
+
+// The linked events of a contact with the clock injected: a single event, a
+// weekly series that runs for fifty years.
+TEST_F(ContactEditorTest, LinkedEventsListEveryOccurrenceUpToAYearAhead)
+{
+    const int64_t day = 86400;
+    const int64_t base = CDateTime().value / day * day + 10 * 3600;
+    TAutoPtr<CScheduleEvent> single;
+    single.Reset(testobjects::NewEvent(*service, {ann->GetID()}, base - 3 * day, 3600, "Review"));
+    ASSERT_TRUE(service->AddEvent(*single));
+    TAutoPtr<CScheduleEvent> weekly;
+    weekly.Reset(testobjects::NewEvent(*service, {ann->GetID()}, base - 14 * day, 3600, "Standup"));
+    weekly->GetInfo().GetRecurrence().SetType(CRecurringInfo::weekly);
+    weekly->GetInfo().GetRecurrence().SetWeekdayMask(0x7F);
+    weekly->GetInfo().GetRecurrence().SetInterval(1);
+    // Far away: the list must stop on its own.
+    weekly->GetInfo().GetRecurrence().SetUntil(base + 50 * 366 * day);
+    ASSERT_TRUE(service->AddEvent(*weekly));
+    const CIDList ids{single->GetID(), weekly->GetID()};
+    int selected = -1;
+    const int64_t clockNow = base - day;  // after the single event, between two weekly ones
+    const std::vector<LinkedEventRow> rows = BuildLinkedEventRows(*service, ids, ann.get(), clockNow, selected);
+    ASSERT_FALSE(rows.empty());
+    // Latest first.
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_GE(rows[i - 1].start, rows[i].start);
+    size_t weeklyRows = 0;
+    for (const LinkedEventRow& row : rows) {
+        if (row.eventId == weekly->GetID()) {
+            ++weeklyRows;
+            EXPECT_TRUE(row.recurring);
+            EXPECT_LE(row.start, clockNow + 366 * day);
+        }
+    }
+    // Whatever the weekday rule expands to, the list stops a year ahead and
+    // the upcoming occurrence is selected.
+    EXPECT_GE(weeklyRows, 2u + 52u);
+    ASSERT_GE(selected, 0);
+    EXPECT_GE(rows[static_cast<size_t>(selected)].start, clockNow);
+    if (selected + 1 < static_cast<int>(rows.size())) {
+        EXPECT_LT(rows[static_cast<size_t>(selected) + 1].start, clockNow);
+    }
+    EXPECT_NE(rows.back().text.find("Standup"), std::string::npos);
+
+    // Nothing before now ahead: nothing selected.
+    const CIDList pastOnly{single->GetID()};
+    const std::vector<LinkedEventRow> past = BuildLinkedEventRows(*service, pastOnly, ann.get(), clockNow, selected);
+    ASSERT_EQ(past.size(), 1u);
+    EXPECT_EQ(selected, -1);
+    EXPECT_FALSE(past[0].recurring);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int32_t kEditorCreateContact = 24;
+constexpr int32_t kEditorUpdateContact = 25;
+
+class ContactEditorOnServerTest : public ContactsTest {
+protected:
+    ContactEditorOnServerTest() { EXPECT_TRUE(StartOnServer()); }
+    CRecordingRecordHost host;
+};
+
+// A contact entered in the pane reaches the server, and so does a change of
+// it saved later; the cache ends in step with the server.
+TEST_F(ContactEditorOnServerTest, NewAndChangedContactsReachTheServer)
+{
+    auto pane = std::make_unique<CContactQuendraEditCtrl>(*service, contacts, host);
+    pane->resize(720, 455);
+    pane->MarkReady();
+    pane->show();
+    pane->ShowRecord(-1);
+    CContactMainEditPage& main = pane->Sheet().MainPage();
+    main.GetDlgItemAs<QLineEdit>(329)->setFocus();
+    main.GetDlgItemAs<QLineEdit>(329)->insert(QStringLiteral("Grace"));
+    ASSERT_TRUE(pane->IsEditing());
+    ASSERT_TRUE(pane->Save());
+    ASSERT_EQ(host.adopted.size(), 1u);
+    const int32_t id = host.adopted[0];
+    TAutoPtr<CContact> saved;
+    saved.Reset(service->GetContact(id));
+    ASSERT_TRUE(saved);
+    const std::string uniqueID = saved->UniqueID;
+    ASSERT_TRUE(PumpUntil([&] {
+        TAutoPtr<CContact> cached = Cached(uniqueID);
+        return server.GetContact(uniqueID) && cached && cached->Reconciled == RS_InStep;
+    }));
+    EXPECT_EQ(server.RequestsFor(kEditorCreateContact).size(), 1u);
+
+    pane->ShowRecord(id);
+    main.GetDlgItemAs<QLineEdit>(331)->setFocus();
+    main.GetDlgItemAs<QLineEdit>(331)->insert(QStringLiteral("Hopper"));
+    ASSERT_TRUE(pane->Save());
+    ASSERT_TRUE(PumpUntil([&] {
+        TAutoPtr<CContact> cached = Cached(uniqueID);
+        return !server.RequestsFor(kEditorUpdateContact).empty() && cached && cached->Reconciled == RS_InStep;
+    }));
+    EXPECT_EQ(Cached(uniqueID)->LastName, "Hopper");
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // contacts; the window's open and close with the state file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -42,6 +43,10 @@ protected:
             TAutoPtr<CContact> cached = Cached(id);
             return server.GetContact(id) && cached && cached->Reconciled == RS_InStep;
         }));
+        // The worker reads the contact back right after marking it in step; a
+        // change the test makes before that ends counts as the user's and is sent.
+        const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        PumpUntil([&] { return std::chrono::steady_clock::now() >= settled; });
         return id;
     }
 };

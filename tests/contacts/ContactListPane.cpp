@@ -41,7 +41,6 @@ public:
     void OnListMarkChanged(int32_t contactId, bool marked) override { marks.emplace_back(contactId, marked); }
     void OnSortChanged(int, bool) override {}
     void OnRowDoubleClick() override {}
-    void ShowProgress(uint32_t) override {}
     void ShowError(uint32_t textID, uint32_t) override { errors.push_back(textID); }
     void OnTransferClicked() override {}
 

@@ -1,10 +1,14 @@
 #include "tests/contacts/support/ContactsFixture.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include "app/ContactsModule.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "model/DBObject.h"
 #include "comm/SyncEvent.h"
+#include "contacts/ContactPickers.h"
 #include "model/Helpers.h"
 #include "model/RecordHelpers.h"
 
@@ -30,6 +34,21 @@ void CHeldServerReply::Release()
 ContactsTest::ContactsTest()
 {
     InstallContactsModule();
+    // The window's first open asks whose contacts it shows: answered here.
+    m_namesAnswer = std::make_unique<QTimer>();
+    QObject::connect(m_namesAnswer.get(), &QTimer::timeout, [this] {
+        auto* dialog = dynamic_cast<CContactSelectDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        ++namesDialogs;
+        if (shownNamesChoice.empty()) {
+            dialog->EndDialog(IDCANCEL);
+            return;
+        }
+        dialog->chosenNames = shownNamesChoice;
+        dialog->EndDialog(IDOK);
+    });
+    m_namesAnswer->start(10);
 }
 
 ContactsTest::~ContactsTest()

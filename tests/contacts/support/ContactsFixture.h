@@ -13,6 +13,7 @@
 #include "tests/comm/support/TestServer.h"
 
 class CSyncEvent;
+class QTimer;
 class IScheduleServer;
 
 // Holds the test server's reply to one command until released (at the
@@ -53,4 +54,11 @@ protected:
     CContactsController* contacts = nullptr;
     IScheduleServer* service = nullptr;
     TAutoPtr<CScheduleName> ann;
+    // The names the Select Contacts dialog answers with (none: Cancel), and
+    // how many times it was asked.
+    CIDList shownNamesChoice;
+    int namesDialogs = 0;
+
+private:
+    std::unique_ptr<QTimer> m_namesAnswer;
 };

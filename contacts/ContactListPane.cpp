@@ -472,8 +472,10 @@ void CContactListPane::AddContactsOfOwners(const CIDList& names)
 
 void CContactListPane::SelectFirst()
 {
-    if (m_list->SelectFirstRow() == -1)
-        m_host.ShowContact(-1);
+    // A row already selected reports nothing: the view is told all the same.
+    const int32_t first = m_list->SelectFirstRow();
+    if (first == -1 || first != m_host.CurrentContactID())
+        m_host.ShowContact(first);
 }
 
 void CContactListPane::SelectContact(int32_t contactId)

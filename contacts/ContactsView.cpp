@@ -424,6 +424,7 @@ void CContactsView::ForgetCurrentIfGone(int32_t contactId)
     if (contactId != m_current)
         return;
     m_record->ClearRecord();
+    SetCurrentContact(-1);
     m_list->SelectFirst();
 }
 

@@ -108,6 +108,16 @@ TAutoPtr<CContact> ContactsTest::Cached(const std::string& uniqueID)
     return contact;
 }
 
+void ContactsTest::ServerPersons(std::initializer_list<const char*> users)
+{
+    for (const char* user : users) {
+        CScheduleName name;
+        name.SetUser(CUser(user, "south"));
+        name.SetKind(CScheduleName::kKindPerson);
+        server.AddName(name);
+    }
+}
+
 TAutoPtr<CScheduleName> ContactsTest::Person(const std::string& user, const std::string& serverName)
 {
     TAutoPtr<CScheduleName> name;

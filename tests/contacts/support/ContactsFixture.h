@@ -2,6 +2,7 @@
 // worker connected to the wire layer's test server as ann on "south".
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,8 @@ protected:
     TAutoPtr<CContact> MakeContact(const std::string& firstName);
     // The cached contact of that unique id, or none.
     TAutoPtr<CContact> Cached(const std::string& uniqueID);
+    // Person names the test server's names reply lists (before a start).
+    void ServerPersons(std::initializer_list<const char*> users);
     // A person name of the cache (created when missing).
     TAutoPtr<CScheduleName> Person(const std::string& user, const std::string& server);
 

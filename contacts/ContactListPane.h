@@ -108,6 +108,9 @@ public:
     void CollectFoundContactIDs(CIDList& ids) const;
     void UpdateTransferLink();
     bool IsTransferAllowed() const { return m_transferAllowed; }
+    // What dragging the contact's row carries; nullptr when it is gone.
+    // A pending record edit ends first.
+    std::unique_ptr<QMimeData> DragData(int32_t contactId) override;
     // The infos held per tab (tests).
     size_t InfoCount(int tab) const { return tab == kFoundTab ? m_found.size() : m_contacts.size(); }
 
@@ -123,7 +126,6 @@ private:
     void OnMarkChanged(int32_t contactId, bool marked) override;
     void OnSortChanged(int column, bool ascending) override;
     void OnRowDoubleClick() override;
-    std::unique_ptr<QMimeData> DragData(int32_t contactId) override;
 
     void LayoutControls();
     void OnTabChanged(int index);

@@ -18,6 +18,7 @@
 #include "model/RecordHelpers.h"
 #include "settings/Settings.h"
 #include "tests/contacts/support/ContactsFixture.h"
+#include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScriptedPrompt.h"
 
 namespace {
@@ -281,6 +282,36 @@ TEST_F(ContactsViewOnServerTest, TheCurrentRecordsNameFollowsTheNameOrder)
     EXPECT_EQ(view->GetCurrentContactName(), "");
     EXPECT_TRUE(view->IsRecordEditable());
     EXPECT_FALSE(view->IsRecordDeletable());
+}
+
+TEST_F(ContactsViewOnServerTest, APermissionChangeOnAShownOwnerWithAFoundSetTellsTheUser)
+{
+    const int32_t ada = Confirmed("Ada", "Lovelace");
+    OpenWithRecorder();
+    TAutoPtr<CScheduleName> bob = Person("bob", "south");
+    testobjects::GrantSlip(*service, bob->GetID(), ann->GetID(), RIGHT_ViewOwnerContacts);
+    Pump();
+    view->ShowFoundSet(CIDList{ada});
+    ASSERT_EQ(view->ListPane().GetShownTab(), CContactListPane::kFoundTab);
+    CScriptedPrompt answers({IDOK});
+
+    // bob is not shown: his slip is none of this window's business.
+    TAutoPtr<CPermissionSlip> slip;
+    slip.Reset(service->GetPermissionFor(bob->GetID(), ann->GetID()));
+    ASSERT_TRUE(slip);
+    Hint(17, static_cast<uint32_t>(slip->GetID()));
+    EXPECT_TRUE(answers.Questions().empty());
+    EXPECT_EQ(view->ListPane().GetShownTab(), CContactListPane::kFoundTab);
+
+    slip.Reset(service->GetPermissionFor(ann->GetID(), ann->GetID()));
+    ASSERT_TRUE(slip);
+    Hint(17, static_cast<uint32_t>(slip->GetID()));
+    ASSERT_EQ(answers.Questions().size(), 1u);
+    EXPECT_EQ(answers.Questions()[0].text,
+              "A user has changed your permissions, please redo any\nprevious contact finds.");
+    EXPECT_EQ(view->ListPane().GetShownTab(), CContactListPane::kContactsTab);
+    EXPECT_EQ(view->ListPane().GetRowCount(), 1);
+    EXPECT_EQ(view->GetCurrentContact(), ada);
 }
 
 TEST_F(ContactsViewOnServerTest, TheRecordsRights)

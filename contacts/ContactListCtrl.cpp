@@ -251,7 +251,9 @@ void CContactListModel::MoveRow(int from, int to)
     const Row moved = m_rows[static_cast<size_t>(from)];
     m_rows.erase(m_rows.begin() + from);
     m_rows.insert(m_rows.begin() + to, moved);
-    Reindex(static_cast<size_t>(std::min(from, to)));
+    // Only the rows between the two places changed their numbers.
+    for (int i = std::min(from, to); i <= std::max(from, to); ++i)
+        m_rowOf[m_rows[static_cast<size_t>(i)].info->contactId] = i;
     endMoveRows();
 }
 

@@ -181,8 +181,10 @@ void CContactListPane::LayoutControls()
     const int top = client.top() + 8;
     m_tabs->setGeometry(left, top, std::min(m_tabs->sizeHint().width(), std::max(0, client.width() - 2)), tabHeight);
     m_list->setGeometry(left, top + tabHeight, std::max(0, client.width() - 2), std::max(0, client.height() - top - tabHeight));
-    // The link sits on the tab strip, right of the tabs.
-    const int linkLeft = client.left() + 102;
+    // The link sits on the tab strip, right of the tabs (102 pixels in, or
+    // past the last tab where the font makes the tabs wider).
+    const int tabsRight = left + m_tabs->tabRect(m_tabs->count() - 1).right() + 4;
+    const int linkLeft = std::max(client.left() + 102, tabsRight);
     m_transfer->setGeometry(linkLeft, top, std::max(0, client.right() - linkLeft), tabHeight);
     m_transfer->raise();
 }

@@ -4,7 +4,11 @@
 // first open with two owners' contacts.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QTabBar>
 #include <QTimer>
+
+#include <cstdlib>
 
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
@@ -500,6 +504,45 @@ TEST_F(ContactsViewOnServerTest, TheFirstOpenListsTheChosenOwnersContacts)
     // The position pane names the current row among the rows.
     contacts->GetFrame()->RefreshState();
     EXPECT_EQ(shown->ListPane().GetRowNumber(shown->GetCurrentContact()), 1);
+}
+
+// 200 contacts in each layout; with QUENDRA_TEST_PNG set the window's
+// pictures are saved for a look. The Transfer link sits on the tab strip.
+TEST_F(ContactsViewOnServerTest, TwoHundredContactsInEachLayout)
+{
+    for (int i = 0; i < 200; ++i) {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service->GetContact(Store("Given" + std::to_string(i), "Surname" + std::to_string(i % 37))));
+        contact->CompanyName = "Company " + std::to_string(i % 11);
+        contact->City = "Springfield";
+        contact->BusinessPh = "555-01" + std::to_string(10 + i % 90);
+        server.PutContact(*contact);
+    }
+    shownNamesChoice = {ann->GetID()};
+    contacts->OpenContactsWindow(true);
+    Settle();
+    CContactQuendraFrame* frame = contacts->GetFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->resize(880, 610);
+    CContactsView* shown = frame->GetView();
+    CContactListPane& list = shown->ListPane();
+    ASSERT_TRUE(PumpUntil([&] { return list.GetRowCount() == 200; })) << list.GetRowCount();
+    for (const int layout : {0, 1, 2}) {
+        shown->SetLayout(layout);
+        Pump();
+        if (layout != 1) {
+            const QRect link = list.TransferLink().geometry();
+            const QRect tabs = list.Tabs().geometry();
+            EXPECT_TRUE(list.TransferLink().isVisible());
+            EXPECT_LT(link.top(), tabs.bottom());
+            EXPECT_GT(link.bottom(), tabs.top());
+            // Right of the last tab, not over it.
+            EXPECT_GT(link.left(), tabs.left() + list.Tabs().tabRect(1).right());
+        }
+        if (const char* folder = std::getenv("QUENDRA_TEST_PNG"))
+            frame->grab().save(QString::fromStdString(std::string(folder) + "/contacts-200-layout" +
+                                                      std::to_string(layout) + ".png"));
+    }
 }
 
 }  // namespace

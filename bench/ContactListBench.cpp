@@ -110,7 +110,8 @@ CIDList BuildContacts(const std::filesystem::path& file, int count)
         contact->SetCreator(owner);
         contact->SetModifier(owner);
         contact->FirstName = "Given" + std::to_string((i * 7919) % count);
-        contact->MiddleInitial = i % 3 == 0 ? "Q" : "";
+        if (i % 3 == 0)
+            contact->MiddleInitial.assign(1, 'Q');
         contact->LastName = std::string(kSurnames[i % 16]) + std::to_string((i * 104729) % 997);
         contact->CompanyName = "Company " + std::to_string(i % 311);
         contact->City = "City " + std::to_string(i % 97);
@@ -131,8 +132,11 @@ CIDList BuildContacts(const std::filesystem::path& file, int count)
 size_t RawOpen(CDataSource& ds, const CIDList& owners)
 {
     std::string in;
-    for (const int32_t id : owners)
-        in += (in.empty() ? "" : ",") + std::to_string(id);
+    for (const int32_t id : owners) {
+        if (!in.empty())
+            in += ',';
+        in += std::to_string(id);
+    }
     const std::string sql =
         "SELECT ContactID, FirstName, MiddleInitial, LastName, Title, CompanyName, Address1, Address2, City, State, "
         "Country, Zipcode, BusinessPh, HomePh, Fax, MobilePh, Email, Status, CategoryID, ContactDate, Marked, "
@@ -157,7 +161,9 @@ size_t RawOpen(CDataSource& ds, const CIDList& owners)
         info.contactId = sqlite3_column_int(statement, 0);
         const std::string first = text(1);
         const std::string middle = text(2);
-        info.givenNames = (first.empty() ? "" : first + " ") + (middle.empty() ? "" : middle + " ");
+        for (const std::string* part : {&first, &middle})
+            if (!part->empty())
+                info.givenNames.append(*part).append(" ");
         info.lastName = text(3);
         info.title = text(4);
         info.company = text(5);

@@ -1,7 +1,11 @@
 #include "contacts/ContactListCtrl.h"
 
+#include <QDrag>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <numeric>
@@ -9,6 +13,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "app/ContactsModule.h"
+#include "app/QuendraApp.h"
+#include "model/SequenceNumber.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -53,7 +60,52 @@ int CompareKeys(const RowKey& a, const RowKey& b, int column, bool ascending)
     return ascending ? result : -result;
 }
 
+// The rows' contact card, drawn once.
+const QPixmap& ContactCardIcon()
+{
+    static const QPixmap icon = [] {
+        QPixmap card(16, 16);
+        card.fill(Qt::transparent);
+        QPainter painter(&card);
+        painter.setPen(QColor(0, 0, 0));
+        painter.setBrush(QColor(255, 255, 224));
+        painter.drawRect(1, 3, 13, 10);
+        painter.setBrush(QColor(0, 0, 128));
+        painter.drawEllipse(3, 5, 4, 4);
+        painter.drawLine(9, 6, 12, 6);
+        painter.drawLine(9, 9, 12, 9);
+        return card;
+    }();
+    return icon;
+}
+
+CContactQuendra* OpenContactsModule()
+{
+    CQuendraApp* app = CQuendraApp::Get();
+    if (app == nullptr || !app->IsContactsWindowOpen())
+        return nullptr;
+    return app->GetContactsModule();
+}
+
 }  // namespace
+
+CContactStatusTextScope::CContactStatusTextScope(uint32_t stringID)
+{
+    CContactQuendra* module = OpenContactsModule();
+    if (module == nullptr)
+        return;
+    m_key = NextSequenceNumber();
+    const std::string text = LoadStringResource(stringID);
+    module->SetStatusMessage(m_key, &text);
+}
+
+CContactStatusTextScope::~CContactStatusTextScope()
+{
+    if (m_key == 0)
+        return;
+    if (CContactQuendra* module = OpenContactsModule())
+        module->SetStatusMessage(m_key, nullptr);
+}
 
 const std::string& ContactColumnText(const CONTACT_INFO& info, int column)
 {
@@ -115,6 +167,8 @@ QVariant CContactListModel::data(const QModelIndex& index, int role) const
     const Row& row = RowAt(index.row());
     if (role == Qt::CheckStateRole && index.column() == kMarkColumn)
         return row.marked ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::DecorationRole && index.column() == kMarkColumn && m_showIcons)
+        return ContactCardIcon();
     if (role != Qt::DisplayRole)
         return {};
     if (index.column() == kFullNameColumn)
@@ -197,7 +251,9 @@ void CContactListModel::MoveRow(int from, int to)
     const Row moved = m_rows[static_cast<size_t>(from)];
     m_rows.erase(m_rows.begin() + from);
     m_rows.insert(m_rows.begin() + to, moved);
-    Reindex(static_cast<size_t>(std::min(from, to)));
+    // Only the rows between the two places changed their numbers.
+    for (int i = std::min(from, to); i <= std::max(from, to); ++i)
+        m_rowOf[m_rows[static_cast<size_t>(i)].info->contactId] = i;
     endMoveRows();
 }
 
@@ -232,6 +288,15 @@ void CContactListModel::SetMark(int row, bool marked)
     m_rows[static_cast<size_t>(row)].marked = marked;
     const QModelIndex cell = index(row, kMarkColumn);
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
+}
+
+void CContactListModel::SetShowIcons(bool show)
+{
+    if (show == m_showIcons)
+        return;
+    m_showIcons = show;
+    if (Count() > 0)
+        emit dataChanged(index(0, kMarkColumn), index(Count() - 1, kMarkColumn), {Qt::DecorationRole});
 }
 
 void CContactListModel::Reindex(size_t from)
@@ -321,6 +386,7 @@ void CContactListCtrl::OnColumnClick(int column)
 
 void CContactListCtrl::SortRows()
 {
+    CContactStatusTextScope progress(33390);
     const int count = m_model.Count();
     std::vector<RowKey> keys;
     keys.reserve(static_cast<size_t>(count));
@@ -453,4 +519,18 @@ int CContactListCtrl::GetSelectedRow() const
 void CContactListCtrl::ClearSelection()
 {
     selectionModel()->clear();
+}
+
+void CContactListCtrl::startDrag(Qt::DropActions)
+{
+    const int row = GetSelectedRow();
+    if (row < 0)
+        return;
+    std::unique_ptr<QMimeData> data = m_host.DragData(m_model.RowAt(row).info->contactId);
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data.release());
+    drag->setPixmap(ContactCardIcon());
+    drag->exec(Qt::LinkAction, Qt::LinkAction);
 }

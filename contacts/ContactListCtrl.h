@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QMimeData>
 #include <QTableView>
+
+#include <memory>
 
 #include <array>
 #include <cstdint>
@@ -39,6 +42,19 @@ const std::string& ContactColumnText(const CONTACT_INFO& info, int column);
 std::string TextSortKey(const std::string& text);
 int CompareText(const std::string& a, const std::string& b, bool ascending);
 
+// A progress text on the contacts frame's status bar for the length of a
+// scope; nothing while the contacts window is closed.
+class CContactStatusTextScope {
+public:
+    explicit CContactStatusTextScope(uint32_t stringID);
+    ~CContactStatusTextScope();
+    CContactStatusTextScope(const CContactStatusTextScope&) = delete;
+    CContactStatusTextScope& operator=(const CContactStatusTextScope&) = delete;
+
+private:
+    uint32_t m_key = 0;
+};
+
 // What the list asks of and reports to its pane.
 class IContactListHost {
 public:
@@ -49,6 +65,9 @@ public:
     virtual void OnMarkChanged(int32_t contactId, bool marked) = 0;
     virtual void OnSortChanged(int column, bool ascending) = 0;
     virtual void OnRowDoubleClick() = 0;
+    // What a drag of the contact's row carries (its link format among
+    // them); nullptr when the contact is gone and nothing is dragged.
+    virtual std::unique_ptr<QMimeData> DragData(int32_t /*contactId*/) { return nullptr; }
 };
 
 class CContactListModel : public QAbstractTableModel {
@@ -80,6 +99,9 @@ public:
     int Count() const { return static_cast<int>(m_rows.size()); }
     // A mark set from data: the row shows it, nothing is reported.
     void SetMark(int row, bool marked);
+    // Each row shows the contact card in its first column.
+    void SetShowIcons(bool show);
+    bool ShowsIcons() const { return m_showIcons; }
 
 private:
     void Reindex(size_t from);
@@ -87,6 +109,7 @@ private:
     IContactListHost& m_host;
     std::vector<Row> m_rows;
     std::unordered_map<int32_t, int> m_rowOf;
+    bool m_showIcons = false;
 };
 
 class CContactListCtrl : public QTableView {
@@ -119,6 +142,8 @@ public:
     int FindRowOf(int32_t contactId) const { return m_model.FindRow(contactId); }
     void SetRowMark(int32_t contactId, bool marked);
     void RefreshNames();
+    void ShowIcons(bool show) { m_model.SetShowIcons(show); }
+    bool HasIcons() const { return m_model.ShowsIcons(); }
 
     // Each returns the contact id of the row it ends on, -1 when empty.
     int32_t SelectFirstRow();
@@ -128,6 +153,10 @@ public:
     void SelectRowOf(int32_t contactId);
     int GetSelectedRow() const;
     void ClearSelection();
+
+protected:
+    // A contact's row is dragged as a link only.
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     int32_t SelectRow(int row);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QTabBar>
 
 #include <set>
@@ -13,7 +14,9 @@
 #include "model/Contact.h"
 #include "model/DateTime.h"
 #include "model/ScheduleName.h"
+#include "platform/Clipboard.h"
 #include "res/StringTable.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -28,18 +31,6 @@ constexpr uint32_t kBatchFailCaption = 33415;
 constexpr uint32_t kTransferText = 324;
 constexpr uint32_t kNoCategory = 33453;
 constexpr uint32_t kDeletedCategory = 33491;
-
-// The status text of a step for the length of a scope.
-class CPaneProgress {
-public:
-    CPaneProgress(IContactListPaneHost& host, uint32_t stringID) : m_host(host) { m_host.ShowProgress(stringID); }
-    ~CPaneProgress() { m_host.ShowProgress(0); }
-    CPaneProgress(const CPaneProgress&) = delete;
-    CPaneProgress& operator=(const CPaneProgress&) = delete;
-
-private:
-    IContactListPaneHost& m_host;
-};
 
 std::string GivenNames(const std::string& first, const std::string& middle)
 {
@@ -143,6 +134,7 @@ CContactListPane::CContactListPane(IScheduleServer& service, IContactListPaneHos
     m_tabs->addTab(QString::fromStdString(LoadStringResource(kFoundTabText)));
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { OnTabChanged(index); });
     m_list = new CContactListCtrl(*this, this);
+    m_list->ShowIcons(OptionsBoolSettings[idxContactShowIcons] != 0);
     // A blue underlined link on the tab strip.
     m_transfer = new QLabel(this);
     m_transfer->setObjectName(QStringLiteral("transferLink"));
@@ -189,8 +181,10 @@ void CContactListPane::LayoutControls()
     const int top = client.top() + 8;
     m_tabs->setGeometry(left, top, std::min(m_tabs->sizeHint().width(), std::max(0, client.width() - 2)), tabHeight);
     m_list->setGeometry(left, top + tabHeight, std::max(0, client.width() - 2), std::max(0, client.height() - top - tabHeight));
-    // The link sits on the tab strip, right of the tabs.
-    const int linkLeft = client.left() + 102;
+    // The link sits on the tab strip, right of the tabs (102 pixels in, or
+    // past the last tab where the font makes the tabs wider).
+    const int tabsRight = left + m_tabs->tabRect(m_tabs->count() - 1).right() + 4;
+    const int linkLeft = std::max(client.left() + 102, tabsRight);
     m_transfer->setGeometry(linkLeft, top, std::max(0, client.right() - linkLeft), tabHeight);
     m_transfer->raise();
 }
@@ -199,7 +193,7 @@ void CContactListPane::LayoutControls()
 
 void CContactListPane::LoadContactIDs()
 {
-    CPaneProgress progress(m_host, kLoadingContacts);
+    CContactStatusTextScope progress(kLoadingContacts);
     m_list->Clear();
     m_contacts.clear();
     CIDList ids;
@@ -214,7 +208,7 @@ void CContactListPane::LoadContactIDs()
 
 void CContactListPane::FillList()
 {
-    CPaneProgress progress(m_host, kLoadingContacts);
+    CContactStatusTextScope progress(kLoadingContacts);
     m_list->Clear();
     InfoMap& map = ShownMap();
     if (map.empty()) {
@@ -279,7 +273,7 @@ void CContactListPane::RefreshList(int32_t contactId)
 
 void CContactListPane::Reload(int32_t contactId)
 {
-    CPaneProgress progress(m_host, kUpdatingList);
+    CContactStatusTextScope progress(kUpdatingList);
     m_list->Clear();
     m_found.clear();
     m_contacts.clear();
@@ -383,7 +377,7 @@ bool CContactListPane::UpdateContact(int32_t contactId)
     const auto it = m_contacts.find(contactId);
     if (it == m_contacts.end())
         return false;
-    CPaneProgress progress(m_host, kUpdatingList);
+    CContactStatusTextScope progress(kUpdatingList);
     TAutoPtr<CContact> contact;
     contact.Reset(m_service.GetContact(contactId));
     if (!contact || !m_host.CanShowContact(*contact)) {
@@ -410,7 +404,7 @@ void CContactListPane::RemoveContact(int32_t contactId)
     const auto it = m_contacts.find(contactId);
     if (it == m_contacts.end())
         return;
-    CPaneProgress progress(m_host, kUpdatingList);
+    CContactStatusTextScope progress(kUpdatingList);
     if (m_shownTab == kContactsTab)
         m_list->RemoveRowOf(contactId);
     m_contacts.erase(it);
@@ -429,7 +423,7 @@ void CContactListPane::RemoveContact(int32_t contactId)
 
 void CContactListPane::RemoveContactsOfOwners(const CIDList& ownerIDs)
 {
-    CPaneProgress progress(m_host, kUpdatingList);
+    CContactStatusTextScope progress(kUpdatingList);
     CIDList gone;
     for (const auto& [id, info] : m_contacts)
         if (ownerIDs.Contains(info->ownerId))
@@ -451,7 +445,7 @@ void CContactListPane::RemoveContactsOfOwners(const CIDList& ownerIDs)
 
 void CContactListPane::AddContactsOfOwners(const CIDList& names)
 {
-    CPaneProgress progress(m_host, kUpdatingList);
+    CContactStatusTextScope progress(kUpdatingList);
     CIDList ids;
     m_service.GetPublicContactIDs(names, ids);
     IDSet batch;
@@ -480,8 +474,10 @@ void CContactListPane::AddContactsOfOwners(const CIDList& names)
 
 void CContactListPane::SelectFirst()
 {
-    if (m_list->SelectFirstRow() == -1)
-        m_host.ShowContact(-1);
+    // A row already selected reports nothing: the view is told all the same.
+    const int32_t first = m_list->SelectFirstRow();
+    if (first == -1 || first != m_host.CurrentContactID())
+        m_host.ShowContact(first);
 }
 
 void CContactListPane::SelectContact(int32_t contactId)
@@ -551,4 +547,31 @@ void CContactListPane::OnSortChanged(int column, bool ascending)
 void CContactListPane::OnRowDoubleClick()
 {
     m_host.OnRowDoubleClick();
+}
+
+std::unique_ptr<QMimeData> CContactListPane::DragData(int32_t contactId)
+{
+    m_host.EndEditAsking();
+    TAutoPtr<CContact> contact;
+    contact.Reset(m_service.GetContact(contactId));
+    if (!contact)
+        return nullptr;
+    // The formats travel under their registered names.
+    const std::unique_ptr<COleDataSource> source = contact->CreateDataSource(false);
+    auto data = std::make_unique<QMimeData>();
+    for (const std::string& format : source->GetFormats()) {
+        std::vector<uint8_t> bytes;
+        source->GetData(format, bytes);
+        data->setData(QString::fromStdString(format),
+                      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    }
+    return data;
+}
+
+void CContactListPane::ApplyPreferences()
+{
+    CContactStatusTextScope progress(kUpdatingList);
+    m_list->ShowIcons(OptionsBoolSettings[idxContactShowIcons] != 0);
+    SetNameOrder(static_cast<int32_t>(OptionsDwordSettings[idxContactShowNameList]));
+    SelectContact(m_host.CurrentContactID());
 }

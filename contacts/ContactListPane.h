@@ -40,11 +40,11 @@ public:
     virtual void OnListMarkChanged(int32_t contactId, bool marked) = 0;
     virtual void OnSortChanged(int column, bool ascending) = 0;
     virtual void OnRowDoubleClick() = 0;
-    // The status text of a step (string id; 0 removes it).
-    virtual void ShowProgress(uint32_t stringID) = 0;
     // A message box: text and caption string ids.
     virtual void ShowError(uint32_t textID, uint32_t captionID) = 0;
     virtual void OnTransferClicked() = 0;
+    // Before a contact is dragged out: a pending record edit ends, asking.
+    virtual void EndEditAsking() {}
 };
 
 // The Full Name column: "last, given" (order 0) or "given last".
@@ -74,6 +74,10 @@ public:
     void LoadContactIDs();
     void FillList();
     void RefreshList(int32_t contactId);
+    // Refills the shown tab and selects the view's current contact again.
+    void RefreshKeepingRecord() { RefreshList(m_host.CurrentContactID()); }
+    // The row icons and the name order of the preferences.
+    void ApplyPreferences();
     void Reload(int32_t contactId);
     void InitialLoad();
 
@@ -104,6 +108,9 @@ public:
     void CollectFoundContactIDs(CIDList& ids) const;
     void UpdateTransferLink();
     bool IsTransferAllowed() const { return m_transferAllowed; }
+    // What dragging the contact's row carries; nullptr when it is gone.
+    // A pending record edit ends first.
+    std::unique_ptr<QMimeData> DragData(int32_t contactId) override;
     // The infos held per tab (tests).
     size_t InfoCount(int tab) const { return tab == kFoundTab ? m_found.size() : m_contacts.size(); }
 

@@ -148,11 +148,15 @@ void CContactsController::OpenContactsWindow(bool activate)
         }
     }
     if (activate && m_frame != nullptr) {
+        if (CContactsView* view = View())
+            view->FocusNewRecordIfNone();
         m_frame->raise();
         m_frame->activateWindow();
     }
-    // Choosing the shown names comes with the window's view.
-    (void)firstTime;
+    // The first open asks whose contacts the window shows.
+    if (firstTime)
+        if (CContactsView* view = View())
+            view->SelectShownNames();
 }
 
 void CContactsController::CloseContactsWindow()
@@ -214,7 +218,9 @@ void CContactsController::GetShownNames(CIDList& names) const
 
 bool CContactsController::GetShownContactIDs(CIDList& ids, bool markedOnly, bool endEditFirst)
 {
-    (void)endEditFirst;  // the edit to end lives in the window's view
+    if (endEditFirst)
+        if (CContactsView* view = View())
+            view->EndEditAsking();
     CIDList names;
     GetShownNames(names);
     IScheduleServer& service = ContactService();
@@ -352,6 +358,8 @@ void CContactsController::SendUnreconciledContacts()
         throw;
     }
     m_sendingUnreconciled = false;
+    if (CContactsView* view = View())
+        view->RecheckEditRight();
 }
 
 // ---- server results ----------------------------------------------------------
@@ -385,6 +393,11 @@ void CContactsController::OnContactRejected(const std::string& uniqueID, int32_t
     contact.Reset(ContactService().GetContactByUniqueID(uniqueID));
     if (contact)
         RemoveContactFromCache(*contact);
+}
+
+CContactsView* CContactsController::View() const
+{
+    return m_frame != nullptr ? m_frame->GetView() : nullptr;
 }
 
 // ---- locks and downloads -----------------------------------------------------
@@ -460,23 +473,33 @@ void CContactsController::EnableContactsWindow()
 
 void CContactsController::OnSettingsChanged()
 {
+    if (CContactsView* view = View())
+        view->ApplyContactPreferences();
     if (m_frame != nullptr)
         m_frame->OnSettingsChanged();
 }
 
 void CContactsController::OnServerUnavailable()
 {
+    if (CContactsView* view = View())
+        view->OnConnectionLost();
     if (m_frame != nullptr)
         m_frame->RefreshState();
 }
 
 void CContactsController::OnServerConnectionChanged()
 {
+    if (CContactsView* view = View())
+        view->OnConnectionChanged();
     if (m_frame != nullptr)
         m_frame->RefreshState();
 }
 
-void CContactsController::OnTimer() {}
+void CContactsController::OnTimer()
+{
+    if (CContactsView* view = View())
+        view->CheckAutoSave();
+}
 
 void CContactsController::SetStatusText(int key, const std::string& text)
 {
@@ -489,7 +512,11 @@ void CContactsController::SetStatusMessage(uint32_t key, const std::string* text
         m_frame->SetStatusMessage(key, text);
 }
 
-void CContactsController::PromptSaveContact() {}
+void CContactsController::PromptSaveContact()
+{
+    if (CContactsView* view = View())
+        view->EndEditAsking();
+}
 
 void CContactsController::OnIdentityChanged()
 {
@@ -503,7 +530,11 @@ void CContactsController::RefreshShownNames()
         m_document->RebuildShownNames();
 }
 
-void CContactsController::OnContactsDownloaded() {}
+void CContactsController::OnContactsDownloaded()
+{
+    if (CContactsView* view = View())
+        view->ReloadCurrentRecord();
+}
 
 void InstallContactsModule()
 {

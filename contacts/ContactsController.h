@@ -30,6 +30,7 @@
 class CContact;
 class CContactQuendraDoc;
 class CContactQuendraFrame;
+class CContactsView;
 class CRemoteServer;
 
 // "quendra.qdc" beside the default cache (the install folder cannot be
@@ -100,6 +101,8 @@ public:
     void OnContactsDownloaded() override;
 
 private:
+    // The open window's view, or nullptr.
+    CContactsView* View() const;
     // The current server's, when it is connected; else nullptr.
     CRemoteServer* ConnectedCurrentServer() const;
     bool IsCurrentServerConnected() const { return ConnectedCurrentServer() != nullptr; }

@@ -470,8 +470,15 @@ void CContactQuendraFrame::UpdatePositionPane()
 {
     if (m_status == nullptr)
         return;
-    // No list yet: no current contact among no rows.
-    const std::string text = FormatText(LoadStringResource(kPanePosition), {int64_t{0}, int64_t{0}});
+    // The current contact's row among the rows (0 with no current contact).
+    int64_t row = 0;
+    int64_t rows = 0;
+    if (m_view != nullptr) {
+        const int32_t current = m_view->GetCurrentContact();
+        row = current >= 0 ? m_view->ListPane().GetRowNumber(current) : 0;
+        rows = m_view->ListPane().GetRowCount();
+    }
+    const std::string text = FormatText(LoadStringResource(kPanePosition), {row, rows});
     if (text == m_positionText)
         return;
     m_positionText = text;

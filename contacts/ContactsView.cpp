@@ -1,18 +1,24 @@
 #include "contacts/ContactsView.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 
 #include <algorithm>
+#include <ctime>
 
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
+#include "comm/ContactedServer.h"
+#include "comm/RemoteServer.h"
 #include "contacts/ContactEditCtrl.h"
 #include "contacts/ContactsController.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/TransferDlg.h"
+#include "model/DateTime.h"
+#include "model/Helpers.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/DBDoc.h"
@@ -20,8 +26,10 @@
 #include "model/ScheduleName.h"
 #include "model/SequenceNumber.h"
 #include "platform/Prompt.h"
+#include "platform/ui/MessageQueue.h"
 #include "res/StringTable.h"
 #include "settings/Settings.h"
+#include "views/framework/ViewDocHost.h"
 
 namespace {
 
@@ -31,7 +39,22 @@ constexpr int64_t kHintContactDeleted = 3;
 constexpr int64_t kHintCategoryAdded = 4;
 constexpr int64_t kHintCategoryDeleted = 6;
 constexpr int64_t kHintCustomFieldChanged = 8;
+constexpr int64_t kHintEventAdded = 10;
+constexpr int64_t kHintEventDeleted = 12;
+constexpr int64_t kHintSlipAdded = 16;
+constexpr int64_t kHintSlipDeleted = 18;
 constexpr int16_t kReconcileDeleted = 2;
+constexpr int16_t kReconcileCreated = 3;
+constexpr int16_t kReconcileFetchingLinks = 7;
+// A record in edit this long under the server's lock is saved unasked.
+constexpr int64_t kAutoSaveSeconds = 600;
+
+constexpr uint32_t kNoUpdatedInfo = 33404;
+constexpr uint32_t kNotOnServer = 33406;
+constexpr uint32_t kNotLockedAnyMore = 33407;
+constexpr uint32_t kNotLockedByYou = 33408;
+constexpr uint32_t kLockedBy = 33412;
+constexpr uint32_t kPermissionsChanged = 33377;
 
 CQuendraApp* ViewApp()
 {
@@ -46,7 +69,45 @@ CScheduleName* CurrentPerson(CQuendraApp& app)
     return app.GetPersonName(identity.serverName, acting);
 }
 
+std::string FormatWithName(uint32_t formatID, const std::string& name)
+{
+    std::string text;
+    FormatStringResource(text, formatID, {name});
+    return text;
+}
+
 }  // namespace
+
+std::string ContactNameForOrder(const CContact* contact, int32_t order)
+{
+    if (contact == nullptr)
+        return {};
+    const std::string& first = contact->FirstName;
+    const std::string& middle = contact->MiddleInitial;
+    const std::string& last = contact->LastName;
+    std::string text;
+    switch (order) {
+    case 1:
+        text = first + " " + middle;
+        if (!middle.empty())
+            text += " ";
+        text += last;
+        break;
+    case 2:
+        text = contact->CompanyName;
+        break;
+    default:
+        text = last;
+        if (!last.empty() && (!first.empty() || !middle.empty()))
+            text += ", ";
+        text += first;
+        if (!first.empty())
+            text += " ";
+        text += middle;
+        break;
+    }
+    return text;
+}
 
 // ---- arithmetic --------------------------------------------------------------------
 
@@ -115,7 +176,6 @@ CContactsView::~CContactsView()
 {
     if (CDocument* document = GetDocument())
         document->RemoveView(this);
-    ShowProgress(0);
 }
 
 SplitterMetrics CContactsView::Metrics()
@@ -146,10 +206,13 @@ void CContactsView::InitialUpdate()
     CContactQuendraDoc* document = Doc();
     if (document == nullptr)
         return;
+    UpdateNewContactRight();
     m_initialised = true;
+    m_record->MarkReady();
     ContactColumnOrder order{};
     std::copy(document->GetColumnOrder().begin(), document->GetColumnOrder().end(), order.begin());
     m_list->ApplyDocumentLayout(order, document->GetSortColumn(), document->GetSortDirection() != 0);
+    m_record->SetContentSize(kRecordPaneWidth, 455);
     LayoutPanes();
     m_list->InitialLoad();
 }
@@ -264,23 +327,24 @@ void CContactsView::OnUpdate(CView*, int64_t hint, CObject* hintObject)
     case kHintCategoryAdded + 1:
     case kHintCategoryDeleted:
         m_record->RefreshCategories();
-        m_list->RefreshList(m_current);
+        m_list->RefreshKeepingRecord();
         break;
     case kHintCustomFieldChanged - 1:
     case kHintCustomFieldChanged:
         m_record->RefreshCustomFields();
         break;
-    case 10:
-    case 11:
-    case 12:
-        if (m_current >= 0)
+    case kHintEventAdded:
+    case kHintEventAdded + 1:
+    case kHintEventDeleted:
+        // The linked events the record shows; unsaved changes are not overwritten.
+        if (!(m_editable && (m_record->IsPageModified(0) || m_record->IsPageModified(1))))
             m_record->ReloadRecord(m_current);
         break;
-    case 16:
-    case 17:
-    case 18:
-        // Rights changed: the shown set is read again.
-        m_list->Reload(m_current);
+    case kHintSlipAdded:
+    case kHintSlipAdded + 1:
+    case kHintSlipDeleted:
+        if (id != nullptr)
+            OnPermissionChanged(static_cast<int32_t>(id->objID));
         break;
     case CContactQuendraDoc::hintNamesAdded:
         if (names != nullptr) {
@@ -295,8 +359,8 @@ void CContactsView::OnUpdate(CView*, int64_t hint, CObject* hintObject)
             OnNamesRemoved(*names);
         break;
     case CContactQuendraDoc::hintIdentityChanged:
-        m_current = -1;
-        m_record->ClearRecord();
+        UpdateNewContactRight();
+        SetCurrentContact(-1);
         m_list->Reload(-1);
         break;
     default:
@@ -325,7 +389,7 @@ void CContactsView::ForgetCurrentIfGone(int32_t contactId)
     if (contactId != m_current)
         return;
     m_record->ClearRecord();
-    m_current = -1;
+    SetCurrentContact(-1);
     m_list->SelectFirst();
 }
 
@@ -342,12 +406,79 @@ void CContactsView::OnNamesRemoved(const CIDList& names)
         m_list->SelectFirst();
 }
 
+void CContactsView::OnPermissionChanged(int32_t slipId)
+{
+    TAutoPtr<CPermissionSlip> slip;
+    slip.Reset(m_service.GetPermission(slipId));
+    if (!slip)
+        return;
+    const CUser& owner = slip->GetOwner();
+    int32_t ownerId = 0;
+    if (!m_service.FindNameID(owner.GetName(), owner.GetServer(), ownerId))
+        ownerId = 0;
+    CIDList before;
+    if (m_controller != nullptr)
+        m_controller->GetShownNames(before);
+    if (!before.Contains(ownerId)) {
+        bool concerns = false;
+        TAutoPtr<CScheduleName> name;
+        if (ownerId != 0)
+            name.Reset(m_service.GetName(ownerId));
+        if (name && name->IsGroup()) {
+            CIDList members;
+            m_service.GetGroupMemberIDs(ownerId, members);
+            for (const int32_t member : members)
+                concerns = concerns || before.Contains(member);
+        }
+        if (!concerns && std::string(owner.GetName()) != "Everyone")
+            return;
+    }
+    if (Doc() != nullptr)
+        Doc()->RebuildShownNames();
+    CIDList after;
+    if (m_controller != nullptr)
+        m_controller->GetShownNames(after);
+    if (after.Contains(ownerId) && m_current >= 0) {
+        TAutoPtr<CContact> contact;
+        contact.Reset(m_service.GetContact(m_current));
+        const CScheduleName* contactOwner = contact ? contact->GetOwner() : nullptr;
+        if (contactOwner != nullptr && before.Contains(contactOwner->GetID())) {
+            if (contactOwner->GetUser() == owner) {
+                if (m_editable && !slip->CanEditContacts()) {
+                    m_record->CancelEdit();
+                    SetCurrentContact(m_current);
+                    m_record->ShowRecord(m_current);
+                } else if (!m_editable && slip->CanEditContacts()) {
+                    SetCurrentContact(m_current);
+                    m_record->ShowRecord(m_current);
+                }
+            }
+        } else {
+            m_current = -1;
+        }
+    } else if (!after.Contains(ownerId)) {
+        m_current = -1;
+    }
+    if (m_list->InfoCount(CContactListPane::kFoundTab) != 0) {
+        AfxMessageBox(LoadStringResource(kPermissionsChanged), MB_OK | MB_ICONEXCLAMATION);
+        m_list->ShowContactsTab();
+        m_current = -1;
+    }
+    m_list->Reload(m_current);
+}
+
 void CContactsView::ShowFoundSet(const CIDList& ids)
 {
     m_list->ShowFoundContacts(ids);
 }
 
 void CContactsView::PrepareClose()
+{
+    EndEditAsking();
+    SaveColumnOrder();
+}
+
+void CContactsView::SaveColumnOrder()
 {
     const ContactColumnOrder order = m_list->GetColumnOrder();
     CContactQuendraDoc::ColumnOrder stored{};
@@ -408,36 +539,104 @@ bool CContactsView::IsServerConnected()
 
 void CContactsView::ShowContact(int32_t contactId)
 {
-    if (contactId == m_current)
+    if (m_current >= 0 && contactId == m_current)
         return;
-    m_current = contactId;
-    if (contactId < 0)
-        m_record->ClearRecord();
-    else
-        m_record->ShowRecord(contactId);
+    if (!m_record->CanLeaveRecord()) {
+        m_list->SelectContact(m_current);
+        return;
+    }
+    SetCurrentContact(contactId);
+    m_record->ShowRecord(contactId);
+    if (m_current == -1)
+        m_list->ClearSelection();
 }
 
-// ---- record pane host -----------------------------------------------------------
+// ---- current record and rights ----------------------------------------------------
 
-bool CContactsView::EnsureEditLock(bool /*resendPending*/)
+void CContactsView::SetCurrentContact(int32_t contactId)
 {
-    // The server lock comes with the edit lock; until then every edit may proceed.
-    return true;
+    m_current = contactId;
+    if (contactId == -1) {
+        m_editable = true;
+        m_deletable = false;
+        return;
+    }
+    TAutoPtr<CContact> contact;
+    contact.Reset(m_service.GetContact(contactId));
+    if (!contact) {
+        m_editable = m_deletable = false;
+        return;
+    }
+    const bool fetchingLinks = static_cast<int16_t>(contact->Reconciled) == kReconcileFetchingLinks;
+    if (contact->GetOwner() != nullptr) {
+        CQuendraApp* app = ViewApp();
+        TAutoPtr<CPermissionSlip> slip;
+        if (app != nullptr)
+            slip.Reset(app->GetMyPermissionSlip(*contact->GetOwner()));
+        m_editable = slip && slip->CanEditContacts() && !fetchingLinks;
+        m_deletable = slip && slip->CanDeleteContacts();
+    } else {
+        m_deletable = true;
+        m_editable = !fetchingLinks;
+    }
 }
 
-void CContactsView::ReleaseEditLockIfHeld() {}
+void CContactsView::UpdateNewContactRight()
+{
+    CQuendraApp* app = ViewApp();
+    if (app == nullptr)
+        return;
+    TAutoPtr<CScheduleName> me;
+    me.Reset(CurrentPerson(*app));
+    TAutoPtr<CPermissionSlip> slip;
+    if (me)
+        slip.Reset(app->GetPermissionSlip(*me, *me));
+    m_newContactRight = !slip || slip->CanAddContacts();
+}
+
+std::string CContactsView::GetCurrentContactName() const
+{
+    if (m_current < 0)
+        return {};
+    TAutoPtr<CContact> contact;
+    contact.Reset(m_service.GetContact(m_current));
+    const auto order = static_cast<int32_t>(OptionsDwordSettings[idxContactShowName]);
+    // A damaged order reads as the default rather than keeping another contact's name.
+    return ContactNameForOrder(contact.get(), order >= 0 && order <= 2 ? order : 0);
+}
 
 void CContactsView::AdoptContact(int32_t contactId)
 {
-    m_current = contactId;
+    SetCurrentContact(contactId);
     m_list->SelectContact(contactId);
+}
+
+// ---- marks -------------------------------------------------------------------------
+
+void CContactsView::StoreContactMark(int32_t contactId, bool marked)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(m_service.GetContact(contactId));
+    if (!contact) {
+        m_list->RemoveContact(contactId);
+        ForgetCurrentIfGone(contactId);
+        return;
+    }
+    m_service.SetContactMarked(*contact, marked);
+}
+
+void CContactsView::OnListMarkChanged(int32_t contactId, bool marked)
+{
+    StoreContactMark(contactId, marked);
+    if (contactId == m_current)
+        m_record->SetMarked(marked);
 }
 
 void CContactsView::OnRecordMarkChanged(bool marked)
 {
     if (m_current < 0)
         return;
-    OnListMarkChanged(m_current, marked);
+    StoreContactMark(m_current, marked);
     if (m_current >= 0)
         m_list->SetContactMarked(m_current, marked);
 }
@@ -448,16 +647,198 @@ void CContactsView::ShowRecordLayout()
         SetLayout(0);
 }
 
-void CContactsView::OnListMarkChanged(int32_t contactId, bool marked)
+// ---- the server's edit lock --------------------------------------------------------
+
+bool CContactsView::IsCurrentServerConnected() const
+{
+    CQuendraApp* app = ViewApp();
+    return app != nullptr && app->IsServerConnected(app->GetServerName());
+}
+
+bool CContactsView::LockForEditing(int32_t contactId, bool resendPending)
 {
     TAutoPtr<CContact> contact;
     contact.Reset(m_service.GetContact(contactId));
-    if (!contact) {
-        m_list->RemoveContact(contactId);
-        ForgetCurrentIfGone(contactId);
-        return;
+    if (!contact)
+        return false;
+    if (!IsCurrentServerConnected())
+        return true;
+    const auto state = static_cast<int16_t>(contact->Reconciled);
+    if (state == kReconcileCreated)
+        return true;
+    if (m_controller == nullptr)
+        return true;
+    if (m_controller->IsSendingUnreconciled())
+        return false;
+    int32_t result = 0;
+    std::string holder;
+    if (m_controller->LockContact(*contact, result, holder)) {
+        if (state != 0 && resendPending)
+            contact->SendPendingChange();
+        m_editLock = true;
+        return true;
     }
-    m_service.SetContactMarked(*contact, marked);
+    switch (result) {
+    case 0:
+        return true;
+    case 1:
+        AfxMessageBox(FormatWithName(kNoUpdatedInfo, contact->GetFullName()), MB_OK | MB_ICONSTOP);
+        break;
+    case 1000:
+        AfxMessageBox(FormatWithName(kLockedBy, holder), MB_OK | MB_ICONSTOP);
+        break;
+    case 4000:
+        // Gone from the server: the local copy goes too, unless it holds
+        // changes still to be sent.
+        if (state == 0) {
+            AfxMessageBox(FormatWithName(kNotOnServer, contact->GetFullName()), MB_OK | MB_ICONSTOP);
+            if (CQuendraApp* app = ViewApp())
+                m_controller->DeleteContact(app->GetIdentity().serverName, *contact);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool CContactsView::ReleaseEditLock(int32_t contactId)
+{
+    m_editLock = false;
+    TAutoPtr<CContact> contact;
+    contact.Reset(m_service.GetContact(contactId));
+    if (!contact)
+        return false;
+    if (!IsCurrentServerConnected() || m_controller == nullptr)
+        return true;
+    int32_t result = 0;
+    if (m_controller->UnlockContact(*contact, result) || result == 0)
+        return true;
+    uint32_t format = 0;
+    switch (result) {
+    case 2000: format = kNotLockedByYou; break;
+    case 3000: format = kNotLockedAnyMore; break;
+    case 4000: format = kNotOnServer; break;
+    default: break;
+    }
+    AfxMessageBox(format != 0 ? FormatWithName(format, contact->GetFullName()) : std::string(),
+                  MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+bool CContactsView::EnsureEditLock(bool resendPending)
+{
+    if (m_current < 0 || m_editLock)
+        return true;
+    return LockForEditing(m_current, resendPending);
+}
+
+void CContactsView::ReleaseEditLockIfHeld()
+{
+    if (m_editLock)
+        ReleaseEditLock(m_current);
+    m_editLock = false;
+}
+
+void CContactsView::CheckAutoSave()
+{
+    CheckAutoSave(UtcToLocalSeconds(static_cast<int64_t>(std::time(nullptr))));
+}
+
+void CContactsView::CheckAutoSave(int64_t nowLocalSeconds)
+{
+    if (m_editLock && nowLocalSeconds - m_record->LastEditTime() >= kAutoSaveSeconds)
+        m_record->EndEdit(false);
+}
+
+void CContactsView::RecheckEditRight()
+{
+    if (m_editLock)
+        return;
+    const bool wasEditable = m_editable;
+    SetCurrentContact(m_current);
+    if (!wasEditable && m_editable)
+        m_record->ShowRecord(m_current);
+}
+
+void CContactsView::OnConnectionLost()
+{
+    // The server drops the lock with the connection: nothing is sent.
+    m_editLock = false;
+    if (!m_editable) {
+        SetCurrentContact(m_current);
+        if (m_editable)
+            m_record->ShowRecord(m_current);
+    }
+    m_list->UpdateTransferLink();
+}
+
+void CContactsView::OnConnectionChanged()
+{
+    m_list->UpdateTransferLink();
+}
+
+void CContactsView::EndEditAsking()
+{
+    m_record->EndEdit(true);
+}
+
+// ---- the frame's and the module's calls --------------------------------------------
+
+void CContactsView::FocusNewRecordIfNone()
+{
+    if (m_current == -1)
+        m_record->FocusFirstField();
+}
+
+void CContactsView::ReloadCurrentRecord()
+{
+    if (m_current >= 0) {
+        TAutoPtr<CContact> contact;
+        contact.Reset(m_service.GetContact(m_current));
+        if (!contact)
+            m_current = -1;
+    }
+    if (!m_record->IsPageModified(0) && !m_record->IsPageModified(1))
+        m_record->ReloadRecord(m_current);
+    m_list->Reload(m_current);
+}
+
+void CContactsView::ApplyContactPreferences()
+{
+    m_list->ApplyPreferences();
+    m_record->ApplyFonts();
+}
+
+void CContactsView::WaitForServer()
+{
+    QPointer<CContactsView> alive(this);
+    RunServerWait(this, [alive] {
+        CQuendraApp* app = CQuendraApp::Get();
+        if (alive.isNull() || app == nullptr || app->GetMessageQueue().IsShutDown() || QCoreApplication::closingDown())
+            return true;
+        CContactedServer* entry = app->FindContactedServer(app->GetServerName());
+        return entry == nullptr || !app->IsServerBusy(*entry);
+    });
+}
+
+void CContactsView::SelectShownNames()
+{
+    CQuendraApp* app = ViewApp();
+    if (app == nullptr)
+        return;
+    const std::string serverName = app->GetServerName();
+    if (app->AreAllServersLoggedIn()) {
+        if (CContactedServer* entry = app->FindContactedServer(serverName))
+            if (CRemoteServer* server = entry->GetRemoteServer())
+                server->Poll(TimeRange(), CIDList(), app->GetIdentity().userName, CIDList(), false, false, false,
+                             false, app->GetMainWindowHandle());
+    }
+    QPointer<CContactsView> alive(this);
+    WaitForServer();
+    if (alive.isNull() || Doc() == nullptr)
+        return;
+    Doc()->GetNamesDoc().Edit(CWnd::FromWidget(window()));
 }
 
 void CContactsView::OnSortChanged(int column, bool ascending)
@@ -472,21 +853,6 @@ void CContactsView::OnRowDoubleClick()
         SetLayout(0);
 }
 
-void CContactsView::ShowProgress(uint32_t stringID)
-{
-    if (m_controller == nullptr)
-        return;
-    if (m_progressKey != 0) {
-        m_controller->SetStatusMessage(m_progressKey, nullptr);
-        m_progressKey = 0;
-    }
-    if (stringID == 0)
-        return;
-    m_progressKey = NextSequenceNumber();
-    const std::string text = LoadStringResource(stringID);
-    m_controller->SetStatusMessage(m_progressKey, &text);
-}
-
 void CContactsView::ShowError(uint32_t textID, uint32_t)
 {
     AfxMessageBox(LoadStringResource(textID), MB_OK | MB_ICONERROR);
@@ -494,11 +860,17 @@ void CContactsView::ShowError(uint32_t textID, uint32_t)
 
 void CContactsView::OnTransferClicked()
 {
-    // The listed contacts the user may see go to the name the dialog picks;
-    // the list then shows what the owners hold now.
+    // The listed contacts go to the name the dialog picks; the list then
+    // shows what the owners hold now, and the server is asked for them.
+    EndEditAsking();
     CIDList ids;
-    m_list->CollectListedContactIDs(ids, false);
+    m_list->CollectListedContactIDs(ids, true);
     CWnd* parent = CWnd::FromWidget(window());
-    if (RunTransferContacts(parent, ids, m_current))
-        m_list->FillList();
+    if (!RunTransferContacts(parent, ids, m_current))
+        return;
+    if (m_list->InfoCount(CContactListPane::kFoundTab) != 0)
+        m_list->ShowContactsTab();
+    m_list->Reload(-1);
+    if (m_controller != nullptr)
+        m_controller->RequestContactSummary();
 }

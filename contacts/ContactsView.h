@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "contacts/ContactListPane.h"
 #include "contacts/ContactRecordPane.h"
 #include "platform/Document.h"
 
+class CContact;
 class CContactQuendraDoc;
 class CContactsController;
 
@@ -42,6 +44,10 @@ struct PaneRects {
 // Layout 0 list and record, 1 record only, 2 list only.
 PaneRects LayoutContactPanes(int layout, int splitter, const QSize& client, const SplitterMetrics& metrics);
 
+// The record's name by the ContactShowName order: 0 "last, first middle",
+// 1 "first middle last", 2 the company. Empty without a contact.
+std::string ContactNameForOrder(const CContact* contact, int32_t order);
+
 class CContactsView : public QWidget, public CView, private IContactListPaneHost, public IContactRecordHost {
 public:
     // record: the record pane to use (tests); nullptr makes the editor pane.
@@ -62,11 +68,51 @@ public:
     void ShowContact(int32_t contactId) override;
     void ShowRecordLayout() override;
     CContactListPane& ListPane() { return *m_list; }
+    IContactRecordPane& RecordPane() { return *m_record; }
     void ShowFoundSet(const CIDList& ids);
     void SetViewFilter(int filter) { m_list->SetViewFilter(filter); }
-    // The list's column order goes to the document before the window closes.
+    // A pending edit is ended with a question, then the list's column order
+    // goes to the document, before the window closes.
     void PrepareClose();
+    void SaveColumnOrder();
     static SplitterMetrics Metrics();
+
+    // ---- current record and rights ----
+    // The contact becomes current; its rights are read again.
+    void SetCurrentContact(int32_t contactId);
+    bool IsRecordEditable() const { return m_editable; }
+    bool IsRecordDeletable() const { return m_deletable; }
+    bool HasNewContactRight() const { return m_newContactRight; }
+    bool HoldsEditLock() const { return m_editLock; }
+    void UpdateNewContactRight();
+    // The current contact's name by the ContactShowName order (a damaged
+    // order reads as 0); empty with no current contact.
+    std::string GetCurrentContactName() const;
+
+    // ---- the server's edit lock ----
+    // Whether the user may go on changing or deleting the contact; takes the
+    // server's lock where there is a server to ask.
+    bool LockForEditing(int32_t contactId, bool resendPending);
+    // Whether the server released the lock; the view forgets it either way.
+    bool ReleaseEditLock(int32_t contactId);
+    // A locked record in edit for ten minutes or more is saved unasked.
+    void CheckAutoSave();
+    void CheckAutoSave(int64_t nowLocalSeconds);
+    void RecheckEditRight();
+    void OnConnectionLost();
+    void OnConnectionChanged();
+    void EndEditAsking();
+
+    // ---- the frame's and the module's calls ----
+    void FocusNewRecordIfNone();
+    void ReloadCurrentRecord();
+    void ApplyContactPreferences();
+    // The Waiting For Server dialog until the current server has drained its
+    // queue, the user stops it, or the window or the client goes.
+    void WaitForServer();
+    // Polls the current server, waits for it, then lets the user choose whose
+    // contacts are shown.
+    void SelectShownNames();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -86,7 +132,6 @@ private:
     void OnListMarkChanged(int32_t contactId, bool marked) override;
     void OnSortChanged(int column, bool ascending) override;
     void OnRowDoubleClick() override;
-    void ShowProgress(uint32_t stringID) override;
     void ShowError(uint32_t textID, uint32_t captionID) override;
     void OnTransferClicked() override;
 
@@ -96,7 +141,10 @@ private:
     int SplitterPosition() const;
     void OnContactChanged(int32_t contactId);
     void OnNamesRemoved(const CIDList& names);
+    void OnPermissionChanged(int32_t slipId);
     void ForgetCurrentIfGone(int32_t contactId);
+    void StoreContactMark(int32_t contactId, bool marked);
+    bool IsCurrentServerConnected() const;
 
     IScheduleServer& m_service;
     CContactsController* m_controller;
@@ -107,5 +155,8 @@ private:
     int m_layout = 0;
     int32_t m_current = -1;
     bool m_dragging = false;
-    uint32_t m_progressKey = 0;
+    bool m_editable = true;
+    bool m_deletable = false;
+    bool m_editLock = false;
+    bool m_newContactRight = true;
 };

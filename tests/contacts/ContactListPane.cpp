@@ -13,11 +13,13 @@
 #include "cache/commands/RowRecords.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
+#include "platform/Clipboard.h"
 #include "model/ScheduleName.h"
 #include "tests/cache/support/ServiceFixture.h"
 #include "tests/support/MockScheduleServer.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScheduleObjects.h"
+#include "views/CommonView.h"
 
 namespace {
 
@@ -41,7 +43,6 @@ public:
     void OnListMarkChanged(int32_t contactId, bool marked) override { marks.emplace_back(contactId, marked); }
     void OnSortChanged(int, bool) override {}
     void OnRowDoubleClick() override {}
-    void ShowProgress(uint32_t) override {}
     void ShowError(uint32_t textID, uint32_t) override { errors.push_back(textID); }
     void OnTransferClicked() override {}
 
@@ -155,6 +156,25 @@ TEST_F(ContactListPaneTest, NoShownNamesLeaveAnEmptyListAndNoRecord)
     EXPECT_EQ(pane.GetRowCount(), 0);
     EXPECT_EQ(host.shown, (std::vector<int32_t>{-1}));
     EXPECT_FALSE(pane.TransferLink().isVisibleTo(&pane));
+}
+
+// A row dragged out carries the contact's link block (its id, four bytes
+// low first), which a day view reads; a contact gone from the cache drags
+// nothing.
+TEST_F(ContactListPaneTest, ADraggedRowCarriesTheContactsLink)
+{
+    const int32_t ada = Contact(ann, "Lovelace");
+    pane.InitialLoad();
+    std::unique_ptr<QMimeData> data = pane.DragData(ada);
+    ASSERT_TRUE(data);
+    const QByteArray link = data->data(QString::fromStdString(kContactLinkClipFormat));
+    const char expected[] = {static_cast<char>(ada & 0xFF), static_cast<char>((ada >> 8) & 0xFF),
+                             static_cast<char>((ada >> 16) & 0xFF), static_cast<char>((ada >> 24) & 0xFF)};
+    EXPECT_EQ(link, QByteArray(expected, 4));
+    int32_t dropped = 0;
+    EXPECT_TRUE(ReadDroppedContactID(CDropData(data.get()), dropped));
+    EXPECT_EQ(dropped, ada);
+    EXPECT_FALSE(pane.DragData(987654));
 }
 
 TEST_F(ContactListPaneTest, FoundTabAndRemovalsWhileAContactIsCurrent)

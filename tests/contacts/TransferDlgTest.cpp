@@ -52,12 +52,7 @@ protected:
     // every right, bob has given none.
     TransferDlgTest()
     {
-        for (const char* user : {"ann", "bob"}) {
-            CScheduleName name;
-            name.SetUser(CUser(user, "south"));
-            name.SetKind(CScheduleName::kKindPerson);
-            server.AddName(name);
-        }
+        ServerPersons({"ann", "bob"});
         EXPECT_TRUE(StartOnServer());
     }
 

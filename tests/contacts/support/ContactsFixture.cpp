@@ -1,10 +1,14 @@
 #include "tests/contacts/support/ContactsFixture.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include "app/ContactsModule.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "model/DBObject.h"
 #include "comm/SyncEvent.h"
+#include "contacts/ContactPickers.h"
 #include "model/Helpers.h"
 #include "model/RecordHelpers.h"
 
@@ -30,6 +34,21 @@ void CHeldServerReply::Release()
 ContactsTest::ContactsTest()
 {
     InstallContactsModule();
+    // The window's first open asks whose contacts it shows: answered here.
+    m_namesAnswer = std::make_unique<QTimer>();
+    QObject::connect(m_namesAnswer.get(), &QTimer::timeout, [this] {
+        auto* dialog = dynamic_cast<CContactSelectDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        ++namesDialogs;
+        if (shownNamesChoice.empty()) {
+            dialog->EndDialog(IDCANCEL);
+            return;
+        }
+        dialog->chosenNames = shownNamesChoice;
+        dialog->EndDialog(IDOK);
+    });
+    m_namesAnswer->start(10);
 }
 
 ContactsTest::~ContactsTest()
@@ -87,6 +106,16 @@ TAutoPtr<CContact> ContactsTest::Cached(const std::string& uniqueID)
     TAutoPtr<CContact> contact;
     contact.Reset(service->GetContactByUniqueID(uniqueID));
     return contact;
+}
+
+void ContactsTest::ServerPersons(std::initializer_list<const char*> users)
+{
+    for (const char* user : users) {
+        CScheduleName name;
+        name.SetUser(CUser(user, "south"));
+        name.SetKind(CScheduleName::kKindPerson);
+        server.AddName(name);
+    }
 }
 
 TAutoPtr<CScheduleName> ContactsTest::Person(const std::string& user, const std::string& serverName)

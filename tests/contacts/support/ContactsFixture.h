@@ -2,6 +2,7 @@
 // worker connected to the wire layer's test server as ann on "south".
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "tests/comm/support/TestServer.h"
 
 class CSyncEvent;
+class QTimer;
 class IScheduleServer;
 
 // Holds the test server's reply to one command until released (at the
@@ -45,6 +47,8 @@ protected:
     TAutoPtr<CContact> MakeContact(const std::string& firstName);
     // The cached contact of that unique id, or none.
     TAutoPtr<CContact> Cached(const std::string& uniqueID);
+    // Person names the test server's names reply lists (before a start).
+    void ServerPersons(std::initializer_list<const char*> users);
     // A person name of the cache (created when missing).
     TAutoPtr<CScheduleName> Person(const std::string& user, const std::string& server);
 
@@ -53,4 +57,11 @@ protected:
     CContactsController* contacts = nullptr;
     IScheduleServer* service = nullptr;
     TAutoPtr<CScheduleName> ann;
+    // The names the Select Contacts dialog answers with (none: Cancel), and
+    // how many times it was asked.
+    CIDList shownNamesChoice;
+    int namesDialogs = 0;
+
+private:
+    std::unique_ptr<QTimer> m_namesAnswer;
 };

@@ -1,0 +1,548 @@
+// The contacts view in a started client: its hints as calls on a recording
+// record pane, the current record's name, the server's edit lock and its
+// answers, the ten-minute save, the wait for the server, and the window's
+// first open with two owners' contacts.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTabBar>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "app/QuendraApp.h"
+#include "cache/ScheduleServer.h"
+#include "comm/ContactedServer.h"
+#include "comm/Wire.h"
+#include "contacts/ContactsDoc.h"
+#include "contacts/ContactsFrame.h"
+#include "contacts/ContactsView.h"
+#include "model/DBDoc.h"
+#include "model/PermissionSlip.h"
+#include "model/RecordHelpers.h"
+#include "settings/Settings.h"
+#include "tests/contacts/support/ContactsFixture.h"
+#include "tests/support/ScheduleObjects.h"
+#include "tests/support/ScriptedPrompt.h"
+
+namespace {
+
+// Logs each call the view makes on its record pane.
+class CRecordingRecordPane : public IContactRecordPane {
+public:
+    void ShowRecord(int32_t id) override { log.push_back("show " + std::to_string(id)); }
+    void ReloadRecord(int32_t id) override { log.push_back("reload " + std::to_string(id)); }
+    void ClearRecord() override { log.push_back("clear"); }
+    void EndEdit(bool ask) override { log.push_back(ask ? "end asking" : "end saving"); }
+    bool CanLeaveRecord() override
+    {
+        log.push_back("leave?");
+        return mayLeave;
+    }
+    void CancelEdit() override { log.push_back("cancel"); }
+    void SetMarked(bool marked) override { log.push_back(marked ? "marked" : "unmarked"); }
+    void RefreshCategories() override { log.push_back("categories"); }
+    void RefreshCustomFields() override { log.push_back("fields"); }
+    int64_t LastEditTime() const override { return lastEdit; }
+    bool IsPageModified(int page) const override { return page == modifiedPage; }
+
+    std::vector<std::string> Take() { return std::exchange(log, {}); }
+
+    std::vector<std::string> log;
+    bool mayLeave = true;
+    int64_t lastEdit = 0;
+    int modifiedPage = -1;
+};
+
+class ContactsViewTest : public ContactsTest {
+protected:
+    ~ContactsViewTest() override { view.reset(); }
+
+    // A stored contact of the owner; its id.
+    int32_t Store(const std::string& first, const std::string& last, CScheduleName* owner = nullptr,
+                  bool isPrivate = false, int16_t state = RS_InStep)
+    {
+        TAutoPtr<CContact> contact = MakeContact(first);
+        contact->LastName = last;
+        contact->Private = isPrivate;
+        if (owner != nullptr)
+            contact->SetOwner(owner);
+        contact->Reconciled = state;
+        EXPECT_TRUE(service->AddContact(*contact));
+        return contact->GetID();
+    }
+    // Opens the window showing ann's contacts and puts a second view with
+    // the recording pane on its document.
+    void OpenWithRecorder()
+    {
+        shownNamesChoice = {ann->GetID()};
+        contacts->OpenContactsWindow(false);
+        Pump();
+        ASSERT_NE(contacts->GetFrame(), nullptr);
+        document = contacts->GetFrame()->GetDocument();
+        view = std::make_unique<CContactsView>(*service, contacts, *document, nullptr, &record);
+        view->resize(900, 500);
+        view->InitialUpdate();
+        Pump();
+        // The requests the open queued are done: contacts only stored here
+        // from now on stay.
+        if (serverStarted)
+            Settle();
+    }
+    void Settle()
+    {
+        EXPECT_TRUE(PumpUntil([&] {
+            CContactedServer* entry = app->FindContactedServer("south");
+            return entry != nullptr && !app->IsServerBusy(*entry);
+        }));
+        Pump();
+    }
+    void Hint(int64_t hint, uint32_t id)
+    {
+        CDBDoc::Hint_objID object(id);
+        document->UpdateAllViews(nullptr, hint, &object);
+    }
+
+    CRecordingRecordPane record;
+    CContactQuendraDoc* document = nullptr;
+    std::unique_ptr<CContactsView> view;
+};
+
+class ContactsViewOfflineTest : public ContactsViewTest {
+protected:
+    ContactsViewOfflineTest() { EXPECT_TRUE(StartOffline()); }
+};
+
+class ContactsViewOnServerTest : public ContactsViewTest {
+protected:
+    // The server knows ann and bob; ann's own slip grants every right, bob
+    // has given her none.
+    ContactsViewOnServerTest()
+    {
+        ServerPersons({"ann", "bob"});
+        EXPECT_TRUE(StartOnServer());
+    }
+
+    // A contact created here and confirmed by the server.
+    int32_t Confirmed(const std::string& first, const std::string& last)
+    {
+        TAutoPtr<CContact> contact = MakeContact(first);
+        contact->LastName = last;
+        contacts->AddContact("south", *contact);
+        const std::string unique = contact->UniqueID;
+        EXPECT_TRUE(PumpUntil([&] {
+            TAutoPtr<CContact> cached = Cached(unique);
+            return server.GetContact(unique) && cached && cached->Reconciled == RS_InStep;
+        }));
+        return Cached(unique)->GetID();
+    }
+    std::string UniqueID(int32_t id)
+    {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service->GetContact(id));
+        return contact ? contact->UniqueID : std::string();
+    }
+};
+
+TEST_F(ContactsViewOnServerTest, HintsThatConcernTheRecordPaneReachIt)
+{
+    const int32_t ada = Confirmed("Ada", "Lovelace");
+    OpenWithRecorder();
+    view->ShowContact(ada);
+    ASSERT_EQ(view->GetCurrentContact(), ada);
+    record.Take();
+
+    const std::string reload = "reload " + std::to_string(ada);
+    const struct {
+        int64_t hint;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {0, {}},
+        {4, {"categories"}},
+        {5, {"categories"}},
+        {6, {"categories"}},
+        {7, {"fields"}},
+        {8, {"fields"}},
+        {9, {}},
+        {10, {reload}},
+        {11, {reload}},
+        {12, {reload}},
+        {13, {}},
+        {14, {}},
+        {15, {}},
+        {19, {}},
+        {22, {}},
+        {24, {}},
+        {99, {}},
+    };
+    for (const auto& c : cases) {
+        Hint(c.hint, 7);
+        EXPECT_EQ(record.Take(), c.calls) << "hint " << c.hint;
+        EXPECT_EQ(view->GetCurrentContact(), ada) << "hint " << c.hint;
+    }
+    // Unsaved changes in an editable record are not overwritten by event hints.
+    record.modifiedPage = 1;
+    Hint(11, 7);
+    EXPECT_TRUE(record.Take().empty());
+}
+
+TEST_F(ContactsViewOnServerTest, ContactHintsKeepTheListAndTheCurrentRecordInStep)
+{
+    const int32_t ada = Confirmed("Ada", "Lovelace");
+    const int32_t bea = Confirmed("Bea", "Ames");
+    OpenWithRecorder();
+    CContactListPane& list = view->ListPane();
+    ASSERT_EQ(list.GetRowCount(), 2);
+    // The first row (Ames) was selected by the fill.
+    EXPECT_EQ(view->GetCurrentContact(), bea);
+    list.SelectContact(ada);
+    EXPECT_EQ(view->GetCurrentContact(), ada);
+    record.Take();
+
+    // Added, changed and deleted in the cache: the data service's notices
+    // become the document's hints.
+    const int32_t cy = Store("Cy", "Zed");
+    Pump();
+    EXPECT_EQ(list.GetRowCount(), 3);
+    TAutoPtr<CContact> changed;
+    changed.Reset(service->GetContact(ada));
+    changed->FirstName = "Augusta";
+    changed->UpdateMode = CContact::UM_Full;
+    service->UpdateContact(*changed);
+    Pump();
+    EXPECT_EQ(record.Take(), std::vector<std::string>{"reload " + std::to_string(ada)});
+
+    service->RemoveContact(ada);
+    Pump();
+    EXPECT_EQ(list.GetRowCount(), 2);
+    // Another row's record is shown, and the list selects it.
+    const int32_t now = view->GetCurrentContact();
+    EXPECT_TRUE(now == bea || now == cy) << now;
+    EXPECT_EQ(record.log.back(), "show " + std::to_string(now));
+    EXPECT_EQ(list.List().GetSelectedRow(), list.GetRowNumber(now) - 1);
+    EXPECT_EQ(list.GetRowNumber(cy), 2);
+    // The current contact deleted while its row is not the selected one:
+    // the record is cleared and the first row shown.
+    list.SelectContact(bea);
+    view->ShowContact(cy);
+    record.Take();
+    service->RemoveContact(cy);
+    Pump();
+    EXPECT_EQ(record.Take(), (std::vector<std::string>{"clear", "leave?", "show " + std::to_string(bea)}));
+    EXPECT_EQ(view->GetCurrentContact(), bea);
+
+    // Refusing to leave the record keeps it and its row.
+    const int32_t dee = Store("Dee", "Bee");
+    Pump();
+    ASSERT_EQ(list.GetRowCount(), 2);
+    record.mayLeave = false;
+    list.SelectContact(dee);
+    EXPECT_EQ(view->GetCurrentContact(), bea);
+    EXPECT_EQ(list.List().GetSelectedRow(), list.GetRowNumber(bea) - 1);
+    record.mayLeave = true;
+    record.Take();
+
+    // A new identity: the list is read again and its first row shown.
+    document->UpdateAllViews(nullptr, CContactQuendraDoc::hintIdentityChanged);
+    EXPECT_EQ(list.GetRowCount(), 2);
+    EXPECT_EQ(view->GetCurrentContact(), bea);
+}
+
+TEST_F(ContactsViewOnServerTest, TheCurrentRecordsNameFollowsTheNameOrder)
+{
+    TAutoPtr<CContact> full = MakeContact("Ada");
+    full->MiddleInitial = "B";
+    full->LastName = "Lovelace";
+    full->CompanyName = "Engines";
+    TAutoPtr<CContact> lastOnly = MakeContact("");
+    lastOnly->LastName = "Lovelace";
+    TAutoPtr<CContact> noMiddle = MakeContact("Ada");
+    noMiddle->LastName = "Lovelace";
+    const struct {
+        const CContact* contact;
+        int32_t order;
+        std::string expected;
+    } cases[] = {
+        {full.get(), 0, "Lovelace, Ada B"},
+        {full.get(), 1, "Ada B Lovelace"},
+        {full.get(), 2, "Engines"},
+        {lastOnly.get(), 0, "Lovelace"},
+        {noMiddle.get(), 0, "Lovelace, Ada "},
+        {noMiddle.get(), 1, "Ada Lovelace"},
+        {nullptr, 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ContactNameForOrder(c.contact, c.order), c.expected) << c.order << " " << c.expected;
+
+    // A damaged order reads as 0, not as the previous contact's text.
+    const int32_t ada = Confirmed("Ada", "Lovelace");
+    OpenWithRecorder();
+    view->ShowContact(ada);
+    const uint32_t kept = OptionsDwordSettings[idxContactShowName];
+    OptionsDwordSettings.Write(idxContactShowName, 7);
+    EXPECT_EQ(view->GetCurrentContactName(), "Lovelace, Ada ");
+    OptionsDwordSettings.Write(idxContactShowName, kept);
+    view->ShowContact(-1);
+    EXPECT_EQ(view->GetCurrentContactName(), "");
+    EXPECT_TRUE(view->IsRecordEditable());
+    EXPECT_FALSE(view->IsRecordDeletable());
+}
+
+TEST_F(ContactsViewOnServerTest, APermissionChangeOnAShownOwnerWithAFoundSetTellsTheUser)
+{
+    const int32_t ada = Confirmed("Ada", "Lovelace");
+    OpenWithRecorder();
+    TAutoPtr<CScheduleName> bob = Person("bob", "south");
+    testobjects::GrantSlip(*service, bob->GetID(), ann->GetID(), RIGHT_ViewOwnerContacts);
+    Pump();
+    view->ShowFoundSet(CIDList{ada});
+    ASSERT_EQ(view->ListPane().GetShownTab(), CContactListPane::kFoundTab);
+    CScriptedPrompt answers({IDOK});
+
+    // bob is not shown: his slip is none of this window's business.
+    TAutoPtr<CPermissionSlip> slip;
+    slip.Reset(service->GetPermissionFor(bob->GetID(), ann->GetID()));
+    ASSERT_TRUE(slip);
+    Hint(17, static_cast<uint32_t>(slip->GetID()));
+    EXPECT_TRUE(answers.Questions().empty());
+    EXPECT_EQ(view->ListPane().GetShownTab(), CContactListPane::kFoundTab);
+
+    slip.Reset(service->GetPermissionFor(ann->GetID(), ann->GetID()));
+    ASSERT_TRUE(slip);
+    Hint(17, static_cast<uint32_t>(slip->GetID()));
+    ASSERT_EQ(answers.Questions().size(), 1u);
+    EXPECT_EQ(answers.Questions()[0].text,
+              "A user has changed your permissions, please redo any\nprevious contact finds.");
+    EXPECT_EQ(view->ListPane().GetShownTab(), CContactListPane::kContactsTab);
+    EXPECT_EQ(view->ListPane().GetRowCount(), 1);
+    EXPECT_EQ(view->GetCurrentContact(), ada);
+}
+
+TEST_F(ContactsViewOnServerTest, TheRecordsRights)
+{
+    const int32_t ada = Confirmed("Ada", "Lovelace");
+    OpenWithRecorder();
+    const int32_t fetching = Store("Fay", "Fetch", nullptr, false, 7);
+    view->ShowContact(ada);
+    EXPECT_TRUE(view->IsRecordEditable());
+    EXPECT_TRUE(view->IsRecordDeletable());
+    EXPECT_TRUE(view->HasNewContactRight());
+    // Fetching its links: never editable, even for its owner.
+    view->ShowContact(fetching);
+    EXPECT_FALSE(view->IsRecordEditable());
+    EXPECT_TRUE(view->IsRecordDeletable());
+}
+
+TEST_F(ContactsViewOfflineTest, WithoutAServerEditingTakesNoLock)
+{
+    const int32_t ada = Store("Ada", "Lovelace");
+    OpenWithRecorder();
+    view->ShowContact(ada);
+    CScriptedPrompt answers;
+    EXPECT_TRUE(view->EnsureEditLock(true));
+    EXPECT_FALSE(view->HoldsEditLock());
+    EXPECT_TRUE(answers.Questions().empty());
+    // A vanished contact may not be edited.
+    EXPECT_FALSE(view->LockForEditing(123456, false));
+}
+
+TEST_F(ContactsViewOnServerTest, TheLockIsTakenGivenBackOrRefusedWithItsReason)
+{
+    const int32_t ada = Confirmed("Ada", "Lovelace");
+    const int32_t bea = Confirmed("Bea", "Ames");
+    OpenWithRecorder();
+    CScriptedPrompt answers({IDOK, IDOK, IDOK});
+
+    view->ShowContact(ada);
+    ASSERT_TRUE(view->EnsureEditLock(true));
+    EXPECT_TRUE(view->HoldsEditLock());
+    EXPECT_TRUE(server.GetLock(UniqueID(ada)));
+    // Held: asked again, nothing more is asked of the server.
+    EXPECT_TRUE(view->EnsureEditLock(true));
+    view->ReleaseEditLockIfHeld();
+    EXPECT_FALSE(view->HoldsEditLock());
+    EXPECT_FALSE(server.GetLock(UniqueID(ada)));
+
+    // Another user holds it: refused, and the holder is named.
+    server.SetLock(UniqueID(bea), "bob");
+    view->ShowContact(bea);
+    EXPECT_FALSE(view->EnsureEditLock(true));
+    EXPECT_FALSE(view->HoldsEditLock());
+    ASSERT_EQ(answers.Questions().size(), 1u);
+    EXPECT_EQ(answers.Questions()[0].text,
+              "Contact locked by bob.  You may view this contact, but you may not make changes.");
+    server.SetLock(UniqueID(bea), "");
+
+    // Created here and not yet sent: edited without a lock.
+    const int32_t fresh = Store("Fred", "New", nullptr, false, RS_Created);
+    EXPECT_TRUE(view->LockForEditing(fresh, false));
+    EXPECT_FALSE(view->HoldsEditLock());
+
+    // In step here but gone from the server: the user is told and the
+    // contact is deleted here.
+    const int32_t gone = Store("Gus", "Gone");
+    EXPECT_FALSE(view->LockForEditing(gone, false));
+    ASSERT_EQ(answers.Questions().size(), 2u);
+    EXPECT_EQ(answers.Questions()[1].text, "Contact Gus Gone does not exist on the server.");
+    EXPECT_TRUE(PumpUntil([&] {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service->GetContact(gone));
+        return !contact || contact->Reconciled == RS_Deleted;
+    }));
+
+    // Gone from the server with changes still to send: refused silently, kept.
+    const int32_t pending = Store("Pat", "Pending", nullptr, false, RS_Changed);
+    EXPECT_FALSE(view->LockForEditing(pending, false));
+    EXPECT_EQ(answers.Questions().size(), 2u);
+    TAutoPtr<CContact> kept;
+    kept.Reset(service->GetContact(pending));
+    EXPECT_TRUE(kept);
+}
+
+TEST_F(ContactsViewOnServerTest, ALockedRecordIsSavedAfterTenMinutesAndALostConnectionForgetsTheLock)
+{
+    const int32_t ada = Confirmed("Ada", "Lovelace");
+    OpenWithRecorder();
+    view->ShowContact(ada);
+    ASSERT_TRUE(view->EnsureEditLock(false));
+    record.lastEdit = 10000;
+    record.Take();
+    view->CheckAutoSave(10599);
+    EXPECT_TRUE(record.Take().empty());
+    view->CheckAutoSave(10600);
+    EXPECT_EQ(record.Take(), std::vector<std::string>{"end saving"});
+
+    // The connection went: the lock is forgotten, nothing is sent, and the
+    // ten-minute rule no longer applies.
+    const size_t locks = server.RequestsFor(wire::kLockContact.number).size();
+    view->OnConnectionLost();
+    EXPECT_FALSE(view->HoldsEditLock());
+    view->CheckAutoSave(20000);
+    EXPECT_TRUE(record.Take().empty());
+    Pump();
+    EXPECT_EQ(server.RequestsFor(wire::kLockContact.number).size(), locks);
+}
+
+TEST_F(ContactsViewOnServerTest, NamesAddedToTheShownNamesStartAContactsDownload)
+{
+    OpenWithRecorder();
+    Pump();
+    const size_t before = server.RequestsFor(wire::kContactSummary.number).size();
+    TAutoPtr<CScheduleName> bob = Person("bob", "south");
+    CNamesList added;
+    added.AddIfAbsent(bob->GetID());
+    document->GetNamesDoc().Add(added);
+    EXPECT_TRUE(PumpUntil([&] { return server.RequestsFor(wire::kContactSummary.number).size() > before; }));
+}
+
+TEST_F(ContactsViewOnServerTest, TheWaitForTheServerEndsWhenTheWindowCloses)
+{
+    OpenWithRecorder();
+    CContactQuendraFrame* frame = contacts->GetFrame();
+    CContactsView* windowView = frame->GetView();
+    CHeldServerReply held(server, wire::kContactSummary.number);
+    contacts->RequestContactSummary();
+    ASSERT_TRUE(held.WaitArrived());
+    bool closed = false;
+    QTimer::singleShot(200, [&] {
+        closed = true;
+        contacts->GetFrame()->close();
+    });
+    view.reset();
+    windowView->WaitForServer();
+    EXPECT_TRUE(closed);
+    held.Release();
+    EXPECT_TRUE(PumpUntil([&] { return contacts->GetFrame() == nullptr; }));
+}
+
+// Two owners with 30 contacts each; one of bob's is private and ann has no
+// right to see bob's private contacts.
+TEST_F(ContactsViewOnServerTest, TheFirstOpenListsTheChosenOwnersContacts)
+{
+    TAutoPtr<CScheduleName> bob = Person("bob", "south");
+    // Stored here and on the server, as a finished download leaves them.
+    for (int i = 0; i < 30; ++i) {
+        for (const int32_t id : {Store("Ann" + std::to_string(i), "Own", nullptr, i == 0),
+                                 Store("Bob" + std::to_string(i), "Other", bob.get(), i == 0)}) {
+            TAutoPtr<CContact> contact;
+            contact.Reset(service->GetContact(id));
+            server.PutContact(*contact);
+        }
+    }
+    shownNamesChoice = {ann->GetID(), bob->GetID()};
+    contacts->OpenContactsWindow(true);
+    Pump();
+    ASSERT_NE(contacts->GetFrame(), nullptr);
+    EXPECT_EQ(namesDialogs, 1);
+    // Names added on the first open bring their public contacts; ann's
+    // private one comes with the list read again after the download.
+    CContactListPane& list = contacts->GetFrame()->GetView()->ListPane();
+    EXPECT_TRUE(PumpUntil([&] { return list.GetRowCount() == 59; })) << list.GetRowCount();
+    contacts->GetFrame()->close();
+    Pump();
+
+    contacts->OpenContactsWindow(true);
+    Pump();
+    ASSERT_NE(contacts->GetFrame(), nullptr);
+    EXPECT_EQ(namesDialogs, 1);
+    CContactsView* shown = contacts->GetFrame()->GetView();
+    EXPECT_EQ(shown->ListPane().GetRowCount(), 59);
+    Settle();
+    EXPECT_EQ(shown->ListPane().GetRowCount(), 59);
+    CIDList listed;
+    shown->ListPane().CollectListedContactIDs(listed, true);
+    int privateOnes = 0;
+    for (const int32_t id : listed) {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service->GetContact(id));
+        if (contact->Private) {
+            ++privateOnes;
+            EXPECT_EQ(contact->GetOwner()->GetID(), ann->GetID());
+        }
+    }
+    EXPECT_EQ(privateOnes, 1);
+    // The position pane names the current row among the rows.
+    contacts->GetFrame()->RefreshState();
+    EXPECT_EQ(shown->ListPane().GetRowNumber(shown->GetCurrentContact()), 1);
+}
+
+// 200 contacts in each layout; with QUENDRA_TEST_PNG set the window's
+// pictures are saved for a look. The Transfer link sits on the tab strip.
+TEST_F(ContactsViewOnServerTest, TwoHundredContactsInEachLayout)
+{
+    for (int i = 0; i < 200; ++i) {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service->GetContact(Store("Given" + std::to_string(i), "Surname" + std::to_string(i % 37))));
+        contact->CompanyName = "Company " + std::to_string(i % 11);
+        contact->City = "Springfield";
+        contact->BusinessPh = "555-01" + std::to_string(10 + i % 90);
+        server.PutContact(*contact);
+    }
+    shownNamesChoice = {ann->GetID()};
+    contacts->OpenContactsWindow(true);
+    Settle();
+    CContactQuendraFrame* frame = contacts->GetFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->resize(880, 610);
+    CContactsView* shown = frame->GetView();
+    CContactListPane& list = shown->ListPane();
+    ASSERT_TRUE(PumpUntil([&] { return list.GetRowCount() == 200; })) << list.GetRowCount();
+    for (const int layout : {0, 1, 2}) {
+        shown->SetLayout(layout);
+        Pump();
+        if (layout != 1) {
+            const QRect link = list.TransferLink().geometry();
+            const QRect tabs = list.Tabs().geometry();
+            EXPECT_TRUE(list.TransferLink().isVisible());
+            EXPECT_LT(link.top(), tabs.bottom());
+            EXPECT_GT(link.bottom(), tabs.top());
+            // Right of the last tab, not over it.
+            EXPECT_GT(link.left(), tabs.left() + list.Tabs().tabRect(1).right());
+        }
+        if (const char* folder = std::getenv("QUENDRA_TEST_PNG"))
+            frame->grab().save(QString::fromStdString(std::string(folder) + "/contacts-200-layout" +
+                                                      std::to_string(layout) + ".png"));
+    }
+}
+
+}  // namespace

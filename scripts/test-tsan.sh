@@ -12,7 +12,8 @@ root="$(pwd)"
 build="${QUENDRA_TSAN_BUILD_DIR:-build-tsan}"
 jobs="${QUENDRA_JOBS:-$(nproc)}"
 scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DQUENDRA_TSAN=ON -DQUENDRA_BENCH=OFF \
+# A unity build, as in the sanitizer stage: far fewer compiles on a cold machine.
+cmake -S . -B "$build" -G Ninja -DQUENDRA_TSAN=ON -DQUENDRA_BENCH=OFF -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 cmake --build "$build" -j "$jobs" --target test_comm worker_child test_cache test_app test_platform test_platform_ui
 # The first report ends the test program, so ctest counts the case failed.

@@ -401,7 +401,7 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
             Format::CEqualLinesPage form(width - 2 * kSideMargin);
             Format::CLinesDrawer drawer(dc, CRect(kSideMargin, y + labelHeight, right, bottom), cursor.notesDone,
                                         lines, z);
-            const int32_t total = WrapTextLines(dc, contact.Notes, 0, form, drawer, false, cursor.notesDone);
+            const int32_t total = WrapTextLines(dc, contact.Notes, 0, form, drawer, false, 0);
             const int32_t before = cursor.notesDone;
             cursor.notesDone = std::min(total, before + std::max(0, lines));
             complete = before + lines >= total;

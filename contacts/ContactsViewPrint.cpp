@@ -1,6 +1,7 @@
 #include "contacts/ContactsViewPrint.h"
 
 #include <QPrinter>
+#include <QWidget>
 
 #include "contacts/ContactPrintOptionsDlg.h"
 #include "contacts/ContactsDoc.h"
@@ -13,13 +14,12 @@
 #include "model/UserImpl.h"
 #include "platform/Prompt.h"
 #include "printing/PreviewJob.h"
+#include "printing/PrintShell.h"
 #include "printing/PrintingView.h"
 
 namespace {
 
 constexpr int64_t kPrintRangeDay = 86400;
-// A range not chosen yet starts today and runs a month.
-constexpr int64_t kDefaultPrintRangeDays = 30;
 
 ContactPrintOptionsRunner& PrintOptionsRunnerHook()
 {
@@ -94,9 +94,12 @@ void CContactsPrintCommand::Run()
     m_running = true;
     ContactPrintOptions options = m_document.PrintOptions();
     if (options.startDate.value == 0 || options.endDate.value == 0) {
-        const int64_t today = PrintNow() / kPrintRangeDay * kPrintRangeDay;
-        options.startDate = CDateTime(today);
-        options.endDate = CDateTime(today + kDefaultPrintRangeDays * kPrintRangeDay - 1);
+        // Today to the same day a year on.
+        const int64_t now = PrintNow();
+        options.startDate = CDateTime(now - now % kPrintRangeDay);
+        CDateTime yearOn(now);
+        yearOn.AddYears(1);
+        options.endDate = CDateTime(yearOn.value - yearOn.value % kPrintRangeDay);
     }
     const bool foundTab = m_view.ListPane().GetShownTab() == CContactListPane::kFoundTab;
     const int result = RunPrintOptionsDialog(options, foundTab, m_window);
@@ -105,12 +108,15 @@ void CContactsPrintCommand::Run()
         return;
     }
     m_document.PrintOptions() = options;
+    m_document.SetModifiedFlag();
     m_printView = MakePrintView(options);
     if (result == IDOK) {
         m_printView->OnFilePrint();
         m_running = false;
         return;
     }
+    if (QWidget* main = GetPrintShell().GetMainWindow(); main != nullptr && main->isMinimized())
+        main->showNormal();
     auto document = std::make_unique<CJobPreviewDocument>(*m_printView, MakePreviewPrinter());
     if (!document->Begin())
         document.reset();

@@ -5,11 +5,13 @@
 
 #include <QPushButton>
 
+#include "app/PrintService.h"
 #include "contacts/ContactPrintOptionsDlg.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsFrame.h"
 #include "contacts/ContactsViewPrint.h"
 #include "printing/PreviewView.h"
+#include "printing/PrintingView.h"
 #include "tests/contacts/support/ContactsFixture.h"
 #include "tests/printing/support/PrintRecording.h"
 
@@ -24,6 +26,7 @@ protected:
         EXPECT_TRUE(StartOffline());
         previous = SetContactPrintOptionsRunner([this](ContactPrintOptions& options, bool, QWidget*) {
             ++dialogs;
+            seen = options;
             if (answers.empty())
                 return static_cast<int>(IDCANCEL);
             const auto [format, result] = answers.front();
@@ -38,19 +41,22 @@ protected:
         SetContactPrintOptionsRunner(std::move(previous));
         if (CQDPreviewView* preview = CQDPreviewView::GetActive())
             preview->ClosePreview();
-        if (contacts->GetFrame() != nullptr)
+        if (contacts != nullptr && contacts->GetFrame() != nullptr)
             contacts->GetFrame()->close();
         Pump();
     }
 
     CContactQuendraFrame* Open()
     {
+        if (contacts == nullptr)
+            return nullptr;
         contacts->OpenContactsWindow(true);
         Pump();
         return contacts->GetFrame();
     }
 
     int dialogs = 0;
+    ContactPrintOptions seen;
     // What the dialog answers, one pair a run: the format and the result.
     std::vector<std::pair<int32_t, int>> answers;
     ContactPrintOptionsRunner previous;
@@ -62,7 +68,13 @@ TEST_F(ContactsPrintCommandTest, PrintGoesThroughThePrintDialog)
     ASSERT_NE(frame, nullptr);
     CPdfPrintDialog printDialog(TempPdfPath("contacts-command-print"));
     answers = {{1, IDOK}};
+    // No range chosen yet: today to the same day a year on.
+    frame->GetDocument()->PrintOptions().startDate = CDateTime(0);
+    const PrintClock before = SetPrintClock([] { return int64_t{1767616200}; });  // 5 Jan 2026 12:30
     frame->GetRouter().Execute(kPrint);
+    SetPrintClock(before);
+    EXPECT_EQ(seen.startDate.value, 1767571200);
+    EXPECT_EQ(seen.endDate.value, 1767571200 + 365 * 86400);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(printDialog.answered, 1);
     EXPECT_EQ(frame->GetDocument()->PrintOptions().format, 1);
@@ -101,6 +113,27 @@ TEST_F(ContactsPrintCommandTest, ThePreviewsPrintButtonPrintsTheView)
     EXPECT_EQ(printDialog.answered, 1);
     EXPECT_EQ(PdfPageCount(printDialog.path), 1);
     EXPECT_EQ(dialogs, 1);
+}
+
+// File > Print Setup, which neither the frame's view nor its commands
+// handle, reaches the installed printing service's print setup.
+class CPrintSetupCounter : public IPrintService {
+public:
+    void Print(IScheduleFrame*) override {}
+    void PrintPreview(IScheduleFrame*) override {}
+    void PrintSetup() override { ++setups; }
+    int setups = 0;
+};
+
+TEST_F(ContactsPrintCommandTest, PrintSetupReachesThePrintingService)
+{
+    CContactQuendraFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    CPrintSetupCounter counter;
+    IPrintService* before = SetPrintService(&counter);
+    frame->GetRouter().Execute(kPrintSetup);
+    SetPrintService(before);
+    EXPECT_EQ(counter.setups, 1);
 }
 
 }  // namespace

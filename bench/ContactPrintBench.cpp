@@ -115,7 +115,9 @@ int main(int argc, char** argv)
     options.records = 2;
     // The address book: print list and page count.
     const auto addressBook = [&](size_t count, int32_t& pages) {
-        CIDList ids(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
+        CIDList ids;
+        for (size_t i = 0; i < count; ++i)
+            ids.push_back(all[i]);
         ContactPrintScope scope;
         scope.collectListed = [&ids](CIDList& out, bool) { out = ids; };
         options.format = contactprint::kAddressBook;
@@ -143,7 +145,9 @@ int main(int argc, char** argv)
     options.format = contactprint::kDetailedReport;
     options.startDate = CDateTime(kFirstDay);
     options.endDate = CDateTime(kFirstDay + static_cast<int64_t>(kDays) * kDay - 1);
-    CIDList reportIDs(all.begin(), all.begin() + kReportContacts);
+    CIDList reportIDs;
+    for (int i = 0; i < kReportContacts; ++i)
+        reportIDs.push_back(all[static_cast<size_t>(i)]);
     ContactPrintScope scope;
     scope.collectListed = [&reportIDs](CIDList& out, bool) { out = reportIDs; };
     CContactPrintView report(*service, options, scope);

@@ -13,7 +13,7 @@
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 
-using namespace contactprint;
+namespace cpf = contactprint;
 
 namespace {
 
@@ -57,10 +57,10 @@ int32_t FirstLabelPlace(int32_t startRow, int32_t startColumn)
 
 int32_t LabelPageCount(int32_t count, int32_t startRow, int32_t startColumn)
 {
-    const int32_t first = kLabelsPerSheet + 1 - FirstLabelPlace(startRow, startColumn);
+    const int32_t first = cpf::kLabelsPerSheet + 1 - FirstLabelPlace(startRow, startColumn);
     if (count <= first)
         return 1;
-    return 1 + (count - first + kLabelsPerSheet - 1) / kLabelsPerSheet;
+    return 1 + (count - first + cpf::kLabelsPerSheet - 1) / cpf::kLabelsPerSheet;
 }
 
 AddressBookKeys AddressBookSortKeys(const CContact& contact)
@@ -146,9 +146,9 @@ void CContactPrintView::BuildPrintList()
         contact.Reset(m_service.GetContact(id));
         if (!contact)
             continue;
-        entries.emplace_back(id, m_options.format == kAddressBook ? AddressBookSortKeys(*contact) : AddressBookKeys{});
+        entries.emplace_back(id, m_options.format == cpf::kAddressBook ? AddressBookSortKeys(*contact) : AddressBookKeys{});
     }
-    if (m_options.format == kAddressBook)
+    if (m_options.format == cpf::kAddressBook)
         SortAddressBookEntries(entries);
     for (const auto& entry : entries)
         m_printList.push_back(entry.first);
@@ -157,18 +157,18 @@ void CContactPrintView::BuildPrintList()
 void CContactPrintView::Prepare()
 {
     BuildPrintList();
-    if (m_options.format == kDetailedReport) {
+    if (m_options.format == cpf::kDetailedReport) {
         if (!m_report)
             m_report = std::make_unique<CDetailedContactReport>(m_service, m_options, m_scope);
         m_report->ChooseColumns();
     }
     const int32_t n = static_cast<int32_t>(m_printList.size());
     switch (m_options.format) {
-    case kLabels:
-        m_itemsPerPage = kLabelsPerSheet;
+    case cpf::kLabels:
+        m_itemsPerPage = cpf::kLabelsPerSheet;
         m_pageCount = LabelPageCount(n, m_options.startRow, m_options.startColumn);
         break;
-    case kEnvelopes:
+    case cpf::kEnvelopes:
         m_itemsPerPage = 1;
         m_pageCount = std::max(1, n);
         break;
@@ -183,9 +183,9 @@ void CContactPrintView::Prepare()
 bool CContactPrintView::OnPreparePrinting(CPrintInfo& info)
 {
     Prepare();
-    if (m_options.format == kLabels || m_options.format == kEnvelopes)
+    if (m_options.format == cpf::kLabels || m_options.format == cpf::kEnvelopes)
         info.SetMaxPage(m_pageCount);
-    else if (m_options.format == kAddressBook && m_printList.size() == 1)
+    else if (m_options.format == cpf::kAddressBook && m_printList.size() == 1)
         info.SetMaxPage(1);
     info.SetMinPage(1);
     return DoPreparePrinting(info);
@@ -241,13 +241,13 @@ void CContactPrintView::OnBeginPrinting(CDC& dc, CPrintInfo& info)
     if (!m_prepared)
         Prepare();
     const int saved = dc.SaveDC();
-    dc.SetMapMode(m_options.format == kDetailedReport ? MM_TEXT : MM_LOENGLISH);
-    m_rotated = m_options.format == kEnvelopes && dc.GetDeviceCaps(HORZRES) < dc.GetDeviceCaps(VERTRES);
+    dc.SetMapMode(m_options.format == cpf::kDetailedReport ? MM_TEXT : MM_LOENGLISH);
+    m_rotated = m_options.format == cpf::kEnvelopes && dc.GetDeviceCaps(HORZRES) < dc.GetDeviceCaps(VERTRES);
     MakeFonts(dc);
     const CSize page = PageSize(dc);
     const int32_t height = std::abs(page.cy);
     const int32_t n = static_cast<int32_t>(m_printList.size());
-    if (m_options.format == kAddressBook) {
+    if (m_options.format == cpf::kAddressBook) {
         AddressBookMetrics metrics;
         metrics.pageHeight = height;
         metrics.lineHeight = CharHeight(dc, kFontBody);
@@ -256,7 +256,7 @@ void CContactPrintView::OnBeginPrinting(CDC& dc, CPrintInfo& info)
         metrics.smallHeight = CharHeight(dc, kFontSmall);
         m_itemsPerPage = AddressBookItemsPerPage(metrics, m_options);
         m_pageCount = std::max(1, (n + m_itemsPerPage - 1) / m_itemsPerPage);
-    } else if (m_options.format == kDetailedReport && m_report) {
+    } else if (m_options.format == cpf::kDetailedReport && m_report) {
         m_report->Layout(dc, m_printList, m_fonts, height, std::abs(page.cx));
         m_pageCount = std::max(1, m_report->PageCount());
     }
@@ -270,17 +270,17 @@ void CContactPrintView::OnPrepareDC(CDC& dc, CPrintInfo* info)
 {
     if (info == nullptr)
         return;
-    dc.SetMapMode(m_options.format == kDetailedReport ? MM_TEXT : MM_LOENGLISH);
+    dc.SetMapMode(m_options.format == cpf::kDetailedReport ? MM_TEXT : MM_LOENGLISH);
     SelectPrintFont(dc, kFontBody);
 }
 
 void CContactPrintView::OnPrint(CDC& dc, CPrintInfo& info)
 {
     switch (m_options.format) {
-    case kAddressBook: PrintAddressBookPage(dc, info); break;
-    case kLabels: PrintLabelsPage(dc, info); break;
-    case kEnvelopes: PrintEnvelopePage(dc, info); break;
-    case kDetailedReport:
+    case cpf::kAddressBook: PrintAddressBookPage(dc, info); break;
+    case cpf::kLabels: PrintLabelsPage(dc, info); break;
+    case cpf::kEnvelopes: PrintEnvelopePage(dc, info); break;
+    case cpf::kDetailedReport:
         if (m_report)
             m_report->PrintPage(dc, info, m_fonts);
         break;
@@ -383,13 +383,13 @@ void CContactPrintView::PrintLabelsPage(CDC& dc, CPrintInfo& info)
     int32_t left = 275 * std::clamp(m_options.startColumn, 1, 3) - 231;
     int32_t top = 50 - 100 * std::clamp(m_options.startRow, 1, 10);
     if (page > 1) {
-        index = static_cast<size_t>(kLabelsPerSheet + 1 - start) +
-                static_cast<size_t>(page - 2) * static_cast<size_t>(kLabelsPerSheet);
+        index = static_cast<size_t>(cpf::kLabelsPerSheet + 1 - start) +
+                static_cast<size_t>(page - 2) * static_cast<size_t>(cpf::kLabelsPerSheet);
         place = 1;
         left = 44;
         top = -50;
     }
-    for (; index < m_printList.size() && place <= kLabelsPerSheet; ++index, ++place) {
+    for (; index < m_printList.size() && place <= cpf::kLabelsPerSheet; ++index, ++place) {
         TAutoPtr<CContact> contact;
         contact.Reset(m_service.GetContact(m_printList[index]));
         if (contact) {

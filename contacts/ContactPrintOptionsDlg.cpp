@@ -24,16 +24,16 @@
 #include "res/StringTable.h"
 #include "views/framework/ViewOptionsPage.h"
 
-using namespace printoptsdlg;
+namespace pod = printoptsdlg;
 
 namespace {
 
 constexpr int64_t kPrintOptionsDay = 86400;
 
 // The controls that only the detailed report uses.
-constexpr int kDetailedOnly[] = {kAgenda,   kNames, kContacts, kDuration,    kEndTime,   kInfo,    kLabel,
-                                 kKeyword,  kNotes, kNumber,   kScheduledBy, kStartTime, kStartDate,
-                                 kEndDate, kCustomFields};
+constexpr int kDetailedOnly[] = {pod::kAgenda,   pod::kNames, pod::kContacts, pod::kDuration,    pod::kEndTime,   pod::kInfo,    pod::kLabel,
+                                 pod::kKeyword,  pod::kNotes, pod::kNumber,   pod::kScheduledBy, pod::kStartTime, pod::kStartDate,
+                                 pod::kEndDate, pod::kCustomFields};
 
 int64_t PrintOptionsDayStart(int64_t moment)
 {
@@ -71,13 +71,13 @@ void CContactPrintOptionsDlg::BuildControls()
     top->addLayout(left);
     auto* contacts = new QGroupBox(QStringLiteral("Print Contacts"), this);
     auto* contactsLayout = new QVBoxLayout(contacts);
-    contactsLayout->addWidget(radio(kCurrentRecord, "C&urrent Record"));
-    contactsLayout->addWidget(radio(kAllRecords, "&All Records"));
-    contactsLayout->addWidget(check(kPrivate, "Pr&ivate Contacts"));
+    contactsLayout->addWidget(radio(pod::kCurrentRecord, "C&urrent Record"));
+    contactsLayout->addWidget(radio(pod::kAllRecords, "&All Records"));
+    contactsLayout->addWidget(check(pod::kPrivate, "Pr&ivate Contacts"));
     auto* records = new QButtonGroup(contacts);
-    records->addButton(GetDlgItemAs<QRadioButton>(kCurrentRecord));
-    records->addButton(GetDlgItemAs<QRadioButton>(kAllRecords));
-    AddRadioGroup({kCurrentRecord, kAllRecords});
+    records->addButton(GetDlgItemAs<QRadioButton>(pod::kCurrentRecord));
+    records->addButton(GetDlgItemAs<QRadioButton>(pod::kAllRecords));
+    AddRadioGroup({pod::kCurrentRecord, pod::kAllRecords});
     left->addWidget(contacts);
 
     auto* layoutBox = new QGroupBox(QStringLiteral("Layout"), this);
@@ -86,38 +86,38 @@ void CContactPrintOptionsDlg::BuildControls()
     auto* format = new QComboBox(layoutBox);
     format->addItems({QStringLiteral("Address Book"), QStringLiteral("Labels"), QStringLiteral("Envelopes"),
                       QStringLiteral("Detailed Report")});
-    AddControl(kFormat, format);
+    AddControl(pod::kFormat, format);
     formatLabel->setBuddy(format);
     layoutGrid->addWidget(formatLabel, 0, 0);
     layoutGrid->addWidget(format, 0, 1);
     auto* rowLabel = new QLabel(QStringLiteral("Starting Ro&w:"), layoutBox);
     auto* row = new QLineEdit(layoutBox);
-    AddControl(kStartRow, row);
+    AddControl(pod::kStartRow, row);
     rowLabel->setBuddy(row);
     auto* columnLabel = new QLabel(QStringLiteral("S&tarting Column:"), layoutBox);
     auto* column = new QLineEdit(layoutBox);
-    AddControl(kStartColumn, column);
+    AddControl(pod::kStartColumn, column);
     columnLabel->setBuddy(column);
     layoutGrid->addWidget(rowLabel, 1, 0);
     layoutGrid->addWidget(row, 1, 1);
     layoutGrid->addWidget(columnLabel, 2, 0);
     layoutGrid->addWidget(column, 2, 1);
-    layoutGrid->addWidget(check(kHeaders, " Show Headers"), 3, 0, 1, 2);
+    layoutGrid->addWidget(check(pod::kHeaders, " Show Headers"), 3, 0, 1, 2);
     left->addWidget(layoutBox);
     left->addStretch(1);
 
     // Contact Info in the middle.
     auto* info = new QGroupBox(QStringLiteral("Contact Info"), this);
     auto* infoLayout = new QVBoxLayout(info);
-    infoLayout->addWidget(radio(kMainAddress, "Main A&ddress"));
-    infoLayout->addWidget(radio(kAltAddress, "A&lt. Address"));
+    infoLayout->addWidget(radio(pod::kMainAddress, "Main A&ddress"));
+    infoLayout->addWidget(radio(pod::kAltAddress, "A&lt. Address"));
     auto* addresses = new QButtonGroup(info);
-    addresses->addButton(GetDlgItemAs<QRadioButton>(kMainAddress));
-    addresses->addButton(GetDlgItemAs<QRadioButton>(kAltAddress));
-    AddRadioGroup({kMainAddress, kAltAddress});
-    for (const auto& [id, text] : {std::pair{kSalutation, "Salutation"}, std::pair{kCountry, "Country"},
-                                   std::pair{kNotes, "Notes"}, std::pair{kNumber, "Number"},
-                                   std::pair{kInfo, "Info"}, std::pair{kCustomFields, "Custom Fields"}})
+    addresses->addButton(GetDlgItemAs<QRadioButton>(pod::kMainAddress));
+    addresses->addButton(GetDlgItemAs<QRadioButton>(pod::kAltAddress));
+    AddRadioGroup({pod::kMainAddress, pod::kAltAddress});
+    for (const auto& [id, text] : {std::pair{pod::kSalutation, "Salutation"}, std::pair{pod::kCountry, "Country"},
+                                   std::pair{pod::kNotes, "Notes"}, std::pair{pod::kNumber, "Number"},
+                                   std::pair{pod::kInfo, "Info"}, std::pair{pod::kCustomFields, "Custom Fields"}})
         infoLayout->addWidget(check(id, text));
     infoLayout->addStretch(1);
     top->addWidget(info);
@@ -127,27 +127,27 @@ void CContactPrintOptionsDlg::BuildControls()
     auto* eventsLayout = new QGridLayout(events);
     int place = 0;
     for (const auto& [id, text] :
-         {std::pair{kStartTime, "Start Time"}, std::pair{kEndTime, "End Time"}, std::pair{kLabel, "Label"},
-          std::pair{kKeyword, "Keyword"}, std::pair{kAgenda, "Agenda"}, std::pair{kContacts, "Contacts"},
-          std::pair{kDuration, "Duration"}, std::pair{kScheduledBy, "Scheduled by"}, std::pair{kNames, "Names"}}) {
+         {std::pair{pod::kStartTime, "Start Time"}, std::pair{pod::kEndTime, "End Time"}, std::pair{pod::kLabel, "Label"},
+          std::pair{pod::kKeyword, "Keyword"}, std::pair{pod::kAgenda, "Agenda"}, std::pair{pod::kContacts, "Contacts"},
+          std::pair{pod::kDuration, "Duration"}, std::pair{pod::kScheduledBy, "Scheduled by"}, std::pair{pod::kNames, "Names"}}) {
         eventsLayout->addWidget(check(id, text), place / 2, place % 2);
         ++place;
     }
     const int dateRow = (place + 1) / 2;
     eventsLayout->addWidget(new QLabel(QStringLiteral("Show Events From:"), events), dateRow, 0, 1, 2);
     auto* from = new CDateTimeCtrl(CDateTimeCtrl::Kind::Date, events);
-    AddControl(kStartDate, from);
+    AddControl(pod::kStartDate, from);
     eventsLayout->addWidget(from, dateRow + 1, 0, 1, 2);
     eventsLayout->addWidget(new QLabel(QStringLiteral("to"), events), dateRow + 2, 0, 1, 2);
     auto* to = new CDateTimeCtrl(CDateTimeCtrl::Kind::Date, events);
-    AddControl(kEndDate, to);
+    AddControl(pod::kEndDate, to);
     eventsLayout->addWidget(to, dateRow + 3, 0, 1, 2);
     top->addWidget(events);
 
     auto* buttons = new QHBoxLayout;
-    for (const auto& [id, text] : {std::pair{IDOK, "&Print"}, std::pair{kPreview, "Pre&view"},
-                                   std::pair{kSelectFont, "Select &Font..."}, std::pair{kEditHeaders, "Edit H&eaders..."},
-                                   std::pair{kPrintSetup, "P&rint Setup..."}, std::pair{IDCANCEL, "&Cancel"}}) {
+    for (const auto& [id, text] : {std::pair{IDOK, "&Print"}, std::pair{pod::kPreview, "Pre&view"},
+                                   std::pair{pod::kSelectFont, "Select &Font..."}, std::pair{pod::kEditHeaders, "Edit H&eaders..."},
+                                   std::pair{pod::kPrintSetup, "P&rint Setup..."}, std::pair{IDCANCEL, "&Cancel"}}) {
         auto* button = new QPushButton(QString::fromUtf8(text), this);
         if (id == IDOK)
             button->setDefault(true);
@@ -167,7 +167,7 @@ bool CContactPrintOptionsDlg::OnInitDialog()
     const bool result = CDialog::OnInitDialog();
     m_updatingDates = false;
     if (m_foundTab)
-        SetDlgItemText(kAllRecords, LoadStringResource(33429));
+        SetDlgItemText(pod::kAllRecords, LoadStringResource(33429));
     ApplyEnableRules();
     return result;
 }
@@ -176,31 +176,31 @@ void CContactPrintOptionsDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
     int recordsIndex = records == 2 ? 1 : 0;
-    DDX_Radio(pDX, kCurrentRecord, recordsIndex);
-    DDX_CBIndex(pDX, kFormat, format);
-    DDX_Radio(pDX, kMainAddress, address);
-    DDX_Check(pDX, kPrivate, includePrivate);
-    DDX_Check(pDX, kSalutation, showSalutation);
-    DDX_Check(pDX, kCountry, showCountry);
-    DDX_Check(pDX, kNotes, showNotes);
-    DDX_Check(pDX, kNumber, showNumber);
-    DDX_Check(pDX, kInfo, showInfo);
-    DDX_Check(pDX, kCustomFields, showCustomFields);
-    DDX_Check(pDX, kStartTime, showStartTime);
-    DDX_Check(pDX, kEndTime, showEndTime);
-    DDX_Check(pDX, kLabel, showLabel);
-    DDX_Check(pDX, kKeyword, showKeyword);
-    DDX_Check(pDX, kAgenda, showAgenda);
-    DDX_Check(pDX, kContacts, showContacts);
-    DDX_Check(pDX, kDuration, showDuration);
-    DDX_Check(pDX, kScheduledBy, showScheduledBy);
-    DDX_Check(pDX, kNames, showNames);
-    DDX_Check(pDX, kHeaders, showHeaders);
-    DDX_Date(pDX, kStartDate, startDate);
-    DDX_Date(pDX, kEndDate, endDate);
-    DDX_Text(pDX, kStartColumn, startColumn);
+    DDX_Radio(pDX, pod::kCurrentRecord, recordsIndex);
+    DDX_CBIndex(pDX, pod::kFormat, format);
+    DDX_Radio(pDX, pod::kMainAddress, address);
+    DDX_Check(pDX, pod::kPrivate, includePrivate);
+    DDX_Check(pDX, pod::kSalutation, showSalutation);
+    DDX_Check(pDX, pod::kCountry, showCountry);
+    DDX_Check(pDX, pod::kNotes, showNotes);
+    DDX_Check(pDX, pod::kNumber, showNumber);
+    DDX_Check(pDX, pod::kInfo, showInfo);
+    DDX_Check(pDX, pod::kCustomFields, showCustomFields);
+    DDX_Check(pDX, pod::kStartTime, showStartTime);
+    DDX_Check(pDX, pod::kEndTime, showEndTime);
+    DDX_Check(pDX, pod::kLabel, showLabel);
+    DDX_Check(pDX, pod::kKeyword, showKeyword);
+    DDX_Check(pDX, pod::kAgenda, showAgenda);
+    DDX_Check(pDX, pod::kContacts, showContacts);
+    DDX_Check(pDX, pod::kDuration, showDuration);
+    DDX_Check(pDX, pod::kScheduledBy, showScheduledBy);
+    DDX_Check(pDX, pod::kNames, showNames);
+    DDX_Check(pDX, pod::kHeaders, showHeaders);
+    DDX_Date(pDX, pod::kStartDate, startDate);
+    DDX_Date(pDX, pod::kEndDate, endDate);
+    DDX_Text(pDX, pod::kStartColumn, startColumn);
     DDV_MinMaxInt(pDX, startColumn, 1, 3);
-    DDX_Text(pDX, kStartRow, startRow);
+    DDX_Text(pDX, pod::kStartRow, startRow);
     DDV_MinMaxInt(pDX, startRow, 1, 10);
     if (pDX->m_bSaveAndValidate) {
         records = recordsIndex == 1 ? 2 : 0;
@@ -216,16 +216,16 @@ void CContactPrintOptionsDlg::ApplyEnableRules()
         if (QWidget* control = GetDlgItem(id))
             control->setEnabled(on);
     };
-    enable(kStartRow, format == 1);
-    enable(kStartColumn, format == 1);
+    enable(pod::kStartRow, format == 1);
+    enable(pod::kStartColumn, format == 1);
     for (int id : kDetailedOnly)
         enable(id, format == 3);
-    enable(kHeaders, format == 0);
+    enable(pod::kHeaders, format == 0);
 }
 
 void CContactPrintOptionsDlg::OnFormatChanged()
 {
-    if (auto* combo = GetDlgItemAs<QComboBox>(kFormat))
+    if (auto* combo = GetDlgItemAs<QComboBox>(pod::kFormat))
         format = std::max(0, combo->currentIndex());
     ApplyEnableRules();
 }
@@ -284,16 +284,16 @@ void CContactPrintOptionsDlg::OnOK()
 void CContactPrintOptionsDlg::Preview()
 {
     if (ReadAndCheck())
-        EndDialog(kPreview);
+        EndDialog(pod::kPreview);
 }
 
 bool CContactPrintOptionsDlg::OnCommand(uint32_t id, uint32_t code)
 {
     switch (id) {
-    case kSelectFont: SelectFont(); return true;
-    case kEditHeaders: EditHeaders(); return true;
-    case kPrintSetup: GetPrintShell().OnPrintSetup(); return true;
-    case kPreview: Preview(); return true;
+    case pod::kSelectFont: SelectFont(); return true;
+    case pod::kEditHeaders: EditHeaders(); return true;
+    case pod::kPrintSetup: GetPrintShell().OnPrintSetup(); return true;
+    case pod::kPreview: Preview(); return true;
     default: return CDialog::OnCommand(id, code);
     }
 }

@@ -20,7 +20,7 @@
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 
-using namespace detailedreport;
+namespace dcr = detailedreport;
 
 namespace {
 
@@ -72,7 +72,7 @@ std::vector<RecurInstance> LinkedOccurrences(const CScheduleEvent& event, int64_
     }
     std::set<std::pair<int64_t, int64_t>> seen;
     int64_t from = startDate;
-    for (int32_t tries = 0; tries < kMaxOccurrences && from <= rangeEnd; ++tries) {
+    for (int32_t tries = 0; tries < dcr::kMaxOccurrences && from <= rangeEnd; ++tries) {
         RecurInstance instance;
         if (!info.GetRecurrence().GetInstances(CDateTime(own.start), CDateTime(own.end), CDateTime(from),
                                                CDateTime(rangeEnd), instance))
@@ -190,6 +190,7 @@ void CDetailedContactReport::Layout(CDC& dc, const CIDList& ids, const std::vect
 {
     m_fonts = &fonts;
     m_pages.clear();
+    m_customNames.clear();
     m_failed = false;
     const double unit = DeviceScaleX(dc);
     for (CColumn* column : m_columns)
@@ -255,44 +256,44 @@ void CDetailedContactReport::PrintPage(CDC& dc, CPrintInfo& info, const std::vec
     const std::string printed =
         FormatText(LoadStringResource(189), {CDateTime(now).FormatLongDate(), CDateTime(now).FormatTime()});
     const CSize printedSize = dc.GetTextExtent(printed);
-    dc.TextOut(kSideMargin, draw.Height() - 37 - printedSize.cy, printed);
+    dc.TextOut(dcr::kSideMargin, draw.Height() - 37 - printedSize.cy, printed);
     const std::string number = FormatText(LoadStringResource(190), {page, PageCount()});
     const CSize numberSize = dc.GetTextExtent(number);
-    dc.TextOut(draw.Width() - numberSize.cx - kSideMargin, draw.Height() - numberSize.cy - kFooterDistance, number);
+    dc.TextOut(draw.Width() - numberSize.cx - dcr::kSideMargin, draw.Height() - numberSize.cy - dcr::kFooterDistance, number);
 }
 
 int32_t CDetailedContactReport::DrawContactBlock(CDC& dc, const CContact& contact, int32_t z, int32_t width)
 {
     SelectFont(dc, kNameFont);
-    dc.TextOut(kSideMargin, kTopMargin, ReportContactName(contact));
+    dc.TextOut(dcr::kSideMargin, dcr::kTopMargin, ReportContactName(contact));
     const int32_t nameHeight = CharHeight(dc, kNameFont);
     if (m_options.showNumber) {
         SelectFont(dc, kSmallFont);
         const std::string number = FormatText(LoadStringResource(184), {contact.ContactNumber});
-        dc.TextOut(width - dc.GetTextExtent(number).cx - kSideMargin, kTopMargin, number);
+        dc.TextOut(width - dc.GetTextExtent(number).cx - dcr::kSideMargin, dcr::kTopMargin, number);
     }
-    const int32_t y0 = kTopMargin + nameHeight + z;
+    const int32_t y0 = dcr::kTopMargin + nameHeight + z;
     SelectFont(dc, kBodyFont);
-    dc.TextOut(kSideMargin, y0, FormatText(LoadStringResource(180), {contact.BusinessPh}));
-    dc.TextOut(kSideMargin, y0 + z, FormatText(LoadStringResource(181), {contact.HomePh}));
-    dc.TextOut(kSideMargin, y0 + 2 * z, FormatText(LoadStringResource(182), {contact.MobilePh}));
-    dc.TextOut(kSideMargin, y0 + 3 * z, FormatText(LoadStringResource(183), {contact.Fax}));
-    dc.TextOut(kSideMargin, y0 + 4 * z, contact.Email);
-    const int32_t middle = (width - 2 * kSideMargin) / 2;
-    RECT web{kSideMargin, y0 + 5 * z, middle - 5, y0 + 6 * z};
+    dc.TextOut(dcr::kSideMargin, y0, FormatText(LoadStringResource(180), {contact.BusinessPh}));
+    dc.TextOut(dcr::kSideMargin, y0 + z, FormatText(LoadStringResource(181), {contact.HomePh}));
+    dc.TextOut(dcr::kSideMargin, y0 + 2 * z, FormatText(LoadStringResource(182), {contact.MobilePh}));
+    dc.TextOut(dcr::kSideMargin, y0 + 3 * z, FormatText(LoadStringResource(183), {contact.Fax}));
+    dc.TextOut(dcr::kSideMargin, y0 + 4 * z, contact.Email);
+    const int32_t middle = (width - 2 * dcr::kSideMargin) / 2;
+    RECT web{dcr::kSideMargin, y0 + 5 * z, middle - 5, y0 + 6 * z};
     dc.DrawText(contact.Web, web, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 
     const int32_t smallHeight = CharHeight(dc, kSmallFont);
     const int32_t y1 = y0 + 8 * z + 8;
     const int32_t y2 = y1 + 6 * smallHeight;
     SelectFont(dc, kSmallFont);
-    RECT address{kSideMargin + kAddressIndent, y1, middle, y2};
+    RECT address{dcr::kSideMargin + dcr::kAddressIndent, y1, middle, y2};
     dc.DrawText(contact.GetSummaryText(m_options.showSalutation != 0, m_options.showCountry != 0, m_options.address == 1),
                 address, DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
 
     SelectFont(dc, kBodyFont);
     int32_t y = y0;
-    const int32_t right = width - kSideMargin;
+    const int32_t right = width - dcr::kSideMargin;
     if (m_options.showInfo) {
         RECT info{middle, y, right, y + z};
         dc.DrawText(FormatText(LoadStringResource(185), {contact.Info}), info,
@@ -303,14 +304,20 @@ int32_t CDetailedContactReport::DrawContactBlock(CDC& dc, const CContact& contac
         const std::string* values[10] = {&contact.Custom1, &contact.Custom2, &contact.Custom3, &contact.Custom4,
                                          &contact.Custom5, &contact.Custom6, &contact.Custom7, &contact.Custom8,
                                          &contact.Custom9, &contact.Custom10};
-        const std::string server = CurrentServerName();
+        if (m_customNames.empty()) {
+            // The definitions are asked once a job.
+            const std::string server = CurrentServerName();
+            for (int16_t n = 1; n <= 10; ++n) {
+                TAutoPtr<CCustomField> field;
+                field.Reset(m_service.GetCustomField(n, CCustomField::contactField, server));
+                m_customNames.push_back(field ? field->GetFieldName() : std::string());
+            }
+        }
         for (int16_t n = 1; n <= 10; ++n) {
             const std::string& value = *values[n - 1];
-            TAutoPtr<CCustomField> field;
-            field.Reset(m_service.GetCustomField(n, CCustomField::contactField, server));
-            const std::string text = field && !field->GetFieldName().empty()
-                                         ? FormatText(LoadStringResource(188), {field->GetFieldName(), value})
-                                         : FormatText(LoadStringResource(187), {static_cast<int>(n), value});
+            const std::string& name = m_customNames[static_cast<size_t>(n - 1)];
+            const std::string text = !name.empty() ? FormatText(LoadStringResource(188), {name, value})
+                                                   : FormatText(LoadStringResource(187), {static_cast<int>(n), value});
             const int32_t lines = n <= 8 ? 1 : 4;
             RECT box{middle, y, right, y + lines * z};
             dc.DrawText(text, box,
@@ -322,7 +329,7 @@ int32_t CDetailedContactReport::DrawContactBlock(CDC& dc, const CContact& contac
     SelectFont(dc, kSmallBoldFont);
     const std::string range = FormatText(LoadStringResource(192),
                                          {m_options.startDate.FormatLongDate(), m_options.endDate.FormatLongDate()});
-    dc.TextOut(kSideMargin, y2 + 3 * z, range);
+    dc.TextOut(dcr::kSideMargin, y2 + 3 * z, range);
     const int32_t tableTop = y2 + 3 * z + CharHeight(dc, kSmallBoldFont);
     SelectFont(dc, kBodyFont);
     return tableTop;
@@ -334,10 +341,10 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
     const int saved = dc.SaveDC();
     SelectFont(dc, kBodyFont);
     const int32_t z = GetLineHeight(dc);
-    const int32_t bottom = height - kBottomMargin;
-    const int32_t right = width - kSideMargin;
+    const int32_t bottom = height - dcr::kBottomMargin;
+    const int32_t right = width - dcr::kSideMargin;
 
-    int32_t top = kTopMargin;
+    int32_t top = dcr::kTopMargin;
     // The block heads the contact's pages until its first day is done (a
     // contact without days: its first page only).
     const bool firstDayOpen = !m_days.empty() && cursor.day == 0;
@@ -348,7 +355,7 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
     if ((cursor.day < m_days.size() || m_days.empty()) && cursor.notesDone == 0) {
         const bool portrait = width < height;
         y = top + 8;
-        dc.MoveTo(kSideMargin, y);
+        dc.MoveTo(dcr::kSideMargin, y);
         dc.LineTo(right, y);
         y += 5;
         SelectFont(dc, kBoldFont);
@@ -356,19 +363,19 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
         uint32_t sum = 0;
         for (const CColumn* column : m_columns)
             sum += column->GetWeight(portrait);
-        int32_t x = kSideMargin;
+        int32_t x = dcr::kSideMargin;
         for (CColumn* column : m_columns) {
             const int32_t share =
                 sum == 0 ? 0
                          : static_cast<int32_t>(static_cast<int64_t>(column->GetWeight(portrait)) *
-                                                (width - 2 * kSideMargin) / static_cast<int64_t>(sum));
+                                                (width - 2 * dcr::kSideMargin) / static_cast<int64_t>(sum));
             column->x = x;
             column->width = share - 5;
             column->DrawTitle(dc, y, headingHeight);
             x += share;
         }
         y += headingHeight + 5;
-        dc.MoveTo(kSideMargin, y);
+        dc.MoveTo(dcr::kSideMargin, y);
         dc.LineTo(right, y);
         y += 10;
         SelectFont(dc, kBodyFont);
@@ -376,7 +383,7 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
 
     auto day = m_days.begin();
     std::advance(day, static_cast<std::ptrdiff_t>(std::min(cursor.day, m_days.size())));
-    RECT table{kSideMargin, y, right, bottom};
+    RECT table{dcr::kSideMargin, y, right, bottom};
     for (; day != m_days.end(); ++day) {
         if (!DrawDay(dc, day->first, day->second, cursor, table)) {
             dc.RestoreDC(saved);
@@ -392,14 +399,14 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
     bool complete = true;
     if (m_options.showNotes) {
         y += z;
-        if (y < height - 2 * z - kBottomMargin) {
+        if (y < height - 2 * z - dcr::kBottomMargin) {
             SelectFont(dc, kBoldFont);
-            dc.TextOut(kSideMargin, y, LoadStringResource(191));
+            dc.TextOut(dcr::kSideMargin, y, LoadStringResource(191));
             const int32_t labelHeight = CharHeight(dc, kBoldFont);
             SelectFont(dc, kBodyFont);
             const int32_t lines = z > 0 ? (bottom - y - labelHeight) / z : 0;
-            Format::CEqualLinesPage form(width - 2 * kSideMargin);
-            Format::CLinesDrawer drawer(dc, CRect(kSideMargin, y + labelHeight, right, bottom), cursor.notesDone,
+            Format::CEqualLinesPage form(width - 2 * dcr::kSideMargin);
+            Format::CLinesDrawer drawer(dc, CRect(dcr::kSideMargin, y + labelHeight, right, bottom), cursor.notesDone,
                                         lines, z);
             const int32_t total = WrapTextLines(dc, contact.Notes, 0, form, drawer, false, 0);
             const int32_t before = cursor.notesDone;

@@ -111,5 +111,7 @@ private:
     const std::vector<CFont>* m_fonts = nullptr;
     std::map<int64_t, std::vector<Row>> m_days;
     std::vector<std::unique_ptr<CRecordedPage>> m_pages;
+    // The names of the contact custom fields 1 to 10 (empty: none defined).
+    std::vector<std::string> m_customNames;
     bool m_failed = false;
 };

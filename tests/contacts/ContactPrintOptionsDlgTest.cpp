@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace printoptsdlg;
+namespace pod = printoptsdlg;
 
 constexpr int64_t kOptionsDay = 1767571200;  // 5 January 2026, 00:00
 
@@ -36,17 +36,17 @@ TEST_F(ContactPrintOptionsDlgTest, EachLayoutEnablesItsControls)
 {
     CContactPrintOptionsDlg dialog(nullptr, false);
     Open(dialog);
-    const int detailed[] = {kAgenda,  kNames,       kContacts,  kDuration, kEndTime,     kInfo,    kLabel,
-                            kKeyword, kNotes,       kNumber,    kScheduledBy, kStartTime, kStartDate, kEndDate,
-                            kCustomFields};
-    const int always[] = {kCurrentRecord, kAllRecords, kPrivate, kMainAddress, kAltAddress, kSalutation, kCountry,
-                          kSelectFont, kEditHeaders, kPrintSetup, kPreview};
+    const int detailed[] = {pod::kAgenda,  pod::kNames,       pod::kContacts,  pod::kDuration, pod::kEndTime,     pod::kInfo,    pod::kLabel,
+                            pod::kKeyword, pod::kNotes,       pod::kNumber,    pod::kScheduledBy, pod::kStartTime, pod::kStartDate, pod::kEndDate,
+                            pod::kCustomFields};
+    const int always[] = {pod::kCurrentRecord, pod::kAllRecords, pod::kPrivate, pod::kMainAddress, pod::kAltAddress, pod::kSalutation, pod::kCountry,
+                          pod::kSelectFont, pod::kEditHeaders, pod::kPrintSetup, pod::kPreview};
     for (int format = 0; format < 4; ++format) {
-        dialog.GetDlgItemAs<QComboBox>(kFormat)->setCurrentIndex(format);
+        dialog.GetDlgItemAs<QComboBox>(pod::kFormat)->setCurrentIndex(format);
         EXPECT_EQ(dialog.format, format);
-        EXPECT_EQ(Enabled(dialog, kStartRow), format == 1) << format;
-        EXPECT_EQ(Enabled(dialog, kStartColumn), format == 1) << format;
-        EXPECT_EQ(Enabled(dialog, kHeaders), format == 0) << format;
+        EXPECT_EQ(Enabled(dialog, pod::kStartRow), format == 1) << format;
+        EXPECT_EQ(Enabled(dialog, pod::kStartColumn), format == 1) << format;
+        EXPECT_EQ(Enabled(dialog, pod::kHeaders), format == 0) << format;
         for (int id : detailed)
             EXPECT_EQ(Enabled(dialog, id), format == 3) << format << " control " << id;
         for (int id : always)
@@ -67,25 +67,25 @@ TEST_F(ContactPrintOptionsDlgTest, DatesAreWholeDaysAndTheEndFollowsTheStart)
     EXPECT_EQ(dialog.startDate.value, kOptionsDay);
     EXPECT_EQ(dialog.endDate.value, kOptionsDay + 3 * 86400 + 86399);
     // A "to" date before the "from" date moves to it.
-    auto* to = dialog.GetDlgItemAs<CDateTimeCtrl>(kEndDate);
+    auto* to = dialog.GetDlgItemAs<CDateTimeCtrl>(pod::kEndDate);
     to->setDate(to->date().addDays(-10));
     EXPECT_EQ(dialog.endDate.value, kOptionsDay);
-    EXPECT_EQ(dialog.GetDlgItemAs<CDateTimeCtrl>(kStartDate)->date(), to->date());
+    EXPECT_EQ(dialog.GetDlgItemAs<CDateTimeCtrl>(pod::kStartDate)->date(), to->date());
 }
 
 TEST_F(ContactPrintOptionsDlgTest, FoundTabRecordsButtonStillStoresAllRecords)
 {
     CContactPrintOptionsDlg found(nullptr, true);
     Open(found);
-    EXPECT_EQ(found.GetDlgItemText(kAllRecords), "&All Found Records");
-    dynamic_cast<QAbstractButton*>(found.GetDlgItem(kAllRecords))->setChecked(true);
+    EXPECT_EQ(found.GetDlgItemText(pod::kAllRecords), "&All Found Records");
+    dynamic_cast<QAbstractButton*>(found.GetDlgItem(pod::kAllRecords))->setChecked(true);
     found.GetDlgItemAs<QPushButton>(IDOK)->click();
     EXPECT_FALSE(found.IsOpen());
     EXPECT_EQ(found.records, 2);
 
     CContactPrintOptionsDlg shown(nullptr, false);
     Open(shown);
-    EXPECT_EQ(shown.GetDlgItemText(kAllRecords), "&All Records");
+    EXPECT_EQ(shown.GetDlgItemText(pod::kAllRecords), "&All Records");
 }
 
 TEST_F(ContactPrintOptionsDlgTest, WhatKeepsTheDialogOpen)
@@ -98,13 +98,13 @@ TEST_F(ContactPrintOptionsDlgTest, WhatKeepsTheDialogOpen)
         dialog.showEndTime = 0;
         Open(dialog);
         CScriptedPrompt prompt;
-        dialog.GetDlgItemAs<QPushButton>(kPreview)->click();
+        dialog.GetDlgItemAs<QPushButton>(pod::kPreview)->click();
         ASSERT_EQ(prompt.Questions().size(), 1u);
         EXPECT_NE(prompt.Questions()[0].text.find("either the Start Date or End Date"), std::string::npos);
         EXPECT_TRUE(dialog.IsOpen());
     }
     // A starting row or column out of range, whatever the layout.
-    for (const auto& [id, text] : {std::pair{kStartRow, "11"}, std::pair{kStartRow, "0"}, std::pair{kStartColumn, "4"}}) {
+    for (const auto& [id, text] : {std::pair{pod::kStartRow, "11"}, std::pair{pod::kStartRow, "0"}, std::pair{pod::kStartColumn, "4"}}) {
         CContactPrintOptionsDlg dialog(nullptr, false);
         Open(dialog);
         dialog.GetDlgItemAs<QLineEdit>(id)->setText(QString::fromUtf8(text));
@@ -116,9 +116,9 @@ TEST_F(ContactPrintOptionsDlgTest, WhatKeepsTheDialogOpen)
     {
         CContactPrintOptionsDlg dialog(nullptr, false);
         Open(dialog);
-        dialog.GetDlgItemAs<QLineEdit>(kStartRow)->setText(QStringLiteral("10"));
-        dialog.GetDlgItemAs<QLineEdit>(kStartColumn)->setText(QStringLiteral("3"));
-        dialog.GetDlgItemAs<QPushButton>(kPreview)->click();
+        dialog.GetDlgItemAs<QLineEdit>(pod::kStartRow)->setText(QStringLiteral("10"));
+        dialog.GetDlgItemAs<QLineEdit>(pod::kStartColumn)->setText(QStringLiteral("3"));
+        dialog.GetDlgItemAs<QPushButton>(pod::kPreview)->click();
         EXPECT_FALSE(dialog.IsOpen());
         EXPECT_EQ(dialog.startRow, 10);
         EXPECT_EQ(dialog.startColumn, 3);

@@ -348,6 +348,25 @@ TEST_F(ContactPrintTest, EnvelopeBoxInLandscapeAndTurnedLinesInPortrait)
     EXPECT_EQ(lines.front().second, "Eve Envelope");
 }
 
+TEST_F(ContactPrintTest, EnvelopesOnePerPageInBothOrientations)
+{
+    Contact("Envelope", "Eve");
+    Contact("Mailer", "Max");
+    for (bool landscape : {false, true}) {
+        std::unique_ptr<CContactPrintView> view = View(contactprint::kEnvelopes);
+        const std::string path = Pdf(*view, landscape ? "contacts-envelopes-landscape" : "contacts-envelopes-portrait",
+                                     landscape);
+        EXPECT_EQ(PdfPageCount(path), 2) << landscape;
+        if (landscape) {
+            EXPECT_NE(PdfText(path, 2, 2).find("Max Mailer"), std::string::npos);
+        } else {
+            // Turned text reads in one line per character run; the names are there.
+            const std::string raw = RunTool("pdftotext", {"-f", "1", "-l", "1", path, "-"});
+            EXPECT_NE(raw.find("Eve Envelope"), std::string::npos) << raw;
+        }
+    }
+}
+
 // ---- detailed report -------------------------------------------------------
 
 TEST_F(ContactPrintTest, LinkedOccurrencesInTheRange)

@@ -24,6 +24,7 @@
 #include "contacts/ContactsController.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsView.h"
+#include "contacts/ContactsViewPrint.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 #include "settings/FontSettings.h"
@@ -284,6 +285,8 @@ void CContactQuendraFrame::RegisterCommands()
     SetCommandHandler(kPoll, [this] { OnPoll(); });
     SetCommandHandler(kSchedules, [this] { OnSchedules(); });
     SetCommandHandler(kUserGuide, [this] { OnUserGuide(); });
+    SetCommandHandler(kPrint, [this] { OnPrintCommand(); });
+    SetUpdateHandler(kPrint, [this](CCmdUI& ui) { ui.Enable(m_view != nullptr && m_document != nullptr); });
     SetCommandHandler(kPrintSetup, [] {
         if (CQuendraApp* app = CQuendraApp::Get())
             app->OnPrintSetup();
@@ -613,4 +616,14 @@ void CContactQuendraFrame::OnUserGuide()
     // The main frame's Help says itself when the guide is missing.
     if (CQuendraApp* app = CQuendraApp::Get(); app != nullptr && app->GetMainFrame() != nullptr)
         app->GetMainFrame()->OnHelp();
+}
+
+void CContactQuendraFrame::OnPrintCommand()
+{
+    if (m_view == nullptr || m_document == nullptr)
+        return;
+    if (!m_printCommand)
+        m_printCommand = std::make_unique<CContactsPrintCommand>(*TheQuendraApp().GetScheduleServer(), *m_view,
+                                                                 *m_document, this, GetSafeHwnd());
+    m_printCommand->Run();
 }

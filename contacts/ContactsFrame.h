@@ -16,6 +16,7 @@
 class CContactQuendraDoc;
 class CContactsView;
 class CContactsController;
+class CContactsPrintCommand;
 class CQDPStatus;
 class QAction;
 class QLabel;
@@ -157,4 +158,8 @@ private:
     std::string m_positionText;
     bool m_created = false;
     bool m_placing = false;
+
+    // Printing: the Print command, its options dialog and preview.
+    void OnPrintCommand();
+    std::unique_ptr<CContactsPrintCommand> m_printCommand;
 };

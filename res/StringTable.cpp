@@ -604,6 +604,22 @@ constexpr StringTableEntry kStrings[] = {
     {33449, "Detail Print Error"},
     {33450, "%s was unable to complete the detail list print.\nAs a result, your printout may not be correct.  To "
             "avoid this problem,\ntry selecting a shorter date range before printing."},
+    // Contact printing and its print options dialog.
+    {180, "Bus: %s"},
+    {181, "Home: %s"},
+    {182, "Mobile: %s"},
+    {183, "Fax: %s"},
+    {184, "Number: %s"},
+    {185, "Info: %s"},
+    {187, "Custom Field %d: %s"},
+    {188, "%s: %s"},
+    {189, "Printed %s at %s"},
+    {190, "Page %d of %d"},
+    {191, "Notes:"},
+    {192, "Events scheduled between: %s - %s"},
+    {193, "Contact Print Options Error"},
+    {194, "You must display either the Start Date or End Date for the\nlinked events in the Detailed Report layout."},
+    {33429, "&All Found Records"},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

@@ -170,10 +170,18 @@ QStringList BreakWords(const QString& paragraph, const QFontMetrics& metrics, in
     return lines;
 }
 
+QString EllipsizeCut(const QString& text, const QFontMetrics& metrics, int width);
+
 QString Ellipsize(const QString& text, const QFontMetrics& metrics, int width)
 {
     if (metrics.horizontalAdvance(text) <= width)
         return text;
+    return EllipsizeCut(text, metrics, width);
+}
+
+// text cut where more follows: an ellipsis always ends it.
+QString EllipsizeCut(const QString& text, const QFontMetrics& metrics, int width)
+{
     const QString dots = QStringLiteral("...");
     QString cut = text;
     while (!cut.isEmpty() && metrics.horizontalAdvance(cut + dots) > width)
@@ -814,8 +822,17 @@ bool CDC::GetTextMetrics(TEXTMETRIC* tm) const
     return true;
 }
 
-void CDC::DrawTextLine(const QString& text, int left, int baseline, const QFont& font)
+void CDC::DrawTextLine(const QString& text, int left, int baseline, const QFont& font, const QPoint& pivot)
 {
+    // Turned text: the painter turns about the reference point, and the
+    // line is drawn where it would stand upright relative to that point.
+    const int escapement = m_state.font.GetLogFont().lfEscapement % 3600;
+    if (escapement != 0) {
+        m_painter->save();
+        m_painter->translate(pivot);
+        m_painter->rotate(-escapement / 10.0);
+        m_painter->translate(-pivot);
+    }
     if (m_state.bkMode == OPAQUE) {
         const QFontMetrics& metrics = CachedFont().metrics;
         const QRect cell(left, baseline - metrics.ascent(), metrics.horizontalAdvance(text),
@@ -825,6 +842,8 @@ void CDC::DrawTextLine(const QString& text, int left, int baseline, const QFont&
     m_painter->setFont(font);
     m_painter->setPen(ToQColor(m_state.textColor));
     m_painter->drawText(QPoint(left, baseline), text);
+    if (escapement != 0)
+        m_painter->restore();
 }
 
 bool CDC::TextOut(int x, int y, const std::string& text)
@@ -862,7 +881,7 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const QSt
         if (options & ETO_CLIPPED)
             m_painter->setClipRect(box, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
-    DrawTextLine(qtext, left, baseline, font);
+    DrawTextLine(qtext, left, baseline, font, QPoint(origin.x, origin.y));
     m_painter->restore();
     return true;
 }
@@ -938,6 +957,7 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const CSh
 {
     const CShapedText::Data* data = text.m_data.get();
     if (data == nullptr || data->runs.isEmpty() || (m_state.textAlign & (TA_CENTER | TA_RIGHT)) != 0 ||
+        m_state.font.GetLogFont().lfEscapement % 3600 != 0 ||
         data->dpiX != m_dpiX || data->dpiY != m_dpiY || !CanDrawShaped())
         return ExtTextOut(x, y, options, rect, text.Text());
     if (data->fontSerial != ShapedSerial())
@@ -1010,7 +1030,16 @@ int CDC::DrawText(const std::string& text, RECT& rect, uint32_t format)
                 lines << paragraph;
         }
     }
-    if (format & DT_END_ELLIPSIS) {
+    if ((format & DT_EDITCONTROL) && !(format & DT_CALCRECT) && !(format & DT_SINGLELINE) && lineHeight > 0) {
+        // Whole lines only; the last one shown says that more follows.
+        const qsizetype fit = std::max(0, box.height() / lineHeight);
+        if (lines.size() > fit) {
+            lines = lines.mid(0, fit);
+            if (!lines.isEmpty() && (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)))
+                lines.back() = EllipsizeCut(lines.back(), metrics, box.width());
+        }
+    }
+    if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) {
         for (QString& line : lines)
             line = Ellipsize(line, metrics, box.width());
     }
@@ -1049,7 +1078,7 @@ int CDC::DrawText(const std::string& text, RECT& rect, uint32_t format)
             left = box.left() + (box.width() - width) / 2;
         else if (format & DT_RIGHT)
             left = box.left() + box.width() - width;
-        DrawTextLine(line, left, top + metrics.ascent(), font);
+        DrawTextLine(line, left, top + metrics.ascent(), font, QPoint(left, top));
         top += lineHeight;
     }
     m_painter->restore();

@@ -4,9 +4,12 @@
 // MM_LOENGLISH (0.01 inch, y up). Logical points go to device pixels through
 // the window and viewport origins with GDI's integer rounding (halves away
 // from zero); the painter itself keeps an identity transform, so text is
-// never drawn mirrored. SaveDC/RestoreDC keep the map mode, origins, pen,
-// brush, font, text and background colours, background mode, raster
-// operation, text alignment and clip rectangle.
+// never drawn mirrored. A font with an escapement (tenths of a degree,
+// counter-clockwise on the page whatever the map mode) turns the text about
+// its reference point; measurements stay those of the upright text.
+// SaveDC/RestoreDC keep the map mode, origins, pen, brush, font, text and
+// background colours, background mode, raster operation, text alignment and
+// clip rectangle.
 //
 // Raster operations other than copying (XOR, invert) need a raster device:
 // they are meant for the retained images of the controls.
@@ -67,7 +70,11 @@ constexpr uint32_t DT_SINGLELINE = 0x0020;
 constexpr uint32_t DT_NOCLIP = 0x0100;
 constexpr uint32_t DT_CALCRECT = 0x0400;
 constexpr uint32_t DT_NOPREFIX = 0x0800;
+// Only whole lines: a last line that the rectangle would cut is left out.
+constexpr uint32_t DT_EDITCONTROL = 0x2000;
 constexpr uint32_t DT_END_ELLIPSIS = 0x8000;
+// A line wider than the rectangle ends with an ellipsis where it is cut.
+constexpr uint32_t DT_WORD_ELLIPSIS = 0x40000;
 
 constexpr uint32_t SRCCOPY = 0x00CC0020;
 constexpr uint32_t PATCOPY = 0x00F00021;
@@ -319,7 +326,8 @@ private:
     int ScaleX(int logical) const;
     int ScaleY(int logical) const;
     int UnscaleY(int device) const;
-    void DrawTextLine(const QString& text, int left, int baseline, const QFont& font);
+    // pivot: the device point a turned font turns the line about.
+    void DrawTextLine(const QString& text, int left, int baseline, const QFont& font, const QPoint& pivot);
     FontCache& CachedFont() const;
     QFont MakeQFont() const;
 

@@ -1,0 +1,128 @@
+// Print Options: which controls each layout enables, the date range's
+// whole days, the Found tab's wording, and what keeps the dialog open.
+#include "contacts/ContactPrintOptionsDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/ui/DateTimeCtrl.h"
+#include "tests/printing/support/PrintRecording.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/ScriptedPrompt.h"
+
+namespace {
+
+namespace pod = printoptsdlg;
+
+constexpr int64_t kOptionsDay = 1767571200;  // 5 January 2026, 00:00
+
+class ContactPrintOptionsDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override { TestQtApp(); }
+
+    void Open(CContactPrintOptionsDlg& dialog)
+    {
+        dialog.startDate = CDateTime(kOptionsDay);
+        dialog.endDate = CDateTime(kOptionsDay + 86399);
+        ASSERT_TRUE(dialog.CreateModeless());
+    }
+    bool Enabled(CContactPrintOptionsDlg& dialog, int id) { return dialog.GetDlgItem(id)->isEnabled(); }
+};
+
+TEST_F(ContactPrintOptionsDlgTest, EachLayoutEnablesItsControls)
+{
+    CContactPrintOptionsDlg dialog(nullptr, false);
+    Open(dialog);
+    const int detailed[] = {pod::kAgenda,  pod::kNames,       pod::kContacts,  pod::kDuration, pod::kEndTime,     pod::kInfo,    pod::kLabel,
+                            pod::kKeyword, pod::kNotes,       pod::kNumber,    pod::kScheduledBy, pod::kStartTime, pod::kStartDate, pod::kEndDate,
+                            pod::kCustomFields};
+    const int always[] = {pod::kCurrentRecord, pod::kAllRecords, pod::kPrivate, pod::kMainAddress, pod::kAltAddress, pod::kSalutation, pod::kCountry,
+                          pod::kSelectFont, pod::kEditHeaders, pod::kPrintSetup, pod::kPreview};
+    for (int format = 0; format < 4; ++format) {
+        dialog.GetDlgItemAs<QComboBox>(pod::kFormat)->setCurrentIndex(format);
+        EXPECT_EQ(dialog.format, format);
+        EXPECT_EQ(Enabled(dialog, pod::kStartRow), format == 1) << format;
+        EXPECT_EQ(Enabled(dialog, pod::kStartColumn), format == 1) << format;
+        EXPECT_EQ(Enabled(dialog, pod::kHeaders), format == 0) << format;
+        for (int id : detailed)
+            EXPECT_EQ(Enabled(dialog, id), format == 3) << format << " control " << id;
+        for (int id : always)
+            EXPECT_TRUE(Enabled(dialog, id)) << format << " control " << id;
+        if (format == 3)
+            SavePagePng(dialog.grab().toImage(), "contacts-print-options");
+    }
+}
+
+TEST_F(ContactPrintOptionsDlgTest, DatesAreWholeDaysAndTheEndFollowsTheStart)
+{
+    CContactPrintOptionsDlg dialog(nullptr, false);
+    dialog.format = 3;
+    dialog.startDate = CDateTime(kOptionsDay + 14 * 3600 + 30 * 60);
+    dialog.endDate = CDateTime(kOptionsDay + 3 * 86400 + 3600);
+    ASSERT_TRUE(dialog.CreateModeless());
+    ASSERT_TRUE(dialog.UpdateData(true));
+    EXPECT_EQ(dialog.startDate.value, kOptionsDay);
+    EXPECT_EQ(dialog.endDate.value, kOptionsDay + 3 * 86400 + 86399);
+    // A "to" date before the "from" date moves to it.
+    auto* to = dialog.GetDlgItemAs<CDateTimeCtrl>(pod::kEndDate);
+    to->setDate(to->date().addDays(-10));
+    EXPECT_EQ(dialog.endDate.value, kOptionsDay);
+    EXPECT_EQ(dialog.GetDlgItemAs<CDateTimeCtrl>(pod::kStartDate)->date(), to->date());
+}
+
+TEST_F(ContactPrintOptionsDlgTest, FoundTabRecordsButtonStillStoresAllRecords)
+{
+    CContactPrintOptionsDlg found(nullptr, true);
+    Open(found);
+    EXPECT_EQ(found.GetDlgItemText(pod::kAllRecords), "&All Found Records");
+    dynamic_cast<QAbstractButton*>(found.GetDlgItem(pod::kAllRecords))->setChecked(true);
+    found.GetDlgItemAs<QPushButton>(IDOK)->click();
+    EXPECT_FALSE(found.IsOpen());
+    EXPECT_EQ(found.records, 2);
+
+    CContactPrintOptionsDlg shown(nullptr, false);
+    Open(shown);
+    EXPECT_EQ(shown.GetDlgItemText(pod::kAllRecords), "&All Records");
+}
+
+TEST_F(ContactPrintOptionsDlgTest, WhatKeepsTheDialogOpen)
+{
+    {
+        // The detailed report without start and end times: Preview refused.
+        CContactPrintOptionsDlg dialog(nullptr, false);
+        dialog.format = 3;
+        dialog.showStartTime = 0;
+        dialog.showEndTime = 0;
+        Open(dialog);
+        CScriptedPrompt prompt;
+        dialog.GetDlgItemAs<QPushButton>(pod::kPreview)->click();
+        ASSERT_EQ(prompt.Questions().size(), 1u);
+        EXPECT_NE(prompt.Questions()[0].text.find("either the Start Date or End Date"), std::string::npos);
+        EXPECT_TRUE(dialog.IsOpen());
+    }
+    // A starting row or column out of range, whatever the layout.
+    for (const auto& [id, text] : {std::pair{pod::kStartRow, "11"}, std::pair{pod::kStartRow, "0"}, std::pair{pod::kStartColumn, "4"}}) {
+        CContactPrintOptionsDlg dialog(nullptr, false);
+        Open(dialog);
+        dialog.GetDlgItemAs<QLineEdit>(id)->setText(QString::fromUtf8(text));
+        CScriptedPrompt prompt;
+        dialog.GetDlgItemAs<QPushButton>(IDOK)->click();
+        EXPECT_EQ(prompt.Questions().size(), 1u) << text;
+        EXPECT_TRUE(dialog.IsOpen()) << text;
+    }
+    {
+        CContactPrintOptionsDlg dialog(nullptr, false);
+        Open(dialog);
+        dialog.GetDlgItemAs<QLineEdit>(pod::kStartRow)->setText(QStringLiteral("10"));
+        dialog.GetDlgItemAs<QLineEdit>(pod::kStartColumn)->setText(QStringLiteral("3"));
+        dialog.GetDlgItemAs<QPushButton>(pod::kPreview)->click();
+        EXPECT_FALSE(dialog.IsOpen());
+        EXPECT_EQ(dialog.startRow, 10);
+        EXPECT_EQ(dialog.startColumn, 3);
+    }
+}
+
+}  // namespace

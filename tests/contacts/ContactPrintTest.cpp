@@ -1,0 +1,528 @@
+// Contact printing over a real cache: the print list, the page counts of
+// every format (checked in PDF files at 300 dpi on Letter paper), the exact
+// places of labels, envelopes and turned lines on recorded pages, and the
+// detailed report's linked events, page breaks and footer.
+#include "contacts/ContactPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include <QPdfWriter>
+
+#include "contacts/DetailedContactReport.h"
+#include "model/AutoPtr.h"
+#include "model/Contact.h"
+#include "model/RecurringInfo.h"
+#include "model/ScheduleEvent.h"
+#include "platform/ui/PointFont.h"
+#include "printing/PrintingView.h"
+#include "printing/TextLayout.h"
+#include "tests/cache/support/ServiceFixture.h"
+#include "tests/printing/support/PrintRecording.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/ScheduleObjects.h"
+
+namespace {
+
+constexpr int64_t kPrintDay = 1767571200;  // Monday 5 January 2026, 00:00
+constexpr int64_t kPrintDaySeconds = 86400;
+constexpr int64_t kPrintClockNow = kPrintDay + 9 * 3600 + 30 * 60;
+
+class ContactPrintTest : public ServiceTest {
+protected:
+    ContactPrintTest()
+    {
+        TestQtApp();
+        owner = AddName("ann");
+        options.font.SetFaceName("Liberation Serif");
+        options.startDate = CDateTime(kPrintDay);
+        options.endDate = CDateTime(kPrintDay + 2 * kPrintDaySeconds + kPrintDaySeconds - 1);
+        previousClock = SetPrintClock([] { return kPrintClockNow; });
+    }
+    ~ContactPrintTest() override { SetPrintClock(previousClock); }
+
+    int32_t Contact(const std::string& last, const std::string& first = "", const std::string& company = "")
+    {
+        TAutoPtr<CContact> contact;
+        contact.Reset(testobjects::NewContact(service, owner));
+        contact->LastName = last;
+        contact->FirstName = first;
+        contact->CompanyName = company;
+        contact->Address1 = "1 Main Street";
+        contact->City = "Springfield";
+        contact->BusinessPh = "555-0100";
+        EXPECT_TRUE(service.AddContact(*contact));
+        listed.push_back(contact->GetID());
+        return contact->GetID();
+    }
+
+    void Edit(int32_t id, const std::function<void(CContact&)>& edit)
+    {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service.GetContact(id));
+        ASSERT_TRUE(contact);
+        edit(*contact);
+        ASSERT_TRUE(service.UpdateContact(*contact));
+    }
+
+    std::unique_ptr<CContactPrintView> View(int32_t format)
+    {
+        options.format = format;
+        options.records = 2;
+        ContactPrintScope scope;
+        scope.collectListed = [this](CIDList& ids, bool) { ids = listed; };
+        return std::make_unique<CContactPrintView>(service, options, std::move(scope));
+    }
+
+    // The view printed into a Letter PDF at 300 dpi; the file's path.
+    std::string Pdf(CContactPrintView& view, const std::string& name, bool landscape = false)
+    {
+        const std::string path = TempPdfPath(name);
+        {
+            std::unique_ptr<QPdfWriter> writer = MakePdfWriter(path, 300, 850, 1100, 25, landscape);
+            view.Prepare();
+            EXPECT_TRUE(PrintViewToDevice(view, *writer));
+        }
+        SavePagePng(PdfPageImage(path, 1, 60), name);
+        return path;
+    }
+
+    // Page of the view drawn on a recorded Letter page (inset 0.25 inch).
+    std::unique_ptr<CRecordedPage> Record(CContactPrintView& view, int page, bool landscape = false)
+    {
+        auto recorded = landscape ? std::make_unique<CRecordedPage>(3150, 2400, 300, 300) : MakeLetterPage(300);
+        CDC dc(recorded.get());
+        dc.SetPrinter(true);
+        CPrintInfo info;
+        info.m_rectDraw = CRect(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
+        view.OnBeginPrinting(dc, info);
+        info.m_nCurPage = page;
+        view.OnPrepareDC(dc, &info);
+        view.OnPrint(dc, info);
+        view.OnEndPrinting(dc, info);
+        return recorded;
+    }
+
+    int32_t owner = 0;
+    CIDList listed;
+    ContactPrintOptions options;
+    PrintClock previousClock;
+};
+
+// ---- page counts -----------------------------------------------------------
+
+TEST(ContactPrintPages, LabelSheetsFromAnyStartPlace)
+{
+    struct Case {
+        int32_t count, row, column, pages;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 1},  {29, 1, 2, 1}, {30, 1, 2, 2},  {30, 1, 1, 1},  {31, 1, 1, 2}, {60, 1, 1, 2},
+        {61, 1, 1, 3}, {1, 10, 3, 1}, {2, 10, 3, 2},  {31, 10, 3, 2}, {32, 10, 3, 3},
+        // Out of range (a damaged state file): held to the sheet.
+        {30, 0, 0, 1}, {2, 11, 4, 2},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(LabelPageCount(each.count, each.row, each.column), each.pages)
+            << each.count << " from " << each.row << "," << each.column;
+}
+
+TEST(ContactPrintPages, AddressBookHoldsAtLeastOneRecord)
+{
+    ContactPrintOptions options;
+    options.showHeaders = 1;
+    options.headers.MainHeader = "Main";
+    options.headers.SubHeader = "Sub";
+    AddressBookMetrics metrics{1025, 17, 17, 25, 15};
+    // 1025 - 75 - 50 - 15 = 885 over 4 x 17 + 25 + 17 + 2 = 112.
+    EXPECT_EQ(AddressBookItemsPerPage(metrics, options), 7);
+    options.showCountry = 1;  // 129 a record
+    EXPECT_EQ(AddressBookItemsPerPage(metrics, options), 6);
+    options.showHeaders = 0;  // 950 / 129
+    EXPECT_EQ(AddressBookItemsPerPage(metrics, options), 7);
+    metrics.pageHeight = 100;
+    EXPECT_EQ(AddressBookItemsPerPage(metrics, options), 1);
+}
+
+TEST_F(ContactPrintTest, AddressBookSortsStablyByLastThenFirstName)
+{
+    const int32_t smithB = Contact("smith", "Bob");
+    const int32_t adams = Contact("Adams", "Zed");
+    const int32_t smithA = Contact("Smith", "al");
+    const int32_t twin1 = Contact("Twin", "Tom");
+    const int32_t twin2 = Contact("twin", "tom");
+    const int32_t onlyFirst = Contact("", "Carla");
+    const int32_t company = Contact("", "", "Zenith Corp");
+    std::unique_ptr<CContactPrintView> view = View(contactprint::kAddressBook);
+    view->Prepare();
+    // Equal keys: the later one first.
+    EXPECT_EQ(view->PrintList(), (CIDList{adams, onlyFirst, smithA, smithB, twin2, twin1, company}));
+}
+
+TEST_F(ContactPrintTest, PrintListDropsContactsThatDoNotLoad)
+{
+    const int32_t first = Contact("Able");
+    listed.push_back(999999);
+    const int32_t second = Contact("Baker");
+    for (int32_t format : {contactprint::kAddressBook, contactprint::kLabels, contactprint::kEnvelopes}) {
+        std::unique_ptr<CContactPrintView> view = View(format);
+        view->Prepare();
+        EXPECT_EQ(view->PrintList(), (CIDList{first, second})) << format;
+    }
+    // The current record when nothing is selected: nothing to print, one
+    // page of headers only.
+    ContactPrintScope none;
+    options.records = 0;
+    CContactPrintView current(service, options, none);
+    const std::string path = TempPdfPath("contacts-none");
+    {
+        std::unique_ptr<QPdfWriter> writer = MakePdfWriter(path, 300);
+        current.Prepare();
+        EXPECT_TRUE(current.PrintList().empty());
+        ASSERT_TRUE(PrintViewToDevice(current, *writer));
+    }
+    EXPECT_EQ(PdfPageCount(path), 1);
+}
+
+TEST(ContactPrintLetters, FirstCharacterUpperCased)
+{
+    struct Case {
+        const char *last, *first, *company, *letter;
+    };
+    const Case cases[] = {{"  émile", "", "", "É"}, {"", " zoe", "", "Z"}, {"", "", "\tacme", "A"}, {"", "", "", ""},
+                          {"Ørsted", "Hans", "", "Ø"}};
+    for (const Case& each : cases) {
+        CContact contact;
+        contact.LastName = each.last;
+        contact.FirstName = each.first;
+        contact.CompanyName = each.company;
+        EXPECT_EQ(AddressBookLetter(contact), each.letter) << each.last << each.first << each.company;
+    }
+}
+
+// ---- PDF files -------------------------------------------------------------
+
+TEST_F(ContactPrintTest, LabelsFromRowOneColumnTwoInPdf)
+{
+    for (int i = 0; i < 29; ++i)
+        Contact("Label" + std::to_string(i));
+    options.startRow = 1;
+    options.startColumn = 2;
+    std::unique_ptr<CContactPrintView> view = View(contactprint::kLabels);
+    EXPECT_EQ(PdfPageCount(Pdf(*view, "contacts-labels-29")), 1);
+    Contact("Label29");
+    view = View(contactprint::kLabels);
+    const std::string path = Pdf(*view, "contacts-labels-30");
+    EXPECT_EQ(PdfPageCount(path), 2);
+    // The 30th label alone on the second sheet.
+    EXPECT_NE(PdfText(path, 2, 2).find("Label29"), std::string::npos);
+    EXPECT_EQ(PdfText(path, 2, 2).find("Label28"), std::string::npos);
+}
+
+TEST_F(ContactPrintTest, AddressBookPagesFollowTheFontHeights)
+{
+    options.showHeaders = 1;
+    options.headers.MainHeader = "Our Contacts";
+    options.pointSize = 100;
+    // The records a page holds, from the fonts' heights on the PDF device.
+    int32_t perPage = 0;
+    {
+        const std::string probe = TempPdfPath("contacts-probe");
+        std::unique_ptr<QPdfWriter> writer = MakePdfWriter(probe, 300);
+        CDC dc(writer.get());
+        dc.SetMapMode(MM_LOENGLISH);
+        auto height = [&](int32_t size, int32_t weight) {
+            LOGFONT font = options.font;
+            font.lfHeight = size;
+            font.lfWeight = weight;
+            dc.SelectObject(CreatePointFontIndirect(font, &dc));
+            TEXTMETRIC metrics;
+            dc.GetTextMetrics(&metrics);
+            return metrics.tmHeight;
+        };
+        const int32_t page = 1100 - 50;  // Letter less the margins, hundredths
+        const int32_t h18 = height(180, 700);
+        perPage = (page - 75 - 2 * h18) / (4 * height(100, 400) + h18 + height(100, 700) + 2);
+    }
+    ASSERT_GT(perPage, 2);
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int i = 0; i < 2 * perPage + 1; ++i)
+        Contact(std::string(1, letters[i % 26]) + "name" + std::to_string(i));
+    std::unique_ptr<CContactPrintView> view = View(contactprint::kAddressBook);
+    const std::string path = Pdf(*view, "contacts-addressbook");
+    EXPECT_EQ(view->ItemsPerPage(), perPage);
+    EXPECT_EQ(PdfPageCount(path), 3);
+    const std::string first = PdfText(path, 1, 1);
+    EXPECT_NE(first.find("Our Contacts"), std::string::npos);
+    EXPECT_NE(first.find("Bus: 555-0100"), std::string::npos);
+    EXPECT_NE(first.find("Aname0"), std::string::npos);
+}
+
+TEST_F(ContactPrintTest, AddressBookStartsEachPageWithALetterHeading)
+{
+    options.showHeaders = 0;
+    for (int i = 0; i < 40; ++i)
+        Contact("Miller" + std::to_string(100 + i));
+    std::unique_ptr<CContactPrintView> view = View(contactprint::kAddressBook);
+    view->Prepare();
+    std::unique_ptr<CRecordedPage> second = Record(*view, 2);
+    const std::vector<RecordedText> texts = TextsOf(*second);
+    ASSERT_FALSE(texts.empty());
+    // The letter continues from page 1, and still heads page 2 at the top.
+    EXPECT_EQ(texts.front().text, "M");
+    EXPECT_NEAR(texts.front().x, 75, 1);
+    int headings = 0;
+    for (const RecordedText& text : texts)
+        headings += text.text == "M" ? 1 : 0;
+    EXPECT_EQ(headings, 1);
+}
+
+// ---- exact places ----------------------------------------------------------
+
+TEST_F(ContactPrintTest, LabelBoxesOnTheSheet)
+{
+    for (int i = 0; i < 3; ++i)
+        Contact("Box" + std::to_string(i));
+    options.startRow = 10;
+    options.startColumn = 3;
+    std::unique_ptr<CContactPrintView> view = View(contactprint::kLabels);
+    view->Prepare();
+    ASSERT_EQ(view->PageCount(), 2);
+    // The last place of the first sheet: left 275 x 3 - 231 = 594, top
+    // 50 - 1000 = -950 hundredths; at 300 dpi.
+    const std::vector<RecordedText> first = TextsOf(*Record(*view, 1));
+    const RecordedText* box0 = FindText(first, "Box0");
+    ASSERT_NE(box0, nullptr);
+    EXPECT_NEAR(box0->x, 594 * 3, 2);
+    EXPECT_EQ(FindText(first, "Box1"), nullptr);
+    // The second sheet from its top left (44, -50), then the next column.
+    const std::vector<RecordedText> second = TextsOf(*Record(*view, 2));
+    const RecordedText* box1 = FindText(second, "Box1");
+    const RecordedText* box2 = FindText(second, "Box2");
+    ASSERT_NE(box1, nullptr);
+    ASSERT_NE(box2, nullptr);
+    EXPECT_NEAR(box1->x, 44 * 3, 2);
+    EXPECT_NEAR(box2->x, (44 + 275) * 3, 2);
+    EXPECT_NEAR(box1->baseline, box2->baseline, 0.5);
+    EXPECT_GT(box1->baseline, 150);
+    EXPECT_LT(box1->baseline, 150 + 100);
+}
+
+TEST_F(ContactPrintTest, EnvelopeBoxInLandscapeAndTurnedLinesInPortrait)
+{
+    const int32_t id = Contact("Envelope", "Eve");
+    std::unique_ptr<CContactPrintView> view = View(contactprint::kEnvelopes);
+    view->Prepare();
+    // Landscape: the box at 4.00 x 2.12 inches, 1.50 inch wide.
+    const std::vector<RecordedText> flat = TextsOf(*Record(*view, 1, true));
+    ASSERT_FALSE(flat.empty());
+    for (const RecordedText& text : flat) {
+        EXPECT_NEAR(text.x, 1200, 1) << text.text;
+        EXPECT_GT(text.baseline, 636);
+    }
+    EXPECT_LE(flat.back().baseline, 1236 + 40);
+
+    // Portrait: every line starts 4.00 inches below the top and runs up;
+    // the lines step right, the first at the left.
+    std::unique_ptr<CRecordedPage> upright = Record(*view, 1);
+    std::vector<std::pair<double, std::string>> lines;
+    for (const CRecordedPage::Op& op : upright->Ops()) {
+        if (op.kind != CRecordedPage::Kind::Text)
+            continue;
+        const QTransform& turn = upright->StateOf(op).transform;
+        // A quarter turn counter-clockwise on the page.
+        EXPECT_NEAR(turn.m12(), -1.0, 1e-6);
+        EXPECT_NEAR(turn.m21(), 1.0, 1e-6);
+        const QPointF at = turn.map(op.at);
+        const QPointF top = turn.map(op.at - QPointF(0, 10));
+        EXPECT_LT(top.x(), at.x());  // the glyphs' tops face left
+        lines.emplace_back(at.x(), op.text.toStdString());
+    }
+    TAutoPtr<CContact> contact;
+    contact.Reset(service.GetContact(id));
+    ASSERT_GE(lines.size(), 2u);
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_GT(lines[i].first, lines[i - 1].first);
+    EXPECT_EQ(lines.front().second, "Eve Envelope");
+}
+
+TEST_F(ContactPrintTest, EnvelopesOnePerPageInBothOrientations)
+{
+    Contact("Envelope", "Eve");
+    Contact("Mailer", "Max");
+    for (bool landscape : {false, true}) {
+        std::unique_ptr<CContactPrintView> view = View(contactprint::kEnvelopes);
+        const std::string path = Pdf(*view, landscape ? "contacts-envelopes-landscape" : "contacts-envelopes-portrait",
+                                     landscape);
+        EXPECT_EQ(PdfPageCount(path), 2) << landscape;
+        if (landscape) {
+            EXPECT_NE(PdfText(path, 2, 2).find("Max Mailer"), std::string::npos);
+        } else {
+            // Turned text reads in one line per character run; the names are there.
+            const std::string raw = RunTool("pdftotext", {"-f", "1", "-l", "1", path, "-"});
+            EXPECT_NE(raw.find("Eve Envelope"), std::string::npos) << raw;
+        }
+    }
+}
+
+// ---- detailed report -------------------------------------------------------
+
+TEST_F(ContactPrintTest, LinkedOccurrencesInTheRange)
+{
+    const int64_t last = kPrintDay + 2 * kPrintDaySeconds;  // the range's last day
+    struct Case {
+        const char* what;
+        int64_t start, length;
+        bool in;
+    };
+    const Case cases[] = {
+        {"inside", kPrintDay + 3600, 3600, true},
+        {"whole last day, ends at midnight after it", last, kPrintDaySeconds, true},
+        {"starts before the range, runs into it", kPrintDay - 3600, 7200, false},
+        {"zero length at the first midnight", kPrintDay, 0, true},
+        {"runs past the last day", last + 3600, kPrintDaySeconds, false},
+        {"after the range", last + kPrintDaySeconds, 60, false},
+    };
+    for (const Case& each : cases) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(NewEvent({owner}, each.start, each.length));
+        const std::vector<RecurInstance> found =
+            LinkedOccurrences(*event, options.startDate.value, options.endDate.value);
+        EXPECT_EQ(found.size(), each.in ? 1u : 0u) << each.what;
+    }
+}
+
+TEST_F(ContactPrintTest, RecurringEventStartingEarlierPrintsItsLaterOccurrences)
+{
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent({owner}, kPrintDay - kPrintDaySeconds + 9 * 3600, 3600));
+    CRecurringInfo& rule = event->GetInfo().GetRecurrence();
+    rule.SetType(CRecurringInfo::daily);
+    rule.SetWeekdayMask(127);
+    rule.SetWeekOfMonthMask(31);
+    rule.SetInterval(1);
+    rule.SetUntil(kPrintDay + 10 * kPrintDaySeconds);
+    const std::vector<RecurInstance> found = LinkedOccurrences(*event, options.startDate.value, options.endDate.value);
+    ASSERT_EQ(found.size(), 3u);
+    for (size_t i = 0; i < found.size(); ++i)
+        EXPECT_EQ(found[i].start, kPrintDay + static_cast<int64_t>(i) * kPrintDaySeconds + 9 * 3600);
+}
+
+TEST_F(ContactPrintTest, DetailedReportNotesAndDaysRunOverPages)
+{
+    const int32_t id = Contact("Detail", "Dora");
+    const int32_t planned = AddEvent({owner}, kPrintDay + 9 * 3600, 3600, "Quarterly planning");
+    const int32_t deleted = AddEvent({owner}, kPrintDay + 11 * 3600, 3600, "Gone meeting");
+    const int32_t outside = AddEvent({owner}, kPrintDay - 3600, 7200, "Overlapping meeting");
+    {
+        TAutoPtr<CScheduleEvent> gone;
+        gone.Reset(service.GetEvent(deleted));
+        gone->SetReconcileState(2);
+        ASSERT_TRUE(service.UpdateEvent(*gone));
+    }
+    std::string notes;
+    for (int i = 0; i < 60; ++i)
+        notes += "Note line " + std::to_string(i) + "\r\n";
+    Edit(id, [&](CContact& contact) {
+        contact.LinkedEventIDs = CIDList{planned, deleted, outside};
+        contact.Notes = notes;
+    });
+    Contact("Second", "Sam");
+    std::unique_ptr<CContactPrintView> view = View(contactprint::kDetailedReport);
+    const std::string path = Pdf(*view, "contacts-detailed");
+    const int pages = PdfPageCount(path);
+    // The notes need more than one page: the first contact takes two, the
+    // second (no events, no notes) one.
+    ASSERT_EQ(pages, 3);
+    const std::string first = PdfText(path, 1, 1);
+    const std::string second = PdfText(path, 2, 2);
+    const std::string third = PdfText(path, 3, 3);
+    EXPECT_NE(first.find("Detail, Dora"), std::string::npos);
+    EXPECT_NE(first.find("Bus: 555-0100"), std::string::npos);
+    EXPECT_NE(first.find("Events scheduled between: "), std::string::npos);
+    EXPECT_NE(first.find("Quarterly planning"), std::string::npos);
+    EXPECT_EQ(first.find("Gone meeting"), std::string::npos);
+    EXPECT_EQ(first.find("Overlapping meeting"), std::string::npos);
+    EXPECT_NE(first.find("Page 1 of 3"), std::string::npos);
+    const std::string stamp = "Printed " + CDateTime(kPrintClockNow).FormatLongDate() + " at " +
+                              CDateTime(kPrintClockNow).FormatTime();
+    EXPECT_NE(first.find(stamp), std::string::npos);
+    // The notes go on under a new label, without block and headings.
+    EXPECT_NE(second.find("Notes:"), std::string::npos);
+    EXPECT_NE(second.find("Note line 59"), std::string::npos);
+    EXPECT_EQ(second.find("Bus: "), std::string::npos);
+    EXPECT_EQ(second.find("Description"), std::string::npos);
+    EXPECT_NE(second.find("Page 2 of 3"), std::string::npos);
+    EXPECT_NE(third.find("Second, Sam"), std::string::npos);
+    EXPECT_NE(third.find("Page 3 of 3"), std::string::npos);
+}
+
+TEST_F(ContactPrintTest, DetailedReportEndsAContactThatCannotGoOn)
+{
+    // A page too short for a notes line even without the contact block:
+    // each contact gets the page that shows its block, and the report
+    // goes on to the next.
+    Contact("Tall", "Tim");
+    Edit(listed.back(), [](CContact& contact) { contact.Notes = "Never fits"; });
+    Contact("Next", "Nina");
+    std::unique_ptr<CContactPrintView> view = View(contactprint::kDetailedReport);
+    view->Prepare();
+    CRecordedPage shortPage(2550, 500, 300, 300);
+    CDC dc(&shortPage);
+    dc.SetPrinter(true);
+    CPrintInfo info;
+    info.m_rectDraw = CRect(0, 0, 2550, 500);
+    view->OnBeginPrinting(dc, info);
+    EXPECT_EQ(view->PageCount(), 2);
+    view->OnEndPrinting(dc, info);
+}
+
+TEST_F(ContactPrintTest, RecordedPagePlaysAsTheDirectlyDrawnPage)
+{
+    Contact("Played", "Pat");
+    std::unique_ptr<CContactPrintView> view = View(contactprint::kDetailedReport);
+    const std::string recorded = Pdf(*view, "contacts-played");
+    // The same page drawn straight into a PDF file.
+    const std::string direct = TempPdfPath("contacts-direct");
+    {
+        std::unique_ptr<QPdfWriter> writer = MakePdfWriter(direct, 300);
+        CDC dc(writer.get());
+        dc.SetPrinter(true);
+        view->Prepare();
+        CPrintInfo info;
+        view->OnBeginPrinting(dc, info);  // fonts and layout on the device
+        CDetailedContactReport& report = *view->Report();
+        TAutoPtr<CContact> contact;
+        contact.Reset(service.GetContact(listed.front()));
+        CDetailedContactReport::Cursor cursor;
+        dc.SetMapMode(MM_TEXT);
+        report.DrawDetailedPage(dc, *contact, cursor, dc.GetDeviceCaps(VERTRES), dc.GetDeviceCaps(HORZRES));
+        view->OnEndPrinting(dc, info);
+    }
+    // The same texts, the footer aside (it moves the columns that pdftotext
+    // finds, so lines are compared, not their order).
+    const auto linesOf = [](const std::string& text) {
+        std::multiset<std::string> lines;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(at, end - at);
+            line.erase(std::remove(line.begin(), line.end(), '\f'), line.end());
+            if (!line.empty() && line.rfind("Printed ", 0) != 0 && line != "Page 1 of 1")
+                lines.insert(line);
+            at = end + 1;
+        }
+        return lines;
+    };
+    const std::multiset<std::string> played = linesOf(RunTool("pdftotext", {recorded, "-"}));
+    EXPECT_NE(RunTool("pdftotext", {recorded, "-"}).find("Page 1 of 1"), std::string::npos);
+    const std::multiset<std::string> drawn = linesOf(RunTool("pdftotext", {direct, "-"}));
+    EXPECT_GT(drawn.size(), 10u);
+    EXPECT_EQ(played, drawn);
+}
+
+}  // namespace

@@ -89,6 +89,9 @@ public:
     void PrepareClose();
     static SplitterMetrics Metrics();
 
+    // ---- for the view's commands (contacts/ContactsCommands.cpp) ----
+    IContactRecordPane& RecordPane() { return *m_record; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -31,19 +31,6 @@ constexpr int32_t kDeleteContact = 26;
 class ContactsOnServerTest : public ContactsTest {
 protected:
     ContactsOnServerTest() { EXPECT_TRUE(StartOnServer()); }
-
-    // A contact added here and confirmed by the server.
-    std::string AddConfirmed(const std::string& firstName)
-    {
-        TAutoPtr<CContact> contact = MakeContact(firstName);
-        contacts->AddContact("south", *contact);
-        const std::string id = contact->UniqueID;
-        EXPECT_TRUE(PumpUntil([&] {
-            TAutoPtr<CContact> cached = Cached(id);
-            return server.GetContact(id) && cached && cached->Reconciled == RS_InStep;
-        }));
-        return id;
-    }
 };
 
 class ContactsOfflineTest : public ContactsTest {

@@ -82,6 +82,20 @@ TAutoPtr<CContact> ContactsTest::MakeContact(const std::string& firstName)
     return contact;
 }
 
+std::string ContactsTest::AddConfirmed(const std::string& firstName, const std::function<void(CContact&)>& edit)
+{
+    TAutoPtr<CContact> contact = MakeContact(firstName);
+    if (edit)
+        edit(*contact);
+    contacts->AddContact("south", *contact);
+    const std::string id = contact->UniqueID;
+    EXPECT_TRUE(PumpUntil([&] {
+        TAutoPtr<CContact> cached = Cached(id);
+        return server.GetContact(id) && cached && cached->Reconciled == RS_InStep;
+    }));
+    return id;
+}
+
 TAutoPtr<CContact> ContactsTest::Cached(const std::string& uniqueID)
 {
     TAutoPtr<CContact> contact;

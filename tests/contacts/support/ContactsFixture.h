@@ -2,6 +2,7 @@
 // worker connected to the wire layer's test server as ann on "south".
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,9 @@ protected:
 
     // A contact of ann's in state (not stored).
     TAutoPtr<CContact> MakeContact(const std::string& firstName);
+    // A contact added here (edit changes it first) and confirmed by the
+    // server; its unique id.
+    std::string AddConfirmed(const std::string& firstName, const std::function<void(CContact&)>& edit = {});
     // The cached contact of that unique id, or none.
     TAutoPtr<CContact> Cached(const std::string& uniqueID);
     // A person name of the cache (created when missing).

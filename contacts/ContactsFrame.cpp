@@ -641,7 +641,7 @@ void CContactQuendraFrame::OnPreferences()
     CQuendraApp* app = CQuendraApp::Get();
     if (app == nullptr)
         return;
-    CPrefSheet sheet(*app, this);
+    CPrefSheet sheet(*app, this, kContactsPrefsPageIndex);
     if (sheet.DoModal() == IDOK && app->GetMainFrame() != nullptr)
         app->GetMainFrame()->RefreshAll();
 }

@@ -66,10 +66,9 @@ std::string OwnerUserName(const CContact& contact)
 
 // The column widths of the cache, less the terminator: a longer text would
 // be cut without a word when stored.
-template <size_t N>
-constexpr size_t Column(const char (&)[N])
+constexpr size_t Column(size_t width)
 {
-    return N - 1;
+    return width - 1;
 }
 
 }  // namespace
@@ -169,52 +168,51 @@ int64_t RoundUpToHalfHour(int64_t seconds)
 
 std::string CheckContactRecordTexts(const CContact& c)
 {
-    const ContactRow* row = nullptr;
     const ContactTextField fields[] = {
-        {"Salutation", &c.Salutation, Column(row->Salutation)},
-        {"First Name", &c.FirstName, Column(row->FirstName)},
-        {"Middle Initial", &c.MiddleInitial, Column(row->MiddleInitial)},
-        {"Last Name", &c.LastName, Column(row->LastName)},
-        {"Title", &c.Title, Column(row->Title)},
-        {"Company", &c.CompanyName, Column(row->CompanyName)},
-        {"Address", &c.Address1, Column(row->Address1)},
-        {"Address 2", &c.Address2, Column(row->Address2)},
-        {"City", &c.City, Column(row->City)},
-        {"State/Province", &c.State, Column(row->State)},
-        {"Country", &c.Country, Column(row->Country)},
-        {"Zip", &c.Zipcode, Column(row->Zipcode)},
-        {"Shipping Salutation", &c.SalutationShip, Column(row->SalutationShip)},
-        {"Shipping First Name", &c.FirstNameShip, Column(row->FirstNameShip)},
-        {"Shipping Middle Initial", &c.MiddleInitialShip, Column(row->MiddleInitialShip)},
-        {"Shipping Last Name", &c.LastNameShip, Column(row->LastNameShip)},
-        {"Shipping Company", &c.CompanyNameShip, Column(row->CompanyNameShip)},
-        {"Shipping Address", &c.Address1Ship, Column(row->Address1Ship)},
-        {"Shipping Address 2", &c.Address2Ship, Column(row->Address2Ship)},
-        {"Shipping City", &c.CityShip, Column(row->CityShip)},
-        {"Shipping State/Province", &c.StateShip, Column(row->StateShip)},
-        {"Shipping Country", &c.CountryShip, Column(row->CountryShip)},
-        {"Shipping Zip", &c.ZipcodeShip, Column(row->ZipcodeShip)},
-        {"Business #", &c.BusinessPh, Column(row->BusinessPh)},
-        {"Home #", &c.HomePh, Column(row->HomePh)},
-        {"Fax #", &c.Fax, Column(row->Fax)},
-        {"Mobile #", &c.MobilePh, Column(row->MobilePh)},
-        {"E-mail", &c.Email, Column(row->Email)},
-        {"Status", &c.Status, Column(row->Status)},
-        {"Notes", &c.Notes, Column(row->Notes)},
-        {"Web", &c.Web, Column(row->Web)},
-        {"Info", &c.Info, Column(row->Info)},
-        {"Number", &c.ContactNumber, Column(row->ContactNumber)},
-        {"Custom 1", &c.Custom1, Column(row->Custom1)},
-        {"Custom 2", &c.Custom2, Column(row->Custom2)},
-        {"Custom 3", &c.Custom3, Column(row->Custom3)},
-        {"Custom 4", &c.Custom4, Column(row->Custom4)},
-        {"Custom 5", &c.Custom5, Column(row->Custom5)},
-        {"Custom 6", &c.Custom6, Column(row->Custom6)},
-        {"Custom 7", &c.Custom7, Column(row->Custom7)},
-        {"Custom 8", &c.Custom8, Column(row->Custom8)},
-        {"Custom 9", &c.Custom9, Column(row->Custom9)},
-        {"Custom 10", &c.Custom10, Column(row->Custom10)},
-        {"Password", &c.MyPassword, Column(row->MyPassword)},
+        {"Salutation", &c.Salutation, Column(sizeof(ContactRow::Salutation))},
+        {"First Name", &c.FirstName, Column(sizeof(ContactRow::FirstName))},
+        {"Middle Initial", &c.MiddleInitial, Column(sizeof(ContactRow::MiddleInitial))},
+        {"Last Name", &c.LastName, Column(sizeof(ContactRow::LastName))},
+        {"Title", &c.Title, Column(sizeof(ContactRow::Title))},
+        {"Company", &c.CompanyName, Column(sizeof(ContactRow::CompanyName))},
+        {"Address", &c.Address1, Column(sizeof(ContactRow::Address1))},
+        {"Address 2", &c.Address2, Column(sizeof(ContactRow::Address2))},
+        {"City", &c.City, Column(sizeof(ContactRow::City))},
+        {"State/Province", &c.State, Column(sizeof(ContactRow::State))},
+        {"Country", &c.Country, Column(sizeof(ContactRow::Country))},
+        {"Zip", &c.Zipcode, Column(sizeof(ContactRow::Zipcode))},
+        {"Shipping Salutation", &c.SalutationShip, Column(sizeof(ContactRow::SalutationShip))},
+        {"Shipping First Name", &c.FirstNameShip, Column(sizeof(ContactRow::FirstNameShip))},
+        {"Shipping Middle Initial", &c.MiddleInitialShip, Column(sizeof(ContactRow::MiddleInitialShip))},
+        {"Shipping Last Name", &c.LastNameShip, Column(sizeof(ContactRow::LastNameShip))},
+        {"Shipping Company", &c.CompanyNameShip, Column(sizeof(ContactRow::CompanyNameShip))},
+        {"Shipping Address", &c.Address1Ship, Column(sizeof(ContactRow::Address1Ship))},
+        {"Shipping Address 2", &c.Address2Ship, Column(sizeof(ContactRow::Address2Ship))},
+        {"Shipping City", &c.CityShip, Column(sizeof(ContactRow::CityShip))},
+        {"Shipping State/Province", &c.StateShip, Column(sizeof(ContactRow::StateShip))},
+        {"Shipping Country", &c.CountryShip, Column(sizeof(ContactRow::CountryShip))},
+        {"Shipping Zip", &c.ZipcodeShip, Column(sizeof(ContactRow::ZipcodeShip))},
+        {"Business #", &c.BusinessPh, Column(sizeof(ContactRow::BusinessPh))},
+        {"Home #", &c.HomePh, Column(sizeof(ContactRow::HomePh))},
+        {"Fax #", &c.Fax, Column(sizeof(ContactRow::Fax))},
+        {"Mobile #", &c.MobilePh, Column(sizeof(ContactRow::MobilePh))},
+        {"E-mail", &c.Email, Column(sizeof(ContactRow::Email))},
+        {"Status", &c.Status, Column(sizeof(ContactRow::Status))},
+        {"Notes", &c.Notes, Column(sizeof(ContactRow::Notes))},
+        {"Web", &c.Web, Column(sizeof(ContactRow::Web))},
+        {"Info", &c.Info, Column(sizeof(ContactRow::Info))},
+        {"Number", &c.ContactNumber, Column(sizeof(ContactRow::ContactNumber))},
+        {"Custom 1", &c.Custom1, Column(sizeof(ContactRow::Custom1))},
+        {"Custom 2", &c.Custom2, Column(sizeof(ContactRow::Custom2))},
+        {"Custom 3", &c.Custom3, Column(sizeof(ContactRow::Custom3))},
+        {"Custom 4", &c.Custom4, Column(sizeof(ContactRow::Custom4))},
+        {"Custom 5", &c.Custom5, Column(sizeof(ContactRow::Custom5))},
+        {"Custom 6", &c.Custom6, Column(sizeof(ContactRow::Custom6))},
+        {"Custom 7", &c.Custom7, Column(sizeof(ContactRow::Custom7))},
+        {"Custom 8", &c.Custom8, Column(sizeof(ContactRow::Custom8))},
+        {"Custom 9", &c.Custom9, Column(sizeof(ContactRow::Custom9))},
+        {"Custom 10", &c.Custom10, Column(sizeof(ContactRow::Custom10))},
+        {"Password", &c.MyPassword, Column(sizeof(ContactRow::MyPassword))},
     };
     return CheckContactTexts(fields);
 }

@@ -476,13 +476,32 @@ void CMailPref::OnOK()
 
 // ---- the sheet ----
 
-CPrefSheet::CPrefSheet(CQuendraApp& app, QWidget* parent)
-    : CPropertySheet(LoadStringResource(2), parent, 0), m_app(app), m_mail(app), m_server(app)
+namespace {
+ContactsPrefsPageFactory& ContactsPageFactory()
+{
+    static ContactsPrefsPageFactory factory;
+    return factory;
+}
+}  // namespace
+
+void SetContactsPrefsPageFactory(ContactsPrefsPageFactory factory)
+{
+    ContactsPageFactory() = std::move(factory);
+}
+
+CPrefSheet::CPrefSheet(CQuendraApp& app, QWidget* parent, int startPage)
+    : CPropertySheet(LoadStringResource(2), parent,
+                     startPage == kContactsPrefsPageIndex && !ContactsPageFactory() ? 0 : startPage),
+      m_app(app), m_mail(app), m_server(app)
 {
     AddPage(&m_general);
     AddPage(&m_schedule);
     AddPage(&m_mail);
     AddPage(&m_server);
+    if (ContactsPageFactory())
+        m_contacts = ContactsPageFactory()();
+    if (m_contacts)
+        AddPage(m_contacts.get());
 }
 
 CPrefSheet::~CPrefSheet()
@@ -519,6 +538,9 @@ void CPrefSheet::OnOK()
     m_schedule.OnOK();
     m_mail.OnOK();
     m_server.OnOK();
+    // The contacts page stores nothing unless it was shown.
+    if (m_contacts)
+        m_contacts->OnOK();
     EndDialog(IDOK);
 }
 
@@ -527,7 +549,10 @@ void CPrefSheet::OnApplyNow()
     if (!ValidatePages())
         return;
     for (CPropertyPage* page : {static_cast<CPropertyPage*>(&m_general), static_cast<CPropertyPage*>(&m_server),
-                                static_cast<CPropertyPage*>(&m_schedule), static_cast<CPropertyPage*>(&m_mail)}) {
+                                static_cast<CPropertyPage*>(&m_schedule), static_cast<CPropertyPage*>(&m_mail),
+                                m_contacts.get()}) {
+        if (page == nullptr)
+            continue;
         page->OnOK();
         page->SetModified(false);
     }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -129,9 +130,18 @@ private:
     bool m_shown = false;
 };
 
+// The contacts module's page, the sheet's fifth; without a factory the
+// sheet has four pages. The contacts module installs it.
+using ContactsPrefsPageFactory = std::function<std::unique_ptr<CPropertyPage>()>;
+void SetContactsPrefsPageFactory(ContactsPrefsPageFactory factory);
+// The index of the contacts page, for a sheet opened from the contacts window.
+constexpr int kContactsPrefsPageIndex = 4;
+
 class CPrefSheet : public CPropertySheet {
 public:
-    explicit CPrefSheet(CQuendraApp& app, QWidget* parent = nullptr);
+    // startPage: the page shown first (kContactsPrefsPageIndex falls back to
+    // the first page when the sheet has no contacts page).
+    explicit CPrefSheet(CQuendraApp& app, QWidget* parent = nullptr, int startPage = 0);
     ~CPrefSheet() override;
 
     bool OnInitDialog() override;
@@ -142,6 +152,7 @@ public:
     CSchedulePrefsPage& EventSettings() { return m_schedule; }
     CMailPref& Notifications() { return m_mail; }
     CServerPrefsPage& Server() { return m_server; }
+    CPropertyPage* Contacts() { return m_contacts.get(); }
 
 private:
     bool ValidatePages();
@@ -151,4 +162,5 @@ private:
     CSchedulePrefsPage m_schedule;
     CMailPref m_mail;
     CServerPrefsPage m_server;
+    std::unique_ptr<CPropertyPage> m_contacts;
 };

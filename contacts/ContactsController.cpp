@@ -14,6 +14,7 @@
 #include "contacts/ContactPickers.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsFrame.h"
+#include "contacts/ContactsPrefsPage.h"
 #include "contacts/ContactSearch.h"
 #include "contacts/ContactsView.h"
 #include "model/AutoPtr.h"
@@ -540,4 +541,5 @@ void InstallContactsModule()
 {
     SetContactsModuleFactory([] { return std::make_unique<CContactsController>(); });
     InstallLinkedContactDisplayEditor();
+    InstallContactsPrefsPage();
 }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "app/Preferences.h"
 #include "app/QDPStatus.h"
 #include "app/QuendraApp.h"
+#include "contacts/ContactsCommands.h"
 #include "contacts/ContactsController.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsView.h"
@@ -109,6 +111,29 @@ const MenuItem kMenu[] = {
     {"&Contact", kDeleteMarked, "Delete Marked"},
     {"&Help", kAbout, "About Quendra..."},
     {"&Help", kUserGuide, "User Guide"},
+};
+
+// The view's context menu.
+const MenuItem kContextMenu[] = {
+    {"context", kUndo, "Undo"},
+    {"context", kCut, "Cut"},
+    {"context", kCopy, "Copy"},
+    {"context", kCopyLabel, "Copy Label"},
+    {"context", kPaste, "Paste"},
+    {"context", 0, nullptr},
+    {"context", kNew, "New"},
+    {"context", kNewEvent, "New Event with Contact"},
+    {"context", kSave, "Save"},
+    {"context", kDelete, "Delete"},
+    {"context", 0, nullptr},
+    {"context", kFind, "Find..."},
+    {"context", kFindUnreconciled, "Find Unreconciled"},
+    {"context", 0, nullptr},
+    {"context", kListAndRecord, "List && Record"},
+    {"context", kRecordOnly, "Record Only"},
+    {"context", kListOnly, "List Only"},
+    {"context", 0, nullptr},
+    {"context", kUserGuide, "Help"},
 };
 
 struct Accelerator {
@@ -206,6 +231,17 @@ bool CContactQuendraFrame::Init(CContactsController* controller, std::unique_ptr
         return false;
     m_view = new CContactsView(*TheQuendraApp().GetScheduleServer(), controller, *m_document, this);
     setCentralWidget(m_view);
+    m_commands = std::make_unique<CContactsCommands>(*m_view, m_view->RecordPane(), controller,
+                                                     *TheQuendraApp().GetScheduleServer());
+    m_router.SetRoute([this] { return std::vector<CCmdTarget*>{this, m_commands.get()}; });
+    // Right clicks that the panes leave alone open the view's menu.
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this] {
+        if (QMenu* menu = MakeContextMenu()) {
+            menu->exec(QCursor::pos());
+            delete menu;
+        }
+    });
     CreateHandle("CContactQuendraFrame");
     resize(ContactsFrameSize(ScreenWidth()));
     m_created = true;
@@ -583,12 +619,39 @@ LRESULT CContactQuendraFrame::WindowProc(WindowMessage& message)
     return CWnd::WindowProc(message);
 }
 
+QMenu* CContactQuendraFrame::MakeContextMenu()
+{
+    if (QWidget::mouseGrabber() != nullptr)
+        return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("contactsContext"));
+    for (const MenuItem& item : kContextMenu) {
+        if (item.id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* shared = m_router.GetAction(item.id);
+        m_router.UpdateAction(item.id);
+        if (shared->text() == QString::fromUtf8(item.text)) {
+            menu->addAction(shared);
+            continue;
+        }
+        // A text of its own ("Help" for the user guide): the menu bar keeps its text.
+        QAction* own = menu->addAction(QString::fromUtf8(item.text));
+        own->setEnabled(shared->isEnabled());
+        const uint32_t id = item.id;
+        connect(own, &QAction::triggered, this, [this, id] { m_router.Execute(id); });
+    }
+    m_router.WatchMenu(menu);
+    return menu;
+}
+
 void CContactQuendraFrame::OnPreferences()
 {
     CQuendraApp* app = CQuendraApp::Get();
     if (app == nullptr)
         return;
-    CPrefSheet sheet(*app, this);
+    CPrefSheet sheet(*app, this, kContactsPrefsPageIndex);
     if (sheet.DoModal() == IDOK && app->GetMainFrame() != nullptr)
         app->GetMainFrame()->RefreshAll();
 }

@@ -14,12 +14,14 @@
 #include "platform/ui/Wnd.h"
 
 class CContactQuendraDoc;
+class CContactsCommands;
 class CContactsView;
 class CContactsController;
 class CContactsPrintCommand;
 class CQDPStatus;
 class QAction;
 class QLabel;
+class QMenu;
 class QToolBar;
 class QToolButton;
 struct ViewPlacement;
@@ -108,6 +110,11 @@ public:
     CQDPStatus* GetStatusBar() const { return m_status; }
     QToolBar* GetToolBar() const { return m_toolBar; }
     CCommandRouter& GetRouter() { return m_router; }
+    // The view's commands, routed after the frame's own.
+    CContactsCommands* GetCommands() const { return m_commands.get(); }
+    // The context menu of the view at a screen position; nullptr while some
+    // window holds the mouse. The caller runs it (exec) and deletes it.
+    QMenu* MakeContextMenu();
     uint32_t GetConnectionIcon() const { return m_connectionIcon; }
     // The command the layout button offers now.
     uint32_t GetLayoutButtonCommand() const;
@@ -147,6 +154,7 @@ private:
 
     CContactsController* m_controller = nullptr;
     CContactsView* m_view = nullptr;
+    std::unique_ptr<CContactsCommands> m_commands;
     std::unique_ptr<CContactQuendraDoc> m_document;
     CCommandRouter m_router;
     QToolBar* m_toolBar = nullptr;

@@ -34,13 +34,6 @@ constexpr int kFoundBandHeight = 35;
 constexpr int kFoundMinWidth = 400;
 constexpr int kFoundMinHeight = 150;
 
-// Tabs and line breaks become blanks: a field never splits its line.
-std::string FoundExportField(std::string text)
-{
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
-    return text;
-}
-
 std::string FoundNameText(IScheduleServer& service, int32_t id)
 {
     TAutoPtr<CScheduleName> name;
@@ -141,7 +134,7 @@ std::string BuildFoundEventsExport(IScheduleServer& service, const std::string& 
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i != 0)
                 out += '\t';
-            out += FoundExportField(fields[i]);
+            out += PlainExportField(fields[i]);
         }
         out += "\r\n";
     };
@@ -180,14 +173,14 @@ std::string BuildFoundEventsExport(IScheduleServer& service, const std::string& 
             CDateTime(info.GetStart()).FormatTime(),
             CDateTime(info.GetEnd()).FormatTime(),
             std::to_string(duration / 60),
-            "\"" + FoundExportField(info.GetTitle()) + "\"",
+            "\"" + PlainExportField(info.GetTitle()) + "\"",
             owner,
             names,
             std::to_string(event->GetAttendees().size()),
             event->GetLabelText(),
             info.GetKeywordID() == 0 ? std::string() : event->GetKeywordText(),
             info.GetRecurrence().GetDescription(),
-            "\"" + FoundExportField(event->GetAgendaText()) + "\"",
+            "\"" + PlainExportField(event->GetAgendaText()) + "\"",
             event->GetWebLinkText(),
         };
         if (!custom1.empty())

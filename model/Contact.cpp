@@ -665,19 +665,28 @@ std::string CContact::FormatAsText() const
     return text;
 }
 
-std::string CContact::GetExportLine() const
+std::string CContact::GetExportLine(bool mainAndDetails) const
 {
-    const std::string fields[] = {
-        GetNameWithSalutation(), Title, CompanyName, GetAddressLine(), City, State, Country, Zipcode,
-        GetPrivateText(), BusinessPh, HomePh, Fax, MobilePh, Email, Status, GetCategoryText(), GetDateText(),
-        QuoteExportField(Notes), Web, Info, ContactNumber, Custom1, Custom2, Custom3, Custom4, Custom5, Custom6,
-        Custom7, Custom8, QuoteExportField(Custom9), QuoteExportField(Custom10),
-    };
+    // Quoted fields keep their line breaks; the others may not split the line.
     std::string line;
-    for (const std::string& field : fields) {
-        if (&field != &fields[0])
-            line += '\t';
-        line += field;
+    auto plain = [&line](const std::string& text) {
+        line += PlainExportField(text);
+        line += '\t';
+    };
+    plain(GetNameWithSalutation());
+    for (const std::string& text : {Title, CompanyName, GetAddressLine(), City, State, Country, Zipcode,
+                                    GetPrivateText(), BusinessPh, HomePh, Fax, MobilePh, Email, Status,
+                                    GetCategoryText(), GetDateText()})
+        plain(text);
+    line += QuoteExportField(Notes);
+    if (mainAndDetails) {
+        line += '\t';
+        for (const std::string& text : {Web, Info, ContactNumber, Custom1, Custom2, Custom3, Custom4, Custom5,
+                                        Custom6, Custom7, Custom8})
+            plain(text);
+        line += QuoteExportField(Custom9);
+        line += '\t';
+        line += QuoteExportField(Custom10);
     }
     line += "\r\n";
     return line;

@@ -143,9 +143,11 @@ public:
     std::string GetSummaryText(bool withSalutation, bool withCountry, bool shipping) const;
     // Labelled plain text, one field per line (clipboard text).
     std::string FormatAsText() const;
-    // One line of the tab-separated export: Notes, Custom9 and Custom10 are
-    // quoted, with their own quotes doubled.
-    std::string GetExportLine() const;
+    // One line of the tab-separated export, the Main page fields and with
+    // mainAndDetails the Details fields too: Notes, Custom9 and Custom10 are
+    // quoted with their own quotes doubled; in the other fields tabs and line
+    // breaks become blanks.
+    std::string GetExportLine(bool mainAndDetails) const;
 
     std::string Salutation, FirstName, MiddleInitial, LastName;
     std::string CompanyName, Address1, Address2, City, State, Zipcode, Country;

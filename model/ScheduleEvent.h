@@ -278,3 +278,6 @@ private:
 // A text as one quoted field of a tab-separated export line: in double quotes,
 // with every quote inside doubled so that the field ends where it should.
 std::string QuoteExportField(const std::string& text);
+// A text as one unquoted field: tabs and line breaks become blanks, so that
+// the field never splits its line.
+std::string PlainExportField(std::string text);

@@ -397,6 +397,12 @@ CScheduleEvent* CScheduleEvent::FromClipboardData(const IDataObject& data)
     return result;
 }
 
+std::string PlainExportField(std::string text)
+{
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    return text;
+}
+
 std::string QuoteExportField(const std::string& text)
 {
     std::string quoted = "\"";

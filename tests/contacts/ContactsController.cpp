@@ -32,23 +32,6 @@ constexpr int32_t kDeleteContact = 26;
 class ContactsOnServerTest : public ContactsTest {
 protected:
     ContactsOnServerTest() { EXPECT_TRUE(StartOnServer()); }
-
-    // A contact added here and confirmed by the server.
-    std::string AddConfirmed(const std::string& firstName)
-    {
-        TAutoPtr<CContact> contact = MakeContact(firstName);
-        contacts->AddContact("south", *contact);
-        const std::string id = contact->UniqueID;
-        EXPECT_TRUE(PumpUntil([&] {
-            TAutoPtr<CContact> cached = Cached(id);
-            return server.GetContact(id) && cached && cached->Reconciled == RS_InStep;
-        }));
-        // The worker reads the contact back right after marking it in step; a
-        // change the test makes before that ends counts as the user's and is sent.
-        const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        PumpUntil([&] { return std::chrono::steady_clock::now() >= settled; });
-        return id;
-    }
 };
 
 class ContactsOfflineTest : public ContactsTest {

@@ -586,7 +586,7 @@ TEST_F(ContactTest, ExportLineQuotesMemoFieldsAndDoublesTheirQuotes)
     Fill(c);
     c.Notes = "say \"hi\"\r\nbye";
     c.Custom10 = "\"";
-    const std::string line = c.GetExportLine();
+    const std::string line = c.GetExportLine(true);
     ASSERT_GE(line.size(), 2u);
     EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
 
@@ -603,6 +603,13 @@ TEST_F(ContactTest, ExportLineQuotesMemoFieldsAndDoublesTheirQuotes)
     EXPECT_EQ(fields[17], "\"say \"\"hi\"\"\r\nbye\"");
     EXPECT_EQ(fields[29], "\"c9\"");
     EXPECT_EQ(fields[30], "\"\"\"\"");
+
+    // The Main page alone ends with the quoted notes; unquoted fields keep one line.
+    c.City = "Rome\tEast\r\n";
+    const std::string main = c.GetExportLine(false);
+    EXPECT_EQ(main.substr(main.size() - 8), "\r\nbye\"\r\n");
+    EXPECT_EQ(std::count(main.begin(), main.end(), '\t'), 17);
+    EXPECT_NE(main.find("\tRome East  \t"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- operations

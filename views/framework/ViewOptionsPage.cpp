@@ -42,16 +42,6 @@ ContactDisplayEditor& ContactEditorHook()
     return editor;
 }
 
-// The Qt font a LOGFONT stands for on the screen.
-QFont ViewOptionsQFont(const LOGFONT& font)
-{
-    QImage scratch(1, 1, QImage::Format_RGB32);
-    CDC dc(&scratch);
-    CFont made;
-    made.CreateFontIndirect(font);
-    dc.SelectObject(made);
-    return dc.GetQFont();
-}
 
 // The font dialog of this client: Qt's font chooser, with a colour button
 // below it when the caller edits a colour too.
@@ -170,6 +160,16 @@ void SetViewOptionsFontChooser(ViewOptionsFontChooser chooser)
 void SetContactDisplayEditor(ContactDisplayEditor editor)
 {
     ContactEditorHook() = std::move(editor);
+}
+
+QFont ViewOptionsQFont(const LOGFONT& font)
+{
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    CDC dc(&scratch);
+    CFont made;
+    made.CreateFontIndirect(font);
+    dc.SelectObject(made);
+    return dc.GetQFont();
 }
 
 bool ChooseClientFont(LOGFONT& font, COLORREF* color, QWidget* parent)

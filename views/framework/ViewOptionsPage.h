@@ -17,6 +17,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/ui/PropertySheet.h"
 
+class QFont;
 class QGroupBox;
 class QListWidget;
 class QPushButton;
@@ -35,6 +36,8 @@ void SetContactDisplayEditor(ContactDisplayEditor editor);
 // The font dialog the client uses everywhere (the installed chooser, else
 // the built-in one); the printed reports' event fonts go through it too.
 bool ChooseClientFont(LOGFONT& font, COLORREF* color, QWidget* parent);
+// The Qt font a LOGFONT stands for on the screen.
+QFont ViewOptionsQFont(const LOGFONT& font);
 
 // The label of an event field code ("Start Time" for S ...); empty for a
 // letter that is not one.

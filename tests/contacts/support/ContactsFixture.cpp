@@ -1,5 +1,6 @@
 #include "tests/contacts/support/ContactsFixture.h"
 
+#include <chrono>
 #include <QApplication>
 #include <QTimer>
 
@@ -99,6 +100,24 @@ TAutoPtr<CContact> ContactsTest::MakeContact(const std::string& firstName)
     contact->SetOwner(ann.get());
     contact->SetModifier(ann.get());
     return contact;
+}
+
+std::string ContactsTest::AddConfirmed(const std::string& firstName, const std::function<void(CContact&)>& edit)
+{
+    TAutoPtr<CContact> contact = MakeContact(firstName);
+    if (edit)
+        edit(*contact);
+    contacts->AddContact("south", *contact);
+    const std::string id = contact->UniqueID;
+    EXPECT_TRUE(PumpUntil([&] {
+        TAutoPtr<CContact> cached = Cached(id);
+        return server.GetContact(id) && cached && cached->Reconciled == RS_InStep;
+    }));
+    // The worker reads the contact back right after marking it in step; a
+    // change the test makes before that ends counts as the user's and is sent.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    PumpUntil([&] { return std::chrono::steady_clock::now() >= settled; });
+    return id;
 }
 
 TAutoPtr<CContact> ContactsTest::Cached(const std::string& uniqueID)

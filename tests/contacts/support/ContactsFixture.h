@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,9 @@ protected:
 
     // A contact of ann's in state (not stored).
     TAutoPtr<CContact> MakeContact(const std::string& firstName);
+    // A contact added here (edit changes it first) and confirmed by the
+    // server; its unique id.
+    std::string AddConfirmed(const std::string& firstName, const std::function<void(CContact&)>& edit = {});
     // The cached contact of that unique id, or none.
     TAutoPtr<CContact> Cached(const std::string& uniqueID);
     // Person names the test server's names reply lists (before a start).

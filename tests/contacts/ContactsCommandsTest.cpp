@@ -1,0 +1,486 @@
+// The contacts view's commands: the enable, check and text rules as one
+// table, and the commands run through the window's router in a started
+// client (marks, deletes, the clipboard, the found set) with a fake record
+// pane where the pane's side matters.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTabBar>
+
+#include <filesystem>
+#include <functional>
+
+#include "cache/ScheduleServer.h"
+#include "contacts/ContactListPane.h"
+#include "contacts/ContactsCommands.h"
+#include "contacts/ContactsDoc.h"
+#include "contacts/ContactsFrame.h"
+#include "contacts/ContactsView.h"
+#include "model/DateTime.h"
+#include "model/PermissionSlip.h"
+#include "platform/Clipboard.h"
+#include "res/StringTable.h"
+#include "app/NamesList.h"
+#include "settings/Settings.h"
+#include "tests/contacts/support/ContactsFixture.h"
+#include "tests/support/ScriptedPrompt.h"
+
+namespace {
+
+using namespace contactcmd;
+
+struct RuleCase {
+    uint32_t id;
+    std::function<void(ContactCommandState&)> set;
+    bool enabled;
+    int checked;  // -1: not set by the rule
+    uint32_t text = 0;
+};
+
+TEST(ContactCommandRules, EnableCheckAndTextFollowTheViewState)
+{
+    auto none = [](ContactCommandState&) {};
+    auto found = [](ContactCommandState& s) { s.shownTab = 1; };
+    const RuleCase cases[] = {
+        {kNext, none, true, -1},
+        {kNextPane, none, true, -1},
+        // New: a ready list on the Contacts tab, with the right.
+        {kNew, none, false, -1},
+        {kNew, [](ContactCommandState& s) { s.listReady = true; }, true, -1},
+        {kNew, [](ContactCommandState& s) { s.listReady = true; s.shownTab = 1; }, false, -1},
+        {kNew, [](ContactCommandState& s) { s.listReady = true; s.newRight = false; }, false, -1},
+        {kSave, none, false, -1},
+        {kSave, [](ContactCommandState& s) { s.modified = true; }, true, -1},
+        {kDelete, [](ContactCommandState& s) { s.hasCurrent = true; }, false, -1},
+        {kDelete, [](ContactCommandState& s) { s.hasCurrent = s.deletable = true; }, true, -1},
+        {kDeleteMarked, [](ContactCommandState& s) { s.markedPublic = true; }, true, -1},
+        {kMarkAll, none, false, -1, 314},
+        {kMarkAll, [](ContactCommandState& s) { s.rowCount = 1; s.shownTab = 1; }, true, -1, 313},
+        {kUnmarkAll, none, false, -1, 316},
+        {kUnmarkAll, [](ContactCommandState& s) { s.markedPublic = true; s.shownTab = 1; }, true, -1, 315},
+        // View filters: "All Contacts" only on the Contacts tab, "All Found" only on the Found tab.
+        {kAllContacts, none, true, 1},
+        {kAllContacts, found, true, 0},
+        {kAllFound, found, false, 1},
+        {kAllFound, [](ContactCommandState& s) { s.foundCount = 2; }, true, 0},
+        {kMarked, [](ContactCommandState& s) { s.viewFilter = 1; }, true, 1},
+        {kMine, [](ContactCommandState& s) { s.viewFilter = 1; }, true, 0},
+        {kMine, [](ContactCommandState& s) { s.viewFilter = 2; }, true, 1},
+        {kMainPage, none, true, 1},
+        {kDetailsPage, none, true, 0},
+        {kDetailsPage, [](ContactCommandState& s) { s.activePage = 1; }, true, 1},
+        // The Edit menu: the focused box first, else the current contact.
+        {kUndo, [](ContactCommandState& s) { s.canUndo = true; }, false, -1},
+        {kUndo, [](ContactCommandState& s) { s.canUndo = s.editFocused = true; }, true, -1},
+        {kCut, none, false, -1},
+        {kCut, [](ContactCommandState& s) { s.editFocused = true; }, true, -1},
+        {kCopy, [](ContactCommandState& s) { s.hasCurrent = true; }, true, -1},
+        {kCopyLabel, [](ContactCommandState& s) { s.editFocused = true; }, false, -1},
+        {kPaste, [](ContactCommandState& s) { s.clipboardText = true; }, false, -1},
+        {kPaste, [](ContactCommandState& s) { s.clipboardText = s.editFocused = true; }, true, -1},
+        {kPaste, [](ContactCommandState& s) { s.clipboardContact = true; }, true, -1},
+        {kNewEvent, [](ContactCommandState& s) { s.hasCurrent = true; }, true, -1},
+        {kFind, none, true, -1},
+        {kFindUnreconciled, none, false, -1},
+        {kFindUnreconciled, [](ContactCommandState& s) { s.unreconciled = true; }, true, -1},
+        {kExport, none, false, -1},
+        {kExport, [](ContactCommandState& s) { s.foundCount = 1; }, true, -1},
+    };
+    for (const RuleCase& c : cases) {
+        ContactCommandState state;
+        c.set(state);
+        CCmdUI ui(c.id);
+        ASSERT_TRUE(UpdateContactCommand(c.id, state, ui)) << c.id;
+        EXPECT_EQ(ui.enabled.value_or(false), c.enabled) << c.id;
+        EXPECT_EQ(ui.checked.value_or(-1), c.checked) << c.id;
+        EXPECT_EQ(ui.text.value_or(""), c.text != 0 ? LoadStringResource(c.text) : "") << c.id;
+    }
+    // Print is the printing's; the frame's own commands are not ruled here.
+    CCmdUI print(kPrint);
+    EXPECT_FALSE(UpdateContactCommand(kPrint, ContactCommandState{}, print));
+}
+
+TEST(ContactCommandRules, NewEventsStartOnTheNextHalfHour)
+{
+    const int64_t ten = MakeLocalSeconds(2026, 3, 4, 10, 0, 0);
+    EXPECT_EQ(RoundUpToHalfHour(ten), ten);
+    EXPECT_EQ(RoundUpToHalfHour(ten + 1), ten + 1800);
+    EXPECT_EQ(RoundUpToHalfHour(ten + 1799), ten + 1800);
+    EXPECT_EQ(RoundUpToHalfHour(ten + 1800), ten + 1800);
+    // Far beyond 32 bits, and before the epoch.
+    EXPECT_EQ(RoundUpToHalfHour(int64_t{1} << 40), (((int64_t{1} << 40) + 1799) / 1800) * 1800);
+    EXPECT_EQ(RoundUpToHalfHour(-1), 0);
+    EXPECT_EQ(RoundUpToHalfHour(-1801), -1800);
+}
+
+// Records what the commands ask of the record pane.
+class CFakeRecordPane : public QWidget, public IContactRecordPane {
+public:
+    using QWidget::QWidget;
+    void ShowRecord(int32_t id) override { calls.push_back("show " + std::to_string(id)); }
+    void ReloadRecord(int32_t) override {}
+    void ClearRecord() override { calls.push_back("clear"); }
+    bool CanLeaveRecord() override
+    {
+        calls.push_back("leave?");
+        return mayLeave;
+    }
+    void EndEdit(bool ask) override { calls.push_back(ask ? "end ask" : "end"); }
+    void CancelEdit() override { calls.push_back("cancel"); }
+    void FocusFirstField() override { calls.push_back("first field"); }
+    void SetMarked(bool marked) override { calls.push_back(marked ? "marked" : "unmarked"); }
+    void RefreshCategories() override {}
+    void RefreshCustomFields() override {}
+    int ActivePage() const override { return page; }
+    bool IsEditFocused() const override { return editFocused; }
+    void EditCopy() override { calls.push_back("edit copy"); }
+    void EditPaste() override { calls.push_back("edit paste"); }
+    void ShowMainPage() override
+    {
+        page = 0;
+        calls.push_back("main");
+    }
+    void ShowDetailsPage() override
+    {
+        page = 1;
+        calls.push_back("details");
+    }
+
+    std::vector<std::string> calls;
+    bool mayLeave = true;
+    bool editFocused = false;
+    int page = 0;
+};
+
+class ContactsCommandsTest : public ContactsTest {
+protected:
+    ContactsCommandsTest()
+    {
+        EXPECT_TRUE(StartOffline());
+    }
+    ~ContactsCommandsTest() override
+    {
+        CContactsCommands::SetNowForTests(0);
+        if (contacts != nullptr && contacts->GetFrame() != nullptr)
+            contacts->GetFrame()->close();
+        Pump();
+        std::filesystem::remove(ContactsStatePath());
+    }
+
+    CContactQuendraFrame* Open()
+    {
+        contacts->OpenContactsWindow(true);
+        Pump();
+        return contacts->GetFrame();
+    }
+    // A stored contact of owner (ann when none), in step with the server.
+    int32_t Stored(const std::string& name, CScheduleName* owner = nullptr,
+                   const std::function<void(CContact&)>& edit = {})
+    {
+        TAutoPtr<CContact> contact = MakeContact(name);
+        if (owner != nullptr)
+            contact->SetOwner(owner);
+        if (edit)
+            edit(*contact);
+        service->AddContact(*contact);
+        service->SetContactReconciled(*contact, RS_InStep);
+        return contact->GetID();
+    }
+    bool IsMarked(int32_t id)
+    {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service->GetContact(id));
+        return contact && contact->Marked;
+    }
+    bool Exists(int32_t id)
+    {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service->GetContact(id));
+        return static_cast<bool>(contact);
+    }
+    bool Run(uint32_t id) { return contacts->GetFrame()->GetRouter().Execute(id); }
+    bool Enabled(uint32_t id)
+    {
+        CCommandRouter& router = contacts->GetFrame()->GetRouter();
+        router.UpdateAction(id);
+        return router.GetAction(id)->isEnabled();
+    }
+    void Grab(QWidget* widget, const std::string& name)
+    {
+        if (const char* folder = std::getenv("QUENDRA_TEST_PNG"))
+            widget->grab().save(QString::fromStdString(std::string(folder) + "/" + name));
+    }
+};
+
+TEST_F(ContactsCommandsTest, MarkAllMarksPrivateRowsAndUnmarkAllLeavesMarkedPrivateOnes)
+{
+    const int32_t a = Stored("Ann");
+    const int32_t b = Stored("Bea");
+    const int32_t hidden = Stored("Pia", nullptr, [](CContact& c) {
+        c.Private = true;
+        c.Marked = true;
+    });
+    CContactQuendraFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(Enabled(kUnmarkAll));  // only a private contact is marked
+    EXPECT_FALSE(Enabled(kDeleteMarked));
+    ASSERT_TRUE(Run(kMarkAll));
+    Pump();
+    EXPECT_TRUE(IsMarked(a));
+    EXPECT_TRUE(IsMarked(b));
+    EXPECT_TRUE(Enabled(kUnmarkAll));
+    ASSERT_TRUE(Run(kUnmarkAll));
+    Pump();
+    EXPECT_FALSE(IsMarked(a));
+    EXPECT_FALSE(IsMarked(b));
+    EXPECT_TRUE(IsMarked(hidden));
+}
+
+TEST_F(ContactsCommandsTest, PasteMakesANewContactOfTheUserAndRefusesDamagedOrInvalidData)
+{
+    TAutoPtr<CScheduleName> bob = Person("bob", app->GetServerName());
+    const int32_t source = Stored("Copied", bob.get());
+    CContactQuendraFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    frame->GetDocument()->GetNamesDoc().Add(CIDListAsNamesSource(CIDList{bob->GetID()}));
+    Pump();
+    frame->GetView()->ListPane().SelectContact(source);
+    Pump();
+    ASSERT_EQ(frame->GetView()->GetCurrentContact(), source);
+    ASSERT_TRUE(Run(kCopy));
+    auto copied = GetClipboard().GetDataObject();
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(copied->IsDataAvailable(kContactClipFormat));
+    EXPECT_TRUE(copied->IsDataAvailable(kContactLinkClipFormat));
+
+    CIDList before;
+    service->GetContactIDsOfOwners(CIDList{ann->GetID()}, before);
+    ASSERT_TRUE(Enabled(kPaste));
+    ASSERT_TRUE(Run(kPaste));
+    Pump();
+    CIDList after;
+    service->GetContactIDsOfOwners(CIDList{ann->GetID()}, after);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    const int32_t pasted = frame->GetView()->GetCurrentContact();
+    ASSERT_NE(pasted, source);
+    TAutoPtr<CContact> copy;
+    copy.Reset(service->GetContact(pasted));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->FirstName, "Copied");
+    EXPECT_EQ(copy->GetOwner()->GetID(), ann->GetID());
+    EXPECT_EQ(copy->GetCreator()->GetID(), ann->GetID());
+    EXPECT_TRUE(copy->LinkedEventIDs.empty());
+    EXPECT_EQ(static_cast<int16_t>(copy->Reconciled), RS_Created);
+    TAutoPtr<CContact> original;
+    original.Reset(service->GetContact(source));
+    EXPECT_EQ(original->GetOwner()->GetID(), bob->GetID());
+
+    // Damaged bytes and a text the editor refuses paste nothing.
+    auto damaged = std::make_unique<COleDataSource>();
+    damaged->SetData(kContactClipFormat, {1, 2, 3});
+    GetClipboard().SetDataSource(std::move(damaged));
+    ASSERT_TRUE(Run(kPaste));
+    TAutoPtr<CContact> refused;
+    refused.Reset(service->GetContact(source));
+    refused->LastName = "<b>";
+    GetClipboard().SetDataSource(refused->CreateDataSource(false));
+    CScriptedPrompt refusal;
+    ASSERT_TRUE(Run(kPaste));
+    Pump();
+    CIDList end;
+    service->GetContactIDsOfOwners(CIDList{ann->GetID()}, end);
+    EXPECT_EQ(end.size(), after.size());
+    ASSERT_EQ(refusal.Questions().size(), 1u);
+    EXPECT_NE(refusal.Questions().back().text.find("Last Name"), std::string::npos);
+}
+
+TEST_F(ContactsCommandsTest, CutOfAContactTheUserMayNotDeleteKeepsItAndSaysWhy)
+{
+    TAutoPtr<CScheduleName> bob = Person("bob", app->GetServerName());
+    const int32_t bobs = Stored("Bobs", bob.get());
+    CContactQuendraFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    frame->GetDocument()->GetNamesDoc().Add(CIDListAsNamesSource(CIDList{bob->GetID()}));
+    Pump();
+    frame->GetView()->ListPane().SelectContact(bobs);
+    Pump();
+    EXPECT_FALSE(Enabled(kDelete));
+    CScriptedPrompt said;
+    ASSERT_TRUE(Run(kCut));
+    EXPECT_TRUE(GetClipboard().GetDataObject()->IsDataAvailable(kContactClipFormat));
+    ASSERT_EQ(said.Questions().size(), 1u);
+    EXPECT_EQ(said.Questions().back().text, "You cannot delete Bobs because bob has not given you permission.");
+    EXPECT_TRUE(Exists(bobs));
+
+    // Copy Label: the label text without the contact formats.
+    ASSERT_TRUE(Run(kCopyLabel));
+    auto label = GetClipboard().GetDataObject();
+    EXPECT_TRUE(label->IsDataAvailable(kTextClipFormat));
+    EXPECT_FALSE(label->IsDataAvailable(kContactClipFormat));
+}
+
+TEST_F(ContactsCommandsTest, FindUnreconciledShowsStateSixOrSaysNoneMatch)
+{
+    Stored("Plain");
+    CContactQuendraFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(Enabled(kFindUnreconciled));
+    {
+        CScriptedPrompt none;
+        ASSERT_TRUE(Run(kFindUnreconciled));
+        ASSERT_EQ(none.Questions().size(), 1u);
+        EXPECT_EQ(none.Questions().back().text, LoadStringResource(33388));
+    }
+    EXPECT_EQ(frame->GetView()->ListPane().InfoCount(CContactListPane::kFoundTab), 0u);
+    EXPECT_FALSE(Enabled(kExport));
+
+    TAutoPtr<CContact> twice;
+    twice.Reset(service->GetContact(Stored("Twice")));
+    service->SetContactReconciled(*twice, 6);
+    ASSERT_TRUE(Enabled(kFindUnreconciled));
+    ASSERT_TRUE(Run(kFindUnreconciled));
+    Pump();
+    CContactListPane& list = frame->GetView()->ListPane();
+    EXPECT_EQ(list.GetShownTab(), CContactListPane::kFoundTab);
+    EXPECT_EQ(list.InfoCount(CContactListPane::kFoundTab), 1u);
+    EXPECT_TRUE(Enabled(kExport));
+    EXPECT_FALSE(Enabled(kNew));  // never on the Found tab
+}
+
+TEST_F(ContactsCommandsTest, TheRecordPanesSideGoesThroughItsContract)
+{
+    const int32_t a = Stored("Ann");
+    CContactQuendraFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    CContactsView& view = *frame->GetView();
+    CFakeRecordPane pane(&view);
+    CContactsCommands commands(view, pane, contacts, *service);
+    view.ListPane().SelectContact(a);
+    Pump();
+
+    // New: Cancel in the save question keeps the record.
+    pane.mayLeave = false;
+    commands.OnCmdMsg(kNew, nullptr);
+    EXPECT_EQ(view.GetCurrentContact(), a);
+    pane.mayLeave = true;
+    pane.calls.clear();
+    commands.OnCmdMsg(kNew, nullptr);
+    EXPECT_EQ(view.GetCurrentContact(), -1);
+    EXPECT_EQ(pane.calls.back(), "first field");
+
+    // Save, revert, page commands and the focused edit box.
+    pane.calls.clear();
+    for (uint32_t id : {kSave, kAltR, kDetailsPage, kMainPage})
+        commands.OnCmdMsg(id, nullptr);
+    pane.editFocused = true;
+    commands.OnCmdMsg(kCopy, nullptr);
+    commands.OnCmdMsg(kPaste, nullptr);
+    EXPECT_EQ(pane.calls, (std::vector<std::string>{"end", "cancel", "details", "main", "edit copy", "edit paste"}));
+
+    // Ctrl+Tab from the list with no found set goes straight to the Main page;
+    // from the Details page back to the Contacts tab.
+    pane.editFocused = false;
+    view.ListPane().List().setFocus();
+    pane.page = 1;
+    pane.calls.clear();
+    frame->activateWindow();
+    Pump();
+    if (view.ListPane().HasFocus()) {
+        commands.OnCmdMsg(kNextPane, nullptr);
+        EXPECT_EQ(pane.calls, (std::vector<std::string>{"main"}));
+    }
+    pane.setFocus();
+    pane.page = 1;
+    commands.OnCmdMsg(kNextPane, nullptr);
+    EXPECT_EQ(view.ListPane().GetShownTab(), CContactListPane::kContactsTab);
+
+    // Mark All marks the shown record too.
+    pane.calls.clear();
+    view.ListPane().SelectContact(a);
+    Pump();
+    commands.OnCmdMsg(kMarkAll, nullptr);
+    EXPECT_NE(std::find(pane.calls.begin(), pane.calls.end(), "marked"), pane.calls.end());
+}
+
+TEST_F(ContactsCommandsTest, TheContextMenuHoldsTheViewsCommands)
+{
+    const int32_t a = Stored("Ann");
+    CContactQuendraFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    frame->GetView()->ListPane().SelectContact(a);
+    Pump();
+    std::unique_ptr<QMenu> menu(frame->MakeContextMenu());
+    ASSERT_TRUE(menu);
+    std::vector<std::string> texts;
+    for (QAction* action : menu->actions())
+        texts.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Undo", "Cut", "Copy", "Copy Label", "Paste", "-", "New",
+                                                "New Event with Contact", "Save", "Delete", "-", "Find...",
+                                                "Find Unreconciled", "-", "List && Record", "Record Only",
+                                                "List Only", "-", "Help"}));
+    EXPECT_EQ(frame->GetRouter().GetAction(kUserGuide)->text().toStdString(), "User Guide");
+    menu->popup(frame->mapToGlobal(QPoint(300, 200)));
+    Pump();
+    Grab(frame, "contacts-context-frame.png");
+    Grab(menu.get(), "contacts-context-menu.png");
+    menu->hide();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace contactcmd;
+
+// Against the test server: ann holds every right on her own contacts, bob
+// has given her none.
+class ContactsCommandsOnServerTest : public ContactsTest {
+protected:
+    ContactsCommandsOnServerTest() { EXPECT_TRUE(StartOnServer()); }
+    ~ContactsCommandsOnServerTest() override
+    {
+        if (contacts != nullptr && contacts->GetFrame() != nullptr)
+            contacts->GetFrame()->close();
+        Pump();
+        std::filesystem::remove(ContactsStatePath());
+    }
+};
+
+TEST_F(ContactsCommandsOnServerTest, DeleteMarkedReportsOwnersWithoutTheRightAndDeletesTheOthers)
+{
+    TAutoPtr<CScheduleName> bob = Person("bob", "south");
+    auto marked = [](CContact& c) { c.Marked = true; };
+    const std::string own = AddConfirmed("Own", marked);
+    const std::string kept = AddConfirmed("Unmarked");
+    const std::string bobs = AddConfirmed("Bobs", [&](CContact& c) {
+        c.Marked = true;
+        c.SetOwner(bob.get());
+    });
+    contacts->OpenContactsWindow(true);
+    Pump();
+    CContactQuendraFrame* frame = contacts->GetFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->GetDocument()->GetNamesDoc().Add(CIDListAsNamesSource(CIDList{bob->GetID()}));
+    Pump();
+    CCommandRouter& router = frame->GetRouter();
+    router.UpdateAction(kDeleteMarked);
+    ASSERT_TRUE(router.GetAction(kDeleteMarked)->isEnabled());
+    {
+        // Cancel deletes nothing.
+        CScriptedPrompt cancel({IDCANCEL});
+        ASSERT_TRUE(router.Execute(kDeleteMarked));
+        EXPECT_TRUE(Cached(own));
+    }
+    CScriptedPrompt answers({IDOK});
+    ASSERT_TRUE(router.Execute(kDeleteMarked));
+    ASSERT_TRUE(PumpUntil([&] { return !Cached(own) && !server.GetContact(own); }));
+    // Locked for the delete and given back.
+    EXPECT_FALSE(server.GetLock(own));
+    EXPECT_TRUE(Cached(kept) && server.GetContact(kept));
+    EXPECT_TRUE(Cached(bobs) && server.GetContact(bobs));
+    ASSERT_EQ(answers.Questions().size(), 2u);
+    EXPECT_EQ(answers.Questions().back().text, "You cannot delete Bobs because bob has not given you permission.");
+}
+
+}  // namespace

@@ -444,6 +444,21 @@ bool CMultiColumnCtrl::EventAtPoint(POINT device, EventInstance& instance)
 // ---------------------------------------------------------------------------
 // Painting
 
+void DrawHiddenEventsMark(CDC& dc, int32_t width, int32_t height, bool top)
+{
+    // Five stacked bars make a triangle pointing out of the grid, near the
+    // column's right edge, clear of the boxes' text at their left.
+    const int32_t sign = AxisSign(height);
+    const int32_t extent = height * sign;
+    const int32_t centre = width - 14;
+    for (int32_t row = 0; row < 5; ++row) {
+        const int32_t from = top ? 3 + 2 * row : extent - 3 - 2 * row - 2;
+        const int32_t half = 2 * row + 1;
+        dc.FillSolidRect(CRect(centre - half, from * sign, centre + half + 1, (from + 2) * sign),
+                         kHiddenEventsMarkColor);
+    }
+}
+
 void CMultiColumnCtrl::Draw(CDC& dc)
 {
     CRect clip = dc.GetClipBox();
@@ -481,6 +496,12 @@ void CMultiColumnCtrl::Draw(CDC& dc)
             CRect columnClip = dcClip;
             columnClip.OffsetRect(-left, 0);
             column->PaintEvents(dc, columnClip);
+            if (m_markHidden) {
+                if (column->HasEventsBefore())
+                    DrawHiddenEventsMark(dc, width, m_height, true);
+                if (column->HasEventsAfter())
+                    DrawHiddenEventsMark(dc, width, m_height, false);
+            }
             dc.MoveTo(width - 1, 0);
             dc.LineTo(width - 1, m_height);
         }

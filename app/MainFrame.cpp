@@ -335,8 +335,10 @@ void CMainFrame::PlaceFromSettings()
         width = screen.width();
     if (height < 0 || height > screen.height())
         height = screen.height();
-    move(x, y);
-    resize(width, height);
+    // The whole window on the screen, not only its corner.
+    const QRect placed = KeepRectInside(QRect(x, y, width, height), screen);
+    move(placed.topLeft());
+    resize(placed.size());
 }
 
 void CMainFrame::RegisterCommands()
@@ -880,10 +882,19 @@ void CMainFrame::RefreshAll()
 }
 
 namespace {
+// Whether the user's settings hold a palette's position (else the stock
+// default stands, which knows nothing of this screen).
+bool StoredPosition(const char* xName, const char* yName)
+{
+    int32_t value = 0;
+    return ReadSettingDword("Locations", xName, value) && ReadSettingDword("Locations", yName, value);
+}
+
+// The screens' available area (all of them: a palette may sit on another).
 QRect FullScreen()
 {
     if (QScreen* primary = QGuiApplication::primaryScreen())
-        return primary->availableGeometry();
+        return primary->availableVirtualGeometry();
     return QRect(0, 0, 1024, 768);
 }
 }  // namespace
@@ -900,9 +911,17 @@ CPaletteFrameWnd* CMainFrame::GetDatePaletteFrame()
     };
     m_datePalette->SetView(view);
     m_datePalette->adjustSize();
-    const int x = std::max(0, LocationsDwordSettings[idxDatePalX]);
-    const int y = std::max(0, LocationsDwordSettings[idxDatePalY]);
-    m_datePalette->move(x, y);
+    if (StoredPosition("DatePalX", "DatePalY")) {
+        const int x = std::max(0, LocationsDwordSettings[idxDatePalX]);
+        const int y = std::max(0, LocationsDwordSettings[idxDatePalY]);
+        m_datePalette->move(x, y);
+    } else {
+        // Never placed by the user: beside the schedule windows, not over
+        // the first one's heading where the stock position would put it.
+        const FrameMetrics metrics = GetFrameMetrics();
+        m_datePalette->move(
+            DatePaletteHome(frameGeometry(), m_datePalette->width() + 2 * metrics.cxFrame, metrics));
+    }
     m_datePalette->rememberShown = [](bool shown) { OptionsBoolSettings.Write(idxShowDatePalette, shown ? 1 : 0); };
     m_datePalette->rememberPosition = [](const QRect& frame) {
         LocationsDwordSettings.Write(idxDatePalX, frame.x());
@@ -920,7 +939,10 @@ CPaletteFrameWnd* CMainFrame::GetNamesPaletteFrame()
     m_namesPalette->SetView(new CNamesPal(m_namesPalette));
     int x = LocationsDwordSettings[idxNamesX];
     int y = LocationsDwordSettings[idxNamesY];
-    m_namesPalette->move(x < 0 ? 100 : x, y < 0 ? 200 : y);
+    if (StoredPosition("NamesX", "NamesY"))
+        m_namesPalette->move(x < 0 ? 100 : x, y < 0 ? 200 : y);
+    else
+        m_namesPalette->move(NamesPaletteHome(GetDatePaletteFrame()->frameGeometry(), GetFrameMetrics()));
     m_namesPalette->resize(LocationsDwordSettings[idxNamesWidth], LocationsDwordSettings[idxNamesHeight]);
     m_namesPalette->rememberShown = [](bool shown) { OptionsBoolSettings.Write(idxShowNamesPal, shown ? 1 : 0); };
     m_namesPalette->rememberPosition = [](const QRect& frame) {

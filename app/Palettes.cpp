@@ -235,6 +235,15 @@ QPoint NamesPaletteHome(const QRect& datePalette, const FrameMetrics& metrics)
     return {datePalette.x() - metrics.cxFrame, datePalette.y() + datePalette.height() + metrics.cyFrame};
 }
 
+QRect KeepRectInside(const QRect& frame, const QRect& area)
+{
+    const int width = std::min(frame.width(), area.width());
+    const int height = std::min(frame.height(), area.height());
+    const int x = std::clamp(frame.left(), area.left(), area.left() + area.width() - width);
+    const int y = std::clamp(frame.top(), area.top(), area.top() + area.height() - height);
+    return QRect(x, y, width, height);
+}
+
 std::vector<COLORREF> BuildPaletteColors(const std::vector<COLORREF>& colors)
 {
     std::vector<COLORREF> palette;
@@ -271,9 +280,15 @@ void CPaletteFrameWnd::SetView(QWidget* view)
 bool CPaletteFrameWnd::KeepOnScreen(const QRect& screen, const QPoint& fallback)
 {
     const QRect frame = frameGeometry();
-    if (frame.left() < screen.right() + 1 && frame.top() < screen.bottom() + 1)
+    QRect placed = frame;
+    if (!frame.intersects(screen))
+        placed.moveTopLeft(fallback);
+    placed = KeepRectInside(placed, screen);
+    if (placed == frame)
         return false;
-    move(fallback);
+    move(placed.topLeft());
+    if (placed.size() != frame.size())
+        resize(size() - (frame.size() - placed.size()));
     return true;
 }
 
@@ -565,5 +580,6 @@ CAlarmListFrame* CAlarmListFrame::Open(QWidget* parent, const QRect& screen)
     if (y < 0 || y > screen.height() - 300)
         y = 200;
     frame->move(x, y);
+    frame->KeepOnScreen(screen, screen.topLeft());
     return frame;
 }

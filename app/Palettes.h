@@ -131,6 +131,9 @@ struct FrameMetrics {
 QPoint DatePaletteHome(const QRect& mainFrame, int paletteWidth, const FrameMetrics& metrics);
 // Where an off-screen names palette comes back: below the date palette.
 QPoint NamesPaletteHome(const QRect& datePalette, const FrameMetrics& metrics);
+// A window's frame rectangle moved, and shrunk where it is larger, so that
+// all of it lies inside area (a screen's available part).
+QRect KeepRectInside(const QRect& frame, const QRect& area);
 
 // ---- colour palette ----
 
@@ -151,7 +154,8 @@ public:
     std::function<void(bool shown)> rememberShown;
     // Called with the frame's rectangle after every move and size.
     std::function<void(const QRect& frame)> rememberPosition;
-    // Puts the palette back beside anchor when it lies off the screen.
+    // Puts the palette back at fallback when it lies off the screen, then
+    // moves it wholly onto the screen; true when it moved.
     bool KeepOnScreen(const QRect& screen, const QPoint& fallback);
 
 protected:

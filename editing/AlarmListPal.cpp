@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -87,8 +88,15 @@ CAlarmListPal::CAlarmListPal(CQuendraApp& app, QWidget* parent) : QWidget(parent
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setHeaderLabels({AlarmListText(19), AlarmListText(20), AlarmListText(21)});
-    m_list->setColumnWidth(0, 200);
-    m_list->setColumnWidth(1, 120);
+    // The time column holds the widest date and time the locale writes
+    // (with its AM/PM); the description gives up what that takes.
+    const CDateTime widest(MakeLocalSeconds(2028, 12, 28, 12, 58, 0));
+    const int timeWidth = std::max(
+        120, QFontMetrics(small).horizontalAdvance(QString::fromStdString(widest.FormatShortDate() + " " +
+                                                                            widest.FormatTime())) +
+                 16);
+    m_list->setColumnWidth(0, std::max(120, 320 - timeWidth));
+    m_list->setColumnWidth(1, timeWidth);
     m_list->setColumnWidth(2, 146);
     m_list->header()->setSectionsClickable(true);
     // The third column takes what the frame leaves, without a scroll bar.

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
 
 #include "app/EventEditors.h"
 #include "app/IdentityDlgs.h"
@@ -28,6 +29,10 @@
 #include "views/ScheduleView.h"
 
 namespace {
+
+// How far each new schedule window sits down and right of the one before:
+// about a title bar, so that every title stays in sight.
+constexpr int kCascadeStep = 26;
 
 // The sub-window of a frame: closing it asks the document first.
 class CFrameSubWindow : public QMdiSubWindow {
@@ -96,10 +101,17 @@ public:
         if (viewDocument == nullptr || main == nullptr || main->GetMDIClient() == nullptr)
             return nullptr;
         auto* frame = new CScheduleFrame(*viewDocument);
+        QMdiArea& client = *main->GetMDIClient();
+        std::vector<QRect> open;
+        for (QMdiSubWindow* other : client.subWindowList())
+            open.push_back(other->geometry());
+        const QRect place =
+            CascadeFrameRect(client.viewport()->rect(), FirstFrameSize(*main), open, kCascadeStep);
+        frame->SetUnplacedRect(place);
         auto* window = new CFrameSubWindow(m_app, *frame);
-        main->GetMDIClient()->addSubWindow(window);
+        client.addSubWindow(window);
         window->setWindowTitle(QString::fromStdString(Title(*viewDocument)));
-        window->resize(FirstFrameSize(*main));
+        window->setGeometry(place);
         main->AddScheduleFrame(frame);
         InstallFrameMenus(m_app.GetCommandRouter(), *main->menuBar());
         WatchActivation(*main);
@@ -265,6 +277,7 @@ public:
                                                     *frame.GetDocument().GetPrintSettings());
         if (palette == nullptr)
             return false;
+        PlaceFoundPalette(*main, *palette);
         palette->show();
         palette->raise();
         return true;
@@ -332,6 +345,20 @@ private:
         if (path.empty())
             return m_app.GetDocManager().GetTemplate().GetDocString(1);
         return std::filesystem::path(path).filename().string();
+    }
+    // A found-events palette: centred on the schedule windows' area, each
+    // further one a step down and right, all of it on the screen.
+    static void PlaceFoundPalette(CMainFrame& main, QWidget& palette)
+    {
+        QWidget* area = main.GetMDIClient() != nullptr ? main.GetMDIClient()->viewport() : &main;
+        const QRect client(area->mapToGlobal(QPoint(0, 0)), area->size());
+        const int others = std::max(0, main.GetEventEditors().CountFoundEventPalettes() - 1);
+        QRect frame(QPoint(0, 0), palette.size());
+        frame.moveCenter(client.center() + QPoint(others * kCascadeStep, others * kCascadeStep));
+        QRect screen = client;
+        if (QScreen* shown = area->screen())
+            screen = shown->availableVirtualGeometry();
+        palette.move(KeepRectInside(frame, screen).topLeft());
     }
     // A first window: the main frame's client width less the date palette,
     // four fifths of its height.

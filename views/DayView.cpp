@@ -120,6 +120,7 @@ CDayMultiColCtrl::CDayMultiColCtrl(IColumnGridOwner* owner, CBlockedEventsList::
     : CCVMultiColCtrl(owner, blockOwner, parent), m_date(DayStartOf(CDateTime().value))
 {
     CreateHandle("columns");
+    SetMarkHiddenEvents(true);
     OnMessage(LoadUserEventsMessage(), [this](WindowMessage& message) -> LRESULT {
         IScheduleServer* service = CurrentScheduleServer();
         if (service == nullptr)
@@ -214,6 +215,7 @@ void CDayMultiColCtrl::Rebuild(CScheduleName* user, int64_t date)
         for (size_t i = 0; i < entries.size(); ++i) {
             auto column = std::make_unique<CScheduleColumnOnScreen>(this, m_date, false, *m_viewData);
             column->GetFieldOptions() = options;
+            column->SetDayEventStrips(true);
             column->SetWidth(entries[i].shown ? entries[i].width : 0);
             InsertColumn(static_cast<int32_t>(i), std::move(column));
             MarkOwnColumn(static_cast<int32_t>(i), user);
@@ -716,6 +718,7 @@ void CDayView::AppendNameLane(int32_t nameID, int32_t width, CScheduleName* user
     const int32_t index = static_cast<int32_t>(data.nameColumns.size()) - 1;
     auto column = std::make_unique<CScheduleColumnOnScreen>(m_dayGrid, m_dayGrid->GetDate(), false, data);
     column->GetFieldOptions() = CEventFieldOptions(data, 0);
+    column->SetDayEventStrips(true);
     column->SetWidth(width);
     m_dayGrid->InsertColumn(index, std::move(column));
     m_dayGrid->MarkOwnColumn(index, user);

@@ -19,7 +19,7 @@
 #include "views/ScheduleView.h"
 #include "views/framework/ViewDocHost.h"
 
-QRect FitPlacement(const ViewPlacement& placement, const QRect& area, const QSize& minimum)
+QRect FitPlacement(const ViewPlacement& placement, const QRect& area, const QSize& minimum, const QRect& unplaced)
 {
     const int left = placement[ViewPlacement::left];
     const int top = placement[ViewPlacement::top];
@@ -27,12 +27,31 @@ QRect FitPlacement(const ViewPlacement& placement, const QRect& area, const QSiz
     int height = placement[ViewPlacement::bottom] - top;
     QRect rect(left, top, width, height);
     if (width <= 0 || height <= 0)
-        rect = QRect(area.left(), area.top(), area.width() * 3 / 4, area.height() * 3 / 4);
+        rect = unplaced.isValid() ? unplaced
+                                  : QRect(area.left(), area.top(), area.width() * 3 / 4, area.height() * 3 / 4);
     width = std::clamp(rect.width(), std::min(minimum.width(), area.width()), std::max(1, area.width()));
     height = std::clamp(rect.height(), std::min(minimum.height(), area.height()), std::max(1, area.height()));
     const int x = std::clamp(rect.left(), area.left(), area.left() + area.width() - width);
     const int y = std::clamp(rect.top(), area.top(), area.top() + area.height() - height);
     return QRect(x, y, width, height);
+}
+
+QRect CascadeFrameRect(const QRect& area, const QSize& size, const std::vector<QRect>& open, int step)
+{
+    const int stepped = std::max(step, 1);
+    const int across = std::max(0, area.width() - size.width()) / stepped;
+    const int down = std::max(0, area.height() - size.height()) / stepped;
+    const int places = std::min(across, down) + 1;
+    const auto at = [&](int place) { return area.topLeft() + QPoint(place * stepped, place * stepped); };
+    for (int place = 0; place < places; ++place) {
+        const QPoint corner = at(place);
+        const bool taken = std::any_of(open.begin(), open.end(), [&](const QRect& frame) {
+            return std::abs(frame.left() - corner.x()) < stepped / 2 && std::abs(frame.top() - corner.y()) < stepped / 2;
+        });
+        if (!taken)
+            return QRect(corner, size);
+    }
+    return QRect(at(static_cast<int>(open.size() % static_cast<size_t>(places))), size);
 }
 
 ViewPlacement PlacementOf(const QRect& frame)
@@ -148,7 +167,7 @@ CScheduleView* CScheduleFrame::CreateViewOfKind(bool makeVisible)
             area = host->GetFrameArea();
         if (area.isEmpty())
             area = parentWidget() != nullptr ? parentWidget()->rect() : QRect(0, 0, 1600, 1000);
-        m_applied = FitPlacement(m_document.Data().windowPlacement, area, QSize(kMinWidth, kMinHeight));
+        m_applied = FitPlacement(m_document.Data().windowPlacement, area, QSize(kMinWidth, kMinHeight), m_unplaced);
         PlacedWindow()->setGeometry(m_applied);
         m_view->setGeometry(rect());
     }

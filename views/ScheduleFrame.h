@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <QPointer>
 #include <QRect>
@@ -33,8 +34,15 @@ constexpr uint32_t ID_SHOWN_NAMES = 32792;
 // The frame rectangle of a stored placement fitted into area: at least
 // minimum in size (where the area allows), no larger than the area, and
 // moved inside it. A placement without a usable rectangle (all zero, or
-// inverted) gives the area's top left quarter-sized default.
-QRect FitPlacement(const ViewPlacement& placement, const QRect& area, const QSize& minimum);
+// inverted) takes unplaced, else the area's top left three-quarter-sized
+// default.
+QRect FitPlacement(const ViewPlacement& placement, const QRect& area, const QSize& minimum,
+                   const QRect& unplaced = QRect());
+// Where a new frame of size goes among the open frames: down and right of
+// the area's top left by step per place, the first place no open frame's
+// top left takes; the places run out where the frame would leave the area,
+// and then the count of open frames picks one again.
+QRect CascadeFrameRect(const QRect& area, const QSize& size, const std::vector<QRect>& open, int step);
 // The placement of a frame rectangle (shown normally).
 ViewPlacement PlacementOf(const QRect& frame);
 
@@ -50,6 +58,8 @@ public:
     // shown), places the frame (the stored placement, or stores the current
     // one for a new document) and runs the view's initial update.
     CScheduleView* CreateViewOfKind(bool makeVisible);
+    // Where the frame goes when its document stores no placement.
+    void SetUnplacedRect(const QRect& rect) { m_unplaced = rect; }
     // Replaces the view by one of the kind (1 to 4); nothing when it is shown.
     void SwitchView(int32_t kind);
     CScheduleView* GetActiveView() const { return m_view; }
@@ -117,4 +127,5 @@ private:
     // The rectangle the stored placement was fitted to: showing the frame
     // there is no change of the document.
     QRect m_applied;
+    QRect m_unplaced;
 };

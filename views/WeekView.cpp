@@ -108,6 +108,7 @@ CWeekMultiColCtrl::CWeekMultiColCtrl(IColumnGridOwner* owner, CBlockedEventsList
     : CCVMultiColCtrl(owner, blockOwner, parent), m_receiver(*this), m_weekStart(WeekStartOf(CDateTime().value))
 {
     CreateHandle("week columns");
+    SetMarkHiddenEvents(true);
     OnMessage(LoadUserEventsMessage(), [this](WindowMessage& message) -> LRESULT {
         IScheduleServer* service = CurrentScheduleServer();
         if (service == nullptr)
@@ -131,6 +132,7 @@ void CWeekMultiColCtrl::InsertDay(int32_t index, int64_t date)
 {
     auto column = std::make_unique<CScheduleColumnOnScreen>(this, date, false, *m_viewData);
     column->GetFieldOptions() = CEventFieldOptions(*m_viewData, 0);
+    column->SetDayEventStrips(true);
     column->InvalidateLayout();
     column->SetWidth(0);
     InsertColumn(index, std::move(column));

@@ -160,10 +160,28 @@ void CPromptBox::OnSysClose()
     EndDialog(EscapePromptAnswer(m_style));
 }
 
+namespace {
+// The window a prompt opens over. Palettes do not take activation, so a
+// prompt raised from one may find no active window: it then belongs to a
+// shown main window rather than to nobody (a window without an owner opens
+// at the screen's corner).
+QWidget* PromptOwner()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->inherits("QMainWindow"))
+            return top;
+    return nullptr;
+}
+}  // namespace
+
 CPromptBox* CreateMessageBox(const std::string& text, uint32_t style)
 {
     RequireWindowThread("a message box");
-    auto* box = new CPromptBox(text, style, QApplication::activeWindow());
+    auto* box = new CPromptBox(text, style, PromptOwner());
     box->EnsureBuilt();
     return box;
 }
@@ -296,7 +314,7 @@ void CUpgradeDBDlg::Hide()
 int CQtPrompt::ChooseDatabase(bool embedded)
 {
     RequireWindowThread("the database choice");
-    CSelectDBType dialog(embedded, QApplication::activeWindow());
+    CSelectDBType dialog(embedded, PromptOwner());
     const intptr_t result = dialog.DoModal();
     return result == IDSELECTEXISTING || result == IDSELECTEMPTY ? static_cast<int>(result) : IDCANCEL;
 }
@@ -358,7 +376,7 @@ bool RunFileDialog(QFileDialog& dialog, const FileOpenRequest& request, std::str
 bool CQtPrompt::ChooseFileToOpen(const FileOpenRequest& request, std::string& path)
 {
     RequireWindowThread("a file dialog");
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(PromptOwner());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.pathMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     return RunFileDialog(dialog, request, path);
@@ -367,7 +385,7 @@ bool CQtPrompt::ChooseFileToOpen(const FileOpenRequest& request, std::string& pa
 bool CQtPrompt::ChooseFileToSave(const FileSaveRequest& request, std::string& path)
 {
     RequireWindowThread("a file dialog");
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(PromptOwner());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);

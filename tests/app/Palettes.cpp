@@ -148,6 +148,29 @@ TEST(PaletteFrameTest, ClosingHidesAndRemembers)
     EXPECT_TRUE(frame.KeepOnScreen(QRect(0, 0, 1280, 1024), QPoint(30, 40)));
     EXPECT_EQ(frame.pos(), QPoint(30, 40));
     EXPECT_FALSE(frame.KeepOnScreen(QRect(0, 0, 1280, 1024), QPoint(0, 0)));
+    // Half off the right edge or above the top: moved wholly onto it.
+    frame.move(1280 - frame.width() / 2, -20);
+    EXPECT_TRUE(frame.KeepOnScreen(QRect(0, 0, 1280, 1024), QPoint(30, 40)));
+    EXPECT_EQ(frame.pos(), QPoint(1280 - frame.frameGeometry().width(), 0));
+}
+
+TEST(PalettePlacementTest, AWindowIsKeptWhollyInsideTheScreen)
+{
+    const QRect screen(0, 0, 1600, 1000);
+    const struct {
+        QRect frame;
+        QRect kept;
+    } cases[] = {
+        {QRect(100, 100, 200, 150), QRect(100, 100, 200, 150)},   // inside: unchanged
+        {QRect(1500, 100, 200, 150), QRect(1400, 100, 200, 150)}, // past the right edge
+        {QRect(-50, 950, 200, 150), QRect(0, 850, 200, 150)},     // left of and below it
+        {QRect(3000, 2000, 200, 150), QRect(1400, 850, 200, 150)},
+        {QRect(10, 10, 2000, 1200), QRect(0, 0, 1600, 1000)},     // larger: shrunk
+    };
+    for (const auto& one : cases)
+        EXPECT_EQ(KeepRectInside(one.frame, screen), one.kept) << one.frame.x() << "," << one.frame.y();
+    // A second screen to the left of the first.
+    EXPECT_EQ(KeepRectInside(QRect(-2000, 10, 200, 150), QRect(-1280, 0, 2880, 1024)), QRect(-1280, 10, 200, 150));
 }
 
 TEST(DatePalTest, PaintsTheMonthAndReportsClicks)

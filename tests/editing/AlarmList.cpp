@@ -2,6 +2,8 @@
 // hints, sorting, and Edit and Delete.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -70,6 +72,12 @@ TEST_F(AlarmListTest, ListsThePersonsRemindersFollowsHintsAndSorts)
     palette.AttachDocument(&document);
     // bob's reminder is never listed, even when its id is passed.
     EXPECT_EQ(Titles(), (std::vector<std::string>{"Budget", "Standup"}));
+    // The time column shows each time with its AM/PM.
+    const QTreeWidget& timed = *palette.GetList();
+    for (int row = 0; row < timed.topLevelItemCount(); ++row)
+        EXPECT_GT(timed.columnWidth(1),
+                  QFontMetrics(timed.font()).horizontalAdvance(timed.topLevelItem(row)->text(1)) + 8)
+            << timed.topLevelItem(row)->text(1).toStdString();
     Hint(1, bobs);
     EXPECT_EQ(Titles().size(), 2u);
     EXPECT_FALSE(Enabled(IDC_ALARMLIST_EDIT));

@@ -147,6 +147,34 @@ TEST(ScheduleFramePlacement, StoredPlacementsAreFittedIntoTheArea)
     EXPECT_EQ(fit(0, 0, 0, 0), QRect(0, 0, 750, 525));
     // Round trip of a frame rectangle.
     EXPECT_EQ(FitPlacement(PlacementOf(QRect(30, 40, 500, 400)), area, minimum), QRect(30, 40, 500, 400));
+    // Nothing stored: the place the caller chose, fitted like the rest.
+    EXPECT_EQ(FitPlacement(ViewPlacement(), area, minimum, QRect(26, 26, 800, 600)), QRect(26, 26, 800, 600));
+    EXPECT_EQ(FitPlacement(ViewPlacement(), area, minimum, QRect(600, 300, 800, 600)), QRect(200, 100, 800, 600));
+}
+
+TEST(ScheduleFramePlacement, NewFramesCascadeInsideTheArea)
+{
+    const QRect area(0, 0, 1000, 700);
+    const QSize size(800, 560);
+    // 200 x 140 of room: places at 0, 26, ..., 130 (six of them).
+    EXPECT_EQ(CascadeFrameRect(area, size, {}, 26), QRect(0, 0, 800, 560));
+    EXPECT_EQ(CascadeFrameRect(area, size, {QRect(0, 0, 800, 560)}, 26), QRect(26, 26, 800, 560));
+    // A closed window's place is taken again; a frame the user moved a
+    // little still holds its place.
+    EXPECT_EQ(CascadeFrameRect(area, size, {QRect(26, 26, 800, 560)}, 26), QRect(0, 0, 800, 560));
+    EXPECT_EQ(CascadeFrameRect(area, size, {QRect(3, 5, 800, 560), QRect(30, 20, 800, 560)}, 26),
+              QRect(52, 52, 800, 560));
+    // Every place taken: the count of open frames picks one, still inside.
+    std::vector<QRect> open;
+    for (int place = 0; place < 6; ++place)
+        open.push_back(QRect(place * 26, place * 26, 800, 560));
+    const QRect seventh = CascadeFrameRect(area, size, open, 26);
+    EXPECT_EQ(seventh, QRect(0, 0, 800, 560));
+    EXPECT_TRUE(area.contains(CascadeFrameRect(area, size, std::vector<QRect>(11, QRect(9, 9, 1, 1)), 26)));
+    // No room to step, or an area away from the origin.
+    EXPECT_EQ(CascadeFrameRect(area, QSize(1200, 900), open, 26).topLeft(), QPoint(0, 0));
+    EXPECT_EQ(CascadeFrameRect(QRect(100, 50, 1000, 700), size, {QRect(100, 50, 800, 560)}, 26),
+              QRect(126, 76, 800, 560));
 }
 
 }  // namespace

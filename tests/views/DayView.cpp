@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QTest>
 
 #include "platform/SystemInfo.h"
@@ -553,3 +555,37 @@ TEST_F(DayViewTest, ScreenshotsAtThreeZoomLevels)
 }
 
 }  // namespace
+
+namespace {
+
+// Each box of a day column with its left and right edges, by title.
+std::map<std::string, std::pair<int32_t, int32_t>> DayBoxEdges(CScheduleColumn& column, CEventBook& events)
+{
+    struct Edges : CEventBoxesList::CEventsReceiver {
+        CEventBook& book;
+        std::map<std::string, std::pair<int32_t, int32_t>> found;
+        explicit Edges(CEventBook& b) : book(b) {}
+        void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance& instance,
+                     const CRect& box) override
+        {
+            found[book.Get(instance.eventID).GetInfo().GetTitle()] = {box.left, box.right};
+        }
+    } edges(events);
+    column.EnumEventRects(edges);
+    return edges.found;
+}
+
+}  // namespace
+
+TEST_F(DayViewTest, AnAllDayEventOfANameKeepsToAStripBesideItsMeetings)
+{
+    fx.AddEvent("Offsite", 0, 24 * 60, {fx.ann});
+    fx.AddEvent("Stand-up", 9 * 60, 10 * 60, {fx.ann});
+    Open({fx.ann, bob});
+    view->GetDayGrid()->GetImage();
+    const auto boxes = DayBoxEdges(Column(0), fx.events);
+    const int32_t width = Column(0).GetWidth();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_LE(boxes.at("Offsite").second - boxes.at("Offsite").first, 24);
+    EXPECT_EQ(boxes.at("Stand-up"), std::make_pair(boxes.at("Offsite").second, width));
+}

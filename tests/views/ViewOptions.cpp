@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -309,6 +310,7 @@ TEST_F(ViewOptionsTest, FontsAndColoursComeFromTheFontDialog)
         withColour.push_back(color != nullptr);
         font.SetFaceName("Liberation Serif");
         font.lfWeight = 700;
+        font.lfHeight = -24;
         if (color != nullptr)
             *color = 0x00102030;
         return true;
@@ -317,8 +319,14 @@ TEST_F(ViewOptionsTest, FontsAndColoursComeFromTheFontDialog)
         CDialog& page = *sheet.GetPage(3);
         OptsClick(page, CViewOptionsPage::IDC_EVENT_FONT);
         OptsClick(page, CViewOptionsPage::IDC_DATE_FONT);
-        EXPECT_EQ(page.GetDlgItemAs<QPushButton>(CViewOptionsPage::IDC_DATE_FONT)->text().toStdString(),
-                  "Liberation Serif");
+        auto* dateFont = page.GetDlgItemAs<QPushButton>(CViewOptionsPage::IDC_DATE_FONT);
+        EXPECT_EQ(dateFont->text().toStdString(), "Liberation Serif");
+        // The face name is drawn in its own large bold font: the button
+        // asks the layout for room for all of it.
+        QFont drawn("Liberation Serif");
+        drawn.setPixelSize(24);
+        drawn.setBold(true);
+        EXPECT_GE(dateFont->minimumSizeHint().width(), QFontMetrics(drawn).horizontalAdvance("Liberation Serif"));
         EXPECT_NE(doc.Data().plannerData.dateHeaderFontDesc.FaceName(), "Liberation Serif");
         OptsClick(sheet, IDOK);
     });

@@ -2,6 +2,7 @@
 // switched on and off, the header, the date, and what it paints.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,27 @@ TEST(WeekPartsTest, WeekStartWidthsAndMovedBoxes)
     EXPECT_EQ(WeekMoveRect(box, POINT{350, -201}, 0, columns, 300, 400, -25.0), CRect(300, -200, 400, -300));
     // Beyond the columns the point is clamped first.
     EXPECT_EQ(WeekMoveRect(box, POINT{350, -1400}, 0, columns, 300, 400, -25.0), CRect(300, -1000, 400, -1100));
+}
+
+TEST(WeekPartsTest, EventsCoveringTheShownHoursTakeNarrowStrips)
+{
+    const std::vector<bool> one{true, false, false};
+    // A 300-wide day: the all-day lane is a 24-wide strip, the two meetings
+    // share the other 276.
+    EXPECT_EQ(StripLaneExtent(300, 24, one, 0, 1), std::make_pair(0, 24));
+    EXPECT_EQ(StripLaneExtent(300, 24, one, 1, 1), std::make_pair(24, 162));
+    EXPECT_EQ(StripLaneExtent(300, 24, one, 2, 1), std::make_pair(162, 300));
+    EXPECT_EQ(StripLaneExtent(300, 24, one, 1, 2), std::make_pair(24, 300)) << "a span over both meeting lanes";
+    // The strip lane need not be the first; two strips sit side by side.
+    const std::vector<bool> two{false, true, false, true};
+    EXPECT_EQ(StripLaneExtent(300, 24, two, 1, 1), std::make_pair(0, 24));
+    EXPECT_EQ(StripLaneExtent(300, 24, two, 3, 1), std::make_pair(24, 48));
+    EXPECT_EQ(StripLaneExtent(300, 24, two, 0, 1), std::make_pair(48, 174));
+    EXPECT_EQ(StripLaneExtent(300, 24, two, 2, 1), std::make_pair(174, 300));
+    // Strips take at most half a narrow day; strips alone share the width.
+    EXPECT_EQ(StripLaneExtent(40, 24, one, 0, 1), std::make_pair(0, 20));
+    EXPECT_EQ(StripLaneExtent(300, 24, {true, true}, 1, 1), std::make_pair(150, 300));
+    EXPECT_EQ(StripLaneExtent(300, 24, {false, false}, 1, 1), std::make_pair(150, 300));
 }
 
 class WeekViewTest : public ::testing::Test {
@@ -239,3 +261,87 @@ TEST_F(WeekViewTest, EventsAndNamesFollowTheDocument)
 }
 
 }  // namespace
+
+namespace {
+
+// The boxes of a column, by title.
+std::map<std::string, CRect> WeekBoxes(CScheduleColumn& column, CEventBook& events)
+{
+    struct Collect : CEventBoxesList::CEventsReceiver {
+        CEventBook& book;
+        std::map<std::string, CRect> boxes;
+        explicit Collect(CEventBook& b) : book(b) {}
+        void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance& instance,
+                     const CRect& box) override
+        {
+            boxes[book.Get(instance.eventID).GetInfo().GetTitle()] = box;
+        }
+    } collect(events);
+    column.EnumEventRects(collect);
+    return collect.boxes;
+}
+
+// Pixels of the hidden-events mark's colour in a band of rows of a column.
+int MarkPixels(const QImage& image, int left, int right, int top, int bottom)
+{
+    const QColor mark(90, 90, 90);
+    int count = 0;
+    for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(image.width(), right); ++x)
+            count += image.pixelColor(x, y) == mark ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(WeekViewTest, AllDayEventsKeepToAStripAndHiddenHoursAreMarked)
+{
+    On(1, "Offsite day", 0, 24 * 60, {fx.ann});
+    On(1, "Stand-up", 9 * 60, 10 * 60, {fx.ann});
+    On(1, "Review", 9 * 60 + 30, 11 * 60, {fx.ann});
+    On(2, "Conference", 0, 2 * 1440 + 12 * 60, {fx.ann});  // Tuesday to Thursday noon
+    On(3, "Call", 14 * 60, 15 * 60, {fx.ann});
+    On(4, "Lunch", 11 * 60, 12 * 60 + 30, {fx.ann});
+    On(1, "Gym", 6 * 60, 7 * 60, {fx.ann});
+    On(4, "Late train", 21 * 60, 22 * 60, {fx.ann});
+    CWeekView& view = Open({fx.ann}, true, 1200, 700);
+    const QImage image = fx.Render();
+    SaveScreenshot(image, "weekview-all-day");
+    CWeekMultiColCtrl& grid = *view.GetWeekGrid();
+
+    const std::map<std::string, CRect> monday = WeekBoxes(grid.GetColumn(1), fx.events);
+    const int32_t width = grid.GetColumn(1).GetWidth();
+    ASSERT_GT(width, 120);
+    const CRect offsite = monday.at("Offsite day");
+    EXPECT_EQ(offsite.left, 0);
+    EXPECT_LE(offsite.Width(), 24) << "a strip, not a lane of the day";
+    // The meetings share what the strip leaves: nearly half the day each.
+    const CRect standup = monday.at("Stand-up");
+    const CRect review = monday.at("Review");
+    EXPECT_EQ(standup.left, offsite.right);
+    EXPECT_EQ(review.right, width);
+    EXPECT_GE(standup.Width(), (width - 24) / 2 - 1);
+    // A day inside a longer event, and the day it ends on, alike; a day
+    // with no such event keeps its lanes as they were.
+    const std::map<std::string, CRect> wednesday = WeekBoxes(grid.GetColumn(3), fx.events);
+    EXPECT_LE(wednesday.at("Conference").Width(), 24);
+    EXPECT_GE(wednesday.at("Call").Width(), width - 24 - 1);
+    EXPECT_EQ(WeekBoxes(grid.GetColumn(4), fx.events).at("Conference").Width(), width / 2)
+        << "ending at noon it is a meeting of that day";
+
+    // Monday has the gym before the shown hours, Thursday the train after
+    // them: a mark at that edge of that day only.
+    const QPoint mondayTop = GridPixelAt(grid, 1, view.GetDayStart(), 0);
+    const QPoint thursdayTop = GridPixelAt(grid, 4, view.GetDayStart(), 0);
+    const QPoint origin = grid.mapTo(fx.frame.get(), QPoint(0, 0));
+    const int dayWidth = thursdayTop.x() - GridPixelAt(grid, 3, view.GetDayStart(), 0).x();
+    const auto topMark = [&](QPoint columnTop) {
+        return MarkPixels(image, origin.x() + columnTop.x(), origin.x() + columnTop.x() + dayWidth,
+                          origin.y() + columnTop.y(), origin.y() + columnTop.y() + 16);
+    };
+    EXPECT_GT(topMark(mondayTop), 10);
+    EXPECT_EQ(topMark(thursdayTop), 0);
+    EXPECT_TRUE(grid.GetColumn(4).HasEventsAfter());
+    EXPECT_FALSE(grid.GetColumn(1).HasEventsAfter());
+    EXPECT_FALSE(grid.GetColumn(4).HasEventsBefore());
+}

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "model/EventInstance.h"
 #include "platform/ui/DC.h"
@@ -111,6 +112,18 @@ public:
     CRect tracked;
     // Set once the feedback has been placed.
     bool placed = false;
+    // The press that selected the event started this operation: until the
+    // mouse goes further than a click's jitter from where it was pressed
+    // (device units), a release is only the click that selected it.
+    bool clickOnly = false;
+    POINT pressPoint{0, 0};
+    void NoteMouse(POINT point)
+    {
+        if (clickOnly && (std::abs(point.x - pressPoint.x) > kClickJitter ||
+                          std::abs(point.y - pressPoint.y) > kClickJitter))
+            clickOnly = false;
+    }
+    static constexpr int32_t kClickJitter = 3;
 
 private:
     void DrawFeedback(CDC& dc);

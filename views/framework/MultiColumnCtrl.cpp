@@ -444,6 +444,21 @@ bool CMultiColumnCtrl::EventAtPoint(POINT device, EventInstance& instance)
 // ---------------------------------------------------------------------------
 // Painting
 
+void DrawHiddenEventsMark(CDC& dc, int32_t width, int32_t height, bool top)
+{
+    // Five stacked bars make a triangle pointing out of the grid, near the
+    // column's right edge, clear of the boxes' text at their left.
+    const int32_t sign = AxisSign(height);
+    const int32_t extent = height * sign;
+    const int32_t centre = width - 14;
+    for (int32_t row = 0; row < 5; ++row) {
+        const int32_t from = top ? 3 + 2 * row : extent - 3 - 2 * row - 2;
+        const int32_t half = 2 * row + 1;
+        dc.FillSolidRect(CRect(centre - half, from * sign, centre + half + 1, (from + 2) * sign),
+                         kHiddenEventsMarkColor);
+    }
+}
+
 void CMultiColumnCtrl::Draw(CDC& dc)
 {
     CRect clip = dc.GetClipBox();
@@ -481,6 +496,12 @@ void CMultiColumnCtrl::Draw(CDC& dc)
             CRect columnClip = dcClip;
             columnClip.OffsetRect(-left, 0);
             column->PaintEvents(dc, columnClip);
+            if (m_markHidden) {
+                if (column->HasEventsBefore())
+                    DrawHiddenEventsMark(dc, width, m_height, true);
+                if (column->HasEventsAfter())
+                    DrawHiddenEventsMark(dc, width, m_height, false);
+            }
             dc.MoveTo(width - 1, 0);
             dc.LineTo(width - 1, m_height);
         }
@@ -582,9 +603,21 @@ void CMultiColumnCtrl::Press(bool left, uint32_t flags, POINT point)
     if (m_owner != nullptr)
         m_owner->OnGridEventClicked(hit);
     m_range = CellRange{cell, cell};
-    if (!wasSelected || data == nullptr)
+    if (data == nullptr)
         return;
-    if (!left || (data->flags & (kGridMayChangeTime | kGridMayChangeNames)) == 0) {
+    const bool mayChange = (data->flags & (kGridMayChangeTime | kGridMayChangeNames)) != 0;
+    if (!wasSelected) {
+        // The press that selects an event also drags it, so that a first
+        // drag is not lost; released without a drag it was only a click.
+        if (left && mayChange) {
+            BeginEventDrag(hit, *data, cell.column, ToLogical(point));
+            auto& operation = static_cast<MouseOperationDataOnEvent&>(*m_operation);
+            operation.clickOnly = true;
+            operation.pressPoint = point;
+        }
+        return;
+    }
+    if (!left || !mayChange) {
         BeginHeld();
         return;
     }
@@ -684,6 +717,7 @@ void CMultiColumnCtrl::TrackOperation(POINT point)
         break;
     case MouseOperationData::kMove: {
         auto& move = static_cast<MoveData&>(*m_operation);
+        move.NoteMouse(point);
         bool allowed = false;
         const CRect target = MoveTarget(move, grid, allowed);
         PlaceFeedback(move, target);
@@ -699,6 +733,7 @@ void CMultiColumnCtrl::TrackOperation(POINT point)
     }
     case MouseOperationData::kResize: {
         auto& resize = static_cast<ResizeData&>(*m_operation);
+        resize.NoteMouse(point);
         SetCursor(IDC_SIZENS);
         resize.edge = SnapToCell(resize.edge, grid.y, resize.lower, resize.upper, 0);
         PlaceFeedback(resize, ResizeRect(resize));
@@ -743,6 +778,9 @@ void CMultiColumnCtrl::OnLButtonUp(uint32_t flags, POINT point)
             CClientDC dc(this);
             move.HideFeedback(dc);
         }
+        move.NoteMouse(point);
+        if (move.clickOnly)
+            break;
         // The owner checks the rights; the allowed answer is not asked here.
         bool allowed = false;
         const CRect target = MoveTarget(move, grid, allowed);
@@ -763,6 +801,9 @@ void CMultiColumnCtrl::OnLButtonUp(uint32_t flags, POINT point)
             CClientDC dc(this);
             resize.HideFeedback(dc);
         }
+        resize.NoteMouse(point);
+        if (resize.clickOnly)
+            break;
         resize.edge = SnapToCell(resize.edge, grid.y, resize.lower, resize.upper, 0);
         const int64_t edgeTime = resize.pressedDate + AxisEdgeTime(resize.edge, m_start, m_end, m_height);
         const int64_t delta = edgeTime - (resize.startEdge ? resize.instance.start : resize.instance.end);

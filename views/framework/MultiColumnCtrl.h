@@ -74,6 +74,12 @@ public:
     virtual void ShowHoverTime(int64_t time) = 0;
 };
 
+// The mark a column grid draws at a column's top (top true) or bottom edge
+// for events beyond its shown hours, within a column of width whose time
+// axis runs over height (signed, as the grid's).
+constexpr COLORREF kHiddenEventsMarkColor = MakeColorRef(90, 90, 90);
+void DrawHiddenEventsMark(CDC& dc, int32_t width, int32_t height, bool top);
+
 class CMultiColumnCtrl : public CScrollCtrl, public CBlockedEventsList::IOwner, public CGridSelectionModel {
 public:
     // The operation under way (GridMouse.h), held by the grid from the press
@@ -103,6 +109,9 @@ public:
     // Every column from start to requestedEnd rounded up to whole increments.
     void SetTimeRange(int64_t start, int64_t requestedEnd);
     void SetTimeIncrement(int32_t seconds);
+    // A small arrow at a column's top (bottom) edge when events of its day
+    // lie before (after) the shown hours, which no scrolling reaches.
+    void SetMarkHiddenEvents(bool on) { m_markHidden = on; }
     int64_t GetStart() const { return m_start; }
     int64_t GetEnd() const { return m_end; }
     int32_t GetIncrement() const { return m_increment; }
@@ -208,6 +217,7 @@ private:
     int32_t m_originX = 0;
     int32_t m_originY = 0;
     CFont m_font;
+    bool m_markHidden = false;
     int64_t m_requestedEnd = 86400;
     std::vector<std::unique_ptr<CScheduleColumn>> m_columns;
     std::unique_ptr<MouseOperationData> m_operation;

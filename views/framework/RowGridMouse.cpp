@@ -79,10 +79,16 @@ void CMultiRowCtrl::PressAt(POINT point, bool right, uint32_t)
     if (m_owner != nullptr)
         m_owner->SelectEventFromGrid(hit);
     m_range = CellRange{cell, cell};
-    if (!wasSelected)
-        return;
     const bool mayTime = (data->flags & kGridMayChangeTime) != 0;
     const bool mayNames = (data->flags & kGridMayChangeNames) != 0;
+    // The press that selects an event also drags it, so that a first drag
+    // is not lost; released without a drag it was only a click.
+    if (!wasSelected && (right || (!mayTime && !mayNames)))
+        return;
+    const auto firstPress = [&](MouseOperationDataOnEvent& operation) {
+        operation.clickOnly = !wasSelected;
+        operation.pressPoint = point;
+    };
     SetCapture();
     if (right || (!mayTime && !mayNames)) {
         m_operation = std::make_unique<MouseOperationData>(MouseOperationData::kHeld);
@@ -113,6 +119,7 @@ void CMultiRowCtrl::PressAt(POINT point, bool right, uint32_t)
             resize->edge = SnapToCell(box.right, press.x, resize->lower, resize->upper, 0);
         }
         ResizeData& placed = *resize;
+        firstPress(placed);
         m_operation = std::move(resize);
         PlaceRowFeedback(*this, placed, ResizedRect(placed));
         SetCursor(IDC_SIZEWE);
@@ -127,6 +134,7 @@ void CMultiRowCtrl::PressAt(POINT point, bool right, uint32_t)
     bool allowed = true;
     MoveRect(rect, box, press, offset, allowed);
     MoveData& placed = *move;
+    firstPress(placed);
     m_operation = std::move(move);
     PlaceRowFeedback(*this, placed, rect);
     SetCursor(IDC_SIZEALL);
@@ -151,6 +159,7 @@ void CMultiRowCtrl::TrackTo(POINT point, uint32_t)
         break;
     case MouseOperationData::kMove: {
         auto& move = static_cast<MoveData&>(*m_operation);
+        move.NoteMouse(point);
         CRect rect;
         bool allowed = true;
         MoveRect(rect, move.pressedBox, logical, move.clickOffset, allowed);
@@ -165,6 +174,7 @@ void CMultiRowCtrl::TrackTo(POINT point, uint32_t)
     }
     case MouseOperationData::kResize: {
         auto& resize = static_cast<ResizeData&>(*m_operation);
+        resize.NoteMouse(point);
         SetCursor(IDC_SIZEWE);
         resize.edge = SnapToCell(resize.edge, logical.x, resize.lower, resize.upper, 0);
         PlaceRowFeedback(*this, resize, ResizedRect(resize));
@@ -242,6 +252,9 @@ void CMultiRowCtrl::OnLButtonUp(uint32_t flags, POINT point)
             CClientDC dc(this);
             move.HideFeedback(dc);
         }
+        move.NoteMouse(point);
+        if (move.clickOnly)
+            break;
         // The owner checks the rights; the allowed answer is not asked here.
         CRect rect;
         bool allowed = true;
@@ -262,6 +275,9 @@ void CMultiRowCtrl::OnLButtonUp(uint32_t flags, POINT point)
             CClientDC dc(this);
             resize.HideFeedback(dc);
         }
+        resize.NoteMouse(point);
+        if (resize.clickOnly)
+            break;
         const int32_t edge = SnapToCell(resize.edge, logical.x, resize.lower, resize.upper, 0);
         const int64_t time = resize.startEdge ? m_scale.XToTime(edge) : EndTimeAt(edge);
         const int64_t rounded = (time + 30) / 60 * 60;

@@ -1,6 +1,7 @@
 #include "views/framework/ScheduleColumn.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "views/framework/HTimeScale.h"
 #include "views/framework/TimeAxis.h"
@@ -21,9 +22,12 @@ AxisSpan Along(int32_t a, int32_t b, int32_t sign)
 
 }  // namespace
 
-EventBoxGeometry LayOutEventBox(const EventInstance& instance, int64_t date, int64_t start, int64_t end,
-                                int32_t height, int32_t width, int32_t lane, int32_t span, int32_t lanes,
-                                int64_t latest, int64_t earliest)
+namespace {
+
+// A box from x to right across its column; along the time axis as
+// LayOutEventBox says.
+EventBoxGeometry LayOutEventBoxAcross(const EventInstance& instance, int64_t date, int64_t start, int64_t end,
+                                      int32_t height, int32_t x, int32_t right, int64_t latest, int64_t earliest)
 {
     EventBoxGeometry box;
     int64_t from = std::max(instance.start, date + start);
@@ -34,14 +38,49 @@ EventBoxGeometry LayOutEventBox(const EventInstance& instance, int64_t date, int
         from = std::max(from, date + earliest);
     box.endCut = instance.end > to;
     box.startCut = instance.start < from;
-    const int64_t laneCount = std::max(lanes, 1);
-    const auto x = static_cast<int32_t>(int64_t{width} * lane / laneCount);
-    const auto right = static_cast<int32_t>(int64_t{width} * (lane + span) / laneCount);
     const int32_t y = MapTimeToAxis(from - date, start, end, height);
     const int32_t bottom = MapTimeToAxis(to - date, start, end, height);
     box.rect = CRect(x, y, right, bottom);
     box.drawable = static_cast<int64_t>(bottom - y) * AxisSign(height) > 0;
     return box;
+}
+
+// A strip's width: a sixth of the column, at least enough for a colour
+// mark and at most an icon's width.
+constexpr int32_t kStripMin = 8;
+constexpr int32_t kStripMax = 24;
+constexpr int64_t kColumnDay = 86400;
+
+}  // namespace
+
+EventBoxGeometry LayOutEventBox(const EventInstance& instance, int64_t date, int64_t start, int64_t end,
+                                int32_t height, int32_t width, int32_t lane, int32_t span, int32_t lanes,
+                                int64_t latest, int64_t earliest)
+{
+    const int64_t laneCount = std::max(lanes, 1);
+    const auto x = static_cast<int32_t>(int64_t{width} * lane / laneCount);
+    const auto right = static_cast<int32_t>(int64_t{width} * (lane + span) / laneCount);
+    return LayOutEventBoxAcross(instance, date, start, end, height, x, right, latest, earliest);
+}
+
+std::pair<int32_t, int32_t> StripLaneExtent(int32_t width, int32_t stripWidth, const std::vector<bool>& strip,
+                                            int32_t lane, int32_t span)
+{
+    const auto lanes = static_cast<int32_t>(strip.size());
+    const auto strips = static_cast<int32_t>(std::count(strip.begin(), strip.end(), true));
+    const auto even = [](int32_t from, int32_t total, int32_t extent, int32_t index, int32_t cover) {
+        const int64_t shared = std::max(total, 1);
+        return std::pair<int32_t, int32_t>(from + static_cast<int32_t>(int64_t{extent} * index / shared),
+                                           from + static_cast<int32_t>(int64_t{extent} * (index + cover) / shared));
+    };
+    if (strips == 0 || strips == lanes || lane < 0 || lane >= lanes)
+        return even(0, lanes, width, lane, span);
+    const int32_t each = std::max(0, std::min(stripWidth, width / 2 / strips));
+    const auto before = static_cast<int32_t>(std::count(strip.begin(), strip.begin() + lane, true));
+    if (strip[static_cast<size_t>(lane)])
+        return {before * each, (before + 1) * each};
+    const int32_t left = strips * each;
+    return even(left, lanes - strips, width - left, lane - before, span);
 }
 
 CScheduleColumn::CScheduleColumn(IOwner* owner, int64_t date, bool, const ViewData& data)
@@ -85,8 +124,72 @@ int32_t CScheduleColumn::TimeToY(int64_t timeOfDay) const
     return MapTimeToAxis(timeOfDay, m_start, m_end, m_height);
 }
 
+void CScheduleColumn::SetDayEventStrips(bool on)
+{
+    if (on == m_dayStrips)
+        return;
+    m_dayStrips = on;
+    InvalidateLayout();
+}
+
+bool CScheduleColumn::CoversShownHours(const EventInstance& instance) const
+{
+    return instance.start <= m_date + m_start && instance.end >= m_date + m_end;
+}
+
+bool CScheduleColumn::HasEventsBefore() const
+{
+    const Instances& events = GetEvents();
+    return std::any_of(events.begin(), events.end(), [&](const Entry& entry) {
+        return (entry.second->flags & kVisibleBit) != 0 && entry.first.end <= m_date + m_start &&
+               entry.first.end > m_date;
+    });
+}
+
+bool CScheduleColumn::HasEventsAfter() const
+{
+    const Instances& events = GetEvents();
+    return std::any_of(events.begin(), events.end(), [&](const Entry& entry) {
+        return (entry.second->flags & kVisibleBit) != 0 && entry.first.start >= m_date + m_end &&
+               entry.first.start < m_date + kColumnDay;
+    });
+}
+
+void CScheduleColumn::FormatWithDayStrips(CDC& dc, int64_t latest, int64_t earliest)
+{
+    // Which lanes of each block hold an event that covers the shown hours;
+    // LayOutBlocks first, so that the lanes are the ones FormatBoxes uses.
+    LayOutBlocks();
+    std::unordered_map<const BlockData*, std::vector<bool>> strips;
+    auto every = [](BlockData&) { return CBlockWalker::kEnter; };
+    WalkBoxes(every, [&](BlockData& block, const EventInstance& instance, const EventDV& dv) {
+        if (!CoversShownHours(instance))
+            return;
+        std::vector<bool>& lanes = strips[&block];
+        lanes.resize(static_cast<size_t>(std::max(static_cast<BlockDV&>(block).lanes, 1)));
+        if (dv.lane >= 0 && static_cast<size_t>(dv.lane) < lanes.size())
+            lanes[static_cast<size_t>(dv.lane)] = true;
+    });
+    const int32_t stripWidth = std::clamp(m_width / 6, kStripMin, kStripMax);
+    FormatBoxes(
+        dc, every,
+        [&](BlockData& block, const EventInstance& instance, const EventDV& dv) {
+            const auto found = strips.find(&block);
+            if (found == strips.end())
+                return LayOutEventBox(instance, m_date, m_start, m_end, m_height, m_width, dv.lane, dv.span,
+                                      static_cast<BlockDV&>(block).lanes, latest, earliest);
+            const auto [x, right] = StripLaneExtent(m_width, stripWidth, found->second, dv.lane, dv.span);
+            return LayOutEventBoxAcross(instance, m_date, m_start, m_end, m_height, x, right, latest, earliest);
+        },
+        m_ownColumn);
+}
+
 void CScheduleColumn::FormatEvents(CDC& dc, int64_t latest, int64_t earliest)
 {
+    if (m_dayStrips) {
+        FormatWithDayStrips(dc, latest, earliest);
+        return;
+    }
     FormatBoxes(
         dc, [](BlockData&) { return CBlockWalker::kEnter; },
         [&](BlockData& block, const EventInstance& instance, const EventDV& dv) {

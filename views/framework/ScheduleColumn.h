@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "views/framework/EventBoxesList.h"
 
@@ -23,6 +25,15 @@ class ViewData;
 EventBoxGeometry LayOutEventBox(const EventInstance& instance, int64_t date, int64_t start, int64_t end,
                                 int32_t height, int32_t width, int32_t lane, int32_t span, int32_t lanes,
                                 int64_t latest = 0, int64_t earliest = 0);
+
+// The horizontal extent [left, right) of a box in a block whose lanes are
+// told apart by strip: the lanes of events that cover the column's shown
+// hours (a whole day, or several) are narrow strips at the left, each of
+// stripWidth (together at most half the width), and the other lanes share
+// what is left, lane i of span s as in LayOutEventBox. A block of strip
+// lanes only (or none) shares the width evenly.
+std::pair<int32_t, int32_t> StripLaneExtent(int32_t width, int32_t stripWidth, const std::vector<bool>& strip,
+                                            int32_t lane, int32_t span);
 
 class CScheduleColumn : public CEventBoxesList {
 public:
@@ -57,13 +68,25 @@ public:
 
     // Handed to each drawer as its reminder-icons flag.
     bool m_ownColumn = true;
+    // Events that cover the shown hours take a narrow strip, not a lane of
+    // the column's width (the week's days, where an all-day event would
+    // halve the day's meetings).
+    void SetDayEventStrips(bool on);
+    // Whether instance covers the column's shown hours.
+    bool CoversShownHours(const EventInstance& instance) const;
+    // Whether events lie in this column's day before (after) its shown hours.
+    bool HasEventsBefore() const;
+    bool HasEventsAfter() const;
 
 private:
     int64_t m_start = 0;
     int64_t m_end = 1;
     int32_t m_height = 1;
     int64_t m_date = 0;
+    void FormatWithDayStrips(CDC& dc, int64_t latest, int64_t earliest);
+
     int32_t m_width = 0;
+    bool m_dayStrips = false;
 };
 
 class CScheduleColumnOnScreen : public CScheduleColumn {

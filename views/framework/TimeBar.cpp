@@ -62,8 +62,8 @@ std::string TimeSlotLabel(int64_t timeOfDay)
 {
     const int64_t tod = ((timeOfDay % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay;
     const CDateTime time(DayStartOf(CDateTime().value) + tod);
-    if (IsLocale12HourClock() && tod % 3600 / 60 == 0)
-        return time.FormatDateTime(tod < kSecondsPerDay / 2 ? " %#I am" : " %#I pm", false);
+    // Whole hours in the same format as the rest, so the bar reads as one
+    // column of times.
     return " " + time.FormatTime();
 }
 

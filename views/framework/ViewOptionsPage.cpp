@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -116,8 +117,23 @@ public:
         setToolTip(face);
         if (!m_ownerDrawn)
             setFont(ViewOptionsQFont(font));
+        updateGeometry();
         update();
     }
+
+    // The owner-drawn face name is measured in its own font, which the
+    // button's font knows nothing of: the button asks for room for all of it.
+    QSize sizeHint() const override
+    {
+        const QSize own = QPushButton::sizeHint();
+        if (!m_ownerDrawn)
+            return own;
+        const QFontMetrics metrics(ViewOptionsQFont(m_font));
+        const QString face = text();
+        return QSize(std::max(own.width(), metrics.horizontalAdvance(face) + 16),
+                     std::max(own.height(), metrics.height() + 8));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -129,8 +145,14 @@ protected:
         CDC dc(static_cast<QPaintDevice*>(this));
         CRect area(0, 0, width(), height());
         dc.FillSolidRect(area, GetSysColor(COLOR_BTNFACE));
+        // Where the sheet gives less room than asked for, the name is drawn
+        // smaller rather than cut.
+        LOGFONT shown = m_font;
+        const int advance = QFontMetrics(ViewOptionsQFont(m_font)).horizontalAdvance(text());
+        if (advance > width() - 8 && advance > 0 && shown.lfHeight != 0)
+            shown.lfHeight = static_cast<int32_t>(int64_t{shown.lfHeight} * std::max(1, width() - 8) / advance);
         CFont font;
-        font.CreateFontIndirect(m_font);
+        font.CreateFontIndirect(shown);
         dc.SelectObject(font);
         dc.SetTextColor(m_color);
         dc.SetBkMode(TRANSPARENT);

@@ -242,12 +242,15 @@ TEST_F(GridMouseTest, ASelectedEventMovesByWholeCellsAndAcrossColumns)
 {
     const EventInstance review = AddEvent(0, 9 * kHour, 10 * kHour);
     const QPoint middle = At(0, 9 * kHour + 1800);
-    // The first press selects and starts nothing.
+    // The first press selects; released within a click's jitter it moves
+    // nothing.
     Press(middle);
     EXPECT_EQ(grid.GetSelectedEvent(), review);
-    EXPECT_EQ(grid.GetMouseOperation(), nullptr);
-    Release(middle);
+    Move(middle + QPoint(2, 3));
+    Release(middle + QPoint(2, 3));
     EXPECT_EQ(owner.calls, (std::vector<std::string>{"clicked"}));
+    EXPECT_EQ(grid.GetMouseOperation(), nullptr);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
 
     // The second drags it: one cell down and a column right.
     owner.calls.clear();
@@ -272,6 +275,34 @@ TEST_F(GridMouseTest, ASelectedEventMovesByWholeCellsAndAcrossColumns)
     Move(middle + QPoint(0, 10));
     Release(middle + QPoint(0, 10));
     EXPECT_EQ(owner.calls, (std::vector<std::string>{"clicked", "done 001"}));
+}
+
+TEST_F(GridMouseTest, APressThatSelectsAnEventAlsoDragsIt)
+{
+    // Not selected before: the same press moves it, or resizes it at an edge.
+    AddEvent(0, 9 * kHour, 10 * kHour);
+    const QPoint middle = At(0, 9 * kHour + 1800);
+    Press(middle);
+    Move(At(1, 10 * kHour + 1800));
+    Release(At(1, 10 * kHour + 1800));
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"clicked", "move 3600 3600 0>1", "done 001"}));
+
+    grid.ClearSelection();
+    owner.calls.clear();
+    const QPoint bottom = At(0, 10 * kHour) - QPoint(0, 2);
+    Press(bottom);
+    EXPECT_EQ(grid.GetMouseOperation()->GetKind(), MouseOperationData::kResize);
+    Release(At(0, 11 * kHour));
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"clicked", "move 0 3600 0>0", "done 001"}));
+
+    // Without change rights the first press only selects.
+    grid.ClearSelection();
+    owner.calls.clear();
+    AddEvent(2, 9 * kHour, 10 * kHour, false);
+    Press(At(2, 9 * kHour + 1800));
+    EXPECT_EQ(grid.GetMouseOperation(), nullptr);
+    Release(At(1, 12 * kHour));
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"clicked"}));
 }
 
 TEST_F(GridMouseTest, ThePlaceTheGridRefusesShowsTheNoCursor)

@@ -251,9 +251,12 @@ TEST_F(MultiRowGridTest, TheMouseSelectsMovesToAnotherRowAndResizesToADaysEnd)
     grid.OnLButtonUp(MK_SHIFT, POINT{145, 60});
     EXPECT_EQ(grid.GetSelectedRange(), (CellRange{{1, RowGridAt(0, 13)}, {2, RowGridAt(0, 16)}}));
     EXPECT_EQ(owner.ended, std::vector<int>{2});
-    // The first press selects, the second moves: one row down, an hour on.
+    // The first press selects; released within a click's jitter it moves
+    // nothing. The second moves it: one row down, an hour on.
     grid.OnLButtonDown(0, POINT{30, 20});
+    grid.OnLButtonUp(0, POINT{32, 22});
     EXPECT_EQ(grid.GetMouseOperation(), nullptr);
+    EXPECT_TRUE(owner.moves.empty());
     grid.OnLButtonDown(0, POINT{30, 20});
     ASSERT_NE(grid.GetMouseOperation(), nullptr);
     EXPECT_EQ(grid.GetMouseOperation()->GetKind(), MouseOperationData::kMove);

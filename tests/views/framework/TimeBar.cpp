@@ -53,11 +53,12 @@ protected:
     }
 };
 
-TEST_F(TimeSlotLabelTest, WholeHoursReadShortOnATwelveHourClock)
+TEST_F(TimeSlotLabelTest, EverySlotReadsInTheLocalesTimeFormat)
 {
-    EXPECT_EQ(TimeSlotLabel(9 * kHour), " 9 am");
-    EXPECT_EQ(TimeSlotLabel(13 * kHour), " 1 pm");
-    EXPECT_EQ(TimeSlotLabel(12 * kHour), " 12 pm");
+    // Whole hours too: one format down the bar, not "9 am" over "09:15 AM".
+    EXPECT_EQ(TimeSlotLabel(9 * kHour), " 09:00 AM");
+    EXPECT_EQ(TimeSlotLabel(13 * kHour), " 01:00 PM");
+    EXPECT_EQ(TimeSlotLabel(12 * kHour), " 12:00 PM");
     EXPECT_EQ(TimeSlotLabel(9 * kHour + 1800), " 09:30 AM");
     LocaleValues locale;
     locale.timeFormat = "1";

@@ -4,7 +4,7 @@
 // run, the raw SQL of the same event rows plus a bare QPainter writing the
 // report's texts, lines and bars into as many pages of the same kind of
 // writer (goal: within 2x); and ten months against one (goal: at most 12x).
-#include "bench/DetailListBench.h"
+#include "bench/ReportCases.h"
 
 #include <cstdio>
 #include <string>
@@ -96,14 +96,8 @@ DetailRun TimeDetailList(CMessageQueue& queue, const std::filesystem::path& cach
     DetailRun run;
     std::vector<DetailPageScene> scenes;
     run.report = MedianServiceSeconds(kDetailRuns, cache, queue, [&](IScheduleServer&) {
-        const double start = GridThreadSeconds();
         CListView view;
-        view.Prepare(source, settings);
-        {
-            auto writer = MakePdfWriter(pdf, kDetailDpi);
-            PrintViewToDevice(view, *writer);
-        }
-        const double seconds = GridThreadSeconds() - start;
+        const double seconds = PrintReportSeconds(view, source, settings, pdf, kDetailDpi);
         run.instances = view.GetInstanceCount();
         run.pages = view.GetPageCount();
         scenes = CollectDetailPages(view);

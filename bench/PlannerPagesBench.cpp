@@ -1,4 +1,4 @@
-// The Two Page Planner of 20 names over a year (the Monthly case's year) on
+// The Two Page Planner case of bench_reports: the Two Page Planner of 20 names over a year (the Monthly case's year) on
 // the month bench's cache (50,000 events for 200 names over three years,
 // 1,600 of them crowded into six weeks of the shown names) into a 600-dpi
 // PDF writer: load, begin and every page, beside the raw SQL that reads the
@@ -14,14 +14,13 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
 #include <QPainter>
 #include <QPdfWriter>
 
 #include "bench/BenchSupport.h"
 #include "bench/GridScene.h"
+#include "bench/ReportCases.h"
 #include "bench/ViewBench.h"
-#include "cache/OLEDBImpl.h"
 #include "model/AutoPtr.h"
 #include "model/ScheduleEvent.h"
 #include "platform/Messages.h"
@@ -43,7 +42,7 @@ struct PlannerScene {
 
 // The report's pages as a bare painter takes them: the boxes cut as the
 // view cuts them, each with its title and one line per event that fits.
-std::vector<PlannerScene> CollectPlannerPages(CTwoPagePlannerView& view, IScheduleServer& service)
+std::vector<PlannerScene> CollectTwoPagePlannerPages(CTwoPagePlannerView& view, IScheduleServer& service)
 {
     std::vector<PlannerScene> pages;
     const CRect& page = view.GetPageRect();
@@ -114,18 +113,10 @@ void PaintBarePlannerPages(const std::vector<PlannerScene>& pages, const std::st
 
 }  // namespace
 
-int main(int argc, char** argv)
+bool RunPlannerPagesBench(CMessageQueue& queue)
 {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication qt(argc, argv);
-    PrepareBenchWindows();
-    CMessageQueue queue;
-    SetMessageQueue(&queue);
-
     const std::filesystem::path file = TempFile("planner-pages.db");
-    std::printf("building the cache ...\n");
+    std::printf("building the month cache ...\n");
     const std::vector<int32_t> ids = BuildMonthCache(file);
 
     PrintSource source;
@@ -143,36 +134,18 @@ int main(int argc, char** argv)
     const std::string barePdf = TempFile("two-page-bare.pdf").string();
     std::vector<PlannerScene> scenes;
     int32_t pages = 0;
-    const double report = MedianSeconds(kPlannerRuns, [&] {
-        auto service = OpenViewBenchService(file);
-        CViewBenchApp app(service.get());
-        const double start = GridThreadSeconds();
-        double seconds = 0;
-        {
-            CTwoPagePlannerView view;
-            view.Prepare(source, settings);
-            {
-                auto writer = MakePdfWriter(reportPdf, kPlannerDpi);
-                PrintViewToDevice(view, *writer);
-            }
-            seconds = GridThreadSeconds() - start;
-            pages = view.TotalPages;
-            scenes = CollectPlannerPages(view, *service);
-        }
-        queue.Pump();
+    const double report = MedianServiceSeconds(kPlannerRuns, file, queue, [&](IScheduleServer& service) {
+        CTwoPagePlannerView view;
+        const double seconds = PrintReportSeconds(view, source, settings, reportPdf, kPlannerDpi);
+        pages = view.TotalPages;
+        scenes = CollectTwoPagePlannerPages(view, service);
         return seconds;
     });
     size_t rows = 0;
-    const double raw = MedianSeconds(kPlannerRuns, [&] {
-        CDataSource ds;
-        if (FAILED(ds.Open(file.string(), kKey)))
-            std::abort();
-        const double began = GridThreadSeconds();
-        rows = ReadEventRowsOfNames(ds.Handle(), ids, settings.StartDate.value,
-                                    settings.EndDate.value + settings.EndTime)
+    const double raw = MedianRawSeconds(kPlannerRuns, file, [&](sqlite3* db) {
+        rows = ReadEventRowsOfNames(db, ids, settings.StartDate.value, settings.EndDate.value + settings.EndTime)
                    .size();
         PaintBarePlannerPages(scenes, barePdf);
-        return GridThreadSeconds() - began;
     });
     size_t lines = 0;
     for (const PlannerScene& scene : scenes)
@@ -182,7 +155,6 @@ int main(int argc, char** argv)
                 static_cast<int>(ids.size()), kPlannerYearDays, kPlannerDpi, pages, lines, rows);
     std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
     std::printf("Two Page Planner           %8.2f ms   ratio %.2f (goal 2)\n", report * 1e3, report / raw);
-    SetMessageQueue(nullptr);
-    std::filesystem::remove_all(file.parent_path());
-    return 0;
+    std::filesystem::remove(file);
+    return rows > 0 && report / raw <= 2.0;
 }

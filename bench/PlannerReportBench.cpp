@@ -1,4 +1,4 @@
-// The time-grid reports on the planner bench's cache (50,000 events over two
+// The time-grid report cases of bench_reports, on the planner bench's cache (50,000 events over two
 // years, three names each among 100), each job whole into a 600-dpi PDF
 // writer (load, begin, every page):
 // - the Planner of 50 names over "90 Days/24 hour";
@@ -27,7 +27,6 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
 #include <QLine>
 #include <QPainter>
 #include <QPdfWriter>
@@ -36,8 +35,8 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/GridScene.h"
+#include "bench/ReportCases.h"
 #include "bench/ViewBench.h"
-#include "cache/OLEDBImpl.h"
 #include "model/AutoPtr.h"
 #include "model/ScheduleName.h"
 #include "platform/Messages.h"
@@ -181,18 +180,10 @@ struct ReportFigures {
 
 }  // namespace
 
-int main(int argc, char** argv)
+bool RunPlannerReportBench(CMessageQueue& queue)
 {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication qt(argc, argv);
-    PrepareBenchWindows();
-    CMessageQueue queue;
-    SetMessageQueue(&queue);
-
     const std::filesystem::path file = TempFile("planner-report.db");
-    std::printf("building the cache ...\n");
+    std::printf("building the planner cache ...\n");
     const std::vector<int32_t> fifty = BuildPlannerCache(file);
     const std::vector<int32_t> twenty(fifty.begin(), fifty.begin() + std::min<size_t>(20, fifty.size()));
     const std::string reportPdf = TempFile("report.pdf").string();
@@ -210,36 +201,25 @@ int main(int argc, char** argv)
         int64_t start = 0;
         int64_t end = 0;
         std::vector<double> loads;
-        figures.report = MedianSeconds(kReportRuns, [&] {
-            auto service = OpenViewBenchService(file);
-            CViewBenchApp app(service.get());
+        figures.report = MedianServiceSeconds(kReportRuns, file, queue, [&](IScheduleServer&) {
             const double began = GridThreadSeconds();
-            double seconds = 0;
+            View view;
+            view.Prepare(source, settings);
+            loads.push_back(GridThreadSeconds() - began);
             {
-                View view;
-                view.Prepare(source, settings);
-                loads.push_back(GridThreadSeconds() - began);
-                {
-                    auto writer = MakePdfWriter(reportPdf, kReportDpi);
-                    PrintViewToDevice(view, *writer);
-                }
-                seconds = GridThreadSeconds() - began;
-                figures.pages = view.TotalPages;
-                scenes = collect(view);
-                start = view.Settings.StartDate.value + view.Settings.StartTime;
-                end = view.Settings.EndDate.value + view.Settings.EndTime;
+                auto writer = MakePdfWriter(reportPdf, kReportDpi);
+                PrintViewToDevice(view, *writer);
             }
-            queue.Pump();
+            const double seconds = GridThreadSeconds() - began;
+            figures.pages = view.TotalPages;
+            scenes = collect(view);
+            start = view.Settings.StartDate.value + view.Settings.StartTime;
+            end = view.Settings.EndDate.value + view.Settings.EndTime;
             return seconds;
         });
-        figures.raw = MedianSeconds(kReportRuns, [&] {
-            CDataSource ds;
-            if (FAILED(ds.Open(file.string(), kKey)))
-                std::abort();
-            const double began = GridThreadSeconds();
-            figures.rows = ReadEventRowsOfNames(ds.Handle(), names, start, end).size();
+        figures.raw = MedianRawSeconds(kReportRuns, file, [&](sqlite3* db) {
+            figures.rows = ReadEventRowsOfNames(db, names, start, end).size();
             PaintReportPages(scenes, barePdf);
-            return GridThreadSeconds() - began;
         });
         std::sort(loads.begin(), loads.end());
         figures.load = loads[loads.size() / 2];
@@ -289,7 +269,6 @@ int main(int argc, char** argv)
         {"Planner 14 days / raw", fortnight.report / fortnight.raw, 2.0},
         {"Weekly 4 weeks / raw", weeks.report / weeks.raw, 2.0},
     });
-    SetMessageQueue(nullptr);
-    std::filesystem::remove_all(file.parent_path());
-    return read && met ? 0 : 1;
+    std::filesystem::remove(file);
+    return read && met;
 }

@@ -16,8 +16,11 @@
 //   day): the time until its first page shows against laying the same job
 //   out and drawing its first page into a PDF (goal: within 2x); turning to
 //   page 150 must draw one page;
-// - the Detail List (bench/DetailListBench.cpp).
-// Each figure is the median of several runs of thread CPU time.
+// - the Detail List (bench/DetailListBench.cpp);
+// - the Planner and the Weekly Columnar (bench/PlannerReportBench.cpp);
+// - the Two Page Planner (bench/PlannerPagesBench.cpp).
+// Each figure is the median of several runs of thread CPU time; a missed
+// goal fails the program.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -34,7 +37,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "bench/BenchSupport.h"
-#include "bench/DetailListBench.h"
+#include "bench/ReportCases.h"
 #include "bench/GridScene.h"
 #include "bench/ViewBench.h"
 #include "cache/OLEDBImpl.h"
@@ -235,6 +238,18 @@ std::unique_ptr<QPrinter> BenchPreviewPrinter()
 
 }  // namespace
 
+double PrintReportSeconds(CPrintingView& view, const PrintSource& source, const CPrintSettings& settings,
+                          const std::string& path, int dpi)
+{
+    const double start = GridThreadSeconds();
+    view.Prepare(source, settings);
+    {
+        auto writer = MakePdfWriter(path, dpi);
+        PrintViewToDevice(view, *writer);
+    }
+    return GridThreadSeconds() - start;
+}
+
 int main(int argc, char** argv)
 {
     CViewBenchProcess process(argc, argv);
@@ -259,14 +274,8 @@ int main(int argc, char** argv)
     const auto timeReport = [&]<typename View>(const CPrintSettings& chosen, const std::string& pdf,
                                                int32_t& pagesOut, std::vector<PageScene>& scenesOut, auto collect) {
         return MedianServiceSeconds(kRuns, big, queue, [&](IScheduleServer& service) {
-            const double start = GridThreadSeconds();
             View view;
-            view.Prepare(source, chosen);
-            {
-                auto writer = MakePdfWriter(pdf, kDpi);
-                PrintViewToDevice(view, *writer);
-            }
-            const double seconds = GridThreadSeconds() - start;
+            const double seconds = PrintReportSeconds(view, source, chosen, pdf, kDpi);
             pagesOut = view.TotalPages;
             scenesOut = collect(view, service);
             return seconds;
@@ -393,7 +402,17 @@ int main(int argc, char** argv)
                 "to show page 150: %zu (recorded in all: %d)\n",
                 preview * 1e3, preview / onePage, drawnAtStart, drawnForPage150, recordedAfter150);
 
-    const bool detailMet = RunDetailListBench(queue, big, ids);
+    bool met = PrintRatios({
+        {"Daily / raw rows + bare painter", report / raw, 2.0},
+        {"Monthly / raw rows + bare painter", monthReport / monthRaw, 2.0},
+        {"agenda pages, 32,000 / 3,200 chars", longAgenda / shortAgenda, 12.0},
+        {"preview first page / layout + first page to PDF", preview / onePage, 2.0},
+    });
+    met = rows > 0 && monthRows > 0 && drawnForPage150 == 1 && met;
+    met = RunDetailListBench(queue, big, ids) && met;
+    std::filesystem::remove(big);
+    met = RunPlannerReportBench(queue) && met;
+    met = RunPlannerPagesBench(queue) && met;
     std::filesystem::remove_all(big.parent_path());
-    return detailMet ? 0 : 1;
+    return met ? 0 : 1;
 }

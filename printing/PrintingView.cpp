@@ -357,20 +357,18 @@ void CPrintingView::DrawSmallCalendar(CDC& dc, const CRect& box, const CDateTime
     dc.SelectObject(regular);
     std::tm firstTm{};
     first.ToTm(&firstTm);
+    // The days follow from the first one's fields: a calendar per day would
+    // cost more than drawing the whole page.
+    std::tm lastTm{};
+    first.LastDayOfMonth().ToTm(&lastTm);
     int32_t cell = firstTm.tm_wday;
     int32_t y = 2 * line;
-    CDateTime day = first;
-    for (int guard = 0; guard < 31; ++guard) {
-        std::tm tm{};
-        day.ToTm(&tm);
-        if (tm.tm_mon != firstTm.tm_mon || tm.tm_year != firstTm.tm_year)
-            break;
-        dc.TextOut(x0 + cell * column, box.top + y + g, std::to_string(tm.tm_mday));
+    for (int32_t day = firstTm.tm_mday; day <= lastTm.tm_mday && day <= 31; ++day) {
+        dc.TextOut(x0 + cell * column, box.top + y + g, std::to_string(day));
         if (++cell > 6) {
             cell = 0;
             y += line;
         }
-        day.AddDays(1);
     }
     dc.SetBkMode(bkMode);
     dc.SetTextAlign(align);

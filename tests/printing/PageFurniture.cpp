@@ -173,8 +173,9 @@ TEST_F(PageFurnitureTest, SmallCalendarRows)
         int rows;
         int lastDay;
     };
-    // August 2026 starts on a Saturday; February 2015 on a Sunday.
-    for (const Month& each : std::vector<Month>{{2026, 8, 6, 31}, {2015, 2, 4, 28}, {2026, 3, 5, 31}}) {
+    // August 2026 starts on a Saturday; February 2015 on a Sunday; February
+    // 2024 is a leap month.
+    for (const Month& each : std::vector<Month>{{2026, 8, 6, 31}, {2015, 2, 4, 28}, {2024, 2, 5, 29}, {2026, 3, 5, 31}}) {
         auto calendar = MakeLetterPage(300);
         CDC calendarDC(calendar.get());
         std::tm tm{};

@@ -267,6 +267,13 @@ void CContactQuendraFrame::InitialUpdate()
         setGeometry(fitted);
         if ((*stored)[ViewPlacement::showCmd] == ViewPlacement::kShowMaximized)
             setWindowState(Qt::WindowMaximized);
+    } else {
+        // No place of its own yet: centred on the screen, not at its corner
+        // over the main window's menus.
+        const QRect area = ScreenArea();
+        QRect centred(QPoint(), size());
+        centred.moveCenter(area.center());
+        move(std::max(centred.left(), area.left()), std::max(centred.top(), area.top()));
     }
     show();
     if (m_view != nullptr)

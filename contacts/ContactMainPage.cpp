@@ -31,9 +31,12 @@
 #include "editing/WebLink.h"
 #include "model/Category.h"
 #include "model/Contact.h"
+#include "platform/ui/DC.h"
 #include "platform/ui/DateTimeCtrl.h"
 #include "res/StringTable.h"
+#include "settings/FontSettings.h"
 #include "settings/Settings.h"
+#include "views/framework/ViewOptionsPage.h"
 
 namespace {
 
@@ -577,6 +580,14 @@ void CContactMainEditPage::ApplyDisplaySettings()
         return;
     const bool show = OptionsBoolSettings[idxContactShowSalutation];
     GetDlgItem(kSalutationId)->setVisible(show);
+    if (ContactNotesFont)
+        m_notes->setFont(ViewOptionsQFont(*ContactNotesFont));
+    // The notes' own colour while the box is enabled; a disabled box keeps the style's.
+    const QColor notesColor = ToQColor(static_cast<COLORREF>(ColorsSettings[idxContactNotesFg]));
+    QPalette palette = m_notes->palette();
+    palette.setColor(QPalette::Active, QPalette::Text, notesColor);
+    palette.setColor(QPalette::Inactive, QPalette::Text, notesColor);
+    m_notes->setPalette(palette);
 }
 
 void CContactMainEditPage::FillCategoryList()

@@ -23,6 +23,8 @@
 #include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
 #include "res/StringTable.h"
+#include "settings/FontSettings.h"
+#include "settings/Settings.h"
 #include "tests/contacts/support/ContactsFixture.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -697,3 +699,26 @@ TEST_F(ContactEditorOnServerTest, NewAndChangedContactsReachTheServer)
 }
 
 }  // namespace
+
+TEST_F(ContactEditorTest, TheNotesBoxTakesTheNotesFontAndColour)
+{
+    const FontObject previousFont = ContactNotesFont;
+    const int32_t previousColour = ColorsSettings[idxContactNotesFg];
+    LOGFONT font;
+    font.lfHeight = -30;
+    font.lfWeight = 700;
+    font.SetFaceName("DejaVu Serif");
+    ContactNotesFont = font;
+    ColorsSettings.Write(idxContactNotesFg, 0x008000);  // green, 0x00BBGGRR
+
+    const int32_t id = Store([](CContact&) {});
+    auto pane = MakePane(id);
+    pane->ApplyFonts();
+    const QWidget* notes = Main(*pane).GetDlgItem(126);
+    EXPECT_TRUE(notes->font().bold());
+    EXPECT_EQ(notes->font().family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(notes->palette().color(QPalette::Active, QPalette::Text), QColor(0, 128, 0));
+
+    ContactNotesFont = previousFont;
+    ColorsSettings.Write(idxContactNotesFg, previousColour);
+}

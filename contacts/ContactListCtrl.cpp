@@ -211,6 +211,7 @@ void CContactListModel::Clear()
     beginResetModel();
     m_rows.clear();
     m_rowOf.clear();
+    m_shifts.clear();
     endResetModel();
 }
 
@@ -221,7 +222,8 @@ void CContactListModel::Append(const std::vector<Row>& rows)
     const int first = Count();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
     m_rows.insert(m_rows.end(), rows.begin(), rows.end());
-    Reindex(static_cast<size_t>(first));
+    for (size_t i = static_cast<size_t>(first); i < m_rows.size(); ++i)
+        m_rowOf[m_rows[i].info->contactId] = {static_cast<int>(i), m_shifts.size()};
     endInsertRows();
 }
 
@@ -229,7 +231,8 @@ void CContactListModel::InsertAt(int row, const Row& added)
 {
     beginInsertRows(QModelIndex(), row, row);
     m_rows.insert(m_rows.begin() + row, added);
-    Reindex(static_cast<size_t>(row));
+    LogShift({-1, row});
+    m_rowOf[added.info->contactId] = {row, m_shifts.size()};
     endInsertRows();
 }
 
@@ -238,7 +241,7 @@ void CContactListModel::RemoveAt(int row)
     beginRemoveRows(QModelIndex(), row, row);
     m_rowOf.erase(m_rows[static_cast<size_t>(row)].info->contactId);
     m_rows.erase(m_rows.begin() + row);
-    Reindex(static_cast<size_t>(row));
+    LogShift({row, -1});
     endRemoveRows();
 }
 
@@ -246,15 +249,30 @@ void CContactListModel::MoveRow(int from, int to)
 {
     if (from == to)
         return;
-    // Qt counts the destination before the move.
-    beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
-    const Row moved = m_rows[static_cast<size_t>(from)];
-    m_rows.erase(m_rows.begin() + from);
-    m_rows.insert(m_rows.begin() + to, moved);
-    // Only the rows between the two places changed their numbers.
-    for (int i = std::min(from, to); i <= std::max(from, to); ++i)
-        m_rowOf[m_rows[static_cast<size_t>(i)].info->contactId] = i;
-    endMoveRows();
+    const int first = std::min(from, to);
+    const int last = std::max(from, to);
+    const auto begin = m_rows.begin();
+    if (from < to)
+        std::rotate(begin + from, begin + from + 1, begin + to + 1);
+    else
+        std::rotate(begin + to, begin + from, begin + from + 1);
+    LogShift({from, to});
+    m_rowOf[m_rows[static_cast<size_t>(to)].info->contactId] = {to, m_shifts.size()};
+
+    // The few persistent indexes (selection, current, hover) follow their rows.
+    QModelIndexList before;
+    QModelIndexList after;
+    for (const QModelIndex& index : persistentIndexList()) {
+        const int row = index.row();
+        if (row < first || row > last)
+            continue;
+        const int moved = row == from ? to : (from < to ? row - 1 : row + 1);
+        before.append(index);
+        after.append(this->index(moved, index.column()));
+    }
+    if (!before.isEmpty())
+        changePersistentIndexList(before, after);
+    emit dataChanged(index(first, 0), index(last, kContactListColumns - 1));
 }
 
 void CContactListModel::Reorder(const std::vector<int>& order)
@@ -273,14 +291,33 @@ void CContactListModel::Reorder(const std::vector<int>& order)
     for (const QModelIndex& index : before)
         after.append(this->index(newRowOf[static_cast<size_t>(index.row())], index.column()));
     changePersistentIndexList(before, after);
-    Reindex(0);
+    Reindex();
     emit layoutChanged();
 }
 
 int CContactListModel::FindRow(int32_t contactId) const
 {
     const auto it = m_rowOf.find(contactId);
-    return it == m_rowOf.end() ? -1 : it->second;
+    if (it == m_rowOf.end())
+        return -1;
+    IndexEntry& entry = it->second;
+    int row = entry.row;
+    for (size_t i = entry.since; i < m_shifts.size(); ++i) {
+        const Shift& shift = m_shifts[i];
+        if (shift.from < 0) {
+            row += row >= shift.to ? 1 : 0;
+        } else if (shift.to < 0) {
+            row -= row > shift.from ? 1 : 0;
+        } else if (row == shift.from) {
+            row = shift.to;
+        } else if (shift.from < row && row <= shift.to) {
+            --row;
+        } else if (shift.to <= row && row < shift.from) {
+            ++row;
+        }
+    }
+    entry = {row, m_shifts.size()};
+    return row;
 }
 
 void CContactListModel::SetMark(int row, bool marked)
@@ -299,12 +336,23 @@ void CContactListModel::SetShowIcons(bool show)
         emit dataChanged(index(0, kMarkColumn), index(Count() - 1, kMarkColumn), {Qt::DecorationRole});
 }
 
-void CContactListModel::Reindex(size_t from)
+void CContactListModel::Reindex()
 {
-    if (from == 0)
-        m_rowOf.clear();
-    for (size_t i = from; i < m_rows.size(); ++i)
-        m_rowOf[m_rows[i].info->contactId] = static_cast<int>(i);
+    m_shifts.clear();
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_rowOf[m_rows[i].info->contactId] = {static_cast<int>(i), 0};
+}
+
+void CContactListModel::LogShift(Shift shift)
+{
+    // Folding costs the row count; look-ups cost the log's length.
+    size_t limit = 16;
+    while (limit * limit < m_rows.size())
+        limit *= 2;
+    if (m_shifts.size() >= limit)
+        Reindex();
+    else
+        m_shifts.push_back(shift);
 }
 
 // ---- view ------------------------------------------------------------------
@@ -438,9 +486,10 @@ void CContactListCtrl::PlaceRow(int32_t contactId)
     if (from < 0)
         return;
     const int to = InsertPosition(*m_model.RowAt(from).info, from);
-    m_model.MoveRow(from, to);
-    const int row = m_model.FindRow(contactId);
-    emit m_model.dataChanged(m_model.index(row, 0), m_model.index(row, kContactListColumns - 1));
+    if (to != from)
+        m_model.MoveRow(from, to);
+    else
+        emit m_model.dataChanged(m_model.index(from, 0), m_model.index(from, kContactListColumns - 1));
 }
 
 void CContactListCtrl::RemoveRowOf(int32_t contactId)

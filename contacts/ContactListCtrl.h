@@ -90,6 +90,9 @@ public:
     void Append(const std::vector<Row>& rows);
     void InsertAt(int row, const Row& added);
     void RemoveAt(int row);
+    // The views repaint the rows between the two places and the persistent
+    // indexes (selection, current row) follow their rows; Qt's row move is
+    // not used, as its handling costs time in the distance moved.
     void MoveRow(int from, int to);
     // Puts the rows in this order (a permutation of the row numbers).
     void Reorder(const std::vector<int>& order);
@@ -104,11 +107,26 @@ public:
     bool ShowsIcons() const { return m_showIcons; }
 
 private:
-    void Reindex(size_t from);
+    // The id index is renumbered lazily: an entry holds the row as it was
+    // after the first `since` shifts of the log, and a look-up replays the
+    // rest. The log is folded into the index once it grows past about the
+    // square root of the row count, so a move costs no renumbering of the
+    // rows it passes.
+    struct Shift {
+        int from;  // -1: a row inserted at `to`
+        int to;    // -1: the row at `from` removed
+    };
+    struct IndexEntry {
+        int row;
+        size_t since;
+    };
+    void Reindex();
+    void LogShift(Shift shift);
 
     IContactListHost& m_host;
     std::vector<Row> m_rows;
-    std::unordered_map<int32_t, int> m_rowOf;
+    mutable std::unordered_map<int32_t, IndexEntry> m_rowOf;
+    std::vector<Shift> m_shifts;
     bool m_showIcons = false;
 };
 

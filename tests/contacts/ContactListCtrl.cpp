@@ -6,7 +6,10 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
+#include <random>
 #include <utility>
 
 #include "tests/support/QtApp.h"
@@ -169,6 +172,64 @@ TEST_F(ContactListCtrlTest, ColumnOrderAndNavigation)
     list.SetSort(kFullNameColumn, false);
     EXPECT_EQ(list.GetSelectedRow(), 0);
     EXPECT_EQ(host.selected.back(), 3);
+}
+
+// Many renames, inserts and removals: each row is where the names put it, the
+// id index (renumbered lazily) finds every row, and the selection and other
+// persistent indexes stay on their contacts through moves they take part in
+// and moves across them.
+TEST_F(ContactListCtrlTest, RowsFollowManyChangesAndSelectionStaysOnItsContact)
+{
+    std::mt19937 random(48);
+    std::vector<int> names(100000);
+    for (size_t i = 0; i < names.size(); ++i)
+        names[i] = static_cast<int>(i);
+    std::shuffle(names.begin(), names.end(), random);
+    size_t nextName = 0;
+    const auto name = [&] {
+        char text[16];
+        std::snprintf(text, sizeof text, "n%06d", names[nextName++]);
+        return std::string(text);
+    };
+    std::vector<CContactListModel::Row> rows;
+    for (int32_t id = 1; id <= 300; ++id)
+        rows.push_back({Info(id, name()), false});
+    list.AppendRows(rows);
+    list.SortRows();
+    list.SelectRowOf(150);
+    const QPersistentModelIndex watched = list.Model().index(list.FindRowOf(40), 3);
+
+    std::vector<int32_t> alive;
+    for (int32_t id = 1; id <= 300; ++id)
+        alive.push_back(id);
+    int32_t nextId = 301;
+    for (int step = 0; step < 1500; ++step) {
+        const int kind = static_cast<int>(random() % 10);
+        const size_t pick = random() % alive.size();
+        if (kind < 7 || alive.size() < 100) {
+            // The selected and the watched contact move too now and then.
+            const int32_t id = step % 50 == 0 ? 150 : (step % 50 == 25 ? 40 : alive[pick]);
+            infos[static_cast<size_t>(id - 1)].lastName = name();
+            list.PlaceRow(id);
+        } else if (kind < 9) {
+            list.InsertRowSorted(Info(nextId, name()), false);
+            alive.push_back(nextId++);
+        } else if (alive[pick] != 150 && alive[pick] != 40) {
+            list.RemoveRowOf(alive[pick]);
+            alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(pick));
+        }
+        ASSERT_EQ(list.GetSelectedRow(), list.FindRowOf(150)) << step;
+        ASSERT_EQ(list.currentIndex().row(), list.FindRowOf(150)) << step;
+        ASSERT_EQ(watched.row(), list.FindRowOf(40)) << step;
+        ASSERT_EQ(watched.column(), 3);
+        if (step % 97 == 0 || step == 1499) {
+            std::vector<int32_t> expected = alive;
+            std::sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
+                return infos[static_cast<size_t>(a - 1)].lastName < infos[static_cast<size_t>(b - 1)].lastName;
+            });
+            ASSERT_EQ(Ids(), expected) << step;
+        }
+    }
 }
 
 }  // namespace

@@ -541,7 +541,6 @@ constexpr StringTableEntry kStrings[] = {
     {33375, "Delete Contact"},
     {33380, "Are you sure you wish to delete all currently marked contacts?\nThis action cannot be undone."},
     {33381, "You cannot delete %s because %s has not given you permission."},
-    {33412, "Contact locked by %s.  You may view this contact, but you may not make changes."},
     {33502, "Unable to create export file %s, unable to export contact data."},
     {33503, "Name\tTitle\tCompany\tStreet Address\tCity\tState\tCountry\tZip\tPrivate\tBusiness Phone\tHome Phone\tFax\tMobile Phone\tEmail\tStatus\tCategory\tDate\tNotes"},
     {33504, "\tWeb Address\tInfo\tNumber\t"},

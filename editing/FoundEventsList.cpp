@@ -247,20 +247,6 @@ void CFoundEventList::Fill(HWND owner, CFoundEventInfoList found, const std::str
         m_records.push_back(std::move(record));
     SortFoundEvents(m_records);
 
-    QFont bold = font();
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    const std::string total = FoundEventsTotalText(m_records.size(), 0);
-    int textWidth = metrics.horizontalAdvance(QString::fromStdString(title));
-    for (const QString& part : QString::fromStdString(total).split('\n'))
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(part));
-    QSize mainClient(1024, 768);
-    if (QWidget* top = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-        top != nullptr && top->parentWidget() != nullptr)
-        mainClient = top->parentWidget()->window()->size();
-    resize(FoundEventsViewSize(textWidth, metrics.height(), m_records.size(), mainClient, 4, 3,
-                               m_list->horizontalScrollBar()->sizeHint().height()));
-
     m_list->setUpdatesEnabled(false);
     m_list->clear();
     m_totalDuration = 0;
@@ -268,15 +254,53 @@ void CFoundEventList::Fill(HWND owner, CFoundEventInfoList found, const std::str
         m_list->addItem(QString::fromStdString(FoundEventEntryText(m_service, record)));
         m_totalDuration += record.duration;
     }
+
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const std::string total = FoundEventsTotalText(m_records.size(), m_totalDuration);
+    int countWidth = 0;
+    for (const QString& part : QString::fromStdString(total).split('\n'))
+        countWidth = std::max(countWidth, metrics.horizontalAdvance(part));
+    const int textWidth = std::max(countWidth, metrics.horizontalAdvance(QString::fromStdString(title)));
+    QSize mainClient(1024, 768);
+    if (QWidget* top = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+        top != nullptr && top->parentWidget() != nullptr)
+        mainClient = top->parentWidget()->window()->size();
+    QSize size = FoundEventsViewSize(textWidth, metrics.height(), m_records.size(), mainClient, 4, 3,
+                                     m_list->horizontalScrollBar()->sizeHint().height());
+    // The buttons take what their captions need in this font: widen the
+    // palette until the hint's lines and the count beside the buttons fit,
+    // as far as the main window allows.
+    const QFontMetrics plain(font());
+    int needed = 0;
+    for (const QString& line : QString::fromStdString(LoadStringResource(289)).split('\n'))
+        needed = std::max(needed, plain.boundingRect(line).width() + 12);  // wrapping rounds up
+    int buttonsWidth = 0;
+    for (const auto& entry : m_buttons)
+        buttonsWidth += entry.second->width() + 5;
+    needed = std::max(needed, countWidth + 6 + buttonsWidth);
+    size.setWidth(std::max(size.width(), std::min(needed, mainClient.width() - 2 * 4)));
+    size.setHeight(size.height() + 2 * (BandHeight() - kFoundBandHeight));
+    resize(size);
     m_list->setUpdatesEnabled(true);
     m_list->update();
     update();
 }
 
+int CFoundEventList::BandHeight() const
+{
+    // Two lines of the bold count with their margins, at least the usual band.
+    QFont bold = font();
+    bold.setBold(true);
+    return std::max(kFoundBandHeight, 2 * QFontMetrics(bold).lineSpacing() + 5);
+}
+
 void CFoundEventList::Layout()
 {
     const QRect area = rect();
-    m_list->setGeometry(0, kFoundBandHeight, area.width(), std::max(0, area.height() - 2 * kFoundBandHeight));
+    const int band = BandHeight();
+    m_list->setGeometry(0, band, area.width(), std::max(0, area.height() - 2 * band));
     int right = area.width() - 5;
     for (const auto& [id, button] : m_buttons) {
         const int width = button->width();
@@ -298,18 +322,19 @@ void CFoundEventList::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::ButtonText));
     const QFontMetrics plain(font());
     const QString hint = QString::fromStdString(LoadStringResource(289));
-    painter.drawText(QRect(3, 5 - 2, width() - 6, kFoundBandHeight - 3), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+    const int band = BandHeight();
+    painter.drawText(QRect(3, 5 - 2, width() - 6, band - 3), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      hint);
     QFont bold = font();
     bold.setBold(true);
     painter.setFont(bold);
     const QString total = QString::fromStdString(FoundEventsTotalText(m_records.size(), m_totalDuration));
-    const int top = height() - kFoundBandHeight + 2;
+    const int top = height() - band + 2;
     // The count ends where the leftmost button begins.
     int buttonsLeft = width();
     for (const auto& entry : m_buttons)
         buttonsLeft = std::min(buttonsLeft, entry.second->x());
-    painter.drawText(QRect(3, top, std::max(0, buttonsLeft - 6), kFoundBandHeight - 2), Qt::AlignLeft | Qt::AlignTop,
+    painter.drawText(QRect(3, top, std::max(0, buttonsLeft - 6), band - 2), Qt::AlignLeft | Qt::AlignTop,
                      total);
 }
 

@@ -87,6 +87,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The height of the hint's band and of the count's, for this font.
+    int BandHeight() const;
     void Layout();
 
     IScheduleServer& m_service;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "comm/Exchange.h"
 #include "comm/QDPSocket.h"
 #include "comm/Requests.h"
@@ -260,6 +264,67 @@ TEST_F(TestServerTest, ContactsAreListedByOwner)
     EXPECT_EQ(contacts[0].uniqueID, "c-bo");
     EXPECT_EQ(wire::DecodeResult(Run(wire::kDeleteContact, wire::DeleteBody(wire::kClassContact, "c-ann"))), 0);
     EXPECT_FALSE(server.GetContact("c-ann"));
+}
+
+// Without a canned reply a find searches the stored events, so the client
+// run against the test server finds what its views show.
+TEST_F(TestServerTest, FindSearchesStoredEvents)
+{
+    // "Lunch", 01:00 to 02:00 UTC, owner ann, attendee bob, agenda "aa".
+    server.PutEvent("e-plain", {testforms::EventForm("e-plain", 1, testforms::ShortName("ann"),
+                                                     testforms::ShortName("bob")),
+                                1, "ann", {"bob"}});
+    server.PutEvent("e-travel", {testforms::EventForm("e-travel", 1, testforms::ShortName("carol"),
+                                                      testforms::ShortName("carol"), 2, 2),
+                                 1, "carol"});
+    const auto base = [] {
+        wire::FindFields fields;
+        fields.text = "lun";
+        fields.flags = {1, 0, 0};
+        fields.start = CDateTime(int64_t{0});
+        fields.end = CDateTime(int64_t{86400});
+        fields.userNames = {"ann", "carol"};
+        return fields;
+    };
+    struct Case {
+        const char* what;
+        void (*change)(wire::FindFields&);
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {"title holds the text", [](wire::FindFields&) {}, {"e-plain", "e-travel"}},
+        {"upper-case text", [](wire::FindFields& f) { f.text = "LUNCH"; }, {"e-plain", "e-travel"}},
+        {"empty text", [](wire::FindFields& f) { f.text.clear(); }, {"e-plain", "e-travel"}},
+        {"no field ticked", [](wire::FindFields& f) { f.flags = {0, 0, 0}; }, {"e-plain", "e-travel"}},
+        {"text elsewhere", [](wire::FindFields& f) { f.text = "retro"; }, {}},
+        {"notes only", [](wire::FindFields& f) { f.flags = {0, 1, 0}; }, {}},
+        {"notes hold it", [](wire::FindFields& f) { f.flags = {0, 1, 0}, f.text = "AA"; }, {"e-plain", "e-travel"}},
+        {"label any", [](wire::FindFields& f) { f.label = 1; }, {"e-plain", "e-travel"}},
+        {"label chosen", [](wire::FindFields& f) { f.label = 2; }, {"e-travel"}},
+        {"other label", [](wire::FindFields& f) { f.label = 3; }, {}},
+        {"keyword chosen", [](wire::FindFields& f) { f.keyword = 5; }, {}},
+        {"attendee's name", [](wire::FindFields& f) { f.userNames = {"bob"}; }, {"e-plain"}},
+        {"names not invited", [](wire::FindFields& f) { f.userNames = {"dave"}; }, {}},
+        {"range after the end", [](wire::FindFields& f) { f.start = CDateTime(int64_t{7200}); }, {}},
+        {"range before the start", [](wire::FindFields& f) { f.end = CDateTime(int64_t{3600}); }, {}},
+        {"range inside", [](wire::FindFields& f) { f.start = CDateTime(int64_t{4000}), f.end = CDateTime(int64_t{5000}); },
+         {"e-plain", "e-travel"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wire::FindFields fields = base();
+        c.change(fields);
+        const wire::FindReply reply = wire::DecodeFind(Run(wire::kFindEvents, wire::FindBody(fields)), false);
+        std::vector<std::string> ids;
+        for (const wire::FoundEvent& event : reply.events) {
+            ids.push_back(event.uniqueID);
+            EXPECT_EQ(event.title, "Lunch");
+            EXPECT_EQ(event.start.value, 3600);
+        }
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, c.found);
+        EXPECT_FALSE(reply.more);
+    }
 }
 
 TEST_F(TestServerTest, CannedSearchAnswers)

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -229,6 +230,61 @@ TEST_F(FoundEventsTest, TitlesTotalsAndOrder)
     EXPECT_EQ(FoundEventsViewSize(2000, 16, 1000, client, 4, 3, 17), QSize(1192, 400));
     // A main window narrower than the least width keeps the least width.
     EXPECT_EQ(FoundEventsViewSize(10, 16, 1, QSize(300, 200), 4, 3, 17).width(), 400);
+}
+
+// The palette is as wide as its hint lines and its count beside the buttons
+// need in the font it draws with, whatever the buttons' captions take.
+TEST_F(FoundEventsTest, PaletteTextsFitBesideTheButtons)
+{
+    // A desktop's font is larger than the offscreen one.
+    struct LargerFont {
+        QFont saved = QApplication::font();
+        LargerFont()
+        {
+            QFont larger = saved;
+            if (saved.pointSizeF() > 0)
+                larger.setPointSizeF(saved.pointSizeF() * 1.5);
+            else
+                larger.setPixelSize(saved.pixelSize() * 3 / 2);
+            QApplication::setFont(larger);
+        }
+        ~LargerFont() { QApplication::setFont(saved); }
+    } larger;
+    TAutoPtr<CScheduleEvent> retro = Stored("Team retro", kFoundMonday9, kFoundMonday9 + 3600);
+    CFoundEventsOwner owner;
+    QWidget* window = editors->OpenFoundEvents(owner.GetSafeHwnd(), {Record(*retro, kFoundMonday9)}, "retro",
+                                               CIDList{ann->GetID()}, CPrintSettings());
+    ASSERT_NE(window, nullptr);
+    auto& frame = dynamic_cast<CFoundEventListFrame&>(*window);
+    frame.show();
+    CFoundEventList& view = frame.GetList();
+    SaveScreenshot(frame, "found-events-fit");
+
+    // The hint wraps as it is drawn into no more than its two lines.
+    const QFontMetrics plain(view.font());
+    const QString hintText = QString::fromStdString(LoadStringResource(289));
+    const int flags = Qt::AlignLeft | Qt::TextWordWrap;
+    const QRect hint = plain.boundingRect(QRect(0, 0, view.width() - 6, 1000), flags, hintText);
+    EXPECT_EQ(hint.height(), plain.boundingRect(QRect(0, 0, 100000, 1000), flags, hintText).height());
+    QFont bold = view.font();
+    bold.setBold(true);
+    int countWidth = 0;
+    for (const QString& line : QString::fromStdString(FoundEventsTotalText(1, 3600)).split('\n'))
+        countWidth = std::max(countWidth, QFontMetrics(bold).horizontalAdvance(line));
+    int buttonsLeft = view.width();
+    for (int id : {IDC_FE_CLOSE, IDC_FE_EXPORT, IDC_FE_PRINT}) {
+        const QWidget* button = view.GetControl(id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_GE(button->x(), 0);
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        buttonsLeft = std::min(buttonsLeft, button->x());
+    }
+    EXPECT_LE(3 + countWidth, buttonsLeft - 3);
+    // Both bands hold two lines: the hint's above the list, the count's below.
+    const QWidget& list = *view.GetList();
+    EXPECT_GE(list.y(), 3 + hint.height());
+    EXPECT_GE(view.height() - list.geometry().bottom() - 1, 2 + 2 * QFontMetrics(bold).lineSpacing());
+    frame.close();
 }
 
 TEST_F(FoundEventsTest, PaletteListsByStartAndTellsTheFrameWhatWasClicked)

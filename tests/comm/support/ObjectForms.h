@@ -32,10 +32,18 @@ inline ByteVector LongPerson(const std::string& user)
         .I64(0);
 }
 
+// A label as an event form carries it, flag byte first; 0 for none.
+inline ByteVector EventLabel(int32_t uniqueID)
+{
+    if (uniqueID == 0)
+        return Bytes().Bool(false).Get();
+    return Bytes().Bool(true).I32(1).I32(uniqueID).Text("Travel").I32(40).I32(140).I32(60).I64(1).Bool(false).Get();
+}
+
 // An event of owner with one attendee and one linked contact, its names in
 // the form given; the agenda holds agendaSize bytes.
 inline ByteVector EventForm(const std::string& uniqueID, int32_t revision, const ByteVector& owner,
-                            const ByteVector& attendee, size_t agendaSize = 2)
+                            const ByteVector& attendee, size_t agendaSize = 2, int32_t labelUniqueID = 0)
 {
     return Bytes()
         .I32(8943)
@@ -54,7 +62,7 @@ inline ByteVector EventForm(const std::string& uniqueID, int32_t revision, const
         .Text("").Text("").Text("").Text("")
         .Bool(false).I32(0).I32(999).Bool(false).I32(0).I32(999).Bool(false)
         .I16(3)
-        .Bool(false)
+        .Append(EventLabel(labelUniqueID))
         .Raw("TXET").I32(static_cast<int64_t>(agendaSize)).Raw(std::string(agendaSize, 'a'))
         .I32(7)
         .I32(1).Append(attendee).Bool(false)

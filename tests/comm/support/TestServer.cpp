@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 
 #include "model/Contact.h"
 #include "model/QDStream.h"
@@ -207,6 +209,118 @@ std::optional<CTestServer::Decoded> CTestServer::DecodeEvent(std::span<const uin
         return std::nullopt;
     }
     return decoded;
+}
+
+namespace {
+
+// What a find looks at in a stored event form.
+struct SearchedEvent {
+    CDateTime start{int64_t{0}};
+    CDateTime end{int64_t{0}};
+    std::string title;
+    std::string custom1;
+    std::string custom2;
+    std::string agenda;
+    int32_t keyword = 0;  // unique ids, 0 for none
+    int32_t label = 0;
+};
+
+std::optional<SearchedEvent> ReadSearchedEvent(std::span<const uint8_t> bytes)
+{
+    constexpr size_t kTitleSize = 256;
+    constexpr size_t kLongest = 1 << 20;
+    SearchedEvent event;
+    try {
+        CWireReader in(bytes);
+        in.Skip(4 + 4 + 4);  // tag, info version, revision
+        event.start = in.Time();
+        event.end = in.Time();
+        in.Skip(4 + 4 + 8 + 8);
+        if (in.Remaining() < kTitleSize)
+            return std::nullopt;
+        event.title = FieldText(in.Rest().first(kTitleSize));
+        in.Skip(kTitleSize);
+        if (in.Byte() != 0) {
+            in.Int32();
+            event.keyword = in.Int32();
+            in.LongText(0);
+            in.Skip(9);
+        }
+        ReadCountedText(in);
+        SkipRecurrence(in);
+        event.custom1 = in.LongText(kLongest);
+        event.custom2 = in.LongText(kLongest);
+        SkipTexts(in, 2);
+        in.Skip(1 + 8 + 1 + 8 + 1);
+        in.Int16();
+        if (in.Byte() != 0) {
+            in.Int32();
+            event.label = in.Int32();
+            in.LongText(0);
+            in.Skip(12 + 9);
+        }
+        in.Skip(4);
+        const auto agendaSize = static_cast<size_t>(in.Count(1));
+        event.agenda = FieldText(in.Rest().first(agendaSize));
+    } catch (const CProtocolError&) {
+        return std::nullopt;
+    }
+    return event;
+}
+
+std::string UpperAscii(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// 0 asks for nothing; 1 stands for a criterion the client holds as negative
+// ("any"), which narrows nothing either.
+bool UniqueCriterionPasses(int32_t wanted, int32_t held) { return wanted == 0 || wanted == 1 || wanted == held; }
+
+}  // namespace
+
+// A plain search of the stored events: one entry per event of the names
+// asked for that overlaps the range and holds the text in a chosen field.
+// Repeats are not expanded and contact criteria find no contacts.
+wire::FindReply CTestServer::SearchEvents(wire::CWireReader& body) const
+{
+    wire::FindReply reply;
+    const std::string text = UpperAscii(body.ShortText());
+    std::array<uint8_t, 3> fields{};
+    for (uint8_t& field : fields)
+        field = body.Byte();
+    const int32_t label = body.Int32();
+    const int32_t keyword = body.Int32();
+    const CDateTime start = body.Time();
+    const CDateTime end = body.Time();
+    body.ShortText();
+    std::set<std::string> names;
+    for (int32_t n = body.Count(4); n > 0; --n)
+        names.insert(body.ShortText());
+    const bool anyField = fields[0] != 0 || fields[1] != 0 || fields[2] != 0;
+    const auto holds = [&](const std::string& field) { return UpperAscii(field).find(text) != std::string::npos; };
+    for (const auto& [uniqueID, object] : m_events) {
+        const bool named = names.count(object.owner) > 0 ||
+                           std::any_of(object.names.begin(), object.names.end(),
+                                       [&](const std::string& name) { return names.count(name) > 0; });
+        if (!named)
+            continue;
+        const auto event = ReadSearchedEvent(object.bytes);
+        if (!event || event->end.value <= start.value || event->start.value >= end.value)
+            continue;
+        if (!UniqueCriterionPasses(label, event->label) || !UniqueCriterionPasses(keyword, event->keyword))
+            continue;
+        const bool textFound = text.empty() || !anyField || (fields[0] != 0 && holds(event->title)) ||
+                               (fields[1] != 0 && holds(event->agenda)) ||
+                               (fields[2] != 0 && (holds(event->custom1) || holds(event->custom2)));
+        if (textFound)
+            reply.events.push_back({event->title, uniqueID, event->start});
+    }
+    std::sort(reply.events.begin(), reply.events.end(),
+              [](const wire::FoundEvent& a, const wire::FoundEvent& b) { return a.start.value < b.start.value; });
+    return reply;
 }
 
 std::optional<CTestServer::Decoded> CTestServer::DecodeContact(std::span<const uint8_t> sent, int32_t revision) const
@@ -642,13 +756,14 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
         break;
     }
     case 19: {
-        const bool idsOnly = !m_findReply.contactIDs.empty();
-        const size_t count = idsOnly ? m_findReply.contactIDs.size() : m_findReply.events.size();
-        out.Int32(0).Int32(static_cast<int32_t>(count)).Byte(m_findReply.more ? 1 : 0);
-        for (const auto& uniqueID : m_findReply.contactIDs)
+        const wire::FindReply found = m_findReply ? *m_findReply : SearchEvents(in);
+        const bool idsOnly = !found.contactIDs.empty();
+        const size_t count = idsOnly ? found.contactIDs.size() : found.events.size();
+        out.Int32(0).Int32(static_cast<int32_t>(count)).Byte(found.more ? 1 : 0);
+        for (const auto& uniqueID : found.contactIDs)
             out.ShortText(uniqueID);
         if (!idsOnly)
-            for (const auto& event : m_findReply.events)
+            for (const auto& event : found.events)
                 out.ShortText(event.title).ShortText(event.uniqueID).Time(event.start);
         break;
     }

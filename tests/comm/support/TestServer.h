@@ -175,7 +175,8 @@ public:
     void SetLock(const std::string& contactUniqueID, const std::string& holder);
     std::optional<std::string> GetLock(const std::string& contactUniqueID) const;
 
-    // Canned answers of the searches and checks.
+    // Canned answers of the searches and checks. Until a find reply is set,
+    // a find searches the stored events (see SearchEvents).
     void SetFindReply(const wire::FindReply& reply);
     void SetNextTimeReply(const wire::NextTimeReply& reply);
     void SetDoubleBookingReply(const wire::DoubleBookingReply& reply);
@@ -214,6 +215,7 @@ private:
     std::vector<uint8_t> LongName(std::span<const uint8_t> user) const;
     struct Decoded;
     std::optional<Decoded> DecodeEvent(std::span<const uint8_t> sent, int32_t revision) const;
+    wire::FindReply SearchEvents(wire::CWireReader& body) const;
     std::optional<Decoded> DecodeContact(std::span<const uint8_t> sent, int32_t revision) const;
     std::optional<Decoded> DecodeAlarm(std::span<const uint8_t> sent, int32_t revision) const;
     std::optional<Fault> TakeFault(int32_t command);
@@ -243,7 +245,7 @@ private:
     std::map<std::string, std::string> m_addresses;
     std::multiset<std::string> m_sessions;
     std::map<std::string, std::string> m_locks;
-    wire::FindReply m_findReply;
+    std::optional<wire::FindReply> m_findReply;
     wire::NextTimeReply m_nextTimeReply;
     wire::DoubleBookingReply m_doubleBookingReply;
     uint8_t m_transferResult = 1;

@@ -146,7 +146,7 @@ public:
         return Record("agenda", readOnly);
     }
     PartEdit EditWebLink(std::string&, bool readOnly) override { return Record("link", readOnly); }
-    PartEdit EditLinkedContacts(CIDList&, bool readOnly) override { return Record("contacts", readOnly); }
+    PartEdit EditLinkedContacts(CIDList&, ContactLimits*, bool readOnly) override { return Record("contacts", readOnly); }
     std::vector<std::string> log;
 
 private:

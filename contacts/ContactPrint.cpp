@@ -7,6 +7,7 @@
 #include "cache/ScheduleServer.h"
 #include "contacts/ContactListCtrl.h"
 #include "contacts/DetailedContactReport.h"
+#include "editing/DialogParts.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "platform/ui/PointFont.h"
@@ -20,15 +21,6 @@ namespace {
 // The five print fonts: as chosen, bold, 18 points bold, 11 points, 11
 // points bold.
 enum PrintFontIndex { kFontBody = 0, kFontBold = 1, kFontHeading = 2, kFontSmall = 3, kFontSmallBold = 4 };
-
-std::string TrimBlanks(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 // The address block's lines, empty ones left out.
 std::vector<std::string> SummaryLines(const std::string& text)

@@ -15,6 +15,7 @@
 #include "comm/CommThread.h"
 #include "contacts/LinkContactsDlg.h"
 #include "contacts/QuickAddDlg.h"
+#include "editing/EventEditors.h"
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "tests/contacts/support/ContactsFixture.h"
@@ -351,6 +352,34 @@ TEST_F(LinkContactsDlgTest, AddNewStoresTheContactAndLinksItOnlyWithinTheMaximum
         service->GetPublicContactIDs(Ids({this->ann->GetID()}), stored);
         EXPECT_EQ(stored.size(), full ? 3u : 2u);
     }
+}
+
+TEST_F(LinkContactsDlgTest, TheEventEditorsRunItWithTheEventsLimits)
+{
+    const int32_t ann = Store("Ann", "Cole");
+    CEventEditorWindows editors(*app);
+    CIDList linked = Ids({ann});
+    ContactLimits limits{true, 1, 4, false, 0};
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CLinkedContactsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_TRUE(dialog->GetDlgItemAs<QCheckBox>(IDC_LC_LIMITS)->isChecked());
+        EXPECT_EQ(dialog->GetDlgItemText(IDC_LC_MIN), "1");
+        EXPECT_EQ(dialog->GetDlgItemText(IDC_LC_MAX), "4");
+        EXPECT_EQ(Rows(*dialog, IDC_LC_LINKED), (std::vector<std::string>{"Cole, Ann "}));
+        auto* maxEdit = dialog->GetDlgItemAs<QLineEdit>(IDC_LC_MAX);
+        maxEdit->setText("3");
+        emit maxEdit->textEdited("3");
+        dialog->GetDlgItemAs<QPushButton>(IDOK)->click();
+    });
+    const PartEdit edit = editors.EditLinkedContacts(linked, &limits, false);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(edit.ok);
+    EXPECT_TRUE(edit.changed);
+    EXPECT_EQ(limits.max, 3);
+    EXPECT_EQ(linked, Ids({ann}));
 }
 
 }  // namespace

@@ -99,6 +99,16 @@ public:
     virtual void StopAnimation() = 0;
 };
 
+// An event's limits on its number of linked contacts, as the Link/Unlink
+// dialog shows them and hands them back.
+struct ContactLimits {
+    bool on = false;
+    int32_t min = 0;
+    int32_t max = 999;
+    bool editable = false;  // the caller offers them for editing
+    int32_t ownerID = 0;    // the event owner's name: its rights decide
+};
+
 // The working copy a part editor changes.
 struct PartEdit {
     bool ok = false;       // OK rather than Cancel
@@ -146,8 +156,9 @@ public:
     virtual PartEdit EditAgenda(std::string& text, const std::string& title, bool readOnly) = 0;
     // CWebLinkDlg.
     virtual PartEdit EditWebLink(std::string& link, bool readOnly) = 0;
-    // CLinkedContactsDlg: the linked contacts out of those the user may see.
-    virtual PartEdit EditLinkedContacts(CIDList& linked, bool readOnly) = 0;
+    // CLinkedContactsDlg: the linked contacts out of those the user may see;
+    // limits (when given) in and, on a change, out.
+    virtual PartEdit EditLinkedContacts(CIDList& linked, ContactLimits* limits, bool readOnly) = 0;
     virtual std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd* parent) = 0;
     // The find windows, for the schedule frame's find loop. A fresh Find
     // dialog for one pass of the loop; nullptr when there is none.
@@ -187,6 +198,6 @@ public:
     PartEdit EditRecurrence(CRecurringInfo&, int64_t, bool) override { return {}; }
     PartEdit EditAgenda(std::string&, const std::string&, bool) override { return {}; }
     PartEdit EditWebLink(std::string&, bool) override { return {}; }
-    PartEdit EditLinkedContacts(CIDList&, bool) override { return {}; }
+    PartEdit EditLinkedContacts(CIDList&, ContactLimits*, bool) override { return {}; }
     std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd*) override { return nullptr; }
 };

@@ -774,7 +774,7 @@ void CMainFrame::EditEventContacts(CScheduleName& acting, CScheduleEvent& event,
     if (scope == kScopeCancel)
         return;
     CIDList linked = event.GetLinkedContacts();
-    if (!GetEventEditors().EditLinkedContacts(linked, !canEdit).changed || !canEdit)
+    if (!GetEventEditors().EditLinkedContacts(linked, nullptr, !canEdit).changed || !canEdit)
         return;
     if (IsSplitScope(scope)) {
         SavePartEdit(acting, event, occurrence, scope,

@@ -11,9 +11,11 @@
 #include "cache/ScheduleServer.h"
 #include "comm/CommThread.h"
 #include "comm/ContactsHooks.h"
+#include "editing/EventEditors.h"
 #include "contacts/ContactPickers.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsFrame.h"
+#include "contacts/LinkContactsDlg.h"
 #include "contacts/ContactsPrefsPage.h"
 #include "contacts/ContactSearch.h"
 #include "contacts/ContactsView.h"
@@ -542,4 +544,5 @@ void InstallContactsModule()
     SetContactsModuleFactory([] { return std::make_unique<CContactsController>(); });
     InstallLinkedContactDisplayEditor();
     InstallContactsPrefsPage();
+    SetLinkedContactsEditor(RunLinkedContactsDialog);
 }

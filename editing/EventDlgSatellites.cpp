@@ -132,11 +132,16 @@ void CEventDlgWnd::OnSatellite(uint32_t id)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         CIDList linked = v.contacts;
         const bool readOnly = SatelliteReadOnly(&CPermissionSlip::CanEditEventContacts);
-        const PartEdit edit = m_editors.EditLinkedContacts(linked, readOnly);
+        CScheduleName* owner = v.event ? v.event->GetOwner() : nullptr;
+        ContactLimits limits{v.contactLimits, v.contactsMin, v.contactsMax, true, owner ? owner->GetID() : 0};
+        const PartEdit edit = m_editors.EditLinkedContacts(linked, &limits, readOnly);
         QApplication::restoreOverrideCursor();
         if (!edit.ok || !edit.changed || readOnly)
             return;
         v.contacts = linked;
+        v.contactLimits = limits.on;
+        v.contactsMin = limits.min;
+        v.contactsMax = limits.max;
         Read();
         Change();
         return;

@@ -135,9 +135,26 @@ PartEdit CEventEditorWindows::EditWebLink(std::string& link, bool readOnly)
     return {ok, ok && dialog.changed};
 }
 
-PartEdit CEventEditorWindows::EditLinkedContacts(CIDList&, bool)
+namespace {
+
+LinkedContactsEditor& LinkedContactsEditorHook()
 {
-    AfxMessageBox("Linked contacts need the contacts module, which this client does not include yet.",
+    static LinkedContactsEditor editor;
+    return editor;
+}
+
+}  // namespace
+
+void SetLinkedContactsEditor(LinkedContactsEditor editor)
+{
+    LinkedContactsEditorHook() = std::move(editor);
+}
+
+PartEdit CEventEditorWindows::EditLinkedContacts(CIDList& linked, ContactLimits* limits, bool readOnly)
+{
+    if (const LinkedContactsEditor& editor = LinkedContactsEditorHook())
+        return editor(linked, limits, readOnly);
+    AfxMessageBox("Linked contacts need the contacts module, which this client does not include.",
                   MB_ICONINFORMATION);
     return {};
 }

@@ -4,6 +4,8 @@
 // (CMainFrame::SetEventEditors).
 #pragma once
 
+#include <functional>
+
 #include "app/EventEditors.h"
 
 class CQuendraApp;
@@ -23,7 +25,7 @@ public:
     PartEdit EditRecurrence(CRecurringInfo& rule, int64_t start, bool readOnly) override;
     PartEdit EditAgenda(std::string& text, const std::string& title, bool readOnly) override;
     PartEdit EditWebLink(std::string& link, bool readOnly) override;
-    PartEdit EditLinkedContacts(CIDList& linked, bool readOnly) override;
+    PartEdit EditLinkedContacts(CIDList& linked, ContactLimits* limits, bool readOnly) override;
     std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd* parent) override;
     std::unique_ptr<IFindEventsDialog> MakeFindEventsDialog(const FindDialogPreset& preset) override;
     bool AskNewFindAfterNothingFound() override;
@@ -44,3 +46,8 @@ public:
 private:
     CQuendraApp& m_app;
 };
+
+// The Link/Unlink Contacts dialog belongs to the contacts module, which
+// installs it here; without one the contacts button says it is missing.
+using LinkedContactsEditor = std::function<PartEdit(CIDList& linked, ContactLimits* limits, bool readOnly)>;
+void SetLinkedContactsEditor(LinkedContactsEditor editor);

@@ -643,6 +643,17 @@ constexpr StringTableEntry kStrings[] = {
     {193, "Contact Print Options Error"},
     {194, "You must display either the Start Date or End Date for the\nlinked events in the Detailed Report layout."},
     {33429, "&All Found Records"},
+    {112, "Note: Contact information may not be current.\nOpen the Contacts window for an update."},
+    {195, "You do not have permission to view this contact."},
+    {197, "Work: "},
+    {198, "Home: "},
+    {199, "Mobile: "},
+    {200, "Email: "},
+    {381, "There is a maximum of %d contacts for this event.  This contact was added to your contact list, but not to "
+          "this event."},
+    {33416, "Error adding contacts to list control, out of memory."},
+    {33417, "Error selecting contacts, out of memory."},
+    {33452, "Contacts linked to this event."},
 };
 
 const std::unordered_map<uint32_t, std::string_view>& Index()

@@ -146,7 +146,7 @@ public:
         return Record("agenda", readOnly);
     }
     PartEdit EditWebLink(std::string&, bool readOnly) override { return Record("link", readOnly); }
-    PartEdit EditLinkedContacts(CIDList&, bool readOnly) override { return Record("contacts", readOnly); }
+    PartEdit EditLinkedContacts(CIDList&, ContactLimits*, bool readOnly) override { return Record("contacts", readOnly); }
     std::vector<std::string> log;
 
 private:
@@ -195,6 +195,50 @@ TEST_F(SatelliteTest, EachSatelliteIsReadOnlyWithoutItsRightOnAnExistingEvent)
         });
         dialog.DoModal();
         EXPECT_EQ(recorder.log, c.expected) << c.what;
+    }
+}
+
+// The contacts dialog gets the event's contact limits and gives them back;
+// the event dialog takes the contacts and limits only with the changed flag.
+class CLimitsEditors : public CEventEditorWindows {
+public:
+    using CEventEditorWindows::CEventEditorWindows;
+    PartEdit EditLinkedContacts(CIDList& linked, ContactLimits* limits, bool) override
+    {
+        if (limits == nullptr)
+            return {};
+        given = *limits;
+        linked = CIDList{7, 8};
+        *limits = {true, 2, 5, false, 0};
+        return {true, changed};
+    }
+    bool changed = false;
+    ContactLimits given;
+};
+
+TEST_F(SatelliteTest, TheContactLimitsGoToTheContactsDialogAndBackOnlyWhenChanged)
+{
+    for (bool changed : {false, true}) {
+        CLimitsEditors editors(*app);
+        editors.changed = changed;
+        CDlgEvent dialog(*app, editors);
+        dialog.Setup(EDM_New, nullptr, "north", OS_All, false);
+        dialog.contactLimits = false;
+        dialog.contactsMin = 1;
+        dialog.contactsMax = 9;
+        CDlgEvent::SetOpenHook([](CEventDlgWnd& window) {
+            window.OnCommand(IDC_EV_CONTACTS, 0);
+            window.OnCancel();
+        });
+        dialog.DoModal();
+        EXPECT_FALSE(editors.given.on);
+        EXPECT_EQ(editors.given.min, 1);
+        EXPECT_EQ(editors.given.max, 9);
+        EXPECT_TRUE(editors.given.editable);
+        EXPECT_EQ(dialog.contactLimits, changed);
+        EXPECT_EQ(dialog.contactsMin, changed ? 2 : 1);
+        EXPECT_EQ(dialog.contactsMax, changed ? 5 : 9);
+        EXPECT_EQ(dialog.contacts, changed ? CIDList({7, 8}) : CIDList());
     }
 }
 

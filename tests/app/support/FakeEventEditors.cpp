@@ -99,7 +99,7 @@ PartEdit CFakeEventEditors::EditWebLink(std::string& link, bool readOnly)
     return {true, true};
 }
 
-PartEdit CFakeEventEditors::EditLinkedContacts(CIDList& linked, bool readOnly)
+PartEdit CFakeEventEditors::EditLinkedContacts(CIDList& linked, ContactLimits*, bool readOnly)
 {
     log.push_back(readOnly ? "contacts read-only" : "contacts");
     if (!newContacts)

@@ -66,7 +66,7 @@ public:
     PartEdit EditRecurrence(CRecurringInfo& rule, int64_t start, bool readOnly) override;
     PartEdit EditAgenda(std::string& text, const std::string& title, bool readOnly) override;
     PartEdit EditWebLink(std::string& link, bool readOnly) override;
-    PartEdit EditLinkedContacts(CIDList& linked, bool readOnly) override;
+    PartEdit EditLinkedContacts(CIDList& linked, ContactLimits* limits, bool readOnly) override;
     std::unique_ptr<IReminderDialog> MakeReminderDialog(CWnd* parent) override;
 
     // Event dialogs answer in order; IDCANCEL once they run out.

@@ -2,9 +2,14 @@
 // names:
 // - the Daily report of 20 names over 5 days into a 600-dpi PDF writer
 //   (load, begin, every page), beside the raw SQL that reads the same event
-//   rows and their attendees plus a bare QPainter that draws the report's
-//   boxes and texts into as many pages of the same kind of writer (goal:
-//   within 2x);
+//   rows and their attendees plus a bare QPainter that draws everything the
+//   report's pages drew into as many pages of the same kind of writer (goal:
+//   within 2x). The bare side's texts, lines and boxes are taken from the
+//   report's pages recorded once (untimed): the event boxes and their texts
+//   and the page furniture too (the small calendars' titles and day numbers,
+//   hour labels, column headings, footer), each text one drawText at its
+//   recorded baseline in its recorded font, each shape with its pen and
+//   brush;
 // - the Monthly report of the same 20 names over 12 months with Event Text
 //   Wrap into the same writer, beside the raw SQL of the rows plus a bare
 //   QPainter that draws each month page's cells, lines, day numbers and
@@ -67,40 +72,111 @@ struct PageScene {
     std::vector<std::pair<QPoint, QString>> texts;
 };
 
-// The boxes and texts of every report page, from the report's columns as
-// its last page left them.
-std::vector<PageScene> CollectPages(CDailyView& view)
+// Everything one Daily page drew, as a bare painter takes it: every text
+// with its font, every line and every rectangle with its pen and brush, in
+// the writer's device pixels.
+struct DrawnPage {
+    struct Text {
+        QPointF at;
+        QString text;
+        int font = 0;  // index into fonts
+    };
+    struct Shape {
+        bool rect = false;  // else a line
+        QRectF box;
+        QLineF line;
+        int style = 0;  // index into styles
+    };
+    std::vector<QFont> fonts;
+    std::vector<std::pair<QPen, QBrush>> styles;
+    std::vector<Text> texts;
+    std::vector<Shape> shapes;
+};
+
+// The Daily's pages drawn once more, each onto a recorded page that measures
+// like the writer: the furniture (small calendars, hour labels, headings,
+// footer) as well as the event boxes and their texts.
+std::vector<DrawnPage> RecordDailyPages(CDailyView& view, const std::string& pdf)
 {
-    std::vector<PageScene> pages;
-    const CRect& page = view.GetPageRect();
-    const int32_t reportPages = view.TotalPages - view.DetailsPages;
-    for (int32_t p = 1; p <= reportPages; ++p) {
-        PageScene scene;
-        const CColumnsView::PageLayout layout = view.GetPageLayout(p);
-        for (int32_t i = 0; i < layout.columns; ++i) {
-            CScheduleColumnOnPrn* column =
-                view.FindColumn({layout.date, view.KeyIndexOf(layout.date, layout.firstColumn + i)});
-            if (column == nullptr)
-                continue;
-            const int32_t left = page.left + view.GetTimeColumnWidth() + i * view.GetColumnWidth();
-            const int32_t top = page.top + page.Height() / 6;
-            for (const auto& [instance, data] : column->GetEvents()) {
-                const auto& dv = static_cast<const CScheduleColumn::EventDV&>(*data);
-                if (dv.stale)
-                    continue;
-                scene.boxes.emplace_back(left + dv.x, top + dv.y, dv.drawer->GetWidth(), dv.drawer->GetHeight());
-                for (const WrappedLine& line : dv.drawer->GetLines())
-                    scene.texts.emplace_back(QPoint(left + dv.x + line.x, top + dv.y + line.y),
-                                             QString::fromStdString(dv.drawer->LineText(line)));
+    const auto writer = MakePdfWriter(pdf, kDpi);
+    std::vector<DrawnPage> pages;
+    for (int32_t p = 1; p <= view.TotalPages; ++p) {
+        CRecordedPage recorded(*writer);
+        if (!PrintViewToDevice(view, recorded, p, p))
+            std::abort();
+        DrawnPage page;
+        const auto styleOf = [&](const CRecordedPage::State& state) {
+            for (size_t i = 0; i < page.styles.size(); ++i)
+                if (page.styles[i].first == state.pen && page.styles[i].second == state.brush)
+                    return static_cast<int>(i);
+            page.styles.emplace_back(state.pen, state.brush);
+            return static_cast<int>(page.styles.size() - 1);
+        };
+        for (const CRecordedPage::Op& op : recorded.Ops()) {
+            const CRecordedPage::State& state = recorded.StateOf(op);
+            const QTransform& to = state.transform;
+            switch (op.kind) {
+            case CRecordedPage::Kind::Text: {
+                int font = 0;
+                while (font < static_cast<int>(page.fonts.size()) && page.fonts[static_cast<size_t>(font)] != op.font)
+                    ++font;
+                if (font == static_cast<int>(page.fonts.size()))
+                    page.fonts.push_back(op.font);
+                page.texts.push_back({to.map(op.at), op.text, font});
+                break;
+            }
+            case CRecordedPage::Kind::Lines:
+                for (const QLineF& line : op.lines)
+                    page.shapes.push_back({false, {}, to.map(line), styleOf(state)});
+                break;
+            case CRecordedPage::Kind::Rects:
+                for (const QRectF& rect : op.rects)
+                    page.shapes.push_back({true, to.mapRect(rect), {}, styleOf(state)});
+                break;
+            case CRecordedPage::Kind::Path:
+                page.shapes.push_back({true, to.mapRect(op.path.boundingRect()), {}, styleOf(state)});
+                break;
+            case CRecordedPage::Kind::Image:
+                break;
             }
         }
-        pages.push_back(std::move(scene));
+        pages.push_back(std::move(page));
     }
     return pages;
 }
 
-// The bare side: the same boxes and texts, page by page, into a writer.
-void PaintBarePages(const std::vector<PageScene>& pages, const std::string& path)
+// The bare side: the same texts, lines and boxes, page by page, into a
+// writer, each text with one drawText at its recorded baseline.
+void PaintBarePages(const std::vector<DrawnPage>& pages, const std::string& path)
+{
+    PaintBarePdfPages(path, kDpi, pages.size(), 11 * kDpi / 100, [&](QPainter& painter, size_t i) {
+        const DrawnPage& page = pages[i];
+        int style = -1;
+        for (const DrawnPage::Shape& shape : page.shapes) {
+            if (shape.style != style) {
+                style = shape.style;
+                painter.setPen(page.styles[static_cast<size_t>(style)].first);
+                painter.setBrush(page.styles[static_cast<size_t>(style)].second);
+            }
+            if (shape.rect)
+                painter.drawRect(shape.box);
+            else
+                painter.drawLine(shape.line);
+        }
+        painter.setPen(Qt::black);
+        int font = -1;
+        for (const DrawnPage::Text& text : page.texts) {
+            if (text.font != font) {
+                font = text.font;
+                painter.setFont(page.fonts[static_cast<size_t>(font)]);
+            }
+            painter.drawText(text.at, text.text);
+        }
+    });
+}
+
+// The month side's bare painter: its boxes and its texts in one font.
+void PaintBareMonthPages(const std::vector<PageScene>& pages, const std::string& path)
 {
     PaintBarePdfPages(path, kDpi, pages.size(), 11 * kDpi / 100, [&](QPainter& painter, size_t i) {
         const int ascent = painter.fontMetrics().ascent();
@@ -272,34 +348,39 @@ int main(int argc, char** argv)
     // A report of kind View printed into a writer, from loading its events
     // to its last page; its pages as the bare painter takes them.
     const auto timeReport = [&]<typename View>(const CPrintSettings& chosen, const std::string& pdf,
-                                               int32_t& pagesOut, std::vector<PageScene>& scenesOut, auto collect) {
+                                               int32_t& pagesOut, auto& scenesOut, auto collect) {
         return MedianServiceSeconds(kRuns, big, queue, [&](IScheduleServer& service) {
             View view;
             const double seconds = PrintReportSeconds(view, source, chosen, pdf, kDpi);
             pagesOut = view.TotalPages;
-            scenesOut = collect(view, service);
+            if (scenesOut.empty())
+                scenesOut = collect(view, service);
             return seconds;
         });
     };
     // The raw side: the rows of the names from start to end and the bare
     // painter's pages.
-    const auto timeRaw = [&](int64_t start, int64_t end, const std::vector<PageScene>& bare, size_t& rowsOut) {
+    const auto timeRaw = [&](int64_t start, int64_t end, const auto& bare, size_t& rowsOut, auto paint) {
         return MedianRawSeconds(kRuns, big, [&](sqlite3* db) {
             rowsOut = ReadEventRowsOfNames(db, ids, start, end).size();
-            PaintBarePages(bare, barePdf);
+            paint(bare, barePdf);
         });
     };
 
-    std::vector<PageScene> scenes;
+    std::vector<DrawnPage> scenes;
     int32_t pages = 0;
     const double report = timeReport.template operator()<CDailyView>(
         settings, TempFile("daily.pdf").string(), pages, scenes,
-        [](CDailyView& view, IScheduleServer&) { return CollectPages(view); });
+        [&](CDailyView& view, IScheduleServer&) { return RecordDailyPages(view, barePdf); });
     size_t rows = 0;
-    const double raw = timeRaw(kBusyDay + settings.StartTime, settings.EndDate.value + settings.EndTime, scenes, rows);
-    size_t boxes = 0;
-    for (const PageScene& scene : scenes)
-        boxes += scene.boxes.size();
+    const double raw = timeRaw(kBusyDay + settings.StartTime, settings.EndDate.value + settings.EndTime, scenes, rows,
+                               PaintBarePages);
+    size_t shapes = 0;
+    size_t texts = 0;
+    for (const DrawnPage& scene : scenes) {
+        shapes += scene.shapes.size();
+        texts += scene.texts.size();
+    }
 
     // The Monthly over a year with Event Text Wrap.
     CPrintSettings monthly = settings;
@@ -316,7 +397,8 @@ int main(int argc, char** argv)
         [](CMonthlyView& view, IScheduleServer& service) { return CollectMonthPages(view, service); });
     size_t monthRows = 0;
     const double monthRaw =
-        timeRaw(monthly.StartDate.value, monthly.EndDate.value + monthly.EndTime, monthScenes, monthRows);
+        timeRaw(monthly.StartDate.value, monthly.EndDate.value + monthly.EndTime, monthScenes, monthRows,
+                PaintBareMonthPages);
 
     // The agendas: one long, one a tenth of it.
     int32_t longID = 0;
@@ -384,8 +466,8 @@ int main(int argc, char** argv)
         return seconds;
     });
 
-    std::printf("Daily of %d names over %d days at %d dpi: %d pages, %zu boxes, %zu event rows\n",
-                static_cast<int>(ids.size()), kPrintDays, kDpi, pages, boxes, rows);
+    std::printf("Daily of %d names over %d days at %d dpi: %d pages, %zu lines and boxes, %zu texts, %zu event rows\n",
+                static_cast<int>(ids.size()), kPrintDays, kDpi, pages, shapes, texts, rows);
     std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
     std::printf("Daily report               %8.2f ms   ratio %.2f (goal 2)\n", report * 1e3, report / raw);
     std::printf("Monthly of %d names over %d months at %d dpi: %d pages, %zu event rows\n",

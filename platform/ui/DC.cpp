@@ -717,7 +717,7 @@ CDC::FontCache& CDC::CachedFont() const
     if (!m_fontCache || m_fontCache->mapMode != m_state.mapMode || !(m_fontCache->logFont == selected)) {
         const QFont font = MakeQFont();
         m_fontCache.emplace(FontCache{selected, m_state.mapMode, font, QFontMetrics(font, m_painter->device()), {},
-                                      std::nullopt, 0, 0, 0});
+                                      std::nullopt, 0, 0, 0, {}});
         m_fontCache->ascent = m_fontCache->metrics.ascent();
         m_fontCache->descent = m_fontCache->metrics.descent();
     }
@@ -788,10 +788,28 @@ void CDC::GetPrefixWidths(const QString& text, std::vector<double>& widths) cons
     }
 }
 
+int CDC::TextAdvance(const QString& text) const
+{
+    FontCache& cache = CachedFont();
+    // Short texts repeat (day numbers, hours, headings); long ones seldom.
+    constexpr qsizetype kLongestKept = 64;
+    constexpr qsizetype kKept = 4096;
+    if (text.size() > kLongestKept)
+        return cache.metrics.horizontalAdvance(text);
+    const auto known = cache.advances.constFind(text);
+    if (known != cache.advances.cend())
+        return *known;
+    if (cache.advances.size() >= kKept)
+        cache.advances.clear();
+    const int advance = cache.metrics.horizontalAdvance(text);
+    cache.advances.insert(text, advance);
+    return advance;
+}
+
 CSize CDC::GetTextExtent(const QString& text) const
 {
     const QFontMetrics& metrics = CachedFont().metrics;
-    CSize size{metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent()};
+    CSize size{TextAdvance(text), metrics.ascent() + metrics.descent()};
     DPtoLP(&size);
     return size;
 }
@@ -822,6 +840,15 @@ bool CDC::GetTextMetrics(TEXTMETRIC* tm) const
     return true;
 }
 
+void CDC::UseTextPen()
+{
+    // Glyphs take the pen's colour (the other drawing sets its own pen).
+    const QColor color = ToQColor(m_state.textColor);
+    const QPen& pen = m_painter->pen();
+    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != color)
+        m_painter->setPen(color);
+}
+
 void CDC::DrawTextLine(const QString& text, int left, int baseline, const QFont& font, const QPoint& pivot)
 {
     // Turned text: the painter turns about the reference point, and the
@@ -835,12 +862,11 @@ void CDC::DrawTextLine(const QString& text, int left, int baseline, const QFont&
     }
     if (m_state.bkMode == OPAQUE) {
         const QFontMetrics& metrics = CachedFont().metrics;
-        const QRect cell(left, baseline - metrics.ascent(), metrics.horizontalAdvance(text),
-                         metrics.ascent() + metrics.descent());
+        const QRect cell(left, baseline - metrics.ascent(), TextAdvance(text), metrics.ascent() + metrics.descent());
         m_painter->fillRect(cell, ToQColor(m_state.bkColor));
     }
     m_painter->setFont(font);
-    m_painter->setPen(ToQColor(m_state.textColor));
+    UseTextPen();
     m_painter->drawText(QPoint(left, baseline), text);
     if (escapement != 0)
         m_painter->restore();
@@ -864,25 +890,29 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const QSt
     LPtoDP(&origin, 1);
     int left = origin.x;
     if ((m_state.textAlign & TA_CENTER) == TA_CENTER)
-        left -= metrics.horizontalAdvance(qtext) / 2;
+        left -= TextAdvance(qtext) / 2;
     else if (m_state.textAlign & TA_RIGHT)
-        left -= metrics.horizontalAdvance(qtext);
+        left -= TextAdvance(qtext);
     int baseline = origin.y + metrics.ascent();
     if ((m_state.textAlign & TA_BASELINE) == TA_BASELINE)
         baseline = origin.y;
     else if (m_state.textAlign & TA_BOTTOM)
         baseline = origin.y - metrics.descent();
 
-    m_painter->save();
+    // Only a clipped text needs the painter's state kept around it.
+    const bool clipped = rect != nullptr && (options & ETO_CLIPPED) != 0;
+    if (clipped)
+        m_painter->save();
     if (rect != nullptr) {
         const QRect box = ToDevice(*rect);
         if (options & ETO_OPAQUE)
             m_painter->fillRect(box, ToQColor(m_state.bkColor));
-        if (options & ETO_CLIPPED)
+        if (clipped)
             m_painter->setClipRect(box, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
     DrawTextLine(qtext, left, baseline, font, QPoint(origin.x, origin.y));
-    m_painter->restore();
+    if (clipped)
+        m_painter->restore();
     return true;
 }
 
@@ -993,11 +1023,7 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const CSh
     }
     if (m_state.bkMode == OPAQUE)
         m_painter->fillRect(cell, ToQColor(m_state.bkColor));
-    // Glyphs take the pen's colour (the other drawing sets its own pen).
-    const QColor color = ToQColor(m_state.textColor);
-    const QPen& pen = m_painter->pen();
-    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != color)
-        m_painter->setPen(color);
+    UseTextPen();
     const QPointF at(left, baseline);
     for (const QGlyphRun& run : data->runs)
         m_painter->drawGlyphRun(at, run);
@@ -1045,7 +1071,7 @@ int CDC::DrawText(const std::string& text, RECT& rect, uint32_t format)
     }
     int widest = 0;
     for (const QString& line : lines)
-        widest = std::max(widest, metrics.horizontalAdvance(line));
+        widest = std::max(widest, TextAdvance(line));
     const int height = lineHeight * static_cast<int>(lines.size());
 
     if (format & DT_CALCRECT) {
@@ -1068,11 +1094,13 @@ int CDC::DrawText(const std::string& text, RECT& rect, uint32_t format)
         else if (format & DT_BOTTOM)
             top = box.top() + box.height() - lineHeight;
     }
-    m_painter->save();
-    if (!(format & DT_NOCLIP))
+    const bool clipped = !(format & DT_NOCLIP);
+    if (clipped) {
+        m_painter->save();
         m_painter->setClipRect(box, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
     for (const QString& line : lines) {
-        const int width = metrics.horizontalAdvance(line);
+        const int width = TextAdvance(line);
         int left = box.left();
         if (format & DT_CENTER)
             left = box.left() + (box.width() - width) / 2;
@@ -1081,7 +1109,8 @@ int CDC::DrawText(const std::string& text, RECT& rect, uint32_t format)
         DrawTextLine(line, left, top + metrics.ascent(), font, QPoint(left, top));
         top += lineHeight;
     }
-    m_painter->restore();
+    if (clipped)
+        m_painter->restore();
     return std::abs(UnscaleY(height));
 }
 

@@ -24,6 +24,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QRect>
 
@@ -292,6 +293,9 @@ private:
         int descent = 0;
         // Which shaped texts are in this font, once asked (ShapedSerial).
         uint64_t shapedSerial = 0;
+        // Advances of the texts aligned or measured in this font: a day
+        // number or hour label is shaped once to measure it, not each time.
+        QHash<QString, int> advances;
     };
 
     struct State {
@@ -327,8 +331,12 @@ private:
     int ScaleY(int logical) const;
     int UnscaleY(int device) const;
     // pivot: the device point a turned font turns the line about.
+    // Sets the painter's pen to the text colour unless it already draws it.
+    void UseTextPen();
     void DrawTextLine(const QString& text, int left, int baseline, const QFont& font, const QPoint& pivot);
     FontCache& CachedFont() const;
+    // The advance of text in the selected font, in device pixels.
+    int TextAdvance(const QString& text) const;
     QFont MakeQFont() const;
 
     std::unique_ptr<QPainter> m_ownPainter;

@@ -475,3 +475,46 @@ TEST_F(DCTest, TheMouseComesToAWindowAsMessagesAndItsCaptureAndCursorAreKept)
 }
 
 }  // namespace
+
+// Aligned texts in turn in two fonts through one context, then a line after
+// a clipped text: each paints what a fresh context paints, so no width
+// measured in one font serves another, and the clip and pen of a text do not
+// outlast it.
+TEST_F(DCTest, AlignedTextsInTurnsOfFontsAndTheDrawingAfterAClippedText)
+{
+    const auto fontOf = [](int32_t height) {
+        LOGFONT font = DefaultGuiFont();
+        font.lfHeight = height;
+        return font;
+    };
+    const int32_t heights[] = {-10, -24, -10, -10};
+    const CRect box(0, 95, 30, 110);
+    const auto draw = [&](CDC& dc, size_t step) {
+        dc.SetTextAlign(TA_RIGHT | TA_TOP);
+        dc.SetTextColor(kRed);
+        CFont f;
+        f.CreateFontIndirect(fontOf(heights[step]));
+        dc.SelectObject(f);
+        if (step < 3) {
+            dc.TextOut(110, 5 + 30 * static_cast<int>(step), "Wide 12");
+        } else {
+            dc.ExtTextOut(30, 95, ETO_CLIPPED, &box, "clipped text");
+            dc.SelectObject(CPen(PS_SOLID, 1, kBlue));
+            dc.MoveTo(40, 100);
+            dc.LineTo(110, 130);
+        }
+    };
+    QImage fresh = Canvas(120, 140);
+    for (size_t step = 0; step < 4; ++step) {
+        CDC dc(&fresh);
+        draw(dc, step);
+    }
+    QImage shared = Canvas(120, 140);
+    {
+        CDC dc(&shared);
+        for (size_t step = 0; step < 4; ++step)
+            draw(dc, step);
+    }
+    EXPECT_EQ(shared, fresh);
+    EXPECT_EQ(Pixel(shared, 40, 100), kBlue);
+}

@@ -69,13 +69,7 @@ void DrawBare(const std::vector<const CRecordedPage*>& pages, QPdfWriter& writer
 
 int main(int argc, char** argv)
 {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication qt(argc, argv);
-    PrepareBenchWindows();
-    CMessageQueue queue;
-    SetMessageQueue(&queue);
+    CViewBenchProcess process(argc, argv);
 
     const std::filesystem::path file = TempFile("contacts.db");
     std::printf("building the cache ...\n");

@@ -146,13 +146,7 @@ size_t BareRows(IScheduleServer& service, int32_t contactId, int64_t now)
 
 int main(int argc, char** argv)
 {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication qt(argc, argv);
-    PrepareBenchWindows();
-    CMessageQueue queue;
-    SetMessageQueue(&queue);
+    CViewBenchProcess process(argc, argv);
 
     const std::filesystem::path file = TempFile("contactrecord.db");
     std::printf("building the cache ...\n");

@@ -300,10 +300,10 @@ ContactCommandState CContactsCommands::ReadState(uint32_t id) const
     // The reads below touch the cache or the clipboard: only where asked.
     switch (id) {
     case kDelete:
-        s.deletable = s.hasCurrent && CurrentDeletable();
+        s.deletable = s.hasCurrent && m_view.IsRecordDeletable();
         break;
     case kNew:
-        s.newRight = NewContactRight();
+        s.newRight = m_view.HasNewContactRight();
         break;
     case kDeleteMarked:
     case kUnmarkAll: {
@@ -330,33 +330,6 @@ ContactCommandState CContactsCommands::ReadState(uint32_t id) const
         break;
     }
     return s;
-}
-
-bool CContactsCommands::CurrentDeletable() const
-{
-    TAutoPtr<CContact> contact;
-    contact.Reset(m_service.GetContact(m_view.GetCurrentContact()));
-    if (!contact)
-        return false;
-    if (contact->GetOwner() == nullptr)
-        return true;
-    CQuendraApp* app = CommandsApp();
-    if (app == nullptr)
-        return false;
-    TAutoPtr<CPermissionSlip> slip;
-    slip.Reset(app->GetMyPermissionSlip(*contact->GetOwner()));
-    return slip && slip->CanDeleteContacts();
-}
-
-bool CContactsCommands::NewContactRight() const
-{
-    CQuendraApp* app = CommandsApp();
-    TAutoPtr<CScheduleName> me = ActingPerson();
-    if (app == nullptr || !me)
-        return true;
-    TAutoPtr<CPermissionSlip> slip;
-    slip.Reset(app->GetPermissionSlip(*me, *me));
-    return !slip || slip->CanAddContacts();
 }
 
 void CContactsCommands::OnNew()
@@ -395,34 +368,6 @@ void CContactsCommands::ReportNoDeleteRight(const CContact& contact)
                   MB_OK | MB_ICONSTOP);
 }
 
-namespace {
-
-// Takes the server's lock for a delete: true to go on (locked says whether
-// there is a lock to give back).
-bool LockForDelete(CContactsController& controller, CContact& contact, bool& locked)
-{
-    locked = false;
-    CQuendraApp* app = CommandsApp();
-    if (app == nullptr || !app->IsServerConnected(app->GetIdentity().serverName) ||
-        contact.Reconciled == RS_Created)
-        return true;
-    if (controller.IsSendingUnreconciled())
-        return false;
-    int32_t result = 0;
-    std::string lockedBy;
-    if (controller.LockContact(contact, result, lockedBy)) {
-        locked = true;
-        return true;
-    }
-    if (result == 0)
-        return true;
-    if (result == 1000)
-        AfxMessageBox(FormatText(LoadStringResource(33412), {lockedBy}), MB_OK | MB_ICONSTOP);
-    return false;
-}
-
-}  // namespace
-
 void CContactsCommands::OnDeleteMarked()
 {
     if (AfxMessageBox(LoadStringResource(33380), MB_OKCANCEL | MB_ICONQUESTION) != IDOK || m_controller == nullptr)
@@ -449,14 +394,14 @@ void CContactsCommands::OnDeleteMarked()
             ReportNoDeleteRight(*contact);
             continue;
         }
-        bool locked = false;
-        if (!LockForDelete(*m_controller, *contact, locked))
+        if (!m_view.LockForEditing(id, false))
             continue;
+        // Editing may go on without a lock (no connection, a contact never
+        // sent): then there is nothing to give back.
+        const bool locked = m_view.HoldsEditLock();
         m_controller->DeleteContact(serverName, *contact);
-        if (locked) {
-            int32_t result = 0;
-            m_controller->UnlockContact(*contact, result);
-        }
+        if (locked)
+            m_view.ReleaseEditLock(id);
     }
 }
 
@@ -570,7 +515,7 @@ void CContactsCommands::OnCut()
     }
     if (m_view.GetCurrentContact() < 0 || !CopyCurrent(false))
         return;
-    if (CurrentDeletable()) {
+    if (m_view.IsRecordDeletable()) {
         OnDelete();
         return;
     }

@@ -79,8 +79,6 @@ public:
 private:
     void Register();
     void ShownNames(CIDList& names) const;
-    bool CurrentDeletable() const;
-    bool NewContactRight() const;
     // Puts the current contact on the clipboard; false when it is gone.
     bool CopyCurrent(bool label);
     void ReportNoDeleteRight(const CContact& contact);

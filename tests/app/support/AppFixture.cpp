@@ -101,6 +101,9 @@ AppTest::AppTest()
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // Settings live for the process: an earlier test's cache path would
+    // point into its removed folder.
+    OLEDBStringSettings.Write(idxOLEDBDBPath, std::string());
 }
 
 AppTest::~AppTest()

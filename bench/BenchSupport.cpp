@@ -3,6 +3,7 @@
 
 #include "cache/CacheSchema.h"
 #include "cache/commands/EventWrites.h"
+#include "model/Contact.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -135,4 +136,18 @@ void RawEventInsert::Insert(const EventRow& e)
         sqlite3_bind_int(m_except, 2, e.EventID);
         Step(m_except);
     }
+}
+
+void FillBenchContact(CContact& contact, int i, int count)
+{
+    static const char* const surnames[] = {"Adams", "baker", "Clark", "davis", "Evans", "fisher", "Garcia", "hall",
+                                           "Irwin", "jones", "King",  "lopez", "Moore", "nash",   "Owens",  "price"};
+    contact.FirstName = "Given" + std::to_string((i * 7919) % count);
+    if (i % 3 == 0)
+        contact.MiddleInitial.assign(1, 'Q');
+    contact.LastName = std::string(surnames[i % 16]) + std::to_string((i * 104729) % 997);
+    contact.CompanyName = "Company " + std::to_string(i % 311);
+    contact.City = "City " + std::to_string(i % 97);
+    contact.ContactDate = i % 5 == 0 ? 0.0 : kStart + static_cast<double>(i) * 3600.0;
+    contact.Reconciled = 0;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 struct sqlite3_stmt;
+class CContact;
 
 inline constexpr const char* kKey = "bench-key";
 inline constexpr int kNames = 20;
@@ -41,6 +42,10 @@ void FreshCache(CDataSource& ds, const std::filesystem::path& file, const std::s
 void FillEvent(EventRow& e, int i);
 // Binds the event's columns in the order of the catalogue's event insert.
 void BindEvent(sqlite3_stmt* s, const EVENTSBASE& e);
+// Contact i of count: names in a shuffled order (surnames of mixed case, so
+// the sort has work), a company and city among a few hundred, and a contact
+// date on four of five.
+void FillBenchContact(CContact& contact, int i, int count);
 // Runs a statement without rows; aborts on failure.
 void Step(sqlite3_stmt* s);
 

@@ -38,8 +38,6 @@ constexpr int kOwners = 20;
 constexpr int kLarge = 20'000;
 constexpr int kSmall = 2'000;
 constexpr int kChanges = 2'000;
-const char* const kSurnames[] = {"Adams", "baker", "Clark", "davis", "Evans", "fisher", "Garcia", "hall",
-                                 "Irwin", "jones", "King",  "lopez", "Moore", "nash",   "Owens",  "price"};
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
@@ -109,14 +107,7 @@ CIDList BuildContacts(const std::filesystem::path& file, int count)
         contact->SetOwner(owner);
         contact->SetCreator(owner);
         contact->SetModifier(owner);
-        contact->FirstName = "Given" + std::to_string((i * 7919) % count);
-        if (i % 3 == 0)
-            contact->MiddleInitial.assign(1, 'Q');
-        contact->LastName = std::string(kSurnames[i % 16]) + std::to_string((i * 104729) % 997);
-        contact->CompanyName = "Company " + std::to_string(i % 311);
-        contact->City = "City " + std::to_string(i % 97);
-        contact->ContactDate = i % 5 == 0 ? 0.0 : kStart + static_cast<double>(i) * 3600.0;
-        contact->Reconciled = 0;
+        FillBenchContact(*contact, i, count);
         service->AddContact(*contact);
         if (i % 5000 == 4999) {
             batch->Commit();

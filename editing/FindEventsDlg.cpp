@@ -174,6 +174,9 @@ void CFindDlg::BuildControls()
     eventsGrid->addWidget(label(IDC_FD_TEXT_LABEL, "&Search for:"), 0, 0);
     auto* text = combo(IDC_FD_TEXT, new QComboBox(this));
     text->setEditable(true);
+    // Typed text stays as typed: an inline completion from the history
+    // would search for a longer remembered text.
+    text->setCompleter(nullptr);
     text->setInsertPolicy(QComboBox::NoInsert);
     text->lineEdit()->setMaxLength(kFindTextLimit);
     text->setMinimumWidth(260);

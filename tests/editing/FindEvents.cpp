@@ -220,6 +220,26 @@ TEST_F(FindEventsDlgTest, EventsKindHandsOverTheChoicesAndKeepsThemWithTheHistor
     EXPECT_TRUE(Questions().empty());
 }
 
+TEST_F(FindEventsDlgTest, TypedSearchTextIsNotCompletedFromTheHistory)
+{
+    SetHistory({"budget", "lunch"});
+    CFindDlg dialog(*app);
+    Run(dialog, 0, [&](CFindDlg& d) {
+        auto* combo = d.GetDlgItemAs<QComboBox>(IDC_FD_TEXT);
+        combo->setEditText(QString());
+        QApplication::setActiveWindow(&d);
+        combo->lineEdit()->setFocus();
+        for (const QChar c : QStringLiteral("bud")) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c.unicode() - 'a'), Qt::NoModifier, QString(c));
+            QApplication::sendEvent(combo->lineEdit(), &press);
+        }
+        // The history holds "budget": typing "bud" must not become it.
+        EXPECT_EQ(combo->currentText().toStdString(), "bud");
+        Click(d, IDOK);
+    });
+    EXPECT_EQ(dialog.MakeQuery().criteria.text, "bud");
+}
+
 TEST_F(FindEventsDlgTest, ContactTestsAreCheckedBeforeTheDialogCloses)
 {
     const std::string formatError = LoadStringResource(33384);

@@ -142,8 +142,11 @@ void CContactMainEditPage::BuildControls()
     auto combo = [this](int id, bool editable) {
         auto* widget = new QComboBox(this);
         widget->setEditable(editable);
-        if (editable)
+        if (editable) {
             widget->setInsertPolicy(QComboBox::NoInsert);
+            // What is typed is stored as typed, not completed from the list.
+            widget->setCompleter(nullptr);
+        }
         widget->setMaxVisibleItems(12);
         AddControl(id, widget);
         widget->installEventFilter(this);

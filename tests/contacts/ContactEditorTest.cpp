@@ -373,6 +373,22 @@ TEST_F(ContactEditorTest, ANewContactIsSavedWithTheUserAsOwnerAndAdopted)
     EXPECT_EQ(host.layoutRequests, 1);
 }
 
+TEST_F(ContactEditorTest, TypedAddressTextIsNotCompletedFromTheLists)
+{
+    auto pane = MakePane(Store([](CContact&) {}));
+    CContactMainEditPage& main = Main(*pane);
+    pane->show();
+    QApplication::setActiveWindow(pane->window());
+    auto* country = main.GetDlgItemAs<QComboBox>(117);
+    country->lineEdit()->setFocus();
+    // The list holds "Algeria ": the typed "Al" stays.
+    for (const auto& [key, text] : {std::pair{Qt::Key_A, "A"}, std::pair{Qt::Key_L, "l"}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromUtf8(text));
+        QApplication::sendEvent(country->lineEdit(), &press);
+    }
+    EXPECT_EQ(country->currentText().toStdString(), "Al");
+}
+
 TEST_F(ContactEditorTest, SavingAContactDeletedMeanwhileSaysSo)
 {
     const int32_t id = Store([](CContact&) {});

@@ -248,6 +248,10 @@ public:
         preset.kind = mode;
         preset.range = range;
         preset.names = names;
+        // Contacts are searched among the owners the contacts window shows
+        // (its saved choice while it is closed).
+        if (CContactQuendra* contacts = m_app.GetContactsModule())
+            contacts->GetShownNames(preset.owners);
         return main->GetEventEditors().MakeFindEventsDialog(preset);
     }
     FindOutcome RunFind(IFindEventsDialog& dialog, HWND resultWindow) override

@@ -22,7 +22,9 @@
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "app/main/ClientServices.h"
+#include "app/ContactsModule.h"
 #include "editing/AlarmListPal.h"
+#include "editing/FindEventsDlg.h"
 #include "editing/EventEditors.h"
 #include "editing/NamesPicker.h"
 #include "editing/NotificationWnd.h"
@@ -127,9 +129,9 @@ TEST_F(ClientTest, EveryServiceTheShellAndViewsCallIsInstalled)
     ASSERT_NE(Frame(), nullptr);
     EXPECT_NE(Frame()->GetActiveView(), nullptr);
 
-    // ---- printing and contacts: once their modules install a service, it is checked here ----
-    // EXPECT_NE(GetPrintService(), nullptr);
-    // EXPECT_NE(app->GetContactsModule(), nullptr);
+    // Printing and contacts.
+    EXPECT_NE(GetPrintService(), nullptr);
+    EXPECT_NE(app->GetContactsModule(), nullptr);
 }
 
 TEST_F(ClientTest, TheFirstWindowAndShownNamesRunTheNamesPicker)
@@ -388,6 +390,27 @@ TEST_F(ClientTest, TheMenusItemsAreEnabledWhenTheyShouldBeAndAct)
             item.act();
         Pump();
     }
+}
+
+TEST_F(ClientTest, TheSchedulesFindSearchesTheOwnersTheContactsWindowShows)
+{
+    ASSERT_TRUE(Start());
+    CContactQuendra* contacts = app->GetContactsModule();
+    ASSERT_NE(contacts, nullptr);
+    CIDList shown;
+    contacts->GetShownNames(shown);
+    EXPECT_FALSE(shown.empty());
+    CIDList offered;
+    bool asked = false;
+    WhenShown<CFindDlg>([&](CFindDlg& dialog) {
+        asked = true;
+        offered = dialog.m_owners;
+        dialog.EndDialog(IDCANCEL);
+    });
+    ASSERT_NE(Frame(), nullptr);
+    Frame()->OnFind(false);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(offered, shown);
 }
 
 }  // namespace

@@ -43,11 +43,12 @@ std::string WithSuffix(const std::string& text, const char* suffix)
 
 std::string AddressText(const CContact& contact)
 {
+    // No leading separator when the street lines are empty: the field's own
+    // ", " already sets it apart.
     std::string text = contact.GetAddressLine();
-    if (!contact.City.empty())
-        text += ", " + contact.City;
-    if (!contact.State.empty())
-        text += ", " + contact.State;
+    for (const std::string* part : {&contact.City, &contact.State})
+        if (!part->empty())
+            text += (text.empty() ? "" : ", ") + *part;
     if (!contact.Zipcode.empty())
         text += " " + contact.Zipcode;
     return text;

@@ -200,6 +200,11 @@ TEST_F(ScheduleEventRenderingTest, ChosenContactFields)
 
     event->GetLinkedContacts() = {40, 42, 41};
     EXPECT_EQ(event->FormatLinkedContacts("NP", "11"), "Ann Lee, 555-1(w); Bo Kim");
+
+    // An address of a city alone starts with the city.
+    world.AddContact(44, "c-44", "Cy", "Town")->City = "Eindhoven";
+    event->GetLinkedContacts() = {44};
+    EXPECT_EQ(event->FormatLinkedContacts("NA", "11"), "Cy Town, Eindhoven");
 }
 
 TEST_F(ScheduleEventRenderingTest, DetailTextLabelsEveryField)

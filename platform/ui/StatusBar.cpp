@@ -160,6 +160,11 @@ bool CStatusBar::eventFilter(QObject* watched, QEvent* event)
 void CStatusBar::PlacePanes()
 {
     const std::vector<CRect> rects = GetPaneRects();
-    for (size_t i = 0; i < rects.size() && i < m_labels.size(); ++i)
-        m_labels[i]->setGeometry(rects[i].left, rects[i].top, rects[i].Width(), rects[i].Height());
+    // A fixed size: the bar places its panes itself, and a pane whose text
+    // changes then asks the bar for no layout pass (one per change would
+    // queue behind every event already posted).
+    for (size_t i = 0; i < rects.size() && i < m_labels.size(); ++i) {
+        m_labels[i]->setFixedSize(rects[i].Width(), rects[i].Height());
+        m_labels[i]->move(rects[i].left, rects[i].top);
+    }
 }

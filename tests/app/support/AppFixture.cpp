@@ -104,6 +104,9 @@ AppTest::AppTest()
     // Settings live for the process: an earlier test's cache path would
     // point into its removed folder.
     OLEDBStringSettings.Write(idxOLEDBDBPath, std::string());
+    // A contacts window closed for an earlier test's shut-down would open
+    // again at this test's first connection.
+    OptionsBoolSettings.Write(idxShowContactQuendra, 0);
 }
 
 AppTest::~AppTest()

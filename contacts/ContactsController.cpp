@@ -64,6 +64,13 @@ std::filesystem::path ContactsStatePath()
 
 CContactsController::CContactsController()
 {
+    // The flags live beside the worker for the whole process. A module made
+    // by a later start in the same process must not inherit them: closing
+    // for shut-down leaves the window marked open, and polls would then
+    // fetch contacts for a window that does not exist.
+    SetContactsWindowOpen(false);
+    SetDownloadComplete(false);
+    ::SetLockedContactID(0);
     // The worker asks about a long download on its own thread: the window,
     // open since the download only runs for an open window, comes forward on
     // the window thread, and is never made there when closed meanwhile.

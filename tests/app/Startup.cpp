@@ -300,7 +300,12 @@ TEST_F(AppTest, ExitWithEveryPaletteShownEndsTheEventLoop)
     // The loop the client runs ends once the frame closes; a palette left
     // on screen kept it going.
     QTimer::singleShot(0, frame, [this] { app->GetCommandRouter().Execute(ID_APP_EXIT); });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    // The guard goes with the test: fired later, exit() would leave every
+    // modal loop of the tests after it in this process ending at once.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(5000);
     EXPECT_NE(QApplication::exec(), 7);
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();

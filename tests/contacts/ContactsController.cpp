@@ -306,6 +306,23 @@ TEST_F(ContactsOfflineTest, TheWindowOpensOnceAndKeepsItsStateFileAndSetting)
     EXPECT_EQ(OptionsBoolSettings[idxShowContactQuendra], 1);
 }
 
+// The window-open, download-complete and locked-contact flags are read by
+// the worker; a module made by a later start in the same process begins with
+// them cleared, whatever the last one left at shut-down.
+TEST_F(ContactsOfflineTest, ANewModuleStartsWithTheWorkersFlagsCleared)
+{
+    contacts->OpenContactsWindow(false);
+    SetContactDownloadComplete(true);
+    SetLockedContactID(7);
+    contacts->CloseForShutdown();
+    Pump();
+    ASSERT_TRUE(StartOffline());
+    EXPECT_FALSE(contacts->IsContactsWindowOpen());
+    EXPECT_FALSE(app->IsContactsWindowOpen());
+    EXPECT_FALSE(contacts->IsDownloadComplete());
+    EXPECT_EQ(contacts->GetLockedContactID(), 0);
+}
+
 TEST_F(ContactsOfflineTest, ShownContactsComeFromTheStateFileWhileTheWindowIsClosed)
 {
     ASSERT_FALSE(std::filesystem::exists(ContactsStatePath()));

@@ -18,8 +18,82 @@
 #include "comm/ShortExchange.h"
 #include "settings/Settings.h"
 #include "settings/SettingsRegistry.h"
+#include "settings/SettingsTable.h"
 #include "tests/comm/support/TestServer.h"
 #include "tests/support/QtApp.h"
+
+namespace {
+
+// Every entry of the settings tables, and each table's dirty flag.
+class CSettingsSnapshot {
+public:
+    CSettingsSnapshot()
+    {
+        for (IntSettingsTable* table :
+             {&OptionsBoolSettings, &OptionsDwordSettings, &LabelColorSettings, &TimesSettings, &ViewIncrementSettings,
+              &ColorsSettings, &ServerDwordSettings, &LocationsDwordSettings, &LocationsBoolSettings, &MailSettings,
+              &IdentityBoolSettings, &FindBoolSettings, &FindWhatSettings, &FindContactBoolSettings,
+              &GuestListSettings, &LocationsListSettings, &IdentityListSettings, &LastOpenDocsDwordSettings,
+              &PreferencesBoolSettings, &OLEDBDwordSettings, &OEMServerPortSettings})
+            Take(*table, m_ints);
+        for (DateSettingsTable* table : {&FindContactDateSettings, &PreferencesDateSettings})
+            Take(*table, m_dates);
+        for (StringSettingsTable* table :
+             {&IdentityStringSettings, &HeadersSettings, &FindStringSettings, &FindContactStringSettings,
+              &LastOpenDocsStringSettings, &PreferencesStringSettings, &PathsSettings, &OLEDBStringSettings})
+            Take(*table, m_strings);
+    }
+
+    void Restore() const
+    {
+        std::lock_guard lock(SettingsLock());
+        Put(m_ints);
+        Put(m_dates);
+        Put(m_strings);
+    }
+
+private:
+    template <typename T>
+    struct Copy {
+        SettingsTable<T>* table;
+        std::vector<SettingsEntry<T>> entries;
+        bool dirty;
+    };
+
+    template <typename T>
+    static void Take(SettingsTable<T>& table, std::vector<Copy<T>>& into)
+    {
+        std::lock_guard lock(SettingsLock());
+        Copy<T> copy{&table, {}, table.IsDirty()};
+        for (int32_t i = 0; i < table.Count(); ++i)
+            copy.entries.push_back(table.Entry(i));
+        into.push_back(std::move(copy));
+    }
+
+    // Entries are only ever appended, so the indexes the program holds stay
+    // valid; list tables may have grown or been refilled and are rebuilt.
+    template <typename T>
+    static void Put(const std::vector<Copy<T>>& copies)
+    {
+        for (const Copy<T>& copy : copies) {
+            SettingsTable<T>& table = *copy.table;
+            if (table.Count() != static_cast<int32_t>(copy.entries.size())) {
+                table.Clear();
+                for (size_t i = 0; i < copy.entries.size(); ++i)
+                    table.Grow();
+            }
+            for (size_t i = 0; i < copy.entries.size(); ++i)
+                table.Entry(static_cast<int32_t>(i)) = copy.entries[i];
+            table.SetDirty(copy.dirty);
+        }
+    }
+
+    std::vector<Copy<int32_t>> m_ints;
+    std::vector<Copy<int64_t>> m_dates;
+    std::vector<Copy<std::string>> m_strings;
+};
+
+}  // namespace
 
 void CProbeServerControl::SetTimeouts(CRemoteServer&, int32_t request, int32_t longRequest)
 {
@@ -101,9 +175,13 @@ AppTest::AppTest()
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    // Settings live for the process: an earlier test's cache path would
-    // point into its removed folder.
-    OLEDBStringSettings.Write(idxOLEDBDBPath, std::string());
+    // The settings tables live for the process and a start only loads what
+    // the (here empty) settings files hold: every test begins with the tables
+    // as the first one found them, not with an earlier test's cache path,
+    // identity or open contacts window.
+    static const CSettingsSnapshot initial;
+    initial.Restore();
+    LoginPassword.clear();
 }
 
 AppTest::~AppTest()

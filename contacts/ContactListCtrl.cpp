@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <numeric>
@@ -524,6 +525,13 @@ int32_t CContactListCtrl::SelectRow(int row)
     selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(cell);
     return m_model.RowAt(row).info->contactId;
+}
+
+void CContactListCtrl::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    const int x = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(x);
 }
 
 int32_t CContactListCtrl::SelectFirstRow()

@@ -172,6 +172,10 @@ public:
     int GetSelectedRow() const;
     void ClearSelection();
 
+    // Rows are selected whole: bringing one into view scrolls vertically
+    // only, so a click in a wide column does not push the Mark column out.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     // A contact's row is dragged as a link only.
     void startDrag(Qt::DropActions supportedActions) override;

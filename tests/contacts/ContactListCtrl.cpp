@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -230,6 +231,26 @@ TEST_F(ContactListCtrlTest, RowsFollowManyChangesAndSelectionStaysOnItsContact)
             ASSERT_EQ(Ids(), expected) << step;
         }
     }
+}
+
+TEST_F(ContactListCtrlTest, SelectingARowKeepsTheColumnsScrolledAsTheyAre)
+{
+    std::vector<CContactListModel::Row> rows;
+    for (int32_t id = 1; id <= 60; ++id)
+        rows.push_back({Info(id, "Name" + std::to_string(id)), false});
+    list.AppendRows(rows);
+    list.SortRows();
+    list.resize(150, 200);
+    list.show();
+    QApplication::processEvents();
+    ASSERT_GT(list.horizontalScrollBar()->maximum(), 0);
+    ASSERT_EQ(list.horizontalScrollBar()->value(), 0);
+    // A click in a column right of the view and a row below it.
+    const QModelIndex far = list.Model().index(50, kFullNameColumn + 3);
+    list.selectionModel()->setCurrentIndex(far, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QApplication::processEvents();
+    EXPECT_EQ(list.horizontalScrollBar()->value(), 0);
+    EXPECT_GT(list.verticalScrollBar()->value(), 0);
 }
 
 }  // namespace

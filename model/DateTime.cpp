@@ -16,16 +16,37 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 255;
 
-// Always Gregorian: the default locale may pick another calendar (under
-// th_TH the YEAR field would count Buddhist years).
-std::unique_ptr<icu::Calendar> NewCalendar()
+// Building an ICU calendar reads the locale's week data, which costs many
+// times the calendar work itself. So each thread keeps its own calendars (a
+// calendar is not safe to share between threads), and every use sets them up
+// afresh: nothing carries over from one call to the next.
+
+// This thread's Gregorian calendar in the current default zone, cleared; null
+// when ICU cannot build it. Always Gregorian: the default locale may pick
+// another calendar (under th_TH the YEAR field would count Buddhist years).
+// The default zone may be replaced at any time and from anywhere, and a copy
+// of it is the only way ICU offers to see that; the calendar takes the copy
+// when it differs from the zone it has.
+icu::Calendar* ZoneCalendar()
 {
-    UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(status);
-    if (U_FAILURE(status)) {
+    thread_local std::unique_ptr<icu::Calendar> calendar;
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    if (!zone) {
         return nullptr;
     }
-    return calendar;
+    if (!calendar) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto made = std::make_unique<icu::GregorianCalendar>(status);
+        if (U_FAILURE(status)) {
+            return nullptr;
+        }
+        calendar = std::move(made);
+    }
+    if (calendar->getTimeZone() != *zone) {
+        calendar->adoptTimeZone(zone.release());
+    }
+    calendar->clear();
+    return calendar.get();
 }
 
 double ToMillis(int64_t seconds)
@@ -68,22 +89,14 @@ int64_t OffsetSeconds(const icu::TimeZone* zone, int64_t seconds, bool local)
 
 int64_t CurrentUtcSeconds()
 {
-    if (auto calendar = NewCalendar()) {
-        UErrorCode status = U_ZERO_ERROR;
-        const UDate now = calendar->getTime(status);
-        if (U_SUCCESS(status)) {
-            return ToSeconds(now);
-        }
-    }
-    // If the system clock fails too, time() gives -1: one second before 1970.
-    return static_cast<int64_t>(std::time(nullptr));
+    return ToSeconds(icu::Calendar::getNow());
 }
 
-// Sets the instant of a local value into a calendar.
+// Sets the instant of a local value into a calendar, read in the calendar's zone.
 bool SetLocal(icu::Calendar& calendar, int64_t localSeconds)
 {
     UErrorCode status = U_ZERO_ERROR;
-    calendar.setTime(ToMillis(LocalToUtcSeconds(localSeconds)), status);
+    calendar.setTime(ToMillis(LocalToUtcSeconds(localSeconds, &calendar.getTimeZone())), status);
     return U_SUCCESS(status);
 }
 
@@ -103,13 +116,11 @@ bool ReadInstant(const icu::Calendar& calendar, int64_t& utcSeconds)
 bool FieldsToUtcSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
                         int64_t& utc)
 {
-    auto calendar = NewCalendar();
+    icu::Calendar* calendar = ZoneCalendar();
     if (!calendar) {
         return false;
     }
     calendar->set(year, month - 1, day, hour, minute, second);
-    // The calendar starts at the current instant; its milliseconds must not leak into the result.
-    calendar->set(UCAL_MILLISECOND, 0);
     return ReadInstant(*calendar, utc);
 }
 
@@ -117,18 +128,24 @@ bool FieldsToUtcSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, 
 // stand, so a value in an hour that a spring-forward change skips keeps its
 // time of day through the steps as well (the zone's calendar would first move
 // it on by the lost hour).
-std::unique_ptr<icu::Calendar> NewWallCalendar(int64_t localSeconds)
+// This thread's wall calendar, set to localSeconds; null when ICU fails.
+icu::Calendar* WallCalendar(int64_t localSeconds)
 {
+    thread_local std::unique_ptr<icu::Calendar> calendar;
     UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::getGMT()->clone(), status);
-    if (U_FAILURE(status)) {
-        return nullptr;
+    if (!calendar) {
+        auto made = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::getGMT()->clone(), status);
+        if (U_FAILURE(status)) {
+            return nullptr;
+        }
+        calendar = std::move(made);
     }
+    calendar->clear();
     calendar->setTime(ToMillis(localSeconds), status);
     if (U_FAILURE(status)) {
         return nullptr;
     }
-    return calendar;
+    return calendar.get();
 }
 
 // The wall-clock result of a step, settled on the default zone's clock: a
@@ -140,13 +157,14 @@ bool ReadWall(const icu::Calendar& calendar, int64_t& localSeconds)
     if (!ReadInstant(calendar, wall)) {
         return false;
     }
-    localSeconds = UtcToLocalSeconds(LocalToUtcSeconds(wall));
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    localSeconds = UtcToLocalSeconds(LocalToUtcSeconds(wall, zone.get()), zone.get());
     return true;
 }
 
 void AddField(int64_t& value, UCalendarDateFields field, int32_t count)
 {
-    auto calendar = NewWallCalendar(value);
+    icu::Calendar* calendar = WallCalendar(value);
     if (!calendar) {
         return;
     }
@@ -320,7 +338,7 @@ void CDateTime::AddYears(int32_t count)
 
 CDateTime CDateTime::FirstDayOfMonth() const
 {
-    auto calendar = NewWallCalendar(value);
+    icu::Calendar* calendar = WallCalendar(value);
     if (!calendar) {
         return *this;
     }
@@ -331,7 +349,7 @@ CDateTime CDateTime::FirstDayOfMonth() const
 
 CDateTime CDateTime::LastDayOfMonth() const
 {
-    auto calendar = NewWallCalendar(value);
+    icu::Calendar* calendar = WallCalendar(value);
     if (!calendar) {
         return *this;
     }
@@ -351,7 +369,7 @@ std::tm* CDateTime::ToTm(std::tm* target) const
     if (!target) {
         target = &g_staticTm;
     }
-    auto calendar = NewCalendar();
+    icu::Calendar* calendar = ZoneCalendar();
     if (!calendar || !SetLocal(*calendar, value)) {
         return target;
     }
@@ -516,7 +534,7 @@ int64_t MakeLocalSeconds(int32_t year, int32_t month, int32_t day, int32_t hour,
 bool SplitLocalSeconds(int64_t localSeconds, int32_t& year, int32_t& month, int32_t& day, int32_t& hour,
                        int32_t& minute, int32_t& second, int32_t* dayOfYear)
 {
-    auto calendar = NewCalendar();
+    icu::Calendar* calendar = ZoneCalendar();
     if (!calendar || !SetLocal(*calendar, localSeconds)) {
         return false;
     }

@@ -17,8 +17,9 @@
 // instant, and both of its instants read back as the same local value.
 //
 // Calendar work (fields, adding days, months or years) goes through an ICU
-// Gregorian calendar in the default zone, created per call. The arithmetic
-// operators and comparisons never touch the calendar.
+// Gregorian calendar in the default zone that each thread keeps and sets up
+// afresh for every call; a replaced default zone is seen on the next call.
+// The arithmetic operators and comparisons never touch the calendar.
 #pragma once
 
 #include <cstdint>

@@ -111,17 +111,18 @@ bool ReadInstant(const icu::Calendar& calendar, int64_t& utcSeconds)
     return true;
 }
 
-// The instant of local wall-clock fields (month 1..12) in the default zone;
-// false when the calendar fails.
-bool FieldsToUtcSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
-                        int64_t& utc)
+// The instant of local wall-clock fields (month 1..12) in the default zone.
+// Returns the zone it was read in, valid until the next calendar call on this
+// thread; null when the calendar fails.
+const icu::TimeZone* FieldsToUtcSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                                        int32_t second, int64_t& utc)
 {
     icu::Calendar* calendar = ZoneCalendar();
     if (!calendar) {
-        return false;
+        return nullptr;
     }
     calendar->set(year, month - 1, day, hour, minute, second);
-    return ReadInstant(*calendar, utc);
+    return ReadInstant(*calendar, utc) ? &calendar->getTimeZone() : nullptr;
 }
 
 // A calendar on the wall clock itself: GMT reads local seconds as they
@@ -223,11 +224,12 @@ struct LocalePatterns {
 std::mutex g_patternMutex;
 LocalePatterns g_patterns;
 
-LocalePatterns Patterns()
+// One of the patterns; formatting asks for them per call, so only the one is copied.
+std::string Pattern(std::string LocalePatterns::*which)
 {
     InitLocaleDateFormats();
     std::lock_guard lock(g_patternMutex);
-    return g_patterns;
+    return g_patterns.*which;
 }
 
 locale_t CLocale()
@@ -428,27 +430,27 @@ std::string CDateTime::FormatMonthYear() const
 
 std::string CDateTime::GetShortDateFormat()
 {
-    return Patterns().shortDate;
+    return Pattern(&LocalePatterns::shortDate);
 }
 
 std::string CDateTime::GetLongDateFormat()
 {
-    return Patterns().longDate;
+    return Pattern(&LocalePatterns::longDate);
 }
 
 std::string CDateTime::GetMonthYearFormat()
 {
-    return Patterns().monthYear;
+    return Pattern(&LocalePatterns::monthYear);
 }
 
 std::string CDateTime::GetTimeFormat()
 {
-    return Patterns().time;
+    return Pattern(&LocalePatterns::time);
 }
 
 std::string CDateTime::GetShortTimeFormat()
 {
-    return Patterns().shortTime;
+    return Pattern(&LocalePatterns::shortTime);
 }
 
 void CDateTime::ToOleDate(int64_t localSeconds, COleDateTime& target)
@@ -525,10 +527,11 @@ int64_t GetZoneOffsetAt(int64_t utcSeconds)
 int64_t MakeLocalSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
 {
     int64_t utc = 0;
-    if (!FieldsToUtcSeconds(year, month, day, hour, minute, second, utc)) {
+    const icu::TimeZone* zone = FieldsToUtcSeconds(year, month, day, hour, minute, second, utc);
+    if (!zone) {
         return 0;
     }
-    return UtcToLocalSeconds(utc);
+    return UtcToLocalSeconds(utc, zone);
 }
 
 bool SplitLocalSeconds(int64_t localSeconds, int32_t& year, int32_t& month, int32_t& day, int32_t& hour,
@@ -598,7 +601,7 @@ int64_t SecondsSince1904ToUtc(uint32_t seconds)
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     Split1904Seconds(seconds, year, month, day, hour, minute, second);
     int64_t utc = 0;
-    return FieldsToUtcSeconds(year, month, day, hour, minute, second, utc) ? utc : 0;
+    return FieldsToUtcSeconds(year, month, day, hour, minute, second, utc) != nullptr ? utc : 0;
 }
 
 // ---------------------------------------------------------------------------

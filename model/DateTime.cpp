@@ -16,16 +16,37 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 255;
 
-// Always Gregorian: the default locale may pick another calendar (under
-// th_TH the YEAR field would count Buddhist years).
-std::unique_ptr<icu::Calendar> NewCalendar()
+// Building an ICU calendar reads the locale's week data, which costs many
+// times the calendar work itself. So each thread keeps its own calendars (a
+// calendar is not safe to share between threads), and every use sets them up
+// afresh: nothing carries over from one call to the next.
+
+// This thread's Gregorian calendar in the current default zone, cleared; null
+// when ICU cannot build it. Always Gregorian: the default locale may pick
+// another calendar (under th_TH the YEAR field would count Buddhist years).
+// The default zone may be replaced at any time and from anywhere, and a copy
+// of it is the only way ICU offers to see that; the calendar takes the copy
+// when it differs from the zone it has.
+icu::Calendar* ZoneCalendar()
 {
-    UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(status);
-    if (U_FAILURE(status)) {
+    thread_local std::unique_ptr<icu::Calendar> calendar;
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    if (!zone) {
         return nullptr;
     }
-    return calendar;
+    if (!calendar) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto made = std::make_unique<icu::GregorianCalendar>(status);
+        if (U_FAILURE(status)) {
+            return nullptr;
+        }
+        calendar = std::move(made);
+    }
+    if (calendar->getTimeZone() != *zone) {
+        calendar->adoptTimeZone(zone.release());
+    }
+    calendar->clear();
+    return calendar.get();
 }
 
 double ToMillis(int64_t seconds)
@@ -68,22 +89,14 @@ int64_t OffsetSeconds(const icu::TimeZone* zone, int64_t seconds, bool local)
 
 int64_t CurrentUtcSeconds()
 {
-    if (auto calendar = NewCalendar()) {
-        UErrorCode status = U_ZERO_ERROR;
-        const UDate now = calendar->getTime(status);
-        if (U_SUCCESS(status)) {
-            return ToSeconds(now);
-        }
-    }
-    // If the system clock fails too, time() gives -1: one second before 1970.
-    return static_cast<int64_t>(std::time(nullptr));
+    return ToSeconds(icu::Calendar::getNow());
 }
 
-// Sets the instant of a local value into a calendar.
+// Sets the instant of a local value into a calendar, read in the calendar's zone.
 bool SetLocal(icu::Calendar& calendar, int64_t localSeconds)
 {
     UErrorCode status = U_ZERO_ERROR;
-    calendar.setTime(ToMillis(LocalToUtcSeconds(localSeconds)), status);
+    calendar.setTime(ToMillis(LocalToUtcSeconds(localSeconds, &calendar.getTimeZone())), status);
     return U_SUCCESS(status);
 }
 
@@ -98,37 +111,42 @@ bool ReadInstant(const icu::Calendar& calendar, int64_t& utcSeconds)
     return true;
 }
 
-// The instant of local wall-clock fields (month 1..12) in the default zone;
-// false when the calendar fails.
-bool FieldsToUtcSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
-                        int64_t& utc)
+// The instant of local wall-clock fields (month 1..12) in the default zone.
+// Returns the zone it was read in, valid until the next calendar call on this
+// thread; null when the calendar fails.
+const icu::TimeZone* FieldsToUtcSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                                        int32_t second, int64_t& utc)
 {
-    auto calendar = NewCalendar();
+    icu::Calendar* calendar = ZoneCalendar();
     if (!calendar) {
-        return false;
+        return nullptr;
     }
     calendar->set(year, month - 1, day, hour, minute, second);
-    // The calendar starts at the current instant; its milliseconds must not leak into the result.
-    calendar->set(UCAL_MILLISECOND, 0);
-    return ReadInstant(*calendar, utc);
+    return ReadInstant(*calendar, utc) ? &calendar->getTimeZone() : nullptr;
 }
 
 // A calendar on the wall clock itself: GMT reads local seconds as they
 // stand, so a value in an hour that a spring-forward change skips keeps its
 // time of day through the steps as well (the zone's calendar would first move
 // it on by the lost hour).
-std::unique_ptr<icu::Calendar> NewWallCalendar(int64_t localSeconds)
+// This thread's wall calendar, set to localSeconds; null when ICU fails.
+icu::Calendar* WallCalendar(int64_t localSeconds)
 {
+    thread_local std::unique_ptr<icu::Calendar> calendar;
     UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::getGMT()->clone(), status);
-    if (U_FAILURE(status)) {
-        return nullptr;
+    if (!calendar) {
+        auto made = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::getGMT()->clone(), status);
+        if (U_FAILURE(status)) {
+            return nullptr;
+        }
+        calendar = std::move(made);
     }
+    calendar->clear();
     calendar->setTime(ToMillis(localSeconds), status);
     if (U_FAILURE(status)) {
         return nullptr;
     }
-    return calendar;
+    return calendar.get();
 }
 
 // The wall-clock result of a step, settled on the default zone's clock: a
@@ -140,13 +158,14 @@ bool ReadWall(const icu::Calendar& calendar, int64_t& localSeconds)
     if (!ReadInstant(calendar, wall)) {
         return false;
     }
-    localSeconds = UtcToLocalSeconds(LocalToUtcSeconds(wall));
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    localSeconds = UtcToLocalSeconds(LocalToUtcSeconds(wall, zone.get()), zone.get());
     return true;
 }
 
 void AddField(int64_t& value, UCalendarDateFields field, int32_t count)
 {
-    auto calendar = NewWallCalendar(value);
+    icu::Calendar* calendar = WallCalendar(value);
     if (!calendar) {
         return;
     }
@@ -205,11 +224,12 @@ struct LocalePatterns {
 std::mutex g_patternMutex;
 LocalePatterns g_patterns;
 
-LocalePatterns Patterns()
+// One of the patterns; formatting asks for them per call, so only the one is copied.
+std::string Pattern(std::string LocalePatterns::*which)
 {
     InitLocaleDateFormats();
     std::lock_guard lock(g_patternMutex);
-    return g_patterns;
+    return g_patterns.*which;
 }
 
 locale_t CLocale()
@@ -320,7 +340,7 @@ void CDateTime::AddYears(int32_t count)
 
 CDateTime CDateTime::FirstDayOfMonth() const
 {
-    auto calendar = NewWallCalendar(value);
+    icu::Calendar* calendar = WallCalendar(value);
     if (!calendar) {
         return *this;
     }
@@ -331,7 +351,7 @@ CDateTime CDateTime::FirstDayOfMonth() const
 
 CDateTime CDateTime::LastDayOfMonth() const
 {
-    auto calendar = NewWallCalendar(value);
+    icu::Calendar* calendar = WallCalendar(value);
     if (!calendar) {
         return *this;
     }
@@ -351,7 +371,7 @@ std::tm* CDateTime::ToTm(std::tm* target) const
     if (!target) {
         target = &g_staticTm;
     }
-    auto calendar = NewCalendar();
+    icu::Calendar* calendar = ZoneCalendar();
     if (!calendar || !SetLocal(*calendar, value)) {
         return target;
     }
@@ -410,27 +430,27 @@ std::string CDateTime::FormatMonthYear() const
 
 std::string CDateTime::GetShortDateFormat()
 {
-    return Patterns().shortDate;
+    return Pattern(&LocalePatterns::shortDate);
 }
 
 std::string CDateTime::GetLongDateFormat()
 {
-    return Patterns().longDate;
+    return Pattern(&LocalePatterns::longDate);
 }
 
 std::string CDateTime::GetMonthYearFormat()
 {
-    return Patterns().monthYear;
+    return Pattern(&LocalePatterns::monthYear);
 }
 
 std::string CDateTime::GetTimeFormat()
 {
-    return Patterns().time;
+    return Pattern(&LocalePatterns::time);
 }
 
 std::string CDateTime::GetShortTimeFormat()
 {
-    return Patterns().shortTime;
+    return Pattern(&LocalePatterns::shortTime);
 }
 
 void CDateTime::ToOleDate(int64_t localSeconds, COleDateTime& target)
@@ -507,16 +527,17 @@ int64_t GetZoneOffsetAt(int64_t utcSeconds)
 int64_t MakeLocalSeconds(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
 {
     int64_t utc = 0;
-    if (!FieldsToUtcSeconds(year, month, day, hour, minute, second, utc)) {
+    const icu::TimeZone* zone = FieldsToUtcSeconds(year, month, day, hour, minute, second, utc);
+    if (!zone) {
         return 0;
     }
-    return UtcToLocalSeconds(utc);
+    return UtcToLocalSeconds(utc, zone);
 }
 
 bool SplitLocalSeconds(int64_t localSeconds, int32_t& year, int32_t& month, int32_t& day, int32_t& hour,
                        int32_t& minute, int32_t& second, int32_t* dayOfYear)
 {
-    auto calendar = NewCalendar();
+    icu::Calendar* calendar = ZoneCalendar();
     if (!calendar || !SetLocal(*calendar, localSeconds)) {
         return false;
     }
@@ -580,7 +601,7 @@ int64_t SecondsSince1904ToUtc(uint32_t seconds)
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     Split1904Seconds(seconds, year, month, day, hour, minute, second);
     int64_t utc = 0;
-    return FieldsToUtcSeconds(year, month, day, hour, minute, second, utc) ? utc : 0;
+    return FieldsToUtcSeconds(year, month, day, hour, minute, second, utc) != nullptr ? utc : 0;
 }
 
 // ---------------------------------------------------------------------------

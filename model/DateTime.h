@@ -16,9 +16,9 @@
 // time in the doubled fall-back hour converts to its second (standard-time)
 // instant, and both of its instants read back as the same local value.
 //
-// Calendar work (fields, adding days, months or years) goes through an ICU
-// Gregorian calendar in the default zone, created per call. The arithmetic
-// operators and comparisons never touch the calendar.
+// Calendar work (fields, adding days, months or years) goes through ICU
+// Gregorian calendars that each thread keeps, set afresh for every call in the
+// current default zone. Arithmetic and comparisons never touch a calendar.
 #pragma once
 
 #include <cstdint>

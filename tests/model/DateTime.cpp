@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
+#include <unicode/simpletz.h>
 
 #include "tests/model/DateTimeTestZone.h"
 
@@ -399,6 +402,107 @@ TEST(DateTimeZones, SelectAndRestoreTheDefaultZone)
     SetDefaultTimeZoneByID("UTC");
     SetDefaultTimeZoneByID("");
     EXPECT_EQ(GetDefaultTimeZoneID(), "Europe/Berlin");
+}
+
+// What the calendar work makes of New York's 2010 spring-forward gap
+// (02:30 on March 14) and of a July noon, in the current default zone.
+struct ZoneReading {
+    int julyDst;
+    int gapTmHour;
+    int32_t gapSplitHour;
+    int64_t gapMade;
+    int64_t steppedIntoGap;
+    int64_t firstOfGapMonth;
+    bool operator==(const ZoneReading&) const = default;
+};
+
+ZoneReading ReadZone()
+{
+    const int64_t gap = Wall(2010, 3, 14, 2, 30);
+    ZoneReading r{};
+    std::tm tm{};
+    r.julyDst = CDateTime(Wall(2010, 7, 1, 12)).ToTm(&tm)->tm_isdst;
+    r.gapTmHour = CDateTime(gap).ToTm(&tm)->tm_hour;
+    r.gapSplitHour = Split(gap).hour;
+    r.gapMade = MakeLocalSeconds(2010, 3, 14, 2, 30, 0);
+    CDateTime step(Wall(2010, 3, 13, 2, 30));
+    step.AddDays(1);
+    r.steppedIntoGap = step.value;
+    r.firstOfGapMonth = CDateTime(Wall(2010, 3, 20, 2, 30)).FirstDayOfMonth().value;
+    return r;
+}
+
+TEST(DateTimeZones, ReplacedDefaultZoneIsSeenOnTheNextCall)
+{
+    const int64_t gap = Wall(2010, 3, 14, 2, 30);
+    const int64_t later = Wall(2010, 3, 14, 3, 30);
+    const ZoneReading newYork{1, 3, 3, later, later, Wall(2010, 3, 1, 2, 30)};
+    const ZoneReading noDaylight{0, 2, 2, gap, gap, Wall(2010, 3, 1, 2, 30)};
+
+    ScopedTimeZone zone("America/New_York");
+    EXPECT_EQ(ReadZone(), newYork);
+    SetDefaultTimeZoneByID("UTC");
+    EXPECT_EQ(ReadZone(), noDaylight);
+    SetDefaultTimeZoneByID("America/New_York");
+    EXPECT_EQ(ReadZone(), newYork);
+
+    // A zone under the same id with other rules is another zone.
+    icu::TimeZone::adoptDefault(new icu::SimpleTimeZone(-5 * 3600 * 1000, "America/New_York"));
+    EXPECT_EQ(ReadZone(), noDaylight);
+    ScopedTimeZone::Apply("America/New_York");
+    EXPECT_EQ(ReadZone(), newYork);
+}
+
+// Each thread converts with calendars of its own; two threads at once get
+// what one thread gets alone.
+TEST(DateTimeZones, ThreadsConvertAtOnce)
+{
+    ScopedTimeZone zone("Europe/Berlin");
+    struct Converted {
+        std::tm tm;
+        int64_t made;
+        int64_t nextMonth;
+        int64_t lastDay;
+        std::string text;
+        bool operator==(const Converted& o) const
+        {
+            return made == o.made && nextMonth == o.nextMonth && lastDay == o.lastDay && text == o.text
+                   && tm.tm_year == o.tm.tm_year && tm.tm_yday == o.tm.tm_yday && tm.tm_hour == o.tm.tm_hour
+                   && tm.tm_min == o.tm.tm_min && tm.tm_isdst == o.tm.tm_isdst;
+        }
+    };
+    // Every 97 minutes and 13 seconds across 2010 and 2011, both daylight changes included.
+    std::vector<int64_t> times;
+    for (int64_t t = Wall(2010, 1, 1); t < Wall(2012, 1, 1); t += 97 * 60 + 13)
+        times.push_back(t);
+    const auto convertAll = [&times](bool backwards) {
+        std::vector<Converted> out(times.size());
+        for (size_t n = 0; n < times.size(); ++n) {
+            const size_t i = backwards ? times.size() - 1 - n : n;
+            Converted& c = out[i];
+            const CDateTime t(times[i]);
+            t.ToTm(&c.tm);
+            c.made = MakeLocalSeconds(c.tm.tm_year + 1900, c.tm.tm_mon + 1, c.tm.tm_mday, c.tm.tm_hour,
+                                      c.tm.tm_min, c.tm.tm_sec);
+            CDateTime next = t;
+            next.AddMonths(1);
+            c.nextMonth = next.value;
+            c.lastDay = t.LastDayOfMonth().value;
+            c.text = t.FormatDateTime("%Y-%m-%d %H:%M:%S", false);
+        }
+        return out;
+    };
+    const std::vector<Converted> expected = convertAll(false);
+    ASSERT_EQ(expected.front().text, "2010-01-01 00:00:00");
+
+    std::vector<Converted> forwards;
+    std::vector<Converted> backwards;
+    std::thread a([&] { forwards = convertAll(false); });
+    std::thread b([&] { backwards = convertAll(true); });
+    a.join();
+    b.join();
+    EXPECT_TRUE(forwards == expected);
+    EXPECT_TRUE(backwards == expected);
 }
 
 TEST(DateTimeZones, DisplayNames)

@@ -683,14 +683,17 @@ bool COLEDBImpl::GetCustomFieldByNumberAndServerID(int16_t fieldNumber, int16_t 
 bool COLEDBImpl::GetContact(int32_t contactID, ContactRow& row)
 {
     auto lock = Enter();
-    static_cast<CONTACTSBASE&>(row) = CONTACTSBASE{};
     auto& contact = QD_PREPARED(CContactByID);
     contact.ContactID = contactID;
+    // A found row overwrites every column, so the row is cleared only when
+    // there is none.
     if (!Walk(contact, contact.Open(m_session), false, [&](CContactByID& c) {
             static_cast<CONTACTSBASE&>(row) = c;
             if (c.m_CategoryIDStatus == DBSTATUS_S_ISNULL) row.CategoryID = 0;
-        }))
+        })) {
+        static_cast<CONTACTSBASE&>(row) = CONTACTSBASE{};
         return false;
+    }
     auto& linked = QD_PREPARED(CLinkedEventsByContactID);
     linked.ContactID = contactID;
     Walk(linked, linked.Open(m_session), true,

@@ -773,7 +773,7 @@ CContact* CScheduleServer::FindOrAddContact(CContact* contact, bool add)
 
 CContact* CScheduleServer::GetContact(int32_t id)
 {
-    auto* contact = new CContact();
+    auto* contact = new CContact(CContact::ForLoading{});
     contact->SetID(id);
     return Revert(contact, kContactWord);
 }

@@ -73,6 +73,8 @@ CContact::CContact()
     UniqueID = GenerateUniqueID();
 }
 
+CContact::CContact(ForLoading) {}
+
 CContact::~CContact() = default;
 
 void CContact::SetCreator(CScheduleName* name)
@@ -410,7 +412,9 @@ void CContact::DeleteFromDB(INativeDB& db)
 
 void CContact::LoadFromDB(INativeDB& db)
 {
-    auto row = std::make_unique<ContactRow>();
+    // Not zeroed first: the store fills every column (about 100 KB of fixed
+    // buffers, which loading many contacts would otherwise clear each time).
+    std::unique_ptr<ContactRow> row(new ContactRow);
     if (!db.GetContact(GetID(), *row))
         throw INativeDB::Cdb_error();
     FromContactRow(*row);

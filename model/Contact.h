@@ -70,6 +70,10 @@ public:
 
     // Empty texts, every time now, a new unique id, Reconciled 3, no names.
     CContact();
+    // A contact the store is about to load: its row supplies the times and
+    // the unique id, so none are made here (a new id costs system calls).
+    struct ForLoading {};
+    explicit CContact(ForLoading);
     ~CContact() override;
     CContact(const CContact&) = delete;
     CContact& operator=(const CContact&) = delete;
@@ -161,14 +165,14 @@ public:
     std::string Title;
     std::string Info;
     std::string Status;
-    int64_t ContactDate;  // local seconds
+    int64_t ContactDate = 0;  // local seconds
     std::string ContactNumber;
     std::string Custom1, Custom2, Custom3, Custom4, Custom5, Custom6, Custom7, Custom8, Custom9, Custom10;
     bool Private = false;
     bool EnableLogin = false;
-    int64_t CreatedOn;  // local seconds
-    int64_t LastModified;
-    int64_t OwnerChangedOn;
+    int64_t CreatedOn = 0;  // local seconds
+    int64_t LastModified = 0;
+    int64_t OwnerChangedOn = 0;
     std::string UniqueID;  // at most kMaxUniqueID bytes
     // A worker may store either on the instance the user-interface thread
     // holds (cache/ScheduleServerCache.h).

@@ -212,16 +212,16 @@ void CContactPrintView::MakeFonts(CDC& dc)
     m_fonts.push_back(CreatePointFontIndirect(font, &dc));
 }
 
-void CContactPrintView::SelectPrintFont(CDC& dc, int index) const
+void SelectListedFont(CDC& dc, const std::vector<CFont>& fonts, int index)
 {
-    if (index >= 0 && static_cast<size_t>(index) < m_fonts.size())
-        dc.SelectObject(m_fonts[static_cast<size_t>(index)]);
+    if (index >= 0 && static_cast<size_t>(index) < fonts.size())
+        dc.SelectObject(fonts[static_cast<size_t>(index)]);
 }
 
-int32_t CContactPrintView::CharHeight(CDC& dc, int index) const
+int32_t ListedFontHeight(CDC& dc, const std::vector<CFont>& fonts, int index)
 {
     const CFont before = dc.GetCurrentFont();
-    SelectPrintFont(dc, index);
+    SelectListedFont(dc, fonts, index);
     TEXTMETRIC metrics;
     dc.GetTextMetrics(&metrics);
     dc.SelectObject(before);

@@ -22,6 +22,11 @@
 #include "platform/ui/PrintJob.h"
 
 class CContact;
+// The font at index of fonts into dc; nothing when index is out of range.
+void SelectListedFont(CDC& dc, const std::vector<CFont>& fonts, int index);
+// The character height of that font in dc; dc keeps its current font.
+int32_t ListedFontHeight(CDC& dc, const std::vector<CFont>& fonts, int index);
+
 class CDetailedContactReport;
 class CScheduleEvent;
 class IScheduleServer;
@@ -100,8 +105,8 @@ public:
 private:
     void BuildPrintList();
     void MakeFonts(CDC& dc);
-    void SelectPrintFont(CDC& dc, int index) const;
-    int32_t CharHeight(CDC& dc, int index) const;
+    void SelectPrintFont(CDC& dc, int index) const { SelectListedFont(dc, m_fonts, index); }
+    int32_t CharHeight(CDC& dc, int index) const { return ListedFontHeight(dc, m_fonts, index); }
     // Logical width and height of the printable area.
     CSize PageSize(CDC& dc) const;
     void PrintAddressBookPage(CDC& dc, CPrintInfo& info);

@@ -164,18 +164,14 @@ CDetailedContactReport::CollectLinkedDays(const CContact& contact) const
 
 void CDetailedContactReport::SelectFont(CDC& dc, int index) const
 {
-    if (m_fonts != nullptr && index >= 0 && static_cast<size_t>(index) < m_fonts->size())
-        dc.SelectObject((*m_fonts)[static_cast<size_t>(index)]);
+    if (m_fonts != nullptr)
+        SelectListedFont(dc, *m_fonts, index);
 }
 
 int32_t CDetailedContactReport::CharHeight(CDC& dc, int index) const
 {
-    const CFont before = dc.GetCurrentFont();
-    SelectFont(dc, index);
-    TEXTMETRIC metrics;
-    dc.GetTextMetrics(&metrics);
-    dc.SelectObject(before);
-    return metrics.tmHeight;
+    static const std::vector<CFont> none;
+    return ListedFontHeight(dc, m_fonts != nullptr ? *m_fonts : none, index);
 }
 
 const CRecordedPage* CDetailedContactReport::Page(int32_t index) const

@@ -24,7 +24,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/ViewBench.h"
-#include "contacts/ContactListPane.h"
+#include "contacts/ContactQuendraListCtrl.h"
 #include "contacts/ContactSearch.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
@@ -44,7 +44,7 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-class CBenchListHost : public IContactListPaneHost {
+class CBenchListHost : public IContactQuendraListCtrlHost {
 public:
     CBenchListHost(IScheduleServer& service, CIDList owners) : m_service(service), m_owners(std::move(owners)) {}
     bool GetShownContactIDs(CIDList& ids) override
@@ -207,7 +207,7 @@ Figures MeasureList(const std::filesystem::path& file, const CIDList& owners)
     auto service = OpenViewBenchService(file);
     CViewBenchApp app(service.get());
     CBenchListHost host(*service, owners);
-    CContactListPane pane(*service, host);
+    CContactQuendraListCtrl pane(*service, host);
     pane.resize(800, 600);
     pane.ApplyDocumentLayout(NaturalOrder(), kFullNameColumn, true);
     auto started = std::chrono::steady_clock::now();

@@ -27,11 +27,11 @@
 #include "bench/BenchSupport.h"
 #include "cache/ScheduleServer.h"
 #include "contacts/ContactExport.h"
-#include "contacts/ContactListPane.h"
+#include "contacts/ContactQuendraListCtrl.h"
 #include "contacts/ContactSearch.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsFrame.h"
-#include "contacts/ContactsView.h"
+#include "contacts/ContactQuendraView.h"
 #include "model/DateTime.h"
 #include "model/ScheduleEvent.h"
 #include "platform/AtomicFile.h"
@@ -203,7 +203,7 @@ protected:
         CContactQuendraFrame* frame = contacts->GetFrame();
         if (frame == nullptr)
             return nullptr;
-        CContactListPane& list = frame->GetView()->ListPane();
+        CContactQuendraListCtrl& list = frame->GetView()->ListPane();
         return PumpUntil([&] { return list.GetRowCount() == count; }) ? frame : nullptr;
     }
 

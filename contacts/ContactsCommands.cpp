@@ -19,7 +19,7 @@
 #include "contacts/ContactsController.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsFrame.h"
-#include "contacts/ContactsView.h"
+#include "contacts/ContactQuendraView.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/DateTime.h"
@@ -224,7 +224,7 @@ void CContactsCommands::SetNowForTests(int64_t now)
     g_commandsNowForTests = now;
 }
 
-CContactsCommands::CContactsCommands(CContactsView& view, IContactRecordPane& record,
+CContactsCommands::CContactsCommands(CContactQuendraView& view, IContactRecordPane& record,
                                      CContactsController* controller, IScheduleServer& service)
     : m_view(view), m_record(record), m_controller(controller), m_service(service)
 {
@@ -241,7 +241,7 @@ void CContactsCommands::Register()
     for (uint32_t id : ruled)
         SetUpdateHandler(id, [this, id](CCmdUI& ui) { UpdateContactCommand(id, ReadState(id), ui); });
 
-    CContactListPane& list = m_view.ListPane();
+    CContactQuendraListCtrl& list = m_view.ListPane();
     SetCommandHandler(kNext, [&list] { list.SelectNext(); });
     SetCommandHandler(kPrev, [&list] { list.SelectPrevious(); });
     SetCommandHandler(kFirst, [&list] { list.SelectFirst(); });
@@ -254,13 +254,13 @@ void CContactsCommands::Register()
     SetCommandHandler(kUnmarkAll, [this] { OnUnmarkAll(); });
     SetCommandHandler(kAllContacts, [&list] {
         list.ShowContactsTab();
-        list.SetViewFilter(CContactListPane::kAllContacts);
+        list.SetViewFilter(CContactQuendraListCtrl::kAllContacts);
     });
-    SetCommandHandler(kMarked, [&list] { list.SetViewFilter(CContactListPane::kMarkedContacts); });
-    SetCommandHandler(kMine, [&list] { list.SetViewFilter(CContactListPane::kMyContacts); });
+    SetCommandHandler(kMarked, [&list] { list.SetViewFilter(CContactQuendraListCtrl::kMarkedContacts); });
+    SetCommandHandler(kMine, [&list] { list.SetViewFilter(CContactQuendraListCtrl::kMyContacts); });
     SetCommandHandler(kAllFound, [&list] {
         list.ShowFoundTab();
-        list.SetViewFilter(CContactListPane::kAllContacts);
+        list.SetViewFilter(CContactQuendraListCtrl::kAllContacts);
     });
     SetCommandHandler(kMainPage, [this] { m_record.ShowMainPage(); });
     SetCommandHandler(kDetailsPage, [this] { m_record.ShowDetailsPage(); });
@@ -285,12 +285,12 @@ void CContactsCommands::ShownNames(CIDList& names) const
 
 ContactCommandState CContactsCommands::ReadState(uint32_t id) const
 {
-    CContactListPane& list = m_view.ListPane();
+    CContactQuendraListCtrl& list = m_view.ListPane();
     ContactCommandState s;
     s.shownTab = list.GetShownTab();
-    s.listReady = list.IsContactsTabShown() || s.shownTab == CContactListPane::kFoundTab;
+    s.listReady = list.IsContactsTabShown() || s.shownTab == CContactQuendraListCtrl::kFoundTab;
     s.viewFilter = list.GetViewFilter();
-    s.foundCount = list.InfoCount(CContactListPane::kFoundTab);
+    s.foundCount = list.InfoCount(CContactQuendraListCtrl::kFoundTab);
     s.rowCount = list.GetRowCount();
     s.hasCurrent = m_view.GetCurrentContact() >= 0;
     s.activePage = m_record.ActivePage();
@@ -460,7 +460,7 @@ void CContactsCommands::OnUnmarkAll()
 
 void CContactsCommands::OnNextPane()
 {
-    CContactListPane& list = m_view.ListPane();
+    CContactQuendraListCtrl& list = m_view.ListPane();
     auto* recordWidget = dynamic_cast<QWidget*>(&m_record);
     const QWidget* focus = QApplication::focusWidget();
     if (focus == &m_view) {
@@ -471,7 +471,7 @@ void CContactsCommands::OnNextPane()
         return;
     }
     if (list.HasFocus()) {
-        if (list.IsContactsTabShown() && list.InfoCount(CContactListPane::kFoundTab) > 0) {
+        if (list.IsContactsTabShown() && list.InfoCount(CContactQuendraListCtrl::kFoundTab) > 0) {
             list.ShowFoundTab();
             return;
         }

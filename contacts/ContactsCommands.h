@@ -13,7 +13,7 @@
 
 class CContact;
 class CContactsController;
-class CContactsView;
+class CContactQuendraView;
 class CIDList;
 class IContactRecordPane;
 class IScheduleServer;
@@ -51,7 +51,7 @@ std::string CheckContactRecordTexts(const CContact& contact);
 
 class CContactsCommands : public CCmdTarget {
 public:
-    CContactsCommands(CContactsView& view, IContactRecordPane& record, CContactsController* controller,
+    CContactsCommands(CContactQuendraView& view, IContactRecordPane& record, CContactsController* controller,
                       IScheduleServer& service);
 
     // The rules' input, read now; the costly parts only for the ids that need them.
@@ -83,7 +83,7 @@ private:
     bool CopyCurrent(bool label);
     void ReportNoDeleteRight(const CContact& contact);
 
-    CContactsView& m_view;
+    CContactQuendraView& m_view;
     IContactRecordPane& m_record;
     CContactsController* m_controller;
     IScheduleServer& m_service;

@@ -18,7 +18,7 @@
 #include "contacts/LinkContactsDlg.h"
 #include "contacts/ContactsPrefsPage.h"
 #include "contacts/ContactSearch.h"
-#include "contacts/ContactsView.h"
+#include "contacts/ContactQuendraView.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/Helpers.h"
@@ -158,14 +158,14 @@ void CContactsController::OpenContactsWindow(bool activate)
         }
     }
     if (activate && m_frame != nullptr) {
-        if (CContactsView* view = View())
+        if (CContactQuendraView* view = View())
             view->FocusNewRecordIfNone();
         m_frame->raise();
         m_frame->activateWindow();
     }
     // The first open asks whose contacts the window shows.
     if (firstTime)
-        if (CContactsView* view = View())
+        if (CContactQuendraView* view = View())
             view->SelectShownNames();
 }
 
@@ -229,7 +229,7 @@ void CContactsController::GetShownNames(CIDList& names) const
 bool CContactsController::GetShownContactIDs(CIDList& ids, bool markedOnly, bool endEditFirst)
 {
     if (endEditFirst)
-        if (CContactsView* view = View())
+        if (CContactQuendraView* view = View())
             view->EndEditAsking();
     CIDList names;
     GetShownNames(names);
@@ -368,7 +368,7 @@ void CContactsController::SendUnreconciledContacts()
         throw;
     }
     m_sendingUnreconciled = false;
-    if (CContactsView* view = View())
+    if (CContactQuendraView* view = View())
         view->RecheckEditRight();
 }
 
@@ -405,7 +405,7 @@ void CContactsController::OnContactRejected(const std::string& uniqueID, int32_t
         RemoveContactFromCache(*contact);
 }
 
-CContactsView* CContactsController::View() const
+CContactQuendraView* CContactsController::View() const
 {
     return m_frame != nullptr ? m_frame->GetView() : nullptr;
 }
@@ -483,7 +483,7 @@ void CContactsController::EnableContactsWindow()
 
 void CContactsController::OnSettingsChanged()
 {
-    if (CContactsView* view = View())
+    if (CContactQuendraView* view = View())
         view->ApplyContactPreferences();
     if (m_frame != nullptr)
         m_frame->OnSettingsChanged();
@@ -491,7 +491,7 @@ void CContactsController::OnSettingsChanged()
 
 void CContactsController::OnServerUnavailable()
 {
-    if (CContactsView* view = View())
+    if (CContactQuendraView* view = View())
         view->OnConnectionLost();
     if (m_frame != nullptr)
         m_frame->RefreshState();
@@ -499,7 +499,7 @@ void CContactsController::OnServerUnavailable()
 
 void CContactsController::OnServerConnectionChanged()
 {
-    if (CContactsView* view = View())
+    if (CContactQuendraView* view = View())
         view->OnConnectionChanged();
     if (m_frame != nullptr)
         m_frame->RefreshState();
@@ -507,7 +507,7 @@ void CContactsController::OnServerConnectionChanged()
 
 void CContactsController::OnTimer()
 {
-    if (CContactsView* view = View())
+    if (CContactQuendraView* view = View())
         view->CheckAutoSave();
 }
 
@@ -524,7 +524,7 @@ void CContactsController::SetStatusMessage(uint32_t key, const std::string* text
 
 void CContactsController::PromptSaveContact()
 {
-    if (CContactsView* view = View())
+    if (CContactQuendraView* view = View())
         view->EndEditAsking();
 }
 
@@ -542,7 +542,7 @@ void CContactsController::RefreshShownNames()
 
 void CContactsController::OnContactsDownloaded()
 {
-    if (CContactsView* view = View())
+    if (CContactQuendraView* view = View())
         view->ReloadCurrentRecord();
 }
 

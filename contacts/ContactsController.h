@@ -30,7 +30,7 @@
 class CContact;
 class CContactQuendraDoc;
 class CContactQuendraFrame;
-class CContactsView;
+class CContactQuendraView;
 class CRemoteServer;
 
 // "quendra.qdc" beside the default cache (the install folder cannot be
@@ -102,7 +102,7 @@ public:
 
 private:
     // The open window's view, or nullptr.
-    CContactsView* View() const;
+    CContactQuendraView* View() const;
     // The current server's, when it is connected; else nullptr.
     CRemoteServer* ConnectedCurrentServer() const;
     bool IsCurrentServerConnected() const { return ConnectedCurrentServer() != nullptr; }

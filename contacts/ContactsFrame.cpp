@@ -25,7 +25,7 @@
 #include "contacts/ContactsCommands.h"
 #include "contacts/ContactsController.h"
 #include "contacts/ContactsDoc.h"
-#include "contacts/ContactsView.h"
+#include "contacts/ContactQuendraView.h"
 #include "contacts/ContactsViewPrint.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
@@ -229,7 +229,7 @@ bool CContactQuendraFrame::Init(CContactsController* controller, std::unique_ptr
     BuildMenus();
     if (!BuildToolBar() || !BuildStatusBar())
         return false;
-    m_view = new CContactsView(*TheQuendraApp().GetScheduleServer(), controller, *m_document, this);
+    m_view = new CContactQuendraView(*TheQuendraApp().GetScheduleServer(), controller, *m_document, this);
     setCentralWidget(m_view);
     m_commands = std::make_unique<CContactsCommands>(*m_view, m_view->RecordPane(), controller,
                                                      *TheQuendraApp().GetScheduleServer());

@@ -15,7 +15,7 @@
 
 class CContactQuendraDoc;
 class CContactsCommands;
-class CContactsView;
+class CContactQuendraView;
 class CContactsController;
 class CContactsPrintCommand;
 class CQDPStatus;
@@ -97,7 +97,7 @@ public:
     // the screen) when it was read from the file.
     void InitialUpdate();
     CContactQuendraDoc* GetDocument() const { return m_document.get(); }
-    CContactsView* GetView() const { return m_view; }
+    CContactQuendraView* GetView() const { return m_view; }
     // The window is closing: its document goes now, while the data service it
     // listens to still exists (the frame itself goes later).
     void DropDocument() { m_document.reset(); }
@@ -153,7 +153,7 @@ private:
     void ApplyTitleFont();
 
     CContactsController* m_controller = nullptr;
-    CContactsView* m_view = nullptr;
+    CContactQuendraView* m_view = nullptr;
     std::unique_ptr<CContactsCommands> m_commands;
     std::unique_ptr<CContactQuendraDoc> m_document;
     CCommandRouter m_router;

@@ -6,7 +6,7 @@
 #include "contacts/ContactPrintOptionsDlg.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsFrame.h"
-#include "contacts/ContactsView.h"
+#include "contacts/ContactQuendraView.h"
 #include "model/AutoPtr.h"
 #include "model/Quendra.h"
 #include "model/RecordHelpers.h"
@@ -54,7 +54,7 @@ ContactPrintOptionsRunner SetContactPrintOptionsRunner(ContactPrintOptionsRunner
     return previous;
 }
 
-CContactsPrintCommand::CContactsPrintCommand(IScheduleServer& service, CContactsView& view,
+CContactsPrintCommand::CContactsPrintCommand(IScheduleServer& service, CContactQuendraView& view,
                                              CContactQuendraDoc& document, QWidget* window, HWND frame)
     : m_service(service), m_view(view), m_document(document), m_window(window), m_frame(frame)
 {
@@ -66,7 +66,7 @@ std::unique_ptr<CContactPrintView> CContactsPrintCommand::MakePrintView(const Co
 {
     ContactPrintScope scope;
     scope.currentContact = m_view.GetCurrentContact();
-    CContactsView* view = &m_view;
+    CContactQuendraView* view = &m_view;
     scope.collectListed = [view](CIDList& ids, bool includePrivate) {
         view->ListPane().CollectListedContactIDs(ids, includePrivate);
     };
@@ -101,7 +101,7 @@ void CContactsPrintCommand::Run()
         yearOn.AddYears(1);
         options.endDate = CDateTime(yearOn.value - yearOn.value % kPrintRangeDay);
     }
-    const bool foundTab = m_view.ListPane().GetShownTab() == CContactListPane::kFoundTab;
+    const bool foundTab = m_view.ListPane().GetShownTab() == CContactQuendraListCtrl::kFoundTab;
     const int result = RunPrintOptionsDialog(options, foundTab, m_window);
     if (result != IDOK && result != IDPREVIEW_CONTACTS) {
         m_running = false;

@@ -13,7 +13,7 @@
 #include "platform/Messages.h"
 #include "printing/PreviewView.h"
 
-class CContactsView;
+class CContactQuendraView;
 class CContactQuendraDoc;
 class IScheduleServer;
 class QWidget;
@@ -26,7 +26,7 @@ ContactPrintOptionsRunner SetContactPrintOptionsRunner(ContactPrintOptionsRunner
 class CContactsPrintCommand : public IPreviewClient, public IPrintView {
 public:
     // frame: the window that gets the Print command again after a preview.
-    CContactsPrintCommand(IScheduleServer& service, CContactsView& view, CContactQuendraDoc& document,
+    CContactsPrintCommand(IScheduleServer& service, CContactQuendraView& view, CContactQuendraDoc& document,
                           QWidget* window, HWND frame);
     ~CContactsPrintCommand() override;
 
@@ -46,7 +46,7 @@ private:
     std::unique_ptr<CContactPrintView> MakePrintView(const ContactPrintOptions& options);
 
     IScheduleServer& m_service;
-    CContactsView& m_view;
+    CContactQuendraView& m_view;
     CContactQuendraDoc& m_document;
     QWidget* m_window;
     HWND m_frame;

@@ -24,7 +24,7 @@
 #include "cache/commands/RowRecords.h"
 #include "comm/CommThread.h"
 #include "comm/RemoteServer.h"
-#include "contacts/ContactListPane.h"
+#include "contacts/ContactQuendraListCtrl.h"
 #include "contacts/ContactsController.h"
 #include "contacts/QuickAddDlg.h"
 #include "model/AutoPtr.h"

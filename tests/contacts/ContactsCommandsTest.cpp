@@ -12,11 +12,11 @@
 #include <functional>
 
 #include "cache/ScheduleServer.h"
-#include "contacts/ContactListPane.h"
+#include "contacts/ContactQuendraListCtrl.h"
 #include "contacts/ContactsCommands.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsFrame.h"
-#include "contacts/ContactsView.h"
+#include "contacts/ContactQuendraView.h"
 #include "model/DateTime.h"
 #include "model/PermissionSlip.h"
 #include "platform/Clipboard.h"
@@ -332,7 +332,7 @@ TEST_F(ContactsCommandsTest, FindUnreconciledShowsStateSixOrSaysNoneMatch)
         ASSERT_EQ(none.Questions().size(), 1u);
         EXPECT_EQ(none.Questions().back().text, LoadStringResource(33388));
     }
-    EXPECT_EQ(frame->GetView()->ListPane().InfoCount(CContactListPane::kFoundTab), 0u);
+    EXPECT_EQ(frame->GetView()->ListPane().InfoCount(CContactQuendraListCtrl::kFoundTab), 0u);
     EXPECT_FALSE(Enabled(kExport));
 
     TAutoPtr<CContact> twice;
@@ -341,9 +341,9 @@ TEST_F(ContactsCommandsTest, FindUnreconciledShowsStateSixOrSaysNoneMatch)
     ASSERT_TRUE(Enabled(kFindUnreconciled));
     ASSERT_TRUE(Run(kFindUnreconciled));
     Pump();
-    CContactListPane& list = frame->GetView()->ListPane();
-    EXPECT_EQ(list.GetShownTab(), CContactListPane::kFoundTab);
-    EXPECT_EQ(list.InfoCount(CContactListPane::kFoundTab), 1u);
+    CContactQuendraListCtrl& list = frame->GetView()->ListPane();
+    EXPECT_EQ(list.GetShownTab(), CContactQuendraListCtrl::kFoundTab);
+    EXPECT_EQ(list.InfoCount(CContactQuendraListCtrl::kFoundTab), 1u);
     EXPECT_TRUE(Enabled(kExport));
     EXPECT_FALSE(Enabled(kNew));  // never on the Found tab
 }
@@ -353,7 +353,7 @@ TEST_F(ContactsCommandsTest, TheRecordPanesSideGoesThroughItsContract)
     const int32_t a = Stored("Ann");
     CContactQuendraFrame* frame = Open();
     ASSERT_NE(frame, nullptr);
-    CContactsView& view = *frame->GetView();
+    CContactQuendraView& view = *frame->GetView();
     CFakeRecordPane pane(&view);
     CContactsCommands commands(view, pane, contacts, *service);
     view.ListPane().SelectContact(a);
@@ -393,7 +393,7 @@ TEST_F(ContactsCommandsTest, TheRecordPanesSideGoesThroughItsContract)
     pane.setFocus();
     pane.page = 1;
     commands.OnCmdMsg(kNextPane, nullptr);
-    EXPECT_EQ(view.ListPane().GetShownTab(), CContactListPane::kContactsTab);
+    EXPECT_EQ(view.ListPane().GetShownTab(), CContactQuendraListCtrl::kContactsTab);
 
     // Mark All marks the shown record too.
     pane.calls.clear();

@@ -16,7 +16,7 @@
 #include "comm/Wire.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsFrame.h"
-#include "contacts/ContactsView.h"
+#include "contacts/ContactQuendraView.h"
 #include "model/DBDoc.h"
 #include "model/PermissionSlip.h"
 #include "model/RecordHelpers.h"
@@ -54,9 +54,9 @@ public:
     int modifiedPage = -1;
 };
 
-class ContactsViewTest : public ContactsTest {
+class ContactQuendraViewTest : public ContactsTest {
 protected:
-    ~ContactsViewTest() override { view.reset(); }
+    ~ContactQuendraViewTest() override { view.reset(); }
 
     // A stored contact of the owner; its id.
     int32_t Store(const std::string& first, const std::string& last, CScheduleName* owner = nullptr,
@@ -80,7 +80,7 @@ protected:
         Pump();
         ASSERT_NE(contacts->GetFrame(), nullptr);
         document = contacts->GetFrame()->GetDocument();
-        view = std::make_unique<CContactsView>(*service, contacts, *document, nullptr, &record);
+        view = std::make_unique<CContactQuendraView>(*service, contacts, *document, nullptr, &record);
         view->resize(900, 500);
         view->InitialUpdate();
         Pump();
@@ -105,19 +105,19 @@ protected:
 
     CRecordingRecordPane record;
     CContactQuendraDoc* document = nullptr;
-    std::unique_ptr<CContactsView> view;
+    std::unique_ptr<CContactQuendraView> view;
 };
 
-class ContactsViewOfflineTest : public ContactsViewTest {
+class ContactQuendraViewOfflineTest : public ContactQuendraViewTest {
 protected:
-    ContactsViewOfflineTest() { EXPECT_TRUE(StartOffline()); }
+    ContactQuendraViewOfflineTest() { EXPECT_TRUE(StartOffline()); }
 };
 
-class ContactsViewOnServerTest : public ContactsViewTest {
+class ContactQuendraViewOnServerTest : public ContactQuendraViewTest {
 protected:
     // The server knows ann and bob; ann's own slip grants every right, bob
     // has given her none.
-    ContactsViewOnServerTest()
+    ContactQuendraViewOnServerTest()
     {
         ServerPersons({"ann", "bob"});
         EXPECT_TRUE(StartOnServer());
@@ -144,7 +144,7 @@ protected:
     }
 };
 
-TEST_F(ContactsViewOnServerTest, HintsThatConcernTheRecordPaneReachIt)
+TEST_F(ContactQuendraViewOnServerTest, HintsThatConcernTheRecordPaneReachIt)
 {
     const int32_t ada = Confirmed("Ada", "Lovelace");
     OpenWithRecorder();
@@ -186,12 +186,12 @@ TEST_F(ContactsViewOnServerTest, HintsThatConcernTheRecordPaneReachIt)
     EXPECT_TRUE(record.Take().empty());
 }
 
-TEST_F(ContactsViewOnServerTest, ContactHintsKeepTheListAndTheCurrentRecordInStep)
+TEST_F(ContactQuendraViewOnServerTest, ContactHintsKeepTheListAndTheCurrentRecordInStep)
 {
     const int32_t ada = Confirmed("Ada", "Lovelace");
     const int32_t bea = Confirmed("Bea", "Ames");
     OpenWithRecorder();
-    CContactListPane& list = view->ListPane();
+    CContactQuendraListCtrl& list = view->ListPane();
     ASSERT_EQ(list.GetRowCount(), 2);
     // The first row (Ames) was selected by the fill.
     EXPECT_EQ(view->GetCurrentContact(), bea);
@@ -248,7 +248,7 @@ TEST_F(ContactsViewOnServerTest, ContactHintsKeepTheListAndTheCurrentRecordInSte
     EXPECT_EQ(view->GetCurrentContact(), bea);
 }
 
-TEST_F(ContactsViewOnServerTest, TheCurrentRecordsNameFollowsTheNameOrder)
+TEST_F(ContactQuendraViewOnServerTest, TheCurrentRecordsNameFollowsTheNameOrder)
 {
     TAutoPtr<CContact> full = MakeContact("Ada");
     full->MiddleInitial = "B";
@@ -288,7 +288,7 @@ TEST_F(ContactsViewOnServerTest, TheCurrentRecordsNameFollowsTheNameOrder)
     EXPECT_FALSE(view->IsRecordDeletable());
 }
 
-TEST_F(ContactsViewOnServerTest, APermissionChangeOnAShownOwnerWithAFoundSetTellsTheUser)
+TEST_F(ContactQuendraViewOnServerTest, APermissionChangeOnAShownOwnerWithAFoundSetTellsTheUser)
 {
     const int32_t ada = Confirmed("Ada", "Lovelace");
     OpenWithRecorder();
@@ -296,7 +296,7 @@ TEST_F(ContactsViewOnServerTest, APermissionChangeOnAShownOwnerWithAFoundSetTell
     testobjects::GrantSlip(*service, bob->GetID(), ann->GetID(), RIGHT_ViewOwnerContacts);
     Pump();
     view->ShowFoundSet(CIDList{ada});
-    ASSERT_EQ(view->ListPane().GetShownTab(), CContactListPane::kFoundTab);
+    ASSERT_EQ(view->ListPane().GetShownTab(), CContactQuendraListCtrl::kFoundTab);
     CScriptedPrompt answers({IDOK});
 
     // bob is not shown: his slip is none of this window's business.
@@ -305,7 +305,7 @@ TEST_F(ContactsViewOnServerTest, APermissionChangeOnAShownOwnerWithAFoundSetTell
     ASSERT_TRUE(slip);
     Hint(17, static_cast<uint32_t>(slip->GetID()));
     EXPECT_TRUE(answers.Questions().empty());
-    EXPECT_EQ(view->ListPane().GetShownTab(), CContactListPane::kFoundTab);
+    EXPECT_EQ(view->ListPane().GetShownTab(), CContactQuendraListCtrl::kFoundTab);
 
     slip.Reset(service->GetPermissionFor(ann->GetID(), ann->GetID()));
     ASSERT_TRUE(slip);
@@ -313,12 +313,12 @@ TEST_F(ContactsViewOnServerTest, APermissionChangeOnAShownOwnerWithAFoundSetTell
     ASSERT_EQ(answers.Questions().size(), 1u);
     EXPECT_EQ(answers.Questions()[0].text,
               "A user has changed your permissions, please redo any\nprevious contact finds.");
-    EXPECT_EQ(view->ListPane().GetShownTab(), CContactListPane::kContactsTab);
+    EXPECT_EQ(view->ListPane().GetShownTab(), CContactQuendraListCtrl::kContactsTab);
     EXPECT_EQ(view->ListPane().GetRowCount(), 1);
     EXPECT_EQ(view->GetCurrentContact(), ada);
 }
 
-TEST_F(ContactsViewOnServerTest, TheRecordsRights)
+TEST_F(ContactQuendraViewOnServerTest, TheRecordsRights)
 {
     const int32_t ada = Confirmed("Ada", "Lovelace");
     OpenWithRecorder();
@@ -333,7 +333,7 @@ TEST_F(ContactsViewOnServerTest, TheRecordsRights)
     EXPECT_TRUE(view->IsRecordDeletable());
 }
 
-TEST_F(ContactsViewOfflineTest, WithoutAServerEditingTakesNoLock)
+TEST_F(ContactQuendraViewOfflineTest, WithoutAServerEditingTakesNoLock)
 {
     const int32_t ada = Store("Ada", "Lovelace");
     OpenWithRecorder();
@@ -346,7 +346,7 @@ TEST_F(ContactsViewOfflineTest, WithoutAServerEditingTakesNoLock)
     EXPECT_FALSE(view->LockForEditing(123456, false));
 }
 
-TEST_F(ContactsViewOnServerTest, TheLockIsTakenGivenBackOrRefusedWithItsReason)
+TEST_F(ContactQuendraViewOnServerTest, TheLockIsTakenGivenBackOrRefusedWithItsReason)
 {
     const int32_t ada = Confirmed("Ada", "Lovelace");
     const int32_t bea = Confirmed("Bea", "Ames");
@@ -399,7 +399,7 @@ TEST_F(ContactsViewOnServerTest, TheLockIsTakenGivenBackOrRefusedWithItsReason)
     EXPECT_TRUE(kept);
 }
 
-TEST_F(ContactsViewOnServerTest, ALockedRecordIsSavedAfterTenMinutesAndALostConnectionForgetsTheLock)
+TEST_F(ContactQuendraViewOnServerTest, ALockedRecordIsSavedAfterTenMinutesAndALostConnectionForgetsTheLock)
 {
     const int32_t ada = Confirmed("Ada", "Lovelace");
     OpenWithRecorder();
@@ -423,7 +423,7 @@ TEST_F(ContactsViewOnServerTest, ALockedRecordIsSavedAfterTenMinutesAndALostConn
     EXPECT_EQ(server.RequestsFor(wire::kLockContact.number).size(), locks);
 }
 
-TEST_F(ContactsViewOnServerTest, NamesAddedToTheShownNamesStartAContactsDownload)
+TEST_F(ContactQuendraViewOnServerTest, NamesAddedToTheShownNamesStartAContactsDownload)
 {
     OpenWithRecorder();
     Pump();
@@ -435,11 +435,11 @@ TEST_F(ContactsViewOnServerTest, NamesAddedToTheShownNamesStartAContactsDownload
     EXPECT_TRUE(PumpUntil([&] { return server.RequestsFor(wire::kContactSummary.number).size() > before; }));
 }
 
-TEST_F(ContactsViewOnServerTest, TheWaitForTheServerEndsWhenTheWindowCloses)
+TEST_F(ContactQuendraViewOnServerTest, TheWaitForTheServerEndsWhenTheWindowCloses)
 {
     OpenWithRecorder();
     CContactQuendraFrame* frame = contacts->GetFrame();
-    CContactsView* windowView = frame->GetView();
+    CContactQuendraView* windowView = frame->GetView();
     CHeldServerReply held(server, wire::kContactSummary.number);
     contacts->RequestContactSummary();
     ASSERT_TRUE(held.WaitArrived());
@@ -457,7 +457,7 @@ TEST_F(ContactsViewOnServerTest, TheWaitForTheServerEndsWhenTheWindowCloses)
 
 // Two owners with 30 contacts each; one of bob's is private and ann has no
 // right to see bob's private contacts.
-TEST_F(ContactsViewOnServerTest, TheFirstOpenListsTheChosenOwnersContacts)
+TEST_F(ContactQuendraViewOnServerTest, TheFirstOpenListsTheChosenOwnersContacts)
 {
     TAutoPtr<CScheduleName> bob = Person("bob", "south");
     // Stored here and on the server, as a finished download leaves them.
@@ -476,7 +476,7 @@ TEST_F(ContactsViewOnServerTest, TheFirstOpenListsTheChosenOwnersContacts)
     EXPECT_EQ(namesDialogs, 1);
     // Names added on the first open bring their public contacts; ann's
     // private one comes with the list read again after the download.
-    CContactListPane& list = contacts->GetFrame()->GetView()->ListPane();
+    CContactQuendraListCtrl& list = contacts->GetFrame()->GetView()->ListPane();
     EXPECT_TRUE(PumpUntil([&] { return list.GetRowCount() == 59; })) << list.GetRowCount();
     contacts->GetFrame()->close();
     Pump();
@@ -485,7 +485,7 @@ TEST_F(ContactsViewOnServerTest, TheFirstOpenListsTheChosenOwnersContacts)
     Pump();
     ASSERT_NE(contacts->GetFrame(), nullptr);
     EXPECT_EQ(namesDialogs, 1);
-    CContactsView* shown = contacts->GetFrame()->GetView();
+    CContactQuendraView* shown = contacts->GetFrame()->GetView();
     EXPECT_EQ(shown->ListPane().GetRowCount(), 59);
     Settle();
     EXPECT_EQ(shown->ListPane().GetRowCount(), 59);
@@ -508,7 +508,7 @@ TEST_F(ContactsViewOnServerTest, TheFirstOpenListsTheChosenOwnersContacts)
 
 // 200 contacts in each layout; with QUENDRA_TEST_PNG set the window's
 // pictures are saved for a look. The Transfer link sits on the tab strip.
-TEST_F(ContactsViewOnServerTest, TwoHundredContactsInEachLayout)
+TEST_F(ContactQuendraViewOnServerTest, TwoHundredContactsInEachLayout)
 {
     for (int i = 0; i < 200; ++i) {
         TAutoPtr<CContact> contact;
@@ -524,8 +524,8 @@ TEST_F(ContactsViewOnServerTest, TwoHundredContactsInEachLayout)
     CContactQuendraFrame* frame = contacts->GetFrame();
     ASSERT_NE(frame, nullptr);
     frame->resize(880, 610);
-    CContactsView* shown = frame->GetView();
-    CContactListPane& list = shown->ListPane();
+    CContactQuendraView* shown = frame->GetView();
+    CContactQuendraListCtrl& list = shown->ListPane();
     ASSERT_TRUE(PumpUntil([&] { return list.GetRowCount() == 200; })) << list.GetRowCount();
     for (const int layout : {0, 1, 2}) {
         shown->SetLayout(layout);

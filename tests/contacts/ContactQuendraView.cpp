@@ -1,11 +1,11 @@
 // The contacts view's splitter and pane arithmetic with injected metrics.
-#include "contacts/ContactsView.h"
+#include "contacts/ContactQuendraView.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(ContactsViewSplitter, PositionsAndLimits)
+TEST(ContactQuendraViewSplitter, PositionsAndLimits)
 {
     const SplitterMetrics metrics{4, 16};
     // Not set (negative) gives the default; a stored one stands.
@@ -23,7 +23,7 @@ TEST(ContactsViewSplitter, PositionsAndLimits)
         EXPECT_EQ(ClampSplitterDrag(d.x, d.width), d.expected) << d.x << " " << d.width;
 }
 
-TEST(ContactsViewSplitter, LayoutsPlaceThePanes)
+TEST(ContactQuendraViewSplitter, LayoutsPlaceThePanes)
 {
     const SplitterMetrics metrics{4, 16};
     const QSize client(800, 500);

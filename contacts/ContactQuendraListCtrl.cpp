@@ -1,4 +1,4 @@
-#include "contacts/ContactListPane.h"
+#include "contacts/ContactQuendraListCtrl.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -124,7 +124,7 @@ void FillInfoFromContact(IScheduleServer& service, const CContact& contact, CONT
     FillInfoTexts(service, contact, info);
 }
 
-CContactListPane::CContactListPane(IScheduleServer& service, IContactListPaneHost& host, QWidget* parent)
+CContactQuendraListCtrl::CContactQuendraListCtrl(IScheduleServer& service, IContactQuendraListCtrlHost& host, QWidget* parent)
     : QWidget(parent), m_service(service), m_host(host)
 {
     setObjectName(QStringLiteral("contactListPane"));
@@ -146,13 +146,13 @@ CContactListPane::CContactListPane(IScheduleServer& service, IContactListPaneHos
     m_transfer->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
 }
 
-CContactListPane::~CContactListPane()
+CContactQuendraListCtrl::~CContactQuendraListCtrl()
 {
     // No row outlives its info.
     m_list->Clear();
 }
 
-void CContactListPane::ApplyDocumentLayout(const ContactColumnOrder& order, int sortColumn, bool ascending)
+void CContactQuendraListCtrl::ApplyDocumentLayout(const ContactColumnOrder& order, int sortColumn, bool ascending)
 {
     m_ready = true;
     m_list->SetColumnOrder(order);
@@ -160,20 +160,20 @@ void CContactListPane::ApplyDocumentLayout(const ContactColumnOrder& order, int 
     LayoutControls();
 }
 
-void CContactListPane::SetNameOrder(int32_t order)
+void CContactQuendraListCtrl::SetNameOrder(int32_t order)
 {
     m_nameOrder = order;
     m_list->RefreshNames();
     m_list->SortRows();
 }
 
-void CContactListPane::resizeEvent(QResizeEvent* event)
+void CContactQuendraListCtrl::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     LayoutControls();
 }
 
-void CContactListPane::LayoutControls()
+void CContactQuendraListCtrl::LayoutControls()
 {
     const QRect client = rect();
     const int tabHeight = m_tabs->sizeHint().height();
@@ -191,7 +191,7 @@ void CContactListPane::LayoutControls()
 
 // ---- loading -------------------------------------------------------------------
 
-void CContactListPane::LoadContactIDs()
+void CContactQuendraListCtrl::LoadContactIDs()
 {
     CContactStatusTextScope progress(kLoadingContacts);
     m_list->Clear();
@@ -206,7 +206,7 @@ void CContactListPane::LoadContactIDs()
     }
 }
 
-void CContactListPane::FillList()
+void CContactQuendraListCtrl::FillList()
 {
     CContactStatusTextScope progress(kLoadingContacts);
     m_list->Clear();
@@ -229,7 +229,7 @@ void CContactListPane::FillList()
     m_list->SortRows();
 }
 
-void CContactListPane::InsertListRows(const std::set<uint32_t>& ids, InfoMap& map)
+void CContactQuendraListCtrl::InsertListRows(const std::set<uint32_t>& ids, InfoMap& map)
 {
     std::vector<CONTACTSLISTINFO> rows;
     if (!m_service.GetContactListInfos(ids, rows)) {
@@ -253,7 +253,7 @@ void CContactListPane::InsertListRows(const std::set<uint32_t>& ids, InfoMap& ma
     m_inserting = false;
 }
 
-bool CContactListPane::PassesFilter(bool marked, int32_t ownerID)
+bool CContactQuendraListCtrl::PassesFilter(bool marked, int32_t ownerID)
 {
     switch (m_filter) {
     case kMarkedContacts: return marked;
@@ -262,7 +262,7 @@ bool CContactListPane::PassesFilter(bool marked, int32_t ownerID)
     }
 }
 
-void CContactListPane::RefreshList(int32_t contactId)
+void CContactQuendraListCtrl::RefreshList(int32_t contactId)
 {
     FillList();
     if (contactId == -1)
@@ -271,7 +271,7 @@ void CContactListPane::RefreshList(int32_t contactId)
         SelectContact(contactId);
 }
 
-void CContactListPane::Reload(int32_t contactId)
+void CContactQuendraListCtrl::Reload(int32_t contactId)
 {
     CContactStatusTextScope progress(kUpdatingList);
     m_list->Clear();
@@ -281,7 +281,7 @@ void CContactListPane::Reload(int32_t contactId)
     RefreshList(contactId);
 }
 
-void CContactListPane::InitialLoad()
+void CContactQuendraListCtrl::InitialLoad()
 {
     LoadContactIDs();
     FillList();
@@ -290,26 +290,26 @@ void CContactListPane::InitialLoad()
 
 // ---- tabs ----------------------------------------------------------------------
 
-void CContactListPane::SetShownTab(int tab)
+void CContactQuendraListCtrl::SetShownTab(int tab)
 {
     m_shownTab = tab;
     const QSignalBlocker quiet(m_tabs);
     m_tabs->setCurrentIndex(tab);
 }
 
-void CContactListPane::ShowContactsTab()
+void CContactQuendraListCtrl::ShowContactsTab()
 {
     SetShownTab(kContactsTab);
     m_list->setFocus();
 }
 
-void CContactListPane::ShowFoundTab()
+void CContactQuendraListCtrl::ShowFoundTab()
 {
     SetShownTab(kFoundTab);
     m_list->setFocus();
 }
 
-void CContactListPane::ShowFoundContacts(const CIDList& ids)
+void CContactQuendraListCtrl::ShowFoundContacts(const CIDList& ids)
 {
     m_list->Clear();
     m_found.clear();
@@ -322,14 +322,14 @@ void CContactListPane::ShowFoundContacts(const CIDList& ids)
     RefreshList(-1);
 }
 
-void CContactListPane::SetViewFilter(int filter)
+void CContactQuendraListCtrl::SetViewFilter(int filter)
 {
     m_filter = filter;
     FillList();
     SelectFirst();
 }
 
-void CContactListPane::OnTabChanged(int index)
+void CContactQuendraListCtrl::OnTabChanged(int index)
 {
     if (index == m_shownTab) {
         m_list->setFocus();
@@ -346,7 +346,7 @@ void CContactListPane::OnTabChanged(int index)
 
 // ---- changes -------------------------------------------------------------------
 
-bool CContactListPane::AddContact(int32_t contactId)
+bool CContactQuendraListCtrl::AddContact(int32_t contactId)
 {
     TAutoPtr<CContact> contact;
     contact.Reset(m_service.GetContact(contactId));
@@ -372,7 +372,7 @@ bool CContactListPane::AddContact(int32_t contactId)
     return true;
 }
 
-bool CContactListPane::UpdateContact(int32_t contactId)
+bool CContactQuendraListCtrl::UpdateContact(int32_t contactId)
 {
     const auto it = m_contacts.find(contactId);
     if (it == m_contacts.end())
@@ -399,7 +399,7 @@ bool CContactListPane::UpdateContact(int32_t contactId)
     return true;
 }
 
-void CContactListPane::RemoveContact(int32_t contactId)
+void CContactQuendraListCtrl::RemoveContact(int32_t contactId)
 {
     const auto it = m_contacts.find(contactId);
     if (it == m_contacts.end())
@@ -421,7 +421,7 @@ void CContactListPane::RemoveContact(int32_t contactId)
     }
 }
 
-void CContactListPane::RemoveContactsOfOwners(const CIDList& ownerIDs)
+void CContactQuendraListCtrl::RemoveContactsOfOwners(const CIDList& ownerIDs)
 {
     CContactStatusTextScope progress(kUpdatingList);
     CIDList gone;
@@ -443,7 +443,7 @@ void CContactListPane::RemoveContactsOfOwners(const CIDList& ownerIDs)
     UpdateTransferLink();
 }
 
-void CContactListPane::AddContactsOfOwners(const CIDList& names)
+void CContactQuendraListCtrl::AddContactsOfOwners(const CIDList& names)
 {
     CContactStatusTextScope progress(kUpdatingList);
     CIDList ids;
@@ -472,7 +472,7 @@ void CContactListPane::AddContactsOfOwners(const CIDList& names)
 
 // ---- selection and queries --------------------------------------------------------
 
-void CContactListPane::SelectFirst()
+void CContactQuendraListCtrl::SelectFirst()
 {
     // A row already selected reports nothing: the view is told all the same.
     const int32_t first = m_list->SelectFirstRow();
@@ -480,25 +480,25 @@ void CContactListPane::SelectFirst()
         m_host.ShowContact(first);
 }
 
-void CContactListPane::SelectContact(int32_t contactId)
+void CContactQuendraListCtrl::SelectContact(int32_t contactId)
 {
     if (ShownMap().count(contactId) != 0)
         m_list->SelectRowOf(contactId);
 }
 
-void CContactListPane::SetContactMarked(int32_t contactId, bool marked)
+void CContactQuendraListCtrl::SetContactMarked(int32_t contactId, bool marked)
 {
     if (ShownMap().count(contactId) != 0)
         m_list->SetRowMark(contactId, marked);
 }
 
-bool CContactListPane::HasFocus() const
+bool CContactQuendraListCtrl::HasFocus() const
 {
     const QWidget* focus = QApplication::focusWidget();
     return focus != nullptr && isAncestorOf(focus);
 }
 
-void CContactListPane::CollectListedContactIDs(CIDList& ids, bool includePrivate)
+void CContactQuendraListCtrl::CollectListedContactIDs(CIDList& ids, bool includePrivate)
 {
     const CContactListModel& model = m_list->Model();
     for (int row = 0; row < model.Count(); ++row) {
@@ -510,46 +510,46 @@ void CContactListPane::CollectListedContactIDs(CIDList& ids, bool includePrivate
     }
 }
 
-void CContactListPane::CollectFoundContactIDs(CIDList& ids) const
+void CContactQuendraListCtrl::CollectFoundContactIDs(CIDList& ids) const
 {
     for (const auto& [id, info] : m_found)
         ids.Add(id);
 }
 
-void CContactListPane::UpdateTransferLink()
+void CContactQuendraListCtrl::UpdateTransferLink()
 {
     m_transfer->setVisible(m_host.IsServerConnected() && m_transferAllowed && GetRowCount() > 0);
 }
 
 // ---- the list's calls ------------------------------------------------------------
 
-std::string CContactListPane::FormatFullName(const CONTACT_INFO& info) const
+std::string CContactQuendraListCtrl::FormatFullName(const CONTACT_INFO& info) const
 {
     return FormatContactFullName(info, m_nameOrder);
 }
 
-void CContactListPane::NotifySelectionChanged(int32_t contactId)
+void CContactQuendraListCtrl::NotifySelectionChanged(int32_t contactId)
 {
     m_host.ShowContact(contactId);
 }
 
-void CContactListPane::OnMarkChanged(int32_t contactId, bool marked)
+void CContactQuendraListCtrl::OnMarkChanged(int32_t contactId, bool marked)
 {
     if (!m_inserting)
         m_host.OnListMarkChanged(contactId, marked);
 }
 
-void CContactListPane::OnSortChanged(int column, bool ascending)
+void CContactQuendraListCtrl::OnSortChanged(int column, bool ascending)
 {
     m_host.OnSortChanged(column, ascending);
 }
 
-void CContactListPane::OnRowDoubleClick()
+void CContactQuendraListCtrl::OnRowDoubleClick()
 {
     m_host.OnRowDoubleClick();
 }
 
-std::unique_ptr<QMimeData> CContactListPane::DragData(int32_t contactId)
+std::unique_ptr<QMimeData> CContactQuendraListCtrl::DragData(int32_t contactId)
 {
     m_host.EndEditAsking();
     TAutoPtr<CContact> contact;
@@ -568,7 +568,7 @@ std::unique_ptr<QMimeData> CContactListPane::DragData(int32_t contactId)
     return data;
 }
 
-void CContactListPane::ApplyPreferences()
+void CContactQuendraListCtrl::ApplyPreferences()
 {
     CContactStatusTextScope progress(kUpdatingList);
     m_list->ShowIcons(OptionsBoolSettings[idxContactShowIcons] != 0);

@@ -1,4 +1,4 @@
-#include "contacts/ContactsView.h"
+#include "contacts/ContactQuendraView.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -151,13 +151,13 @@ PaneRects LayoutContactPanes(int layout, int splitter, const QSize& client, cons
 
 // ---- view --------------------------------------------------------------------------
 
-CContactsView::CContactsView(IScheduleServer& service, CContactsController* controller, CContactQuendraDoc& document,
+CContactQuendraView::CContactQuendraView(IScheduleServer& service, CContactsController* controller, CContactQuendraDoc& document,
                              QWidget* parent, IContactRecordPane* record)
     : QWidget(parent), m_service(service), m_controller(controller)
 {
     setObjectName(QStringLiteral("client"));
     setAutoFillBackground(true);
-    m_list = new CContactListPane(service, *this, this);
+    m_list = new CContactQuendraListCtrl(service, *this, this);
     if (record != nullptr) {
         m_record = record;
     } else {
@@ -172,25 +172,25 @@ CContactsView::CContactsView(IScheduleServer& service, CContactsController* cont
     document.AddView(this);
 }
 
-CContactsView::~CContactsView()
+CContactQuendraView::~CContactQuendraView()
 {
     if (CDocument* document = GetDocument())
         document->RemoveView(this);
 }
 
-SplitterMetrics CContactsView::Metrics()
+SplitterMetrics CContactQuendraView::Metrics()
 {
     SplitterMetrics metrics;
     metrics.scrollBar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     return metrics;
 }
 
-CContactQuendraDoc* CContactsView::Doc() const
+CContactQuendraDoc* CContactQuendraView::Doc() const
 {
     return static_cast<CContactQuendraDoc*>(GetDocument());
 }
 
-int CContactsView::SplitterPosition() const
+int CContactQuendraView::SplitterPosition() const
 {
     CContactQuendraDoc* document = Doc();
     if (document == nullptr)
@@ -201,7 +201,7 @@ int CContactsView::SplitterPosition() const
     return position;
 }
 
-void CContactsView::InitialUpdate()
+void CContactQuendraView::InitialUpdate()
 {
     CContactQuendraDoc* document = Doc();
     if (document == nullptr)
@@ -217,14 +217,14 @@ void CContactsView::InitialUpdate()
     m_list->InitialLoad();
 }
 
-void CContactsView::SetLayout(int layout)
+void CContactQuendraView::SetLayout(int layout)
 {
     m_layout = std::clamp(layout, 0, 2);
     LayoutPanes();
     update();
 }
 
-void CContactsView::LayoutPanes()
+void CContactQuendraView::LayoutPanes()
 {
     const PaneRects rects = LayoutContactPanes(m_layout, SplitterPosition(), size(), Metrics());
     m_list->setVisible(!rects.list.isNull());
@@ -235,7 +235,7 @@ void CContactsView::LayoutPanes()
     }
 }
 
-void CContactsView::resizeEvent(QResizeEvent* event)
+void CContactQuendraView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (!m_initialised)
@@ -245,7 +245,7 @@ void CContactsView::resizeEvent(QResizeEvent* event)
     LayoutPanes();
 }
 
-void CContactsView::paintEvent(QPaintEvent*)
+void CContactQuendraView::paintEvent(QPaintEvent*)
 {
     if (m_layout != 0)
         return;
@@ -259,7 +259,7 @@ void CContactsView::paintEvent(QPaintEvent*)
     painter.drawLine(x + w - 1, 0, x + w - 1, height());
 }
 
-void CContactsView::mousePressEvent(QMouseEvent* event)
+void CContactQuendraView::mousePressEvent(QMouseEvent* event)
 {
     if (m_layout == 0 && event->button() == Qt::LeftButton) {
         m_dragging = true;
@@ -267,7 +267,7 @@ void CContactsView::mousePressEvent(QMouseEvent* event)
     }
 }
 
-void CContactsView::mouseMoveEvent(QMouseEvent* event)
+void CContactQuendraView::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_layout == 0)
         setCursor(Qt::SplitHCursor);
@@ -279,7 +279,7 @@ void CContactsView::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void CContactsView::mouseReleaseEvent(QMouseEvent* event)
+void CContactQuendraView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!m_dragging)
         return;
@@ -292,7 +292,7 @@ void CContactsView::mouseReleaseEvent(QMouseEvent* event)
 
 // ---- hints -------------------------------------------------------------------------
 
-void CContactsView::OnUpdate(CView*, int64_t hint, CObject* hintObject)
+void CContactQuendraView::OnUpdate(CView*, int64_t hint, CObject* hintObject)
 {
     if (!m_initialised)
         return;
@@ -368,7 +368,7 @@ void CContactsView::OnUpdate(CView*, int64_t hint, CObject* hintObject)
     }
 }
 
-void CContactsView::OnContactChanged(int32_t contactId)
+void CContactQuendraView::OnContactChanged(int32_t contactId)
 {
     TAutoPtr<CContact> contact;
     contact.Reset(m_service.GetContact(contactId));
@@ -384,7 +384,7 @@ void CContactsView::OnContactChanged(int32_t contactId)
         m_record->ReloadRecord(contactId);
 }
 
-void CContactsView::ForgetCurrentIfGone(int32_t contactId)
+void CContactQuendraView::ForgetCurrentIfGone(int32_t contactId)
 {
     if (contactId != m_current)
         return;
@@ -393,7 +393,7 @@ void CContactsView::ForgetCurrentIfGone(int32_t contactId)
     m_list->SelectFirst();
 }
 
-void CContactsView::OnNamesRemoved(const CIDList& names)
+void CContactQuendraView::OnNamesRemoved(const CIDList& names)
 {
     bool reselect = false;
     if (m_current >= 0) {
@@ -406,7 +406,7 @@ void CContactsView::OnNamesRemoved(const CIDList& names)
         m_list->SelectFirst();
 }
 
-void CContactsView::OnPermissionChanged(int32_t slipId)
+void CContactQuendraView::OnPermissionChanged(int32_t slipId)
 {
     TAutoPtr<CPermissionSlip> slip;
     slip.Reset(m_service.GetPermission(slipId));
@@ -459,7 +459,7 @@ void CContactsView::OnPermissionChanged(int32_t slipId)
     } else if (!after.Contains(ownerId)) {
         m_current = -1;
     }
-    if (m_list->InfoCount(CContactListPane::kFoundTab) != 0) {
+    if (m_list->InfoCount(CContactQuendraListCtrl::kFoundTab) != 0) {
         AfxMessageBox(LoadStringResource(kPermissionsChanged), MB_OK | MB_ICONEXCLAMATION);
         m_list->ShowContactsTab();
         m_current = -1;
@@ -467,18 +467,18 @@ void CContactsView::OnPermissionChanged(int32_t slipId)
     m_list->Reload(m_current);
 }
 
-void CContactsView::ShowFoundSet(const CIDList& ids)
+void CContactQuendraView::ShowFoundSet(const CIDList& ids)
 {
     m_list->ShowFoundContacts(ids);
 }
 
-void CContactsView::PrepareClose()
+void CContactQuendraView::PrepareClose()
 {
     EndEditAsking();
     SaveColumnOrder();
 }
 
-void CContactsView::SaveColumnOrder()
+void CContactQuendraView::SaveColumnOrder()
 {
     const ContactColumnOrder order = m_list->GetColumnOrder();
     CContactQuendraDoc::ColumnOrder stored{};
@@ -489,12 +489,12 @@ void CContactsView::SaveColumnOrder()
 
 // ---- the list pane's calls -----------------------------------------------------------
 
-bool CContactsView::GetShownContactIDs(CIDList& ids)
+bool CContactQuendraView::GetShownContactIDs(CIDList& ids)
 {
     return m_controller != nullptr && m_controller->GetShownContactIDs(ids, false, false);
 }
 
-bool CContactsView::CanShowContact(const CContact& contact)
+bool CContactQuendraView::CanShowContact(const CContact& contact)
 {
     const int16_t state = static_cast<int16_t>(contact.Reconciled);
     if (state == 2 || state == 4)
@@ -509,7 +509,7 @@ bool CContactsView::CanShowContact(const CContact& contact)
     return slip && slip->CanViewPrivateContacts();
 }
 
-bool CContactsView::MayTransferContactsOf(int32_t ownerID)
+bool CContactQuendraView::MayTransferContactsOf(int32_t ownerID)
 {
     CQuendraApp* app = ViewApp();
     TAutoPtr<CScheduleName> owner;
@@ -521,7 +521,7 @@ bool CContactsView::MayTransferContactsOf(int32_t ownerID)
     return slip && slip->TestContactRight0x2000000();
 }
 
-int32_t CContactsView::CurrentUserNameID()
+int32_t CContactQuendraView::CurrentUserNameID()
 {
     CQuendraApp* app = ViewApp();
     if (app == nullptr)
@@ -531,13 +531,13 @@ int32_t CContactsView::CurrentUserNameID()
     return me ? me->GetID() : 0;
 }
 
-bool CContactsView::IsServerConnected()
+bool CContactQuendraView::IsServerConnected()
 {
     CQuendraApp* app = ViewApp();
     return app != nullptr && app->IsServerConnected(app->GetIdentity().serverName);
 }
 
-void CContactsView::ShowContact(int32_t contactId)
+void CContactQuendraView::ShowContact(int32_t contactId)
 {
     if (m_current >= 0 && contactId == m_current)
         return;
@@ -553,7 +553,7 @@ void CContactsView::ShowContact(int32_t contactId)
 
 // ---- current record and rights ----------------------------------------------------
 
-void CContactsView::SetCurrentContact(int32_t contactId)
+void CContactQuendraView::SetCurrentContact(int32_t contactId)
 {
     m_current = contactId;
     if (contactId == -1) {
@@ -581,7 +581,7 @@ void CContactsView::SetCurrentContact(int32_t contactId)
     }
 }
 
-void CContactsView::UpdateNewContactRight()
+void CContactQuendraView::UpdateNewContactRight()
 {
     CQuendraApp* app = ViewApp();
     if (app == nullptr)
@@ -594,7 +594,7 @@ void CContactsView::UpdateNewContactRight()
     m_newContactRight = !slip || slip->CanAddContacts();
 }
 
-std::string CContactsView::GetCurrentContactName() const
+std::string CContactQuendraView::GetCurrentContactName() const
 {
     if (m_current < 0)
         return {};
@@ -605,7 +605,7 @@ std::string CContactsView::GetCurrentContactName() const
     return ContactNameForOrder(contact.get(), order >= 0 && order <= 2 ? order : 0);
 }
 
-void CContactsView::AdoptContact(int32_t contactId)
+void CContactQuendraView::AdoptContact(int32_t contactId)
 {
     SetCurrentContact(contactId);
     m_list->SelectContact(contactId);
@@ -613,7 +613,7 @@ void CContactsView::AdoptContact(int32_t contactId)
 
 // ---- marks -------------------------------------------------------------------------
 
-void CContactsView::StoreContactMark(int32_t contactId, bool marked)
+void CContactQuendraView::StoreContactMark(int32_t contactId, bool marked)
 {
     TAutoPtr<CContact> contact;
     contact.Reset(m_service.GetContact(contactId));
@@ -625,14 +625,14 @@ void CContactsView::StoreContactMark(int32_t contactId, bool marked)
     m_service.SetContactMarked(*contact, marked);
 }
 
-void CContactsView::OnListMarkChanged(int32_t contactId, bool marked)
+void CContactQuendraView::OnListMarkChanged(int32_t contactId, bool marked)
 {
     StoreContactMark(contactId, marked);
     if (contactId == m_current)
         m_record->SetMarked(marked);
 }
 
-void CContactsView::OnRecordMarkChanged(bool marked)
+void CContactQuendraView::OnRecordMarkChanged(bool marked)
 {
     if (m_current < 0)
         return;
@@ -641,7 +641,7 @@ void CContactsView::OnRecordMarkChanged(bool marked)
         m_list->SetContactMarked(m_current, marked);
 }
 
-void CContactsView::ShowRecordLayout()
+void CContactQuendraView::ShowRecordLayout()
 {
     if (m_layout == 2)
         SetLayout(0);
@@ -649,13 +649,13 @@ void CContactsView::ShowRecordLayout()
 
 // ---- the server's edit lock --------------------------------------------------------
 
-bool CContactsView::IsCurrentServerConnected() const
+bool CContactQuendraView::IsCurrentServerConnected() const
 {
     CQuendraApp* app = ViewApp();
     return app != nullptr && app->IsServerConnected(app->GetServerName());
 }
 
-bool CContactsView::LockForEditing(int32_t contactId, bool resendPending)
+bool CContactQuendraView::LockForEditing(int32_t contactId, bool resendPending)
 {
     TAutoPtr<CContact> contact;
     contact.Reset(m_service.GetContact(contactId));
@@ -702,7 +702,7 @@ bool CContactsView::LockForEditing(int32_t contactId, bool resendPending)
     return false;
 }
 
-bool CContactsView::ReleaseEditLock(int32_t contactId)
+bool CContactQuendraView::ReleaseEditLock(int32_t contactId)
 {
     m_editLock = false;
     TAutoPtr<CContact> contact;
@@ -726,32 +726,32 @@ bool CContactsView::ReleaseEditLock(int32_t contactId)
     return false;
 }
 
-bool CContactsView::EnsureEditLock(bool resendPending)
+bool CContactQuendraView::EnsureEditLock(bool resendPending)
 {
     if (m_current < 0 || m_editLock)
         return true;
     return LockForEditing(m_current, resendPending);
 }
 
-void CContactsView::ReleaseEditLockIfHeld()
+void CContactQuendraView::ReleaseEditLockIfHeld()
 {
     if (m_editLock)
         ReleaseEditLock(m_current);
     m_editLock = false;
 }
 
-void CContactsView::CheckAutoSave()
+void CContactQuendraView::CheckAutoSave()
 {
     CheckAutoSave(UtcToLocalSeconds(static_cast<int64_t>(std::time(nullptr))));
 }
 
-void CContactsView::CheckAutoSave(int64_t nowLocalSeconds)
+void CContactQuendraView::CheckAutoSave(int64_t nowLocalSeconds)
 {
     if (m_editLock && nowLocalSeconds - m_record->LastEditTime() >= kAutoSaveSeconds)
         m_record->EndEdit(false);
 }
 
-void CContactsView::RecheckEditRight()
+void CContactQuendraView::RecheckEditRight()
 {
     if (m_editLock)
         return;
@@ -761,7 +761,7 @@ void CContactsView::RecheckEditRight()
         m_record->ShowRecord(m_current);
 }
 
-void CContactsView::OnConnectionLost()
+void CContactQuendraView::OnConnectionLost()
 {
     // The server drops the lock with the connection: nothing is sent.
     m_editLock = false;
@@ -773,25 +773,25 @@ void CContactsView::OnConnectionLost()
     m_list->UpdateTransferLink();
 }
 
-void CContactsView::OnConnectionChanged()
+void CContactQuendraView::OnConnectionChanged()
 {
     m_list->UpdateTransferLink();
 }
 
-void CContactsView::EndEditAsking()
+void CContactQuendraView::EndEditAsking()
 {
     m_record->EndEdit(true);
 }
 
 // ---- the frame's and the module's calls --------------------------------------------
 
-void CContactsView::FocusNewRecordIfNone()
+void CContactQuendraView::FocusNewRecordIfNone()
 {
     if (m_current == -1)
         m_record->FocusFirstField();
 }
 
-void CContactsView::ReloadCurrentRecord()
+void CContactQuendraView::ReloadCurrentRecord()
 {
     if (m_current >= 0) {
         TAutoPtr<CContact> contact;
@@ -804,15 +804,15 @@ void CContactsView::ReloadCurrentRecord()
     m_list->Reload(m_current);
 }
 
-void CContactsView::ApplyContactPreferences()
+void CContactQuendraView::ApplyContactPreferences()
 {
     m_list->ApplyPreferences();
     m_record->ApplyFonts();
 }
 
-void CContactsView::WaitForServer()
+void CContactQuendraView::WaitForServer()
 {
-    QPointer<CContactsView> alive(this);
+    QPointer<CContactQuendraView> alive(this);
     RunServerWait(this, [alive] {
         CQuendraApp* app = CQuendraApp::Get();
         if (alive.isNull() || app == nullptr || app->GetMessageQueue().IsShutDown() || QCoreApplication::closingDown())
@@ -822,7 +822,7 @@ void CContactsView::WaitForServer()
     });
 }
 
-void CContactsView::SelectShownNames()
+void CContactQuendraView::SelectShownNames()
 {
     CQuendraApp* app = ViewApp();
     if (app == nullptr)
@@ -834,31 +834,31 @@ void CContactsView::SelectShownNames()
                 server->Poll(TimeRange(), CIDList(), app->GetIdentity().userName, CIDList(), false, false, false,
                              false, app->GetMainWindowHandle());
     }
-    QPointer<CContactsView> alive(this);
+    QPointer<CContactQuendraView> alive(this);
     WaitForServer();
     if (alive.isNull() || Doc() == nullptr)
         return;
     Doc()->GetNamesDoc().Edit(CWnd::FromWidget(window()));
 }
 
-void CContactsView::OnSortChanged(int column, bool ascending)
+void CContactQuendraView::OnSortChanged(int column, bool ascending)
 {
     if (Doc() != nullptr)
         Doc()->SetSortColumn(column, ascending ? 1 : 0);
 }
 
-void CContactsView::OnRowDoubleClick()
+void CContactQuendraView::OnRowDoubleClick()
 {
     if (m_layout == 2)
         SetLayout(0);
 }
 
-void CContactsView::ShowError(uint32_t textID, uint32_t)
+void CContactQuendraView::ShowError(uint32_t textID, uint32_t)
 {
     AfxMessageBox(LoadStringResource(textID), MB_OK | MB_ICONERROR);
 }
 
-void CContactsView::OnTransferClicked()
+void CContactQuendraView::OnTransferClicked()
 {
     // The listed contacts go to the name the dialog picks; the list then
     // shows what the owners hold now, and the server is asked for them.
@@ -868,7 +868,7 @@ void CContactsView::OnTransferClicked()
     CWnd* parent = CWnd::FromWidget(window());
     if (!RunTransferContacts(parent, ids, m_current))
         return;
-    if (m_list->InfoCount(CContactListPane::kFoundTab) != 0)
+    if (m_list->InfoCount(CContactQuendraListCtrl::kFoundTab) != 0)
         m_list->ShowContactsTab();
     m_list->Reload(-1);
     if (m_controller != nullptr)

@@ -21,9 +21,9 @@ class QTabBar;
 struct CONTACTSLISTINFO;
 
 // What the pane asks of and reports to its view.
-class IContactListPaneHost {
+class IContactQuendraListCtrlHost {
 public:
-    virtual ~IContactListPaneHost() = default;
+    virtual ~IContactQuendraListCtrlHost() = default;
     // The contacts of the shown names the user may see; true when a shown
     // name grants the contacts-transfer right.
     virtual bool GetShownContactIDs(CIDList& ids) = 0;
@@ -52,15 +52,15 @@ std::string FormatContactFullName(const CONTACT_INFO& info, int32_t nameOrder);
 void FillInfoFromListRow(IScheduleServer& service, const CONTACTSLISTINFO& row, CONTACT_INFO& info);
 void FillInfoFromContact(IScheduleServer& service, const CContact& contact, CONTACT_INFO& info);
 
-class CContactListPane : public QWidget, private IContactListHost {
+class CContactQuendraListCtrl : public QWidget, private IContactListHost {
 public:
     enum Tab { kContactsTab = 0, kFoundTab = 1 };
     enum Filter { kAllContacts = 0, kMarkedContacts = 1, kMyContacts = 2 };
     // The ids of one list-row query at most.
     static constexpr size_t kBatchSize = 5001;
 
-    CContactListPane(IScheduleServer& service, IContactListPaneHost& host, QWidget* parent = nullptr);
-    ~CContactListPane() override;
+    CContactQuendraListCtrl(IScheduleServer& service, IContactQuendraListCtrlHost& host, QWidget* parent = nullptr);
+    ~CContactQuendraListCtrl() override;
 
     CContactListCtrl& List() { return *m_list; }
     QTabBar& Tabs() { return *m_tabs; }
@@ -135,7 +135,7 @@ private:
     void SetShownTab(int tab);
 
     IScheduleServer& m_service;
-    IContactListPaneHost& m_host;
+    IContactQuendraListCtrlHost& m_host;
     bool m_ready = false;
     bool m_inserting = false;
     bool m_transferAllowed = false;

@@ -1,6 +1,6 @@
 // The list pane over a real cache and over a counting data service: fills in
 // batches, the two tabs, changes passed on by the view, filters and names.
-#include "contacts/ContactListPane.h"
+#include "contacts/ContactQuendraListCtrl.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@
 
 namespace {
 
-class CRecordingPaneHost : public IContactListPaneHost {
+class CRecordingPaneHost : public IContactQuendraListCtrlHost {
 public:
     bool GetShownContactIDs(CIDList& ids) override
     {
@@ -64,9 +64,9 @@ ContactColumnOrder DefaultOrder()
     return order;
 }
 
-class ContactListPaneTest : public ServiceTest {
+class ContactQuendraListCtrlTest : public ServiceTest {
 protected:
-    ContactListPaneTest()
+    ContactQuendraListCtrlTest()
     {
         ann = AddName("ann");
         bob = AddName("bob");
@@ -106,7 +106,7 @@ protected:
     int32_t ann = 0;
     int32_t bob = 0;
     CRecordingPaneHost host;
-    CContactListPane pane{service, host};
+    CContactQuendraListCtrl pane{service, host};
 };
 
 TEST(ContactFullName, OrderZeroPutsTheLastNameFirst)
@@ -130,7 +130,7 @@ TEST(ContactFullName, OrderZeroPutsTheLastNameFirst)
     }
 }
 
-TEST_F(ContactListPaneTest, FillsSortedRowsAndSelectsTheFirst)
+TEST_F(ContactQuendraListCtrlTest, FillsSortedRowsAndSelectsTheFirst)
 {
     Contact(ann, "Stone", [](CContact& c) {
         c.FirstName = "Ada";
@@ -149,7 +149,7 @@ TEST_F(ContactListPaneTest, FillsSortedRowsAndSelectsTheFirst)
     EXPECT_EQ(pane.GetRowNumber(999), 0);
 }
 
-TEST_F(ContactListPaneTest, NoShownNamesLeaveAnEmptyListAndNoRecord)
+TEST_F(ContactQuendraListCtrlTest, NoShownNamesLeaveAnEmptyListAndNoRecord)
 {
     host.transfer = true;
     pane.InitialLoad();
@@ -161,7 +161,7 @@ TEST_F(ContactListPaneTest, NoShownNamesLeaveAnEmptyListAndNoRecord)
 // A row dragged out carries the contact's link block (its id, four bytes
 // low first), which a day view reads; a contact gone from the cache drags
 // nothing.
-TEST_F(ContactListPaneTest, ADraggedRowCarriesTheContactsLink)
+TEST_F(ContactQuendraListCtrlTest, ADraggedRowCarriesTheContactsLink)
 {
     const int32_t ada = Contact(ann, "Lovelace");
     pane.InitialLoad();
@@ -177,34 +177,34 @@ TEST_F(ContactListPaneTest, ADraggedRowCarriesTheContactsLink)
     EXPECT_FALSE(pane.DragData(987654));
 }
 
-TEST_F(ContactListPaneTest, FoundTabAndRemovalsWhileAContactIsCurrent)
+TEST_F(ContactQuendraListCtrlTest, FoundTabAndRemovalsWhileAContactIsCurrent)
 {
     const int32_t a = Contact(ann, "A");
     const int32_t b = Contact(ann, "B");
     Contact(ann, "C");
     pane.InitialLoad();
     // An empty found set: the message, and the Contacts tab stays.
-    pane.Tabs().setCurrentIndex(CContactListPane::kFoundTab);
+    pane.Tabs().setCurrentIndex(CContactQuendraListCtrl::kFoundTab);
     EXPECT_EQ(host.errors, (std::vector<uint32_t>{33383}));
-    EXPECT_EQ(pane.GetShownTab(), CContactListPane::kContactsTab);
-    EXPECT_EQ(pane.Tabs().currentIndex(), CContactListPane::kContactsTab);
+    EXPECT_EQ(pane.GetShownTab(), CContactQuendraListCtrl::kContactsTab);
+    EXPECT_EQ(pane.Tabs().currentIndex(), CContactQuendraListCtrl::kContactsTab);
 
     pane.ShowFoundContacts({b});
-    EXPECT_EQ(pane.GetShownTab(), CContactListPane::kFoundTab);
+    EXPECT_EQ(pane.GetShownTab(), CContactQuendraListCtrl::kFoundTab);
     EXPECT_EQ(Names(), (std::vector<std::string>{"B"}));
     EXPECT_EQ(host.current, b);
     // Each tab owns its own info.
-    EXPECT_EQ(pane.InfoCount(CContactListPane::kFoundTab), 1u);
-    EXPECT_EQ(pane.InfoCount(CContactListPane::kContactsTab), 3u);
+    EXPECT_EQ(pane.InfoCount(CContactQuendraListCtrl::kFoundTab), 1u);
+    EXPECT_EQ(pane.InfoCount(CContactQuendraListCtrl::kContactsTab), 3u);
 
     // The current found contact goes: back to the Contacts tab, filled.
     ASSERT_TRUE(service.RemoveContact(b));
     EXPECT_FALSE(pane.UpdateContact(b));
-    EXPECT_EQ(pane.GetShownTab(), CContactListPane::kContactsTab);
-    EXPECT_EQ(pane.Tabs().currentIndex(), CContactListPane::kContactsTab);
+    EXPECT_EQ(pane.GetShownTab(), CContactQuendraListCtrl::kContactsTab);
+    EXPECT_EQ(pane.Tabs().currentIndex(), CContactQuendraListCtrl::kContactsTab);
     EXPECT_EQ(Names(), (std::vector<std::string>{"A", "C"}));
-    EXPECT_EQ(pane.InfoCount(CContactListPane::kFoundTab), 0u);
-    EXPECT_EQ(pane.InfoCount(CContactListPane::kContactsTab), 2u);
+    EXPECT_EQ(pane.InfoCount(CContactQuendraListCtrl::kFoundTab), 0u);
+    EXPECT_EQ(pane.InfoCount(CContactQuendraListCtrl::kContactsTab), 2u);
 
     // A refill while a contact is current keeps it selected.
     pane.SelectContact(a);
@@ -213,7 +213,7 @@ TEST_F(ContactListPaneTest, FoundTabAndRemovalsWhileAContactIsCurrent)
     EXPECT_EQ(pane.List().GetSelectedRow(), 0);
 }
 
-TEST_F(ContactListPaneTest, ChangesMoveRowsAndNewOnesGoInPlace)
+TEST_F(ContactQuendraListCtrlTest, ChangesMoveRowsAndNewOnesGoInPlace)
 {
     const int32_t a = Contact(ann, "Adams");
     Contact(ann, "Cole");
@@ -236,14 +236,14 @@ TEST_F(ContactListPaneTest, ChangesMoveRowsAndNewOnesGoInPlace)
     EXPECT_EQ(Names(), (std::vector<std::string>{"Cole", "cole", "Dorn", "Eve"}));
 }
 
-TEST_F(ContactListPaneTest, MarkedFilterKeepsAnUnmarkedRowUntilTheNextFill)
+TEST_F(ContactQuendraListCtrlTest, MarkedFilterKeepsAnUnmarkedRowUntilTheNextFill)
 {
     const int32_t marked = Contact(ann, "Marked", [](CContact& c) { c.Marked = true; });
     Contact(ann, "Plain");
     const int32_t mine = Contact(bob, "Mine");
     host.me = bob;
     pane.InitialLoad();
-    pane.SetViewFilter(CContactListPane::kMarkedContacts);
+    pane.SetViewFilter(CContactQuendraListCtrl::kMarkedContacts);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Marked"}));
     // The view stored the user's unmark and sets the row: no second report.
     CContactListModel& model = pane.List().Model();
@@ -251,12 +251,12 @@ TEST_F(ContactListPaneTest, MarkedFilterKeepsAnUnmarkedRowUntilTheNextFill)
     pane.SetContactMarked(marked, false);
     EXPECT_EQ(host.marks, (std::vector<std::pair<int32_t, bool>>{{marked, false}}));
     EXPECT_EQ(Names(), (std::vector<std::string>{"Marked"}));
-    pane.SetViewFilter(CContactListPane::kMyContacts);
+    pane.SetViewFilter(CContactQuendraListCtrl::kMyContacts);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Mine"}));
     EXPECT_EQ(host.current, mine);
 }
 
-TEST_F(ContactListPaneTest, TransferLinkNeedsTheRightAConnectionAndRows)
+TEST_F(ContactQuendraListCtrlTest, TransferLinkNeedsTheRightAConnectionAndRows)
 {
     Contact(ann, "A");
     const struct {
@@ -272,7 +272,7 @@ TEST_F(ContactListPaneTest, TransferLinkNeedsTheRightAConnectionAndRows)
 }
 
 // 12,000 contacts: three list-row queries of 5,001, 5,001 and 1,998 ids.
-TEST(ContactListPaneBatches, TwelveThousandContactsInThreeQueries)
+TEST(ContactQuendraListCtrlBatches, TwelveThousandContactsInThreeQueries)
 {
     TestQtApp();
     ::testing::NiceMock<CMockScheduleServer> service;
@@ -291,7 +291,7 @@ TEST(ContactListPaneBatches, TwelveThousandContactsInThreeQueries)
     CRecordingPaneHost host;
     for (int32_t id = 1; id <= 12000; ++id)
         host.shownIDs.Add(id);
-    CContactListPane pane(service, host);
+    CContactQuendraListCtrl pane(service, host);
     pane.ApplyDocumentLayout(DefaultOrder(), kFullNameColumn, true);
     pane.InitialLoad();
     EXPECT_EQ(batches, (std::vector<size_t>{5001, 5001, 1998}));

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "contacts/ContactListPane.h"
+#include "contacts/ContactQuendraListCtrl.h"
 #include "contacts/ContactRecordPane.h"
 #include "platform/Document.h"
 
@@ -48,12 +48,12 @@ PaneRects LayoutContactPanes(int layout, int splitter, const QSize& client, cons
 // 1 "first middle last", 2 the company. Empty without a contact.
 std::string ContactNameForOrder(const CContact* contact, int32_t order);
 
-class CContactsView : public QWidget, public CView, private IContactListPaneHost, public IContactRecordHost {
+class CContactQuendraView : public QWidget, public CView, private IContactQuendraListCtrlHost, public IContactRecordHost {
 public:
     // record: the record pane to use (tests); nullptr makes the editor pane.
-    CContactsView(IScheduleServer& service, CContactsController* controller, CContactQuendraDoc& document,
+    CContactQuendraView(IScheduleServer& service, CContactsController* controller, CContactQuendraDoc& document,
                   QWidget* parent = nullptr, IContactRecordPane* record = nullptr);
-    ~CContactsView() override;
+    ~CContactQuendraView() override;
 
     void InitialUpdate();
     void OnUpdate(CView* sender, int64_t hint, CObject* hintObject) override;
@@ -67,7 +67,7 @@ public:
     void OnRecordMarkChanged(bool marked) override;
     void ShowContact(int32_t contactId) override;
     void ShowRecordLayout() override;
-    CContactListPane& ListPane() { return *m_list; }
+    CContactQuendraListCtrl& ListPane() { return *m_list; }
     IContactRecordPane& RecordPane() { return *m_record; }
     void ShowFoundSet(const CIDList& ids);
     void SetViewFilter(int filter) { m_list->SetViewFilter(filter); }
@@ -122,7 +122,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // IContactListPaneHost
+    // IContactQuendraListCtrlHost
     bool GetShownContactIDs(CIDList& ids) override;
     bool CanShowContact(const CContact& contact) override;
     bool MayTransferContactsOf(int32_t ownerID) override;
@@ -148,7 +148,7 @@ private:
 
     IScheduleServer& m_service;
     CContactsController* m_controller;
-    CContactListPane* m_list = nullptr;
+    CContactQuendraListCtrl* m_list = nullptr;
     IContactRecordPane* m_record = nullptr;
     QWidget* m_recordWidget = nullptr;
     bool m_initialised = false;

@@ -7,6 +7,7 @@
 #include "cache/ScheduleServer.h"
 #include "comm/CommStrings.h"
 #include "comm/CommThread.h"
+#include "comm/ContactsHooks.h"
 #include "comm/ReconcileStates.h"
 #include "comm/Requests.h"
 #include "comm/WorkerHelpers.h"
@@ -340,6 +341,21 @@ bool MarkContactSent(const std::string& uniqueID, std::span<const uint8_t> sent,
     return true;
 }
 
+// Whether the server's copy of a contact holds what the cached one holds,
+// whatever their revisions and reconcile states. Links the server names that
+// the cache lacks count as a difference.
+bool SameContents(CContact& server, const CContact& cached)
+{
+    const int32_t revision = server.Revision;
+    const int16_t state = server.Reconciled;
+    server.Revision = static_cast<int32_t>(cached.Revision);
+    server.Reconciled = static_cast<int16_t>(cached.Reconciled);
+    const bool same = StillAsSent(server, StreamBytes(cached));
+    server.Revision = revision;
+    server.Reconciled = state;
+    return same && server.UnresolvedLinkedEvents.empty();
+}
+
 // The lock of a contact being changed: released on every way out once the
 // server granted it.
 class CContactLock {
@@ -409,19 +425,8 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
     if (!lock || contact.Revision >= reply->revision)
         return true;
     const int16_t state = contact.Reconciled;
-    if (state == RS_Changed || state == kStateKeptLocal) {
-        const int answer =
-            AfxMessageBox(FormatCommString(33401, {contact.GetFullName()}), MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDNO)
-            return true;
-        if (answer == IDCANCEL) {
-            Service().SetContactReconciled(contact, kStateKeptLocal);
-            code = 2;
-            return true;
-        }
-    } else if (state == RS_Deleted) {
+    if (state == RS_Deleted)
         return true;
-    }
     TAutoPtr<CContact> fresh;
     fresh.Reset(new CContact());
     fresh->UniqueID = contact.UniqueID;
@@ -431,8 +436,35 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
         return false;
     }
     IScheduleServer& service = Service();
+    if (state == RS_Changed || state == kStateKeptLocal) {
+        // Our own change, stored by the server while its answer was lost,
+        // is no conflict: only its revision is new to us.
+        if (SameContents(*fresh, contact)) {
+            contact.Revision = static_cast<int32_t>(fresh->Revision);
+            const int32_t mode = contact.UpdateMode;
+            contact.UpdateMode = CContact::UM_Revision;
+            service.UpdateContact(contact);
+            contact.UpdateMode = mode;
+            return true;
+        }
+        const int answer =
+            AfxMessageBox(FormatCommString(33401, {contact.GetFullName()}), MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDNO)
+            return true;
+        if (answer == IDCANCEL) {
+            service.SetContactReconciled(contact, kStateKeptLocal);
+            code = 2;
+            return true;
+        }
+    }
     const bool hadLinks = !contact.LinkedEventIDs.empty();
     const int32_t id = contact.GetID();
+    {
+        TAutoPtr<CContact> cached;
+        cached.Reset(service.GetContact(id));
+        if (cached)
+            worker::KeepLocalColumns(*fresh, *cached);
+    }
     fresh->SetID(id);
     fresh->Reconciled = RS_InStep;
     fresh->UpdateMode = CContact::UM_Full;
@@ -470,6 +502,13 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         return -1;
     const std::vector<uint8_t> bytes = StreamBytes(*contact);
     int32_t result = CallForResult(wire::kCreateContact, wire::CreateBody(wire::kClassContact, bytes));
+    // A known id after a create of ours that went unanswered: that create
+    // went through, and this is not a second contact.
+    if (result == 1000 && IsContactCreateUnanswered(uniqueID))
+        result = 0;
+    // Without an answer the server may or may not hold the contact: a delete
+    // here must then go there too (the contacts module asks).
+    SetContactCreateUnanswered(uniqueID, result == kNoResult);
     if (result == kNoResult)
         return -1;
     if (result == 0) {
@@ -494,6 +533,10 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
             DeleteContactOnServer(*key, code);
             return result;
         }
+        // Deleted here meanwhile, kept for the delete queued after this
+        // create: that delete takes the server's copy.
+        if (now->Reconciled == RS_Deleted)
+            return result;
         std::optional<int32_t> revision;
         if (known)
             revision = copy->Revision;
@@ -546,8 +589,10 @@ void CCommThread::SendDeleteContact(const std::string& uniqueID)
     int32_t code = 0;
     const int32_t result = DeleteContactOnServer(*contact, code);
     // 4000: the server does not have it, so there is nothing left to delete.
-    if (result == 0 || (result == kNoResult && code == 4000))
+    if (result == 0 || (result == kNoResult && code == 4000)) {
         worker::RemoveContactFromCache(contact->GetID());
+        SetContactCreateUnanswered(uniqueID, false);
+    }
 }
 
 int32_t CCommThread::DeleteContactOnServer(CContact& contact, int32_t& code)

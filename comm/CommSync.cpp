@@ -114,6 +114,7 @@ struct EventSync {
         return worker.LoadEvent(event, connection, found);
     }
     static void Received(CCommThread&, Object&) {}
+    static void KeepLocal(Object&, const Object&) {}
 };
 
 struct ContactSync {
@@ -161,6 +162,7 @@ struct ContactSync {
     {
         worker::BindReceivedCategory(contact, worker.GetServer().GetName());
     }
+    static void KeepLocal(Object& fetched, const Object& cached) { worker::KeepLocalColumns(fetched, cached); }
 };
 
 // Stores one object of a batch fetch (see LoadBatch below); true when it
@@ -181,6 +183,8 @@ bool StoreFetched(IScheduleServer& service, typename Kind::Object& object, std::
         cached.Reset(Kind::Get(service, cachedID));
         if (cached && HasLocalChange(Kind::State(*cached)))
             return false;
+        if (cached)
+            Kind::KeepLocal(object, *cached);
         object.SetID(cachedID);
         Kind::Update(service, object);
     } else {

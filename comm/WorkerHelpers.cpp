@@ -62,4 +62,9 @@ void BindReceivedCategory(CContact& contact, const std::string& serverName)
     contact.CategoryID = id;
 }
 
+void KeepLocalColumns(CContact& fetched, const CContact& cached)
+{
+    fetched.Marked = cached.Marked;
+}
+
 }  // namespace worker

@@ -27,4 +27,9 @@ void RemoveContactFromCache(int32_t contactID);
 // stored one in). Nothing when the contact carried no record.
 void BindReceivedCategory(CContact& contact, const std::string& serverName);
 
+// A contact fetched from the server is stored over the cached one whole, but
+// for the user's mark, which is this client's own and not part of what the
+// server sends: it keeps the cached contact's.
+void KeepLocalColumns(CContact& fetched, const CContact& cached);
+
 }  // namespace worker

@@ -5,9 +5,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
+#include <utility>
 
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
@@ -16,6 +20,7 @@
 #include "contacts/ContactEditCtrl.h"
 #include "contacts/ContactsController.h"
 #include "contacts/ContactsDoc.h"
+#include "contacts/ContactsFrame.h"
 #include "contacts/TransferDlg.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
@@ -214,7 +219,46 @@ void CContactQuendraView::InitialUpdate()
     m_list->ApplyDocumentLayout(order, document->GetSortColumn(), document->GetSortDirection() != 0);
     m_record->SetContentSize(kRecordPaneWidth, 455);
     LayoutPanes();
-    m_list->InitialLoad();
+    ScheduleInitialLoad();
+}
+
+namespace {
+
+// Runs its call once the watched window has been painted for the first time
+// (posted from the first expose, whose painting comes before it), then goes.
+class CAfterFirstPaint : public QObject {
+public:
+    CAfterFirstPaint(QObject* owner, QWindow* window, std::function<void()> call)
+        : QObject(owner), m_call(std::move(call))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && m_call) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), std::exchange(m_call, {}));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_call;
+};
+
+}  // namespace
+
+void CContactQuendraView::ScheduleInitialLoad()
+{
+    // The list loads after the window's first paint: the window shows at
+    // once, however many contacts it then lists.
+    auto load = [this] { m_list->InitialLoad(); };
+    QWindow* handle = window()->windowHandle();
+    if (handle != nullptr && window()->isVisible() && !handle->isExposed())
+        new CAfterFirstPaint(this, handle, load);
+    else
+        QTimer::singleShot(0, this, load);
 }
 
 void CContactQuendraView::SetLayout(int layout)
@@ -643,7 +687,13 @@ void CContactQuendraView::OnRecordMarkChanged(bool marked)
 
 void CContactQuendraView::ShowRecordLayout()
 {
-    if (m_layout == 2)
+    if (m_layout != 2)
+        return;
+    // The frame's List && Record command: the setting and the layout button
+    // follow the view.
+    if (const HWND frame = CWnd::HandleOfAncestor(this); frame != kNoWindow)
+        SendMessage(frame, WM_COMMAND, contactcmd::kListAndRecord, 0);
+    else
         SetLayout(0);
 }
 
@@ -849,8 +899,7 @@ void CContactQuendraView::OnSortChanged(int column, bool ascending)
 
 void CContactQuendraView::OnRowDoubleClick()
 {
-    if (m_layout == 2)
-        SetLayout(0);
+    ShowRecordLayout();
 }
 
 void CContactQuendraView::ShowError(uint32_t textID, uint32_t)

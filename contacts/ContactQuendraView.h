@@ -136,6 +136,7 @@ private:
     void OnTransferClicked() override;
 
     void LayoutPanes();
+    void ScheduleInitialLoad();
     // The document, nullptr once the closing window dropped it.
     CContactQuendraDoc* Doc() const;
     int SplitterPosition() const;

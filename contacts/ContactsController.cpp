@@ -320,21 +320,35 @@ void CContactsController::UpdateContact(const std::string& serverName, CContact&
 
 void CContactsController::DeleteContact(const std::string& serverName, CContact& contact)
 {
-    if (contact.Reconciled == RS_Created)
+    // A create sent without an answer may have reached the server: the
+    // contact is kept as a delete by unique id until the server confirms,
+    // else the next download would bring it back.
+    if (contact.Reconciled == RS_Created && IsContactCreateUnanswered(contact.UniqueID)) {
+        // Set on the instance first: the store keeps a create a create.
+        contact.Reconciled = RS_Deleted;
+        MarkAndSend(serverName, contact, RS_Deleted);
+    } else if (contact.Reconciled == RS_Created) {
         RemoveContactFromCache(contact);
-    else
+    } else {
         MarkContactDeleted(serverName, contact);
+    }
 }
 
-namespace {
-void MarkAndSend(const std::string& serverName, CContact& contact, int16_t state)
+void CContactsController::MarkAndSend(const std::string& serverName, CContact& contact, int16_t state)
 {
     ContactService().SetContactReconciled(contact, state);
     CQuendraApp* app = App();
-    if (app != nullptr && app->IsServerConnected(serverName))
-        contact.SendPendingChange();
+    if (app == nullptr || !app->IsServerConnected(serverName))
+        return;
+    contact.SendPendingChange();
+    // The worker locks, sends and unlocks on its own connection, which shares
+    // our lock: an unlock of ours could come between its lock and the change.
+    // Our lock is given back by the worker's unlock, after the change.
+    if (contact.GetID() == ::GetLockedContactID() && serverName == app->GetServerName()) {
+        m_lockPassedToWorker = contact.GetID();
+        ::SetLockedContactID(0);
+    }
 }
-}  // namespace
 
 void CContactsController::MarkContactAdded(const std::string& serverName, CContact& contact)
 {
@@ -427,6 +441,7 @@ CRemoteServer* CContactsController::ConnectedCurrentServer() const
 bool CContactsController::LockContact(CContact& contact, int32_t& result, std::string& lockedBy)
 {
     result = 0;
+    m_lockPassedToWorker = 0;
     CRemoteServer* server = ConnectedCurrentServer();
     if (server == nullptr)
         return true;  // editing is local only
@@ -450,6 +465,10 @@ bool CContactsController::UnlockContact(CContact& contact, int32_t& result)
 {
     ::SetLockedContactID(0);
     result = 0;
+    if (m_lockPassedToWorker != 0 && m_lockPassedToWorker == contact.GetID()) {
+        m_lockPassedToWorker = 0;
+        return true;
+    }
     CRemoteServer* server = ConnectedCurrentServer();
     if (server == nullptr)
         return true;
@@ -491,6 +510,9 @@ void CContactsController::OnSettingsChanged()
 
 void CContactsController::OnServerUnavailable()
 {
+    // The server gives the lock up with the connection.
+    ::SetLockedContactID(0);
+    m_lockPassedToWorker = 0;
     if (CContactQuendraView* view = View())
         view->OnConnectionLost();
     if (m_frame != nullptr)

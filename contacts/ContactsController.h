@@ -101,6 +101,9 @@ public:
     void OnContactsDownloaded() override;
 
 private:
+    // Stores the reconcile state and, when the server is connected, queues
+    // the change there.
+    void MarkAndSend(const std::string& serverName, CContact& contact, int16_t state);
     // The open window's view, or nullptr.
     CContactQuendraView* View() const;
     // The current server's, when it is connected; else nullptr.
@@ -115,6 +118,9 @@ private:
     // they are dropped when it goes with the module.
     std::unique_ptr<QObject> m_windowThread = std::make_unique<QObject>();
     bool m_closingForShutdown = false;
+    // The contact whose lock the worker gives back after sending its change;
+    // our own unlock of it then sends nothing.
+    int32_t m_lockPassedToWorker = 0;
     bool m_sendingUnreconciled = false;
 };
 

@@ -257,9 +257,9 @@ void CContactQuendraFrame::InitialUpdate()
 {
     m_placing = true;
     const ViewPlacement* stored = m_document ? &m_document->GetWindowPlacement() : nullptr;
-    // A file's placement without a rectangle keeps the size for the screen.
-    const bool usable = stored != nullptr && m_document->WasReadFromFile() &&
-                        (*stored)[ViewPlacement::right] > (*stored)[ViewPlacement::left] &&
+    // A placement without a rectangle (a new document's, or none read before
+    // the file's damage) keeps the size for the screen.
+    const bool usable = stored != nullptr && (*stored)[ViewPlacement::right] > (*stored)[ViewPlacement::left] &&
                         (*stored)[ViewPlacement::bottom] > (*stored)[ViewPlacement::top];
     if (usable) {
         const QRect fitted = FitPlacement(*stored, ScreenArea(), QSize(200, 150));

@@ -45,9 +45,13 @@ void ReadContactsState(Archive& archive, ContactsState& state)
 {
     CQDStream stream(&archive);
     stream.ReadLong();
-    for (int32_t& field : state.placement.fields)
+    // Taken whole or not at all: a placement cut short would misplace the
+    // window.
+    ViewPlacement placement;
+    for (int32_t& field : placement.fields)
         field = stream.ReadLong();
-    state.placement[ViewPlacement::length] = ViewPlacement::kLength;
+    placement[ViewPlacement::length] = ViewPlacement::kLength;
+    state.placement = placement;
     const int32_t column = stream.ReadLong();
     // The list sorts by the column of this index.
     state.sortColumn = column >= 1 && column < ContactsState::kColumnCount ? column : 1;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm/Exchange.h"
@@ -214,6 +215,7 @@ TEST_F(TestServerTest, WhatAClientSendsIsStoredInFullWithTheServersRevision)
     ASSERT_TRUE(contact);
     EXPECT_EQ(contact->bytes, ContactForm(1003, LongPerson("ann")));
     EXPECT_EQ(contact->owner, "ann");
+    EXPECT_TRUE(wire::DecodeLock(Run(wire::kLockContact, wire::LockBody("ct-1", true)), true).granted);
     EXPECT_EQ(wire::DecodeStored(Run(wire::kUpdateContact,
                                      wire::UpdateBody(wire::kClassContact, "ct-1", ContactForm(2, ShortName("ann")))))
                   .revision,
@@ -262,8 +264,61 @@ TEST_F(TestServerTest, ContactsAreListedByOwner)
     const auto contacts = wire::DecodeRevisionSummary(Run(wire::kContactSummary, wire::ContactSummaryBody({"bo"})));
     ASSERT_EQ(contacts.size(), 1u);
     EXPECT_EQ(contacts[0].uniqueID, "c-bo");
+    Run(wire::kLockContact, wire::LockBody("c-ann", true));
     EXPECT_EQ(wire::DecodeResult(Run(wire::kDeleteContact, wire::DeleteBody(wire::kClassContact, "c-ann"))), 0);
     EXPECT_FALSE(server.GetContact("c-ann"));
+}
+
+// A contact is changed only under its lock, which belongs to the client id
+// (shared by a client's connections) until unlocked or until the client's
+// last connection closes.
+TEST_F(TestServerTest, AContactChangeNeedsTheLockOfTheSameClient)
+{
+    server.PutContact("ct-1", {ContactForm(1, LongPerson("ann")), 1, "ann"});
+    CQDPClientSocket second("127.0.0.1", server.Port(), 2);
+    ASSERT_EQ(second.Connect(false), 0);
+    const auto lockOn = [&](CQDPClientSocket& socket, const char* client, bool lock) {
+        area.Exchange(socket, wire::kLockContact, wire::LockBody("ct-1", lock), client);
+        return wire::DecodeLock(area.Body(), lock);
+    };
+    const auto update = [&] {
+        return wire::DecodeStored(
+                   Run(wire::kUpdateContact, wire::UpdateBody(wire::kClassContact, "ct-1", ContactForm(1, ShortName("ann")))))
+            .result;
+    };
+    const auto remove = [&] { return wire::DecodeResult(Run(wire::kDeleteContact, wire::DeleteBody(wire::kClassContact, "ct-1"))); };
+
+    EXPECT_EQ(update(), 3000);
+    EXPECT_EQ(remove(), 3000);
+    ASSERT_TRUE(lockOn(second, "OTHER", true).granted);
+    EXPECT_EQ(update(), 3000);
+    const wire::LockReply refused = lockOn(*socket, "CLIENT", true);
+    EXPECT_EQ(refused.code, 1000);
+    EXPECT_EQ(refused.holder, "OTHER");
+    EXPECT_EQ(lockOn(*socket, "CLIENT", false).code, 2000);
+    EXPECT_EQ(server.GetLock("ct-1"), "OTHER");
+    ASSERT_TRUE(lockOn(second, "OTHER", false).granted);
+
+    // The second connection of the same client shares the lock; one unlock
+    // gives it back.
+    ASSERT_TRUE(lockOn(*socket, "CLIENT", true).granted);
+    ASSERT_TRUE(lockOn(second, "CLIENT", true).granted);
+    EXPECT_EQ(update(), 0);
+    EXPECT_EQ(server.GetContact("ct-1")->revision, 1001);
+    ASSERT_TRUE(lockOn(second, "CLIENT", false).granted);
+    EXPECT_FALSE(server.GetLock("ct-1"));
+    EXPECT_EQ(update(), 3000);
+    EXPECT_EQ(server.GetContact("ct-1")->revision, 1001);
+    EXPECT_EQ(server.UnlockedChangesRefused(), 4);
+
+    // The lock goes with the client's last connection.
+    ASSERT_TRUE(lockOn(second, "CLIENT", true).granted);
+    second.Disconnect();
+    socket->Disconnect();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (server.GetLock("ct-1") && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(server.GetLock("ct-1"));
 }
 
 // Without a canned reply a find searches the stored events, so the client

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "cache/ContactRemoval.h"
+#include "cache/commands/RowRecords.h"
 #include "comm/CommThread.h"
 #include "comm/ContactsHooks.h"
 #include "comm/WorkerMessages.h"
@@ -414,6 +416,208 @@ TEST_F(WorkerContactsTest, EditsOfTheWindowThreadRaceNoSendOfTheWorker)
     now.Reset(service.GetContactByUniqueID(id));
     EXPECT_EQ(now->Reconciled, RS_InStep);
     EXPECT_EQ(now->Revision, server.GetContact(id)->revision);
+}
+
+// The server stored our update but its reply was lost with the connection.
+// After the reconnect the server's copy, newer by revision, is the one we
+// sent: its revision is taken and nobody is asked about a conflict, whether
+// the worker sends the update again or the window locks the contact.
+TEST_F(WorkerContactsTest, AnUpdateWhoseReplyWasLostIsNoConflictAfterTheReconnect)
+{
+    for (const bool byWindow : {false, true}) {
+        SCOPED_TRACE(byWindow ? "the window's lock" : "the worker's resend");
+        ASSERT_TRUE(ConnectAndOpen());
+        const std::string id = NewLocalContact("Ada");
+        SendPending(id);
+        ASSERT_TRUE(WaitIdle());
+        const int32_t before = server.GetContact(id)->revision;
+        server.SetFault(25, testserver::Fault::ResetAfter(0).Times(1));
+        EditLocal(id, "Ada B");
+        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+        window.Clear();
+        ASSERT_GT(server.GetContact(id)->revision, before);
+        ASSERT_EQ(ServerFirstName(id), "Ada B");
+        remote->Disconnect();
+        ASSERT_TRUE(ConnectAndOpen());
+
+        CScriptedPrompt answering({IDYES});  // would take the server's version
+        if (byWindow) {
+            TAutoPtr<CContact> cached;
+            cached.Reset(service.GetContactByUniqueID(id));
+            int32_t code = 0;
+            std::string holder;
+            EXPECT_NE(remote->LockContact(*cached, true, code, holder), 0);
+            EXPECT_EQ(code, 0);
+            remote->LockContact(*cached, false, code, holder);
+        } else {
+            SendPending(id);
+        }
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(answering.Questions().empty());
+        TAutoPtr<CContact> now;
+        now.Reset(service.GetContactByUniqueID(id));
+        EXPECT_EQ(now->FirstName, "Ada B");
+        EXPECT_EQ(now->Revision, server.GetContact(id)->revision);
+        if (!byWindow) {
+            EXPECT_EQ(now->Reconciled, RS_InStep);
+        }
+        EXPECT_EQ(ServerFirstName(id), "Ada B");
+        EXPECT_FALSE(server.GetLock(id));
+        remote->Disconnect();
+    }
+}
+
+// The mark is the user's own and not part of what the server sends: a
+// contact the server changed keeps it, fetched by a download or by a lock.
+TEST_F(WorkerContactsTest, AContactTheServerChangedKeepsTheUsersMark)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    for (const bool byLock : {false, true}) {
+        SCOPED_TRACE(byLock ? "a lock" : "a download");
+        TAutoPtr<CContact> contact;
+        contact.Reset(AddContact(ann, 1));
+        service.SetContactMarked(*contact, true);
+        contact->FirstName = "Newer";
+        PutRevision(*contact, 2);
+        if (byLock) {
+            TAutoPtr<CContact> cached;
+            cached.Reset(service.GetContactByUniqueID(contact->UniqueID));
+            int32_t code = 0;
+            std::string holder;
+            ASSERT_NE(remote->LockContact(*cached, true, code, holder), 0);
+            remote->LockContact(*cached, false, code, holder);
+        } else {
+            Summary();
+        }
+        ASSERT_TRUE(WaitIdle());
+        service.ClearContactCache();
+        TAutoPtr<CContact> now;
+        now.Reset(service.GetContactByUniqueID(contact->UniqueID));
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->Revision, 2);
+        EXPECT_EQ(now->FirstName, "Newer");
+        EXPECT_TRUE(now->Marked);
+    }
+}
+
+// A create resent after its reply was lost is confirmed while the user has
+// deleted the contact here (kept as a delete because the first create may
+// be on the server): the delete that follows takes it off the server.
+TEST_F(WorkerContactsTest, AContactDeletedWhileItsCreateIsResentEndsDeleted)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = NewLocalContact("Again");
+    {
+        CHeldReply held(server, 24);
+        SendPending(id);
+        ASSERT_TRUE(held.WaitArrived());
+        TAutoPtr<CContact> cached;
+        cached.Reset(service.GetContactByUniqueID(id));
+        cached->Reconciled = RS_Deleted;  // as the contacts module does
+        service.SetContactReconciled(*cached, RS_Deleted);
+        cached->SendPendingChange();
+    }
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(server.RequestsFor(25).empty());
+    EXPECT_FALSE(server.GetContact(id));
+    TAutoPtr<CContact> now;
+    now.Reset(service.GetContactByUniqueID(id));
+    EXPECT_FALSE(now);
+}
+
+// Each change of a contact with the server misbehaving once: the reply
+// dropped after the change was stored, a reset inside the reply, the lock
+// held by another user. Once the server is back (and free) and the client has
+// sent what it holds and read the summary, the cache and the server hold the
+// same contacts with the same revisions and names, and no lock is left.
+TEST_F(WorkerContactsTest, AfterEachFaultTheCacheEndsAsTheServerHasIt)
+{
+    enum Change { kCreate, kUpdate, kDelete };
+    struct Case {
+        const char* what;
+        Change change;
+        int32_t command;       // the faulty command
+        testserver::Fault fault;
+        bool otherHoldsLock;
+    };
+    using testserver::Fault;
+    const Case cases[] = {
+        {"create, reply dropped", kCreate, 24, Fault::ResetAfter(0).Times(1), false},
+        {"create, reset mid-reply", kCreate, 24, Fault::ResetAfter(10).Times(1), false},
+        {"create, fetch after it reset", kCreate, 27, Fault::ResetAfter(10).Times(1), false},
+        {"update, reply dropped", kUpdate, 25, Fault::ResetAfter(0).Times(1), false},
+        {"update, reset mid-reply", kUpdate, 25, Fault::ResetAfter(10).Times(1), false},
+        {"update, lock reply dropped", kUpdate, 23, Fault::ResetAfter(0).Times(1), false},
+        {"update, lock refused", kUpdate, 0, Fault{}, true},
+        {"delete, reply dropped", kDelete, 26, Fault::ResetAfter(0).Times(1), false},
+        {"delete, reset mid-reply", kDelete, 26, Fault::ResetAfter(10).Times(1), false},
+        {"delete, lock refused", kDelete, 0, Fault{}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ConnectAndOpen());
+        std::string id = NewLocalContact("Ada");
+        if (c.change != kCreate) {
+            SendPending(id);
+            ASSERT_TRUE(WaitIdle());
+        }
+        if (c.command != 0)
+            server.SetFault(c.command, c.fault);
+        if (c.otherHoldsLock)
+            server.SetLock(id, "bob");
+        TAutoPtr<CContact> contact;
+        contact.Reset(service.GetContactByUniqueID(id));
+        switch (c.change) {
+        case kCreate:
+            contact->SendPendingChange();
+            break;
+        case kUpdate:
+            EditLocal(id, "Ada B");
+            break;
+        case kDelete:
+            service.SetContactReconciled(*contact, RS_Deleted);
+            contact->SendPendingChange();
+            break;
+        }
+        ASSERT_TRUE(WaitIdle());
+        server.ClearFaults();
+        server.SetLock(id, "");
+        remote->Disconnect();
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledContacts();
+        ASSERT_TRUE(WaitIdle());
+        Summary();
+        ASSERT_TRUE(WaitIdle());
+
+        std::vector<CONTACTSUIDREV> cached;
+        CIDList owners;
+        owners.Add(ann);
+        service.GetContactRevisionsOfOwners(owners, cached);
+        std::set<std::string> cachedIDs;
+        for (const CONTACTSUIDREV& row : cached) {
+            cachedIDs.insert(row.UniqueID);
+            const auto stored = server.GetContact(row.UniqueID);
+            ASSERT_TRUE(stored) << row.UniqueID << " is only cached, state " << row.Reconciled;
+            EXPECT_EQ(row.Revision, stored->revision) << row.UniqueID;
+            EXPECT_EQ(row.Reconciled, RS_InStep) << row.UniqueID;
+            TAutoPtr<CContact> here;
+            here.Reset(service.GetContact(row.ContactID));
+            EXPECT_EQ(here->FirstName, ServerFirstName(row.UniqueID));
+            EXPECT_FALSE(server.GetLock(row.UniqueID));
+        }
+        EXPECT_EQ(server.ContactIDs(), cachedIDs);
+        if (c.change == kDelete) {
+            EXPECT_FALSE(server.GetContact(id));
+            EXPECT_EQ(cachedIDs.count(id), 0u);
+        } else {
+            EXPECT_TRUE(server.GetContact(id));
+            EXPECT_EQ(cachedIDs.count(id), 1u);
+        }
+        EXPECT_EQ(server.UnlockedChangesRefused(), 0);
+        EXPECT_TRUE(prompt.Questions().empty());
+        remote->Disconnect();
+        window.Clear();
+    }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "comm/CommThread.h"
+#include "comm/ContactedServer.h"
 #include "comm/ContactsHooks.h"
+#include "comm/Wire.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsFrame.h"
 #include "model/DBObject.h"
@@ -111,6 +113,94 @@ TEST_F(ContactsOnServerTest, TheEditLockIsTakenAndGivenBackOrRefusedWithItsReaso
     service->SetContactReconciled(*local, RS_InStep);
     EXPECT_FALSE(contacts->LockContact(*local, result, holder));
     EXPECT_EQ(result, 4000);
+}
+
+// The view locks a contact, saves or deletes it, and releases its lock at
+// once; the worker locks, sends and unlocks on its own connection of the same
+// client. The lock is given back only after the change reached the server.
+TEST_F(ContactsOnServerTest, TheLockOfAChangedContactIsGivenBackAfterTheChange)
+{
+    struct Case {
+        const char* what;
+        int32_t command;
+    };
+    for (const Case& c : {Case{"saved", kUpdateContact}, Case{"deleted", kDeleteContact}}) {
+        SCOPED_TRACE(c.what);
+        const std::string id = AddConfirmed("Ada");
+        server.ClearRequests();
+        TAutoPtr<CContact> contact = Cached(id);
+        int32_t result = 0;
+        std::string holder;
+        ASSERT_TRUE(contacts->LockContact(*contact, result, holder));
+        if (c.command == kUpdateContact) {
+            contact->FirstName = "Ada B";
+            contacts->UpdateContact("south", *contact);
+        } else {
+            contacts->DeleteContact("south", *contact);
+        }
+        EXPECT_TRUE(contacts->UnlockContact(*contact, result));
+        EXPECT_EQ(contacts->GetLockedContactID(), 0);
+        ASSERT_TRUE(PumpUntil([&] { return !server.RequestsFor(c.command).empty() && !server.GetLock(id); }));
+        // Lock, the change, unlock: no unlock before the change.
+        std::vector<std::string> order;
+        for (const testserver::LoggedRequest& request : server.Requests())
+            if (request.command == wire::kLockContact.number)
+                order.push_back(request.body.at(4) != 0 ? "lock" : "unlock");
+            else if (request.command == c.command)
+                order.push_back("change");
+        EXPECT_EQ(order, (std::vector<std::string>{"lock", "lock", "change", "unlock"}));
+        EXPECT_EQ(server.UnlockedChangesRefused(), 0);
+        if (c.command == kUpdateContact)
+            ASSERT_TRUE(PumpUntil([&] { return Cached(id) && Cached(id)->Reconciled == RS_InStep; }));
+        else
+            ASSERT_TRUE(PumpUntil([&] { return !Cached(id) && !server.GetContact(id); }));
+    }
+}
+
+// The create's reply was lost after the server stored it; the user deletes
+// the contact before the connection is back. The server's copy is deleted by
+// its unique id once it is, so no summary brings the contact back.
+TEST_F(ContactsOnServerTest, AContactDeletedAfterItsCreateLostItsReplyStaysDeleted)
+{
+    contacts->OpenContactsWindow(false);
+    server.SetFault(kCreateContact, testserver::Fault::ResetAfter(0).Times(1));
+    TAutoPtr<CContact> contact = MakeContact("Lost");
+    const std::string id = contact->UniqueID;
+    contacts->AddContact("south", *contact);
+    ASSERT_TRUE(PumpUntil([&] { return server.GetContact(id) && !app->IsServerConnected("south"); }));
+    TAutoPtr<CContact> cached = Cached(id);
+    ASSERT_EQ(cached->Reconciled, RS_Created);
+    contacts->DeleteContact("south", *cached);
+    // Remembered, out of every list, until the server confirms.
+    ASSERT_TRUE(Cached(id));
+    EXPECT_EQ(Cached(id)->Reconciled, RS_Deleted);
+
+    app->PollServer(nullptr, false, false, false, false);
+    ASSERT_TRUE(PumpUntil([&] { return app->IsServerConnected("south"); }));
+    contacts->SendUnreconciledContacts();
+    contacts->RequestContactSummary();
+    ASSERT_TRUE(PumpUntil([&] { return !server.GetContact(id) && !Cached(id); }));
+    contacts->RequestContactSummary();
+    ASSERT_TRUE(PumpUntil([&] {
+        CContactedServer* entry = app->FindContactedServer("south");
+        return entry != nullptr && !app->IsServerBusy(*entry);
+    }));
+    EXPECT_FALSE(Cached(id));
+    EXPECT_FALSE(server.GetLock(id));
+}
+
+// A lost connection takes the server's lock with it: the contact is no
+// longer the locked one, so a download fetches it like any other.
+TEST_F(ContactsOnServerTest, ALostConnectionForgetsTheLockedContact)
+{
+    const std::string id = AddConfirmed("Held");
+    TAutoPtr<CContact> contact = Cached(id);
+    int32_t result = 0;
+    std::string holder;
+    ASSERT_TRUE(contacts->LockContact(*contact, result, holder));
+    ASSERT_EQ(contacts->GetLockedContactID(), contact->GetID());
+    contacts->OnServerUnavailable();
+    EXPECT_EQ(contacts->GetLockedContactID(), 0);
 }
 
 // Changed here and on the server, and kept unreconciled in the question

@@ -10,16 +10,45 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstring>
+#include <fstream>
+#include <functional>
+
 #include "app/QDPStatus.h"
+#include "cache/ScheduleServer.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsFrame.h"
+#include "contacts/ContactListCtrl.h"
+#include "contacts/ContactQuendraView.h"
+#include "contacts/ContactsState.h"
 #include "res/StringTable.h"
 #include "settings/Settings.h"
 #include "tests/contacts/support/ContactsFixture.h"
+#include "tests/support/ScriptedPrompt.h"
 
 namespace {
 
 using namespace contactcmd;
+
+// Runs seen on each event of a type that reaches the watched object.
+class CEventProbe : public QObject {
+public:
+    CEventProbe(QObject* watched, QEvent::Type type, std::function<void()> seen)
+        : m_type(type), m_seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
 
 class ContactsFrameTest : public ContactsTest {
 protected:
@@ -104,6 +133,54 @@ TEST_F(ContactsFrameTest, TheLayoutButtonOffersTheNextLayout)
     EXPECT_EQ(frame->GetLayoutButtonCommand(), kRecordOnly);
 }
 
+// Showing the record from List Only (a double click on a row, a new record)
+// is the frame's List && Record command: setting, view and button agree.
+TEST_F(ContactsFrameTest, ShowingTheRecordFromListOnlySwitchesTheWholeWindow)
+{
+    const std::pair<const char*, void (*)(CContactQuendraView&)> triggers[] = {
+        {"double click", [](CContactQuendraView& view) { emit view.ListPane().List().doubleClicked(QModelIndex()); }},
+        {"record shown", [](CContactQuendraView& view) { view.ShowRecordLayout(); }},
+    };
+    for (const auto& [what, trigger] : triggers) {
+        SCOPED_TRACE(what);
+        OptionsDwordSettings.Write(idxContactShowDisplays, 2);
+        CContactQuendraFrame* frame = Open();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(frame->GetView()->GetLayout(), 2);
+        trigger(*frame->GetView());
+        EXPECT_EQ(frame->GetView()->GetLayout(), 0);
+        EXPECT_EQ(OptionsDwordSettings[idxContactShowDisplays], 0);
+        EXPECT_EQ(frame->GetLayoutButtonCommand(), kRecordOnly);
+        EXPECT_EQ(ButtonText(frame, kRecordOnly), "Record Only");
+        Close();
+    }
+}
+
+// The list is filled once the window has shown itself, not while it opens.
+TEST_F(ContactsFrameTest, TheWindowShowsBeforeItsListFills)
+{
+    Open();
+    Close();  // the state file is there: no question at the next open
+    for (const char* name : {"Ada", "Bea", "Cy"}) {
+        TAutoPtr<CContact> contact = MakeContact(name);
+        contact->Reconciled = RS_InStep;
+        ASSERT_TRUE(service->AddContact(*contact));
+    }
+    contacts->OpenContactsWindow(false);
+    CContactQuendraFrame* frame = contacts->GetFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    CContactListCtrl& list = frame->GetView()->ListPane().List();
+    EXPECT_EQ(list.model()->rowCount(), 0);
+    bool paintedEmpty = false;
+    CEventProbe probe(list.viewport(), QEvent::Paint, [&] {
+        if (list.model()->rowCount() == 0)
+            paintedEmpty = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return list.model()->rowCount() == 3; }));
+    EXPECT_TRUE(paintedEmpty);
+}
+
 TEST_F(ContactsFrameTest, BarsToggledAreKeptForTheNextWindow)
 {
     CContactQuendraFrame* frame = Open();
@@ -165,6 +242,48 @@ TEST_F(ContactsFrameTest, APlacementReadFromTheFileReadsBackUnchanged)
     EXPECT_EQ(frame->size(), QSize(700, 500));
     EXPECT_EQ(contacts->GetDocument()->GetWindowPlacement(), kept);
     EXPECT_FALSE(contacts->GetDocument()->IsModified());
+}
+
+// A state file damaged after the window placement: the window opens where
+// the file says; a file cut inside the placement takes none of it.
+TEST_F(ContactsFrameTest, ADamagedStateFileKeepsThePlacementReadBeforeTheDamage)
+{
+    CContactQuendraFrame::SetScreenWidthForTests(1024);
+    std::vector<int32_t> head = {1, 44, 0, 1, 0, 0, 0, 0, 40, 30, 740, 530, 1, 1};
+    for (int32_t column = 0; column < 17; ++column)
+        head.push_back(column);
+    head.push_back(-1);
+    std::vector<uint8_t> bytes(head.size() * 4);
+    std::memcpy(bytes.data(), head.data(), bytes.size());
+    bytes.push_back(0x02);  // the print options' tag, cut short
+    const auto writeFile = [&](size_t length) {
+        std::ofstream(ContactsStatePath(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(length));
+    };
+
+    writeFile(bytes.size());
+    CScriptedPrompt answers({IDOK, IDOK});
+    CContactQuendraFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(answers.Questions().size(), 1u);
+    EXPECT_EQ(frame->size(), QSize(700, 500));
+    EXPECT_EQ(contacts->GetDocument()->GetWindowPlacement()[ViewPlacement::right], 740);
+    Close();
+
+    // Cut inside the placement: the default placement, whole.
+    writeFile(4 + 40);
+    ContactsState state;
+    {
+        std::ifstream in(ContactsStatePath(), std::ios::binary);
+        std::vector<uint8_t> cut(4 + 40);
+        in.read(reinterpret_cast<char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+        MemoryArchive archive(cut.data(), cut.size());
+        EXPECT_THROW(ReadContactsState(archive, state), ArchiveError);
+    }
+    EXPECT_EQ(state.placement, ViewPlacement());
+    frame = Open();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->size(), ContactsFrameSize(1024));
 }
 
 }  // namespace

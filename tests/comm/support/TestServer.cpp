@@ -22,6 +22,8 @@ namespace {
 
 constexpr uint32_t kTagError = FourCC("errr");
 constexpr int32_t kErrorUnknownCommand = 1;
+// A contact change from a client that does not hold the contact locked.
+constexpr int32_t kResultNotLocked = 3000;
 // Longest a request may take to arrive once it has begun.
 constexpr std::chrono::seconds kRequestLimit{10};
 constexpr std::chrono::milliseconds kStopSlice{50};
@@ -453,6 +455,18 @@ void CTestServer::AcceptLoop()
 
 void CTestServer::Serve(CTcpSocket socket, int connection)
 {
+    // The client of the connection is known by its first request; its locks
+    // go with its last connection.
+    std::optional<std::string> client;
+    struct Ended {
+        CTestServer& server;
+        std::optional<std::string>& client;
+        ~Ended()
+        {
+            if (client)
+                server.ConnectionEnded(*client);
+        }
+    } ended{*this, client};
     while (!m_stopping) {
         const NetStatus ready = socket.WaitFor(POLLIN, CTcpSocket::Clock::now() + kStopSlice);
         if (ready == NetStatus::Timeout)
@@ -487,6 +501,10 @@ void CTestServer::Serve(CTcpSocket socket, int connection)
         std::function<void()> beforeReply;
         {
             std::lock_guard<std::mutex> guard(m_lock);
+            if (!client) {
+                client = request.clientID;
+                ++m_clientConnections[*client];
+            }
             m_requests.push_back(request);
             fault = TakeFault(request.command);
             if (const auto action = m_beforeReply.find(request.command); action != m_beforeReply.end()) {
@@ -801,17 +819,24 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
         const auto held = m_locks.find(uniqueID);
         const auto contact = m_contacts.find(uniqueID);
         const int32_t revision = contact != m_contacts.end() ? contact->second.revision : 0;
+        const bool byOther = held != m_locks.end() && !HoldsLock(request.clientID, uniqueID);
         out.Int32(0);
-        if (lock && held != m_locks.end() && !held->second.empty()) {
-            out.Byte(0).Int32(1000).LongText(held->second);
+        if (lock && byOther) {
+            out.Byte(0).Int32(1000).LongText(held->second.holder);
             break;
         }
         if (lock && contact == m_contacts.end()) {
             out.Byte(0).Int32(4000);
             break;
         }
+        if (!lock && byOther) {
+            out.Byte(0).Int32(2000);
+            break;
+        }
+        // One client's connections share its lock: a second lock is granted
+        // and one unlock releases it.
         if (lock)
-            m_locks[uniqueID] = std::string();
+            m_locks[uniqueID] = HeldLock{request.clientID, request.clientID, false};
         else if (held != m_locks.end())
             m_locks.erase(held);
         out.Byte(1).Int32(revision);
@@ -824,16 +849,29 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
     case 25: {
         in.Code();
         const std::string uniqueID = in.ShortText();
+        if (m_contacts.count(uniqueID) && !HoldsLock(request.clientID, uniqueID)) {
+            ++m_unlockedChangesRefused;
+            result(kResultNotLocked);
+            out.Int32(0);
+            break;
+        }
         const StoredObject* stored =
             update(m_contacts, uniqueID, DecodeContact(in.Rest(), m_lastRevision + 1), kContacts);
         result(stored ? 0 : 1);
         out.Int32(stored ? stored->revision : 0);
         break;
     }
-    case 26:
+    case 26: {
         in.Code();
-        remove(m_contacts, in.ShortText(), kContacts);
+        const std::string uniqueID = in.ShortText();
+        if (m_contacts.count(uniqueID) && !HoldsLock(request.clientID, uniqueID)) {
+            ++m_unlockedChangesRefused;
+            result(kResultNotLocked);
+            break;
+        }
+        remove(m_contacts, uniqueID, kContacts);
         break;
+    }
     case 27:
         objectsByUniqueID(m_contacts);
         break;
@@ -1071,6 +1109,15 @@ std::optional<StoredObject> CTestServer::GetContact(const std::string& uniqueID)
     return Find(m_contacts, uniqueID);
 }
 
+std::set<std::string> CTestServer::ContactIDs() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::set<std::string> ids;
+    for (const auto& [uniqueID, object] : m_contacts)
+        ids.insert(uniqueID);
+    return ids;
+}
+
 std::optional<StoredObject> CTestServer::GetAlarm(const std::string& uniqueID) const
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -1149,14 +1196,38 @@ std::multiset<std::string> CTestServer::OpenSessions() const
 void CTestServer::SetLock(const std::string& contactUniqueID, const std::string& holder)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_locks[contactUniqueID] = holder;
+    if (holder.empty())
+        m_locks.erase(contactUniqueID);
+    else
+        m_locks[contactUniqueID] = HeldLock{holder, {}, true};
 }
 
 std::optional<std::string> CTestServer::GetLock(const std::string& contactUniqueID) const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     const auto it = m_locks.find(contactUniqueID);
-    return it == m_locks.end() ? std::nullopt : std::optional<std::string>(it->second);
+    return it == m_locks.end() ? std::nullopt : std::optional<std::string>(it->second.holder);
+}
+
+int CTestServer::UnlockedChangesRefused() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_unlockedChangesRefused;
+}
+
+bool CTestServer::HoldsLock(const std::string& clientID, const std::string& uniqueID) const
+{
+    const auto it = m_locks.find(uniqueID);
+    return it != m_locks.end() && !it->second.otherUser && it->second.clientID == clientID;
+}
+
+void CTestServer::ConnectionEnded(const std::string& clientID)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (--m_clientConnections[clientID] > 0)
+        return;
+    m_clientConnections.erase(clientID);
+    std::erase_if(m_locks, [&](const auto& entry) { return !entry.second.otherUser && entry.second.clientID == clientID; });
 }
 
 void CTestServer::SetFindReply(const wire::FindReply& reply)

@@ -153,6 +153,7 @@ public:
     // Another user deleted it.
     void RemoveEvent(const std::string& uniqueID);
     std::optional<StoredObject> GetContact(const std::string& uniqueID) const;
+    std::set<std::string> ContactIDs() const;
     std::optional<StoredObject> GetAlarm(const std::string& uniqueID) const;
     size_t EventCount() const;
 
@@ -170,10 +171,16 @@ public:
     // Sessions open now (commands 3 and 4).
     std::multiset<std::string> OpenSessions() const;
 
-    // Contact locks: unique id -> holder's user name. A lock request on a
-    // contact locked by someone is refused with code 1000 and the holder.
+    // Contact locks. A client's lock is held by its client id, shared by its
+    // connections, and goes when the last of them closes. A lock request on
+    // a contact another holds is refused with code 1000 and the holder; an
+    // update or delete of a contact the client does not hold locked is
+    // refused (result 3000) and counted. SetLock makes another user the
+    // holder (an empty name: nobody holds it); GetLock gives the holder's
+    // user name, or the client id of a client's lock.
     void SetLock(const std::string& contactUniqueID, const std::string& holder);
     std::optional<std::string> GetLock(const std::string& contactUniqueID) const;
+    int UnlockedChangesRefused() const;
 
     // Canned answers of the searches and checks. Until a find reply is set,
     // a find searches the stored events (see SearchEvents).
@@ -244,7 +251,17 @@ private:
     std::vector<std::vector<uint8_t>> m_sentMessages;
     std::map<std::string, std::string> m_addresses;
     std::multiset<std::string> m_sessions;
-    std::map<std::string, std::string> m_locks;
+    struct HeldLock {
+        std::string holder;  // the user name shown to others
+        std::string clientID;
+        bool otherUser = false;  // set by SetLock: no client of this server
+    };
+    // True when the client holds the contact locked.
+    bool HoldsLock(const std::string& clientID, const std::string& uniqueID) const;
+    void ConnectionEnded(const std::string& clientID);
+    std::map<std::string, HeldLock> m_locks;
+    std::map<std::string, int> m_clientConnections;
+    int m_unlockedChangesRefused = 0;
     std::optional<wire::FindReply> m_findReply;
     wire::NextTimeReply m_nextTimeReply;
     wire::DoubleBookingReply m_doubleBookingReply;

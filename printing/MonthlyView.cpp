@@ -216,9 +216,8 @@ void CMonthlyView::ClearLayout()
 
 void CMonthlyView::Init()
 {
-    // Whole days, whatever window an earlier report left (the end of 00:00
-    // is already the day before's 24:00).
-    NormaliseEndOfDay(Settings);
+    // Whole days from the start date through the end date, whatever
+    // window an earlier report left.
     Settings.StartTime = 0;
     Settings.EndTime = static_cast<int32_t>(kMonthDay);
     m_fieldOptions.eventFlags.clear();

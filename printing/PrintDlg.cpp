@@ -68,15 +68,17 @@ void ShowExclamation(uint32_t stringId)
 bool IsPrintRangeValid(int32_t reportKind, int32_t length, const CDateTime& startDate, const CDateTime& endDate,
                        int32_t startTime, int32_t endTime)
 {
-    CDateTime lastDay = endDate;
-    if (endTime == 0) {
-        lastDay = CDateTime(endDate.value - kPrintDaySeconds);
-        endTime = static_cast<int32_t>(kPrintDaySeconds);
-    }
-    if (lastDay.value < startDate.value)
+    CPrintSettings window;
+    window.ReportKind = reportKind;
+    window.Length = length;
+    window.StartDate = startDate;
+    window.EndDate = endDate;
+    window.StartTime = startTime;
+    window.EndTime = endTime;
+    NormaliseEndOfDay(window);
+    if (reportKind != kPrintPlanner && window.EndDate.value < window.StartDate.value)
         return false;
-    return reportKind == kPrintMonthly || (reportKind == kPrintPlanner && length >= kFirstWholeDayLength) ||
-           startTime < endTime;
+    return window.StartTime < window.EndTime;
 }
 
 bool IsPrintRangeValid(const CPrintSettings& settings)
@@ -582,8 +584,11 @@ void CPrintDlg::PollForRange()
 {
     if (m_document == nullptr)
         return;
-    const TimeRange range(CDateTime(m_settings.StartDate.value + m_settings.StartTime),
-                          CDateTime(m_settings.EndDate.value + m_settings.EndTime));
+    // The window the report will load.
+    CPrintSettings window = m_settings;
+    NormaliseEndOfDay(window);
+    const TimeRange range(CDateTime(window.StartDate.value + window.StartTime),
+                          CDateTime(window.EndDate.value + window.EndTime));
     m_document->PollShownServers(range, m_names, true, false);
 }
 

@@ -36,9 +36,17 @@ int64_t DayOf(int64_t moment)
 
 }  // namespace
 
+bool PrintsWholeDays(int32_t reportKind, int32_t length)
+{
+    return reportKind == kPrintMonthly || (reportKind == kPrintPlanner && length >= kFirstWholeDayLength);
+}
+
 void NormaliseEndOfDay(CPrintSettings& settings)
 {
-    if (settings.EndTime == 0) {
+    if (PrintsWholeDays(settings.ReportKind, settings.Length)) {
+        settings.StartTime = 0;
+        settings.EndTime = static_cast<int32_t>(kDay);
+    } else if (settings.EndTime == 0) {
         settings.EndDate = CDateTime(settings.EndDate.value - kDay);
         settings.EndTime = static_cast<int32_t>(kDay);
     }

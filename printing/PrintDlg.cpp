@@ -268,6 +268,11 @@ bool CPrintFormatPage::OnSetActive()
     // The Planner's whole-day lengths decide what UpdateControls enables.
     SelectIn(GetDlgItem(IDC_PF_LENGTH), m_settings.Length);
     UpdateControls();
+    // The Daily and the Monthly show the size they print in; a change of
+    // format still starts them at Full Page.
+    const int32_t format = SelectedFormat();
+    if ((format == kPrintDaily || format == kPrintMonthly) && m_settings.PageSize >= 0 && m_settings.PageSize <= 2)
+        SelectIn(GetDlgItem(IDC_PF_SIZE), m_settings.PageSize);
     m_length = m_settings.Length;
     m_increment = m_settings.Increment;
     SelectIn(GetDlgItem(IDC_PF_GROUP), m_settings.GroupBy);

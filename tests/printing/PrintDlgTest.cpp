@@ -315,6 +315,29 @@ TEST_F(PrintDlgTest, WeeklySizeComesBackFromTheSettingsAfterDaily)
     EXPECT_EQ(settings.PageSize, 0);
 }
 
+TEST_F(PrintDlgTest, DailyAndMonthlyShowTheirStoredSizeWhenTheSheetOpens)
+{
+    for (int32_t kind : {kPrintDaily, kPrintMonthly}) {
+        SCOPED_TRACE(kind);
+        settings.ReportKind = kind;
+        settings.PageSize = 1;  // 5.5x8.5
+        std::string shown, switched;
+        Run([&](CPrintDlg& dialog) {
+            shown = Combo(dialog.FormatPage(), IDC_PF_SIZE)->currentText().toStdString();
+            Click(dialog, IDOK);
+        });
+        EXPECT_EQ(shown, LoadStringResource(218));
+        EXPECT_EQ(settings.PageSize, 1);
+        // Switching the format still starts at Full Page.
+        Run([&](CPrintDlg& dialog) {
+            CPrintFormatPage& page = dialog.FormatPage();
+            Combo(page, IDC_PF_FORMAT)->setCurrentIndex(kind == kPrintDaily ? kPrintMonthly : kPrintDaily);
+            switched = Combo(page, IDC_PF_SIZE)->currentText().toStdString();
+        });
+        EXPECT_EQ(switched, "Full Page");
+    }
+}
+
 TEST_F(PrintDlgTest, ThePlannerLeavesThePageSizeAlone)
 {
     settings.ReportKind = kPrintWeekly;

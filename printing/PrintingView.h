@@ -119,6 +119,9 @@ public:
     void DrawPageFooter(CDC& dc, int32_t page, CRect& area);
     // The month of first (its first day) in box.
     void DrawSmallCalendar(CDC& dc, const CRect& box, const CDateTime& first);
+    // Box filled with fill inside a black frame that a reader sees on any
+    // printer: a hundredth of an inch wide, not one device pixel.
+    void DrawFurnitureFrame(CDC& dc, const CRect& box, COLORREF fill) const;
     // A nominal size with the size reduction of the small page sizes.
     double ReducedSize(double size) const;
     // h-units and v-units: hundredths of an inch as device units.

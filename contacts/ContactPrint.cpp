@@ -321,6 +321,14 @@ void CContactPrintView::PrintAddressBookPage(CDC& dc, CPrintInfo& info)
     dc.DPtoLP(&drawing);
     const int32_t x2 = (drawing.cx - 80) / 2 + 55;
     const int32_t right = drawing.cx - 25;
+    // Each text keeps to its column: a long company name or address must
+    // not run under the phone numbers. The band is a line and more high.
+    const auto writeIn = [&](int32_t x, int32_t limit, int32_t top, const std::string& text) {
+        const CRect clip(x, top + h, limit, top - 2 * std::max(h, h18));
+        dc.ExtTextOut(x, top, ETO_CLIPPED, &clip, text);
+    };
+    const auto writeLeft = [&](int32_t top, const std::string& text) { writeIn(55, x2 - 10, top, text); };
+    const auto writeRight = [&](int32_t top, const std::string& text) { writeIn(x2, right, top, text); };
 
     const size_t first = static_cast<size_t>(std::max(0, page - 1)) * static_cast<size_t>(m_itemsPerPage);
     std::string letter = "A";
@@ -350,17 +358,17 @@ void CContactPrintView::PrintAddressBookPage(CDC& dc, CPrintInfo& info)
         lines.resize(6);
         const std::string phones[4] = {contact->BusinessPh, contact->HomePh, contact->MobilePh, contact->Fax};
         SelectPrintFont(dc, kFontBold);
-        dc.TextOut(55, y - 2, lines[0]);
+        writeLeft(y - 2, lines[0]);
         SelectPrintFont(dc, kFontBody);
-        dc.TextOut(x2, y - 2, FormatText(phoneFormats[0], {phones[0]}));
+        writeRight(y - 2, FormatText(phoneFormats[0], {phones[0]}));
         y -= h + 2;
         for (int line = 1; line <= 4; ++line) {
-            dc.TextOut(55, y, lines[static_cast<size_t>(line)]);
-            dc.TextOut(x2, y, line < 4 ? FormatText(phoneFormats[line], {phones[line]}) : contact->Email);
+            writeLeft(y, lines[static_cast<size_t>(line)]);
+            writeRight(y, line < 4 ? FormatText(phoneFormats[line], {phones[line]}) : contact->Email);
             y -= h;
         }
         if (m_options.showCountry) {
-            dc.TextOut(55, y, lines[5]);
+            writeLeft(y, lines[5]);
             y -= h;
         }
     }

@@ -88,7 +88,7 @@ void ContactPrintOptions::Sanitize()
         startRow = defaults.startRow;
     if (startColumn < 1 || startColumn > 3)
         startColumn = defaults.startColumn;
-    // Line heights derive from it and divide.
-    if (pointSize <= 0)
+    // Line heights derive from it and divide; pixel sizes multiply it.
+    if (pointSize <= 0 || pointSize > kMaxPointSize)
         pointSize = defaults.pointSize;
 }

@@ -67,7 +67,9 @@ struct ContactPrintOptions {
     int32_t showHeaders = 1;
     CDateTime startDate{0};  // 0: no range chosen yet
     CDateTime endDate{0};
-    int32_t pointSize = 100;  // tenths of a point
+    // The largest size the font dialog offers, in tenths of a point.
+    static constexpr int32_t kMaxPointSize = 16380;
+    int32_t pointSize = 100;  // tenths of a point, 1 to kMaxPointSize
     LOGFONT font;
     int32_t startRow = 1;     // first label row, 1 to 10
     int32_t startColumn = 1;  // first label column, 1 to 3

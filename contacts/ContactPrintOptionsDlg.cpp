@@ -246,8 +246,11 @@ void CContactPrintOptionsDlg::OnDateChanged()
 void CContactPrintOptionsDlg::SelectFont()
 {
     LOGFONT chosen = ContactPrintOptions::font;
-    if (chosen.lfHeight == 0)
-        chosen.lfHeight = -std::max(1, pointSize * ScreenLogPixelsY() / 720);
+    if (chosen.lfHeight == 0) {
+        // The size as read may be any 32-bit value.
+        const int64_t size = std::clamp(pointSize, 1, kMaxPointSize);
+        chosen.lfHeight = -static_cast<int32_t>(std::max<int64_t>(1, size * ScreenLogPixelsY() / 720));
+    }
     if (!ChooseClientFont(chosen, nullptr, this))
         return;
     ContactPrintOptions::font = chosen;

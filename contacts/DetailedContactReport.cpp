@@ -359,12 +359,28 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
         uint32_t sum = 0;
         for (const CColumn* column : m_columns)
             sum += column->GetWeight(portrait);
+        int64_t usable = width - 2 * dcr::kSideMargin;
+        const auto shareOf = [&](const CColumn* column) {
+            return sum == 0 ? 0
+                            : static_cast<int32_t>(static_cast<int64_t>(column->GetWeight(portrait)) * usable /
+                                                   static_cast<int64_t>(sum));
+        };
+        // The Date/Time column holds the locale's widest range on one line;
+        // the other columns share what it leaves.
+        int32_t dateTimeShare = -1;
+        if (std::find(m_columns.begin(), m_columns.end(), &m_dateTime) != m_columns.end()) {
+            SelectFont(dc, kBodyFont);
+            const int32_t needed = m_dateTime.WidestText(dc) + 5 + 1;
+            SelectFont(dc, kBoldFont);
+            if (needed > shareOf(&m_dateTime)) {
+                dateTimeShare = static_cast<int32_t>(std::min<int64_t>(needed, usable));
+                usable -= dateTimeShare;
+                sum -= m_dateTime.GetWeight(portrait);
+            }
+        }
         int32_t x = dcr::kSideMargin;
         for (CColumn* column : m_columns) {
-            const int32_t share =
-                sum == 0 ? 0
-                         : static_cast<int32_t>(static_cast<int64_t>(column->GetWeight(portrait)) *
-                                                (width - 2 * dcr::kSideMargin) / static_cast<int64_t>(sum));
+            const int32_t share = column == &m_dateTime && dateTimeShare >= 0 ? dateTimeShare : shareOf(column);
             column->x = x;
             column->width = share - 5;
             column->DrawTitle(dc, y, headingHeight);

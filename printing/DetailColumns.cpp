@@ -138,6 +138,36 @@ void CColumn_DateTime::GetText(const CScheduleEvent& event, std::string& text)
         text += CDateTime(event.GetInfo().GetEnd()).FormatTime();
 }
 
+int32_t CColumn_DateTime::WidestText(CDC& dc) const
+{
+    if (!showStart && !showEnd)
+        return 0;
+    // The hour with its designator first, then the minutes at that hour.
+    int64_t widestAt = 0;
+    const auto widestOf = [&](int64_t from, int64_t step, int count) {
+        std::string widest;
+        int32_t most = -1;
+        for (int i = 0; i < count; ++i) {
+            const std::string text = CDateTime(from + i * step).FormatTime();
+            const int32_t width = dc.GetTextExtent(text).cx;
+            if (width > most) {
+                most = width;
+                widest = text;
+                widestAt = from + i * step;
+            }
+        }
+        return widest;
+    };
+    widestOf(0, 3600, 24);
+    const std::string time = widestOf(widestAt, 60, 60);
+    std::string range = showStart ? time : std::string();
+    if (showStart && showEnd)
+        range += "-";
+    if (showEnd)
+        range += time;
+    return dc.GetTextExtent(range).cx;
+}
+
 CColumn_Actual::CColumn_Actual() : CSingleline_column(55, 55, "Duration") {}
 
 void CColumn_Actual::GetText(const CScheduleEvent& event, std::string& text)

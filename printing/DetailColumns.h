@@ -113,6 +113,9 @@ public:
     // The start's and the end's time of day joined by "-"; the date is the
     // day heading's.
     void GetText(const CScheduleEvent& event, std::string& text) override;
+    // The width of the widest text the column can show in the selected
+    // font: the locale's widest time of day, start and end.
+    int32_t WidestText(CDC& dc) const;
     bool showStart = true;
     bool showEnd = true;
 };

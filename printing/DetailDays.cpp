@@ -52,6 +52,17 @@ TAutoPtr<CScheduleName> LoadDetailName(IScheduleServer& service, int32_t id)
     return name;
 }
 
+// The group of a name when it has one that loads; a name whose group is
+// gone counts as a name without group, in the labels and in the rows alike.
+TAutoPtr<CScheduleName> LoadDetailGroup(IScheduleServer& service, const CScheduleName& name, int32_t& groupID)
+{
+    TAutoPtr<CScheduleName> group;
+    groupID = 0;
+    if (name.GetGroupID(groupID))
+        group = LoadDetailName(service, groupID);
+    return group;
+}
+
 // Whether the event belongs under the group label (membership by id, so a
 // label of another server's name or of a guest resolves nothing anew).
 bool EventInDetailGroup(IScheduleServer& service, const CScheduleEvent& event, const DetailGroupLabel& label,
@@ -67,7 +78,7 @@ bool EventInDetailGroup(IScheduleServer& service, const CScheduleEvent& event, c
         if (!name)
             continue;
         int32_t group = 0;
-        const bool hasGroup = name->GetGroupID(group);
+        const bool hasGroup = LoadDetailGroup(service, *name, group) != nullptr;
         if (label.noGroup ? !hasGroup
                           : hasGroup && std::find(label.ids.begin(), label.ids.end(), group) != label.ids.end())
             return true;
@@ -118,9 +129,7 @@ std::vector<DetailGroupLabel> BuildDetailGroupLabels(IScheduleServer& service, i
             text = name->GetUser().GetName();
         } else {
             int32_t groupID = 0;
-            TAutoPtr<CScheduleName> group;
-            if (name->GetGroupID(groupID))
-                group = LoadDetailName(service, groupID);
+            const TAutoPtr<CScheduleName> group = LoadDetailGroup(service, *name, groupID);
             if (!group) {
                 someWithoutGroup = true;
                 continue;
@@ -146,13 +155,15 @@ bool CDayEventsLV::DrawHeading(CDC& dc, RECT& rect, int32_t daysOnPage, int32_t 
     const CArialFont headingFont(Down(-7), true, false);
     const CFont listFont = dc.SelectObject(headingFont);
     const int32_t headingHeight = GetLineHeight(dc) + Down(2);
-    const int32_t room = (grouped ? 2 * headingHeight : headingHeight) + rowLineHeight + Down(3);
+    // A later day's bar comes 3 units below the day before: the room
+    // counts that gap, or the bar could be left alone at the page foot.
+    const int32_t gap = daysOnPage > 0 ? Down(3) : 0;
+    const int32_t room = gap + (grouped ? 2 * headingHeight : headingHeight) + rowLineHeight + Down(3);
     if (rect.bottom - rect.top < room) {
         dc.SelectObject(listFont);
         return false;
     }
-    if (daysOnPage > 0)
-        rect.top += Down(3);
+    rect.top += gap;
 
     const int32_t barLeft = rect.left - Across(5);
     const int32_t barBottom = rect.top + headingHeight;

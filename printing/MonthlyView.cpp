@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/PointFont.h"
 #include "printing/TextLayout.h"
 #include "res/StringTable.h"
+#include "views/framework/HTimeScale.h"
 
 namespace {
 
@@ -25,9 +27,17 @@ int32_t WeekdayOf(int64_t day)
     return tm.tm_wday;
 }
 
+// The day a moment falls on: a calendar step onto a midnight the clock
+// skips lands later on that day.
 int64_t DayStart(int64_t moment)
 {
-    return moment / kMonthDay * kMonthDay;
+    return DayStartOf(moment);
+}
+
+// Column i (0 to 7) of a month grid across area.
+int32_t MonthColumnLeft(const CRect& area, int32_t i)
+{
+    return area.left + static_cast<int32_t>(static_cast<uint32_t>(area.Width()) * static_cast<uint32_t>(i) / 7u);
 }
 
 // The occurrences of a day a cell lists: shown, loadable, and private ones
@@ -35,7 +45,8 @@ int64_t DayStart(int64_t moment)
 struct ShownEvent {
     EventInstance instance;
     bool viewable = false;
-    COLORREF label = 0;
+    // The label's colour; unset for an event without label.
+    std::optional<COLORREF> label;
 };
 
 class CShownEvents : public IEventInstancesSet::CEventsReceiver {
@@ -51,7 +62,11 @@ public:
             event.Reset(service->GetEvent(instance.eventID));
         if (!event || (!m_settings.IncludePrivate && event->GetInfo().IsPrivate()))
             return;
-        events.push_back(ShownEvent{instance, (data & CDayEventsMV::kViewableBit) != 0, 0});
+        ShownEvent shown{instance, (data & CDayEventsMV::kViewableBit) != 0, std::nullopt};
+        const uint32_t label = event->GetLabelColor();
+        if (label != CScheduleEvent::kNoLabelColor)
+            shown.label = label & 0xFFFFFFu;
+        events.push_back(shown);
     }
     std::vector<ShownEvent> events;
 
@@ -162,12 +177,16 @@ bool CDayEventsMV::DrawCell(CDC& dc, const CPrintSettings& settings, const CEven
                                 CBrush(drawer.GetFillColor()));
                 }
             }
-            const bool labelText = settings.ShowLabel && settings.TextInLabelColor;
-            const COLORREF textColor = labelText ? dc.SetTextColor(drawer.GetFillColor()) : 0;
+            // An event without label keeps the text colour: the no-label
+            // colour is a fill, pale or white on paper.
+            const bool labelText = settings.ShowLabel && settings.TextInLabelColor && each.label.has_value();
+            const COLORREF textColor = labelText ? dc.SetTextColor(*each.label) : 0;
             const CRect box(cell.left + place.indent, top, cell.right, top + written * line);
             if (settings.WrapText) {
+                // The drawer skips the lines printed before; the wrap hands
+                // it every line.
                 Format::CLinesDrawer out(dc, box, first, written, line);
-                WrapTextLines(dc, text, 0, form, out, false, first);
+                WrapTextLines(dc, text, 0, form, out, false, 0);
             } else {
                 dc.ExtTextOut(box.left, box.top, ETO_CLIPPED, &box, text);
             }
@@ -216,9 +235,8 @@ void CMonthlyView::ClearLayout()
 
 void CMonthlyView::Init()
 {
-    // Whole days, whatever window an earlier report left (the end of 00:00
-    // is already the day before's 24:00).
-    NormaliseEndOfDay(Settings);
+    // Whole days from the start date through the end date, whatever
+    // window an earlier report left.
     Settings.StartTime = 0;
     Settings.EndTime = static_cast<int32_t>(kMonthDay);
     m_fieldOptions.eventFlags.clear();
@@ -276,7 +294,7 @@ int64_t CMonthlyView::MonthStart(int32_t month) const
 {
     CDateTime first = CDateTime(DayStart(Settings.StartDate.value)).FirstDayOfMonth();
     first.AddMonths(month);
-    return first.value;
+    return DayStart(first.value);
 }
 
 int64_t CMonthlyView::MonthFirstDay(int32_t month) const
@@ -331,12 +349,13 @@ int32_t CMonthlyView::HeadingHeight(CDC& dc) const
 
 int32_t CMonthlyView::RowLines(CDC& dc, int64_t sunday, int64_t first, int64_t last)
 {
-    const int32_t cellWidth = m_pageRect.Width() / 7 - HUnits(4);
     int32_t most = 0;
     for (int32_t i = 0; i < 7; ++i) {
         const int64_t day = sunday + int64_t{i} * kMonthDay;
         if (day < first || day > last)
             continue;
+        // The width the cell is drawn in, so that both wrap alike.
+        const int32_t cellWidth = MonthColumnLeft(m_pageRect, i + 1) - MonthColumnLeft(m_pageRect, i) - 2 * HUnits(2);
         if (CDayEventsMV* set = FindDay(day))
             most = std::max(most, set->CountLines(dc, Settings, m_fieldOptions, cellWidth, ScaleX));
     }
@@ -345,7 +364,7 @@ int32_t CMonthlyView::RowLines(CDC& dc, int64_t sunday, int64_t first, int64_t l
 
 void CMonthlyView::LayOutMonth(CDC& dc, int32_t month, const Fonts& fonts)
 {
-    m_pages.push_back(MonthPage{month, 0, 0, {}});
+    m_pages.push_back(MonthPage{month, 0, 0, true, {}});
     if (!Settings.WrapText)
         return;
     const int32_t n = fonts.dayLine;
@@ -357,7 +376,6 @@ void CMonthlyView::LayOutMonth(CDC& dc, int32_t month, const Fonts& fonts)
     const int64_t grid = first - int64_t{WeekdayOf(first)} * kMonthDay;
     int32_t y = m_pageRect.top + fonts.heading + n;
     int32_t remaining = available - fonts.heading;
-    bool headed = true;
     for (int32_t k = 0; k < 6; ++k) {
         const int64_t sunday = grid + int64_t{k} * 7 * kMonthDay;
         if (k > 0 && sunday > last)
@@ -369,27 +387,28 @@ void CMonthlyView::LayOutMonth(CDC& dc, int32_t month, const Fonts& fonts)
             const int32_t need = left * e + n;
             const int32_t height = placed == 0 ? std::max(need, minRow) : need;
             MonthPage& page = m_pages.back();
+            // A page without heading that holds nothing yet takes the row
+            // whatever it fits, so that every page places something: fonts
+            // taller than a page print clipped.
+            const bool fresh = !page.heading && page.rows.empty();
+            int32_t fit = remaining > n ? (remaining - n) / e : 0;
+            if (fresh)
+                fit = std::max(fit, 1);
             // A row whose lines fit takes what is left when its minimum
             // height does not.
-            if (need <= remaining) {
-                const int32_t bottom = y + std::min(height, remaining);
+            if (need <= remaining || (fresh && fit >= left)) {
+                const int32_t bottom = y + std::max(0, std::min(height, remaining));
                 page.rows.push_back(PlacedRow{k, y, bottom, placed, left, false});
                 remaining -= bottom - y;
                 y = bottom;
                 break;
             }
-            int32_t fit = remaining > n ? (remaining - n) / e : 0;
-            // A page without heading holds at least one line, so that an
-            // event font taller than a page still ends.
-            if (!headed)
-                fit = std::max(fit, 1);
             fit = std::min(fit, left);
             if (fit > 0) {
-                page.rows.push_back(PlacedRow{k, y, y + remaining, placed, fit, true});
+                page.rows.push_back(PlacedRow{k, y, y + std::max(0, remaining), placed, fit, true});
                 placed += fit;
             }
-            m_pages.push_back(MonthPage{month, k, placed, {}});
-            headed = false;
+            m_pages.push_back(MonthPage{month, k, placed, false, {}});
             y = m_pageRect.top + n;
             remaining = available;
         }
@@ -520,7 +539,7 @@ void CMonthlyView::OnPrint(CDC& dc, CPrintInfo& info)
         DrawPageFooter(dc, pageNumber, footer);
         area.bottom -= f + 3 * f / 4;
     }
-    if (page->startRow == 0 && page->lineOffset == 0)
+    if (page->heading)
         area.top += DrawHeading(dc, area, page->month);
 
     LOGFONT dayDesc = Source.HeaderFont.GetLogFont();
@@ -534,9 +553,7 @@ void CMonthlyView::OnPrint(CDC& dc, CPrintInfo& info)
     CFont eventFont;
     eventFont.CreateFontIndirect(eventDesc);
 
-    const auto columnLeft = [&](int32_t i) {
-        return area.left + static_cast<int32_t>(static_cast<uint32_t>(area.Width()) * static_cast<uint32_t>(i) / 7u);
-    };
+    const auto columnLeft = [&](int32_t i) { return MonthColumnLeft(area, i); };
     // The weekday band.
     const CBrush gray(MakeColorRef(230, 230, 230));
     const CBrush previousBrush = dc.SelectObject(gray);
@@ -612,7 +629,9 @@ void CMonthlyView::OnPrint(CDC& dc, CPrintInfo& info)
             CRect cell(column.left, column.top + n, column.right, column.bottom);
             cell.DeflateRect(HUnits(2), 0);
             cell.bottom -= 1;
-            if (cell.IsRectEmpty())
+            // A laid-out row prints its lines even where a tall font leaves
+            // the cell no room: clipped, not lost.
+            if (cell.IsRectEmpty() && row.lineCount < 0)
                 continue;
             CRect drawn = cell;
             const bool complete = set->DrawCell(dc, Settings, m_fieldOptions, drawn, row.firstLine, row.lineCount,

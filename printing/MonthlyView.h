@@ -69,6 +69,7 @@ public:
         int32_t month = 0;       // months after the report start's
         int32_t startRow = 0;
         int32_t lineOffset = 0;
+        bool heading = true;          // the month's first page: title and headers
         std::vector<PlacedRow> rows;  // with Event Text Wrap
     };
 

@@ -220,6 +220,14 @@ CQDPreviewView::~CQDPreviewView()
         ActivePreview() = nullptr;
 }
 
+void CQDPreviewView::BringForward()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
 CQDPreviewView* CQDPreviewView::GetActive()
 {
     return ActivePreview();

@@ -89,6 +89,8 @@ public:
     void OnSysClose() override;
 
     void OnPreviewPrint();
+    // Restored, raised and activated: a print command met an open preview.
+    void BringForward();
     // The preview's end: the view told, the shell back to normal, the
     // window deleted later.
     void ClosePreview();

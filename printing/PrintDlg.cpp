@@ -68,15 +68,17 @@ void ShowExclamation(uint32_t stringId)
 bool IsPrintRangeValid(int32_t reportKind, int32_t length, const CDateTime& startDate, const CDateTime& endDate,
                        int32_t startTime, int32_t endTime)
 {
-    CDateTime lastDay = endDate;
-    if (endTime == 0) {
-        lastDay = CDateTime(endDate.value - kPrintDaySeconds);
-        endTime = static_cast<int32_t>(kPrintDaySeconds);
-    }
-    if (lastDay.value < startDate.value)
+    CPrintSettings window;
+    window.ReportKind = reportKind;
+    window.Length = length;
+    window.StartDate = startDate;
+    window.EndDate = endDate;
+    window.StartTime = startTime;
+    window.EndTime = endTime;
+    NormaliseEndOfDay(window);
+    if (reportKind != kPrintPlanner && window.EndDate.value < window.StartDate.value)
         return false;
-    return reportKind == kPrintMonthly || (reportKind == kPrintPlanner && length >= kFirstWholeDayLength) ||
-           startTime < endTime;
+    return window.StartTime < window.EndTime;
 }
 
 bool IsPrintRangeValid(const CPrintSettings& settings)
@@ -266,6 +268,11 @@ bool CPrintFormatPage::OnSetActive()
     // The Planner's whole-day lengths decide what UpdateControls enables.
     SelectIn(GetDlgItem(IDC_PF_LENGTH), m_settings.Length);
     UpdateControls();
+    // The Daily and the Monthly show the size they print in; a change of
+    // format still starts them at Full Page.
+    const int32_t format = SelectedFormat();
+    if ((format == kPrintDaily || format == kPrintMonthly) && m_settings.PageSize >= 0 && m_settings.PageSize <= 2)
+        SelectIn(GetDlgItem(IDC_PF_SIZE), m_settings.PageSize);
     m_length = m_settings.Length;
     m_increment = m_settings.Increment;
     SelectIn(GetDlgItem(IDC_PF_GROUP), m_settings.GroupBy);
@@ -582,8 +589,11 @@ void CPrintDlg::PollForRange()
 {
     if (m_document == nullptr)
         return;
-    const TimeRange range(CDateTime(m_settings.StartDate.value + m_settings.StartTime),
-                          CDateTime(m_settings.EndDate.value + m_settings.EndTime));
+    // The window the report will load.
+    CPrintSettings window = m_settings;
+    NormaliseEndOfDay(window);
+    const TimeRange range(CDateTime(window.StartDate.value + window.StartTime),
+                          CDateTime(window.EndDate.value + window.EndTime));
     m_document->PollShownServers(range, m_names, true, false);
 }
 

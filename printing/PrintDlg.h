@@ -15,6 +15,7 @@
 #include "model/DateTime.h"
 #include "platform/ui/PropertySheet.h"
 #include "printing/PrintOptionPages.h"
+#include "printing/PrintingView.h"
 #include "views/framework/PrintSettings.h"
 
 class CViewDoc;
@@ -42,13 +43,11 @@ constexpr int IDC_PF_GROUP = 625;
 constexpr int IDC_PF_NAMES_PER_PAGE = 256;
 constexpr int IDC_PF_TEXT = 634;
 
-// Report formats (ReportKind) and the Planner lengths that print whole days.
-enum PrintReportKind : int32_t { kPrintDaily, kPrintWeekly, kPrintMonthly, kPrintPlanner, kPrintDetailList };
-constexpr int32_t kFirstWholeDayLength = 17;
-
-// The Print button's range check: the end is not before the start and the
-// times of day make a window, unless the format prints whole days. An end
-// time of 0 is 24:00 of the day before, as the reports read it.
+// The Print button's range check, on what the user can set: the end date
+// is not before the start (the Planner's end follows from its length) and
+// the times of day make a window (formats that print whole days hide
+// them). An end time of 0 is 24:00 of the day before, as the reports read
+// it.
 bool IsPrintRangeValid(int32_t reportKind, int32_t length, const CDateTime& startDate, const CDateTime& endDate,
                        int32_t startTime, int32_t endTime);
 bool IsPrintRangeValid(const CPrintSettings& settings);

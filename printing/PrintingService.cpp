@@ -129,6 +129,13 @@ bool CPrintingService::MayReplaceView()
     return true;
 }
 
+void CPrintingService::ShowWhyBusy()
+{
+    if (m_preview && m_preview->IsOpen())
+        if (CQDPreviewView* open = CQDPreviewView::GetActive())
+            open->BringForward();
+}
+
 bool CPrintingService::RunReport(const CPrintSettings& settings, const std::function<bool(CPrintingView&)>& run)
 {
     if (!MayReplaceView())
@@ -187,8 +194,12 @@ void CPrintingService::PrintFoundEvents(const CFoundEventInfoList& found, const 
     auto* app = dynamic_cast<CQuendraApp*>(GetQuendraApp());
     CMainFrame* main = app != nullptr ? app->GetMainFrame() : nullptr;
     auto* frame = main != nullptr ? dynamic_cast<CScheduleFrame*>(main->GetActiveScheduleFrame()) : nullptr;
-    if (frame == nullptr || frame->GetActiveView() == nullptr || IsBusy())
+    if (frame == nullptr || frame->GetActiveView() == nullptr)
         return;
+    if (IsBusy()) {
+        ShowWhyBusy();
+        return;
+    }
     // The job's dialogs sit over the list too.
     const CDialogParentScope dialogParent(parent);
     RunFoundEventsPrint(*frame->GetActiveView(), frame->GetSafeHwnd(), found, names, settings, parent, Runner());
@@ -197,8 +208,12 @@ void CPrintingService::PrintFoundEvents(const CFoundEventInfoList& found, const 
 void CPrintingService::Print(IScheduleFrame* frame)
 {
     auto* schedule = dynamic_cast<CScheduleFrame*>(frame);
-    if (schedule == nullptr || schedule->GetActiveView() == nullptr || IsBusy())
+    if (schedule == nullptr || schedule->GetActiveView() == nullptr)
         return;
+    if (IsBusy()) {
+        ShowWhyBusy();
+        return;
+    }
     // The print sheet and the job's dialogs sit over the window they print.
     const CDialogParentScope parent(schedule->window());
     RunSchedulePrint(*schedule, Runner());

@@ -62,6 +62,9 @@ private:
     bool RunReport(const CPrintSettings& settings, const std::function<bool(CPrintingView&)>& run);
     // Whether the current view may be replaced by a new job's.
     bool MayReplaceView();
+    // While a print command cannot run: an open preview comes to the front
+    // in its place (a job under way has its own dialogs in front).
+    void ShowWhyBusy();
     // Makes the report of settings the current printing view, fills it with
     // prepare and previews it.
     bool StartPreview(const CPrintSettings& settings, HWND frame, bool reopenDialog,

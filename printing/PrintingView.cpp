@@ -36,9 +36,17 @@ int64_t DayOf(int64_t moment)
 
 }  // namespace
 
+bool PrintsWholeDays(int32_t reportKind, int32_t length)
+{
+    return reportKind == kPrintMonthly || (reportKind == kPrintPlanner && length >= kFirstWholeDayLength);
+}
+
 void NormaliseEndOfDay(CPrintSettings& settings)
 {
-    if (settings.EndTime == 0) {
+    if (PrintsWholeDays(settings.ReportKind, settings.Length)) {
+        settings.StartTime = 0;
+        settings.EndTime = static_cast<int32_t>(kDay);
+    } else if (settings.EndTime == 0) {
         settings.EndDate = CDateTime(settings.EndDate.value - kDay);
         settings.EndTime = static_cast<int32_t>(kDay);
     }
@@ -326,6 +334,17 @@ void CPrintingView::DrawPageFooter(CDC& dc, int32_t page, CRect& area)
     dc.SelectObject(previous);
 }
 
+void CPrintingView::DrawFurnitureFrame(CDC& dc, const CRect& box, COLORREF fill) const
+{
+    if (box.IsRectEmpty())
+        return;
+    const int32_t width = std::max(1, HUnits(1));
+    dc.FillSolidRect(box, MakeColorRef(0, 0, 0));
+    const CRect inside(box.left + width, box.top + width, box.right - width, box.bottom - width);
+    if (!inside.IsRectEmpty())
+        dc.FillSolidRect(inside, fill);
+}
+
 void CPrintingView::DrawSmallCalendar(CDC& dc, const CRect& box, const CDateTime& first)
 {
     LOGFONT desc = PrintFontDesc(0, true, false, false);
@@ -342,14 +361,13 @@ void CPrintingView::DrawSmallCalendar(CDC& dc, const CRect& box, const CDateTime
     const CFont previousFont = dc.SelectObject(bold);
     const uint32_t align = dc.SetTextAlign(TA_CENTER | TA_TOP);
     const int bkMode = dc.SetBkMode(TRANSPARENT);
-    dc.Rectangle(box);
+    DrawFurnitureFrame(dc, box, MakeColorRef(255, 255, 255));
     dc.TextOut(box.left + box.Width() / 2, box.top, first.FormatMonthYear());
     const int32_t line = GetLineHeight(dc);
     const int32_t column = box.Width() / 7;
     const int32_t x0 = box.left + column / 2;
-    const CBrush previousBrush = dc.SelectObject(CBrush(MakeColorRef(230, 230, 230)));
-    dc.Rectangle(CRect(box.left, box.top + line + g, box.right, box.top + 2 * (line + g)));
-    dc.SelectObject(previousBrush);
+    DrawFurnitureFrame(dc, CRect(box.left, box.top + line + g, box.right, box.top + 2 * (line + g)),
+                       MakeColorRef(230, 230, 230));
     static const char* const kWeekdays[] = {"S", "M", "T", "W", "T", "F", "S"};
     for (int i = 0; i < 7; ++i)
         dc.TextOut(x0 + i * column, box.top + line + g, kWeekdays[i]);

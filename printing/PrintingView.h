@@ -33,7 +33,18 @@ public:
     virtual void ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags, int64_t day) = 0;
 };
 
-// An end of 00:00 is 24:00 of the day before.
+// Report formats (ReportKind).
+enum PrintReportKind : int32_t { kPrintDaily, kPrintWeekly, kPrintMonthly, kPrintPlanner, kPrintDetailList };
+// The first of the Planner lengths that print whole days ("Month/24 hour").
+constexpr int32_t kFirstWholeDayLength = 17;
+// Whether the format prints whole days: the Monthly, and the Planner in its
+// whole-day lengths. Their times are hidden from the user.
+bool PrintsWholeDays(int32_t reportKind, int32_t length);
+
+// The time window as the reports read it: formats that print whole days
+// run from 00:00 of the start date to 24:00 of the end date, whatever
+// their hidden times hold; for the others an end of 00:00 is 24:00 of the
+// day before.
 void NormaliseEndOfDay(CPrintSettings& settings);
 
 // Local seconds now; tests pin it.
@@ -108,6 +119,9 @@ public:
     void DrawPageFooter(CDC& dc, int32_t page, CRect& area);
     // The month of first (its first day) in box.
     void DrawSmallCalendar(CDC& dc, const CRect& box, const CDateTime& first);
+    // Box filled with fill inside a black frame that a reader sees on any
+    // printer: a hundredth of an inch wide, not one device pixel.
+    void DrawFurnitureFrame(CDC& dc, const CRect& box, COLORREF fill) const;
     // A nominal size with the size reduction of the small page sizes.
     double ReducedSize(double size) const;
     // h-units and v-units: hundredths of an inch as device units.

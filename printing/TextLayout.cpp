@@ -205,6 +205,22 @@ int32_t WrapTextLines(CDC& dc, const QString& whole, int32_t, Format::IPageForm&
                 break;
             }
         }
+        // The sum of the characters' widths is a guess: the line as drawn
+        // expands tabs and joins its glyphs. Correct the guess by measuring
+        // the line itself: back while it is too wide, on while the next
+        // break still fits.
+        const auto drawnWidth = [&](qsizetype i) {
+            const qsizetype at = breaks[static_cast<size_t>(i)];
+            return dc.GetTextExtent(text.mid(start, at - start)).cx;
+        };
+        const auto endsLine = [&](qsizetype i) {
+            const qsizetype at = breaks[static_cast<size_t>(i)];
+            return at < end && IsLineEnd(text[at]);
+        };
+        while (lineEnd > k && drawnWidth(lineEnd) > available)
+            --lineEnd;
+        while (lineEnd + 1 < count && !endsLine(lineEnd) && drawnWidth(lineEnd + 1) <= available)
+            ++lineEnd;
         const qsizetype stop = breaks[static_cast<size_t>(lineEnd)];
         output(start, stop - start);
         k = lineEnd + 1;

@@ -8,10 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/SystemInfo.h"
 #include "platform/ui/DateTimeCtrl.h"
 #include "tests/printing/support/PrintRecording.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "views/framework/ViewOptionsPage.h"
 
 namespace {
 
@@ -123,6 +125,34 @@ TEST_F(ContactPrintOptionsDlgTest, WhatKeepsTheDialogOpen)
         EXPECT_EQ(dialog.startRow, 10);
         EXPECT_EQ(dialog.startColumn, 3);
     }
+}
+
+TEST_F(ContactPrintOptionsDlgTest, AStoredPointSizeIsBoundedBeforeItSizesTheFont)
+{
+    const struct {
+        int32_t stored;
+        int32_t kept;
+    } cases[] = {{0, 100}, {-5, 100}, {1, 1}, {16380, 16380}, {16381, 100}, {30000000, 100}};
+    for (const auto& c : cases) {
+        ContactPrintOptions options;
+        options.pointSize = c.stored;
+        options.Sanitize();
+        EXPECT_EQ(options.pointSize, c.kept) << c.stored;
+    }
+
+    // A size not yet held to its bounds proposes the largest font.
+    LOGFONT proposed;
+    SetViewOptionsFontChooser([&](LOGFONT& font, COLORREF*, QWidget*) {
+        proposed = font;
+        return false;
+    });
+    CContactPrintOptionsDlg dialog(nullptr, false);
+    Open(dialog);
+    dialog.pointSize = 30000000;
+    dialog.ContactPrintOptions::font.lfHeight = 0;
+    dialog.GetDlgItemAs<QPushButton>(pod::kSelectFont)->click();
+    SetViewOptionsFontChooser({});
+    EXPECT_EQ(proposed.lfHeight, -static_cast<int32_t>(int64_t{16380} * ScreenLogPixelsY() / 720));
 }
 
 }  // namespace

@@ -279,6 +279,48 @@ TEST_F(ContactPrintTest, AddressBookStartsEachPageWithALetterHeading)
     EXPECT_EQ(headings, 1);
 }
 
+TEST_F(ContactPrintTest, AddressBookTextsKeepToTheirColumns)
+{
+    // The ink from just left of the phone column to the page's right edge:
+    // the same with a short company name as with one longer than its column.
+    const auto inkRight = [&](const std::string& company) {
+        listed.clear();
+        Contact("Long", "Lou", company);
+        std::unique_ptr<CContactPrintView> view = View(contactprint::kAddressBook);
+        view->Prepare();
+        std::unique_ptr<CRecordedPage> page = Record(*view, 1);
+        const std::vector<RecordedText> texts = TextsOf(*page);
+        const RecordedText* bus = FindText(texts, "Bus: ");
+        EXPECT_NE(bus, nullptr);
+        const QImage image = RenderPage(*page);
+        int ink = 0;
+        for (int y = 0; bus != nullptr && y < image.height(); ++y)
+            for (int x = static_cast<int>(bus->x) - 25; x < image.width(); ++x)
+                ink += image.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+        return ink;
+    };
+    const int shortName = inkRight("Acme");
+    EXPECT_GT(shortName, 0);
+    EXPECT_EQ(inkRight(std::string(40, 'W') + " Worldwide Holdings Incorporated"), shortName);
+}
+
+TEST_F(ContactPrintTest, DetailedReportDateTimeColumnHoldsTheWidestRangeOnOneLine)
+{
+    const int32_t id = Contact("Time", "Tess");
+    const int32_t standup = AddEvent({owner}, kPrintDay + 10 * 3600 + 1800, 1800, "Standup");
+    Edit(id, [&](CContact& contact) { contact.LinkedEventIDs = CIDList{standup}; });
+    // Every column, so that the Date/Time column's weight leaves it narrow.
+    options.showStartTime = options.showEndTime = options.showDuration = options.showScheduledBy = 1;
+    options.showAgenda = options.showLabel = options.showKeyword = options.showNames = options.showContacts = 1;
+    std::unique_ptr<CContactPrintView> view = View(contactprint::kDetailedReport);
+    view->Prepare();
+    const std::vector<RecordedText> texts = TextsOf(*Record(*view, 1));
+    const std::string range =
+        CDateTime(kPrintDay + 10 * 3600 + 1800).FormatTime() + "-" + CDateTime(kPrintDay + 11 * 3600).FormatTime();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const RecordedText& t) { return t.text == range; }))
+        << range;
+}
+
 // ---- exact places ----------------------------------------------------------
 
 TEST_F(ContactPrintTest, LabelBoxesOnTheSheet)

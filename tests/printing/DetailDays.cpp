@@ -182,4 +182,65 @@ TEST_F(DetailDaysTest, GroupedEveryLabelHasAHeadingAndATotalAndAnEventInTwoGroup
     EXPECT_EQ(shown, std::vector<std::string>{CDateTime(day).FormatLongDate()});
 }
 
+TEST_F(DetailDaysTest, ALaterDayWaitsUnlessItsGapBarAndFirstRowFit)
+{
+    const int32_t id = AddEvent("Morning", 9 * 60, 10 * 60, {names[0]}).GetID();
+    // One group, Zeta, so that the day ends with its rows.
+    CIDList sources;
+    sources.push_back(names[0]);
+    const std::vector<DetailGroupLabel> labels = BuildDetailGroupLabels(events.names.server, 2, sources);
+    const DetailGrouping grouping{2, false, &labels, &sources};
+    for (bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "ungrouped");
+        DetailPaper paper;
+        // The bars and one row with the 3 units below the bar, but not the
+        // 3 units above it (units of 3 pixels).
+        const int32_t bars = (grouped ? 2 : 1) * (paper.headingLine + 6);
+        const int32_t height = bars + paper.line + 9 + 8;
+        std::unique_ptr<CDayEventsLV> later = Day(1, {id});
+        const auto draw = [&](RECT& rect, DayPrintPosition& position) {
+            return grouped ? later->DrawDayGrouped(*paper.dc, columns, position, rect, 1, grouping)
+                           : later->DrawDay(*paper.dc, columns, position, rect, 1);
+        };
+        RECT tight{100, 100, 2000, 100 + height};
+        DayPrintPosition waiting;
+        EXPECT_FALSE(draw(tight, waiting));
+        EXPECT_EQ(tight.top, 100);
+        EXPECT_FALSE(waiting.HasInstance());
+        EXPECT_EQ(waiting.group, -1);
+        // With room for the gap too, the day prints there.
+        RECT roomy{100, 100, 2000, 100 + height + 9};
+        DayPrintPosition printed;
+        EXPECT_TRUE(draw(roomy, printed));
+        const std::vector<std::string> texts = paper.Finish();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), CDateTime(day + kDaysDay).FormatLongDate()), 1);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "Morning"), 1);
+    }
+}
+
+TEST_F(DetailDaysTest, ANameWhoseGroupIsGonePrintsUnderNoGroupAssigned)
+{
+    // p03's group no longer loads; p01 is in Zeta.
+    events.names.Get(names[2]).GetGroupIDs().Add(4242);
+    const int32_t orphan = AddEvent("Orphan talk", 9 * 60, 10 * 60, {names[2]}).GetID();
+    const int32_t zetaTalk = AddEvent("Zeta talk", 11 * 60, 12 * 60, {names[0]}).GetID();
+    CIDList sources;
+    for (int32_t id : {names[0], names[2]})
+        sources.push_back(id);
+    const std::vector<DetailGroupLabel> labels = BuildDetailGroupLabels(events.names.server, 2, sources);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_TRUE(labels[1].noGroup);
+    const DetailGrouping grouping{2, false, &labels, &sources};
+    DetailPaper paper;
+    RECT rect{100, 100, 2000, 3000};
+    DayPrintPosition position;
+    EXPECT_TRUE(Day(0, {orphan, zetaTalk})->DrawDayGrouped(*paper.dc, columns, position, rect, 0, grouping));
+    const std::vector<std::string> texts = paper.Finish();
+    const auto at = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) - texts.begin(); };
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Orphan talk"), 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Zeta talk"), 1);
+    EXPECT_LT(at("No group assigned"), at("Orphan talk"));
+    EXPECT_LT(at("Zeta talk"), at("No group assigned"));
+}
+
 }  // namespace

@@ -385,6 +385,181 @@ TEST_F(MonthlyTest, TheSmallSizesPrintInTheTopLeftOfThePaper)
     }
 }
 
+// Every text of every page, in page order.
+std::vector<RecordedText> AllTexts(CPrintFixture& fixture, CMonthlyView& view)
+{
+    std::vector<RecordedText> all;
+    for (int page = 1; page <= view.TotalPages; ++page) {
+        const std::vector<RecordedText> texts = TextsOf(*fixture.Record(view, page));
+        all.insert(all.end(), texts.begin(), texts.end());
+    }
+    return all;
+}
+
+TEST_F(MonthlyTest, AMonthWhoseFirstMidnightTheClockSkipsKeepsItsEvents)
+{
+    // Paraguay moved its clocks from 00:00 to 01:00 on 1 October 2017.
+    struct ZoneScope {
+        ~ZoneScope() { SetDefaultTimeZoneByID(""); }
+    } zone;
+    ASSERT_TRUE(SetDefaultTimeZoneByID("America/Asuncion"));
+    EventOn("Harvest fair", LocalDay(2017, 10, 10), 9, 10);
+    EventOn("First of the month", LocalDay(2017, 10, 1), 9, 10);
+    Range(LocalDay(2017, 9, 1), LocalDay(2017, 10, 31));
+    CMonthlyView view;
+    fixture.Begin(view);
+    EXPECT_EQ(view.MonthStart(1), LocalDay(2017, 10, 1));
+    ASSERT_EQ(view.TotalPages, 2);
+    const std::vector<RecordedText> october = TextsOf(*fixture.Record(view, 2));
+    EXPECT_NE(FindText(october, "Harvest fair"), nullptr);
+    EXPECT_NE(FindText(october, "First of the month"), nullptr);
+    EXPECT_EQ(DayNumbers(october).size(), 31u);
+}
+
+TEST_F(MonthlyTest, AHiddenEndOfMidnightKeepsTheLastDay)
+{
+    // A day view shown to 24:00 leaves an end time of 00:00 behind.
+    EventOn("Closing", LocalDay(2026, 3, 31), 9, 10);
+    Range(LocalDay(2026, 3, 1), LocalDay(2026, 3, 31));
+    fixture.settings.EndTime = 0;
+    CMonthlyView view;
+    fixture.Begin(view);
+    const std::vector<RecordedText> texts = TextsOf(*fixture.Record(view, 1));
+    EXPECT_NE(FindText(texts, "Closing"), nullptr);
+    EXPECT_EQ(DayNumbers(texts).size(), 31u);
+
+    // One day, ending on its start day.
+    Range(LocalDay(2026, 3, 31), LocalDay(2026, 3, 31));
+    fixture.settings.EndTime = 0;
+    CMonthlyView one;
+    fixture.Begin(one);
+    EXPECT_NE(FindText(TextsOf(*fixture.Record(one, 1)), "Closing"), nullptr);
+}
+
+TEST_F(MonthlyTest, AWrappedEventCutAtThePageFootGoesOnWithItsNextLine)
+{
+    // One event whose text wraps to more lines than a page holds, after a
+    // short one.
+    std::string words;
+    for (int i = 1; i <= 300; ++i)
+        words += (i > 1 ? " w" : "w") + std::to_string(1000 + i);
+    EventOn("Short", LocalDay(2026, 3, 10), 8, 9);
+    EventOn(words, LocalDay(2026, 3, 10), 9, 10);
+    Range(LocalDay(2026, 3, 1), LocalDay(2026, 3, 31));
+    fixture.settings.WrapText = 1;
+    CMonthlyView view;
+    fixture.Begin(view);
+    ASSERT_GE(view.TotalPages, 2);
+    std::vector<int> seen;
+    for (const RecordedText& text : AllTexts(fixture, view)) {
+        for (size_t at = text.text.find('w'); at != std::string::npos; at = text.text.find('w', at + 1))
+            if (at + 5 <= text.text.size())
+                seen.push_back(std::stoi(text.text.substr(at + 1, 4)) - 1000);
+    }
+    ASSERT_EQ(seen.size(), 300u);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(seen[static_cast<size_t>(i)], i + 1);
+}
+
+TEST_F(MonthlyTest, TallDayNumbersEndTheLayoutAndOnlyTheFirstPageHasTheTitle)
+{
+    struct Case {
+        const char* name;
+        int32_t dayFont;    // the day-number font's height
+        int32_t eventFont;  // the event font's height
+    } cases[] = {
+        // Taller than half a page: no row fits below another.
+        {"day numbers over half a page", -500, -13},
+        // Taller than the page.
+        {"day numbers over a page", -1200, -13},
+    };
+    const std::string title = CDateTime(LocalDay(2026, 3, 1)).FormatMonthYear();
+    EventOn("Tall one", LocalDay(2026, 3, 3), 8, 9);
+    EventOn("Tall two", LocalDay(2026, 3, 11), 8, 9);
+    Range(LocalDay(2026, 3, 1), LocalDay(2026, 3, 31));
+    fixture.settings.WrapText = 1;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        LOGFONT day = fixture.source.HeaderFont.GetLogFont();
+        day.lfHeight = each.dayFont;
+        fixture.source.HeaderFont.CreateFontIndirect(day);
+        fixture.settings.EventFonts[CPrintSettings::fontMonthly].lfHeight = each.eventFont;
+        CMonthlyView view;
+        fixture.Begin(view);
+        EXPECT_GE(view.TotalPages, 2);
+        EXPECT_LT(view.TotalPages, 20);
+        int titles = 0;
+        int tall = 0;
+        for (const RecordedText& text : AllTexts(fixture, view)) {
+            titles += text.text == title ? 1 : 0;
+            tall += text.text.find("Tall") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(titles, 1);
+        EXPECT_EQ(tall, 2);
+    }
+}
+
+TEST_F(MonthlyTest, APageGoingOnWithTheFirstWeekHasNoTitle)
+{
+    EventOn("Tall one", LocalDay(2026, 3, 3), 8, 9);
+    Range(LocalDay(2026, 3, 1), LocalDay(2026, 3, 31));
+    fixture.settings.WrapText = 1;
+    fixture.settings.SmallCalendars = 1;
+    // The description alone: its first line is "Tall".
+    fixture.settings.DisplayCodes[4] = "D";
+    const std::string title = CDateTime(LocalDay(2026, 3, 1)).FormatMonthYear();
+    // An event line that fits below the heading only on a page without
+    // one: the first week begins on page 2, laid out from the page top.
+    bool found = false;
+    for (int32_t height = -600; height >= -1000 && !found; height -= 10) {
+        fixture.settings.EventFonts[CPrintSettings::fontMonthly].lfHeight = height;
+        CMonthlyView view;
+        fixture.Begin(view);
+        const CMonthlyView::MonthPage* second = view.PageAt(2);
+        if (second == nullptr || second->startRow != 0 || second->lineOffset != 0)
+            continue;
+        found = true;
+        SCOPED_TRACE(height);
+        const std::vector<RecordedText> texts = TextsOf(*fixture.Record(view, 2));
+        EXPECT_EQ(FindWhole(texts, title), nullptr);
+        EXPECT_NE(FindText(texts, "Tall"), nullptr);
+        EXPECT_NE(FindWhole(texts, "Sun"), nullptr);
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(MonthlyTest, EventTextInLabelColorKeepsTheTextColourWithoutALabel)
+{
+    EventOn("Plain talk", LocalDay(2026, 3, 10), 8, 9);
+    EventOn("Urgent call", LocalDay(2026, 3, 12), 8, 9).SetLabelID(fixture.events.AddLabel("Urgent", 255, 0, 0));
+    Range(LocalDay(2026, 3, 1), LocalDay(2026, 3, 31));
+    fixture.settings.ShowLabel = 1;
+    fixture.settings.TextInLabelColor = 1;
+    fixture.settings.BulletInLabelColor = 0;
+    CMonthlyView view;
+    fixture.Begin(view);
+    const auto page = fixture.Record(view, 1);
+    const std::vector<RecordedText> texts = TextsOf(*page);
+    const QImage image = RenderPage(*page);
+    // Pixels of the text's first 150 units that are dark, and that are red.
+    const auto inks = [&](const std::string& part) {
+        const RecordedText* text = FindText(texts, part);
+        std::pair<int, int> counts{0, 0};
+        if (text == nullptr)
+            return counts;
+        for (int y = static_cast<int>(text->baseline) - text->pixelSize; y <= static_cast<int>(text->baseline); ++y)
+            for (int x = static_cast<int>(text->x); x < static_cast<int>(text->x) + 150; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                counts.first += c.red() < 90 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+                counts.second += c.red() > 200 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+            }
+        return counts;
+    };
+    EXPECT_GT(inks("Plain talk").first, 40);
+    EXPECT_GT(inks("Urgent call").second, 40);
+    EXPECT_EQ(inks("Urgent call").first, 0);
+}
+
 TEST_F(MonthlyTest, AMonthPrintsThroughTheDialogIntoPdf)
 {
     EventOn("Team lunch", LocalDay(2026, 3, 10), 12, 13);

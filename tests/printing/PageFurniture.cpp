@@ -196,4 +196,39 @@ TEST_F(PageFurnitureTest, SmallCalendarRows)
     }
 }
 
+TEST_F(PageFurnitureTest, SmallCalendarFramesPrintAtAVisibleWidth)
+{
+    // On a 600-dpi page a one-pixel frame vanishes: each edge is at least
+    // half a hundredth of an inch (3 pixels) wide.
+    auto paper = MakeLetterPage(600);
+    auto fine = std::make_unique<CDC>(paper.get());
+    fine->SetPrinter(true);
+    CBareReport sharp;
+    sharp.Source = fixture.source;
+    CPrintInfo info;
+    sharp.OnBeginPrinting(*fine, info);
+    const CRect box(200, 200, 1400, 1200);
+    sharp.DrawSmallCalendar(*fine, box, CDateTime(PrintDate(2026, 3, 1)));
+    fine.reset();
+    const QImage image = RenderPage(*paper);
+    const auto dark = [&](int x, int y) { return image.pixelColor(x, y).lightness() < 128; };
+    const auto across = [&](int y, int from, int to) {
+        int most = 0;
+        for (int x = from, run = 0; x <= to; ++x)
+            most = std::max(most, run = dark(x, y) ? run + 1 : 0);
+        return most;
+    };
+    const auto down = [&](int x, int from, int to) {
+        int most = 0;
+        for (int y = from, run = 0; y <= to; ++y)
+            most = std::max(most, run = dark(x, y) ? run + 1 : 0);
+        return most;
+    };
+    const int middle = (box.top + box.bottom) / 2;
+    EXPECT_GE(across(middle, box.left - 2, box.left + 20), 3) << "left";
+    EXPECT_GE(across(middle, box.right - 20, box.right + 2), 3) << "right";
+    EXPECT_GE(down(box.left + 30, box.top - 2, box.top + 20), 3) << "top";
+    EXPECT_GE(down(box.left + 30, box.bottom - 20, box.bottom + 2), 3) << "bottom";
+}
+
 }  // namespace

@@ -114,6 +114,12 @@ TEST(PrintRangeCheck, TimesMustMakeAWindowUnlessTheFormatPrintsWholeDays)
         {"8:00 to 24:00", kPrintWeekly, 4, PrintDlgMarch(7), PrintDlgMarch(8), 8 * 3600, 0, true},
         {"00:00 to 00:00 one day", kPrintDaily, 4, PrintDlgMarch(7), PrintDlgMarch(7), 0, 0, false},
         {"detail list 17 to 8", kPrintDetailList, 4, PrintDlgMarch(7), PrintDlgMarch(9), 17 * 3600, 8 * 3600, false},
+        // Hidden times never refuse: a whole-day format ending on its start
+        // day with an end of 00:00 prints that day.
+        {"monthly one day, hidden 00:00 end", kPrintMonthly, 4, PrintDlgMarch(7), PrintDlgMarch(7), 0, 0, true},
+        {"planner month, hidden 00:00 end", kPrintPlanner, 17, PrintDlgMarch(1), PrintDlgMarch(1), 0, 0, true},
+        // The Planner's end date is not the user's: its length sets the end.
+        {"planner end date before start", kPrintPlanner, 4, PrintDlgMarch(8), PrintDlgMarch(7), 8 * 3600, 17 * 3600, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsPrintRangeValid(c.kind, c.length, CDateTime(c.startDate), CDateTime(c.endDate), c.startTime,
@@ -307,6 +313,29 @@ TEST_F(PrintDlgTest, WeeklySizeComesBackFromTheSettingsAfterDaily)
     EXPECT_EQ(daily, "Full Page");
     EXPECT_EQ(back, "Full Page");
     EXPECT_EQ(settings.PageSize, 0);
+}
+
+TEST_F(PrintDlgTest, DailyAndMonthlyShowTheirStoredSizeWhenTheSheetOpens)
+{
+    for (int32_t kind : {kPrintDaily, kPrintMonthly}) {
+        SCOPED_TRACE(kind);
+        settings.ReportKind = kind;
+        settings.PageSize = 1;  // 5.5x8.5
+        std::string shown, switched;
+        Run([&](CPrintDlg& dialog) {
+            shown = Combo(dialog.FormatPage(), IDC_PF_SIZE)->currentText().toStdString();
+            Click(dialog, IDOK);
+        });
+        EXPECT_EQ(shown, LoadStringResource(218));
+        EXPECT_EQ(settings.PageSize, 1);
+        // Switching the format still starts at Full Page.
+        Run([&](CPrintDlg& dialog) {
+            CPrintFormatPage& page = dialog.FormatPage();
+            Combo(page, IDC_PF_FORMAT)->setCurrentIndex(kind == kPrintDaily ? kPrintMonthly : kPrintDaily);
+            switched = Combo(page, IDC_PF_SIZE)->currentText().toStdString();
+        });
+        EXPECT_EQ(switched, "Full Page");
+    }
 }
 
 TEST_F(PrintDlgTest, ThePlannerLeavesThePageSizeAlone)

@@ -91,6 +91,26 @@ TEST_F(ServicePreviewTest, PrintFromThePreviewPrintsTheSameViewAndForgetsTheRang
     EXPECT_TRUE(Record().SavedNames.empty());
 }
 
+TEST_F(ServicePreviewTest, PrintWhileAPreviewIsOpenBringsThePreviewForward)
+{
+    const auto installation = InstallPrinting();
+    AnswerPrintSheet(IDPREVIEW);
+    GetPrintService()->PrintPreview(&*fixture.frame);
+    CQDPreviewView* preview = CQDPreviewView::GetActive();
+    ASSERT_NE(preview, nullptr);
+    preview->showMinimized();
+    QApplication::processEvents();
+    ASSERT_TRUE(preview->isMinimized());
+
+    // No sheet opens over the preview (the print sheet would need an
+    // answer); the preview comes back instead.
+    GetPrintService()->Print(&*fixture.frame);
+    QApplication::processEvents();
+    EXPECT_EQ(CQDPreviewView::GetActive(), preview);
+    EXPECT_FALSE(preview->isMinimized());
+    EXPECT_TRUE(preview->isVisible());
+}
+
 TEST_F(ServicePreviewTest, QuittingDuringAPreviewEndsItFirst)
 {
     {

@@ -65,6 +65,26 @@ TEST_F(TextLayoutTest, WrapsAtBreaksAndLineEnds)
     }
 }
 
+TEST_F(TextLayoutTest, ALineIsMeasuredAsItIsDrawn)
+{
+    // Tabs expand to their stops when the line is drawn: the characters'
+    // advances added up (about 220) fall far short of the line's width.
+    const std::string text = "a\tb\tc\td\te\tf";
+    const int width = 400;
+    ASSERT_GT(Width(text), 3 * width);
+    Format::CEqualLinesPage form(width);
+    CollectLines out;
+    EXPECT_GT(WrapTextLines(dc, text, 0, form, out, false, 0), 1);
+    std::string letters;
+    for (const std::string& line : out.lines) {
+        EXPECT_LE(Width(line), width) << line;
+        for (char c : line)
+            if (c != '\t')
+                letters += c;
+    }
+    EXPECT_EQ(letters, "abcdef");
+}
+
 TEST_F(TextLayoutTest, FirstLineAndMeasureOnlyCountEveryLine)
 {
     Format::CEqualLinesPage form(Width("word") + 2);

@@ -285,6 +285,28 @@ TEST_F(ContactEditorTest, ARefusedSaveKeepsTheRecordAndItsTyping)
     EXPECT_TRUE(Load(id)->Title.empty());
 }
 
+// The Details page refuses after the Main page's boxes were read: nothing
+// reaches the contact, Revert shows it as stored, the typing stays unsaved.
+TEST_F(ContactEditorTest, ASaveRefusedByTheDetailsPageLeavesTheContactAsStored)
+{
+    const int32_t id = Store([](CContact&) {});
+    auto pane = MakePane(id);
+    Type(Main(*pane), 110, "Countess");
+    Type(Details(*pane), 330, std::string(21, '7'));
+    CScriptedPrompt answers;
+    EXPECT_FALSE(pane->Save());
+    ASSERT_EQ(answers.Questions().size(), 1u);
+    EXPECT_EQ(answers.Questions()[0].text,
+              "Too many characters entered for Number, only 20 characters allowed for this field.");
+    EXPECT_TRUE(Load(id)->Title.empty());
+    EXPECT_TRUE(Load(id)->ContactNumber.empty());
+    EXPECT_TRUE(pane->IsPageModified(0));
+    EXPECT_TRUE(pane->IsEditing());
+    pane->Revert();
+    EXPECT_EQ(Main(*pane).GetDlgItemText(110), "");
+    EXPECT_TRUE(Load(id)->Title.empty());
+}
+
 TEST_F(ContactEditorTest, ALongStoredMiddleInitialShowsInFullAndIsRefused)
 {
     const int32_t id = Store([](CContact& c) { c.MiddleInitial = "AB"; });

@@ -80,9 +80,9 @@ public:
     // ---- current record and rights ----
     // The contact becomes current; its rights are read again.
     void SetCurrentContact(int32_t contactId);
-    bool IsRecordEditable() const { return m_editable; }
+    bool IsRecordEditable() const override { return m_editable; }
     bool IsRecordDeletable() const { return m_deletable; }
-    bool HasNewContactRight() const { return m_newContactRight; }
+    bool HasNewContactRight() const override { return m_newContactRight; }
     bool HoldsEditLock() const { return m_editLock; }
     void UpdateNewContactRight();
     // The current contact's name by the ContactShowName order (a damaged

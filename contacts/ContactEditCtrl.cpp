@@ -321,6 +321,7 @@ bool CContactQuendraEditCtrl::Save()
         if (!contact || static_cast<int16_t>(contact->Reconciled) == 2 ||
             static_cast<int16_t>(contact->Reconciled) == 4) {
             AfxMessageBox(LoadStringResource(33590), MB_OK | MB_ICONEXCLAMATION);
+            m_host.ReleaseEditLockIfHeld();
         } else {
             if (!m_sheet->SaveToContact(*contact)) {
                 m_busy = false;

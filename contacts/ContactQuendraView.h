@@ -71,9 +71,13 @@ public:
     IContactRecordPane& RecordPane() { return *m_record; }
     void ShowFoundSet(const CIDList& ids);
     void SetViewFilter(int filter) { m_list->SetViewFilter(filter); }
-    // A pending edit is ended with a question, then the list's column order
-    // goes to the document, before the window closes.
-    void PrepareClose();
+    // Before the window closes: a pending edit ends with the Yes/No/Cancel
+    // question, then the list's column order goes to the document. False:
+    // the user stays in the edit (Cancel, a refused save); the window stays.
+    bool PrepareClose();
+    // Whether the record may be left, asking as when another record is
+    // chosen; false keeps the edit and its typing.
+    bool MayLeaveRecord();
     void SaveColumnOrder();
     static SplitterMetrics Metrics();
 
@@ -140,6 +144,8 @@ private:
     CContactQuendraDoc* Doc() const;
     int SplitterPosition() const;
     void OnContactChanged(int32_t contactId);
+    // The record is editable and a page holds typing not yet saved.
+    bool HasUnsavedChanges() const;
     void OnNamesRemoved(const CIDList& names);
     void OnPermissionChanged(int32_t slipId);
     void ForgetCurrentIfGone(int32_t contactId);

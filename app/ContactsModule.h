@@ -42,7 +42,9 @@ public:
     virtual void SetStatusText(int pane, const std::string& text) = 0;
     // A keyed message on the window's status bar (nullptr removes the key's).
     virtual void SetStatusMessage(uint32_t key, const std::string* text) = 0;
-    virtual void PromptSaveContact() = 0;
+    // A pending edit in the window ends, asking first; false: the user
+    // stays in it (Cancel, a refused save).
+    virtual bool PromptSaveContact() = 0;
     // The server (the id of its CRemoteServer) refused the contact's unique
     // id: a fresh id, then send again to that server.
     virtual void OnDuplicateContactID(const std::string& uniqueID, int32_t serverID) = 0;

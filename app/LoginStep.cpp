@@ -143,8 +143,8 @@ void CMainFrame::ContactsOnConnection()
 
 void CMainFrame::OnIdentityCommand()
 {
-    if (m_app.IsContactsWindowOpen())
-        m_app.GetContactsModule()->PromptSaveContact();
+    if (m_app.IsContactsWindowOpen() && !m_app.GetContactsModule()->PromptSaveContact())
+        return;
     m_logInFailures = 0;
     if (ChooseIdentity(true, false)) {
         m_app.PollServer(nullptr, true, false, false, false);

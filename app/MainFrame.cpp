@@ -675,6 +675,11 @@ bool CMainFrame::CloseFrame()
 {
     if (m_closed)
         return true;
+    // A pending contact edit ends first: the user may keep it, and the client,
+    // as with an unsaved schedule.
+    if (CContactQuendra* contacts = m_app.GetContactsModule(); contacts != nullptr &&
+        contacts->IsContactsWindowOpen() && !contacts->PromptSaveContact() && !MayCloseUnsaved())
+        return false;
     m_app.BeginWaitCursor();
     m_closing = true;
     CDocManager& documents = m_app.GetDocManager();

@@ -355,8 +355,9 @@ void CContactDetailsEditPage::OnWebLink()
         OpenWebLink(web);
 }
 
-bool CContactDetailsEditPage::SaveToContact(CContact& contact)
+bool CContactDetailsEditPage::ReadAndCheck()
 {
+    // Never shown: nothing typed, nothing to check.
     if (!IsBuilt())
         return true;
     UpdateData(true);
@@ -373,8 +374,15 @@ bool CContactDetailsEditPage::SaveToContact(CContact& contact)
         AfxMessageBox(fault, MB_OK | MB_ICONERROR);
         return false;
     }
+    return true;
+}
+
+void CContactDetailsEditPage::WriteTo(CContact& contact)
+{
+    // Never shown: the contact keeps its texts (a new one keeps them empty).
+    if (!IsBuilt())
+        return;
     for (int i = 0; i < kTextCount; ++i)
         contact.*kDetailsTexts[i].field = m_texts[i];
     m_modified = false;
-    return true;
 }

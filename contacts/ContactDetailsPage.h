@@ -44,7 +44,9 @@ public:
     CContactDetailsEditPage(IScheduleServer& service, IContactEditHost& host);
 
     void ShowContact(int32_t contactId);
-    bool SaveToContact(CContact& contact);
+    // As the Main page's: reads and checks, then writes what was accepted.
+    bool ReadAndCheck();
+    void WriteTo(CContact& contact);
     void RefreshCustomFieldLabels();
     void OnWebLink();
     void OpenLinkedEvent(int row);

@@ -11,7 +11,6 @@
 #include "contacts/ContactsController.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
-#include "model/PermissionSlip.h"
 #include "model/RecordHelpers.h"
 #include "model/ScheduleName.h"
 #include "platform/Prompt.h"
@@ -234,36 +233,12 @@ bool CContactQuendraEditCtrl::IsPageModified(int page) const
 
 bool CContactQuendraEditCtrl::CanEditContacts() const
 {
-    const int32_t id = m_host.GetCurrentContact();
-    if (id == -1)
-        return true;
-    TAutoPtr<CContact> contact;
-    contact.Reset(m_service.GetContact(id));
-    if (!contact || static_cast<int16_t>(contact->Reconciled) == 7)
-        return false;
-    CQuendraApp* app = PaneApp();
-    if (app == nullptr || contact->GetOwner() == nullptr)
-        return false;
-    TAutoPtr<CScheduleName> me;
-    me.Reset(PanePerson());
-    if (me && me->GetID() == contact->GetOwner()->GetID())
-        return true;
-    TAutoPtr<CPermissionSlip> slip;
-    slip.Reset(app->GetMyPermissionSlip(*contact->GetOwner()));
-    return slip && slip->CanEditContacts();
+    return m_host.IsRecordEditable();
 }
 
 bool CContactQuendraEditCtrl::CanAddContacts() const
 {
-    CQuendraApp* app = PaneApp();
-    TAutoPtr<CScheduleName> me;
-    me.Reset(PanePerson());
-    if (app == nullptr || !me)
-        return false;
-    TAutoPtr<CPermissionSlip> slip;
-    slip.Reset(app->GetMyPermissionSlip(*me));
-    // Without a slip of one's own (offline, never logged in) one's own book is open.
-    return !slip || slip->CanAddContacts();
+    return m_host.HasNewContactRight();
 }
 
 bool CContactQuendraEditCtrl::IsServerConnected() const
@@ -346,6 +321,7 @@ bool CContactQuendraEditCtrl::Save()
         if (!contact || static_cast<int16_t>(contact->Reconciled) == 2 ||
             static_cast<int16_t>(contact->Reconciled) == 4) {
             AfxMessageBox(LoadStringResource(33590), MB_OK | MB_ICONEXCLAMATION);
+            m_host.ReleaseEditLockIfHeld();
         } else {
             if (!m_sheet->SaveToContact(*contact)) {
                 m_busy = false;

@@ -43,7 +43,13 @@ void CContactEditSheet::ShowContact(int32_t contactId)
 
 bool CContactEditSheet::SaveToContact(CContact& contact)
 {
-    return m_main.SaveToContact(contact) && m_details.SaveToContact(contact);
+    // Every page is checked before anything is written: a refusal leaves the
+    // contact (the cache's own instance) as it was.
+    if (!m_main.ReadAndCheck() || !m_details.ReadAndCheck())
+        return false;
+    m_main.WriteTo(contact);
+    m_details.WriteTo(contact);
+    return true;
 }
 
 void CContactEditSheet::SetMarked(bool marked)

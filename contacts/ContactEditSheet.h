@@ -28,6 +28,7 @@ public:
     QTabWidget* Tabs() const;
 
     void ShowContact(int32_t contactId);
+    // False when a page refused (its message shown); the contact is then untouched.
     bool SaveToContact(CContact& contact);
     void SetMarked(bool marked);
     void ApplyDisplaySettings() { m_main.ApplyDisplaySettings(); }

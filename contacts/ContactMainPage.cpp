@@ -530,7 +530,7 @@ void CContactMainEditPage::UpdateWebLoginAvailability()
         GetDlgItem(kEnableLoginId)->setEnabled(m_host.IsServerConnected());
 }
 
-bool CContactMainEditPage::SaveToContact(CContact& contact)
+bool CContactMainEditPage::ReadAndCheck()
 {
     ReadControls();
     std::vector<ContactTextField> fields;
@@ -551,6 +551,11 @@ bool CContactMainEditPage::SaveToContact(CContact& contact)
         AfxMessageBox(fault, MB_OK | MB_ICONERROR);
         return false;
     }
+    return true;
+}
+
+void CContactMainEditPage::WriteTo(CContact& contact)
+{
     contact.Marked = m_marked != 0;
     contact.Private = m_private != 0;
     contact.EnableLogin = m_enableLogin != 0;
@@ -566,7 +571,6 @@ bool CContactMainEditPage::SaveToContact(CContact& contact)
     for (int i = 0; i < kTextCount; ++i)
         contact.*kMainTexts[i].field = m_texts[i];
     m_modified = false;
-    return true;
 }
 
 void CContactMainEditPage::SetMarked(bool marked)

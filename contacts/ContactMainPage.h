@@ -26,8 +26,11 @@ public:
 
     // -1: a new contact.
     void ShowContact(int32_t contactId);
-    // False when the page refused (its message shown); the contact is untouched.
-    bool SaveToContact(CContact& contact);
+    // Reads the controls and checks them; false when the page refused (its
+    // message shown).
+    bool ReadAndCheck();
+    // Writes the values ReadAndCheck accepted into the contact.
+    void WriteTo(CContact& contact);
     void SetMarked(bool marked);
     void ApplyDisplaySettings();
     void FillCategoryList();

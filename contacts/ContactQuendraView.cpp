@@ -381,7 +381,7 @@ void CContactQuendraView::OnUpdate(CView*, int64_t hint, CObject* hintObject)
     case kHintEventAdded + 1:
     case kHintEventDeleted:
         // The linked events the record shows; unsaved changes are not overwritten.
-        if (!(m_editable && (m_record->IsPageModified(0) || m_record->IsPageModified(1))))
+        if (!HasUnsavedChanges())
             m_record->ReloadRecord(m_current);
         break;
     case kHintSlipAdded:
@@ -404,6 +404,12 @@ void CContactQuendraView::OnUpdate(CView*, int64_t hint, CObject* hintObject)
         break;
     case CContactQuendraDoc::hintIdentityChanged:
         UpdateNewContactRight();
+        // A pending edit ends on its own contact before the record goes; kept
+        // (Cancel, a refused save), the record and its typing stay.
+        if (!m_record->CanLeaveRecord()) {
+            m_list->Reload(m_current);
+            break;
+        }
         SetCurrentContact(-1);
         m_list->Reload(-1);
         break;
@@ -424,8 +430,14 @@ void CContactQuendraView::OnContactChanged(int32_t contactId)
         return;
     }
     m_list->UpdateContact(contactId);
-    if (contactId == m_current)
+    // The user's typing stays; a change from elsewhere meets it at Save.
+    if (contactId == m_current && !HasUnsavedChanges())
         m_record->ReloadRecord(contactId);
+}
+
+bool CContactQuendraView::HasUnsavedChanges() const
+{
+    return m_editable && (m_record->IsPageModified(0) || m_record->IsPageModified(1));
 }
 
 void CContactQuendraView::ForgetCurrentIfGone(int32_t contactId)
@@ -482,6 +494,8 @@ void CContactQuendraView::OnPermissionChanged(int32_t slipId)
     CIDList after;
     if (m_controller != nullptr)
         m_controller->GetShownNames(after);
+    // Whether the record goes; an edit on it ends first, on its own contact.
+    bool drop = false;
     if (after.Contains(ownerId) && m_current >= 0) {
         TAutoPtr<CContact> contact;
         contact.Reset(m_service.GetContact(m_current));
@@ -498,16 +512,19 @@ void CContactQuendraView::OnPermissionChanged(int32_t slipId)
                 }
             }
         } else {
-            m_current = -1;
+            drop = true;
         }
     } else if (!after.Contains(ownerId)) {
-        m_current = -1;
+        drop = true;
     }
     if (m_list->InfoCount(CContactQuendraListCtrl::kFoundTab) != 0) {
         AfxMessageBox(LoadStringResource(kPermissionsChanged), MB_OK | MB_ICONEXCLAMATION);
         m_list->ShowContactsTab();
-        m_current = -1;
+        drop = true;
     }
+    // Kept by the user (Cancel, a refused save), the edit stays on its contact.
+    if (drop && m_record->CanLeaveRecord())
+        SetCurrentContact(-1);
     m_list->Reload(m_current);
 }
 
@@ -516,10 +533,17 @@ void CContactQuendraView::ShowFoundSet(const CIDList& ids)
     m_list->ShowFoundContacts(ids);
 }
 
-void CContactQuendraView::PrepareClose()
+bool CContactQuendraView::PrepareClose()
 {
-    EndEditAsking();
+    if (!MayLeaveRecord())
+        return false;
     SaveColumnOrder();
+    return true;
+}
+
+bool CContactQuendraView::MayLeaveRecord()
+{
+    return m_record->CanLeaveRecord();
 }
 
 void CContactQuendraView::SaveColumnOrder()
@@ -599,6 +623,10 @@ void CContactQuendraView::ShowContact(int32_t contactId)
 
 void CContactQuendraView::SetCurrentContact(int32_t contactId)
 {
+    // The lock belongs to the current contact: it goes back when another
+    // contact becomes current.
+    if (contactId != m_current)
+        ReleaseEditLockIfHeld();
     m_current = contactId;
     if (contactId == -1) {
         m_editable = true;
@@ -847,9 +875,9 @@ void CContactQuendraView::ReloadCurrentRecord()
         TAutoPtr<CContact> contact;
         contact.Reset(m_service.GetContact(m_current));
         if (!contact)
-            m_current = -1;
+            SetCurrentContact(-1);
     }
-    if (!m_record->IsPageModified(0) && !m_record->IsPageModified(1))
+    if (!HasUnsavedChanges())
         m_record->ReloadRecord(m_current);
     m_list->Reload(m_current);
 }

@@ -71,18 +71,22 @@ public:
     IContactRecordPane& RecordPane() { return *m_record; }
     void ShowFoundSet(const CIDList& ids);
     void SetViewFilter(int filter) { m_list->SetViewFilter(filter); }
-    // A pending edit is ended with a question, then the list's column order
-    // goes to the document, before the window closes.
-    void PrepareClose();
+    // Before the window closes: a pending edit ends with the Yes/No/Cancel
+    // question, then the list's column order goes to the document. False:
+    // the user stays in the edit (Cancel, a refused save); the window stays.
+    bool PrepareClose();
+    // Whether the record may be left, asking as when another record is
+    // chosen; false keeps the edit and its typing.
+    bool MayLeaveRecord();
     void SaveColumnOrder();
     static SplitterMetrics Metrics();
 
     // ---- current record and rights ----
     // The contact becomes current; its rights are read again.
     void SetCurrentContact(int32_t contactId);
-    bool IsRecordEditable() const { return m_editable; }
+    bool IsRecordEditable() const override { return m_editable; }
     bool IsRecordDeletable() const { return m_deletable; }
-    bool HasNewContactRight() const { return m_newContactRight; }
+    bool HasNewContactRight() const override { return m_newContactRight; }
     bool HoldsEditLock() const { return m_editLock; }
     void UpdateNewContactRight();
     // The current contact's name by the ContactShowName order (a damaged
@@ -141,6 +145,8 @@ private:
     CContactQuendraDoc* Doc() const;
     int SplitterPosition() const;
     void OnContactChanged(int32_t contactId);
+    // The record is editable and a page holds typing not yet saved.
+    bool HasUnsavedChanges() const;
     void OnNamesRemoved(const CIDList& names);
     void OnPermissionChanged(int32_t slipId);
     void ForgetCurrentIfGone(int32_t contactId);

@@ -57,6 +57,10 @@ public:
     virtual ~IContactRecordHost() = default;
     // The view's current contact, -1 for none or for a new record being entered.
     virtual int32_t GetCurrentContact() const = 0;
+    // The view's rights on the shown record: the editor follows them, so that
+    // the view's guards and the editor agree on what may be typed.
+    virtual bool IsRecordEditable() const { return true; }
+    virtual bool HasNewContactRight() const { return true; }
     // Locks the current contact on the server for editing: true when there is no
     // current contact or the lock is held; false when the server refused.
     virtual bool EnsureEditLock(bool resendPending) = 0;

@@ -75,6 +75,16 @@ constexpr size_t Column(size_t width)
 
 // ---- rules -------------------------------------------------------------------------
 
+namespace {
+
+// New, and Paste of a contact: a ready list on the Contacts tab, with the right.
+bool MayCreateContact(const ContactCommandState& s)
+{
+    return s.listReady && s.shownTab != 1 && s.newRight;
+}
+
+}  // namespace
+
 bool UpdateContactCommand(uint32_t id, const ContactCommandState& s, CCmdUI& ui)
 {
     const bool found = s.shownTab == 1;
@@ -89,7 +99,7 @@ bool UpdateContactCommand(uint32_t id, const ContactCommandState& s, CCmdUI& ui)
         ui.Enable(true);
         return true;
     case kNew:
-        ui.Enable(s.listReady && !found && s.newRight);
+        ui.Enable(MayCreateContact(s));
         return true;
     case kSave:
         ui.Enable(s.modified);
@@ -144,7 +154,8 @@ bool UpdateContactCommand(uint32_t id, const ContactCommandState& s, CCmdUI& ui)
         ui.Enable(s.hasCurrent);
         return true;
     case kPaste:
-        ui.Enable((s.clipboardText && s.editFocused) || s.clipboardContact);
+        // A pasted contact is a new one: New's rule.
+        ui.Enable((s.clipboardText && s.editFocused) || (s.clipboardContact && MayCreateContact(s)));
         return true;
     case kFindUnreconciled:
         ui.Enable(s.unreconciled);
@@ -321,6 +332,7 @@ ContactCommandState CContactsCommands::ReadState(uint32_t id) const
         break;
     }
     case kPaste:
+        s.newRight = m_view.HasNewContactRight();
         if (std::unique_ptr<IDataObject> data = GetClipboard().GetDataObject()) {
             s.clipboardText = data->IsDataAvailable(kTextClipFormat);
             s.clipboardContact = data->IsDataAvailable(kContactClipFormat);
@@ -372,9 +384,11 @@ void CContactsCommands::OnDeleteMarked()
 {
     if (AfxMessageBox(LoadStringResource(33380), MB_OKCANCEL | MB_ICONQUESTION) != IDOK || m_controller == nullptr)
         return;
-    // The view has one lock flag: an edit in progress is finished first, or
-    // its flag would go while its server lock stays held.
-    m_record.EndEdit(false);
+    // The view has one lock flag: an edit in progress ends first, asking as
+    // everywhere else, or its flag would go while its server lock stays held.
+    // Kept (Cancel, a refused save): nothing is deleted.
+    if (!m_record.CanLeaveRecord())
+        return;
     m_view.ReleaseEditLockIfHeld();
     CIDList names, ids;
     ShownNames(names);
@@ -537,6 +551,8 @@ void CContactsCommands::OnPaste()
         m_record.EditPaste();
         return;
     }
+    if (!MayCreateContact(ReadState(kNew)))
+        return;
     std::unique_ptr<IDataObject> data = GetClipboard().GetDataObject();
     if (!data || m_controller == nullptr)
         return;

@@ -544,10 +544,10 @@ void CContactsController::SetStatusMessage(uint32_t key, const std::string* text
         m_frame->SetStatusMessage(key, text);
 }
 
-void CContactsController::PromptSaveContact()
+bool CContactsController::PromptSaveContact()
 {
-    if (CContactQuendraView* view = View())
-        view->EndEditAsking();
+    CContactQuendraView* view = View();
+    return view == nullptr || view->MayLeaveRecord();
 }
 
 void CContactsController::OnIdentityChanged()

@@ -49,6 +49,7 @@ public:
     // From the frame as it closes.
     void CloseContactsWindow();
     void CloseForShutdown() override;
+    bool IsClosingForShutdown() const { return m_closingForShutdown; }
     bool IsDownloadComplete() const override;
     void SetDownloadComplete(bool complete) override;
     // Opens the state file into document; true when there was none and a new
@@ -95,7 +96,7 @@ public:
     void OnTimer() override;
     void SetStatusText(int key, const std::string& text) override;
     void SetStatusMessage(uint32_t key, const std::string* text) override;
-    void PromptSaveContact() override;
+    bool PromptSaveContact() override;
     void OnIdentityChanged() override;
     void RefreshShownNames() override;
     void OnContactsDownloaded() override;

@@ -603,8 +603,15 @@ void CContactQuendraFrame::changeEvent(QEvent* event)
 
 void CContactQuendraFrame::closeEvent(QCloseEvent* event)
 {
-    if (m_view != nullptr)
-        m_view->PrepareClose();
+    // The user may keep an edit (Cancel, a refused save) and with it the
+    // window; when the client shuts down the window goes all the same.
+    if (m_view != nullptr && !m_view->PrepareClose()) {
+        if (m_controller != nullptr && !m_controller->IsClosingForShutdown()) {
+            event->ignore();
+            return;
+        }
+        m_view->SaveColumnOrder();
+    }
     if (m_controller != nullptr) {
         CContactsController* controller = m_controller;
         m_controller = nullptr;

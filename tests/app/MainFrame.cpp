@@ -129,7 +129,11 @@ public:
             entry += " / " + app->GetMainFrame()->GetStatusBar()->GetPaneText(0);
         m_log.push_back(entry);
     }
-    void PromptSaveContact() override { m_log.push_back("prompt save"); }
+    bool PromptSaveContact() override
+    {
+        m_log.push_back("prompt save");
+        return !keepEdit;
+    }
     void OnDuplicateContactID(const std::string& uid, int32_t server) override
     {
         m_log.push_back("duplicate " + uid + " " + std::to_string(server));
@@ -138,6 +142,8 @@ public:
     void OnContactsDownloaded() override { m_log.push_back("downloaded"); }
 
     bool open = false;
+    // The user keeps the contact being edited.
+    bool keepEdit = false;
     CIDList shownNames;
 
 private:
@@ -370,6 +376,14 @@ TEST_F(ShellFrameTest, ConnectionAndIdentityChangesReachTheContactsWindow)
     // dialog, the pump); a slow run sees ticks in between.
     std::erase(contactsLog, "tick");
     EXPECT_EQ(contactsLog, std::vector<std::string>{"prompt save"});
+    // Kept: the identity dialog does not open.
+    contacts->keepEdit = true;
+    {
+        CIdentityDriver driver({{"", "", false}});
+        frame->OnIdentityCommand();
+        EXPECT_TRUE(driver.Shown().empty());
+    }
+    contacts->keepEdit = false;
     // A new identity (here the host's) is told.
     auto record = std::make_unique<IdentityPayload>();
     record->serverName = "north";
@@ -427,9 +441,15 @@ TEST_F(ShellFrameTest, ContactsCommandAndTheFramesCallsReachTheModule)
     frame->OnTimer(1);
     EXPECT_TRUE(contactsLog.empty());
 
+    // Closing ends a contact edit first; kept, the client stays.
     contacts->open = true;
+    contacts->keepEdit = true;
+    EXPECT_FALSE(frame->CloseFrame());
+    EXPECT_EQ(contactsLog, std::vector<std::string>{"prompt save"});
+    contacts->keepEdit = false;
+    contactsLog.clear();
     ASSERT_TRUE(frame->CloseFrame());
-    EXPECT_EQ(contactsLog, std::vector<std::string>{"close"});
+    EXPECT_EQ(contactsLog, (std::vector<std::string>{"prompt save", "close"}));
 }
 
 TEST_F(ShellFrameTest, HelpOpensTheGuideFromTheProgramFolder)

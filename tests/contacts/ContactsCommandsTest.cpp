@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
 
@@ -12,6 +14,7 @@
 #include <functional>
 
 #include "cache/ScheduleServer.h"
+#include "contacts/ContactEditCtrl.h"
 #include "contacts/ContactQuendraListCtrl.h"
 #include "contacts/ContactsCommands.h"
 #include "contacts/ContactsDoc.h"
@@ -24,6 +27,7 @@
 #include "app/NamesList.h"
 #include "settings/Settings.h"
 #include "tests/contacts/support/ContactsFixture.h"
+#include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScriptedPrompt.h"
 
 namespace {
@@ -79,7 +83,12 @@ TEST(ContactCommandRules, EnableCheckAndTextFollowTheViewState)
         {kCopyLabel, [](ContactCommandState& s) { s.editFocused = true; }, false, -1},
         {kPaste, [](ContactCommandState& s) { s.clipboardText = true; }, false, -1},
         {kPaste, [](ContactCommandState& s) { s.clipboardText = s.editFocused = true; }, true, -1},
-        {kPaste, [](ContactCommandState& s) { s.clipboardContact = true; }, true, -1},
+        // A contact pastes as New makes one: a ready list on the Contacts tab, with the right.
+        {kPaste, [](ContactCommandState& s) { s.clipboardContact = true; }, false, -1},
+        {kPaste, [](ContactCommandState& s) { s.clipboardContact = s.listReady = true; }, true, -1},
+        {kPaste, [](ContactCommandState& s) { s.clipboardContact = s.listReady = true; s.shownTab = 1; }, false, -1},
+        {kPaste, [](ContactCommandState& s) { s.clipboardContact = s.listReady = true; s.newRight = false; }, false, -1},
+        {kPaste, [](ContactCommandState& s) { s.clipboardText = s.editFocused = true; s.newRight = false; }, true, -1},
         {kNewEvent, [](ContactCommandState& s) { s.hasCurrent = true; }, true, -1},
         {kFind, none, true, -1},
         {kFindUnreconciled, none, false, -1},
@@ -241,6 +250,9 @@ TEST_F(ContactsCommandsTest, PasteMakesANewContactOfTheUserAndRefusesDamagedOrIn
 {
     TAutoPtr<CScheduleName> bob = Person("bob", app->GetServerName());
     const int32_t source = Stored("Copied", bob.get());
+    // Pasting makes a contact: here everyone may add contacts.
+    CPermissionSlip* everyone = app->GetEveryoneSlip();
+    everyone->SetRights(everyone->GetRights() | RIGHT_AddContacts);
     CContactQuendraFrame* frame = Open();
     ASSERT_NE(frame, nullptr);
     frame->GetDocument()->GetNamesDoc().Add(CIDListAsNamesSource(CIDList{bob->GetID()}));
@@ -481,6 +493,69 @@ TEST_F(ContactsCommandsOnServerTest, DeleteMarkedReportsOwnersWithoutTheRightAnd
     EXPECT_TRUE(Cached(bobs) && server.GetContact(bobs));
     ASSERT_EQ(answers.Questions().size(), 2u);
     EXPECT_EQ(answers.Questions().back().text, "You cannot delete Bobs because bob has not given you permission.");
+}
+
+TEST_F(ContactsCommandsOnServerTest, PasteWithoutTheNewContactRightMakesNoContact)
+{
+    const std::string source = AddConfirmed("Copied");
+    testobjects::GrantSlip(*service, ann->GetID(), ann->GetID(), 0x3FFFFFFFu & ~static_cast<uint32_t>(RIGHT_AddContacts));
+    contacts->OpenContactsWindow(true);
+    Pump();
+    CContactQuendraFrame* frame = contacts->GetFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_FALSE(frame->GetView()->HasNewContactRight());
+    GetClipboard().SetDataSource(Cached(source)->CreateDataSource(false));
+    CIDList before;
+    service->GetContactIDsOfOwners(CIDList{ann->GetID()}, before);
+    CCommandRouter& router = frame->GetRouter();
+    router.UpdateAction(kPaste);
+    EXPECT_FALSE(router.GetAction(kPaste)->isEnabled());
+    ASSERT_TRUE(router.Execute(kPaste));
+    Pump();
+    CIDList after;
+    service->GetContactIDsOfOwners(CIDList{ann->GetID()}, after);
+    EXPECT_EQ(after.size(), before.size());
+}
+
+// Delete Marked ends an open edit as leaving the record does: it asks, and
+// Cancel keeps the typing and deletes nothing.
+TEST_F(ContactsCommandsOnServerTest, DeleteMarkedAsksBeforeItEndsAnOpenEdit)
+{
+    auto marked = [](CContact& c) { c.Marked = true; };
+    const std::string typed = AddConfirmed("Typed", marked);
+    const std::string other = AddConfirmed("Other", marked);
+    contacts->OpenContactsWindow(true);
+    Pump();
+    CContactQuendraFrame* frame = contacts->GetFrame();
+    ASSERT_NE(frame, nullptr);
+    CContactQuendraView* view = frame->GetView();
+    const int32_t id = Cached(typed)->GetID();
+    view->ShowContact(id);
+    view->ListPane().SelectContact(id);
+    Pump();
+    ASSERT_EQ(view->GetCurrentContact(), id);
+    auto& editor = dynamic_cast<CContactQuendraEditCtrl&>(view->RecordPane());
+    auto* title = editor.Sheet().MainPage().GetDlgItemAs<QLineEdit>(110);
+    title->setFocus();
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QApplication::sendEvent(title, &focusIn);
+    title->insert(QStringLiteral("Countess"));
+    ASSERT_TRUE(editor.IsEditing());
+
+    CScriptedPrompt answers({IDOK, IDCANCEL});
+    ASSERT_TRUE(frame->GetRouter().Execute(kDeleteMarked));
+    Pump();
+    ASSERT_EQ(answers.Questions().size(), 2u);
+    EXPECT_EQ(answers.Questions()[1].text, LoadStringResource(33372));
+    for (const std::string& unique : {typed, other}) {
+        TAutoPtr<CContact> contact = Cached(unique);
+        ASSERT_TRUE(contact);
+        EXPECT_NE(static_cast<int16_t>(contact->Reconciled), RS_Deleted) << unique;
+        EXPECT_TRUE(contact->Title.empty()) << unique;
+        EXPECT_TRUE(server.GetContact(unique)) << unique;
+    }
+    EXPECT_EQ(title->text().toStdString(), "Countess");
+    EXPECT_TRUE(editor.IsEditing());
 }
 
 }  // namespace

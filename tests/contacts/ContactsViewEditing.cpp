@@ -4,7 +4,10 @@
 // first open with two owners' contacts.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTimer>
 
@@ -14,12 +17,14 @@
 #include "cache/ScheduleServer.h"
 #include "comm/ContactedServer.h"
 #include "comm/Wire.h"
+#include "contacts/ContactEditCtrl.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsFrame.h"
 #include "contacts/ContactQuendraView.h"
 #include "model/DBDoc.h"
 #include "model/PermissionSlip.h"
 #include "model/RecordHelpers.h"
+#include "res/StringTable.h"
 #include "settings/Settings.h"
 #include "tests/contacts/support/ContactsFixture.h"
 #include "tests/support/ScheduleObjects.h"
@@ -96,6 +101,48 @@ protected:
             return entry != nullptr && !app->IsServerBusy(*entry);
         }));
         Pump();
+    }
+    // Opens the window showing ann's contacts with the contact current in
+    // its own view and editor; that view.
+    CContactQuendraView* OpenEditing(int32_t id)
+    {
+        shownNamesChoice = {ann->GetID()};
+        contacts->OpenContactsWindow(false);
+        Pump();
+        if (contacts->GetFrame() == nullptr)
+            return nullptr;
+        document = contacts->GetFrame()->GetDocument();
+        if (serverStarted)
+            Settle();
+        CContactQuendraView* shown = contacts->GetFrame()->GetView();
+        shown->ShowContact(id);
+        shown->ListPane().SelectContact(id);
+        Pump();
+        return shown;
+    }
+    static CContactQuendraEditCtrl& Editor(CContactQuendraView& shown)
+    {
+        return dynamic_cast<CContactQuendraEditCtrl&>(shown.RecordPane());
+    }
+    static std::string Typed(CContactQuendraView& shown, int box)
+    {
+        return Editor(shown).Sheet().MainPage().GetDlgItemText(box);
+    }
+    // Types into a box of the Main page as the user does: focus, then the edit.
+    static void Type(CContactQuendraView& shown, int box, const std::string& text)
+    {
+        auto* line = Editor(shown).Sheet().MainPage().GetDlgItemAs<QLineEdit>(box);
+        line->setFocus();
+        QFocusEvent focusIn(QEvent::FocusIn);
+        QApplication::sendEvent(line, &focusIn);
+        line->selectAll();
+        line->insert(QString::fromStdString(text));
+    }
+    int ContactsOfAnn()
+    {
+        CIDList ids;
+        service->GetContactIDsOfOwners(CIDList{ann->GetID()}, ids);
+        return static_cast<int>(ids.size());
     }
     void Hint(int64_t hint, uint32_t id)
     {
@@ -542,6 +589,150 @@ TEST_F(ContactQuendraViewOnServerTest, TwoHundredContactsInEachLayout)
         if (const char* folder = std::getenv("QUENDRA_TEST_PNG"))
             frame->grab().save(QString::fromStdString(std::string(folder) + "/contacts-200-layout" +
                                                       std::to_string(layout) + ".png"));
+    }
+}
+
+// Marks stored while the record is typed into, and the worker's store of
+// the contact, announce a change of the edited contact: the typing stays and
+// is what Save stores.
+TEST_F(ContactQuendraViewOnServerTest, ANoticeOfTheEditedContactKeepsTheTyping)
+{
+    const int32_t ada = Confirmed("Ada", "Lovelace");
+    CContactQuendraView* shown = OpenEditing(ada);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->GetCurrentContact(), ada);
+    Type(*shown, 110, "Countess");
+    ASSERT_TRUE(Editor(*shown).IsEditing());
+
+    ASSERT_TRUE(contacts->GetFrame()->GetRouter().Execute(32930));  // Mark All
+    Pump();
+    EXPECT_EQ(Typed(*shown, 110), "Countess");
+    TAutoPtr<CContact> stored;
+    stored.Reset(service->GetContact(ada));
+    stored->UpdateMode = CContact::UM_Full;
+    service->UpdateContact(*stored);
+    Pump();
+    EXPECT_EQ(Typed(*shown, 110), "Countess");
+    EXPECT_TRUE(Editor(*shown).IsPageModified(0));
+
+    ASSERT_TRUE(Editor(*shown).Save());
+    stored.Reset(service->GetContact(ada));
+    EXPECT_EQ(stored->Title, "Countess");
+    EXPECT_TRUE(stored->Marked);
+}
+
+// The editor takes the view's rights: with no slip of her own cached (never
+// logged in) the view holds ann's record read-only, and so does the editor.
+TEST_F(ContactQuendraViewOfflineTest, TheEditorFollowsTheViewsRightsOnTheRecord)
+{
+    const int32_t ada = Store("Ada", "Lovelace");
+    CContactQuendraView* shown = OpenEditing(ada);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->GetCurrentContact(), ada);
+    EXPECT_FALSE(shown->IsRecordEditable());
+    EXPECT_FALSE(Editor(*shown).Sheet().MainPage().GetDlgItem(110)->isEnabled());
+}
+
+// Her own slip without the right to change contacts: her own record is
+// read-only in the view and in the editor alike.
+TEST_F(ContactQuendraViewOnServerTest, OwnContactsFollowTheOwnSlipInTheEditorToo)
+{
+    const int32_t ada = Confirmed("Ada", "Lovelace");
+    CContactQuendraView* shown = OpenEditing(ada);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->IsRecordEditable());
+    testobjects::GrantSlip(*service, ann->GetID(), ann->GetID(),
+                           0x3FFFFFFFu & ~static_cast<uint32_t>(RIGHT_EditContacts));
+    Pump();
+    EXPECT_FALSE(shown->IsRecordEditable());
+    EXPECT_FALSE(Editor(*shown).Sheet().MainPage().GetDlgItem(110)->isEnabled());
+}
+
+// Yes whose save is refused, and Cancel, keep the window and the typing; No
+// lets it close and gives the lock back.
+TEST_F(ContactQuendraViewOnServerTest, ClosingTheWindowEndsTheEditAsLeavingTheRecordDoes)
+{
+    const int32_t ada = Confirmed("Ada", "Lovelace");
+    CContactQuendraView* shown = OpenEditing(ada);
+    ASSERT_NE(shown, nullptr);
+    Type(*shown, 110, "Lady <b>");
+    ASSERT_TRUE(server.GetLock(UniqueID(ada)));
+    CContactQuendraFrame* frame = contacts->GetFrame();
+    for (const int answer : {IDYES, IDCANCEL}) {
+        CScriptedPrompt answers({answer});
+        frame->close();
+        Pump();
+        ASSERT_EQ(contacts->GetFrame(), frame) << answer;
+        EXPECT_EQ(Typed(*shown, 110), "Lady <b>") << answer;
+        ASSERT_FALSE(answers.Questions().empty());
+        EXPECT_EQ(answers.Questions()[0].text, LoadStringResource(33372));
+    }
+    {
+        CScriptedPrompt answers({IDNO});
+        frame->close();
+        Pump();
+    }
+    EXPECT_EQ(contacts->GetFrame(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return !server.GetLock(UniqueID(ada)); }));
+    TAutoPtr<CContact> stored;
+    stored.Reset(service->GetContact(ada));
+    EXPECT_TRUE(stored->Title.empty());
+}
+
+// A permission change with a found set, and a new identity, take the record
+// away: the edit ends first on its own contact (Yes stores the typing there,
+// not as a new contact) and its lock goes back; Cancel keeps the record.
+TEST_F(ContactQuendraViewOnServerTest, ARecordTakenAwayEndsItsEditOnItsOwnContactAndGivesBackItsLock)
+{
+    const int32_t ada = Confirmed("Ada", "Lovelace");
+    Confirmed("Bea", "Ames");
+    CContactQuendraView* shown = OpenEditing(ada);
+    ASSERT_NE(shown, nullptr);
+    TAutoPtr<CPermissionSlip> slip;
+    slip.Reset(service->GetPermissionFor(ann->GetID(), ann->GetID()));
+    ASSERT_TRUE(slip);
+    const int count = ContactsOfAnn();
+    const auto permissionChange = [&] { Hint(17, static_cast<uint32_t>(slip->GetID())); };
+    const auto identityChange = [&] { document->UpdateAllViews(nullptr, CContactQuendraDoc::hintIdentityChanged); };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::vector<int> answers;
+        bool kept;
+    } cases[] = {
+        {"permissions, Cancel", permissionChange, {IDOK, IDCANCEL}, true},
+        {"permissions, Yes", permissionChange, {IDOK, IDYES}, false},
+        {"identity, Yes", identityChange, {IDYES}, false},
+    };
+    for (const auto& c : cases) {
+        shown->ShowFoundSet(CIDList{ada});
+        shown->ShowContact(ada);
+        Pump();
+        ASSERT_EQ(shown->GetCurrentContact(), ada) << c.name;
+        const std::string title = std::string("Typed ") + c.name;
+        Type(*shown, 110, title);
+        ASSERT_TRUE(server.GetLock(UniqueID(ada))) << c.name;
+        {
+            CScriptedPrompt answers(c.answers);
+            c.change();
+            Pump();
+            EXPECT_EQ(answers.Questions().size(), c.answers.size()) << c.name;
+        }
+        EXPECT_EQ(ContactsOfAnn(), count) << c.name;
+        TAutoPtr<CContact> stored;
+        stored.Reset(service->GetContact(ada));
+        if (c.kept) {
+            EXPECT_EQ(shown->GetCurrentContact(), ada) << c.name;
+            EXPECT_EQ(Typed(*shown, 110), title) << c.name;
+            EXPECT_TRUE(shown->HoldsEditLock()) << c.name;
+            // Given up for the next case.
+            CScriptedPrompt no({IDNO});
+            ASSERT_TRUE(shown->RecordPane().CanLeaveRecord());
+        } else {
+            EXPECT_EQ(stored->Title, title) << c.name;
+            EXPECT_FALSE(shown->HoldsEditLock()) << c.name;
+        }
+        EXPECT_TRUE(PumpUntil([&] { return !server.GetLock(UniqueID(ada)); })) << c.name;
     }
 }
 

@@ -14,10 +14,9 @@
 //
 // Figures (Release, pinned with taskset to one core on a machine loaded by
 // other builds; min / median of three runs of the program, each figure
-// itself a median of seven):
-//   ShowRecord   52.0 / 54.9 ms
-//   bare         36.8 / 36.9 ms
-//   ratio        1.41 / 1.45
+// itself a median of seven): the ratio 3.77 / 3.98 while the pane's list
+// made and laid out an item for every row, 1.03 / 1.63 with a list of
+// uniform rows over the page's own rows.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -12,12 +12,13 @@
 // of thread CPU time; a missed goal fails the program, as does a raw side
 // that did not read the rows of the events the report loaded.
 //
-// Figures, min / median of three runs pinned to one core on a machine loaded
-// by other builds (report ms, raw ms, ratio):
-//   Planner 90 days, 50 names (40 pages)   171 / 206, 110 / 127, 1.55 / 1.62
-//   Planner 14 days, 20 names (72 pages)    68 /  73,  38 /  40, 1.77 / 1.80
-//   Weekly 4 weeks, 20 names (4 pages)      50 /  55,  41 /  43, 1.21 / 1.26
-// Loading the events is most of the 90-day job (110 to 190 ms of it).
+// Figures against the recorded pages, over three runs pinned to one core on
+// a machine loaded by other builds (the lowest and highest of the runs'
+// medians: report ms, raw ms; then the ratio's min / median):
+//   Planner 90 days, 50 names (40 pages)   176-278, 133-192, 1.12 / 1.45
+//   Planner 14 days, 20 names (72 pages)    64- 77,  47- 51, 1.35 / 1.42
+//   Weekly 4 weeks, 20 names (4 pages)      51- 60,  42- 46, 1.13 / 1.19
+// Loading the events is most of the 90-day job (100 to 170 ms of it).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct sqlite3_stmt;
 class CContact;
@@ -32,6 +33,19 @@ private:
     std::chrono::steady_clock::time_point m_wall;
     double m_cpu;
 };
+
+// A figure of several samples: their minimum and their median (the figure
+// goals are read against); it reads as the median.
+struct Timing {
+    double min = 0;
+    double median = 0;
+    operator double() const { return median; }
+    // "min / median" in milliseconds.
+    std::string Ms() const;
+};
+
+// The min and median of samples (not empty).
+Timing SecondsOf(std::vector<double> samples);
 
 // A file in the run's temporary folder (made on first use).
 std::filesystem::path TempFile(const char* name);

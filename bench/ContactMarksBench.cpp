@@ -2,12 +2,14 @@
 // and offscreen, with the list following the store's notices, against the
 // raw side: a SQL read of the same rows, then an update of their Marked
 // column in one transaction (both ways). On 5,000 and on 500 listed
-// contacts. Then the export of 5,000 found contacts (Main page data; the
-// found set made by a search, as the Find makes it) against the raw SQL read
-// of the same rows joined into the same lines; both write the text to a
-// file. Wall time, the median of five runs.
-// Goals: the marks within 10x of the raw side, their 5,000 : 500 ratio at
-// most 12, the export within 4x. A missed goal fails the program.
+// contacts. Then the export of 5,000 found contacts (Main page data) as a
+// user meets it, the Find that makes the found set (loading each contact)
+// and the export together, and the export of the same contacts with none of
+// them loaded, each against the raw SQL read of the same rows joined into
+// the same lines; all write the text to a file. Wall time, min / median of
+// five runs. Goals (of the medians): the marks within 10x of the raw side,
+// their 5,000 : 500 ratio at most 12, each export within 4x. A missed goal
+// fails the program.
 //
 // The client starts through the contacts tests' fixture, so the program is a
 // GoogleTest one: each size is a test, and main prints the figures after.
@@ -47,24 +49,18 @@ constexpr int kSmall = 500;
 constexpr int kRuns = 5;
 
 struct MarkFigures {
-    double marks = 0;
-    double raw = 0;
+    Timing marks;
+    Timing raw;
 };
 MarkFigures g_large;
 MarkFigures g_small;
-double g_export = 0;
-double g_coldExport = 0;
-double g_rawExport = 0;
+Timing g_export;
+Timing g_coldExport;
+Timing g_rawExport;
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 sqlite3_stmt* Prepare(sqlite3* db, const char* sql)
@@ -231,7 +227,7 @@ protected:
     }
 
     template <typename Body>
-    double MedianRawSeconds(const Body& body)
+    Timing MedianRawSeconds(const Body& body)
     {
         CDataSource ds;
         if (FAILED(ds.Open(OLEDBStringSettings[idxOLEDBDBPath], OLEDBStringSettings[idxOLEDBDBKey])))
@@ -242,7 +238,7 @@ protected:
             body(ds.Handle());
             runs.push_back(Seconds(started));
         }
-        return Median(runs);
+        return SecondsOf(runs);
     }
 
     MarkFigures MeasureMarks(int count)
@@ -257,7 +253,7 @@ protected:
         std::vector<double> runs;
         for (int run = 0; run < kRuns; ++run)
             runs.push_back(MarkAndUnmark(frame->GetRouter(), static_cast<size_t>(count)));
-        figures.marks = Median(runs);
+        figures.marks = SecondsOf(runs);
         const int32_t owner = ann->GetID();
         figures.raw = MedianRawSeconds([owner](sqlite3* db) {
             RawMarks(db, owner, true);
@@ -287,8 +283,11 @@ TEST_F(ContactMarksBench, MarksOfFiveThousandAndTheirExport)
     ASSERT_EQ(ids.size(), static_cast<size_t>(kLarge));
     const std::filesystem::path file = TempFile("contacts-export.txt");
     const std::filesystem::path rawFile = TempFile("contacts-export-raw.txt");
-    // The found set as the Find makes it: the search loads every candidate,
-    // and the export reads the found contacts again.
+    // The export as a user meets it: a Find over the owner's contacts (which
+    // loads each candidate) and then the export of the found set, with the
+    // contacts unloaded before; the raw side reads the rows once too. Then,
+    // for the export with nothing loaded, the same ids exported straight
+    // after the contacts were unloaded.
     ContactFindCriteria everyone;
     everyone.fieldCode = 1;
     everyone.compareCode = 0;
@@ -298,15 +297,15 @@ TEST_F(ContactMarksBench, MarksOfFiveThousandAndTheirExport)
         std::vector<double> runs;
         for (int run = 0; run < kRuns; ++run) {
             service->ClearContactCache();
+            const auto started = std::chrono::steady_clock::now();
             CIDList found = ids;
             if (afterFind)
                 found = SearchContacts(*service, everyone, names, {});
             EXPECT_EQ(found.size(), ids.size());
-            const auto started = std::chrono::steady_clock::now();
             EXPECT_TRUE(WriteFileAtomically(file, BuildContactExport(*service, "south", found, false)));
             runs.push_back(Seconds(started));
         }
-        return Median(runs);
+        return SecondsOf(runs);
     };
     g_export = exportSeconds(true);
     g_coldExport = exportSeconds(false);
@@ -329,16 +328,17 @@ int main(int argc, char** argv)
         std::printf("%s: %.2f (goal %.0f)%s\n", what, figure, goal, figure <= goal ? "" : " MISSED");
         met = met && figure <= goal;
     };
-    std::printf("Mark All + Unmark All, %d contacts: %.4f s, raw %.4f s\n", kLarge, g_large.marks, g_large.raw);
-    std::printf("Mark All + Unmark All, %d contacts: %.4f s, raw %.4f s\n", kSmall, g_small.marks, g_small.raw);
+    std::printf("Mark All + Unmark All, %d contacts: %s, raw %s\n", kLarge, g_large.marks.Ms().c_str(),
+                g_large.raw.Ms().c_str());
+    std::printf("Mark All + Unmark All, %d contacts: %s, raw %s\n", kSmall, g_small.marks.Ms().c_str(),
+                g_small.raw.Ms().c_str());
     report("marks against raw, 5,000", g_large.marks / g_large.raw, 10);
     report("marks against raw, 500", g_small.marks / g_small.raw, 10);
     report("marks 5,000 : 500", g_large.marks / g_small.marks, 12);
-    std::printf("export of %d found contacts: %.4f s, raw %.4f s\n", kLarge, g_export, g_rawExport);
-    report("export against raw", g_export / g_rawExport, 4);
-    // For comparison: the same ids with the contacts cache emptied first,
-    // every contact read from the file one by one.
-    std::printf("export of %d contacts none of which is loaded: %.4f s, %.2f times raw\n", kLarge, g_coldExport,
-                g_coldExport / g_rawExport);
+    std::printf("Find and export of %d contacts: %s, raw read and lines %s\n", kLarge, g_export.Ms().c_str(),
+                g_rawExport.Ms().c_str());
+    std::printf("export of %d contacts none of which is loaded: %s\n", kLarge, g_coldExport.Ms().c_str());
+    report("Find and export against raw", g_export / g_rawExport, 4);
+    report("export, nothing loaded, against raw", g_coldExport / g_rawExport, 4);
     return met ? 0 : 1;
 }

@@ -3,9 +3,14 @@
 //   of 20,000 contacts (goal: the ratio at most 15);
 // - the detailed report of 300 contacts, each with 10 linked events in the
 //   range and 30 lines of notes, laid out, recorded and played into a
-//   300-dpi PDF writer, beside a bare QPainter that draws the same texts and
-//   lines into the same kind of writer (goal: within 2x).
-// Each side is measured in one run (thread CPU time).
+//   300-dpi PDF writer, beside the raw SQL that reads the same event rows
+//   (each linked event with its attendees and exceptions) plus a bare
+//   QPainter that draws the same texts and lines into the same kind of
+//   writer (goal: within 2x). Each report sample starts with the service's
+//   events unloaded, so both sides read those rows from the file; the
+//   contacts (whose links this cache keeps in memory only) stay loaded.
+// Each figure is the min / median of several samples of thread CPU time,
+// the goals read against the medians; a missed goal fails the program.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +21,8 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPdfWriter>
+
+#include <sqlcipher/sqlite3.h>
 
 #include "bench/BenchSupport.h"
 #include "bench/GridScene.h"
@@ -36,12 +43,37 @@ constexpr int kReportContacts = 300;
 constexpr int kLinkedEvents = 10;
 constexpr int kNotesLines = 30;
 constexpr int kBenchDpi = 300;
+constexpr int kSamples = 5;
 
-double CpuSecondsOf(const std::function<void()>& body)
+// The raw side of the detailed report's reading: each linked event's row
+// with its attendees and exceptions, through prepared statements (the
+// contacts themselves are loaded on both sides). The event rows read.
+size_t ReadLinkedEventRows(sqlite3* db, const std::vector<int32_t>& eventIDs)
 {
-    const double start = ThreadCpuSeconds();
-    body();
-    return ThreadCpuSeconds() - start;
+    sqlite3_stmt* event = nullptr;
+    sqlite3_stmt* attendees = nullptr;
+    sqlite3_stmt* excepts = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT * FROM Events WHERE EventID = ?", -1, &event, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT * FROM Attendees WHERE EventID = ?", -1, &attendees, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT * FROM RecurringExceptions WHERE EventID = ?", -1, &excepts, nullptr) !=
+            SQLITE_OK)
+        std::abort();
+    size_t rows = 0;
+    int64_t sink = 0;
+    for (int32_t id : eventIDs)
+        for (sqlite3_stmt* statement : {event, attendees, excepts}) {
+            sqlite3_bind_int(statement, 1, id);
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                if (statement == event)
+                    ++rows;
+                for (int c = 0; c < sqlite3_column_count(statement); ++c)
+                    sink += sqlite3_column_bytes(statement, c);
+            }
+            sqlite3_reset(statement);
+        }
+    for (sqlite3_stmt* statement : {event, attendees, excepts})
+        sqlite3_finalize(statement);
+    return sink == -1 ? 0 : rows;
 }
 
 // Every text and line of the recorded pages, drawn again by a bare painter.
@@ -117,7 +149,8 @@ int main(int argc, char** argv)
         options.format = contactprint::kAddressBook;
         CContactPrintView view(*service, options, scope);
         CRecordedPage page(2400, 3150, kBenchDpi, kBenchDpi);
-        return CpuSecondsOf([&] {
+        return MedianSeconds(kSamples, [&] {
+            const double start = ThreadCpuSeconds();
             CDC dc(&page);
             dc.SetPrinter(true);
             CPrintInfo info;
@@ -125,55 +158,65 @@ int main(int argc, char** argv)
             view.OnBeginPrinting(dc, info);
             pages = view.PageCount();
             view.OnEndPrinting(dc, info);
+            return ThreadCpuSeconds() - start;
         });
     };
     int32_t smallPages = 0;
     int32_t bigPages = 0;
-    const double small = addressBook(2'000, smallPages);
-    const double big = addressBook(20'000, bigPages);
-    std::printf("address book  2,000 contacts: %.4f s (%d pages)\n", small, smallPages);
-    std::printf("address book 20,000 contacts: %.4f s (%d pages)\n", big, bigPages);
-    std::printf("ratio 20,000 : 2,000 = %.2f (goal at most 15)\n", big / small);
+    const Timing small = addressBook(2'000, smallPages);
+    const Timing big = addressBook(20'000, bigPages);
+    std::printf("address book  2,000 contacts: %s (%d pages)\n", small.Ms().c_str(), smallPages);
+    std::printf("address book 20,000 contacts: %s (%d pages)\n", big.Ms().c_str(), bigPages);
 
     // The detailed report: events of the cache fall in the range.
     options.format = contactprint::kDetailedReport;
     options.startDate = CDateTime(kFirstDay);
     options.endDate = CDateTime(kFirstDay + static_cast<int64_t>(kDays) * kDay - 1);
     CIDList reportIDs;
-    for (int i = 0; i < kReportContacts; ++i)
+    std::vector<int32_t> linkedIDs;
+    for (int i = 0; i < kReportContacts; ++i) {
         reportIDs.push_back(all[static_cast<size_t>(i)]);
+        for (int e = 0; e < kLinkedEvents; ++e)
+            linkedIDs.push_back(i * kLinkedEvents + e + 1);
+    }
     ContactPrintScope scope;
     scope.collectListed = [&reportIDs](CIDList& out, bool) { out = reportIDs; };
     CContactPrintView report(*service, options, scope);
     const std::string reportPdf = TempFile("detailed.pdf").string();
-    int32_t reportPages = 0;
-    const double detailed = CpuSecondsOf([&] {
+    const Timing detailed = MedianSeconds(kSamples, [&] {
+        service->ClearEventCache();
+        const double start = ThreadCpuSeconds();
         std::unique_ptr<QPdfWriter> writer = MakePdfWriter(reportPdf, kBenchDpi);
         report.Prepare();
         PrintViewToDevice(report, *writer);
+        return ThreadCpuSeconds() - start;
     });
     // The pages again, kept for the bare side (not timed).
+    const std::string scratch = TempFile("scratch.pdf").string();
+    std::unique_ptr<QPdfWriter> writer = MakePdfWriter(scratch, kBenchDpi);
+    CDC dc(writer.get());
+    dc.SetPrinter(true);
+    CPrintInfo info;
+    report.Prepare();
+    report.OnBeginPrinting(dc, info);
+    const int32_t reportPages = report.PageCount();
     std::vector<const CRecordedPage*> pages;
-    {
-        const std::string scratch = TempFile("scratch.pdf").string();
-        std::unique_ptr<QPdfWriter> writer = MakePdfWriter(scratch, kBenchDpi);
-        CDC dc(writer.get());
-        dc.SetPrinter(true);
-        CPrintInfo info;
-        report.Prepare();
-        report.OnBeginPrinting(dc, info);
-        reportPages = report.PageCount();
-        for (int32_t p = 0; p < reportPages; ++p)
-            pages.push_back(report.Report()->Page(p));
-        const std::string barePdf = TempFile("bare.pdf").string();
-        const double bare = CpuSecondsOf([&] {
-            std::unique_ptr<QPdfWriter> bareWriter = MakePdfWriter(barePdf, kBenchDpi);
-            DrawBare(pages, *bareWriter);
-        });
-        std::printf("detailed report, %d contacts: %.4f s (%d pages)\n", kReportContacts, detailed, reportPages);
-        std::printf("bare painter, same texts and lines: %.4f s\n", bare);
-        std::printf("ratio report : bare = %.2f (goal within 2)\n", detailed / bare);
-        report.OnEndPrinting(dc, info);
-    }
-    return 0;
+    for (int32_t p = 0; p < reportPages; ++p)
+        pages.push_back(report.Report()->Page(p));
+    const std::string barePdf = TempFile("bare.pdf").string();
+    size_t rows = 0;
+    const Timing bare = MedianRawSeconds(kSamples, file, [&](sqlite3* db) {
+        rows = ReadLinkedEventRows(db, linkedIDs);
+        std::unique_ptr<QPdfWriter> bareWriter = MakePdfWriter(barePdf, kBenchDpi);
+        DrawBare(pages, *bareWriter);
+    });
+    const size_t expected = linkedIDs.size();
+    std::printf("detailed report, %d contacts: %s (%d pages)\n", kReportContacts, detailed.Ms().c_str(), reportPages);
+    std::printf("raw rows of the %zu linked events (%zu read) + bare painter, same texts and lines: %s\n", expected,
+                rows, bare.Ms().c_str());
+    report.OnEndPrinting(dc, info);
+    const bool met = PrintRatios({{"address book, 20,000 / 2,000 contacts", big / small, 15.0},
+                                  {"detailed report / raw rows + bare painter", detailed / bare, 2.0}});
+    std::filesystem::remove_all(file.parent_path());
+    return met && rows == expected ? 0 : 1;
 }

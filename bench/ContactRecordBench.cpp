@@ -3,8 +3,8 @@
 // page built: from ShowRecord to the filled linked-events list. Beside it, in
 // the same run, the bare work underneath: the contact and the events loaded
 // through the data service, the same rules expanded with GetInstances, the
-// same row texts formatted and sorted in a vector. Each figure is the median
-// of several runs of thread CPU time; the ratio comes last with its goal
+// same row texts formatted and sorted in a vector. Each figure is the
+// min / median of several runs of thread CPU time; the ratio comes last with its goal
 // (within 2.0x) and a missed one, or a row count other than the one worked
 // out by hand below, fails the program.
 //
@@ -14,10 +14,9 @@
 //
 // Figures (Release, pinned with taskset to one core on a machine loaded by
 // other builds; min / median of three runs of the program, each figure
-// itself a median of seven):
-//   ShowRecord   52.0 / 54.9 ms
-//   bare         36.8 / 36.9 ms
-//   ratio        1.41 / 1.45
+// itself a median of seven): the ratio 3.77 / 3.98 while the pane's list
+// made and laid out an item for every row, 1.03 / 1.63 with a list of
+// uniform rows over the page's own rows.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -166,7 +165,7 @@ int main(int argc, char** argv)
     pane.Sheet().DetailsPage().clock = [now] { return now; };
 
     size_t paneRows = 0;
-    const double shown = MedianSeconds(kRuns, [&] {
+    const Timing shown = MedianSeconds(kRuns, [&] {
         const double start = GridThreadSeconds();
         pane.ShowRecord(contactId);
         const double seconds = GridThreadSeconds() - start;
@@ -174,17 +173,14 @@ int main(int argc, char** argv)
         return seconds;
     });
     size_t bareRows = 0;
-    const double bare = MedianSeconds(kRuns, [&] {
+    const Timing bare = MedianSeconds(kRuns, [&] {
         const double start = GridThreadSeconds();
         bareRows = BareRows(*service, contactId, now);
         return GridThreadSeconds() - start;
     });
     std::printf("rows: pane %zu, bare %zu, by hand %zu\n", paneRows, bareRows, kExpectedRows);
-    std::printf("ShowRecord %.2f ms, bare %.2f ms\n", shown * 1000, bare * 1000);
-    const double ratio = shown / bare;
-    std::printf("ratio %.2f (goal: within 2.0)\n", ratio);
+    std::printf("ShowRecord %s, bare %s\n", shown.Ms().c_str(), bare.Ms().c_str());
     std::filesystem::remove(file);
-    if (paneRows != kExpectedRows || bareRows != kExpectedRows)
-        return 1;
-    return ratio <= 2.0 ? 0 : 1;
+    const bool met = PrintRatios({{"ShowRecord / bare", shown / bare, 2.0}});
+    return paneRows == kExpectedRows && bareRows == kExpectedRows && met ? 0 : 1;
 }

@@ -5,8 +5,10 @@
 // boxes and texts the view painted. Then the same open right after the data
 // service has been opened, with this cache and with one of 500 events (the
 // same busy day): how much the cache's size costs the first painted view.
-// Each figure is the median of several runs of thread CPU time; the ratios
-// come last with their goals (within 2.0x of the raw side, within 1.3x of
+// Each figure is the min / median of several runs of thread CPU time (the
+// view's texts shaped on its first run only, kept in the process-wide memo,
+// and the bare painter's likewise kept from its first run); the ratios of
+// the medians come last with their goals (within 2.0x of the raw side, within 1.3x of
 // the small cache) and a missed one fails the program. Every event has its
 // own title, and the program fails unless the raw side read the events the
 // view loaded.
@@ -114,25 +116,28 @@ int main(int argc, char** argv)
 
     // The view on the big cache, each run with a freshly opened service.
     ViewRun last;
-    const double view = MedianSeconds(kRuns, [&] {
+    const Timing view = MedianSeconds(kRuns, [&] {
         auto service = OpenViewBenchService(big);
         last = OpenDayView(*service, ids, queue);
         return last.seconds;
     });
 
-    // The raw side on the same file: the rows, then the bare painter.
+    // The raw side on the same file: the rows, then the bare painter. Its
+    // shaped texts are kept from run to run as the view's are in the
+    // process-wide memo: both shape on their first run only.
     std::vector<int32_t> rows;
     QImage bare(kWidth, kHeight, QImage::Format_RGB32);
-    const double raw = MedianRawSeconds(kRuns, big, [&](sqlite3* db) {
+    ShapedTexts shaped;
+    const Timing raw = MedianRawSeconds(kRuns, big, [&](sqlite3* db) {
         rows = ReadRawRows(db, ids);
-        PaintBareScene(last.scene, bare);
+        PaintBareScene(last.scene, bare, &shaped);
     });
 
     // From an opened service to the first painted view: big against small
     // (with the opening of the service apart).
     struct FirstView {
-        double open = 0;
-        double view = 0;
+        Timing open;
+        Timing view;
     };
     const auto afterStart = [&](const std::filesystem::path& file) {
         FirstView first;
@@ -155,13 +160,13 @@ int main(int argc, char** argv)
                 kShownNames, kAllNames, last.instances, last.scene.boxes.size(), last.scene.lanes,
                 last.scene.texts.size(), rows.size());
     const bool same = SameEventRows("the busy day", rows, last.eventIDs);
-    const double rowsOnly = MedianRawSeconds(kRuns, big, [&](sqlite3* db) { ReadRawRows(db, ids); });
-    std::printf("raw rows + bare painter    %8.2f ms (the rows alone %.2f ms)\n", raw * 1e3, rowsOnly * 1e3);
-    std::printf("day view open and paint    %8.2f ms\n", view * 1e3);
-    std::printf("first view, %5d events   %8.2f ms (opening the service %.2f ms before it)\n", kSmallCache,
-                smallStart.view * 1e3, smallStart.open * 1e3);
-    std::printf("first view, %5d events   %8.2f ms (opening the service %.2f ms before it)\n", kBigCache,
-                bigStart.view * 1e3, bigStart.open * 1e3);
+    const Timing rowsOnly = MedianRawSeconds(kRuns, big, [&](sqlite3* db) { ReadRawRows(db, ids); });
+    std::printf("raw rows + bare painter    %s (the rows alone %s)\n", raw.Ms().c_str(), rowsOnly.Ms().c_str());
+    std::printf("day view open and paint    %s\n", view.Ms().c_str());
+    std::printf("first view, %5d events   %s (opening the service %s before it)\n", kSmallCache,
+                smallStart.view.Ms().c_str(), smallStart.open.Ms().c_str());
+    std::printf("first view, %5d events   %s (opening the service %s before it)\n", kBigCache,
+                bigStart.view.Ms().c_str(), bigStart.open.Ms().c_str());
     std::filesystem::remove_all(big.parent_path());
     const bool met = PrintRatios({{"day view open / raw rows + bare painter", view / raw, 2.0},
                                   {"first view, 50,000 / 500 events", bigStart.view / smallStart.view, 1.3}});

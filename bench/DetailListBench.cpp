@@ -4,6 +4,7 @@
 // run, the raw SQL of the same event rows plus a bare QPainter writing the
 // report's texts, lines and bars into as many pages of the same kind of
 // writer (goal: within 2x); and ten months against one (goal: at most 12x).
+// The raw side must read the rows of the events the report loaded.
 #include "bench/ReportCases.h"
 
 #include <cstdio>
@@ -73,11 +74,12 @@ void PaintBareDetailPages(const std::vector<DetailPageScene>& pages, const std::
 }
 
 struct DetailRun {
-    double report = 0;
-    double raw = 0;
+    Timing report;
+    Timing raw;
     int32_t instances = 0;
     size_t pages = 0;
-    size_t rows = 0;
+    std::vector<int32_t> rows;
+    std::vector<int32_t> loaded;
 };
 
 DetailRun TimeDetailList(CMessageQueue& queue, const std::filesystem::path& cache, const std::vector<int32_t>& ids,
@@ -96,8 +98,9 @@ DetailRun TimeDetailList(CMessageQueue& queue, const std::filesystem::path& cach
     DetailRun run;
     std::vector<DetailPageScene> scenes;
     run.report = MedianServiceSeconds(kDetailRuns, cache, queue, [&](IScheduleServer&) {
-        CListView view;
+        CLoadListingView<CListView> view;
         const double seconds = PrintReportSeconds(view, source, settings, pdf, kDetailDpi);
+        run.loaded = view.loaded;
         run.instances = view.GetInstanceCount();
         run.pages = view.GetPageCount();
         scenes = CollectDetailPages(view);
@@ -105,9 +108,7 @@ DetailRun TimeDetailList(CMessageQueue& queue, const std::filesystem::path& cach
     });
     const std::string barePdf = TempFile("detail-bare.pdf").string();
     run.raw = MedianRawSeconds(kDetailRuns, cache, [&](sqlite3* db) {
-        run.rows = ReadEventRowsOfNames(db, ids, settings.StartDate.value,
-                                        settings.EndDate.value + settings.EndTime)
-                       .size();
+        run.rows = ReadEventRowsOfNames(db, ids, settings.StartDate.value, settings.EndDate.value + settings.EndTime);
         PaintBareDetailPages(scenes, barePdf);
     });
     return run;
@@ -119,13 +120,17 @@ bool RunDetailListBench(CMessageQueue& queue, const std::filesystem::path& cache
 {
     const DetailRun month = TimeDetailList(queue, cache, ids, kDetailMonthDays);
     const DetailRun tenMonths = TimeDetailList(queue, cache, ids, 10 * kDetailMonthDays);
+    bool same = true;
     for (const auto& [what, run] : {std::pair{"one month", &month}, std::pair{"ten months", &tenMonths}}) {
         std::printf("Detail List of %zu names over %s at %d dpi: %d instances, %zu pages, %zu event rows\n",
-                    ids.size(), what, kDetailDpi, run->instances, run->pages, run->rows);
-        std::printf("raw rows + bare painter    %8.2f ms\n", run->raw * 1e3);
-        std::printf("Detail List report         %8.2f ms\n", run->report * 1e3);
+                    ids.size(), what, kDetailDpi, run->instances, run->pages, run->rows.size());
+        std::printf("raw rows + bare painter    %s\n", run->raw.Ms().c_str());
+        std::printf("Detail List report         %s\n", run->report.Ms().c_str());
+        same = SameEventRows(what, run->rows, run->loaded) && same;
     }
-    return PrintRatios({{"Detail List, one month / raw rows + bare painter", month.report / month.raw, 2.0},
-                        {"Detail List, ten months / raw rows + bare painter", tenMonths.report / tenMonths.raw, 2.0},
-                        {"Detail List, ten months / one month", tenMonths.report / month.report, 12.0}});
+    const bool met =
+        PrintRatios({{"Detail List, one month / raw rows + bare painter", month.report / month.raw, 2.0},
+                     {"Detail List, ten months / raw rows + bare painter", tenMonths.report / tenMonths.raw, 2.0},
+                     {"Detail List, ten months / one month", tenMonths.report / month.report, 12.0}});
+    return same && met;
 }

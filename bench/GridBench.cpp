@@ -125,28 +125,28 @@ int main(int argc, char** argv)
         grid.Invalidate(true);
         grid.GetImage();
     };
-    const double first = MedianSeconds(kRuns, [&] {
+    const Timing first = MedianSeconds(kRuns, [&] {
         for (CScheduleColumn* column : columns)
             column->InvalidateLayout();
         paint();
     });
-    const double repaint = MedianSeconds(kRuns, paint);
+    const Timing repaint = MedianSeconds(kRuns, paint);
 
     // The scene as the grid laid it out, in device pixels.
     const GridScene scene = CollectGridScene(columns);
     const int lanes = scene.lanes;
     QImage bare(extent.Width(), extent.Height(), QImage::Format_RGB32);
-    const double loop = MedianSeconds(kRuns, [&] { PaintBareScene(scene, bare); });
+    const Timing loop = MedianSeconds(kRuns, [&] { PaintBareScene(scene, bare); });
     ShapedTexts shaped;
     PaintBareScene(scene, bare, &shaped);
-    const double again = MedianSeconds(kRuns, [&] { PaintBareScene(scene, bare, &shaped); });
+    const Timing again = MedianSeconds(kRuns, [&] { PaintBareScene(scene, bare, &shaped); });
 
     std::printf("grid of %d columns, %d instances (%zu boxes, up to %d lanes, %zu lines of text), %dx%d pixels\n",
                 kColumns, kInstances, scene.boxes.size(), lanes, scene.texts.size(), extent.Width(), extent.Height());
-    std::printf("bare QPainter loop   %8.2f ms (with the texts shaped before: %.2f ms)\n", loop * 1e3,
-                again * 1e3);
-    std::printf("grid first paint     %8.2f ms\n", first * 1e3);
-    std::printf("grid repaint         %8.2f ms\n", repaint * 1e3);
+    std::printf("bare QPainter loop   %s (with the texts shaped before: %s)\n", loop.Ms().c_str(),
+                again.Ms().c_str());
+    std::printf("grid first paint     %s\n", first.Ms().c_str());
+    std::printf("grid repaint         %s\n", repaint.Ms().c_str());
     return PrintRatios({{"grid first paint / bare loop", first / loop, 2.0},
                         {"grid repaint / bare loop, texts shaped", repaint / again, 1.2}})
                ? 0

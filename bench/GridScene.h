@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "bench/BenchSupport.h"
 
 #include <QGlyphRun>
 #include <QHash>
@@ -54,10 +57,10 @@ void PrepareBenchWindows();
 // CPU seconds of the calling thread.
 double GridThreadSeconds();
 
-// The median over runs of body's CPU time; a body that returns a double
-// reports its own seconds instead (to leave its setting up out).
+// The min and median over runs of body's CPU time; a body that returns a
+// double reports its own seconds instead (to leave its setting up out).
 template <class Body>
-double MedianSeconds(int runs, Body body)
+Timing MedianSeconds(int runs, Body body)
 {
     std::vector<double> seconds;
     for (int run = 0; run < runs; ++run) {
@@ -69,6 +72,5 @@ double MedianSeconds(int runs, Body body)
             seconds.push_back(body());
         }
     }
-    std::sort(seconds.begin(), seconds.end());
-    return seconds[seconds.size() / 2];
+    return SecondsOf(std::move(seconds));
 }

@@ -4,10 +4,13 @@
 // SQL that reads the same event rows and their attendees plus a bare
 // QPainter loop over the same cells and lines. Then ten repaints of the grid
 // beside the bare painter of the grid alone, its texts shaped before. Each
-// figure is the median of several runs of thread CPU time; the ratios come
-// last with their goals (the open within 2.0x of the raw side, a repaint
+// figure is the min / median of several runs of thread CPU time; the ratios
+// of the medians come last with their goals (the open within 2.0x of the raw side, a repaint
 // within 1.3x of the bare painter) and a missed one fails the program, as
-// does a raw side that did not read the events the view loaded. Every event
+// does a raw side that did not read the events the view loaded. The view
+// shapes its texts on its first run only (they stay in the process-wide
+// memo), and the bare painter keeps its shaped texts from its first run
+// likewise. Every event
 // has its own title.
 //
 // Figures, min / median of three runs pinned to one core on a machine loaded
@@ -143,20 +146,22 @@ int main(int argc, char** argv)
 
     MonthRun last;
     std::vector<double> repaints;
-    const double view = MedianSeconds(kMonthRuns, [&] {
+    const Timing view = MedianSeconds(kMonthRuns, [&] {
         auto service = OpenViewBenchService(file);
         last = OpenMonthView(*service, ids, queue);
         repaints.push_back(last.repaint);
         return last.open;
     });
-    std::sort(repaints.begin(), repaints.end());
-    const double repaint = repaints[repaints.size() / 2];
+    const Timing repaint = SecondsOf(repaints);
 
+    // The bare painter's shaped texts are kept from run to run as the
+    // view's are in the process-wide memo: both shape on their first run.
     std::vector<int32_t> rows;
     QImage bare(kMonthWidth, kMonthHeight, QImage::Format_RGB32);
-    const double raw = MedianRawSeconds(kMonthRuns, file, [&](sqlite3* db) {
+    ShapedTexts rawShaped;
+    const Timing raw = MedianRawSeconds(kMonthRuns, file, [&](sqlite3* db) {
         rows = ReadEventRowsOfNames(db, ids, kMonthFirstShown, kMonthFirstShown + 42 * kMonthDay);
-        PaintBareScene(last.scene, bare);
+        PaintBareScene(last.scene, bare, &rawShaped);
     });
     // The grid's yardstick: the bare painter of its cells and lines alone,
     // on an image of the grid's size, as many times as the grid repainted,
@@ -164,7 +169,7 @@ int main(int argc, char** argv)
     QImage bareGrid(last.gridSize, QImage::Format_RGB32);
     ShapedTexts shaped;
     PaintBareScene(last.scene, bareGrid, &shaped);
-    const double painter = MedianSeconds(kMonthRuns, [&] {
+    const Timing painter = MedianSeconds(kMonthRuns, [&] {
         const double start = GridThreadSeconds();
         for (int i = 0; i < kMonthRepaints; ++i)
             PaintBareScene(last.scene, bareGrid, &shaped);
@@ -172,7 +177,7 @@ int main(int argc, char** argv)
     });
     // What of the view's time is the fetch itself: the instances expanded
     // into a receiver that keeps nothing.
-    const double fetch = MedianSeconds(kMonthRuns, [&] {
+    const Timing fetch = MedianSeconds(kMonthRuns, [&] {
         auto service = OpenViewBenchService(file);
         CViewBenchApp app(service.get());
         class CNothing : public CEventsReceiver {
@@ -193,12 +198,12 @@ int main(int argc, char** argv)
                 kMonthShownNames, kMonthAllNames, kMonthEvents, last.instances, last.scene.boxes.size(),
                 last.scene.texts.size(), rows.size());
     const bool same = SameEventRows("the six weeks", rows, last.eventIDs);
-    std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
-    std::printf("month view open and paint  %8.2f ms\n", view * 1e3);
-    std::printf("  of which the fetch alone %8.2f ms\n", fetch * 1e3);
-    std::printf("bare painter of the grid   %8.2f ms (%dx%d)\n", painter * 1e3, last.gridSize.width(),
+    std::printf("raw rows + bare painter    %s\n", raw.Ms().c_str());
+    std::printf("month view open and paint  %s\n", view.Ms().c_str());
+    std::printf("  of which the fetch alone %s\n", fetch.Ms().c_str());
+    std::printf("bare painter of the grid   %s (%dx%d)\n", painter.Ms().c_str(), last.gridSize.width(),
                 last.gridSize.height());
-    std::printf("month grid repaint         %8.2f ms\n", repaint * 1e3);
+    std::printf("month grid repaint         %s\n", repaint.Ms().c_str());
     std::filesystem::remove_all(file.parent_path());
     const bool met = PrintRatios({{"month view open / raw rows + bare painter", view / raw, 2.0},
                                   {"month grid repaint / bare painter", repaint / painter, 1.3}});

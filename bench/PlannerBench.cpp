@@ -7,8 +7,8 @@
 // loaded, and a scroll fetches nothing) beside the bare painter of that
 // screen; for information also the raw SQL of just that screen's events
 // plus the bare painter, and the repaint of the headers the scroll moves.
-// Each figure is the median of several runs of thread CPU time; the ratios
-// come last (goal: the open within 2.0x of the raw side; the scroll for
+// Each figure is the min / median of several runs of thread CPU time; the
+// ratios of the medians come last (goal: the open within 2.0x of the raw side; the scroll for
 // information) and a missed goal fails the program, as does a raw side that
 // did not read the events the rows loaded. Every event has its own title.
 //
@@ -172,31 +172,30 @@ int main(int argc, char** argv)
     PlannerRun last;
     std::vector<double> scrolls;
     std::vector<double> headers;
-    const double open = MedianSeconds(kPlannerRuns, [&] {
+    const Timing open = MedianSeconds(kPlannerRuns, [&] {
         auto service = OpenViewBenchService(file);
         last = OpenPlanner(*service, ids, queue);
         scrolls.push_back(last.scroll);
         headers.push_back(last.headers);
         return last.open;
     });
-    std::sort(scrolls.begin(), scrolls.end());
-    std::sort(headers.begin(), headers.end());
-    const double scroll = scrolls[scrolls.size() / 2];
+    const Timing scroll = SecondsOf(scrolls);
+    const Timing header = SecondsOf(headers);
 
     std::vector<int32_t> rows;
     QImage bare(kPlannerWidth, kPlannerHeight, QImage::Format_RGB32);
-    const double raw = MedianRawSeconds(kPlannerRuns, file, [&](sqlite3* db) {
+    const Timing raw = MedianRawSeconds(kPlannerRuns, file, [&](sqlite3* db) {
         rows = ReadEventRowsOfNames(db, ids, last.loadStart, last.loadEnd);
         PaintBareScene(last.firstScene, bare);
     });
     // The scroll paints boxes laid out (their texts shaped) at the load.
     ShapedTexts shaped;
     PaintBareScene(last.scrolledScene, bare, &shaped);
-    const double rawScroll = MedianSeconds(kPlannerRuns, [&] { PaintBareScene(last.scrolledScene, bare, &shaped); });
+    const Timing rawScroll = MedianSeconds(kPlannerRuns, [&] { PaintBareScene(last.scrolledScene, bare, &shaped); });
     // For information: had the scroll read the new screen's events, the raw
     // SQL of just those plus the bare painter.
     std::vector<int32_t> screenRows;
-    const double rawScreen = MedianRawSeconds(kPlannerRuns, file, [&](sqlite3* db) {
+    const Timing rawScreen = MedianRawSeconds(kPlannerRuns, file, [&](sqlite3* db) {
         screenRows = ReadEventRowsOfNames(db, last.screenNames, last.screenStart, last.screenEnd);
         PaintBareScene(last.scrolledScene, bare);
     });
@@ -207,14 +206,14 @@ int main(int argc, char** argv)
                 kPlannerShownNames, kPlannerAllNames, last.instances, rows.size(), last.firstScene.boxes.size(),
                 last.firstScene.texts.size(), last.scrolledScene.boxes.size(), last.scrolledScene.texts.size());
     const bool same = SameEventRows("the 90 days", rows, last.eventIDs);
-    std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
-    std::printf("planner open and paint     %8.2f ms\n", open * 1e3);
+    std::printf("raw rows + bare painter    %s\n", raw.Ms().c_str());
+    std::printf("planner open and paint     %s\n", open.Ms().c_str());
     std::printf("  of which a repeated fetch and layout of the rows' events %.2f ms\n", last.fetch * 1e3);
-    std::printf("bare painter, next screen  %8.2f ms\n", rawScroll * 1e3);
-    std::printf("planner scroll one screen  %8.2f ms\n", scroll * 1e3);
-    std::printf("  for information: raw SQL of the next screen's %zu names (%zu event rows) + bare painter %.2f ms; "
-                "the days header and time bar paint their next screen in %.2f ms\n",
-                last.screenNames.size(), screenRows.size(), rawScreen * 1e3, headers[headers.size() / 2] * 1e3);
+    std::printf("bare painter, next screen  %s\n", rawScroll.Ms().c_str());
+    std::printf("planner scroll one screen  %s\n", scroll.Ms().c_str());
+    std::printf("  for information: raw SQL of the next screen's %zu names (%zu event rows) + bare painter %s; "
+                "the days header and time bar paint their next screen in %s\n",
+                last.screenNames.size(), screenRows.size(), rawScreen.Ms().c_str(), header.Ms().c_str());
     std::filesystem::remove_all(file.parent_path());
     const bool met = PrintRatios({{"planner open / raw rows + bare painter", open / raw, 2.0},
                                   {"planner scroll / bare painter", rawScroll > 0 ? scroll / rawScroll : 0.0, {}}});

@@ -5,9 +5,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <QBrush>
+#include <QFont>
+#include <QLineF>
+#include <QPen>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include "model/EventInstance.h"
+
 class CMessageQueue;
+class IDefferedFlags;
 class CPrintingView;
 class CPrintSettings;
 class PrintSource;
@@ -17,6 +29,50 @@ class PrintSource;
 // its last page.
 double PrintReportSeconds(CPrintingView& view, const PrintSource& source, const CPrintSettings& settings,
                           const std::string& path, int dpi);
+
+// Everything one report page drew, as a bare painter takes it: every text
+// with its font, every line and every rectangle with its pen and brush, in
+// the writer's device pixels.
+struct DrawnPage {
+    struct Text {
+        QPointF at;
+        QString text;
+        int font = 0;  // index into fonts
+    };
+    struct Shape {
+        bool rect = false;  // else a line
+        QRectF box;
+        QLineF line;
+        int style = 0;  // index into styles
+    };
+    std::vector<QFont> fonts;
+    std::vector<std::pair<QPen, QBrush>> styles;
+    std::vector<Text> texts;
+    std::vector<Shape> shapes;
+};
+
+// Every page of the prepared view drawn once more (untimed), each onto a
+// recorded page that measures like a PDF writer at dpi on scratch: the
+// furniture as well as the event boxes and their texts.
+std::vector<DrawnPage> RecordReportPages(CPrintingView& view, const std::string& scratch, int dpi);
+// The bare side: the same texts, lines and boxes, page by page, into a PDF
+// writer at dpi on path, each text one drawText at its recorded baseline.
+void PaintDrawnPages(const std::vector<DrawnPage>& pages, const std::string& path, int dpi);
+// The shapes and texts of the pages in all.
+std::pair<size_t, size_t> CountDrawn(const std::vector<DrawnPage>& pages);
+
+// A report that keeps the ids of the events it was handed while loading,
+// for the raw side to check it read the same rows.
+template <class View>
+class CLoadListingView : public View {
+public:
+    void ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags, int64_t day) override
+    {
+        loaded.push_back(instance.eventID);
+        View::ReceiveEvent(instance, flags, day);
+    }
+    std::vector<int32_t> loaded;
+};
 
 // The Detail List of the names over one month and over ten months of the day
 // view bench's cache (BuildCache) into a 600-dpi PDF writer, against the raw

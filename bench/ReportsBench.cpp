@@ -11,9 +11,8 @@
 //   recorded baseline in its recorded font, each shape with its pen and
 //   brush;
 // - the Monthly report of the same 20 names over 12 months with Event Text
-//   Wrap into the same writer, beside the raw SQL of the rows plus a bare
-//   QPainter that draws each month page's cells, lines, day numbers and
-//   event titles (goal: within 2x);
+//   Wrap into the same writer, beside the raw SQL of the rows plus the same
+//   bare painter of its recorded pages (goal: within 2x);
 // - the agenda pages of one event with a 32,000-character agenda (the agenda
 //   dialog allows 32,767) against one of 3,200 characters (goal: at most
 //   12x).
@@ -24,8 +23,9 @@
 // - the Detail List (bench/DetailListBench.cpp);
 // - the Planner and the Weekly Columnar (bench/PlannerReportBench.cpp);
 // - the Two Page Planner (bench/PlannerPagesBench.cpp).
-// Each figure is the median of several runs of thread CPU time; a missed
-// goal fails the program.
+// Each figure is the min / median of several runs of thread CPU time, the
+// goals read against the medians; a missed goal fails the program, as does
+// a raw side that did not read the rows of the events a report loaded.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -65,174 +65,6 @@ constexpr int kRuns = 5;
 constexpr int kPrintDays = 5;
 constexpr int kDpi = 600;
 constexpr int kPrintMonths = 12;
-
-// What one report page drew: its boxes and the lines of text in them.
-struct PageScene {
-    std::vector<QRect> boxes;
-    std::vector<std::pair<QPoint, QString>> texts;
-};
-
-// Everything one Daily page drew, as a bare painter takes it: every text
-// with its font, every line and every rectangle with its pen and brush, in
-// the writer's device pixels.
-struct DrawnPage {
-    struct Text {
-        QPointF at;
-        QString text;
-        int font = 0;  // index into fonts
-    };
-    struct Shape {
-        bool rect = false;  // else a line
-        QRectF box;
-        QLineF line;
-        int style = 0;  // index into styles
-    };
-    std::vector<QFont> fonts;
-    std::vector<std::pair<QPen, QBrush>> styles;
-    std::vector<Text> texts;
-    std::vector<Shape> shapes;
-};
-
-// The Daily's pages drawn once more, each onto a recorded page that measures
-// like the writer: the furniture (small calendars, hour labels, headings,
-// footer) as well as the event boxes and their texts.
-std::vector<DrawnPage> RecordDailyPages(CDailyView& view, const std::string& pdf)
-{
-    const auto writer = MakePdfWriter(pdf, kDpi);
-    std::vector<DrawnPage> pages;
-    for (int32_t p = 1; p <= view.TotalPages; ++p) {
-        CRecordedPage recorded(*writer);
-        if (!PrintViewToDevice(view, recorded, p, p))
-            std::abort();
-        DrawnPage page;
-        const auto styleOf = [&](const CRecordedPage::State& state) {
-            for (size_t i = 0; i < page.styles.size(); ++i)
-                if (page.styles[i].first == state.pen && page.styles[i].second == state.brush)
-                    return static_cast<int>(i);
-            page.styles.emplace_back(state.pen, state.brush);
-            return static_cast<int>(page.styles.size() - 1);
-        };
-        for (const CRecordedPage::Op& op : recorded.Ops()) {
-            const CRecordedPage::State& state = recorded.StateOf(op);
-            const QTransform& to = state.transform;
-            switch (op.kind) {
-            case CRecordedPage::Kind::Text: {
-                int font = 0;
-                while (font < static_cast<int>(page.fonts.size()) && page.fonts[static_cast<size_t>(font)] != op.font)
-                    ++font;
-                if (font == static_cast<int>(page.fonts.size()))
-                    page.fonts.push_back(op.font);
-                page.texts.push_back({to.map(op.at), op.text, font});
-                break;
-            }
-            case CRecordedPage::Kind::Lines:
-                for (const QLineF& line : op.lines)
-                    page.shapes.push_back({false, {}, to.map(line), styleOf(state)});
-                break;
-            case CRecordedPage::Kind::Rects:
-                for (const QRectF& rect : op.rects)
-                    page.shapes.push_back({true, to.mapRect(rect), {}, styleOf(state)});
-                break;
-            case CRecordedPage::Kind::Path:
-                page.shapes.push_back({true, to.mapRect(op.path.boundingRect()), {}, styleOf(state)});
-                break;
-            case CRecordedPage::Kind::Image:
-                break;
-            }
-        }
-        pages.push_back(std::move(page));
-    }
-    return pages;
-}
-
-// The bare side: the same texts, lines and boxes, page by page, into a
-// writer, each text with one drawText at its recorded baseline.
-void PaintBarePages(const std::vector<DrawnPage>& pages, const std::string& path)
-{
-    PaintBarePdfPages(path, kDpi, pages.size(), 11 * kDpi / 100, [&](QPainter& painter, size_t i) {
-        const DrawnPage& page = pages[i];
-        int style = -1;
-        for (const DrawnPage::Shape& shape : page.shapes) {
-            if (shape.style != style) {
-                style = shape.style;
-                painter.setPen(page.styles[static_cast<size_t>(style)].first);
-                painter.setBrush(page.styles[static_cast<size_t>(style)].second);
-            }
-            if (shape.rect)
-                painter.drawRect(shape.box);
-            else
-                painter.drawLine(shape.line);
-        }
-        painter.setPen(Qt::black);
-        int font = -1;
-        for (const DrawnPage::Text& text : page.texts) {
-            if (text.font != font) {
-                font = text.font;
-                painter.setFont(page.fonts[static_cast<size_t>(font)]);
-            }
-            painter.drawText(text.at, text.text);
-        }
-    });
-}
-
-// The month side's bare painter: its boxes and its texts in one font.
-void PaintBareMonthPages(const std::vector<PageScene>& pages, const std::string& path)
-{
-    PaintBarePdfPages(path, kDpi, pages.size(), 11 * kDpi / 100, [&](QPainter& painter, size_t i) {
-        const int ascent = painter.fontMetrics().ascent();
-        for (const QRect& box : pages[i].boxes) {
-            painter.fillRect(box, QColor(192, 192, 192));
-            painter.drawRect(box);
-        }
-        for (const auto& [at, text] : pages[i].texts)
-            painter.drawText(at + QPoint(0, ascent), text);
-    });
-}
-
-// The month pages as a bare painter takes them: every cell of the page's
-// rows as a box, its day number and the titles of its events one a line.
-std::vector<PageScene> CollectMonthPages(CMonthlyView& view, IScheduleServer& service)
-{
-    std::vector<PageScene> pages;
-    const CRect& page = view.GetPageRect();
-    const int32_t width = page.Width() / 7;
-    const int32_t height = page.Height() / 7;
-    const int32_t line = 11 * kDpi / 100;
-    for (int32_t p = 1; p <= view.MonthPages(); ++p) {
-        const CMonthlyView::MonthPage* month = view.PageAt(p);
-        PageScene scene;
-        int64_t first = view.MonthStart(month->month);
-        if (month->month == 0)
-            first = view.Settings.StartDate.value / kDay * kDay;
-        std::tm tm{};
-        CDateTime(first).ToTm(&tm);
-        const int64_t grid = first - int64_t{tm.tm_wday} * kDay;
-        for (int32_t row = month->startRow; row < 6; ++row)
-            for (int32_t column = 0; column < 7; ++column) {
-                const int64_t day = grid + (int64_t{row} * 7 + column) * kDay;
-                const QRect box(page.left + column * width, page.top + (row + 1 - month->startRow) * height, width,
-                                height);
-                scene.boxes.push_back(box);
-                std::tm dayTm{};
-                CDateTime(day).ToTm(&dayTm);
-                scene.texts.emplace_back(box.topRight() - QPoint(line, 0), QString::number(dayTm.tm_mday));
-                const CDayEventsMV* set = view.FindDay(day);
-                if (set == nullptr)
-                    continue;
-                int32_t y = box.top() + line;
-                for (const CEventsSet::Entry& entry : set->GetEvents()) {
-                    TAutoPtr<CScheduleEvent> event;
-                    event.Reset(service.GetEvent(entry.first.eventID));
-                    if (event)
-                        scene.texts.emplace_back(QPoint(box.left(), y),
-                                                 QString::fromStdString(event->GetInfo().GetTitle()));
-                    y += line;
-                }
-            }
-        pages.push_back(std::move(scene));
-    }
-    return pages;
-}
 
 std::string AgendaText(size_t length)
 {
@@ -346,41 +178,39 @@ int main(int argc, char** argv)
 
     const std::string barePdf = TempFile("bare.pdf").string();
     // A report of kind View printed into a writer, from loading its events
-    // to its last page; its pages as the bare painter takes them.
-    const auto timeReport = [&]<typename View>(const CPrintSettings& chosen, const std::string& pdf,
-                                               int32_t& pagesOut, auto& scenesOut, auto collect) {
-        return MedianServiceSeconds(kRuns, big, queue, [&](IScheduleServer& service) {
-            View view;
+    // to its last page; its pages recorded once (untimed) for the bare side,
+    // and the events it loaded.
+    struct ReportRun {
+        Timing report;
+        Timing raw;
+        int32_t pages = 0;
+        std::vector<DrawnPage> drawn;
+        std::vector<int32_t> loaded;
+        std::vector<int32_t> rows;
+    };
+    const auto timeReport = [&]<typename View>(const CPrintSettings& chosen, const std::string& pdf) {
+        ReportRun run;
+        run.report = MedianServiceSeconds(kRuns, big, queue, [&](IScheduleServer&) {
+            CLoadListingView<View> view;
             const double seconds = PrintReportSeconds(view, source, chosen, pdf, kDpi);
-            pagesOut = view.TotalPages;
-            if (scenesOut.empty())
-                scenesOut = collect(view, service);
+            run.pages = view.TotalPages;
+            run.loaded = view.loaded;
+            if (run.drawn.empty())
+                run.drawn = RecordReportPages(view, barePdf, kDpi);
             return seconds;
         });
-    };
-    // The raw side: the rows of the names from start to end and the bare
-    // painter's pages.
-    const auto timeRaw = [&](int64_t start, int64_t end, const auto& bare, size_t& rowsOut, auto paint) {
-        return MedianRawSeconds(kRuns, big, [&](sqlite3* db) {
-            rowsOut = ReadEventRowsOfNames(db, ids, start, end).size();
-            paint(bare, barePdf);
+        // The raw side: the rows of the names over the report's range and
+        // the bare painter of its pages.
+        run.raw = MedianRawSeconds(kRuns, big, [&](sqlite3* db) {
+            run.rows = ReadEventRowsOfNames(db, ids, chosen.StartDate.value + chosen.StartTime,
+                                            chosen.EndDate.value + chosen.EndTime);
+            PaintDrawnPages(run.drawn, barePdf, kDpi);
         });
+        return run;
     };
 
-    std::vector<DrawnPage> scenes;
-    int32_t pages = 0;
-    const double report = timeReport.template operator()<CDailyView>(
-        settings, TempFile("daily.pdf").string(), pages, scenes,
-        [&](CDailyView& view, IScheduleServer&) { return RecordDailyPages(view, barePdf); });
-    size_t rows = 0;
-    const double raw = timeRaw(kBusyDay + settings.StartTime, settings.EndDate.value + settings.EndTime, scenes, rows,
-                               PaintBarePages);
-    size_t shapes = 0;
-    size_t texts = 0;
-    for (const DrawnPage& scene : scenes) {
-        shapes += scene.shapes.size();
-        texts += scene.texts.size();
-    }
+    const ReportRun daily = timeReport.template operator()<CDailyView>(settings, TempFile("daily.pdf").string());
+    const auto [shapes, texts] = CountDrawn(daily.drawn);
 
     // The Monthly over a year with Event Text Wrap.
     CPrintSettings monthly = settings;
@@ -390,15 +220,10 @@ int main(int argc, char** argv)
     monthly.EndDate = CDateTime(kFirstDay + 364 * kDay);
     monthly.StartTime = 0;
     monthly.EndTime = 24 * 3600;
-    std::vector<PageScene> monthScenes;
-    int32_t monthPages = 0;
-    const double monthReport = timeReport.template operator()<CMonthlyView>(
-        monthly, TempFile("monthly.pdf").string(), monthPages, monthScenes,
-        [](CMonthlyView& view, IScheduleServer& service) { return CollectMonthPages(view, service); });
-    size_t monthRows = 0;
-    const double monthRaw =
-        timeRaw(monthly.StartDate.value, monthly.EndDate.value + monthly.EndTime, monthScenes, monthRows,
-                PaintBareMonthPages);
+    const ReportRun month = timeReport.template operator()<CMonthlyView>(monthly, TempFile("monthly.pdf").string());
+    const auto [monthShapes, monthTexts] = CountDrawn(month.drawn);
+    const bool sameRows = SameEventRows("the Daily", daily.rows, daily.loaded) &&
+                          SameEventRows("the Monthly", month.rows, month.loaded);
 
     // The agendas: one long, one a tenth of it.
     int32_t longID = 0;
@@ -412,8 +237,8 @@ int main(int argc, char** argv)
     int longPages = 0;
     int shortPages = 0;
     auto service = OpenViewBenchService(big);
-    const double longAgenda = MedianSeconds(kRuns, [&] { return LayOutAgenda(*service, longID, longPages); });
-    const double shortAgenda = MedianSeconds(kRuns, [&] { return LayOutAgenda(*service, shortID, shortPages); });
+    const Timing longAgenda = MedianSeconds(kRuns, [&] { return LayOutAgenda(*service, longID, longPages); });
+    const Timing shortAgenda = MedianSeconds(kRuns, [&] { return LayOutAgenda(*service, shortID, shortPages); });
 
     // The preview of a 200-page Daily against its first page into a PDF.
     CPrintSettings paged = settings;
@@ -424,7 +249,7 @@ int main(int argc, char** argv)
         twenty.Names.AddIfAbsent(ids[i]);
     const std::string firstPdf = TempFile("first.pdf").string();
     int previewPages = 0;
-    const double onePage = MedianServiceSeconds(kRuns, big, queue, [&](IScheduleServer&) {
+    const Timing onePage = MedianServiceSeconds(kRuns, big, queue, [&](IScheduleServer&) {
         const double start = GridThreadSeconds();
         CDailyView view;
         view.Prepare(twenty, paged);
@@ -435,7 +260,7 @@ int main(int argc, char** argv)
     size_t drawnAtStart = 0;
     size_t drawnForPage150 = 0;
     int recordedAfter150 = 0;
-    const double preview = MedianServiceSeconds(kRuns, big, queue, [&](IScheduleServer&) {
+    const Timing preview = MedianServiceSeconds(kRuns, big, queue, [&](IScheduleServer&) {
         const double start = GridThreadSeconds();
         double seconds = 0;
         {
@@ -467,30 +292,30 @@ int main(int argc, char** argv)
     });
 
     std::printf("Daily of %d names over %d days at %d dpi: %d pages, %zu lines and boxes, %zu texts, %zu event rows\n",
-                static_cast<int>(ids.size()), kPrintDays, kDpi, pages, shapes, texts, rows);
-    std::printf("raw rows + bare painter    %8.2f ms\n", raw * 1e3);
-    std::printf("Daily report               %8.2f ms   ratio %.2f (goal 2)\n", report * 1e3, report / raw);
-    std::printf("Monthly of %d names over %d months at %d dpi: %d pages, %zu event rows\n",
-                static_cast<int>(ids.size()), kPrintMonths, kDpi, monthPages, monthRows);
-    std::printf("raw rows + bare painter    %8.2f ms\n", monthRaw * 1e3);
-    std::printf("Monthly report             %8.2f ms   ratio %.2f (goal 2)\n", monthReport * 1e3,
-                monthReport / monthRaw);
-    std::printf("agenda pages, 3,200 chars  %8.2f ms (%d pages)\n", shortAgenda * 1e3, shortPages);
-    std::printf("agenda pages, 32,000 chars %8.2f ms (%d pages)   ratio %.2f (goal 12)\n", longAgenda * 1e3,
-                longPages, longAgenda / shortAgenda);
+                static_cast<int>(ids.size()), kPrintDays, kDpi, daily.pages, shapes, texts, daily.rows.size());
+    std::printf("raw rows + bare painter    %s\n", daily.raw.Ms().c_str());
+    std::printf("Daily report               %s\n", daily.report.Ms().c_str());
+    std::printf("Monthly of %d names over %d months at %d dpi: %d pages, %zu lines and boxes, %zu texts, %zu event "
+                "rows\n",
+                static_cast<int>(ids.size()), kPrintMonths, kDpi, month.pages, monthShapes, monthTexts,
+                month.rows.size());
+    std::printf("raw rows + bare painter    %s\n", month.raw.Ms().c_str());
+    std::printf("Monthly report             %s\n", month.report.Ms().c_str());
+    std::printf("agenda pages, 3,200 chars  %s (%d pages)\n", shortAgenda.Ms().c_str(), shortPages);
+    std::printf("agenda pages, 32,000 chars %s (%d pages)\n", longAgenda.Ms().c_str(), longPages);
     std::printf("Daily of 20 names, one a page, at %d dpi: %d pages\n", kDpi, previewPages);
-    std::printf("layout + first page to PDF %8.2f ms\n", onePage * 1e3);
-    std::printf("preview, first page shown  %8.2f ms   ratio %.2f (goal 2); pages drawn to show it: %zu; "
-                "to show page 150: %zu (recorded in all: %d)\n",
-                preview * 1e3, preview / onePage, drawnAtStart, drawnForPage150, recordedAfter150);
+    std::printf("layout + first page to PDF %s\n", onePage.Ms().c_str());
+    std::printf("preview, first page shown  %s; pages drawn to show it: %zu; to show page 150: %zu (recorded in all: "
+                "%d)\n",
+                preview.Ms().c_str(), drawnAtStart, drawnForPage150, recordedAfter150);
 
     bool met = PrintRatios({
-        {"Daily / raw rows + bare painter", report / raw, 2.0},
-        {"Monthly / raw rows + bare painter", monthReport / monthRaw, 2.0},
+        {"Daily / raw rows + bare painter", daily.report / daily.raw, 2.0},
+        {"Monthly / raw rows + bare painter", month.report / month.raw, 2.0},
         {"agenda pages, 32,000 / 3,200 chars", longAgenda / shortAgenda, 12.0},
         {"preview first page / layout + first page to PDF", preview / onePage, 2.0},
     });
-    met = rows > 0 && monthRows > 0 && drawnForPage150 == 1 && met;
+    met = sameRows && drawnForPage150 == 1 && met;
     met = RunDetailListBench(queue, big, ids) && met;
     std::filesystem::remove(big);
     met = RunPlannerReportBench(queue) && met;

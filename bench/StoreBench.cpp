@@ -5,8 +5,9 @@
 // transaction per event. The store's run is repeated on an unkeyed file to
 // show what the encryption costs. Each run is repeated (argument: rounds,
 // default 3) and the fastest kept; the program prints the times and ratios
-// with the project's goals: the store within 1.10x the CPU of raw SQLite, a
-// keyed commit within 1.4x the wall time of an unkeyed one (it printed goals
+// with the project's goals (a missed one fails the program): the store
+// within 1.10x the CPU of raw SQLite, a keyed commit within 1.4x the wall
+// time of an unkeyed one (it printed goals
 // of 1.5 and 1.25 before; one run on a loaded machine: CPU 0.91, wall 1.39).
 #include "bench/BenchSupport.h"
 #include "cache/OLEDBImpl.h"
@@ -18,18 +19,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kEvents = 5'000;
 
+// The samples of the rounds; wall and cpu: the fastest (the figures the
+// goals are read against), median: the median.
 struct Times {
+    std::vector<double> walls;
+    std::vector<double> cpus;
     double wall = 1e300;
     double cpu = 1e300;
     void Keep(double w, double c)
     {
+        walls.push_back(w);
+        cpus.push_back(c);
         wall = std::min(wall, w);
         cpu = std::min(cpu, c);
+    }
+    static double Median(std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+    void Print(const char* what) const
+    {
+        std::printf("  %-17s wall %8.1f / %8.1f ms  cpu %8.1f / %8.1f ms\n", what, wall * 1e3, Median(walls) * 1e3,
+                    cpu * 1e3, Median(cpus) * 1e3);
     }
 };
 
@@ -92,15 +110,18 @@ int main(int argc, char** argv)
         RunRaw(raw);
         RunStore(unkeyed, "unkeyed.db", "");
     }
-    std::printf("%d events, 3 attendees and 1 exception each, one transaction per event (best of %d)\n", kEvents,
-                rounds);
-    std::printf("  store, keyed:    wall %8.1f ms  cpu %8.1f ms\n", store.wall * 1e3, store.cpu * 1e3);
-    std::printf("  raw SQLite:      wall %8.1f ms  cpu %8.1f ms\n", raw.wall * 1e3, raw.cpu * 1e3);
-    std::printf("  store, unkeyed:  wall %8.1f ms  cpu %8.1f ms\n", unkeyed.wall * 1e3, unkeyed.cpu * 1e3);
-    std::printf("  store / raw:         wall %.2f  cpu %.2f  (goal: cpu 1.10 or less)\n", store.wall / raw.wall,
-                store.cpu / raw.cpu);
-    std::printf("  keyed / unkeyed:     wall %.2f  cpu %.2f  (goal: wall 1.40 or less)\n", store.wall / unkeyed.wall,
-                store.cpu / unkeyed.cpu);
+    std::printf("%d events, 3 attendees and 1 exception each, one transaction per event (min / median of %d; "
+                "the ratios of the fastest)\n",
+                kEvents, rounds);
+    store.Print("store, keyed:");
+    raw.Print("raw SQLite:");
+    unkeyed.Print("store, unkeyed:");
+    const bool cpuMet = store.cpu / raw.cpu <= 1.10;
+    const bool wallMet = store.wall / unkeyed.wall <= 1.40;
+    std::printf("  store / raw:         wall %.2f  cpu %.2f  (goal: cpu 1.10 or less)%s\n", store.wall / raw.wall,
+                store.cpu / raw.cpu, cpuMet ? "" : " MISSED");
+    std::printf("  keyed / unkeyed:     wall %.2f  cpu %.2f  (goal: wall 1.40 or less)%s\n", store.wall / unkeyed.wall,
+                store.cpu / unkeyed.cpu, wallMet ? "" : " MISSED");
     std::filesystem::remove_all(TempFile("x").parent_path());
-    return 0;
+    return cpuMet && wallMet ? 0 : 1;
 }

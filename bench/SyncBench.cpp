@@ -5,8 +5,9 @@
 // connection, plus the inserts of the same event rows with raw prepared
 // statements, 100 to a transaction, at the synchronous level the worker
 // writes with (NORMAL). The sync runs into a keyed and into an unkeyed cache.
-// Each run is repeated (argument: rounds, default 3) and the fastest kept;
-// the program prints the times, the ratios and its peak memory, and removes
+// Each run is repeated (argument: rounds, default 3); the program prints the
+// min / median of the times, the ratios of the fastest (a missed goal fails
+// the program) and its peak memory, and removes
 // its temporary folder (it used to leave some 12 MB behind each run).
 //
 // Only what is compared is held: the server's events and their unique ids;
@@ -234,24 +235,39 @@ int main(int argc, char** argv)
     server.SetServerName("TestServer");
     server.SetCounter(testserver::kEvents, 1);
     const std::vector<std::string> uniqueIDs = FillServer(server);
-    double keyed = 1e300, unkeyed = 1e300, transfer = 1e300, inserts = 1e300;
+    std::vector<double> keyeds, unkeyeds, transfers, insertss, raws;
     for (int r = 0; r < rounds; ++r) {
-        keyed = std::min(keyed, RunSync(server, kKey));
-        unkeyed = std::min(unkeyed, RunSync(server, std::string()));
-        transfer = std::min(transfer, RunTransfer(server));
-        inserts = std::min(inserts, RunInserts(uniqueIDs));
+        keyeds.push_back(RunSync(server, kKey));
+        unkeyeds.push_back(RunSync(server, std::string()));
+        transfers.push_back(RunTransfer(server));
+        insertss.push_back(RunInserts(uniqueIDs));
+        raws.push_back(transfers.back() + insertss.back());
     }
-    const double raw = transfer + inserts;
-    std::printf("%d events, fastest of %d rounds\n", kEvents, rounds);
-    std::printf("  worker sync into an empty keyed cache   %8.3f s\n", keyed);
-    std::printf("  worker sync into an empty unkeyed cache %8.3f s\n", unkeyed);
-    std::printf("  raw transfer of the same requests       %8.3f s\n", transfer);
-    std::printf("  raw inserts, %d to a transaction       %8.3f s\n", kBatch, inserts);
-    std::printf("  transfer + inserts                      %8.3f s\n", raw);
-    std::printf("  ratio keyed sync / raw                  %8.2f (goal 1.50 or less)\n", keyed / raw);
-    std::printf("  ratio keyed sync / unkeyed sync         %8.2f (goal 1.30 or less)\n", keyed / unkeyed);
+    // min / median of the rounds; the ratios of the fastest.
+    const auto figure = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        std::printf("%8.3f / %8.3f s\n", values.front(), values[values.size() / 2]);
+        return values.front();
+    };
+    std::printf("%d events, min / median of %d rounds\n", kEvents, rounds);
+    std::printf("  worker sync into an empty keyed cache   ");
+    const double keyed = figure(keyeds);
+    std::printf("  worker sync into an empty unkeyed cache ");
+    const double unkeyed = figure(unkeyeds);
+    std::printf("  raw transfer of the same requests       ");
+    figure(transfers);
+    std::printf("  raw inserts, %d to a transaction       ", kBatch);
+    figure(insertss);
+    std::printf("  transfer + inserts                      ");
+    const double raw = figure(raws);
+    const bool rawMet = keyed / raw <= 1.50;
+    const bool keyMet = keyed / unkeyed <= 1.30;
+    std::printf("  ratio keyed sync / raw                  %8.2f (goal 1.50 or less)%s\n", keyed / raw,
+                rawMet ? "" : " MISSED");
+    std::printf("  ratio keyed sync / unkeyed sync         %8.2f (goal 1.30 or less)%s\n", keyed / unkeyed,
+                keyMet ? "" : " MISSED");
     std::printf("  peak memory                             %8.0f MB\n", PeakMegabytes());
     server.Stop();
     std::filesystem::remove_all(TempFile("x").parent_path());
-    return 0;
+    return rawMet && keyMet ? 0 : 1;
 }

@@ -80,7 +80,7 @@ CViewBenchProcess::~CViewBenchProcess()
     SetMessageQueue(nullptr);
 }
 
-double MedianServiceSeconds(int runs, const std::filesystem::path& file, CMessageQueue& queue,
+Timing MedianServiceSeconds(int runs, const std::filesystem::path& file, CMessageQueue& queue,
                             const std::function<double(IScheduleServer&)>& body)
 {
     return MedianSeconds(runs, [&] {
@@ -135,7 +135,7 @@ void PaintBarePdfPages(const std::string& path, int dpi, size_t count, int fontP
     }
 }
 
-double MedianRawSeconds(int runs, const std::filesystem::path& file, const std::function<void(sqlite3*)>& body)
+Timing MedianRawSeconds(int runs, const std::filesystem::path& file, const std::function<void(sqlite3*)>& body)
 {
     return MedianSeconds(runs, [&] {
         CDataSource ds;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include "bench/GridScene.h"
 #include "cache/ScheduleServerCache.h"
 #include "platform/Messages.h"
 #include "tests/support/FakeQuendra.h"
@@ -61,11 +62,11 @@ private:
     QApplication m_qt;
 };
 
-// The median over runs of body's seconds, each run with a freshly opened
+// The min and median over runs of body's seconds, each run with a freshly opened
 // data service on file (its object caches empty) and the bench application
 // over it; the posted messages are delivered after each run. body times
 // what it measures and returns the seconds.
-double MedianServiceSeconds(int runs, const std::filesystem::path& file, CMessageQueue& queue,
+Timing MedianServiceSeconds(int runs, const std::filesystem::path& file, CMessageQueue& queue,
                             const std::function<double(IScheduleServer&)>& body);
 // The document shows names on date (before its posted messages go).
 void ShowBenchNames(CViewDoc& document, const std::vector<int32_t>& names, int64_t date);
@@ -80,9 +81,9 @@ void SaveBenchShot(const QImage& image, const char* suffix);
 void PaintBarePdfPages(const std::string& path, int dpi, size_t count, int fontPixels,
                        const std::function<void(QPainter&, size_t)>& page);
 
-// The raw side's median over runs: the thread CPU time of body on the
+// The raw side's min and median over runs: the thread CPU time of body on the
 // handle of the keyed cache file, opened before the clock starts.
-double MedianRawSeconds(int runs, const std::filesystem::path& file, const std::function<void(sqlite3*)>& body);
+Timing MedianRawSeconds(int runs, const std::filesystem::path& file, const std::function<void(sqlite3*)>& body);
 
 // The events of the names that overlap (start, end) with every column, then
 // each one's attendees, through prepared statements: the fastest read plain

@@ -5,13 +5,16 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QIcon>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 #include "app/EventOps.h"
 #include "app/MainFrame.h"
@@ -91,6 +94,39 @@ std::string OccurrenceText(int64_t start, int64_t end)
 }
 
 }  // namespace
+
+// The linked-events rows as the list shows them: each row's text with the
+// icon of a single or a recurring event.
+class CLinkedEventsModel : public QAbstractListModel {
+public:
+    CLinkedEventsModel(const std::vector<LinkedEventRow>& rows, QIcon single, QIcon recurring, QObject* parent)
+        : QAbstractListModel(parent), m_rows(rows), m_single(std::move(single)), m_recurring(std::move(recurring))
+    {
+    }
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= static_cast<int>(m_rows.size()))
+            return {};
+        const LinkedEventRow& row = m_rows[static_cast<size_t>(index.row())];
+        if (role == Qt::DisplayRole)
+            return QString::fromStdString(row.text);
+        if (role == Qt::DecorationRole)
+            return row.recurring ? m_recurring : m_single;
+        return {};
+    }
+    // Around a change of the rows.
+    void BeginReset() { beginResetModel(); }
+    void EndReset() { endResetModel(); }
+
+private:
+    const std::vector<LinkedEventRow>& m_rows;
+    QIcon m_single;
+    QIcon m_recurring;
+};
 
 std::vector<LinkedEventRow> BuildLinkedEventRows(IScheduleServer& service, const CIDList& ids, CScheduleName* user,
                                                  int64_t now, int& selected)
@@ -213,16 +249,21 @@ void CContactDetailsEditPage::BuildControls()
     auto* listLabel = new QLabel(QStringLiteral("Linked Events:"), this);
     listLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(listLabel, 8, 0, Qt::AlignRight | Qt::AlignTop);
-    m_list = new QListWidget(this);
+    m_list = new QListView(this);
+    m_model = new CLinkedEventsModel(m_rows, style()->standardIcon(QStyle::SP_FileIcon),
+                                     style()->standardIcon(QStyle::SP_BrowserReload), m_list);
+    m_list->setModel(m_model);
+    m_list->setUniformItemSizes(true);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     QFont underlined = m_list->font();
     underlined.setUnderline(true);
     m_list->setFont(underlined);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { color: rgb(0, 0, 255); }"));
+    m_list->setStyleSheet(QStringLiteral("QListView { color: rgb(0, 0, 255); }"));
     m_list->setMinimumHeight(m_list->fontMetrics().lineSpacing() * 3 + 6);
     AddControl(kLinkedListId, m_list);
-    QObject::connect(m_list, &QListWidget::itemDoubleClicked, this,
-                     [this](QListWidgetItem* item) { OpenLinkedEvent(m_list->row(item)); });
+    QObject::connect(m_list, &QListView::doubleClicked, this,
+                     [this](const QModelIndex& index) { OpenLinkedEvent(index.row()); });
     grid->addWidget(m_list, 8, 1, 1, 3);
     grid->setRowStretch(8, 1);
     grid->setColumnStretch(1, 1);
@@ -300,23 +341,21 @@ void CContactDetailsEditPage::RefreshCustomFieldLabels()
 
 void CContactDetailsEditPage::FillLinkedEvents()
 {
-    m_list->clear();
+    m_model->BeginReset();
     m_rows.clear();
-    if (m_linkedEvents.empty())
-        return;
-    CWaitCursorScope wait;
-    TAutoPtr<CScheduleName> user;
-    user.Reset(DetailsPerson());
-    const int64_t now = clock ? clock() : CDateTime().value;
     int selected = -1;
-    m_rows = BuildLinkedEventRows(m_service, m_linkedEvents, user.get(), now, selected);
-    const QIcon single = style()->standardIcon(QStyle::SP_FileIcon);
-    const QIcon recurring = style()->standardIcon(QStyle::SP_BrowserReload);
-    for (const LinkedEventRow& row : m_rows)
-        m_list->addItem(new QListWidgetItem(row.recurring ? recurring : single, QString::fromStdString(row.text)));
+    if (!m_linkedEvents.empty()) {
+        CWaitCursorScope wait;
+        TAutoPtr<CScheduleName> user;
+        user.Reset(DetailsPerson());
+        const int64_t now = clock ? clock() : CDateTime().value;
+        m_rows = BuildLinkedEventRows(m_service, m_linkedEvents, user.get(), now, selected);
+    }
+    m_model->EndReset();
     if (selected >= 0) {
-        m_list->setCurrentRow(selected);
-        m_list->scrollToItem(m_list->item(selected));
+        const QModelIndex current = m_model->index(selected);
+        m_list->setCurrentIndex(current);
+        m_list->scrollTo(current);
     }
 }
 

@@ -17,7 +17,8 @@ class CScheduleName;
 class IContactEditHost;
 class IScheduleServer;
 class QLabel;
-class QListWidget;
+class QListView;
+class CLinkedEventsModel;
 
 // One row of the linked-events list.
 struct LinkedEventRow {
@@ -69,6 +70,9 @@ private:
     std::array<std::string, kTextCount> m_texts;
     CIDList m_linkedEvents;
     std::vector<LinkedEventRow> m_rows;
-    QListWidget* m_list = nullptr;
+    // A list of uniform rows over m_rows: it lays out and asks for the texts
+    // of the rows that show only, however many occurrences there are.
+    CLinkedEventsModel* m_model = nullptr;
+    QListView* m_list = nullptr;
     QLabel* m_notice = nullptr;
 };

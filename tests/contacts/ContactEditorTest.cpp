@@ -7,7 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QKeyEvent>
@@ -632,14 +632,57 @@ TEST_F(ContactEditorServerTest, APrivateLinkedEventShowsNoTitleAndNamesItsOwner)
     Pump();
     ASSERT_EQ(details.Rows().size(), 1u);
     EXPECT_EQ(details.Rows()[0].text.find("Surprise"), std::string::npos) << details.Rows()[0].text;
-    auto* list = details.GetDlgItemAs<QListWidget>(136);
-    ASSERT_EQ(list->count(), 1);
-    EXPECT_EQ(list->currentRow(), 0);
+    auto* list = details.GetDlgItemAs<QListView>(136);
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(list->currentIndex().row(), 0);
     CScriptedPrompt answers;
     details.OpenLinkedEvent(0);
     ASSERT_EQ(answers.Questions().size(), 1u);
     EXPECT_EQ(answers.Questions()[0].text,
               "You cannot view this event because it is\nprivate and \"bob\" has not given\nyou permission.");
+}
+
+// A contact linked to long daily series: the list holds every row, in uniform
+// rows (so that showing the upcoming one lays out only what shows), with the
+// upcoming occurrence current and scrolled into view.
+TEST_F(ContactEditorTest, ALongLinkedEventsListShowsTheUpcomingRowInUniformRows)
+{
+    const int64_t day = 86400;
+    const int64_t base = CDateTime().value / day * day + 9 * 3600;
+    CIDList linked;
+    for (int i = 0; i < 3; ++i) {
+        TAutoPtr<CScheduleEvent> series;
+        series.Reset(testobjects::NewEvent(*service, {ann->GetID()}, base - 400 * day + i * 3600, 1800,
+                                           "Daily " + std::to_string(i)));
+        series->GetInfo().GetRecurrence().SetType(CRecurringInfo::weekly);
+        series->GetInfo().GetRecurrence().SetWeekdayMask(0x7F);
+        series->GetInfo().GetRecurrence().SetInterval(1);
+        series->GetInfo().GetRecurrence().SetUntil(base + 50 * 366 * day);
+        ASSERT_TRUE(service->AddEvent(*series));
+        linked.Add(series->GetID());
+    }
+    const int32_t id = Store([&](CContact& c) { c.SetLinkedEvents(linked); });
+    auto pane = MakePane(id);
+    CContactDetailsEditPage& details = Details(*pane);
+    const int64_t clockNow = base - day / 2;
+    details.clock = [clockNow] { return clockNow; };
+    pane->ShowRecord(id);
+    Pump();
+    auto* list = details.GetDlgItemAs<QListView>(136);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->uniformItemSizes());
+    const std::vector<LinkedEventRow>& rows = details.Rows();
+    ASSERT_GT(rows.size(), 2000u);
+    ASSERT_EQ(list->model()->rowCount(), static_cast<int>(rows.size()));
+    for (const size_t row : {size_t{0}, rows.size() / 2, rows.size() - 1})
+        EXPECT_EQ(list->model()->index(static_cast<int>(row), 0).data().toString().toStdString(), rows[row].text);
+    const int current = list->currentIndex().row();
+    ASSERT_GT(current, 0);
+    ASSERT_LT(current + 1, static_cast<int>(rows.size()));
+    EXPECT_GE(rows[static_cast<size_t>(current)].start, clockNow);
+    EXPECT_LT(rows[static_cast<size_t>(current) + 1].start, clockNow);
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(current, {}));
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
 }
 
 // The linked events of a contact with the clock injected: a single event, a

@@ -191,6 +191,7 @@ TEST_F(ClientWindowPlacementTest, AMovedOrResizedWindowIsStored)
     const std::string path = (root / "placed.qds").string();
     ASSERT_TRUE(document.DoSave(path));
     ASSERT_FALSE(document.IsModified());
+    EXPECT_EQ(frame->GetFrameWindow()->windowTitle().toStdString(), "placed.qds");
     const QRect placed(40, 30, 600, 420);
     frame->GetFrameWindow()->setGeometry(placed);
     Pump();

@@ -331,7 +331,8 @@ TEST_F(WeekViewTest, AllDayEventsKeepToAStripAndHiddenHoursAreMarked)
     EXPECT_GE(wednesday.at("Call").Width(), width - 24 - 1);
     // A day a longer event begins or ends on is the same: the day's
     // meetings keep their width.
-    for (const auto& [column, event, meeting] : {std::tuple{4, "Conference", "Lunch"}, std::tuple{5, "Fair", "Briefing"}}) {
+    const std::tuple<int, const char*, const char*> days[] = {{4, "Conference", "Lunch"}, {5, "Fair", "Briefing"}};
+    for (const auto& [column, event, meeting] : days) {
         const std::map<std::string, CRect> day = WeekBoxes(grid.GetColumn(column), fx.events);
         EXPECT_LE(day.at(event).Width(), 24) << event;
         EXPECT_GE(day.at(meeting).Width(), width - 24 - 1) << meeting;

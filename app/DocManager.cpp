@@ -1,5 +1,8 @@
 #include "app/DocManager.h"
 
+#include <QString>
+#include <QWidget>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/ScheduleFrame.h"
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
 
@@ -53,6 +57,15 @@ bool CScheduleDoc::SaveModified()
             return false;
     }
     return OnSaveDocument(path);
+}
+
+void CScheduleDoc::SetPathName(const std::string& path)
+{
+    if (path == m_path)
+        return;
+    m_path = path;
+    if (m_titleListener)
+        m_titleListener(GetTitle());
 }
 
 std::string CScheduleDoc::GetTitle() const
@@ -133,6 +146,12 @@ CScheduleDoc* CDocManager::AddWithFrame(std::unique_ptr<CScheduleDoc> document)
     for (auto& entry : m_documents)
         if (entry.document.get() == made)
             entry.frame = frame;
+    if (QWidget* window = frame->GetFrameWindow()) {
+        window->setWindowTitle(QString::fromStdString(made->GetTitle()));
+        // Forgotten with the frame (CloseDocument).
+        made->SetTitleListener(
+            [window](const std::string& title) { window->setWindowTitle(QString::fromStdString(title)); });
+    }
     maker->InitialUpdateFrame(*frame, *made, true);
     made->SetModifiedFlag(modified);
     return made;
@@ -146,6 +165,7 @@ void CDocManager::CloseDocument(CScheduleDoc* document)
         return;
     // Forgotten first: the frame's destruction may report its own closing.
     IScheduleFrame* frame = std::exchange(found->frame, nullptr);
+    document->SetTitleListener({});
     if (frame != nullptr && m_template.GetFrameMaker() != nullptr)
         m_template.GetFrameMaker()->DestroyFrame(*frame);
     if (m_active == document)

@@ -66,13 +66,17 @@ public:
     std::string GetTitle() const;
 
     const std::string& GetPathName() const { return m_path; }
-    void SetPathName(const std::string& path) { m_path = path; }
+    // A new path gives the document a new title, which its listener hears.
+    void SetPathName(const std::string& path);
+    // Told the title whenever it changes (the document's window shows it).
+    void SetTitleListener(std::function<void(const std::string&)> listener) { m_titleListener = std::move(listener); }
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
 
 private:
     std::string m_path;
     bool m_modified = false;
+    std::function<void(const std::string&)> m_titleListener;
 };
 
 // Makes the windows of the template's documents: the schedule frame (a

@@ -57,6 +57,8 @@ constexpr uint32_t kPaneUser = 109;
 constexpr uint32_t kPaneDateTime = 119;
 constexpr uint32_t kPaneTimeZone = 120;
 constexpr uint32_t kRecentFileGone = 33600;
+constexpr uint32_t ID_PREV_BUTTON = 32803;
+constexpr uint32_t kContactsButtonText = 33030;
 
 struct ToolButton {
     uint32_t id;  // 0: separator
@@ -102,6 +104,7 @@ bool CMainFrame::Create(bool embedded)
     GetAlarmListFrame();
     RebuildPalette();
     m_created = true;
+    LayoutToolBar();
     UpdateStatusPanes();
     return true;
 }
@@ -288,6 +291,29 @@ void CMainFrame::BuildToolBar()
     m_connectionIcon = 0;
     UpdateConnectionIcon();
     m_toolBar->setVisible(OptionsBoolSettings[idxShowToolBar] != 0);
+}
+
+void CMainFrame::LayoutToolBar()
+{
+    if (!m_created || m_toolBar == nullptr)
+        return;
+    CCommandRouter& router = m_app.GetCommandRouter();
+    QAction* contacts = router.GetAction(ID_CONTACTS);
+    const bool shown = m_toolBar->actions().contains(contacts);
+    if (OptionsBoolSettings[idxShowContactQuendraButton] != 0 && !shown) {
+        QAction* prev = router.GetAction(ID_PREV_BUTTON);
+        // The menu keeps its own text; the button shows the short one.
+        contacts->setIconText(QString::fromStdString(LoadStringResource(kContactsButtonText)));
+        m_toolBar->insertAction(prev, contacts);
+        m_contactsSeparator = m_toolBar->insertSeparator(prev);
+    } else if (OptionsBoolSettings[idxShowContactQuendraButton] == 0 && shown) {
+        m_toolBar->removeAction(contacts);
+        if (m_contactsSeparator != nullptr) {
+            m_toolBar->removeAction(m_contactsSeparator);
+            delete m_contactsSeparator;
+            m_contactsSeparator = nullptr;
+        }
+    }
 }
 
 void CMainFrame::BuildStatusBar()
@@ -763,6 +789,7 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     if (!m_created || isMinimized())
         return;
+    LayoutToolBar();
     if (isMaximized()) {
         LocationsBoolSettings.Write(idxMainMax, 1);
         return;
@@ -883,6 +910,7 @@ void CMainFrame::RefreshAll()
     }
     if (CContactQuendra* contacts = m_app.GetContactsModule(); contacts != nullptr && contacts->IsContactsWindowOpen())
         contacts->OnSettingsChanged();
+    LayoutToolBar();
     UpdateStatusPanes();
 }
 

@@ -101,6 +101,11 @@ public:
     void SetStatusMessage(uint32_t key, const std::string* text);
     CQDPStatus* GetStatusBar() const { return m_status; }
     QToolBar* GetToolBar() const { return m_toolBar; }
+    // Puts the Contacts button before Prev, with a separator after it, while
+    // "ShowContactQuendraButton" is set, and takes both away while it is
+    // clear. Runs once the frame is made, on every resize and after the
+    // preferences change.
+    void LayoutToolBar();
     uint32_t GetConnectionIcon() const { return m_connectionIcon; }
     // Shows the icon of the current server's state when it changed.
     void UpdateConnectionIcon();
@@ -329,6 +334,7 @@ private:
     CQDPStatus* m_status = nullptr;
     QToolBar* m_toolBar = nullptr;
     QAction* m_recentSeparator = nullptr;  // above Exit while files are listed
+    QAction* m_contactsSeparator = nullptr;  // after the Contacts button while it shows
     QMdiArea* m_mdiArea = nullptr;
     QLabel* m_connectionLabel = nullptr;
     uint32_t m_connectionIcon = 0;

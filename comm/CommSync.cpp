@@ -406,32 +406,29 @@ bool CCommThread::CheckChangeSerials(bool force)
 bool CCommThread::PollChanges(const TimeRange& range, const CIDList& names, const std::string& identity,
                               const CIDList& owners, bool eventsOnly, bool contactsOnly, bool namesOnly)
 {
-    const bool anyOnly = eventsOnly || contactsOnly || namesOnly;
+    const uint32_t kinds = PollKinds(range, identity, owners, eventsOnly, contactsOnly, namesOnly);
     bool ok = true;
-    // Runs one kind when it changed and its condition holds; a success stores
-    // the fetched counter, the first failure skips every later kind.
-    auto step = [&](ChangeKind kind, bool skipped, auto loader) {
-        if (!ok || skipped || !m_server.IsKindChanged(kind) || IsStopping())
+    // Runs one kind when the poll fetches it and it changed; a success
+    // stores the fetched counter, the first failure skips every later kind.
+    auto step = [&](ChangeKind kind, auto loader) {
+        if (!ok || (kinds & (1u << kind)) == 0 || !m_server.IsKindChanged(kind) || IsStopping())
             return;
         if (loader())
             m_server.CommitChangeCounter(kind);
         else
             ok = false;
     };
-    step(CK_Labels, anyOnly, [&] { return GetLabelSummary(); });
-    step(CK_Keywords, anyOnly, [&] { return GetKeywordSummary(); });
-    step(CK_CustomFields, anyOnly, [&] { return GetCustomFieldSummary(); });
-    step(CK_Events, contactsOnly || namesOnly || (range.start.value == 0 && range.end.value == 0),
-         [&] { return GetEventSummary(range, names); });
-    step(CK_Names, eventsOnly || contactsOnly, [&] { return GetNames() >= 0; });
-    // Slips and reminders are the identity's: a poll without one (another
-    // server than the identity's) leaves them alone.
-    step(CK_Permissions, anyOnly || identity.empty(), [&] { return GetPermissionSummary(identity); });
-    step(CK_Reminders, anyOnly || identity.empty(), [&] { return GetAlarmSummary(identity); });
-    step(CK_Notifications, anyOnly || identity.empty(), [&] { return GetNotificationSummary(identity); });
-    step(CK_Categories, anyOnly, [&] { return GetCategorySummary(); });
-    step(CK_Contacts, eventsOnly || namesOnly || !IsContactsWindowOpen() || owners.empty(),
-         [&] { return GetContactSummary(owners); });
+    step(CK_Labels, [&] { return GetLabelSummary(); });
+    step(CK_Keywords, [&] { return GetKeywordSummary(); });
+    step(CK_CustomFields, [&] { return GetCustomFieldSummary(); });
+    step(CK_Events, [&] { return GetEventSummary(range, names); });
+    step(CK_Names, [&] { return GetNames() >= 0; });
+    step(CK_Permissions, [&] { return GetPermissionSummary(identity); });
+    step(CK_Reminders, [&] { return GetAlarmSummary(identity); });
+    step(CK_Notifications, [&] { return GetNotificationSummary(identity); });
+    step(CK_Categories, [&] { return GetCategorySummary(); });
+    if (IsContactsWindowOpen())
+        step(CK_Contacts, [&] { return GetContactSummary(owners); });
     return ok;
 }
 

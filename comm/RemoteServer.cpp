@@ -273,6 +273,16 @@ bool CRemoteServer::IsConnected() const
     return m_worker != nullptr && !m_worker->IsStopping() && m_worker->GetSystemSocket().IsConnected();
 }
 
+bool CRemoteServer::HasUnfinishedRequests() const
+{
+    // The queue first: the worker sets the busy flag before it takes a
+    // request, so a request is always seen in one of the two places. A lost
+    // connection leaves its queue for the disconnect: nothing will take it.
+    if (!m_queue.IsEmpty() && IsConnected())
+        return true;
+    return IsBusy();
+}
+
 bool CRemoteServer::CanRequest() const
 {
     return CRemoteServer::IsConnected();
@@ -310,10 +320,10 @@ void CRemoteServer::Poll(const TimeRange& range, const CIDList& names, const std
 {
     if (!CanRequest())
         return;
-    m_queue.RemoveIf(PollFilter(resultWindow));
-    m_queue.Push(std::make_unique<CRequestPoll>(range, names, identity, owners, force, eventsOnly, contactsOnly,
-                                                namesOnly, resultWindow),
-                 1);
+    auto poll = std::make_unique<CRequestPoll>(range, names, identity, owners, force, eventsOnly, contactsOnly,
+                                               namesOnly, resultWindow);
+    m_queue.RemoveIf(PollFilter(*poll));
+    m_queue.Push(std::move(poll), 1);
     m_queued.Set();
 }
 

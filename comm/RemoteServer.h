@@ -37,22 +37,6 @@ class IQDStream;
 struct AvailableTimeQuery;
 struct ServerRow;
 
-// The change counters in the order of the stored columns and of the
-// comparison.
-enum ChangeKind : int {
-    CK_Events,
-    CK_Names,
-    CK_Permissions,
-    CK_Notifications,
-    CK_Contacts,
-    CK_Categories,
-    CK_CustomFields,
-    CK_Labels,
-    CK_Keywords,
-    CK_Reminders,
-    CK_Count
-};
-
 // The six sync marks kept per server.
 enum SyncMarkKind : int { SM_Permissions, SM_CustomFields, SM_Categories, SM_Labels, SM_Keywords, SM_Names, SM_Count };
 
@@ -90,7 +74,8 @@ public:
     void GetEventSummary(const TimeRange& range, const CIDList& names, HWND resultWindow);
     void GetContactSummary(const CIDList& owners, HWND resultWindow);
     void SendNotifications();
-    // Replaces any queued poll of the same result window.
+    // Replaces the queued polls of the same result window that it covers
+    // (CRequestPoll::Covers).
     void Poll(const TimeRange& range, const CIDList& names, const std::string& identity, const CIDList& owners,
               bool force, bool eventsOnly, bool contactsOnly, bool namesOnly, HWND resultWindow);
     void SendContactAddress(const std::string& identity, const std::string& address);
@@ -135,6 +120,10 @@ public:
     // ---- state shared with the worker ----
     void SetBusy(bool busy) { m_busy.store(busy); }
     bool IsBusy() const { return m_busy.load(); }
+    // Whether the worker has requests to finish: one queued while connected
+    // (not taken yet) or one in hand. What waits for fresh data reads this;
+    // the busy flag alone misses a request just queued.
+    bool HasUnfinishedRequests() const;
     void SetSessionOpen(bool open) { m_sessionOpen.store(open); }
     bool IsSessionOpen() const { return m_sessionOpen.load(); }
     // True when anything is to be fetched; see the comparison rule in the

@@ -87,12 +87,43 @@ int32_t RequestPriority(RequestKind kind)
     }
 }
 
+uint32_t PollKinds(const TimeRange& range, const std::string& identity, const CIDList& owners, bool eventsOnly,
+                   bool contactsOnly, bool namesOnly)
+{
+    const bool anyOnly = eventsOnly || contactsOnly || namesOnly;
+    uint32_t kinds = 0;
+    auto take = [&kinds](ChangeKind kind, bool fetched) {
+        if (fetched)
+            kinds |= 1u << kind;
+    };
+    for (ChangeKind kind : {CK_Labels, CK_Keywords, CK_CustomFields, CK_Categories})
+        take(kind, !anyOnly);
+    take(CK_Events, !contactsOnly && !namesOnly && !(range.start.value == 0 && range.end.value == 0));
+    take(CK_Names, !eventsOnly && !contactsOnly);
+    // Slips, reminders and messages are the identity's: a poll without one
+    // (another server than the identity's) leaves them alone.
+    for (ChangeKind kind : {CK_Permissions, CK_Reminders, CK_Notifications})
+        take(kind, !anyOnly && !identity.empty());
+    take(CK_Contacts, !eventsOnly && !namesOnly && !owners.empty());
+    return kinds;
+}
+
+uint32_t CRequestPoll::GetKinds() const
+{
+    return PollKinds(GetRange(), GetIdentity(), m_second, m_flags[1], m_flags[2], m_flags[3]);
+}
+
+bool CRequestPoll::Covers(const CRequestPoll& other) const
+{
+    return (other.GetKinds() & ~GetKinds()) == 0 && (GetForceCompare() || !other.GetForceCompare());
+}
+
 bool PollFilter::operator()(const CQueueRequest& request) const
 {
     if (request.GetType() != RK_Poll)
         return false;
     const auto* poll = dynamic_cast<const CRequestPoll*>(&request);
-    return poll && poll->GetResultWindow() == m_window;
+    return poll && poll->GetResultWindow() == m_newer.GetResultWindow() && m_newer.Covers(*poll);
 }
 
 CRequestQueue::~CRequestQueue() { Clear(); }

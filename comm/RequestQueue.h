@@ -21,6 +21,28 @@ class CAlarm;
 class CContact;
 class CScheduleEvent;
 
+// The change counters in the order of the stored columns and of the
+// comparison.
+enum ChangeKind : int {
+    CK_Events,
+    CK_Names,
+    CK_Permissions,
+    CK_Notifications,
+    CK_Contacts,
+    CK_Categories,
+    CK_CustomFields,
+    CK_Labels,
+    CK_Keywords,
+    CK_Reminders,
+    CK_Count
+};
+
+// The kinds a poll of these arguments fetches once their counters changed,
+// one bit (1 << kind) per ChangeKind. Contacts are counted whenever there
+// are owners: whether the contacts window is open is the worker's to add.
+uint32_t PollKinds(const TimeRange& range, const std::string& identity, const CIDList& owners, bool eventsOnly,
+                   bool contactsOnly, bool namesOnly);
+
 enum RequestKind : int32_t {
     RK_Poll = 1,
     RK_FindEvents = 2,
@@ -151,6 +173,11 @@ public:
     // The three flags that go to the fetch of changed kinds.
     bool GetFlag(int index) const { return m_flags[index]; }
     const CIDList& GetSecondIDs() const { return m_second; }
+    // The kinds it fetches (PollKinds).
+    uint32_t GetKinds() const;
+    // Whether this poll does all that other would: every kind of it, and
+    // forced when other is.
+    bool Covers(const CRequestPoll& other) const;
 
 private:
     bool m_flags[4];
@@ -303,14 +330,16 @@ public:
     virtual bool operator()(const CQueueRequest& request) const = 0;
 };
 
-// Accepts the polls for one result window.
+// Accepts the polls that a newer poll makes needless: those of its result
+// window that it covers. A narrower one (names only after a full poll)
+// leaves the wider one queued.
 class PollFilter : public RequestFilter {
 public:
-    explicit PollFilter(HWND window) : m_window(window) {}
+    explicit PollFilter(const CRequestPoll& newer) : m_newer(newer) {}
     bool operator()(const CQueueRequest& request) const override;
 
 private:
-    HWND m_window;
+    const CRequestPoll& m_newer;
 };
 
 class CRequestQueue {

@@ -891,13 +891,9 @@ void CContactQuendraView::ApplyContactPreferences()
 void CContactQuendraView::WaitForServer()
 {
     QPointer<CContactQuendraView> alive(this);
-    RunServerWait(this, [alive] {
-        CQuendraApp* app = CQuendraApp::Get();
-        if (alive.isNull() || app == nullptr || app->GetMessageQueue().IsShutDown() || QCoreApplication::closingDown())
-            return true;
-        CContactedServer* entry = app->FindContactedServer(app->GetServerName());
-        return entry == nullptr || !app->IsServerBusy(*entry);
-    });
+    CQuendraApp* app = CQuendraApp::Get();
+    const std::set<std::string> servers{app != nullptr ? app->GetServerName() : std::string()};
+    WaitForServerRequests(this, ServerWaitTexts::names, servers, [alive] { return alive.isNull(); });
 }
 
 void CContactQuendraView::SelectShownNames()

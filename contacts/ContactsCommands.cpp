@@ -640,15 +640,8 @@ void CContactsCommands::OnFindUnreconciled()
 
 void CContactsCommands::OnSelectContacts()
 {
-    CQuendraApp* app = CommandsApp();
-    if (app != nullptr && app->AreAllServersLoggedIn()) {
-        // The names and rights are brought up to date first.
-        if (CContactedServer* entry = app->FindContactedServer(app->GetIdentity().serverName))
-            app->PollServer(entry, false, false, false, false);
-    }
-    CContactQuendraDoc* document = m_controller != nullptr ? m_controller->GetDocument() : nullptr;
-    if (document != nullptr)
-        document->GetNamesDoc().Edit(CWnd::FromWidget(&m_view));
+    // The names and rights are brought up to date, and waited for, first.
+    m_view.SelectShownNames();
 }
 
 void CContactsCommands::OnExport()

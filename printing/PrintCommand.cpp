@@ -41,7 +41,7 @@ int RunSchedulePrint(CScheduleFrame& frame, IReportRunner& runner)
     // The sheet asked the servers for the range; the report waits for them.
     // A document closed meanwhile ends the command.
     const HWND frameHandle = frame.GetSafeHwnd();
-    if (!document.WaitForShownServers())
+    if (!document.WaitForShownServers(ServerWaitTexts::print))
         return result;
     if (result == IDPRINT)
         runner.PrintReport(source, working);

@@ -1,6 +1,5 @@
 #include "views/ClientViews.h"
 
-#include <filesystem>
 #include <string>
 
 #include <QApplication>
@@ -110,7 +109,6 @@ public:
         frame->SetUnplacedRect(place);
         auto* window = new CFrameSubWindow(m_app, *frame);
         client.addSubWindow(window);
-        window->setWindowTitle(QString::fromStdString(Title(*viewDocument)));
         window->setGeometry(place);
         main->AddScheduleFrame(frame);
         InstallFrameMenus(m_app.GetCommandRouter(), *main->menuBar());
@@ -341,14 +339,6 @@ private:
         } else {
             palette.hide();
         }
-    }
-    // The file's name without its folder, else the template's "Untitled".
-    std::string Title(CViewDoc& document) const
-    {
-        const std::string& path = document.GetPathName();
-        if (path.empty())
-            return m_app.GetDocManager().GetTemplate().GetDocString(1);
-        return std::filesystem::path(path).filename().string();
     }
     // A found-events palette: centred on the schedule windows' area, each
     // further one a step down and right, all of it on the screen.

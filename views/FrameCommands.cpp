@@ -491,6 +491,13 @@ void CFrameCommands::NewEvent(bool allNames)
         if (allNames || shown.size() == 1)
             for (int32_t id : shown)
                 names.AddIfAbsent(id);
+        // A view of several names with none picked (the week view has no
+        // names to pick) stands for the user's own name when it shows it,
+        // else for all it shows: an event is never begun without names.
+        if (names.empty() && shown.Contains(person->GetID()))
+            names.AddIfAbsent(person->GetID());
+        else if (names.empty())
+            names = shown;
     }
 
     CIDList allowed;

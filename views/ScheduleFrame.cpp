@@ -201,7 +201,7 @@ bool CScheduleFrame::OnShownNames()
     if (m_detached)
         return false;
     m_document.PollShownServers(TimeRange(), CNamesList(), false, true);
-    if (!m_document.WaitForShownServers())
+    if (!m_document.WaitForShownServers(ServerWaitTexts::names))
         return false;
     IViewDocHost* host = GetViewDocHost();
     CViewDoc::CVDNamesDoc& names = m_document.GetViewNamesDoc();

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -127,6 +128,24 @@ TEST_F(DocTemplateFrames, EachDocumentGetsAFrameThatGoesWithIt)
     documents.CloseAll();
     EXPECT_EQ(maker->log, (std::vector<std::string>{"destroy", "destroy"}));
     EXPECT_TRUE(documents.GetDocuments().empty());
+}
+
+TEST_F(DocTemplateFrames, TheWindowTitleFollowsTheDocumentsFileAtOnce)
+{
+    CDocManager documents;
+    auto maker = std::make_shared<RecordingFrameMaker>();
+    documents.GetTemplate().SetFrameMaker(maker);
+    CScheduleDoc* document = documents.NewDocument();
+    ASSERT_NE(document, nullptr);
+    QWidget* window = documents.GetFrame(document)->GetFrameWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Untitled");
+    // Saved under a name (Save As), then under another.
+    const std::filesystem::path folder = root / "docs";
+    for (const char* name : {"Plans.qds", "Rooms.qds"}) {
+        ASSERT_TRUE(document->OnSaveDocument((folder / name).string()));
+        EXPECT_EQ(window->windowTitle().toStdString(), name);
+    }
 }
 
 TEST_F(DocTemplateFrames, CommandsReachTheActiveFrameBeforeTheMainFrameAndTheApplication)

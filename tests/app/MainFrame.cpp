@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QToolBar>
+#include <QWidgetAction>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
@@ -635,6 +637,33 @@ TEST_F(ShellFrameTest, EveryCommandOfTheFrameAndTheApplicationIsOnAMenu)
     for (QAction* action : file->actions())
         separators += action->isSeparator() ? 1 : 0;
     EXPECT_EQ(separators, 2);
+}
+
+TEST_F(ShellFrameTest, TheContactsButtonStandsBeforePrevWhileItsSettingIsOn)
+{
+    // The toolbar's buttons by their texts, "|" for a separator; the
+    // connection icon and the space before it left out.
+    const auto buttons = [this] {
+        std::string texts;
+        for (QAction* action : frame->GetToolBar()->actions()) {
+            if (qobject_cast<QWidgetAction*>(action) != nullptr)
+                continue;
+            texts += action->isSeparator() ? std::string("|") : action->iconText().toStdString();
+            texts += ' ';
+        }
+        return texts;
+    };
+    const std::string before = "New Event Names Find Time Find | Day Week Month Planner | Print Date | ";
+    const std::string after = "Prev Today Next ";
+    EXPECT_EQ(buttons(), before + "Contacts | " + after);
+    QAction* contacts = app->GetCommandRouter().GetAction(ID_CONTACTS);
+    for (const int32_t setting : {0, 0, 1, 1, 0}) {
+        OptionsBoolSettings.Write(idxShowContactQuendraButton, setting);
+        frame->RefreshAll();
+        EXPECT_EQ(buttons(), before + (setting != 0 ? "Contacts | " : "") + after) << setting;
+    }
+    // The menu keeps its own entry.
+    EXPECT_EQ(contacts->text().toStdString(), "&Contacts");
 }
 
 TEST_F(ShellFrameTest, IdentityClockAndZonePanesAreAsWideAsTheirTexts)

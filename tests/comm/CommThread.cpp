@@ -228,6 +228,7 @@ TEST_F(CommThreadTest, OnceTheLossIsReportedTheDrainTakesNoFurtherRequest)
     EXPECT_TRUE(server.RequestsFor(44).empty());
     EXPECT_TRUE(server.RequestsFor(21).empty());
     EXPECT_EQ(remote->GetQueue().GetCount(), 2u);  // left for the disconnect
+    EXPECT_FALSE(remote->HasUnfinishedRequests()) << "nothing will take them";
     remote->Disconnect();
     EXPECT_TRUE(remote->GetQueue().IsEmpty());
 }
@@ -246,14 +247,34 @@ TEST_F(CommThreadTest, RequestsQueuedBeforeTheSessionOpensWaitForIt)
     EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 0u);
     EXPECT_EQ(remote->GetQueue().GetCount(), 3u);
     EXPECT_TRUE(server.RequestsFor(5).empty());
+    // Not taken yet, so not busy, but unfinished: what waits for the data
+    // must go on waiting.
+    EXPECT_FALSE(remote->IsBusy());
+    EXPECT_TRUE(remote->HasUnfinishedRequests());
 
     remote->OpenSession("ann");
     ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(remote->HasUnfinishedRequests());
     EXPECT_EQ(server.RequestsFor(5).size(), 1u);
     EXPECT_EQ(server.RequestsFor(6).size(), 1u);
     EXPECT_EQ(server.RequestsFor(44).size(), 1u);
     EXPECT_EQ(window.Count(WM_QD_EVENTSUMMARYDONE), 1u);
     EXPECT_EQ(window.Count(WM_QD_CONNECTIONLOST), 0u);
+}
+
+TEST_F(CommThreadTest, ANamesOnlyPollLeavesTheQueuedConnectPollToFetchTheCatalogues)
+{
+    // The first log-in: the connect poll waits for the session, and the new
+    // view asks for the names before it opens.
+    ASSERT_TRUE(remote->Connect());
+    remote->Poll(TimeRange(), CIDList{}, "ann", CIDList{}, false, false, false, false, kNoWindow);
+    remote->Poll(TimeRange(), CIDList{}, "ann", CIDList{}, true, false, false, true, kNoWindow);
+    EXPECT_EQ(remote->GetQueue().GetCount(), 2u);
+    remote->OpenSession("ann");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(server.RequestsFor(35).empty()) << "labels";
+    EXPECT_FALSE(server.RequestsFor(12).empty()) << "permissions";
+    EXPECT_FALSE(server.RequestsFor(11).empty()) << "names";
 }
 
 TEST_F(CommThreadTest, ALostConnectionLeavesNoSessionToCloseTwice)

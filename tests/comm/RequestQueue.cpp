@@ -90,7 +90,7 @@ TEST(RequestQueue, PollForAWindowReplacesOnlyThatWindowsPoll)
     queue.Push(MakePoll(11));
     queue.Push(MakePoll(22));
     queue.Push(std::make_unique<CRequestSendDeleteEvent>("e1"));
-    queue.RemoveIf(PollFilter(11));
+    queue.RemoveIf(PollFilter(*MakePoll(11)));
     EXPECT_EQ(queue.GetCount(), 2u);
     auto first = queue.Pop();
     ASSERT_NE(first, nullptr);
@@ -98,6 +98,75 @@ TEST(RequestQueue, PollForAWindowReplacesOnlyThatWindowsPoll)
     auto second = queue.Pop();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(dynamic_cast<CRequestPoll&>(*second).GetResultWindow(), 22u);
+}
+
+// A poll of one window, as its flags and arguments make it.
+struct PollShape {
+    bool force;
+    bool eventsOnly;
+    bool contactsOnly;
+    bool namesOnly;
+    bool range;   // a range to fetch events for
+    bool owners;  // contacts owners
+};
+
+std::unique_ptr<CRequestPoll> MakePoll(const PollShape& shape)
+{
+    const TimeRange range = shape.range ? TimeRange(CDateTime(int64_t{86400}), CDateTime(int64_t{2 * 86400}))
+                                        : TimeRange();
+    return std::make_unique<CRequestPoll>(range, CIDList{1}, "ann", shape.owners ? CIDList{7} : CIDList{},
+                                          shape.force, shape.eventsOnly, shape.contactsOnly, shape.namesOnly, 0);
+}
+
+TEST(RequestQueue, ANewerPollReplacesOnlyAQueuedPollItCovers)
+{
+    constexpr PollShape connect{false, false, false, false, false, false};  // every catalogue
+    constexpr PollShape namesOnly{true, false, false, true, false, false};  // a new view's names
+    constexpr PollShape view{false, false, false, false, true, false};      // the timer's, for a view
+    constexpr PollShape eventsNow{true, true, false, false, true, false};   // Poll Now, events
+    constexpr PollShape allNow{true, false, false, false, true, false};     // Poll Now, everything
+    constexpr PollShape contacts{false, false, false, false, false, true};
+    const struct {
+        PollShape queued;
+        PollShape newer;
+        bool replaced;
+    } cases[] = {
+        {connect, namesOnly, false},  // the first log-in's case
+        {namesOnly, allNow, true},
+        {namesOnly, connect, false},  // not forced
+        {connect, view, true},
+        {view, connect, false},       // no range: no events
+        {view, eventsNow, false},     // events only
+        {eventsNow, view, false},     // not forced
+        {eventsNow, allNow, true},
+        {view, allNow, true},
+        {contacts, view, false},      // no owners: no contacts
+        {connect, contacts, true},
+        {connect, connect, true},
+    };
+    for (const auto& c : cases) {
+        CRequestQueue queue;
+        queue.Push(MakePoll(c.queued));
+        const auto newer = MakePoll(c.newer);
+        queue.RemoveIf(PollFilter(*newer));
+        EXPECT_EQ(queue.GetCount(), c.replaced ? 0u : 1u)
+            << "queued " << &c - cases << " (" << MakePoll(c.queued)->GetKinds() << " against "
+            << newer->GetKinds() << ")";
+    }
+}
+
+TEST(RequestQueue, PollKindsFollowTheOnlyFlagsAndTheArguments)
+{
+    const TimeRange range(CDateTime(int64_t{86400}), CDateTime(int64_t{2 * 86400}));
+    const auto bit = [](ChangeKind kind) { return 1u << kind; };
+    const uint32_t catalogues = bit(CK_Labels) | bit(CK_Keywords) | bit(CK_CustomFields) | bit(CK_Categories);
+    const uint32_t identity = bit(CK_Permissions) | bit(CK_Reminders) | bit(CK_Notifications);
+    EXPECT_EQ(PollKinds(range, "ann", CIDList{7}, false, false, false),
+              catalogues | identity | bit(CK_Events) | bit(CK_Names) | bit(CK_Contacts));
+    EXPECT_EQ(PollKinds(TimeRange(), "", CIDList{}, false, false, false), catalogues | bit(CK_Names));
+    EXPECT_EQ(PollKinds(range, "ann", CIDList{7}, true, false, false), bit(CK_Events));
+    EXPECT_EQ(PollKinds(range, "ann", CIDList{7}, false, true, false), bit(CK_Contacts));
+    EXPECT_EQ(PollKinds(range, "ann", CIDList{7}, false, false, true), bit(CK_Names));
 }
 
 TEST(RequestQueue, RemovingFromTheMiddleKeepsTheHeap)
@@ -109,7 +178,7 @@ TEST(RequestQueue, RemovingFromTheMiddleKeepsTheHeap)
         queue.Push(Make(static_cast<char>('a' + i), &deletions), priorities[i]);
     queue.Push(MakePoll(5), 2);
     queue.Push(MakePoll(5), 0);
-    queue.RemoveIf(PollFilter(5));
+    queue.RemoveIf(PollFilter(*MakePoll(5)));
     int32_t last = 3;
     size_t popped = 0;
     while (auto request = queue.Pop()) {

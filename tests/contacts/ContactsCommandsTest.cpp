@@ -10,10 +10,15 @@
 #include <QMenu>
 #include <QTabBar>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "cache/ScheduleServer.h"
+#include "comm/ContactedServer.h"
+#include "comm/RemoteServer.h"
+#include "comm/Wire.h"
 #include "contacts/ContactEditCtrl.h"
 #include "contacts/ContactQuendraListCtrl.h"
 #include "contacts/ContactsCommands.h"
@@ -556,6 +561,22 @@ TEST_F(ContactsCommandsOnServerTest, DeleteMarkedAsksBeforeItEndsAnOpenEdit)
     }
     EXPECT_EQ(title->text().toStdString(), "Countess");
     EXPECT_TRUE(editor.IsEditing());
+TEST_F(ContactsCommandsOnServerTest, SelectContactsWaitsForTheServerBeforeTheNamesDialog)
+{
+    TAutoPtr<CScheduleName> ann = Person("ann", "south");
+    shownNamesChoice = {ann->GetID()};
+    contacts->OpenContactsWindow(true);
+    CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+    ASSERT_TRUE(PumpUntil([&] { return namesDialogs == 1 && !remote->HasUnfinishedRequests(); }));
+    // The poll's first answer comes late: the names dialog, answered at
+    // once, must not open before the poll is done.
+    server.BeforeReply(wire::kChangeCounters.number,
+                       [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    const size_t before = server.RequestsFor(wire::kChangeCounters.number).size();
+    ASSERT_TRUE(contacts->GetFrame()->GetRouter().Execute(kSelectContacts));
+    EXPECT_EQ(namesDialogs, 2);
+    EXPECT_EQ(server.RequestsFor(wire::kChangeCounters.number).size(), before + 1);
+    EXPECT_FALSE(remote->HasUnfinishedRequests()) << "the dialog opened before the server was done";
 }
 
 }  // namespace

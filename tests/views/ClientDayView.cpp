@@ -3,13 +3,24 @@
 // the server holds for today, and follows the server's changes poll by poll.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenuBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app/MainFrame.h"
 #include "app/NamesList.h"
 #include "app/Palettes.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
+#include "comm/ContactedServer.h"
+#include "comm/RemoteServer.h"
+#include "comm/Wire.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "settings/Settings.h"
@@ -44,8 +55,10 @@ protected:
         CNamesContainer::SetChooser(nullptr);
         server.Stop();
     }
-    // Start-up as ann on "south" with the schedule views installed.
-    bool Start()
+    // Start-up as ann on "south" with the schedule views installed; the
+    // names picker of the new window is chooser (by default it keeps the
+    // names it is given).
+    bool Start(CNamesContainer::Chooser chooser = {})
     {
         server.SetServerName("south");
         server.SetUser("ann", "secret");
@@ -57,11 +70,12 @@ protected:
         MakeApp();
         InstallViewDocuments(app->GetDocManager());
         InstallScheduleViews(*app);
-        // The names picker of a new window keeps the names it is given.
-        CNamesContainer::SetChooser([](CWnd*, const std::string&, int, const CIDList& included, CIDList& chosen) {
-            chosen = included;
-            return true;
-        });
+        if (!chooser)
+            chooser = [](CWnd*, const std::string&, int, const CIDList& included, CIDList& chosen) {
+                chosen = included;
+                return true;
+            };
+        CNamesContainer::SetChooser(chooser);
         return app->InitInstance("");
     }
     CDayView* View()
@@ -191,6 +205,7 @@ TEST_F(ClientWindowPlacementTest, AMovedOrResizedWindowIsStored)
     const std::string path = (root / "placed.qds").string();
     ASSERT_TRUE(document.DoSave(path));
     ASSERT_FALSE(document.IsModified());
+    EXPECT_EQ(frame->GetFrameWindow()->windowTitle().toStdString(), "placed.qds");
     const QRect placed(40, 30, 600, 420);
     frame->GetFrameWindow()->setGeometry(placed);
     Pump();
@@ -207,6 +222,95 @@ TEST_F(ClientWindowPlacementTest, AMovedOrResizedWindowIsStored)
     EXPECT_TRUE(document.IsModified());
     EXPECT_EQ(document.Data().windowPlacement[ViewPlacement::right], 40 + 640);
     document.SetModifiedFlag(false);
+}
+
+// The first log-in: the connection's poll and the new window's names poll
+// both wait for the session.
+class ClientFirstLogInTest : public ClientDayViewTest {};
+
+TEST_F(ClientFirstLogInTest, TheFirstWindowsPickerOffersTheServersPeopleAndTheCataloguesArrive)
+{
+    for (const char* user : {"bob", "carol"}) {
+        CScheduleName name;
+        name.SetUser(CUser(user, "south"));
+        name.SetKind(CScheduleName::kKindPerson);
+        server.AddName(name);
+    }
+    // The names come a little late: a wait that ended at once would open the
+    // picker before them.
+    server.BeforeReply(wire::kFetchNames.number, [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    std::vector<std::string> offered;
+    ASSERT_TRUE(Start([&](CWnd*, const std::string&, int, const CIDList& included, CIDList& chosen) {
+        CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+        CIDList ids;
+        remote->GetNameIDs(ids);
+        for (int32_t id : ids) {
+            TAutoPtr<CScheduleName> name;
+            name.Reset(app->GetScheduleServer()->GetName(id));
+            offered.push_back(name ? name->GetUser().GetName() : "?");
+        }
+        chosen = included;
+        return true;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return View() != nullptr; })) << "start-up opened no schedule window";
+    std::sort(offered.begin(), offered.end());
+    const std::vector<std::string> people{"bob", "carol"};
+    EXPECT_TRUE(std::includes(offered.begin(), offered.end(), people.begin(), people.end()))
+        << "offered at the picker: " << ::testing::PrintToString(offered);
+    // The connection's full poll was not dropped for the window's names.
+    EXPECT_TRUE(PumpUntil([&] {
+        return !server.RequestsFor(wire::kLabelSummary.number).empty() &&
+               !server.RequestsFor(wire::kSlipSummary.number).empty();
+    })) << "the catalogues were not asked for at the first log-in";
+}
+
+// The waits for the servers (the new window's, Shown Names', the print's,
+// the contacts window's) against a server the test plays the worker of.
+class ServerRequestWaitTest : public AppTest {
+protected:
+    ServerRequestWaitTest()
+    {
+        MakeApp();
+        EXPECT_TRUE(app->InitInstance(""));
+        server = new CProbeServer("north", "127.0.0.1", 1, 60);
+        server->connected = true;
+        app->GetServerEntries().AddTail(std::make_unique<CContactedServer>(server));
+    }
+    CProbeServer* server = nullptr;  // owned by its entry
+};
+
+TEST_F(ServerRequestWaitTest, ARequestQueuedAndNotYetTakenIsWaitedFor)
+{
+    // Queued as a poll queues it (the probe has no worker to ask).
+    const auto queue = [this] {
+        server->GetQueue().Push(std::make_unique<CRequestPoll>(TimeRange(), CIDList{}, "ann", CIDList{}, true, false,
+                                                               false, true, kNoWindow));
+    };
+    queue();
+    ASSERT_FALSE(server->IsBusy());
+    // The worker takes it a little later, and is busy with it a little
+    // longer.
+    bool taken = false;
+    bool done = false;
+    QTimer::singleShot(150, [&] {
+        server->GetQueue().Pop();
+        server->SetBusy(true);
+        taken = true;
+    });
+    QTimer::singleShot(300, [&] {
+        server->SetBusy(false);
+        done = true;
+    });
+    WaitForServerRequests(nullptr, ServerWaitTexts::names, {"north"}, [] { return false; });
+    EXPECT_TRUE(taken && done) << "the wait ended before the request was done";
+    // Nothing queued, nothing in hand: no wait at all; nor for a request
+    // that a lost connection left queued.
+    queue();
+    server->connected = false;
+    bool shown = false;
+    QTimer::singleShot(0, [&] { shown = QApplication::activeModalWidget() != nullptr; });
+    WaitForServerRequests(nullptr, ServerWaitTexts::names, {"north"}, [] { return false; });
+    EXPECT_FALSE(shown);
 }
 
 }  // namespace

@@ -547,11 +547,20 @@ TEST_F(FrameCommandsTest, NewEventKeepsTheNamesTheUserMaySchedule)
     EXPECT_EQ(host.newEvents[0].end - host.newEvents[0].start, 3600);
     EXPECT_EQ((host.newEvents[0].start - fx.day) % 1800, 0);
 
-    // Several names shown, none selected, no "all names": no names at all.
+    // Several names shown, none selected, no "all names": the user's own.
     host.newEvents.clear();
     fx.frame->OnCommand(ID_NEW_EVENT, 0);
     ASSERT_EQ(host.newEvents.size(), 1u);
-    EXPECT_TRUE(host.newEvents[0].names.empty());
+    EXPECT_EQ(host.newEvents[0].names, CIDList{fx.ann});
+}
+
+TEST_F(FrameCommandsTest, ANewEventInAViewOfOthersIsForAllItShows)
+{
+    fx.MakeDocument({bob, carl});
+    fx.OpenFrame();
+    fx.frame->OnCommand(ID_NEW_EVENT, 0);
+    ASSERT_EQ(host.newEvents.size(), 1u);
+    EXPECT_EQ(host.newEvents[0].names, (CIDList{bob, carl}));
 }
 
 TEST_F(FrameCommandsTest, FindRepliesEndTheSearchAndShowWhatCame)

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/views/support/DayFixture.h"
@@ -304,6 +305,8 @@ TEST_F(WeekViewTest, AllDayEventsKeepToAStripAndHiddenHoursAreMarked)
     On(4, "Lunch", 11 * 60, 12 * 60 + 30, {fx.ann});
     On(1, "Gym", 6 * 60, 7 * 60, {fx.ann});
     On(4, "Late train", 21 * 60, 22 * 60, {fx.ann});
+    On(5, "Fair", 9 * 60, 1440 + 17 * 60, {fx.ann});  // Friday 9:00 to Saturday 17:00
+    On(5, "Briefing", 10 * 60, 11 * 60, {fx.ann});
     CWeekView& view = Open({fx.ann}, true, 1200, 700);
     const QImage image = fx.Render();
     SaveScreenshot(image, "weekview-all-day");
@@ -326,8 +329,14 @@ TEST_F(WeekViewTest, AllDayEventsKeepToAStripAndHiddenHoursAreMarked)
     const std::map<std::string, CRect> wednesday = WeekBoxes(grid.GetColumn(3), fx.events);
     EXPECT_LE(wednesday.at("Conference").Width(), 24);
     EXPECT_GE(wednesday.at("Call").Width(), width - 24 - 1);
-    EXPECT_EQ(WeekBoxes(grid.GetColumn(4), fx.events).at("Conference").Width(), width / 2)
-        << "ending at noon it is a meeting of that day";
+    // A day a longer event begins or ends on is the same: the day's
+    // meetings keep their width.
+    const std::tuple<int, const char*, const char*> days[] = {{4, "Conference", "Lunch"}, {5, "Fair", "Briefing"}};
+    for (const auto& [column, event, meeting] : days) {
+        const std::map<std::string, CRect> day = WeekBoxes(grid.GetColumn(column), fx.events);
+        EXPECT_LE(day.at(event).Width(), 24) << event;
+        EXPECT_GE(day.at(meeting).Width(), width - 24 - 1) << meeting;
+    }
 
     // Monday has the gym before the shown hours, Thursday the train after
     // them: a mark at that edge of that day only.

@@ -132,9 +132,11 @@ void CScheduleColumn::SetDayEventStrips(bool on)
     InvalidateLayout();
 }
 
-bool CScheduleColumn::CoversShownHours(const EventInstance& instance) const
+bool CScheduleColumn::TakesDayStrip(const EventInstance& instance) const
 {
-    return instance.start <= m_date + m_start && instance.end >= m_date + m_end;
+    const bool coversShownHours = instance.start <= m_date + m_start && instance.end >= m_date + m_end;
+    const bool severalDays = instance.start < m_date || instance.end > m_date + kColumnDay;
+    return coversShownHours || severalDays;
 }
 
 bool CScheduleColumn::HasEventsBefore() const
@@ -157,13 +159,13 @@ bool CScheduleColumn::HasEventsAfter() const
 
 void CScheduleColumn::FormatWithDayStrips(CDC& dc, int64_t latest, int64_t earliest)
 {
-    // Which lanes of each block hold an event that covers the shown hours;
+    // Which lanes of each block hold an event that takes a strip;
     // LayOutBlocks first, so that the lanes are the ones FormatBoxes uses.
     LayOutBlocks();
     std::unordered_map<const BlockData*, std::vector<bool>> strips;
     auto every = [](BlockData&) { return CBlockWalker::kEnter; };
     WalkBoxes(every, [&](BlockData& block, const EventInstance& instance, const EventDV& dv) {
-        if (!CoversShownHours(instance))
+        if (!TakesDayStrip(instance))
             return;
         std::vector<bool>& lanes = strips[&block];
         lanes.resize(static_cast<size_t>(std::max(static_cast<BlockDV&>(block).lanes, 1)));

@@ -27,8 +27,8 @@ EventBoxGeometry LayOutEventBox(const EventInstance& instance, int64_t date, int
                                 int64_t latest = 0, int64_t earliest = 0);
 
 // The horizontal extent [left, right) of a box in a block whose lanes are
-// told apart by strip: the lanes of events that cover the column's shown
-// hours (a whole day, or several) are narrow strips at the left, each of
+// told apart by strip: the lanes of events that take a strip
+// (CScheduleColumn::TakesDayStrip) are narrow strips at the left, each of
 // stripWidth (together at most half the width), and the other lanes share
 // what is left, lane i of span s as in LayOutEventBox. A block of strip
 // lanes only (or none) shares the width evenly.
@@ -68,12 +68,14 @@ public:
 
     // Handed to each drawer as its reminder-icons flag.
     bool m_ownColumn = true;
-    // Events that cover the shown hours take a narrow strip, not a lane of
-    // the column's width (the week's days, where an all-day event would
-    // halve the day's meetings).
+    // Events that cover the shown hours, and events of several days, take a
+    // narrow strip, not a lane of the column's width (the week's days,
+    // where an all-day event or a fair from Wednesday to Friday would halve
+    // the day's meetings).
     void SetDayEventStrips(bool on);
-    // Whether instance covers the column's shown hours.
-    bool CoversShownHours(const EventInstance& instance) const;
+    // Whether instance takes a strip: it covers the column's shown hours or
+    // reaches into another day.
+    bool TakesDayStrip(const EventInstance& instance) const;
     // Whether events lie in this column's day before (after) its shown hours.
     bool HasEventsBefore() const;
     bool HasEventsAfter() const;

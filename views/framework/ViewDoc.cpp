@@ -58,14 +58,6 @@ ViewPlacement PlacementOf(const WindowPlacementBytes& bytes)
     return placement;
 }
 
-// The name a document shows in questions: its file's name, else "Untitled".
-std::string TitleOf(const std::string& path)
-{
-    if (path.empty())
-        return "Untitled";
-    return std::filesystem::path(path).filename().string();
-}
-
 // Enumerates a copy of the ids, so that the receiver may change the list.
 void EnumerateIDs(const std::vector<int32_t>& ids, INamesReceiver& receiver)
 {
@@ -347,11 +339,11 @@ void CViewDoc::PollShownServers(const TimeRange& range, const CNamesList& names,
     }
 }
 
-bool CViewDoc::WaitForShownServers()
+bool CViewDoc::WaitForShownServers(ServerWaitTexts texts)
 {
     const std::shared_ptr<bool> alive = m_alive;
     if (IViewDocHost* host = GetViewDocHost())
-        host->WaitForServers(ShownServers(), [alive] { return !*alive; });
+        host->WaitForServers(ShownServers(), texts, [alive] { return !*alive; });
     // Nothing of the document may be touched once it is gone.
     return *alive;
 }
@@ -399,7 +391,7 @@ bool CViewDoc::OnNewDocument()
     IViewDocHost* host = GetViewDocHost();
     if (host != nullptr && host->IsNewDocumentFlagSet()) {
         PollShownServers(TimeRange(), CNamesList(), false, true);
-        if (!WaitForShownServers())
+        if (!WaitForShownServers(ServerWaitTexts::names))
             return false;
         if (!host->EditNames(m_namesDoc)) {
             host->RemoveDocument(*this);
@@ -462,7 +454,7 @@ CViewDoc::SaveOutcome CViewDoc::Save(const std::string& path)
     std::string target = path;
     if (target.empty()) {
         FileSaveRequest request;
-        request.fileName = GetPathName().empty() ? TitleOf(GetPathName()) : GetPathName();
+        request.fileName = GetPathName().empty() ? GetTitle() : GetPathName();
         request.defaultExtension = "qds";
         request.filter = "Schedules (*.qds)|*.qds||";
         request.initialDir = PathsSettings[idxDocDir];
@@ -519,7 +511,7 @@ bool CViewDoc::SaveModified()
         return DoSave(GetPathName());
     std::string question = LoadStringResource(kAskToSave);
     if (const size_t at = question.find("%1"); at != std::string::npos)
-        question.replace(at, 2, TitleOf(GetPathName()));
+        question.replace(at, 2, GetTitle());
     switch (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDYES: return DoSave(GetPathName());
     case IDNO: return true;

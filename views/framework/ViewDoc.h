@@ -33,6 +33,7 @@
 #include "app/DocManager.h"
 #include "app/NamesList.h"
 #include "model/TimeRange.h"
+#include "views/framework/ViewDocHost.h"
 #include "views/framework/ViewFile.h"
 
 class CScheduleName;
@@ -178,10 +179,11 @@ public:
     // Asks the servers of the user's own name and of the view's names for
     // the range and names (the flags: events only, names only).
     void PollShownServers(const TimeRange& range, const CNamesList& names, bool eventsOnly, bool namesOnly);
-    // Waits, keeping the messages going, until those servers are idle or the
-    // user stops waiting. False when the document went away meanwhile: the
-    // caller must then not touch it.
-    bool WaitForShownServers();
+    // Waits, keeping the messages going, until those servers have done what
+    // was asked of them or the user stops waiting; the wait's dialog speaks
+    // of the names or of printing. False when the document went away
+    // meanwhile: the caller must then not touch it.
+    bool WaitForShownServers(ServerWaitTexts texts);
 
     ViewDocData& Data() { return m_data; }
     const ViewDocData& Data() const { return m_data; }

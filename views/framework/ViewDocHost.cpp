@@ -50,12 +50,6 @@ public:
             server->Poll(request.range, request.names, request.identity, CIDList(), request.force,
                          request.eventsOnly, request.contactsOnly, request.namesOnly, kNoWindow);
     }
-    bool IsServerBusy(const std::string& serverName) override
-    {
-        CQuendraApp* app = CQuendraApp::Get();
-        CContactedServer* entry = app != nullptr ? app->FindContactedServer(serverName) : nullptr;
-        return entry != nullptr && app->IsServerBusy(*entry);
-    }
     bool GetServerNameIDs(const std::string& serverName, CIDList& ids) override
     {
         CRemoteServer* server = Server(serverName);
@@ -64,7 +58,11 @@ public:
         server->GetNameIDs(ids);
         return true;
     }
-    void WaitForServers(const std::set<std::string>& serverNames, const std::function<bool()>& gone) override;
+    void WaitForServers(const std::set<std::string>& serverNames, ServerWaitTexts texts,
+                        const std::function<bool()>& gone) override
+    {
+        WaitForServerRequests(MainWindow(), texts, serverNames, gone);
+    }
     void ShowMissingNames(const std::vector<std::string>& names) override
     {
         CMissingNamesDlg dialog(MainWindow());
@@ -122,30 +120,35 @@ private:
         CQuendraApp* app = CQuendraApp::Get();
         return app != nullptr ? app->GetMainFrame() : nullptr;
     }
-    static bool ShuttingDown()
-    {
-        CQuendraApp* app = CQuendraApp::Get();
-        return app == nullptr || app->GetMessageQueue().IsShutDown() || QCoreApplication::closingDown();
-    }
-
     CDocManager& m_documents;
 };
 
-void CAppViewDocHost::WaitForServers(const std::set<std::string>& serverNames, const std::function<bool()>& gone)
+bool ShuttingDown()
 {
-    RunServerWait(MainWindow(), [this, &serverNames, &gone] {
-        if (gone() || ShuttingDown())
-            return true;
-        for (const std::string& name : serverNames)
-            if (IsServerBusy(name))
-                return false;
-        return true;
-    });
+    CQuendraApp* app = CQuendraApp::Get();
+    return app == nullptr || app->GetMessageQueue().IsShutDown() || QCoreApplication::closingDown();
 }
 
 }  // namespace
 
-void RunServerWait(QWidget* parent, const std::function<bool()>& done)
+void WaitForServerRequests(QWidget* parent, ServerWaitTexts texts, const std::set<std::string>& serverNames,
+                           const std::function<bool()>& gone)
+{
+    RunServerWait(parent, texts, [&serverNames, &gone] {
+        if (gone() || ShuttingDown())
+            return true;
+        CQuendraApp* app = CQuendraApp::Get();
+        for (const std::string& name : serverNames) {
+            CContactedServer* entry = app->FindContactedServer(name);
+            CRemoteServer* server = entry != nullptr ? entry->GetRemoteServer() : nullptr;
+            if (server != nullptr && server->HasUnfinishedRequests())
+                return false;
+        }
+        return true;
+    });
+}
+
+void RunServerWait(QWidget* parent, ServerWaitTexts texts, const std::function<bool()>& done)
 {
     if (done())
         return;
@@ -153,9 +156,7 @@ void RunServerWait(QWidget* parent, const std::function<bool()>& done)
     QPointer<QWidget> owner = parent;
     // Owned here; a parent that goes takes it along.
     QPointer<CWaitingForServer> dialog = new CWaitingForServer(parent);
-    // The wait is for the names: the dialog's texts speak of them, not of
-    // printing.
-    dialog->printMode = 0;
+    dialog->printMode = texts == ServerWaitTexts::print ? 1 : 0;
     dialog->CreateModeless();
     if (owner)
         dialog->move(owner->geometry().center() - dialog->rect().center());

@@ -20,6 +20,11 @@ class CNamesContainer;
 class CViewDoc;
 class QWidget;
 
+// What the "Waiting For Server" dialog says: that the names are being
+// updated (its button selects without the update), or that print data is
+// being gathered (its button prints without it).
+enum class ServerWaitTexts { names, print };
+
 class IViewDocHost {
 public:
     // One poll of a contacted server (CRemoteServer::Poll with no owner window).
@@ -43,16 +48,17 @@ public:
     virtual bool IsContactedServer(const std::string& serverName) = 0;
     // Queues a poll on the contacted server of that name.
     virtual void Poll(const std::string& serverName, const PollRequest& request) = 0;
-    virtual bool IsServerBusy(const std::string& serverName) = 0;
     // The ids of the server's non-group names from its last names fetch;
     // false before the first fetch (or when it is not a contacted server).
     virtual bool GetServerNameIDs(const std::string& serverName, CIDList& ids) = 0;
 
-    // Shows the "Waiting For Server" dialog and runs the messages until no
-    // server of the set is busy, the user presses its button, the dialog or
-    // the main window goes, the client shuts down, or gone() answers true
-    // (checked before anything else on every turn).
-    virtual void WaitForServers(const std::set<std::string>& serverNames, const std::function<bool()>& gone) = 0;
+    // Shows the "Waiting For Server" dialog with those texts and runs the
+    // messages until no server of the set has a request unfinished, the user
+    // presses its button, the dialog or the main window goes, the client
+    // shuts down, or gone() answers true (checked before anything else on
+    // every turn).
+    virtual void WaitForServers(const std::set<std::string>& serverNames, ServerWaitTexts texts,
+                                const std::function<bool()>& gone) = 0;
     virtual void ShowMissingNames(const std::vector<std::string>& names) = 0;
     // The names selection dialog on the container; false when cancelled.
     virtual bool EditNames(CNamesContainer& names) = 0;
@@ -70,13 +76,20 @@ public:
     virtual void OnDateChanged(CDateDoc& date) { (void)date; }
 };
 
-// The wait of IViewDocHost::WaitForServers in the client: the "Waiting For
-// Server" dialog over parent (nullptr: none), centred on it, and the
-// messages run until done() answers true (asked on every turn, the first
-// time before anything shows), the user presses the dialog's button, the
-// dialog or the parent goes, or the application quits. Nothing it uses is
-// touched once gone.
-void RunServerWait(QWidget* parent, const std::function<bool()>& done);
+// The "Waiting For Server" dialog with those texts over parent (nullptr:
+// none), centred on it, and the messages run until done() answers true
+// (asked on every turn, the first time before anything shows), the user
+// presses the dialog's button, the dialog or the parent goes, or the
+// application quits. Nothing it uses is touched once gone.
+void RunServerWait(QWidget* parent, ServerWaitTexts texts, const std::function<bool()>& done);
+
+// Every wait of the client for its servers (the schedule documents', the
+// contacts window's): RunServerWait until none of the contacted servers of
+// those names has a request unfinished, queued or in hand
+// (CRemoteServer::HasUnfinishedRequests), the client shuts down, or gone()
+// answers true.
+void WaitForServerRequests(QWidget* parent, ServerWaitTexts texts, const std::set<std::string>& serverNames,
+                           const std::function<bool()>& gone);
 
 // The host installed; nullptr before one is.
 IViewDocHost* GetViewDocHost();

@@ -65,7 +65,6 @@ public:
     bool IsNewDocumentFlagSet() override { return newDocumentFlag; }
     bool IsContactedServer(const std::string& name) override { return contacted.count(name) != 0; }
     void Poll(const std::string& name, const PollRequest& request) override { polls.push_back({name, request}); }
-    bool IsServerBusy(const std::string&) override { return false; }
     bool GetServerNameIDs(const std::string& name, CIDList& ids) override
     {
         const auto it = fetched.find(name);
@@ -74,9 +73,11 @@ public:
         ids = it->second;
         return true;
     }
-    void WaitForServers(const std::set<std::string>& names, const std::function<bool()>& gone) override
+    void WaitForServers(const std::set<std::string>& names, ServerWaitTexts texts,
+                        const std::function<bool()>& gone) override
     {
         waits.push_back(names);
+        waitTexts.push_back(texts);
         if (onWait)
             onWait();
         goneAfterWait = gone();
@@ -103,6 +104,7 @@ public:
     std::map<std::string, CIDList> fetched;
     std::vector<std::pair<std::string, PollRequest>> polls;
     std::vector<std::set<std::string>> waits;
+    std::vector<ServerWaitTexts> waitTexts;
     std::vector<std::vector<std::string>> missing;
     std::vector<std::string> log;
     std::vector<std::string> recent;  // every path given to the recently used files
@@ -408,7 +410,7 @@ TEST_F(ViewDocTest, PollingAsksEachContactedServerOfTheShownNames)
 TEST_F(ViewDocTest, WaitingTellsWhetherTheDocumentOutlivedTheWait)
 {
     SetNames({{carl, 1}});
-    EXPECT_TRUE(doc->WaitForShownServers());
+    EXPECT_TRUE(doc->WaitForShownServers(ServerWaitTexts::print));
     EXPECT_EQ(host.waits, (std::vector<std::set<std::string>>{{"north", "south"}}));
     EXPECT_FALSE(host.goneAfterWait);
 
@@ -421,7 +423,7 @@ TEST_F(ViewDocTest, WaitingTellsWhetherTheDocumentOutlivedTheWait)
         doc.reset();
     };
     CViewDoc* waiting = doc.get();
-    EXPECT_FALSE(waiting->WaitForShownServers());
+    EXPECT_FALSE(waiting->WaitForShownServers(ServerWaitTexts::names));
     EXPECT_TRUE(host.goneAfterWait);
 }
 
@@ -468,6 +470,7 @@ TEST_F(ViewDocTest, TheNewCommandsAskTheServersAndTheUserForNames)
     EXPECT_TRUE(poll.names.empty());
     EXPECT_TRUE(poll.force && !poll.eventsOnly && !poll.contactsOnly && poll.namesOnly);
     EXPECT_EQ(host.waits.size(), 1u);
+    EXPECT_EQ(host.waitTexts, std::vector<ServerWaitTexts>{ServerWaitTexts::names});
     EXPECT_EQ(host.log, (std::vector<std::string>{"edit"}));
 
     // Cancelled names: the document does not stay.

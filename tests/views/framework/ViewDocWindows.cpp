@@ -37,7 +37,7 @@ protected:
 TEST_F(ServerWaitTest, NothingShowsWhenThereIsNothingToWaitFor)
 {
     bool shown = false;
-    RunServerWait(nullptr, [&] {
+    RunServerWait(nullptr, ServerWaitTexts::names, [&] {
         shown = shown || OpenWaitDialog() != nullptr;
         return true;
     });
@@ -46,23 +46,33 @@ TEST_F(ServerWaitTest, NothingShowsWhenThereIsNothingToWaitFor)
 
 TEST_F(ServerWaitTest, EndsWhenTheServersAreDone)
 {
-    int turns = 0;
-    bool shown = false;
-    std::string text;
-    std::string button;
-    RunServerWait(nullptr, [&] {
-        if (CWaitingForServer* dialog = OpenWaitDialog()) {
-            shown = true;
-            text = dialog->GetDlgItemText(CWaitingForServer::IDC_TEXT);
-            button = dialog->GetDlgItemText(IDCANCEL);
-        }
-        return ++turns == 4;
-    });
-    EXPECT_EQ(turns, 4);
-    EXPECT_TRUE(shown);
-    // The wait for the names speaks of names, not of printing.
-    EXPECT_EQ(text, "Updating names data from server...");
-    EXPECT_EQ(button, "&Select Without Update");
+    // The wait for the names speaks of names, the print's of printing.
+    const struct {
+        ServerWaitTexts texts;
+        const char* text;
+        const char* button;
+    } cases[] = {
+        {ServerWaitTexts::names, "Updating names data from server...", "&Select Without Update"},
+        {ServerWaitTexts::print, "Gathering print data from server...", "&Print Without Update"},
+    };
+    for (const auto& c : cases) {
+        int turns = 0;
+        bool shown = false;
+        std::string text;
+        std::string button;
+        RunServerWait(nullptr, c.texts, [&] {
+            if (CWaitingForServer* dialog = OpenWaitDialog()) {
+                shown = true;
+                text = dialog->GetDlgItemText(CWaitingForServer::IDC_TEXT);
+                button = dialog->GetDlgItemText(IDCANCEL);
+            }
+            return ++turns == 4;
+        });
+        EXPECT_EQ(turns, 4);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(button, c.button);
+    }
 }
 
 TEST_F(ServerWaitTest, EndsWhenTheUserStopsWaiting)
@@ -77,7 +87,7 @@ TEST_F(ServerWaitTest, EndsWhenTheUserStopsWaiting)
         }
     });
     clicker.start(20);
-    RunServerWait(nullptr, [] { return false; });
+    RunServerWait(nullptr, ServerWaitTexts::names, [] { return false; });
     EXPECT_TRUE(clicked);
 }
 
@@ -88,7 +98,7 @@ TEST_F(ServerWaitTest, EndsWhenTheWindowGoesAndTakesTheDialogAlong)
     window->show();
     QPointer<QWidget> watched = window;
     QTimer::singleShot(100, [window] { delete window; });
-    RunServerWait(window, [] { return false; });
+    RunServerWait(window, ServerWaitTexts::names, [] { return false; });
     EXPECT_TRUE(watched.isNull());
 }
 

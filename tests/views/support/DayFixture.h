@@ -42,7 +42,6 @@ public:
     bool IsNewDocumentFlagSet() override { return false; }
     bool IsContactedServer(const std::string&) override { return false; }
     void Poll(const std::string&, const PollRequest&) override {}
-    bool IsServerBusy(const std::string&) override { return false; }
     bool GetServerNameIDs(const std::string&, CIDList&) override { return false; }
     void ShowMissingNames(const std::vector<std::string>&) override {}
     bool EditNames(CNamesContainer& names) override
@@ -52,7 +51,10 @@ public:
     }
     void ShowNamesPalette() override { log.push_back("palette"); }
     void HideNamesPalette() override { log.push_back("hide palette"); }
-    void WaitForServers(const std::set<std::string>&, const std::function<bool()>&) override { log.push_back("wait"); }
+    void WaitForServers(const std::set<std::string>&, ServerWaitTexts, const std::function<bool()>&) override
+    {
+        log.push_back("wait");
+    }
     void RemoveDocument(CViewDoc&) override {}
 
     struct Summary {

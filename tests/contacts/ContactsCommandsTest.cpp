@@ -561,6 +561,8 @@ TEST_F(ContactsCommandsOnServerTest, DeleteMarkedAsksBeforeItEndsAnOpenEdit)
     }
     EXPECT_EQ(title->text().toStdString(), "Countess");
     EXPECT_TRUE(editor.IsEditing());
+}
+
 TEST_F(ContactsCommandsOnServerTest, SelectContactsWaitsForTheServerBeforeTheNamesDialog)
 {
     TAutoPtr<CScheduleName> ann = Person("ann", "south");

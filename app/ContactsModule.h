@@ -65,10 +65,13 @@ public:
     }
     // Opens the window with these contacts on its Found list; empties ids.
     virtual void ShowFoundContacts(CIDList& ids) { ids.clear(); }
-    // Searches the owners' contacts; true when the Find dialog opens again.
-    virtual bool FindContacts(const ContactFindCriteria& criteria, const CIDList& owners)
+    // Searches the owners' contacts, only those created and last changed by
+    // the given names (empty: any); true when nothing matched and the user
+    // asked for a new Find.
+    virtual bool FindContacts(const ContactFindCriteria& criteria, const CIDList& owners, const CIDList& creators,
+                              const CIDList& modifiers)
     {
-        (void)criteria, (void)owners;
+        (void)criteria, (void)owners, (void)creators, (void)modifiers;
         return false;
     }
     // The Owned By Filter over owners (changed only on OK); true on OK.

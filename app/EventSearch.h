@@ -87,7 +87,8 @@ public:
 // How one Find ended. Queued: the results come later to the window that
 // asked. Searched: the cache's results are in found or contactIDs.
 struct FindOutcome {
-    enum Kind { Refused, Cancelled, Queued, Searched };
+    // FindAgain: a contact search found nothing and the user asked for a new Find.
+    enum Kind { Refused, Cancelled, Queued, Searched, FindAgain };
     Kind kind = Cancelled;
     std::string searchText;
     CFoundEventInfoList found;

@@ -662,8 +662,10 @@ FindOutcome CMainFrame::RunFind(IFindEventsDialog& dialog, HWND resultWindow)
     outcome.searchText = query.criteria.text;
     if (query.contactsOnly) {
         // The contacts module searches the cache and shows what it found.
-        if (CContactQuendra* contacts = m_app.GetContactsModule())
-            contacts->FindContacts(query.contact, query.lists.ownedBy);
+        CContactQuendra* contacts = m_app.GetContactsModule();
+        if (contacts != nullptr && contacts->FindContacts(query.contact, query.lists.ownedBy,
+                                                           query.lists.createdBy, query.lists.modifiedBy))
+            outcome.kind = FindOutcome::FindAgain;
         return outcome;
     }
     const IdentityInfo& identity = m_app.GetIdentity();

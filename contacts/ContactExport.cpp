@@ -67,7 +67,8 @@ std::string ContactExportHeader(IScheduleServer& service, const std::string& ser
         for (int16_t number = 1; number <= 10; ++number) {
             TAutoPtr<CCustomField> field;
             field.Reset(service.GetCustomField(number, 0, serverName));
-            header += field && !field->GetFieldName().empty() ? field->GetFieldName()
+            // A name from the server may hold anything: cleaned as the lines' fields are.
+            header += field && !field->GetFieldName().empty() ? ContactExportField(field->GetFieldName())
                                                               : LoadStringResource(33504 + number);
             header += '\t';
         }

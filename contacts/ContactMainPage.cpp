@@ -521,13 +521,15 @@ void CContactMainEditPage::ApplyMode()
     for (int control : {kSalutationId, kCategoryId, kDateId, kStampId, kPrivateId})
         GetDlgItem(control)->setEnabled(editable);
     GetDlgItem(kMarkedId)->setEnabled(editable || !isNew);
+    m_editable = editable;
     GetDlgItem(kEnableLoginId)->setEnabled(editable && m_host.IsServerConnected());
 }
 
 void CContactMainEditPage::UpdateWebLoginAvailability()
 {
+    // A record the user may not change keeps the box off whatever the connection.
     if (IsBuilt())
-        GetDlgItem(kEnableLoginId)->setEnabled(m_host.IsServerConnected());
+        GetDlgItem(kEnableLoginId)->setEnabled(m_editable && m_host.IsServerConnected());
 }
 
 bool CContactMainEditPage::ReadAndCheck()

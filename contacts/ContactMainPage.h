@@ -66,6 +66,8 @@ private:
     int m_enableLogin = 0;
     CDateTime m_date;
     int m_address = 0;
+    // The shown record's mode as last applied: its fields may be changed.
+    bool m_editable = false;
     CQDIDComboBox* m_categoryBox = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     QLabel* m_notice = nullptr;

@@ -849,11 +849,13 @@ void CContactQuendraView::OnConnectionLost()
             m_record->ShowRecord(m_current);
     }
     m_list->UpdateTransferLink();
+    m_record->UpdateWebLoginAvailability();
 }
 
 void CContactQuendraView::OnConnectionChanged()
 {
     m_list->UpdateTransferLink();
+    m_record->UpdateWebLoginAvailability();
 }
 
 void CContactQuendraView::EndEditAsking()

@@ -30,6 +30,8 @@ public:
     virtual void ApplyFonts() {}
     virtual void RefreshCategories() = 0;
     virtual void RefreshCustomFields() = 0;
+    // The server of the current identity was connected or lost.
+    virtual void UpdateWebLoginAvailability() {}
 
     // The edit state the view's commands and the idle check read.
     virtual bool IsEditing() const { return false; }

@@ -1,10 +1,13 @@
 #include "contacts/ContactSearch.h"
 
+#include <QApplication>
+
 #include "app/ContactsModule.h"
 #include "app/EventSearch.h"
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
+#include "editing/FindEventsDlg.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/PermissionSlip.h"
@@ -96,4 +99,19 @@ CIDList RunContactSearch(CQuendraApp& app, CContactQuendra& module, IScheduleSer
         main->SetStatusMessage(key, nullptr);
     app.EndWaitCursor();
     return found;
+}
+
+bool FindAndShowContacts(CQuendraApp& app, CContactQuendra& module, IScheduleServer& service,
+                         const ContactFindCriteria& criteria, const ContactSearchNames& names,
+                         QWidget* resultsParent)
+{
+    CIDList found = RunContactSearch(app, module, service, criteria, names);
+    if (!found.empty()) {
+        module.ShowFoundContacts(found);
+        return false;
+    }
+    QApplication::beep();
+    CFindEventsResultsDlg results(resultsParent != nullptr ? resultsParent : app.GetMainFrame());
+    results.m_message = LoadStringResource(33388);
+    return results.DoModal() == IDC_FR_NEW_FIND;
 }

@@ -8,6 +8,7 @@
 #include "model/IDList.h"
 
 class CContactQuendra;
+class QWidget;
 class CQuendraApp;
 class CScheduleName;
 class IScheduleServer;
@@ -40,3 +41,11 @@ bool MayViewPrivateContacts(CQuendraApp& app, const CScheduleName& owner);
 // length under the wait cursor, rewritten when the whole percent changes.
 CIDList RunContactSearch(CQuendraApp& app, CContactQuendra& module, IScheduleServer& service,
                          const ContactFindCriteria& criteria, const ContactSearchNames& names);
+
+// The Find command's contact search with its outcome shown: the found
+// contacts on the window's Found tab, or, when none matched, a beep and the
+// "Search Results" dialog over resultsParent (the main frame when null).
+// True when the user chose New Find there.
+bool FindAndShowContacts(CQuendraApp& app, CContactQuendra& module, IScheduleServer& service,
+                         const ContactFindCriteria& criteria, const ContactSearchNames& names,
+                         QWidget* resultsParent);

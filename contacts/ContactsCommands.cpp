@@ -612,18 +612,22 @@ void CContactsCommands::OnFind()
         main->FindInActiveFrame();
         return;
     }
-    // No schedule window: the window searches its own contacts.
+    // No schedule window: the window searches its own contacts, and asks
+    // again for as long as nothing matched and the user chose New Find.
     FindDialogPreset preset;
     preset.kind = 1;
     ShownNames(preset.owners);
-    std::unique_ptr<IFindEventsDialog> dialog = main->GetEventEditors().MakeFindEventsDialog(preset);
-    if (!dialog || m_controller == nullptr)
-        return;
-    FindQuery query;
-    if (!dialog->Run(query))
-        return;
-    const CIDList& owners = query.lists.ownedBy.empty() ? preset.owners : query.lists.ownedBy;
-    m_controller->FindContacts(query.contact, owners);
+    for (;;) {
+        std::unique_ptr<IFindEventsDialog> dialog = main->GetEventEditors().MakeFindEventsDialog(preset);
+        if (!dialog || m_controller == nullptr)
+            return;
+        FindQuery query;
+        if (!dialog->Run(query))
+            return;
+        const CIDList& owners = query.lists.ownedBy.empty() ? preset.owners : query.lists.ownedBy;
+        if (!m_controller->FindContacts(query.contact, owners, query.lists.createdBy, query.lists.modifiedBy))
+            return;
+    }
 }
 
 void CContactsCommands::OnFindUnreconciled()

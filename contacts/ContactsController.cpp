@@ -272,21 +272,14 @@ void CContactsController::ShowFoundContacts(CIDList& ids)
     ids.clear();
 }
 
-bool CContactsController::FindContacts(const ContactFindCriteria& criteria, const CIDList& owners)
+bool CContactsController::FindContacts(const ContactFindCriteria& criteria, const CIDList& owners,
+                                       const CIDList& creators, const CIDList& modifiers)
 {
     CQuendraApp* app = App();
     if (app == nullptr)
         return false;
-    ContactSearchNames names;
-    names.owners = owners;
-    CIDList found = RunContactSearch(*app, *this, ContactService(), criteria, names);
-    if (found.empty()) {
-        QApplication::beep();
-        AfxMessageBox(LoadStringResource(33388), MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
-    ShowFoundContacts(found);
-    return false;
+    return FindAndShowContacts(*app, *this, ContactService(), criteria, ContactSearchNames{owners, creators, modifiers},
+                               m_frame);
 }
 
 bool CContactsController::EditContactOwners(CWnd* parent, CIDList& owners, const CIDList& offered)

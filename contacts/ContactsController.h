@@ -58,7 +58,8 @@ public:
     void GetShownNames(CIDList& names) const override;
     bool GetShownContactIDs(CIDList& ids, bool markedOnly, bool endEditFirst) override;
     void ShowFoundContacts(CIDList& ids) override;
-    bool FindContacts(const ContactFindCriteria& criteria, const CIDList& owners) override;
+    bool FindContacts(const ContactFindCriteria& criteria, const CIDList& owners, const CIDList& creators,
+                      const CIDList& modifiers) override;
     bool EditContactOwners(CWnd* parent, CIDList& owners, const CIDList& offered) override;
     CContactQuendraFrame* GetFrame() const { return m_frame; }
     CContactQuendraDoc* GetDocument() const { return m_document; }

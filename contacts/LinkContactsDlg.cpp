@@ -39,6 +39,17 @@
 
 namespace {
 
+// A limit box's text (up to three digits) into value; false, value kept,
+// while it holds no number.
+bool ReadLimitBox(const std::string& text, int32_t& value)
+{
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), digit))
+        return false;
+    value = std::stoi(text);
+    return true;
+}
+
 constexpr int kLinkIdRole = Qt::UserRole;
 constexpr int kLinkCategoryRole = Qt::UserRole + 1;
 
@@ -572,12 +583,14 @@ void CLinkedContactsDlg::OnLimitsClicked()
 void CLinkedContactsDlg::OnLimitsEdited()
 {
     changed = true;
-    // While typing, an empty box is no error yet; OK checks the ranges.
-    const std::string minText = GetDlgItemText(IDC_LC_MIN);
-    const std::string maxText = GetDlgItemText(IDC_LC_MAX);
-    if (minText.empty() || maxText.empty())
+    // The typed values count from now on (Link, Add New); while typing an
+    // empty box is no error yet and keeps the last value, and OK checks the
+    // ranges.
+    const bool minTyped = ReadLimitBox(GetDlgItemText(IDC_LC_MIN), minimum);
+    const bool maxTyped = ReadLimitBox(GetDlgItemText(IDC_LC_MAX), maximum);
+    if (!minTyped || !maxTyped)
         return;
-    if (std::stoi(maxText) < std::stoi(minText)) {
+    if (maximum < minimum) {
         const std::string contacts = LoadStringResource(210);
         Stop(FormatText(LoadStringResource(373), {contacts, contacts}));
     }

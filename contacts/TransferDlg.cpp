@@ -120,10 +120,11 @@ bool CTransferContactsDlg::OnInitDialog()
             break;
         }
     }
-    // No current contact: only the whole list can go.
-    if (currentContactID == 0 && scope == 0)
+    // No current contact (the view says -1): only the whole list can go.
+    const bool hasCurrent = currentContactID > 0;
+    if (!hasCurrent && scope == 0)
         scope = 1;
-    GetDlgItem(IDC_TC_CURRENT)->setEnabled(currentContactID != 0);
+    GetDlgItem(IDC_TC_CURRENT)->setEnabled(hasCurrent);
     const bool result = CDialog::OnInitDialog();
     if (app != nullptr)
         app->EndWaitCursor();

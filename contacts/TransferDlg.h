@@ -36,6 +36,7 @@ public:
 
     // Filled by the caller.
     CIDList contactIDs;
+    // Below 1: none.
     int32_t currentContactID = 0;
     // 0: the current contact; 1: all of the active list.
     int scope = 0;

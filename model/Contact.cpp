@@ -54,6 +54,24 @@ std::string GetText(const char (&column)[N])
     return TextOfBuffer(column, N);
 }
 
+// "City, State Zip": one separator between the parts shown, so that a city
+// never runs into its zip code when the state is empty.
+std::string CityStateZip(const std::string& city, const std::string& state, const std::string& zipcode)
+{
+    std::string text = city;
+    if (!state.empty()) {
+        if (!text.empty())
+            text += ", ";
+        text += state;
+    }
+    if (!zipcode.empty()) {
+        if (!text.empty())
+            text += ' ';
+        text += zipcode;
+    }
+    return text;
+}
+
 CScheduleName& Required(CScheduleName* name, const char* which)
 {
     if (name == nullptr)
@@ -94,7 +112,7 @@ void CContact::SetModifier(CScheduleName* name)
 
 // ---------------------------------------------------------------- stream
 
-void CContact::Read(IQDStream& stream)
+void CContact::ReadEx(IQDStream& stream, bool outsideInput)
 {
     stream.ReadLong();
     Version = stream.ReadLong();
@@ -152,9 +170,9 @@ void CContact::Read(IQDStream& stream)
     // server's copy.
     UniqueID = ReadStreamText(stream, kMaxUniqueID);
 
-    ReadName(stream, m_creator);
-    ReadName(stream, m_owner);
-    ReadName(stream, m_modifier);
+    ReadName(stream, m_creator, !outsideInput);
+    ReadName(stream, m_owner, !outsideInput);
+    ReadName(stream, m_modifier, !outsideInput);
 
     Reconciled = stream.ReadShort();
     MyPassword = ReadStreamText(stream);
@@ -477,7 +495,7 @@ CContact* CContact::FromClipboardData(const IDataObject& data)
     CQDStream stream(&archive);
     CContact* contact = new CContact();
     try {
-        contact->Read(stream);
+        contact->ReadEx(stream, true);
     } catch (...) {
         contact->Release();
         throw;
@@ -530,13 +548,7 @@ std::string CContact::GetMailingLabel() const
     std::string text = GetNameWithSalutation() + "\r\n" + CompanyName + "\r\n" + Address1 + "\r\n" + Address2;
     if (!Address2.empty())
         text += "\r\n";
-    text += City;
-    if (!City.empty() && !State.empty())
-        text += ", ";
-    text += State;
-    if (!State.empty())
-        text += ' ';
-    text += Zipcode + "\r\n" + Country + "\r\n";
+    text += CityStateZip(City, State, Zipcode) + "\r\n" + Country + "\r\n";
     return text;
 }
 
@@ -611,14 +623,9 @@ std::string CContact::GetSummaryText(bool withSalutation, bool withCountry, bool
     text += address2;
     if (!address2.empty())
         text += "\r\n";
-    text += city;
-    if (!city.empty() && !state.empty())
-        text += ", ";
-    text += state;
-    if (!state.empty())
-        text += ' ';
-    text += zipcode;
-    if (!city.empty() || !state.empty() || !zipcode.empty())
+    const std::string place = CityStateZip(city, state, zipcode);
+    text += place;
+    if (!place.empty())
         text += "\r\n";
     if (withCountry)
         text += country;
@@ -669,12 +676,17 @@ std::string CContact::FormatAsText() const
     return text;
 }
 
+std::string ContactExportField(const std::string& text)
+{
+    return !text.empty() && text.front() == '"' ? QuoteExportField(text) : PlainExportField(text);
+}
+
 std::string CContact::GetExportLine(bool mainAndDetails) const
 {
     // Quoted fields keep their line breaks; the others may not split the line.
     std::string line;
     auto plain = [&line](const std::string& text) {
-        line += PlainExportField(text);
+        line += ContactExportField(text);
         line += '\t';
     };
     plain(GetNameWithSalutation());

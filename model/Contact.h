@@ -87,7 +87,10 @@ public:
 
     // Reads the long-name form. Throws ArchiveError on short input, a negative
     // length or a unique id over kMaxUniqueID bytes; fields read before stay.
-    void Read(IQDStream& stream) override;
+    void Read(IQDStream& stream) override { ReadEx(stream, false); }
+    // outsideInput (clipboard bytes): the creator, owner and modifier are
+    // looked up only, never added to the cache (none when it lacks them).
+    void ReadEx(IQDStream& stream, bool outsideInput);
     // The request form (mode 0).
     void Write(IQDStream& stream) override { WriteEx(stream, 0); }
     void Write(IQDStream& stream) const { WriteEx(stream, 0); }
@@ -123,7 +126,8 @@ public:
 
     // A new contact (id 0, new unique id, times now) read from the
     // "QDP:Contact Format" block; nullptr without that block. The caller owns
-    // the one reference. A damaged block throws ArchiveError.
+    // the one reference. A damaged block throws ArchiveError. Reading it
+    // changes nothing stored.
     static CContact* FromClipboardData(const IDataObject& data);
     // Display text, plain text (the mailing label when addressOnly, else
     // FormatAsText) and, unless addressOnly, "QDP:Contact Format" (the long
@@ -149,8 +153,8 @@ public:
     std::string FormatAsText() const;
     // One line of the tab-separated export, the Main page fields and with
     // mainAndDetails the Details fields too: Notes, Custom9 and Custom10 are
-    // quoted with their own quotes doubled; in the other fields tabs and line
-    // breaks become blanks.
+    // quoted with their own quotes doubled; the other fields as
+    // ContactExportField writes them.
     std::string GetExportLine(bool mainAndDetails) const;
 
     std::string Salutation, FirstName, MiddleInitial, LastName;
@@ -194,3 +198,9 @@ private:
     TAutoPtr<CScheduleName> m_owner;
     TAutoPtr<CScheduleName> m_modifier;
 };
+
+// One unquoted field of the contact export (the header's too): tabs and line
+// breaks become blanks, so that the field never splits its line; a text that
+// begins with a double quote is quoted as the notes are, since a reader would
+// take that quote for the start of a quoted field.
+std::string ContactExportField(const std::string& text);

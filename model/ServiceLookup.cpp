@@ -54,10 +54,10 @@ void ResolveName(TAutoPtr<CScheduleName>& held, int32_t id)
     held.Reset(TheScheduleServer().GetName(id));
 }
 
-void ReadName(IQDStream& stream, TAutoPtr<CScheduleName>& held)
+void ReadName(IQDStream& stream, TAutoPtr<CScheduleName>& held, bool create)
 {
     TAutoPtr<CScheduleName> name;
     name.Reset(new CScheduleName());
     name->Read(stream);
-    held.Reset(TheScheduleServer().FindOrCreateNameLike(*name, true));
+    held.Reset(TheScheduleServer().FindOrCreateNameLike(*name, create));
 }

@@ -26,5 +26,5 @@ bool CurrentUserNameID(int32_t& id);
 // service's name of that id.
 void ResolveName(TAutoPtr<CScheduleName>& held, int32_t id);
 // Reads a name's stream form and holds the data service's matching name,
-// created when it has none.
-void ReadName(IQDStream& stream, TAutoPtr<CScheduleName>& held);
+// created when it has none and create is set (else none).
+void ReadName(IQDStream& stream, TAutoPtr<CScheduleName>& held, bool create = true);

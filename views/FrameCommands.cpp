@@ -596,6 +596,11 @@ void CFrameCommands::Find(bool fromOtherWindow)
         if (!dialog)
             return;
         FindOutcome outcome = host->RunFind(*dialog, m_frame.GetSafeHwnd());
+        if (outcome.kind == FindOutcome::FindAgain) {
+            // Only a contact search asks again.
+            m_pendingFindMode = 1;
+            continue;
+        }
         if (outcome.kind != FindOutcome::Searched)
             return;
         if (!outcome.found.empty()) {

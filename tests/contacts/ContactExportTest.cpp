@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -115,6 +116,36 @@ TEST_F(ContactExportTest, BothScopesWriteTheseBytesInContactIdOrder)
         "Dr Ann Cole\t\t\t1 Main Suite 2\tRome Italy\t\t\t\tYes\t\t\t\t\t\t\t None\t" + dates[1] + "\t\"\"" +
         "\t\t\t\t\t44\t\t\t\t\t\t\t\"\"\t\"\"\r\n";
     EXPECT_EQ(ReadFile(folder / "found.txt"), scope1);
+}
+
+// A field that begins with a quote is quoted, or a reader would run it into
+// the next columns; the server's field names are cleaned like the fields.
+TEST_F(ContactExportTest, LeadingQuotesAndServerFieldNamesKeepEveryColumnInItsPlace)
+{
+    const struct {
+        int16_t number;
+        const char* name;
+    } names[] = {{1, "Size\tEU"}, {4, "Line\r\nTwo"}, {5, "\"Quoted"}};
+    for (const auto& n : names) {
+        CCustomField field(n.number, CCustomField::contactField, app->GetServerName());
+        field.SetFieldName(n.name);
+        ASSERT_TRUE(service->AddCustomField(field));
+    }
+    const int32_t id = Stored([](CContact& c) {
+        c.FirstName = "\"Bud\"";
+        c.LastName = "Smith";
+        c.CompanyName = "\"Acme";
+        c.Title = "Chief \"Cook\"";
+        c.Custom1 = "\"a\tb";
+    });
+    const std::string header =
+        "Name\tTitle\tCompany\tStreet Address\tCity\tState\tCountry\tZip\tPrivate\tBusiness Phone\tHome Phone\t"
+        "Fax\tMobile Phone\tEmail\tStatus\tCategory\tDate\tNotes\tWeb Address\tInfo\tNumber\tSize EU\tCustom 2\t"
+        "Custom 3\tLine  Two\t\"\"\"Quoted\"\tCustom 6\tCustom 7\tCustom 8\tCustom 9\tCustom 10\t\r\n";
+    const std::string line = "\"\"\"Bud\"\" Smith\"\tChief \"Cook\"\t\"\"\"Acme\"\t\t\t\t\t\tNo\t\t\t\t\t\t\t None\t" +
+                             dates[0] + "\t\"\"\t\t\t\t\"\"\"a\tb\"\t\t\t\t\t\t\t\t\"\"\t\"\"\r\n";
+    EXPECT_EQ(BuildContactExport(*service, app->GetServerName(), CIDList{id}, true), header + line);
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\t'), 31);  // 32 fields, the last empty
 }
 
 TEST_F(ContactExportTest, CancelWritesNothingAndAnUnwritableFileIsReported)

@@ -17,7 +17,11 @@
 #include "cache/ScheduleServer.h"
 #include "comm/ContactedServer.h"
 #include "comm/Wire.h"
+#include "app/ServerList.h"
+#include "comm/RemoteServer.h"
 #include "contacts/ContactEditCtrl.h"
+#include "contacts/ContactEditSheet.h"
+#include "contacts/ContactMainPage.h"
 #include "contacts/ContactsDoc.h"
 #include "contacts/ContactsFrame.h"
 #include "contacts/ContactQuendraView.h"
@@ -468,6 +472,23 @@ TEST_F(ContactQuendraViewOnServerTest, ALockedRecordIsSavedAfterTenMinutesAndALo
     EXPECT_TRUE(record.Take().empty());
     Pump();
     EXPECT_EQ(server.RequestsFor(wire::kLockContact.number).size(), locks);
+}
+
+// "Enable Web Log-in" follows the connection: a lost connection turns it off.
+TEST_F(ContactQuendraViewOnServerTest, EnableWebLogInIsOffOnceTheConnectionIsLost)
+{
+    const int32_t ada = Confirmed("Ada", "Lovelace");
+    OpenWithRecorder();
+    CContactQuendraView& shown = *contacts->GetFrame()->GetView();
+    shown.ShowContact(ada);
+    Pump();
+    auto& pane = dynamic_cast<CContactQuendraEditCtrl&>(shown.RecordPane());
+    QWidget* login = pane.Sheet().MainPage().GetDlgItem(707);
+    EXPECT_TRUE(login->isEnabled());
+    // As the main frame reports a lost connection.
+    app->GetServerControl().Disconnect(*app->FindContactedServer("south")->GetRemoteServer());
+    contacts->OnServerUnavailable();
+    EXPECT_FALSE(login->isEnabled());
 }
 
 TEST_F(ContactQuendraViewOnServerTest, NamesAddedToTheShownNamesStartAContactsDownload)

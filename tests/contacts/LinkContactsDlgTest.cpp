@@ -269,6 +269,42 @@ TEST_F(LinkContactsDlgTest, TypingAMaximumBelowTheMinimumWarnsAtOnceAndAnEmptyBo
     EXPECT_EQ(dialog.maximum, 2);
 }
 
+// Link and Add New count with the limits as typed, not as the dialog opened.
+TEST_F(LinkContactsDlgTest, LinkChecksTheMaximumAsTyped)
+{
+    CIDList all, linked;
+    for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
+        all.Add(Store(name, "Test"));
+        if (linked.size() < 2)
+            linked.Add(all.back());
+    }
+    CLinkedContactsDlg dialog(*service, contacts);
+    dialog.SetAvailableContacts(all);
+    dialog.SetLinkedContacts(linked);
+    dialog.limitsOn = 1;
+    dialog.maximum = 2;
+    ASSERT_TRUE(dialog.CreateModeless());
+    auto* maxEdit = dialog.GetDlgItemAs<QLineEdit>(IDC_LC_MAX);
+    auto type = [&](const char* text) {
+        maxEdit->setText(text);
+        emit maxEdit->textEdited(text);
+    };
+    type("5");
+    type("");  // an empty box while typing keeps what was typed before
+    Select(dialog, IDC_LC_AVAILABLE, {0, 1});
+    EXPECT_TRUE(Press(dialog, IDC_LC_LINK).empty());
+    EXPECT_EQ(Rows(dialog, IDC_LC_LINKED).size(), 4u);
+    Select(dialog, IDC_LC_AVAILABLE, {0, 1});
+    EXPECT_EQ(Press(dialog, IDC_LC_LINK),
+              std::vector<std::string>{
+                  "The maximum number of contacts for this event is 5.  Please select no more than 1 contact."});
+    type("4");
+    Select(dialog, IDC_LC_AVAILABLE, {0});
+    EXPECT_EQ(Press(dialog, IDC_LC_LINK),
+              std::vector<std::string>{"The maximum number of contacts for this event is 4."});
+    EXPECT_EQ(Rows(dialog, IDC_LC_LINKED).size(), 4u);
+}
+
 TEST_F(LinkContactsDlgTest, ACategoryShowsItsContactsButNeverTheLinkedOnes)
 {
     const int32_t friends = Category("Friends");

@@ -150,6 +150,30 @@ TEST_F(TransferDlgTest, TheServerGivesTheContactToTheTarget)
     EXPECT_EQ(server.GetContact(id)->owner, "ann");
 }
 
+// The view says "no current contact" with -1: the dialog offers the whole
+// list only and sends it.
+TEST_F(TransferDlgTest, WithoutACurrentContactTheWholeListGoes)
+{
+    for (const int32_t none : {0, -1}) {
+        server.ClearRequests();
+        CScriptedPrompt prompt({IDYES});
+        bool currentEnabled = true;
+        QTimer::singleShot(0, [&currentEnabled] {
+            for (CDialog* open : GetOpenDialogs())
+                if (auto* dialog = dynamic_cast<CTransferContactsDlg*>(open)) {
+                    currentEnabled = dialog->GetDlgItem(IDC_TC_CURRENT)->isEnabled();
+                    dialog->GetDlgItemAs<QListWidget>(IDC_TC_NAMES)->setCurrentRow(0);
+                    dialog->GetDlgItemAs<QPushButton>(IDOK)->click();
+                }
+        });
+        EXPECT_TRUE(RunTransferContacts(nullptr, TransferRange(3), none));
+        EXPECT_FALSE(currentEnabled) << none;
+        ASSERT_EQ(prompt.Questions().size(), 1u);
+        EXPECT_EQ(prompt.Questions()[0].text, "Are you sure you want to transfer all the contacts in the active list?");
+        EXPECT_EQ(server.RequestsFor(45).size(), 1u);
+    }
+}
+
 // Run from the list pane: the chosen name is kept for the next transfer.
 TEST_F(TransferDlgTest, ARunKeepsTheChosenNameOnOKOnly)
 {

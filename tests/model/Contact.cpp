@@ -60,8 +60,9 @@ protected:
             ON_CALL(server, GetName(name->GetID())).WillByDefault(Invoke(HandOver(name)));
             byUser[name->GetUser().GetName()] = name;
         }
-        ON_CALL(server, FindOrCreateNameLike(_, true)).WillByDefault(Invoke([this](const CScheduleName& like, bool) {
-            return HandOver(byUser.at(like.GetUser().GetName()))();
+        ON_CALL(server, FindOrCreateNameLike(_, _)).WillByDefault(Invoke([this](const CScheduleName& like, bool) {
+            const auto it = byUser.find(like.GetUser().GetName());
+            return it == byUser.end() ? nullptr : HandOver(it->second)();
         }));
         ON_CALL(server, GetCategory(5)).WillByDefault(Invoke([](int32_t id) {
             auto* category = new CCategory();
@@ -541,7 +542,39 @@ TEST_F(ContactTest, SummaryText)
     CContact company;
     company.CompanyName = "Acme";
     company.State = "IL";
-    EXPECT_EQ(company.GetSummaryText(true, false, false), "Acme\r\nIL \r\n");
+    EXPECT_EQ(company.GetSummaryText(true, false, false), "Acme\r\nIL\r\n");
+}
+
+// City, state and zip: one separator between the parts shown, in the
+// summary, its alternate address and the mailing label alike.
+TEST_F(ContactTest, CityStateAndZipAreSeparatedOnlyBetweenShownParts)
+{
+    const struct {
+        const char* city;
+        const char* state;
+        const char* zip;
+        const char* line;
+    } cases[] = {
+        {"York", "", "10005", "York 10005"},
+        {"K\xc3\xb8benhavn", "", "2200", "K\xc3\xb8benhavn 2200"},
+        {"York", "NY", "10005", "York, NY 10005"},
+        {"York", "NY", "", "York, NY"},
+        {"", "NY", "10005", "NY 10005"},
+        {"", "NY", "", "NY"},
+        {"", "", "10005", "10005"},
+        {"York", "", "", "York"},
+    };
+    for (const auto& c : cases) {
+        CContact contact;
+        contact.CompanyName = "Acme";
+        contact.City = contact.CityShip = c.city;
+        contact.State = contact.StateShip = c.state;
+        contact.Zipcode = contact.ZipcodeShip = c.zip;
+        const std::string expected = std::string("Acme\r\n") + c.line + "\r\n";
+        EXPECT_EQ(contact.GetSummaryText(false, false, false), expected) << c.line;
+        EXPECT_EQ(contact.GetSummaryText(false, false, true), expected) << c.line;
+        EXPECT_EQ(contact.GetMailingLabel(), std::string("\r\nAcme\r\n\r\n") + c.line + "\r\n\r\n") << c.line;
+    }
 }
 
 TEST_F(ContactTest, PlainTextForm)
@@ -741,6 +774,26 @@ TEST_F(ContactTest, PasteMakesANewContact)
     bytes.resize(bytes.size() / 2);
     damaged.SetData(kContactClipFormat, bytes);
     EXPECT_THROW(CContact::FromClipboardData(damaged), ArchiveError);
+}
+
+// Clipboard bytes are outside input: reading them looks the three names up
+// and adds none to the cache, not even one it lacks.
+TEST_F(ContactTest, ReadingAPastedContactAddsNoName)
+{
+    CContact c;
+    Fill(c);
+    TAutoPtr<CScheduleName> zed = MakeName(99, "zed", "elsewhere");
+    c.SetCreator(zed.get());
+    const std::unique_ptr<COleDataSource> source = c.CreateDataSource(false);
+    EXPECT_CALL(server, FindOrCreateNameLike(_, false)).Times(::testing::AnyNumber());
+    EXPECT_CALL(server, FindOrCreateNameLike(_, true)).Times(0);
+    TAutoPtr<CContact> pasted;
+    pasted.Reset(CContact::FromClipboardData(*source));
+    ASSERT_NE(pasted.get(), nullptr);
+    EXPECT_EQ(pasted->GetCreator(), nullptr);
+    EXPECT_EQ(pasted->GetOwner(), bob.get());
+    EXPECT_EQ(pasted->GetModifier(), carol.get());
+    EXPECT_EQ(StreamTexts(*pasted), StreamTexts(c));
 }
 
 }  // namespace

@@ -670,6 +670,24 @@ TEST_F(FrameCommandsTest, TheFindLoopRunsUntilSomethingIsFoundOrTheUserStops)
     EXPECT_TRUE(host.outcomes.empty());
 }
 
+// A contact search that found nothing has asked for New Find itself: the
+// dialog opens again in contacts mode without a second question.
+TEST_F(FrameCommandsTest, AContactSearchAskingAgainReopensTheDialogForContacts)
+{
+    fx.MakeDocument({fx.ann});
+    fx.OpenFrame();
+    FindOutcome again;
+    again.kind = FindOutcome::FindAgain;
+    FindOutcome found;
+    found.kind = FindOutcome::Searched;
+    found.searchText = "lunch";
+    found.found.push_back(CFoundEventInfo{"u1", "Lunch", CDateTime(fx.day), 3600});
+    host.outcomes = {again, found};
+    fx.frame->OnCommand(ID_FIND_EVENTS, 0);
+    EXPECT_EQ(host.findModes, (std::vector<int>{0, 1}));
+    EXPECT_EQ(host.log, std::vector<std::string>{"found lunch 1"});
+}
+
 TEST_F(FrameCommandsTest, DuplicateNeedsTheViewAndTheNamesRights)
 {
     CScheduleEvent& event = OpenWithSelection();

@@ -13,6 +13,7 @@
 #include "cache/commands/RowRecords.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
+#include "model/DateTime.h"
 #include "platform/Clipboard.h"
 #include "model/ScheduleName.h"
 #include "tests/cache/support/ServiceFixture.h"
@@ -234,6 +235,64 @@ TEST_F(ContactQuendraListCtrlTest, ChangesMoveRowsAndNewOnesGoInPlace)
     // Added in a batch: appended, then one sort, which keeps equal rows' order.
     pane.AddContactsOfOwners({bob});
     EXPECT_EQ(Names(), (std::vector<std::string>{"Cole", "cole", "Dorn", "Eve"}));
+}
+
+// Rows and infos show the contact date's local day, however they were made:
+// filled from list rows, added, or updated from a loaded contact.
+TEST_F(ContactQuendraListCtrlTest, DatesShowTheLocalDayInEveryZone)
+{
+    struct ZoneScope {
+        ~ZoneScope() { SetDefaultTimeZoneByID(""); }
+    } restore;
+    constexpr int64_t kMarch4 = 1'709'510'400;  // 2024-03-04 00:00 local
+    const struct {
+        const char* zone;
+        int hour;
+    } cases[] = {{"America/New_York", 1}, {"Asia/Tokyo", 23}, {"UTC", 12}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(SetDefaultTimeZoneByID(c.zone));
+        const int64_t date = kMarch4 + c.hour * 3600;
+        const std::string day = CDateTime(date).FormatShortDate();
+        const auto dated = [date](CContact& contact) { contact.ContactDate = date; };
+        const int32_t listed = Contact(ann, "Listed", dated);
+        const int32_t updated = Contact(ann, "Updated", dated);
+        pane.Reload(-1);
+        const int32_t added = Contact(ann, "Added", dated);
+        EXPECT_TRUE(pane.AddContact(added));
+        Change(updated, [](CContact& contact) { contact.FirstName = "Now"; });
+        EXPECT_TRUE(pane.UpdateContact(updated));
+        const CContactListModel& model = pane.List().Model();
+        for (const int32_t id : {listed, added, updated}) {
+            const QModelIndex cell = model.index(pane.List().FindRowOf(id), kDateColumn);
+            EXPECT_EQ(model.data(cell, Qt::DisplayRole).toString().toStdString(), day) << c.zone << " " << id;
+            EXPECT_EQ(model.RowAt(cell.row()).info->dateValue, date) << c.zone << " " << id;
+        }
+    }
+}
+
+// A found contact whose owner is not shown has no Contacts info; deleted, it
+// leaves the Found tab and the found set all the same.
+TEST_F(ContactQuendraListCtrlTest, ADeletedContactLeavesEveryTab)
+{
+    const int32_t shown = Contact(ann, "Shown");
+    const int32_t other = Contact(bob, "Other");
+    const int32_t third = Contact(bob, "Third");
+    host.shownIDs = {shown};
+    pane.InitialLoad();
+    pane.ShowFoundContacts({other, third});
+    ASSERT_TRUE(service.RemoveContact(other));
+    pane.RemoveContact(other);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Third"}));
+    EXPECT_EQ(pane.InfoCount(CContactQuendraListCtrl::kFoundTab), 1u);
+
+    pane.ShowContactsTab();
+    pane.RefreshList(-1);
+    ASSERT_TRUE(service.RemoveContact(third));
+    pane.RemoveContact(third);
+    CIDList found;
+    pane.CollectFoundContactIDs(found);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Shown"}));
 }
 
 TEST_F(ContactQuendraListCtrlTest, MarkedFilterKeepsAnUnmarkedRowUntilTheNextFill)

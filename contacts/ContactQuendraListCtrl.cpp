@@ -6,6 +6,7 @@
 #include <QTabBar>
 
 #include <set>
+#include <unordered_set>
 
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
@@ -431,22 +432,14 @@ void CContactQuendraListCtrl::AfterRemoval()
 void CContactQuendraListCtrl::RemoveContactsOfOwners(const CIDList& ownerIDs)
 {
     CContactStatusTextScope progress(kUpdatingList);
-    CIDList gone;
-    for (const auto& [id, info] : m_contacts)
-        if (ownerIDs.Contains(info->ownerId))
-            gone.Add(id);
-    for (const auto& [id, info] : m_found)
-        if (ownerIDs.Contains(info->ownerId) && !gone.Contains(id))
-            gone.Add(id);
-    for (int32_t id : gone) {
-        if (m_contacts.count(id) != 0) {
-            RemoveContact(id);
-        } else if (const auto found = m_found.find(id); found != m_found.end()) {
-            if (m_shownTab == kFoundTab)
-                m_list->RemoveRowOf(id);
-            m_found.erase(found);
-        }
-    }
+    const std::unordered_set<int32_t> owners(ownerIDs.begin(), ownerIDs.end());
+    const auto gone = [&owners](const CONTACT_INFO& info) { return owners.count(info.ownerId) != 0; };
+    // The rows go at once, before the infos they show.
+    m_list->RemoveRowsWhere(gone);
+    const auto goneEntry = [&gone](const InfoMap::value_type& entry) { return gone(*entry.second); };
+    std::erase_if(m_contacts, goneEntry);
+    std::erase_if(m_found, goneEntry);
+    AfterRemoval();
     UpdateTransferLink();
 }
 
@@ -507,9 +500,8 @@ bool CContactQuendraListCtrl::HasFocus() const
 
 void CContactQuendraListCtrl::CollectListedContactIDs(CIDList& ids, bool includePrivate)
 {
-    const CContactListModel& model = m_list->Model();
-    for (int row = 0; row < model.Count(); ++row) {
-        const int32_t id = model.RowAt(row).info->contactId;
+    for (const CContactListModel::Row& row : m_list->Model().Rows()) {
+        const int32_t id = row.info->contactId;
         TAutoPtr<CContact> contact;
         contact.Reset(m_service.GetContact(id));
         if (contact && (includePrivate || !contact->Private))

@@ -237,6 +237,37 @@ TEST_F(ContactQuendraListCtrlTest, ChangesMoveRowsAndNewOnesGoInPlace)
     EXPECT_EQ(Names(), (std::vector<std::string>{"Cole", "cole", "Dorn", "Eve"}));
 }
 
+// A tick or a change in another column keeps a row among its equals.
+TEST_F(ContactQuendraListCtrlTest, TickingOrChangingARowKeepsItsPlaceAmongEquals)
+{
+    const int32_t first = Contact(ann, "Cole");
+    const int32_t second = Contact(ann, "Cole");
+    const int32_t third = Contact(ann, "Cole");
+    pane.InitialLoad();
+    const std::vector<int32_t> order{first, second, third};
+    ASSERT_EQ(pane.GetRowCount(), 3);
+    const std::function<void(CContact&)> edits[] = {
+        [this](CContact& c) { service.SetContactMarked(c, true); },
+        [](CContact& c) { c.CompanyName = "Acme"; },
+    };
+    for (const int32_t id : {third, second}) {
+        for (const auto& edit : edits) {
+            TAutoPtr<CContact> contact;
+            contact.Reset(service.GetContact(id));
+            edit(*contact);
+            if (contact->CompanyName == "Acme") {
+                EXPECT_TRUE(service.UpdateContact(*contact));
+            }
+            EXPECT_TRUE(pane.UpdateContact(id));
+            const CContactListModel& model = pane.List().Model();
+            std::vector<int32_t> ids;
+            for (int row = 0; row < model.Count(); ++row)
+                ids.push_back(model.RowAt(row).info->contactId);
+            EXPECT_EQ(ids, order) << id;
+        }
+    }
+}
+
 // Rows and infos show the contact date's local day, however they were made:
 // filled from list rows, added, or updated from a loaded contact.
 TEST_F(ContactQuendraListCtrlTest, DatesShowTheLocalDayInEveryZone)
@@ -293,6 +324,36 @@ TEST_F(ContactQuendraListCtrlTest, ADeletedContactLeavesEveryTab)
     pane.CollectFoundContactIDs(found);
     EXPECT_TRUE(found.empty());
     EXPECT_EQ(Names(), (std::vector<std::string>{"Shown"}));
+}
+
+// A removed name's rows go in one change of the list; a kept current
+// contact stays selected and the view is not told again.
+TEST_F(ContactQuendraListCtrlTest, RemovingANamesContactsIsOneChangeAndKeepsTheSelection)
+{
+    CIDList kept;
+    for (int i = 0; i < 12; ++i) {
+        const int32_t id = Contact(i % 2 == 0 ? ann : bob, "N" + std::to_string(10 + i));
+        if (i % 2 == 0)
+            kept.Add(id);
+    }
+    pane.InitialLoad();
+    pane.ShowFoundContacts({kept[1], host.shownIDs[1], host.shownIDs[3]});
+    pane.ShowContactsTab();
+    pane.RefreshList(kept[4]);
+    const size_t reports = host.shown.size();
+    int changes = 0;
+    QObject::connect(&pane.List().Model(), &QAbstractItemModel::rowsRemoved, [&changes] { ++changes; });
+    QObject::connect(&pane.List().Model(), &QAbstractItemModel::modelReset, [&changes] { ++changes; });
+
+    pane.RemoveContactsOfOwners({bob});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"N10", "N12", "N14", "N16", "N18", "N20"}));
+    EXPECT_EQ(pane.List().GetSelectedRow(), 4);
+    EXPECT_EQ(host.shown.size(), reports);
+    EXPECT_EQ(pane.InfoCount(CContactQuendraListCtrl::kContactsTab), 6u);
+    CIDList found;
+    pane.CollectFoundContactIDs(found);
+    EXPECT_EQ(found, CIDList{kept[1]});
 }
 
 TEST_F(ContactQuendraListCtrlTest, MarkedFilterKeepsAnUnmarkedRowUntilTheNextFill)

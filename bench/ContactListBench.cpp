@@ -1,24 +1,37 @@
 // The contact list on caches of 20,000 and 2,000 contacts of 20 owners,
-// offscreen, each side measured in one run:
+// offscreen. Each figure is sampled several times (thread CPU time, the two
+// sides of a comparison taking turns) and printed as min / median; a ratio
+// is the ratio of medians, the search's the ratio of minimums:
 // - opening the list (LoadContactIDs, FillList with its sort by Full Name)
-//   against the raw SQL of the same ids and list-row columns, the same date
-//   and category texts built, and std::sort of the same full names by the
-//   same comparison; and the 20,000 : 2,000 ratio of the opening;
+//   against a lean raw side: the same list-row columns of the same contacts
+//   in one SQL read, the same texts built into one record per contact in a
+//   reserved vector, and the row numbers sorted by the same Full Name keys
+//   (the rows checked to be the list's); and the 20,000 : 2,000 ratio of the
+//   opening;
 // - 2,000 changed contacts whose Full Name changed, passed to the pane, on
 //   the 20,000-row list against the same on the 2,000-row list;
+// - removing the contacts of half the owners (every other row) on the
+//   20,000-row list against the 2,000-row list;
 // - a "contains" search over the 20,000 candidates against loading the same
 //   contacts through GetContact alone, the contacts cache cleared before
-//   each side.
-// Goals: opening within 2x of the raw side and a size ratio of at most 15;
-// the change ratio at most 3; the search within 1.3x.
+//   each sample of either side.
+// Goals: opening within 2x of the raw side and a size ratio of at most 15
+// (linear is 10); a change costs O(log rows): ratio at most 1.5; the removal
+// at most 15 (n log n is 13); the search within 1.3x. A missed goal, or a
+// raw side that read other rows than the list shows, fails the program.
+// Figures, min / median of three runs on one core of a machine at load
+// 20-25 (noisy there; a quiet core reads steadier): open 20,000 list : raw
+// 1.58 / 1.76, 20,000 : 2,000 6.4 / 11.0; a changed name 0.71 / 0.76;
+// removing half the owners 8.2 / 12.7; search : GetContact 0.89 / 1.02.
 #include <QApplication>
 
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -38,10 +51,28 @@ constexpr int kOwners = 20;
 constexpr int kLarge = 20'000;
 constexpr int kSmall = 2'000;
 constexpr int kChanges = 2'000;
+constexpr int kSamples = 7;
 
-double Seconds(std::chrono::steady_clock::time_point since)
+// The samples of one figure.
+struct Samples {
+    std::vector<double> seconds;
+
+    void Add(double value) { seconds.push_back(value); }
+    double Min() const { return *std::min_element(seconds.begin(), seconds.end()); }
+    double Median() const
+    {
+        std::vector<double> sorted = seconds;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+};
+
+// Times body in thread CPU seconds.
+double Time(const std::function<void()>& body)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    const double start = ThreadCpuSeconds();
+    body();
+    return ThreadCpuSeconds() - start;
 }
 
 class CBenchListHost : public IContactQuendraListCtrlHost {
@@ -118,9 +149,17 @@ CIDList BuildContacts(const std::filesystem::path& file, int count)
     return ids;
 }
 
-// The raw side of the opening: the same ids and list-row columns, the same
-// texts built, and the full names sorted by the same comparison.
-size_t RawOpen(CDataSource& ds, const CIDList& owners)
+std::string Text(sqlite3_stmt* statement, int column)
+{
+    const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+// The raw side of the opening: the list-row columns of the owners' public
+// contacts in one read, one record per contact with the same texts, and the
+// row numbers sorted by the Full Name keys. The contacts' ids in sorted
+// order (taken after the clock stops).
+std::vector<int32_t> RawOpen(CDataSource& ds, const CIDList& owners, double& seconds)
 {
     std::string in;
     for (const int32_t id : owners) {
@@ -133,142 +172,211 @@ size_t RawOpen(CDataSource& ds, const CIDList& owners)
         "Country, Zipcode, BusinessPh, HomePh, Fax, MobilePh, Email, Status, CategoryID, ContactDate, Marked, "
         "OwnerID FROM Contacts WHERE OwnerID IN (" +
         in + ") AND Reconciled <> 2 AND Reconciled <> 4 AND Private = 0";
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(ds.Handle(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-        std::abort();
     const std::string none = LoadStringResource(33453);
-    struct Row {
-        CONTACT_INFO info;
-        std::string key;
-    };
-    std::vector<Row> rows;
-    const auto text = [&](int column) {
-        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return value != nullptr ? std::string(value) : std::string();
-    };
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        Row row;
-        CONTACT_INFO& info = row.info;
-        info.contactId = sqlite3_column_int(statement, 0);
-        const std::string first = text(1);
-        const std::string middle = text(2);
-        for (const std::string* part : {&first, &middle})
-            if (!part->empty())
-                info.givenNames.append(*part).append(" ");
-        info.lastName = text(3);
-        info.title = text(4);
-        info.company = text(5);
-        const std::string line2 = text(7);
-        info.address = line2.empty() ? text(6) : text(6) + ", " + line2;
-        info.city = text(8);
-        info.state = text(9);
-        info.country = text(10);
-        info.zip = text(11);
-        info.businessPhone = text(12);
-        info.homePhone = text(13);
-        info.fax = text(14);
-        info.mobile = text(15);
-        info.email = text(16);
-        info.status = text(17);
-        info.category = none;  // every bench contact is without a category
-        const auto date = static_cast<int64_t>(sqlite3_column_double(statement, 19));
-        if (date != 0) {
-            info.dateValue = UtcToLocalSeconds(date);
-            info.date = CDateTime(info.dateValue).FormatShortDate();
+    std::vector<CONTACT_INFO> infos;
+    std::vector<int> order;
+    seconds = Time([&] {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(ds.Handle(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            std::abort();
+        infos.reserve(static_cast<size_t>(kLarge));
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            CONTACT_INFO& info = infos.emplace_back();
+            info.contactId = sqlite3_column_int(statement, 0);
+            std::string first = Text(statement, 1);
+            const std::string middle = Text(statement, 2);
+            if (!first.empty())
+                info.givenNames = std::move(first.append(" "));
+            if (!middle.empty())
+                info.givenNames.append(middle).append(" ");
+            info.lastName = Text(statement, 3);
+            info.title = Text(statement, 4);
+            info.company = Text(statement, 5);
+            info.address = Text(statement, 6);
+            if (const std::string line2 = Text(statement, 7); !line2.empty())
+                info.address.append(", ").append(line2);
+            info.city = Text(statement, 8);
+            info.state = Text(statement, 9);
+            info.country = Text(statement, 10);
+            info.zip = Text(statement, 11);
+            info.businessPhone = Text(statement, 12);
+            info.homePhone = Text(statement, 13);
+            info.fax = Text(statement, 14);
+            info.mobile = Text(statement, 15);
+            info.email = Text(statement, 16);
+            info.status = Text(statement, 17);
+            info.category = none;  // every bench contact is without a category
+            if (const auto date = static_cast<int64_t>(sqlite3_column_double(statement, 19)); date != 0) {
+                info.dateValue = UtcToLocalSeconds(date);
+                info.date = CDateTime(info.dateValue).FormatShortDate();
+            }
+            info.ownerId = sqlite3_column_int(statement, 21);
         }
-        info.ownerId = sqlite3_column_int(statement, 21);
-        row.key = TextSortKey(FormatContactFullName(info, 0));
-        rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(statement);
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
-    return rows.size();
+        sqlite3_finalize(statement);
+        std::vector<std::string> keys;
+        keys.reserve(infos.size());
+        for (const CONTACT_INFO& info : infos)
+            keys.push_back(TextSortKey(FormatContactFullName(info, 0)));
+        order.resize(infos.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
+        });
+    });
+    std::vector<int32_t> ids;
+    for (const int row : order)
+        ids.push_back(infos[static_cast<size_t>(row)].contactId);
+    return ids;
 }
 
 struct Figures {
-    double open = 0;
-    double raw = 0;
-    double changes = 0;
+    Samples open;
+    Samples raw;
+    Samples changes;
+    Samples removal;
     size_t rows = 0;
 };
+
+std::vector<int32_t> ListedIDs(CContactQuendraListCtrl& pane)
+{
+    std::vector<int32_t> ids;
+    const CContactListModel& model = pane.List().Model();
+    for (int row = 0; row < model.Count(); ++row)
+        ids.push_back(model.RowAt(row).info->contactId);
+    return ids;
+}
+
+// Both sides read the same contacts and sort them by the same keys (rows
+// whose keys are equal may stand in either order).
+void CheckSameRows(std::vector<int32_t> raw, std::vector<int32_t> listed)
+{
+    std::sort(raw.begin(), raw.end());
+    std::sort(listed.begin(), listed.end());
+    if (raw.empty() || raw != listed) {
+        std::printf("FAILED: the list shows %zu rows, the raw side read %zu other rows\n", listed.size(), raw.size());
+        std::exit(1);
+    }
+}
 
 Figures MeasureList(const std::filesystem::path& file, const CIDList& owners)
 {
     Figures figures;
-    {
-        CDataSource ds;
-        if (FAILED(ds.Open(file.string(), kKey)))
-            std::abort();
-        const auto started = std::chrono::steady_clock::now();
-        figures.rows = RawOpen(ds, owners);
-        figures.raw = Seconds(started);
-    }
-
+    CDataSource ds;
+    if (FAILED(ds.Open(file.string(), kKey)))
+        std::abort();
     auto service = OpenViewBenchService(file);
     CViewBenchApp app(service.get());
     CBenchListHost host(*service, owners);
+    for (int sample = 0; sample < kSamples; ++sample) {
+        double raw = 0;
+        const std::vector<int32_t> rawIDs = RawOpen(ds, owners, raw);
+        figures.raw.Add(raw);
+        CContactQuendraListCtrl pane(*service, host);
+        pane.resize(800, 600);
+        pane.ApplyDocumentLayout(NaturalOrder(), kFullNameColumn, true);
+        figures.open.Add(Time([&] {
+            pane.LoadContactIDs();
+            pane.FillList();
+        }));
+        CheckSameRows(rawIDs, ListedIDs(pane));
+        figures.rows = static_cast<size_t>(pane.GetRowCount());
+    }
+
     CContactQuendraListCtrl pane(*service, host);
     pane.resize(800, 600);
     pane.ApplyDocumentLayout(NaturalOrder(), kFullNameColumn, true);
-    auto started = std::chrono::steady_clock::now();
     pane.LoadContactIDs();
     pane.FillList();
-    figures.open = Seconds(started);
-    if (static_cast<size_t>(pane.GetRowCount()) != figures.rows) {
-        std::printf("FAILED: the list has %d rows, the raw side read %zu\n", pane.GetRowCount(), figures.rows);
-        std::exit(1);
-    }
-
     // Full names changed in the cache first; the pane's part is timed.
     CIDList ids;
     service->GetPublicContactIDs(owners, ids);
     std::vector<int32_t> changed;
     for (size_t i = 0; i < ids.size() && changed.size() < static_cast<size_t>(kChanges); i += ids.size() / kChanges)
         changed.push_back(ids[i]);
-    for (const int32_t id : changed) {
-        TAutoPtr<CContact> contact;
-        contact.Reset(service->GetContact(id));
-        contact->LastName = "Renamed" + std::to_string((id * 31) % 1000);
-        contact->UpdateMode = CContact::UM_Full;
-        service->UpdateContact(*contact);
+    for (int sample = 0; sample < kSamples; ++sample) {
+        for (const int32_t id : changed) {
+            TAutoPtr<CContact> contact;
+            contact.Reset(service->GetContact(id));
+            contact->LastName = "Renamed" + std::to_string((id * 31 + sample * 7) % 1000);
+            contact->UpdateMode = CContact::UM_Full;
+            service->UpdateContact(*contact);
+        }
+        figures.changes.Add(Time([&] {
+            for (const int32_t id : changed)
+                pane.UpdateContact(id);
+        }));
     }
-    started = std::chrono::steady_clock::now();
-    for (const int32_t id : changed)
-        pane.UpdateContact(id);
-    figures.changes = Seconds(started);
+
+    // Every other owner's contacts leave the list.
+    CIDList half;
+    for (size_t i = 0; i < owners.size(); i += 2)
+        half.Add(owners[i]);
+    // Each sample removes 5 x kLarge rows in all, one list at a time, and
+    // gives the time of one removal: short figures are not lost in the
+    // clock's grain or a moment's load.
+    const int repeats = std::max(1, 5 * kLarge / static_cast<int>(figures.rows));
+    for (int sample = 0; sample < kSamples; ++sample) {
+        double seconds = 0;
+        for (int repeat = 0; repeat < repeats; ++repeat) {
+            pane.Reload(-1);
+            pane.SelectContact(ListedIDs(pane).back());
+            const int before = pane.GetRowCount();
+            seconds += Time([&] { pane.RemoveContactsOfOwners(half); });
+            if (pane.GetRowCount() != before - before / 2) {
+                std::printf("FAILED: %d of %d rows left after removing half the owners\n", pane.GetRowCount(), before);
+                std::exit(1);
+            }
+        }
+        figures.removal.Add(seconds / repeats);
+    }
     return figures;
 }
 
 // The search over every contact of the owners against loading them alone.
-void MeasureSearch(const std::filesystem::path& file, const CIDList& owners)
+void MeasureSearch(const std::filesystem::path& file, const CIDList& owners, Samples& search, Samples& load)
 {
     auto service = OpenViewBenchService(file);
     CViewBenchApp app(service.get());
     CIDList ids;
     service->GetPublicContactIDs(owners, ids);
-
-    service->ClearContactCache();
-    auto started = std::chrono::steady_clock::now();
-    size_t loaded = 0;
-    for (const int32_t id : ids) {
-        TAutoPtr<CContact> contact;
-        contact.Reset(service->GetContact(id));
-        loaded += contact ? 1 : 0;
-    }
-    const double load = Seconds(started);
-
     ContactFindCriteria criteria;
     criteria.fieldCode = 1;
     criteria.compareCode = 0;
     criteria.text = "ams1";
     ContactSearchNames names;
     names.owners = owners;
-    service->ClearContactCache();
-    started = std::chrono::steady_clock::now();
-    const CIDList found = SearchContacts(*service, criteria, names, [](const CScheduleName&) { return false; });
-    const double search = Seconds(started);
-    std::printf("search of %zu candidates: %.3f s (found %zu); GetContact alone: %.3f s (%zu); ratio %.2f (goal 1.3)\n",
-                ids.size(), search, found.size(), load, loaded, search / load);
+    for (int sample = 0; sample < kSamples; ++sample) {
+        service->ClearContactCache();
+        size_t loaded = 0;
+        load.Add(Time([&] {
+            for (const int32_t id : ids) {
+                TAutoPtr<CContact> contact;
+                contact.Reset(service->GetContact(id));
+                loaded += contact ? 1 : 0;
+            }
+        }));
+        service->ClearContactCache();
+        CIDList found;
+        search.Add(Time([&] {
+            found = SearchContacts(*service, criteria, names, [](const CScheduleName&) { return false; });
+        }));
+        if (loaded != ids.size() || found.empty()) {
+            std::printf("FAILED: loaded %zu of %zu contacts, found %zu\n", loaded, ids.size(), found.size());
+            std::exit(1);
+        }
+    }
+}
+
+void PrintFigure(const char* what, const Samples& samples)
+{
+    std::printf("  %-46s %8.4f / %8.4f s\n", what, samples.Min(), samples.Median());
+}
+
+bool Goal(const char* what, double ratio, double goal)
+{
+    const bool met = ratio <= goal;
+    std::printf("  %-46s %6.2f  goal <= %.2f  %s\n", what, ratio, goal, met ? "met" : "MISSED");
+    return met;
 }
 
 }  // namespace
@@ -282,20 +390,33 @@ int main(int argc, char** argv)
     const CIDList largeOwners = BuildContacts(large, kLarge);
     const CIDList smallOwners = BuildContacts(small, kSmall);
 
-    // A first pass warms what starts once per process (fonts, the locale's
-    // date patterns); its figures are dropped.
-    MeasureList(small, smallOwners);
-    const std::filesystem::path fresh = TempFile("contacts-small2.db");
-    const CIDList freshOwners = BuildContacts(fresh, kSmall);
-    const Figures little = MeasureList(fresh, freshOwners);
+    const Figures little = MeasureList(small, smallOwners);
     const Figures big = MeasureList(large, largeOwners);
-    std::printf("open %zu rows: list %.3f s, raw %.3f s, ratio %.2f (goal 2)\n", big.rows, big.open, big.raw,
-                big.open / big.raw);
-    std::printf("open %zu rows: list %.3f s, raw %.3f s, ratio %.2f\n", little.rows, little.open, little.raw,
-                little.open / little.raw);
-    std::printf("open %d : %d ratio %.2f (goal 15)\n", kLarge, kSmall, big.open / little.open);
-    std::printf("%d changed names: %.3f s on %zu rows, %.3f s on %zu rows, ratio %.2f (goal 3)\n", kChanges,
-                big.changes, big.rows, little.changes, little.rows, big.changes / little.changes);
-    MeasureSearch(large, largeOwners);
-    return 0;
+    Samples search;
+    Samples load;
+    MeasureSearch(large, largeOwners, search, load);
+
+    std::printf("figures, min / median of %d samples (thread CPU):\n", kSamples);
+    const std::string bigRows = std::to_string(big.rows) + " rows";
+    const std::string littleRows = std::to_string(little.rows) + " rows";
+    PrintFigure(("open, list, " + bigRows).c_str(), big.open);
+    PrintFigure(("open, raw, " + bigRows).c_str(), big.raw);
+    PrintFigure(("open, list, " + littleRows).c_str(), little.open);
+    PrintFigure(("open, raw, " + littleRows).c_str(), little.raw);
+    PrintFigure(("2,000 changed names, " + bigRows).c_str(), big.changes);
+    PrintFigure(("2,000 changed names, " + littleRows).c_str(), little.changes);
+    PrintFigure(("half the owners removed, " + bigRows).c_str(), big.removal);
+    PrintFigure(("half the owners removed, " + littleRows).c_str(), little.removal);
+    PrintFigure("search of 20,000 candidates", search);
+    PrintFigure("GetContact alone of the same", load);
+
+    std::printf("ratios (medians; the search's of minimums):\n");
+    bool met = true;
+    met = Goal("open 20,000, list : raw", big.open.Median() / big.raw.Median(), 2.0) && met;
+    std::printf("  %-46s %6.2f  (for information)\n", "open 2,000, list : raw", little.open.Median() / little.raw.Median());
+    met = Goal("open, 20,000 : 2,000", big.open.Median() / little.open.Median(), 15.0) && met;
+    met = Goal("a changed name, 20,000 : 2,000 rows", big.changes.Median() / little.changes.Median(), 1.5) && met;
+    met = Goal("removing half the owners, 20,000 : 2,000", big.removal.Median() / little.removal.Median(), 15.0) && met;
+    met = Goal("search : GetContact alone", search.Min() / load.Min(), 1.3) && met;
+    return met ? 0 : 1;
 }

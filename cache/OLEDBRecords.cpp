@@ -771,6 +771,9 @@ bool COLEDBImpl::GetContactListInfos(const IDSet& contactIDs, std::vector<CONTAC
     if (contactIDs.empty()) return false;
     auto lock = Enter();
     CContactListInfosByIDs q(&contactIDs);
+    // At most one row per id: the rows (2 KB each) are copied once, never
+    // moved by the vector's growth.
+    rows.reserve(rows.size() + contactIDs.size());
     return Walk(q, q.Execute(m_session), true, [&](CContactListInfosByIDs& c) {
         rows.push_back(static_cast<const CONTACTSLISTINFO&>(c));
         if (c.m_CategoryIDStatus == DBSTATUS_S_ISNULL) rows.back().CategoryID = 0;

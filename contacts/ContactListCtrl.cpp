@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include <unicode/uchar.h>
@@ -144,6 +145,209 @@ int CompareText(const std::string& a, const std::string& b, bool ascending)
     return ascending ? sign : -sign;
 }
 
+// ---- row sequence ----------------------------------------------------------
+
+int CContactRowSequence::NewNode(const ContactListRow& value)
+{
+    // xorshift: priorities need only look random.
+    m_seed ^= m_seed << 13;
+    m_seed ^= m_seed >> 17;
+    m_seed ^= m_seed << 5;
+    Node node;
+    node.value = value;
+    node.priority = m_seed;
+    if (!m_free.empty()) {
+        const int reused = m_free.back();
+        m_free.pop_back();
+        m_nodes[static_cast<size_t>(reused)] = node;
+        return reused;
+    }
+    m_nodes.push_back(node);
+    return static_cast<int>(m_nodes.size()) - 1;
+}
+
+void CContactRowSequence::Update(int node)
+{
+    Node& n = m_nodes[static_cast<size_t>(node)];
+    n.size = 1 + Size(n.left) + Size(n.right);
+    if (n.left >= 0)
+        m_nodes[static_cast<size_t>(n.left)].parent = node;
+    if (n.right >= 0)
+        m_nodes[static_cast<size_t>(n.right)].parent = node;
+}
+
+void CContactRowSequence::Split(int tree, int count, int& first, int& rest)
+{
+    if (tree < 0) {
+        first = rest = -1;
+        return;
+    }
+    Node& n = m_nodes[static_cast<size_t>(tree)];
+    const int leftSize = Size(n.left);
+    if (leftSize < count) {
+        int inner = -1;
+        Split(n.right, count - leftSize - 1, inner, rest);
+        m_nodes[static_cast<size_t>(tree)].right = inner;
+        first = tree;
+    } else {
+        int inner = -1;
+        Split(n.left, count, first, inner);
+        m_nodes[static_cast<size_t>(tree)].left = inner;
+        rest = tree;
+    }
+    Update(tree);
+}
+
+int CContactRowSequence::Merge(int first, int rest)
+{
+    if (first < 0)
+        return rest;
+    if (rest < 0)
+        return first;
+    if (m_nodes[static_cast<size_t>(first)].priority > m_nodes[static_cast<size_t>(rest)].priority) {
+        const int right = Merge(m_nodes[static_cast<size_t>(first)].right, rest);
+        m_nodes[static_cast<size_t>(first)].right = right;
+        Update(first);
+        return first;
+    }
+    const int left = Merge(first, m_nodes[static_cast<size_t>(rest)].left);
+    m_nodes[static_cast<size_t>(rest)].left = left;
+    Update(rest);
+    return rest;
+}
+
+void CContactRowSequence::SetRoot(int root)
+{
+    m_root = root;
+    if (root >= 0)
+        m_nodes[static_cast<size_t>(root)].parent = -1;
+}
+
+int CContactRowSequence::NodeAt(int row) const
+{
+    int node = m_root;
+    while (node >= 0) {
+        const Node& n = m_nodes[static_cast<size_t>(node)];
+        const int leftSize = Size(n.left);
+        if (row < leftSize) {
+            node = n.left;
+        } else if (row == leftSize) {
+            return node;
+        } else {
+            row -= leftSize + 1;
+            node = n.right;
+        }
+    }
+    return -1;
+}
+
+int CContactRowSequence::RowOf(int node) const
+{
+    int row = Size(m_nodes[static_cast<size_t>(node)].left);
+    for (int parent = m_nodes[static_cast<size_t>(node)].parent; parent >= 0;
+         node = parent, parent = m_nodes[static_cast<size_t>(node)].parent) {
+        const Node& p = m_nodes[static_cast<size_t>(parent)];
+        if (p.right == node)
+            row += Size(p.left) + 1;
+    }
+    return row;
+}
+
+int CContactRowSequence::Insert(int row, const ContactListRow& value)
+{
+    const int node = NewNode(value);
+    int first = -1;
+    int rest = -1;
+    Split(m_root, row, first, rest);
+    SetRoot(Merge(Merge(first, node), rest));
+    return node;
+}
+
+void CContactRowSequence::Erase(int row)
+{
+    int first = -1;
+    int rest = -1;
+    int erased = -1;
+    Split(m_root, row, first, rest);
+    Split(rest, 1, erased, rest);
+    SetRoot(Merge(first, rest));
+    if (erased >= 0)
+        m_free.push_back(erased);
+}
+
+void CContactRowSequence::Move(int from, int to)
+{
+    int first = -1;
+    int rest = -1;
+    int moved = -1;
+    Split(m_root, from, first, rest);
+    Split(rest, 1, moved, rest);
+    Split(Merge(first, rest), to, first, rest);
+    SetRoot(Merge(Merge(first, moved), rest));
+}
+
+int CContactRowSequence::Build(const std::vector<ContactListRow>& rows, std::vector<int>& nodes)
+{
+    // The right spine of the tree so far; a node of higher priority takes
+    // the nodes below it as its left subtree. A node leaving the spine has
+    // both subtrees complete.
+    std::vector<int> spine;
+    for (const ContactListRow& value : rows) {
+        const int node = NewNode(value);
+        nodes.push_back(node);
+        int below = -1;
+        while (!spine.empty() && m_nodes[static_cast<size_t>(spine.back())].priority < m_nodes[static_cast<size_t>(node)].priority) {
+            below = spine.back();
+            spine.pop_back();
+            Update(below);
+        }
+        m_nodes[static_cast<size_t>(node)].left = below;
+        if (!spine.empty())
+            m_nodes[static_cast<size_t>(spine.back())].right = node;
+        spine.push_back(node);
+    }
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it)
+        Update(*it);
+    return spine.empty() ? -1 : spine.front();
+}
+
+void CContactRowSequence::Assign(const std::vector<ContactListRow>& rows, std::vector<int>& nodes)
+{
+    Clear();
+    SetRoot(Build(rows, nodes));
+}
+
+void CContactRowSequence::Append(const std::vector<ContactListRow>& rows, std::vector<int>& nodes)
+{
+    SetRoot(Merge(m_root, Build(rows, nodes)));
+}
+
+std::vector<int> CContactRowSequence::Nodes() const
+{
+    std::vector<int> nodes;
+    nodes.reserve(static_cast<size_t>(Count()));
+    std::vector<int> path;
+    int node = m_root;
+    while (node >= 0 || !path.empty()) {
+        while (node >= 0) {
+            path.push_back(node);
+            node = m_nodes[static_cast<size_t>(node)].left;
+        }
+        node = path.back();
+        path.pop_back();
+        nodes.push_back(node);
+        node = m_nodes[static_cast<size_t>(node)].right;
+    }
+    return nodes;
+}
+
+void CContactRowSequence::Clear()
+{
+    m_nodes.clear();
+    m_free.clear();
+    m_root = -1;
+}
+
 // ---- model -----------------------------------------------------------------
 
 CContactListModel::CContactListModel(IContactListHost& host, QObject* parent)
@@ -182,7 +386,7 @@ bool CContactListModel::setData(const QModelIndex& index, const QVariant& value,
     if (!index.isValid() || index.row() >= Count() || index.column() != kMarkColumn || role != Qt::CheckStateRole)
         return false;
     const bool marked = value.toInt() == Qt::Checked;
-    Row& row = m_rows[static_cast<size_t>(index.row())];
+    Row& row = m_rows.Value(m_rows.NodeAt(index.row()));
     if (row.marked == marked)
         return true;
     row.marked = marked;
@@ -207,12 +411,17 @@ QVariant CContactListModel::headerData(int section, Qt::Orientation orientation,
     return QString::fromStdString(LoadStringResource(kFirstColumnTitle + static_cast<uint32_t>(section)));
 }
 
+void CContactListModel::IndexNodes(const std::vector<int>& nodes)
+{
+    for (const int node : nodes)
+        m_nodeOf[m_rows.Value(node).info->contactId] = node;
+}
+
 void CContactListModel::Clear()
 {
     beginResetModel();
-    m_rows.clear();
-    m_rowOf.clear();
-    m_shifts.clear();
+    m_rows.Clear();
+    m_nodeOf.clear();
     endResetModel();
 }
 
@@ -222,28 +431,43 @@ void CContactListModel::Append(const std::vector<Row>& rows)
         return;
     const int first = Count();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-    m_rows.insert(m_rows.end(), rows.begin(), rows.end());
-    for (size_t i = static_cast<size_t>(first); i < m_rows.size(); ++i)
-        m_rowOf[m_rows[i].info->contactId] = {static_cast<int>(i), m_shifts.size()};
+    std::vector<int> nodes;
+    nodes.reserve(rows.size());
+    m_rows.Append(rows, nodes);
+    IndexNodes(nodes);
     endInsertRows();
 }
 
 void CContactListModel::InsertAt(int row, const Row& added)
 {
     beginInsertRows(QModelIndex(), row, row);
-    m_rows.insert(m_rows.begin() + row, added);
-    LogShift({-1, row});
-    m_rowOf[added.info->contactId] = {row, m_shifts.size()};
+    m_nodeOf[added.info->contactId] = m_rows.Insert(row, added);
     endInsertRows();
 }
 
 void CContactListModel::RemoveAt(int row)
 {
     beginRemoveRows(QModelIndex(), row, row);
-    m_rowOf.erase(m_rows[static_cast<size_t>(row)].info->contactId);
-    m_rows.erase(m_rows.begin() + row);
-    LogShift({row, -1});
+    m_nodeOf.erase(RowAt(row).info->contactId);
+    m_rows.Erase(row);
     endRemoveRows();
+}
+
+bool CContactListModel::RemoveWhere(const std::function<bool(const CONTACT_INFO&)>& gone)
+{
+    std::vector<Row> kept = Rows();
+    const size_t before = kept.size();
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const Row& row) { return gone(*row.info); }), kept.end());
+    if (kept.size() == before)
+        return false;
+    beginResetModel();
+    m_nodeOf.clear();
+    std::vector<int> nodes;
+    nodes.reserve(kept.size());
+    m_rows.Assign(kept, nodes);
+    IndexNodes(nodes);
+    endResetModel();
+    return true;
 }
 
 void CContactListModel::MoveRow(int from, int to)
@@ -252,13 +476,7 @@ void CContactListModel::MoveRow(int from, int to)
         return;
     const int first = std::min(from, to);
     const int last = std::max(from, to);
-    const auto begin = m_rows.begin();
-    if (from < to)
-        std::rotate(begin + from, begin + from + 1, begin + to + 1);
-    else
-        std::rotate(begin + to, begin + from, begin + from + 1);
-    LogShift({from, to});
-    m_rowOf[m_rows[static_cast<size_t>(to)].info->contactId] = {to, m_shifts.size()};
+    m_rows.Move(from, to);
 
     // The few persistent indexes (selection, current, hover) follow their rows.
     QModelIndexList before;
@@ -280,50 +498,44 @@ void CContactListModel::Reorder(const std::vector<int>& order)
 {
     emit layoutAboutToBeChanged();
     const QModelIndexList before = persistentIndexList();
-    std::vector<int> newRowOf(m_rows.size());
+    const std::vector<Row> old = Rows();
+    std::vector<int> newRowOf(old.size());
     std::vector<Row> rows;
-    rows.reserve(m_rows.size());
+    rows.reserve(old.size());
     for (size_t i = 0; i < order.size(); ++i) {
-        rows.push_back(m_rows[static_cast<size_t>(order[i])]);
+        rows.push_back(old[static_cast<size_t>(order[i])]);
         newRowOf[static_cast<size_t>(order[i])] = static_cast<int>(i);
     }
-    m_rows = std::move(rows);
+    std::vector<int> nodes;
+    nodes.reserve(rows.size());
+    m_rows.Assign(rows, nodes);
+    m_nodeOf.clear();
+    IndexNodes(nodes);
     QModelIndexList after;
     for (const QModelIndex& index : before)
         after.append(this->index(newRowOf[static_cast<size_t>(index.row())], index.column()));
     changePersistentIndexList(before, after);
-    Reindex();
     emit layoutChanged();
 }
 
 int CContactListModel::FindRow(int32_t contactId) const
 {
-    const auto it = m_rowOf.find(contactId);
-    if (it == m_rowOf.end())
-        return -1;
-    IndexEntry& entry = it->second;
-    int row = entry.row;
-    for (size_t i = entry.since; i < m_shifts.size(); ++i) {
-        const Shift& shift = m_shifts[i];
-        if (shift.from < 0) {
-            row += row >= shift.to ? 1 : 0;
-        } else if (shift.to < 0) {
-            row -= row > shift.from ? 1 : 0;
-        } else if (row == shift.from) {
-            row = shift.to;
-        } else if (shift.from < row && row <= shift.to) {
-            --row;
-        } else if (shift.to <= row && row < shift.from) {
-            ++row;
-        }
-    }
-    entry = {row, m_shifts.size()};
-    return row;
+    const auto it = m_nodeOf.find(contactId);
+    return it == m_nodeOf.end() ? -1 : m_rows.RowOf(it->second);
+}
+
+std::vector<CContactListModel::Row> CContactListModel::Rows() const
+{
+    std::vector<Row> rows;
+    rows.reserve(static_cast<size_t>(Count()));
+    for (const int node : m_rows.Nodes())
+        rows.push_back(m_rows.Value(node));
+    return rows;
 }
 
 void CContactListModel::SetMark(int row, bool marked)
 {
-    m_rows[static_cast<size_t>(row)].marked = marked;
+    m_rows.Value(m_rows.NodeAt(row)).marked = marked;
     const QModelIndex cell = index(row, kMarkColumn);
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
 }
@@ -335,25 +547,6 @@ void CContactListModel::SetShowIcons(bool show)
     m_showIcons = show;
     if (Count() > 0)
         emit dataChanged(index(0, kMarkColumn), index(Count() - 1, kMarkColumn), {Qt::DecorationRole});
-}
-
-void CContactListModel::Reindex()
-{
-    m_shifts.clear();
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        m_rowOf[m_rows[i].info->contactId] = {static_cast<int>(i), 0};
-}
-
-void CContactListModel::LogShift(Shift shift)
-{
-    // Folding costs the row count; look-ups cost the log's length.
-    size_t limit = 16;
-    while (limit * limit < m_rows.size())
-        limit *= 2;
-    if (m_shifts.size() >= limit)
-        Reindex();
-    else
-        m_shifts.push_back(shift);
 }
 
 // ---- view ------------------------------------------------------------------
@@ -384,7 +577,7 @@ CContactListCtrl::CContactListCtrl(IContactListHost& host, QWidget* parent)
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClick(column); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
-                if (current.isValid())
+                if (current.isValid() && !m_restoring)
                     m_host.NotifySelectionChanged(m_model.RowAt(current.row()).info->contactId);
             });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { m_host.OnRowDoubleClick(); });
@@ -451,17 +644,13 @@ void CContactListCtrl::SortRows()
         scrollTo(m_model.index(selected, 0));
 }
 
-int CContactListCtrl::InsertPosition(const CONTACT_INFO& info, int skip) const
+int CContactListCtrl::Bound(const CONTACT_INFO& info, int low, int high, bool afterEqual) const
 {
-    const RowKey key = KeyOf(info, m_sortColumn, m_host);
-    int low = 0;
-    int high = m_model.Count() - (skip >= 0 ? 1 : 0);
-    // Row numbers of the list without the skipped row.
-    const auto rowAt = [skip](int i) { return skip >= 0 && i >= skip ? i + 1 : i; };
+    const auto key = KeyOf(info, m_sortColumn, m_host);
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        const RowKey other = KeyOf(*m_model.RowAt(rowAt(middle)).info, m_sortColumn, m_host);
-        if (CompareKeys(key, other, m_sortColumn, m_ascending) > 0)
+        const int order = CompareKeys(key, KeyOf(*m_model.RowAt(middle).info, m_sortColumn, m_host), m_sortColumn, m_ascending);
+        if (order > 0 || (afterEqual && order == 0))
             low = middle + 1;
         else
             high = middle;
@@ -476,7 +665,7 @@ void CContactListCtrl::AppendRows(const std::vector<CContactListModel::Row>& row
 
 int CContactListCtrl::InsertRowSorted(const CONTACT_INFO* info, bool marked)
 {
-    const int row = InsertPosition(*info, -1);
+    const int row = Bound(*info, 0, m_model.Count(), false);
     m_model.InsertAt(row, {info, marked});
     return row;
 }
@@ -486,7 +675,19 @@ void CContactListCtrl::PlaceRow(int32_t contactId)
     const int from = m_model.FindRow(contactId);
     if (from < 0)
         return;
-    const int to = InsertPosition(*m_model.RowAt(from).info, from);
+    // Where a stable sort puts the row: it stays while it is in order with
+    // its neighbours; moving up it goes after the rows equal to it, moving
+    // down before them.
+    const CONTACT_INFO& info = *m_model.RowAt(from).info;
+    const auto key = KeyOf(info, m_sortColumn, m_host);
+    const auto compareWith = [&](int row) {
+        return CompareKeys(key, KeyOf(*m_model.RowAt(row).info, m_sortColumn, m_host), m_sortColumn, m_ascending);
+    };
+    int to = from;
+    if (from > 0 && compareWith(from - 1) < 0)
+        to = Bound(info, 0, from - 1, true);
+    else if (from + 1 < m_model.Count() && compareWith(from + 1) > 0)
+        to = Bound(info, from + 2, m_model.Count(), false) - 1;
     if (to != from)
         m_model.MoveRow(from, to);
     else
@@ -497,6 +698,28 @@ void CContactListCtrl::RemoveRowOf(int32_t contactId)
 {
     if (const int row = m_model.FindRow(contactId); row >= 0)
         m_model.RemoveAt(row);
+}
+
+void CContactListCtrl::RemoveRowsWhere(const std::function<bool(const CONTACT_INFO&)>& gone)
+{
+    // The model is reset: the current row and the selection are put back
+    // on their contact when it stays, without telling the pane again.
+    const QModelIndex current = currentIndex();
+    const int32_t currentId = current.isValid() ? m_model.RowAt(current.row()).info->contactId : -1;
+    const int selected = GetSelectedRow();
+    const bool currentSelected = selected >= 0 && selected == current.row();
+    const int scrolled = verticalScrollBar()->value();
+    if (!m_model.RemoveWhere(gone))
+        return;
+    if (const int row = m_model.FindRow(currentId); row >= 0) {
+        m_restoring = true;
+        const QModelIndex cell = m_model.index(row, current.column());
+        selectionModel()->setCurrentIndex(cell, currentSelected
+                                                     ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                                     : QItemSelectionModel::NoUpdate);
+        m_restoring = false;
+    }
+    verticalScrollBar()->setValue(scrolled);
 }
 
 void CContactListCtrl::Clear()

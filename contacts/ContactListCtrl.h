@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,12 +71,65 @@ public:
     virtual std::unique_ptr<QMimeData> DragData(int32_t /*contactId*/) { return nullptr; }
 };
 
+// One row of the list: the pane's info and the row's check box.
+struct ContactListRow {
+    const CONTACT_INFO* info;
+    bool marked;
+};
+
+// The rows in list order as an implicit treap: each node knows the size of
+// its subtree and its parent, so a row is read, inserted, removed or moved in
+// O(log rows) and a node's row number is read by walking up to the root.
+// Nodes keep their number while they live (a moved row keeps its node).
+class CContactRowSequence {
+public:
+    int Count() const { return Size(m_root); }
+    int NodeAt(int row) const;
+    int RowOf(int node) const;
+    ContactListRow& Value(int node) { return m_nodes[static_cast<size_t>(node)].value; }
+    const ContactListRow& Value(int node) const { return m_nodes[static_cast<size_t>(node)].value; }
+    // The new node.
+    int Insert(int row, const ContactListRow& value);
+    void Erase(int row);
+    void Move(int from, int to);
+    // Replaces the rows (a fresh tree in linear time); appends each row's
+    // node to nodes.
+    void Assign(const std::vector<ContactListRow>& rows, std::vector<int>& nodes);
+    // Adds rows at the end; appends each row's node to nodes.
+    void Append(const std::vector<ContactListRow>& rows, std::vector<int>& nodes);
+    // The nodes in list order.
+    std::vector<int> Nodes() const;
+    void Clear();
+
+private:
+    struct Node {
+        ContactListRow value;
+        int left = -1;
+        int right = -1;
+        int parent = -1;
+        int size = 1;
+        uint32_t priority = 0;
+    };
+    int Size(int node) const { return node < 0 ? 0 : m_nodes[static_cast<size_t>(node)].size; }
+    int NewNode(const ContactListRow& value);
+    void Update(int node);
+    // The first `count` rows of tree into first, the rest into rest.
+    void Split(int tree, int count, int& first, int& rest);
+    int Merge(int first, int rest);
+    void SetRoot(int root);
+    // A tree of the rows in linear time (a Cartesian tree over the nodes'
+    // priorities).
+    int Build(const std::vector<ContactListRow>& rows, std::vector<int>& nodes);
+
+    std::vector<Node> m_nodes;
+    std::vector<int> m_free;
+    int m_root = -1;
+    uint32_t m_seed = 0x9E3779B9u;
+};
+
 class CContactListModel : public QAbstractTableModel {
 public:
-    struct Row {
-        const CONTACT_INFO* info;
-        bool marked;
-    };
+    using Row = ContactListRow;
 
     explicit CContactListModel(IContactListHost& host, QObject* parent = nullptr);
 
@@ -90,6 +144,10 @@ public:
     void Append(const std::vector<Row>& rows);
     void InsertAt(int row, const Row& added);
     void RemoveAt(int row);
+    // Removes every row whose info `gone` accepts in one pass; the views
+    // are reset once (removing rows one by one costs Qt the row count each).
+    // False when no row went.
+    bool RemoveWhere(const std::function<bool(const CONTACT_INFO&)>& gone);
     // The views repaint the rows between the two places and the persistent
     // indexes (selection, current row) follow their rows; Qt's row move is
     // not used, as its handling costs time in the distance moved.
@@ -98,8 +156,10 @@ public:
     void Reorder(const std::vector<int>& order);
     // -1 when the contact has no row.
     int FindRow(int32_t contactId) const;
-    const Row& RowAt(int row) const { return m_rows[static_cast<size_t>(row)]; }
-    int Count() const { return static_cast<int>(m_rows.size()); }
+    const Row& RowAt(int row) const { return m_rows.Value(m_rows.NodeAt(row)); }
+    // Every row in list order.
+    std::vector<Row> Rows() const;
+    int Count() const { return m_rows.Count(); }
     // A mark set from data: the row shows it, nothing is reported.
     void SetMark(int row, bool marked);
     // Each row shows the contact card in its first column.
@@ -107,26 +167,11 @@ public:
     bool ShowsIcons() const { return m_showIcons; }
 
 private:
-    // The id index is renumbered lazily: an entry holds the row as it was
-    // after the first `since` shifts of the log, and a look-up replays the
-    // rest. The log is folded into the index once it grows past about the
-    // square root of the row count, so a move costs no renumbering of the
-    // rows it passes.
-    struct Shift {
-        int from;  // -1: a row inserted at `to`
-        int to;    // -1: the row at `from` removed
-    };
-    struct IndexEntry {
-        int row;
-        size_t since;
-    };
-    void Reindex();
-    void LogShift(Shift shift);
+    void IndexNodes(const std::vector<int>& nodes);
 
     IContactListHost& m_host;
-    std::vector<Row> m_rows;
-    mutable std::unordered_map<int32_t, IndexEntry> m_rowOf;
-    std::vector<Shift> m_shifts;
+    CContactRowSequence m_rows;
+    std::unordered_map<int32_t, int> m_nodeOf;  // contact id to node
     bool m_showIcons = false;
 };
 
@@ -153,9 +198,12 @@ public:
     void AppendRows(const std::vector<CContactListModel::Row>& rows);
     // Inserts a row where the sort puts it, before rows that compare equal.
     int InsertRowSorted(const CONTACT_INFO* info, bool marked);
-    // After the info's sort text changed: its row moves to its place.
+    // After the info changed: its row goes where a stable sort puts it (it
+    // keeps its place among rows that compare equal).
     void PlaceRow(int32_t contactId);
     void RemoveRowOf(int32_t contactId);
+    // Removes the rows of every info `gone` accepts at once.
+    void RemoveRowsWhere(const std::function<bool(const CONTACT_INFO&)>& gone);
     void Clear();
     int FindRowOf(int32_t contactId) const { return m_model.FindRow(contactId); }
     void SetRowMark(int32_t contactId, bool marked);
@@ -182,13 +230,14 @@ protected:
 
 private:
     int32_t SelectRow(int row);
-    // The row before which an info goes: the first whose comparison with it
-    // is not negative, skipping the row at skip.
-    int InsertPosition(const CONTACT_INFO& info, int skip) const;
+    // The first row in [low, high) that sorts after the info (afterEqual)
+    // or not before it; high when none.
+    int Bound(const CONTACT_INFO& info, int low, int high, bool afterEqual) const;
 
     IContactListHost& m_host;
     CContactListModel m_model;
     int m_sortColumn = kFullNameColumn;
     int m_previousSortColumn = kFullNameColumn;
     bool m_ascending = true;
+    bool m_restoring = false;  // the selection is put back; nothing is reported
 };

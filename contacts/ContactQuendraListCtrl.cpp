@@ -6,6 +6,7 @@
 #include <QTabBar>
 
 #include <set>
+#include <unordered_set>
 
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
@@ -59,16 +60,15 @@ std::string CategoryText(IScheduleServer& service, int32_t categoryID)
     return category->GetCategoryName();
 }
 
-// The date of a contact (seconds in UTC, 0 for none) in local time.
-void SetDate(double utcSeconds, CONTACT_INFO& info)
+// The contact date (seconds in UTC, 0 for none) in local time.
+void SetDate(int64_t utcSeconds, CONTACT_INFO& info)
 {
-    const auto seconds = static_cast<int64_t>(utcSeconds);
-    if (seconds == 0) {
+    if (utcSeconds == 0) {
         info.date.clear();
         info.dateValue = 0;
         return;
     }
-    info.dateValue = UtcToLocalSeconds(seconds);
+    info.dateValue = UtcToLocalSeconds(utcSeconds);
     info.date = CDateTime(info.dateValue).FormatShortDate();
 }
 
@@ -85,9 +85,10 @@ std::string FormatContactFullName(const CONTACT_INFO& info, int32_t nameOrder)
 
 namespace {
 
-// The texts of a list row and of a loaded contact have the same field names.
+// The texts of a list row and of a loaded contact have the same field names;
+// the date comes in UTC seconds from both.
 template <class Source>
-void FillInfoTexts(IScheduleServer& service, const Source& source, CONTACT_INFO& info)
+void FillInfoTexts(IScheduleServer& service, const Source& source, int64_t utcDate, CONTACT_INFO& info)
 {
     info.givenNames = GivenNames(source.FirstName, source.MiddleInitial);
     info.lastName = source.LastName;
@@ -99,7 +100,7 @@ void FillInfoTexts(IScheduleServer& service, const Source& source, CONTACT_INFO&
     info.state = source.State;
     info.zip = source.Zipcode;
     info.country = source.Country;
-    SetDate(static_cast<double>(source.ContactDate), info);
+    SetDate(utcDate, info);
     info.homePhone = source.HomePh;
     info.fax = source.Fax;
     info.mobile = source.MobilePh;
@@ -114,14 +115,15 @@ void FillInfoFromListRow(IScheduleServer& service, const CONTACTSLISTINFO& row, 
 {
     info.contactId = row.ContactID;
     info.ownerId = row.OwnerID;
-    FillInfoTexts(service, row, info);
+    FillInfoTexts(service, row, static_cast<int64_t>(row.ContactDate), info);
 }
 
 void FillInfoFromContact(IScheduleServer& service, const CContact& contact, CONTACT_INFO& info)
 {
     info.contactId = contact.GetID();
     info.ownerId = contact.GetOwner() != nullptr ? contact.GetOwner()->GetID() : 0;
-    FillInfoTexts(service, contact, info);
+    // A loaded contact holds its date in local time already.
+    FillInfoTexts(service, contact, LocalToUtcSeconds(contact.ContactDate), info);
 }
 
 CContactQuendraListCtrl::CContactQuendraListCtrl(IScheduleServer& service, IContactQuendraListCtrlHost& host, QWidget* parent)
@@ -401,18 +403,24 @@ bool CContactQuendraListCtrl::UpdateContact(int32_t contactId)
 
 void CContactQuendraListCtrl::RemoveContact(int32_t contactId)
 {
-    const auto it = m_contacts.find(contactId);
-    if (it == m_contacts.end())
+    // A found contact whose owner is no longer shown is in the Found map
+    // only: it leaves that tab all the same.
+    const auto listed = m_contacts.find(contactId);
+    const auto found = m_found.find(contactId);
+    if (listed == m_contacts.end() && found == m_found.end())
         return;
     CContactStatusTextScope progress(kUpdatingList);
-    if (m_shownTab == kContactsTab)
-        m_list->RemoveRowOf(contactId);
-    m_contacts.erase(it);
-    if (const auto found = m_found.find(contactId); found != m_found.end()) {
-        if (m_shownTab == kFoundTab)
-            m_list->RemoveRowOf(contactId);
+    // The list has rows of the shown tab's infos only.
+    m_list->RemoveRowOf(contactId);
+    if (listed != m_contacts.end())
+        m_contacts.erase(listed);
+    if (found != m_found.end())
         m_found.erase(found);
-    }
+    AfterRemoval();
+}
+
+void CContactQuendraListCtrl::AfterRemoval()
+{
     if (m_shownTab == kFoundTab && m_found.empty()) {
         SetShownTab(kContactsTab);
         RefreshList(-1);
@@ -424,22 +432,14 @@ void CContactQuendraListCtrl::RemoveContact(int32_t contactId)
 void CContactQuendraListCtrl::RemoveContactsOfOwners(const CIDList& ownerIDs)
 {
     CContactStatusTextScope progress(kUpdatingList);
-    CIDList gone;
-    for (const auto& [id, info] : m_contacts)
-        if (ownerIDs.Contains(info->ownerId))
-            gone.Add(id);
-    for (const auto& [id, info] : m_found)
-        if (ownerIDs.Contains(info->ownerId) && !gone.Contains(id))
-            gone.Add(id);
-    for (int32_t id : gone) {
-        if (m_contacts.count(id) != 0) {
-            RemoveContact(id);
-        } else if (const auto found = m_found.find(id); found != m_found.end()) {
-            if (m_shownTab == kFoundTab)
-                m_list->RemoveRowOf(id);
-            m_found.erase(found);
-        }
-    }
+    const std::unordered_set<int32_t> owners(ownerIDs.begin(), ownerIDs.end());
+    const auto gone = [&owners](const CONTACT_INFO& info) { return owners.count(info.ownerId) != 0; };
+    // The rows go at once, before the infos they show.
+    m_list->RemoveRowsWhere(gone);
+    const auto goneEntry = [&gone](const InfoMap::value_type& entry) { return gone(*entry.second); };
+    std::erase_if(m_contacts, goneEntry);
+    std::erase_if(m_found, goneEntry);
+    AfterRemoval();
     UpdateTransferLink();
 }
 
@@ -500,9 +500,8 @@ bool CContactQuendraListCtrl::HasFocus() const
 
 void CContactQuendraListCtrl::CollectListedContactIDs(CIDList& ids, bool includePrivate)
 {
-    const CContactListModel& model = m_list->Model();
-    for (int row = 0; row < model.Count(); ++row) {
-        const int32_t id = model.RowAt(row).info->contactId;
+    for (const CContactListModel::Row& row : m_list->Model().Rows()) {
+        const int32_t id = row.info->contactId;
         TAutoPtr<CContact> contact;
         contact.Reset(m_service.GetContact(id));
         if (contact && (includePrivate || !contact->Private))

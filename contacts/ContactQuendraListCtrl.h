@@ -132,6 +132,8 @@ private:
     InfoMap& ShownMap() { return m_shownTab == kFoundTab ? m_found : m_contacts; }
     void InsertListRows(const std::set<uint32_t>& ids, InfoMap& map);
     bool PassesFilter(bool marked, int32_t ownerID);
+    // Leaves an emptied Found tab for the Contacts tab.
+    void AfterRemoval();
     void SetShownTab(int tab);
 
     IScheduleServer& m_service;

@@ -133,6 +133,159 @@ TEST_F(ContactListCtrlTest, NewRowsGoBeforeEqualRowsAndChangedRowsMoveToTheirPla
     EXPECT_EQ(Ids(), (std::vector<int32_t>{7, 6, 4, 1, 8, 5, 3}));
 }
 
+// A changed row goes where a stable sort puts it: unchanged (a tick, another
+// column) it keeps its place among equal rows; moving down it goes before
+// the equal rows it meets, moving up after them.
+TEST_F(ContactListCtrlTest, AChangedRowKeepsItsPlaceAmongEqualRows)
+{
+    list.AppendRows({{Info(1, "Adams"), false}, {Info(2, "Cole"), false}, {Info(3, "cole"), false},
+                     {Info(4, "Cole"), false}, {Info(5, "Eve"), false}, {Info(6, "Eve"), false}});
+    list.SortRows();
+    const struct {
+        int32_t id;
+        std::string name;  // empty: unchanged
+        std::vector<int32_t> ids;
+    } steps[] = {
+        {3, "", {1, 2, 3, 4, 5, 6}},
+        {4, "", {1, 2, 3, 4, 5, 6}},
+        {6, "", {1, 2, 3, 4, 5, 6}},
+        {2, "Eve", {1, 3, 4, 2, 5, 6}},
+        {6, "COLE", {1, 3, 4, 6, 2, 5}},
+        {1, "Cole", {1, 3, 4, 6, 2, 5}},
+        {5, "Adams", {5, 1, 3, 4, 6, 2}},
+        {1, "Eve", {5, 3, 4, 6, 1, 2}},
+    };
+    for (const auto& s : steps) {
+        if (!s.name.empty())
+            infos[static_cast<size_t>(s.id - 1)].lastName = s.name;
+        list.PlaceRow(s.id);
+        EXPECT_EQ(Ids(), s.ids) << s.id << " " << s.name;
+    }
+    // Descending, the same rule the other way round.
+    list.SetSort(kFullNameColumn, false);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2, 3, 4, 6, 5}));
+    list.PlaceRow(4);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2, 3, 4, 6, 5}));
+    infos[1].lastName = "adams";
+    list.PlaceRow(2);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 3, 4, 6, 2, 5}));
+}
+
+// Rows removed together reach the views as one change; the current row
+// stays current and selected on its contact without a second report, and
+// the list stays scrolled where it was. When the current row goes, no row
+// is current (the caller selects one).
+TEST_F(ContactListCtrlTest, RowsRemovedTogetherAreOneChangeAndTheSelectionStays)
+{
+    std::vector<CContactListModel::Row> rows;
+    for (int32_t id = 1; id <= 400; ++id)
+        rows.push_back({Info(id, "n" + std::to_string(1000 + id), "", 0), id % 7 == 0});
+    list.AppendRows(rows);
+    list.resize(300, 200);
+    list.show();
+    QApplication::processEvents();
+    list.SelectRowOf(101);
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->value() - 30);
+    const int scrolled = list.verticalScrollBar()->value();
+    const size_t reports = host.selected.size();
+    int changes = 0;
+    QObject::connect(&list.Model(), &QAbstractItemModel::rowsRemoved, [&changes] { ++changes; });
+    QObject::connect(&list.Model(), &QAbstractItemModel::modelReset, [&changes] { ++changes; });
+
+    list.RemoveRowsWhere([](const CONTACT_INFO& info) { return info.contactId % 2 == 0; });
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(list.Model().Count(), 200);
+    EXPECT_EQ(list.FindRowOf(101), 50);
+    EXPECT_EQ(list.GetSelectedRow(), 50);
+    EXPECT_EQ(list.currentIndex().row(), 50);
+    EXPECT_EQ(host.selected.size(), reports);
+    EXPECT_EQ(list.verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(list.Model().RowAt(3).marked);  // contact 7
+    std::vector<int32_t> odd;
+    for (int32_t id = 1; id <= 400; id += 2)
+        odd.push_back(id);
+    EXPECT_EQ(Ids(), odd);
+
+    list.RemoveRowsWhere([](const CONTACT_INFO& info) { return info.contactId <= 101; });
+    EXPECT_EQ(changes, 2);
+    EXPECT_FALSE(list.currentIndex().isValid());
+    EXPECT_EQ(list.GetSelectedRow(), -1);
+    // Nothing to remove: no change at all.
+    list.RemoveRowsWhere([](const CONTACT_INFO&) { return false; });
+    EXPECT_EQ(changes, 2);
+}
+
+// The row order against a plain vector through many inserts, removals,
+// moves, appends and rebuilds: every row at its number, every node's number
+// read back.
+TEST(ContactRowSequence, FollowsAVectorThroughManyEdits)
+{
+    std::deque<CONTACT_INFO> infos;
+    for (int32_t id = 0; id < 3000; ++id)
+        infos.emplace_back().contactId = id;
+    const auto row = [&](int32_t id) { return ContactListRow{&infos[static_cast<size_t>(id)], id % 3 == 0}; };
+    CContactRowSequence sequence;
+    std::vector<int32_t> expected;
+    std::vector<int> nodes;
+    std::vector<int> nodeOf(infos.size(), -1);
+    int32_t next = 0;
+    std::mt19937 random(7);
+    const auto check = [&](int step) {
+        ASSERT_EQ(sequence.Count(), static_cast<int>(expected.size())) << step;
+        const std::vector<int> inOrder = sequence.Nodes();
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const int32_t id = expected[i];
+            ASSERT_EQ(sequence.Value(inOrder[i]).info->contactId, id) << step;
+            ASSERT_EQ(sequence.NodeAt(static_cast<int>(i)), inOrder[i]) << step;
+            ASSERT_EQ(sequence.RowOf(nodeOf[static_cast<size_t>(id)]), static_cast<int>(i)) << step;
+        }
+    };
+    for (int step = 0; step < 2000; ++step) {
+        const int kind = static_cast<int>(random() % 20);
+        const int count = static_cast<int>(expected.size());
+        if (kind == 0 && next + 40 <= 3000) {
+            std::vector<ContactListRow> added;
+            for (int i = 0; i < 40; ++i) {
+                added.push_back(row(next));
+                expected.push_back(next++);
+            }
+            nodes.clear();
+            sequence.Append(added, nodes);
+            for (size_t i = 0; i < nodes.size(); ++i)
+                nodeOf[static_cast<size_t>(added[i].info->contactId)] = nodes[i];
+        } else if (kind == 1) {
+            std::shuffle(expected.begin(), expected.end(), random);
+            std::vector<ContactListRow> all;
+            for (const int32_t id : expected)
+                all.push_back(row(id));
+            nodes.clear();
+            sequence.Assign(all, nodes);
+            for (size_t i = 0; i < nodes.size(); ++i)
+                nodeOf[static_cast<size_t>(expected[i])] = nodes[i];
+        } else if (kind < 8 && next < 3000) {
+            const int at = static_cast<int>(random() % static_cast<unsigned>(count + 1));
+            nodeOf[static_cast<size_t>(next)] = sequence.Insert(at, row(next));
+            expected.insert(expected.begin() + at, next++);
+        } else if (kind < 12 && count > 0) {
+            const int at = static_cast<int>(random() % static_cast<unsigned>(count));
+            sequence.Erase(at);
+            expected.erase(expected.begin() + at);
+        } else if (count > 0) {
+            const int from = static_cast<int>(random() % static_cast<unsigned>(count));
+            const int to = static_cast<int>(random() % static_cast<unsigned>(count));
+            const int node = sequence.NodeAt(from);
+            sequence.Move(from, to);
+            const int32_t id = expected[static_cast<size_t>(from)];
+            expected.erase(expected.begin() + from);
+            expected.insert(expected.begin() + to, id);
+            ASSERT_EQ(sequence.NodeAt(to), node) << step;  // a moved row keeps its node
+        }
+        if (step % 50 == 0 || step == 1999)
+            check(step);
+    }
+    EXPECT_GT(expected.size(), 300u);
+}
+
 TEST_F(ContactListCtrlTest, OnlyTheUsersCheckBoxClicksReportMarks)
 {
     list.AppendRows({{Info(1, "a"), false}, {Info(2, "b"), true}});

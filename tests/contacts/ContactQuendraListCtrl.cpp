@@ -13,6 +13,7 @@
 #include "cache/commands/RowRecords.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
+#include "model/DateTime.h"
 #include "platform/Clipboard.h"
 #include "model/ScheduleName.h"
 #include "tests/cache/support/ServiceFixture.h"
@@ -234,6 +235,125 @@ TEST_F(ContactQuendraListCtrlTest, ChangesMoveRowsAndNewOnesGoInPlace)
     // Added in a batch: appended, then one sort, which keeps equal rows' order.
     pane.AddContactsOfOwners({bob});
     EXPECT_EQ(Names(), (std::vector<std::string>{"Cole", "cole", "Dorn", "Eve"}));
+}
+
+// A tick or a change in another column keeps a row among its equals.
+TEST_F(ContactQuendraListCtrlTest, TickingOrChangingARowKeepsItsPlaceAmongEquals)
+{
+    const int32_t first = Contact(ann, "Cole");
+    const int32_t second = Contact(ann, "Cole");
+    const int32_t third = Contact(ann, "Cole");
+    pane.InitialLoad();
+    const std::vector<int32_t> order{first, second, third};
+    ASSERT_EQ(pane.GetRowCount(), 3);
+    const std::function<void(CContact&)> edits[] = {
+        [this](CContact& c) { service.SetContactMarked(c, true); },
+        [](CContact& c) { c.CompanyName = "Acme"; },
+    };
+    for (const int32_t id : {third, second}) {
+        for (const auto& edit : edits) {
+            TAutoPtr<CContact> contact;
+            contact.Reset(service.GetContact(id));
+            edit(*contact);
+            if (contact->CompanyName == "Acme") {
+                EXPECT_TRUE(service.UpdateContact(*contact));
+            }
+            EXPECT_TRUE(pane.UpdateContact(id));
+            const CContactListModel& model = pane.List().Model();
+            std::vector<int32_t> ids;
+            for (int row = 0; row < model.Count(); ++row)
+                ids.push_back(model.RowAt(row).info->contactId);
+            EXPECT_EQ(ids, order) << id;
+        }
+    }
+}
+
+// Rows and infos show the contact date's local day, however they were made:
+// filled from list rows, added, or updated from a loaded contact.
+TEST_F(ContactQuendraListCtrlTest, DatesShowTheLocalDayInEveryZone)
+{
+    struct ZoneScope {
+        ~ZoneScope() { SetDefaultTimeZoneByID(""); }
+    } restore;
+    constexpr int64_t kMarch4 = 1'709'510'400;  // 2024-03-04 00:00 local
+    const struct {
+        const char* zone;
+        int hour;
+    } cases[] = {{"America/New_York", 1}, {"Asia/Tokyo", 23}, {"UTC", 12}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(SetDefaultTimeZoneByID(c.zone));
+        const int64_t date = kMarch4 + c.hour * 3600;
+        const std::string day = CDateTime(date).FormatShortDate();
+        const auto dated = [date](CContact& contact) { contact.ContactDate = date; };
+        const int32_t listed = Contact(ann, "Listed", dated);
+        const int32_t updated = Contact(ann, "Updated", dated);
+        pane.Reload(-1);
+        const int32_t added = Contact(ann, "Added", dated);
+        EXPECT_TRUE(pane.AddContact(added));
+        Change(updated, [](CContact& contact) { contact.FirstName = "Now"; });
+        EXPECT_TRUE(pane.UpdateContact(updated));
+        const CContactListModel& model = pane.List().Model();
+        for (const int32_t id : {listed, added, updated}) {
+            const QModelIndex cell = model.index(pane.List().FindRowOf(id), kDateColumn);
+            EXPECT_EQ(model.data(cell, Qt::DisplayRole).toString().toStdString(), day) << c.zone << " " << id;
+            EXPECT_EQ(model.RowAt(cell.row()).info->dateValue, date) << c.zone << " " << id;
+        }
+    }
+}
+
+// A found contact whose owner is not shown has no Contacts info; deleted, it
+// leaves the Found tab and the found set all the same.
+TEST_F(ContactQuendraListCtrlTest, ADeletedContactLeavesEveryTab)
+{
+    const int32_t shown = Contact(ann, "Shown");
+    const int32_t other = Contact(bob, "Other");
+    const int32_t third = Contact(bob, "Third");
+    host.shownIDs = {shown};
+    pane.InitialLoad();
+    pane.ShowFoundContacts({other, third});
+    ASSERT_TRUE(service.RemoveContact(other));
+    pane.RemoveContact(other);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Third"}));
+    EXPECT_EQ(pane.InfoCount(CContactQuendraListCtrl::kFoundTab), 1u);
+
+    pane.ShowContactsTab();
+    pane.RefreshList(-1);
+    ASSERT_TRUE(service.RemoveContact(third));
+    pane.RemoveContact(third);
+    CIDList found;
+    pane.CollectFoundContactIDs(found);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Shown"}));
+}
+
+// A removed name's rows go in one change of the list; a kept current
+// contact stays selected and the view is not told again.
+TEST_F(ContactQuendraListCtrlTest, RemovingANamesContactsIsOneChangeAndKeepsTheSelection)
+{
+    CIDList kept;
+    for (int i = 0; i < 12; ++i) {
+        const int32_t id = Contact(i % 2 == 0 ? ann : bob, "N" + std::to_string(10 + i));
+        if (i % 2 == 0)
+            kept.Add(id);
+    }
+    pane.InitialLoad();
+    pane.ShowFoundContacts({kept[1], host.shownIDs[1], host.shownIDs[3]});
+    pane.ShowContactsTab();
+    pane.RefreshList(kept[4]);
+    const size_t reports = host.shown.size();
+    int changes = 0;
+    QObject::connect(&pane.List().Model(), &QAbstractItemModel::rowsRemoved, [&changes] { ++changes; });
+    QObject::connect(&pane.List().Model(), &QAbstractItemModel::modelReset, [&changes] { ++changes; });
+
+    pane.RemoveContactsOfOwners({bob});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"N10", "N12", "N14", "N16", "N18", "N20"}));
+    EXPECT_EQ(pane.List().GetSelectedRow(), 4);
+    EXPECT_EQ(host.shown.size(), reports);
+    EXPECT_EQ(pane.InfoCount(CContactQuendraListCtrl::kContactsTab), 6u);
+    CIDList found;
+    pane.CollectFoundContactIDs(found);
+    EXPECT_EQ(found, CIDList{kept[1]});
 }
 
 TEST_F(ContactQuendraListCtrlTest, MarkedFilterKeepsAnUnmarkedRowUntilTheNextFill)

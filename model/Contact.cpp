@@ -157,7 +157,7 @@ void CContact::Read(IQDStream& stream)
     ReadName(stream, m_modifier);
 
     Reconciled = stream.ReadShort();
-    MyPassword = ReadStreamText(stream);
+    MyPassword = ReadStreamBytes(stream);
     EnableLogin = stream.ReadBool();
 }
 

@@ -235,7 +235,9 @@ bool CIdentityDlg::OnInitDialog()
     }
     UpdateData(false);
     adjustSize();
-    return true;
+    // A name filled in leaves the password to type.
+    GetDlgItem(userName.empty() ? IDC_NAME : IDC_PASSWORD)->setFocus();
+    return false;
 }
 
 void CIdentityDlg::OnOK()

@@ -47,6 +47,20 @@ struct PickerFields {
     int year = -1, month = -1, day = -1, hour = -1, minute = -1, second = -1;
 };
 
+// A time picker still showing typed text that is not a time ends the
+// exchange with the time message, the picker focused: its value would be
+// another time than the one in view.
+void CheckTyped(CDataExchange* pDX, CDateTimeCtrl* picker, bool span)
+{
+    SystemTime time;
+    if (!pDX->m_bSaveAndValidate || !picker->IsTyping() || picker->GetTime(time))
+        return;
+    pDX->m_lastControl = picker;
+    if (!span)
+        pDX->Fail(GetTimeEntryFormat().message);
+    pDX->Fail(LoadStringResource(kTimeMessage) + picker->ShownAs(1, 30) + "\".");
+}
+
 PickerFields ReadPicker(const CDateTimeCtrl* picker)
 {
     PickerFields fields;
@@ -368,6 +382,7 @@ void DDX_TimeOfDay(CDataExchange* pDX, int id, int32_t& value)
         picker->SetTime(BaseDate(parts.tm_hour, parts.tm_min, parts.tm_sec));
         return;
     }
+    CheckTyped(pDX, picker, false);
     const PickerFields fields = ReadPicker(picker);
     value = fields.hour * 3600 + fields.minute * 60 + fields.second;
 }
@@ -397,6 +412,7 @@ void DDX_DateAndTime(CDataExchange* pDX, int dateId, int timeId, CDateTime& valu
         timePicker->SetTime(date);
         return;
     }
+    CheckTyped(pDX, timePicker, false);
     const PickerFields day = ReadPicker(datePicker);
     const PickerFields time = ReadPicker(timePicker);
     COleDateTime joined{0.0, OleDateStatus::Invalid};
@@ -420,6 +436,7 @@ void DDX_TimeSpan(CDataExchange* pDX, int id, int64_t& value)
         ShowSpanOnPicker(picker, value);
         return;
     }
+    CheckTyped(pDX, picker, true);
     const PickerFields fields = ReadPicker(picker);
     value = int64_t{fields.hour} * 3600 + int64_t{fields.minute} * 60;
 }
@@ -434,6 +451,7 @@ void DDX_DaysAndTime(CDataExchange* pDX, int daysId, int timeId, int64_t& value)
         return;
     }
     const int64_t days = std::clamp<int64_t>(LeadingNumber(pDX->m_pDlgWnd->GetDlgItemText(daysId)), 0, kMaxSpanDays);
+    CheckTyped(pDX, picker, true);
     const PickerFields fields = ReadPicker(picker);
     value = days * 86400 + int64_t{fields.hour} * 3600 + int64_t{fields.minute} * 60;
 }

@@ -501,7 +501,7 @@ void CMainFrame::MoveEvent(CScheduleName& acting, CScheduleEvent& event, const C
     if ((scope == kScopeAll || scope == kScopeFuture) &&
         event.GetInfo().GetRecurrence().GetType() != CRecurringInfo::yearly &&
         DayOfMonth(newStart) != DayOfMonth(reference.start)) {
-        AfxMessageBox(LoadStringResource(33311) + ": " + LoadStringResource(33310), MB_ICONWARNING);
+        CaptionedMessageBox(LoadStringResource(33310), LoadStringResource(33311), MB_ICONWARNING);
         EditEvent(acting, event, occurrence, false, scope, this);
         return;
     }

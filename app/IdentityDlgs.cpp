@@ -32,6 +32,9 @@
 
 namespace {
 
+// Caption of the password dialog's message boxes.
+constexpr uint32_t kSetPasswordError = 33353;
+
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
@@ -232,7 +235,9 @@ bool CIdentityDlg::OnInitDialog()
     }
     UpdateData(false);
     adjustSize();
-    return true;
+    // A name filled in leaves the password to type.
+    GetDlgItem(userName.empty() ? IDC_NAME : IDC_PASSWORD)->setFocus();
+    return false;
 }
 
 void CIdentityDlg::OnOK()
@@ -361,24 +366,24 @@ void CEditPasswordDlg::OnOK()
         return;
     m_storedPassword = scheduleName->GetPassword();
     if (currentPassword != m_storedPassword) {
-        AfxMessageBox(LoadStringResource(33355), MB_ICONSTOP);
+        CaptionedMessageBox(LoadStringResource(33355), LoadStringResource(kSetPasswordError), MB_ICONSTOP);
         return;
     }
     if (newPassword != verifyPassword) {
-        AfxMessageBox(LoadStringResource(33354), MB_ICONSTOP);
+        CaptionedMessageBox(LoadStringResource(33354), LoadStringResource(kSetPasswordError), MB_ICONSTOP);
         return;
     }
     // Kept with the name only scrambled in a field of fixed size: a longer
     // one would be stored cut and never match.
     if (newPassword.size() > kMaxPasswordBytes) {
-        AfxMessageBox(PasswordTooLongText(), MB_ICONSTOP);
+        CaptionedMessageBox(PasswordTooLongText(), LoadStringResource(kSetPasswordError), MB_ICONSTOP);
         return;
     }
     CQuendraApp* app = CQuendraApp::Get();
     CContactedServer* entry = app != nullptr ? app->FindContactedServer(scheduleName->GetUser().GetServer()) : nullptr;
     CRemoteServer* server = entry != nullptr ? entry->GetRemoteServer() : nullptr;
     if (server == nullptr || !server->IsConnected()) {
-        AfxMessageBox(LoadStringResource(33361), MB_ICONSTOP);
+        CaptionedMessageBox(LoadStringResource(33361), LoadStringResource(kSetPasswordError), MB_ICONSTOP);
         EndDialog(IDCANCEL);
         return;
     }

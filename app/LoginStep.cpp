@@ -112,6 +112,8 @@ bool CMainFrame::ChooseIdentity(bool ask, bool poll)
         if (++m_logInFailures >= kMaxLogInFailures)
             return false;
         AfxMessageBox(error, MB_ICONSTOP);
+        // The refused password is not offered again.
+        record.password.clear();
         ask = true;
     }
 

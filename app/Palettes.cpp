@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -235,6 +237,146 @@ QPoint NamesPaletteHome(const QRect& datePalette, const FrameMetrics& metrics)
     return {datePalette.x() - metrics.cxFrame, datePalette.y() + datePalette.height() + metrics.cyFrame};
 }
 
+namespace {
+// How far a palette may stand from the area's edge and still be at it: the
+// width of a window frame and then some.
+constexpr int kEdgeSlack = 24;
+}  // namespace
+
+std::vector<size_t> PalettesAtRightEdge(const QRect& area, const std::vector<QRect>& palettes)
+{
+    const int edge = area.right();
+    auto overlapsRows = [&](const QRect& p) { return p.bottom() >= area.top() && p.top() <= area.bottom(); };
+    int stripLeft = edge + 1;
+    for (const QRect& p : palettes)
+        if (overlapsRows(p) && std::abs(p.right() - edge) <= kEdgeSlack && p.left() > area.left())
+            stripLeft = std::min(stripLeft, p.left());
+    std::vector<size_t> standing;
+    if (stripLeft > edge)
+        return standing;
+    for (size_t i = 0; i < palettes.size(); ++i) {
+        const QRect& p = palettes[i];
+        if (overlapsRows(p) && p.left() >= stripLeft - kEdgeSlack && p.right() <= edge + kEdgeSlack)
+            standing.push_back(i);
+    }
+    return standing;
+}
+
+int PaletteStripWidth(const QRect& area, const std::vector<QRect>& palettes)
+{
+    int left = area.right() + 1;
+    for (size_t i : PalettesAtRightEdge(area, palettes))
+        left = std::min(left, palettes[i].left());
+    const int width = std::max(0, area.right() + 1 - left);
+    return std::min(width, area.width() / 2);
+}
+
+namespace {
+
+// The viewport margins of a scroll area are its own to set; the palettes set
+// the right one of the main window's MDI area through this.
+struct ScrollAreaMargins : QAbstractScrollArea {
+    static void Set(QAbstractScrollArea& area, const QMargins& margins)
+    {
+        using Setter = void (QAbstractScrollArea::*)(const QMargins&);
+        (area.*static_cast<Setter>(&ScrollAreaMargins::setViewportMargins))(margins);
+    }
+};
+
+QRect OnScreen(const QWidget& widget)
+{
+    return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+}
+
+// Keeps the MDI area of one main window clear of the palettes at its right
+// edge, and those palettes at that edge when the area changes size.
+class CPaletteStrip : public QObject {
+public:
+    explicit CPaletteStrip(QMdiArea& area) : QObject(&area), m_area(area)
+    {
+        setObjectName(QStringLiteral("paletteStrip"));
+        area.installEventFilter(this);
+        // A move of the main window moves the edge without resizing the area.
+        if (QWidget* window = area.window(); window != &area)
+            window->installEventFilter(this);
+    }
+
+    static void Update(QWidget* mainWindow)
+    {
+        auto* window = qobject_cast<QMainWindow*>(mainWindow);
+        auto* area = window != nullptr ? qobject_cast<QMdiArea*>(window->centralWidget()) : nullptr;
+        if (area == nullptr)
+            return;
+        auto* strip = area->findChild<CPaletteStrip*>(QStringLiteral("paletteStrip"), Qt::FindDirectChildrenOnly);
+        if (strip == nullptr)
+            strip = new CPaletteStrip(*area);
+        strip->Apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_area && event->type() == QEvent::Resize)
+            Follow();
+        else if (event->type() == QEvent::Move)
+            Apply();  // palettes stay where they are on the screen
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::vector<CPaletteFrameWnd*> Palettes() const
+    {
+        std::vector<CPaletteFrameWnd*> shown;
+        if (QWidget* window = m_area.window())
+            for (QObject* child : window->children())
+                if (auto* palette = dynamic_cast<CPaletteFrameWnd*>(child); palette != nullptr && palette->isVisible())
+                    shown.push_back(palette);
+        return shown;
+    }
+
+    static std::vector<QRect> Frames(const std::vector<CPaletteFrameWnd*>& palettes)
+    {
+        std::vector<QRect> frames;
+        for (const CPaletteFrameWnd* palette : palettes)
+            frames.push_back(palette->frameGeometry());
+        return frames;
+    }
+
+    // The palettes that stood at the edge the area had when it was last
+    // sized move with it.
+    void Follow()
+    {
+        const QRect now = OnScreen(m_area);
+        const QRect before = m_last;
+        m_last = now;
+        if (before.isValid() && now.right() != before.right()) {
+            const std::vector<CPaletteFrameWnd*> palettes = Palettes();
+            const int dx = now.right() - before.right();
+            for (size_t i : PalettesAtRightEdge(before, Frames(palettes)))
+                palettes[i]->move(palettes[i]->pos() + QPoint(dx, 0));
+        }
+        Apply();
+    }
+
+    void Apply()
+    {
+        const QRect now = OnScreen(m_area);
+        const int width = PaletteStripWidth(now, Frames(Palettes()));
+        if (!m_last.isValid())
+            m_last = now;
+        if (width != m_width) {
+            m_width = width;
+            ScrollAreaMargins::Set(m_area, QMargins(0, 0, width, 0));
+        }
+    }
+
+    QMdiArea& m_area;
+    QRect m_last;
+    int m_width = 0;
+};
+
+}  // namespace
+
 QRect KeepRectInside(const QRect& frame, const QRect& area)
 {
     const int width = std::min(frame.width(), area.width());
@@ -305,6 +447,7 @@ void CPaletteFrameWnd::moveEvent(QMoveEvent* event)
     QWidget::moveEvent(event);
     if (rememberPosition)
         rememberPosition(frameGeometry());
+    CPaletteStrip::Update(parentWidget());
 }
 
 void CPaletteFrameWnd::resizeEvent(QResizeEvent* event)
@@ -312,6 +455,19 @@ void CPaletteFrameWnd::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (rememberPosition)
         rememberPosition(frameGeometry());
+    CPaletteStrip::Update(parentWidget());
+}
+
+void CPaletteFrameWnd::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    CPaletteStrip::Update(parentWidget());
+}
+
+void CPaletteFrameWnd::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    CPaletteStrip::Update(parentWidget());
 }
 
 // ---- date palette ----

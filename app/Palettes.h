@@ -135,6 +135,16 @@ QPoint NamesPaletteHome(const QRect& datePalette, const FrameMetrics& metrics);
 // all of it lies inside area (a screen's available part).
 QRect KeepRectInside(const QRect& frame, const QRect& area);
 
+// The palettes that stand at the right edge of the schedule windows' area
+// (area and palettes as frame rectangles on the screen): those whose right
+// side is at that edge, and those below or above them within the same
+// columns. Their indexes, in the order given.
+std::vector<size_t> PalettesAtRightEdge(const QRect& area, const std::vector<QRect>& palettes);
+// The width the area leaves free at its right for those palettes, so that a
+// maximised schedule window is not covered by them; 0 without any, at most
+// half the area.
+int PaletteStripWidth(const QRect& area, const std::vector<QRect>& palettes);
+
 // ---- colour palette ----
 
 // The logical palette's colours: each colour once, in the order given, at
@@ -147,6 +157,10 @@ std::vector<COLORREF> BuildPaletteColors(const std::vector<COLORREF>& colors);
 // is through the callbacks its owner gives.
 class CPaletteFrameWnd : public QWidget, public CWnd {
 public:
+    // A palette of a main window whose centre is an MDI area keeps the
+    // schedule windows clear of it while it stands at the area's right edge:
+    // the area leaves it a strip and it follows that edge when the main
+    // window changes size (see PaletteStripWidth).
     CPaletteFrameWnd(QWidget* parent, const std::string& title, bool sizable);
     void SetView(QWidget* view);
     QWidget* GetView() const { return m_view; }
@@ -162,6 +176,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* m_view = nullptr;

@@ -507,9 +507,9 @@ public:
     CNewCachePrompt(const CNewCachePrompt&) = delete;
     CNewCachePrompt& operator=(const CNewCachePrompt&) = delete;
 
-    int MessageBox(const std::string& text, uint32_t style, uint32_t helpId) override
+    int MessageBox(const std::string& text, const std::string& caption, uint32_t style, uint32_t helpId) override
     {
-        return m_previous->MessageBox(text, style, helpId);
+        return m_previous->MessageBox(text, caption, style, helpId);
     }
     int ChooseDatabase(bool embedded) override
     {

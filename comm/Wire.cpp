@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "model/StreamText.h"
+#include "platform/TextEncoding.h"
+
 namespace {
 
 void PutLE(std::vector<uint8_t>& out, uint64_t value, int width)
@@ -118,7 +121,7 @@ std::string CWireReader::ShortText(size_t maxLength)
 {
     const size_t length = Byte();
     const auto* text = reinterpret_cast<const char*>(Take(length));
-    return std::string(text, std::min(length, maxLength));
+    return TruncateText(TextFromOutside(std::string_view(text, length)), maxLength);
 }
 
 std::string CWireReader::LongText(size_t maxLength)
@@ -127,7 +130,7 @@ std::string CWireReader::LongText(size_t maxLength)
     if (length < 0)
         throw CBadReply("negative text length " + std::to_string(length) + " at offset " + std::to_string(m_pos - 4));
     const auto* text = reinterpret_cast<const char*>(Take(static_cast<size_t>(length)));
-    return std::string(text, std::min(static_cast<size_t>(length), maxLength));
+    return TruncateText(TextFromOutside(std::string_view(text, static_cast<size_t>(length))), maxLength);
 }
 
 CDateTime CWireReader::Time() { return CDateTime(UtcToLocalSeconds(Int64())); }

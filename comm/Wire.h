@@ -223,7 +223,8 @@ public:
     int32_t Int32();
     int64_t Int64();
     uint32_t Code() { return static_cast<uint32_t>(Int32()); }
-    // Texts longer than maxLength keep their first maxLength bytes; the
+    // Texts are taken as TextFromOutside takes them; one longer than
+    // maxLength bytes keeps what fits, cut on a character boundary. The
     // position still moves past the whole text.
     std::string ShortText(size_t maxLength = kMaxShortText);
     std::string LongText(size_t maxLength);

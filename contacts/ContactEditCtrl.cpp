@@ -376,7 +376,8 @@ void CContactQuendraEditCtrl::EndEdit(bool ask)
     }
     if (ask) {
         m_busy = m_asking = true;
-        const int answer = AfxMessageBox(LoadStringResource(33372), MB_YESNO | MB_ICONQUESTION);
+        const int answer =
+            CaptionedMessageBox(LoadStringResource(33372), LoadStringResource(33373), MB_YESNO | MB_ICONQUESTION);
         m_busy = m_asking = false;
         if (answer == IDYES)
             Save();
@@ -401,7 +402,8 @@ bool CContactQuendraEditCtrl::CanLeaveRecord()
         return true;
     }
     m_busy = m_asking = true;
-    const int answer = AfxMessageBox(LoadStringResource(33372), MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer =
+        CaptionedMessageBox(LoadStringResource(33372), LoadStringResource(33373), MB_YESNOCANCEL | MB_ICONQUESTION);
     m_busy = m_asking = false;
     if (answer == IDYES)
         return Save();  // a refused save keeps the record and its typing

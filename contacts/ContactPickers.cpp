@@ -213,7 +213,7 @@ bool CContactSelectDlg::OnCommand(uint32_t id, uint32_t code)
 void CContactSelectDlg::OnOK()
 {
     if (chosenNames.empty()) {
-        AfxMessageBox(LoadStringResource(33378), MB_ICONSTOP);
+        CaptionedMessageBox(LoadStringResource(33378), LoadStringResource(33379), MB_ICONSTOP);
         return;
     }
     CDialog::OnOK();

@@ -271,8 +271,7 @@ bool CContactPrintOptionsDlg::ReadAndCheck()
     if (!UpdateData(true))
         return false;
     if (format == 3 && !showStartTime && !showEndTime) {
-        // The message box of this platform has no caption of its own (193).
-        AfxMessageBox(LoadStringResource(194), MB_OK | MB_ICONERROR);
+        CaptionedMessageBox(LoadStringResource(194), LoadStringResource(193), MB_OK | MB_ICONERROR);
         return false;
     }
     return true;

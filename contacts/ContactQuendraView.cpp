@@ -60,6 +60,9 @@ constexpr uint32_t kNotLockedAnyMore = 33407;
 constexpr uint32_t kNotLockedByYou = 33408;
 constexpr uint32_t kLockedBy = 33412;
 constexpr uint32_t kPermissionsChanged = 33377;
+constexpr uint32_t kPermissionsChangedCaption = 33376;
+constexpr uint32_t kLockErrorCaption = 33402;
+constexpr uint32_t kUnlockErrorCaption = 33403;
 
 CQuendraApp* ViewApp()
 {
@@ -518,7 +521,8 @@ void CContactQuendraView::OnPermissionChanged(int32_t slipId)
         drop = true;
     }
     if (m_list->InfoCount(CContactQuendraListCtrl::kFoundTab) != 0) {
-        AfxMessageBox(LoadStringResource(kPermissionsChanged), MB_OK | MB_ICONEXCLAMATION);
+        CaptionedMessageBox(LoadStringResource(kPermissionsChanged), LoadStringResource(kPermissionsChangedCaption),
+                            MB_OK | MB_ICONEXCLAMATION);
         m_list->ShowContactsTab();
         drop = true;
     }
@@ -760,16 +764,18 @@ bool CContactQuendraView::LockForEditing(int32_t contactId, bool resendPending)
     case 0:
         return true;
     case 1:
-        AfxMessageBox(FormatWithName(kNoUpdatedInfo, contact->GetFullName()), MB_OK | MB_ICONSTOP);
+        CaptionedMessageBox(FormatWithName(kNoUpdatedInfo, contact->GetFullName()), LoadStringResource(kLockErrorCaption),
+                            MB_OK | MB_ICONSTOP);
         break;
     case 1000:
-        AfxMessageBox(FormatWithName(kLockedBy, holder), MB_OK | MB_ICONSTOP);
+        CaptionedMessageBox(FormatWithName(kLockedBy, holder), LoadStringResource(kLockErrorCaption), MB_OK | MB_ICONSTOP);
         break;
     case 4000:
         // Gone from the server: the local copy goes too, unless it holds
         // changes still to be sent.
         if (state == 0) {
-            AfxMessageBox(FormatWithName(kNotOnServer, contact->GetFullName()), MB_OK | MB_ICONSTOP);
+            CaptionedMessageBox(FormatWithName(kNotOnServer, contact->GetFullName()),
+                                LoadStringResource(kLockErrorCaption), MB_OK | MB_ICONSTOP);
             if (CQuendraApp* app = ViewApp())
                 m_controller->DeleteContact(app->GetIdentity().serverName, *contact);
         }
@@ -799,8 +805,8 @@ bool CContactQuendraView::ReleaseEditLock(int32_t contactId)
     case 4000: format = kNotOnServer; break;
     default: break;
     }
-    AfxMessageBox(format != 0 ? FormatWithName(format, contact->GetFullName()) : std::string(),
-                  MB_OK | MB_ICONEXCLAMATION);
+    CaptionedMessageBox(format != 0 ? FormatWithName(format, contact->GetFullName()) : std::string(),
+                        LoadStringResource(kUnlockErrorCaption), MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 
@@ -928,9 +934,9 @@ void CContactQuendraView::OnRowDoubleClick()
     ShowRecordLayout();
 }
 
-void CContactQuendraView::ShowError(uint32_t textID, uint32_t)
+void CContactQuendraView::ShowError(uint32_t textID, uint32_t captionID)
 {
-    AfxMessageBox(LoadStringResource(textID), MB_OK | MB_ICONERROR);
+    CaptionedMessageBox(LoadStringResource(textID), LoadStringResource(captionID), MB_OK | MB_ICONERROR);
 }
 
 void CContactQuendraView::OnTransferClicked()

@@ -39,6 +39,7 @@ namespace {
 int64_t g_commandsNowForTests = 0;
 // Changed on both sides and kept when the user skipped the reconcile question.
 constexpr int16_t kReconcileKeptBoth = 6;
+constexpr uint32_t kDeleteContactCaption = 33375;
 
 CQuendraApp* CommandsApp()
 {
@@ -363,7 +364,8 @@ void CContactsCommands::OnDelete()
 {
     if (!m_view.EnsureEditLock(false))
         return;
-    if (AfxMessageBox(LoadStringResource(33374), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (CaptionedMessageBox(LoadStringResource(33374), LoadStringResource(kDeleteContactCaption),
+                            MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     TAutoPtr<CContact> contact;
     contact.Reset(m_service.GetContact(m_view.GetCurrentContact()));
@@ -376,13 +378,15 @@ void CContactsCommands::OnDelete()
 
 void CContactsCommands::ReportNoDeleteRight(const CContact& contact)
 {
-    AfxMessageBox(FormatText(LoadStringResource(33381), {contact.GetFullName(), OwnerUserName(contact)}),
-                  MB_OK | MB_ICONSTOP);
+    CaptionedMessageBox(FormatText(LoadStringResource(33381), {contact.GetFullName(), OwnerUserName(contact)}),
+                        LoadStringResource(kDeleteContactCaption), MB_OK | MB_ICONSTOP);
 }
 
 void CContactsCommands::OnDeleteMarked()
 {
-    if (AfxMessageBox(LoadStringResource(33380), MB_OKCANCEL | MB_ICONQUESTION) != IDOK || m_controller == nullptr)
+    if (CaptionedMessageBox(LoadStringResource(33380), LoadStringResource(kDeleteContactCaption),
+                            MB_OKCANCEL | MB_ICONQUESTION) != IDOK ||
+        m_controller == nullptr)
         return;
     // The view has one lock flag: an edit in progress ends first, asking as
     // everywhere else, or its flag would go while its server lock stays held.
@@ -636,7 +640,7 @@ void CContactsCommands::OnFindUnreconciled()
     ShownNames(names);
     m_service.GetUnreconciledContactIDsOfOwners(kReconcileKeptBoth, names, ids);
     if (ids.empty()) {
-        AfxMessageBox(LoadStringResource(33388), MB_OK | MB_ICONINFORMATION);
+        CaptionedMessageBox(LoadStringResource(33388), LoadStringResource(33382), MB_OK | MB_ICONINFORMATION);
         return;
     }
     m_view.ListPane().ShowFoundContacts(ids);

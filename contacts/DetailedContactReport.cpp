@@ -38,7 +38,8 @@ void ShowReportFailure()
 {
     const CQuendra* app = GetQuendraApp();
     const std::string name = LoadStringResource(app != nullptr && app->IsEmbeddedMode() ? 3 : 2);
-    AfxMessageBox(FormatText(LoadStringResource(33450), {name}), MB_OK | MB_ICONEXCLAMATION);
+    CaptionedMessageBox(FormatText(LoadStringResource(33450), {name}), LoadStringResource(33449),
+                        MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The Part's reading of a contact's name: "Last, First M", else the company.

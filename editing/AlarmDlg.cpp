@@ -392,7 +392,7 @@ void CDlgAlarm::OnOK()
     else if (playSound && soundFile.empty())
         message = 33330;
     if (message != 0) {
-        GetPrompt().MessageBox(LoadStringResource(message), MB_ICONEXCLAMATION, 0);
+        GetPrompt().MessageBox(LoadStringResource(message), windowTitle().toStdString(), MB_ICONEXCLAMATION, 0);
         return;
     }
     // The entries follow the lists, so that running the dialog again starts

@@ -339,7 +339,7 @@ void CAlarmListPal::EditReminder()
     TAutoPtr<CScheduleEvent> event;
     event.Reset(service->GetEvent(alarm->AssociatedItemID));
     if (!event) {
-        AfxMessageBox(LoadStringResource(162), MB_ICONHAND);
+        CaptionedMessageBox(LoadStringResource(162), LoadStringResource(163), MB_ICONHAND);
         return;
     }
     CMainFrame* frame = m_app.GetMainFrame();

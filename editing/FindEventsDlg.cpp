@@ -69,7 +69,7 @@ bool FindParsePart(const std::string& part, size_t maxDigits, int32_t& value)
 
 void FindFormatError(uint32_t id)
 {
-    AfxMessageBox(LoadStringResource(id), MB_OK | MB_ICONERROR);
+    CaptionedMessageBox(LoadStringResource(id), LoadStringResource(33384), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace

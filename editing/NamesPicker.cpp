@@ -121,7 +121,7 @@ bool CDListBox::DropFrom(const QMimeData& data)
     CDListBox& source = *live->second;
     const QList<QListWidgetItem*> selected = source.selectedItems();
     if (source.count() - selected.size() < source.m_minimum) {
-        GetPrompt().MessageBox(LoadStringResource(48), MB_OK, 0);
+        GetPrompt().MessageBox(LoadStringResource(48), LoadStringResource(49), MB_OK, 0);
         return false;
     }
     std::vector<int> rows;

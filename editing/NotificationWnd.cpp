@@ -331,7 +331,7 @@ bool CEventNotify::CreateNotifyWindow(QWidget* owner, const std::string& text)
         show();
         return true;
     } catch (const std::bad_alloc&) {
-        AfxMessageBox(LoadStringResource(52), MB_ICONSTOP);
+        CaptionedMessageBox(LoadStringResource(52), LoadStringResource(53), MB_ICONSTOP);
         close();
         return false;
     }

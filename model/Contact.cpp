@@ -175,7 +175,7 @@ void CContact::ReadEx(IQDStream& stream, bool outsideInput)
     ReadName(stream, m_modifier, !outsideInput);
 
     Reconciled = stream.ReadShort();
-    MyPassword = ReadStreamText(stream);
+    MyPassword = ReadStreamBytes(stream);
     EnableLogin = stream.ReadBool();
 }
 

@@ -6,13 +6,15 @@
 
 #include "model/QDBlob.h"
 #include "model/QDStream.h"
+#include "platform/TextEncoding.h"
 
 void CEString::Read(IQDStream& stream)
 {
     CQDBlob blob;
     blob.Read(stream);
     if (blob.GetSize() > 0)
-        m_str.assign(reinterpret_cast<const char*>(blob.GetData()), static_cast<size_t>(blob.GetSize()));
+        m_str = TextFromOutside(
+            std::string_view(reinterpret_cast<const char*>(blob.GetData()), static_cast<size_t>(blob.GetSize())));
 }
 
 void CEString::Write(IQDStream& stream)

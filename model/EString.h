@@ -1,6 +1,6 @@
 // Streamable string used inside domain objects. Stream form: a signed 32-bit
-// byte count, then the bytes without terminator (the form of a blob). The
-// text is UTF-8 but any bytes round-trip.
+// byte count, then the bytes without terminator (the form of a blob). Read
+// text is taken as TextFromOutside takes it; the text written is UTF-8.
 #pragma once
 
 #include <string>

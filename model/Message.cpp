@@ -13,6 +13,7 @@
 #include "model/Quendra.h"
 #include "model/ScheduleName.h"
 #include "model/ServiceLookup.h"
+#include "model/StreamText.h"
 #include "model/User.h"
 #include "settings/Settings.h"
 
@@ -43,7 +44,7 @@ void FillField(char (&field)[N], std::string_view text)
 template <size_t N>
 std::string FieldText(const char (&field)[N])
 {
-    return std::string(field, strnlen(field, N));
+    return TextOfBuffer(field, N);
 }
 
 // Whole seconds of a date column; a value that is no 64-bit count reads as 0.
@@ -65,8 +66,7 @@ std::string ReadField(IQDStream& stream, size_t size)
 {
     std::string field(size, '\0');
     stream.Read(field.data(), static_cast<uint32_t>(size));
-    field.resize(strnlen(field.data(), size));
-    return field;
+    return TextOfBuffer(field.data(), size);
 }
 
 std::string_view Trim(std::string_view text)

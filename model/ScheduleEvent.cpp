@@ -342,8 +342,7 @@ std::string CScheduleEvent::GetAgendaText() const
     const char* chars = reinterpret_cast<const char*>(source->GetData());
     if (chars == nullptr)
         return std::string();
-    const size_t size = static_cast<size_t>(source->GetDataSize());
-    return std::string(chars, std::find(chars, chars + size, '\0'));
+    return TextOfBuffer(chars, static_cast<size_t>(source->GetDataSize()));
 }
 
 void CScheduleEvent::SetAgendaText(const std::string& text)

@@ -188,7 +188,7 @@ void CScheduleEventInfo::Read(IQDStream& stream)
 
     char title[kTitleFieldSize];
     stream.Read(title, sizeof title);
-    info.m_title.assign(title, strnlen(title, kMaxTextLength));
+    info.m_title = TextOfBuffer(title, kMaxTextLength);
 
     info.m_keywordID = 0;
     if (stream.ReadBool()) {

@@ -49,7 +49,7 @@ std::string BlobText(const CDataDescBlob& blob)
     if (!blob.HasData())
         return std::string();
     const char* chars = reinterpret_cast<const char*>(blob.GetData());
-    return std::string(chars, strnlen(chars, static_cast<size_t>(blob.GetSize())));
+    return TextOfBuffer(chars, static_cast<size_t>(blob.GetSize()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/QDStream.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -25,6 +26,13 @@ size_t CutLength(const std::string& text, size_t maxLength)
 }  // namespace
 
 std::string ReadStreamText(IQDStream& stream, uint32_t maxLength)
+{
+    // Converted text can be longer than the bytes were: it is held to the
+    // same limit, so that what is read can be written and read again.
+    return TruncateText(TextFromOutside(ReadStreamBytes(stream, maxLength)), maxLength);
+}
+
+std::string ReadStreamBytes(IQDStream& stream, uint32_t maxLength)
 {
     const int32_t length = stream.ReadLong();
     if (length < 0)
@@ -79,5 +87,5 @@ void CopyToBuffer(char* buffer, size_t size, const std::string& text)
 std::string TextOfBuffer(const char* buffer, size_t size)
 {
     const char* end = std::find(buffer, buffer + size, '\0');
-    return std::string(buffer, end);
+    return TextFromOutside(std::string_view(buffer, static_cast<size_t>(end - buffer)));
 }

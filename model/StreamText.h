@@ -11,10 +11,14 @@ class IQDStream;
 // Longest counted text accepted from a stream unless a field says less.
 constexpr uint32_t kMaxStreamTextLength = 32767;
 
-// Reads a count and that many bytes. A negative count, or one above
-// maxLength, throws ArchiveError(badLength); one beyond the data throws
-// ArchiveError(endOfFile). Nothing is allocated before the checks.
+// Reads a count and that many bytes, as text (TextFromOutside, then cut to
+// maxLength bytes on a character boundary). A negative
+// count, or one above maxLength, throws ArchiveError(badLength); one beyond
+// the data throws ArchiveError(endOfFile). Nothing is allocated before the
+// checks.
 std::string ReadStreamText(IQDStream& stream, uint32_t maxLength = kMaxStreamTextLength);
+// The same bytes as they came, for secrets compared byte by byte.
+std::string ReadStreamBytes(IQDStream& stream, uint32_t maxLength = kMaxStreamTextLength);
 // Writes the count and the bytes (no terminator).
 void WriteStreamText(IQDStream& stream, const std::string& text);
 
@@ -30,5 +34,6 @@ std::string TruncateText(const std::string& text, size_t maxLength);
 // zero-filling the rest of the buffer.
 void CopyToBuffer(char* buffer, size_t size, const std::string& text);
 // The text of a zero-terminated buffer of size bytes (all of them when no
-// zero byte is found).
+// zero byte is found). Buffers hold outside bytes (stream fields, cache
+// rows): the text is taken as TextFromOutside takes it.
 std::string TextOfBuffer(const char* buffer, size_t size);

@@ -4,8 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include <unicode/ucnv.h>
 #include <unicode/ustring.h>
+
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -55,14 +56,6 @@ uint32_t ReadLength(Archive& archive, bool& wide)
     return ReadDword(archive);
 }
 
-bool IsUtf8(std::string_view bytes)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t needed = 0;
-    u_strFromUTF8(nullptr, 0, &needed, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
-    return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
-}
-
 std::string Utf16ToUtf8(const std::vector<UChar>& units)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -82,21 +75,6 @@ std::string Utf16ToUtf8(const std::vector<UChar>& units)
 
 }  // namespace
 
-std::string TextFromWindows1252(std::string_view bytes)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open("windows-1252", &status), &ucnv_close);
-    if (U_FAILURE(status))
-        return std::string(bytes);
-    std::vector<UChar> units(bytes.size() + 1);
-    const int32_t count = ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()),
-                                        bytes.data(), static_cast<int32_t>(bytes.size()), &status);
-    if (U_FAILURE(status))
-        return std::string(bytes);
-    units.resize(static_cast<size_t>(count));
-    return Utf16ToUtf8(units);
-}
-
 std::string ReadArchiveText(Archive& archive)
 {
     bool wide = false;
@@ -111,9 +89,7 @@ std::string ReadArchiveText(Archive& archive)
     archive.Require(length);
     std::string text(length, '\0');
     archive.Read(text.data(), length);
-    if (length <= static_cast<uint32_t>(INT32_MAX) && !IsUtf8(text))
-        return TextFromWindows1252(text);
-    return text;
+    return TextFromOutside(text);
 }
 
 void WriteArchiveText(Archive& archive, std::string_view text)

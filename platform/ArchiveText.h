@@ -19,5 +19,3 @@
 
 std::string ReadArchiveText(Archive& archive);
 void WriteArchiveText(Archive& archive, std::string_view text);
-// The UTF-8 form of Windows-1252 bytes.
-std::string TextFromWindows1252(std::string_view bytes);

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/TextEncoding.h"
+
 bool GetDataText(const IDataObject& data, const std::string& format, std::string& text)
 {
     std::vector<uint8_t> bytes;
     if (!data.GetData(format, bytes))
         return false;
     const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
-    text.assign(bytes.begin(), end);
+    text = TextFromOutside(std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                            static_cast<size_t>(end - bytes.begin())));
     return true;
 }
 

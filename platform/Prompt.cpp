@@ -53,9 +53,12 @@ int DefaultPromptAnswer(uint32_t style)
     return index < buttons.size() ? buttons[index] : buttons.front();
 }
 
-int CHeadlessPrompt::MessageBox(const std::string& text, uint32_t style, uint32_t)
+int CHeadlessPrompt::MessageBox(const std::string& text, const std::string& caption, uint32_t style, uint32_t)
 {
-    std::fprintf(stderr, "%s\n", text.c_str());
+    if (caption.empty())
+        std::fprintf(stderr, "%s\n", text.c_str());
+    else
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return DefaultPromptAnswer(style);
 }
 
@@ -93,18 +96,23 @@ CPromptGiveUpScope::~CPromptGiveUpScope()
 
 int AfxMessageBox(const std::string& text, uint32_t style, uint32_t helpId)
 {
+    return CaptionedMessageBox(text, std::string(), style, helpId);
+}
+
+int CaptionedMessageBox(const std::string& text, const std::string& caption, uint32_t style, uint32_t helpId)
+{
     IMessageQueue& queue = GetMessageQueue();
     // The headless prompt opens no window: any thread may print.
     if (&GetPrompt() == &g_headless || queue.IsDeliveringThread())
-        return GetPrompt().MessageBox(text, style, helpId);
+        return GetPrompt().MessageBox(text, caption, style, helpId);
     if ((style & MB_TYPEMASK) == MB_OK) {
-        queue.PostCall([text, style, helpId] { GetPrompt().MessageBox(text, style, helpId); });
+        queue.PostCall([text, caption, style, helpId] { GetPrompt().MessageBox(text, caption, style, helpId); });
         return IDOK;
     }
     auto answer = std::make_shared<HandedAnswer>();
     const bool answered = queue.SendCall(
-        [answer, text, style, helpId] {
-            const int chosen = GetPrompt().MessageBox(text, style, helpId);
+        [answer, text, caption, style, helpId] {
+            const int chosen = GetPrompt().MessageBox(text, caption, style, helpId);
             std::lock_guard<std::mutex> hold(answer->lock);
             answer->answer = chosen;
         },

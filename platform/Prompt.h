@@ -93,9 +93,11 @@ public:
 class IPrompt {
 public:
     virtual ~IPrompt() = default;
-    // Shows text with the buttons and icon of style and returns the id of the
+    // Shows text in a box titled caption (the program's name when caption is
+    // empty) with the buttons and icon of style, and returns the id of the
     // button chosen.
-    virtual int MessageBox(const std::string& text, uint32_t style, uint32_t helpId) = 0;
+    virtual int MessageBox(const std::string& text, const std::string& caption, uint32_t style,
+                           uint32_t helpId) = 0;
 
     // The "Database Open Failed" choice: IDSELECTEXISTING, IDSELECTEMPTY or
     // IDCANCEL. embedded: the client runs inside a host application, whose
@@ -152,7 +154,7 @@ private:
 // standard error; used while no window layer is installed.
 class CHeadlessPrompt : public IPrompt {
 public:
-    int MessageBox(const std::string& text, uint32_t style, uint32_t helpId) override;
+    int MessageBox(const std::string& text, const std::string& caption, uint32_t style, uint32_t helpId) override;
 };
 
 // Installs the prompt that MessageBoxPrompt uses (not owned); nullptr goes
@@ -160,6 +162,9 @@ public:
 IPrompt* SetPrompt(IPrompt* prompt);
 IPrompt& GetPrompt();
 
-// The application-wide message box: style MB_OK by default, no help id. Any
-// thread (see the top of this file).
+// The application-wide message box, titled with the program's name: style
+// MB_OK by default, no help id. Any thread (see the top of this file).
 int AfxMessageBox(const std::string& text, uint32_t style = MB_OK, uint32_t helpId = 0);
+// The same box with a caption of its own (the program's name when empty).
+int CaptionedMessageBox(const std::string& text, const std::string& caption, uint32_t style = MB_OK,
+                        uint32_t helpId = 0);

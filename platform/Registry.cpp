@@ -2,6 +2,7 @@
 #include "platform/Registry.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/TextEncoding.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -25,18 +26,6 @@ constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
 
 std::mutex g_rootMutex;
 std::filesystem::path g_rootOverride[2];
-
-bool IsValidUtf8(const std::string& text)
-{
-    int32_t i = 0;
-    const auto length = static_cast<int32_t>(text.size());
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(text.data(), i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
 
 bool AsciiEqualIgnoringCase(const std::string& a, const std::string& b)
 {

@@ -27,7 +27,8 @@ void ShowDetailPrintError()
 {
     const CQuendra* app = GetQuendraApp();
     const std::string name = LoadStringResource(app != nullptr && app->IsEmbeddedMode() ? 3 : 2);
-    AfxMessageBox(FormatText(LoadStringResource(kDetailPrintError), {name}), MB_OK | MB_ICONEXCLAMATION);
+    CaptionedMessageBox(FormatText(LoadStringResource(kDetailPrintError), {name}), LoadStringResource(33449),
+                        MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The name of an event custom field when the server defines it.

@@ -603,7 +603,7 @@ void CPrintDlg::OnOK()
         return;
     if (m_settings.ReportKind == kPrintDetailList && m_settings.Orientation == 1 &&
         CountDetailListColumns(m_settings) > 9 &&
-        AfxMessageBox(LoadStringResource(251), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        CaptionedMessageBox(LoadStringResource(251), LoadStringResource(252), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
     EndDialog(IDPRINT);
     PollForRange();

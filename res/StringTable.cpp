@@ -54,8 +54,8 @@ constexpr StringTableEntry kStrings[] = {
     {243, "Please connect to your Scheduler Server."},
     {244, "Enter your Scheduler user name and password:"},
     {264, "Quendra Quickstart.pdf"},
-    {278, "Your connection to the %s Server was lost.\nIf your connection icon at the right of your toolbar\n"
-          "continues displaying a red \"X\", contact your %s\nServer Administrator for assistance."},
+    {278, "Your connection to the %s Server was lost.\nIf your connection icon at the right of your toolbar "
+          "continues displaying a red \"X\", contact your %s Server Administrator for assistance."},
     {279, "Unable to connect to the %s Server.\nPlease contact your %s Server Adminstrator for assistance."},
     {33000, "Communicating with Server ..."},
     {33312, "You have failed to enter the correct user name or password,\nso your Identity has not been changed."},

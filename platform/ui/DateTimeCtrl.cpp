@@ -1,8 +1,185 @@
 #include "platform/ui/DateTimeCtrl.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace {
+
+enum TimeField { kHourField = 0, kMinuteField = 1, kSecondField = 2, kFieldCount = 3 };
+
+// What a display format shows of a time: its fields, whether it has the
+// AM/PM text, and the letter it writes after a field ("h" in "1h 30m").
+struct TimeLayout {
+    std::array<bool, kFieldCount> shown{};
+    std::array<QChar, kFieldCount> unit{};
+    bool amPm = false;
+};
+
+TimeLayout LayoutOf(const QString& format)
+{
+    TimeLayout layout;
+    int last = -1;  // the field the literal text now read follows
+    bool literalStart = false;
+    for (int i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == u'\'') {
+            // Quoted text; '' is a quote.
+            int end = i + 1;
+            QString literal;
+            while (end < format.size()) {
+                if (format[end] == u'\'') {
+                    if (end + 1 < format.size() && format[end + 1] == u'\'') {
+                        literal += u'\'';
+                        end += 2;
+                        continue;
+                    }
+                    break;
+                }
+                literal += format[end++];
+            }
+            if (last >= 0 && literalStart && !literal.isEmpty() && literal[0].isLetter())
+                layout.unit[last] = literal[0].toLower();
+            literalStart = false;
+            i = end + 1;
+            continue;
+        }
+        int field = -1;
+        if (c == u'h' || c == u'H')
+            field = kHourField;
+        else if (c == u'm')
+            field = kMinuteField;
+        else if (c == u's')
+            field = kSecondField;
+        if (field >= 0) {
+            layout.shown[field] = true;
+            last = field;
+            literalStart = true;
+            while (i < format.size() && format[i] == c)
+                ++i;
+            continue;
+        }
+        if (c == u'A' || c == u'a') {
+            layout.amPm = true;
+            last = -1;
+            i += (i + 1 < format.size() && (format[i + 1] == u'P' || format[i + 1] == u'p')) ? 2 : 1;
+            continue;
+        }
+        literalStart = false;
+        ++i;
+    }
+    return layout;
+}
+
+QString Designator(QString word)
+{
+    word.remove(u'.');
+    return word.toLower();
+}
+
+struct Token {
+    bool number = false;
+    int value = 0;
+    int digits = 0;
+    QString word;
+};
+
+std::optional<std::vector<Token>> Tokens(const QString& text)
+{
+    std::vector<Token> tokens;
+    for (int i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c.isDigit()) {
+            Token token;
+            token.number = true;
+            while (i < text.size() && text[i].isDigit()) {
+                if (++token.digits > 2)
+                    return std::nullopt;
+                token.value = token.value * 10 + text[i].digitValue();
+                ++i;
+            }
+            tokens.push_back(token);
+        } else if (c.isLetter()) {
+            Token token;
+            while (i < text.size() && (text[i].isLetter() || text[i] == u'.'))
+                token.word += text[i++];
+            token.word = Designator(token.word);
+            tokens.push_back(token);
+        } else if (c == u'-' || c == u'+') {
+            return std::nullopt;
+        } else {
+            ++i;  // a separator
+        }
+    }
+    return tokens;
+}
+
+}  // namespace
+
+bool CDateTimeCtrl::ParseTime(const QString& text, const QString& format, const QLocale& locale, QTime& out)
+{
+    const TimeLayout layout = LayoutOf(format);
+    const auto tokens = Tokens(text);
+    if (!tokens)
+        return false;
+    const QString am = Designator(locale.amText());
+    const QString pm = Designator(locale.pmText());
+    std::array<int, kFieldCount> values{};
+    std::array<bool, kFieldCount> filled{};
+    int next = kHourField;
+    int designator = 0;  // 1 AM, 2 PM
+    bool anyNumber = false;
+    for (size_t k = 0; k < tokens->size(); ++k) {
+        const Token& token = (*tokens)[k];
+        if (token.number) {
+            int field = next;
+            if (k + 1 < tokens->size() && !(*tokens)[k + 1].number) {
+                const QString& word = (*tokens)[k + 1].word;
+                for (int f = 0; f < kFieldCount; ++f) {
+                    if (word.size() == 1 && !layout.unit[f].isNull() && word[0] == layout.unit[f]) {
+                        field = f;
+                        ++k;
+                        break;
+                    }
+                }
+            }
+            if (field >= kFieldCount || !layout.shown[field] || filled[field])
+                return false;
+            values[field] = token.value;
+            filled[field] = true;
+            next = field + 1;
+            anyNumber = true;
+            continue;
+        }
+        const bool isAm = token.word == u"a" || token.word == u"am" || (!am.isEmpty() && token.word == am);
+        const bool isPm = token.word == u"p" || token.word == u"pm" || (!pm.isEmpty() && token.word == pm);
+        if (!layout.amPm || designator != 0 || (!isAm && !isPm))
+            return false;
+        designator = isPm ? 2 : 1;
+    }
+    if (!anyNumber)
+        return false;
+    int hour = values[kHourField];
+    if (designator != 0) {
+        if (hour < 1 || hour > 12)
+            return false;
+        hour = hour % 12 + (designator == 2 ? 12 : 0);
+    } else if (hour > 23) {
+        return false;
+    }
+    if (values[kMinuteField] > 59 || values[kSecondField] > 59)
+        return false;
+    out = QTime(hour, values[kMinuteField], values[kSecondField]);
+    return true;
+}
 
 CDateTimeCtrl::CDateTimeCtrl(Kind kind, QWidget* parent) : QDateTimeEdit(parent), m_kind(kind)
 {
@@ -14,42 +191,278 @@ CDateTimeCtrl::CDateTimeCtrl(Kind kind, QWidget* parent) : QDateTimeEdit(parent)
         setCalendarPopup(true);
     } else {
         setDisplayFormat(QStringLiteral("h:mm:ss AP"));
+        // The value changes when the typing ends, not with each key.
+        setKeyboardTracking(false);
+        // A value set meanwhile by the program replaces the typing.
+        connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { EndTyping(); });
     }
     lineEdit()->installEventFilter(this);
 }
 
+QValidator::State CDateTimeCtrl::validate(QString& input, int& pos) const
+{
+    // Typed text is the user's until the typing ends.
+    if (m_typing)
+        return QValidator::Intermediate;
+    return QDateTimeEdit::validate(input, pos);
+}
+
+void CDateTimeCtrl::fixup(QString& input) const
+{
+    if (!m_typing)
+        QDateTimeEdit::fixup(input);
+}
+
 bool CDateTimeCtrl::eventFilter(QObject* watched, QEvent* event)
 {
-    // A click selects the field under it, so that what is typed next
-    // replaces the field instead of going in beside its digits.
-    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease)
-        QTimer::singleShot(0, this, [this] {
-            if (!lineEdit()->hasSelectedText())
-                setSelectedSection(currentSection());
-        });
+    if (watched == lineEdit()) {
+        if (m_typing) {
+            // Clicks while typing place the caret in the typed text.
+            if (event->type() == QEvent::MouseButtonPress)
+                m_inRun = false;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            // A click selects the field under it, so that what is typed next
+            // replaces the field instead of going in beside its digits.
+            QTimer::singleShot(0, this, [this] {
+                if (!m_typing && !lineEdit()->hasSelectedText())
+                    setSelectedSection(currentSection());
+            });
+        }
+    }
     return QDateTimeEdit::eventFilter(watched, event);
+}
+
+void CDateTimeCtrl::StartTyping()
+{
+    // Typing on after a refusal: no longer marked.
+    lineEdit()->setPalette(palette());
+    if (m_typing)
+        return;
+    m_typing = true;
+    m_inRun = false;
+    // The line edit is a plain text field until the typing ends: the
+    // date-time edit would read each change field by field.
+    lineEdit()->blockSignals(true);
+}
+
+void CDateTimeCtrl::EndTyping()
+{
+    if (!m_typing)
+        return;
+    m_typing = false;
+    m_inRun = false;
+    lineEdit()->blockSignals(false);
+    lineEdit()->setPalette(palette());
+}
+
+void CDateTimeCtrl::TypeText(const QString& typed)
+{
+    StartTyping();
+    QLineEdit* edit = lineEdit();
+    if (!m_inRun) {
+        const QString text = edit->text();
+        int start = edit->cursorPosition();
+        int end = start;
+        if (edit->hasSelectedText()) {
+            start = edit->selectionStart();
+            end = start + edit->selectedText().size();
+        }
+        m_before = text.left(start);
+        m_after = text.mid(end);
+        m_run.clear();
+        m_inRun = true;
+    }
+    m_run += typed;
+    ShowRun();
+}
+
+void CDateTimeCtrl::ShowRun()
+{
+    bool digits = true;
+    for (const QChar c : m_run)
+        digits = digits && c.isDigit();
+    // Digits retype the field they replace; anything else is a whole time
+    // being typed, which the old rest of the text would only spoil.
+    lineEdit()->setText(m_before + m_run + (digits ? m_after : QString()));
+    lineEdit()->setCursorPosition(static_cast<int>(m_before.size() + m_run.size()));
+}
+
+bool CDateTimeCtrl::TypedTime(QTime& out) const
+{
+    QTime time;
+    if (!ParseTime(lineEdit()->text(), displayFormat(), locale(), time))
+        return false;
+    if (time < minimumTime() || time > maximumTime())
+        return false;
+    out = time;
+    return true;
+}
+
+bool CDateTimeCtrl::CommitTyping()
+{
+    if (!m_typing)
+        return true;
+    QTime time;
+    if (!TypedTime(time)) {
+        QPalette refused = lineEdit()->palette();
+        refused.setColor(QPalette::Text, Qt::red);
+        lineEdit()->setPalette(refused);
+        return false;
+    }
+    const QDate date = dateTime().date();
+    EndTyping();
+    setDateTime(QDateTime(date, time, Qt::UTC));
+    return true;
 }
 
 void CDateTimeCtrl::keyPressEvent(QKeyEvent* event)
 {
-    // A full field moves on past the separator by itself; the separator the
-    // user types next ("3:45 PM", "12/14/2026") is the one already passed.
-    const QString typed = event->text();
-    if (typed.size() == 1 && typed[0].isPrint() && !typed[0].isLetterOrNumber()) {
-        const QString shown = lineEdit()->text();
-        // The field selected next, or the caret where it starts.
-        const int at = lineEdit()->hasSelectedText() ? lineEdit()->selectionStart() : lineEdit()->cursorPosition();
-        if (at > 0 && at <= shown.size() && shown[at - 1] == typed[0]) {
-            event->accept();
+    if (m_kind == Kind::Date) {
+        // A full field moves on past the separator by itself; the separator
+        // the user types next ("12/14/2026") is the one already passed.
+        const QString typed = event->text();
+        if (typed.size() == 1 && typed[0].isPrint() && !typed[0].isLetterOrNumber()) {
+            const QString shown = lineEdit()->text();
+            const int at =
+                lineEdit()->hasSelectedText() ? lineEdit()->selectionStart() : lineEdit()->cursorPosition();
+            if (at > 0 && at <= shown.size() && shown[at - 1] == typed[0]) {
+                event->accept();
+                return;
+            }
+        }
+        QDateTimeEdit::keyPressEvent(event);
+        return;
+    }
+
+    if (event->matches(QKeySequence::Paste)) {
+        QString pasted = QApplication::clipboard()->text();
+        pasted = pasted.section(u'\n', 0, 0).trimmed();
+        TypeText(pasted);
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        StartTyping();
+        m_inRun = false;
+        lineEdit()->cut();
+        event->accept();
+        return;
+    }
+    const Qt::KeyboardModifiers commandKeys = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+        if (m_typing && m_inRun && !m_run.isEmpty()) {
+            m_run.chop(1);
+            ShowRun();
+        } else {
+            StartTyping();
+            m_inRun = false;
+            lineEdit()->backspace();
+        }
+        event->accept();
+        return;
+    case Qt::Key_Delete:
+        StartTyping();
+        m_inRun = false;
+        lineEdit()->del();
+        event->accept();
+        return;
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        // Typing that is not a time stays; the dialog's check says so.
+        if (m_typing && !CommitTyping()) {
+            event->ignore();
             return;
         }
+        QDateTimeEdit::keyPressEvent(event);
+        return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        QDateTimeEdit::keyPressEvent(event);
+        return;
+    default:
+        break;
+    }
+    const QString typed = event->text();
+    bool printable = !typed.isEmpty() && !(event->modifiers() & commandKeys);
+    for (const QChar c : typed)
+        printable = printable && c.isPrint();
+    if (printable) {
+        TypeText(typed);
+        event->accept();
+        return;
+    }
+    if (m_typing) {
+        // Caret moves, selection, undo: the line edit's own. Given to it
+        // directly, as the spin box does: sent, it would come back here.
+        m_inRun = false;
+        static_cast<QObject*>(lineEdit())->event(event);
+        return;
     }
     QDateTimeEdit::keyPressEvent(event);
 }
 
+bool CDateTimeCtrl::focusNextPrevChild(bool next)
+{
+    if (m_kind == Kind::Date)
+        return QDateTimeEdit::focusNextPrevChild(next);
+    // Tab leaves a time field; the arrow keys move between its parts.
+    CommitTyping();
+    return QWidget::focusNextPrevChild(next);
+}
+
+void CDateTimeCtrl::stepBy(int steps)
+{
+    if (!CommitTyping()) {
+        QApplication::beep();
+        return;
+    }
+    QDateTimeEdit::stepBy(steps);
+}
+
+void CDateTimeCtrl::focusInEvent(QFocusEvent* event)
+{
+    if (!m_typing) {
+        QDateTimeEdit::focusInEvent(event);
+        return;
+    }
+    static_cast<QObject*>(lineEdit())->event(event);
+    lineEdit()->selectAll();
+    m_inRun = false;
+    QWidget::focusInEvent(event);
+}
+
+void CDateTimeCtrl::focusOutEvent(QFocusEvent* event)
+{
+    if (CommitTyping()) {
+        QDateTimeEdit::focusOutEvent(event);
+        return;
+    }
+    // The refused text stays in view; the base would put the value back.
+    const QString typed = lineEdit()->text();
+    QDateTimeEdit::focusOutEvent(event);
+    lineEdit()->setText(typed);
+    m_inRun = false;
+}
+
+std::string CDateTimeCtrl::ShownAs(int hour, int minute) const
+{
+    return textFromDateTime(QDateTime(QDate(1899, 12, 30), QTime(hour, minute), Qt::UTC)).toStdString();
+}
+
 bool CDateTimeCtrl::GetTime(SystemTime& out) const
 {
-    const QDateTime value = dateTime();
+    QDateTime value = dateTime();
+    if (m_typing) {
+        QTime typed;
+        if (!TypedTime(typed))
+            return false;
+        value = QDateTime(value.date(), typed, Qt::UTC);
+    }
     if (!value.isValid())
         return false;
     SystemTime time;
@@ -80,6 +493,7 @@ bool CDateTimeCtrl::SetTime(const SystemTime& value)
     const QTime time(value.hour, value.minute, value.second);
     if (!date.isValid() || !time.isValid())
         return false;
+    EndTyping();
     setDateTime(QDateTime(date, time, Qt::UTC));
     return true;
 }

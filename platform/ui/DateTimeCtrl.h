@@ -1,8 +1,16 @@
 // Date and time pickers: a QDateTimeEdit that shows a date or a time of day
 // and hands its value over as an OLE date, as the exchange routines take it.
+//
+// A time picker takes what the user types as text, the way an edit box does,
+// and reads it as a whole time when the typing ends (Tab, Enter, a click
+// elsewhere, or a read of the value): the picker then holds exactly that
+// time. Text that is not a time stays in the field, GetTime fails on it, and
+// the exchange says so; the picker never falls back to another time.
 #pragma once
 
 #include <QDateTimeEdit>
+
+#include <string>
 
 #include "platform/OleDate.h"
 
@@ -12,17 +20,58 @@ public:
     explicit CDateTimeCtrl(Kind kind, QWidget* parent = nullptr);
 
     Kind GetKind() const { return m_kind; }
-    // False, out untouched, when the control holds no valid value.
+    // False, out untouched, when the control holds no valid value (also
+    // while it shows typed text that is not a time).
     bool GetTime(SystemTime& out) const;
     bool GetTime(COleDateTime& out) const;
     // False, nothing changed, for an invalid date.
     bool SetTime(const COleDateTime& value);
     bool SetTime(const SystemTime& value);
 
+    // True while the field shows typed text not yet taken as the value.
+    bool IsTyping() const { return m_typing; }
+    // Takes the typed text as the value; false (text kept) when it is not a
+    // time the field can show.
+    bool CommitTyping();
+    // How the field shows that time of day (for messages).
+    std::string ShownAs(int hour, int minute) const;
+
+    // The time of day that text stands for in a field shown with format
+    // (Qt's display format: h/H hours, m minutes, s seconds, AP the AM/PM
+    // text, quoted or other characters as written). Hours, minutes and
+    // seconds come in that order, separated by anything that is not a digit or
+    // a letter; a number may instead carry the letter the format writes after
+    // its field ("1h 30m"). With an AM/PM word (a, am, p, pm, dots allowed,
+    // or the locale's texts) hours are 1 to 12; without one 0 to 23. Missing
+    // minutes and seconds are 0. False for anything else.
+    static bool ParseTime(const QString& text, const QString& format, const QLocale& locale, QTime& out);
+
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+    void stepBy(int steps) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool TypedTime(QTime& out) const;
+    void StartTyping();
+    void EndTyping();
+    // Puts typed characters in place of the selection (or at the caret).
+    void TypeText(const QString& typed);
+    void ShowRun();
+
     Kind m_kind;
+    bool m_typing = false;
+    // The run of characters typed in one go over a selection, between the
+    // text kept before it and the text that followed the selection. The rest
+    // stays only while the run is digits, as in retyping one field.
+    bool m_inRun = false;
+    QString m_before;
+    QString m_run;
+    QString m_after;
 };

@@ -76,14 +76,14 @@ void RequireWindowThread(const char* what)
 
 }  // namespace
 
-CPromptBox::CPromptBox(const std::string& text, uint32_t style, QWidget* parent)
-    : CDialog(0, parent), m_text(text), m_style(style)
+CPromptBox::CPromptBox(const std::string& text, const std::string& caption, uint32_t style, QWidget* parent)
+    : CDialog(0, parent), m_text(text), m_caption(caption), m_style(style)
 {
 }
 
 void CPromptBox::BuildControls()
 {
-    setWindowTitle(QString::fromStdString(LoadStringResource(2)));
+    setWindowTitle(QString::fromStdString(m_caption.empty() ? LoadStringResource(2) : m_caption));
     auto* column = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     bool hasIcon = false;
@@ -178,17 +178,17 @@ QWidget* PromptOwner()
 }
 }  // namespace
 
-CPromptBox* CreateMessageBox(const std::string& text, uint32_t style)
+CPromptBox* CreateMessageBox(const std::string& text, uint32_t style, const std::string& caption)
 {
     RequireWindowThread("a message box");
-    auto* box = new CPromptBox(text, style, PromptOwner());
+    auto* box = new CPromptBox(text, caption, style, PromptOwner());
     box->EnsureBuilt();
     return box;
 }
 
-int CQtPrompt::MessageBox(const std::string& text, uint32_t style, uint32_t)
+int CQtPrompt::MessageBox(const std::string& text, const std::string& caption, uint32_t style, uint32_t)
 {
-    std::unique_ptr<CPromptBox> box(CreateMessageBox(text, style));
+    std::unique_ptr<CPromptBox> box(CreateMessageBox(text, style, caption));
     const intptr_t answer = box->DoModal();
     return answer > 0 ? static_cast<int>(answer) : EscapePromptAnswer(style);
 }

@@ -37,7 +37,8 @@ constexpr int IDC_PROMPT_TEXT = 0xFFFF;
 // as an unanswered question (EscapePromptAnswer).
 class CPromptBox : public CDialog {
 public:
-    CPromptBox(const std::string& text, uint32_t style, QWidget* parent = nullptr);
+    // An empty caption gives the program's name.
+    CPromptBox(const std::string& text, const std::string& caption, uint32_t style, QWidget* parent = nullptr);
     bool OnInitDialog() override;
     bool OnCommand(uint32_t id, uint32_t code) override;
     void OnCancel() override;
@@ -54,6 +55,7 @@ protected:
 
 private:
     std::string m_text;
+    std::string m_caption;
     uint32_t m_style;
     std::vector<int> m_answers;
 };
@@ -105,7 +107,7 @@ private:
 
 class CQtPrompt : public IPrompt {
 public:
-    int MessageBox(const std::string& text, uint32_t style, uint32_t helpId) override;
+    int MessageBox(const std::string& text, const std::string& caption, uint32_t style, uint32_t helpId) override;
     int ChooseDatabase(bool embedded) override;
     bool ChooseFileToOpen(const FileOpenRequest& request, std::string& path) override;
     bool ChooseFileToSave(const FileSaveRequest& request, std::string& path) override;
@@ -126,7 +128,7 @@ private:
 
 // Builds the box for a style without showing it; for the prompt and its
 // tests. Window thread only.
-CPromptBox* CreateMessageBox(const std::string& text, uint32_t style);
+CPromptBox* CreateMessageBox(const std::string& text, uint32_t style, const std::string& caption = {});
 
 // A filter of the form "Description (*.a;*.b)|*.a;*.b|...||" as Qt name
 // filters ("Description (*.a *.b)"), one per pair; an empty list for an empty

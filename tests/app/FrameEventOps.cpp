@@ -256,7 +256,9 @@ TEST_F(FrameEventTest, MovingAMonthlyOccurrenceToAnotherDayNeedsTheEventDialog)
     editors->scopes = {kScopeAll};
     frame->MoveEvent(*ann, *monthly, first, kMonday9 + kDay, kMonday9 + kDay + 3600, 0, 0);
     ASSERT_EQ(Questions().size(), 1u);
-    EXPECT_EQ(Questions()[0].rfind("Move Recurring", 0), 0u);
+    // The box is titled "Move Recurring"; its text is the explanation alone.
+    EXPECT_EQ(prompt->Questions()[0].caption, "Move Recurring");
+    EXPECT_EQ(Questions()[0].rfind("Moving this type of repeating event", 0), 0u);
     ASSERT_EQ(editors->shown.size(), 1u);
     EXPECT_EQ(editors->shown[0].mode, EDM_Edit);
     EXPECT_EQ(editors->shown[0].scope, OS_All);

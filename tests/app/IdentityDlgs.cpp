@@ -249,6 +249,7 @@ TEST_F(IdentityDlgsTest, ThePasswordChangeChecksItsEntriesAndReachesTheServer)
         EXPECT_EQ(ChangePassword(name.get(), entry.current, entry.fresh, entry.verify), IDCANCEL);
         EXPECT_FALSE(ended);
         EXPECT_EQ(LastMessage(), entry.message);
+        EXPECT_EQ(prompt->Questions().back().caption, "Set Password Error");
         EXPECT_EQ(name->GetPassword(), "secret");
     }
 

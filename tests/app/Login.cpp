@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "app/FrameMessages.h"
+#include "app/IdentityDlgs.h"
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
@@ -106,11 +107,19 @@ TEST_F(LoginTest, ALogInTheServerAcceptsBecomesTheIdentityWithoutStoringThePassw
 
 TEST_F(LoginTest, AWrongPasswordIsReportedAndTheDialogAsksAgain)
 {
-    CIdentityDriver driver({{"ann", "guess"}, {"ann", "secret"}});
+    // Even with "Remember my password" ticked the refused password is not
+    // offered again; the name typed stays, and the focus waits in the
+    // password.
+    CIdentityDriver driver({{"ann", "guess", true, true}, {"ann", "secret"}});
     MakeApp();
     ASSERT_TRUE(app->InitInstance(""));
     EXPECT_EQ(Messages(), std::vector<std::string>{kWrongPassword});
-    EXPECT_EQ(driver.Shown().size(), 2u);
+    ASSERT_EQ(driver.Shown().size(), 2u);
+    EXPECT_EQ(driver.Shown()[0].focused,
+              driver.Shown()[0].userName.empty() ? CIdentityDlg::IDC_NAME : CIdentityDlg::IDC_PASSWORD);
+    EXPECT_EQ(driver.Shown()[1].userName, "ann");
+    EXPECT_EQ(driver.Shown()[1].password, "");
+    EXPECT_EQ(driver.Shown()[1].focused, CIdentityDlg::IDC_PASSWORD);
     EXPECT_EQ(app->GetIdentity().password, "secret");
     EXPECT_EQ(app->GetMainFrame()->GetLogInFailures(), 0);
 }
@@ -265,8 +274,9 @@ TEST_F(LoginTest, AnEndedWorkerWhileClosingDoesNothingAndTheLostMessageShowsOnce
     };
     frame->OnWorkerEnded(1, 1);
     ASSERT_EQ(Messages().size(), 1u);
+    // One line break, between the sentences: the box wraps the lines itself.
     EXPECT_EQ(Messages()[0], "Your connection to the Quendra Server was lost.\nIf your connection icon at the right "
-                             "of your toolbar\ncontinues displaying a red \"X\", contact your Quendra\nServer "
+                             "of your toolbar continues displaying a red \"X\", contact your Quendra Server "
                              "Administrator for assistance.");
     prompt->onQuestion = nullptr;
     ASSERT_TRUE(frame->CloseFrame());

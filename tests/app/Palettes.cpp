@@ -3,6 +3,9 @@
 #include <QCloseEvent>
 #include <QImage>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <map>
 
@@ -171,6 +174,72 @@ TEST(PalettePlacementTest, AWindowIsKeptWhollyInsideTheScreen)
         EXPECT_EQ(KeepRectInside(one.frame, screen), one.kept) << one.frame.x() << "," << one.frame.y();
     // A second screen to the left of the first.
     EXPECT_EQ(KeepRectInside(QRect(-2000, 10, 200, 150), QRect(-1280, 0, 2880, 1024)), QRect(-1280, 10, 200, 150));
+}
+
+TEST(PalettePlacementTest, PalettesAtTheRightEdgeOfTheWindowsGetAStripOfTheirOwn)
+{
+    const QRect area(0, 80, 1600, 900);
+    const QRect date(1340, 100, 250, 190);      // at the edge (a frame's width short of it)
+    const QRect names(1336, 296, 204, 200);     // below it, narrower
+    const QRect floating(600, 300, 250, 190);   // in the middle
+    const QRect elsewhere(1340, 1100, 250, 190);  // at the edge's column, below the area
+    const struct {
+        const char* what;
+        std::vector<QRect> palettes;
+        std::vector<size_t> standing;
+        int strip;
+    } cases[] = {
+        {"none", {}, {}, 0},
+        {"the date palette", {date}, {0}, 1600 - 1340},
+        {"date and names palettes", {floating, names, date}, {1, 2}, 1600 - 1336},
+        {"the names palette alone is not at the edge", {names}, {}, 0},
+        {"a floating palette", {floating}, {}, 0},
+        {"below the area", {elsewhere}, {}, 0},
+        {"never more than half the area", {QRect(200, 100, 1400, 300)}, {0}, 800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PalettesAtRightEdge(area, c.palettes), c.standing);
+        EXPECT_EQ(PaletteStripWidth(area, c.palettes), c.strip);
+    }
+}
+
+// A maximised schedule window keeps clear of the date palette at the right,
+// also after the main window grew (maximised itself).
+TEST(PaletteFrameTest, AMaximisedScheduleWindowIsNotCoveredByThePalettes)
+{
+    TestQtApp();
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.setGeometry(0, 0, 1000, 700);
+    main.show();
+    QMdiSubWindow* schedule = area->addSubWindow(new QWidget);
+    schedule->showMaximized();
+    auto* date = new CPaletteFrameWnd(&main, "", false);
+    date->resize(240, 180);
+    const QRect onScreen(area->mapToGlobal(QPoint(0, 0)), area->size());
+    date->move(onScreen.right() + 1 - date->frameGeometry().width() - 4, onScreen.top() + 20);
+    date->show();
+    QApplication::processEvents();
+    auto covered = [&] {
+        const QRect window(schedule->mapToGlobal(QPoint(0, 0)), schedule->size());
+        return window.intersects(date->frameGeometry());
+    };
+    EXPECT_FALSE(covered());
+    EXPECT_GT(schedule->width(), 1000 - 240 - 40) << "the window keeps the rest of the width";
+
+    main.resize(1500, 900);
+    QApplication::processEvents();
+    EXPECT_FALSE(covered());
+    const QRect grown(area->mapToGlobal(QPoint(0, 0)), area->size());
+    EXPECT_LE(std::abs(date->frameGeometry().right() - grown.right()), 8) << "the palette kept to the edge";
+
+    // Hidden, the palette leaves the whole width to the window.
+    date->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(schedule->width(), area->viewport()->width() + 0);
+    EXPECT_GE(area->viewport()->width(), grown.width() - 8);
 }
 
 TEST(DatePalTest, PaintsTheMonthAndReportsClicks)

@@ -175,6 +175,21 @@ TEST_F(RepliesTest, FindRepliesInBothForms)
     ExpectEveryPrefixBad(ids, [](BodyView b) { DecodeFind(b, true); });
 }
 
+// Texts written by the platform's other clients arrive as Windows-1252
+// bytes: the reply holds them as UTF-8.
+TEST_F(RepliesTest, TextsFromOtherClientsArriveAsUtf8)
+{
+    const ByteVector events =
+        Bytes().I32(0).I32(1).U8(0).U8(8).Raw("Caf\xE9 Zo\xEB").U8(2).Raw("e1").I64(3600);
+    const FindReply found = DecodeFind(events, false);
+    ASSERT_EQ(found.events.size(), 1u);
+    EXPECT_EQ(found.events[0].title, "Caf\xC3\xA9 Zo\xC3\xAB");
+    ExpectEveryPrefixBad(events, [](BodyView b) { DecodeFind(b, false); });
+
+    const ByteVector next = Bytes().I32(0).I64(100).I64(200).I32(2).U8(3).Raw("Zo\xEB").U8(4).Raw("J\xF8rn");
+    EXPECT_EQ(DecodeNextTime(next).freeUserNames, (std::vector<std::string>{"Zo\xC3\xAB", "J\xC3\xB8rn"}));
+}
+
 TEST_F(RepliesTest, NextTime)
 {
     const ByteVector body = Bytes().I32(0).I64(100).I64(200).I32(1).U8(3).Raw("ann");

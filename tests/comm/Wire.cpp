@@ -156,6 +156,19 @@ TEST(WireReader, LongTextsAreCutButThePositionMovesPastThem)
     EXPECT_EQ(in.Int32(), 77);
 }
 
+TEST(WireReader, WindowsTextsBecomeUtf8CutOnCharacterBoundaries)
+{
+    // "Zo\xEB" is three bytes on the wire and four as UTF-8: a field of three
+    // keeps "Zo", never half a character.
+    const ByteVector bytes = Bytes().U8(3).Raw("Zo\xEB").I32(4).Raw("Zo\xEB!").U8(3).Raw("Zo\xEB").U8(4).Raw("Zo\xC3\xAB");
+    CWireReader in(bytes);
+    EXPECT_EQ(in.ShortText(), "Zo\xC3\xAB");
+    EXPECT_EQ(in.LongText(255), "Zo\xC3\xAB!");
+    EXPECT_EQ(in.ShortText(3), "Zo");
+    EXPECT_EQ(in.ShortText(), "Zo\xC3\xAB") << "UTF-8 stays as it is";
+    EXPECT_EQ(in.Remaining(), 0u);
+}
+
 TEST(WireReader, CountsMustFitWhatIsLeft)
 {
     const ByteVector bytes = Bytes().I32(3).I32(1).I32(2);

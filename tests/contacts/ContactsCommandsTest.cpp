@@ -498,6 +498,9 @@ TEST_F(ContactsCommandsOnServerTest, DeleteMarkedReportsOwnersWithoutTheRightAnd
     EXPECT_TRUE(Cached(bobs) && server.GetContact(bobs));
     ASSERT_EQ(answers.Questions().size(), 2u);
     EXPECT_EQ(answers.Questions().back().text, "You cannot delete Bobs because bob has not given you permission.");
+    // Both boxes are titled for what they are about.
+    EXPECT_EQ(answers.Questions().front().caption, "Delete Contact");
+    EXPECT_EQ(answers.Questions().back().caption, "Delete Contact");
 }
 
 TEST_F(ContactsCommandsOnServerTest, PasteWithoutTheNewContactRightMakesNoContact)

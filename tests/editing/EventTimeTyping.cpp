@@ -14,6 +14,7 @@
 #include "platform/ui/DateTimeCtrl.h"
 #include "tests/editing/support/EditingFixture.h"
 #include "tests/support/TimeUnits.h"
+#include "tests/support/TimeTyping.h"
 
 namespace {
 
@@ -27,24 +28,6 @@ protected:
         names.Add(ann->GetID());
         return frame->NewEvent(*ann, names, {}, false, start, end, EDM_New, nullptr);
     }
-    // Selects the whole field, types the text key by key, then leaves the
-    // field with Tab as the user does.
-    static void TypeTime(CEventDlgWnd& window, int id, const QString& text)
-    {
-        auto* picker = window.GetDlgItemAs<CDateTimeCtrl>(id);
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        // A click on the hours selects them.
-        auto* edit = picker->findChild<QLineEdit*>();
-        ASSERT_NE(edit, nullptr);
-        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(6, edit->height() / 2));
-        QApplication::processEvents();
-        ASSERT_EQ(picker->currentSection(), QDateTimeEdit::HourSection);
-        QTest::keyClicks(picker, text);
-        // Leaving the field (the Tab moves the focus on).
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(picker, &out);
-    }
 };
 
 TEST_F(EventTimeTypingTest, TypedEndAndStartTimesAreKeptWhole)
@@ -52,6 +35,7 @@ TEST_F(EventTimeTypingTest, TypedEndAndStartTimesAreKeptWhole)
     struct Step {
         int id;
         QString typed;
+        TimeSelection selection = TimeSelection::ClickHours;
     };
     struct Case {
         std::vector<Step> steps;
@@ -64,12 +48,17 @@ TEST_F(EventTimeTypingTest, TypedEndAndStartTimesAreKeptWhole)
         {{{IDC_EV_END_TIME, "3:45 PM"}}, 9 * kHour, 15 * kHour + 45 * 60},
         {{{IDC_EV_END_TIME, "4:30 PM"}, {IDC_EV_START_TIME, "1:15 PM"}}, 13 * kHour + 15 * 60, 16 * kHour + 30 * 60},
         {{{IDC_EV_END_TIME, "11:05 AM"}}, 9 * kHour, 11 * kHour + 5 * 60},
+        // The whole time selected and typed over.
+        {{{IDC_EV_END_TIME, "3:45 PM", TimeSelection::CtrlA}}, 9 * kHour, 15 * kHour + 45 * 60},
+        {{{IDC_EV_END_TIME, "11:45 PM", TimeSelection::HomeShiftEnd}}, 9 * kHour, 23 * kHour + 45 * 60},
+        {{{IDC_EV_END_TIME, "4:30pm", TimeSelection::CtrlA}, {IDC_EV_START_TIME, "2:15 PM", TimeSelection::CtrlA}},
+         14 * kHour + 15 * 60, 16 * kHour + 30 * 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps.back().typed.toStdString());
         OnEventDialog([&](CEventDlgWnd& window) {
             for (const Step& step : c.steps)
-                TypeTime(window, step.id, step.typed);
+                TypeTime(*window.GetDlgItemAs<CDateTimeCtrl>(step.id), step.typed, step.selection);
             EXPECT_EQ(window.Values().end - window.Values().start, c.end - c.start) << "the duration follows";
             window.OnOK();
         });

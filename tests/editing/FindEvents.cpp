@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include "app/DateTimeDDX.h"
 #include "app/EventSearch.h"
 #include "app/OwnerDrawControls.h"
 #include "cache/ScheduleServer.h"
@@ -30,6 +31,7 @@
 #include "tests/comm/support/TestServer.h"
 #include "tests/editing/support/EditingFixture.h"
 #include "tests/model/DateTimeTestZone.h"
+#include "tests/support/TimeTyping.h"
 
 namespace {
 
@@ -218,6 +220,26 @@ TEST_F(FindEventsDlgTest, EventsKindHandsOverTheChoicesAndKeepsThemWithTheHistor
         EXPECT_EQ(again.MakeQuery().criteria.keywordID, c.keywordID) << c.keyword;
     }
     EXPECT_TRUE(Questions().empty());
+}
+
+TEST_F(FindEventsDlgTest, TypedRangeTimesAreTakenWholeOrRefused)
+{
+    CFindDlg dialog(*app);
+    EXPECT_EQ(Run(dialog, 0,
+                  [&](CFindDlg& d) {
+                      FindTypeSearchText(d, "lunch");
+                      TypeTime(*d.GetDlgItemAs<CDateTimeCtrl>(IDC_FD_START_TIME), "25:00");
+                      Click(d, IDOK);
+                      ASSERT_TRUE(d.isVisible()) << "a time that is no time keeps the dialog";
+                      EXPECT_EQ(Questions().back(), GetTimeEntryFormat().message);
+                      TypeTime(*d.GetDlgItemAs<CDateTimeCtrl>(IDC_FD_START_TIME), "8:30 AM");
+                      TypeTime(*d.GetDlgItemAs<CDateTimeCtrl>(IDC_FD_END_TIME), "3:45 PM", TimeSelection::HomeShiftEnd);
+                      Click(d, IDOK);
+                  }),
+              IDOK);
+    const FindQuery query = dialog.MakeQuery();
+    EXPECT_EQ(query.criteria.range.start.value, kFindMonday + 8 * 3600 + 30 * 60);
+    EXPECT_EQ(query.criteria.range.end.value, kFindMonday + 7 * kFindDay + 15 * 3600 + 45 * 60);
 }
 
 TEST_F(FindEventsDlgTest, TypedSearchTextIsNotCompletedFromTheHistory)

@@ -25,6 +25,7 @@
 #include "tests/comm/support/TestServer.h"
 #include "tests/editing/support/EditingFixture.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TimeTyping.h"
 
 namespace {
 
@@ -226,6 +227,20 @@ TEST_F(FindOpenTimeTest, CriteriaRulesAndTheChecksOfFindFirst)
         Click(d, IDCANCEL);
     });
     EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(FindOpenTimeTest, TypedTimesAndDurationAreTakenWhole)
+{
+    CFOTDlg dialog(*app);
+    Run(dialog, [&](CFOTDlg& d) {
+        TypeTime(*d.GetDlgItemAs<CDateTimeCtrl>(IDC_FOT_NOT_BEFORE), "9:30 AM");
+        EXPECT_EQ(d.notBefore, 9 * 3600 + 30 * 60);
+        TypeTime(*d.GetDlgItemAs<CDateTimeCtrl>(IDC_FOT_NOT_AFTER), "4:15pm", TimeSelection::HomeShiftEnd);
+        EXPECT_EQ(d.notAfter, 16 * 3600 + 15 * 60);
+        TypeTime(*d.GetDlgItemAs<CDateTimeCtrl>(IDC_FOT_DURATION), "1h 45m");
+        EXPECT_EQ(d.duration, 3600 + 45 * 60);
+        Click(d, IDCANCEL);
+    });
 }
 
 TEST_F(FindOpenTimeTest, AnswerAfterTheDialogClosedGoesNowhere)

@@ -16,6 +16,7 @@
 #include "settings/Settings.h"
 #include "tests/editing/support/EditingFixture.h"
 #include "tests/support/TimeUnits.h"
+#include "tests/support/TimeTyping.h"
 
 namespace {
 
@@ -143,6 +144,33 @@ TEST_F(ReminderTest, LeadTimeStepsStopAtZeroAndTheStoredLimit)
         dialog.UpdateData(false);
         dialog.OnLeadSpin(-1);
         EXPECT_EQ(dialog.leadTime, kMaxEventDuration - kDay + 1800);
+        dialog.OnCancel();
+    });
+    dialog.DoModal();
+}
+
+TEST_F(ReminderTest, ATypedLeadTimeIsTakenWholeOrRefusedWithItsFormat)
+{
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(new CAlarm());
+    CDlgAlarm dialog(*app);
+    dialog.LoadFromAlarm(*alarm, {}, {}, {});
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.leadTime = kDay;
+        dialog.UpdateData(false);
+        TypeTime(*dialog.GetDlgItemAs<CDateTimeCtrl>(IDC_AL_LEAD_TIME), "2h 15m");
+        ASSERT_TRUE(dialog.UpdateData(true));
+        EXPECT_EQ(dialog.leadTime, kDay + 2 * 3600 + 15 * 60);
+        TypeTime(*dialog.GetDlgItemAs<CDateTimeCtrl>(IDC_AL_LEAD_TIME), "45m", TimeSelection::HomeShiftEnd);
+        ASSERT_TRUE(dialog.UpdateData(true));
+        EXPECT_EQ(dialog.leadTime, kDay + 45 * 60);
+        // Not a span: said, and the value stays.
+        TypeTime(*dialog.GetDlgItemAs<CDateTimeCtrl>(IDC_AL_LEAD_TIME), "2 PM");
+        EXPECT_FALSE(dialog.UpdateData(true));
+        EXPECT_EQ(dialog.leadTime, kDay + 45 * 60);
+        ASSERT_FALSE(Questions().empty());
+        EXPECT_EQ(Questions().back(), "Please enter a time in the format \"1h 30m\".");
+        EXPECT_TRUE(dialog.GetDlgItem(IDC_AL_LEAD_TIME)->hasFocus());
         dialog.OnCancel();
     });
     dialog.DoModal();

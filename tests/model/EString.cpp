@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "model/QDStream.h"
+#include "model/StreamText.h"
 
 namespace {
 
@@ -34,6 +36,29 @@ TEST(EString, StreamsAsCountAndBytes)
         EXPECT_EQ(s.GetString(), c.text);
         EXPECT_EQ(in.Remaining(), 0u);
     }
+}
+
+// Texts from outside: Windows-1252 bytes are read as UTF-8, each reader held
+// to its limit on a character boundary; secrets keep their bytes.
+TEST(EString, TextsInWindows1252ReadAsUtf8)
+{
+    const ByteVector bytes = {4, 0, 0, 0, 'c', 'a', 'f', 0xE9};
+    auto reader = [&](const std::function<void(IQDStream&)>& read) {
+        MemoryArchive in(bytes);
+        CQDStream r(&in);
+        read(r);
+        EXPECT_EQ(in.Remaining(), 0u);
+    };
+    reader([](IQDStream& r) {
+        CEString s;
+        s.Read(r);
+        EXPECT_EQ(s.GetString(), "caf\xC3\xA9");
+    });
+    reader([](IQDStream& r) { EXPECT_EQ(ReadStreamText(r), "caf\xC3\xA9"); });
+    reader([](IQDStream& r) { EXPECT_EQ(ReadStreamText(r, 4), "caf") << "cut before the two-byte character"; });
+    reader([](IQDStream& r) { EXPECT_EQ(ReadStreamBytes(r), "caf\xE9"); });
+    const char row[8] = {'Z', 'o', '\xEB', 0, 'x'};
+    EXPECT_EQ(TextOfBuffer(row, sizeof row), "Zo\xC3\xAB");
 }
 
 TEST(EString, EmptyReadKeepsPreviousText)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "cache/NativeDB.h"
 #include "cache/commands/RowRecords.h"
 #include "tests/model/NorthServerFixture.h"
@@ -46,6 +48,26 @@ TEST_F(LabelTest, StreamFormMatchesFixture)
 
     const ByteVector negative = Bytes().I32(2).I32(17).I32(-5);
     EXPECT_THROW(ReadFromBytes(copy, negative), ArchiveError);
+}
+
+// A name another client of the platform wrote, as the server sends it and
+// as an older client left it in the cache: Windows-1252 bytes.
+TEST_F(LabelTest, NamesInWindows1252ReadAsUtf8FromStreamAndRow)
+{
+    CLabel streamed;
+    const ByteVector bytes =
+        Bytes().I32(2).I32(17).Text("Caf\xE9 M\xFCller").I32(1).I32(2).I32(3).I64(1).Bool(false);
+    EXPECT_EQ(ReadFromBytes(streamed, bytes), 0u);
+    EXPECT_EQ(streamed.GetLabelName(), "Caf\xC3\xA9 M\xC3\xBCller");
+    // Written back as UTF-8.
+    EXPECT_EQ(WriteToBytes(streamed),
+              Bytes().I32(2).I32(17).Text("Caf\xC3\xA9 M\xC3\xBCller").I32(1).I32(2).I32(3).I64(1).Bool(false).Get());
+
+    LABELSBASE row{};
+    std::memcpy(row.LabelName, "Zo\xEB", 3);
+    CLabel cached;
+    cached.FromRow(row);
+    EXPECT_EQ(cached.GetLabelName(), "Zo\xC3\xAB");
 }
 
 TEST_F(LabelTest, RowWithoutKnownServerStoresNoServer)

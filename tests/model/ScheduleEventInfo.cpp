@@ -260,6 +260,21 @@ TEST_F(ScheduleEventInfoTest, TextsAreCutToTheirFieldsOnCharacterBoundaries)
     EXPECT_EQ(copy.GetWebLink(), std::string(255, 'w'));
 }
 
+TEST_F(ScheduleEventInfoTest, TextsInWindows1252ReadAsUtf8)
+{
+    // The title in its fixed field and a counted custom field, as another
+    // client of the platform writes them.
+    CScheduleEventInfo info;
+    info.SetTitle("Caf\xE9 with S\xF8ren");
+    const ByteVector titled = WriteToBytes(info);
+    CScheduleEventInfo copy;
+    ReadFromBytes(copy, titled);
+    EXPECT_EQ(copy.GetTitle(), "Caf\xC3\xA9 with S\xC3\xB8ren");
+
+    ASSERT_EQ(ReadFromBytes(copy, InfoStream(Bytes().Text("u1"), Bytes().Text("\x93Zo\xEB\x94"))), 0u);
+    EXPECT_EQ(copy.GetCustom1(), "\xE2\x80\x9CZo\xC3\xAB\xE2\x80\x9D");
+}
+
 TEST_F(ScheduleEventInfoTest, TitleFieldIsZeroFilledPastItsTerminator)
 {
     CScheduleEventInfo info;

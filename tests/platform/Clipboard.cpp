@@ -43,6 +43,18 @@ TEST(DataSourceTest, TextStopsAtATerminatorSentAlong)
     EXPECT_EQ(text, "old");
 }
 
+TEST(DataSourceTest, TextOfAnotherProgramInWindows1252BecomesUtf8)
+{
+    COleDataSource source;
+    source.SetData(kTextClipFormat, Blob{'c', 'a', 'f', 0xE9, 0, 'x'});
+    source.SetData(kDisplayTextClipFormat, Blob{'c', 'a', 'f', 0xC3, 0xA9});
+    std::string text;
+    EXPECT_TRUE(GetDataText(source, kTextClipFormat, text));
+    EXPECT_EQ(text, "caf\xC3\xA9");
+    EXPECT_TRUE(GetDataText(source, kDisplayTextClipFormat, text));
+    EXPECT_EQ(text, "caf\xC3\xA9");
+}
+
 TEST(MemoryClipboardTest, HandsOutSnapshots)
 {
     CMemoryClipboard clipboard;

@@ -45,12 +45,14 @@ TEST(Prompt, ScriptAnswersInOrderThenDefaults)
     {
         CScriptedPrompt prompt({IDNO, IDCANCEL});
         EXPECT_EQ(AfxMessageBox("one", MB_YESNO), IDNO);
-        EXPECT_EQ(AfxMessageBox("two", MB_YESNOCANCEL | MB_ICONWARNING, 12), IDCANCEL);
+        EXPECT_EQ(CaptionedMessageBox("two", "Delete Contact", MB_YESNOCANCEL | MB_ICONWARNING, 12), IDCANCEL);
         EXPECT_EQ(AfxMessageBox("three", MB_OKCANCEL), IDOK);
         ASSERT_EQ(prompt.Questions().size(), 3u);
         EXPECT_EQ(prompt.Questions()[1].text, "two");
         EXPECT_EQ(prompt.Questions()[1].style, MB_YESNOCANCEL | MB_ICONWARNING);
         EXPECT_EQ(prompt.Questions()[1].helpId, 12u);
+        EXPECT_EQ(prompt.Questions()[0].caption, "") << "the program's name";
+        EXPECT_EQ(prompt.Questions()[1].caption, "Delete Contact");
         EXPECT_EQ(&GetPrompt(), &prompt);
     }
     // Gone with its scope.
@@ -108,7 +110,7 @@ protected:
             std::unique_ptr<CPromptGiveUpScope> scope;
             if (giveUp)
                 scope = std::make_unique<CPromptGiveUpScope>(giveUp);
-            answer = AfxMessageBox("From the worker", style);
+            answer = CaptionedMessageBox("From the worker", "Worker", style);
             answered = true;
         });
     }
@@ -139,6 +141,7 @@ TEST_F(PromptHandOver, ANoticeIsPostedAndShownWhenTheWindowThreadPumps)
     queue.Pump();
     ASSERT_EQ(prompt.Questions().size(), 1u);
     EXPECT_EQ(prompt.Questions()[0].text, "From the worker");
+    EXPECT_EQ(prompt.Questions()[0].caption, "Worker");
     EXPECT_EQ(shownOn, std::this_thread::get_id());
 }
 
@@ -149,6 +152,7 @@ TEST_F(PromptHandOver, AQuestionWaitsForTheAnswerOfTheWindowThread)
     ASSERT_TRUE(WaitAnswered());
     EXPECT_EQ(answer, IDNO);
     ASSERT_EQ(prompt.Questions().size(), 1u);
+    EXPECT_EQ(prompt.Questions()[0].caption, "Worker");
 }
 
 TEST_F(PromptHandOver, AQuestionGivesUpWhenItsThreadIsToldToStopAndItsBoxNeverShows)

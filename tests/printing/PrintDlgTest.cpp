@@ -219,6 +219,7 @@ TEST_F(PrintDlgTest, ManyDetailListColumnsInPortraitAskBeforePrinting)
     EXPECT_EQ(Run([](CPrintDlg& dialog) { Click(dialog, IDOK); }), IDPRINT);
     ASSERT_EQ(answers.Questions().size(), 2u);
     EXPECT_EQ(answers.Questions()[0].text, LoadStringResource(251));
+    EXPECT_EQ(answers.Questions()[0].caption, "Detail Print Warning");
     EXPECT_EQ(answers.Questions()[0].style & MB_TYPEMASK, MB_YESNO);
     // Preview never asks, nor does landscape.
     EXPECT_EQ(Run([](CPrintDlg& dialog) { Click(dialog, IDPREVIEW); }), IDPREVIEW);

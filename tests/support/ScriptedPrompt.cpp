@@ -32,12 +32,12 @@ CScriptedPrompt::~CScriptedPrompt()
     SetPrompt(m_previous);
 }
 
-int CScriptedPrompt::MessageBox(const std::string& text, uint32_t style, uint32_t helpId)
+int CScriptedPrompt::MessageBox(const std::string& text, const std::string& caption, uint32_t style, uint32_t helpId)
 {
     // As the window layer, boxes only on the window thread.
     if (!GetMessageQueue().IsDeliveringThread())
         ADD_FAILURE() << "message box off the window thread: " << text;
-    m_questions.push_back({text, style, helpId});
+    m_questions.push_back({text, style, helpId, caption});
     if (onQuestion)
         onQuestion(text);
     if (m_answers.empty())

@@ -20,6 +20,7 @@ public:
         std::string text;
         uint32_t style;
         uint32_t helpId;
+        std::string caption;  // empty: the program's name
     };
 
     // answers are given out in order; once they run out the default button
@@ -29,7 +30,7 @@ public:
     CScriptedPrompt(const CScriptedPrompt&) = delete;
     CScriptedPrompt& operator=(const CScriptedPrompt&) = delete;
 
-    int MessageBox(const std::string& text, uint32_t style, uint32_t helpId) override;
+    int MessageBox(const std::string& text, const std::string& caption, uint32_t style, uint32_t helpId) override;
     // From databaseChoices in order; IDCANCEL once they run out.
     int ChooseDatabase(bool embedded) override;
     // From fileChoices in order (nullopt cancels); cancels once they run out.

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -733,15 +734,15 @@ TEST_F(FrameCommandsTest, TheViewsMenuOffersWhatTheSelectionAllows)
     const struct {
         const char* text;
         bool enabled;
-    } entries[] = {{"&Edit Event ...", true}, {"Cu&t", true},  {"&Paste", false},
-                   {"Go to &Link", false},    {"Help ...", false}, {"30 Minutes", true}};
+    } entries[] = {{"&Edit Event...", true}, {"Cu&t", true},  {"&Paste", false},
+                   {"Go to &Link", false},   {"Help...", false}, {"30 Minutes", true}};
     for (const auto& entry : entries) {
         QAction* action = FrameMenuEntry(*menu, entry.text);
         ASSERT_NE(action, nullptr) << entry.text;
         EXPECT_EQ(action->isEnabled(), entry.enabled) << entry.text;
     }
     SaveScreenshot(menu->grab().toImage(), "frame-context-menu");
-    FrameMenuEntry(*menu, "&Edit Event ...")->trigger();
+    FrameMenuEntry(*menu, "&Edit Event...")->trigger();
     EXPECT_EQ(host.log, std::vector<std::string>{"edit 0 " + std::to_string(event.GetID())});
 }
 
@@ -793,6 +794,40 @@ TEST(FrameMenusTest, TheWindowsCommandsJoinTheMenuBarOnce)
     EXPECT_EQ(edit->actions().first()->text(), "Cu&t");
     EXPECT_EQ(edit->actions().last()->text(), "&Preferences...");
     EXPECT_EQ(router.GetAction(ID_EDIT_PASTE)->shortcut(), QKeySequence(QKeySequence::Paste));
+}
+
+// Every entry that opens a dialog ends in three dots written close to its
+// text, in the menu bar and in a view's floating menu.
+TEST(FrameMenusTest, EntriesThatOpenADialogEndInCloseDots)
+{
+    TestQtApp();
+    CCommandRouter router;
+    QMenuBar bar;
+    InstallFrameMenus(router, bar);
+    CCmdTarget target;
+    std::unique_ptr<QMenu> floating = MakeViewContextMenu(nullptr, target);
+    QStringList texts;
+    std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+        for (QAction* action : actions) {
+            texts << action->text();
+            if (action->menu() != nullptr)
+                walk(action->menu()->actions());
+        }
+    };
+    walk(bar.actions());
+    walk(floating->actions());
+    int dotted = 0;
+    for (const QString& text : texts) {
+        if (!text.contains(u'.'))
+            continue;
+        ++dotted;
+        EXPECT_TRUE(text.endsWith(QStringLiteral("...")) && !text.endsWith(QStringLiteral(" ...")) &&
+                    !text.endsWith(QStringLiteral("....")))
+            << text.toStdString();
+    }
+    EXPECT_GE(dotted, 10);
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Edit Event...")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Find...")));
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ TEST_F(ClientTest, NoTwoCommandsShareAShortcut)
         EXPECT_EQ(texts.size(), 1u) << keys.toStdString() << " is bound to " << texts.size() << " commands, first "
                                     << texts.front().toStdString() << " and " << texts.back().toStdString();
     // The schedule window's keys.
-    EXPECT_EQ(owners[QKeySequence(Qt::CTRL | Qt::Key_N).toString()], std::vector<QString>{"&New Event ..."});
+    EXPECT_EQ(owners[QKeySequence(Qt::CTRL | Qt::Key_N).toString()], std::vector<QString>{"&New Event..."});
     EXPECT_EQ(owners[QKeySequence(Qt::CTRL | Qt::Key_W).toString()], std::vector<QString>{"&Weekly"});
     EXPECT_EQ(Action(ID_FRAME_PRINT)->shortcut(), QKeySequence(QKeySequence::Print));
 }

@@ -29,6 +29,9 @@ void CIdentityDriver::Tick()
         seen.connectText = identity->GetDlgItemText(CIdentityDlg::IDC_CONNECT);
         seen.connectEnabled = identity->GetDlgItem(CIdentityDlg::IDC_CONNECT)->isEnabled();
         seen.addressText = identity->GetDlgItemText(CIdentityDlg::IDC_ADDRESS);
+        for (int id : {CIdentityDlg::IDC_NAME, CIdentityDlg::IDC_PASSWORD})
+            if (identity->focusWidget() == identity->GetDlgItem(id))
+                seen.focused = id;
         m_seen.push_back(seen);
         if (m_answers.empty()) {
             identity->OnCommand(IDCANCEL, BN_CLICKED);
@@ -43,6 +46,7 @@ void CIdentityDriver::Tick()
         identity->GetDlgItemAs<QLineEdit>(CIdentityDlg::IDC_NAME)->setText(QString::fromStdString(answer.userName));
         identity->GetDlgItemAs<QLineEdit>(CIdentityDlg::IDC_PASSWORD)
             ->setText(QString::fromStdString(answer.password));
+        identity->GetDlgItemAs<QCheckBox>(CIdentityDlg::IDC_REMEMBER)->setChecked(answer.remember);
         identity->OnCommand(IDOK, BN_CLICKED);
         return;
     }

@@ -16,6 +16,7 @@ struct IdentityAnswer {
     std::string userName;
     std::string password;
     bool ok = true;
+    bool remember = false;  // "Remember my password" ticked
 };
 
 class CIdentityDriver {
@@ -34,6 +35,7 @@ public:
         std::string connectText;
         bool connectEnabled = false;
         std::string addressText;
+        int focused = 0;  // id of the control with the focus
     };
     const std::vector<Seen>& Shown() const { return m_seen; }
 

@@ -68,12 +68,15 @@ TEST(QtPromptTest, TheAnswerIsTheButtonClicked)
 {
     TestQtApp();
     CQtPrompt prompt;
-    QTimer::singleShot(0, [] {
+    QString title;
+    QTimer::singleShot(0, [&title] {
         auto* box = dynamic_cast<CPromptBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
         box->GetDlgItemAs<QPushButton>(IDNO)->click();
     });
-    EXPECT_EQ(prompt.MessageBox("Save changes?", MB_YESNOCANCEL, 0), IDNO);
+    EXPECT_EQ(prompt.MessageBox("Save changes to the contact?", "Save Changes?", MB_YESNOCANCEL, 0), IDNO);
+    EXPECT_EQ(title, "Save Changes?") << "the box's own caption";
 }
 
 TEST(QtPromptTest, EscapeEndsABoxOnlyWhereThereIsAnEscapeAnswer)
@@ -87,7 +90,7 @@ TEST(QtPromptTest, EscapeEndsABoxOnlyWhereThereIsAnEscapeAnswer)
         EXPECT_TRUE(box->IsOpen());
         box->GetDlgItemAs<QPushButton>(IDYES)->click();
     });
-    EXPECT_EQ(prompt.MessageBox("Replace it?", MB_YESNO, 0), IDYES);
+    EXPECT_EQ(prompt.MessageBox("Replace it?", "", MB_YESNO, 0), IDYES);
 }
 
 // Boxes are dialogs of the open-dialog list: close-all and shut-down reach
@@ -102,7 +105,7 @@ TEST(QtPromptTest, ABoxIsAnOpenDialogThatClosingAllEndsUnanswered)
         listed = open.size() == 1 && dynamic_cast<CPromptBox*>(open.front()) != nullptr;
         CloseOpenDialogs();
     });
-    EXPECT_EQ(prompt.MessageBox("Keep your changes?", MB_YESNO | MB_DEFBUTTON1, 0), IDNO);
+    EXPECT_EQ(prompt.MessageBox("Keep your changes?", "", MB_YESNO | MB_DEFBUTTON1, 0), IDNO);
     EXPECT_TRUE(listed);
     EXPECT_TRUE(GetOpenDialogs().empty());
 }

@@ -556,7 +556,7 @@ TEST_F(ContactTest, CityStateAndZipAreSeparatedOnlyBetweenShownParts)
         const char* line;
     } cases[] = {
         {"York", "", "10005", "York 10005"},
-        {"K\xc3\xb8benhavn", "", "2200", "K\xc3\xb8benhavn 2200"},
+        {"K\xc3\xb8" "benhavn", "", "2200", "K\xc3\xb8" "benhavn 2200"},
         {"York", "NY", "10005", "York, NY 10005"},
         {"York", "NY", "", "York, NY"},
         {"", "NY", "10005", "NY 10005"},

@@ -167,7 +167,13 @@ TEST_F(ContactsOnServerTest, AContactDeletedAfterItsCreateLostItsReplyStaysDelet
     TAutoPtr<CContact> contact = MakeContact("Lost");
     const std::string id = contact->UniqueID;
     contacts->AddContact("south", *contact);
-    ASSERT_TRUE(PumpUntil([&] { return server.GetContact(id) && !app->IsServerConnected("south"); }));
+    // The worker's loss notice taken in: the server is disconnected, not
+    // just its socket gone. A reconnect asked before would find the old
+    // worker still there and the notice would end it again.
+    CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+    ASSERT_TRUE(PumpUntil([&] {
+        return server.GetContact(id) && !app->IsServerConnected("south") && remote->IsNotConnectedFlag();
+    }));
     TAutoPtr<CContact> cached = Cached(id);
     ASSERT_EQ(cached->Reconciled, RS_Created);
     contacts->DeleteContact("south", *cached);

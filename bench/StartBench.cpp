@@ -15,14 +15,14 @@
 // children log their shows, exposes and paints with both clocks.
 //
 // Figures, min / median of three runs pinned to one core on a machine loaded
-// by other builds (load 9-10), in ms, wall clock and process CPU:
-//   client  544 / 561, 285 / 299   318 / 430, 269 / 281   598 / 640, 330 / 371
-//   bare    174 / 193, 169 / 182   160 / 178, 157 / 176   224 / 250, 217 / 246
-//   ratio   2.91 (CPU 1.64)        2.42 (CPU 1.59)        2.56 (CPU 1.51)
-// The wall clock's extra time is the start-up's settings saves: about twenty
-// settings files written, each with its file and its folder synced, before
-// the first paint; with the settings folder on tmpfs the client read 278 /
-// 302 ms against 175 / 191 (1.58).
+// by other builds (load 11-13), in ms, wall clock and process CPU:
+//   client  373 / 477, 285 / 307   532 / 592, 329 / 357   582 / 621, 378 / 415
+//   bare    189 / 215, 183 / 190   174 / 226, 164 / 215   223 / 250, 219 / 236
+//   ratio   2.22 (CPU 1.61)        2.62 (CPU 1.66)        2.48 (CPU 1.76)
+// The wall clock's time beyond the CPU's is the start-up's settings saves:
+// about twenty settings files written, each with the file and its folder
+// synced, before the first paint; with the settings folder on tmpfs the
+// client read 278 / 302 ms against 175 / 191 (1.58).
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -196,6 +196,19 @@ int RunBare(int argc, char** argv)
     return QApplication::exec();
 }
 
+// The settings a start begins from: the user (the name after the shown
+// ones) on the server "bench", no first run, the cache's key, and a main
+// window of the day view benchmark's size.
+void WriteStartSettings()
+{
+    WriteSettingString("Identity", "Server", "bench");
+    WriteSettingString("Identity", "Name", "user" + std::to_string(kAllNames));
+    WriteSettingBool("Preferences", "FirstRun", 0);
+    WriteSettingString("OLEDB", "DBKey", kKey);
+    WriteSettingDword("Locations", "MainWidth", kWindowWidth);
+    WriteSettingDword("Locations", "MainHeight", kWindowHeight);
+}
+
 Timing Of(const std::vector<ChildReport>& reports, double ChildReport::*field)
 {
     std::vector<double> seconds;
@@ -255,12 +268,6 @@ int main(int argc, char** argv)
             std::abort();
     }
     process.queue.Pump();
-    WriteSettingString("Identity", "Server", "bench");
-    WriteSettingString("Identity", "Name", "user" + std::to_string(kAllNames));
-    WriteSettingBool("Preferences", "FirstRun", 0);
-    WriteSettingDword("Locations", "MainWidth", kWindowWidth);
-    WriteSettingDword("Locations", "MainHeight", kWindowHeight);
-    WriteSettingString("OLEDB", "DBKey", kKey);
 
     const fs::path cache = root / "data" / "Norvane Corporation" / "Quendra" / "qdclient.mdb";
     const fs::path self = fs::canonical("/proc/self/exe");
@@ -273,6 +280,10 @@ int main(int argc, char** argv)
     // program's pages on both sides.
     std::vector<ChildReport> clientRuns, bareRuns;
     for (int run = 0; run <= kSamples; ++run) {
+        // The client saves settings as it starts: each start begins from
+        // the prepared ones and a fresh copy of the cache.
+        fs::remove_all(root / "config");
+        WriteStartSettings();
         fs::create_directories(cache.parent_path());
         for (const char* sidecar : {"", "-wal", "-shm", "-journal"})
             fs::remove(cache.string() + sidecar);

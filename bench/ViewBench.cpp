@@ -258,19 +258,20 @@ std::vector<int32_t> BuildBenchCache(const std::filesystem::path& file, int allN
     return shown;
 }
 
-std::vector<int32_t> BuildCache(const std::filesystem::path& file, int events)
+std::vector<int32_t> BuildCache(const std::filesystem::path& file, int events, int64_t busyDay, int allNames)
 {
-    return BuildBenchCache(file, kAllNames, kShownNames, events, [](int i) {
+    const int64_t firstDay = busyDay - (kBusyDay - kFirstDay);
+    return BuildBenchCache(file, allNames, kShownNames, events, [=](int i) {
         BenchEventPlan plan;
         if (i < kBusyEvents) {
             const int name = i % kShownNames;
             const int track = i / kShownNames;
-            plan.start = kBusyDay + 8 * 3600 + track * 4500 + name * 300;
+            plan.start = busyDay + 8 * 3600 + track * 4500 + name * 300;
             plan.length = 1800 + 900 * (i % 4);
             plan.attendees = {name, (name + 7) % kShownNames};
         } else {
             const int day = (i * 7919) % kDays;
-            plan.start = kFirstDay + day * kDay + 7 * 3600 + (i % 40) * 900;
+            plan.start = firstDay + day * kDay + 7 * 3600 + (i % 40) * 900;
             plan.length = 1800 + 900 * (i % 3);
             plan.attendees = {(i * 31) % kAllNames, (i * 17 + 3) % kAllNames, (i * 13 + 5) % kAllNames};
         }

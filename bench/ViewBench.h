@@ -100,8 +100,10 @@ bool SameEventRows(const char* what, const std::vector<int32_t>& rawIDs, std::ve
 // A fresh keyed cache file with the names and events in all: first the
 // busy day's (six staggered tracks for each of the first kShownNames names),
 // then the others spread over the days with three names each. Returns the
-// ids of the first kShownNames names.
-std::vector<int32_t> BuildCache(const std::filesystem::path& file, int events);
+// ids of the first kShownNames names. Another busy day moves all the events
+// with it; more names than kAllNames leave the last ones in no event.
+std::vector<int32_t> BuildCache(const std::filesystem::path& file, int events, int64_t busyDay = kBusyDay,
+                                int allNames = kAllNames);
 
 // One event of a bench cache: its title, times and attendees (indices into
 // the cache's names).

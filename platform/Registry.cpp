@@ -466,5 +466,13 @@ std::string Serialize(const std::vector<RegistryValue>& values)
 bool CRegistryKey::Flush()
 {
     if (!MakeFolders(m_file.parent_path())) return false;
-    return WriteFileAtomically(m_file, Serialize(m_values), 0600);
+    std::string text = Serialize(m_values);
+    // Sections are flushed often, several times over while the client
+    // starts; a file that already holds these bytes, private to its owner,
+    // needs neither the write nor its sync to disk.
+    std::string held;
+    struct stat st {};
+    if (ReadAll(m_file, held) && held == text && ::stat(m_file.c_str(), &st) == 0 && (st.st_mode & 07777) == 0600)
+        return true;
+    return WriteFileAtomically(m_file, text, 0600);
 }

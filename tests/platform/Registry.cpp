@@ -105,6 +105,36 @@ TEST_F(RegistryTest, WritesValuesInCreationOrderWithTheirKinds)
               "qword\tMid\t1099511627776\n");
 }
 
+// A flush that would write the bytes the file already holds leaves the file
+// alone (no new file, no sync); a change, or a file others may read, is
+// written as before.
+TEST_F(RegistryTest, FlushRewritesTheFileOnlyWhenItWouldChange)
+{
+    auto key = CRegistryKey::Open(RegistryHive::CurrentUser, kKey, true);
+    ASSERT_TRUE(key);
+    key->SetDword("alpha", 7);
+    ASSERT_TRUE(key->Flush());
+    auto inode = [this] {
+        struct stat st {};
+        EXPECT_EQ(::stat(OptionsFile().c_str(), &st), 0);
+        return std::pair(st.st_ino, st.st_mode & 07777);
+    };
+    const auto first = inode();
+    EXPECT_EQ(first.second, 0600u);
+    ASSERT_TRUE(key->Flush());
+    EXPECT_EQ(inode(), first);
+
+    key->SetDword("alpha", 8);
+    ASSERT_TRUE(key->Flush());
+    const auto changed = inode();
+    EXPECT_NE(changed.first, first.first);
+    EXPECT_EQ(ReadFile(OptionsFile()), "QuendraRegistry 1\ndword\talpha\t8\n");
+
+    ASSERT_EQ(::chmod(OptionsFile().c_str(), 0644), 0);
+    ASSERT_TRUE(key->Flush());
+    EXPECT_EQ(inode().second, 0600u);
+}
+
 TEST_F(RegistryTest, AnyTextRoundTrips)
 {
     const std::string texts[] = {

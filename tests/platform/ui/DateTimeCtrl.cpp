@@ -88,10 +88,12 @@ protected:
         }
         QApplication::processEvents();
         ASSERT_TRUE(picker->hasFocus());
-        if (entry == Entry::CtrlA || entry == Entry::HomeShiftEnd)
+        if (entry == Entry::CtrlA || entry == Entry::HomeShiftEnd) {
             ASSERT_EQ(edit->selectedText(), edit->text());
-        if (entry == Entry::Tab || entry == Entry::ClickHours)
+        }
+        if (entry == Entry::Tab || entry == Entry::ClickHours) {
             ASSERT_EQ(edit->selectedText(), QStringLiteral("10"));
+        }
     }
 
     // Leaves the field with Tab, as the user does.
@@ -170,8 +172,9 @@ TEST_F(DateTimeCtrlTest, TypedTimesAreHeldExactlyOrRefusedInView)
             Leave();
             EXPECT_TRUE(after->hasFocus()) << "Tab leaves the field";
             ExpectHeld(whole ? c.whole : c.hours, typedShown);
-            if (!whole && c.typed.size() == 1)
+            if (!whole && c.typed.size() == 1) {
                 EXPECT_EQ(typedShown, c.typed + shownBefore.mid(2)) << "the rest of the text stays";
+            }
         }
     }
 }

@@ -14,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QStringDecoder>
 
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
@@ -76,16 +75,7 @@ QString NotifyElided(const QString& text, const QFont& font, int width)
 
 std::string NotificationTextForDisplay(std::string_view text)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString shown = decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-    if (decoder.hasError()) {
-        std::string swapped(text);
-        for (char& c : swapped) {
-            if (static_cast<unsigned char>(c) == 0xD2 || static_cast<unsigned char>(c) == 0xD3)
-                c = '"';
-        }
-        shown = QString::fromLatin1(swapped.data(), static_cast<qsizetype>(swapped.size()));
-    }
+    QString shown = QString::fromStdString(CMessage::TextFromOutside(text));
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown.toStdString();

@@ -10,11 +10,13 @@
 #include "model/AutoPtr.h"
 #include "model/DateTime.h"
 #include "model/QDStream.h"
+#include "model/QDBlob.h"
 #include "model/Quendra.h"
 #include "model/ScheduleName.h"
 #include "model/ServiceLookup.h"
 #include "model/StreamText.h"
 #include "model/User.h"
+#include "platform/TextEncoding.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -146,7 +148,10 @@ void CMessage::Read(IQDStream& stream)
     read.m_sender = ReadField(stream, kSenderField);
     read.m_subject = ReadField(stream, kSubjectField);
     read.m_names.Read(stream);
-    read.m_text.Read(stream);
+    CQDBlob text;
+    text.Read(stream);
+    read.m_text.SetString(TextFromOutside(
+        std::string_view(reinterpret_cast<const char*>(text.GetData()), static_cast<size_t>(text.GetSize()))));
     *this = std::move(read);
 }
 
@@ -176,6 +181,17 @@ std::string CMessage::CutSubject(std::string_view text)
     return std::string(CutUtf8(text, kSubjectField - 1));
 }
 
+std::string CMessage::TextFromOutside(std::string_view bytes)
+{
+    if (IsValidUtf8(bytes))
+        return std::string(bytes);
+    std::string quoted(bytes);
+    for (char& c : quoted)
+        if (static_cast<unsigned char>(c) == 0xD2 || static_cast<unsigned char>(c) == 0xD3)
+            c = '"';
+    return TextFromWindows1252(quoted);
+}
+
 std::string CMessage::UnescapeRecipient(std::string_view text)
 {
     std::string login;
@@ -200,7 +216,8 @@ void CMessage::FromRow(const NotificationRow& row)
     m_received = ColumnSeconds(row.Received);
     m_sender = FieldText(row.SenderResourceName);
     m_subject = FieldText(row.Subject);
-    m_text.SetString(FieldText(row.NotificationText));
+    m_text.SetString(TextFromOutside(
+        std::string_view(row.NotificationText, strnlen(row.NotificationText, sizeof row.NotificationText))));
     std::string names;
     std::string addresses;
     for (const RECIPIENTSBASE& recipient : row.Recipients) {

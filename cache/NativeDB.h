@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -132,6 +133,11 @@ public:
     // ---- contacts ----
     // Clears the row part of the record first; a NULL category reads as 0.
     virtual bool GetContact(int32_t contactID, ContactRow& row) = 0;
+    // GetContact of each id, a few hundred ids to a statement: each row the
+    // store holds is handed to onRow in ascending id order, once, and is valid
+    // only during the call. onRow runs under the database's lock: it must not
+    // reach the database, nor take a lock that is taken before it.
+    virtual void GetContacts(const IDVector& contactIDs, const std::function<void(const ContactRow&)>& onRow) = 0;
     virtual bool GetContactIDByUniqueID(const std::string& uniqueID, int32_t& contactID) = 0;
     // True whenever the query ran.
     virtual bool GetUnreconciledContactIDs(IDVector& ids) = 0;

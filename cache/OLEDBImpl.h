@@ -222,6 +222,7 @@ public:
                                            CUSTOMFIELDSBASE& row) override;
 
     bool GetContact(int32_t contactID, ContactRow& row) override;
+    void GetContacts(const IDVector& contactIDs, const std::function<void(const ContactRow&)>& onRow) override;
     bool GetContactIDByUniqueID(const std::string& uniqueID, int32_t& contactID) override;
     bool GetUnreconciledContactIDs(IDVector& ids) override;
     bool GetContactIDsOfOwners(const IDSet& ownerIDs, IDVector& ids) override;

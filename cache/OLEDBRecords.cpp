@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include "cache/commands/EventWrites.h"
 #include "cache/commands/NameQueries.h"
 #include "cache/commands/NameWrites.h"
@@ -699,6 +700,44 @@ bool COLEDBImpl::GetContact(int32_t contactID, ContactRow& row)
     Walk(linked, linked.Open(m_session), true,
          [&](CLinkedEventsByContactID& c) { row.LinkedEvents.push_back(static_cast<const LINKEDEVENTSBASE&>(c)); });
     return true;
+}
+
+void COLEDBImpl::GetContacts(const IDVector& contactIDs, const std::function<void(const ContactRow&)>& onRow)
+{
+    // Bound a few hundred to a statement (SQLite takes at most 999
+    // parameters), each id once.
+    constexpr size_t kIDsPerStatement = 500;
+    IDVector ids(contactIDs);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    if (ids.empty()) return;
+    auto lock = Enter();
+    CReadTogether together(m_dataSource, m_session);
+    // The command is its own row buffer (some 100 KB): one for every statement.
+    auto contacts = std::make_unique<CContactsByIDs>();
+    std::vector<LINKEDEVENTSBASE> links;
+    for (size_t first = 0; first < ids.size(); first += kIDsPerStatement) {
+        const IDVector chunk(ids.begin() + static_cast<std::ptrdiff_t>(first),
+                             ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), first + kIDsPerStatement)));
+        links.clear();
+        CLinkedEventsByContactIDs linked;
+        HRESULT hr = linked.Create(m_session, chunk);
+        if (FAILED(hr)) Raise(hr);
+        Walk(linked, linked.Run(), true,
+             [&](CLinkedEventsByContactIDs& c) { links.push_back(static_cast<const LINKEDEVENTSBASE&>(c)); });
+        hr = contacts->Create(m_session, chunk);
+        if (FAILED(hr)) Raise(hr);
+        // Both reads ascend by contact: each row takes the links of its id.
+        size_t link = 0;
+        Walk(*contacts, contacts->Run(), true, [&](CContactsByIDs& c) {
+            if (c.m_CategoryIDStatus == DBSTATUS_S_ISNULL) c.CategoryID = 0;
+            c.LinkedEvents.clear();
+            while (link < links.size() && links[link].ContactID < c.ContactID) ++link;
+            for (; link < links.size() && links[link].ContactID == c.ContactID; ++link)
+                c.LinkedEvents.push_back(links[link]);
+            onRow(c);
+        });
+    }
 }
 
 bool COLEDBImpl::GetContactIDByUniqueID(const std::string& uniqueID, int32_t& contactID)

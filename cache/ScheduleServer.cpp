@@ -778,6 +778,55 @@ CContact* CScheduleServer::GetContact(int32_t id)
     return Revert(contact, kContactWord);
 }
 
+void IScheduleServer::GetContacts(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CContact>>& contacts)
+{
+    contacts.clear();
+    contacts.resize(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        contacts[i].Reset(GetContact(ids[i]));
+}
+
+void CScheduleServer::LoadContacts(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CContact>>& contacts)
+{
+    contacts.clear();
+    contacts.resize(ids.size());
+    if (ids.empty())
+        return;
+    // The rows come in id order: the places of each id, in that order.
+    std::vector<std::pair<int32_t, size_t>> places;
+    places.reserve(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        places.emplace_back(ids[i], i);
+    std::sort(places.begin(), places.end());
+    const IDVector wanted(ids.begin(), ids.end());
+    struct Read {
+        TAutoPtr<CContact> contact;
+        int32_t creatorID, ownerID, modifierID;
+    };
+    std::vector<Read> read;
+    ReadStore([&] {
+        m_store->GetContacts(wanted, [&](const ContactRow& row) {
+            Read one{TAutoPtr<CContact>(), row.ResourceID, row.OwnerID, row.ModifierID};
+            one.contact.Reset(new CContact(CContact::ForLoading{}));
+            one.contact->SetID(row.ContactID);
+            one.contact->FromContactRowFields(row);
+            read.push_back(std::move(one));
+        });
+        return true;
+    });
+    // Out of the store's lock: the names are looked up through the service.
+    size_t place = 0;
+    for (Read& one : read) {
+        const int32_t id = one.contact->GetID();
+        one.contact->ResolveNames(one.creatorID, one.ownerID, one.modifierID);
+        NoteBatchObject(DBOT_Contact, id);
+        while (place < places.size() && places[place].first < id)
+            ++place;
+        for (; place < places.size() && places[place].first == id; ++place)
+            contacts[places[place].second] = one.contact;
+    }
+}
+
 bool CScheduleServer::AddContact(CContact& contact)
 {
     Run(contact, CDBAction::Add, kContactWord);

@@ -253,6 +253,10 @@ public:
     // As FindOrAddEvent.
     virtual CContact* FindOrAddContact(CContact* contact, bool add) = 0;
     virtual CContact* GetContact(int32_t id) = 0;
+    // As GetEvents: contacts[i] that of ids[i] (one reference), empty when it
+    // no longer loads. Here each one by GetContact; the cache's service reads
+    // those it does not hold together.
+    virtual void GetContacts(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CContact>>& contacts);
     virtual bool AddContact(CContact& contact) = 0;
     // What is written depends on the contact's update mode.
     virtual bool UpdateContact(CContact& contact) = 0;
@@ -468,6 +472,11 @@ public:
 
     CContact* FindOrAddContact(CContact* contact, bool add) override;
     CContact* GetContact(int32_t id) override;
+    // Through LoadContacts.
+    void GetContacts(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CContact>>& contacts) override
+    {
+        LoadContacts(ids, contacts);
+    }
     bool AddContact(CContact& contact) override;
     bool UpdateContact(CContact& contact) override;
     bool RemoveContact(int32_t id) override;
@@ -528,6 +537,9 @@ protected:
     // GetEvents from the store, a few dozen rows to a read; a store failure
     // becomes 33326.
     virtual void LoadEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events);
+    // GetContacts from the store in a few reads; a store failure becomes
+    // 33326.
+    virtual void LoadContacts(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CContact>>& contacts);
     // Loads fresh (one reference, id set) by id: fresh, or nullptr (fresh
     // released) when the store does not hold it.
     template <class T>

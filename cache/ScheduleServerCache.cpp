@@ -89,35 +89,57 @@ T* CScheduleServerCache::CachedGet(Kind kind, int32_t id, BaseGet baseGet)
     return object;
 }
 
-void CScheduleServerCache::LoadEvents(const std::vector<int32_t>& ids,
-                                      std::vector<TAutoPtr<CScheduleEvent>>& events)
+template <class T, class BaseLoad>
+void CScheduleServerCache::CachedLoad(Kind kind, const std::vector<int32_t>& ids, std::vector<TAutoPtr<T>>& objects,
+                                      BaseLoad baseLoad)
 {
-    CScopedLock lock(m_mutexes[Events]);
-    CPersistentObjectCache& cache = CacheOf(Events);
-    events.clear();
-    events.resize(ids.size());
+    CScopedLock lock(m_mutexes[kind]);
+    CPersistentObjectCache& cache = CacheOf(kind);
+    objects.clear();
+    objects.resize(ids.size());
     std::vector<int32_t> missing;
     for (size_t i = 0; i < ids.size(); ++i) {
         CPersistentObject* found = nullptr;
         if (cache.Lookup(static_cast<uint32_t>(ids[i]), found))
-            events[i] = static_cast<CScheduleEvent*>(found);
+            objects[i] = static_cast<T*>(found);
         else
             missing.push_back(ids[i]);
     }
     if (missing.empty())
         return;
-    std::vector<TAutoPtr<CScheduleEvent>> loaded;
-    CScheduleServer::LoadEvents(missing, loaded);
+    std::vector<TAutoPtr<T>> loaded;
+    baseLoad(missing, loaded);
     size_t next = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
-        if (events[i] != nullptr)
+        if (objects[i] != nullptr)
             continue;
-        TAutoPtr<CScheduleEvent>& event = loaded[next++];
-        if (event != nullptr) {
-            cache.Add(static_cast<uint32_t>(ids[i]), event.get());
-            events[i] = std::move(event);
+        TAutoPtr<T>& object = loaded[next++];
+        if (object == nullptr)
+            continue;
+        // An id asked for twice: the instance the first place entered.
+        CPersistentObject* held = nullptr;
+        if (cache.Lookup(static_cast<uint32_t>(ids[i]), held))
+            objects[i] = static_cast<T*>(held);
+        else {
+            cache.Add(static_cast<uint32_t>(ids[i]), object.get());
+            objects[i] = std::move(object);
         }
     }
+}
+
+void CScheduleServerCache::LoadEvents(const std::vector<int32_t>& ids,
+                                      std::vector<TAutoPtr<CScheduleEvent>>& events)
+{
+    CachedLoad(Events, ids, events, [this](const std::vector<int32_t>& missing, auto& loaded) {
+        CScheduleServer::LoadEvents(missing, loaded);
+    });
+}
+
+void CScheduleServerCache::LoadContacts(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CContact>>& contacts)
+{
+    CachedLoad(Contacts, ids, contacts, [this](const std::vector<int32_t>& missing, auto& loaded) {
+        CScheduleServer::LoadContacts(missing, loaded);
+    });
 }
 
 template <class T, class BaseAdd>

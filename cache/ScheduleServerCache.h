@@ -103,6 +103,7 @@ protected:
     // The calling thread's cached instances, and those it lacks read
     // together from the store and kept.
     void LoadEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events) override;
+    void LoadContacts(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CContact>>& contacts) override;
     void ForgetBatchObject(DBObjectType type, int32_t id) override;
 
 private:
@@ -127,6 +128,10 @@ private:
 
     template <class T, class BaseGet>
     T* CachedGet(Kind kind, int32_t id, BaseGet baseGet);
+    // The calling thread's cached instances of the ids, and those it lacks
+    // read together through baseLoad and kept.
+    template <class T, class BaseLoad>
+    void CachedLoad(Kind kind, const std::vector<int32_t>& ids, std::vector<TAutoPtr<T>>& objects, BaseLoad baseLoad);
     template <class T, class BaseAdd>
     bool CachedAdd(Kind kind, T& object, BaseAdd baseAdd);
     template <class T, class BaseUpdate, class TakeOver>

@@ -85,12 +85,12 @@ std::string BuildContactExport(IScheduleServer& service, const std::string& serv
     std::vector<int32_t> ordered(ids.begin(), ids.end());
     std::sort(ordered.begin(), ordered.end());
     ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
-    for (int32_t id : ordered) {
-        TAutoPtr<CContact> contact;
-        contact.Reset(service.GetContact(id));
+    // Read together, but for those already loaded (the service keeps them).
+    std::vector<TAutoPtr<CContact>> contacts;
+    service.GetContacts(ordered, contacts);
+    for (const TAutoPtr<CContact>& contact : contacts)
         if (contact)
             text += contact->GetExportLine(mainAndDetails);
-    }
     return text;
 }
 

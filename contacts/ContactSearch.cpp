@@ -16,6 +16,10 @@
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 CIDList SearchContacts(IScheduleServer& service, const ContactFindCriteria& criteria, const ContactSearchNames& names,
                        const PrivateContactsRight& mayViewPrivate, const ContactSearchProgress& progress)
 {
@@ -46,21 +50,29 @@ CIDList SearchContacts(IScheduleServer& service, const ContactFindCriteria& crit
         candidates.insert(candidates.end(), privateIDs.begin(), privateIDs.end());
     }
 
+    // Loaded a slice at a time, each read together but for those already
+    // loaded, so that the progress moves while a large search loads.
+    constexpr size_t kSlice = 500;
     CIDList found;
     size_t loaded = 0;
     int shown = 0;
-    for (int32_t id : candidates) {
-        TAutoPtr<CContact> contact;
-        contact.Reset(service.GetContact(id));
-        if (!contact)
-            continue;
-        if (ContactMeetsCriteria(*contact, criteria, names.creators, names.modifiers))
-            found.Add(id);
-        ++loaded;
-        const int percent = static_cast<int>(loaded * 100 / candidates.size());
-        if (percent != shown && progress) {
-            shown = percent;
-            progress(percent);
+    std::vector<TAutoPtr<CContact>> contacts;
+    for (size_t first = 0; first < candidates.size(); first += kSlice) {
+        const auto from = candidates.begin() + static_cast<std::ptrdiff_t>(first);
+        const std::vector<int32_t> slice(from, from + static_cast<std::ptrdiff_t>(
+                                                           std::min(kSlice, candidates.size() - first)));
+        service.GetContacts(slice, contacts);
+        for (const TAutoPtr<CContact>& contact : contacts) {
+            if (!contact)
+                continue;
+            if (ContactMeetsCriteria(*contact, criteria, names.creators, names.modifiers))
+                found.Add(contact->GetID());
+            ++loaded;
+            const int percent = static_cast<int>(loaded * 100 / candidates.size());
+            if (percent != shown && progress) {
+                shown = percent;
+                progress(percent);
+            }
         }
     }
     return found;

@@ -319,6 +319,12 @@ void CContact::ToContactRow(ContactRow& row) const
 
 void CContact::FromContactRow(const ContactRow& row)
 {
+    FromContactRowFields(row);
+    ResolveNames(row.ResourceID, row.OwnerID, row.ModifierID);
+}
+
+void CContact::FromContactRowFields(const ContactRow& row)
+{
     Salutation = GetText(row.Salutation);
     FirstName = GetText(row.FirstName);
     MiddleInitial = GetText(row.MiddleInitial);
@@ -379,10 +385,13 @@ void CContact::FromContactRow(const ContactRow& row)
     LinkedEventIDs.clear();
     for (const LINKEDEVENTSBASE& link : row.LinkedEvents)
         LinkedEventIDs.Add(link.EventID);
+}
 
-    ResolveName(m_creator, row.ResourceID);
-    ResolveName(m_owner, row.OwnerID);
-    ResolveName(m_modifier, row.ModifierID);
+void CContact::ResolveNames(int32_t creatorID, int32_t ownerID, int32_t modifierID)
+{
+    ResolveName(m_creator, creatorID);
+    ResolveName(m_owner, ownerID);
+    ResolveName(m_modifier, modifierID);
 }
 
 void CContact::AddToDB(INativeDB& db)

@@ -104,6 +104,11 @@ public:
     // Names whose id differs from the row's are replaced through the data
     // service (which throws for an id the cache lacks).
     void FromContactRow(const ContactRow& row);
+    // The same in two steps, for rows read under the store's lock, which the
+    // names' look-up must not be made under: the fields, then the names of
+    // the row's ResourceID, OwnerID and ModifierID.
+    void FromContactRowFields(const ContactRow& row);
+    void ResolveNames(int32_t creatorID, int32_t ownerID, int32_t modifierID);
 
     // Creator ("ResourceID"), owner and last modifier. The setters share the
     // name (add a reference of their own).

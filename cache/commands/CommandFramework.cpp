@@ -12,3 +12,11 @@ std::string FormatInList(std::string_view format, std::string_view list)
     text.append(format.substr(at + 2));
     return text;
 }
+
+std::string BoundMarkers(size_t count)
+{
+    if (count == 0) return std::string();
+    std::string markers(count * 2 - 1, ',');
+    for (size_t i = 0; i < markers.size(); i += 2) markers[i] = '?';
+    return markers;
+}

@@ -9,6 +9,7 @@
 //                                statement text built from a container of ids
 //                                (A's text holds one "%s"); nothing runs for an
 //                                empty container
+//   CBoundInListCommand<A>       the same with the ids bound, one marker each
 //   CIDListQuery<A, C, &A::Id>   transacted read that collects one id per row
 //   CNextIDCommand<A, R>         MAX(id) + 1, written into the record on Close
 //   CRecordInsert<A, R>          binds the caller's record as it is at Execute
@@ -65,6 +66,8 @@ std::string JoinIDs(const C& ids)
 
 // The format with its one "%s" replaced by the list.
 std::string FormatInList(std::string_view format, std::string_view list);
+// count parameter markers: "?,?,?".
+std::string BoundMarkers(size_t count);
 
 template <class A>
 class CPreparedCommand : public CCommand<A>, public IPreparedCommand {
@@ -103,6 +106,21 @@ public:
 
 protected:
     const C* m_ids;
+};
+
+// A read over a list of ids bound one to a marker: A's text holds one "%s"
+// where the markers go, and A's parameter map binds m_IDs. Not prepared:
+// Create builds the text for the number of ids, then the caller calls Run.
+template <class A>
+class CBoundInListCommand : public CCommand<A> {
+public:
+    // An empty list creates nothing and answers S_FALSE: run no statement.
+    HRESULT Create(CSession& session, const IDVector& ids)
+    {
+        if (ids.empty()) return S_FALSE;
+        this->m_IDs.assign(ids.begin(), ids.end());
+        return this->CreateCommand(session, FormatInList(A::CommandText(), BoundMarkers(ids.size())), false);
+    }
 };
 
 namespace cmddetail {

@@ -235,6 +235,20 @@ struct CLinkedEventsByContactIDAccessor : LINKEDEVENTSBASE {
 };
 class CLinkedEventsByContactID : public CPreparedCommand<CLinkedEventsByContactIDAccessor> {};
 
+// Those of several contacts, in contact order (each contact's in event order,
+// as CLinkedEventsByContactID reads them).
+struct CLinkedEventsByContactIDsAccessor : LINKEDEVENTSBASE {
+    std::vector<int32_t> m_IDs;
+    QD_COMMAND_TEXT("SELECT EventID, ContactID FROM LinkedEvents WHERE ContactID IN (%s) ORDER BY ContactID, EventID")
+    template <class B>
+    void BindParams(B& b)
+    {
+        for (int32_t& id : m_IDs) b.Params(id);
+    }
+    QD_COLUMN_MAP(EventID, ContactID)
+};
+class CLinkedEventsByContactIDs : public CBoundInListCommand<CLinkedEventsByContactIDsAccessor> {};
+
 // ---- Notifications and recipients ----
 
 struct CNotificationsByServerIDAccessor : NOTIFICATIONSBASE {

@@ -10,6 +10,8 @@
 #include "cache/commands/CommandFramework.h"
 #include "cache/commands/RowRecords.h"
 
+#include <vector>
+
 // ---- Names ----
 
 struct CResourceByIDAccessor : RESOURCESBASE {
@@ -246,18 +248,35 @@ class CCustomFieldByNumberAndServerID : public CPreparedCommand<CCustomFieldByNu
 
 // ---- Contacts ----
 
+// The columns of a whole contact row, as ContactColumns reads them.
+#define QD_CONTACT_COLUMNS                                                                                        \
+    "ContactID, Salutation, FirstName, MiddleInitial, LastName, Title, CompanyName, Address1, Address2, City, "   \
+    "State, Country, Zipcode, SalutationShip, FirstNameShip, MiddleInitialShip, LastNameShip, TitleShip, "        \
+    "CompanyNameShip, Address1Ship, Address2Ship, CityShip, StateShip, CountryShip, ZipcodeShip, BusinessPh, "    \
+    "HomePh, Fax, MobilePh, Email, Status, CategoryID, ContactDate, Notes, Private, Web, Info, ContactNumber, "    \
+    "Custom1, Custom2, Custom3, Custom4, Custom5, Custom6, Custom7, Custom8, Custom9, Custom10, ResourceID, "      \
+    "CreatedOn, LastModified, UniqueID, Reconciled, Revision, Marked, OwnerID, ModifierID, OwnerChangedOn, "      \
+    "MyPassword, EnableLogin"
+
+// Every column of the row; the category's status tells a NULL.
+template <class B>
+void ContactColumns(B& b, CONTACTSBASE& r, int32_t& categoryStatus)
+{
+    b.Columns(r.ContactID, r.Salutation, r.FirstName, r.MiddleInitial, r.LastName, r.Title, r.CompanyName,
+              r.Address1, r.Address2, r.City, r.State, r.Country, r.Zipcode, r.SalutationShip, r.FirstNameShip,
+              r.MiddleInitialShip, r.LastNameShip, r.TitleShip, r.CompanyNameShip, r.Address1Ship, r.Address2Ship,
+              r.CityShip, r.StateShip, r.CountryShip, r.ZipcodeShip, r.BusinessPh, r.HomePh, r.Fax, r.MobilePh,
+              r.Email, r.Status, WithStatus(r.CategoryID, categoryStatus), r.ContactDate, r.Notes, r.Private, r.Web,
+              r.Info, r.ContactNumber, r.Custom1, r.Custom2, r.Custom3, r.Custom4, r.Custom5, r.Custom6, r.Custom7,
+              r.Custom8, r.Custom9, r.Custom10, r.ResourceID, r.CreatedOn, r.LastModified, r.UniqueID, r.Reconciled,
+              r.Revision, r.Marked, r.OwnerID, r.ModifierID, r.OwnerChangedOn, r.MyPassword, r.EnableLogin);
+}
+
 struct CContactByIDAccessor : CONTACTSBASE {
     int32_t m_CategoryIDStatus;
-    QD_COMMAND_TEXT("SELECT     ContactID,     Salutation,     FirstName,     MiddleInitial,     LastName,     Title,     CompanyName,     Address1,     Address2,     City,     State,     Country,     Zipcode,     SalutationShip,     FirstNameShip,     MiddleInitialShip,     LastNameShip,     TitleShip,     CompanyNameShip,     Address1Ship,     Address2Ship,     CityShip,     StateShip,     CountryShip,     ZipcodeShip,     BusinessPh,     HomePh,     Fax,     MobilePh,     Email,     Status,     CategoryID,     ContactDate, \tNotes, \tPrivate, \tWeb, \tInfo, \tContactNumber, \tCustom1, \tCustom2, \tCustom3, \tCustom4, \tCustom5, \tCustom6, \tCustom7, \tCustom8, \tCustom9, \tCustom10, \tResourceID, \tCreatedOn, \tLastModified, \tUniqueID, \tReconciled, \tRevision, \tMarked, \tOwnerID, \tModifierID, \tOwnerChangedOn, \tMyPassword, \tEnableLogin FROM     Contacts WHERE     ContactID = ?")
+    QD_COMMAND_TEXT("SELECT " QD_CONTACT_COLUMNS " FROM Contacts WHERE ContactID = ?")
     QD_PARAM_MAP(ContactID)
-    QD_COLUMN_MAP(ContactID, Salutation, FirstName, MiddleInitial, LastName, Title, CompanyName, Address1, Address2,
-                  City, State, Country, Zipcode, SalutationShip, FirstNameShip, MiddleInitialShip, LastNameShip,
-                  TitleShip, CompanyNameShip, Address1Ship, Address2Ship, CityShip, StateShip, CountryShip,
-                  ZipcodeShip, BusinessPh, HomePh, Fax, MobilePh, Email, Status,
-                  WithStatus(CategoryID, m_CategoryIDStatus), ContactDate, Notes, Private, Web, Info, ContactNumber,
-                  Custom1, Custom2, Custom3, Custom4, Custom5, Custom6, Custom7, Custom8, Custom9, Custom10,
-                  ResourceID, CreatedOn, LastModified, UniqueID, Reconciled, Revision, Marked, OwnerID, ModifierID,
-                  OwnerChangedOn, MyPassword, EnableLogin)
+    template <class B> void BindColumns(B& b) { ContactColumns(b, *this, m_CategoryIDStatus); }
 };
 class CContactByID : public CPreparedCommand<CContactByIDAccessor> {};
 
@@ -321,6 +340,23 @@ struct CContactListInfosByIDsAccessor : CONTACTSLISTINFO {
 class CContactListInfosByIDs : public CCreateTransactedCommand<CContactListInfosByIDsAccessor, IDSet> {
     using CCreateTransactedCommand::CCreateTransactedCommand;
 };
+
+// Whole rows of the contacts of the ids, in id order; the linked events are
+// read apart (CLinkedEventsByContactIDs). A row of its own as the buffer.
+struct CContactsByIDsAccessor : ContactRow {
+    int32_t m_CategoryIDStatus;
+    std::vector<int32_t> m_IDs;
+    QD_COMMAND_TEXT("SELECT " QD_CONTACT_COLUMNS " FROM Contacts WHERE ContactID IN (%s) ORDER BY ContactID")
+    template <class B>
+    void BindParams(B& b)
+    {
+        for (int32_t& id : m_IDs) b.Params(id);
+    }
+    template <class B> void BindColumns(B& b) { ContactColumns(b, *this, m_CategoryIDStatus); }
+};
+class CContactsByIDs : public CBoundInListCommand<CContactsByIDsAccessor> {};
+
+#undef QD_CONTACT_COLUMNS
 
 #define QD_CONTACT_ID_SET_QUERY(Class, Text)                       \
     struct Class##Accessor {                                       \

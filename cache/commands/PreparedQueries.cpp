@@ -29,7 +29,5 @@ HRESULT CEventsIDByResourcesInRange::Create(CSession& session, const IDVector& r
 {
     if (resourceIDs.empty()) return S_FALSE;
     m_ResourceIDs.assign(resourceIDs.begin(), resourceIDs.end());
-    std::string markers(resourceIDs.size() * 2 - 1, ',');
-    for (size_t i = 0; i < markers.size(); i += 2) markers[i] = '?';
-    return CreateCommand(session, FormatInList(CommandText(), markers), false);
+    return CreateCommand(session, FormatInList(CommandText(), BoundMarkers(resourceIDs.size())), false);
 }

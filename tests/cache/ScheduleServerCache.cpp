@@ -84,6 +84,54 @@ TEST_F(ObjectCacheTest, EventsOfManyIdsAreTheCachedInstancesAndTheRestReadTogeth
     EXPECT_EQ(again.get(), events[0].get());
 }
 
+// As for events: a loaded contact stays as it is (changes not stored
+// included), the others are read together and kept, a gone id is empty and
+// an id asked twice is one instance.
+TEST_F(ObjectCacheTest, ContactsOfManyIdsAreTheCachedInstancesAndTheRestReadTogether)
+{
+    const int32_t ann = AddName("ann");
+    const int32_t bob = AddName("bob");
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 3; ++i) {
+        TAutoPtr<CContact> contact;
+        contact.Reset(testobjects::NewContact(service, i == 1 ? bob : ann));
+        contact->LastName = "Stone " + std::to_string(i);
+        ASSERT_TRUE(service.AddContact(*contact));
+        contact->LinkedEventIDs = CIDList{40 + i, 30};  // stored by an update
+        ASSERT_TRUE(service.UpdateContact(*contact));
+        ids.push_back(contact->GetID());
+    }
+    service.ClearContactCache();
+    TAutoPtr<CContact> held;
+    held.Reset(service.GetContact(ids[2]));
+    ASSERT_NE(held, nullptr);
+    held->LastName = "not stored";
+
+    std::vector<TAutoPtr<CContact>> contacts;
+    service.GetContacts({ids[1], 9999, ids[2], ids[0], ids[1]}, contacts);
+    ASSERT_EQ(contacts.size(), 5u);
+    EXPECT_EQ(contacts[1], nullptr);
+    EXPECT_EQ(contacts[2].get(), held.get()) << "the cached instance";
+    EXPECT_EQ(contacts[2]->LastName, "not stored");
+    EXPECT_EQ(contacts[4].get(), contacts[0].get());
+    ASSERT_NE(contacts[0], nullptr);
+    ASSERT_NE(contacts[3], nullptr);
+    EXPECT_EQ(contacts[3]->GetID(), ids[0]);
+    EXPECT_EQ(contacts[3]->LastName, "Stone 0");
+    EXPECT_EQ(contacts[3]->LinkedEventIDs, (CIDList{30, 40}));
+    EXPECT_EQ(contacts[0]->LastName, "Stone 1");
+    ASSERT_NE(contacts[0]->GetOwner(), nullptr);
+    EXPECT_EQ(contacts[0]->GetOwner()->GetID(), bob);
+    EXPECT_EQ(contacts[0]->GetCreator(), contacts[0]->GetOwner());
+    EXPECT_EQ(contacts[0]->GetModifier(), contacts[0]->GetOwner());
+    EXPECT_EQ(service.CachedContacts(), 3u);
+    // Kept: a get afterwards reads nothing.
+    db.Exec("DELETE FROM LinkedEvents; DELETE FROM Contacts");
+    TAutoPtr<CContact> again;
+    again.Reset(service.GetContact(ids[0]));
+    EXPECT_EQ(again.get(), contacts[3].get());
+}
+
 TEST_F(ObjectCacheTest, AddsEnterTheCacheAndRemovesLeaveIt)
 {
     const int32_t ann = AddName("ann");

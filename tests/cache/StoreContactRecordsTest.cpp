@@ -1,7 +1,12 @@
 // Contacts, labels and keywords in the store.
 #include "tests/cache/support/StoreFixture.h"
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -42,6 +47,60 @@ TEST_F(StoreContacts, AContactReadsWithItsLinksAndANullCategoryAsZero)
 
     store.DeleteContact(1);
     EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Contacts") + db.Int("SELECT COUNT(*) FROM LinkedEvents"), 0);
+}
+
+// More ids than one statement binds, out of order, with a missing and a
+// repeated one: each row once, in id order, as GetContact reads it.
+TEST_F(StoreContacts, ContactsOfManyIdsReadAsGetContactReadsEachOnceInIdOrder)
+{
+    constexpr uint32_t kCount = 505;
+    store.BeginBatch();
+    for (uint32_t i = 1; i <= kCount; ++i) {
+        auto c = NewContact(1, ("c-" + std::to_string(i)).c_str());
+        std::snprintf(c->FirstName, sizeof c->FirstName, "First %u", i);
+        c->CategoryID = i % 2 == 0 ? 2 : 0;
+        store.InsertContact(*c);
+    }
+    store.CommitBatch();
+    // Links of the first and the last statement's contacts, stored out of
+    // event order.
+    db.Exec("INSERT INTO LinkedEvents (ContactID, EventID) VALUES (2, 9), (2, 4), (503, 7), (4, 1)");
+    IDVector ids{kCount + 100, 2};
+    for (uint32_t id = kCount; id >= 1; --id)
+        ids.push_back(id);
+    const std::set<int32_t> kept{2, 3, 503};
+    std::vector<int32_t> order;
+    std::map<int32_t, std::unique_ptr<ContactRow>> rows;
+    store.GetContacts(ids, [&](const ContactRow& row) {
+        order.push_back(row.ContactID);
+        if (kept.count(row.ContactID) != 0)
+            rows[row.ContactID] = std::make_unique<ContactRow>(row);
+    });
+    ASSERT_EQ(order.size(), kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+        EXPECT_EQ(order[i], static_cast<int32_t>(i + 1));
+    for (int32_t id : kept) {
+        auto single = std::make_unique<ContactRow>();
+        ASSERT_TRUE(store.GetContact(id, *single));
+        EXPECT_EQ(std::memcmp(static_cast<const CONTACTSBASE*>(rows[id].get()),
+                              static_cast<const CONTACTSBASE*>(single.get()), sizeof(CONTACTSBASE)),
+                  0)
+            << id;
+        ASSERT_EQ(rows[id]->LinkedEvents.size(), single->LinkedEvents.size()) << id;
+        for (size_t i = 0; i < single->LinkedEvents.size(); ++i)
+            EXPECT_EQ(rows[id]->LinkedEvents[i].EventID, single->LinkedEvents[i].EventID) << id;
+    }
+    EXPECT_EQ(rows[3]->CategoryID, 0);
+    EXPECT_STREQ(rows[3]->FirstName, "First 3");
+    ASSERT_EQ(rows[2]->LinkedEvents.size(), 2u);
+    EXPECT_EQ(rows[2]->LinkedEvents[0].EventID, 4);
+    EXPECT_EQ(rows[2]->LinkedEvents[1].ContactID, 2);
+    EXPECT_EQ(rows[503]->LinkedEvents.size(), 1u);
+
+    order.clear();
+    store.GetContacts({}, [&](const ContactRow& row) { order.push_back(row.ContactID); });
+    store.GetContacts({kCount + 1}, [&](const ContactRow& row) { order.push_back(row.ContactID); });
+    EXPECT_TRUE(order.empty());
 }
 
 TEST_F(StoreContacts, OwnerSetReadsSelectByPrivacyMarkCategoryAndState)

@@ -1,11 +1,13 @@
 // The contact search over a real cache: candidates of the owners, private
-// contacts only with the right, each criterion and the progress reports.
+// contacts only with the right, each criterion, the progress reports, and the
+// candidates (and an export of the found ones) read together.
 #include "contacts/ContactSearch.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "contacts/ContactExport.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/ScheduleName.h"
@@ -164,6 +166,53 @@ TEST_F(ContactSearchTest, ProgressIsReportedWhenTheWholePercentChanges)
     names.owners = {};
     SearchContacts(service, criteria, names, {}, [&](int percent) { shown.push_back(percent); });
     EXPECT_TRUE(shown.empty());
+}
+
+// A service over the same store that counts the contacts got one by one.
+class CCountingGetsService : public CScheduleServerCache {
+public:
+    using CScheduleServerCache::CScheduleServerCache;
+    CContact* GetContact(int32_t id) override
+    {
+        ++gets;
+        return CScheduleServerCache::GetContact(id);
+    }
+    int gets = 0;
+};
+
+TEST_F(ContactSearchTest, FindAndExportReadTheContactsTogetherAndKeepThoseLoaded)
+{
+    const int32_t first = Contact(ann, [](CContact& c) { c.FirstName = "Ada"; });
+    const int32_t changed = Contact(ann, [](CContact& c) { c.FirstName = "Bea"; });
+    const int32_t third = Contact(bob, [](CContact& c) { c.FirstName = "Cy"; });
+    CCountingGetsService counting(OpenTestStore(db));
+    app.SetScheduleServer(&counting);
+    struct Restore {
+        CFakeQuendra& app;
+        IScheduleServer& service;
+        ~Restore() { app.SetScheduleServer(&service); }
+    } restore{app, service};
+    // Loaded and changed in memory only: the loaded instance is what counts.
+    TAutoPtr<CContact> held;
+    held.Reset(counting.GetContact(changed));
+    held->LastName = "Quarry";
+    counting.gets = 0;
+
+    criteria.fieldCode = 1;
+    criteria.compareCode = 0;
+    criteria.text = "stone";
+    EXPECT_EQ(SearchContacts(counting, criteria, names, {}), (CIDList{first, third}));
+    EXPECT_EQ(counting.gets, 0) << "the candidates read together";
+    EXPECT_EQ(counting.CachedContacts(), 3u);
+    counting.ClearContactCache();
+    counting.gets = 0;
+    const std::string text = BuildContactExport(counting, "north", CIDList{third, changed, 999999, first}, false);
+    EXPECT_EQ(counting.gets, 0) << "the found set read together";
+    EXPECT_NE(text.find("Ada Stone\t"), std::string::npos);
+    EXPECT_NE(text.find("Cy Stone\t"), std::string::npos);
+    EXPECT_LT(text.find("Ada Stone"), text.find("Cy Stone"));
+    // Read from the store, now that no instance holds the change.
+    EXPECT_NE(text.find("Bea Stone\t"), std::string::npos);
 }
 
 }  // namespace

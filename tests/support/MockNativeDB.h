@@ -57,6 +57,7 @@ public:
     MOCK_METHOD(bool, GetCustomFieldByNumberAndServerName, (int16_t, int16_t, const std::string&, CUSTOMFIELDSBASE&), (override));
     MOCK_METHOD(bool, GetCustomFieldByNumberAndServerID, (int16_t, int16_t, int32_t, CUSTOMFIELDSBASE&), (override));
     MOCK_METHOD(bool, GetContact, (int32_t, ContactRow&), (override));
+    MOCK_METHOD(void, GetContacts, (const IDVector&, const std::function<void(const ContactRow&)>&), (override));
     MOCK_METHOD(bool, GetContactIDByUniqueID, (const std::string&, int32_t&), (override));
     MOCK_METHOD(bool, GetUnreconciledContactIDs, (IDVector&), (override));
     MOCK_METHOD(bool, GetContactIDsOfOwners, (const IDSet&, IDVector&), (override));

@@ -21,3 +21,10 @@ TEST(InList, TheListTakesThePlaceOfTheOneMarkerWhateverItsLength)
     EXPECT_EQ(text.size(), std::string(format).size() - 2 + 5000 * 10 + 4999);
     EXPECT_EQ(text.substr(text.size() - 11), "4294967295)");
 }
+
+TEST(InList, BoundMarkersAreOnePerIDCommaSeparated)
+{
+    EXPECT_EQ(BoundMarkers(0), "");
+    EXPECT_EQ(BoundMarkers(1), "?");
+    EXPECT_EQ(BoundMarkers(3), "?,?,?");
+}

@@ -465,9 +465,9 @@ std::vector<std::string>& CServersToSend::Find(const CScheduleEvent& event)
     return it->second;
 }
 
-void CServersToSend::Reset(const CScheduleEvent& event)
+std::vector<std::string> CServersToSend::Reset(const CScheduleEvent& event)
 {
-    m_lists[event.GetInfo().GetUniqueID()] = event.AttendeeServerNames();
+    return m_lists[event.GetInfo().GetUniqueID()] = event.AttendeeServerNames();
 }
 
 const std::vector<std::string>& CServersToSend::Of(const CScheduleEvent& event)
@@ -482,10 +482,10 @@ bool CServersToSend::Remove(const CScheduleEvent& event, const std::string& serv
     return servers.empty();
 }
 
-void CScheduleServer::ResetServersToSend(const CScheduleEvent& event)
+std::vector<std::string> CScheduleServer::ResetServersToSend(const CScheduleEvent& event)
 {
     CScopedLock lock(EventsLock());
-    m_serversToSend.Reset(event);
+    return m_serversToSend.Reset(event);
 }
 
 std::vector<std::string> CScheduleServer::GetServersToSend(const CScheduleEvent& event)

@@ -90,8 +90,8 @@ public:
 // service calls it under the events' lock.
 class CServersToSend {
 public:
-    // The event's list becomes its attendees' servers.
-    void Reset(const CScheduleEvent& event);
+    // The event's list becomes its attendees' servers; answers it.
+    std::vector<std::string> Reset(const CScheduleEvent& event);
     // The event's list, made of its attendees' servers when it has none yet.
     const std::vector<std::string>& Of(const CScheduleEvent& event);
     // Takes serverName off the event's list; true when no server is left.
@@ -187,7 +187,9 @@ public:
     // one list per event for every thread. Reset when a change is queued;
     // RemoveServerToSend answers whether none is left, in the same step, so
     // that of two workers confirming at once exactly one sees the last.
-    virtual void ResetServersToSend(const CScheduleEvent& event) = 0;
+    // ResetServersToSend answers the list it made: a worker confirming an
+    // earlier change may take a server off it before the caller reads it.
+    virtual std::vector<std::string> ResetServersToSend(const CScheduleEvent& event) = 0;
     virtual std::vector<std::string> GetServersToSend(const CScheduleEvent& event) = 0;
     virtual bool RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName) = 0;
 
@@ -421,7 +423,7 @@ public:
     void GetEventIDsOfName(int32_t nameID, CIDList& ids) override;
     // Under EventsLock; a new list resolves the attendees' names under it
     // (the written lock order: events, names, store).
-    void ResetServersToSend(const CScheduleEvent& event) override;
+    std::vector<std::string> ResetServersToSend(const CScheduleEvent& event) override;
     std::vector<std::string> GetServersToSend(const CScheduleEvent& event) override;
     bool RemoveServerToSend(const CScheduleEvent& event, const std::string& serverName) override;
 

@@ -60,7 +60,7 @@ public:
     void SetEventReconciled(CScheduleEvent&, int16_t) override {}
     void SendUnreconciledEvents() override {}
     void GetEventIDsOfName(int32_t, CIDList&) override {}
-    void ResetServersToSend(const CScheduleEvent&) override {}
+    std::vector<std::string> ResetServersToSend(const CScheduleEvent&) override { return {}; }
     std::vector<std::string> GetServersToSend(const CScheduleEvent&) override { return {}; }
     bool RemoveServerToSend(const CScheduleEvent&, const std::string&) override { return true; }
     CPermissionSlip* GetPermissionFor(int32_t, int32_t) override { return nullptr; }

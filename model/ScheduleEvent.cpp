@@ -289,10 +289,10 @@ std::vector<std::string> CScheduleEvent::GetServersToSend() const
     return service != nullptr ? service->GetServersToSend(*this) : std::vector<std::string>();
 }
 
-void CScheduleEvent::CollectServerNames()
+std::vector<std::string> CScheduleEvent::CollectServerNames()
 {
-    if (IScheduleServer* service = CurrentScheduleServer())
-        service->ResetServersToSend(*this);
+    IScheduleServer* service = CurrentScheduleServer();
+    return service != nullptr ? service->ResetServersToSend(*this) : std::vector<std::string>();
 }
 
 bool CScheduleEvent::RemoveServerName(const std::string& serverName)
@@ -303,13 +303,13 @@ bool CScheduleEvent::RemoveServerName(const std::string& serverName)
 
 void CScheduleEvent::SendPendingChange(bool collect)
 {
-    if (collect)
-        CollectServerNames();
+    // The list as made here: a worker confirming an earlier change may take a
+    // server off the service's list at once, and this change must still go
+    // there. A copy either way: a send may answer at once.
+    const std::vector<std::string> servers = collect ? CollectServerNames() : GetServersToSend();
     CQuendra* app = GetQuendraApp();
     if (app == nullptr)
         return;
-    // A copy: a send may answer at once and take its server off the list.
-    const std::vector<std::string> servers = GetServersToSend();
     for (const std::string& serverName : servers) {
         // A worker sends too: the entry is used under the list's lock.
         std::lock_guard<std::recursive_mutex> hold(ApplicationLock());

@@ -157,8 +157,8 @@ public:
     // the attendees' servers when the event has none yet. Empty without a
     // data service.
     std::vector<std::string> GetServersToSend() const;
-    // The list becomes AttendeeServerNames (a change is queued).
-    void CollectServerNames();
+    // The list becomes AttendeeServerNames (a change is queued); answers it.
+    std::vector<std::string> CollectServerNames();
     // Takes a server that accepted the change off the list; true when no
     // server is left to tell (also without a data service).
     bool RemoveServerName(const std::string& serverName);

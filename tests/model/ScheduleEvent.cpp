@@ -507,6 +507,26 @@ TEST_F(ScheduleEventTest, PendingChangeGoesToEveryConnectedServerOnce)
     EXPECT_TRUE(north.sent.empty());
 }
 
+TEST_F(ScheduleEventTest, APendingChangeGoesOutWhenAnEarlierConfirmationTakesItsServerAtOnce)
+{
+    // A worker confirming the event's previous change takes its server off
+    // the list right after the user's delete made it again: the delete must
+    // still be queued there.
+    using ::testing::_;
+    CRecordingRemoteServer north;
+    world.app.contactedServers = {{"north", &north}};
+    event->GetAttendees() = {kAlice};
+    EXPECT_CALL(world.server, ResetServersToSend(_)).WillOnce([this](const CScheduleEvent& changed) {
+        std::vector<std::string> made = world.serversToSend.Reset(changed);
+        world.serversToSend.Remove(changed, "north");
+        return made;
+    });
+    event->SetReconcileState(RS_Deleted);
+    event->SetDeleted(true);
+    event->SendPendingChange(true);
+    EXPECT_EQ(north.sent, std::vector<std::string>{"delete ev-1"});
+}
+
 TEST_F(ScheduleEventTest, ReminderMarksFollowTheReminder)
 {
     world.app.ownName = world.names[kAlice].get();

@@ -97,7 +97,7 @@ public:
         ON_CALL(server, GetName(_)).WillByDefault([this](int32_t id) { return ShareOrThrow(names, id); });
         // The servers to send, kept as the data service keeps them.
         ON_CALL(server, ResetServersToSend(_)).WillByDefault([this](const CScheduleEvent& event) {
-            serversToSend.Reset(event);
+            return serversToSend.Reset(event);
         });
         ON_CALL(server, GetServersToSend(_)).WillByDefault([this](const CScheduleEvent& event) {
             return serversToSend.Of(event);

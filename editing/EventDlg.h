@@ -64,6 +64,8 @@ enum EventDlgControl : int {
     IDC_EV_LINK_LABEL = 628,
     IDC_EV_DELETE = 644,
     IDC_EV_WEB_AVAILABLE = 706,
+    // The names the event will be saved with, read-only on the dialog's face.
+    IDC_EV_ATTENDEES = 1001,
 };
 
 class CDlgEvent : public CEventDialog {

@@ -93,6 +93,7 @@ void CEventDlgWnd::OnSatellite(uint32_t id)
             if (!v.names.Contains(name))
                 v.checkNeeded = true;
         v.names = names;
+        ShowNames();
         Change();
         return;
     }

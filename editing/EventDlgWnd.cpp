@@ -47,6 +47,44 @@ QLabel* Static(const char* text, QWidget* parent)
     return label;
 }
 
+// One line of text cut to the width it is given, ending in an ellipsis, with
+// the whole text as its tooltip when cut. Its own width never widens the
+// dialog, however long the text.
+class AttendeesLine : public QLabel {
+public:
+    explicit AttendeesLine(QWidget* parent) : QLabel(parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setTextFormat(Qt::PlainText);
+        // Its row keeps its height while there are no names.
+        setMinimumHeight(fontMetrics().height());
+    }
+    void SetWholeText(const QString& text)
+    {
+        m_whole = text;
+        Cut();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        Cut();
+    }
+
+private:
+    void Cut()
+    {
+        const QString shown = fontMetrics().elidedText(m_whole, Qt::ElideRight, contentsRect().width());
+        setText(shown);
+        // Rich text, so that a long list wraps in the tooltip.
+        const bool cut = shown != m_whole;
+        setToolTip(cut ? QStringLiteral("<qt>") + m_whole.toHtmlEscaped() + QStringLiteral("</qt>") : QString());
+    }
+
+    QString m_whole;
+};
+
 }  // namespace
 
 CEventDlgWnd::CEventDlgWnd(CDlgEvent& values, CQuendraApp& app, IEventEditors& editors, QWidget* parent)
@@ -193,6 +231,11 @@ void CEventDlgWnd::BuildControls()
     addSatellite(IDC_EV_LINK, 308, "Link:", IDC_EV_LINK_LABEL);
     buttonsRow->addStretch(1);
     grid->addLayout(buttonsRow, row, 0, 1, 6);
+    ++row;
+    grid->addWidget(Static("Attendees:", this), row, 0);
+    auto* attendees = new AttendeesLine(this);
+    AddControl(IDC_EV_ATTENDEES, attendees);
+    grid->addWidget(attendees, row, 1, 1, 5);
     ++row;
     grid->setColumnStretch(3, 1);
 
@@ -364,6 +407,21 @@ void CEventDlgWnd::DoDataExchange(CDataExchange* pDX)
     SetDlgItemText(IDC_EV_CREATED, v.createdText);
     SetDlgItemText(IDC_EV_EDITED_BY, v.lastEditedBy);
     SetDlgItemText(IDC_EV_EDITED_TIME, v.lastEditedText);
+    ShowNames();
+}
+
+void CEventDlgWnd::ShowNames()
+{
+    // As the names dialog lists them: the names the cache knows, in order.
+    IScheduleServer* service = m_app.GetScheduleServer();
+    QStringList texts;
+    for (int32_t id : m_values.names) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service != nullptr ? service->GetName(id) : nullptr);
+        if (name)
+            texts.push_back(QString::fromStdString(name->GetUser().GetName()));
+    }
+    static_cast<AttendeesLine*>(GetDlgItem(IDC_EV_ATTENDEES))->SetWholeText(texts.join(QStringLiteral(", ")));
 }
 
 void CEventDlgWnd::Refresh()

@@ -66,6 +66,8 @@ private:
     bool NeedsQuery();
     void RunQuery();
     void UpdateLinkLabel();
+    // The line of names on the dialog's face follows the names.
+    void ShowNames();
     // The current user's slip on the event's owner (null for a new event).
     CPermissionSlip* OwnerSlip();
     // Sub-dialogs of an existing event without right are read-only.

@@ -7,6 +7,8 @@
 
 #include "cache/ScheduleServer.h"
 #include "editing/EventTimes.h"
+#include "editing/NamesPicker.h"
+#include "model/DataDesc.h"
 #include "model/CustomField.h"
 #include "model/ScheduleEvent.h"
 #include "platform/Prompt.h"
@@ -207,6 +209,89 @@ TEST_F(EventDialogTest, ANewEventNeedsNamesAndAnEditWithoutNamesAsksBeforeDeleti
     EXPECT_EQ(Questions(), (std::vector<std::string>{LoadStringResource(33347), LoadStringResource(33347)}));
     ASSERT_EQ(north->sent.size(), 1u);
     EXPECT_EQ(north->sent[0], "delete " + event->GetInfo().GetUniqueID());
+}
+
+// The names the event will be saved with are on the dialog's face, as the
+// names dialog shows them (a room too), and follow a change made there.
+TEST_F(EventDialogTest, TheDialogShowsTheNamesItWillSave)
+{
+    north->connected = false;
+    TAutoPtr<CScheduleName> room;
+    room.Reset(service->FindOrCreateName("room 4", "north", FourCC("Rsrc"), false, true));
+    TAutoPtr<CScheduleName> carol;
+    carol.Reset(service->FindOrCreateName("carol", "north", CScheduleName::kKindPerson, false, true));
+    for (CScheduleName* name : {bob.get(), room.get(), carol.get()})
+        Grant(*name, *ann, kFreeRights);
+    auto shown = [](CEventDlgWnd& window) {
+        return window.GetDlgItemAs<QLabel>(IDC_EV_ATTENDEES)->text().toStdString();
+    };
+
+    std::string atOpen;
+    OnEventDialog([&](CEventDlgWnd& window) {
+        atOpen = shown(window);
+        window.OnCancel();
+    });
+    NewEvent(kMonday9, kMonday9 + kHour);
+    EXPECT_EQ(atOpen, "ann");
+
+    // Several names, then bob taken out and carol put in through the names dialog.
+    std::string afterNames;
+    WhenShown<CAttendDlg>([&](CAttendDlg& picker) {
+        for (auto [list, name] : {std::pair{IDC_NP_INCLUDED, "bob"}, std::pair{IDC_NP_AVAILABLE, "carol"}}) {
+            auto& box = *picker.GetDlgItemAs<CDListBox>(list);
+            for (int row = 0; row < box.count(); ++row)
+                box.item(row)->setSelected(box.item(row)->text().toStdString() == name);
+            Click(picker, list == IDC_NP_INCLUDED ? IDC_NP_EXCLUDE : IDC_NP_INCLUDE);
+        }
+        picker.OnOK();
+    });
+    OnEventDialog([&](CEventDlgWnd& window) {
+        atOpen = shown(window);
+        window.OnCommand(IDC_EV_NAMES, 0);
+        afterNames = shown(window);
+        SaveScreenshot(window, "event-names");
+        window.OnOK();
+    });
+    const int32_t id = frame->NewEvent(*ann, CIDList{ann->GetID(), bob->GetID(), room->GetID()}, {}, false, kMonday9,
+                                       kMonday9 + kHour, EDM_New, nullptr);
+    EXPECT_EQ(atOpen, "ann, bob, room 4");
+    EXPECT_EQ(afterNames, "ann, room 4, carol");
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(Cached(id)->GetAttendees(), (CIDList{ann->GetID(), room->GetID(), carol->GetID()}));
+}
+
+TEST_F(EventDialogTest, ALongListOfNamesIsCutWithoutGrowingTheDialog)
+{
+    CIDList many{ann->GetID()};
+    std::string all = "ann";
+    for (int i = 1; i <= 12; ++i) {
+        TAutoPtr<CScheduleName> name;
+        const std::string text = "Conference room " + std::to_string(i) + " (second floor)";
+        name.Reset(service->FindOrCreateName(text, "north", FourCC("Rsrc"), false, true));
+        many.Add(name->GetID());
+        all += ", " + text;
+    }
+    QSize oneName;
+    OnEventDialog([&](CEventDlgWnd& window) {
+        oneName = window.size();
+        window.OnCancel();
+    });
+    NewEvent(kMonday9, kMonday9 + kHour);
+
+    OnEventDialog([&](CEventDlgWnd& window) {
+        EXPECT_EQ(window.size(), oneName);
+        auto* label = window.GetDlgItemAs<QLabel>(IDC_EV_ATTENDEES);
+        const std::string text = label->text().toStdString();
+        EXPECT_EQ(text.rfind("ann, Conference room 1 (second floor), ", 0), 0u) << text;
+        EXPECT_EQ(label->text().back(), QChar(0x2026)) << text;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+        EXPECT_LE(label->geometry().right(), window.rect().right());
+        // The whole list is in the tooltip.
+        EXPECT_NE(label->toolTip().toStdString().find(all), std::string::npos);
+        SaveScreenshot(window, "event-many-names");
+        window.OnCancel();
+    });
+    frame->NewEvent(*ann, many, {}, false, kMonday9, kMonday9 + kHour, EDM_New, nullptr);
 }
 
 TEST_F(EventDialogTest, DeleteAsksAndTheFrameDeletes)

@@ -1,9 +1,9 @@
-// The client as bench_start starts it: the program's own start-up (the same
-// application object, services and InitInstance as the quendra program),
-// watched from an application event filter that answers the log-in dialog
-// and the message that the server cannot be reached at once, as a user
-// pressing Enter would (any other dialog fails the start), and notes the
-// moment the first day view showing its events has been painted and flushed.
+// The client as bench_start starts it: the quendra program's own start-up
+// (RunClient), watched from an application event filter that answers the
+// log-in dialog and the message that the server cannot be reached at once, as
+// a user pressing Enter would (any other dialog fails the start), and notes
+// the moment the first day view showing its events has been painted and
+// flushed.
 // It then writes that moment (monotonic clock and the process's CPU time)
 // with what the view drew (the boxes and texts in sight, and the event ids)
 // to the file named by QUENDRA_START_REPORT, and ends the process there:
@@ -18,18 +18,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "app/IdentityDlgs.h"
-#include "app/QuendraApp.h"
-#include "app/main/ClientServices.h"
+#include "app/main/ClientStart.h"
 #include "bench/GridScene.h"
 #include "bench/StartProbe.h"
 #include "platform/ui/Dialog.h"
 #include "views/framework/DrawHelpers.h"
 #include "res/StringTable.h"
-#include "res/images/ProgramImages.h"
 #include "views/DayView.h"
 
 namespace {
@@ -149,23 +146,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    QApplication qtApp(argc, argv);
     CStartProbe probe;
-    qtApp.installEventFilter(&probe);
-    QApplication::setApplicationName(QStringLiteral("Quendra"));
-    QApplication::setOrganizationName(QStringLiteral("Norvane Corporation"));
-    RegisterProgramImages();
-
-    std::string commandLine;
-    for (int index = 1; index < argc; ++index) {
-        if (!commandLine.empty())
-            commandLine += ' ';
-        commandLine += argv[index];
-    }
-
-    CQuendraApp app;
-    const auto services = InstallClientServices(app);
-    if (!app.InitInstance(commandLine))
-        return app.ExitInstance();
-    return app.Run();
+    return RunClient(argc, argv, [&probe](QApplication& qtApp) { qtApp.installEventFilter(&probe); });
 }

@@ -3,16 +3,19 @@
 // document named on the command line, its server down: the log-in dialog and
 // the message that the server cannot be reached are answered at once),
 // against a bare Qt program started the same way that reads the same event
-// rows from the same cache file and paints the boxes and texts in sight in
-// that day view in a window of its size. Every sample is a fresh
+// rows from the same cache file and paints the boxes and texts that day view
+// painted (events with their icons and texts, grid lines, heads, time bar,
+// date heading) in a window of its size. Every sample is a fresh
 // process on both sides (bench_start_client for the client, this program with
 // --bare for the bare side), each noting when its first paint was flushed;
 // the two alternate, on a fresh copy of the cache, after one unmeasured
 // start of each. Prints the min / median of wall-clock and process CPU time;
 // the wall-clock medians' ratio has the goal 2.0 and a miss fails the
 // program, as does a bare side that read other events than the view showed.
-// QUENDRA_START_KEEP keeps the run's folder; QUENDRA_START_TRACE makes both
-// children log their shows, exposes and paints with both clocks.
+// QUENDRA_START_KEEP keeps the run's folder, QUENDRA_BENCH_SHOT=<prefix> saves
+// both windows as they were measured (<prefix>.start.png, <prefix>.bare.png)
+// and QUENDRA_START_TRACE makes both children log their shows, exposes and
+// paints with both clocks.
 //
 // Figures, min / median of three runs pinned to one core on a machine loaded
 // by other builds (load 11-13), in ms, wall clock and process CPU:
@@ -152,7 +155,7 @@ private:
 
 class CBareProbe : public CFirstPaintProbe {
 public:
-    CBareProbe(const CBareDayWindow& window, const std::vector<int32_t>& ids) : m_window(window), m_ids(ids) {}
+    CBareProbe(CBareDayWindow& window, const std::vector<int32_t>& ids) : m_window(window), m_ids(ids) {}
 
 protected:
     bool Awaited(QObject* watched) override { return watched == &m_window; }
@@ -165,11 +168,13 @@ protected:
         for (int32_t id : m_ids)
             std::fprintf(out, "E %d\n", id);
         std::fclose(out);
+        if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
+            m_window.grab().save(QString::fromLocal8Bit(shot) + QStringLiteral(".bare.png"));
         _exit(0);
     }
 
 private:
-    const CBareDayWindow& m_window;
+    CBareDayWindow& m_window;
     const std::vector<int32_t>& m_ids;
 };
 

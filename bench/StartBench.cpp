@@ -17,15 +17,19 @@
 // and QUENDRA_START_TRACE makes both children log their shows, exposes and
 // paints with both clocks.
 //
-// Figures, min / median of three runs pinned to one core on a machine loaded
-// by other builds (load 11-13), in ms, wall clock and process CPU:
-//   client  373 / 477, 285 / 307   532 / 592, 329 / 357   582 / 621, 378 / 415
-//   bare    189 / 215, 183 / 190   174 / 226, 164 / 215   223 / 250, 219 / 236
-//   ratio   2.22 (CPU 1.61)        2.62 (CPU 1.66)        2.48 (CPU 1.76)
-// The wall clock's time beyond the CPU's is the start-up's settings saves:
-// about twenty settings files written, each with the file and its folder
-// synced, before the first paint; with the settings folder on tmpfs the
-// client read 278 / 302 ms against 175 / 191 (1.58).
+// Figures of three runs pinned to one core at load 2-3 (each the min /
+// median of its samples), in ms, wall clock and process CPU:
+//   client  263 / 277, 252 / 265   268 / 282, 258 / 267   246 / 266, 236 / 255
+//   bare    160 / 174, 159 / 173   162 / 165, 161 / 164   154 / 160, 153 / 160
+//   ratio   1.60 (CPU 1.54)        1.72 (CPU 1.63)        1.65 (CPU 1.60)
+// Only six settings files are written before the first paint now (values a
+// first start adds to the prepared ones; a start whose files hold them
+// writes none), so wall clock and CPU stay within 5% of each other. Of the
+// client's CPU beyond the bare side's, the largest parts are its windows'
+// retained images, allocated and filled at each resize during the first
+// layout (about 7% of the client's samples), the log-in dialog and the
+// message that the server cannot be reached, and the main window's frame
+// around the view (menus, tool bar, palettes, the empty workspace).
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

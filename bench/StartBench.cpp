@@ -3,26 +3,33 @@
 // document named on the command line, its server down: the log-in dialog and
 // the message that the server cannot be reached are answered at once),
 // against a bare Qt program started the same way that reads the same event
-// rows from the same cache file and paints the boxes and texts in sight in
-// that day view in a window of its size. Every sample is a fresh
+// rows from the same cache file and paints the boxes and texts that day view
+// painted (events with their icons and texts, grid lines, heads, time bar,
+// date heading) in a window of its size. Every sample is a fresh
 // process on both sides (bench_start_client for the client, this program with
 // --bare for the bare side), each noting when its first paint was flushed;
 // the two alternate, on a fresh copy of the cache, after one unmeasured
 // start of each. Prints the min / median of wall-clock and process CPU time;
 // the wall-clock medians' ratio has the goal 2.0 and a miss fails the
 // program, as does a bare side that read other events than the view showed.
-// QUENDRA_START_KEEP keeps the run's folder; QUENDRA_START_TRACE makes both
-// children log their shows, exposes and paints with both clocks.
+// QUENDRA_START_KEEP keeps the run's folder, QUENDRA_BENCH_SHOT=<prefix> saves
+// both windows as they were measured (<prefix>.start.png, <prefix>.bare.png)
+// and QUENDRA_START_TRACE makes both children log their shows, exposes and
+// paints with both clocks.
 //
-// Figures, min / median of three runs pinned to one core on a machine loaded
-// by other builds (load 11-13), in ms, wall clock and process CPU:
-//   client  373 / 477, 285 / 307   532 / 592, 329 / 357   582 / 621, 378 / 415
-//   bare    189 / 215, 183 / 190   174 / 226, 164 / 215   223 / 250, 219 / 236
-//   ratio   2.22 (CPU 1.61)        2.62 (CPU 1.66)        2.48 (CPU 1.76)
-// The wall clock's time beyond the CPU's is the start-up's settings saves:
-// about twenty settings files written, each with the file and its folder
-// synced, before the first paint; with the settings folder on tmpfs the
-// client read 278 / 302 ms against 175 / 191 (1.58).
+// Figures of three runs pinned to one core at load 2-3 (each the min /
+// median of its samples), in ms, wall clock and process CPU:
+//   client  263 / 277, 252 / 265   268 / 282, 258 / 267   246 / 266, 236 / 255
+//   bare    160 / 174, 159 / 173   162 / 165, 161 / 164   154 / 160, 153 / 160
+//   ratio   1.60 (CPU 1.54)        1.72 (CPU 1.63)        1.65 (CPU 1.60)
+// Only six settings files are written before the first paint now (values a
+// first start adds to the prepared ones; a start whose files hold them
+// writes none), so wall clock and CPU stay within 5% of each other. Of the
+// client's CPU beyond the bare side's, the largest parts are its windows'
+// retained images, allocated and filled at each resize during the first
+// layout (about 7% of the client's samples), the log-in dialog and the
+// message that the server cannot be reached, and the main window's frame
+// around the view (menus, tool bar, palettes, the empty workspace).
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,7 +159,7 @@ private:
 
 class CBareProbe : public CFirstPaintProbe {
 public:
-    CBareProbe(const CBareDayWindow& window, const std::vector<int32_t>& ids) : m_window(window), m_ids(ids) {}
+    CBareProbe(CBareDayWindow& window, const std::vector<int32_t>& ids) : m_window(window), m_ids(ids) {}
 
 protected:
     bool Awaited(QObject* watched) override { return watched == &m_window; }
@@ -165,11 +172,13 @@ protected:
         for (int32_t id : m_ids)
             std::fprintf(out, "E %d\n", id);
         std::fclose(out);
+        if (const char* shot = std::getenv("QUENDRA_BENCH_SHOT"))
+            m_window.grab().save(QString::fromLocal8Bit(shot) + QStringLiteral(".bare.png"));
         _exit(0);
     }
 
 private:
-    const CBareDayWindow& m_window;
+    CBareDayWindow& m_window;
     const std::vector<int32_t>& m_ids;
 };
 

@@ -1,12 +1,14 @@
-// The client as bench_start starts it: the program's own start-up (the same
-// application object, services and InitInstance as the quendra program),
-// watched from an application event filter that answers the log-in dialog
-// and the message that the server cannot be reached at once, as a user
-// pressing Enter would (any other dialog fails the start), and notes the
-// moment the first day view showing its events has been painted and flushed.
+// The client as bench_start starts it: the quendra program's own start-up
+// (RunClient), watched from an application event filter that answers the
+// log-in dialog and the message that the server cannot be reached at once, as
+// a user pressing Enter would (any other dialog fails the start), and notes
+// the moment the first day view showing its events has been painted and
+// flushed.
 // It then writes that moment (monotonic clock and the process's CPU time)
-// with what the view drew (the boxes and texts in sight, and the event ids)
-// to the file named by QUENDRA_START_REPORT, and ends the process there:
+// with what the view drew as boxes and texts (the event boxes in sight with
+// their icons and lines of text, the grid's lines, the heads, the time bar
+// and the date heading) and the event ids to the file named by
+// QUENDRA_START_REPORT, and ends the process there:
 // start-up is what is measured. QUENDRA_BENCH_SHOT saves the window then.
 #include <QApplication>
 #include <QDialog>
@@ -18,19 +20,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "app/IdentityDlgs.h"
-#include "app/QuendraApp.h"
-#include "app/main/ClientServices.h"
+#include "app/main/ClientStart.h"
 #include "bench/GridScene.h"
 #include "bench/StartProbe.h"
 #include "platform/ui/Dialog.h"
 #include "views/framework/DrawHelpers.h"
 #include "res/StringTable.h"
-#include "res/images/ProgramImages.h"
 #include "views/DayView.h"
+#include "views/framework/TextDisplay.h"
+#include "views/framework/TimeBar.h"
 
 namespace {
 
@@ -74,6 +75,120 @@ GridScene VisiblePart(const GridScene& scene, CDayMultiColCtrl& grid)
         if (starts.contains(point + QPoint(at.x, at.y)))
             part.texts.emplace_back(point + QPoint(at.x, at.y), text);
     return part;
+}
+
+// The event icons in sight in the grid, as boxes of their size in grid
+// client coordinates (the bare painter fills them).
+void AddIconBoxes(GridScene& scene, CDayMultiColCtrl& grid)
+{
+    const POINT origin = grid.GetOrigin();
+    CConversionDC conversion(MM_LOENGLISH, origin.x, origin.y);
+    const CRect client = grid.GetClientRect();
+    const QRect shown(0, 0, client.Width(), client.Height());
+    int32_t left = 0;
+    for (int32_t c = 0; c < grid.GetColumnCount(); ++c) {
+        CScheduleColumn& column = grid.GetColumn(c);
+        for (const auto& [instance, data] : column.GetEvents()) {
+            const auto& dv = static_cast<const CScheduleColumn::EventDV&>(*data);
+            if (dv.stale)
+                continue;
+            for (int32_t hit = 1; hit <= 8; ++hit) {
+                const CRect icon = dv.drawer->GetIconRect(hit);
+                if (icon.left == icon.right || icon.top == icon.bottom)
+                    continue;
+                const POINT a = conversion.ToDevice(POINT{left + dv.x + icon.left, dv.y + icon.top});
+                const POINT b = conversion.ToDevice(POINT{left + dv.x + icon.right, dv.y + icon.bottom});
+                const QRect box = QRect(QPoint(a.x, a.y), QPoint(b.x - 1, b.y - 1)).normalized();
+                if (box.intersects(shown))
+                    scene.boxes.push_back(box);
+            }
+        }
+        left += column.GetWidth();
+    }
+}
+
+void AddMoved(GridScene& into, const GridScene& part, const QWidget& child, const QWidget& view)
+{
+    const QPoint by = child.mapTo(&view, QPoint(0, 0));
+    for (const QRect& box : part.boxes)
+        into.boxes.push_back(box.translated(by));
+    for (const auto& [at, text] : part.texts)
+        into.texts.emplace_back(at + by, text);
+}
+
+// A head's items as its last paint placed them: each item's box and caption.
+GridScene HeadScene(const CTableHeadCtrl& head)
+{
+    GridScene scene;
+    for (const HeaderItemPaint& item : head.GetPainted()) {
+        const QRect box(item.rect.left, item.rect.top, item.rect.Width(), item.rect.Height());
+        scene.boxes.push_back(box);
+        scene.texts.emplace_back(box.topLeft() + QPoint(2, 2), QString::fromStdString(item.caption));
+    }
+    return scene;
+}
+
+// The time bar's slots in sight (label and busy strip boxes, the label, the
+// slot's line) and the grid's row lines beside them, in the bar's client
+// coordinates; and the grid's column lines in its own.
+GridScene TimeBarScene(const CVTimeBarCtrl& bar, int gridWidth)
+{
+    GridScene scene;
+    const VTimeSlots& timeSlots = bar.GetSlots();
+    const POINT origin = bar.GetOrigin();
+    CConversionDC conversion(bar.GetMapMode(), origin.x, origin.y);
+    const int busy = conversion.ToDevice(POINT{CVTimeBarCtrl::kBusyWidth, 0}).x - conversion.ToDevice(POINT{0, 0}).x;
+    const int labelRight = bar.width() - busy;
+    for (int32_t i = 0; i < timeSlots.Count(); ++i) {
+        const int top = conversion.ToDevice(POINT{0, timeSlots.SlotHeight() * i}).y;
+        const int bottom = conversion.ToDevice(POINT{0, timeSlots.SlotHeight() * (i + 1)}).y;
+        if (bottom <= 0 || top >= bar.height())
+            continue;
+        scene.boxes.emplace_back(0, top, labelRight, bottom - top);
+        scene.boxes.emplace_back(labelRight, top, busy, bottom - top);
+        scene.boxes.emplace_back(0, bottom - 1, bar.width() + gridWidth, 1);
+        scene.texts.emplace_back(QPoint(0, top), QString::fromStdString(TimeSlotLabel(timeSlots.start +
+                                                                                      int64_t{i} * timeSlots.increment)));
+    }
+    return scene;
+}
+
+GridScene ColumnLines(CDayMultiColCtrl& grid)
+{
+    GridScene scene;
+    const POINT origin = grid.GetOrigin();
+    CConversionDC conversion(MM_LOENGLISH, origin.x, origin.y);
+    int32_t left = 0;
+    for (int32_t c = 0; c < grid.GetColumnCount(); ++c) {
+        left += grid.GetColumn(c).GetWidth();
+        const int x = conversion.ToDevice(POINT{left - 1, 0}).x;
+        if (x >= 0 && x < grid.width())
+            scene.boxes.emplace_back(x, 0, 1, grid.height());
+    }
+    return scene;
+}
+
+// What the day view painted, in its client coordinates: the event boxes
+// and lines of text in sight with their icons, the grid's row and column
+// lines, the date heading, the column and time bar heads and the time bar.
+GridScene ViewScene(CDayView& view, const std::vector<CScheduleColumn*>& columns)
+{
+    CDayMultiColCtrl& grid = *view.GetDayGrid();
+    GridScene events = VisiblePart(CollectGridScene(columns), grid);
+    AddIconBoxes(events, grid);
+    GridScene scene;
+    scene.lanes = events.lanes;
+    AddMoved(scene, events, grid, view);
+    AddMoved(scene, ColumnLines(grid), grid, view);
+    AddMoved(scene, TimeBarScene(*view.GetTimeBar(), grid.width()), *view.GetTimeBar(), view);
+    AddMoved(scene, HeadScene(*view.GetColumnsHead()), *view.GetColumnsHead(), view);
+    AddMoved(scene, HeadScene(*view.GetTimeBarHead()), *view.GetTimeBarHead(), view);
+    const CTextDisplay& heading = *view.GetDateDisplay();
+    GridScene date;
+    date.boxes.emplace_back(0, 0, heading.width(), heading.height());
+    date.texts.emplace_back(QPoint(2, 2), QString::fromStdString(heading.GetText()));
+    AddMoved(scene, date, heading, view);
+    return scene;
 }
 
 class CStartProbe : public CFirstPaintProbe {
@@ -121,7 +236,7 @@ protected:
             for (const auto& [instance, data] : m_view->GetDayGrid()->GetColumn(c).GetEvents())
                 ids.push_back(instance.eventID);
         }
-        const GridScene scene = VisiblePart(CollectGridScene(columns), *m_view->GetDayGrid());
+        const GridScene scene = ViewScene(*m_view, columns);
         const char* path = std::getenv("QUENDRA_START_REPORT");
         FILE* out = path != nullptr ? std::fopen(path, "w") : nullptr;
         if (out == nullptr)
@@ -149,23 +264,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    QApplication qtApp(argc, argv);
     CStartProbe probe;
-    qtApp.installEventFilter(&probe);
-    QApplication::setApplicationName(QStringLiteral("Quendra"));
-    QApplication::setOrganizationName(QStringLiteral("Norvane Corporation"));
-    RegisterProgramImages();
-
-    std::string commandLine;
-    for (int index = 1; index < argc; ++index) {
-        if (!commandLine.empty())
-            commandLine += ' ';
-        commandLine += argv[index];
-    }
-
-    CQuendraApp app;
-    const auto services = InstallClientServices(app);
-    if (!app.InitInstance(commandLine))
-        return app.ExitInstance();
-    return app.Run();
+    return RunClient(argc, argv, [&probe](QApplication& qtApp) { qtApp.installEventFilter(&probe); });
 }

@@ -20,6 +20,14 @@
 // the load path of before / after one read of all the range's events:
 //   open against the raw side   1.83 / 1.99  ->  1.78 / 1.91
 //   50,000 against 500 events   1.04 / 1.05  ->  0.77 / 1.28
+// With both sides' shaped texts warm, on a quiet machine (load 1.3-1.5),
+// before / after control coordinates converted without a painter and the
+// user's own name looked up once per fetch (the view 12.4 -> 10.8 ms):
+//   open against the raw side   2.78 / 2.84  ->  2.39 / 2.54
+// Of the rest, the view lays out and paints its boxes in about 4 ms (the
+// bare painter takes 2), reads each event with four statements and the shown
+// names' rows (the raw side reads events and attendees only) and paints its
+// time bar, header and scroll bars.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -6,9 +6,10 @@
 // staggered tracks per column (so blocks of up to six lanes), boxes of 8,
 // 16 and 24 minutes holding one to three lines. The first paint lays out
 // every box (loading its event, building and breaking its text); a repaint
-// finds the geometry cached. Every event has its own title; the bare loop
-// shapes each distinct text once a run, and for the repaint draws texts
-// shaped before, as the grid keeps its shaped texts. Each figure is the
+// finds the geometry cached. Every event has its own title; the grid's
+// texts stay shaped in the process-wide memo from run to run, and the bare
+// loop keeps its shaped texts likewise (both shape on their first run only),
+// for the first paint and the repaint. Each figure is the
 // median of several runs of thread CPU time; the ratios against the bare
 // loop come last with their goals (first paint within 2.0x, repaint within
 // 1.2x) and a missed one fails the program.
@@ -16,7 +17,8 @@
 // Figures, min / median of three runs pinned to one core on a machine loaded
 // by other builds: first paint 0.67 / 0.81, repaint 0.51 / 0.68 (with seven
 // titles, and every text drawn by drawText in the bare loop, they read 0.88
-// and 0.55 in one run).
+// and 0.55 in one run). With the bare loop's shaped texts kept from run to
+// run as the grid's are (a quiet machine): first paint 0.95 / 0.97 -> 1.40 / 1.41.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -136,9 +138,11 @@ int main(int argc, char** argv)
     const GridScene scene = CollectGridScene(columns);
     const int lanes = scene.lanes;
     QImage bare(extent.Width(), extent.Height(), QImage::Format_RGB32);
-    const Timing loop = MedianSeconds(kRuns, [&] { PaintBareScene(scene, bare); });
+    // The grid draws from the process-wide memo of shaped texts, warm from
+    // its second first paint: the bare loop keeps its shaped texts from run
+    // to run likewise, so both shape on their first run only.
     ShapedTexts shaped;
-    PaintBareScene(scene, bare, &shaped);
+    const Timing loop = MedianSeconds(kRuns, [&] { PaintBareScene(scene, bare, &shaped); });
     const Timing again = MedianSeconds(kRuns, [&] { PaintBareScene(scene, bare, &shaped); });
 
     std::printf("grid of %d columns, %d instances (%zu boxes, up to %d lanes, %zu lines of text), %dx%d pixels\n",

@@ -383,11 +383,12 @@ void CDayView::RebuildHeader(CScheduleName* user)
     const auto& entries = data->nameColumns;
     m_dayHead->SetItemCount(static_cast<int32_t>(entries.size()));
     int32_t x = 0;
+    CViewRights rights;
     for (size_t i = 0; i < entries.size(); ++i) {
         const ViewNameColumn& entry = entries[i];
         HeaderItem& item = m_dayHead->Items()[i];
         item.flags = kItemFlags;
-        if (!MayViewEventsOf(entry.nameID))
+        if (!rights.MayViewEventsOf(entry.nameID))
             item.flags |= kNoViewRight;
         if (entry.icon != 0)
             item.flags |= kItemHasIcon;

@@ -445,11 +445,12 @@ void CPlannerRowHeadCtrl::SetNames(CScheduleName*)
     SetItemCount(static_cast<int32_t>(entries.size()));
     bool toolTips = false;
     IScheduleServer* service = CurrentScheduleServer();
+    CViewRights rights;
     for (size_t i = 0; i < entries.size(); ++i) {
         const ViewNameRow& entry = entries[i];
         HeaderItem& item = Items()[i];
         item.flags = entry.icon != 0 ? HeaderItem::kHasIcon : 0;
-        if (!MayViewEventsOf(entry.nameID))
+        if (!rights.MayViewEventsOf(entry.nameID))
             item.flags |= HeaderItem::kAlternateFont;
         item.data = entry.nameID;
         item.text = entry.name;

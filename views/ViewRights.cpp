@@ -19,38 +19,61 @@ struct NameAndSlip {
     TAutoPtr<CPermissionSlip> slip;
 };
 
-NameAndSlip LoadNameAndSlip(int32_t nameID)
+// The user's slip on name, asked as me (nullptr: no slip).
+CPermissionSlip* SlipOf(CScheduleName* me, const CScheduleName& name)
+{
+    CQuendra* app = GetQuendraApp();
+    if (app == nullptr || me == nullptr)
+        return nullptr;
+    return app->GetPermissionSlip(name, *me);
+}
+
+// The name and the user's slip on it; me is loaded when it is still missing.
+NameAndSlip LoadNameAndSlip(int32_t nameID, TAutoPtr<CScheduleName>& me, bool& meLoaded)
 {
     NameAndSlip found;
     IScheduleServer* service = CurrentScheduleServer();
     if (service == nullptr || nameID == 0)
         return found;
     found.name.Reset(service->GetName(nameID));
-    if (found.name)
-        found.slip.Reset(MySlipOn(*found.name));
+    if (found.name) {
+        if (!meLoaded && GetQuendraApp() != nullptr) {
+            me.Reset(GetMyScheduleName());
+            meLoaded = true;
+        }
+        found.slip.Reset(SlipOf(me, *found.name));
+    }
     return found;
+}
+
+NameAndSlip LoadNameAndSlip(int32_t nameID)
+{
+    TAutoPtr<CScheduleName> me;
+    bool meLoaded = false;
+    return LoadNameAndSlip(nameID, me, meLoaded);
+}
+
+bool MayViewEvents(const NameAndSlip& found)
+{
+    return !found.name || !found.slip || found.slip->CanViewEvents();
 }
 
 }  // namespace
 
 CPermissionSlip* MySlipOn(const CScheduleName& name)
 {
-    CQuendra* app = GetQuendraApp();
-    if (app == nullptr)
+    if (GetQuendraApp() == nullptr)
         return nullptr;
     TAutoPtr<CScheduleName> me;
     me.Reset(GetMyScheduleName());
-    if (!me)
-        return nullptr;
-    return app->GetPermissionSlip(name, *me);
+    return SlipOf(me, name);
 }
 
 bool MayViewEventsOf(int32_t nameID)
 {
     if (CurrentScheduleServer() == nullptr)
         return true;
-    const NameAndSlip found = LoadNameAndSlip(nameID);
-    return !found.name || !found.slip || found.slip->CanViewEvents();
+    return MayViewEvents(LoadNameAndSlip(nameID));
 }
 
 bool MayScheduleEventsOf(int32_t nameID)
@@ -59,12 +82,12 @@ bool MayScheduleEventsOf(int32_t nameID)
     return found.slip && found.slip->CanScheduleEvents();
 }
 
-bool CNamesRunEventsReceiver::MayView(int32_t nameID)
+bool CViewRights::MayViewEventsOf(int32_t nameID)
 {
     for (const auto& [id, may] : m_rights)
         if (id == nameID)
             return may;
-    const bool may = MayViewEventsOf(nameID);
+    const bool may = CurrentScheduleServer() == nullptr || MayViewEvents(LoadNameAndSlip(nameID, m_me, m_meLoaded));
     m_rights.emplace_back(nameID, may);
     return may;
 }
@@ -81,7 +104,7 @@ void CNamesRunEventsReceiver::ReceiveEvent(const EventInstance& instance, IDeffe
     const int32_t last = std::min(m_first + m_count, LaneCount());
     for (int32_t i = std::max(0, m_first); i < last; ++i) {
         const int32_t nameID = LaneName(i);
-        if (event->GetAttendees().Contains(nameID) && MayView(nameID))
+        if (event->GetAttendees().Contains(nameID) && m_rights.MayViewEventsOf(nameID))
             AddToLane(i, instance, flags);
     }
 }

@@ -6,11 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "model/AutoPtr.h"
 #include "model/EventInstance.h"
+#include "model/ScheduleName.h"
 #include "model/EventsReceiver.h"
 
 class CPermissionSlip;
-class CScheduleName;
 
 // The current user's slip on the name, with one reference; nullptr when
 // there is no user or no slip.
@@ -21,6 +22,19 @@ bool MayViewEventsOf(int32_t nameID);
 // Whether the user may schedule events for the name: no when the name is
 // gone or there is no slip.
 bool MayScheduleEventsOf(int32_t nameID);
+
+// Whether the user may view the events of names asked one after another
+// (a grid's lanes, a header's names): the user's own name is looked up once
+// and each name's answer kept.
+class CViewRights {
+public:
+    bool MayViewEventsOf(int32_t nameID);
+
+private:
+    bool m_meLoaded = false;
+    TAutoPtr<CScheduleName> m_me;
+    std::vector<std::pair<int32_t, bool>> m_rights;
+};
 
 // Hands fetched instances to the lanes (columns or rows) of a run whose name
 // attends the event; a name whose events the user may not view gets none
@@ -36,9 +50,7 @@ protected:
     virtual void AddToLane(int32_t index, const EventInstance& instance, IDefferedFlags& flags) = 0;
 
 private:
-    bool MayView(int32_t nameID);
-
     int32_t m_first;
     int32_t m_count;
-    std::vector<std::pair<int32_t, bool>> m_rights;
+    CViewRights m_rights;
 };

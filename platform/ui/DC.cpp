@@ -325,74 +325,114 @@ CPoint CDC::SetViewportOrg(int x, int y)
     return old;
 }
 
-void CDC::LPtoDP(POINT* points, int count) const
+void DCMapping::LPtoDP(POINT* points, int count) const
 {
     for (int i = 0; i < count; ++i) {
         POINT& p = points[i];
-        const int dx = p.x - m_state.windowOrg.x;
-        const int dy = p.y - m_state.windowOrg.y;
-        if (m_state.mapMode == MM_LOENGLISH) {
-            p.x = MulDiv(dx, m_dpiX, 100) + m_state.viewportOrg.x;
-            p.y = MulDiv(dy, -m_dpiY, 100) + m_state.viewportOrg.y;
+        const int dx = p.x - windowOrg.x;
+        const int dy = p.y - windowOrg.y;
+        if (mapMode == MM_LOENGLISH) {
+            p.x = MulDiv(dx, dpiX, 100) + viewportOrg.x;
+            p.y = MulDiv(dy, -dpiY, 100) + viewportOrg.y;
         } else {
-            p.x = dx + m_state.viewportOrg.x;
-            p.y = dy + m_state.viewportOrg.y;
+            p.x = dx + viewportOrg.x;
+            p.y = dy + viewportOrg.y;
         }
     }
 }
 
-void CDC::DPtoLP(POINT* points, int count) const
+void DCMapping::DPtoLP(POINT* points, int count) const
 {
     for (int i = 0; i < count; ++i) {
         POINT& p = points[i];
-        const int dx = p.x - m_state.viewportOrg.x;
-        const int dy = p.y - m_state.viewportOrg.y;
-        if (m_state.mapMode == MM_LOENGLISH) {
-            p.x = MulDiv(dx, 100, m_dpiX) + m_state.windowOrg.x;
-            p.y = MulDiv(dy, 100, -m_dpiY) + m_state.windowOrg.y;
+        const int dx = p.x - viewportOrg.x;
+        const int dy = p.y - viewportOrg.y;
+        if (mapMode == MM_LOENGLISH) {
+            p.x = MulDiv(dx, 100, dpiX) + windowOrg.x;
+            p.y = MulDiv(dy, 100, -dpiY) + windowOrg.y;
         } else {
-            p.x = dx + m_state.windowOrg.x;
-            p.y = dy + m_state.windowOrg.y;
+            p.x = dx + windowOrg.x;
+            p.y = dy + windowOrg.y;
         }
     }
 }
 
-void CDC::LPtoDP(RECT* rect) const
+void DCMapping::LPtoDP(RECT* rect) const
 {
     POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
     LPtoDP(corners, 2);
     *rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
 
-void CDC::DPtoLP(RECT* rect) const
+void DCMapping::DPtoLP(RECT* rect) const
 {
     POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
     DPtoLP(corners, 2);
     *rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
 
-void CDC::LPtoDP(SIZE* size) const
+void DCMapping::LPtoDP(SIZE* size) const
 {
     size->cx = ScaleX(size->cx);
     size->cy = ScaleY(size->cy);
 }
 
+void DCMapping::DPtoLP(SIZE* size) const
+{
+    if (mapMode == MM_LOENGLISH) {
+        size->cx = std::abs(MulDiv(size->cx, 100, dpiX));
+        size->cy = std::abs(MulDiv(size->cy, 100, dpiY));
+    }
+}
+
+int DCMapping::ScaleX(int logical) const
+{
+    return mapMode == MM_LOENGLISH ? std::abs(MulDiv(logical, dpiX, 100)) : std::abs(logical);
+}
+
+int DCMapping::ScaleY(int logical) const
+{
+    return mapMode == MM_LOENGLISH ? std::abs(MulDiv(logical, dpiY, 100)) : std::abs(logical);
+}
+
+void CDC::LPtoDP(POINT* points, int count) const
+{
+    Mapping().LPtoDP(points, count);
+}
+
+void CDC::DPtoLP(POINT* points, int count) const
+{
+    Mapping().DPtoLP(points, count);
+}
+
+void CDC::LPtoDP(RECT* rect) const
+{
+    Mapping().LPtoDP(rect);
+}
+
+void CDC::DPtoLP(RECT* rect) const
+{
+    Mapping().DPtoLP(rect);
+}
+
+void CDC::LPtoDP(SIZE* size) const
+{
+    Mapping().LPtoDP(size);
+}
+
 void CDC::DPtoLP(SIZE* size) const
 {
-    if (m_state.mapMode == MM_LOENGLISH) {
-        size->cx = std::abs(MulDiv(size->cx, 100, m_dpiX));
-        size->cy = std::abs(MulDiv(size->cy, 100, m_dpiY));
-    }
+    Mapping().DPtoLP(size);
 }
 
 int CDC::ScaleX(int logical) const
 {
-    return m_state.mapMode == MM_LOENGLISH ? std::abs(MulDiv(logical, m_dpiX, 100)) : std::abs(logical);
+    return Mapping().ScaleX(logical);
 }
 
 int CDC::ScaleY(int logical) const
 {
-    return m_state.mapMode == MM_LOENGLISH ? std::abs(MulDiv(logical, m_dpiY, 100)) : std::abs(logical);
+    return Mapping().ScaleY(logical);
 }
 
 int CDC::UnscaleY(int device) const

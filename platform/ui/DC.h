@@ -169,6 +169,27 @@ private:
 // Which colour of a masked bitmap is see-through.
 enum class TransparentKey { TopLeftPixel, White };
 
+// How a context maps logical units to device pixels: the map mode, the window
+// and viewport origins and the device's resolution. Converting needs no
+// painter, so a control converts its coordinates without opening one.
+struct DCMapping {
+    int mapMode = MM_TEXT;
+    CPoint windowOrg;
+    CPoint viewportOrg;
+    int dpiX = 96;
+    int dpiY = 96;
+
+    void LPtoDP(POINT* points, int count = 1) const;
+    void LPtoDP(RECT* rect) const;
+    void DPtoLP(POINT* points, int count = 1) const;
+    void DPtoLP(RECT* rect) const;
+    // Sizes: lengths without origins, always positive.
+    void LPtoDP(SIZE* size) const;
+    void DPtoLP(SIZE* size) const;
+    int ScaleX(int logical) const;
+    int ScaleY(int logical) const;
+};
+
 class CDC {
 public:
     // Paints on device with a painter of its own.
@@ -194,6 +215,7 @@ public:
     // Sizes: lengths without origins, always positive.
     void LPtoDP(SIZE* size) const;
     void DPtoLP(SIZE* size) const;
+    DCMapping Mapping() const { return {m_state.mapMode, m_state.windowOrg, m_state.viewportOrg, m_dpiX, m_dpiY}; }
     int GetDeviceCaps(int index) const;
     // Whether the device counts as a printer (TECHNOLOGY): set for printers
     // and PDF files; an image that stands in for a page can be marked.

@@ -1,5 +1,7 @@
 #include "views/framework/DrawHelpers.h"
 
+#include <algorithm>
+
 CTwoRectOp::CTwoRectOp(const RECT& a, const RECT& b) : m_a(a), m_b(b)
 {
     m_a.NormalizeRect();
@@ -52,23 +54,48 @@ CDCOriginScope::~CDCOriginScope()
     m_dc.RestoreDC(-1);
 }
 
-CConversionDC::CConversionDC(int mapMode, int originX, int originY)
-    : m_image(1, 1, QImage::Format_RGB32), m_dc(std::make_unique<CDC>(&m_image))
+CConversionDC::CConversionDC(int mapMode, int originX, int originY) : m_image(1, 1, QImage::Format_RGB32)
 {
-    m_dc->SetMapMode(mapMode);
+    m_mapping.mapMode = mapMode == MM_LOENGLISH ? MM_LOENGLISH : MM_TEXT;
+    m_mapping.dpiX = std::max(1, m_image.logicalDpiX());
+    m_mapping.dpiY = std::max(1, m_image.logicalDpiY());
     POINT origin{originX, originY};
-    m_dc->LPtoDP(&origin, 1);
-    m_dc->SetViewportOrg(origin.x, origin.y);
+    m_mapping.LPtoDP(&origin, 1);
+    m_mapping.viewportOrg = origin;
 }
 
-POINT CConversionDC::ToLogical(POINT device)
+CDC& CConversionDC::DC()
 {
-    m_dc->DPtoLP(&device, 1);
+    if (!m_dc) {
+        m_dc = std::make_unique<CDC>(&m_image);
+        m_dc->SetMapMode(m_mapping.mapMode);
+        m_dc->SetViewportOrg(m_mapping.viewportOrg.x, m_mapping.viewportOrg.y);
+    }
+    return *m_dc;
+}
+
+POINT CConversionDC::ToLogical(POINT device) const
+{
+    m_mapping.DPtoLP(&device, 1);
     return device;
 }
 
-POINT CConversionDC::ToDevice(POINT logical)
+POINT CConversionDC::ToDevice(POINT logical) const
 {
-    m_dc->LPtoDP(&logical, 1);
+    m_mapping.LPtoDP(&logical, 1);
     return logical;
+}
+
+CRect CConversionDC::ToDevice(const CRect& logical) const
+{
+    CRect rect = logical;
+    m_mapping.LPtoDP(&rect);
+    rect.NormalizeRect();
+    return rect;
+}
+
+SIZE CConversionDC::ToLogical(SIZE device) const
+{
+    m_mapping.DPtoLP(&device);
+    return device;
 }

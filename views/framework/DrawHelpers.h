@@ -66,17 +66,23 @@ private:
     CDC& m_dc;
 };
 
-// A device context that only converts between a control's logical units and
-// its pixels: the map mode with the control's drawing origin, at the
-// resolution of the controls' images.
+// Converts between a control's logical units and its pixels: the map mode
+// with the control's drawing origin, at the resolution of the controls'
+// images. The conversions open no painter (a grid converts every event box
+// it invalidates); DC(), for measuring text, opens one on first use.
 class CConversionDC {
 public:
     CConversionDC(int mapMode, int originX, int originY);
-    CDC& DC() { return *m_dc; }
-    POINT ToLogical(POINT device);
-    POINT ToDevice(POINT logical);
+    CDC& DC();
+    POINT ToLogical(POINT device) const;
+    POINT ToDevice(POINT logical) const;
+    // The rectangle in pixels, normalized.
+    CRect ToDevice(const CRect& logical) const;
+    // A length in pixels as logical units (positive).
+    SIZE ToLogical(SIZE device) const;
 
 private:
     QImage m_image;
+    DCMapping m_mapping;
     std::unique_ptr<CDC> m_dc;
 };

@@ -144,11 +144,7 @@ ColumnGridGeometry CMultiColumnCtrl::Geometry() const
 
 CRect CMultiColumnCtrl::ToClient(const CRect& logical) const
 {
-    CConversionDC conversion(MM_LOENGLISH, m_originX, m_originY);
-    CRect rect = logical;
-    conversion.DC().LPtoDP(&rect);
-    rect.NormalizeRect();
-    return rect;
+    return CConversionDC(MM_LOENGLISH, m_originX, m_originY).ToDevice(logical);
 }
 
 POINT CMultiColumnCtrl::ToLogical(POINT device) const
@@ -340,10 +336,7 @@ bool CMultiColumnCtrl::GetTrackedRange(GridCell& first, GridCell& last) const
 
 void CMultiColumnCtrl::GetExtent(CRect& extent)
 {
-    CConversionDC conversion(MM_LOENGLISH, 0, 0);
-    CRect device = GetTotalRect();
-    conversion.DC().LPtoDP(&device);
-    device.NormalizeRect();
+    const CRect device = CConversionDC(MM_LOENGLISH, 0, 0).ToDevice(GetTotalRect());
     extent = CRect(0, 0, device.Width(), device.Height());
 }
 

@@ -170,17 +170,12 @@ POINT CVTimeBarCtrl::ToLogical(POINT device) const
 
 CRect CVTimeBarCtrl::DeviceRect(const CRect& logical) const
 {
-    CConversionDC conversion(m_mapMode, m_originX, m_originY);
-    CRect rect = logical;
-    conversion.DC().LPtoDP(&rect);
-    rect.NormalizeRect();
-    return rect;
+    return CConversionDC(m_mapMode, m_originX, m_originY).ToDevice(logical);
 }
 
 int32_t CVTimeBarCtrl::LogicalWidth() const
 {
-    CConversionDC conversion(m_mapMode, m_originX, m_originY);
-    return GetLogicalWidth(conversion.DC());
+    return CConversionDC(m_mapMode, m_originX, m_originY).ToLogical(SIZE{width(), 0}).cx;
 }
 
 int32_t CVTimeBarCtrl::GetLogicalWidth(CDC& dc) const

@@ -1028,6 +1028,12 @@ void StorePermissionFromServer(IScheduleServer& service, const CUser& owner, con
     if (!slip) {
         slip.Reset(new CPermissionSlip(owner, grantee));
         slip->SetUniqueID(received.GetUniqueID());
+    } else if (slip->GetRights() == received.GetRights() && slip->GetMoreFlags() == received.GetMoreFlags() &&
+               slip->GetLastChanged() == received.GetLastChanged()) {
+        // Unchanged: no store and no notice. A poll may fetch slips it cannot
+        // compare beforehand, and every notice reloads the windows that show
+        // their owner.
+        return;
     }
     slip->SetRights(received.GetRights());
     slip->SetMoreFlags(received.GetMoreFlags());

@@ -219,6 +219,52 @@ TEST_F(ScheduleServerTest, PermissionForUsersNeedsBothNames)
     EXPECT_EQ(found, nullptr);
 }
 
+TEST_F(ScheduleServerTest, ASlipFromTheServerIsStoredAndAnnouncedOnlyWhenItDiffers)
+{
+    AddName("ann");
+    AddName("bob");
+    const CUser ann("ann", "north");
+    const CUser bob("bob", "north");
+    auto received = [&](uint32_t rights, uint32_t more, int64_t mark) {
+        TAutoPtr<CPermissionSlip> slip;
+        slip.Reset(new CPermissionSlip(ann, bob));
+        slip->SetUniqueID(7);
+        slip->SetRights(rights);
+        slip->SetMoreFlags(more);
+        slip->SetLastChanged(mark);
+        return slip;
+    };
+    StorePermissionFromServer(service, ann, bob, *received(RIGHT_ViewEvents, 0, 10));
+    TAutoPtr<CPermissionSlip> stored;
+    stored.Reset(service.GetPermissionForUsers(ann, bob));
+    ASSERT_NE(stored, nullptr);
+    const int32_t id = stored->GetID();
+
+    struct Case {
+        uint32_t rights;
+        uint32_t more;
+        int64_t mark;
+        bool announced;
+    };
+    const Case cases[] = {
+        {RIGHT_ViewEvents, 0, 10, false},
+        {RIGHT_ViewEvents | RIGHT_ScheduleEvents, 0, 10, true},
+        {RIGHT_ViewEvents | RIGHT_ScheduleEvents, 1, 10, true},
+        {RIGHT_ViewEvents | RIGHT_ScheduleEvents, 1, 20, true},
+        {RIGHT_ViewEvents | RIGHT_ScheduleEvents, 1, 20, false},
+    };
+    for (const Case& c : cases) {
+        ForgetMessages();
+        StorePermissionFromServer(service, ann, bob, *received(c.rights, c.more, c.mark));
+        const std::vector<PostedMessage> changed{{"QD_ObjectChanged", DBOT_PermissionSlip, id}};
+        EXPECT_EQ(Notices(), c.announced ? changed : std::vector<PostedMessage>{}) << c.rights << " " << c.mark;
+        stored.Reset(service.GetPermissionForUsers(ann, bob));
+        EXPECT_EQ(stored->GetRights(), c.rights);
+        EXPECT_EQ(stored->GetMoreFlags(), c.more);
+        EXPECT_EQ(stored->GetLastChanged(), c.mark);
+    }
+}
+
 TEST_F(ScheduleServerTest, ServersAreCountedFoundAndRemoved)
 {
     EXPECT_EQ(service.CountServers(), 1);

@@ -4,7 +4,7 @@
 // shown names' rows and the same event rows with their attendees plus the
 // bare QPainter loop over the boxes and texts the view painted in sight (the
 // event boxes with their icons and texts, the grid's lines, the heads, the
-// time bar and the date heading). Then the same open right after the data
+// time bar, the date heading and the scroll bars as plain boxes). Then the same open right after the data
 // service has been opened, with this cache and with one of 500 events (the
 // same busy day): how much the cache's size costs the first painted view.
 // Each figure is the min / median of several runs of thread CPU time (the
@@ -37,6 +37,17 @@
 // load 6-7 (the ratio's min / median over the runs; the runs' ms medians):
 //   open against the raw side   2.27 / 2.65  ->  2.27 / 2.31
 //   raw rows + bare painter     4.24-6.48 ms ->  4.48-4.55 ms
+// Then, with the events of a read taking their child rows in one statement a
+// table, each row built once, and no default zone looked up for an event
+// about to be read (the fetch 1.9 -> 1.5 ms of the open in a profile), three
+// runs each at load 3.0-4.1 (main, then with these mends, then with the scroll bars'
+// boxes on the raw side as well):
+//   day view open, ms           10.64-11.11 -> 10.52-12.16 -> 10.80-10.90
+//   open against the raw side   2.48 / 2.49 -> 2.26 / 2.28 -> 2.38 / 2.40
+// Still over 2: of the view's open about 40% is its retained window's first
+// paint (event boxes and their shaped texts, scroll bars in the platform
+// style, the retained image's copy), and a fifth is the fetch, where each of
+// the 36 KB event rows is copied once from the statement's buffer.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +60,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QImage>
+#include <QScrollBar>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -106,6 +118,10 @@ ViewRun OpenDayView(IScheduleServer& service, const std::vector<int32_t>& ids, C
                 run.eventIDs.push_back(instance.eventID);
         }
         run.scene = DayViewScene(view, columns);
+        // Its scroll bars, as boxes of their size.
+        for (const QScrollBar* bar : view.findChildren<QScrollBar*>())
+            if (bar->isVisibleTo(&view))
+                run.scene.boxes.emplace_back(bar->mapTo(&view, QPoint(0, 0)), bar->size());
         document.RemoveView(&view);
     }
     queue.Pump();

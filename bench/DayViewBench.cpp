@@ -1,8 +1,10 @@
 // The day view opened on a cache of 50,000 events over three years for 200
 // names: 20 names on a busy day, from the document to the first painted
 // image (fetch, layout, paint, offscreen), beside the raw SQL that reads the
-// same event rows and their attendees plus the bare QPainter loop over the
-// boxes and texts the view painted. Then the same open right after the data
+// shown names' rows and the same event rows with their attendees plus the
+// bare QPainter loop over the boxes and texts the view painted in sight (the
+// event boxes with their icons and texts, the grid's lines, the heads, the
+// time bar, the date heading and the scroll bars as plain boxes). Then the same open right after the data
 // service has been opened, with this cache and with one of 500 events (the
 // same busy day): how much the cache's size costs the first painted view.
 // Each figure is the min / median of several runs of thread CPU time (the
@@ -28,6 +30,24 @@
 // bare painter takes 2), reads each event with four statements and the shown
 // names' rows (the raw side reads events and attendees only) and paints its
 // time bar, header and scroll bars.
+// The raw side then read the event rows alone and its painter drew every
+// event box with its texts, in sight or not, and nothing else. Now it reads
+// the shown names' rows too and draws what the view drew in sight, its time
+// bar's and heads' boxes and texts as well; three runs each, alternated, at
+// load 6-7 (the ratio's min / median over the runs; the runs' ms medians):
+//   open against the raw side   2.27 / 2.65  ->  2.27 / 2.31
+//   raw rows + bare painter     4.24-6.48 ms ->  4.48-4.55 ms
+// Then, with the events of a read taking their child rows in one statement a
+// table, each row built once, and no default zone looked up for an event
+// about to be read (the fetch 1.9 -> 1.5 ms of the open in a profile), three
+// runs each at load 3.0-4.1 (main, then with these mends, then with the scroll bars'
+// boxes on the raw side as well):
+//   day view open, ms           10.64-11.11 -> 10.52-12.16 -> 10.80-10.90
+//   open against the raw side   2.48 / 2.49 -> 2.26 / 2.28 -> 2.38 / 2.40
+// Still over 2: of the view's open about 40% is its retained window's first
+// paint (event boxes and their shaped texts, scroll bars in the platform
+// style, the retained image's copy), and a fifth is the fetch, where each of
+// the 36 KB event rows is copied once from the statement's buffer.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -40,10 +60,12 @@
 #include <QApplication>
 #include <QFont>
 #include <QImage>
+#include <QScrollBar>
 
 #include <sqlcipher/sqlite3.h>
 
 #include "bench/BenchSupport.h"
+#include "bench/DayViewScene.h"
 #include "bench/GridScene.h"
 #include "bench/ViewBench.h"
 #include "cache/OLEDBImpl.h"
@@ -95,16 +117,52 @@ ViewRun OpenDayView(IScheduleServer& service, const std::vector<int32_t>& ids, C
             for (const auto& [instance, data] : view.GetDayGrid()->GetColumn(c).GetEvents())
                 run.eventIDs.push_back(instance.eventID);
         }
-        run.scene = CollectGridScene(columns);
+        run.scene = DayViewScene(view, columns);
+        // Its scroll bars, as boxes of their size.
+        for (const QScrollBar* bar : view.findChildren<QScrollBar*>())
+            if (bar->isVisibleTo(&view))
+                run.scene.boxes.emplace_back(bar->mapTo(&view, QPoint(0, 0)), bar->size());
         document.RemoveView(&view);
     }
     queue.Pump();
     return run;
 }
 
-// The raw side: the events of the names in the busy day.
-std::vector<int32_t> ReadRawRows(sqlite3* db, const std::vector<int32_t>& nameIDs)
+// The rows of the shown names as the view's open reads them: each name with
+// its server's name, and the groups it belongs to. The number of names read.
+size_t ReadNameRows(sqlite3* db, const std::vector<int32_t>& nameIDs)
 {
+    std::string in;
+    for (size_t i = 0; i < nameIDs.size(); ++i)
+        in += i == 0 ? "?" : ",?";
+    const std::string names = "SELECT R.ResourceID, R.ResourceName, R.ResourceType, R.IsGuest, R.MailAddress, "
+                              "R.RealResource, R.Revision, R.MyPassword, R.ShowInfo, R.Information, S.ServerName "
+                              "FROM Resources R LEFT JOIN Servers S ON R.ServerID = S.ServerID WHERE R.ResourceID IN (" +
+                              in + ")";
+    const std::string groups = "SELECT MemberID, GroupID FROM GroupMembers WHERE MemberID IN (" + in + ")";
+    size_t count = 0;
+    int64_t sink = 0;
+    for (const std::string* sql : {&names, &groups}) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql->c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            std::abort();
+        for (size_t i = 0; i < nameIDs.size(); ++i)
+            sqlite3_bind_int(statement, static_cast<int>(i + 1), nameIDs[i]);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            count += sql == &names ? 1 : 0;
+            for (int c = 0; c < sqlite3_column_count(statement); ++c)
+                sink += sqlite3_column_bytes(statement, c);
+        }
+        sqlite3_finalize(statement);
+    }
+    return sink == -1 ? 0 : count;
+}
+
+// The raw side: the shown names' rows, then the events of the names in the
+// busy day.
+std::vector<int32_t> ReadRawRows(sqlite3* db, const std::vector<int32_t>& nameIDs, size_t& namesRead)
+{
+    namesRead = ReadNameRows(db, nameIDs);
     return ReadEventRowsOfNames(db, nameIDs, kBusyDay, kBusyDay + kDay);
 }
 
@@ -134,10 +192,11 @@ int main(int argc, char** argv)
     // shaped texts are kept from run to run as the view's are in the
     // process-wide memo: both shape on their first run only.
     std::vector<int32_t> rows;
+    size_t namesRead = 0;
     QImage bare(kWidth, kHeight, QImage::Format_RGB32);
     ShapedTexts shaped;
     const Timing raw = MedianRawSeconds(kRuns, big, [&](sqlite3* db) {
-        rows = ReadRawRows(db, ids);
+        rows = ReadRawRows(db, ids, namesRead);
         PaintBareScene(last.scene, bare, &shaped);
     });
 
@@ -163,12 +222,16 @@ int main(int argc, char** argv)
     const FirstView bigStart = afterStart(big);
     const FirstView smallStart = afterStart(small);
 
-    std::printf("day view of %d of %d names on a busy day: %zu instances, %zu boxes (up to %d lanes), %zu lines, "
-                "%zu event rows\n",
+    std::printf("day view of %d of %d names on a busy day: %zu instances, %zu boxes painted (up to %d lanes), "
+                "%zu texts, %zu event rows, %zu name rows\n",
                 kShownNames, kAllNames, last.instances, last.scene.boxes.size(), last.scene.lanes,
-                last.scene.texts.size(), rows.size());
-    const bool same = SameEventRows("the busy day", rows, last.eventIDs);
-    const Timing rowsOnly = MedianRawSeconds(kRuns, big, [&](sqlite3* db) { ReadRawRows(db, ids); });
+                last.scene.texts.size(), rows.size(), namesRead);
+    bool same = SameEventRows("the busy day", rows, last.eventIDs);
+    if (namesRead != ids.size()) {
+        std::printf("  the raw side read %zu name rows of the %zu shown\n", namesRead, ids.size());
+        same = false;
+    }
+    const Timing rowsOnly = MedianRawSeconds(kRuns, big, [&](sqlite3* db) { ReadRawRows(db, ids, namesRead); });
     std::printf("raw rows + bare painter    %s (the rows alone %s)\n", raw.Ms().c_str(), rowsOnly.Ms().c_str());
     std::printf("day view open and paint    %s\n", view.Ms().c_str());
     std::printf("first view, %5d events   %s (opening the service %s before it)\n", kSmallCache,

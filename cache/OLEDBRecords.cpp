@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 #include "cache/commands/EventWrites.h"
 #include "cache/commands/NameQueries.h"
 #include "cache/commands/NameWrites.h"
@@ -310,14 +311,62 @@ bool COLEDBImpl::GetEvent(int32_t eventID, EventRow& row)
     return ReadEvent(eventID, row);
 }
 
+namespace {
+// Appends to into the rows of from whose EventID is id (from ascends by it).
+template <class Row>
+void AppendRowsOf(int32_t id, const std::vector<Row>& from, std::vector<Row>& into)
+{
+    const auto first = std::lower_bound(from.begin(), from.end(), id,
+                                        [](const Row& row, int32_t key) { return row.EventID < key; });
+    for (auto at = first; at != from.end() && at->EventID == id; ++at)
+        into.push_back(*at);
+}
+}  // namespace
+
 void COLEDBImpl::GetEvents(const IDVector& eventIDs, std::vector<EventRow>& rows)
 {
     auto lock = Enter();
     CReadTogether together(m_dataSource, m_session);
+    // A row is some 36 KB: each is made once, from the statement's own row.
+    const size_t first = rows.size();
+    rows.reserve(first + eventIDs.size());
+    auto& event = QD_PREPARED(CEventByID);
     for (uint32_t id : eventIDs) {
-        rows.emplace_back();
-        if (!ReadEvent(static_cast<int32_t>(id), rows.back()))
-            rows.pop_back();
+        event.EventID = static_cast<int32_t>(id);
+        Walk(event, event.Open(m_session), false,
+             [&](CEventByID& c) { rows.emplace_back(static_cast<const EVENTSBASE&>(c)); });
+    }
+    // The child rows of all the found events in one statement a table.
+    IDVector found;
+    for (size_t i = first; i < rows.size(); ++i)
+        found.push_back(static_cast<uint32_t>(rows[i].EventID));
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    std::vector<ATTENDEESBASE> attendees;
+    std::vector<LINKEDEVENTSBASE> linked;
+    std::vector<RECUREXCEPTSBASE> excepts;
+    // Bound a few hundred to a statement (SQLite takes at most 999 parameters).
+    constexpr size_t kIDsPerStatement = 500;
+    const auto readChildren = [&](auto tag, auto& into) {
+        using C = typename decltype(tag)::type;
+        using Row = typename std::decay_t<decltype(into)>::value_type;
+        for (size_t from = 0; from < found.size(); from += kIDsPerStatement) {
+            const auto to = std::min(found.size(), from + kIDsPerStatement);
+            C command;
+            HRESULT hr = command.Create(m_session, IDVector(found.begin() + static_cast<std::ptrdiff_t>(from),
+                                                            found.begin() + static_cast<std::ptrdiff_t>(to)));
+            if (FAILED(hr)) Raise(hr);
+            Walk(command, command.Run(), true, [&](auto& c) { into.push_back(static_cast<const Row&>(c)); });
+        }
+    };
+    readChildren(std::type_identity<CAttendeesByEventIDs>(), attendees);
+    readChildren(std::type_identity<CLinkedEventsByEventIDs>(), linked);
+    readChildren(std::type_identity<CRecurExceptsByEventIDs>(), excepts);
+    for (size_t i = first; i < rows.size(); ++i) {
+        EventRow& row = rows[i];
+        AppendRowsOf(row.EventID, attendees, row.Attendees);
+        AppendRowsOf(row.EventID, linked, row.LinkedEvents);
+        AppendRowsOf(row.EventID, excepts, row.RecurExcepts);
     }
 }
 

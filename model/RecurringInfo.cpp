@@ -649,7 +649,9 @@ int LowestBit(uint32_t mask, int limit)
 
 }  // namespace
 
-CRecurringInfo::CRecurringInfo() : m_timeZoneId(GetDefaultTimeZoneID()) {}
+CRecurringInfo::CRecurringInfo() : CRecurringInfo(GetDefaultTimeZoneID()) {}
+
+CRecurringInfo::CRecurringInfo(std::string timeZoneId) : m_timeZoneId(std::move(timeZoneId)) {}
 
 bool CRecurringInfo::operator==(const CRecurringInfo& other) const
 {

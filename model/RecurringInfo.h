@@ -71,6 +71,9 @@ public:
 
     // Type none, weekday mask 62, week mask 31, the default zone's id.
     CRecurringInfo();
+    // The same in the zone of that id (a rule about to be read takes the
+    // read's: looking the default zone's id up makes ICU build two zones).
+    explicit CRecurringInfo(std::string timeZoneId);
     CRecurringInfo(const CRecurringInfo&) = default;
     CRecurringInfo& operator=(const CRecurringInfo&) = default;
     virtual ~CRecurringInfo() = default;

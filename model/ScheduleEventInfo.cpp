@@ -40,8 +40,9 @@ CScheduleEventInfo::CScheduleEventInfo()
     m_end = now;
 }
 
-// The read sets every time, so the clock isn't read either.
-CScheduleEventInfo::CScheduleEventInfo(ToBeRead) {}
+// The read sets every time and the rule's zone, so neither the clock nor the
+// default zone is read.
+CScheduleEventInfo::CScheduleEventInfo(ToBeRead) : m_recurrence(std::string()) {}
 
 bool CScheduleEventInfo::operator==(const CScheduleEventInfo& other) const
 {

@@ -62,8 +62,9 @@ public:
     static constexpr int32_t kDefaultMaxContacts = 999;
 
     // Tag of the constructors of an info, or an event, about to be read from a
-    // stream or a cache row: it starts with no unique id, as the read sets
-    // one (making one costs a few system calls).
+    // stream or a cache row: it starts with no unique id and no recurrence
+    // zone id, as the read sets both (making an id costs a few system calls,
+    // finding the default zone's id builds two ICU zones).
     struct ToBeRead {
         explicit ToBeRead() = default;
     };
@@ -71,7 +72,7 @@ public:
     // Version 9, a new unique id, start, end, created and modified now, no
     // recurrence, limits off with maximum 999, local times.
     CScheduleEventInfo();
-    // The same without a unique id, and with times 0.
+    // The same without a unique id or recurrence zone id, and with times 0.
     explicit CScheduleEventInfo(ToBeRead);
     CScheduleEventInfo(const CScheduleEventInfo&) = default;
     CScheduleEventInfo& operator=(const CScheduleEventInfo&) = default;

@@ -228,6 +228,36 @@ struct CLinkedEventsByEventIDAccessor : LINKEDEVENTSBASE {
 };
 class CLinkedEventsByEventID : public CPreparedCommand<CLinkedEventsByEventIDAccessor> {};
 
+// The child rows of several events, in event order and, within an event, in
+// the order of the one-event reads above (the index on EventID: insertion).
+// Not prepared: Create builds the text for the number of events.
+struct CEventIDsParams {
+    std::vector<int32_t> m_IDs;
+    template <class B>
+    void BindParams(B& b)
+    {
+        for (int32_t& id : m_IDs) b.Params(id);
+    }
+};
+
+struct CAttendeesByEventIDsAccessor : ATTENDEESBASE, CEventIDsParams {
+    QD_COMMAND_TEXT("SELECT ResourceID, EventID, HasAlarm FROM Attendees WHERE EventID IN (%s) ORDER BY EventID, rowid")
+    QD_COLUMN_MAP(ResourceID, EventID, HasAlarm)
+};
+class CAttendeesByEventIDs : public CBoundInListCommand<CAttendeesByEventIDsAccessor> {};
+
+struct CRecurExceptsByEventIDsAccessor : RECUREXCEPTSBASE, CEventIDsParams {
+    QD_COMMAND_TEXT("SELECT ExceptDate, EventID FROM RecurringExceptions WHERE EventID IN (%s) ORDER BY EventID, rowid")
+    QD_COLUMN_MAP(ExceptDate, EventID)
+};
+class CRecurExceptsByEventIDs : public CBoundInListCommand<CRecurExceptsByEventIDsAccessor> {};
+
+struct CLinkedEventsByEventIDsAccessor : LINKEDEVENTSBASE, CEventIDsParams {
+    QD_COMMAND_TEXT("SELECT EventID, ContactID FROM LinkedEvents WHERE EventID IN (%s) ORDER BY EventID, rowid")
+    QD_COLUMN_MAP(EventID, ContactID)
+};
+class CLinkedEventsByEventIDs : public CBoundInListCommand<CLinkedEventsByEventIDsAccessor> {};
+
 struct CLinkedEventsByContactIDAccessor : LINKEDEVENTSBASE {
     QD_COMMAND_TEXT("SELECT     EventID,     ContactID FROM     LinkedEvents WHERE     ContactID = ?")
     QD_PARAM_MAP(ContactID)

@@ -5,6 +5,7 @@
 #include "model/TimeRange.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -163,6 +164,64 @@ TEST_F(StoreEvents, EventsReadTogetherKeepTheOrderOfTheIdsAndLeaveOutMissingOnes
     rows.clear();
     store.GetEvents({}, rows);
     EXPECT_TRUE(rows.empty());
+}
+
+// The child lists of a row as text, in their order.
+std::string ChildText(const EventRow& row)
+{
+    std::string text;
+    for (const ATTENDEESBASE& a : row.Attendees)
+        text += "a" + std::to_string(a.ResourceID) + "/" + std::to_string(a.HasAlarm) + "/" + std::to_string(a.EventID) + " ";
+    for (const LINKEDEVENTSBASE& l : row.LinkedEvents)
+        text += "l" + std::to_string(l.ContactID) + "/" + std::to_string(l.EventID) + " ";
+    for (const RECUREXCEPTSBASE& x : row.RecurExcepts)
+        text += "x" + std::to_string(static_cast<int64_t>(x.ExceptDate)) + "/" + std::to_string(x.EventID) + " ";
+    return text;
+}
+
+TEST_F(StoreEvents, EventsReadTogetherAreTheRowsReadOneByOne)
+{
+    const int32_t lena = AddName("lena");
+    const int32_t kofi = AddName("kofi");
+    const int32_t ana = AddName("ana");
+    // Child rows stored out of key order keep the order a single read gives.
+    auto full = NewEvent(lena, kStart, kStart + 3600, "full");
+    full->Attendees = {{ana, 0, 0}, {lena, -1, 0}, {kofi, 0, 0}};
+    full->LinkedEvents = {{9, 0}, {3, 0}};
+    full->RecurExcepts = {{kStart + 2 * 86400, 0}, {kStart + 86400, 0}};
+    store.InsertEvent(*full);
+    auto bare = NewEvent(kofi, kStart, kStart + 60, "bare");  // no child rows at all
+    store.InsertEvent(*bare);
+    auto excepted = NewEvent(ana, kStart, kStart + 60, "excepted");  // exceptions only
+    excepted->RecurExcepts = {{kStart + 7 * 86400, 0}};
+    store.InsertEvent(*excepted);
+    // Enough events that the child reads take more than one statement.
+    IDVector ids{static_cast<uint32_t>(excepted->EventID), 99999, static_cast<uint32_t>(full->EventID),
+                 static_cast<uint32_t>(bare->EventID), static_cast<uint32_t>(full->EventID), 0};
+    for (int i = 0; i < 520; ++i)
+        ids.push_back(static_cast<uint32_t>(AddEvent(i % 2 ? lena : kofi, {i % 2 ? kofi : ana, lena})));
+
+    std::vector<EventRow> rows;
+    store.GetEvents(ids, rows);
+    size_t at = 0;
+    for (uint32_t id : ids) {
+        auto single = std::make_unique<EventRow>();
+        if (!store.GetEvent(static_cast<int32_t>(id), *single))
+            continue;
+        ASSERT_LT(at, rows.size()) << "no row for " << id;
+        EXPECT_EQ(rows[at].EventID, static_cast<int32_t>(id));
+        EXPECT_EQ(std::memcmp(static_cast<const EVENTSBASE*>(&rows[at]), static_cast<const EVENTSBASE*>(single.get()),
+                              sizeof(EVENTSBASE)),
+                  0)
+            << "event " << id;
+        EXPECT_EQ(ChildText(rows[at]), ChildText(*single)) << "event " << id;
+        ++at;
+    }
+    EXPECT_EQ(at, rows.size());
+    EXPECT_EQ(rows.size(), ids.size() - 2) << "the two missing ids leave no row, the repeated one reads twice";
+    ASSERT_EQ(rows[1].Attendees.size(), 3u);
+    EXPECT_EQ(rows[1].Attendees[0].ResourceID, ana);
+    EXPECT_TRUE(rows[2].Attendees.empty() && rows[2].LinkedEvents.empty() && rows[2].RecurExcepts.empty());
 }
 
 TEST_F(StoreEvents, NamesInRangeFindLongEventsAndNamesPastOneStatement)

@@ -51,6 +51,10 @@ struct DrawnPage {
     std::vector<Shape> shapes;
 };
 
+class CRecordedPage;
+
+// What a recorded page drew, as the bare painter takes it.
+DrawnPage DrawnPageOf(const CRecordedPage& recorded);
 // Every page of the prepared view drawn once more (untimed), each onto a
 // recorded page that measures like a PDF writer at dpi on scratch: the
 // furniture as well as the event boxes and their texts.

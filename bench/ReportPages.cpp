@@ -12,6 +12,47 @@
 #include "platform/ui/RecordedPage.h"
 #include "printing/PrintingView.h"
 
+DrawnPage DrawnPageOf(const CRecordedPage& recorded)
+{
+    DrawnPage page;
+    const auto styleOf = [&](const CRecordedPage::State& state) {
+        for (size_t i = 0; i < page.styles.size(); ++i)
+            if (page.styles[i].first == state.pen && page.styles[i].second == state.brush)
+                return static_cast<int>(i);
+        page.styles.emplace_back(state.pen, state.brush);
+        return static_cast<int>(page.styles.size() - 1);
+    };
+    for (const CRecordedPage::Op& op : recorded.Ops()) {
+        const CRecordedPage::State& state = recorded.StateOf(op);
+        const QTransform& to = state.transform;
+        switch (op.kind) {
+        case CRecordedPage::Kind::Text: {
+            int font = 0;
+            while (font < static_cast<int>(page.fonts.size()) && page.fonts[static_cast<size_t>(font)] != op.font)
+                ++font;
+            if (font == static_cast<int>(page.fonts.size()))
+                page.fonts.push_back(op.font);
+            page.texts.push_back({to.map(op.at), op.text, font});
+            break;
+        }
+        case CRecordedPage::Kind::Lines:
+            for (const QLineF& line : op.lines)
+                page.shapes.push_back({false, {}, to.map(line), styleOf(state)});
+            break;
+        case CRecordedPage::Kind::Rects:
+            for (const QRectF& rect : op.rects)
+                page.shapes.push_back({true, to.mapRect(rect), {}, styleOf(state)});
+            break;
+        case CRecordedPage::Kind::Path:
+            page.shapes.push_back({true, to.mapRect(op.path.boundingRect()), {}, styleOf(state)});
+            break;
+        case CRecordedPage::Kind::Image:
+            break;
+        }
+    }
+    return page;
+}
+
 std::vector<DrawnPage> RecordReportPages(CPrintingView& view, const std::string& scratch, int dpi)
 {
     const auto writer = MakePdfWriter(scratch, dpi);
@@ -20,43 +61,7 @@ std::vector<DrawnPage> RecordReportPages(CPrintingView& view, const std::string&
         CRecordedPage recorded(*writer);
         if (!PrintViewToDevice(view, recorded, p, p))
             std::abort();
-        DrawnPage page;
-        const auto styleOf = [&](const CRecordedPage::State& state) {
-            for (size_t i = 0; i < page.styles.size(); ++i)
-                if (page.styles[i].first == state.pen && page.styles[i].second == state.brush)
-                    return static_cast<int>(i);
-            page.styles.emplace_back(state.pen, state.brush);
-            return static_cast<int>(page.styles.size() - 1);
-        };
-        for (const CRecordedPage::Op& op : recorded.Ops()) {
-            const CRecordedPage::State& state = recorded.StateOf(op);
-            const QTransform& to = state.transform;
-            switch (op.kind) {
-            case CRecordedPage::Kind::Text: {
-                int font = 0;
-                while (font < static_cast<int>(page.fonts.size()) && page.fonts[static_cast<size_t>(font)] != op.font)
-                    ++font;
-                if (font == static_cast<int>(page.fonts.size()))
-                    page.fonts.push_back(op.font);
-                page.texts.push_back({to.map(op.at), op.text, font});
-                break;
-            }
-            case CRecordedPage::Kind::Lines:
-                for (const QLineF& line : op.lines)
-                    page.shapes.push_back({false, {}, to.map(line), styleOf(state)});
-                break;
-            case CRecordedPage::Kind::Rects:
-                for (const QRectF& rect : op.rects)
-                    page.shapes.push_back({true, to.mapRect(rect), {}, styleOf(state)});
-                break;
-            case CRecordedPage::Kind::Path:
-                page.shapes.push_back({true, to.mapRect(op.path.boundingRect()), {}, styleOf(state)});
-                break;
-            case CRecordedPage::Kind::Image:
-                break;
-            }
-        }
-        pages.push_back(std::move(page));
+        pages.push_back(DrawnPageOf(recorded));
     }
     return pages;
 }

@@ -4,7 +4,7 @@
 // shown names' rows and the same event rows with their attendees plus the
 // bare QPainter loop over the boxes and texts the view painted in sight (the
 // event boxes with their icons and texts, the grid's lines, the heads, the
-// time bar, the date heading and the scroll bars as plain boxes). Then the same open right after the data
+// time bar, the date heading, and the scroll bars drawn by the same style). Then the same open right after the data
 // service has been opened, with this cache and with one of 500 events (the
 // same busy day): how much the cache's size costs the first painted view.
 // Each figure is the min / median of several runs of thread CPU time (the
@@ -44,10 +44,14 @@
 // boxes on the raw side as well):
 //   day view open, ms           10.64-11.11 -> 10.52-12.16 -> 10.80-10.90
 //   open against the raw side   2.48 / 2.49 -> 2.26 / 2.28 -> 2.38 / 2.40
-// Still over 2: of the view's open about 40% is its retained window's first
-// paint (event boxes and their shaped texts, scroll bars in the platform
-// style, the retained image's copy), and a fifth is the fetch, where each of
-// the 36 KB event rows is copied once from the statement's buffer.
+// Of the view's open about 40% is its retained window's first paint (event
+// boxes and their shaped texts, scroll bars in the platform style, the
+// retained image's copy), and a fifth is the fetch, where each of the 36 KB
+// event rows is copied once from the statement's buffer. The bare painter
+// then drew the view's scroll bars through the same style, as the view's own
+// scroll bars are drawn, in place of plain boxes; three runs each,
+// alternated, one core, load 0.7-0.8 (the ratio's min / median over the runs):
+//   open against the raw side   2.14 / 2.29 -> 1.77 / 1.89
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +64,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -91,6 +98,8 @@ constexpr int kHeight = 1000;
 struct ViewRun {
     double seconds = 0;
     GridScene scene;
+    // The view's scroll bars as it drew them (their place, range and value).
+    std::vector<QStyleOptionSlider> scrollBars;
     size_t instances = 0;
     std::vector<int32_t> eventIDs;
 };
@@ -118,10 +127,26 @@ ViewRun OpenDayView(IScheduleServer& service, const std::vector<int32_t>& ids, C
                 run.eventIDs.push_back(instance.eventID);
         }
         run.scene = DayViewScene(view, columns);
-        // Its scroll bars, as boxes of their size.
-        for (const QScrollBar* bar : view.findChildren<QScrollBar*>())
-            if (bar->isVisibleTo(&view))
-                run.scene.boxes.emplace_back(bar->mapTo(&view, QPoint(0, 0)), bar->size());
+        // Its scroll bars, to be drawn by the same style.
+        for (const QScrollBar* bar : view.findChildren<QScrollBar*>()) {
+            if (!bar->isVisibleTo(&view))
+                continue;
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.rect = QRect(bar->mapTo(&view, QPoint(0, 0)), bar->size());
+            option.subControls = QStyle::SC_All;
+            option.orientation = bar->orientation();
+            if (bar->orientation() == Qt::Horizontal)
+                option.state |= QStyle::State_Horizontal;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.singleStep = bar->singleStep();
+            option.pageStep = bar->pageStep();
+            option.upsideDown = bar->invertedAppearance();
+            run.scrollBars.push_back(option);
+        }
         document.RemoveView(&view);
     }
     queue.Pump();
@@ -198,6 +223,9 @@ int main(int argc, char** argv)
     const Timing raw = MedianRawSeconds(kRuns, big, [&](sqlite3* db) {
         rows = ReadRawRows(db, ids, namesRead);
         PaintBareScene(last.scene, bare, &shaped);
+        QPainter painter(&bare);
+        for (const QStyleOptionSlider& bar : last.scrollBars)
+            QApplication::style()->drawComplexControl(QStyle::CC_ScrollBar, &bar, &painter);
     });
 
     // From an opened service to the first painted view: big against small

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,7 +101,15 @@ void CPromptBox::BuildControls()
     auto* text = new QLabel(QString::fromStdString(m_text), this);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setMinimumWidth(text->fontMetrics().averageCharWidth() * 40);
+    // As wide as the text's longest given line, so that the breaks it was
+    // given are not broken again in between; a line beyond 90 characters'
+    // width wraps.
+    const QFontMetrics metrics = text->fontMetrics();
+    int widest = 0;
+    for (const QString& line : text->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    text->setMinimumWidth(std::clamp(widest + metrics.averageCharWidth(), metrics.averageCharWidth() * 40,
+                                     metrics.averageCharWidth() * 90));
     AddControl(IDC_PROMPT_TEXT, text);
     top->addWidget(text, 1);
     column->addLayout(top);

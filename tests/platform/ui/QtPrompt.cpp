@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -61,6 +62,35 @@ TEST(QtPromptTest, TheStyleChoosesButtonsIconAndDefault)
             EXPECT_EQ(button->isDefault(), answer == c.defaultAnswer) << answer;
         }
         EXPECT_EQ(box->GetEscapeAnswer(), c.escapeAnswer);
+    }
+}
+
+TEST(QtPromptTest, TheTextKeepsItsGivenLineBreaksAndWrapsOnlyOverlongLines)
+{
+    TestQtApp();
+    const std::string given = "There are 20000 contacts to download from the server.\n"
+                              "This process may take quite some time and will prevent\n"
+                              "certain functions for scheduling, such as recieving event updates,\n"
+                              "during the contact download.";
+    const std::string overlong(400, 'x');
+    struct Case {
+        std::string text;
+        bool wraps;
+    };
+    for (const Case& c : {Case{given, false}, Case{overlong + " " + overlong, true}}) {
+        std::unique_ptr<CPromptBox> box(CreateMessageBox(c.text, MB_YESNO | MB_ICONEXCLAMATION));
+        box->show();
+        box->adjustSize();
+        auto* text = box->GetDlgItemAs<QLabel>(IDC_PROMPT_TEXT);
+        ASSERT_NE(text, nullptr);
+        const QFontMetrics metrics = text->fontMetrics();
+        const auto lines = static_cast<int>(std::count(c.text.begin(), c.text.end(), '\n')) + 1;
+        if (c.wraps) {
+            EXPECT_LE(text->width(), metrics.averageCharWidth() * 91);
+            EXPECT_GT(text->height(), metrics.lineSpacing() * lines);
+        } else {
+            EXPECT_LT(text->height(), metrics.lineSpacing() * (lines + 1)) << "a given line was broken again";
+        }
     }
 }
 

@@ -190,15 +190,28 @@ void CContactQuendraEditCtrl::OnPaint(CDC& dc)
 
 void CContactQuendraEditCtrl::ShowRecord(int32_t contactId)
 {
-    m_sheet->ShowContact(contactId);
+    LoadSheet(contactId);
     EndEditState();
     UpdateLabels(contactId);
 }
 
 void CContactQuendraEditCtrl::ReloadRecord(int32_t contactId)
 {
-    m_sheet->ShowContact(contactId);
+    LoadSheet(contactId);
     UpdateLabels(contactId);
+}
+
+void CContactQuendraEditCtrl::LoadSheet(int32_t contactId)
+{
+    m_sheet->ShowContact(contactId);
+    m_base = {contactId, 0, 0};
+    TAutoPtr<CContact> contact;
+    if (contactId != -1)
+        contact.Reset(m_service.GetContact(contactId));
+    if (contact) {
+        m_base.revision = contact->Revision;
+        m_base.lastModified = contact->LastModified;
+    }
 }
 
 void CContactQuendraEditCtrl::UpdateLabels(int32_t contactId)
@@ -327,6 +340,14 @@ bool CContactQuendraEditCtrl::Save()
                 m_busy = false;
                 return false;
             }
+            // Another user's change came from the server while the user typed
+            // (a notice does not reload over typing): the typing goes on the
+            // revision it was made on, so that sending it meets the server's
+            // newer one as a conflict for the user to settle, instead of
+            // overwriting it unasked. Our own save read back keeps its stamp.
+            if (m_base.contactId == id && contact->LastModified != m_base.lastModified &&
+                contact->Revision > m_base.revision)
+                contact->Revision = m_base.revision;
             contact->StampModified();
             if (m_controller != nullptr && contact->GetOwner() != nullptr)
                 m_controller->UpdateContact(contact->GetOwner()->GetUser().GetServer(), *contact);
@@ -334,7 +355,7 @@ bool CContactQuendraEditCtrl::Save()
         }
     }
     const int32_t current = m_host.GetCurrentContact();
-    m_sheet->ShowContact(current);
+    LoadSheet(current);
     EndEditState();
     UpdateLabels(current);
     setFocus();
@@ -346,7 +367,7 @@ void CContactQuendraEditCtrl::Revert()
 {
     m_host.ReleaseEditLockIfHeld();
     const int32_t current = m_host.GetCurrentContact();
-    m_sheet->ShowContact(current);
+    LoadSheet(current);
     EndEditState();
     UpdateLabels(current);
 }

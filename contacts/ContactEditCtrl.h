@@ -96,6 +96,8 @@ private:
     bool IsServerConnected() const override;
 
     int64_t Now() const;
+    // The sheet shows the contact; what it was loaded from is remembered.
+    void LoadSheet(int32_t contactId);
     void EndEditState();
     void UpdateLabels(int32_t contactId);
     void LayoutBelowSheet();
@@ -113,6 +115,12 @@ private:
     bool m_busy = false;
     bool m_asking = false;
     int64_t m_lastEditTime = 0;
+    // The stored contact as the sheet last loaded it.
+    struct {
+        int32_t contactId = -1;
+        int32_t revision = 0;
+        int64_t lastModified = 0;
+    } m_base;
     int m_contentWidth = 685;
     int m_contentHeight = 455;
     int m_scrollX = 0;

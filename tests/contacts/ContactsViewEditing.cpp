@@ -642,6 +642,77 @@ TEST_F(ContactQuendraViewOnServerTest, ANoticeOfTheEditedContactKeepsTheTyping)
     EXPECT_TRUE(stored->Marked);
 }
 
+// Another user changed the contact on the server while ann typed (her lock
+// went with a lost connection), and the download stored the server's copy:
+// the typing stays, and Save meets that change as a conflict, the user's
+// answer deciding which version stays, instead of overwriting it unasked.
+// The user's own earlier save, read back with the server's revision, is no
+// such change.
+TEST_F(ContactQuendraViewOnServerTest, AServerChangeWhileTypingIsMetAtSaveAsAConflict)
+{
+    const struct {
+        bool theirs;
+        int answer;
+        std::string title;
+        std::string company;
+    } cases[] = {
+        {true, IDYES, "", "Engines"},  // the server's version
+        {true, IDNO, "Countess", ""},  // the typed version, sent as it is
+        {false, IDYES, "Countess", "Own Works"},
+    };
+    CContactQuendraView* shown = nullptr;
+    for (const auto& c : cases) {
+        const int32_t ada = Confirmed("Ada", "Lovelace");
+        const std::string unique = UniqueID(ada);
+        if (shown == nullptr) {
+            shown = OpenEditing(ada);
+            ASSERT_NE(shown, nullptr);
+        } else {
+            shown->ShowContact(ada);
+            Pump();
+        }
+        ASSERT_EQ(shown->GetCurrentContact(), ada);
+        if (c.theirs) {
+            Type(*shown, 110, "Countess");
+            TAutoPtr<CContact> theirs;
+            theirs.Reset(service->GetContact(ada));
+            theirs->CompanyName = "Engines";
+            theirs->LastModified += 60;
+            theirs->Revision = server.LastRevision() + 10;
+            server.PutContact(*theirs);
+            theirs->UpdateMode = CContact::UM_Full;
+            service->UpdateContact(*theirs);
+        } else {
+            const int32_t before = Cached(unique)->Revision;
+            Type(*shown, 111, "Own Works");
+            ASSERT_TRUE(Editor(*shown).Save());
+            ASSERT_TRUE(PumpUntil([&] {
+                TAutoPtr<CContact> cached = Cached(unique);
+                return cached->Reconciled == RS_InStep && cached->Revision > before && !server.GetLock(unique);
+            }));
+            Type(*shown, 110, "Countess");
+        }
+        Pump();
+        ASSERT_EQ(Typed(*shown, 110), "Countess") << c.answer;
+
+        CScriptedPrompt answers({c.answer});
+        ASSERT_TRUE(Editor(*shown).Save());
+        if (c.theirs) {
+            EXPECT_TRUE(PumpUntil([&] { return !answers.Questions().empty(); })) << c.answer;
+            ASSERT_EQ(answers.Questions().size(), 1u) << c.answer;
+            EXPECT_NE(answers.Questions()[0].text.find("changed both locally and on the server"), std::string::npos);
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            TAutoPtr<CContact> cached = Cached(unique);
+            return cached && cached->Reconciled == RS_InStep && !server.GetLock(unique);
+        })) << c.answer;
+        EXPECT_EQ(answers.Questions().size(), c.theirs ? 1u : 0u) << c.answer;
+        TAutoPtr<CContact> cached = Cached(unique);
+        EXPECT_EQ(cached->Title, c.title) << c.answer;
+        EXPECT_EQ(cached->CompanyName, c.company) << c.answer;
+    }
+}
+
 // The editor takes the view's rights: with no slip of her own cached (never
 // logged in) the view holds ann's record read-only, and so does the editor.
 TEST_F(ContactQuendraViewOfflineTest, TheEditorFollowsTheViewsRightsOnTheRecord)

@@ -376,8 +376,11 @@ bool CContactQuendraListCtrl::AddContact(int32_t contactId)
 
 bool CContactQuendraListCtrl::UpdateContact(int32_t contactId)
 {
-    const auto it = m_contacts.find(contactId);
-    if (it == m_contacts.end())
+    // A found contact whose owner is not shown is in the Found map only: its
+    // row follows the change all the same.
+    const auto listed = m_contacts.find(contactId);
+    const auto found = m_found.find(contactId);
+    if (listed == m_contacts.end() && found == m_found.end())
         return false;
     CContactStatusTextScope progress(kUpdatingList);
     TAutoPtr<CContact> contact;
@@ -389,8 +392,9 @@ bool CContactQuendraListCtrl::UpdateContact(int32_t contactId)
             SelectFirst();
         return false;
     }
-    FillInfoFromContact(m_service, *contact, *it->second);
-    if (const auto found = m_found.find(contactId); found != m_found.end())
+    if (listed != m_contacts.end())
+        FillInfoFromContact(m_service, *contact, *listed->second);
+    if (found != m_found.end())
         FillInfoFromContact(m_service, *contact, *found->second);
     const int row = m_list->FindRowOf(contactId);
     if (row >= 0) {

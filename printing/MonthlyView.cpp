@@ -403,7 +403,11 @@ void CMonthlyView::LayOutMonth(CDC& dc, int32_t month, const Fonts& fonts)
                 y = bottom;
                 break;
             }
-            fit = std::min(fit, left);
+            // A row cut here keeps its last line's room for the "..." that
+            // says it goes on; a page that holds nothing else keeps a line.
+            fit = std::min(fit, left) - 1;
+            if (fresh)
+                fit = std::max(fit, 1);
             if (fit > 0) {
                 page.rows.push_back(PlacedRow{k, y, y + std::max(0, remaining), placed, fit, true});
                 placed += fit;

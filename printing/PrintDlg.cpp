@@ -568,6 +568,8 @@ bool CPrintDlg::OnInitDialog()
 {
     const bool focus = CPropertySheet::OnInitDialog();
     SetDlgItemText(IDOK, LoadStringResource(13));
+    // Centred at the size it shows with, not at the unlaid-out one.
+    adjustSize();
     GetPrintShell().CenterDialog(this);
     return focus;
 }

@@ -326,6 +326,32 @@ TEST_F(ContactQuendraListCtrlTest, ADeletedContactLeavesEveryTab)
     EXPECT_EQ(Names(), (std::vector<std::string>{"Shown"}));
 }
 
+// A found contact whose owner is not shown is on the Found tab only; its
+// changes reach that row all the same, and once the user may no longer see
+// it, it leaves the tab.
+TEST_F(ContactQuendraListCtrlTest, AFoundContactOfANameNotShownFollowsItsChanges)
+{
+    const int32_t shown = Contact(ann, "Shown");
+    const int32_t brown = Contact(bob, "Brown");
+    const int32_t cole = Contact(bob, "Cole");
+    host.shownIDs = {shown};
+    pane.InitialLoad();
+    pane.ShowFoundContacts({brown, cole});
+    ASSERT_EQ(Names(), (std::vector<std::string>{"Brown", "Cole"}));
+
+    Change(brown, [](CContact& c) { c.LastName = "Dorn"; });
+    EXPECT_TRUE(pane.UpdateContact(brown));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Cole", "Dorn"}));
+
+    Change(cole, [](CContact& c) { c.Private = true; });
+    EXPECT_FALSE(pane.UpdateContact(cole));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Dorn"}));
+    CIDList found;
+    pane.CollectFoundContactIDs(found);
+    EXPECT_EQ(found, CIDList{brown});
+    EXPECT_EQ(pane.InfoCount(CContactQuendraListCtrl::kContactsTab), 1u);
+}
+
 // A removed name's rows go in one change of the list; a kept current
 // contact stays selected and the view is not told again.
 TEST_F(ContactQuendraListCtrlTest, RemovingANamesContactsIsOneChangeAndKeepsTheSelection)

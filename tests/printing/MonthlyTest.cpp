@@ -284,6 +284,48 @@ TEST_F(MonthlyTest, WithWrapABusyWeekContinuesWithTheBandAndNoTitle)
         EXPECT_EQ(items[static_cast<size_t>(i)], "Item " + std::to_string(i));
 }
 
+TEST_F(MonthlyTest, TheDotsOfARowCutAtThePageFootClearItsLastLine)
+{
+    // One line per item and no gaps, so that the lines reach the page foot
+    // whatever room the event font leaves over there.
+    const int64_t busy = LocalDay(2026, 3, 11);
+    for (int i = 0; i < 120; ++i)
+        EventOn("Item " + std::to_string(i), busy, 8, 9);
+    Range(LocalDay(2026, 3, 1), LocalDay(2026, 3, 31));
+    fixture.settings.WrapText = 1;
+    fixture.settings.ReducedSpacing = 1;
+    int cuts = 0;
+    // One view for every job: the fixture ends a job with the view it began.
+    CMonthlyView view;
+    for (int32_t height = -8; height >= -24; --height) {
+        SCOPED_TRACE(height);
+        fixture.settings.EventFonts[CPrintSettings::fontMonthly].lfHeight = height;
+        fixture.Begin(view);
+        // The busy Wednesday's column.
+        const CRect& area = view.GetPageRect();
+        const double left = area.left + area.Width() * 3.0 / 7;
+        const double right = area.left + area.Width() * 4.0 / 7;
+        for (int page = 1; page <= view.TotalPages; ++page) {
+            const std::vector<RecordedText> texts = TextsOf(*fixture.Record(view, page));
+            const RecordedText* dots = FindWhole(texts, "...");
+            if (dots == nullptr)
+                continue;
+            ++cuts;
+            // The dots' ink, above their baseline, stays below the
+            // descenders of the column's last lines.
+            const double inkTop = dots->baseline - 0.2 * dots->pixelSize;
+            for (const RecordedText& text : texts) {
+                if (&text == dots || text.x < left || text.x >= right ||
+                    text.baseline < dots->baseline - 3 * dots->pixelSize ||
+                    text.baseline > dots->baseline + dots->pixelSize)
+                    continue;
+                EXPECT_LT(text.baseline + 0.25 * text.pixelSize, inkTop) << "page " << page << ": " << text.text;
+            }
+        }
+    }
+    EXPECT_GE(cuts, 17);
+}
+
 TEST_F(MonthlyTest, AnEventFontTallerThanAPageStillEnds)
 {
     EventOn("Huge one", LocalDay(2026, 3, 11), 8, 9);

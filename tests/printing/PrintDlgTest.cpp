@@ -532,6 +532,14 @@ TEST_F(PrintDlgTest, PreviewAndPageSetupSitLeftOfPrintFourApart)
     EXPECT_EQ(preview.top(), print.top());
 }
 
+TEST_F(PrintDlgTest, TheSheetIsCentredAtTheSizeItShows)
+{
+    QSize shown;
+    Run([&](CPrintDlg& dialog) { shown = dialog.size(); });
+    EXPECT_EQ(std::count(shell.log.begin(), shell.log.end(), "center"), 1);
+    EXPECT_EQ(shell.centredSize, shown);
+}
+
 TEST_F(PrintDlgTest, TheNamesButtonEditsTheSourceNames)
 {
     CNamesContainer::SetChooser([](CWnd*, const std::string&, int, const CIDList&, CIDList& chosen) {

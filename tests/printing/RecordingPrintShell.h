@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include <QSize>
+#include <QWidget>
+
 #include "app/PrintService.h"
 #include "printing/PrintShell.h"
 
@@ -30,7 +33,12 @@ public:
         if (setup)
             setup();
     }
-    void CenterDialog(QWidget*) override { log.push_back("center"); }
+    void CenterDialog(QWidget* window) override
+    {
+        log.push_back("center");
+        if (window != nullptr)
+            centredSize = window->size();
+    }
     CViewDoc* GetActiveFrameDocument() override { return activeDocument; }
 
     void SetPreviewMode(bool preview) override { log.push_back(preview ? "preview on" : "preview off"); }
@@ -63,6 +71,8 @@ public:
     std::function<void()> setup;
     CViewDoc* activeDocument = nullptr;
     IPrintView* pending = nullptr;
+    // The size of the last window centred, when it was centred.
+    QSize centredSize;
 
 private:
     IPrintShell* m_previous;

@@ -28,6 +28,7 @@
 #include "tests/app/support/AppFixture.h"
 #include "tests/comm/support/TestServer.h"
 #include "tests/support/ScheduleObjects.h"
+#include "tests/views/support/ClientFixture.h"
 #include "tests/views/support/DayFixture.h"
 #include "views/ClientViews.h"
 #include "views/DayView.h"
@@ -39,44 +40,12 @@ namespace {
 
 constexpr int64_t kDay = 86400;
 
-class ClientDayViewTest : public AppTest {
+class ClientDayViewTest : public ClientOnServerTest {
 protected:
     ClientDayViewTest()
     {
-        EXPECT_TRUE(server.Start());
         const int64_t now = CDateTime().value;
         today = now - now % kDay;
-    }
-    ~ClientDayViewTest() override
-    {
-        if (app && app->GetMainFrame() != nullptr)
-            app->GetMainFrame()->CloseFrame();
-        Finish();
-        CNamesContainer::SetChooser(nullptr);
-        server.Stop();
-    }
-    // Start-up as ann on "south" with the schedule views installed; the
-    // names picker of the new window is chooser (by default it keeps the
-    // names it is given).
-    bool Start(CNamesContainer::Chooser chooser = {})
-    {
-        server.SetServerName("south");
-        server.SetUser("ann", "secret");
-        StoreServers({"south"}, server.Port());
-        WriteSettingString("Identity", "Server", "south");
-        WriteSettingString("Identity", "Name", "ann");
-        LoginPassword = "secret";
-        realWorker = true;
-        MakeApp();
-        InstallViewDocuments(app->GetDocManager());
-        InstallScheduleViews(*app);
-        if (!chooser)
-            chooser = [](CWnd*, const std::string&, int, const CIDList& included, CIDList& chosen) {
-                chosen = included;
-                return true;
-            };
-        CNamesContainer::SetChooser(chooser);
-        return app->InitInstance("");
     }
     CDayView* View()
     {
@@ -98,22 +67,6 @@ protected:
         std::sort(titles.begin(), titles.end());
         return titles;
     }
-    // An event of ann on the server; its unique id.
-    std::string PutOnServer(const std::string& title, int64_t start, int32_t revision = 1,
-                            const std::string& uniqueID = {})
-    {
-        IScheduleServer& service = *app->GetScheduleServer();
-        TAutoPtr<CScheduleName> ann;
-        ann.Reset(service.FindOrCreateName("ann", "south", CScheduleName::kKindPerson, false, true));
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(testobjects::NewEvent(service, {ann->GetID()}, start, 3600, title, true));
-        if (!uniqueID.empty())
-            event->GetInfo().SetUniqueID(uniqueID);
-        event->GetInfo().SetRevision(revision);
-        server.PutEvent(*event, "ann");
-        server.SetCounter(testserver::kEvents, ++eventCounter);
-        return event->GetInfo().GetUniqueID();
-    }
     // A poll asked for while the worker is still busy with the last one is
     // dropped (the timer polls again later), so wait for the worker first.
     void PollNow()
@@ -126,9 +79,7 @@ protected:
         app->GetMainFrame()->OnPollNow(false);
     }
 
-    testserver::CTestServer server;
     int64_t today = 0;
-    int32_t eventCounter = 0;
 };
 
 TEST_F(ClientDayViewTest, TheFirstWindowShowsTodaysEventsFromTheServerAndFollowsItsChanges)

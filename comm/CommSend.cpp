@@ -512,8 +512,7 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
     if (result == kNoResult)
         return -1;
     if (result == 0) {
-        // The reply carries no revision: the next lock compares with the
-        // server's.
+        // The reply carries no revision: it is read back.
         TAutoPtr<CContact> copy;
         copy.Reset(new CContact());
         copy->UniqueID = uniqueID;
@@ -537,9 +536,9 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         // create: that delete takes the server's copy.
         if (now->Reconciled == RS_Deleted)
             return result;
-        std::optional<int32_t> revision;
-        if (known)
-            revision = copy->Revision;
+        // What the server said, or none: the revision the contact had here
+        // (a pasted one carries its source's) is no revision of this server.
+        const int32_t revision = known ? static_cast<int32_t>(copy->Revision) : 0;
         if (!MarkContactSent(uniqueID, bytes, revision)) {
             // Changed while the create travelled: an update of the confirmed
             // contact from here (the cache would keep a create a create).

@@ -244,6 +244,47 @@ TEST_F(WorkerContactsTest, AContactDeletedWhileItsCreateTravelsEndsDeletedOnTheS
     EXPECT_FALSE(server.GetContact(queued));
 }
 
+// A new contact may carry any revision (a pasted one has its source's). Once
+// the server confirms its create, the cached revision is the one the server
+// gave it or none (0, which the next summary or lock corrects), never the one
+// it had here.
+TEST_F(WorkerContactsTest, AConfirmedCreateTakesTheServersRevisionOrNone)
+{
+    constexpr int32_t kLocal = 778258224;
+    struct Case {
+        const char* what;
+        bool fetchReset;
+    };
+    for (const Case& c : {Case{"the fetch after it answered", false}, Case{"the fetch after it reset", true}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ConnectAndOpen());
+        const std::string id = NewLocalContact("Pasted");
+        {
+            TAutoPtr<CContact> contact;
+            contact.Reset(service.GetContactByUniqueID(id));
+            contact->Revision = kLocal;
+            contact->UpdateMode = CContact::UM_Full;
+            service.UpdateContact(*contact);
+        }
+        if (c.fetchReset)
+            server.SetFault(27, testserver::Fault::ResetAfter(10).Times(1));
+        SendPending(id);
+        ASSERT_TRUE(WaitUntil([&] {
+            service.ClearContactCache();
+            TAutoPtr<CContact> now;
+            now.Reset(service.GetContactByUniqueID(id));
+            return now && now->Reconciled == RS_InStep && !remote->IsBusy();
+        }));
+        ASSERT_TRUE(server.GetContact(id));
+        TAutoPtr<CContact> now;
+        now.Reset(service.GetContactByUniqueID(id));
+        EXPECT_EQ(now->Revision, c.fetchReset ? 0 : server.GetContact(id)->revision);
+        server.ClearFaults();
+        remote->Disconnect();
+        window.Clear();
+    }
+}
+
 // A delete the server cannot lock because it does not have the contact: the
 // contact leaves the cache instead of being sent again on every connection.
 TEST_F(WorkerContactsTest, ADeleteOfAContactTheServerLacksRemovesItHere)

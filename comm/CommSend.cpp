@@ -2,6 +2,7 @@
 // lock), pending notification messages, the contact address and the
 // password change.
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "cache/ScheduleServer.h"
@@ -357,10 +358,15 @@ bool SameContents(CContact& server, const CContact& cached)
 }
 
 // The lock of a contact being changed: released on every way out once the
-// server granted it.
+// server granted it. The window's lock of the contact is the same lock on the
+// server (one client): it is left in place while the window holds the contact
+// locked, and taken again when the window locked it while it was given back.
 class CContactLock {
 public:
-    CContactLock(CCommThread& worker, std::string uniqueID) : m_worker(worker), m_uniqueID(std::move(uniqueID)) {}
+    CContactLock(CCommThread& worker, int32_t contactID, std::string uniqueID)
+        : m_worker(worker), m_contactID(contactID), m_uniqueID(std::move(uniqueID))
+    {
+    }
     ~CContactLock() { Release(); }
     CContactLock(const CContactLock&) = delete;
     CContactLock& operator=(const CContactLock&) = delete;
@@ -374,15 +380,28 @@ public:
         if (!m_granted)
             return;
         m_granted = false;
-        TAutoPtr<CContact> key;
-        key.Reset(new CContact());
-        key->UniqueID = m_uniqueID;
-        int32_t code = 0;
-        m_worker.LockContactOnRequestSocket(*key, false, code);
+        if (WindowHolds())
+            return;
+        Exchange(false);
+        if (WindowHolds())
+            Exchange(true);
     }
 
 private:
+    bool WindowHolds() const { return m_contactID != 0 && GetLockedContactID() == m_contactID; }
+    void Exchange(bool lock)
+    {
+        TAutoPtr<CContact> key;
+        key.Reset(new CContact());
+        key->UniqueID = m_uniqueID;
+        // Above every revision: a lock taken for the window compares nothing.
+        key->Revision = std::numeric_limits<int32_t>::max();
+        int32_t code = 0;
+        m_worker.LockContactOnRequestSocket(*key, lock, code);
+    }
+
     CCommThread& m_worker;
+    int32_t m_contactID;
     std::string m_uniqueID;
     bool m_granted = false;
 };
@@ -563,7 +582,7 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID)
     contact.Reset(service.GetContactByUniqueID(uniqueID));
     if (!contact)
         return;
-    CContactLock lock(*this, uniqueID);
+    CContactLock lock(*this, contact->GetID(), uniqueID);
     int32_t code = 0;
     const bool goOn = lock.Lock(*contact, code);
     if (!goOn || code == 2 || contact->Reconciled == RS_InStep)
@@ -596,7 +615,7 @@ void CCommThread::SendDeleteContact(const std::string& uniqueID)
 
 int32_t CCommThread::DeleteContactOnServer(CContact& contact, int32_t& code)
 {
-    CContactLock lock(*this, contact.UniqueID);
+    CContactLock lock(*this, contact.GetID(), contact.UniqueID);
     code = 0;
     if (!lock.Lock(contact, code))
         return kNoResult;

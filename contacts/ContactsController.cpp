@@ -438,6 +438,9 @@ bool CContactsController::LockContact(CContact& contact, int32_t& result, std::s
     CRemoteServer* server = ConnectedCurrentServer();
     if (server == nullptr)
         return true;  // editing is local only
+    // Set first: a worker sending a change of this contact then leaves the
+    // lock, which is ours too, in place.
+    ::SetLockedContactID(contact.GetID());
     if (server->LockContact(contact, true, result, lockedBy) == 0) {
         ::SetLockedContactID(0);
         return false;
@@ -450,7 +453,6 @@ bool CContactsController::LockContact(CContact& contact, int32_t& result, std::s
         server->LockContact(contact, false, ignored, scratch);
         return false;
     }
-    ::SetLockedContactID(contact.GetID());
     return true;
 }
 

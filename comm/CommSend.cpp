@@ -342,6 +342,23 @@ bool MarkContactSent(const std::string& uniqueID, std::span<const uint8_t> sent,
     return true;
 }
 
+// Whether the server's contact under the unique id of ours is our own
+// earlier create: the same creator, created at the same time (not the
+// contents, which may have been edited since).
+bool IsOwnEarlierCreate(CCommThread& worker, const CContact& contact)
+{
+    TAutoPtr<CContact> copy;
+    copy.Reset(new CContact());
+    copy->UniqueID = contact.UniqueID;
+    bool found = false;
+    if (!worker.LoadContact(*copy, CCommThread::RequestConnection, found) || !found)
+        return false;
+    const CScheduleName* ours = contact.GetCreator();
+    const CScheduleName* theirs = copy->GetCreator();
+    return ours != nullptr && theirs != nullptr && ours->GetUser() == theirs->GetUser() &&
+           copy->CreatedOn == contact.CreatedOn;
+}
+
 // Whether the server's copy of a contact holds what the cached one holds,
 // whatever their revisions and reconcile states. Links the server names that
 // the cache lacks count as a difference.
@@ -521,10 +538,15 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         return -1;
     const std::vector<uint8_t> bytes = StreamBytes(*contact);
     int32_t result = CallForResult(wire::kCreateContact, wire::CreateBody(wire::kClassContact, bytes));
-    // A known id after a create of ours that went unanswered: that create
-    // went through, and this is not a second contact.
-    if (result == 1000 && IsContactCreateUnanswered(uniqueID))
-        result = 0;
+    // A known id after a create of ours that went unanswered, in this run or
+    // an earlier one: that create went through, and this is not a second
+    // contact.
+    if (result == 1000) {
+        if (IsContactCreateUnanswered(uniqueID) || IsOwnEarlierCreate(*this, *contact))
+            result = 0;
+        else if (IsStopping())
+            return -1;  // not known whose it is: nothing is reissued
+    }
     // Without an answer the server may or may not hold the contact: a delete
     // here must then go there too (the contacts module asks).
     SetContactCreateUnanswered(uniqueID, result == kNoResult);

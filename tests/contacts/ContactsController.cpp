@@ -300,6 +300,9 @@ TEST_F(ContactsOnServerTest, ACreateRefusedForItsUniqueIDGoesAgainUnderAFreshOne
 {
     contacts->OpenContactsWindow(true);
     TAutoPtr<CContact> taken = MakeContact("Taken");
+    // Another contact: made before ours (one with our creation time is our own
+    // earlier create).
+    taken->CreatedOn = taken->CreatedOn - 3600;
     taken->Revision = 1;
     server.PutContact(*taken);
     TAutoPtr<CContact> contact = MakeContact("Mine");

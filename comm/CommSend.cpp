@@ -2,6 +2,7 @@
 // lock), pending notification messages, the contact address and the
 // password change.
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "cache/ScheduleServer.h"
@@ -341,6 +342,23 @@ bool MarkContactSent(const std::string& uniqueID, std::span<const uint8_t> sent,
     return true;
 }
 
+// Whether the server's contact under the unique id of ours is our own
+// earlier create: the same creator, created at the same time (not the
+// contents, which may have been edited since).
+bool IsOwnEarlierCreate(CCommThread& worker, const CContact& contact)
+{
+    TAutoPtr<CContact> copy;
+    copy.Reset(new CContact());
+    copy->UniqueID = contact.UniqueID;
+    bool found = false;
+    if (!worker.LoadContact(*copy, CCommThread::RequestConnection, found) || !found)
+        return false;
+    const CScheduleName* ours = contact.GetCreator();
+    const CScheduleName* theirs = copy->GetCreator();
+    return ours != nullptr && theirs != nullptr && ours->GetUser() == theirs->GetUser() &&
+           copy->CreatedOn == contact.CreatedOn;
+}
+
 // Whether the server's copy of a contact holds what the cached one holds,
 // whatever their revisions and reconcile states. Links the server names that
 // the cache lacks count as a difference.
@@ -357,10 +375,15 @@ bool SameContents(CContact& server, const CContact& cached)
 }
 
 // The lock of a contact being changed: released on every way out once the
-// server granted it.
+// server granted it. The window's lock of the contact is the same lock on the
+// server (one client): it is left in place while the window holds the contact
+// locked, and taken again when the window locked it while it was given back.
 class CContactLock {
 public:
-    CContactLock(CCommThread& worker, std::string uniqueID) : m_worker(worker), m_uniqueID(std::move(uniqueID)) {}
+    CContactLock(CCommThread& worker, int32_t contactID, std::string uniqueID)
+        : m_worker(worker), m_contactID(contactID), m_uniqueID(std::move(uniqueID))
+    {
+    }
     ~CContactLock() { Release(); }
     CContactLock(const CContactLock&) = delete;
     CContactLock& operator=(const CContactLock&) = delete;
@@ -374,15 +397,28 @@ public:
         if (!m_granted)
             return;
         m_granted = false;
-        TAutoPtr<CContact> key;
-        key.Reset(new CContact());
-        key->UniqueID = m_uniqueID;
-        int32_t code = 0;
-        m_worker.LockContactOnRequestSocket(*key, false, code);
+        if (WindowHolds())
+            return;
+        Exchange(false);
+        if (WindowHolds())
+            Exchange(true);
     }
 
 private:
+    bool WindowHolds() const { return m_contactID != 0 && GetLockedContactID() == m_contactID; }
+    void Exchange(bool lock)
+    {
+        TAutoPtr<CContact> key;
+        key.Reset(new CContact());
+        key->UniqueID = m_uniqueID;
+        // Above every revision: a lock taken for the window compares nothing.
+        key->Revision = std::numeric_limits<int32_t>::max();
+        int32_t code = 0;
+        m_worker.LockContactOnRequestSocket(*key, lock, code);
+    }
+
     CCommThread& m_worker;
+    int32_t m_contactID;
     std::string m_uniqueID;
     bool m_granted = false;
 };
@@ -502,18 +538,22 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         return -1;
     const std::vector<uint8_t> bytes = StreamBytes(*contact);
     int32_t result = CallForResult(wire::kCreateContact, wire::CreateBody(wire::kClassContact, bytes));
-    // A known id after a create of ours that went unanswered: that create
-    // went through, and this is not a second contact.
-    if (result == 1000 && IsContactCreateUnanswered(uniqueID))
-        result = 0;
+    // A known id after a create of ours that went unanswered, in this run or
+    // an earlier one: that create went through, and this is not a second
+    // contact.
+    if (result == 1000) {
+        if (IsContactCreateUnanswered(uniqueID) || IsOwnEarlierCreate(*this, *contact))
+            result = 0;
+        else if (IsStopping())
+            return -1;  // not known whose it is: nothing is reissued
+    }
     // Without an answer the server may or may not hold the contact: a delete
     // here must then go there too (the contacts module asks).
     SetContactCreateUnanswered(uniqueID, result == kNoResult);
     if (result == kNoResult)
         return -1;
     if (result == 0) {
-        // The reply carries no revision: the next lock compares with the
-        // server's.
+        // The reply carries no revision: it is read back.
         TAutoPtr<CContact> copy;
         copy.Reset(new CContact());
         copy->UniqueID = uniqueID;
@@ -537,9 +577,9 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         // create: that delete takes the server's copy.
         if (now->Reconciled == RS_Deleted)
             return result;
-        std::optional<int32_t> revision;
-        if (known)
-            revision = copy->Revision;
+        // What the server said, or none: the revision the contact had here
+        // (a pasted one carries its source's) is no revision of this server.
+        const int32_t revision = known ? static_cast<int32_t>(copy->Revision) : 0;
         if (!MarkContactSent(uniqueID, bytes, revision)) {
             // Changed while the create travelled: an update of the confirmed
             // contact from here (the cache would keep a create a create).
@@ -564,7 +604,7 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID)
     contact.Reset(service.GetContactByUniqueID(uniqueID));
     if (!contact)
         return;
-    CContactLock lock(*this, uniqueID);
+    CContactLock lock(*this, contact->GetID(), uniqueID);
     int32_t code = 0;
     const bool goOn = lock.Lock(*contact, code);
     if (!goOn || code == 2 || contact->Reconciled == RS_InStep)
@@ -597,7 +637,7 @@ void CCommThread::SendDeleteContact(const std::string& uniqueID)
 
 int32_t CCommThread::DeleteContactOnServer(CContact& contact, int32_t& code)
 {
-    CContactLock lock(*this, contact.UniqueID);
+    CContactLock lock(*this, contact.GetID(), contact.UniqueID);
     code = 0;
     if (!lock.Lock(contact, code))
         return kNoResult;

@@ -65,7 +65,8 @@ void SetFindOpenTimeDialogOpen(bool open);
 bool IsFindOpenTimeDialogOpen();
 // What the contacts module shares with the workers: the contact the user
 // holds locked in the contacts window (0 none), and whether the last
-// contact download completed (the worker records it).
+// contact download completed (the worker records it). The window sets the
+// id before it asks the server for the lock.
 void SetLockedContactID(int32_t contactID);
 int32_t GetLockedContactID();
 void SetContactDownloadComplete(bool complete);

@@ -333,14 +333,15 @@ void CContactsController::MarkAndSend(const std::string& serverName, CContact& c
     CQuendraApp* app = App();
     if (app == nullptr || !app->IsServerConnected(serverName))
         return;
-    contact.SendPendingChange();
     // The worker locks, sends and unlocks on its own connection, which shares
     // our lock: an unlock of ours could come between its lock and the change.
-    // Our lock is given back by the worker's unlock, after the change.
+    // Our lock is given back by the worker's unlock, after the change; passed
+    // before the change is queued, as the worker leaves a lock we hold.
     if (contact.GetID() == ::GetLockedContactID() && serverName == app->GetServerName()) {
         m_lockPassedToWorker = contact.GetID();
         ::SetLockedContactID(0);
     }
+    contact.SendPendingChange();
 }
 
 void CContactsController::MarkContactAdded(const std::string& serverName, CContact& contact)
@@ -438,6 +439,9 @@ bool CContactsController::LockContact(CContact& contact, int32_t& result, std::s
     CRemoteServer* server = ConnectedCurrentServer();
     if (server == nullptr)
         return true;  // editing is local only
+    // Set first: a worker sending a change of this contact then leaves the
+    // lock, which is ours too, in place.
+    ::SetLockedContactID(contact.GetID());
     if (server->LockContact(contact, true, result, lockedBy) == 0) {
         ::SetLockedContactID(0);
         return false;
@@ -450,7 +454,6 @@ bool CContactsController::LockContact(CContact& contact, int32_t& result, std::s
         server->LockContact(contact, false, ignored, scratch);
         return false;
     }
-    ::SetLockedContactID(contact.GetID());
     return true;
 }
 

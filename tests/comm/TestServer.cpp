@@ -321,6 +321,44 @@ TEST_F(TestServerTest, AContactChangeNeedsTheLockOfTheSameClient)
     EXPECT_FALSE(server.GetLock("ct-1"));
 }
 
+// Every reply that tells a contact's revision, byte for byte as the wire
+// form lays it out: the revision sits where the client reads it, and is the
+// one the server stored.
+TEST_F(TestServerTest, ContactRepliesCarryTheStoredRevisionWhereTheWireFormSaysSo)
+{
+    const auto body = [](wire::BodyView view) { return ByteVector(view.begin(), view.end()); };
+    const auto ctct = [](Bytes bytes) { return bytes.Raw("tcct").Get(); };  // the class code `ctct`
+    const ByteVector stored = ContactForm(1002, LongPerson("ann"));
+    struct Case {
+        const char* what;
+        wire::Command command;
+        wire::Body request;
+        ByteVector reply;
+    };
+    const Case cases[] = {
+        {"create: +4 result", wire::kCreateContact, wire::CreateBody(wire::kClassContact, ContactForm(7, ShortName("ann"))),
+         Bytes().I32(0).I32(0).Get()},
+        {"lock granted: +4 byte 1, +5 revision", wire::kLockContact, wire::LockBody("ct-1", true),
+         Bytes().I32(0).U8(1).I32(1001).Get()},
+        {"update: +4 result, +8 new revision", wire::kUpdateContact,
+         wire::UpdateBody(wire::kClassContact, "ct-1", ContactForm(7, ShortName("ann"))), Bytes().I32(0).I32(0).I32(1002).Get()},
+        {"fetch of one: +4 the object, its revision at its +8", wire::kFetchContact,
+         Bytes().Raw("tncp").Append(ctct(Bytes())).I32(1).U8(4).Raw("ct-1").Get(), Bytes().I32(0).Append(stored).Get()},
+        {"fetch of many: +4 count, +8 the objects", wire::kFetchContacts,
+         Bytes().Raw("tncp").Append(ctct(Bytes())).I32(2).I32(1).U8(4).Raw("ct-1").Get(),
+         Bytes().I32(0).I32(1).Append(stored).Get()},
+        {"summary: +4 count, +8 {uid, revision}", wire::kContactSummary,
+         Bytes().I32(1).U8(3).Raw("ann").Raw("sreP").Get(), Bytes().I32(0).I32(1).U8(4).Raw("ct-1").I32(1002).Get()},
+        {"unlock granted: +5 revision", wire::kLockContact, wire::LockBody("ct-1", false),
+         Bytes().I32(0).U8(1).I32(1002).Get()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(body(Run(c.command, c.request)), c.reply);
+    }
+    EXPECT_EQ(server.GetContact("ct-1")->revision, 1002);
+}
+
 // Without a canned reply a find searches the stored events, so the client
 // run against the test server finds what its views show.
 TEST_F(TestServerTest, FindSearchesStoredEvents)

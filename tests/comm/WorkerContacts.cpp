@@ -244,6 +244,90 @@ TEST_F(WorkerContactsTest, AContactDeletedWhileItsCreateTravelsEndsDeletedOnTheS
     EXPECT_FALSE(server.GetContact(queued));
 }
 
+// A create whose reply was lost is sent again by a later start, which knows
+// nothing of the first: the server refuses the unique id it holds (1000).
+// That copy is this client's own create (same creator, same creation time),
+// so the contact is confirmed, not given a fresh id and created a second
+// time. Another's contact under the id is still refused.
+TEST_F(WorkerContactsTest, ACreateRefusedForItsOwnEarlierCopyIsConfirmed)
+{
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another's contact holds the id" : "our earlier create");
+        ASSERT_TRUE(ConnectAndOpen());
+        const std::string id = NewLocalContact("Ada");
+        if (another) {
+            TAutoPtr<CContact> theirs;
+            theirs.Reset(service.GetContactByUniqueID(id));
+            theirs->CreatedOn = theirs->CreatedOn - 3600;
+            server.PutContact(*theirs);
+        } else {
+            server.SetFault(24, testserver::Fault::ResetAfter(0).Times(1));
+            SendPending(id);
+            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+            ASSERT_TRUE(server.GetContact(id));
+            remote->Disconnect();
+            // A later start: the lost reply is not remembered.
+            SetContactCreateUnanswered(id, false);
+            ASSERT_TRUE(ConnectAndOpen());
+        }
+        window.Clear();
+        SendPending(id);
+        ASSERT_TRUE(WaitIdle());
+        TAutoPtr<CContact> now;
+        now.Reset(service.GetContactByUniqueID(id));
+        ASSERT_TRUE(now);
+        EXPECT_EQ(window.Count(WM_QD_CONTACTIDREFUSED), another ? 1u : 0u);
+        EXPECT_EQ(now->Reconciled, another ? RS_Created : RS_InStep);
+        if (!another)
+            EXPECT_EQ(now->Revision, server.GetContact(id)->revision);
+        EXPECT_EQ(server.RequestsFor(24).size(), another ? 1u : 2u);
+        remote->Disconnect();
+        server.ClearRequests();
+        window.Clear();
+    }
+}
+
+// A new contact may carry any revision (a pasted one has its source's). Once
+// the server confirms its create, the cached revision is the one the server
+// gave it or none (0, which the next summary or lock corrects), never the one
+// it had here.
+TEST_F(WorkerContactsTest, AConfirmedCreateTakesTheServersRevisionOrNone)
+{
+    constexpr int32_t kLocal = 778258224;
+    struct Case {
+        const char* what;
+        bool fetchReset;
+    };
+    for (const Case& c : {Case{"the fetch after it answered", false}, Case{"the fetch after it reset", true}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ConnectAndOpen());
+        const std::string id = NewLocalContact("Pasted");
+        {
+            TAutoPtr<CContact> contact;
+            contact.Reset(service.GetContactByUniqueID(id));
+            contact->Revision = kLocal;
+            contact->UpdateMode = CContact::UM_Full;
+            service.UpdateContact(*contact);
+        }
+        if (c.fetchReset)
+            server.SetFault(27, testserver::Fault::ResetAfter(10).Times(1));
+        SendPending(id);
+        ASSERT_TRUE(WaitUntil([&] {
+            service.ClearContactCache();
+            TAutoPtr<CContact> now;
+            now.Reset(service.GetContactByUniqueID(id));
+            return now && now->Reconciled == RS_InStep && !remote->IsBusy();
+        }));
+        ASSERT_TRUE(server.GetContact(id));
+        TAutoPtr<CContact> now;
+        now.Reset(service.GetContactByUniqueID(id));
+        EXPECT_EQ(now->Revision, c.fetchReset ? 0 : server.GetContact(id)->revision);
+        server.ClearFaults();
+        remote->Disconnect();
+        window.Clear();
+    }
+}
+
 // A delete the server cannot lock because it does not have the contact: the
 // contact leaves the cache instead of being sent again on every connection.
 TEST_F(WorkerContactsTest, ADeleteOfAContactTheServerLacksRemovesItHere)

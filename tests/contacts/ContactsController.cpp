@@ -157,6 +157,65 @@ TEST_F(ContactsOnServerTest, TheLockOfAChangedContactIsGivenBackAfterTheChange)
     }
 }
 
+// The worker's lock and the window's are one lock on the server (one client).
+// A change the worker sends of the contact the window holds locked, or has
+// locked again while its saved change travelled or while the worker gave the
+// lock back, leaves that lock in place: the window gives it back when its
+// edit ends.
+TEST_F(ContactsOnServerTest, TheWorkersChangeLeavesTheWindowsLockInPlace)
+{
+    enum When { kChangedElsewhere, kRelockedWhileSent, kRelockedWhileGivenBack };
+    const struct {
+        const char* what;
+        When when;
+    } cases[] = {
+        {"changed elsewhere while the window holds it", kChangedElsewhere},
+        {"locked again while the saved change travels", kRelockedWhileSent},
+        {"locked again while the worker gives the lock back", kRelockedWhileGivenBack},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = AddConfirmed("Ada");
+        TAutoPtr<CContact> contact = Cached(id);
+        const size_t updates = server.RequestsFor(kUpdateContact).size();
+        int32_t result = 0;
+        std::string holder;
+        ASSERT_TRUE(contacts->LockContact(*contact, result, holder));
+        if (c.when == kChangedElsewhere) {
+            // As a change of the events linked to it stamps it.
+            contact->LastModified = contact->LastModified + 60;
+            contact->UpdateMode = CContact::UM_Full;
+            service->UpdateContact(*contact);
+            service->SetContactReconciled(*contact, RS_Changed);
+            contact->SendPendingChange();
+        } else {
+            auto sent = std::make_unique<CHeldServerReply>(server, kUpdateContact);
+            contact->FirstName = "Ada B";
+            contacts->UpdateContact("south", *contact);
+            ASSERT_TRUE(contacts->UnlockContact(*contact, result));
+            ASSERT_TRUE(sent->WaitArrived());
+            std::unique_ptr<CHeldServerReply> givenBack;
+            if (c.when == kRelockedWhileGivenBack) {
+                // The worker's next lock request is its unlock, which the
+                // server handles after the window's lock.
+                givenBack = std::make_unique<CHeldServerReply>(server, wire::kLockContact.number, true);
+                sent.reset();
+                ASSERT_TRUE(givenBack->WaitArrived());
+            }
+            ASSERT_TRUE(contacts->LockContact(*contact, result, holder));
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            CContactedServer* entry = app->FindContactedServer("south");
+            return server.RequestsFor(kUpdateContact).size() > updates && entry != nullptr && !app->IsServerBusy(*entry);
+        }));
+        EXPECT_EQ(contacts->GetLockedContactID(), contact->GetID());
+        EXPECT_TRUE(server.GetLock(id));
+        ASSERT_TRUE(contacts->UnlockContact(*contact, result));
+        EXPECT_FALSE(server.GetLock(id));
+        EXPECT_EQ(server.UnlockedChangesRefused(), 0);
+    }
+}
+
 // The create's reply was lost after the server stored it; the user deletes
 // the contact before the connection is back. The server's copy is deleted by
 // its unique id once it is, so no summary brings the contact back.
@@ -241,6 +300,9 @@ TEST_F(ContactsOnServerTest, ACreateRefusedForItsUniqueIDGoesAgainUnderAFreshOne
 {
     contacts->OpenContactsWindow(true);
     TAutoPtr<CContact> taken = MakeContact("Taken");
+    // Another contact: made before ours (one with our creation time is our own
+    // earlier create).
+    taken->CreatedOn = taken->CreatedOn - 3600;
     taken->Revision = 1;
     server.PutContact(*taken);
     TAutoPtr<CContact> contact = MakeContact("Mine");

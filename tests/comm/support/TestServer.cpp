@@ -496,6 +496,16 @@ void CTestServer::Serve(CTcpSocket socket, int connection)
         if (socket.RecvAll(request.body.data(), request.body.size(), deadline) != NetStatus::Ok)
             return;
 
+        std::function<void()> beforeAnswer;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (const auto action = m_beforeAnswer.find(request.command); action != m_beforeAnswer.end()) {
+                beforeAnswer = std::move(action->second);
+                m_beforeAnswer.erase(action);
+            }
+        }
+        if (beforeAnswer)
+            beforeAnswer();
         Reply reply;
         std::optional<Fault> fault;
         std::function<void()> beforeReply;
@@ -1270,6 +1280,12 @@ void CTestServer::BeforeReply(int32_t command, std::function<void()> action)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_beforeReply[command] = std::move(action);
+}
+
+void CTestServer::BeforeAnswer(int32_t command, std::function<void()> action)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_beforeAnswer[command] = std::move(action);
 }
 
 int32_t CTestServer::LastRevision() const

@@ -196,6 +196,9 @@ public:
     // handled it and before it replies (a user acting while a request
     // travels).
     void BeforeReply(int32_t command, std::function<void()> action);
+    // Runs action once, on the next request of command, before the server
+    // handles it (another client's request landing first).
+    void BeforeAnswer(int32_t command, std::function<void()> action);
     // The revision the server gave its last create or update.
     int32_t LastRevision() const;
 
@@ -268,6 +271,7 @@ private:
     uint8_t m_transferResult = 1;
     std::map<int32_t, Fault> m_faults;
     std::map<int32_t, std::function<void()>> m_beforeReply;
+    std::map<int32_t, std::function<void()>> m_beforeAnswer;
 
     CTcpListener m_listener;
     uint16_t m_port = 0;

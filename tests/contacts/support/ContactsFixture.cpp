@@ -13,13 +13,17 @@
 #include "model/Helpers.h"
 #include "model/RecordHelpers.h"
 
-CHeldServerReply::CHeldServerReply(testserver::CTestServer& server, int32_t command)
+CHeldServerReply::CHeldServerReply(testserver::CTestServer& server, int32_t command, bool beforeHandled)
     : m_arrived(std::make_shared<CSyncEvent>()), m_release(std::make_shared<CSyncEvent>())
 {
-    server.BeforeReply(command, [arrived = m_arrived, release = m_release] {
+    auto hold = [arrived = m_arrived, release = m_release] {
         arrived->Set();
         release->Wait();
-    });
+    };
+    if (beforeHandled)
+        server.BeforeAnswer(command, hold);
+    else
+        server.BeforeReply(command, hold);
 }
 
 bool CHeldServerReply::WaitArrived()

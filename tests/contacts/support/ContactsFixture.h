@@ -19,10 +19,11 @@ class QTimer;
 class IScheduleServer;
 
 // Holds the test server's reply to one command until released (at the
-// latest when it goes), so that the test acts while the request travels.
+// latest when it goes), so that the test acts while the request travels;
+// with beforeHandled, the server handles the request only then.
 class CHeldServerReply {
 public:
-    CHeldServerReply(testserver::CTestServer& server, int32_t command);
+    CHeldServerReply(testserver::CTestServer& server, int32_t command, bool beforeHandled = false);
     ~CHeldServerReply() { Release(); }
     CHeldServerReply(const CHeldServerReply&) = delete;
     CHeldServerReply& operator=(const CHeldServerReply&) = delete;

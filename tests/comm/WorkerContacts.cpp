@@ -278,8 +278,9 @@ TEST_F(WorkerContactsTest, ACreateRefusedForItsOwnEarlierCopyIsConfirmed)
         ASSERT_TRUE(now);
         EXPECT_EQ(window.Count(WM_QD_CONTACTIDREFUSED), another ? 1u : 0u);
         EXPECT_EQ(now->Reconciled, another ? RS_Created : RS_InStep);
-        if (!another)
+        if (!another) {
             EXPECT_EQ(now->Revision, server.GetContact(id)->revision);
+        }
         EXPECT_EQ(server.RequestsFor(24).size(), another ? 1u : 2u);
         remote->Disconnect();
         server.ClearRequests();

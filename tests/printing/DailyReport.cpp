@@ -57,7 +57,7 @@ TEST(DailyPages, CountsByNamesTimePartsAndDays)
         fixture.SetRange(each.firstDay, each.lastDay, each.startHour, each.endHour);
         fixture.settings.NamesPerPage = each.namesPerPage;
         fixture.settings.Increment = each.increment;
-        CDailyView view;
+        auto& view = fixture.MakeView<CDailyView>();
         fixture.Begin(view);
         EXPECT_EQ(view.GetNamesPerPage(), each.expectedPerPage);
         EXPECT_EQ(view.GetNameGroups(), each.expectedGroups);
@@ -76,7 +76,7 @@ TEST(DailyPages, TotalsPastSixteenBits)
     fixture.settings.NamesPerPage = 1;
     fixture.settings.Increment = 0;
     fixture.SetRange(0, 599, 0, 24);
-    CDailyView view;
+    auto& view = fixture.MakeView<CDailyView>();
     fixture.Begin(view);
     EXPECT_EQ(view.TotalPages, 600 * 60);
     const CColumnsView::PageLayout last = view.GetPageLayout(36000);
@@ -92,7 +92,7 @@ TEST(DailyPages, LayoutRunsByDayThenPartThenNameGroup)
     fixture.settings.NamesPerPage = 4;
     fixture.settings.Increment = 0;
     fixture.SetRange(0, 1, 7, 19);
-    CDailyView view;
+    auto& view = fixture.MakeView<CDailyView>();
     fixture.Begin(view);
     ASSERT_EQ(view.TotalPages, 8);
     struct Expected {
@@ -171,7 +171,7 @@ TEST(EventsFilter, AnEndOfMidnightPrintsTheDayBefore)
     fixture.AddEventOn("late", 3, 22 * 60, 23 * 60, {name});
     fixture.SetRange(0, 4, 8, 0);  // EndDate day 4, EndTime 00:00
     fixture.settings.Increment = 3;
-    CDailyView view;
+    auto& view = fixture.MakeView<CDailyView>();
     fixture.Begin(view);
     EXPECT_EQ(view.Settings.EndDate.value, fixture.day + 3 * kDay);
     EXPECT_EQ(view.Settings.EndTime, 86400);
@@ -188,7 +188,7 @@ TEST(DailyColumns, PrivateEventsSharedEventsAndHiddenNames)
     secret.GetInfo().SetPrivate(true);
     fixture.app.hidden = {names[1]};
     fixture.settings.IncludePrivate = 0;
-    CDailyView view;
+    auto& view = fixture.MakeView<CDailyView>();
     fixture.Begin(view);
     const auto countIn = [&](int32_t name) {
         CScheduleColumnOnPrn* column = view.FindColumn({fixture.day, name});
@@ -202,7 +202,7 @@ TEST(DailyColumns, PrivateEventsSharedEventsAndHiddenNames)
     EXPECT_EQ(countIn(names[1]), 0);  // the user may not view that name's events
     EXPECT_EQ(countIn(names[2]), 0);  // private events are left out
     fixture.settings.IncludePrivate = 1;
-    CDailyView withPrivate;
+    auto& withPrivate = fixture.MakeView<CDailyView>();
     fixture.Begin(withPrivate);
     EXPECT_EQ(withPrivate.FindColumn({fixture.day, names[2]}) != nullptr, true);
 }
@@ -216,7 +216,7 @@ TEST(DailyRecording, FirstAndLaterTimeParts)
     fixture.settings.Increment = 0;
     fixture.settings.Headers.MainHeader = "Main Header Text";
     fixture.SetRange(0, 2, 7, 19);
-    CDailyView view;
+    auto& view = fixture.MakeView<CDailyView>();
     fixture.Begin(view);
     ASSERT_EQ(view.TotalPages, 3 * 2 * 2);
 

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(DetailsTest, ALongAgendaRunsOverPagesAfterTheReport)
 {
-    CDailyView view;
+    auto& view = fixture.MakeView<CDailyView>();
     fixture.Begin(view);
     // One report page, three pages of "Planning", one of "Lab"; the event
     // attended twice is listed once, the empty agenda not at all.
@@ -97,7 +97,7 @@ TEST_F(DetailsTest, TheDetailsPagesPrintIntoPdf)
 TEST_F(DetailsTest, NoDetailsWithoutAgenda)
 {
     fixture.settings.PrintAgenda = 0;
-    CDailyView view;
+    auto& view = fixture.MakeView<CDailyView>();
     fixture.Begin(view);
     EXPECT_EQ(view.DetailsPages, 0);
     EXPECT_EQ(view.TotalPages, 1);
@@ -118,7 +118,7 @@ TEST(DetailsPrivacy, APrivateAgendaTheUserMayNotReadGetsNoPage)
     fixture.app.hidden = {owner};
     fixture.SetRange(0, 0, 8, 18);
     fixture.settings.PrintAgenda = 1;
-    CDailyView view;
+    auto& view = fixture.MakeView<CDailyView>();
     fixture.Begin(view);
     CScheduleColumnOnPrn* column = view.FindColumn({fixture.day, fixture.ann});
     ASSERT_NE(column, nullptr);

@@ -140,7 +140,7 @@ TEST_F(MonthlyTest, DaysAndRowsOfTheRange)
     for (const RangeCase& each : cases) {
         SCOPED_TRACE(each.name);
         Range(each.first, each.last);
-        CMonthlyView view;
+        auto& view = fixture.MakeView<CMonthlyView>();
         fixture.Begin(view);
         EXPECT_EQ(view.TotalPages, each.pages);
         if (each.rowsOnFirstPage == 0)
@@ -158,7 +158,7 @@ TEST_F(MonthlyTest, DaysAndRowsOfTheRange)
 TEST_F(MonthlyTest, CellsOutsideTheRangeAreGrayAndLaterMonthsBeginOnTheirFirst)
 {
     Range(LocalDay(2026, 3, 18), LocalDay(2026, 4, 30));
-    CMonthlyView view;
+    auto& view = fixture.MakeView<CMonthlyView>();
     fixture.Begin(view);
     ASSERT_EQ(view.TotalPages, 2);
     // 18 March 2026 is a Wednesday: Sunday to Tuesday of its row are gray,
@@ -173,7 +173,7 @@ TEST_F(MonthlyTest, CellsOutsideTheRangeAreGrayAndLaterMonthsBeginOnTheirFirst)
     EXPECT_EQ(april.back(), 30);
 
     fixture.settings.GrayBackgrounds = 0;
-    CMonthlyView white;
+    auto& white = fixture.MakeView<CMonthlyView>();
     fixture.Begin(white);
     int none = 0;
     for (const RecordedFill& fill : FillsOf(*fixture.Record(white, 1)))
@@ -187,7 +187,7 @@ TEST_F(MonthlyTest, TodaysDayAndMonthAreRedInAnyYear)
     for (int year : {2026, 2027}) {
         SCOPED_TRACE(year);
         Range(LocalDay(year, 3, 1), LocalDay(year, 3, 31));
-        CMonthlyView view;
+        auto& view = fixture.MakeView<CMonthlyView>();
         fixture.Begin(view);
         const auto page = fixture.Record(view, 1);
         const std::vector<RecordedText> texts = TextsOf(*page);
@@ -225,7 +225,7 @@ TEST_F(MonthlyTest, WithoutWrapAMonthIsOnePageAndAFullCellShowsDots)
         EventOn("Busy " + std::to_string(i), busy, 8, 9);
     EventOn("Quiet", LocalDay(2026, 3, 12), 8, 9);
     Range(LocalDay(2026, 3, 1), LocalDay(2026, 3, 31));
-    CMonthlyView view;
+    auto& view = fixture.MakeView<CMonthlyView>();
     fixture.Begin(view);
     EXPECT_EQ(view.TotalPages, 1);
     const std::vector<RecordedText> texts = TextsOf(*fixture.Record(view, 1));
@@ -249,7 +249,7 @@ TEST_F(MonthlyTest, WithWrapABusyWeekContinuesWithTheBandAndNoTitle)
     Range(LocalDay(2026, 3, 1), LocalDay(2026, 3, 31));
     fixture.settings.WrapText = 1;
     fixture.settings.ReducedSpacing = 1;
-    CMonthlyView view;
+    auto& view = fixture.MakeView<CMonthlyView>();
     fixture.Begin(view);
     ASSERT_GE(view.TotalPages, 2);
     const CMonthlyView::MonthPage* second = view.PageAt(2);
@@ -296,7 +296,7 @@ TEST_F(MonthlyTest, TheDotsOfARowCutAtThePageFootClearItsLastLine)
     fixture.settings.ReducedSpacing = 1;
     int cuts = 0;
     // One view for every job: the fixture ends a job with the view it began.
-    CMonthlyView view;
+    auto& view = fixture.MakeView<CMonthlyView>();
     for (int32_t height = -8; height >= -24; --height) {
         SCOPED_TRACE(height);
         fixture.settings.EventFonts[CPrintSettings::fontMonthly].lfHeight = height;
@@ -333,7 +333,7 @@ TEST_F(MonthlyTest, AnEventFontTallerThanAPageStillEnds)
     Range(LocalDay(2026, 3, 1), LocalDay(2026, 3, 31));
     fixture.settings.WrapText = 1;
     fixture.settings.EventFonts[CPrintSettings::fontMonthly].lfHeight = -900;
-    CMonthlyView view;
+    auto& view = fixture.MakeView<CMonthlyView>();
     fixture.Begin(view);
     EXPECT_GT(view.TotalPages, 1);
     EXPECT_LT(view.TotalPages, 40);
@@ -352,7 +352,7 @@ TEST_F(MonthlyTest, PrivateEventsOnlyWithPrivateEvents)
     for (int32_t include : {0, 1}) {
         SCOPED_TRACE(include);
         fixture.settings.IncludePrivate = include;
-        CMonthlyView view;
+        auto& view = fixture.MakeView<CMonthlyView>();
         fixture.Begin(view);
         const CDayEventsMV* day = view.FindDay(LocalDay(2026, 3, 4));
         ASSERT_NE(day, nullptr);
@@ -370,7 +370,7 @@ TEST_F(MonthlyTest, WholeDaysWhateverTimeWindowTheSettingsHold)
     Range(LocalDay(2026, 3, 1), LocalDay(2026, 3, 31));
     fixture.settings.StartTime = 9 * 3600;
     fixture.settings.EndTime = 9 * 3600;
-    CMonthlyView view;
+    auto& view = fixture.MakeView<CMonthlyView>();
     fixture.Begin(view);
     EXPECT_NE(FindText(TextsOf(*fixture.Record(view, 1)), "Evening class"), nullptr);
 }
@@ -382,7 +382,7 @@ TEST_F(MonthlyTest, AgendaPagesFollowTheMonthsAndThePagesOutsidePrintBlank)
     EventOn("Plain", LocalDay(2026, 4, 9), 9, 10);
     Range(LocalDay(2026, 3, 1), LocalDay(2026, 4, 30));
     fixture.settings.PrintAgenda = 1;
-    CMonthlyView view;
+    auto& view = fixture.MakeView<CMonthlyView>();
     fixture.Begin(view);
     ASSERT_EQ(view.DetailsPages, 2);
     ASSERT_EQ(view.TotalPages, 4);
@@ -405,7 +405,7 @@ TEST_F(MonthlyTest, TheSmallSizesPrintInTheTopLeftOfThePaper)
     for (int32_t size : {1, 2}) {
         SCOPED_TRACE(size);
         fixture.settings.PageSize = size;
-        CMonthlyView view;
+        auto& view = fixture.MakeView<CMonthlyView>();
         fixture.Begin(view);
         ASSERT_EQ(view.TotalPages, 1);
         // 300 dpi: 5.5 x 8.5 or 3.75 x 6.75 inches less the margins.
@@ -448,7 +448,7 @@ TEST_F(MonthlyTest, AMonthWhoseFirstMidnightTheClockSkipsKeepsItsEvents)
     EventOn("Harvest fair", LocalDay(2017, 10, 10), 9, 10);
     EventOn("First of the month", LocalDay(2017, 10, 1), 9, 10);
     Range(LocalDay(2017, 9, 1), LocalDay(2017, 10, 31));
-    CMonthlyView view;
+    auto& view = fixture.MakeView<CMonthlyView>();
     fixture.Begin(view);
     EXPECT_EQ(view.MonthStart(1), LocalDay(2017, 10, 1));
     ASSERT_EQ(view.TotalPages, 2);
@@ -464,7 +464,7 @@ TEST_F(MonthlyTest, AHiddenEndOfMidnightKeepsTheLastDay)
     EventOn("Closing", LocalDay(2026, 3, 31), 9, 10);
     Range(LocalDay(2026, 3, 1), LocalDay(2026, 3, 31));
     fixture.settings.EndTime = 0;
-    CMonthlyView view;
+    auto& view = fixture.MakeView<CMonthlyView>();
     fixture.Begin(view);
     const std::vector<RecordedText> texts = TextsOf(*fixture.Record(view, 1));
     EXPECT_NE(FindText(texts, "Closing"), nullptr);
@@ -473,7 +473,7 @@ TEST_F(MonthlyTest, AHiddenEndOfMidnightKeepsTheLastDay)
     // One day, ending on its start day.
     Range(LocalDay(2026, 3, 31), LocalDay(2026, 3, 31));
     fixture.settings.EndTime = 0;
-    CMonthlyView one;
+    auto& one = fixture.MakeView<CMonthlyView>();
     fixture.Begin(one);
     EXPECT_NE(FindText(TextsOf(*fixture.Record(one, 1)), "Closing"), nullptr);
 }
@@ -489,7 +489,7 @@ TEST_F(MonthlyTest, AWrappedEventCutAtThePageFootGoesOnWithItsNextLine)
     EventOn(words, LocalDay(2026, 3, 10), 9, 10);
     Range(LocalDay(2026, 3, 1), LocalDay(2026, 3, 31));
     fixture.settings.WrapText = 1;
-    CMonthlyView view;
+    auto& view = fixture.MakeView<CMonthlyView>();
     fixture.Begin(view);
     ASSERT_GE(view.TotalPages, 2);
     std::vector<int> seen;
@@ -526,7 +526,7 @@ TEST_F(MonthlyTest, TallDayNumbersEndTheLayoutAndOnlyTheFirstPageHasTheTitle)
         day.lfHeight = each.dayFont;
         fixture.source.HeaderFont.CreateFontIndirect(day);
         fixture.settings.EventFonts[CPrintSettings::fontMonthly].lfHeight = each.eventFont;
-        CMonthlyView view;
+        auto& view = fixture.MakeView<CMonthlyView>();
         fixture.Begin(view);
         EXPECT_GE(view.TotalPages, 2);
         EXPECT_LT(view.TotalPages, 20);
@@ -555,7 +555,7 @@ TEST_F(MonthlyTest, APageGoingOnWithTheFirstWeekHasNoTitle)
     bool found = false;
     for (int32_t height = -600; height >= -1000 && !found; height -= 10) {
         fixture.settings.EventFonts[CPrintSettings::fontMonthly].lfHeight = height;
-        CMonthlyView view;
+        auto& view = fixture.MakeView<CMonthlyView>();
         fixture.Begin(view);
         const CMonthlyView::MonthPage* second = view.PageAt(2);
         if (second == nullptr || second->startRow != 0 || second->lineOffset != 0)
@@ -578,7 +578,7 @@ TEST_F(MonthlyTest, EventTextInLabelColorKeepsTheTextColourWithoutALabel)
     fixture.settings.ShowLabel = 1;
     fixture.settings.TextInLabelColor = 1;
     fixture.settings.BulletInLabelColor = 0;
-    CMonthlyView view;
+    auto& view = fixture.MakeView<CMonthlyView>();
     fixture.Begin(view);
     const auto page = fixture.Record(view, 1);
     const std::vector<RecordedText> texts = TextsOf(*page);

@@ -140,8 +140,8 @@ TEST_F(PlannerPagesTest, PagesAreWeeksOfTheRangeTwoPerWeekOnTheTwoPageSizes)
         {"reversed prints the first week", PrintDate(2026, 3, 20), PrintDate(2026, 3, 1), 1},
     };
     // The views outlive the fixture's job, which ends on the next Begin.
-    COnePagePlannerView one;
-    CTwoPagePlannerView two;
+    auto& one = fixture.MakeView<COnePagePlannerView>();
+    auto& two = fixture.MakeView<CTwoPagePlannerView>();
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         Range(each.first, each.last);
@@ -157,7 +157,7 @@ TEST_F(PlannerPagesTest, TwoPagesAWeekLeftSundayToTuesdayRightWednesdayToSaturda
     Range(PrintDate(2026, 3, 1), PrintDate(2026, 3, 14));
     EventOn("Standup", PrintDate(2026, 3, 3), 9);
     EventOn("Retro", PrintDate(2026, 3, 13), 15);
-    CTwoPagePlannerView view;
+    auto& view = fixture.MakeView<CTwoPagePlannerView>();
     fixture.Begin(view);
     ASSERT_EQ(view.TotalPages, 4);
     const std::vector<std::vector<std::string>> expected = {
@@ -225,7 +225,7 @@ TEST_F(PlannerPagesTest, ADayBoxHoldsAsManyEventsAsLinesAndMarksOneMore)
         EventOn("Sun " + std::to_string(100 + i), sunday, 7 + i % 12);
     for (int i = 0; i <= lines; ++i)
         EventOn("Mon " + std::to_string(100 + i), sunday + kPlannerPageTestDay, 7 + i % 12);
-    CTwoPagePlannerView view;
+    auto& view = fixture.MakeView<CTwoPagePlannerView>();
     fixture.Begin(view);
     const std::vector<RecordedText> texts = TextsOf(*fixture.Record(view, 1));
     EXPECT_EQ(CountPlannerTexts(texts, "Sun "), lines);
@@ -248,7 +248,7 @@ TEST_F(PlannerPagesTest, LabelBulletsShiftTheTextByOneLine)
     for (int32_t label : {0, 1}) {
         SCOPED_TRACE(label);
         fixture.settings.ShowLabel = label;
-        CTwoPagePlannerView view;
+        auto& view = fixture.MakeView<CTwoPagePlannerView>();
         fixture.Begin(view);
         const auto page = fixture.Record(view, 1);
         const std::vector<RecordedText> texts = TextsOf(*page);
@@ -278,7 +278,7 @@ TEST_F(PlannerPagesTest, AnEventOfSeveralLinesPrintsAsOneLine)
 {
     Range(PrintDate(2026, 3, 1), PrintDate(2026, 3, 7));
     EventOn("Design review\r\nRoom 4\nBring notes", PrintDate(2026, 3, 2), 9);
-    CTwoPagePlannerView view;
+    auto& view = fixture.MakeView<CTwoPagePlannerView>();
     fixture.Begin(view);
     EXPECT_NE(FindText(TextsOf(*fixture.Record(view, 1)), "Design review Room 4 Bring notes"), nullptr);
 }
@@ -306,7 +306,7 @@ TEST_F(PlannerPagesTest, PrivateAndUnreadableEventsAndTheAgendaPagesAfterTheWeek
     for (int32_t include : {0, 1}) {
         SCOPED_TRACE(include);
         fixture.settings.IncludePrivate = include;
-        CTwoPagePlannerView view;
+        auto& view = fixture.MakeView<CTwoPagePlannerView>();
         fixture.Begin(view);
         const CDayEvents* day = view.FindDay(monday);
         ASSERT_NE(day, nullptr);
@@ -335,7 +335,7 @@ TEST_F(PlannerPagesTest, FullPageWithoutWeekendsFromAWednesday)
     Range(PrintDate(2026, 3, 4), PrintDate(2026, 3, 10));
     EventOn("Weekend fair", PrintDate(2026, 3, 7), 10);
     EventOn("Tuesday class", PrintDate(2026, 3, 10), 10);
-    COnePagePlannerView view;
+    auto& view = fixture.MakeView<COnePagePlannerView>();
     fixture.Begin(view);
     ASSERT_EQ(view.TotalPages, 1);
     const auto page = fixture.Record(view, 1);
@@ -385,7 +385,7 @@ TEST_F(PlannerPagesTest, FullPageWithWeekendsEndingOnAMondayLeavesTheLaterBoxesE
         EventOn("Busy " + std::to_string(i), PrintDate(2026, 3, 5), 8 + i % 10);
     EventOn("Sunday brunch", PrintDate(2026, 3, 8), 11);
     EventOn("Later", PrintDate(2026, 3, 10), 11);
-    COnePagePlannerView view;
+    auto& view = fixture.MakeView<COnePagePlannerView>();
     fixture.Begin(view);
     ASSERT_EQ(view.TotalPages, 1);
     const auto page = fixture.Record(view, 1);
@@ -430,7 +430,7 @@ TEST_F(PlannerPagesTest, TheSizesFontsAndPaperForms)
     for (const Case& each : cases) {
         SCOPED_TRACE(each.size);
         fixture.settings.PageSize = each.size;
-        CTwoPagePlannerView view;
+        auto& view = fixture.MakeView<CTwoPagePlannerView>();
         fixture.Begin(view);
         ASSERT_EQ(view.TotalPages, 2);
         EXPECT_LE(view.GetPageRect().right, each.formWidth);

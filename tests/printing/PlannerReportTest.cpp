@@ -66,7 +66,7 @@ TEST(PlannerReport, TenMinuteColumnsOverFourteenDaysRunIntoStrips)
     CPrintFixture fixture;
     fixture.AddNames(3);
     SetPlanner(fixture, 13, 0, 8, 17);
-    CPlannerPrintingView view;
+    auto& view = fixture.MakeView<CPlannerPrintingView>();
     fixture.Begin(view);
     EXPECT_EQ(view.GetColumnsPerDay(), 54);
     EXPECT_EQ(view.GetTotalColumns(), 756);
@@ -109,7 +109,7 @@ TEST(PlannerReport, LengthsOfTheRangeTable)
         fixture.AddNames(1);
         fixture.day = PlannerLocalDay(2028, 2, 1);
         SetPlanner(fixture, c.length, c.increment, c.startHour, c.endHour);
-        CPlannerPrintingView view;
+        auto& view = fixture.MakeView<CPlannerPrintingView>();
         fixture.Begin(view);
         EXPECT_EQ(view.GetDays(), c.days);
         EXPECT_EQ(view.GetColumnsPerDay(), c.columnsPerDay);
@@ -126,7 +126,7 @@ TEST(PlannerReport, TheLastDayOfAMonthLoadsItsEvents)
     fixture.AddEventOn("Leap day review", 28, 20 * 60, 21 * 60, {names[0]});
     fixture.AddEventOn("Late call", 4, 22 * 60, 23 * 60, {names[0]});
     SetPlanner(fixture, 17, 1, 0, 0);
-    CPlannerPrintingView view;
+    auto& view = fixture.MakeView<CPlannerPrintingView>();
     fixture.Begin(view);
     CIDList ids;
     view.GetRows().at(0)->CollectEventIDs(ids);
@@ -134,7 +134,7 @@ TEST(PlannerReport, TheLastDayOfAMonthLoadsItsEvents)
 
     // "5 Days" to midnight keeps the evening of its fifth day.
     SetPlanner(fixture, 4, 1, 8, 0);
-    CPlannerPrintingView fiveDays;
+    auto& fiveDays = fixture.MakeView<CPlannerPrintingView>();
     fixture.Begin(fiveDays);
     CIDList five;
     fiveDays.GetRows().at(0)->CollectEventIDs(five);
@@ -149,7 +149,7 @@ TEST(PlannerReport, RowHeightsAndBlocks)
         CPrintFixture fixture;
         fixture.AddNames(3);
         SetPlanner(fixture, 0, 3, 8, 17);
-        CPlannerPrintingView view;
+        auto& view = fixture.MakeView<CPlannerPrintingView>();
         fixture.Begin(view);
         EXPECT_EQ(view.GetRowHeight(), 750);
         EXPECT_EQ(view.GetNameBlocks(), 1);
@@ -161,7 +161,7 @@ TEST(PlannerReport, RowHeightsAndBlocks)
         CPrintFixture fixture;
         fixture.AddNames(40);
         SetPlanner(fixture, 0, 3, 8, 17);
-        CPlannerPrintingView view;
+        auto& view = fixture.MakeView<CPlannerPrintingView>();
         fixture.Begin(view);
         EXPECT_EQ(view.GetRowHeight(), 180);
         const int32_t fixed = view.GetFixedHeight();
@@ -182,7 +182,7 @@ TEST(PlannerReport, RowHeightsAndBlocks)
         fixture.AddNames(5);
         SetPlanner(fixture, 0, 3, 8, 17);
         fixture.settings.NamesPerPage = 12;
-        CPlannerPrintingView view;
+        auto& view = fixture.MakeView<CPlannerPrintingView>();
         fixture.Begin(view);
         EXPECT_EQ(view.GetRowHeight(), (3135 - view.GetFixedHeight()) / 5);
         EXPECT_EQ(view.GetFirstBlockNames(), 5);
@@ -210,7 +210,7 @@ TEST(PlannerReport, UnusableWindowsAndPagesStillPrintAFrame)
         if (c.names > 0)
             fixture.AddEventOn("Hidden", 0, 9 * 60, 10 * 60, {names[0]});
         SetPlanner(fixture, 0, 3, c.startHour, c.endHour);
-        CPlannerPrintingView view;
+        auto& view = fixture.MakeView<CPlannerPrintingView>();
         fixture.Begin(view);
         EXPECT_EQ(view.GetTotalColumns(), c.expectedColumns);
         EXPECT_EQ(view.TotalPages, 1);
@@ -244,7 +244,7 @@ TEST(PlannerReport, ALongNameTakesAtMostHalfThePage)
     const int32_t name = fixture.AddName(std::string(400, 'w'));
     fixture.source.Names.AddIfAbsent(name);
     SetPlanner(fixture, 0, 3, 8, 17);
-    CPlannerPrintingView view;
+    auto& view = fixture.MakeView<CPlannerPrintingView>();
     fixture.Begin(view);
     EXPECT_EQ(view.GetNamesWidth(), 2280 / 2);
     EXPECT_EQ(view.GetColumnWidth(), (2280 - 1140) / 9);
@@ -257,7 +257,7 @@ TEST(PlannerReport, TheSmallPageSizeDoesNotShrinkThePlanner)
     fixture.AddNames(2);
     SetPlanner(fixture, 0, 3, 8, 17);
     fixture.settings.PageSize = 1;
-    CPlannerPrintingView view;
+    auto& view = fixture.MakeView<CPlannerPrintingView>();
     fixture.Begin(view);
     EXPECT_EQ(view.GetPageRect().Width(), 2280);
     EXPECT_EQ(view.GetPageRect().Height(), 3135);
@@ -271,7 +271,7 @@ TEST(PlannerReport, RowsFollowTheViewRight)
     fixture.AddEventOn("Own", 1, 9 * 60, 10 * 60, {names[2]});
     fixture.app.hidden = {names[1]};
     SetPlanner(fixture, 1, 3, 8, 17);
-    CPlannerPrintingView view;
+    auto& view = fixture.MakeView<CPlannerPrintingView>();
     fixture.Begin(view);
     std::vector<int> counts;
     for (const auto& [position, row] : view.GetRows()) {
@@ -306,7 +306,7 @@ TEST(PlannerReport, TitlesInTheLocaleOrder)
         fixture.AddNames(1);
         fixture.day = PlannerLocalDay(2028, 2, 1);
         SetPlanner(fixture, c.length, 3, 8, 17);
-        CPlannerPrintingView view;
+        auto& view = fixture.MakeView<CPlannerPrintingView>();
         fixture.Begin(view);
         EXPECT_EQ(view.TitleText(), c.title);
         const auto page = fixture.Record(view, 1);
@@ -324,7 +324,7 @@ TEST(PlannerRecording, BandNamesAndEventsOnTheFirstPage)
     fixture.AddEventOn("Budget", 1, 10 * 60, 12 * 60, {names[1]});
     SetPlanner(fixture, 1, 3, 8, 17);
     fixture.settings.GrayBackgrounds = 1;
-    CPlannerPrintingView view;
+    auto& view = fixture.MakeView<CPlannerPrintingView>();
     fixture.Begin(view);
     const auto page = fixture.Record(view, 1);
     const std::vector<RecordedText> texts = TextsOf(*page);
@@ -342,7 +342,7 @@ TEST(PlannerRecording, BandNamesAndEventsOnTheFirstPage)
     EXPECT_EQ(CountFills(*page, 0xF0F0F0), 4);
 
     fixture.settings.GrayBackgrounds = 0;
-    CPlannerPrintingView plain;
+    auto& plain = fixture.MakeView<CPlannerPrintingView>();
     fixture.Begin(plain);
     EXPECT_EQ(CountFills(*fixture.Record(plain, 1), 0xF0F0F0), 2);
 }
@@ -353,7 +353,7 @@ TEST(PlannerRecording, TwelveHourColumnsAndBlocksWithoutHeadings)
     fixture.AddNames(40);
     fixture.day = PlannerLocalDay(2026, 8, 1);
     SetPlanner(fixture, 20, 1, 8, 17);
-    CPlannerPrintingView view;
+    auto& view = fixture.MakeView<CPlannerPrintingView>();
     fixture.Begin(view);
     ASSERT_GE(view.GetNameBlocks(), 2);
     const auto first = fixture.Record(view, 1);

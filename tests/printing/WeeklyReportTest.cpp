@@ -67,7 +67,7 @@ TEST(WeeklyColumnar, WithoutWeekendsFromASaturdayToAWednesday)
     fixture.AddEventOn("Tue review", 3, 9 * 60, 10 * 60, {names[0]});
     fixture.AddEventOn("Tue lunch", 3, 12 * 60, 13 * 60, {names[1]});
     SetWeeks(fixture, PrintDate(2026, 8, 1), PrintDate(2026, 8, 12), false);
-    CWeeklyView view;
+    auto& view = fixture.MakeView<CWeeklyView>();
     fixture.Begin(view);
     ASSERT_EQ(view.TotalPages, 2);
     EXPECT_EQ(view.GetPageLayout(1).columns, 5);
@@ -114,7 +114,7 @@ TEST(WeeklyColumnar, AWeekFromAWednesdaySkipsTheWeekend)
     // Wednesday 5 August 2026.
     CPrintFixture fixture;
     SetWeeks(fixture, PrintDate(2026, 8, 5), PrintDate(2026, 8, 11), false);
-    CWeeklyView view;
+    auto& view = fixture.MakeView<CWeeklyView>();
     fixture.Begin(view);
     const int64_t week = PrintDate(2026, 8, 5);
     std::vector<int32_t> indexes;
@@ -134,12 +134,12 @@ TEST(WeeklyColumnar, WeekendsOnlyStillPrintsAPage)
     // start passes the end.
     CPrintFixture fixture;
     SetWeeks(fixture, PrintDate(2026, 8, 1), PrintDate(2026, 8, 2), false);
-    CWeeklyView view;
+    auto& view = fixture.MakeView<CWeeklyView>();
     fixture.Begin(view);
     EXPECT_EQ(view.TotalPages, 1);
     // With weekends, 1 to 14 August is two weeks of seven columns.
     SetWeeks(fixture, PrintDate(2026, 8, 1), PrintDate(2026, 8, 14), true);
-    CWeeklyView full;
+    auto& full = fixture.MakeView<CWeeklyView>();
     fixture.Begin(full);
     EXPECT_EQ(full.TotalPages, 2);
     EXPECT_EQ(full.GetPageLayout(2).columns, 7);
@@ -161,7 +161,7 @@ TEST(WeeklyColumnar, AgendasOfPrintedDaysFollowTheWeeks)
     fixture.AddEventOn("No agenda", 1, 9 * 60, 10 * 60, {names[0]});
     SetWeeks(fixture, PrintDate(2026, 8, 3), PrintDate(2026, 8, 16), false);
     fixture.settings.PrintAgenda = 1;
-    CWeeklyView view;
+    auto& view = fixture.MakeView<CWeeklyView>();
     fixture.Begin(view);
     // The event of two names is listed once; the Saturday one not at all.
     EXPECT_EQ(view.GetDetails().Events().GetCount(), 1);
@@ -199,7 +199,7 @@ TEST(WeeklyColumnar, MonthTextsOfTheHeading)
         ResetLocaleDateFormats();
         CPrintFixture fixture;
         SetWeeks(fixture, each.first, each.last, true);
-        CWeeklyView view;
+        auto& view = fixture.MakeView<CWeeklyView>();
         fixture.Begin(view);
         const auto page = fixture.Record(view, 1);
         const std::vector<RecordedText> texts = TextsOf(*page);
@@ -210,7 +210,7 @@ TEST(WeeklyColumnar, MonthTextsOfTheHeading)
     // Too wide for the area: the first day's month and year.
     CPrintFixture fixture;
     SetWeeks(fixture, PrintDate(2029, 12, 29), PrintDate(2030, 1, 4), true);
-    CWeeklyView view;
+    auto& view = fixture.MakeView<CWeeklyView>();
     fixture.Begin(view);
     const auto scratch = MakeLetterPage(300);
     CDC dc(scratch.get());

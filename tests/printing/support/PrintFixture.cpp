@@ -1,7 +1,9 @@
 #include "tests/printing/support/PrintFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 
 #include <QPdfWriter>
 
@@ -88,6 +90,9 @@ void CPrintFixture::SetRange(int firstDay, int lastDay, int startHour, int endHo
 
 void CPrintFixture::Begin(CPrintingView& view)
 {
+    const CPrintableView* printable = &view;
+    if (std::none_of(m_views.begin(), m_views.end(), [&](const auto& made) { return made.get() == printable; }))
+        throw std::logic_error("CPrintFixture::Begin: make the view with MakeView");
     m_job.reset();
     view.Prepare(source, settings);
     m_beginPage = MakeLetterPage(300);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "printing/ColumnsView.h"
@@ -39,8 +40,21 @@ public:
     // times in hours.
     void SetRange(int firstDay, int lastDay, int startHour, int endHour);
 
-    // The view prepared (Init) with the source and settings, then begun on a
-    // recorded page; pages recorded on demand.
+    // A view of the fixture's own, alive until the fixture goes: a begun job
+    // ends through its view on the next Begin or at the fixture's end, so
+    // the view must outlive it.
+    template <class V, class... A>
+    V& MakeView(A&&... args)
+    {
+        auto view = std::make_unique<V>(std::forward<A>(args)...);
+        V& made = *view;
+        m_views.push_back(std::move(view));
+        return made;
+    }
+
+    // The view (one of MakeView's) prepared (Init) with the source and
+    // settings, then begun on a recorded page; pages recorded on demand.
+    // Throws std::logic_error for a view the fixture did not make.
     void Begin(CPrintingView& view);
     // Records page of the begun view.
     std::unique_ptr<CRecordedPage> Record(CPrintingView& view, int page);
@@ -52,6 +66,8 @@ public:
     CPrintSettings settings;
 
 private:
+    // Declared before the job: the views go after it.
+    std::vector<std::unique_ptr<CPrintableView>> m_views;
     std::unique_ptr<CRecordedPage> m_beginPage;
     std::unique_ptr<CPrintJob> m_job;
     PrintClock m_previousClock;

@@ -364,6 +364,7 @@ TEST_F(ContactQuendraViewOnServerTest, APermissionChangeOnAShownOwnerWithAFoundS
     ASSERT_EQ(answers.Questions().size(), 1u);
     EXPECT_EQ(answers.Questions()[0].text,
               "A user has changed your permissions, please redo any\nprevious contact finds.");
+    EXPECT_EQ(answers.Questions()[0].caption, "Permissions changed");
     EXPECT_EQ(view->ListPane().GetShownTab(), CContactQuendraListCtrl::kContactsTab);
     EXPECT_EQ(view->ListPane().GetRowCount(), 1);
     EXPECT_EQ(view->GetCurrentContact(), ada);
@@ -422,6 +423,16 @@ TEST_F(ContactQuendraViewOnServerTest, TheLockIsTakenGivenBackOrRefusedWithItsRe
     ASSERT_EQ(answers.Questions().size(), 1u);
     EXPECT_EQ(answers.Questions()[0].text,
               "Contact locked by bob.  You may view this contact, but you may not make changes.");
+    EXPECT_EQ(answers.Questions()[0].caption, "Error Locking Contact");
+    {
+        // Given back while another holds it: the server says so.
+        CScriptedPrompt unlock({IDOK});
+        EXPECT_FALSE(view->ReleaseEditLock(bea));
+        ASSERT_EQ(unlock.Questions().size(), 1u);
+        EXPECT_EQ(unlock.Questions()[0].text,
+                  "Attempted to unlock contact Bea Ames, but server claims it was not locked by you.");
+        EXPECT_EQ(unlock.Questions()[0].caption, "Error Unlocking Contact");
+    }
     server.SetLock(UniqueID(bea), "");
 
     // Created here and not yet sent: edited without a lock.
@@ -435,6 +446,7 @@ TEST_F(ContactQuendraViewOnServerTest, TheLockIsTakenGivenBackOrRefusedWithItsRe
     EXPECT_FALSE(view->LockForEditing(gone, false));
     ASSERT_EQ(answers.Questions().size(), 2u);
     EXPECT_EQ(answers.Questions()[1].text, "Contact Gus Gone does not exist on the server.");
+    EXPECT_EQ(answers.Questions()[1].caption, "Error Locking Contact");
     EXPECT_TRUE(PumpUntil([&] {
         TAutoPtr<CContact> contact;
         contact.Reset(service->GetContact(gone));

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 
+#include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "comm/ContactedServer.h"
@@ -486,8 +487,9 @@ TEST_F(ContactQuendraViewOnServerTest, ALockedRecordIsSavedAfterTenMinutesAndALo
     EXPECT_EQ(server.RequestsFor(wire::kLockContact.number).size(), locks);
 }
 
-// "Enable Web Log-in" follows the connection: a lost connection turns it off.
-TEST_F(ContactQuendraViewOnServerTest, EnableWebLogInIsOffOnceTheConnectionIsLost)
+// "Enable Web Log-in" follows the connection: a lost connection turns it off,
+// a new one on again.
+TEST_F(ContactQuendraViewOnServerTest, EnableWebLogInFollowsTheConnection)
 {
     const int32_t ada = Confirmed("Ada", "Lovelace");
     OpenWithRecorder();
@@ -501,6 +503,15 @@ TEST_F(ContactQuendraViewOnServerTest, EnableWebLogInIsOffOnceTheConnectionIsLos
     app->GetServerControl().Disconnect(*app->FindContactedServer("south")->GetRemoteServer());
     contacts->OnServerUnavailable();
     EXPECT_FALSE(login->isEnabled());
+    // Poll Now connects again; the main frame tells the window once logged
+    // in. (The fixture's first log-in kept no password for ann, and the
+    // second one checks the identity's against that.)
+    IdentityInfo identity = app->GetIdentity();
+    identity.password.clear();
+    app->SetIdentity(identity);
+    app->PollServer(nullptr, true, false, false, false);
+    EXPECT_TRUE(PumpUntil([&] { return app->GetMainFrame()->GetConnectionIcon() == kIconConnected; }));
+    EXPECT_TRUE(PumpUntil([&] { return login->isEnabled(); }));
 }
 
 TEST_F(ContactQuendraViewOnServerTest, NamesAddedToTheShownNamesStartAContactsDownload)

@@ -263,7 +263,9 @@ TEST_F(ContactEditorTest, ARefusedSaveKeepsTheRecordAndItsTyping)
         EXPECT_FALSE(pane->CanLeaveRecord());
         ASSERT_EQ(answers.Questions().size(), 2u);
         EXPECT_EQ(answers.Questions()[0].text, LoadStringResource(33372));
+        EXPECT_EQ(answers.Questions()[0].caption, "Save Changes?");
         EXPECT_EQ(answers.Questions()[1].text, "Title: string values may not contain the '<' character.");
+        EXPECT_EQ(answers.Questions()[1].caption, "") << "the program's name";
     }
     EXPECT_TRUE(pane->IsEditing());
     EXPECT_EQ(main.GetDlgItemText(110), "Lady <b>");

@@ -105,6 +105,7 @@ TEST_F(ContactPickersTest, OkWithNothingChosenIsRefusedInBothDialogs)
         EXPECT_TRUE(dialog.isVisible());
         ASSERT_EQ(answers.Questions().size(), 1u);
         EXPECT_EQ(answers.Questions()[0].text, "You must select at least one name.");
+        EXPECT_EQ(answers.Questions()[0].caption, "Contact Selection");
         dialog.GetDlgItemAs<QListWidget>(IDC_CS_NAMES)->item(0)->setCheckState(Qt::Checked);
         Click(dialog, IDOK);
         EXPECT_FALSE(dialog.isVisible());
@@ -122,6 +123,7 @@ TEST_F(ContactPickersTest, OkWithNothingChosenIsRefusedInBothDialogs)
     EXPECT_TRUE(dialog.isVisible());
     ASSERT_EQ(answers.Questions().size(), 1u);
     EXPECT_EQ(answers.Questions()[0].text, "You must select at least one name.");
+    EXPECT_EQ(answers.Questions()[0].caption, "") << "the program's name";
     dialog.EndDialog(IDCANCEL);
 }
 

@@ -103,6 +103,7 @@ TEST_F(ContactPrintOptionsDlgTest, WhatKeepsTheDialogOpen)
         dialog.GetDlgItemAs<QPushButton>(pod::kPreview)->click();
         ASSERT_EQ(prompt.Questions().size(), 1u);
         EXPECT_NE(prompt.Questions()[0].text.find("either the Start Date or End Date"), std::string::npos);
+        EXPECT_EQ(prompt.Questions()[0].caption, "Contact Print Options Error");
         EXPECT_TRUE(dialog.IsOpen());
     }
     // A starting row or column out of range, whatever the layout.

@@ -16,6 +16,7 @@
 #include "model/DateTime.h"
 #include "platform/Clipboard.h"
 #include "model/ScheduleName.h"
+#include "res/StringTable.h"
 #include "tests/cache/support/ServiceFixture.h"
 #include "tests/support/MockScheduleServer.h"
 #include "tests/support/QtApp.h"
@@ -44,7 +45,11 @@ public:
     void OnListMarkChanged(int32_t contactId, bool marked) override { marks.emplace_back(contactId, marked); }
     void OnSortChanged(int, bool) override {}
     void OnRowDoubleClick() override {}
-    void ShowError(uint32_t textID, uint32_t) override { errors.push_back(textID); }
+    void ShowError(uint32_t textID, uint32_t captionID) override
+    {
+        errors.push_back(textID);
+        captions.push_back(captionID);
+    }
     void OnTransferClicked() override {}
 
     CIDList shownIDs;
@@ -55,6 +60,7 @@ public:
     std::vector<int32_t> shown;
     std::vector<std::pair<int32_t, bool>> marks;
     std::vector<uint32_t> errors;
+    std::vector<uint32_t> captions;
 };
 
 ContactColumnOrder DefaultOrder()
@@ -187,6 +193,7 @@ TEST_F(ContactQuendraListCtrlTest, FoundTabAndRemovalsWhileAContactIsCurrent)
     // An empty found set: the message, and the Contacts tab stays.
     pane.Tabs().setCurrentIndex(CContactQuendraListCtrl::kFoundTab);
     EXPECT_EQ(host.errors, (std::vector<uint32_t>{33383}));
+    EXPECT_EQ(LoadStringResource(host.captions.at(0)), "No Found Contacts");
     EXPECT_EQ(pane.GetShownTab(), CContactQuendraListCtrl::kContactsTab);
     EXPECT_EQ(pane.Tabs().currentIndex(), CContactQuendraListCtrl::kContactsTab);
 

@@ -348,6 +348,7 @@ TEST_F(ContactsCommandsTest, FindUnreconciledShowsStateSixOrSaysNoneMatch)
         ASSERT_TRUE(Run(kFindUnreconciled));
         ASSERT_EQ(none.Questions().size(), 1u);
         EXPECT_EQ(none.Questions().back().text, LoadStringResource(33388));
+        EXPECT_EQ(none.Questions().back().caption, "No Found Contacts");
     }
     EXPECT_EQ(frame->GetView()->ListPane().InfoCount(CContactQuendraListCtrl::kFoundTab), 0u);
     EXPECT_FALSE(Enabled(kExport));

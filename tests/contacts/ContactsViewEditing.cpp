@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 
+#include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "comm/ContactedServer.h"
@@ -364,6 +365,7 @@ TEST_F(ContactQuendraViewOnServerTest, APermissionChangeOnAShownOwnerWithAFoundS
     ASSERT_EQ(answers.Questions().size(), 1u);
     EXPECT_EQ(answers.Questions()[0].text,
               "A user has changed your permissions, please redo any\nprevious contact finds.");
+    EXPECT_EQ(answers.Questions()[0].caption, "Permissions changed");
     EXPECT_EQ(view->ListPane().GetShownTab(), CContactQuendraListCtrl::kContactsTab);
     EXPECT_EQ(view->ListPane().GetRowCount(), 1);
     EXPECT_EQ(view->GetCurrentContact(), ada);
@@ -422,6 +424,16 @@ TEST_F(ContactQuendraViewOnServerTest, TheLockIsTakenGivenBackOrRefusedWithItsRe
     ASSERT_EQ(answers.Questions().size(), 1u);
     EXPECT_EQ(answers.Questions()[0].text,
               "Contact locked by bob.  You may view this contact, but you may not make changes.");
+    EXPECT_EQ(answers.Questions()[0].caption, "Error Locking Contact");
+    {
+        // Given back while another holds it: the server says so.
+        CScriptedPrompt unlock({IDOK});
+        EXPECT_FALSE(view->ReleaseEditLock(bea));
+        ASSERT_EQ(unlock.Questions().size(), 1u);
+        EXPECT_EQ(unlock.Questions()[0].text,
+                  "Attempted to unlock contact Bea Ames, but server claims it was not locked by you.");
+        EXPECT_EQ(unlock.Questions()[0].caption, "Error Unlocking Contact");
+    }
     server.SetLock(UniqueID(bea), "");
 
     // Created here and not yet sent: edited without a lock.
@@ -435,6 +447,7 @@ TEST_F(ContactQuendraViewOnServerTest, TheLockIsTakenGivenBackOrRefusedWithItsRe
     EXPECT_FALSE(view->LockForEditing(gone, false));
     ASSERT_EQ(answers.Questions().size(), 2u);
     EXPECT_EQ(answers.Questions()[1].text, "Contact Gus Gone does not exist on the server.");
+    EXPECT_EQ(answers.Questions()[1].caption, "Error Locking Contact");
     EXPECT_TRUE(PumpUntil([&] {
         TAutoPtr<CContact> contact;
         contact.Reset(service->GetContact(gone));
@@ -474,8 +487,9 @@ TEST_F(ContactQuendraViewOnServerTest, ALockedRecordIsSavedAfterTenMinutesAndALo
     EXPECT_EQ(server.RequestsFor(wire::kLockContact.number).size(), locks);
 }
 
-// "Enable Web Log-in" follows the connection: a lost connection turns it off.
-TEST_F(ContactQuendraViewOnServerTest, EnableWebLogInIsOffOnceTheConnectionIsLost)
+// "Enable Web Log-in" follows the connection: a lost connection turns it off,
+// a new one on again.
+TEST_F(ContactQuendraViewOnServerTest, EnableWebLogInFollowsTheConnection)
 {
     const int32_t ada = Confirmed("Ada", "Lovelace");
     OpenWithRecorder();
@@ -489,6 +503,15 @@ TEST_F(ContactQuendraViewOnServerTest, EnableWebLogInIsOffOnceTheConnectionIsLos
     app->GetServerControl().Disconnect(*app->FindContactedServer("south")->GetRemoteServer());
     contacts->OnServerUnavailable();
     EXPECT_FALSE(login->isEnabled());
+    // Poll Now connects again; the main frame tells the window once logged
+    // in. (The fixture's first log-in kept no password for ann, and the
+    // second one checks the identity's against that.)
+    IdentityInfo identity = app->GetIdentity();
+    identity.password.clear();
+    app->SetIdentity(identity);
+    app->PollServer(nullptr, true, false, false, false);
+    EXPECT_TRUE(PumpUntil([&] { return app->GetMainFrame()->GetConnectionIcon() == kIconConnected; }));
+    EXPECT_TRUE(PumpUntil([&] { return login->isEnabled(); }));
 }
 
 TEST_F(ContactQuendraViewOnServerTest, NamesAddedToTheShownNamesStartAContactsDownload)

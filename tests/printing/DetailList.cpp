@@ -392,6 +392,7 @@ TEST_F(DetailListTest, APageThatPlacesNothingEndsTheLayoutWithTheMessage)
     EXPECT_EQ(view.TotalPages, 1);
     ASSERT_EQ(prompt.Questions().size(), 1u);
     EXPECT_EQ(prompt.Questions()[0].text.rfind("Quendra was unable to complete the detail list print.", 0), 0u);
+    EXPECT_EQ(prompt.Questions()[0].caption, "Detail Print Error");
     EXPECT_TRUE(prompt.statusTexts.empty());
 }
 

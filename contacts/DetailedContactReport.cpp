@@ -99,6 +99,7 @@ CDetailedContactReport::~CDetailedContactReport() = default;
 void CDetailedContactReport::ChooseColumns()
 {
     m_columns.clear();
+    m_dateTimeWidest = -1;
     if (m_options.showStartTime || m_options.showEndTime) {
         m_dateTime.showStart = m_options.showStartTime != 0;
         m_dateTime.showEnd = m_options.showEndTime != 0;
@@ -186,6 +187,7 @@ void CDetailedContactReport::Layout(CDC& dc, const CIDList& ids, const std::vect
                                     int32_t width)
 {
     m_fonts = &fonts;
+    m_dateTimeWidest = -1;
     m_pages.clear();
     m_customNames.clear();
     m_failed = false;
@@ -370,9 +372,12 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
         // the other columns share what it leaves.
         int32_t dateTimeShare = -1;
         if (std::find(m_columns.begin(), m_columns.end(), &m_dateTime) != m_columns.end()) {
-            SelectFont(dc, kBodyFont);
-            const int32_t needed = m_dateTime.WidestText(dc) + 5 + 1;
-            SelectFont(dc, kBoldFont);
+            if (m_dateTimeWidest < 0) {
+                SelectFont(dc, kBodyFont);
+                m_dateTimeWidest = m_dateTime.WidestText(dc);
+                SelectFont(dc, kBoldFont);
+            }
+            const int32_t needed = m_dateTimeWidest + 5 + 1;
             if (needed > shareOf(&m_dateTime)) {
                 dateTimeShare = static_cast<int32_t>(std::min<int64_t>(needed, usable));
                 usable -= dateTimeShare;

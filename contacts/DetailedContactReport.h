@@ -108,6 +108,9 @@ private:
     CColumn_Attendees m_names;
     CColumn_Contacts m_contacts;
     std::vector<CColumn*> m_columns;
+    // The Date/Time column's widest text in the body font, measured once a
+    // layout (-1: not yet).
+    int32_t m_dateTimeWidest = -1;
     const std::vector<CFont>* m_fonts = nullptr;
     std::map<int64_t, std::vector<Row>> m_days;
     std::vector<std::unique_ptr<CRecordedPage>> m_pages;

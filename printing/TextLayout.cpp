@@ -181,6 +181,15 @@ int32_t WrapTextLines(CDC& dc, const QString& whole, int32_t, Format::IPageForm&
     std::vector<double> widths;
     dc.GetPrefixWidths(text, widths);
     const qsizetype end = text.size();
+    // Characters before each position that may draw wider than their advance
+    // (tabs, control characters, anything beyond ASCII); none for most texts.
+    const auto isUnusual = [](QChar c) { return c.unicode() < 0x20 || c.unicode() > 0x7e; };
+    std::vector<int32_t> unusual;
+    if (std::any_of(text.cbegin(), text.cend(), isUnusual)) {
+        unusual.assign(static_cast<size_t>(end) + 1, 0);
+        for (qsizetype i = 0; i < end; ++i)
+            unusual[static_cast<size_t>(i) + 1] = unusual[static_cast<size_t>(i)] + (isUnusual(text[i]) ? 1 : 0);
+    }
     const auto count = static_cast<qsizetype>(breaks.size());
 
     int32_t line = 0;
@@ -208,7 +217,11 @@ int32_t WrapTextLines(CDC& dc, const QString& whole, int32_t, Format::IPageForm&
         // The sum of the characters' widths is a guess: the line as drawn
         // expands tabs and joins its glyphs. Correct the guess by measuring
         // the line itself: back while it is too wide, on while the next
-        // break still fits.
+        // break still fits. Printable ASCII draws no wider than its advances
+        // added up in the print fonts (kerning and hinting only narrow it):
+        // such a line fits when its advances do, and is measured only to see
+        // whether the next break fits as well (most texts are one line and
+        // need neither).
         const auto drawnWidth = [&](qsizetype i) {
             const qsizetype at = breaks[static_cast<size_t>(i)];
             return dc.GetTextExtent(text.mid(start, at - start)).cx;
@@ -217,7 +230,11 @@ int32_t WrapTextLines(CDC& dc, const QString& whole, int32_t, Format::IPageForm&
             const qsizetype at = breaks[static_cast<size_t>(i)];
             return at < end && IsLineEnd(text[at]);
         };
-        while (lineEnd > k && drawnWidth(lineEnd) > available)
+        const auto plain = [&](qsizetype i) {
+            const qsizetype at = breaks[static_cast<size_t>(i)];
+            return unusual.empty() || unusual[static_cast<size_t>(at)] == unusual[static_cast<size_t>(start)];
+        };
+        while (lineEnd > k && !plain(lineEnd) && drawnWidth(lineEnd) > available)
             --lineEnd;
         while (lineEnd + 1 < count && !endsLine(lineEnd) && drawnWidth(lineEnd + 1) <= available)
             ++lineEnd;

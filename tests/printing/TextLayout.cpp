@@ -85,6 +85,45 @@ TEST_F(TextLayoutTest, ALineIsMeasuredAsItIsDrawn)
     EXPECT_EQ(letters, "abcdef");
 }
 
+TEST_F(TextLayoutTest, KernedLinesTakeWhatFitsAsDrawn)
+{
+    // Kerning draws "AV" narrower than its letters added up: two words fit
+    // a width that their advances would overrun, and a third does not; in
+    // plain ASCII and in a line that holds a letter beyond it.
+    for (const std::string word : {"AVAVAVAV", "\xc3\x89VAVAVAV"}) {
+        SCOPED_TRACE(word);
+        const std::string two = word + " " + word;
+        const int width = Width(two);
+        int advances = 0;
+        for (size_t i = 0; i < two.size();) {
+            const size_t bytes = static_cast<unsigned char>(two[i]) >= 0xc0 ? 2 : 1;
+            advances += Width(two.substr(i, bytes));
+            i += bytes;
+        }
+        ASSERT_LT(width + 20, advances);
+        Format::CEqualLinesPage form(width);
+        CollectLines out;
+        EXPECT_EQ(WrapTextLines(dc, two + " " + two + " AV", 0, form, out, false, 0), 3);
+        EXPECT_EQ(out.lines, (std::vector<std::string>{two, two, "AV"}));
+    }
+}
+
+TEST_F(TextLayoutTest, PlainLinesFitAsDrawnWithoutBeingMeasured)
+{
+    // Lines of printable ASCII are laid out by their advances alone: as
+    // drawn they stay inside every width.
+    const std::string text = "Tavern LTA Wave, \"Yoyo\" (P.F. Type) 10:30 AM-11:00 AM; r.y. W. AVA To-do list ffi";
+    for (int width = 60; width <= 600; width += 27) {
+        SCOPED_TRACE(width);
+        Format::CEqualLinesPage form(width);
+        CollectLines out;
+        WrapTextLines(dc, text, 0, form, out, false, 0);
+        for (const std::string& line : out.lines)
+            if (line.find(' ') != std::string::npos)
+                EXPECT_LE(Width(line), width) << line;
+    }
+}
+
 TEST_F(TextLayoutTest, FirstLineAndMeasureOnlyCountEveryLine)
 {
     Format::CEqualLinesPage form(Width("word") + 2);

@@ -118,9 +118,10 @@ TEST_F(TextLayoutTest, PlainLinesFitAsDrawnWithoutBeingMeasured)
         Format::CEqualLinesPage form(width);
         CollectLines out;
         WrapTextLines(dc, text, 0, form, out, false, 0);
-        for (const std::string& line : out.lines)
+        for (const std::string& line : out.lines) {
             if (line.find(' ') != std::string::npos)
                 EXPECT_LE(Width(line), width) << line;
+        }
     }
 }
 

@@ -189,8 +189,9 @@ TEST_F(ContactListCtrlTest, RowsRemovedTogetherAreOneChangeAndTheSelectionStays)
     const int scrolled = list.verticalScrollBar()->value();
     const size_t reports = host.selected.size();
     int changes = 0;
-    QObject::connect(&list.Model(), &QAbstractItemModel::rowsRemoved, [&changes] { ++changes; });
-    QObject::connect(&list.Model(), &QAbstractItemModel::modelReset, [&changes] { ++changes; });
+    QObject counting;
+    QObject::connect(&list.Model(), &QAbstractItemModel::rowsRemoved, &counting, [&changes] { ++changes; });
+    QObject::connect(&list.Model(), &QAbstractItemModel::modelReset, &counting, [&changes] { ++changes; });
 
     list.RemoveRowsWhere([](const CONTACT_INFO& info) { return info.contactId % 2 == 0; });
     EXPECT_EQ(changes, 1);

@@ -375,8 +375,11 @@ TEST_F(ContactQuendraListCtrlTest, RemovingANamesContactsIsOneChangeAndKeepsTheS
     pane.RefreshList(kept[4]);
     const size_t reports = host.shown.size();
     int changes = 0;
-    QObject::connect(&pane.List().Model(), &QAbstractItemModel::rowsRemoved, [&changes] { ++changes; });
-    QObject::connect(&pane.List().Model(), &QAbstractItemModel::modelReset, [&changes] { ++changes; });
+    // The counting ends with the test body: the pane clears its list again
+    // when the fixture goes.
+    QObject counting;
+    QObject::connect(&pane.List().Model(), &QAbstractItemModel::rowsRemoved, &counting, [&changes] { ++changes; });
+    QObject::connect(&pane.List().Model(), &QAbstractItemModel::modelReset, &counting, [&changes] { ++changes; });
 
     pane.RemoveContactsOfOwners({bob});
     EXPECT_EQ(changes, 1);

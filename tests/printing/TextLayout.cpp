@@ -119,8 +119,9 @@ TEST_F(TextLayoutTest, PlainLinesFitAsDrawnWithoutBeingMeasured)
         CollectLines out;
         WrapTextLines(dc, text, 0, form, out, false, 0);
         for (const std::string& line : out.lines) {
-            if (line.find(' ') != std::string::npos)
+            if (line.find(' ') != std::string::npos) {
                 EXPECT_LE(Width(line), width) << line;
+            }
         }
     }
 }

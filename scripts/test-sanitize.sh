@@ -3,7 +3,8 @@
 # $QUENDRA_ASAN_BUILD_DIR) and runs every test there. Any sanitizer report
 # ends its test program with a failure: UBSan halts on its first report, and
 # LeakSanitizer checks at exit, with the leaks of system libraries listed in
-# scripts/lsan.supp left out.
+# scripts/lsan.supp left out. A stack frame is kept after its function
+# returns, so a callback or job reaching into a finished test body shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -18,7 +19,7 @@ scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DQUENDRA_SANITIZE=ON -DQUENDRA_BENCH=OFF -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 cmake --build "$build" -j "$jobs"
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 cd "$build"

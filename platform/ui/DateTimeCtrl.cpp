@@ -186,13 +186,15 @@ CDateTimeCtrl::CDateTimeCtrl(Kind kind, QWidget* parent) : QDateTimeEdit(parent)
     setTimeSpec(Qt::UTC);  // wall-clock fields only: no daylight-saving gaps
     setMinimumDate(QDate(100, 1, 1));
     setMaximumDate(QDate(9999, 12, 31));
+    // The value changes when the typing ends, not with each key: a field typed
+    // a digit at a time passes through dates the user never meant, and a
+    // dialog that keeps one date after another would undo the typing.
+    setKeyboardTracking(false);
     if (kind == Kind::Date) {
         setDisplayFormat(QStringLiteral("M/d/yyyy"));
         setCalendarPopup(true);
     } else {
         setDisplayFormat(QStringLiteral("h:mm:ss AP"));
-        // The value changes when the typing ends, not with each key.
-        setKeyboardTracking(false);
         // A value set meanwhile by the program replaces the typing.
         connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { EndTyping(); });
     }

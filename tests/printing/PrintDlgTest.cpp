@@ -33,6 +33,7 @@
 #include "tests/support/MockScheduleServer.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TimeTyping.h"
 #include "views/framework/ViewDoc.h"
 #include "views/framework/ViewOptionsPage.h"
 
@@ -417,6 +418,32 @@ TEST_F(PrintDlgTest, DatesAndTimesFollowEachOther)
         EXPECT_TRUE(page.IsModified());
     });
     EXPECT_EQ(settings.EndTime, 0);
+}
+
+// Dates typed as the user types them, a field at a time with its separators,
+// into either picker.
+TEST_F(PrintDlgTest, TypedDatesAreTaken)
+{
+    Run([&](CPrintDlg& dialog) {
+        CPrintFormatPage& page = dialog.FormatPage();
+        auto* start = page.GetDlgItemAs<CDateTimeCtrl>(IDC_PF_START_DATE);
+        auto* end = page.GetDlgItemAs<CDateTimeCtrl>(IDC_PF_END_DATE);
+        const auto Shown = [](const CDateTimeCtrl* picker) {
+            return picker->date().toString(Qt::ISODate).toStdString();
+        };
+        SelectTimeField(*start, TimeSelection::ClickHours);
+        QTest::keyClicks(start, QStringLiteral("4/20/2021"));
+        QTest::keyClick(start, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(Shown(start), "2021-04-20");
+        EXPECT_EQ(Shown(end), "2021-04-20");
+        SelectTimeField(*end, TimeSelection::ClickHours);
+        QTest::keyClicks(end, QStringLiteral("12/31/2021"));
+        QTest::keyClick(end, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(Shown(end), "2021-12-31");
+        EXPECT_EQ(Shown(start), "2021-04-20");
+    });
 }
 
 TEST_F(PrintDlgTest, TimePickersFollowTheLocalesClock)

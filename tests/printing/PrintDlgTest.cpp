@@ -431,16 +431,16 @@ TEST_F(PrintDlgTest, TypedDatesAreTaken)
         const auto Shown = [](const CDateTimeCtrl* picker) {
             return picker->date().toString(Qt::ISODate).toStdString();
         };
-        SelectTimeField(*start, TimeSelection::ClickHours);
-        QTest::keyClicks(start, QStringLiteral("4/20/2021"));
-        QTest::keyClick(start, Qt::Key_Tab);
-        QApplication::processEvents();
+        const auto Type = [](CDateTimeCtrl* picker, const char* keys) {
+            SelectTimeField(*picker, TimeSelection::ClickHours);
+            QTest::keyClicks(picker, QString::fromUtf8(keys));
+            QTest::keyClick(picker, Qt::Key_Tab);
+            QApplication::processEvents();
+        };
+        Type(start, "4/20/2021");
         EXPECT_EQ(Shown(start), "2021-04-20");
         EXPECT_EQ(Shown(end), "2021-04-20");
-        SelectTimeField(*end, TimeSelection::ClickHours);
-        QTest::keyClicks(end, QStringLiteral("12/31/2021"));
-        QTest::keyClick(end, Qt::Key_Tab);
-        QApplication::processEvents();
+        Type(end, "12/31/2021");
         EXPECT_EQ(Shown(end), "2021-12-31");
         EXPECT_EQ(Shown(start), "2021-04-20");
     });

@@ -9,6 +9,8 @@
 
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
+#include "comm/CommThread.h"
+#include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
@@ -95,14 +97,20 @@ CScheduleName* CQuendraApp::GetActingName()
 namespace {
 
 // Locks each unchanged contact on the server and releases it again, so that
-// the server sees the contact touched before the event's links change.
+// the server sees the contact touched before the event's links change. The
+// contact the contacts window holds locked is left alone: all our connections
+// share one lock, and the release would take the window's.
 void TouchContactLocks(CQuendraApp& app, const std::string& server, const CIDList& contacts)
 {
     if (contacts.empty() || !app.IsServerConnected(server))
         return;
-    CRemoteServer* remote = app.FindContactedServer(server)->GetRemoteServer();
+    CContactedServer* entry = app.FindContactedServer(server);
+    CRemoteServer* remote = entry->GetRemoteServer();
+    const int32_t windowHolds = entry == app.FindContactedServer(app.GetServerName()) ? GetLockedContactID() : 0;
     IScheduleServer& service = *app.GetScheduleServer();
     for (int32_t id : contacts) {
+        if (id == windowHolds)
+            continue;
         TAutoPtr<CContact> contact;
         contact.Reset(service.GetContact(id));
         if (!contact || contact->Reconciled != RS_InStep)

@@ -209,13 +209,18 @@ LRESULT CMainFrame::OnConnectionLost(WPARAM serverID, LPARAM serial)
 {
     CContactedServer* entry = m_app.FindContactedServerByID(static_cast<int32_t>(serverID));
     CRemoteServer* server = entry != nullptr ? entry->GetRemoteServer() : nullptr;
+    bool live = false;
     if (server != nullptr) {
         const LPARAM current = server->GetWorker() != nullptr ? server->GetWorker()->GetSerial() : 0;
-        if (current == serial)
+        live = current == serial;
+        if (live)
             m_app.GetServerControl().Disconnect(*server);
     }
     UpdateConnectionIcon();
-    if (m_app.IsContactsWindowOpen())
+    // The contacts window's lock lives on the current server's connection: a
+    // late notice of an older connection, or another server's loss, leaves
+    // it held there, and the window must keep knowing it.
+    if (live && entry == m_app.FindContactedServer(m_app.GetServerName()) && m_app.IsContactsWindowOpen())
         m_app.GetContactsModule()->OnServerUnavailable();
     return 0;
 }

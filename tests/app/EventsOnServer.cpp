@@ -3,6 +3,7 @@
 // check asks it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -10,7 +11,11 @@
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
+#include "comm/CommThread.h"
+#include "comm/ContactedServer.h"
+#include "comm/RemoteServer.h"
 #include "comm/Wire.h"
+#include "model/Contact.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "platform/Prompt.h"
@@ -67,6 +72,33 @@ protected:
         event.Reset(service->GetEvent(id));
         return event;
     }
+    // A contact of ann's, in step, as the server and the cache hold it.
+    TAutoPtr<CContact> StoredContact(const std::string& firstName)
+    {
+        TAutoPtr<CContact> contact = NewContact(firstName, ann.get());
+        contact->Revision = 1;
+        contact->Reconciled = RS_InStep;
+        server.PutContact(*contact);
+        service->AddContact(*contact);
+        return contact;
+    }
+    bool ContactInStep(const std::string& uniqueID)
+    {
+        TAutoPtr<CContact> contact;
+        contact.Reset(service->GetContactByUniqueID(uniqueID));
+        return contact && contact->Reconciled == RS_InStep;
+    }
+    // The lock requests the server received for the contact, in order.
+    std::vector<std::string> LockRequests(const std::string& uniqueID)
+    {
+        std::vector<std::string> order;
+        for (const testserver::LoggedRequest& request : server.RequestsFor(wire::kLockContact.number)) {
+            const std::string body(request.body.begin(), request.body.end());
+            if (body.find(uniqueID) != std::string::npos)
+                order.push_back(request.body.at(4) != 0 ? "lock" : "unlock");
+        }
+        return order;
+    }
 
     testserver::CTestServer server;
     IScheduleServer* service = nullptr;
@@ -80,6 +112,7 @@ constexpr int32_t kCreateEvent = 8;
 constexpr int32_t kUpdateEvent = 9;
 constexpr int32_t kDeleteEvent = 10;
 constexpr int32_t kDoubleBookings = 22;
+constexpr int32_t kUpdateContact = 25;
 
 }  // namespace
 
@@ -163,4 +196,91 @@ TEST_F(EventsOnServerTest, NoDoubleBookingFoundStoresTheMove)
     EXPECT_EQ(editors->shown.size(), 1u);
     EXPECT_EQ(Cached(id)->GetInfo().GetStart(), kMonday9 + 3600);
     EXPECT_TRUE(WaitForCommand(kUpdateEvent));
+}
+
+// The contacts window holds the lock of the contact the user edits, and the
+// client's connections share one lock on the server. Linking contacts to an
+// event, or unlinking them, locks and releases each of them: never the one
+// the window holds.
+TEST_F(EventsOnServerTest, LinkingContactsLeavesTheLockOfTheContactBeingEdited)
+{
+    enum Op { kAdd, kUpdate, kDelete };
+    const struct {
+        const char* what;
+        Op op;
+    } cases[] = {
+        {"linked to a new event", kAdd},
+        {"linked to a changed event", kUpdate},
+        {"linked to a deleted event", kDelete},
+    };
+    CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+    struct WindowLockEnds {
+        ~WindowLockEnds() { SetLockedContactID(0); }
+    } windowLockEnds;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAutoPtr<CContact> edited = StoredContact("Edited");
+        TAutoPtr<CContact> other = StoredContact("Other");
+        auto bothInStep = [&] { return ContactInStep(edited->UniqueID) && ContactInStep(other->UniqueID); };
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(new CScheduleEvent());
+        event->GetInfo().SetTitle("Visit");
+        event->GetInfo().SetTimes(kMonday9, kMonday9 + 3600);
+        event->GetAttendees().Add(ann->GetID());
+        event->SetOwner(ann.get());
+        event->SetLastModifiedBy(ann.get());
+        if (c.op != kAdd) {
+            if (c.op == kDelete) {
+                event->GetLinkedContacts().Add(edited->GetID());
+                event->GetLinkedContacts().Add(other->GetID());
+            }
+            app->AddEvent("south", ann->GetID(), *event, false);
+            ASSERT_TRUE(PumpUntil([&] {
+                return Cached(event->GetID())->GetReconcileState() == RS_InStep && bothInStep();
+            }));
+        }
+
+        // The window locks the contact being edited.
+        int32_t code = 0;
+        std::string holder;
+        ASSERT_EQ(remote->LockContact(*edited, true, code, holder), 1);
+        SetLockedContactID(edited->GetID());
+        server.ClearRequests();
+
+        switch (c.op) {
+        case kAdd:
+            event->GetLinkedContacts().Add(edited->GetID());
+            event->GetLinkedContacts().Add(other->GetID());
+            app->AddEvent("south", ann->GetID(), *event, false);
+            break;
+        case kUpdate:
+            for (CIDList* list : {&event->GetLinkedContacts(), &event->GetAddedContacts()}) {
+                list->Add(edited->GetID());
+                list->Add(other->GetID());
+            }
+            app->UpdateEvent("south", ann->GetID(), *event, false);
+            break;
+        case kDelete:
+            app->DeleteEvent("south", ann->GetID(), *event);
+            break;
+        }
+        // Linked contacts are stamped as changed and sent.
+        const size_t updates = c.op == kDelete ? 0 : 2;
+        ASSERT_TRUE(PumpUntil([&] { return server.RequestsFor(kUpdateContact).size() == updates && bothInStep(); }));
+        const std::vector<std::string> editedLocks = LockRequests(edited->UniqueID);
+        EXPECT_EQ(std::count(editedLocks.begin(), editedLocks.end(), "unlock"), 0)
+            << testing::PrintToString(editedLocks);
+        EXPECT_TRUE(server.GetLock(edited->UniqueID));
+        const std::vector<std::string> otherLocks = LockRequests(other->UniqueID);
+        ASSERT_GE(otherLocks.size(), 2u);
+        EXPECT_EQ(otherLocks[0], "lock");
+        EXPECT_EQ(otherLocks[1], "unlock");
+        EXPECT_TRUE(PumpUntil([&] { return !server.GetLock(other->UniqueID); }));
+        EXPECT_EQ(server.UnlockedChangesRefused(), 0);
+
+        // The edit ends.
+        SetLockedContactID(0);
+        remote->LockContact(*edited, false, code, holder);
+        EXPECT_FALSE(server.GetLock(edited->UniqueID));
+    }
 }

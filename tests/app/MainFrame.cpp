@@ -352,6 +352,7 @@ TEST_F(ShellFrameTest, WorkerMessagesReachEveryFrameAndAnOpenContactsWindow)
 TEST_F(ShellFrameTest, ConnectionAndIdentityChangesReachTheContactsWindow)
 {
     CProbeServer* server = AddServer("north", true);
+    app->SetCurrentIdentity(IdentityInfo{"north", "ann", "", "", false});
     // Not open, and the setting asks for it: a connection opens it.
     OptionsBoolSettings.Write(idxShowContactQuendra, 1);
     SetContactsModuleFactory([this] {
@@ -394,6 +395,36 @@ TEST_F(ShellFrameTest, ConnectionAndIdentityChangesReachTheContactsWindow)
     Pump();
     std::erase(contactsLog, "tick");
     EXPECT_EQ(contactsLog.back(), "identity changed");
+}
+
+// The contacts window holds its edit lock on the current server's live
+// connection: only that connection's loss makes it forget the lock.
+TEST_F(ShellFrameTest, OnlyTheCurrentServersLiveConnectionLossReachesTheContactsWindow)
+{
+    CProbeServer* north = AddServer("north", true);
+    CProbeServer* south = AddServer("south", true);
+    north->SetID(11);  // as their cache rows would number them
+    south->SetID(12);
+    app->SetCurrentIdentity(IdentityInfo{"north", "ann", "", "", false});
+    OpenContacts();
+    // The probe servers have no worker: their live connection's serial is 0.
+    const struct {
+        const char* what;
+        WPARAM server;
+        LPARAM serial;
+        bool told;
+    } cases[] = {
+        {"the current server's connection", static_cast<WPARAM>(north->GetID()), 0, true},
+        {"an older connection's late notice", static_cast<WPARAM>(north->GetID()), 5, false},
+        {"another server's connection", static_cast<WPARAM>(south->GetID()), 0, false},
+        {"a server nobody knows", 999, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        contactsLog.clear();
+        frame->OnConnectionLost(c.server, c.serial);
+        EXPECT_EQ(contactsLog, c.told ? std::vector<std::string>{"server unavailable"} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(ShellFrameTest, ConnectedServerSendsTheContactsWindowsChanges)

@@ -12,6 +12,8 @@
 #include "app/MainFrame.h"
 #include "app/FrameMessages.h"
 #include "cache/ScheduleServer.h"
+#include "model/Contact.h"
+#include "model/Helpers.h"
 #include "model/PermissionSlip.h"
 #include "model/ScheduleName.h"
 #include "model/User.h"
@@ -326,4 +328,16 @@ std::string AppTest::ReadSetting(const std::string& section, const std::string& 
     if (ReadSettingDword(section, name, value))
         return std::to_string(value);
     return "<missing>";
+}
+
+TAutoPtr<CContact> NewContact(const std::string& firstName, CScheduleName* person)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(new CContact());
+    contact->FirstName = firstName;
+    contact->UniqueID = GenerateUniqueID();
+    contact->SetCreator(person);
+    contact->SetOwner(person);
+    contact->SetModifier(person);
+    return contact;
 }

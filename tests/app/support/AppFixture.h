@@ -16,6 +16,7 @@
 
 #include "app/QuendraApp.h"
 #include "app/ServerList.h"
+#include "model/AutoPtr.h"
 #include "platform/net/TcpSocket.h"
 #include "tests/support/ScriptedPrompt.h"
 
@@ -23,6 +24,12 @@
 namespace testserver {
 class CTestServer;
 }
+class CContact;
+class CScheduleName;
+
+// A new contact with a fresh unique id, created, owned and last changed by
+// person (not stored).
+TAutoPtr<CContact> NewContact(const std::string& firstName, CScheduleName* person);
 
 class CProbeServer : public CRemoteServer {
 public:

@@ -96,14 +96,7 @@ bool ContactsTest::StartOnServer()
 
 TAutoPtr<CContact> ContactsTest::MakeContact(const std::string& firstName)
 {
-    TAutoPtr<CContact> contact;
-    contact.Reset(new CContact());
-    contact->FirstName = firstName;
-    contact->UniqueID = GenerateUniqueID();
-    contact->SetCreator(ann.get());
-    contact->SetOwner(ann.get());
-    contact->SetModifier(ann.get());
-    return contact;
+    return NewContact(firstName, ann.get());
 }
 
 std::string ContactsTest::AddConfirmed(const std::string& firstName, const std::function<void(CContact&)>& edit)

@@ -6,6 +6,7 @@
 #include <map>
 #include <string_view>
 
+#include <QFontMetrics>
 #include <QString>
 
 #include "cache/ScheduleServer.h"
@@ -52,6 +53,28 @@ std::string ToUtf8(std::u32string_view text)
         return narrow;
     }
     return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+}
+
+// Marks over capitals reach the top of a font's ascent and, hinted at small
+// sizes, a pixel or two past it; the Latin letters with marks show how far.
+int32_t MarkRiseOf(const QFont& font)
+{
+    thread_local std::vector<std::pair<QFont, int32_t>> known;
+    for (const auto& [each, rise] : known)
+        if (each == font)
+            return rise;
+    static const QString marked = [] {
+        QString letters;
+        for (char16_t c = 0xC0; c < 0x180; ++c)
+            letters += QChar(c);
+        return letters;
+    }();
+    const QFontMetrics metrics(font);
+    const int32_t rise = std::max(0, -metrics.boundingRect(marked).top() - metrics.ascent());
+    if (known.size() >= 8)
+        known.clear();
+    known.emplace_back(font, rise);
+    return rise;
 }
 
 int64_t DayOf(int64_t seconds)
@@ -537,6 +560,7 @@ void CEventDrawer::Reset(CDC& dc, int32_t width, int32_t height)
     TEXTMETRIC tm;
     dc.GetTextMetrics(&tm);
     m_lineHeight = tm.tmHeight;
+    m_markRise = MarkRiseOf(dc.GetQFont());
     if (!m_smallFont) {
         // Arial 7 points in the units of the device context.
         LOGFONT font;
@@ -727,6 +751,21 @@ void CEventDrawer::PaintText(CDC& dc, int32_t x, int32_t y, const RECT& clip) co
         dc.ExtTextOut(x + m_lines[i].x, y + m_lines[i].y * m_down, ETO_CLIPPED, &clip, m_lineTexts[i]);
 }
 
+int32_t CEventDrawer::TextCorner(const CDC& dc, int32_t y, int32_t gap) const
+{
+    auto rowOf = [&dc](int32_t logical) {
+        POINT point{0, logical};
+        dc.LPtoDP(&point, 1);
+        return point.y;
+    };
+    const int32_t target = rowOf(y) + gap + m_markRise;
+    // A logical unit may be less than a pixel: step a unit at a time.
+    int32_t corner = y;
+    for (int32_t steps = 2 * (gap + m_markRise) + 2; steps > 0 && rowOf(corner) < target; --steps)
+        corner += m_down;
+    return rowOf(corner) >= target ? corner : y;
+}
+
 // ---------------------------------------------------------------------------
 // On the screen
 
@@ -767,7 +806,8 @@ void CEventDrawerOnScreen::Paint(CDC& dc, int32_t x, int32_t y, COLORREF fill, C
         }
     }
     dc.SelectObject(CPen(PS_SOLID, 1, text));
-    PaintText(dc, x - 1, y - down, box);
+    // The text starts below the box's edge line, with room for the marks.
+    PaintText(dc, x - 1, TextCorner(dc, y - down, 1), box);
     dc.RestoreDC(saved);
 }
 
@@ -843,7 +883,7 @@ void CEventDrawerOnGrayPrinter::Paint(CDC& dc, int32_t x, int32_t y, COLORREF fi
             }
         }
         dc.SelectObject(CPen(PS_SOLID, 1, text));
-        PaintText(dc, left, top, inner);
+        PaintText(dc, left, TextCorner(dc, top, 0), inner);
     }
     dc.RestoreDC(saved);
 }

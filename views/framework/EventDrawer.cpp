@@ -6,7 +6,6 @@
 #include <map>
 #include <string_view>
 
-#include <QFontMetrics>
 #include <QString>
 
 #include "cache/ScheduleServer.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/Dib.h"
 #include "res/StringTable.h"
 #include "settings/Settings.h"
+#include "views/framework/DrawHelpers.h"
 #include "views/framework/EventIcons.h"
 #include "views/framework/HTimeScale.h"
 
@@ -53,28 +53,6 @@ std::string ToUtf8(std::u32string_view text)
         return narrow;
     }
     return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toStdString();
-}
-
-// Marks over capitals reach the top of a font's ascent and, hinted at small
-// sizes, a pixel or two past it; the Latin letters with marks show how far.
-int32_t MarkRiseOf(const QFont& font)
-{
-    thread_local std::vector<std::pair<QFont, int32_t>> known;
-    for (const auto& [each, rise] : known)
-        if (each == font)
-            return rise;
-    static const QString marked = [] {
-        QString letters;
-        for (char16_t c = 0xC0; c < 0x180; ++c)
-            letters += QChar(c);
-        return letters;
-    }();
-    const QFontMetrics metrics(font);
-    const int32_t rise = std::max(0, -metrics.boundingRect(marked).top() - metrics.ascent());
-    if (known.size() >= 8)
-        known.clear();
-    known.emplace_back(font, rise);
-    return rise;
 }
 
 int64_t DayOf(int64_t seconds)
@@ -560,7 +538,7 @@ void CEventDrawer::Reset(CDC& dc, int32_t width, int32_t height)
     TEXTMETRIC tm;
     dc.GetTextMetrics(&tm);
     m_lineHeight = tm.tmHeight;
-    m_markRise = MarkRiseOf(dc.GetQFont());
+    m_markRise = MarkRise(dc);
     if (!m_smallFont) {
         // Arial 7 points in the units of the device context.
         LOGFONT font;

@@ -423,7 +423,7 @@ void CDayData::Draw(CDC& dc, int32_t width, int32_t height, const DrawParams& pa
     dc.SelectObject(params.eventFont);
     class CDrawer : public CRectsReceiver {
     public:
-        explicit CDrawer(CDC& dc) : m_dc(dc) {}
+        CDrawer(CDC& dc, int32_t markRise) : m_dc(dc), m_markRise(markRise) {}
         void OnEventRect(const EventInstance&, DDEventData& data, const CRect& line) override
         {
             CRect rect(line.left + 3, line.top + 1, line.right - 3, line.bottom - 1);
@@ -436,8 +436,9 @@ void CDayData::Draw(CDC& dc, int32_t width, int32_t height, const DrawParams& pa
             }
             const COLORREF old =
                 data.colorText && data.labelled ? m_dc.SetTextColor(data.color) : m_dc.GetTextColor();
-            // Clipped to the whole line height so that descenders stay.
-            const CRect clip(rect.left, line.top, rect.right, line.bottom);
+            // Clipped to the whole line height so that descenders stay, and
+            // above it as far as the marks over capitals reach.
+            const CRect clip(rect.left, line.top - m_markRise, rect.right, line.bottom);
             if (data.shaped.IsEmpty())
                 data.shaped = m_dc.ShapeText(QString::fromStdString(data.text));
             m_dc.ExtTextOut(rect.left, rect.top - 1, ETO_CLIPPED, &clip, data.shaped);
@@ -448,7 +449,8 @@ void CDayData::Draw(CDC& dc, int32_t width, int32_t height, const DrawParams& pa
 
     private:
         CDC& m_dc;
-    } drawer(dc);
+        int32_t m_markRise;
+    } drawer(dc, MarkRise(dc));
     drawer.bottom = params.dateLineHeight;
     if (!EnumShownEvents(width, height, params, drawer)) {
         CRect rest(1, drawer.bottom, width - 1, height - 1);

@@ -352,6 +352,82 @@ TEST_F(MonthCtrlTest, AnUnlabelledLineReadsOnTheCell)
         image.save(QString::fromStdString(std::string(folder) + "/month-unlabelled.png"));
 }
 
+// The marks over capitals rise past the top of the line's text cell: they
+// show whole, on a cell's first line and below another line.
+TEST_F(MonthCtrlTest, MarksOverCapitalsShowWhole)
+{
+    MonthTextOptions options;
+    options.eventCodes = "SECDLNKU";
+    options.eventFlags = "00010000";
+    // The rows where two images differ, within a band.
+    auto rowsOfDifference = [](const QImage& a, const QImage& b, int top, int bottom) {
+        int first = -1;
+        int last = -2;
+        for (int y = std::max(0, top); y < bottom; ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    if (first < 0)
+                        first = y;
+                    last = y;
+                    break;
+                }
+        return last - first + 1;
+    };
+    auto monthWith = [&](const std::vector<std::string>& titles) {
+        CMonthCtrl month{&owner};
+        month.SetTextOptions(options);
+        month.resize(720, 620);
+        month.SetStartDate(first);
+        month.SetExtent(700, 600);
+        int64_t start = first + 8 * 3600;
+        for (const std::string& title : titles) {
+            CMonthTestFlags flags(true);
+            month.AddEvent(CEventBook::Instance(book.Add(title, start, start + 1800)), flags);
+            start += 3600;
+        }
+        return month.GetImage().copy();
+    };
+    struct Case {
+        std::string marked;
+        std::string bare;
+    };
+    const Case cases[] = {
+        {"\xC3\x89lan review", "Elan review"},
+        {"\xC3\x85sa and Emil", "Asa and Emil"},
+        {"\xC3\x9C" "berblick", "Uberblick"},
+    };
+    const CDayData::DrawParams& params = grid.GetDrawParams();
+    for (const Case& each : cases) {
+        // The mark as the font draws it with nothing around.
+        std::vector<QImage> alone;
+        for (const std::string& text : {each.marked, each.bare}) {
+            QImage image(200, 60, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            CDC dc(&image);
+            dc.SelectObject(params.eventFont);
+            dc.SetBkMode(TRANSPARENT);
+            dc.ExtTextOut(10, 20, 0, nullptr, text);
+            alone.push_back(image);
+        }
+        const int markRows = rowsOfDifference(alone[0], alone[1], 0, 60);
+        ASSERT_GT(markRows, 0) << each.marked;
+        const CRect cell = grid.GetDayRect(0, 0);
+        for (int32_t line : {0, 1}) {
+            SCOPED_TRACE(each.marked + " on line " + std::to_string(line));
+            std::vector<std::string> marked{each.marked};
+            std::vector<std::string> bare{each.bare};
+            if (line == 1) {
+                marked.insert(marked.begin(), "Plain");
+                bare.insert(bare.begin(), "Plain");
+            }
+            const int top = cell.top + params.dateLineHeight + line * params.eventLineHeight;
+            EXPECT_EQ(rowsOfDifference(monthWith(marked), monthWith(bare), top - params.eventLineHeight / 2,
+                                       top + params.eventLineHeight),
+                      markRows);
+        }
+    }
+}
+
 // A month whose 1st is a Sunday starts the grid: its days are inside, the
 // next month's outside (February, March and November 2026).
 TEST_F(MonthCtrlTest, AMonthStartingOnASundayIsInsideFromItsFirstCell)

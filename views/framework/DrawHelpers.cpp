@@ -1,6 +1,12 @@
 #include "views/framework/DrawHelpers.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QString>
 
 CTwoRectOp::CTwoRectOp(const RECT& a, const RECT& b) : m_a(a), m_b(b)
 {
@@ -98,4 +104,26 @@ SIZE CConversionDC::ToLogical(SIZE device) const
 {
     m_mapping.DPtoLP(&device);
     return device;
+}
+
+int32_t MarkRise(const CDC& dc)
+{
+    const QFont font = dc.GetQFont();
+    thread_local std::vector<std::pair<QFont, int32_t>> known;
+    for (const auto& [each, rise] : known)
+        if (each == font)
+            return rise;
+    // The Latin letters with marks: the capitals among them are the tallest.
+    static const QString marked = [] {
+        QString letters;
+        for (char16_t c = 0xC0; c < 0x180; ++c)
+            letters += QChar(c);
+        return letters;
+    }();
+    const QFontMetrics metrics(font);
+    const int32_t rise = std::max(0, -metrics.boundingRect(marked).top() - metrics.ascent());
+    if (known.size() >= 8)
+        known.clear();
+    known.emplace_back(font, rise);
+    return rise;
 }

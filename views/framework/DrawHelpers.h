@@ -4,6 +4,7 @@
 // scrolled window.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <QImage>
@@ -86,3 +87,8 @@ private:
     DCMapping m_mapping;
     std::unique_ptr<CDC> m_dc;
 };
+
+// How many pixels the marks over capitals (as in "Ü", "É", "Å") reach
+// past the ascent of the context's font: hinted at small sizes they rise a
+// pixel or two above the top of the text cell.
+int32_t MarkRise(const CDC& dc);

@@ -18,6 +18,7 @@
 #include "platform/ui/Dib.h"
 #include "res/StringTable.h"
 #include "settings/Settings.h"
+#include "views/framework/DrawHelpers.h"
 #include "views/framework/EventIcons.h"
 #include "views/framework/HTimeScale.h"
 
@@ -537,6 +538,7 @@ void CEventDrawer::Reset(CDC& dc, int32_t width, int32_t height)
     TEXTMETRIC tm;
     dc.GetTextMetrics(&tm);
     m_lineHeight = tm.tmHeight;
+    m_markRise = MarkRise(dc);
     if (!m_smallFont) {
         // Arial 7 points in the units of the device context.
         LOGFONT font;
@@ -727,6 +729,21 @@ void CEventDrawer::PaintText(CDC& dc, int32_t x, int32_t y, const RECT& clip) co
         dc.ExtTextOut(x + m_lines[i].x, y + m_lines[i].y * m_down, ETO_CLIPPED, &clip, m_lineTexts[i]);
 }
 
+int32_t CEventDrawer::TextCorner(const CDC& dc, int32_t y, int32_t gap) const
+{
+    auto rowOf = [&dc](int32_t logical) {
+        POINT point{0, logical};
+        dc.LPtoDP(&point, 1);
+        return point.y;
+    };
+    const int32_t target = rowOf(y) + gap + m_markRise;
+    // A logical unit may be less than a pixel: step a unit at a time.
+    int32_t corner = y;
+    for (int32_t steps = 2 * (gap + m_markRise) + 2; steps > 0 && rowOf(corner) < target; --steps)
+        corner += m_down;
+    return rowOf(corner) >= target ? corner : y;
+}
+
 // ---------------------------------------------------------------------------
 // On the screen
 
@@ -767,7 +784,8 @@ void CEventDrawerOnScreen::Paint(CDC& dc, int32_t x, int32_t y, COLORREF fill, C
         }
     }
     dc.SelectObject(CPen(PS_SOLID, 1, text));
-    PaintText(dc, x - 1, y - down, box);
+    // The text starts below the box's edge line, with room for the marks.
+    PaintText(dc, x - 1, TextCorner(dc, y - down, 1), box);
     dc.RestoreDC(saved);
 }
 
@@ -843,7 +861,7 @@ void CEventDrawerOnGrayPrinter::Paint(CDC& dc, int32_t x, int32_t y, COLORREF fi
             }
         }
         dc.SelectObject(CPen(PS_SOLID, 1, text));
-        PaintText(dc, left, top, inner);
+        PaintText(dc, left, TextCorner(dc, top, 0), inner);
     }
     dc.RestoreDC(saved);
 }

@@ -244,6 +244,9 @@ protected:
     // Draws the broken lines with the box's corner at (x, y), clipped to clip;
     // sets the background mode and text alignment (the caller restores).
     void PaintText(CDC& dc, int32_t x, int32_t y, const RECT& clip) const;
+    // Where the lines' corner goes for the marks over the first line's
+    // capitals to start gap device pixels below the row of y.
+    int32_t TextCorner(const CDC& dc, int32_t y, int32_t gap) const;
     // Selects the small font of the counts.
     void SelectSmallFont(CDC& dc) const;
     int32_t LineHeight() const { return m_lineHeight; }
@@ -255,6 +258,8 @@ private:
     int32_t m_height = 0;
     int32_t m_down = 1;
     int32_t m_lineHeight = 0;
+    // Device pixels by which marks over capitals reach past the ascent.
+    int32_t m_markRise = 0;
     std::array<CRect, 8> m_iconRects;  // by hit code - 1
     std::array<uint32_t, 8> m_iconBitmaps{};
     bool m_webFull = false;

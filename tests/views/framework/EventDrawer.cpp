@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -425,6 +426,101 @@ TEST_F(EventDrawerPaintTest, TheGrayPrinterKeepsTheTextOnWhiteInsideTheLabelColo
     CRect small(10, -10, 17, -50);
     dc->LPtoDP(&small);
     EXPECT_EQ(image.pixelColor(small.left + 2, small.top + 10), QColor(200, 60, 60));
+}
+
+// The marks over capitals reach the top of the font's ascent and, hinted at
+// small sizes, a pixel or two past it: a box's first line shows them whole,
+// inside the box's top edge.
+TEST_F(EventDrawerPaintTest, MarksOverAFirstLinesCapitalsShowWholeInsideTheBox)
+{
+    constexpr COLORREF kEdge = MakeColorRef(0, 0, 255);
+    constexpr COLORREF kFill = MakeColorRef(150, 200, 240);
+    // Where a title's text differs from the same title with a bare capital:
+    // the rows and columns of the capital's mark.
+    struct Mark {
+        int top = INT_MAX;
+        int bottom = INT_MIN;
+        int rows() const { return bottom < top ? 0 : bottom - top + 1; }
+    };
+    auto markOf = [](const QImage& marked, const QImage& bare) {
+        Mark mark;
+        for (int y = 0; y < marked.height(); ++y)
+            for (int x = 0; x < marked.width(); ++x)
+                if (marked.pixel(x, y) != bare.pixel(x, y)) {
+                    mark.top = std::min(mark.top, y);
+                    mark.bottom = std::max(mark.bottom, y);
+                }
+        return mark;
+    };
+    // The mark as the font draws it with nothing around.
+    auto freeMark = [&](const std::string& marked, const std::string& bare) {
+        std::vector<QImage> images;
+        for (const std::string& text : {marked, bare}) {
+            image.fill(Qt::white);
+            auto dc = MakeDC();
+            dc->SetBkMode(TRANSPARENT);
+            dc->ExtTextOut(50, -50, 0, nullptr, text);
+            images.push_back(image.copy());
+        }
+        return markOf(images[0], images[1]);
+    };
+
+    struct Case {
+        const char* marked;
+        const char* bare;
+    };
+    const Case cases[] = {
+        {"\xC3\x9C" "berblick: Emil, Anna", "Uberblick: Emil, Anna"},
+        {"\xC3\x89" "lan review", "Elan review"},
+        {"\xC3\x85" "sa and Emil", "Asa and Emil"},
+    };
+    const CEventFieldOptions options = Fields("D", "1");
+    for (int height : {-11, -9, -13}) {
+        font.lfHeight = height;
+        for (const Case& each : cases) {
+            const Mark alone = freeMark(each.marked, each.bare);
+            ASSERT_GT(alone.rows(), 0) << each.marked;
+            for (bool printer : {false, true}) {
+                SCOPED_TRACE(std::string(each.marked) + (printer ? " printed" : " on screen") + " at " +
+                             std::to_string(height));
+                std::vector<QImage> images;
+                CRect box;  // the text's area: inside the edge, or the printer's white area
+                std::vector<WrappedLine> lines[2];
+                for (const char* title : {each.marked, each.bare}) {
+                    CScheduleEvent& event = book.Add(title, At(9), At(10));
+                    image.fill(Qt::white);
+                    auto dc = MakeDC();
+                    dc->SetPrinter(printer);
+                    std::unique_ptr<CEventDrawer> drawer;
+                    if (printer)
+                        drawer = std::make_unique<CEventDrawerOnGrayPrinter>();
+                    else
+                        drawer = std::make_unique<CEventDrawerOnScreen>();
+                    drawer->Draw(Occurrence(event, At(9), At(10)), *dc, 200, -100, options, true, false, false);
+                    lines[images.size()] = drawer->GetLines();
+                    dc->SelectObject(CPen(PS_SOLID, 1, kEdge));
+                    drawer->Paint(*dc, 20, -20, kFill, drawer->GetTextColor(), options);
+                    box = printer ? CRect(24, -24, 216, -116) : CRect(19, -19, 220, -120);
+                    dc->LPtoDP(&box);
+                    if (!printer)
+                        box.top += 1;  // below the edge line
+                    images.push_back(image.copy());
+                }
+                // The same layout: only the capital differs.
+                EXPECT_EQ(lines[0], lines[1]);
+                if (!printer) {
+                    // The edge line stays whole over the text.
+                    int broken = 0;
+                    for (int x = box.left; x < box.right; ++x)
+                        broken += images[0].pixelColor(x, box.top - 1) != QColor(0, 0, 255) ? 1 : 0;
+                    EXPECT_EQ(broken, 0);
+                }
+                const Mark shown = markOf(images[0], images[1]);
+                EXPECT_GE(shown.top, box.top);
+                EXPECT_EQ(shown.rows(), alone.rows());
+            }
+        }
+    }
 }
 
 TEST_F(EventDrawerPaintTest, AnEventThatDoesNotLoadLeavesAnEmptyBox)

@@ -173,14 +173,14 @@ std::string BuildFoundEventsExport(IScheduleServer& service, const std::string& 
             CDateTime(info.GetStart()).FormatTime(),
             CDateTime(info.GetEnd()).FormatTime(),
             std::to_string(duration / 60),
-            "\"" + PlainExportField(info.GetTitle()) + "\"",
+            QuoteExportField(PlainExportField(info.GetTitle())),
             owner,
             names,
             std::to_string(event->GetAttendees().size()),
             event->GetLabelText(),
             info.GetKeywordID() == 0 ? std::string() : event->GetKeywordText(),
             info.GetRecurrence().GetDescription(),
-            "\"" + PlainExportField(event->GetAgendaText()) + "\"",
+            QuoteExportField(PlainExportField(event->GetAgendaText())),
             event->GetWebLinkText(),
         };
         if (!custom1.empty())

@@ -166,8 +166,8 @@ TEST_F(FoundEventsTest, ExportWritesOneCleanLinePerEventWithEveryTextFieldCleane
     const std::string expected =
         "Start Date\tEnd Date\tStart Time\tEnd Time\tActual Time (minutes)\tEvent Description\tScheduled By\t"
         "Names\tTotal #\tLabel\tKeyword\tRecurring\tAgenda\tWebLink\tRä um\tPro j \"x\"\tContacts\tTotal #\r\n"
-        "03/02/2026\t03/02/2026\t09:00 AM\t10:30 AM\t90\t\"Plan \"A\"  Übersicht zwei\"\tann\t"
-        "ann, Zoë Q\t3\tFé rie\tRei se\tDon't repeat this event.\t\"erst  dann \"so\" ende\"\thttp://ex.am/ple?a=1 b\t"
+        "03/02/2026\t03/02/2026\t09:00 AM\t10:30 AM\t90\t\"Plan \"\"A\"\"  Übersicht zwei\"\tann\t"
+        "ann, Zoë Q\t3\tFé rie\tRei se\tDon't repeat this event.\t\"erst  dann \"\"so\"\" ende\"\thttp://ex.am/ple?a=1 b\t"
         "eins zwei\tü 3\tÅsa Lind qvist\t1\r\n"
         "03/03/2026\t03/03/2026\t09:30 AM\t09:30 AM\t0\t\"Kurz\"\tnoone\tann\t1\t None\t\t"
         "Don't repeat this event.\t\"\"\t\t\t\t\t0\r\n";

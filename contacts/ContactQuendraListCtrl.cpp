@@ -225,14 +225,16 @@ void CContactQuendraListCtrl::FillList()
             batch.clear();
         }
     }
-    if (!batch.empty())
-        InsertListRows(batch, map);
+    InsertListRows(batch, map);
     UpdateTransferLink();
     m_list->SortRows();
 }
 
 void CContactQuendraListCtrl::InsertListRows(const std::set<uint32_t>& ids, InfoMap& map)
 {
+    // The store refuses an empty id set; that is no failure to report.
+    if (ids.empty())
+        return;
     std::vector<CONTACTSLISTINFO> rows;
     if (!m_service.GetContactListInfos(ids, rows)) {
         m_host.ShowError(kBatchFailText, kBatchFailCaption);
@@ -466,7 +468,7 @@ void CContactQuendraListCtrl::AddContactsOfOwners(const CIDList& names)
             batch.clear();
         }
     }
-    if (!batch.empty() && m_shownTab == kContactsTab)
+    if (m_shownTab == kContactsTab)
         InsertListRows(batch, m_contacts);
     m_list->SortRows();
     for (size_t i = 0; i < names.size() && !m_transferAllowed; ++i)

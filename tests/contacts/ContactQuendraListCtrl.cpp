@@ -427,6 +427,22 @@ TEST_F(ContactQuendraListCtrlTest, TransferLinkNeedsTheRightAConnectionAndRows)
     }
 }
 
+// A batch left empty (no new public contacts, or a count that fills its
+// batches exactly) is no query and no error: the store refuses an empty set.
+TEST_F(ContactQuendraListCtrlTest, AddingNamesWithNoNewPublicContactsReportsNothing)
+{
+    // bob's one contact is private; ann's is listed already.
+    const int32_t ash = Contact(ann, "Ash");
+    Contact(bob, "Birch", [](CContact& c) { c.Private = true; });
+    host.shownIDs = CIDList{ash};
+    pane.InitialLoad();
+    for (const int32_t name : {bob, ann}) {
+        pane.AddContactsOfOwners(CIDList{name});
+        EXPECT_EQ(host.errors, std::vector<uint32_t>{}) << name;
+        EXPECT_EQ(Names(), std::vector<std::string>{"Ash"}) << name;
+    }
+}
+
 // 12,000 contacts: three list-row queries of 5,001, 5,001 and 1,998 ids.
 TEST(ContactQuendraListCtrlBatches, TwelveThousandContactsInThreeQueries)
 {
@@ -454,6 +470,32 @@ TEST(ContactQuendraListCtrlBatches, TwelveThousandContactsInThreeQueries)
     EXPECT_EQ(pane.GetRowCount(), 12000);
     EXPECT_EQ(host.current, 12000);
     EXPECT_EQ(pane.GetRowNumber(1), 12000);
+}
+
+TEST(ContactQuendraListCtrlBatches, FullBatchesLeaveNoEmptyQuery)
+{
+    TestQtApp();
+    ::testing::NiceMock<CMockScheduleServer> service;
+    std::vector<size_t> batches;
+    ON_CALL(service, GetContactListInfos(::testing::_, ::testing::_))
+        .WillByDefault([&](const IDSet& ids, std::vector<CONTACTSLISTINFO>& rows) {
+            batches.push_back(ids.size());
+            for (uint32_t id : ids) {
+                CONTACTSLISTINFO row{};
+                row.ContactID = static_cast<int32_t>(id);
+                rows.push_back(row);
+            }
+            return !ids.empty();
+        });
+    CRecordingPaneHost host;
+    for (int32_t id = 1; id <= 10002; ++id)
+        host.shownIDs.Add(id);
+    CContactQuendraListCtrl pane(service, host);
+    pane.ApplyDocumentLayout(DefaultOrder(), kFullNameColumn, true);
+    pane.InitialLoad();
+    EXPECT_EQ(batches, (std::vector<size_t>{5001, 5001}));
+    EXPECT_EQ(host.errors, std::vector<uint32_t>{});
+    EXPECT_EQ(pane.GetRowCount(), 10002);
 }
 
 }  // namespace

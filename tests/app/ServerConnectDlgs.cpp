@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,6 +80,26 @@ TEST_F(ServerConnectDlgsTest, LabelMnemonicsLeadToTheirControls)
             EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
         }
     EXPECT_EQ(labelled, 1);
+}
+
+TEST_F(ServerConnectDlgsTest, EnterInTheAddressPressesOK)
+{
+    connector.next = {true, 0, "Central"};
+    CServerIP dialog(connector, false);
+    QTimer::singleShot(0, [&] {
+        auto* edit = dialog.GetDlgItemAs<QLineEdit>(CServerIP::IDC_ADDRESS);
+        edit->setText("10.0.0.8");
+        edit->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        if (dialog.isVisible()) {
+            stayedOpen = true;
+            dialog.OnCommand(IDCANCEL, BN_CLICKED);
+        }
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_FALSE(stayedOpen);
+    EXPECT_EQ(connector.addresses, std::vector<std::string>{"10.0.0.8"});
 }
 
 TEST_F(ServerConnectDlgsTest, AnErrorIsShownAndTheAddressSelectedForCorrection)

@@ -443,59 +443,42 @@ TEST_F(ContactQuendraListCtrlTest, AddingNamesWithNoNewPublicContactsReportsNoth
     }
 }
 
-// 12,000 contacts: three list-row queries of 5,001, 5,001 and 1,998 ids.
-TEST(ContactQuendraListCtrlBatches, TwelveThousandContactsInThreeQueries)
+// Contacts read in list-row queries of at most 5,001 ids; a count that fills
+// its batches exactly leaves no empty query (the store refuses an empty set).
+TEST(ContactQuendraListCtrlBatches, ContactsAreReadInBatchesWithoutAnEmptyOne)
 {
     TestQtApp();
-    ::testing::NiceMock<CMockScheduleServer> service;
-    std::vector<size_t> batches;
-    ON_CALL(service, GetContactListInfos(::testing::_, ::testing::_))
-        .WillByDefault([&](const IDSet& ids, std::vector<CONTACTSLISTINFO>& rows) {
-            batches.push_back(ids.size());
-            for (uint32_t id : ids) {
-                CONTACTSLISTINFO row{};
-                row.ContactID = static_cast<int32_t>(id);
-                std::snprintf(row.LastName, sizeof row.LastName, "N%05u", 20000 - id);
-                rows.push_back(row);
-            }
-            return true;
-        });
-    CRecordingPaneHost host;
-    for (int32_t id = 1; id <= 12000; ++id)
-        host.shownIDs.Add(id);
-    CContactQuendraListCtrl pane(service, host);
-    pane.ApplyDocumentLayout(DefaultOrder(), kFullNameColumn, true);
-    pane.InitialLoad();
-    EXPECT_EQ(batches, (std::vector<size_t>{5001, 5001, 1998}));
-    EXPECT_EQ(pane.GetRowCount(), 12000);
-    EXPECT_EQ(host.current, 12000);
-    EXPECT_EQ(pane.GetRowNumber(1), 12000);
-}
-
-TEST(ContactQuendraListCtrlBatches, FullBatchesLeaveNoEmptyQuery)
-{
-    TestQtApp();
-    ::testing::NiceMock<CMockScheduleServer> service;
-    std::vector<size_t> batches;
-    ON_CALL(service, GetContactListInfos(::testing::_, ::testing::_))
-        .WillByDefault([&](const IDSet& ids, std::vector<CONTACTSLISTINFO>& rows) {
-            batches.push_back(ids.size());
-            for (uint32_t id : ids) {
-                CONTACTSLISTINFO row{};
-                row.ContactID = static_cast<int32_t>(id);
-                rows.push_back(row);
-            }
-            return !ids.empty();
-        });
-    CRecordingPaneHost host;
-    for (int32_t id = 1; id <= 10002; ++id)
-        host.shownIDs.Add(id);
-    CContactQuendraListCtrl pane(service, host);
-    pane.ApplyDocumentLayout(DefaultOrder(), kFullNameColumn, true);
-    pane.InitialLoad();
-    EXPECT_EQ(batches, (std::vector<size_t>{5001, 5001}));
-    EXPECT_EQ(host.errors, std::vector<uint32_t>{});
-    EXPECT_EQ(pane.GetRowCount(), 10002);
+    struct Case {
+        int32_t contacts;
+        std::vector<size_t> batches;
+    };
+    for (const Case& c : {Case{12000, {5001, 5001, 1998}}, Case{10002, {5001, 5001}}}) {
+        SCOPED_TRACE(c.contacts);
+        ::testing::NiceMock<CMockScheduleServer> service;
+        std::vector<size_t> batches;
+        ON_CALL(service, GetContactListInfos(::testing::_, ::testing::_))
+            .WillByDefault([&](const IDSet& ids, std::vector<CONTACTSLISTINFO>& rows) {
+                batches.push_back(ids.size());
+                for (uint32_t id : ids) {
+                    CONTACTSLISTINFO row{};
+                    row.ContactID = static_cast<int32_t>(id);
+                    std::snprintf(row.LastName, sizeof row.LastName, "N%05u", 20000 - id);
+                    rows.push_back(row);
+                }
+                return !ids.empty();
+            });
+        CRecordingPaneHost host;
+        for (int32_t id = 1; id <= c.contacts; ++id)
+            host.shownIDs.Add(id);
+        CContactQuendraListCtrl pane(service, host);
+        pane.ApplyDocumentLayout(DefaultOrder(), kFullNameColumn, true);
+        pane.InitialLoad();
+        EXPECT_EQ(batches, c.batches);
+        EXPECT_EQ(host.errors, std::vector<uint32_t>{});
+        EXPECT_EQ(pane.GetRowCount(), c.contacts);
+        EXPECT_EQ(host.current, c.contacts);
+        EXPECT_EQ(pane.GetRowNumber(1), c.contacts);
+    }
 }
 
 }  // namespace

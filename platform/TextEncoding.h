@@ -1,10 +1,13 @@
-// Text that comes from outside the program: saved files, objects from the
-// server (which other clients of the platform fill with Windows-1252 text),
-// cache rows an older client wrote, the clipboard. The program keeps, sends
-// and stores UTF-8; outside bytes that are not valid UTF-8 are taken as
-// Windows-1252 and converted, here and nowhere else.
+// Text at the program's edges. In memory texts are UTF-8; what leaves the
+// program or rests in its files (the wire, the cache's text columns, saved
+// views) is Windows-1252, as the server and the other clients of the platform
+// hold and compare it. Both directions are converted here and nowhere else.
+// Reading takes valid UTF-8 with non-ASCII bytes (what earlier builds wrote,
+// the clipboard) as UTF-8 and anything else as Windows-1252.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,3 +18,12 @@ std::string TextFromWindows1252(std::string_view bytes);
 // Outside bytes as text: valid UTF-8 as it stands, anything else converted
 // from Windows-1252.
 std::string TextFromOutside(std::string_view bytes);
+
+// The Windows-1252 bytes of a UTF-8 text; nothing when the text holds a
+// character the code page lacks (FirstCharNotInWindows1252 names it).
+std::optional<std::string> TextToWindows1252(std::string_view text);
+// The first character of a UTF-8 text that Windows-1252 lacks, if any.
+std::optional<char32_t> FirstCharNotInWindows1252(std::string_view text);
+// The bytes a UTF-8 text takes in Windows-1252: one a character. Field
+// limits count these.
+size_t Windows1252Length(std::string_view text);

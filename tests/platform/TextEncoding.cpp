@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -34,6 +35,45 @@ TEST(TextFromOutside, Windows1252BytesBecomeUtf8AndUtf8StaysAsItIs)
         EXPECT_TRUE(IsValidUtf8(TextFromOutside(c.bytes)));
         // Taking it again changes nothing.
         EXPECT_EQ(TextFromOutside(TextFromOutside(c.bytes)), c.text);
+    }
+}
+
+TEST(TextToWindows1252, EveryByteReadComesBackAsItWas)
+{
+    for (int b = 1; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::string text = TextFromWindows1252(byte);
+        SCOPED_TRACE(b);
+        EXPECT_EQ(TextToWindows1252(text), byte);
+        EXPECT_FALSE(FirstCharNotInWindows1252(text));
+        EXPECT_EQ(Windows1252Length(text), 1u);
+    }
+}
+
+TEST(TextToWindows1252, CharactersTheCodePageLacksAreNamedAndNotWritten)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<std::string> bytes;
+        std::optional<char32_t> missing;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"ASCII", "Budget 2027", "Budget 2027", std::nullopt, 11},
+        {"accents, euro, curly quotes", "Ren\xC3\xA9" "e \xE2\x82\xAC \xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D",
+         "Ren\xE9" "e \x80 \x93" "Caf\xE9\x94", std::nullopt, 14},
+        {"L with stroke after an accent", "\xC3\xA9\xC5\x81" "\xC3\xB3" "dz", std::nullopt, U'\u0141', 5},
+        {"an arrow", "a \xE2\x86\x92 b", std::nullopt, U'\u2192', 5},
+        {"an emoji", "ok \xF0\x9F\x98\x80", std::nullopt, U'\U0001F600', 4},
+        {"Chinese", "\xE4\xB8\xAD", std::nullopt, U'\u4E2D', 1},
+        {"empty", "", "", std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TextToWindows1252(c.text), c.bytes);
+        EXPECT_EQ(FirstCharNotInWindows1252(c.text), c.missing);
+        EXPECT_EQ(Windows1252Length(c.text), c.length);
     }
 }
 

@@ -145,31 +145,9 @@ void CPlannerPrintingView::Init()
     Settings.PageSize = 0;
     static constexpr int32_t kIncrements[] = {600, 900, 1800, 3600};
     m_increment = kIncrements[std::clamp(Settings.Increment, 0, 3)];
-    const int32_t length = std::clamp(Settings.Length, 0, 20);
-    const int64_t start = PlannerDayOf(Settings.StartDate.value);
-    int64_t end = start;
-    if (length <= 13) {
-        end = start + length * kPlannerDay;
-    } else if (length == 14) {
-        end = start + 4 * kPlannerDay;
-    } else if (length <= 16) {
-        end = start + 6 * kPlannerDay;
-    } else if (length == 17) {
-        end = PlannerDayOf(CDateTime(start).LastDayOfMonth().value);
-    } else {
-        static constexpr int32_t kLongDays[] = {45, 60, 90};
-        end = start + kLongDays[length - 18] * kPlannerDay;
-    }
-    if (length >= 17) {
-        Settings.StartTime = 0;
-        Settings.EndTime = static_cast<int32_t>(kPlannerDay);
+    SetPrintedWindow(Settings);
+    if (Settings.Length >= kFirstWholeDayLength)
         m_increment = 43200;
-    } else if (Settings.EndTime == 0) {
-        // 0:00 ends the window at 24:00 of the end date, as for the long lengths.
-        Settings.EndTime = static_cast<int32_t>(kPlannerDay);
-    }
-    Settings.StartDate = CDateTime(start);
-    Settings.EndDate = CDateTime(end);
     m_columnsPerDay = Settings.EndTime > Settings.StartTime
                           ? (Settings.EndTime - Settings.StartTime + m_increment - 1) / m_increment
                           : 0;

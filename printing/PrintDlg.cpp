@@ -75,7 +75,7 @@ bool IsPrintRangeValid(int32_t reportKind, int32_t length, const CDateTime& star
     window.EndDate = endDate;
     window.StartTime = startTime;
     window.EndTime = endTime;
-    NormaliseEndOfDay(window);
+    SetPrintedWindow(window);
     if (reportKind != kPrintPlanner && window.EndDate.value < window.StartDate.value)
         return false;
     return window.StartTime < window.EndTime;
@@ -593,7 +593,7 @@ void CPrintDlg::PollForRange()
         return;
     // The window the report will load.
     CPrintSettings window = m_settings;
-    NormaliseEndOfDay(window);
+    SetPrintedWindow(window);
     const TimeRange range(CDateTime(window.StartDate.value + window.StartTime),
                           CDateTime(window.EndDate.value + window.EndTime));
     m_document->PollShownServers(range, m_names, true, false);

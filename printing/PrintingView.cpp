@@ -41,7 +41,26 @@ bool PrintsWholeDays(int32_t reportKind, int32_t length)
     return reportKind == kPrintMonthly || (reportKind == kPrintPlanner && length >= kFirstWholeDayLength);
 }
 
-void NormaliseEndOfDay(CPrintSettings& settings)
+namespace {
+
+// The last day a Planner of that Length prints from its first day.
+int64_t PlannerLastDay(int64_t first, int32_t length)
+{
+    if (length <= 13)
+        return first + length * kDay;
+    if (length == 14)
+        return first + 4 * kDay;
+    if (length <= 16)
+        return first + 6 * kDay;
+    if (length == 17)
+        return DayOf(CDateTime(first).LastDayOfMonth().value);
+    static constexpr int32_t kLongDays[] = {45, 60, 90};
+    return first + kLongDays[length - 18] * kDay;
+}
+
+}  // namespace
+
+void SetPrintedWindow(CPrintSettings& settings)
 {
     if (PrintsWholeDays(settings.ReportKind, settings.Length)) {
         settings.StartTime = 0;
@@ -49,6 +68,11 @@ void NormaliseEndOfDay(CPrintSettings& settings)
     } else if (settings.EndTime == 0) {
         settings.EndDate = CDateTime(settings.EndDate.value - kDay);
         settings.EndTime = static_cast<int32_t>(kDay);
+    }
+    if (settings.ReportKind == kPrintPlanner) {
+        const int64_t first = DayOf(settings.StartDate.value);
+        settings.StartDate = CDateTime(first);
+        settings.EndDate = CDateTime(PlannerLastDay(first, std::clamp(settings.Length, 0, 20)));
     }
 }
 
@@ -129,7 +153,7 @@ void CPrintingView::Prepare(const PrintSource& source, const CPrintSettings& set
     // The job's copy may come from a damaged file.
     Settings.Sanitize();
     // Every report's own Init reads the time window after this.
-    NormaliseEndOfDay(Settings);
+    SetPrintedWindow(Settings);
     m_footerNameKnown = false;
     Init();
 }
@@ -143,7 +167,7 @@ bool CPrintingView::Print(const PrintSource& source, const CPrintSettings& setti
 void CPrintingView::Init()
 {
     ClearLayout();
-    NormaliseEndOfDay(Settings);
+    SetPrintedWindow(Settings);
     TAutoPtr<CScheduleName> me;
     me.Reset(GetMyScheduleName());
     if (!me || Source.Names.empty())

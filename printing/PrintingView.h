@@ -41,11 +41,13 @@ constexpr int32_t kFirstWholeDayLength = 17;
 // whole-day lengths. Their times are hidden from the user.
 bool PrintsWholeDays(int32_t reportKind, int32_t length);
 
-// The time window as the reports read it: formats that print whole days
-// run from 00:00 of the start date to 24:00 of the end date, whatever
-// their hidden times hold; for the others an end of 00:00 is 24:00 of the
-// day before.
-void NormaliseEndOfDay(CPrintSettings& settings);
+// The days and times of day a report prints, as every report reads them
+// and as the print sheet asks the servers for them: formats that print
+// whole days run from 00:00 of the start date to 24:00 of the end date,
+// whatever their hidden times hold; for the others an end of 00:00 is 24:00
+// of the day before. The Planner's days follow from its start date and
+// Length, not from the end date the sheet greys out.
+void SetPrintedWindow(CPrintSettings& settings);
 
 // Local seconds now; tests pin it.
 using PrintClock = std::function<int64_t()>;

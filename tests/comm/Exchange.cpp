@@ -9,6 +9,7 @@
 #include "comm/QDPSocket.h"
 #include "comm/Replies.h"
 #include "comm/Requests.h"
+#include "model/DateTime.h"
 #include "tests/comm/support/ObjectForms.h"
 #include "tests/comm/support/TestServer.h"
 #include "tests/model/StreamFixture.h"
@@ -183,7 +184,9 @@ TEST_F(ExchangeTest, EventLifecycleThroughTheServer)
     EXPECT_EQ(updated.result, 0);
     EXPECT_EQ(updated.revision, 1002);  // the server's own: created at 1001
 
-    Run(wire::kEventSummary, wire::EventSummaryBody(TimeRange(), {"ann"}));
+    // The event runs 01:00 to 02:00 UTC on the first day of 1970.
+    const TimeRange firstDay(CDateTime(UtcToLocalSeconds(0)), CDateTime(UtcToLocalSeconds(86400)));
+    Run(wire::kEventSummary, wire::EventSummaryBody(firstDay, {"ann"}));
     const auto summary = wire::DecodeRevisionSummary(m_area.Body());
     ASSERT_EQ(summary.size(), 1u);
     EXPECT_EQ(summary[0].uniqueID, "e1");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,6 +175,63 @@ ByteVector AlarmHead(int32_t revision)
         .I64(10);
 }
 
+// ann's event form with its times and its repeat's type and until changed.
+ByteVector EventFormAt(const std::string& uniqueID, int64_t start, int64_t end, int32_t howOften = 0,
+                       int64_t until = 0)
+{
+    ByteVector bytes = EventForm(uniqueID, 0, ShortName("ann"), ShortName("ann"));
+    const auto put = [&bytes](size_t at, int64_t value, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+            bytes[at + i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+    };
+    put(12, start, 8);
+    put(20, end, 8);
+    // The rule follows the title, a flag and the counted unique id.
+    const size_t rule = 12 + 8 + 8 + 4 + 4 + 8 + 8 + 256 + 1 + 4 + uniqueID.size();
+    put(rule + 4, howOften, 4);
+    put(rule + 8, until, 8);
+    return bytes;
+}
+
+TEST_F(TestServerTest, AnEventSummaryListsTheEventsOfTheAskedRange)
+{
+    struct Case {
+        const char* uniqueID;
+        int64_t start, end;
+        int32_t howOften;
+        int64_t until;
+        bool listed;
+    };
+    // Asked: 10000 to 20000; what touches an end is in, as in the client's cache.
+    const Case cases[] = {
+        {"inside", 12000, 13000, 0, 0, true},
+        {"ends-at-start", 9000, 10000, 0, 0, true},
+        {"starts-at-end", 20000, 21000, 0, 0, true},
+        {"around", 5000, 25000, 0, 0, true},
+        {"before", 8000, 9999, 0, 0, false},
+        {"after", 20001, 21000, 0, 0, false},
+        {"repeat-reaching-in", 1000, 2000, 1, 9000, true},
+        {"repeat-ended-before", 1000, 2000, 1, 8000, false},
+        {"repeat-starting-after", 30000, 31000, 1, 90000, false},
+    };
+    std::set<std::string> expected;
+    for (const Case& c : cases) {
+        ASSERT_EQ(wire::DecodeResult(Run(wire::kCreateEvent,
+                                         wire::CreateBody(wire::kClassEvent,
+                                                          EventFormAt(c.uniqueID, c.start, c.end, c.howOften, c.until)))),
+                  0)
+            << c.uniqueID;
+        if (c.listed)
+            expected.insert(c.uniqueID);
+    }
+    std::set<std::string> listed;
+    for (const wire::RevisionEntry& entry : wire::DecodeRevisionSummary(Run(
+             wire::kEventSummary,
+             wire::EventSummaryBody(TimeRange(CDateTime(int64_t{10000}), CDateTime(int64_t{20000})), {"ann"}))))
+        listed.insert(entry.uniqueID);
+    EXPECT_EQ(listed, expected);
+}
+
 TEST_F(TestServerTest, WhatAClientSendsIsStoredInFullWithTheServersRevision)
 {
     TAutoPtr<CScheduleName> bob;
@@ -194,7 +252,8 @@ TEST_F(TestServerTest, WhatAClientSendsIsStoredInFullWithTheServersRevision)
     EXPECT_EQ(event->names, std::set<std::string>{"bob"});
     // Listed for its attendee as for its owner.
     const auto listed = wire::DecodeRevisionSummary(
-        Run(wire::kEventSummary, wire::EventSummaryBody(TimeRange(CDateTime(int64_t{0}), CDateTime(int64_t{1})), {"bob"})));
+        Run(wire::kEventSummary,
+            wire::EventSummaryBody(TimeRange(CDateTime(int64_t{0}), CDateTime(int64_t{86400})), {"bob"})));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].revision, 1001);
     // The same id again is refused; an update gets the next revision.

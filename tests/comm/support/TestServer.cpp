@@ -225,6 +225,8 @@ struct SearchedEvent {
     std::string agenda;
     int32_t keyword = 0;  // unique ids, 0 for none
     int32_t label = 0;
+    int32_t howOften = 0;  // the repeat's type, 0 for none
+    int64_t until = 0;     // local seconds
 };
 
 std::optional<SearchedEvent> ReadSearchedEvent(std::span<const uint8_t> bytes)
@@ -249,7 +251,12 @@ std::optional<SearchedEvent> ReadSearchedEvent(std::span<const uint8_t> bytes)
             in.Skip(9);
         }
         ReadCountedText(in);
-        SkipRecurrence(in);
+        in.Int32();  // rule version
+        event.howOften = in.Int32();
+        event.until = in.Int64();
+        in.Skip(4 * 4);
+        in.Skip(static_cast<size_t>(in.Count(8)) * 8);
+        in.LongText(0);
         event.custom1 = in.LongText(kLongest);
         event.custom2 = in.LongText(kLongest);
         SkipTexts(in, 2);
@@ -268,6 +275,20 @@ std::optional<SearchedEvent> ReadSearchedEvent(std::span<const uint8_t> bytes)
         return std::nullopt;
     }
     return event;
+}
+
+// Whether a summary of the range lists the stored event, as the client's
+// cache counts an event in a range: both ends take in what touches them,
+// and a repeat reaches to its until date plus its length. An event the
+// server cannot read is listed.
+bool EventMeetsRange(std::span<const uint8_t> bytes, const CDateTime& from, const CDateTime& to)
+{
+    const auto event = ReadSearchedEvent(bytes);
+    if (!event)
+        return true;
+    const int64_t reach = event->howOften == 0 ? event->end.value
+                                               : event->until + (event->end.value - event->start.value);
+    return event->start.value <= to.value && reach >= from.value;
 }
 
 std::string UpperAscii(std::string text)
@@ -657,12 +678,14 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
             ++m_counters[counter];
         result(found ? 0 : 1);
     };
-    auto summary = [&](const std::map<std::string, StoredObject>& store, const std::set<std::string>& owners) {
+    // listed: nothing for every object of the owners.
+    auto summary = [&](const std::map<std::string, StoredObject>& store, const std::set<std::string>& owners,
+                       const std::function<bool(const StoredObject&)>& listed = {}) {
         std::vector<std::pair<std::string, int32_t>> entries;
         for (const auto& [uniqueID, object] : store) {
             const bool named = std::any_of(object.names.begin(), object.names.end(),
                                            [&](const std::string& name) { return owners.count(name) > 0; });
-            if (object.owner.empty() || owners.count(object.owner) || named)
+            if ((object.owner.empty() || owners.count(object.owner) || named) && (!listed || listed(object)))
                 entries.emplace_back(uniqueID, object.revision);
         }
         out.Int32(0).Int32(static_cast<int32_t>(entries.size()));
@@ -718,12 +741,14 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
         break;
     }
     case 6: {
-        in.Skip(16);
+        const CDateTime from = in.Time();
+        const CDateTime to = in.Time();
         std::set<std::string> owners;
         const int32_t count = in.Count(1);
         for (int32_t i = 0; i < count; ++i)
             owners.insert(in.ShortText());
-        summary(m_events, owners);
+        summary(m_events, owners,
+                [&](const StoredObject& object) { return EventMeetsRange(object.bytes, from, to); });
         break;
     }
     case 7:

@@ -59,7 +59,7 @@ protected:
     // An event of ann on the server (not in the cache), an hour long; its
     // unique id.
     std::string PutOnServer(const std::string& title, int64_t start, int32_t revision = 1,
-                            const std::string& uniqueID = {})
+                            const std::string& uniqueID = {}, const std::string& agenda = {})
     {
         IScheduleServer& service = *app->GetScheduleServer();
         TAutoPtr<CScheduleName> ann;
@@ -69,6 +69,8 @@ protected:
         if (!uniqueID.empty())
             event->GetInfo().SetUniqueID(uniqueID);
         event->GetInfo().SetRevision(revision);
+        if (!agenda.empty())
+            event->SetAgendaText(agenda);
         server.PutEvent(*event, "ann");
         server.SetCounter(testserver::kEvents, ++eventCounter);
         return event->GetInfo().GetUniqueID();

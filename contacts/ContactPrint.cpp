@@ -11,6 +11,7 @@
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "platform/ui/PointFont.h"
+#include "platform/ui/TextBreak.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 
@@ -322,10 +323,15 @@ void CContactPrintView::PrintAddressBookPage(CDC& dc, CPrintInfo& info)
     const int32_t x2 = (drawing.cx - 80) / 2 + 55;
     const int32_t right = drawing.cx - 25;
     // Each text keeps to its column: a long company name or address must
-    // not run under the phone numbers. The band is a line and more high.
+    // not run under the phone numbers, and one cut there ends in "..." (a
+    // record has a fixed number of lines, often all taken, so the rest
+    // cannot wrap onto a line of its own). The band is a line and more high.
     const auto writeIn = [&](int32_t x, int32_t limit, int32_t top, const std::string& text) {
-        const CRect clip(x, top + h, limit, top - 2 * std::max(h, h18));
-        dc.ExtTextOut(x, top, ETO_CLIPPED, &clip, text);
+        const int saved = dc.SaveDC();
+        dc.IntersectClipRect(CRect(x, top + h, limit, top - 2 * std::max(h, h18)));
+        RECT box{x, top, limit, top - h};
+        dc.DrawText(text, box, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP | DT_END_ELLIPSIS);
+        dc.RestoreDC(saved);
     };
     const auto writeLeft = [&](int32_t top, const std::string& text) { writeIn(55, x2 - 10, top, text); };
     const auto writeRight = [&](int32_t top, const std::string& text) { writeIn(x2, right, top, text); };
@@ -420,19 +426,13 @@ void CContactPrintView::PrintEnvelopePage(CDC& dc, CPrintInfo& info)
         dc.DrawText(text, box, DT_WORDBREAK | DT_NOPREFIX);
         return;
     }
+    // Each line starts 4 inches below the top and runs up to the top of the
+    // sheet: a longer one wraps onto the next line of the block, as a label
+    // wraps in its box, and the block is measured as wrapped.
+    constexpr int32_t kEnvelopeRun = 400;
+    const std::vector<std::string> lines = BreakTextLines(dc, text, kEnvelopeRun);
+    box = RECT{400, -212, 400 + kEnvelopeRun, -412};
     dc.DrawText(text, box, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.find('\r') != std::string::npos)
-            line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
     if (lines.empty())
         return;
     CSize drawing{info.m_rectDraw.Width(), 0};

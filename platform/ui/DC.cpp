@@ -1,4 +1,5 @@
 #include "platform/ui/DC.h"
+#include "platform/ui/TextBreak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,6 +168,21 @@ QStringList BreakWords(const QString& paragraph, const QFontMetrics& metrics, in
         }
     }
     lines << line;
+    return lines;
+}
+
+// The lines of a text of several paragraphs (CR LF or LF), each broken at
+// blanks to width when wrap is set.
+QStringList TextLines(QString body, const QFontMetrics& metrics, int width, bool wrap)
+{
+    QStringList lines;
+    body.remove(QLatin1Char('\r'));
+    for (const QString& paragraph : body.split(QLatin1Char('\n'))) {
+        if (wrap)
+            lines << BreakWords(paragraph, metrics, width);
+        else
+            lines << paragraph;
+    }
     return lines;
 }
 
@@ -1088,13 +1104,7 @@ int CDC::DrawText(const std::string& text, RECT& rect, uint32_t format)
         body.replace(QLatin1Char('\n'), QLatin1Char(' '));
         lines << body;
     } else {
-        body.remove(QLatin1Char('\r'));
-        for (const QString& paragraph : body.split(QLatin1Char('\n'))) {
-            if (format & DT_WORDBREAK)
-                lines << BreakWords(paragraph, metrics, box.width());
-            else
-                lines << paragraph;
-        }
+        lines = TextLines(body, metrics, box.width(), (format & DT_WORDBREAK) != 0);
     }
     if ((format & DT_EDITCONTROL) && !(format & DT_CALCRECT) && !(format & DT_SINGLELINE) && lineHeight > 0) {
         // Whole lines only; the last one shown says that more follows.
@@ -1152,6 +1162,17 @@ int CDC::DrawText(const std::string& text, RECT& rect, uint32_t format)
     if (clipped)
         m_painter->restore();
     return std::abs(UnscaleY(height));
+}
+
+std::vector<std::string> BreakTextLines(const CDC& dc, const std::string& text, int width)
+{
+    CRect box(0, 0, width, 0);
+    dc.LPtoDP(&box);
+    const QFontMetrics metrics(dc.GetQFont(), dc.GetPainter()->device());
+    std::vector<std::string> lines;
+    for (const QString& line : TextLines(QString::fromStdString(text), metrics, std::abs(box.Width()), true))
+        lines.push_back(line.toStdString());
+    return lines;
 }
 
 void CDC::DrawImage(int x, int y, const QImage& image)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <set>
 
+#include <QFontMetricsF>
 #include <QPdfWriter>
 
 #include "contacts/DetailedContactReport.h"
@@ -103,6 +104,26 @@ protected:
         view.OnPrint(dc, info);
         view.OnEndPrinting(dc, info);
         return recorded;
+    }
+
+    // The texts of a recorded page in drawing order, each with where its
+    // first character starts and its last ends on the page (device pixels).
+    struct PlacedText {
+        std::string text;
+        QPointF start;
+        QPointF end;
+    };
+    static std::vector<PlacedText> PlacedTexts(const CRecordedPage& page)
+    {
+        std::vector<PlacedText> placed;
+        for (const CRecordedPage::Op& op : page.Ops()) {
+            if (op.kind != CRecordedPage::Kind::Text)
+                continue;
+            const QTransform& turn = page.StateOf(op).transform;
+            const double advance = QFontMetricsF(op.font, &page).horizontalAdvance(op.text);
+            placed.push_back({op.text.toStdString(), turn.map(op.at), turn.map(op.at + QPointF(advance, 0))});
+        }
+        return placed;
     }
 
     int32_t owner = 0;
@@ -388,6 +409,81 @@ TEST_F(ContactPrintTest, EnvelopeBoxInLandscapeAndTurnedLinesInPortrait)
     for (size_t i = 1; i < lines.size(); ++i)
         EXPECT_GT(lines[i].first, lines[i - 1].first);
     EXPECT_EQ(lines.front().second, "Eve Envelope");
+}
+
+TEST_F(ContactPrintTest, EnvelopeLinesWrapWithinTheSheet)
+{
+    // Longer than the 4 inches from the address up to the top of a portrait
+    // sheet, and than the 1.50 inch box of a landscape one.
+    const std::string company =
+        "Consolidated Amalgamated Holdings and Worldwide Trading Company of the Northern and Southern Counties";
+    Contact("Envelope", "Eve", company);
+    std::unique_ptr<CContactPrintView> view = View(contactprint::kEnvelopes);
+    view->Prepare();
+    const auto squeezed = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    };
+    for (bool landscape : {false, true}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        std::unique_ptr<CRecordedPage> page = Record(*view, 1, landscape);
+        const QRectF sheet(0, 0, page->width(), page->height());
+        std::string all;
+        std::vector<std::string> lines;
+        for (const PlacedText& text : PlacedTexts(*page)) {
+            EXPECT_TRUE(sheet.contains(text.start) && sheet.contains(text.end))
+                << "\"" << text.text << "\" runs from " << text.start.x() << "," << text.start.y() << " to "
+                << text.end.x() << "," << text.end.y();
+            all += text.text;
+            lines.push_back(text.text);
+        }
+        // Every word once, in order, and the lines around the company whole.
+        EXPECT_EQ(squeezed(all), squeezed("Eve Envelope" + company + "1 Main StreetSpringfield"));
+        EXPECT_GT(lines.size(), 4u);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "1 Main Street"), lines.end());
+    }
+}
+
+TEST_F(ContactPrintTest, AddressBookMarksATextCutAtThePhoneColumn)
+{
+    const std::string longText = "Consolidated Amalgamated Holdings and Worldwide Trading Company Incorporated";
+    struct Case {
+        const char* name;
+        std::string company;
+        std::string street;
+    };
+    const Case cases[] = {
+        {"short company", "Acme", "1 Main Street"},
+        {"long company", longText, "1 Main Street"},
+        {"long street", "Acme", "1 " + longText + " Boulevard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        listed.clear();
+        const int32_t id = Contact("Long", "Lou", c.company);
+        Edit(id, [&](CContact& contact) { contact.Address1 = c.street; });
+        std::unique_ptr<CContactPrintView> view = View(contactprint::kAddressBook);
+        view->Prepare();
+        const std::vector<PlacedText> texts = PlacedTexts(*Record(*view, 1));
+        const auto bus = std::find_if(texts.begin(), texts.end(),
+                                      [](const PlacedText& t) { return t.text.rfind("Bus: ", 0) == 0; });
+        ASSERT_NE(bus, texts.end());
+        for (const std::string& whole : {c.company, c.street}) {
+            const auto drawn = std::find_if(texts.begin(), texts.end(), [&](const PlacedText& t) {
+                return !t.text.empty() && whole.rfind(t.text.substr(0, std::min<size_t>(t.text.size(), 8)), 0) == 0;
+            });
+            ASSERT_NE(drawn, texts.end()) << whole;
+            EXPECT_LT(drawn->end.x(), bus->start.x()) << drawn->text;
+            if (whole.size() < 20) {
+                EXPECT_EQ(drawn->text, whole);
+            } else {
+                ASSERT_GT(drawn->text.size(), 3u);
+                const std::string kept = drawn->text.substr(0, drawn->text.size() - 3);
+                EXPECT_EQ(drawn->text.substr(kept.size()), "...") << drawn->text;
+                EXPECT_EQ(whole.rfind(kept, 0), 0u) << drawn->text;
+            }
+        }
+    }
 }
 
 TEST_F(ContactPrintTest, EnvelopesOnePerPageInBothOrientations)

@@ -8,17 +8,26 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTest>
 #include <QTextEdit>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/DateTimeCtrl.h"
+#include "platform/ui/Dialog.h"
+
+// The local midnight of a date in the model's local seconds.
+inline int64_t LocalMidnight(int year, int month, int day)
+{
+    return (QDate(year, month, day).toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400;
+}
 
 // How the text goes into the picker.
 enum class TypedAs {
@@ -55,50 +64,69 @@ struct TypingEnd {
     std::function<void(CDateTimeCtrl&)> run;
 };
 
-// The control Tab leaves for the picker: the one before it in the focus
-// chain that takes the focus from Tab and gives it up with Tab.
-inline QWidget* ControlBefore(CDateTimeCtrl& picker)
+// The control next to the picker in the focus chain (before it, or after
+// it) that Tab reaches.
+inline QWidget* TabNeighbour(CDateTimeCtrl& picker, bool before)
 {
-    for (QWidget* w = picker.previousInFocusChain(); w != nullptr && w != &picker; w = w->previousInFocusChain()) {
+    for (QWidget* w = before ? picker.previousInFocusChain() : picker.nextInFocusChain(); w != nullptr && w != &picker;
+         w = before ? w->previousInFocusChain() : w->nextInFocusChain()) {
         if (picker.isAncestorOf(w) || !w->isVisibleTo(picker.window()) || !w->isEnabled())
             continue;
         if ((w->focusPolicy() & Qt::TabFocus) == 0 || w->focusProxy() != nullptr)
-            continue;
-        // Text boxes keep the Tab key.
-        if (qobject_cast<QPlainTextEdit*>(w) != nullptr || qobject_cast<QTextEdit*>(w) != nullptr)
             continue;
         return w;
     }
     return nullptr;
 }
 
+// Tab (or Shift+Tab) out of control: a date picker moves between its own
+// fields first, so the key is pressed from its last (or first) field.
+inline void TabOutOf(QWidget& control, bool forward)
+{
+    control.setFocus(Qt::OtherFocusReason);
+    if (auto* dates = qobject_cast<QDateTimeEdit*>(&control))
+        dates->setCurrentSectionIndex(forward ? dates->sectionCount() - 1 : 0);
+    QTest::keyClick(&control, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+    QApplication::processEvents();
+}
+
 // Gives the picker the focus (its window active) and types text as said;
-// the typing is left open: the focus stays in the picker.
-inline void TypeOpen(CDateTimeCtrl& picker, TypedAs how, const QString& text)
+// the typing is left open: the focus stays in the picker. False, with a
+// failure added, when the picker could not be reached so.
+[[nodiscard]] inline bool TypeOpen(CDateTimeCtrl& picker, TypedAs how, const QString& text)
 {
     QWidget* window = picker.window();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     auto* edit = picker.findChild<QLineEdit*>();
-    ASSERT_NE(edit, nullptr);
+    if (!QTest::qWaitForWindowActive(window) || edit == nullptr) {
+        ADD_FAILURE() << "the picker's window is not active";
+        return false;
+    }
     switch (how) {
     case TypedAs::FieldByField:
         QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(4, edit->height() / 2));
         QApplication::processEvents();
         break;
     case TypedAs::TabInto: {
-        QWidget* before = ControlBefore(picker);
-        ASSERT_NE(before, nullptr);
-        before->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(before, Qt::Key_Tab);
-        QApplication::processEvents();
+        // From the control before; from the one after when that is a text
+        // box, which keeps the Tab key.
+        QWidget* before = TabNeighbour(picker, true);
+        if (before != nullptr && qobject_cast<QPlainTextEdit*>(before) == nullptr &&
+            qobject_cast<QTextEdit*>(before) == nullptr) {
+            TabOutOf(*before, true);
+        } else if (QWidget* after = TabNeighbour(picker, false)) {
+            TabOutOf(*after, false);
+        }
         break;
     }
     default:
         picker.setFocus(Qt::OtherFocusReason);
         break;
     }
-    ASSERT_TRUE(picker.hasFocus()) << TypedAsName(how);
+    if (!picker.hasFocus()) {
+        ADD_FAILURE() << "no focus " << TypedAsName(how);
+        return false;
+    }
     switch (how) {
     case TypedAs::CtrlA:
         QTest::keyClick(&picker, Qt::Key_A, Qt::ControlModifier);
@@ -120,6 +148,7 @@ inline void TypeOpen(CDateTimeCtrl& picker, TypedAs how, const QString& text)
         break;
     }
     QApplication::processEvents();
+    return true;
 }
 
 // Key presses sent where the user's keys go: the focus widget. A button
@@ -127,15 +156,18 @@ inline void TypeOpen(CDateTimeCtrl& picker, TypedAs how, const QString& text)
 inline void PressKeys(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
+    if (focus == nullptr) {
+        ADD_FAILURE() << "no focus";
+        return;
+    }
     QTest::keyClick(focus, key, modifiers);
     if (modifiers & Qt::AltModifier)
         QTest::qWait(150);
     QApplication::processEvents();
 }
 
-// The endings every window has: Tab out of the field, then command; Enter in
-// the field, then command (none: Enter is the command, the default button).
+// Tab out of the field, then command; Enter in the field, then command
+// (none: Enter is the command, by the dialog's default button).
 inline TypingEnd TabThen(std::function<void()> command)
 {
     return {"Tab, then the command", [command](CDateTimeCtrl& picker) {
@@ -143,6 +175,22 @@ inline TypingEnd TabThen(std::function<void()> command)
                 QApplication::processEvents();
                 command();
             }};
+}
+// Tab out of the field, then a click on the dialog's button.
+inline TypingEnd TabThenClick(int button)
+{
+    TypingEnd end = TabThen([button] {
+        auto* dialog = dynamic_cast<CDialog*>(QApplication::activeWindow());
+        QWidget* control = dialog != nullptr ? dialog->GetDlgItem(button) : nullptr;
+        if (control == nullptr) {
+            ADD_FAILURE() << "no button " << button;
+            return;
+        }
+        QTest::mouseClick(control, Qt::LeftButton);
+        QApplication::processEvents();
+    });
+    end.name = "Tab, then a click on the button";
+    return end;
 }
 inline TypingEnd EnterThen(std::function<void()> command = {})
 {

@@ -144,8 +144,7 @@ TEST_F(TypingTest, ACommandReadsWhatTheFocusedFieldShows)
             Picker(kTypingDate).SetTime(SystemTime{2026, 12, 0, 14, 0, 0, 0, 0});
             Picker(kTypingTime).SetTime(SystemTime{2026, 12, 0, 14, 9, 0, 0, 0});
             dialog.reads = {};
-            TypeOpen(Picker(c.id), c.how, c.keys);
-            ASSERT_TRUE(Picker(c.id).hasFocus());
+            ASSERT_TRUE(TypeOpen(Picker(c.id), c.how, c.keys));
             end.run(Picker(c.id));
             EXPECT_TRUE(Picker(c.id).hasFocus()) << "the command leaves the focus in the field";
             const std::string command = end.name == "the OK mnemonic" ? "ok " : "save ";
@@ -168,7 +167,7 @@ TEST_F(TypingTest, TheFocusedSpinBoxIsReadAndARefusedTimeStaysInView)
     EXPECT_EQ(dialog.reads.read, std::vector<std::string>{"ok 12/14/2026 9:0 42 signalled"});
 
     dialog.reads = {};
-    TypeOpen(Picker(kTypingTime), TypedAs::CtrlA, "25:00");
+    ASSERT_TRUE(TypeOpen(Picker(kTypingTime), TypedAs::CtrlA, "25:00"));
     PressKeys(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(dialog.reads.read, std::vector<std::string>{"save 12/14/2026 refused 42 unsignalled"});
     EXPECT_EQ(Picker(kTypingTime).findChild<QLineEdit*>()->text(), "25:00");
@@ -217,7 +216,7 @@ TEST(TypingSheetTest, ASheetButtonByItsMnemonicFindsThePagesTypedDate)
     TypingSheet sheet;
     sheet.AddPage(&page);
     sheet.CreateModeless();
-    TypeOpen(*page.GetDlgItemAs<CDateTimeCtrl>(kTypingDate), TypedAs::FieldByField, "3/1/2027");
+    ASSERT_TRUE(TypeOpen(*page.GetDlgItemAs<CDateTimeCtrl>(kTypingDate), TypedAs::FieldByField, "3/1/2027"));
     PressKeys(Qt::Key_V, Qt::AltModifier);
     EXPECT_EQ(page.applied, std::vector<std::string>{"3/1/2027 modified"});
     sheet.EndDialog(IDCANCEL);

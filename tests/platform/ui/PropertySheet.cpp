@@ -199,6 +199,7 @@ namespace {
 // and a page's own default button keeps its Enter.
 TEST_F(PropertySheetTest, EnterAndEscapeInAPageReachTheSheet)
 {
+    constexpr intptr_t kSheetStillOpen = 77;
     struct Case {
         Qt::Key key;
         bool pageDefault;  // the page has a default button of its own
@@ -209,7 +210,7 @@ TEST_F(PropertySheetTest, EnterAndEscapeInAPageReachTheSheet)
         {Qt::Key_Return, false, IDOK, {"General OK 4"}},
         {Qt::Key_Enter, false, IDOK, {"General OK 4"}},
         {Qt::Key_Escape, false, IDCANCEL, {}},
-        {Qt::Key_Return, true, IDCANCEL, {"page button"}},
+        {Qt::Key_Return, true, kSheetStillOpen, {"page button"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.key) + (c.pageDefault ? " with a page button" : ""));
@@ -231,7 +232,7 @@ TEST_F(PropertySheetTest, EnterAndEscapeInAPageReachTheSheet)
             QTest::keyClick(page.Edit(), c.key);
             QApplication::processEvents();
             if (keys.isVisible())
-                keys.EndDialog(IDCANCEL);
+                keys.EndDialog(kSheetStillOpen);
         });
         EXPECT_EQ(keys.DoModal(), c.result);
         EXPECT_EQ(log, c.log);

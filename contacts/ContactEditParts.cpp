@@ -1,7 +1,9 @@
 #include "contacts/ContactEditParts.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -26,6 +28,22 @@ void CContactLinkLabel::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
         onClick();
 }
+
+namespace {
+
+// Whether a key pressed in a field types into it (rather than moving in it).
+bool TypesIntoField(const QKeyEvent& key)
+{
+    if (key.matches(QKeySequence::Paste) || key.matches(QKeySequence::Cut) || key.key() == Qt::Key_Backspace ||
+        key.key() == Qt::Key_Delete)
+        return true;
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key.text();
+    return !text.isEmpty() && text[0].isPrint();
+}
+
+}  // namespace
 
 uint32_t ContactNoticeString(bool editable, bool isNew, int16_t reconcileState)
 {
@@ -134,6 +152,12 @@ bool CContactEditPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn && !m_filling && !m_host.BeginRecordEdit())
         m_host.TakeFocus();
+    // A date takes its typing when the typing ends; typing into it is a
+    // change of the record already, as in a text box, so that Save is
+    // offered before then (the command ends the typing).
+    if (event->type() == QEvent::KeyPress && !m_filling && qobject_cast<QAbstractSpinBox*>(watched) != nullptr &&
+        TypesIntoField(*static_cast<QKeyEvent*>(event)) && m_host.BeginRecordEdit())
+        OnUserChange();
     return CPropertyPage::eventFilter(watched, event);
 }
 

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 #include "platform/ui/Commands.h"
+#include "platform/ui/Typing.h"
 #include "views/ColumnView.h"
 #include "views/CommonView.h"
 #include "views/FrameCommands.h"
@@ -121,7 +122,10 @@ QAction* FrameMenuAction(QMenu& menu, CCommandRouter* router, CCmdTarget& target
         action->setCheckable(true);
         action->setChecked(*ui.checked != 0);
     }
-    QObject::connect(action, &QAction::triggered, [&target, id] { target.OnCmdMsg(id, nullptr); });
+    QObject::connect(action, &QAction::triggered, [&target, id] {
+        FinishFocusedTyping();
+        target.OnCmdMsg(id, nullptr);
+    });
     return action;
 }
 

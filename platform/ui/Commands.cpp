@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include "platform/ui/Typing.h"
+
 void CCmdTarget::SetCommandHandler(uint32_t id, CommandHandler handler)
 {
     m_commands[id] = std::move(handler);
@@ -66,6 +68,9 @@ std::vector<CCmdTarget*> CCommandRouter::Targets() const
 
 bool CCommandRouter::Execute(uint32_t id)
 {
+    // A shortcut or a toolbar button leaves the focus where it was: the
+    // command must find what the user typed there.
+    FinishFocusedTyping();
     for (CCmdTarget* target : Targets()) {
         if (target->OnCmdMsg(id, nullptr))
             return true;

@@ -69,7 +69,8 @@ public:
     QAction* GetAction(uint32_t id, const std::string& text = {});
     bool HasAction(uint32_t id) const { return m_actions.count(id) != 0; }
 
-    // Runs the first handler along the route; false when none handled it.
+    // Ends the focused control's typing, then runs the first handler along
+    // the route; false when none handled it.
     bool Execute(uint32_t id);
     // Applies the first update handler along the route to the action; a
     // command that nobody handles is disabled.

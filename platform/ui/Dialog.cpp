@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/Typing.h"
 
 namespace {
 
@@ -185,7 +186,12 @@ void CDialog::AddControl(int id, QWidget* control)
     m_controls[id] = control;
     SetDlgCtrlID(control, id);
     if (auto* button = dynamic_cast<QAbstractButton*>(control)) {
-        QObject::connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id, BN_CLICKED); });
+        // A button pressed by its mnemonic leaves the focus in the field
+        // being typed in; the command reads what the field shows.
+        QObject::connect(button, &QAbstractButton::clicked, this, [this, id] {
+            FinishTyping(window()->focusWidget());
+            OnCommand(id, BN_CLICKED);
+        });
     }
 }
 
@@ -278,6 +284,7 @@ void CDialog::OnSysClose()
 
 void CDialog::accept()
 {
+    FinishTyping(window()->focusWidget());
     OnOK();
 }
 

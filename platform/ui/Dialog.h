@@ -1,8 +1,9 @@
 // CDialog over QDialog. A dialog builds its controls in BuildControls with Qt
 // layouts and registers each under its id (AddControl), so that the data
 // exchange, the handlers and the tests reach it by id. Buttons report clicks
-// as commands: IDOK runs OnOK, IDCANCEL (also Escape and closing the window)
-// OnCancel, other ids their command handlers. DoModal returns what
+// as commands, once the focused control's typing has ended: IDOK runs OnOK,
+// IDCANCEL (also Escape and closing the window) OnCancel, other ids their
+// command handlers. DoModal returns what
 // EndDialog was given.
 //
 // Every dialog is in the process-wide open-dialog list from the moment its

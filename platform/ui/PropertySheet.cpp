@@ -1,11 +1,42 @@
 #include "platform/ui/PropertySheet.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// A page is a dialog of its own: it would keep Enter when none of its buttons
+// is the default, and take Escape as its own cancel. Both go on to the sheet,
+// so that Enter in a page's field presses the sheet's OK and Escape cancels.
+class CPageKeysToSheet : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!enter && !key->matches(QKeySequence::Cancel))
+            return false;
+        if (enter) {
+            for (QPushButton* button : watched->findChildren<QPushButton*>()) {
+                if (button->isDefault() && button->isVisible())
+                    return false;  // the page's own default button
+            }
+        }
+        key->ignore();
+        return true;
+    }
+};
+
+}  // namespace
 
 CPropertyPage::CPropertyPage(uint32_t templateId, const std::string& title) : CDialog(templateId), m_title(title)
 {
@@ -73,6 +104,7 @@ void CPropertySheet::AddPage(CPropertyPage* page)
 {
     page->m_sheet = this;
     m_pages.push_back(page);
+    page->installEventFilter(new CPageKeysToSheet(page));
     // Pages that are members of a derived sheet go before the sheet itself:
     // the tab widget must not report their removal as a page change.
     QObject::connect(page, &QObject::destroyed, this, [this, page] {

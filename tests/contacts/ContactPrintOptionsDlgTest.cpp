@@ -13,6 +13,7 @@
 #include "tests/printing/support/PrintRecording.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TypingEnds.h"
 #include "views/framework/ViewOptionsPage.h"
 
 namespace {
@@ -154,6 +155,33 @@ TEST_F(ContactPrintOptionsDlgTest, AStoredPointSizeIsBoundedBeforeItSizesTheFont
     dialog.GetDlgItemAs<QPushButton>(pod::kSelectFont)->click();
     SetViewOptionsFontChooser({});
     EXPECT_EQ(proposed.lfHeight, -static_cast<int32_t>(int64_t{16380} * ScreenLogPixelsY() / 720));
+}
+
+}  // namespace
+
+namespace {
+
+// The "to" date typed as users type it and the typing ended as users end it
+// (Tab and a click on Preview, Enter for Print, Preview's mnemonic): the
+// dialog prints to the typed date.
+TEST_F(ContactPrintOptionsDlgTest, ATypedEndDateIsTakenHoweverTheTypingEnds)
+{
+    const int64_t typedDay = LocalMidnight(2026, 2, 10);
+    const TypingEnd ends[] = {TabThenClick(pod::kPreview), EnterThen(),
+                              KeysInField("the Preview mnemonic", Qt::Key_V, Qt::AltModifier)};
+    for (TypedAs how : kEveryTyping) {
+        for (const TypingEnd& end : ends) {
+            SCOPED_TRACE("\"2/10/2026\" typed " + TypedAsName(how) + ", ended by " + end.name);
+            CContactPrintOptionsDlg dialog(nullptr, false);
+            dialog.format = 3;
+            Open(dialog);
+            auto* to = dialog.GetDlgItemAs<CDateTimeCtrl>(pod::kEndDate);
+            if (TypeOpen(*to, how, QStringLiteral("2/10/2026")))
+                end.run(*to);
+            EXPECT_FALSE(dialog.IsOpen()) << "the dialog ended";
+            EXPECT_EQ(dialog.endDate.value, typedDay + 86399);
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QDate>
 #include <QTabBar>
 #include <QTimer>
 
@@ -34,6 +36,7 @@
 #include "tests/contacts/support/ContactsFixture.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TypingEnds.h"
 
 namespace {
 
@@ -733,6 +736,66 @@ TEST_F(ContactQuendraViewOnServerTest, AServerChangeWhileTypingIsMetAtSaveAsACon
         TAutoPtr<CContact> cached = Cached(unique);
         EXPECT_EQ(cached->Title, c.title) << c.answer;
         EXPECT_EQ(cached->CompanyName, c.company) << c.answer;
+    }
+}
+
+// A date typed into the record and saved by the window's Save, the focus
+// still in the date (Ctrl+S, the menu's Save by its keys) or after Tab or
+// Enter:
+// Save is offered from the first key typed, and the typed date is stored
+// and confirmed by the server.
+TEST_F(ContactQuendraViewOnServerTest, ATypedDateIsSavedHoweverTheTypingEnds)
+{
+    constexpr int kRecordDate = 460;
+    const int32_t ada = Confirmed("Ada", "Lovelace");
+    const std::string unique = UniqueID(ada);
+    CContactQuendraView* shown = OpenEditing(ada);
+    ASSERT_NE(shown, nullptr);
+    CContactQuendraFrame* frame = contacts->GetFrame();
+    const auto ctrlS = [] { PressKeys(Qt::Key_S, Qt::ControlModifier); };
+    const TypingEnd ends[] = {
+        TabThen(ctrlS),
+        EnterThen(ctrlS),
+        KeysInField("Ctrl+S", Qt::Key_S, Qt::ControlModifier),
+        {"the Contact menu's Save by its keys",
+         [frame](CDateTimeCtrl&) {
+             PressKeys(Qt::Key_C, Qt::AltModifier);
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             if (menu == nullptr) {
+                 ADD_FAILURE() << "no menu";
+                 return;
+             }
+             QAction* save = frame->GetRouter().GetAction(contactcmd::kSave);
+             for (int step = 0; step < 10 && menu->activeAction() != save; ++step)
+                 QTest::keyClick(menu, Qt::Key_Down);
+             EXPECT_EQ(menu->activeAction(), save);
+             QTest::keyClick(menu, Qt::Key_Return);
+             QApplication::processEvents();
+         }},
+    };
+    // Each save a month on, so that each is a change.
+    QDate typed(2027, 1, 5);
+    for (TypedAs how : kEveryTyping) {
+        for (const TypingEnd& end : ends) {
+            typed = typed.addMonths(1);
+            const QString text = typed.toString(QStringLiteral("M/d/yyyy"));
+            SCOPED_TRACE("\"" + text.toStdString() + "\" typed " + TypedAsName(how) + ", ended by " + end.name);
+            const int64_t day = LocalMidnight(typed.year(), typed.month(), typed.day());
+            auto* date = Editor(*shown).Sheet().MainPage().GetDlgItemAs<CDateTimeCtrl>(kRecordDate);
+            ASSERT_NE(date, nullptr);
+            if (!TypeOpen(*date, how, text))
+                continue;
+            // The idle update that enables Save.
+            frame->GetRouter().UpdateAll();
+            end.run(*date);
+            EXPECT_TRUE(PumpUntil([&] {
+                TAutoPtr<CContact> cached = Cached(unique);
+                // The picker keeps a time of day beside the date.
+                return cached && cached->ContactDate - cached->ContactDate % 86400 == day &&
+                       cached->Reconciled == RS_InStep && !server.GetLock(unique);
+            })) << "stored " << Cached(unique)->ContactDate << ", typed " << day;
+            EXPECT_FALSE(Editor(*shown).IsPageModified(0)) << "saved";
+        }
     }
 }
 

@@ -34,6 +34,7 @@
 #include "tests/support/QtApp.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TimeTyping.h"
+#include "tests/support/TypingEnds.h"
 #include "views/framework/ViewDoc.h"
 #include "views/framework/ViewOptionsPage.h"
 
@@ -861,6 +862,48 @@ TEST_F(PrintDlgTest, EveryPageRendersWithItsControlsInside)
         headers.OnCancel();
     });
     headers.DoModal();
+}
+
+}  // namespace
+
+namespace {
+
+// The end typed as users type it and the typing ended as users end it
+// (Tab and a click on Preview, Enter for Print, Preview's mnemonic): the
+// report and the stored settings take the typed end.
+TEST_F(PrintDlgTest, ATypedEndIsPrintedHoweverTheTypingEnds)
+{
+    struct Row {
+        std::string what;
+        int id;
+        QString typed;
+    };
+    const Row rows[] = {{"End date", IDC_PF_END_DATE, "4/20/2021"}, {"End time", IDC_PF_END_TIME, "6:30 PM"}};
+    const TypingEnd ends[] = {TabThenClick(IDPREVIEW), EnterThen(),
+                              KeysInField("the Preview mnemonic", Qt::Key_V, Qt::AltModifier)};
+    for (const Row& row : rows) {
+        for (TypedAs how : kEveryTyping) {
+            for (const TypingEnd& end : ends) {
+                SCOPED_TRACE(row.what + " \"" + row.typed.toStdString() + "\" typed " + TypedAsName(how) +
+                             ", ended by " + end.name);
+                settings.ReportKind = kPrintDaily;
+                settings.StartDate = CDateTime(PrintDlgMarch(7));
+                settings.EndDate = CDateTime(PrintDlgMarch(7));
+                settings.StartTime = 8 * 3600;
+                settings.EndTime = 17 * 3600;
+                const intptr_t result = Run([&](CPrintDlg& dialog) {
+                    auto* picker = dialog.FormatPage().GetDlgItemAs<CDateTimeCtrl>(row.id);
+                    if (TypeOpen(*picker, how, row.typed))
+                        end.run(*picker);
+                });
+                EXPECT_EQ(result, end.name == "Enter" ? IDPRINT : IDPREVIEW);
+                if (row.id == IDC_PF_END_DATE)
+                    EXPECT_EQ(settings.EndDate.value, LocalMidnight(2021, 4, 20));
+                else
+                    EXPECT_EQ(settings.EndTime, 18 * 3600 + 30 * 60);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -187,6 +189,54 @@ TEST_F(PropertySheetTest, PagesThatAreMembersOfTheSheetGoQuietly)
     }
     // Destroying the pages activated nothing.
     EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Enter in a page's field presses the sheet's OK, Escape cancels the sheet,
+// and a page's own default button keeps its Enter.
+TEST_F(PropertySheetTest, EnterAndEscapeInAPageReachTheSheet)
+{
+    constexpr intptr_t kSheetStillOpen = 77;
+    struct Case {
+        Qt::Key key;
+        bool pageDefault;  // the page has a default button of its own
+        intptr_t result;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, false, IDOK, {"General OK 4"}},
+        {Qt::Key_Enter, false, IDOK, {"General OK 4"}},
+        {Qt::Key_Escape, false, IDCANCEL, {}},
+        {Qt::Key_Return, true, kSheetStillOpen, {"page button"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + (c.pageDefault ? " with a page button" : ""));
+        RecordingPage page("General", log);
+        CPropertySheet keys("Keys");
+        keys.AddPage(&page);
+        QTimer::singleShot(0, [&] {
+            if (c.pageDefault) {
+                auto* own = new QPushButton(QStringLiteral("Own"), &page);
+                own->setDefault(true);
+                own->show();
+                QObject::connect(own, &QPushButton::clicked, [&] { log.push_back("page button"); });
+            }
+            log.clear();
+            keys.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&keys));
+            page.Edit()->setFocus();
+            page.Edit()->setText("4");
+            QTest::keyClick(page.Edit(), c.key);
+            QApplication::processEvents();
+            if (keys.isVisible())
+                keys.EndDialog(kSheetStillOpen);
+        });
+        EXPECT_EQ(keys.DoModal(), c.result);
+        EXPECT_EQ(log, c.log);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "cache/commands/NameWrites.h"
 #include "cache/commands/NextIdCommands.h"
 #include "model/TimeRange.h"
+#include "platform/TextEncoding.h"
 
 #include <cstring>
 #include <list>
@@ -40,6 +41,31 @@ bool CopyKey(char (&buffer)[N], const std::string& key)
     std::memcpy(buffer, key.data(), key.size());
     buffer[key.size()] = '\0';
     return true;
+}
+
+// Looks a row up by text keys: under the bytes rows hold them in
+// (TextForOutside), then, when that finds nothing and a key differs, under
+// the key as UTF-8, as earlier builds stored it (such a row takes the new
+// form when it is next written; a name's row and its server's row may be
+// of different builds).
+template <class Find>
+bool FindUnderEitherForm(const std::string& key1, const std::string& key2, Find find)
+{
+    const std::string stored1 = TextForOutside(key1);
+    const std::string stored2 = TextForOutside(key2);
+    if (find(stored1, stored2)) return true;
+    const bool other1 = stored1 != key1;
+    const bool other2 = stored2 != key2;
+    return (other1 && find(key1, stored2)) || (other2 && find(stored1, key2)) ||
+           (other1 && other2 && find(key1, key2));
+}
+
+template <class Find>
+bool FindUnderEitherForm(const std::string& key, Find find)
+{
+    return FindUnderEitherForm(key, std::string(), [&](const std::string& stored, const std::string&) {
+        return find(stored);
+    });
 }
 
 struct RowsetCloser {
@@ -242,8 +268,10 @@ bool COLEDBImpl::GetAlarmIDByUniqueID(const std::string& uniqueID, int32_t& alar
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CAlarmIDByUniqueID);
-    if (!CopyKey(q.UniqueID, uniqueID)) return false;
-    return Walk(q, q.Open(m_session), false, StoreID(alarmID, &CAlarmIDByUniqueID::AlarmID));
+    return FindUnderEitherForm(uniqueID, [&](const std::string& key) {
+        return CopyKey(q.UniqueID, key) &&
+               Walk(q, q.Open(m_session), false, StoreID(alarmID, &CAlarmIDByUniqueID::AlarmID));
+    });
 }
 
 bool COLEDBImpl::GetAlarmIDByItemAndResource(int32_t eventID, int32_t resourceID, int32_t& alarmID)
@@ -396,8 +424,10 @@ bool COLEDBImpl::GetEventIDByUniqueID(const std::string& uniqueID, int32_t& even
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CEventIDByUniqueID);
-    if (!CopyKey(q.EventUniqueID, uniqueID)) return false;
-    return Walk(q, q.Open(m_session), false, StoreID(eventID, &CEventIDByUniqueID::EventID));
+    return FindUnderEitherForm(uniqueID, [&](const std::string& key) {
+        return CopyKey(q.EventUniqueID, key) &&
+               Walk(q, q.Open(m_session), false, StoreID(eventID, &CEventIDByUniqueID::EventID));
+    });
 }
 
 bool COLEDBImpl::GetEventIDsStartingInRange(const TimeRange& range, IDVector& ids)
@@ -490,16 +520,20 @@ bool COLEDBImpl::GetResourceIDByNameAndServer(const std::string& name, const std
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CResourcesIDByNameAndServer);
-    if (!CopyKey(q.ResourceName, name) || !CopyKey(q.ServerName, serverName)) return false;
-    return Walk(q, q.Open(m_session), false, StoreID(resourceID, &CResourcesIDByNameAndServer::ResourceID));
+    return FindUnderEitherForm(name, serverName, [&](const std::string& key1, const std::string& key2) {
+        return CopyKey(q.ResourceName, key1) && CopyKey(q.ServerName, key2) &&
+               Walk(q, q.Open(m_session), false, StoreID(resourceID, &CResourcesIDByNameAndServer::ResourceID));
+    });
 }
 
 bool COLEDBImpl::GetResourceIDByName(const std::string& name, int32_t& resourceID)
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CResourcesIDByName);
-    if (!CopyKey(q.ResourceName, name)) return false;
-    return Walk(q, q.Open(m_session), false, StoreID(resourceID, &CResourcesIDByName::ResourceID));
+    return FindUnderEitherForm(name, [&](const std::string& key) {
+        return CopyKey(q.ResourceName, key) &&
+               Walk(q, q.Open(m_session), false, StoreID(resourceID, &CResourcesIDByName::ResourceID));
+    });
 }
 
 bool COLEDBImpl::GetRealResourceIDs(IDVector& ids)
@@ -640,8 +674,10 @@ bool COLEDBImpl::GetServerIDByName(const std::string& serverName, int32_t& serve
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CServerIDByName);
-    if (!CopyKey(q.ServerName, serverName)) return false;
-    return Walk(q, q.Open(m_session), false, StoreID(serverID, &CServerIDByName::ServerID));
+    return FindUnderEitherForm(serverName, [&](const std::string& key) {
+        return CopyKey(q.ServerName, key) &&
+               Walk(q, q.Open(m_session), false, StoreID(serverID, &CServerIDByName::ServerID));
+    });
 }
 
 bool COLEDBImpl::CountServers(int32_t& count)
@@ -669,8 +705,10 @@ bool COLEDBImpl::GetCategoryIDByNameAndServer(const std::string& categoryName, c
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CCategoryIDByNameAndServer);
-    if (!CopyKey(q.CategoryName, categoryName) || !CopyKey(q.ServerName, serverName)) return false;
-    return Walk(q, q.Open(m_session), false, StoreID(categoryID, &CCategoryIDByNameAndServer::CategoryID));
+    return FindUnderEitherForm(categoryName, serverName, [&](const std::string& key1, const std::string& key2) {
+        return CopyKey(q.CategoryName, key1) && CopyKey(q.ServerName, key2) &&
+               Walk(q, q.Open(m_session), false, StoreID(categoryID, &CCategoryIDByNameAndServer::CategoryID));
+    });
 }
 
 bool COLEDBImpl::GetCategoryIDByUniqueIDAndServer(int32_t uniqueID, const std::string& serverName,
@@ -679,8 +717,10 @@ bool COLEDBImpl::GetCategoryIDByUniqueIDAndServer(int32_t uniqueID, const std::s
     auto lock = Enter();
     auto& q = QD_PREPARED(CCategoryIDByUniqueIDAndServer);
     q.UniqueID = uniqueID;
-    if (!CopyKey(q.ServerName, serverName)) return false;
-    return Walk(q, q.Open(m_session), false, StoreID(categoryID, &CCategoryIDByUniqueIDAndServer::CategoryID));
+    return FindUnderEitherForm(serverName, [&](const std::string& key) {
+        return CopyKey(q.ServerName, key) &&
+               Walk(q, q.Open(m_session), false, StoreID(categoryID, &CCategoryIDByUniqueIDAndServer::CategoryID));
+    });
 }
 
 bool COLEDBImpl::GetCategoryIDByUniqueID(int32_t uniqueID, int32_t& categoryID)
@@ -713,8 +753,10 @@ bool COLEDBImpl::GetCustomFieldByNumberAndServerName(int16_t fieldNumber, int16_
     auto& q = QD_PREPARED(CCustomFieldByNumberAndServerName);
     q.FieldNumber = fieldNumber;
     q.FieldType = fieldType;
-    if (!CopyKey(q.ServerName, serverName)) return false;
-    return Walk(q, q.Open(m_session), false, [&](CCustomFieldByNumberAndServerName& c) { row = c; });
+    return FindUnderEitherForm(serverName, [&](const std::string& key) {
+        return CopyKey(q.ServerName, key) &&
+               Walk(q, q.Open(m_session), false, [&](CCustomFieldByNumberAndServerName& c) { row = c; });
+    });
 }
 
 bool COLEDBImpl::GetCustomFieldByNumberAndServerID(int16_t fieldNumber, int16_t fieldType, int32_t serverID,
@@ -793,8 +835,10 @@ bool COLEDBImpl::GetContactIDByUniqueID(const std::string& uniqueID, int32_t& co
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CContactIDByUniqueID);
-    if (!CopyKey(q.UniqueID, uniqueID)) return false;
-    return Walk(q, q.Open(m_session), false, StoreID(contactID, &CContactIDByUniqueID::ContactID));
+    return FindUnderEitherForm(uniqueID, [&](const std::string& key) {
+        return CopyKey(q.UniqueID, key) &&
+               Walk(q, q.Open(m_session), false, StoreID(contactID, &CContactIDByUniqueID::ContactID));
+    });
 }
 
 bool COLEDBImpl::GetUnreconciledContactIDs(IDVector& ids)
@@ -884,8 +928,10 @@ bool COLEDBImpl::GetLabelIDByNameAndServer(const std::string& labelName, const s
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CLabelIDByNameAndServer);
-    if (!CopyKey(q.LabelName, labelName) || !CopyKey(q.ServerName, serverName)) return false;
-    return Walk(q, q.Open(m_session), false, StoreID(labelID, &CLabelIDByNameAndServer::LabelID));
+    return FindUnderEitherForm(labelName, serverName, [&](const std::string& key1, const std::string& key2) {
+        return CopyKey(q.LabelName, key1) && CopyKey(q.ServerName, key2) &&
+               Walk(q, q.Open(m_session), false, StoreID(labelID, &CLabelIDByNameAndServer::LabelID));
+    });
 }
 
 bool COLEDBImpl::GetLabelIDByUniqueIDAndServer(int32_t uniqueID, const std::string& serverName, int32_t& labelID)
@@ -893,8 +939,10 @@ bool COLEDBImpl::GetLabelIDByUniqueIDAndServer(int32_t uniqueID, const std::stri
     auto lock = Enter();
     auto& q = QD_PREPARED(CLabelIDByUniqueIDAndServer);
     q.UniqueID = uniqueID;
-    if (!CopyKey(q.ServerName, serverName)) return false;
-    return Walk(q, q.Open(m_session), false, StoreID(labelID, &CLabelIDByUniqueIDAndServer::LabelID));
+    return FindUnderEitherForm(serverName, [&](const std::string& key) {
+        return CopyKey(q.ServerName, key) &&
+               Walk(q, q.Open(m_session), false, StoreID(labelID, &CLabelIDByUniqueIDAndServer::LabelID));
+    });
 }
 
 bool COLEDBImpl::GetLabelIDByUniqueID(int32_t uniqueID, int32_t& labelID)
@@ -927,8 +975,10 @@ bool COLEDBImpl::GetKeywordIDByNameAndServer(const std::string& keywordName, con
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CKeywordIDByNameAndServer);
-    if (!CopyKey(q.KeywordName, keywordName) || !CopyKey(q.ServerName, serverName)) return false;
-    return Walk(q, q.Open(m_session), false, StoreID(keywordID, &CKeywordIDByNameAndServer::KeywordID));
+    return FindUnderEitherForm(keywordName, serverName, [&](const std::string& key1, const std::string& key2) {
+        return CopyKey(q.KeywordName, key1) && CopyKey(q.ServerName, key2) &&
+               Walk(q, q.Open(m_session), false, StoreID(keywordID, &CKeywordIDByNameAndServer::KeywordID));
+    });
 }
 
 bool COLEDBImpl::GetKeywordIDByUniqueIDAndServer(int32_t uniqueID, const std::string& serverName, int32_t& keywordID)
@@ -936,8 +986,10 @@ bool COLEDBImpl::GetKeywordIDByUniqueIDAndServer(int32_t uniqueID, const std::st
     auto lock = Enter();
     auto& q = QD_PREPARED(CKeywordIDByUniqueIDAndServer);
     q.UniqueID = uniqueID;
-    if (!CopyKey(q.ServerName, serverName)) return false;
-    return Walk(q, q.Open(m_session), false, StoreID(keywordID, &CKeywordIDByUniqueIDAndServer::KeywordID));
+    return FindUnderEitherForm(serverName, [&](const std::string& key) {
+        return CopyKey(q.ServerName, key) &&
+               Walk(q, q.Open(m_session), false, StoreID(keywordID, &CKeywordIDByUniqueIDAndServer::KeywordID));
+    });
 }
 
 bool COLEDBImpl::GetKeywordIDByUniqueID(int32_t uniqueID, int32_t& keywordID)

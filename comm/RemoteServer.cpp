@@ -17,13 +17,15 @@
 #include "model/Quendra.h"
 #include "model/ScheduleName.h"
 #include "model/SequenceNumber.h"
+#include "model/StreamText.h"
 #include "res/StringTable.h"
 
 namespace {
 
+// Held to the bytes the cache and the wire give it, on a character.
 std::string Cut(const std::string& text, size_t limit)
 {
-    return text.size() <= limit ? text : text.substr(0, limit);
+    return TruncateText(text, limit);
 }
 
 }  // namespace

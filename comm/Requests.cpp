@@ -1,5 +1,7 @@
 #include "comm/Requests.h"
 
+#include "platform/TextEncoding.h"
+
 namespace wire {
 
 namespace {
@@ -105,9 +107,10 @@ Body FetchSlipsBody(const std::vector<int32_t>& slipIDs) { return FetchIDs(kClas
 
 Body MessageSummaryBody(const std::string& identity)
 {
-    const std::string name = identity.substr(0, std::min(identity.size(), kMaxShortText));
+    // The length counts the bytes the name goes as, and its terminator.
+    const size_t length = TextForOutsideCut(identity, kMaxShortText).size();
     Body body;
-    CWireWriter(body).Int32(-1).Int32(1).Int32(static_cast<int32_t>(name.size()) + 1).ShortText(name);
+    CWireWriter(body).Int32(-1).Int32(1).Int32(static_cast<int32_t>(length) + 1).ShortText(identity);
     return body;
 }
 

@@ -65,15 +65,16 @@ CWireWriter& CWireWriter::Int64(int64_t value)
 
 CWireWriter& CWireWriter::ShortText(const std::string& text)
 {
-    const size_t length = std::min(text.size(), kMaxShortText);
-    Byte(static_cast<uint8_t>(length));
-    return Raw(text.data(), length);
+    const std::string bytes = TextForOutsideCut(text, kMaxShortText);
+    Byte(static_cast<uint8_t>(bytes.size()));
+    return Raw(bytes.data(), bytes.size());
 }
 
 CWireWriter& CWireWriter::LongText(const std::string& text)
 {
-    Int32(static_cast<int32_t>(text.size()));
-    return Raw(text.data(), text.size());
+    const std::string bytes = TextForOutside(text);
+    Int32(static_cast<int32_t>(bytes.size()));
+    return Raw(bytes.data(), bytes.size());
 }
 
 CWireWriter& CWireWriter::Time(const CDateTime& local)

@@ -4,7 +4,8 @@
 // Integers are little-endian. A four-character code is the 32-bit constant
 // of its letters, first letter most significant, so on the wire its bytes
 // come in reverse ("getd" travels as "dteg"). Short texts carry a one-byte
-// length, long texts an int32 length; neither is terminated. Times are int64
+// length, long texts an int32 length; neither is terminated, and both carry
+// the text's outside bytes (TextForOutside: Windows-1252). Times are int64
 // UTC seconds on the wire and CDateTime local seconds in memory.
 #pragma once
 
@@ -196,7 +197,8 @@ public:
     CWireWriter& Int32(int32_t value);
     CWireWriter& Int64(int64_t value);
     CWireWriter& Code(uint32_t code) { return Int32(static_cast<int32_t>(code)); }
-    // Texts over 255 bytes are cut to their first 255.
+    // Texts go as their outside bytes; a short text over 255 of them is cut
+    // to its first 255, on a character boundary.
     CWireWriter& ShortText(const std::string& text);
     CWireWriter& LongText(const std::string& text);
     // A local time, sent as UTC seconds.
@@ -224,7 +226,7 @@ public:
     int64_t Int64();
     uint32_t Code() { return static_cast<uint32_t>(Int32()); }
     // Texts are taken as TextFromOutside takes them; one longer than
-    // maxLength bytes keeps what fits, cut on a character boundary. The
+    // maxLength outside bytes keeps what fits, cut on a character boundary. The
     // position still moves past the whole text.
     std::string ShortText(size_t maxLength = kMaxShortText);
     std::string LongText(size_t maxLength);

@@ -236,7 +236,7 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
 
     stream.WriteShort(Reconciled);
     // Clipboard data can be read by any program: the password stays behind.
-    WriteStreamText(stream, mode == 1 ? std::string() : MyPassword);
+    WriteStreamBytes(stream, mode == 1 ? std::string() : MyPassword);
     stream.WriteBool(EnableLogin);
 }
 

@@ -19,11 +19,12 @@ void CEString::Read(IQDStream& stream)
 
 void CEString::Write(IQDStream& stream)
 {
-    if (m_str.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    const std::string bytes = TextForOutside(m_str);
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw ArchiveError(ArchiveError::badLength, "string too long for a stream");
     CQDBlob blob;
-    if (!m_str.empty())
-        blob.Set(m_str.data(), static_cast<int32_t>(m_str.size()));
+    if (!bytes.empty())
+        blob.Set(bytes.data(), static_cast<int32_t>(bytes.size()));
     blob.Write(stream);
 }
 

@@ -1,6 +1,6 @@
 // Streamable string used inside domain objects. Stream form: a signed 32-bit
 // byte count, then the bytes without terminator (the form of a blob). Read
-// text is taken as TextFromOutside takes it; the text written is UTF-8.
+// text is taken as TextFromOutside takes it; written is TextForOutside's form.
 #pragma once
 
 #include <string>

@@ -21,25 +21,12 @@
 
 namespace {
 
-// Longest prefix of text of at most limit bytes that ends on a UTF-8
-// character boundary.
-std::string_view CutUtf8(std::string_view text, size_t limit)
-{
-    if (text.size() <= limit)
-        return text;
-    size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return text.substr(0, cut);
-}
-
-// Copies text into a fixed field: at most size - 1 bytes, the rest zero.
+// Copies the outside bytes of text into a fixed field: at most size - 1
+// bytes, the rest zero.
 template <size_t N>
 void FillField(char (&field)[N], std::string_view text)
 {
-    const std::string_view cut = CutUtf8(text, N - 1);
-    std::memset(field, 0, N);
-    std::memcpy(field, cut.data(), cut.size());
+    CopyToBuffer(field, N, std::string(text));
 }
 
 // The text of a fixed field up to its first zero byte, never past its end.
@@ -59,7 +46,8 @@ int64_t ColumnSeconds(double value)
 
 void WriteField(IQDStream& stream, const std::string& text, size_t size)
 {
-    std::string field(CutUtf8(text, size - 1));
+    // The last byte stays zero: the field always ends in a terminator.
+    std::string field = TextForOutsideCut(text, size - 1);
     field.resize(size, '\0');
     stream.Write(field.data(), static_cast<uint32_t>(size));
 }
@@ -178,7 +166,7 @@ std::string CMessage::EscapeRecipient(std::string_view login)
 
 std::string CMessage::CutSubject(std::string_view text)
 {
-    return std::string(CutUtf8(text, kSubjectField - 1));
+    return TruncateText(std::string(text), kSubjectField - 1);
 }
 
 std::string CMessage::TextFromOutside(std::string_view bytes)

@@ -16,6 +16,7 @@
 #include "model/ScheduleName.h"
 #include "model/ServiceLookup.h"
 #include "model/StreamText.h"
+#include "platform/TextEncoding.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -347,9 +348,12 @@ std::string CScheduleEvent::GetAgendaText() const
 
 void CScheduleEvent::SetAgendaText(const std::string& text)
 {
+    // The descriptor travels in the event's stream as it is: it holds the
+    // outside bytes, which GetAgendaText reads back.
+    const std::string bytes = TextForOutside(text);
     DataDesc desc;
-    if (!text.empty())
-        desc.SetData(kDescText, text.data(), static_cast<int32_t>(text.size()));
+    if (!bytes.empty())
+        desc.SetData(kDescText, bytes.data(), static_cast<int32_t>(bytes.size()));
     m_agenda.SetDescriptor(desc);
 }
 

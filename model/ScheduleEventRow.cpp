@@ -14,6 +14,7 @@
 #include "model/ScheduleEventLookup.h"
 #include "model/ScheduleName.h"
 #include "model/StreamText.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ void CScheduleEvent::FromEventRow(const EventRow& row)
 
     SetAgendaText(TakeText(row.EventAgenda));
     DataDesc script;
-    const std::string scriptText = TakeText(row.EventScript);
+    const std::string scriptText = TextForOutside(TakeText(row.EventScript));
     if (!scriptText.empty())
         script.SetData(kDescText, scriptText.data(), static_cast<int32_t>(scriptText.size()));
     m_script.SetDescriptor(script);

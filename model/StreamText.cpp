@@ -8,28 +8,11 @@
 #include "model/QDStream.h"
 #include "platform/TextEncoding.h"
 
-namespace {
-
-// Length of the longest prefix of at most maxLength bytes that does not end
-// inside a UTF-8 sequence.
-size_t CutLength(const std::string& text, size_t maxLength)
-{
-    if (text.size() <= maxLength)
-        return text.size();
-    size_t n = maxLength;
-    // Back off over continuation bytes, then drop the lead byte they belong to.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return n;
-}
-
-}  // namespace
-
 std::string ReadStreamText(IQDStream& stream, uint32_t maxLength)
 {
-    // Converted text can be longer than the bytes were: it is held to the
-    // same limit, so that what is read can be written and read again.
-    return TruncateText(TextFromOutside(ReadStreamBytes(stream, maxLength)), maxLength);
+    // At most maxLength bytes came, so the text takes at most maxLength
+    // outside bytes: nothing is cut.
+    return TextFromOutside(ReadStreamBytes(stream, maxLength));
 }
 
 std::string ReadStreamBytes(IQDStream& stream, uint32_t maxLength)
@@ -48,6 +31,11 @@ std::string ReadStreamBytes(IQDStream& stream, uint32_t maxLength)
 
 void WriteStreamText(IQDStream& stream, const std::string& text)
 {
+    WriteStreamBytes(stream, TextForOutside(text));
+}
+
+void WriteStreamBytes(IQDStream& stream, const std::string& text)
+{
     if (text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw ArchiveError(ArchiveError::badLength, "text too long for a stream");
     stream.WriteLong(static_cast<int32_t>(text.size()));
@@ -58,8 +46,8 @@ void WriteStreamText(IQDStream& stream, const std::string& text)
 void WriteFixedText(IQDStream& stream, const std::string& text, size_t width)
 {
     std::vector<char> field(width, '\0');
-    const size_t n = CutLength(text, width);
-    std::memcpy(field.data(), text.data(), n);
+    const std::string bytes = TextForOutsideCut(text, width);
+    std::memcpy(field.data(), bytes.data(), bytes.size());
     stream.Write(field.data(), static_cast<uint32_t>(width));
 }
 
@@ -72,16 +60,16 @@ std::string ReadFixedText(IQDStream& stream, size_t width)
 
 std::string TruncateText(const std::string& text, size_t maxLength)
 {
-    return text.substr(0, CutLength(text, maxLength));
+    return text.substr(0, OutsideCutLength(text, maxLength));
 }
 
 void CopyToBuffer(char* buffer, size_t size, const std::string& text)
 {
     if (size == 0)
         return;
-    const size_t n = CutLength(text, size - 1);
-    std::memcpy(buffer, text.data(), n);
-    std::memset(buffer + n, 0, size - n);
+    const std::string bytes = TextForOutsideCut(text, size - 1);
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    std::memset(buffer + bytes.size(), 0, size - bytes.size());
 }
 
 std::string TextOfBuffer(const char* buffer, size_t size)

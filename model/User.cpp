@@ -5,11 +5,7 @@
 #include "model/QDStream.h"
 #include "model/StreamText.h"
 
-CUser::CUser()
-{
-    std::memset(m_name, 0, sizeof m_name);
-    std::memset(m_server, 0, sizeof m_server);
-}
+CUser::CUser() = default;
 
 CUser::CUser(const std::string& name) : CUser()
 {
@@ -24,17 +20,27 @@ CUser::CUser(const std::string& name, const std::string& server) : CUser()
 
 bool CUser::operator==(const CUser& other) const
 {
-    return std::strcmp(m_name, other.m_name) == 0 && std::strcmp(m_server, other.m_server) == 0;
+    return m_name == other.m_name && m_server == other.m_server;
 }
+
+namespace {
+
+// The text before any zero byte, as a C string ends there.
+std::string UserTextBeforeZero(const std::string& text)
+{
+    return text.substr(0, text.find('\0'));
+}
+
+}  // namespace
 
 void CUser::SetName(const std::string& name)
 {
-    CopyToBuffer(m_name, sizeof m_name, name);
+    m_name = TruncateText(UserTextBeforeZero(name), kNameSize - 1);
 }
 
 void CUser::SetServer(const std::string& server)
 {
-    CopyToBuffer(m_server, sizeof m_server, server);
+    m_server = TruncateText(UserTextBeforeZero(server), kServerSize - 1);
 }
 
 void CUser::Read(IQDStream& stream)
@@ -50,6 +56,10 @@ void CUser::Read(IQDStream& stream)
 
 void CUser::Write(IQDStream& stream)
 {
-    stream.Write(m_name, sizeof m_name);
-    stream.Write(m_server, sizeof m_server);
+    char name[kNameSize];
+    char server[kServerSize];
+    CopyToBuffer(name, sizeof name, m_name);
+    CopyToBuffer(server, sizeof server, m_server);
+    stream.Write(name, sizeof name);
+    stream.Write(server, sizeof server);
 }

@@ -1,9 +1,8 @@
-// CUser: one user of one server, a login name and a server name in fixed
-// text buffers.
+// CUser: one user of one server, a login name and a server name.
 //
-// Stream form: the 64 bytes of the name buffer, then the 32 bytes of the
-// server buffer. The buffers are zero-filled past their terminator, so no
-// stale bytes go on the wire; reading keeps at most 63 and 31 characters.
+// Stream form: the name in 64 bytes, then the server name in 32, each the
+// text's outside bytes (Windows-1252) zero-filled past their terminator, so
+// no stale bytes go on the wire; both hold at most 63 and 31 of those bytes.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +27,9 @@ public:
     bool operator==(const CUser& other) const;
     bool operator!=(const CUser& other) const { return !(*this == other); }
 
-    const char* GetName() const { return m_name; }
-    const char* GetServer() const { return m_server; }
-    // Cut to 63 and 31 bytes.
+    const char* GetName() const { return m_name.c_str(); }
+    const char* GetServer() const { return m_server.c_str(); }
+    // Cut on a character so that they take 63 and 31 bytes in the stream.
     void SetName(const std::string& name);
     void SetServer(const std::string& server);
 
@@ -38,6 +37,6 @@ public:
     void Write(IQDStream& stream) override;
 
 private:
-    char m_name[kNameSize];
-    char m_server[kServerSize];
+    std::string m_name;
+    std::string m_server;
 };

@@ -92,8 +92,9 @@ std::string ReadArchiveText(Archive& archive)
     return TextFromOutside(text);
 }
 
-void WriteArchiveText(Archive& archive, std::string_view text)
+void WriteArchiveText(Archive& archive, std::string_view shown)
 {
+    const std::string text = TextForOutside(shown);
     const size_t length = text.size();
     if (length < 0xFF) {
         const uint8_t small = static_cast<uint8_t>(length);

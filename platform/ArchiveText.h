@@ -6,9 +6,9 @@
 // then the characters, no terminator. A wide text is marked by 0xFF, 0xFFFE
 // in front of such a length, which then counts UTF-16LE code units.
 //
-// Texts are written as UTF-8 bytes. A single-byte text read back that is not
-// valid UTF-8 comes from an older program and is taken as Windows-1252; a
-// wide text is converted from UTF-16. Every length is checked against the
+// Texts are written as their outside bytes (TextForOutside: Windows-1252)
+// and read as TextFromOutside takes them (UTF-8 that earlier builds wrote
+// reads unchanged); a wide text is converted from UTF-16. Every length is checked against the
 // bytes left before anything is allocated.
 #pragma once
 

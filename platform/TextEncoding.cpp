@@ -174,3 +174,50 @@ size_t Windows1252Length(std::string_view text)
     });
     return count;
 }
+
+std::string TextForOutside(std::string_view text)
+{
+    if (std::optional<std::string> bytes = TextToWindows1252(text))
+        return std::move(*bytes);
+    return std::string(text);
+}
+
+namespace {
+
+// Length of the longest start of UTF-8 bytes of at most maxBytes bytes that
+// does not end inside a sequence.
+size_t Utf8CutLength(std::string_view text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text.size();
+    size_t n = maxBytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+}  // namespace
+
+size_t OutsideCutLength(std::string_view text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text.size();
+    if (FirstCharNotInWindows1252(text))
+        return Utf8CutLength(text, maxBytes);
+    // One outside byte a character: keep the first maxBytes characters.
+    const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+    int32_t i = 0;
+    for (size_t kept = 0; kept < maxBytes && i < length; ++kept)
+        U8_FWD_1(text.data(), i, length);
+    return static_cast<size_t>(i);
+}
+
+std::string TextForOutsideCut(std::string_view text, size_t maxBytes)
+{
+    const std::string_view kept = text.substr(0, OutsideCutLength(text, maxBytes));
+    // The whole text decides the form: what is kept of an earlier build's
+    // UTF-8 stays UTF-8.
+    if (kept.size() < text.size() && FirstCharNotInWindows1252(text))
+        return std::string(kept);
+    return TextForOutside(kept);
+}

@@ -22,6 +22,20 @@ std::string TextFromOutside(std::string_view bytes);
 // The Windows-1252 bytes of a UTF-8 text; nothing when the text holds a
 // character the code page lacks (FirstCharNotInWindows1252 names it).
 std::optional<std::string> TextToWindows1252(std::string_view text);
+// The bytes a text leaves the program as: its Windows-1252 bytes. A text
+// holding a character the code page lacks can only come from an earlier
+// build, which wrote UTF-8 everywhere (typing refuses such characters): it
+// leaves as those UTF-8 bytes, whole, which are the bytes that build stored
+// and sent, and which TextFromOutside reads back unchanged.
+std::string TextForOutside(std::string_view text);
+// The length in bytes of the longest start of a text whose outside form
+// takes at most maxBytes bytes, never inside a character: field limits
+// count the outside form's bytes.
+size_t OutsideCutLength(std::string_view text, size_t maxBytes);
+// The outside form of a text, cut to at most maxBytes bytes on a character
+// boundary.
+std::string TextForOutsideCut(std::string_view text, size_t maxBytes);
+
 // The first character of a UTF-8 text that Windows-1252 lacks, if any.
 std::optional<char32_t> FirstCharNotInWindows1252(std::string_view text);
 // The bytes a UTF-8 text takes in Windows-1252: one a character. Field

@@ -6,11 +6,16 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/TextEncoding.h"
+
 namespace {
-// Largest length <= max that does not end inside a UTF-8 character.
-size_t Utf8CutLength(const char* s, size_t length, size_t max)
+// Largest length <= max that does not end inside a character. Stored text
+// is Windows-1252, a byte a character; only UTF-8 (earlier builds' rows) is
+// cut back to a sequence's start.
+size_t TextCutLength(const char* s, size_t length, size_t max)
 {
     if (length <= max) return length;
+    if (!IsValidUtf8(std::string_view(s, length))) return max;
     size_t i = max;
     while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
     return i;
@@ -20,7 +25,7 @@ size_t Utf8CutLength(const char* s, size_t length, size_t max)
 size_t CopyTextCut(char* dest, size_t size, const char* src, size_t length)
 {
     if (size == 0) return 0;
-    size_t n = src ? Utf8CutLength(src, length, size - 1) : 0;
+    size_t n = src ? TextCutLength(src, length, size - 1) : 0;
     if (n) std::memcpy(dest, src, n);
     dest[n] = '\0';
     return n;
@@ -30,7 +35,7 @@ size_t BoundedTextLength(const char* buffer, size_t size)
 {
     if (size == 0) return 0;
     size_t n = strnlen(buffer, size);
-    return n < size ? n : Utf8CutLength(buffer, n, size - 1);
+    return n < size ? n : TextCutLength(buffer, n, size - 1);
 }
 
 void CParamBinder::Check(int rc)

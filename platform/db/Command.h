@@ -16,9 +16,11 @@
 // of N bytes with its terminator; AsBool(f) writes a 16-bit flag as DBTYPE_BOOL
 // (true is -1) and WithStatus(f, status) binds value and status parts.
 //
-// Text: a parameter sends the buffer up to its terminator (at most N-1 bytes,
-// never past the buffer); a column longer than its buffer is cut to N-1 bytes
-// or less, at a UTF-8 character boundary, and always terminated. A BIT column
+// Text: buffers hold the cache's bytes (Windows-1252; CopyToBuffer fills
+// them). A parameter sends the buffer up to its terminator (at most N-1
+// bytes, never past the buffer); a column longer than its buffer is cut to
+// N-1 bytes, or less at a UTF-8 character boundary when the column is UTF-8,
+// and always terminated. A BIT column
 // read into an int16_t reads a stored non-zero as -1, as Jet did.
 //
 // A command must not outlive the CDataSource object it was created on (it may
@@ -52,7 +54,7 @@ inline DbBool AsBool(int16_t& v) { return {v}; }
 inline DbNullable WithStatus(int32_t& v, int32_t& status) { return {v, status}; }
 
 // Copies text into a buffer of `size` bytes: at most size-1 bytes, cut back to
-// a UTF-8 character boundary, always terminated. Returns the bytes copied.
+// a character boundary, always terminated. Returns the bytes copied.
 size_t CopyTextCut(char* dest, size_t size, const char* src, size_t length);
 // Length of a zero-terminated text inside a buffer of `size` bytes, never
 // reading past it; a text that fills the buffer is cut as CopyTextCut cuts.

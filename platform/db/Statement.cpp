@@ -3,6 +3,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include "platform/TextEncoding.h"
+
 HRESULT CStatement::Prepare(CSession& session, std::string_view sql)
 {
     Release();
@@ -41,8 +43,9 @@ void CStatement::Bind(int index, double value)
 
 void CStatement::Bind(int index, std::string_view text)
 {
-    if (m_stmt && m_bindCode == SQLITE_OK)
-        m_bindCode = sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    if (!m_stmt || m_bindCode != SQLITE_OK) return;
+    const std::string bytes = TextForOutside(text);
+    m_bindCode = sqlite3_bind_text(m_stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
 }
 
 void CStatement::BindNull(int index)
@@ -88,7 +91,8 @@ std::string CStatement::Text(int column) const
 {
     const unsigned char* text = sqlite3_column_text(m_stmt, column);
     if (!text) return std::string();
-    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)));
+    return TextFromOutside(
+        std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))));
 }
 
 std::string QuoteIdentifier(std::string_view name)

@@ -1,7 +1,9 @@
 // One SQL statement on a session with values bound by position and columns
 // read by index: for the statements whose text or columns are not fixed in a
 // row record (schema catalogue reads, table rebuilds, bulk data changes).
-// Every value from outside the text is bound, never spliced into it.
+// Every value from outside the text is bound, never spliced into it. Texts
+// are bound as their outside bytes (TextForOutside) and read as
+// TextFromOutside takes them, as the cache's text columns hold them.
 //
 // Failures are recorded on the data source (ErrorDescription) and returned;
 // nothing is raised.

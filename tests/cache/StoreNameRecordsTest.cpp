@@ -72,6 +72,49 @@ TEST_F(StoreNames, NameKeysTellServersApartAndRefuseOverlongKeys)
     EXPECT_FALSE(store.GetResourceIDByNameAndServer("lena", std::string(32, 's'), id));
 }
 
+// Rows hold Windows-1252 keys; rows an earlier build wrote hold UTF-8 ones
+// until they are written again (a name's row and its server's may differ).
+// A lookup by a name in memory (UTF-8) finds both, and a name of 63
+// accented letters fits its 64-byte column.
+TEST_F(StoreNames, NameKeysAreFoundInWindows1252AndInAnEarlierBuildsUtf8)
+{
+    const int32_t now = AddServer("Caf\xE9");
+    const int32_t earlier = AddServer("Gen\xC3\xA8ve");
+    std::string accents63;
+    for (int i = 0; i < 63; ++i)
+        accents63 += "\xC3\xA9";
+    struct Case {
+        const char* what;
+        std::string name;      // in memory
+        std::string stored;    // in its row
+        int32_t serverID;      // 0: a name of no server
+        std::string server;    // in memory
+    } cases[] = {
+        {"this build's name", "Ren\xC3\xA9" "e", "Ren\xE9" "e", now, "Caf\xC3\xA9"},
+        {"an earlier build's name", "Jos\xC3\xA9", "Jos\xC3\xA9", now, "Caf\xC3\xA9"},
+        {"an earlier build's server", "Zo\xC3\xAB", "Zo\xEB", earlier, "Gen\xC3\xA8ve"},
+        {"both of an earlier build", "J\xC3\xB8rn", "J\xC3\xB8rn", earlier, "Gen\xC3\xA8ve"},
+        {"63 accents", accents63, std::string(63, '\xE9'), now, "Caf\xC3\xA9"},
+        {"of no server", "No\xC3\xABl", "No\xEBl", 0, ""},
+        {"of no server, an earlier build's", "A\xC3\xAF" "da", "A\xC3\xAF" "da", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t added = AddName(c.stored.c_str(), c.serverID);
+        int32_t id = -1;
+        if (c.serverID == 0)
+            EXPECT_TRUE(store.GetResourceIDByName(c.name, id));
+        else
+            EXPECT_TRUE(store.GetResourceIDByNameAndServer(c.name, c.server, id));
+        EXPECT_EQ(id, added);
+    }
+    int32_t id = -1;
+    EXPECT_FALSE(store.GetResourceIDByNameAndServer("Ren\xC3\xA9", "Caf\xC3\xA9", id)) << "no prefix";
+    EXPECT_FALSE(store.GetResourceIDByNameAndServer(accents63 + "\xC3\xA9", "Caf\xC3\xA9", id));
+    EXPECT_FALSE(store.GetResourceIDByNameAndServer("Ren\xC3\xA9" "e", "Gen\xC3\xA8ve", id));
+    EXPECT_EQ(id, -1);
+}
+
 TEST_F(StoreNames, RealNameListsSelectByKindAndServer)
 {
     int32_t north = AddServer("north");

@@ -158,15 +158,45 @@ TEST(WireReader, LongTextsAreCutButThePositionMovesPastThem)
 
 TEST(WireReader, WindowsTextsBecomeUtf8CutOnCharacterBoundaries)
 {
-    // "Zo\xEB" is three bytes on the wire and four as UTF-8: a field of three
-    // keeps "Zo", never half a character.
-    const ByteVector bytes = Bytes().U8(3).Raw("Zo\xEB").I32(4).Raw("Zo\xEB!").U8(3).Raw("Zo\xEB").U8(4).Raw("Zo\xC3\xAB");
+    // A limit counts the wire's bytes: "Zo\xEB" fills a field of three whole
+    // (four bytes as UTF-8), "Zo\xEB!" keeps its first three characters.
+    const ByteVector bytes =
+        Bytes().U8(3).Raw("Zo\xEB").I32(4).Raw("Zo\xEB!").U8(4).Raw("Zo\xEB!").U8(4).Raw("Zo\xC3\xAB").U8(4).Raw(
+            "Zo\xC3\xAB");
     CWireReader in(bytes);
     EXPECT_EQ(in.ShortText(), "Zo\xC3\xAB");
     EXPECT_EQ(in.LongText(255), "Zo\xC3\xAB!");
-    EXPECT_EQ(in.ShortText(3), "Zo");
+    EXPECT_EQ(in.ShortText(3), "Zo\xC3\xAB");
     EXPECT_EQ(in.ShortText(), "Zo\xC3\xAB") << "UTF-8 stays as it is";
+    EXPECT_EQ(in.ShortText(3), "Zo\xC3\xAB") << "an earlier build's UTF-8 is held to the limit in characters too";
     EXPECT_EQ(in.Remaining(), 0u);
+}
+
+// What we send is the server's bytes: Windows-1252, as other clients write.
+TEST(WireEncodings, TextsTravelInWindows1252)
+{
+    ByteVector out;
+    CWireWriter(out)
+        .ShortText("Ren\xC3\xA9" "e")
+        .LongText("\xE2\x82\xAC \xE2\x80\x9Cok\xE2\x80\x9D")
+        .ShortText("L\xC5\x81");
+    const ByteVector expected = Bytes()
+                                    .U8(5)
+                                    .Raw("Ren\xE9" "e")
+                                    .I32(6)
+                                    .Raw("\x80 \x93ok\x94")
+                                    .U8(3)
+                                    .Raw("L\xC5\x81")  // only an earlier build's text: its bytes as the server holds them
+                                    .Get();
+    EXPECT_EQ(out, expected);
+
+    // 255 accented letters fill a short text, one byte each; more are cut.
+    std::string accents;
+    for (int i = 0; i < 300; ++i)
+        accents += "\xC3\xA9";
+    ByteVector cut;
+    CWireWriter(cut).ShortText(accents);
+    EXPECT_EQ(cut, Bytes().U8(255).Raw(std::string(255, '\xE9')).Get());
 }
 
 TEST(WireReader, CountsMustFitWhatIsLeft)

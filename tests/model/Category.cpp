@@ -85,8 +85,13 @@ TEST_F(CategoryTest, FixedNameFieldFillsWithoutTerminatorAndCutsLongerNames)
     EXPECT_TRUE(copy.IsDefault());
     EXPECT_EQ(copy.GetCategoryName(), "xx");
 
-    // A character that does not fit whole is left out rather than split.
+    // The field counts Windows-1252 bytes: an accent fills it as one byte.
     category.SetCategoryName(std::string(24, 'a') + "\xC3\xA9");
+    const ByteVector full1252 = WriteToBytes(category);
+    EXPECT_EQ(std::string(full1252.begin() + 9, full1252.begin() + 34), std::string(24, 'a') + '\xE9');
+    // An earlier build's UTF-8 (a character the code page lacks) is left
+    // out where it does not fit whole rather than split.
+    category.SetCategoryName(std::string(24, 'a') + "\xC5\x81");
     const ByteVector cut = WriteToBytes(category);
     EXPECT_EQ(std::string(cut.begin() + 9, cut.begin() + 34), std::string(24, 'a') + '\0');
 }

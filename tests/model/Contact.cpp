@@ -335,7 +335,7 @@ TEST_F(ContactTest, RowTakesTextsCutToTheirColumns)
     c.MiddleInitial = "BCD";
     c.ContactNumber = std::string(21, '7');
     c.Notes = std::string(40000, 'n');
-    c.City = std::string(98, 'a') + "\xC3\xA9";  // 100 bytes, the last character two bytes long
+    c.City = std::string(99, 'a') + "\xC3\xA9";  // 100 characters: one past the column's 99
     c.Marked = true;
     auto row = std::make_unique<ContactRow>();
     c.ToContactRow(*row);
@@ -343,7 +343,7 @@ TEST_F(ContactTest, RowTakesTextsCutToTheirColumns)
     EXPECT_STREQ(row->MiddleInitial, "BC");
     EXPECT_EQ(std::string(row->ContactNumber), std::string(20, '7'));
     EXPECT_EQ(std::string(row->Notes).size(), 32767u);
-    EXPECT_EQ(std::string(row->City), std::string(98, 'a'));
+    EXPECT_EQ(std::string(row->City), std::string(99, 'a'));
     EXPECT_STREQ(row->TitleShip, "");
     EXPECT_STREQ(row->MyPassword, "~1wp");
     EXPECT_EQ(row->ContactID, 21);
@@ -361,6 +361,41 @@ TEST_F(ContactTest, RowTakesTextsCutToTheirColumns)
     ASSERT_EQ(row->LinkedEvents.size(), 1u);
     EXPECT_EQ(row->LinkedEvents[0].ContactID, 21);
     EXPECT_EQ(row->LinkedEvents[0].EventID, 40);
+}
+
+// The cache holds the Windows-1252 bytes the server sent: a text that fits
+// its column there is stored whole, and reads back as it was.
+TEST_F(ContactTest, RowHoldsWindows1252TextsWhole)
+{
+    const std::string company = std::string(250, 'c') + "Caf\xC3\xA9";  // 254 characters
+    struct Case {
+        std::string CContact::*field;
+        char* (*column)(ContactRow&);
+        std::string text;
+        std::string stored;
+    } cases[] = {
+        {&CContact::MiddleInitial, [](ContactRow& r) { return r.MiddleInitial; }, "\xC3\x89.", "\xC9."},
+        {&CContact::Salutation, [](ContactRow& r) { return r.Salutation; }, "Se\xC3\xB1oritas", "Se\xF1oritas"},
+        {&CContact::CompanyName, [](ContactRow& r) { return r.CompanyName; }, company,
+         std::string(250, 'c') + "Caf\xE9"},
+        {&CContact::Zipcode, [](ContactRow& r) { return r.Zipcode; }, std::string(29, '9') + "\xE2\x82\xAC" "1",
+         std::string(29, '9') + "\x80" "1"},
+        {&CContact::City, [](ContactRow& r) { return r.City; }, "\xE2\x80\x9CK\xC3\xB8" "benhavn\xE2\x80\x9D",
+         "\x93K\xF8" "benhavn\x94"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        CContact contact;
+        Fill(contact);
+        contact.*c.field = c.text;
+        auto row = std::make_unique<ContactRow>();
+        contact.ToContactRow(*row);
+        EXPECT_EQ(std::string(c.column(*row)), c.stored);
+
+        CContact back;
+        back.FromContactRow(*row);
+        EXPECT_EQ(back.*c.field, c.text);
+    }
 }
 
 TEST_F(ContactTest, RowReadsBackWithNamesResolved)

@@ -21,7 +21,7 @@ TEST(EString, StreamsAsCountAndBytes)
         {"abc", {3, 0, 0, 0, 'a', 'b', 'c'}},
         {"", {0, 0, 0, 0}},
         {std::string("a\0b", 3), {3, 0, 0, 0, 'a', 0, 'b'}},
-        {"\xC3\xA9", {2, 0, 0, 0, 0xC3, 0xA9}},
+        {"\xC3\xA9", {1, 0, 0, 0, 0xE9}},
     };
     for (const auto& c : cases) {
         MemoryArchive out;
@@ -38,8 +38,9 @@ TEST(EString, StreamsAsCountAndBytes)
     }
 }
 
-// Texts from outside: Windows-1252 bytes are read as UTF-8, each reader held
-// to its limit on a character boundary; secrets keep their bytes.
+// Texts from outside: Windows-1252 bytes are read as UTF-8, and a limit
+// counts those bytes, so a text that fits its field is read whole; secrets
+// keep their bytes.
 TEST(EString, TextsInWindows1252ReadAsUtf8)
 {
     const ByteVector bytes = {4, 0, 0, 0, 'c', 'a', 'f', 0xE9};
@@ -55,10 +56,97 @@ TEST(EString, TextsInWindows1252ReadAsUtf8)
         EXPECT_EQ(s.GetString(), "caf\xC3\xA9");
     });
     reader([](IQDStream& r) { EXPECT_EQ(ReadStreamText(r), "caf\xC3\xA9"); });
-    reader([](IQDStream& r) { EXPECT_EQ(ReadStreamText(r, 4), "caf") << "cut before the two-byte character"; });
+    reader([](IQDStream& r) { EXPECT_EQ(ReadStreamText(r, 4), "caf\xC3\xA9") << "four bytes fill a limit of four"; });
     reader([](IQDStream& r) { EXPECT_EQ(ReadStreamBytes(r), "caf\xE9"); });
     const char row[8] = {'Z', 'o', '\xEB', 0, 'x'};
     EXPECT_EQ(TextOfBuffer(row, sizeof row), "Zo\xC3\xAB");
+}
+
+// Every writer of a text sends its Windows-1252 bytes. A character the code
+// page lacks can only come from an earlier build, which wrote UTF-8: such a
+// text leaves as those UTF-8 bytes, whole, and reads back unchanged.
+TEST(EString, TextsLeaveInWindows1252)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        ByteVector outside;
+    } cases[] = {
+        {"accent", "Caf\xC3\xA9", {'C', 'a', 'f', 0xE9}},
+        {"euro", "\xE2\x82\xAC" "1", {0x80, '1'}},
+        {"curly quotes", "\xE2\x80\x9Cok\xE2\x80\x9D", {0x93, 'o', 'k', 0x94}},
+        {"ascii", "plain", {'p', 'l', 'a', 'i', 'n'}},
+        {"not in the code page", "L\xC5\x81\xC3\xA9", {'L', 0xC5, 0x81, 0xC3, 0xA9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteVector counted = {static_cast<uint8_t>(c.outside.size()), 0, 0, 0};
+        for (const uint8_t byte : c.outside)
+            counted.push_back(byte);
+        ByteVector fixed = c.outside;
+        fixed.resize(8, 0);
+
+        MemoryArchive e;
+        CQDStream es(&e);
+        CEString(c.text).Write(es);
+        EXPECT_EQ(e.Buffer(), counted);
+
+        MemoryArchive t;
+        CQDStream ts(&t);
+        WriteStreamText(ts, c.text);
+        EXPECT_EQ(t.Buffer(), counted);
+
+        MemoryArchive f;
+        CQDStream fs(&f);
+        WriteFixedText(fs, c.text, 8);
+        EXPECT_EQ(f.Buffer(), fixed);
+
+        char buffer[9];
+        std::memset(buffer, 'x', sizeof buffer);
+        CopyToBuffer(buffer, sizeof buffer, c.text);
+        EXPECT_EQ(ByteVector(buffer, buffer + sizeof buffer - 1), fixed);
+        EXPECT_EQ(buffer[8], 0);
+        EXPECT_EQ(TextOfBuffer(buffer, sizeof buffer), c.text);
+
+        MemoryArchive in(counted);
+        CQDStream r(&in);
+        EXPECT_EQ(ReadStreamText(r), c.text);
+    }
+}
+
+// A title of 255 Windows-1252 bytes, 31 of them accented letters, is read
+// whole and written back as the same 255 bytes; limits cut at the 255th
+// character, never inside one.
+TEST(EString, FieldLimitsCountWindows1252Bytes)
+{
+    std::string text;
+    ByteVector outside;
+    ByteVector counted = {255, 0, 0, 0};
+    for (int i = 0; i < 255; ++i) {
+        const bool accent = i < 31;
+        text += accent ? "\xC3\xA9" : "t";
+        outside.push_back(accent ? 0xE9 : 't');
+        counted.push_back(outside.back());
+    }
+    MemoryArchive in(counted);
+    CQDStream r(&in);
+    const std::string read = ReadStreamText(r, 255);
+    EXPECT_EQ(read, text);
+
+    MemoryArchive out;
+    CQDStream w(&out);
+    WriteStreamText(w, read);
+    EXPECT_EQ(out.Buffer(), counted);
+
+    char title[256];
+    CopyToBuffer(title, sizeof title, read);
+    EXPECT_EQ(ByteVector(title, title + 255), outside);
+    EXPECT_EQ(TextOfBuffer(title, sizeof title), text);
+
+    EXPECT_EQ(TruncateText(read, 255), text);
+    EXPECT_EQ(TruncateText(read, 2), "\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(TruncateText("\xE2\x82\xAC" "abc", 3), "\xE2\x82\xAC" "ab");
+    EXPECT_EQ(TruncateText("L\xC5\x81x", 2), "L") << "UTF-8 of an earlier build is cut on its boundary";
 }
 
 TEST(EString, EmptyReadKeepsPreviousText)

@@ -52,22 +52,24 @@ TEST_F(LabelTest, StreamFormMatchesFixture)
 
 // A name another client of the platform wrote, as the server sends it and
 // as an older client left it in the cache: Windows-1252 bytes.
-TEST_F(LabelTest, NamesInWindows1252ReadAsUtf8FromStreamAndRow)
+TEST_F(LabelTest, NamesInWindows1252ReadAsUtf8AndAreWrittenBackAsTheirBytes)
 {
     CLabel streamed;
     const ByteVector bytes =
         Bytes().I32(2).I32(17).Text("Caf\xE9 M\xFCller").I32(1).I32(2).I32(3).I64(1).Bool(false);
     EXPECT_EQ(ReadFromBytes(streamed, bytes), 0u);
     EXPECT_EQ(streamed.GetLabelName(), "Caf\xC3\xA9 M\xC3\xBCller");
-    // Written back as UTF-8.
-    EXPECT_EQ(WriteToBytes(streamed),
-              Bytes().I32(2).I32(17).Text("Caf\xC3\xA9 M\xC3\xBCller").I32(1).I32(2).I32(3).I64(1).Bool(false).Get());
+    // Written back as the bytes that came.
+    EXPECT_EQ(WriteToBytes(streamed), bytes);
 
     LABELSBASE row{};
     std::memcpy(row.LabelName, "Zo\xEB", 3);
     CLabel cached;
     cached.FromRow(row);
     EXPECT_EQ(cached.GetLabelName(), "Zo\xC3\xAB");
+    LABELSBASE stored{};
+    cached.ToRow(stored);
+    EXPECT_STREQ(stored.LabelName, "Zo\xEB");
 }
 
 TEST_F(LabelTest, RowWithoutKnownServerStoresNoServer)

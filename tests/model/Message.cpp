@@ -85,15 +85,16 @@ TEST(MessageStream, WritesTheClientLayout)
     EXPECT_EQ(Written(message), expected);
 }
 
-TEST(MessageStream, LongSenderAndSubjectAreCutOnACharacterAndZeroFilled)
+TEST(MessageStream, LongSenderAndSubjectAreCutToTheirWindows1252BytesAndZeroFilled)
 {
     CMessage message;
-    message.SetSender(std::string(254, 's') + "\xC3\xA9" + "tail");  // the 2-byte character straddles byte 255
+    message.SetSender(std::string(254, 's') + "\xC3\xA9" + "tail");  // 255 bytes fit before the terminator
     message.SetSubject(std::string(40, 'j'));
     const ByteVector bytes = Written(message);
     const ByteVector sender(bytes.begin() + 29, bytes.begin() + 29 + 256);
     const ByteVector subject(bytes.begin() + 285, bytes.begin() + 285 + 32);
     ByteVector expectedSender(254, 's');
+    expectedSender.push_back(0xE9);
     expectedSender.resize(256, 0);
     ByteVector expectedSubject(31, 'j');
     expectedSubject.push_back(0);

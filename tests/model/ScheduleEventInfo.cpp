@@ -245,7 +245,7 @@ TEST_F(ScheduleEventInfoTest, TextsAreCutToTheirFieldsOnCharacterBoundaries)
 {
     CScheduleEventInfo info;
     info.SetTitle(std::string(300, 't'));
-    info.SetCustom1(std::string(254, 'c') + "\xC3\xA9");  // 256 bytes, the last character two bytes long
+    info.SetCustom1(std::string(255, 'c') + "\xC3\xA9");  // 256 characters, one past the field
     info.SetWebLink(std::string(300, 'w'));
     const ByteVector bytes = WriteToBytes(info);
 
@@ -256,7 +256,7 @@ TEST_F(ScheduleEventInfoTest, TextsAreCutToTheirFieldsOnCharacterBoundaries)
     CScheduleEventInfo copy;
     ReadFromBytes(copy, bytes);
     EXPECT_EQ(copy.GetTitle(), std::string(255, 't'));
-    EXPECT_EQ(copy.GetCustom1(), std::string(254, 'c'));
+    EXPECT_EQ(copy.GetCustom1(), std::string(255, 'c'));
     EXPECT_EQ(copy.GetWebLink(), std::string(255, 'w'));
 }
 

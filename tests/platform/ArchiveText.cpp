@@ -73,6 +73,32 @@ TEST(ArchiveTextForm, OlderAndWideTextsReadAsUtf8)
         EXPECT_EQ(Read(c.bytes), c.text) << c.name;
 }
 
+// Texts are stored as Windows-1252 bytes and their length counts those; a
+// text of an earlier build holding a character the code page lacks keeps
+// its UTF-8 bytes, whole.
+TEST(ArchiveTextForm, TextsAreStoredInWindows1252)
+{
+    std::string accents254;
+    for (int i = 0; i < 254; ++i)
+        accents254 += "\xC3\xA9";
+    struct Case {
+        const char* name;
+        std::string text;
+        ByteVector bytes;
+    };
+    const Case cases[] = {
+        {"accent", "Caf\xC3\xA9", {0x04, 'C', 'a', 'f', 0xE9}},
+        {"quotes and euro", "\xE2\x80\x9CQ\xE2\x80\x9D\xE2\x82\xAC", {0x04, 0x93, 'Q', 0x94, 0x80}},
+        {"254 accents keep the one-byte length", accents254, Concat({0xFE}, std::string(254, '\xE9'))},
+        {"not in the code page", "L\xC5\x81", {0x03, 'L', 0xC5, 0x81}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Stored(c.text), c.bytes);
+        EXPECT_EQ(Read(c.bytes), c.text);
+    }
+}
+
 TEST(ArchiveTextForm, LengthsBeyondTheDataAreRefusedBeforeAllocating)
 {
     const ByteVector cases[] = {

@@ -77,4 +77,33 @@ TEST(TextToWindows1252, CharactersTheCodePageLacksAreNamedAndNotWritten)
     }
 }
 
+// What leaves the program: the Windows-1252 bytes, or, for a text holding
+// a character the code page lacks (only an earlier build's), its UTF-8
+// bytes whole; a cut counts the bytes that leave and never splits a
+// character.
+TEST(TextForOutside, Windows1252BytesOrAnEarlierBuildsUtf8CutOnCharacters)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t maxBytes;
+        std::string whole;
+        std::string cut;
+    };
+    const Case cases[] = {
+        {"ASCII", "Budget", 3, "Budget", "Bud"},
+        {"accents fit one byte each", "Ren\xC3\xA9" "e", 4, "Ren\xE9" "e", "Ren\xE9"},
+        {"euro and quotes", "\xE2\x80\x9C\xE2\x82\xAC\xE2\x80\x9D", 2, "\x93\x80\x94", "\x93\x80"},
+        {"fits exactly", "\xC3\xA9\xC3\xA9", 2, "\xE9\xE9", "\xE9\xE9"},
+        {"lacking a character: UTF-8", "\xC3\xA9\xC5\x81", 3, "\xC3\xA9\xC5\x81", "\xC3\xA9"},
+        {"empty", "", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TextForOutside(c.text), c.whole);
+        EXPECT_EQ(TextForOutsideCut(c.text, c.maxBytes), c.cut);
+        EXPECT_EQ(TextFromOutside(TextForOutside(c.text)), c.text);
+    }
+}
+
 }  // namespace

@@ -28,6 +28,36 @@ constexpr int32_t kResultNotLocked = 3000;
 constexpr std::chrono::seconds kRequestLimit{10};
 constexpr std::chrono::milliseconds kStopSlice{50};
 
+// Reads texts as the bytes that came, as a server keeps and compares them:
+// what other clients wrote in Windows-1252 matches only those bytes.
+class CHeldBytesReader : public CWireReader {
+public:
+    using CWireReader::CWireReader;
+    std::string ShortText(size_t = 0) { return Bytes(Byte()); }
+    std::string LongText(size_t = 0)
+    {
+        const int32_t length = Int32();
+        if (length < 0)
+            throw CBadReply("negative text length");
+        return Bytes(static_cast<size_t>(length));
+    }
+
+private:
+    std::string Bytes(size_t length)
+    {
+        const auto rest = Rest();
+        Skip(length);
+        return std::string(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+};
+
+// Writes a text the server holds as its bytes.
+CWireWriter& HeldShortText(CWireWriter& out, const std::string& bytes)
+{
+    const size_t length = std::min<size_t>(bytes.size(), wire::kMaxShortText);
+    return out.Byte(static_cast<uint8_t>(length)).Raw(bytes.data(), length);
+}
+
 std::string ReadCountedText(CWireReader& in) { return in.LongText(wire::kMaxUniqueID); }
 
 std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts)
@@ -56,7 +86,7 @@ std::string FieldText(std::span<const uint8_t> field)
 class CFormRewriter {
 public:
     explicit CFormRewriter(std::span<const uint8_t> sent) : m_sent(sent), m_in(sent) {}
-    CWireReader& In() { return m_in; }
+    CHeldBytesReader& In() { return m_in; }
     CWireWriter Out() { return CWireWriter(m_out); }
     // Copies what was read since the last copy or drop.
     void Copy()
@@ -96,7 +126,7 @@ public:
 
 private:
     std::span<const uint8_t> m_sent;
-    CWireReader m_in;
+    CHeldBytesReader m_in;
     std::vector<uint8_t> m_out;
     size_t m_copied = 0;
 };
@@ -174,7 +204,7 @@ std::optional<CTestServer::Decoded> CTestServer::DecodeEvent(std::span<const uin
     decoded.revision = revision;
     try {
         CFormRewriter form(sent);
-        CWireReader& in = form.In();
+        auto& in = form.In();
         in.Int32();  // tag
         in.Int32();  // info version
         form.StampRevision(revision);
@@ -235,7 +265,7 @@ std::optional<SearchedEvent> ReadSearchedEvent(std::span<const uint8_t> bytes)
     constexpr size_t kLongest = 1 << 20;
     SearchedEvent event;
     try {
-        CWireReader in(bytes);
+        CHeldBytesReader in(bytes);
         in.Skip(4 + 4 + 4);  // tag, info version, revision
         event.start = in.Time();
         event.end = in.Time();
@@ -307,8 +337,9 @@ bool UniqueCriterionPasses(int32_t wanted, int32_t held) { return wanted == 0 ||
 // A plain search of the stored events: one entry per event of the names
 // asked for that overlaps the range and holds the text in a chosen field.
 // Repeats are not expanded and contact criteria find no contacts.
-wire::FindReply CTestServer::SearchEvents(wire::CWireReader& body) const
+wire::FindReply CTestServer::SearchEvents(std::span<const uint8_t> request) const
 {
+    CHeldBytesReader body(request);
     wire::FindReply reply;
     const std::string text = UpperAscii(body.ShortText());
     std::array<uint8_t, 3> fields{};
@@ -352,7 +383,7 @@ std::optional<CTestServer::Decoded> CTestServer::DecodeContact(std::span<const u
     decoded.revision = revision;
     try {
         CFormRewriter form(sent);
-        CWireReader& in = form.In();
+        auto& in = form.In();
         in.Int32();  // format
         in.Int32();  // version
         form.StampRevision(revision);
@@ -390,7 +421,7 @@ std::optional<CTestServer::Decoded> CTestServer::DecodeAlarm(std::span<const uin
     decoded.revision = revision;
     try {
         CFormRewriter form(sent);
-        CWireReader& in = form.In();
+        auto& in = form.In();
         in.Int32();
         in.Int32();
         form.StampRevision(revision);
@@ -613,7 +644,7 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
 {
     Reply reply;
     CWireWriter out(reply.body);
-    CWireReader in(request.body);
+    CHeldBytesReader in(request.body);
     auto result = [&](int32_t code) {
         out.Int32(0).Int32(code);
         reply.hasResult = true;
@@ -719,7 +750,7 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
         const auto it = m_users.find(in.ShortText());
         out.Int32(0).Int32(it != m_users.end() ? 1 : 0);
         if (it != m_users.end())
-            out.ShortText(it->second);
+            HeldShortText(out, it->second);
         break;
     }
     case 3:
@@ -809,7 +840,7 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
         break;
     }
     case 19: {
-        const wire::FindReply found = m_findReply ? *m_findReply : SearchEvents(in);
+        const wire::FindReply found = m_findReply ? *m_findReply : SearchEvents(in.Rest());
         const bool idsOnly = !found.contactIDs.empty();
         const size_t count = idsOnly ? found.contactIDs.size() : found.events.size();
         out.Int32(0).Int32(static_cast<int32_t>(count)).Byte(found.more ? 1 : 0);
@@ -817,7 +848,7 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
             out.ShortText(uniqueID);
         if (!idsOnly)
             for (const auto& event : found.events)
-                out.ShortText(event.title).ShortText(event.uniqueID).Time(event.start);
+                HeldShortText(out, event.title).ShortText(event.uniqueID).Time(event.start);
         break;
     }
     case 20:
@@ -1172,7 +1203,8 @@ void CTestServer::AddName(CScheduleName& name)
     name.WriteEx(stream, 1);
     std::vector<uint8_t> bytes = archive.Detach();
     std::lock_guard<std::mutex> guard(m_lock);
-    m_namesByUser[name.GetUser().GetName()] = bytes;
+    // Keyed by the user field's bytes, as requests carry it.
+    m_namesByUser[FieldText(std::span<const uint8_t>(bytes).subspan(4, 64))] = bytes;
     m_names.push_back(std::move(bytes));
 }
 

@@ -8,7 +8,9 @@
 // full, others as persons; every create and update gets a revision of the
 // server's own, stamped into the stored bytes; the owner and the names an
 // object belongs to come from its bytes. Bytes that do not decode are
-// refused.
+// refused. Texts are kept and compared as the bytes that came (a find, a
+// name, an owner): user names, owners and unique ids given here are those
+// bytes, Windows-1252 as the platform's clients write them.
 #pragma once
 
 #include <array>
@@ -225,7 +227,7 @@ private:
     std::vector<uint8_t> LongName(std::span<const uint8_t> user) const;
     struct Decoded;
     std::optional<Decoded> DecodeEvent(std::span<const uint8_t> sent, int32_t revision) const;
-    wire::FindReply SearchEvents(wire::CWireReader& body) const;
+    wire::FindReply SearchEvents(std::span<const uint8_t> request) const;
     std::optional<Decoded> DecodeContact(std::span<const uint8_t> sent, int32_t revision) const;
     std::optional<Decoded> DecodeAlarm(std::span<const uint8_t> sent, int32_t revision) const;
     std::optional<Fault> TakeFault(int32_t command);

@@ -1,6 +1,7 @@
 // The keyed data source, its session and transactions.
 #include "platform/db/Command.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/Statement.h"
 
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
@@ -214,6 +215,22 @@ TEST_F(Session, ParametersSendBoundedTextsTrueFlagsAsMinusOneAndNullByStatus)
     sqlite3_finalize(s);
 }
 
+// Statements bind a text as its Windows-1252 bytes, the form the cache's
+// columns hold, and read a column back by the reading rule (an earlier
+// build's UTF-8 as it stands).
+TEST_F(Session, StatementsBindTextsInWindows1252AndReadThemBackAsUtf8)
+{
+    CStatement statement;
+    ASSERT_EQ(statement.Prepare(session, "SELECT ?1, hex(?1), ?2, hex(?2), CAST(x'52656EC3A965' AS TEXT)"), S_OK);
+    statement.BindAll(std::string("Ren\xC3\xA9" "e"), std::string("\xE2\x80\x9C\xE2\x82\xAC\xE2\x80\x9D"));
+    ASSERT_EQ(statement.Step(), S_OK);
+    EXPECT_EQ(statement.Text(0), "Ren\xC3\xA9" "e");
+    EXPECT_EQ(statement.Text(1), "52656EE965");
+    EXPECT_EQ(statement.Text(2), "\xE2\x80\x9C\xE2\x82\xAC\xE2\x80\x9D");
+    EXPECT_EQ(statement.Text(3), "938094");
+    EXPECT_EQ(statement.Text(4), "Ren\xC3\xA9" "e");
+}
+
 TEST_F(Session, FailuresCarryTheProvidersTextAndAnOleDbCode)
 {
     ASSERT_EQ(ds.ExecuteDirect("CREATE UNIQUE INDEX T_ID ON T (ID)"), S_OK);
@@ -256,6 +273,8 @@ TEST(TextCut, CutsOnACharacterBoundaryAndAlwaysTerminates)
         {"\xE2\x82\xAC\xE2\x82\xAC", 6, "\xE2\x82\xAC"},  // 3-byte
         {"\xF0\x9F\x98\x80", 4, ""},              // 4-byte
         {"", 1, ""},
+        {"a\xE9\xA9", 3, "a\xE9"},                // Windows-1252: a byte a character
+        {"\x93Q\x94", 3, "\x93Q"},
     };
     for (const Case& c : cases) {
         char buf[16];
@@ -267,6 +286,8 @@ TEST(TextCut, CutsOnACharacterBoundaryAndAlwaysTerminates)
     }
     char full[3] = {'a', '\xC3', '\xA9'};
     EXPECT_EQ(BoundedTextLength(full, 3), 1u);
+    char fullWindows1252[3] = {'a', '\xE9', '\xA9'};
+    EXPECT_EQ(BoundedTextLength(fullWindows1252, 3), 2u);
 }
 
 }  // namespace

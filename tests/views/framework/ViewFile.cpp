@@ -190,6 +190,28 @@ TEST_F(ViewFileTest, TheCurrentFormReadsEveryFieldAndWritesTheSameBytes)
     EXPECT_EQ(Written(data), file);
 }
 
+// A saved view keeps its texts as Windows-1252 bytes, as the platform's
+// other clients write it: a creator with accents reads as text and is
+// written back as the same bytes.
+TEST_F(ViewFileTest, TextsAreReadAndWrittenInWindows1252)
+{
+    const ByteVector file = ViewBytes()
+                                .Raw("DVDQ")
+                                .I32(4)
+                                .NameRef("Caf\xE9", "Ren\xE9" "e")
+                                .Append(DayV6())
+                                .Append(WeekV4())
+                                .Append(MonthV3())
+                                .Append(PlannerV3())
+                                .Append(NamesBlock())
+                                .Append(PrintBlock())
+                                .I32(3)
+                                .Append(Placement());
+    const ViewDocData data = Read(file);
+    EXPECT_EQ(data.creator, (NamePair{"Caf\xC3\xA9", "Ren\xC3\xA9" "e"}));
+    EXPECT_EQ(Written(data), file);
+}
+
 TEST_F(ViewFileTest, EveryShortenedFileIsRefused)
 {
     const ByteVector file = CurrentFile();

@@ -118,7 +118,7 @@ void TouchContactLocks(CQuendraApp& app, const std::string& server, const CIDLis
         int32_t code = 0;
         std::string holder;
         if (remote->LockContact(*contact, true, code, holder) == 1)
-            remote->LockContact(*contact, false, code, holder);
+            remote->UnlockContact(*contact, false, code);
     }
 }
 

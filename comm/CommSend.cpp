@@ -374,15 +374,19 @@ bool SameContents(CContact& server, const CContact& cached)
     return same && server.UnresolvedLinkedEvents.empty();
 }
 
-// The lock of a contact being changed: released on every way out once the
-// server granted it. The window's lock of the contact is the same lock on the
-// server (one client): it is left in place while the window holds the contact
-// locked, and taken again when the window locked it while it was given back.
+// The lock of a contact being changed: given back on every way out once the
+// server granted it, or the window handed it over with the change. The
+// window's lock of the contact is the same lock on the server (one client):
+// it is left in place while the window holds the contact locked, and taken
+// again when the window locked it while it was given back. One the server
+// may still hold after a lost connection is given back after the next one.
 class CContactLock {
 public:
     CContactLock(CCommThread& worker, int32_t contactID, std::string uniqueID)
-        : m_worker(worker), m_contactID(contactID), m_uniqueID(std::move(uniqueID))
+        : m_worker(worker), m_book(worker.GetServer().ContactLocks()), m_contactID(contactID),
+          m_uniqueID(std::move(uniqueID))
     {
+        m_book.BeginChange(m_contactID, [this] { return m_worker.IsStopping(); });
     }
     ~CContactLock() { Release(); }
     CContactLock(const CContactLock&) = delete;
@@ -390,24 +394,40 @@ public:
     // True when the caller may go on.
     bool Lock(CContact& contact, int32_t& code)
     {
-        return m_worker.LockContactOnRequestSocket(contact, true, code, &m_granted);
+        const bool goOn = m_worker.LockContactOnRequestSocket(contact, true, code, &m_granted);
+        // Asked without an answer: the server may hold it.
+        if (!m_granted && m_worker.IsStopping())
+            m_granted = true;
+        return goOn;
     }
+    // A lock the server may hold for this client from before.
+    void Held() { m_granted = true; }
     void Release()
     {
-        if (!m_granted)
+        if (m_released)
             return;
-        m_granted = false;
-        if (WindowHolds())
+        m_released = true;
+        if (!m_book.TakeOver(m_contactID, m_granted))
             return;
-        Exchange(false);
-        if (WindowHolds())
-            Exchange(true);
+        for (;;) {
+            if (m_book.LeaveToWindow(m_contactID))
+                return;
+            if (!Exchange(false)) {
+                m_book.KeepForGiveBack(m_contactID, m_uniqueID);
+                break;
+            }
+            if (m_contactID == 0 || GetLockedContactID() != m_contactID || !Exchange(true))
+                break;
+        }
+        m_book.EndChange(m_contactID);
     }
 
 private:
-    bool WindowHolds() const { return m_contactID != 0 && GetLockedContactID() == m_contactID; }
-    void Exchange(bool lock)
+    // False when the server did not answer.
+    bool Exchange(bool lock)
     {
+        if (m_worker.IsStopping())
+            return false;
         TAutoPtr<CContact> key;
         key.Reset(new CContact());
         key->UniqueID = m_uniqueID;
@@ -415,15 +435,29 @@ private:
         key->Revision = std::numeric_limits<int32_t>::max();
         int32_t code = 0;
         m_worker.LockContactOnRequestSocket(*key, lock, code);
+        return !m_worker.IsStopping();
     }
 
     CCommThread& m_worker;
+    CContactLocks& m_book;
     int32_t m_contactID;
     std::string m_uniqueID;
     bool m_granted = false;
+    bool m_released = false;
 };
 
 }  // namespace
+
+void CCommThread::GiveBackContactLocks()
+{
+    // Held when a connection was lost, or given back without an answer: the
+    // server may keep them for this client. A refusal now (not locked, no
+    // such contact) only says it did not, and is not shown.
+    for (const auto& [contactID, uniqueID] : m_server.ContactLocks().TakeGiveBacks()) {
+        CContactLock lock(*this, contactID, uniqueID);
+        lock.Held();
+    }
+}
 
 bool CCommThread::LockContactOnRequestSocket(CContact& contact, bool lock, int32_t& code, bool* granted)
 {
@@ -526,6 +560,8 @@ int32_t CCommThread::SendContact(const std::string& uniqueID)
         return SendCreateContact(uniqueID);
     if (contact->Reconciled == RS_Changed || contact->Reconciled == kStateKeptLocal)
         SendUpdateContact(uniqueID);
+    else
+        CContactLock(*this, contact->GetID(), uniqueID).Release();  // a lock handed over with nothing left to send
     return -1;
 }
 

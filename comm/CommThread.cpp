@@ -365,6 +365,7 @@ void CCommThread::ProcessRequests()
         // signals the queue again).
         if (!m_server.IsSessionOpen() || !m_requestSocket->IsConnected())
             return;
+        GiveBackContactLocks();
         std::unique_ptr<CQueueRequest> request = m_server.GetQueue().Pop();
         if (!request)
             return;

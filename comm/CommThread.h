@@ -248,6 +248,9 @@ public:
     // Lock, delete, unlock of contact by its unique id; the delete's result,
     // or kNoResult when it was not sent. code holds a refused lock's code.
     int32_t DeleteContactOnServer(CContact& contact, int32_t& code);
+    // Gives back the contact locks the server may still hold for this
+    // client from a lost connection, except those the window holds now.
+    void GiveBackContactLocks();
     // The lock on the request connection. True when the caller may go on;
     // granted, when given, says whether the server now holds the lock for us.
     bool LockContactOnRequestSocket(CContact& contact, bool lock, int32_t& code, bool* granted = nullptr);

@@ -12,6 +12,7 @@
 #include "comm/ObjectWaiter.h"
 #include "comm/WorkerMessages.h"
 #include "model/AutoPtr.h"
+#include "model/Contact.h"
 #include "model/Message.h"
 #include "model/QDStream.h"
 #include "model/Quendra.h"
@@ -266,6 +267,9 @@ void CRemoteServer::Disconnect()
     }
     // A lost connection took its sessions with it: none is closed later.
     m_sessions.clear();
+    // The changes that were to give back the window's locks went with the
+    // queue: the next connect gives them back.
+    m_contactLocks.ConnectionLost();
     m_notConnected.store(true);
     m_disconnecting.store(false);
 }
@@ -462,6 +466,17 @@ int32_t CRemoteServer::LockContact(CContact& contact, bool lock, int32_t& code, 
     if (!CanRequest())
         return 1;
     return m_worker->LockContact(contact, lock, code, holder) ? 1 : 0;
+}
+
+int32_t CRemoteServer::UnlockContact(CContact& contact, bool windowsLock, int32_t& code)
+{
+    code = 0;
+    if (!m_contactLocks.BeginUnlock(contact.GetID(), windowsLock))
+        return 1;
+    std::string holder;
+    const int32_t done = LockContact(contact, false, code, holder);
+    m_contactLocks.EndUnlock(contact.GetID(), contact.UniqueID, done != 0 || code != 0);
+    return done;
 }
 
 int32_t CRemoteServer::TransferContacts(const CIDList& contactIDs, int32_t newOwnerID)

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/ContactLocks.h"
 #include "comm/Replies.h"
 #include "comm/RequestQueue.h"
 #include "comm/ShortExchange.h"
@@ -106,6 +107,15 @@ public:
     void GetNextAvailableTime(const AvailableTimeQuery& query, const CIDList& names, HWND resultWindow);
     // 1 when not connected; else 1 when the caller may go on, 0 when not.
     int32_t LockContact(CContact& contact, bool lock, int32_t& code, std::string& holder);
+    // An unlock from the window thread (windowsLock: of the contacts
+    // window's edit lock): 1 when given back, or left to the worker that
+    // holds the lock for a change and gives it back itself; else 0 with the
+    // server's code. One without an answer is given back after the next
+    // connect.
+    int32_t UnlockContact(CContact& contact, bool windowsLock, int32_t& code);
+    // Who of this client holds which contact's lock on this server; kept
+    // across connections.
+    CContactLocks& ContactLocks() { return m_contactLocks; }
     // Gives the cached contacts of ids to the name newOwnerID: 0 when not
     // connected or the exchange failed, else the server's result byte.
     int32_t TransferContacts(const CIDList& contactIDs, int32_t newOwnerID);
@@ -231,4 +241,5 @@ private:
     std::atomic<uint32_t> m_longTimeout{0};
     HWND m_resultWindow = kNoWindow;
     CShortExchange m_short;
+    CContactLocks m_contactLocks;
 };

@@ -847,7 +847,8 @@ void CContactQuendraView::RecheckEditRight()
 
 void CContactQuendraView::OnConnectionLost()
 {
-    // The server drops the lock with the connection: nothing is sent.
+    // Nothing can be sent now: the module gives the lock back after the next
+    // connect, as the server may keep it.
     m_editLock = false;
     if (!m_editable) {
         SetCurrentContact(m_current);

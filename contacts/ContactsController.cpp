@@ -11,6 +11,7 @@
 #include "cache/ScheduleServer.h"
 #include "comm/CommThread.h"
 #include "comm/ContactsHooks.h"
+#include "comm/RemoteServer.h"
 #include "editing/EventEditors.h"
 #include "contacts/ContactPickers.h"
 #include "contacts/ContactsDoc.h"
@@ -335,12 +336,12 @@ void CContactsController::MarkAndSend(const std::string& serverName, CContact& c
         return;
     // The worker locks, sends and unlocks on its own connection, which shares
     // our lock: an unlock of ours could come between its lock and the change.
-    // Our lock is given back by the worker's unlock, after the change; passed
-    // before the change is queued, as the worker leaves a lock we hold.
-    if (contact.GetID() == ::GetLockedContactID() && serverName == app->GetServerName()) {
-        m_lockPassedToWorker = contact.GetID();
-        ::SetLockedContactID(0);
-    }
+    // Our lock is the worker's until its change is answered, and given back
+    // by it; passed before the change is queued, as the worker leaves a lock
+    // we hold.
+    if (contact.GetID() == ::GetLockedContactID() && serverName == app->GetServerName())
+        if (CRemoteServer* server = CurrentServer())
+            server->ContactLocks().HandToWorker(contact.GetID(), contact.UniqueID);
     contact.SendPendingChange();
 }
 
@@ -420,22 +421,26 @@ CContactQuendraView* CContactsController::View() const
 
 // ---- locks and downloads -----------------------------------------------------
 
-CRemoteServer* CContactsController::ConnectedCurrentServer() const
+CRemoteServer* CContactsController::CurrentServer() const
 {
     CQuendraApp* app = App();
     if (app == nullptr)
         return nullptr;
-    const std::string serverName = app->GetServerName();
-    if (!app->IsServerConnected(serverName))
-        return nullptr;
-    CContactedServer* entry = app->FindContactedServer(serverName);
+    CContactedServer* entry = app->FindContactedServer(app->GetServerName());
     return entry != nullptr ? entry->GetRemoteServer() : nullptr;
+}
+
+CRemoteServer* CContactsController::ConnectedCurrentServer() const
+{
+    CQuendraApp* app = App();
+    if (app == nullptr || !app->IsServerConnected(app->GetServerName()))
+        return nullptr;
+    return CurrentServer();
 }
 
 bool CContactsController::LockContact(CContact& contact, int32_t& result, std::string& lockedBy)
 {
     result = 0;
-    m_lockPassedToWorker = 0;
     CRemoteServer* server = ConnectedCurrentServer();
     if (server == nullptr)
         return true;  // editing is local only
@@ -444,14 +449,15 @@ bool CContactsController::LockContact(CContact& contact, int32_t& result, std::s
     ::SetLockedContactID(contact.GetID());
     if (server->LockContact(contact, true, result, lockedBy) == 0) {
         ::SetLockedContactID(0);
+        // Without an answer the server may have granted it.
+        if (result == 0)
+            server->ContactLocks().KeepForGiveBack(contact.GetID(), contact.UniqueID);
         return false;
     }
     if (result == 2) {
         // Kept unreconciled in the server's question: no edit, no lock.
-        ::SetLockedContactID(0);
         int32_t ignored = 0;
-        std::string scratch;
-        server->LockContact(contact, false, ignored, scratch);
+        server->UnlockContact(contact, true, ignored);
         return false;
     }
     return true;
@@ -459,18 +465,16 @@ bool CContactsController::LockContact(CContact& contact, int32_t& result, std::s
 
 bool CContactsController::UnlockContact(CContact& contact, int32_t& result)
 {
-    ::SetLockedContactID(0);
     result = 0;
-    if (m_lockPassedToWorker != 0 && m_lockPassedToWorker == contact.GetID()) {
-        m_lockPassedToWorker = 0;
+    CRemoteServer* server = ConnectedCurrentServer();
+    if (server == nullptr) {
+        ::SetLockedContactID(0);
         return true;
     }
-    CRemoteServer* server = ConnectedCurrentServer();
-    if (server == nullptr)
-        return true;
-    std::string scratch;
-    return server->LockContact(contact, false, result, scratch) != 0;
+    return server->UnlockContact(contact, true, result) != 0;
 }
+
+
 
 void CContactsController::RequestContactSummary()
 {
@@ -506,9 +510,17 @@ void CContactsController::OnSettingsChanged()
 
 void CContactsController::OnServerUnavailable()
 {
-    // The server gives the lock up with the connection.
+    // The server may keep the lock across the lost connection: it is given
+    // back after the next connect, unless the window has locked the contact
+    // again by then.
+    if (const int32_t locked = ::GetLockedContactID(); locked != 0) {
+        TAutoPtr<CContact> contact;
+        contact.Reset(ContactService().GetContact(locked));
+        CRemoteServer* server = CurrentServer();
+        if (contact && server != nullptr)
+            server->ContactLocks().KeepForGiveBack(locked, contact->UniqueID);
+    }
     ::SetLockedContactID(0);
-    m_lockPassedToWorker = 0;
     if (CContactQuendraView* view = View())
         view->OnConnectionLost();
     if (m_frame != nullptr)

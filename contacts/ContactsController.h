@@ -110,6 +110,8 @@ private:
     CContactQuendraView* View() const;
     // The current server's, when it is connected; else nullptr.
     CRemoteServer* ConnectedCurrentServer() const;
+    // The current server's, connected or not.
+    CRemoteServer* CurrentServer() const;
     bool IsCurrentServerConnected() const { return ConnectedCurrentServer() != nullptr; }
 
     CContactQuendraFrame* m_frame = nullptr;
@@ -120,9 +122,6 @@ private:
     // they are dropped when it goes with the module.
     std::unique_ptr<QObject> m_windowThread = std::make_unique<QObject>();
     bool m_closingForShutdown = false;
-    // The contact whose lock the worker gives back after sending its change;
-    // our own unlock of it then sends nothing.
-    int32_t m_lockPassedToWorker = 0;
     bool m_sendingUnreconciled = false;
 };
 

@@ -552,6 +552,45 @@ TEST_F(WorkerContactsTest, AnUpdateWhoseReplyWasLostIsNoConflictAfterTheReconnec
     }
 }
 
+// The connection went while the worker held a contact's lock for its update
+// (the lock's reply or the update's was lost): a server that keeps locks
+// across a lost connection still holds it for us, and shows the contact
+// locked to everyone else. The next connect gives it back before anything
+// else is sent; nothing is shown, and the update then goes locked.
+TEST_F(WorkerContactsTest, ALockHeldWhenTheConnectionWentIsGivenBackAtTheNextConnect)
+{
+    for (const bool kept : {true, false}) {
+        for (const int32_t lostOn : {wire::kLockContact.number, wire::kUpdateContact.number}) {
+            SCOPED_TRACE(std::string(kept ? "locks kept, " : "locks released, ") +
+                         (lostOn == wire::kLockContact.number ? "the lock's reply lost" : "the update's reply lost"));
+            server.SetLocksOutliveConnections(kept);
+            ASSERT_TRUE(ConnectAndOpen());
+            const std::string id = NewLocalContact("Ada");
+            SendPending(id);
+            ASSERT_TRUE(WaitIdle());
+            const size_t questions = prompt.Questions().size();
+            server.SetFault(lostOn, testserver::Fault::ResetAfter(0).Times(1));
+            EditLocal(id, "Ada B");
+            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+            window.Clear();
+            remote->Disconnect();
+            if (kept) {
+                EXPECT_TRUE(server.GetLock(id));
+            }
+
+            ASSERT_TRUE(ConnectAndOpen());
+            EXPECT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+            SendPending(id);
+            ASSERT_TRUE(WaitIdle());
+            EXPECT_EQ(ServerFirstName(id), "Ada B");
+            EXPECT_FALSE(server.GetLock(id));
+            EXPECT_EQ(server.UnlockedChangesRefused(), 0);
+            EXPECT_EQ(prompt.Questions().size(), questions);
+            remote->Disconnect();
+        }
+    }
+}
+
 // The mark is the user's own and not part of what the server sends: a
 // contact the server changed keeps it, fetched by a download or by a lock.
 TEST_F(WorkerContactsTest, AContactTheServerChangedKeepsTheUsersMark)

@@ -254,8 +254,9 @@ TEST_F(ContactsOnServerTest, AContactDeletedAfterItsCreateLostItsReplyStaysDelet
     EXPECT_FALSE(server.GetLock(id));
 }
 
-// A lost connection takes the server's lock with it: the contact is no
-// longer the locked one, so a download fetches it like any other.
+// A lost connection ends the window's hold on its lock: the contact is no
+// longer the locked one, so a download fetches it like any other. The server
+// may keep the lock; it is given back after the reconnect.
 TEST_F(ContactsOnServerTest, ALostConnectionForgetsTheLockedContact)
 {
     const std::string id = AddConfirmed("Held");

@@ -136,13 +136,19 @@ protected:
     {
         return Editor(shown).Sheet().MainPage().GetDlgItemText(box);
     }
-    // Types into a box of the Main page as the user does: focus, then the edit.
-    static void Type(CContactQuendraView& shown, int box, const std::string& text)
+    // Clicks into a box of the Main page: it takes the focus.
+    static QLineEdit* ClickInto(CContactQuendraView& shown, int box)
     {
         auto* line = Editor(shown).Sheet().MainPage().GetDlgItemAs<QLineEdit>(box);
         line->setFocus();
         QFocusEvent focusIn(QEvent::FocusIn);
         QApplication::sendEvent(line, &focusIn);
+        return line;
+    }
+    // Types into a box of the Main page as the user does: focus, then the edit.
+    static void Type(CContactQuendraView& shown, int box, const std::string& text)
+    {
+        QLineEdit* line = ClickInto(shown, box);
         line->selectAll();
         line->insert(QString::fromStdString(text));
     }
@@ -824,6 +830,105 @@ TEST_F(ContactQuendraViewOnServerTest, OwnContactsFollowTheOwnSlipInTheEditorToo
     Pump();
     EXPECT_FALSE(shown->IsRecordEditable());
     EXPECT_FALSE(Editor(*shown).Sheet().MainPage().GetDlgItem(110)->isEnabled());
+}
+
+// All our connections hold one lock per contact on the server, and a server
+// may keep a client's locks across a lost connection. A saved change takes
+// the window's lock to the worker: clicking back into the record and
+// leaving it while the change travels gives nothing back. A lock held when
+// the connection went is given back after the reconnect, unless the window
+// has locked the contact again by then. Either way, with the server keeping
+// locks or not: no change arrives unlocked, no lock stays behind, nothing is
+// shown, and a lock the window took again stays the window's.
+TEST_F(ContactQuendraViewOnServerTest, TheWindowsLockIsGivenBackOnceNeitherItNorTheWorkerNeedsIt)
+{
+    enum Path { kReenteredWhileSent, kLostWhileLocked, kLockedAgainAfterTheLoss };
+    const char* const names[] = {"re-entered while the save travels", "lost while locked",
+                                 "locked again after the loss"};
+    CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+    const auto lose = [&] {
+        server.SetFault(wire::kChangeCounters.number, testserver::Fault::ResetAfter(0).Times(1));
+        app->PollServer(nullptr, false, false, false, false);
+        return PumpUntil([&] { return !app->IsServerConnected("south") && remote->IsNotConnectedFlag(); });
+    };
+    const auto reconnect = [&] {
+        // The fixture's log-in kept no password for ann; the next one checks
+        // the identity's against that.
+        IdentityInfo identity = app->GetIdentity();
+        identity.password.clear();
+        app->SetIdentity(identity);
+        const size_t sessions = server.RequestsFor(wire::kOpenSession.number).size();
+        app->PollServer(nullptr, true, false, false, false);
+        return PumpUntil([&] {
+            return app->IsServerConnected("south") &&
+                   server.RequestsFor(wire::kOpenSession.number).size() > sessions;
+        });
+    };
+    const int32_t other = Confirmed("Bea", "Ames");
+    CContactQuendraView* shown = nullptr;
+    for (const bool kept : {true, false}) {
+        for (const Path path : {kReenteredWhileSent, kLostWhileLocked, kLockedAgainAfterTheLoss}) {
+            SCOPED_TRACE(std::string(kept ? "locks kept, " : "locks released, ") + names[path]);
+            server.SetLocksOutliveConnections(kept);
+            const int32_t ada = Confirmed("Ada", "Lovelace");
+            const std::string unique = UniqueID(ada);
+            if (shown == nullptr)
+                shown = OpenEditing(ada);
+            ASSERT_NE(shown, nullptr);
+            shown->ListPane().SelectContact(ada);
+            Pump();
+            ASSERT_EQ(shown->GetCurrentContact(), ada);
+            CScriptedPrompt prompts;
+            Type(*shown, 110, "Countess");
+            ASSERT_TRUE(server.GetLock(unique));
+
+            if (path == kReenteredWhileSent) {
+                CHeldServerReply sent(server, wire::kUpdateContact.number, true);
+                ASSERT_TRUE(Editor(*shown).Save());
+                ASSERT_TRUE(sent.WaitArrived());
+                ClickInto(*shown, 110);
+                Pump();
+                ASSERT_TRUE(shown->HoldsEditLock());
+                shown->ListPane().SelectContact(other);
+                Pump();
+                ASSERT_EQ(shown->GetCurrentContact(), other);
+            } else {
+                ASSERT_TRUE(lose());
+                EXPECT_EQ(server.GetLock(unique).has_value(), kept);
+                if (path == kLostWhileLocked) {
+                    ASSERT_TRUE(reconnect());
+                    // Given back by the reconnect itself, before any edit.
+                    EXPECT_TRUE(PumpUntil([&] { return !server.GetLock(unique); }));
+                } else {
+                    // The give-back reaches the server after the window's
+                    // new lock.
+                    CHeldServerReply givenBack(server, wire::kLockContact.number, true);
+                    ASSERT_TRUE(reconnect());
+                    ASSERT_TRUE(givenBack.WaitArrived());
+                    Type(*shown, 110, "Lady");
+                    ASSERT_TRUE(shown->HoldsEditLock());
+                    givenBack.Release();
+                    Settle();
+                    EXPECT_TRUE(PumpUntil([&] { return server.GetLock(unique).has_value(); }));
+                    EXPECT_EQ(contacts->GetLockedContactID(), ada);
+                }
+                ASSERT_TRUE(Editor(*shown).Save());
+            }
+            ASSERT_TRUE(PumpUntil([&] {
+                TAutoPtr<CContact> cached = Cached(unique);
+                return cached && cached->Reconciled == RS_InStep && !server.GetLock(unique);
+            }));
+            Settle();
+            EXPECT_FALSE(server.GetLock(unique));
+            EXPECT_EQ(server.UnlockedChangesRefused(), 0);
+            EXPECT_EQ(Cached(unique)->Title, path == kLockedAgainAfterTheLoss ? "Lady" : "Countess");
+            // The loss itself is told, in its own words.
+            const std::string lost = LoadStringResource(278).substr(0, LoadStringResource(278).find('%'));
+            for (const CScriptedPrompt::Question& question : prompts.Questions())
+                if (question.text.rfind(lost, 0) != 0)
+                    ADD_FAILURE() << "shown: " << question.text;
+        }
+    }
 }
 
 // Yes whose save is refused, and Cancel, keep the window and the typing; No

@@ -1282,6 +1282,12 @@ int CTestServer::UnlockedChangesRefused() const
     return m_unlockedChangesRefused;
 }
 
+void CTestServer::SetLocksOutliveConnections(bool outlive)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_locksOutliveConnections = outlive;
+}
+
 bool CTestServer::HoldsLock(const std::string& clientID, const std::string& uniqueID) const
 {
     const auto it = m_locks.find(uniqueID);
@@ -1294,6 +1300,8 @@ void CTestServer::ConnectionEnded(const std::string& clientID)
     if (--m_clientConnections[clientID] > 0)
         return;
     m_clientConnections.erase(clientID);
+    if (m_locksOutliveConnections)
+        return;
     std::erase_if(m_locks, [&](const auto& entry) { return !entry.second.otherUser && entry.second.clientID == clientID; });
 }
 

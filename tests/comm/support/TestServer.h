@@ -174,7 +174,9 @@ public:
     std::multiset<std::string> OpenSessions() const;
 
     // Contact locks. A client's lock is held by its client id, shared by its
-    // connections, and goes when the last of them closes. A lock request on
+    // connections, and goes when the last of them closes, unless the server
+    // keeps locks across lost connections (as a real one may, until the
+    // client gives them back). A lock request on
     // a contact another holds is refused with code 1000 and the holder; an
     // update or delete of a contact the client does not hold locked is
     // refused (result 3000) and counted. SetLock makes another user the
@@ -183,6 +185,7 @@ public:
     void SetLock(const std::string& contactUniqueID, const std::string& holder);
     std::optional<std::string> GetLock(const std::string& contactUniqueID) const;
     int UnlockedChangesRefused() const;
+    void SetLocksOutliveConnections(bool outlive);
 
     // Canned answers of the searches and checks. Until a find reply is set,
     // a find searches the stored events (see SearchEvents).
@@ -267,6 +270,7 @@ private:
     std::map<std::string, HeldLock> m_locks;
     std::map<std::string, int> m_clientConnections;
     int m_unlockedChangesRefused = 0;
+    bool m_locksOutliveConnections = false;
     std::optional<wire::FindReply> m_findReply;
     wire::NextTimeReply m_nextTimeReply;
     wire::DoubleBookingReply m_doubleBookingReply;

@@ -1,0 +1,76 @@
+// Who of this client holds a contact's lock on one server. The server gives
+// the client one lock per contact, whichever of its connections asked: the
+// contacts window's (on the system connection) and the worker's (on the
+// request connection) are the same lock, so an unlock from either releases
+// it for both. The book keeps an unlock from reaching the server while the
+// other side still needs the lock:
+//
+// - A lock the window passes to the worker with a saved change is the
+//   worker's until that change is answered; the window's unlock of the
+//   contact meanwhile is not sent, and the worker gives the lock back after
+//   its change unless the window has locked the contact again by then.
+// - A change the worker sends waits for an unlock from the window that is
+//   on its way, and the window's unlock waits for the worker's change.
+// - Locks held when the connection was lost, or whose unlock got no answer,
+//   may still be held on the server: they are given back after the next
+//   connect, unless the window holds the contact locked again then.
+//
+// The window's own lock is the contact id of GetLockedContactID
+// (comm/CommThread.h); the book clears it where it decides.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CContactLocks {
+public:
+    // ---- window thread ----
+    // The window's lock goes with the change about to be queued: the worker
+    // holds it from now on.
+    void HandToWorker(int32_t contactID, const std::string& uniqueID);
+    // Before an unlock of the contact is sent from the window thread
+    // (windowsLock: the window's edit lock, which is forgotten here): false
+    // when the worker holds the lock, which then gives it back itself, and
+    // nothing is to be sent.
+    bool BeginUnlock(int32_t contactID, bool windowsLock);
+    // After that unlock; one the server did not answer is given back after
+    // the next connect.
+    void EndUnlock(int32_t contactID, const std::string& uniqueID, bool answered);
+
+    // ---- worker ----
+    // Before the worker asks for the lock of a change: waits while an unlock
+    // from the window thread is on its way (until stopping says to give up).
+    void BeginChange(int32_t contactID, const std::function<bool()>& stopping);
+    // Whether the worker is to give the lock back after its change: it took
+    // the lock (held) or the window handed it over. False ends the change.
+    bool TakeOver(int32_t contactID, bool held);
+    // True, and the change is over, when the window holds the contact locked
+    // now: the lock stays for it. Otherwise the worker gives it back and
+    // asks again (the window may have locked it while it was given back).
+    bool LeaveToWindow(int32_t contactID);
+    // The change is over.
+    void EndChange(int32_t contactID);
+
+    // ---- lost connections ----
+    void KeepForGiveBack(int32_t contactID, const std::string& uniqueID);
+    // The connection went with its queue: the locks handed to the worker
+    // are given back after the next connect.
+    void ConnectionLost();
+    // The locks to give back now (the list empties).
+    std::vector<std::pair<int32_t, std::string>> TakeGiveBacks();
+    bool HasGiveBacks() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_unlocked;
+    std::map<int32_t, std::string> m_handed;  // handed to the worker
+    std::map<int32_t, int> m_changes;         // the worker's changes under way
+    std::map<int32_t, int> m_unlocks;         // the window thread's unlocks on their way
+    std::map<int32_t, std::string> m_giveBack;
+};

@@ -1,5 +1,6 @@
 #include "platform/ui/DataExchange.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -9,9 +10,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 
 #include "platform/Prompt.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/Dialog.h"
+#include "res/StorableText.h"
 #include "res/TextFormat.h"
 
 namespace {
@@ -46,6 +50,21 @@ Control* PrepareCtrlAs(CDataExchange* pDX, int id, const char* routine)
     if (control == nullptr)
         throw std::logic_error(std::string(routine) + " on a control of another kind: " + std::to_string(id));
     return control;
+}
+
+// Whether the user can type or paste into the control now: only such text is
+// checked, so a label or a locked box never holds the dialog open.
+bool TakesTyping(const QWidget* control)
+{
+    if (!control->isEnabled())
+        return false;
+    if (const auto* line = dynamic_cast<const QLineEdit*>(control))
+        return !line->isReadOnly();
+    if (const auto* plain = dynamic_cast<const QPlainTextEdit*>(control))
+        return !plain->isReadOnly();
+    if (const auto* combo = dynamic_cast<const QComboBox*>(control))
+        return combo->isEditable();
+    return false;
 }
 
 template <class T>
@@ -91,11 +110,18 @@ void CDataExchange::Fail(const std::string& message)
 
 void DDX_Text(CDataExchange* pDX, int id, std::string& value)
 {
-    pDX->PrepareEditCtrl(id);
-    if (pDX->m_bSaveAndValidate)
-        value = pDX->m_pDlgWnd->GetDlgItemText(id);
-    else
+    QWidget* control = pDX->PrepareEditCtrl(id);
+    if (pDX->m_bSaveAndValidate) {
+        std::string text = pDX->m_pDlgWnd->GetDlgItemText(id);
+        if (TakesTyping(control)) {
+            const std::string refusal = UnstorableTextMessage(text);
+            if (!refusal.empty())
+                pDX->Fail(refusal);
+        }
+        value = std::move(text);
+    } else {
         pDX->m_pDlgWnd->SetDlgItemText(id, value);
+    }
 }
 
 void DDX_Text(CDataExchange* pDX, int id, int32_t& value)
@@ -123,7 +149,8 @@ void DDV_MinMaxUInt(CDataExchange* pDX, uint32_t value, uint32_t min, uint32_t m
 void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int count)
 {
     if (pDX->m_bSaveAndValidate) {
-        if (static_cast<int>(QString::fromStdString(value).size()) > count)
+        // Characters of the code page the text is sent and stored in.
+        if (Windows1252Length(value) > static_cast<size_t>(std::max(count, 0)))
             pDX->Fail(FormatText(kMaxChars, {count}));
     } else if (auto* edit = dynamic_cast<QLineEdit*>(pDX->m_lastControl)) {
         edit->setMaxLength(count);

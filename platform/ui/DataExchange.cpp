@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 
 #include <QAbstractButton>
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "platform/Prompt.h"
 #include "platform/TextEncoding.h"
@@ -67,6 +70,24 @@ bool TakesTyping(const QWidget* control)
     return false;
 }
 
+// Selects the first occurrence of a character in a box, so that what the
+// user types next replaces it alone.
+void SelectCharacter(QWidget* control, char32_t c)
+{
+    const QString character = QString::fromUcs4(&c, 1);
+    if (auto* combo = dynamic_cast<QComboBox*>(control))
+        control = combo->lineEdit();
+    if (auto* line = dynamic_cast<QLineEdit*>(control)) {
+        const qsizetype at = line->text().indexOf(character);
+        if (at >= 0)
+            line->setSelection(static_cast<int>(at), static_cast<int>(character.size()));
+    } else if (auto* plain = dynamic_cast<QPlainTextEdit*>(control)) {
+        const QTextCursor found = plain->document()->find(character);
+        if (!found.isNull())
+            plain->setTextCursor(found);
+    }
+}
+
 template <class T>
 void ExchangeNumber(CDataExchange* pDX, int id, T& value, const char* message)
 {
@@ -114,9 +135,12 @@ void DDX_Text(CDataExchange* pDX, int id, std::string& value)
     if (pDX->m_bSaveAndValidate) {
         std::string text = pDX->m_pDlgWnd->GetDlgItemText(id);
         if (TakesTyping(control)) {
-            const std::string refusal = UnstorableTextMessage(text);
-            if (!refusal.empty())
-                pDX->Fail(refusal);
+            if (const std::optional<char32_t> missing = FirstCharNotInWindows1252(text)) {
+                AfxMessageBox(UnstorableTextMessage(text), MB_OK | MB_ICONEXCLAMATION);
+                control->setFocus(Qt::OtherFocusReason);
+                SelectCharacter(control, *missing);
+                throw CUserException();
+            }
         }
         value = std::move(text);
     } else {

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QWidget>
 
-inline void TypeText(QWidget* widget, const QString& text)
+inline void TypeKeys(QWidget* widget, const QString& text)
 {
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype count = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;

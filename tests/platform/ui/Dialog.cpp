@@ -15,7 +15,7 @@
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/WinApp.h"
 #include "tests/support/QtApp.h"
-#include "tests/support/TypeText.h"
+#include "tests/support/TypeKeys.h"
 #include "tests/support/ScriptedPrompt.h"
 
 namespace {
@@ -154,20 +154,22 @@ TEST_F(DialogTest, ALengthLimitLimitsTheEditBox)
 
 // Typed or pasted text goes to the server and the cache in Windows-1252: a
 // character the code page lacks is refused at OK, naming it, with the typing
-// kept in the box; the code page's own characters pass.
+// kept in the box and the character selected; the code page's own characters
+// pass.
 TEST_F(DialogTest, TypedTextWithACharacterTheCodePageLacksIsRefusedNamingIt)
 {
     const struct {
         QString typed;
         bool pasted;
-        const char* named;  // nullptr: accepted
+        QString refused;   // empty: accepted
+        const char* code;
     } cases[] = {
-        {QStringLiteral("Łódź"), false, "\"Ł\" (U+0141)"},
-        {QStringLiteral("a → b"), false, "\"→\" (U+2192)"},
-        {QStringLiteral("会议"), true, "\"会\" (U+4F1A)"},
-        {QStringLiteral("Hi 😀"), true, "\"😀\" (U+1F600)"},
-        {QStringLiteral("é€“”‘’"), false, nullptr},
-        {QStringLiteral("Señor…"), true, nullptr},
+        {QStringLiteral("Łódź"), false, QStringLiteral("Ł"), "U+0141"},
+        {QStringLiteral("a → b"), false, QStringLiteral("→"), "U+2192"},
+        {QStringLiteral("会议"), true, QStringLiteral("会"), "U+4F1A"},
+        {QStringLiteral("Hi 😀"), true, QStringLiteral("😀"), "U+1F600"},
+        {QStringLiteral("é€“”‘’"), false, {}, ""},
+        {QStringLiteral("Señor…"), true, {}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -175,7 +177,7 @@ TEST_F(DialogTest, TypedTextWithACharacterTheCodePageLacksIsRefusedNamingIt)
         SampleDialog dialog;
         bool stayedOpen = false;
         QWidget* focused = nullptr;
-        QString kept;
+        QString kept, selected;
         WhenShown([&] {
             auto* name = Item<QLineEdit>(dialog, kName);
             name->clear();
@@ -184,18 +186,19 @@ TEST_F(DialogTest, TypedTextWithACharacterTheCodePageLacksIsRefusedNamingIt)
                 QApplication::clipboard()->setText(c.typed);
                 name->paste();
             } else {
-                TypeText(name, c.typed);
+                TypeKeys(name, c.typed);
             }
             Item<QPushButton>(dialog, IDOK)->click();
             stayedOpen = dialog.IsOpen();
             focused = dialog.focusWidget();
             kept = name->text();
-            if (c.named != nullptr)
+            selected = name->selectedText();
+            if (!c.refused.isEmpty())
                 Item<QPushButton>(dialog, IDCANCEL)->click();
         });
 
         const int result = dialog.DoModal();
-        if (c.named == nullptr) {
+        if (c.refused.isEmpty()) {
             EXPECT_EQ(result, IDOK);
             EXPECT_TRUE(prompt.Questions().empty());
             EXPECT_EQ(dialog.name, c.typed.toStdString());
@@ -205,10 +208,11 @@ TEST_F(DialogTest, TypedTextWithACharacterTheCodePageLacksIsRefusedNamingIt)
         EXPECT_TRUE(stayedOpen);
         EXPECT_EQ(focused, dialog.GetDlgItem(kName));
         EXPECT_EQ(kept, c.typed);
+        EXPECT_EQ(selected, c.refused) << "the refused character is selected, to be typed over";
         EXPECT_EQ(dialog.name, "Ann");
         ASSERT_EQ(prompt.Questions().size(), 1u);
-        EXPECT_EQ(prompt.Questions()[0].text, std::string("The character ") + c.named +
-                                                  " cannot be stored: other clients of the server could not read it.");
+        EXPECT_EQ(prompt.Questions()[0].text, "The character \"" + c.refused.toStdString() + "\" (" + c.code +
+                                                  ") cannot be stored: other clients of the server could not read it.");
     }
 }
 

@@ -399,7 +399,9 @@ bool CContactDetailsEditPage::ReadAndCheck()
     // Never shown: nothing typed, nothing to check.
     if (!IsBuilt())
         return true;
-    UpdateData(true);
+    // A box refused while reading has said why, and the boxes after it were
+    // not read: the checks still run, but nothing is saved.
+    const bool read = UpdateData(true);
     std::vector<ContactTextField> fields;
     for (int i = 0; i < kTextCount; ++i)
         fields.push_back({GetDlgItemText(kDetailsTexts[i].label), &m_texts[i], kDetailsTexts[i].limit});
@@ -413,7 +415,7 @@ bool CContactDetailsEditPage::ReadAndCheck()
         AfxMessageBox(fault, MB_OK | MB_ICONERROR);
         return false;
     }
-    return true;
+    return read;
 }
 
 void CContactDetailsEditPage::WriteTo(CContact& contact)

@@ -47,7 +47,6 @@ struct MainTextField {
     int id;
     std::string CContact::*field;
     size_t limit;
-    size_t maxBytes;  // 0: the limit
     int label;
     uint32_t nameString;
 };
@@ -67,33 +66,32 @@ constexpr int kNameLabelId = 440;
 constexpr int kTitleLabelId = 467;
 
 const MainTextField kMainTexts[CContactMainEditPage::kTextCount] = {
-    {290, &CContact::Address1, 254, 0, 0, 33460},
-    {114, &CContact::Address2, 254, 0, 488, 0},
-    {115, &CContact::City, 99, 0, 489, 0},
-    {116, &CContact::State, 31, 0, 468, 0},
-    {117, &CContact::Country, 99, 0, 490, 0},
-    {118, &CContact::Zipcode, 31, 0, 491, 0},
-    {291, &CContact::Address1Ship, 254, 0, 0, 33461},
-    {124, &CContact::Address2Ship, 254, 0, 493, 0},
-    {125, &CContact::CityShip, 99, 0, 494, 0},
-    {127, &CContact::StateShip, 31, 0, 470, 0},
-    {128, &CContact::CountryShip, 99, 0, 492, 0},
-    {129, &CContact::ZipcodeShip, 31, 0, 495, 0},
-    {111, &CContact::CompanyName, 254, 0, 557, 0},
-    {112, &CContact::BusinessPh, 19, 0, 559, 0},
-    {122, &CContact::Email, 254, 0, kEmailLabelId, 0},
+    {290, &CContact::Address1, 254, 0, 33460},
+    {114, &CContact::Address2, 254, 488, 0},
+    {115, &CContact::City, 99, 489, 0},
+    {116, &CContact::State, 31, 468, 0},
+    {117, &CContact::Country, 99, 490, 0},
+    {118, &CContact::Zipcode, 31, 491, 0},
+    {291, &CContact::Address1Ship, 254, 0, 33461},
+    {124, &CContact::Address2Ship, 254, 493, 0},
+    {125, &CContact::CityShip, 99, 494, 0},
+    {127, &CContact::StateShip, 31, 470, 0},
+    {128, &CContact::CountryShip, 99, 492, 0},
+    {129, &CContact::ZipcodeShip, 31, 495, 0},
+    {111, &CContact::CompanyName, 254, 557, 0},
+    {112, &CContact::BusinessPh, 19, 559, 0},
+    {122, &CContact::Email, 254, kEmailLabelId, 0},
     // The cache keeps the scrambled form, 2 + 2 x bytes in 99.
-    {205, &CContact::MyPassword, 31, 48, 403, 0},
-    {120, &CContact::Fax, 29, 0, 561, 0},
-    {119, &CContact::HomePh, 19, 0, 560, 0},
-    {121, &CContact::MobilePh, 19, 0, 562, 0},
-    {329, &CContact::FirstName, 99, 0, 0, 33462},
-    {331, &CContact::LastName, 99, 0, 0, 33463},
-    // Its column holds 2 bytes: one accented letter.
-    {330, &CContact::MiddleInitial, 1, 2, 0, 33464},
-    {kNotesId, &CContact::Notes, 32767, 32767, 558, 0},
-    {123, &CContact::Status, 254, 0, 563, 0},
-    {110, &CContact::Title, 254, 0, kTitleLabelId, 0},
+    {205, &CContact::MyPassword, 31, 403, 0},
+    {120, &CContact::Fax, 29, 561, 0},
+    {119, &CContact::HomePh, 19, 560, 0},
+    {121, &CContact::MobilePh, 19, 562, 0},
+    {329, &CContact::FirstName, 99, 0, 33462},
+    {331, &CContact::LastName, 99, 0, 33463},
+    {330, &CContact::MiddleInitial, 1, 0, 33464},
+    {kNotesId, &CContact::Notes, 32767, 558, 0},
+    {123, &CContact::Status, 254, 563, 0},
+    {110, &CContact::Title, 254, kTitleLabelId, 0},
 };
 
 // The boxes of each address: line 1, line 2, city, state, country, zip; and
@@ -386,10 +384,9 @@ void CContactMainEditPage::WriteControls()
     UpdateData(false);
 }
 
-void CContactMainEditPage::ReadControls()
+bool CContactMainEditPage::ReadControls()
 {
-    if (IsBuilt())
-        UpdateData(true);
+    return !IsBuilt() || UpdateData(true);
 }
 
 void CContactMainEditPage::OnGuardedClick()
@@ -534,7 +531,9 @@ void CContactMainEditPage::UpdateWebLoginAvailability()
 
 bool CContactMainEditPage::ReadAndCheck()
 {
-    ReadControls();
+    // A box refused while reading has said why, and the boxes after it were
+    // not read: the checks still run, but nothing is saved.
+    const bool read = ReadControls();
     std::vector<ContactTextField> fields;
     fields.reserve(kTextCount);
     for (int i = 0; i < kTextCount; ++i) {
@@ -546,14 +545,14 @@ bool CContactMainEditPage::ReadAndCheck()
             name = text.label == kEmailLabelId ? "E-mail" : std::string();
         if (name.empty() && text.nameString != 0)
             name = LoadStringResource(text.nameString);
-        fields.push_back({name, &m_texts[i], text.limit, text.maxBytes});
+        fields.push_back({name, &m_texts[i], text.limit});
     }
     const std::string fault = CheckContactTexts(fields);
     if (!fault.empty()) {
         AfxMessageBox(fault, MB_OK | MB_ICONERROR);
         return false;
     }
-    return true;
+    return read;
 }
 
 void CContactMainEditPage::WriteTo(CContact& contact)

@@ -54,7 +54,8 @@ private:
     void SelectCategory(int32_t categoryId);
     int CategoryIndexOf(const std::string& name) const;
     void WriteControls();
-    void ReadControls();
+    // False when a box's text was refused (its message shown).
+    bool ReadControls();
     // A click on a box that needs the edit right: undone when refused.
     void OnGuardedClick();
 

@@ -1,24 +1,21 @@
 #include "contacts/ContactValidation.h"
 
+#include "platform/TextEncoding.h"
+#include "res/StorableText.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 
-size_t Utf8Length(const std::string& text)
-{
-    size_t count = 0;
-    for (const char c : text) {
-        // Continuation bytes (10xxxxxx) belong to the character before.
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++count;
-    }
-    return count;
-}
-
 std::string CheckContactTexts(std::span<const ContactTextField> fields)
 {
+    // A character the code page lacks first: it could be neither sent nor
+    // cached, and lengths count characters of that code page.
     for (const ContactTextField& field : fields) {
-        const size_t maxBytes = field.maxBytes == 0 ? field.limit : field.maxBytes;
-        if (field.text->size() <= maxBytes && Utf8Length(*field.text) <= field.limit)
+        std::string refusal = UnstorableTextMessage(*field.text);
+        if (!refusal.empty())
+            return refusal;
+    }
+    for (const ContactTextField& field : fields) {
+        if (Windows1252Length(*field.text) <= field.limit)
             continue;
         const std::string allowed = field.limit == 1
             ? LoadStringResource(33465)

@@ -137,7 +137,7 @@ void CQuickAddContactDlg::OnOK()
         {"Mobile #", &mobilePhone, 19},
         {LoadStringResource(33462), &firstName, 99},
         {LoadStringResource(33463), &lastName, 99},
-        {LoadStringResource(33464), &middleInitial, 1, 2},
+        {LoadStringResource(33464), &middleInitial, 1},
     };
     const std::string fault = CheckContactTexts(fields);
     if (!fault.empty()) {

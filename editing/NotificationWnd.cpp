@@ -28,6 +28,7 @@
 #include "model/ScheduleName.h"
 #include "model/User.h"
 #include "platform/Prompt.h"
+#include "res/StorableText.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 
@@ -458,8 +459,29 @@ void CEventNotify::Reply()
     close();
 }
 
+bool CEventNotify::TypedTextsMayGo(std::initializer_list<int> boxes)
+{
+    for (int id : boxes) {
+        QWidget* box = GetDlgItem(id);
+        std::string text;
+        if (auto* line = dynamic_cast<QLineEdit*>(box))
+            text = line->text().toStdString();
+        else if (auto* plain = dynamic_cast<QPlainTextEdit*>(box))
+            text = plain->toPlainText().toStdString();
+        const std::string refusal = UnstorableTextMessage(text);
+        if (!refusal.empty()) {
+            AfxMessageBox(refusal, MB_ICONEXCLAMATION);
+            box->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
+    return true;
+}
+
 void CEventNotify::Send()
 {
+    if (!TypedTextsMayGo({IDC_NOTIFY_TEXT}) || (!m_message && !TypedTextsMayGo({IDC_NOTIFY_SUBJECT, IDC_NOTIFY_CC})))
+        return;
     const std::string typed =
         NotificationTextForMessage(static_cast<QPlainTextEdit*>(GetDlgItem(IDC_NOTIFY_TEXT))->toPlainText().toStdString());
     std::unique_ptr<CMessage> message;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,6 +73,9 @@ private:
     void Layout();
     void Reply();
     void Send();
+    // False, with the refusal shown and the focus on its box, when a box
+    // whose text goes out holds a character Windows-1252 lacks.
+    bool TypedTextsMayGo(std::initializer_list<int> boxes);
     std::string NamesToNotify() const;
     void SetFirstValue(const std::string& text);
 

@@ -323,6 +323,7 @@ constexpr StringTableEntry kStrings[] = {
     {28, "Value for %s not in range %s - %s"},
     {29, "Please enter a time in the format \""},
     {30, "Please enter a date in the format \""},
+    {34320, "The character \"%s\" (U+%04X) cannot be stored: other clients of the server could not read it."},
     // Application start-up, main frame and palettes.
     {3, "Scheduler"},
     {14, "qdclientguide.pdf"},

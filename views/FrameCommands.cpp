@@ -17,6 +17,7 @@
 #include "model/WeeklySpan.h"
 #include "platform/Clipboard.h"
 #include "platform/Prompt.h"
+#include "res/StorableText.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 #include "settings/Settings.h"
@@ -105,6 +106,20 @@ TAutoPtr<CPermissionSlip> FrameSlipOnName(int32_t id, const CScheduleName& perso
 void FrameRefusal(uint32_t textID, const std::string& who)
 {
     AfxMessageBox(FormatText(LoadStringResource(textID), {who}), MB_ICONEXCLAMATION);
+}
+
+// Another program's event may hold a character the code page lacks, which
+// could be neither sent nor cached: the refusal naming it, or empty.
+std::string PastedEventRefusal(const CScheduleEvent& event)
+{
+    const CScheduleEventInfo& info = event.GetInfo();
+    for (const std::string& text : {info.GetTitle(), info.GetKeywordText(), info.GetCustom1(), info.GetCustom1Name(),
+                                    info.GetCustom2(), info.GetWebLink(), event.GetAgendaText()}) {
+        std::string refusal = UnstorableTextMessage(text);
+        if (!refusal.empty())
+            return refusal;
+    }
+    return {};
 }
 
 }  // namespace
@@ -397,6 +412,10 @@ bool CFrameCommands::PasteFrom(const IDataObject& data)
     }
     if (!event)
         return false;
+    if (const std::string refusal = PastedEventRefusal(*event); !refusal.empty()) {
+        AfxMessageBox(refusal, MB_ICONEXCLAMATION);
+        return false;
+    }
     TAutoPtr<CScheduleName> person = FramePerson();
     if (!person)
         return false;

@@ -1,6 +1,8 @@
 #include "platform/ui/DataExchange.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 
 #include <QAbstractButton>
@@ -9,9 +11,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "platform/Prompt.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/Dialog.h"
+#include "res/StorableText.h"
 #include "res/TextFormat.h"
 
 namespace {
@@ -46,6 +53,39 @@ Control* PrepareCtrlAs(CDataExchange* pDX, int id, const char* routine)
     if (control == nullptr)
         throw std::logic_error(std::string(routine) + " on a control of another kind: " + std::to_string(id));
     return control;
+}
+
+// Whether the user can type or paste into the control now: only such text is
+// checked, so a label or a locked box never holds the dialog open.
+bool TakesTyping(const QWidget* control)
+{
+    if (!control->isEnabled())
+        return false;
+    if (const auto* line = dynamic_cast<const QLineEdit*>(control))
+        return !line->isReadOnly();
+    if (const auto* plain = dynamic_cast<const QPlainTextEdit*>(control))
+        return !plain->isReadOnly();
+    if (const auto* combo = dynamic_cast<const QComboBox*>(control))
+        return combo->isEditable();
+    return false;
+}
+
+// Selects the first occurrence of a character in a box, so that what the
+// user types next replaces it alone.
+void SelectCharacter(QWidget* control, char32_t c)
+{
+    const QString character = QString::fromUcs4(&c, 1);
+    if (auto* combo = dynamic_cast<QComboBox*>(control))
+        control = combo->lineEdit();
+    if (auto* line = dynamic_cast<QLineEdit*>(control)) {
+        const qsizetype at = line->text().indexOf(character);
+        if (at >= 0)
+            line->setSelection(static_cast<int>(at), static_cast<int>(character.size()));
+    } else if (auto* plain = dynamic_cast<QPlainTextEdit*>(control)) {
+        const QTextCursor found = plain->document()->find(character);
+        if (!found.isNull())
+            plain->setTextCursor(found);
+    }
 }
 
 template <class T>
@@ -91,11 +131,21 @@ void CDataExchange::Fail(const std::string& message)
 
 void DDX_Text(CDataExchange* pDX, int id, std::string& value)
 {
-    pDX->PrepareEditCtrl(id);
-    if (pDX->m_bSaveAndValidate)
-        value = pDX->m_pDlgWnd->GetDlgItemText(id);
-    else
+    QWidget* control = pDX->PrepareEditCtrl(id);
+    if (pDX->m_bSaveAndValidate) {
+        std::string text = pDX->m_pDlgWnd->GetDlgItemText(id);
+        if (TakesTyping(control)) {
+            if (const std::optional<char32_t> missing = FirstCharNotInWindows1252(text)) {
+                AfxMessageBox(UnstorableTextMessage(text), MB_OK | MB_ICONEXCLAMATION);
+                control->setFocus(Qt::OtherFocusReason);
+                SelectCharacter(control, *missing);
+                throw CUserException();
+            }
+        }
+        value = std::move(text);
+    } else {
         pDX->m_pDlgWnd->SetDlgItemText(id, value);
+    }
 }
 
 void DDX_Text(CDataExchange* pDX, int id, int32_t& value)
@@ -123,7 +173,8 @@ void DDV_MinMaxUInt(CDataExchange* pDX, uint32_t value, uint32_t min, uint32_t m
 void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int count)
 {
     if (pDX->m_bSaveAndValidate) {
-        if (static_cast<int>(QString::fromStdString(value).size()) > count)
+        // Characters of the code page the text is sent and stored in.
+        if (Windows1252Length(value) > static_cast<size_t>(std::max(count, 0)))
             pDX->Fail(FormatText(kMaxChars, {count}));
     } else if (auto* edit = dynamic_cast<QLineEdit*>(pDX->m_lastControl)) {
         edit->setMaxLength(count);

@@ -37,7 +37,9 @@ public:
     QWidget* m_lastControl = nullptr;
 };
 
-// Text of an edit box, editable combo box or label.
+// Text of an edit box, editable combo box or label. Saving refuses text the
+// user could type (an enabled, writable box) holding a character
+// Windows-1252 lacks, with a message naming it.
 void DDX_Text(CDataExchange* pDX, int id, std::string& value);
 // A decimal integer; text that is not one fails with "Please enter an integer.".
 void DDX_Text(CDataExchange* pDX, int id, int32_t& value);
@@ -45,7 +47,8 @@ void DDX_Text(CDataExchange* pDX, int id, uint32_t& value);
 // When saving: fails unless min <= value <= max.
 void DDV_MinMaxInt(CDataExchange* pDX, int32_t value, int32_t min, int32_t max);
 void DDV_MinMaxUInt(CDataExchange* pDX, uint32_t value, uint32_t min, uint32_t max);
-// Loading limits the edit box; saving fails when the text is longer.
+// Loading limits the edit box; saving fails when the text is longer. Counts
+// characters of Windows-1252, one byte each there.
 void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int count);
 // 0 unchecked, 1 checked, 2 indeterminate.
 void DDX_Check(CDataExchange* pDX, int id, int& value);

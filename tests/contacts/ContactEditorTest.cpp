@@ -28,6 +28,7 @@
 #include "tests/contacts/support/ContactsFixture.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TypeKeys.h"
 #include "views/framework/TextDisplay.h"
 
 namespace {
@@ -311,6 +312,54 @@ TEST_F(ContactEditorTest, ASaveRefusedByTheDetailsPageLeavesTheContactAsStored)
     pane->Revert();
     EXPECT_EQ(Main(*pane).GetDlgItemText(110), "");
     EXPECT_TRUE(Load(id)->Title.empty());
+}
+
+// A character Windows-1252 lacks, typed into any box of either page, is
+// refused at save naming it: the contact stays as stored, the typing stays.
+TEST_F(ContactEditorTest, TypedTextWithACharacterTheCodePageLacksIsRefusedAtSave)
+{
+    struct Case {
+        int page;  // 0 Main, 1 Details
+        int box;
+        QString typed;
+        const char* named;  // nullptr: saved
+    };
+    const Case cases[] = {
+        {0, 111, QStringLiteral("Łódź Works"), "\"Ł\" (U+0141)"},
+        {0, 329, QStringLiteral("Ana→"), "\"→\" (U+2192)"},
+        {0, 126, QStringLiteral("Met at 会议"), "\"会\" (U+4F1A)"},
+        {1, 335, QStringLiteral("VIP 😀"), "\"😀\" (U+1F600)"},
+        {1, 332, QStringLiteral("Ünïcode “fine” – €"), nullptr},
+        {0, 111, QStringLiteral("Café Noël"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const int32_t id = Store([](CContact&) {});
+        auto pane = MakePane(id);
+        CDialog& page = c.page == 0 ? static_cast<CDialog&>(Main(*pane)) : Details(*pane);
+        Type(page, c.box, "");
+        TypeKeys(page.GetDlgItem(c.box), c.typed);
+        ASSERT_TRUE(pane->IsEditing());
+        CScriptedPrompt answers;
+        const bool saved = pane->Save();
+        TAutoPtr<CContact> stored = Load(id);
+        const std::string typed = c.typed.toStdString();
+        if (c.named == nullptr) {
+            EXPECT_TRUE(saved);
+            EXPECT_TRUE(answers.Questions().empty());
+            EXPECT_TRUE(stored->CompanyName == typed || stored->Custom9 == typed);
+            continue;
+        }
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(answers.Questions().size(), 1u);
+        EXPECT_EQ(answers.Questions()[0].text,
+                  std::string("The character ") + c.named +
+                      " cannot be stored: other clients of the server could not read it.");
+        EXPECT_EQ(page.GetDlgItemText(c.box), typed) << "the typing stays";
+        EXPECT_TRUE(pane->IsEditing());
+        EXPECT_EQ(stored->FirstName, "Ada");
+        EXPECT_TRUE(stored->CompanyName.empty() && stored->Notes.empty() && stored->Custom1.empty());
+    }
 }
 
 TEST_F(ContactEditorTest, ALongStoredMiddleInitialShowsInFullAndIsRefused)

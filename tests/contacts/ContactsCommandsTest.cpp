@@ -310,6 +310,21 @@ TEST_F(ContactsCommandsTest, PasteMakesANewContactOfTheUserAndRefusesDamagedOrIn
     EXPECT_EQ(end.size(), after.size());
     ASSERT_EQ(refusal.Questions().size(), 1u);
     EXPECT_NE(refusal.Questions().back().text.find("Last Name"), std::string::npos);
+
+    // Another program's contact may hold a character the code page lacks.
+    for (const char* lacking : {"Wałęsa", "Ortega → Ana", "李", "Ana 😀"}) {
+        SCOPED_TRACE(lacking);
+        refused->LastName = lacking;
+        GetClipboard().SetDataSource(refused->CreateDataSource(false));
+        CScriptedPrompt lack;
+        ASSERT_TRUE(Run(kPaste));
+        Pump();
+        CIDList now;
+        service->GetContactIDsOfOwners(CIDList{ann->GetID()}, now);
+        EXPECT_EQ(now.size(), after.size());
+        ASSERT_EQ(lack.Questions().size(), 1u);
+        EXPECT_EQ(lack.Questions().back().text.rfind("The character \"", 0), 0u) << lack.Questions().back().text;
+    }
 }
 
 TEST_F(ContactsCommandsTest, CutOfAContactTheUserMayNotDeleteKeepsItAndSaysWhy)

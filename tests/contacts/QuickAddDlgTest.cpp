@@ -37,6 +37,12 @@ protected:
 TEST_F(QuickAddDlgTest, RefusesWhatTheEditorRefusesAndTakesANameAlone)
 {
     const std::string noName = "You must enter at least a name to quick add a contact.";
+    const auto accented = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "é";
+        return text;
+    };
     const struct {
         std::vector<std::pair<int, std::string>> texts;
         std::string message;
@@ -55,9 +61,13 @@ TEST_F(QuickAddDlgTest, RefusesWhatTheEditorRefusesAndTakesANameAlone)
         // Lengths are checked before the "<", over all fields.
         {{{IDC_QA_FIRST, "<"}, {IDC_QA_ZIP, std::string(32, '1')}},
          "Too many characters entered for Zip, only 31 characters allowed for this field."},
-        // The column counts bytes: 50 two-byte letters do not fit in 99.
-        {{{IDC_QA_FIRST, "Ann"}, {IDC_QA_CITY, [] { std::string s; for (int i = 0; i < 50; ++i) s += "\xC3\xA9"; return s; }()}},
+        // The column counts bytes of the code page, one an accented letter.
+        {{{IDC_QA_FIRST, "Ann"}, {IDC_QA_CITY, accented(99)}}, ""},
+        {{{IDC_QA_FIRST, "Ann"}, {IDC_QA_CITY, accented(100)}},
          "Too many characters entered for City, only 99 characters allowed for this field."},
+        // A character the code page lacks is refused, naming it.
+        {{{IDC_QA_FIRST, "Ann"}, {IDC_QA_COMPANY, "Łódź Works"}},
+         "The character \"Ł\" (U+0141) cannot be stored: other clients of the server could not read it."},
     };
     for (const auto& c : cases) {
         CQuickAddContactDlg dialog;

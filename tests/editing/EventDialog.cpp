@@ -15,6 +15,7 @@
 #include "res/StringTable.h"
 #include "tests/editing/support/EditingFixture.h"
 #include "tests/support/TimeUnits.h"
+#include "tests/support/TypeKeys.h"
 
 namespace {
 
@@ -183,6 +184,53 @@ TEST_F(EventDialogTest, ChecksOfOkKeepTheDialogOpenWithTheirMessage)
         EXPECT_EQ(prompt->Questions().back().text, LoadStringResource(c.message)) << c.what;
     }
     EXPECT_TRUE(north->sent.empty());
+}
+
+// A title typed with a character Windows-1252 lacks keeps the dialog open
+// with the message naming it: nothing is stored or sent.
+TEST_F(EventDialogTest, ATitleWithACharacterTheCodePageLacksIsRefusedAtOk)
+{
+    const struct {
+        QString typed;
+        const char* named;  // nullptr: stored
+    } cases[] = {
+        {QStringLiteral("Łódź trip"), "\"Ł\" (U+0141)"},
+        {QStringLiteral("Plan → act"), "\"→\" (U+2192)"},
+        {QStringLiteral("会议"), "\"会\" (U+4F1A)"},
+        {QStringLiteral("Party 🎉"), "\"🎉\" (U+1F389)"},
+        {QStringLiteral("Café “Noël” – €5"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        bool stayed = false;
+        QString kept;
+        OnEventDialog([&](CEventDlgWnd& window) {
+            auto* title = window.GetDlgItemAs<QPlainTextEdit>(IDC_EV_TITLE);
+            title->setFocus();
+            TypeKeys(title, c.typed);
+            window.OnOK();
+            stayed = window.IsOpen();
+            kept = title->toPlainText();
+            if (c.named != nullptr)
+                window.OnCancel();
+        });
+        const size_t asked = prompt->Questions().size();
+        const int32_t id = NewEvent(kMonday9, kMonday9 + kHour);
+        if (c.named == nullptr) {
+            ASSERT_NE(id, 0);
+            EXPECT_EQ(Cached(id)->GetInfo().GetTitle(), c.typed.toStdString());
+            EXPECT_EQ(prompt->Questions().size(), asked);
+            continue;
+        }
+        EXPECT_EQ(id, 0);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(kept, c.typed) << "the typing stays";
+        ASSERT_EQ(prompt->Questions().size(), asked + 1);
+        EXPECT_EQ(prompt->Questions().back().text,
+                  std::string("The character ") + c.named +
+                      " cannot be stored: other clients of the server could not read it.");
+        EXPECT_TRUE(north->sent.empty());
+    }
 }
 
 TEST_F(EventDialogTest, ANewEventNeedsNamesAndAnEditWithoutNamesAsksBeforeDeleting)

@@ -27,6 +27,7 @@
 #include "tests/comm/support/TestServer.h"
 #include "tests/editing/support/EditingFixture.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TypeKeys.h"
 
 namespace {
 
@@ -120,6 +121,16 @@ protected:
         for (const auto& question : prompt->Questions())
             texts.push_back(question.text);
         return texts;
+    }
+    // ann and bob of the server, and an event titled "Planning".
+    void AnnBobAndPlanning(TAutoPtr<CScheduleName>& ann, TAutoPtr<CScheduleName>& bob,
+                           TAutoPtr<CScheduleEvent>& event)
+    {
+        IScheduleServer& service = *app->GetScheduleServer();
+        ann.Reset(service.FindOrCreateName("ann", "south", CScheduleName::kKindPerson, false, true));
+        bob.Reset(service.FindOrCreateName("bob", "south", CScheduleName::kKindPerson, false, true));
+        event.Reset(new CScheduleEvent());
+        event->GetInfo().SetTitle("Planning");
     }
     static void Click(CEventNotify& window, int id)
     {
@@ -260,16 +271,68 @@ TEST_F(NotificationWindowTest, ComposedNoticeChecksItsCCAndIsKeptWhileNoServerCa
     EXPECT_EQ(Asked().size(), 2u);
 }
 
+// What is typed into a composed notice goes out in Windows-1252: a character
+// the code page lacks, in any box that is sent, is refused naming it, the
+// window stays with the typing and nothing reaches the server.
+TEST_F(NotificationWindowTest, ACharacterTheCodePageLacksIsRefusedBeforeTheNoticeIsSent)
+{
+    ASSERT_TRUE(Start());
+    TAutoPtr<CScheduleName> ann, bob;
+    TAutoPtr<CScheduleEvent> event;
+    AnnBobAndPlanning(ann, bob, event);
+    CNotificationWindows windows(*app);
+    windows.Compose(ann->GetID(), *event, CIDList{ann->GetID(), bob->GetID()}, {}, "", "", kNoticeScheduled, "");
+    CEventNotify* window = Newest();
+    ASSERT_NE(window, nullptr);
+    auto* subject = static_cast<QLineEdit*>(window->GetDlgItem(IDC_NOTIFY_SUBJECT));
+    auto* cc = static_cast<QLineEdit*>(window->GetDlgItem(IDC_NOTIFY_CC));
+    auto* text = static_cast<QPlainTextEdit*>(window->GetDlgItem(IDC_NOTIFY_TEXT));
+
+    const struct {
+        QWidget* box;
+        QString typed;
+        const char* named;
+    } cases[] = {
+        {text, QStringLiteral("See you in Łódź"), "\"Ł\" (U+0141)"},
+        {subject, QStringLiteral("Plan → go"), "\"→\" (U+2192)"},
+        {text, QStringLiteral("会议"), "\"会\" (U+4F1A)"},
+        {cc, QStringLiteral("a@x.org😀"), "\"😀\" (U+1F600)"},
+    };
+    size_t asked = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        subject->setText(QStringLiteral("Plan"));
+        cc->clear();
+        text->clear();
+        c.box->setFocus();
+        TypeKeys(c.box, c.typed);
+        Click(*window, IDC_NOTIFY_RIGHT);
+        ASSERT_EQ(Asked().size(), ++asked);
+        EXPECT_EQ(Asked().back(), std::string("The character ") + c.named +
+                                      " cannot be stored: other clients of the server could not read it.");
+        EXPECT_EQ(Newest(), window);
+        EXPECT_EQ(window->focusWidget(), c.box);
+        const QString kept = c.box == text ? text->toPlainText() : static_cast<QLineEdit*>(c.box)->text();
+        EXPECT_TRUE(kept.endsWith(c.typed)) << "the typing stays";
+    }
+    Pump();
+    EXPECT_TRUE(server.SentMessages().empty());
+
+    // The code page's own characters go out.
+    text->clear();
+    TypeKeys(text, QStringLiteral("Café “Noël” – €5"));
+    cc->clear();
+    Click(*window, IDC_NOTIFY_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return !server.SentMessages().empty(); }));
+    EXPECT_EQ(Asked().size(), asked);
+}
+
 TEST_F(NotificationWindowTest, ANoticeArrivingWhileADialogIsOpenCanBeDismissed)
 {
     ASSERT_TRUE(Start());
-    IScheduleServer& service = *app->GetScheduleServer();
     TAutoPtr<CScheduleName> ann, bob;
-    ann.Reset(service.FindOrCreateName("ann", "south", CScheduleName::kKindPerson, false, true));
-    bob.Reset(service.FindOrCreateName("bob", "south", CScheduleName::kKindPerson, false, true));
     TAutoPtr<CScheduleEvent> event;
-    event.Reset(new CScheduleEvent());
-    event->GetInfo().SetTitle("Planning");
+    AnnBobAndPlanning(ann, bob, event);
     // A modal dialog of the user's is open (as Preferences would be).
     QDialog dialog(app->GetMainFrame());
     dialog.setModal(true);

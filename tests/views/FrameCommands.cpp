@@ -47,12 +47,12 @@ Bytes& FrameClipName(Bytes& b, const std::string& user)
 // "Lunch" of carl from start to end (UTC seconds), one attendee (bob), as
 // another client put it on the clipboard.
 std::vector<uint8_t> LunchClip(int64_t start, int64_t end, const std::string& link = "",
-                               const std::string& attendee = "bob")
+                               const std::string& attendee = "bob", const std::string& title = "Lunch")
 {
     Bytes b;
     b.I32(8943);
     b.I32(9).I32(3).I64(start).I64(end).I32(0).I32(static_cast<int32_t>(end - start)).I64(start).I64(start);
-    b.Fixed("Lunch", 256).Bool(false).Text("uid-lunch");
+    b.Fixed(title, 256).Bool(false).Text("uid-lunch");
     b.I32(4).I32(0).I64(0).I32(62).I32(0).I32(31).I32(0).I32(0).Text("UTC");
     b.Text("").Text("").Text("").Text(link);
     b.Bool(false).I32(0).I32(999).Bool(false).I32(0).I32(999).Bool(false);
@@ -385,6 +385,42 @@ TEST_F(FrameCommandsTest, PasteRefusesWholeWhenAnyNameMayNotTakeIt)
         EXPECT_EQ(prompt.Questions()[0].text, FormatText(LoadStringResource(33294), {"unknown user"}));
     }
     EXPECT_TRUE(host.pasted.empty());
+}
+
+// Another program may put on the clipboard, in UTF-8, a character the code
+// page lacks: the paste is refused naming it, and nothing is stored.
+TEST_F(FrameCommandsTest, PasteRefusesAnEventWithACharacterTheCodePageLacks)
+{
+    OpenWithSelection();
+    const struct {
+        std::string title;
+        std::string link;
+        const char* named;  // nullptr: pasted
+    } cases[] = {
+        {"Łódź trip", "", "\"Ł\" (U+0141)"},
+        {"Lunch", "http://example.org/a→b", "\"→\" (U+2192)"},
+        {"午餐", "", "\"午\" (U+5348)"},
+        {"Lunch 🍕", "", "\"🍕\" (U+1F355)"},
+        {"Café “Noël” – €5", "http://example.org/é", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title + " " + c.link);
+        host.pasted.clear();
+        CScriptedPrompt prompt;
+        SetClip(LunchClip(fx.day + 12 * kFrameCmdHour, fx.day + 13 * kFrameCmdHour, c.link, "bob", c.title));
+        if (c.named == nullptr) {
+            EXPECT_TRUE(Commands().Paste());
+            ASSERT_EQ(host.pasted.size(), 1u);
+            EXPECT_EQ(host.pasted[0].title, c.title);
+            EXPECT_TRUE(prompt.Questions().empty());
+            continue;
+        }
+        EXPECT_FALSE(Commands().Paste());
+        EXPECT_TRUE(host.pasted.empty());
+        ASSERT_EQ(prompt.Questions().size(), 1u);
+        EXPECT_EQ(prompt.Questions()[0].text, std::string("The character ") + c.named +
+                                                  " cannot be stored: other clients of the server could not read it.");
+    }
 }
 
 TEST_F(FrameCommandsTest, DamagedOrMissingClipboardDataPastesNothing)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/WinApp.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/TypeKeys.h"
 #include "tests/support/ScriptedPrompt.h"
 
 namespace {
@@ -148,6 +150,86 @@ TEST_F(DialogTest, ALengthLimitLimitsTheEditBox)
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.name, "Barthol" "o");
+}
+
+// Typed or pasted text goes to the server and the cache in Windows-1252: a
+// character the code page lacks is refused at OK, naming it, with the typing
+// kept in the box and the character selected; the code page's own characters
+// pass.
+TEST_F(DialogTest, TypedTextWithACharacterTheCodePageLacksIsRefusedNamingIt)
+{
+    const struct {
+        QString typed;
+        bool pasted;
+        QString refused;   // empty: accepted
+        const char* code;
+    } cases[] = {
+        {QStringLiteral("Łódź"), false, QStringLiteral("Ł"), "U+0141"},
+        {QStringLiteral("a → b"), false, QStringLiteral("→"), "U+2192"},
+        {QStringLiteral("会议"), true, QStringLiteral("会"), "U+4F1A"},
+        {QStringLiteral("Hi 😀"), true, QStringLiteral("😀"), "U+1F600"},
+        {QStringLiteral("é€“”‘’"), false, {}, ""},
+        {QStringLiteral("Señor…"), true, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        CScriptedPrompt prompt;
+        SampleDialog dialog;
+        bool stayedOpen = false;
+        QWidget* focused = nullptr;
+        QString kept, selected;
+        WhenShown([&] {
+            auto* name = Item<QLineEdit>(dialog, kName);
+            name->clear();
+            name->setFocus();
+            if (c.pasted) {
+                QApplication::clipboard()->setText(c.typed);
+                name->paste();
+            } else {
+                TypeKeys(name, c.typed);
+            }
+            Item<QPushButton>(dialog, IDOK)->click();
+            stayedOpen = dialog.IsOpen();
+            focused = dialog.focusWidget();
+            kept = name->text();
+            selected = name->selectedText();
+            if (!c.refused.isEmpty())
+                Item<QPushButton>(dialog, IDCANCEL)->click();
+        });
+
+        const int result = dialog.DoModal();
+        if (c.refused.isEmpty()) {
+            EXPECT_EQ(result, IDOK);
+            EXPECT_TRUE(prompt.Questions().empty());
+            EXPECT_EQ(dialog.name, c.typed.toStdString());
+            continue;
+        }
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(focused, dialog.GetDlgItem(kName));
+        EXPECT_EQ(kept, c.typed);
+        EXPECT_EQ(selected, c.refused) << "the refused character is selected, to be typed over";
+        EXPECT_EQ(dialog.name, "Ann");
+        ASSERT_EQ(prompt.Questions().size(), 1u);
+        EXPECT_EQ(prompt.Questions()[0].text, "The character \"" + c.refused.toStdString() + "\" (" + c.code +
+                                                  ") cannot be stored: other clients of the server could not read it.");
+    }
+}
+
+// Only what the user can type into is checked: a locked box shows what it was
+// given and OK still ends the dialog.
+TEST_F(DialogTest, ALockedBoxIsNotCheckedForTheCodePage)
+{
+    CScriptedPrompt prompt;
+    SampleDialog dialog;
+    dialog.name = "Łódź";
+    WhenShown([&] {
+        Item<QLineEdit>(dialog, kName)->setReadOnly(true);
+        Item<QPushButton>(dialog, IDOK)->click();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(prompt.Questions().empty());
+    EXPECT_EQ(dialog.name, "Łódź");
 }
 
 TEST_F(DialogTest, EscapeCancelsAndOtherButtonsEndWithTheirOwnResult)

@@ -490,7 +490,6 @@ void CDateTimeCtrl::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    const Qt::KeyboardModifiers commandKeys = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     switch (event->key()) {
     case Qt::Key_Backspace:
         if (m_typing && m_inRun && !m_run.isEmpty()) {
@@ -529,12 +528,8 @@ void CDateTimeCtrl::keyPressEvent(QKeyEvent* event)
     default:
         break;
     }
-    const QString typed = event->text();
-    bool printable = !typed.isEmpty() && !(event->modifiers() & commandKeys);
-    for (const QChar c : typed)
-        printable = printable && c.isPrint();
-    if (printable) {
-        TypeText(typed);
+    if (IsCharacterKey(event)) {
+        TypeText(event->text());
         event->accept();
         return;
     }
@@ -548,11 +543,8 @@ void CDateTimeCtrl::keyPressEvent(QKeyEvent* event)
     QDateTimeEdit::keyPressEvent(event);
 }
 
-bool CDateTimeCtrl::StartsTyping(const QKeyEvent* event)
+bool CDateTimeCtrl::IsCharacterKey(const QKeyEvent* event)
 {
-    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut) ||
-        event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
-        return true;
     const QString typed = event->text();
     if (typed.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;
@@ -561,6 +553,12 @@ bool CDateTimeCtrl::StartsTyping(const QKeyEvent* event)
             return false;
     }
     return true;
+}
+
+bool CDateTimeCtrl::StartsTyping(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut) ||
+           event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete || IsCharacterKey(event);
 }
 
 bool CDateTimeCtrl::focusNextPrevChild(bool next)

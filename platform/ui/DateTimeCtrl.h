@@ -68,6 +68,8 @@ protected:
 private:
     // The value the typed text stands for.
     bool TypedValue(QDateTime& out) const;
+    // A key that types characters (no command modifier, nothing unprintable).
+    static bool IsCharacterKey(const QKeyEvent* event);
     // Whether the key types into the field (characters, paste, cut, deletion).
     static bool StartsTyping(const QKeyEvent* event);
     bool RunIsDigits() const;

@@ -47,15 +47,17 @@ struct PickerFields {
     int year = -1, month = -1, day = -1, hour = -1, minute = -1, second = -1;
 };
 
-// A time picker still showing typed text that is not a time ends the
-// exchange with the time message, the picker focused: its value would be
-// another time than the one in view.
+// A picker still showing typed text that is not a date or a time ends the
+// exchange with the date or time message, the picker focused: its value
+// would be another than the one in view.
 void CheckTyped(CDataExchange* pDX, CDateTimeCtrl* picker, bool span)
 {
     SystemTime time;
     if (!pDX->m_bSaveAndValidate || !picker->IsTyping() || picker->GetTime(time))
         return;
     pDX->m_lastControl = picker;
+    if (picker->GetKind() == CDateTimeCtrl::Kind::Date)
+        pDX->Fail(GetDateEntryFormat().message);
     if (!span)
         pDX->Fail(GetTimeEntryFormat().message);
     pDX->Fail(LoadStringResource(kTimeMessage) + picker->ShownAs(1, 30) + "\".");
@@ -396,6 +398,7 @@ void DDX_Date(CDataExchange* pDX, int id, CDateTime& value)
         picker->SetTime(date);
         return;
     }
+    CheckTyped(pDX, picker, false);
     COleDateTime date;
     if (picker->GetTime(date))
         CDateTime::FromOleDate(date, value.value);
@@ -412,6 +415,7 @@ void DDX_DateAndTime(CDataExchange* pDX, int dateId, int timeId, CDateTime& valu
         timePicker->SetTime(date);
         return;
     }
+    CheckTyped(pDX, datePicker, false);
     CheckTyped(pDX, timePicker, false);
     const PickerFields day = ReadPicker(datePicker);
     const PickerFields time = ReadPicker(timePicker);

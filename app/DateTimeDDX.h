@@ -1,6 +1,6 @@
 // Data exchange for dates, times and spans: five routines over date and time
-// pickers (alone or with an edit box of days) that fail only while a time
-// picker shows typed text that is not a time, and two over
+// pickers (alone or with an edit box of days) that fail only while a picker
+// shows typed text that is not a date or a time, and two over
 // edit boxes that read a date or a time typed in the locale's pattern and
 // check it.
 #pragma once

@@ -5,6 +5,9 @@
 # LeakSanitizer checks at exit, with the leaks of system libraries listed in
 # scripts/lsan.supp left out. A stack frame is kept after its function
 # returns, so a callback or job reaching into a finished test body shows.
+# The tests run in New York's zone (QUENDRA_ASAN_TZ sets another): a date or
+# time that goes wrong only away from UTC fails here. A test that needs one
+# zone sets it itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -22,5 +25,6 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+export TZ="${QUENDRA_ASAN_TZ:-America/New_York}"
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 300

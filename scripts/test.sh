@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test under the address and undefined-
-# behaviour sanitizers (scripts/test-sanitize.sh, build folder ./build-asan),
-# then the threaded tests under ThreadSanitizer (scripts/test-tsan.sh, build
-# folder ./build-tsan; QUENDRA_TEST_TSAN=0 leaves that out).
+# behaviour sanitizers (scripts/test-sanitize.sh, build folder ./build-asan,
+# in the zone America/New_York), then the threaded tests under ThreadSanitizer
+# (scripts/test-tsan.sh, build folder ./build-tsan, in the zone Asia/Kolkata;
+# QUENDRA_TEST_TSAN=0 leaves that out).
 # With --both (or QUENDRA_TEST_NORMAL=1) the suite first runs in the normal
 # build as well (./build, what scripts/run.sh and the benchmarks use); the
 # exit status is then non-zero when either run failed.

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -101,7 +102,7 @@ std::optional<std::vector<Token>> Tokens(const QString& text)
             Token token;
             token.number = true;
             while (i < text.size() && text[i].isDigit()) {
-                if (++token.digits > 2)
+                if (++token.digits > 4)
                     return std::nullopt;
                 token.value = token.value * 10 + text[i].digitValue();
                 ++i;
@@ -126,7 +127,10 @@ std::optional<std::vector<Token>> Tokens(const QString& text)
 
 bool CDateTimeCtrl::ParseTime(const QString& text, const QString& format, const QLocale& locale, QTime& out)
 {
-    const TimeLayout layout = LayoutOf(format);
+    TimeLayout layout = LayoutOf(format);
+    // "21h" is an hour wherever no other field is written with an h.
+    if (layout.unit[kHourField].isNull() && layout.unit[kMinuteField] != u'h' && layout.unit[kSecondField] != u'h')
+        layout.unit[kHourField] = u'h';
     const auto tokens = Tokens(text);
     if (!tokens)
         return false;
@@ -153,6 +157,18 @@ bool CDateTimeCtrl::ParseTime(const QString& text, const QString& format, const 
             }
             if (field >= kFieldCount || !layout.shown[field] || filled[field])
                 return false;
+            if (token.digits > 2) {
+                // Hours and minutes without a separator ("930", "1430"), as
+                // the first number only.
+                if (field != kHourField || k != 0 || !layout.shown[kMinuteField])
+                    return false;
+                values[kHourField] = token.value / 100;
+                values[kMinuteField] = token.value % 100;
+                filled[kHourField] = filled[kMinuteField] = true;
+                next = kSecondField;
+                anyNumber = true;
+                continue;
+            }
             values[field] = token.value;
             filled[field] = true;
             next = field + 1;
@@ -181,11 +197,80 @@ bool CDateTimeCtrl::ParseTime(const QString& text, const QString& format, const 
     return true;
 }
 
+namespace {
+
+// The date fields in the order the format writes them: M, d and y.
+std::vector<QChar> DateFieldOrder(const QString& format)
+{
+    std::vector<QChar> order;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && (c == u'M' || c == u'd' || c == u'y') &&
+                 std::find(order.begin(), order.end(), c) == order.end())
+            order.push_back(c);
+    }
+    return order;
+}
+
+}  // namespace
+
+bool CDateTimeCtrl::ParseDate(const QString& text, const QString& format, QDate& out)
+{
+    const std::vector<QChar> order = DateFieldOrder(format);
+    if (order.size() != 3)
+        return false;
+    std::vector<std::pair<int, int>> numbers;  // value, digits
+    for (int i = 0; i < text.size();) {
+        if (text[i].isDigit()) {
+            int value = 0;
+            int digits = 0;
+            for (; i < text.size() && text[i].isDigit(); ++i, ++digits)
+                value = digits < 4 ? value * 10 + text[i].digitValue() : value;
+            numbers.emplace_back(value, digits);
+        } else if (text[i].isLetter()) {
+            return false;
+        } else {
+            ++i;
+        }
+    }
+    if (numbers.size() != 3)
+        return false;
+    int year = 0, month = 0, day = 0;
+    for (size_t k = 0; k < 3; ++k) {
+        const auto [value, digits] = numbers[k];
+        if (order[k] == u'y') {
+            // Two digits are a year from 1970 to 2069.
+            if (digits == 2)
+                year = value < 70 ? 2000 + value : 1900 + value;
+            else if (digits == 4)
+                year = value;
+            else
+                return false;
+        } else if (digits > 2) {
+            return false;
+        } else {
+            (order[k] == u'M' ? month : day) = value;
+        }
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return false;
+    out = date;
+    return true;
+}
+
 CDateTimeCtrl::CDateTimeCtrl(Kind kind, QWidget* parent) : QDateTimeEdit(parent), m_kind(kind)
 {
     setTimeSpec(Qt::UTC);  // wall-clock fields only: no daylight-saving gaps
-    setMinimumDate(QDate(100, 1, 1));
-    setMaximumDate(QDate(9999, 12, 31));
+    // The whole range in wall-clock terms. The base's default range is local
+    // time, which the switch to UTC shifts by the zone's offset (its local
+    // mean time, early in the range); a field that shows only a time keeps the
+    // range's times of day as its time range, and the shifted ones would hold
+    // every time within a few minutes.
+    setDateTimeRange(QDateTime(QDate(100, 1, 1), QTime(0, 0), Qt::UTC),
+                     QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC));
     // The value changes when the typing ends, not with each key: a field typed
     // a digit at a time passes through dates the user never meant, and a
     // dialog that keeps one date after another would undo the typing.
@@ -195,9 +280,10 @@ CDateTimeCtrl::CDateTimeCtrl(Kind kind, QWidget* parent) : QDateTimeEdit(parent)
         setCalendarPopup(true);
     } else {
         setDisplayFormat(QStringLiteral("h:mm:ss AP"));
-        // A value set meanwhile by the program replaces the typing.
-        connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { EndTyping(); });
     }
+    // A value set meanwhile by the program (or picked from the calendar)
+    // replaces the typing.
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { EndTyping(); });
     lineEdit()->installEventFilter(this);
 }
 
@@ -274,8 +360,64 @@ void CDateTimeCtrl::TypeText(const QString& typed)
         m_run.clear();
         m_inRun = true;
     }
-    m_run += typed;
-    ShowRun();
+    if (m_kind == Kind::Time) {
+        m_run += typed;
+        ShowRun();
+        return;
+    }
+    for (const QChar c : typed) {
+        if (!c.isDigit() && RunIsDigits() && !m_after.isEmpty() && m_after[0] == c) {
+            // The separator after the field typed: on to the next field.
+            NextField();
+            continue;
+        }
+        if (!c.isDigit() && m_run.isEmpty() && m_before.endsWith(c))
+            continue;  // the separator a full field already passed
+        m_run += c;
+        ShowRun();
+        // A full field moves on by itself, as the separator would.
+        if (RunIsDigits() && !m_after.isEmpty() && !m_after[0].isDigit()) {
+            const std::vector<QChar> order = DateFieldOrder(displayFormat());
+            const size_t field = FieldsIn(m_before);
+            const int width = field < order.size() && order[field] == u'y' ? 4 : 2;
+            if (m_run.size() >= width)
+                NextField();
+        }
+    }
+}
+
+bool CDateTimeCtrl::RunIsDigits() const
+{
+    for (const QChar c : m_run) {
+        if (!c.isDigit())
+            return false;
+    }
+    return true;
+}
+
+size_t CDateTimeCtrl::FieldsIn(const QString& text)
+{
+    size_t fields = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i].isDigit() && (i + 1 == text.size() || !text[i + 1].isDigit()))
+            ++fields;
+    }
+    return fields;
+}
+
+void CDateTimeCtrl::NextField()
+{
+    // The run and the separator after it are kept; the next field's digits
+    // are selected, to be typed over.
+    m_before += m_run + m_after[0];
+    m_run.clear();
+    const QString rest = m_after.mid(1);
+    int digits = 0;
+    while (digits < rest.size() && rest[digits].isDigit())
+        ++digits;
+    m_after = rest.mid(digits);
+    lineEdit()->setText(m_before + rest);
+    lineEdit()->setSelection(static_cast<int>(m_before.size()), digits);
 }
 
 void CDateTimeCtrl::ShowRun()
@@ -289,14 +431,24 @@ void CDateTimeCtrl::ShowRun()
     lineEdit()->setCursorPosition(static_cast<int>(m_before.size() + m_run.size()));
 }
 
-bool CDateTimeCtrl::TypedTime(QTime& out) const
+bool CDateTimeCtrl::TypedValue(QDateTime& out) const
 {
-    QTime time;
-    if (!ParseTime(lineEdit()->text(), displayFormat(), locale(), time))
+    const QDateTime value = dateTime();
+    QDateTime typed;
+    if (m_kind == Kind::Date) {
+        QDate date;
+        if (!ParseDate(lineEdit()->text(), displayFormat(), date))
+            return false;
+        typed = QDateTime(date, value.time(), Qt::UTC);
+    } else {
+        QTime time;
+        if (!ParseTime(lineEdit()->text(), displayFormat(), locale(), time))
+            return false;
+        typed = QDateTime(value.date(), time, Qt::UTC);
+    }
+    if (typed < minimumDateTime() || typed > maximumDateTime())
         return false;
-    if (time < minimumTime() || time > maximumTime())
-        return false;
-    out = time;
+    out = typed;
     return true;
 }
 
@@ -304,34 +456,22 @@ bool CDateTimeCtrl::CommitTyping()
 {
     if (!m_typing)
         return true;
-    QTime time;
-    if (!TypedTime(time)) {
+    QDateTime typed;
+    if (!TypedValue(typed)) {
         QPalette refused = lineEdit()->palette();
         refused.setColor(QPalette::Text, Qt::red);
         lineEdit()->setPalette(refused);
         return false;
     }
-    const QDate date = dateTime().date();
     EndTyping();
-    setDateTime(QDateTime(date, time, Qt::UTC));
+    setDateTime(typed);
     return true;
 }
 
 void CDateTimeCtrl::keyPressEvent(QKeyEvent* event)
 {
-    if (m_kind == Kind::Date) {
-        // A full field moves on past the separator by itself; the separator
-        // the user types next ("12/14/2026") is the one already passed.
-        const QString typed = event->text();
-        if (typed.size() == 1 && typed[0].isPrint() && !typed[0].isLetterOrNumber()) {
-            const QString shown = lineEdit()->text();
-            const int at =
-                lineEdit()->hasSelectedText() ? lineEdit()->selectionStart() : lineEdit()->cursorPosition();
-            if (at > 0 && at <= shown.size() && shown[at - 1] == typed[0]) {
-                event->accept();
-                return;
-            }
-        }
+    if (m_kind == Kind::Date && !m_typing && !StartsTyping(event)) {
+        // Arrows, Home and End, the calendar: the base's.
         QDateTimeEdit::keyPressEvent(event);
         return;
     }
@@ -350,7 +490,6 @@ void CDateTimeCtrl::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    const Qt::KeyboardModifiers commandKeys = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     switch (event->key()) {
     case Qt::Key_Backspace:
         if (m_typing && m_inRun && !m_run.isEmpty()) {
@@ -389,12 +528,8 @@ void CDateTimeCtrl::keyPressEvent(QKeyEvent* event)
     default:
         break;
     }
-    const QString typed = event->text();
-    bool printable = !typed.isEmpty() && !(event->modifiers() & commandKeys);
-    for (const QChar c : typed)
-        printable = printable && c.isPrint();
-    if (printable) {
-        TypeText(typed);
+    if (IsCharacterKey(event)) {
+        TypeText(event->text());
         event->accept();
         return;
     }
@@ -408,9 +543,28 @@ void CDateTimeCtrl::keyPressEvent(QKeyEvent* event)
     QDateTimeEdit::keyPressEvent(event);
 }
 
+bool CDateTimeCtrl::IsCharacterKey(const QKeyEvent* event)
+{
+    const QString typed = event->text();
+    if (typed.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    for (const QChar c : typed) {
+        if (!c.isPrint())
+            return false;
+    }
+    return true;
+}
+
+bool CDateTimeCtrl::StartsTyping(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut) ||
+           event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete || IsCharacterKey(event);
+}
+
 bool CDateTimeCtrl::focusNextPrevChild(bool next)
 {
-    if (m_kind == Kind::Date)
+    // Tab moves between a date's fields, but leaves the field once typed in.
+    if (m_kind == Kind::Date && !m_typing)
         return QDateTimeEdit::focusNextPrevChild(next);
     // Tab leaves a time field; the arrow keys move between its parts.
     CommitTyping();
@@ -459,12 +613,8 @@ std::string CDateTimeCtrl::ShownAs(int hour, int minute) const
 bool CDateTimeCtrl::GetTime(SystemTime& out) const
 {
     QDateTime value = dateTime();
-    if (m_typing) {
-        QTime typed;
-        if (!TypedTime(typed))
-            return false;
-        value = QDateTime(value.date(), typed, Qt::UTC);
-    }
+    if (m_typing && !TypedValue(value))
+        return false;
     if (!value.isValid())
         return false;
     SystemTime time;

@@ -5,7 +5,11 @@
 // and reads it as a whole time when the typing ends (Tab, Enter, a click
 // elsewhere, or a read of the value): the picker then holds exactly that
 // time. Text that is not a time stays in the field, GetTime fails on it, and
-// the exchange says so; the picker never falls back to another time.
+// the exchange says so; the picker never falls back to another time. A date
+// picker takes typed text the same way, read as a whole date: digits typed
+// over one field replace it, and its separator (or a full field) moves on to
+// the next, so a date typed a field at a time passes through no date the
+// user did not mean. Both hold wall-clock values: no zone applies to them.
 #pragma once
 
 #include <QDateTimeEdit>
@@ -45,6 +49,10 @@ public:
     // or the locale's texts) hours are 1 to 12; without one 0 to 23. Missing
     // minutes and seconds are 0. False for anything else.
     static bool ParseTime(const QString& text, const QString& format, const QLocale& locale, QTime& out);
+    // The date text stands for in a field shown with format: day, month and
+    // year in the format's order, separated by anything that is not a digit
+    // or a letter. A year has four digits, or two for 1970 to 2069.
+    static bool ParseDate(const QString& text, const QString& format, QDate& out);
 
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
@@ -58,7 +66,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool TypedTime(QTime& out) const;
+    // The value the typed text stands for.
+    bool TypedValue(QDateTime& out) const;
+    // A key that types characters (no command modifier, nothing unprintable).
+    static bool IsCharacterKey(const QKeyEvent* event);
+    // Whether the key types into the field (characters, paste, cut, deletion).
+    static bool StartsTyping(const QKeyEvent* event);
+    bool RunIsDigits() const;
+    // How many runs of digits (date fields) text holds.
+    static size_t FieldsIn(const QString& text);
+    // Ends the run over a date field at the separator after it and selects
+    // the next field.
+    void NextField();
     void StartTyping();
     void EndTyping();
     // Puts typed characters in place of the selection (or at the caret).

@@ -11,7 +11,9 @@
 #include "platform/ui/DateTimeCtrl.h"
 #include "platform/ui/Dialog.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TimeTyping.h"
 
 namespace {
 
@@ -367,6 +369,72 @@ TEST_F(DateTimeDDXTest, PickersCarryTimesOfDayDatesAndBoth)
     SetBaseTime(dialog->Picker(kTimePicker), 22, 0, 5);
     dialog->Save();
     EXPECT_EQ(when.value, MakeLocalSeconds(2011, 7, 8, 22, 0, 5));
+}
+
+// Wall-clock values through the pickers in every zone: the pickers apply
+// none, so what is shown and saved is what was loaded.
+TEST_F(DateTimeDDXTest, PickersCarryTheirValuesInEveryZone)
+{
+    const int32_t times[] = {0, 75, 4 * 3600 + 56 * 60 + 2, 9 * 3600, 18 * 3600, 86399};
+    for (const char* zone : kTestZones) {
+        const ScopedTimeZone pinned(zone);
+        dialog = std::make_unique<TimesDialog>();
+        dialog->CreateModeless();
+        for (const int32_t time : times) {
+            SCOPED_TRACE(std::string(zone) + " / " + std::to_string(time));
+            int32_t timeOfDay = time;
+            int64_t span = int64_t{time} / 60 * 60;
+            CDateTime when(MakeLocalSeconds(2026, 12, 1, time / 3600, time / 60 % 60, time % 60));
+            const CDateTime loaded = when;
+            dialog->exchange = [&](CDataExchange* pDX) {
+                DDX_TimeOfDay(pDX, kTimePicker, timeOfDay);
+                DDX_DateAndTime(pDX, kDatePicker, kTimePicker, when);
+            };
+            ASSERT_TRUE(dialog->Load());
+            ASSERT_TRUE(dialog->Save());
+            EXPECT_EQ(timeOfDay, time);
+            EXPECT_EQ(when.value, loaded.value);
+            dialog->exchange = [&](CDataExchange* pDX) { DDX_TimeSpan(pDX, kTimePicker, span); };
+            ASSERT_TRUE(dialog->Load());
+            ASSERT_TRUE(dialog->Save());
+            EXPECT_EQ(span, int64_t{time} / 60 * 60);
+        }
+    }
+}
+
+// A date typed over the whole field is read as typed, before the typing
+// ends; one that is no date stops the exchange with the date message and
+// leaves the member as it was.
+TEST_F(DateTimeDDXTest, TypedDatesAreSavedAsTypedOrRefused)
+{
+    struct Case {
+        QString typed;
+        std::optional<int64_t> saved;
+    };
+    const int64_t before = MakeLocalSeconds(2026, 12, 14, 9, 30, 0);
+    const Case cases[] = {
+        {"1/5/2027", MakeLocalSeconds(2027, 1, 5, 9, 30, 0)},
+        {"3/1/2027", MakeLocalSeconds(2027, 3, 1, 9, 30, 0)},
+        {"2/30/2027", std::nullopt},
+    };
+    dialog->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        CDateTime when(before);
+        dialog->exchange = [&](CDataExchange* pDX) { DDX_DateAndTime(pDX, kDatePicker, kTimePicker, when); };
+        ASSERT_TRUE(dialog->Load());
+        CDateTimeCtrl* picker = dialog->Picker(kDatePicker);
+        SelectTimeField(*picker, TimeSelection::CtrlA);
+        QTest::keyClicks(picker, c.typed);
+        const size_t asked = prompt.Questions().size();
+        EXPECT_EQ(dialog->Save(), c.saved.has_value());
+        EXPECT_EQ(when.value, c.saved.value_or(before));
+        if (!c.saved) {
+            ASSERT_EQ(prompt.Questions().size(), asked + 1);
+            EXPECT_EQ(prompt.Questions().back().text, GetDateEntryFormat().message);
+            EXPECT_EQ(dialog->focusWidget(), picker);
+        }
+    }
 }
 
 }  // namespace

@@ -8,13 +8,16 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "editing/EventTimes.h"
 #include "platform/ui/DateTimeCtrl.h"
 #include "tests/editing/support/EditingFixture.h"
-#include "tests/support/TimeUnits.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TimeTyping.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
 
@@ -68,6 +71,53 @@ TEST_F(EventTimeTypingTest, TypedEndAndStartTimesAreKeptWhole)
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->GetInfo().GetStart(), DayOf(kMonday9) + c.start);
         EXPECT_EQ(stored->GetInfo().GetEnd(), DayOf(kMonday9) + c.end);
+    }
+}
+
+// Short forms of a start time, in zones on either side of UTC: each is taken
+// as the time meant, or refused in view with the old start standing; the
+// duration shown follows the start the dialog holds.
+TEST_F(EventTimeTypingTest, TypedStartTimesAreMeantOrRefusedAndTheDurationFollows)
+{
+    struct Case {
+        QString typed;
+        std::optional<int64_t> start;  // from the day's start; nullopt: refused
+    };
+    const Case cases[] = {
+        {"9", 9 * kHour},
+        {"9am", 9 * kHour},
+        {"9.30", 9 * kHour + 30 * 60},
+        {"930", 9 * kHour + 30 * 60},
+        {"930a", 9 * kHour + 30 * 60},
+        {"12am", 0},
+        {"7:15", 7 * kHour + 15 * 60},
+        {"25:00", std::nullopt},
+        {"noon", std::nullopt},
+        {"960", std::nullopt},
+    };
+    // The event runs 8:00 to 10:00.
+    const int64_t day = DayOf(kMonday9);
+    for (const char* zone : {"America/New_York", "Asia/Tokyo", "Asia/Kolkata"}) {
+        const ScopedTimeZone pinned(zone);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " / " + c.typed.toStdString());
+            OnEventDialog([&](CEventDlgWnd& window) {
+                auto* start = window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_START_TIME);
+                auto* duration = window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_DURATION_TIME);
+                EXPECT_EQ(start->time(), QTime(8, 0));
+                EXPECT_EQ(duration->time(), QTime(2, 0));
+                TypeTime(*start, c.typed);
+                const int64_t held = c.start.value_or(8 * kHour);
+                EXPECT_EQ(window.Values().start, day + held);
+                EXPECT_EQ(window.Values().end, day + 10 * kHour);
+                EXPECT_EQ(start->time(), QTime(0, 0).addSecs(static_cast<int>(held)));
+                EXPECT_EQ(start->IsTyping(), !c.start.has_value()) << "a refused time stays in view";
+                const int64_t lasts = 10 * kHour - held;
+                EXPECT_EQ(window.Values().duration, lasts);
+                EXPECT_EQ(duration->time(), QTime(0, 0).addSecs(static_cast<int>(lasts)));
+            });
+            NewEvent(day + 8 * kHour, day + 10 * kHour);  // cancelled once the script ran
+        }
     }
 }
 

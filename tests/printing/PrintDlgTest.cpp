@@ -24,6 +24,7 @@
 
 #include "cache/QuendraDoc.h"
 #include "model/CustomField.h"
+#include "model/DateTime.h"
 #include "platform/Locale.h"
 #include "platform/ui/DateTimeCtrl.h"
 #include "printing/PrintHeadersDlg.h"
@@ -32,6 +33,7 @@
 #include "tests/support/FakeQuendra.h"
 #include "tests/support/MockScheduleServer.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TimeTyping.h"
 #include "tests/support/TypingEnds.h"
@@ -421,30 +423,100 @@ TEST_F(PrintDlgTest, DatesAndTimesFollowEachOther)
     EXPECT_EQ(settings.EndTime, 0);
 }
 
-// Dates typed as the user types them, a field at a time with its separators,
-// into either picker.
+// Dates typed as the user types them into either picker, a field at a time
+// with its separators or over the whole text, in zones on either side of
+// UTC: the end follows the start only once the typing of a whole date ended.
 TEST_F(PrintDlgTest, TypedDatesAreTaken)
 {
-    Run([&](CPrintDlg& dialog) {
-        CPrintFormatPage& page = dialog.FormatPage();
-        auto* start = page.GetDlgItemAs<CDateTimeCtrl>(IDC_PF_START_DATE);
-        auto* end = page.GetDlgItemAs<CDateTimeCtrl>(IDC_PF_END_DATE);
-        const auto Shown = [](const CDateTimeCtrl* picker) {
-            return picker->date().toString(Qt::ISODate).toStdString();
-        };
-        const auto Type = [](CDateTimeCtrl* picker, const char* keys) {
-            SelectTimeField(*picker, TimeSelection::ClickHours);
-            QTest::keyClicks(picker, QString::fromUtf8(keys));
-            QTest::keyClick(picker, Qt::Key_Tab);
-            QApplication::processEvents();
-        };
-        Type(start, "4/20/2021");
-        EXPECT_EQ(Shown(start), "2021-04-20");
-        EXPECT_EQ(Shown(end), "2021-04-20");
-        Type(end, "12/31/2021");
-        EXPECT_EQ(Shown(end), "2021-12-31");
-        EXPECT_EQ(Shown(start), "2021-04-20");
-    });
+    struct Step {
+        int id;
+        TimeSelection selection;
+        const char* keys;
+    };
+    struct Case {
+        const char* what;
+        QDate start, end;  // before the typing
+        std::vector<Step> steps;
+        QDate startAfter, endAfter;
+    };
+    const auto byField = TimeSelection::ClickHours;  // a click on the month
+    const Case cases[] = {
+        {"start, then end", QDate(2021, 3, 7), QDate(2021, 3, 7),
+         {{IDC_PF_START_DATE, byField, "4/20/2021"}, {IDC_PF_END_DATE, byField, "12/31/2021"}},
+         QDate(2021, 4, 20), QDate(2021, 12, 31)},
+        {"an end in the next year, by field", QDate(2026, 12, 1), QDate(2026, 12, 1),
+         {{IDC_PF_END_DATE, byField, "1/31/2027"}}, QDate(2026, 12, 1), QDate(2027, 1, 31)},
+        {"an end in the next year, whole", QDate(2026, 12, 1), QDate(2026, 12, 1),
+         {{IDC_PF_END_DATE, TimeSelection::CtrlA, "1/31/2027"}}, QDate(2026, 12, 1), QDate(2027, 1, 31)},
+        {"an end in the next year, Home Shift+End", QDate(2026, 12, 1), QDate(2026, 12, 1),
+         {{IDC_PF_END_DATE, TimeSelection::HomeShiftEnd, "1/31/2027"}}, QDate(2026, 12, 1), QDate(2027, 1, 31)},
+        {"a start in the next year, whole", QDate(2026, 12, 1), QDate(2026, 12, 31),
+         {{IDC_PF_START_DATE, TimeSelection::CtrlA, "1/5/2027"}}, QDate(2027, 1, 5), QDate(2027, 1, 5)},
+        {"an end before the start becomes the start", QDate(2026, 12, 1), QDate(2026, 12, 15),
+         {{IDC_PF_END_DATE, TimeSelection::CtrlA, "11/30/2026"}}, QDate(2026, 12, 1), QDate(2026, 12, 1)},
+    };
+    for (const char* zone : {"America/New_York", "Asia/Tokyo", "Asia/Kolkata"}) {
+        const ScopedTimeZone pinned(zone);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " / " + c.what);
+            settings.StartDate = CDateTime(MakeLocalSeconds(c.start.year(), c.start.month(), c.start.day(), 0, 0, 0));
+            settings.EndDate = CDateTime(MakeLocalSeconds(c.end.year(), c.end.month(), c.end.day(), 0, 0, 0));
+            Run([&](CPrintDlg& dialog) {
+                CPrintFormatPage& page = dialog.FormatPage();
+                auto* start = page.GetDlgItemAs<CDateTimeCtrl>(IDC_PF_START_DATE);
+                auto* end = page.GetDlgItemAs<CDateTimeCtrl>(IDC_PF_END_DATE);
+                ASSERT_EQ(start->date(), c.start);
+                ASSERT_EQ(end->date(), c.end);
+                for (const Step& step : c.steps) {
+                    auto* picker = page.GetDlgItemAs<CDateTimeCtrl>(step.id);
+                    SelectTimeField(*picker, step.selection);
+                    QTest::keyClicks(picker, QString::fromUtf8(step.keys));
+                    QTest::keyClick(picker, Qt::Key_Tab);
+                    QApplication::processEvents();
+                }
+                EXPECT_EQ(start->date(), c.startAfter);
+                EXPECT_EQ(end->date(), c.endAfter);
+            });
+        }
+    }
+}
+
+// The sheet opens on the stored times and takes typed ones, whatever the
+// zone: a time of day has none.
+TEST_F(PrintDlgTest, TimesShowAndTypeTheSameInEveryZone)
+{
+    struct Case {
+        const char* startKeys;
+        const char* endKeys;
+        int32_t startTime, endTime;
+    };
+    const Case cases[] = {
+        {"9:00 AM", "6:00 PM", 9 * 3600, 18 * 3600},
+        {"930a", "5p", 9 * 3600 + 30 * 60, 17 * 3600},
+        {"7", "23:30", 7 * 3600, 23 * 3600 + 30 * 60},
+    };
+    for (const char* zone : kTestZones) {
+        const ScopedTimeZone pinned(zone);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " / " + c.startKeys + " / " + c.endKeys);
+            settings.ReportKind = kPrintDaily;
+            settings.StartTime = 8 * 3600;
+            settings.EndTime = 17 * 3600;
+            Run([&](CPrintDlg& dialog) {
+                CPrintFormatPage& page = dialog.FormatPage();
+                auto* start = page.GetDlgItemAs<CDateTimeCtrl>(IDC_PF_START_TIME);
+                auto* end = page.GetDlgItemAs<CDateTimeCtrl>(IDC_PF_END_TIME);
+                EXPECT_EQ(start->time(), QTime(8, 0));
+                EXPECT_EQ(end->time(), QTime(17, 0));
+                TypeTime(*end, QString::fromUtf8(c.endKeys));
+                TypeTime(*start, QString::fromUtf8(c.startKeys));
+            });
+            EXPECT_EQ(settings.StartTime, c.startTime);
+            EXPECT_EQ(settings.EndTime, c.endTime);
+            EXPECT_TRUE(IsPrintRangeValid(kPrintDaily, settings.Length, settings.StartDate, settings.EndDate,
+                                          settings.StartTime, settings.EndTime));
+        }
+    }
 }
 
 TEST_F(PrintDlgTest, TimePickersFollowTheLocalesClock)

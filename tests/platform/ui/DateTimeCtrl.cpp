@@ -7,13 +7,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "tests/support/QtApp.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TimeTyping.h"
 
 namespace {
@@ -21,6 +24,7 @@ namespace {
 const QString kTwelveHour = QStringLiteral("h:mm AP");
 const QString kTwentyFourHour = QStringLiteral("H:mm");
 const QString kSpan = QStringLiteral("H'h 'mm'm'");
+const QString kPrintSheet = QStringLiteral("h:mm AP ");
 
 // How the field is entered before the typing.
 enum class Entry {
@@ -48,10 +52,17 @@ protected:
     void SetUp() override
     {
         TestQtApp();
+        Build();
+    }
+
+    // A window with the picker between two edit boxes. The picker takes the
+    // process's zone as it is when it is made.
+    void Build(CDateTimeCtrl::Kind kind = CDateTimeCtrl::Kind::Time)
+    {
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         before = new QLineEdit(window.get());
-        picker = new CDateTimeCtrl(CDateTimeCtrl::Kind::Time, window.get());
+        picker = new CDateTimeCtrl(kind, window.get());
         after = new QLineEdit(window.get());
         layout->addWidget(before);
         layout->addWidget(picker);
@@ -146,6 +157,21 @@ TEST_F(DateTimeCtrlTest, TypedTimesAreHeldExactlyOrRefusedInView)
         {kTwelveHour, "12:00 AM", QTime(0, 0), QTime(0, 0)},
         {kTwelveHour, "11:59 PM", QTime(23, 59), QTime(23, 59)},
         {kTwelveHour, "3.45 PM", QTime(15, 45), QTime(15, 45)},
+        // Short forms: the hour alone, no separator, a letter for AM/PM or
+        // for the hour.
+        {kTwelveHour, "9am", QTime(9, 0), QTime(9, 0)},
+        {kTwelveHour, "9.30", QTime(9, 30), QTime(9, 30)},
+        {kTwelveHour, "930", QTime(9, 30), refused},  // over the hours: "930:15 AM"
+        {kTwelveHour, "930a", QTime(9, 30), QTime(9, 30)},
+        {kTwelveHour, "1245p", QTime(12, 45), QTime(12, 45)},
+        {kTwelveHour, "21h", QTime(21, 0), QTime(21, 0)},
+        {kTwelveHour, "12am", QTime(0, 0), QTime(0, 0)},
+        {kTwelveHour, "12pm", QTime(12, 0), QTime(12, 0)},
+        {kTwelveHour, "11:59pm", QTime(23, 59), QTime(23, 59)},
+        {kTwelveHour, "14:00", QTime(14, 0), QTime(14, 0)},
+        {kTwelveHour, "960", refused, refused},
+        {kTwelveHour, "12345", refused, refused},
+        {kTwelveHour, "1430pm", refused, refused},
         {kTwelveHour, "13:00 PM", refused, refused},
         {kTwelveHour, "25:00", refused, refused},
         {kTwelveHour, "3:75 PM", refused, refused},
@@ -154,14 +180,28 @@ TEST_F(DateTimeCtrlTest, TypedTimesAreHeldExactlyOrRefusedInView)
         {kTwentyFourHour, "0:30", QTime(0, 30), QTime(0, 30)},
         {kTwentyFourHour, "9", QTime(9, 0), QTime(9, 15)},
         {kTwentyFourHour, "3:45 PM", refused, refused},
+        {kTwentyFourHour, "1430", QTime(14, 30), refused},
+        {kTwentyFourHour, "21h", QTime(21, 0), QTime(21, 0)},
+        {kTwentyFourHour, "9h30", QTime(9, 30), QTime(9, 30)},
+        // The print sheet's format ends in a blank.
+        {kPrintSheet, "9", QTime(9, 0), QTime(9, 15)},
+        {kPrintSheet, "930a", QTime(9, 30), QTime(9, 30)},
+        {kPrintSheet, "6:00 PM ", QTime(18, 0), QTime(18, 0)},
         {kSpan, "1h 30m", QTime(1, 30), QTime(1, 30)},
         {kSpan, "45m", QTime(0, 45), QTime(0, 45)},
         {kSpan, "2:05", QTime(2, 5), QTime(2, 5)},
         {kSpan, "2 PM", refused, refused},
     };
+    // In every zone: a time of day has none.
+    for (const char* zone : kTestZones) {
+        const ScopedTimeZone pinned(zone);
+        Build();
+        if (HasFatalFailure())
+            return;
     for (const Case& c : cases) {
         for (const Entry entry : {Entry::CtrlA, Entry::HomeShiftEnd, Entry::Tab, Entry::ClickHours}) {
-            SCOPED_TRACE(c.format.toStdString() + " / " + Name(entry) + " / " + c.typed.toStdString());
+            SCOPED_TRACE(std::string(zone) + " / " + c.format.toStdString() + " / " + Name(entry) + " / " +
+                         c.typed.toStdString());
             Enter(c.format, entry);
             if (HasFatalFailure())
                 return;
@@ -176,6 +216,7 @@ TEST_F(DateTimeCtrlTest, TypedTimesAreHeldExactlyOrRefusedInView)
                 EXPECT_EQ(typedShown, c.typed + shownBefore.mid(2)) << "the rest of the text stays";
             }
         }
+    }
     }
 }
 
@@ -260,6 +301,215 @@ TEST_F(DateTimeCtrlTest, ValueIsReadableBeforeTheTypingEnds)
     ASSERT_TRUE(picker->SetTime(SystemTime{1899, 12, 6, 30, 8, 0, 0, 0}));
     EXPECT_FALSE(picker->IsTyping());
     EXPECT_EQ(picker->findChild<QLineEdit*>()->text(), QStringLiteral("8:00 AM"));
+}
+
+TEST_F(DateTimeCtrlTest, ValuesSetAreHeldInEveryZone)
+{
+    const QTime times[] = {QTime(0, 0), QTime(0, 1, 15), QTime(4, 56, 2), QTime(5, 0),
+                           QTime(9, 0),  QTime(12, 0),   QTime(18, 0),    QTime(23, 59, 59)};
+    const QDate dates[] = {QDate(1970, 1, 1), QDate(2026, 3, 8), QDate(2026, 12, 1), QDate(2037, 12, 31)};
+    for (const char* zone : kTestZones) {
+        const ScopedTimeZone pinned(zone);
+        for (const auto kind : {CDateTimeCtrl::Kind::Time, CDateTimeCtrl::Kind::Date}) {
+            Build(kind);
+            if (HasFatalFailure())
+                return;
+            // The formats the dialogs give their time pickers.
+            std::vector<QString> formats = {picker->displayFormat()};
+            if (kind == CDateTimeCtrl::Kind::Time)
+                formats.insert(formats.end(), {kTwelveHour, kPrintSheet, kSpan});
+            for (const QString& format : formats) {
+                picker->setDisplayFormat(format);
+                for (const QDate& date : dates) {
+                    for (const QTime& time : times) {
+                        SCOPED_TRACE(std::string(zone) + " / " + format.toStdString() + " / " +
+                                     date.toString(Qt::ISODate).toStdString() + " " +
+                                     time.toString(Qt::ISODate).toStdString());
+                        SystemTime set{};
+                        set.year = static_cast<uint16_t>(date.year());
+                        set.month = static_cast<uint16_t>(date.month());
+                        set.day = static_cast<uint16_t>(date.day());
+                        set.hour = static_cast<uint16_t>(time.hour());
+                        set.minute = static_cast<uint16_t>(time.minute());
+                        set.second = static_cast<uint16_t>(time.second());
+                        ASSERT_TRUE(picker->SetTime(set));
+                        SystemTime held{};
+                        ASSERT_TRUE(picker->GetTime(held));
+                        if (kind == CDateTimeCtrl::Kind::Time) {
+                            EXPECT_EQ(QTime(held.hour, held.minute, held.second), time);
+                        } else {
+                            EXPECT_EQ(QDate(held.year, held.month, held.day), date);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// How a whole date is typed into a date field showing 12/14/2026.
+enum class DateTyping {
+    CtrlA,         // over the whole text selected with Ctrl+A
+    HomeShiftEnd,  // over the whole text selected with Home, Shift+End
+    FieldByField,  // a click on the month, then each field and its separator
+    Tab,           // Tab from the field before: the month is selected
+    Pasted,        // Ctrl+A, then Ctrl+V
+};
+
+const char* DateTypingName(DateTyping typing)
+{
+    switch (typing) {
+    case DateTyping::CtrlA: return "Ctrl+A";
+    case DateTyping::HomeShiftEnd: return "Home, Shift+End";
+    case DateTyping::FieldByField: return "field by field";
+    case DateTyping::Tab: return "Tab";
+    case DateTyping::Pasted: return "pasted";
+    }
+    return "";
+}
+
+TEST_F(DateTimeCtrlTest, TypedDatesAreHeldAsTypedInEveryZone)
+{
+    struct Case {
+        QString typed;
+        std::optional<QDate> held;  // nullopt: refused, the old date stands
+        bool wholeOnly = false;     // a form only a whole date typed takes
+    };
+    const QDate old(2026, 12, 14);
+    const Case cases[] = {
+        {"1/5/2027", QDate(2027, 1, 5)},
+        {"1/31/2027", QDate(2027, 1, 31)},
+        {"3/1/2027", QDate(2027, 3, 1)},
+        {"12/31/2027", QDate(2027, 12, 31)},
+        {"12/5/2026", QDate(2026, 12, 5)},
+        {"2/29/2028", QDate(2028, 2, 29)},
+        {"01/05/2027", QDate(2027, 1, 5), true},
+        {"1-5-2027", QDate(2027, 1, 5), true},
+        {"1/5/27", QDate(2027, 1, 5), true},
+        {" 1/5/2027 ", QDate(2027, 1, 5), true},
+        {"2/30/2027", std::nullopt, true},
+        {"13/1/2027", std::nullopt, true},
+        {"1/5", std::nullopt, true},
+        {"1/5/2027/1", std::nullopt, true},
+        {"Jan 5 2027", std::nullopt, true},
+        {"1/5/202", std::nullopt, true},
+    };
+    const DateTyping typings[] = {DateTyping::CtrlA, DateTyping::HomeShiftEnd, DateTyping::FieldByField,
+                                  DateTyping::Tab, DateTyping::Pasted};
+    for (const char* zone : kTestZones) {
+        const ScopedTimeZone pinned(zone);
+        Build(CDateTimeCtrl::Kind::Date);
+        if (HasFatalFailure())
+            return;
+        QLineEdit* edit = picker->findChild<QLineEdit*>();
+        for (const Case& c : cases) {
+            for (const DateTyping typing : typings) {
+                const bool whole = typing == DateTyping::CtrlA || typing == DateTyping::HomeShiftEnd ||
+                                   typing == DateTyping::Pasted;
+                if (c.wholeOnly && !whole)
+                    continue;
+                SCOPED_TRACE(std::string(zone) + " / " + DateTypingName(typing) + " / " + c.typed.toStdString());
+                ASSERT_TRUE(picker->SetTime(SystemTime{2026, 12, 1, 14, 0, 0, 0, 0}));
+                before->setFocus();
+                QApplication::processEvents();
+                switch (typing) {
+                case DateTyping::CtrlA:
+                case DateTyping::Pasted:
+                    SelectTimeField(*picker, TimeSelection::CtrlA);
+                    break;
+                case DateTyping::HomeShiftEnd:
+                    SelectTimeField(*picker, TimeSelection::HomeShiftEnd);
+                    break;
+                case DateTyping::FieldByField:
+                    SelectTimeField(*picker, TimeSelection::ClickHours);
+                    break;
+                case DateTyping::Tab:
+                    QTest::keyClick(before, Qt::Key_Tab);
+                    break;
+                }
+                QApplication::processEvents();
+                ASSERT_TRUE(picker->hasFocus());
+                if (whole) {
+                    ASSERT_EQ(edit->selectedText(), edit->text());
+                } else {
+                    ASSERT_EQ(edit->selectedText(), QStringLiteral("12"));
+                }
+                QSignalSpy changes(picker, &QDateTimeEdit::dateChanged);
+                if (typing == DateTyping::Pasted) {
+                    QApplication::clipboard()->setText(c.typed + "\n");
+                    QTest::keyClick(picker, Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    QTest::keyClicks(picker, c.typed);
+                }
+                const QString typedShown = edit->text();
+                QTest::keyClick(picker, Qt::Key_Tab);
+                QApplication::processEvents();
+                EXPECT_TRUE(after->hasFocus()) << "Tab leaves the field";
+                SystemTime held{};
+                if (c.held) {
+                    ASSERT_TRUE(picker->GetTime(held)) << edit->text().toStdString();
+                    EXPECT_EQ(QDate(held.year, held.month, held.day), *c.held);
+                    EXPECT_EQ(picker->date(), *c.held);
+                    EXPECT_EQ(edit->text(), c.held->toString(QStringLiteral("M/d/yyyy")));
+                    EXPECT_EQ(changes.count(), *c.held == old ? 0 : 1) << "one change, when the typing ends";
+                } else {
+                    EXPECT_FALSE(picker->GetTime(held)) << "took " << held.month << "/" << held.day;
+                    EXPECT_EQ(picker->date(), old) << "the old date stands";
+                    EXPECT_EQ(edit->text(), typedShown) << "the refused text stays in view";
+                    EXPECT_EQ(changes.count(), 0);
+                }
+            }
+        }
+    }
+}
+
+// Commands take typed text without the field losing the focus: the picker's
+// change signal carries the new value before anything reads it.
+TEST_F(DateTimeCtrlTest, CommitTypingTakesTheTypedValueWithItsSignal)
+{
+    struct Case {
+        const char* what;
+        CDateTimeCtrl::Kind kind;
+        TimeSelection selection;
+        QString typed;
+        QDateTime held;
+    };
+    const Case cases[] = {
+        {"a whole date", CDateTimeCtrl::Kind::Date, TimeSelection::CtrlA, "1/5/2027",
+         QDateTime(QDate(2027, 1, 5), QTime(0, 0), Qt::UTC)},
+        {"a date field by field", CDateTimeCtrl::Kind::Date, TimeSelection::ClickHours, "1/5/2027",
+         QDateTime(QDate(2027, 1, 5), QTime(0, 0), Qt::UTC)},
+        {"a whole time", CDateTimeCtrl::Kind::Time, TimeSelection::CtrlA, "930p",
+         QDateTime(QDate(2026, 12, 14), QTime(21, 30), Qt::UTC)},
+    };
+    for (const char* zone : {"America/New_York", "Asia/Kolkata"}) {
+        const ScopedTimeZone pinned(zone);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " / " + c.what);
+            Build(c.kind);
+            if (HasFatalFailure())
+                return;
+            if (c.kind == CDateTimeCtrl::Kind::Time)
+                picker->setDisplayFormat(kTwelveHour);
+            ASSERT_TRUE(picker->SetTime(SystemTime{2026, 12, 1, 14, 10, 15, 0, 0}));
+            SelectTimeField(*picker, c.selection);
+            QSignalSpy changes(picker, &QDateTimeEdit::dateTimeChanged);
+            QTest::keyClicks(picker, c.typed);
+            EXPECT_EQ(changes.count(), 0) << "nothing taken while typing";
+            EXPECT_TRUE(picker->CommitTyping());
+            ASSERT_EQ(changes.count(), 1);
+            const QDateTime signalled = changes.at(0).at(0).toDateTime();
+            if (c.kind == CDateTimeCtrl::Kind::Date) {
+                EXPECT_EQ(signalled.date(), c.held.date());
+            } else {
+                EXPECT_EQ(signalled.time(), c.held.time());
+            }
+            EXPECT_TRUE(picker->hasFocus());
+            // Committed once: again is nothing.
+            EXPECT_TRUE(picker->CommitTyping());
+            EXPECT_EQ(changes.count(), 1);
+        }
+    }
 }
 
 }  // namespace

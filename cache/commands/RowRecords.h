@@ -8,9 +8,10 @@
 //            events, reminders and contacts; readers truncate), or a
 //            revision stamp ("stamp") of the server.
 //
-// Records have no constructors: clear one with `RECORD r{}` before a read. A
-// BIT column reads back -1 for true. ServerName in a record of another table
-// than Servers is filled only by the reads that join Servers.
+// Records have no constructors (EventRow's build it from its event row): clear
+// one with `RECORD r{}` before a read. A BIT column reads back -1 for true.
+// ServerName in a record of another table than Servers is filled only by the
+// reads that join Servers.
 #pragma once
 
 #include <cstdint>
@@ -327,6 +328,9 @@ struct AlarmRow : ALARMSBASE {
 };
 
 struct EventRow : EVENTSBASE {
+    EventRow() = default;
+    // Lets a vector build the 36 KB row in place from a statement's row.
+    explicit EventRow(const EVENTSBASE& base) : EVENTSBASE(base) {}
     std::vector<ATTENDEESBASE> Attendees;
     std::vector<LINKEDEVENTSBASE> LinkedEvents;
     std::vector<RECUREXCEPTSBASE> RecurExcepts;

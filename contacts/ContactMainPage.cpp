@@ -22,6 +22,7 @@
 #include "app/OwnerDrawControls.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
+#include "cache/commands/RowRecords.h"
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
 #include "contacts/AddressLists.h"
@@ -82,8 +83,8 @@ const MainTextField kMainTexts[CContactMainEditPage::kTextCount] = {
     {111, &CContact::CompanyName, 254, 0, 557, 0},
     {112, &CContact::BusinessPh, 19, 0, 559, 0},
     {122, &CContact::Email, 254, 0, kEmailLabelId, 0},
-    // The cache keeps the scrambled form, 2 + 2 x bytes in 99.
-    {205, &CContact::MyPassword, 31, 48, 403, 0},
+    // The cache keeps the scrambled form of at most kMaxPasswordBytes.
+    {205, &CContact::MyPassword, 31, kMaxPasswordBytes, 403, 0},
     {120, &CContact::Fax, 29, 0, 561, 0},
     {119, &CContact::HomePh, 19, 0, 560, 0},
     {121, &CContact::MobilePh, 19, 0, 562, 0},

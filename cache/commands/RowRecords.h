@@ -14,8 +14,15 @@
 // reads that join Servers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// Passwords are kept scrambled: two characters for the length, then two a
+// byte. Their fields hold the scrambled form of the longest password the
+// scrambler takes (its length is one byte), so that none comes back cut.
+inline constexpr size_t kMaxPasswordBytes = 255;
+inline constexpr size_t kScrambledPasswordSize = 2 + 2 * kMaxPasswordBytes + 1;
 
 struct ALARMSBASE {
     int32_t AlarmID;
@@ -131,7 +138,7 @@ struct RESOURCESBASE {
     int32_t ServerID;      // 0 for none (stored as NULL)
     char ServerName[32];
     double Revision;       // stamp
-    char MyPassword[100];
+    char MyPassword[kScrambledPasswordSize];
     int16_t ShowInfo;
     char Information[255];
 };
@@ -285,7 +292,7 @@ struct CONTACTSBASE {
     int32_t OwnerID;
     int32_t ModifierID;
     double OwnerChangedOn;
-    char MyPassword[100];
+    char MyPassword[kScrambledPasswordSize];
     int16_t EnableLogin;
 };
 

@@ -27,11 +27,10 @@ TEST(ContactValidationTest, LimitsInCharactersAndInColumnBytes)
         // 60 accented letters: 60 characters but 120 bytes of a 99-byte column.
         {Repeat("é", 60), 99, 0, false},
         {Repeat("é", 49), 99, 0, true},
-        // The password: 31 characters, at most 48 bytes once scrambled.
-        {Repeat("p", 31), 31, 48, true},
-        {Repeat("p", 32), 31, 48, false},
-        {Repeat("ü", 24), 31, 48, true},
-        {Repeat("ü", 25), 31, 48, false},
+        // A limit in bytes above the characters' refuses by characters.
+        {Repeat("ü", 31), 31, 255, true},
+        {Repeat("p", 32), 31, 255, false},
+        {Repeat("ü", 32), 31, 255, false},
         // The middle initial: one character, its column two bytes.
         {"é", 1, 2, true},
         {"ab", 1, 2, false},

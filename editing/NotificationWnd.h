@@ -62,6 +62,7 @@ public:
     static void CloseAll();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -69,6 +70,7 @@ protected:
 
 private:
     bool CreateNotifyWindow(QWidget* owner, const std::string& text);
+    void AnswerAboveModal();
     void Layout();
     void Reply();
     void Send();

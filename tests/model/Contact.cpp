@@ -397,7 +397,7 @@ TEST_F(ContactTest, RowReadsBackWithNamesResolved)
 // Scrambles as wide as the application does: 2 + 2 x bytes.
 class CHexScramblingQuendra : public CTestQuendra {
 public:
-    using CTestQuendra::CTestQuendra;
+    explicit CHexScramblingQuendra(IScheduleServer* server) : CTestQuendra(server) {}
     std::string ScrambleText(const std::string& text) override { return HexScramble(text); }
     std::string UnscrambleText(const std::string& text) override { return HexUnscramble(text); }
 };

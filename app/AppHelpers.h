@@ -10,15 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "cache/commands/RowRecords.h"
+
 class CPermissionSlip;
 class CScheduleName;
 class IScheduleServer;
 
-// The longest password a name record can carry: its scrambled form (two
-// characters per byte and two for the length) fills the 100-byte field with
-// its terminating null.
-inline constexpr size_t kMaxPasswordBytes = 48;
-// The message for a password over that length.
+// The message for a password over kMaxPasswordBytes.
 std::string PasswordTooLongText();
 // The longest user name a name record can hold whole.
 inline constexpr size_t kMaxUserNameBytes = 63;

@@ -2,6 +2,7 @@
 // identity's server; the contact tests of a search with a contact filter.
 #include "app/EventSearch.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -211,6 +212,15 @@ bool CompareNumbers(double a, double b, int32_t code)
 
 std::string UpperCaseText(const std::string& text)
 {
+    // ASCII, most texts, upper-cases letter by letter in the root locale and
+    // needs no ICU string: a search upper-cases a field of every candidate.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string upper = text;
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        return upper;
+    }
     std::string upper;
     icu::UnicodeString::fromUTF8(text).toUpper(icu::Locale::getRoot()).toUTF8String(upper);
     return upper;

@@ -1,8 +1,9 @@
 // The command catalogue against raw SQLite prepared statements on the same
 // keyed cache file: inserting events with their child rows in one
 // transaction, and the events of one name in a range over a large cache.
-// After the runs the program prints both times of each pair and their ratio,
-// and fails when the two sides of the range read found different rows.
+// After the runs the program prints both times of each pair and their ratio
+// with its goal (CPU at most 1.10 of raw SQLite's), and fails on a missed goal
+// or when the two sides of the range read found different rows.
 //
 // The range read's raw side used to bind its range in an older order and find
 // no row: its ratio read about 50. Bound as the statement takes it, both find
@@ -185,15 +186,23 @@ BENCHMARK(BM_InsertEvents_Raw)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_NameRange_Commands)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NameRange_Raw)->Unit(benchmark::kMicrosecond);
 
-void PrintRatio(const char* what, const char* commands, const char* raw, double unit, const char* unitName)
+// The commands' CPU time over raw SQLite's (the steadier clock on a busy
+// machine), as the store's goal.
+constexpr double kCpuGoal = 1.10;
+
+// Prints the pair; false when its CPU ratio misses the goal (a pair not run
+// misses nothing).
+bool PrintRatio(const char* what, const char* commands, const char* raw, double unit, const char* unitName)
 {
-    if (!g_seconds.count(commands) || !g_seconds.count(raw)) return;
+    if (!g_seconds.count(commands) || !g_seconds.count(raw)) return true;
     double c = g_seconds[commands], r = g_seconds[raw];
     double cc = g_cpuSeconds[commands], rc = g_cpuSeconds[raw];
+    const bool met = cc / rc <= kCpuGoal;
     std::printf("%s\n  wall: commands %9.3f %s, raw %9.3f %s, ratio %.2f\n"
-                "  cpu:  commands %9.3f %s, raw %9.3f %s, ratio %.2f\n",
+                "  cpu:  commands %9.3f %s, raw %9.3f %s, ratio %.2f  (goal: %.2f or less)%s\n",
                 what, c * unit, unitName, r * unit, unitName, c / r, cc * unit, unitName, rc * unit, unitName,
-                cc / rc);
+                cc / rc, kCpuGoal, met ? "" : " MISSED");
+    return met;
 }
 
 }  // namespace
@@ -203,8 +212,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintRatio("10,000 events, 3 attendees, 1 exc.", "insert/commands", "insert/raw", 1e3, "ms");
-    PrintRatio("one name in a week of 50,000", "range/commands", "range/raw", 1e6, "us");
+    bool met = PrintRatio("10,000 events, 3 attendees, 1 exc.", "insert/commands", "insert/raw", 1e3, "ms");
+    met = PrintRatio("one name in a week of 50,000", "range/commands", "range/raw", 1e6, "us") && met;
     std::filesystem::remove_all(TempFile("x").parent_path());
     // A raw side that finds other rows (or none) measures nothing.
     if (g_rangeIDs.count("range/commands") != 0 && g_rangeIDs.count("range/raw") != 0) {
@@ -216,5 +225,5 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return 0;
+    return met ? 0 : 1;
 }

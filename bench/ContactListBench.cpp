@@ -13,8 +13,8 @@
 // - removing the contacts of half the owners (every other row) on the
 //   20,000-row list against the 2,000-row list;
 // - a "contains" search over the 20,000 candidates against loading the same
-//   contacts through GetContact alone, the contacts cache cleared before
-//   each sample of either side.
+//   contacts as the search loads them, GetContacts in slices of 500, the
+//   contacts cache cleared before each sample of either side.
 // Goals: opening within 2x of the raw side and a size ratio of at most 15
 // (linear is 10); a change costs O(log rows): ratio at most 1.5; the removal
 // at most 15 (n log n is 13); the search within 1.3x. A missed goal, or a
@@ -22,7 +22,8 @@
 // Figures, min / median of three runs on one core of a machine at load
 // 20-25 (noisy there; a quiet core reads steadier): open 20,000 list : raw
 // 1.58 / 1.76, 20,000 : 2,000 6.4 / 11.0; a changed name 0.71 / 0.76;
-// removing half the owners 8.2 / 12.7; search : GetContact 0.89 / 1.02.
+// removing half the owners 8.2 / 12.7; search : GetContacts in slices 0.99 /
+// 1.14 (load 11-16; 1.12 / 1.21 before the search upper-cased ASCII itself).
 #include <QApplication>
 
 #include <sqlcipher/sqlite3.h>
@@ -332,7 +333,8 @@ Figures MeasureList(const std::filesystem::path& file, const CIDList& owners)
     return figures;
 }
 
-// The search over every contact of the owners against loading them alone.
+// The search over every contact of the owners against loading them as it
+// does.
 void MeasureSearch(const std::filesystem::path& file, const CIDList& owners, Samples& search, Samples& load)
 {
     auto service = OpenViewBenchService(file);
@@ -349,10 +351,14 @@ void MeasureSearch(const std::filesystem::path& file, const CIDList& owners, Sam
         service->ClearContactCache();
         size_t loaded = 0;
         load.Add(Time([&] {
-            for (const int32_t id : ids) {
-                TAutoPtr<CContact> contact;
-                contact.Reset(service->GetContact(id));
-                loaded += contact ? 1 : 0;
+            std::vector<TAutoPtr<CContact>> contacts;
+            for (size_t first = 0; first < ids.size(); first += kContactSearchSlice) {
+                const auto from = ids.begin() + static_cast<std::ptrdiff_t>(first);
+                const std::vector<int32_t> slice(
+                    from, from + static_cast<std::ptrdiff_t>(std::min(kContactSearchSlice, ids.size() - first)));
+                service->GetContacts(slice, contacts);
+                for (const TAutoPtr<CContact>& contact : contacts)
+                    loaded += contact ? 1 : 0;
             }
         }));
         service->ClearContactCache();
@@ -408,7 +414,7 @@ int main(int argc, char** argv)
     PrintFigure(("half the owners removed, " + bigRows).c_str(), big.removal);
     PrintFigure(("half the owners removed, " + littleRows).c_str(), little.removal);
     PrintFigure("search of 20,000 candidates", search);
-    PrintFigure("GetContact alone of the same", load);
+    PrintFigure("GetContacts in slices of the same", load);
 
     std::printf("ratios (medians; the search's of minimums):\n");
     bool met = true;
@@ -417,6 +423,6 @@ int main(int argc, char** argv)
     met = Goal("open, 20,000 : 2,000", big.open.Median() / little.open.Median(), 15.0) && met;
     met = Goal("a changed name, 20,000 : 2,000 rows", big.changes.Median() / little.changes.Median(), 1.5) && met;
     met = Goal("removing half the owners, 20,000 : 2,000", big.removal.Median() / little.removal.Median(), 15.0) && met;
-    met = Goal("search : GetContact alone", search.Min() / load.Min(), 1.3) && met;
+    met = Goal("search : GetContacts in slices", search.Min() / load.Min(), 1.3) && met;
     return met ? 0 : 1;
 }

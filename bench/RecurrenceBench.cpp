@@ -3,7 +3,8 @@
 // yearly; some with exception dates; starts spread over 30 years) expanded
 // into a six-week window, the way the views walk them, and the same series
 // as RRULEs through icalrecur_iterator. After the runs the program prints
-// both times, the instances each side found, and the ratio.
+// both times, the instances each side found, and the ratio with its goal (CPU
+// time no more than libical's); a missed goal fails the program.
 #include "model/DateTime.h"
 #include "model/RecurringInfo.h"
 
@@ -267,10 +268,12 @@ int main(int argc, char** argv)
         return 0;
     const double q = g_seconds["quendra"], l = g_seconds["libical"];
     const double qc = g_cpuSeconds["quendra"], lc = g_cpuSeconds["libical"];
+    constexpr double kCpuGoal = 1.0;
+    const bool met = qc / lc <= kCpuGoal;
     std::printf("%d series into a six-week window (%ld instances here, %ld by libical)\n"
                 "  wall: quendra %8.3f ms, libical %8.3f ms, ratio %.2fx\n"
-                "  cpu:  quendra %8.3f ms, libical %8.3f ms, ratio %.2fx\n",
+                "  cpu:  quendra %8.3f ms, libical %8.3f ms, ratio %.2fx  (goal: %.2fx or less)%s\n",
                 kSeries, g_instances["quendra"], g_instances["libical"], q * 1e3, l * 1e3, q / l, qc * 1e3,
-                lc * 1e3, qc / lc);
-    return 0;
+                lc * 1e3, qc / lc, kCpuGoal, met ? "" : " MISSED");
+    return met ? 0 : 1;
 }

@@ -22,6 +22,7 @@
 #include "app/OwnerDrawControls.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
+#include "cache/commands/RowRecords.h"
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
 #include "contacts/AddressLists.h"
@@ -81,7 +82,7 @@ const MainTextField kMainTexts[CContactMainEditPage::kTextCount] = {
     {111, &CContact::CompanyName, 254, 557, 0},
     {112, &CContact::BusinessPh, 19, 559, 0},
     {122, &CContact::Email, 254, kEmailLabelId, 0},
-    // The cache keeps the scrambled form, 2 + 2 x bytes in 99.
+    // The cache keeps the scrambled form of at most kMaxPasswordBytes.
     {205, &CContact::MyPassword, 31, 403, 0},
     {120, &CContact::Fax, 29, 561, 0},
     {119, &CContact::HomePh, 19, 560, 0},

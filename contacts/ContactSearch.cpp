@@ -52,15 +52,14 @@ CIDList SearchContacts(IScheduleServer& service, const ContactFindCriteria& crit
 
     // Loaded a slice at a time, each read together but for those already
     // loaded, so that the progress moves while a large search loads.
-    constexpr size_t kSlice = 500;
     CIDList found;
     size_t loaded = 0;
     int shown = 0;
     std::vector<TAutoPtr<CContact>> contacts;
-    for (size_t first = 0; first < candidates.size(); first += kSlice) {
+    for (size_t first = 0; first < candidates.size(); first += kContactSearchSlice) {
         const auto from = candidates.begin() + static_cast<std::ptrdiff_t>(first);
-        const std::vector<int32_t> slice(from, from + static_cast<std::ptrdiff_t>(
-                                                           std::min(kSlice, candidates.size() - first)));
+        const std::vector<int32_t> slice(
+            from, from + static_cast<std::ptrdiff_t>(std::min(kContactSearchSlice, candidates.size() - first)));
         service.GetContacts(slice, contacts);
         for (const TAutoPtr<CContact>& contact : contacts) {
             if (!contact)

@@ -2,6 +2,7 @@
 // owners, each loaded once and tested against the criteria.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include "comm/FindCriteria.h"
@@ -25,6 +26,9 @@ struct ContactSearchNames {
 using PrivateContactsRight = std::function<bool(const CScheduleName& owner)>;
 // The whole-number percentage of candidates loaded, each time it changes.
 using ContactSearchProgress = std::function<void(int percent)>;
+
+// Contacts a search loads together (GetContacts) at a time.
+inline constexpr size_t kContactSearchSlice = 500;
 
 // The public contacts of the owners (category and mark filtered in the
 // query), then the private contacts of the owners that load and grant the

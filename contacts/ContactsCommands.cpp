@@ -224,7 +224,7 @@ std::string CheckContactRecordTexts(const CContact& c)
         {"Custom 8", &c.Custom8, Column(sizeof(ContactRow::Custom8))},
         {"Custom 9", &c.Custom9, Column(sizeof(ContactRow::Custom9))},
         {"Custom 10", &c.Custom10, Column(sizeof(ContactRow::Custom10))},
-        {"Password", &c.MyPassword, Column(sizeof(ContactRow::MyPassword))},
+        {"Password", &c.MyPassword, kMaxPasswordBytes},  // kept scrambled
     };
     return CheckContactTexts(fields);
 }

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include "app/MainFrame.h"
 #include "app/QuendraApp.h"
@@ -326,6 +327,31 @@ bool CEventNotify::CreateNotifyWindow(QWidget* owner, const std::string& text)
         close();
         return false;
     }
+}
+
+bool CEventNotify::event(QEvent* event)
+{
+    // Once Qt has put the modal dialog in place.
+    if (event->type() == QEvent::WindowBlocked)
+        QTimer::singleShot(0, this, [this] { AnswerAboveModal(); });
+    return QWidget::event(event);
+}
+
+// A modal dialog that opens while the notice shows (the names picker of a
+// first log-in) blocks it, and the notice, on top, covers the dialog: it
+// goes above the dialog, modal itself, as one that arrives during a dialog
+// does. A box of its own stays above it.
+void CEventNotify::AnswerAboveModal()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !isVisible() || windowModality() != Qt::NonModal)
+        return;
+    for (QWidget* up = modal; up != nullptr; up = up->parentWidget())
+        if (up == this)
+            return;
+    hide();
+    setWindowModality(Qt::ApplicationModal);
+    show();
 }
 
 void CEventNotify::SetFirstValue(const std::string& text)

@@ -63,6 +63,7 @@ public:
     static void CloseAll();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -70,6 +71,7 @@ protected:
 
 private:
     bool CreateNotifyWindow(QWidget* owner, const std::string& text);
+    void AnswerAboveModal();
     void Layout();
     void Reply();
     void Send();

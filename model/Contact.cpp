@@ -175,7 +175,9 @@ void CContact::ReadEx(IQDStream& stream, bool outsideInput)
     ReadName(stream, m_modifier, !outsideInput);
 
     Reconciled = stream.ReadShort();
-    MyPassword = ReadStreamBytes(stream);
+    // Refused when longer than the cache keeps: the contact sent back would
+    // carry it cut.
+    MyPassword = ReadStreamBytes(stream, kMaxPasswordBytes);
     EnableLogin = stream.ReadBool();
 }
 

@@ -61,7 +61,7 @@ void CScheduleName::ParseLong(IQDStream& stream, int32_t depth, std::vector<Pars
     m_kind = static_cast<uint32_t>(stream.ReadLong());
     m_guest = stream.ReadBool();
     m_mailAddress = ReadStreamText(stream);
-    m_password = ReadStreamBytes(stream);
+    m_password = ReadStreamBytes(stream, kMaxPasswordBytes);  // as the cache keeps it
     m_showInfo = stream.ReadBool();
     if (m_showInfo)
         m_information = ReadStreamText(stream);

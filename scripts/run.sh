@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${QUENDRA_BUILD_DIR:-build}"
-scripts/build.sh
+# The client alone: it starts no program of this build, and the tests and
+# benchmarks would more than double a first build.
+scripts/build.sh quendra
 if [ ! -x "$build/app/quendra" ]; then
   echo "run.sh: the client was not built ($build/app/quendra is missing)." >&2
   exit 1

@@ -8,13 +8,21 @@
 //            events, reminders and contacts; readers truncate), or a
 //            revision stamp ("stamp") of the server.
 //
-// Records have no constructors: clear one with `RECORD r{}` before a read. A
-// BIT column reads back -1 for true. ServerName in a record of another table
-// than Servers is filled only by the reads that join Servers.
+// Records have no constructors (EventRow's build it from its event row): clear
+// one with `RECORD r{}` before a read. A BIT column reads back -1 for true.
+// ServerName in a record of another table than Servers is filled only by the
+// reads that join Servers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// Passwords are kept scrambled: two characters for the length, then two a
+// byte. Their fields hold the scrambled form of the longest password the
+// scrambler takes (its length is one byte), so that none comes back cut.
+inline constexpr size_t kMaxPasswordBytes = 255;
+inline constexpr size_t kScrambledPasswordSize = 2 + 2 * kMaxPasswordBytes + 1;
 
 struct ALARMSBASE {
     int32_t AlarmID;
@@ -130,7 +138,7 @@ struct RESOURCESBASE {
     int32_t ServerID;      // 0 for none (stored as NULL)
     char ServerName[32];
     double Revision;       // stamp
-    char MyPassword[100];
+    char MyPassword[kScrambledPasswordSize];
     int16_t ShowInfo;
     char Information[255];
 };
@@ -284,7 +292,7 @@ struct CONTACTSBASE {
     int32_t OwnerID;
     int32_t ModifierID;
     double OwnerChangedOn;
-    char MyPassword[100];
+    char MyPassword[kScrambledPasswordSize];
     int16_t EnableLogin;
 };
 
@@ -327,6 +335,9 @@ struct AlarmRow : ALARMSBASE {
 };
 
 struct EventRow : EVENTSBASE {
+    EventRow() = default;
+    // Lets a vector build the 36 KB row in place from a statement's row.
+    explicit EventRow(const EVENTSBASE& base) : EVENTSBASE(base) {}
     std::vector<ATTENDEESBASE> Attendees;
     std::vector<LINKEDEVENTSBASE> LinkedEvents;
     std::vector<RECUREXCEPTSBASE> RecurExcepts;

@@ -58,14 +58,18 @@ public:
         }
     }
 
-    // Under the state's lock: false once the sender gave up.
+    // Under the state's lock: false once the sender gave up, and for any
+    // call once the queue shut down. A call may open a box, and shut-down
+    // has closed the open ones: a box opened after it would never end.
     bool Wanted()
     {
-        if (!m_send)
-            return true;
         std::lock_guard<std::mutex> hold(m_state->lock);
-        return !m_send->abandoned;
+        return !m_state->shutdown && !(m_send && m_send->abandoned);
     }
+
+    // A call that does not run leaves its sender unanswered: it returns
+    // false, as on a shut-down or when it gave up.
+    void Drop() { m_send.reset(); }
 
     HWND target;
     WindowMessage message;
@@ -85,9 +89,12 @@ public:
             return QObject::event(event);
         auto* message = static_cast<MessageEvent*>(event);
         if (message->call) {
-            if (message->Wanted())
+            if (message->Wanted()) {
                 message->call();
-            message->Complete(0);
+                message->Complete(0);
+            } else {
+                message->Drop();
+            }
             return true;
         }
         message->Complete(DispatchWindowMessage(message->target, message->message));

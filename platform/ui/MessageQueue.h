@@ -37,7 +37,8 @@ public:
     void DeliverPaint() override;
 
     // Refuses further messages and releases every waiting sender with 0.
-    // Messages already queued are freed when the receiver goes, undelivered.
+    // Messages already queued are freed when the receiver goes, undelivered;
+    // handed calls that reach the window thread after it never run.
     void Shutdown();
     bool IsShutDown() const;
 

@@ -486,6 +486,21 @@ TEST(ContactTests, TextTestsCompareUpperCasedFields)
             << c.field << " '" << c.text << "' " << c.code;
 }
 
+// Plain ASCII takes a short way; both ways upper-case as the root locale does.
+TEST(ContactTests, UpperCasingOfPlainAndAccentedTexts)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"ada lovelace 12-b", "ADA LOVELACE 12-B"},
+        {"Zz@[`{~", "ZZ@[`{~"},
+        {"stra\xC3\x9F" "e", "STRASSE"},       // one letter becomes two
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"},
+        {"istanbul \xC4\xB1", "ISTANBUL I"},  // dotless i, no Turkish dotted I
+    };
+    for (const auto& [text, upper] : cases)
+        EXPECT_EQ(UpperCaseText(text), upper) << text;
+}
+
 // Keeps what the worker posts to the window that asked.
 class CFindResultWindow : public CMessageWindow {
 public:

@@ -351,3 +351,40 @@ TEST_F(NotificationWindowTest, ANoticeArrivingWhileADialogIsOpenCanBeDismissed)
     EXPECT_TRUE(CEventNotify::OpenWindows().empty());
     EXPECT_TRUE(dialog.isVisible());
 }
+
+// A modal dialog that opens while a notice shows (the names picker of a
+// first log-in, over the Welcome notice) leaves the notice answerable: it
+// goes above the dialog, and its buttons work while the dialog stays open.
+TEST_F(NotificationWindowTest, ANoticeShownBeforeADialogOpensCanStillBeAnswered)
+{
+    ASSERT_TRUE(Start());
+    IScheduleServer& service = *app->GetScheduleServer();
+    TAutoPtr<CScheduleName> ann, bob;
+    ann.Reset(service.FindOrCreateName("ann", "south", CScheduleName::kKindPerson, false, true));
+    bob.Reset(service.FindOrCreateName("bob", "south", CScheduleName::kKindPerson, false, true));
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(new CScheduleEvent());
+    event->GetInfo().SetTitle("Planning");
+    for (const bool received : {true, false}) {
+        SCOPED_TRACE(received ? "received" : "composed");
+        CNotificationWindows windows(*app);
+        if (received)
+            windows.ShowMessage(std::make_unique<CMessage>("admin", "Welcome", "(ann)", "", "Hello"), false);
+        else
+            windows.Compose(ann->GetID(), *event, CIDList{ann->GetID(), bob->GetID()}, {}, "", "",
+                            kNoticeScheduled, "Line one");
+        CEventNotify* window = Newest();
+        ASSERT_NE(window, nullptr);
+        QApplication::processEvents();
+        QDialog dialog(app->GetMainFrame());
+        dialog.setModal(true);
+        dialog.show();
+        EXPECT_TRUE(PumpUntil([&] { return window->isModal(); }));
+        // OK of a received notice, Cancel of a composed one.
+        auto* button = static_cast<QPushButton*>(window->GetDlgItem(received ? IDC_NOTIFY_RIGHT : IDC_NOTIFY_LEFT));
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(PumpUntil([] { return CEventNotify::OpenWindows().empty(); }));
+        EXPECT_TRUE(dialog.isVisible());
+        CEventNotify::CloseAll();
+    }
+}

@@ -14,6 +14,7 @@
 #include "tests/model/ContactAlarmDoubles.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/model/StreamFixture.h"
+#include "tests/support/HexScrambler.h"
 #include "tests/support/MockNativeDB.h"
 #include "tests/support/MockScheduleServer.h"
 #include "tests/support/RecordingDoc.h"
@@ -301,6 +302,7 @@ TEST_F(ContactTest, DamagedStreamsAreRefused)
     ByteVector negativeText = Bytes().I32(4).I32(3).I32(0).I32(-1);
     const Case cases[] = {
         {"unique id of 255 bytes", Fixture(true, "", std::string(255, 'u'))},
+        {"password of 256 bytes", Fixture(true, std::string(256, 'p'))},
         {"linked event id of 255 bytes", Fixture(true, "", "contact-1", std::string(255, 'e'))},
         {"negative text length", negativeText},
     };
@@ -425,6 +427,32 @@ TEST_F(ContactTest, RowReadsBackWithNamesResolved)
     EXPECT_EQ(back.LinkedEventIDs, (CIDList{40}));
     EXPECT_EQ(back.GetCreator(), alice.get());
     EXPECT_EQ(back.GetOwner(), alice.get());
+}
+
+// Scrambles as wide as the application does: 2 + 2 x bytes.
+class CHexScramblingQuendra : public CTestQuendra {
+public:
+    explicit CHexScramblingQuendra(IScheduleServer* server) : CTestQuendra(server) {}
+    std::string ScrambleText(const std::string& text) override { return HexScramble(text); }
+    std::string UnscrambleText(const std::string& text) override { return HexUnscramble(text); }
+};
+
+TEST_F(ContactTest, PasswordsAsLongAsAStreamCarriesComeBackWholeFromTheCacheRow)
+{
+    // A row of 99 characters kept passwords of at most 48 bytes: longer ones
+    // came back empty, and over 255 bytes the row could not be made at all.
+    CHexScramblingQuendra hex{&server};
+    for (const size_t length : {1u, 48u, 49u, 99u, 255u}) {
+        const std::string password(length, 'p');
+        CContact c;
+        ASSERT_EQ(ReadFromBytes(c, Fixture(true, password)), 0u) << length;
+        ASSERT_EQ(c.MyPassword, password) << length;
+        auto row = std::make_unique<ContactRow>();
+        c.ToContactRow(*row);
+        CContact back;
+        back.FromContactRow(*row);
+        EXPECT_EQ(back.MyPassword, password) << length;
+    }
 }
 
 TEST_F(ContactTest, EmptyCategoryAndPasswordStayEmpty)

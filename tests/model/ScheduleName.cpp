@@ -7,6 +7,7 @@
 #include "model/DataDesc.h"
 #include "tests/model/StreamFixture.h"
 #include "tests/support/FakeQuendra.h"
+#include "tests/support/HexScrambler.h"
 #include "tests/support/MockNativeDB.h"
 #include "tests/support/MockScheduleServer.h"
 #include "tests/support/RecordingDoc.h"
@@ -218,6 +219,9 @@ TEST_F(ScheduleNameTest, BadLongFormsAreRefusedWithoutRegisteringMembers)
 
     Bytes negativePassword;
     negativePassword.I32(4).Fixed("a", 64).Fixed("north", 32).I32(kPers).Bool(false).Text("").I32(-1);
+    Bytes longPassword;  // more than the cache keeps
+    longPassword.I32(4).Fixed("a", 64).Fixed("north", 32).I32(kPers).Bool(false).Text("").Text(std::string(256, 'p'));
+    longPassword.Bool(false).I32(0).I64(0);
     Bytes negativeMembers;
     negativeMembers.I32(4).Fixed("a", 64).Fixed("north", 32).I32(kGrup).Bool(false).Text("").Text("");
     negativeMembers.Bool(false).I32(-1).I64(0);
@@ -235,6 +239,7 @@ TEST_F(ScheduleNameTest, BadLongFormsAreRefusedWithoutRegisteringMembers)
         ArchiveError::Cause cause;
     } cases[] = {
         {"negative password length", negativePassword, ArchiveError::badLength},
+        {"password of 256 bytes", longPassword, ArchiveError::badLength},
         {"negative member count", negativeMembers, ArchiveError::badLength},
         {"member count beyond the data", manyMembers, ArchiveError::endOfFile},
         {"members nested too deep", nested, ArchiveError::badLength},
@@ -312,6 +317,32 @@ TEST_F(ScheduleNameTest, RowScramblesThePasswordAndBoundsTexts)
     row.GroupMembers = {{40, 9}, {41, 9}};
     person.FromRow(row);
     EXPECT_EQ(person.GetGroupIDs(), CIDList({40, 41}));
+}
+
+// Scrambles as wide as the application does: 2 + 2 x bytes.
+class CHexScramblingNameQuendra : public CFakeQuendra {
+public:
+    using CFakeQuendra::CFakeQuendra;
+    std::string ScrambleText(const std::string& text) override { return HexScramble(text); }
+    std::string UnscrambleText(const std::string& text) override { return HexUnscramble(text); }
+};
+
+TEST_F(ScheduleNameTest, PasswordsAsLongAsAStreamCarriesComeBackWholeFromTheRow)
+{
+    CHexScramblingNameQuendra hex{&server};
+    for (const size_t length : {48u, 49u, 255u}) {
+        const std::string password(length, 'p');
+        Bytes form;
+        form.I32(4).Fixed("a", 64).Fixed("north", 32).I32(kPers).Bool(false).Text("").Text(password);
+        form.Bool(false).I32(0).I64(0);
+        CScheduleName name;
+        ASSERT_EQ(ReadFromBytes(name, form.Get()), 0u) << length;
+        ResourceRow row;
+        name.ToRow(row);
+        CScheduleName back;
+        back.FromRow(row);
+        EXPECT_EQ(back.GetPassword(), password) << length;
+    }
 }
 
 TEST_F(ScheduleNameTest, EqualityIgnoresInformationAndGroups)

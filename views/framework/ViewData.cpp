@@ -25,6 +25,18 @@ LOGFONT FontOf(const FontObject& font)
     return font.value_or(LOGFONT{});
 }
 
+// A new view's hours from the settings: a pair out of order or out of the
+// day gives the default day.
+void SetDayHours(int32_t& start, int32_t& end, int32_t idxStart, int32_t idxEnd)
+{
+    start = TimesSettings[idxStart];
+    end = TimesSettings[idxEnd];
+    if (!IsUsableDayHours(start, end)) {
+        start = kDefaultDayStart;
+        end = kDefaultDayEnd;
+    }
+}
+
 std::string Trimmed(const std::string& text)
 {
     const char* blanks = " \t\r\n\f\v";
@@ -171,8 +183,7 @@ void ColumnViewData::RebuildFonts()
 
 DayViewData::DayViewData() : ColumnViewData("", FontOf(EventsFont))
 {
-    dayStart = TimesSettings[idxDailyViewStart];
-    dayEnd = TimesSettings[idxDailyViewEnd];
+    SetDayHours(dayStart, dayEnd, idxDailyViewStart, idxDailyViewEnd);
     timeIncrement = ViewIncrementSettings[idxDailyViewIncr] * 60;
 }
 
@@ -188,8 +199,7 @@ int32_t DayViewData::CountShownColumns() const
 
 WeekViewData::WeekViewData() : ColumnViewData("Weekly", FontOf(WeeklyEventsFont))
 {
-    dayStart = TimesSettings[idxWeeklyViewStart];
-    dayEnd = TimesSettings[idxWeeklyViewEnd];
+    SetDayHours(dayStart, dayEnd, idxWeeklyViewStart, idxWeeklyViewEnd);
     timeIncrement = ViewIncrementSettings[idxWeeklyViewIncr] * 60;
     showWeekends = OptionsBoolSettings[idxShowWeekEnds] != 0;
 }
@@ -201,8 +211,7 @@ MonthViewData::MonthViewData() : ViewData("Monthly", FontOf(MonthlyEventsFont))
 
 PlannerViewData::PlannerViewData() : ViewData("Planner", FontOf(PlannerEventsFont))
 {
-    dayStart = TimesSettings[idxPlannerViewStart];
-    dayEnd = TimesSettings[idxPlannerViewEnd];
+    SetDayHours(dayStart, dayEnd, idxPlannerViewStart, idxPlannerViewEnd);
     timeIncrement = ViewIncrementSettings[idxPlannerViewIncr] * 60;
     rangeCode = ViewIncrementSettings[idxPlannerDays];
     smallIcons = OptionsBoolSettings[idxPlannerShowSmallIcons] != 0;

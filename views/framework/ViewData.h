@@ -46,6 +46,9 @@ bool IsUsableZoomLevel(int32_t level);
 bool IsUsablePlannerRange(int32_t code);
 // A shown day runs from start to end within the day, end after start.
 bool IsUsableDayHours(int32_t start, int32_t end);
+// The day a view shows when the hours it is given are no usable day.
+inline constexpr int32_t kDefaultDayStart = 8 * 3600;
+inline constexpr int32_t kDefaultDayEnd = 20 * 3600;
 
 // One name column of the day view.
 class ViewNameColumn {

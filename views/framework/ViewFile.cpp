@@ -639,8 +639,6 @@ void SanitizeTexts(ViewData& data, const ViewData& defaults)
 // The hours and steps of a new record come from the settings file: a
 // fallback is checked like the value it replaces, and the built-in values
 // stand when it fails too.
-constexpr int32_t kBuiltInDayStart = 8 * 3600;
-constexpr int32_t kBuiltInDayEnd = 20 * 3600;
 constexpr int32_t kBuiltInIncrement = 1800;
 constexpr int32_t kBuiltInZoom = 1;
 constexpr int32_t kBuiltInRange = 7;
@@ -650,8 +648,8 @@ void SanitizeHours(int32_t& dayStart, int32_t& dayEnd, int32_t defaultStart, int
     if (IsUsableDayHours(dayStart, dayEnd))
         return;
     const bool usable = IsUsableDayHours(defaultStart, defaultEnd);
-    dayStart = usable ? defaultStart : kBuiltInDayStart;
-    dayEnd = usable ? defaultEnd : kBuiltInDayEnd;
+    dayStart = usable ? defaultStart : kDefaultDayStart;
+    dayEnd = usable ? defaultEnd : kDefaultDayEnd;
 }
 
 void SanitizeStep(int32_t& increment, int32_t& zoom, int32_t defaultIncrement, int32_t defaultZoom)

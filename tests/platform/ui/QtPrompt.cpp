@@ -146,19 +146,68 @@ TEST(QtPromptTest, ShutDownClosesABoxHandedOverByAWorker)
     CWinApp app;  // installs the window layer's queue and prompt
     std::atomic<int> answer{0};
     std::thread worker([&] { answer = AfxMessageBox("Take the server's version?", MB_YESNOCANCEL); });
+    // Shut down once the box shows, however long that takes.
     bool shown = false;
-    QTimer::singleShot(50, [&] {
-        shown = !GetOpenDialogs().empty();
-        app.BeginShutdown();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!shown && !GetOpenDialogs().empty()) {
+            shown = true;
+            app.BeginShutdown();
+        }
     });
-    QElapsedTimer clock;
-    clock.start();
-    while (answer == 0 && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    watch.start(1);
+    EXPECT_TRUE(WaitWithEvents([&] { return answer != 0; }, std::chrono::seconds(60)));
+    watch.stop();
     worker.join();
     EXPECT_TRUE(shown);
     EXPECT_EQ(answer, IDCANCEL);
     EXPECT_TRUE(GetOpenDialogs().empty());
+}
+
+// A worker's box that reaches the window thread only after shut-down began
+// (closing the boxes then open) does not open: its modal loop would never
+// end. A question answers as a closed box does.
+TEST(QtPromptTest, ABoxHandedOverAfterShutDownBeganNeverOpens)
+{
+    TestQtApp();
+    for (const uint32_t style : {MB_YESNOCANCEL | MB_DEFBUTTON1, MB_OK}) {
+        SCOPED_TRACE(style);
+        CWinApp app;
+        std::atomic<bool> handed{false};
+        std::atomic<bool> release{false};
+        std::atomic<int> answer{0};
+        std::thread worker([&] {
+            // Asked while the question waits, so after it was handed over;
+            // the worker stays here until the window thread has had it.
+            const CPromptGiveUpScope waiting([&] {
+                handed = true;
+                while (!release)
+                    std::this_thread::yield();
+                return false;
+            });
+            answer = AfxMessageBox("Take the server's version?", style);
+            handed = true;  // a notice is handed over without a wait
+        });
+        while (!handed)
+            std::this_thread::yield();
+        app.BeginShutdown();
+        // Should the box open, it is closed again, so that the test ends.
+        bool opened = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!GetOpenDialogs().empty()) {
+                opened = true;
+                CloseOpenDialogs();
+            }
+        });
+        watch.start(0);
+        QCoreApplication::processEvents();
+        watch.stop();
+        release = true;
+        worker.join();
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(answer, (style & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL);
+    }
 }
 
 // Runs act on the modal dialog that the prompt opens, once it shows.

@@ -94,6 +94,50 @@ TEST(ViewDataDefaults, HoursIncrementsAndSwitchesOfEachView)
     EXPECT_FALSE(planner.initialised);
 }
 
+// A new view takes its hours from the settings only when they are a day:
+// start before end, both within midnight to midnight.
+TEST(ViewDataDefaults, HoursFromTheSettingsThatAreNoDayGiveTheDefaultDay)
+{
+    const struct {
+        int32_t start, end;
+        bool usable;
+    } cases[] = {
+        {72000, 28800, false},  // out of order
+        {36000, 36000, false},  // no hours at all
+        {-5, 72000, false},     // before midnight
+        {28800, 90000, false},  // past midnight
+        {0, 86400, true},
+        {32400, 61200, true},
+    };
+    const int32_t indexes[][2] = {{idxDailyViewStart, idxDailyViewEnd},
+                                  {idxWeeklyViewStart, idxWeeklyViewEnd},
+                                  {idxPlannerViewStart, idxPlannerViewEnd}};
+    std::vector<int32_t> saved;
+    for (const auto& pair : indexes)
+        saved.insert(saved.end(), {TimesSettings[pair[0]], TimesSettings[pair[1]]});
+    for (const auto& c : cases) {
+        for (const auto& pair : indexes) {
+            TimesSettings.Write(pair[0], c.start);
+            TimesSettings.Write(pair[1], c.end);
+        }
+        const int32_t start = c.usable ? c.start : 8 * 3600;
+        const int32_t end = c.usable ? c.end : 20 * 3600;
+        const DayViewData day;
+        const WeekViewData week;
+        const PlannerViewData planner;
+        const std::pair<int32_t, int32_t> hours[] = {
+            {day.dayStart, day.dayEnd}, {week.dayStart, week.dayEnd}, {planner.dayStart, planner.dayEnd}};
+        for (const auto& [viewStart, viewEnd] : hours) {
+            EXPECT_EQ(viewStart, start) << c.start << " to " << c.end;
+            EXPECT_EQ(viewEnd, end) << c.start << " to " << c.end;
+        }
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        TimesSettings.Write(indexes[i][0], saved[2 * i]);
+        TimesSettings.Write(indexes[i][1], saved[2 * i + 1]);
+    }
+}
+
 TEST(ViewDataFonts, EachViewTakesItsSettingsFontAndTheColumnViewsAScaledCopy)
 {
     const FontObject savedEvents = EventsFont;

@@ -3,6 +3,7 @@
 // operations are in OLEDBRecords.cpp; the open procedure, the structure check,
 // the schema builder and the data upgrade live in files of their own.
 #include "cache/OLEDBImpl.h"
+#include "cache/commands/SentChangeCommands.h"
 
 #include "settings/Settings.h"
 
@@ -133,7 +134,10 @@ HRESULT COLEDBImpl::OpenDataSource(const std::string& path, const std::string& k
 
 void COLEDBImpl::OpenReadSession()
 {
-    HRESULT hr = m_session.Open(m_dataSource);
+    // Not one of the checked tables: files made before it lack it.
+    HRESULT hr = m_dataSource.ExecuteDirect(kCreateSentChangesTable);
+    if (FAILED(hr)) Raise(hr);
+    hr = m_session.Open(m_dataSource);
     if (FAILED(hr)) Raise(hr);
     hr = PrepareQueries();
     if (FAILED(hr)) {

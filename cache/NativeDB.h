@@ -218,8 +218,8 @@ public:
     virtual void DeleteContact(int32_t contactID) = 0;
 
     // The changes of events and contacts (kind as DBObjectType) sent to a
-    // server without its answer: each the form of what was sent, or empty
-    // for a delete. False from the add when a key does not fit.
+    // server without its answer: each the form of what was sent. False from
+    // the add when a key does not fit.
     virtual bool AddSentChange(int16_t kind, const std::string& uniqueID, const std::string& serverName,
                                const std::string& form) = 0;
     virtual void GetSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName,

@@ -381,6 +381,10 @@ private:
     [[noreturn]] void Raise(HRESULT hr) const;
     [[noreturn]] void Raise(HRESULT hr, std::string text, int32_t sqliteCode = 0) const;
 
+    // Whether the file has the table of unanswered sends (files made before
+    // it lack it until the first send).
+    bool m_sentChangesTable = false;
+
     // Ends the batch: gives back the lock BeginBatch kept.
     void EndBatch();
 

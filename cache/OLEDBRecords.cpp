@@ -1271,6 +1271,11 @@ bool COLEDBImpl::AddSentChange(int16_t kind, const std::string& uniqueID, const 
     CStoreWrite write(*this);
     CInsertSentChange insert;
     if (!CopySentChangeKey(insert, kind, uniqueID, serverName) || !CopyKey(insert.Form, form)) return false;
+    if (!m_sentChangesTable) {
+        const HRESULT hr = m_dataSource.ExecuteDirect(kCreateSentChangesTable);
+        if (FAILED(hr)) Raise(hr);
+        m_sentChangesTable = true;
+    }
     write.Run({&insert});
     return true;
 }
@@ -1279,6 +1284,7 @@ void COLEDBImpl::GetSentChanges(int16_t kind, const std::string& uniqueID, const
                                 std::vector<std::string>& forms)
 {
     auto lock = Enter();
+    if (!m_sentChangesTable) return;
     CSentChangesByKey q;
     if (!CopySentChangeKey(q, kind, uniqueID, serverName)) return;
     Walk(q, q.Execute(m_session), true, [&forms](CSentChangesByKey& c) { forms.emplace_back(c.Form); });
@@ -1287,6 +1293,7 @@ void COLEDBImpl::GetSentChanges(int16_t kind, const std::string& uniqueID, const
 void COLEDBImpl::GetSentChangeServers(int16_t kind, const std::string& uniqueID, std::vector<std::string>& servers)
 {
     auto lock = Enter();
+    if (!m_sentChangesTable) return;
     CSentChangeServers q;
     q.Kind = kind;
     if (!CopyKey(q.UniqueID, uniqueID)) return;
@@ -1299,6 +1306,7 @@ void COLEDBImpl::GetSentChangeServers(int16_t kind, const std::string& uniqueID,
 void COLEDBImpl::DeleteSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName)
 {
     CStoreWrite write(*this);
+    if (!m_sentChangesTable) return;
     CDeleteSentChanges remove;
     if (!CopySentChangeKey(remove, kind, uniqueID, serverName)) return;
     write.Run({&remove});

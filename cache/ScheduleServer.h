@@ -271,8 +271,8 @@ public:
     virtual void SetContactMarked(CContact& contact, bool marked) = 0;
     virtual void SendUnreconciledContacts() = 0;
     // What was sent of an event or contact (kind as DBObjectType) to a
-    // server whose answer has not arrived yet: the form of each send (empty
-    // for a delete), kept in the cache across starts until settled.
+    // server whose answer has not arrived yet: the form of each send, kept
+    // in the cache across starts until settled.
     virtual void NoteChangeSent(int16_t kind, const std::string& uniqueID, const std::string& serverName,
                                 const std::string& form) = 0;
     virtual std::vector<std::string> GetChangesSent(int16_t kind, const std::string& uniqueID,

@@ -107,27 +107,39 @@ bool MarkEventSent(const std::string& uniqueID, std::span<const uint8_t> sent)
 
 }  // namespace
 
+namespace {
+
+int32_t RevisionOf(const CScheduleEvent& event) { return event.GetInfo().GetRevision(); }
+int32_t RevisionOf(const CContact& contact) { return contact.Revision; }
+void SetRevisionOf(CScheduleEvent& event, int32_t revision) { event.GetInfo().SetRevision(revision); }
+void SetRevisionOf(CContact& contact, int32_t revision) { contact.Revision = revision; }
+
+// The server's revision of a copy just fetched when it holds what one of
+// those sends carried. The copy keeps its revision.
+template <class Object>
+std::optional<int32_t> RevisionIfSent(Object& fetched, const std::vector<std::string>& sent)
+{
+    if (sent.empty())
+        return std::nullopt;
+    const int32_t revision = RevisionOf(fetched);
+    const std::string form = worker::ReadForm(fetched);
+    SetRevisionOf(fetched, revision);
+    if (form == worker::kNoForm || std::find(sent.begin(), sent.end(), form) == sent.end())
+        return std::nullopt;
+    return revision;
+}
+
+}  // namespace
+
 bool CCommThread::IsOwnSend(CScheduleEvent& fetched)
 {
     const std::string& uniqueID = fetched.GetInfo().GetUniqueID();
-    const std::string server = ContactedName();
-    if (worker::Unanswered(kSentEvent, uniqueID, server).empty())
-        return false;
-    const int32_t revision = fetched.GetInfo().GetRevision();
-    const bool own = worker::IsOwnSend(kSentEvent, uniqueID, server, worker::ReadForm(fetched));
-    fetched.GetInfo().SetRevision(revision);
-    return own;
+    return RevisionIfSent(fetched, worker::Unanswered(kSentEvent, uniqueID, ContactedName())).has_value();
 }
 
 bool CCommThread::IsOwnSend(CContact& fetched)
 {
-    const std::string server = ContactedName();
-    if (worker::Unanswered(kSentContact, fetched.UniqueID, server).empty())
-        return false;
-    const int32_t revision = fetched.Revision;
-    const bool own = worker::IsOwnSend(kSentContact, fetched.UniqueID, server, worker::ReadForm(fetched));
-    fetched.Revision = revision;
-    return own;
+    return RevisionIfSent(fetched, worker::Unanswered(kSentContact, fetched.UniqueID, ContactedName())).has_value();
 }
 
 std::optional<int32_t> CCommThread::OwnEarlierSend(const std::string& uniqueID, const std::vector<std::string>& sent)
@@ -140,11 +152,7 @@ std::optional<int32_t> CCommThread::OwnEarlierSend(const std::string& uniqueID, 
     bool found = false;
     if (!LoadEvent(*copy, RequestConnection, found) || !found)
         return std::nullopt;
-    const int32_t revision = copy->GetInfo().GetRevision();
-    const std::string form = worker::ReadForm(*copy);
-    if (std::find(sent.begin(), sent.end(), form) == sent.end())
-        return std::nullopt;
-    return revision;
+    return RevisionIfSent(*copy, sent);
 }
 
 std::optional<int32_t> CCommThread::OwnEarlierContactSend(const std::string& uniqueID,
@@ -158,11 +166,7 @@ std::optional<int32_t> CCommThread::OwnEarlierContactSend(const std::string& uni
     bool found = false;
     if (!LoadContact(*copy, RequestConnection, found) || !found)
         return std::nullopt;
-    const int32_t revision = copy->Revision;
-    const std::string form = worker::ReadForm(*copy);
-    if (std::find(sent.begin(), sent.end(), form) == sent.end())
-        return std::nullopt;
-    return revision;
+    return RevisionIfSent(*copy, sent);
 }
 
 int32_t CCommThread::SendEvent(const std::string& uniqueID)

@@ -35,9 +35,6 @@ std::string Digest(const std::vector<uint8_t>& bytes)
     return text;
 }
 
-// A form no send has: a link the cache cannot name.
-constexpr const char* kNoForm = "-";
-
 // Links as cached ids, looked up by the unique ids read.
 bool CachedLinkIDs(const std::vector<std::string>& uniqueIDs, CIDList& ids, bool events)
 {
@@ -132,14 +129,6 @@ void NoteSent(int16_t kind, const std::string& uniqueID, const std::string& serv
 std::vector<std::string> Unanswered(int16_t kind, const std::string& uniqueID, const std::string& serverName)
 {
     return Service().GetChangesSent(kind, uniqueID, serverName);
-}
-
-bool IsOwnSend(int16_t kind, const std::string& uniqueID, const std::string& serverName, const std::string& form)
-{
-    if (form == kNoForm)
-        return false;
-    const std::vector<std::string> sent = Unanswered(kind, uniqueID, serverName);
-    return std::find(sent.begin(), sent.end(), form) != sent.end();
 }
 
 void Settle(int16_t kind, const std::string& uniqueID, const std::string& serverName)

@@ -23,17 +23,19 @@ inline constexpr int16_t kSentContact = 5;
 // server is read, so that both end alike.
 std::string SentForm(const CScheduleEvent& event, const std::string& serverName);
 std::string SentForm(const CContact& contact, const std::string& serverName);
+// What an object that cannot be read back, or a copy with a link the cache
+// cannot name, gives: no form, which matches nothing.
+inline constexpr const char* kNoForm = "-";
+
 // The form of a copy just read from the server (changed in place: its links
-// are looked up in the cache; one the cache lacks gives a form no send had).
+// are looked up in the cache, its revision and state cleared).
 std::string ReadForm(CScheduleEvent& fetched);
 std::string ReadForm(CContact& fetched);
 
-// Notes a send before it goes out; an empty form for a delete.
+// Notes a send before it goes out.
 void NoteSent(int16_t kind, const std::string& uniqueID, const std::string& serverName, const std::string& form);
 // The forms of the sends to the server not yet answered.
 std::vector<std::string> Unanswered(int16_t kind, const std::string& uniqueID, const std::string& serverName);
-// Whether the form is that of one of those sends.
-bool IsOwnSend(int16_t kind, const std::string& uniqueID, const std::string& serverName, const std::string& form);
 // The server answered: nothing of ours is travelling any more.
 void Settle(int16_t kind, const std::string& uniqueID, const std::string& serverName);
 

@@ -27,15 +27,16 @@ namespace {
 // contact cannot be read back.
 std::vector<uint8_t> RecordFields(const CContact& contact)
 {
-    auto bytes = [](const CContact& from) {
+    // The long form of the names is what a contact is read from.
+    auto bytes = [](const CContact& from, int32_t mode) {
         MemoryArchive archive;
         CQDStream stream(&archive);
-        const_cast<CContact&>(from).Write(stream);
+        from.WriteEx(stream, mode);
         archive.Flush();
         return archive.Detach();
     };
     try {
-        const std::vector<uint8_t> whole = bytes(contact);
+        const std::vector<uint8_t> whole = bytes(contact, 1);
         TAutoPtr<CContact> copy;
         copy.Reset(new CContact());
         MemoryArchive archive(whole.data(), whole.size());
@@ -48,7 +49,9 @@ std::vector<uint8_t> RecordFields(const CContact& contact)
         copy->LinkedEventIDs = CIDList();
         copy->UnresolvedLinkedEvents.clear();
         copy->SetModifier(copy->GetOwner());
-        return bytes(*copy);
+        // The long form leaves the password behind.
+        copy->MyPassword = contact.MyPassword;
+        return bytes(*copy, 0);
     } catch (const std::exception&) {
         return {};
     }
@@ -371,6 +374,8 @@ bool CContactQuendraEditCtrl::Save()
             AfxMessageBox(LoadStringResource(33590), MB_OK | MB_ICONEXCLAMATION);
             m_host.ReleaseEditLockIfHeld();
         } else {
+            // Before the typing is written over them.
+            const bool changedElsewhere = m_base.contactId == id && RecordFields(*contact) != m_base.fields;
             if (!m_sheet->SaveToContact(*contact)) {
                 m_busy = false;
                 return false;
@@ -382,8 +387,7 @@ bool CContactQuendraEditCtrl::Save()
             // overwriting it unasked. Only a change of the fields the record
             // writes counts: our own save read back, or the stamp a link to
             // an event gives, leaves them as loaded.
-            if (m_base.contactId == id && contact->Revision > m_base.revision &&
-                RecordFields(*contact) != m_base.fields)
+            if (changedElsewhere && contact->Revision > m_base.revision)
                 contact->Revision = m_base.revision;
             contact->StampModified();
             if (m_controller != nullptr && contact->GetOwner() != nullptr)

@@ -1,7 +1,7 @@
 // The changes sent to a server whose answer has not arrived: one row per
-// send of an event or contact, with the form of what was sent (empty for a
-// delete). The table stands beside the cache's own tables and is made by the
-// open when a file lacks it.
+// send of an event or contact, with the form of what was sent. The table
+// stands beside the cache's own tables (the structure check knows nothing of
+// it) and is made by the first send.
 #pragma once
 
 #include "cache/commands/CommandFramework.h"

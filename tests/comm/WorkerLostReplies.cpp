@@ -25,7 +25,7 @@ const TimeRange kLostReplyRange(CDateTime(int64_t{0}), CDateTime(10 * kDay));
 enum class Kind { Event, Contact };
 enum class Change { Create, Update, Delete };
 enum class Reply { Delivered, LostBefore, LostAfter };
-enum class Meanwhile { Nothing, Edit, Delete, Restart };
+enum class Meanwhile { Nothing, Edit, Delete, Restart, RestartAndDelete };
 
 const char* Name(Kind kind) { return kind == Kind::Event ? "event" : "contact"; }
 const char* Name(Change change)
@@ -49,6 +49,8 @@ const char* Name(Meanwhile meanwhile)
         return "a delete meanwhile";
     case Meanwhile::Restart:
         return "a restart meanwhile";
+    case Meanwhile::RestartAndDelete:
+        return "a restart, then a delete";
     }
     return "";
 }
@@ -199,9 +201,10 @@ TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
     for (Kind kind : {Kind::Event, Kind::Contact})
         for (Change change : {Change::Create, Change::Update, Change::Delete})
             for (Reply reply : {Reply::Delivered, Reply::LostBefore, Reply::LostAfter})
-                for (Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::Edit, Meanwhile::Delete, Meanwhile::Restart}) {
+                for (Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::Edit, Meanwhile::Delete, Meanwhile::Restart,
+                                            Meanwhile::RestartAndDelete}) {
                     // Nothing is left to edit or delete after a delete.
-                    if (change == Change::Delete && (meanwhile == Meanwhile::Edit || meanwhile == Meanwhile::Delete))
+                    if (change == Change::Delete && meanwhile != Meanwhile::Nothing && meanwhile != Meanwhile::Restart)
                         continue;
                     SCOPED_TRACE(std::string(Name(kind)) + ", " + Name(change) + ", " + Name(reply) + ", " +
                                  Name(meanwhile));
@@ -250,9 +253,14 @@ TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
                         exists = false;
                         break;
                     case Meanwhile::Restart:
+                    case Meanwhile::RestartAndDelete:
                         // Only the cache file is left of the first run.
                         service.ClearEventCache();
                         service.ClearContactCache();
+                        if (meanwhile == Meanwhile::Restart)
+                            break;
+                        DeleteHere(kind, id);
+                        exists = false;
                         break;
                     }
                     CScriptedPrompt answering({IDYES, IDYES, IDYES});  // Yes would take the server's copy
@@ -265,8 +273,8 @@ TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
                     if (kind == Kind::Event) {
                         service.ClearEventCache();
                         TAutoPtr<CScheduleEvent> here = Cached(id);
-                        ASSERT_EQ(static_cast<bool>(here), exists);
-                        if (exists) {
+                        EXPECT_EQ(static_cast<bool>(here), exists);
+                        if (exists && here) {
                             EXPECT_EQ(ServerText(kind, id), last);
                             EXPECT_EQ(here->GetInfo().GetTitle(), last);
                             EXPECT_EQ(here->GetReconcileState(), RS_InStep);
@@ -275,8 +283,8 @@ TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
                     } else {
                         service.ClearContactCache();
                         TAutoPtr<CContact> here = CachedContact(id);
-                        ASSERT_EQ(static_cast<bool>(here), exists);
-                        if (exists) {
+                        EXPECT_EQ(static_cast<bool>(here), exists);
+                        if (exists && here) {
                             EXPECT_EQ(ServerText(kind, id), last);
                             EXPECT_EQ(here->FirstName, last);
                             EXPECT_EQ(here->Reconciled, RS_InStep);
@@ -286,13 +294,12 @@ TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
                         EXPECT_EQ(server.UnlockedChangesRefused(), 0);
                     }
                     EXPECT_FALSE(service.HasChangesSent(kind == Kind::Event ? DBOT_Event : DBOT_Contact, id));
+                    // Each case on its own: whatever it left goes.
                     remote->Disconnect();
-                    if (exists) {
-                        if (kind == Kind::Event)
-                            server.RemoveEvent(id);
-                        else
-                            server.RemoveContact(id);
-                    }
+                    if (kind == Kind::Event)
+                        server.RemoveEvent(id);
+                    else
+                        server.RemoveContact(id);
                     window.Clear();
                     if (HasFatalFailure())
                         return;

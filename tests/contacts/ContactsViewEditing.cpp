@@ -707,10 +707,12 @@ TEST_F(ContactQuendraViewOnServerTest, AServerChangeWhileTypingIsMetAtSaveAsACon
             TAutoPtr<CScheduleEvent> event;
             event.Reset(testobjects::NewEvent(*service, {ann->GetID()}, CDateTime().value + 86400, 3600, "Tea"));
             event->GetLinkedContacts().Add(ada);
+            event->GetInfo().SetModified(Cached(unique)->LastModified + 120);  // made now
             app->AddEvent("south", ann->GetID(), *event, false);
+            // The stamp went to the server (the window keeps its lock).
             ASSERT_TRUE(PumpUntil([&] {
                 TAutoPtr<CContact> cached = Cached(unique);
-                return cached->Reconciled == RS_InStep && cached->Revision > before && !server.GetLock(unique);
+                return cached->Reconciled == RS_InStep && cached->Revision > before;
             }));
         } else if (theirs) {
             Type(*shown, 110, "Countess");

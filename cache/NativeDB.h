@@ -217,6 +217,18 @@ public:
     virtual void SetContactMarked(int32_t contactID, int16_t marked) = 0;
     virtual void DeleteContact(int32_t contactID) = 0;
 
+    // The changes of events and contacts (kind as DBObjectType) sent to a
+    // server without its answer: each the form of what was sent. False from
+    // the add when a key does not fit.
+    virtual bool AddSentChange(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                               const std::string& form) = 0;
+    virtual void GetSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                                std::vector<std::string>& forms) = 0;
+    // The servers that have unanswered sends of the object, each once.
+    virtual void GetSentChangeServers(int16_t kind, const std::string& uniqueID,
+                                      std::vector<std::string>& servers) = 0;
+    virtual void DeleteSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName) = 0;
+
     virtual void InsertLabel(LABELSBASE& row) = 0;
     virtual void UpdateLabel(LABELSBASE& row) = 0;
     virtual void DeleteLabel(int32_t labelID) = 0;

@@ -3,6 +3,7 @@
 // operations are in OLEDBRecords.cpp; the open procedure, the structure check,
 // the schema builder and the data upgrade live in files of their own.
 #include "cache/OLEDBImpl.h"
+#include "platform/db/Statement.h"
 
 #include "settings/Settings.h"
 
@@ -135,6 +136,13 @@ void COLEDBImpl::OpenReadSession()
 {
     HRESULT hr = m_session.Open(m_dataSource);
     if (FAILED(hr)) Raise(hr);
+    // Not one of the checked tables: the first send that needs it makes it.
+    CStatement sentChanges;
+    hr = sentChanges.Prepare(m_session,
+                             "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'SentChanges'");
+    if (SUCCEEDED(hr)) hr = sentChanges.Step();
+    if (FAILED(hr)) Raise(hr);
+    m_sentChangesTable = hr == S_OK && sentChanges.Int(0) > 0;
     hr = PrepareQueries();
     if (FAILED(hr)) {
         std::string text = "Error preparing queries. " + GetOLEDBErrorText();

@@ -287,6 +287,12 @@ public:
     void UpdateContact(ContactRow& row) override;
     void SetContactMarked(int32_t contactID, int16_t marked) override;
     void DeleteContact(int32_t contactID) override;
+    bool AddSentChange(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                       const std::string& form) override;
+    void GetSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                        std::vector<std::string>& forms) override;
+    void GetSentChangeServers(int16_t kind, const std::string& uniqueID, std::vector<std::string>& servers) override;
+    void DeleteSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName) override;
 
     void InsertLabel(LABELSBASE& row) override;
     void UpdateLabel(LABELSBASE& row) override;
@@ -374,6 +380,10 @@ private:
     // Raises the data source's last failure with the given result code.
     [[noreturn]] void Raise(HRESULT hr) const;
     [[noreturn]] void Raise(HRESULT hr, std::string text, int32_t sqliteCode = 0) const;
+
+    // Whether the file has the table of unanswered sends (files made before
+    // it lack it until the first send).
+    bool m_sentChangesTable = false;
 
     // Ends the batch: gives back the lock BeginBatch kept.
     void EndBatch();

@@ -20,6 +20,7 @@
 #include "cache/commands/NameQueries.h"
 #include "cache/commands/NameWrites.h"
 #include "cache/commands/NextIdCommands.h"
+#include "cache/commands/SentChangeCommands.h"
 #include "model/TimeRange.h"
 #include "platform/TextEncoding.h"
 
@@ -1304,6 +1305,63 @@ void COLEDBImpl::DeleteContact(int32_t contactID)
     CDeleteLinkedEventsByContactID linked(contactID);
     CDeleteContactByContactID contact(contactID);
     write.Run({&linked, &contact});
+}
+
+// ---- changes sent without an answer ----
+
+namespace {
+bool CopySentChangeKey(CSentChangeKey& key, int16_t kind, const std::string& uniqueID, const std::string& serverName)
+{
+    key.Kind = kind;
+    return CopyKey(key.UniqueID, uniqueID) && CopyKey(key.ServerName, serverName);
+}
+}  // namespace
+
+bool COLEDBImpl::AddSentChange(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                               const std::string& form)
+{
+    CStoreWrite write(*this);
+    CInsertSentChange insert;
+    if (!CopySentChangeKey(insert, kind, uniqueID, serverName) || !CopyKey(insert.Form, form)) return false;
+    if (!m_sentChangesTable) {
+        const HRESULT hr = m_dataSource.ExecuteDirect(kCreateSentChangesTable);
+        if (FAILED(hr)) Raise(hr);
+        m_sentChangesTable = true;
+    }
+    write.Run({&insert});
+    return true;
+}
+
+void COLEDBImpl::GetSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                                std::vector<std::string>& forms)
+{
+    auto lock = Enter();
+    if (!m_sentChangesTable) return;
+    CSentChangesByKey q;
+    if (!CopySentChangeKey(q, kind, uniqueID, serverName)) return;
+    Walk(q, q.Execute(m_session), true, [&forms](CSentChangesByKey& c) { forms.emplace_back(c.Form); });
+}
+
+void COLEDBImpl::GetSentChangeServers(int16_t kind, const std::string& uniqueID, std::vector<std::string>& servers)
+{
+    auto lock = Enter();
+    if (!m_sentChangesTable) return;
+    CSentChangeServers q;
+    q.Kind = kind;
+    if (!CopyKey(q.UniqueID, uniqueID)) return;
+    Walk(q, q.Execute(m_session), true, [&servers](CSentChangeServers& c) {
+        if (std::find(servers.begin(), servers.end(), c.ServerName) == servers.end())
+            servers.emplace_back(c.ServerName);
+    });
+}
+
+void COLEDBImpl::DeleteSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName)
+{
+    CStoreWrite write(*this);
+    if (!m_sentChangesTable) return;
+    CDeleteSentChanges remove;
+    if (!CopySentChangeKey(remove, kind, uniqueID, serverName)) return;
+    write.Run({&remove});
 }
 
 // ---- writes: labels and keywords ----

@@ -861,6 +861,32 @@ void CScheduleServer::GetUnreconciledContactIDs(CIDList& ids)
     ReadIDs(ids, [&](IDVector& found) { return m_store->GetUnreconciledContactIDs(found); });
 }
 
+void CScheduleServer::NoteChangeSent(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                                     const std::string& form)
+{
+    ReadStore([&] { return m_store->AddSentChange(kind, uniqueID, serverName, form); });
+}
+
+std::vector<std::string> CScheduleServer::GetChangesSent(int16_t kind, const std::string& uniqueID,
+                                                         const std::string& serverName)
+{
+    std::vector<std::string> forms;
+    ReadStore([&] { m_store->GetSentChanges(kind, uniqueID, serverName, forms); });
+    return forms;
+}
+
+bool CScheduleServer::HasChangesSent(int16_t kind, const std::string& uniqueID)
+{
+    std::vector<std::string> servers;
+    ReadStore([&] { m_store->GetSentChangeServers(kind, uniqueID, servers); });
+    return !servers.empty();
+}
+
+void CScheduleServer::SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName)
+{
+    ReadStore([&] { m_store->DeleteSentChanges(kind, uniqueID, serverName); });
+}
+
 void CScheduleServer::GetContactIDsOfOwners(const CIDList& ownerIDs, CIDList& ids)
 {
     ReadIDs(ids, [&](IDVector& found) { return m_store->GetContactIDsOfOwners(OwnerSet(ownerIDs), found); });

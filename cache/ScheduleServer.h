@@ -270,6 +270,16 @@ public:
     // Stores only the marked flag and announces the change.
     virtual void SetContactMarked(CContact& contact, bool marked) = 0;
     virtual void SendUnreconciledContacts() = 0;
+    // What was sent of an event or contact (kind as DBObjectType) to a
+    // server whose answer has not arrived yet: the form of each send, kept
+    // in the cache across starts until settled.
+    virtual void NoteChangeSent(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                                const std::string& form) = 0;
+    virtual std::vector<std::string> GetChangesSent(int16_t kind, const std::string& uniqueID,
+                                                    const std::string& serverName) = 0;
+    // Whether any server may hold a send of the object that was never answered.
+    virtual bool HasChangesSent(int16_t kind, const std::string& uniqueID) = 0;
+    virtual void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) = 0;
     // The reads over a set of owners: duplicates count once.
     virtual void GetContactIDsOfOwners(const CIDList& ownerIDs, CIDList& ids) = 0;
     virtual void GetContactRevisionsOfOwners(const CIDList& ownerIDs, std::vector<CONTACTSUIDREV>& rows) = 0;
@@ -487,6 +497,12 @@ public:
     void SetContactReconciled(CContact& contact, int16_t state) override;
     void SetContactMarked(CContact& contact, bool marked) override;
     void SendUnreconciledContacts() override;
+    void NoteChangeSent(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                        const std::string& form) override;
+    std::vector<std::string> GetChangesSent(int16_t kind, const std::string& uniqueID,
+                                            const std::string& serverName) override;
+    bool HasChangesSent(int16_t kind, const std::string& uniqueID) override;
+    void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) override;
     void GetContactIDsOfOwners(const CIDList& ownerIDs, CIDList& ids) override;
     void GetContactRevisionsOfOwners(const CIDList& ownerIDs, std::vector<CONTACTSUIDREV>& rows) override;
     bool GetContactListInfos(const IDSet& contactIDs, std::vector<CONTACTSLISTINFO>& rows) override;

@@ -10,6 +10,7 @@
 #include "comm/CommThread.h"
 #include "comm/ContactsHooks.h"
 #include "comm/ReconcileStates.h"
+#include "comm/SentChanges.h"
 #include "comm/Requests.h"
 #include "comm/WorkerHelpers.h"
 #include "comm/WorkerMessages.h"
@@ -26,19 +27,13 @@
 
 namespace {
 
+using worker::kSentContact;
+using worker::kSentEvent;
 using worker::RemoveEventAndAlarms;
+using worker::StoreRevision;
+using worker::StreamBytes;
 using worker::Service;
 using worker::UserNames;
-
-template <class Object>
-std::vector<uint8_t> StreamBytes(const Object& object)
-{
-    MemoryArchive archive;
-    CQDStream stream(&archive);
-    const_cast<Object&>(object).Write(stream);
-    archive.Flush();
-    return archive.Detach();
-}
 
 // Whether the cached object still reads as the bytes that were sent; when
 // the user changed it again meanwhile, the newer change stays pending.
@@ -61,20 +56,6 @@ int32_t CCommThread::CallForResult(const wire::Command& command, std::span<const
 // ---- events ----
 
 namespace {
-
-// Stores the revision the server gave an event, on its own (SM_Revision):
-// the user-interface thread's instance of the event takes it over
-// (cache/ScheduleServerCache.h), and the worker's keeps its store mode.
-void StoreRevision(CScheduleEvent& event, int32_t revision)
-{
-    event.GetInfo().SetRevision(revision);
-    TAutoPtr<CScheduleEvent> revisionOnly;
-    revisionOnly.Reset(new CScheduleEvent());
-    revisionOnly->SetID(event.GetID());
-    revisionOnly->GetInfo().SetRevision(revision);
-    revisionOnly->SetStoreMode(CScheduleEvent::SM_Revision);
-    Service().UpdateEvent(*revisionOnly);
-}
 
 // Marks a confirmed event pending again after the user edited or deleted it
 // meanwhile: from here it is an update (or a delete) of the confirmed event.
@@ -126,22 +107,66 @@ bool MarkEventSent(const std::string& uniqueID, std::span<const uint8_t> sent)
 
 }  // namespace
 
-std::optional<int32_t> CCommThread::OwnEarlierCreate(const CScheduleEvent& event)
+namespace {
+
+int32_t RevisionOf(const CScheduleEvent& event) { return event.GetInfo().GetRevision(); }
+int32_t RevisionOf(const CContact& contact) { return contact.Revision; }
+void SetRevisionOf(CScheduleEvent& event, int32_t revision) { event.GetInfo().SetRevision(revision); }
+void SetRevisionOf(CContact& contact, int32_t revision) { contact.Revision = revision; }
+
+// The server's revision of a copy just fetched when it holds what one of
+// those sends carried. The copy keeps its revision.
+template <class Object>
+std::optional<int32_t> RevisionIfSent(Object& fetched, const std::vector<std::string>& sent)
 {
+    if (sent.empty())
+        return std::nullopt;
+    const int32_t revision = RevisionOf(fetched);
+    const std::string form = worker::ReadForm(fetched);
+    SetRevisionOf(fetched, revision);
+    if (form == worker::kNoForm || std::find(sent.begin(), sent.end(), form) == sent.end())
+        return std::nullopt;
+    return revision;
+}
+
+}  // namespace
+
+bool CCommThread::IsOwnSend(CScheduleEvent& fetched)
+{
+    const std::string& uniqueID = fetched.GetInfo().GetUniqueID();
+    return RevisionIfSent(fetched, worker::Unanswered(kSentEvent, uniqueID, ContactedName())).has_value();
+}
+
+bool CCommThread::IsOwnSend(CContact& fetched)
+{
+    return RevisionIfSent(fetched, worker::Unanswered(kSentContact, fetched.UniqueID, ContactedName())).has_value();
+}
+
+std::optional<int32_t> CCommThread::OwnEarlierSend(const std::string& uniqueID, const std::vector<std::string>& sent)
+{
+    if (sent.empty())
+        return std::nullopt;
     TAutoPtr<CScheduleEvent> copy;
-    copy.Reset(new CScheduleEvent());
-    copy->GetInfo().SetUniqueID(event.GetInfo().GetUniqueID());
+    copy.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+    copy->GetInfo().SetUniqueID(uniqueID);
     bool found = false;
     if (!LoadEvent(*copy, RequestConnection, found) || !found)
         return std::nullopt;
-    // Not the content: it may have been edited since, and the server stamps
-    // revisions of its own.
-    const CScheduleName* ours = event.GetOwner();
-    const CScheduleName* theirs = copy->GetOwner();
-    if (ours == nullptr || theirs == nullptr || !(ours->GetUser() == theirs->GetUser()) ||
-        copy->GetInfo().GetCreated() != event.GetInfo().GetCreated())
+    return RevisionIfSent(*copy, sent);
+}
+
+std::optional<int32_t> CCommThread::OwnEarlierContactSend(const std::string& uniqueID,
+                                                          const std::vector<std::string>& sent)
+{
+    if (sent.empty())
         return std::nullopt;
-    return copy->GetInfo().GetRevision();
+    TAutoPtr<CContact> copy;
+    copy.Reset(new CContact());
+    copy->UniqueID = uniqueID;
+    bool found = false;
+    if (!LoadContact(*copy, RequestConnection, found) || !found)
+        return std::nullopt;
+    return RevisionIfSent(*copy, sent);
 }
 
 int32_t CCommThread::SendEvent(const std::string& uniqueID)
@@ -170,21 +195,27 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
     if (!event || event->GetReconcileState() == RS_InStep)
         return -1;
     const std::vector<uint8_t> bytes = StreamBytes(*event);
+    const std::string server = ContactedName();
+    // Noted before it goes: its reply may be lost after the server stored it.
+    const std::vector<std::string> sent = worker::Unanswered(kSentEvent, uniqueID, server);
+    worker::NoteSent(kSentEvent, uniqueID, server, worker::SentForm(*event, server));
     int32_t result = CallForResult(wire::kCreateEvent, wire::CreateBody(wire::kClassEvent, bytes));
     if (result == kNoResult)
         return -1;
     std::optional<int32_t> revision;
     bool earlier = false;
     if (result == 2000) {
-        // An earlier create of this very event went through but its reply was
-        // lost with the connection: it is ours, not a second event.
-        revision = OwnEarlierCreate(*event);
+        // The server holds what an earlier create of ours carried, whose reply
+        // was lost: it is ours, not a second event.
+        revision = OwnEarlierSend(uniqueID, sent);
         earlier = revision.has_value();
         if (earlier)
             result = 0;
         else if (IsStopping())
             return -1;  // not known whose it is: nothing is reissued
-    } else if (result == 0) {
+    }
+    worker::Settle(kSentEvent, uniqueID, server);
+    if (result == 0 && !earlier) {
         // The reply carries no revision: the next event check compares with
         // the server's.
         TAutoPtr<CScheduleEvent> copy;
@@ -243,11 +274,13 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID)
     if (IsStopping() || check == 1 || event->GetReconcileState() == RS_InStep)
         return;
     const std::vector<uint8_t> bytes = StreamBytes(*event);
+    const std::string serverName = ContactedName();
+    worker::NoteSent(kSentEvent, uniqueID, serverName, worker::SentForm(*event, serverName));
     auto reply = CallAndDecode(RequestConnection, wire::kUpdateEvent,
                                wire::UpdateBody(wire::kClassEvent, uniqueID, bytes), wire::DecodeUpdateEvent);
     if (!reply)
         return;
-    const std::string serverName = ContactedName();
+    worker::Settle(kSentEvent, uniqueID, serverName);
     // What the cache holds now: the user may have edited it meanwhile.
     event.Reset(service.GetEventByUniqueID(uniqueID));
     if (!event)
@@ -297,12 +330,22 @@ void CCommThread::SendDeleteEvent(const std::string& uniqueID)
     int32_t result = CallForResult(wire::kDeleteEvent, wire::DeleteBody(wire::kClassEvent, uniqueID));
     if (result == kNoResult)
         return;
-    if (result != 0)
-        return;
     TAutoPtr<CScheduleEvent> event;
     event.Reset(Service().GetEventByUniqueID(uniqueID));
     if (!event)
         return;
+    if (result != 0) {
+        // Refused because the server lacks it (an earlier delete of ours whose
+        // reply was lost, or a create that never arrived): nothing is left to
+        // delete. Otherwise it stays as it is.
+        TAutoPtr<CScheduleEvent> copy;
+        copy.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+        copy->GetInfo().SetUniqueID(uniqueID);
+        bool found = true;
+        if (!LoadEvent(*copy, RequestConnection, found) || found)
+            return;
+    }
+    worker::Settle(kSentEvent, uniqueID, ContactedName());
     if (event->RemoveServerName(ContactedName()))
         RemoveEventAndAlarms(event->GetID());
 }
@@ -340,38 +383,6 @@ bool MarkContactSent(const std::string& uniqueID, std::span<const uint8_t> sent,
         return false;
     }
     return true;
-}
-
-// Whether the server's contact under the unique id of ours is our own
-// earlier create: the same creator, created at the same time (not the
-// contents, which may have been edited since).
-bool IsOwnEarlierCreate(CCommThread& worker, const CContact& contact)
-{
-    TAutoPtr<CContact> copy;
-    copy.Reset(new CContact());
-    copy->UniqueID = contact.UniqueID;
-    bool found = false;
-    if (!worker.LoadContact(*copy, CCommThread::RequestConnection, found) || !found)
-        return false;
-    const CScheduleName* ours = contact.GetCreator();
-    const CScheduleName* theirs = copy->GetCreator();
-    return ours != nullptr && theirs != nullptr && ours->GetUser() == theirs->GetUser() &&
-           copy->CreatedOn == contact.CreatedOn;
-}
-
-// Whether the server's copy of a contact holds what the cached one holds,
-// whatever their revisions and reconcile states. Links the server names that
-// the cache lacks count as a difference.
-bool SameContents(CContact& server, const CContact& cached)
-{
-    const int32_t revision = server.Revision;
-    const int16_t state = server.Reconciled;
-    server.Revision = static_cast<int32_t>(cached.Revision);
-    server.Reconciled = static_cast<int16_t>(cached.Reconciled);
-    const bool same = StillAsSent(server, StreamBytes(cached));
-    server.Revision = revision;
-    server.Reconciled = state;
-    return same && server.UnresolvedLinkedEvents.empty();
 }
 
 // The lock of a contact being changed: given back on every way out once the
@@ -508,8 +519,9 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
     IScheduleServer& service = Service();
     if (state == RS_Changed || state == kStateKeptLocal) {
         // Our own change, stored by the server while its answer was lost,
-        // is no conflict: only its revision is new to us.
-        if (SameContents(*fresh, contact)) {
+        // is no conflict: only its revision is new to us, and an edit made
+        // since goes out as an update.
+        if (IsOwnSend(*fresh)) {
             contact.Revision = static_cast<int32_t>(fresh->Revision);
             const int32_t mode = contact.UpdateMode;
             contact.UpdateMode = CContact::UM_Revision;
@@ -573,21 +585,45 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
     if (!contact || contact->Reconciled == RS_InStep)
         return -1;
     const std::vector<uint8_t> bytes = StreamBytes(*contact);
+    const std::string server = ContactedName();
+    // Noted before it goes: without an answer the server may or may not hold
+    // the contact, and a delete here must then go there too.
+    const std::vector<std::string> sent = worker::Unanswered(kSentContact, uniqueID, server);
+    worker::NoteSent(kSentContact, uniqueID, server, worker::SentForm(*contact, server));
     int32_t result = CallForResult(wire::kCreateContact, wire::CreateBody(wire::kClassContact, bytes));
-    // A known id after a create of ours that went unanswered, in this run or
-    // an earlier one: that create went through, and this is not a second
-    // contact.
+    if (result == kNoResult)
+        return -1;
+    // A known id is ours only when the server holds what an earlier create
+    // of ours carried, whose reply was lost (in this run or an earlier one).
+    // Anything else under the id, a pasted contact's source for one, is
+    // another's: this contact goes again under a fresh id.
+    std::optional<int32_t> earlier;
     if (result == 1000) {
-        if (IsContactCreateUnanswered(uniqueID) || IsOwnEarlierCreate(*this, *contact))
+        earlier = OwnEarlierContactSend(uniqueID, sent);
+        if (earlier)
             result = 0;
         else if (IsStopping())
             return -1;  // not known whose it is: nothing is reissued
     }
-    // Without an answer the server may or may not hold the contact: a delete
-    // here must then go there too (the contacts module asks).
-    SetContactCreateUnanswered(uniqueID, result == kNoResult);
-    if (result == kNoResult)
-        return -1;
+    worker::Settle(kSentContact, uniqueID, server);
+    if (earlier) {
+        // What the server holds is that earlier create: from here the
+        // contact as it is now goes out as an update of it (an edit made
+        // since would be lost otherwise), or its delete does.
+        TAutoPtr<CContact> now;
+        now.Reset(Service().GetContactByUniqueID(uniqueID));
+        if (!now)
+            return result;
+        now->Revision = *earlier;
+        now->UpdateMode = CContact::UM_Revision;
+        Service().UpdateContact(*now);
+        if (now->Reconciled == RS_Deleted)
+            return result;
+        now->Reconciled = RS_Changed;
+        Service().SetContactReconciled(*now, RS_Changed);
+        SendUpdateContact(uniqueID);
+        return result;
+    }
     if (result == 0) {
         // The reply carries no revision: it is read back.
         TAutoPtr<CContact> copy;
@@ -646,10 +682,13 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID)
     if (!goOn || code == 2 || contact->Reconciled == RS_InStep)
         return;
     const std::vector<uint8_t> bytes = StreamBytes(*contact);
+    const std::string server = ContactedName();
+    worker::NoteSent(kSentContact, uniqueID, server, worker::SentForm(*contact, server));
     auto reply = CallAndDecode(RequestConnection, wire::kUpdateContact,
                                wire::UpdateBody(wire::kClassContact, uniqueID, bytes), wire::DecodeStored);
     if (!reply)
         return;
+    worker::Settle(kSentContact, uniqueID, server);
     if (reply->result == 0)
         MarkContactSent(uniqueID, bytes, reply->revision);
 }
@@ -667,7 +706,7 @@ void CCommThread::SendDeleteContact(const std::string& uniqueID)
     // 4000: the server does not have it, so there is nothing left to delete.
     if (result == 0 || (result == kNoResult && code == 4000)) {
         worker::RemoveContactFromCache(contact->GetID());
-        SetContactCreateUnanswered(uniqueID, false);
+        worker::Settle(kSentContact, uniqueID, ContactedName());
     }
 }
 

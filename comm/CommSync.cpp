@@ -777,6 +777,12 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
         return false;
     if (fresh->GetInfo().GetRevision() == event.GetInfo().GetRevision() || *fresh == event)
         return true;
+    // What a send of ours carried, whose answer was lost: only its revision
+    // is new here, and an edit made since goes out as an update.
+    if (IsOwnSend(*fresh)) {
+        worker::StoreRevision(event, fresh->GetInfo().GetRevision());
+        return true;
+    }
     const int16_t state = event.GetReconcileState();
     if (state == RS_Changed || state == RS_OccurrenceChanged) {
         const int answer = AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);

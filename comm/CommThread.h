@@ -282,9 +282,15 @@ private:
     // One object fetched with body and read over object.
     bool LoadOne(IStreamable& object, const wire::Command& command, std::span<const uint8_t> body,
                  Connection connection, bool& found);
-    // When the server's event of that unique id is this client's own create
-    // (same owner, same creation time), the server's revision of it.
-    std::optional<int32_t> OwnEarlierCreate(const CScheduleEvent& event);
+    // The server's revision of an event or contact when the server's copy
+    // under that unique id is what one of our sends still unanswered carried
+    // (given as forms).
+    std::optional<int32_t> OwnEarlierSend(const std::string& eventID, const std::vector<std::string>& sent);
+    std::optional<int32_t> OwnEarlierContactSend(const std::string& contactID, const std::vector<std::string>& sent);
+    // Whether a copy fetched from this server is what a send of ours carried
+    // that was never answered (its revision is kept).
+    bool IsOwnSend(CScheduleEvent& fetched);
+    bool IsOwnSend(CContact& fetched);
     // The lock exchange on either connection; granted says whether the
     // server holds the lock for us now (it must then be released).
     bool LockContactOn(Connection connection, CContact& contact, bool lock, int32_t& code, std::string* holder,

@@ -1,7 +1,6 @@
 #include "comm/ContactsHooks.h"
 
 #include <mutex>
-#include <set>
 
 namespace {
 
@@ -15,18 +14,6 @@ std::function<void()>& Raiser()
 {
     static std::function<void()> raiser;
     return raiser;
-}
-
-std::mutex& UnansweredLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::set<std::string>& Unanswered()
-{
-    static std::set<std::string> ids;
-    return ids;
 }
 
 }  // namespace
@@ -46,19 +33,4 @@ void RaiseContactsWindow()
     }
     if (raiser)
         raiser();
-}
-
-void SetContactCreateUnanswered(const std::string& uniqueID, bool unanswered)
-{
-    std::lock_guard<std::mutex> guard(UnansweredLock());
-    if (unanswered)
-        Unanswered().insert(uniqueID);
-    else
-        Unanswered().erase(uniqueID);
-}
-
-bool IsContactCreateUnanswered(const std::string& uniqueID)
-{
-    std::lock_guard<std::mutex> guard(UnansweredLock());
-    return Unanswered().count(uniqueID) > 0;
 }

@@ -2,9 +2,6 @@
 // download many contacts, the window comes to the front. The contacts module
 // installs the call; it runs on the worker's thread and must hand the work to
 // the window thread (a window is never made on a worker).
-//
-// And what the worker tells the contacts module: the contacts whose create
-// was sent without its answer arriving, which the server may hold.
 #pragma once
 
 #include <functional>
@@ -14,7 +11,3 @@
 void SetContactsWindowRaiser(std::function<void()> raiser);
 // Runs the installed call, if any.
 void RaiseContactsWindow();
-
-// Kept while the process runs, by unique id; any thread.
-void SetContactCreateUnanswered(const std::string& uniqueID, bool unanswered);
-bool IsContactCreateUnanswered(const std::string& uniqueID);

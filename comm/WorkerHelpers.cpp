@@ -67,4 +67,15 @@ void KeepLocalColumns(CContact& fetched, const CContact& cached)
     fetched.Marked = cached.Marked;
 }
 
+void StoreRevision(CScheduleEvent& event, int32_t revision)
+{
+    event.GetInfo().SetRevision(revision);
+    TAutoPtr<CScheduleEvent> revisionOnly;
+    revisionOnly.Reset(new CScheduleEvent());
+    revisionOnly->SetID(event.GetID());
+    revisionOnly->GetInfo().SetRevision(revision);
+    revisionOnly->SetStoreMode(CScheduleEvent::SM_Revision);
+    Service().UpdateEvent(*revisionOnly);
+}
+
 }  // namespace worker

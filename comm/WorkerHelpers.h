@@ -1,15 +1,30 @@
 // Small helpers the worker's source files share.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "model/IDList.h"
+#include "model/QDStream.h"
+#include "platform/Archive.h"
 
 class CContact;
+class CScheduleEvent;
 class IScheduleServer;
 
 namespace worker {
+
+// The object's stream form, as it is sent.
+template <class Object>
+std::vector<uint8_t> StreamBytes(const Object& object)
+{
+    MemoryArchive archive;
+    CQDStream stream(&archive);
+    const_cast<Object&>(object).Write(stream);
+    archive.Flush();
+    return archive.Detach();
+}
 
 // The application's data service.
 IScheduleServer& Service();
@@ -31,5 +46,10 @@ void BindReceivedCategory(CContact& contact, const std::string& serverName);
 // for the user's mark, which is this client's own and not part of what the
 // server sends: it keeps the cached contact's.
 void KeepLocalColumns(CContact& fetched, const CContact& cached);
+
+// Stores the revision the server gave an event, on its own (SM_Revision):
+// the user-interface thread's instance of the event takes it over
+// (cache/ScheduleServerCache.h), and the worker's keeps its store mode.
+void StoreRevision(CScheduleEvent& event, int32_t revision);
 
 }  // namespace worker

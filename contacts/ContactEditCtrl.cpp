@@ -11,13 +11,51 @@
 #include "contacts/ContactsController.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
+#include "model/QDStream.h"
 #include "model/RecordHelpers.h"
 #include "model/ScheduleName.h"
+#include "platform/Archive.h"
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
 #include "views/framework/TextDisplay.h"
 
 namespace {
+
+// The fields the record writes, as bytes: the contact without what the
+// record never changes (links, stamps, modifier, revision, state), which our
+// own quiet changes, such as a link to an event, touch. Empty when the
+// contact cannot be read back.
+std::vector<uint8_t> RecordFields(const CContact& contact)
+{
+    // The long form of the names is what a contact is read from.
+    auto bytes = [](const CContact& from, int32_t mode) {
+        MemoryArchive archive;
+        CQDStream stream(&archive);
+        from.WriteEx(stream, mode);
+        archive.Flush();
+        return archive.Detach();
+    };
+    try {
+        const std::vector<uint8_t> whole = bytes(contact, 1);
+        TAutoPtr<CContact> copy;
+        copy.Reset(new CContact());
+        MemoryArchive archive(whole.data(), whole.size());
+        CQDStream stream(&archive);
+        copy->Read(stream);
+        copy->Revision = 0;
+        copy->Reconciled = 0;
+        copy->LastModified = 0;
+        copy->OwnerChangedOn = 0;
+        copy->LinkedEventIDs = CIDList();
+        copy->UnresolvedLinkedEvents.clear();
+        copy->SetModifier(copy->GetOwner());
+        // The long form leaves the password behind.
+        copy->MyPassword = contact.MyPassword;
+        return bytes(*copy, 0);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 
 constexpr int kLabelHeight = 18;
 constexpr int kButtonHeight = 25;
@@ -204,13 +242,13 @@ void CContactQuendraEditCtrl::ReloadRecord(int32_t contactId)
 void CContactQuendraEditCtrl::LoadSheet(int32_t contactId)
 {
     m_sheet->ShowContact(contactId);
-    m_base = {contactId, 0, 0};
+    m_base = {contactId, 0, {}};
     TAutoPtr<CContact> contact;
     if (contactId != -1)
         contact.Reset(m_service.GetContact(contactId));
     if (contact) {
         m_base.revision = contact->Revision;
-        m_base.lastModified = contact->LastModified;
+        m_base.fields = RecordFields(*contact);
     }
 }
 
@@ -336,6 +374,8 @@ bool CContactQuendraEditCtrl::Save()
             AfxMessageBox(LoadStringResource(33590), MB_OK | MB_ICONEXCLAMATION);
             m_host.ReleaseEditLockIfHeld();
         } else {
+            // Before the typing is written over them.
+            const bool changedElsewhere = m_base.contactId == id && RecordFields(*contact) != m_base.fields;
             if (!m_sheet->SaveToContact(*contact)) {
                 m_busy = false;
                 return false;
@@ -344,9 +384,10 @@ bool CContactQuendraEditCtrl::Save()
             // (a notice does not reload over typing): the typing goes on the
             // revision it was made on, so that sending it meets the server's
             // newer one as a conflict for the user to settle, instead of
-            // overwriting it unasked. Our own save read back keeps its stamp.
-            if (m_base.contactId == id && contact->LastModified != m_base.lastModified &&
-                contact->Revision > m_base.revision)
+            // overwriting it unasked. Only a change of the fields the record
+            // writes counts: our own save read back, or the stamp a link to
+            // an event gives, leaves them as loaded.
+            if (changedElsewhere && contact->Revision > m_base.revision)
                 contact->Revision = m_base.revision;
             contact->StampModified();
             if (m_controller != nullptr && contact->GetOwner() != nullptr)

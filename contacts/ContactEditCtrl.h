@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "contacts/ContactEditParts.h"
 #include "contacts/ContactEditSheet.h"
@@ -119,7 +120,7 @@ private:
     struct {
         int32_t contactId = -1;
         int32_t revision = 0;
-        int64_t lastModified = 0;
+        std::vector<uint8_t> fields;  // RecordFields of it
     } m_base;
     int m_contentWidth = 685;
     int m_contentHeight = 455;

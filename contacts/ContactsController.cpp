@@ -317,7 +317,7 @@ void CContactsController::DeleteContact(const std::string& serverName, CContact&
     // A create sent without an answer may have reached the server: the
     // contact is kept as a delete by unique id until the server confirms,
     // else the next download would bring it back.
-    if (contact.Reconciled == RS_Created && IsContactCreateUnanswered(contact.UniqueID)) {
+    if (contact.Reconciled == RS_Created && ContactService().HasChangesSent(DBOT_Contact, contact.UniqueID)) {
         // Set on the instance first: the store keeps a create a create.
         contact.Reconciled = RS_Deleted;
         MarkAndSend(serverName, contact, RS_Deleted);

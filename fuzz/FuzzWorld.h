@@ -109,6 +109,10 @@ public:
     int32_t GetContactIDByUniqueID(const std::string&) override { return 0; }
     void SetContactReconciled(CContact&, int16_t) override {}
     void SetContactMarked(CContact&, bool) override {}
+    void NoteChangeSent(int16_t, const std::string&, const std::string&, const std::string&) override {}
+    std::vector<std::string> GetChangesSent(int16_t, const std::string&, const std::string&) override { return {}; }
+    bool HasChangesSent(int16_t, const std::string&) override { return false; }
+    void SettleChangesSent(int16_t, const std::string&, const std::string&) override {}
     void SendUnreconciledContacts() override {}
     void GetContactIDsOfOwners(const CIDList&, CIDList&) override {}
     void GetContactRevisionsOfOwners(const CIDList&, std::vector<CONTACTSUIDREV>&) override {}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -249,6 +250,56 @@ TEST_F(StoreContacts, LabelsAndKeywordsAreFoundByNameOrUniqueIDAndUnboundFromEve
     LABELSBASE next{};
     store.InsertLabel(next);
     EXPECT_EQ(next.LabelID, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The sends still unanswered, kept beside the checked tables: a file without
+// the table finds none and gets it with the first, the keys compare without
+// letter case as the unique ids and server names do, settling one server
+// leaves another's, and a later opening of the file still finds them.
+TEST_F(StoreContacts, SentChangesAreKeptPerObjectAndServerUntilSettled)
+{
+    const auto hasTable = [&] { return db.Int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'SentChanges'"); };
+    EXPECT_EQ(hasTable(), 0);
+    std::vector<std::string> none;
+    store.GetSentChanges(5, "c-1", "south", none);
+    store.GetSentChangeServers(5, "c-1", none);
+    store.DeleteSentChanges(5, "c-1", "south");
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(hasTable(), 0);
+    EXPECT_TRUE(store.AddSentChange(5, "c-1", "south", "aaaa"));
+    EXPECT_EQ(hasTable(), 1);
+    EXPECT_TRUE(store.AddSentChange(5, "c-1", "south", "bbbb"));
+    EXPECT_TRUE(store.AddSentChange(5, "c-1", "north", "cccc"));
+    EXPECT_TRUE(store.AddSentChange(1, "c-1", "south", "dddd"));
+    EXPECT_FALSE(store.AddSentChange(5, std::string(256, 'c'), "south", "eeee"));
+    EXPECT_FALSE(store.AddSentChange(5, "c-2", "south", std::string(41, 'f')));
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM SentChanges"), 4);
+
+    std::vector<std::string> forms;
+    store.GetSentChanges(5, "C-1", "SOUTH", forms);
+    EXPECT_EQ(std::set<std::string>(forms.begin(), forms.end()), (std::set<std::string>{"aaaa", "bbbb"}));
+    std::vector<std::string> servers;
+    store.GetSentChangeServers(5, "c-1", servers);
+    EXPECT_EQ(std::set<std::string>(servers.begin(), servers.end()), (std::set<std::string>{"south", "north"}));
+    EXPECT_EQ(servers.size(), 2u);
+
+    store.DeleteSentChanges(5, "c-1", "South");
+    forms.clear();
+    store.GetSentChanges(5, "c-1", "south", forms);
+    EXPECT_TRUE(forms.empty());
+
+    COLEDBImpl later;
+    ASSERT_TRUE(later.OpenFile(db.Path().string(), CacheTestDb::kKey));
+    servers.clear();
+    later.GetSentChangeServers(5, "c-1", servers);
+    EXPECT_EQ(servers, std::vector<std::string>{"north"});
+    forms.clear();
+    later.GetSentChanges(1, "c-1", "south", forms);
+    EXPECT_EQ(forms, std::vector<std::string>{"dddd"});
 }
 
 }  // namespace

@@ -244,11 +244,11 @@ TEST_F(WorkerContactsTest, AContactDeletedWhileItsCreateTravelsEndsDeletedOnTheS
     EXPECT_FALSE(server.GetContact(queued));
 }
 
-// A create whose reply was lost is sent again by a later start, which knows
-// nothing of the first: the server refuses the unique id it holds (1000).
-// That copy is this client's own create (same creator, same creation time),
-// so the contact is confirmed, not given a fresh id and created a second
-// time. Another's contact under the id is still refused.
+// A create whose reply was lost is sent again by a later start: the server
+// refuses the unique id it holds (1000). That copy is what the unanswered
+// create carried, which the cache kept, so the contact is confirmed, not
+// given a fresh id and created a second time. Another's contact under the id
+// is still refused.
 TEST_F(WorkerContactsTest, ACreateRefusedForItsOwnEarlierCopyIsConfirmed)
 {
     for (const bool another : {false, true}) {
@@ -266,8 +266,8 @@ TEST_F(WorkerContactsTest, ACreateRefusedForItsOwnEarlierCopyIsConfirmed)
             ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
             ASSERT_TRUE(server.GetContact(id));
             remote->Disconnect();
-            // A later start: the lost reply is not remembered.
-            SetContactCreateUnanswered(id, false);
+            // A later start: only the cache file is left of the first run.
+            service.ClearContactCache();
             ASSERT_TRUE(ConnectAndOpen());
         }
         window.Clear();
@@ -283,6 +283,51 @@ TEST_F(WorkerContactsTest, ACreateRefusedForItsOwnEarlierCopyIsConfirmed)
         }
         EXPECT_EQ(server.RequestsFor(24).size(), another ? 1u : 2u);
         remote->Disconnect();
+        server.ClearRequests();
+        window.Clear();
+    }
+}
+
+// A pasted contact keeps its source's unique id and creation time and names
+// the user as its creator. Its source, the user's own contact, is on the
+// server but not in this cache (copied from another client's window): the
+// server refuses the id (1000), and the paste is a new contact, never merged
+// into its source, also when its first create was lost before the server
+// carried it out.
+TEST_F(WorkerContactsTest, APastedContactWhoseSourceIsOnTheServerIsANewContact)
+{
+    for (const bool firstLost : {false, true}) {
+        SCOPED_TRACE(firstLost ? "its first create lost" : "its first create answered");
+        ASSERT_TRUE(ConnectAndOpen());
+        const std::string id = NewLocalContact("Pasted");
+        {
+            TAutoPtr<CContact> source;
+            source.Reset(service.GetContactByUniqueID(id));
+            source->FirstName = "Source";
+            source->Reconciled = RS_InStep;
+            server.PutContact(*source);
+        }
+        service.ClearContactCache();
+        if (firstLost) {
+            server.SetFault(24, testserver::Fault::Drop().Times(1));
+            SendPending(id);
+            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+            remote->Disconnect();
+            ASSERT_TRUE(ConnectAndOpen());
+        }
+        window.Clear();
+        SendPending(id);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(window.Count(WM_QD_CONTACTIDREFUSED), 1u);
+        EXPECT_EQ(ServerFirstName(id), "Source");
+        TAutoPtr<CContact> now;
+        now.Reset(service.GetContactByUniqueID(id));
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->FirstName, "Pasted");
+        EXPECT_EQ(now->Reconciled, RS_Created);
+        EXPECT_TRUE(server.RequestsFor(25).empty());
+        remote->Disconnect();
+        server.RemoveContact(id);
         server.ClearRequests();
         window.Clear();
     }

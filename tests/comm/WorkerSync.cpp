@@ -667,11 +667,17 @@ TEST_F(WorkerSyncTest, AnEventDeletedWhileItsCreateTravelsIsDeletedOnTheServer)
 
 TEST_F(WorkerSyncTest, ARefusedIDWhoseOwnerCouldNotBeCheckedIsNotReissued)
 {
-    // The server holds the id; the check of whose it is loses the connection.
+    // The server holds the id after a create of ours lost its reply; the
+    // check of whose it is loses the connection.
     ASSERT_TRUE(ConnectAndOpen());
-    server.SetFault(8, Fault::Result(2000).Times(1));
-    server.SetFault(7, Fault::ResetAfter(4).Times(1));
+    server.SetFault(8, Fault::ResetAfter(0).Times(1));
     const std::string id = CreateLocal("Mine", kDay);
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    remote->Disconnect();
+    window.Clear();
+    ASSERT_TRUE(ConnectAndOpen());
+    server.SetFault(7, Fault::ResetAfter(4).Times(1));
+    service.SendUnreconciledEvents();
     ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
     EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
     EXPECT_EQ(Cached(id)->GetReconcileState(), RS_Created);

@@ -78,7 +78,9 @@ TEST_F(ContactsOnServerTest, AContactDeletedBeforeItsCreateWasConfirmedIsDeleted
         TAutoPtr<CContact> cached = Cached(id);
         ASSERT_EQ(cached->Reconciled, RS_Created);
         contacts->DeleteContact("south", *cached);
-        EXPECT_FALSE(Cached(id));
+        // Kept as a delete while the create travels: it may reach the server.
+        TAutoPtr<CContact> kept = Cached(id);
+        EXPECT_TRUE(!kept || kept->Reconciled == RS_Deleted);
     }
     ASSERT_TRUE(PumpUntil([&] { return !server.RequestsFor(kDeleteContact).empty(); }));
     ASSERT_TRUE(PumpUntil([&] { return !server.GetContact(id) && !server.GetLock(id); }));

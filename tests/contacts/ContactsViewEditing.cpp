@@ -31,6 +31,7 @@
 #include "model/DBDoc.h"
 #include "model/PermissionSlip.h"
 #include "model/RecordHelpers.h"
+#include "model/ScheduleEvent.h"
 #include "res/StringTable.h"
 #include "settings/Settings.h"
 #include "tests/contacts/support/ContactsFixture.h"
@@ -679,18 +680,22 @@ TEST_F(ContactQuendraViewOnServerTest, ANoticeOfTheEditedContactKeepsTheTyping)
 // the typing stays, and Save meets that change as a conflict, the user's
 // answer deciding which version stays, instead of overwriting it unasked.
 // The user's own earlier save, read back with the server's revision, is no
-// such change.
+// such change, nor is the stamp a link to a new event of hers gives the
+// contact (sent to the server as an update of its own): neither changed a
+// field the record writes.
 TEST_F(ContactQuendraViewOnServerTest, AServerChangeWhileTypingIsMetAtSaveAsAConflict)
 {
+    enum Meanwhile { kTheirs, kOwnSave, kOwnLink };
     const struct {
-        bool theirs;
+        Meanwhile meanwhile;
         int answer;
         std::string title;
         std::string company;
     } cases[] = {
-        {true, IDYES, "", "Engines"},  // the server's version
-        {true, IDNO, "Countess", ""},  // the typed version, sent as it is
-        {false, IDYES, "Countess", "Own Works"},
+        {kTheirs, IDYES, "", "Engines"},  // the server's version
+        {kTheirs, IDNO, "Countess", ""},  // the typed version, sent as it is
+        {kOwnSave, IDYES, "Countess", "Own Works"},
+        {kOwnLink, IDYES, "Countess", ""},
     };
     CContactQuendraView* shown = nullptr;
     for (const auto& c : cases) {
@@ -704,7 +709,21 @@ TEST_F(ContactQuendraViewOnServerTest, AServerChangeWhileTypingIsMetAtSaveAsACon
             Pump();
         }
         ASSERT_EQ(shown->GetCurrentContact(), ada);
-        if (c.theirs) {
+        const bool theirs = c.meanwhile == kTheirs;
+        if (c.meanwhile == kOwnLink) {
+            Type(*shown, 110, "Countess");
+            const int32_t before = Cached(unique)->Revision;
+            TAutoPtr<CScheduleEvent> event;
+            event.Reset(testobjects::NewEvent(*service, {ann->GetID()}, CDateTime().value + 86400, 3600, "Tea"));
+            event->GetLinkedContacts().Add(ada);
+            event->GetInfo().SetModified(Cached(unique)->LastModified + 120);  // made now
+            app->AddEvent("south", ann->GetID(), *event, false);
+            // The stamp went to the server (the window keeps its lock).
+            ASSERT_TRUE(PumpUntil([&] {
+                TAutoPtr<CContact> cached = Cached(unique);
+                return cached->Reconciled == RS_InStep && cached->Revision > before;
+            }));
+        } else if (theirs) {
             Type(*shown, 110, "Countess");
             TAutoPtr<CContact> theirs;
             theirs.Reset(service->GetContact(ada));
@@ -729,7 +748,7 @@ TEST_F(ContactQuendraViewOnServerTest, AServerChangeWhileTypingIsMetAtSaveAsACon
 
         CScriptedPrompt answers({c.answer});
         ASSERT_TRUE(Editor(*shown).Save());
-        if (c.theirs) {
+        if (theirs) {
             EXPECT_TRUE(PumpUntil([&] { return !answers.Questions().empty(); })) << c.answer;
             ASSERT_EQ(answers.Questions().size(), 1u) << c.answer;
             EXPECT_NE(answers.Questions()[0].text.find("changed both locally and on the server"), std::string::npos);
@@ -738,7 +757,7 @@ TEST_F(ContactQuendraViewOnServerTest, AServerChangeWhileTypingIsMetAtSaveAsACon
             TAutoPtr<CContact> cached = Cached(unique);
             return cached && cached->Reconciled == RS_InStep && !server.GetLock(unique);
         })) << c.answer;
-        EXPECT_EQ(answers.Questions().size(), c.theirs ? 1u : 0u) << c.answer;
+        EXPECT_EQ(answers.Questions().size(), theirs ? 1u : 0u) << c.answer;
         TAutoPtr<CContact> cached = Cached(unique);
         EXPECT_EQ(cached->Title, c.title) << c.answer;
         EXPECT_EQ(cached->CompanyName, c.company) << c.answer;

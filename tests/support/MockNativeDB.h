@@ -109,6 +109,12 @@ public:
     MOCK_METHOD(void, SetAlarmState, (int32_t, int16_t, int32_t), (override));
     MOCK_METHOD(void, UpdateContact, (ContactRow&), (override));
     MOCK_METHOD(void, SetContactMarked, (int32_t, int16_t), (override));
+    MOCK_METHOD(bool, AddSentChange, (int16_t, const std::string&, const std::string&, const std::string&),
+                (override));
+    MOCK_METHOD(void, GetSentChanges,
+                (int16_t, const std::string&, const std::string&, std::vector<std::string>&), (override));
+    MOCK_METHOD(void, GetSentChangeServers, (int16_t, const std::string&, std::vector<std::string>&), (override));
+    MOCK_METHOD(void, DeleteSentChanges, (int16_t, const std::string&, const std::string&), (override));
     MOCK_METHOD(void, DeleteContact, (int32_t), (override));
     MOCK_METHOD(void, InsertLabel, (LABELSBASE&), (override));
     MOCK_METHOD(void, UpdateLabel, (LABELSBASE&), (override));

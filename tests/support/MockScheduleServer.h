@@ -104,6 +104,12 @@ public:
     MOCK_METHOD(int32_t, GetContactIDByUniqueID, (const std::string&), (override));
     MOCK_METHOD(void, SetContactReconciled, (CContact&, int16_t), (override));
     MOCK_METHOD(void, SetContactMarked, (CContact&, bool), (override));
+    MOCK_METHOD(void, NoteChangeSent, (int16_t, const std::string&, const std::string&, const std::string&),
+                (override));
+    MOCK_METHOD(std::vector<std::string>, GetChangesSent, (int16_t, const std::string&, const std::string&),
+                (override));
+    MOCK_METHOD(bool, HasChangesSent, (int16_t, const std::string&), (override));
+    MOCK_METHOD(void, SettleChangesSent, (int16_t, const std::string&, const std::string&), (override));
     MOCK_METHOD(void, SendUnreconciledContacts, (), (override));
     MOCK_METHOD(void, GetContactIDsOfOwners, (const CIDList&, CIDList&), (override));
     MOCK_METHOD(void, GetContactRevisionsOfOwners, (const CIDList&, std::vector<CONTACTSUIDREV>&), (override));

@@ -573,6 +573,11 @@ void CTestServer::Serve(CTcpSocket socket, int connection)
                 beforeReply = std::move(action->second);
                 m_beforeReply.erase(action);
             }
+            if (fault && fault->drop) {
+                m_arrived.notify_all();
+                socket.Close(true);
+                return;
+            }
             if (!fault || !fault->silent) {
                 try {
                     reply = Answer(request);
@@ -1131,6 +1136,12 @@ void CTestServer::RemoveEvent(const std::string& uniqueID)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_events.erase(uniqueID);
+}
+
+void CTestServer::RemoveContact(const std::string& uniqueID)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_contacts.erase(uniqueID);
 }
 
 void CTestServer::PutContact(const std::string& uniqueID, StoredObject object)

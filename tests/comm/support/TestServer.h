@@ -75,6 +75,7 @@ struct Fault {
     std::optional<int32_t> totalLength;    // the total length the header announces
     std::optional<size_t> resetAfter;      // reset the connection after this many reply bytes
     bool silent = false;                   // never answer (the connection stays open)
+    bool drop = false;                     // reset the connection unanswered, the request not carried out
     int times = -1;                        // how many requests it applies to; -1 every one
     int skip = 0;                          // requests answered normally before it applies
 
@@ -87,6 +88,12 @@ struct Fault {
     {
         Fault fault;
         fault.silent = true;
+        return fault;
+    }
+    static Fault Drop()
+    {
+        Fault fault;
+        fault.drop = true;
         return fault;
     }
     Fault& Times(int count)
@@ -154,6 +161,7 @@ public:
     std::optional<StoredObject> GetEvent(const std::string& uniqueID) const;
     // Another user deleted it.
     void RemoveEvent(const std::string& uniqueID);
+    void RemoveContact(const std::string& uniqueID);
     std::optional<StoredObject> GetContact(const std::string& uniqueID) const;
     std::set<std::string> ContactIDs() const;
     std::optional<StoredObject> GetAlarm(const std::string& uniqueID) const;

@@ -9,6 +9,11 @@
 // within 1.10x the CPU of raw SQLite, a keyed commit within 1.4x the wall
 // time of an unkeyed one (it printed goals
 // of 1.5 and 1.25 before; one run on a loaded machine: CPU 0.91, wall 1.39).
+// The wall ratio is bound by the disk's syncs, so the syncs per commit of
+// each side are counted and must be equal. The keyed side's extra CPU (about
+// 2x) is spent in the crypto library under SQLCipher's page codec: each page
+// written is encrypted, checked and given a random IV, and the library looks
+// the cipher up again for every page; none of it is the store's own code.
 #include "bench/BenchSupport.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/commands/NextIdCommands.h"
@@ -25,6 +30,132 @@ namespace {
 
 constexpr int kEvents = 5'000;
 
+// Counts the syncs SQLite asks of the files it opens: the default VFS wrapped,
+// so both sides of the comparison are counted the same way.
+struct SyncCountingVfs {
+    static inline sqlite3_vfs* base = nullptr;
+    static inline sqlite3_vfs vfs{};
+    static inline long syncs = 0;
+
+    struct File {
+        sqlite3_file head;  // first, as SQLite expects
+        sqlite3_io_methods methods;
+        sqlite3_file* real;
+    };
+
+    static int Sync(sqlite3_file* f, int flags)
+    {
+        ++syncs;
+        sqlite3_file* real = reinterpret_cast<File*>(f)->real;
+        return real->pMethods->xSync(real, flags);
+    }
+
+    static int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
+    {
+        auto* file = reinterpret_cast<File*>(f);
+        file->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + sizeof(File));
+        file->head.pMethods = nullptr;
+        int rc = base->xOpen(base, name, file->real, flags, outFlags);
+        if (rc != SQLITE_OK || !file->real->pMethods)
+            return rc;
+        // The real file's methods, with every call but the sync passed on by
+        // hand through Forward below.
+        file->methods = *file->real->pMethods;
+        file->methods.xClose = [](sqlite3_file* g) {
+            sqlite3_file* r = reinterpret_cast<File*>(g)->real;
+            return r->pMethods->xClose(r);
+        };
+        file->methods.xSync = Sync;
+        Forward(file->methods);
+        file->head.pMethods = &file->methods;
+        return rc;
+    }
+
+    // Every method but close and sync: the same call on the real file.
+    static void Forward(sqlite3_io_methods& m)
+    {
+        m.xRead = [](sqlite3_file* g, void* b, int n, sqlite3_int64 o) {
+            auto* r = reinterpret_cast<File*>(g)->real;
+            return r->pMethods->xRead(r, b, n, o);
+        };
+        m.xWrite = [](sqlite3_file* g, const void* b, int n, sqlite3_int64 o) {
+            auto* r = reinterpret_cast<File*>(g)->real;
+            return r->pMethods->xWrite(r, b, n, o);
+        };
+        m.xTruncate = [](sqlite3_file* g, sqlite3_int64 s) {
+            auto* r = reinterpret_cast<File*>(g)->real;
+            return r->pMethods->xTruncate(r, s);
+        };
+        m.xFileSize = [](sqlite3_file* g, sqlite3_int64* s) {
+            auto* r = reinterpret_cast<File*>(g)->real;
+            return r->pMethods->xFileSize(r, s);
+        };
+        m.xLock = [](sqlite3_file* g, int l) {
+            auto* r = reinterpret_cast<File*>(g)->real;
+            return r->pMethods->xLock(r, l);
+        };
+        m.xUnlock = [](sqlite3_file* g, int l) {
+            auto* r = reinterpret_cast<File*>(g)->real;
+            return r->pMethods->xUnlock(r, l);
+        };
+        m.xCheckReservedLock = [](sqlite3_file* g, int* o) {
+            auto* r = reinterpret_cast<File*>(g)->real;
+            return r->pMethods->xCheckReservedLock(r, o);
+        };
+        m.xFileControl = [](sqlite3_file* g, int op, void* a) {
+            auto* r = reinterpret_cast<File*>(g)->real;
+            return r->pMethods->xFileControl(r, op, a);
+        };
+        m.xSectorSize = [](sqlite3_file* g) {
+            auto* r = reinterpret_cast<File*>(g)->real;
+            return r->pMethods->xSectorSize(r);
+        };
+        m.xDeviceCharacteristics = [](sqlite3_file* g) {
+            auto* r = reinterpret_cast<File*>(g)->real;
+            return r->pMethods->xDeviceCharacteristics(r);
+        };
+        if (m.iVersion >= 2) {
+            m.xShmMap = [](sqlite3_file* g, int i, int s, int e, void volatile** p) {
+                auto* r = reinterpret_cast<File*>(g)->real;
+                return r->pMethods->xShmMap(r, i, s, e, p);
+            };
+            m.xShmLock = [](sqlite3_file* g, int o, int n, int f) {
+                auto* r = reinterpret_cast<File*>(g)->real;
+                return r->pMethods->xShmLock(r, o, n, f);
+            };
+            m.xShmBarrier = [](sqlite3_file* g) {
+                auto* r = reinterpret_cast<File*>(g)->real;
+                r->pMethods->xShmBarrier(r);
+            };
+            m.xShmUnmap = [](sqlite3_file* g, int d) {
+                auto* r = reinterpret_cast<File*>(g)->real;
+                return r->pMethods->xShmUnmap(r, d);
+            };
+        }
+        if (m.iVersion >= 3) {
+            m.xFetch = [](sqlite3_file* g, sqlite3_int64 o, int n, void** p) {
+                auto* r = reinterpret_cast<File*>(g)->real;
+                return r->pMethods->xFetch(r, o, n, p);
+            };
+            m.xUnfetch = [](sqlite3_file* g, sqlite3_int64 o, void* p) {
+                auto* r = reinterpret_cast<File*>(g)->real;
+                return r->pMethods->xUnfetch(r, o, p);
+            };
+        }
+    }
+
+    // Made the default before any file is opened.
+    static void Install()
+    {
+        base = sqlite3_vfs_find(nullptr);
+        vfs = *base;
+        vfs.zName = "sync-counting";
+        vfs.szOsFile = static_cast<int>(sizeof(File)) + base->szOsFile;
+        vfs.xOpen = Open;
+        sqlite3_vfs_register(&vfs, 1);
+    }
+};
+
 // The samples of the rounds; wall and cpu: the fastest (the figures the
 // goals are read against), median: the median.
 struct Times {
@@ -32,8 +163,10 @@ struct Times {
     std::vector<double> cpus;
     double wall = 1e300;
     double cpu = 1e300;
-    void Keep(double w, double c)
+    double syncsPerCommit = 0;  // of the last round
+    void Keep(double w, double c, long syncs)
     {
+        syncsPerCommit = static_cast<double>(syncs) / kEvents;
         walls.push_back(w);
         cpus.push_back(c);
         wall = std::min(wall, w);
@@ -46,8 +179,8 @@ struct Times {
     }
     void Print(const char* what) const
     {
-        std::printf("  %-17s wall %8.1f / %8.1f ms  cpu %8.1f / %8.1f ms\n", what, wall * 1e3, Median(walls) * 1e3,
-                    cpu * 1e3, Median(cpus) * 1e3);
+        std::printf("  %-17s wall %8.1f / %8.1f ms  cpu %8.1f / %8.1f ms  syncs per commit %.2f\n", what,
+                    wall * 1e3, Median(walls) * 1e3, cpu * 1e3, Median(cpus) * 1e3, syncsPerCommit);
     }
 };
 
@@ -62,13 +195,14 @@ void RunStore(Times& times, const char* fileName, const std::string& key)
     store.OpenFile(file.string(), key);
     auto e = std::make_unique<EventRow>();
     double wall = 0, cpu = 0;
+    const long syncs = SyncCountingVfs::syncs;
     Timer timer;
     for (int i = 0; i < kEvents; ++i) {
         FillEvent(*e, i);
         store.InsertEvent(*e);
     }
     timer.AddTo(wall, cpu);
-    times.Keep(wall, cpu);
+    times.Keep(wall, cpu, SyncCountingVfs::syncs - syncs);
 }
 
 void RunRaw(Times& times)
@@ -79,6 +213,7 @@ void RunRaw(Times& times)
     sqlite3* db = ds.Handle();
     auto e = std::make_unique<EventRow>();
     double wall = 0, cpu = 0;
+    const long syncs = SyncCountingVfs::syncs;
     Timer timer;
     sqlite3_stmt* max = nullptr;
     sqlite3_prepare_v2(db, CMaxEventIDAccessor::CommandText(), -1, &max, nullptr);
@@ -96,7 +231,7 @@ void RunRaw(Times& times)
     }
     sqlite3_finalize(max);
     timer.AddTo(wall, cpu);
-    times.Keep(wall, cpu);
+    times.Keep(wall, cpu, SyncCountingVfs::syncs - syncs);
 }
 
 }  // namespace
@@ -104,6 +239,7 @@ void RunRaw(Times& times)
 int main(int argc, char** argv)
 {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    SyncCountingVfs::Install();
     Times store, raw, unkeyed;
     for (int r = 0; r < rounds; ++r) {
         RunStore(store, "store.db", kKey);
@@ -118,10 +254,15 @@ int main(int argc, char** argv)
     unkeyed.Print("store, unkeyed:");
     const bool cpuMet = store.cpu / raw.cpu <= 1.10;
     const bool wallMet = store.wall / unkeyed.wall <= 1.40;
+    // The wall ratio is bound by the disk's syncs: it only compares like with
+    // like when both sides sync as often.
+    const bool syncsMet = store.syncsPerCommit == unkeyed.syncsPerCommit;
     std::printf("  store / raw:         wall %.2f  cpu %.2f  (goal: cpu 1.10 or less)%s\n", store.wall / raw.wall,
                 store.cpu / raw.cpu, cpuMet ? "" : " MISSED");
     std::printf("  keyed / unkeyed:     wall %.2f  cpu %.2f  (goal: wall 1.40 or less)%s\n", store.wall / unkeyed.wall,
                 store.cpu / unkeyed.cpu, wallMet ? "" : " MISSED");
+    std::printf("  syncs per commit:    keyed %.2f  unkeyed %.2f  (goal: equal)%s\n", store.syncsPerCommit,
+                unkeyed.syncsPerCommit, syncsMet ? "" : " MISSED");
     std::filesystem::remove_all(TempFile("x").parent_path());
-    return cpuMet && wallMet ? 0 : 1;
+    return cpuMet && wallMet && syncsMet ? 0 : 1;
 }

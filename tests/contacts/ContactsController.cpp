@@ -83,9 +83,10 @@ TEST_F(ContactsOnServerTest, AContactDeletedBeforeItsCreateWasConfirmedIsDeleted
         EXPECT_TRUE(!kept || kept->Reconciled == RS_Deleted);
     }
     ASSERT_TRUE(PumpUntil([&] { return !server.RequestsFor(kDeleteContact).empty(); }));
-    ASSERT_TRUE(PumpUntil([&] { return !server.GetContact(id) && !server.GetLock(id); }));
+    // The cache lets the contact go when the delete's answer comes back,
+    // after the server has let it go.
+    ASSERT_TRUE(PumpUntil([&] { return !server.GetContact(id) && !server.GetLock(id) && !Cached(id); }));
     EXPECT_TRUE(server.RequestsFor(kUpdateContact).empty());
-    EXPECT_FALSE(Cached(id));
 }
 
 TEST_F(ContactsOnServerTest, TheEditLockIsTakenAndGivenBackOrRefusedWithItsReason)

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QTabBar>
 
+#include <cstring>
 #include <set>
 #include <unordered_set>
 
@@ -16,6 +17,7 @@
 #include "model/DateTime.h"
 #include "model/ScheduleName.h"
 #include "platform/Clipboard.h"
+#include "platform/TextEncoding.h"
 #include "res/StringTable.h"
 #include "settings/Settings.h"
 
@@ -85,27 +87,40 @@ std::string FormatContactFullName(const CONTACT_INFO& info, int32_t nameOrder)
 
 namespace {
 
+// A list row holds the cache's bytes (Windows-1252, or UTF-8 from an earlier
+// build); a loaded contact holds text already.
+template <size_t N>
+std::string ShownText(const char (&row)[N])
+{
+    return TextFromOutside(std::string_view(row, strnlen(row, N)));
+}
+
+const std::string& ShownText(const std::string& text)
+{
+    return text;
+}
+
 // The texts of a list row and of a loaded contact have the same field names;
 // the date comes in UTC seconds from both.
 template <class Source>
 void FillInfoTexts(IScheduleServer& service, const Source& source, int64_t utcDate, CONTACT_INFO& info)
 {
-    info.givenNames = GivenNames(source.FirstName, source.MiddleInitial);
-    info.lastName = source.LastName;
-    info.company = source.CompanyName;
-    info.businessPhone = source.BusinessPh;
-    info.title = source.Title;
-    info.address = JoinedAddress(source.Address1, source.Address2);
-    info.city = source.City;
-    info.state = source.State;
-    info.zip = source.Zipcode;
-    info.country = source.Country;
+    info.givenNames = GivenNames(ShownText(source.FirstName), ShownText(source.MiddleInitial));
+    info.lastName = ShownText(source.LastName);
+    info.company = ShownText(source.CompanyName);
+    info.businessPhone = ShownText(source.BusinessPh);
+    info.title = ShownText(source.Title);
+    info.address = JoinedAddress(ShownText(source.Address1), ShownText(source.Address2));
+    info.city = ShownText(source.City);
+    info.state = ShownText(source.State);
+    info.zip = ShownText(source.Zipcode);
+    info.country = ShownText(source.Country);
     SetDate(utcDate, info);
-    info.homePhone = source.HomePh;
-    info.fax = source.Fax;
-    info.mobile = source.MobilePh;
-    info.email = source.Email;
-    info.status = source.Status;
+    info.homePhone = ShownText(source.HomePh);
+    info.fax = ShownText(source.Fax);
+    info.mobile = ShownText(source.MobilePh);
+    info.email = ShownText(source.Email);
+    info.status = ShownText(source.Status);
     info.category = CategoryText(service, source.CategoryID);
 }
 

@@ -308,6 +308,29 @@ TEST_F(ContactQuendraListCtrlTest, DatesShowTheLocalDayInEveryZone)
     }
 }
 
+// The list reads its rows from the cache, which holds other clients' bytes
+// (Windows-1252); a contact added or changed later comes as a loaded one.
+TEST_F(ContactQuendraListCtrlTest, AccentedTextsShowRightFromRowsAndLoadedContacts)
+{
+    const auto accented = [](CContact& contact) {
+        contact.FirstName = "Zo\xC3\xAB";
+        contact.MiddleInitial = "\xC3\x89";
+        contact.CompanyName = "Caf\xC3\xA9 & S\xC3\xB8ren \xE2\x82\xAC";
+    };
+    const int32_t listed = Contact(ann, "M\xC3\xBCller", accented);
+    pane.Reload(-1);
+    const int32_t added = Contact(ann, "No\xC3\xABl", accented);
+    EXPECT_TRUE(pane.AddContact(added));
+    const CContactListModel& model = pane.List().Model();
+    const auto shown = [&](int32_t id, int column) {
+        return model.data(model.index(pane.List().FindRowOf(id), column), Qt::DisplayRole).toString().toStdString();
+    };
+    EXPECT_EQ(shown(listed, kFullNameColumn), "M\xC3\xBCller, Zo\xC3\xAB \xC3\x89 ");
+    EXPECT_EQ(shown(added, kFullNameColumn), "No\xC3\xABl, Zo\xC3\xAB \xC3\x89 ");
+    for (const int32_t id : {listed, added})
+        EXPECT_EQ(shown(id, 2), "Caf\xC3\xA9 & S\xC3\xB8ren \xE2\x82\xAC") << id;
+}
+
 // A found contact whose owner is not shown has no Contacts info; deleted, it
 // leaves the Found tab and the found set all the same.
 TEST_F(ContactQuendraListCtrlTest, ADeletedContactLeavesEveryTab)

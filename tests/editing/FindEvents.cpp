@@ -509,7 +509,8 @@ TEST_F(FindEventsOnServerTest, FindThroughTheDialogIsAskedOfTheConnectedServer)
     const auto requests = server.RequestsFor(19);
     ASSERT_EQ(requests.size(), 1u);
     const std::string body(requests[0].body.begin(), requests[0].body.end());
-    EXPECT_NE(body.find("Zoë"), std::string::npos);
+    // The text goes out as the server and other clients hold it.
+    EXPECT_NE(body.find("Zo\xEB"), std::string::npos);
     frame.SetFindRunning(false);
     ASSERT_TRUE(frame.CloseFrame());
     EXPECT_EQ(Finish(), 0);

@@ -165,8 +165,9 @@ TEST_F(NotificationWindowTest, ReceivedNoticeIsShownAndItsReplyReachesTheEscaped
     // A sender with each character the names text escapes.
     NotificationWindowServerMessage notice;
     notice.sender = "x(y)z,[w]";
-    // 27 bytes; "Re: " makes 31 and the two-byte letter can't fit whole.
-    notice.subject = std::string(26, 's') + "\xC3\xA9";
+    // 27 characters, as another client wrote them; "Re: " makes the field's
+    // 31 bytes, so the accented letter stays.
+    notice.subject = std::string(26, 's') + "\xE9";
     notice.names = "(ann)";
     notice.text = "first\rsecond \xD2quoted\xD3";
     server.PutMessage(1, notice);
@@ -194,7 +195,7 @@ TEST_F(NotificationWindowTest, ReceivedNoticeIsShownAndItsReplyReachesTheEscaped
     CEventNotify& reply = *OpenOfMode(CEventNotify::kReply);
     EXPECT_EQ(reply.GetMode(), CEventNotify::kReply);
     EXPECT_EQ(reply.GetFirstValue(), "x(y)z,[w]");
-    EXPECT_EQ(reply.GetSecondValue(), "Re: " + std::string(26, 's'));
+    EXPECT_EQ(reply.GetSecondValue(), "Re: " + std::string(26, 's') + "\xC3\xA9");
     auto* text = static_cast<QPlainTextEdit*>(reply.GetDlgItem(IDC_NOTIFY_TEXT));
     text->setPlainText(QStringLiteral("Fine by me\n") + text->toPlainText());
     SaveScreenshot(reply, "notification-reply");
@@ -204,7 +205,7 @@ TEST_F(NotificationWindowTest, ReceivedNoticeIsShownAndItsReplyReachesTheEscaped
 
     const NotificationWindowSent sent = NotificationWindowDecode(server.SentMessages().front());
     EXPECT_EQ(sent.sender, "ann");
-    EXPECT_EQ(sent.subject, "Re: " + std::string(26, 's'));
+    EXPECT_EQ(sent.subject, "Re: " + std::string(26, 's') + "\xE9");
     EXPECT_EQ(sent.names, "(x%40y%41z%44%91w%93)");
     EXPECT_EQ(CMessage::UnescapeRecipient(sent.names.substr(1, sent.names.size() - 2)), "x(y)z,[w]");
     EXPECT_EQ(sent.text, "ann replies:\r\nFine by me\r\r\r" + std::string(38, '-') + "\rfirst\rsecond \"quoted\"");
@@ -232,13 +233,13 @@ TEST_F(NotificationWindowTest, ComposedNoticeChecksItsCCAndIsKeptWhileNoServerCa
     EXPECT_EQ(window->GetSecondValue(), "ann");
     auto* subject = static_cast<QLineEdit*>(window->GetDlgItem(IDC_NOTIFY_SUBJECT));
     EXPECT_EQ(subject->text().toStdString(), ("Planning " + std::string(40, 'p')).substr(0, 31));
-    // Typing stops at the stored subject's 31 bytes, on a character.
+    // Typing stops at the stored subject's 31 bytes of the code page.
     subject->clear();
-    for (QChar typed : QString(20, QLatin1Char('a')) + QString(10, QChar(0xE9))) {
+    for (QChar typed : QString(20, QLatin1Char('a')) + QString(15, QChar(0xE9))) {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(typed));
         QCoreApplication::sendEvent(subject, &key);
     }
-    EXPECT_EQ(subject->text().toUtf8().size(), 30);
+    EXPECT_EQ(subject->text(), QString(20, QLatin1Char('a')) + QString(11, QChar(0xE9)));
     SaveScreenshot(*window, "notification-compose");
 
     auto* cc = static_cast<QLineEdit*>(window->GetDlgItem(IDC_NOTIFY_CC));

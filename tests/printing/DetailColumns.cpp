@@ -58,12 +58,12 @@ TEST(DetailColumns, CatalogueTitlesAndWeights)
     EXPECT_TRUE(dateTime.showStart && dateTime.showEnd);
 }
 
-TEST(DetailColumns, TitleFromTheServerIsCutOnACharacterBoundary)
+TEST(DetailColumns, TitleFromTheServerIsCutAtItsFieldsBytesOfTheCodePage)
 {
     CColumn_CustomField1 column;
-    // 254 ASCII bytes, then a two-byte character that would end at byte 256.
+    // 254 ASCII bytes and an accented letter fill the field's 255 bytes.
     column.SetTitle(std::string(254, 'a') + "\xc3\xa9" + "tail");
-    EXPECT_EQ(column.GetTitle(), std::string(254, 'a'));
+    EXPECT_EQ(column.GetTitle(), std::string(254, 'a') + "\xc3\xa9");
     column.SetTitle("Room");
     EXPECT_EQ(column.GetTitle(), "Room");
 }

@@ -124,10 +124,16 @@ TEST_P(ZonedDateTime, UtcOffsetsFollowTheZone)
     EXPECT_EQ(SecondsSince1904ToUtc(2082844800u + 1262304000u), 1262304000 + e.january);
     EXPECT_EQ(SecondsSince1904ToUtc(0), 0);
 
-    // The current time is the current instant read on the local clock.
-    const int64_t before = std::time(nullptr);
+    // The current time is the current instant read on the local clock. The
+    // bounds read the precise clock, as the program does: time() reads a
+    // coarse one that may still show the last second.
+    const auto precise = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+    const int64_t before = precise();
     const int64_t now = CDateTime().value;
-    const int64_t after = std::time(nullptr);
+    const int64_t after = precise();
     EXPECT_GE(now, UtcToLocalSeconds(before));
     EXPECT_LE(now, UtcToLocalSeconds(after));
     int64_t stored = 0;

@@ -108,12 +108,12 @@ ByteVector Placement()
     return b;
 }
 
-ByteVector CurrentFile()
+ByteVector CurrentFile(const char* server = "north", const char* creator = "ann")
 {
     return ViewBytes()
         .Raw("DVDQ")
         .I32(4)
-        .NameRef("north", "ann")
+        .NameRef(server, creator)
         .Append(DayV6())
         .Append(WeekV4())
         .Append(MonthV3())
@@ -195,18 +195,7 @@ TEST_F(ViewFileTest, TheCurrentFormReadsEveryFieldAndWritesTheSameBytes)
 // written back as the same bytes.
 TEST_F(ViewFileTest, TextsAreReadAndWrittenInWindows1252)
 {
-    const ByteVector file = ViewBytes()
-                                .Raw("DVDQ")
-                                .I32(4)
-                                .NameRef("Caf\xE9", "Ren\xE9" "e")
-                                .Append(DayV6())
-                                .Append(WeekV4())
-                                .Append(MonthV3())
-                                .Append(PlannerV3())
-                                .Append(NamesBlock())
-                                .Append(PrintBlock())
-                                .I32(3)
-                                .Append(Placement());
+    const ByteVector file = CurrentFile("Caf\xE9", "Ren\xE9" "e");
     const ViewDocData data = Read(file);
     EXPECT_EQ(data.creator, (NamePair{"Caf\xC3\xA9", "Ren\xC3\xA9" "e"}));
     EXPECT_EQ(Written(data), file);

@@ -75,11 +75,24 @@ bool OnApplicationThread()
 
 // Text that QPainter::drawText lays out as one line running left to right
 // whatever the paragraph direction: no control characters or line
-// separators, and nothing from the right-to-left scripts on.
+// separators, nothing from the right-to-left scripts on, save the code page's
+// punctuation above them (dashes, quotes, daggers, bullet, the ellipsis that
+// ends every cut text, per mille, single guillemets, euro, trade mark).
 bool IsPlainLine(const QString& text)
 {
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x0590; });
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0x0590)
+            return true;
+        switch (u) {
+        case 0x2013: case 0x2014: case 0x2018: case 0x2019: case 0x201A: case 0x201C: case 0x201D:
+        case 0x201E: case 0x2020: case 0x2021: case 0x2022: case 0x2026: case 0x2030: case 0x2039:
+        case 0x203A: case 0x20AC: case 0x2122:
+            return true;
+        default:
+            return false;
+        }
+    });
 }
 
 std::shared_ptr<const CShapedText::Data> ShapeLine(const QString& text, const QFont& font, uint64_t fontSerial,
@@ -928,6 +941,26 @@ void CDC::DrawTextLine(const QString& text, int left, int baseline, const QFont&
         m_painter->restore();
 }
 
+void CDC::DrawKeptTextLine(const QString& text, int left, int baseline, const QFont& font, const QPoint& pivot)
+{
+    if (m_state.font.GetLogFont().lfEscapement % 3600 == 0) {
+        const CShapedText shaped = ShapeText(text);
+        const CShapedText::Data* data = shaped.m_data.get();
+        if (shaped.IsShaped() && data->fontSerial == ShapedSerial()) {
+            if (m_state.bkMode == OPAQUE) {
+                const FontCache& cache = CachedFont();
+                m_painter->fillRect(QRect(left, baseline - cache.ascent, data->advance, cache.ascent + cache.descent),
+                                    ToQColor(m_state.bkColor));
+            }
+            UseTextPen();
+            for (const QGlyphRun& run : data->runs)
+                m_painter->drawGlyphRun(QPointF(left, baseline), run);
+            return;
+        }
+    }
+    DrawTextLine(text, left, baseline, font, pivot);
+}
+
 bool CDC::TextOut(int x, int y, const std::string& text)
 {
     return ExtTextOut(x, y, 0, nullptr, text);
@@ -970,6 +1003,11 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const QSt
     if (clipped)
         m_painter->restore();
     return true;
+}
+
+bool CShapedText::IsShaped() const
+{
+    return m_data != nullptr && !m_data->runs.isEmpty();
 }
 
 const QString& CShapedText::Text() const
@@ -1156,7 +1194,7 @@ int CDC::DrawText(const std::string& text, RECT& rect, uint32_t format)
             left = box.left() + (box.width() - width) / 2;
         else if (format & DT_RIGHT)
             left = box.left() + box.width() - width;
-        DrawTextLine(line, left, top + metrics.ascent(), font, QPoint(left, top));
+        DrawKeptTextLine(line, left, top + metrics.ascent(), font, QPoint(left, top));
         top += lineHeight;
     }
     if (clipped)

@@ -160,6 +160,8 @@ public:
     CShapedText() = default;
     const QString& Text() const;
     bool IsEmpty() const { return m_data == nullptr; }
+    // Drawn from its kept glyphs rather than laid out again at each drawing.
+    bool IsShaped() const;
 
 private:
     friend class CDC;
@@ -356,6 +358,9 @@ private:
     // Sets the painter's pen to the text colour unless it already draws it.
     void UseTextPen();
     void DrawTextLine(const QString& text, int left, int baseline, const QFont& font, const QPoint& pivot);
+    // DrawTextLine from the memo's glyphs where they can be drawn: controls
+    // draw the same few texts at every paint.
+    void DrawKeptTextLine(const QString& text, int left, int baseline, const QFont& font, const QPoint& pivot);
     FontCache& CachedFont() const;
     // The advance of text in the selected font, in device pixels.
     int TextAdvance(const QString& text) const;

@@ -7,7 +7,9 @@
 
 #include "platform/ui/RetainedWnd.h"
 
+#include <array>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -293,19 +295,28 @@ TEST_F(DCTest, ExtTextOutPaintsTheOpaqueRectangleAndClipsToIt)
     }
 }
 
+// The plain GUI font, a larger italic one and an underlined one.
+std::array<LOGFONT, 3> TextFonts()
+{
+    LOGFONT italic = DefaultGuiFont();
+    italic.lfItalic = 1;
+    italic.lfHeight = -15;
+    LOGFONT underlined = DefaultGuiFont();
+    underlined.lfUnderline = 1;
+    return {DefaultGuiFont(), italic, underlined};
+}
+
 // Shaped text and kept stretched images are drawn from what an earlier call
 // worked out: the pixels must be those of drawing the plain way.
 TEST_F(DCTest, ShapedTextAndStretchedImagesPaintWhatPlainDrawingPaints)
 {
     const QString texts[] = {QStringLiteral("Budget review"), QStringLiteral("W"), QStringLiteral("fi ffl AV To Wa"),
                              QStringLiteral("07:00-08:30 Call"), QStringLiteral("h\u00e9llo w\u00f6rld \u2211"),
-                             QStringLiteral("\u05e2\u05d1\u05e8\u05d9\u05ea abc"), QStringLiteral("tab\there")};
-    LOGFONT italic = DefaultGuiFont();
-    italic.lfItalic = 1;
-    italic.lfHeight = -15;
-    LOGFONT underlined = DefaultGuiFont();
-    underlined.lfUnderline = 1;
-    const LOGFONT fonts[] = {DefaultGuiFont(), italic, underlined};
+                             QStringLiteral("\u05e2\u05d1\u05e8\u05d9\u05ea abc"), QStringLiteral("tab\there"),
+                             QStringLiteral("Intervi\u2026"),
+                             QStringLiteral("\u20ac5 \u2013 \u201cq\u201d \u2018s\u2019 \u201a\u201e \u2020\u2021\u2022 "
+                                            "\u2030 \u2039x\u203a \u2014 \u2122")};
+    const std::array<LOGFONT, 3> fonts = TextFonts();
     const CRect boxes[] = {CRect(10, 10, 200, 40), CRect(12, 12, 19, 20), CRect(0, 0, 0, 0)};
     int checked = 0;
     for (const QString& text : texts)
@@ -335,11 +346,11 @@ TEST_F(DCTest, ShapedTextAndStretchedImagesPaintWhatPlainDrawingPaints)
                             return image;
                         };
                         const QImage plain = paint(false);
-                        ASSERT_TRUE(paint(true) == plain) << text.toStdString() << " in font " << &logFont - fonts
+                        ASSERT_TRUE(paint(true) == plain) << text.toStdString() << " in font " << &logFont - fonts.data()
                                                            << ", box " << &box - boxes << ", mode " << bkMode;
                         ++checked;
                     }
-    EXPECT_EQ(checked, 7 * 3 * 3 * 2 * 2);
+    EXPECT_EQ(checked, 9 * 3 * 3 * 2 * 2);
 
     QImage icon(16, 16, QImage::Format_ARGB32);
     icon.fill(Qt::transparent);
@@ -361,6 +372,64 @@ TEST_F(DCTest, ShapedTextAndStretchedImagesPaintWhatPlainDrawingPaints)
         }
         EXPECT_TRUE(image == expected) << target.width() << "x" << target.height();
     }
+}
+
+// DrawText draws its lines from kept glyphs on the application's thread; on
+// another thread it lays each out afresh. Both must give the same pixels.
+TEST_F(DCTest, DrawTextPaintsFromKeptGlyphsWhatItLaysOutAfresh)
+{
+    const std::string texts[] = {"08:00 AM", "Intervi\xE2\x80\xA6", "Budget review of the year", "\xD7\xA2\xD7\x91 abc",
+                                 "&Options..."};
+    const std::array<LOGFONT, 3> fonts = TextFonts();
+    const uint32_t formats[] = {DT_SINGLELINE | DT_VCENTER | DT_CENTER, DT_WORDBREAK,
+                                DT_SINGLELINE | DT_RIGHT | DT_END_ELLIPSIS, DT_LEFT | DT_NOPREFIX};
+    for (const std::string& text : texts)
+        for (const LOGFONT& logFont : fonts)
+            for (const uint32_t format : formats)
+                for (const int bkMode : {TRANSPARENT, OPAQUE}) {
+                    const auto paint = [&] {
+                        CFont font;
+                        font.CreateFontIndirect(logFont);
+                        QImage image = Canvas(160, 60);
+                        CDC dc(&image);
+                        dc.SelectObject(font);
+                        dc.SetBkMode(bkMode);
+                        dc.SetBkColor(kRed);
+                        dc.SetTextColor(kBlue);
+                        CRect box(4, 4, 90, 56);
+                        dc.DrawText(text, box, format);
+                        dc.FillSolidRect(CRect(100, 0, 160, 60), kBlue);
+                        return image;
+                    };
+                    const QImage kept = paint();
+                    QImage afresh;
+                    std::thread([&] { afresh = paint(); }).join();
+                    ASSERT_TRUE(kept == afresh) << text << " in font " << &logFont - fonts.data() << ", format " << format
+                                                << ", mode " << bkMode;
+                }
+}
+
+// A cut text ends in an ellipsis and the cache's texts carry the code page's
+// punctuation: they are drawn from kept glyphs as plain Latin text is, not
+// laid out again at every paint; right-to-left and control characters are.
+TEST_F(DCTest, TheCodePagesPunctuationIsShapedOnceRightToLeftTextIsNot)
+{
+    const struct {
+        QString text;
+        bool shaped;
+    } cases[] = {
+        {QStringLiteral("Budget review"), true},
+        {QStringLiteral("Intervi\u2026"), true},
+        {QStringLiteral("\u20ac5 \u2013 \u201cq\u201d \u2018s\u2019 \u2022 \u2030 \u2039x\u203a \u2014 \u2122"), true},
+        {QStringLiteral("caf\u00e9 \u0152uvre"), true},
+        {QStringLiteral("\u05e2\u05d1 abc"), false},
+        {QStringLiteral("a\u200fb"), false},
+        {QStringLiteral("tab\there"), false},
+    };
+    QImage image = Canvas(100, 20);
+    CDC dc(&image);
+    for (const auto& each : cases)
+        EXPECT_EQ(dc.ShapeText(each.text).IsShaped(), each.shaped) << each.text.toStdString();
 }
 
 TEST_F(DCTest, AMaskedImageLeavesItsKeyColourOut)

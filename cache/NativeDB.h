@@ -89,6 +89,9 @@ public:
 
     // ---- names ----
     virtual bool GetResource(int32_t resourceID, ResourceRow& row) = 0;
+    // GetResource of each id in one read, rows appended in the order of ids
+    // (one for each id the store holds; the others are left out).
+    virtual void GetResources(const IDVector& resourceIDs, std::vector<ResourceRow>& rows) = 0;
     virtual bool GetResourceIDByNameAndServer(const std::string& name, const std::string& serverName,
                                               int32_t& resourceID) = 0;
     // Names bound to no server only.

@@ -187,6 +187,7 @@ public:
     bool GetEventIDsByResource(int32_t resourceID, IDVector& ids) override;
 
     bool GetResource(int32_t resourceID, ResourceRow& row) override;
+    void GetResources(const IDVector& resourceIDs, std::vector<ResourceRow>& rows) override;
     bool GetResourceIDByNameAndServer(const std::string& name, const std::string& serverName,
                                       int32_t& resourceID) override;
     bool GetResourceIDByName(const std::string& name, int32_t& resourceID) override;

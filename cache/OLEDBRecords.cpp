@@ -516,6 +516,19 @@ bool COLEDBImpl::GetResource(int32_t resourceID, ResourceRow& row)
     return true;
 }
 
+void COLEDBImpl::GetResources(const IDVector& resourceIDs, std::vector<ResourceRow>& rows)
+{
+    auto lock = Enter();
+    // One read transaction for all: each statement alone would begin and end
+    // its own.
+    CReadTogether together(m_dataSource, m_session);
+    for (uint32_t id : resourceIDs) {
+        ResourceRow row{};
+        if (GetResource(static_cast<int32_t>(id), row))
+            rows.push_back(std::move(row));
+    }
+}
+
 bool COLEDBImpl::GetResourceIDByNameAndServer(const std::string& name, const std::string& serverName,
                                               int32_t& resourceID)
 {

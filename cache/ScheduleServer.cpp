@@ -406,6 +406,35 @@ void IScheduleServer::GetEvents(const std::vector<int32_t>& ids, std::vector<TAu
         events[i].Reset(FindEvent(ids[i]));
 }
 
+void CScheduleServer::LoadNames(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleName>>& names)
+{
+    names.clear();
+    names.resize(ids.size());
+    IDVector wanted;
+    wanted.reserve(ids.size());
+    for (int32_t id : ids)
+        wanted.push_back(static_cast<uint32_t>(id));
+    std::vector<ResourceRow> rows;
+    ReadStore([&] {
+        m_store->GetResources(wanted, rows);
+        return true;
+    });
+    // The rows keep the order of the ids, less those not found.
+    size_t i = 0;
+    for (const ResourceRow& row : rows) {
+        while (i < ids.size() && ids[i] != row.ResourceID)
+            ++i;
+        if (i == ids.size())
+            break;
+        auto* name = new CScheduleName();
+        names[i].Reset(name);
+        name->SetID(row.ResourceID);
+        name->FromRow(row);
+        NoteBatchObject(DBOT_Name, row.ResourceID);
+        ++i;
+    }
+}
+
 void CScheduleServer::LoadEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events)
 {
     // A row holds its texts in full (some 36 KB): a few dozen at a time.
@@ -423,6 +452,18 @@ void CScheduleServer::LoadEvents(const std::vector<int32_t>& ids, std::vector<TA
             m_store->GetEvents(chunk, rows);
             return true;
         });
+        // Each event looks up its owner, its last editor and its attendees.
+        std::vector<int32_t> names;
+        for (const EventRow& row : rows) {
+            names.push_back(row.ResourceID);
+            names.push_back(row.LastModByID);
+            for (const ATTENDEESBASE& attendee : row.Attendees)
+                names.push_back(attendee.ResourceID);
+        }
+        std::erase(names, 0);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        PreloadNames(names);
         // The rows keep the order of the ids, less those not found.
         size_t i = first;
         for (const EventRow& row : rows) {

@@ -130,6 +130,10 @@ public:
     virtual CScheduleName* GetName(int32_t id) = 0;
     // The same as GetName (kept for references that may be gone).
     virtual CScheduleName* FindName(int32_t id) = 0;
+    // Names about to be asked for one at a time: the cache's service reads
+    // together those it lacks and has room for, and keeps them. Nothing is
+    // reported; a name not read here is read by the GetName that asks.
+    virtual void PreloadNames(const std::vector<int32_t>& /*ids*/) {}
     // Always store (no result to report).
     virtual void AddName(CScheduleName& name) = 0;
     virtual void UpdateName(CScheduleName& name) = 0;
@@ -552,6 +556,9 @@ protected:
     // Runs one action of object on the store; a store failure becomes 33322
     // with the object's word.
     void Run(CDBObject& object, CDBAction::Code code, const char* word);
+    // The names of ids from the store in one read (names[i] that of ids[i],
+    // one reference, empty when not stored); a store failure becomes 33326.
+    void LoadNames(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleName>>& names);
     // GetEvents from the store, a few dozen rows to a read; a store failure
     // becomes 33326.
     virtual void LoadEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events);

@@ -7,6 +7,8 @@
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 
+#include <stdexcept>
+
 CScheduleServerCache::CScheduleServerCache(std::unique_ptr<INativeDB> store, DBConnectParams* connect)
     : CScheduleServer(std::move(store), connect)
 {
@@ -133,6 +135,35 @@ void CScheduleServerCache::LoadEvents(const std::vector<int32_t>& ids,
     CachedLoad(Events, ids, events, [this](const std::vector<int32_t>& missing, auto& loaded) {
         CScheduleServer::LoadEvents(missing, loaded);
     });
+}
+
+void CScheduleServerCache::PreloadNames(const std::vector<int32_t>& ids)
+{
+    CScopedLock lock(m_mutexes[Names]);
+    CPersistentObjectCache& cache = CacheOf(Names);
+    // Only as many as fit: a full cache would drop names still to be asked
+    // for to make room.
+    size_t room = cache.GetCapacity() > cache.GetCount() ? cache.GetCapacity() - cache.GetCount() : 0;
+    std::vector<int32_t> missing;
+    for (int32_t id : ids) {
+        CPersistentObject* found = nullptr;
+        if (room > 0 && id != 0 && !cache.Lookup(static_cast<uint32_t>(id), found)) {
+            missing.push_back(id);
+            --room;
+        }
+    }
+    if (missing.empty())
+        return;
+    std::vector<TAutoPtr<CScheduleName>> loaded;
+    try {
+        LoadNames(missing, loaded);
+    } catch (const std::runtime_error&) {
+        // The GetName that asks meets the failure and reports it.
+        return;
+    }
+    for (size_t i = 0; i < missing.size(); ++i)
+        if (loaded[i] != nullptr)
+            cache.Add(static_cast<uint32_t>(missing[i]), loaded[i].get());
 }
 
 void CScheduleServerCache::LoadContacts(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CContact>>& contacts)

@@ -92,6 +92,7 @@ public:
 
     // Entries held (for diagnostics and tests); events and contacts: those
     // of the service's own thread.
+    void PreloadNames(const std::vector<int32_t>& ids) override;
     size_t CachedNames() const;
     size_t CachedEvents() const;
     size_t CachedPermissions() const;

@@ -420,6 +420,8 @@ void CDayView::OnInitialUpdate()
         return;
     CNamesList names;
     document->GetViewNamesDoc().Enumerate(names);
+    if (IScheduleServer* service = CurrentScheduleServer())
+        service->PreloadNames(names);
     for (int32_t id : names) {
         if (data->FindName(id) < 0) {
             ViewNameColumn entry;

@@ -380,6 +380,8 @@ void CPlannerView::OnInitialUpdate()
     ApplyFonts();
     CNamesList names;
     document->GetViewNamesDoc().Enumerate(names);
+    if (IScheduleServer* service = CurrentScheduleServer())
+        service->PreloadNames(names);
     for (int32_t id : names) {
         if (data->FindName(id) < 0) {
             ViewNameRow entry;

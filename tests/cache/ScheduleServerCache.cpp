@@ -168,6 +168,56 @@ TEST_F(ObjectCacheTest, ANamesCacheHoldsAHundredAndHoldersOfAnEvictedNameKeepIt)
     EXPECT_STREQ(firstHeld->GetUser().GetName(), "user0");
 }
 
+// Loading events reads their owners', editors' and attendees' names together
+// and keeps them, as many as the names cache has room for: a full cache
+// keeps the names it held.
+TEST_F(ObjectCacheTest, EventsBringTheirNamesAlongAsFarAsTheNamesCacheHasRoom)
+{
+    const int32_t ann = AddName("ann");
+    const int32_t bob = AddName("bob");
+    const int32_t cy = AddName("cy");
+    std::vector<int32_t> ids{AddEvent({ann, bob}, kMonday, kHour), AddEvent({cy}, kMonday + kHour, kHour)};
+    service.ClearNameCache();
+    service.ClearEventCache();
+    std::vector<TAutoPtr<CScheduleEvent>> events;
+    service.GetEvents(ids, events);
+    EXPECT_EQ(service.CachedNames(), 3u);
+    // Kept: the names read nothing more.
+    db.Exec("DELETE FROM GroupMembers; DELETE FROM Resources");
+    for (int32_t id : {ann, bob, cy}) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.GetName(id));
+        EXPECT_NE(name, nullptr) << id;
+    }
+    EXPECT_EQ(events[0]->GetNamesText(), "ann, bob");
+
+    // Asked for ahead by a view: an id the store lacks is left out.
+    const int32_t dee = AddName("dee");
+    service.ClearNameCache();
+    service.PreloadNames({dee, 9999});
+    EXPECT_EQ(service.CachedNames(), 1u);
+
+    std::vector<int32_t> many;
+    for (int i = 0; i < 105; ++i)
+        many.push_back(AddName("user" + std::to_string(i)));
+    service.ClearNameCache();
+    for (size_t i = 0; i < 99; ++i) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.GetName(many[i]));
+    }
+    service.PreloadNames(many);
+    EXPECT_EQ(service.CachedNames(), 100u);
+    for (size_t i = 0; i < 100; ++i) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(service.GetName(many[i]));
+    }
+    EXPECT_EQ(service.CachedNames(), 100u);
+    db.Exec("DELETE FROM Resources WHERE ResourceID = " + std::to_string(many[0]));
+    TAutoPtr<CScheduleName> first;
+    first.Reset(service.GetName(many[0]));
+    EXPECT_NE(first, nullptr) << "still held: the preload made room by dropping none";
+}
+
 TEST_F(ObjectCacheTest, ARefusedPermissionIsNotCached)
 {
     AddName("ann");

@@ -32,6 +32,7 @@ public:
     MOCK_METHOD(bool, GetEventIDsOfResourcesInRange, (const TimeRange&, const IDVector&, IDVector&), (override));
     MOCK_METHOD(bool, GetEventIDsByResource, (int32_t, IDVector&), (override));
     MOCK_METHOD(bool, GetResource, (int32_t, ResourceRow&), (override));
+    MOCK_METHOD(void, GetResources, (const IDVector&, std::vector<ResourceRow>&), (override));
     MOCK_METHOD(bool, GetResourceIDByNameAndServer, (const std::string&, const std::string&, int32_t&), (override));
     MOCK_METHOD(bool, GetResourceIDByName, (const std::string&, int32_t&), (override));
     MOCK_METHOD(bool, GetRealResourceIDs, (IDVector&), (override));

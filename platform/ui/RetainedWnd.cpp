@@ -16,7 +16,8 @@ void CRetainedWnd::EnsureImage()
     if (m_image.size() == wanted)
         return;
     QImage image(wanted, QImage::Format_RGB32);
-    image.fill(ToQColor(m_background.IsNull() ? GetSysColor(COLOR_WINDOW) : m_background.GetColor()));
+    if (!m_paintsEveryPixel)
+        image.fill(ToQColor(m_background.IsNull() ? GetSysColor(COLOR_WINDOW) : m_background.GetColor()));
     m_image = image;
     m_dirty = QRegion(m_image.rect());
     m_erase = true;

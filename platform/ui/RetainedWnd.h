@@ -31,6 +31,10 @@ public:
     void ScrollWindow(int dx, int dy);
 
     void SetBackgroundBrush(const CBrush& brush) { m_background = brush; }
+    // The control's erase and paint together cover every pixel of what they
+    // are asked to repaint: a new image (all of it to repaint) is not filled
+    // first.
+    void SetPaintsEveryPixel() { m_paintsEveryPixel = true; }
     const CBrush& GetBackgroundBrush() const { return m_background; }
     // The part being repainted during OnPaint.
     CRect GetPaintRect() const { return m_paintRect; }
@@ -64,6 +68,7 @@ private:
     QImage m_image;
     QRegion m_dirty;
     bool m_erase = false;
+    bool m_paintsEveryPixel = false;
     CBrush m_background;
     CRect m_paintRect;
 };

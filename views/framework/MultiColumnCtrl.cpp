@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 
 #include "views/framework/DrawHelpers.h"
+#include "views/framework/EventDrawer.h"
 #include "views/framework/FormattingNotice.h"
 #include "views/framework/TimeAxis.h"
 
@@ -115,6 +116,8 @@ CMultiColumnCtrl::CMultiColumnCtrl(IColumnGridOwner* owner, CBlockedEventsList::
 {
     setMouseTracking(true);
     SetBackgroundBrush(CBrush::SysColor(COLOR_APPWORKSPACE));
+    // The workspace around the columns and the columns' own fill.
+    SetPaintsEveryPixel();
 }
 
 CMultiColumnCtrl::~CMultiColumnCtrl()
@@ -464,9 +467,18 @@ void CMultiColumnCtrl::Draw(CDC& dc)
     dc.SelectObject(CPen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
     dc.SelectObject(m_font);
     {
+        // The columns in sight only: one scrolled into sight is laid out by
+        // the paint that shows it. An event in several columns is described
+        // once.
         CFormattingNotice notice;
-        for (auto& column : m_columns)
-            column->FormatEvents(dc, 0, 0);
+        const CEventBoxContentScope shared;
+        int32_t left = 0;
+        for (auto& column : m_columns) {
+            const int32_t width = column->GetWidth();
+            if (width > 0 && clip.right > left && clip.left < left + width)
+                column->FormatEvents(dc, 0, 0);
+            left += width;
+        }
     }
 
     const CRect total = GetTotalRect();

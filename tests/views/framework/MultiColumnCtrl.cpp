@@ -375,6 +375,58 @@ TEST_F(MultiColumnGridTest, BoxesAreLaidOutOnceAndAgainOnlyAfterAChange)
     EXPECT_EQ(book.eventLoads, 4000);
 }
 
+// Many names make columns out of sight: they are laid out by the paint that
+// scrolls them into sight, and their boxes are then where the layout puts them.
+TEST_F(MultiColumnGridTest, AColumnOutOfSightIsLaidOutWhenScrolledIntoSight)
+{
+    CScheduleColumn& first = AddColumn(300);
+    AddColumn(300);
+    CScheduleColumn& third = AddColumn(300);
+    AddEvent(first, "Seen", GridAt(9), GridAt(10));
+    AddEvent(grid.GetColumn(1), "Half seen", GridAt(9), GridAt(10));
+    AddEvent(third, "Out of sight", GridAt(9), GridAt(10));
+    grid.UpdateScrollBars();
+    book.eventLoads = 0;
+    Render();
+    EXPECT_EQ(book.eventLoads, 2);
+
+    struct Boxes : CScheduleColumn::CEventsReceiver {
+        std::vector<CRect> rects;
+        void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance&, const CRect& box) override
+        {
+            rects.push_back(box);
+        }
+    };
+    grid.HScroll(SB_RIGHT, 0);
+    const QImage& image = Render();
+    EXPECT_EQ(book.eventLoads, 3);
+    Boxes boxes;
+    third.EnumEventRects(boxes);
+    ASSERT_EQ(boxes.rects.size(), 1u);
+    const CRect shown = DeviceOf(grid, CRect(600 + boxes.rects[0].left, boxes.rects[0].top,
+                                             600 + boxes.rects[0].right, boxes.rects[0].bottom));
+    ASSERT_GT(shown.right, 0);
+    EXPECT_EQ(PixelAt(image, shown.right - 4, shown.bottom - 3), static_cast<COLORREF>(ColorsSettings[idxNoLabelBg]));
+}
+
+// A new image is not filled before the first paint: the workspace around the
+// columns and the columns' fill must cover every pixel of it.
+TEST_F(MultiColumnGridTest, TheFirstPaintOfANewSizeCoversEveryPixel)
+{
+    CScheduleColumn& column = AddColumn(150);
+    AddColumn(100);
+    AddEvent(column, "Seen", GridAt(9), GridAt(10));
+    grid.resize(420, 900);
+    {
+        CClientDC dc(&grid);
+        dc.FillSolidRect(CRect(0, 0, 420, 900), MakeColorRef(255, 0, 255));
+    }
+    const QImage& image = Render();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_NE(image.pixelColor(x, y), QColor(255, 0, 255)) << x << "," << y;
+}
+
 TEST_F(MultiColumnGridTest, FormattingShowsItsMessageWhileItRuns)
 {
     struct Recorder : CFakeQuendra {

@@ -28,10 +28,13 @@
 #include "platform/db/Command.h"
 #include "platform/db/DataSource.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 using IDSet = std::set<uint32_t>;
@@ -225,6 +228,58 @@ private:
 namespace cmddetail {
 template <class A>
 concept HasStatus = requires(A& a) { a.SetStatus(); };
+
+// Walks a command's parameter map and copies into each field it binds the
+// record's field at the same place, a text up to where the binding sends it.
+// A record's large buffers (an event's 32 KB agenda) are copied for what they
+// hold, not whole; a field outside the record (a status) is left alone.
+template <class R>
+class CBoundFieldCopier {
+public:
+    CBoundFieldCopier(R& into, const R& from)
+        : m_into(reinterpret_cast<char*>(&into)), m_from(reinterpret_cast<const char*>(&from))
+    {
+    }
+
+    template <class... F> void Params(F&&... fields) { (Copy(fields), ...); }
+
+private:
+    template <class T>
+    const T* SourceOf(const T& field) const
+    {
+        const std::ptrdiff_t offset = reinterpret_cast<const char*>(&field) - m_into;
+        if (offset < 0 || static_cast<size_t>(offset) + sizeof(T) > sizeof(R)) return nullptr;
+        return reinterpret_cast<const T*>(m_from + offset);
+    }
+    template <class T>
+        requires std::is_arithmetic_v<T>
+    void Copy(T& field)
+    {
+        if (const T* source = SourceOf(field)) field = *source;
+    }
+    template <size_t N>
+    void Copy(char (&text)[N])
+    {
+        const auto* source = SourceOf(text);
+        if (source == nullptr) return;
+        const size_t length = BoundedTextLength(*source, N);
+        std::memcpy(text, *source, length);
+        text[length] = '\0';
+    }
+    void Copy(DbBool flag) { Copy(flag.value); }
+    void Copy(DbNullable value) { Copy(value.value); }
+
+    char* m_into;
+    const char* m_from;
+};
+
+// The record's bound fields into the command (which derives from R).
+template <class A, class R>
+void CopyBoundFields(A& command, const R& record)
+{
+    CBoundFieldCopier<R> copier(static_cast<R&>(command), record);
+    command.BindParams(copier);
+}
 }  // namespace cmddetail
 
 // Record insert: binds the caller's record as it stands when Execute runs, so
@@ -232,8 +287,8 @@ concept HasStatus = requires(A& a) { a.SetStatus(); };
 template <class A, class R>
 class CRecordInsert : public CTransactedCommand<A> {
 public:
-    // The record is copied in whole at every Execute, so the buffer is not
-    // cleared first.
+    // What the statement binds is copied at every Execute, so the buffer is
+    // not cleared first.
     explicit CRecordInsert(const R* record)
         : CTransactedCommand<A>(typename CCommand<A>::NoClear{}), m_record(record)
     {
@@ -241,7 +296,7 @@ public:
 
     HRESULT Execute(CSession& session) override
     {
-        static_cast<R&>(*this) = *m_record;
+        cmddetail::CopyBoundFields(static_cast<A&>(*this), *m_record);
         if constexpr (cmddetail::HasStatus<A>) this->SetStatus();
         return this->Open(session);
     }
@@ -255,9 +310,9 @@ private:
 template <class A, class R>
 class CRecordUpdate : public CTransactedCommand<A> {
 public:
-    explicit CRecordUpdate(const R& record)
+    explicit CRecordUpdate(const R& record) : CTransactedCommand<A>(typename CCommand<A>::NoClear{})
     {
-        static_cast<R&>(*this) = record;
+        cmddetail::CopyBoundFields(static_cast<A&>(*this), record);
         if constexpr (cmddetail::HasStatus<A>) this->SetStatus();
     }
 };

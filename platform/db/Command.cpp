@@ -158,10 +158,12 @@ void CCommandBase::ReleaseCommand()
     m_stepped = false;
     m_prepared = false;
     if (!m_stmt) return;
-    if (m_reusable && m_source)
+    if (!m_source)
+        sqlite3_finalize(m_stmt);
+    else if (m_reusable)
         m_source->ReturnStatement(m_text, m_stmt);
     else
-        sqlite3_finalize(m_stmt);
+        m_source->ReturnBuiltStatement(m_text, m_stmt);
     m_stmt = nullptr;
 }
 

@@ -113,7 +113,7 @@ public:
     CCommandBase& operator=(const CCommandBase&) = delete;
 
     // Creates the command on the session with its text. A text that is built
-    // at run time (IN-lists) is not kept for reuse.
+    // at run time (IN-lists) is kept among the last few built ones only.
     HRESULT CreateCommand(CSession& session, std::string_view text, bool reusable = true);
     // Keeps the command compiled across executions until UnprepareCommand.
     HRESULT PrepareCommand();

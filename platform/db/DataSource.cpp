@@ -106,6 +106,9 @@ void CDataSource::FinalizeCache()
     for (auto& [text, list] : m_idle)
         for (sqlite3_stmt* s : list) sqlite3_finalize(s);
     m_idle.clear();
+    m_idleByAddress.clear();
+    for (auto& [text, s] : m_built) sqlite3_finalize(s);
+    m_built.clear();
 }
 
 void CDataSource::Close()
@@ -138,11 +141,17 @@ sqlite3_stmt* CDataSource::TakeStatement(std::string_view text, HRESULT& hr)
         hr = Fail(E_UNEXPECTED, "database is not open");
         return nullptr;
     }
-    auto it = m_idle.find(text);
-    if (it != m_idle.end() && !it->second.empty()) {
-        sqlite3_stmt* s = it->second.back();
-        it->second.pop_back();
+    if (IdleEntry* idle = IdleEntryOf(text, false); idle != nullptr && !idle->second.empty()) {
+        sqlite3_stmt* s = idle->second.back();
+        idle->second.pop_back();
         return s;
+    }
+    for (auto built = m_built.rbegin(); built != m_built.rend(); ++built) {
+        if (built->first == text) {
+            sqlite3_stmt* s = built->second;
+            m_built.erase(std::next(built).base());
+            return s;
+        }
     }
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(m_db, text.data(), static_cast<int>(text.size()), &s, nullptr);
@@ -164,9 +173,36 @@ void CDataSource::ReturnStatement(std::string_view text, sqlite3_stmt* stmt)
         sqlite3_finalize(stmt);
         return;
     }
+    IdleEntryOf(text, true)->second.push_back(stmt);
+}
+
+CDataSource::IdleEntry* CDataSource::IdleEntryOf(std::string_view text, bool add)
+{
+    const auto known = m_idleByAddress.find(text.data());
+    if (known != m_idleByAddress.end() && known->second->first == text) return known->second;
     auto it = m_idle.find(text);
-    if (it == m_idle.end()) it = m_idle.emplace(std::string(text), std::vector<sqlite3_stmt*>{}).first;
-    it->second.push_back(stmt);
+    if (it == m_idle.end()) {
+        if (!add) return nullptr;
+        it = m_idle.emplace(std::string(text), std::vector<sqlite3_stmt*>{}).first;
+    }
+    m_idleByAddress[text.data()] = &*it;
+    return &*it;
+}
+
+void CDataSource::ReturnBuiltStatement(std::string_view text, sqlite3_stmt* stmt)
+{
+    if (!stmt) return;
+    if (!m_db) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    m_built.emplace_back(std::string(text), stmt);
+    if (m_built.size() > kBuiltStatementsKept) {
+        sqlite3_finalize(m_built.front().second);
+        m_built.pop_front();
+    }
 }
 
 HRESULT CDataSource::InjectedFailure()

@@ -13,6 +13,7 @@
 
 #include "platform/db/OleDbTypes.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,6 +83,10 @@ public:
     // the same text is not compiled again.
     sqlite3_stmt* TakeStatement(std::string_view text, HRESULT& hr);
     void ReturnStatement(std::string_view text, sqlite3_stmt* stmt);
+    // The same for a text built at run time (an IN-list): only the last few
+    // such statements are kept, the oldest finalized.
+    void ReturnBuiltStatement(std::string_view text, sqlite3_stmt* stmt);
+    static constexpr size_t kBuiltStatementsKept = 16;
 
     // Test hook for failure injection: after `skip` more statements have
     // started, the next one fails with E_FAIL and
@@ -97,7 +102,14 @@ public:
     HRESULT InjectedCommitFailure();
 
 private:
+    using IdleEntry = std::pair<const std::string, std::vector<sqlite3_stmt*>>;
+
     void FinalizeCache();
+    // The idle statements of text, made when add is set (else nullptr when
+    // none were kept). Found by the text's address first: a command's own
+    // text is static, so it is found without hashing it; the text is still
+    // compared, as another text may come at the same address.
+    IdleEntry* IdleEntryOf(std::string_view text, bool add);
 
     struct TextHash {
         using is_transparent = void;
@@ -111,6 +123,9 @@ private:
     int m_failAfter = -1;
     bool m_failCommit = false;
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> m_idle;
+    std::unordered_map<const char*, IdleEntry*> m_idleByAddress;
+    // Statements of built texts, the most recently returned last.
+    std::deque<std::pair<std::string, sqlite3_stmt*>> m_built;
 };
 
 // Maps an SQLite result code to the OLE DB result it stands for.

@@ -285,6 +285,29 @@ TEST(RecordCommands, InsertTakesTheRecordAtExecuteUpdateAtConstruction)
     EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Servers"), 0);
 }
 
+// Inserts and updates take from the record only what they bind: a text up
+// to its terminator, whatever the buffer holds after it, and a buffer full to
+// its end cut to one byte less, as binding cuts it.
+TEST(RecordCommands, TextsAreTakenUpToTheirTerminatorWhateverFollows)
+{
+    CacheTestDb db;
+    auto e = NewEvent(5, 1, kWriteTime, kWriteTime + 60);
+    std::memset(e->EventLocation, 'x', sizeof e->EventLocation);
+    std::memset(e->EventAgenda, 'y', sizeof e->EventAgenda);
+    std::memcpy(e->EventAgenda, "ab\0zz", 5);
+    CInsertEvent insert(e.get());
+    ASSERT_EQ(RunTransaction(db.Session(), {&insert}), S_OK);
+    EXPECT_EQ(db.Text("SELECT EventLocation FROM Events WHERE EventID = 5"), std::string(63, 'x'));
+    EXPECT_EQ(db.Text("SELECT EventAgenda FROM Events WHERE EventID = 5"), "ab");
+
+    std::memcpy(e->EventLocation, "Room 1\0qq", 9);
+    e->EventAgenda[0] = '\0';
+    CUpdateEvent update(*e);
+    ASSERT_EQ(RunTransaction(db.Session(), {&update}), S_OK);
+    EXPECT_EQ(db.Text("SELECT EventLocation FROM Events WHERE EventID = 5"), "Room 1");
+    EXPECT_EQ(db.Text("SELECT EventAgenda FROM Events WHERE EventID = 5"), "");
+}
+
 TEST(RecordCommands, FlagsAndLongTextsReadBackAsJetGaveThem)
 {
     CacheTestDb db;

@@ -197,6 +197,59 @@ TEST_F(Session, RowsAreWalkedIntoTheAccessorWithStatusesFlagsAndCutTexts)
     cmd.CloseRowset();
 }
 
+// A text built at run time (an IN-list for so many names) comes back
+// compiled while it is among the last few built; older ones are finalized,
+// so the connection holds no more than that few of them.
+TEST_F(Session, BuiltTextsAreKeptCompiledOnlyTheLastFew)
+{
+    const auto statements = [&] {
+        size_t count = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(ds.Handle(), nullptr); s != nullptr;
+             s = sqlite3_next_stmt(ds.Handle(), s))
+            ++count;
+        return count;
+    };
+    const auto text = [](size_t markers) {
+        std::string in = "?";
+        for (size_t i = 1; i < markers; ++i) in += ",?";
+        return "SELECT ID FROM T WHERE ID IN (" + in + ")";
+    };
+    CCommand<RowAccessor> first;
+    ASSERT_EQ(first.CreateCommand(session, text(1), false), S_OK);
+    first.ReleaseCommand();
+    HRESULT hr = S_OK;
+    sqlite3_stmt* kept = ds.TakeStatement(text(1), hr);
+    EXPECT_EQ(statements(), 1u) << "the one compiled, taken again";
+    ds.ReturnBuiltStatement(text(1), kept);
+
+    for (size_t markers = 2; markers <= CDataSource::kBuiltStatementsKept + 5; ++markers) {
+        CCommand<RowAccessor> command;
+        ASSERT_EQ(command.CreateCommand(session, text(markers), false), S_OK);
+    }
+    EXPECT_EQ(statements(), CDataSource::kBuiltStatementsKept);
+}
+
+// Kept statements are found by their text's address first: another text at
+// the same address must still get its own statement.
+TEST_F(Session, AKeptStatementIsTheTextsEvenWhenAnotherTextHadItsAddress)
+{
+    ASSERT_EQ(ds.ExecuteDirect("INSERT INTO T VALUES (1, 'a', 0, NULL), (2, 'b', 0, NULL)"), S_OK);
+    std::string text = "SELECT ID, Name, Flag, Ref FROM T WHERE ID = 1";
+    const auto idOf = [&] {
+        CCommand<RowAccessor> command;
+        EXPECT_EQ(command.Open(session, text, true), S_OK);
+        EXPECT_EQ(command.MoveFirst(), S_OK);
+        return command.ID;
+    };
+    EXPECT_EQ(idOf(), 1);
+    const char* before = text.data();
+    text.back() = '2';
+    ASSERT_EQ(text.data(), before);
+    EXPECT_EQ(idOf(), 2);
+    text.back() = '1';
+    EXPECT_EQ(idOf(), 1);
+}
+
 TEST_F(Session, ParametersSendBoundedTextsTrueFlagsAsMinusOneAndNullByStatus)
 {
     CCommand<InsertAccessor> cmd;

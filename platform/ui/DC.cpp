@@ -783,14 +783,25 @@ QFont CDC::GetQFont() const
 CDC::FontCache& CDC::CachedFont() const
 {
     const LOGFONT& selected = m_state.font.GetLogFont();
-    if (!m_fontCache || m_fontCache->mapMode != m_state.mapMode || !(m_fontCache->logFont == selected)) {
-        const QFont font = MakeQFont();
-        m_fontCache.emplace(FontCache{selected, m_state.mapMode, font, QFontMetrics(font, m_painter->device()), {},
-                                      std::nullopt, 0, 0, 0, {}});
-        m_fontCache->ascent = m_fontCache->metrics.ascent();
-        m_fontCache->descent = m_fontCache->metrics.descent();
+    const auto matches = [&](const FontCache& cache) {
+        return cache.mapMode == m_state.mapMode && cache.logFont == selected;
+    };
+    if (!m_fontCaches.empty() && matches(m_fontCaches.front()))
+        return m_fontCaches.front();
+    const auto found = std::find_if(m_fontCaches.begin(), m_fontCaches.end(), matches);
+    if (found != m_fontCaches.end()) {
+        m_fontCaches.splice(m_fontCaches.begin(), m_fontCaches, found);
+        return m_fontCaches.front();
     }
-    return *m_fontCache;
+    const QFont font = MakeQFont();
+    FontCache& made = m_fontCaches.emplace_front(FontCache{selected, m_state.mapMode, font,
+                                                           QFontMetrics(font, m_painter->device()), {}, std::nullopt,
+                                                           0, 0, 0, {}});
+    made.ascent = made.metrics.ascent();
+    made.descent = made.metrics.descent();
+    if (m_fontCaches.size() > kFontsKept)
+        m_fontCaches.pop_back();
+    return made;
 }
 
 QFont CDC::MakeQFont() const
@@ -941,24 +952,32 @@ void CDC::DrawTextLine(const QString& text, int left, int baseline, const QFont&
         m_painter->restore();
 }
 
-void CDC::DrawKeptTextLine(const QString& text, int left, int baseline, const QFont& font, const QPoint& pivot)
+CShapedText CDC::KeptTextLine(const QString& text) const
 {
     if (m_state.font.GetLogFont().lfEscapement % 3600 == 0) {
-        const CShapedText shaped = ShapeText(text);
-        const CShapedText::Data* data = shaped.m_data.get();
-        if (shaped.IsShaped() && data->fontSerial == ShapedSerial()) {
-            if (m_state.bkMode == OPAQUE) {
-                const FontCache& cache = CachedFont();
-                m_painter->fillRect(QRect(left, baseline - cache.ascent, data->advance, cache.ascent + cache.descent),
-                                    ToQColor(m_state.bkColor));
-            }
-            UseTextPen();
-            for (const QGlyphRun& run : data->runs)
-                m_painter->drawGlyphRun(QPointF(left, baseline), run);
-            return;
-        }
+        CShapedText shaped = ShapeText(text);
+        if (shaped.IsShaped() && shaped.m_data->fontSerial == ShapedSerial())
+            return shaped;
     }
-    DrawTextLine(text, left, baseline, font, pivot);
+    return {};
+}
+
+void CDC::DrawKeptTextLine(const QString& text, const CShapedText& kept, int left, int baseline, const QFont& font,
+                           const QPoint& pivot)
+{
+    if (!kept.IsShaped()) {
+        DrawTextLine(text, left, baseline, font, pivot);
+        return;
+    }
+    const CShapedText::Data* data = kept.m_data.get();
+    if (m_state.bkMode == OPAQUE) {
+        const FontCache& cache = CachedFont();
+        m_painter->fillRect(QRect(left, baseline - cache.ascent, data->advance, cache.ascent + cache.descent),
+                            ToQColor(m_state.bkColor));
+    }
+    UseTextPen();
+    for (const QGlyphRun& run : data->runs)
+        m_painter->drawGlyphRun(QPointF(left, baseline), run);
 }
 
 bool CDC::TextOut(int x, int y, const std::string& text)
@@ -977,11 +996,13 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const QSt
     const QFontMetrics& metrics = CachedFont().metrics;
     POINT origin{x, y};
     LPtoDP(&origin, 1);
+    const CShapedText kept = KeptTextLine(qtext);
+    const auto advance = [&] { return kept.IsShaped() ? kept.m_data->advance : TextAdvance(qtext); };
     int left = origin.x;
     if ((m_state.textAlign & TA_CENTER) == TA_CENTER)
-        left -= TextAdvance(qtext) / 2;
+        left -= advance() / 2;
     else if (m_state.textAlign & TA_RIGHT)
-        left -= TextAdvance(qtext);
+        left -= advance();
     int baseline = origin.y + metrics.ascent();
     if ((m_state.textAlign & TA_BASELINE) == TA_BASELINE)
         baseline = origin.y;
@@ -999,7 +1020,7 @@ bool CDC::ExtTextOut(int x, int y, uint32_t options, const RECT* rect, const QSt
         if (clipped)
             m_painter->setClipRect(box, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
-    DrawTextLine(qtext, left, baseline, font, QPoint(origin.x, origin.y));
+    DrawKeptTextLine(qtext, kept, left, baseline, font, QPoint(origin.x, origin.y));
     if (clipped)
         m_painter->restore();
     return true;
@@ -1157,12 +1178,12 @@ int CDC::DrawText(const std::string& text, RECT& rect, uint32_t format)
         for (QString& line : lines)
             line = Ellipsize(line, metrics, box.width());
     }
-    int widest = 0;
-    for (const QString& line : lines)
-        widest = std::max(widest, TextAdvance(line));
     const int height = lineHeight * static_cast<int>(lines.size());
 
     if (format & DT_CALCRECT) {
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, TextAdvance(line));
         // Device corners measured from the box's top-left, then back.
         POINT corners[2] = {{box.left(), box.top()}, {box.left(), box.top() + height}};
         if ((format & DT_SINGLELINE) || !(format & DT_WORDBREAK) || widest > box.width())
@@ -1188,13 +1209,14 @@ int CDC::DrawText(const std::string& text, RECT& rect, uint32_t format)
         m_painter->setClipRect(box, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
     for (const QString& line : lines) {
-        const int width = TextAdvance(line);
+        // A kept line knows its advance: it is not measured again.
+        const CShapedText kept = KeptTextLine(line);
         int left = box.left();
-        if (format & DT_CENTER)
-            left = box.left() + (box.width() - width) / 2;
-        else if (format & DT_RIGHT)
-            left = box.left() + box.width() - width;
-        DrawKeptTextLine(line, left, top + metrics.ascent(), font, QPoint(left, top));
+        if (format & (DT_CENTER | DT_RIGHT)) {
+            const int width = kept.IsShaped() ? kept.m_data->advance : TextAdvance(line);
+            left = format & DT_CENTER ? box.left() + (box.width() - width) / 2 : box.left() + box.width() - width;
+        }
+        DrawKeptTextLine(line, kept, left, top + metrics.ascent(), font, QPoint(left, top));
         top += lineHeight;
     }
     if (clipped)

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -302,8 +303,9 @@ public:
     QFont GetQFont() const;
 
 private:
-    // The Qt font of the selected LOGFONT with its metrics, made again when
-    // the font or the map mode changes.
+    // The Qt font of a LOGFONT with its metrics at a map mode. A context
+    // keeps those of the last few fonts it selected: a report or a box of
+    // icons and texts switches between a few fonts many times.
     struct FontCache {
         LOGFONT logFont;
         int mapMode;
@@ -358,9 +360,12 @@ private:
     // Sets the painter's pen to the text colour unless it already draws it.
     void UseTextPen();
     void DrawTextLine(const QString& text, int left, int baseline, const QFont& font, const QPoint& pivot);
-    // DrawTextLine from the memo's glyphs where they can be drawn: controls
-    // draw the same few texts at every paint.
-    void DrawKeptTextLine(const QString& text, int left, int baseline, const QFont& font, const QPoint& pivot);
+    // A line's glyphs from the memo when they can be drawn so (controls draw
+    // the same few texts at every paint); empty when not.
+    CShapedText KeptTextLine(const QString& text) const;
+    // DrawTextLine, from the kept glyphs when there are any.
+    void DrawKeptTextLine(const QString& text, const CShapedText& kept, int left, int baseline, const QFont& font,
+                          const QPoint& pivot);
     FontCache& CachedFont() const;
     // The advance of text in the selected font, in device pixels.
     int TextAdvance(const QString& text) const;
@@ -376,5 +381,7 @@ private:
     State m_state;
     std::vector<State> m_saved;
     std::optional<QRect> m_systemClip;
-    mutable std::optional<FontCache> m_fontCache;
+    // The most recently used first; entries do not move in memory.
+    mutable std::list<FontCache> m_fontCaches;
+    static constexpr size_t kFontsKept = 8;
 };

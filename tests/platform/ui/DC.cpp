@@ -323,7 +323,7 @@ TEST_F(DCTest, ShapedTextAndStretchedImagesPaintWhatPlainDrawingPaints)
         for (const LOGFONT& logFont : fonts)
             for (const CRect& box : boxes)
                 for (const int bkMode : {TRANSPARENT, OPAQUE})
-                    for (const uint32_t align : {TA_LEFT | TA_TOP, TA_BASELINE}) {
+                    for (const uint32_t align : {TA_LEFT | TA_TOP, TA_BASELINE, TA_CENTER | TA_TOP, TA_RIGHT | TA_BOTTOM}) {
                         CFont font;
                         font.CreateFontIndirect(logFont);
                         const auto paint = [&](bool shaped) {
@@ -345,12 +345,19 @@ TEST_F(DCTest, ShapedTextAndStretchedImagesPaintWhatPlainDrawingPaints)
                             dc.FillSolidRect(CRect(0, 40, 240, 60), kBlack);
                             return image;
                         };
-                        const QImage plain = paint(false);
+                        // Off the application's thread nothing is kept: each
+                        // text is laid out afresh.
+                        QImage plain;
+                        std::thread([&] { plain = paint(false); }).join();
                         ASSERT_TRUE(paint(true) == plain) << text.toStdString() << " in font " << &logFont - fonts.data()
-                                                           << ", box " << &box - boxes << ", mode " << bkMode;
+                                                           << ", box " << &box - boxes << ", mode " << bkMode
+                                                           << ", align " << align;
+                        ASSERT_TRUE(paint(false) == plain) << text.toStdString() << " as a string, in font "
+                                                            << &logFont - fonts.data() << ", box " << &box - boxes
+                                                            << ", mode " << bkMode << ", align " << align;
                         ++checked;
                     }
-    EXPECT_EQ(checked, 9 * 3 * 3 * 2 * 2);
+    EXPECT_EQ(checked, 9 * 3 * 3 * 2 * 4);
 
     QImage icon(16, 16, QImage::Format_ARGB32);
     icon.fill(Qt::transparent);

@@ -8,7 +8,14 @@
 // The range read's raw side used to bind its range in an older order and find
 // no row: its ratio read about 50. Bound as the statement takes it, both find
 // the same 153 events and the CPU ratio is 1.11-1.20 (median 1.16, three runs
-// pinned to one core on a loaded machine).
+// pinned to one core on a loaded machine). The commands then compiled their
+// IN-list text at every run and the raw side once; the last few built texts
+// now stay compiled: 0.95-1.01. The inserts read 1.10-1.14 on a quiet core:
+// a record insert copied the whole 36 KB event row into the command (now the
+// fields it binds, texts up to their terminator) and looked its statement up
+// by hashing its text (now by the text's address): 1.15-1.19 -> 1.13-1.14
+// alternated. What is left is chiefly the next-id query of each event, which
+// raw SQLite with the ids given does not run.
 #include "bench/BenchSupport.h"
 #include "cache/CacheSchema.h"
 #include "cache/commands/EventQueries.h"

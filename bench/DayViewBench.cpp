@@ -10,7 +10,7 @@
 // Each figure is the min / median of several runs of thread CPU time (the
 // view's texts shaped on its first run only, kept in the process-wide memo,
 // and the bare painter's likewise kept from its first run); the ratios of
-// the medians come last with their goals (within 2.0x of the raw side, within 1.3x of
+// the medians come last with their goals (within 1.7x of the raw side, within 1.3x of
 // the small cache) and a missed one fails the program. Every event has its
 // own title, and the program fails unless the raw side read the events the
 // view loaded.
@@ -52,6 +52,14 @@
 // scroll bars are drawn, in place of plain boxes; three runs each,
 // alternated, one core, load 0.7-0.8 (the ratio's min / median over the runs):
 //   open against the raw side   2.14 / 2.29 -> 1.77 / 1.89
+// Then the goal became 1.7. Before / after cut texts (their ellipsis) and the
+// code page's punctuation drawn from kept glyphs, the names of the loaded
+// events and the shown names read ahead together, only the columns in sight
+// laid out (here 16 of 20), labels drawn by DrawText and ExtTextOut from kept
+// glyphs and the last fonts' metrics kept per context; three runs each, one
+// core (the ratio's min / median over the runs):
+//   open against the raw side   1.91 / 2.02 -> 1.64 / 1.65
+//   day view open, ms (medians) 10.4-11.2  -> 8.6-9.1
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -267,7 +275,7 @@ int main(int argc, char** argv)
     std::printf("first view, %5d events   %s (opening the service %s before it)\n", kBigCache,
                 bigStart.view.Ms().c_str(), bigStart.open.Ms().c_str());
     std::filesystem::remove_all(big.parent_path());
-    const bool met = PrintRatios({{"day view open / raw rows + bare painter", view / raw, 2.0},
+    const bool met = PrintRatios({{"day view open / raw rows + bare painter", view / raw, 1.7},
                                   {"first view, 50,000 / 500 events", bigStart.view / smallStart.view, 1.3}});
     return same && met ? 0 : 1;
 }

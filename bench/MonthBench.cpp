@@ -5,7 +5,7 @@
 // QPainter loop over the same cells and lines. Then ten repaints of the grid
 // beside the bare painter of the grid alone, its texts shaped before. Each
 // figure is the min / median of several runs of thread CPU time; the ratios
-// of the medians come last with their goals (the open within 2.0x of the raw side, a repaint
+// of the medians come last with their goals (the open within 1.7x of the raw side, a repaint
 // within 1.3x of the bare painter) and a missed one fails the program, as
 // does a raw side that did not read the events the view loaded. The view
 // shapes its texts on its first run only (they stay in the process-wide
@@ -205,7 +205,7 @@ int main(int argc, char** argv)
                 last.gridSize.height());
     std::printf("month grid repaint         %s\n", repaint.Ms().c_str());
     std::filesystem::remove_all(file.parent_path());
-    const bool met = PrintRatios({{"month view open / raw rows + bare painter", view / raw, 2.0},
+    const bool met = PrintRatios({{"month view open / raw rows + bare painter", view / raw, 1.7},
                                   {"month grid repaint / bare painter", repaint / painter, 1.3}});
     return same && met ? 0 : 1;
 }

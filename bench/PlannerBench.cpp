@@ -8,7 +8,7 @@
 // screen; for information also the raw SQL of just that screen's events
 // plus the bare painter, and the repaint of the headers the scroll moves.
 // Each figure is the min / median of several runs of thread CPU time; the
-// ratios of the medians come last (goal: the open within 2.0x of the raw side; the scroll for
+// ratios of the medians come last (goal: the open within 1.7x of the raw side; the scroll for
 // information) and a missed goal fails the program, as does a raw side that
 // did not read the events the rows loaded. Every event has its own title.
 //
@@ -215,7 +215,7 @@ int main(int argc, char** argv)
                 "the days header and time bar paint their next screen in %s\n",
                 last.screenNames.size(), screenRows.size(), rawScreen.Ms().c_str(), header.Ms().c_str());
     std::filesystem::remove_all(file.parent_path());
-    const bool met = PrintRatios({{"planner open / raw rows + bare painter", open / raw, 2.0},
+    const bool met = PrintRatios({{"planner open / raw rows + bare painter", open / raw, 1.7},
                                   {"planner scroll / bare painter", rawScroll > 0 ? scroll / rawScroll : 0.0, {}}});
     return same && met ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 //   (load, begin, every page), beside the raw SQL that reads the same event
 //   rows and their attendees plus a bare QPainter that draws everything the
 //   report's pages drew into as many pages of the same kind of writer (goal:
-//   within 2x). The bare side's texts, lines and boxes are taken from the
+//   within 1.7x). The bare side's texts, lines and boxes are taken from the
 //   report's pages recorded once (untimed): the event boxes and their texts
 //   and the page furniture too (the small calendars' titles and day numbers,
 //   hour labels, column headings, footer), each text one drawText at its
@@ -310,7 +310,7 @@ int main(int argc, char** argv)
                 preview.Ms().c_str(), drawnAtStart, drawnForPage150, recordedAfter150);
 
     bool met = PrintRatios({
-        {"Daily / raw rows + bare painter", daily.report / daily.raw, 2.0},
+        {"Daily / raw rows + bare painter", daily.report / daily.raw, 1.7},
         {"Monthly / raw rows + bare painter", month.report / month.raw, 2.0},
         {"agenda pages, 32,000 / 3,200 chars", longAgenda / shortAgenda, 12.0},
         {"preview first page / layout + first page to PDF", preview / onePage, 2.0},

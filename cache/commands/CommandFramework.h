@@ -77,7 +77,7 @@ class CPreparedCommand : public CCommand<A>, public IPreparedCommand {
 public:
     HRESULT Prepare(CSession& session) override
     {
-        HRESULT hr = this->CreateCommand(session, A::CommandText());
+        HRESULT hr = this->CreateCommand(session, A::CommandText(), true, true);
         return FAILED(hr) ? hr : this->PrepareCommand();
     }
     HRESULT Unprepare() override { return this->UnprepareCommand(); }
@@ -212,7 +212,7 @@ public:
         HRESULT hr = S_OK;
         if (!m_rows || m_rows->empty()) return hr;
         CCommand<A> cmd;
-        hr = cmd.CreateCommand(session, A::CommandText());
+        hr = cmd.CreateCommand(session, A::CommandText(), true, true);
         for (size_t i = 0; SUCCEEDED(hr) && i < m_rows->size(); ++i) {
             static_cast<Row&>(cmd) = (*m_rows)[i];
             hr = cmd.Run();

@@ -124,17 +124,24 @@ HRESULT CCommandBase::Fail(int sqliteCode)
     return m_source ? m_source->Fail(sqliteCode) : HResultFromSqlite(sqliteCode);
 }
 
-HRESULT CCommandBase::CreateCommand(CSession& session, std::string_view text, bool reusable)
+HRESULT CCommandBase::CreateCommand(CSession& session, std::string_view text, bool reusable, bool staticText)
 {
     ReleaseCommand();
     if (!session.IsOpen()) return E_UNEXPECTED;
     m_session = &session;
     m_source = session.DataSource();
     m_reusable = reusable;
+    m_static = reusable && staticText;
     HRESULT hr = S_OK;
-    m_stmt = m_source->TakeStatement(text, hr);
+    m_stmt = m_source->TakeStatement(text, hr, m_static);
     if (FAILED(hr)) return hr;
-    m_text.assign(text);
+    // A static text is not copied: its address is its key.
+    if (m_static) {
+        m_text.clear();
+        m_staticText = text;
+    } else {
+        m_text.assign(text);
+    }
     return S_OK;
 }
 
@@ -160,6 +167,8 @@ void CCommandBase::ReleaseCommand()
     if (!m_stmt) return;
     if (!m_source)
         sqlite3_finalize(m_stmt);
+    else if (m_static)
+        m_source->ReturnStatement(m_staticText, m_stmt, true);
     else if (m_reusable)
         m_source->ReturnStatement(m_text, m_stmt);
     else

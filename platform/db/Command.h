@@ -113,8 +113,10 @@ public:
     CCommandBase& operator=(const CCommandBase&) = delete;
 
     // Creates the command on the session with its text. A text that is built
-    // at run time (IN-lists) is kept among the last few built ones only.
-    HRESULT CreateCommand(CSession& session, std::string_view text, bool reusable = true);
+    // at run time (IN-lists) is kept among the last few built ones only; a
+    // static one (a command's own, alive as long as the program) is found by
+    // its address.
+    HRESULT CreateCommand(CSession& session, std::string_view text, bool reusable = true, bool staticText = false);
     // Keeps the command compiled across executions until UnprepareCommand.
     HRESULT PrepareCommand();
     HRESULT UnprepareCommand();
@@ -143,7 +145,9 @@ private:
     CSession* m_session = nullptr;
     CDataSource* m_source = nullptr;
     std::string m_text;
+    std::string_view m_staticText;
     bool m_reusable = true;
+    bool m_static = false;
     bool m_prepared = false;
     bool m_rowset = false;
     bool m_stepped = false;
@@ -175,12 +179,12 @@ public:
 
     // Creates the command (unless it is prepared) with the accessor's text or
     // the given one, binds the parameter map and executes.
-    HRESULT Open(CSession& session) { return Open(session, TAccessor::CommandText(), true); }
-    HRESULT Open(CSession& session, std::string_view text, bool reusable)
+    HRESULT Open(CSession& session) { return Open(session, TAccessor::CommandText(), true, true); }
+    HRESULT Open(CSession& session, std::string_view text, bool reusable, bool staticText = false)
     {
         if (!HasCommand() || !IsPrepared()) {
             ReleaseCommand();
-            HRESULT hr = CreateCommand(session, text, reusable);
+            HRESULT hr = CreateCommand(session, text, reusable, staticText);
             if (FAILED(hr)) return hr;
         } else {
             CloseRowset();

@@ -134,14 +134,14 @@ HRESULT CDataSource::SetFullSync(bool full)
     return hr;
 }
 
-sqlite3_stmt* CDataSource::TakeStatement(std::string_view text, HRESULT& hr)
+sqlite3_stmt* CDataSource::TakeStatement(std::string_view text, HRESULT& hr, bool staticText)
 {
     hr = S_OK;
     if (!m_db) {
         hr = Fail(E_UNEXPECTED, "database is not open");
         return nullptr;
     }
-    if (IdleEntry* idle = IdleEntryOf(text, false); idle != nullptr && !idle->second.empty()) {
+    if (IdleEntry* idle = IdleEntryOf(text, false, staticText); idle != nullptr && !idle->second.empty()) {
         sqlite3_stmt* s = idle->second.back();
         idle->second.pop_back();
         return s;
@@ -164,7 +164,7 @@ sqlite3_stmt* CDataSource::TakeStatement(std::string_view text, HRESULT& hr)
     return s;
 }
 
-void CDataSource::ReturnStatement(std::string_view text, sqlite3_stmt* stmt)
+void CDataSource::ReturnStatement(std::string_view text, sqlite3_stmt* stmt, bool staticText)
 {
     if (!stmt) return;
     sqlite3_reset(stmt);
@@ -173,19 +173,21 @@ void CDataSource::ReturnStatement(std::string_view text, sqlite3_stmt* stmt)
         sqlite3_finalize(stmt);
         return;
     }
-    IdleEntryOf(text, true)->second.push_back(stmt);
+    IdleEntryOf(text, true, staticText)->second.push_back(stmt);
 }
 
-CDataSource::IdleEntry* CDataSource::IdleEntryOf(std::string_view text, bool add)
+CDataSource::IdleEntry* CDataSource::IdleEntryOf(std::string_view text, bool add, bool staticText)
 {
-    const auto known = m_idleByAddress.find(text.data());
-    if (known != m_idleByAddress.end() && known->second->first == text) return known->second;
+    if (staticText) {
+        const auto known = m_idleByAddress.find(text.data());
+        if (known != m_idleByAddress.end()) return known->second;
+    }
     auto it = m_idle.find(text);
     if (it == m_idle.end()) {
         if (!add) return nullptr;
         it = m_idle.emplace(std::string(text), std::vector<sqlite3_stmt*>{}).first;
     }
-    m_idleByAddress[text.data()] = &*it;
+    if (staticText) m_idleByAddress.emplace(text.data(), &*it);
     return &*it;
 }
 

@@ -81,8 +81,10 @@ public:
 
     // Statements are kept per text after use, so a command "created" again on
     // the same text is not compiled again.
-    sqlite3_stmt* TakeStatement(std::string_view text, HRESULT& hr);
-    void ReturnStatement(std::string_view text, sqlite3_stmt* stmt);
+    // A static text (a command's own, alive as long as the program) is found
+    // by its address, without hashing or comparing it.
+    sqlite3_stmt* TakeStatement(std::string_view text, HRESULT& hr, bool staticText = false);
+    void ReturnStatement(std::string_view text, sqlite3_stmt* stmt, bool staticText = false);
     // The same for a text built at run time (an IN-list): only the last few
     // such statements are kept, the oldest finalized.
     void ReturnBuiltStatement(std::string_view text, sqlite3_stmt* stmt);
@@ -106,10 +108,8 @@ private:
 
     void FinalizeCache();
     // The idle statements of text, made when add is set (else nullptr when
-    // none were kept). Found by the text's address first: a command's own
-    // text is static, so it is found without hashing it; the text is still
-    // compared, as another text may come at the same address.
-    IdleEntry* IdleEntryOf(std::string_view text, bool add);
+    // none were kept); a static text by its address first.
+    IdleEntry* IdleEntryOf(std::string_view text, bool add, bool staticText);
 
     struct TextHash {
         using is_transparent = void;
@@ -123,6 +123,7 @@ private:
     int m_failAfter = -1;
     bool m_failCommit = false;
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> m_idle;
+    // The entries of static texts by the texts' addresses.
     std::unordered_map<const char*, IdleEntry*> m_idleByAddress;
     // Statements of built texts, the most recently returned last.
     std::deque<std::pair<std::string, sqlite3_stmt*>> m_built;

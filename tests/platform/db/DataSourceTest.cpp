@@ -248,6 +248,18 @@ TEST_F(Session, AKeptStatementIsTheTextsEvenWhenAnotherTextHadItsAddress)
     EXPECT_EQ(idOf(), 2);
     text.back() = '1';
     EXPECT_EQ(idOf(), 1);
+
+    // A command's own text, by its address: one statement, run again.
+    for (int i = 0; i < 3; ++i) {
+        CCommand<RowAccessor> own;
+        ASSERT_EQ(own.Open(session), S_OK);
+        ASSERT_EQ(own.MoveFirst(), S_OK);
+        EXPECT_EQ(own.ID, 1);
+    }
+    size_t statements = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(ds.Handle(), nullptr); s != nullptr; s = sqlite3_next_stmt(ds.Handle(), s))
+        ++statements;
+    EXPECT_EQ(statements, 3u) << "the two texts above and the command's own";
 }
 
 TEST_F(Session, ParametersSendBoundedTextsTrueFlagsAsMinusOneAndNullByStatus)

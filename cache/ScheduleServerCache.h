@@ -90,9 +90,10 @@ public:
     // and keeps them until the batch ends.
     std::unique_ptr<CStoreBatch> BeginStoreBatch(DBObjectType kind) override;
 
+    void PreloadNames(const std::vector<int32_t>& ids) override;
+
     // Entries held (for diagnostics and tests); events and contacts: those
     // of the service's own thread.
-    void PreloadNames(const std::vector<int32_t>& ids) override;
     size_t CachedNames() const;
     size_t CachedEvents() const;
     size_t CachedPermissions() const;

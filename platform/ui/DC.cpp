@@ -954,7 +954,8 @@ void CDC::DrawTextLine(const QString& text, int left, int baseline, const QFont&
 
 CShapedText CDC::KeptTextLine(const QString& text) const
 {
-    if (m_state.font.GetLogFont().lfEscapement % 3600 == 0) {
+    // Asked first: on a printer ShapeText would make a plain copy of every text.
+    if (CanDrawShaped() && m_state.font.GetLogFont().lfEscapement % 3600 == 0) {
         CShapedText shaped = ShapeText(text);
         if (shaped.IsShaped() && shaped.m_data->fontSerial == ShapedSerial())
             return shaped;

@@ -468,7 +468,7 @@ bool CDetailedContactReport::DrawDay(CDC& dc, int64_t day, const std::vector<Row
         event.Reset(m_service.GetEvent(row.instance.eventID));
         if (!event)
             continue;
-        if (!PrintDetailRow(dc, m_columns, *event, rect, cursor.linesDone, z)) {
+        if (!PrintDetailRow(dc, m_columns, *event, row.instance, rect, cursor.linesDone, z)) {
             dc.RestoreDC(saved);
             return false;
         }

@@ -22,15 +22,18 @@ namespace {
 
 constexpr int64_t kDaySeconds = 86400;
 
-// The instances of a column that the user may see (flag 3).
+// The first instance of each event of a column that the user may see (flag 3).
 class CVisibleEventIDs : public IEventInstancesSet::CEventsReceiver {
 public:
     void ReceiveEvent(const EventInstance& instance, uint8_t& data) override
     {
-        if ((data & 0x08) != 0 && !ids.Contains(instance.eventID))
+        if ((data & 0x08) != 0 && !ids.Contains(instance.eventID)) {
             ids.Add(instance.eventID);
+            firsts.push_back(instance);
+        }
     }
     CIDList ids;
+    std::vector<EventInstance> firsts;
 };
 
 }  // namespace
@@ -59,12 +62,19 @@ CScheduleColumnOnPrn& CColumnsView::GetOrCreateColumn(const ColumnKey& key)
     if (CScheduleColumnOnPrn* found = FindColumn(key))
         return *found;
     auto column = std::make_unique<CScheduleColumnOnPrn>(this, DateOfKey(key), true, m_columnData);
+    column->SetZeroLengthExtent(CellSeconds());
     column->SetTimeRange(Settings.StartTime, Settings.EndTime);
     column->GetFieldOptions() = m_fieldOptions;
     column->InvalidateLayout();
     CScheduleColumnOnPrn& made = *column;
     m_columns.emplace(key, std::move(column));
     return made;
+}
+
+int64_t CColumnsView::CellSeconds() const
+{
+    static constexpr int64_t kCells[] = {600, 900, 1800, 3600};
+    return IsWeekly() ? 1800 : kCells[std::clamp(Settings.Increment, 0, 3)];
 }
 
 CFont CColumnsView::ScaledFont(const CFont& source) const
@@ -83,11 +93,11 @@ void CColumnsView::AddDetailsOf(CScheduleColumnOnPrn& column)
         return;
     CVisibleEventIDs visible;
     column.WalkEvents(visible);
-    for (int32_t id : visible.ids) {
+    for (const EventInstance& instance : visible.firsts) {
         TAutoPtr<CScheduleEvent> event;
-        event.Reset(service->GetEvent(id));
+        event.Reset(service->GetEvent(instance.eventID));
         if (event && event->GetAgenda().HasData())
-            m_details.Add(id, column.GetDate());
+            m_details.Add(instance);
     }
 }
 

@@ -79,6 +79,9 @@ protected:
     virtual bool IsWeekly() const { return false; }
     virtual int32_t HoursPerPart() const { return 24; }
     virtual int32_t TimeParts() const { return 1; }
+    // The grid's smallest cell (the Daily's increment, the Weekly's half
+    // hour): the room a box of an event of no length takes.
+    int64_t CellSeconds() const;
     // The font of a source's heading font, its height scaled to the device.
     CFont ScaledFont(const CFont& source) const;
     // Registers the agendas of the visible events of every column.

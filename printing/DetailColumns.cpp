@@ -12,6 +12,7 @@
 #include "printing/TextLayout.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
+#include "views/framework/EventDrawer.h"
 
 namespace {
 
@@ -129,13 +130,17 @@ CColumn_DateTime::CColumn_DateTime() : CMultiline_column(80, 110, "Date/Time") {
 
 void CColumn_DateTime::GetText(const CScheduleEvent& event, std::string& text)
 {
+    EventInstance row = m_row;
+    if (row.eventID != event.GetID())
+        row = EventInstance(event.GetID(), false,
+                            TimeRange(CDateTime(event.GetInfo().GetStart()), CDateTime(event.GetInfo().GetEnd())));
     text.clear();
     if (showStart)
-        text = CDateTime(event.GetInfo().GetStart()).FormatTime();
+        text = OccurrenceDatePrefix(row, row.start) + CDateTime(row.start).FormatTime();
     if (showStart && showEnd)
         text += "-";
     if (showEnd)
-        text += CDateTime(event.GetInfo().GetEnd()).FormatTime();
+        text += OccurrenceDatePrefix(row, row.end) + CDateTime(row.end).FormatTime();
 }
 
 int32_t CColumn_DateTime::WidestText(CDC& dc) const

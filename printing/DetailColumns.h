@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/EventInstance.h"
 #include "platform/ui/Geometry.h"
 
 class CDC;
@@ -49,6 +50,11 @@ public:
     uint32_t GetLandscapeWeight() const { return m_landscapeWeight; }
     uint32_t GetWeight(bool portrait) const { return portrait ? m_portraitWeight : m_landscapeWeight; }
 
+    // The occurrence whose row is drawn next. A column that prints times
+    // takes them from it (an event's own times are its first occurrence's);
+    // without one of the event, the event's own.
+    void SetRowInstance(const EventInstance& instance) { m_row = instance; }
+
     // Left edge and text width on the page being drawn.
     int32_t x = 0;
     int32_t width = 0;
@@ -67,6 +73,8 @@ protected:
     void DrawCentredText(CDC& dc, const RECT& row, const std::string& text) const;
     // The line along the top of the row from left to x + width.
     void DrawTopLine(CDC& dc, const RECT& row, int32_t left) const;
+
+    EventInstance m_row;
 
 private:
     uint32_t m_portraitWeight;
@@ -110,8 +118,9 @@ uint64_t EventSeconds(const CScheduleEvent& event);
 class CColumn_DateTime : public CMultiline_column {
 public:
     CColumn_DateTime();
-    // The start's and the end's time of day joined by "-"; the date is the
-    // day heading's.
+    // The row's occurrence: its start's and its end's time of day joined by
+    // "-"; the date is the day heading's, except that an occurrence running
+    // into another day has the date before each time, as its box shows.
     void GetText(const CScheduleEvent& event, std::string& text) override;
     // The width of the widest text the column can show in the selected
     // font: the locale's widest time of day, start and end.

@@ -88,13 +88,14 @@ bool EventInDetailGroup(IScheduleServer& service, const CScheduleEvent& event, c
 
 }  // namespace
 
-bool PrintDetailRow(CDC& dc, const std::vector<CColumn*>& columns, const CScheduleEvent& event, RECT& rect,
-                    int32_t& linesDone, int32_t rowLineHeight)
+bool PrintDetailRow(CDC& dc, const std::vector<CColumn*>& columns, const CScheduleEvent& event,
+                    const EventInstance& instance, RECT& rect, int32_t& linesDone, int32_t rowLineHeight)
 {
     bool allDone = true;
     int32_t most = 0;
     for (CColumn* column : columns) {
         int32_t lines = 0;
+        column->SetRowInstance(instance);
         allDone = column->DrawCell(dc, rect, event, linesDone, lines) && allDone;
         most = std::max(most, lines);
     }
@@ -197,7 +198,7 @@ bool CDayEventsLV::DrawRows(CDC& dc, const std::vector<CColumn*>& columns, DayPr
         if ((it->second->flags & kDetailViewBit) != 0) {
             const TAutoPtr<CScheduleEvent> event = LoadDetailEvent(it->first.eventID);
             if (event && belongs(*event)) {
-                if (!PrintDetailRow(dc, columns, *event, rect, position.linesDone, rowLineHeight))
+                if (!PrintDetailRow(dc, columns, *event, it->first, rect, position.linesDone, rowLineHeight))
                     return false;
                 rect.top += Down(5);
             } else if (!event && gapForMissing) {

@@ -50,12 +50,12 @@ struct DayPrintPosition {
     }
 };
 
-// One row of an event in the printed columns from rect's top: each column
-// draws its cell from line linesDone on; rect's top moves below the tallest
-// cell and linesDone grows by its lines. False when a cell goes on (the
-// page is full): the caller continues the row on the next page.
-bool PrintDetailRow(CDC& dc, const std::vector<CColumn*>& columns, const CScheduleEvent& event, RECT& rect,
-                    int32_t& linesDone, int32_t rowLineHeight);
+// One row of an occurrence of event in the printed columns from rect's top:
+// each column draws its cell from line linesDone on; rect's top moves below
+// the tallest cell and linesDone grows by its lines. False when a cell goes
+// on (the page is full): the caller continues the row on the next page.
+bool PrintDetailRow(CDC& dc, const std::vector<CColumn*>& columns, const CScheduleEvent& event,
+                    const EventInstance& instance, RECT& rect, int32_t& linesDone, int32_t rowLineHeight);
 
 // The list font in bold: the font of the total rows.
 CFont DetailBoldFont(const LOGFONT& listFont);

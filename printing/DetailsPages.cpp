@@ -68,12 +68,12 @@ CDetailsPages::CDetailsPages() = default;
 
 CDetailsPages::~CDetailsPages() = default;
 
-void CDetailsPages::Add(int32_t eventID, int64_t day)
+void CDetailsPages::Add(const EventInstance& instance)
 {
-    if (m_events.Contains(eventID))
+    if (m_events.Contains(instance.eventID))
         return;
-    m_events.Add(eventID);
-    m_days.emplace(eventID, day);
+    m_events.Add(instance.eventID);
+    m_occurrences[instance.eventID] = instance;
 }
 
 void CDetailsPages::Clear()
@@ -142,24 +142,6 @@ void CDetailsPages::DrawPageFooter(CDC& dc, const std::string& title, int32_t pa
     dc.SelectObject(previous);
 }
 
-int64_t DetailsStart(const CScheduleEvent& event, int64_t day)
-{
-    const int64_t start = event.GetInfo().GetStart();
-    if (event.GetInfo().GetRecurrence().GetType() == 0)
-        return start;
-    return day + (start - start / 86400 * 86400);
-}
-
-int64_t DetailsEnd(const CScheduleEvent& event, int64_t day)
-{
-    const int64_t end = event.GetInfo().GetEnd();
-    if (event.GetInfo().GetRecurrence().GetType() == 0)
-        return end;
-    const int64_t start = event.GetInfo().GetStart();
-    // The occurrence keeps the event's length.
-    return DetailsStart(event, day) + (end - start);
-}
-
 std::string FormatDetailsDuration(int64_t seconds)
 {
     const int64_t part = ((seconds % 86400) + 86400) % 86400;
@@ -190,12 +172,15 @@ void CDetailsPages::DrawSummary(CDC& dc, const CScheduleEvent& event, CRect& are
     dc.SelectObject(bold);
     row = std::max(row, GetLineHeight(dc)) + units(4);
 
-    const auto found = m_days.find(event.GetID());
-    const int64_t day = found != m_days.end() ? found->second : event.GetInfo().GetStart() / 86400 * 86400;
+    // The occurrence's own times: a series keeps its time of day in its
+    // own zone, which need not be this one's across a clock change.
+    const auto found = m_occurrences.find(event.GetID());
+    const int64_t start = found != m_occurrences.end() ? found->second.start : event.GetInfo().GetStart();
+    const int64_t end = found != m_occurrences.end() ? found->second.end : event.GetInfo().GetEnd();
     const std::pair<uint32_t, std::string> rows[] = {
         {IDS_PRINT_DESCRIPTION, event.GetTitleText()},
-        {IDS_PRINT_START_TIME, FormatSummaryTime(DetailsStart(event, day))},
-        {IDS_PRINT_END_TIME, FormatSummaryTime(DetailsEnd(event, day))},
+        {IDS_PRINT_START_TIME, FormatSummaryTime(start)},
+        {IDS_PRINT_END_TIME, FormatSummaryTime(end)},
         {IDS_PRINT_DURATION, FormatDetailsDuration(event.GetInfo().GetDuration())},
         {94, event.GetLabelText()},
         {92, event.GetKeywordText()},

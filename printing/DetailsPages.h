@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include "model/EventInstance.h"
 #include "model/IDList.h"
 #include "platform/ui/DC.h"
 #include "platform/ui/RecordedPage.h"
@@ -40,9 +41,10 @@ public:
     CDetailsPages();
     ~CDetailsPages();
 
-    // Lists the event once; an event added again keeps its first day.
-    void Add(int32_t eventID, int64_t day);
-    // The pages and the list go (the days stay).
+    // Lists the occurrence's event once; an event added again keeps the
+    // occurrence it was first added with, whose times its summary prints.
+    void Add(const EventInstance& instance);
+    // The pages and the list go (the occurrences stay).
     void Clear();
     void DeletePages();
     // Draws the pages of the listed events that the user may see and whose
@@ -62,13 +64,9 @@ public:
 
 private:
     CIDList m_events;
-    std::map<int32_t, int64_t> m_days;
+    std::map<int32_t, EventInstance> m_occurrences;
     std::vector<std::unique_ptr<CRecordedPage>> m_pages;
 };
 
-// The summary's times: for a recurring event day plus the time of day of
-// the event's start (end), else the event's own.
-int64_t DetailsStart(const CScheduleEvent& event, int64_t day);
-int64_t DetailsEnd(const CScheduleEvent& event, int64_t day);
 // "%H hrs. %M mins." of the part of seconds below a day.
 std::string FormatDetailsDuration(int64_t seconds);

@@ -245,11 +245,11 @@ void CMonthlyView::Init()
     CPrintingView::Init();
     if (!Settings.PrintAgenda)
         return;
-    for (const auto& [day, set] : m_days)
-        AddReadableAgendas(*set, day, m_details);
+    for (const auto& entry : m_days)
+        AddReadableAgendas(*entry.second, m_details);
 }
 
-void AddReadableAgendas(const CEventsSet& set, int64_t day, CDetailsPages& details)
+void AddReadableAgendas(const CEventsSet& set, CDetailsPages& details)
 {
     IScheduleServer* service = CurrentScheduleServer();
     if (service == nullptr)
@@ -261,7 +261,7 @@ void AddReadableAgendas(const CEventsSet& set, int64_t day, CDetailsPages& detai
         TAutoPtr<CScheduleEvent> event;
         event.Reset(service->GetEvent(entry.first.eventID));
         if (event && event->GetAgenda().HasData())
-            details.Add(entry.first.eventID, day);
+            details.Add(entry.first);
     }
 }
 

@@ -51,8 +51,8 @@ public:
 bool PrintedEventExists(int32_t eventID);
 
 // Lists for agenda pages the events of a day set that the user may read and
-// whose agenda holds data, each event once (its first day kept).
-void AddReadableAgendas(const CEventsSet& set, int64_t day, CDetailsPages& details);
+// whose agenda holds data, each event once (its first occurrence kept).
+void AddReadableAgendas(const CEventsSet& set, CDetailsPages& details);
 
 class CMonthlyView : public CPrintingView {
 public:

@@ -123,8 +123,8 @@ void CPlannerPagesView::Init()
     CPrintingView::Init();
     if (!Settings.PrintAgenda)
         return;
-    for (const auto& [day, set] : m_days)
-        AddReadableAgendas(*set, day, m_details);
+    for (const auto& entry : m_days)
+        AddReadableAgendas(*entry.second, m_details);
 }
 
 void CPlannerPagesView::ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags, int64_t day)

@@ -39,7 +39,7 @@ int64_t PlannerDayOf(int64_t moment)
     return DayStartOf(moment);
 }
 
-// The visible instances (flag 3) of a row that meet a day.
+// The first visible instance (flag 3) of each event of a row that meets a day.
 class CVisibleOnDay : public IEventInstancesSet::CEventsReceiver {
 public:
     explicit CVisibleOnDay(int64_t day) : m_day(day) {}
@@ -47,10 +47,13 @@ public:
     {
         const bool meets = instance.start < m_day + kPlannerDay &&
                            (instance.end > m_day || (instance.start == instance.end && instance.start == m_day));
-        if ((data & 0x08) != 0 && meets && !ids.Contains(instance.eventID))
+        if ((data & 0x08) != 0 && meets && !ids.Contains(instance.eventID)) {
             ids.Add(instance.eventID);
+            firsts.push_back(instance);
+        }
     }
     CIDList ids;
+    std::vector<EventInstance> firsts;
 
 private:
     int64_t m_day;
@@ -190,13 +193,13 @@ void CPlannerPrintingView::AddDetailsOfDay(int64_t day)
     for (auto& [position, row] : m_rows) {
         CVisibleOnDay visible(day);
         row->WalkEvents(visible);
-        for (int32_t id : visible.ids) {
-            if (m_details.Events().Contains(id))
+        for (const EventInstance& instance : visible.firsts) {
+            if (m_details.Events().Contains(instance.eventID))
                 continue;
             TAutoPtr<CScheduleEvent> event;
-            event.Reset(service->GetEvent(id));
+            event.Reset(service->GetEvent(instance.eventID));
             if (event && event->GetAgenda().HasData())
-                m_details.Add(id, day);
+                m_details.Add(instance);
         }
     }
 }
@@ -221,6 +224,8 @@ CScheduleRowOnPrn* CPlannerPrintingView::GetRow(int32_t position)
     if (found != m_rows.end())
         return found->second.get();
     auto row = std::make_unique<CScheduleRowOnPrn>(this, m_rowData);
+    // An event of no length takes one cell.
+    row->SetZeroLengthExtent(m_increment);
     row->SetTimeScale(Settings.StartDate.value + Settings.StartTime, Settings.EndDate.value + Settings.EndTime,
                       m_increment);
     row->GetFieldOptions() = m_fieldOptions;

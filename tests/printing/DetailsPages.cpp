@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "model/RecurringInfo.h"
 #include "model/ScheduleEvent.h"
 #include "printing/ColumnsView.h"
 #include "printing/DetailsPages.h"
 #include "tests/printing/support/PrintFixture.h"
+#include "tests/support/ScopedTimeZone.h"
 
 namespace {
 
@@ -134,13 +136,48 @@ TEST(DetailsValues, DurationListAndDays)
     EXPECT_EQ(FormatDetailsDuration(25 * 3600), "01 hrs. 00 mins.");
     EXPECT_EQ(FormatDetailsDuration(90 * 60), "01 hrs. 30 mins.");
     CDetailsPages pages;
-    pages.Add(7, 1000 * 86400);
-    pages.Add(7, 1001 * 86400);
-    pages.Add(8, 1001 * 86400);
+    const auto on = [](int32_t id, int64_t day) {
+        return EventInstance(id, false, TimeRange(CDateTime(day * 86400), CDateTime(day * 86400 + 3600)));
+    };
+    pages.Add(on(7, 1000));
+    pages.Add(on(7, 1001));
+    pages.Add(on(8, 1001));
     EXPECT_EQ(pages.Events(), (CIDList{7, 8}));
     pages.Clear();
     EXPECT_EQ(pages.Events().GetCount(), 0);
     EXPECT_EQ(pages.GetPageCount(), 0);
+}
+
+TEST(DetailsSummary, StartAndEndAreTheOccurrencesOwnAcrossAClockChange)
+{
+    // Mondays 9:00-10:00 in New York, seen in Kolkata: 18:30 while New York
+    // keeps summer time, 19:30 after its clocks went back.
+    const ScopedTimeZone kolkata("Asia/Kolkata");
+    CPrintFixture fixture;
+    const int32_t name = fixture.AddNames(1).front();
+    const int64_t first = PrintDate(2026, 10, 19) + 18 * 3600 + 1800;
+    CScheduleEvent& event = fixture.events.Add("Sync", first, first + 3600, {name});
+    CRecurringInfo& rule = event.GetInfo().GetRecurrence();
+    rule.SetType(CRecurringInfo::weekly);
+    rule.SetInterval(1);
+    rule.SetWeekdayMask(1u << 1);
+    rule.SetTimeZoneID("America/New_York");
+    rule.SetUntil(first + 100 * 86400);
+    const int64_t winter = PrintDate(2026, 11, 2) + 19 * 3600 + 1800;
+
+    CDetailsPages pages;
+    pages.Add(EventInstance(event.GetID(), false, TimeRange(CDateTime(winter), CDateTime(winter + 3600))));
+    auto page = MakeLetterPage(300);
+    {
+        CDC dc(page.get());
+        dc.SetPrinter(true);
+        CRect area(0, 0, 2400, 3000);
+        pages.DrawSummary(dc, event, area);
+    }
+    const std::vector<RecordedText> texts = TextsOf(*page);
+    EXPECT_NE(FindText(texts, "07:30 PM, Monday, November 02, 2026"), nullptr);
+    EXPECT_NE(FindText(texts, "08:30 PM, Monday, November 02, 2026"), nullptr);
+    EXPECT_EQ(FindText(texts, "06:30 PM"), nullptr);
 }
 
 }  // namespace

@@ -108,9 +108,10 @@ CBlockedEventsList::~CBlockedEventsList()
     m_blocks.Clear();
 }
 
-TimeRange CBlockedEventsList::BlockRange(const EventInstance& instance)
+TimeRange CBlockedEventsList::BlockRange(const EventInstance& instance) const
 {
-    return TimeRange(CDateTime(instance.start), CDateTime(std::max(instance.start, instance.end)));
+    const int64_t end = instance.end > instance.start ? instance.end : SaturatingAdd(instance.start, m_zeroExtent);
+    return TimeRange(CDateTime(instance.start), CDateTime(end));
 }
 
 void CBlockedEventsList::Tell(const TimeRange& range, const TimeRange* changed)
@@ -160,7 +161,7 @@ CBlockedEventsList::Pos CBlockedEventsList::AddBlock(Pos hint, Members members)
     int64_t start = members.front().instance.start;
     int64_t end = start;
     for (const Member& member : members)
-        end = std::max(end, member.instance.end);
+        end = std::max(end, BlockRange(member.instance).end.value);
     std::unique_ptr<BlockData> block = NewBlockData();
     block->count = static_cast<int32_t>(members.size());
     block->needsLayout = true;
@@ -258,7 +259,7 @@ void CBlockedEventsList::DeleteEvent(EventInstance instance)
     int64_t partEnd = 0;
     for (const Member& member : rest) {
         const int64_t start = member.instance.start;
-        const int64_t end = std::max(start, member.instance.end);
+        const int64_t end = BlockRange(member.instance).end.value;
         if (!part.empty() &&
             (start < end ? start < partEnd : (partStart < start && start < partEnd))) {
             partEnd = std::max(partEnd, end);

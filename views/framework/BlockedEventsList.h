@@ -31,6 +31,7 @@
 // array of its own, so laying out and splitting a block never walk the set.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -108,6 +109,15 @@ public:
     void RebuildBlocks();
 
     size_t GetBlockCount() const { return m_blocks.Size(); }
+
+    // How long an instance of no length lasts in the blocks and lanes: 0
+    // keeps it a point (the rules above); the printed grids give it a cell
+    // of their grid, so that its box has room and stands beside the others
+    // instead of under them. Set before instances are added.
+    void SetZeroLengthExtent(int64_t seconds) { m_zeroExtent = std::max<int64_t>(seconds, 0); }
+    int64_t GetZeroLengthExtent() const { return m_zeroExtent; }
+    // The range an instance occupies in the blocks.
+    TimeRange BlockRange(const EventInstance& instance) const;
 
 private:
     // Blocks ordered by end, then start, then creation: the time order of
@@ -187,8 +197,6 @@ private:
     };
     using Pos = CBlockStore::Pos;
 
-    // The range an instance occupies in the blocks.
-    static TimeRange BlockRange(const EventInstance& instance);
     static bool IsVisible(const CEventsSet::EventData& data) { return (data.flags & kVisibleBit) != 0; }
 
     const BlockEntry& Place(const Member& member);
@@ -217,4 +225,5 @@ private:
     CBlockStore m_blocks;
     Scratch m_scratch;
     uint64_t m_nextSequence = 1;
+    int64_t m_zeroExtent = 0;
 };

@@ -135,10 +135,6 @@ std::string TimeText(int64_t t)
     return TimeOfDayText(t, CDateTime::GetTimeFormat());
 }
 
-std::string DateText(int64_t t)
-{
-    return CDateTime(t).FormatShortDate();
-}
 
 std::string CountOf(int32_t count)
 {
@@ -149,6 +145,13 @@ std::string CountOf(int32_t count)
 
 // ---------------------------------------------------------------------------
 // What a box shows
+
+std::string OccurrenceDatePrefix(const EventInstance& occurrence, int64_t moment)
+{
+    if (DayOf(occurrence.start) == DayOf(occurrence.end))
+        return std::string();
+    return CDateTime(moment).FormatShortDate() + " ";
+}
 
 EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstance& occurrence,
                                  const CEventFieldOptions& options, bool viewable, bool reminderIcons,
@@ -208,6 +211,8 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
     const std::string& flags = options.eventFlags;
     auto enabled = [&](size_t i) { return i < codes.size() && i < flags.size() && flags[i] == '1'; };
     const bool otherDay = DayOf(occurrence.start) != DayOf(occurrence.end);
+    const std::string startDate = OccurrenceDatePrefix(occurrence, occurrence.start);
+    const std::string endDate = OccurrenceDatePrefix(occurrence, occurrence.end);
 
     for (size_t i = 0; i < codes.size(); ++i) {
         if (!enabled(i))
@@ -217,8 +222,7 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
         std::string separator = ":";
         switch (codes[i]) {
         case 'S': {
-            if (otherDay)
-                builder.Append(DateText(occurrence.start) + " ");
+            builder.Append(startDate);
             std::string start = TimeText(occurrence.start);
             if (i + 1 < codes.size() && codes[i + 1] == 'E' && enabled(i + 1)) {
                 if (IsLocale12HourClock() && !otherDay &&
@@ -226,8 +230,7 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
                     start.resize(start.size() - 2);
                 builder.AppendSpan(start, box.spans.start);
                 builder.Append("-");
-                if (otherDay)
-                    builder.Append(DateText(occurrence.end) + " ");
+                builder.Append(endDate);
                 builder.AppendSpan(TimeText(occurrence.end), box.spans.end);
                 ++i;
                 separator = " ";
@@ -237,8 +240,7 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
             break;
         }
         case 'E':
-            if (otherDay)
-                builder.Append(DateText(occurrence.end) + " ");
+            builder.Append(endDate);
             builder.AppendSpan(TimeText(occurrence.end), box.spans.end);
             break;
         case 'D':

@@ -94,6 +94,11 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
                                  const CEventFieldOptions& options, bool viewable, bool reminderIcons,
                                  bool keepLineBreaks, int32_t ownNameID, int64_t now, COLORREF noLabelColor);
 
+// The date a box writes before a time of the occurrence (its start or its
+// end): the short date and a blank when the occurrence runs into another
+// day, else nothing. The printed lists write their times the same way.
+std::string OccurrenceDatePrefix(const EventInstance& occurrence, int64_t moment);
+
 // DescribeEventBox of the occurrence's event as the cache has it now (the
 // current user and time for the reminder icon); false when it does not load.
 bool DescribeOccurrence(const EventInstance& occurrence, const CEventFieldOptions& options, bool viewable,

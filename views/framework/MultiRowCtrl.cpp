@@ -105,7 +105,7 @@ void CScheduleRow::FormatEvents(CDC& dc, int32_t left, int32_t right)
     };
     const auto layOut = [this](BlockData& block, const EventInstance& instance, const EventDV& dv) {
         const int64_t from = std::max(instance.start, m_scale.GetFirstDate() + m_scale.GetDayStart());
-        const int64_t to = std::min(instance.end, m_scale.GetLastDate() + m_scale.GetDayEnd());
+        const int64_t to = std::min(BlockRange(instance).end.value, m_scale.GetLastDate() + m_scale.GetDayEnd());
         const int32_t x = m_scale.TimeToX(from);
         const int32_t end = m_scale.TimeToX(to);
         const int64_t lanes = std::max(static_cast<BlockDV&>(block).lanes, 1);

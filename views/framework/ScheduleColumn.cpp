@@ -157,6 +157,13 @@ bool CScheduleColumn::HasEventsAfter() const
     });
 }
 
+EventInstance CScheduleColumn::BoxSpan(const EventInstance& instance) const
+{
+    EventInstance span = instance;
+    span.end = BlockRange(instance).end.value;
+    return span;
+}
+
 void CScheduleColumn::FormatWithDayStrips(CDC& dc, int64_t latest, int64_t earliest)
 {
     // Which lanes of each block hold an event that takes a strip;
@@ -178,10 +185,11 @@ void CScheduleColumn::FormatWithDayStrips(CDC& dc, int64_t latest, int64_t earli
         [&](BlockData& block, const EventInstance& instance, const EventDV& dv) {
             const auto found = strips.find(&block);
             if (found == strips.end())
-                return LayOutEventBox(instance, m_date, m_start, m_end, m_height, m_width, dv.lane, dv.span,
-                                      static_cast<BlockDV&>(block).lanes, latest, earliest);
+                return LayOutEventBox(BoxSpan(instance), m_date, m_start, m_end, m_height, m_width, dv.lane,
+                                      dv.span, static_cast<BlockDV&>(block).lanes, latest, earliest);
             const auto [x, right] = StripLaneExtent(m_width, stripWidth, found->second, dv.lane, dv.span);
-            return LayOutEventBoxAcross(instance, m_date, m_start, m_end, m_height, x, right, latest, earliest);
+            return LayOutEventBoxAcross(BoxSpan(instance), m_date, m_start, m_end, m_height, x, right, latest,
+                                        earliest);
         },
         m_ownColumn);
 }
@@ -195,7 +203,7 @@ void CScheduleColumn::FormatEvents(CDC& dc, int64_t latest, int64_t earliest)
     FormatBoxes(
         dc, [](BlockData&) { return CBlockWalker::kEnter; },
         [&](BlockData& block, const EventInstance& instance, const EventDV& dv) {
-            return LayOutEventBox(instance, m_date, m_start, m_end, m_height, m_width, dv.lane, dv.span,
+            return LayOutEventBox(BoxSpan(instance), m_date, m_start, m_end, m_height, m_width, dv.lane, dv.span,
                                   static_cast<BlockDV&>(block).lanes, latest, earliest);
         },
         m_ownColumn);

@@ -87,6 +87,10 @@ private:
     int64_t m_date = 0;
     void FormatWithDayStrips(CDC& dc, int64_t latest, int64_t earliest);
 
+    // The instance as its box spans it: one of no length lasts the
+    // zero-length extent.
+    EventInstance BoxSpan(const EventInstance& instance) const;
+
     int32_t m_width = 0;
     bool m_dayStrips = false;
 };

@@ -122,6 +122,7 @@ void CScheduleServer::SetEventReconciled(CScheduleEvent& event, int16_t state)
 // and refilled as before.
 void CScheduleServer::SendUnreconciledEvents()
 {
+    // Read before the span's lock is taken: that lock is taken last.
     CIDList ids;
     GetUnreconciledEventIDs(ids);
     int64_t oldest = 0;

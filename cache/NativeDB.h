@@ -71,6 +71,9 @@ public:
     virtual bool GetUnreconciledAlarmIDs(IDVector& ids) = 0;
 
     // ---- events ----
+    // Every event whose reconcile state is not 0, in id order. True whenever
+    // the query ran, also when nothing was appended.
+    virtual bool GetUnreconciledEventIDs(IDVector& ids) = 0;
     // Clears the row part of the record first; the child lists are appended to.
     virtual bool GetEvent(int32_t eventID, EventRow& row) = 0;
     // GetEvent of each id in one read, rows appended in the order of ids (one

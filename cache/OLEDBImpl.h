@@ -177,6 +177,7 @@ public:
     bool GetAlarmIDsByResource(int32_t resourceID, IDVector& ids) override;
     bool GetAlarmIDsByEvent(int32_t eventID, IDVector& ids) override;
     bool GetUnreconciledAlarmIDs(IDVector& ids) override;
+    bool GetUnreconciledEventIDs(IDVector& ids) override;
 
     bool GetEvent(int32_t eventID, EventRow& row) override;
     void GetEvents(const IDVector& eventIDs, std::vector<EventRow>& rows) override;

@@ -331,6 +331,14 @@ bool COLEDBImpl::GetUnreconciledAlarmIDs(IDVector& ids)
     return true;
 }
 
+bool COLEDBImpl::GetUnreconciledEventIDs(IDVector& ids)
+{
+    auto lock = Enter();
+    HRESULT hr = CollectIDs<CEventIDsByUnreconciled>(m_session, ids);
+    if (FAILED(hr)) Raise(hr);
+    return true;
+}
+
 // ---- events ----
 
 bool COLEDBImpl::GetEvent(int32_t eventID, EventRow& row)

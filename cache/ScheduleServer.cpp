@@ -897,6 +897,11 @@ int32_t CScheduleServer::GetContactIDByUniqueID(const std::string& uniqueID)
     return ReadStore([&] { return m_store->GetContactIDByUniqueID(uniqueID, id); }) ? id : 0;
 }
 
+void CScheduleServer::GetUnreconciledEventIDs(CIDList& ids)
+{
+    ReadIDs(ids, [&](IDVector& found) { return m_store->GetUnreconciledEventIDs(found); });
+}
+
 void CScheduleServer::GetUnreconciledContactIDs(CIDList& ids)
 {
     ReadIDs(ids, [&](IDVector& found) { return m_store->GetUnreconciledContactIDs(found); });

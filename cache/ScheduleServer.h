@@ -381,6 +381,8 @@ public:
     // Sets the span and its two settings.
     void SetUnreconciledSpan(int64_t oldest, int64_t newest);
 
+    // Every event with a pending change, found by its state, in id order.
+    void GetUnreconciledEventIDs(CIDList& ids);
     void GetUnreconciledContactIDs(CIDList& ids);
     // The event (one reference) whose instance is the earliest to overlap
     // [from, until] among the names' events, with that instance in found;

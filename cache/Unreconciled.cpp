@@ -9,21 +9,19 @@
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/ScheduleEvent.h"
-#include "model/TimeRange.h"
 #include "settings/Settings.h"
 
 namespace {
 
-// Sends one event of the span again. It goes back into the span first (the
+// Sends one pending event again. It goes back into the span first (the
 // requests are only queued): once queued, the event belongs to the worker,
 // which may store it at any moment.
-bool ResendPendingEvent(IScheduleServer& service, CScheduleEvent& event, void*)
+void ResendPendingEvent(IScheduleServer& service, CScheduleEvent& event)
 {
     if (event.GetReconcileState() == RS_InStep)
-        return true;
+        return;
     service.SetEventReconciled(event, event.GetReconcileState());
     event.SendPendingChange(true);
-    return true;
 }
 
 // Loads each object of ids in order and queues its change again when it is
@@ -117,26 +115,41 @@ void CScheduleServer::SetEventReconciled(CScheduleEvent& event, int16_t state)
     UpdateEvent(*stateOnly);
 }
 
+// The pending events are found by their state, not looked for in the span
+// alone: the span's settings reach the disk only with the next periodic save,
+// so a process that ends without its shutdown loses the widening of its last
+// changes, while each state is stored with its change. The span is still kept
+// and refilled as before.
 void CScheduleServer::SendUnreconciledEvents()
 {
+    // Read before the span's lock is taken: that lock is taken last.
+    CIDList ids;
+    GetUnreconciledEventIDs(ids);
     int64_t oldest = 0;
     int64_t newest = 0;
     {
         std::lock_guard lock(m_spanLock);
         oldest = m_oldestUnreconciled;
         newest = m_newestUnreconciled;
-        if (oldest <= 0 || newest <= 0)
+        const bool spanSet = oldest > 0 && newest > 0;
+        if (ids.empty() && !spanSet)
             return;
         // Taken and emptied in one step, so that a worker's widening in
         // between is not lost.
         StoreUnreconciledSpan(0, 0);
     }
     try {
-        ForEachEventInRange(TimeRange(CDateTime(oldest), CDateTime(newest)), &ResendPendingEvent, nullptr);
+        for (int32_t id : ids) {
+            TAutoPtr<CScheduleEvent> event;
+            event.Reset(GetEvent(id));
+            if (event != nullptr)
+                ResendPendingEvent(*this, *event);
+        }
     } catch (...) {
         // The pass stopped part-way: the events it did not reach are still
         // pending, so the span they lie in must not be forgotten.
-        WidenUnreconciledSpan(oldest, newest);
+        if (oldest > 0 && newest > 0)
+            WidenUnreconciledSpan(oldest, newest);
         throw;
     }
 }

@@ -35,6 +35,9 @@ using worker::StreamBytes;
 using worker::Service;
 using worker::UserNames;
 
+// A lock refused because the server has no such contact.
+constexpr int32_t kCodeNotOnServer = 4000;
+
 // Whether the cached object still reads as the bytes that were sent; when
 // the user changed it again meanwhile, the newer change stays pending.
 template <class Object>
@@ -142,31 +145,83 @@ bool CCommThread::IsOwnSend(CContact& fetched)
     return RevisionIfSent(fetched, worker::Unanswered(kSentContact, fetched.UniqueID, ContactedName())).has_value();
 }
 
-std::optional<int32_t> CCommThread::OwnEarlierSend(const std::string& uniqueID, const std::vector<std::string>& sent)
+namespace {
+
+std::string UserOf(const CScheduleName* name) { return name != nullptr ? name->GetUser().GetName() : std::string(); }
+
+// Whether the server's copy under the unique id of a create of ours that the
+// server refused as known is that create, changed by another user since: it
+// was made when and by whom ours was. A pasted contact keeps its source's
+// unique id and creation, so for contacts only a last change by another user
+// tells our create apart from the source.
+bool OursChangedSince(const CScheduleEvent& copy, const CScheduleEvent& ours)
 {
+    return copy.GetInfo().GetCreated() == ours.GetInfo().GetCreated() &&
+           UserOf(copy.GetOwner()) == UserOf(ours.GetOwner());
+}
+
+bool OursChangedSince(const CContact& copy, const CContact& ours)
+{
+    return copy.CreatedOn == ours.CreatedOn && UserOf(copy.GetCreator()) == UserOf(ours.GetCreator()) &&
+           UserOf(copy.GetOwner()) == UserOf(ours.GetOwner()) &&
+           UserOf(copy.GetModifier()) != UserOf(ours.GetModifier());
+}
+
+// Whether the cached object still is what one of those unanswered sends
+// carried: the user has not changed it since.
+template <class Object>
+bool UnchangedSinceSent(const Object& cached, const std::vector<std::string>& sent, const std::string& serverName)
+{
+    const std::string form = worker::SentForm(cached, serverName);
+    return form != worker::kNoForm && std::find(sent.begin(), sent.end(), form) != sent.end();
+}
+
+}  // namespace
+
+bool CCommThread::UnchangedSinceUnanswered(const CScheduleEvent& cached)
+{
+    const std::string server = ContactedName();
+    return UnchangedSinceSent(cached, worker::Unanswered(kSentEvent, cached.GetInfo().GetUniqueID(), server), server);
+}
+
+bool CCommThread::UnchangedSinceUnanswered(const CContact& cached)
+{
+    const std::string server = ContactedName();
+    return UnchangedSinceSent(cached, worker::Unanswered(kSentContact, cached.UniqueID, server), server);
+}
+
+std::optional<int32_t> CCommThread::OwnEarlierSend(const CScheduleEvent& ours, const std::vector<std::string>& sent,
+                                                   bool& changedSince)
+{
+    changedSince = false;
     if (sent.empty())
         return std::nullopt;
     TAutoPtr<CScheduleEvent> copy;
     copy.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
-    copy->GetInfo().SetUniqueID(uniqueID);
+    copy->GetInfo().SetUniqueID(ours.GetInfo().GetUniqueID());
     bool found = false;
     if (!LoadEvent(*copy, RequestConnection, found) || !found)
         return std::nullopt;
-    return RevisionIfSent(*copy, sent);
+    const auto revision = RevisionIfSent(*copy, sent);
+    changedSince = !revision && OursChangedSince(*copy, ours);
+    return revision;
 }
 
-std::optional<int32_t> CCommThread::OwnEarlierContactSend(const std::string& uniqueID,
-                                                          const std::vector<std::string>& sent)
+std::optional<int32_t> CCommThread::OwnEarlierContactSend(const CContact& ours, const std::vector<std::string>& sent,
+                                                          bool& changedSince)
 {
+    changedSince = false;
     if (sent.empty())
         return std::nullopt;
     TAutoPtr<CContact> copy;
     copy.Reset(new CContact());
-    copy->UniqueID = uniqueID;
+    copy->UniqueID = ours.UniqueID;
     bool found = false;
     if (!LoadContact(*copy, RequestConnection, found) || !found)
         return std::nullopt;
-    return RevisionIfSent(*copy, sent);
+    const auto revision = RevisionIfSent(*copy, sent);
+    changedSince = !revision && OursChangedSince(*copy, ours);
+    return revision;
 }
 
 int32_t CCommThread::SendEvent(const std::string& uniqueID)
@@ -204,11 +259,13 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         return -1;
     std::optional<int32_t> revision;
     bool earlier = false;
+    bool changedSince = false;
     if (result == 2000) {
         // The server holds what an earlier create of ours carried, whose reply
-        // was lost: it is ours, not a second event.
-        revision = OwnEarlierSend(uniqueID, sent);
-        earlier = revision.has_value();
+        // was lost, or that create as another user changed it since: it is
+        // ours, not a second event.
+        revision = OwnEarlierSend(*event, sent, changedSince);
+        earlier = revision.has_value() || changedSince;
         if (earlier)
             result = 0;
         else if (IsStopping())
@@ -244,7 +301,15 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
                 now.Reset(Service().GetEventByUniqueID(uniqueID));
                 if (!now)
                     return result;
-                MarkEventPendingAgain(*now);
+                if (changedSince && !now->IsDeleted() && UnchangedSinceSent(*now, sent, server)) {
+                    // Another user's change is the later one: the check
+                    // below takes the server's copy.
+                    now->SetReconcileState(RS_InStep);
+                    Service().SetEventReconciled(*now, RS_InStep);
+                } else {
+                    // Changed here too: the check asks which stays.
+                    MarkEventPendingAgain(*now);
+                }
             }
         }
         if (revision)
@@ -529,8 +594,10 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
             contact.UpdateMode = mode;
             return true;
         }
-        const int answer =
-            AfxMessageBox(FormatCommString(33401, {contact.GetFullName()}), MB_YESNOCANCEL | MB_ICONQUESTION);
+        const int answer = UnchangedSinceUnanswered(contact)
+                               ? IDYES
+                               : AfxMessageBox(FormatCommString(33401, {contact.GetFullName()}),
+                                               MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDNO)
             return true;
         if (answer == IDCANCEL) {
@@ -553,6 +620,8 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
     service.UpdateContact(*fresh);
     contact.Revision = fresh->Revision;
     contact.Reconciled = RS_InStep;
+    // The server's copy stands: no send of ours is travelling any more.
+    worker::Settle(kSentContact, contact.UniqueID, ContactedName());
     const bool hasLinks = !fresh->LinkedEventIDs.empty() || fresh->HasUnresolvedLinkedEvents();
     const bool resolved = LoadLinkedEventsOfContact(*fresh, connection, false);
     if (hadLinks || hasLinks) {
@@ -594,18 +663,33 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
     if (result == kNoResult)
         return -1;
     // A known id is ours only when the server holds what an earlier create
-    // of ours carried, whose reply was lost (in this run or an earlier one).
-    // Anything else under the id, a pasted contact's source for one, is
-    // another's: this contact goes again under a fresh id.
+    // of ours carried, whose reply was lost (in this run or an earlier one),
+    // or that create as another user changed it since. Anything else under
+    // the id, a pasted contact's source for one, is another's: this contact
+    // goes again under a fresh id.
     std::optional<int32_t> earlier;
+    bool changedSince = false;
     if (result == 1000) {
-        earlier = OwnEarlierContactSend(uniqueID, sent);
-        if (earlier)
+        earlier = OwnEarlierContactSend(*contact, sent, changedSince);
+        if (earlier || changedSince)
             result = 0;
         else if (IsStopping())
             return -1;  // not known whose it is: nothing is reissued
     }
     worker::Settle(kSentContact, uniqueID, server);
+    if (changedSince) {
+        // That create, changed by another user since. The update's lock
+        // takes the server's copy, or asks which stays when the user changed
+        // the contact here too; a delete made here is queued after this.
+        TAutoPtr<CContact> now;
+        now.Reset(Service().GetContactByUniqueID(uniqueID));
+        if (!now || now->Reconciled == RS_Deleted)
+            return result;
+        now->Reconciled = UnchangedSinceSent(*now, sent, server) ? RS_InStep : RS_Changed;
+        Service().SetContactReconciled(*now, now->Reconciled);
+        SendUpdateContact(uniqueID);
+        return result;
+    }
     if (earlier) {
         // What the server holds is that earlier create: from here the
         // contact as it is now goes out as an update of it (an edit made
@@ -679,10 +763,19 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID)
     CContactLock lock(*this, contact->GetID(), uniqueID);
     int32_t code = 0;
     const bool goOn = lock.Lock(*contact, code);
+    const std::string server = ContactedName();
+    if (!goOn && code == kCodeNotOnServer && UnchangedSinceUnanswered(*contact)) {
+        // Our update reached the server and another user deleted the contact
+        // after it: that delete stands. A contact changed here since stays
+        // pending.
+        service.SetContactReconciled(*contact, RS_Removed);
+        worker::RemoveContactFromCache(contact->GetID());
+        worker::Settle(kSentContact, uniqueID, server);
+        return;
+    }
     if (!goOn || code == 2 || contact->Reconciled == RS_InStep)
         return;
     const std::vector<uint8_t> bytes = StreamBytes(*contact);
-    const std::string server = ContactedName();
     worker::NoteSent(kSentContact, uniqueID, server, worker::SentForm(*contact, server));
     auto reply = CallAndDecode(RequestConnection, wire::kUpdateContact,
                                wire::UpdateBody(wire::kClassContact, uniqueID, bytes), wire::DecodeStored);
@@ -703,8 +796,8 @@ void CCommThread::SendDeleteContact(const std::string& uniqueID)
         return;
     int32_t code = 0;
     const int32_t result = DeleteContactOnServer(*contact, code);
-    // 4000: the server does not have it, so there is nothing left to delete.
-    if (result == 0 || (result == kNoResult && code == 4000)) {
+    // The server does not have it, so there is nothing left to delete.
+    if (result == 0 || (result == kNoResult && code == kCodeNotOnServer)) {
         worker::RemoveContactFromCache(contact->GetID());
         worker::Settle(kSentContact, uniqueID, ContactedName());
     }

@@ -18,6 +18,7 @@
 #include "comm/ContactsHooks.h"
 #include "comm/ReconcileStates.h"
 #include "comm/Requests.h"
+#include "comm/SentChanges.h"
 #include "comm/WorkerHelpers.h"
 #include "comm/WorkerMessages.h"
 #include "model/Alarm.h"
@@ -784,7 +785,7 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
         return true;
     }
     const int16_t state = event.GetReconcileState();
-    if (state == RS_Changed || state == RS_OccurrenceChanged) {
+    if ((state == RS_Changed || state == RS_OccurrenceChanged) && !UnchangedSinceUnanswered(event)) {
         const int answer = AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
         if (answer == IDNO) {
             result = 2;
@@ -799,6 +800,8 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
     event.SetStoreMode(CScheduleEvent::SM_Full);
     IScheduleServer& service = Service();
     service.UpdateEvent(event);
+    // The server's copy stands: no send of ours is travelling any more.
+    worker::Settle(worker::kSentEvent, event.GetInfo().GetUniqueID(), ContactedName());
     const bool hasLinks = !event.GetLinkedContacts().empty() || event.HasUnresolvedContacts();
     const bool resolved = LoadLinkedContactsOfEvent(event, connection, false);
     if (hadLinks || hasLinks) {

@@ -332,8 +332,13 @@ void CContactsController::MarkAndSend(const std::string& serverName, CContact& c
 {
     ContactService().SetContactReconciled(contact, state);
     CQuendraApp* app = App();
-    if (app == nullptr || !app->IsServerConnected(serverName))
+    if (app == nullptr || !app->IsServerConnected(serverName)) {
+        // A delete leaves every list now: no notice comes until a server
+        // takes it (connected, the worker's removal brings one at once).
+        if (state == RS_Deleted && m_document != nullptr)
+            m_document->OnContactDeleted(contact.GetID());
         return;
+    }
     // The worker locks, sends and unlocks on its own connection, which shares
     // our lock: an unlock of ours could come between its lock and the change.
     // Our lock is the worker's until its change is answered, and given back

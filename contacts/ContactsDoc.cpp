@@ -280,6 +280,12 @@ void CContactQuendraDoc::OnDBNotify(int32_t kind, CObject* hint)
     UpdateAllViews(nullptr, first + kind - 1, &idHint);
 }
 
+void CContactQuendraDoc::OnContactDeleted(int32_t contactID)
+{
+    ObjectHint removed(CQuendraDoc::Hint_Object{DBOT_Contact, contactID});
+    OnDBNotify(3, &removed);
+}
+
 void CContactQuendraDoc::SetWindowPlacement(const ViewPlacement& placement)
 {
     if (placement == m_state.placement)

@@ -76,6 +76,10 @@ public:
     // Drops names the user may no longer list; the own name when none is left.
     void RebuildShownNames();
     void OnDBNotify(int32_t kind, CObject* hint) override;
+    // A contact the user deleted that the cache keeps as a delete until its
+    // server confirms (no notice comes until then): the views drop it as
+    // they drop a removed one.
+    void OnContactDeleted(int32_t contactID);
 
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }

@@ -83,6 +83,16 @@ class CAlarmIDsByUnreconciled
     using CIDListQuery::CIDListQuery;
 };
 
+struct CEventIDsByUnreconciledAccessor {
+    int32_t EventID;
+    QD_COMMAND_TEXT("SELECT     EventID FROM     Events WHERE     Reconciled <> 0 ORDER BY EventID")
+    QD_COLUMN_MAP(EventID)
+};
+class CEventIDsByUnreconciled
+    : public CIDListQuery<CEventIDsByUnreconciledAccessor, IDSet, &CEventIDsByUnreconciledAccessor::EventID> {
+    using CIDListQuery::CIDListQuery;
+};
+
 struct CSendToAddrByAlarmIDAccessor : SENDTOADDRSBASE {
     QD_COMMAND_TEXT("SELECT     AlarmID,     ResourceID, \tAddresseeType FROM     SendToAddresses WHERE     AlarmID = ?")
     QD_PARAM_MAP(AlarmID)

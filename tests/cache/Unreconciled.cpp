@@ -120,6 +120,34 @@ TEST_F(UnreconciledTest, ASendPassQueuesThePendingEventsAndSpansThemAgain)
     EXPECT_EQ(StoredState(a), RS_Changed);
 }
 
+// The span's settings are saved only now and then: a process that ended
+// without its shutdown starts again with a span that misses its last changes.
+// An edit and a delete stored then are still sent, found by their state.
+TEST_F(UnreconciledTest, PendingEventsTheSpanLostAreSentByTheirState)
+{
+    const int32_t edited = AddEvent({ann}, kMonday + 9 * kHour, kHour, "edited");
+    AddEvent({ann}, kMonday + 11 * kHour, kHour, "in step");
+    const int32_t deleted = AddEvent({ann}, kMonday + 40 * kHour, kHour, "deleted");
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(service.GetEvent(edited));
+    service.SetEventReconciled(*event, RS_Changed);
+    event.Reset(service.GetEvent(deleted));
+    const std::string deletedID = event->GetInfo().GetUniqueID();
+    event->SetDeleted(true);
+    event->SetStoreMode(CScheduleEvent::SM_Full);
+    service.UpdateEvent(*event);
+    service.SetEventReconciled(*event, RS_Deleted);
+    event.Reset();
+    // What the next start reads from settings that were never saved.
+    service.SetUnreconciledSpan(0, 0);
+    service.ClearEventCache();
+
+    service.SendUnreconciledEvents();
+    EXPECT_EQ(north.Sent(), (std::vector<std::string>{"update event edited", "delete event " + deletedID}));
+    EXPECT_EQ(service.GetOldestUnreconciled(), kMonday + 9 * kHour);
+    EXPECT_EQ(service.GetNewestUnreconciled(), kMonday + 41 * kHour);
+}
+
 // A service whose load of one event fails like a broken database.
 class CFailingLoadService : public CScheduleServerCache {
 public:

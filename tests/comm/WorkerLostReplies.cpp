@@ -4,6 +4,7 @@
 // action agree, and nobody was asked about a change that was our own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "cache/ContactRemoval.h"
@@ -191,6 +192,51 @@ protected:
         ASSERT_TRUE(WaitIdle());
     }
 
+    // The end of a case: no id refused, the object on the server and in the
+    // cache, in step with the text last, or on neither side; no lock left and
+    // nothing recorded as travelling.
+    void ExpectEnd(Kind kind, const std::string& id, bool exists, const std::string& last)
+    {
+        EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+        EXPECT_EQ(window.Count(WM_QD_CONTACTIDREFUSED), 0u);
+        EXPECT_EQ(ServerCount(kind), exists ? 1u : 0u);
+        if (kind == Kind::Event) {
+            service.ClearEventCache();
+            TAutoPtr<CScheduleEvent> here = Cached(id);
+            EXPECT_EQ(static_cast<bool>(here), exists);
+            if (exists && here) {
+                EXPECT_EQ(ServerText(kind, id), last);
+                EXPECT_EQ(here->GetInfo().GetTitle(), last);
+                EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+                EXPECT_EQ(here->GetInfo().GetRevision(), server.GetEvent(id)->revision);
+            }
+        } else {
+            service.ClearContactCache();
+            TAutoPtr<CContact> here = CachedContact(id);
+            EXPECT_EQ(static_cast<bool>(here), exists);
+            if (exists && here) {
+                EXPECT_EQ(ServerText(kind, id), last);
+                EXPECT_EQ(here->FirstName, last);
+                EXPECT_EQ(here->Reconciled, RS_InStep);
+                EXPECT_EQ(here->Revision, server.GetContact(id)->revision);
+            }
+            EXPECT_FALSE(server.GetLock(id));
+            EXPECT_EQ(server.UnlockedChangesRefused(), 0);
+        }
+        EXPECT_FALSE(service.HasChangesSent(kind == Kind::Event ? DBOT_Event : DBOT_Contact, id));
+    }
+
+    // Whatever a case left goes.
+    void EndCase(Kind kind, const std::string& id)
+    {
+        remote->Disconnect();
+        if (kind == Kind::Event)
+            server.RemoveEvent(id);
+        else
+            server.RemoveContact(id);
+        window.Clear();
+    }
+
     ScopedTimeZone zone{"America/New_York"};
     int32_t ann = 0;
 };
@@ -267,40 +313,156 @@ TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
                     Reconnect();
 
                     EXPECT_TRUE(answering.Questions().empty());
-                    EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
-                    EXPECT_EQ(window.Count(WM_QD_CONTACTIDREFUSED), 0u);
-                    EXPECT_EQ(ServerCount(kind), exists ? 1u : 0u);
-                    if (kind == Kind::Event) {
+                    ExpectEnd(kind, id, exists, last);
+                    // Each case on its own: whatever it left goes.
+                    EndCase(kind, id);
+                    if (HasFatalFailure())
+                        return;
+                }
+    SetContactsWindowOpen(false);
+}
+
+// Changed while the server was away, then the process ended without its
+// shutdown, so the settings holding the span of pending events were never
+// saved: the next start still sends both changes at the connect.
+TEST_F(LostReplyTest, OfflineChangesReachTheServerAfterAnEndWithoutShutdown)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string edited = CreateHere(Kind::Event, "First");
+    const std::string deleted = CreateHere(Kind::Event, "Doomed");
+    Send(Kind::Event, edited);
+    Send(Kind::Event, deleted);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(server.EventCount(), 2u);
+    remote->Disconnect();
+    EditHere(Kind::Event, edited, "Second");
+    DeleteHere(Kind::Event, deleted);
+
+    service.ClearEventCache();
+    service.SetUnreconciledSpan(0, 0);
+    Reconnect();
+    EXPECT_EQ(ServerText(Kind::Event, edited), "Second");
+    EXPECT_FALSE(server.GetEvent(deleted));
+    service.ClearEventCache();
+    EXPECT_EQ(Cached(edited)->GetReconcileState(), RS_InStep);
+    EXPECT_FALSE(Cached(deleted));
+}
+
+enum class Other { None, Edit, Delete };
+enum class Ours { Nothing, Edit, Restart };
+
+const char* Name(Other other)
+{
+    return other == Other::None ? "no other change" : other == Other::Edit ? "another's edit" : "another's delete";
+}
+const char* Name(Ours ours)
+{
+    return ours == Ours::Nothing ? "nothing here" : ours == Ours::Edit ? "an edit here" : "a restart here";
+}
+
+// Another user changes or deletes the object between our lost reply (the
+// server carried our change out) and the reconnect, while the user here does
+// nothing, edits it, or the program starts again without having saved its
+// settings. Each side ends with one object, or none; the other's change
+// stays unless ours came later, and only a change on both sides is asked
+// about (No keeps ours). A delete of the other's is kept only where the
+// server still tells it: an update of ours then finds the object gone, while
+// a create of ours that the server no longer holds cannot be told from one
+// that never arrived, and is made again.
+TEST_F(LostReplyTest, AnotherUsersChangeBeforeTheReconnectStaysUnlessOursCameLater)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    auto changeThere = [&](Kind kind, const std::string& id, const std::string& text) {
+        if (kind == Kind::Event) {
+            return server.ChangeEvent(id, [&](CScheduleEvent& event) {
+                event.GetInfo().SetTitle(text);
+                event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+                event.SetLastModifiedBy(bob.get());
+            });
+        }
+        return server.ChangeContact(id, [&](CContact& contact) {
+            contact.FirstName = text;
+            contact.LastModified += 60;
+            contact.SetModifier(bob.get());
+        });
+    };
+    auto isQuestion = [](const CScriptedPrompt::Question& question) {
+        const uint32_t buttons = question.style & 0xF;
+        return buttons == MB_YESNO || buttons == MB_YESNOCANCEL;
+    };
+    for (Kind kind : {Kind::Event, Kind::Contact})
+        for (Change change : {Change::Create, Change::Update, Change::Delete})
+            for (Other other : {Other::None, Other::Edit, Other::Delete})
+                for (Ours ours : {Ours::Nothing, Ours::Edit, Ours::Restart}) {
+                    // Nothing is left to change after our delete.
+                    if (change == Change::Delete && (other != Other::None || ours == Ours::Edit))
+                        continue;
+                    SCOPED_TRACE(std::string(Name(kind)) + ", " + Name(change) + ", " + Name(other) + ", " +
+                                 Name(ours));
+                    ASSERT_TRUE(ConnectAndOpen());
+                    const std::string id = CreateHere(kind, "First");
+                    if (change != Change::Create) {
+                        Send(kind, id);
+                        ASSERT_TRUE(WaitIdle());
+                    }
+                    server.SetFault(Command(kind, change), Fault::ResetAfter(0).Times(1));
+                    if (change == Change::Create)
+                        Send(kind, id);
+                    else if (change == Change::Update)
+                        EditHere(kind, id, "Second");
+                    else
+                        DeleteHere(kind, id);
+                    ASSERT_TRUE(
+                        WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+                    remote->Disconnect();
+                    server.ClearFaults();
+
+                    std::string last = change == Change::Update ? "Second" : "First";
+                    bool exists = change != Change::Delete;
+                    // Our lock goes with our connections, which the server
+                    // sees close a moment later.
+                    ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+                    if (other == Other::Edit) {
+                        ASSERT_TRUE(changeThere(kind, id, "Other"));
+                        last = "Other";
+                    } else if (other == Other::Delete) {
+                        kind == Kind::Event ? server.RemoveEvent(id) : server.RemoveContact(id);
+                        exists = change == Change::Create;
+                    }
+                    if (ours == Ours::Edit) {
+                        EditHere(kind, id, "Third");
+                        if (exists)
+                            last = "Third";
+                    } else if (ours == Ours::Restart) {
+                        // Only the cache file is left of the first run, and
+                        // the settings as last saved: before any of this.
                         service.ClearEventCache();
-                        TAutoPtr<CScheduleEvent> here = Cached(id);
-                        EXPECT_EQ(static_cast<bool>(here), exists);
-                        if (exists && here) {
-                            EXPECT_EQ(ServerText(kind, id), last);
-                            EXPECT_EQ(here->GetInfo().GetTitle(), last);
-                            EXPECT_EQ(here->GetReconcileState(), RS_InStep);
-                            EXPECT_EQ(here->GetInfo().GetRevision(), server.GetEvent(id)->revision);
-                        }
-                    } else {
+                        service.ClearContactCache();
+                        service.SetUnreconciledSpan(0, 0);
+                    }
+                    CScriptedPrompt answering({IDNO, IDNO});
+                    Reconnect();
+
+                    const bool bothChanged = other == Other::Edit && ours == Ours::Edit;
+                    EXPECT_EQ(std::count_if(answering.Questions().begin(), answering.Questions().end(), isQuestion),
+                              bothChanged ? 1 : 0);
+                    if (kind == Kind::Contact && change == Change::Update && other == Other::Delete &&
+                        ours == Ours::Edit) {
+                        // A contact changed here after another user deleted
+                        // it stays here, pending, as the server cannot take it.
+                        EXPECT_EQ(ServerCount(kind), 0u);
                         service.ClearContactCache();
                         TAutoPtr<CContact> here = CachedContact(id);
-                        EXPECT_EQ(static_cast<bool>(here), exists);
-                        if (exists && here) {
-                            EXPECT_EQ(ServerText(kind, id), last);
-                            EXPECT_EQ(here->FirstName, last);
-                            EXPECT_EQ(here->Reconciled, RS_InStep);
-                            EXPECT_EQ(here->Revision, server.GetContact(id)->revision);
-                        }
-                        EXPECT_FALSE(server.GetLock(id));
-                        EXPECT_EQ(server.UnlockedChangesRefused(), 0);
+                        ASSERT_TRUE(here);
+                        EXPECT_EQ(here->FirstName, "Third");
+                        EXPECT_EQ(here->Reconciled, RS_Changed);
+                        RemoveContactFromCache(service, *here);
+                    } else {
+                        ExpectEnd(kind, id, exists, last);
                     }
-                    EXPECT_FALSE(service.HasChangesSent(kind == Kind::Event ? DBOT_Event : DBOT_Contact, id));
-                    // Each case on its own: whatever it left goes.
-                    remote->Disconnect();
-                    if (kind == Kind::Event)
-                        server.RemoveEvent(id);
-                    else
-                        server.RemoveContact(id);
-                    window.Clear();
+                    EndCase(kind, id);
                     if (HasFatalFailure())
                         return;
                 }

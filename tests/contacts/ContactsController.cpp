@@ -17,6 +17,8 @@
 #include "comm/ContactsHooks.h"
 #include "comm/Wire.h"
 #include "contacts/ContactsDoc.h"
+#include "contacts/ContactQuendraListCtrl.h"
+#include "contacts/ContactQuendraView.h"
 #include "contacts/ContactsFrame.h"
 #include "model/DBObject.h"
 #include "model/RecordHelpers.h"
@@ -238,10 +240,13 @@ TEST_F(ContactsOnServerTest, AContactDeletedAfterItsCreateLostItsReplyStaysDelet
     }));
     TAutoPtr<CContact> cached = Cached(id);
     ASSERT_EQ(cached->Reconciled, RS_Created);
+    CContactQuendraListCtrl& list = contacts->GetFrame()->GetView()->ListPane();
+    EXPECT_GT(list.GetRowNumber(cached->GetID()), 0);
     contacts->DeleteContact("south", *cached);
     // Remembered, out of every list, until the server confirms.
     ASSERT_TRUE(Cached(id));
     EXPECT_EQ(Cached(id)->Reconciled, RS_Deleted);
+    EXPECT_EQ(list.GetRowNumber(cached->GetID()), 0);
 
     app->PollServer(nullptr, false, false, false, false);
     ASSERT_TRUE(PumpUntil([&] { return app->IsServerConnected("south"); }));
@@ -255,6 +260,7 @@ TEST_F(ContactsOnServerTest, AContactDeletedAfterItsCreateLostItsReplyStaysDelet
     }));
     EXPECT_FALSE(Cached(id));
     EXPECT_FALSE(server.GetLock(id));
+    EXPECT_EQ(list.GetRowNumber(cached->GetID()), 0);
 }
 
 // A lost connection ends the window's hold on its lock: the contact is no

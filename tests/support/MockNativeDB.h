@@ -24,6 +24,7 @@ public:
     MOCK_METHOD(bool, GetAlarmIDsByResource, (int32_t, IDVector&), (override));
     MOCK_METHOD(bool, GetAlarmIDsByEvent, (int32_t, IDVector&), (override));
     MOCK_METHOD(bool, GetUnreconciledAlarmIDs, (IDVector&), (override));
+    MOCK_METHOD(bool, GetUnreconciledEventIDs, (IDVector&), (override));
     MOCK_METHOD(bool, GetEvent, (int32_t, EventRow&), (override));
     MOCK_METHOD(void, GetEvents, (const IDVector&, std::vector<EventRow>&), (override));
     MOCK_METHOD(bool, GetEventIDByUniqueID, (const std::string&, int32_t&), (override));

@@ -65,8 +65,8 @@ std::vector<StatementInfo> AllStatements()
         CMD(CLabelIDByUniqueID), CMD(CLabelIDsByServerID), CMD(CKeywordByID), CMD(CKeywordIDByNameAndServer),
         CMD(CKeywordIDByUniqueIDAndServer), CMD(CKeywordIDByUniqueID), CMD(CKeywordIDsByServerID),
         // transacted and IN-list reads
-        CMD(CAlarmIDsByResourceID), CMD(CAlarmIDsByUnreconciled), CMD(CEventsIDByResourceID),
-        CMD(CEventsIDSingleAttendee), CMD(CEventsIDByResourcesInRange), CMD(CNotificationsIDByServerID),
+        CMD(CAlarmIDsByResourceID), CMD(CAlarmIDsByUnreconciled), CMD(CEventIDsByUnreconciled),
+        CMD(CEventsIDByResourceID), CMD(CEventsIDSingleAttendee), CMD(CEventsIDByResourcesInRange), CMD(CNotificationsIDByServerID),
         CMD(CResourcesIDByServerID), CMD(CContactIDsByResourceID), CMD(CContactIDsByUnreconciled),
         CMD(CContactUIDRevsByResourceIDs), CMD(CContactListInfosByIDs), CMD(CContactsByIDs),
         CMD(CLinkedEventsByContactIDs), CMD(CAllContactIDsByResourceIDs), CMD(CAttendeesByEventIDs),

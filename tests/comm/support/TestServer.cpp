@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 
+#include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/QDStream.h"
 #include "model/ScheduleEvent.h"
@@ -701,11 +702,8 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
         const auto it = store.find(uniqueID);
         if (it == store.end())
             return nullptr;
-        if (!decoded || decoded->uniqueID != uniqueID)
+        if (!TakeUpdate(store, uniqueID, decoded, counter))
             throw CProtocolError("update bytes do not decode");
-        m_lastRevision = decoded->revision;
-        it->second = StoredObject{decoded->bytes, decoded->revision, decoded->owner, decoded->names};
-        ++m_counters[counter];
         return &it->second;
     };
     auto remove = [&](std::map<std::string, StoredObject>& store, const std::string& uniqueID, Counter counter) {
@@ -1205,6 +1203,70 @@ size_t CTestServer::EventCount() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_events.size();
+}
+
+namespace {
+
+// Reads an object from the bytes a fetch returns, changes it and gives the
+// bytes a client sends for it; none when the bytes do not read.
+template <class Object>
+std::optional<std::vector<uint8_t>> EditedBytes(const std::vector<uint8_t>& stored, Object& object,
+                                                const std::function<void(Object&)>& edit)
+{
+    try {
+        MemoryArchive archive(stored.data(), stored.size());
+        CQDStream stream(&archive);
+        object.Read(stream);
+    } catch (const ArchiveError&) {
+        return std::nullopt;
+    }
+    edit(object);
+    return ObjectBytes(object);
+}
+
+}  // namespace
+
+bool CTestServer::ChangeEvent(const std::string& uniqueID, const std::function<void(CScheduleEvent&)>& edit)
+{
+    const auto stored = GetEvent(uniqueID);
+    if (!stored)
+        return false;
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+    const auto sent = EditedBytes(stored->bytes, *event, edit);
+    if (!sent)
+        return false;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return TakeUpdate(m_events, uniqueID, DecodeEvent(*sent, m_lastRevision + 1), kEvents);
+}
+
+bool CTestServer::ChangeContact(const std::string& uniqueID, const std::function<void(CContact&)>& edit)
+{
+    const auto stored = GetContact(uniqueID);
+    if (!stored)
+        return false;
+    TAutoPtr<CContact> contact;
+    contact.Reset(new CContact());
+    const auto sent = EditedBytes(stored->bytes, *contact, edit);
+    if (!sent)
+        return false;
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto lock = m_locks.find(uniqueID);
+    if (lock != m_locks.end() && !lock->second.otherUser)
+        return false;
+    return TakeUpdate(m_contacts, uniqueID, DecodeContact(*sent, m_lastRevision + 1), kContacts);
+}
+
+bool CTestServer::TakeUpdate(std::map<std::string, StoredObject>& store, const std::string& uniqueID,
+                             const std::optional<Decoded>& decoded, Counter counter)
+{
+    const auto it = store.find(uniqueID);
+    if (!decoded || decoded->uniqueID != uniqueID || it == store.end())
+        return false;
+    m_lastRevision = decoded->revision;
+    it->second = StoredObject{decoded->bytes, decoded->revision, decoded->owner, decoded->names};
+    ++m_counters[counter];
+    return true;
 }
 
 void CTestServer::AddName(CScheduleName& name)

@@ -166,6 +166,12 @@ public:
     std::set<std::string> ContactIDs() const;
     std::optional<StoredObject> GetAlarm(const std::string& uniqueID) const;
     size_t EventCount() const;
+    // Another client's update of the stored event or contact: the server's
+    // copy read as a client reads it, changed by edit, and taken as that
+    // client's update is (a new revision). False when the server holds no
+    // such object, or a client holds the contact locked.
+    bool ChangeEvent(const std::string& uniqueID, const std::function<void(CScheduleEvent&)>& edit);
+    bool ChangeContact(const std::string& uniqueID, const std::function<void(CContact&)>& edit);
 
     // Names (the names reply), permission slips, catalogue objects, messages.
     void AddName(CScheduleName& name);
@@ -242,6 +248,10 @@ private:
     std::optional<Decoded> DecodeContact(std::span<const uint8_t> sent, int32_t revision) const;
     std::optional<Decoded> DecodeAlarm(std::span<const uint8_t> sent, int32_t revision) const;
     std::optional<Fault> TakeFault(int32_t command);
+    // Another client's update of a stored object, under m_lock; false when
+    // the server holds no such object or the bytes did not decode.
+    bool TakeUpdate(std::map<std::string, StoredObject>& store, const std::string& uniqueID,
+                    const std::optional<Decoded>& decoded, Counter counter);
     void SendReply(CTcpSocket& socket, Reply reply, const std::optional<Fault>& fault);
 
     mutable std::mutex m_lock;

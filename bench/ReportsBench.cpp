@@ -108,7 +108,7 @@ double LayOutAgenda(IScheduleServer& service, int32_t eventID, int& pages)
     rect.DeflateRect(kDpi / 5, 0);
     const double start = GridThreadSeconds();
     CDetailsPages details;
-    details.Add(eventID, kBusyDay);
+    details.Add(EventInstance(eventID, false, TimeRange(CDateTime(kBusyDay + 9 * 3600), CDateTime(kBusyDay + 10 * 3600))));
     details.Layout(dc, rect);
     const double seconds = GridThreadSeconds() - start;
     pages = details.GetPageCount();

@@ -17,6 +17,7 @@ namespace {
 constexpr uint32_t kRangeMessage = 28;
 constexpr uint32_t kTimeMessage = 29;
 constexpr uint32_t kDateMessage = 30;
+constexpr uint32_t kSkippedTimeMessage = 34351;
 // The largest span in days that stays below 2^31 seconds.
 constexpr int64_t kMaxSpanDays = 24853;
 constexpr size_t kPrintLimit = 80;
@@ -431,6 +432,25 @@ void DDX_DateAndTime(CDataExchange* pDX, int dateId, int timeId, CDateTime& valu
     if (day.year >= 0 && time.hour >= 0 && SystemTimeToOleDate(parts, date))
         joined = COleDateTime{date, OleDateStatus::Valid};
     CDateTime::FromOleDate(joined, value.value);
+}
+
+void DDV_ExistingTime(CDataExchange* pDX, int dateId, int timeId, const CDateTime& value)
+{
+    if (!pDX->m_bSaveAndValidate)
+        return;
+    // The date and time fields become local seconds through the zone's
+    // calendar, which moves a time the clock skips on by the lost time: the
+    // value then shows another time of day than the picker.
+    const PickerFields date = ReadPicker(Picker(pDX, dateId));
+    CDateTimeCtrl* picker = Picker(pDX, timeId);  // the one a failure is about
+    const PickerFields typed = ReadPicker(picker);
+    if (typed.hour < 0 || date.year < 0)
+        return;
+    const int64_t timeOfDay = (value.value % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay;
+    if (timeOfDay == int64_t{typed.hour} * 3600 + int64_t{typed.minute} * 60 + typed.second)
+        return;
+    const std::string day = CDateTime(value.value - timeOfDay).FormatShortDate();
+    pDX->Fail(FormatText(LoadStringResource(kSkippedTimeMessage), {picker->ShownAs(typed.hour, typed.minute), day}));
 }
 
 void DDX_TimeSpan(CDataExchange* pDX, int id, int64_t& value)

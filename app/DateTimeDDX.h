@@ -57,6 +57,10 @@ std::string PrintEntry(const std::string& format, const int* numbers, size_t num
 void DDX_TimeOfDay(CDataExchange* pDX, int id, int32_t& value);
 void DDX_Date(CDataExchange* pDX, int id, CDateTime& value);
 void DDX_DateAndTime(CDataExchange* pDX, int dateId, int timeId, CDateTime& value);
+// When saving, after DDX_DateAndTime gave value: fails, the time picker
+// focused, when the time it shows is one the clock skips that day (value
+// holds a later one).
+void DDV_ExistingTime(CDataExchange* pDX, int dateId, int timeId, const CDateTime& value);
 void DDX_TimeSpan(CDataExchange* pDX, int id, int64_t& value);
 void DDX_DaysAndTime(CDataExchange* pDX, int daysId, int timeId, int64_t& value);
 // endOfDay: midnight typed as AM (or in a 24-hour pattern) saves as 86400.

@@ -387,8 +387,10 @@ void CEventDlgWnd::DoDataExchange(CDataExchange* pDX)
     v.webAvailable = check != 0;
     CDateTime start(v.start);
     DDX_DateAndTime(pDX, IDC_EV_START_DATE, IDC_EV_START_TIME, start);
+    DDV_ExistingTime(pDX, IDC_EV_START_DATE, IDC_EV_START_TIME, start);
     CDateTime end(v.end);
     DDX_DateAndTime(pDX, IDC_EV_END_DATE, IDC_EV_END_TIME, end);
+    DDV_ExistingTime(pDX, IDC_EV_END_DATE, IDC_EV_END_TIME, end);
     int64_t duration = v.duration;
     DDX_DaysAndTime(pDX, IDC_EV_DAYS, IDC_EV_DURATION_TIME, duration);
     DDX_Text(pDX, IDC_EV_CUSTOM1, v.custom1);

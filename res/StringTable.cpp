@@ -323,6 +323,8 @@ constexpr StringTableEntry kStrings[] = {
     {28, "Value for %s not in range %s - %s"},
     {29, "Please enter a time in the format \""},
     {30, "Please enter a date in the format \""},
+    {34351, "%s does not exist on %s: the clock skips it when it goes forward. Type a time before or after the "
+            "change."},
     {34320, "The character \"%s\" (U+%04X) cannot be stored: other clients of the server could not read it."},
     // Application start-up, main frame and palettes.
     {3, "Scheduler"},

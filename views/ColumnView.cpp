@@ -293,6 +293,13 @@ ColumnTimes CColumnView::GetTimes() const
     return SaneColumnTimes(GetDayStart(), GetDayEnd(), data->timeIncrement, data->zoomLevel);
 }
 
+TimeRange CColumnView::GetRequestRange() const
+{
+    const TimeRange shown = GetShownRange();
+    return TimeRange(CDateTime(DayStartOf(shown.start.value)),
+                     CDateTime(DayStartOf(shown.end.value - 1) + kSecondsPerDay));
+}
+
 void CColumnView::Broadcast(int64_t hint, CObject* object)
 {
     if (CViewDoc* document = GetViewDoc()) {

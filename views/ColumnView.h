@@ -115,6 +115,9 @@ public:
     virtual void ApplyFonts();
     // The times the grid works with, from the view data.
     ColumnTimes GetTimes() const;
+    // The shown days whole: the columns hold and mark the events of their
+    // day before and after the shown hours.
+    TimeRange GetRequestRange() const override;
 
     // ---- the grid and the time bar ----
     virtual void OnGridSelectionStarted() override;

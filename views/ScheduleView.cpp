@@ -35,7 +35,7 @@ void CScheduleView::RequestShownEvents(const INamesSource& names)
     if (GetViewDoc() == nullptr)
         return;
     if (IScheduleViewHost* host = GetScheduleViewHost())
-        host->RequestEventSummaries(names, GetShownRange());
+        host->RequestEventSummaries(names, GetRequestRange());
 }
 
 // ---- placeholder ------------------------------------------------------------

@@ -89,8 +89,11 @@ public:
     virtual void AddPaletteColors(std::vector<COLORREF>& colors) const { (void)colors; }
     virtual const CFont* GetDateHeaderFont() const = 0;
     virtual const CFont* GetColumnHeaderFont() const = 0;
-    // Asks the names' servers for their events over the shown range.
+    // Asks the names' servers for their events over the request range.
     void RequestShownEvents(const INamesSource& names) override;
+    // The range whose events the view fetches and shows: the shown range,
+    // unless it shows (marks) more of the days than their shown hours.
+    virtual TimeRange GetRequestRange() const { return GetShownRange(); }
     virtual void ClearSelection() = 0;
     // The caller zeroes the record first.
     virtual void GetSelection(GridSelection& selection) = 0;

@@ -121,4 +121,59 @@ TEST_F(EventTimeTypingTest, TypedStartTimesAreMeantOrRefusedAndTheDurationFollow
     }
 }
 
+// A start typed on a day the clocks change, the event 1:00 to 4:00 AM: a
+// time the clock skips is refused in view with a message, and OK stores
+// nothing shorter; a time in the repeated hour is its second, standard-time
+// instant, as every local time there converts.
+TEST_F(EventTimeTypingTest, AStartTypedIntoTheHourTheClockSkipsIsRefusedAndNeverShortensTheEvent)
+{
+    struct Case {
+        const char* zone;
+        int year, month, day;
+        QString typed;
+        std::optional<int64_t> start;  // from the day's start; nullopt: refused
+    };
+    const Case cases[] = {
+        {"America/New_York", 2027, 3, 14, "2:00 AM", std::nullopt},
+        {"America/New_York", 2027, 3, 14, "2:59 AM", std::nullopt},
+        {"America/New_York", 2027, 3, 14, "3:00 AM", 3 * kHour},
+        {"America/New_York", 2027, 3, 14, "1:30 AM", kHour + 30 * 60},
+        {"Australia/Lord_Howe", 2026, 10, 4, "2:00 AM", std::nullopt},
+        {"Australia/Lord_Howe", 2026, 10, 4, "2:15 AM", std::nullopt},
+        {"Australia/Lord_Howe", 2026, 10, 4, "2:30 AM", 2 * kHour + 30 * 60},
+        {"Asia/Kolkata", 2027, 3, 14, "2:00 AM", 2 * kHour},
+        {"America/New_York", 2027, 11, 7, "1:30 AM", kHour + 30 * 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " / " + c.typed.toStdString());
+        const ScopedTimeZone pinned(c.zone);
+        const int64_t day = DayOf(MakeLocalSeconds(c.year, c.month, c.day, 12, 0, 0));
+        const size_t asked = Questions().size();
+        OnEventDialog([&](CEventDlgWnd& window) {
+            TypeTime(*window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_START_TIME), c.typed);
+            EXPECT_EQ(window.Values().start, day + c.start.value_or(kHour));
+            EXPECT_EQ(window.Values().end, day + 4 * kHour);
+            window.OnOK();
+        });
+        const int32_t id = NewEvent(day + kHour, day + 4 * kHour);
+        const std::vector<std::string> questions = Questions();
+        if (!c.start) {
+            EXPECT_EQ(id, 0) << "OK refuses the time again";
+            ASSERT_GT(questions.size(), asked);
+            EXPECT_NE(questions[asked].find(c.typed.toStdString() + " does not exist on"), std::string::npos)
+                << questions[asked];
+            continue;
+        }
+        ASSERT_NE(id, 0) << ::testing::PrintToString(questions);
+        EXPECT_EQ(questions.size(), asked);
+        TAutoPtr<CScheduleEvent> stored = Cached(id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->GetInfo().GetStart(), day + *c.start);
+        EXPECT_EQ(stored->GetInfo().GetEnd(), day + 4 * kHour);
+    }
+    // 1:30 AM on the day New York falls back is 6:30 UTC, the second 1:30.
+    const ScopedTimeZone pinned("America/New_York");
+    EXPECT_EQ(LocalToUtcSeconds(MakeLocalSeconds(2027, 11, 7, 1, 30, 0)), 1825569000);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "settings/Settings.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/views/support/DayFixture.h"
+#include "views/framework/HTimeScale.h"
 #include "views/framework/TextDisplay.h"
 
 namespace {
@@ -134,9 +135,15 @@ TEST_F(DayViewTest, ADayOrWeekOpenedOnAnotherDateAsksForItsOwnDates)
         auto* shown = dynamic_cast<CScheduleView*>(fx.frame->GetActiveView());
         ASSERT_NE(shown, nullptr);
         ASSERT_FALSE(fx.host.summaries.empty());
-        EXPECT_EQ(fx.host.summaries[0].range, shown->GetShownRange());
-        EXPECT_LE(fx.host.summaries[0].range.start.value, fx.day + 86400);
-        EXPECT_GE(fx.host.summaries[0].range.end.value, fx.day);
+        // Whole days: the columns mark events before and after the shown hours.
+        const TimeRange& asked = fx.host.summaries[0].range;
+        EXPECT_EQ(asked, shown->GetRequestRange());
+        EXPECT_EQ(DayStartOf(asked.start.value), asked.start.value);
+        EXPECT_EQ(DayStartOf(asked.end.value), asked.end.value);
+        EXPECT_LE(asked.start.value, shown->GetShownRange().start.value);
+        EXPECT_GE(asked.end.value, shown->GetShownRange().end.value);
+        EXPECT_LE(asked.start.value, fx.day);
+        EXPECT_GE(asked.end.value, fx.day + 86400);
     }
     fx.frame.reset();
 }
@@ -250,7 +257,8 @@ TEST_F(DayViewTest, ForwardAndBackMoveADayAndTheFetchWaitsForThePostedMessage)
     EXPECT_EQ(fx.document->GetViewDateDoc().GetDate().value, fx.day + 86400);
     EXPECT_EQ(Column(0).GetCount(), 0u);
     ASSERT_EQ(fx.host.summaries.size(), 1u) << "the servers are asked for the new day";
-    EXPECT_EQ(fx.host.summaries[0].range, view->GetShownRange());
+    EXPECT_EQ(fx.host.summaries[0].range, TimeRange(CDateTime(fx.day + 86400), CDateTime(fx.day + 2 * 86400)))
+        << "the whole day, with the hours before and after the shown ones";
     fx.Pump();
     ASSERT_EQ(Column(0).GetCount(), 1u);
     EXPECT_EQ(First(0).start, fx.day + 86400 + 9 * 3600);
@@ -588,4 +596,54 @@ TEST_F(DayViewTest, AnAllDayEventOfANameKeepsToAStripBesideItsMeetings)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_LE(boxes.at("Offsite").second - boxes.at("Offsite").first, 24);
     EXPECT_EQ(boxes.at("Stand-up"), std::make_pair(boxes.at("Offsite").second, width));
+}
+
+// The marks of events beyond the shown hours, as the grid's image shows
+// them after each change, on the opened day and on one reached with Next:
+// events that touch the edge hours, one that arrives after the paint, one
+// deleted after it.
+TEST_F(DayViewTest, EventsBeyondTheShownHoursAreMarkedAtTheirEdgeAsTheyComeAndGo)
+{
+    for (const int step : {0, 1}) {
+        SCOPED_TRACE(step == 0 ? "opened day" : "after Next");
+        const int m = step * 1440;
+        fx.AddEvent("Evening", m + 20 * 60, m + 22 * 60, {fx.ann});
+        CScheduleEvent& early = fx.AddEvent("Early", m + 6 * 60, m + 8 * 60, {bob});
+        fx.AddEvent("First hour", m + 8 * 60, m + 9 * 60, {carl});
+        fx.AddEvent("Last hour", m + 19 * 60, m + 20 * 60, {carl});
+        Open({fx.ann, bob, carl, dora}, 900, 2000);
+        if (step == 1) {
+            view->OnCmdMsg(ID_GO_FORWARD, nullptr);
+            fx.Pump();
+        }
+        CDayMultiColCtrl& grid = *view->GetDayGrid();
+        ASSERT_EQ(view->GetDayStart(), 8 * 3600);
+        ASSERT_EQ(view->GetDayEnd(), 20 * 3600);
+        // {top, bottom} marked, per column.
+        const auto marks = [&](int32_t column) {
+            const QImage& image = grid.GetImage();
+            const QPoint top = GridPixelAt(grid, column, view->GetDayStart(), 0);
+            const QPoint bottom = GridPixelAt(grid, column, view->GetDayEnd(), 0);
+            const int right = GridPixelAt(grid, column + 1, view->GetDayStart(), 0).x();
+            EXPECT_LT(bottom.y(), image.height()) << "the whole grid in sight";
+            return std::make_pair(MarkPixels(image, top.x(), right, top.y(), top.y() + 16) > 10,
+                                  MarkPixels(image, top.x(), right, bottom.y() - 16, bottom.y()) > 10);
+        };
+        using Marks = std::pair<bool, bool>;
+        EXPECT_EQ(marks(0), Marks(false, true)) << "starts at the last shown hour";
+        EXPECT_EQ(marks(1), Marks(true, false)) << "ends at the first shown hour";
+        EXPECT_EQ(marks(2), Marks(false, false)) << "inside the shown hours";
+        EXPECT_EQ(marks(3), Marks(false, false));
+
+        CScheduleEvent& arrives = fx.AddEvent("Arrives", m + 6 * 60, m + 7 * 60, {dora});
+        CDBDoc::Hint_objID added(static_cast<uint32_t>(arrives.GetID()));
+        fx.document->UpdateAllViews(nullptr, 1, &added);
+        EXPECT_EQ(marks(3), Marks(true, false)) << "arrived after the paint";
+        CDBDoc::Hint_objID gone(static_cast<uint32_t>(early.GetID()));
+        fx.document->UpdateAllViews(nullptr, 3, &gone);
+        EXPECT_EQ(marks(1), Marks(false, false)) << "deleted after the paint";
+        SaveScreenshot(grid.GetImage(), step == 0 ? "dayview-marks" : "dayview-marks-next");
+        fx.document->RemoveView(view.get());
+        view.reset();
+    }
 }

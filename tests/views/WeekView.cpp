@@ -282,17 +282,6 @@ std::map<std::string, CRect> WeekBoxes(CScheduleColumn& column, CEventBook& even
     return collect.boxes;
 }
 
-// Pixels of the hidden-events mark's colour in a band of rows of a column.
-int MarkPixels(const QImage& image, int left, int right, int top, int bottom)
-{
-    const QColor mark(90, 90, 90);
-    int count = 0;
-    for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y)
-        for (int x = std::max(0, left); x < std::min(image.width(), right); ++x)
-            count += image.pixelColor(x, y) == mark ? 1 : 0;
-    return count;
-}
-
 }  // namespace
 
 TEST_F(WeekViewTest, AllDayEventsKeepToAStripAndHiddenHoursAreMarked)

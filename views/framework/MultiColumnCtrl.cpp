@@ -169,8 +169,18 @@ void CMultiColumnCtrl::BlockChanged(CBlockedEventsList* list, const TimeRange& r
         const CScheduleColumn& column = *m_columns[static_cast<size_t>(index)];
         const int32_t left = Geometry().ColumnLeft(index);
         const int64_t date = column.GetDate();
-        InvalidateLogical(CRect(left, column.TimeToY(range.start.value - date), left + column.GetWidth(),
+        const int32_t right = left + column.GetWidth();
+        InvalidateLogical(CRect(left, column.TimeToY(range.start.value - date), right,
                                 column.TimeToY(range.end.value - date)));
+        // A change that reaches an edge of the shown hours may add or take
+        // away that edge's mark, which lies outside the range's own rows.
+        if (m_markHidden) {
+            const int32_t depth = kHiddenEventsMarkDepth * AxisSign(m_height);
+            if (range.start.value <= date + m_start)
+                InvalidateLogical(CRect(left, 0, right, depth));
+            if (range.end.value >= date + m_end)
+                InvalidateLogical(CRect(left, m_height - depth, right, m_height));
+        }
     }
     if (m_blockOwner != nullptr)
         m_blockOwner->BlockChanged(nullptr, range, changed);
@@ -447,6 +457,7 @@ void DrawHiddenEventsMark(CDC& dc, int32_t width, int32_t height, bool top)
     const int32_t sign = AxisSign(height);
     const int32_t extent = height * sign;
     const int32_t centre = width - 14;
+    static_assert(3 + 2 * 5 <= kHiddenEventsMarkDepth);
     for (int32_t row = 0; row < 5; ++row) {
         const int32_t from = top ? 3 + 2 * row : extent - 3 - 2 * row - 2;
         const int32_t half = 2 * row + 1;

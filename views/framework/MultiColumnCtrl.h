@@ -79,6 +79,8 @@ public:
 // axis runs over height (signed, as the grid's).
 constexpr COLORREF kHiddenEventsMarkColor = MakeColorRef(90, 90, 90);
 void DrawHiddenEventsMark(CDC& dc, int32_t width, int32_t height, bool top);
+// How far from its edge the mark reaches into the column (logical units).
+constexpr int32_t kHiddenEventsMarkDepth = 16;
 
 class CMultiColumnCtrl : public CScrollCtrl, public CBlockedEventsList::IOwner, public CGridSelectionModel {
 public:

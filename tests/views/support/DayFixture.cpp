@@ -38,6 +38,16 @@ QPoint GridPixelAt(CMultiColumnCtrl& grid, int32_t column, int64_t time, int dx)
     return QPoint(device.x + dx, device.y);
 }
 
+int MarkPixels(const QImage& image, int left, int right, int top, int bottom)
+{
+    const QColor mark(90, 90, 90);
+    int count = 0;
+    for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(image.width(), right); ++x)
+            count += image.pixelColor(x, y) == mark ? 1 : 0;
+    return count;
+}
+
 void DragOnGrid(QWidget& grid, QPoint from, QPoint to)
 {
     QTest::mouseClick(&grid, Qt::LeftButton, {}, from);

@@ -23,6 +23,9 @@ void SaveScreenshot(const QImage& image, const std::string& name);
 // The client pixel of a time of day in a column of a column grid, dx right
 // of the column's left edge.
 QPoint GridPixelAt(CMultiColumnCtrl& grid, int32_t column, int64_t time, int dx = 30);
+// Pixels of the hidden-events mark's colour in rows [top, bottom) and
+// columns [left, right) of an image.
+int MarkPixels(const QImage& image, int left, int right, int top, int bottom);
 // Selects the event under from with a first click, then drags it to to.
 void DragOnGrid(QWidget& grid, QPoint from, QPoint to);
 

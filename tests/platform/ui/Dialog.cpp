@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -259,9 +260,13 @@ TEST_F(DialogTest, AnUntouchedTextIsKeptAsLoadedAndAChangedOneIsChecked)
             name->setFocus();
             name->end(false);
             TypeKeys(name, c.typed);
+            // A refused OK leaves the dialog open: Cancel ends it then.
+            QPointer<QPushButton> cancel = Item<QPushButton>(dialog, IDCANCEL);
             Item<QPushButton>(dialog, IDOK)->click();
-            if (c.after.empty())
-                Item<QPushButton>(dialog, IDCANCEL)->click();
+            QTimer::singleShot(0, [cancel] {
+                if (cancel && cancel->isVisible())
+                    cancel->click();
+            });
         });
         const int result = dialog.DoModal();
         EXPECT_EQ(result, c.after.empty() ? IDCANCEL : IDOK);

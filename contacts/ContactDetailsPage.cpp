@@ -404,7 +404,8 @@ bool CContactDetailsEditPage::ReadAndCheck()
     const bool read = UpdateData(true);
     std::vector<ContactTextField> fields;
     for (int i = 0; i < kTextCount; ++i)
-        fields.push_back({GetDlgItemText(kDetailsTexts[i].label), &m_texts[i], kDetailsTexts[i].limit});
+        fields.push_back({GetDlgItemText(kDetailsTexts[i].label), &m_texts[i], kDetailsTexts[i].limit,
+                          !IsDlgItemTextAsLoaded(*this, kDetailsTexts[i].id)});
     // Custom Field 1 to 8 each with both checks, then the rest.
     std::string fault;
     for (size_t i = 0; i < 8 && fault.empty(); ++i)

@@ -33,6 +33,7 @@
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "platform/ui/DC.h"
+#include "platform/ui/DataExchange.h"
 #include "platform/ui/DateTimeCtrl.h"
 #include "res/StringTable.h"
 #include "settings/FontSettings.h"
@@ -546,7 +547,7 @@ bool CContactMainEditPage::ReadAndCheck()
             name = text.label == kEmailLabelId ? "E-mail" : std::string();
         if (name.empty() && text.nameString != 0)
             name = LoadStringResource(text.nameString);
-        fields.push_back({name, &m_texts[i], text.limit});
+        fields.push_back({name, &m_texts[i], text.limit, IsBuilt() && !IsDlgItemTextAsLoaded(*this, text.id)});
     }
     const std::string fault = CheckContactTexts(fields);
     if (!fault.empty()) {

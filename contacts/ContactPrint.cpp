@@ -39,7 +39,44 @@ std::vector<std::string> SummaryLines(const std::string& text)
     return lines;
 }
 
+// The lines at the end of a contact's address block that the post needs:
+// the city, state and postal code line, and the country when it is shown.
+size_t PostalLineCount(const CContact& contact, bool withCountry, bool shipping)
+{
+    const bool place = shipping
+        ? !contact.CityShip.empty() || !contact.StateShip.empty() || !contact.ZipcodeShip.empty()
+        : !contact.City.empty() || !contact.State.empty() || !contact.Zipcode.empty();
+    const std::string& country = shipping ? contact.CountryShip : contact.Country;
+    return (place ? 1 : 0) + (withCountry && !country.empty() ? 1 : 0);
+}
+
 }  // namespace
+
+std::vector<int32_t> LabelLineRows(const std::vector<int32_t>& wanted, size_t postal, int32_t rows)
+{
+    const size_t n = wanted.size();
+    postal = std::min(postal, n);
+    std::vector<int32_t> given(n, 0);
+    int32_t left = std::max(rows, 0);
+    const auto giveOne = [&](size_t i) {
+        if (left > 0 && wanted[i] > 0) {
+            given[i] = 1;
+            --left;
+        }
+    };
+    for (size_t i = n - postal; i < n; ++i)
+        giveOne(i);
+    for (size_t i = 0; i < n - postal; ++i)
+        giveOne(i);
+    for (size_t i = 0; i < n; ++i) {
+        if (given[i] == 0)
+            continue;
+        const int32_t more = std::min(wanted[i] - given[i], left);
+        given[i] += more;
+        left -= more;
+    }
+    return given;
+}
 
 int32_t FirstLabelPlace(int32_t startRow, int32_t startColumn)
 {
@@ -398,16 +435,55 @@ void CContactPrintView::PrintLabelsPage(CDC& dc, CPrintInfo& info)
     for (; index < m_printList.size() && place <= cpf::kLabelsPerSheet; ++index, ++place) {
         TAutoPtr<CContact> contact;
         contact.Reset(m_service.GetContact(m_printList[index]));
-        if (contact) {
-            RECT box{left, top, left + 238, top - 100};
-            dc.DrawText(SummaryText(*contact), box, DT_WORDBREAK | DT_NOPREFIX);
-        }
+        if (contact)
+            PrintLabel(dc, *contact, left, top);
         if (place % 3 != 0) {
             left += 275;
         } else {
             top -= 100;
             left = 44;
         }
+    }
+}
+
+void CContactPrintView::PrintLabel(CDC& dc, const CContact& contact, int32_t left, int32_t top) const
+{
+    constexpr int32_t kWidth = 238;
+    constexpr int32_t kHeight = 100;
+    const std::string text = SummaryText(contact);
+    const std::vector<std::string> lines = SummaryLines(text);
+    std::vector<int32_t> wanted;
+    int32_t total = 0;
+    for (const std::string& line : lines) {
+        wanted.push_back(std::max<int32_t>(1, static_cast<int32_t>(BreakTextLines(dc, line, kWidth).size())));
+        total += wanted.back();
+    }
+    TEXTMETRIC metrics;
+    dc.GetTextMetrics(&metrics);
+    const int32_t h = std::max<int32_t>(1, metrics.tmHeight);
+    const int32_t rows = kHeight / h;
+    if (total <= rows) {
+        RECT box{left, top, left + kWidth, top - kHeight};
+        dc.DrawText(text, box, DT_WORDBREAK | DT_NOPREFIX);
+        return;
+    }
+    // Too long for the label: the postal lines keep their rows, the lines
+    // above are cut, and a cut line ends in "..." as in the address book.
+    // A line left without a row joins the one above it, so that its cut
+    // shows.
+    const std::vector<int32_t> given = LabelLineRows(
+        wanted, PostalLineCount(contact, m_options.showCountry != 0, m_options.address == 1), rows);
+    int32_t y = top;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (given[i] == 0)
+            continue;
+        std::string shown = lines[i];
+        for (size_t next = i + 1; next < lines.size() && given[next] == 0; ++next)
+            shown += ", " + lines[next];
+        // Half a line of room more: whole rows only are drawn.
+        RECT box{left, y, left + kWidth, y - given[i] * h - h / 2};
+        dc.DrawText(shown, box, DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS | DT_NOPREFIX);
+        y -= given[i] * h;
     }
 }
 

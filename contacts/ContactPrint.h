@@ -56,6 +56,14 @@ int32_t FirstLabelPlace(int32_t startRow, int32_t startColumn);
 // Sheets for count labels from that place; one sheet when there are none.
 int32_t LabelPageCount(int32_t count, int32_t startRow, int32_t startColumn);
 
+// Rows of a label given to the lines of its address block, which want
+// wanted rows each (wrapped) when they do not all fit: every line one row,
+// the last postal lines (city, state and postal code; the country) first,
+// then the others from the top while rows are left; the rows left over go
+// to the lines from the top, up to what each wants. A line given fewer rows
+// than it wants is cut; one given none is left out.
+std::vector<int32_t> LabelLineRows(const std::vector<int32_t>& wanted, size_t postal, int32_t rows);
+
 // The two sort keys of an address book entry (last name, first name; the
 // first name alone; else the company).
 struct AddressBookKeys {
@@ -111,6 +119,10 @@ private:
     CSize PageSize(CDC& dc) const;
     void PrintAddressBookPage(CDC& dc, CPrintInfo& info);
     void PrintLabelsPage(CDC& dc, CPrintInfo& info);
+    // One label's address block in its 2.38 x 1 inch box, at the top left
+    // corner given; an address too long for the box is cut with a mark,
+    // never losing the city and postal code line.
+    void PrintLabel(CDC& dc, const CContact& contact, int32_t left, int32_t top) const;
     void PrintEnvelopePage(CDC& dc, CPrintInfo& info);
     std::string SummaryText(const CContact& contact) const;
 

@@ -10,6 +10,8 @@ std::string CheckContactTexts(std::span<const ContactTextField> fields)
     // A character the code page lacks first: it could be neither sent nor
     // cached, and lengths count characters of that code page.
     for (const ContactTextField& field : fields) {
+        if (!field.typed)
+            continue;
         std::string refusal = UnstorableTextMessage(*field.text);
         if (!refusal.empty())
             return refusal;

@@ -14,8 +14,12 @@ struct ContactTextField {
     // Most characters, as the message names it: bytes of Windows-1252, in
     // which the cache column and the server hold the text.
     size_t limit;
+    // False for a stored text the user left as it was: it is kept as stored
+    // and not checked for the code page (an earlier build may have stored
+    // characters it lacks); its length and "<" are still checked.
+    bool typed = true;
 };
 
-// The code page first, then lengths, then the "<" check, each in field
+// The code page (of typed texts) first, then lengths, then the "<" check, each in field
 // order; the first fault's message, or empty when every text passes.
 std::string CheckContactTexts(std::span<const ContactTextField> fields);

@@ -576,6 +576,9 @@ std::string CContact::GetCategoryText() const
 
 std::string CContact::GetDateText() const
 {
+    // Other clients store no date as 0 (UTC), which is no day to show.
+    if (ContactDate == UtcToLocalSeconds(0))
+        return {};
     return CDateTime(ContactDate).FormatLongDate();
 }
 

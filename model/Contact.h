@@ -147,6 +147,8 @@ public:
     std::string GetMailingLabel() const;
     // The category's name, or " None".
     std::string GetCategoryText() const;
+    // Empty for a contact without a date: one stored as 0 (UTC), as other
+    // clients store it.
     std::string GetDateText() const;
     std::string GetPrivateText() const;
     // User names of the creator and of the owner; empty without the name.

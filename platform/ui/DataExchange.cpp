@@ -8,12 +8,14 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QByteArray>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QVariant>
 
 #include "platform/Prompt.h"
 #include "platform/TextEncoding.h"
@@ -88,6 +90,29 @@ void SelectCharacter(QWidget* control, char32_t c)
     }
 }
 
+// What the last loading put into a text box: the member's own bytes and the
+// text the box showed for them. Kept on the box, as a box outlives the
+// exchanges of its dialog.
+constexpr char kLoadedValue[] = "quendraLoadedValue";
+constexpr char kLoadedShown[] = "quendraLoadedShown";
+
+void RememberLoaded(QWidget& control, const std::string& value, const std::string& shown)
+{
+    control.setProperty(kLoadedValue, QByteArray::fromStdString(value));
+    control.setProperty(kLoadedShown, QByteArray::fromStdString(shown));
+}
+
+// The loaded value when the box still shows what loading put there: the user
+// has not changed it, so it is kept byte for byte, even where the box could
+// not show it exactly.
+std::optional<std::string> UntouchedValue(const QWidget& control, const std::string& shown)
+{
+    const QVariant loaded = control.property(kLoadedShown);
+    if (!loaded.isValid() || loaded.toByteArray().toStdString() != shown)
+        return std::nullopt;
+    return control.property(kLoadedValue).toByteArray().toStdString();
+}
+
 template <class T>
 void ExchangeNumber(CDataExchange* pDX, int id, T& value, const char* message)
 {
@@ -134,6 +159,10 @@ void DDX_Text(CDataExchange* pDX, int id, std::string& value)
     QWidget* control = pDX->PrepareEditCtrl(id);
     if (pDX->m_bSaveAndValidate) {
         std::string text = pDX->m_pDlgWnd->GetDlgItemText(id);
+        if (std::optional<std::string> loaded = UntouchedValue(*control, text)) {
+            value = std::move(*loaded);
+            return;
+        }
         if (TakesTyping(control)) {
             if (const std::optional<char32_t> missing = FirstCharNotInWindows1252(text)) {
                 AfxMessageBox(UnstorableTextMessage(text), MB_OK | MB_ICONEXCLAMATION);
@@ -145,7 +174,14 @@ void DDX_Text(CDataExchange* pDX, int id, std::string& value)
         value = std::move(text);
     } else {
         pDX->m_pDlgWnd->SetDlgItemText(id, value);
+        RememberLoaded(*control, value, pDX->m_pDlgWnd->GetDlgItemText(id));
     }
+}
+
+bool IsDlgItemTextAsLoaded(const CDialog& dialog, int id)
+{
+    const QWidget* control = dialog.GetDlgItem(id);
+    return control != nullptr && UntouchedValue(*control, dialog.GetDlgItemText(id)).has_value();
 }
 
 void DDX_Text(CDataExchange* pDX, int id, int32_t& value)

@@ -39,8 +39,13 @@ public:
 
 // Text of an edit box, editable combo box or label. Saving refuses text the
 // user could type (an enabled, writable box) holding a character
-// Windows-1252 lacks, with a message naming it.
+// Windows-1252 lacks, with a message naming it. A box still showing what
+// the last loading put there is not checked and gives back the loaded value
+// byte for byte: a stored text the user did not touch (one an earlier build
+// or another client wrote) never blocks saving another change.
 void DDX_Text(CDataExchange* pDX, int id, std::string& value);
+// Whether the box still shows the text DDX_Text last loaded into it.
+bool IsDlgItemTextAsLoaded(const CDialog& dialog, int id);
 // A decimal integer; text that is not one fails with "Please enter an integer.".
 void DDX_Text(CDataExchange* pDX, int id, int32_t& value);
 void DDX_Text(CDataExchange* pDX, int id, uint32_t& value);

@@ -127,6 +127,12 @@ protected:
             plain->insertPlainText(QString::fromStdString(text));
         }
     }
+    // Empties a box, then types text into it key by key.
+    static void TypeOver(CDialog& page, int id, const QString& text)
+    {
+        Type(page, id, "");
+        TypeKeys(page.GetDlgItem(id), text);
+    }
     static bool ButtonsEnabled(CContactQuendraEditCtrl& pane)
     {
         const int ids[] = {CContactQuendraEditCtrl::kRevertId, CContactQuendraEditCtrl::kSaveId,
@@ -337,8 +343,7 @@ TEST_F(ContactEditorTest, TypedTextWithACharacterTheCodePageLacksIsRefusedAtSave
         const int32_t id = Store([](CContact&) {});
         auto pane = MakePane(id);
         CDialog& page = c.page == 0 ? static_cast<CDialog&>(Main(*pane)) : Details(*pane);
-        Type(page, c.box, "");
-        TypeKeys(page.GetDlgItem(c.box), c.typed);
+        TypeOver(page, c.box, c.typed);
         ASSERT_TRUE(pane->IsEditing());
         CScriptedPrompt answers;
         const bool saved = pane->Save();
@@ -359,6 +364,62 @@ TEST_F(ContactEditorTest, TypedTextWithACharacterTheCodePageLacksIsRefusedAtSave
         EXPECT_TRUE(pane->IsEditing());
         EXPECT_EQ(stored->FirstName, "Ada");
         EXPECT_TRUE(stored->CompanyName.empty() && stored->Notes.empty() && stored->Custom1.empty());
+    }
+}
+
+// A stored text holding a character the code page lacks (an earlier build
+// stored it) does not block saving a change elsewhere and is kept byte for
+// byte; what is typed is still checked.
+TEST_F(ContactEditorTest, AnUntouchedStoredTextDoesNotBlockSavingAnotherChange)
+{
+    const std::string lodz = "\xC5\x81\xC3\xB3" "d\xC5\xBA";  // "Łódź"
+    struct Case {
+        std::string CContact::*stored;  // holds "Łódź"
+        int page;                       // where the change is typed: 0 Main, 1 Details
+        int box;                        // -1: Private clicked
+        QString typed;
+        const char* named;              // nullptr: saved
+    };
+    const Case cases[] = {
+        {&CContact::City, 0, 104, {}, nullptr},
+        {&CContact::Title, 0, 112, QStringLiteral("555-0199"), nullptr},
+        {&CContact::Custom1, 0, 112, QStringLiteral("555-0199"), nullptr},
+        {&CContact::Address2, 1, 330, QStringLiteral("A-17"), nullptr},
+        {&CContact::City, 0, 111, QStringLiteral("Kraków Łódź"), "\"\xC5\x81\" (U+0141)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + "/" + std::to_string(c.box));
+        const int32_t id = Store([&](CContact& contact) { contact.*c.stored = lodz; });
+        const std::string before = Load(id).get()->*c.stored;
+        auto pane = MakePane(id);
+        Details(*pane);  // both pages built, as after a look at the Details
+        pane->Sheet().ShowMainPage();
+        CDialog& page = c.page == 0 ? static_cast<CDialog&>(Main(*pane)) : Details(*pane);
+        if (c.box == 104)
+            page.GetDlgItemAs<QCheckBox>(c.box)->click();
+        else
+            TypeOver(page, c.box, c.typed);
+        ASSERT_TRUE(pane->IsEditing());
+        CScriptedPrompt answers;
+        const bool saved = pane->Save();
+        TAutoPtr<CContact> stored = Load(id);
+        EXPECT_EQ(stored.get()->*c.stored, before) << "the untouched text is kept as stored";
+        if (c.named != nullptr) {
+            EXPECT_FALSE(saved);
+            ASSERT_EQ(answers.Questions().size(), 1u);
+            EXPECT_EQ(answers.Questions()[0].text,
+                      std::string("The character ") + c.named +
+                          " cannot be stored: other clients of the server could not read it.");
+            EXPECT_TRUE(stored->CompanyName.empty());
+            continue;
+        }
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(answers.Questions().empty()) << ::testing::PrintToString(answers.Questions().size());
+        EXPECT_EQ(stored->Private, c.box == 104);
+        if (c.box == 112)
+            EXPECT_EQ(stored->BusinessPh, "555-0199");
+        if (c.box == 330)
+            EXPECT_EQ(stored->ContactNumber, "A-17");
     }
 }
 

@@ -150,6 +150,32 @@ TEST(ContactPrintPages, LabelSheetsFromAnyStartPlace)
             << each.count << " from " << each.row << "," << each.column;
 }
 
+// An address block too long for its label: the postal lines (city and
+// postal code, country) keep a row each, the lines above share the rest
+// from the top.
+TEST(ContactPrintPages, LabelRowsKeepThePostalLines)
+{
+    struct Case {
+        std::vector<int32_t> wanted;
+        size_t postal;
+        int32_t rows;
+        std::vector<int32_t> given;
+    };
+    const Case cases[] = {
+        {{1, 1, 1, 1}, 1, 6, {1, 1, 1, 1}},
+        {{1, 1, 3, 1, 1}, 1, 6, {1, 1, 2, 1, 1}},
+        {{1, 4, 1, 1, 1}, 2, 6, {1, 2, 1, 1, 1}},
+        {{1, 1, 2, 1, 1}, 1, 3, {1, 1, 0, 0, 1}},
+        {{1, 3}, 1, 2, {1, 1}},
+        {{1, 2, 2}, 0, 3, {1, 1, 1}},
+        {{1, 1}, 1, 0, {0, 0}},
+        {{}, 0, 6, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LabelLineRows(c.wanted, c.postal, c.rows), c.given)
+            << ::testing::PrintToString(c.wanted) << " in " << c.rows;
+}
+
 TEST(ContactPrintPages, AddressBookHoldsAtLeastOneRecord)
 {
     ContactPrintOptions options;
@@ -240,6 +266,53 @@ TEST_F(ContactPrintTest, LabelsFromRowOneColumnTwoInPdf)
     // The 30th label alone on the second sheet.
     EXPECT_NE(PdfText(path, 2, 2).find("Label29"), std::string::npos);
     EXPECT_EQ(PdfText(path, 2, 2).find("Label28"), std::string::npos);
+}
+
+// A street line that wraps over the label's rows is cut with "...", and the
+// lines after it, the city and postal code line above all, stay on the label.
+TEST_F(ContactPrintTest, ALongAddressKeepsItsCityLineOnTheLabel)
+{
+    const int32_t id = Contact("Kirchhoff-Wendtland", "Hannelore", "Bayerische Versorgungskammer");
+    Edit(id, [](CContact& c) {
+        c.Address1 = "Gewerbegebiet Nord, Anlieferung \xC3\xBC" "ber die Einfahrt an der Schlei\xC3\x9F" "heimer "
+                     "Stra\xC3\x9F" "e 512";
+        c.Address2 = "R\xC3\xBC" "ckseite (Tor 4)";
+        c.City = "M\xC3\xBC" "nchen";
+        c.Zipcode = "80331";
+    });
+    Contact("Short", "Sam");
+    options.startRow = 1;
+    options.startColumn = 1;
+    std::unique_ptr<CContactPrintView> view = View(contactprint::kLabels);
+    view->Prepare();
+    // The first label's box: 0.50 to 1.50 inches down the printable area,
+    // 300 dpi; the second label beside it keeps its whole address.
+    const std::vector<RecordedText> texts = TextsOf(*Record(*view, 1));
+    std::vector<std::string> first;
+    for (const RecordedText& text : texts) {
+        if (text.x > 275 * 3)
+            continue;
+        first.push_back(text.text);
+        EXPECT_GT(text.baseline, 150) << text.text;
+        EXPECT_LT(text.baseline, 450) << text.text << " is below the label";
+    }
+    const auto has = [&first](const std::string& line) {
+        return std::find(first.begin(), first.end(), line) != first.end();
+    };
+    EXPECT_TRUE(has("Hannelore Kirchhoff-Wendtland")) << ::testing::PrintToString(first);
+    EXPECT_TRUE(has("Bayerische Versorgungskammer"));
+    EXPECT_TRUE(has("R\xC3\xBC" "ckseite (Tor 4)"));
+    EXPECT_TRUE(has("M\xC3\xBC" "nchen 80331"));
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const std::string& line) {
+        return line.ends_with("...");
+    })) << "the cut street line is marked";
+    EXPECT_NE(FindText(texts, "Sam Short"), nullptr);
+    EXPECT_NE(FindText(texts, "Springfield"), nullptr);
+
+    const std::string text = PdfText(Pdf(*view, "contacts-labels-long-address"), 1, 1);
+    EXPECT_NE(text.find("M\xC3\xBC" "nchen 80331"), std::string::npos) << text;
+    EXPECT_NE(text.find("R\xC3\xBC" "ckseite (Tor 4)"), std::string::npos);
+    EXPECT_NE(text.find("..."), std::string::npos);
 }
 
 TEST_F(ContactPrintTest, AddressBookPagesFollowTheFontHeights)

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include "cache/ScheduleServer.h"
 #include "editing/EventTimes.h"
@@ -231,6 +232,48 @@ TEST_F(EventDialogTest, ATitleWithACharacterTheCodePageLacksIsRefusedAtOk)
                       " cannot be stored: other clients of the server could not read it.");
         EXPECT_TRUE(north->sent.empty());
     }
+}
+
+// A stored title holding a character the code page lacks (an earlier build
+// stored it) does not block saving another change, and is kept byte for
+// byte; typing into it checks it again.
+TEST_F(EventDialogTest, AnUntouchedStoredTitleDoesNotBlockAnotherChange)
+{
+    const std::string title = "\xC5\x81\xC3\xB3" "d\xC5\xBA trip";  // "Łódź trip"
+    TAutoPtr<CScheduleEvent> event = Stored(title, kMonday9, kMonday9 + kHour);
+    const std::string cachedBefore = Cached(event->GetID())->GetInfo().GetTitle();
+    OnEventDialog([&](CEventDlgWnd& window) {
+        EXPECT_EQ(window.GetDlgItemText(IDC_EV_TITLE), title);
+        Click(window, IDC_EV_PRIVATE);
+        window.OnOK();
+    });
+    frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+    EXPECT_TRUE(Questions().empty()) << ::testing::PrintToString(Questions());
+    TAutoPtr<CScheduleEvent> stored = Cached(event->GetID());
+    EXPECT_TRUE(stored->GetInfo().IsPrivate());
+    EXPECT_EQ(stored->GetInfo().GetTitle(), cachedBefore);
+    ASSERT_EQ(north->sent.size(), 1u);
+    EXPECT_EQ(north->sent[0], "update " + stored->GetInfo().GetUniqueID());
+
+    // Typed into, the title is checked whole.
+    north->sent.clear();
+    bool stayed = false;
+    OnEventDialog([&](CEventDlgWnd& window) {
+        auto* box = window.GetDlgItemAs<QPlainTextEdit>(IDC_EV_TITLE);
+        box->setFocus();
+        box->moveCursor(QTextCursor::End);
+        TypeKeys(box, QStringLiteral(" 2"));
+        window.OnOK();
+        stayed = window.IsOpen();
+        window.OnCancel();
+    });
+    frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(Questions().size(), 1u);
+    EXPECT_EQ(Questions()[0], "The character \"\xC5\x81\" (U+0141) cannot be stored: other clients of the server could not "
+                              "read it.");
+    EXPECT_TRUE(north->sent.empty());
+    EXPECT_EQ(Cached(event->GetID())->GetInfo().GetTitle(), cachedBefore);
 }
 
 TEST_F(EventDialogTest, ANewEventNeedsNamesAndAnEditWithoutNamesAsksBeforeDeleting)

@@ -708,6 +708,38 @@ TEST_F(ContactTest, ExportLineQuotesMemoFieldsAndDoublesTheirQuotes)
     EXPECT_NE(main.find("\tRome East  \t"), std::string::npos);
 }
 
+// Other clients send a contact without a date as 0 (UTC): it shows no date
+// in any zone, as the contact list shows none, whether it came from the
+// server or from a cache row; the instants on either side of it do show.
+TEST_F(ContactTest, AZeroDateShowsNoDateInAnyZone)
+{
+    for (const char* id : {"America/New_York", "Asia/Kolkata"}) {
+        SCOPED_TRACE(id);
+        ScopedTimeZone here(id);
+        ContactUtcTimes times;
+        times.contactDate = 0;
+        CContact sent;
+        ASSERT_EQ(ReadFromBytes(sent, Fixture(true, "pw1", "contact-1", "ev-40", times)), 0u);
+        auto row = std::make_unique<ContactRow>();
+        sent.ToContactRow(*row);
+        EXPECT_EQ(row->ContactDate, 0.0);
+        CContact cached;
+        cached.FromContactRow(*row);
+        for (const CContact* c : {&sent, &cached}) {
+            EXPECT_EQ(c->GetDateText(), "");
+            EXPECT_NE(c->FormatAsText().find("\r\nDate: \r\nNotes: "), std::string::npos);
+            EXPECT_NE(c->GetExportLine(false).find("\tVIP\t\t\"note\""), std::string::npos)
+                << c->GetExportLine(false);
+        }
+        for (const int64_t utc : {int64_t{-1}, int64_t{1}}) {
+            CContact near;
+            near.ContactDate = UtcToLocalSeconds(utc);
+            EXPECT_EQ(near.GetDateText(), CDateTime(UtcToLocalSeconds(utc)).FormatLongDate());
+            EXPECT_FALSE(near.GetDateText().empty());
+        }
+    }
+}
+
 // ---------------------------------------------------------------- operations
 
 TEST_F(ContactTest, StampModifiedTakesTheCurrentUsersName)

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -230,6 +231,48 @@ TEST_F(DialogTest, ALockedBoxIsNotCheckedForTheCodePage)
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_TRUE(prompt.Questions().empty());
     EXPECT_EQ(dialog.name, "Łódź");
+}
+
+// A stored text the user leaves as it was is not checked and comes back byte
+// for byte, even one the box cannot show exactly (a byte that is not UTF-8);
+// once the user changes the box, its whole text is checked again.
+TEST_F(DialogTest, AnUntouchedTextIsKeptAsLoadedAndAChangedOneIsChecked)
+{
+    const struct {
+        std::string stored;
+        QString typed;     // empty: the box is left alone
+        std::string after; // the member after OK; empty: refused
+    } cases[] = {
+        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", {}, "\xC5\x81\xC3\xB3" "d\xC5\xBA"},
+        {"Caf\xE9", {}, "Caf\xE9"},
+        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", QStringLiteral("!"), ""},
+        {"Ann", QStringLiteral("Ł"), ""},
+        {"Caf\xE9", QStringLiteral("!"), ""},
+        {"Ann", QStringLiteral("é"), "Anné"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored + " + " + c.typed.toStdString());
+        CScriptedPrompt prompt;
+        SampleDialog dialog;
+        dialog.name = c.stored;
+        WhenShown([&] {
+            auto* name = Item<QLineEdit>(dialog, kName);
+            name->setFocus();
+            name->end(false);
+            TypeKeys(name, c.typed);
+            // A refused OK leaves the dialog open: Cancel ends it then.
+            QPointer<QPushButton> cancel = Item<QPushButton>(dialog, IDCANCEL);
+            Item<QPushButton>(dialog, IDOK)->click();
+            QTimer::singleShot(0, [cancel] {
+                if (cancel && cancel->isVisible())
+                    cancel->click();
+            });
+        });
+        const int result = dialog.DoModal();
+        EXPECT_EQ(result, c.after.empty() ? IDCANCEL : IDOK);
+        EXPECT_EQ(prompt.Questions().size(), c.after.empty() ? 1u : 0u);
+        EXPECT_EQ(dialog.name, c.after.empty() ? c.stored : c.after);
+    }
 }
 
 TEST_F(DialogTest, EscapeCancelsAndOtherButtonsEndWithTheirOwnResult)

@@ -70,12 +70,11 @@ void BM_InsertEvents_Commands(benchmark::State& state)
         if (FAILED(session.StartTransaction())) std::abort();
         for (int i = 0; i < kInsertEvents; ++i) {
             FillEvent(*e, i);
-            CSetEventID next(e.get());
-            CInsertEvent insert(e.get());
+            CInsertNewEvent insert(e.get());
             CInsertAttendees attendees(&e->Attendees);
             CInsertLinkedEvents linked(&e->LinkedEvents);
             CInsertRecurExcepts excepts(&e->RecurExcepts);
-            for (ITransactedCommand* c : std::initializer_list<ITransactedCommand*>{&next, &insert, &attendees, &linked, &excepts}) {
+            for (ITransactedCommand* c : std::initializer_list<ITransactedCommand*>{&insert, &attendees, &linked, &excepts}) {
                 if (FAILED(c->Execute(session))) std::abort();
                 c->Close();
             }

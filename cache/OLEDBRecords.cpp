@@ -1055,12 +1055,11 @@ void COLEDBImpl::DeleteAlarm(int32_t alarmID)
 void COLEDBImpl::InsertEvent(EventRow& row)
 {
     CStoreWrite write(*this);
-    CSetEventID next(&row);
-    CInsertEvent insert(&row);
+    CInsertNewEvent insert(&row);
     CInsertAttendees attendees(&row.Attendees);
     CInsertLinkedEvents linked(&row.LinkedEvents);
     CInsertRecurExcepts excepts(&row.RecurExcepts);
-    write.Run({&next, &insert, &attendees, &linked, &excepts});
+    write.Run({&insert, &attendees, &linked, &excepts});
 }
 
 void COLEDBImpl::SetEventRevision(int32_t eventID, int32_t revision)

@@ -157,6 +157,14 @@ private:
 // Next-id command: reads MAX(id) of a table in the writing transaction and, on
 // Close, writes max + 1 (1 for an empty table) into the record and its child
 // rows. A failed fetch is reported, never taken for an empty table.
+// DB_E_DATAOVERFLOW, with its text kept on the session's data source: a new
+// id would not be a positive 32-bit value.
+inline HRESULT FailNoFreeID(CSession* session)
+{
+    return session && session->DataSource() ? session->DataSource()->Fail(DB_E_DATAOVERFLOW, "no free id left in the table")
+                                            : DB_E_DATAOVERFLOW;
+}
+
 struct CMaxIDAccessorBase {
     int32_t m_Max;
     int32_t m_MaxStatus;
@@ -177,11 +185,7 @@ public:
         if (FAILED(hr)) return hr;
         int64_t next = 1;
         if (hr == S_OK && this->m_MaxStatus != DBSTATUS_S_ISNULL) next = int64_t{this->m_Max} + 1;
-        if (next > INT32_MAX || next < 1) {
-            CSession* s = this->Session();
-            return s && s->DataSource() ? s->DataSource()->Fail(DB_E_DATAOVERFLOW, "no free id left in the table")
-                                        : DB_E_DATAOVERFLOW;
-        }
+        if (next > INT32_MAX || next < 1) return FailNoFreeID(this->Session());
         m_newID = static_cast<int32_t>(next);
         m_haveID = true;
         return S_OK;

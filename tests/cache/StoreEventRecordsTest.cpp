@@ -390,4 +390,36 @@ TEST_F(StoreEvents, NoEventIDBeyondTheLargest32BitValueAndTheFailedInsertLeavesN
     EXPECT_EQ(e->EventID, 0);
 }
 
+// A row read after a longer one holds nothing of it past its own texts, read
+// together or one by one.
+TEST_F(StoreEvents, ARowReadHoldsNothingOfTheLongerRowReadBeforeIt)
+{
+    int32_t lena = AddName("lena");
+    auto longer = NewEvent(lena, kStart, kStart + 60, "longer");
+    std::memset(longer->EventAgenda, 'x', 200);
+    longer->EventAgenda[200] = '\0';
+    std::strcpy(longer->EventName, "A much longer title than the next");
+    store.InsertEvent(*longer);
+    auto shorter = NewEvent(lena, kStart, kStart + 60, "shorter");
+    std::strcpy(shorter->EventAgenda, "y");
+    std::strcpy(shorter->EventName, "Short");
+    store.InsertEvent(*shorter);
+
+    const auto clean = [](const EVENTSBASE& row, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_STREQ(row.EventAgenda, "y");
+        EXPECT_STREQ(row.EventName, "Short");
+        EXPECT_EQ(std::string(row.EventAgenda + 2, 198), std::string(198, '\0'));
+        EXPECT_EQ(std::string(row.EventName + 6, 30), std::string(30, '\0'));
+    };
+    std::vector<EventRow> rows;
+    store.GetEvents({static_cast<uint32_t>(longer->EventID), static_cast<uint32_t>(shorter->EventID)}, rows);
+    ASSERT_EQ(rows.size(), 2u);
+    clean(rows[1], "read together");
+    auto single = std::make_unique<EventRow>();
+    ASSERT_TRUE(store.GetEvent(longer->EventID, *single));
+    ASSERT_TRUE(store.GetEvent(shorter->EventID, *single));
+    clean(*single, "read one by one");
+}
+
 }  // namespace

@@ -23,13 +23,13 @@ double ThreadCpuSeconds()
 Timing SecondsOf(std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
-    return {samples.front(), samples[samples.size() / 2]};
+    return {samples.front(), samples[samples.size() / 2], samples.back()};
 }
 
 std::string Timing::Ms() const
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f / %.2f ms", min * 1e3, median * 1e3);
+    char text[80];
+    std::snprintf(text, sizeof text, "%.2f / %.2f ms (spread %.0f %%)", min * 1e3, median * 1e3, Spread() * 100);
     return text;
 }
 

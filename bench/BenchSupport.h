@@ -34,13 +34,16 @@ private:
     double m_cpu;
 };
 
-// A figure of several samples: their minimum and their median (the figure
-// goals are read against); it reads as the median.
+// A figure of several samples: their minimum, their median (the figure
+// goals are read against) and their maximum; it reads as the median.
 struct Timing {
     double min = 0;
     double median = 0;
+    double max = 0;
     operator double() const { return median; }
-    // "min / median" in milliseconds.
+    // (max - min) / median: how far the samples spread, 0.12 for 12 %.
+    double Spread() const { return median > 0 ? (max - min) / median : 0; }
+    // "min / median ms (spread n %)".
     std::string Ms() const;
 };
 

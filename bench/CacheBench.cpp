@@ -1,9 +1,10 @@
 // The command catalogue against raw SQLite prepared statements on the same
 // keyed cache file: inserting events with their child rows in one
 // transaction, and the events of one name in a range over a large cache.
-// After the runs the program prints both times of each pair and their ratio
-// with its goal (CPU at most 1.10 of raw SQLite's), and fails on a missed goal
-// or when the two sides of the range read found different rows.
+// The program prints both sides of each pair (min / median of the samples
+// and their spread) and the ratio of the medians with its goal (CPU at most
+// 1.10 of raw SQLite's), and fails on a missed goal or when the two sides of
+// the range read found different rows.
 //
 // The range read's raw side used to bind its range in an older order and find
 // no row: its ratio read about 50. Bound as the statement takes it, both find
@@ -14,14 +15,20 @@
 // a record insert copied the whole 36 KB event row into the command (now the
 // fields it binds, texts up to their terminator) and looked its statement up
 // by hashing its text (now by the text's address): 1.15-1.19 -> 1.13-1.14
-// alternated. What is left is chiefly the next-id query of each event, which
-// raw SQLite with the ids given does not run.
+// alternated. What was left was chiefly the next-id query of each event,
+// which raw SQLite with the ids given does not run; a new event now takes its
+// id from its own insert. The two sides also ran one after the other, so a
+// change of load between them moved the ratio (with the id from the insert
+// 1.54, 1.02, 1.08 in three runs on one core at load 17-19); they now take
+// turns, sample by sample. Inserts, three runs each:
+//   mean CPU, in phases, the MAX query per event      1.08 / 1.14 / 1.05
+//   median CPU, in turns, the id from the insert      0.99 / 1.00 / 1.03
+// and the range read in turns 1.04 / 0.95 / 1.00.
 #include "bench/BenchSupport.h"
 #include "cache/CacheSchema.h"
 #include "cache/commands/EventQueries.h"
 #include "cache/commands/EventWrites.h"
 
-#include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
 #include <chrono>
@@ -29,7 +36,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,80 +44,63 @@ namespace {
 
 constexpr int kInsertEvents = 10'000;
 constexpr int kRangeEvents = 50'000;
+// Samples of each side, the two sides taking turns so that a change of the
+// machine's load meets both.
+constexpr int kInsertSamples = 9;
+constexpr int kRangeSamples = 15;
+// Range reads in one sample: a sample takes some milliseconds.
+constexpr int kRangeReads = 200;
 
-// Mean seconds per iteration: wall clock, and CPU time of the thread (steadier
-// when the machine is busy).
-std::map<std::string, double> g_seconds;
-std::map<std::string, double> g_cpuSeconds;
-// The event ids each side of the range read found, to check that both found
-// the same rows.
-std::map<std::string, std::vector<uint32_t>> g_rangeIDs;
-
-void Record(benchmark::State& state, const char* name, double seconds, double cpuSeconds)
-{
-    g_seconds[name] = seconds / static_cast<double>(state.iterations());
-    g_cpuSeconds[name] = cpuSeconds / static_cast<double>(state.iterations());
-}
+// One sample of a side: wall clock and the thread's CPU time.
+struct Sample {
+    double wall = 0;
+    double cpu = 0;
+};
 
 // ---- inserts ----
 
-void BM_InsertEvents_Commands(benchmark::State& state)
+// The commands as the store's event insert runs them, in one transaction.
+Sample InsertWithCommands(CDataSource& ds, const std::filesystem::path& file, EventRow& e)
 {
-    CDataSource ds;
-    auto file = TempFile("insert-commands.db");
-    auto e = std::make_unique<EventRow>();
-    double total = 0, cpu = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        FreshCache(ds, file);
-        CSession session(ds);
-        state.ResumeTiming();
-        Timer timer;
-        if (FAILED(session.StartTransaction())) std::abort();
-        for (int i = 0; i < kInsertEvents; ++i) {
-            FillEvent(*e, i);
-            CSetEventID next(e.get());
-            CInsertEvent insert(e.get());
-            CInsertAttendees attendees(&e->Attendees);
-            CInsertLinkedEvents linked(&e->LinkedEvents);
-            CInsertRecurExcepts excepts(&e->RecurExcepts);
-            for (ITransactedCommand* c : std::initializer_list<ITransactedCommand*>{&next, &insert, &attendees, &linked, &excepts}) {
-                if (FAILED(c->Execute(session))) std::abort();
-                c->Close();
-            }
+    FreshCache(ds, file);
+    CSession session(ds);
+    Sample sample;
+    Timer timer;
+    if (FAILED(session.StartTransaction())) std::abort();
+    for (int i = 0; i < kInsertEvents; ++i) {
+        FillEvent(e, i);
+        CInsertNewEvent insert(&e);
+        CInsertAttendees attendees(&e.Attendees);
+        CInsertLinkedEvents linked(&e.LinkedEvents);
+        CInsertRecurExcepts excepts(&e.RecurExcepts);
+        for (ITransactedCommand* c : std::initializer_list<ITransactedCommand*>{&insert, &attendees, &linked, &excepts}) {
+            if (FAILED(c->Execute(session))) std::abort();
+            c->Close();
         }
-        if (FAILED(session.Commit())) std::abort();
-        timer.AddTo(total, cpu);
     }
-    Record(state, "insert/commands", total, cpu);
-    state.SetItemsProcessed(state.iterations() * kInsertEvents);
+    if (FAILED(session.Commit())) std::abort();
+    timer.AddTo(sample.wall, sample.cpu);
+    return sample;
 }
 
-void BM_InsertEvents_Raw(benchmark::State& state)
+// Raw prepared statements with the ids given.
+Sample InsertRaw(CDataSource& ds, const std::filesystem::path& file, EventRow& e)
 {
-    CDataSource ds;
-    auto file = TempFile("insert-raw.db");
-    auto e = std::make_unique<EventRow>();
-    double total = 0, cpu = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        FreshCache(ds, file);
-        sqlite3* db = ds.Handle();
-        state.ResumeTiming();
-        Timer timer;
-        RawEventInsert insert(db);
-        sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (int i = 0; i < kInsertEvents; ++i) {
-            FillEvent(*e, i);
-            e->EventID = i + 1;
-            insert.Insert(*e);
-        }
-        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
-        timer.AddTo(total, cpu);
+    FreshCache(ds, file);
+    sqlite3* db = ds.Handle();
+    Sample sample;
+    Timer timer;
+    RawEventInsert insert(db);
+    sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int i = 0; i < kInsertEvents; ++i) {
+        FillEvent(e, i);
+        e.EventID = i + 1;
+        insert.Insert(e);
     }
-    Record(state, "insert/raw", total, cpu);
-    state.SetItemsProcessed(state.iterations() * kInsertEvents);
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+    timer.AddTo(sample.wall, sample.cpu);
+    return sample;
 }
 
 // ---- events of one name in a range ----
@@ -142,15 +131,12 @@ constexpr double kRangeStart = kStart + 20'000 * 600.0;
 constexpr double kRangeEnd = kRangeStart + 7 * 86400.0;
 constexpr uint32_t kName = 7;
 
-void BM_NameRange_Commands(benchmark::State& state)
+Sample RangeWithCommands(CSession& session, std::vector<uint32_t>& ids)
 {
-    CDataSource& ds = RangeCache();
-    CSession session(ds);
     const IDVector names{kName};
-    std::vector<uint32_t> ids;
-    double total = 0, cpu = 0;
-    for (auto _ : state) {
-        Timer timer;
+    Sample sample;
+    Timer timer;
+    for (int read = 0; read < kRangeReads; ++read) {
         ids.clear();
         CEventsIDByResourcesInRange q;
         if (q.Create(session, names) != S_OK) std::abort();
@@ -158,79 +144,104 @@ void BM_NameRange_Commands(benchmark::State& state)
         q.m_RangeEnd = kRangeEnd;
         if (FAILED(q.Run())) std::abort();
         for (HRESULT hr = q.MoveFirst(); hr == S_OK; hr = q.MoveNext()) ids.push_back(q.EventID);
-        timer.AddTo(total, cpu);
     }
-    Record(state, "range/commands", total, cpu);
-    state.counters["events"] = static_cast<double>(ids.size());
-    g_rangeIDs["range/commands"] = ids;
+    timer.AddTo(sample.wall, sample.cpu);
+    return sample;
 }
 
-void BM_NameRange_Raw(benchmark::State& state)
+Sample RangeRaw(sqlite3_stmt* s, std::vector<uint32_t>& ids)
 {
-    CDataSource& ds = RangeCache();
-    std::string text = FormatInList(CEventsIDByResourcesInRangeAccessor::CommandText(), std::to_string(kName));
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(ds.Handle(), text.c_str(), -1, &s, nullptr) != SQLITE_OK) std::abort();
-    std::vector<uint32_t> ids;
-    double total = 0, cpu = 0;
-    for (auto _ : state) {
-        Timer timer;
+    Sample sample;
+    Timer timer;
+    for (int read = 0; read < kRangeReads; ++read) {
         ids.clear();
         sqlite3_bind_double(s, 1, kRangeStart);
         sqlite3_bind_double(s, 2, kRangeEnd);
         while (sqlite3_step(s) == SQLITE_ROW) ids.push_back(static_cast<uint32_t>(sqlite3_column_int(s, 0)));
         sqlite3_reset(s);
-        timer.AddTo(total, cpu);
     }
-    sqlite3_finalize(s);
-    Record(state, "range/raw", total, cpu);
-    state.counters["events"] = static_cast<double>(ids.size());
-    g_rangeIDs["range/raw"] = ids;
+    timer.AddTo(sample.wall, sample.cpu);
+    return sample;
 }
 
-BENCHMARK(BM_InsertEvents_Commands)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_InsertEvents_Raw)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_NameRange_Commands)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NameRange_Raw)->Unit(benchmark::kMicrosecond);
+// The samples of both sides of a pair, taken in turns (each side first in
+// every other round).
+struct Pair {
+    std::vector<double> commandsWall, commandsCpu, rawWall, rawCpu;
+};
+
+template <class Commands, class Raw>
+Pair TakeTurns(int samples, Commands commands, Raw raw)
+{
+    Pair pair;
+    for (int i = 0; i < samples; ++i) {
+        const auto takeCommands = [&] {
+            const Sample s = commands();
+            pair.commandsWall.push_back(s.wall);
+            pair.commandsCpu.push_back(s.cpu);
+        };
+        const auto takeRaw = [&] {
+            const Sample s = raw();
+            pair.rawWall.push_back(s.wall);
+            pair.rawCpu.push_back(s.cpu);
+        };
+        if (i % 2 == 0) {
+            takeCommands();
+            takeRaw();
+        } else {
+            takeRaw();
+            takeCommands();
+        }
+    }
+    return pair;
+}
 
 // The commands' CPU time over raw SQLite's (the steadier clock on a busy
 // machine), as the store's goal.
 constexpr double kCpuGoal = 1.10;
 
-// Prints the pair; false when its CPU ratio misses the goal (a pair not run
-// misses nothing).
-bool PrintRatio(const char* what, const char* commands, const char* raw, double unit, const char* unitName)
+// Prints the pair; false when the ratio of the CPU medians misses the goal.
+bool PrintRatio(const char* what, const Pair& pair, double goal)
 {
-    if (!g_seconds.count(commands) || !g_seconds.count(raw)) return true;
-    double c = g_seconds[commands], r = g_seconds[raw];
-    double cc = g_cpuSeconds[commands], rc = g_cpuSeconds[raw];
-    const bool met = cc / rc <= kCpuGoal;
-    std::printf("%s\n  wall: commands %9.3f %s, raw %9.3f %s, ratio %.2f\n"
-                "  cpu:  commands %9.3f %s, raw %9.3f %s, ratio %.2f  (goal: %.2f or less)%s\n",
-                what, c * unit, unitName, r * unit, unitName, c / r, cc * unit, unitName, rc * unit, unitName,
-                cc / rc, kCpuGoal, met ? "" : " MISSED");
+    const Timing commands = SecondsOf(pair.commandsCpu), raw = SecondsOf(pair.rawCpu);
+    const double wallRatio = SecondsOf(pair.commandsWall).median / SecondsOf(pair.rawWall).median;
+    const bool met = commands / raw <= goal;
+    std::printf("%s, CPU min / median of %zu samples:\n  commands %s\n  raw      %s\n"
+                "  ratio of the medians %.2f  (goal: %.2f or less)%s; wall %.2f\n",
+                what, pair.commandsCpu.size(), commands.Ms().c_str(), raw.Ms().c_str(), commands / raw, goal,
+                met ? "" : " MISSED", wallRatio);
     return met;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bool met = PrintRatio("10,000 events, 3 attendees, 1 exc.", "insert/commands", "insert/raw", 1e3, "ms");
-    met = PrintRatio("one name in a week of 50,000", "range/commands", "range/raw", 1e6, "us") && met;
+    auto e = std::make_unique<EventRow>();
+    CDataSource commandsFile, rawFile;
+    const Pair inserts = TakeTurns(
+        kInsertSamples, [&] { return InsertWithCommands(commandsFile, TempFile("insert-commands.db"), *e); },
+        [&] { return InsertRaw(rawFile, TempFile("insert-raw.db"), *e); });
+
+    CDataSource& ds = RangeCache();
+    CSession session(ds);
+    std::string text = FormatInList(CEventsIDByResourcesInRangeAccessor::CommandText(), std::to_string(kName));
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(ds.Handle(), text.c_str(), -1, &statement, nullptr) != SQLITE_OK) std::abort();
+    std::vector<uint32_t> commandIDs, rawIDs;
+    const Pair range = TakeTurns(
+        kRangeSamples, [&] { return RangeWithCommands(session, commandIDs); },
+        [&] { return RangeRaw(statement, rawIDs); });
+    sqlite3_finalize(statement);
+
+    bool met = PrintRatio("10,000 events, 3 attendees, 1 exc., inserted in one transaction", inserts, kCpuGoal);
+    met = PrintRatio("one name in a week of 50,000, 200 reads", range, kCpuGoal) && met;
     std::filesystem::remove_all(TempFile("x").parent_path());
     // A raw side that finds other rows (or none) measures nothing.
-    if (g_rangeIDs.count("range/commands") != 0 && g_rangeIDs.count("range/raw") != 0) {
-        const std::vector<uint32_t>& commands = g_rangeIDs["range/commands"];
-        const std::vector<uint32_t>& raw = g_rangeIDs["range/raw"];
-        std::printf("  rows: commands %zu, raw %zu\n", commands.size(), raw.size());
-        if (commands.empty() || commands != raw) {
-            std::printf("  FAILED: the two sides of the range read found different rows\n");
-            return 1;
-        }
+    std::printf("  rows: commands %zu, raw %zu\n", commandIDs.size(), rawIDs.size());
+    if (commandIDs.empty() || commandIDs != rawIDs) {
+        std::printf("  FAILED: the two sides of the range read found different rows\n");
+        return 1;
     }
     return met ? 0 : 1;
 }

@@ -24,14 +24,22 @@
 // 1.58 / 1.76, 20,000 : 2,000 6.4 / 11.0; a changed name 0.71 / 0.76;
 // removing half the owners 8.2 / 12.7; search : GetContacts in slices 0.99 /
 // 1.14 (load 11-16; 1.12 / 1.21 before the search upper-cased ASCII itself).
+// A removal from 2,000 rows takes about 0.3 ms and an opening 8 ms: each is
+// now repeated within its sample to 40 ms or more. Three runs on one core at
+// load 17-19, before / after: removal 20,000 : 2,000 11.6 / 25.4 / 14.9 ->
+// 13.6 / 8.6 / 7.6; opening 15.8 / 11.0 / 10.7 -> 6.8 / 15.8 / 14.1 (the two
+// sizes are measured one after the other, and a change of load between them
+// still moves this ratio).
 #include <QApplication>
 
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -59,13 +67,9 @@ struct Samples {
     std::vector<double> seconds;
 
     void Add(double value) { seconds.push_back(value); }
-    double Min() const { return *std::min_element(seconds.begin(), seconds.end()); }
-    double Median() const
-    {
-        std::vector<double> sorted = seconds;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    }
+    Timing Figure() const { return SecondsOf(seconds); }
+    double Min() const { return Figure().min; }
+    double Median() const { return Figure().median; }
 };
 
 // Times body in thread CPU seconds.
@@ -236,6 +240,9 @@ struct Figures {
     Samples changes;
     Samples removal;
     size_t rows = 0;
+    // Runs timed in one sample.
+    int opens = 1;
+    int removals = 1;
 };
 
 std::vector<int32_t> ListedIDs(CContactQuendraListCtrl& pane)
@@ -259,6 +266,37 @@ void CheckSameRows(std::vector<int32_t> raw, std::vector<int32_t> listed)
     }
 }
 
+// Sides of a figure that take well under kMinSample are repeated: each
+// sample times `repeats` runs and gives the time of one. Short figures are
+// then not lost in the clock's grain or a moment's load.
+constexpr double kMinSample = 0.020;
+
+// Runs a side once to see how long it takes; how many runs fill a sample.
+int RepeatsFor(double once)
+{
+    return std::max(1, static_cast<int>(std::ceil(kMinSample * 2 / std::max(once, 1e-6))));
+}
+
+// Lists of the owners' contacts, laid out as the view lays them out.
+std::vector<std::unique_ptr<CContactQuendraListCtrl>> MakePanes(int count, IScheduleServer& service,
+                                                                 CBenchListHost& host)
+{
+    std::vector<std::unique_ptr<CContactQuendraListCtrl>> panes;
+    for (int i = 0; i < count; ++i) {
+        auto pane = std::make_unique<CContactQuendraListCtrl>(service, host);
+        pane->resize(800, 600);
+        pane->ApplyDocumentLayout(NaturalOrder(), kFullNameColumn, true);
+        panes.push_back(std::move(pane));
+    }
+    return panes;
+}
+
+void Open(CContactQuendraListCtrl& pane)
+{
+    pane.LoadContactIDs();
+    pane.FillList();
+}
+
 Figures MeasureList(const std::filesystem::path& file, const CIDList& owners)
 {
     Figures figures;
@@ -268,20 +306,26 @@ Figures MeasureList(const std::filesystem::path& file, const CIDList& owners)
     auto service = OpenViewBenchService(file);
     CViewBenchApp app(service.get());
     CBenchListHost host(*service, owners);
+    int opens = 1;
+    {
+        auto trial = MakePanes(1, *service, host);
+        opens = RepeatsFor(Time([&] { Open(*trial.front()); }));
+    }
     for (int sample = 0; sample < kSamples; ++sample) {
         double raw = 0;
         const std::vector<int32_t> rawIDs = RawOpen(ds, owners, raw);
         figures.raw.Add(raw);
-        CContactQuendraListCtrl pane(*service, host);
-        pane.resize(800, 600);
-        pane.ApplyDocumentLayout(NaturalOrder(), kFullNameColumn, true);
+        auto panes = MakePanes(opens, *service, host);
         figures.open.Add(Time([&] {
-            pane.LoadContactIDs();
-            pane.FillList();
-        }));
-        CheckSameRows(rawIDs, ListedIDs(pane));
-        figures.rows = static_cast<size_t>(pane.GetRowCount());
+                             for (auto& pane : panes)
+                                 Open(*pane);
+                         }) /
+                         opens);
+        for (auto& pane : panes)
+            CheckSameRows(rawIDs, ListedIDs(*pane));
+        figures.rows = static_cast<size_t>(panes.front()->GetRowCount());
     }
+    figures.opens = opens;
 
     CContactQuendraListCtrl pane(*service, host);
     pane.resize(800, 600);
@@ -308,28 +352,31 @@ Figures MeasureList(const std::filesystem::path& file, const CIDList& owners)
         }));
     }
 
-    // Every other owner's contacts leave the list.
+    // Every other owner's contacts leave the list, loaded again before each
+    // removal with its last row selected (the list the user looks at); the
+    // removals of a sample are timed one by one and summed.
     CIDList half;
     for (size_t i = 0; i < owners.size(); i += 2)
         half.Add(owners[i]);
-    // Each sample removes 5 x kLarge rows in all, one list at a time, and
-    // gives the time of one removal: short figures are not lost in the
-    // clock's grain or a moment's load.
-    const int repeats = std::max(1, 5 * kLarge / static_cast<int>(figures.rows));
+    const auto removeHalf = [&] {
+        pane.Reload(-1);
+        pane.SelectContact(ListedIDs(pane).back());
+        const int before = pane.GetRowCount();
+        const double seconds = Time([&] { pane.RemoveContactsOfOwners(half); });
+        if (pane.GetRowCount() != before - before / 2) {
+            std::printf("FAILED: %d of %d rows left after removing half the owners\n", pane.GetRowCount(), before);
+            std::exit(1);
+        }
+        return seconds;
+    };
+    const int removals = RepeatsFor(removeHalf());
     for (int sample = 0; sample < kSamples; ++sample) {
         double seconds = 0;
-        for (int repeat = 0; repeat < repeats; ++repeat) {
-            pane.Reload(-1);
-            pane.SelectContact(ListedIDs(pane).back());
-            const int before = pane.GetRowCount();
-            seconds += Time([&] { pane.RemoveContactsOfOwners(half); });
-            if (pane.GetRowCount() != before - before / 2) {
-                std::printf("FAILED: %d of %d rows left after removing half the owners\n", pane.GetRowCount(), before);
-                std::exit(1);
-            }
-        }
-        figures.removal.Add(seconds / repeats);
+        for (int repeat = 0; repeat < removals; ++repeat)
+            seconds += removeHalf();
+        figures.removal.Add(seconds / removals);
     }
+    figures.removals = removals;
     return figures;
 }
 
@@ -373,9 +420,13 @@ void MeasureSearch(const std::filesystem::path& file, const CIDList& owners, Sam
     }
 }
 
-void PrintFigure(const char* what, const Samples& samples)
+void PrintFigure(const char* what, const Samples& samples, int repeats = 1)
 {
-    std::printf("  %-46s %8.4f / %8.4f s\n", what, samples.Min(), samples.Median());
+    const Timing figure = samples.Figure();
+    std::printf("  %-46s %8.4f / %8.4f s  spread %3.0f %%", what, figure.min, figure.median, figure.Spread() * 100);
+    if (repeats > 1)
+        std::printf("  (%d in a sample)", repeats);
+    std::printf("\n");
 }
 
 bool Goal(const char* what, double ratio, double goal)
@@ -402,17 +453,17 @@ int main(int argc, char** argv)
     Samples load;
     MeasureSearch(large, largeOwners, search, load);
 
-    std::printf("figures, min / median of %d samples (thread CPU):\n", kSamples);
+    std::printf("figures, min / median of %d samples (thread CPU), spread (max - min) / median:\n", kSamples);
     const std::string bigRows = std::to_string(big.rows) + " rows";
     const std::string littleRows = std::to_string(little.rows) + " rows";
-    PrintFigure(("open, list, " + bigRows).c_str(), big.open);
+    PrintFigure(("open, list, " + bigRows).c_str(), big.open, big.opens);
     PrintFigure(("open, raw, " + bigRows).c_str(), big.raw);
-    PrintFigure(("open, list, " + littleRows).c_str(), little.open);
+    PrintFigure(("open, list, " + littleRows).c_str(), little.open, little.opens);
     PrintFigure(("open, raw, " + littleRows).c_str(), little.raw);
     PrintFigure(("2,000 changed names, " + bigRows).c_str(), big.changes);
     PrintFigure(("2,000 changed names, " + littleRows).c_str(), little.changes);
-    PrintFigure(("half the owners removed, " + bigRows).c_str(), big.removal);
-    PrintFigure(("half the owners removed, " + littleRows).c_str(), little.removal);
+    PrintFigure(("half the owners removed, " + bigRows).c_str(), big.removal, big.removals);
+    PrintFigure(("half the owners removed, " + littleRows).c_str(), little.removal, little.removals);
     PrintFigure("search of 20,000 candidates", search);
     PrintFigure("GetContacts in slices of the same", load);
 

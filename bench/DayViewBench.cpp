@@ -7,9 +7,10 @@
 // time bar, the date heading, and the scroll bars drawn by the same style). Then the same open right after the data
 // service has been opened, with this cache and with one of 500 events (the
 // same busy day): how much the cache's size costs the first painted view.
-// Each figure is the min / median of several runs of thread CPU time (the
-// view's texts shaped on its first run only, kept in the process-wide memo,
-// and the bare painter's likewise kept from its first run); the ratios of
+// Each figure is the min / median of several runs of thread CPU time, with
+// their spread, the view and the raw side taking turns after a first run of
+// each that is not counted (the view's texts shaped then, kept in the
+// process-wide memo, and the bare painter's likewise kept); the ratios of
 // the medians come last with their goals (within 1.7x of the raw side, within 1.3x of
 // the small cache) and a missed one fails the program. Every event has its
 // own title, and the program fails unless the raw side read the events the
@@ -60,6 +61,19 @@
 // core (the ratio's min / median over the runs):
 //   open against the raw side   1.91 / 2.02 -> 1.64 / 1.65
 //   day view open, ms (medians) 10.4-11.2  -> 8.6-9.1
+// Then the ratio crossed its goal in single runs on a loaded machine (1.45,
+// 1.63, 1.59 in three runs on one core at load 17-19). The samples did not
+// spread from page faults (none after the first run) nor from instructions
+// (callgrind: 65.0 M for every open after the first, 42.1 M for the raw side)
+// but from the load: the view's samples were all taken before the raw side's,
+// so a change of load between the two phases moved the ratio, and the view
+// touches far more memory (each 36 KB event row was copied whole from the
+// statement's buffer, 4.7 MB an open; its image and the grab's), which other
+// cores' work evicts. Now the sides take turns, a first run of each is not
+// counted, and an event row is zeroed and takes only what the statement read;
+// three runs on one core at load 17-19:
+//   open against the raw side   1.45 / 1.63 / 1.59 -> 1.49 / 1.46 / 1.37
+//   50,000 against 500 events   1.27 / 1.15 / 1.15 -> 1.11 / 1.22 / 1.12
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -99,7 +113,7 @@ namespace {
 
 constexpr int kBigCache = 50'000;
 constexpr int kSmallCache = 500;
-constexpr int kRuns = 7;
+constexpr int kRuns = 9;
 constexpr int kWidth = 1600;
 constexpr int kHeight = 1000;
 
@@ -213,50 +227,60 @@ int main(int argc, char** argv)
     if (BuildCache(small, kSmallCache) != ids)
         std::abort();
 
-    // The view on the big cache, each run with a freshly opened service.
+    // The view on the big cache, each run with a freshly opened service, and
+    // the raw side on the same file taking turns with it (a change of the
+    // machine's load meets both): the rows, then the bare painter of what
+    // that run of the view painted. The raw side's shaped texts are kept from
+    // run to run as the view's are in the process-wide memo: both shape on
+    // their first run only.
     ViewRun last;
-    const Timing view = MedianSeconds(kRuns, [&] {
-        auto service = OpenViewBenchService(big);
-        last = OpenDayView(*service, ids, queue);
-        return last.seconds;
-    });
-
-    // The raw side on the same file: the rows, then the bare painter. Its
-    // shaped texts are kept from run to run as the view's are in the
-    // process-wide memo: both shape on their first run only.
     std::vector<int32_t> rows;
     size_t namesRead = 0;
     QImage bare(kWidth, kHeight, QImage::Format_RGB32);
     ShapedTexts shaped;
-    const Timing raw = MedianRawSeconds(kRuns, big, [&](sqlite3* db) {
-        rows = ReadRawRows(db, ids, namesRead);
-        PaintBareScene(last.scene, bare, &shaped);
-        QPainter painter(&bare);
-        for (const QStyleOptionSlider& bar : last.scrollBars)
-            QApplication::style()->drawComplexControl(QStyle::CC_ScrollBar, &bar, &painter);
-    });
+    std::vector<double> viewSamples;
+    std::vector<double> rawSamples;
+    // A first run of each side, not counted, shapes the texts and takes the
+    // first-use costs (fonts, the style, Qt's own caches) out of the samples.
+    for (int run = -1; run < kRuns; ++run) {
+        {
+            auto service = OpenViewBenchService(big);
+            last = OpenDayView(*service, ids, queue);
+        }
+        const double rawSeconds = MedianRawSeconds(1, big, [&](sqlite3* db) {
+            rows = ReadRawRows(db, ids, namesRead);
+            PaintBareScene(last.scene, bare, &shaped);
+            QPainter painter(&bare);
+            for (const QStyleOptionSlider& bar : last.scrollBars)
+                QApplication::style()->drawComplexControl(QStyle::CC_ScrollBar, &bar, &painter);
+        }).median;
+        if (run >= 0) {
+            viewSamples.push_back(last.seconds);
+            rawSamples.push_back(rawSeconds);
+        }
+    }
+    const Timing view = SecondsOf(viewSamples);
+    const Timing raw = SecondsOf(rawSamples);
 
-    // From an opened service to the first painted view: big against small
-    // (with the opening of the service apart).
+    // From an opened service to the first painted view: big against small,
+    // in turns (with the opening of the service apart).
+    std::vector<double> opening[2];
+    std::vector<double> firstView[2];
+    for (int run = 0; run < kRuns; ++run) {
+        for (int side = 0; side < 2; ++side) {
+            const std::filesystem::path& file = side == 0 ? big : small;
+            const double start = GridThreadSeconds();
+            auto service = OpenViewBenchService(file);
+            opening[side].push_back(GridThreadSeconds() - start);
+            firstView[side].push_back(OpenDayView(*service, ids, queue).seconds);
+        }
+    }
     struct FirstView {
         Timing open;
         Timing view;
     };
-    const auto afterStart = [&](const std::filesystem::path& file) {
-        FirstView first;
-        first.open = MedianSeconds(kRuns, [&] {
-            const double start = GridThreadSeconds();
-            auto service = OpenViewBenchService(file);
-            return GridThreadSeconds() - start;
-        });
-        first.view = MedianSeconds(kRuns, [&] {
-            auto service = OpenViewBenchService(file);
-            return OpenDayView(*service, ids, queue).seconds;
-        });
-        return first;
-    };
-    const FirstView bigStart = afterStart(big);
-    const FirstView smallStart = afterStart(small);
+    const FirstView bigStart{SecondsOf(opening[0]), SecondsOf(firstView[0])};
+    const FirstView smallStart{SecondsOf(opening[1]), SecondsOf(firstView[1])};
 
     std::printf("day view of %d of %d names on a busy day: %zu instances, %zu boxes painted (up to %d lanes), "
                 "%zu texts, %zu event rows, %zu name rows\n",

@@ -364,14 +364,17 @@ void COLEDBImpl::GetEvents(const IDVector& eventIDs, std::vector<EventRow>& rows
 {
     auto lock = Enter();
     CReadTogether together(m_dataSource, m_session);
-    // A row is some 36 KB: each is made once, from the statement's own row.
+    // A row is some 36 KB, most of it the unused rest of its texts: each is
+    // made once, zeroed, and takes what the statement's row holds, each text
+    // up to its terminator.
     const size_t first = rows.size();
     rows.reserve(first + eventIDs.size());
     auto& event = QD_PREPARED(CEventByID);
     for (uint32_t id : eventIDs) {
         event.EventID = static_cast<int32_t>(id);
-        Walk(event, event.Open(m_session), false,
-             [&](CEventByID& c) { rows.emplace_back(static_cast<const EVENTSBASE&>(c)); });
+        Walk(event, event.Open(m_session), false, [&](CEventByID& c) {
+            cmddetail::CopyColumnFields(c, static_cast<EVENTSBASE&>(rows.emplace_back()));
+        });
     }
     // The child rows of all the found events in one statement a table.
     IDVector found;
@@ -412,7 +415,8 @@ bool COLEDBImpl::ReadEvent(int32_t eventID, EventRow& row)
     static_cast<EVENTSBASE&>(row) = EVENTSBASE{};
     auto& event = QD_PREPARED(CEventByID);
     event.EventID = eventID;
-    if (!Walk(event, event.Open(m_session), false, [&](CEventByID& c) { static_cast<EVENTSBASE&>(row) = c; }))
+    if (!Walk(event, event.Open(m_session), false,
+              [&](CEventByID& c) { cmddetail::CopyColumnFields(c, static_cast<EVENTSBASE&>(row)); }))
         return false;
     auto& attendees = QD_PREPARED(CAttendeesByEventID);
     attendees.EventID = eventID;
@@ -1063,12 +1067,11 @@ void COLEDBImpl::DeleteAlarm(int32_t alarmID)
 void COLEDBImpl::InsertEvent(EventRow& row)
 {
     CStoreWrite write(*this);
-    CSetEventID next(&row);
-    CInsertEvent insert(&row);
+    CInsertNewEvent insert(&row);
     CInsertAttendees attendees(&row.Attendees);
     CInsertLinkedEvents linked(&row.LinkedEvents);
     CInsertRecurExcepts excepts(&row.RecurExcepts);
-    write.Run({&next, &insert, &attendees, &linked, &excepts});
+    write.Run({&insert, &attendees, &linked, &excepts});
 }
 
 void COLEDBImpl::SetEventRevision(int32_t eventID, int32_t revision)

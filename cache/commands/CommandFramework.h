@@ -157,6 +157,14 @@ private:
 // Next-id command: reads MAX(id) of a table in the writing transaction and, on
 // Close, writes max + 1 (1 for an empty table) into the record and its child
 // rows. A failed fetch is reported, never taken for an empty table.
+// DB_E_DATAOVERFLOW, with its text kept on the session's data source: a new
+// id would not be a positive 32-bit value.
+inline HRESULT FailNoFreeID(CSession* session)
+{
+    return session && session->DataSource() ? session->DataSource()->Fail(DB_E_DATAOVERFLOW, "no free id left in the table")
+                                            : DB_E_DATAOVERFLOW;
+}
+
 struct CMaxIDAccessorBase {
     int32_t m_Max;
     int32_t m_MaxStatus;
@@ -177,11 +185,7 @@ public:
         if (FAILED(hr)) return hr;
         int64_t next = 1;
         if (hr == S_OK && this->m_MaxStatus != DBSTATUS_S_ISNULL) next = int64_t{this->m_Max} + 1;
-        if (next > INT32_MAX || next < 1) {
-            CSession* s = this->Session();
-            return s && s->DataSource() ? s->DataSource()->Fail(DB_E_DATAOVERFLOW, "no free id left in the table")
-                                        : DB_E_DATAOVERFLOW;
-        }
+        if (next > INT32_MAX || next < 1) return FailNoFreeID(this->Session());
         m_newID = static_cast<int32_t>(next);
         m_haveID = true;
         return S_OK;
@@ -229,56 +233,72 @@ namespace cmddetail {
 template <class A>
 concept HasStatus = requires(A& a) { a.SetStatus(); };
 
-// Walks a command's parameter map and copies into each field it binds the
-// record's field at the same place, a text up to where the binding sends it.
-// A record's large buffers (an event's 32 KB agenda) are copied for what they
-// hold, not whole; a field outside the record (a status) is left alone.
+// Walks a command's parameter or column map and copies each field it names
+// between the command (which derives from R) and another record, at the same
+// place: into the command's field (inward), or out of it. A text goes up to
+// its terminator and gets one: a record's large buffers (an event's 32 KB
+// agenda) are copied for what they hold, not whole. A field outside the
+// record (a status) is left alone.
 template <class R>
 class CBoundFieldCopier {
 public:
-    CBoundFieldCopier(R& into, const R& from)
-        : m_into(reinterpret_cast<char*>(&into)), m_from(reinterpret_cast<const char*>(&from))
+    CBoundFieldCopier(R& mapped, R& other, bool inward)
+        : m_mapped(reinterpret_cast<char*>(&mapped)), m_other(reinterpret_cast<char*>(&other)), m_inward(inward)
     {
     }
 
     template <class... F> void Params(F&&... fields) { (Copy(fields), ...); }
+    template <class... F> void Columns(F&&... fields) { (Copy(fields), ...); }
 
 private:
     template <class T>
-    const T* SourceOf(const T& field) const
+    T* OtherOf(T& field) const
     {
-        const std::ptrdiff_t offset = reinterpret_cast<const char*>(&field) - m_into;
+        const std::ptrdiff_t offset = reinterpret_cast<char*>(&field) - m_mapped;
         if (offset < 0 || static_cast<size_t>(offset) + sizeof(T) > sizeof(R)) return nullptr;
-        return reinterpret_cast<const T*>(m_from + offset);
+        return reinterpret_cast<T*>(m_other + offset);
     }
     template <class T>
         requires std::is_arithmetic_v<T>
     void Copy(T& field)
     {
-        if (const T* source = SourceOf(field)) field = *source;
+        if (T* other = OtherOf(field)) (m_inward ? field : *other) = m_inward ? *other : field;
     }
     template <size_t N>
     void Copy(char (&text)[N])
     {
-        const auto* source = SourceOf(text);
-        if (source == nullptr) return;
-        const size_t length = BoundedTextLength(*source, N);
-        std::memcpy(text, *source, length);
-        text[length] = '\0';
+        auto* other = OtherOf(text);
+        if (other == nullptr) return;
+        char* to = m_inward ? text : *other;
+        const char* from = m_inward ? *other : text;
+        const size_t length = BoundedTextLength(from, N);
+        std::memcpy(to, from, length);
+        to[length] = '\0';
     }
     void Copy(DbBool flag) { Copy(flag.value); }
     void Copy(DbNullable value) { Copy(value.value); }
 
-    char* m_into;
-    const char* m_from;
+    char* m_mapped;
+    char* m_other;
+    bool m_inward;
 };
 
 // The record's bound fields into the command (which derives from R).
 template <class A, class R>
 void CopyBoundFields(A& command, const R& record)
 {
-    CBoundFieldCopier<R> copier(static_cast<R&>(command), record);
+    CBoundFieldCopier<R> copier(static_cast<R&>(command), const_cast<R&>(record), true);
     command.BindParams(copier);
+}
+
+// The fields of the command's row (it derives from R) into the record; the
+// bytes of a text past its terminator are left as they were (not the rest of
+// a longer text that the command read before).
+template <class A, class R>
+void CopyColumnFields(A& command, R& record)
+{
+    CBoundFieldCopier<R> copier(static_cast<R&>(command), record, false);
+    command.BindColumns(copier);
 }
 }  // namespace cmddetail
 

@@ -59,15 +59,52 @@ private:
 // ---- Events ----
 
 struct CInsertEventAccessor : EVENTSBASE {
+    // DBSTATUS_S_ISNULL: the table numbers the row (CInsertNewEvent).
+    int32_t m_EventIDStatus = DBSTATUS_S_OK;
     QD_COMMAND_TEXT("INSERT INTO Events(     EventID,     ResourceID,     Revision,     EventName,     EventLocation,     EventUniqueID,     PrivateEvent,     WebAvailable,     DTStatus,     CreateDate,     ModifiedDate,     EventStart,     EventEnd,     HowOften,     RepeatUntil,     DaylyExceptions,     MonthlyExceptions,     WeeklyExceptions,     EventAgenda,     EventLabel,     Deleted,     Reconciled,      EventScript,     LastModByID,     Link,     Frequency,     TimeZone,     LabelID,     KeywordID,     Custom1,     Custom1Name, \tCustom2, \tMinMaxPeople, \tMinPeople, \tMaxPeople, \tMinMaxContacts, \tMinContacts, \tMaxContacts) VALUES (     ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-    QD_PARAM_MAP(EventID, ResourceID, Revision, EventName, EventLocation, EventUniqueID, PrivateEvent, WebAvailable,
-                 DTStatus, CreateDate, ModifiedDate, EventStart, EventEnd, HowOften, RepeatUntil, DaylyExceptions,
+    QD_PARAM_MAP(WithStatus(EventID, m_EventIDStatus), ResourceID, Revision, EventName, EventLocation, EventUniqueID,
+                 PrivateEvent, WebAvailable, DTStatus, CreateDate, ModifiedDate, EventStart, EventEnd, HowOften,
+                 RepeatUntil, DaylyExceptions,
                  MonthlyExceptions, WeeklyExceptions, EventAgenda, EventLabel, Deleted, Reconciled, EventScript,
                  LastModByID, Link, Frequency, TimeZone, LabelID, KeywordID, Custom1, Custom1Name, Custom2,
                  MinMaxPeople, MinPeople, MaxPeople, MinMaxContacts, MinContacts, MaxContacts)
 };
 class CInsertEvent : public CRecordInsert<CInsertEventAccessor, EVENTSBASE> {
     using CRecordInsert::CRecordInsert;
+};
+
+// A new event numbered by the insert itself: EventID is bound null and, as
+// the table's rowid, becomes MAX(EventID) + 1 (1 in an empty table; the top
+// id is given out again once its row goes): the numbering of CSetEventID
+// without its query. On Close the id goes into the record and its child rows,
+// for the inserts queued after it.
+class CInsertNewEvent : public CRecordInsert<CInsertEventAccessor, EVENTSBASE> {
+public:
+    explicit CInsertNewEvent(EventRow* row) : CRecordInsert(row), m_row(row) { m_EventIDStatus = DBSTATUS_S_ISNULL; }
+
+    HRESULT Execute(CSession& session) override
+    {
+        m_haveID = false;
+        const HRESULT hr = CRecordInsert::Execute(session);
+        if (FAILED(hr)) return hr;
+        // Past the 32-bit ids the write fails and its rollback takes the row.
+        const int64_t id = session.LastInsertRowID();
+        if (id > INT32_MAX || id < 1) return FailNoFreeID(&session);
+        m_newID = static_cast<int32_t>(id);
+        m_haveID = true;
+        return hr;
+    }
+
+    void Close() override
+    {
+        if (m_haveID) CMaxEventIDAccessor::Assign(*m_row, m_newID);
+        CloseRowset();
+    }
+
+private:
+    EventRow* m_row;
+    int32_t m_newID = 0;
+    bool m_haveID = false;
 };
 
 struct CUpdateEventAccessor : EVENTSBASE {

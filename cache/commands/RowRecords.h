@@ -336,8 +336,6 @@ struct AlarmRow : ALARMSBASE {
 
 struct EventRow : EVENTSBASE {
     EventRow() = default;
-    // Lets a vector build the 36 KB row in place from a statement's row.
-    explicit EventRow(const EVENTSBASE& base) : EVENTSBASE(base) {}
     std::vector<ATTENDEESBASE> Attendees;
     std::vector<LINKEDEVENTSBASE> LinkedEvents;
     std::vector<RECUREXCEPTSBASE> RecurExcepts;

@@ -234,6 +234,11 @@ bool CSession::InTransaction() const
     return Handle() && sqlite3_get_autocommit(Handle()) == 0;
 }
 
+int64_t CSession::LastInsertRowID() const
+{
+    return Handle() ? sqlite3_last_insert_rowid(Handle()) : 0;
+}
+
 const std::string& CSession::ErrorDescription() const
 {
     static const std::string none;

@@ -157,6 +157,8 @@ public:
     // Rolls back unless SQLite has already ended the transaction itself.
     HRESULT Abort();
     bool InTransaction() const;
+    // The rowid of the row the connection inserted last (0 before any).
+    int64_t LastInsertRowID() const;
 
     const std::string& ErrorDescription() const;
 

@@ -4,7 +4,9 @@
 
 #include "model/TimeRange.h"
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -324,6 +326,100 @@ TEST_F(StoreEvents, UpdatesRewriteTheRowAndReplaceTheChildRowsDeletesRemoveThem)
     // Writes on rows that do not exist change nothing and succeed.
     store.SetEventRevision(id, 8);
     store.DeleteEvent(id);
+}
+
+
+// A new event takes the highest id + 1, so the top id comes back once its row
+// goes, also after deletes in one batch and when another store object on the
+// file inserted in between; its child rows carry the id.
+TEST_F(StoreEvents, NewEventsAreNumberedAfterTheHighestIDWhoeverInsertedOrDeleted)
+{
+    int32_t lena = AddName("lena");
+    COLEDBImpl other;
+    other.OpenFile(db.Path().string(), CacheTestDb::kKey);
+    const auto addOther = [&] {
+        auto e = NewEvent(lena, kStart, kStart + 60, "other");
+        other.InsertEvent(*e);
+        return e->EventID;
+    };
+    const auto deleteInBatch = [&](std::initializer_list<int32_t> ids) {
+        store.BeginBatch();
+        for (int32_t id : ids) store.DeleteEvent(id);
+        store.CommitBatch();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        int32_t next;
+    };
+    const Step steps[] = {
+        {"empty table", [] {}, 1},
+        {"after 1", [] {}, 2},
+        {"after 2", [] {}, 3},
+        {"top row deleted", [&] { store.DeleteEvent(3); }, 3},
+        {"a lower row deleted", [&] { store.DeleteEvent(2); }, 4},
+        {"the two top rows deleted in a batch", [&] { deleteInBatch({4, 3}); }, 2},
+        {"another store inserted", [&] { EXPECT_EQ(addOther(), 3); }, 4},
+        {"another store deleted the top row", [&] { other.DeleteEvent(4); }, 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        auto e = NewEvent(lena, kStart, kStart + 60, "");
+        std::snprintf(e->EventUniqueID, sizeof e->EventUniqueID, "ev-%s", step.what);
+        e->Attendees = {{lena, 0, 0}};
+        e->RecurExcepts = {{kStart, 0}};
+        store.InsertEvent(*e);
+        EXPECT_EQ(e->EventID, step.next);
+        EXPECT_EQ(e->Attendees[0].EventID, step.next);
+        EXPECT_EQ(e->RecurExcepts[0].EventID, step.next);
+        EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Attendees WHERE EventID = " + std::to_string(step.next)), 1);
+    }
+    other.Close();
+}
+
+TEST_F(StoreEvents, NoEventIDBeyondTheLargest32BitValueAndTheFailedInsertLeavesNoRow)
+{
+    int32_t lena = AddName("lena");
+    db.Exec("UPDATE Events SET EventID = 2147483647 WHERE EventID = " + std::to_string(AddEvent(lena, {})));
+    const std::string before = Snapshot();
+    auto e = NewEvent(lena, kStart, kStart + 60, "past-the-top");
+    e->Attendees = {{lena, 0, 0}};
+    EXPECT_THROW(store.InsertEvent(*e), COLEDBImpl::COledb_error);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(e->EventID, 0);
+}
+
+// A row read after a longer one holds nothing of it past its own texts, read
+// together or one by one.
+TEST_F(StoreEvents, ARowReadHoldsNothingOfTheLongerRowReadBeforeIt)
+{
+    int32_t lena = AddName("lena");
+    auto longer = NewEvent(lena, kStart, kStart + 60, "longer");
+    std::memset(longer->EventAgenda, 'x', 200);
+    longer->EventAgenda[200] = '\0';
+    std::strcpy(longer->EventName, "A much longer title than the next");
+    store.InsertEvent(*longer);
+    auto shorter = NewEvent(lena, kStart, kStart + 60, "shorter");
+    std::strcpy(shorter->EventAgenda, "y");
+    std::strcpy(shorter->EventName, "Short");
+    store.InsertEvent(*shorter);
+
+    const auto clean = [](const EVENTSBASE& row, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_STREQ(row.EventAgenda, "y");
+        EXPECT_STREQ(row.EventName, "Short");
+        EXPECT_EQ(std::string(row.EventAgenda + 2, 198), std::string(198, '\0'));
+        EXPECT_EQ(std::string(row.EventName + 6, 30), std::string(30, '\0'));
+    };
+    std::vector<EventRow> rows;
+    store.GetEvents({static_cast<uint32_t>(longer->EventID), static_cast<uint32_t>(shorter->EventID)}, rows);
+    ASSERT_EQ(rows.size(), 2u);
+    clean(rows[1], "read together");
+    auto single = std::make_unique<EventRow>();
+    ASSERT_TRUE(store.GetEvent(longer->EventID, *single));
+    ASSERT_TRUE(store.GetEvent(shorter->EventID, *single));
+    clean(*single, "read one by one");
 }
 
 }  // namespace

@@ -92,15 +92,15 @@ TEST_F(StoreFrame, AFailedCommitIsAnErrorAndLeavesNothing)
     std::string before = Snapshot();
     auto e = NewEvent(owner, kStart, kStart + 60, "commit");
     e->Attendees = {{owner, 0, 0}};
-    // Three statements run before the commit: the next id, the event and its
-    // attendee (the other child lists are empty).
-    store.GetDataSource().InjectFailure(3);
+    // Two statements run before the commit: the event (which takes its id)
+    // and its attendee (the other child lists are empty).
+    store.GetDataSource().InjectFailure(2);
     EXPECT_THROW(store.InsertEvent(*e), COLEDBImpl::COledb_error);
     EXPECT_EQ(Snapshot(), before);
     int32_t id = 0;
     EXPECT_FALSE(store.GetEventIDByUniqueID("commit", id));
     // One statement later there is none left to fail: the commit was the one.
-    store.GetDataSource().InjectFailure(4);
+    store.GetDataSource().InjectFailure(3);
     store.InsertEvent(*e);
     store.GetDataSource().InjectFailure(-1);
     EXPECT_TRUE(store.GetEventIDByUniqueID("commit", id));

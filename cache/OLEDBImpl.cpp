@@ -136,13 +136,15 @@ void COLEDBImpl::OpenReadSession()
 {
     HRESULT hr = m_session.Open(m_dataSource);
     if (FAILED(hr)) Raise(hr);
-    // Not one of the checked tables: the first send that needs it makes it.
-    CStatement sentChanges;
-    hr = sentChanges.Prepare(m_session,
-                             "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'SentChanges'");
-    if (SUCCEEDED(hr)) hr = sentChanges.Step();
+    // Not among the checked tables: the first write that needs one makes it.
+    CStatement sideTables;
+    hr = sideTables.Prepare(m_session,
+                            "SELECT SUM(name = 'SentChanges'), SUM(name = 'LocksToGiveBack') FROM sqlite_master"
+                            " WHERE type = 'table'");
+    if (SUCCEEDED(hr)) hr = sideTables.Step();
     if (FAILED(hr)) Raise(hr);
-    m_sentChangesTable = hr == S_OK && sentChanges.Int(0) > 0;
+    m_sentChangesTable = hr == S_OK && sideTables.Int(0) > 0;
+    m_locksTable = hr == S_OK && sideTables.Int(1) > 0;
     hr = PrepareQueries();
     if (FAILED(hr)) {
         std::string text = "Error preparing queries. " + GetOLEDBErrorText();

@@ -295,6 +295,9 @@ public:
                         std::vector<std::string>& forms) override;
     void GetSentChangeServers(int16_t kind, const std::string& uniqueID, std::vector<std::string>& servers) override;
     void DeleteSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName) override;
+    bool AddLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;
+    void GetLocksToGiveBack(const std::string& serverName, std::vector<std::string>& uniqueIDs) override;
+    void DeleteLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;
 
     void InsertLabel(LABELSBASE& row) override;
     void UpdateLabel(LABELSBASE& row) override;
@@ -384,8 +387,11 @@ private:
     [[noreturn]] void Raise(HRESULT hr, std::string text, int32_t sqliteCode = 0) const;
 
     // Whether the file has the table of unanswered sends (files made before
-    // it lack it until the first send).
+    // it lack it until the first send), and that of locks to give back.
     bool m_sentChangesTable = false;
+    bool m_locksTable = false;
+    // Makes a table of those, once.
+    void MakeSideTable(bool& made, const char* create);
 
     // Ends the batch: gives back the lock BeginBatch kept.
     void EndBatch();

@@ -20,6 +20,7 @@
 #include "cache/commands/NameQueries.h"
 #include "cache/commands/NameWrites.h"
 #include "cache/commands/NextIdCommands.h"
+#include "cache/commands/LockGiveBackCommands.h"
 #include "cache/commands/SentChangeCommands.h"
 #include "model/TimeRange.h"
 #include "platform/TextEncoding.h"
@@ -1347,13 +1348,17 @@ bool COLEDBImpl::AddSentChange(int16_t kind, const std::string& uniqueID, const 
     CStoreWrite write(*this);
     CInsertSentChange insert;
     if (!CopySentChangeKey(insert, kind, uniqueID, serverName) || !CopyKey(insert.Form, form)) return false;
-    if (!m_sentChangesTable) {
-        const HRESULT hr = m_dataSource.ExecuteDirect(kCreateSentChangesTable);
-        if (FAILED(hr)) Raise(hr);
-        m_sentChangesTable = true;
-    }
+    MakeSideTable(m_sentChangesTable, kCreateSentChangesTable);
     write.Run({&insert});
     return true;
+}
+
+void COLEDBImpl::MakeSideTable(bool& made, const char* create)
+{
+    if (made) return;
+    const HRESULT hr = m_dataSource.ExecuteDirect(create);
+    if (FAILED(hr)) Raise(hr);
+    made = true;
 }
 
 void COLEDBImpl::GetSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName,
@@ -1385,6 +1390,43 @@ void COLEDBImpl::DeleteSentChanges(int16_t kind, const std::string& uniqueID, co
     if (!m_sentChangesTable) return;
     CDeleteSentChanges remove;
     if (!CopySentChangeKey(remove, kind, uniqueID, serverName)) return;
+    write.Run({&remove});
+}
+
+// ---- contact locks to give back ----
+
+namespace {
+bool CopyLockKey(CLockToGiveBackKey& key, const std::string& uniqueID, const std::string& serverName)
+{
+    return CopyKey(key.UniqueID, uniqueID) && CopyKey(key.ServerName, serverName);
+}
+}  // namespace
+
+bool COLEDBImpl::AddLockToGiveBack(const std::string& uniqueID, const std::string& serverName)
+{
+    CStoreWrite write(*this);
+    CInsertLockToGiveBack insert;
+    if (!CopyLockKey(insert, uniqueID, serverName)) return false;
+    MakeSideTable(m_locksTable, kCreateLocksToGiveBackTable);
+    write.Run({&insert});
+    return true;
+}
+
+void COLEDBImpl::GetLocksToGiveBack(const std::string& serverName, std::vector<std::string>& uniqueIDs)
+{
+    auto lock = Enter();
+    if (!m_locksTable) return;
+    CLocksToGiveBack q;
+    if (!CopyKey(q.ServerName, serverName)) return;
+    Walk(q, q.Execute(m_session), true, [&uniqueIDs](CLocksToGiveBack& c) { uniqueIDs.emplace_back(c.UniqueID); });
+}
+
+void COLEDBImpl::DeleteLockToGiveBack(const std::string& uniqueID, const std::string& serverName)
+{
+    CStoreWrite write(*this);
+    if (!m_locksTable) return;
+    CDeleteLockToGiveBack remove;
+    if (!CopyLockKey(remove, uniqueID, serverName)) return;
     write.Run({&remove});
 }
 

@@ -933,6 +933,23 @@ void CScheduleServer::SettleChangesSent(int16_t kind, const std::string& uniqueI
     ReadStore([&] { m_store->DeleteSentChanges(kind, uniqueID, serverName); });
 }
 
+void CScheduleServer::NoteLockToGiveBack(const std::string& uniqueID, const std::string& serverName)
+{
+    ReadStore([&] { return m_store->AddLockToGiveBack(uniqueID, serverName); });
+}
+
+std::vector<std::string> CScheduleServer::GetLocksToGiveBack(const std::string& serverName)
+{
+    std::vector<std::string> uniqueIDs;
+    ReadStore([&] { m_store->GetLocksToGiveBack(serverName, uniqueIDs); });
+    return uniqueIDs;
+}
+
+void CScheduleServer::SettleLockToGiveBack(const std::string& uniqueID, const std::string& serverName)
+{
+    ReadStore([&] { m_store->DeleteLockToGiveBack(uniqueID, serverName); });
+}
+
 void CScheduleServer::GetContactIDsOfOwners(const CIDList& ownerIDs, CIDList& ids)
 {
     ReadIDs(ids, [&](IDVector& found) { return m_store->GetContactIDsOfOwners(OwnerSet(ownerIDs), found); });

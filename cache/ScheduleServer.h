@@ -284,6 +284,12 @@ public:
     // Whether any server may hold a send of the object that was never answered.
     virtual bool HasChangesSent(int16_t kind, const std::string& uniqueID) = 0;
     virtual void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) = 0;
+    // The contact locks a server may still hold for this client (a
+    // connection went while they were held, or an unlock got no answer), by
+    // unique id: kept in the cache across starts until given back.
+    virtual void NoteLockToGiveBack(const std::string& uniqueID, const std::string& serverName) = 0;
+    virtual std::vector<std::string> GetLocksToGiveBack(const std::string& serverName) = 0;
+    virtual void SettleLockToGiveBack(const std::string& uniqueID, const std::string& serverName) = 0;
     // The reads over a set of owners: duplicates count once.
     virtual void GetContactIDsOfOwners(const CIDList& ownerIDs, CIDList& ids) = 0;
     virtual void GetContactRevisionsOfOwners(const CIDList& ownerIDs, std::vector<CONTACTSUIDREV>& rows) = 0;
@@ -509,6 +515,9 @@ public:
                                             const std::string& serverName) override;
     bool HasChangesSent(int16_t kind, const std::string& uniqueID) override;
     void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) override;
+    void NoteLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;
+    std::vector<std::string> GetLocksToGiveBack(const std::string& serverName) override;
+    void SettleLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;
     void GetContactIDsOfOwners(const CIDList& ownerIDs, CIDList& ids) override;
     void GetContactRevisionsOfOwners(const CIDList& ownerIDs, std::vector<CONTACTSUIDREV>& rows) override;
     bool GetContactListInfos(const IDSet& contactIDs, std::vector<CONTACTSLISTINFO>& rows) override;

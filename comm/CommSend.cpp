@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "cache/ScheduleServer.h"
 #include "comm/CommStrings.h"
@@ -476,8 +477,22 @@ public:
             m_granted = true;
         return goOn;
     }
-    // A lock the server may hold for this client from before.
-    void Held() { m_granted = true; }
+    // A lock the server may hold for this client from before, to give back:
+    // asked for first, so that one the server names another holder of by now
+    // (or refuses for a contact it no longer has) is left alone. True once
+    // the server answered, whatever it said; unanswered, the lock is kept
+    // to give back after the next connect.
+    bool Reclaim()
+    {
+        m_granted = false;
+        int32_t code = 0;
+        m_worker.LockContactOnRequestSocket(*Key(), true, code, &m_granted);
+        if (!m_worker.IsStopping())
+            return true;
+        m_granted = false;
+        m_book.KeepForGiveBack(m_contactID, m_uniqueID);
+        return false;
+    }
     void Release()
     {
         if (m_released)
@@ -504,14 +519,19 @@ private:
     {
         if (m_worker.IsStopping())
             return false;
+        int32_t code = 0;
+        m_worker.LockContactOnRequestSocket(*Key(), lock, code);
+        return !m_worker.IsStopping();
+    }
+    // The contact as a lock names it.
+    TAutoPtr<CContact> Key() const
+    {
         TAutoPtr<CContact> key;
         key.Reset(new CContact());
         key->UniqueID = m_uniqueID;
         // Above every revision: a lock taken for the window compares nothing.
         key->Revision = std::numeric_limits<int32_t>::max();
-        int32_t code = 0;
-        m_worker.LockContactOnRequestSocket(*key, lock, code);
-        return !m_worker.IsStopping();
+        return key;
     }
 
     CCommThread& m_worker;
@@ -527,11 +547,14 @@ private:
 void CCommThread::GiveBackContactLocks()
 {
     // Held when a connection was lost, or given back without an answer: the
-    // server may keep them for this client. A refusal now (not locked, no
-    // such contact) only says it did not, and is not shown.
-    for (const auto& [contactID, uniqueID] : m_server.ContactLocks().TakeGiveBacks()) {
+    // server may keep them for this client. A refusal now (another holder,
+    // no such contact) says the lock is not ours, and is not shown.
+    CContactLocks& book = m_server.ContactLocks();
+    const bool withKept = !std::exchange(m_keptLocksTaken, true);
+    for (const auto& [contactID, uniqueID] : book.TakeGiveBacks(withKept)) {
         CContactLock lock(*this, contactID, uniqueID);
-        lock.Held();
+        if (lock.Reclaim())
+            book.Settle(uniqueID);
     }
 }
 

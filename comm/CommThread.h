@@ -249,7 +249,8 @@ public:
     // or kNoResult when it was not sent. code holds a refused lock's code.
     int32_t DeleteContactOnServer(CContact& contact, int32_t& code);
     // Gives back the contact locks the server may still hold for this
-    // client from a lost connection, except those the window holds now.
+    // client from a lost connection (of this run or, the first time, of an
+    // earlier one), except those the window holds now.
     void GiveBackContactLocks();
     // The lock on the request connection. True when the caller may go on;
     // granted, when given, says whether the server now holds the lock for us.
@@ -314,6 +315,8 @@ private:
     CRemoteServer& m_server;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_helloDone{false};
+    // Worker thread: the locks kept in the cache were taken to give back.
+    bool m_keptLocksTaken = false;
     uint32_t m_serial;
     HWND m_resultWindow;
     std::thread m_thread;

@@ -2,7 +2,9 @@
 
 #include <chrono>
 
+#include "cache/ScheduleServer.h"
 #include "comm/CommThread.h"
+#include "comm/WorkerHelpers.h"
 
 namespace {
 
@@ -20,6 +22,12 @@ void Decrement(std::map<int32_t, int>& counts, int32_t contactID)
 }
 
 }  // namespace
+
+void CContactLocks::SetServerName(const std::string& serverName)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_serverName = serverName;
+}
 
 void CContactLocks::HandToWorker(int32_t contactID, const std::string& uniqueID)
 {
@@ -48,9 +56,11 @@ void CContactLocks::EndUnlock(int32_t contactID, const std::string& uniqueID, bo
         std::lock_guard<std::mutex> guard(m_mutex);
         Decrement(m_unlocks, contactID);
         if (!answered)
-            m_giveBack[contactID] = uniqueID;
+            m_giveBack[uniqueID] = contactID;
     }
     m_unlocked.notify_all();
+    if (!answered)
+        Keep({uniqueID});
 }
 
 void CContactLocks::BeginChange(int32_t contactID, const std::function<bool()>& stopping)
@@ -90,27 +100,58 @@ void CContactLocks::EndChange(int32_t contactID)
 
 void CContactLocks::KeepForGiveBack(int32_t contactID, const std::string& uniqueID)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_giveBack[contactID] = uniqueID;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_giveBack[uniqueID] = contactID;
+    }
+    Keep({uniqueID});
 }
 
 void CContactLocks::ConnectionLost()
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_giveBack.merge(m_handed);
-    m_handed.clear();
+    std::vector<std::string> handed;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (const auto& [contactID, uniqueID] : m_handed) {
+            m_giveBack[uniqueID] = contactID;
+            handed.push_back(uniqueID);
+        }
+        m_handed.clear();
+    }
+    Keep(handed);
 }
 
-std::vector<std::pair<int32_t, std::string>> CContactLocks::TakeGiveBacks()
+std::vector<std::pair<int32_t, std::string>> CContactLocks::TakeGiveBacks(bool withKept)
 {
+    std::vector<std::pair<std::string, int32_t>> kept;
+    if (withKept)
+        for (const std::string& uniqueID : worker::Service().GetLocksToGiveBack(ServerName()))
+            kept.emplace_back(uniqueID, worker::Service().GetContactIDByUniqueID(uniqueID));
     std::lock_guard<std::mutex> guard(m_mutex);
-    std::vector<std::pair<int32_t, std::string>> taken(m_giveBack.begin(), m_giveBack.end());
+    m_giveBack.insert(kept.begin(), kept.end());
+    std::vector<std::pair<int32_t, std::string>> taken;
+    for (const auto& [uniqueID, contactID] : m_giveBack)
+        taken.emplace_back(contactID, uniqueID);
     m_giveBack.clear();
     return taken;
 }
 
-bool CContactLocks::HasGiveBacks() const
+void CContactLocks::Settle(const std::string& uniqueID)
+{
+    worker::Service().SettleLockToGiveBack(uniqueID, ServerName());
+}
+
+void CContactLocks::Keep(const std::vector<std::string>& uniqueIDs)
+{
+    if (uniqueIDs.empty())
+        return;
+    const std::string serverName = ServerName();
+    for (const std::string& uniqueID : uniqueIDs)
+        worker::Service().NoteLockToGiveBack(uniqueID, serverName);
+}
+
+std::string CContactLocks::ServerName() const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    return !m_giveBack.empty();
+    return m_serverName;
 }

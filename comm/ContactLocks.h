@@ -13,7 +13,9 @@
 //   on its way, and the window's unlock waits for the worker's change.
 // - Locks held when the connection was lost, or whose unlock got no answer,
 //   may still be held on the server: they are given back after the next
-//   connect, unless the window holds the contact locked again then.
+//   connect, unless the window holds the contact locked again then. They
+//   are kept in the cache too, so that a later start gives back what this
+//   run could not; a record goes once the server has answered for it.
 //
 // The window's own lock is the contact id of GetLockedContactID
 // (comm/CommThread.h); the book clears it where it decides.
@@ -30,6 +32,9 @@
 
 class CContactLocks {
 public:
+    // The server's name, under which the locks to give back are kept.
+    void SetServerName(const std::string& serverName);
+
     // ---- window thread ----
     // The window's lock goes with the change about to be queued: the worker
     // holds it from now on.
@@ -62,15 +67,24 @@ public:
     // The connection went with its queue: the locks handed to the worker
     // are given back after the next connect.
     void ConnectionLost();
-    // The locks to give back now (the list empties).
-    std::vector<std::pair<int32_t, std::string>> TakeGiveBacks();
-    bool HasGiveBacks() const;
+    // The locks to give back now, with those an earlier run kept in the
+    // cache (the list empties; the cache keeps them until Settle).
+    std::vector<std::pair<int32_t, std::string>> TakeGiveBacks(bool withKept);
+    // The server answered for a lock to give back: whatever became of it,
+    // it is no longer this client's to give back.
+    void Settle(const std::string& uniqueID);
 
 private:
+    // Keeps the locks in the cache (outside the book's lock).
+    void Keep(const std::vector<std::string>& uniqueIDs);
+    std::string ServerName() const;
+
     mutable std::mutex m_mutex;
     std::condition_variable m_unlocked;
+    std::string m_serverName;
     std::map<int32_t, std::string> m_handed;  // handed to the worker
     std::map<int32_t, int> m_changes;         // the worker's changes under way
     std::map<int32_t, int> m_unlocks;         // the window thread's unlocks on their way
-    std::map<int32_t, std::string> m_giveBack;
+    // By unique id: one no longer cached (id 0) is given back all the same.
+    std::map<std::string, int32_t> m_giveBack;
 };

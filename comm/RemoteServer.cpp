@@ -42,6 +42,7 @@ CRemoteServer::CRemoteServer(std::string name, std::string address, int32_t port
         counter.store(0);
     for (auto& mark : m_marks)
         mark.store(0);
+    m_contactLocks.SetServerName(m_name);
 }
 
 CRemoteServer::~CRemoteServer()
@@ -59,6 +60,7 @@ CRemoteServer::~CRemoteServer()
 void CRemoteServer::SetName(const std::string& name)
 {
     m_name = Cut(name, kMaxName);
+    m_contactLocks.SetServerName(m_name);
 }
 
 void CRemoteServer::SetAddress(const std::string& address)

@@ -241,6 +241,12 @@ void CContactQuendraEditCtrl::ReloadRecord(int32_t contactId)
 
 void CContactQuendraEditCtrl::LoadSheet(int32_t contactId)
 {
+    // A box keeps the focus only for the record it was entered in: another
+    // record's edit (and its lock) begins when the user enters a box of it,
+    // not when the focus comes back to the box with the window (the
+    // window's focus box is asked, as another window may be active).
+    if (contactId != m_base.contactId && m_sheet->isAncestorOf(window()->focusWidget()))
+        setFocus();
     m_sheet->ShowContact(contactId);
     m_base = {contactId, 0, {}};
     TAutoPtr<CContact> contact;

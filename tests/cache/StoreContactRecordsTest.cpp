@@ -302,4 +302,38 @@ TEST_F(StoreContacts, SentChangesAreKeptPerObjectAndServerUntilSettled)
     EXPECT_EQ(forms, std::vector<std::string>{"dddd"});
 }
 
+// The contact locks to give back, kept beside the checked tables too: one
+// row per contact and server however often kept, keys without letter case,
+// and a later opening of the file still finds them.
+TEST_F(StoreContacts, LocksToGiveBackAreKeptPerContactAndServerUntilDeleted)
+{
+    const auto hasTable = [&] { return db.Int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'LocksToGiveBack'"); };
+    std::vector<std::string> ids;
+    store.GetLocksToGiveBack("south", ids);
+    store.DeleteLockToGiveBack("c-1", "south");
+    EXPECT_TRUE(ids.empty());
+    EXPECT_EQ(hasTable(), 0);
+    EXPECT_TRUE(store.AddLockToGiveBack("c-1", "south"));
+    EXPECT_EQ(hasTable(), 1);
+    EXPECT_TRUE(store.AddLockToGiveBack("C-1", "South"));
+    EXPECT_TRUE(store.AddLockToGiveBack("c-2", "south"));
+    EXPECT_TRUE(store.AddLockToGiveBack("c-1", "north"));
+    EXPECT_FALSE(store.AddLockToGiveBack(std::string(256, 'c'), "south"));
+    EXPECT_FALSE(store.AddLockToGiveBack("c-3", std::string(33, 's')));
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM LocksToGiveBack"), 3);
+    store.GetLocksToGiveBack("SOUTH", ids);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()), (std::set<std::string>{"c-1", "c-2"}));
+    EXPECT_EQ(ids.size(), 2u);
+
+    store.DeleteLockToGiveBack("C-1", "south");
+    COLEDBImpl later;
+    ASSERT_TRUE(later.OpenFile(db.Path().string(), CacheTestDb::kKey));
+    ids.clear();
+    later.GetLocksToGiveBack("south", ids);
+    EXPECT_EQ(ids, std::vector<std::string>{"c-2"});
+    ids.clear();
+    later.GetLocksToGiveBack("north", ids);
+    EXPECT_EQ(ids, std::vector<std::string>{"c-1"});
+}
+
 }  // namespace

@@ -99,6 +99,20 @@ protected:
         contact->SendPendingChange();
     }
 
+    // A later start of the client on the same cache: a fresh server object,
+    // nothing of this run left but the cache file.
+    void Restart()
+    {
+        remote->Disconnect();
+        contacted.reset();
+        service.ClearContactCache();
+        auto* created = new CRemoteServer("TestServer", "127.0.0.1", server.Port(), 5);
+        created->SetResultWindow(window.GetSafeHwnd());
+        contacted = std::make_unique<CContactedServer>(created);
+        remote = created;
+        app.contactedServers["TestServer"] = contacted.get();
+    }
+
     // The first name in the server's copy of a contact.
     std::string ServerFirstName(const std::string& uniqueID)
     {
@@ -601,38 +615,51 @@ TEST_F(WorkerContactsTest, AnUpdateWhoseReplyWasLostIsNoConflictAfterTheReconnec
 // (the lock's reply or the update's was lost): a server that keeps locks
 // across a lost connection still holds it for us, and shows the contact
 // locked to everyone else. The next connect gives it back before anything
-// else is sent; nothing is shown, and the update then goes locked.
+// else is sent, also when the program was started again meanwhile; nothing
+// is shown, and the update then goes locked.
 TEST_F(WorkerContactsTest, ALockHeldWhenTheConnectionWentIsGivenBackAtTheNextConnect)
 {
-    for (const bool kept : {true, false}) {
-        for (const int32_t lostOn : {wire::kLockContact.number, wire::kUpdateContact.number}) {
-            SCOPED_TRACE(std::string(kept ? "locks kept, " : "locks released, ") +
-                         (lostOn == wire::kLockContact.number ? "the lock's reply lost" : "the update's reply lost"));
-            server.SetLocksOutliveConnections(kept);
-            ASSERT_TRUE(ConnectAndOpen());
-            const std::string id = NewLocalContact("Ada");
-            SendPending(id);
-            ASSERT_TRUE(WaitIdle());
-            const size_t questions = prompt.Questions().size();
-            server.SetFault(lostOn, testserver::Fault::ResetAfter(0).Times(1));
-            EditLocal(id, "Ada B");
-            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-            window.Clear();
-            remote->Disconnect();
-            if (kept) {
-                EXPECT_TRUE(server.GetLock(id));
-            }
-
-            ASSERT_TRUE(ConnectAndOpen());
-            EXPECT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
-            SendPending(id);
-            ASSERT_TRUE(WaitIdle());
-            EXPECT_EQ(ServerFirstName(id), "Ada B");
-            EXPECT_FALSE(server.GetLock(id));
-            EXPECT_EQ(server.UnlockedChangesRefused(), 0);
-            EXPECT_EQ(prompt.Questions().size(), questions);
-            remote->Disconnect();
+    struct Case {
+        bool kept;
+        int32_t lostOn;
+        bool restart;
+    };
+    std::vector<Case> cases;
+    for (const bool kept : {true, false})
+        for (const int32_t lostOn : {wire::kLockContact.number, wire::kUpdateContact.number})
+            for (const bool restart : {false, true})
+                cases.push_back({kept, lostOn, restart});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kept ? "locks kept, " : "locks released, ") +
+                     (c.lostOn == wire::kLockContact.number ? "the lock's reply lost" : "the update's reply lost") +
+                     (c.restart ? ", a restart" : ""));
+        server.SetLocksOutliveConnections(c.kept);
+        ASSERT_TRUE(ConnectAndOpen());
+        const std::string id = NewLocalContact("Ada");
+        SendPending(id);
+        ASSERT_TRUE(WaitIdle());
+        const size_t questions = prompt.Questions().size();
+        server.SetFault(c.lostOn, testserver::Fault::ResetAfter(0).Times(1));
+        EditLocal(id, "Ada B");
+        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+        window.Clear();
+        remote->Disconnect();
+        if (c.kept) {
+            EXPECT_TRUE(server.GetLock(id));
         }
+        if (c.restart)
+            Restart();
+
+        ASSERT_TRUE(ConnectAndOpen());
+        EXPECT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+        SendPending(id);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(ServerFirstName(id), "Ada B");
+        EXPECT_FALSE(server.GetLock(id));
+        EXPECT_EQ(server.UnlockedChangesRefused(), 0);
+        EXPECT_EQ(prompt.Questions().size(), questions);
+        EXPECT_TRUE(service.GetLocksToGiveBack("TestServer").empty());
+        remote->Disconnect();
     }
 }
 

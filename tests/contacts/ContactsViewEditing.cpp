@@ -19,6 +19,7 @@
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "comm/ContactedServer.h"
+#include "comm/Requests.h"
 #include "comm/Wire.h"
 #include "app/ServerList.h"
 #include "comm/RemoteServer.h"
@@ -948,6 +949,87 @@ TEST_F(ContactQuendraViewOnServerTest, TheWindowsLockIsGivenBackOnceNeitherItNor
                     ADD_FAILURE() << "shown: " << question.text;
         }
     }
+}
+
+// The connection went while the window held a contact's lock, and the user
+// closed the program before it came back; the server keeps the lock. The
+// next start gives it back at its connect while it is ours: when the server
+// names another holder by then, the lock is theirs and stays (no unlock is
+// sent, nothing is shown). Either way nothing is left to give back.
+TEST_F(ContactQuendraViewOnServerTest, ALockHeldWhenTheProgramEndedOfflineIsGivenBackByTheNextStart)
+{
+    server.SetLocksOutliveConnections(true);
+    for (const bool theirsByThen : {false, true}) {
+        SCOPED_TRACE(theirsByThen ? "another user's by then" : "still ours");
+        const int32_t ada = Confirmed("Ada", theirsByThen ? "Byron" : "Lovelace");
+        const std::string unique = UniqueID(ada);
+        CContactQuendraView* shown = OpenEditing(ada);
+        ASSERT_NE(shown, nullptr);
+        ClickInto(*shown, 110);
+        Pump();
+        ASSERT_TRUE(shown->HoldsEditLock());
+        ASSERT_TRUE(server.GetLock(unique));
+        CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+        server.SetFault(wire::kChangeCounters.number, testserver::Fault::ResetAfter(0).Times(1));
+        app->PollServer(nullptr, false, false, false, false);
+        ASSERT_TRUE(PumpUntil([&] { return !app->IsServerConnected("south") && remote->IsNotConnectedFlag(); }));
+
+        contacts->CloseForShutdown();
+        Finish();
+        ASSERT_TRUE(server.GetLock(unique));
+        if (theirsByThen)
+            server.SetLock(unique, "bob");
+        server.ClearRequests();
+        MakeApp();
+        ASSERT_TRUE(app->InitInstance(""));
+        contacts = dynamic_cast<CContactsController*>(app->GetContactsModule());
+        service = app->GetScheduleServer();
+        ann = Person("ann", "south");
+        ASSERT_TRUE(PumpUntil([&] { return app->IsServerConnected("south"); }));
+        EXPECT_TRUE(PumpUntil([&] { return service->GetLocksToGiveBack("south").empty(); }));
+        Settle();
+        if (theirsByThen) {
+            EXPECT_EQ(server.GetLock(unique), "bob");
+            for (const testserver::LoggedRequest& request : server.RequestsFor(wire::kLockContact.number))
+                EXPECT_NE(request.body, wire::LockBody(unique, false));
+            server.SetLock(unique, "");
+        } else {
+            EXPECT_FALSE(server.GetLock(unique));
+        }
+        EXPECT_TRUE(prompt->Questions().empty());
+    }
+}
+
+// A download brings contacts into an open window whose record is a new one,
+// the focus in its first box: the rows come, and no contact is locked on the
+// server, as nobody edits one.
+TEST_F(ContactQuendraViewOnServerTest, ADownloadIntoAnOpenWindowLocksNothing)
+{
+    std::vector<std::string> fetched;
+    for (const char* first : {"Ada", "Bea", "Cyd"}) {
+        TAutoPtr<CContact> contact = MakeContact(first);
+        contact->Revision = 1;
+        server.PutContact(*contact);
+        fetched.push_back(contact->UniqueID);
+    }
+    shownNamesChoice = {ann->GetID()};
+    contacts->OpenContactsWindow(true);
+    Pump();
+    ASSERT_NE(contacts->GetFrame(), nullptr);
+    CContactQuendraView* shown = contacts->GetFrame()->GetView();
+    ASSERT_TRUE(PumpUntil([&] { return shown->ListPane().GetRowCount() == 3; }));
+    Settle();
+    const int32_t current = shown->GetCurrentContact();
+    ASSERT_NE(current, -1);
+    for (const std::string& unique : fetched)
+        EXPECT_FALSE(server.GetLock(unique)) << *server.GetLock(unique);
+    EXPECT_FALSE(shown->HoldsEditLock());
+    EXPECT_EQ(contacts->GetLockedContactID(), 0);
+    // Entering a box of the record begins its edit.
+    ClickInto(*shown, 110);
+    Pump();
+    EXPECT_TRUE(shown->HoldsEditLock());
+    EXPECT_TRUE(server.GetLock(UniqueID(current)));
 }
 
 // Yes whose save is refused, and Cancel, keep the window and the typing; No

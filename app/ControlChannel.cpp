@@ -22,6 +22,7 @@
 #include "model/Label.h"
 #include "model/ScheduleEvent.h"
 #include "platform/Prompt.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/Wnd.h"
 #include "settings/Settings.h"
 
@@ -42,11 +43,13 @@ void AppendLE32(std::vector<uint8_t>& out, int32_t value)
         out.push_back(static_cast<uint8_t>(bits >> shift));
 }
 
+// The host takes texts in the code page, as the server does.
 void AppendText(std::vector<uint8_t>& out, const std::string& text, bool counted)
 {
+    const std::string bytes = TextForOutside(text);
     if (counted)
-        AppendLE32(out, static_cast<int32_t>(text.size()));
-    out.insert(out.end(), text.begin(), text.end());
+        AppendLE32(out, static_cast<int32_t>(bytes.size()));
+    out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
 // Parses the whole text with pattern in the default locale, on the GMT
@@ -144,7 +147,8 @@ bool BodyReader::ReadText(std::string& text, size_t limit)
     const size_t size = length < 0 ? 0 : static_cast<size_t>(length);
     if (size > limit || m_size - m_pos < size)
         return false;
-    text.assign(reinterpret_cast<const char*>(m_data + m_pos), size);
+    // The limit counts the host's bytes, in the code page.
+    text = TextFromOutside(std::string_view(reinterpret_cast<const char*>(m_data + m_pos), size));
     m_pos += size;
     return true;
 }

@@ -2,7 +2,8 @@
 // application that runs the client embedded ("/rc"), its packet formats, the
 // handshake and log-in read at start-up, and the thread that then serves the
 // host's commands (identity, go to date, create or change an event, query an
-// event, stop).
+// event, stop). Texts cross it both ways in the code page (TextForOutside,
+// TextFromOutside), as they cross the wire.
 //
 // The host listens only on the loopback interface: the host-link identifier
 // is a fixed text that anyone can read in the program, so it only tells a
@@ -101,8 +102,8 @@ public:
     BodyReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
     bool ReadInt16(int16_t& value);
     bool ReadInt32(int32_t& value);
-    // int32 n and n bytes; false when n is negative, over limit, or runs
-    // past the body.
+    // int32 n and n bytes of code-page text; false when n is over limit
+    // (bytes) or runs past the body.
     bool ReadText(std::string& text, size_t limit);
 
 private:

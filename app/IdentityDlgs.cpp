@@ -25,6 +25,7 @@
 #include "model/Quendra.h"
 #include "model/ScheduleName.h"
 #include "platform/Prompt.h"
+#include "platform/TextEncoding.h"
 #include "platform/ui/DataExchange.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
@@ -259,12 +260,12 @@ void CIdentityDlg::OnOK()
         }
     };
     // A longer name or password could not be kept whole with the name and
-    // would never match again.
-    if (userName.size() > kMaxUserNameBytes) {
+    // would never match again. Both limits count the bytes they are kept in.
+    if (TextForOutside(userName).size() > kMaxUserNameBytes) {
         refuse(IDC_NAME, UserNameTooLongText());
         return;
     }
-    if (password.size() > kMaxPasswordBytes) {
+    if (TextForOutside(password).size() > kMaxPasswordBytes) {
         refuse(IDC_PASSWORD, PasswordTooLongText());
         return;
     }
@@ -375,7 +376,7 @@ void CEditPasswordDlg::OnOK()
     }
     // Kept with the name only scrambled in a field of fixed size: a longer
     // one would be stored cut and never match.
-    if (newPassword.size() > kMaxPasswordBytes) {
+    if (TextForOutside(newPassword).size() > kMaxPasswordBytes) {
         CaptionedMessageBox(PasswordTooLongText(), LoadStringResource(kSetPasswordError), MB_ICONSTOP);
         return;
     }

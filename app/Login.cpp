@@ -7,6 +7,7 @@
 #include "comm/RemoteServer.h"
 #include "model/AutoPtr.h"
 #include "model/ScheduleName.h"
+#include "platform/TextEncoding.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 
@@ -26,7 +27,7 @@ void CQuendraApp::StorePassword(CScheduleName& name, const std::string& serverTe
     name.SetPassword(serverText);
     // A text the name's field cannot hold would come back cut and never
     // match again: it is used for this check but not kept.
-    if (serverText.size() <= kMaxPasswordBytes)
+    if (TextForOutside(serverText).size() <= kMaxPasswordBytes)
         m_service->UpdateName(name);
 }
 

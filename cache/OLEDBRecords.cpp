@@ -1335,10 +1335,11 @@ void COLEDBImpl::DeleteContact(int32_t contactID)
 // ---- changes sent without an answer ----
 
 namespace {
+// The key in the bytes the rows hold (TextForOutside), as other text columns.
 bool CopySentChangeKey(CSentChangeKey& key, int16_t kind, const std::string& uniqueID, const std::string& serverName)
 {
     key.Kind = kind;
-    return CopyKey(key.UniqueID, uniqueID) && CopyKey(key.ServerName, serverName);
+    return CopyKey(key.UniqueID, TextForOutside(uniqueID)) && CopyKey(key.ServerName, TextForOutside(serverName));
 }
 }  // namespace
 
@@ -1377,10 +1378,11 @@ void COLEDBImpl::GetSentChangeServers(int16_t kind, const std::string& uniqueID,
     if (!m_sentChangesTable) return;
     CSentChangeServers q;
     q.Kind = kind;
-    if (!CopyKey(q.UniqueID, uniqueID)) return;
+    if (!CopyKey(q.UniqueID, TextForOutside(uniqueID))) return;
     Walk(q, q.Execute(m_session), true, [&servers](CSentChangeServers& c) {
-        if (std::find(servers.begin(), servers.end(), c.ServerName) == servers.end())
-            servers.emplace_back(c.ServerName);
+        std::string server = TextFromOutside(std::string_view(c.ServerName, strnlen(c.ServerName, sizeof c.ServerName)));
+        if (std::find(servers.begin(), servers.end(), server) == servers.end())
+            servers.push_back(std::move(server));
     });
 }
 

@@ -1,8 +1,6 @@
 #include "comm/RemoteServer.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 #include "cache/NativeDB.h"
 #include "cache/ScheduleServer.h"
@@ -82,8 +80,8 @@ void CRemoteServer::FillRow(ServerRow& row)
 {
     row = ServerRow{};
     row.ServerID = GetID();
-    std::snprintf(row.ServerName, sizeof row.ServerName, "%s", m_name.c_str());
-    std::snprintf(row.ServerAddress, sizeof row.ServerAddress, "%s", m_address.c_str());
+    CopyToBuffer(row.ServerName, sizeof row.ServerName, m_name);
+    CopyToBuffer(row.ServerAddress, sizeof row.ServerAddress, m_address);
     row.Port = m_port;
     row.OldChangeCount = m_stored[CK_Events];
     row.OldNameCount = m_stored[CK_Names];
@@ -116,8 +114,8 @@ void CRemoteServer::FillRow(ServerRow& row)
 void CRemoteServer::FillFromRow(const ServerRow& row)
 {
     SetID(row.ServerID);
-    m_name = std::string(row.ServerName, strnlen(row.ServerName, sizeof row.ServerName));
-    m_address = std::string(row.ServerAddress, strnlen(row.ServerAddress, sizeof row.ServerAddress));
+    m_name = TextOfBuffer(row.ServerName, sizeof row.ServerName);
+    m_address = TextOfBuffer(row.ServerAddress, sizeof row.ServerAddress);
     m_port = row.Port;
     m_stored[CK_Events] = row.OldChangeCount;
     m_stored[CK_Names] = row.OldNameCount;

@@ -1,6 +1,7 @@
 // Export of the found contacts to a tab-separated text file that other
 // programs read: a header line, then one line per contact, with the Main
-// page fields or the Main and Details fields. UTF-8, CR LF line ends.
+// page fields or the Main and Details fields. Each field in the code page
+// (TextForOutside), as other clients write it; CR LF line ends.
 #pragma once
 
 #include <string>

@@ -23,6 +23,7 @@
 #include "model/ScheduleName.h"
 #include "platform/AtomicFile.h"
 #include "platform/Prompt.h"
+#include "platform/TextEncoding.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 
@@ -134,7 +135,7 @@ std::string BuildFoundEventsExport(IScheduleServer& service, const std::string& 
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i != 0)
                 out += '\t';
-            out += PlainExportField(fields[i]);
+            out += TextForOutside(PlainExportField(fields[i]));
         }
         out += "\r\n";
     };

@@ -47,8 +47,8 @@ QSize FoundEventsViewSize(int textWidth, int lineHeight, size_t count, const QSi
                           int dialogFrameWidth, int scrollBarHeight);
 
 // The export file: a header line and one line per record whose event the
-// cache holds, fields joined by TAB, lines ended by CR LF, UTF-8 without a
-// byte-order mark. Tabs and line breaks inside a field become blanks, so a
+// cache holds, fields joined by TAB, lines ended by CR LF, each field in the
+// code page (TextForOutside). Tabs and line breaks inside a field become blanks, so a
 // record is always one line with the same columns. The custom field
 // columns are present when the server names them.
 std::string BuildFoundEventsExport(IScheduleServer& service, const std::string& serverName,

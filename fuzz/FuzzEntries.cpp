@@ -36,6 +36,7 @@
 #include "model/User.h"
 #include "platform/Archive.h"
 #include "platform/Registry.h"
+#include "platform/TextEncoding.h"
 #include "views/framework/ViewFile.h"
 #include "contacts/ContactsState.h"
 
@@ -560,7 +561,7 @@ int FuzzContactsStateRead(const uint8_t* data, size_t size)
               (options.records == 0 || options.records == 2) && options.format >= 0 && options.format <= 3 &&
               (options.address == 0 || options.address == 1) && options.startRow >= 1 && options.startRow <= 10 &&
               options.startColumn >= 1 && options.startColumn <= 3 && options.pointSize > 0 &&
-              options.font.FaceName().size() < LF_FACESIZE,
+              TextForOutside(options.font.FaceName()).size() < LF_FACESIZE,
           "an unusable contacts state value was read");
     if (!accepted)
         return 0;

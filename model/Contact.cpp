@@ -24,6 +24,7 @@
 #include "model/StreamText.h"
 #include "platform/Archive.h"
 #include "platform/Clipboard.h"
+#include "platform/TextEncoding.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -177,7 +178,7 @@ void CContact::ReadEx(IQDStream& stream, bool outsideInput)
     Reconciled = stream.ReadShort();
     // Refused when longer than the cache keeps: the contact sent back would
     // carry it cut.
-    MyPassword = ReadStreamBytes(stream, kMaxPasswordBytes);
+    MyPassword = ReadStreamText(stream, kMaxPasswordBytes);
     EnableLogin = stream.ReadBool();
 }
 
@@ -238,7 +239,7 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
 
     stream.WriteShort(Reconciled);
     // Clipboard data can be read by any program: the password stays behind.
-    WriteStreamBytes(stream, mode == 1 ? std::string() : MyPassword);
+    WriteStreamText(stream, mode == 1 ? std::string() : MyPassword);
     stream.WriteBool(EnableLogin);
 }
 
@@ -310,8 +311,9 @@ void CContact::ToContactRow(ContactRow& row) const
     row.OwnerID = owner.GetID();
     row.ModifierID = modifier.GetID();
     row.OwnerChangedOn = ToRowTime(OwnerChangedOn);
+    // Scrambled in the bytes it is sent in, as other clients keep it.
     if (!MyPassword.empty())
-        PutText(row.MyPassword, TheQuendraApp().ScrambleText(MyPassword));
+        PutText(row.MyPassword, TheQuendraApp().ScrambleText(TextForOutside(MyPassword)));
     row.EnableLogin = EnableLogin ? 1 : 0;
 
     row.LinkedEvents.reserve(LinkedEventIDs.size());
@@ -381,7 +383,7 @@ void CContact::FromContactRowFields(const ContactRow& row)
     Marked = row.Marked != 0;
     OwnerChangedOn = FromRowTime(row.OwnerChangedOn);
     const std::string scrambled = GetText(row.MyPassword);
-    MyPassword = scrambled.empty() ? std::string() : TheQuendraApp().UnscrambleText(scrambled);
+    MyPassword = scrambled.empty() ? std::string() : TextFromOutside(TheQuendraApp().UnscrambleText(scrambled));
     EnableLogin = row.EnableLogin != 0;
 
     LinkedEventIDs.clear();
@@ -692,7 +694,7 @@ std::string CContact::FormatAsText() const
 
 std::string ContactExportField(const std::string& text)
 {
-    return !text.empty() && text.front() == '"' ? QuoteExportField(text) : PlainExportField(text);
+    return TextForOutside(!text.empty() && text.front() == '"' ? QuoteExportField(text) : PlainExportField(text));
 }
 
 std::string CContact::GetExportLine(bool mainAndDetails) const
@@ -708,15 +710,16 @@ std::string CContact::GetExportLine(bool mainAndDetails) const
                                     GetPrivateText(), BusinessPh, HomePh, Fax, MobilePh, Email, Status,
                                     GetCategoryText(), GetDateText()})
         plain(text);
-    line += QuoteExportField(Notes);
+    auto quoted = [&line](const std::string& text) { line += TextForOutside(QuoteExportField(text)); };
+    quoted(Notes);
     if (mainAndDetails) {
         line += '\t';
         for (const std::string& text : {Web, Info, ContactNumber, Custom1, Custom2, Custom3, Custom4, Custom5,
                                         Custom6, Custom7, Custom8})
             plain(text);
-        line += QuoteExportField(Custom9);
+        quoted(Custom9);
         line += '\t';
-        line += QuoteExportField(Custom10);
+        quoted(Custom10);
     }
     line += "\r\n";
     return line;

@@ -158,10 +158,10 @@ public:
     std::string GetSummaryText(bool withSalutation, bool withCountry, bool shipping) const;
     // Labelled plain text, one field per line (clipboard text).
     std::string FormatAsText() const;
-    // One line of the tab-separated export, the Main page fields and with
-    // mainAndDetails the Details fields too: Notes, Custom9 and Custom10 are
-    // quoted with their own quotes doubled; the other fields as
-    // ContactExportField writes them.
+    // One line of the tab-separated export, in the file's bytes (each field
+    // TextForOutside), the Main page fields and with mainAndDetails the
+    // Details fields too: Notes, Custom9 and Custom10 are quoted with their
+    // own quotes doubled; the other fields as ContactExportField writes them.
     std::string GetExportLine(bool mainAndDetails) const;
 
     std::string Salutation, FirstName, MiddleInitial, LastName;
@@ -206,8 +206,9 @@ private:
     TAutoPtr<CScheduleName> m_modifier;
 };
 
-// One unquoted field of the contact export (the header's too): tabs and line
-// breaks become blanks, so that the field never splits its line; a text that
-// begins with a double quote is quoted as the notes are, since a reader would
-// take that quote for the start of a quoted field.
+// One unquoted field of the contact export (the header's too), in the file's
+// bytes (TextForOutside): tabs and line breaks become blanks, so that the
+// field never splits its line; a text that begins with a double quote is
+// quoted as the notes are, since a reader would take that quote for the start
+// of a quoted field.
 std::string ContactExportField(const std::string& text);

@@ -10,6 +10,7 @@
 #include "model/Quendra.h"
 #include "model/ServiceLookup.h"
 #include "model/StreamText.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void CScheduleName::ParseLong(IQDStream& stream, int32_t depth, std::vector<Pars
     m_kind = static_cast<uint32_t>(stream.ReadLong());
     m_guest = stream.ReadBool();
     m_mailAddress = ReadStreamText(stream);
-    m_password = ReadStreamBytes(stream, kMaxPasswordBytes);  // as the cache keeps it
+    m_password = ReadStreamText(stream, kMaxPasswordBytes);
     m_showInfo = stream.ReadBool();
     if (m_showInfo)
         m_information = ReadStreamText(stream);
@@ -154,7 +155,8 @@ void CScheduleName::ToRow(ResourceRow& row) const
         FindServerID(m_user.GetServer(), row.ServerID);  // 0 (NULL) when not stored
     CopyToBuffer(row.ServerName, sizeof row.ServerName, m_user.GetServer());
     row.Revision = static_cast<double>(m_revision);
-    CopyToBuffer(row.MyPassword, sizeof row.MyPassword, TheQuendraApp().ScrambleText(m_password));
+    // Scrambled in the bytes it is sent in.
+    CopyToBuffer(row.MyPassword, sizeof row.MyPassword, TheQuendraApp().ScrambleText(TextForOutside(m_password)));
     row.ShowInfo = m_showInfo ? 1 : 0;
     CopyToBuffer(row.Information, sizeof row.Information, m_information);
     if (IsGroup()) {
@@ -173,7 +175,7 @@ void CScheduleName::FromRow(const ResourceRow& row)
                    TextOfBuffer(row.ServerName, sizeof row.ServerName));
     m_kind = static_cast<uint32_t>(row.ResourceType);
     m_revision = static_cast<int64_t>(row.Revision);
-    m_password = TheQuendraApp().UnscrambleText(TextOfBuffer(row.MyPassword, sizeof row.MyPassword));
+    m_password = TextFromOutside(TheQuendraApp().UnscrambleText(TextOfBuffer(row.MyPassword, sizeof row.MyPassword)));
     m_showInfo = row.ShowInfo != 0;
     m_information = TextOfBuffer(row.Information, sizeof row.Information);
     m_groupIDs.clear();

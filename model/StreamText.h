@@ -19,11 +19,11 @@ constexpr uint32_t kMaxStreamTextLength = 32767;
 // the data throws ArchiveError(endOfFile). Nothing is allocated before the
 // checks.
 std::string ReadStreamText(IQDStream& stream, uint32_t maxLength = kMaxStreamTextLength);
-// The same bytes as they came, for secrets compared byte by byte.
+// The same bytes as they came, unconverted.
 std::string ReadStreamBytes(IQDStream& stream, uint32_t maxLength = kMaxStreamTextLength);
 // Writes the count and the outside bytes of text (no terminator).
 void WriteStreamText(IQDStream& stream, const std::string& text);
-// Writes the count and the bytes as they are, for secrets (ReadStreamBytes).
+// Writes the count and the bytes as they are (ReadStreamBytes).
 void WriteStreamBytes(IQDStream& stream, const std::string& bytes);
 
 // Writes the first width outside bytes of text, padded with zero bytes when shorter;

@@ -6,7 +6,11 @@
 #include <string>
 #include <string_view>
 
-constexpr size_t LF_FACESIZE = 32;  // face name bytes, terminating null included
+// Face name bytes in the code page the name is saved in, terminating null
+// included: a face name holds at most LF_FACESIZE - 1 characters of it.
+constexpr size_t LF_FACESIZE = 32;
+// In memory the name is UTF-8, where such a character takes up to 3 bytes.
+constexpr size_t kFaceNameBufferSize = 3 * (LF_FACESIZE - 1) + 1;
 
 struct LOGFONT {
     int32_t lfHeight = 0;         // negative: character height in pixels
@@ -22,12 +26,13 @@ struct LOGFONT {
     uint8_t lfClipPrecision = 0;
     uint8_t lfQuality = 0;
     uint8_t lfPitchAndFamily = 0;
-    char lfFaceName[LF_FACESIZE] = {};  // always null-terminated
+    char lfFaceName[kFaceNameBufferSize] = {};  // always null-terminated
 
     std::string_view FaceName() const;
-    // A name that does not fit (LF_FACESIZE bytes or more) is cut to the
-    // longest start that fits without splitting a UTF-8 character; returns
-    // whether the whole name fit. Every face name stored goes through here.
+    // A name whose outside form (TextForOutside) does not fit in
+    // LF_FACESIZE - 1 bytes is cut to the longest start that does, on a
+    // character; returns whether the whole name fit. Every face name stored
+    // goes through here.
     bool SetFaceName(std::string_view name);
 
     bool operator==(const LOGFONT& other) const;

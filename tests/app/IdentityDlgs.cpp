@@ -125,6 +125,11 @@ TEST_F(IdentityDlgsTest, NameAndPasswordAreCheckedBeforeTheServer)
     dialog.OnCommand(IDOK, BN_CLICKED);
     ASSERT_EQ(prompt->Questions().size(), asked + 1);
     EXPECT_EQ(prompt->Questions().back().style & MB_ICONMASK, MB_ICONSTOP);
+    // Counted in the code page the name is kept in: an accent is one byte.
+    Type(dialog, CIdentityDlg::IDC_NAME, std::string(kMaxUserNameBytes - 3, 'n') + "\xC3\x89\xC3\x9C\xC2\xAE");
+    dialog.OnCommand(IDOK, BN_CLICKED);
+    ASSERT_EQ(prompt->Questions().size(), asked + 2);
+    EXPECT_EQ(prompt->Questions().back().style & MB_ICONMASK, MB_ICONSTOP);
     dialog.OnCommand(IDCANCEL, BN_CLICKED);
 }
 

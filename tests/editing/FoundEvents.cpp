@@ -163,12 +163,13 @@ TEST_F(FoundEventsTest, ExportWritesOneCleanLinePerEventWithEveryTextFieldCleane
 
     const CFoundEventInfoList records = {Record(*full, kFoundMonday9), Record(*gone, kFoundMonday9),
                                          Record(*plain, kFoundMonday9 + 86400 + 1800)};
+    // In the code page, field by field.
     const std::string expected =
         "Start Date\tEnd Date\tStart Time\tEnd Time\tActual Time (minutes)\tEvent Description\tScheduled By\t"
-        "Names\tTotal #\tLabel\tKeyword\tRecurring\tAgenda\tWebLink\tRä um\tPro j \"x\"\tContacts\tTotal #\r\n"
-        "03/02/2026\t03/02/2026\t09:00 AM\t10:30 AM\t90\t\"Plan \"\"A\"\"  Übersicht zwei\"\tann\t"
-        "ann, Zoë Q\t3\tFé rie\tRei se\tDon't repeat this event.\t\"erst  dann \"\"so\"\" ende\"\thttp://ex.am/ple?a=1 b\t"
-        "eins zwei\tü 3\tÅsa Lind qvist\t1\r\n"
+        "Names\tTotal #\tLabel\tKeyword\tRecurring\tAgenda\tWebLink\tR\xE4 um\tPro j \"x\"\tContacts\tTotal #\r\n"
+        "03/02/2026\t03/02/2026\t09:00 AM\t10:30 AM\t90\t\"Plan \"\"A\"\"  \xDC" "bersicht zwei\"\tann\t"
+        "ann, Zo\xEB Q\t3\tF\xE9 rie\tRei se\tDon't repeat this event.\t\"erst  dann \"\"so\"\" ende\"\thttp://ex.am/ple?a=1 b\t"
+        "eins zwei\t\xFC 3\t\xC5sa Lind qvist\t1\r\n"
         "03/03/2026\t03/03/2026\t09:30 AM\t09:30 AM\t0\t\"Kurz\"\tnoone\tann\t1\t None\t\t"
         "Don't repeat this event.\t\"\"\t\t\t\t\t0\r\n";
     EXPECT_EQ(BuildFoundEventsExport(*service, "north", records), expected);

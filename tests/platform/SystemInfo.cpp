@@ -38,11 +38,16 @@ TEST(LogFont, FaceNameIsCutToFitWithItsNull)
     EXPECT_EQ(font.FaceName(), std::string(31, 'a'));
     EXPECT_FALSE(font.SetFaceName(std::string(32, 'b')));
     EXPECT_EQ(font.FaceName(), std::string(31, 'b'));
-    // A cut never splits a character: 30 bytes, then a two-byte letter.
+    // The field counts the bytes of the code page the name is saved in: one
+    // a character, so 31 characters fit whatever their UTF-8 length.
     EXPECT_FALSE(font.SetFaceName(std::string(30, 'c') + "\xC3\xA9x"));
-    EXPECT_EQ(font.FaceName(), std::string(30, 'c'));
-    EXPECT_FALSE(font.SetFaceName(std::string(29, 'd') + "\xE2\x82\xAC"));
-    EXPECT_EQ(font.FaceName(), std::string(29, 'd'));
+    EXPECT_EQ(font.FaceName(), std::string(30, 'c') + "\xC3\xA9");
+    EXPECT_TRUE(font.SetFaceName(std::string(28, 'd') + "\xE2\x82\xAC\xC3\x89\xE2\x80\x99"));
+    EXPECT_EQ(font.FaceName(), std::string(28, 'd') + "\xE2\x82\xAC\xC3\x89\xE2\x80\x99");
+    // A name the code page cannot hold stays UTF-8 and is cut in those bytes,
+    // never inside a character: 30 bytes, then a two-byte letter.
+    EXPECT_FALSE(font.SetFaceName(std::string(30, 'f') + "\xC5\x81"));
+    EXPECT_EQ(font.FaceName(), std::string(30, 'f'));
     EXPECT_TRUE(font.SetFaceName(std::string(29, 'e') + "\xC3\xA9"));
     EXPECT_EQ(font.FaceName(), std::string(29, 'e') + "\xC3\xA9");
     EXPECT_TRUE(font.SetFaceName(std::string("Arial\0junk", 10)));

@@ -250,13 +250,14 @@ TEST(PrintSettingsRecord, HeadersOfAnotherVersionStayAsTheyWere)
 
 TEST(PrintSettingsRecord, ALongFaceNameKeeps31BytesOnACharacterBoundary)
 {
-    // 30 ASCII bytes, then a two-byte character that would end at byte 32.
-    const std::string face = std::string(30, 'a') + "\xC3\xA9" + "b";
+    // 32 bytes of the code page the file holds: the 31st, an accent, is kept
+    // whole though it takes two bytes in memory.
+    const std::string face = std::string(30, 'a') + "\xE9" + "b";
     LOGFONT font;
     ByteVector bytes = ViewBytes().I32(-1).I32(0).I32(0).I32(0).I32(400).I32(0).I32(0).Str(face);
     MemoryArchive longFace(bytes);
     LoadFontBlock(longFace, font);
-    EXPECT_EQ(font.FaceName(), std::string(30, 'a'));
+    EXPECT_EQ(font.FaceName(), std::string(30, 'a') + "\xC3\xA9");
     EXPECT_EQ(font.lfHeight, -1);
 }
 

@@ -1,6 +1,8 @@
 // The cache database schema.
 #include "cache/CacheSchema.h"
 
+#include "cache/DataUpgrade.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -243,6 +245,12 @@ HRESULT CreateCacheSchema(CDataSource& source)
             session.Abort();
             return hr;
         }
+    }
+    // A new file holds no text of the builds that wrote UTF-8.
+    hr = source.ExecuteDirect(("PRAGMA application_id = " + std::to_string(kTextsMarkerApplicationID)).c_str());
+    if (FAILED(hr)) {
+        session.Abort();
+        return hr;
     }
     hr = session.Commit();
     return hr;

@@ -1,17 +1,21 @@
 // The data upgrade.
 #include "cache/DataUpgrade.h"
 
+#include "cache/CacheSchema.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/StructCheck.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
 #include "model/Quendra.h"
 #include "platform/Prompt.h"
+#include "platform/TextEncoding.h"
 #include "platform/db/Command.h"
 #include "platform/db/Statement.h"
 #include "res/StringTable.h"
 
+#include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 bool UpgradePending = false;
@@ -55,6 +59,7 @@ public:
     int64_t Int(int column) const { return m_statement.Int(column); }
     double Double(int column) const { return m_statement.Double(column); }
     std::string Text(int column) const { return m_statement.Text(column); }
+    std::string Bytes(int column) const { return m_statement.Bytes(column); }
 
 private:
     CSession& m_session;
@@ -125,7 +130,114 @@ std::string ContactName(const std::string& first, const std::string& middle, con
     return name + last;
 }
 
+// ---- texts of earlier builds ----
+
+// How earlier builds read stored bytes: valid UTF-8 beyond ASCII as UTF-8.
+// The text, when they would have read the bytes otherwise than Windows-1252.
+std::optional<std::string> EarlierReading(const std::string& bytes)
+{
+    if (!IsValidUtf8(bytes) || TextFromWindows1252(bytes) == bytes) return std::nullopt;
+    return bytes;
+}
+
+// The text columns of a table that the old reading applies to: unique ids
+// and other keys stay as they are; passwords are scrambled and go apart.
+std::vector<std::string> GuessedColumns(const char* table)
+{
+    std::vector<std::string> columns;
+    for (const CacheTable& t : CacheSchemaTables()) {
+        if (std::strcmp(t.name, table) != 0) continue;
+        for (const CacheColumn& c : t.columns) {
+            const bool text = std::strcmp(c.type, "VARCHAR") == 0 || std::strcmp(c.type, "MEMO") == 0;
+            if (text && !c.noCase && std::strcmp(c.name, "MyPassword") != 0) columns.push_back(c.name);
+        }
+    }
+    return columns;
+}
+
+// Stores the texts of the rows that `where` selects as earlier builds read
+// them, in Windows-1252 (a text the code page cannot hold keeps its bytes;
+// so does a key that would then collide with another row's).
+void StoreAsEarlierRead(CSession& session, const char* table, const char* where)
+{
+    const std::vector<std::string> columns = GuessedColumns(table);
+    std::string select = "SELECT rowid";
+    for (const std::string& column : columns) select += ", " + column;
+    select += std::string(" FROM ") + table + where;
+    struct Change {
+        int64_t row;
+        size_t column;
+        std::string text;
+    };
+    std::vector<Change> changes;
+    CStepStatement rows(session, select);
+    while (rows.Next())
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (std::optional<std::string> text = EarlierReading(rows.Bytes(static_cast<int>(i) + 1)))
+                changes.push_back({rows.Int(0), i, std::move(*text)});
+    for (const Change& change : changes)
+        CStepStatement(session, std::string("UPDATE OR IGNORE ") + table + " SET " + columns[change.column] +
+                                    " = ? WHERE rowid = ?")
+            .With(change.text, change.row)
+            .Run();
+}
+
+// The same for scrambled passwords, which must be unscrambled first.
+void StoreScrambledAsEarlierRead(CSession& session, const char* table, const char* key, const char* where)
+{
+    CQuendra* app = GetQuendraApp();
+    if (app == nullptr) return;
+    std::vector<std::pair<int64_t, std::string>> changes;
+    CStepStatement rows(session, std::string("SELECT ") + key + ", MyPassword FROM " + table + where);
+    while (rows.Next()) {
+        const std::optional<std::string> text = EarlierReading(app->UnscrambleText(rows.Bytes(1)));
+        if (!text) continue;
+        if (std::optional<std::string> bytes = TextToWindows1252(*text))
+            changes.emplace_back(rows.Int(0), app->ScrambleText(*bytes));
+    }
+    for (const auto& [id, scrambled] : changes)
+        CStepStatement(session, std::string("UPDATE ") + table + " SET MyPassword = ? WHERE " + key + " = ?")
+            .With(scrambled, id)
+            .Run();
+}
+
 } // namespace
+
+bool HasTextsMarker(CSession& session)
+{
+    CStepStatement query(session, "PRAGMA application_id");
+    return query.Next() && query.Int(0) == kTextsMarkerApplicationID;
+}
+
+void SetTextsMarker(CSession& session)
+{
+    // A pragma takes no parameter; the value is a constant of the program.
+    CStepStatement(session, "PRAGMA application_id = " + std::to_string(kTextsMarkerApplicationID)).Run();
+}
+
+void ConvertEarlierTexts(CSession& session)
+{
+    // What the server holds is fetched again by the next poll: every change
+    // counter differs and every sync mark starts over, and the objects in
+    // step lose their revision (the server's start at 1).
+    CStepStatement(session, "UPDATE Servers SET OldChangeCount = -1, OldNameCount = -1, OldPermissionCount = -1, "
+                            "OldContactCount = -1, OldCategoryCount = -1, OldCustomFieldCount = -1, "
+                            "OldLabelCount = -1, OldKeywordCount = -1, OldAlarmCount = -1, LastPermissionUpdate = 0, "
+                            "LastCustomFieldUpdate = 0, LastCategoryUpdate = 0, LastNameUpdate = 0, "
+                            "LastLabelUpdate = 0, LastKeywordUpdate = 0")
+        .Run();
+    for (const char* table : {"Events", "Contacts", "Alarms"})
+        CStepStatement(session, std::string("UPDATE ") + table + " SET Revision = 0 WHERE Reconciled = 0").Run();
+    // What only this cache holds is read the old way, once: changes not yet
+    // sent, the notices received and the passwords.
+    constexpr const char* kUnsent = " WHERE Reconciled <> 0";
+    for (const char* table : {"Events", "Contacts", "Alarms"}) StoreAsEarlierRead(session, table, kUnsent);
+    StoreAsEarlierRead(session, "Notifications", "");
+    StoreAsEarlierRead(session, "Recipients", "");
+    StoreScrambledAsEarlierRead(session, "Resources", "ResourceID", "");
+    StoreScrambledAsEarlierRead(session, "Contacts", "ContactID", kUnsent);
+    SetTextsMarker(session);
+}
 
 bool DataVersionBelow(int32_t major, int32_t minor)
 {

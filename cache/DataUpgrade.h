@@ -42,6 +42,27 @@ int32_t ReadRecordedDataVersion(CSession& session);
 // Records the current version in the file; raises COledb_error.
 void WriteRecordedDataVersion(CSession& session);
 
+// Caches written before every text was read as Windows-1252 hold UTF-8 (cut
+// by bytes at a column's width) beside Windows-1252, and the bytes cannot be
+// told apart by looking. Such a file is dealt with once, when it is opened:
+// what the server holds is fetched again whole by the next poll (objects in
+// step lose their cached revision; the server rows' change counters and sync
+// marks start over); only what the server cannot give back (unsent changes,
+// notices, scrambled passwords) is read the old way, valid
+// UTF-8 as UTF-8, and stored in Windows-1252. The file's application id
+// (PRAGMA application_id, which the structure check does not look at)
+// records that it was done; files made since carry it from the start. The
+// data version says nothing here, as it has not changed since those builds.
+inline constexpr int32_t kTextsMarkerApplicationID = 1252;
+
+// Whether the file carries the marker; raises COledb_error, as do the two below.
+bool HasTextsMarker(CSession& session);
+// Sets the marker on a file that holds no earlier texts.
+void SetTextsMarker(CSession& session);
+// Converts the texts of a file without the marker and sets it, on the open
+// transaction of the caller.
+void ConvertEarlierTexts(CSession& session);
+
 class CDataUpgrade {
 public:
     explicit CDataUpgrade(CSession& session) : m_session(session) {}

@@ -139,6 +139,10 @@ bool COLEDBImpl::Open()
                 CPromptStatusScope status(LoadStringResource(33468));
                 if (!UpgradeDB()) ThrowFormattedError(33430);
             }
+            if (created)
+                SetTextsMarker(session);
+            else if (!HasTextsMarker(session))
+                ConvertEarlierTexts(session);
             if (changed && recorded < kCurrentRecordedDataVersion) WriteRecordedDataVersion(session);
             hr = session.Commit();
             if (FAILED(hr)) Raise(hr);

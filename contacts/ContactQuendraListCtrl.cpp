@@ -87,8 +87,8 @@ std::string FormatContactFullName(const CONTACT_INFO& info, int32_t nameOrder)
 
 namespace {
 
-// A list row holds the cache's bytes (Windows-1252, or UTF-8 from an earlier
-// build); a loaded contact holds text already.
+// A list row holds the cache's bytes (Windows-1252); a loaded contact holds
+// text already.
 template <size_t N>
 std::string ShownText(const char (&row)[N])
 {

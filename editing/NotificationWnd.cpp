@@ -77,7 +77,7 @@ QString NotifyElided(const QString& text, const QFont& font, int width)
 
 std::string NotificationTextForDisplay(std::string_view text)
 {
-    QString shown = QString::fromStdString(CMessage::TextFromOutside(text));
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown.toStdString();

@@ -118,9 +118,8 @@ private:
     CQuendraApp& m_app;
 };
 
-// The text of a message as the window shows it (Qt line breaks). Text that
-// is not valid UTF-8 comes from an older client: its bytes 0xD2 and 0xD3
-// (curly quotes there) become '"' and the rest reads as Latin-1.
+// The text of a message (read already, see CMessage::TextFromOutside) as the
+// window shows it: Qt line breaks.
 std::string NotificationTextForDisplay(std::string_view text);
 // The edit's text as a message carries it: a bare CR ends each line.
 std::string NotificationTextForMessage(std::string_view text);

@@ -171,8 +171,6 @@ std::string CMessage::CutSubject(std::string_view text)
 
 std::string CMessage::TextFromOutside(std::string_view bytes)
 {
-    if (IsValidUtf8(bytes))
-        return std::string(bytes);
     std::string quoted(bytes);
     for (char& c : quoted)
         if (static_cast<unsigned char>(c) == 0xD2 || static_cast<unsigned char>(c) == 0xD3)

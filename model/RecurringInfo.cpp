@@ -705,8 +705,10 @@ void CRecurringInfo::Read(IQDStream& stream)
     rule.m_exceptions.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         rule.m_exceptions.push_back(stream.ReadLongLong());
-    // Once here, so that the expansions find them in order.
-    std::sort(rule.m_exceptions.begin(), rule.m_exceptions.end());
+    // Once here, so that the expansions find them in order. A one-time
+    // event's dates are not used: they go back in the order they came.
+    if (rule.m_type != none)
+        std::sort(rule.m_exceptions.begin(), rule.m_exceptions.end());
     const int32_t length = stream.ReadLong();
     if (length < 0 || length > kMaxZoneIdLength)
         throw ArchiveError(ArchiveError::badLength, "recurrence time-zone id length out of range");

@@ -7,9 +7,9 @@
 // in front of such a length, which then counts UTF-16LE code units.
 //
 // Texts are written as their outside bytes (TextForOutside: Windows-1252)
-// and read as TextFromOutside takes them (UTF-8 that earlier builds wrote
-// reads unchanged); a wide text is converted from UTF-16. Every length is checked against the
-// bytes left before anything is allocated.
+// and read as Windows-1252 (TextFromOutside); a wide text is converted from
+// UTF-16. Every length is checked against the bytes left before anything is
+// allocated.
 #pragma once
 
 #include <string>

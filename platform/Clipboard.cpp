@@ -11,8 +11,8 @@ bool GetDataText(const IDataObject& data, const std::string& format, std::string
     if (!data.GetData(format, bytes))
         return false;
     const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
-    text = TextFromOutside(std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                            static_cast<size_t>(end - bytes.begin())));
+    text = TextFromSystem(std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<size_t>(end - bytes.begin())));
     return true;
 }
 

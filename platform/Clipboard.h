@@ -37,8 +37,8 @@ public:
 };
 
 // A text block of a data object, up to a terminator when one was sent along
-// (as Windows programs do), taken as TextFromOutside takes it. False when the
-// format is not offered.
+// (as Windows programs do), taken as TextFromSystem takes it (the system's
+// text formats carry UTF-8). False when the format is not offered.
 bool GetDataText(const IDataObject& data, const std::string& format, std::string& text);
 
 // A data source built in memory by copy and drag; owns its blocks. Setting a

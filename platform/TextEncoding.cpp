@@ -29,8 +29,23 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
+namespace {
+
+bool IsAscii(std::string_view text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+}  // namespace
+
 std::string TextFromWindows1252(std::string_view bytes)
 {
+    // Most texts are ASCII, which reads as it stands.
+    if (IsAscii(bytes))
+        return std::string(bytes);
     if (bytes.size() >= static_cast<size_t>(INT32_MAX))
         return std::string(bytes);
     UErrorCode status = U_ZERO_ERROR;
@@ -58,20 +73,17 @@ std::string TextFromWindows1252(std::string_view bytes)
 
 std::string TextFromOutside(std::string_view bytes)
 {
+    return TextFromWindows1252(bytes);
+}
+
+std::string TextFromSystem(std::string_view bytes)
+{
     if (IsValidUtf8(bytes))
         return std::string(bytes);
     return TextFromWindows1252(bytes);
 }
 
 namespace {
-
-bool IsAscii(std::string_view text)
-{
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
 
 // The byte of one character, or -1 when the code page lacks it. Bytes
 // 0x81, 0x8D, 0x8F, 0x90 and 0x9D stand for the C1 controls of the same

@@ -2,8 +2,10 @@
 // program or rests in its files (the wire, the cache's text columns, saved
 // views) is Windows-1252, as the server and the other clients of the platform
 // hold and compare it. Both directions are converted here and nowhere else.
-// Reading takes valid UTF-8 with non-ASCII bytes (what earlier builds wrote,
-// the clipboard) as UTF-8 and anything else as Windows-1252.
+// Reading takes outside bytes as Windows-1252, always: an upper-case accented
+// letter followed by a curly quote or "®" is valid UTF-8 too, so no guess
+// is made. Only text the system hands over as UTF-8 (the clipboard's plain
+// text) is read as UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +17,11 @@
 bool IsValidUtf8(std::string_view bytes);
 // The UTF-8 form of Windows-1252 bytes.
 std::string TextFromWindows1252(std::string_view bytes);
-// Outside bytes as text: valid UTF-8 as it stands, anything else converted
-// from Windows-1252.
+// Outside bytes as text: their Windows-1252 reading, whatever they look like.
 std::string TextFromOutside(std::string_view bytes);
+// Text the system hands over as UTF-8: valid UTF-8 as it stands, anything
+// else (another program's bytes) read as Windows-1252.
+std::string TextFromSystem(std::string_view bytes);
 
 // The Windows-1252 bytes of a UTF-8 text; nothing when the text holds a
 // character the code page lacks (FirstCharNotInWindows1252 names it).
@@ -26,7 +30,7 @@ std::optional<std::string> TextToWindows1252(std::string_view text);
 // holding a character the code page lacks can only come from an earlier
 // build, which wrote UTF-8 everywhere (typing refuses such characters): it
 // leaves as those UTF-8 bytes, whole, which are the bytes that build stored
-// and sent, and which TextFromOutside reads back unchanged.
+// and sent (read back, they show as their Windows-1252 characters).
 std::string TextForOutside(std::string_view text);
 // The length in bytes of the longest start of a text whose outside form
 // takes at most maxBytes bytes, never inside a character: field limits

@@ -3,7 +3,9 @@
 //
 //   int32_t  32-bit column (DBTYPE_I4); int16_t 16-bit column or flag;
 //   char[N]  zero-terminated text of at most N-1 bytes, cut on a UTF-8
-//            character boundary when read;
+//            character boundary when read; the texts of an event or a contact
+//            take one byte more than their column's declared width, so that
+//            a text as long as the column (the wire's limit) comes back whole;
 //   double   date: whole seconds since 1970-01-01 00:00 (UTC seconds for
 //            events, reminders and contacts; readers truncate), or a
 //            revision stamp ("stamp") of the server.
@@ -75,17 +77,17 @@ struct EVENTSBASE {
     int32_t Frequency;
     char EventAgenda[32768];
     char EventLabel[1024];
-    char Link[255];
+    char Link[256];
     int32_t LastModByID;
     int16_t Deleted;
     int16_t Reconciled;
     char EventScript[1024];
-    char TimeZone[255];
+    char TimeZone[256];
     int32_t LabelID;    // 0 for none
     int32_t KeywordID;  // 0 for none
-    char Custom1[255];
-    char Custom1Name[255];
-    char Custom2[255];
+    char Custom1[256];
+    char Custom1Name[256];
+    char Custom2[256];
     int16_t MinMaxPeople;
     int32_t MinPeople;
     int32_t MaxPeople;
@@ -235,51 +237,51 @@ struct KEYWORDSBASE {
 
 struct CONTACTSBASE {
     int32_t ContactID;
-    char Salutation[10];
-    char FirstName[100];
-    char MiddleInitial[3];
-    char LastName[100];
-    char Title[255];
-    char CompanyName[255];
-    char Address1[255];
-    char Address2[255];
-    char City[100];
-    char State[32];
-    char Country[100];
-    char Zipcode[32];
-    char SalutationShip[10];
-    char FirstNameShip[100];
-    char MiddleInitialShip[3];
-    char LastNameShip[100];
-    char TitleShip[255];
-    char CompanyNameShip[255];
-    char Address1Ship[255];
-    char Address2Ship[255];
-    char CityShip[100];
-    char StateShip[32];
-    char CountryShip[100];
-    char ZipcodeShip[32];
-    char BusinessPh[20];
-    char HomePh[20];
-    char Fax[30];
-    char MobilePh[20];
-    char Email[255];
-    char Status[255];
+    char Salutation[11];
+    char FirstName[101];
+    char MiddleInitial[4];
+    char LastName[101];
+    char Title[256];
+    char CompanyName[256];
+    char Address1[256];
+    char Address2[256];
+    char City[101];
+    char State[33];
+    char Country[101];
+    char Zipcode[33];
+    char SalutationShip[11];
+    char FirstNameShip[101];
+    char MiddleInitialShip[4];
+    char LastNameShip[101];
+    char TitleShip[256];
+    char CompanyNameShip[256];
+    char Address1Ship[256];
+    char Address2Ship[256];
+    char CityShip[101];
+    char StateShip[33];
+    char CountryShip[101];
+    char ZipcodeShip[33];
+    char BusinessPh[21];
+    char HomePh[21];
+    char Fax[31];
+    char MobilePh[21];
+    char Email[256];
+    char Status[256];
     int32_t CategoryID;  // 0 for none (stored as NULL)
     double ContactDate;
     char Notes[32768];
     int16_t Private;
-    char Web[255];
-    char Info[255];
-    char ContactNumber[21];
-    char Custom1[255];
-    char Custom2[255];
-    char Custom3[255];
-    char Custom4[255];
-    char Custom5[255];
-    char Custom6[255];
-    char Custom7[255];
-    char Custom8[255];
+    char Web[256];
+    char Info[256];
+    char ContactNumber[22];
+    char Custom1[256];
+    char Custom2[256];
+    char Custom3[256];
+    char Custom4[256];
+    char Custom5[256];
+    char Custom6[256];
+    char Custom7[256];
+    char Custom8[256];
     char Custom9[32768];
     char Custom10[32768];
     int32_t ResourceID;
@@ -298,24 +300,24 @@ struct CONTACTSBASE {
 
 struct CONTACTSLISTINFO {
     int32_t ContactID;
-    char Salutation[10];
-    char FirstName[100];
-    char MiddleInitial[3];
-    char LastName[100];
-    char Title[255];
-    char CompanyName[255];
-    char Address1[255];
-    char Address2[255];
-    char City[100];
-    char State[32];
-    char Country[100];
-    char Zipcode[32];
-    char BusinessPh[20];
-    char HomePh[20];
-    char Fax[30];
-    char MobilePh[20];
-    char Email[255];
-    char Status[255];
+    char Salutation[11];
+    char FirstName[101];
+    char MiddleInitial[4];
+    char LastName[101];
+    char Title[256];
+    char CompanyName[256];
+    char Address1[256];
+    char Address2[256];
+    char City[101];
+    char State[33];
+    char Country[101];
+    char Zipcode[33];
+    char BusinessPh[21];
+    char HomePh[21];
+    char Fax[31];
+    char MobilePh[21];
+    char Email[256];
+    char Status[256];
     int32_t CategoryID;  // 0 for none (read as NULL)
     double ContactDate;
     int32_t OwnerID;

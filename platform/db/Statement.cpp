@@ -89,10 +89,14 @@ double CStatement::Double(int column) const { return sqlite3_column_double(m_stm
 
 std::string CStatement::Text(int column) const
 {
+    return TextFromOutside(Bytes(column));
+}
+
+std::string CStatement::Bytes(int column) const
+{
     const unsigned char* text = sqlite3_column_text(m_stmt, column);
     if (!text) return std::string();
-    return TextFromOutside(
-        std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))));
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)));
 }
 
 std::string QuoteIdentifier(std::string_view name)

@@ -57,6 +57,8 @@ public:
     int64_t Int(int column) const;
     double Double(int column) const;
     std::string Text(int column) const;
+    // The bytes of a text column as they are stored.
+    std::string Bytes(int column) const;
 
 private:
     sqlite3_stmt* m_stmt = nullptr;

@@ -167,8 +167,8 @@ TEST(WireReader, WindowsTextsBecomeUtf8CutOnCharacterBoundaries)
     EXPECT_EQ(in.ShortText(), "Zo\xC3\xAB");
     EXPECT_EQ(in.LongText(255), "Zo\xC3\xAB!");
     EXPECT_EQ(in.ShortText(3), "Zo\xC3\xAB");
-    EXPECT_EQ(in.ShortText(), "Zo\xC3\xAB") << "UTF-8 stays as it is";
-    EXPECT_EQ(in.ShortText(3), "Zo\xC3\xAB") << "an earlier build's UTF-8 is held to the limit in characters too";
+    EXPECT_EQ(in.ShortText(), "Zo\xC3\x83\xC2\xAB") << "bytes that look like UTF-8 are Windows-1252 too";
+    EXPECT_EQ(in.ShortText(3), "Zo\xC3\x83") << "and held to the limit in their bytes";
     EXPECT_EQ(in.Remaining(), 0u);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cache/DataUpgrade.h"
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
 #include "comm/WorkerMessages.h"
@@ -18,9 +19,11 @@
 #include "model/QDStream.h"
 #include "model/ScheduleName.h"
 #include "platform/Archive.h"
+#include "settings/Settings.h"
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/support/ScheduleObjects.h"
+#include "tests/support/SqlTextBytes.h"
 #include "tests/support/TimeUnits.h"
 
 namespace {
@@ -105,6 +108,46 @@ protected:
         event->GetInfo().SetRevision(1);
         server.PutEvent(*event, kReneeBytes);
         return event->GetInfo().GetUniqueID();
+    }
+
+    // The user moves the event's end and changes the contact's phone; both
+    // are sent.
+    void ChangeEndAndPhone(CScheduleEvent& event, CContact& contact)
+    {
+        event.GetInfo().SetTimes(event.GetInfo().GetStart(), event.GetInfo().GetEnd() + kHour);
+        event.SetReconcileState(RS_Changed);
+        service.UpdateEvent(event);
+        event.SendPendingChange(true);
+        int32_t code = 0;
+        std::string holder;
+        ASSERT_EQ(remote->LockContact(contact, true, code, holder), 1);
+        contact.BusinessPh = "555-0199";
+        contact.UpdateMode = CContact::UM_Full;
+        service.UpdateContact(contact);
+        service.SetContactReconciled(contact, RS_Changed);
+        contact.SendPendingChange();
+        ASSERT_TRUE(WaitIdle());
+    }
+
+    // Runs SQL on the cache as a plain connection would.
+    void CacheExec(const std::string& sql)
+    {
+        sqlite3* handle = dynamic_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle();
+        ASSERT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+
+    // The client quits and starts again on its cache: the store is opened
+    // the way the program opens it, and nothing read before is kept.
+    void Restart()
+    {
+        ASSERT_TRUE(WaitIdle());
+        auto& store = dynamic_cast<COLEDBImpl&>(service.GetStore());
+        store.Close();
+        store.ConnectParams().DataSource = cache.Path().string();
+        OLEDBStringSettings.Write(idxOLEDBDBKey, CTempCache::kKey);
+        ASSERT_TRUE(store.Open());
+        service.ClearEventCache();
+        service.ClearContactCache();
     }
 
     std::string PutOthersContact()
@@ -212,19 +255,7 @@ TEST_F(WorkerWindows1252Test, TextsOtherClientsWroteGoBackAsTheServersBytes)
 
     // The user moves the event's end and changes the contact's phone.
     const std::vector<uint8_t> eventBefore = server.GetEvent(eventID)->bytes;
-    event->GetInfo().SetTimes(event->GetInfo().GetStart(), event->GetInfo().GetEnd() + kHour);
-    event->SetReconcileState(RS_Changed);
-    service.UpdateEvent(*event);
-    event->SendPendingChange(true);
-    int32_t code = 0;
-    std::string holder;
-    ASSERT_EQ(remote->LockContact(*contact, true, code, holder), 1);
-    contact->BusinessPh = "555-0199";
-    contact->UpdateMode = CContact::UM_Full;
-    service.UpdateContact(*contact);
-    service.SetContactReconciled(*contact, RS_Changed);
-    contact->SendPendingChange();
-    ASSERT_TRUE(WaitIdle());
+    ChangeEndAndPhone(*event, *contact);
 
     const std::vector<uint8_t> eventAfter = server.GetEvent(eventID)->bytes;
     ASSERT_GE(eventAfter.size(), 4 + 48 + 256u);
@@ -283,6 +314,152 @@ TEST_F(WorkerWindows1252Test, FindsAndRemindersCarryTheServersBytes)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->owner, kReneeBytes);
     EXPECT_FALSE(Holds(stored->bytes, kRenee));
+}
+
+// Bytes another client wrote that are valid UTF-8 as well are still read as
+// Windows-1252, by the worker and from the cache after a restart; a text at
+// the wire's limit and the bytes the client does not use go back as they
+// came when another field changes.
+TEST_F(WorkerWindows1252Test, BytesThatLookLikeUtf8AreReadAsWindows1252AndGoBackAsTheyCame)
+{
+    const std::string farewell = "JOS\xC3\x89\xE2\x80\x99S FAREWELL";  // "JOSÉ’S FAREWELL"
+    const std::string nescafe = "NESCAF\xC3\x89\xC2\xAE BREAK";       // "NESCAFÉ® BREAK"
+    const std::string fussball = "Fu\xC3\x9F\xE2\x80\x93" "Ball";      // "Fuß–Ball"
+    const std::string aTilde = "\xC3\x83\xC2\xA9";                      // "Ã©", bytes C3 A9
+    const std::string full = "\xC3\x89\xE2\x80\x99" + std::string(253, 'x');  // 255 bytes on the wire
+    TAutoPtr<CScheduleEvent> others;
+    others.Reset(NewEvent({renee}, kDay + 16 * kHour, kHour, farewell));
+    others->SetAgendaText(nescafe);
+    others->GetInfo().SetCustom1(full);
+    others->GetInfo().SetWebLink(aTilde);
+    others->GetInfo().SetRevision(1);
+    // A one-time event keeps what the other client left in its rule.
+    CRecurringInfo& unused = others->GetInfo().GetRecurrence();
+    unused.SetUntil(kDay * 40);
+    unused.SetWeekdayMask(62);
+    unused.SetInterval(3);
+    unused.GetExceptionDates() = {kDay * 9, kDay * 2};
+    unused.SetTimeZoneID("Europe/Berlin");
+    server.PutEvent(*others, kReneeBytes);
+    const std::string eventID = others->GetInfo().GetUniqueID();
+    TAutoPtr<CContact> othersContact;
+    othersContact.Reset(testobjects::NewContact(service, renee));
+    othersContact->LastName = "Ortega";
+    othersContact->City = fussball;
+    othersContact->Title = full;
+    othersContact->CompanyName = aTilde;
+    othersContact->Revision = 1;
+    MemoryArchive archive;
+    CQDStream stream(&archive);
+    othersContact->WriteEx(stream, 1);
+    const std::string contactID = othersContact->UniqueID;
+    server.PutContact(contactID, testserver::StoredObject{archive.Detach(), 1, kReneeBytes});
+    const std::vector<uint8_t> eventBefore = server.GetEvent(eventID)->bytes;
+    ASSERT_TRUE(Holds(eventBefore, "JOS\xC9\x92S FAREWELL"));
+
+    server.SetCounter(testserver::kEvents, 3);
+    ASSERT_TRUE(ConnectAndOpen());
+    PollAll(kTextRange, CIDList{renee});
+    remote->GetContactSummary(CIDList{renee}, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle());
+    for (const char* when : {"fetched", "after a restart"}) {
+        SCOPED_TRACE(when);
+        TAutoPtr<CScheduleEvent> event = Cached(eventID);
+        TAutoPtr<CContact> contact;
+        contact.Reset(service.GetContactByUniqueID(contactID));
+        ASSERT_TRUE(event);
+        ASSERT_TRUE(contact);
+        EXPECT_EQ(event->GetInfo().GetTitle(), farewell);
+        EXPECT_EQ(event->GetAgendaText(), nescafe);
+        EXPECT_EQ(event->GetInfo().GetCustom1(), full);
+        EXPECT_EQ(event->GetInfo().GetWebLink(), aTilde);
+        EXPECT_EQ(contact->City, fussball);
+        EXPECT_EQ(contact->Title, full);
+        EXPECT_EQ(contact->CompanyName, aTilde);
+        Restart();
+    }
+
+    // The user moves the event's end and changes the contact's phone.
+    TAutoPtr<CScheduleEvent> event = Cached(eventID);
+    TAutoPtr<CContact> contact;
+    contact.Reset(service.GetContactByUniqueID(contactID));
+    ASSERT_TRUE(event);
+    ASSERT_TRUE(contact);
+    ChangeEndAndPhone(*event, *contact);
+
+    // From the title on, the event is the bytes the server held, its unused
+    // recurrence bytes included; only its state after the details changes.
+    const std::vector<uint8_t> eventAfter = server.GetEvent(eventID)->bytes;
+    MemoryArchive details;
+    CQDStream detailsStream(&details);
+    CScheduleEventInfo(event->GetInfo()).Write(detailsStream);
+    const size_t state = 4 + details.Detach().size();
+    ASSERT_EQ(eventAfter.size(), eventBefore.size());
+    ASSERT_GT(eventAfter.size(), state + 2);
+    EXPECT_EQ(std::vector<uint8_t>(eventAfter.begin() + 4 + 48, eventAfter.begin() + state),
+              std::vector<uint8_t>(eventBefore.begin() + 4 + 48, eventBefore.begin() + state));
+    EXPECT_EQ(eventAfter[state], RS_Changed);
+    EXPECT_EQ(std::vector<uint8_t>(eventAfter.begin() + state + 2, eventAfter.end()),
+              std::vector<uint8_t>(eventBefore.begin() + state + 2, eventBefore.end()));
+    const std::vector<uint8_t> contactAfter = server.GetContact(contactID)->bytes;
+    EXPECT_TRUE(Holds(contactAfter, "555-0199"));
+    const auto counted = [](const std::string& bytes) {
+        const auto n = static_cast<uint32_t>(bytes.size());
+        return std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8), 0, 0} + bytes;
+    };
+    for (const std::string& bytes : {std::string("Fu\xDF\x96" "Ball"), "\xC9\x92" + std::string(253, 'x'),
+                                     std::string("\xC3\xA9")})
+        EXPECT_TRUE(Holds(contactAfter, counted(bytes))) << bytes;
+}
+
+// A cache of an earlier build, whose rows hold UTF-8 (one cut by bytes) beside
+// Windows-1252: when it is opened, its objects are fetched again by the next
+// poll and come whole; opened again, nothing is converted twice.
+TEST_F(WorkerWindows1252Test, AnEarlierBuildsCacheTakesItsTextsAgainFromTheServer)
+{
+    const std::string eventID = PutOthersEvent();  // a title of 255 Windows-1252 bytes
+    TAutoPtr<CScheduleEvent> farewell;
+    farewell.Reset(NewEvent({renee}, kDay + 18 * kHour, kHour, "JOS\xC3\x89\xE2\x80\x99S"));
+    farewell->GetInfo().SetRevision(1);
+    server.PutEvent(*farewell, kReneeBytes);
+    const std::string farewellID = farewell->GetInfo().GetUniqueID();
+    const std::string contactID = PutOthersContact();
+    server.SetCounter(testserver::kEvents, 3);
+    ASSERT_TRUE(ConnectAndOpen());
+    PollAll(kTextRange, CIDList{renee});
+    remote->GetContactSummary(CIDList{renee}, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle());
+
+    // As the earlier build left it: the title in UTF-8 cut to 255 bytes, the
+    // city in UTF-8, "JOSÉ’S" in Windows-1252 (4A 4F 53 C9 92 53).
+    std::string cut = LongTitle().substr(0, 255);
+    while ((static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80)
+        cut.pop_back();
+    cut.pop_back();
+    CacheExec("UPDATE Events SET EventName = " + SqlTextBytes(cut) + " WHERE EventUniqueID = '" + eventID + "'");
+    CacheExec("UPDATE Contacts SET City = " + SqlTextBytes(kMixed) + " WHERE UniqueID = '" + contactID + "'");
+    CacheExec("PRAGMA application_id = 0");
+    ASSERT_EQ(CacheBytes("SELECT EventName FROM Events WHERE EventUniqueID = '" + farewellID + "'"),
+              "JOS\xC9\x92S");
+    Restart();
+    EXPECT_EQ(Cached(farewellID)->GetInfo().GetTitle(), "JOS\xC3\x89\xE2\x80\x99S");
+    EXPECT_EQ(CacheBytes("SELECT OldChangeCount FROM Servers"), "-1");
+
+    PollAll(kTextRange, CIDList{renee}, true);
+    remote->GetContactSummary(CIDList{renee}, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Cached(eventID)->GetInfo().GetTitle(), LongTitle());
+    EXPECT_EQ(CacheBytes("SELECT EventName FROM Events WHERE EventUniqueID = '" + eventID + "'"), LongTitle(true));
+    EXPECT_EQ(CacheBytes("SELECT City FROM Contacts WHERE UniqueID = '" + contactID + "'"), kMixedBytes);
+    EXPECT_EQ(Cached(farewellID)->GetInfo().GetTitle(), "JOS\xC3\x89\xE2\x80\x99S");
+
+    Restart();
+    EXPECT_EQ(CacheBytes("SELECT Revision FROM Events WHERE EventUniqueID = '" + eventID + "'"), "1");
+    EXPECT_EQ(CacheBytes("SELECT City FROM Contacts WHERE UniqueID = '" + contactID + "'"), kMixedBytes);
+    TAutoPtr<CContact> contact;
+    contact.Reset(service.GetContactByUniqueID(contactID));
+    ASSERT_TRUE(contact);
+    EXPECT_EQ(contact->City, kMixed);
 }
 
 }  // namespace

@@ -311,20 +311,22 @@ TEST_F(ContactsCommandsTest, PasteMakesANewContactOfTheUserAndRefusesDamagedOrIn
     ASSERT_EQ(refusal.Questions().size(), 1u);
     EXPECT_NE(refusal.Questions().back().text.find("Last Name"), std::string::npos);
 
-    // Another program's contact may hold a character the code page lacks.
-    for (const char* lacking : {"Wałęsa", "Ortega → Ana", "李", "Ana 😀"}) {
-        SCOPED_TRACE(lacking);
-        refused->LastName = lacking;
-        GetClipboard().SetDataSource(refused->CreateDataSource(false));
-        CScriptedPrompt lack;
-        ASSERT_TRUE(Run(kPaste));
-        Pump();
-        CIDList now;
-        service->GetContactIDsOfOwners(CIDList{ann->GetID()}, now);
-        EXPECT_EQ(now.size(), after.size());
-        ASSERT_EQ(lack.Questions().size(), 1u);
-        EXPECT_EQ(lack.Questions().back().text.rfind("The character \"", 0), 0u) << lack.Questions().back().text;
-    }
+    // The format's texts are Windows-1252, whatever their bytes look like:
+    // an earlier build's UTF-8 "Wałęsa" (C5 82, C4 99) is pasted as those
+    // bytes read, which the code page holds.
+    refused->LastName = "Wa\xC5\x82\xC4\x99sa";
+    GetClipboard().SetDataSource(refused->CreateDataSource(false));
+    CScriptedPrompt utf8;
+    ASSERT_TRUE(Run(kPaste));
+    Pump();
+    CIDList now;
+    service->GetContactIDsOfOwners(CIDList{ann->GetID()}, now);
+    ASSERT_EQ(now.size(), after.size() + 1);
+    EXPECT_TRUE(utf8.Questions().empty());
+    TAutoPtr<CContact> fromUtf8;
+    fromUtf8.Reset(service->GetContact(now.back()));
+    ASSERT_TRUE(fromUtf8);
+    EXPECT_EQ(fromUtf8->LastName, "Wa\xC3\x85\xE2\x80\x9A\xC3\x84\xE2\x84\xA2sa");
 }
 
 TEST_F(ContactsCommandsTest, CutOfAContactTheUserMayNotDeleteKeepsItAndSaysWhy)

@@ -147,10 +147,9 @@ TEST(NotificationWindowText, ShownAndSentFormsOfTheText)
     // Line breaks: CR in the message, Qt's LF on screen.
     EXPECT_EQ(NotificationTextForDisplay("one\rtwo\r\nthree"), "one\ntwo\nthree");
     EXPECT_EQ(NotificationTextForMessage("one\ntwo\r\nthree"), "one\rtwo\rthree");
-    // UTF-8 text keeps its bytes: Cyrillic letters begin with 0xD0 to 0xD3.
+    // The text was read when the message was: shown as it is, never read again.
     EXPECT_EQ(NotificationTextForDisplay("\xD0\x9F\xD2\x91\xD3\x81"), "\xD0\x9F\xD2\x91\xD3\x81");
-    // Text of an older client: its curly quotes become plain ones.
-    EXPECT_EQ(NotificationTextForDisplay("say \xD2hi\xD3 \xE9"), "say \"hi\" \xC3\xA9");
+    EXPECT_EQ(NotificationTextForDisplay("\xC3\x83\xC2\xA9 \xE2\x80\x99"), "\xC3\x83\xC2\xA9 \xE2\x80\x99");
 
     const std::pair<const char*, bool> cc[] = {
         {"", true}, {"a@x.org,,b@y.org", true}, {"a@x.org,", true}, {"nobody", false}, {"a@xorg", false},

@@ -334,18 +334,18 @@ TEST_F(ContactTest, RowTakesTextsCutToTheirColumns)
     CContact c;
     Fill(c);
     c.SetID(21);
-    c.MiddleInitial = "BCD";
-    c.ContactNumber = std::string(21, '7');
+    c.MiddleInitial = "BCDE";
+    c.ContactNumber = std::string(22, '7');
     c.Notes = std::string(40000, 'n');
-    c.City = std::string(99, 'a') + "\xC3\xA9";  // 100 characters: one past the column's 99
+    c.City = std::string(100, 'a') + "\xC3\xA9";  // 101 characters: one past the column's 100
     c.Marked = true;
     auto row = std::make_unique<ContactRow>();
     c.ToContactRow(*row);
 
-    EXPECT_STREQ(row->MiddleInitial, "BC");
-    EXPECT_EQ(std::string(row->ContactNumber), std::string(20, '7'));
+    EXPECT_STREQ(row->MiddleInitial, "BCD");
+    EXPECT_EQ(std::string(row->ContactNumber), std::string(21, '7'));
     EXPECT_EQ(std::string(row->Notes).size(), 32767u);
-    EXPECT_EQ(std::string(row->City), std::string(99, 'a'));
+    EXPECT_EQ(std::string(row->City), std::string(100, 'a'));
     EXPECT_STREQ(row->TitleShip, "");
     EXPECT_STREQ(row->MyPassword, "~1wp");
     EXPECT_EQ(row->ContactID, 21);

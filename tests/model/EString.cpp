@@ -7,6 +7,7 @@
 
 #include "model/QDStream.h"
 #include "model/StreamText.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST(EString, TextsInWindows1252ReadAsUtf8)
 
 // Every writer of a text sends its Windows-1252 bytes. A character the code
 // page lacks can only come from an earlier build, which wrote UTF-8: such a
-// text leaves as those UTF-8 bytes, whole, and reads back unchanged.
+// text leaves as those UTF-8 bytes, whole, which read back as Windows-1252.
 TEST(EString, TextsLeaveInWindows1252)
 {
     struct Case {
@@ -106,11 +107,12 @@ TEST(EString, TextsLeaveInWindows1252)
         CopyToBuffer(buffer, sizeof buffer, c.text);
         EXPECT_EQ(ByteVector(buffer, buffer + sizeof buffer - 1), fixed);
         EXPECT_EQ(buffer[8], 0);
-        EXPECT_EQ(TextOfBuffer(buffer, sizeof buffer), c.text);
+        const std::string read = TextFromWindows1252(std::string(c.outside.begin(), c.outside.end()));
+        EXPECT_EQ(TextOfBuffer(buffer, sizeof buffer), read);
 
         MemoryArchive in(counted);
         CQDStream r(&in);
-        EXPECT_EQ(ReadStreamText(r), c.text);
+        EXPECT_EQ(ReadStreamText(r), read);
     }
 }
 

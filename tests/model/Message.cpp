@@ -136,6 +136,15 @@ TEST(MessageStream, ReadsTheServerLayout)
     EXPECT_EQ(message.GetMailAddresses(), "kept@x.org") << "the server sends none";
 }
 
+// A message's text is Windows-1252, even where its bytes would read as
+// UTF-8; the curly quotes of an older client's character set become plain.
+TEST(MessageStream, TheTextIsWindows1252AndOlderCurlyQuotesBecomePlain)
+{
+    EXPECT_EQ(CMessage::TextFromOutside("say \xD2hi\xD3 \xE9"), "say \"hi\" \xC3\xA9");
+    EXPECT_EQ(CMessage::TextFromOutside("JOS\xC9\x92S"), "JOS\xC3\x89\xE2\x80\x99S");
+    EXPECT_EQ(CMessage::TextFromOutside("caf\xC3\xA9"), "caf\xC3\x83\xC2\xA9");
+}
+
 TEST(MessageStream, TimesOutsideTheCalendarYearsAreHeldToThem)
 {
     // So far out, a read's and a write's zone conversions did not undo each

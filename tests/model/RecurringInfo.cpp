@@ -918,6 +918,14 @@ TEST(RecurrenceStream, WritesAndReadsTheFixture)
                 sortedBytes.begin() + static_cast<std::ptrdiff_t>(first + 8),
                 sortedBytes.begin() + static_cast<std::ptrdiff_t>(first + 16));
     EXPECT_EQ(Written(read), sortedBytes);
+
+    // A one-time event's dates are unused: they go back as they came.
+    ByteVector once = kFixture;
+    std::fill(once.begin() + 4, once.begin() + 8, uint8_t{0});
+    CRecurringInfo oneTime;
+    ReadFrom(oneTime, once);
+    EXPECT_EQ(oneTime.GetExceptionDates(), (std::vector<int64_t>{1, -2}));
+    EXPECT_EQ(Written(oneTime), once);
 }
 
 TEST(RecurrenceStream, TypeKeepsTheLow16Bits)

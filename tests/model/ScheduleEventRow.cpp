@@ -120,7 +120,7 @@ TEST_F(ScheduleEventRowTest, RowCarriesEveryFieldInUtcAndCutToItsColumn)
     EXPECT_EQ(row->Deleted, 1);
     EXPECT_EQ(row->Reconciled, RS_Changed);
     EXPECT_STREQ(row->Link, "http://w");
-    EXPECT_EQ(std::string(row->Custom1), std::string(254, '1'));
+    EXPECT_EQ(std::string(row->Custom1), std::string(255, '1'));
     EXPECT_STREQ(row->Custom1Name, "Room");
     EXPECT_STREQ(row->Custom2, "two");
     EXPECT_EQ(row->MinMaxPeople, 1);
@@ -160,7 +160,7 @@ TEST_F(ScheduleEventRowTest, RowCarriesEveryFieldInUtcAndCutToItsColumn)
     event->SetReminderMark(kAlice, 0);  // every loaded attendee has its mark
     EXPECT_TRUE(*loaded == *event);
     EXPECT_EQ(loaded->GetInfo().GetKeywordText(), std::string(63, 'k'));
-    EXPECT_EQ(loaded->GetInfo().GetCustom1(), std::string(254, '1'));
+    EXPECT_EQ(loaded->GetInfo().GetCustom1(), std::string(255, '1'));
     EXPECT_TRUE(BlobsEqual(loaded->GetLabelRecord(), event->GetLabelRecord()));
     EXPECT_EQ(loaded->GetLabelRecord().GetType(), kDescRecord);
     EXPECT_EQ(loaded->GetLabelText(), "Own");

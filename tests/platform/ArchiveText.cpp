@@ -1,4 +1,5 @@
 #include "platform/ArchiveText.h"
+#include "platform/TextEncoding.h"
 
 #include <cstdint>
 #include <string>
@@ -56,7 +57,7 @@ TEST(ArchiveTextForm, TheLengthPrefixGrowsAtItsLimits)
     }
 }
 
-TEST(ArchiveTextForm, OlderAndWideTextsReadAsUtf8)
+TEST(ArchiveTextForm, TextsReadAsWindows1252AndWideTextsAsUtf16)
 {
     struct Case {
         const char* name;
@@ -64,7 +65,7 @@ TEST(ArchiveTextForm, OlderAndWideTextsReadAsUtf8)
         std::string text;
     };
     const Case cases[] = {
-        {"Utf8KeptAsItIs", {0x03, 'a', 0xC3, 0xA9}, "a\xC3\xA9"},
+        {"BytesThatLookLikeUtf8", {0x03, 'a', 0xC3, 0xA9}, "a\xC3\x83\xC2\xA9"},
         {"Windows1252", {0x04, 0x93, 'Q', 0x94, 0x80}, "\xE2\x80\x9CQ\xE2\x80\x9D\xE2\x82\xAC"},
         {"Wide", {0xFF, 0xFE, 0xFF, 0x03, 'a', 0x00, 0xE9, 0x00, 0xAC, 0x20}, "a\xC3\xA9\xE2\x82\xAC"},
         {"WideWithAWordLength", {0xFF, 0xFE, 0xFF, 0xFF, 0x01, 0x00, 'z', 0x00}, "z"},
@@ -75,7 +76,7 @@ TEST(ArchiveTextForm, OlderAndWideTextsReadAsUtf8)
 
 // Texts are stored as Windows-1252 bytes and their length counts those; a
 // text of an earlier build holding a character the code page lacks keeps
-// its UTF-8 bytes, whole.
+// its UTF-8 bytes, whole (read back, they are Windows-1252 like any).
 TEST(ArchiveTextForm, TextsAreStoredInWindows1252)
 {
     std::string accents254;
@@ -95,7 +96,7 @@ TEST(ArchiveTextForm, TextsAreStoredInWindows1252)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Stored(c.text), c.bytes);
-        EXPECT_EQ(Read(c.bytes), c.text);
+        EXPECT_EQ(Read(c.bytes), TextFromWindows1252(std::string(c.bytes.begin() + 1, c.bytes.end())));
     }
 }
 

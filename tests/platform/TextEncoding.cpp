@@ -1,5 +1,5 @@
-// Outside bytes as text: UTF-8 stays as it is, anything else is read as
-// Windows-1252, byte by byte as the other clients of the platform write it.
+// Outside bytes as text: always Windows-1252, byte by byte as the other
+// clients of the platform write it, even where the bytes happen to be UTF-8.
 #include "platform/TextEncoding.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(TextFromOutside, Windows1252BytesBecomeUtf8AndUtf8StaysAsItIs)
+TEST(TextFromOutside, BytesAreWindows1252AndNeverTakenForUtf8)
 {
     struct Case {
         const char* what;
@@ -20,22 +20,29 @@ TEST(TextFromOutside, Windows1252BytesBecomeUtf8AndUtf8StaysAsItIs)
         {"Windows-1252 letters", "M\xFC" "ller & S\xF8" "ren at the caf\xE9",
          "M\xC3\xBC" "ller & S\xC3\xB8" "ren at the caf\xC3\xA9"},
         {"the euro sign and curly quotes", "\x80 \x93Q\x94", "\xE2\x82\xAC \xE2\x80\x9CQ\xE2\x80\x9D"},
-        {"a name", "Zo\xEB", "Zo\xC3\xAB"},
-        {"UTF-8 stays", "Zo\xC3\xAB \xE2\x82\xAC", "Zo\xC3\xAB \xE2\x82\xAC"},
+        // Upper-case accents before punctuation: valid UTF-8 as bytes.
+        {"an accent before a curly quote", "JOS\xC9\x92S FAREWELL", "JOS\xC3\x89\xE2\x80\x99S FAREWELL"},
+        {"an accent before the registered sign", "NESCAF\xC9\xAE BREAK", "NESCAF\xC3\x89\xC2\xAE BREAK"},
+        {"sharp s before a dash", "Fu\xDF\x96" "Ball", "Fu\xC3\x9F\xE2\x80\x93" "Ball"},
+        {"what reads as UTF-8 stays two characters", "\xC3\xA9", "\xC3\x83\xC2\xA9"},
         {"ASCII and a zero byte stay", std::string("a\0b", 3), std::string("a\0b", 3)},
         {"empty", "", ""},
-        // Not UTF-8: an overlong form, a cut sequence, an encoded surrogate.
-        {"overlong slash", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
-        {"a sequence cut at the end", "caf\xC3", "caf\xC3\x83"},
-        {"an encoded surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+        {"a lone lead byte at the end", "caf\xC3", "caf\xC3\x83"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(TextFromOutside(c.bytes), c.text);
-        EXPECT_TRUE(IsValidUtf8(TextFromOutside(c.bytes)));
-        // Taking it again changes nothing.
-        EXPECT_EQ(TextFromOutside(TextFromOutside(c.bytes)), c.text);
+        // Every byte comes back as it was.
+        EXPECT_EQ(TextForOutside(TextFromOutside(c.bytes)), c.bytes);
     }
+}
+
+TEST(TextFromSystem, Utf8StaysAndOtherBytesAreWindows1252)
+{
+    EXPECT_EQ(TextFromSystem("JOS\xC3\x89\xE2\x80\x99S"), "JOS\xC3\x89\xE2\x80\x99S");
+    EXPECT_EQ(TextFromSystem("caf\xE9"), "caf\xC3\xA9");
+    EXPECT_EQ(TextFromSystem("\xC0\xAF"), "\xC3\x80\xC2\xAF") << "an overlong form is not UTF-8";
+    EXPECT_EQ(TextFromSystem("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xE2\x82\xAC") << "nor is a surrogate";
 }
 
 TEST(TextToWindows1252, EveryByteReadComesBackAsItWas)
@@ -102,7 +109,8 @@ TEST(TextForOutside, Windows1252BytesOrAnEarlierBuildsUtf8CutOnCharacters)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(TextForOutside(c.text), c.whole);
         EXPECT_EQ(TextForOutsideCut(c.text, c.maxBytes), c.cut);
-        EXPECT_EQ(TextFromOutside(TextForOutside(c.text)), c.text);
+        // Read back: the text, or an earlier build's UTF-8 bytes as Windows-1252.
+        EXPECT_EQ(TextFromOutside(TextForOutside(c.text)), TextFromWindows1252(c.whole));
     }
 }
 

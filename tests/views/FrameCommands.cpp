@@ -24,6 +24,7 @@
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/model/StreamFixture.h"
 #include "tests/support/QtApp.h"
+#include "platform/TextEncoding.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/views/support/DayFixture.h"
 #include "views/FrameMenus.h"
@@ -387,39 +388,31 @@ TEST_F(FrameCommandsTest, PasteRefusesWholeWhenAnyNameMayNotTakeIt)
     EXPECT_TRUE(host.pasted.empty());
 }
 
-// Another program may put on the clipboard, in UTF-8, a character the code
-// page lacks: the paste is refused naming it, and nothing is stored.
-TEST_F(FrameCommandsTest, PasteRefusesAnEventWithACharacterTheCodePageLacks)
+// The event format's texts are Windows-1252, whatever their bytes look like:
+// UTF-8 that another program put there (a character the code page lacks
+// included) is pasted as those bytes read, and nothing is refused.
+// LunchClip writes the title's bytes as they are given.
+TEST_F(FrameCommandsTest, PasteReadsAnEventsTextsAsWindows1252)
 {
     OpenWithSelection();
     const struct {
         std::string title;
         std::string link;
-        const char* named;  // nullptr: pasted
     } cases[] = {
-        {"Łódź trip", "", "\"Ł\" (U+0141)"},
-        {"Lunch", "http://example.org/a→b", "\"→\" (U+2192)"},
-        {"午餐", "", "\"午\" (U+5348)"},
-        {"Lunch 🍕", "", "\"🍕\" (U+1F355)"},
-        {"Café “Noël” – €5", "http://example.org/é", nullptr},
+        {"Łódź trip", ""},
+        {"Lunch", "http://example.org/a→b"},
+        {"Lunch 🍕", ""},
+        {"Caf\xE9 \x93No\xEBl\x94 \x96 \x80" "5 JOS\xC9\x92S", "http://example.org/\xE9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title + " " + c.link);
         host.pasted.clear();
         CScriptedPrompt prompt;
         SetClip(LunchClip(fx.day + 12 * kFrameCmdHour, fx.day + 13 * kFrameCmdHour, c.link, "bob", c.title));
-        if (c.named == nullptr) {
-            EXPECT_TRUE(Commands().Paste());
-            ASSERT_EQ(host.pasted.size(), 1u);
-            EXPECT_EQ(host.pasted[0].title, c.title);
-            EXPECT_TRUE(prompt.Questions().empty());
-            continue;
-        }
-        EXPECT_FALSE(Commands().Paste());
-        EXPECT_TRUE(host.pasted.empty());
-        ASSERT_EQ(prompt.Questions().size(), 1u);
-        EXPECT_EQ(prompt.Questions()[0].text, std::string("The character ") + c.named +
-                                                  " cannot be stored: other clients of the server could not read it.");
+        EXPECT_TRUE(Commands().Paste());
+        ASSERT_EQ(host.pasted.size(), 1u);
+        EXPECT_EQ(host.pasted[0].title, TextFromWindows1252(c.title));
+        EXPECT_TRUE(prompt.Questions().empty());
     }
 }
 

@@ -281,8 +281,8 @@ TEST_F(Session, ParametersSendBoundedTextsTrueFlagsAsMinusOneAndNullByStatus)
 }
 
 // Statements bind a text as its Windows-1252 bytes, the form the cache's
-// columns hold, and read a column back by the reading rule (an earlier
-// build's UTF-8 as it stands).
+// columns hold, and read a column back as Windows-1252 (bytes that would
+// read as UTF-8 too); Bytes gives a column as it is stored.
 TEST_F(Session, StatementsBindTextsInWindows1252AndReadThemBackAsUtf8)
 {
     CStatement statement;
@@ -293,7 +293,9 @@ TEST_F(Session, StatementsBindTextsInWindows1252AndReadThemBackAsUtf8)
     EXPECT_EQ(statement.Text(1), "52656EE965");
     EXPECT_EQ(statement.Text(2), "\xE2\x80\x9C\xE2\x82\xAC\xE2\x80\x9D");
     EXPECT_EQ(statement.Text(3), "938094");
-    EXPECT_EQ(statement.Text(4), "Ren\xC3\xA9" "e");
+    EXPECT_EQ(statement.Text(4), "Ren\xC3\x83\xC2\xA9" "e");
+    EXPECT_EQ(statement.Bytes(4), "Ren\xC3\xA9" "e");
+    EXPECT_EQ(statement.Bytes(0), "Ren\xE9" "e");
 }
 
 TEST_F(Session, FailuresCarryTheProvidersTextAndAnOleDbCode)

@@ -158,9 +158,9 @@ std::vector<std::string> GuessedColumns(const char* table)
 // Stores the texts of the rows that `where` selects as earlier builds read
 // them, in Windows-1252 (a text the code page cannot hold keeps its bytes;
 // so does a key that would then collide with another row's).
-void StoreAsEarlierRead(CSession& session, const char* table, const char* where)
+void StoreAsEarlierRead(CSession& session, const char* table, const std::vector<std::string>& columns,
+                        const char* where)
 {
-    const std::vector<std::string> columns = GuessedColumns(table);
     std::string select = "SELECT rowid";
     for (const std::string& column : columns) select += ", " + column;
     select += std::string(" FROM ") + table + where;
@@ -180,6 +180,18 @@ void StoreAsEarlierRead(CSession& session, const char* table, const char* where)
                                     " = ? WHERE rowid = ?")
             .With(change.text, change.row)
             .Run();
+}
+
+void StoreAsEarlierRead(CSession& session, const char* table, const char* where)
+{
+    StoreAsEarlierRead(session, table, GuessedColumns(table), where);
+}
+
+bool HasTable(CSession& session, const char* table)
+{
+    CStepStatement query(session, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    query.With(std::string(table));
+    return query.Next() && query.Int(0) > 0;
 }
 
 // The same for scrambled passwords, which must be unscrambled first.
@@ -234,6 +246,10 @@ void ConvertEarlierTexts(CSession& session)
     for (const char* table : {"Events", "Contacts", "Alarms"}) StoreAsEarlierRead(session, table, kUnsent);
     StoreAsEarlierRead(session, "Notifications", "");
     StoreAsEarlierRead(session, "Recipients", "");
+    // The server's own row and the key of unanswered sends are the cache's
+    // alone too: the server's name and address as the user gave them.
+    StoreAsEarlierRead(session, "Servers", {"ServerName", "ServerAddress"}, "");
+    if (HasTable(session, "SentChanges")) StoreAsEarlierRead(session, "SentChanges", {"ServerName"}, "");
     StoreScrambledAsEarlierRead(session, "Resources", "ResourceID", "");
     StoreScrambledAsEarlierRead(session, "Contacts", "ContactID", kUnsent);
     SetTextsMarker(session);

@@ -66,9 +66,6 @@ struct TextCase {
     const char* what;
     std::string typed;
     std::string bytes;
-    // Bytes that are valid UTF-8 too: they read back right only where
-    // nothing is guessed.
-    bool alsoUtf8 = false;
 };
 
 // One edge: the bytes a text leaves as, and the text read from such bytes
@@ -85,7 +82,7 @@ struct TextEdge {
 TextCase CaseAtLimit(size_t limit)
 {
     return {"at its byte limit", std::string(limit - 3, 'x') + "\xC3\x89\xE2\x80\x99\xC2\xAE",
-            std::string(limit - 3, 'x') + "\xC9\x92\xAE", true};
+            std::string(limit - 3, 'x') + "\xC9\x92\xAE"};
 }
 
 const std::vector<TextCase>& EdgeCases()
@@ -93,18 +90,10 @@ const std::vector<TextCase>& EdgeCases()
     static const std::vector<TextCase> cases = {
         {"accented", "M\xC3\xBCller1", "M\xFCller1"},
         {"euro and curly quotes", "\xE2\x80\x9C" "5 \xE2\x82\xAC\xE2\x80\x9D", "\x93" "5 \x80\x94"},
-        {"upper-case accent then \xE2\x80\x99", "JOS\xC3\x89\xE2\x80\x99S", "JOS\xC9\x92S", true},
-        {"upper-case accent then \xC2\xAE", "NESCAF\xC3\x89\xC2\xAE", "NESCAF\xC9\xAE", true},
+        {"upper-case accent then \xE2\x80\x99", "JOS\xC3\x89\xE2\x80\x99S", "JOS\xC9\x92S"},
+        {"upper-case accent then \xC2\xAE", "NESCAF\xC3\x89\xC2\xAE", "NESCAF\xC9\xAE"},
     };
     return cases;
-}
-
-// Whether reading takes every outside byte as Windows-1252; until it does,
-// bytes that are also valid UTF-8 are read as UTF-8 and those rows are not
-// checked on the way in.
-bool ReadsNothingAsUtf8()
-{
-    return TextFromOutside("\xC9\x92") == "\xC3\x89\xE2\x80\x99";
 }
 
 class TextEdgesTest : public EventFixture {
@@ -218,17 +207,18 @@ TEST_F(TextEdgesTest, EveryEdgeSendsAndKeepsTheCodePageAndReadsItBack)
          nullptr},
     };
 
-    const bool nothingGuessed = ReadsNothingAsUtf8();
     for (const TextEdge& edge : edges) {
         std::vector<TextCase> cases = EdgeCases();
         if (edge.limit != 0)
             cases.push_back(CaseAtLimit(edge.limit));
         for (const TextCase& c : cases) {
             SCOPED_TRACE(std::string(edge.name) + ", " + c.what);
-            if (edge.out)
+            if (edge.out) {
                 EXPECT_EQ(HexOf(edge.out(c.typed)), HexOf(c.bytes));
-            if (edge.in && (nothingGuessed || !c.alsoUtf8))
+            }
+            if (edge.in) {
                 EXPECT_EQ(edge.in(c.bytes), c.typed);
+            }
         }
     }
 }
@@ -263,7 +253,6 @@ TEST_F(TextEdgesTest, TextsKeptInTheCacheAreItsCodePageAndComeBackAfterARestart)
     }
     // A start keeps only the servers of its list: the server rows are read
     // back into fresh objects, as a start reads them.
-    const bool nothingGuessed = ReadsNothingAsUtf8();
     {
         CPlainDb db(CachePath(), false, OLEDBStringSettings[idxOLEDBDBKey]);
         for (const TextCase& c : servers) {
@@ -275,8 +264,6 @@ TEST_F(TextEdgesTest, TextsKeptInTheCacheAreItsCodePageAndComeBackAfterARestart)
             const std::string id = std::to_string(server.GetID());
             EXPECT_EQ(db.Text("SELECT hex(ServerName) FROM Servers WHERE ServerID = " + id), HexOf(c.bytes));
             EXPECT_EQ(db.Int("SELECT COUNT(*) FROM SentChanges WHERE hex(ServerName) = '" + HexOf(c.bytes) + "'"), 1);
-            if (!nothingGuessed && c.alsoUtf8)
-                continue;
             CRemoteServer stored;
             ASSERT_TRUE(service->LoadServer(server.GetID(), stored));
             EXPECT_EQ(stored.GetName(), c.typed);
@@ -298,8 +285,6 @@ TEST_F(TextEdgesTest, TextsKeptInTheCacheAreItsCodePageAndComeBackAfterARestart)
         const std::string nameID = std::to_string(nameIDs[i]);
         EXPECT_EQ(HexOf(UnscrambleText(db.Text("SELECT MyPassword FROM Resources WHERE ResourceID = " + nameID))),
                   HexOf(c.bytes));
-        if (!nothingGuessed && c.alsoUtf8)
-            continue;
         TAutoPtr<CContact> contact;
         contact.Reset(service->GetContact(contactIDs[i]));
         ASSERT_TRUE(contact);

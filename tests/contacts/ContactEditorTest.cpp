@@ -416,10 +416,12 @@ TEST_F(ContactEditorTest, AnUntouchedStoredTextDoesNotBlockSavingAnotherChange)
         EXPECT_TRUE(saved);
         EXPECT_TRUE(answers.Questions().empty()) << ::testing::PrintToString(answers.Questions().size());
         EXPECT_EQ(stored->Private, c.box == 104);
-        if (c.box == 112)
+        if (c.box == 112) {
             EXPECT_EQ(stored->BusinessPh, "555-0199");
-        if (c.box == 330)
+        }
+        if (c.box == 330) {
             EXPECT_EQ(stored->ContactNumber, "A-17");
+        }
     }
 }
 

@@ -172,15 +172,10 @@ struct Times {
         wall = std::min(wall, w);
         cpu = std::min(cpu, c);
     }
-    static double Median(std::vector<double> values)
-    {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
     void Print(const char* what) const
     {
-        std::printf("  %-17s wall %8.1f / %8.1f ms  cpu %8.1f / %8.1f ms  syncs per commit %.2f\n", what,
-                    wall * 1e3, Median(walls) * 1e3, cpu * 1e3, Median(cpus) * 1e3, syncsPerCommit);
+        std::printf("  %-17s wall %s  cpu %s  syncs per commit %.2f\n", what, SecondsOf(walls).Ms().c_str(),
+                    SecondsOf(cpus).Ms().c_str(), syncsPerCommit);
     }
 };
 

@@ -243,11 +243,11 @@ int main(int argc, char** argv)
         insertss.push_back(RunInserts(uniqueIDs));
         raws.push_back(transfers.back() + insertss.back());
     }
-    // min / median of the rounds; the ratios of the fastest.
+    // min / median of the rounds with their spread; the ratios of the fastest.
     const auto figure = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        std::printf("%8.3f / %8.3f s\n", values.front(), values[values.size() / 2]);
-        return values.front();
+        const Timing timing = SecondsOf(std::move(values));
+        std::printf("%8.3f / %8.3f s (spread %.0f %%)\n", timing.min, timing.median, timing.Spread() * 100);
+        return timing.min;
     };
     std::printf("%d events, min / median of %d rounds\n", kEvents, rounds);
     std::printf("  worker sync into an empty keyed cache   ");

@@ -208,19 +208,19 @@ TEST(ClockChangeReports, EveryOccurrenceOnItsOwnDayAtItsOwnTimes)
         const int32_t name = fixture.AddNames(1).front();
         std::vector<std::string> titles;
         std::map<std::string, int32_t> ids;
-        for (const ClockEvent& spec : each.events) {
-            CScheduleEvent& event = fixture.events.Add(spec.title, spec.start, spec.end, {name});
+        for (const ClockEvent& given : each.events) {
+            CScheduleEvent& event = fixture.events.Add(given.title, given.start, given.end, {name});
             fixture.eventIDs.push_back(event.GetID());
-            titles.push_back(spec.title);
-            ids[spec.title] = event.GetID();
-            if (spec.weekdays == 0)
+            titles.push_back(given.title);
+            ids[given.title] = event.GetID();
+            if (given.weekdays == 0)
                 continue;
             CRecurringInfo& rule = event.GetInfo().GetRecurrence();
-            rule.SetType(spec.weekdays == 127 ? CRecurringInfo::daily : CRecurringInfo::weekly);
+            rule.SetType(given.weekdays == 127 ? CRecurringInfo::daily : CRecurringInfo::weekly);
             rule.SetInterval(1);
-            rule.SetWeekdayMask(spec.weekdays);
-            rule.SetTimeZoneID(spec.ruleZone);
-            rule.SetUntil(spec.start + 400 * int64_t{86400});
+            rule.SetWeekdayMask(given.weekdays);
+            rule.SetTimeZoneID(given.ruleZone);
+            rule.SetUntil(given.start + 400 * int64_t{86400});
         }
         // A series is the cache's answer for any range it reaches.
         ON_CALL(fixture.events.names.server, GetEventIDsOfNamesInRange(_, _, _))

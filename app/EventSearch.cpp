@@ -16,6 +16,7 @@
 #include "comm/RemoteServer.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
+#include "model/Helpers.h"
 #include "model/PermissionSlip.h"
 #include "model/Quendra.h"
 #include "model/ScheduleEvent.h"
@@ -214,13 +215,8 @@ std::string UpperCaseText(const std::string& text)
 {
     // ASCII, most texts, upper-cases letter by letter in the root locale and
     // needs no ICU string: a search upper-cases a field of every candidate.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::string upper = text;
-        for (char& c : upper)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        return upper;
-    }
+    if (IsPlainAscii(text))
+        return AsciiCaseMapped(text, true);
     std::string upper;
     icu::UnicodeString::fromUTF8(text).toUpper(icu::Locale::getRoot()).toUTF8String(upper);
     return upper;

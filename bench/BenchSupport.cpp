@@ -33,6 +33,13 @@ std::string Timing::Ms() const
     return text;
 }
 
+void EvictCpuCaches()
+{
+    static std::vector<char> junk(64u << 20);
+    for (size_t i = 0; i < junk.size(); i += 64)
+        ++junk[i];
+}
+
 std::filesystem::path TempFile(const char* name)
 {
     static std::filesystem::path dir = [] {

@@ -18,6 +18,9 @@ inline constexpr int kNames = 20;
 inline constexpr double kStart = 1'700'000'000.0;
 
 double ThreadCpuSeconds();
+// Writes a buffer larger than the processor's caches, so that what a run
+// reads next comes from memory, as after the other work of a user's day.
+void EvictCpuCaches();
 
 // Times the body of one iteration on both clocks.
 class Timer {

@@ -297,87 +297,170 @@ void Open(CContactQuendraListCtrl& pane)
     pane.FillList();
 }
 
-Figures MeasureList(const std::filesystem::path& file, const CIDList& owners)
-{
-    Figures figures;
-    CDataSource ds;
-    if (FAILED(ds.Open(file.string(), kKey)))
-        std::abort();
-    auto service = OpenViewBenchService(file);
-    CViewBenchApp app(service.get());
-    CBenchListHost host(*service, owners);
-    int opens = 1;
+// One size's list: its cache, data service and application, and the pane
+// whose changes and removals are timed. The two sizes' figures are taken in
+// turns, sample by sample, so that a change of load on the machine moves
+// both sides of their ratio alike.
+class CListSide {
+public:
+    CListSide(const std::filesystem::path& file, CIDList owners)
+        : m_service(OpenViewBenchService(file)), m_app(m_service.get()), m_host(*m_service, owners),
+          m_owners(std::move(owners))
     {
-        auto trial = MakePanes(1, *service, host);
-        opens = RepeatsFor(Time([&] { Open(*trial.front()); }));
+        if (FAILED(m_ds.Open(file.string(), kKey)))
+            std::abort();
     }
-    for (int sample = 0; sample < kSamples; ++sample) {
-        double raw = 0;
-        const std::vector<int32_t> rawIDs = RawOpen(ds, owners, raw);
-        figures.raw.Add(raw);
-        auto panes = MakePanes(opens, *service, host);
-        figures.open.Add(Time([&] {
-                             for (auto& pane : panes)
-                                 Open(*pane);
-                         }) /
-                         opens);
-        for (auto& pane : panes)
-            CheckSameRows(rawIDs, ListedIDs(*pane));
-        figures.rows = static_cast<size_t>(panes.front()->GetRowCount());
-    }
-    figures.opens = opens;
 
-    CContactQuendraListCtrl pane(*service, host);
-    pane.resize(800, 600);
-    pane.ApplyDocumentLayout(NaturalOrder(), kFullNameColumn, true);
-    pane.LoadContactIDs();
-    pane.FillList();
+    // Runs body with this side's application as the current one.
+    template <class Body>
+    auto With(Body&& body)
+    {
+        struct Current {
+            CQuendra* previous;
+            ~Current() { SetQuendraApp(previous); }
+        } current{SetQuendraApp(&m_app)};
+        return body();
+    }
+
+    // How many opens fill a sample, from one trial run.
+    void PlanOpens()
+    {
+        With([&] {
+            auto trial = MakePanes(1, *m_service, m_host);
+            figures.opens = RepeatsFor(Time([&] { Open(*trial.front()); }));
+        });
+    }
+
+    // One sample of the opening and of its raw side; counted unless warmUp.
+    void SampleOpen(bool warmUp)
+    {
+        With([&] {
+            double raw = 0;
+            const std::vector<int32_t> rawIDs = RawOpen(m_ds, m_owners, raw);
+            auto panes = MakePanes(figures.opens, *m_service, m_host);
+            const double open = Time([&] {
+                                    for (auto& pane : panes)
+                                        Open(*pane);
+                                }) /
+                                figures.opens;
+            for (auto& pane : panes)
+                CheckSameRows(rawIDs, ListedIDs(*pane));
+            figures.rows = static_cast<size_t>(panes.front()->GetRowCount());
+            if (!warmUp) {
+                figures.raw.Add(raw);
+                figures.open.Add(open);
+            }
+        });
+    }
+
+    // The pane of the changes and removals, opened; the contacts whose names
+    // the samples change.
+    void OpenPane()
+    {
+        With([&] {
+            m_pane = std::make_unique<CContactQuendraListCtrl>(*m_service, m_host);
+            m_pane->resize(800, 600);
+            m_pane->ApplyDocumentLayout(NaturalOrder(), kFullNameColumn, true);
+            Open(*m_pane);
+            CIDList ids;
+            m_service->GetPublicContactIDs(m_owners, ids);
+            for (size_t i = 0; i < ids.size() && m_changed.size() < static_cast<size_t>(kChanges);
+                 i += ids.size() / kChanges)
+                m_changed.push_back(ids[i]);
+            for (size_t i = 0; i < m_owners.size(); i += 2)
+                m_half.Add(m_owners[i]);
+        });
+    }
+
     // Full names changed in the cache first; the pane's part is timed.
-    CIDList ids;
-    service->GetPublicContactIDs(owners, ids);
-    std::vector<int32_t> changed;
-    for (size_t i = 0; i < ids.size() && changed.size() < static_cast<size_t>(kChanges); i += ids.size() / kChanges)
-        changed.push_back(ids[i]);
-    for (int sample = 0; sample < kSamples; ++sample) {
-        for (const int32_t id : changed) {
-            TAutoPtr<CContact> contact;
-            contact.Reset(service->GetContact(id));
-            contact->LastName = "Renamed" + std::to_string((id * 31 + sample * 7) % 1000);
-            contact->UpdateMode = CContact::UM_Full;
-            service->UpdateContact(*contact);
-        }
-        figures.changes.Add(Time([&] {
-            for (const int32_t id : changed)
-                pane.UpdateContact(id);
-        }));
+    void SampleChanges(int sample, bool warmUp)
+    {
+        With([&] {
+            for (const int32_t id : m_changed) {
+                TAutoPtr<CContact> contact;
+                contact.Reset(m_service->GetContact(id));
+                contact->LastName = "Renamed" + std::to_string((id * 31 + sample * 7) % 1000);
+                contact->UpdateMode = CContact::UM_Full;
+                m_service->UpdateContact(*contact);
+            }
+            const double seconds = Time([&] {
+                for (const int32_t id : m_changed)
+                    m_pane->UpdateContact(id);
+            });
+            if (!warmUp)
+                figures.changes.Add(seconds);
+        });
     }
 
-    // Every other owner's contacts leave the list, loaded again before each
-    // removal with its last row selected (the list the user looks at); the
-    // removals of a sample are timed one by one and summed.
-    CIDList half;
-    for (size_t i = 0; i < owners.size(); i += 2)
-        half.Add(owners[i]);
-    const auto removeHalf = [&] {
-        pane.Reload(-1);
-        pane.SelectContact(ListedIDs(pane).back());
-        const int before = pane.GetRowCount();
-        const double seconds = Time([&] { pane.RemoveContactsOfOwners(half); });
-        if (pane.GetRowCount() != before - before / 2) {
-            std::printf("FAILED: %d of %d rows left after removing half the owners\n", pane.GetRowCount(), before);
+    // How many removals fill a sample, from one trial run.
+    void PlanRemovals()
+    {
+        With([&] { figures.removals = RepeatsFor(RemoveHalf()); });
+    }
+
+    // One sample of removing every other owner's contacts; the removals of
+    // a sample are timed one by one and summed.
+    void SampleRemoval(bool warmUp)
+    {
+        With([&] {
+            double seconds = 0;
+            for (int repeat = 0; repeat < figures.removals; ++repeat)
+                seconds += RemoveHalf();
+            if (!warmUp)
+                figures.removal.Add(seconds / figures.removals);
+        });
+    }
+
+    Figures figures;
+
+private:
+    // Every other owner's contacts leave the list, loaded again first with
+    // its last row selected (the list the user looks at).
+    double RemoveHalf()
+    {
+        m_pane->Reload(-1);
+        m_pane->SelectContact(ListedIDs(*m_pane).back());
+        const int before = m_pane->GetRowCount();
+        const double seconds = Time([&] { m_pane->RemoveContactsOfOwners(m_half); });
+        if (m_pane->GetRowCount() != before - before / 2) {
+            std::printf("FAILED: %d of %d rows left after removing half the owners\n", m_pane->GetRowCount(), before);
             std::exit(1);
         }
         return seconds;
-    };
-    const int removals = RepeatsFor(removeHalf());
-    for (int sample = 0; sample < kSamples; ++sample) {
-        double seconds = 0;
-        for (int repeat = 0; repeat < removals; ++repeat)
-            seconds += removeHalf();
-        figures.removal.Add(seconds / removals);
     }
-    figures.removals = removals;
-    return figures;
+
+    CDataSource m_ds;
+    std::unique_ptr<CScheduleServerCache> m_service;
+    CViewBenchApp m_app;
+    CBenchListHost m_host;
+    CIDList m_owners;
+    std::unique_ptr<CContactQuendraListCtrl> m_pane;
+    std::vector<int32_t> m_changed;
+    CIDList m_half;
+};
+
+// Both sizes' figures, the sizes taking turns: which goes first alternates
+// from sample to sample, and a first sample of each is not counted.
+void MeasureLists(CListSide& little, CListSide& big)
+{
+    const auto inTurns = [&](const std::function<void(CListSide&, int, bool)>& sample) {
+        for (int n = 0; n <= kSamples; ++n) {
+            const bool warmUp = n == 0;
+            CListSide& first = n % 2 == 0 ? little : big;
+            CListSide& second = n % 2 == 0 ? big : little;
+            sample(first, n, warmUp);
+            sample(second, n, warmUp);
+        }
+    };
+    little.PlanOpens();
+    big.PlanOpens();
+    inTurns([](CListSide& side, int, bool warmUp) { side.SampleOpen(warmUp); });
+    little.OpenPane();
+    big.OpenPane();
+    inTurns([](CListSide& side, int n, bool warmUp) { side.SampleChanges(n, warmUp); });
+    little.PlanRemovals();
+    big.PlanRemovals();
+    inTurns([](CListSide& side, int, bool warmUp) { side.SampleRemoval(warmUp); });
 }
 
 // The search over every contact of the owners against loading them as it
@@ -447,8 +530,11 @@ int main(int argc, char** argv)
     const CIDList largeOwners = BuildContacts(large, kLarge);
     const CIDList smallOwners = BuildContacts(small, kSmall);
 
-    const Figures little = MeasureList(small, smallOwners);
-    const Figures big = MeasureList(large, largeOwners);
+    CListSide littleSide(small, smallOwners);
+    CListSide bigSide(large, largeOwners);
+    MeasureLists(littleSide, bigSide);
+    const Figures& little = littleSide.figures;
+    const Figures& big = bigSide.figures;
     Samples search;
     Samples load;
     MeasureSearch(large, largeOwners, search, load);

@@ -153,7 +153,7 @@ void RawExport(sqlite3* db, int32_t ownerID, const std::filesystem::path& file)
             plain(column(index));
         plain(none);  // every bench contact is without a category
         const auto date = static_cast<int64_t>(sqlite3_column_double(read, 20));
-        plain(CDateTime(UtcToLocalSeconds(date)).FormatLongDate());
+        plain(date != 0 ? CDateTime(UtcToLocalSeconds(date)).FormatLongDate() : std::string());  // 0: no date
         line += QuoteExportField(column(21));
         line += "\r\n";
         text += line;

@@ -11,6 +11,8 @@
 //   contacts (whose links this cache keeps in memory only) stay loaded.
 // Each figure is the min / median of several samples of thread CPU time,
 // the goals read against the medians; a missed goal fails the program.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -139,33 +141,55 @@ int main(int argc, char** argv)
     ContactPrintOptions options;
     options.font.SetFaceName("Liberation Serif");
     options.records = 2;
-    // The address book: print list and page count.
-    const auto addressBook = [&](size_t count, int32_t& pages) {
+    // The address book: print list and page count, 2,000 and 20,000 contacts
+    // in turns. A list of 2,000 takes about a millisecond, too short for the
+    // clock and a moment's load: it is repeated within its sample to 20 ms
+    // or more, the sample giving the time of one. Each run starts with the
+    // processor's caches cleared (untimed): repeated, the 2,000 contacts
+    // would otherwise stay in them from run to run while the 20,000 can't,
+    // and the ratio would measure the cache's size.
+    options.format = contactprint::kAddressBook;
+    struct AddressBook {
         CIDList ids;
-        for (size_t i = 0; i < count; ++i)
-            ids.push_back(all[i]);
+        int32_t pages = 0;
+        int repeats = 1;
+    };
+    AddressBook books[2];
+    for (size_t side = 0; side < 2; ++side)
+        for (size_t i = 0; i < (side == 0 ? 2'000u : 20'000u); ++i)
+            books[side].ids.push_back(all[i]);
+    const auto scopeOf = [](const AddressBook& book) {
         ContactPrintScope scope;
-        scope.collectListed = [&ids](CIDList& out, bool) { out = ids; };
-        options.format = contactprint::kAddressBook;
-        CContactPrintView view(*service, options, scope);
-        CRecordedPage page(2400, 3150, kBenchDpi, kBenchDpi);
-        return MedianSeconds(kSamples, [&] {
+        scope.collectListed = [&book](CIDList& out, bool) { out = book.ids; };
+        return scope;
+    };
+    CContactPrintView smallView(*service, options, scopeOf(books[0]));
+    CContactPrintView bigView(*service, options, scopeOf(books[1]));
+    CRecordedPage page(2400, 3150, kBenchDpi, kBenchDpi);
+    const auto printList = [&](CContactPrintView& view, AddressBook& book) {
+        double seconds = 0;
+        for (int repeat = 0; repeat < book.repeats; ++repeat) {
+            EvictCpuCaches();
             const double start = ThreadCpuSeconds();
             CDC dc(&page);
             dc.SetPrinter(true);
             CPrintInfo info;
             view.Prepare();
             view.OnBeginPrinting(dc, info);
-            pages = view.PageCount();
+            book.pages = view.PageCount();
             view.OnEndPrinting(dc, info);
-            return ThreadCpuSeconds() - start;
-        });
+            seconds += ThreadCpuSeconds() - start;
+        }
+        return seconds / book.repeats;
     };
-    int32_t smallPages = 0;
-    int32_t bigPages = 0;
-    const Timing small = addressBook(2'000, smallPages);
-    const Timing big = addressBook(20'000, bigPages);
-    std::printf("address book  2,000 contacts: %s (%d pages)\n", small.Ms().c_str(), smallPages);
+    printList(smallView, books[0]);
+    books[0].repeats = std::max(1, static_cast<int>(std::ceil(0.020 / std::max(printList(smallView, books[0]), 1e-6))));
+    const auto [small, big] = TakeTurns(
+        kSamples, [&] { return printList(smallView, books[0]); }, [&] { return printList(bigView, books[1]); });
+    const int32_t smallPages = books[0].pages;
+    const int32_t bigPages = books[1].pages;
+    std::printf("address book  2,000 contacts: %s (%d pages; %d in a sample)\n", small.Ms().c_str(), smallPages,
+                books[0].repeats);
     std::printf("address book 20,000 contacts: %s (%d pages)\n", big.Ms().c_str(), bigPages);
 
     // The detailed report: events of the cache fall in the range.
@@ -181,40 +205,47 @@ int main(int argc, char** argv)
     }
     ContactPrintScope scope;
     scope.collectListed = [&reportIDs](CIDList& out, bool) { out = reportIDs; };
-    CContactPrintView report(*service, options, scope);
-    const std::string reportPdf = TempFile("detailed.pdf").string();
-    const Timing detailed = MedianSeconds(kSamples, [&] {
-        service->ClearEventCache();
-        const double start = ThreadCpuSeconds();
-        std::unique_ptr<QPdfWriter> writer = MakePdfWriter(reportPdf, kBenchDpi);
-        report.Prepare();
-        PrintViewToDevice(report, *writer);
-        return ThreadCpuSeconds() - start;
-    });
-    // The pages again, kept for the bare side (not timed).
+    // The pages, recorded once for the bare side (not timed) by a view of
+    // their own.
+    CContactPrintView recorded(*service, options, scope);
     const std::string scratch = TempFile("scratch.pdf").string();
     std::unique_ptr<QPdfWriter> writer = MakePdfWriter(scratch, kBenchDpi);
     CDC dc(writer.get());
     dc.SetPrinter(true);
     CPrintInfo info;
-    report.Prepare();
-    report.OnBeginPrinting(dc, info);
-    const int32_t reportPages = report.PageCount();
+    recorded.Prepare();
+    recorded.OnBeginPrinting(dc, info);
+    const int32_t reportPages = recorded.PageCount();
     std::vector<const CRecordedPage*> pages;
     for (int32_t p = 0; p < reportPages; ++p)
-        pages.push_back(report.Report()->Page(p));
+        pages.push_back(recorded.Report()->Page(p));
+    // The report and the bare side in turns.
+    CContactPrintView report(*service, options, scope);
+    const std::string reportPdf = TempFile("detailed.pdf").string();
     const std::string barePdf = TempFile("bare.pdf").string();
     size_t rows = 0;
-    const Timing bare = MedianRawSeconds(kSamples, file, [&](sqlite3* db) {
-        rows = ReadLinkedEventRows(db, linkedIDs);
-        std::unique_ptr<QPdfWriter> bareWriter = MakePdfWriter(barePdf, kBenchDpi);
-        DrawBare(pages, *bareWriter);
-    });
+    const auto [detailed, bare] = TakeTurns(
+        kSamples,
+        [&] {
+            service->ClearEventCache();
+            const double start = ThreadCpuSeconds();
+            std::unique_ptr<QPdfWriter> reportWriter = MakePdfWriter(reportPdf, kBenchDpi);
+            report.Prepare();
+            PrintViewToDevice(report, *reportWriter);
+            return ThreadCpuSeconds() - start;
+        },
+        [&] {
+            return RawSeconds(file, [&](sqlite3* db) {
+                rows = ReadLinkedEventRows(db, linkedIDs);
+                std::unique_ptr<QPdfWriter> bareWriter = MakePdfWriter(barePdf, kBenchDpi);
+                DrawBare(pages, *bareWriter);
+            });
+        });
     const size_t expected = linkedIDs.size();
     std::printf("detailed report, %d contacts: %s (%d pages)\n", kReportContacts, detailed.Ms().c_str(), reportPages);
     std::printf("raw rows of the %zu linked events (%zu read) + bare painter, same texts and lines: %s\n", expected,
                 rows, bare.Ms().c_str());
-    report.OnEndPrinting(dc, info);
+    recorded.OnEndPrinting(dc, info);
     const bool met = PrintRatios({{"address book, 20,000 / 2,000 contacts", big / small, 15.0},
                                   {"detailed report / raw rows + bare painter", detailed / bare, 2.0}});
     std::filesystem::remove_all(file.parent_path());

@@ -61,20 +61,25 @@ DetailRun TimeDetailList(CMessageQueue& queue, const std::filesystem::path& cach
     const std::string pdf = TempFile("detail.pdf").string();
     DetailRun run;
     std::vector<DrawnPage> scenes;
-    run.report = MedianServiceSeconds(kDetailRuns, cache, queue, [&](IScheduleServer&) {
-        CLoadListingView<CListView> view;
-        const double seconds = PrintReportSeconds(view, source, settings, pdf, kDetailDpi);
-        run.loaded = view.loaded;
-        run.instances = view.GetInstanceCount();
-        run.pages = view.GetPageCount();
-        scenes = CollectDetailPages(view);
-        return seconds;
-    });
     const std::string barePdf = TempFile("detail-bare.pdf").string();
-    run.raw = MedianRawSeconds(kDetailRuns, cache, [&](sqlite3* db) {
-        run.rows = ReadEventRowsOfNames(db, ids, settings.StartDate.value, settings.EndDate.value + settings.EndTime);
-        PaintDrawnPages(scenes, barePdf, kDetailDpi);
-    });
+    const TurnTimings turns = ServiceAgainstRaw(
+        kDetailRuns, cache, queue,
+        [&](IScheduleServer&) {
+            CLoadListingView<CListView> view;
+            const double seconds = PrintReportSeconds(view, source, settings, pdf, kDetailDpi);
+            run.loaded = view.loaded;
+            run.instances = view.GetInstanceCount();
+            run.pages = view.GetPageCount();
+            scenes = CollectDetailPages(view);
+            return seconds;
+        },
+        [&](sqlite3* db) {
+            run.rows =
+                ReadEventRowsOfNames(db, ids, settings.StartDate.value, settings.EndDate.value + settings.EndTime);
+            PaintDrawnPages(scenes, barePdf, kDetailDpi);
+        });
+    run.report = turns.first;
+    run.raw = turns.second;
     run.drawn = CountDrawn(scenes);
     return run;
 }

@@ -57,20 +57,57 @@ void PrepareBenchWindows();
 // CPU seconds of the calling thread.
 double GridThreadSeconds();
 
+// One run of body: its CPU time, or the seconds it returns (as MedianSeconds).
+template <class Body>
+double RunSeconds(Body& body)
+{
+    if constexpr (std::is_void_v<decltype(body())>) {
+        const double start = GridThreadSeconds();
+        body();
+        return GridThreadSeconds() - start;
+    } else {
+        return body();
+    }
+}
+
+// The two sides of a ratio, sampled in turns: a change of the machine's load
+// then meets both alike. Each side runs runs + 1 times, which side goes first
+// alternating, and the first run of each is not counted (first-use costs:
+// fonts, the style, Qt's and the library's own caches).
+struct TurnTimings {
+    Timing first;
+    Timing second;
+};
+template <class First, class Second>
+TurnTimings TakeTurns(int runs, First first, Second second)
+{
+    std::vector<double> firsts;
+    std::vector<double> seconds;
+    for (int run = -1; run < runs; ++run) {
+        double a = 0;
+        double b = 0;
+        if (run % 2 == 0) {
+            b = RunSeconds(second);
+            a = RunSeconds(first);
+        } else {
+            a = RunSeconds(first);
+            b = RunSeconds(second);
+        }
+        if (run >= 0) {
+            firsts.push_back(a);
+            seconds.push_back(b);
+        }
+    }
+    return {SecondsOf(std::move(firsts)), SecondsOf(std::move(seconds))};
+}
+
 // The min and median over runs of body's CPU time; a body that returns a
 // double reports its own seconds instead (to leave its setting up out).
 template <class Body>
 Timing MedianSeconds(int runs, Body body)
 {
     std::vector<double> seconds;
-    for (int run = 0; run < runs; ++run) {
-        if constexpr (std::is_void_v<decltype(body())>) {
-            const double start = GridThreadSeconds();
-            body();
-            seconds.push_back(GridThreadSeconds() - start);
-        } else {
-            seconds.push_back(body());
-        }
-    }
+    for (int run = 0; run < runs; ++run)
+        seconds.push_back(RunSeconds(body));
     return SecondsOf(std::move(seconds));
 }

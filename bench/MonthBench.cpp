@@ -144,37 +144,46 @@ int main(int argc, char** argv)
     std::printf("building the cache ...\n");
     const std::vector<int32_t> ids = BuildMonthCache(file);
 
+    // The view, each run with a freshly opened service, and its yardsticks,
+    // in turns. The bare painter's shaped texts are kept from run to run as
+    // the view's are in the process-wide memo: both shape on their first run.
+    // The grid's yardstick: the bare painter of its cells and lines alone, on
+    // an image of the grid's size, as many times as the grid repainted, its
+    // texts shaped before as the grid's were at the first paint.
     MonthRun last;
     std::vector<double> repaints;
-    const Timing view = MedianSeconds(kMonthRuns, [&] {
-        auto service = OpenViewBenchService(file);
-        last = OpenMonthView(*service, ids, queue);
-        repaints.push_back(last.repaint);
-        return last.open;
-    });
-    const Timing repaint = SecondsOf(repaints);
-
-    // The bare painter's shaped texts are kept from run to run as the
-    // view's are in the process-wide memo: both shape on their first run.
+    std::vector<double> painters;
     std::vector<int32_t> rows;
     QImage bare(kMonthWidth, kMonthHeight, QImage::Format_RGB32);
     ShapedTexts rawShaped;
-    const Timing raw = MedianRawSeconds(kMonthRuns, file, [&](sqlite3* db) {
-        rows = ReadEventRowsOfNames(db, ids, kMonthFirstShown, kMonthFirstShown + 42 * kMonthDay);
-        PaintBareScene(last.scene, bare, &rawShaped);
-    });
-    // The grid's yardstick: the bare painter of its cells and lines alone,
-    // on an image of the grid's size, as many times as the grid repainted,
-    // its texts shaped before as the grid's were at the first paint.
-    QImage bareGrid(last.gridSize, QImage::Format_RGB32);
     ShapedTexts shaped;
-    PaintBareScene(last.scene, bareGrid, &shaped);
-    const Timing painter = MedianSeconds(kMonthRuns, [&] {
-        const double start = GridThreadSeconds();
-        for (int i = 0; i < kMonthRepaints; ++i)
+    bool warm = false;  // the first run of each side is not counted
+    const auto [view, raw] = TakeTurns(
+        kMonthRuns,
+        [&] {
+            auto service = OpenViewBenchService(file);
+            last = OpenMonthView(*service, ids, queue);
+            if (warm)
+                repaints.push_back(last.repaint);
+            return last.open;
+        },
+        [&] {
+            const double seconds = RawSeconds(file, [&](sqlite3* db) {
+                rows = ReadEventRowsOfNames(db, ids, kMonthFirstShown, kMonthFirstShown + 42 * kMonthDay);
+                PaintBareScene(last.scene, bare, &rawShaped);
+            });
+            QImage bareGrid(last.gridSize, QImage::Format_RGB32);
             PaintBareScene(last.scene, bareGrid, &shaped);
-        return (GridThreadSeconds() - start) / kMonthRepaints;
-    });
+            const double start = GridThreadSeconds();
+            for (int i = 0; i < kMonthRepaints; ++i)
+                PaintBareScene(last.scene, bareGrid, &shaped);
+            if (warm)
+                painters.push_back((GridThreadSeconds() - start) / kMonthRepaints);
+            warm = true;
+            return seconds;
+        });
+    const Timing repaint = SecondsOf(repaints);
+    const Timing painter = SecondsOf(painters);
     // What of the view's time is the fetch itself: the instances expanded
     // into a receiver that keeps nothing.
     const Timing fetch = MedianSeconds(kMonthRuns, [&] {

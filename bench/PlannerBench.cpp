@@ -169,25 +169,38 @@ int main(int argc, char** argv)
     std::printf("building the cache ...\n");
     const std::vector<int32_t> ids = BuildPlannerCache(file);
 
+    // The planner, each run with a freshly opened service, and the raw side
+    // on the same file, in turns: the rows, then the bare painter of what
+    // that run of the planner painted. The raw side keeps its shaped texts
+    // from run to run as the planner's are kept in the process-wide memo.
     PlannerRun last;
     std::vector<double> scrolls;
     std::vector<double> headers;
-    const Timing open = MedianSeconds(kPlannerRuns, [&] {
-        auto service = OpenViewBenchService(file);
-        last = OpenPlanner(*service, ids, queue);
-        scrolls.push_back(last.scroll);
-        headers.push_back(last.headers);
-        return last.open;
-    });
+    std::vector<int32_t> rows;
+    QImage bare(kPlannerWidth, kPlannerHeight, QImage::Format_RGB32);
+    ShapedTexts openShaped;
+    bool warm = false;  // the first run is not counted
+    const auto [open, raw] = TakeTurns(
+        kPlannerRuns,
+        [&] {
+            auto service = OpenViewBenchService(file);
+            last = OpenPlanner(*service, ids, queue);
+            if (warm) {
+                scrolls.push_back(last.scroll);
+                headers.push_back(last.headers);
+            }
+            warm = true;
+            return last.open;
+        },
+        [&] {
+            return RawSeconds(file, [&](sqlite3* db) {
+                rows = ReadEventRowsOfNames(db, ids, last.loadStart, last.loadEnd);
+                PaintBareScene(last.firstScene, bare, &openShaped);
+            });
+        });
     const Timing scroll = SecondsOf(scrolls);
     const Timing header = SecondsOf(headers);
 
-    std::vector<int32_t> rows;
-    QImage bare(kPlannerWidth, kPlannerHeight, QImage::Format_RGB32);
-    const Timing raw = MedianRawSeconds(kPlannerRuns, file, [&](sqlite3* db) {
-        rows = ReadEventRowsOfNames(db, ids, last.loadStart, last.loadEnd);
-        PaintBareScene(last.firstScene, bare);
-    });
     // The scroll paints boxes laid out (their texts shaped) at the load.
     ShapedTexts shaped;
     PaintBareScene(last.scrolledScene, bare, &shaped);

@@ -58,20 +58,22 @@ bool RunPlannerPagesBench(CMessageQueue& queue)
     std::vector<DrawnPage> drawn;
     std::vector<int32_t> loaded;
     int32_t pages = 0;
-    const Timing report = MedianServiceSeconds(kPlannerRuns, file, queue, [&](IScheduleServer&) {
-        CLoadListingView<CTwoPagePlannerView> view;
-        const double seconds = PrintReportSeconds(view, source, settings, reportPdf, kPlannerDpi);
-        pages = view.TotalPages;
-        loaded = view.loaded;
-        if (drawn.empty())
-            drawn = RecordReportPages(view, barePdf, kPlannerDpi);
-        return seconds;
-    });
     std::vector<int32_t> rows;
-    const Timing raw = MedianRawSeconds(kPlannerRuns, file, [&](sqlite3* db) {
-        rows = ReadEventRowsOfNames(db, ids, settings.StartDate.value, settings.EndDate.value + settings.EndTime);
-        PaintDrawnPages(drawn, barePdf, kPlannerDpi);
-    });
+    const auto [report, raw] = ServiceAgainstRaw(
+        kPlannerRuns, file, queue,
+        [&](IScheduleServer&) {
+            CLoadListingView<CTwoPagePlannerView> view;
+            const double seconds = PrintReportSeconds(view, source, settings, reportPdf, kPlannerDpi);
+            pages = view.TotalPages;
+            loaded = view.loaded;
+            if (drawn.empty())
+                drawn = RecordReportPages(view, barePdf, kPlannerDpi);
+            return seconds;
+        },
+        [&](sqlite3* db) {
+            rows = ReadEventRowsOfNames(db, ids, settings.StartDate.value, settings.EndDate.value + settings.EndTime);
+            PaintDrawnPages(drawn, barePdf, kPlannerDpi);
+        });
     const auto [shapes, texts] = CountDrawn(drawn);
 
     std::printf("Two Page Planner of %d names over %d days at %d dpi: %d pages, %zu lines and boxes, %zu texts, %zu "

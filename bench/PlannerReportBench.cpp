@@ -87,28 +87,33 @@ bool RunPlannerReportBench(CMessageQueue& queue)
         int64_t start = 0;
         int64_t end = 0;
         std::vector<double> loads;
-        figures.report = MedianServiceSeconds(kReportRuns, file, queue, [&](IScheduleServer&) {
-            const double began = GridThreadSeconds();
-            CLoadListingView<View> view;
-            view.Prepare(source, settings);
-            loads.push_back(GridThreadSeconds() - began);
-            {
-                auto writer = MakePdfWriter(reportPdf, kReportDpi);
-                PrintViewToDevice(view, *writer);
-            }
-            const double seconds = GridThreadSeconds() - began;
-            figures.pages = view.TotalPages;
-            figures.loaded = view.loaded;
-            if (drawn.empty())
-                drawn = RecordReportPages(view, barePdf, kReportDpi);
-            start = view.Settings.StartDate.value + view.Settings.StartTime;
-            end = view.Settings.EndDate.value + view.Settings.EndTime;
-            return seconds;
-        });
-        figures.raw = MedianRawSeconds(kReportRuns, file, [&](sqlite3* db) {
-            figures.rows = ReadEventRowsOfNames(db, names, start, end);
-            PaintDrawnPages(drawn, barePdf, kReportDpi);
-        });
+        const TurnTimings turns = ServiceAgainstRaw(
+            kReportRuns, file, queue,
+            [&](IScheduleServer&) {
+                const double began = GridThreadSeconds();
+                CLoadListingView<View> view;
+                view.Prepare(source, settings);
+                loads.push_back(GridThreadSeconds() - began);
+                {
+                    auto writer = MakePdfWriter(reportPdf, kReportDpi);
+                    PrintViewToDevice(view, *writer);
+                }
+                const double seconds = GridThreadSeconds() - began;
+                figures.pages = view.TotalPages;
+                figures.loaded = view.loaded;
+                if (drawn.empty())
+                    drawn = RecordReportPages(view, barePdf, kReportDpi);
+                start = view.Settings.StartDate.value + view.Settings.StartTime;
+                end = view.Settings.EndDate.value + view.Settings.EndTime;
+                return seconds;
+            },
+            [&](sqlite3* db) {
+                figures.rows = ReadEventRowsOfNames(db, names, start, end);
+                PaintDrawnPages(drawn, barePdf, kReportDpi);
+            });
+        figures.report = turns.first;
+        figures.raw = turns.second;
+        loads.erase(loads.begin());  // the first run is not counted
         figures.load = SecondsOf(loads);
         std::tie(figures.shapes, figures.texts) = CountDrawn(drawn);
         return figures;

@@ -190,22 +190,26 @@ int main(int argc, char** argv)
     };
     const auto timeReport = [&]<typename View>(const CPrintSettings& chosen, const std::string& pdf) {
         ReportRun run;
-        run.report = MedianServiceSeconds(kRuns, big, queue, [&](IScheduleServer&) {
-            CLoadListingView<View> view;
-            const double seconds = PrintReportSeconds(view, source, chosen, pdf, kDpi);
-            run.pages = view.TotalPages;
-            run.loaded = view.loaded;
-            if (run.drawn.empty())
-                run.drawn = RecordReportPages(view, barePdf, kDpi);
-            return seconds;
-        });
-        // The raw side: the rows of the names over the report's range and
-        // the bare painter of its pages.
-        run.raw = MedianRawSeconds(kRuns, big, [&](sqlite3* db) {
-            run.rows = ReadEventRowsOfNames(db, ids, chosen.StartDate.value + chosen.StartTime,
-                                            chosen.EndDate.value + chosen.EndTime);
-            PaintDrawnPages(run.drawn, barePdf, kDpi);
-        });
+        // The raw side, in turns with the report: the rows of the names over
+        // the report's range and the bare painter of its pages.
+        const TurnTimings turns = ServiceAgainstRaw(
+            kRuns, big, queue,
+            [&](IScheduleServer&) {
+                CLoadListingView<View> view;
+                const double seconds = PrintReportSeconds(view, source, chosen, pdf, kDpi);
+                run.pages = view.TotalPages;
+                run.loaded = view.loaded;
+                if (run.drawn.empty())
+                    run.drawn = RecordReportPages(view, barePdf, kDpi);
+                return seconds;
+            },
+            [&](sqlite3* db) {
+                run.rows = ReadEventRowsOfNames(db, ids, chosen.StartDate.value + chosen.StartTime,
+                                                chosen.EndDate.value + chosen.EndTime);
+                PaintDrawnPages(run.drawn, barePdf, kDpi);
+            });
+        run.report = turns.first;
+        run.raw = turns.second;
         return run;
     };
 
@@ -237,8 +241,9 @@ int main(int argc, char** argv)
     int longPages = 0;
     int shortPages = 0;
     auto service = OpenViewBenchService(big);
-    const Timing longAgenda = MedianSeconds(kRuns, [&] { return LayOutAgenda(*service, longID, longPages); });
-    const Timing shortAgenda = MedianSeconds(kRuns, [&] { return LayOutAgenda(*service, shortID, shortPages); });
+    const auto [longAgenda, shortAgenda] =
+        TakeTurns(kRuns, [&] { return LayOutAgenda(*service, longID, longPages); },
+                  [&] { return LayOutAgenda(*service, shortID, shortPages); });
 
     // The preview of a 200-page Daily against its first page into a PDF.
     CPrintSettings paged = settings;

@@ -16,13 +16,14 @@
 // the cipher up again for every page; none of it is the store's own code.
 #include "bench/BenchSupport.h"
 #include "cache/OLEDBImpl.h"
-#include "cache/commands/NextIdCommands.h"
 
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -179,54 +180,70 @@ struct Times {
     }
 };
 
-void RunStore(Times& times, const char* fileName, const std::string& key)
+// One side of the comparison: what stores event i in a transaction of its
+// own, and the totals of the current round.
+struct Side {
+    Times times;
+    std::function<void(EventRow&, int)> insert;
+    double wall = 0;
+    double cpu = 0;
+    long syncs = 0;
+};
+
+// A fresh cache file with `key` for a round.
+std::filesystem::path FreshFile(const char* name, const std::string& key)
 {
-    auto file = TempFile(fileName);
-    {
-        CDataSource ds;
-        FreshCache(ds, file, key);
-    }
-    COLEDBImpl store;
-    store.OpenFile(file.string(), key);
-    auto e = std::make_unique<EventRow>();
-    double wall = 0, cpu = 0;
-    const long syncs = SyncCountingVfs::syncs;
-    Timer timer;
-    for (int i = 0; i < kEvents; ++i) {
-        FillEvent(*e, i);
-        store.InsertEvent(*e);
-    }
-    timer.AddTo(wall, cpu);
-    times.Keep(wall, cpu, SyncCountingVfs::syncs - syncs);
+    auto file = TempFile(name);
+    CDataSource ds;
+    FreshCache(ds, file, key);
+    return file;
 }
 
-void RunRaw(Times& times)
+// One round: every event goes to the three sides in turn, which side goes
+// first rotating from event to event, so that the disk's and the machine's
+// load meets all three alike; each insert is timed on its own.
+void RunRound(Side& keyed, Side& raw, Side& unkeyed)
 {
-    auto file = TempFile("raw.db");
+    COLEDBImpl store;
+    store.OpenFile(FreshFile("store.db", kKey).string(), kKey);
+    COLEDBImpl unkeyedStore;
+    unkeyedStore.OpenFile(FreshFile("unkeyed.db", "").string(), "");
     CDataSource ds;
-    FreshCache(ds, file);  // the same connection settings as the store's
+    FreshCache(ds, TempFile("raw.db"));  // the same connection settings as the store's
     sqlite3* db = ds.Handle();
-    auto e = std::make_unique<EventRow>();
-    double wall = 0, cpu = 0;
-    const long syncs = SyncCountingVfs::syncs;
-    Timer timer;
-    sqlite3_stmt* max = nullptr;
-    sqlite3_prepare_v2(db, CMaxEventIDAccessor::CommandText(), -1, &max, nullptr);
-    if (!max) std::abort();
-    RawEventInsert insert(db);
+    RawEventInsert rawInsert(db);
     sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-    for (int i = 0; i < kEvents; ++i) {
-        FillEvent(*e, i);
+
+    keyed.insert = [&](EventRow& e, int) { store.InsertEvent(e); };
+    unkeyed.insert = [&](EventRow& e, int) { unkeyedStore.InsertEvent(e); };
+    // The store numbers a new event as the table's rowid does, top id + 1:
+    // in a fresh file event i gets i + 1.
+    raw.insert = [&](EventRow& e, int i) {
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
-        if (sqlite3_step(max) != SQLITE_ROW) std::abort();
-        e->EventID = sqlite3_column_int(max, 0) + 1;
-        sqlite3_reset(max);
-        insert.Insert(*e);
+        e.EventID = i + 1;
+        rawInsert.Insert(e);
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+    };
+    Side* sides[] = {&keyed, &raw, &unkeyed};
+    for (Side* side : sides) {
+        side->wall = 0;
+        side->cpu = 0;
+        side->syncs = 0;
     }
-    sqlite3_finalize(max);
-    timer.AddTo(wall, cpu);
-    times.Keep(wall, cpu, SyncCountingVfs::syncs - syncs);
+    auto e = std::make_unique<EventRow>();
+    for (int i = 0; i < kEvents; ++i) {
+        for (int turn = 0; turn < 3; ++turn) {
+            Side& side = *sides[(i + turn) % 3];
+            FillEvent(*e, i);
+            const long syncs = SyncCountingVfs::syncs;
+            Timer timer;
+            side.insert(*e, i);
+            timer.AddTo(side.wall, side.cpu);
+            side.syncs += SyncCountingVfs::syncs - syncs;
+        }
+    }
+    for (Side* side : sides)
+        side->times.Keep(side->wall, side->cpu, side->syncs);
 }
 
 }  // namespace
@@ -235,12 +252,12 @@ int main(int argc, char** argv)
 {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     SyncCountingVfs::Install();
-    Times store, raw, unkeyed;
-    for (int r = 0; r < rounds; ++r) {
-        RunStore(store, "store.db", kKey);
-        RunRaw(raw);
-        RunStore(unkeyed, "unkeyed.db", "");
-    }
+    Side keyedSide, rawSide, unkeyedSide;
+    for (int r = 0; r < rounds; ++r)
+        RunRound(keyedSide, rawSide, unkeyedSide);
+    const Times& store = keyedSide.times;
+    const Times& raw = rawSide.times;
+    const Times& unkeyed = unkeyedSide.times;
     std::printf("%d events, 3 attendees and 1 exception each, one transaction per event (min / median of %d; "
                 "the ratios of the fastest)\n",
                 kEvents, rounds);

@@ -5,10 +5,11 @@
 // connection, plus the inserts of the same event rows with raw prepared
 // statements, 100 to a transaction, at the synchronous level the worker
 // writes with (NORMAL). The sync runs into a keyed and into an unkeyed cache.
-// Each run is repeated (argument: rounds, default 3); the program prints the
-// min / median of the times, the ratios of the fastest (a missed goal fails
-// the program) and its peak memory, and removes
-// its temporary folder (it used to leave some 12 MB behind each run).
+// Each run is repeated (argument: rounds, default 5; a first round is not
+// counted, and the sides take turns); the program prints the min / median
+// of the times, the ratios of the medians (a missed goal fails the program)
+// and its peak memory, and removes its temporary folder (it used to leave
+// some 12 MB behind each run).
 //
 // Only what is compared is held: the server's events and their unique ids;
 // the raw side builds the rows of one transaction at a time, off the clock.
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -228,7 +230,7 @@ double PeakMegabytes()
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     testserver::CTestServer server;
     if (!server.Start())
         return 1;
@@ -236,20 +238,37 @@ int main(int argc, char** argv)
     server.SetCounter(testserver::kEvents, 1);
     const std::vector<std::string> uniqueIDs = FillServer(server);
     std::vector<double> keyeds, unkeyeds, transfers, insertss, raws;
-    for (int r = 0; r < rounds; ++r) {
-        keyeds.push_back(RunSync(server, kKey));
-        unkeyeds.push_back(RunSync(server, std::string()));
-        transfers.push_back(RunTransfer(server));
-        insertss.push_back(RunInserts(uniqueIDs));
-        raws.push_back(transfers.back() + insertss.back());
+    // A first round warms the server, the connection and the files' folder
+    // and is not counted; then the sides take turns, which goes first
+    // rotating from round to round, so a change of load meets all of them.
+    for (int r = -1; r < rounds; ++r) {
+        double keyed = 0, unkeyed = 0, transfer = 0, inserts = 0;
+        const std::function<void()> sides[] = {
+            [&] { keyed = RunSync(server, kKey); },
+            [&] { unkeyed = RunSync(server, std::string()); },
+            [&] {
+                transfer = RunTransfer(server);
+                inserts = RunInserts(uniqueIDs);
+            },
+        };
+        const int first = r < 0 ? 0 : r % 3;
+        for (int side = 0; side < 3; ++side)
+            sides[(first + side) % 3]();
+        if (r < 0)
+            continue;
+        keyeds.push_back(keyed);
+        unkeyeds.push_back(unkeyed);
+        transfers.push_back(transfer);
+        insertss.push_back(inserts);
+        raws.push_back(transfer + inserts);
     }
-    // min / median of the rounds with their spread; the ratios of the fastest.
+    // min / median of the rounds with their spread; the ratios of the medians.
     const auto figure = [](std::vector<double> values) {
         const Timing timing = SecondsOf(std::move(values));
         std::printf("%8.3f / %8.3f s (spread %.0f %%)\n", timing.min, timing.median, timing.Spread() * 100);
-        return timing.min;
+        return timing.median;
     };
-    std::printf("%d events, min / median of %d rounds\n", kEvents, rounds);
+    std::printf("%d events, min / median of %d rounds (a first round not counted)\n", kEvents, rounds);
     std::printf("  worker sync into an empty keyed cache   ");
     const double keyed = figure(keyeds);
     std::printf("  worker sync into an empty unkeyed cache ");

@@ -80,19 +80,23 @@ CViewBenchProcess::~CViewBenchProcess()
     SetMessageQueue(nullptr);
 }
 
+double ServiceSeconds(const std::filesystem::path& file, CMessageQueue& queue,
+                      const std::function<double(IScheduleServer&)>& body)
+{
+    double seconds = 0;
+    {
+        auto service = OpenViewBenchService(file);
+        CViewBenchApp app(service.get());
+        seconds = body(*service);
+    }
+    queue.Pump();
+    return seconds;
+}
+
 Timing MedianServiceSeconds(int runs, const std::filesystem::path& file, CMessageQueue& queue,
                             const std::function<double(IScheduleServer&)>& body)
 {
-    return MedianSeconds(runs, [&] {
-        double seconds = 0;
-        {
-            auto service = OpenViewBenchService(file);
-            CViewBenchApp app(service.get());
-            seconds = body(*service);
-        }
-        queue.Pump();
-        return seconds;
-    });
+    return MedianSeconds(runs, [&] { return ServiceSeconds(file, queue, body); });
 }
 
 void ShowBenchNames(CViewDoc& document, const std::vector<int32_t>& names, int64_t date)
@@ -135,16 +139,27 @@ void PaintBarePdfPages(const std::string& path, int dpi, size_t count, int fontP
     }
 }
 
+double RawSeconds(const std::filesystem::path& file, const std::function<void(sqlite3*)>& body)
+{
+    CDataSource ds;
+    if (FAILED(ds.Open(file.string(), kKey)))
+        std::abort();
+    const double start = GridThreadSeconds();
+    body(ds.Handle());
+    return GridThreadSeconds() - start;
+}
+
 Timing MedianRawSeconds(int runs, const std::filesystem::path& file, const std::function<void(sqlite3*)>& body)
 {
-    return MedianSeconds(runs, [&] {
-        CDataSource ds;
-        if (FAILED(ds.Open(file.string(), kKey)))
-            std::abort();
-        const double start = GridThreadSeconds();
-        body(ds.Handle());
-        return GridThreadSeconds() - start;
-    });
+    return MedianSeconds(runs, [&] { return RawSeconds(file, body); });
+}
+
+TurnTimings ServiceAgainstRaw(int runs, const std::filesystem::path& file, CMessageQueue& queue,
+                              const std::function<double(IScheduleServer&)>& service,
+                              const std::function<void(sqlite3*)>& raw)
+{
+    return TakeTurns(
+        runs, [&] { return ServiceSeconds(file, queue, service); }, [&] { return RawSeconds(file, raw); });
 }
 
 std::vector<int32_t> ReadEventRowsOfNames(sqlite3* db, const std::vector<int32_t>& nameIDs, int64_t start,

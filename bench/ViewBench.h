@@ -68,6 +68,9 @@ private:
 // what it measures and returns the seconds.
 Timing MedianServiceSeconds(int runs, const std::filesystem::path& file, CMessageQueue& queue,
                             const std::function<double(IScheduleServer&)>& body);
+// One such run: body's seconds.
+double ServiceSeconds(const std::filesystem::path& file, CMessageQueue& queue,
+                      const std::function<double(IScheduleServer&)>& body);
 // The document shows names on date (before its posted messages go).
 void ShowBenchNames(CViewDoc& document, const std::vector<int32_t>& names, int64_t date);
 // Adds view to document at width x height, makes its first update with the
@@ -84,6 +87,13 @@ void PaintBarePdfPages(const std::string& path, int dpi, size_t count, int fontP
 // The raw side's min and median over runs: the thread CPU time of body on the
 // handle of the keyed cache file, opened before the clock starts.
 Timing MedianRawSeconds(int runs, const std::filesystem::path& file, const std::function<void(sqlite3*)>& body);
+// One such run: body's thread CPU time.
+double RawSeconds(const std::filesystem::path& file, const std::function<void(sqlite3*)>& body);
+// A view or report (as ServiceSeconds) against its raw side (as RawSeconds),
+// the two taking turns (TakeTurns; the service side runs first of all).
+TurnTimings ServiceAgainstRaw(int runs, const std::filesystem::path& file, CMessageQueue& queue,
+                              const std::function<double(IScheduleServer&)>& service,
+                              const std::function<void(sqlite3*)>& raw);
 
 // The events of the names that overlap (start, end) with every column, then
 // each one's attendees, through prepared statements: the fastest read plain

@@ -17,6 +17,7 @@
 
 #include "app/ContactsModule.h"
 #include "app/QuendraApp.h"
+#include "model/Helpers.h"
 #include "model/SequenceNumber.h"
 #include "res/StringTable.h"
 
@@ -133,6 +134,10 @@ const std::string& ContactColumnText(const CONTACT_INFO& info, int column)
 
 std::string TextSortKey(const std::string& text)
 {
+    // Plain ASCII folds to lower case and nothing else: no trip through ICU
+    // for the names most lists are made of.
+    if (IsPlainAscii(text))
+        return AsciiCaseMapped(text, false);
     std::string key;
     icu::UnicodeString::fromUTF8(text).foldCase(U_FOLD_CASE_DEFAULT).toUTF8String(key);
     return key;

@@ -129,8 +129,9 @@ void SortAddressBookEntries(std::vector<std::pair<int32_t, AddressBookKeys>>& en
     // sort of the list taken backwards.
     std::reverse(entries.begin(), entries.end());
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        if (a.second.first != b.second.first)
-            return a.second.first < b.second.first;
+        // One comparison of the first keys decides most pairs.
+        if (const int first = a.second.first.compare(b.second.first); first != 0)
+            return first < 0;
         return a.second.second < b.second.second;
     });
 }

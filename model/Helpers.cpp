@@ -1,5 +1,6 @@
 #include "model/Helpers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -88,4 +89,20 @@ bool DecodeTextToBytes(const char* chars, size_t count, std::vector<uint8_t>& ta
     }
     // A group cut after its first character holds no whole byte.
     return count % 4 != 1;
+}
+
+bool IsPlainAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string AsciiCaseMapped(std::string_view text, bool upper)
+{
+    const char from = upper ? 'a' : 'A';
+    const char to = upper ? 'A' : 'a';
+    std::string mapped(text);
+    for (char& c : mapped)
+        if (c >= from && c <= from + 25)
+            c = static_cast<char>(c - from + to);
+    return mapped;
 }

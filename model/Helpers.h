@@ -12,6 +12,14 @@
 
 #include "res/TextFormat.h"
 
+// True when every byte of text is ASCII, as most names and titles are: such
+// text changes case letter by letter, with no trip through ICU.
+bool IsPlainAscii(std::string_view text);
+// The ASCII text with its letters upper-cased (or lower-cased), nothing else
+// changed: for plain ASCII, what ICU's root-locale case mapping and its case
+// folding (lower) give.
+std::string AsciiCaseMapped(std::string_view text, bool upper);
+
 // Size of the fixed id fields (unique ids and the like), terminator included.
 constexpr size_t kBoundedStringSize = 255;
 

@@ -7,6 +7,9 @@
 #include <QHeaderView>
 #include <QScrollBar>
 
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <deque>
@@ -106,6 +109,19 @@ TEST_F(ContactListCtrlTest, ComparisonsIgnoreCaseAndDatesSortByValue)
     EXPECT_EQ(Ids(), (std::vector<int32_t>{3, 2, 1}));
     list.SetSort(kDateColumn, false);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2, 3}));
+}
+
+// Plain ASCII skips ICU: its keys must be ICU's case folding all the same.
+TEST(TextSortKeyTest, PlainAsciiFoldsAsIcuDoes)
+{
+    std::string ascii;
+    for (int c = 1; c < 0x80; ++c)
+        ascii += static_cast<char>(c);
+    std::string folded;
+    icu::UnicodeString::fromUTF8(ascii).foldCase(U_FOLD_CASE_DEFAULT).toUTF8String(folded);
+    EXPECT_EQ(TextSortKey(ascii), folded);
+    EXPECT_EQ(TextSortKey("Straße"), "strasse");
+    EXPECT_EQ(TextSortKey("ÉMILE Zola"), "émile zola");
 }
 
 TEST_F(ContactListCtrlTest, NewRowsGoBeforeEqualRowsAndChangedRowsMoveToTheirPlace)

@@ -440,6 +440,8 @@ TEST_F(DetailListTest, ADatedTimeBreaksOnlyBetweenDateTimeAndEnd)
         const int32_t column = view.GetPrintedColumns().front()->x;
         const std::vector<size_t> pages = PagesWith(view, "Overnight");
         ASSERT_FALSE(pages.empty());
+        SavePagePng(RenderPage(view.GetPage(pages.front())),
+                    "detail-dated-" + std::to_string(c.pageSize) + "-" + std::to_string(c.orientation));
         std::string cell;
         for (const RecordedText& text : TextsOf(view.GetPage(pages.front()))) {
             // The cell's lines; not the heading or the day bars' long dates.

@@ -454,6 +454,7 @@ TEST(PlannerRecording, AShortEventKeepsABoxInItsColour)
         auto& view = fixture.MakeView<CPlannerPrintingView>();
         fixture.Begin(view);
         const auto page = fixture.Record(view, 1);
+        SavePagePng(RenderPage(*page), "planner-short-event-" + std::to_string(c.length));
         double widest = 0;
         for (const RecordedFill& fill : FillsOf(*page))
             if (fill.rgb == 0x91B4E8)  // the colour of events without label

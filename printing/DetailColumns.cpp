@@ -96,7 +96,7 @@ bool CMultiline_column::DrawCell(CDC& dc, const RECT& cell, const CScheduleEvent
     if (fit <= 0)
         return false;
     std::string text;
-    GetText(event, text);
+    GetCellText(dc, event, text);
     CColumnAlignScope align(dc);
     Format::CLinesDrawer drawer(dc, CRect(x, cell.top, x + width, cell.bottom), firstLine, fit, lineHeight);
     Format::CEqualLinesPage form(width);
@@ -128,19 +128,59 @@ uint64_t EventSeconds(const CScheduleEvent& event)
 
 CColumn_DateTime::CColumn_DateTime() : CMultiline_column(80, 110, "Date/Time") {}
 
-void CColumn_DateTime::GetText(const CScheduleEvent& event, std::string& text)
+std::vector<CColumn_DateTime::Piece> CColumn_DateTime::Pieces(const CScheduleEvent& event) const
 {
     EventInstance row = m_row;
     if (row.eventID != event.GetID())
         row = EventInstance(event.GetID(), false,
                             TimeRange(CDateTime(event.GetInfo().GetStart()), CDateTime(event.GetInfo().GetEnd())));
-    text.clear();
+    std::vector<Piece> pieces;
+    const auto add = [&](int64_t moment, const char* after) {
+        const std::string date = OccurrenceDatePrefix(row, moment);
+        std::string joint;
+        if (!date.empty()) {
+            // The prefix ends in the blank that joins it to the time.
+            pieces.push_back({"", date.substr(0, date.size() - 1)});
+            joint = " ";
+        }
+        pieces.push_back({joint, CDateTime(moment).FormatTime() + after});
+    };
     if (showStart)
-        text = OccurrenceDatePrefix(row, row.start) + CDateTime(row.start).FormatTime();
-    if (showStart && showEnd)
-        text += "-";
+        add(row.start, showEnd ? "-" : "");
     if (showEnd)
-        text += OccurrenceDatePrefix(row, row.end) + CDateTime(row.end).FormatTime();
+        add(row.end, "");
+    return pieces;
+}
+
+void CColumn_DateTime::GetText(const CScheduleEvent& event, std::string& text)
+{
+    text.clear();
+    for (const Piece& piece : Pieces(event))
+        text += piece.joint + piece.text;
+}
+
+void CColumn_DateTime::GetCellText(CDC& dc, const CScheduleEvent& event, std::string& text)
+{
+    // A wrap at the column's width would break inside a time, after its
+    // ":" (or a date, after a "/"): the lines end here between pieces, so
+    // the wrap finds each line fitting. A piece wider than the column alone
+    // still wraps.
+    text.clear();
+    std::string line;
+    for (const Piece& piece : Pieces(event)) {
+        if (line.empty()) {
+            line = piece.text;
+            continue;
+        }
+        const std::string longer = line + piece.joint + piece.text;
+        if (dc.GetTextExtent(longer).cx <= width) {
+            line = longer;
+            continue;
+        }
+        text += line + "\n";
+        line = piece.text;
+    }
+    text += line;
 }
 
 int32_t CColumn_DateTime::WidestText(CDC& dc) const

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/EventInstance.h"
 #include "platform/ui/Geometry.h"
@@ -106,6 +107,9 @@ public:
 protected:
     using CColumn::CColumn;
     ~CMultiline_column() = default;
+    // The text the cell wraps at its width in dc's font: GetText's, unless
+    // the column chooses its own line ends.
+    virtual void GetCellText(CDC& dc, const CScheduleEvent& event, std::string& text) { (void)dc, GetText(event, text); }
 };
 
 // The text of a length: "%dh " with the hours when there are 60 minutes or
@@ -127,6 +131,20 @@ public:
     int32_t WidestText(CDC& dc) const;
     bool showStart = true;
     bool showEnd = true;
+
+protected:
+    // GetText's pieces, each date and each time whole on a line: a line
+    // breaks only between a date and its time or after the "-".
+    void GetCellText(CDC& dc, const CScheduleEvent& event, std::string& text) override;
+
+private:
+    // A date or a time (the start's with the "-") and what joins it to the
+    // piece before.
+    struct Piece {
+        std::string joint;
+        std::string text;
+    };
+    std::vector<Piece> Pieces(const CScheduleEvent& event) const;
 };
 
 class CColumn_Actual : public CSingleline_column {

@@ -113,7 +113,11 @@ void CEventsFilter::ReceiveEvent(const EventInstance& instance, IDefferedFlags& 
     const int64_t first = std::max(m_settings.StartDate.value, DayOf(start));
     const int64_t last = std::min(m_settings.EndDate.value, DayOf(end));
     for (int64_t day = first; day <= last; day += kDay) {
-        if (end > day + m_settings.StartTime && day + m_settings.EndTime > start)
+        // An occurrence of no length belongs to the window it lies in, the
+        // window's start included: else one at a day's start (or at 24:00,
+        // the next day's 00:00) would reach no day at all.
+        const bool afterStart = end > start ? end > day + m_settings.StartTime : start >= day + m_settings.StartTime;
+        if (afterStart && day + m_settings.EndTime > start)
             m_receiver.ReceiveEvent(instance, flags, day);
     }
 }
@@ -175,7 +179,10 @@ void CPrintingView::Init()
     CUserImplWithPermissionCache user(me.get());
     CEventsFilter filter(Settings, *this);
     const std::vector<int32_t> names(Source.Names.begin(), Source.Names.end());
-    LoadEventInstances(user, CDateTime(Settings.StartDate.value + Settings.StartTime),
+    // The loader leaves out what only touches its range: from a second
+    // earlier it finds an occurrence of no length at the window's start
+    // too; the filter drops those that merely end there.
+    LoadEventInstances(user, CDateTime(Settings.StartDate.value + Settings.StartTime - 1),
                        CDateTime(Settings.EndDate.value + Settings.EndTime), names, filter);
 }
 

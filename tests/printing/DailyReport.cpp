@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,8 @@ TEST(EventsFilter, ReachesEveryDayWhereTheWindowIsMet)
         {"a morning meeting", 2, 9, 2, 10, {2}},
         {"ends at the window's start", 2, 7, 2, 8, {}},
         {"starts before the range", -3, 9, 0, 9, {0}},
+        {"no length at the window's start", 2, 8, 2, 8, {2}},
+        {"no length at the window's end", 2, 17, 2, 17, {}},
     };
     CPrintFixture fixture;
     fixture.SetRange(0, 4, 8, 17);
@@ -162,6 +165,37 @@ TEST(EventsFilter, ReachesEveryDayWhereTheWindowIsMet)
             expected.push_back(fixture.day + d * kDay);
         EXPECT_EQ(seen.days, expected);
     }
+}
+
+// The days a Daily is handed, by event id.
+class CDaysOfDaily : public CDailyView {
+public:
+    void ReceiveEvent(const EventInstance& instance, IDefferedFlags& flags, int64_t day) override
+    {
+        days[instance.eventID].push_back(day);
+        CDailyView::ReceiveEvent(instance, flags, day);
+    }
+    std::map<int32_t, std::vector<int64_t>> days;
+};
+
+TEST(EventsFilter, AnEventOfNoLengthPrintsOnTheDayItStarts)
+{
+    CPrintFixture fixture;
+    const int32_t name = fixture.AddNames(1)[0];
+    // Days 0 to 3, midnight to midnight: the range's end (day 4 00:00) and
+    // an event ending at its start lie outside.
+    const int32_t first = fixture.AddEventOn("first midnight", 0, 0, 0, {name}).GetID();
+    const int32_t third = fixture.AddEventOn("third midnight", 2, 0, 0, {name}).GetID();
+    fixture.AddEventOn("after the last day", 4, 0, 0, {name});
+    fixture.AddEventOn("ends at the start", -1, 23 * 60, 24 * 60, {name});
+    fixture.SetRange(0, 3, 0, 24);
+    auto& view = fixture.MakeView<CDaysOfDaily>();
+    fixture.Begin(view);
+    const std::map<int32_t, std::vector<int64_t>> expected = {
+        {first, {fixture.day}},
+        {third, {fixture.day + 2 * kDay}},
+    };
+    EXPECT_EQ(view.days, expected);
 }
 
 TEST(EventsFilter, AnEndOfMidnightPrintsTheDayBefore)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -418,3 +420,38 @@ TEST_F(DetailListTest, TheJobInAPdfFile)
 }
 
 }  // namespace
+
+TEST_F(DetailListTest, ADatedTimeBreaksOnlyBetweenDateTimeAndEnd)
+{
+    settings.ReportKind = 4;
+    settings.ShowStartTime = 1;
+    settings.ShowEndTime = 1;
+    AddEventOn("Overnight", 5, 22 * 60, 1440 + 10 * 60, {names[0]});
+    // Each line of the cell: whole dates and times, the start's with its "-".
+    const std::regex whole(R"(^(\d+/\d+/\d+|\d+:\d+( [AP]M)?-?)( ?(\d+/\d+/\d+|\d+:\d+( [AP]M)?-?))*$)");
+    struct Case {
+        int32_t pageSize;
+        int16_t orientation;
+    };
+    for (const Case& c : std::vector<Case>{{0, 1}, {0, 2}, {1, 1}, {2, 2}}) {
+        SCOPED_TRACE(::testing::Message() << "page size " << c.pageSize << ", orientation " << c.orientation);
+        settings.PageSize = c.pageSize;
+        CListView& view = LayOut(c.orientation);
+        const int32_t column = view.GetPrintedColumns().front()->x;
+        const std::vector<size_t> pages = PagesWith(view, "Overnight");
+        ASSERT_FALSE(pages.empty());
+        SavePagePng(RenderPage(view.GetPage(pages.front())),
+                    "detail-dated-" + std::to_string(c.pageSize) + "-" + std::to_string(c.orientation));
+        std::string cell;
+        for (const RecordedText& text : TextsOf(view.GetPage(pages.front()))) {
+            // The cell's lines; not the heading or the day bars' long dates.
+            if (std::lround(text.x) != column || text.text == "Date/Time" ||
+                text.text.find(',') != std::string::npos)
+                continue;
+            EXPECT_TRUE(std::regex_match(text.text, whole)) << text.text;
+            cell += text.text + "|";
+        }
+        EXPECT_NE(cell.find("10:00 PM"), std::string::npos) << cell;
+        EXPECT_NE(cell.find("10:00 AM"), std::string::npos) << cell;
+    }
+}

@@ -5,6 +5,7 @@
 // the margins, 3 units a hundredth), and whole jobs in PDF files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -427,3 +428,37 @@ TEST(PlannerPdf, NinetyDaysAndAWeekAsPictures)
 }
 
 }  // namespace
+
+TEST(PlannerRecording, AShortEventKeepsABoxInItsColour)
+{
+    struct Case {
+        const char* name;
+        int length;
+        int increment;
+        int minutes;
+    };
+    // 300 dpi: the box's frame and colour need twice the drawer's margin of
+    // 12 pixels; the coloured body lies inside the one-pixel frame.
+    const Case cases[] = {
+        {"15 minutes in hourly columns", 1, 3, 15},
+        {"15 minutes in half days", 17, 3, 15},
+        {"5 minutes in half days of 90 days", 20, 3, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPrintFixture fixture;
+        const std::vector<int32_t> names = fixture.AddNames(1);
+        fixture.day = PlannerLocalDay(2026, 8, 3);
+        fixture.AddEventOn("Quick", 0, 10 * 60, 10 * 60 + c.minutes, {names[0]});
+        SetPlanner(fixture, c.length, c.increment, 8, 17);
+        auto& view = fixture.MakeView<CPlannerPrintingView>();
+        fixture.Begin(view);
+        const auto page = fixture.Record(view, 1);
+        SavePagePng(RenderPage(*page), "planner-short-event-" + std::to_string(c.length));
+        double widest = 0;
+        for (const RecordedFill& fill : FillsOf(*page))
+            if (fill.rgb == 0x91B4E8)  // the colour of events without label
+                widest = std::max(widest, fill.rect.width());
+        EXPECT_GE(widest, 22);
+    }
+}

@@ -75,6 +75,22 @@ protected:
 
     CPlannerView& View() { return *dynamic_cast<CPlannerView*>(fx.frame->GetActiveView()); }
     size_t EventsIn(int32_t row) { return View().GetGrid()->GetRow(row).GetCount(); }
+    // The boxes of a row of the open view, empty while not laid out.
+    std::vector<CRect> BoxesOf(int32_t row)
+    {
+        std::vector<CRect> boxes;
+        struct Collect : CScheduleRow::CEventsReceiver {
+            std::vector<CRect>& boxes;
+            explicit Collect(std::vector<CRect>& b) : boxes(b) {}
+            void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance&,
+                         const CRect& box) override
+            {
+                boxes.push_back(box);
+            }
+        } collect(boxes);
+        View().GetGrid()->GetRow(row).EnumEventRects(collect);
+        return boxes;
+    }
 
     // The centre of a child window in the view's coordinates.
     static POINT CentreOf(const QWidget& child)
@@ -291,16 +307,7 @@ TEST_F(PlannerViewTest, EventsEndingAtMidnightAndSpanningTheWholeRangeFitTheScal
     fx.Render();
     const CHTimeScale& scale = months.GetGrid()->GetTimeScale();
     EXPECT_EQ(scale.GetCellCount(), 180);
-    std::vector<CRect> boxes;
-    struct Collect : CScheduleRow::CEventsReceiver {
-        std::vector<CRect>& boxes;
-        explicit Collect(std::vector<CRect>& b) : boxes(b) {}
-        void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance&, const CRect& box) override
-        {
-            boxes.push_back(box);
-        }
-    } collect(boxes);
-    months.GetGrid()->GetRow(0).EnumEventRects(collect);
+    const std::vector<CRect> boxes = BoxesOf(0);
     ASSERT_EQ(boxes.size(), 4u);
     const int32_t cell = scale.GetCellWidth();
     const bool whole = std::any_of(boxes.begin(), boxes.end(),
@@ -309,6 +316,18 @@ TEST_F(PlannerViewTest, EventsEndingAtMidnightAndSpanningTheWholeRangeFitTheScal
     const bool toMidnight = std::any_of(boxes.begin(), boxes.end(),
                                         [&](const CRect& b) { return b.left == cell && b.right == 4 * cell; });
     EXPECT_TRUE(toMidnight) << "noon to the second midnight is three half days";
+}
+
+TEST_F(PlannerViewTest, AShortEventInHalfDayCellsKeepsABox)
+{
+    // Five minutes of a 90-day planner's half-day cell are less than a pixel.
+    fx.AddEvent("Quick", 10 * 60, 10 * 60 + 5, {fx.ann});
+    Open({fx.ann}, [](PlannerViewData& d) { d.rangeCode = 21; });
+    fx.Pump();
+    fx.Render();
+    const std::vector<CRect> boxes = BoxesOf(0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_GE(boxes[0].Width(), 1);
 }
 
 TEST_F(PlannerViewTest, ContactsDropOnTheHeadersAndRowsButNotTheTitleOrTheNames)

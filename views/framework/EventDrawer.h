@@ -202,6 +202,10 @@ public:
     void PrefetchForPaint() const;
     void PrefetchLinesForPaint() const;
 
+    // The least width, in the units of dc, at which Paint still shows a box:
+    // a grid widens a shorter event's box to it rather than lose the event.
+    virtual int32_t MinimumWidth(const CDC&) const { return 1; }
+
     // The icon under point (relative to the box's corner), kEventHitNone
     // when on no icon.
     int32_t HitTest(POINT point) const;
@@ -304,6 +308,8 @@ public:
     int32_t GetOuterHeight() const { return m_outerHeight; }
     // The margin in the units of dc.
     static SIZE Margin(const CDC& dc);
+    // Both side margins: the frame in the event's colour, no inner area.
+    int32_t MinimumWidth(const CDC& dc) const override { return 2 * Margin(dc).cx; }
 
 private:
     int32_t m_outerWidth = 0;

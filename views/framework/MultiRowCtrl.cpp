@@ -103,11 +103,21 @@ void CScheduleRow::FormatEvents(CDC& dc, int32_t left, int32_t right)
             return CBlockWalker::kStop;
         return m_scale.TimeToX(block.end.value) < left ? CBlockWalker::kSkip : CBlockWalker::kEnter;
     };
-    const auto layOut = [this](BlockData& block, const EventInstance& instance, const EventDV& dv) {
+    const auto layOut = [this, &dc](BlockData& block, const EventInstance& instance, const EventDV& dv) {
         const int64_t from = std::max(instance.start, m_scale.GetFirstDate() + m_scale.GetDayStart());
         const int64_t to = std::min(BlockRange(instance).end.value, m_scale.GetLastDate() + m_scale.GetDayEnd());
-        const int32_t x = m_scale.TimeToX(from);
-        const int32_t end = m_scale.TimeToX(to);
+        int32_t x = m_scale.TimeToX(from);
+        int32_t end = m_scale.TimeToX(to);
+        // A short event in wide cells keeps the drawer's least width (inside
+        // the row's end), so that it is never lost.
+        const int32_t least = dv.drawer->MinimumWidth(dc);
+        if (from < to && end - x < least) {
+            end = x + least;
+            if (end > m_scale.GetWidth() && m_scale.GetWidth() >= least) {
+                end = m_scale.GetWidth();
+                x = end - least;
+            }
+        }
         const int64_t lanes = std::max(static_cast<BlockDV&>(block).lanes, 1);
         EventBoxGeometry box;
         box.rect = CRect(x, static_cast<int32_t>(int64_t{m_height} * dv.lane / lanes), end,

@@ -1,7 +1,7 @@
 // The contact list on caches of 20,000 and 2,000 contacts of 20 owners,
 // offscreen. Each figure is sampled several times (thread CPU time, the two
 // sides of a comparison taking turns) and printed as min / median; a ratio
-// is the ratio of medians, the search's the ratio of minimums:
+// is the ratio of medians:
 // - opening the list (LoadContactIDs, FillList with its sort by Full Name)
 //   against a lean raw side: the same list-row columns of the same contacts
 //   in one SQL read, the same texts built into one record per contact in a
@@ -19,17 +19,19 @@
 // (linear is 10); a change costs O(log rows): ratio at most 1.5; the removal
 // at most 15 (n log n is 13); the search within 1.3x. A missed goal, or a
 // raw side that read other rows than the list shows, fails the program.
-// Figures, min / median of three runs on one core of a machine at load
-// 20-25 (noisy there; a quiet core reads steadier): open 20,000 list : raw
-// 1.58 / 1.76, 20,000 : 2,000 6.4 / 11.0; a changed name 0.71 / 0.76;
-// removing half the owners 8.2 / 12.7; search : GetContacts in slices 0.99 /
-// 1.14 (load 11-16; 1.12 / 1.21 before the search upper-cased ASCII itself).
 // A removal from 2,000 rows takes about 0.3 ms and an opening 8 ms: each is
-// now repeated within its sample to 40 ms or more. Three runs on one core at
-// load 17-19, before / after: removal 20,000 : 2,000 11.6 / 25.4 / 14.9 ->
-// 13.6 / 8.6 / 7.6; opening 15.8 / 11.0 / 10.7 -> 6.8 / 15.8 / 14.1 (the two
-// sizes are measured one after the other, and a change of load between them
-// still moves this ratio).
+// repeated within its sample to 40 ms or more. The two sizes take turns
+// sample by sample: measured one size after the other, a change of load
+// between them moved the opening's ratio (6.8 / 15.8 / 14.1 in three runs).
+// The search and its load take turns as well; their ratio of minimums, which
+// the goal read before, took one side's luckiest sample and read 1.04 to
+// 1.52. Three runs one after another on one core, the other cores building
+// the project (load 15-17), ratios of the medians:
+//   open 20,000, list : raw          1.83 / 1.82 / 1.64
+//   open, 20,000 : 2,000             11.1 / 12.3 / 12.4
+//   a changed name, 20,000 : 2,000   1.07 / 1.10 / 1.11
+//   removal, 20,000 : 2,000          8.7 / 8.2 / 8.3
+//   search : GetContacts in slices   0.93 / 1.27 / 0.98
 #include <QApplication>
 
 #include <sqlcipher/sqlite3.h>
@@ -68,6 +70,7 @@ struct Samples {
 
     void Add(double value) { seconds.push_back(value); }
     Timing Figure() const { return SecondsOf(seconds); }
+    operator Timing() const { return Figure(); }
     double Min() const { return Figure().min; }
     double Median() const { return Figure().median; }
 };
@@ -464,8 +467,9 @@ void MeasureLists(CListSide& little, CListSide& big)
 }
 
 // The search over every contact of the owners against loading them as it
-// does.
-void MeasureSearch(const std::filesystem::path& file, const CIDList& owners, Samples& search, Samples& load)
+// does, in turns (the search's figure first), the contacts cache cleared
+// before each run of either.
+TurnTimings MeasureSearch(const std::filesystem::path& file, const CIDList& owners)
 {
     auto service = OpenViewBenchService(file);
     CViewBenchApp app(service.get());
@@ -477,35 +481,44 @@ void MeasureSearch(const std::filesystem::path& file, const CIDList& owners, Sam
     criteria.text = "ams1";
     ContactSearchNames names;
     names.owners = owners;
-    for (int sample = 0; sample < kSamples; ++sample) {
-        service->ClearContactCache();
-        size_t loaded = 0;
-        load.Add(Time([&] {
-            std::vector<TAutoPtr<CContact>> contacts;
-            for (size_t first = 0; first < ids.size(); first += kContactSearchSlice) {
-                const auto from = ids.begin() + static_cast<std::ptrdiff_t>(first);
-                const std::vector<int32_t> slice(
-                    from, from + static_cast<std::ptrdiff_t>(std::min(kContactSearchSlice, ids.size() - first)));
-                service->GetContacts(slice, contacts);
-                for (const TAutoPtr<CContact>& contact : contacts)
-                    loaded += contact ? 1 : 0;
-            }
-        }));
-        service->ClearContactCache();
-        CIDList found;
-        search.Add(Time([&] {
-            found = SearchContacts(*service, criteria, names, [](const CScheduleName&) { return false; });
-        }));
-        if (loaded != ids.size() || found.empty()) {
-            std::printf("FAILED: loaded %zu of %zu contacts, found %zu\n", loaded, ids.size(), found.size());
+    const auto check = [&](size_t loaded, size_t found) {
+        if (loaded != ids.size() || found == 0) {
+            std::printf("FAILED: loaded %zu of %zu contacts, found %zu\n", loaded, ids.size(), found);
             std::exit(1);
         }
-    }
+    };
+    return TakeTurns(
+        kSamples,
+        [&] {
+            service->ClearContactCache();
+            CIDList found;
+            const double seconds = Time([&] {
+                found = SearchContacts(*service, criteria, names, [](const CScheduleName&) { return false; });
+            });
+            check(ids.size(), found.size());
+            return seconds;
+        },
+        [&] {
+            service->ClearContactCache();
+            size_t loaded = 0;
+            const double seconds = Time([&] {
+                std::vector<TAutoPtr<CContact>> contacts;
+                for (size_t first = 0; first < ids.size(); first += kContactSearchSlice) {
+                    const auto from = ids.begin() + static_cast<std::ptrdiff_t>(first);
+                    const std::vector<int32_t> slice(
+                        from, from + static_cast<std::ptrdiff_t>(std::min(kContactSearchSlice, ids.size() - first)));
+                    service->GetContacts(slice, contacts);
+                    for (const TAutoPtr<CContact>& contact : contacts)
+                        loaded += contact ? 1 : 0;
+                }
+            });
+            check(loaded, 1);
+            return seconds;
+        });
 }
 
-void PrintFigure(const char* what, const Samples& samples, int repeats = 1)
+void PrintFigure(const char* what, const Timing& figure, int repeats = 1)
 {
-    const Timing figure = samples.Figure();
     std::printf("  %-46s %8.4f / %8.4f s  spread %3.0f %%", what, figure.min, figure.median, figure.Spread() * 100);
     if (repeats > 1)
         std::printf("  (%d in a sample)", repeats);
@@ -535,9 +548,7 @@ int main(int argc, char** argv)
     MeasureLists(littleSide, bigSide);
     const Figures& little = littleSide.figures;
     const Figures& big = bigSide.figures;
-    Samples search;
-    Samples load;
-    MeasureSearch(large, largeOwners, search, load);
+    const auto [search, load] = MeasureSearch(large, largeOwners);
 
     std::printf("figures, min / median of %d samples (thread CPU), spread (max - min) / median:\n", kSamples);
     const std::string bigRows = std::to_string(big.rows) + " rows";
@@ -553,13 +564,13 @@ int main(int argc, char** argv)
     PrintFigure("search of 20,000 candidates", search);
     PrintFigure("GetContacts in slices of the same", load);
 
-    std::printf("ratios (medians; the search's of minimums):\n");
+    std::printf("ratios (medians):\n");
     bool met = true;
     met = Goal("open 20,000, list : raw", big.open.Median() / big.raw.Median(), 2.0) && met;
     std::printf("  %-46s %6.2f  (for information)\n", "open 2,000, list : raw", little.open.Median() / little.raw.Median());
     met = Goal("open, 20,000 : 2,000", big.open.Median() / little.open.Median(), 15.0) && met;
     met = Goal("a changed name, 20,000 : 2,000 rows", big.changes.Median() / little.changes.Median(), 1.5) && met;
     met = Goal("removing half the owners, 20,000 : 2,000", big.removal.Median() / little.removal.Median(), 15.0) && met;
-    met = Goal("search : GetContacts in slices", search.Min() / load.Min(), 1.3) && met;
+    met = Goal("search : GetContacts in slices", search.median / load.median, 1.3) && met;
     return met ? 0 : 1;
 }

@@ -10,7 +10,13 @@
 //   events unloaded, so both sides read those rows from the file; the
 //   contacts (whose links this cache keeps in memory only) stay loaded.
 // Each figure is the min / median of several samples of thread CPU time,
-// the goals read against the medians; a missed goal fails the program.
+// the two sides of a ratio in turns, the goals read against the medians; a
+// missed goal fails the program. The address book's sizes were measured one
+// after the other, the 2,000 list (about a millisecond) once a sample and
+// warm in the processor's caches: 11.3 / 18.7 / 9.2 in three runs on one
+// core, the other cores building; in turns, repeated to 20 ms, but warm,
+// 14.9 / 14.1 / 15.2 (the cache's size, not the code, grew); each run with
+// the caches cleared, 11.2 / 11.1 / 12.4.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

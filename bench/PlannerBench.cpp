@@ -18,6 +18,12 @@
 // ratio read about 1.3-1.4). Through the index, and with the load path of before /
 // after one read of all the range's events instead of one per event:
 //   open against the raw side   2.50 / 2.53  ->  1.73 / 1.74
+// The two sides then ran one after the other, the planner's first run (its
+// fonts, style and text memo cold) among its samples, and the bare painter
+// shaped its texts anew in every run while the planner's memo kept them:
+// 1.66 / 1.72 / 1.63 in three runs on one core, the other cores building.
+// In turns, a first run of each not counted, the bare painter's shaped texts
+// kept as the memo keeps the planner's: 1.35 / 1.34 / 1.36.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

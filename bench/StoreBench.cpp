@@ -14,6 +14,13 @@
 // 2x) is spent in the crypto library under SQLCipher's page codec: each page
 // written is encrypted, checked and given a random IV, and the library looks
 // the cipher up again for every page; none of it is the store's own code.
+// The three sides take turns event by event, which goes first rotating: run
+// one after another, the disk's load during one side's run moved the wall
+// ratio (keyed / unkeyed 1.22 / 1.39 / 1.49 in three runs on one core, the
+// other cores building), where in turns it read 1.32 / 1.33 / 1.33 and
+// 1.31 / 1.34 / 1.32. The raw side used to run the next-id query the store
+// no longer runs for an event; it now gives the ids a fresh file's rowids
+// get (store / raw CPU 0.95-1.08 -> 1.00-1.01).
 #include "bench/BenchSupport.h"
 #include "cache/OLEDBImpl.h"
 

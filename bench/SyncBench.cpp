@@ -11,6 +11,11 @@
 // and its peak memory, and removes its temporary folder (it used to leave
 // some 12 MB behind each run).
 //
+// Measured in phases (keyed first in every round, the ratios of the fastest
+// of three), keyed / unkeyed read 1.13 / 1.18 / 1.30 in three runs on one
+// core with the other cores building; in turns, medians: 1.08 / 1.12 / 1.12
+// (a run read 1.35 while other work than the build loaded the machine).
+//
 // Only what is compared is held: the server's events and their unique ids;
 // the raw side builds the rows of one transaction at a time, off the clock.
 #include <sqlcipher/sqlite3.h>

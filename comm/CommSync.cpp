@@ -396,12 +396,12 @@ bool CCommThread::GetChangeSerials(std::array<int32_t, CK_Count>& counters)
     return true;
 }
 
-bool CCommThread::CheckChangeSerials(bool force)
+bool CCommThread::CheckChangeSerials(bool force, uint32_t kinds)
 {
     std::array<int32_t, CK_Count> counters{};
     if (!GetChangeSerials(counters))
         return false;
-    return m_server.CompareChangeCounters(counters, force, IsContactsWindowOpen());
+    return m_server.CompareChangeCounters(counters, force, IsContactsWindowOpen(), kinds);
 }
 
 bool CCommThread::PollChanges(const TimeRange& range, const CIDList& names, const std::string& identity,

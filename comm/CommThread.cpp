@@ -383,7 +383,7 @@ void CCommThread::ProcessRequest(CQueueRequest& request)
     switch (request.GetType()) {
     case RK_Poll: {
         auto& poll = dynamic_cast<CRequestPoll&>(request);
-        if (CheckChangeSerials(poll.GetForceCompare()))
+        if (CheckChangeSerials(poll.GetForceCompare(), poll.GetKinds()))
             PollChanges(poll.GetRange(), poll.GetIDs(), poll.GetIdentity(), poll.GetSecondIDs(), poll.GetFlag(1),
                         poll.GetFlag(2), poll.GetFlag(3));
         break;

@@ -189,7 +189,8 @@ public:
 
     // ---- polling and loaders ----
     bool GetChangeSerials(std::array<int32_t, CK_Count>& counters);
-    bool CheckChangeSerials(bool force);
+    // force applies to kinds, those the poll fetches (PollKinds).
+    bool CheckChangeSerials(bool force, uint32_t kinds);
     bool PollChanges(const TimeRange& range, const CIDList& names, const std::string& identity,
                      const CIDList& owners, bool eventsOnly, bool contactsOnly, bool namesOnly);
     int32_t GetNames();

@@ -493,15 +493,16 @@ int32_t CRemoteServer::TransferContacts(const CIDList& contactIDs, int32_t newOw
 // ---- shared state ----
 
 bool CRemoteServer::CompareChangeCounters(const std::array<int32_t, CK_Count>& counters, bool force,
-                                          bool contactsWindowOpen)
+                                          bool contactsWindowOpen, uint32_t forcedKinds)
 {
     bool changed = false;
     for (int i = 0; i < CK_Count; ++i) {
         if (i == CK_Contacts && !contactsWindowOpen)
             continue;
-        if (counters[i] != m_stored[i].load() || force) {
+        const bool forced = force && (forcedKinds & (1u << i)) != 0;
+        if (counters[i] != m_stored[i].load() || forced) {
             m_fetched[i].store(counters[i]);
-            if (force)
+            if (forced)
                 m_stored[i].store(-1);
             changed = true;
         }

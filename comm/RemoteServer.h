@@ -137,9 +137,12 @@ public:
     void SetSessionOpen(bool open) { m_sessionOpen.store(open); }
     bool IsSessionOpen() const { return m_sessionOpen.load(); }
     // True when anything is to be fetched; see the comparison rule in the
-    // source. contactsWindowOpen lets the contacts counter take part.
+    // source. contactsWindowOpen lets the contacts counter take part. Force
+    // touches only forcedKinds (1 << ChangeKind each), the kinds the poll
+    // fetches: a kind it leaves out keeps its stored counter, or the next
+    // poll would fetch it again unchanged, and show its messages twice.
     bool CompareChangeCounters(const std::array<int32_t, CK_Count>& counters, bool force,
-                               bool contactsWindowOpen = false);
+                               bool contactsWindowOpen = false, uint32_t forcedKinds = ~0u);
     // The poll fetched the kind: its stored counter takes the fetched one.
     void CommitChangeCounter(ChangeKind kind);
     bool IsKindChanged(ChangeKind kind) const;

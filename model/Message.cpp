@@ -202,8 +202,9 @@ void CMessage::FromRow(const NotificationRow& row)
     m_received = ColumnSeconds(row.Received);
     m_sender = FieldText(row.SenderResourceName);
     m_subject = FieldText(row.Subject);
-    m_text.SetString(TextFromOutside(
-        std::string_view(row.NotificationText, strnlen(row.NotificationText, sizeof row.NotificationText))));
+    // The cache holds the text as this client wrote it (a received one with
+    // its quotes already made plain): 0xD2 and 0xD3 here are the letters.
+    m_text.SetString(FieldText(row.NotificationText));
     std::string names;
     std::string addresses;
     for (const RECIPIENTSBASE& recipient : row.Recipients) {

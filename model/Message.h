@@ -61,9 +61,10 @@ public:
     // What the subject field holds of text: at most 31 bytes, cut on a
     // character boundary.
     static std::string CutSubject(std::string_view text);
-    // A message text as received: the curly double quotes of another
-    // platform's character set (0xD2, 0xD3) become plain ones and the rest is
-    // read as Windows-1252.
+    // A message text as received from a server: the curly double quotes of
+    // another platform's character set (0xD2, 0xD3) become plain ones and the
+    // rest is read as Windows-1252. Only for the wire: a cache row is read as
+    // it was stored, where those bytes are the letters Ò and Ó.
     static std::string TextFromOutside(std::string_view bytes);
 
     int64_t GetCreated() const { return m_created; }

@@ -89,6 +89,24 @@ void CDialog::EnsureControls()
         return;
     m_built = true;
     BuildControls();
+    GiveLabelsTheirMnemonics(*this);
+}
+
+void GiveLabelsTheirMnemonics(QWidget& window)
+{
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->buddy() != nullptr || label->textFormat() == Qt::RichText || !label->text().contains(u'&'))
+            continue;
+        // As a static text's mnemonic does: the next control of the tab order
+        // that can take the focus. Qt shows a label's '&' only without one.
+        for (QWidget* next = label->nextInFocusChain(); next != label && next != nullptr;
+             next = next->nextInFocusChain()) {
+            if (!window.isAncestorOf(next) || (next->focusPolicy() & Qt::TabFocus) == 0 || next->isHidden())
+                continue;
+            label->setBuddy(next);
+            break;
+        }
+    }
 }
 
 void CDialog::Open()

@@ -21,6 +21,14 @@
 #include "platform/ui/Wnd.h"
 
 class CDataExchange;
+class QWidget;
+
+// Gives each label of window whose text holds a '&' and that has no buddy the
+// next control of the tab order that takes the focus, as a static text's
+// mnemonic moves the focus there: Qt then underlines the letter (and shows
+// "&&" as one '&') where it showed the bare ampersand. Dialogs do it once their
+// controls are built.
+void GiveLabelsTheirMnemonics(QWidget& window);
 
 // Button notification code of a click.
 constexpr uint32_t BN_CLICKED = 0;

@@ -173,6 +173,35 @@ TEST_F(LoginTest, AnUnreachableServerLeavesTheDecisionToTheCachedName)
                      "your Quendra Administrator to get your log-in name.");
 }
 
+TEST_F(LoginTest, AnOfflineLogInAfterTheNamesSyncChecksThePasswordTheServerHolds)
+{
+    // The server's names list carries each person's password: the sync
+    // after the log-in keeps it in the cache for a later log-in offline.
+    TAutoPtr<CScheduleName> served;
+    served.Reset(new CScheduleName);
+    served->SetUser(CUser("ann", "south"));
+    served->SetKind(CScheduleName::kKindPerson);
+    server.AddName(*served);
+    server.SetCounter(testserver::kNames, 1);
+    realWorker = true;
+    {
+        CIdentityDriver driver({{"ann", "secret"}});
+        MakeApp();
+        ASSERT_TRUE(app->InitInstance(""));
+        ASSERT_TRUE(PumpUntil([&] { return Entry().GetRemoteServer()->HaveNamesBeenFetched(); }));
+        EXPECT_EQ(CachedPassword("ann"), "secret");
+        Finish();
+    }
+    server.Stop();
+    LoginPassword.clear();
+    CIdentityDriver driver({{"ann", "guess"}, {"ann", "secret"}});
+    MakeApp();
+    ASSERT_TRUE(app->InitInstance(""));
+    EXPECT_EQ(Messages(), std::vector<std::string>{kWrongPassword});
+    EXPECT_EQ(app->GetIdentity().password, "secret");
+    EXPECT_FALSE(Entry().loggedIn);
+}
+
 TEST_F(LoginTest, ACachedNameWithoutPasswordAsksForABlankOne)
 {
     {

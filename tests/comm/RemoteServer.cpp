@@ -26,6 +26,26 @@ TEST(RemoteServerCounters, NewServerFetchesEverythingThenNothingThenEverythingWh
         EXPECT_EQ(server.GetStoredCounter(static_cast<ChangeKind>(kind)), -1);
 }
 
+// A forced poll of some kinds (a new window's names-only poll) leaves the
+// others as they stood: otherwise the next poll fetched every kind again,
+// and showed the identity's messages twice.
+TEST(RemoteServerCounters, AForcedCompareTouchesOnlyTheKindsThePollFetches)
+{
+    CRemoteServer server("north", "127.0.0.1", 4300, 0);
+    const Counters zero{};
+    server.CompareChangeCounters(zero, false, true);
+    for (int kind = 0; kind < CK_Count; ++kind)
+        server.CommitChangeCounter(static_cast<ChangeKind>(kind));
+    EXPECT_TRUE(server.CompareChangeCounters(zero, true, true, 1u << CK_Names));
+    for (int kind = 0; kind < CK_Count; ++kind) {
+        const bool forced = kind == CK_Names;
+        EXPECT_EQ(server.IsKindChanged(static_cast<ChangeKind>(kind)), forced) << kind;
+        EXPECT_EQ(server.GetStoredCounter(static_cast<ChangeKind>(kind)), forced ? -1 : 0) << kind;
+    }
+    server.CommitChangeCounter(CK_Names);
+    EXPECT_FALSE(server.CompareChangeCounters(zero, false, true));
+}
+
 TEST(RemoteServerCounters, ContactsCounterCountsOnlyWhileTheContactsWindowIsOpen)
 {
     CRemoteServer server("north", "127.0.0.1", 4300, 0);

@@ -81,15 +81,30 @@ TEST_F(TestServerTest, NamesSlipsAndMessages)
     TAutoPtr<CScheduleName> name;
     name.Reset(new CScheduleName);
     name->SetUser(CUser("ann", "Central"));
+    name->SetKind(CScheduleName::kKindPerson);
+    name->SetMailAddress("ann@x.org");
     server.AddName(*name);
+    name->SetUser(CUser("bob", "Central"));
+    name->SetKind(FourCC("Room"));
+    server.AddName(*name);
+    // A person's name carries the text the server holds for that user, as
+    // its bytes; other kinds and unknown users carry what they were given.
+    server.SetUser("ann", "s\xE9" "cret");
+    server.SetUser("bob", "nope");
     const wire::CountedObjects names = wire::DecodeCountedObjects(Run(wire::kFetchNames, wire::NamesBody()));
-    EXPECT_EQ(names.count, 1);
+    EXPECT_EQ(names.count, 2);
     MemoryArchive archive(names.objects.data(), names.objects.size());
     CQDStream stream(&archive);
     TAutoPtr<CScheduleName> read;
     read.Reset(new CScheduleName);
     read->Read(stream);
     EXPECT_EQ(read->GetUser(), CUser("ann", "Central"));
+    EXPECT_EQ(read->GetMailAddress(), "ann@x.org");
+    EXPECT_EQ(read->GetPassword(), "s\xC3\xA9" "cret");
+    read.Reset(new CScheduleName);
+    read->Read(stream);
+    EXPECT_EQ(read->GetUser(), CUser("bob", "Central"));
+    EXPECT_EQ(read->GetPassword(), "");
 
     Blob slip("SLIP");
     server.PutSlip(7, 99, slip);
@@ -378,6 +393,33 @@ TEST_F(TestServerTest, AContactChangeNeedsTheLockOfTheSameClient)
     while (server.GetLock("ct-1") && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(server.GetLock("ct-1"));
+}
+
+// An unlock is refused unless this client holds the lock: 3000 when nobody
+// does, 2000 when another client does, 4000 when the server has no such
+// contact (one deleted under the lock lets the lock go).
+TEST_F(TestServerTest, AnUnlockOfALockNotHeldIsRefused)
+{
+    server.PutContact("ct-1", {ContactForm(1, LongPerson("ann")), 1, "ann"});
+    server.PutContact("ct-2", {ContactForm(1, LongPerson("ann")), 1, "ann"});
+    server.SetLock("ct-1", "bob");
+    const auto unlock = [&](const char* uniqueID) {
+        return wire::DecodeLock(Run(wire::kLockContact, wire::LockBody(uniqueID, false)), false);
+    };
+    ASSERT_TRUE(wire::DecodeLock(Run(wire::kLockContact, wire::LockBody("ct-2", true)), true).granted);
+    EXPECT_EQ(wire::DecodeResult(Run(wire::kDeleteContact, wire::DeleteBody(wire::kClassContact, "ct-2"))), 0);
+    const struct {
+        const char* uniqueID;
+        int32_t code;
+    } cases[] = {{"ct-1", 2000}, {"ct-2", 4000}, {"ct-2", 4000}, {"ct-9", 4000}};
+    for (const auto& c : cases) {
+        const wire::LockReply reply = unlock(c.uniqueID);
+        EXPECT_FALSE(reply.granted) << c.uniqueID;
+        EXPECT_EQ(reply.code, c.code) << c.uniqueID;
+    }
+    EXPECT_FALSE(server.GetLock("ct-2"));
+    server.SetLock("ct-1", "");
+    EXPECT_EQ(unlock("ct-1").code, 3000);
 }
 
 // Every reply that tells a contact's revision, byte for byte as the wire

@@ -1,9 +1,12 @@
 // The Contact Selection and Owned By Filter dialogs, driven by control id.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -76,6 +79,12 @@ TEST_F(ContactPickersTest, ContactSelectionFiltersByGroupAndKeepsTicksAcrossGrou
     ASSERT_NE(names, nullptr);
     ASSERT_NE(groups, nullptr);
     ASSERT_GE(groups->count(), 2);
+    // "&Group:" is the box's mnemonic, not a literal ampersand.
+    const auto labels = dialog.findChildren<QLabel*>();
+    const auto groupLabel = std::find_if(labels.begin(), labels.end(),
+                                         [](QLabel* label) { return label->text() == "&Group:"; });
+    ASSERT_NE(groupLabel, labels.end());
+    EXPECT_EQ((*groupLabel)->buddy(), groups);
     EXPECT_EQ(groups->itemText(0).toStdString(), " All");
     EXPECT_EQ(groups->itemData(0).toInt(), 0);
     EXPECT_EQ(Rows(names), (std::vector<std::string>{"amy", "bob+", "cid", "dot"}));

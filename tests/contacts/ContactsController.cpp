@@ -21,6 +21,9 @@
 #include "contacts/ContactQuendraView.h"
 #include "contacts/ContactsFrame.h"
 #include "model/DBObject.h"
+#include "model/EString.h"
+#include "model/Message.h"
+#include "model/QDStream.h"
 #include "model/RecordHelpers.h"
 #include "model/ScheduleEvent.h"
 #include "settings/Settings.h"
@@ -517,3 +520,46 @@ TEST_F(ContactsOfflineTest, ShownContactsComeFromTheStateFileWhileTheWindowIsClo
 }
 
 }  // namespace
+
+namespace {
+
+// A notice in the form the server sends it.
+class ServerNotice : public IStreamable {
+public:
+    void Read(IQDStream&) override {}
+    void Write(IQDStream& stream) override
+    {
+        stream.WriteLong(3);
+        for (int i = 0; i < 3; ++i)
+            stream.WriteLongLong(1700000000);
+        const auto field = [&stream](std::string value, size_t size) {
+            value.resize(size, '\0');
+            stream.Write(value.data(), static_cast<uint32_t>(size));
+        };
+        field("admin", 256);
+        field("Welcome", 32);
+        CEString("").Write(stream);
+        CEString("Hello").Write(stream);
+    }
+};
+
+}  // namespace
+
+// The server's notice comes with the log-in's poll, once: a new window's
+// forced poll of names alone, then the contacts window's poll, leave it be.
+TEST_F(ContactsTest, TheWelcomeNoticeIsFetchedOnceNotAgainWhenTheContactsWindowOpens)
+{
+    ServerNotice welcome;
+    server.PutMessage(1, welcome);
+    ASSERT_TRUE(StartOnServer());
+    CContactedServer* entry = app->FindContactedServer("south");
+    ASSERT_TRUE(PumpUntil([&] {
+        return server.RequestsFor(wire::kFetchMessage.number).size() == 1 && !app->IsServerBusy(*entry);
+    }));
+    entry->GetRemoteServer()->Poll(TimeRange(), CIDList(), "ann", CIDList(), true, false, false, true, kNoWindow);
+    ASSERT_TRUE(PumpUntil([&] { return server.RequestsFor(wire::kFetchNames.number).size() == 2; }));
+    contacts->OpenContactsWindow(true);
+    // Messages come before contacts in a poll.
+    ASSERT_TRUE(PumpUntil([&] { return !server.RequestsFor(wire::kContactSummary.number).empty(); }));
+    EXPECT_EQ(server.RequestsFor(wire::kFetchMessage.number).size(), 1u);
+}

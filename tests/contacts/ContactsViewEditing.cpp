@@ -515,11 +515,7 @@ TEST_F(ContactQuendraViewOnServerTest, EnableWebLogInFollowsTheConnection)
     contacts->OnServerUnavailable();
     EXPECT_FALSE(login->isEnabled());
     // Poll Now connects again; the main frame tells the window once logged
-    // in. (The fixture's first log-in kept no password for ann, and the
-    // second one checks the identity's against that.)
-    IdentityInfo identity = app->GetIdentity();
-    identity.password.clear();
-    app->SetIdentity(identity);
+    // in (against the password the first log-in's names sync kept).
     app->PollServer(nullptr, true, false, false, false);
     EXPECT_TRUE(PumpUntil([&] { return app->GetMainFrame()->GetConnectionIcon() == kIconConnected; }));
     EXPECT_TRUE(PumpUntil([&] { return login->isEnabled(); }));
@@ -872,11 +868,6 @@ TEST_F(ContactQuendraViewOnServerTest, TheWindowsLockIsGivenBackOnceNeitherItNor
         return PumpUntil([&] { return !app->IsServerConnected("south") && remote->IsNotConnectedFlag(); });
     };
     const auto reconnect = [&] {
-        // The fixture's log-in kept no password for ann; the next one checks
-        // the identity's against that.
-        IdentityInfo identity = app->GetIdentity();
-        identity.password.clear();
-        app->SetIdentity(identity);
         const size_t sessions = server.RequestsFor(wire::kOpenSession.number).size();
         app->PollServer(nullptr, true, false, false, false);
         return PumpUntil([&] {

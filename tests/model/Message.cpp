@@ -248,6 +248,24 @@ TEST(MessageRow, FromRowTakesAddressesAndLeavesOutNamesThatAreGone)
     EXPECT_EQ(message.GetMailAddresses(), "a@x.org,b@y.org");
 }
 
+// Only a text from the wire has its other platform's quotes made plain; the
+// cache holds what this client wrote, where 0xD2 and 0xD3 are letters.
+TEST(MessageRow, TheCachedTextComesBackAsStored)
+{
+    testing::NiceMock<CMockScheduleServer> server;
+    CFakeQuendra app(&server);
+    NotificationRow row{};
+    const char stored[] = "\xD2\x64\x61 \xD3la \x93q\x94 \"p\"";
+    std::memcpy(row.NotificationText, stored, sizeof stored);
+    CMessage message;
+    message.FromRow(row);
+    EXPECT_EQ(message.GetText(), "\xC3\x92\x64\x61 \xC3\x93la \xE2\x80\x9Cq\xE2\x80\x9D \"p\"");
+
+    NotificationRow back{};
+    message.ToRow(back);
+    EXPECT_STREQ(back.NotificationText, stored);
+}
+
 // A name with one reference, handed over as the data service does.
 CScheduleName* NewName(const std::string& login)
 {

@@ -61,14 +61,6 @@ CWireWriter& HeldShortText(CWireWriter& out, const std::string& bytes)
 
 std::string ReadCountedText(CWireReader& in) { return in.LongText(wire::kMaxUniqueID); }
 
-std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts)
-{
-    std::vector<uint8_t> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // Sizes of the stream forms the decoders walk.
 constexpr size_t kUserSize = 64 + 32;            // a name's user: name, then server
 constexpr size_t kShortNameSize = 4 + kUserSize;  // format, user
@@ -192,11 +184,31 @@ std::vector<uint8_t> CTestServer::LongName(std::span<const uint8_t> user) const
 {
     const auto known = m_namesByUser.find(FieldText(user.first(64)));
     if (known != m_namesByUser.end())
-        return known->second;
+        return WithHeldPassword(known->second);
     std::vector<uint8_t> name;
     CWireWriter out(name);
     out.Int32(4).Raw(user).Code(kKindPerson).Byte(0).Int32(0).Int32(0).Byte(0).Int32(0).Int64(0);
-    return name;
+    return WithHeldPassword(name);
+}
+
+std::vector<uint8_t> CTestServer::WithHeldPassword(const std::vector<uint8_t>& name) const
+{
+    // version, user, kind, guest, mail address, then the password.
+    CWireReader in(name);
+    in.Skip(kShortNameSize);
+    const std::string user = FieldText(std::span<const uint8_t>(name).subspan(4, 64));
+    const uint32_t kind = in.Code();
+    in.Skip(1);
+    in.Skip(static_cast<size_t>(in.Count(1)));
+    const size_t passwordAt = in.Position();
+    const size_t passwordEnd = passwordAt + 4 + static_cast<size_t>(in.Count(1));
+    const auto held = m_users.find(user);
+    if (kind != kKindPerson || held == m_users.end())
+        return name;
+    std::vector<uint8_t> full(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(passwordAt));
+    CWireWriter(full).Int32(static_cast<int32_t>(held->second.size())).Raw(held->second.data(), held->second.size());
+    full.insert(full.end(), name.begin() + static_cast<std::ptrdiff_t>(passwordEnd), name.end());
+    return full;
 }
 
 std::optional<CTestServer::Decoded> CTestServer::DecodeEvent(std::span<const uint8_t> sent, int32_t revision) const
@@ -805,7 +817,9 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
         remove(m_events, in.ShortText(), kEvents);
         break;
     case 11:
-        out.Int32(0).Int32(static_cast<int32_t>(m_names.size())).Raw(Concat(m_names));
+        out.Int32(0).Int32(static_cast<int32_t>(m_names.size()));
+        for (const auto& name : m_names)
+            out.Raw(WithHeldPassword(name));
         break;
     case 12:
         in.LongText(wire::kMaxUserName);
@@ -898,15 +912,27 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
             out.Byte(0).Int32(4000);
             break;
         }
+        // An unlock is granted only to the holder of the lock, on a contact
+        // the server has: a contact deleted under its lock lets it go.
+        if (!lock && contact == m_contacts.end()) {
+            if (held != m_locks.end() && !byOther)
+                m_locks.erase(held);
+            out.Byte(0).Int32(4000);
+            break;
+        }
         if (!lock && byOther) {
             out.Byte(0).Int32(2000);
+            break;
+        }
+        if (!lock && held == m_locks.end()) {
+            out.Byte(0).Int32(3000);
             break;
         }
         // One client's connections share its lock: a second lock is granted
         // and one unlock releases it.
         if (lock)
             m_locks[uniqueID] = HeldLock{request.clientID, request.clientID, false};
-        else if (held != m_locks.end())
+        else
             m_locks.erase(held);
         out.Byte(1).Int32(revision);
         break;

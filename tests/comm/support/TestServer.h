@@ -142,7 +142,8 @@ public:
     // Hello.
     void SetServerName(const std::string& name);
     void SetEmailConfigured(bool configured);
-    // User-name query and password change: user name -> text held for it.
+    // User-name query and password change: user name -> text held for it;
+    // the full forms of that user's person name carry the text too.
     void SetUser(const std::string& userName, const std::string& text);
     void RemoveUser(const std::string& userName);
     std::optional<std::string> GetUserText(const std::string& userName) const;
@@ -192,6 +193,8 @@ public:
     // keeps locks across lost connections (as a real one may, until the
     // client gives them back). A lock request on
     // a contact another holds is refused with code 1000 and the holder; an
+    // unlock by a client that does not hold the lock with 2000 (another
+    // holds it), 3000 (nobody does) or 4000 (no such contact); an
     // update or delete of a contact the client does not hold locked is
     // refused (result 3000) and counted. SetLock makes another user the
     // holder (an empty name: nobody holds it); GetLock gives the holder's
@@ -242,6 +245,9 @@ private:
     int32_t NextRevision() { return ++m_lastRevision; }
     // The full form of a name a client sent in short form.
     std::vector<uint8_t> LongName(std::span<const uint8_t> user) const;
+    // A person's name carries the text held for that user (SetUser, a
+    // password change), as the names reply of a real server does.
+    std::vector<uint8_t> WithHeldPassword(const std::vector<uint8_t>& name) const;
     struct Decoded;
     std::optional<Decoded> DecodeEvent(std::span<const uint8_t> sent, int32_t revision) const;
     wire::FindReply SearchEvents(std::span<const uint8_t> request) const;

@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -273,6 +276,70 @@ TEST_F(DialogTest, AnUntouchedTextIsKeptAsLoadedAndAChangedOneIsChecked)
         EXPECT_EQ(prompt.Questions().size(), c.after.empty() ? 1u : 0u);
         EXPECT_EQ(dialog.name, c.after.empty() ? c.stored : c.after);
     }
+}
+
+// Labels as the dialogs build them: a '&' in a label's text is a mnemonic
+// that moves the focus to the next control that takes it, and the label
+// shows the letter underlined, not the ampersand.
+class LabelsDialog : public CDialog {
+public:
+    void BuildControls() override
+    {
+        auto* layout = new QVBoxLayout(this);
+        auto label = [&](const char* text) {
+            labels.push_back(new QLabel(QString::fromUtf8(text), this));
+            layout->addWidget(labels.back());
+        };
+        auto control = [&](QWidget* widget) {
+            controls.push_back(widget);
+            layout->addWidget(widget);
+        };
+        label("&Group:");
+        control(new QComboBox(this));
+        label("Plain text");
+        control(new QLineEdit(this));
+        label("Fish && Chips");
+        control(new QLineEdit(this));
+        label("S&kip to:");
+        label("A note");
+        auto* hidden = new QLineEdit(this);
+        hidden->hide();
+        control(new QPushButton(QStringLiteral("Go"), this));
+        label("&Own:");
+        control(new QLineEdit(this));
+        labels.back()->setBuddy(controls[1]);
+        AddControl(IDOK, new QPushButton(QStringLiteral("OK"), this));
+    }
+    std::vector<QLabel*> labels;
+    std::vector<QWidget*> controls;
+};
+
+TEST_F(DialogTest, ALabelsMnemonicReachesTheNextControlThatTakesTheFocus)
+{
+    LabelsDialog dialog;
+    WhenShown([&] {
+        const struct {
+            size_t label;
+            QWidget* buddy;
+        } cases[] = {
+            {0, dialog.controls[0]}, {1, nullptr}, {2, dialog.controls[2]},
+            {3, dialog.controls[3]}, {4, nullptr}, {5, dialog.controls[1]},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(dialog.labels[c.label]->buddy(), c.buddy) << dialog.labels[c.label]->text().toStdString();
+        dialog.activateWindow();
+        if (QTest::qWaitForWindowActive(&dialog)) {
+            dialog.controls[1]->setFocus();
+            QTest::keyClick(&dialog, Qt::Key_G, Qt::AltModifier);
+            EXPECT_EQ(QApplication::focusWidget(), dialog.controls[0]);
+            QTest::keyClick(&dialog, Qt::Key_K, Qt::AltModifier);
+            EXPECT_EQ(QApplication::focusWidget(), dialog.controls[3]);
+        } else {
+            ADD_FAILURE() << "the dialog never became active";
+        }
+        dialog.EndDialog(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
 }
 
 TEST_F(DialogTest, EscapeCancelsAndOtherButtonsEndWithTheirOwnResult)

@@ -14,10 +14,11 @@
 // fall-back change repeats apart (both read as the same local time, and a
 // local time there converts to the second one). So a conversion from UTC to
 // local remembers the UTC start and end it was given, and start and end go
-// back to UTC as exactly those instants while they are untouched. Setting
-// start or end to another value forgets them (the new local time means what
-// it says); setting them to the values they hold changes nothing, the
-// duration included.
+// back to UTC as exactly those instants while they are untouched (also
+// after a change of the default zone). Setting start or end to another value
+// forgets them (the new local time means what it says); while they are
+// remembered, setting start and end to the values they hold changes nothing,
+// the duration included.
 //
 // Stream form (little-endian, model/QDStream.h), times in UTC seconds:
 //   offset  size  field

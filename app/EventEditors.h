@@ -70,6 +70,16 @@ public:
     std::string title;
     int64_t start = 0;
     int64_t end = 0;
+    // The times LoadFromEvent found and the event's duration then. Both
+    // instants of an hour that a fall-back change repeats show the same
+    // local time, so untouched times may show no span, or a reversed one,
+    // while the event lasts; the event keeps its instants while they are
+    // untouched (CScheduleEventInfo).
+    int64_t loadedStart = 0;
+    int64_t loadedEnd = 0;
+    int64_t loadedDuration = 0;
+    // end - start; the loaded duration while both times are as loaded.
+    int64_t Span() const { return start == loadedStart && end == loadedEnd ? loadedDuration : end - start; }
     CRecurringInfo recurrence;
     CIDList names;
     CIDList contacts;

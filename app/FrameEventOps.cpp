@@ -118,6 +118,9 @@ void CEventDialog::LoadFromEvent(const CScheduleEvent& source)
     title = info.GetTitle();
     start = info.GetStart();
     end = info.GetEnd();
+    loadedStart = start;
+    loadedEnd = end;
+    loadedDuration = info.GetDuration();
     recurrence = info.GetRecurrence();
     names = source.GetAttendees();
     contacts = source.GetLinkedContacts();

@@ -288,11 +288,12 @@ uint32_t CDlgEvent::CheckValues()
         if (count > contactsMax)
             return 371;
     }
-    if (start > end)
+    const int64_t span = Span();
+    if (span < 0)
         return 33344;
-    if (!IsEventDurationValid(end - start))
+    if (!IsEventDurationValid(span))
         return 33291;
-    duration = end - start;
+    duration = span;
     if (recurrence.GetType() != CRecurringInfo::none) {
         RecurInstance first;
         if (recurrence.GetInstances(CDateTime(start), CDateTime(end), CDateTime(start),

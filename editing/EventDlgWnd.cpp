@@ -698,8 +698,8 @@ void CEventDlgWnd::OnDateTimeChanged(bool date, bool startSide)
     if (date) {
         v.OnDateChanged(startSide, previousStart);
     } else {
-        if (v.end >= v.start)
-            v.duration = v.end - v.start;
+        if (v.Span() >= 0)
+            v.duration = v.Span();
         v.checkNeeded = true;
     }
     Refresh();
@@ -921,6 +921,9 @@ void CEventDlgWnd::RunQuery()
             scratch->GetInfo().SetUniqueID(v.event->GetInfo().GetUniqueID());
         const CScheduleEventInfo& held = v.event->GetInfo();
         CScheduleEventInfo& info = scratch->GetInfo();
+        // Untouched times are asked about at the instants they stand for.
+        if (info.GetStart() == held.GetStart() && info.GetEnd() == held.GetEnd())
+            info.CopyTimesFrom(held);
         if (v.scope == OS_This && info.IsRecurring() && info.GetStart() == held.GetStart() &&
             info.GetEnd() == held.GetEnd()) {
             RecurInstance next;

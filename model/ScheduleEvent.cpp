@@ -141,11 +141,10 @@ void CScheduleEvent::CopyScheduleFrom(const CScheduleEvent& other, bool copyMark
 {
     const CScheduleEventInfo& from = other.m_info;
     m_info.SetTitle(from.GetTitle());
-    m_info.SetTimes(from.GetStart(), from.GetEnd());
+    m_info.CopyTimesFrom(from);
     m_info.SetPrivate(from.IsPrivate());
     m_info.SetKeywordText(from.GetKeywordText());
     m_info.SetKeywordID(from.GetKeywordID());
-    m_info.SetDuration(from.GetDuration());
 
     // Copy first: other may be this event.
     const CIDList attendees = other.m_attendees;

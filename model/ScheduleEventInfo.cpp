@@ -64,12 +64,31 @@ int64_t CScheduleEventInfo::Convert(int64_t value, int16_t basis) const
     return value;
 }
 
+int64_t CScheduleEventInfo::StartIn(int16_t basis) const
+{
+    if (m_instantsRead && basis == kUtcTimes && m_timeBasis == kLocalTimes)
+        return m_startRead;
+    return Convert(m_start, basis);
+}
+
+int64_t CScheduleEventInfo::EndIn(int16_t basis) const
+{
+    if (m_instantsRead && basis == kUtcTimes && m_timeBasis == kLocalTimes)
+        return m_endRead;
+    return Convert(m_end, basis);
+}
+
 void CScheduleEventInfo::SetTimeBasis(int16_t basis)
 {
     if (basis == m_timeBasis || (basis != kLocalTimes && basis != kUtcTimes))
         return;
-    m_start = Convert(m_start, basis);
-    m_end = Convert(m_end, basis);
+    const int64_t start = StartIn(basis);
+    const int64_t end = EndIn(basis);
+    m_instantsRead = basis == kLocalTimes;
+    m_startRead = m_start;
+    m_endRead = m_end;
+    m_start = start;
+    m_end = end;
     m_created = Convert(m_created, basis);
     m_modified = Convert(m_modified, basis);
     m_recurrence.SetUntil(Convert(m_recurrence.GetUntil(), basis));
@@ -93,21 +112,36 @@ void CScheduleEventInfo::NewUniqueID()
 
 void CScheduleEventInfo::SetStart(int64_t start)
 {
-    m_start = start;
-    m_duration = DurationOf(m_start, m_end);
+    SetTimes(start, m_end);
 }
 
 void CScheduleEventInfo::SetEnd(int64_t end)
 {
-    m_end = end;
-    m_duration = DurationOf(m_start, m_end);
+    SetTimes(m_start, end);
 }
 
 void CScheduleEventInfo::SetTimes(int64_t start, int64_t end)
 {
+    if (m_instantsRead && start == m_start && end == m_end)
+        return;
+    m_instantsRead = false;
     m_start = start;
     m_end = end;
     m_duration = DurationOf(m_start, m_end);
+}
+
+void CScheduleEventInfo::CopyTimesFrom(const CScheduleEventInfo& other)
+{
+    if (other.m_timeBasis != m_timeBasis) {
+        SetTimes(other.StartIn(m_timeBasis), other.EndIn(m_timeBasis));
+    } else {
+        m_start = other.m_start;
+        m_end = other.m_end;
+        m_instantsRead = other.m_instantsRead;
+        m_startRead = other.m_startRead;
+        m_endRead = other.m_endRead;
+    }
+    m_duration = other.m_duration;
 }
 
 std::string CScheduleEventInfo::GetKeywordName() const
@@ -132,8 +166,8 @@ void CScheduleEventInfo::Write(IQDStream& stream) const
 {
     stream.WriteLong(kFormatVersion);
     stream.WriteLong(m_revision);
-    stream.WriteLongLong(Convert(m_start, kUtcTimes));
-    stream.WriteLongLong(Convert(m_end, kUtcTimes));
+    stream.WriteLongLong(StartIn(kUtcTimes));
+    stream.WriteLongLong(EndIn(kUtcTimes));
     stream.WriteLong(m_private ? 1 : 0);
     stream.WriteLong(m_duration);
     stream.WriteLongLong(Convert(m_created, kUtcTimes));
@@ -174,7 +208,7 @@ void CScheduleEventInfo::Write(IQDStream& stream) const
 void CScheduleEventInfo::Read(IQDStream& stream)
 {
     CScheduleEventInfo info(*this);
-    info.m_timeBasis = kUtcTimes;
+    info.AssumeTimeBasis(kUtcTimes);
 
     stream.ReadLong();  // version: every version has this layout
     info.m_revision = stream.ReadLong();

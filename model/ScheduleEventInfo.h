@@ -10,6 +10,16 @@
 // Duration is end - start (cut to 32 bits); every time setter keeps it so. A
 // read takes the duration from the stream as it stands.
 //
+// Instants read: local seconds cannot tell the two instants of an hour that a
+// fall-back change repeats apart (both read as the same local time, and a
+// local time there converts to the second one). So a conversion from UTC to
+// local remembers the UTC start and end it was given, and start and end go
+// back to UTC as exactly those instants while they are untouched (also
+// after a change of the default zone). Setting start or end to another value
+// forgets them (the new local time means what it says); while they are
+// remembered, setting start and end to the values they hold changes nothing,
+// the duration included.
+//
 // Stream form (little-endian, model/QDStream.h), times in UTC seconds:
 //   offset  size  field
 //   0       4     version, 9 (ignored on read)
@@ -98,10 +108,15 @@ public:
     void SetTimeBasis(int16_t basis);
     // Marks the times as given in basis without converting them (for times
     // just taken from a stream or a row in that basis).
-    void AssumeTimeBasis(int16_t basis) { m_timeBasis = basis == kUtcTimes ? kUtcTimes : kLocalTimes; }
-    // The times of this info as they are under basis.
-    int64_t StartIn(int16_t basis) const { return Convert(m_start, basis); }
-    int64_t EndIn(int16_t basis) const { return Convert(m_end, basis); }
+    void AssumeTimeBasis(int16_t basis)
+    {
+        m_timeBasis = basis == kUtcTimes ? kUtcTimes : kLocalTimes;
+        m_instantsRead = false;
+    }
+    // Start and end as they are under basis: in UTC the instants read while
+    // the local times are untouched.
+    int64_t StartIn(int16_t basis) const;
+    int64_t EndIn(int16_t basis) const;
     int64_t Convert(int64_t value, int16_t basis) const;
 
     int32_t GetVersion() const { return m_version; }
@@ -147,6 +162,8 @@ public:
     void SetTimes(int64_t start, int64_t end);
     // Only for copies that carry a duration of their own (the stream, the row).
     void SetDuration(int32_t duration) { m_duration = duration; }
+    // Start, end and duration of other, with the instants it read them as.
+    void CopyTimesFrom(const CScheduleEventInfo& other);
 
     const std::string& GetCustom1() const { return m_custom1; }
     void SetCustom1(std::string text) { m_custom1 = std::move(text); }
@@ -202,4 +219,8 @@ private:
     int32_t m_maxContacts = kDefaultMaxContacts;
     int64_t m_start = 0;
     int64_t m_end = 0;
+    // See "Instants read" above; only while the basis is local.
+    bool m_instantsRead = false;
+    int64_t m_startRead = 0;
+    int64_t m_endRead = 0;
 };

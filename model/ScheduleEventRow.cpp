@@ -83,8 +83,8 @@ void CScheduleEvent::ToEventRow(EventRow& row) const
     row.DTStatus = utc;
     row.CreateDate = AsDouble(info.Convert(info.GetCreated(), utc));
     row.ModifiedDate = AsDouble(info.Convert(info.GetModified(), utc));
-    row.EventStart = AsDouble(info.Convert(info.GetStart(), utc));
-    row.EventEnd = AsDouble(info.Convert(info.GetEnd(), utc));
+    row.EventStart = AsDouble(info.StartIn(utc));
+    row.EventEnd = AsDouble(info.EndIn(utc));
     row.HowOften = recurrence.GetType();
     row.RepeatUntil = AsDouble(info.Convert(recurrence.GetUntil(), utc));
     row.DaylyExceptions = static_cast<int32_t>(recurrence.GetWeekdayMask());

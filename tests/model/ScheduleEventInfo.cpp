@@ -539,6 +539,69 @@ TEST(ScheduleEventInfoZone, TimeBasisConvertsEveryTimeOnce)
     EXPECT_EQ(info.GetRecurrence().GetUntil(), 7200);
 }
 
+// Read from a stream and written back, a time keeps its instant while it is
+// untouched, also the first of the two instants that show as one local time
+// on the day the clocks go back; a time set anew means what it shows.
+TEST(ScheduleEventInfoZone, UntouchedTimesGoBackAsTheInstantsRead)
+{
+    struct Case {
+        const char* zone;
+        int64_t start, end;  // UTC
+        const char* what;
+    };
+    const Case cases[] = {
+        {"America/New_York", 1825563600, 1825567200, "1:00 EDT to 1:00 EST"},
+        {"America/New_York", 1825565400, 1825566300, "1:30 EDT to 1:15 EST, later on the clock"},
+        {"America/New_York", 1825567200, 1825570800, "the second 1:00 to 2:00"},
+        {"America/New_York", 1805005800, 1805009400, "1:30 EST to 3:30 EDT"},
+        {"Australia/Lord_Howe", 1806762600, 1806764400, "1:30 LHDT to 1:30 LHST"},
+        {"Asia/Kolkata", 1825563600, 1825567200, "New York's repeated hour in Kolkata"},
+    };
+    auto i64At = [](const ByteVector& bytes, size_t offset) {
+        int64_t v = 0;
+        for (int k = 7; k >= 0; --k)
+            v = (v << 8) | bytes[offset + static_cast<size_t>(k)];
+        return v;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " in " + c.zone);
+        ScopedTimeZone zone(c.zone);
+        EventWorld world;
+        StreamTimes times;
+        times.start = c.start;
+        times.end = c.end;
+        CScheduleEventInfo info;
+        ReadFromBytes(info, InfoStream(Bytes().Text("ev-1"), Bytes().Text(""), 9, times));
+        ASSERT_EQ(info.GetStart(), UtcToLocalSeconds(c.start));
+        ASSERT_EQ(info.GetEnd(), UtcToLocalSeconds(c.end));
+
+        info.SetTimes(info.GetStart(), info.GetEnd());  // as a dialog saves untouched times
+        info.SetTitle("renamed");
+        ByteVector bytes = WriteToBytes(info);
+        EXPECT_EQ(i64At(bytes, 8), c.start);
+        EXPECT_EQ(i64At(bytes, 16), c.end);
+        EXPECT_EQ(info.GetDuration(), 60) << "the streamed duration stays";
+        CScheduleEventInfo copy;
+        copy.CopyTimesFrom(info);
+        EXPECT_EQ(copy.StartIn(CScheduleEventInfo::kUtcTimes), c.start);
+        EXPECT_EQ(copy.EndIn(CScheduleEventInfo::kUtcTimes), c.end);
+        CScheduleEventInfo inUtc(info);
+        inUtc.SetTimeBasis(CScheduleEventInfo::kUtcTimes);
+        EXPECT_EQ(inUtc.GetStart(), c.start);
+        EXPECT_EQ(inUtc.GetEnd(), c.end);
+
+        // Times set anew (even back to what they showed) mean their local
+        // times, the start with the end.
+        const int64_t shownEnd = info.GetEnd();
+        info.SetEnd(shownEnd + 60);
+        info.SetEnd(shownEnd);
+        bytes = WriteToBytes(info);
+        EXPECT_EQ(i64At(bytes, 8), LocalToUtcSeconds(info.GetStart()));
+        EXPECT_EQ(i64At(bytes, 16), LocalToUtcSeconds(shownEnd));
+        EXPECT_EQ(info.GetDuration(), shownEnd - info.GetStart());
+    }
+}
+
 TEST_F(ScheduleEventInfoTest, RoundingDropsSeconds)
 {
     struct Case {

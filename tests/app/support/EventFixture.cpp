@@ -7,18 +7,34 @@
 #include "model/Contact.h"
 #include "model/Message.h"
 #include "model/PermissionSlip.h"
+#include "model/QDStream.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "platform/Archive.h"
 #include "tests/support/ScheduleObjects.h"
+
+namespace {
+
+std::vector<uint8_t> InfoBytes(const CScheduleEvent& event)
+{
+    MemoryArchive archive;
+    CQDStream stream(&archive);
+    event.GetInfo().Write(stream);
+    return archive.Detach();
+}
+
+}  // namespace
 
 void CRecordingServer::SendCreateEvent(const CScheduleEvent& event)
 {
     sent.push_back("create " + event.GetInfo().GetUniqueID());
+    sentInfos.push_back(InfoBytes(event));
 }
 
 void CRecordingServer::SendUpdateEvent(const CScheduleEvent& event)
 {
     sent.push_back("update " + event.GetInfo().GetUniqueID());
+    sentInfos.push_back(InfoBytes(event));
 }
 
 void CRecordingServer::SendDeleteEvent(const std::string& uniqueID)

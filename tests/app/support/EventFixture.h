@@ -2,6 +2,7 @@
 // person names on it and an acting identity, for the event operations.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     void SendUpdateAlarm(const CAlarm& alarm) override;
     void SendDeleteAlarm(const std::string& uniqueID, bool done) override;
     std::vector<std::string> sent;
+    // The stream form of the info of each event created or updated, as the
+    // server would receive it.
+    std::vector<std::vector<uint8_t>> sentInfos;
 };
 
 class CRecordingNotices : public INotificationWindows {

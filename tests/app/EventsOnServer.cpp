@@ -271,7 +271,12 @@ TEST_F(EventsOnServerTest, LinkingContactsLeavesTheLockOfTheContactBeingEdited)
         EXPECT_EQ(std::count(editedLocks.begin(), editedLocks.end(), "unlock"), 0)
             << testing::PrintToString(editedLocks);
         EXPECT_TRUE(server.GetLock(edited->UniqueID));
-        const std::vector<std::string> otherLocks = LockRequests(other->UniqueID);
+        // The other contact's unlock follows its update: wait for it.
+        std::vector<std::string> otherLocks;
+        EXPECT_TRUE(PumpUntil([&] {
+            otherLocks = LockRequests(other->UniqueID);
+            return otherLocks.size() >= 2;
+        }));
         ASSERT_GE(otherLocks.size(), 2u);
         EXPECT_EQ(otherLocks[0], "lock");
         EXPECT_EQ(otherLocks[1], "unlock");

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -49,6 +50,30 @@ struct Timing {
     // "min / median ms (spread n %)".
     std::string Ms() const;
 };
+
+// The samples of two sides taken in turns, which goes first alternating, so
+// that a change of the machine's load meets both alike; with warmUp, a first
+// run of each side (first-use costs) is made and not kept. Each body returns
+// its sample.
+template <class First, class Second>
+auto SamplesInTurns(int runs, First first, Second second, bool warmUp)
+{
+    std::vector<decltype(first())> firsts;
+    std::vector<decltype(second())> seconds;
+    for (int run = warmUp ? -1 : 0; run < runs; ++run) {
+        const bool secondFirst = run % 2 == 0;
+        if (secondFirst)
+            seconds.push_back(second());
+        firsts.push_back(first());
+        if (!secondFirst)
+            seconds.push_back(second());
+        if (run < 0) {
+            firsts.clear();
+            seconds.clear();
+        }
+    }
+    return std::pair{std::move(firsts), std::move(seconds)};
+}
 
 // The min and median of samples (not empty).
 Timing SecondsOf(std::vector<double> samples);

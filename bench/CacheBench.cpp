@@ -164,8 +164,7 @@ Sample RangeRaw(sqlite3_stmt* s, std::vector<uint32_t>& ids)
     return sample;
 }
 
-// The samples of both sides of a pair, taken in turns (each side first in
-// every other round).
+// The samples of both sides of a pair, taken in turns.
 struct Pair {
     std::vector<double> commandsWall, commandsCpu, rawWall, rawCpu;
 };
@@ -173,25 +172,15 @@ struct Pair {
 template <class Commands, class Raw>
 Pair TakeTurns(int samples, Commands commands, Raw raw)
 {
+    const auto [commandSamples, rawSamples] = SamplesInTurns(samples, commands, raw, false);
     Pair pair;
-    for (int i = 0; i < samples; ++i) {
-        const auto takeCommands = [&] {
-            const Sample s = commands();
-            pair.commandsWall.push_back(s.wall);
-            pair.commandsCpu.push_back(s.cpu);
-        };
-        const auto takeRaw = [&] {
-            const Sample s = raw();
-            pair.rawWall.push_back(s.wall);
-            pair.rawCpu.push_back(s.cpu);
-        };
-        if (i % 2 == 0) {
-            takeCommands();
-            takeRaw();
-        } else {
-            takeRaw();
-            takeCommands();
-        }
+    for (const Sample& s : commandSamples) {
+        pair.commandsWall.push_back(s.wall);
+        pair.commandsCpu.push_back(s.cpu);
+    }
+    for (const Sample& s : rawSamples) {
+        pair.rawWall.push_back(s.wall);
+        pair.rawCpu.push_back(s.cpu);
     }
     return pair;
 }

@@ -81,23 +81,8 @@ struct TurnTimings {
 template <class First, class Second>
 TurnTimings TakeTurns(int runs, First first, Second second)
 {
-    std::vector<double> firsts;
-    std::vector<double> seconds;
-    for (int run = -1; run < runs; ++run) {
-        double a = 0;
-        double b = 0;
-        if (run % 2 == 0) {
-            b = RunSeconds(second);
-            a = RunSeconds(first);
-        } else {
-            a = RunSeconds(first);
-            b = RunSeconds(second);
-        }
-        if (run >= 0) {
-            firsts.push_back(a);
-            seconds.push_back(b);
-        }
-    }
+    auto [firsts, seconds] = SamplesInTurns(
+        runs, [&] { return RunSeconds(first); }, [&] { return RunSeconds(second); }, true);
     return {SecondsOf(std::move(firsts)), SecondsOf(std::move(seconds))};
 }
 

@@ -3,8 +3,8 @@
 // transaction, and the events of one name in a range over a large cache.
 // The program prints both sides of each pair (min / median of the samples
 // and their spread) and the ratio of the medians with its goal (CPU at most
-// 1.10 of raw SQLite's), and fails on a missed goal or when the two sides of
-// the range read found different rows.
+// 1.05 of raw SQLite's for the inserts, 1.10 for the read), and fails on a
+// missed goal or when the two sides of the range read found different rows.
 //
 // The range read's raw side used to bind its range in an older order and find
 // no row: its ratio read about 50. Bound as the statement takes it, both find
@@ -23,7 +23,12 @@
 // turns, sample by sample. Inserts, three runs each:
 //   mean CPU, in phases, the MAX query per event      1.08 / 1.14 / 1.05
 //   median CPU, in turns, the id from the insert      0.99 / 1.00 / 1.03
-// and the range read in turns 1.04 / 0.95 / 1.00.
+// and the range read in turns 1.04 / 0.95 / 1.00. Callgrind then counted the
+// inserts at 1.033 of raw's instructions: a second reset of each statement as
+// it went back to the idle ones (a reset of a reset statement is not free),
+// the clearing of its bindings, and the copy of the record's fields into the
+// command. Statements now go back reset once, keep their bindings (each run
+// binds every marker), and the record is bound where it lies: 1.016.
 #include "bench/BenchSupport.h"
 #include "cache/CacheSchema.h"
 #include "cache/commands/EventQueries.h"
@@ -186,8 +191,9 @@ Pair TakeTurns(int samples, Commands commands, Raw raw)
 }
 
 // The commands' CPU time over raw SQLite's (the steadier clock on a busy
-// machine), as the store's goal.
+// machine): the store's goal for reads, a tighter one for the inserts.
 constexpr double kCpuGoal = 1.10;
+constexpr double kInsertGoal = 1.05;
 
 // Prints the pair; false when the ratio of the CPU medians misses the goal.
 bool PrintRatio(const char* what, const Pair& pair, double goal)
@@ -223,7 +229,7 @@ int main()
         [&] { return RangeRaw(statement, rawIDs); });
     sqlite3_finalize(statement);
 
-    bool met = PrintRatio("10,000 events, 3 attendees, 1 exc., inserted in one transaction", inserts, kCpuGoal);
+    bool met = PrintRatio("10,000 events, 3 attendees, 1 exc., inserted in one transaction", inserts, kInsertGoal);
     met = PrintRatio("one name in a week of 50,000, 200 reads", range, kCpuGoal) && met;
     std::filesystem::remove_all(TempFile("x").parent_path());
     // A raw side that finds other rows (or none) measures nothing.

@@ -233,24 +233,18 @@ namespace cmddetail {
 template <class A>
 concept HasStatus = requires(A& a) { a.SetStatus(); };
 
-// Walks a command's parameter or column map and copies each field it names
-// between the command (which derives from R) and another record, at the same
-// place: into the command's field (inward), or out of it. A text goes up to
-// its terminator and gets one: a record's large buffers (an event's 32 KB
-// agenda) are copied for what they hold, not whole. A field outside the
-// record (a status) is left alone.
+// A field of a command's parameter or column map (the command derives from
+// R) and the field at the same place in another record; a field outside the
+// record (a status) has none.
 template <class R>
-class CBoundFieldCopier {
+class CFieldPairs {
 public:
-    CBoundFieldCopier(R& mapped, R& other, bool inward)
-        : m_mapped(reinterpret_cast<char*>(&mapped)), m_other(reinterpret_cast<char*>(&other)), m_inward(inward)
+    CFieldPairs(R& mapped, const R& other)
+        : m_mapped(reinterpret_cast<char*>(&mapped)), m_other(reinterpret_cast<char*>(const_cast<R*>(&other)))
     {
     }
 
-    template <class... F> void Params(F&&... fields) { (Copy(fields), ...); }
-    template <class... F> void Columns(F&&... fields) { (Copy(fields), ...); }
-
-private:
+protected:
     template <class T>
     T* OtherOf(T& field) const
     {
@@ -258,16 +252,36 @@ private:
         if (offset < 0 || static_cast<size_t>(offset) + sizeof(T) > sizeof(R)) return nullptr;
         return reinterpret_cast<T*>(m_other + offset);
     }
+
+private:
+    char* m_mapped;
+    char* m_other;
+};
+
+// Walks a command's parameter or column map and copies each field it names
+// between the command and another record: into the command's field (inward),
+// or out of it. A text goes up to its terminator and gets one: a record's
+// large buffers (an event's 32 KB agenda) are copied for what they hold, not
+// whole. A field outside the record (a status) is left alone.
+template <class R>
+class CBoundFieldCopier : CFieldPairs<R> {
+public:
+    CBoundFieldCopier(R& mapped, R& other, bool inward) : CFieldPairs<R>(mapped, other), m_inward(inward) {}
+
+    template <class... F> void Params(F&&... fields) { (Copy(fields), ...); }
+    template <class... F> void Columns(F&&... fields) { (Copy(fields), ...); }
+
+private:
     template <class T>
         requires std::is_arithmetic_v<T>
     void Copy(T& field)
     {
-        if (T* other = OtherOf(field)) (m_inward ? field : *other) = m_inward ? *other : field;
+        if (T* other = this->OtherOf(field)) (m_inward ? field : *other) = m_inward ? *other : field;
     }
     template <size_t N>
     void Copy(char (&text)[N])
     {
-        auto* other = OtherOf(text);
+        auto* other = this->OtherOf(text);
         if (other == nullptr) return;
         char* to = m_inward ? text : *other;
         const char* from = m_inward ? *other : text;
@@ -278,9 +292,33 @@ private:
     void Copy(DbBool flag) { Copy(flag.value); }
     void Copy(DbNullable value) { Copy(value.value); }
 
-    char* m_mapped;
-    char* m_other;
     bool m_inward;
+};
+
+// Binds a command's parameter map from another record: each field the map
+// names inside R is bound from the record's field at its place, any other (a
+// status) from the command's own. Nothing is copied: an event's 36 KB record
+// is bound where it lies.
+template <class R>
+class CRecordParams : CFieldPairs<R> {
+public:
+    CRecordParams(CParamBinder& binder, R& mapped, const R& record) : CFieldPairs<R>(mapped, record), m_binder(binder)
+    {
+    }
+
+    template <class... F> void Params(F&&... fields) { (m_binder.Bind(InRecord(fields)), ...); }
+
+private:
+    template <class T>
+    T& InRecord(T& field) const
+    {
+        T* other = this->OtherOf(field);
+        return other ? *other : field;
+    }
+    DbBool InRecord(DbBool flag) const { return {InRecord(flag.value)}; }
+    DbNullable InRecord(DbNullable value) const { return {InRecord(value.value), InRecord(value.status)}; }
+
+    CParamBinder& m_binder;
 };
 
 // The record's bound fields into the command (which derives from R).
@@ -316,9 +354,15 @@ public:
 
     HRESULT Execute(CSession& session) override
     {
-        cmddetail::CopyBoundFields(static_cast<A&>(*this), *m_record);
-        if constexpr (cmddetail::HasStatus<A>) this->SetStatus();
-        return this->Open(session);
+        // A status is worked out from the command's own fields.
+        if constexpr (cmddetail::HasStatus<A>) {
+            cmddetail::CopyBoundFields(static_cast<A&>(*this), *m_record);
+            this->SetStatus();
+        }
+        return this->OpenWith(session, [this](CParamBinder& binder) {
+            cmddetail::CRecordParams<R> params(binder, static_cast<R&>(*this), *m_record);
+            static_cast<A&>(*this).BindParams(params);
+        });
     }
 
 private:

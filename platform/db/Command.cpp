@@ -51,6 +51,13 @@ bool CParamBinder::Next()
     return m_rc == SQLITE_OK;
 }
 
+void CParamBinder::Finish()
+{
+    if (!m_stmt) return;
+    const int count = sqlite3_bind_parameter_count(m_stmt);
+    while (m_index < count && Next()) Check(sqlite3_bind_null(m_stmt, m_index));
+}
+
 void CParamBinder::Bind(int32_t& v)
 {
     if (Next()) Check(sqlite3_bind_int(m_stmt, m_index, v));
@@ -165,6 +172,9 @@ void CCommandBase::ReleaseCommand()
     m_stepped = false;
     m_prepared = false;
     if (!m_stmt) return;
+    // The idle statements are kept reset.
+    if (m_source && m_dirty) Reset();
+    m_dirty = false;
     if (!m_source)
         sqlite3_finalize(m_stmt);
     else if (m_static)
@@ -181,10 +191,16 @@ void CCommandBase::CloseRowset()
     m_rowset = false;
     m_stepped = false;
     if (!m_stmt) return;
-    if (m_prepared)
-        sqlite3_reset(m_stmt);
-    else
+    if (!m_prepared)
         ReleaseCommand();
+    else if (m_dirty)
+        Reset();
+}
+
+void CCommandBase::Reset()
+{
+    sqlite3_reset(m_stmt);
+    m_dirty = false;
 }
 
 HRESULT CCommandBase::RunBound(int bindCode)
@@ -211,7 +227,7 @@ HRESULT CCommandBase::FirstRow()
         m_rowset = false;
         return injected;
     }
-    if (m_stepped) sqlite3_reset(m_stmt);
+    if (m_stepped) Reset();
     m_stepped = false;
     m_ended = false;
     return NextRow();
@@ -220,6 +236,7 @@ HRESULT CCommandBase::FirstRow()
 HRESULT CCommandBase::NextRow()
 {
     if (!m_rowset || m_ended) return DB_S_ENDOFROWSET;
+    m_dirty = true;
     int rc = sqlite3_step(m_stmt);
     m_stepped = true;
     if (rc == SQLITE_ROW) return S_OK;
@@ -229,6 +246,6 @@ HRESULT CCommandBase::NextRow()
     }
     HRESULT hr = Fail(rc);
     m_rowset = false;
-    sqlite3_reset(m_stmt);
+    Reset();
     return hr;
 }

@@ -72,6 +72,10 @@ public:
     template <size_t N> void Bind(char (&text)[N]) { BindText(text, N); }
 
     template <class... F> void Params(F&&... fields) { (Bind(fields), ...); }
+    // Binds NULL to the markers the map left unbound: a statement taken from
+    // the idle ones still holds its last user's values, and its texts point
+    // into that user's buffers.
+    void Finish();
 
     int Code() const { return m_rc; }
 
@@ -141,6 +145,9 @@ protected:
     HRESULT Fail(int sqliteCode);
 
 private:
+    void Reset();
+
+
     sqlite3_stmt* m_stmt = nullptr;
     CSession* m_session = nullptr;
     CDataSource* m_source = nullptr;
@@ -152,6 +159,9 @@ private:
     bool m_rowset = false;
     bool m_stepped = false;
     bool m_ended = false;
+    // Stepped since its last reset: a statement goes back to the idle ones,
+    // and a prepared one to its next run, reset.
+    bool m_dirty = false;
 };
 
 namespace dbdetail {
@@ -182,27 +192,48 @@ public:
     HRESULT Open(CSession& session) { return Open(session, TAccessor::CommandText(), true, true); }
     HRESULT Open(CSession& session, std::string_view text, bool reusable, bool staticText = false)
     {
-        if (!HasCommand() || !IsPrepared()) {
-            ReleaseCommand();
-            HRESULT hr = CreateCommand(session, text, reusable, staticText);
-            if (FAILED(hr)) return hr;
-        } else {
-            CloseRowset();
-        }
-        return Run();
+        HRESULT hr = Ready(session, text, reusable, staticText);
+        return FAILED(hr) ? hr : Run();
+    }
+    // Open with the accessor's text, where bind(CParamBinder&) binds the
+    // parameters in place of the parameter map.
+    template <class Bind>
+    HRESULT OpenWith(CSession& session, Bind&& bind)
+    {
+        HRESULT hr = Ready(session, TAccessor::CommandText(), true, true);
+        return FAILED(hr) ? hr : RunWith(bind);
     }
     // Executes the command already created, binding the parameters afresh.
     HRESULT Run()
     {
-        CParamBinder binder(Statement());
-        if constexpr (dbdetail::HasParams<TAccessor, CParamBinder>) this->BindParams(binder);
-        return RunBound(binder.Code());
+        return RunWith([this](CParamBinder& binder) {
+            if constexpr (dbdetail::HasParams<TAccessor, CParamBinder>) this->BindParams(binder);
+        });
     }
+
 
     HRESULT MoveFirst() { return Fetch(FirstRow()); }
     HRESULT MoveNext() { return Fetch(NextRow()); }
 
 private:
+    HRESULT Ready(CSession& session, std::string_view text, bool reusable, bool staticText)
+    {
+        if (HasCommand() && IsPrepared()) {
+            CloseRowset();
+            return S_OK;
+        }
+        ReleaseCommand();
+        return CreateCommand(session, text, reusable, staticText);
+    }
+    template <class Bind>
+    HRESULT RunWith(Bind&& bind)
+    {
+        CParamBinder binder(Statement());
+        bind(binder);
+        binder.Finish();
+        return RunBound(binder.Code());
+    }
+
     HRESULT Fetch(HRESULT hr)
     {
         if (hr == S_OK) {

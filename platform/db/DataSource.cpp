@@ -167,8 +167,6 @@ sqlite3_stmt* CDataSource::TakeStatement(std::string_view text, HRESULT& hr, boo
 void CDataSource::ReturnStatement(std::string_view text, sqlite3_stmt* stmt, bool staticText)
 {
     if (!stmt) return;
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
     if (!m_db) {
         sqlite3_finalize(stmt);
         return;
@@ -198,8 +196,6 @@ void CDataSource::ReturnBuiltStatement(std::string_view text, sqlite3_stmt* stmt
         sqlite3_finalize(stmt);
         return;
     }
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
     m_built.emplace_back(std::string(text), stmt);
     if (m_built.size() > kBuiltStatementsKept) {
         sqlite3_finalize(m_built.front().second);

@@ -83,6 +83,8 @@ public:
     // the same text is not compiled again.
     // A static text (a command's own, alive as long as the program) is found
     // by its address, without hashing or comparing it.
+    // A statement comes back reset (not stepped since its last reset); its
+    // bindings are left, as every run binds each marker afresh.
     sqlite3_stmt* TakeStatement(std::string_view text, HRESULT& hr, bool staticText = false);
     void ReturnStatement(std::string_view text, sqlite3_stmt* stmt, bool staticText = false);
     // The same for a text built at run time (an IN-list): only the last few

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -260,6 +261,49 @@ TEST_F(Session, AKeptStatementIsTheTextsEvenWhenAnotherTextHadItsAddress)
     for (sqlite3_stmt* s = sqlite3_next_stmt(ds.Handle(), nullptr); s != nullptr; s = sqlite3_next_stmt(ds.Handle(), s))
         ++statements;
     EXPECT_EQ(statements, 3u) << "the two texts above and the command's own";
+}
+
+// The same text under another command: its map binds the first marker only.
+struct InsertIDAccessor {
+    int32_t ID;
+    QD_COMMAND_TEXT("INSERT INTO T VALUES (?, ?, ?, ?)")
+    QD_PARAM_MAP(ID)
+};
+
+// Idle statements keep their last user's bindings and are taken again by the
+// next command on their text: that command must see none of them, and a
+// rowset given back half read must start again from its first row.
+TEST_F(Session, AStatementTakenAgainCarriesNothingOfItsLastUser)
+{
+    {
+        CCommand<InsertAccessor> full;
+        full.ID = 1;
+        std::strcpy(full.Name, "abc");
+        full.Flag = 1;
+        full.Ref = 5;
+        full.RefStatus = DBSTATUS_S_OK;
+        ASSERT_EQ(full.Open(session), S_OK);
+    }
+    CCommand<InsertIDAccessor> partial;
+    partial.ID = 2;
+    ASSERT_EQ(partial.Open(session), S_OK);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(ds.Handle(), "SELECT quote(Name), quote(Flag), quote(Ref) FROM T WHERE ID = 2", -1, &s, nullptr);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    for (int column = 0; column < 3; ++column)
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, column)), "NULL") << column;
+    sqlite3_finalize(s);
+
+    {
+        CCommand<RowAccessor> halfRead;
+        ASSERT_EQ(halfRead.Open(session), S_OK);
+        ASSERT_EQ(halfRead.MoveFirst(), S_OK);
+    }
+    CCommand<RowAccessor> next;
+    ASSERT_EQ(next.Open(session), S_OK);
+    std::vector<int32_t> ids;
+    for (HRESULT hr = next.MoveFirst(); hr == S_OK; hr = next.MoveNext()) ids.push_back(next.ID);
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 2}));
 }
 
 TEST_F(Session, ParametersSendBoundedTextsTrueFlagsAsMinusOneAndNullByStatus)

@@ -377,7 +377,12 @@ void CContactMainEditPage::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, kMarkedId, m_marked);
     DDX_Check(pDX, kPrivateId, m_private);
     DDX_Check(pDX, kEnableLoginId, m_enableLogin);
-    DDX_Date(pDX, kDateId, m_date);
+    // A contact without a date shows none; reading a picker that still has
+    // none keeps the value, and so the contact's date, as it was.
+    if (!pDX->m_bSaveAndValidate && CContact::IsNoDate(m_date.value))
+        GetDlgItemAs<CDateTimeCtrl>(kDateId)->SetNoDate();
+    else
+        DDX_Date(pDX, kDateId, m_date);
 }
 
 void CContactMainEditPage::WriteControls()

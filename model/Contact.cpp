@@ -576,10 +576,14 @@ std::string CContact::GetCategoryText() const
     return LoadStringResource(kNoneItemText);
 }
 
+bool CContact::IsNoDate(int64_t contactDate)
+{
+    return contactDate == UtcToLocalSeconds(0);
+}
+
 std::string CContact::GetDateText() const
 {
-    // Other clients store no date as 0 (UTC), which is no day to show.
-    if (ContactDate == UtcToLocalSeconds(0))
+    if (IsNoDate(ContactDate))
         return {};
     return CDateTime(ContactDate).FormatLongDate();
 }

@@ -147,8 +147,10 @@ public:
     std::string GetMailingLabel() const;
     // The category's name, or " None".
     std::string GetCategoryText() const;
-    // Empty for a contact without a date: one stored as 0 (UTC), as other
-    // clients store it.
+    // Other clients store a contact without a date as 0 (UTC): in memory
+    // the local time of that instant.
+    static bool IsNoDate(int64_t contactDate);
+    // Empty for a contact without a date.
     std::string GetDateText() const;
     std::string GetPrivateText() const;
     // User names of the creator and of the owner; empty without the name.

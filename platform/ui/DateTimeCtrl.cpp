@@ -1,9 +1,11 @@
 #include "platform/ui/DateTimeCtrl.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -282,8 +284,14 @@ CDateTimeCtrl::CDateTimeCtrl(Kind kind, QWidget* parent) : QDateTimeEdit(parent)
         setDisplayFormat(QStringLiteral("h:mm:ss AP"));
     }
     // A value set meanwhile by the program (or picked from the calendar)
-    // replaces the typing.
-    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { EndTyping(); });
+    // replaces the typing, and is a date given.
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        EndTyping();
+        if (m_noDate && dateTime() != minimumDateTime()) {
+            m_noDate = false;
+            setSpecialValueText(QString());
+        }
+    });
     lineEdit()->installEventFilter(this);
 }
 
@@ -301,8 +309,39 @@ void CDateTimeCtrl::fixup(QString& input) const
         QDateTimeEdit::fixup(input);
 }
 
+void CDateTimeCtrl::SetNoDate()
+{
+    if (m_kind != Kind::Date)
+        return;
+    if (m_calendar == nullptr) {
+        m_calendar = calendarWidget();
+        m_calendar->installEventFilter(this);
+    }
+    EndTyping();
+    m_noDate = true;
+    // The base shows this text in place of its minimum; an empty one would
+    // show the minimum's date.
+    setSpecialValueText(QStringLiteral(" "));
+    setDateTime(minimumDateTime());
+}
+
+bool CDateTimeCtrl::IsTyping() const
+{
+    return m_typing && !TypedNothing();
+}
+
+bool CDateTimeCtrl::TypedNothing() const
+{
+    return m_noDate && lineEdit()->text().trimmed().isEmpty();
+}
+
 bool CDateTimeCtrl::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_calendar && event->type() == QEvent::Show && m_noDate) {
+        // The base opens the calendar on its value, the year 100 here.
+        const QSignalBlocker block(m_calendar);
+        m_calendar->setSelectedDate(QDate::currentDate());
+    }
     if (watched == lineEdit()) {
         if (m_typing) {
             // Clicks while typing place the caret in the typed text.
@@ -331,6 +370,9 @@ void CDateTimeCtrl::StartTyping()
     // The line edit is a plain text field until the typing ends: the
     // date-time edit would read each change field by field.
     lineEdit()->blockSignals(true);
+    // The blank of a field without a date is no text to type beside.
+    if (m_noDate)
+        lineEdit()->clear();
 }
 
 void CDateTimeCtrl::EndTyping()
@@ -456,6 +498,12 @@ bool CDateTimeCtrl::CommitTyping()
 {
     if (!m_typing)
         return true;
+    if (TypedNothing()) {
+        EndTyping();
+        const QSignalBlocker block(lineEdit());
+        lineEdit()->setText(specialValueText());
+        return true;
+    }
     QDateTime typed;
     if (!TypedValue(typed)) {
         QPalette refused = lineEdit()->palette();
@@ -577,7 +625,19 @@ void CDateTimeCtrl::stepBy(int steps)
         QApplication::beep();
         return;
     }
+    if (m_noDate) {
+        // From no date the first step, either way, is today.
+        setDate(QDate::currentDate());
+        return;
+    }
     QDateTimeEdit::stepBy(steps);
+}
+
+QAbstractSpinBox::StepEnabled CDateTimeCtrl::stepEnabled() const
+{
+    if (m_noDate)
+        return StepUpEnabled | StepDownEnabled;
+    return QDateTimeEdit::stepEnabled();
 }
 
 void CDateTimeCtrl::focusInEvent(QFocusEvent* event)
@@ -612,6 +672,8 @@ std::string CDateTimeCtrl::ShownAs(int hour, int minute) const
 
 bool CDateTimeCtrl::GetTime(SystemTime& out) const
 {
+    if (m_noDate && !m_typing)
+        return false;
     QDateTime value = dateTime();
     if (m_typing && !TypedValue(value))
         return false;

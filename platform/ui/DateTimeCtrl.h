@@ -10,6 +10,11 @@
 // over one field replace it, and its separator (or a full field) moves on to
 // the next, so a date typed a field at a time passes through no date the
 // user did not mean. Both hold wall-clock values: no zone applies to them.
+//
+// A date picker can be put in a state of no date (SetNoDate): its field is
+// blank and GetTime fails, so the exchange keeps the value it had, until a
+// date is typed, stepped to (today, first) or picked in the calendar, which
+// then opens on today. Typing that is erased leaves it without a date.
 #pragma once
 
 #include <QDateTimeEdit>
@@ -17,6 +22,8 @@
 #include <string>
 
 #include "platform/OleDate.h"
+
+class QCalendarWidget;
 
 class CDateTimeCtrl : public QDateTimeEdit {
 public:
@@ -32,8 +39,13 @@ public:
     bool SetTime(const COleDateTime& value);
     bool SetTime(const SystemTime& value);
 
-    // True while the field shows typed text not yet taken as the value.
-    bool IsTyping() const { return m_typing; }
+    // Shows no date until the user gives one (a date picker only).
+    void SetNoDate();
+    bool HasNoDate() const { return m_noDate; }
+
+    // True while the field shows typed text not yet taken as the value
+    // (not when typing in a field without a date was all erased).
+    bool IsTyping() const;
     // Takes the typed text as the value; false (text kept) when it is not a
     // time the field can show.
     bool CommitTyping();
@@ -59,6 +71,7 @@ public:
     void stepBy(int steps) override;
 
 protected:
+    StepEnabled stepEnabled() const override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -83,6 +96,8 @@ private:
     // Puts typed characters in place of the selection (or at the caret).
     void TypeText(const QString& typed);
     void ShowRun();
+    // Typing erased in a field without a date: no date.
+    bool TypedNothing() const;
 
     Kind m_kind;
     bool m_typing = false;
@@ -93,4 +108,7 @@ private:
     QString m_before;
     QString m_run;
     QString m_after;
+    // Without a date the value is the range's minimum, shown as a blank.
+    bool m_noDate = false;
+    QCalendarWidget* m_calendar = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <QTest>
 
 #include "app/OwnerDrawControls.h"
 #include "cache/ScheduleServer.h"
@@ -22,11 +23,13 @@
 #include "model/CustomField.h"
 #include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
+#include "platform/ui/DateTimeCtrl.h"
 #include "res/StringTable.h"
 #include "settings/FontSettings.h"
 #include "settings/Settings.h"
 #include "tests/contacts/support/ContactsFixture.h"
 #include "tests/support/ScheduleObjects.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TypeKeys.h"
 #include "views/framework/TextDisplay.h"
@@ -511,6 +514,38 @@ TEST_F(ContactEditorTest, ANewContactIsSavedWithTheUserAsOwnerAndAdopted)
     // Save && New then shows an empty record.
     EXPECT_EQ(host.shown, std::vector<int32_t>{-1});
     EXPECT_EQ(host.layoutRequests, 1);
+}
+
+// A contact without a date (0, as other clients store it) shows none, in any
+// zone, where the picker would show the epoch (12/31/1969 in New York);
+// saving another change keeps it without one, and a date typed is stored.
+TEST_F(ContactEditorTest, AContactWithoutADateShowsNoneAndKeepsIt)
+{
+    const int64_t typedDay = int64_t{QDate(1970, 1, 1).daysTo(QDate(2027, 3, 14))} * 86400;
+    const std::pair<const char*, const char*> zones[] = {{"America/New_York", "contact-main-no-date-ny.png"},
+                                                         {"Asia/Kolkata", "contact-main-no-date-kolkata.png"}};
+    for (const auto& [zone, picture] : zones) {
+        SCOPED_TRACE(zone);
+        const ScopedTimeZone pinned(zone);
+        const int32_t id = Store([](CContact& c) { c.ContactDate = UtcToLocalSeconds(0); });
+        auto pane = MakePane(id);
+        CContactMainEditPage& main = Main(*pane);
+        auto* picker = main.GetDlgItemAs<CDateTimeCtrl>(460);
+        EXPECT_EQ(picker->text().trimmed().toStdString(), "");
+        Grab(*pane, picture);
+
+        Type(main, 110, "Countess");
+        ASSERT_TRUE(pane->Save());
+        EXPECT_EQ(Load(id)->Title, "Countess");
+        EXPECT_EQ(LocalToUtcSeconds(Load(id)->ContactDate), 0) << "still without a date";
+        EXPECT_EQ(picker->text().trimmed().toStdString(), "");
+
+        QTest::keyClicks(picker, QStringLiteral("3/14/2027"));
+        ASSERT_TRUE(picker->CommitTyping());
+        EXPECT_TRUE(pane->IsEditing());
+        ASSERT_TRUE(pane->Save());
+        EXPECT_EQ(Load(id)->ContactDate, typedDay);
+    }
 }
 
 TEST_F(ContactEditorTest, TypedAddressTextIsNotCompletedFromTheLists)

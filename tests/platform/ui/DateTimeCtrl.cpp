@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -508,6 +510,83 @@ TEST_F(DateTimeCtrlTest, CommitTypingTakesTheTypedValueWithItsSignal)
             // Committed once: again is nothing.
             EXPECT_TRUE(picker->CommitTyping());
             EXPECT_EQ(changes.count(), 1);
+        }
+    }
+}
+
+// A date picker without a date shows a blank and gives no value, read from
+// whatever it does with the focus, until the user gives a date: typed,
+// stepped to (today) or picked in the calendar, which opens on today.
+TEST_F(DateTimeCtrlTest, APickerWithoutADateGivesNoneUntilOneIsGiven)
+{
+    // The arrow at the field's right edge opens the calendar.
+    const auto openCalendar = [](CDateTimeCtrl& p) -> QCalendarWidget* {
+        QTest::mouseClick(&p, Qt::LeftButton, {}, QPoint(p.width() - 5, p.height() / 2));
+        QApplication::processEvents();
+        QCalendarWidget* calendar = p.calendarWidget();
+        EXPECT_TRUE(calendar->isVisible()) << "the calendar opens";
+        EXPECT_EQ(calendar->selectedDate(), QDate::currentDate()) << "on today";
+        return calendar;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(CDateTimeCtrl&)> act;
+        std::optional<QDate> held;  // nullopt: still no date
+    };
+    const QDate today = QDate::currentDate();
+    const Case cases[] = {
+        {"the focus passing through", [](CDateTimeCtrl&) {}, std::nullopt},
+        {"a date typed", [](CDateTimeCtrl& p) { QTest::keyClicks(&p, QStringLiteral("3/14/2027")); },
+         QDate(2027, 3, 14)},
+        {"typing erased",
+         [](CDateTimeCtrl& p) {
+             QTest::keyClicks(&p, QStringLiteral("3/1"));
+             for (int i = 0; i < 3; ++i)
+                 QTest::keyClick(&p, Qt::Key_Backspace);
+         },
+         std::nullopt},
+        {"Up", [](CDateTimeCtrl& p) { QTest::keyClick(&p, Qt::Key_Up); }, today},
+        {"Down", [](CDateTimeCtrl& p) { QTest::keyClick(&p, Qt::Key_Down); }, today},
+        {"the calendar closed",
+         [&](CDateTimeCtrl& p) { QTest::keyClick(openCalendar(p)->window(), Qt::Key_Escape); }, std::nullopt},
+        {"a day picked in the calendar",
+         [&](CDateTimeCtrl& p) {
+             QCalendarWidget* calendar = openCalendar(p);
+             calendar->setSelectedDate(QDate(2027, 11, 7));
+             emit calendar->activated(calendar->selectedDate());
+         },
+         QDate(2027, 11, 7)},
+    };
+    for (const char* zone : {"America/New_York", "Asia/Kolkata"}) {
+        const ScopedTimeZone pinned(zone);
+        Build(CDateTimeCtrl::Kind::Date);
+        if (HasFatalFailure())
+            return;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " / " + c.what);
+            ASSERT_TRUE(picker->SetTime(SystemTime{2026, 12, 1, 14, 10, 15, 0, 0}));
+            picker->SetNoDate();
+            SystemTime held{};
+            EXPECT_FALSE(picker->GetTime(held));
+            EXPECT_EQ(picker->text().trimmed().toStdString(), "");
+            before->setFocus();
+            QTest::keyClick(before, Qt::Key_Tab);
+            ASSERT_TRUE(picker->hasFocus());
+            c.act(*picker);
+            after->setFocus();
+            QApplication::processEvents();
+            EXPECT_FALSE(picker->IsTyping());
+            if (c.held) {
+                ASSERT_TRUE(picker->GetTime(held)) << picker->text().toStdString();
+                EXPECT_EQ(QDateTime(QDate(held.year, held.month, held.day), QTime(held.hour, held.minute)),
+                          QDateTime(*c.held, QTime(0, 0)));
+                EXPECT_EQ(picker->text().toStdString(), c.held->toString(QStringLiteral("M/d/yyyy")).toStdString());
+                EXPECT_FALSE(picker->HasNoDate());
+            } else {
+                EXPECT_FALSE(picker->GetTime(held)) << "took " << held.month << "/" << held.day << "/" << held.year;
+                EXPECT_EQ(picker->text().trimmed().toStdString(), "");
+                EXPECT_TRUE(picker->HasNoDate());
+            }
         }
     }
 }

@@ -37,7 +37,8 @@ private:
 };
 
 // A drag in a view: new times, and with both ids set one name for another.
-// The rule's end date keeps its day and takes the new start's time of day.
+// The rule's end date keeps its day and takes the new start's time of day on
+// the rule's clock (model/RecurringInfo.h, InstanceStartNear).
 class MoveConflictChecker : public CConflictChecker {
 public:
     MoveConflictChecker(int64_t start, int64_t end, int32_t removedName, int32_t addedName)

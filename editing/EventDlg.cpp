@@ -125,12 +125,13 @@ void CDlgEvent::SaveToEvent(CScheduleEvent& target) const
     info.SetCustom2(custom2);
     info.SetCustom1Name(custom1Name);
 
-    // The rule ends at the start's time of day on its last day; exceptions
-    // outside the series are dropped.
+    // The rule ends at its last day's instance (the start's time of day on
+    // the rule's clock); exceptions outside the series are dropped.
     CRecurringInfo& rule = info.GetRecurrence();
     rule = recurrence;
     if (rule.GetUntil() != 0)
-        rule.SetUntil(DayOf(rule.GetUntil()) + TimeOfDayOf(start));
+        rule.SetUntil(
+            rule.InstanceStartNear(CDateTime(start), CDateTime(DayOf(rule.GetUntil()) + TimeOfDayOf(start))));
     std::vector<int64_t>& exceptions = rule.GetExceptionDates();
     if (rule.GetType() == CRecurringInfo::none) {
         exceptions.clear();

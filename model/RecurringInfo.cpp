@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -801,6 +802,27 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
     instance.start = UtcToLocalSeconds(m.start, here.get());
     instance.end = UtcToLocalSeconds(m.end, here.get());
     return found;
+}
+
+int64_t CRecurringInfo::InstanceStartNear(const CDateTime& eventStart, const CDateTime& near) const
+{
+    const icu::TimeZone* zone = RuleZone(m_timeZoneId);
+    if (zone == nullptr || !IsInCalendarYears(eventStart.value) || !IsInCalendarYears(near.value))
+        return near.value;
+    const std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
+    const int64_t startThere = UtcToLocalSeconds(LocalToUtcSeconds(eventStart.value, here.get()), zone);
+    const int64_t timeOfDay = startThere - FloorDiv(startThere, kSecondsPerDay) * kSecondsPerDay;
+    const int64_t nearUtc = LocalToUtcSeconds(near.value, here.get());
+    const int64_t day = FloorDiv(UtcToLocalSeconds(nearUtc, zone), kSecondsPerDay);
+    // The zones' offsets differ from the start's by less than a day either
+    // way, so the nearest instance lies on that day or next to it.
+    int64_t best = LocalToUtcSeconds(day * kSecondsPerDay + timeOfDay, zone);
+    for (int64_t other : {day - 1, day + 1}) {
+        const int64_t at = LocalToUtcSeconds(other * kSecondsPerDay + timeOfDay, zone);
+        if (std::abs(at - nearUtc) < std::abs(best - nearUtc))
+            best = at;
+    }
+    return UtcToLocalSeconds(best, here.get());
 }
 
 void CRecurringInfo::GetPreviousInstance(const CDateTime& eventStart, const CDateTime& eventEnd,

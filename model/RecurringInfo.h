@@ -98,6 +98,14 @@ public:
     // type none, for the first instance, or when none starts before.
     void GetPreviousInstance(const CDateTime& eventStart, const CDateTime& eventEnd,
                              const CDateTime& instanceStart, RecurInstance& instance) const;
+    // The start of the instance that a series beginning at eventStart has on
+    // the day of the rule's clock nearest to near: eventStart's time of day
+    // in the rule's zone, set on that day there. An until time set to it
+    // keeps that day's instance also where the default zone's clock has moved
+    // against the rule's since the series began (a series of another zone
+    // across its clock change), which the default zone's time of day would
+    // not. near itself when the rule's zone can't be made.
+    int64_t InstanceStartNear(const CDateTime& eventStart, const CDateTime& near) const;
     // The rule in words, with the until date in the locale's long pattern.
     void GetDescription(std::string& text) const;
     std::string GetDescription() const

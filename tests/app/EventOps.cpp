@@ -14,6 +14,7 @@
 #include "settings/Settings.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/app/support/EventFixture.h"
+#include "tests/support/ScopedTimeZone.h"
 
 namespace {
 
@@ -188,6 +189,48 @@ TEST_F(EventOpsTest, SplittingCutsOccurrencesOutOfTheSeries)
     none.Reset(app->SplitRecurringEvent("north", ann->GetID(), *single, {kMonday9 + day, kMonday9 + day + 3600},
                                         false, false));
     EXPECT_FALSE(none);
+}
+
+// One occurrence deleted on a day the clocks change, or on a day next to it,
+// hides that occurrence only: on the clock it was deleted on, and read from
+// the cache on another one.
+TEST_F(EventOpsTest, DeletingOneOccurrenceAroundAClockChangeHidesThatOneOnly)
+{
+    struct Case {
+        const char* zone;
+        int64_t start, end, until;  // UTC
+        const char* what;
+    };
+    const Case cases[] = {
+        {"America/New_York", 1825047000, 1825050600, 1825828200, "1:30 over the day the clocks go back"},
+        {"America/New_York", 1804663800, 1804667400, 1805351400, "2:30 over the day without 2:30"},
+        {"Australia/Lord_Howe", 1806504300, 1806506100, 1807024500, "1:45 over the half hour repeated"},
+    };
+    for (const Case& c : cases) {
+        const ScopedTimeZone pinned(c.zone);
+        const size_t count = SeriesInstants(StoredDailySeries(c.start, c.end, c.zone, c.until)->GetInfo()).size();
+        ASSERT_GE(count, 7u) << c.what;
+        // Every occurrence but the first and the last, which move the
+        // series' start and its until time instead.
+        for (size_t k = 1; k + 1 < count; ++k) {
+            SCOPED_TRACE(std::string(c.what) + " in " + c.zone + ", occurrence " + std::to_string(k));
+            TAutoPtr<CScheduleEvent> series = StoredDailySeries(c.start, c.end, c.zone, c.until);
+            auto expected = SeriesInstants(series->GetInfo());
+            const auto [start, end] = expected[k];
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(k));
+            TAutoPtr<CScheduleEvent> copy;
+            copy.Reset(app->SplitRecurringEvent("north", ann->GetID(), *series,
+                                                {UtcToLocalSeconds(start), UtcToLocalSeconds(end)}, false, false));
+            TAutoPtr<CScheduleEvent> stored = Cached(series->GetID());
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(SeriesInstants(stored->GetInfo()), expected);
+            CScheduleEventInfo row(stored->GetInfo());
+            row.SetTimeBasis(CScheduleEventInfo::kUtcTimes);
+            const ScopedTimeZone kolkata("Asia/Kolkata");
+            row.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+            EXPECT_EQ(SeriesInstants(row), expected);
+        }
+    }
 }
 
 TEST_F(EventOpsTest, RemovingANameUpdatesTheEventAndDropsItsReminder)

@@ -23,6 +23,7 @@
 #include "platform/ui/Dialog.h"
 #include "tests/app/support/EventFixture.h"
 #include "tests/app/support/FakeEventEditors.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TimeUnits.h"
 
 namespace {
@@ -301,6 +302,47 @@ TEST_F(FrameEventTest, ASeriesWhoseOccurrencesWouldOverlapIsRefused)
     EXPECT_FALSE(frame->CheckDoubleBookings(longer, *ann, *daily, {}, false));
     EXPECT_EQ(Questions(), std::vector<std::string>{"Recurring event overlaps itself, unable to complete changes."});
     EXPECT_EQ(Cached(daily->GetID())->GetInfo().GetEnd(), kMonday9 + 3600);
+}
+
+// A series moved later in the day ends at its last day's instance at the new
+// time, on the rule's clock: where the editor's clock has moved against the
+// rule's since the series began, the new start's time of day on the editor's
+// clock falls before that instance, and it used to be lost.
+TEST_F(FrameEventTest, AMovedSeriesKeepsItsLastOccurrence)
+{
+    north->connected = false;
+    struct Case {
+        const char* zone;  // the editor's
+        const char* ruleZone;
+        int64_t start, end, until;  // UTC
+        int64_t by;
+        size_t occurrences;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"Asia/Kolkata", "America/New_York", 1825074000, 1825077600, 1825855200, 3600, 10,
+         "New York's 9:00 from November 1 (EDT) to November 10 (EST), an hour later"},
+        {"Asia/Kolkata", "Australia/Lord_Howe", 1806504300, 1806506100, 1806765300, 600, 4,
+         "Lord Howe's 1:45 from April 1 to the second 1:45 of April 4, ten minutes later"},
+        {"America/New_York", "America/New_York", 1825047000, 1825050600, 1825569000, 900, 7,
+         "1:30 to the second 1:30 of the day the clocks go back, a quarter hour later"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", moved in " + c.zone);
+        const ScopedTimeZone pinned(c.zone);
+        TAutoPtr<CScheduleEvent> series = StoredDailySeries(c.start, c.end, c.ruleZone, c.until);
+        ASSERT_EQ(SeriesInstants(series->GetInfo()).size(), c.occurrences);
+        const CScheduleEventInfo& before = series->GetInfo();
+        MoveConflictChecker later(before.GetStart() + c.by, before.GetEnd() + c.by, 0, 0);
+        EXPECT_TRUE(frame->CheckDoubleBookings(later, *ann, *series, {}, false));
+        TAutoPtr<CScheduleEvent> stored = Cached(series->GetID());
+        const CScheduleEventInfo& info = stored->GetInfo();
+        EXPECT_EQ(info.Convert(info.GetRecurrence().GetUntil(), CScheduleEventInfo::kUtcTimes), c.until + c.by);
+        const auto moved = SeriesInstants(info);
+        EXPECT_EQ(moved.size(), c.occurrences);
+        ASSERT_FALSE(moved.empty());
+        EXPECT_EQ(moved.back(), std::make_pair(c.until + c.by, c.until + c.by + (c.end - c.start)));
+    }
 }
 
 TEST_F(FrameEventTest, OfflineTheChangeIsStoredWithoutACheck)

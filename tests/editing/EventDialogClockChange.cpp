@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/EventEditors.h"
 #include "cache/ScheduleServer.h"
 #include "editing/EventDlg.h"
 #include "editing/EventDlgWnd.h"
@@ -42,11 +43,7 @@ protected:
         CScheduleEventInfo& info = event->GetInfo();
         info.AssumeTimeBasis(kUtc);
         info.SetTimes(utcStart, utcEnd);
-        info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
-        app->AddEvent("north", ann->GetID(), *event, false);
-        service->SetEventReconciled(*event, RS_InStep);
-        north->sent.clear();
-        north->sentInfos.clear();
+        StoreFetched(*event);
         return event;
     }
 };
@@ -97,6 +94,73 @@ TEST_F(EventDialogClockChangeTest, UntouchedTimesKeepTheirInstantsAndTypedOnesMe
         EXPECT_EQ(At<int64_t>(sent, 8), c.savedStart);
         EXPECT_EQ(At<int64_t>(sent, 16), c.savedEnd);
         EXPECT_EQ(At<int32_t>(sent, 28), c.savedEnd - c.savedStart);
+    }
+}
+
+// A series saved again unchanged keeps its last occurrence and its deleted
+// ones: the dialog sets the until time to the series' time of day on its last
+// day, which is the time of day of the rule's zone. Where the editor's clock
+// and the rule's differ by a clock change between the first day and the last,
+// the start's time of day on the editor's clock is another time there, and
+// the last occurrence used to fall after until.
+TEST_F(EventDialogClockChangeTest, SeriesSavedUnchangedKeepsItsLastOccurrenceAndExceptions)
+{
+    struct Case {
+        const char* zone;  // the editor's
+        const char* ruleZone;
+        int64_t start, end, until;  // UTC
+        std::vector<int64_t> exceptions;
+        size_t occurrences;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"Asia/Kolkata", "America/New_York", 1825047000, 1825050600, 1825569000, {1825479000}, 6,
+         "New York's 1:30 from November 1 to the second 1:30 of November 7, without the 6th"},
+        {"Asia/Kolkata", "America/New_York", 1825074000, 1825077600, 1825855200, {1825768800}, 9,
+         "New York's 9:00 from November 1 (EDT) to November 10 (EST), without the 9th"},
+        // The start's 10:00 in Kolkata is 23:30 of the day before in New
+        // York by November 10.
+        {"Asia/Kolkata", "America/New_York", 1825043400, 1825047000, 1825824600, {1825475400}, 9,
+         "New York's 0:30 from November 1 (EDT) to November 10 (EST), without the 6th"},
+        {"Asia/Kolkata", "America/New_York", 1804663800, 1804667400, 1805009400, {1804923000}, 4,
+         "New York's 2:30 from March 10 to the 14th, which has no 2:30, without the 13th"},
+        {"Asia/Kolkata", "Australia/Lord_Howe", 1806504300, 1806506100, 1806765300, {1806677100}, 3,
+         "Lord Howe's 1:45 from April 1 to the second 1:45 of April 4, without the 3rd"},
+        {"America/New_York", "America/New_York", 1825047000, 1825050600, 1825569000, {1825479000}, 6,
+         "1:30 to the second 1:30 of the day the clocks go back"},
+        {"America/New_York", "America/New_York", 1804663800, 1804667400, 1805009400, {1804923000}, 4,
+         "2:30 to the day without 2:30"},
+        {"Australia/Lord_Howe", "Australia/Lord_Howe", 1806504300, 1806506100, 1806765300, {1806677100}, 3,
+         "1:45 to the second 1:45 of the half hour repeated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", edited in " + c.zone);
+        const ScopedTimeZone pinned(c.zone);
+        TAutoPtr<CScheduleEvent> event = StoredDailySeries(c.start, c.end, c.ruleZone, c.until, c.exceptions);
+        const auto before = SeriesInstants(event->GetInfo());
+        ASSERT_EQ(before.size(), c.occurrences);
+        OnEventDialog([&](CEventDlgWnd& window) {
+            TypeText(window, IDC_EV_TITLE, "Night round (renamed)");
+            window.OnOK();
+        });
+        frame->EditEvent(*ann, *event, {}, false, kScopeAll, nullptr);
+
+        TAutoPtr<CScheduleEvent> stored = Cached(event->GetID());
+        ASSERT_TRUE(stored);
+        const CScheduleEventInfo& info = stored->GetInfo();
+        EXPECT_EQ(info.GetTitle(), "Night round (renamed)");
+        EXPECT_EQ(info.Convert(info.GetRecurrence().GetUntil(), kUtc), c.until);
+        std::vector<int64_t> exceptions;
+        for (int64_t date : info.GetRecurrence().GetExceptionDates())
+            exceptions.push_back(info.Convert(date, kUtc));
+        EXPECT_EQ(exceptions, c.exceptions);
+        EXPECT_EQ(SeriesInstants(info), before);
+        // And so on the series' own clock, as the cache is read there.
+        CScheduleEventInfo there(info);
+        there.SetTimeBasis(kUtc);
+        const ScopedTimeZone own(c.ruleZone);
+        there.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+        EXPECT_EQ(SeriesInstants(there), before);
     }
 }
 

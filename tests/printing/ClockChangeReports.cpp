@@ -85,6 +85,7 @@ std::vector<ClockCase> ClockCases()
          "America/New_York",
          {{"Standup", ClockAt(2027, 2, 28, 23, 0), ClockAt(2027, 3, 1, 0, 0), 1u << 1, "Asia/Kolkata"},
           {"Sync", ClockAt(2027, 3, 10, 9, 0), ClockAt(2027, 3, 10, 10, 0), 127, "America/New_York"},
+          {"Night", ClockAt(2027, 3, 10, 2, 30), ClockAt(2027, 3, 10, 3, 30), 127, "America/New_York"},
           // 1:30 EST to 3:30 EDT: one hour across the skipped one.
           {"Gap", ClockAt(2027, 3, 14, 1, 30), ClockAt(2027, 3, 14, 3, 30)},
           {"Marker", ClockAt(2027, 3, 14, 12, 0), ClockAt(2027, 3, 14, 12, 0)},
@@ -93,6 +94,10 @@ std::vector<ClockCase> ClockCases()
           {"Sync", ClockAt(2027, 3, 13, 9, 0), ClockAt(2027, 3, 13, 10, 0)},
           {"Sync", ClockAt(2027, 3, 14, 9, 0), ClockAt(2027, 3, 14, 10, 0)},
           {"Sync", ClockAt(2027, 3, 15, 9, 0), ClockAt(2027, 3, 15, 10, 0)},
+          // 2:30 every night, an hour later on the night without 2:30.
+          {"Night", ClockAt(2027, 3, 13, 2, 30), ClockAt(2027, 3, 13, 3, 30)},
+          {"Night", ClockAt(2027, 3, 14, 3, 30), ClockAt(2027, 3, 14, 4, 30)},
+          {"Night", ClockAt(2027, 3, 15, 2, 30), ClockAt(2027, 3, 15, 3, 30)},
           {"Gap", ClockAt(2027, 3, 14, 1, 30), ClockAt(2027, 3, 14, 3, 30)},
           {"Marker", ClockAt(2027, 3, 14, 12, 0), ClockAt(2027, 3, 14, 12, 0)},
           {"Fair", ClockAt(2027, 3, 13, 20, 0), ClockAt(2027, 3, 15, 10, 0)}},

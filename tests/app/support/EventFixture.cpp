@@ -5,6 +5,7 @@
 #include "cache/ScheduleServer.h"
 #include "model/Alarm.h"
 #include "model/Contact.h"
+#include "model/DateTime.h"
 #include "model/Message.h"
 #include "model/PermissionSlip.h"
 #include "model/QDStream.h"
@@ -129,4 +130,49 @@ TAutoPtr<CScheduleEvent> EventFixture::Cached(int32_t id)
     TAutoPtr<CScheduleEvent> event;
     event.Reset(service->GetEvent(id));
     return event;
+}
+
+TAutoPtr<CScheduleEvent> EventFixture::StoredDailySeries(int64_t utcStart, int64_t utcEnd, const char* ruleZone,
+                                                         int64_t utcUntil, const std::vector<int64_t>& utcExceptions)
+{
+    TAutoPtr<CScheduleEvent> event = MakeEvent("Night round", 0, 0);
+    CScheduleEventInfo& info = event->GetInfo();
+    info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+    info.SetTimes(utcStart, utcEnd);
+    CRecurringInfo& rule = info.GetRecurrence();
+    rule.SetType(CRecurringInfo::daily);
+    rule.SetInterval(1);
+    rule.SetWeekdayMask(127);
+    rule.SetTimeZoneID(ruleZone);
+    rule.SetUntil(utcUntil);
+    rule.GetExceptionDates() = utcExceptions;
+    StoreFetched(*event);
+    return event;
+}
+
+void EventFixture::StoreFetched(CScheduleEvent& event)
+{
+    event.GetInfo().SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+    app->AddEvent("north", ann->GetID(), event, false);
+    service->SetEventReconciled(event, RS_InStep);
+    north->sent.clear();
+    north->sentInfos.clear();
+}
+
+std::vector<std::pair<int64_t, int64_t>> SeriesInstants(const CScheduleEventInfo& info)
+{
+    std::vector<std::pair<int64_t, int64_t>> found;
+    // Every instance lasts the event's UTC length; its end on the local clock
+    // may lie in an hour the clocks repeat.
+    const int64_t length = info.EndIn(CScheduleEventInfo::kUtcTimes) - info.StartIn(CScheduleEventInfo::kUtcTimes);
+    const CRecurringInfo& rule = info.GetRecurrence();
+    RecurInstance m;
+    int64_t from = info.GetStart();
+    const int64_t limit = rule.GetUntil() + 3 * 86400;
+    while (found.size() < 100 && rule.GetInstances(info.GetStart(), info.GetEnd(), from, limit, m)) {
+        const int64_t start = LocalToUtcSeconds(m.start);
+        found.emplace_back(start, start + length);
+        from = m.end + 1;
+    }
+    return found;
 }

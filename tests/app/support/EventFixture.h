@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/EventOps.h"
@@ -58,6 +59,10 @@ public:
 // Stores (or updates) the slip of owner for grantee with these rights.
 void GrantSlip(IScheduleServer& service, const CScheduleName& owner, const CScheduleName& grantee, uint32_t rights);
 
+// The occurrences of an event's series as UTC instants, walked as the views
+// walk them, up to three days past until.
+std::vector<std::pair<int64_t, int64_t>> SeriesInstants(const CScheduleEventInfo& info);
+
 class EventFixture : public AppTest {
 protected:
     EventFixture();
@@ -66,6 +71,16 @@ protected:
     // A new event of ann's with ann as its one name (not stored).
     TAutoPtr<CScheduleEvent> MakeEvent(const std::string& title, int64_t start, int64_t end);
     TAutoPtr<CScheduleEvent> Cached(int32_t id);
+    // Stores an event whose times (the rule's too) are in UTC as the worker
+    // stores one it fetched: read into the default zone, in step, nothing
+    // sent.
+    void StoreFetched(CScheduleEvent& event);
+    // A stored daily series of ann's as a server holds one: the first
+    // occurrence, the until time and the exception dates in UTC, its days
+    // counted on ruleZone's clock; read into the default zone as the cache
+    // reads it.
+    TAutoPtr<CScheduleEvent> StoredDailySeries(int64_t utcStart, int64_t utcEnd, const char* ruleZone,
+                                               int64_t utcUntil, const std::vector<int64_t>& utcExceptions = {});
     void Grant(const CScheduleName& owner, const CScheduleName& grantee, uint32_t rights)
     {
         GrantSlip(*service, owner, grantee, rights);

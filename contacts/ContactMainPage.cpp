@@ -248,6 +248,7 @@ void CContactMainEditPage::BuildControls()
     row += 2;
     left->addWidget(label(565, "Date"), row, 0);
     auto* date = new CDateTimeCtrl(CDateTimeCtrl::Kind::Date, this);
+    date->SetCalendarRightAligned();
     AddControl(kDateId, date);
     date->installEventFilter(this);
     QObject::connect(date, &QDateTimeEdit::dateChanged, this, [this] {

@@ -4,6 +4,7 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -313,16 +314,30 @@ void CDateTimeCtrl::SetNoDate()
 {
     if (m_kind != Kind::Date)
         return;
-    if (m_calendar == nullptr) {
-        m_calendar = calendarWidget();
-        m_calendar->installEventFilter(this);
-    }
+    WatchedCalendar();
     EndTyping();
     m_noDate = true;
     // The base shows this text in place of its minimum; an empty one would
     // show the minimum's date.
     setSpecialValueText(QStringLiteral(" "));
     setDateTime(minimumDateTime());
+}
+
+QCalendarWidget* CDateTimeCtrl::WatchedCalendar()
+{
+    if (m_calendar == nullptr) {
+        m_calendar = calendarWidget();
+        m_calendar->installEventFilter(this);
+    }
+    return m_calendar;
+}
+
+void CDateTimeCtrl::SetCalendarRightAligned()
+{
+    if (m_kind != Kind::Date)
+        return;
+    WatchedCalendar();
+    m_calendarRightAligned = true;
 }
 
 bool CDateTimeCtrl::IsTyping() const
@@ -341,6 +356,16 @@ bool CDateTimeCtrl::eventFilter(QObject* watched, QEvent* event)
         // The base opens the calendar on its value, the year 100 here.
         const QSignalBlocker block(m_calendar);
         m_calendar->setSelectedDate(QDate::currentDate());
+    }
+    if (watched == m_calendar && event->type() == QEvent::Show && m_calendarRightAligned) {
+        // The base has placed its popup (below the field, or above it near
+        // the screen's bottom) with the left edges lined up; it is not yet
+        // on screen. Only the x changes, kept on the screen.
+        QWidget* popup = m_calendar->window();
+        int x = mapToGlobal(QPoint(width(), 0)).x() - popup->frameGeometry().width();
+        if (const QScreen* screen = this->screen())
+            x = std::max(x, screen->availableGeometry().left());
+        popup->move(x, popup->y());
     }
     if (watched == lineEdit()) {
         if (m_typing) {

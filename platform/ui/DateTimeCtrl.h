@@ -42,6 +42,9 @@ public:
     // Shows no date until the user gives one (a date picker only).
     void SetNoDate();
     bool HasNoDate() const { return m_noDate; }
+    // The calendar opens with its right edge under the field's right edge
+    // (a date picker only); by default its left edge is under the field's.
+    void SetCalendarRightAligned();
 
     // True while the field shows typed text not yet taken as the value
     // (not when typing in a field without a date was all erased).
@@ -98,6 +101,8 @@ private:
     void ShowRun();
     // Typing erased in a field without a date: no date.
     bool TypedNothing() const;
+    // The calendar, watched for its opening.
+    QCalendarWidget* WatchedCalendar();
 
     Kind m_kind;
     bool m_typing = false;
@@ -111,4 +116,5 @@ private:
     // Without a date the value is the range's minimum, shown as a blank.
     bool m_noDate = false;
     QCalendarWidget* m_calendar = nullptr;
+    bool m_calendarRightAligned = false;
 };

@@ -8,10 +8,12 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -588,6 +590,50 @@ TEST_F(DateTimeCtrlTest, APickerWithoutADateGivesNoneUntilOneIsGiven)
                 EXPECT_TRUE(picker->HasNoDate());
             }
         }
+    }
+}
+
+// The calendar opens under the field with their left edges lined up or, for
+// a picker that asks for it, their right edges; never off the screen's left.
+TEST_F(DateTimeCtrlTest, TheCalendarOpensUnderTheFieldOnTheChosenEdge)
+{
+    struct Case {
+        const char* what;
+        bool rightAligned;
+        int windowX;
+    };
+    const Case cases[] = {
+        {"left edges (the default)", false, 300},
+        {"right edges", true, 300},
+        {"right edges, the field near the screen's left", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Build(CDateTimeCtrl::Kind::Date);
+        if (HasFatalFailure())
+            return;
+        if (c.rightAligned)
+            picker->SetCalendarRightAligned();
+        // A field narrower than the calendar, so that the edges differ.
+        window->setFixedWidth(150);
+        window->move(c.windowX, 100);
+        QApplication::processEvents();
+        QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 5, picker->height() / 2));
+        QApplication::processEvents();
+        QWidget* popup = picker->calendarWidget()->window();
+        ASSERT_TRUE(popup->isVisible());
+        const QRect field(picker->mapToGlobal(QPoint(0, 0)), picker->size());
+        const QRect shown = popup->geometry();
+        ASSERT_GT(shown.width(), field.width() + 20);
+        // The offscreen platform may shift a popup by its frame margin (2).
+        const auto near = [](int value, int expected) { return value >= expected && value <= expected + 2; };
+        const int screenLeft = picker->screen()->availableGeometry().left();
+        const int expectedX = c.rightAligned ? std::max(field.right() + 1 - shown.width(), screenLeft) : field.left();
+        EXPECT_PRED2(near, shown.left(), expectedX);
+        EXPECT_PRED2(near, shown.top(), field.bottom());
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(popup->isVisible());
     }
 }
 

@@ -29,10 +29,18 @@ void CContactLocks::SetServerName(const std::string& serverName)
     m_serverName = serverName;
 }
 
+void CContactLocks::WindowLocks(int32_t contactID)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_handedByWindow.erase(contactID);
+    SetLockedContactID(contactID);
+}
+
 void CContactLocks::HandToWorker(int32_t contactID, const std::string& uniqueID)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_handed[contactID] = uniqueID;
+    m_handedByWindow.insert(contactID);
     if (GetLockedContactID() == contactID)
         SetLockedContactID(0);
 }
@@ -44,6 +52,12 @@ bool CContactLocks::BeginUnlock(int32_t contactID, bool windowsLock)
     // keeps the lock sees either the window's lock or this unlock's deferral.
     if (windowsLock && GetLockedContactID() == contactID)
         SetLockedContactID(0);
+    // The window's edit ends after its change was handed over: the lock is
+    // the worker's to give back, also when its change is over already (an
+    // unlock now would be refused, or release a lock taken since by another
+    // of our connections).
+    if (windowsLock && m_handedByWindow.erase(contactID) != 0)
+        return false;
     if (m_handed.count(contactID) != 0 || m_changes.count(contactID) != 0)
         return false;
     ++m_unlocks[contactID];

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,13 +37,18 @@ public:
     void SetServerName(const std::string& serverName);
 
     // ---- window thread ----
+    // The window is about to ask for the contact's lock: its own from now on
+    // (GetLockedContactID).
+    void WindowLocks(int32_t contactID);
     // The window's lock goes with the change about to be queued: the worker
-    // holds it from now on.
+    // holds it from now on, and the window none until it locks the contact
+    // again.
     void HandToWorker(int32_t contactID, const std::string& uniqueID);
     // Before an unlock of the contact is sent from the window thread
     // (windowsLock: the window's edit lock, which is forgotten here): false
-    // when the worker holds the lock, which then gives it back itself, and
-    // nothing is to be sent.
+    // when the worker holds the lock, which then gives it back itself, or
+    // when the window's edit lock went to the worker, which may have given
+    // it back already; nothing is to be sent then.
     bool BeginUnlock(int32_t contactID, bool windowsLock);
     // After that unlock; one the server did not answer is given back after
     // the next connect.
@@ -83,6 +89,7 @@ private:
     std::condition_variable m_unlocked;
     std::string m_serverName;
     std::map<int32_t, std::string> m_handed;  // handed to the worker
+    std::set<int32_t> m_handedByWindow;       // ... and not locked by the window since
     std::map<int32_t, int> m_changes;         // the worker's changes under way
     std::map<int32_t, int> m_unlocks;         // the window thread's unlocks on their way
     // By unique id: one no longer cached (id 0) is given back all the same.

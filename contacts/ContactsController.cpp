@@ -451,7 +451,7 @@ bool CContactsController::LockContact(CContact& contact, int32_t& result, std::s
         return true;  // editing is local only
     // Set first: a worker sending a change of this contact then leaves the
     // lock, which is ours too, in place.
-    ::SetLockedContactID(contact.GetID());
+    server->ContactLocks().WindowLocks(contact.GetID());
     if (server->LockContact(contact, true, result, lockedBy) == 0) {
         ::SetLockedContactID(0);
         // Without an answer the server may have granted it.

@@ -510,8 +510,9 @@ TEST_F(ContactsCommandsOnServerTest, DeleteMarkedReportsOwnersWithoutTheRightAnd
     CScriptedPrompt answers({IDOK});
     ASSERT_TRUE(router.Execute(kDeleteMarked));
     ASSERT_TRUE(PumpUntil([&] { return !Cached(own) && !server.GetContact(own); }));
-    // Locked for the delete and given back.
-    EXPECT_FALSE(server.GetLock(own));
+    // Locked for the delete and given back (the unlock follows the delete's
+    // answer).
+    EXPECT_TRUE(PumpUntil([&] { return !server.GetLock(own); }));
     EXPECT_TRUE(Cached(kept) && server.GetContact(kept));
     EXPECT_TRUE(Cached(bobs) && server.GetContact(bobs));
     ASSERT_EQ(answers.Questions().size(), 2u);

@@ -125,14 +125,19 @@ TEST_F(ContactsOnServerTest, TheEditLockIsTakenAndGivenBackOrRefusedWithItsReaso
 
 // The view locks a contact, saves or deletes it, and releases its lock at
 // once; the worker locks, sends and unlocks on its own connection of the same
-// client. The lock is given back only after the change reached the server.
+// client. The lock is given back only after the change reached the server,
+// and once: the window's release finds nothing to give back, also when the
+// worker was quicker and had given the lock back already.
 TEST_F(ContactsOnServerTest, TheLockOfAChangedContactIsGivenBackAfterTheChange)
 {
     struct Case {
         const char* what;
         int32_t command;
+        bool workerFirst;
     };
-    for (const Case& c : {Case{"saved", kUpdateContact}, Case{"deleted", kDeleteContact}}) {
+    for (const Case& c : {Case{"saved", kUpdateContact, false}, Case{"deleted", kDeleteContact, false},
+                          Case{"saved, the worker done first", kUpdateContact, true},
+                          Case{"deleted, the worker done first", kDeleteContact, true}}) {
         SCOPED_TRACE(c.what);
         const std::string id = AddConfirmed("Ada");
         server.ClearRequests();
@@ -146,10 +151,17 @@ TEST_F(ContactsOnServerTest, TheLockOfAChangedContactIsGivenBackAfterTheChange)
         } else {
             contacts->DeleteContact("south", *contact);
         }
+        const auto changed = [&] { return !server.RequestsFor(c.command).empty() && !server.GetLock(id); };
+        if (c.workerFirst) {
+            ASSERT_TRUE(PumpUntil(changed));
+            Settle();
+        }
         EXPECT_TRUE(contacts->UnlockContact(*contact, result));
+        EXPECT_EQ(result, 0);
         EXPECT_EQ(contacts->GetLockedContactID(), 0);
-        ASSERT_TRUE(PumpUntil([&] { return !server.RequestsFor(c.command).empty() && !server.GetLock(id); }));
-        // Lock, the change, unlock: no unlock before the change.
+        ASSERT_TRUE(PumpUntil(changed));
+        Settle();
+        // Lock, the change, unlock: no unlock before the change, none after.
         std::vector<std::string> order;
         for (const testserver::LoggedRequest& request : server.Requests())
             if (request.command == wire::kLockContact.number)

@@ -104,14 +104,6 @@ protected:
         if (serverStarted)
             Settle();
     }
-    void Settle()
-    {
-        EXPECT_TRUE(PumpUntil([&] {
-            CContactedServer* entry = app->FindContactedServer("south");
-            return entry != nullptr && !app->IsServerBusy(*entry);
-        }));
-        Pump();
-    }
     // Opens the window showing ann's contacts with the contact current in
     // its own view and editor; that view.
     CContactQuendraView* OpenEditing(int32_t id)
@@ -886,6 +878,8 @@ TEST_F(ContactQuendraViewOnServerTest, TheWindowsLockIsGivenBackOnceNeitherItNor
             if (shown == nullptr)
                 shown = OpenEditing(ada);
             ASSERT_NE(shown, nullptr);
+            // The open list takes the new contact from the store's notice.
+            ASSERT_TRUE(PumpUntil([&] { return shown->ListPane().GetRowNumber(ada) > 0; }));
             shown->ListPane().SelectContact(ada);
             Pump();
             ASSERT_EQ(shown->GetCurrentContact(), ada);

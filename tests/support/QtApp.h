@@ -1,8 +1,15 @@
 // The QApplication of a window test program, made on first use with the
 // fonts pinned so that text metrics do not depend on the machine's defaults.
 // Window tests run under QT_QPA_PLATFORM=offscreen (the test runner sets it).
+// It is the process's only application object and is never destroyed: a
+// second one takes over the process-wide state (the input devices QTest makes
+// are its children), and destroying it at exit, after Qt's device list has
+// gone, crashes. A test that made its own application object would hide the
+// fault until the suites ran in another order, so any call after one stops
+// the program.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <QApplication>
@@ -21,6 +28,10 @@ inline QApplication& TestQtApp()
     static char name[] = "test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        if (QCoreApplication::instance() != nullptr) {
+            std::fputs("TestQtApp: the process already has an application object\n", stderr);
+            std::abort();
+        }
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         auto* made = new QApplication(argc, argv);
         QFont font(QStringLiteral("Liberation Sans"));
@@ -28,5 +39,9 @@ inline QApplication& TestQtApp()
         QApplication::setFont(font);
         return made;
     }();
+    if (QCoreApplication::instance() != app) {
+        std::fputs("TestQtApp: another application object was made after this one\n", stderr);
+        std::abort();
+    }
     return *app;
 }

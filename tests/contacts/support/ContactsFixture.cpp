@@ -8,6 +8,7 @@
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "model/DBObject.h"
+#include "comm/ContactedServer.h"
 #include "comm/SyncEvent.h"
 #include "contacts/ContactPickers.h"
 #include "model/Helpers.h"
@@ -122,6 +123,15 @@ TAutoPtr<CContact> ContactsTest::Cached(const std::string& uniqueID)
     TAutoPtr<CContact> contact;
     contact.Reset(service->GetContactByUniqueID(uniqueID));
     return contact;
+}
+
+void ContactsTest::Settle()
+{
+    EXPECT_TRUE(PumpUntil([&] {
+        CContactedServer* entry = app->FindContactedServer("south");
+        return entry != nullptr && !app->IsServerBusy(*entry);
+    }));
+    Pump();
 }
 
 void ContactsTest::ServerPersons(std::initializer_list<const char*> users)

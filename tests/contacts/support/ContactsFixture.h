@@ -52,6 +52,9 @@ protected:
     std::string AddConfirmed(const std::string& firstName, const std::function<void(CContact&)>& edit = {});
     // The cached contact of that unique id, or none.
     TAutoPtr<CContact> Cached(const std::string& uniqueID);
+    // Waits until the worker of "south" has no request under way, then
+    // delivers what it posted.
+    void Settle();
     // Person names the test server's names reply lists (before a start).
     void ServerPersons(std::initializer_list<const char*> users);
     // A person name of the cache (created when missing).

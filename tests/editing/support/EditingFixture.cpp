@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -40,9 +42,35 @@ std::vector<std::string> EditingTest::Questions() const
     return texts;
 }
 
+namespace {
+
+// The watchers of OnNextDialog whose dialog has not shown. Their scripts
+// hold the test's locals and fixture, so none outlives its test: one left
+// would run on the next test's dialog with what is gone.
+class CDialogWatchers : public ::testing::EmptyTestEventListener {
+public:
+    static QObject& Owner()
+    {
+        static QObject* const owner = [] {
+            auto* made = new QObject;
+            ::testing::UnitTest::GetInstance()->listeners().Append(new CDialogWatchers(made));
+            return made;
+        }();
+        return *owner;
+    }
+
+private:
+    explicit CDialogWatchers(QObject* owner) : m_owner(owner) {}
+    void OnTestEnd(const ::testing::TestInfo&) override { qDeleteAll(m_owner->children()); }
+
+    QObject* m_owner;
+};
+
+}  // namespace
+
 void OnNextDialog(const std::function<bool(QWidget&)>& isIt, const std::function<void(QWidget&)>& script)
 {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(&CDialogWatchers::Owner());
     timer->setInterval(10);
     auto left = std::make_shared<int>(500);
     QObject::connect(timer, &QTimer::timeout, [timer, left, isIt, script] {

@@ -2,24 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QPushButton>
 #include <QWidget>
 
-namespace {
+#include "tests/support/QtApp.h"
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+namespace {
 
 class WndTest : public ::testing::Test {
 protected:
-    void SetUp() override { App(); }
+    void SetUp() override { TestQtApp(); }
 };
 
 TEST_F(WndTest, SetWindowSizeKeepsPlaceAndStacking)

@@ -21,7 +21,12 @@
 // 1,000 case therefore also runs as ten columns that take their instances in
 // turn, as a day view's columns do, in the same memory as one column of
 // 10,000 (printed, not checked): that ratio, near 10.5, is the one without
-// the cache, and anything quadratic in the column would make it 100.
+// the cache, and anything quadratic in the column would make it 100. The
+// fastest of many warm runs still put the one-column ratios at 11.6-15.1
+// under a build on the other cores (19.6 under more load): the fastest 1,000
+// run was the one that found its column in the cache. Each run now starts
+// with the processor's caches cleared (not timed), on both sizes alike.
+#include "bench/BenchSupport.h"
 #include "model/UserImpl.h"
 #include "views/framework/BlockedEventsList.h"
 
@@ -210,6 +215,7 @@ void BM_Blocking(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         workload.Renew();
+        EvictCpuCaches();
         state.ResumeTiming();
         std::vector<CColumn> set(static_cast<size_t>(columns));
         CFlags flags;
@@ -250,6 +256,7 @@ void BM_EventSet(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         workload.Renew();
+        EvictCpuCaches();
         state.ResumeTiming();
         std::vector<CPlainSet> sets(static_cast<size_t>(columns));
         CFlags flags;
@@ -270,7 +277,9 @@ void BM_EventSet(benchmark::State& state)
 void Sizes(benchmark::internal::Benchmark* b)
 {
     b->Args({1000, 1})->Args({1000, 10})->Args({10000, 1})->ArgNames({"instances", "columns"});
-    b->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+    // A set number of runs: each clears the caches first, which a run's
+    // minimum time would not count.
+    b->Unit(benchmark::kMicrosecond)->Iterations(40);
 }
 
 BENCHMARK(BM_EventSet)->Apply(Sizes);

@@ -2,9 +2,10 @@
 // keyed cache file: inserting events with their child rows in one
 // transaction, and the events of one name in a range over a large cache.
 // The program prints both sides of each pair (min / median of the samples
-// and their spread) and the ratio of the medians with its goal (CPU at most
-// 1.05 of raw SQLite's for the inserts, 1.10 for the read), and fails on a
-// missed goal or when the two sides of the range read found different rows.
+// and their spread) and the median of the turns' ratios with its goal (CPU
+// at most 1.05 of raw SQLite's for the inserts, 1.10 for the read), and fails
+// on a missed goal or when the two sides of the range read found different
+// rows.
 //
 // The range read's raw side used to bind its range in an older order and find
 // no row: its ratio read about 50. Bound as the statement takes it, both find
@@ -28,7 +29,11 @@
 // it went back to the idle ones (a reset of a reset statement is not free),
 // the clearing of its bindings, and the copy of the record's fields into the
 // command. Statements now go back reset once, keep their bindings (each run
-// binds every marker), and the record is bound where it lies: 1.016.
+// binds every marker), and the record is bound where it lies: 1.016. Under
+// a build starting on the other cores both sides' samples spread by 50% and
+// the ratio of the medians read 1.07 once (1.01 and 1.04 in the next runs);
+// each turn's two samples meet the same load, so the goal is now read from
+// the median of the turns' ratios, of 15 turns.
 #include "bench/BenchSupport.h"
 #include "cache/CacheSchema.h"
 #include "cache/commands/EventQueries.h"
@@ -51,7 +56,7 @@ constexpr int kInsertEvents = 10'000;
 constexpr int kRangeEvents = 50'000;
 // Samples of each side, the two sides taking turns so that a change of the
 // machine's load meets both.
-constexpr int kInsertSamples = 9;
+constexpr int kInsertSamples = 15;
 constexpr int kRangeSamples = 15;
 // Range reads in one sample: a sample takes some milliseconds.
 constexpr int kRangeReads = 200;
@@ -195,16 +200,23 @@ Pair TakeTurns(int samples, Commands commands, Raw raw)
 constexpr double kCpuGoal = 1.10;
 constexpr double kInsertGoal = 1.05;
 
-// Prints the pair; false when the ratio of the CPU medians misses the goal.
+// Prints the pair; false when the median of the turns' CPU ratios misses the
+// goal. The two samples of a turn run one after the other, so a change of
+// the machine's load between turns, which moves the medians of both sides
+// (spreads of 50% under a starting build), cancels out of a turn's ratio.
 bool PrintRatio(const char* what, const Pair& pair, double goal)
 {
     const Timing commands = SecondsOf(pair.commandsCpu), raw = SecondsOf(pair.rawCpu);
     const double wallRatio = SecondsOf(pair.commandsWall).median / SecondsOf(pair.rawWall).median;
-    const bool met = commands / raw <= goal;
+    std::vector<double> turns;
+    for (size_t i = 0; i < pair.commandsCpu.size(); ++i)
+        turns.push_back(pair.commandsCpu[i] / pair.rawCpu[i]);
+    const double ratio = SecondsOf(turns).median;
+    const bool met = ratio <= goal;
     std::printf("%s, CPU min / median of %zu samples:\n  commands %s\n  raw      %s\n"
-                "  ratio of the medians %.2f  (goal: %.2f or less)%s; wall %.2f\n",
-                what, pair.commandsCpu.size(), commands.Ms().c_str(), raw.Ms().c_str(), commands / raw, goal,
-                met ? "" : " MISSED", wallRatio);
+                "  median of the turns' ratios %.2f  (goal: %.2f or less)%s; ratio of the medians %.2f; wall %.2f\n",
+                what, pair.commandsCpu.size(), commands.Ms().c_str(), raw.Ms().c_str(), ratio, goal,
+                met ? "" : " MISSED", commands / raw, wallRatio);
     return met;
 }
 

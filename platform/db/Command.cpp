@@ -169,7 +169,6 @@ HRESULT CCommandBase::UnprepareCommand()
 void CCommandBase::ReleaseCommand()
 {
     m_rowset = false;
-    m_stepped = false;
     m_prepared = false;
     if (!m_stmt) return;
     // The idle statements are kept reset.
@@ -189,7 +188,6 @@ void CCommandBase::ReleaseCommand()
 void CCommandBase::CloseRowset()
 {
     m_rowset = false;
-    m_stepped = false;
     if (!m_stmt) return;
     if (!m_prepared)
         ReleaseCommand();
@@ -209,7 +207,6 @@ HRESULT CCommandBase::RunBound(int bindCode)
     if (bindCode != SQLITE_OK) return Fail(bindCode);
     if (sqlite3_column_count(m_stmt) > 0) {
         m_rowset = true;
-        m_stepped = false;
         m_ended = false;
         return S_OK;
     }
@@ -227,8 +224,7 @@ HRESULT CCommandBase::FirstRow()
         m_rowset = false;
         return injected;
     }
-    if (m_stepped) Reset();
-    m_stepped = false;
+    if (m_dirty) Reset();
     m_ended = false;
     return NextRow();
 }
@@ -238,7 +234,6 @@ HRESULT CCommandBase::NextRow()
     if (!m_rowset || m_ended) return DB_S_ENDOFROWSET;
     m_dirty = true;
     int rc = sqlite3_step(m_stmt);
-    m_stepped = true;
     if (rc == SQLITE_ROW) return S_OK;
     if (rc == SQLITE_DONE) {
         m_ended = true;  // until the next first-row step or run

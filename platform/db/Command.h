@@ -157,10 +157,10 @@ private:
     bool m_static = false;
     bool m_prepared = false;
     bool m_rowset = false;
-    bool m_stepped = false;
     bool m_ended = false;
-    // Stepped since its last reset: a statement goes back to the idle ones,
-    // and a prepared one to its next run, reset.
+    // Stepped since its last reset: a rowset's first row, a prepared
+    // command's next run and a statement given back to the idle ones start
+    // from a reset.
     bool m_dirty = false;
 };
 

@@ -26,6 +26,14 @@ Timing SecondsOf(std::vector<double> samples)
     return {samples.front(), samples[samples.size() / 2], samples.back()};
 }
 
+double MedianOfRatios(const std::vector<double>& tops, const std::vector<double>& bottoms)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < tops.size(); ++i)
+        ratios.push_back(tops[i] / bottoms[i]);
+    return SecondsOf(std::move(ratios)).median;
+}
+
 std::string Timing::Ms() const
 {
     char text[80];

@@ -77,6 +77,11 @@ auto SamplesInTurns(int runs, First first, Second second, bool warmUp)
 
 // The min and median of samples (not empty).
 Timing SecondsOf(std::vector<double> samples);
+// The median of the ratios of paired samples, tops[i] / bottoms[i] (as many,
+// not empty): the two samples of a pair are taken together, so a change of
+// the machine's load between pairs, which moves both sides' medians, cancels
+// out of a pair's ratio.
+double MedianOfRatios(const std::vector<double>& tops, const std::vector<double>& bottoms);
 
 // A file in the run's temporary folder (made on first use).
 std::filesystem::path TempFile(const char* name);

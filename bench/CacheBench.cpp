@@ -201,17 +201,13 @@ constexpr double kCpuGoal = 1.10;
 constexpr double kInsertGoal = 1.05;
 
 // Prints the pair; false when the median of the turns' CPU ratios misses the
-// goal. The two samples of a turn run one after the other, so a change of
-// the machine's load between turns, which moves the medians of both sides
-// (spreads of 50% under a starting build), cancels out of a turn's ratio.
+// goal (a change of load between turns spread both sides' samples by 50%
+// under a starting build; it cancels out of a turn's ratio).
 bool PrintRatio(const char* what, const Pair& pair, double goal)
 {
     const Timing commands = SecondsOf(pair.commandsCpu), raw = SecondsOf(pair.rawCpu);
     const double wallRatio = SecondsOf(pair.commandsWall).median / SecondsOf(pair.rawWall).median;
-    std::vector<double> turns;
-    for (size_t i = 0; i < pair.commandsCpu.size(); ++i)
-        turns.push_back(pair.commandsCpu[i] / pair.rawCpu[i]);
-    const double ratio = SecondsOf(turns).median;
+    const double ratio = MedianOfRatios(pair.commandsCpu, pair.rawCpu);
     const bool met = ratio <= goal;
     std::printf("%s, CPU min / median of %zu samples:\n  commands %s\n  raw      %s\n"
                 "  median of the turns' ratios %.2f  (goal: %.2f or less)%s; ratio of the medians %.2f; wall %.2f\n",

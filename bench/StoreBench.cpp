@@ -4,8 +4,8 @@
 // INativeDB::InsertEvent, and the same rows with raw prepared statements, one
 // transaction per event. The store's run is repeated on an unkeyed file to
 // show what the encryption costs. Each run is repeated (argument: rounds,
-// default 3); the program prints the times and the ratios of their medians
-// with the project's goals (a missed one fails the program): the store
+// default 5); the program prints the times and the medians of the rounds'
+// ratios with the project's goals (a missed one fails the program): the store
 // within 1.10x the CPU of raw SQLite, a keyed commit within 1.4x the wall
 // time of an unkeyed one (it printed goals
 // of 1.5 and 1.25 before; one run on a loaded machine: CPU 0.91, wall 1.39).
@@ -24,8 +24,11 @@
 // keyed side's extra CPU (about 1.9x, the cipher library's) diluted by the
 // disk's sync time, which is the same on both sides: the faster the disk
 // syncs, the nearer the ratio comes to the CPU one (1.41 by the fastest
-// rounds, 1.30 by the medians, in a run whose syncs were quick). The ratios
-// are read by the medians of the rounds.
+// rounds, 1.30 by the medians, in a run whose syncs were quick). The goals
+// are read by the median of the rounds' ratios, of 5 rounds: the sides of a
+// round share its load, which may change from round to round; the ratio of
+// the medians of 3 rounds read keyed / unkeyed 1.22-1.41 over 15 runs under
+// a build on the other cores.
 #include "bench/BenchSupport.h"
 #include "cache/OLEDBImpl.h"
 
@@ -262,7 +265,7 @@ void RunRound(Side& keyed, Side& raw, Side& unkeyed)
 
 int main(int argc, char** argv)
 {
-    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     SyncCountingVfs::Install();
     Side keyedSide, rawSide, unkeyedSide;
     for (int r = 0; r < rounds; ++r)
@@ -271,20 +274,22 @@ int main(int argc, char** argv)
     const Times& raw = rawSide.times;
     const Times& unkeyed = unkeyedSide.times;
     std::printf("%d events, 3 attendees and 1 exception each, one transaction per event (min / median of %d; "
-                "the ratios of the medians)\n",
+                "the goals read by the medians of the rounds' ratios, the ratios of the medians beside)\n",
                 kEvents, rounds);
     store.Print("store, keyed:");
     raw.Print("raw SQLite:");
     unkeyed.Print("store, unkeyed:");
-    const bool cpuMet = store.cpu / raw.cpu <= 1.10;
-    const bool wallMet = store.wall / unkeyed.wall <= 1.40;
+    const double rawCpu = MedianOfRatios(store.cpus, raw.cpus);
+    const double keyWall = MedianOfRatios(store.walls, unkeyed.walls);
+    const bool cpuMet = rawCpu <= 1.10;
+    const bool wallMet = keyWall <= 1.40;
     // The wall ratio is bound by the disk's syncs: it only compares like with
     // like when both sides sync as often.
     const bool syncsMet = store.syncsPerCommit == unkeyed.syncsPerCommit;
-    std::printf("  store / raw:         wall %.2f  cpu %.2f  (goal: cpu 1.10 or less)%s\n", store.wall / raw.wall,
-                store.cpu / raw.cpu, cpuMet ? "" : " MISSED");
-    std::printf("  keyed / unkeyed:     wall %.2f  cpu %.2f  (goal: wall 1.40 or less)%s\n", store.wall / unkeyed.wall,
-                store.cpu / unkeyed.cpu, wallMet ? "" : " MISSED");
+    std::printf("  store / raw:         cpu %.2f  (goal: cpu 1.10 or less)%s; of the medians: wall %.2f  cpu %.2f\n",
+                rawCpu, cpuMet ? "" : " MISSED", store.wall / raw.wall, store.cpu / raw.cpu);
+    std::printf("  keyed / unkeyed:     wall %.2f  (goal: wall 1.40 or less)%s; of the medians: wall %.2f  cpu %.2f\n",
+                keyWall, wallMet ? "" : " MISSED", store.wall / unkeyed.wall, store.cpu / unkeyed.cpu);
     std::printf("  syncs per commit:    keyed %.2f  unkeyed %.2f  (goal: equal)%s\n", store.syncsPerCommit,
                 unkeyed.syncsPerCommit, syncsMet ? "" : " MISSED");
     std::filesystem::remove_all(TempFile("x").parent_path());

@@ -7,9 +7,12 @@
 // writes with (NORMAL). The sync runs into a keyed and into an unkeyed cache.
 // Each run is repeated (argument: rounds, default 5; a first round is not
 // counted, and the sides take turns); the program prints the min / median
-// of the times, the ratios of the medians (a missed goal fails the program)
-// and its peak memory, and removes its temporary folder (it used to leave
-// some 12 MB behind each run).
+// of the times, the medians of the rounds' ratios (a missed goal fails the
+// program; the ratios of the medians beside) and its peak memory, and
+// removes its temporary folder (it used to leave some 12 MB behind each run).
+// The sides of a round run one after another, so a change of load between
+// rounds meets all of them; by the ratio of the medians keyed / raw read
+// 1.50 once under the sanitizer builds of a CI run (1.25 in the next two).
 //
 // Measured in phases (keyed first in every round, the ratios of the fastest
 // of three), keyed / unkeyed read 1.13 / 1.18 / 1.30 in three runs on one
@@ -267,7 +270,8 @@ int main(int argc, char** argv)
         insertss.push_back(inserts);
         raws.push_back(transfer + inserts);
     }
-    // min / median of the rounds with their spread; the ratios of the medians.
+    // min / median of the rounds with their spread; the medians of the
+    // rounds' ratios.
     const auto figure = [](std::vector<double> values) {
         const Timing timing = SecondsOf(std::move(values));
         std::printf("%8.3f / %8.3f s (spread %.0f %%)\n", timing.min, timing.median, timing.Spread() * 100);
@@ -284,12 +288,14 @@ int main(int argc, char** argv)
     figure(insertss);
     std::printf("  transfer + inserts                      ");
     const double raw = figure(raws);
-    const bool rawMet = keyed / raw <= 1.50;
-    const bool keyMet = keyed / unkeyed <= 1.30;
-    std::printf("  ratio keyed sync / raw                  %8.2f (goal 1.50 or less)%s\n", keyed / raw,
-                rawMet ? "" : " MISSED");
-    std::printf("  ratio keyed sync / unkeyed sync         %8.2f (goal 1.30 or less)%s\n", keyed / unkeyed,
-                keyMet ? "" : " MISSED");
+    const double keyedRaw = MedianOfRatios(keyeds, raws);
+    const double keyedUnkeyed = MedianOfRatios(keyeds, unkeyeds);
+    const bool rawMet = keyedRaw <= 1.50;
+    const bool keyMet = keyedUnkeyed <= 1.30;
+    std::printf("  ratio keyed sync / raw                  %8.2f (goal 1.50 or less)%s; of the medians %.2f\n",
+                keyedRaw, rawMet ? "" : " MISSED", keyed / raw);
+    std::printf("  ratio keyed sync / unkeyed sync         %8.2f (goal 1.30 or less)%s; of the medians %.2f\n",
+                keyedUnkeyed, keyMet ? "" : " MISSED", keyed / unkeyed);
     std::printf("  peak memory                             %8.0f MB\n", PeakMegabytes());
     server.Stop();
     std::filesystem::remove_all(TempFile("x").parent_path());

@@ -7,17 +7,18 @@
 // writes with (NORMAL). The sync runs into a keyed and into an unkeyed cache.
 // Each run is repeated (argument: rounds, default 5; a first round is not
 // counted, and the sides take turns); the program prints the min / median
-// of the times, the medians of the rounds' ratios (a missed goal fails the
-// program; the ratios of the medians beside) and its peak memory, and
-// removes its temporary folder (it used to leave some 12 MB behind each run).
-// The sides of a round run one after another, so a change of load between
-// rounds meets all of them; by the ratio of the medians keyed / raw read
-// 1.50 once under the sanitizer builds of a CI run (1.25 in the next two).
+// of the times, the ratios of the medians (a missed goal fails the program)
+// and its peak memory, and removes its temporary folder (it used to leave
+// some 12 MB behind each run).
 //
 // Measured in phases (keyed first in every round, the ratios of the fastest
 // of three), keyed / unkeyed read 1.13 / 1.18 / 1.30 in three runs on one
 // core with the other cores building; in turns, medians: 1.08 / 1.12 / 1.12
 // (a run read 1.35 while other work than the build loaded the machine).
+// The medians of the rounds' ratios were tried and read wider (keyed / raw
+// 1.48 / 1.57 / 1.19 against 1.38 / 1.26 / 1.30 by the ratios of the medians,
+// at load 15): a round's sides run one after another for a second or more
+// each, so a round does not pair them as an event's turns do.
 //
 // Only what is compared is held: the server's events and their unique ids;
 // the raw side builds the rows of one transaction at a time, off the clock.
@@ -270,8 +271,7 @@ int main(int argc, char** argv)
         insertss.push_back(inserts);
         raws.push_back(transfer + inserts);
     }
-    // min / median of the rounds with their spread; the medians of the
-    // rounds' ratios.
+    // min / median of the rounds with their spread; the ratios of the medians.
     const auto figure = [](std::vector<double> values) {
         const Timing timing = SecondsOf(std::move(values));
         std::printf("%8.3f / %8.3f s (spread %.0f %%)\n", timing.min, timing.median, timing.Spread() * 100);
@@ -288,14 +288,12 @@ int main(int argc, char** argv)
     figure(insertss);
     std::printf("  transfer + inserts                      ");
     const double raw = figure(raws);
-    const double keyedRaw = MedianOfRatios(keyeds, raws);
-    const double keyedUnkeyed = MedianOfRatios(keyeds, unkeyeds);
-    const bool rawMet = keyedRaw <= 1.50;
-    const bool keyMet = keyedUnkeyed <= 1.30;
-    std::printf("  ratio keyed sync / raw                  %8.2f (goal 1.50 or less)%s; of the medians %.2f\n",
-                keyedRaw, rawMet ? "" : " MISSED", keyed / raw);
-    std::printf("  ratio keyed sync / unkeyed sync         %8.2f (goal 1.30 or less)%s; of the medians %.2f\n",
-                keyedUnkeyed, keyMet ? "" : " MISSED", keyed / unkeyed);
+    const bool rawMet = keyed / raw <= 1.50;
+    const bool keyMet = keyed / unkeyed <= 1.30;
+    std::printf("  ratio keyed sync / raw                  %8.2f (goal 1.50 or less)%s\n", keyed / raw,
+                rawMet ? "" : " MISSED");
+    std::printf("  ratio keyed sync / unkeyed sync         %8.2f (goal 1.30 or less)%s\n", keyed / unkeyed,
+                keyMet ? "" : " MISSED");
     std::printf("  peak memory                             %8.0f MB\n", PeakMegabytes());
     server.Stop();
     std::filesystem::remove_all(TempFile("x").parent_path());

@@ -7,6 +7,7 @@
 #include "model/DateTime.h"
 #include "model/Helpers.h"
 #include "model/Quendra.h"
+#include "model/StreamText.h"
 #include "platform/Prompt.h"
 #include "platform/TextEncoding.h"
 #include "platform/db/Command.h"
@@ -82,12 +83,12 @@ template <class... V> std::string ReadText(CSession& session, const char* sql, c
     return query.Next() ? query.Text(0) : std::string();
 }
 
-// Text cut to fit a buffer of that many bytes, on a character boundary.
+// A text (in memory, UTF-8) cut so that its stored form fits a buffer of that
+// many bytes: the limit counts Windows-1252 bytes, the cut falls between
+// characters.
 std::string CutText(const std::string& text, size_t bufferSize)
 {
-    std::vector<char> buffer(bufferSize);
-    size_t n = CopyTextCut(buffer.data(), buffer.size(), text.data(), text.size());
-    return std::string(buffer.data(), n);
+    return TruncateText(text, bufferSize - 1);
 }
 
 std::string Format(uint32_t id, std::initializer_list<FormatArg> args)
@@ -157,9 +158,11 @@ std::vector<std::string> GuessedColumns(const char* table)
 
 // Stores the texts of the rows that `where` selects as earlier builds read
 // them, in Windows-1252 (a text the code page cannot hold keeps its bytes;
-// so does a key that would then collide with another row's).
+// so does a key that would then collide with another row's under a unique
+// index, or, given a scope column, with another row's text of the same
+// scope: a name of the same server).
 void StoreAsEarlierRead(CSession& session, const char* table, const std::vector<std::string>& columns,
-                        const char* where)
+                        const char* where, const char* scope = nullptr)
 {
     std::string select = "SELECT rowid";
     for (const std::string& column : columns) select += ", " + column;
@@ -175,11 +178,14 @@ void StoreAsEarlierRead(CSession& session, const char* table, const std::vector<
         for (size_t i = 0; i < columns.size(); ++i)
             if (std::optional<std::string> text = EarlierReading(rows.Bytes(static_cast<int>(i) + 1)))
                 changes.push_back({rows.Int(0), i, std::move(*text)});
-    for (const Change& change : changes)
-        CStepStatement(session, std::string("UPDATE OR IGNORE ") + table + " SET " + columns[change.column] +
-                                    " = ? WHERE rowid = ?")
-            .With(change.text, change.row)
-            .Run();
+    for (const Change& change : changes) {
+        const std::string& column = columns[change.column];
+        std::string update = std::string("UPDATE OR IGNORE ") + table + " SET " + column + " = ?1 WHERE rowid = ?2";
+        if (scope)
+            update += std::string(" AND NOT EXISTS (SELECT 1 FROM ") + table + " AS other WHERE other." + column +
+                      " = ?1 AND other.rowid <> ?2 AND other." + scope + " IS " + table + "." + scope + ")";
+        CStepStatement(session, update).With(change.text, change.row).Run();
+    }
 }
 
 void StoreAsEarlierRead(CSession& session, const char* table, const char* where)
@@ -250,8 +256,31 @@ void ConvertEarlierTexts(CSession& session)
     // alone too: the server's name and address as the user gave them.
     StoreAsEarlierRead(session, "Servers", {"ServerName", "ServerAddress"}, "");
     if (HasTable(session, "SentChanges")) StoreAsEarlierRead(session, "SentChanges", {"ServerName"}, "");
+    // So are the names of no server (their keys follow with the others').
+    StoreAsEarlierRead(session, "Resources", " WHERE ServerID IS NULL");
     StoreScrambledAsEarlierRead(session, "Resources", "ResourceID", "");
     StoreScrambledAsEarlierRead(session, "Contacts", "ContactID", kUnsent);
+    // The keys by which what comes from the server finds its row again (a
+    // name, a label, an event's unique id) are read the old way too, in
+    // every row: a lookup then needs the stored form only.
+    const struct {
+        const char* table;
+        const char* column;
+        const char* scope;
+    } keys[] = {
+        {"Resources", "ResourceName", "ServerID"},
+        {"Categories", "CategoryName", "ServerID"},
+        {"Labels", "LabelName", "ServerID"},
+        {"Keywords", "KeywordName", "ServerID"},
+        {"Events", "EventUniqueID", nullptr},
+        {"Contacts", "UniqueID", nullptr},
+        {"Alarms", "UniqueID", nullptr},
+        {"SentChanges", "UniqueID", nullptr},
+        {"LocksToGiveBack", "UniqueID", nullptr},
+        {"LocksToGiveBack", "ServerName", nullptr},
+    };
+    for (const auto& key : keys)
+        if (HasTable(session, key.table)) StoreAsEarlierRead(session, key.table, {key.column}, "", key.scope);
     SetTextsMarker(session);
 }
 
@@ -528,7 +557,8 @@ void CDataUpgrade::Names()
     EachRow(33472, ids, true, [&](int32_t id) {
         if (!name.With(id).Next()) return;
         double revision = name.Double(0);
-        const std::string password = name.Text(2);
+        // Scrambled as stored: the bytes, not the text read from them.
+        const std::string password = name.Bytes(2);
         const int64_t kind = name.Int(3);
         const std::string serverName = name.Text(4);
         if (DataVersionBelow(6, 0)) revision = 0;

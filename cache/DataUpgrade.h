@@ -48,8 +48,10 @@ void WriteRecordedDataVersion(CSession& session);
 // what the server holds is fetched again whole by the next poll (objects in
 // step lose their cached revision; the server rows' change counters and sync
 // marks start over); only what the server cannot give back (unsent changes,
-// notices, scrambled passwords) is read the old way, valid
-// UTF-8 as UTF-8, and stored in Windows-1252. The file's application id
+// notices, scrambled passwords, names of no server) and the keys its objects
+// are found by when they come again (names, labels, unique ids) are read the
+// old way, valid UTF-8 as UTF-8, and stored in Windows-1252: lookups then try
+// the stored form only. The file's application id
 // (PRAGMA application_id, which the structure check does not look at)
 // records that it was done; files made since carry it from the start. The
 // data version says nothing here, as it has not changed since those builds.

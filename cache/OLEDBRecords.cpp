@@ -45,29 +45,21 @@ bool CopyKey(char (&buffer)[N], const std::string& key)
     return true;
 }
 
-// Looks a row up by text keys: under the bytes rows hold them in
-// (TextForOutside), then, when that finds nothing and a key differs, under
-// the key as UTF-8, as earlier builds stored it (such a row takes the new
-// form when it is next written; a name's row and its server's row may be
-// of different builds).
+// Looks a row up by text keys under the bytes rows hold them in
+// (TextForOutside), and under no other form: UTF-8 keys of a cache that
+// earlier builds wrote are converted once when it is opened, and a second
+// try under the key's UTF-8 bytes would find another object whose
+// Windows-1252 key holds those bytes ("JOS\xC3\x89" for "JOS\xC9").
 template <class Find>
-bool FindUnderEitherForm(const std::string& key1, const std::string& key2, Find find)
+bool FindUnderStoredForm(const std::string& key1, const std::string& key2, Find find)
 {
-    const std::string stored1 = TextForOutside(key1);
-    const std::string stored2 = TextForOutside(key2);
-    if (find(stored1, stored2)) return true;
-    const bool other1 = stored1 != key1;
-    const bool other2 = stored2 != key2;
-    return (other1 && find(key1, stored2)) || (other2 && find(stored1, key2)) ||
-           (other1 && other2 && find(key1, key2));
+    return find(TextForOutside(key1), TextForOutside(key2));
 }
 
 template <class Find>
-bool FindUnderEitherForm(const std::string& key, Find find)
+bool FindUnderStoredForm(const std::string& key, Find find)
 {
-    return FindUnderEitherForm(key, std::string(), [&](const std::string& stored, const std::string&) {
-        return find(stored);
-    });
+    return find(TextForOutside(key));
 }
 
 struct RowsetCloser {
@@ -270,7 +262,7 @@ bool COLEDBImpl::GetAlarmIDByUniqueID(const std::string& uniqueID, int32_t& alar
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CAlarmIDByUniqueID);
-    return FindUnderEitherForm(uniqueID, [&](const std::string& key) {
+    return FindUnderStoredForm(uniqueID, [&](const std::string& key) {
         return CopyKey(q.UniqueID, key) &&
                Walk(q, q.Open(m_session), false, StoreID(alarmID, &CAlarmIDByUniqueID::AlarmID));
     });
@@ -438,7 +430,7 @@ bool COLEDBImpl::GetEventIDByUniqueID(const std::string& uniqueID, int32_t& even
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CEventIDByUniqueID);
-    return FindUnderEitherForm(uniqueID, [&](const std::string& key) {
+    return FindUnderStoredForm(uniqueID, [&](const std::string& key) {
         return CopyKey(q.EventUniqueID, key) &&
                Walk(q, q.Open(m_session), false, StoreID(eventID, &CEventIDByUniqueID::EventID));
     });
@@ -547,7 +539,7 @@ bool COLEDBImpl::GetResourceIDByNameAndServer(const std::string& name, const std
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CResourcesIDByNameAndServer);
-    return FindUnderEitherForm(name, serverName, [&](const std::string& key1, const std::string& key2) {
+    return FindUnderStoredForm(name, serverName, [&](const std::string& key1, const std::string& key2) {
         return CopyKey(q.ResourceName, key1) && CopyKey(q.ServerName, key2) &&
                Walk(q, q.Open(m_session), false, StoreID(resourceID, &CResourcesIDByNameAndServer::ResourceID));
     });
@@ -557,7 +549,7 @@ bool COLEDBImpl::GetResourceIDByName(const std::string& name, int32_t& resourceI
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CResourcesIDByName);
-    return FindUnderEitherForm(name, [&](const std::string& key) {
+    return FindUnderStoredForm(name, [&](const std::string& key) {
         return CopyKey(q.ResourceName, key) &&
                Walk(q, q.Open(m_session), false, StoreID(resourceID, &CResourcesIDByName::ResourceID));
     });
@@ -701,7 +693,7 @@ bool COLEDBImpl::GetServerIDByName(const std::string& serverName, int32_t& serve
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CServerIDByName);
-    return FindUnderEitherForm(serverName, [&](const std::string& key) {
+    return FindUnderStoredForm(serverName, [&](const std::string& key) {
         return CopyKey(q.ServerName, key) &&
                Walk(q, q.Open(m_session), false, StoreID(serverID, &CServerIDByName::ServerID));
     });
@@ -732,7 +724,7 @@ bool COLEDBImpl::GetCategoryIDByNameAndServer(const std::string& categoryName, c
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CCategoryIDByNameAndServer);
-    return FindUnderEitherForm(categoryName, serverName, [&](const std::string& key1, const std::string& key2) {
+    return FindUnderStoredForm(categoryName, serverName, [&](const std::string& key1, const std::string& key2) {
         return CopyKey(q.CategoryName, key1) && CopyKey(q.ServerName, key2) &&
                Walk(q, q.Open(m_session), false, StoreID(categoryID, &CCategoryIDByNameAndServer::CategoryID));
     });
@@ -744,7 +736,7 @@ bool COLEDBImpl::GetCategoryIDByUniqueIDAndServer(int32_t uniqueID, const std::s
     auto lock = Enter();
     auto& q = QD_PREPARED(CCategoryIDByUniqueIDAndServer);
     q.UniqueID = uniqueID;
-    return FindUnderEitherForm(serverName, [&](const std::string& key) {
+    return FindUnderStoredForm(serverName, [&](const std::string& key) {
         return CopyKey(q.ServerName, key) &&
                Walk(q, q.Open(m_session), false, StoreID(categoryID, &CCategoryIDByUniqueIDAndServer::CategoryID));
     });
@@ -780,7 +772,7 @@ bool COLEDBImpl::GetCustomFieldByNumberAndServerName(int16_t fieldNumber, int16_
     auto& q = QD_PREPARED(CCustomFieldByNumberAndServerName);
     q.FieldNumber = fieldNumber;
     q.FieldType = fieldType;
-    return FindUnderEitherForm(serverName, [&](const std::string& key) {
+    return FindUnderStoredForm(serverName, [&](const std::string& key) {
         return CopyKey(q.ServerName, key) &&
                Walk(q, q.Open(m_session), false, [&](CCustomFieldByNumberAndServerName& c) { row = c; });
     });
@@ -862,7 +854,7 @@ bool COLEDBImpl::GetContactIDByUniqueID(const std::string& uniqueID, int32_t& co
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CContactIDByUniqueID);
-    return FindUnderEitherForm(uniqueID, [&](const std::string& key) {
+    return FindUnderStoredForm(uniqueID, [&](const std::string& key) {
         return CopyKey(q.UniqueID, key) &&
                Walk(q, q.Open(m_session), false, StoreID(contactID, &CContactIDByUniqueID::ContactID));
     });
@@ -955,7 +947,7 @@ bool COLEDBImpl::GetLabelIDByNameAndServer(const std::string& labelName, const s
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CLabelIDByNameAndServer);
-    return FindUnderEitherForm(labelName, serverName, [&](const std::string& key1, const std::string& key2) {
+    return FindUnderStoredForm(labelName, serverName, [&](const std::string& key1, const std::string& key2) {
         return CopyKey(q.LabelName, key1) && CopyKey(q.ServerName, key2) &&
                Walk(q, q.Open(m_session), false, StoreID(labelID, &CLabelIDByNameAndServer::LabelID));
     });
@@ -966,7 +958,7 @@ bool COLEDBImpl::GetLabelIDByUniqueIDAndServer(int32_t uniqueID, const std::stri
     auto lock = Enter();
     auto& q = QD_PREPARED(CLabelIDByUniqueIDAndServer);
     q.UniqueID = uniqueID;
-    return FindUnderEitherForm(serverName, [&](const std::string& key) {
+    return FindUnderStoredForm(serverName, [&](const std::string& key) {
         return CopyKey(q.ServerName, key) &&
                Walk(q, q.Open(m_session), false, StoreID(labelID, &CLabelIDByUniqueIDAndServer::LabelID));
     });
@@ -1002,7 +994,7 @@ bool COLEDBImpl::GetKeywordIDByNameAndServer(const std::string& keywordName, con
 {
     auto lock = Enter();
     auto& q = QD_PREPARED(CKeywordIDByNameAndServer);
-    return FindUnderEitherForm(keywordName, serverName, [&](const std::string& key1, const std::string& key2) {
+    return FindUnderStoredForm(keywordName, serverName, [&](const std::string& key1, const std::string& key2) {
         return CopyKey(q.KeywordName, key1) && CopyKey(q.ServerName, key2) &&
                Walk(q, q.Open(m_session), false, StoreID(keywordID, &CKeywordIDByNameAndServer::KeywordID));
     });
@@ -1013,7 +1005,7 @@ bool COLEDBImpl::GetKeywordIDByUniqueIDAndServer(int32_t uniqueID, const std::st
     auto lock = Enter();
     auto& q = QD_PREPARED(CKeywordIDByUniqueIDAndServer);
     q.UniqueID = uniqueID;
-    return FindUnderEitherForm(serverName, [&](const std::string& key) {
+    return FindUnderStoredForm(serverName, [&](const std::string& key) {
         return CopyKey(q.ServerName, key) &&
                Walk(q, q.Open(m_session), false, StoreID(keywordID, &CKeywordIDByUniqueIDAndServer::KeywordID));
     });

@@ -3,29 +3,16 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
-
-#include "platform/TextEncoding.h"
-
-namespace {
-// Largest length <= max that does not end inside a character. Stored text
-// is Windows-1252, a byte a character; only UTF-8 (earlier builds' rows) is
-// cut back to a sequence's start.
-size_t TextCutLength(const char* s, size_t length, size_t max)
-{
-    if (length <= max) return length;
-    if (!IsValidUtf8(std::string_view(s, length))) return max;
-    size_t i = max;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    return i;
-}
-}  // namespace
 
 size_t CopyTextCut(char* dest, size_t size, const char* src, size_t length)
 {
     if (size == 0) return 0;
-    size_t n = src ? TextCutLength(src, length, size - 1) : 0;
+    // Stored text is Windows-1252, a byte a character: it is cut at the limit,
+    // its bytes never looked at.
+    size_t n = src ? std::min(length, size - 1) : 0;
     if (n) std::memcpy(dest, src, n);
     dest[n] = '\0';
     return n;
@@ -35,7 +22,7 @@ size_t BoundedTextLength(const char* buffer, size_t size)
 {
     if (size == 0) return 0;
     size_t n = strnlen(buffer, size);
-    return n < size ? n : TextCutLength(buffer, n, size - 1);
+    return std::min(n, size - 1);
 }
 
 void CParamBinder::Check(int rc)

@@ -19,8 +19,10 @@
 // Text: buffers hold the cache's bytes (Windows-1252; CopyToBuffer fills
 // them). A parameter sends the buffer up to its terminator (at most N-1
 // bytes, never past the buffer); a column longer than its buffer is cut to
-// N-1 bytes, or less at a UTF-8 character boundary when the column is UTF-8,
-// and always terminated. A BIT column
+// N-1 bytes and always terminated. The bytes are never looked at to choose
+// the cut: Windows-1252 text often reads as UTF-8 too ("\xC9\x92", an
+// accented capital and a curly quote), and a cut back to a UTF-8 boundary
+// would drop both. A BIT column
 // read into an int16_t reads a stored non-zero as -1, as Jet did.
 //
 // A command must not outlive the CDataSource object it was created on (it may
@@ -53,11 +55,11 @@ struct DbNullable {
 inline DbBool AsBool(int16_t& v) { return {v}; }
 inline DbNullable WithStatus(int32_t& v, int32_t& status) { return {v, status}; }
 
-// Copies text into a buffer of `size` bytes: at most size-1 bytes, cut back to
-// a character boundary, always terminated. Returns the bytes copied.
+// Copies Windows-1252 text into a buffer of `size` bytes: at most size-1
+// bytes, always terminated. Returns the bytes copied.
 size_t CopyTextCut(char* dest, size_t size, const char* src, size_t length);
 // Length of a zero-terminated text inside a buffer of `size` bytes, never
-// reading past it; a text that fills the buffer is cut as CopyTextCut cuts.
+// reading past it; a text that fills the buffer counts size-1 bytes.
 size_t BoundedTextLength(const char* buffer, size_t size);
 
 class CParamBinder {

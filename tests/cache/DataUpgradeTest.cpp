@@ -7,6 +7,7 @@
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/support/FakeQuendra.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/SqlTextBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,23 @@ constexpr int64_t kStart1904 = 3193723800;
 constexpr int64_t kOffset1904 = 2082844800;
 constexpr int64_t kEstHours = 5 * 3600;
 
+// Scrambles into ASCII as the program does, so the stored form shows the
+// bytes that were scrambled: "~" and the text, a byte above ASCII as <HH>.
 class CScramblingQuendra : public CFakeQuendra {
 public:
-    std::string ScrambleText(const std::string& text) override { return "~" + text; }
+    std::string ScrambleText(const std::string& text) override
+    {
+        std::string scrambled = "~";
+        for (const unsigned char c : text) {
+            if (c < 0x80) {
+                scrambled += static_cast<char>(c);
+                continue;
+            }
+            static const char digits[] = "0123456789ABCDEF";
+            scrambled += {'<', digits[c >> 4], digits[c & 15], '>'};
+        }
+        return scrambled;
+    }
 };
 
 class DataUpgrade : public ::testing::Test {
@@ -259,6 +274,31 @@ TEST_F(DataUpgrade, NamesGetTheirPasswordScrambledAndOnlyGroupsKeepMembers)
     EXPECT_EQ(db->Text("SELECT MyPassword || ' ' || Revision || ' ' || ServerID FROM Resources WHERE ResourceID = 2"),
               "~pw 0.0 1");
     EXPECT_EQ(db->Text("SELECT group_concat(GroupID || '>' || MemberID, ' ') FROM GroupMembers"), "3>1 3>2");
+}
+
+// The steps write Windows-1252 as the cache holds it: a password is
+// scrambled as its stored bytes, and the reminder text is cut where its
+// stored form reaches 32,767 bytes, between characters ("\xC9\x92" is "É’",
+// two characters and two bytes, though it reads as one UTF-8 character).
+TEST_F(DataUpgrade, TextsAreWrittenAndCutAsWindows1252Bytes)
+{
+    AddNames();
+    db->Exec("UPDATE Resources SET MyPassword = " + SqlTextBytes("p\xE9\xC9\x92") + " WHERE ResourceID = 2");
+    std::string agenda;
+    while (agenda.size() < 32767) agenda += "\xC9\x92";
+    Insert("Events", {{"EventID", "3"}, {"ResourceID", "2"}, {"EventName", SqlTextBytes("JOS\xC9\x92S")},
+                      {"EventUniqueID", "'e3'"}, {"EventAgenda", SqlTextBytes(agenda)}});
+    Insert("Alarms", {{"AlarmID", "7"}, {"AssociatedItemType", "1"}, {"AssociatedItemID", "3"}, {"UniqueID", "'a7'"}});
+    EXPECT_TRUE(Run(8, 0));
+
+    EXPECT_EQ(db->Text("SELECT MyPassword FROM Resources WHERE ResourceID = 2"), "~p<E9><C9><92>");
+    const std::string text = db->Text("SELECT MsgToSend FROM Alarms WHERE AlarmID = 7");
+    EXPECT_EQ(text.size(), 32767u);
+    EXPECT_EQ(text.substr(0, 57), "This is a reminder for the following event:\r\n\r\nJOS\xC9\x92S\r\n\r\n");
+    const std::string notes = "Agenda/Notes: ";
+    const size_t at = text.find(notes);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.substr(at + notes.size()), agenda.substr(0, 32767 - at - notes.size()));
 }
 
 TEST_F(DataUpgrade, EventsKeepTheirDayAndTakeUtcTimesFrom1904)

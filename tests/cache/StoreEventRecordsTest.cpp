@@ -3,7 +3,9 @@
 #include "tests/cache/support/StoreFixture.h"
 
 #include "model/TimeRange.h"
+#include "tests/support/SqlTextBytes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -420,6 +422,51 @@ TEST_F(StoreEvents, ARowReadHoldsNothingOfTheLongerRowReadBeforeIt)
     ASSERT_TRUE(store.GetEvent(longer->EventID, *single));
     ASSERT_TRUE(store.GetEvent(shorter->EventID, *single));
     clean(*single, "read one by one");
+}
+
+// Stored texts are Windows-1252 bytes, whatever they look like: a title is
+// written and read back byte for byte, and one longer than its 255-byte
+// column is cut at the 255th byte, never back to a UTF-8 boundary. "\xC9\x92"
+// is "É’" in Windows-1252 and also one UTF-8 character, so a cut that looked
+// at the bytes dropped the É (or a whole run of such pairs).
+TEST_F(StoreEvents, TitlesAreStoredAndReadAsTheirBytesAndCutAtTheColumnsLimit)
+{
+    const int32_t lena = AddName("lena");
+    std::string pairs;  // "É’É’…": valid UTF-8 throughout
+    while (pairs.size() < 300) pairs += "\xC9\x92";
+    struct Case {
+        const char* what;
+        std::string bytes;     // in the record's buffer, or in the row for a read
+        std::string expected;  // in the row and read back
+    } cases[] = {
+        {"plain ASCII", "Stand-up", "Stand-up"},
+        {"JOS\xC9\x92S", "JOS\xC9\x92S", "JOS\xC9\x92S"},
+        {"an earlier build's UTF-8", "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"},
+        {"one under the limit", pairs.substr(0, 254), pairs.substr(0, 254)},
+        {"at the limit, ending inside a pair", pairs.substr(0, 255), pairs.substr(0, 255)},
+        {"one over, cut inside a pair", pairs.substr(0, 256), pairs.substr(0, 255)},
+        {"over, the cut inside a pair", pairs.substr(0, 299), pairs.substr(0, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Written from a record whose buffer holds the bytes (all 256 of it,
+        // unterminated, when they are longer).
+        auto event = NewEvent(lena, kStart, kStart + 60, "t");
+        std::memset(event->EventName, 0, sizeof event->EventName);
+        std::memcpy(event->EventName, c.bytes.data(), std::min(c.bytes.size(), sizeof event->EventName));
+        store.InsertEvent(*event);
+        const std::string where = " WHERE EventID = " + std::to_string(event->EventID);
+        EXPECT_EQ(db.Text("SELECT EventName FROM Events" + where), c.expected);
+        auto read = std::make_unique<EventRow>();
+        ASSERT_TRUE(store.GetEvent(event->EventID, *read));
+        EXPECT_EQ(std::string(read->EventName), c.expected);
+
+        // Read from a row that holds the bytes whole (another program's).
+        db.Exec("UPDATE Events SET EventName = " + SqlTextBytes(c.bytes) + where);
+        ASSERT_TRUE(store.GetEvent(event->EventID, *read));
+        EXPECT_EQ(std::string(read->EventName), c.expected);
+        store.DeleteEvent(event->EventID);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "tests/cache/support/StoreFixture.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -72,47 +74,62 @@ TEST_F(StoreNames, NameKeysTellServersApartAndRefuseOverlongKeys)
     EXPECT_FALSE(store.GetResourceIDByNameAndServer("lena", std::string(32, 's'), id));
 }
 
-// Rows hold Windows-1252 keys; rows an earlier build wrote hold UTF-8 ones
-// until they are written again (a name's row and its server's may differ).
-// A lookup by a name in memory (UTF-8) finds both, and a name of 63
-// accented letters fits its 64-byte column.
-TEST_F(StoreNames, NameKeysAreFoundInWindows1252AndInAnEarlierBuildsUtf8)
+// Rows hold Windows-1252 keys (an earlier build's UTF-8 ones are converted
+// when its file is opened): a name in memory (UTF-8) is looked up under its
+// Windows-1252 bytes only, and a name of 63 accented letters fits its 64-byte
+// column. Its UTF-8 bytes are another name's Windows-1252 key ("Jos\xC3\xA9" is
+// "JosÃ©"), which it must not find.
+TEST_F(StoreNames, NameKeysAreFoundUnderTheirWindows1252BytesOnly)
 {
-    const int32_t now = AddServer("Caf\xE9");
-    const int32_t earlier = AddServer("Gen\xC3\xA8ve");
+    const int32_t cafe = AddServer("Caf\xE9");
+    const int32_t mojibake = AddServer("Gen\xC3\xA8ve");  // "GenÃ¨ve"
     std::string accents63;
     for (int i = 0; i < 63; ++i)
         accents63 += "\xC3\xA9";
-    struct Case {
-        const char* what;
-        std::string name;      // in memory
-        std::string stored;    // in its row
-        int32_t serverID;      // 0: a name of no server
-        std::string server;    // in memory
-    } cases[] = {
-        {"this build's name", "Ren\xC3\xA9" "e", "Ren\xE9" "e", now, "Caf\xC3\xA9"},
-        {"an earlier build's name", "Jos\xC3\xA9", "Jos\xC3\xA9", now, "Caf\xC3\xA9"},
-        {"an earlier build's server", "Zo\xC3\xAB", "Zo\xEB", earlier, "Gen\xC3\xA8ve"},
-        {"both of an earlier build", "J\xC3\xB8rn", "J\xC3\xB8rn", earlier, "Gen\xC3\xA8ve"},
-        {"63 accents", accents63, std::string(63, '\xE9'), now, "Caf\xC3\xA9"},
-        {"of no server", "No\xC3\xABl", "No\xEBl", 0, ""},
-        {"of no server, an earlier build's", "A\xC3\xAF" "da", "A\xC3\xAF" "da", 0, ""},
+    const struct {
+        const char* stored;
+        int32_t serverID;  // 0: a name of no server
+    } rows[] = {
+        {"Ren\xE9" "e", cafe},                 // 0 "Renée"
+        {"Jos\xC3\xA9", cafe},                  // 1 "JosÃ©"
+        {"Zo\xEB", mojibake},                   // 2 "Zoë" of "GenÃ¨ve"
+        {"No\xEBl", 0},                         // 3 "Noël"
+        {"A\xC3\xAF" "da", 0},                  // 4 "AÃ¯da"
+        {nullptr, cafe},                        // 5 63 accents
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const int32_t added = AddName(c.stored.c_str(), c.serverID);
+    std::vector<int32_t> ids;
+    for (const auto& row : rows)
+        ids.push_back(AddName(row.stored ? row.stored : std::string(63, '\xE9').c_str(), row.serverID));
+    const struct {
+        std::string name;    // in memory
+        std::string server;  // in memory; empty: of no server
+        int found;           // the row, or -1
+    } lookups[] = {
+        {"Ren\xC3\xA9" "e", "Caf\xC3\xA9", 0},
+        {"Jos\xC3\x83\xC2\xA9", "Caf\xC3\xA9", 1},
+        {"Jos\xC3\xA9", "Caf\xC3\xA9", -1},                  // "José" is not "JosÃ©"
+        {"Zo\xC3\xAB", "Gen\xC3\x83\xC2\xA8ve", 2},
+        {"Zo\xC3\xAB", "Gen\xC3\xA8ve", -1},                   // nor "Genève" "GenÃ¨ve"
+        {"No\xC3\xAB" "l", "", 3},
+        {"A\xC3\x83\xC2\xAF" "da", "", 4},
+        {"A\xC3\xAF" "da", "", -1},
+        {accents63, "Caf\xC3\xA9", 5},
+        {accents63 + "\xC3\xA9", "Caf\xC3\xA9", -1},
+        {"Ren\xC3\xA9", "Caf\xC3\xA9", -1},                    // no prefix
+        {"Ren\xC3\xA9" "e", "Gen\xC3\x83\xC2\xA8ve", -1},
+    };
+    for (const auto& l : lookups) {
+        SCOPED_TRACE(l.name + " / " + l.server);
         int32_t id = -1;
-        if (c.serverID == 0)
-            EXPECT_TRUE(store.GetResourceIDByName(c.name, id));
-        else
-            EXPECT_TRUE(store.GetResourceIDByNameAndServer(c.name, c.server, id));
-        EXPECT_EQ(id, added);
+        const bool found = l.server.empty() ? store.GetResourceIDByName(l.name, id)
+                                            : store.GetResourceIDByNameAndServer(l.name, l.server, id);
+        EXPECT_EQ(found, l.found >= 0);
+        EXPECT_EQ(id, l.found >= 0 ? ids[static_cast<size_t>(l.found)] : -1);
     }
     int32_t id = -1;
-    EXPECT_FALSE(store.GetResourceIDByNameAndServer("Ren\xC3\xA9", "Caf\xC3\xA9", id)) << "no prefix";
-    EXPECT_FALSE(store.GetResourceIDByNameAndServer(accents63 + "\xC3\xA9", "Caf\xC3\xA9", id));
-    EXPECT_FALSE(store.GetResourceIDByNameAndServer("Ren\xC3\xA9" "e", "Gen\xC3\xA8ve", id));
-    EXPECT_EQ(id, -1);
+    EXPECT_TRUE(store.GetServerIDByName("Gen\xC3\x83\xC2\xA8ve", id));
+    EXPECT_EQ(id, mojibake);
+    EXPECT_FALSE(store.GetServerIDByName("Gen\xC3\xA8ve", id));
 }
 
 TEST_F(StoreNames, RealNameListsSelectByKindAndServer)

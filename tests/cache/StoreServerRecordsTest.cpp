@@ -2,7 +2,10 @@
 // store, and the server delete.
 #include "tests/cache/support/StoreFixture.h"
 
+#include "model/Message.h"
+
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -68,6 +71,33 @@ TEST_F(StoreServers, AServerReadsWithItsNotificationsAndTheUpdateReplacesThem)
     EXPECT_TRUE(store.GetServerIDs(ids));
     EXPECT_TRUE(store.CountServers(count));
     EXPECT_EQ(count, 1);
+}
+
+// A notice is cached as this client holds it, in Windows-1252: 0xD2 and 0xD3
+// in the row are the letters Ò and Ó (only the wire's text has another
+// platform's quotes made plain), and curly quotes stay curly.
+TEST_F(StoreServers, ANoticeComesBackFromTheCacheAsItWasStored)
+{
+    const std::string text = "\xC3\x92" "da \xC3\x93la \xE2\x80\x9Cq\xE2\x80\x9D \"p\" JOS\xC3\x89\xE2\x80\x99S";
+    CMessage message;
+    message.SetText(text);
+    message.SetSubject("\xC3\x93pera");
+    ServerRow s = NewServer("north");
+    store.InsertServer(s);
+    s.Notifications.resize(1);
+    message.ToRow(s.Notifications[0]);
+    s.Notifications[0].ServerID = s.ServerID;
+    store.UpdateServer(s);
+    EXPECT_EQ(db.Text("SELECT NotificationText || '|' || Subject FROM Notifications"),
+              "\xD2" "da \xD3la \x93q\x94 \"p\" JOS\xC9\x92S|\xD3pera");
+
+    ServerRow read{};
+    ASSERT_TRUE(store.GetServer(s.ServerID, read));
+    ASSERT_EQ(read.Notifications.size(), 1u);
+    CMessage back;
+    back.FromRow(read.Notifications[0]);
+    EXPECT_EQ(back.GetText(), text);
+    EXPECT_EQ(back.GetSubject(), "\xC3\x93pera");
 }
 
 TEST_F(StoreServers, CategoriesAndCustomFieldsAreFoundThroughTheirServer)

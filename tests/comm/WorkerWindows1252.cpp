@@ -438,6 +438,9 @@ TEST_F(WorkerWindows1252Test, AnEarlierBuildsCacheTakesItsTextsAgainFromTheServe
     cut.pop_back();
     CacheExec("UPDATE Events SET EventName = " + SqlTextBytes(cut) + " WHERE EventUniqueID = '" + eventID + "'");
     CacheExec("UPDATE Contacts SET City = " + SqlTextBytes(kMixed) + " WHERE UniqueID = '" + contactID + "'");
+    // Renée's name in UTF-8: the server's "Ren\xE9e" must find her row again.
+    const std::string reneeRow = " WHERE ResourceID = " + std::to_string(renee);
+    CacheExec("UPDATE Resources SET ResourceName = " + SqlTextBytes(kRenee) + reneeRow);
     CacheExec("PRAGMA application_id = 0");
     ASSERT_EQ(CacheBytes("SELECT EventName FROM Events WHERE EventUniqueID = '" + farewellID + "'"),
               "JOS\xC9\x92S");
@@ -452,6 +455,10 @@ TEST_F(WorkerWindows1252Test, AnEarlierBuildsCacheTakesItsTextsAgainFromTheServe
     EXPECT_EQ(CacheBytes("SELECT EventName FROM Events WHERE EventUniqueID = '" + eventID + "'"), LongTitle(true));
     EXPECT_EQ(CacheBytes("SELECT City FROM Contacts WHERE UniqueID = '" + contactID + "'"), kMixedBytes);
     EXPECT_EQ(Cached(farewellID)->GetInfo().GetTitle(), "JOS\xC3\x89\xE2\x80\x99S");
+    EXPECT_EQ(CacheBytes("SELECT ResourceName FROM Resources" + reneeRow), kReneeBytes);
+    EXPECT_EQ(CacheBytes("SELECT COUNT(*) FROM Resources WHERE ResourceName LIKE 'Ren%'"), "1");
+    EXPECT_EQ(CacheBytes("SELECT ResourceID FROM Events WHERE EventUniqueID = '" + eventID + "'"),
+              std::to_string(renee));
 
     Restart();
     EXPECT_EQ(CacheBytes("SELECT Revision FROM Events WHERE EventUniqueID = '" + eventID + "'"), "1");

@@ -371,7 +371,10 @@ TEST_F(Session, AParameterThatFailsToBindIsReportedWithItsOwnText)
     EXPECT_EQ(cmd.Open(session), S_OK);
 }
 
-TEST(TextCut, CutsOnACharacterBoundaryAndAlwaysTerminates)
+// Stored text is Windows-1252, a byte a character: a text is cut at the
+// buffer's last byte whatever its bytes look like ("\xC9\x92" is "É’" and
+// reads as one UTF-8 character too).
+TEST(TextCut, CutsAtTheLimitAndAlwaysTerminates)
 {
     struct Case {
         const char* in;
@@ -380,12 +383,12 @@ TEST(TextCut, CutsOnACharacterBoundaryAndAlwaysTerminates)
     } cases[] = {
         {"abc", 4, "abc"},                        // N-1 characters fit
         {"abcd", 4, "abc"},
-        {"a\xC3\xA9", 3, "a"},                    // 2-byte character would be split
-        {"\xE2\x82\xAC\xE2\x82\xAC", 6, "\xE2\x82\xAC"},  // 3-byte
-        {"\xF0\x9F\x98\x80", 4, ""},              // 4-byte
         {"", 1, ""},
-        {"a\xE9\xA9", 3, "a\xE9"},                // Windows-1252: a byte a character
+        {"a\xE9\xA9", 3, "a\xE9"},
         {"\x93Q\x94", 3, "\x93Q"},
+        {"JOS\xC9\x92S", 5, "JOS\xC9"},         // inside a pair that reads as UTF-8
+        {"\xC9\x92\xC9\x92\xC9\x92", 6, "\xC9\x92\xC9\x92\xC9"},
+        {"a\xC3\xA9", 3, "a\xC3"},               // an earlier build's UTF-8: bytes too
     };
     for (const Case& c : cases) {
         char buf[16];
@@ -395,10 +398,10 @@ TEST(TextCut, CutsOnACharacterBoundaryAndAlwaysTerminates)
         EXPECT_EQ(n, std::strlen(c.out));
         EXPECT_EQ(buf[c.size], 'x') << "wrote past the buffer";
     }
-    char full[3] = {'a', '\xC3', '\xA9'};
-    EXPECT_EQ(BoundedTextLength(full, 3), 1u);
-    char fullWindows1252[3] = {'a', '\xE9', '\xA9'};
-    EXPECT_EQ(BoundedTextLength(fullWindows1252, 3), 2u);
+    char full[3] = {'a', '\xC9', '\x92'};
+    EXPECT_EQ(BoundedTextLength(full, 3), 2u);
+    char terminated[3] = {'a', '\0', 'b'};
+    EXPECT_EQ(BoundedTextLength(terminated, 3), 1u);
 }
 
 }  // namespace

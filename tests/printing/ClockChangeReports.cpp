@@ -15,11 +15,7 @@
 
 #include "model/RecurringInfo.h"
 #include "model/ScheduleEvent.h"
-#include "printing/ColumnsView.h"
-#include "printing/DetailListView.h"
-#include "printing/MonthlyView.h"
 #include "printing/PlannerPrintingView.h"
-#include "printing/WeeklyColumnsView.h"
 #include "tests/printing/support/PrintFixture.h"
 #include "tests/support/ScopedTimeZone.h"
 
@@ -188,28 +184,13 @@ std::string ClockText(int64_t moment)
     return CDateTime(moment).FormatDateTime("%I:%M", false);
 }
 
-CPrintingView& MakeReport(CPrintFixture& fixture, int32_t kind)
-{
-    switch (kind) {
-    case kPrintDaily: return fixture.MakeView<CDailyView>();
-    case kPrintWeekly: return fixture.MakeView<CWeeklyView>();
-    case kPrintMonthly: return fixture.MakeView<CMonthlyView>();
-    case kPrintPlanner: return fixture.MakeView<CPlannerPrintingView>();
-    default: return fixture.MakeView<CListView>();
-    }
-}
-
 TEST(ClockChangeReports, EveryOccurrenceOnItsOwnDayAtItsOwnTimes)
 {
     for (const ClockCase& each : ClockCases()) {
         SCOPED_TRACE(each.name);
         const ScopedTimeZone zone(each.zone);
         CPrintFixture fixture;
-        // Every report's fields the Daily's.
-        for (size_t kind = 1; kind < 4; ++kind) {
-            fixture.settings.DisplayCodes[2 * kind] = fixture.settings.DisplayCodes[0];
-            fixture.settings.DisplayCodes[2 * kind + 1] = fixture.settings.DisplayCodes[1];
-        }
+        fixture.GiveEveryReportTheDailyFields();
         const int32_t name = fixture.AddNames(1).front();
         std::vector<std::string> titles;
         std::map<std::string, int32_t> ids;
@@ -237,6 +218,7 @@ TEST(ClockChangeReports, EveryOccurrenceOnItsOwnDayAtItsOwnTimes)
             for (int64_t day : each.days) {
                 SCOPED_TRACE(std::string(report.name) + " of " + CDateTime(day).FormatLongDate());
                 fixture.settings.ReportKind = report.kind;
+                fixture.settings.PageSize = report.kind == kPrintWeekly ? 3 : 0;
                 fixture.settings.StartDate = CDateTime(day);
                 fixture.settings.EndDate = CDateTime(day);
                 fixture.settings.StartTime = 0;
@@ -244,7 +226,7 @@ TEST(ClockChangeReports, EveryOccurrenceOnItsOwnDayAtItsOwnTimes)
                 fixture.settings.Increment = report.kind == kPrintPlanner ? 3 : 2;
                 fixture.settings.Length = 0;
                 fixture.settings.ShowEndTime = 1;
-                CPrintingView& view = MakeReport(fixture, report.kind);
+                CPrintingView& view = fixture.MakeReport();
                 view.Prepare(fixture.source, fixture.settings);
                 const std::string text = WithoutBlanks(PdfText(fixture.PrintToPdf(view, "clock-change")));
                 ASSERT_FALSE(text.empty());

@@ -404,6 +404,19 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
     if (lineHeight <= 0)
         return lines;
     const size_t size = text.size();
+    // Whether a word ends after position i: at a break, or where a time
+    // ends, with the ':' that may follow it (a time's own ':' does not
+    // break: "01:30 AM:Title" has the words "01:30 ", "AM:" and "Title").
+    const auto endsWord = [&](size_t i, std::u32string_view breaks) {
+        if (IsOneOf(text[i], breaks))
+            return true;
+        for (const TextSpan* time : {&spans.start, &spans.end}) {
+            const auto at = static_cast<int64_t>(i);
+            if (time->first >= 0 && (at == time->last || (at == time->last + 1 && text[i] == U':')))
+                return true;
+        }
+        return false;
+    };
     size_t pos = 0;
     int32_t x = pen.x;
     int32_t y = pen.y;
@@ -434,14 +447,14 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
                     const std::u32string_view breaks = inTime ? U"- ~" : U":- ~";
                     size_t s = 0;
                     for (size_t j = cut; j > 0; --j) {
-                        if (IsOneOf(text[pos + j - 1], breaks)) {
+                        if (endsWord(pos + j - 1, breaks)) {
                             s = j;
                             break;
                         }
                     }
                     size_t p = size - pos;
                     for (size_t j = at + 1; j < size; ++j) {
-                        if (IsOneOf(text[j], breaks)) {
+                        if (IsOneOf(text[j], breaks) || endsWord(j - 1, U"")) {
                             p = j - pos;
                             break;
                         }
@@ -473,12 +486,12 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
             const std::u32string_view breaks = inTime ? U"- ~" : U":- ~";
             const size_t at = pos + cut;
             const bool insideWord = at < lineEnd && !IsOneOf(text[at], U" ~") &&
-                                    (cut == 0 || !IsOneOf(text[at - 1], breaks));
+                                    (cut == 0 || !endsWord(at - 1, breaks));
             if (insideWord && x > leftMargin) {
                 cut = 0;
             } else if (insideWord) {
                 size_t wordStart = cut;
-                while (wordStart > 0 && !IsOneOf(text[pos + wordStart - 1], breaks))
+                while (wordStart > 0 && !endsWord(pos + wordStart - 1, breaks))
                     --wordStart;
                 while (cut > wordStart && measure(pos, pos + cut) + ellipsisWidth > room)
                     --cut;
@@ -498,7 +511,7 @@ std::vector<WrappedLine> WrapEventText(const std::u32string& text, const EventTe
                 }
                 lines.push_back(WrappedLine{pos, pos + cut, x, y, true});
                 pos += cut;
-                while (pos < lineEnd && !IsOneOf(text[pos], breaks))
+                while (pos < lineEnd && !IsOneOf(text[pos], breaks) && !endsWord(pos - 1, U""))
                     ++pos;
                 while (pos < lineEnd && IsOneOf(text[pos], U" -"))
                     ++pos;

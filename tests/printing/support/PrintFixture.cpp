@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 
 #include "model/ScheduleEvent.h"
+#include "printing/PrintingService.h"
 
 int64_t PrintDate(int year, unsigned month, unsigned dayOfMonth)
 {
@@ -86,6 +87,24 @@ void CPrintFixture::SetRange(int firstDay, int lastDay, int startHour, int endHo
     settings.EndDate = CDateTime(day + int64_t{lastDay} * 86400);
     settings.StartTime = startHour * 3600;
     settings.EndTime = endHour * 3600;
+}
+
+CPrintingView& CPrintFixture::MakeReport()
+{
+    std::unique_ptr<CPrintingView> view = CreatePrintingView(settings);
+    if (!view)
+        throw std::logic_error("CPrintFixture::MakeReport: no report of these settings");
+    CPrintingView& made = *view;
+    m_views.push_back(std::move(view));
+    return made;
+}
+
+void CPrintFixture::GiveEveryReportTheDailyFields()
+{
+    for (size_t kind = 1; kind < 4; ++kind) {
+        settings.DisplayCodes[2 * kind] = settings.DisplayCodes[0];
+        settings.DisplayCodes[2 * kind + 1] = settings.DisplayCodes[1];
+    }
 }
 
 void CPrintFixture::Begin(CPrintingView& view)

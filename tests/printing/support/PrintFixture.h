@@ -52,6 +52,12 @@ public:
         return made;
     }
 
+    // The report the settings choose, made by the report factory; alive as
+    // MakeView's views are.
+    CPrintingView& MakeReport();
+    // The week, month and planner fields set to the Daily's.
+    void GiveEveryReportTheDailyFields();
+
     // The view (one of MakeView's) prepared (Init) with the source and
     // settings, then begun on a recorded page; pages recorded on demand.
     // Throws std::logic_error for a view the fixture did not make.

@@ -232,6 +232,8 @@ TEST(EventTextWrapTest, LinesBreakAfterWordsCutLongOnesWithAnEllipsisAndNeverSta
     names.names = TextSpan{0, 10};
     EventTextSpans time;
     time.start = TextSpan{0, 5};
+    EventTextSpans designator;
+    designator.start = TextSpan{0, 7};
     EventTextSpans times;
     times.start = TextSpan{0, 6};
     times.end = TextSpan{8, 12};
@@ -261,6 +263,8 @@ TEST(EventTextWrapTest, LinesBreakAfterWordsCutLongOnesWithAnEllipsisAndNeverSta
         // A one-hour planner box: the times are cut whole, never in pieces.
         {"times in a narrow box", U"01:00 - 02:00 Standup", 46, 100, {3, 0}, false, times,
          {U"01:…", U"02:…", U"Sta…"}},
+        // The title after a start time and its designator keeps its word.
+        {"a time ends its word", U"01:30 AM:Night", 46, 100, {3, 0}, false, designator, {U"01:…", U"AM:", U"Nig…"}},
     };
     for (const Case& c : cases) {
         const std::vector<WrappedLine> lines =

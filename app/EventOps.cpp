@@ -311,22 +311,19 @@ CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int3
 
     CScheduleEventInfo& info = event.GetInfo();
     CRecurringInfo& rule = info.GetRecurrence();
-    const CDateTime seriesStart(info.GetStart());
-    const CDateTime seriesEnd(info.GetEnd());
     RecurInstance next;
-    const bool later = rule.GetInstances(seriesStart, seriesEnd, CDateTime(occurrence.end + 1),
-                                         CDateTime(CRecurringInfo::kNoLimit), next) &&
+    const bool later = info.GetInstances(CDateTime(occurrence.end + 1), CDateTime(CRecurringInfo::kNoLimit), next) &&
                        next.start > occurrence.start;
     if (later && !future) {
         if (occurrence.start == info.GetStart()) {
             info.SetTimes(next.start, next.end);
             event.SetReconcileState(RS_OccurrenceChanged);
         } else {
-            rule.AddExceptionDate(occurrence.start);
+            rule.AddExceptionDate(info.ExceptionDateFor(CDateTime(occurrence.start)));
         }
     } else {
         RecurInstance previous;
-        rule.GetPreviousInstance(seriesStart, seriesEnd, CDateTime(occurrence.start), previous);
+        info.GetPreviousInstance(CDateTime(occurrence.start), previous);
         rule.SetUntil(previous.start);
         event.SetReconcileState(RS_OccurrenceChanged);
         std::vector<int64_t>& dates = rule.GetExceptionDates();

@@ -150,11 +150,9 @@ bool TextMatches(const CScheduleEvent& event, const EventFindCriteria& criteria,
 void ListInstances(const CScheduleEvent& event, const TimeRange& range, CFoundEventInfoList& found)
 {
     const CScheduleEventInfo& info = event.GetInfo();
-    const CDateTime start(info.StartIn(CScheduleEventInfo::kLocalTimes));
-    const CDateTime end(info.EndIn(CScheduleEventInfo::kLocalTimes));
-    const CRecurringInfo& rule = info.GetRecurrence();
+    const int64_t length = info.GetEnd() - info.GetStart();
     RecurInstance instance;
-    bool more = rule.GetInstances(start, end, range.start, range.end, instance);
+    bool more = info.GetInstances(range.start, range.end, instance);
     int64_t lastStart = 0;
     bool listed = false;
     while (more) {
@@ -162,7 +160,7 @@ void ListInstances(const CScheduleEvent& event, const TimeRange& range, CFoundEv
         // the same occurrence again: list each start once, in order.
         if (!listed || instance.start > lastStart) {
             found.push_back(CFoundEventInfo{info.GetUniqueID(), info.GetTitle(), CDateTime(instance.start),
-                                            end.value - start.value});
+                                            length});
             lastStart = instance.start;
             listed = true;
         }
@@ -170,7 +168,7 @@ void ListInstances(const CScheduleEvent& event, const TimeRange& range, CFoundEv
             break;
         const int64_t from = instance.end + 1;
         RecurInstance next = instance;
-        more = rule.GetInstances(start, end, CDateTime(from), range.end, next);
+        more = info.GetInstances(CDateTime(from), range.end, next);
         if (more && next.end < from)
             break;  // no progress: the rule has nothing later
         instance = next;

@@ -656,8 +656,7 @@ bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& a
         const int64_t limit = rule.GetUntil() > 0 ? rule.GetUntil() : CRecurringInfo::kNoLimit;
         RecurInstance next;
         if (info.IsRecurring() &&
-            rule.GetInstances(CDateTime(info.GetStart()), CDateTime(info.GetEnd()), CDateTime(info.GetEnd() + 1),
-                              CDateTime(limit), next) &&
+            info.GetInstances(CDateTime(info.GetEnd() + 1), CDateTime(limit), next) &&
             next.start > info.GetStart() && info.GetEnd() >= next.start) {
             AfxMessageBox(LoadStringResource(391), MB_ICONINFORMATION);
             return false;
@@ -953,9 +952,8 @@ LRESULT CMainFrame::OnHostEvent(bool edit, HostEventRecord& request)
             RecurInstance instance;
             const CScheduleEventInfo& info = event->GetInfo();
             if (info.IsRecurring() &&
-                info.GetRecurrence().GetInstances(CDateTime(info.GetStart()), CDateTime(info.GetEnd()),
-                                                  CDateTime(request.start),
-                                                  CDateTime(std::max(request.end, request.start) + 1), instance)) {
+                info.GetInstances(CDateTime(request.start), CDateTime(std::max(request.end, request.start) + 1),
+                                  instance)) {
                 occurrence = {instance.start, instance.end};
                 ask = true;
             }

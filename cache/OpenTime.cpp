@@ -67,8 +67,7 @@ CScheduleEvent* CScheduleServer::FindFirstConflict(int64_t from, int64_t until, 
             continue;
         const CScheduleEventInfo& info = event->GetInfo();
         RecurInstance instance;
-        if (info.GetRecurrence().GetInstances(CDateTime(info.GetStart()), CDateTime(info.GetEnd()), CDateTime(from),
-                                              CDateTime(until), instance) &&
+        if (info.GetInstances(CDateTime(from), CDateTime(until), instance) &&
             instance.start < found.start.value) {
             held = event.get();
             found = TimeRange(CDateTime(instance.start), CDateTime(instance.end));

@@ -927,9 +927,7 @@ void CEventDlgWnd::RunQuery()
         if (v.scope == OS_This && info.IsRecurring() && info.GetStart() == held.GetStart() &&
             info.GetEnd() == held.GetEnd()) {
             RecurInstance next;
-            if (info.GetRecurrence().GetInstances(CDateTime(info.GetStart()), CDateTime(info.GetEnd()),
-                                                  CDateTime(info.GetEnd() + 1), CDateTime(CRecurringInfo::kNoLimit),
-                                                  next))
+            if (info.GetInstances(CDateTime(info.GetEnd() + 1), CDateTime(CRecurringInfo::kNoLimit), next))
                 info.SetTimes(next.start, next.end);
         }
     } else if (v.ownerName) {

@@ -455,7 +455,7 @@ void CAlarm::RebuildRecipients(CScheduleEvent& event, bool recompute, const CDat
     AssociatedItemType = 1;
     const CScheduleEventInfo& info = event.GetInfo();
     if (recompute)
-        ComputeNextOccurrence(CDateTime(info.GetStart()), CDateTime(info.GetEnd()), info.GetRecurrence(), now);
+        ComputeNextOccurrence(info, now);
 
     const auto has = [this](uint32_t id, int16_t type) {
         for (size_t i = 0; i < RecipientIDs.size() && i < RecipientTypes.size(); ++i)
@@ -503,17 +503,39 @@ void CAlarm::RebuildRecipients(CScheduleEvent& event, bool recompute, const CDat
 void CAlarm::ComputeNextOccurrence(const CDateTime& eventStart, const CDateTime& eventEnd,
                                    const CRecurringInfo& rule, const CDateTime& now)
 {
-    if (PendingAction == PA_Remove)
-        return;
     // A series runs until its last occurrence ends; that occurrence starts at
     // the until time itself, so until alone would leave it out.
     const CDateTime searchEnd = rule.GetType() != CRecurringInfo::none
                                     ? CDateTime(SaturatingAdd(rule.GetUntil(), eventEnd - eventStart))
                                     : eventEnd;
+    NextOccurrenceBy(
+        [&](int64_t from, RecurInstance& instance) {
+            return rule.GetInstances(eventStart, eventEnd, CDateTime(from), searchEnd, instance);
+        },
+        now);
+}
+
+void CAlarm::ComputeNextOccurrence(const CScheduleEventInfo& info, const CDateTime& now)
+{
+    const CRecurringInfo& rule = info.GetRecurrence();
+    const int64_t length = info.EndIn(CScheduleEventInfo::kUtcTimes) - info.StartIn(CScheduleEventInfo::kUtcTimes);
+    const CDateTime searchEnd =
+        rule.GetType() != CRecurringInfo::none ? CDateTime(SaturatingAdd(rule.GetUntil(), length)) : info.GetEnd();
+    NextOccurrenceBy(
+        [&](int64_t from, RecurInstance& instance) {
+            return info.GetInstances(CDateTime(from), searchEnd, instance);
+        },
+        now);
+}
+
+void CAlarm::NextOccurrenceBy(const std::function<bool(int64_t, RecurInstance&)>& find, const CDateTime& now)
+{
+    if (PendingAction == PA_Remove)
+        return;
     int64_t searchStart = now.value;
     for (;;) {
         RecurInstance instance;
-        if (!rule.GetInstances(eventStart, eventEnd, CDateTime(searchStart), searchEnd, instance)) {
+        if (!find(searchStart, instance)) {
             PendingAction = PA_Remove;
             return;
         }
@@ -588,17 +610,16 @@ std::string CAlarm::GetDescription(const CDateTime& now) const
         if (event.get() == nullptr)
             throw std::runtime_error("reminder's event not found");
         const CScheduleEventInfo& info = event->GetInfo();
-        const CRecurringInfo& rule = info.GetRecurrence();
-        const CDateTime start(info.GetStart()), end(info.GetEnd()), last(event->GetLastEndTime());
+        const CDateTime last(event->GetLastEndTime());
         RecurInstance instance;  // start 0 when the call leaves it alone
-        rule.GetInstances(start, end, CDateTime(EventOccurance), last, instance);
+        info.GetInstances(CDateTime(EventOccurance), last, instance);
         if (instance.start != EventOccurance) {
             // A clock time shown twice at the fall-back change converts to its
             // second instant, so an occurrence at the first one, over before
             // that, is missed: look for it from a little earlier.
             int64_t from = EventOccurance - kLookBack;
             RecurInstance earlier;
-            while (rule.GetInstances(start, end, CDateTime(from), last, earlier) && earlier.start <= EventOccurance &&
+            while (info.GetInstances(CDateTime(from), last, earlier) && earlier.start <= EventOccurance &&
                    earlier.end >= from) {
                 if (earlier.start == EventOccurance) {
                     instance = earlier;

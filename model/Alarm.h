@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@
 
 class CRecurringInfo;
 class CScheduleEvent;
+class CScheduleEventInfo;
+struct RecurInstance;
 class CScheduleName;
 struct AlarmRow;
 
@@ -126,6 +129,8 @@ public:
     // Next firing time from now on; PendingAction 2 when no occurrence is left.
     void ComputeNextOccurrence(const CDateTime& eventStart, const CDateTime& eventEnd, const CRecurringInfo& rule,
                                const CDateTime& now);
+    // The same for an event's own instants (CScheduleEventInfo::GetInstances).
+    void ComputeNextOccurrence(const CScheduleEventInfo& info, const CDateTime& now);
 
     // MsgToSend filled with the distance of the occurrence from now and its
     // date and time.
@@ -172,6 +177,10 @@ public:
     int32_t IgnoreAfter = 0;     // code, see GetIgnoreAfterSeconds
 
 private:
+    // find(from, instance): the first occurrence that reaches from, up to
+    // the series' last.
+    void NextOccurrenceBy(const std::function<bool(int64_t, RecurInstance&)>& find, const CDateTime& now);
+
     TAutoPtr<CScheduleName> m_scheduledBy;
     TAutoPtr<CScheduleName> m_scheduledFor;
 };

@@ -173,7 +173,8 @@ public:
         return At(day, reference);
     }
 
-    bool PassesExceptions(int64_t utcStart) const;
+    // reference: the series' time of day in the zone.
+    bool PassesExceptions(int64_t utcStart, int64_t reference) const;
 
 private:
     const icu::TimeZone* m_zone;
@@ -257,7 +258,25 @@ Walk::Walk(const CRecurringInfo& rule, bool skipExceptions, const icu::TimeZone*
         std::sort(m_exceptions.begin(), m_exceptions.end());
 }
 
-bool Walk::PassesExceptions(int64_t utcStart) const
+// The instant of an exception date. A clock time that the default zone
+// repeats converts to its second instant; where the zone's midnight lies
+// between the two, the exception an occurrence at the first one left (its
+// own start, as the user picked it) means that occurrence's day, so the
+// first instant is taken when it is at the series' time of day there.
+int64_t ExceptionInstant(const Walk& walk, int64_t date, const icu::TimeZone* here, int64_t reference)
+{
+    const int64_t second = LocalToUtcSeconds(date, here);
+    // The offset before a change within the hours before; a repeated time
+    // has an earlier instant under it.
+    const int64_t before = UtcToLocalSeconds(second - 3 * 3600, here) - (second - 3 * 3600);
+    const int64_t first = date - before;
+    if (first >= second || UtcToLocalSeconds(first, here) != date || walk.DayAt(first) == walk.DayAt(second)
+        || walk.TimeOfDay(first) != reference)
+        return second;
+    return first;
+}
+
+bool Walk::PassesExceptions(int64_t utcStart, int64_t reference) const
 {
     if (m_exceptions.empty())
         return true;
@@ -267,7 +286,7 @@ bool Walk::PassesExceptions(int64_t utcStart) const
     const int64_t day = DayAt(utcStart);
     const auto near = std::lower_bound(m_exceptions.begin(), m_exceptions.end(), (day - 2) * kSecondsPerDay);
     for (auto date = near; date != m_exceptions.end() && *date < (day + 3) * kSecondsPerDay; ++date) {
-        if (DayAt(LocalToUtcSeconds(*date, m_here)) == day)
+        if (DayAt(ExceptionInstant(*this, *date, m_here, reference)) == day)
             return false;
     }
     return true;
@@ -313,10 +332,13 @@ private:
     int64_t FirstDayFor(int64_t w) const { return m_walk.DayAt(WrapSub(w, m_duration)) - 2; }
     // The first candidate, given in the zone's local seconds. Taken back over
     // the event's span it may fall before the series begins; no instance does.
+    // On the series' first day that is the event itself, also where the
+    // event starts at the first instant of a time of day that comes twice.
     void StartFrom(RecurInstance& m, int64_t v, int64_t candidate)
     {
         int64_t day = FloorDiv(candidate, kSecondsPerDay);
-        SetStart(m, std::max(v, m_walk.Place(day, m_reference)));
+        const int64_t placed = m_walk.Place(day, m_reference);
+        SetStart(m, placed <= v || m_walk.DayAt(placed) == m_walk.DayAt(v) ? v : placed);
     }
     void StepDay(RecurInstance& m)
     {
@@ -324,7 +346,7 @@ private:
         cal.DayStep(m_reference);
         SetStart(m, cal.Time());
     }
-    bool Passes(const RecurInstance& m) { return m_walk.PassesExceptions(m.start); }
+    bool Passes(const RecurInstance& m) { return m_walk.PassesExceptions(m.start, m_reference); }
     // Start of the first candidate day for the window start w, from the
     // event's own day span. An event over more than one day is looked for
     // from its span before w, so that an instance begun on an earlier day
@@ -746,15 +768,27 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
 {
     // One copy of the default zone for every conversion of the call.
     const std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
-    const int64_t v = LocalToUtcSeconds(eventStart.value, here.get());
-    const int64_t u = LocalToUtcSeconds(eventEnd.value, here.get());
-    int64_t w = LocalToUtcSeconds(from.value, here.get());
+    return Expand(LocalToUtcSeconds(eventStart.value, here.get()), LocalToUtcSeconds(eventEnd.value, here.get()),
+                  from, limit, instance, skipExceptions, here.get());
+}
+
+bool CRecurringInfo::GetInstancesAt(int64_t startUtc, int64_t endUtc, const CDateTime& from, const CDateTime& limit,
+                                    RecurInstance& instance, bool skipExceptions) const
+{
+    const std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
+    return Expand(startUtc, endUtc, from, limit, instance, skipExceptions, here.get());
+}
+
+bool CRecurringInfo::Expand(int64_t v, int64_t u, const CDateTime& from, const CDateTime& limit,
+                            RecurInstance& instance, bool skipExceptions, const icu::TimeZone* here) const
+{
+    int64_t w = LocalToUtcSeconds(from.value, here);
     const int64_t duration = WrapSub(u, v);
     // A series whose event ends before it starts repeats as zero-length.
     const int64_t untilEnd =
-        SaturatingAdd(LocalToUtcSeconds(m_until, here.get()), m_type == none ? duration : std::max<int64_t>(duration, 0));
+        SaturatingAdd(LocalToUtcSeconds(m_until, here), m_type == none ? duration : std::max<int64_t>(duration, 0));
     const bool limited = limit.value != kNoLimit;
-    const int64_t limitUtc = limited ? LocalToUtcSeconds(limit.value, here.get()) : untilEnd;
+    const int64_t limitUtc = limited ? LocalToUtcSeconds(limit.value, here) : untilEnd;
     int64_t e = limitUtc;
     if (m_type != none && e > untilEnd)
         e = untilEnd;
@@ -775,7 +809,7 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
         if (duration < 0)
             m = RecurInstance{v, v};
         const int64_t end = m.end;
-        Expansion expansion(*this, skipExceptions, here.get(), v, end - v);
+        Expansion expansion(*this, skipExceptions, here, v, end - v);
         const bool byWeekday = m_weekdayMask != 0 && m_weekOfMonthMask != 0;
         switch (m_type) {
         case daily:
@@ -799,8 +833,8 @@ bool CRecurringInfo::GetInstances(const CDateTime& eventStart, const CDateTime& 
             return false;
     }
     const bool found = m.start < e && Reaches(m, w);
-    instance.start = UtcToLocalSeconds(m.start, here.get());
-    instance.end = UtcToLocalSeconds(m.end, here.get());
+    instance.start = UtcToLocalSeconds(m.start, here);
+    instance.end = UtcToLocalSeconds(m.end, here);
     return found;
 }
 
@@ -825,10 +859,40 @@ int64_t CRecurringInfo::InstanceStartNear(const CDateTime& eventStart, const CDa
     return UtcToLocalSeconds(best, here.get());
 }
 
+int64_t CRecurringInfo::ExceptionDateFor(int64_t eventStartUtc, const CDateTime& occurrenceStart) const
+{
+    if (!IsInCalendarYears(eventStartUtc) || !IsInCalendarYears(occurrenceStart.value))
+        return occurrenceStart.value;
+    const std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
+    const Walk walk(*this, true, here.get());
+    if (walk.Failed())
+        return occurrenceStart.value;
+    const int64_t instant =
+        ExceptionInstant(walk, occurrenceStart.value, here.get(), walk.TimeOfDay(eventStartUtc));
+    const int64_t day = walk.DayAt(instant);
+    if (walk.DayAt(LocalToUtcSeconds(occurrenceStart.value, here.get())) == day)
+        return occurrenceStart.value;
+    return UtcToLocalSeconds(walk.At(day, kSecondsPerDay / 2), here.get());
+}
+
 void CRecurringInfo::GetPreviousInstance(const CDateTime& eventStart, const CDateTime& eventEnd,
                                          const CDateTime& instanceStart, RecurInstance& instance) const
 {
-    RecurInstance result{eventStart.value, eventEnd.value};
+    Previous(LocalToUtcSeconds(eventStart.value), LocalToUtcSeconds(eventEnd.value), {eventStart.value, eventEnd.value},
+             instanceStart, instance);
+}
+
+void CRecurringInfo::GetPreviousInstanceAt(int64_t startUtc, int64_t endUtc, const CDateTime& instanceStart,
+                                           RecurInstance& instance) const
+{
+    Previous(startUtc, endUtc, {UtcToLocalSeconds(startUtc), UtcToLocalSeconds(endUtc)}, instanceStart, instance);
+}
+
+void CRecurringInfo::Previous(int64_t startUtc, int64_t endUtc, const RecurInstance& event,
+                              const CDateTime& instanceStart, RecurInstance& instance) const
+{
+    const CDateTime eventStart(event.start);
+    RecurInstance result = event;
     if (m_type != none && instanceStart.value != eventStart.value) {
         // Looked for over growing spans back from the instance, so that the
         // cost does not grow with the age of the series; the walk from the
@@ -838,7 +902,7 @@ void CRecurringInfo::GetPreviousInstance(const CDateTime& eventStart, const CDat
             if (__builtin_sub_overflow(instanceStart.value, span, &from) || from <= eventStart.value)
                 from = eventStart.value;
             RecurInstance m;
-            bool found = GetInstances(eventStart, eventEnd, from, instanceStart, m);
+            bool found = GetInstancesAt(startUtc, endUtc, from, instanceStart, m);
             bool any = false;
             int64_t lastStart = std::numeric_limits<int64_t>::min();
             while (found && m.start != instanceStart.value) {
@@ -849,7 +913,7 @@ void CRecurringInfo::GetPreviousInstance(const CDateTime& eventStart, const CDat
                 lastStart = m.start;
                 result = m;
                 any = true;
-                found = GetInstances(eventStart, eventEnd, CDateTime(m.end + 1), instanceStart, m);
+                found = GetInstancesAt(startUtc, endUtc, CDateTime(m.end + 1), instanceStart, m);
             }
             if (any || from == eventStart.value || span > kEndCalendarSecond - kFirstCalendarSecond)
                 break;

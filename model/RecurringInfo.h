@@ -94,10 +94,21 @@ public:
     // instance tried. limit kNoLimit: bounded by until only.
     bool GetInstances(const CDateTime& eventStart, const CDateTime& eventEnd, const CDateTime& from,
                       const CDateTime& limit, RecurInstance& instance, bool skipExceptions = false) const;
+    // The same for a series whose start and end are given as the instants
+    // (UTC seconds) they stand for. Local seconds can't tell the two instants
+    // of a repeated hour apart: a series that begins at the first one (as
+    // other clients and the server may send it) would take its length from
+    // the clock readings, none for 1:30 EDT to 1:30 EST. Its instances keep
+    // the real length (end instant minus start instant).
+    bool GetInstancesAt(int64_t startUtc, int64_t endUtc, const CDateTime& from, const CDateTime& limit,
+                        RecurInstance& instance, bool skipExceptions = false) const;
     // The last instance that starts before instanceStart; the event itself for
     // type none, for the first instance, or when none starts before.
     void GetPreviousInstance(const CDateTime& eventStart, const CDateTime& eventEnd,
                              const CDateTime& instanceStart, RecurInstance& instance) const;
+    // The same with the series' start and end instants (UTC seconds).
+    void GetPreviousInstanceAt(int64_t startUtc, int64_t endUtc, const CDateTime& instanceStart,
+                               RecurInstance& instance) const;
     // The start of the instance that a series beginning at eventStart has on
     // the day of the rule's clock nearest to near: eventStart's time of day
     // in the rule's zone, set on that day there. An until time set to it
@@ -106,6 +117,13 @@ public:
     // across its clock change), which the default zone's time of day would
     // not. near itself when the rule's zone can't be made.
     int64_t InstanceStartNear(const CDateTime& eventStart, const CDateTime& near) const;
+    // The exception date that leaves out the occurrence starting at
+    // occurrenceStart of a series that begins at the instant eventStartUtc:
+    // occurrenceStart itself, unless it is a time the default zone repeats
+    // whose second instant (the one it is written as) falls on another day
+    // of the rule's clock than the occurrence; then noon of the occurrence's
+    // day there, so that every zone reads the date on that day.
+    int64_t ExceptionDateFor(int64_t eventStartUtc, const CDateTime& occurrenceStart) const;
     // The rule in words, with the until date in the locale's long pattern.
     void GetDescription(std::string& text) const;
     std::string GetDescription() const
@@ -140,6 +158,14 @@ public:
     void SetTimeZoneID(std::string id) { m_timeZoneId = std::move(id); }
 
 private:
+    // GetInstances on the series' instants; here is the default zone.
+    bool Expand(int64_t startUtc, int64_t endUtc, const CDateTime& from, const CDateTime& limit,
+                RecurInstance& instance, bool skipExceptions, const icu::TimeZone* here) const;
+    // GetPreviousInstance on the series' instants; event is the series'
+    // own instance as the caller gave it.
+    void Previous(int64_t startUtc, int64_t endUtc, const RecurInstance& event, const CDateTime& instanceStart,
+                  RecurInstance& instance) const;
+
     int16_t m_type = none;
     int64_t m_until = 0;
     uint32_t m_weekdayMask = 62;

@@ -411,8 +411,7 @@ bool CScheduleEvent::OverlapsRange(int64_t rangeStart, int64_t rangeEnd, int16_t
     if (!info.IsRecurring())
         return false;
     RecurInstance instance;
-    return info.GetRecurrence().GetInstances(CDateTime(info.GetStart()), CDateTime(info.GetEnd()),
-                                             CDateTime(rangeStart), CDateTime(rangeEnd), instance);
+    return info.GetInstances(CDateTime(rangeStart), CDateTime(rangeEnd), instance);
 }
 
 void CScheduleEvent::WriteEx(IQDStream& stream, int32_t mode) const

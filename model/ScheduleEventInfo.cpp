@@ -78,6 +78,22 @@ int64_t CScheduleEventInfo::EndIn(int16_t basis) const
     return Convert(m_end, basis);
 }
 
+bool CScheduleEventInfo::GetInstances(const CDateTime& from, const CDateTime& limit, RecurInstance& instance,
+                                      bool skipExceptions) const
+{
+    if (m_instantsRead && m_timeBasis == kLocalTimes)
+        return m_recurrence.GetInstancesAt(m_startRead, m_endRead, from, limit, instance, skipExceptions);
+    return m_recurrence.GetInstances(CDateTime(m_start), CDateTime(m_end), from, limit, instance, skipExceptions);
+}
+
+void CScheduleEventInfo::GetPreviousInstance(const CDateTime& instanceStart, RecurInstance& instance) const
+{
+    if (m_instantsRead && m_timeBasis == kLocalTimes)
+        m_recurrence.GetPreviousInstanceAt(m_startRead, m_endRead, instanceStart, instance);
+    else
+        m_recurrence.GetPreviousInstance(CDateTime(m_start), CDateTime(m_end), instanceStart, instance);
+}
+
 void CScheduleEventInfo::SetTimeBasis(int16_t basis)
 {
     if (basis == m_timeBasis || (basis != kLocalTimes && basis != kUtcTimes))
@@ -272,14 +288,12 @@ bool CScheduleEventInfo::RoundTimesToMinutes()
 
     m_recurrence.SetUntil(RoundDownToMinute(m_recurrence.GetUntil()));
     RecurInstance first;
-    if (!m_recurrence.GetInstances(CDateTime(m_start), CDateTime(m_end), CDateTime(m_start),
-                                   CDateTime(CRecurringInfo::kNoLimit), first))
+    if (!GetInstances(CDateTime(m_start), CDateTime(CRecurringInfo::kNoLimit), first))
         return false;
     SetTimes(first.start, first.end);
 
     RecurInstance second;
-    if (!m_recurrence.GetInstances(CDateTime(m_start), CDateTime(m_end), CDateTime(m_end + 1),
-                                   CDateTime(CRecurringInfo::kNoLimit), second)) {
+    if (!GetInstances(CDateTime(m_end + 1), CDateTime(CRecurringInfo::kNoLimit), second)) {
         m_recurrence.SetType(CRecurringInfo::none);
         m_recurrence.SetUntil(0);
     }

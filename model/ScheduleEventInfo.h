@@ -164,6 +164,19 @@ public:
     void SetDuration(int32_t duration) { m_duration = duration; }
     // Start, end and duration of other, with the instants it read them as.
     void CopyTimesFrom(const CScheduleEventInfo& other);
+    // The recurrence's instances of this event (model/RecurringInfo.h) taken
+    // from the instants its start and end were read as while they are
+    // untouched: a series that begins at the first instant of a repeated hour
+    // keeps its length on every day. Otherwise from start and end as they are.
+    bool GetInstances(const CDateTime& from, const CDateTime& limit, RecurInstance& instance,
+                      bool skipExceptions = false) const;
+    void GetPreviousInstance(const CDateTime& instanceStart, RecurInstance& instance) const;
+    // The exception date that leaves out the occurrence at occurrenceStart
+    // (CRecurringInfo::ExceptionDateFor).
+    int64_t ExceptionDateFor(const CDateTime& occurrenceStart) const
+    {
+        return m_recurrence.ExceptionDateFor(StartIn(kUtcTimes), occurrenceStart);
+    }
 
     const std::string& GetCustom1() const { return m_custom1; }
     void SetCustom1(std::string text) { m_custom1 = std::move(text); }

@@ -197,12 +197,8 @@ void AddEventInstancesInRange(IUserInterface& user, CScheduleEvent& event, const
     if (event.IsDeleted() || event.GetReconcileState() == RS_Deleted)
         return;
     const CScheduleEventInfo& info = event.GetInfo();
-    const CDateTime start(info.StartIn(CScheduleEventInfo::kLocalTimes));
-    const CDateTime end(info.EndIn(CScheduleEventInfo::kLocalTimes));
-    const CRecurringInfo& rule = info.GetRecurrence();
-
     RecurInstance instance;
-    if (!rule.GetInstances(start, end, rangeStart, rangeEnd, instance, false))
+    if (!info.GetInstances(rangeStart, rangeEnd, instance, false))
         return;
     CDefferedFlagsImpl flags(user, event);
     const bool hasWebLink = !info.GetWebLink().empty();
@@ -211,14 +207,14 @@ void AddEventInstancesInRange(IUserInterface& user, CScheduleEvent& event, const
                               flags);
         int64_t from = instance.end + 1;
         RecurInstance next = instance;
-        bool found = rule.GetInstances(start, end, CDateTime(from), rangeEnd, next, false);
+        bool found = info.GetInstances(CDateTime(from), rangeEnd, next, false);
         // On the day the clocks go back a wall-clock time comes twice, and the
         // rule may answer the occurrence just given again with its other
         // instant: look on past it rather than end the series there. The
         // search point only moves forward, so this ends.
         while (found && next.start <= instance.start && next.end + 1 > from) {
             from = next.end + 1;
-            found = rule.GetInstances(start, end, CDateTime(from), rangeEnd, next, false);
+            found = info.GetInstances(CDateTime(from), rangeEnd, next, false);
         }
         if (!found || next.start <= instance.start)
             break;

@@ -1,5 +1,7 @@
 // The application's event and reminder operations over a started client:
 // what they store in the cache and what they queue on the server.
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include "app/EventOps.h"
@@ -230,6 +232,61 @@ TEST_F(EventOpsTest, DeletingOneOccurrenceAroundAClockChangeHidesThatOneOnly)
             row.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
             EXPECT_EQ(SeriesInstants(row), expected);
         }
+    }
+}
+
+// A Regina series at 23:30 is New York's first 1:30 on the day New York's
+// clocks go back: the occurrence deleted there is the one hidden, in New
+// York and for readers of the cache or the server's copy in other zones.
+TEST_F(EventOpsTest, DeletingAnOccurrenceAtTheFirstInstantOfARepeatedHourHidesThatOne)
+{
+    struct Reader {
+        const char* zone;
+        // The starts of the occurrences that reach 5 to 9 November on its clock.
+        std::vector<std::array<int, 5>> starts;
+    };
+    const Reader readers[] = {
+        {"America/New_York", {{2027, 11, 5, 1, 30}, {2027, 11, 6, 1, 30}, {2027, 11, 8, 0, 30}, {2027, 11, 9, 0, 30}}},
+        {"Asia/Kolkata", {{2027, 11, 5, 11, 0}, {2027, 11, 6, 11, 0}, {2027, 11, 8, 11, 0}, {2027, 11, 9, 11, 0}}},
+        {"America/Regina",
+         {{2027, 11, 4, 23, 30}, {2027, 11, 5, 23, 30}, {2027, 11, 7, 23, 30}, {2027, 11, 8, 23, 30},
+          {2027, 11, 9, 23, 30}}},
+    };
+    TAutoPtr<CScheduleEvent> stored;
+    {
+        const ScopedTimeZone newYork("America/New_York");
+        // Regina's 23:30 on 2 November (UTC-6) to its 23:30 on 12 November.
+        TAutoPtr<CScheduleEvent> series =
+            StoredDailySeries(1825219800, 1825223400, "America/Regina", 1826083800);
+        // 2027-11-07 05:30 UTC: 1:30 EDT, the first 1:30 of the day.
+        const int64_t start = UtcToLocalSeconds(1825565400);
+        TAutoPtr<CScheduleEvent> copy;
+        copy.Reset(app->SplitRecurringEvent("north", ann->GetID(), *series, {start, start + 3600}, false, false));
+        stored = Cached(series->GetID());
+        ASSERT_TRUE(stored);
+    }
+    CScheduleEventInfo row(stored->GetInfo());
+    {
+        const ScopedTimeZone newYork("America/New_York");
+        row.SetTimeBasis(CScheduleEventInfo::kUtcTimes);
+    }
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.zone);
+        const ScopedTimeZone pinned(reader.zone);
+        CScheduleEventInfo read(row);
+        read.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+        std::vector<int64_t> found, expected;
+        RecurInstance m;
+        int64_t from = MakeLocalSeconds(2027, 11, 5, 0, 0, 0);
+        const int64_t limit = MakeLocalSeconds(2027, 11, 10, 0, 0, 0);
+        while (found.size() < 10 && read.GetInstances(CDateTime(from), CDateTime(limit), m)) {
+            if (found.empty() || m.start > found.back())
+                found.push_back(m.start);
+            from = m.end + 1;
+        }
+        for (const auto& [y, mo, d, h, mi] : reader.starts)
+            expected.push_back(MakeLocalSeconds(y, mo, d, h, mi, 0));
+        EXPECT_EQ(found, expected);
     }
 }
 

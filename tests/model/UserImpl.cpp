@@ -455,3 +455,107 @@ TEST_F(UserImplTest, ChangingTheUserRecomputesFlagsOfOccurrencesThatStillLoad)
 }
 
 }  // namespace
+
+namespace {
+
+// A UTC instant from its fields.
+int64_t Instant(int year, int month, int day, int hour, int minute)
+{
+    return Wall(year, month, day, hour) + minute * 60;
+}
+
+}  // namespace
+
+// A daily series held as the instants a server sends (UTC), read into the
+// viewer's zone as the cache reads it, and expanded as the views load it:
+// every occurrence at its own instants, the series' real length on every
+// day, an exception hiding the occurrence it was taken on.
+TEST_F(UserImplTest, SeriesAroundAClockChangeKeepTheirLengthAndTheirExceptions)
+{
+    struct Span {
+        int64_t start, end;  // UTC
+    };
+    struct Case {
+        const char* what;
+        const char* viewer;
+        const char* ruleZone;
+        Span first;
+        int64_t until;  // UTC
+        std::vector<int64_t> exceptions;  // UTC, as a client wrote them
+        Span window;  // UTC
+        std::vector<Span> expected;  // UTC
+    };
+    const std::vector<Case> cases = {
+        // 1:30 EDT to 1:30 EST: an hour that reads as none on the clock.
+        {"New York, from the first 1:30 of the repeated hour to the second", "America/New_York",
+         "America/New_York", {Instant(2027, 11, 7, 5, 30), Instant(2027, 11, 7, 6, 30)},
+         Instant(2027, 11, 9, 6, 30), {}, {Instant(2027, 11, 6, 4, 0), Instant(2027, 11, 10, 5, 0)},
+         {{Instant(2027, 11, 7, 5, 30), Instant(2027, 11, 7, 6, 30)},
+          {Instant(2027, 11, 8, 6, 30), Instant(2027, 11, 8, 7, 30)},
+          {Instant(2027, 11, 9, 6, 30), Instant(2027, 11, 9, 7, 30)}}},
+        // 1:30 EDT to 1:00 EST: half an hour that reads as a negative one.
+        {"New York, half an hour across the change", "America/New_York", "America/New_York",
+         {Instant(2027, 11, 7, 5, 30), Instant(2027, 11, 7, 6, 0)}, Instant(2027, 11, 8, 6, 30), {},
+         {Instant(2027, 11, 6, 4, 0), Instant(2027, 11, 10, 5, 0)},
+         {{Instant(2027, 11, 7, 5, 30), Instant(2027, 11, 7, 6, 0)},
+          {Instant(2027, 11, 8, 6, 30), Instant(2027, 11, 8, 7, 0)}}},
+        // 1:30 EST to 3:30 EDT is one hour.
+        {"New York springs forward", "America/New_York", "America/New_York",
+         {Instant(2027, 3, 14, 6, 30), Instant(2027, 3, 14, 7, 30)}, Instant(2027, 3, 15, 5, 30), {},
+         {Instant(2027, 3, 13, 5, 0), Instant(2027, 3, 16, 4, 0)},
+         {{Instant(2027, 3, 14, 6, 30), Instant(2027, 3, 14, 7, 30)},
+          {Instant(2027, 3, 15, 5, 30), Instant(2027, 3, 15, 6, 30)}}},
+        // Lord Howe goes back from +11:00 to +10:30 at 2:00 on 4 April 2027:
+        // the first 1:45 to the second is half an hour.
+        {"Lord Howe's half hour", "Australia/Lord_Howe", "Australia/Lord_Howe",
+         {Instant(2027, 4, 3, 14, 45), Instant(2027, 4, 3, 15, 15)}, Instant(2027, 4, 5, 15, 15), {},
+         {Instant(2027, 4, 2, 13, 0), Instant(2027, 4, 6, 13, 30)},
+         {{Instant(2027, 4, 3, 14, 45), Instant(2027, 4, 3, 15, 15)},
+          {Instant(2027, 4, 4, 15, 15), Instant(2027, 4, 4, 15, 45)},
+          {Instant(2027, 4, 5, 15, 15), Instant(2027, 4, 5, 15, 45)}}},
+        // Regina's 23:30 on 6 November is New York's first 1:30 on the 7th;
+        // New York's client took the exception on it as its start, 1:30,
+        // which it wrote as the second 1:30 (Regina's 00:30 on the 7th).
+        {"Regina seen from New York, an exception in the repeated hour", "America/New_York", "America/Regina",
+         {Instant(2027, 11, 2, 5, 30), Instant(2027, 11, 2, 6, 30)}, Instant(2027, 11, 20, 5, 30),
+         {Instant(2027, 11, 7, 6, 30)}, {Instant(2027, 11, 6, 4, 0), Instant(2027, 11, 9, 5, 0)},
+         {{Instant(2027, 11, 6, 5, 30), Instant(2027, 11, 6, 6, 30)},
+          {Instant(2027, 11, 8, 5, 30), Instant(2027, 11, 8, 6, 30)}}},
+        // Kolkata reads New York's cache: no hour of its own repeats.
+        {"Kolkata reading New York's series", "Asia/Kolkata", "America/New_York",
+         {Instant(2027, 11, 7, 5, 30), Instant(2027, 11, 7, 6, 30)}, Instant(2027, 11, 9, 6, 30), {},
+         {Instant(2027, 11, 6, 18, 30), Instant(2027, 11, 9, 18, 30)},
+         {{Instant(2027, 11, 7, 5, 30), Instant(2027, 11, 7, 6, 30)},
+          {Instant(2027, 11, 8, 6, 30), Instant(2027, 11, 8, 7, 30)},
+          {Instant(2027, 11, 9, 6, 30), Instant(2027, 11, 9, 7, 30)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedTimeZone viewer{c.viewer};
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(NewEvent(10));
+        CScheduleEventInfo& info = event->GetInfo();
+        info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+        info.SetTimes(c.first.start, c.first.end);
+        CRecurringInfo& rule = info.GetRecurrence();
+        rule.SetType(CRecurringInfo::daily);
+        rule.SetInterval(1);
+        rule.SetWeekdayMask(127);
+        rule.SetWeekOfMonthMask(31);
+        rule.SetTimeZoneID(c.ruleZone);
+        rule.SetUntil(c.until);
+        rule.GetExceptionDates() = c.exceptions;
+        info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+        CUserImpl user(me);
+
+        CRecordingReceiver receiver;
+        AddEventInstancesInRange(user, *event, CDateTime(UtcToLocalSeconds(c.window.start)),
+                                 CDateTime(UtcToLocalSeconds(c.window.end)), receiver);
+        std::vector<std::pair<int64_t, int64_t>> shown, expected;
+        for (const Receipt& r : receiver.receipts)
+            shown.emplace_back(r.instance.start, r.instance.end);
+        for (const Span& span : c.expected)
+            expected.emplace_back(UtcToLocalSeconds(span.start), UtcToLocalSeconds(span.end));
+        EXPECT_EQ(shown, expected);
+    }
+}

@@ -100,6 +100,8 @@ const std::vector<ClockCase>& Cases()
            Utc(2027, 11, 20, 14, 0)},
           {"Nightly", Utc(2027, 11, 3, 5, 30), Utc(2027, 11, 3, 6, 30), CRecurringInfo::daily, "America/New_York",
            Utc(2027, 11, 20, 6, 30)},
+          {"From the repeated hour", Utc(2027, 11, 7, 5, 30), Utc(2027, 11, 7, 6, 30), CRecurringInfo::daily,
+           "America/New_York", Utc(2027, 11, 20, 6, 30)},
           {"Repeated hour", Utc(2027, 11, 7, 5, 0), Utc(2027, 11, 7, 6, 0)},
           {"Repeated half", Utc(2027, 11, 7, 5, 30), Utc(2027, 11, 7, 6, 30)},
           {"No length", Utc(2027, 11, 7, 17, 0), Utc(2027, 11, 7, 17, 0)},
@@ -112,6 +114,10 @@ const std::vector<ClockCase>& Cases()
           {"Nightly", 2027, 11, 6, 1, 30, 2027, 11, 6, 2, 30},
           {"Nightly", 2027, 11, 7, 1, 30, 2027, 11, 7, 2, 30},
           {"Nightly", 2027, 11, 8, 1, 30, 2027, 11, 8, 2, 30},
+          // From the first 1:30 to the second: on the other days the
+          // series' hour.
+          {"From the repeated hour", 2027, 11, 7, 1, 30, 2027, 11, 7, 1, 30},
+          {"From the repeated hour", 2027, 11, 8, 1, 30, 2027, 11, 8, 2, 30},
           {"Repeated hour", 2027, 11, 7, 1, 0, 2027, 11, 7, 1, 0},
           {"Repeated half", 2027, 11, 7, 1, 30, 2027, 11, 7, 1, 30},
           {"No length", 2027, 11, 7, 12, 0, 2027, 11, 7, 12, 0},
@@ -170,16 +176,19 @@ protected:
     {
         fx->day = MakeLocalSeconds(c.year, c.month, c.day, 0, 0, 0);
         for (const HeldEvent& held : c.events) {
-            CScheduleEvent& event =
-                fx->events.Add(held.title, UtcToLocalSeconds(held.start), UtcToLocalSeconds(held.end), {fx->ann});
+            CScheduleEvent& event = fx->events.Add(held.title, 0, 0, {fx->ann});
+            CScheduleEventInfo& info = event.GetInfo();
+            info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+            info.SetTimes(held.start, held.end);
             if (held.repeat != CRecurringInfo::none) {
-                CRecurringInfo& rule = event.GetInfo().GetRecurrence();
+                CRecurringInfo& rule = info.GetRecurrence();
                 rule.SetType(held.repeat);
                 rule.SetTimeZoneID(held.ruleZone);
-                rule.SetUntil(UtcToLocalSeconds(held.until));
+                rule.SetUntil(held.until);
                 // Daily: every day of the week; weekly: Mondays.
                 rule.SetWeekdayMask(held.repeat == CRecurringInfo::weekly ? 1u << 1 : 0x7Fu);
             }
+            info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
             fx->eventIDs.push_back(event.GetID());
         }
         // The expected instances are all those of the days around the shown

@@ -152,13 +152,11 @@ std::vector<LinkedEventRow> BuildLinkedEventRows(IScheduleServer& service, const
         std::deque<LinkedEventRow> own;
         own.push_back({id, info.GetStart(), recurring, event->GetStartTimeText() + "-" + event->GetEndTimeText() + title});
         if (recurring) {
-            const CRecurringInfo& rule = info.GetRecurrence();
             const CDateTime limit(now + kYearSeconds);
             RecurInstance instance;
             int64_t from = info.GetEnd() + 1;
             int64_t last = info.GetStart();
-            while (rule.GetInstances(CDateTime(info.GetStart()), CDateTime(info.GetEnd()), CDateTime(from), limit,
-                                     instance)) {
+            while (info.GetInstances(CDateTime(from), limit, instance)) {
                 // Past the bound, or a rule that does not advance: done.
                 if (instance.start > limit.value || instance.start <= last)
                     break;

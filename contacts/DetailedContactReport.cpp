@@ -75,8 +75,7 @@ std::vector<RecurInstance> LinkedOccurrences(const CScheduleEvent& event, int64_
     int64_t from = startDate;
     for (int32_t tries = 0; tries < dcr::kMaxOccurrences && from <= rangeEnd; ++tries) {
         RecurInstance instance;
-        if (!info.GetRecurrence().GetInstances(CDateTime(own.start), CDateTime(own.end), CDateTime(from),
-                                               CDateTime(rangeEnd), instance))
+        if (!info.GetInstances(CDateTime(from), CDateTime(rangeEnd), instance))
             break;
         if (instance.start > rangeEnd)
             break;

@@ -15,8 +15,10 @@
 #include "contacts/DetailedContactReport.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
+#include "model/DateTime.h"
 #include "model/RecurringInfo.h"
 #include "model/ScheduleEvent.h"
+#include "model/ScheduleEventInfo.h"
 #include "platform/ui/PointFont.h"
 #include "printing/PrintingView.h"
 #include "printing/TextLayout.h"
@@ -24,6 +26,7 @@
 #include "tests/printing/support/PrintRecording.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/ScheduleObjects.h"
+#include "tests/support/ScopedTimeZone.h"
 
 namespace {
 
@@ -619,6 +622,42 @@ TEST_F(ContactPrintTest, RecurringEventStartingEarlierPrintsItsLaterOccurrences)
     ASSERT_EQ(found.size(), 3u);
     for (size_t i = 0; i < found.size(); ++i)
         EXPECT_EQ(found[i].start, kPrintDay + static_cast<int64_t>(i) * kPrintDaySeconds + 9 * 3600);
+}
+
+// A series held as a server's instants from the first 1:30 of New York's
+// repeated hour to the second (one hour that reads as none on the clock),
+// read into local times as the cache reads it: the later occurrences keep
+// the hour.
+TEST_F(ContactPrintTest, ASeriesFromTheFirstCopyOfARepeatedHourKeepsItsLength)
+{
+    ScopedTimeZone newYork("America/New_York");
+    const int64_t start = 1825565400;  // 2027-11-07 05:30 UTC, 1:30 EDT
+    constexpr int64_t kHour = 3600, kDay = 86400;
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent({owner}, kPrintDay, kHour));
+    CScheduleEventInfo& info = event->GetInfo();
+    info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+    info.SetTimes(start, start + kHour);
+    CRecurringInfo& rule = info.GetRecurrence();
+    rule.SetType(CRecurringInfo::daily);
+    rule.SetWeekdayMask(127);
+    rule.SetWeekOfMonthMask(31);
+    rule.SetInterval(1);
+    rule.SetTimeZoneID("America/New_York");
+    rule.SetUntil(start + 2 * kDay + kHour);
+    info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+
+    const int64_t firstDay = UtcToLocalSeconds(start) - UtcToLocalSeconds(start) % kDay;
+    std::vector<std::pair<int64_t, int64_t>> found, expected;
+    for (const RecurInstance& each : LinkedOccurrences(*event, firstDay, firstDay + 2 * kDay))
+        found.emplace_back(each.start, each.end);
+    // After the change the series is at 1:30 EST, 06:30 UTC.
+    expected.emplace_back(UtcToLocalSeconds(start), UtcToLocalSeconds(start + kHour));
+    for (int64_t day = 1; day <= 2; ++day) {
+        const int64_t at = start + day * kDay + kHour;
+        expected.emplace_back(UtcToLocalSeconds(at), UtcToLocalSeconds(at + kHour));
+    }
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(ContactPrintTest, DetailedReportNotesAndDaysRunOverPages)

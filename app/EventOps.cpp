@@ -113,12 +113,8 @@ void TouchContactLocks(CQuendraApp& app, const std::string& server, const CIDLis
             continue;
         TAutoPtr<CContact> contact;
         contact.Reset(service.GetContact(id));
-        if (!contact || contact->Reconciled != RS_InStep)
-            continue;
-        int32_t code = 0;
-        std::string holder;
-        if (remote->LockContact(*contact, true, code, holder) == 1)
-            remote->UnlockContact(*contact, false, code);
+        if (contact && contact->Reconciled == RS_InStep)
+            remote->TouchContact(*contact);
     }
 }
 

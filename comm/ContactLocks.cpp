@@ -58,10 +58,30 @@ bool CContactLocks::BeginUnlock(int32_t contactID, bool windowsLock)
     // of our connections).
     if (windowsLock && m_handedByWindow.erase(contactID) != 0)
         return false;
-    if (m_handed.count(contactID) != 0 || m_changes.count(contactID) != 0)
+    if (WorkerHolds(contactID))
         return false;
     ++m_unlocks[contactID];
     return true;
+}
+
+bool CContactLocks::BeginTouch(int32_t contactID)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (WorkerHolds(contactID))
+        return false;
+    ++m_unlocks[contactID];
+    return true;
+}
+
+bool CContactLocks::ChangeUnderWay(int32_t contactID) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return WorkerHolds(contactID);
+}
+
+bool CContactLocks::WorkerHolds(int32_t contactID) const
+{
+    return m_handed.count(contactID) != 0 || m_changes.count(contactID) != 0;
 }
 
 void CContactLocks::EndUnlock(int32_t contactID, const std::string& uniqueID, bool answered)

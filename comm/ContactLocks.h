@@ -53,6 +53,16 @@ public:
     // After that unlock; one the server did not answer is given back after
     // the next connect.
     void EndUnlock(int32_t contactID, const std::string& uniqueID, bool answered);
+    // Before the window thread locks a contact and at once unlocks it (the
+    // server sees it touched): false when a change of the worker's holds the
+    // lock or is about to take it. The touch is then left out: its lock could
+    // land after the worker's unlock, and its unlock would be left to the
+    // worker, so the server would keep the lock. True: the touch counts as an
+    // unlock on its way, which a change waits for; EndUnlock ends it.
+    bool BeginTouch(int32_t contactID);
+    // Whether a change of the worker's holds the contact's lock or is about
+    // to take it.
+    bool ChangeUnderWay(int32_t contactID) const;
 
     // ---- worker ----
     // Before the worker asks for the lock of a change: waits while an unlock
@@ -81,6 +91,8 @@ public:
     void Settle(const std::string& uniqueID);
 
 private:
+    // ChangeUnderWay, under the book's lock.
+    bool WorkerHolds(int32_t contactID) const;
     // Keeps the locks in the cache (outside the book's lock).
     void Keep(const std::vector<std::string>& uniqueIDs);
     std::string ServerName() const;

@@ -479,6 +479,21 @@ int32_t CRemoteServer::UnlockContact(CContact& contact, bool windowsLock, int32_
     return done;
 }
 
+void CRemoteServer::TouchContact(CContact& contact)
+{
+    if (!m_contactLocks.BeginTouch(contact.GetID()))
+        return;
+    int32_t code = 0;
+    std::string holder;
+    bool answered = true;
+    // Code 1: granted, but the server's newer revision could not be read.
+    if (LockContact(contact, true, code, holder) == 1 || code == 1)
+        answered = LockContact(contact, false, code, holder) != 0 || code != 0;
+    else if (code == 0)
+        answered = false;  // no answer: the server may have granted it
+    m_contactLocks.EndUnlock(contact.GetID(), contact.UniqueID, answered);
+}
+
 int32_t CRemoteServer::TransferContacts(const CIDList& contactIDs, int32_t newOwnerID)
 {
     if (!CanRequest())

@@ -113,6 +113,10 @@ public:
     // server's code. One without an answer is given back after the next
     // connect.
     int32_t UnlockContact(CContact& contact, bool windowsLock, int32_t& code);
+    // Locks the contact and at once gives the lock back, so that the server
+    // sees it touched; left out while a change of the worker's holds the
+    // lock (CContactLocks::BeginTouch), which touches it as well.
+    void TouchContact(CContact& contact);
     // Who of this client holds which contact's lock on this server; kept
     // across connections.
     CContactLocks& ContactLocks() { return m_contactLocks; }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <thread>
 
 #include "app/MainFrame.h"
@@ -72,6 +74,18 @@ protected:
         event.Reset(service->GetEvent(id));
         return event;
     }
+    // ann's event on Monday morning, not yet stored.
+    TAutoPtr<CScheduleEvent> Visit()
+    {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(new CScheduleEvent());
+        event->GetInfo().SetTitle("Visit");
+        event->GetInfo().SetTimes(kMonday9, kMonday9 + 3600);
+        event->GetAttendees().Add(ann->GetID());
+        event->SetOwner(ann.get());
+        event->SetLastModifiedBy(ann.get());
+        return event;
+    }
     // A contact of ann's, in step, as the server and the cache hold it.
     TAutoPtr<CContact> StoredContact(const std::string& firstName)
     {
@@ -87,6 +101,14 @@ protected:
         TAutoPtr<CContact> contact;
         contact.Reset(service->GetContactByUniqueID(uniqueID));
         return contact && contact->Reconciled == RS_InStep;
+    }
+    // Whether a change of the worker's holds, or is about to take, the lock
+    // of one of the contacts.
+    static bool WorkerChanges(CRemoteServer* remote, std::initializer_list<const CContact*> contacts)
+    {
+        return std::any_of(contacts.begin(), contacts.end(), [&](const CContact* contact) {
+            return remote->ContactLocks().ChangeUnderWay(contact->GetID());
+        });
     }
     // The lock requests the server received for the contact, in order.
     std::vector<std::string> LockRequests(const std::string& uniqueID)
@@ -222,29 +244,27 @@ TEST_F(EventsOnServerTest, LinkingContactsLeavesTheLockOfTheContactBeingEdited)
         TAutoPtr<CContact> edited = StoredContact("Edited");
         TAutoPtr<CContact> other = StoredContact("Other");
         auto bothInStep = [&] { return ContactInStep(edited->UniqueID) && ContactInStep(other->UniqueID); };
-        TAutoPtr<CScheduleEvent> event;
-        event.Reset(new CScheduleEvent());
-        event->GetInfo().SetTitle("Visit");
-        event->GetInfo().SetTimes(kMonday9, kMonday9 + 3600);
-        event->GetAttendees().Add(ann->GetID());
-        event->SetOwner(ann.get());
-        event->SetLastModifiedBy(ann.get());
+        TAutoPtr<CScheduleEvent> event = Visit();
         if (c.op != kAdd) {
             if (c.op == kDelete) {
                 event->GetLinkedContacts().Add(edited->GetID());
                 event->GetLinkedContacts().Add(other->GetID());
             }
             app->AddEvent("south", ann->GetID(), *event, false);
+            // Until the worker has given back the locks of its updates, their
+            // unlocks may still come.
             ASSERT_TRUE(PumpUntil([&] {
-                return Cached(event->GetID())->GetReconcileState() == RS_InStep && bothInStep();
+                return Cached(event->GetID())->GetReconcileState() == RS_InStep && bothInStep() &&
+                       !WorkerChanges(remote, {edited.get(), other.get()});
             }));
         }
 
-        // The window locks the contact being edited.
+        // The window locks the contact being edited, as the contacts window
+        // does: its own from before the request.
         int32_t code = 0;
         std::string holder;
+        remote->ContactLocks().WindowLocks(edited->GetID());
         ASSERT_EQ(remote->LockContact(*edited, true, code, holder), 1);
-        SetLockedContactID(edited->GetID());
         server.ClearRequests();
 
         switch (c.op) {
@@ -266,26 +286,69 @@ TEST_F(EventsOnServerTest, LinkingContactsLeavesTheLockOfTheContactBeingEdited)
         }
         // Linked contacts are stamped as changed and sent.
         const size_t updates = c.op == kDelete ? 0 : 2;
-        ASSERT_TRUE(PumpUntil([&] { return server.RequestsFor(kUpdateContact).size() == updates && bothInStep(); }));
+        // The worker's changes give their locks back when they end.
+        ASSERT_TRUE(PumpUntil([&] {
+            return server.RequestsFor(kUpdateContact).size() == updates && bothInStep() &&
+                   !WorkerChanges(remote, {edited.get(), other.get()});
+        }));
         const std::vector<std::string> editedLocks = LockRequests(edited->UniqueID);
         EXPECT_EQ(std::count(editedLocks.begin(), editedLocks.end(), "unlock"), 0)
             << testing::PrintToString(editedLocks);
         EXPECT_TRUE(server.GetLock(edited->UniqueID));
-        // The other contact's unlock follows its update: wait for it.
-        std::vector<std::string> otherLocks;
-        EXPECT_TRUE(PumpUntil([&] {
-            otherLocks = LockRequests(other->UniqueID);
-            return otherLocks.size() >= 2;
-        }));
-        ASSERT_GE(otherLocks.size(), 2u);
+        const std::vector<std::string> otherLocks = LockRequests(other->UniqueID);
+        ASSERT_GE(otherLocks.size(), 2u) << testing::PrintToString(otherLocks);
         EXPECT_EQ(otherLocks[0], "lock");
         EXPECT_EQ(otherLocks[1], "unlock");
-        EXPECT_TRUE(PumpUntil([&] { return !server.GetLock(other->UniqueID); }));
+        EXPECT_FALSE(server.GetLock(other->UniqueID));
         EXPECT_EQ(server.UnlockedChangesRefused(), 0);
 
         // The edit ends.
-        SetLockedContactID(0);
-        remote->LockContact(*edited, false, code, holder);
+        EXPECT_EQ(remote->UnlockContact(*edited, true, code), 1);
         EXPECT_FALSE(server.GetLock(edited->UniqueID));
     }
+}
+
+// Linking touches a contact with a lock and an unlock: while the worker's
+// change of that contact holds the lock, the touch is left out. Its lock
+// could land after the worker's unlock, which the touch would count on, and
+// the server would keep the contact locked.
+TEST_F(EventsOnServerTest, ATouchWhileTheWorkerChangesTheContactLeavesNoLock)
+{
+    TAutoPtr<CContact> contact = StoredContact("Touched");
+    TAutoPtr<CScheduleEvent> event = Visit();
+    app->AddEvent("south", ann->GetID(), *event, false);
+    ASSERT_TRUE(PumpUntil([&] { return Cached(event->GetID())->GetReconcileState() == RS_InStep; }));
+
+    // The worker sends a change of the contact; the answer to its unlock
+    // waits until the user has deleted an event linked to the contact.
+    std::atomic<bool> unlockHeld{false};
+    std::atomic<bool> answer{false};
+    std::function<void()> holdUnlock = [&] {
+        if (server.GetLock(contact->UniqueID)) {
+            server.BeforeReply(wire::kLockContact.number, holdUnlock);  // its lock: the unlock is next
+            return;
+        }
+        unlockHeld = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!answer && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    server.BeforeReply(wire::kLockContact.number, holdUnlock);
+    service->SetContactReconciled(*contact, RS_Changed);
+    contact->SendPendingChange();
+    const bool held = PumpUntil([&] { return unlockHeld.load(); });
+    if (held) {
+        event->GetLinkedContacts().Add(contact->GetID());
+        app->DeleteEvent("south", ann->GetID(), *event);
+    }
+    answer = true;
+    ASSERT_TRUE(held);
+
+    CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+    ASSERT_TRUE(PumpUntil([&] {
+        return !server.RequestsFor(kDeleteEvent).empty() && ContactInStep(contact->UniqueID) &&
+               !WorkerChanges(remote, {contact.get()});
+    }));
+    EXPECT_FALSE(server.GetLock(contact->UniqueID));
+    EXPECT_EQ(LockRequests(contact->UniqueID), (std::vector<std::string>{"lock", "unlock"}));
 }

@@ -23,15 +23,11 @@
 #include "platform/db/DataSource.h"
 #include "tests/comm/support/TestServer.h"
 #include "tests/comm/support/WorkerFixture.h"
+#include "tests/support/HelperProgram.h"
 
 extern char** environ;
 
 namespace {
-
-std::filesystem::path ChildProgram()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "worker_child";
-}
 
 pid_t Spawn(const std::vector<std::string>& args)
 {
@@ -150,7 +146,7 @@ TEST(WorkerKill, EveryChangeIsOnTheServerOrStillPendingAfterEachKill)
 
     for (int round = 0; round < kRounds; ++round) {
         const size_t journalled = LineCount(journal);
-        const pid_t child = Spawn({ChildProgram().string(), cache.Path().string(), std::to_string(server.Port()),
+        const pid_t child = Spawn({HelperProgram("worker_child").string(), cache.Path().string(), std::to_string(server.Port()),
                                    journal.string(), std::to_string(round + 1)});
         ASSERT_GT(child, 0);
         const bool last = round == kRounds - 1;

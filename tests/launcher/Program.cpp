@@ -1,6 +1,7 @@
 // The pelloran program where it cannot show a tray icon: it says so and starts
 // no server that it could never stop.
 #include "tests/launcher/support/LauncherTestSupport.h"
+#include "tests/support/HelperProgram.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 using ::testing::HasSubstr;
@@ -26,8 +28,7 @@ struct Outcome {
 // Runs pelloran with exactly the given environment; kills it after 10 s.
 Outcome RunPelloran(const std::vector<std::string>& environment, const std::filesystem::path& outputFile)
 {
-    const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "launcher" / "pelloran";
-    EXPECT_TRUE(std::filesystem::exists(program)) << program;
+    const auto program = HelperProgram("launcher/pelloran");
     std::vector<char*> env;
     for (const auto& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
     env.push_back(nullptr);
@@ -96,6 +97,21 @@ TEST(Pelloran, WithoutATrayOrADisplayItSaysSoAndStartsNothing)
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_THAT(outcome.output, HasSubstr(c.says));
         EXPECT_FALSE(std::filesystem::exists(record));
+    }
+}
+
+// The programs that tests start are found beside the test program; one that
+// was not built fails the test at once, named, instead of a start that never
+// comes being waited out.
+TEST(HelperPrograms, AMissingOneFailsAtOnceNamingIt)
+{
+    EXPECT_NO_THROW(HelperProgram("fake_server"));
+    EXPECT_NO_THROW(HelperProgram("launcher/pelloran"));
+    try {
+        HelperProgram("launcher/not_built");
+        ADD_FAILURE() << "a missing program was found";
+    } catch (const std::runtime_error& error) {
+        EXPECT_THAT(error.what(), HasSubstr("helper program not_built is missing"));
     }
 }
 

@@ -112,9 +112,9 @@ std::string ContactsTest::AddConfirmed(const std::string& firstName, const std::
         return server.GetContact(id) && cached && cached->Reconciled == RS_InStep;
     }));
     // The worker reads the contact back right after marking it in step; a
-    // change the test makes before that ends counts as the user's and is sent.
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    PumpUntil([&] { return std::chrono::steady_clock::now() >= settled; });
+    // change the test makes before that ends counts as the user's and is
+    // sent. The worker is busy until it has.
+    Settle();
     return id;
 }
 

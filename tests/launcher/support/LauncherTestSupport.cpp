@@ -2,6 +2,7 @@
 
 #include "platform/Registry.h"
 #include "platform/net/TcpListener.h"
+#include "tests/support/HelperProgram.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -142,7 +143,7 @@ CTempFolder::~CTempFolder()
 
 std::filesystem::path FakeServerPath()
 {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "fake_server";
+    return HelperProgram("fake_server");
 }
 
 uint16_t FreePort()

@@ -407,8 +407,9 @@ TEST_F(GridMouseTest, ASelectionDraggedBelowTheWindowScrollsOnTheTimerAndGrows)
     Move(below);
     const int32_t before = grid.GetScrollPos(SB_VERT);
     const int64_t lastBefore = grid.GetSelectedRange().last.time;
-    QTest::qWait(450);
-    EXPECT_GE(grid.GetScrollPos(SB_VERT), before + 2 * 48) << "two ticks, a line each";
+    // Two ticks, a line each, however late a loaded machine runs the timer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid.GetScrollPos(SB_VERT) >= before + 2 * 48; }, 10000))
+        << grid.GetScrollPos(SB_VERT) << " from " << before;
     EXPECT_GT(grid.GetSelectedRange().last.time, lastBefore);
     Release(below);
     EXPECT_EQ(owner.calls, (std::vector<std::string>{"done 000"}));

@@ -26,6 +26,11 @@
 // under a build on the other cores (19.6 under more load): the fastest 1,000
 // run was the one that found its column in the cache. Each run now starts
 // with the processor's caches cleared (not timed), on both sizes alike.
+// Read by the fastest cleared run, the 1,000 column still drew a lucky run
+// now and then (0.304 ms against 0.35-0.40 in every other run, ratio 15.45
+// once in nine runs); each size is now read by its tenth percentile, the
+// fourth fastest of 40 runs, which one lucky run does not move and a run
+// slowed by other work does not reach.
 #include "bench/BenchSupport.h"
 #include "model/UserImpl.h"
 #include "views/framework/BlockedEventsList.h"
@@ -50,6 +55,13 @@ constexpr int64_t kMinutesPerInstance = 20;
 std::map<std::string, double> g_seconds;
 
 // Thread CPU time: steadier than the wall clock on a busy machine.
+// The tenth percentile of a phase's runs (not empty).
+double TenthPercentile(std::vector<double> runs)
+{
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 10];
+}
+
 double CpuSeconds()
 {
     timespec ts{};
@@ -207,10 +219,7 @@ void BM_Blocking(benchmark::State& state)
     const int columns = static_cast<int>(state.range(1));
     CWorkload workload(static_cast<int>(state.range(0)), columns);
 
-    // The fastest run of each phase: other work on the machine only ever
-    // slows a run down.
-    double add = 1e9;
-    double remove = 1e9;
+    std::vector<double> adds, removes;
     long blocks = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -228,8 +237,8 @@ void BM_Blocking(benchmark::State& state)
         for (CColumn& column : set)
             column.LayOutBlocks();
         const double t2 = CpuSeconds();
-        add = std::min(add, (t1 - t0) / columns);
-        remove = std::min(remove, (t2 - t1) / columns);
+        adds.push_back((t1 - t0) / columns);
+        removes.push_back((t2 - t1) / columns);
         state.PauseTiming();
         for (CColumn& column : set)
             Verify(column);
@@ -237,8 +246,8 @@ void BM_Blocking(benchmark::State& state)
         state.ResumeTiming();
     }
     const std::string key = SizeKey(state);
-    g_seconds["add" + key] = add;
-    g_seconds["remove" + key] = remove;
+    g_seconds["add" + key] = TenthPercentile(std::move(adds));
+    g_seconds["remove" + key] = TenthPercentile(std::move(removes));
     state.counters["blocks"] = static_cast<double>(blocks);
 }
 
@@ -251,8 +260,7 @@ void BM_EventSet(benchmark::State& state)
     };
     const int columns = static_cast<int>(state.range(1));
     CWorkload workload(static_cast<int>(state.range(0)), columns);
-    double add = 1e9;
-    double remove = 1e9;
+    std::vector<double> adds, removes;
     for (auto _ : state) {
         state.PauseTiming();
         workload.Renew();
@@ -265,12 +273,12 @@ void BM_EventSet(benchmark::State& state)
         const double t1 = CpuSeconds();
         workload.Remove(sets);
         const double t2 = CpuSeconds();
-        add = std::min(add, (t1 - t0) / columns);
-        remove = std::min(remove, (t2 - t1) / columns);
+        adds.push_back((t1 - t0) / columns);
+        removes.push_back((t2 - t1) / columns);
     }
     const std::string key = SizeKey(state);
-    g_seconds["setadd" + key] = add;
-    g_seconds["setremove" + key] = remove;
+    g_seconds["setadd" + key] = TenthPercentile(std::move(adds));
+    g_seconds["setremove" + key] = TenthPercentile(std::move(removes));
 }
 
 // One column of 1,000, ten of 1,000 side by side, one of 10,000.
@@ -305,10 +313,13 @@ int main(int argc, char** argv)
                     what, small * 1e3, large * 1e3, large / small, smallInMany * 1e3, large / smallInMany);
         return large / small;
     };
-    std::printf("thread CPU time per column, fastest run; the one-column ratios must be at most 15\n");
+    std::printf("thread CPU time per column, tenth percentile of the runs; the one-column ratios must be at most 15\n");
     const double add = line("add and lay out", "add");
     const double remove = line("remove a tenth", "remove");
     line("event set add", "setadd");
     line("event set remove", "setremove");
-    return add <= 15 && remove <= 15 ? 0 : 1;
+    const bool met = add <= 15 && remove <= 15;
+    if (!met)
+        std::printf("MISSED: a one-column ratio is above 15\n");
+    return met ? 0 : 1;
 }

@@ -66,11 +66,8 @@ bool CContactLocks::BeginUnlock(int32_t contactID, bool windowsLock)
 
 bool CContactLocks::BeginTouch(int32_t contactID)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (WorkerHolds(contactID))
-        return false;
-    ++m_unlocks[contactID];
-    return true;
+    // A touch's unlock is one of the window's that gives back no edit lock.
+    return BeginUnlock(contactID, false);
 }
 
 bool CContactLocks::ChangeUnderWay(int32_t contactID) const

@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config ccache
   libicu-dev libsqlcipher-dev uuid-dev
   libgtest-dev libgmock-dev libbenchmark-dev libical-dev
-  qt6-base-dev fonts-liberation locales tzdata poppler-utils
+  qt6-base-dev fonts-liberation locales tzdata poppler-utils faketime
   "$@"
 )
 missing=()

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything with -fsanitize=address,undefined into ./build-asan (or
-# $QUENDRA_ASAN_BUILD_DIR) and runs every test there. Any sanitizer report
-# ends its test program with a failure: UBSan halts on its first report, and
+# $QUENDRA_ASAN_BUILD_DIR) and runs every test there; further arguments go to
+# ctest. Any sanitizer report ends its test program with a failure: UBSan
+# halts on its first report, and
 # LeakSanitizer checks at exit, with the leaks of system libraries listed in
 # scripts/lsan.supp left out. A stack frame is kept after its function
 # returns, so a callback or job reaching into a finished test body shows.
 # The tests run in New York's zone (QUENDRA_ASAN_TZ sets another): a date or
 # time that goes wrong only away from UTC fails here. A test that needs one
 # zone sets it itself.
+# QUENDRA_CLOCK_FROM starts the wall clock at another instant (below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -26,5 +28,18 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_s
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export TZ="${QUENDRA_ASAN_TZ:-America/New_York}"
+# QUENDRA_CLOCK_FROM="2026-12-15 23:30:00" (a UTC time) runs the suite with the
+# wall clock started there: every process of the run shares one offset, so the
+# clock moves on from that instant alike in a test and the programs it starts.
+# Monotonic clocks (timers, waits) are left as they are.
+if [ -n "${QUENDRA_CLOCK_FROM:-}" ]; then
+  faketime_lib="$(dpkg -L libfaketime | grep '/libfaketimeMT\.so' | head -n 1)"
+  export FAKETIME="$(printf '%+d' $(( $(date -u -d "$QUENDRA_CLOCK_FROM" +%s) - $(date +%s) )))"
+  # Files keep the times they have: a test that sets a file's time reads it back.
+  export FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1
+  export LD_PRELOAD="$faketime_lib"
+  # The sanitizer runtime then no longer comes first among the libraries.
+  export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
+fi
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 300
+ctest --output-on-failure -j "$jobs" --timeout 300 "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test under the address and undefined-
 # behaviour sanitizers (scripts/test-sanitize.sh, build folder ./build-asan,
-# in the zone America/New_York), then the threaded tests under ThreadSanitizer
+# in the zone America/New_York; then again from 23:30 UTC in Kolkata's zone, where
+# the two zones' dates differ), then the threaded tests under ThreadSanitizer
 # (scripts/test-tsan.sh, build folder ./build-tsan, in the zone Asia/Kolkata;
 # QUENDRA_TEST_TSAN=0 leaves that out).
 # With --both (or QUENDRA_TEST_NORMAL=1) the suite first runs in the normal
@@ -23,6 +24,14 @@ if [ "$normal" = "1" ]; then
   echo "== The suite again under AddressSanitizer and UndefinedBehaviorSanitizer"
 fi
 scripts/test-sanitize.sh || status=1
+# A test that reads today in one zone and checks it in another, or passes only
+# at some hours, fails at 23:30 UTC, when New York is still on the 15th and
+# Kolkata already on the 16th. The clock starts there and moves on. The clock
+# library holds descriptors of its own in every process, so the suites that
+# count a started program's descriptors are left out.
+echo "== The suite again from 23:30 UTC, in Kolkata's zone"
+QUENDRA_CLOCK_FROM="2026-12-15 23:30:00" QUENDRA_ASAN_TZ=Asia/Kolkata \
+  scripts/test-sanitize.sh -E '^(ProcessTest|LauncherStartup)\.' || status=1
 if [ "${QUENDRA_TEST_TSAN:-1}" = "1" ]; then
   echo "== The threaded tests under ThreadSanitizer"
   scripts/test-tsan.sh || status=1

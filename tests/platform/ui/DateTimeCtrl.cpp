@@ -530,34 +530,38 @@ TEST_F(DateTimeCtrlTest, APickerWithoutADateGivesNoneUntilOneIsGiven)
         EXPECT_EQ(calendar->selectedDate(), QDate::currentDate()) << "on today";
         return calendar;
     };
+    // A row that ends on today reads it when it checks, in the zone it pins:
+    // the rows run under two zones whose dates differ for hours of every day.
+    const auto today = [] { return std::optional<QDate>(QDate::currentDate()); };
+    const auto on = [](QDate d) { return [d] { return std::optional<QDate>(d); }; };
+    const auto none = [] { return std::optional<QDate>(); };
     struct Case {
         const char* what;
         std::function<void(CDateTimeCtrl&)> act;
-        std::optional<QDate> held;  // nullopt: still no date
+        std::function<std::optional<QDate>()> held;  // nullopt: still no date
     };
-    const QDate today = QDate::currentDate();
     const Case cases[] = {
-        {"the focus passing through", [](CDateTimeCtrl&) {}, std::nullopt},
+        {"the focus passing through", [](CDateTimeCtrl&) {}, none},
         {"a date typed", [](CDateTimeCtrl& p) { QTest::keyClicks(&p, QStringLiteral("3/14/2027")); },
-         QDate(2027, 3, 14)},
+         on(QDate(2027, 3, 14))},
         {"typing erased",
          [](CDateTimeCtrl& p) {
              QTest::keyClicks(&p, QStringLiteral("3/1"));
              for (int i = 0; i < 3; ++i)
                  QTest::keyClick(&p, Qt::Key_Backspace);
          },
-         std::nullopt},
+         none},
         {"Up", [](CDateTimeCtrl& p) { QTest::keyClick(&p, Qt::Key_Up); }, today},
         {"Down", [](CDateTimeCtrl& p) { QTest::keyClick(&p, Qt::Key_Down); }, today},
         {"the calendar closed",
-         [&](CDateTimeCtrl& p) { QTest::keyClick(openCalendar(p)->window(), Qt::Key_Escape); }, std::nullopt},
+         [&](CDateTimeCtrl& p) { QTest::keyClick(openCalendar(p)->window(), Qt::Key_Escape); }, none},
         {"a day picked in the calendar",
          [&](CDateTimeCtrl& p) {
              QCalendarWidget* calendar = openCalendar(p);
              calendar->setSelectedDate(QDate(2027, 11, 7));
              emit calendar->activated(calendar->selectedDate());
          },
-         QDate(2027, 11, 7)},
+         on(QDate(2027, 11, 7))},
     };
     for (const char* zone : {"America/New_York", "Asia/Kolkata"}) {
         const ScopedTimeZone pinned(zone);
@@ -578,11 +582,11 @@ TEST_F(DateTimeCtrlTest, APickerWithoutADateGivesNoneUntilOneIsGiven)
             after->setFocus();
             QApplication::processEvents();
             EXPECT_FALSE(picker->IsTyping());
-            if (c.held) {
+            if (const std::optional<QDate> expected = c.held()) {
                 ASSERT_TRUE(picker->GetTime(held)) << picker->text().toStdString();
                 EXPECT_EQ(QDateTime(QDate(held.year, held.month, held.day), QTime(held.hour, held.minute)),
-                          QDateTime(*c.held, QTime(0, 0)));
-                EXPECT_EQ(picker->text().toStdString(), c.held->toString(QStringLiteral("M/d/yyyy")).toStdString());
+                          QDateTime(*expected, QTime(0, 0)));
+                EXPECT_EQ(picker->text().toStdString(), expected->toString(QStringLiteral("M/d/yyyy")).toStdString());
                 EXPECT_FALSE(picker->HasNoDate());
             } else {
                 EXPECT_FALSE(picker->GetTime(held)) << "took " << held.month << "/" << held.day << "/" << held.year;

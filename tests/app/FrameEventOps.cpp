@@ -528,8 +528,9 @@ TEST_F(FrameEventTest, ContactsEditedAreListedAsLinkedAndUnlinked)
 
 TEST_F(FrameEventTest, ANewReminderIsKeptAfterOkAndAPassedOneIsAskedAgain)
 {
-    const int64_t nextYear = kMonday9 + 365 * kDay;
-    TAutoPtr<CScheduleEvent> later = Stored("Later", nextYear, nextYear + 3600);
+    // Decades ahead, so the occurrence stays in the future whenever the test runs.
+    const int64_t ahead = kMonday9 + 50 * 52 * 7 * kDay;
+    TAutoPtr<CScheduleEvent> later = Stored("Later", ahead, ahead + 3600);
     TAutoPtr<CAlarm> reminder;
     reminder.Reset(new CAlarm());
     reminder->AssociatedItemType = 1;

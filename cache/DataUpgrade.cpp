@@ -253,7 +253,9 @@ void ConvertEarlierTexts(CSession& session)
     StoreAsEarlierRead(session, "Notifications", "");
     StoreAsEarlierRead(session, "Recipients", "");
     // The server's own row and the key of unanswered sends are the cache's
-    // alone too: the server's name and address as the user gave them.
+    // alone too: the server's name and address as the user gave them. (The
+    // locks to give back of those builds are carried over, keys and all,
+    // where they are first used.)
     StoreAsEarlierRead(session, "Servers", {"ServerName", "ServerAddress"}, "");
     if (HasTable(session, "SentChanges")) StoreAsEarlierRead(session, "SentChanges", {"ServerName"}, "");
     // So are the names of no server (their keys follow with the others').
@@ -276,8 +278,6 @@ void ConvertEarlierTexts(CSession& session)
         {"Contacts", "UniqueID", nullptr},
         {"Alarms", "UniqueID", nullptr},
         {"SentChanges", "UniqueID", nullptr},
-        {"LocksToGiveBack", "UniqueID", nullptr},
-        {"LocksToGiveBack", "ServerName", nullptr},
     };
     for (const auto& key : keys)
         if (HasTable(session, key.table)) StoreAsEarlierRead(session, key.table, {key.column}, "", key.scope);

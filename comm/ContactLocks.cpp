@@ -172,13 +172,16 @@ void CContactLocks::Settle(const std::string& uniqueID)
     worker::Service().SettleLockToGiveBack(uniqueID, ServerName());
 }
 
-void CContactLocks::Keep(const std::vector<std::string>& uniqueIDs)
+std::vector<std::string> CContactLocks::Keep(const std::vector<std::string>& uniqueIDs)
 {
+    std::vector<std::string> refused;
     if (uniqueIDs.empty())
-        return;
+        return refused;
     const std::string serverName = ServerName();
     for (const std::string& uniqueID : uniqueIDs)
-        worker::Service().NoteLockToGiveBack(uniqueID, serverName);
+        if (!worker::Service().NoteLockToGiveBack(uniqueID, serverName))
+            refused.push_back(uniqueID);
+    return refused;
 }
 
 std::string CContactLocks::ServerName() const

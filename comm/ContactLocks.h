@@ -93,8 +93,10 @@ public:
 private:
     // ChangeUnderWay, under the book's lock.
     bool WorkerHolds(int32_t contactID) const;
-    // Keeps the locks in the cache (outside the book's lock).
-    void Keep(const std::vector<std::string>& uniqueIDs);
+    // Keeps the locks in the cache (outside the book's lock); those the
+    // cache's record cannot hold are returned (a lock to give back now is in
+    // m_giveBack as well, and so given back in this run all the same).
+    std::vector<std::string> Keep(const std::vector<std::string>& uniqueIDs);
     std::string ServerName() const;
 
     mutable std::mutex m_mutex;

@@ -148,6 +148,8 @@ void CContactLocks::ConnectionLost()
             handed.push_back(uniqueID);
         }
         m_handed.clear();
+        m_giveBack.insert(m_unrecorded.begin(), m_unrecorded.end());
+        m_unrecorded.clear();
     }
     Keep(handed);
 }
@@ -170,6 +172,23 @@ std::vector<std::pair<int32_t, std::string>> CContactLocks::TakeGiveBacks(bool w
 void CContactLocks::Settle(const std::string& uniqueID)
 {
     worker::Service().SettleLockToGiveBack(uniqueID, ServerName());
+}
+
+void CContactLocks::Granted(int32_t contactID, const std::string& uniqueID)
+{
+    if (Keep({uniqueID}).empty())
+        return;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_unrecorded[uniqueID] = contactID;
+}
+
+void CContactLocks::UnlockAnswered(const std::string& uniqueID)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_unrecorded.erase(uniqueID);
+    }
+    Settle(uniqueID);
 }
 
 std::vector<std::string> CContactLocks::Keep(const std::vector<std::string>& uniqueIDs)

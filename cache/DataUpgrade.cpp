@@ -156,11 +156,15 @@ std::vector<std::string> GuessedColumns(const char* table)
     return columns;
 }
 
+// The scope of a key that is unique in its whole table without an index
+// that says so (a reminder's unique id).
+constexpr const char* kWholeTable = "";
+
 // Stores the texts of the rows that `where` selects as earlier builds read
 // them, in Windows-1252 (a text the code page cannot hold keeps its bytes;
 // so does a key that would then collide with another row's under a unique
 // index, or, given a scope column, with another row's text of the same
-// scope: a name of the same server).
+// scope: a name of the same server; kWholeTable: of any row).
 void StoreAsEarlierRead(CSession& session, const char* table, const std::vector<std::string>& columns,
                         const char* where, const char* scope = nullptr)
 {
@@ -181,9 +185,12 @@ void StoreAsEarlierRead(CSession& session, const char* table, const std::vector<
     for (const Change& change : changes) {
         const std::string& column = columns[change.column];
         std::string update = std::string("UPDATE OR IGNORE ") + table + " SET " + column + " = ?1 WHERE rowid = ?2";
-        if (scope)
+        if (scope) {
             update += std::string(" AND NOT EXISTS (SELECT 1 FROM ") + table + " AS other WHERE other." + column +
-                      " = ?1 AND other.rowid <> ?2 AND other." + scope + " IS " + table + "." + scope + ")";
+                      " = ?1 AND other.rowid <> ?2";
+            if (*scope != '\0') update += std::string(" AND other.") + scope + " IS " + table + "." + scope;
+            update += ")";
+        }
         CStepStatement(session, update).With(change.text, change.row).Run();
     }
 }
@@ -253,7 +260,9 @@ void ConvertEarlierTexts(CSession& session)
     StoreAsEarlierRead(session, "Notifications", "");
     StoreAsEarlierRead(session, "Recipients", "");
     // The server's own row and the key of unanswered sends are the cache's
-    // alone too: the server's name and address as the user gave them.
+    // alone too: the server's name and address as the user gave them. (The
+    // locks to give back of those builds are carried over, keys and all,
+    // where they are first used.)
     StoreAsEarlierRead(session, "Servers", {"ServerName", "ServerAddress"}, "");
     if (HasTable(session, "SentChanges")) StoreAsEarlierRead(session, "SentChanges", {"ServerName"}, "");
     // So are the names of no server (their keys follow with the others').
@@ -274,10 +283,8 @@ void ConvertEarlierTexts(CSession& session)
         {"Keywords", "KeywordName", "ServerID"},
         {"Events", "EventUniqueID", nullptr},
         {"Contacts", "UniqueID", nullptr},
-        {"Alarms", "UniqueID", nullptr},
+        {"Alarms", "UniqueID", kWholeTable},
         {"SentChanges", "UniqueID", nullptr},
-        {"LocksToGiveBack", "UniqueID", nullptr},
-        {"LocksToGiveBack", "ServerName", nullptr},
     };
     for (const auto& key : keys)
         if (HasTable(session, key.table)) StoreAsEarlierRead(session, key.table, {key.column}, "", key.scope);

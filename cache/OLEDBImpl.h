@@ -390,8 +390,14 @@ private:
     // it lack it until the first send), and that of locks to give back.
     bool m_sentChangesTable = false;
     bool m_locksTable = false;
+    // Whether it holds the locks to give back as earlier builds kept them
+    // (UTF-8 keys), to carry over before the first use of the records.
+    bool m_earlierLocksTable = false;
     // Makes a table of those, once.
     void MakeSideTable(bool& made, const char* create);
+    // Moves the earlier builds' locks to give back into the table of this
+    // one, once, and drops their table.
+    void CarryOverEarlierLocks();
 
     // Ends the batch: gives back the lock BeginBatch kept.
     void EndBatch();

@@ -22,6 +22,7 @@
 #include "cache/commands/NextIdCommands.h"
 #include "cache/commands/LockGiveBackCommands.h"
 #include "cache/commands/SentChangeCommands.h"
+#include "model/StreamText.h"
 #include "model/TimeRange.h"
 #include "platform/TextEncoding.h"
 
@@ -1327,11 +1328,24 @@ void COLEDBImpl::DeleteContact(int32_t contactID)
 // ---- changes sent without an answer ----
 
 namespace {
-// The key in the bytes the rows hold (TextForOutside), as other text columns.
+// The key of a record kept beside the rows (an unanswered send, a lock to
+// give back): the bytes the rows hold (TextForOutside), as other text columns.
+template <class Key>
+bool CopyOutsideKey(Key& key, const std::string& uniqueID, const std::string& serverName)
+{
+    return CopyKey(key.UniqueID, TextForOutside(uniqueID)) && CopyKey(key.ServerName, TextForOutside(serverName));
+}
+
 bool CopySentChangeKey(CSentChangeKey& key, int16_t kind, const std::string& uniqueID, const std::string& serverName)
 {
     key.Kind = kind;
-    return CopyKey(key.UniqueID, TextForOutside(uniqueID)) && CopyKey(key.ServerName, TextForOutside(serverName));
+    return CopyOutsideKey(key, uniqueID, serverName);
+}
+
+// A key buffer's bytes, as they are.
+std::string BytesOfKey(const char* key, size_t size)
+{
+    return std::string(key, strnlen(key, size));
 }
 }  // namespace
 
@@ -1372,7 +1386,7 @@ void COLEDBImpl::GetSentChangeServers(int16_t kind, const std::string& uniqueID,
     q.Kind = kind;
     if (!CopyKey(q.UniqueID, TextForOutside(uniqueID))) return;
     Walk(q, q.Execute(m_session), true, [&servers](CSentChangeServers& c) {
-        std::string server = TextFromOutside(std::string_view(c.ServerName, strnlen(c.ServerName, sizeof c.ServerName)));
+        std::string server = TextOfBuffer(c.ServerName, sizeof c.ServerName);
         if (std::find(servers.begin(), servers.end(), server) == servers.end())
             servers.push_back(std::move(server));
     });
@@ -1389,18 +1403,12 @@ void COLEDBImpl::DeleteSentChanges(int16_t kind, const std::string& uniqueID, co
 
 // ---- contact locks to give back ----
 
-namespace {
-bool CopyLockKey(CLockToGiveBackKey& key, const std::string& uniqueID, const std::string& serverName)
-{
-    return CopyKey(key.UniqueID, uniqueID) && CopyKey(key.ServerName, serverName);
-}
-}  // namespace
-
 bool COLEDBImpl::AddLockToGiveBack(const std::string& uniqueID, const std::string& serverName)
 {
+    CarryOverEarlierLocks();
     CStoreWrite write(*this);
     CInsertLockToGiveBack insert;
-    if (!CopyLockKey(insert, uniqueID, serverName)) return false;
+    if (!CopyOutsideKey(insert, uniqueID, serverName)) return false;
     MakeSideTable(m_locksTable, kCreateLocksToGiveBackTable);
     write.Run({&insert});
     return true;
@@ -1408,20 +1416,52 @@ bool COLEDBImpl::AddLockToGiveBack(const std::string& uniqueID, const std::strin
 
 void COLEDBImpl::GetLocksToGiveBack(const std::string& serverName, std::vector<std::string>& uniqueIDs)
 {
+    CarryOverEarlierLocks();
     auto lock = Enter();
     if (!m_locksTable) return;
     CLocksToGiveBack q;
-    if (!CopyKey(q.ServerName, serverName)) return;
-    Walk(q, q.Execute(m_session), true, [&uniqueIDs](CLocksToGiveBack& c) { uniqueIDs.emplace_back(c.UniqueID); });
+    if (!CopyKey(q.ServerName, TextForOutside(serverName))) return;
+    Walk(q, q.Execute(m_session), true, [&uniqueIDs](CLocksToGiveBack& c) {
+        uniqueIDs.push_back(TextOfBuffer(c.UniqueID, sizeof c.UniqueID));
+    });
 }
 
 void COLEDBImpl::DeleteLockToGiveBack(const std::string& uniqueID, const std::string& serverName)
 {
+    CarryOverEarlierLocks();
     CStoreWrite write(*this);
     if (!m_locksTable) return;
     CDeleteLockToGiveBack remove;
-    if (!CopyLockKey(remove, uniqueID, serverName)) return;
+    if (!CopyOutsideKey(remove, uniqueID, serverName)) return;
     write.Run({&remove});
+}
+
+void COLEDBImpl::CarryOverEarlierLocks()
+{
+    auto lock = Enter();
+    if (!m_earlierLocksTable) return;
+    CStoreWrite write(*this);
+    // Those builds wrote the keys' UTF-8 bytes; a cache converted from yet
+    // earlier ones by the builds just before this one may hold Windows-1252
+    // rows there, which are not valid UTF-8 (TextFromSystem's reading).
+    struct Key {
+        std::string uniqueID;
+        std::string serverName;
+    };
+    std::vector<Key> earlier;
+    CEarlierLocksToGiveBack rows;
+    Walk(rows, rows.Execute(write.Session()), true, [&earlier](CEarlierLocksToGiveBack& c) {
+        earlier.push_back({TextFromSystem(BytesOfKey(c.UniqueID, sizeof c.UniqueID)),
+                           TextFromSystem(BytesOfKey(c.ServerName, sizeof c.ServerName))});
+    });
+    std::vector<CInsertLockToGiveBack> inserts(earlier.size());
+    for (size_t i = 0; i < earlier.size(); ++i)
+        if (CopyOutsideKey(inserts[i], earlier[i].uniqueID, earlier[i].serverName)) write.Add(inserts[i]);
+    if (!earlier.empty()) MakeSideTable(m_locksTable, kCreateLocksToGiveBackTable);
+    CDropEarlierLocksToGiveBack drop;
+    write.Add(drop);
+    write.Run();
+    m_earlierLocksTable = false;
 }
 
 // ---- writes: labels and keywords ----

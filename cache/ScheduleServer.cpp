@@ -933,9 +933,9 @@ void CScheduleServer::SettleChangesSent(int16_t kind, const std::string& uniqueI
     ReadStore([&] { m_store->DeleteSentChanges(kind, uniqueID, serverName); });
 }
 
-void CScheduleServer::NoteLockToGiveBack(const std::string& uniqueID, const std::string& serverName)
+bool CScheduleServer::NoteLockToGiveBack(const std::string& uniqueID, const std::string& serverName)
 {
-    ReadStore([&] { return m_store->AddLockToGiveBack(uniqueID, serverName); });
+    return ReadStore([&] { return m_store->AddLockToGiveBack(uniqueID, serverName); });
 }
 
 std::vector<std::string> CScheduleServer::GetLocksToGiveBack(const std::string& serverName)

@@ -286,8 +286,10 @@ public:
     virtual void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) = 0;
     // The contact locks a server may still hold for this client (a
     // connection went while they were held, or an unlock got no answer), by
-    // unique id: kept in the cache across starts until given back.
-    virtual void NoteLockToGiveBack(const std::string& uniqueID, const std::string& serverName) = 0;
+    // unique id: kept in the cache across starts until given back. False
+    // when the record cannot hold it (a unique id over 255 or a server name
+    // over 32 Windows-1252 bytes): the lock is not kept across starts.
+    [[nodiscard]] virtual bool NoteLockToGiveBack(const std::string& uniqueID, const std::string& serverName) = 0;
     virtual std::vector<std::string> GetLocksToGiveBack(const std::string& serverName) = 0;
     virtual void SettleLockToGiveBack(const std::string& uniqueID, const std::string& serverName) = 0;
     // The reads over a set of owners: duplicates count once.
@@ -515,7 +517,7 @@ public:
                                             const std::string& serverName) override;
     bool HasChangesSent(int16_t kind, const std::string& uniqueID) override;
     void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) override;
-    void NoteLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;
+    bool NoteLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;
     std::vector<std::string> GetLocksToGiveBack(const std::string& serverName) override;
     void SettleLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;
     void GetContactIDsOfOwners(const CIDList& ownerIDs, CIDList& ids) override;

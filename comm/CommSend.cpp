@@ -481,7 +481,8 @@ public:
     // asked for first, so that one the server names another holder of by now
     // (or refuses for a contact it no longer has) is left alone. True once
     // the server answered, whatever it said; unanswered, the lock is kept
-    // to give back after the next connect.
+    // to give back after the next connect. A granted one's record goes with
+    // the answer to its unlock, or stays with the window's lock.
     bool Reclaim()
     {
         m_granted = false;
@@ -512,6 +513,7 @@ public:
         }
         m_book.EndChange(m_contactID);
     }
+    bool Granted() const { return m_granted; }
 
 private:
     // False when the server did not answer.
@@ -553,7 +555,7 @@ void CCommThread::GiveBackContactLocks()
     const bool withKept = !std::exchange(m_keptLocksTaken, true);
     for (const auto& [contactID, uniqueID] : book.TakeGiveBacks(withKept)) {
         CContactLock lock(*this, contactID, uniqueID);
-        if (lock.Reclaim())
+        if (lock.Reclaim() && !lock.Granted())
             book.Settle(uniqueID);
     }
 }
@@ -582,6 +584,13 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
                                      [lock](wire::BodyView body) { return wire::DecodeLock(body, lock); });
     if (!reply)
         return false;
+    // The cache keeps every lock the server grants until an unlock is
+    // answered: one held when the program is killed is given back by the
+    // next start.
+    if (!lock)
+        m_server.ContactLocks().UnlockAnswered(contact.UniqueID);
+    else if (reply->granted)
+        m_server.ContactLocks().Granted(contact.GetID(), contact.UniqueID);
     if (!reply->granted) {
         code = reply->code;
         if (holder != nullptr)

@@ -148,6 +148,8 @@ void CContactLocks::ConnectionLost()
             handed.push_back(uniqueID);
         }
         m_handed.clear();
+        m_giveBack.insert(m_unrecorded.begin(), m_unrecorded.end());
+        m_unrecorded.clear();
     }
     Keep(handed);
 }
@@ -172,13 +174,33 @@ void CContactLocks::Settle(const std::string& uniqueID)
     worker::Service().SettleLockToGiveBack(uniqueID, ServerName());
 }
 
-void CContactLocks::Keep(const std::vector<std::string>& uniqueIDs)
+void CContactLocks::Granted(int32_t contactID, const std::string& uniqueID)
 {
-    if (uniqueIDs.empty())
+    if (Keep({uniqueID}).empty())
         return;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_unrecorded[uniqueID] = contactID;
+}
+
+void CContactLocks::UnlockAnswered(const std::string& uniqueID)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_unrecorded.erase(uniqueID);
+    }
+    Settle(uniqueID);
+}
+
+std::vector<std::string> CContactLocks::Keep(const std::vector<std::string>& uniqueIDs)
+{
+    std::vector<std::string> refused;
+    if (uniqueIDs.empty())
+        return refused;
     const std::string serverName = ServerName();
     for (const std::string& uniqueID : uniqueIDs)
-        worker::Service().NoteLockToGiveBack(uniqueID, serverName);
+        if (!worker::Service().NoteLockToGiveBack(uniqueID, serverName))
+            refused.push_back(uniqueID);
+    return refused;
 }
 
 std::string CContactLocks::ServerName() const

@@ -13,9 +13,11 @@
 //   on its way, and the window's unlock waits for the worker's change.
 // - Locks held when the connection was lost, or whose unlock got no answer,
 //   may still be held on the server: they are given back after the next
-//   connect, unless the window holds the contact locked again then. They
-//   are kept in the cache too, so that a later start gives back what this
-//   run could not; a record goes once the server has answered for it.
+//   connect, unless the window holds the contact locked again then.
+// - Every lock the server grants is kept in the cache until an unlock of it
+//   is answered, so that a later start gives back what this run could not
+//   (it was killed, or lost the connection); a record goes once the server
+//   has answered for the lock.
 //
 // The window's own lock is the contact id of GetLockedContactID
 // (comm/CommThread.h); the book clears it where it decides.
@@ -90,11 +92,21 @@ public:
     // it is no longer this client's to give back.
     void Settle(const std::string& uniqueID);
 
+    // ---- the server's answers, on either connection ----
+    // The server granted the contact's lock: kept in the cache until an
+    // unlock of it is answered.
+    void Granted(int32_t contactID, const std::string& uniqueID);
+    // The server answered an unlock of the contact, granted or refused: the
+    // lock is not this client's now.
+    void UnlockAnswered(const std::string& uniqueID);
+
 private:
     // ChangeUnderWay, under the book's lock.
     bool WorkerHolds(int32_t contactID) const;
-    // Keeps the locks in the cache (outside the book's lock).
-    void Keep(const std::vector<std::string>& uniqueIDs);
+    // Keeps the locks in the cache (outside the book's lock); those the
+    // cache's record cannot hold are returned (a lock to give back now is in
+    // m_giveBack as well, and so given back in this run all the same).
+    std::vector<std::string> Keep(const std::vector<std::string>& uniqueIDs);
     std::string ServerName() const;
 
     mutable std::mutex m_mutex;
@@ -106,4 +118,7 @@ private:
     std::map<int32_t, int> m_unlocks;         // the window thread's unlocks on their way
     // By unique id: one no longer cached (id 0) is given back all the same.
     std::map<std::string, int32_t> m_giveBack;
+    // Granted locks that the cache's record cannot hold: given back after a
+    // lost connection in this run, as the cache would have them given back.
+    std::map<std::string, int32_t> m_unrecorded;
 };

@@ -307,7 +307,9 @@ TEST_F(StoreContacts, SentChangesAreKeptPerObjectAndServerUntilSettled)
 // and a later opening of the file still finds them.
 TEST_F(StoreContacts, LocksToGiveBackAreKeptPerContactAndServerUntilDeleted)
 {
-    const auto hasTable = [&] { return db.Int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'LocksToGiveBack'"); };
+    const auto hasTable = [&] {
+        return db.Int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'ContactLocksToGiveBack'");
+    };
     std::vector<std::string> ids;
     store.GetLocksToGiveBack("south", ids);
     store.DeleteLockToGiveBack("c-1", "south");
@@ -320,7 +322,7 @@ TEST_F(StoreContacts, LocksToGiveBackAreKeptPerContactAndServerUntilDeleted)
     EXPECT_TRUE(store.AddLockToGiveBack("c-1", "north"));
     EXPECT_FALSE(store.AddLockToGiveBack(std::string(256, 'c'), "south"));
     EXPECT_FALSE(store.AddLockToGiveBack("c-3", std::string(33, 's')));
-    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM LocksToGiveBack"), 3);
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM ContactLocksToGiveBack"), 3);
     store.GetLocksToGiveBack("SOUTH", ids);
     EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()), (std::set<std::string>{"c-1", "c-2"}));
     EXPECT_EQ(ids.size(), 2u);
@@ -334,6 +336,73 @@ TEST_F(StoreContacts, LocksToGiveBackAreKeptPerContactAndServerUntilDeleted)
     ids.clear();
     later.GetLocksToGiveBack("north", ids);
     EXPECT_EQ(ids, std::vector<std::string>{"c-1"});
+}
+
+// A lock's record is keyed as an unanswered send's: by the Windows-1252 bytes
+// of the unique id and the server's name, so that one fits where the other
+// does (a 31-character name with two accents is 33 bytes of UTF-8, 31 of the
+// code page).
+TEST_F(StoreContacts, LocksToGiveBackAreKeyedAsUnansweredSendsInWindows1252)
+{
+    const std::string accented = "B\xC3\xBCro D\xC3\xBCsseldorf, Etage 3, Raum7";
+    const std::string id255 = "\xC3\xA9" + std::string(254, 'u');
+    const std::string id256 = "\xC3\xA9" + std::string(255, 'u');
+    const struct {
+        const char* what;
+        std::string uniqueID;
+        std::string serverName;
+        bool kept;
+        std::string stored;  // UniqueID|ServerName as the row holds them
+    } cases[] = {
+        {"ASCII", "c-1", "south", true, "c-1|south"},
+        {"31 characters, two accents", "c\xC3\xA9", accented, true, "c\xE9|B\xFCro D\xFCsseldorf, Etage 3, Raum7"},
+        {"a unique id of 255 bytes", id255, "south", true, "\xE9" + std::string(254, 'u') + "|south"},
+        {"a unique id of 256 bytes", id256, "south", false, ""},
+        {"a server name of 33 bytes", "c-1", accented + "xy", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(store.AddLockToGiveBack(c.uniqueID, c.serverName), c.kept);
+        EXPECT_EQ(store.AddSentChange(1, c.uniqueID, c.serverName, "f"), c.kept);
+        std::vector<std::string> ids;
+        store.GetLocksToGiveBack(c.serverName, ids);
+        EXPECT_EQ(ids, c.kept ? std::vector<std::string>{c.uniqueID} : std::vector<std::string>{});
+        if (c.kept) {
+            EXPECT_EQ(db.Text("SELECT UniqueID || '|' || ServerName FROM ContactLocksToGiveBack"), c.stored);
+            EXPECT_EQ(db.Text("SELECT UniqueID || '|' || ServerName FROM SentChanges"), c.stored);
+        }
+        store.DeleteLockToGiveBack(c.uniqueID, c.serverName);
+        store.DeleteSentChanges(1, c.uniqueID, c.serverName);
+        EXPECT_EQ(db.Int("SELECT COUNT(*) FROM ContactLocksToGiveBack") + db.Int("SELECT COUNT(*) FROM SentChanges"),
+                  0);
+    }
+}
+
+// The records this client's builds before kept in UTF-8 (in a table of
+// their own name) are given back all the same: carried over once, in
+// Windows-1252, at their first use. Rows there that are no valid UTF-8 are
+// Windows-1252 (an earlier conversion wrote them).
+TEST_F(StoreContacts, AnEarlierBuildsLocksToGiveBackAreCarriedOverOnce)
+{
+    db.Exec("CREATE TABLE LocksToGiveBack(UniqueID VARCHAR(255) NOT NULL COLLATE NOCASE,"
+            " ServerName VARCHAR(32) NOT NULL COLLATE NOCASE, PRIMARY KEY (UniqueID, ServerName))");
+    db.Exec("INSERT INTO LocksToGiveBack VALUES (CAST(X'63C3A9' AS TEXT), CAST(X'44C3BC7373656C646F7266' AS TEXT)),"
+            " (CAST(X'64E9' AS TEXT), CAST(X'44FC7373656C646F7266' AS TEXT)), ('c-1', 'south')");
+    COLEDBImpl later;
+    ASSERT_TRUE(later.OpenFile(db.Path().string(), CacheTestDb::kKey));
+    std::vector<std::string> ids;
+    later.GetLocksToGiveBack("D\xC3\xBCsseldorf", ids);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()), (std::set<std::string>{"c\xC3\xA9", "d\xC3\xA9"}));
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'LocksToGiveBack'"), 0);
+    EXPECT_EQ(db.Text("SELECT group_concat(UniqueID || '|' || ServerName, ';') FROM"
+                      " (SELECT * FROM ContactLocksToGiveBack ORDER BY UniqueID)"),
+              "c-1|south;c\xE9|D\xFCsseldorf;d\xE9|D\xFCsseldorf");
+    later.DeleteLockToGiveBack("c\xC3\xA9", "D\xC3\xBCsseldorf");
+    later.DeleteLockToGiveBack("d\xC3\xA9", "D\xC3\xBCsseldorf");
+    ids.clear();
+    later.GetLocksToGiveBack("south", ids);
+    EXPECT_EQ(ids, std::vector<std::string>{"c-1"});
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM ContactLocksToGiveBack"), 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -20,6 +21,10 @@
 #include <thread>
 
 #include "cache/CacheSchema.h"
+#include "model/AutoPtr.h"
+#include "model/Contact.h"
+#include "model/ScheduleName.h"
+#include "model/User.h"
 #include "platform/db/DataSource.h"
 #include "tests/comm/support/TestServer.h"
 #include "tests/comm/support/WorkerFixture.h"
@@ -209,6 +214,82 @@ TEST(WorkerKill, EveryChangeIsOnTheServerOrStillPendingAfterEachKill)
     }
     EXPECT_GT(server.EventCount(), 0u);
     EXPECT_GT(server.RequestsFor(9).size(), 0u);
+    server.Stop();
+}
+
+// The locks to give back the cache holds; none when it has no table of them.
+int64_t LockRecords(const std::filesystem::path& path)
+{
+    CDataSource source;
+    if (FAILED(source.Open(path.string(), CTempCache::kKey)))
+        return -1;
+    int64_t count = 0;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(source.Handle(), "SELECT COUNT(*) FROM ContactLocksToGiveBack", -1, &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        count = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    source.Close();
+    return count;
+}
+
+// A contact lock the server granted is kept in the cache until its unlock is
+// answered: a client killed while it holds one (the contacts window open on
+// the contact) gives it back at its next start, on a server that keeps locks
+// past a connection; one whose unlock was answered leaves no record.
+TEST(WorkerKill, AContactLockHeldAtAKillIsGivenBackByTheNextStart)
+{
+    testserver::CTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetServerName("TestServer");
+    server.SetLocksOutliveConnections(true);
+    const std::string id = "kill-lock-1";
+    {
+        TAutoPtr<CScheduleName> ann;
+        ann.Reset(new CScheduleName());
+        ann->SetUser(CUser("ann", "TestServer"));
+        ann->SetKind(CScheduleName::kKindPerson);
+        CContact contact;
+        contact.SetCreator(ann.get());
+        contact.SetOwner(ann.get());
+        contact.SetModifier(ann.get());
+        contact.UniqueID = id;
+        contact.FirstName = "Ada";
+        contact.Revision = 1;
+        server.PutContact(contact);
+    }
+    CTempCache cache;
+    const std::filesystem::path journal = cache.Path().parent_path() / "journal.txt";
+    const auto run = [&](const char* mode, bool kill) {
+        const size_t journalled = LineCount(journal);
+        const pid_t child = Spawn({HelperProgram("worker_child").string(), cache.Path().string(),
+                                   std::to_string(server.Port()), journal.string(), "1", mode, id});
+        if (child <= 0)
+            return -1;
+        int status = 0;
+        bool ended = false;
+        if (kill) {
+            const bool locked = WaitForJournal(journal, journalled, child, status, ended);
+            if (ended)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            ::kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return locked && WIFSIGNALED(status) ? 0 : -1;
+        }
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+
+    ASSERT_EQ(run("lock-unlock", false), 0);
+    EXPECT_FALSE(server.GetLock(id));
+    EXPECT_EQ(LockRecords(cache.Path()), 0);
+
+    ASSERT_EQ(run("lock", true), 0);
+    EXPECT_EQ(server.GetLock(id), std::optional<std::string>("CHILD"));
+    ASSERT_EQ(run("give-back", false), 0);
+    EXPECT_FALSE(server.GetLock(id));
+    EXPECT_EQ(LockRecords(cache.Path()), 0);
     server.Stop();
 }
 

@@ -327,7 +327,8 @@ TEST(ClockChangeReports, ATimeInTheRepeatedHourSaysWhichCopyItIs)
         fixture.settings.ShowEndTime = 1;
         CPrintingView& view = fixture.MakeReport();
         view.Prepare(fixture.source, fixture.settings);
-        const std::string text = WithoutBlanks(PdfText(fixture.PrintToPdf(view, "repeated-hour")));
+        const std::string pdf = fixture.PrintToPdf(view, "repeated-hour-" + std::to_string(report.kind));
+        const std::string text = WithoutBlanks(PdfText(pdf));
         for (const std::string& expected : report.texts)
             EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
         EXPECT_EQ(text.find("09:00AME"), std::string::npos) << text;

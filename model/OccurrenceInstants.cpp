@@ -18,11 +18,11 @@ RecurInstance OccurrenceInstants(const CScheduleEventInfo& info, int64_t start, 
     // A clock time shown twice converts to its second instant, so a window
     // opened at start would miss an occurrence at the first one: look from
     // further back (more than any clock change moves) and walk on.
-    constexpr int64_t kLookBack = 7200;
-    int64_t from = start - kLookBack;
+    constexpr int64_t kEarlier = 7200;
+    int64_t from = start - kEarlier;
     RecurInstance local;
     RecurInstance instants;
-    for (int i = 0; i < 4 && GetInstances(info, CDateTime(from), CDateTime(end + kLookBack), local, instants); ++i) {
+    for (int i = 0; i < 4 && GetInstances(info, CDateTime(from), CDateTime(end + kEarlier), local, instants); ++i) {
         if (local.start == start && local.end == end)
             return instants;
         if (local.start > start || local.end < from)

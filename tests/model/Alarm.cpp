@@ -535,8 +535,9 @@ TEST_F(AlarmTest, FiringTimesAcrossDaylightSavingChanges)
         alarm.ComputeNextOccurrence(CDateTime(start), CDateTime(start + 3600), CRecurringInfo(),
                                     CDateTime(MakeLocalSeconds(2026, c.month, c.day, c.nowHour, c.nowMinute, 0)));
         EXPECT_EQ(alarm.NextOccurance, fires) << what;
-        if (c.repeat == 0)
+        if (c.repeat == 0) {
             EXPECT_EQ(alarm.NextOccuranceUtc(), LocalToUtcSeconds(start) - c.notice) << what;
+        }
 
         // Stored and read back it is the same time.
         auto row = std::make_unique<AlarmRow>();

@@ -24,7 +24,7 @@ struct ReminderSnapshot {
     explicit ReminderSnapshot(const CAlarm& alarm)
         : sound(alarm.SoundAlarm), display(alarm.DisplayAlarm), send(alarm.SendAlarm), soundFile(alarm.SoundToPlay),
           notice(alarm.AdvanceNotice), pending(alarm.PendingAction), next(alarm.NextOccurance),
-          last(alarm.LastOccurance), occurrence(alarm.EventOccurance), itemType(alarm.AssociatedItemType),
+          last(alarm.LastOccurance), occurrence(alarm.EventOccurance), instants(alarm.GetInstants()), itemType(alarm.AssociatedItemType),
           itemID(alarm.AssociatedItemID), message(alarm.MsgToSend), ids(alarm.RecipientIDs),
           types(alarm.RecipientTypes), copies(alarm.CopyForNameIDs)
     {
@@ -40,6 +40,7 @@ struct ReminderSnapshot {
         alarm.NextOccurance = next;
         alarm.LastOccurance = last;
         alarm.EventOccurance = occurrence;
+        alarm.SetInstants(instants);
         alarm.AssociatedItemType = itemType;
         alarm.AssociatedItemID = itemID;
         alarm.MsgToSend = message;
@@ -51,6 +52,7 @@ struct ReminderSnapshot {
     std::string soundFile;
     int32_t notice, pending;
     int64_t next, last, occurrence;
+    CAlarm::OccurrenceInstants instants;
     int16_t itemType;
     int32_t itemID;
     std::string message;

@@ -13,6 +13,7 @@
 #include "cache/commands/RowRecords.h"
 #include "model/Contact.h"
 #include "model/Helpers.h"
+#include "model/OccurrenceInstants.h"
 #include "model/QDStream.h"
 #include "model/Quendra.h"
 #include "model/RecurringInfo.h"
@@ -72,30 +73,6 @@ std::string ReminderTemplateOf(const CScheduleEvent& event)
         return EscapeTemplateText(summary);
     return EscapeTemplateText(summary.substr(0, at)) + dateLine +
            EscapeTemplateText(summary.substr(at + dateLine.size()));
-}
-
-// The clock time at which local is reached. A time that the spring-forward
-// change skips would be stored as the instant an hour after it (so a reminder
-// could fire after its event has begun); it is reached when the clock jumps.
-int64_t ReachedClockTime(int64_t local)
-{
-    const int64_t utc = LocalToUtcSeconds(local);
-    const int64_t readBack = UtcToLocalSeconds(utc);
-    if (readBack <= local)
-        return local;
-    // utc lies after the change and utc minus the gap before it: find the
-    // first second with the later offset.
-    const int64_t later = readBack - utc;
-    int64_t before = utc - (readBack - local);
-    int64_t after = utc;
-    while (after - before > 1) {
-        const int64_t mid = before + (after - before) / 2;
-        if (UtcToLocalSeconds(mid) - mid == later)
-            after = mid;
-        else
-            before = mid;
-    }
-    return UtcToLocalSeconds(after);
 }
 
 }  // namespace
@@ -180,9 +157,10 @@ void CAlarm::Read(IQDStream& stream)
     stream.ReadLong();
     Version = stream.ReadLong();
     Revision = stream.ReadLong();
-    NextOccurance = ReadLocalTime(stream);
-    EventOccurance = ReadLocalTime(stream);
+    SetAt(NextOccurance, m_instants.next, HoldToCalendarYears(stream.ReadLongLong()));
+    SetAt(EventOccurance, m_instants.event, HoldToCalendarYears(stream.ReadLongLong()));
     LastOccurance = EventOccurance;
+    m_instants.last = m_instants.event;
     SoundAlarm = stream.ReadBool() ? 1 : 0;
     DisplayAlarm = stream.ReadBool() ? 1 : 0;
     SendAlarm = stream.ReadBool() ? 1 : 0;
@@ -251,8 +229,8 @@ void CAlarm::Write(IQDStream& stream) const
     stream.WriteLong(kFormatTag);
     stream.WriteLong(kFormatVersion);
     stream.WriteLong(Revision);
-    stream.WriteLongLong(LocalToUtcSeconds(NextOccurance));
-    stream.WriteLongLong(LocalToUtcSeconds(EventOccurance));
+    stream.WriteLongLong(NextOccuranceUtc());
+    stream.WriteLongLong(EventOccuranceUtc());
     stream.WriteBool(SoundAlarm != 0);
     stream.WriteBool(DisplayAlarm != 0);
     stream.WriteBool(SendAlarm != 0);
@@ -301,9 +279,9 @@ void CAlarm::ToAlarmRow(AlarmRow& row) const
     row.SendToAddrs.clear();
 
     row.AlarmID = GetID();
-    row.NextOccurance = ToRowTime(NextOccurance);
-    row.LastOccurance = ToRowTime(LastOccurance);
-    row.EventOccurance = ToRowTime(EventOccurance);
+    row.NextOccurance = static_cast<double>(NextOccuranceUtc());
+    row.LastOccurance = static_cast<double>(LastOccuranceUtc());
+    row.EventOccurance = static_cast<double>(EventOccuranceUtc());
     row.SoundAlarm = SoundAlarm != 0 ? 1 : 0;
     row.DisplayAlarm = DisplayAlarm != 0 ? 1 : 0;
     row.SendAlarm = SendAlarm != 0 ? 1 : 0;
@@ -331,9 +309,9 @@ void CAlarm::ToAlarmRow(AlarmRow& row) const
 
 void CAlarm::FromAlarmRow(const AlarmRow& row)
 {
-    NextOccurance = FromRowTime(row.NextOccurance);
-    LastOccurance = FromRowTime(row.LastOccurance);
-    EventOccurance = FromRowTime(row.EventOccurance);
+    SetAt(NextOccurance, m_instants.next, RowInstant(row.NextOccurance));
+    SetAt(LastOccurance, m_instants.last, RowInstant(row.LastOccurance));
+    SetAt(EventOccurance, m_instants.event, RowInstant(row.EventOccurance));
     ScheduledOn = FromRowTime(row.ScheduledOn);
     SoundAlarm = row.SoundAlarm != 0 ? 1 : 0;
     DisplayAlarm = row.DisplayAlarm != 0 ? 1 : 0;
@@ -446,16 +424,21 @@ int32_t CAlarm::GetIgnoreAfterSeconds() const
 
 void CAlarm::RebuildRecipients(CScheduleEvent& event, bool recompute)
 {
-    RebuildRecipients(event, recompute, CDateTime());
+    RebuildRecipientsAt(event, recompute, NowUtcSeconds());
 }
 
 void CAlarm::RebuildRecipients(CScheduleEvent& event, bool recompute, const CDateTime& now)
+{
+    RebuildRecipientsAt(event, recompute, LocalToUtcSeconds(now.value));
+}
+
+void CAlarm::RebuildRecipientsAt(CScheduleEvent& event, bool recompute, int64_t nowUtc)
 {
     AssociatedItemID = event.GetID();
     AssociatedItemType = 1;
     const CScheduleEventInfo& info = event.GetInfo();
     if (recompute)
-        ComputeNextOccurrence(info, now);
+        ComputeNextOccurrenceAt(info, nowUtc);
 
     const auto has = [this](uint32_t id, int16_t type) {
         for (size_t i = 0; i < RecipientIDs.size() && i < RecipientTypes.size(); ++i)
@@ -508,44 +491,71 @@ void CAlarm::ComputeNextOccurrence(const CDateTime& eventStart, const CDateTime&
     const CDateTime searchEnd = rule.GetType() != CRecurringInfo::none
                                     ? CDateTime(SaturatingAdd(rule.GetUntil(), eventEnd - eventStart))
                                     : eventEnd;
+    const int64_t startUtc = LocalToUtcSeconds(eventStart.value);
+    const int64_t endUtc = LocalToUtcSeconds(eventEnd.value);
     NextOccurrenceBy(
-        [&](int64_t from, RecurInstance& instance) {
-            return rule.GetInstances(eventStart, eventEnd, CDateTime(from), searchEnd, instance);
+        [&](int64_t from, RecurInstance& instance, RecurInstance& instants) {
+            return GetInstancesAt(rule, startUtc, endUtc, CDateTime(from), searchEnd, instance, instants);
         },
-        now);
+        LocalToUtcSeconds(now.value));
 }
 
 void CAlarm::ComputeNextOccurrence(const CScheduleEventInfo& info, const CDateTime& now)
+{
+    ComputeNextOccurrenceAt(info, LocalToUtcSeconds(now.value));
+}
+
+void CAlarm::ComputeNextOccurrenceAt(const CScheduleEventInfo& info, int64_t nowUtc)
 {
     const CRecurringInfo& rule = info.GetRecurrence();
     const int64_t length = info.EndIn(CScheduleEventInfo::kUtcTimes) - info.StartIn(CScheduleEventInfo::kUtcTimes);
     const CDateTime searchEnd =
         rule.GetType() != CRecurringInfo::none ? CDateTime(SaturatingAdd(rule.GetUntil(), length)) : info.GetEnd();
     NextOccurrenceBy(
-        [&](int64_t from, RecurInstance& instance) {
-            return info.GetInstances(CDateTime(from), searchEnd, instance);
+        [&](int64_t from, RecurInstance& instance, RecurInstance& instants) {
+            return GetInstances(info, CDateTime(from), searchEnd, instance, instants);
         },
-        now);
+        nowUtc);
 }
 
-void CAlarm::NextOccurrenceBy(const std::function<bool(int64_t, RecurInstance&)>& find, const CDateTime& now)
+int64_t CAlarm::UtcOf(int64_t local, const Instant& at)
+{
+    return at.known && at.local == local ? at.utc : LocalToUtcSeconds(local);
+}
+
+void CAlarm::SetAt(int64_t& field, Instant& at, int64_t utc)
+{
+    field = UtcToLocalSeconds(utc);
+    at = Instant{field, utc, true};
+}
+
+void CAlarm::NextOccurrenceBy(const std::function<bool(int64_t, RecurInstance&, RecurInstance&)>& find,
+                              int64_t nowUtc)
 {
     if (PendingAction == PA_Remove)
         return;
-    int64_t searchStart = now.value;
+    // The search runs on local seconds, which read a time of an hour the
+    // clock repeats as its second instant: it starts early enough to meet an
+    // occurrence at the first one, and what reaches now is decided on the
+    // occurrences' instants.
+    int64_t searchStart = UtcToLocalSeconds(nowUtc) - kLookBack;
     for (;;) {
         RecurInstance instance;
-        if (!find(searchStart, instance)) {
+        RecurInstance at;
+        if (!find(searchStart, instance, at)) {
             PendingAction = PA_Remove;
             return;
         }
-        EventOccurance = instance.start;
-        const int64_t limit = instance.end + GetIgnoreAfterSeconds();
-        const int64_t t = NextRepeatTime(instance.start - AdvanceNotice, limit, RepeatInterval, now.value);
-        if (t != 0) {
-            NextOccurance = ReachedClockTime(t);
-            LastOccurance = limit;
-            return;
+        const bool reaches = at.end > nowUtc || (at.end == at.start && at.start == nowUtc);
+        if (reaches) {
+            const int64_t limit = SaturatingAdd(at.end, GetIgnoreAfterSeconds());
+            const int64_t t = NextRepeatTime(at.start - AdvanceNotice, limit, RepeatInterval, nowUtc);
+            if (t != 0) {
+                SetAt(EventOccurance, m_instants.event, at.start);
+                SetAt(NextOccurance, m_instants.next, t);
+                SetAt(LastOccurance, m_instants.last, limit);
+                return;
+            }
         }
         // Nothing left to fire for this occurrence: go on with the next one.
         // Stepping past its end rather than past the limit keeps occurrences
@@ -674,6 +684,7 @@ void CAlarm::ApplyToDataService()
         copy->EventOccurance = EventOccurance;
         copy->NextOccurance = NextOccurance;
         copy->LastOccurance = LastOccurance;
+        copy->SetInstants(m_instants);
         copy->SetRecipients({nameID}, {AT_Name});
         copy->DisplayAlarm = 1;
         copy->SetScheduledFor(name.get());

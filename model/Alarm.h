@@ -126,7 +126,8 @@ public:
     // texts escaped; with recompute also the next firing time.
     void RebuildRecipients(CScheduleEvent& event, bool recompute);
     void RebuildRecipients(CScheduleEvent& event, bool recompute, const CDateTime& now);
-    // Next firing time from now on; PendingAction 2 when no occurrence is left.
+    // Next firing time from now on: the occurrence's start instant less the
+    // notice; PendingAction 2 when no occurrence is left.
     void ComputeNextOccurrence(const CDateTime& eventStart, const CDateTime& eventEnd, const CRecurringInfo& rule,
                                const CDateTime& now);
     // The same for an event's own instants (CScheduleEventInfo::GetInstances).
@@ -146,6 +147,28 @@ public:
     // connected: 3 create, 1 update, otherwise delete (done when
     // PendingAction is 4).
     void SendPendingChange();
+
+    // The instants NextOccurance, LastOccurance and EventOccurance stand for,
+    // kept while each holds the local value it was set to with its instant
+    // (a firing time computed, or read from the server or the cache): a
+    // local time in an hour the clock repeats would convert to its second
+    // instant. The stream and the row write them.
+    struct Instant {
+        int64_t local = 0;
+        int64_t utc = 0;
+        bool known = false;
+    };
+    struct OccurrenceInstants {
+        Instant next, last, event;
+    };
+    const OccurrenceInstants& GetInstants() const { return m_instants; }
+    // Takes instants remembered before (a copy's, a snapshot's); each counts
+    // only while its field holds the same local value.
+    void SetInstants(const OccurrenceInstants& instants) { m_instants = instants; }
+    // The instant a field stands for.
+    int64_t NextOccuranceUtc() const { return UtcOf(NextOccurance, m_instants.next); }
+    int64_t LastOccuranceUtc() const { return UtcOf(LastOccurance, m_instants.last); }
+    int64_t EventOccuranceUtc() const { return UtcOf(EventOccurance, m_instants.event); }
 
     int64_t NextOccurance = 0;   // local seconds
     int64_t LastOccurance = 0;   // repeats end here for the current occurrence
@@ -177,9 +200,16 @@ public:
     int32_t IgnoreAfter = 0;     // code, see GetIgnoreAfterSeconds
 
 private:
-    // find(from, instance): the first occurrence that reaches from, up to
-    // the series' last.
-    void NextOccurrenceBy(const std::function<bool(int64_t, RecurInstance&)>& find, const CDateTime& now);
+    // find(from, instance, instants): the first occurrence that reaches
+    // from (local seconds), up to the series' last. nowUtc is an instant.
+    void NextOccurrenceBy(const std::function<bool(int64_t, RecurInstance&, RecurInstance&)>& find, int64_t nowUtc);
+    void ComputeNextOccurrenceAt(const CScheduleEventInfo& info, int64_t nowUtc);
+    void RebuildRecipientsAt(CScheduleEvent& event, bool recompute, int64_t nowUtc);
+    static int64_t UtcOf(int64_t local, const Instant& at);
+    // Sets field to the local time of utc and remembers the instant.
+    static void SetAt(int64_t& field, Instant& at, int64_t utc);
+
+    OccurrenceInstants m_instants;
 
     TAutoPtr<CScheduleName> m_scheduledBy;
     TAutoPtr<CScheduleName> m_scheduledFor;

@@ -7,8 +7,10 @@
 
 #include <unicode/calendar.h>
 #include <unicode/gregocal.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
+#include "model/OccurrenceInstants.h"
 #include "model/QDStream.h"
 #include "platform/Locale.h"
 
@@ -256,6 +258,11 @@ std::string ToGlibcPattern(const std::string& pattern)
 std::tm g_staticTm;
 
 }  // namespace
+
+int64_t NowUtcSeconds()
+{
+    return CurrentUtcSeconds();
+}
 
 // ---------------------------------------------------------------------------
 // CDateTime
@@ -512,6 +519,48 @@ int64_t ReadLocalTime(IQDStream& stream)
 int64_t LocalToUtcSeconds(int64_t localSeconds, const icu::TimeZone* zone)
 {
     return WrapAdd(localSeconds, -OffsetSeconds(zone, localSeconds, true));
+}
+
+namespace {
+
+// Longer than any clock change, so that the offsets on both sides of one
+// are seen.
+constexpr int64_t kAroundChange = 3 * 3600;
+
+bool IsRepeatedIn(const icu::TimeZone* zone, int64_t localSeconds)
+{
+    const int64_t at = LocalToUtcSeconds(localSeconds, zone);
+    for (const int64_t near : {at - kAroundChange, at + kAroundChange}) {
+        const int64_t other = WrapAdd(localSeconds, -OffsetSeconds(zone, near, false));
+        if (other != at && UtcToLocalSeconds(other, zone) == localSeconds)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsRepeatedLocalTime(int64_t localSeconds)
+{
+    const std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
+    return here && IsInCalendarYears(localSeconds) && IsRepeatedIn(here.get(), localSeconds);
+}
+
+std::string RepeatedTimeMark(int64_t utcSeconds)
+{
+    const std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
+    if (!here || !IsInCalendarYears(utcSeconds) || !IsRepeatedIn(here.get(), UtcToLocalSeconds(utcSeconds, here.get())))
+        return std::string();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(icu::UnicodeString("z"), icu::Locale::getDefault(), status);
+    if (U_FAILURE(status))
+        return std::string();
+    format.setTimeZone(*here);
+    icu::UnicodeString name;
+    format.format(ToMillis(utcSeconds), name);
+    std::string text;
+    name.toUTF8String(text);
+    return text.empty() ? text : " " + text;
 }
 
 int64_t GetZoneOffsetAt(int64_t utcSeconds)

@@ -24,9 +24,14 @@ double ToRowTime(int64_t localSeconds)
     return static_cast<double>(LocalToUtcSeconds(localSeconds));
 }
 
-int64_t FromRowTime(double utcSeconds)
+int64_t RowInstant(double utcSeconds)
 {
     if (!std::isfinite(utcSeconds) || std::fabs(utcSeconds) > 9.0e15)
-        return UtcToLocalSeconds(0);
-    return UtcToLocalSeconds(static_cast<int64_t>(utcSeconds));
+        return 0;
+    return static_cast<int64_t>(utcSeconds);
+}
+
+int64_t FromRowTime(double utcSeconds)
+{
+    return UtcToLocalSeconds(RowInstant(utcSeconds));
 }

@@ -18,3 +18,6 @@ double ToRowTime(int64_t localSeconds);
 // Truncates to whole seconds; a value no time can have (a damaged row) reads
 // as the epoch rather than overflowing.
 int64_t FromRowTime(double utcSeconds);
+// The instant a stored time stands for, as FromRowTime reads it (0 for a
+// value that is no time).
+int64_t RowInstant(double utcSeconds);

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "model/DateTime.h"
+#include "model/OccurrenceInstants.h"
 #include "model/QDStream.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
@@ -779,9 +781,28 @@ bool CRecurringInfo::GetInstancesAt(int64_t startUtc, int64_t endUtc, const CDat
     return Expand(startUtc, endUtc, from, limit, instance, skipExceptions, here.get());
 }
 
+namespace {
+
+// Where the expansion running on this thread puts the instants of the
+// instance it gives back, for GetInstancesAt with instants (one call, no
+// nesting).
+thread_local RecurInstance* t_instantsOut = nullptr;
+
+}  // namespace
+
+bool GetInstancesAt(const CRecurringInfo& rule, int64_t startUtc, int64_t endUtc, const CDateTime& from,
+                    const CDateTime& limit, RecurInstance& instance, RecurInstance& instants)
+{
+    t_instantsOut = &instants;
+    const bool found = rule.GetInstancesAt(startUtc, endUtc, from, limit, instance);
+    t_instantsOut = nullptr;
+    return found;
+}
+
 bool CRecurringInfo::Expand(int64_t v, int64_t u, const CDateTime& from, const CDateTime& limit,
                             RecurInstance& instance, bool skipExceptions, const icu::TimeZone* here) const
 {
+    RecurInstance* const instants = std::exchange(t_instantsOut, nullptr);
     int64_t w = LocalToUtcSeconds(from.value, here);
     const int64_t duration = WrapSub(u, v);
     // A series whose event ends before it starts repeats as zero-length.
@@ -835,6 +856,8 @@ bool CRecurringInfo::Expand(int64_t v, int64_t u, const CDateTime& from, const C
     const bool found = m.start < e && Reaches(m, w);
     instance.start = UtcToLocalSeconds(m.start, here);
     instance.end = UtcToLocalSeconds(m.end, here);
+    if (instants != nullptr)
+        *instants = m;
     return found;
 }
 

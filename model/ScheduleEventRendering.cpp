@@ -9,6 +9,7 @@
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "model/CustomField.h"
+#include "model/OccurrenceInstants.h"
 #include "model/QDStream.h"
 #include "model/ScheduleEventLookup.h"
 #include "model/ScheduleName.h"
@@ -133,13 +134,15 @@ std::string CScheduleEvent::GetKeywordText() const
 std::string CScheduleEvent::GetStartTimeText() const
 {
     const std::string pattern = CDateTime::GetShortDateFormat() + " " + CDateTime::GetTimeFormat();
-    return CDateTime(m_info.GetStart()).FormatDateTime(pattern, true);
+    return CDateTime(m_info.GetStart()).FormatDateTime(pattern, true) +
+           RepeatedTimeMark(m_info.StartIn(CScheduleEventInfo::kUtcTimes));
 }
 
 std::string CScheduleEvent::GetEndTimeText() const
 {
     const std::string pattern = CDateTime::GetShortDateFormat() + " " + CDateTime::GetTimeFormat();
-    return CDateTime(m_info.GetEnd()).FormatDateTime(pattern, true);
+    return CDateTime(m_info.GetEnd()).FormatDateTime(pattern, true) +
+           RepeatedTimeMark(m_info.EndIn(CScheduleEventInfo::kUtcTimes));
 }
 
 std::string CScheduleEvent::GetDurationText() const

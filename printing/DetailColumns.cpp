@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/AutoPtr.h"
+#include "model/OccurrenceInstants.h"
 #include "model/DateTime.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleEventLookup.h"
@@ -135,7 +136,8 @@ std::vector<CColumn_DateTime::Piece> CColumn_DateTime::Pieces(const CScheduleEve
         row = EventInstance(event.GetID(), false,
                             TimeRange(CDateTime(event.GetInfo().GetStart()), CDateTime(event.GetInfo().GetEnd())));
     std::vector<Piece> pieces;
-    const auto add = [&](int64_t moment, const char* after) {
+    const TimeMarks marks = RepeatedTimeMarks(event.GetInfo(), row.start, row.end);
+    const auto add = [&](int64_t moment, const std::string& mark, const char* after) {
         const std::string date = OccurrenceDatePrefix(row, moment);
         std::string joint;
         if (!date.empty()) {
@@ -143,12 +145,13 @@ std::vector<CColumn_DateTime::Piece> CColumn_DateTime::Pieces(const CScheduleEve
             pieces.push_back({"", date.substr(0, date.size() - 1)});
             joint = " ";
         }
-        pieces.push_back({joint, CDateTime(moment).FormatTime() + after});
+        pieces.push_back({joint, CDateTime(moment).FormatTime() + mark + after});
     };
+    // A range whose ends are in the same copy names it once, at its end.
     if (showStart)
-        add(row.start, showEnd ? "-" : "");
+        add(row.start, showEnd && marks.start == marks.end ? std::string() : marks.start, showEnd ? "-" : "");
     if (showEnd)
-        add(row.end, "");
+        add(row.end, marks.end, "");
     return pieces;
 }
 

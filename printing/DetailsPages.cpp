@@ -7,6 +7,7 @@
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/OccurrenceInstants.h"
 #include "model/ScheduleEvent.h"
 #include "model/ServiceLookup.h"
 #include "printing/PrintStrings.h"
@@ -33,10 +34,10 @@ std::string WithoutFinalBlank(std::string text)
     return text;
 }
 
-std::string FormatSummaryTime(int64_t moment)
+std::string FormatSummaryTime(int64_t moment, const std::string& mark)
 {
     const CDateTime when(moment);
-    return when.FormatTime() + when.FormatDateTime(", %A, %B %d, %Y", false);
+    return when.FormatTime() + mark + when.FormatDateTime(", %A, %B %d, %Y", false);
 }
 
 }  // namespace
@@ -177,10 +178,11 @@ void CDetailsPages::DrawSummary(CDC& dc, const CScheduleEvent& event, CRect& are
     const auto found = m_occurrences.find(event.GetID());
     const int64_t start = found != m_occurrences.end() ? found->second.start : event.GetInfo().GetStart();
     const int64_t end = found != m_occurrences.end() ? found->second.end : event.GetInfo().GetEnd();
+    const TimeMarks marks = RepeatedTimeMarks(event.GetInfo(), start, end);
     const std::pair<uint32_t, std::string> rows[] = {
         {IDS_PRINT_DESCRIPTION, event.GetTitleText()},
-        {IDS_PRINT_START_TIME, FormatSummaryTime(start)},
-        {IDS_PRINT_END_TIME, FormatSummaryTime(end)},
+        {IDS_PRINT_START_TIME, FormatSummaryTime(start, marks.start)},
+        {IDS_PRINT_END_TIME, FormatSummaryTime(end, marks.end)},
         {IDS_PRINT_DURATION, FormatDetailsDuration(event.GetInfo().GetDuration())},
         {94, event.GetLabelText()},
         {92, event.GetKeywordText()},

@@ -6,6 +6,7 @@
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/OccurrenceInstants.h"
 #include "model/DateTime.h"
 #include "model/ScheduleEvent.h"
 #include "model/ServiceLookup.h"
@@ -155,14 +156,17 @@ std::string ComposeMonthEventText(const CScheduleEvent& event, const EventInstan
 {
     if ((flags & 0x01) == 0)
         return {};
+    const CScheduleEventInfo& info = event.GetInfo();
+    // A time in an hour the clock repeats says which copy it is, and keeps
+    // its designator.
+    const TimeMarks marks = RepeatedTimeMarks(info, instance.start, instance.end);
     const auto timeText = [&clock](int64_t t) { return clock.shortTime ? clock.shortTime(t) : std::string(); };
     if ((flags & 0x08) == 0)
-        return timeText(instance.start);
+        return timeText(instance.start) + marks.start;
     const bool dropDesignator = clock.twelveHour && !options.amPm;
     const std::string& codes = options.eventCodes;
     const auto enabled = [&](size_t i) { return i < codes.size() && i < options.eventFlags.size() &&
                                                 options.eventFlags[i] == '1'; };
-    const CScheduleEventInfo& info = event.GetInfo();
     const std::string none = LoadStringResource(kMonthNoneText);
     std::string text;
     for (size_t i = 0; i < codes.size(); ++i) {
@@ -175,15 +179,18 @@ std::string ComposeMonthEventText(const CScheduleEvent& event, const EventInstan
         case 'S': {
             std::string start = timeText(instance.start);
             const bool merge = i + 1 < codes.size() && codes[i + 1] == 'E' && enabled(i + 1);
-            if (clock.twelveHour && (!options.amPm || (merge && MonthIsPm(instance.start) == MonthIsPm(instance.end))))
+            // A range whose ends are in the same copy names it once, at its end.
+            const std::string startMark = merge && marks.start == marks.end ? std::string() : marks.start;
+            if (clock.twelveHour && startMark.empty() &&
+                (!options.amPm || (merge && MonthIsPm(instance.start) == MonthIsPm(instance.end))))
                 MonthDropLast2(start);
-            text += start;
+            text += start + startMark;
             if (merge) {
                 std::string end = timeText(instance.end);
-                if (dropDesignator)
+                if (dropDesignator && marks.end.empty())
                     MonthDropLast2(end);
                 text += '-';
-                text += end;
+                text += end + marks.end;
                 ++i;
                 separator = " ";
             }
@@ -191,9 +198,9 @@ std::string ComposeMonthEventText(const CScheduleEvent& event, const EventInstan
         }
         case 'E': {
             std::string end = timeText(instance.end);
-            if (dropDesignator)
+            if (dropDesignator && marks.end.empty())
                 MonthDropLast2(end);
-            text += end;
+            text += end + marks.end;
             break;
         }
         case 'D':

@@ -14,6 +14,7 @@
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
 #include "model/Alarm.h"
+#include "model/DateTime.h"
 #include "model/Label.h"
 #include "model/Message.h"
 #include "model/PermissionSlip.h"
@@ -576,6 +577,81 @@ TEST_F(FrameEventTest, ANewReminderIsKeptAfterOkAndAPassedOneIsAskedAgain)
     gone.Reset(service->GetAlarm(reminder->GetID()));
     EXPECT_FALSE(gone);
     EXPECT_FALSE(Cached(later->GetID())->HasReminderMark(ann->GetID()));
+}
+
+// A reminder fires its notice before the start instant of the occurrence
+// it names, whatever the reader's clock shows there: New York's 1:30 comes
+// twice on 7 November 2027 and its 2:00-3:00 is skipped on 12 March 2028.
+// Set through the frame, it names the event's first occurrence (the clock
+// is today's); computed as the frame computes it from a later time, a
+// series' occurrence in the repeated or skipped hour.
+TEST_F(FrameEventTest, ARemindersFiringTimeIsTheOccurrencesStartInstantLessTheNotice)
+{
+    struct Shape {
+        const char* what;
+        const char* ruleZone;  // nullptr: a one-off
+        int64_t first;         // the series' first start (UTC)
+        int64_t start;         // the occurrence of interest (UTC)
+        int64_t length;
+    };
+    const Shape shapes[] = {
+        {"one-off at the first 1:30", nullptr, 1825565400, 1825565400, 3600},
+        {"one-off at the second 1:30", nullptr, 1825569000, 1825569000, 3600},
+        {"one-off 1:00 EDT to 1:00 EST", nullptr, 1825563600, 1825563600, 3600},
+        {"one-off across the skipped hour", nullptr, 1836455400, 1836455400, 3600},
+        {"one-off just after the skipped hour", nullptr, 1836457800, 1836457800, 3600},
+        {"one-off at 9:00", nullptr, 1825682400, 1825682400, 3600},
+        // Its own clock's 1:30 on the day it comes twice: the expansion
+        // takes the second.
+        {"New York series, then its 1:30 on the day it repeats", "America/New_York", 1825479000, 1825569000, 3600},
+        {"Kolkata series, then the first 1:30", "Asia/Kolkata", 1825479000, 1825565400, 3600},
+        {"Kolkata series, then the second 1:30", "Asia/Kolkata", 1825482600, 1825569000, 3600},
+        {"Regina series, then the first 1:30", "America/Regina", 1825479000, 1825565400, 3600},
+        {"Regina series, then the second 1:30", "America/Regina", 1825482600, 1825569000, 3600},
+        {"New York series, then just after the skipped hour", "America/New_York", 1836375000, 1836457800, 3600},
+        {"New York series at 9:00", "America/New_York", 1825596000, 1825682400, 3600},
+    };
+    for (const char* reader : {"America/New_York", "Asia/Kolkata", "Australia/Lord_Howe"}) {
+        const ScopedTimeZone pinned(reader);
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(std::string(shape.what) + ", read in " + reader);
+            TAutoPtr<CScheduleEvent> event;
+            if (shape.ruleZone == nullptr) {
+                event = MakeEvent("Night round", 0, 0);
+                event->GetInfo().AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+                event->GetInfo().SetTimes(shape.first, shape.first + shape.length);
+                StoreFetched(*event);
+            } else {
+                event = StoredDailySeries(shape.first, shape.first + shape.length, shape.ruleZone,
+                                          shape.start + 2 * 86400);
+            }
+            TAutoPtr<CAlarm> reminder;
+            reminder.Reset(new CAlarm());
+            reminder->AssociatedItemType = 1;
+            reminder->AssociatedItemID = event->GetID();
+            editors->reminderDialogs.push_back([](CAlarm& values) {
+                values.DisplayAlarm = 1;
+                values.AdvanceNotice = 900;
+                return IDOK;
+            });
+            frame->EditEventReminder(*ann, *reminder, *event, {});
+            ASSERT_NE(reminder->GetID(), 0);
+            TAutoPtr<CAlarm> stored;
+            stored.Reset(service->GetAlarm(reminder->GetID()));
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->EventOccuranceUtc(), shape.first);
+            EXPECT_EQ(stored->NextOccuranceUtc(), shape.first - 900);
+            EXPECT_EQ(stored->LastOccuranceUtc(), shape.first + shape.length);
+            if (shape.start == shape.first)
+                continue;
+            TAutoPtr<CScheduleEvent> cached = Cached(event->GetID());
+            ASSERT_TRUE(cached);
+            stored->RebuildRecipients(*cached, true, CDateTime(UtcToLocalSeconds(shape.first + 7200)));
+            EXPECT_EQ(stored->EventOccuranceUtc(), shape.start);
+            EXPECT_EQ(stored->NextOccuranceUtc(), shape.start - 900);
+            EXPECT_EQ(stored->LastOccuranceUtc(), shape.start + shape.length);
+        }
+    }
 }
 
 TEST_F(FrameEventTest, ANewMailAddressIsStoredAndSentToTheNamesServer)

@@ -499,6 +499,8 @@ TEST_F(AlarmTest, LastOccurrenceOfASeriesReminds)
 
 TEST_F(AlarmTest, FiringTimesAcrossDaylightSavingChanges)
 {
+    // The notice is a real span before the occurrence's start instant; a
+    // clock change inside it moves the firing time on the clock.
     struct Case {
         const char* zone;
         int month, day, hour, minute;  // the event's start, local; it lasts an hour
@@ -507,15 +509,15 @@ TEST_F(AlarmTest, FiringTimesAcrossDaylightSavingChanges)
         int firesHour, firesMinute;
     };
     const Case cases[] = {
-        // Notice inside the skipped hour: fires when the clock jumps, before the event.
-        {"America/New_York", 3, 8, 3, 15, 1800, 0, 0, 0, 3, 0},
-        {"Europe/Berlin", 3, 29, 3, 15, 1800, 0, 0, 0, 3, 0},
-        {"Europe/Berlin", 3, 29, 3, 30, 5400, 0, 0, 0, 3, 0},
-        // A repeat inside the skipped hour, the same.
-        {"America/New_York", 3, 8, 3, 30, 7200, 1200, 1, 55, 3, 0},
-        // Lead times are clock spans otherwise.
-        {"America/New_York", 3, 8, 3, 15, 7200, 0, 0, 0, 1, 15},
+        // The skipped hour lies inside the notice.
+        {"America/New_York", 3, 8, 3, 15, 1800, 0, 0, 0, 1, 45},
+        {"Europe/Berlin", 3, 29, 3, 15, 1800, 0, 0, 0, 1, 45},
+        {"Europe/Berlin", 3, 29, 3, 30, 5400, 0, 0, 0, 1, 0},
+        {"America/New_York", 3, 8, 3, 15, 7200, 0, 0, 0, 0, 15},
+        // Repeats step by real time across it.
+        {"America/New_York", 3, 8, 3, 30, 7200, 1200, 1, 55, 3, 10},
         {"Europe/Berlin", 3, 29, 4, 0, 1800, 0, 0, 0, 3, 30},
+        // The repeated hour: the second copy of the clock time.
         {"America/New_York", 11, 1, 2, 30, 3600, 0, 0, 0, 1, 30},
         {"Europe/Berlin", 10, 25, 3, 30, 3600, 0, 0, 0, 2, 30},
     };
@@ -533,7 +535,9 @@ TEST_F(AlarmTest, FiringTimesAcrossDaylightSavingChanges)
         alarm.ComputeNextOccurrence(CDateTime(start), CDateTime(start + 3600), CRecurringInfo(),
                                     CDateTime(MakeLocalSeconds(2026, c.month, c.day, c.nowHour, c.nowMinute, 0)));
         EXPECT_EQ(alarm.NextOccurance, fires) << what;
-        EXPECT_LT(LocalToUtcSeconds(alarm.NextOccurance), LocalToUtcSeconds(start)) << what;
+        if (c.repeat == 0) {
+            EXPECT_EQ(alarm.NextOccuranceUtc(), LocalToUtcSeconds(start) - c.notice) << what;
+        }
 
         // Stored and read back it is the same time.
         auto row = std::make_unique<AlarmRow>();
@@ -542,6 +546,41 @@ TEST_F(AlarmTest, FiringTimesAcrossDaylightSavingChanges)
         loaded.FromAlarmRow(*row);
         EXPECT_EQ(loaded.NextOccurance, fires) << what;
     }
+}
+
+TEST_F(AlarmTest, TheFirstCopyOfARepeatedHourTravelsAsItself)
+{
+    // 1:15 and 1:30 EDT on 7 November 2027, an hour before New York's
+    // clocks show them again.
+    const ScopedTimeZone newYork("America/New_York");
+    constexpr int64_t kFirst130 = 1825565400;
+    AlarmUtcTimes times;
+    times.next = kFirst130 - 900;
+    times.occurrence = kFirst130;
+    CAlarm alarm;
+    ASSERT_EQ(ReadFromBytes(alarm, Reply("al-1", 1, "ev-40", {{"alice", 1}}, -2, times)), 0u);
+    EXPECT_EQ(alarm.NextOccuranceUtc(), kFirst130 - 900);
+    EXPECT_EQ(alarm.EventOccuranceUtc(), kFirst130);
+    const ByteVector written = WriteToBytes(alarm);
+    ASSERT_GE(written.size(), 28u);
+    EXPECT_EQ(ByteVector(written.begin() + 12, written.begin() + 28),
+              Bytes().I64(kFirst130 - 900).I64(kFirst130).Get());
+
+    auto row = std::make_unique<AlarmRow>();
+    alarm.ToAlarmRow(*row);
+    EXPECT_EQ(row->NextOccurance, double(kFirst130 - 900));
+    EXPECT_EQ(row->EventOccurance, double(kFirst130));
+    EXPECT_EQ(row->LastOccurance, double(kFirst130));
+    CAlarm loaded;
+    loaded.FromAlarmRow(*row);
+    auto again = std::make_unique<AlarmRow>();
+    loaded.ToAlarmRow(*again);
+    EXPECT_EQ(again->NextOccurance, double(kFirst130 - 900));
+    EXPECT_EQ(again->EventOccurance, double(kFirst130));
+
+    // A time set anew means the clock time it names (its second copy).
+    loaded.NextOccurance = UtcToLocalSeconds(kFirst130 - 1200);
+    EXPECT_EQ(loaded.NextOccuranceUtc(), kFirst130 - 1200 + 3600);
 }
 
 TEST_F(AlarmTest, IgnoreAfterTimeSkipsNoOccurrence)

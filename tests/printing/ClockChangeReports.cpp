@@ -268,4 +268,71 @@ TEST(ClockChangeReports, EveryOccurrenceOnItsOwnDayAtItsOwnTimes)
     }
 }
 
+// On 7 November 2027 New York's 1:00-2:00 comes twice: a time printed there
+// says which copy it is, as ICU names the zone at that instant; other times
+// print as they always have.
+TEST(ClockChangeReports, ATimeInTheRepeatedHourSaysWhichCopyItIs)
+{
+    const ScopedTimeZone zone("America/New_York");
+    CPrintFixture fixture;
+    fixture.GiveEveryReportTheDailyFields();
+    const int32_t name = fixture.AddNames(1).front();
+    struct Held {
+        const char* title;
+        int64_t start, end;  // UTC
+    };
+    const Held held[] = {
+        {"Through", 1825563600, 1825567200},  // 1:00 EDT - 1:00 EST
+        {"Early", 1825565400, 1825566300},    // 1:30 EDT - 1:45 EDT
+        {"Late", 1825569000, 1825569900},     // 1:30 EST - 1:45 EST
+        {"Usual", 1825596000, 1825599600},    // 9:00 EST - 10:00 EST
+    };
+    for (const Held& each : held) {
+        CScheduleEvent& event =
+            fixture.events.Add(each.title, UtcToLocalSeconds(each.start), UtcToLocalSeconds(each.end), {name});
+        CScheduleEventInfo& info = event.GetInfo();
+        info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+        info.SetTimes(each.start, each.end);
+        info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+        fixture.eventIDs.push_back(event.GetID());
+    }
+    ON_CALL(fixture.events.names.server, GetEventIDsOfNamesInRange(_, _, _))
+        .WillByDefault([&fixture](const TimeRange&, const std::vector<int32_t>&, std::vector<int32_t>& ids) {
+            ids = fixture.eventIDs;
+        });
+    const int64_t day = PrintDate(2027, 11, 7);
+    struct Printed {
+        const char* name;
+        int32_t kind;
+        std::vector<std::string> texts;  // blanks left out
+    };
+    const Printed reports[] = {
+        // The Date/Time column is as wide as a time range unmarked: a
+        // marked one goes on after its dash on the next line.
+        {"Detail List", kPrintDetailList,
+         {"01:00AMEDT-Through", "01:00AMEST", "01:30AM-Early", "01:45AMEDT", "01:30AM-Late", "01:45AMEST",
+          "09:00AM-10:00AMUsual"}},
+        {"Weekly Full Page", kPrintWeekly, {"01:00AMEDT-01:00AMEST", "01:30-01:45AMEDT", "01:30-01:45AMEST"}},
+    };
+    for (const Printed& report : reports) {
+        SCOPED_TRACE(report.name);
+        fixture.settings.ReportKind = report.kind;
+        fixture.settings.PageSize = 0;
+        fixture.settings.StartDate = CDateTime(day);
+        fixture.settings.EndDate = CDateTime(day);
+        fixture.settings.StartTime = 0;
+        fixture.settings.EndTime = 86400;
+        fixture.settings.Increment = 2;
+        fixture.settings.Length = 0;
+        fixture.settings.ShowEndTime = 1;
+        CPrintingView& view = fixture.MakeReport();
+        view.Prepare(fixture.source, fixture.settings);
+        const std::string pdf = fixture.PrintToPdf(view, "repeated-hour-" + std::to_string(report.kind));
+        const std::string text = WithoutBlanks(PdfText(pdf));
+        for (const std::string& expected : report.texts)
+            EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
+        EXPECT_EQ(text.find("09:00AME"), std::string::npos) << text;
+    }
+}
+
 }  // namespace

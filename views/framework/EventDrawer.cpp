@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include <QString>
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/OccurrenceInstants.h"
 #include "model/DateTime.h"
 #include "model/EventInstance.h"
 #include "model/ScheduleEvent.h"
@@ -213,6 +215,13 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
     const bool otherDay = DayOf(occurrence.start) != DayOf(occurrence.end);
     const std::string startDate = OccurrenceDatePrefix(occurrence, occurrence.start);
     const std::string endDate = OccurrenceDatePrefix(occurrence, occurrence.end);
+    // A time in an hour the clock repeats says which copy it is.
+    std::optional<TimeMarks> marks;
+    const auto marksOf = [&]() -> const TimeMarks& {
+        if (!marks)
+            marks = RepeatedTimeMarks(info, occurrence.start, occurrence.end);
+        return *marks;
+    };
 
     for (size_t i = 0; i < codes.size(); ++i) {
         if (!enabled(i))
@@ -225,23 +234,28 @@ EventBoxContent DescribeEventBox(const CScheduleEvent& event, const EventInstanc
             builder.Append(startDate);
             std::string start = TimeText(occurrence.start);
             if (i + 1 < codes.size() && codes[i + 1] == 'E' && enabled(i + 1)) {
-                if (IsLocale12HourClock() && !otherDay &&
+                // Ends in the same copy share its mark, as they share a
+                // designator.
+                const bool shared = marksOf().start == marksOf().end;
+                if (IsLocale12HourClock() && !otherDay && shared &&
                     TimeOfDayText(occurrence.start, "%p") == TimeOfDayText(occurrence.end, "%p") && start.size() >= 2)
                     start.resize(start.size() - 2);
+                if (!shared)
+                    start += marksOf().start;
                 builder.AppendSpan(start, box.spans.start);
                 builder.Append("-");
                 builder.Append(endDate);
-                builder.AppendSpan(TimeText(occurrence.end), box.spans.end);
+                builder.AppendSpan(TimeText(occurrence.end) + marksOf().end, box.spans.end);
                 ++i;
                 separator = " ";
             } else {
-                builder.AppendSpan(start, box.spans.start);
+                builder.AppendSpan(start + marksOf().start, box.spans.start);
             }
             break;
         }
         case 'E':
             builder.Append(endDate);
-            builder.AppendSpan(TimeText(occurrence.end), box.spans.end);
+            builder.AppendSpan(TimeText(occurrence.end) + marksOf().end, box.spans.end);
             break;
         case 'D':
             builder.Append(info.GetTitle());

@@ -14,6 +14,7 @@
 #include "res/images/ProgramImages.h"
 #include "settings/Settings.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/views/framework/support/EventBook.h"
 #include "views/framework/EventIcons.h"
 #include "tests/support/TimeUnits.h"
@@ -88,6 +89,59 @@ TEST_F(EventBoxContentTest, TimesJoinAsARangeWithDatesOnlyAcrossMidnight)
     SetLocaleValues(locale);
     ResetLocaleDateFormats();
     EXPECT_EQ(Describe(event, times, At(9), At(10, 30)).text, "09:00-10:30");
+}
+
+// An event as a server holds it (its instants), read in the zone pinned now.
+CScheduleEvent& AddHeld(CEventBook& book, const std::string& title, int64_t startUtc, int64_t endUtc)
+{
+    CScheduleEvent& event = book.Add(title, UtcToLocalSeconds(startUtc), UtcToLocalSeconds(endUtc));
+    CScheduleEventInfo& info = event.GetInfo();
+    info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+    info.SetTimes(startUtc, endUtc);
+    info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+    return event;
+}
+
+TEST_F(EventBoxContentTest, ATimeInAnHourTheClockRepeatsSaysWhichCopyItIs)
+{
+    // New York's 1:00-2:00 comes twice on 7 November 2027; its 2:00-3:00 is
+    // skipped on 12 March 2028. Lord Howe's 1:30-2:00 comes twice on 2 April
+    // 2028.
+    struct Case {
+        const char* what;
+        const char* zone;
+        int64_t start, end;  // UTC
+        const char* text;
+        const char* startAlone;
+    };
+    const Case cases[] = {
+        {"first copy", "America/New_York", 1825565400, 1825566300, "01:30 -01:45 AM EDT", "01:30 AM EDT"},
+        {"second copy", "America/New_York", 1825569000, 1825569900, "01:30 -01:45 AM EST", "01:30 AM EST"},
+        {"through the repeated hour", "America/New_York", 1825563600, 1825567200, "01:00 AM EDT-01:00 AM EST",
+         "01:00 AM EDT"},
+        {"ends in the first copy", "America/New_York", 1825560000, 1825565400, "12:00 AM-01:30 AM EDT", "12:00 AM"},
+        {"ordinary", "America/New_York", 1825682400, 1825686000, "09:00 -10:00 AM", "09:00 AM"},
+        {"across the skipped hour", "America/New_York", 1836455400, 1836459000, "01:30 -03:30 AM", "01:30 AM"},
+        {"Lord Howe's first half hour", "Australia/Lord_Howe", 1838212800, 1838213400, "01:40 -01:50 AM GMT+11",
+         "01:40 AM GMT+11"},
+        {"Lord Howe's second half hour", "Australia/Lord_Howe", 1838214600, 1838215200,
+         "01:40 -01:50 AM GMT+10:30", "01:40 AM GMT+10:30"},
+        {"Kolkata reading New York's first 1:30", "Asia/Kolkata", 1825565400, 1825569000, "11:00 AM-12:00 PM",
+         "11:00 AM"},
+        {"New York reading Lord Howe's first half hour", "America/New_York", 1838212800, 1838213400,
+         "10:40 -10:50 AM", "10:40 AM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " in " + c.zone);
+        const ScopedTimeZone pinned(c.zone);
+        CScheduleEvent& event = AddHeld(book, "Night round", c.start, c.end);
+        const int64_t start = UtcToLocalSeconds(c.start), end = UtcToLocalSeconds(c.end);
+        EXPECT_EQ(Describe(event, Fields("SE", "11"), start, end).text, c.text);
+        // Each time alone carries its own mark.
+        EXPECT_EQ(Describe(event, Fields("SE", "10"), start, end).text, c.startAlone);
+        const std::string text = c.text;
+        EXPECT_EQ(Describe(event, Fields("SE", "01"), start, end).text, text.substr(text.find('-') + 1));
+    }
 }
 
 TEST_F(EventBoxContentTest, FieldsFollowTheCodesWithSeparatorsAndCleanedText)
@@ -356,6 +410,40 @@ TEST_F(EventDrawerPaintTest, TheScreenDrawerPaintsTheLayoutItDecided)
     POINT below{20, -20 + 1 - last.y - tm.tmHeight - 2};
     dc->LPtoDP(&below, 1);
     EXPECT_FALSE(Inked(box.left + 2, box.right - 2, below.y, box.bottom - 2));
+}
+
+TEST_F(EventDrawerPaintTest, TheCopysMarkWrapsWithItsTime)
+{
+    // 1:00 EDT to 1:00 EST: the marks make the times longer; a narrow box
+    // breaks between the words and keeps each mark whole.
+    const ScopedTimeZone newYork("America/New_York");
+    CScheduleEvent& event = AddHeld(book, "Night round", 1825563600, 1825567200);
+    const CEventFieldOptions options = Fields("SED", "111");
+    auto dc = MakeDC();
+    CEventDrawerOnScreen drawer;
+    const EventInstance occurrence =
+        Occurrence(event, UtcToLocalSeconds(1825563600), UtcToLocalSeconds(1825567200));
+    for (int32_t width : {60, 90, 130, 260}) {
+        drawer.Draw(occurrence, *dc, width, -300, options, true, false, false);
+        std::string joined;
+        for (const WrappedLine& line : drawer.GetLines()) {
+            const std::string text = drawer.LineText(line);
+            EXPECT_EQ(text.find("\xE2\x80\xA6"), std::string::npos) << "width " << width << ": " << text;
+            joined += (joined.empty() ? "" : "|") + text;
+        }
+        // Lines break between words only: read without the breaks and
+        // blanks, the text is whole.
+        std::string packed = joined;
+        packed.erase(std::remove_if(packed.begin(), packed.end(), [](char c) { return c == '|' || c == ' '; }),
+                     packed.end());
+        EXPECT_NE(packed.find("01:00AMEDT-01:00AMEST"), std::string::npos) << "width " << width << ": " << joined;
+        EXPECT_NE(packed.find("Nightround"), std::string::npos) << joined;
+    }
+    image.fill(Qt::white);
+    drawer.Draw(occurrence, *dc, 90, -150, options, true, false, false);
+    drawer.Paint(*dc, 20, -20, MakeColorRef(200, 220, 250), drawer.GetTextColor(), options);
+    if (const char* folder = std::getenv("QUENDRA_SCREENSHOTS"); folder != nullptr && *folder != '\0')
+        image.save(QString::fromStdString(std::string(folder) + "/event-box-repeated-hour.png"));
 }
 
 TEST_F(EventDrawerPaintTest, NarrowBoxesBreakBetweenWordsAndCutOnlyWordsWiderThanTheBox)

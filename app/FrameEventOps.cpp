@@ -177,11 +177,14 @@ void MoveConflictChecker::Apply(CScheduleEvent& event)
 {
     CScheduleEventInfo& info = event.GetInfo();
     info.SetTimes(m_start, m_end);
-    // A series ends at its last day's instance at the new time of day.
+    // A series ends at its last day's instance at the new time of day; a
+    // one-time event's rule is not used and goes back as it came.
     CRecurringInfo& rule = info.GetRecurrence();
-    auto timeOfDay = [](int64_t seconds) { return ((seconds % 86400) + 86400) % 86400; };
-    const int64_t sameDay = rule.GetUntil() - timeOfDay(rule.GetUntil()) + timeOfDay(m_start);
-    rule.SetUntil(info.IsRecurring() ? rule.InstanceStartNear(CDateTime(m_start), CDateTime(sameDay)) : sameDay);
+    if (info.IsRecurring()) {
+        auto timeOfDay = [](int64_t seconds) { return ((seconds % 86400) + 86400) % 86400; };
+        const int64_t sameDay = rule.GetUntil() - timeOfDay(rule.GetUntil()) + timeOfDay(m_start);
+        rule.SetUntil(rule.InstanceStartNear(CDateTime(m_start), CDateTime(sameDay)));
+    }
     if (m_removed != 0 && m_added != 0) {
         event.GetAttendees().Remove(m_removed);
         event.GetAttendees().Add(m_added);

@@ -14,6 +14,7 @@
 #include "model/QDStream.h"
 #include "model/RecordHelpers.h"
 #include "model/ScheduleName.h"
+#include "model/Stamp.h"
 #include "platform/Archive.h"
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
@@ -75,14 +76,16 @@ CScheduleName* PanePerson()
     return app != nullptr ? CurrentPersonName(*app) : nullptr;
 }
 
-// "name<joint>time, date", or the prefix alone without a name.
+// "name<joint>time, date", the prefix alone without a name, and without the
+// joint when no stamp was set.
 std::string LabelText(uint32_t prefix, const CScheduleName* name, uint32_t joint, int64_t when)
 {
     std::string text = LoadStringResource(prefix);
     if (name == nullptr)
         return text;
-    const CDateTime time(when);
-    return text + UserNameOf(name) + LoadStringResource(joint) + time.FormatTime() + ", " + time.FormatLongDate();
+    text += UserNameOf(name);
+    const std::string stamp = FormatStamp(when);
+    return stamp.empty() ? text : text + LoadStringResource(joint) + stamp;
 }
 
 }  // namespace

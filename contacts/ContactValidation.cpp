@@ -17,7 +17,7 @@ std::string CheckContactTexts(std::span<const ContactTextField> fields)
             return refusal;
     }
     for (const ContactTextField& field : fields) {
-        if (Windows1252Length(*field.text) <= field.limit)
+        if (!field.typed || Windows1252Length(*field.text) <= field.limit)
             continue;
         const std::string allowed = field.limit == 1
             ? LoadStringResource(33465)
@@ -25,7 +25,7 @@ std::string CheckContactTexts(std::span<const ContactTextField> fields)
         return FormatText(LoadStringResource(33459), {field.name, allowed});
     }
     for (const ContactTextField& field : fields)
-        if (field.text->find('<') != std::string::npos)
+        if (field.typed && field.text->find('<') != std::string::npos)
             return FormatText(LoadStringResource(262), {field.name});
     return {};
 }

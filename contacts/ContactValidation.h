@@ -15,8 +15,9 @@ struct ContactTextField {
     // which the cache column and the server hold the text.
     size_t limit;
     // False for a stored text the user left as it was: it is kept as stored
-    // and not checked for the code page (an earlier build may have stored
-    // characters it lacks); its length and "<" are still checked.
+    // and not checked at all (another client may have stored a longer text,
+    // a "<", or an earlier build characters the code page lacks), so it never
+    // blocks saving another change.
     bool typed = true;
 };
 

@@ -11,6 +11,7 @@
 #include "model/DateTime.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/Stamp.h"
 #include "platform/OleDate.h"
 #include "res/StringTable.h"
 
@@ -20,13 +21,6 @@ std::function<void(CEventDlgWnd&)>& OpenHook()
 {
     static std::function<void(CEventDlgWnd&)> hook;
     return hook;
-}
-
-// "<time>, <long date>" of a created or modified time.
-std::string StampText(int64_t seconds)
-{
-    const CDateTime when(seconds);
-    return when.FormatTime() + ", " + when.FormatLongDate();
 }
 
 std::tm Fields(int64_t seconds)
@@ -80,13 +74,13 @@ void CDlgEvent::LoadFromEvent(const CScheduleEvent& source)
         if (!contacts.Contains(id))
             contacts.Add(id);
     scheduledBy = source.GetOwner() != nullptr ? source.GetOwner()->GetUser().GetName() : std::string();
-    createdText = StampText(info.GetCreated());
+    createdText = FormatStamp(info.GetCreated());
     lastEditedBy.clear();
     lastEditedText.clear();
     if (info.GetCreated() / 60 != info.GetModified() / 60) {
         if (source.GetLastModifiedBy() != nullptr)
             lastEditedBy = source.GetLastModifiedBy()->GetUser().GetName();
-        lastEditedText = StampText(info.GetModified());
+        lastEditedText = FormatStamp(info.GetModified());
     }
     SetOwnerName(source.GetOwner());
     duration = info.GetDuration();
@@ -119,26 +113,33 @@ void CDlgEvent::SaveToEvent(CScheduleEvent& target) const
     info.SetMaxPeople(personsMax);
     if (labelID != -1)
         target.SetLabelID(labelID);
-    target.SetAgendaText(TrimBlanks(agenda));
-    info.SetWebLink(TrimBlanks(webLink));
+    // A stored agenda or link the user left alone goes back as it came.
+    if (agenda != target.GetAgendaText())
+        target.SetAgendaText(TrimBlanks(agenda));
+    if (webLink != info.GetWebLink())
+        info.SetWebLink(TrimBlanks(webLink));
     info.SetCustom1(custom1);
     info.SetCustom2(custom2);
     info.SetCustom1Name(custom1Name);
 
     // The rule ends at its last day's instance (the start's time of day on
-    // the rule's clock); exceptions outside the series are dropped.
+    // the rule's clock); exceptions outside the series are dropped. A
+    // one-time event that stays one keeps the rule bytes it has (another
+    // client's unused until, zone and dates) as they came.
     CRecurringInfo& rule = info.GetRecurrence();
-    rule = recurrence;
-    if (rule.GetUntil() != 0)
-        rule.SetUntil(
-            rule.InstanceStartNear(CDateTime(start), CDateTime(DayOf(rule.GetUntil()) + TimeOfDayOf(start))));
-    std::vector<int64_t>& exceptions = rule.GetExceptionDates();
-    if (rule.GetType() == CRecurringInfo::none) {
-        exceptions.clear();
-    } else {
-        const int64_t firstDay = DayOf(start);
-        const int64_t until = rule.GetUntil();
-        std::erase_if(exceptions, [&](int64_t date) { return date < firstDay || (until != 0 && date > until); });
+    if (recurrence.GetType() != CRecurringInfo::none || rule.GetType() != CRecurringInfo::none) {
+        rule = recurrence;
+        if (rule.GetUntil() != 0)
+            rule.SetUntil(
+                rule.InstanceStartNear(CDateTime(start), CDateTime(DayOf(rule.GetUntil()) + TimeOfDayOf(start))));
+        std::vector<int64_t>& exceptions = rule.GetExceptionDates();
+        if (rule.GetType() == CRecurringInfo::none) {
+            exceptions.clear();
+        } else {
+            const int64_t firstDay = DayOf(start);
+            const int64_t until = rule.GetUntil();
+            std::erase_if(exceptions, [&](int64_t date) { return date < firstDay || (until != 0 && date > until); });
+        }
     }
 
     // Linked contacts: what was linked before (apart from the drops still

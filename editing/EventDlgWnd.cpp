@@ -806,12 +806,20 @@ void CEventDlgWnd::OnDoubleBook()
     OnOK();
 }
 
+// A typed title loses the blanks around it; a stored one the user left
+// alone goes back as it came.
+void CEventDlgWnd::TrimTypedTitle()
+{
+    if (!IsDlgItemTextAsLoaded(*this, IDC_EV_TITLE))
+        m_values.title = TrimBlanks(m_values.title);
+}
+
 void CEventDlgWnd::OnOK()
 {
     CDlgEvent& v = m_values;
     if (!Read())
         return;
-    v.title = TrimBlanks(v.title);
+    TrimTypedTitle();
     if (v.names.empty()) {
         if (!v.existingEditable) {
             AfxMessageBox(LoadStringResource(33428), MB_ICONSTOP);
@@ -999,7 +1007,7 @@ bool CEventDlgWnd::QueryEndSession()
     CDlgEvent& v = m_values;
     if (!Read())
         return false;
-    v.title = TrimBlanks(v.title);
+    TrimTypedTitle();
     if (v.names.empty() || v.CheckValues() != 0)
         return false;
     EndOK();

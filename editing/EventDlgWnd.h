@@ -55,6 +55,7 @@ private:
     void Refresh();
     // Reads the controls; false when the exchange failed.
     bool Read();
+    void TrimTypedTitle();
     void OnDateTimeChanged(bool date, bool startSide);
     void OnDurationChanged();
     void ShowConflicts();

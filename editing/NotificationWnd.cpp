@@ -27,6 +27,7 @@
 #include "model/Message.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/Stamp.h"
 #include "model/User.h"
 #include "platform/Prompt.h"
 #include "res/StorableText.h"
@@ -257,7 +258,8 @@ bool CEventNotify::CreateNotifyWindow(QWidget* owner, const std::string& text)
             m_firstValue = m_sender;
             m_secondLabel = label(LoadStringResource(78));
             const CDateTime sent(m_message->GetCreated());
-            second = sent.FormatShortDate() + " " + sent.FormatTime();
+            if (!IsNoStamp(sent.value))
+                second = sent.FormatShortDate() + " " + sent.FormatTime();
             break;
         }
         case kReply:

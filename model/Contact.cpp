@@ -21,6 +21,7 @@
 #include "model/RecordHelpers.h"
 #include "model/ScheduleName.h"
 #include "model/ServiceLookup.h"
+#include "model/Stamp.h"
 #include "model/StreamText.h"
 #include "platform/Archive.h"
 #include "platform/Clipboard.h"
@@ -578,7 +579,7 @@ std::string CContact::GetCategoryText() const
 
 bool CContact::IsNoDate(int64_t contactDate)
 {
-    return contactDate == UtcToLocalSeconds(0);
+    return IsNoStamp(contactDate);
 }
 
 std::string CContact::GetDateText() const

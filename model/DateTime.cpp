@@ -1,4 +1,5 @@
 #include "model/DateTime.h"
+#include "model/Stamp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -509,6 +510,19 @@ int64_t CDateTime::FromOleDate(const COleDateTime& date, int64_t& target)
 int64_t UtcToLocalSeconds(int64_t utcSeconds, const icu::TimeZone* zone)
 {
     return WrapAdd(utcSeconds, OffsetSeconds(zone, utcSeconds, false));
+}
+
+bool IsNoStamp(int64_t localSeconds)
+{
+    return localSeconds == UtcToLocalSeconds(0);
+}
+
+std::string FormatStamp(int64_t localSeconds)
+{
+    if (IsNoStamp(localSeconds))
+        return {};
+    const CDateTime when(localSeconds);
+    return when.FormatTime() + ", " + when.FormatLongDate();
 }
 
 int64_t ReadLocalTime(IQDStream& stream)

@@ -135,6 +135,7 @@ QWidget* CDataExchange::PrepareCtrl(int id)
     if (control == nullptr)
         throw std::logic_error("dialog data exchange with a control that does not exist: " + std::to_string(id));
     m_lastControl = control;
+    m_lastTextAsLoaded = false;
     return control;
 }
 
@@ -161,6 +162,7 @@ void DDX_Text(CDataExchange* pDX, int id, std::string& value)
         std::string text = pDX->m_pDlgWnd->GetDlgItemText(id);
         if (std::optional<std::string> loaded = UntouchedValue(*control, text)) {
             value = std::move(*loaded);
+            pDX->m_lastTextAsLoaded = true;
             return;
         }
         if (TakesTyping(control)) {
@@ -210,10 +212,11 @@ void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int count)
 {
     if (pDX->m_bSaveAndValidate) {
         // Characters of the code page the text is sent and stored in.
-        if (Windows1252Length(value) > static_cast<size_t>(std::max(count, 0)))
+        if (!pDX->m_lastTextAsLoaded && Windows1252Length(value) > static_cast<size_t>(std::max(count, 0)))
             pDX->Fail(FormatText(kMaxChars, {count}));
     } else if (auto* edit = dynamic_cast<QLineEdit*>(pDX->m_lastControl)) {
-        edit->setMaxLength(count);
+        // A shorter limit would cut what another client stored.
+        edit->setMaxLength(std::max(count, static_cast<int>(edit->text().size())));
     }
 }
 

@@ -35,6 +35,9 @@ public:
     bool m_bSaveAndValidate;
     CDialog* m_pDlgWnd;
     QWidget* m_lastControl = nullptr;
+    // Saving: the last prepared control is a text box that still shows what
+    // loading put there (DDX_Text); the checks after it leave it alone.
+    bool m_lastTextAsLoaded = false;
 };
 
 // Text of an edit box, editable combo box or label. Saving refuses text the
@@ -52,8 +55,9 @@ void DDX_Text(CDataExchange* pDX, int id, uint32_t& value);
 // When saving: fails unless min <= value <= max.
 void DDV_MinMaxInt(CDataExchange* pDX, int32_t value, int32_t min, int32_t max);
 void DDV_MinMaxUInt(CDataExchange* pDX, uint32_t value, uint32_t min, uint32_t max);
-// Loading limits the edit box; saving fails when the text is longer. Counts
-// characters of Windows-1252, one byte each there.
+// Loading limits the edit box (a longer stored text still shows whole);
+// saving fails when the text is longer, unless it is a stored text the user
+// did not touch. Counts characters of Windows-1252, one byte each there.
 void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int count);
 // 0 unchecked, 1 checked, 2 indeterminate.
 void DDX_Check(CDataExchange* pDX, int id, int& value);

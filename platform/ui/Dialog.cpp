@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Typing.h"
@@ -29,6 +30,109 @@ std::vector<QDialog*>& OpenQtDialogs()
     static std::vector<QDialog*> list;
     return list;
 }
+
+// The line breaks of a multi-line box's text as it was stored. The box shows
+// every break alike and gives back LF, and a no-break space as a space; here
+// the text is read from the document as it stands (a no-break space stays
+// one), and each break the user left alone comes back as it came (CR LF, a
+// bare CR or LF), so a colleague's text is not rewritten by a word typed into
+// it. A break typed here is CR LF, the platform's own.
+class StoredLineBreaks : public QObject {
+public:
+    static StoredLineBreaks& Of(QPlainTextEdit& box)
+    {
+        QTextDocument* document = box.document();
+        // By name: without a meta-object of its own, a search by type would
+        // match any child.
+        auto* breaks = dynamic_cast<StoredLineBreaks*>(
+            document->findChild<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly));
+        return breaks != nullptr ? *breaks : *new StoredLineBreaks(document);
+    }
+
+    void Load(QPlainTextEdit& box, const std::string& value)
+    {
+        m_loading = true;
+        box.setPlainText(QString::fromStdString(value));
+        m_loading = false;
+        m_shown = m_document->toRawText();
+        // As the document splits the text: CR LF, a lone CR or a lone LF.
+        m_breaks.clear();
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
+                m_breaks.push_back(kCrLf), ++i;
+            else if (value[i] == '\r')
+                m_breaks.push_back("\r");
+            else if (value[i] == '\n')
+                m_breaks.push_back("\n");
+        }
+        m_breaks.resize(CountBreaks(m_shown, 0, m_shown.size()), kCrLf);
+    }
+
+    std::string Text() const
+    {
+        const QString raw = m_document->toRawText();
+        std::string text;
+        size_t next = 0;
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            if (!IsBreak(raw[i]))
+                continue;
+            text += QStringView(raw).mid(from, i - from).toString().toStdString();
+            text += next < m_breaks.size() ? m_breaks[next] : kCrLf;
+            ++next;
+            from = i + 1;
+        }
+        return text + QStringView(raw).mid(from).toString().toStdString();
+    }
+
+private:
+    static constexpr char kCrLf[] = "\r\n";
+    static constexpr char kName[] = "quendraStoredLineBreaks";
+
+    explicit StoredLineBreaks(QTextDocument* document) : QObject(document), m_document(document)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        m_shown = document->toRawText();
+        m_breaks.assign(CountBreaks(m_shown, 0, m_shown.size()), kCrLf);
+        QObject::connect(document, &QTextDocument::contentsChanged, this, [this] { Changed(); });
+    }
+
+    // A paragraph's end, or a line break within one (Shift+Enter).
+    static bool IsBreak(QChar c) { return c == QChar::ParagraphSeparator || c == QChar::LineSeparator; }
+
+    static size_t CountBreaks(const QString& text, qsizetype from, qsizetype to)
+    {
+        return static_cast<size_t>(std::count_if(text.begin() + from, text.begin() + to, IsBreak));
+    }
+
+    // One edit changed one stretch of the text: the breaks before it keep
+    // their place, those it removed go, those it added are typed.
+    void Changed()
+    {
+        if (m_loading)
+            return;
+        const QString now = m_document->toRawText();
+        const qsizetype shorter = std::min(m_shown.size(), now.size());
+        qsizetype head = 0;
+        while (head < shorter && m_shown[head] == now[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < shorter - head && m_shown[m_shown.size() - 1 - tail] == now[now.size() - 1 - tail])
+            ++tail;
+        const size_t before = std::min(CountBreaks(m_shown, 0, head), m_breaks.size());
+        const size_t removed = std::min(CountBreaks(m_shown, head, m_shown.size() - tail), m_breaks.size() - before);
+        const size_t added = CountBreaks(now, head, now.size() - tail);
+        const auto at = m_breaks.erase(m_breaks.begin() + static_cast<ptrdiff_t>(before),
+                                       m_breaks.begin() + static_cast<ptrdiff_t>(before + removed));
+        m_breaks.insert(at, added, kCrLf);
+        m_shown = now;
+    }
+
+    QTextDocument* m_document;
+    QString m_shown;
+    std::vector<std::string> m_breaks;
+    bool m_loading = false;
+};
 
 }  // namespace
 
@@ -234,7 +338,7 @@ std::string CDialog::GetDlgItemText(int id) const
     if (auto* edit = dynamic_cast<QLineEdit*>(control))
         return edit->text().toStdString();
     if (auto* text = dynamic_cast<QPlainTextEdit*>(control))
-        return text->toPlainText().toStdString();
+        return StoredLineBreaks::Of(*text).Text();
     if (auto* combo = dynamic_cast<QComboBox*>(control))
         return combo->currentText().toStdString();
     if (auto* label = dynamic_cast<QLabel*>(control))
@@ -251,7 +355,7 @@ void CDialog::SetDlgItemText(int id, const std::string& value)
     if (auto* edit = dynamic_cast<QLineEdit*>(control))
         edit->setText(text);
     else if (auto* plain = dynamic_cast<QPlainTextEdit*>(control))
-        plain->setPlainText(text);
+        StoredLineBreaks::Of(*plain).Load(*plain, value);
     else if (auto* combo = dynamic_cast<QComboBox*>(control); combo != nullptr && combo->isEditable())
         combo->setEditText(text);
     else if (auto* label = dynamic_cast<QLabel*>(control))

@@ -295,6 +295,28 @@ TEST_F(FrameEventTest, MovingAYearlyOccurrenceWithScopeAllMovesTheSeries)
     EXPECT_EQ(stored->GetInfo().GetEnd(), kMonday9 + 3 * kDay + 5400);
 }
 
+// Another client's one-time event, moved: the rule it does not use (until,
+// masks, dates out of order, zone) goes back as it came.
+TEST_F(FrameEventTest, AMovedOneTimeEventKeepsItsUnusedRule)
+{
+    north->connected = false;
+    TAutoPtr<CScheduleEvent> event = MakeEvent("Gate check", kMonday9, kMonday9 + 3600);
+    CRecurringInfo& unused = event->GetInfo().GetRecurrence();
+    unused.SetUntil(UtcToLocalSeconds(40 * kDay));
+    unused.SetWeekdayMask(62);
+    unused.SetInterval(3);
+    unused.GetExceptionDates() = {UtcToLocalSeconds(9 * kDay), UtcToLocalSeconds(2 * kDay)};
+    unused.SetTimeZoneID("Europe/Berlin");
+    app->AddEvent("north", ann->GetID(), *event, false);
+    const CRecurringInfo before = Cached(event->GetID())->GetInfo().GetRecurrence();
+    ASSERT_EQ(before.GetTimeZoneID(), "Europe/Berlin");
+    frame->MoveEvent(*ann, *event, {}, kMonday9 + kDay + 1800, kMonday9 + kDay + 5400, 0, 0);
+    TAutoPtr<CScheduleEvent> stored = Cached(event->GetID());
+    EXPECT_EQ(stored->GetInfo().GetStart(), kMonday9 + kDay + 1800);
+    EXPECT_TRUE(stored->GetInfo().GetRecurrence() == before);
+    EXPECT_EQ(stored->GetInfo().GetRecurrence().GetUntil(), before.GetUntil());
+}
+
 TEST_F(FrameEventTest, ASeriesWhoseOccurrencesWouldOverlapIsRefused)
 {
     TAutoPtr<CScheduleEvent> daily = Stored("Daily", kMonday9, kMonday9 + 3600, CRecurringInfo::daily,
@@ -408,7 +430,8 @@ TEST(ConflictCheckers, EachAppliesItsChange)
     EXPECT_EQ(event->GetInfo().GetStart(), kMonday9 + 1800);
     EXPECT_EQ(event->GetInfo().GetDuration(), 3600);
     EXPECT_EQ(event->GetAttendees(), (CIDList{1, 3, 4}));
-    EXPECT_EQ(event->GetInfo().GetRecurrence().GetUntil(), 20 * kDay + 9 * 3600 + 1800);
+    // A one-time event does not use its rule: it stays as it came.
+    EXPECT_EQ(event->GetInfo().GetRecurrence().GetUntil(), 20 * kDay + 9 * 3600);
     // One id alone changes no names.
     MoveConflictChecker(kMonday9, kMonday9 + 60, 3, 0).Apply(*event);
     EXPECT_EQ(event->GetAttendees(), (CIDList{1, 3, 4}));

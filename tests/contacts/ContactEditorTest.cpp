@@ -31,6 +31,7 @@
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/StoredTextEdits.h"
 #include "tests/support/TypeKeys.h"
 #include "views/framework/TextDisplay.h"
 
@@ -255,7 +256,7 @@ TEST_F(ContactEditorTest, SaveStoresEveryPageAndReleasesTheLock)
     EXPECT_EQ(saved->State, "Ontario");
     EXPECT_TRUE(saved->Private);
     EXPECT_EQ(saved->ContactNumber, "A-17");
-    EXPECT_EQ(saved->Custom10, "ten\nlines");
+    EXPECT_EQ(saved->Custom10, "ten\r\nlines") << "a line break put in is CR LF";
     EXPECT_FALSE(pane->IsEditing());
     EXPECT_EQ(host.releases, 1);
     EXPECT_TRUE(prompt->Questions().empty());
@@ -428,21 +429,50 @@ TEST_F(ContactEditorTest, AnUntouchedStoredTextDoesNotBlockSavingAnotherChange)
     }
 }
 
-TEST_F(ContactEditorTest, ALongStoredMiddleInitialShowsInFullAndIsRefused)
+// Another client's texts over the boxes' limits, with a "<" and a middle
+// initial of two letters: changing the phone alone saves, and every other
+// text goes back as it came.
+TEST_F(ContactEditorTest, AnotherClientsOverLongTextsGoBackAsTheyCameWhenAnotherFieldChanges)
 {
-    const int32_t id = Store([](CContact& c) { c.MiddleInitial = "AB"; });
+    const std::string address2 = std::string(252, 'b') + "\xC3\x89\xE2\x80\x99S";  // 255 bytes there
+    const std::string city = std::string(100, 'c');
+    const std::string zip = std::string(32, '9');
+    const std::string title = "<CEO>";
+    const std::string notes = "Gate\r\ncode\r4711\n";
+    const std::string custom1 = std::string(255, 'x');
+    const int32_t id = Store([&](CContact& c) {
+        c.Address2 = address2;
+        c.Address2Ship = address2;
+        c.City = city;
+        c.Zipcode = zip;
+        c.Title = title;
+        c.MiddleInitial = "AB";
+        c.Notes = notes;
+        c.Custom1 = custom1;
+    });
     auto pane = MakePane(id);
+    Details(*pane);  // both pages built
+    pane->Sheet().ShowMainPage();
     CContactMainEditPage& main = Main(*pane);
+    EXPECT_EQ(main.GetDlgItemText(114), address2) << "shown whole";
     EXPECT_EQ(main.GetDlgItemText(330), "AB");
-    Type(main, 111, "Touched");
+    TypeOver(main, 112, QStringLiteral("555-0199"));
     CScriptedPrompt answers;
-    EXPECT_FALSE(pane->Save());
-    ASSERT_EQ(answers.Questions().size(), 2u);
-    EXPECT_EQ(answers.Questions()[1].text,
-              "Too many characters entered for Middle Initial, only 1 character allowed for this field.");
-    EXPECT_EQ(Load(id)->MiddleInitial, "AB");
-    EXPECT_TRUE(Load(id)->CompanyName.empty());
-    // Typing: one character at most.
+    EXPECT_TRUE(pane->Save());
+    EXPECT_TRUE(answers.Questions().empty()) << (answers.Questions().empty() ? "" : answers.Questions()[0].text);
+    TAutoPtr<CContact> stored = Load(id);
+    EXPECT_EQ(stored->BusinessPh, "555-0199");
+    EXPECT_EQ(stored->Address2, address2);
+    EXPECT_EQ(stored->Address2Ship, address2);
+    EXPECT_EQ(stored->City, city);
+    EXPECT_EQ(stored->Zipcode, zip);
+    EXPECT_EQ(stored->Title, title);
+    EXPECT_EQ(stored->MiddleInitial, "AB");
+    EXPECT_EQ(stored->Notes, notes);
+    EXPECT_EQ(stored->Custom1, custom1);
+
+    // Typed over, the same texts are checked: a middle initial takes one
+    // character, and a typed "<" is refused by name.
     auto* middle = main.GetDlgItemAs<QLineEdit>(330);
     middle->clear();
     for (const char key : {'X', 'Y', 'Z'}) {
@@ -450,6 +480,47 @@ TEST_F(ContactEditorTest, ALongStoredMiddleInitialShowsInFullAndIsRefused)
         QApplication::sendEvent(middle, &press);
     }
     EXPECT_EQ(middle->text().toStdString(), "X");
+    TypeOver(main, 110, QStringLiteral("<Boss>"));
+    EXPECT_FALSE(pane->Save());
+    ASSERT_EQ(answers.Questions().size(), 1u);
+    EXPECT_EQ(answers.Questions()[0].text, "Title: string values may not contain the '<' character.");
+    EXPECT_EQ(Load(id)->MiddleInitial, "AB");
+}
+
+// Notes as another client stored them, left alone or edited with keys: each
+// line break and no-break space the user did not touch is saved as it came.
+TEST_F(ContactEditorTest, NotesKeepTheLineBreaksAndSpacesTheUserLeftAlone)
+{
+    for (const StoredTextCase& c : StoredTextCases()) {
+        for (StoredTextEdit edit : kEveryStoredTextEdit) {
+            SCOPED_TRACE(std::string(c.what) + ", " + StoredTextEditName(edit));
+            const int32_t id = Store([&](CContact& contact) { contact.Notes = c.stored; });
+            auto pane = MakePane(id);
+            CContactMainEditPage& main = Main(*pane);
+            if (edit == StoredTextEdit::Untouched)
+                TypeOver(main, 112, QStringLiteral("555-0199"));
+            EditStoredText(main.GetDlgItemAs<QPlainTextEdit>(126), edit);
+            ASSERT_TRUE(pane->IsEditing());
+            CScriptedPrompt answers;
+            ASSERT_TRUE(pane->Save());
+            EXPECT_EQ(Load(id)->Notes, c.After(edit));
+        }
+    }
+}
+
+// Stamps another client left at 0 show nothing, not the last day of 1969.
+TEST_F(ContactEditorTest, StampsOfZeroShowNothing)
+{
+    for (const char* zone : {"America/New_York", "Asia/Kolkata"}) {
+        ScopedTimeZone here(zone);
+        const int32_t id = Store([](CContact& c) {
+            c.CreatedOn = c.LastModified = c.OwnerChangedOn = UtcToLocalSeconds(0);
+        });
+        auto pane = MakePane(id);
+        EXPECT_EQ(Label(*pane, CContactQuendraEditCtrl::kOwnerLabelId), "Owned by: ann") << zone;
+        EXPECT_EQ(Label(*pane, CContactQuendraEditCtrl::kModifiedLabelId), "Modified by: ann") << zone;
+        EXPECT_EQ(Label(*pane, CContactQuendraEditCtrl::kCreatedLabelId), "Created by: ann") << zone;
+    }
 }
 
 TEST_F(ContactEditorTest, ARefusedAutomaticSaveAsksOnceAndWaitsAgain)

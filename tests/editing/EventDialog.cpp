@@ -7,14 +7,19 @@
 #include <QTextCursor>
 
 #include "cache/ScheduleServer.h"
+#include "editing/AgendaDlg.h"
 #include "editing/EventTimes.h"
 #include "editing/NamesPicker.h"
 #include "model/DataDesc.h"
 #include "model/CustomField.h"
+#include "model/QDStream.h"
 #include "model/ScheduleEvent.h"
+#include "platform/Archive.h"
 #include "platform/Prompt.h"
 #include "res/StringTable.h"
 #include "tests/editing/support/EditingFixture.h"
+#include "tests/support/ScopedTimeZone.h"
+#include "tests/support/StoredTextEdits.h"
 #include "tests/support/TimeUnits.h"
 #include "tests/support/TypeKeys.h"
 
@@ -274,6 +279,129 @@ TEST_F(EventDialogTest, AnUntouchedStoredTitleDoesNotBlockAnotherChange)
                               "read it.");
     EXPECT_TRUE(north->sent.empty());
     EXPECT_EQ(Cached(event->GetID())->GetInfo().GetTitle(), cachedBefore);
+}
+
+// Another client's title and agenda, left alone or edited with keys: each
+// line break and no-break space the user did not touch is saved as it came.
+TEST_F(EventDialogTest, TheTitleAndAgendaKeepTheLineBreaksAndSpacesTheUserLeftAlone)
+{
+    for (const StoredTextCase& c : StoredTextCases()) {
+        for (StoredTextEdit edit : kEveryStoredTextEdit) {
+            SCOPED_TRACE(std::string(c.what) + ", " + StoredTextEditName(edit));
+            TAutoPtr<CScheduleEvent> event = MakeEvent(c.stored, kMonday9, kMonday9 + kHour);
+            event->SetAgendaText(c.stored);
+            app->AddEvent("north", ann->GetID(), *event, false);
+            OnEventDialog([&](CEventDlgWnd& window) {
+                if (edit == StoredTextEdit::Untouched) {
+                    Click(window, IDC_EV_PRIVATE);
+                } else {
+                    EditStoredText(window.GetDlgItemAs<QPlainTextEdit>(IDC_EV_TITLE), edit);
+                    WhenShown<CAgendlg>([edit](CAgendlg& agenda) {
+                        EditStoredText(agenda.GetDlgItemAs<QPlainTextEdit>(IDC_AGENDA_TEXT), edit);
+                        agenda.OnOK();
+                    });
+                    Click(window, IDC_EV_AGENDA);
+                }
+                window.OnOK();
+            });
+            frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+            EXPECT_TRUE(Questions().empty()) << ::testing::PrintToString(Questions());
+            TAutoPtr<CScheduleEvent> stored = Cached(event->GetID());
+            EXPECT_EQ(stored->GetInfo().GetTitle(), c.After(edit));
+            EXPECT_EQ(stored->GetAgendaText(), c.After(edit));
+        }
+    }
+    // Blanks and breaks around a stored title or agenda stay while untouched.
+    const std::string blanked = "\r\n Board\xC2\xA0 \r\n";
+    TAutoPtr<CScheduleEvent> event = MakeEvent(blanked, kMonday9, kMonday9 + kHour);
+    event->SetAgendaText(blanked);
+    app->AddEvent("north", ann->GetID(), *event, false);
+    OnEventDialog([&](CEventDlgWnd& window) {
+        Click(window, IDC_EV_PRIVATE);
+        window.OnOK();
+    });
+    frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+    TAutoPtr<CScheduleEvent> stored = Cached(event->GetID());
+    EXPECT_TRUE(stored->GetInfo().IsPrivate());
+    EXPECT_EQ(stored->GetInfo().GetTitle(), blanked);
+    EXPECT_EQ(stored->GetAgendaText(), blanked);
+}
+
+// Another client's one-time event, retitled: its unused rule (until, masks,
+// dates out of order, zone), its agenda and link with blanks around them go
+// back as they came, in both zones.
+TEST_F(EventDialogTest, ARetitledOneTimeEventKeepsEverythingElseAsItCame)
+{
+    const auto le = [](uint64_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    // The rule as the event's stream holds it: version 4, type 0, until,
+    // weekday, day-of-month and week masks, interval, two dates, the zone.
+    const std::string ruleBytes = le(4, 4) + le(0, 4) + le(40 * kDay, 8) + le(62, 4) + le(0, 4) + le(31, 4) +
+                                  le(3, 4) + le(2, 4) + le(9 * kDay, 8) + le(2 * kDay, 8) + le(13, 4) + "Europe/Berlin";
+    // Everything the event's details write after the title.
+    const auto afterTitle = [](const CScheduleEventInfo& info) {
+        MemoryArchive archive;
+        CQDStream stream(&archive);
+        info.Write(stream);
+        const std::vector<uint8_t> bytes = archive.Detach();
+        return std::string(bytes.begin() + 4 + 4 + 8 + 8 + 4 + 4 + 8 + 8 + CScheduleEventInfo::kTitleFieldSize,
+                           bytes.end());
+    };
+    for (const char* zone : {"America/New_York", "Asia/Kolkata"}) {
+        SCOPED_TRACE(zone);
+        ScopedTimeZone here(zone);
+        TAutoPtr<CScheduleEvent> event = MakeEvent("Gate check", kMonday9, kMonday9 + kHour);
+        CRecurringInfo& unused = event->GetInfo().GetRecurrence();
+        unused.SetUntil(UtcToLocalSeconds(40 * kDay));
+        unused.SetWeekdayMask(62);
+        unused.SetDayOfMonthMask(0);
+        unused.SetWeekOfMonthMask(31);
+        unused.SetInterval(3);
+        unused.GetExceptionDates() = {UtcToLocalSeconds(9 * kDay), UtcToLocalSeconds(2 * kDay)};
+        unused.SetTimeZoneID("Europe/Berlin");
+        const std::string agenda = "\r\n 1. Budget\r\n";
+        const std::string link = " example.org ";
+        event->SetAgendaText(agenda);
+        event->GetInfo().SetWebLink(link);
+        app->AddEvent("north", ann->GetID(), *event, false);
+        const std::string before = afterTitle(Cached(event->GetID())->GetInfo());
+        ASSERT_NE(before.find(ruleBytes), std::string::npos);
+        OnEventDialog([&](CEventDlgWnd& window) {
+            EditStoredText(window.GetDlgItemAs<QPlainTextEdit>(IDC_EV_TITLE), StoredTextEdit::TypedAtEnd);
+            window.OnOK();
+        });
+        frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+        EXPECT_TRUE(Questions().empty()) << ::testing::PrintToString(Questions());
+        TAutoPtr<CScheduleEvent> stored = Cached(event->GetID());
+        EXPECT_EQ(stored->GetInfo().GetTitle(), "Gate check OK");
+        EXPECT_EQ(afterTitle(stored->GetInfo()), before);
+        EXPECT_NE(afterTitle(stored->GetInfo()).find(ruleBytes), std::string::npos);
+        EXPECT_EQ(stored->GetAgendaText(), agenda);
+        EXPECT_EQ(stored->GetInfo().GetWebLink(), link);
+    }
+}
+
+// Stamps another client left at 0 show nothing, not the last day of 1969.
+TEST_F(EventDialogTest, StampsOfZeroShowNothing)
+{
+    for (const char* zone : {"America/New_York", "Asia/Kolkata"}) {
+        SCOPED_TRACE(zone);
+        ScopedTimeZone here(zone);
+        TAutoPtr<CScheduleEvent> event = MakeEvent("Gate check", kMonday9, kMonday9 + kHour);
+        event->GetInfo().SetCreated(UtcToLocalSeconds(0));
+        event->GetInfo().SetModified(kMonday9 - kDay);
+        app->AddEvent("north", ann->GetID(), *event, false);
+        OnEventDialog([&](CEventDlgWnd& window) {
+            EXPECT_EQ(window.GetDlgItemText(IDC_EV_CREATED), "");
+            EXPECT_NE(window.GetDlgItemText(IDC_EV_EDITED_TIME), "");
+            window.OnCancel();
+        });
+        frame->EditEvent(*ann, *event, {}, false, 0, nullptr);
+    }
 }
 
 TEST_F(EventDialogTest, ANewEventNeedsNamesAndAnEditWithoutNamesAsksBeforeDeleting)

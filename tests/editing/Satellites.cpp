@@ -116,7 +116,8 @@ TEST(AgendaDialogTest, CaptionShowsTheTitlesFirstLineAndChangesAreReported)
                                   }),
               IDOK);
     EXPECT_TRUE(dialog.changed);
-    EXPECT_EQ(dialog.agenda, "1. Budget\n2. Hiring");
+    // A line break put in here is the platform's CR LF.
+    EXPECT_EQ(dialog.agenda, "1. Budget\r\n2. Hiring");
 
     CAgendlg readOnly;
     readOnly.readOnly = true;

@@ -19,6 +19,7 @@
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/WinApp.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/StoredTextEdits.h"
 #include "tests/support/TypeKeys.h"
 #include "tests/support/ScriptedPrompt.h"
 
@@ -252,6 +253,10 @@ TEST_F(DialogTest, AnUntouchedTextIsKeptAsLoadedAndAChangedOneIsChecked)
         {"Ann", QStringLiteral("Ł"), ""},
         {"Caf\xE9", QStringLiteral("!"), ""},
         {"Ann", QStringLiteral("é"), "Anné"},
+        // Over the box's limit of 8: shown whole and kept; the box takes
+        // no more.
+        {"Annabelle <Lee>", {}, "Annabelle <Lee>"},
+        {"Annabelle", QStringLiteral("!"), "Annabelle"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored + " + " + c.typed.toStdString());
@@ -276,6 +281,52 @@ TEST_F(DialogTest, AnUntouchedTextIsKeptAsLoadedAndAChangedOneIsChecked)
         EXPECT_EQ(prompt.Questions().size(), c.after.empty() ? 1u : 0u);
         EXPECT_EQ(dialog.name, c.after.empty() ? c.stored : c.after);
     }
+}
+
+// A dialog with one multi-line box.
+class NotesDialog : public CDialog {
+public:
+    void BuildControls() override
+    {
+        auto* layout = new QVBoxLayout(this);
+        auto* box = new QPlainTextEdit(this);
+        layout->addWidget(box);
+        AddControl(kName, box);
+    }
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, kName, notes); }
+    std::string notes;
+};
+
+TEST_F(DialogTest, AMultiLineBoxKeepsTheLineBreaksAndNoBreakSpacesTheUserLeftAlone)
+{
+    for (const StoredTextCase& c : StoredTextCases()) {
+        for (StoredTextEdit edit : kEveryStoredTextEdit) {
+            SCOPED_TRACE(std::string(c.what) + ", " + StoredTextEditName(edit));
+            NotesDialog dialog;
+            dialog.notes = c.stored;
+            ASSERT_TRUE(dialog.CreateModeless());
+            EditStoredText(Item<QPlainTextEdit>(dialog, kName), edit);
+            EXPECT_EQ(dialog.GetDlgItemText(kName), c.After(edit));
+            ASSERT_TRUE(dialog.UpdateData(true));
+            EXPECT_EQ(dialog.notes, c.After(edit));
+        }
+    }
+    // Breaks between two edits, Shift+Enter, and a break removed and typed again.
+    NotesDialog dialog;
+    dialog.notes = "one\rtwo\nthree\r\nfour";
+    ASSERT_TRUE(dialog.CreateModeless());
+    auto* box = Item<QPlainTextEdit>(dialog, kName);
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    TypeKeys(box, QStringLiteral("1 "));
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+    TypeKeys(box, QStringLiteral("5"));
+    EXPECT_EQ(dialog.GetDlgItemText(kName), "1 one\rtwo\nthree\r\nfour\r\n5");
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(dialog.GetDlgItemText(kName), "1 one\r\ntwo\nthree\r\nfour\r\n5");
 }
 
 // Labels as the dialogs build them: a '&' in a label's text is a mnemonic

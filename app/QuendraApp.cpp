@@ -962,7 +962,7 @@ void CQuendraApp::PollServerForCurrentView(CContactedServer& entry, bool a, bool
         return;
     PollRequest request;
     if (IScheduleFrame* frame = m_mainFrame ? m_mainFrame->GetActiveScheduleFrame() : nullptr) {
-        request.range = frame->GetShownRange();
+        request.range = frame->GetRequestRange();
         CScheduleDoc* document = frame->GetScheduleDoc();
         if (CNamesDoc* names = document != nullptr ? document->GetNamesDoc() : nullptr) {
             CNamesOnServerList onServer(entry.serverName);

@@ -1,5 +1,5 @@
 // What the main frame needs of a schedule frame (the MDI child that hosts a
-// schedule view): the range its active view shows, its document, and the
+// schedule view): the range its active view fetches, its document, and the
 // colours its view wants in the logical palette. The schedule views
 // implement it and register their frames with the main frame.
 #pragma once
@@ -15,8 +15,9 @@ class QWidget;
 class IScheduleFrame {
 public:
     virtual ~IScheduleFrame() = default;
-    // The time range of the active view; an empty range when there is none.
-    virtual TimeRange GetShownRange() const = 0;
+    // The range whose events the active view fetches and shows (the whole
+    // days of a view that shows hours of them); empty when there is none.
+    virtual TimeRange GetRequestRange() const = 0;
     // The frame's active document; nullptr when it has none.
     virtual CScheduleDoc* GetScheduleDoc() const = 0;
     // Adds the active view's colours to the palette being built; most add nothing.

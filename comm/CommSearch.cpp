@@ -53,7 +53,11 @@ bool CCommThread::FindEvents(const CRequestDoFindEvents& request, CFoundEventRet
     fields.flags = criteria.searchIn;
     fields.label = UniqueNumber<CLabel>(criteria.labelID, [&](int32_t id) { return service.GetLabel(id); });
     fields.keyword = UniqueNumber<CKeyword>(criteria.keywordID, [&](int32_t id) { return service.GetKeyword(id); });
-    fields.start = criteria.range.start;
+    // From a second earlier: a server finds what overlaps its range, and an
+    // event of no length at the range's first moment only touches it. What
+    // the earlier second adds is left out below.
+    const bool ranged = criteria.range.end.value > criteria.range.start.value;
+    fields.start = CDateTime(criteria.range.start.value - (ranged ? 1 : 0));
     fields.end = criteria.range.end;
     fields.secondText = criteria.secondText;
     fields.userNames = UserNames(request.GetIDs());
@@ -119,12 +123,15 @@ bool CCommThread::FindEvents(const CRequestDoFindEvents& request, CFoundEventRet
         }
         if (!missing.empty())
             DownloadEvents(std::move(missing));
-        for (CFoundEventInfo& info : found.events) {
+        std::erase_if(found.events, [&](CFoundEventInfo& info) {
             TAutoPtr<CScheduleEvent> cached;
             cached.Reset(service.GetEventByUniqueID(info.uniqueID));
-            if (cached)
-                info.duration = cached->GetInfo().GetEnd() - cached->GetInfo().GetStart();
-        }
+            if (!cached)
+                return false;
+            info.duration = cached->GetInfo().GetEnd() - cached->GetInfo().GetStart();
+            return ranged && !cached->OverlapsRange(criteria.range.start.value, criteria.range.end.value,
+                                          CScheduleEventInfo::kLocalTimes);
+        });
     }
     if (reply.more) {
         const int64_t count = static_cast<int64_t>(request.GetIDsOnly() ? reply.contactIDs.size()

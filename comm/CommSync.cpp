@@ -486,8 +486,12 @@ bool CCommThread::GetNotificationSummary(const std::string& identity)
 bool CCommThread::GetEventSummary(const TimeRange& range, const CIDList& names)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33004);
+    // A server lists what overlaps the range, and an event of no length at
+    // its first moment only touches it: asked from a second earlier, the
+    // summary lists every event the range holds.
+    const TimeRange asked(CDateTime(range.start.value - 1), range.end);
     auto entries = CallAndDecode(RequestConnection, wire::kEventSummary,
-                                 wire::EventSummaryBody(range, UserNames(names)), wire::DecodeRevisionSummary);
+                                 wire::EventSummaryBody(asked, UserNames(names)), wire::DecodeRevisionSummary);
     if (!entries)
         return false;
     ApplyEventSummary(*entries, range, names);
@@ -510,7 +514,9 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
     for (int32_t id : ids) {
         TAutoPtr<CScheduleEvent> event;
         event.Reset(service.GetEvent(id));
-        if (!event)
+        // The cache's read takes in what touches the range; the server did
+        // not list what it holds that way, which is no sign it dropped it.
+        if (!event || !event->OverlapsRange(range.start.value, range.end.value, CScheduleEventInfo::kLocalTimes))
             continue;
         const std::string& uniqueID = event->GetInfo().GetUniqueID();
         const int16_t state = event->GetReconcileState();

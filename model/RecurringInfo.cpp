@@ -11,6 +11,7 @@
 #include "model/DateTime.h"
 #include "model/OccurrenceInstants.h"
 #include "model/QDStream.h"
+#include "model/RangeRule.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 
@@ -294,12 +295,12 @@ bool Walk::PassesExceptions(int64_t utcStart, int64_t reference) const
     return true;
 }
 
-// Whether an instance reaches the window that starts at w: it ends after w,
-// or it has no length and starts at w, so that a 9:00-9:00 event is found
-// from 9:00 (walks go on from an instance's end plus one second).
+// Whether an instance reaches the window that starts at w, so that a
+// 9:00-9:00 event is found from 9:00 (walks go on from an instance's end
+// plus one second).
 bool Reaches(const RecurInstance& m, int64_t w)
 {
-    return m.end > w || (m.end == m.start && m.start == w);
+    return OccurrenceReaches(m.start, m.end, w);
 }
 
 // The expansion of one GetInstances call; all times UTC seconds. Candidates

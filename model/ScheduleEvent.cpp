@@ -10,6 +10,7 @@
 #include "model/Keyword.h"
 #include "model/Label.h"
 #include "model/QDStream.h"
+#include "model/RangeRule.h"
 #include "model/Quendra.h"
 #include "model/RemoteServerOps.h"
 #include "model/ScheduleEventLookup.h"
@@ -406,7 +407,7 @@ bool CScheduleEvent::OverlapsRange(int64_t rangeStart, int64_t rangeEnd, int16_t
 {
     CScheduleEventInfo info(m_info);
     info.SetTimeBasis(basis);
-    if (rangeStart < info.GetEnd() && info.GetStart() < rangeEnd)
+    if (OccurrenceMeetsRange(info.GetStart(), info.GetEnd(), rangeStart, rangeEnd))
         return true;
     if (!info.IsRecurring())
         return false;

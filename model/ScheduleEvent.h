@@ -190,8 +190,9 @@ public:
     // The end, or for a recurring event the until time plus the duration
     // (held at the 64-bit limits).
     int64_t GetLastEndTime() const;
-    // Whether the event or one of its instances overlaps (rangeStart,
-    // rangeEnd), both given in basis; touching is no overlap.
+    // Whether the event or one of its instances meets [rangeStart, rangeEnd),
+    // both given in basis (OccurrenceMeetsRange): touching is no overlap, and
+    // one of no length at rangeStart meets it.
     bool OverlapsRange(int64_t rangeStart, int64_t rangeEnd, int16_t basis) const;
 
     // Stream form above. Read throws ArchiveError on damaged input.

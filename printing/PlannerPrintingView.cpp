@@ -10,6 +10,7 @@
 #include "model/AutoPtr.h"
 #include "model/DateTime.h"
 #include "model/Quendra.h"
+#include "model/RangeRule.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "model/ServiceLookup.h"
@@ -45,8 +46,7 @@ public:
     explicit CVisibleOnDay(int64_t day) : m_day(day) {}
     void ReceiveEvent(const EventInstance& instance, uint8_t& data) override
     {
-        const bool meets = instance.start < m_day + kPlannerDay &&
-                           (instance.end > m_day || (instance.start == instance.end && instance.start == m_day));
+        const bool meets = OccurrenceMeetsRange(instance.start, instance.end, m_day, m_day + kPlannerDay);
         if ((data & 0x08) != 0 && meets && !ids.Contains(instance.eventID)) {
             ids.Add(instance.eventID);
             firsts.push_back(instance);

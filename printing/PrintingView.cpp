@@ -7,6 +7,7 @@
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/Quendra.h"
+#include "model/RangeRule.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "model/ServiceLookup.h"
@@ -113,11 +114,7 @@ void CEventsFilter::ReceiveEvent(const EventInstance& instance, IDefferedFlags& 
     const int64_t first = std::max(m_settings.StartDate.value, DayOf(start));
     const int64_t last = std::min(m_settings.EndDate.value, DayOf(end));
     for (int64_t day = first; day <= last; day += kDay) {
-        // An occurrence of no length belongs to the window it lies in, the
-        // window's start included: else one at a day's start (or at 24:00,
-        // the next day's 00:00) would reach no day at all.
-        const bool afterStart = end > start ? end > day + m_settings.StartTime : start >= day + m_settings.StartTime;
-        if (afterStart && day + m_settings.EndTime > start)
+        if (OccurrenceMeetsRange(start, end, day + m_settings.StartTime, day + m_settings.EndTime))
             m_receiver.ReceiveEvent(instance, flags, day);
     }
 }
@@ -179,10 +176,7 @@ void CPrintingView::Init()
     CUserImplWithPermissionCache user(me.get());
     CEventsFilter filter(Settings, *this);
     const std::vector<int32_t> names(Source.Names.begin(), Source.Names.end());
-    // The loader leaves out what only touches its range: from a second
-    // earlier it finds an occurrence of no length at the window's start
-    // too; the filter drops those that merely end there.
-    LoadEventInstances(user, CDateTime(Settings.StartDate.value + Settings.StartTime - 1),
+    LoadEventInstances(user, CDateTime(Settings.StartDate.value + Settings.StartTime),
                        CDateTime(Settings.EndDate.value + Settings.EndTime), names, filter);
 }
 

@@ -58,9 +58,9 @@ int64_t PrintNow();
 std::string FormatPrintStamp(int64_t moment);
 
 // Decides which printed days an occurrence reaches (the event filter):
-// every day d of the range on which it runs past d + StartTime and starts
-// before d + EndTime; one of no length, on the day where it lies in
-// [d + StartTime, d + EndTime). Private events are left out when the settings say so,
+// every day d of the range whose window [d + StartTime, d + EndTime) it
+// meets (OccurrenceMeetsRange: one of no length at the window's start is
+// in it, one at its end is not). Private events are left out when the settings say so,
 // and occurrences the user may not view (flag 0).
 class CEventsFilter : public CEventsReceiver {
 public:

@@ -93,7 +93,8 @@ int64_t MonthDayIndexOf(int64_t firstDate, int64_t t)
 bool MonthDaySpan(int64_t firstDate, int64_t start, int64_t end, int32_t& first, int32_t& last)
 {
     const int64_t a = MonthDayIndexOf(firstDate, start);
-    const int64_t b = MonthDayIndexOf(firstDate, end - 1);
+    // One of no length is on the day that holds it, at midnight too.
+    const int64_t b = MonthDayIndexOf(firstDate, end > start ? end - 1 : start);
     if (b < 0 || a >= kMonthCells || b < a)
         return false;
     first = static_cast<int32_t>(std::max<int64_t>(a, 0));

@@ -246,9 +246,9 @@ void CScheduleFrame::OnFind(bool fromOtherWindow)
         m_commands.Find(fromOtherWindow);
 }
 
-TimeRange CScheduleFrame::GetShownRange() const
+TimeRange CScheduleFrame::GetRequestRange() const
 {
-    return m_view == nullptr ? TimeRange() : m_view->GetShownRange();
+    return m_view == nullptr ? TimeRange() : m_view->GetRequestRange();
 }
 
 CScheduleDoc* CScheduleFrame::GetScheduleDoc() const

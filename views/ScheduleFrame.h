@@ -78,7 +78,7 @@ public:
     static bool IsKindAvailable(int32_t kind);
 
     // IScheduleFrame
-    TimeRange GetShownRange() const override;
+    TimeRange GetRequestRange() const override;
     CScheduleDoc* GetScheduleDoc() const override;
     void AddPaletteColors(std::vector<COLORREF>& colors) const override;
     // The sub-window of the main frame's document area that holds the frame.

@@ -8,6 +8,7 @@
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/DateTime.h"
+#include "model/RangeRule.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "model/ServiceLookup.h"
@@ -63,11 +64,8 @@ std::vector<int32_t> WeekColumnsOf(const std::vector<int64_t>& columnDates, int6
     std::vector<int32_t> columns;
     for (size_t i = 0; i < columnDates.size(); ++i) {
         const int64_t day = columnDates[i];
-        if (day + kSecondsPerDay <= start)
-            continue;
-        if (day >= end && !(start == end && day == DayStartOf(start)))
-            break;
-        columns.push_back(static_cast<int32_t>(i));
+        if (OccurrenceMeetsRange(start, end, day, day + kSecondsPerDay))
+            columns.push_back(static_cast<int32_t>(i));
     }
     return columns;
 }
@@ -185,7 +183,7 @@ void CWeekMultiColCtrl::AddWeekEnds(CScheduleName& user, const CIDList& names)
         {
             for (int32_t index : {0, 6}) {
                 const int64_t day = m_grid.GetColumn(index).GetDate();
-                if (instance.start < day + kSecondsPerDay && (instance.end > day || instance.start == day))
+                if (OccurrenceMeetsRange(instance.start, instance.end, day, day + kSecondsPerDay))
                     m_grid.GetColumn(index).AddEvent(instance, flags);
             }
         }

@@ -176,13 +176,16 @@ class CEventsIDSingleAttendee
     using CIDListQuery::CIDListQuery;
 };
 
-// Events of several names that meet the range, compared strictly: an event
-// ending exactly at the range start, or starting at its end, is not found.
+// Events of several names that meet the range as OccurrenceMeetsRange
+// (model/RecurringInfo.h) has it: an event ending exactly at the range
+// start, or starting at its end, is not found; one of no length at the range
+// start is. A series is found when its last occurrence (starting at
+// RepeatUntil at the latest) could still meet the range.
 // The range start is parameter 1, its end 2, the name ids the rest, all
 // bound. Found through the index on start: a one-off event among those that
-// start after the range start less the longest one-off event, so that the
-// read keeps to the events near the range; a series among all series that
-// start before its end. Each candidate's attendees are read by the event's
+// start at or after the range start less the longest one-off event, so that
+// the read keeps to the events near the range; a series among all series
+// that start before its end. Each candidate's attendees are read by the event's
 // key ("+" keeps SQLite from a look-up per name).
 // Not prepared: Create builds the text for the number of names, then the
 // caller sets the range and calls Run.
@@ -192,12 +195,15 @@ struct CEventsIDByResourcesInRangeAccessor {
     double m_RangeEnd;
     std::vector<int32_t> m_ResourceIDs;
     QD_COMMAND_TEXT("SELECT Ev.EventID FROM (SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften = 0 "
-                    "AND EventStart > ?1 - (SELECT EventEnd - EventStart FROM Events WHERE HowOften = 0 ORDER BY "
-                    "EventEnd - EventStart DESC LIMIT 1) AND EventStart < ?2 AND EventEnd > ?1 "
+                    "AND EventStart >= ?1 - (SELECT EventEnd - EventStart FROM Events WHERE HowOften = 0 ORDER BY "
+                    "EventEnd - EventStart DESC LIMIT 1) AND EventStart < ?2 "
+                    "AND (EventEnd > ?1 OR (EventEnd = EventStart AND EventStart = ?1)) "
                     "UNION ALL SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften > 0 "
-                    "AND EventStart < ?2 AND (RepeatUntil + (EventEnd - EventStart)) > ?1 "
+                    "AND EventStart < ?2 AND ((RepeatUntil + (EventEnd - EventStart)) > ?1 "
+                    "OR (EventEnd <= EventStart AND RepeatUntil >= ?1)) "
                     "UNION ALL SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften < 0 "
-                    "AND EventStart < ?2 AND (RepeatUntil + (EventEnd - EventStart)) > ?1) Ev "
+                    "AND EventStart < ?2 AND ((RepeatUntil + (EventEnd - EventStart)) > ?1 "
+                    "OR (EventEnd <= EventStart AND RepeatUntil >= ?1))) Ev "
                     "WHERE EXISTS (SELECT 1 FROM Attendees Attn WHERE Attn.EventID = Ev.EventID "
                     "AND +Attn.ResourceID IN (%s)) ORDER BY Ev.EventID")
     // The range, then one parameter per name.

@@ -27,7 +27,7 @@ namespace {
 
 class MadeFrame : public IScheduleFrame, public CCmdTarget {
 public:
-    TimeRange GetShownRange() const override { return {}; }
+    TimeRange GetRequestRange() const override { return {}; }
     CScheduleDoc* GetScheduleDoc() const override { return document; }
     QWidget* GetFrameWindow() const override { return window; }
     CScheduleDoc* document = nullptr;

@@ -88,7 +88,7 @@ public:
 
 class TestScheduleFrame : public IScheduleFrame {
 public:
-    TimeRange GetShownRange() const override { return range; }
+    TimeRange GetRequestRange() const override { return range; }
     CScheduleDoc* GetScheduleDoc() const override { return document; }
     void AddPaletteColors(std::vector<COLORREF>& colors) const override
     {

@@ -289,6 +289,36 @@ TEST_F(StoreEvents, RangeReadsTellBoundsAndRecurrenceApart)
     EXPECT_EQ(ids.size(), 4u);
 }
 
+// A range holds an event of no length at its first moment, as a day holds
+// its midnight, and not one at its end; the same for the last occurrence of
+// a series. First with no one-off event of any length in the cache.
+TEST_F(StoreEvents, NamesInRangeHoldEventsOfNoLengthAtTheirStart)
+{
+    int32_t lena = AddName("lena");
+    const double day = 86400;
+    double s = kStart, e = kStart + day;
+    int32_t atStart = AddEvent(lena, {lena}, s, s);
+    AddEvent(lena, {lena}, e, e);
+    auto series = NewEvent(lena, s - 14 * day, s - 14 * day, "milestone");
+    series->HowOften = 2;
+    series->RepeatUntil = s;
+    series->Attendees = {{lena, 0, 0}};
+    store.InsertEvent(*series);
+    IDVector ids;
+    EXPECT_TRUE(store.GetEventIDsOfResourcesInRange(Range(s, e), {uint32_t(lena)}, ids));
+    EXPECT_EQ(ids, (IDVector{uint32_t(atStart), uint32_t(series->EventID)}));
+
+    AddEvent(lena, {lena}, s - 3600, s);
+    auto hourly = NewEvent(lena, s - 14 * day - 3600, s - 14 * day, "ends at the start");
+    hourly->HowOften = 2;
+    hourly->RepeatUntil = s - 3600;
+    hourly->Attendees = {{lena, 0, 0}};
+    store.InsertEvent(*hourly);
+    ids.clear();
+    EXPECT_TRUE(store.GetEventIDsOfResourcesInRange(Range(s, e), {uint32_t(lena)}, ids));
+    EXPECT_EQ(ids, (IDVector{uint32_t(atStart), uint32_t(series->EventID)}));
+}
+
 TEST_F(StoreEvents, UpdatesRewriteTheRowAndReplaceTheChildRowsDeletesRemoveThem)
 {
     int32_t lena = AddName("lena");

@@ -217,15 +217,19 @@ TEST_F(TestServerTest, AnEventSummaryListsTheEventsOfTheAskedRange)
         int64_t until;
         bool listed;
     };
-    // Asked: 10000 to 20000; what touches an end is in, as in the client's cache.
+    // Asked: 10000 to 20000; only what overlaps it is in, as a strict server
+    // counts: what touches an end is not, nor an event of no length there.
     const Case cases[] = {
         {"inside", 12000, 13000, 0, 0, true},
-        {"ends-at-start", 9000, 10000, 0, 0, true},
-        {"starts-at-end", 20000, 21000, 0, 0, true},
+        {"ends-at-start", 9000, 10000, 0, 0, false},
+        {"starts-at-end", 20000, 21000, 0, 0, false},
+        {"no-length-at-start", 10000, 10000, 0, 0, false},
+        {"no-length-inside", 15000, 15000, 0, 0, true},
         {"around", 5000, 25000, 0, 0, true},
         {"before", 8000, 9999, 0, 0, false},
         {"after", 20001, 21000, 0, 0, false},
-        {"repeat-reaching-in", 1000, 2000, 1, 9000, true},
+        {"repeat-reaching-in", 1000, 2000, 1, 9500, true},
+        {"repeat-reaching-the-start", 1000, 2000, 1, 9000, false},
         {"repeat-ended-before", 1000, 2000, 1, 8000, false},
         {"repeat-starting-after", 30000, 31000, 1, 90000, false},
     };

@@ -131,7 +131,7 @@ TEST_F(WorkerSearchTest, FindBodyCarriesUniqueIdsUserNamesAndTheContactCriteriaI
                                     .U8(1).U8(0).U8(1)
                                     .I32(77)  // the label's unique id
                                     .I32(1)   // any keyword
-                                    .I64(100).I64(200)
+                                    .I64(99).I64(200)  // from a second before the range
                                     .U8(1).Raw("s")
                                     .I32(2).U8(3).Raw("ann").U8(3).Raw("bob")
                                     .U8(1)

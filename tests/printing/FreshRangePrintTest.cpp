@@ -29,18 +29,7 @@ namespace {
 
 constexpr int64_t kFreshDay = 86400;
 
-class FreshRangePrintTest : public ClientOnServerTest {
-protected:
-    CScheduleFrame* Frame()
-    {
-        return dynamic_cast<CScheduleFrame*>(app->GetMainFrame()->GetActiveScheduleFrame());
-    }
-    CRemoteServer* Remote()
-    {
-        CContactedServer* entry = app->FindContactedServer("south");
-        return entry != nullptr ? entry->GetRemoteServer() : nullptr;
-    }
-};
+class FreshRangePrintTest : public ClientOnServerTest {};
 
 TEST_F(FreshRangePrintTest, TheFirstPrintOfAnUnloadedRangeHoldsItsEvents)
 {
@@ -179,7 +168,9 @@ TEST_F(FreshRangePrintTest, EveryFormatAsksForTheDaysItPrintsAndPrintsTheirEvent
         const int64_t last = c.days > 0 ? first + (c.days - 1) * kFreshDay
                                         : CDateTime(first).LastDayOfMonth().value / kFreshDay * kFreshDay;
         const bool wholeDays = c.kind == kPrintMonthly || c.length >= 17;
-        const int64_t asked[2] = {first + (wholeDays ? 0 : 8 * 3600), last + (wholeDays ? kFreshDay : 18 * 3600)};
+        // From a second earlier: a server lists only what overlaps, and an
+        // event of no length at the first moment only touches it.
+        const int64_t asked[2] = {first + (wholeDays ? 0 : 8 * 3600) - 1, last + (wholeDays ? kFreshDay : 18 * 3600)};
         const std::string tag = std::to_string(++index);
         const std::string ids[] = {PutOnServer("Before " + tag, first - kFreshDay + 12 * 3600),
                                    PutOnServer("First " + tag, first + 10 * 3600, 1, {}, "Agenda first " + tag),
@@ -212,10 +203,10 @@ TEST_F(FreshRangePrintTest, EveryFormatAsksForTheDaysItPrintsAndPrintsTheirEvent
             if (range.second > first - 30 * kFreshDay && range.first < last + 30 * kFreshDay)
                 near.push_back(range);
         ASSERT_EQ(near.size(), 1u) << "the print asked for its days once";
-        EXPECT_EQ(CDateTime(near[0].first).FormatDateTime("%Y-%m-%d %H:%M", false),
-                  CDateTime(asked[0]).FormatDateTime("%Y-%m-%d %H:%M", false));
-        EXPECT_EQ(CDateTime(near[0].second).FormatDateTime("%Y-%m-%d %H:%M", false),
-                  CDateTime(asked[1]).FormatDateTime("%Y-%m-%d %H:%M", false));
+        EXPECT_EQ(CDateTime(near[0].first).FormatDateTime("%Y-%m-%d %H:%M:%S", false),
+                  CDateTime(asked[0]).FormatDateTime("%Y-%m-%d %H:%M:%S", false));
+        EXPECT_EQ(CDateTime(near[0].second).FormatDateTime("%Y-%m-%d %H:%M:%S", false),
+                  CDateTime(asked[1]).FormatDateTime("%Y-%m-%d %H:%M:%S", false));
         IScheduleServer& cache = *app->GetScheduleServer();
         EXPECT_EQ(cache.GetEventIDByUniqueID(ids[0]), 0) << "a day before the print was fetched";
         EXPECT_EQ(cache.GetEventIDByUniqueID(ids[3]), 0) << "a day after the print was fetched";

@@ -139,6 +139,24 @@ TEST_F(ClientDayViewTest, TheFirstWindowShowsTodaysEventsFromTheServerAndFollows
     SaveScreenshot(app->GetMainFrame()->grab().toImage(), "client-dayview");
 }
 
+// A poll asks for the day view's whole day, as the view's own request does:
+// what another user adds outside the shown hours is fetched and gets its
+// mark. Its own suite, for the one client of a process.
+class ClientDayViewPollTest : public ClientDayViewTest {};
+
+TEST_F(ClientDayViewPollTest, APollFetchesTheWholeDayNotOnlyItsShownHours)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(PumpUntil([&] { return View() != nullptr; })) << "start-up opened no schedule window";
+    const TimeRange shown = View()->GetShownRange();
+    ASSERT_GE(shown.start.value, today + 7 * 3600);
+    ASSERT_LE(shown.end.value, today + 22 * 3600);
+    PutOnServer("Early", today + 6 * 3600);
+    PutOnServer("Late", today + 22 * 3600);
+    PollNow();
+    EXPECT_TRUE(PumpUntil([&] { return Shown() == std::vector<std::string>{"Early", "Late"}; }));
+}
+
 // The window's place is its sub-window's in the document area: moving or
 // resizing it marks the document modified and stores it.
 // Its own suite: each suite runs in a process of its own with one client.

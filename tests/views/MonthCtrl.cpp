@@ -88,7 +88,7 @@ TEST(MonthGridGeometryTest, AnInstanceCoversTheDaysOfItsStartToItsLastSecond)
     const Case cases[] = {
         {"22:00 to 02:00", first + 22 * 3600, first + kMonthTestDay + 2 * 3600, true, 0, 1},
         {"ends at midnight", first + 22 * 3600, first + kMonthTestDay, true, 0, 0},
-        {"empty at midnight", first + kMonthTestDay, first + kMonthTestDay, false, 0, 0},
+        {"empty at midnight", first + kMonthTestDay, first + kMonthTestDay, true, 1, 1},
         {"empty inside a day", first + 10 * 3600, first + 10 * 3600, true, 0, 0},
         {"before the grid", first - 5 * kMonthTestDay, first - kMonthTestDay, false, 0, 0},
         {"clipped at both ends", first - kMonthTestDay, first + 50 * kMonthTestDay, true, 0, 41},
@@ -284,12 +284,13 @@ TEST_F(MonthCtrlTest, InstancesLandInTheCellsOfTheirDays)
 {
     Add("Late shift", first + 3 * kMonthTestDay + 22 * 3600, first + 4 * kMonthTestDay + 2 * 3600);
     Add("Till midnight", first + 5 * kMonthTestDay + 20 * 3600, first + 6 * kMonthTestDay);
-    Add("Nothing", first + 7 * kMonthTestDay, first + 7 * kMonthTestDay);
+    // No length at midnight: on the day that midnight begins.
+    Add("Milestone", first + 7 * kMonthTestDay, first + 7 * kMonthTestDay);
     EXPECT_EQ(grid.GetDay(3).GetCount(), 1u);
     EXPECT_EQ(grid.GetDay(4).GetCount(), 1u);
     EXPECT_EQ(grid.GetDay(5).GetCount(), 1u);
     EXPECT_EQ(grid.GetDay(6).GetCount(), 0u);
-    EXPECT_EQ(grid.GetDay(7).GetCount(), 0u);
+    EXPECT_EQ(grid.GetDay(7).GetCount(), 1u);
     // Days outside the shown month carry their colours: 26 to 28 February
     // and from 1 April on.
     EXPECT_TRUE(grid.GetDay(2).flags & CDayData::kOutsideMonth);

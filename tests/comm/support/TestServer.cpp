@@ -320,10 +320,11 @@ std::optional<SearchedEvent> ReadSearchedEvent(std::span<const uint8_t> bytes)
     return event;
 }
 
-// Whether a summary of the range lists the stored event, as the client's
-// cache counts an event in a range: both ends take in what touches them,
-// and a repeat reaches to its until date plus its length. An event the
-// server cannot read is listed.
+// Whether a summary of the range lists the stored event: only what overlaps
+// it, as a strict server counts (touching is no overlap, so neither an event
+// ending at the range's start nor one of no length there is listed); a
+// repeat reaches to its until date plus its length. An event the server
+// cannot read is listed.
 bool EventMeetsRange(std::span<const uint8_t> bytes, const CDateTime& from, const CDateTime& to)
 {
     const auto event = ReadSearchedEvent(bytes);
@@ -331,7 +332,7 @@ bool EventMeetsRange(std::span<const uint8_t> bytes, const CDateTime& from, cons
         return true;
     const int64_t reach = event->howOften == 0 ? event->end.value
                                                : event->until + (event->end.value - event->start.value);
-    return event->start.value <= to.value && reach >= from.value;
+    return event->start.value < to.value && reach > from.value;
 }
 
 std::string UpperAscii(std::string text)

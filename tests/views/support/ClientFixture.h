@@ -11,6 +11,8 @@
 #include "app/NamesList.h"
 #include "app/QuendraApp.h"
 #include "cache/ScheduleServer.h"
+#include "comm/ContactedServer.h"
+#include "comm/RemoteServer.h"
 #include "model/AutoPtr.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
@@ -20,6 +22,7 @@
 #include "tests/comm/support/TestServer.h"
 #include "tests/support/ScheduleObjects.h"
 #include "views/ClientViews.h"
+#include "views/ScheduleFrame.h"
 #include "views/framework/ViewDocHost.h"
 
 class ClientOnServerTest : public AppTest {
@@ -56,16 +59,17 @@ protected:
         CNamesContainer::SetChooser(chooser);
         return app->InitInstance("");
     }
-    // An event of ann on the server (not in the cache), an hour long; its
-    // unique id.
+    // An event of ann on the server (not in the cache), an hour long unless
+    // told; its unique id.
     std::string PutOnServer(const std::string& title, int64_t start, int32_t revision = 1,
-                            const std::string& uniqueID = {}, const std::string& agenda = {})
+                            const std::string& uniqueID = {}, const std::string& agenda = {},
+                            int64_t length = 3600)
     {
         IScheduleServer& service = *app->GetScheduleServer();
         TAutoPtr<CScheduleName> ann;
         ann.Reset(service.FindOrCreateName("ann", "south", CScheduleName::kKindPerson, false, true));
         TAutoPtr<CScheduleEvent> event;
-        event.Reset(testobjects::NewEvent(service, {ann->GetID()}, start, 3600, title, true));
+        event.Reset(testobjects::NewEvent(service, {ann->GetID()}, start, length, title, true));
         if (!uniqueID.empty())
             event->GetInfo().SetUniqueID(uniqueID);
         event->GetInfo().SetRevision(revision);
@@ -74,6 +78,18 @@ protected:
         server.PutEvent(*event, "ann");
         server.SetCounter(testserver::kEvents, ++eventCounter);
         return event->GetInfo().GetUniqueID();
+    }
+
+    // The active schedule window's frame; nullptr when there is none.
+    CScheduleFrame* Frame()
+    {
+        return dynamic_cast<CScheduleFrame*>(app->GetMainFrame()->GetActiveScheduleFrame());
+    }
+    // The connection to "south"; nullptr when there is none.
+    CRemoteServer* Remote()
+    {
+        CContactedServer* entry = app->FindContactedServer("south");
+        return entry != nullptr ? entry->GetRemoteServer() : nullptr;
     }
 
     testserver::CTestServer server;

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "model/PermissionSlip.h"
+#include "model/RangeRule.h"
 
 #include "res/images/ProgramImages.h"
 #include "tests/support/QtApp.h"
@@ -106,7 +107,9 @@ CDayFixture::CDayFixture()
         .WillByDefault([this](const TimeRange& range, const std::vector<int32_t>& names, std::vector<int32_t>& ids) {
             for (int32_t id : eventIDs) {
                 const CScheduleEvent& event = events.Get(id);
-                if (event.GetInfo().GetStart() >= range.end.value || event.GetInfo().GetEnd() <= range.start.value)
+                // As the cache reads a range.
+                if (!OccurrenceMeetsRange(event.GetInfo().GetStart(), event.GetInfo().GetEnd(), range.start.value,
+                                          range.end.value))
                     continue;
                 for (int32_t name : names)
                     if (event.GetAttendees().Contains(name)) {

@@ -163,17 +163,19 @@ void CScheduleEventInfo::MoveTimesTo(int64_t start, int64_t end)
     const int64_t endDelta = end - m_end;
     const int64_t wasStart = StartIn(kUtcTimes);
     const int64_t wasEnd = EndIn(kUtcTimes);
-    const int64_t startUtc = startDelta == 0 ? wasStart : LocalToUtcSeconds(start);
+    int64_t startUtc = startDelta == 0 ? wasStart : LocalToUtcSeconds(start);
     int64_t endUtc = 0;
     if (startDelta == endDelta) {
         endUtc = startUtc + (wasEnd - wasStart);
     } else {
         endUtc = endDelta == 0 ? wasEnd : LocalToUtcSeconds(end);
+        // A resized edge that the typed-time rule would put past the other
+        // (the second copy of a repeated hour) moves by the span instead.
         if ((endUtc < startUtc) != (wasEnd < wasStart)) {
             if (endDelta != 0)
                 endUtc = wasEnd + endDelta;
             else
-                return SetTimesAt(wasStart + startDelta, endUtc);
+                startUtc = wasStart + startDelta;
         }
     }
     SetTimesAt(startUtc, endUtc);

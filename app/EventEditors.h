@@ -78,8 +78,20 @@ public:
     int64_t loadedStart = 0;
     int64_t loadedEnd = 0;
     int64_t loadedDuration = 0;
+    // The instants (UTC seconds) the loaded times stand for.
+    int64_t loadedStartUtc = 0;
+    int64_t loadedEndUtc = 0;
+    bool TimesAsLoaded() const { return start == loadedStart && end == loadedEnd; }
     // end - start; the loaded duration while both times are as loaded.
-    int64_t Span() const { return start == loadedStart && end == loadedEnd ? loadedDuration : end - start; }
+    int64_t Span() const { return TimesAsLoaded() ? loadedDuration : end - start; }
+    // The instants of start and end: the loaded ones while both times are as
+    // loaded, else those the local times name.
+    int64_t StartInstant() const;
+    int64_t EndInstant() const;
+    // Start and end at these instants, taken as the loaded times.
+    void SetTimesAt(int64_t startUtc, int64_t endUtc);
+    // Start and end into info: at the loaded instants while as loaded.
+    void SaveTimesTo(CScheduleEventInfo& info) const;
     CRecurringInfo recurrence;
     CIDList names;
     CIDList contacts;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <new>
 
 #include "app/QuendraApp.h"
@@ -272,8 +273,16 @@ void CQuendraApp::MarkEventDeleted(const std::string& server, CScheduleEvent& ev
     event.SendPendingChange(true);
 }
 
+CEventOccurance OccurrenceIn(const CScheduleEvent& event, const CEventOccurance& occurrence)
+{
+    if (occurrence.IsEmpty() || occurrence.atInstants)
+        return occurrence;
+    const RecurInstance found = event.GetInfo().OccurrenceAt(occurrence.start, occurrence.end);
+    return {occurrence.start, occurrence.end, true, found.startUtc, found.endUtc};
+}
+
 CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int32_t owner, CScheduleEvent& event,
-                                                 const CEventOccurance& occurrence, bool copy, bool future)
+                                                 const CEventOccurance& given, bool copy, bool future)
 {
     TAutoPtr<CAlarm> alarm;
     if (event.HasReminderMark(owner)) {
@@ -285,13 +294,14 @@ CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int3
     ownerName.Reset(m_service->GetName(owner));
     if (ownerName)
         event.SetLastModifiedBy(ownerName.get());
-    event.GetInfo().SetModified(Now());
+    event.GetInfo().SetModifiedAt(std::time(nullptr));
 
+    const CEventOccurance occurrence = OccurrenceIn(event, given);
     TAutoPtr<CScheduleEvent> split;
     if (copy) {
         split.Reset(new CScheduleEvent());
         split->CopyScheduleFrom(event, false);
-        split->GetInfo().SetTimes(occurrence.start, occurrence.end);
+        split->GetInfo().SetTimesAt(occurrence.startUtc, occurrence.endUtc);
         CRecurringInfo& rule = split->GetInfo().GetRecurrence();
         if (future) {
             std::vector<int64_t>& dates = rule.GetExceptionDates();
@@ -311,8 +321,8 @@ CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int3
     const bool later = info.GetInstances(CDateTime(occurrence.end + 1), CDateTime(CRecurringInfo::kNoLimit), next) &&
                        next.start > occurrence.start;
     if (later && !future) {
-        if (occurrence.start == info.GetStart()) {
-            info.SetTimes(next.start, next.end);
+        if (occurrence.startUtc == info.StartIn(CScheduleEventInfo::kUtcTimes)) {
+            info.SetTimesAt(next.startUtc, next.endUtc);
             event.SetReconcileState(RS_OccurrenceChanged);
         } else {
             rule.AddExceptionDate(info.ExceptionDateFor(CDateTime(occurrence.start)));
@@ -576,7 +586,8 @@ std::string CQuendraApp::ComposeEventNotice(int32_t owner, const CScheduleEvent&
     const CDateTime start(info.GetStart());
     const CDateTime end(info.GetEnd());
     text += LoadStringResource(89) + start.FormatTime() + " " + start.FormatShortDate() + LoadStringResource(90);
-    text += FormatNoticeDuration(info.GetEnd() - info.GetStart());
+    constexpr int16_t kUtc = CScheduleEventInfo::kUtcTimes;
+    text += FormatNoticeDuration(info.EndIn(kUtc) - info.StartIn(kUtc));
     text += end.FormatTime() + " " + end.FormatShortDate() + "." + gap;
 
     if (info.IsRecurring()) {

@@ -15,11 +15,21 @@ class CMessage;
 class CScheduleEvent;
 
 // The instance of a recurring event a user acted on; all zero when none.
+// start and end are local seconds as the views show them; the instants (UTC
+// seconds) they stand for tell the two copies of a repeated hour apart, and
+// OccurrenceIn finds them where the caller knew only the local times.
 struct CEventOccurance {
     int64_t start = 0;
     int64_t end = 0;
+    bool atInstants = false;
+    int64_t startUtc = 0;
+    int64_t endUtc = 0;
     bool IsEmpty() const { return start == 0 && end == 0; }
 };
+
+// The occurrence of the event that shows as occurrence's local times, with
+// its instants (CScheduleEventInfo::OccurrenceAt); an empty one stays empty.
+CEventOccurance OccurrenceIn(const CScheduleEvent& event, const CEventOccurance& occurrence);
 
 // Kinds of a meeting notice.
 constexpr int kNoticeScheduled = 3;

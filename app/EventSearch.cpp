@@ -150,7 +150,6 @@ bool TextMatches(const CScheduleEvent& event, const EventFindCriteria& criteria,
 void ListInstances(const CScheduleEvent& event, const TimeRange& range, CFoundEventInfoList& found)
 {
     const CScheduleEventInfo& info = event.GetInfo();
-    const int64_t length = info.GetEnd() - info.GetStart();
     RecurInstance instance;
     bool more = info.GetInstances(range.start, range.end, instance);
     int64_t lastStart = 0;
@@ -160,7 +159,7 @@ void ListInstances(const CScheduleEvent& event, const TimeRange& range, CFoundEv
         // the same occurrence again: list each start once, in order.
         if (!listed || instance.start > lastStart) {
             found.push_back(CFoundEventInfo{info.GetUniqueID(), info.GetTitle(), CDateTime(instance.start),
-                                            length});
+                                            instance.endUtc - instance.startUtc});
             lastStart = instance.start;
             listed = true;
         }

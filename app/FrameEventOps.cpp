@@ -4,6 +4,8 @@
 // server, run the dialog, check double bookings where times or names change
 // and hand the result to the application's event operations.
 
+#include <ctime>
+
 #include <QCoreApplication>
 
 #include "app/DoubleBooking.h"
@@ -44,6 +46,13 @@ bool IsSplitScope(int scope)
     return scope == kScopeThis || scope == kScopeFuture;
 }
 
+// Whether the occurrence is the series' first (the event's own times).
+bool IsFirstOccurrence(const CScheduleEvent& event, const CEventOccurance& occurrence)
+{
+    const CEventOccurance at = OccurrenceIn(event, occurrence);
+    return at.startUtc == event.GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
+}
+
 // A new event with the schedule of event at the occurrence's times.
 TAutoPtr<CScheduleEvent> OccurrenceCopy(const CScheduleEvent& event, const CEventOccurance& occurrence,
                                         bool keepUniqueID)
@@ -51,7 +60,8 @@ TAutoPtr<CScheduleEvent> OccurrenceCopy(const CScheduleEvent& event, const CEven
     TAutoPtr<CScheduleEvent> copy;
     copy.Reset(new CScheduleEvent());
     copy->CopyScheduleFrom(event, false);
-    copy->GetInfo().SetTimes(occurrence.start, occurrence.end);
+    const CEventOccurance at = OccurrenceIn(event, occurrence);
+    copy->GetInfo().SetTimesAt(at.startUtc, at.endUtc);
     if (keepUniqueID)
         copy->GetInfo().SetUniqueID(event.GetInfo().GetUniqueID());
     return copy;
@@ -61,8 +71,8 @@ TAutoPtr<CScheduleEvent> OccurrenceCopy(const CScheduleEvent& event, const CEven
 // times, marked changed, on a copy of the event without the reminder.
 void ShowOccurrence(CEventDialog& dialog, const CScheduleEvent& event, const CEventOccurance& occurrence, int scope)
 {
-    dialog.start = occurrence.start;
-    dialog.end = occurrence.end;
+    const CEventOccurance at = OccurrenceIn(event, occurrence);
+    dialog.SetTimesAt(at.startUtc, at.endUtc);
     if (scope == kScopeThis)
         dialog.recurrence.SetType(CRecurringInfo::none);
     dialog.changed = true;
@@ -73,7 +83,7 @@ void ShowOccurrence(CEventDialog& dialog, const CScheduleEvent& event, const CEv
 
 void StampEdit(CScheduleEvent& event, CScheduleName& acting)
 {
-    event.GetInfo().SetModified(Now());
+    event.GetInfo().SetModifiedAt(std::time(nullptr));
     event.SetLastModifiedBy(&acting);
 }
 
@@ -121,6 +131,8 @@ void CEventDialog::LoadFromEvent(const CScheduleEvent& source)
     loadedStart = start;
     loadedEnd = end;
     loadedDuration = info.GetDuration();
+    loadedStartUtc = info.StartIn(CScheduleEventInfo::kUtcTimes);
+    loadedEndUtc = info.EndIn(CScheduleEventInfo::kUtcTimes);
     recurrence = info.GetRecurrence();
     names = source.GetAttendees();
     contacts = source.GetLinkedContacts();
@@ -136,11 +148,38 @@ void CEventDialog::LoadFromEvent(const CScheduleEvent& source)
     scheduledBy = source.GetScheduledByText();
 }
 
+int64_t CEventDialog::StartInstant() const
+{
+    return TimesAsLoaded() ? loadedStartUtc : LocalToUtcSeconds(start);
+}
+
+int64_t CEventDialog::EndInstant() const
+{
+    return TimesAsLoaded() ? loadedEndUtc : LocalToUtcSeconds(end);
+}
+
+void CEventDialog::SetTimesAt(int64_t startUtc, int64_t endUtc)
+{
+    start = loadedStart = UtcToLocalSeconds(startUtc);
+    end = loadedEnd = UtcToLocalSeconds(endUtc);
+    loadedStartUtc = startUtc;
+    loadedEndUtc = endUtc;
+    loadedDuration = endUtc - startUtc;
+}
+
+void CEventDialog::SaveTimesTo(CScheduleEventInfo& info) const
+{
+    if (TimesAsLoaded())
+        info.SetTimesAt(loadedStartUtc, loadedEndUtc);
+    else
+        info.SetTimes(start, end);
+}
+
 void CEventDialog::SaveToEvent(CScheduleEvent& target) const
 {
     CScheduleEventInfo& info = target.GetInfo();
     info.SetTitle(title);
-    info.SetTimes(start, end);
+    SaveTimesTo(info);
     info.GetRecurrence() = recurrence;
     target.GetAttendees() = names;
     target.GetLinkedContacts() = contacts;
@@ -176,14 +215,14 @@ void EditRecurringConflictChecker::Apply(CScheduleEvent& event)
 void MoveConflictChecker::Apply(CScheduleEvent& event)
 {
     CScheduleEventInfo& info = event.GetInfo();
-    info.SetTimes(m_start, m_end);
+    info.MoveTimesTo(m_start, m_end);
     // A series ends at its last day's instance at the new time of day; a
     // one-time event's rule is not used and goes back as it came.
     CRecurringInfo& rule = info.GetRecurrence();
     if (info.IsRecurring()) {
         auto timeOfDay = [](int64_t seconds) { return ((seconds % 86400) + 86400) % 86400; };
-        const int64_t sameDay = rule.GetUntil() - timeOfDay(rule.GetUntil()) + timeOfDay(m_start);
-        rule.SetUntil(rule.InstanceStartNear(CDateTime(m_start), CDateTime(sameDay)));
+        const int64_t sameDay = rule.GetUntil() - timeOfDay(rule.GetUntil()) + timeOfDay(info.GetStart());
+        rule.SetUntil(rule.InstanceStartNear(CDateTime(info.GetStart()), CDateTime(sameDay)));
     }
     if (m_removed != 0 && m_added != 0) {
         event.GetAttendees().Remove(m_removed);
@@ -241,7 +280,7 @@ void CMainFrame::RefreshEvent(CScheduleName& acting, CScheduleEvent& event)
 int CMainFrame::AskEditScope(CScheduleEvent& event, const CEventOccurance& occurrence)
 {
     int scope = GetEventEditors().AskRecurEdit();
-    if (scope == kScopeFuture && occurrence.start == event.GetInfo().GetStart())
+    if (scope == kScopeFuture && IsFirstOccurrence(event, occurrence))
         scope = kScopeAll;
     return scope;
 }
@@ -431,7 +470,8 @@ int32_t CMainFrame::DuplicateEvent(CScheduleName& owner, const CScheduleEvent& s
     event.Reset(new CScheduleEvent());
     event->CopyScheduleFrom(source, false);
     event->SetOwner(&owner);
-    event->GetInfo().SetTimes(start, end);
+    const RecurInstance at = source.GetInfo().OccurrenceAt(start, end);
+    event->GetInfo().SetTimesAt(at.startUtc, at.endUtc);
     CRecurringInfo& rule = event->GetInfo().GetRecurrence();
     rule.SetType(CRecurringInfo::none);
     rule.SetUntil(0);
@@ -472,7 +512,7 @@ void CMainFrame::DeleteEvent(CScheduleName& acting, int32_t eventID, const CEven
             return;
     }
     // This and the later occurrences from the first one on are all of them.
-    if (scope == kScopeFuture && occurrence.start == event->GetInfo().GetStart())
+    if (scope == kScopeFuture && IsFirstOccurrence(*event, occurrence))
         scope = kScopeAll;
     if (confirm && AfxMessageBox(LoadStringResource(33292), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
@@ -499,12 +539,12 @@ void CMainFrame::MoveEvent(CScheduleName& acting, CScheduleEvent& event, const C
         CheckDoubleBookings(checker, acting, event, {}, false);
         return;
     }
-    const CEventOccurance reference =
-        occurrence.IsEmpty() ? CEventOccurance{event.GetInfo().GetStart(), event.GetInfo().GetEnd()} : occurrence;
+    const CEventOccurance reference = OccurrenceIn(
+        event, occurrence.IsEmpty() ? CEventOccurance{event.GetInfo().GetStart(), event.GetInfo().GetEnd()} : occurrence);
     int scope = GetEventEditors().AskRecurDrop();
     if (scope == kScopeCancel)
         return;
-    if (scope == kScopeFuture && reference.start == event.GetInfo().GetStart())
+    if (scope == kScopeFuture && IsFirstOccurrence(event, reference))
         scope = kScopeAll;
     if ((scope == kScopeAll || scope == kScopeFuture) &&
         event.GetInfo().GetRecurrence().GetType() != CRecurringInfo::yearly &&
@@ -639,8 +679,9 @@ void CMainFrame::EditEventLink(CScheduleName& acting, CScheduleEvent& event, con
 }
 
 bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& acting, CScheduleEvent& event,
-                                     const CEventOccurance& occurrence, bool future)
+                                     const CEventOccurance& given, bool future)
 {
+    const CEventOccurance occurrence = OccurrenceIn(event, given);
     const bool withOccurrence = !occurrence.IsEmpty();
     const int32_t actingID = acting.GetID();
     const std::string server = ServerOf(acting);
@@ -652,7 +693,7 @@ bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& a
         copy.Reset(new CScheduleEvent());
         copy->CopyScheduleFrom(event, false);
         if (withOccurrence)
-            copy->GetInfo().SetTimes(occurrence.start, occurrence.end);
+            copy->GetInfo().SetTimesAt(occurrence.startUtc, occurrence.endUtc);
         checker.Apply(*copy);
         const CScheduleEventInfo& info = copy->GetInfo();
         const CRecurringInfo& rule = info.GetRecurrence();
@@ -660,7 +701,8 @@ bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& a
         RecurInstance next;
         if (info.IsRecurring() &&
             info.GetInstances(CDateTime(info.GetEnd() + 1), CDateTime(limit), next) &&
-            next.start > info.GetStart() && info.GetEnd() >= next.start) {
+            next.startUtc > info.StartIn(CScheduleEventInfo::kUtcTimes) &&
+            info.EndIn(CScheduleEventInfo::kUtcTimes) >= next.startUtc) {
             AfxMessageBox(LoadStringResource(391), MB_ICONINFORMATION);
             return false;
         }
@@ -686,7 +728,7 @@ bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& a
         bool otherOccurrences = false;
         if (withOccurrence) {
             candidate->CopyScheduleFrom(event, false);
-            candidate->GetInfo().SetTimes(occurrence.start, occurrence.end);
+            candidate->GetInfo().SetTimesAt(occurrence.startUtc, occurrence.endUtc);
             if (!future)
                 candidate->GetInfo().GetRecurrence().SetType(CRecurringInfo::none);
             reference = OccurrenceCopy(event, occurrence, true);
@@ -957,7 +999,7 @@ LRESULT CMainFrame::OnHostEvent(bool edit, HostEventRecord& request)
             if (info.IsRecurring() &&
                 info.GetInstances(CDateTime(request.start), CDateTime(std::max(request.end, request.start) + 1),
                                   instance)) {
-                occurrence = {instance.start, instance.end};
+                occurrence = {instance.start, instance.end, true, instance.startUtc, instance.endUtc};
                 ask = true;
             }
         }

@@ -380,8 +380,10 @@ void CContactDetailsEditPage::OpenLinkedEvent(int row)
     CMainFrame* main = app != nullptr ? app->GetMainFrame() : nullptr;
     if (main == nullptr)
         return;
-    const int64_t length = event->GetInfo().GetEnd() - event->GetInfo().GetStart();
-    main->EditEvent(*user, *event, CEventOccurance{record.start, record.start + length}, false, 0, this);
+    const RecurInstance occurrence = event->GetInfo().OccurrenceStartingAt(record.start);
+    main->EditEvent(*user, *event,
+                    CEventOccurance{occurrence.start, occurrence.end, true, occurrence.startUtc, occurrence.endUtc},
+                    false, 0, this);
 }
 
 void CContactDetailsEditPage::OnWebLink()

@@ -101,7 +101,7 @@ void CDlgEvent::SaveToEvent(CScheduleEvent& target) const
 {
     CScheduleEventInfo& info = target.GetInfo();
     info.SetTitle(title);
-    info.SetTimes(start, end);
+    SaveTimesTo(info);
     info.SetPrivate(privateEvent);
     info.SetWebAvailable(webAvailable);
     if (keywordID != -1)
@@ -200,7 +200,7 @@ int CDlgEvent::DoModal()
 
 // ---- time handlers ----
 
-void CDlgEvent::OnDateChanged(bool startChanged, int64_t previousStart)
+void CDlgEvent::OnDateChanged(bool startChanged, int64_t previousStart, int64_t previousLength)
 {
     const int64_t latest = LatestEventDate();
     int64_t startDay = DayOf(start);
@@ -209,14 +209,20 @@ void CDlgEvent::OnDateChanged(bool startChanged, int64_t previousStart)
         startDay = latest;
     }
     const int64_t endDay = DayOf(end);
-    if (endDay > latest)
+    if (endDay > latest) {
         end = latest + TimeOfDayOf(end);
-    else if (startDay > endDay)
+    } else if (startDay > endDay && startChanged && previousLength >= 0) {
+        // The event moves to the new day with its real length, also where
+        // the day it leaves or the one it reaches has a clock change.
+        const int64_t startUtc = LocalToUtcSeconds(start);
+        SetTimesAt(startUtc, startUtc + previousLength);
+    } else if (startDay > endDay) {
         end = startDay + TimeOfDayOf(end);
+    }
     // A long span keeps within the stored duration.
-    if (end - start > kMaxEventDuration)
+    if (Span() > kMaxEventDuration)
         end = start + kMaxEventDuration;
-    duration = end - start;
+    duration = Span();
 
     // The rule follows the start: the old start's day is cleared (a toggle
     // would add it to a rule that lacked it) and the new one set.
@@ -297,17 +303,21 @@ uint32_t CDlgEvent::CheckValues()
         return 33291;
     duration = span;
     if (recurrence.GetType() != CRecurringInfo::none) {
+        // From the instants the times stand for: a local time in a repeated
+        // hour names its second instant. The search opens a day early, as the
+        // first instant of that hour lies before the local time's.
+        const int64_t startUtc = StartInstant();
+        const int64_t endUtc = EndInstant();
         RecurInstance first;
-        if (recurrence.GetInstances(CDateTime(start), CDateTime(end), CDateTime(start),
-                                    CDateTime(CRecurringInfo::kNoLimit), first)) {
-            start = first.start;
-            end = first.end;
-            duration = end - start;
+        if (recurrence.GetInstancesAt(startUtc, endUtc, CDateTime(start - kSecondsPerDay),
+                                      CDateTime(CRecurringInfo::kNoLimit), first)) {
+            SetTimesAt(first.startUtc, first.endUtc);
+            duration = loadedDuration;
         }
         const int64_t limit = recurrence.GetUntil() != 0 ? recurrence.GetUntil() + duration : CRecurringInfo::kNoLimit;
         RecurInstance next;
-        if (recurrence.GetInstances(CDateTime(start), CDateTime(end), CDateTime(end + 1), CDateTime(limit), next) &&
-            next.start <= end)
+        if (recurrence.GetInstancesAt(loadedStartUtc, loadedEndUtc, CDateTime(end + 1), CDateTime(limit), next) &&
+            next.startUtc <= loadedEndUtc)
             return 33317;
     }
     return 0;

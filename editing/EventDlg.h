@@ -86,7 +86,9 @@ public:
     // The time handlers of the window, on the values alone.
     // A start or end date changed: keeps the end after the start and within
     // the latest date, and moves a weekly or monthly rule's day with a moved start.
-    void OnDateChanged(bool startChanged, int64_t previousStart);
+    // previousLength (seconds between the instants before the change; -1
+    // when unknown) is kept when the end has to follow the start.
+    void OnDateChanged(bool startChanged, int64_t previousStart, int64_t previousLength = -1);
     // The up-down: delta <= 0 adds a day, > 0 takes one away (within limits).
     void StepDuration(int delta);
     // The days edit or duration picker changed: the end follows the duration.

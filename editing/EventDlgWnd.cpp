@@ -693,10 +693,11 @@ void CEventDlgWnd::OnDateTimeChanged(bool date, bool startSide)
     }
     CDlgEvent& v = m_values;
     const int64_t previousStart = v.start;
+    const int64_t previousLength = v.EndInstant() - v.StartInstant();
     if (!Read())
         return;
     if (date) {
-        v.OnDateChanged(startSide, previousStart);
+        v.OnDateChanged(startSide, previousStart, previousLength);
     } else {
         if (v.Span() >= 0)
             v.duration = v.Span();
@@ -936,7 +937,7 @@ void CEventDlgWnd::RunQuery()
             info.GetEnd() == held.GetEnd()) {
             RecurInstance next;
             if (info.GetInstances(CDateTime(info.GetEnd() + 1), CDateTime(CRecurringInfo::kNoLimit), next))
-                info.SetTimes(next.start, next.end);
+                info.SetTimesAt(next.startUtc, next.endUtc);
         }
     } else if (v.ownerName) {
         scratch->SetOwner(v.ownerName.get());

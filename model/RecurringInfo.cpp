@@ -539,9 +539,10 @@ void Expansion::Daily(RecurInstance& m, int64_t v, int64_t u, int64_t w, int64_t
         SteppedDays(m, v, u, w, e, step, weekdaysOnly);
         return;
     }
-    const int64_t base = m_walk.DayAt(w) * kSecondsPerDay + m_reference;
-    StartFrom(m, v, Cal(m_walk, v).Date() == Cal(m_walk, u).Date() ? base : base - kSecondsPerDay);
-    if (!Overlaps(m, w, e))
+    // An event over several days is looked for from its span before w: the
+    // instances of the days before may still run.
+    StartFrom(m, v, Candidate(v, u, w));
+    while (!Overlaps(m, w, e) && m.start < e && m_walk.Spend())
         StepDay(m);
     AlignWeekdays(m);
     while (!Passes(m) && m.start < e && m_walk.Spend()) {
@@ -782,28 +783,18 @@ bool CRecurringInfo::GetInstancesAt(int64_t startUtc, int64_t endUtc, const CDat
     return Expand(startUtc, endUtc, from, limit, instance, skipExceptions, here.get());
 }
 
-namespace {
-
-// Where the expansion running on this thread puts the instants of the
-// instance it gives back, for GetInstancesAt with instants (one call, no
-// nesting).
-thread_local RecurInstance* t_instantsOut = nullptr;
-
-}  // namespace
-
 bool GetInstancesAt(const CRecurringInfo& rule, int64_t startUtc, int64_t endUtc, const CDateTime& from,
                     const CDateTime& limit, RecurInstance& instance, RecurInstance& instants)
 {
-    t_instantsOut = &instants;
     const bool found = rule.GetInstancesAt(startUtc, endUtc, from, limit, instance);
-    t_instantsOut = nullptr;
+    instants.start = instance.startUtc;
+    instants.end = instance.endUtc;
     return found;
 }
 
 bool CRecurringInfo::Expand(int64_t v, int64_t u, const CDateTime& from, const CDateTime& limit,
                             RecurInstance& instance, bool skipExceptions, const icu::TimeZone* here) const
 {
-    RecurInstance* const instants = std::exchange(t_instantsOut, nullptr);
     int64_t w = LocalToUtcSeconds(from.value, here);
     const int64_t duration = WrapSub(u, v);
     // A series whose event ends before it starts repeats as zero-length.
@@ -857,8 +848,8 @@ bool CRecurringInfo::Expand(int64_t v, int64_t u, const CDateTime& from, const C
     const bool found = m.start < e && Reaches(m, w);
     instance.start = UtcToLocalSeconds(m.start, here);
     instance.end = UtcToLocalSeconds(m.end, here);
-    if (instants != nullptr)
-        *instants = m;
+    instance.startUtc = m.start;
+    instance.endUtc = m.end;
     return found;
 }
 
@@ -902,14 +893,16 @@ int64_t CRecurringInfo::ExceptionDateFor(int64_t eventStartUtc, const CDateTime&
 void CRecurringInfo::GetPreviousInstance(const CDateTime& eventStart, const CDateTime& eventEnd,
                                          const CDateTime& instanceStart, RecurInstance& instance) const
 {
-    Previous(LocalToUtcSeconds(eventStart.value), LocalToUtcSeconds(eventEnd.value), {eventStart.value, eventEnd.value},
-             instanceStart, instance);
+    const int64_t startUtc = LocalToUtcSeconds(eventStart.value);
+    const int64_t endUtc = LocalToUtcSeconds(eventEnd.value);
+    Previous(startUtc, endUtc, {eventStart.value, eventEnd.value, startUtc, endUtc}, instanceStart, instance);
 }
 
 void CRecurringInfo::GetPreviousInstanceAt(int64_t startUtc, int64_t endUtc, const CDateTime& instanceStart,
                                            RecurInstance& instance) const
 {
-    Previous(startUtc, endUtc, {UtcToLocalSeconds(startUtc), UtcToLocalSeconds(endUtc)}, instanceStart, instance);
+    Previous(startUtc, endUtc, {UtcToLocalSeconds(startUtc), UtcToLocalSeconds(endUtc), startUtc, endUtc}, instanceStart,
+             instance);
 }
 
 void CRecurringInfo::Previous(int64_t startUtc, int64_t endUtc, const RecurInstance& event,
@@ -937,7 +930,10 @@ void CRecurringInfo::Previous(int64_t startUtc, int64_t endUtc, const RecurInsta
                 lastStart = m.start;
                 result = m;
                 any = true;
-                found = GetInstancesAt(startUtc, endUtc, CDateTime(m.end + 1), instanceStart, m);
+                // Unbounded: where occurrences overlap, the next one starts
+                // before the last one's end, which may lie past instanceStart.
+                found = GetInstancesAt(startUtc, endUtc, CDateTime(m.end + 1), CDateTime(kNoLimit), m) &&
+                        m.start < instanceStart.value;
             }
             if (any || from == eventStart.value || span > kEndCalendarSecond - kFirstCalendarSecond)
                 break;

@@ -53,11 +53,16 @@
 #include "model/DateTime.h"
 #include "model/Streamable.h"
 
-// One occurrence: start and end, CDateTime local seconds.
+// One occurrence: start and end, CDateTime local seconds, and the instants
+// (UTC seconds) they stand for, which the expansions fill in: the two
+// instants of a repeated hour read as the same local time. Only the local
+// times compare.
 struct RecurInstance {
     int64_t start = 0;
     int64_t end = 0;
-    bool operator==(const RecurInstance&) const = default;
+    int64_t startUtc = 0;
+    int64_t endUtc = 0;
+    bool operator==(const RecurInstance& other) const { return start == other.start && end == other.end; }
 };
 
 class CRecurringInfo : public IStreamable {

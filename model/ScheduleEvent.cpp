@@ -186,8 +186,7 @@ void CScheduleEvent::CopyFrom(const CScheduleEvent& other)
     CopyScheduleFrom(other, true);
     m_script = other.m_script;
     m_info.SetRevision(other.m_info.GetRevision());
-    m_info.SetCreated(other.m_info.GetCreated());
-    m_info.SetModified(other.m_info.GetModified());
+    m_info.CopyStampsFrom(other.m_info);
     m_deleted = other.m_deleted;
     m_reconcileState = other.m_reconcileState.load();
     m_unresolvedContacts = other.m_unresolvedContacts;

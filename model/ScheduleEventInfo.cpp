@@ -94,6 +94,93 @@ void CScheduleEventInfo::GetPreviousInstance(const CDateTime& instanceStart, Rec
         m_recurrence.GetPreviousInstance(CDateTime(m_start), CDateTime(m_end), instanceStart, instance);
 }
 
+bool CScheduleEventInfo::FindOccurrence(int64_t start, const int64_t* end, RecurInstance& found) const
+{
+    if (start == m_start && (end == nullptr || *end == m_end)) {
+        found = {m_start, m_end, StartIn(kUtcTimes), EndIn(kUtcTimes)};
+        return true;
+    }
+    if (!IsRecurring())
+        return false;
+    // From a day before: a local time in a repeated hour names its second
+    // instant, which an occurrence at the first one ends on.
+    RecurInstance m;
+    CDateTime from(start - 86400);
+    const CDateTime limit(start + 86400);
+    for (int i = 0; i < 8 && GetInstances(from, limit, m); ++i) {
+        if (m.start == start && (end == nullptr || m.end == *end)) {
+            found = m;
+            return true;
+        }
+        if (m.start > start)
+            break;
+        from = CDateTime(m.end + 1);
+    }
+    return false;
+}
+
+RecurInstance CScheduleEventInfo::OccurrenceAt(int64_t start, int64_t end) const
+{
+    RecurInstance found;
+    if (FindOccurrence(start, &end, found))
+        return found;
+    return {start, end, Convert(start, kUtcTimes), Convert(end, kUtcTimes)};
+}
+
+RecurInstance CScheduleEventInfo::OccurrenceStartingAt(int64_t start) const
+{
+    RecurInstance found;
+    if (FindOccurrence(start, nullptr, found))
+        return found;
+    const int64_t startUtc = Convert(start, kUtcTimes);
+    const int64_t endUtc = startUtc + (EndIn(kUtcTimes) - StartIn(kUtcTimes));
+    return {start, UtcToLocalSeconds(endUtc), startUtc, endUtc};
+}
+
+void CScheduleEventInfo::SetTimesAt(int64_t startUtc, int64_t endUtc)
+{
+    if (m_timeBasis == kUtcTimes) {
+        SetTimes(startUtc, endUtc);
+        return;
+    }
+    m_start = UtcToLocalSeconds(startUtc);
+    m_end = UtcToLocalSeconds(endUtc);
+    m_instantsRead = true;
+    m_startRead = startUtc;
+    m_endRead = endUtc;
+    m_duration = DurationOf(startUtc, endUtc);
+}
+
+void CScheduleEventInfo::MoveTimesTo(int64_t start, int64_t end)
+{
+    if (m_timeBasis != kLocalTimes) {
+        SetTimes(start, end);
+        return;
+    }
+    if (start == m_start && end == m_end)
+        return;
+    const int64_t startDelta = start - m_start;
+    const int64_t endDelta = end - m_end;
+    const int64_t wasStart = StartIn(kUtcTimes);
+    const int64_t wasEnd = EndIn(kUtcTimes);
+    int64_t startUtc = startDelta == 0 ? wasStart : LocalToUtcSeconds(start);
+    int64_t endUtc = 0;
+    if (startDelta == endDelta) {
+        endUtc = startUtc + (wasEnd - wasStart);
+    } else {
+        endUtc = endDelta == 0 ? wasEnd : LocalToUtcSeconds(end);
+        // A resized edge that the typed-time rule would put past the other
+        // (the second copy of a repeated hour) moves by the span instead.
+        if ((endUtc < startUtc) != (wasEnd < wasStart)) {
+            if (endDelta != 0)
+                endUtc = wasEnd + endDelta;
+            else
+                startUtc = wasStart + startDelta;
+        }
+    }
+    SetTimesAt(startUtc, endUtc);
+}
+
 void CScheduleEventInfo::SetTimeBasis(int16_t basis)
 {
     if (basis == m_timeBasis || (basis != kLocalTimes && basis != kUtcTimes))
@@ -105,12 +192,50 @@ void CScheduleEventInfo::SetTimeBasis(int16_t basis)
     m_endRead = m_end;
     m_start = start;
     m_end = end;
-    m_created = Convert(m_created, basis);
-    m_modified = Convert(m_modified, basis);
+    ConvertStamp(m_created, m_createdRead, basis);
+    ConvertStamp(m_modified, m_modifiedRead, basis);
     m_recurrence.SetUntil(Convert(m_recurrence.GetUntil(), basis));
     for (int64_t& date : m_recurrence.GetExceptionDates())
         date = Convert(date, basis);
     m_timeBasis = basis;
+}
+
+int64_t CScheduleEventInfo::StampIn(int64_t value, const StampRead& read, int16_t basis) const
+{
+    if (read.known && value == read.local && basis == kUtcTimes && m_timeBasis == kLocalTimes)
+        return read.utc;
+    return Convert(value, basis);
+}
+
+void CScheduleEventInfo::SetStampAt(int64_t& stamp, StampRead& read, int64_t utc)
+{
+    if (m_timeBasis == kUtcTimes) {
+        stamp = utc;
+        return;
+    }
+    stamp = UtcToLocalSeconds(utc);
+    read = {true, stamp, utc};
+}
+
+void CScheduleEventInfo::ConvertStamp(int64_t& stamp, StampRead& read, int16_t basis)
+{
+    const int64_t before = stamp;
+    stamp = StampIn(stamp, read, basis);
+    read = basis == kLocalTimes ? StampRead{true, stamp, before} : StampRead{};
+}
+
+void CScheduleEventInfo::CopyStampsFrom(const CScheduleEventInfo& other)
+{
+    if (other.m_timeBasis != m_timeBasis) {
+        m_created = other.CreatedIn(m_timeBasis);
+        m_modified = other.ModifiedIn(m_timeBasis);
+        m_createdRead = m_modifiedRead = {};
+        return;
+    }
+    m_created = other.m_created;
+    m_modified = other.m_modified;
+    m_createdRead = other.m_createdRead;
+    m_modifiedRead = other.m_modifiedRead;
 }
 
 bool CScheduleEventInfo::SetUniqueID(std::string_view id)
@@ -186,8 +311,8 @@ void CScheduleEventInfo::Write(IQDStream& stream) const
     stream.WriteLongLong(EndIn(kUtcTimes));
     stream.WriteLong(m_private ? 1 : 0);
     stream.WriteLong(m_duration);
-    stream.WriteLongLong(Convert(m_created, kUtcTimes));
-    stream.WriteLongLong(Convert(m_modified, kUtcTimes));
+    stream.WriteLongLong(CreatedIn(kUtcTimes));
+    stream.WriteLongLong(ModifiedIn(kUtcTimes));
 
     char title[kTitleFieldSize];
     CopyToBuffer(title, sizeof title, m_title);
@@ -287,10 +412,15 @@ bool CScheduleEventInfo::RoundTimesToMinutes()
         return true;
 
     m_recurrence.SetUntil(RoundDownToMinute(m_recurrence.GetUntil()));
+    // Looked for from a day before the start: a start in the first copy of
+    // a repeated hour lies before the instant its local time names.
     RecurInstance first;
-    if (!GetInstances(CDateTime(m_start), CDateTime(CRecurringInfo::kNoLimit), first))
+    if (!GetInstances(CDateTime(m_start - 86400), CDateTime(CRecurringInfo::kNoLimit), first))
         return false;
-    SetTimes(first.start, first.end);
+    if (m_timeBasis == kLocalTimes)
+        SetTimesAt(first.startUtc, first.endUtc);
+    else
+        SetTimes(first.start, first.end);
 
     RecurInstance second;
     if (!GetInstances(CDateTime(m_end + 1), CDateTime(CRecurringInfo::kNoLimit), second)) {

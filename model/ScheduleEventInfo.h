@@ -112,6 +112,8 @@ public:
     {
         m_timeBasis = basis == kUtcTimes ? kUtcTimes : kLocalTimes;
         m_instantsRead = false;
+        m_createdRead = {};
+        m_modifiedRead = {};
     }
     // Start and end as they are under basis: in UTC the instants read while
     // the local times are untouched.
@@ -148,10 +150,19 @@ public:
     const CRecurringInfo& GetRecurrence() const { return m_recurrence; }
     bool IsRecurring() const { return m_recurrence.GetType() != CRecurringInfo::none; }
 
+    // The created and modified stamps keep the instants they were read as
+    // (or set at) while they are untouched, as start and end do.
     int64_t GetCreated() const { return m_created; }
     void SetCreated(int64_t value) { m_created = value; }
     int64_t GetModified() const { return m_modified; }
     void SetModified(int64_t value) { m_modified = value; }
+    // The stamp at this instant (UTC seconds).
+    void SetCreatedAt(int64_t utc) { SetStampAt(m_created, m_createdRead, utc); }
+    void SetModifiedAt(int64_t utc) { SetStampAt(m_modified, m_modifiedRead, utc); }
+    int64_t CreatedIn(int16_t basis) const { return StampIn(m_created, m_createdRead, basis); }
+    int64_t ModifiedIn(int16_t basis) const { return StampIn(m_modified, m_modifiedRead, basis); }
+    // Both stamps of other, with their instants.
+    void CopyStampsFrom(const CScheduleEventInfo& other);
 
     int64_t GetStart() const { return m_start; }
     int64_t GetEnd() const { return m_end; }
@@ -160,6 +171,18 @@ public:
     void SetStart(int64_t start);
     void SetEnd(int64_t end);
     void SetTimes(int64_t start, int64_t end);
+    // Start and end as the instants (UTC seconds) given, remembered as the
+    // instants read are: the times an occurrence or a move means, also in a
+    // repeated hour. The duration is the instants' difference.
+    void SetTimesAt(int64_t startUtc, int64_t endUtc);
+    // Moves start and end to these local times as a drag, a paste or a new
+    // date moves an event. Where both move by the same span the event keeps
+    // its real length (the end instant follows the start's); a time left
+    // where it was keeps its instant; a time moved takes the instant it names
+    // (the second of a repeated hour; in a skipped hour, as much later as the
+    // clocks skip). A resized edge that would pass the other moves by the
+    // span from its instant instead.
+    void MoveTimesTo(int64_t start, int64_t end);
     // Only for copies that carry a duration of their own (the stream, the row).
     void SetDuration(int32_t duration) { m_duration = duration; }
     // Start, end and duration of other, with the instants it read them as.
@@ -171,6 +194,14 @@ public:
     bool GetInstances(const CDateTime& from, const CDateTime& limit, RecurInstance& instance,
                       bool skipExceptions = false) const;
     void GetPreviousInstance(const CDateTime& instanceStart, RecurInstance& instance) const;
+    // The occurrence that shows as start to end (local seconds), with its
+    // instants: the event's own for a one-time event or an occurrence no
+    // longer in the series; the instants the local times name when neither
+    // matches.
+    RecurInstance OccurrenceAt(int64_t start, int64_t end) const;
+    // The same for the occurrence that starts at start; one the series
+    // doesn't hold lasts the event's real length from the instant start names.
+    RecurInstance OccurrenceStartingAt(int64_t start) const;
     // The exception date that leaves out the occurrence at occurrenceStart
     // (CRecurringInfo::ExceptionDateFor).
     int64_t ExceptionDateFor(const CDateTime& occurrenceStart) const
@@ -206,6 +237,18 @@ public:
     bool RoundTimesToMinutes();
 
 private:
+    // The occurrence at start (and end, when given) with its instants.
+    bool FindOccurrence(int64_t start, const int64_t* end, RecurInstance& found) const;
+    // A stamp's local value and the instant it stands for while it holds it.
+    struct StampRead {
+        bool known = false;
+        int64_t local = 0;
+        int64_t utc = 0;
+    };
+    int64_t StampIn(int64_t value, const StampRead& read, int16_t basis) const;
+    void SetStampAt(int64_t& stamp, StampRead& read, int64_t utc);
+    void ConvertStamp(int64_t& stamp, StampRead& read, int16_t basis);
+
     int32_t m_version = kFormatVersion;
     // A worker may store it on the instance the user-interface thread holds.
     TSharedValue<int32_t> m_revision = 0;
@@ -236,4 +279,6 @@ private:
     bool m_instantsRead = false;
     int64_t m_startRead = 0;
     int64_t m_endRead = 0;
+    StampRead m_createdRead;
+    StampRead m_modifiedRead;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "cache/ScheduleServer.h"
 #include "model/Category.h"
@@ -390,9 +391,9 @@ CScheduleEvent* CScheduleEvent::FromClipboardData(const IDataObject& data)
     event->ClearID();
     CScheduleEventInfo& info = event->GetInfo();
     info.NewUniqueID();
-    const int64_t now = CDateTime().value;
-    info.SetCreated(now);
-    info.SetModified(now);
+    const int64_t now = std::time(nullptr);
+    info.SetCreatedAt(now);
+    info.SetModifiedAt(now);
     info.GetRecurrence() = CRecurringInfo();
 
     // Hand the one reference over to the caller.

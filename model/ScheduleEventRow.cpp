@@ -81,8 +81,8 @@ void CScheduleEvent::ToEventRow(EventRow& row) const
     row.PrivateEvent = info.IsPrivate() ? 1 : 0;
     row.WebAvailable = info.IsWebAvailable() ? 1 : 0;
     row.DTStatus = utc;
-    row.CreateDate = AsDouble(info.Convert(info.GetCreated(), utc));
-    row.ModifiedDate = AsDouble(info.Convert(info.GetModified(), utc));
+    row.CreateDate = AsDouble(info.CreatedIn(utc));
+    row.ModifiedDate = AsDouble(info.ModifiedIn(utc));
     row.EventStart = AsDouble(info.StartIn(utc));
     row.EventEnd = AsDouble(info.EndIn(utc));
     row.HowOften = recurrence.GetType();

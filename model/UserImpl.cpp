@@ -202,19 +202,28 @@ void AddEventInstancesInRange(IUserInterface& user, CScheduleEvent& event, const
         return;
     CDefferedFlagsImpl flags(user, event);
     const bool hasWebLink = !info.GetWebLink().empty();
+    // The next occurrence is the first that runs past the end of the last
+    // one; where occurrences overlap it may start before the range ends and
+    // yet after that end, so the search is not bounded by the range.
+    const bool bounded = rangeEnd.value != CRecurringInfo::kNoLimit;
+    const int64_t rangeEndUtc = bounded ? LocalToUtcSeconds(rangeEnd.value) : 0;
+    const auto nextFrom = [&](int64_t from, RecurInstance& next) {
+        return info.GetInstances(CDateTime(from), CDateTime(CRecurringInfo::kNoLimit), next, false) &&
+               (!bounded || next.startUtc < rangeEndUtc);
+    };
     for (;;) {
         receiver.ReceiveEvent(EventInstance(event.GetID(), hasWebLink, TimeRange(instance.start, instance.end)),
                               flags);
         int64_t from = instance.end + 1;
         RecurInstance next = instance;
-        bool found = info.GetInstances(CDateTime(from), rangeEnd, next, false);
+        bool found = nextFrom(from, next);
         // On the day the clocks go back a wall-clock time comes twice, and the
         // rule may answer the occurrence just given again with its other
         // instant: look on past it rather than end the series there. The
         // search point only moves forward, so this ends.
         while (found && next.start <= instance.start && next.end + 1 > from) {
             from = next.end + 1;
-            found = info.GetInstances(CDateTime(from), rangeEnd, next, false);
+            found = nextFrom(from, next);
         }
         if (!found || next.start <= instance.start)
             break;

@@ -121,7 +121,8 @@ std::string DurationText(uint64_t seconds, bool zeroMinutes)
 
 uint64_t EventSeconds(const CScheduleEvent& event)
 {
-    const int64_t length = event.GetInfo().GetEnd() - event.GetInfo().GetStart();
+    const CScheduleEventInfo& info = event.GetInfo();
+    const int64_t length = info.EndIn(CScheduleEventInfo::kUtcTimes) - info.StartIn(CScheduleEventInfo::kUtcTimes);
     return length > 0 ? static_cast<uint64_t>(length) : 0;
 }
 

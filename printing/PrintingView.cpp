@@ -200,8 +200,11 @@ void CPrintingView::InitFromFoundList(const CFoundEventInfoList& found)
         EventInstance instance;
         instance.eventID = event->GetID();
         instance.hasWebLink = event->GetWebLinkText().empty() ? 0 : 1;
-        instance.start = entry.start.value;
-        instance.end = entry.start.value + event->GetInfo().GetDuration();
+        // The occurrence's own end instant: a local start plus the length
+        // misses a clock change between them.
+        const RecurInstance occurrence = event->GetInfo().OccurrenceStartingAt(entry.start.value);
+        instance.start = occurrence.start;
+        instance.end = occurrence.end;
         ReceiveEvent(instance, flags, entry.start.value - entry.start.value % kDay);
     }
 }

@@ -428,7 +428,8 @@ bool CFrameCommands::PasteFrom(const IDataObject& data)
     if (!PasteTimes(view->GetViewKind(), selection, view->GetDocumentDate().value, info.GetStart(), info.GetEnd(),
                     times, info.GetRecurrence()))
         return false;
-    info.SetTimes(times.start, times.end);
+    // Moved onto the day or the selection as a drag moves an event.
+    info.MoveTimesTo(times.start, times.end);
 
     // The names: those selected in the view, else all it shows.
     CNamesList names;
@@ -672,7 +673,7 @@ void CFrameCommands::GoToFoundEvent(int32_t eventID, int64_t start)
     if (!event)
         return;
     const CScheduleEventInfo& info = event->GetInfo();
-    const int64_t end = start + (info.GetEnd() - info.GetStart());
+    const int64_t end = info.OccurrenceStartingAt(start).end;
     if (IFrameCommandHost* host = GetFrameCommandHost())
         host->BringToFront(m_frame);
     m_frame.SwitchView(ViewDocData::kindDay);

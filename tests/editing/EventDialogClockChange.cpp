@@ -34,18 +34,6 @@ T At(const std::vector<uint8_t>& bytes, size_t offset)
 class EventDialogClockChangeTest : public EditingTest {
 protected:
     EventDialogClockChangeTest() { Grant(*ann, *ann, kFreeRights); }
-
-    // A stored event of ann's from utcStart to utcEnd, as the worker stores
-    // one it fetched.
-    TAutoPtr<CScheduleEvent> StoredAt(int64_t utcStart, int64_t utcEnd)
-    {
-        TAutoPtr<CScheduleEvent> event = MakeEvent("Night shift", 0, 3600);
-        CScheduleEventInfo& info = event->GetInfo();
-        info.AssumeTimeBasis(kUtc);
-        info.SetTimes(utcStart, utcEnd);
-        StoreFetched(*event);
-        return event;
-    }
 };
 
 TEST_F(EventDialogClockChangeTest, UntouchedTimesKeepTheirInstantsAndTypedOnesMeanWhatTheyShow)

@@ -559,3 +559,38 @@ TEST_F(UserImplTest, SeriesAroundAClockChangeKeepTheirLengthAndTheirExceptions)
         EXPECT_EQ(shown, expected);
     }
 }
+
+// A daily event two days long overlaps the next two occurrences: the views'
+// walk gives each, also one that starts after the last one ends past the
+// range, and the previous occurrence of each is the day before.
+TEST_F(UserImplTest, OverlappingOccurrencesAreEachListedAndEachHasItsPrevious)
+{
+    for (const char* zone : {"America/New_York", "Asia/Kolkata"}) {
+        SCOPED_TRACE(zone);
+        ScopedTimeZone local{zone};
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(NewEvent(10));
+        const int64_t start = Wall(2026, 1, 5, 9);
+        event->GetInfo().SetTimes(start, start + 49 * 3600);
+        CRecurringInfo& rule = event->GetInfo().GetRecurrence();
+        rule.SetType(CRecurringInfo::daily);
+        rule.SetInterval(1);
+        rule.SetWeekdayMask(127);
+        rule.SetWeekOfMonthMask(31);
+        rule.SetUntil(Wall(2026, 2, 1));
+        CUserImpl user(me);
+
+        CRecordingReceiver receiver;
+        AddEventInstancesInRange(user, *event, CDateTime(Wall(2026, 1, 10)), CDateTime(Wall(2026, 1, 13)), receiver);
+        std::vector<int64_t> expected;
+        for (int64_t day = Wall(2026, 1, 8, 9); day < Wall(2026, 1, 13); day += 86400)
+            expected.push_back(day);
+        EXPECT_EQ(receiver.Starts(), expected);
+
+        for (int64_t day = Wall(2026, 1, 6, 9); day < Wall(2026, 1, 13); day += 86400) {
+            RecurInstance previous;
+            event->GetInfo().GetPreviousInstance(CDateTime(day), previous);
+            EXPECT_EQ(previous.start, day - 86400) << day;
+        }
+    }
+}

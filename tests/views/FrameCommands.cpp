@@ -21,6 +21,7 @@
 #include "platform/Clipboard.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
+#include "tests/app/support/ClockChangeShapes.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/model/StreamFixture.h"
 #include "tests/support/QtApp.h"
@@ -28,6 +29,7 @@
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/views/support/DayFixture.h"
 #include "views/FrameMenus.h"
+#include "views/framework/ViewData.h"
 
 namespace {
 
@@ -106,6 +108,8 @@ public:
         p.names = event.GetAttendees();
         p.start = event.GetInfo().GetStart();
         p.end = event.GetInfo().GetEnd();
+        p.startUtc = event.GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
+        p.endUtc = event.GetInfo().EndIn(CScheduleEventInfo::kUtcTimes);
         p.title = event.GetInfo().GetTitle();
         p.check = check;
         p.recurring = event.GetInfo().IsRecurring();
@@ -167,6 +171,8 @@ public:
         CIDList names;
         int64_t start = 0;
         int64_t end = 0;
+        int64_t startUtc = 0;
+        int64_t endUtc = 0;
         std::string title;
         bool check = false;
         bool recurring = false;
@@ -341,6 +347,35 @@ TEST_F(FrameCommandsTest, PasteReadsTheClipboardBytesOntoTheSelectionForTheShown
     fx.View().GetSelection(now);
     EXPECT_EQ(now.instance.eventID, 500);
     EXPECT_EQ(now.instance.hasWebLink, 1);
+}
+
+// An event around a clock change pasted on the next day of a month view
+// lands at its local time there with its real length (the second copy of a
+// repeated time).
+TEST_F(FrameCommandsTest, PastedOnAnotherDayAnEventKeepsItsLength)
+{
+    using namespace clock_shapes;
+    for (const Shape& shape : kShapes) {
+        if (shape.IsSeries())
+            continue;
+        for (const char* reader : kReaderZones) {
+            SCOPED_TRACE(Trace(shape, reader));
+            const ScopedTimeZone pinned(reader);
+            const int64_t to = MovedStart(shape.start, kDay);
+            fx.frame.reset();
+            fx.MakeDocument({fx.ann});
+            fx.document->SetViewKind(ViewDocData::kindMonth);
+            fx.document->GetViewDateDoc().SetDate(CDateTime(UtcToLocalSeconds(to)));
+            fx.OpenFrame();
+            SetClip(LunchClip(shape.start, shape.end));
+            CScriptedPrompt prompt;
+            host.pasted.clear();
+            ASSERT_TRUE(Commands().Paste());
+            ASSERT_EQ(host.pasted.size(), 1u);
+            EXPECT_EQ(host.pasted[0].startUtc, to);
+            EXPECT_EQ(host.pasted[0].endUtc, to + shape.Length());
+        }
+    }
 }
 
 // Clipboard bytes are outside input: reading them changes no cached name

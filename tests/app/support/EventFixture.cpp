@@ -150,6 +150,16 @@ TAutoPtr<CScheduleEvent> EventFixture::StoredDailySeries(int64_t utcStart, int64
     return event;
 }
 
+TAutoPtr<CScheduleEvent> EventFixture::StoredAt(int64_t utcStart, int64_t utcEnd)
+{
+    TAutoPtr<CScheduleEvent> event = MakeEvent("Night shift", 0, 3600);
+    CScheduleEventInfo& info = event->GetInfo();
+    info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+    info.SetTimes(utcStart, utcEnd);
+    StoreFetched(*event);
+    return event;
+}
+
 void EventFixture::StoreFetched(CScheduleEvent& event)
 {
     event.GetInfo().SetTimeBasis(CScheduleEventInfo::kLocalTimes);

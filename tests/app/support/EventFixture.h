@@ -75,6 +75,9 @@ protected:
     // stores one it fetched: read into the default zone, in step, nothing
     // sent.
     void StoreFetched(CScheduleEvent& event);
+    // A stored one-time event of ann's from utcStart to utcEnd, as the worker
+    // stores one it fetched.
+    TAutoPtr<CScheduleEvent> StoredAt(int64_t utcStart, int64_t utcEnd);
     // A stored daily series of ann's as a server holds one: the first
     // occurrence, the until time and the exception dates in UTC, its days
     // counted on ruleZone's clock; read into the default zone as the cache

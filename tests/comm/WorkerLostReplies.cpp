@@ -617,20 +617,22 @@ TEST_F(LostReplyTest, BothSidesEndAsTheRevisionsAndOurSendsTell)
                             EditHere(kind, id, "Second");
                         else
                             DeleteHere(kind, id);
-                        if (went == Went::Answered)
+                        if (went == Went::Answered) {
                             ASSERT_TRUE(WaitIdle());
-                        else
+                        } else {
                             ASSERT_TRUE(WaitUntil(
                                 [&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+                        }
                         remote->Disconnect();
                         server.ClearFaults();
                         // Our lock goes with our connections, which the
                         // server sees close a moment later.
                         ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
-                        if (other == Other::Delete)
+                        if (other == Other::Delete) {
                             kind == Kind::Event ? server.RemoveEvent(id) : server.RemoveContact(id);
-                        else if (other != Other::None)
+                        } else if (other != Other::None) {
                             ASSERT_TRUE(changeThere(kind, id, other));
+                        }
                         switch (ours) {
                         case Ours::Nothing:
                             break;

@@ -4,6 +4,7 @@
 #include "cache/CacheSchema.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/StructCheck.h"
+#include "cache/commands/SentChangeCommands.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
 #include "model/Quendra.h"
@@ -243,16 +244,18 @@ void SetTextsMarker(CSession& session)
 void ConvertEarlierTexts(CSession& session)
 {
     // What the server holds is fetched again by the next poll: every change
-    // counter differs and every sync mark starts over, and the objects in
-    // step lose their revision (the server's start at 1).
+    // counter differs and every sync mark starts over; the reminders in step
+    // lose their revision (the server's start at 1), the events and contacts
+    // in step are marked to be fetched again (below). They keep their
+    // revision: a change made here before the fetch is still known to be
+    // made on the server's copy of that revision.
     CStepStatement(session, "UPDATE Servers SET OldChangeCount = -1, OldNameCount = -1, OldPermissionCount = -1, "
                             "OldContactCount = -1, OldCategoryCount = -1, OldCustomFieldCount = -1, "
                             "OldLabelCount = -1, OldKeywordCount = -1, OldAlarmCount = -1, LastPermissionUpdate = 0, "
                             "LastCustomFieldUpdate = 0, LastCategoryUpdate = 0, LastNameUpdate = 0, "
                             "LastLabelUpdate = 0, LastKeywordUpdate = 0")
         .Run();
-    for (const char* table : {"Events", "Contacts", "Alarms"})
-        CStepStatement(session, std::string("UPDATE ") + table + " SET Revision = 0 WHERE Reconciled = 0").Run();
+    CStepStatement(session, "UPDATE Alarms SET Revision = 0 WHERE Reconciled = 0").Run();
     // What only this cache holds is read the old way, once: changes not yet
     // sent, the notices received and the passwords.
     constexpr const char* kUnsent = " WHERE Reconciled <> 0";
@@ -288,6 +291,19 @@ void ConvertEarlierTexts(CSession& session)
     };
     for (const auto& key : keys)
         if (HasTable(session, key.table)) StoreAsEarlierRead(session, key.table, {key.column}, "", key.scope);
+    // The marks, under the keys as read now, beside the rows.
+    CStepStatement(session, kCreateSentChangesTable).Run();
+    const struct {
+        int16_t kind;
+        const char* select;
+    } refetch[] = {
+        {kRefetchEventKind, "SELECT ?1, EventUniqueID, '', ?2 FROM Events WHERE Reconciled = 0"},
+        {kRefetchContactKind, "SELECT ?1, UniqueID, '', ?2 FROM Contacts WHERE Reconciled = 0"},
+    };
+    for (const auto& mark : refetch)
+        CStepStatement(session, std::string("INSERT INTO SentChanges(Kind, UniqueID, ServerName, Form) ") + mark.select)
+            .With(int64_t{mark.kind}, std::string(kRefetchForm))
+            .Run();
     SetTextsMarker(session);
 }
 

@@ -234,6 +234,8 @@ public:
     virtual void GetSentChangeServers(int16_t kind, const std::string& uniqueID,
                                       std::vector<std::string>& servers) = 0;
     virtual void DeleteSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName) = 0;
+    // The unique ids that have rows of that kind, each once.
+    virtual void GetSentChangeIDs(int16_t kind, std::vector<std::string>& uniqueIDs) = 0;
     // The contact locks a server may still hold for this client, by unique
     // id. False from the add when a key does not fit.
     virtual bool AddLockToGiveBack(const std::string& uniqueID, const std::string& serverName) = 0;

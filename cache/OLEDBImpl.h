@@ -295,6 +295,7 @@ public:
                         std::vector<std::string>& forms) override;
     void GetSentChangeServers(int16_t kind, const std::string& uniqueID, std::vector<std::string>& servers) override;
     void DeleteSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName) override;
+    void GetSentChangeIDs(int16_t kind, std::vector<std::string>& uniqueIDs) override;
     bool AddLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;
     void GetLocksToGiveBack(const std::string& serverName, std::vector<std::string>& uniqueIDs) override;
     void DeleteLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;

@@ -141,8 +141,10 @@ bool COLEDBImpl::Open()
             }
             if (created)
                 SetTextsMarker(session);
-            else if (!HasTextsMarker(session))
+            else if (!HasTextsMarker(session)) {
                 ConvertEarlierTexts(session);
+                m_sentChangesTable = true;  // it holds the marks
+            }
             if (changed && recorded < kCurrentRecordedDataVersion) WriteRecordedDataVersion(session);
             hr = session.Commit();
             if (FAILED(hr)) Raise(hr);

@@ -1401,6 +1401,17 @@ void COLEDBImpl::DeleteSentChanges(int16_t kind, const std::string& uniqueID, co
     write.Run({&remove});
 }
 
+void COLEDBImpl::GetSentChangeIDs(int16_t kind, std::vector<std::string>& uniqueIDs)
+{
+    auto lock = Enter();
+    if (!m_sentChangesTable) return;
+    CSentChangeIDsByKind q;
+    q.Kind = kind;
+    Walk(q, q.Execute(m_session), true, [&uniqueIDs](CSentChangeIDsByKind& c) {
+        uniqueIDs.push_back(TextFromOutside(std::string_view(c.UniqueID, strnlen(c.UniqueID, sizeof c.UniqueID))));
+    });
+}
+
 // ---- contact locks to give back ----
 
 bool COLEDBImpl::AddLockToGiveBack(const std::string& uniqueID, const std::string& serverName)

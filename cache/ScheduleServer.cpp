@@ -933,6 +933,13 @@ void CScheduleServer::SettleChangesSent(int16_t kind, const std::string& uniqueI
     ReadStore([&] { m_store->DeleteSentChanges(kind, uniqueID, serverName); });
 }
 
+std::vector<std::string> CScheduleServer::GetChangesSentOfKind(int16_t kind)
+{
+    std::vector<std::string> uniqueIDs;
+    ReadStore([&] { m_store->GetSentChangeIDs(kind, uniqueIDs); });
+    return uniqueIDs;
+}
+
 bool CScheduleServer::NoteLockToGiveBack(const std::string& uniqueID, const std::string& serverName)
 {
     return ReadStore([&] { return m_store->AddLockToGiveBack(uniqueID, serverName); });

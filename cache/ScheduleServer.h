@@ -284,6 +284,8 @@ public:
     // Whether any server may hold a send of the object that was never answered.
     virtual bool HasChangesSent(int16_t kind, const std::string& uniqueID) = 0;
     virtual void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) = 0;
+    // The unique ids with unanswered sends (or marks) of that kind.
+    virtual std::vector<std::string> GetChangesSentOfKind(int16_t kind) = 0;
     // The contact locks a server may still hold for this client (a
     // connection went while they were held, or an unlock got no answer), by
     // unique id: kept in the cache across starts until given back. False
@@ -517,6 +519,7 @@ public:
                                             const std::string& serverName) override;
     bool HasChangesSent(int16_t kind, const std::string& uniqueID) override;
     void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) override;
+    std::vector<std::string> GetChangesSentOfKind(int16_t kind) override;
     bool NoteLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;
     std::vector<std::string> GetLocksToGiveBack(const std::string& serverName) override;
     void SettleLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;

@@ -152,9 +152,10 @@ std::string UserOf(const CScheduleName* name) { return name != nullptr ? name->G
 
 // Whether the server's copy under the unique id of a create of ours that the
 // server refused as known is that create, changed by another user since: it
-// was made when and by whom ours was. A pasted contact keeps its source's
-// unique id and creation, so for contacts only a last change by another user
-// tells our create apart from the source.
+// was made when and by whom ours was. For a contact this is asked only of
+// the records of earlier builds, which do not say that the id was made here:
+// a contact under another's id (a paste that kept its source's, as those
+// builds took it) is told from our create by a last change by another user.
 bool OursChangedSince(const CScheduleEvent& copy, const CScheduleEvent& ours)
 {
     return copy.GetInfo().GetCreated() == ours.GetInfo().GetCreated() &&
@@ -179,18 +180,6 @@ bool UnchangedSinceSent(const Object& cached, const std::vector<std::string>& se
 
 }  // namespace
 
-bool CCommThread::UnchangedSinceUnanswered(const CScheduleEvent& cached)
-{
-    const std::string server = ContactedName();
-    return UnchangedSinceSent(cached, worker::Unanswered(kSentEvent, cached.GetInfo().GetUniqueID(), server), server);
-}
-
-bool CCommThread::UnchangedSinceUnanswered(const CContact& cached)
-{
-    const std::string server = ContactedName();
-    return UnchangedSinceSent(cached, worker::Unanswered(kSentContact, cached.UniqueID, server), server);
-}
-
 std::optional<int32_t> CCommThread::OwnEarlierSend(const CScheduleEvent& ours, const std::vector<std::string>& sent,
                                                    bool& changedSince)
 {
@@ -209,7 +198,7 @@ std::optional<int32_t> CCommThread::OwnEarlierSend(const CScheduleEvent& ours, c
 }
 
 std::optional<int32_t> CCommThread::OwnEarlierContactSend(const CContact& ours, const std::vector<std::string>& sent,
-                                                          bool& changedSince)
+                                                          worker::CreateOrigin origin, bool& changedSince)
 {
     changedSince = false;
     if (sent.empty())
@@ -221,7 +210,11 @@ std::optional<int32_t> CCommThread::OwnEarlierContactSend(const CContact& ours, 
     if (!LoadContact(*copy, RequestConnection, found) || !found)
         return std::nullopt;
     const auto revision = RevisionIfSent(*copy, sent);
-    changedSince = !revision && OursChangedSince(*copy, ours);
+    if (!revision) {
+        // Under an id made here nothing but our create can be, whoever
+        // changed or transferred it since.
+        changedSince = origin == worker::CreateOrigin::Made || OursChangedSince(*copy, ours);
+    }
     return revision;
 }
 
@@ -600,10 +593,16 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
         return false;
     }
     granted = true;
-    if (!lock || contact.Revision >= reply->revision)
+    if (!lock)
         return true;
     const int16_t state = contact.Reconciled;
-    if (state == RS_Deleted)
+    IScheduleServer& service = Service();
+    // An earlier build's copy, marked to be fetched again: in step, the
+    // server's is taken whatever its revision; changed here, the texts the
+    // user did not change become the server's.
+    const bool marked = state != RS_Deleted && worker::IsMarkedForRefetch(kSentContact, contact.UniqueID);
+    const bool changedHere = state == RS_Changed || state == kStateKeptLocal;
+    if ((!marked && contact.Revision >= reply->revision) || state == RS_Deleted)
         return true;
     TAutoPtr<CContact> fresh;
     fresh.Reset(new CContact());
@@ -613,8 +612,17 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
         code = 1;
         return false;
     }
-    IScheduleServer& service = Service();
-    if (state == RS_Changed || state == kStateKeptLocal) {
+    if (marked && changedHere) {
+        worker::TakeServerTexts(contact, *fresh);
+        const int32_t mode = contact.UpdateMode;
+        contact.UpdateMode = CContact::UM_Full;
+        service.UpdateContact(contact);
+        contact.UpdateMode = mode;
+        worker::SettleRefetch(kSentContact, contact.UniqueID);
+        if (contact.Revision >= reply->revision)
+            return true;
+    }
+    if (changedHere) {
         // Our own change, stored by the server while its answer was lost,
         // is no conflict: only its revision is new to us, and an edit made
         // since goes out as an update.
@@ -626,10 +634,10 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
             contact.UpdateMode = mode;
             return true;
         }
-        const int answer = UnchangedSinceUnanswered(contact)
-                               ? IDYES
-                               : AfxMessageBox(FormatCommString(33401, {contact.GetFullName()}),
-                                               MB_YESNOCANCEL | MB_ICONQUESTION);
+        // Another change than ours came in on the server (see the event's
+        // check): the user chooses.
+        const int answer =
+            AfxMessageBox(FormatCommString(33401, {contact.GetFullName()}), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDNO)
             return true;
         if (answer == IDCANCEL) {
@@ -654,6 +662,7 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
     contact.Reconciled = RS_InStep;
     // The server's copy stands: no send of ours is travelling any more.
     worker::Settle(kSentContact, contact.UniqueID, ContactedName());
+    worker::SettleRefetch(kSentContact, contact.UniqueID);
     const bool hasLinks = !fresh->LinkedEventIDs.empty() || fresh->HasUnresolvedLinkedEvents();
     const bool resolved = LoadLinkedEventsOfContact(*fresh, connection, false);
     if (hadLinks || hasLinks) {
@@ -690,19 +699,21 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
     // Noted before it goes: without an answer the server may or may not hold
     // the contact, and a delete here must then go there too.
     const std::vector<std::string> sent = worker::Unanswered(kSentContact, uniqueID, server);
-    worker::NoteSent(kSentContact, uniqueID, server, worker::SentForm(*contact, server));
+    // Read before this send is noted: what the earlier creates were.
+    const worker::CreateOrigin origin = worker::UnansweredCreateOrigin(kSentContact, uniqueID, server);
+    worker::NoteCreateSent(kSentContact, uniqueID, server, worker::SentForm(*contact, server));
     int32_t result = CallForResult(wire::kCreateContact, wire::CreateBody(wire::kClassContact, bytes));
     if (result == kNoResult)
         return -1;
-    // A known id is ours only when the server holds what an earlier create
-    // of ours carried, whose reply was lost (in this run or an earlier one),
-    // or that create as another user changed it since. Anything else under
-    // the id, a pasted contact's source for one, is another's: this contact
-    // goes again under a fresh id.
+    // A known id is ours only when an earlier create of ours whose reply was
+    // lost (in this run or an earlier one) made it: the server holds what
+    // that create carried or, under an id made here, anything at all since
+    // (changed by anyone, transferred). Anything else under the id is
+    // another's: this contact goes again under a fresh id.
     std::optional<int32_t> earlier;
     bool changedSince = false;
     if (result == 1000) {
-        earlier = OwnEarlierContactSend(*contact, sent, changedSince);
+        earlier = OwnEarlierContactSend(*contact, sent, origin, changedSince);
         if (earlier || changedSince)
             result = 0;
         else if (IsStopping())
@@ -710,7 +721,7 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
     }
     worker::Settle(kSentContact, uniqueID, server);
     if (changedSince) {
-        // That create, changed by another user since. The update's lock
+        // That create, changed or transferred since. The update's lock
         // takes the server's copy, or asks which stays when the user changed
         // the contact here too; a delete made here is queued after this.
         TAutoPtr<CContact> now;
@@ -796,10 +807,12 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID)
     int32_t code = 0;
     const bool goOn = lock.Lock(*contact, code);
     const std::string server = ContactedName();
-    if (!goOn && code == kCodeNotOnServer && UnchangedSinceUnanswered(*contact)) {
-        // Our update reached the server and another user deleted the contact
-        // after it: that delete stands. A contact changed here since stays
-        // pending.
+    if (!goOn && code == kCodeNotOnServer) {
+        // Another user deleted it, before our update arrived or after: the
+        // server cannot take the change. The user is told and the contact
+        // leaves the cache, as an edited event does; kept, it would be sent
+        // again at every connect and poll.
+        AfxMessageBox(FormatCommString(33406, {contact->GetFullName()}), MB_ICONSTOP);
         service.SetContactReconciled(*contact, RS_Removed);
         worker::RemoveContactFromCache(contact->GetID());
         worker::Settle(kSentContact, uniqueID, server);

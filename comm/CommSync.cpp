@@ -76,6 +76,7 @@ struct EventSync {
     using Object = CScheduleEvent;
     using Other = ContactSync;
     static constexpr uint32_t kClass = wire::kClassEvent;
+    static constexpr int16_t kSent = worker::kSentEvent;
     static constexpr DBObjectType kType = DBOT_Event;
     static const wire::Command& FetchMany() { return wire::kFetchEvents; }
     // Batch stores are always silent.
@@ -122,6 +123,7 @@ struct ContactSync {
     using Object = CContact;
     using Other = EventSync;
     static constexpr uint32_t kClass = wire::kClassContact;
+    static constexpr int16_t kSent = worker::kSentContact;
     static constexpr DBObjectType kType = DBOT_Contact;
     static const wire::Command& FetchMany() { return wire::kFetchContacts; }
     // Batch stores are silent in downloads of more than 100 contacts.
@@ -167,11 +169,12 @@ struct ContactSync {
 };
 
 // Stores one object of a batch fetch (see LoadBatch below); true when it
-// was stored in step.
+// was stored in step. stored says whether it was stored at all.
 template <class Kind>
 bool StoreFetched(IScheduleServer& service, typename Kind::Object& object, std::set<std::string>& known,
-                  std::vector<std::string>& collected, bool silent)
+                  std::vector<std::string>& collected, bool silent, bool& stored)
 {
+    stored = false;
     using Object = typename Kind::Object;
     for (const std::string& other : Kind::Unresolved(object))
         if (known.insert(other).second)
@@ -191,6 +194,7 @@ bool StoreFetched(IScheduleServer& service, typename Kind::Object& object, std::
     } else {
         Kind::Add(service, object);
     }
+    stored = true;
     return Kind::State(object) == RS_InStep;
 }
 
@@ -240,11 +244,23 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
         return whole;
     // A store that fails leaves nothing of the batch: it can be fetched again.
     std::vector<const std::string*> inStep;
+    std::vector<const std::string*> stored;
     const std::unique_ptr<CStoreBatch> batch = service.BeginStoreBatch(Kind::kType);
-    for (TAutoPtr<Object>& held : read)
-        if (StoreFetched<Kind>(service, *held, known, collected, silent))
+    for (TAutoPtr<Object>& held : read) {
+        bool wasStored = false;
+        if (StoreFetched<Kind>(service, *held, known, collected, silent, wasStored))
             inStep.push_back(&Kind::UniqueID(*held));
+        if (wasStored)
+            stored.push_back(&Kind::UniqueID(*held));
+    }
     batch->Commit();
+    // The server's copies stand now: those marked to be fetched again were.
+    if (!stored.empty()) {
+        const std::unordered_set<std::string> marked = worker::MarkedForRefetch(Kind::kSent);
+        for (const std::string* uniqueID : stored)
+            if (marked.count(*uniqueID))
+                worker::SettleRefetch(Kind::kSent, *uniqueID);
+    }
     if (settled != nullptr)
         for (const std::string* uniqueID : inStep)
             settled->insert(*uniqueID);
@@ -508,6 +524,8 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
     std::vector<bool> handled(entries.size(), false);
     std::vector<std::string> fetch;
     const std::string serverName = ContactedName();
+    // An earlier build's copies are fetched again whatever their revision.
+    const std::unordered_set<std::string> refetch = worker::MarkedForRefetch(worker::kSentEvent);
 
     CIDList ids;
     service.GetEventIDsInRange(range, ids);
@@ -525,7 +543,8 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
             if (handled[found->second])
                 continue;
             handled[found->second] = true;
-            if (entries[found->second].revision == event->GetInfo().GetRevision() && state != kStateResolving)
+            if (entries[found->second].revision == event->GetInfo().GetRevision() && state != kStateResolving &&
+                !refetch.count(uniqueID))
                 continue;
             // A local change still to be sent wins over the server's copy; the
             // update sender reconciles the two.
@@ -563,7 +582,7 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
         TAutoPtr<CScheduleEvent> cached;
         cached.Reset(service.GetEventByUniqueID(entries[i].uniqueID));
         if (cached && cached->GetInfo().GetRevision() == entries[i].revision &&
-            cached->GetReconcileState() != kStateResolving)
+            cached->GetReconcileState() != kStateResolving && !refetch.count(entries[i].uniqueID))
             continue;
         if (cached && HasLocalChange(cached->GetReconcileState()))
             continue;
@@ -647,6 +666,8 @@ bool CCommThread::GetContactSummary(const CIDList& owners)
     std::vector<bool> handled(entries.size(), false);
     std::unordered_set<std::string> cachedIDs;
     std::vector<std::string> fetch;
+    // An earlier build's copies are fetched again whatever their revision.
+    const std::unordered_set<std::string> refetch = worker::MarkedForRefetch(worker::kSentContact);
     for (const CONTACTSUIDREV& row : cached) {
         if (!IsContactsWindowOpen())
             break;
@@ -671,6 +692,8 @@ bool CCommThread::GetContactSummary(const CIDList& owners)
                     sendLocal();
             } else if (state != RS_InStep && state != kStateKeptLocal) {
                 sendLocal();
+            } else if (state == RS_InStep && refetch.count(uniqueID) && row.ContactID != GetLockedContactID()) {
+                fetch.push_back(uniqueID);
             }
         } else if (found == byID.end()) {
             if (state == RS_InStep || state == kStateResolving) {
@@ -782,7 +805,21 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
     bool found = false;
     if (!LoadEvent(*fresh, connection, found) || !found)
         return false;
-    if (fresh->GetInfo().GetRevision() == event.GetInfo().GetRevision() || *fresh == event)
+    IScheduleServer& service = Service();
+    const std::string uniqueID = event.GetInfo().GetUniqueID();
+    // An earlier build's copy, marked to be fetched again: in step, the
+    // server's is taken whatever its revision.
+    const bool refetch = worker::IsMarkedForRefetch(worker::kSentEvent, uniqueID);
+    if (refetch && HasLocalChange(event.GetReconcileState())) {
+        // Changed here before that fetch: the texts the user did not change
+        // become the server's.
+        worker::TakeServerTexts(event, *fresh);
+        event.SetStoreMode(CScheduleEvent::SM_Full);
+        service.UpdateEvent(event);
+        worker::SettleRefetch(worker::kSentEvent, uniqueID);
+    }
+    const bool takeAnyway = refetch && event.GetReconcileState() == RS_InStep;
+    if (!takeAnyway && (fresh->GetInfo().GetRevision() == event.GetInfo().GetRevision() || *fresh == event))
         return true;
     // What a send of ours carried, whose answer was lost: only its revision
     // is new here, and an edit made since goes out as an update.
@@ -790,8 +827,13 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
         worker::StoreRevision(event, fresh->GetInfo().GetRevision());
         return true;
     }
+    // Not ours, and another revision than the one our change was made on:
+    // someone changed it on the server. One revision past ours, exactly one
+    // change that is not ours came in, so ours never arrived; further on, the
+    // revisions cannot tell ours followed by another's from two others'.
+    // Either way a change made here meets another's, and the user chooses.
     const int16_t state = event.GetReconcileState();
-    if ((state == RS_Changed || state == RS_OccurrenceChanged) && !UnchangedSinceUnanswered(event)) {
+    if (state == RS_Changed || state == RS_OccurrenceChanged) {
         const int answer = AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
         if (answer == IDNO) {
             result = 2;
@@ -804,8 +846,8 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
     event.SetID(id);
     event.SetReconcileState(RS_InStep);
     event.SetStoreMode(CScheduleEvent::SM_Full);
-    IScheduleServer& service = Service();
     service.UpdateEvent(event);
+    worker::SettleRefetch(worker::kSentEvent, uniqueID);
     // The server's copy stands: no send of ours is travelling any more.
     worker::Settle(worker::kSentEvent, event.GetInfo().GetUniqueID(), ContactedName());
     const bool hasLinks = !event.GetLinkedContacts().empty() || event.HasUnresolvedContacts();

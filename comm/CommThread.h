@@ -39,6 +39,7 @@
 #include "comm/QDPSocket.h"
 #include "comm/RemoteServer.h"
 #include "comm/Replies.h"
+#include "comm/SentChanges.h"
 #include "comm/SyncEvent.h"
 #include "platform/Messages.h"
 
@@ -287,21 +288,16 @@ private:
     // The server's revision of an event or contact when the server's copy
     // under its unique id is what one of our sends still unanswered carried
     // (given as forms). Otherwise changedSince says whether that copy is a
-    // create of ours that another user changed since (see CommSend.cpp).
+    // create of ours that was changed since (see CommSend.cpp); for a contact
+    // the origin of the earlier creates tells.
     std::optional<int32_t> OwnEarlierSend(const CScheduleEvent& ours, const std::vector<std::string>& sent,
                                           bool& changedSince);
     std::optional<int32_t> OwnEarlierContactSend(const CContact& ours, const std::vector<std::string>& sent,
-                                                 bool& changedSince);
+                                                 worker::CreateOrigin origin, bool& changedSince);
     // Whether a copy fetched from this server is what a send of ours carried
     // that was never answered (its revision is kept).
     bool IsOwnSend(CScheduleEvent& fetched);
     bool IsOwnSend(CContact& fetched);
-    // Whether the cached object is still what a send of ours to this server
-    // carried that was never answered. A server's copy that differs from it
-    // then came after that send (another user changed what we sent) and is
-    // taken without asking: the user has not changed the object since.
-    bool UnchangedSinceUnanswered(const CScheduleEvent& cached);
-    bool UnchangedSinceUnanswered(const CContact& cached);
     // The lock exchange on either connection; granted says whether the
     // server holds the lock for us now (it must then be released).
     bool LockContactOn(Connection connection, CContact& contact, bool lock, int32_t& code, std::string* holder,

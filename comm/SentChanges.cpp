@@ -10,6 +10,7 @@
 #include "model/QDStream.h"
 #include "model/ScheduleEvent.h"
 #include "platform/Archive.h"
+#include "platform/TextEncoding.h"
 
 namespace worker {
 
@@ -121,19 +122,113 @@ std::string SentForm(const CContact& contact, const std::string& serverName)
     return ReadForm(*copy);
 }
 
+namespace {
+
+// A create's record carries its origin after the form and a blank.
+constexpr const char* kMadeMark = " made";
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
 void NoteSent(int16_t kind, const std::string& uniqueID, const std::string& serverName, const std::string& form)
 {
     Service().NoteChangeSent(kind, uniqueID, serverName, form);
 }
 
+void NoteCreateSent(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                    const std::string& form)
+{
+    NoteSent(kind, uniqueID, serverName, form + kMadeMark);
+}
+
 std::vector<std::string> Unanswered(int16_t kind, const std::string& uniqueID, const std::string& serverName)
 {
-    return Service().GetChangesSent(kind, uniqueID, serverName);
+    std::vector<std::string> forms = Service().GetChangesSent(kind, uniqueID, serverName);
+    for (std::string& form : forms)
+        form = form.substr(0, form.find(' '));
+    return forms;
+}
+
+CreateOrigin UnansweredCreateOrigin(int16_t kind, const std::string& uniqueID, const std::string& serverName)
+{
+    for (const std::string& record : Service().GetChangesSent(kind, uniqueID, serverName))
+        if (EndsWith(record, kMadeMark))
+            return CreateOrigin::Made;
+    return CreateOrigin::Unknown;
 }
 
 void Settle(int16_t kind, const std::string& uniqueID, const std::string& serverName)
 {
     Service().SettleChangesSent(kind, uniqueID, serverName);
+}
+
+namespace {
+
+int16_t RefetchKind(int16_t kind) { return kind == kSentEvent ? kRefetchEventKind : kRefetchContactKind; }
+
+// The earlier build wrote a text's UTF-8 bytes, which read as Windows-1252.
+void TakeServerText(std::string& here, const std::string& server)
+{
+    if (here != server && here == TextFromWindows1252(server))
+        here = server;
+}
+
+}  // namespace
+
+std::unordered_set<std::string> MarkedForRefetch(int16_t kind)
+{
+    const std::vector<std::string> ids = Service().GetChangesSentOfKind(RefetchKind(kind));
+    return {ids.begin(), ids.end()};
+}
+
+bool IsMarkedForRefetch(int16_t kind, const std::string& uniqueID)
+{
+    return !Service().GetChangesSent(RefetchKind(kind), uniqueID, std::string()).empty();
+}
+
+void SettleRefetch(int16_t kind, const std::string& uniqueID)
+{
+    Service().SettleChangesSent(RefetchKind(kind), uniqueID, std::string());
+}
+
+void TakeServerTexts(CScheduleEvent& here, const CScheduleEvent& server)
+{
+    CScheduleEventInfo& info = here.GetInfo();
+    const CScheduleEventInfo& theirs = server.GetInfo();
+    const auto take = [](const std::string& mine, const std::string& serverText, auto set) {
+        std::string text = mine;
+        TakeServerText(text, serverText);
+        if (text != mine)
+            set(std::move(text));
+    };
+    take(info.GetTitle(), theirs.GetTitle(), [&](std::string t) { info.SetTitle(std::move(t)); });
+    take(info.GetKeywordText(), theirs.GetKeywordText(), [&](std::string t) { info.SetKeywordText(std::move(t)); });
+    take(info.GetWebLink(), theirs.GetWebLink(), [&](std::string t) { info.SetWebLink(std::move(t)); });
+    take(info.GetCustom1(), theirs.GetCustom1(), [&](std::string t) { info.SetCustom1(std::move(t)); });
+    take(info.GetCustom1Name(), theirs.GetCustom1Name(), [&](std::string t) { info.SetCustom1Name(std::move(t)); });
+    take(info.GetCustom2(), theirs.GetCustom2(), [&](std::string t) { info.SetCustom2(std::move(t)); });
+    take(here.GetAgendaText(), server.GetAgendaText(), [&](std::string t) { here.SetAgendaText(t); });
+}
+
+void TakeServerTexts(CContact& here, const CContact& server)
+{
+    for (std::string CContact::*text :
+         {&CContact::Salutation,    &CContact::FirstName,        &CContact::MiddleInitial, &CContact::LastName,
+          &CContact::CompanyName,   &CContact::Address1,         &CContact::Address2,      &CContact::City,
+          &CContact::State,         &CContact::Zipcode,          &CContact::Country,       &CContact::SalutationShip,
+          &CContact::FirstNameShip, &CContact::MiddleInitialShip, &CContact::LastNameShip, &CContact::CompanyNameShip,
+          &CContact::Address1Ship,  &CContact::Address2Ship,     &CContact::CityShip,      &CContact::StateShip,
+          &CContact::ZipcodeShip,   &CContact::CountryShip,      &CContact::BusinessPh,    &CContact::HomePh,
+          &CContact::MobilePh,      &CContact::Fax,              &CContact::Email,         &CContact::Web,
+          &CContact::Notes,         &CContact::Title,            &CContact::Info,          &CContact::Status,
+          &CContact::ContactNumber, &CContact::Custom1,          &CContact::Custom2,       &CContact::Custom3,
+          &CContact::Custom4,       &CContact::Custom5,          &CContact::Custom6,       &CContact::Custom7,
+          &CContact::Custom8,       &CContact::Custom9,          &CContact::Custom10})
+        TakeServerText(here.*text, server.*text);
 }
 
 }  // namespace worker

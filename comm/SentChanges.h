@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
+
+#include "cache/SentChangeKinds.h"
 
 class CContact;
 class CScheduleEvent;
@@ -34,9 +37,30 @@ std::string ReadForm(CContact& fetched);
 
 // Notes a send before it goes out.
 void NoteSent(int16_t kind, const std::string& uniqueID, const std::string& serverName, const std::string& form);
+// Notes a create before it goes out, saying it is one: this build's creates
+// go out under a unique id it made (a pasted contact gets one of its own).
+void NoteCreateSent(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                    const std::string& form);
 // The forms of the sends to the server not yet answered.
 std::vector<std::string> Unanswered(int16_t kind, const std::string& uniqueID, const std::string& serverName);
+// What the creates among them were: Made when one says it is this build's,
+// Unknown otherwise (earlier builds noted nothing of the kind).
+enum class CreateOrigin { Unknown, Made };
+CreateOrigin UnansweredCreateOrigin(int16_t kind, const std::string& uniqueID, const std::string& serverName);
 // The server answered: nothing of ours is travelling any more.
 void Settle(int16_t kind, const std::string& uniqueID, const std::string& serverName);
+
+// The events (kSentEvent) or contacts (kSentContact) that an earlier build's
+// cache holds as that build stored them, marked to be fetched again: their
+// revision is the server's, their texts may not be.
+std::unordered_set<std::string> MarkedForRefetch(int16_t kind);
+bool IsMarkedForRefetch(int16_t kind, const std::string& uniqueID);
+// The server's copy is stored (or its texts taken): the mark goes.
+void SettleRefetch(int16_t kind, const std::string& uniqueID);
+// Gives the object changed here the texts of the server's copy where it
+// still holds them as the earlier build stored them: the texts the user did
+// not change.
+void TakeServerTexts(CScheduleEvent& here, const CScheduleEvent& server);
+void TakeServerTexts(CContact& here, const CContact& server);
 
 }  // namespace worker

@@ -4,6 +4,7 @@
 // it) and is made by the first send.
 #pragma once
 
+#include "cache/SentChangeKinds.h"
 #include "cache/commands/CommandFramework.h"
 
 inline constexpr const char* kCreateSentChangesTable =
@@ -46,3 +47,12 @@ struct CSentChangeServersAccessor {
     QD_COLUMN_MAP(ServerName)
 };
 class CSentChangeServers : public CTransactedCommand<CSentChangeServersAccessor> {};
+
+struct CSentChangeIDsByKindAccessor {
+    int16_t Kind;
+    char UniqueID[256];
+    QD_COMMAND_TEXT("SELECT DISTINCT UniqueID FROM SentChanges WHERE Kind = ?")
+    QD_PARAM_MAP(Kind)
+    QD_COLUMN_MAP(UniqueID)
+};
+class CSentChangeIDsByKind : public CTransactedCommand<CSentChangeIDsByKindAccessor> {};

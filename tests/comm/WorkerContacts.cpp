@@ -302,16 +302,15 @@ TEST_F(WorkerContactsTest, ACreateRefusedForItsOwnEarlierCopyIsConfirmed)
     }
 }
 
-// A pasted contact keeps its source's unique id and creation time and names
-// the user as its creator. Its source, the user's own contact, is on the
-// server but not in this cache (copied from another client's window): the
-// server refuses the id (1000), and the paste is a new contact, never merged
-// into its source, also when its first create was lost before the server
-// carried it out.
+// A contact under a unique id the server already holds for another (as
+// earlier builds pasted, keeping the source's id, creation time and names):
+// the server refuses the id (1000), and the contact is a new one, never
+// merged into the other, also when an earlier build's create of it is still
+// unanswered (its record does not say the id was made there).
 TEST_F(WorkerContactsTest, APastedContactWhoseSourceIsOnTheServerIsANewContact)
 {
     for (const bool firstLost : {false, true}) {
-        SCOPED_TRACE(firstLost ? "its first create lost" : "its first create answered");
+        SCOPED_TRACE(firstLost ? "an earlier build's create unanswered" : "no earlier create");
         ASSERT_TRUE(ConnectAndOpen());
         const std::string id = NewLocalContact("Pasted");
         {
@@ -322,13 +321,8 @@ TEST_F(WorkerContactsTest, APastedContactWhoseSourceIsOnTheServerIsANewContact)
             server.PutContact(*source);
         }
         service.ClearContactCache();
-        if (firstLost) {
-            server.SetFault(24, testserver::Fault::Drop().Times(1));
-            SendPending(id);
-            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-            remote->Disconnect();
-            ASSERT_TRUE(ConnectAndOpen());
-        }
+        if (firstLost)
+            service.NoteChangeSent(DBOT_Contact, id, remote->GetName(), "0123456789abcdef0123456789abcdef");
         window.Clear();
         SendPending(id);
         ASSERT_TRUE(WaitIdle());

@@ -8,10 +8,17 @@
 #include <cstring>
 
 #include "cache/ContactRemoval.h"
+#include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
 #include "comm/WorkerMessages.h"
 #include "model/Contact.h"
+#include "model/QDStream.h"
+#include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "platform/Archive.h"
+#include "platform/TextEncoding.h"
+#include "platform/db/DataSource.h"
+#include "settings/Settings.h"
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/support/ScheduleObjects.h"
@@ -56,6 +63,8 @@ const char* Name(Meanwhile meanwhile)
     return "";
 }
 
+std::string UserOf(const CScheduleName* name) { return name != nullptr ? name->GetUser().GetName() : std::string(); }
+
 class LostReplyTest : public WorkerTest {
 protected:
     LostReplyTest() { ann = AddName("ann"); }
@@ -72,6 +81,7 @@ protected:
         if (kind == Kind::Event) {
             TAutoPtr<CScheduleEvent> event;
             event.Reset(NewEvent({ann}, kDay, 3600, text));
+            event->GetInfo().SetCustom1(kAccented[0]);
             event->SetReconcileState(RS_Created);
             service.AddEvent(*event);
             service.SetEventReconciled(*event, RS_Created);
@@ -80,6 +90,7 @@ protected:
         TAutoPtr<CContact> contact;
         contact.Reset(testobjects::NewContact(service, ann));
         contact->FirstName = text;
+        contact->City = kAccented[1];
         service.AddContact(*contact);
         return contact->UniqueID;
     }
@@ -174,6 +185,77 @@ protected:
     }
     static constexpr size_t kEventTitleAt = 4 + 48;
 
+    // A text beyond ASCII that no case changes: an event's first custom
+    // field, a contact's city.
+    static constexpr const char* kAccented[] = {"Caf\xC3\xA9", "Z\xC3\xBCrich"};
+
+    std::string ServerAccented(Kind kind, const std::string& id)
+    {
+        const auto stored = kind == Kind::Event ? server.GetEvent(id) : server.GetContact(id);
+        if (!stored)
+            return {};
+        MemoryArchive archive(stored->bytes.data(), stored->bytes.size());
+        CQDStream stream(&archive);
+        if (kind == Kind::Event) {
+            TAutoPtr<CScheduleEvent> event;
+            event.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+            event->Read(stream);
+            return event->GetInfo().GetCustom1();
+        }
+        TAutoPtr<CContact> contact;
+        contact.Reset(new CContact());
+        contact->Read(stream);
+        return contact->City;
+    }
+
+    std::string CachedAccented(Kind kind, const std::string& id)
+    {
+        if (kind == Kind::Event) {
+            TAutoPtr<CScheduleEvent> event = Cached(id);
+            return event ? event->GetInfo().GetCustom1() : std::string();
+        }
+        TAutoPtr<CContact> contact = CachedContact(id);
+        return contact ? contact->City : std::string();
+    }
+
+    // The program starts on the cache as a build that stored texts as UTF-8
+    // left it: the object in step, its accented text in those bytes.
+    void StartOnEarlierBuildsCache(Kind kind, const std::string& id)
+    {
+        const std::string earlier = TextFromWindows1252(kAccented[kind == Kind::Contact]);
+        if (kind == Kind::Event) {
+            TAutoPtr<CScheduleEvent> event = Cached(id);
+            ASSERT_TRUE(event);
+            event->GetInfo().SetCustom1(earlier);
+            event->SetStoreMode(CScheduleEvent::SM_FullSilent);
+            service.UpdateEvent(*event);
+        } else {
+            TAutoPtr<CContact> contact = CachedContact(id);
+            ASSERT_TRUE(contact);
+            contact->City = earlier;
+            contact->UpdateMode = CContact::UM_FullQuiet;
+            service.UpdateContact(*contact);
+        }
+        service.ClearEventCache();
+        service.ClearContactCache();
+        service.SetUnreconciledSpan(0, 0);
+        service.GetStore().Close();
+        {
+            CDataSource file;
+            ASSERT_EQ(file.Open(cache.Path().string(), CTempCache::kKey), S_OK);
+            ASSERT_EQ(file.ExecuteDirect("PRAGMA application_id = 0"), S_OK);
+        }
+        // Opened as the application opens its cache, which deals with an
+        // earlier build's file once.
+        const std::string key = OLEDBStringSettings[idxOLEDBDBKey];
+        OLEDBStringSettings.Write(idxOLEDBDBKey, CTempCache::kKey);
+        auto& store = static_cast<COLEDBImpl&>(service.GetStore());
+        store.ConnectParams().DataSource = cache.Path().string();
+        const bool opened = store.Open();
+        OLEDBStringSettings.Write(idxOLEDBDBKey, key);
+        ASSERT_TRUE(opened);
+    }
+
     size_t ServerCount(Kind kind) { return kind == Kind::Event ? server.EventCount() : server.ContactIDs().size(); }
 
     // Reconnects, sends what the cache holds unsent and polls, as the
@@ -188,7 +270,10 @@ protected:
         names.Add(ann);
         PollAll(kLostReplyRange, names, true);
         ASSERT_TRUE(WaitIdle());
-        remote->GetContactSummary(names, window.GetSafeHwnd());
+        CIDList owners = names;
+        for (int32_t owner : contactOwners)
+            owners.Add(owner);
+        remote->GetContactSummary(owners, window.GetSafeHwnd());
         ASSERT_TRUE(WaitIdle());
     }
 
@@ -219,6 +304,7 @@ protected:
                 EXPECT_EQ(here->FirstName, last);
                 EXPECT_EQ(here->Reconciled, RS_InStep);
                 EXPECT_EQ(here->Revision, server.GetContact(id)->revision);
+                EXPECT_EQ(UserOf(here->GetOwner()), server.GetContact(id)->owner);
             }
             EXPECT_FALSE(server.GetLock(id));
             EXPECT_EQ(server.UnlockedChangesRefused(), 0);
@@ -239,6 +325,8 @@ protected:
 
     ScopedTimeZone zone{"America/New_York"};
     int32_t ann = 0;
+    // Further owners whose contacts the contacts window shows.
+    CIDList contactOwners;
 };
 
 TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
@@ -348,44 +436,127 @@ TEST_F(LostReplyTest, OfflineChangesReachTheServerAfterAnEndWithoutShutdown)
     EXPECT_FALSE(Cached(deleted));
 }
 
-enum class Other { None, Edit, Delete };
-enum class Ours { Nothing, Edit, Restart };
+enum class Went { Answered, Reached, NeverReached };
+enum class Other { None, EditByAnother, EditBySameUser, Transfer, Delete };
+enum class Ours { Nothing, Edit, Delete, Kill, Upgrade, UpgradeThenEdit };
 
+const char* Name(Went went)
+{
+    return went == Went::Answered ? "answered" : went == Went::Reached ? "reached, reply lost" : "never reached";
+}
 const char* Name(Other other)
 {
-    return other == Other::None ? "no other change" : other == Other::Edit ? "another's edit" : "another's delete";
+    switch (other) {
+    case Other::None:
+        return "no other change";
+    case Other::EditByAnother:
+        return "another user's edit";
+    case Other::EditBySameUser:
+        return "the same user's edit elsewhere";
+    case Other::Transfer:
+        return "a transfer";
+    case Other::Delete:
+        return "another's delete";
+    }
+    return "";
 }
 const char* Name(Ours ours)
 {
-    return ours == Ours::Nothing ? "nothing here" : ours == Ours::Edit ? "an edit here" : "a restart here";
+    switch (ours) {
+    case Ours::Nothing:
+        return "nothing here";
+    case Ours::Edit:
+        return "an edit here";
+    case Ours::Delete:
+        return "a delete here";
+    case Ours::Kill:
+        return "a kill here";
+    case Ours::Upgrade:
+        return "the first start on an earlier build's cache";
+    case Ours::UpgradeThenEdit:
+        return "the first start on an earlier build's cache, then an edit";
+    }
+    return "";
 }
 
-// Another user changes or deletes the object between our lost reply (the
-// server carried our change out) and the reconnect, while the user here does
-// nothing, edits it, or the program starts again without having saved its
-// settings. Each side ends with one object, or none; the other's change
-// stays unless ours came later, and only a change on both sides is asked
-// about (No keeps ours). A delete of the other's is kept only where the
-// server still tells it: an update of ours then finds the object gone, while
-// a create of ours that the server no longer holds cannot be told from one
-// that never arrived, and is made again.
-TEST_F(LostReplyTest, AnotherUsersChangeBeforeTheReconnectStaysUnlessOursCameLater)
+// What a case of the table below must end in.
+struct Outcome {
+    bool question = false;  // "changed both locally and on the server"
+    bool exists = true;     // one object on each side, or none
+    std::string last;       // the text both sides end with
+    bool toldGone = false;  // the server no longer has what we changed
+};
+
+// The rules. Only edits are asked about: a delete here stands as a delete
+// (the question offers to send the local version), and another's delete
+// leaves nothing to ask about. A change here is pending where our update
+// went out or the user edited the object since; the server's copy is
+// another's where anyone changed it after the copy we knew (the revisions
+// cannot tell our update followed by another's change from two others'
+// changes, so an update of ours that may or may not have arrived is asked
+// about as well). Yes (the default) takes the server's copy; the table
+// answers No where the user's edit here came last. An earlier build's cache
+// asks nothing more: its objects keep their revisions.
+Outcome Expected(Change change, Went went, Other other, Ours ours)
+{
+    Outcome outcome;
+    const bool ourEdit = ours == Ours::Edit || ours == Ours::UpgradeThenEdit;
+    const std::string ourText = ourEdit ? "Third" : change == Change::Update ? "Second" : "First";
+    const bool changedThere =
+        other == Other::EditByAnother || other == Other::EditBySameUser || other == Other::Transfer;
+    const bool pendingHere = change != Change::Delete && ours != Ours::Delete &&
+                             ((change == Change::Update && went != Went::Answered) || ourEdit);
+    outcome.question = changedThere && pendingHere;
+    if (change == Change::Delete || ours == Ours::Delete)
+        outcome.exists = false;
+    else if (other == Other::Delete)
+        outcome.exists = change == Change::Create;  // a create no longer there is made again
+    // The server's text: the other's edit, or ours where it arrived.
+    const std::string serverText = other == Other::EditByAnother || other == Other::EditBySameUser ? "Other"
+                                   : change == Change::Update && went != Went::NeverReached ? "Second"
+                                                                                            : "First";
+    // An update of ours, or an edit here, finds the object gone.
+    outcome.toldGone = other == Other::Delete && pendingHere && change == Change::Update;
+    if (outcome.question)
+        outcome.last = ourEdit ? ourText : serverText;
+    else
+        outcome.last = changedThere ? serverText : ourText;
+    return outcome;
+}
+
+// Our change reaches the server with its reply lost, or never reaches it;
+// meanwhile another client changes the object (another user's edit, the
+// same user's edit from another computer, a transfer, a delete) and the
+// user here does nothing, edits, deletes, or the program is killed. After
+// the reconnect each side holds one object, or none; the other's change
+// stays unless ours came later; the question comes exactly where both
+// changed it; nothing is left travelling, locked or pending.
+TEST_F(LostReplyTest, BothSidesEndAsTheRevisionsAndOurSendsTell)
 {
     SetContactsWindowOpen(true);
     TAutoPtr<CScheduleName> bob;
     bob.Reset(service.GetName(AddName("bob")));
-    auto changeThere = [&](Kind kind, const std::string& id, const std::string& text) {
+    TAutoPtr<CScheduleName> annName;
+    annName.Reset(service.GetName(ann));
+    contactOwners.Add(bob->GetID());
+    auto changeThere = [&](Kind kind, const std::string& id, Other other) {
+        CScheduleName* by = other == Other::EditBySameUser ? annName.get() : bob.get();
         if (kind == Kind::Event) {
             return server.ChangeEvent(id, [&](CScheduleEvent& event) {
-                event.GetInfo().SetTitle(text);
+                event.GetInfo().SetTitle("Other");
                 event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
-                event.SetLastModifiedBy(bob.get());
+                event.SetLastModifiedBy(by);
             });
         }
         return server.ChangeContact(id, [&](CContact& contact) {
-            contact.FirstName = text;
+            if (other == Other::Transfer) {
+                contact.SetOwner(bob.get());
+                contact.OwnerChangedOn += 60;
+                return;
+            }
+            contact.FirstName = "Other";
             contact.LastModified += 60;
-            contact.SetModifier(bob.get());
+            contact.SetModifier(by);
         });
     };
     auto isQuestion = [](const CScriptedPrompt::Question& question) {
@@ -394,78 +565,119 @@ TEST_F(LostReplyTest, AnotherUsersChangeBeforeTheReconnectStaysUnlessOursCameLat
     };
     for (Kind kind : {Kind::Event, Kind::Contact})
         for (Change change : {Change::Create, Change::Update, Change::Delete})
-            for (Other other : {Other::None, Other::Edit, Other::Delete})
-                for (Ours ours : {Ours::Nothing, Ours::Edit, Ours::Restart}) {
-                    // Nothing is left to change after our delete.
-                    if (change == Change::Delete && (other != Other::None || ours == Ours::Edit))
-                        continue;
-                    SCOPED_TRACE(std::string(Name(kind)) + ", " + Name(change) + ", " + Name(other) + ", " +
-                                 Name(ours));
-                    ASSERT_TRUE(ConnectAndOpen());
-                    const std::string id = CreateHere(kind, "First");
-                    if (change != Change::Create) {
-                        Send(kind, id);
-                        ASSERT_TRUE(WaitIdle());
-                    }
-                    server.SetFault(Command(kind, change), Fault::ResetAfter(0).Times(1));
-                    if (change == Change::Create)
-                        Send(kind, id);
-                    else if (change == Change::Update)
-                        EditHere(kind, id, "Second");
-                    else
-                        DeleteHere(kind, id);
-                    ASSERT_TRUE(
-                        WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-                    remote->Disconnect();
-                    server.ClearFaults();
+            for (Went went : {Went::Answered, Went::Reached, Went::NeverReached})
+                for (Other other : {Other::None, Other::EditByAnother, Other::EditBySameUser, Other::Transfer,
+                                    Other::Delete})
+                    for (Ours ours : {Ours::Nothing, Ours::Edit, Ours::Delete, Ours::Kill, Ours::Upgrade,
+                                      Ours::UpgradeThenEdit}) {
+                        // Events are not transferred; a create that never
+                        // arrived leaves the other nothing to change, as does
+                        // a delete that did; after our delete nothing is
+                        // left to change here.
+                        if (kind == Kind::Event && other == Other::Transfer)
+                            continue;
+                        // An earlier build's cache holds an answered update
+                        // in step; its own lost changes are those above.
+                        const bool upgrade = ours == Ours::Upgrade || ours == Ours::UpgradeThenEdit;
+                        if ((went == Went::Answered) != upgrade)
+                            continue;
+                        if (upgrade && (change != Change::Update ||
+                                        (other != Other::None && other != Other::EditByAnother)))
+                            continue;
+                        const bool onServer = change == Change::Update ||
+                                              (change == Change::Create && went == Went::Reached) ||
+                                              (change == Change::Delete && went == Went::NeverReached);
+                        if (other != Other::None && !onServer)
+                            continue;
+                        if (change == Change::Delete &&
+                            (ours == Ours::Edit || ours == Ours::Delete ||
+                             other == Other::EditBySameUser || other == Other::Transfer))
+                            continue;
+                        // The user's further actions matter with the other's
+                        // main changes; the other's further kinds with ours.
+                        if ((ours == Ours::Kill || ours == Ours::Delete) &&
+                            (other == Other::EditBySameUser || other == Other::Transfer))
+                            continue;
+                        SCOPED_TRACE(std::string(Name(kind)) + ", " + Name(change) + ", " + Name(went) + ", " +
+                                     Name(other) + ", " + Name(ours));
+                        const Outcome expected = Expected(change, went, other, ours);
+                        ASSERT_TRUE(ConnectAndOpen());
+                        const std::string id = CreateHere(kind, "First");
+                        if (change != Change::Create) {
+                            Send(kind, id);
+                            ASSERT_TRUE(WaitIdle());
+                        }
+                        if (went != Went::Answered)
+                            server.SetFault(Command(kind, change), went == Went::Reached
+                                                                       ? Fault::ResetAfter(0).Times(1)
+                                                                       : Fault::Drop().Times(1));
+                        if (change == Change::Create)
+                            Send(kind, id);
+                        else if (change == Change::Update)
+                            EditHere(kind, id, "Second");
+                        else
+                            DeleteHere(kind, id);
+                        if (went == Went::Answered) {
+                            ASSERT_TRUE(WaitIdle());
+                        } else {
+                            ASSERT_TRUE(WaitUntil(
+                                [&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+                        }
+                        remote->Disconnect();
+                        server.ClearFaults();
+                        // Our lock goes with our connections, which the
+                        // server sees close a moment later.
+                        ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+                        if (other == Other::Delete) {
+                            kind == Kind::Event ? server.RemoveEvent(id) : server.RemoveContact(id);
+                        } else if (other != Other::None) {
+                            ASSERT_TRUE(changeThere(kind, id, other));
+                        }
+                        switch (ours) {
+                        case Ours::Nothing:
+                            break;
+                        case Ours::Edit:
+                            EditHere(kind, id, "Third");
+                            break;
+                        case Ours::Delete:
+                            DeleteHere(kind, id);
+                            break;
+                        case Ours::Kill:
+                            // Only the cache file is left of the first run,
+                            // and the settings as last saved: before any of
+                            // this.
+                            service.ClearEventCache();
+                            service.ClearContactCache();
+                            service.SetUnreconciledSpan(0, 0);
+                            break;
+                        case Ours::Upgrade:
+                        case Ours::UpgradeThenEdit:
+                            StartOnEarlierBuildsCache(kind, id);
+                            if (ours == Ours::UpgradeThenEdit)
+                                EditHere(kind, id, "Third");
+                            break;
+                        }
+                        const int answer = ours == Ours::Edit || ours == Ours::UpgradeThenEdit ? IDNO : IDYES;
+                        CScriptedPrompt answering({answer, answer, answer});
+                        Reconnect();
 
-                    std::string last = change == Change::Update ? "Second" : "First";
-                    bool exists = change != Change::Delete;
-                    // Our lock goes with our connections, which the server
-                    // sees close a moment later.
-                    ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
-                    if (other == Other::Edit) {
-                        ASSERT_TRUE(changeThere(kind, id, "Other"));
-                        last = "Other";
-                    } else if (other == Other::Delete) {
-                        kind == Kind::Event ? server.RemoveEvent(id) : server.RemoveContact(id);
-                        exists = change == Change::Create;
+                        EXPECT_EQ(std::count_if(answering.Questions().begin(), answering.Questions().end(),
+                                                isQuestion),
+                                  expected.question ? 1 : 0);
+                        EXPECT_EQ(std::count_if(answering.Questions().begin(), answering.Questions().end(),
+                                                [](const auto& box) { return (box.style & 0xF0) == MB_ICONSTOP; }),
+                                  expected.toldGone ? 1 : 0);
+                        ExpectEnd(kind, id, expected.exists, expected.last);
+                        if (expected.exists) {
+                            // The text the user never touched is the server's
+                            // on both sides, whatever build stored it.
+                            EXPECT_EQ(ServerAccented(kind, id), kAccented[kind == Kind::Contact]);
+                            EXPECT_EQ(CachedAccented(kind, id), kAccented[kind == Kind::Contact]);
+                        }
+                        EndCase(kind, id);
+                        if (HasFatalFailure())
+                            return;
                     }
-                    if (ours == Ours::Edit) {
-                        EditHere(kind, id, "Third");
-                        if (exists)
-                            last = "Third";
-                    } else if (ours == Ours::Restart) {
-                        // Only the cache file is left of the first run, and
-                        // the settings as last saved: before any of this.
-                        service.ClearEventCache();
-                        service.ClearContactCache();
-                        service.SetUnreconciledSpan(0, 0);
-                    }
-                    CScriptedPrompt answering({IDNO, IDNO});
-                    Reconnect();
-
-                    const bool bothChanged = other == Other::Edit && ours == Ours::Edit;
-                    EXPECT_EQ(std::count_if(answering.Questions().begin(), answering.Questions().end(), isQuestion),
-                              bothChanged ? 1 : 0);
-                    if (kind == Kind::Contact && change == Change::Update && other == Other::Delete &&
-                        ours == Ours::Edit) {
-                        // A contact changed here after another user deleted
-                        // it stays here, pending, as the server cannot take it.
-                        EXPECT_EQ(ServerCount(kind), 0u);
-                        service.ClearContactCache();
-                        TAutoPtr<CContact> here = CachedContact(id);
-                        ASSERT_TRUE(here);
-                        EXPECT_EQ(here->FirstName, "Third");
-                        EXPECT_EQ(here->Reconciled, RS_Changed);
-                        RemoveContactFromCache(service, *here);
-                    } else {
-                        ExpectEnd(kind, id, exists, last);
-                    }
-                    EndCase(kind, id);
-                    if (HasFatalFailure())
-                        return;
-                }
     SetContactsWindowOpen(false);
 }
 

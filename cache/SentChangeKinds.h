@@ -1,0 +1,12 @@
+// The kinds of the rows kept beside the cache's own in the table of changes
+// sent without an answer. An event's or contact's sends carry its
+// DBObjectType; rows of further kinds are marks: an event or contact whose
+// server's copy is to be fetched again (under no server name).
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int16_t kRefetchEventKind = 101;
+inline constexpr int16_t kRefetchContactKind = 105;
+// The forms of the marks, which say only what they are.
+inline constexpr const char* kRefetchForm = "refetch";

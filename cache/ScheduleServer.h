@@ -301,6 +301,9 @@ public:
     virtual void GetMarkedPrivateContactIDs(const CIDList& ownerIDs, CIDList& ids) = 0;
     virtual void GetPrivateContactIDsInCategory(int32_t categoryID, const CIDList& ownerIDs, CIDList& ids) = 0;
     virtual void GetUnreconciledContactIDsOfOwners(int16_t state, const CIDList& ownerIDs, CIDList& ids) = 0;
+    // The store's write count (INativeDB::GetWriteCount): answers read from
+    // the cache hold while it stays the same; -1 when it is not kept.
+    virtual int64_t GetStoreWriteCount() { return -1; }
 
     // ---- labels and keywords ----
     virtual CLabel* GetLabel(int32_t id) = 0;
@@ -528,6 +531,7 @@ public:
     void GetMarkedPrivateContactIDs(const CIDList& ownerIDs, CIDList& ids) override;
     void GetPrivateContactIDsInCategory(int32_t categoryID, const CIDList& ownerIDs, CIDList& ids) override;
     void GetUnreconciledContactIDsOfOwners(int16_t state, const CIDList& ownerIDs, CIDList& ids) override;
+    int64_t GetStoreWriteCount() override;
 
     CLabel* GetLabel(int32_t id) override;
     bool AddLabel(CLabel& label) override;

@@ -304,6 +304,10 @@ public:
     // The store's write count (INativeDB::GetWriteCount): answers read from
     // the cache hold while it stays the same; -1 when it is not kept.
     virtual int64_t GetStoreWriteCount() { return -1; }
+    // Gives back the objects that the calling thread's own object caches
+    // hold (a worker's, once its requests are done: what a download stored
+    // is not read through them again).
+    virtual void ReleaseThreadCaches() {}
 
     // ---- labels and keywords ----
     virtual CLabel* GetLabel(int32_t id) = 0;

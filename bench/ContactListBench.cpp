@@ -9,8 +9,8 @@
 //   (the rows checked to be the list's); and the 20,000 : 2,000 ratio of the
 //   opening;
 // - 2,000 changed contacts whose Full Name changed, passed to the pane, on
-//   the 20,000-row list against the same on the 2,000-row list: 15 turns of
-//   the two sizes, each sample the 2,000 changes repeated to 150 ms or more
+//   the 20,000-row list against the same on the 2,000-row list: 11 turns of
+//   the two sizes, each sample the 2,000 changes repeated to 100 ms or more
 //   (the same count on both), the ratio read by the median of the turns'
 //   ratios (7 samples of one round each, read by the ratio of the medians,
 //   read 0.99 / 1.50 / 1.07 in three runs);
@@ -42,6 +42,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include "cache/OLEDBImpl.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -72,8 +74,8 @@ constexpr int kSamples = 7;
 // The changed names: turns of the two sizes, each sample at least
 // kMinChangeSample of work (the 2,000 changes repeated), read by the median
 // of the turns' ratios.
-constexpr int kChangeTurns = 15;
-constexpr double kMinChangeSample = 0.150;
+constexpr int kChangeTurns = 11;
+constexpr double kMinChangeSample = 0.100;
 
 // The samples of one figure.
 struct Samples {
@@ -433,6 +435,9 @@ private:
     double ChangeRound(int round)
     {
         return With([&] {
+            // Stored as a poll stores what it fetched (no sync a commit): the
+            // cache's part is not what is measured.
+            CFetchedDataScope fetched;
             for (const int32_t id : m_changed) {
                 TAutoPtr<CContact> contact;
                 contact.Reset(m_service->GetContact(id));

@@ -9,14 +9,19 @@
 //   (the rows checked to be the list's); and the 20,000 : 2,000 ratio of the
 //   opening;
 // - 2,000 changed contacts whose Full Name changed, passed to the pane, on
-//   the 20,000-row list against the same on the 2,000-row list;
+//   the 20,000-row list against the same on the 2,000-row list: 11 turns of
+//   the two sizes, each sample the 2,000 changes repeated to 100 ms or more
+//   (the same count on both), the ratio read by the median of the turns'
+//   ratios (7 samples of one round each, read by the ratio of the medians,
+//   read 0.99 / 1.50 / 1.07 in three runs);
 // - removing the contacts of half the owners (every other row) on the
 //   20,000-row list against the 2,000-row list;
 // - a "contains" search over the 20,000 candidates against loading the same
 //   contacts as the search loads them, GetContacts in slices of 500, the
 //   contacts cache cleared before each sample of either side.
 // Goals: opening within 2x of the raw side and a size ratio of at most 15
-// (linear is 10); a change costs O(log rows): ratio at most 1.5; the removal
+// (linear is 10); a change costs O(log rows): ratio at most 1.5 (the median
+// of the turns' ratios); the removal
 // at most 15 (n log n is 13); the search within 1.3x. A missed goal, or a
 // raw side that read other rows than the list shows, fails the program.
 // A removal from 2,000 rows takes about 0.3 ms and an opening 8 ms: each is
@@ -26,7 +31,8 @@
 // The search and its load take turns as well; their ratio of minimums, which
 // the goal read before, took one side's luckiest sample and read 1.04 to
 // 1.52. Three runs one after another on one core, the other cores building
-// the project (load 15-17), ratios of the medians:
+// the project (load 15-17), ratios of the medians (before the changed names
+// had turns of their own):
 //   open 20,000, list : raw          1.83 / 1.82 / 1.64
 //   open, 20,000 : 2,000             11.1 / 12.3 / 12.4
 //   a changed name, 20,000 : 2,000   1.07 / 1.10 / 1.11
@@ -35,6 +41,8 @@
 #include <QApplication>
 
 #include <sqlcipher/sqlite3.h>
+
+#include "cache/OLEDBImpl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +71,11 @@ constexpr int kLarge = 20'000;
 constexpr int kSmall = 2'000;
 constexpr int kChanges = 2'000;
 constexpr int kSamples = 7;
+// The changed names: turns of the two sizes, each sample at least
+// kMinChangeSample of work (the 2,000 changes repeated), read by the median
+// of the turns' ratios.
+constexpr int kChangeTurns = 11;
+constexpr double kMinChangeSample = 0.100;
 
 // The samples of one figure.
 struct Samples {
@@ -246,6 +259,7 @@ struct Figures {
     // Runs timed in one sample.
     int opens = 1;
     int removals = 1;
+    int changeRounds = 1;
 };
 
 std::vector<int32_t> ListedIDs(CContactQuendraListCtrl& pane)
@@ -375,24 +389,23 @@ public:
         });
     }
 
-    // Full names changed in the cache first; the pane's part is timed.
+    // How many rounds of the changes fill a sample, from one trial round.
+    void PlanChanges()
+    {
+        figures.changeRounds = 1;
+        const double once = ChangeRound(0);
+        figures.changeRounds = std::max(1, static_cast<int>(std::ceil(kMinChangeSample / std::max(once, 1e-6))));
+    }
+
+    // One sample: the changes' rounds, each with the Full Names changed in
+    // the cache first and the pane's part timed.
     void SampleChanges(int sample, bool warmUp)
     {
-        With([&] {
-            for (const int32_t id : m_changed) {
-                TAutoPtr<CContact> contact;
-                contact.Reset(m_service->GetContact(id));
-                contact->LastName = "Renamed" + std::to_string((id * 31 + sample * 7) % 1000);
-                contact->UpdateMode = CContact::UM_Full;
-                m_service->UpdateContact(*contact);
-            }
-            const double seconds = Time([&] {
-                for (const int32_t id : m_changed)
-                    m_pane->UpdateContact(id);
-            });
-            if (!warmUp)
-                figures.changes.Add(seconds);
-        });
+        double seconds = 0;
+        for (int round = 0; round < figures.changeRounds; ++round)
+            seconds += ChangeRound(sample * figures.changeRounds + round + 1);
+        if (!warmUp)
+            figures.changes.Add(seconds / figures.changeRounds);
     }
 
     // How many removals fill a sample, from one trial run.
@@ -417,6 +430,28 @@ public:
     Figures figures;
 
 private:
+    // The kChanges contacts renamed in the cache (off the clock), then passed
+    // to the pane: its seconds.
+    double ChangeRound(int round)
+    {
+        return With([&] {
+            // Stored as a poll stores what it fetched (no sync a commit): the
+            // cache's part is not what is measured.
+            CFetchedDataScope fetched;
+            for (const int32_t id : m_changed) {
+                TAutoPtr<CContact> contact;
+                contact.Reset(m_service->GetContact(id));
+                contact->LastName = "Renamed" + std::to_string((id * 31 + round * 7) % 1000);
+                contact->UpdateMode = CContact::UM_Full;
+                m_service->UpdateContact(*contact);
+            }
+            return Time([&] {
+                for (const int32_t id : m_changed)
+                    m_pane->UpdateContact(id);
+            });
+        });
+    }
+
     // Every other owner's contacts leave the list, loaded again first with
     // its last row selected (the list the user looks at).
     double RemoveHalf()
@@ -446,8 +481,8 @@ private:
 // from sample to sample, and a first sample of each is not counted.
 void MeasureLists(CListSide& little, CListSide& big)
 {
-    const auto inTurns = [&](const std::function<void(CListSide&, int, bool)>& sample) {
-        for (int n = 0; n <= kSamples; ++n) {
+    const auto inTurns = [&](const std::function<void(CListSide&, int, bool)>& sample, int turns = kSamples) {
+        for (int n = 0; n <= turns; ++n) {
             const bool warmUp = n == 0;
             CListSide& first = n % 2 == 0 ? little : big;
             CListSide& second = n % 2 == 0 ? big : little;
@@ -460,7 +495,11 @@ void MeasureLists(CListSide& little, CListSide& big)
     inTurns([](CListSide& side, int, bool warmUp) { side.SampleOpen(warmUp); });
     little.OpenPane();
     big.OpenPane();
-    inTurns([](CListSide& side, int n, bool warmUp) { side.SampleChanges(n, warmUp); });
+    little.PlanChanges();
+    big.PlanChanges();
+    little.figures.changeRounds = big.figures.changeRounds =
+        std::max(little.figures.changeRounds, big.figures.changeRounds);
+    inTurns([](CListSide& side, int n, bool warmUp) { side.SampleChanges(n, warmUp); }, kChangeTurns);
     little.PlanRemovals();
     big.PlanRemovals();
     inTurns([](CListSide& side, int, bool warmUp) { side.SampleRemoval(warmUp); });
@@ -550,15 +589,17 @@ int main(int argc, char** argv)
     const Figures& big = bigSide.figures;
     const auto [search, load] = MeasureSearch(large, largeOwners);
 
-    std::printf("figures, min / median of %d samples (thread CPU), spread (max - min) / median:\n", kSamples);
+    std::printf("figures, min / median of %d samples (the changed names: of %d), thread CPU, spread (max - min) / "
+                "median:\n",
+                kSamples, kChangeTurns);
     const std::string bigRows = std::to_string(big.rows) + " rows";
     const std::string littleRows = std::to_string(little.rows) + " rows";
     PrintFigure(("open, list, " + bigRows).c_str(), big.open, big.opens);
     PrintFigure(("open, raw, " + bigRows).c_str(), big.raw);
     PrintFigure(("open, list, " + littleRows).c_str(), little.open, little.opens);
     PrintFigure(("open, raw, " + littleRows).c_str(), little.raw);
-    PrintFigure(("2,000 changed names, " + bigRows).c_str(), big.changes);
-    PrintFigure(("2,000 changed names, " + littleRows).c_str(), little.changes);
+    PrintFigure(("2,000 changed names, " + bigRows).c_str(), big.changes, big.changeRounds);
+    PrintFigure(("2,000 changed names, " + littleRows).c_str(), little.changes, little.changeRounds);
     PrintFigure(("half the owners removed, " + bigRows).c_str(), big.removal, big.removals);
     PrintFigure(("half the owners removed, " + littleRows).c_str(), little.removal, little.removals);
     PrintFigure("search of 20,000 candidates", search);
@@ -569,7 +610,13 @@ int main(int argc, char** argv)
     met = Goal("open 20,000, list : raw", big.open.Median() / big.raw.Median(), 2.0) && met;
     std::printf("  %-46s %6.2f  (for information)\n", "open 2,000, list : raw", little.open.Median() / little.raw.Median());
     met = Goal("open, 20,000 : 2,000", big.open.Median() / little.open.Median(), 15.0) && met;
-    met = Goal("a changed name, 20,000 : 2,000 rows", big.changes.Median() / little.changes.Median(), 1.5) && met;
+    // Read by the median of its turns' ratios (each turn both sizes, one after
+    // the other), the ratio of the medians beside.
+    met = Goal("a changed name, 20,000 : 2,000 rows", MedianOfRatios(big.changes.seconds, little.changes.seconds),
+               1.5) &&
+          met;
+    std::printf("  %-46s %6.2f  (of the medians, for information)\n", "a changed name, 20,000 : 2,000 rows",
+                big.changes.Median() / little.changes.Median());
     met = Goal("removing half the owners, 20,000 : 2,000", big.removal.Median() / little.removal.Median(), 15.0) && met;
     met = Goal("search : GetContacts in slices", search.median / load.median, 1.3) && met;
     return met ? 0 : 1;

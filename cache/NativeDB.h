@@ -57,6 +57,10 @@ public:
     virtual bool Open() = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+    // A number that changes whenever the store writes a row (and with each
+    // opening), so that a caller may keep an answer until it does; -1 when
+    // the store keeps no such count.
+    virtual int64_t GetWriteCount() { return -1; }
 
     // ---- reminders ----
     virtual bool GetAlarm(int32_t alarmID, AlarmRow& row) = 0;

@@ -167,7 +167,15 @@ bool COLEDBImpl::OpenFile(const std::string& path, const std::string& key)
         throw;
     }
     m_open = true;
+    ++m_openings;
     return true;
+}
+
+int64_t COLEDBImpl::GetWriteCount()
+{
+    auto lock = Enter();
+    const int64_t changes = m_open ? m_dataSource.TotalChanges() : -1;
+    return changes < 0 ? -1 : (m_openings << 32) + (changes & 0xFFFFFFFF);
 }
 
 int32_t COLEDBImpl::ExecuteSQL(CSession session, std::string sql, HRESULT* result)

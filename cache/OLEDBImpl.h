@@ -169,6 +169,7 @@ public:
     bool Open() override;
     void Close() override;
     bool IsOpen() const override { return m_open; }
+    int64_t GetWriteCount() override;
 
     bool GetAlarm(int32_t alarmID, AlarmRow& row) override;
     bool GetAlarmIDByUniqueID(const std::string& uniqueID, int32_t& alarmID) override;
@@ -404,6 +405,8 @@ private:
     void EndBatch();
 
     bool m_open = false;
+    // Times the store was opened, a part of the write count.
+    int64_t m_openings = 0;
     mutable std::recursive_mutex m_lock;
     // The open batch's session; used only by the thread holding the lock.
     CSession m_batchSession;

@@ -162,6 +162,7 @@ bool COLEDBImpl::Open()
     for (;;) {
         if (SUCCEEDED(OpenDataSource(m_connect.DataSource, key)) && openChecked(created)) {
             m_open = true;
+            ++m_openings;
             return true;
         }
         ReleaseDataSource();

@@ -977,6 +977,11 @@ void CScheduleServer::GetPublicContactIDs(const CIDList& ownerIDs, CIDList& ids)
     ReadIDs(ids, [&](IDVector& found) { return m_store->GetPublicContactIDs(OwnerSet(ownerIDs), found); });
 }
 
+int64_t CScheduleServer::GetStoreWriteCount()
+{
+    return m_store ? m_store->GetWriteCount() : -1;
+}
+
 void CScheduleServer::GetMarkedPublicContactIDs(const CIDList& ownerIDs, CIDList& ids)
 {
     ReadIDs(ids, [&](IDVector& found) { return m_store->GetMarkedPublicContactIDs(OwnerSet(ownerIDs), found); });

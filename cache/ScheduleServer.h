@@ -305,6 +305,13 @@ public:
     virtual void GetMarkedPrivateContactIDs(const CIDList& ownerIDs, CIDList& ids) = 0;
     virtual void GetPrivateContactIDsInCategory(int32_t categoryID, const CIDList& ownerIDs, CIDList& ids) = 0;
     virtual void GetUnreconciledContactIDsOfOwners(int16_t state, const CIDList& ownerIDs, CIDList& ids) = 0;
+    // The store's write count (INativeDB::GetWriteCount): answers read from
+    // the cache hold while it stays the same; -1 when it is not kept.
+    virtual int64_t GetStoreWriteCount() { return -1; }
+    // Gives back the objects that the calling thread's own object caches
+    // hold (a worker's, once its requests are done: what a download stored
+    // is not read through them again).
+    virtual void ReleaseThreadCaches() {}
 
     // ---- labels and keywords ----
     virtual CLabel* GetLabel(int32_t id) = 0;
@@ -533,6 +540,7 @@ public:
     void GetMarkedPrivateContactIDs(const CIDList& ownerIDs, CIDList& ids) override;
     void GetPrivateContactIDsInCategory(int32_t categoryID, const CIDList& ownerIDs, CIDList& ids) override;
     void GetUnreconciledContactIDsOfOwners(int16_t state, const CIDList& ownerIDs, CIDList& ids) override;
+    int64_t GetStoreWriteCount() override;
 
     CLabel* GetLabel(int32_t id) override;
     bool AddLabel(CLabel& label) override;

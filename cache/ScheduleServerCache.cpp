@@ -354,6 +354,24 @@ void CScheduleServerCache::ForgetBatchObject(DBObjectType type, int32_t id)
 }
 
 void CScheduleServerCache::ClearContactCache() { Clear(Contacts); }
+
+void CScheduleServerCache::ReleaseThreadCaches()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    if (self == m_owner)
+        return;
+    for (Kind kind : {Events, Contacts}) {
+        std::unique_ptr<CPersistentObjectCache> released;
+        {
+            CScopedLock lock(m_mutexes[kind]);
+            auto it = m_threadCaches[kind].find(self);
+            if (it == m_threadCaches[kind].end())
+                continue;
+            released = std::move(it->second.cache);
+            m_threadCaches[kind].erase(it);
+        }
+    }
+}
 void CScheduleServerCache::ClearEventCache() { Clear(Events); }
 void CScheduleServerCache::ClearNameCache() { Clear(Names); }
 void CScheduleServerCache::ClearPermissionCache() { Clear(Permissions); }

@@ -81,6 +81,7 @@ public:
     bool RemoveContact(int32_t id) override;
 
     void ClearContactCache() override;
+    void ReleaseThreadCaches() override;
     void ClearEventCache() override;
     void ClearNameCache() override;
     void ClearPermissionCache();

@@ -2,12 +2,14 @@
 // dispatch and the synchronous calls of the user-interface thread.
 #include "comm/CommThread.h"
 
+#include <malloc.h>
 #include <mutex>
 
 #include "cache/ScheduleServer.h"
 #include "comm/CommStrings.h"
 #include "comm/Requests.h"
 #include "comm/RequestQueue.h"
+#include "comm/WorkerHelpers.h"
 #include "comm/WorkerMessages.h"
 #include "model/Quendra.h"
 #include "model/SequenceNumber.h"
@@ -367,8 +369,14 @@ void CCommThread::ProcessRequests()
             return;
         GiveBackContactLocks();
         std::unique_ptr<CQueueRequest> request = m_server.GetQueue().Pop();
-        if (!request)
+        if (!request) {
+            // Nothing more to do: what the requests loaded and freed (a first
+            // download's thousands of objects, in this thread's own heap)
+            // goes back to the system rather than staying with an idle worker.
+            worker::Service().ReleaseThreadCaches();
+            malloc_trim(0);
             return;
+        }
         ProcessRequest(*request);
     }
 }

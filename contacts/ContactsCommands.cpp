@@ -295,6 +295,22 @@ void CContactsCommands::ShownNames(CIDList& names) const
         m_controller->GetShownNames(names);
 }
 
+bool CContactsCommands::AnyIDs(CachedAnswer& answer,
+                               const std::function<void(const CIDList&, CIDList&)>& read) const
+{
+    CIDList names;
+    ShownNames(names);
+    const int64_t writes = m_service.GetStoreWriteCount();
+    if (writes < 0 || writes != answer.writes || names != answer.names) {
+        CIDList ids;
+        read(names, ids);
+        answer.any = !ids.empty();
+        answer.writes = writes;
+        answer.names = std::move(names);
+    }
+    return answer.any;
+}
+
 ContactCommandState CContactsCommands::ReadState(uint32_t id) const
 {
     CContactQuendraListCtrl& list = m_view.ListPane();
@@ -318,20 +334,16 @@ ContactCommandState CContactsCommands::ReadState(uint32_t id) const
         s.newRight = m_view.HasNewContactRight();
         break;
     case kDeleteMarked:
-    case kUnmarkAll: {
-        CIDList names, ids;
-        ShownNames(names);
-        m_service.GetMarkedPublicContactIDs(names, ids);
-        s.markedPublic = !ids.empty();
+    case kUnmarkAll:
+        s.markedPublic = AnyIDs(m_markedPublic, [this](const CIDList& names, CIDList& ids) {
+            m_service.GetMarkedPublicContactIDs(names, ids);
+        });
         break;
-    }
-    case kFindUnreconciled: {
-        CIDList names, ids;
-        ShownNames(names);
-        m_service.GetUnreconciledContactIDsOfOwners(kReconcileKeptBoth, names, ids);
-        s.unreconciled = !ids.empty();
+    case kFindUnreconciled:
+        s.unreconciled = AnyIDs(m_unreconciled, [this](const CIDList& names, CIDList& ids) {
+            m_service.GetUnreconciledContactIDsOfOwners(kReconcileKeptBoth, names, ids);
+        });
         break;
-    }
     case kPaste:
         s.newRight = m_view.HasNewContactRight();
         if (std::unique_ptr<IDataObject> data = GetClipboard().GetDataObject()) {

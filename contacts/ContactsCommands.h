@@ -5,16 +5,17 @@
 // state, so that they can be checked without windows.
 #pragma once
 
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "model/IDList.h"
 #include "platform/ui/Commands.h"
 
 class CContact;
 class CContactsController;
 class CContactQuendraView;
-class CIDList;
 class IContactRecordPane;
 class IScheduleServer;
 
@@ -83,8 +84,21 @@ private:
     bool CopyCurrent(bool label);
     void ReportNoDeleteRight(const CContact& contact);
 
+    // Whether the shown names have any contact of a kind the cache reads
+    // (marked public ones, unreconciled ones): asked for the bars' states
+    // every second while the window is open, read again only when the names
+    // or the cache's rows changed.
+    struct CachedAnswer {
+        int64_t writes = -1;
+        CIDList names;
+        bool any = false;
+    };
+    bool AnyIDs(CachedAnswer& answer, const std::function<void(const CIDList&, CIDList&)>& read) const;
+
     CContactQuendraView& m_view;
     IContactRecordPane& m_record;
     CContactsController* m_controller;
     IScheduleServer& m_service;
+    mutable CachedAnswer m_markedPublic;
+    mutable CachedAnswer m_unreconciled;
 };

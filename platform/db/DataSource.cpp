@@ -101,6 +101,11 @@ HRESULT CDataSource::Open(const std::string& path, const std::string& key, OpenM
     return hr;
 }
 
+int64_t CDataSource::TotalChanges() const
+{
+    return m_db ? sqlite3_total_changes(m_db) : -1;
+}
+
 void CDataSource::FinalizeCache()
 {
     for (auto& [text, list] : m_idle)

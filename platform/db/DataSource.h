@@ -63,6 +63,9 @@ public:
     HRESULT SetFullSync(bool full);
 
     sqlite3* Handle() const { return m_db; }
+    // Rows inserted, updated or deleted through this connection since it
+    // opened; -1 when it is not open.
+    int64_t TotalChanges() const;
 
     // Records a failure: maps the SQLite code and keeps its message.
     HRESULT Fail(int sqliteCode);

@@ -10,11 +10,15 @@
 #include <QMenu>
 #include <QTabBar>
 
+#include <sqlcipher/sqlite3.h>
+
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
+#include "cache/OLEDBImpl.h"
 #include "cache/ScheduleServer.h"
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
@@ -249,6 +253,45 @@ TEST_F(ContactsCommandsTest, MarkAllMarksPrivateRowsAndUnmarkAllLeavesMarkedPriv
     EXPECT_FALSE(IsMarked(a));
     EXPECT_FALSE(IsMarked(b));
     EXPECT_TRUE(IsMarked(hidden));
+}
+
+// The bars' states are asked every second while the window is open: the
+// marked and unsent contacts of the shown names are read from the cache
+// again only after it changed.
+TEST_F(ContactsCommandsTest, TheBarsReadTheCacheAgainOnlyAfterItChanged)
+{
+    Stored("Ann");
+    CContactQuendraFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    auto* cache = dynamic_cast<CScheduleServer*>(service);
+    ASSERT_NE(cache, nullptr);
+    auto* store = dynamic_cast<COLEDBImpl*>(&cache->GetStore());
+    ASSERT_NE(store, nullptr);
+    int reads = 0;
+    sqlite3* db = store->GetDataSource().Handle();
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void* count, void* statement, void*) {
+            const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+            if (sql != nullptr && std::strstr(sql, "FROM     Contacts") != nullptr &&
+                (std::strstr(sql, "Marked <> 0") != nullptr || std::strstr(sql, "Reconciled = ?") != nullptr))
+                ++*static_cast<int*>(count);
+            return 0;
+        },
+        &reads);
+    CCommandRouter& router = frame->GetRouter();
+    router.UpdateAll();
+    const int first = reads;
+    for (int second = 0; second < 3; ++second)
+        router.UpdateAll();
+    EXPECT_EQ(reads, first);
+    EXPECT_FALSE(Enabled(kUnmarkAll));
+    ASSERT_TRUE(Run(kMarkAll));
+    Pump();
+    EXPECT_TRUE(Enabled(kUnmarkAll));
+    EXPECT_TRUE(Enabled(kDeleteMarked));
+    EXPECT_GT(reads, first);
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
 }
 
 TEST_F(ContactsCommandsTest, PasteMakesANewContactOfTheUserAndRefusesDamagedOrInvalidData)

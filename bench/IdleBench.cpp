@@ -1,0 +1,319 @@
+// The client at rest, started against the test server (quendra_test_server)
+// on a fixture of 20,000 contacts and 2,000 events of the user who logs in,
+// each start a fresh process of bench_idle_client (the program's own
+// start-up, the log-in typed at once, a new view of the user's own schedule
+// opened):
+// - the first log-in into an empty cache with the contacts window open, which
+//   downloads the events and the 20,000 contacts; then the same client
+//   restarted on the cache it filled, with the same windows. Resident memory
+//   (VmRSS) of both once they have settled, and their ratio (goal: first
+//   log-in within 1.10x of the restarted client);
+// - processor time at rest: from the moment the client has settled, 2 s
+//   later, over 10 s, utime + stime read from /proc/<pid>/stat, with the
+//   contacts window open (the restarted client of the memory figure) and with
+//   the day view alone (a third start). Goal: under 2 ms a second. The one-
+//   second timer the client must run (server poll counters, the contacts
+//   window's tick, the status bar's clock) is in the figure; the server poll
+//   itself (every 10 minutes) is not reached in 10 s.
+// A missed goal fails the program. QUENDRA_IDLE_KEEP keeps the run's folder;
+// QUENDRA_IDLE_WATCH=<command> runs "<command> <pid> <run>" while each client
+// rests (perf record -p, strace -p, ...), and the run waits for it.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "bench/ViewBench.h"
+#include "comm/RemoteServer.h"
+#include "settings/SettingsRegistry.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kContacts = 20'000;
+constexpr int kEvents = 2'000;
+constexpr const char* kServer = "Northwind";
+constexpr const char* kUser = "ann";
+constexpr const char* kPassword = "secret";
+constexpr auto kSettle = 2s;
+constexpr auto kIdle = 10s;
+constexpr auto kStartLimit = 180s;
+
+// The fixture: the user with a few colleagues, kEvents events of the user
+// over 200 days around today (ten a day, some with a colleague), and
+// kContacts contacts of the user with names, cities and companies among a
+// few hundred.
+void WriteFixture(const fs::path& file)
+{
+    std::ofstream out(file);
+    out << "server " << kServer << "\nuser " << kUser << ' ' << kPassword << "\nuser bob secret\nperson carol\n";
+    for (const char* owner : {"ann", "bob", "carol"})
+        for (const char* grantee : {"ann", "bob", "carol"})
+            out << "slip " << owner << ' ' << grantee << " 0x3FFFFFFF\n";
+    for (int i = 0; i < kEvents; ++i) {
+        const int day = i / 10 - kEvents / 20;
+        const int hour = 8 + i % 10;
+        char clock[8];
+        std::snprintf(clock, sizeof clock, "%02d:%02d", hour, (i % 4) * 15);
+        out << "event " << kUser << ' ' << day << ' ' << clock << " 45 0 "
+            << (i % 3 == 0 ? "bob" : "-") << " Meeting " << i << '\n';
+    }
+    for (int i = 0; i < kContacts; ++i) {
+        const int shuffled = static_cast<int>((static_cast<int64_t>(i) * 7919) % kContacts);
+        out << "contact " << kUser << " First" << shuffled % 997 << " Last" << shuffled << " City_" << shuffled % 211
+            << " Company " << shuffled % 307 << '\n';
+    }
+}
+
+// The test server on the fixture, and the port it printed.
+struct TestServer {
+    pid_t pid = 0;
+    int port = 0;
+};
+
+// Ended with the program, also when a start fails.
+pid_t g_server = 0;
+void StopServer()
+{
+    if (g_server != 0) {
+        kill(g_server, SIGTERM);
+        waitpid(g_server, nullptr, 0);
+        g_server = 0;
+    }
+}
+
+TestServer StartServer(const fs::path& program, const fs::path& fixture, const fs::path& log)
+{
+    TestServer server;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(fixture.c_str()), nullptr};
+    if (posix_spawn(&server.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "cannot start %s\n", program.c_str());
+        std::exit(2);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    g_server = server.pid;
+    std::atexit(StopServer);
+    const auto limit = std::chrono::steady_clock::now() + kStartLimit;
+    while (std::chrono::steady_clock::now() < limit) {
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line)) {
+            const auto colon = line.rfind(':');
+            if (line.starts_with("listening on") && colon != std::string::npos) {
+                server.port = std::stoi(line.substr(colon + 1));
+                return server;
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    std::fprintf(stderr, "the test server did not start\n");
+    std::exit(2);
+}
+
+// A cache that knows the server and nothing else: the start before the first
+// log-in.
+void WriteEmptyCache(const fs::path& file, int port)
+{
+    {
+        CDataSource ds;
+        FreshCache(ds, file, kKey);
+    }
+    auto service = OpenViewBenchService(file);
+    CViewBenchApp app(service.get());
+    CRemoteServer server(kServer, "127.0.0.1", port, 60);
+    if (!service->AddServer(server))
+        std::abort();
+}
+
+// The settings a start begins from: the user on the server, no first run,
+// the cache's key, and the contacts window shown on connection or not.
+void WriteSettings(bool contacts)
+{
+    WriteSettingString("Identity", "Server", kServer);
+    WriteSettingString("Identity", "Name", kUser);
+    WriteSettingBool("Preferences", "FirstRun", 0);
+    WriteSettingString("OLEDB", "DBKey", kKey);
+    WriteSettingBool("Options", "ShowContactQuendra", contacts ? 1 : 0);
+    WriteSettingDword("Locations", "MainWidth", 1600);
+    WriteSettingDword("Locations", "MainHeight", 1000);
+}
+
+// Processor seconds (utime + stime) of a process, from outside.
+double ProcessCpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14)
+            utime = std::stoull(field);
+        if (n == 15)
+            stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Resident memory of a process in MB.
+double ResidentMB(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with("VmRSS:"))
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+struct Rest {
+    double mb = 0;
+    double cpuMsPerSecond = 0;
+    double startSeconds = 0;
+};
+
+// Starts the client, waits until it has settled, and reads its memory and
+// its processor time at rest.
+Rest RunClient(const fs::path& program, const fs::path& root, bool contacts, const char* what)
+{
+    fs::remove_all(root / "config");
+    fs::remove_all(root / "runtime");
+    fs::create_directories(root / "config");
+    fs::create_directories(root / "runtime");
+    fs::permissions(root / "runtime", fs::perms::owner_all);
+    WriteSettings(contacts);
+    const fs::path report = root / "ready.txt";
+    fs::remove(report);
+    setenv("QUENDRA_IDLE_REPORT", report.c_str(), 1);
+    setenv("QUENDRA_IDLE_PASSWORD", kPassword, 1);
+    if (contacts)
+        setenv("QUENDRA_IDLE_ROWS", std::to_string(kContacts).c_str(), 1);
+    else
+        unsetenv("QUENDRA_IDLE_ROWS");
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "cannot start %s\n", program.c_str());
+        std::exit(2);
+    }
+    const auto fail = [&](const char* why) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        std::fprintf(stderr, "%s: %s\n", what, why);
+        std::exit(2);
+    };
+    while (!fs::exists(report)) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            std::fprintf(stderr, "%s: the client ended before it settled (status %d)\n", what, status);
+            std::exit(2);
+        }
+        if (std::chrono::steady_clock::now() - start > kStartLimit)
+            fail("the client did not settle");
+        std::this_thread::sleep_for(20ms);
+    }
+    Rest rest;
+    rest.startSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::this_thread::sleep_for(kSettle);
+    rest.mb = ResidentMB(pid);
+    const double before = ProcessCpuSeconds(pid);
+    const auto from = std::chrono::steady_clock::now();
+    // A tool to look at the client at rest (a profiler, strace), given its
+    // pid and the run's number.
+    pid_t watcher = 0;
+    if (const char* watch = std::getenv("QUENDRA_IDLE_WATCH")) {
+        static int run = 0;
+        const std::string command = std::string(watch) + ' ' + std::to_string(pid) + ' ' + std::to_string(++run);
+        std::vector<char*> shell{const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                                 const_cast<char*>(command.c_str()), nullptr};
+        posix_spawn(&watcher, "/bin/sh", nullptr, nullptr, shell.data(), environ);
+    }
+    std::this_thread::sleep_for(kIdle);
+    const double cpu = ProcessCpuSeconds(pid) - before;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    rest.cpuMsPerSecond = cpu * 1000 / seconds;
+    if (watcher != 0)
+        waitpid(watcher, nullptr, 0);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::printf("  %-44s settled after %5.1f s  resident %6.1f MB  at rest %6.2f ms/s\n", what, rest.startSeconds,
+                rest.mb, rest.cpuMsPerSecond);
+    std::fflush(stdout);
+    return rest;
+}
+
+bool Goal(const char* what, double figure, double goal, const char* unit)
+{
+    const bool met = figure <= goal;
+    std::printf("  %-44s %7.2f%s  goal <= %.2f%s  %s\n", what, figure, unit, goal, unit, met ? "met" : "MISSED");
+    return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The client's folders: settings, data (the cache at its default path)
+    // and the runtime folder of its one-client-per-user socket.
+    const fs::path root = TempFile("idle").parent_path();
+    fs::create_directories(root / "data");
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+    std::ofstream(root / "screen.json")
+        << "{\"screens\": [{\"name\": \"bench\", \"x\": 0, \"y\": 0, \"width\": 1600, \"height\": 1000}]}\n";
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + (root / "screen.json").string()).c_str(), 1);
+    CViewBenchProcess process(argc, argv);
+
+    const fs::path self = fs::canonical("/proc/self/exe");
+    const fs::path client = self.parent_path() / "bench_idle_client";
+    const fs::path serverProgram = self.parent_path().parent_path() / "quendra_test_server";
+    std::printf("the fixture: %d contacts and %d events of the user ...\n", kContacts, kEvents);
+    std::fflush(stdout);
+    WriteFixture(root / "bench.fixture");
+    const TestServer server = StartServer(serverProgram, root / "bench.fixture", root / "server.log");
+
+    const fs::path cache = root / "data" / "Norvane Corporation" / "Quendra" / "qdclient.mdb";
+    fs::create_directories(cache.parent_path());
+    WriteEmptyCache(cache, server.port);
+    process.queue.Pump();
+
+    std::printf("each client settled (connected, nothing under way, its windows painted), then %lld s more; "
+                "resident memory then, processor time (utime + stime of /proc/<pid>/stat) over the next %lld s:\n",
+                static_cast<long long>(kSettle.count()), static_cast<long long>(kIdle.count()));
+    const Rest first = RunClient(client, root, true, "first log-in, day view and contacts window");
+    const Rest again = RunClient(client, root, true, "restarted, day view and contacts window");
+    const Rest day = RunClient(client, root, false, "restarted, day view alone");
+    StopServer();
+    if (std::getenv("QUENDRA_IDLE_KEEP") == nullptr)
+        fs::remove_all(root);
+
+    bool met = true;
+    met = Goal("first log-in / restarted, resident memory", first.mb / again.mb, 1.10, "x") && met;
+    met = Goal("at rest, contacts window on 20,000 contacts", again.cpuMsPerSecond, 2.0, " ms/s") && met;
+    met = Goal("at rest, contacts window after the first log-in", first.cpuMsPerSecond, 2.0, " ms/s") && met;
+    met = Goal("at rest, day view alone", day.cpuMsPerSecond, 2.0, " ms/s") && met;
+    return met ? 0 : 1;
+}

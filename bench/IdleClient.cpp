@@ -1,0 +1,158 @@
+// The client as bench_idle starts it: the quendra program's own start-up
+// (RunClient), watched from an application event filter that answers the
+// log-in dialog with the password in QUENDRA_IDLE_PASSWORD, as a user typing
+// it and pressing Enter would, and the names of the new view that the
+// connection opens (the user's own, as offered); any other dialog fails the
+// start.
+// When the client has settled (its server connected and no request under
+// way, no poll waiting, the contacts window listing QUENDRA_IDLE_ROWS rows
+// when that is set, the day view painted), it writes "ready" to the file
+// named by QUENDRA_IDLE_REPORT and then does nothing more: what the client
+// does from then on is its own idle work, which bench_idle reads from outside.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/IdentityDlgs.h"
+#include "app/QuendraApp.h"
+#include "app/main/ClientStart.h"
+#include "comm/ContactedServer.h"
+#include "comm/RemoteServer.h"
+#include "contacts/ContactQuendraListCtrl.h"
+#include "platform/ui/Dialog.h"
+#include "views/DayView.h"
+
+namespace {
+
+class CIdleProbe : public QObject {
+public:
+    CIdleProbe()
+    {
+        m_check.setInterval(100);
+        connect(&m_check, &QTimer::timeout, this, [this] { Check(); });
+        m_check.start();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (m_trace && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+                std::fprintf(stderr, "bench_idle_client: shown %s \"%s\"\n", watched->metaObject()->className(),
+                             qPrintable(static_cast<QWidget*>(watched)->windowTitle()));
+            OnShow(watched);
+        }
+        return false;
+    }
+
+private:
+    void OnShow(QObject* watched)
+    {
+        auto* dialog = dynamic_cast<CIdentityDlg*>(watched);
+        if (dialog == nullptr) {
+            // With no view open, the connection opens a new one, which asks
+            // for its names: the user's own, as the dialog offers them.
+            if (auto* names = dynamic_cast<CDialog*>(watched);
+                names != nullptr && (names->windowTitle() == QStringLiteral("Names Shown") ||
+                                     names->windowTitle() == QStringLiteral("Contact Selection"))) {
+                QMetaObject::invokeMethod(
+                    names, [names] { names->OnCommand(IDOK, BN_CLICKED); }, Qt::QueuedConnection);
+                return;
+            }
+            // The warning before a large first download of contacts: go ahead.
+            if (auto* other = qobject_cast<QDialog*>(watched); other != nullptr && other->isModal()) {
+                for (const QLabel* label : other->findChildren<QLabel*>())
+                    if (label->text().contains(QStringLiteral("contacts to download")))
+                        for (QAbstractButton* button : other->findChildren<QAbstractButton*>())
+                            if (button->text().remove(QLatin1Char('&')) == QStringLiteral("Yes")) {
+                                QMetaObject::invokeMethod(
+                                    button, [button] { button->click(); }, Qt::QueuedConnection);
+                                return;
+                            }
+                Blocked(other);
+            }
+            return;
+        }
+        QMetaObject::invokeMethod(
+            dialog,
+            [dialog] {
+                const char* password = std::getenv("QUENDRA_IDLE_PASSWORD");
+                if (auto* edit = dialog->GetDlgItemAs<QLineEdit>(CIdentityDlg::IDC_PASSWORD))
+                    edit->setText(QString::fromUtf8(password != nullptr ? password : ""));
+                dialog->OnCommand(IDOK, BN_CLICKED);
+            },
+            Qt::QueuedConnection);
+    }
+
+    [[noreturn]] static void Blocked(QWidget* dialog)
+    {
+        QString texts;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            texts += QStringLiteral(" | ") + label->text();
+        std::fprintf(stderr, "bench_idle_client: a dialog blocks the start: %s%s\n",
+                     qPrintable(dialog->windowTitle()), qPrintable(texts));
+        _exit(3);
+    }
+
+    // Settled twice in a row, a check apart: the report, and the probe stops.
+    void Check()
+    {
+        CQuendraApp* app = CQuendraApp::Get();
+        if (app == nullptr || !app->IsStartupDone())
+            return;
+        m_settled = Settled(*app) ? m_settled + 1 : 0;
+        if (m_settled < 2)
+            return;
+        m_check.stop();
+        qApp->removeEventFilter(this);
+        const char* path = std::getenv("QUENDRA_IDLE_REPORT");
+        FILE* out = path != nullptr ? std::fopen(path, "w") : nullptr;
+        if (out == nullptr)
+            _exit(4);
+        std::fprintf(out, "ready\n");
+        std::fclose(out);
+    }
+
+    static bool Settled(CQuendraApp& app)
+    {
+        for (const auto& entry : app.GetServerEntries()) {
+            CRemoteServer* server = entry->GetRemoteServer();
+            if (server == nullptr || !server->IsConnected() || app.IsServerBusy(*entry) || entry->skippedPoll)
+                return false;
+        }
+        bool dayView = false;
+        int rows = -1;
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* view = dynamic_cast<CDayView*>(widget); view != nullptr && view->isVisible())
+                dayView = true;
+            if (auto* list = dynamic_cast<CContactQuendraListCtrl*>(widget); list != nullptr && list->isVisible())
+                rows = list->GetRowCount();
+        }
+        const char* wanted = std::getenv("QUENDRA_IDLE_ROWS");
+        return dayView && (wanted == nullptr || rows == std::atoi(wanted));
+    }
+
+    const bool m_trace = std::getenv("QUENDRA_IDLE_TRACE") != nullptr;
+    QTimer m_check;
+    int m_settled = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunClient(argc, argv, [](QApplication& qtApp) {
+        auto* probe = new CIdleProbe;
+        probe->setParent(&qtApp);
+        qtApp.installEventFilter(probe);
+    });
+}

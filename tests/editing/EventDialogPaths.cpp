@@ -23,7 +23,7 @@ namespace {
 
 using namespace clock_shapes;
 
-constexpr int16_t kUtc = CScheduleEventInfo::kUtcTimes;
+constexpr int16_t kUtcBasis = CScheduleEventInfo::kUtcTimes;
 
 struct Sent {
     int64_t start, end, created;
@@ -82,8 +82,9 @@ protected:
             const Sent sent = SentInfo(north->sentInfos[info++]);
             EXPECT_EQ(sent.end - sent.start, shape.Length()) << line;
             EXPECT_EQ(sent.duration, shape.Length()) << line;
-            if (update)
+            if (update) {
                 EXPECT_EQ(sent.created, kFirstHalfPastOne) << line;
+            }
         }
     }
 
@@ -141,10 +142,10 @@ TEST_F(EventDialogPathsTest, SavedOrSplitTheOccurrencesKeepTheirInstants)
                 ExpectSentConsistent(shape);
                 TAutoPtr<CScheduleEvent> stored = Cached(event->GetID());
                 ASSERT_TRUE(stored);
-                EXPECT_EQ(stored->GetInfo().CreatedIn(kUtc), kFirstHalfPastOne);
+                EXPECT_EQ(stored->GetInfo().CreatedIn(kUtcBasis), kFirstHalfPastOne);
                 if (!shape.IsSeries()) {
-                    EXPECT_EQ(stored->GetInfo().StartIn(kUtc), shape.start);
-                    EXPECT_EQ(stored->GetInfo().EndIn(kUtc), shape.end);
+                    EXPECT_EQ(stored->GetInfo().StartIn(kUtcBasis), shape.start);
+                    EXPECT_EQ(stored->GetInfo().EndIn(kUtcBasis), shape.end);
                 }
             }
         }
@@ -166,10 +167,10 @@ TEST_F(EventDialogPathsTest, NewStartDateMovesTheEventWithItsLength)
             });
             TAutoPtr<CScheduleEvent> stored = Cached(event->GetID());
             ASSERT_TRUE(stored);
-            EXPECT_EQ(stored->GetInfo().StartIn(kUtc), to);
-            EXPECT_EQ(stored->GetInfo().EndIn(kUtc), to + shape.Length());
+            EXPECT_EQ(stored->GetInfo().StartIn(kUtcBasis), to);
+            EXPECT_EQ(stored->GetInfo().EndIn(kUtcBasis), to + shape.Length());
             EXPECT_EQ(stored->GetInfo().GetDuration(), shape.Length());
-            EXPECT_EQ(stored->GetInfo().CreatedIn(kUtc), kFirstHalfPastOne);
+            EXPECT_EQ(stored->GetInfo().CreatedIn(kUtcBasis), kFirstHalfPastOne);
             ASSERT_EQ(north->sentInfos.size(), 1u);
             EXPECT_EQ(SentInfo(north->sentInfos[0]).start, to);
             ExpectSentConsistent(shape);

@@ -17,11 +17,10 @@
 #include "model/AutoPtr.h"
 #include "model/DateTime.h"
 #include "model/ScheduleEvent.h"
+#include "tests/support/TimeUnits.h"
 
 namespace clock_shapes {
 
-constexpr int64_t kDay = 86400;
-constexpr int64_t kHour = 3600;
 // 7 November 2027, New York: 1:00 EDT, the first 1:30, 1:00 EST, the second
 // 1:30; 9:00 EST.
 constexpr int64_t kFirstOne = 1825563600;

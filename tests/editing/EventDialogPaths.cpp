@@ -161,7 +161,7 @@ TEST_F(EventDialogPathsTest, NewStartDateMovesTheEventWithItsLength)
             SCOPED_TRACE(Trace(shape, zone));
             const ScopedTimeZone pinned(zone);
             TAutoPtr<CScheduleEvent> event = Store(shape);
-            const int64_t to = MovedStart(shape.start, kDay);
+            const int64_t to = MovedStart(shape.start, kShapeDay);
             Edit(*event, shape, kScopeAll, false, [&](CEventDlgWnd& window) {
                 TypeTime(*window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_START_DATE), TypedDate(to));
             });

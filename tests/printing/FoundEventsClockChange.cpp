@@ -33,8 +33,8 @@ TEST_F(FoundEventsClockChangeTest, EachFoundEventEndsAtItsOwnEndInstant)
     const std::vector<int32_t> names = AddNames(1);
     FindEventsByUniqueID();
     // A night shift from 22:00 EST to 6:00 EDT, seven hours.
-    const Shape night{"the night shift across the skipped hour", nullptr, kBeforeSkip - 7 * kHour / 2,
-                      kBeforeSkip + 7 * kHour / 2, kBeforeSkip - 7 * kHour / 2};
+    const Shape night{"the night shift across the skipped hour", nullptr, kBeforeSkip - 7 * kShapeHour / 2,
+                      kBeforeSkip + 7 * kShapeHour / 2, kBeforeSkip - 7 * kShapeHour / 2};
     std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
     shapes.push_back(night);
     for (const Shape& shape : shapes) {

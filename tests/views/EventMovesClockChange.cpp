@@ -107,7 +107,7 @@ TEST_F(EventMovesClockChangeTest, DraggedTheEventLandsAtTheLocalTimeWithItsLengt
         int64_t startBy, endBy;
     };
     const Drag drags[] = {
-        {"a day later", kDay, kDay},
+        {"a day later", kShapeDay, kShapeDay},
         {"a quarter hour later", 900, 900},
         {"its end half an hour later", 0, 1800},
     };

@@ -361,7 +361,7 @@ TEST_F(FrameCommandsTest, PastedOnAnotherDayAnEventKeepsItsLength)
         for (const char* reader : kReaderZones) {
             SCOPED_TRACE(Trace(shape, reader));
             const ScopedTimeZone pinned(reader);
-            const int64_t to = MovedStart(shape.start, kDay);
+            const int64_t to = MovedStart(shape.start, kShapeDay);
             fx.frame.reset();
             fx.MakeDocument({fx.ann});
             fx.document->SetViewKind(ViewDocData::kindMonth);

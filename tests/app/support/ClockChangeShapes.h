@@ -17,10 +17,13 @@
 #include "model/AutoPtr.h"
 #include "model/DateTime.h"
 #include "model/ScheduleEvent.h"
-#include "tests/support/TimeUnits.h"
 
 namespace clock_shapes {
 
+// Named apart from the tests' own kDay and kHour: a folder's tests are
+// compiled together in the sanitizer build.
+constexpr int64_t kShapeDay = 86400;
+constexpr int64_t kShapeHour = 3600;
 // 7 November 2027, New York: 1:00 EDT, the first 1:30, 1:00 EST, the second
 // 1:30; 9:00 EST.
 constexpr int64_t kFirstOne = 1825563600;
@@ -43,30 +46,30 @@ struct Shape {
     int64_t Until() const
     {
         const std::unique_ptr<icu::TimeZone> zone = CreateTimeZoneByID(ruleZone);
-        return LocalToUtcSeconds(UtcToLocalSeconds(occurrence, zone.get()) + 3 * kDay, zone.get());
+        return LocalToUtcSeconds(UtcToLocalSeconds(occurrence, zone.get()) + 3 * kShapeDay, zone.get());
     }
 };
 
 inline const Shape kShapes[] = {
     {"the first 1:30 to the second", nullptr, kFirstHalfPastOne, kSecondHalfPastOne, kFirstHalfPastOne},
-    {"the second 1:30 to 2:30", nullptr, kSecondHalfPastOne, kSecondHalfPastOne + kHour, kSecondHalfPastOne},
+    {"the second 1:30 to 2:30", nullptr, kSecondHalfPastOne, kSecondHalfPastOne + kShapeHour, kSecondHalfPastOne},
     {"1:00 EDT to 1:00 EST", nullptr, kFirstOne, kSecondOne, kFirstOne},
-    {"1:30 EST to 3:30 EDT", nullptr, kBeforeSkip, kBeforeSkip + kHour, kBeforeSkip},
-    {"9:00 to 10:00", nullptr, kNine, kNine + kHour, kNine},
+    {"1:30 EST to 3:30 EDT", nullptr, kBeforeSkip, kBeforeSkip + kShapeHour, kBeforeSkip},
+    {"9:00 to 10:00", nullptr, kNine, kNine + kShapeHour, kNine},
     {"New York's daily series from the first 1:30", "America/New_York", kFirstHalfPastOne, kSecondHalfPastOne,
      kFirstHalfPastOne},
     {"New York's daily series from the second 1:30", "America/New_York", kSecondHalfPastOne,
-     kSecondHalfPastOne + kHour, kSecondHalfPastOne},
+     kSecondHalfPastOne + kShapeHour, kSecondHalfPastOne},
     {"New York's daily series from 1:00 EDT to 1:00 EST", "America/New_York", kFirstOne, kSecondOne, kFirstOne},
-    {"New York's daily series from 1:30 EST to 3:30 EDT", "America/New_York", kBeforeSkip, kBeforeSkip + kHour,
+    {"New York's daily series from 1:30 EST to 3:30 EDT", "America/New_York", kBeforeSkip, kBeforeSkip + kShapeHour,
      kBeforeSkip},
-    {"New York's daily series at 9:00, the day after its first", "America/New_York", kNine - kDay - kHour,
-     kNine - kDay, kNine},
+    {"New York's daily series at 9:00, the day after its first", "America/New_York", kNine - kShapeDay - kShapeHour,
+     kNine - kShapeDay, kNine},
     // 11:00 in Kolkata and 23:30 in Regina are New York's first 1:30 on the
     // night the clocks go back there.
-    {"Kolkata's daily series at 11:00", "Asia/Kolkata", kFirstHalfPastOne - kDay, kSecondHalfPastOne - kDay,
+    {"Kolkata's daily series at 11:00", "Asia/Kolkata", kFirstHalfPastOne - kShapeDay, kSecondHalfPastOne - kShapeDay,
      kFirstHalfPastOne},
-    {"Regina's daily series at 23:30", "America/Regina", kFirstHalfPastOne - kDay, kSecondHalfPastOne - kDay,
+    {"Regina's daily series at 23:30", "America/Regina", kFirstHalfPastOne - kShapeDay, kSecondHalfPastOne - kShapeDay,
      kFirstHalfPastOne},
 };
 
@@ -88,8 +91,8 @@ inline Instants CachedOccurrences(IScheduleServer& service, int32_t nameID, int6
             continue;
         const CScheduleEventInfo& info = event->GetInfo();
         RecurInstance m;
-        CDateTime from(UtcToLocalSeconds(at - 7 * kDay));
-        const CDateTime limit(UtcToLocalSeconds(at + 7 * kDay));
+        CDateTime from(UtcToLocalSeconds(at - 7 * kShapeDay));
+        const CDateTime limit(UtcToLocalSeconds(at + 7 * kShapeDay));
         for (int i = 0; i < 64 && info.GetInstances(from, limit, m); ++i) {
             found.emplace_back(m.startUtc, m.endUtc);
             if (!info.IsRecurring())

@@ -26,12 +26,20 @@ fi
 scripts/test-sanitize.sh || status=1
 # A test that reads today in one zone and checks it in another, or passes only
 # at some hours, fails at 23:30 UTC, when New York is still on the 15th and
-# Kolkata already on the 16th. The clock starts there and moves on. The clock
-# library holds descriptors of its own in every process, so the suites that
-# count a started program's descriptors are left out.
+# Kolkata already on the 16th. The clock starts there and moves on. The
+# programs run a suite at a time run whole; of those run a case at a time
+# (most of the suite's time), the suites whose tests pin a zone or read the
+# clock. The clock library holds descriptors of its own in every process, so
+# the suites that count a started program's descriptors are left out.
 echo "== The suite again from 23:30 UTC, in Kolkata's zone"
-QUENDRA_CLOCK_FROM="2026-12-15 23:30:00" QUENDRA_ASAN_TZ=Asia/Kolkata \
-  scripts/test-sanitize.sh -E '^(ProcessTest|LauncherStartup)\.' || status=1
+case_by_case='^test_(app|app_main|editing|contacts)$'
+clock_suites="$(grep -l -E 'ScopedTimeZone|currentDate|CDateTime\(\)|time\(nullptr\)|NowUtcSeconds' \
+  tests/app/*.cpp tests/app/main/*.cpp tests/editing/*.cpp tests/contacts/*.cpp 2>/dev/null |
+  xargs sed -n -E 's/^TEST(_F|_P)?\(([A-Za-z0-9_]+),.*/\2/p' | sort -u | paste -sd '|')"
+export QUENDRA_CLOCK_FROM="2026-12-15 23:30:00" QUENDRA_ASAN_TZ=Asia/Kolkata
+scripts/test-sanitize.sh -LE "$case_by_case" -E '^(ProcessTest|LauncherStartup)\.' || status=1
+scripts/test-sanitize.sh -L "$case_by_case" -R "^(${clock_suites})\." || status=1
+unset QUENDRA_CLOCK_FROM QUENDRA_ASAN_TZ
 if [ "${QUENDRA_TEST_TSAN:-1}" = "1" ]; then
   echo "== The threaded tests under ThreadSanitizer"
   scripts/test-tsan.sh || status=1

@@ -332,6 +332,9 @@ protected:
 TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
 {
     SetContactsWindowOpen(true);
+    // The server keeps a lock past its connection: a lock a case leaves
+    // shows however soon the reconnect follows the loss.
+    server.SetLocksOutliveConnections(true);
     for (Kind kind : {Kind::Event, Kind::Contact})
         for (Change change : {Change::Create, Change::Update, Change::Delete})
             for (Reply reply : {Reply::Delivered, Reply::LostBefore, Reply::LostAfter})

@@ -472,15 +472,19 @@ public:
     }
     // A lock the server may hold for this client from before, to give back:
     // asked for first, so that one the server names another holder of by now
-    // (or refuses for a contact it no longer has) is left alone. True once
-    // the server answered, whatever it said; unanswered, the lock is kept
-    // to give back after the next connect. A granted one's record goes with
-    // the answer to its unlock, or stays with the window's lock.
+    // is left alone. A contact it no longer has may have been deleted under
+    // our lock (our delete arrived, its reply lost), which the server can
+    // keep on the id: that is given back with an unlock alone. True once the
+    // server answered, whatever it said; unanswered, the lock is kept to give
+    // back after the next connect. A granted one's record goes with the
+    // answer to its unlock, or stays with the window's lock.
     bool Reclaim()
     {
         m_granted = false;
         int32_t code = 0;
         m_worker.LockContactOnRequestSocket(*Key(), true, code, &m_granted);
+        if (!m_granted && code == kCodeNotOnServer && !m_worker.IsStopping())
+            Exchange(false);
         if (!m_worker.IsStopping())
             return true;
         m_granted = false;

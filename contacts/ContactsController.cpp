@@ -26,6 +26,7 @@
 #include "model/PermissionSlip.h"
 #include "model/ScheduleName.h"
 #include "platform/Prompt.h"
+#include "platform/TextEncoding.h"
 #include "res/StringTable.h"
 #include "settings/Settings.h"
 
@@ -299,8 +300,9 @@ void CContactsController::AddContact(const std::string& serverName, CContact& co
 void CContactsController::InsertContact(CContact& contact)
 {
     IScheduleServer& service = ContactService();
-    if (contact.UniqueID.size() > 255)
-        contact.UniqueID.resize(255);
+    // A cache row holds no more of it: a longer one would be stored cut and
+    // never found again under the whole id.
+    contact.UniqueID.resize(OutsideCutLength(contact.UniqueID, CContact::kMaxUniqueID));
     MakeUniqueIDFree(service, contact);
     service.AddContact(contact);
 }

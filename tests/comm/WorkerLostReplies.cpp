@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "cache/ContactRemoval.h"
 #include "cache/OLEDBImpl.h"
@@ -35,32 +36,23 @@ enum class Change { Create, Update, Delete };
 enum class Reply { Delivered, LostBefore, LostAfter };
 enum class Meanwhile { Nothing, Edit, Delete, Restart, RestartAndDelete };
 
-const char* Name(Kind kind) { return kind == Kind::Event ? "event" : "contact"; }
-const char* Name(Change change)
+// A case's part by name: the names of its kind's values in their order.
+template <class Value>
+const char* LostReplyCaseName(Value value, std::initializer_list<const char*> names)
 {
-    return change == Change::Create ? "create" : change == Change::Update ? "update" : "delete";
+    return names.begin()[static_cast<size_t>(value)];
 }
+
+const char* Name(Kind kind) { return kind == Kind::Event ? "event" : "contact"; }
+const char* Name(Change change) { return LostReplyCaseName(change, {"create", "update", "delete"}); }
 const char* Name(Reply reply)
 {
-    return reply == Reply::Delivered ? "reply delivered"
-           : reply == Reply::LostBefore ? "lost before it was stored"
-                                        : "lost after it was stored";
+    return LostReplyCaseName(reply, {"reply delivered", "lost before it was stored", "lost after it was stored"});
 }
 const char* Name(Meanwhile meanwhile)
 {
-    switch (meanwhile) {
-    case Meanwhile::Nothing:
-        return "nothing meanwhile";
-    case Meanwhile::Edit:
-        return "an edit meanwhile";
-    case Meanwhile::Delete:
-        return "a delete meanwhile";
-    case Meanwhile::Restart:
-        return "a restart meanwhile";
-    case Meanwhile::RestartAndDelete:
-        return "a restart, then a delete";
-    }
-    return "";
+    return LostReplyCaseName(meanwhile, {"nothing meanwhile", "an edit meanwhile", "a delete meanwhile",
+                                         "a restart meanwhile", "a restart, then a delete"});
 }
 
 std::string UserOf(const CScheduleName* name) { return name != nullptr ? name->GetUser().GetName() : std::string(); }
@@ -332,6 +324,9 @@ protected:
 TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
 {
     SetContactsWindowOpen(true);
+    // The server keeps a lock past its connection: a lock a case leaves
+    // shows however soon the reconnect follows the loss.
+    server.SetLocksOutliveConnections(true);
     for (Kind kind : {Kind::Event, Kind::Contact})
         for (Change change : {Change::Create, Change::Update, Change::Delete})
             for (Reply reply : {Reply::Delivered, Reply::LostBefore, Reply::LostAfter})
@@ -440,43 +435,17 @@ enum class Went { Answered, Reached, NeverReached };
 enum class Other { None, EditByAnother, EditBySameUser, Transfer, Delete };
 enum class Ours { Nothing, Edit, Delete, Kill, Upgrade, UpgradeThenEdit };
 
-const char* Name(Went went)
-{
-    return went == Went::Answered ? "answered" : went == Went::Reached ? "reached, reply lost" : "never reached";
-}
+const char* Name(Went went) { return LostReplyCaseName(went, {"answered", "reached, reply lost", "never reached"}); }
 const char* Name(Other other)
 {
-    switch (other) {
-    case Other::None:
-        return "no other change";
-    case Other::EditByAnother:
-        return "another user's edit";
-    case Other::EditBySameUser:
-        return "the same user's edit elsewhere";
-    case Other::Transfer:
-        return "a transfer";
-    case Other::Delete:
-        return "another's delete";
-    }
-    return "";
+    return LostReplyCaseName(other, {"no other change", "another user's edit", "the same user's edit elsewhere",
+                                     "a transfer", "another's delete"});
 }
 const char* Name(Ours ours)
 {
-    switch (ours) {
-    case Ours::Nothing:
-        return "nothing here";
-    case Ours::Edit:
-        return "an edit here";
-    case Ours::Delete:
-        return "a delete here";
-    case Ours::Kill:
-        return "a kill here";
-    case Ours::Upgrade:
-        return "the first start on an earlier build's cache";
-    case Ours::UpgradeThenEdit:
-        return "the first start on an earlier build's cache, then an edit";
-    }
-    return "";
+    return LostReplyCaseName(ours, {"nothing here", "an edit here", "a delete here", "a kill here",
+                                    "the first start on an earlier build's cache",
+                                    "the first start on an earlier build's cache, then an edit"});
 }
 
 // What a case of the table below must end in.

@@ -430,6 +430,27 @@ TEST_F(ContactsOfflineTest, ANewContactWhoseUniqueIDIsTakenIsStoredUnderAFreshOn
     EXPECT_EQ(Cached(second->UniqueID)->Reconciled, RS_Created);
 }
 
+// A cache row holds a unique id in at most 254 Windows-1252 bytes: a
+// longer one is cut there, between characters, and found under what is left.
+TEST_F(ContactsOfflineTest, ANewContactsLongUniqueIDIsCutBetweenCharacters)
+{
+    struct Case {
+        std::string given, kept;
+    };
+    const std::string a252(252, 'a');
+    for (const Case& c : {Case{a252 + "\xC3\x89\xC3\x89x", a252 + "\xC3\x89\xC3\x89"},  // 255 code-page bytes
+                          Case{a252 + "b\xE2\x80\x99", a252 + "b\xE2\x80\x99"},  // 254: kept whole
+                          Case{a252 + "cde", a252 + "cd"}}) {
+        TAutoPtr<CContact> contact = MakeContact("Long");
+        contact->UniqueID = c.given;
+        contacts->AddContact("south", *contact);
+        EXPECT_EQ(contact->UniqueID, c.kept);
+        TAutoPtr<CContact> cached = Cached(c.kept);
+        ASSERT_TRUE(cached);
+        EXPECT_EQ(cached->FirstName, "Long");
+    }
+}
+
 TEST_F(ContactsOfflineTest, ServerResultsForAContactTheCacheLacksAreIgnored)
 {
     contacts->OnDuplicateContactID("nobody", 1);

@@ -168,16 +168,18 @@ std::vector<int32_t> ReadEventRowsOfNames(sqlite3* db, const std::vector<int32_t
     std::string in;
     for (size_t i = 0; i < nameIDs.size(); ++i)
         in += (i == 0 ? "?" : ",?") + std::to_string(i + 3);
-    // One-off events start after the range start less the longest one-off
-    // event; a series among those that start before the range end.
+    // The rows the client's range read finds: one-off events that overlap
+    // the range or have no length at its start, among those that start at or
+    // after the range start less the longest one-off event; a series among
+    // those that start before the range end whose last occurrence reaches it.
     const std::string sql =
-        "SELECT Ev.* FROM (SELECT * FROM Events INDEXED BY Events_Start_IDX WHERE HowOften = 0 AND EventStart > ?1 - "
+        "SELECT Ev.* FROM (SELECT * FROM Events INDEXED BY Events_Start_IDX WHERE HowOften = 0 AND EventStart >= ?1 - "
         "(SELECT EventEnd - EventStart FROM Events WHERE HowOften = 0 ORDER BY EventEnd - EventStart DESC LIMIT 1) "
-        "AND EventStart < ?2 AND EventEnd > ?1 "
+        "AND EventStart < ?2 AND (EventEnd > ?1 OR (EventEnd = EventStart AND EventStart = ?1)) "
         "UNION ALL SELECT * FROM Events INDEXED BY Events_Start_IDX WHERE HowOften > 0 AND EventStart < ?2 "
-        "AND (RepeatUntil + (EventEnd - EventStart)) > ?1 "
+        "AND ((RepeatUntil + (EventEnd - EventStart)) > ?1 OR (EventEnd <= EventStart AND RepeatUntil >= ?1)) "
         "UNION ALL SELECT * FROM Events INDEXED BY Events_Start_IDX WHERE HowOften < 0 AND EventStart < ?2 "
-        "AND (RepeatUntil + (EventEnd - EventStart)) > ?1) Ev "
+        "AND ((RepeatUntil + (EventEnd - EventStart)) > ?1 OR (EventEnd <= EventStart AND RepeatUntil >= ?1))) Ev "
         "WHERE EXISTS (SELECT 1 FROM Attendees Attn WHERE Attn.EventID = Ev.EventID AND +Attn.ResourceID IN (" +
         in + ")) ORDER BY Ev.EventID";
     sqlite3_stmt* events = nullptr;

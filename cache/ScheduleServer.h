@@ -166,8 +166,9 @@ public:
     // Loads each event of GetEventIDsInRange in turn and calls back with it;
     // ids whose event is gone meanwhile are skipped.
     virtual void ForEachEventInRange(const TimeRange& range, EventCallback callback, void* user) = 0;
-    // Appends the ids of the events of those names that overlap range (range
-    // in local time, its bounds excluded).
+    // Appends the ids of the events of those names that meet range (in local
+    // time) as OccurrenceMeetsRange has it: those that overlap it and those of
+    // no length at its start.
     virtual void GetEventIDsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
                                            std::vector<int32_t>& eventIDs) = 0;
     // The event of each id (one reference), events[i] that of ids[i], empty

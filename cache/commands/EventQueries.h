@@ -177,7 +177,7 @@ class CEventsIDSingleAttendee
 };
 
 // Events of several names that meet the range as OccurrenceMeetsRange
-// (model/RecurringInfo.h) has it: an event ending exactly at the range
+// (model/RangeRule.h) has it: an event ending exactly at the range
 // start, or starting at its end, is not found; one of no length at the range
 // start is. A series is found when its last occurrence (starting at
 // RepeatUntil at the latest) could still meet the range.

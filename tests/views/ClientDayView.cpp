@@ -277,7 +277,12 @@ TEST_F(ServerRequestWaitTest, ARequestQueuedAndNotYetTakenIsWaitedFor)
     queue();
     server->connected = false;
     bool shown = false;
-    QTimer::singleShot(0, [&] { shown = QApplication::activeModalWidget() != nullptr; });
+    // A timer of this scope: the wait ends without running the event loop,
+    // and a loose one would fire in a later test, after `shown` went.
+    QTimer probe;
+    probe.setSingleShot(true);
+    QObject::connect(&probe, &QTimer::timeout, [&] { shown = QApplication::activeModalWidget() != nullptr; });
+    probe.start(0);
     WaitForServerRequests(nullptr, ServerWaitTexts::names, {"north"}, [] { return false; });
     EXPECT_FALSE(shown);
 }

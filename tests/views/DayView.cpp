@@ -598,6 +598,26 @@ TEST_F(DayViewTest, AnAllDayEventOfANameKeepsToAStripBesideItsMeetings)
     EXPECT_EQ(boxes.at("Stand-up"), std::make_pair(boxes.at("Offsite").second, width));
 }
 
+namespace {
+
+using Marks = std::pair<bool, bool>;
+
+// Whether a column's image shows the mark of events before the shown hours
+// at its top and of those after them at its bottom.
+Marks EdgeMarks(CDayView& view, int32_t column)
+{
+    CDayMultiColCtrl& grid = *view.GetDayGrid();
+    const QImage& image = grid.GetImage();
+    const QPoint top = GridPixelAt(grid, column, view.GetDayStart(), 0);
+    const QPoint bottom = GridPixelAt(grid, column, view.GetDayEnd(), 0);
+    const int right = GridPixelAt(grid, column + 1, view.GetDayStart(), 0).x();
+    EXPECT_LT(bottom.y(), image.height()) << "the whole grid in sight";
+    return Marks(MarkPixels(image, top.x(), right, top.y(), top.y() + 16) > 10,
+                 MarkPixels(image, top.x(), right, bottom.y() - 16, bottom.y()) > 10);
+}
+
+}  // namespace
+
 // The marks of events beyond the shown hours, as the grid's image shows
 // them after each change, on the opened day and on one reached with Next:
 // events that touch the edge hours, one that arrives after the paint, one
@@ -619,17 +639,7 @@ TEST_F(DayViewTest, EventsBeyondTheShownHoursAreMarkedAtTheirEdgeAsTheyComeAndGo
         CDayMultiColCtrl& grid = *view->GetDayGrid();
         ASSERT_EQ(view->GetDayStart(), 8 * 3600);
         ASSERT_EQ(view->GetDayEnd(), 20 * 3600);
-        // {top, bottom} marked, per column.
-        const auto marks = [&](int32_t column) {
-            const QImage& image = grid.GetImage();
-            const QPoint top = GridPixelAt(grid, column, view->GetDayStart(), 0);
-            const QPoint bottom = GridPixelAt(grid, column, view->GetDayEnd(), 0);
-            const int right = GridPixelAt(grid, column + 1, view->GetDayStart(), 0).x();
-            EXPECT_LT(bottom.y(), image.height()) << "the whole grid in sight";
-            return std::make_pair(MarkPixels(image, top.x(), right, top.y(), top.y() + 16) > 10,
-                                  MarkPixels(image, top.x(), right, bottom.y() - 16, bottom.y()) > 10);
-        };
-        using Marks = std::pair<bool, bool>;
+        const auto marks = [&](int32_t column) { return EdgeMarks(*view, column); };
         EXPECT_EQ(marks(0), Marks(false, true)) << "starts at the last shown hour";
         EXPECT_EQ(marks(1), Marks(true, false)) << "ends at the first shown hour";
         EXPECT_EQ(marks(2), Marks(false, false)) << "inside the shown hours";
@@ -646,4 +656,44 @@ TEST_F(DayViewTest, EventsBeyondTheShownHoursAreMarkedAtTheirEdgeAsTheyComeAndGo
         fx.document->RemoveView(view.get());
         view.reset();
     }
+}
+
+// Events of no length against the shown hours 8 AM to 8 PM: one at 8:00
+// belongs to them (a box, no mark), one at midnight lies before them and one
+// at 8:00 PM after them, each marked at its edge.
+TEST_F(DayViewTest, EventsOfNoLengthAtTheShownHoursEdgesAreBoxedOrMarkedByTheRangeRule)
+{
+    fx.AddEvent("At eight", 8 * 60, 8 * 60, {fx.ann});
+    fx.AddEvent("At midnight", 0, 0, {bob});
+    fx.AddEvent("At eight PM", 20 * 60, 20 * 60, {carl});
+    Open({fx.ann, bob, carl}, 900, 2000);
+    CDayMultiColCtrl& grid = *view->GetDayGrid();
+    ASSERT_EQ(view->GetDayStart(), 8 * 3600);
+    ASSERT_EQ(view->GetDayEnd(), 20 * 3600);
+    const QImage& image = grid.GetImage();
+    SaveScreenshot(image, "dayview-instant-edges");
+    const auto marks = [&](int32_t column) { return EdgeMarks(*view, column); };
+    EXPECT_EQ(marks(0), Marks(false, false)) << "no length at the first shown moment";
+    EXPECT_EQ(marks(1), Marks(true, false)) << "no length at midnight";
+    EXPECT_EQ(marks(2), Marks(false, true)) << "no length at the end of the shown hours";
+    // The 8:00 event's box is laid out and painted: its column differs
+    // there from bob's, which is empty at that hour.
+    struct Boxes : CEventBoxesList::CEventsReceiver {
+        void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance&, const CRect& box) override
+        {
+            rects.push_back(box);
+        }
+        std::vector<CRect> rects;
+    } boxes;
+    Column(0).EnumEventRects(boxes);
+    ASSERT_EQ(boxes.rects.size(), 1u);
+    EXPECT_NE(boxes.rects[0].Height(), 0);
+    const QPoint eight = GridPixelAt(grid, 0, 8 * 3600, 0);
+    const QPoint bobsEight = GridPixelAt(grid, 1, 8 * 3600, 0);
+    const int width = bobsEight.x() - eight.x();
+    int differing = 0;
+    for (int y = eight.y() + 2; y < eight.y() + 8; ++y)
+        for (int x = 2; x < width - 20; ++x)
+            differing += image.pixelColor(eight.x() + x, y) != image.pixelColor(bobsEight.x() + x, y) ? 1 : 0;
+    EXPECT_GT(differing, 20) << "no box at 8:00";
 }

@@ -330,6 +330,18 @@ TEST_F(PlannerViewTest, AShortEventInHalfDayCellsKeepsABox)
     EXPECT_GE(boxes[0].Width(), 1);
 }
 
+// An event of no length is a box of one cell, as the printed planner has it.
+TEST_F(PlannerViewTest, AnEventOfNoLengthKeepsABoxOfACell)
+{
+    fx.AddEvent("Milestone", 10 * 60, 10 * 60, {fx.ann});
+    CPlannerView& view = Open({fx.ann});
+    fx.Pump();
+    fx.Render();
+    const std::vector<CRect> boxes = BoxesOf(0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Width(), view.GetGrid()->GetTimeScale().GetCellWidth());
+}
+
 TEST_F(PlannerViewTest, ContactsDropOnTheHeadersAndRowsButNotTheTitleOrTheNames)
 {
     CScheduleEvent& budget = fx.AddEvent("Budget", 9 * 60, 11 * 60, {fx.ann});

@@ -114,6 +114,15 @@ TimeRange CBlockedEventsList::BlockRange(const EventInstance& instance) const
     return TimeRange(CDateTime(instance.start), CDateTime(end));
 }
 
+void CBlockedEventsList::SetZeroLengthExtent(int64_t seconds)
+{
+    seconds = std::max<int64_t>(seconds, 0);
+    if (seconds == m_zeroExtent)
+        return;
+    m_zeroExtent = seconds;
+    RebuildBlocks();
+}
+
 void CBlockedEventsList::Tell(const TimeRange& range, const TimeRange* changed)
 {
     if (m_owner != nullptr)

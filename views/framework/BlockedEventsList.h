@@ -114,7 +114,8 @@ public:
     // keeps it a point (the rules above); the printed grids give it a cell
     // of their grid, so that its box has room and stands beside the others
     // instead of under them. Set before instances are added.
-    void SetZeroLengthExtent(int64_t seconds) { m_zeroExtent = std::max<int64_t>(seconds, 0); }
+    // Lays the blocks out again when the extent changes.
+    void SetZeroLengthExtent(int64_t seconds);
     int64_t GetZeroLengthExtent() const { return m_zeroExtent; }
     // The range an instance occupies in the blocks.
     TimeRange BlockRange(const EventInstance& instance) const;

@@ -197,6 +197,8 @@ int32_t CMultiColumnCtrl::ColumnIndexOf(const CBlockedEventsList* list) const
 void CMultiColumnCtrl::InsertColumn(int32_t index, std::unique_ptr<CScheduleColumn> column)
 {
     index = std::clamp(index, 0, GetColumnCount());
+    // An event of no length shows as a box of one cell.
+    column->SetZeroLengthExtent(m_increment);
     column->SetTimeRange(m_start, m_end);
     column->SetHeight(m_height);
     const bool hasWidth = column->GetWidth() != 0;
@@ -282,8 +284,10 @@ void CMultiColumnCtrl::SetTimeIncrement(int32_t seconds)
         return;
     m_increment = seconds;
     m_end = RoundUpToIncrement(m_start, m_requestedEnd, m_increment);
-    for (auto& column : m_columns)
+    for (auto& column : m_columns) {
+        column->SetZeroLengthExtent(m_increment);
         column->SetTimeRange(m_start, m_end);
+    }
     Invalidate(true);
 }
 

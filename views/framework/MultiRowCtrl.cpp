@@ -348,6 +348,8 @@ void CMultiRowCtrl::InsertRow(int32_t index, std::unique_ptr<CScheduleRow> row)
     index = std::clamp(index, 0, GetRowCount());
     const int64_t start = m_scale.GetFirstDate() + m_scale.GetDayStart();
     const int64_t end = m_scale.GetLastDate() + m_scale.GetDayEnd();
+    // An event of no length shows as a box of one cell.
+    row->SetZeroLengthExtent(m_scale.GetIncrement());
     row->SetTimeScale(start, end, m_scale.GetIncrement());
     row->SetWidth(m_scale.GetWidth());
     const bool hasHeight = row->GetHeight() != 0;
@@ -405,8 +407,10 @@ void CMultiRowCtrl::SetTimeScale(int64_t start, int64_t end, int32_t increment)
     m_scale.SetRange(start, end, increment);
     const int64_t from = m_scale.GetFirstDate() + m_scale.GetDayStart();
     const int64_t to = m_scale.GetLastDate() + m_scale.GetDayEnd();
-    for (auto& row : m_rows)
+    for (auto& row : m_rows) {
+        row->SetZeroLengthExtent(increment);
         row->SetTimeScale(from, to, increment);
+    }
     Invalidate(true);
 }
 

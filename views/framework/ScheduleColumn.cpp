@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "model/RangeRule.h"
 #include "views/framework/HTimeScale.h"
 #include "views/framework/TimeAxis.h"
 #include "views/framework/ViewData.h"
@@ -141,10 +142,13 @@ bool CScheduleColumn::TakesDayStrip(const EventInstance& instance) const
 
 bool CScheduleColumn::HasEventsBefore() const
 {
+    // Of the day's events, those that do not reach the shown hours: one of
+    // no length at their first moment is in them, one at midnight is not.
     const Instances& events = GetEvents();
     return std::any_of(events.begin(), events.end(), [&](const Entry& entry) {
-        return (entry.second->flags & kVisibleBit) != 0 && entry.first.end <= m_date + m_start &&
-               entry.first.end > m_date;
+        return (entry.second->flags & kVisibleBit) != 0 &&
+               OccurrenceReaches(entry.first.start, entry.first.end, m_date) &&
+               !OccurrenceReaches(entry.first.start, entry.first.end, m_date + m_start);
     });
 }
 

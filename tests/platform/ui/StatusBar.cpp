@@ -103,14 +103,17 @@ TEST(StatusBarTest, FittedPanesMoveAndRepaintOnlyWhenTheirTextChanges)
     bar.SetPaneTextFitted(2, bar.GetPaneText(2));
     EXPECT_EQ(counted(), (std::vector<int>{0, 0, 0, 0, 0, 0})) << "the same texts again";
 
-    // Digits are as wide as each other: the clock's pane alone repaints.
-    bar.SetPaneTextFitted(1, "12:00:01", 2);
-    EXPECT_EQ(bar.GetPaneText(1), "12:00:01");
+    // The same glyphs in another order, as wide: the clock's pane alone
+    // repaints.
+    ASSERT_EQ(bar.GetPaneLabel(1)->fontMetrics().horizontalAdvance("21:00:00"),
+              bar.GetPaneLabel(1)->fontMetrics().horizontalAdvance("12:00:00"));
+    bar.SetPaneTextFitted(1, "21:00:00", 2);
+    EXPECT_EQ(bar.GetPaneText(1), "21:00:00");
     EXPECT_EQ(counted(), (std::vector<int>{0, 0, 1, 0, 0, 0}));
 
     // A wider text widens its pane; the stretched pane gives way.
     const int before = bar.GetPaneInfo(1).width;
-    bar.SetPaneTextFitted(1, "12/15/2026 12:00:01", 2);
+    bar.SetPaneTextFitted(1, "12/15/2026 21:00:00", 2);
     EXPECT_GT(bar.GetPaneInfo(1).width, before);
     EXPECT_EQ(bar.GetPaneLabel(1)->width(), bar.GetPaneInfo(1).width + 2 * kStatusPanePadding);
     const std::vector<int> moved = counted();

@@ -571,14 +571,10 @@ void CMainFrame::UpdateStatusPanes()
 {
     if (m_status == nullptr)
         return;
-    // Each pane is as wide as its text in the bar's font.
+    // Each pane is as wide as its text; a pane whose text is the same as a
+    // second ago is left alone.
     const auto setMeasured = [this](uint32_t pane, const std::string& text) {
-        const int index = m_status->CommandToIndex(pane);
-        const int32_t width = m_status->fontMetrics().horizontalAdvance(QString::fromStdString(text));
-        const StatusPaneInfo info = m_status->GetPaneInfo(index);
-        if (info.width != width)
-            m_status->SetPaneInfo(index, info.id, info.style, width);
-        m_status->SetPaneText(index, text);
+        m_status->SetPaneTextFitted(m_status->CommandToIndex(pane), text);
     };
     setMeasured(kPaneUser, FormatText(LoadStringResource(206), {m_app.GetUserName()}));
     const std::time_t now = std::time(nullptr);

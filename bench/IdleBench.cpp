@@ -9,9 +9,13 @@
 //   (VmRSS) of both once they have settled, and their ratio (goal: first
 //   log-in within 1.10x of the restarted client);
 // - processor time at rest: from the moment the client has settled, 2 s
-//   later, over 10 s, utime + stime read from /proc/<pid>/stat, with the
+//   later, over 10 s, the run time of its threads to the nanosecond (their
+//   /proc/<pid>/task/*/schedstat; utime + stime, in 10 ms ticks, beside), with the
 //   contacts window open (the restarted client of the memory figure) and with
-//   the day view alone (a third start). Goal: under 2 ms a second. The one-
+//   the day view alone (a third start). Goal: under 2 ms a second. Beside
+//   them the floor: a bare Qt window of the same size whose one status pane
+//   shows the date and time with seconds, set each second (a fourth start of
+//   bench_idle_client, QUENDRA_IDLE_BARE). The one-
 //   second timer the client must run (server poll counters, the contacts
 //   window's tick, the status bar's clock) is in the figure; the server poll
 //   itself (every 10 minutes) is not reached in 10 s.
@@ -24,12 +28,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -176,6 +182,41 @@ double ProcessCpuSeconds(pid_t pid)
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Run time of each of a process's threads in seconds, to the nanosecond: the
+// first field of /proc/<pid>/task/<tid>/schedstat. utime + stime count in
+// clock ticks (10 ms, 1 ms a second over the 10 s read), too coarse for a
+// goal of 2 ms a second.
+std::map<std::string, double> ProcessThreadSeconds(pid_t pid)
+{
+    std::map<std::string, double> threads;
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (in >> ns)
+            threads[task.path().filename().string()] = static_cast<double>(ns) / 1e9;
+    }
+    return threads;
+}
+
+// The run time between two readings: a thread that began in between counts
+// whole; one that ended took its last run time with it, so then the figure
+// is no less than the ticks' (which keep the time of ended threads).
+double RunTimeBetween(const std::map<std::string, double>& before, const std::map<std::string, double>& after,
+                      double tickSeconds, bool& threadEnded)
+{
+    double sum = 0;
+    for (const auto& [thread, seconds] : after) {
+        const auto was = before.find(thread);
+        sum += seconds - (was != before.end() ? was->second : 0.0);
+    }
+    threadEnded = false;
+    for (const auto& entry : before)
+        threadEnded = threadEnded || !after.contains(entry.first);
+    return threadEnded ? std::max(sum, tickSeconds) : sum;
+}
+
 // Resident memory of a process in MB.
 double ResidentMB(pid_t pid)
 {
@@ -190,12 +231,13 @@ double ResidentMB(pid_t pid)
 struct Rest {
     double mb = 0;
     double cpuMsPerSecond = 0;
+    double tickMsPerSecond = 0;
     double startSeconds = 0;
 };
 
 // Starts the client, waits until it has settled, and reads its memory and
 // its processor time at rest.
-Rest RunClient(const fs::path& program, const fs::path& root, bool contacts, const char* what)
+Rest RunClient(const fs::path& program, const fs::path& root, bool contacts, const char* what, bool bare = false)
 {
     fs::remove_all(root / "config");
     fs::remove_all(root / "runtime");
@@ -211,6 +253,10 @@ Rest RunClient(const fs::path& program, const fs::path& root, bool contacts, con
         setenv("QUENDRA_IDLE_ROWS", std::to_string(kContacts).c_str(), 1);
     else
         unsetenv("QUENDRA_IDLE_ROWS");
+    if (bare)
+        setenv("QUENDRA_IDLE_BARE", "1", 1);
+    else
+        unsetenv("QUENDRA_IDLE_BARE");
     std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
@@ -239,6 +285,7 @@ Rest RunClient(const fs::path& program, const fs::path& root, bool contacts, con
     std::this_thread::sleep_for(kSettle);
     rest.mb = ResidentMB(pid);
     const double before = ProcessCpuSeconds(pid);
+    const auto threadsBefore = ProcessThreadSeconds(pid);
     const auto from = std::chrono::steady_clock::now();
     // A tool to look at the client at rest (a profiler, strace), given its
     // pid and the run's number.
@@ -251,15 +298,19 @@ Rest RunClient(const fs::path& program, const fs::path& root, bool contacts, con
         posix_spawn(&watcher, "/bin/sh", nullptr, nullptr, shell.data(), environ);
     }
     std::this_thread::sleep_for(kIdle);
+    const auto threadsAfter = ProcessThreadSeconds(pid);
     const double cpu = ProcessCpuSeconds(pid) - before;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-    rest.cpuMsPerSecond = cpu * 1000 / seconds;
+    bool threadEnded = false;
+    rest.cpuMsPerSecond = RunTimeBetween(threadsBefore, threadsAfter, cpu, threadEnded) * 1000 / seconds;
+    rest.tickMsPerSecond = cpu * 1000 / seconds;
     if (watcher != 0)
         waitpid(watcher, nullptr, 0);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    std::printf("  %-44s settled after %5.1f s  resident %6.1f MB  at rest %6.2f ms/s\n", what, rest.startSeconds,
-                rest.mb, rest.cpuMsPerSecond);
+    std::printf("  %-44s settled after %5.1f s  resident %6.1f MB  at rest %6.2f ms/s (in ticks %4.1f)%s\n", what,
+                rest.startSeconds, rest.mb, rest.cpuMsPerSecond, rest.tickMsPerSecond,
+                threadEnded ? " (a thread ended: no less than the ticks)" : "");
     std::fflush(stdout);
     return rest;
 }
@@ -301,11 +352,14 @@ int main(int argc, char** argv)
     process.queue.Pump();
 
     std::printf("each client settled (connected, nothing under way, its windows painted), then %lld s more; "
-                "resident memory then, processor time (utime + stime of /proc/<pid>/stat) over the next %lld s:\n",
+                "resident memory then, processor time over the next %lld s: the run time of its threads to the "
+                "nanosecond (/proc/<pid>/task/*/schedstat, summed; the same threads at both ends), and beside it "
+                "utime + stime of /proc/<pid>/stat in 10 ms ticks:\n",
                 static_cast<long long>(kSettle.count()), static_cast<long long>(kIdle.count()));
     const Rest first = RunClient(client, root, true, "first log-in, day view and contacts window");
     const Rest again = RunClient(client, root, true, "restarted, day view and contacts window");
     const Rest day = RunClient(client, root, false, "restarted, day view alone");
+    const Rest floor = RunClient(client, root, false, "bare Qt window, a clock pane set each second", true);
     StopServer();
     if (std::getenv("QUENDRA_IDLE_KEEP") == nullptr)
         fs::remove_all(root);
@@ -315,5 +369,13 @@ int main(int argc, char** argv)
     met = Goal("at rest, contacts window on 20,000 contacts", again.cpuMsPerSecond, 2.0, " ms/s") && met;
     met = Goal("at rest, contacts window after the first log-in", first.cpuMsPerSecond, 2.0, " ms/s") && met;
     met = Goal("at rest, day view alone", day.cpuMsPerSecond, 2.0, " ms/s") && met;
+    // The one-second tick the client must run wakes it each second; what a
+    // bare window with the same clock costs at rest is the floor here (on
+    // some virtual machines every wake pays again for each page of library
+    // code it runs).
+    std::printf("  %-44s %7.2f ms/s  (the client's figures: %.2f, %.2f and %.2f of it)\n",
+                "floor: bare Qt window with the clock pane", floor.cpuMsPerSecond,
+                again.cpuMsPerSecond / floor.cpuMsPerSecond, first.cpuMsPerSecond / floor.cpuMsPerSecond,
+                day.cpuMsPerSecond / floor.cpuMsPerSecond);
     return met ? 0 : 1;
 }

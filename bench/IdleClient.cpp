@@ -9,11 +9,15 @@
 // when that is set, the day view painted), it writes "ready" to the file
 // named by QUENDRA_IDLE_REPORT and then does nothing more: what the client
 // does from then on is its own idle work, which bench_idle reads from outside.
+// With QUENDRA_IDLE_BARE set it is instead a bare window with the same clock
+// (below), the floor of that work.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,6 +25,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "app/IdentityDlgs.h"
@@ -33,6 +38,17 @@
 #include "views/DayView.h"
 
 namespace {
+
+// Tells bench_idle that the program has settled.
+void ReportReady()
+{
+    const char* path = std::getenv("QUENDRA_IDLE_REPORT");
+    FILE* out = path != nullptr ? std::fopen(path, "w") : nullptr;
+    if (out == nullptr)
+        _exit(4);
+    std::fprintf(out, "ready\n");
+    std::fclose(out);
+}
 
 class CIdleProbe : public QObject {
 public:
@@ -114,12 +130,7 @@ private:
             return;
         m_check.stop();
         qApp->removeEventFilter(this);
-        const char* path = std::getenv("QUENDRA_IDLE_REPORT");
-        FILE* out = path != nullptr ? std::fopen(path, "w") : nullptr;
-        if (out == nullptr)
-            _exit(4);
-        std::fprintf(out, "ready\n");
-        std::fclose(out);
+        ReportReady();
     }
 
     static bool Settled(CQuendraApp& app)
@@ -146,10 +157,39 @@ private:
     int m_settled = 0;
 };
 
+// The floor of the one-second tick (QUENDRA_IDLE_BARE): a bare Qt window of
+// the client's size whose status bar holds one sunken pane showing the date
+// and time of day with seconds, its text set once a second, nothing else.
+// What it costs at rest is what any Qt program with that clock costs here.
+int RunBareWindow(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.resize(1600, 1000);
+    auto* clock = new QLabel(QStringLiteral("00/00/00 00:00:00 "));
+    clock->setFrameShape(QFrame::Panel);
+    clock->setFrameShadow(QFrame::Sunken);
+    clock->setFixedSize(clock->sizeHint());
+    window.statusBar()->addPermanentWidget(clock);
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, clock, [clock] {
+        const std::time_t now = std::time(nullptr);
+        char stamp[64];
+        std::strftime(stamp, sizeof stamp, "%x %X ", std::localtime(&now));
+        clock->setText(QString::fromLatin1(stamp));
+    });
+    tick.start(1000);
+    window.show();
+    QTimer::singleShot(500, [] { ReportReady(); });
+    return app.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (std::getenv("QUENDRA_IDLE_BARE") != nullptr)
+        return RunBareWindow(argc, argv);
     return RunClient(argc, argv, [](QApplication& qtApp) {
         auto* probe = new CIdleProbe;
         probe->setParent(&qtApp);

@@ -546,6 +546,10 @@ void CContactsController::OnTimer()
 {
     if (CContactQuendraView* view = View())
         view->CheckAutoSave();
+    // The bars follow on the main window's tick rather than a timer of
+    // their own: one wake a second for both windows.
+    if (m_frame != nullptr)
+        m_frame->RefreshState();
 }
 
 void CContactsController::SetStatusText(int key, const std::string& text)

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -246,10 +245,6 @@ bool CContactQuendraFrame::Init(CContactsController* controller, std::unique_ptr
     resize(ContactsFrameSize(ScreenWidth()));
     m_created = true;
     LayoutToolBar();
-    // Update handlers run on idle for the bars.
-    auto* idle = new QTimer(this);
-    connect(idle, &QTimer::timeout, this, [this] { RefreshState(); });
-    idle->start(1000);
     return true;
 }
 
@@ -524,19 +519,8 @@ void CContactQuendraFrame::UpdatePositionPane()
         row = current >= 0 ? m_view->ListPane().GetRowNumber(current) : 0;
         rows = m_view->ListPane().GetRowCount();
     }
-    const std::string text = FormatText(LoadStringResource(kPanePosition), {row, rows});
-    if (text == m_positionText)
-        return;
-    m_positionText = text;
-    const int index = m_status->CommandToIndex(kPanePosition);
-    const StatusPaneInfo info = m_status->GetPaneInfo(index);
-    // Measured with the pane's own font.
-    const QLabel* label = m_status->GetPaneLabel(index);
-    const QFontMetrics metrics = label != nullptr ? label->fontMetrics() : m_status->fontMetrics();
-    const int width = metrics.horizontalAdvance(QString::fromStdString(text)) + 2;
-    if (width != info.width)
-        m_status->SetPaneInfo(index, info.id, info.style, width);
-    m_status->SetPaneText(index, text);
+    m_status->SetPaneTextFitted(m_status->CommandToIndex(kPanePosition),
+                                FormatText(LoadStringResource(kPanePosition), {row, rows}), 2);
 }
 
 void CContactQuendraFrame::RefreshState()

@@ -122,6 +122,8 @@ public:
     // The controller's notices (the view's parts come with the view).
     void OnSettingsChanged();
     void OnIdentityChanged();
+    // The bars (connection icon, position pane, layout button, the
+    // commands' states); run each second on the main window's tick.
     void RefreshState();
 
     // The screen width the size is chosen by; tests set it (0: the real one).
@@ -163,7 +165,6 @@ private:
     QLabel* m_connection = nullptr;
     CQDPStatus* m_status = nullptr;
     uint32_t m_connectionIcon = 0;
-    std::string m_positionText;
     bool m_created = false;
     bool m_placing = false;
 

@@ -78,12 +78,14 @@ bool CCommandRouter::Execute(uint32_t id)
     return false;
 }
 
-void CCommandRouter::UpdateAction(uint32_t id)
+namespace {
+// The first update handler along the targets applied to the action; a
+// command that nobody handles is disabled.
+void UpdateActionAlong(QAction* action, uint32_t id, const std::vector<CCmdTarget*>& targets)
 {
-    QAction* action = GetAction(id);
     CCmdUI ui(id);
     bool handled = false;
-    for (CCmdTarget* target : Targets()) {
+    for (CCmdTarget* target : targets) {
         if (target->OnCmdMsg(id, &ui)) {
             handled = true;
             break;
@@ -102,14 +104,24 @@ void CCommandRouter::UpdateAction(uint32_t id)
     if (ui.text)
         action->setText(QString::fromStdString(*ui.text));
 }
+}  // namespace
+
+void CCommandRouter::UpdateAction(uint32_t id)
+{
+    UpdateActionAlong(GetAction(id), id, Targets());
+}
 
 void CCommandRouter::UpdateAll()
 {
     std::vector<uint32_t> ids;
     for (const auto& [id, action] : m_actions)
         ids.push_back(id);
+    // One route for the whole pass: it runs after every burst of events
+    // and each second, and building it per action cost more than the
+    // updates themselves.
+    const std::vector<CCmdTarget*> targets = Targets();
     for (uint32_t id : ids)
-        UpdateAction(id);
+        UpdateActionAlong(GetAction(id), id, targets);
 }
 
 void CCommandRouter::WatchMenu(QMenu* menu)

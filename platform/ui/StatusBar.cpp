@@ -100,7 +100,26 @@ bool CStatusBar::SetPaneText(int index, const std::string& text)
 {
     if (index < 0 || index >= GetCount())
         return false;
-    m_labels[index]->setText(QString::fromStdString(text));
+    const QString shown = QString::fromStdString(text);
+    if (m_labels[index]->text() != shown)
+        m_labels[index]->setText(shown);
+    return true;
+}
+
+bool CStatusBar::SetPaneTextFitted(int index, const std::string& text, int32_t extra)
+{
+    if (index < 0 || index >= GetCount())
+        return false;
+    QLabel* label = m_labels[index];
+    const QString shown = QString::fromStdString(text);
+    if (label->text() == shown)
+        return true;
+    const int32_t width = label->fontMetrics().horizontalAdvance(shown) + extra;
+    if (m_panes[index].width != width) {
+        m_panes[index].width = width;
+        PlacePanes();
+    }
+    label->setText(shown);
     return true;
 }
 

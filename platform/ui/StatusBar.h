@@ -61,7 +61,13 @@ public:
     int CommandToIndex(uint32_t id) const;
     StatusPaneInfo GetPaneInfo(int index) const;
     void SetPaneInfo(int index, uint32_t id, uint32_t style, int32_t width);
+    // Sets a pane's text; the same text again touches nothing.
     bool SetPaneText(int index, const std::string& text);
+    // Sets a pane's text and makes the pane as wide as the text in the
+    // pane's font plus extra pixels. A text the pane shows already is not
+    // measured again and moves and repaints nothing; a new text of the same
+    // width repaints its own pane only.
+    bool SetPaneTextFitted(int index, const std::string& text, int32_t extra = 0);
     std::string GetPaneText(int index) const;
     QLabel* GetPaneLabel(int index) const;
     std::vector<CRect> GetPaneRects() const;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -224,6 +225,25 @@ TEST_F(ContactsFrameTest, PanesMenusAndAcceleratorsAreThere)
     frame->GetRouter().Execute(kClose);
     Pump();
     EXPECT_FALSE(contacts->IsContactsWindowOpen());
+}
+
+// The bars are brought up to date on the main window's one-second tick; the
+// window keeps no timer of its own, which would wake the idle client a
+// second time each second.
+TEST_F(ContactsFrameTest, TheBarsFollowTheMainWindowsTick)
+{
+    CContactQuendraFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    for (const QTimer* timer : frame->findChildren<QTimer*>())
+        EXPECT_FALSE(timer->isActive() && !timer->isSingleShot()) << timer->interval();
+    QAction* close = frame->GetRouter().GetAction(kClose);
+    close->setEnabled(false);
+    CQDPStatus* status = frame->GetStatusBar();
+    const int position = status->CommandToIndex(kPanePosition);
+    status->SetPaneText(position, "stale");
+    contacts->OnTimer();
+    EXPECT_TRUE(close->isEnabled());
+    EXPECT_EQ(status->GetPaneText(position), "0 of 0");
 }
 
 TEST_F(ContactsFrameTest, APlacementReadFromTheFileReadsBackUnchanged)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 
 #include "tests/support/QtApp.h"
@@ -53,6 +55,70 @@ TEST(StatusBarTest, PanesTakeTheirTextsAndPlaces)
     EXPECT_FALSE(bar.GetPaneLabel(1)->isEnabled());
     EXPECT_TRUE(bar.SetPaneText(1, "x"));
     EXPECT_FALSE(bar.SetPaneText(5, "x"));
+}
+
+// The panes that change each second (the clock) cost only their own
+// repaint; a text shown already costs nothing.
+TEST(StatusBarTest, FittedPanesMoveAndRepaintOnlyWhenTheirTextChanges)
+{
+    TestQtApp();
+    QWidget frame;
+    frame.resize(400, 200);
+    CStatusBar bar;
+    ASSERT_TRUE(bar.Create(&frame, WS_VISIBLE | CBRS_BOTTOM, 59393));
+    bar.SetIndicators({115, 2, 3});
+    frame.show();
+    bar.resize(400, bar.height());
+    ASSERT_TRUE(bar.SetPaneTextFitted(1, "12:00:00", 2));
+    EXPECT_EQ(bar.GetPaneInfo(1).width, bar.GetPaneLabel(1)->fontMetrics().horizontalAdvance("12:00:00") + 2);
+    EXPECT_FALSE(bar.SetPaneTextFitted(7, "x"));
+    QApplication::processEvents();
+
+    // Paints and moves of each pane from here on.
+    struct Counter : QObject {
+        int paints = 0;
+        int moves = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            moves += event->type() == QEvent::Move || event->type() == QEvent::Resize;
+            return false;
+        }
+    };
+    Counter counters[3];
+    for (int i = 0; i < 3; ++i)
+        bar.GetPaneLabel(i)->installEventFilter(&counters[i]);
+    const auto counted = [&] {
+        QApplication::processEvents();
+        std::vector<int> seen;
+        for (Counter& counter : counters) {
+            seen.push_back(counter.paints);
+            seen.push_back(counter.moves);
+            counter.paints = counter.moves = 0;
+        }
+        return seen;
+    };
+
+    bar.SetPaneTextFitted(1, "12:00:00", 2);
+    bar.SetPaneTextFitted(2, bar.GetPaneText(2));
+    EXPECT_EQ(counted(), (std::vector<int>{0, 0, 0, 0, 0, 0})) << "the same texts again";
+
+    // The same glyphs in another order, as wide: the clock's pane alone
+    // repaints.
+    ASSERT_EQ(bar.GetPaneLabel(1)->fontMetrics().horizontalAdvance("21:00:00"),
+              bar.GetPaneLabel(1)->fontMetrics().horizontalAdvance("12:00:00"));
+    bar.SetPaneTextFitted(1, "21:00:00", 2);
+    EXPECT_EQ(bar.GetPaneText(1), "21:00:00");
+    EXPECT_EQ(counted(), (std::vector<int>{0, 0, 1, 0, 0, 0}));
+
+    // A wider text widens its pane; the stretched pane gives way.
+    const int before = bar.GetPaneInfo(1).width;
+    bar.SetPaneTextFitted(1, "12/15/2026 21:00:00", 2);
+    EXPECT_GT(bar.GetPaneInfo(1).width, before);
+    EXPECT_EQ(bar.GetPaneLabel(1)->width(), bar.GetPaneInfo(1).width + 2 * kStatusPanePadding);
+    const std::vector<int> moved = counted();
+    EXPECT_GT(moved[1], 0);
+    EXPECT_GT(moved[3], 0);
 }
 
 }  // namespace

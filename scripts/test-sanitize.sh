@@ -24,7 +24,8 @@ scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DQUENDRA_SANITIZE=ON -DQUENDRA_BENCH=OFF -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 cmake --build "$build" -j "$jobs"
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1"
+# QUENDRA_ASAN_LEAKS=0 leaves the leak check out.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=${QUENDRA_ASAN_LEAKS:-1}:strict_init_order=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export TZ="${QUENDRA_ASAN_TZ:-America/New_York}"

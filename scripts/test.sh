@@ -36,10 +36,11 @@ case_by_case='^test_(app|app_main|editing|contacts)$'
 clock_suites="$(grep -l -E 'ScopedTimeZone|currentDate|CDateTime\(\)|time\(nullptr\)|NowUtcSeconds' \
   tests/app/*.cpp tests/app/main/*.cpp tests/editing/*.cpp tests/contacts/*.cpp 2>/dev/null |
   xargs sed -n -E 's/^TEST(_F|_P)?\(([A-Za-z0-9_]+),.*/\2/p' | sort -u | paste -sd '|')"
-export QUENDRA_CLOCK_FROM="2026-12-15 23:30:00" QUENDRA_ASAN_TZ=Asia/Kolkata
+# Leaks do not hang on the hour: the first pass checks them.
+export QUENDRA_CLOCK_FROM="2026-12-15 23:30:00" QUENDRA_ASAN_TZ=Asia/Kolkata QUENDRA_ASAN_LEAKS=0
 scripts/test-sanitize.sh -LE "$case_by_case" -E '^(ProcessTest|LauncherStartup)\.' || status=1
 scripts/test-sanitize.sh -L "$case_by_case" -R "^(${clock_suites})\." || status=1
-unset QUENDRA_CLOCK_FROM QUENDRA_ASAN_TZ
+unset QUENDRA_CLOCK_FROM QUENDRA_ASAN_TZ QUENDRA_ASAN_LEAKS
 if [ "${QUENDRA_TEST_TSAN:-1}" = "1" ]; then
   echo "== The threaded tests under ThreadSanitizer"
   scripts/test-tsan.sh || status=1

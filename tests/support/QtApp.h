@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QFont>
 
@@ -20,6 +22,20 @@
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
+}
+
+// fontconfig (loaded with Qt's GUI library) frees its configuration only when
+// told. Told at exit, it leaves the leak checker nothing to look up: matching
+// its blocks to the suppression above symbolises their stacks, about half a
+// second of every window test program's run under the sanitizers. Registered
+// before the application is made, so it runs after the exit handlers Qt adds.
+inline void FreeFontConfigAtExit()
+{
+    std::atexit([] {
+        using Fini = void (*)();
+        if (auto fini = reinterpret_cast<Fini>(dlsym(RTLD_DEFAULT, "FcFini")))
+            fini();
+    });
 }
 
 inline QApplication& TestQtApp()
@@ -33,6 +49,7 @@ inline QApplication& TestQtApp()
             std::abort();
         }
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        FreeFontConfigAtExit();
         auto* made = new QApplication(argc, argv);
         QFont font(QStringLiteral("Liberation Sans"));
         font.setPixelSize(11);

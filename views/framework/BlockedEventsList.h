@@ -111,9 +111,10 @@ public:
     size_t GetBlockCount() const { return m_blocks.Size(); }
 
     // How long an instance of no length lasts in the blocks and lanes: 0
-    // keeps it a point (the rules above); the printed grids give it a cell
-    // of their grid, so that its box has room and stands beside the others
-    // instead of under them. Set before instances are added.
+    // keeps it a point (the rules above); the grids on screen and on paper
+    // give it a cell of their grid, so that its box has room and stands
+    // beside the others instead of under them. Set before instances are
+    // added, or rebuild the blocks.
     void SetZeroLengthExtent(int64_t seconds) { m_zeroExtent = std::max<int64_t>(seconds, 0); }
     int64_t GetZeroLengthExtent() const { return m_zeroExtent; }
     // The range an instance occupies in the blocks.

@@ -198,6 +198,10 @@ void CMultiColumnCtrl::InsertColumn(int32_t index, std::unique_ptr<CScheduleColu
 {
     index = std::clamp(index, 0, GetColumnCount());
     column->SetTimeRange(m_start, m_end);
+    // An event of no length on the clock (9:00-9:00, or an hour through the
+    // one the clock repeats, 1:00 EDT-1:00 EST) takes a row of the grid, as
+    // on paper: without it its box had no extent and it did not show.
+    column->SetZeroLengthExtent(m_increment);
     column->SetHeight(m_height);
     const bool hasWidth = column->GetWidth() != 0;
     m_columns.insert(m_columns.begin() + index, std::move(column));
@@ -282,8 +286,11 @@ void CMultiColumnCtrl::SetTimeIncrement(int32_t seconds)
         return;
     m_increment = seconds;
     m_end = RoundUpToIncrement(m_start, m_requestedEnd, m_increment);
-    for (auto& column : m_columns)
+    for (auto& column : m_columns) {
         column->SetTimeRange(m_start, m_end);
+        column->SetZeroLengthExtent(m_increment);
+        column->RebuildBlocks();
+    }
     Invalidate(true);
 }
 

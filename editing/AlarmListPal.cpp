@@ -17,6 +17,7 @@
 #include "model/AutoPtr.h"
 #include "model/DBDoc.h"
 #include "model/DateTime.h"
+#include "model/OccurrenceInstants.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "model/User.h"
@@ -191,7 +192,7 @@ std::unique_ptr<AlarmListRow> CAlarmListPal::MakeRow(int32_t alarmID) const
     row->alarmID = alarmID;
     row->description = event->GetInfo().GetTitle();
     row->owner = event->GetOwner() != nullptr ? std::string(event->GetOwner()->GetUser().GetName()) : std::string();
-    row->time = alarm->NextOccurance;
+    row->time = alarm->NextOccuranceUtc();
     return row;
 }
 
@@ -250,13 +251,19 @@ void CAlarmListPal::FillList()
 {
     m_list->clear();
     for (const auto& row : m_rows) {
-        const CDateTime time(row->time);
+        // A time the clock shows twice says which copy it is.
+        const CDateTime time(UtcToLocalSeconds(row->time));
         auto* item = new QTreeWidgetItem(m_list, {QString::fromStdString(row->description),
                                                   QString::fromStdString(time.FormatShortDate() + " " +
-                                                                         time.FormatTime()),
+                                                                         time.FormatTime() +
+                                                                         RepeatedTimeMark(row->time)),
                                                   QString::fromStdString(row->owner)});
         item->setData(0, kAlarmListRowRole, QVariant::fromValue(static_cast<qulonglong>(
                                                 reinterpret_cast<uintptr_t>(row.get()))));
+        // A copy's mark may be wider than the locale's widest time.
+        const int needed = QFontMetrics(m_list->font()).horizontalAdvance(item->text(1)) + 16;
+        if (needed > m_list->columnWidth(1))
+            m_list->setColumnWidth(1, needed);
     }
     EnableReminderButtons(false);
 }

@@ -32,7 +32,7 @@ struct AlarmListRow {
     int32_t alarmID = 0;
     std::string description;
     std::string owner;
-    int64_t time = 0;  // local seconds
+    int64_t time = 0;  // the next firing, an instant (UTC seconds)
 };
 
 // Negative, zero or positive as a sorts before, with or after b by the

@@ -608,12 +608,18 @@ std::string CAlarm::DescribeSpan(int64_t occurrence, int64_t now)
 
 std::string CAlarm::GetDescription() const
 {
-    return GetDescription(CDateTime());
+    return DescriptionAt(NowUtcSeconds());
 }
 
 std::string CAlarm::GetDescription(const CDateTime& now) const
 {
+    return DescriptionAt(LocalToUtcSeconds(now.value));
+}
+
+std::string CAlarm::DescriptionAt(int64_t nowUtc) const
+{
     int64_t occurrence = EventOccurance;
+    int64_t occurrenceUtc = EventOccuranceUtc();
     if (AssociatedItemType == 1) {
         TAutoPtr<CScheduleEvent> event;
         event.Reset(TheScheduleServer().GetEvent(AssociatedItemID));
@@ -639,10 +645,11 @@ std::string CAlarm::GetDescription(const CDateTime& now) const
             }
         }
         occurrence = instance.start;
+        occurrenceUtc = instance.startUtc;
     }
     const CDateTime when(occurrence);
-    return FillReminderTemplate(MsgToSend, DescribeSpan(occurrence, now.value),
-                                when.FormatLongDate() + ", " + when.FormatTime());
+    return FillReminderTemplate(MsgToSend, DescribeSpan(occurrenceUtc, nowUtc),
+                                when.FormatLongDate() + ", " + when.FormatTime() + RepeatedTimeMark(occurrenceUtc));
 }
 
 // ---------------------------------------------------------------- data service and server

@@ -133,8 +133,9 @@ public:
     // The same for an event's own instants (CScheduleEventInfo::GetInstances).
     void ComputeNextOccurrence(const CScheduleEventInfo& info, const CDateTime& now);
 
-    // MsgToSend filled with the distance of the occurrence from now and its
-    // date and time.
+    // MsgToSend filled with the distance of the occurrence from now (a real
+    // span, also across a clock change) and its date and time (with the
+    // copy's mark in an hour the clock repeats).
     std::string GetDescription() const;
     std::string GetDescription(const CDateTime& now) const;
     // The distance text alone ("Starts in: 1 day 2 minutes", "Starts now.").
@@ -204,6 +205,7 @@ private:
     // from (local seconds), up to the series' last. nowUtc is an instant.
     void NextOccurrenceBy(const std::function<bool(int64_t, RecurInstance&, RecurInstance&)>& find, int64_t nowUtc);
     void ComputeNextOccurrenceAt(const CScheduleEventInfo& info, int64_t nowUtc);
+    std::string DescriptionAt(int64_t nowUtc) const;
     void RebuildRecipientsAt(CScheduleEvent& event, bool recompute, int64_t nowUtc);
     static int64_t UtcOf(int64_t local, const Instant& at);
     // Sets field to the local time of utc and remembers the instant.

@@ -143,7 +143,7 @@ std::vector<CColumn_DateTime::Piece> CColumn_DateTime::Pieces(const CScheduleEve
         std::string joint;
         if (!date.empty()) {
             // The prefix ends in the blank that joins it to the time.
-            pieces.push_back({"", date.substr(0, date.size() - 1)});
+            pieces.push_back({"", date.substr(0, date.size() - 1), true});
             joint = " ";
         }
         pieces.push_back({joint, CDateTime(moment).FormatTime() + mark + after});
@@ -185,6 +185,15 @@ void CColumn_DateTime::GetCellText(CDC& dc, const CScheduleEvent& event, std::st
         line = piece.text;
     }
     text += line;
+}
+
+int32_t CColumn_DateTime::TimesWidth(CDC& dc, const CScheduleEvent& event) const
+{
+    std::string times;
+    for (const Piece& piece : Pieces(event))
+        if (!piece.date)
+            times += piece.text;
+    return dc.GetTextExtent(times).cx;
 }
 
 int32_t CColumn_DateTime::WidestText(CDC& dc) const

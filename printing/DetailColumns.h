@@ -129,6 +129,10 @@ public:
     // The width of the widest text the column can show in the selected
     // font: the locale's widest time of day, start and end.
     int32_t WidestText(CDC& dc) const;
+    // The width of the row's start and end times on one line in the selected
+    // font, with the marks of an hour the clock repeats (a date has a line
+    // of its own and is left out).
+    int32_t TimesWidth(CDC& dc, const CScheduleEvent& event) const;
     bool showStart = true;
     bool showEnd = true;
 
@@ -143,6 +147,7 @@ private:
     struct Piece {
         std::string joint;
         std::string text;
+        bool date = false;
     };
     std::vector<Piece> Pieces(const CScheduleEvent& event) const;
 };

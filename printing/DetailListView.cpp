@@ -1,11 +1,15 @@
 #include "printing/DetailListView.h"
 
+#include <algorithm>
+
 #include <QPainter>
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/CustomField.h"
+#include "model/OccurrenceInstants.h"
 #include "model/Quendra.h"
+#include "model/ScheduleEvent.h"
 #include "model/ServiceLookup.h"
 #include "platform/Prompt.h"
 #include "printing/TextLayout.h"
@@ -173,6 +177,14 @@ void CListView::LayoutPages(CDC& dc, CPrintInfo& info, bool portrait)
     // The list font scales a copy: the record keeps its own height.
     LOGFONT listDesc = Settings.EventFonts[CPrintSettings::fontDetailList];
     listDesc.lfHeight = static_cast<int32_t>(listDesc.lfHeight * ScaleY);
+    {
+        CFont listFont;
+        listFont.CreateFontIndirect(listDesc);
+        const int saved = dc.SaveDC();
+        dc.SelectObject(listFont);
+        m_markedTimesWidth = WidestMarkedTimes(dc);
+        dc.RestoreDC(saved);
+    }
     const bool grouped = Settings.GroupBy != 0;
     const DetailGrouping grouping{Settings.GroupBy, Settings.ShowDuration != 0, &m_groupLabels, &Source.Names};
     const bool totals = Settings.ShowDuration || Settings.ShowNamesTotal || Settings.ShowContactsTotal;
@@ -273,9 +285,24 @@ void CListView::DrawColumnHeadings(CDC& dc, CRect& rect, bool portrait)
     int64_t total = 0;
     for (const CColumn* column : m_printed)
         total += column->GetWeight(portrait);
+    // A marked range stays on one line: the Date/Time column takes what it
+    // needs, the others share the rest by their weights.
+    int64_t usable = rect.Width();
+    int64_t dateTimeShare = -1;
+    const bool dateTimePrinted = std::find(m_printed.begin(), m_printed.end(), &m_dateTime) != m_printed.end();
+    if (m_markedTimesWidth > 0 && dateTimePrinted && total > 0) {
+        const int64_t needed = int64_t{m_markedTimesWidth} + Across(3) + 1;
+        if (needed > m_dateTime.GetWeight(portrait) * usable / total) {
+            dateTimeShare = std::min(needed, usable);
+            usable -= dateTimeShare;
+            total -= m_dateTime.GetWeight(portrait);
+        }
+    }
     int32_t x = rect.left;
     for (CColumn* column : m_printed) {
-        const int64_t share = total > 0 ? column->GetWeight(portrait) * int64_t{rect.Width()} / total : 0;
+        const int64_t share = column == &m_dateTime && dateTimeShare >= 0
+                                  ? dateTimeShare
+                                  : (total > 0 ? column->GetWeight(portrait) * usable / total : 0);
         column->x = x;
         column->width = static_cast<int32_t>(share) - Across(3);
         column->DrawTitle(dc, rect.top, h);
@@ -283,6 +310,27 @@ void CListView::DrawColumnHeadings(CDC& dc, CRect& rect, bool portrait)
     }
     rect.top += h + Down(5);
     dc.RestoreDC(saved);
+}
+
+int32_t CListView::WidestMarkedTimes(CDC& dc)
+{
+    IScheduleServer* service = CurrentScheduleServer();
+    if (service == nullptr)
+        return 0;
+    int32_t widest = 0;
+    for (const auto& [day, set] : m_days) {
+        for (const auto& [instance, data] : set->GetEvents()) {
+            if (!IsRepeatedLocalTime(instance.start) && !IsRepeatedLocalTime(instance.end))
+                continue;
+            TAutoPtr<CScheduleEvent> event;
+            event.Reset(service->GetEvent(instance.eventID));
+            if (!event)
+                continue;
+            m_dateTime.SetRowInstance(instance);
+            widest = std::max(widest, m_dateTime.TimesWidth(dc, *event));
+        }
+    }
+    return widest;
 }
 
 int32_t CListView::DrawPageHeader(CDC& dc, const CRect& rect, int32_t)

@@ -61,6 +61,10 @@ private:
     // shrinks to the area left for the days.
     void DrawPageFrame(CDC& dc, int32_t page, CRect& rect, bool portrait);
     void DrawColumnHeadings(CDC& dc, CRect& rect, bool portrait);
+    // The widest start and end of a row in an hour the clock repeats (with
+    // the marks that say which copy) in the list font selected in dc; 0 when
+    // no row has one.
+    int32_t WidestMarkedTimes(CDC& dc);
     // The grand total row under the last rows; false when it does not fit.
     bool DrawGrandTotals(CDC& dc, CRect& rect, const LOGFONT& listFont);
     int32_t Down(double n) const { return static_cast<int32_t>(n * ScaleY); }
@@ -82,6 +86,7 @@ private:
     CColumn_Link m_link;
 
     std::vector<CColumn*> m_printed;
+    int32_t m_markedTimesWidth = 0;
     std::map<int64_t, std::unique_ptr<CDayEventsLV>> m_days;
     int32_t m_instanceCount = 0;
     std::vector<DetailGroupLabel> m_groupLabels;

@@ -16,6 +16,7 @@
 #include "model/DBDoc.h"
 #include "res/StringTable.h"
 #include "tests/editing/support/EditingFixture.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/ScriptedPrompt.h"
 
 namespace {
@@ -166,6 +167,53 @@ TEST_F(AlarmListTest, EditAndDeleteOfAReminderThatNoLongerLoadsOrHasNoEvent)
     EXPECT_TRUE(north->sent.empty());
     EXPECT_EQ(Questions().size(), 1u);
     EXPECT_EQ(Titles(), std::vector<std::string>{"Budget"});
+}
+
+TEST_F(AlarmListTest, ATimeInTheRepeatedHourSaysWhichCopyAndSortsByItsInstant)
+{
+    // The first copy of a time the clock shows twice: 1:15 EDT on New York's
+    // fall-back night, 1:45 at +11 on Lord Howe's (its clocks go back half
+    // an hour).
+    struct Night {
+        const char* zone;
+        int64_t first, second;
+        const char *firstMark, *secondMark;
+    };
+    const Night nights[] = {
+        {"America/New_York", 1825564500, 1825564500 + 3600, " EDT", " EST"},
+        {"Australia/Lord_Howe", 1806763500, 1806763500 + 1800, " GMT+11", " GMT+10:30"},
+    };
+    for (const Night& night : nights) {
+        SCOPED_TRACE(night.zone);
+        const ScopedTimeZone pinned(night.zone);
+        const int64_t local = UtcToLocalSeconds(night.first);
+        ASSERT_EQ(UtcToLocalSeconds(night.second), local);
+        // A local time set anew names the second copy.
+        const int32_t second = Reminder("Second", local, *ann);
+        const int32_t first = Reminder("First", local, *ann);
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(service->GetAlarm(first));
+        alarm->SetInstants({{local, night.first, true}, {}, {}});
+        ASSERT_TRUE(service->UpdateAlarm(*alarm));
+        // A palette of its own: a click on the time sorts it ascending.
+        CAlarmListPal shown(*app);
+        shown.AttachDocument(&document);
+        emit shown.GetList()->header()->sectionClicked(1);
+        std::vector<std::string> titles;
+        for (const AlarmListRow* row : shown.ShownRows())
+            titles.push_back(row->description);
+        EXPECT_EQ(titles, (std::vector<std::string>{"First", "Second"}));
+        const QTreeWidget& list = *shown.GetList();
+        ASSERT_EQ(list.topLevelItemCount(), 2);
+        const std::string time = CDateTime(local).FormatShortDate() + " " + CDateTime(local).FormatTime();
+        EXPECT_EQ(list.topLevelItem(0)->text(1).toStdString(), time + night.firstMark);
+        EXPECT_EQ(list.topLevelItem(1)->text(1).toStdString(), time + night.secondMark);
+        for (int row = 0; row < 2; ++row)
+            EXPECT_GT(list.columnWidth(1),
+                      QFontMetrics(list.font()).horizontalAdvance(list.topLevelItem(row)->text(1)) + 8);
+        for (const int32_t id : {first, second})
+            service->RemoveAlarm(id);
+    }
 }
 
 TEST(AlarmListRows, ComparisonByColumn)

@@ -48,20 +48,14 @@ QString TypedDate(int64_t utc)
     return QString("%1/%2/%3").arg(month).arg(day).arg(year);
 }
 
-class EventDialogPathsTest : public EditingTest {
+class EventDialogPathsTest : public WithShapes<EditingTest> {
 protected:
     EventDialogPathsTest() { Grant(*ann, *ann, kFreeRights); }
 
     // The shape stored as ann's only event.
     TAutoPtr<CScheduleEvent> Store(const Shape& shape)
     {
-        CIDList ids;
-        service->GetEventIDsOfName(ann->GetID(), ids);
-        for (int32_t id : ids)
-            service->RemoveEvent(id);
-        TAutoPtr<CScheduleEvent> event = shape.IsSeries()
-                                             ? StoredDailySeries(shape.start, shape.end, shape.ruleZone, shape.Until())
-                                             : StoredAt(shape.start, shape.end);
+        TAutoPtr<CScheduleEvent> event = StoreShape(shape);
         // Created in the first copy of the repeated hour.
         CScheduleEventInfo& info = event->GetInfo();
         info.SetCreatedAt(kFirstHalfPastOne);

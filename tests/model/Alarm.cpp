@@ -686,8 +686,10 @@ TEST_F(AlarmTest, DescriptionWithoutEventUsesItsOwnTime)
 
 TEST_F(AlarmTest, DescriptionNamesAnOccurrenceInTheRepeatedHour)
 {
-    // Every other Sunday 01:30-01:45; on 1 November the clock shows 01:30
-    // twice and the walk puts that occurrence at the first one.
+    // Every other Sunday 01:30-01:45 in New York; on 1 November the clock
+    // shows 01:30 twice and the series' occurrence is its second (EST), as
+    // the reminder fires for it: 14 hours 30 minutes after noon the day
+    // before.
     ScopedTimeZone newYork("America/New_York");
     CRecurringInfo& rule = event->GetInfo().GetRecurrence();
     rule.SetType(CRecurringInfo::weekly);
@@ -705,11 +707,25 @@ TEST_F(AlarmTest, DescriptionNamesAnOccurrenceInTheRepeatedHour)
     alarm.AssociatedItemID = 40;
     alarm.ComputeNextOccurrence(CDateTime(first), CDateTime(first + 900), rule, now);
     ASSERT_EQ(alarm.EventOccurance, occurrence);
+    ASSERT_EQ(alarm.EventOccuranceUtc(), LocalToUtcSeconds(occurrence));
 
     alarm.MsgToSend = "%s|%s";
     const CDateTime when(occurrence);
-    EXPECT_EQ(alarm.GetDescription(now),
-              "Starts in: 13 hours 30 minutes|" + when.FormatLongDate() + ", " + when.FormatTime());
+    const std::string date = when.FormatLongDate() + ", " + when.FormatTime();
+    EXPECT_EQ(alarm.GetDescription(now), "Starts in: 14 hours 30 minutes|" + date + " EST");
+
+    // A one-time event at the first 1:30 says so, an hour sooner; a
+    // reminder without an event names the copy it was set for.
+    event->GetInfo().GetRecurrence().SetType(CRecurringInfo::none);
+    event->GetInfo().AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+    const int64_t firstCopy = LocalToUtcSeconds(occurrence) - 3600;
+    event->GetInfo().SetTimes(firstCopy, firstCopy + 900);
+    event->GetInfo().SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+    alarm.ComputeNextOccurrence(event->GetInfo(), now);
+    ASSERT_EQ(alarm.EventOccuranceUtc(), firstCopy);
+    EXPECT_EQ(alarm.GetDescription(now), "Starts in: 13 hours 30 minutes|" + date + " EDT");
+    alarm.AssociatedItemType = 0;
+    EXPECT_EQ(alarm.GetDescription(now), "Starts in: 13 hours 30 minutes|" + date + " EDT");
 }
 
 // ---------------------------------------------------------------- recipients

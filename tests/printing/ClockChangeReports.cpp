@@ -307,10 +307,10 @@ TEST(ClockChangeReports, ATimeInTheRepeatedHourSaysWhichCopyItIs)
         std::vector<std::string> texts;  // blanks left out
     };
     const Printed reports[] = {
-        // The Date/Time column is as wide as a time range unmarked: a
-        // marked one goes on after its dash on the next line.
+        // The Date/Time column is as wide as its widest marked range: each
+        // range is one line, before the description.
         {"Detail List", kPrintDetailList,
-         {"01:00AMEDT-Through", "01:00AMEST", "01:30AM-Early", "01:45AMEDT", "01:30AM-Late", "01:45AMEST",
+         {"01:00AMEDT-01:00AMESTThrough", "01:30AM-01:45AMEDTEarly", "01:30AM-01:45AMESTLate",
           "09:00AM-10:00AMUsual"}},
         {"Weekly Full Page", kPrintWeekly, {"01:00AMEDT-01:00AMEST", "01:30-01:45AMEDT", "01:30-01:45AMEST"}},
     };

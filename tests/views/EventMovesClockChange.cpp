@@ -29,7 +29,7 @@ using namespace clock_shapes;
 
 // A week view of ann over the client's cache; ann's rights on her own
 // schedule ask for no double-booking query.
-class EventMovesClockChangeTest : public EventFixture {
+class EventMovesClockChangeTest : public WithShapes<EventFixture> {
 protected:
     EventMovesClockChangeTest()
     {
@@ -49,13 +49,7 @@ protected:
     TAutoPtr<CScheduleEvent> Store(const Shape& shape)
     {
         Close();
-        CIDList ids;
-        service->GetEventIDsOfName(ann->GetID(), ids);
-        for (int32_t id : ids)
-            service->RemoveEvent(id);
-        TAutoPtr<CScheduleEvent> event = shape.IsSeries()
-                                             ? StoredDailySeries(shape.start, shape.end, shape.ruleZone, shape.Until())
-                                             : StoredAt(shape.start, shape.end);
+        TAutoPtr<CScheduleEvent> event = StoreShape(shape);
         document = std::make_unique<CViewDoc>();
         CIDList shown{ann->GetID()};
         document->GetViewNamesDoc().Add(CIDListAsNamesSource(shown));

@@ -2,6 +2,7 @@
 // switched on and off, the header, the date, and what it paints.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <tuple>
@@ -283,6 +284,28 @@ std::map<std::string, CRect> WeekBoxes(CScheduleColumn& column, CEventBook& even
 }
 
 }  // namespace
+
+// An event of no length on the clock (12:00-12:00 as another client writes
+// one; an hour through the one the clock repeats, 1:00 EDT-1:00 EST, shows
+// so too) takes a row of the grid beside the meeting at its time.
+TEST_F(WeekViewTest, AnEventOfNoLengthOnTheClockHasABoxOfARow)
+{
+    On(1, "Marker", 12 * 60, 12 * 60, {fx.ann});
+    On(1, "Meeting", 12 * 60, 13 * 60, {fx.ann});
+    CWeekView& view = Open({fx.ann}, true, 1200, 700);
+    fx.Render();
+    CWeekMultiColCtrl& grid = *view.GetWeekGrid();
+    const std::map<std::string, CRect> monday = WeekBoxes(grid.GetColumn(1), fx.events);
+    ASSERT_EQ(monday.count("Marker"), 1u);
+    const CRect marker = monday.at("Marker");
+    const CRect meeting = monday.at("Meeting");
+    EXPECT_NE(marker.Height(), 0);
+    const CScheduleColumn& column = grid.GetColumn(1);
+    EXPECT_EQ(std::abs(marker.Height()),
+              std::abs(column.TimeToY(12 * 3600 + grid.GetIncrement()) - column.TimeToY(12 * 3600)));
+    EXPECT_EQ(marker.top, meeting.top);
+    EXPECT_TRUE(marker.right <= meeting.left || meeting.right <= marker.left) << "side by side";
+}
 
 TEST_F(WeekViewTest, AllDayEventsKeepToAStripAndHiddenHoursAreMarked)
 {

@@ -121,6 +121,22 @@ inline int64_t MovedStart(int64_t startUtc, int64_t by)
     return LocalToUtcSeconds(UtcToLocalSeconds(startUtc) + by);
 }
 
+// A test fixture (an EventFixture) that stores a shape as ann's only event.
+template <class Fixture>
+class WithShapes : public Fixture {
+protected:
+    // The shape as a server holds it, every other event of ann's removed.
+    TAutoPtr<CScheduleEvent> StoreShape(const Shape& shape)
+    {
+        CIDList ids;
+        this->service->GetEventIDsOfName(this->ann->GetID(), ids);
+        for (int32_t id : ids)
+            this->service->RemoveEvent(id);
+        return shape.IsSeries() ? this->StoredDailySeries(shape.start, shape.end, shape.ruleZone, shape.Until())
+                                : this->StoredAt(shape.start, shape.end);
+    }
+};
+
 inline std::string Trace(const Shape& shape, const char* zone)
 {
     return std::string(shape.what) + ", read in " + zone;

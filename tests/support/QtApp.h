@@ -12,30 +12,19 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <dlfcn.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 
 // fontconfig keeps its configuration until the process ends and frees it
 // never; the leak checker of the sanitizer builds is told so.
 extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
-}
-
-// fontconfig (loaded with Qt's GUI library) frees its configuration only when
-// told. Told at exit, it leaves the leak checker nothing to look up: matching
-// its blocks to the suppression above symbolises their stacks, about half a
-// second of every window test program's run under the sanitizers. Registered
-// before the application is made, so it runs after the exit handlers Qt adds.
-inline void FreeFontConfigAtExit()
-{
-    std::atexit([] {
-        using Fini = void (*)();
-        if (auto fini = reinterpret_cast<Fini>(dlsym(RTLD_DEFAULT, "FcFini")))
-            fini();
-    });
 }
 
 inline QApplication& TestQtApp()
@@ -49,11 +38,21 @@ inline QApplication& TestQtApp()
             std::abort();
         }
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        FreeFontConfigAtExit();
+        // What Qt allocates here it keeps for the process (fontconfig's
+        // blocks among it): left out of the leak check, which would otherwise
+        // symbolise their stacks to match the suppression above, half a
+        // second of every window test program under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_disable();
+#endif
         auto* made = new QApplication(argc, argv);
         QFont font(QStringLiteral("Liberation Sans"));
         font.setPixelSize(11);
         QApplication::setFont(font);
+        (void)QFontMetrics(font).horizontalAdvance(QStringLiteral("x"));
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
         return made;
     }();
     if (QCoreApplication::instance() != app) {

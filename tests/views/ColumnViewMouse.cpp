@@ -84,6 +84,22 @@ protected:
         Pump();
         Render();
     }
+    // A planner of these names on the day, shown; the test removes it from
+    // the document.
+    std::unique_ptr<CPlannerView> OpenPlanner(CIDList ids)
+    {
+        document = std::make_unique<CViewDoc>();
+        document->SetViewKind(ViewDocData::kindPlanner);
+        document->GetViewNamesDoc().Add(CIDListAsNamesSource(ids));
+        document->GetViewDateDoc().SetDate(CDateTime(day));
+        auto planner = std::make_unique<CPlannerView>();
+        planner->resize(900, 500);
+        document->AddView(planner.get());
+        planner->OnInitialUpdate();
+        planner->show();
+        Pump();
+        return planner;
+    }
     CDayMultiColCtrl& Grid() { return *view->GetDayGrid(); }
     // The client pixel of a time of day in a column of the grid.
     QPoint At(int32_t column, int64_t time, int dx = 30) { return GridPixelAt(Grid(), column, time, dx); }
@@ -216,6 +232,29 @@ TEST_F(ColumnViewMoveTest, DragsAreStoredAndACancelledOrRefusedOneLeavesTheEvent
     EXPECT_EQ(Questions().size(), questions);
 }
 
+// An event of no length shows a box of one cell, whose end edge starts a
+// cell below the event: a click on it gives the event no length, a drag of
+// it the length dragged to, and a move keeps it of no length.
+TEST_F(ColumnViewMoveTest, AnEventOfNoLengthGainsALengthOnlyByADraggedEdge)
+{
+    const int64_t ten = 10 * kMouseHour;
+    const int32_t point = Store("Milestone", day + ten, day + ten, {ann->GetID()});
+    Open();
+    north->connected = false;
+    const auto stored = [&] {
+        TAutoPtr<CScheduleEvent> event = Cached(point);
+        return std::make_pair(event->GetInfo().GetStart() - day, event->GetInfo().GetEnd() - day);
+    };
+    const QPoint edge = At(0, ten) + QPoint(0, 1);
+    Drag(edge, edge);
+    EXPECT_EQ(stored(), std::make_pair(ten, ten)) << "a click on the edge";
+    EXPECT_TRUE(north->sent.empty());
+    Drag(At(0, ten + 600), At(0, ten + kMouseHour + 600));
+    EXPECT_EQ(stored(), std::make_pair(ten + kMouseHour, ten + kMouseHour)) << "moved";
+    Drag(At(0, ten + kMouseHour) + QPoint(0, 1), At(0, ten + kMouseHour + 1800));
+    EXPECT_EQ(stored(), std::make_pair(ten + kMouseHour, ten + kMouseHour + 1800)) << "its edge dragged";
+}
+
 // A drag's "QDP:Contact Link Format" block: the id as a little-endian int32.
 COleDataSource ColumnViewLinkData(int32_t contactID, size_t keep = 4)
 {
@@ -240,16 +279,7 @@ TEST_F(PlannerMoveRightsTest, PlannerMovesNeedTheOwnersTimeRight)
     service->UpdateEvent(*owned);
     Grant(*bob, *ann, 0x3FFFFFFFu & ~static_cast<uint32_t>(RIGHT_EditEventTime));
     north->connected = false;
-    document = std::make_unique<CViewDoc>();
-    document->SetViewKind(ViewDocData::kindPlanner);
-    CIDList ids{ann->GetID(), bob->GetID()};
-    document->GetViewNamesDoc().Add(CIDListAsNamesSource(ids));
-    document->GetViewDateDoc().SetDate(CDateTime(day));
-    auto planner = std::make_unique<CPlannerView>();
-    planner->resize(900, 500);
-    document->AddView(planner.get());
-    planner->OnInitialUpdate();
-    Pump();
+    auto planner = OpenPlanner({ann->GetID(), bob->GetID()});
     EventInstance instance;
     instance.eventID = bobs;
     instance.start = day + 11 * kMouseHour;
@@ -262,6 +292,28 @@ TEST_F(PlannerMoveRightsTest, PlannerMovesNeedTheOwnersTimeRight)
     planner->MoveEventToRow(instance, kMouseHour, kMouseHour, 0, 0);
     Pump();
     EXPECT_EQ(Cached(bobs)->GetInfo().GetStart(), day + 12 * kMouseHour);
+    document->RemoveView(planner.get());
+}
+
+// The planner's box of an event of no length is a cell wide too: a click
+// on its edge leaves the event as it is.
+class PlannerResizeTest : public ColumnViewMouseFixture {};
+
+TEST_F(PlannerResizeTest, AClickOnTheEdgeOfAnEventOfNoLengthLeavesItSo)
+{
+    const int64_t ten = day + 10 * kMouseHour;
+    const int32_t point = Store("Milestone", ten, ten, {ann->GetID()});
+    north->connected = false;
+    auto planner = OpenPlanner({ann->GetID()});
+    CPlannerMultiRowCtrl& grid = *planner->GetGrid();
+    const POINT origin = grid.ToLogical(POINT{0, 0});
+    const QPoint edge(grid.GetTimeScale().TimeToX(ten) - origin.x + 1, grid.Geometry().RowTop(0) - origin.y + 20);
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, edge);
+    ASSERT_EQ(grid.GetSelectedEvent().eventID, point) << "the first click selects the box";
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, edge);
+    Pump();
+    EXPECT_EQ(Cached(point)->GetInfo().GetEnd(), ten);
+    EXPECT_TRUE(north->sent.empty());
     document->RemoveView(planner.get());
 }
 

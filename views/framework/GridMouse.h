@@ -151,6 +151,10 @@ public:
     int32_t lower = 0;
     int32_t upper = 0;
     int32_t edge = 0;
+    // Where the press put the edge. Released there, the edge changes
+    // nothing: it need not lie at the event's time (the end edge of a box
+    // of no length starts a cell after the event).
+    int32_t pressedEdge = 0;
 };
 
 // Which edge of a box a press grabs. The box runs along the time axis from

@@ -672,6 +672,7 @@ void CMultiColumnCtrl::BeginEventDrag(const EventInstance& instance, CScheduleCo
             resize->upper = m_height;
             resize->edge = SnapToCell(box.bottom, grid.y, resize->lower, resize->upper, 0);
         }
+        resize->pressedEdge = resize->edge;
         ResizeData& added = *resize;
         SetMouseOperation(std::move(resize));
         PlaceFeedback(added, ResizeRect(added));
@@ -827,7 +828,7 @@ void CMultiColumnCtrl::OnLButtonUp(uint32_t flags, POINT point)
         resize.edge = SnapToCell(resize.edge, grid.y, resize.lower, resize.upper, 0);
         const int64_t edgeTime = resize.pressedDate + AxisEdgeTime(resize.edge, m_start, m_end, m_height);
         const int64_t delta = edgeTime - (resize.startEdge ? resize.instance.start : resize.instance.end);
-        if (delta != 0 && m_owner != nullptr)
+        if (resize.edge != resize.pressedEdge && delta != 0 && m_owner != nullptr)
             m_owner->MoveEvent(resize.instance, resize.startEdge ? delta : 0, resize.startEdge ? 0 : delta, 0, 0);
         if (m_owner != nullptr)
             m_owner->OnGridSelectionDone(false, false, true);

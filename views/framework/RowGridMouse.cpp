@@ -118,6 +118,7 @@ void CMultiRowCtrl::PressAt(POINT point, bool right, uint32_t)
             resize->upper = width;
             resize->edge = SnapToCell(box.right, press.x, resize->lower, resize->upper, 0);
         }
+        resize->pressedEdge = resize->edge;
         ResizeData& placed = *resize;
         firstPress(placed);
         m_operation = std::move(resize);
@@ -282,7 +283,7 @@ void CMultiRowCtrl::OnLButtonUp(uint32_t flags, POINT point)
         const int64_t time = resize.startEdge ? m_scale.XToTime(edge) : EndTimeAt(edge);
         const int64_t rounded = (time + 30) / 60 * 60;
         const int64_t delta = rounded - (resize.startEdge ? resize.instance.start : resize.instance.end);
-        if (delta != 0 && m_owner != nullptr)
+        if (edge != resize.pressedEdge && delta != 0 && m_owner != nullptr)
             m_owner->MoveEventToRow(resize.instance, resize.startEdge ? delta : 0, resize.startEdge ? 0 : delta, 0, 0);
         if (m_owner != nullptr)
             m_owner->OnGridOperationEnded(false, false, true);

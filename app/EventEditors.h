@@ -149,8 +149,13 @@ public:
     virtual int DoModal() = 0;
     // Sound file, display and send choices, lead time, time and recipients.
     virtual void SaveToAlarm(CAlarm& alarm) = 0;
-    // The event's start (its day and time of day are shown).
-    virtual void SetEventStart(int64_t start) { (void)start; }
+    // The event's start (its day and time of day are shown) and the instant
+    // it stands for (a time in a repeated hour says which copy it is).
+    virtual void SetEventStart(int64_t start, int64_t startUtc)
+    {
+        (void)start;
+        (void)startUtc;
+    }
     // The "Send a reminder about this event" box: set before DoModal, read
     // after it. With the box cleared SaveToAlarm turns every delivery off.
     virtual void SetSendReminder(bool send) { (void)send; }

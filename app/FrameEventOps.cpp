@@ -895,7 +895,14 @@ void CMainFrame::EditEventReminder(CScheduleName& acting, CAlarm& reminder, CSch
         return;
     dialog->LoadFromAlarm(alarm, reminded, offered, target.GetLinkedContacts());
     dialog->SetCaption(event.GetInfo().GetTitle());
-    dialog->SetEventStart(target.GetInfo().GetStart());
+    // The occurrence acted on where there is one (a series opened at one of
+    // its days shows that day's time), else the event's own start.
+    if (!occurrence.IsEmpty()) {
+        const CEventOccurance at = OccurrenceIn(event, occurrence);
+        dialog->SetEventStart(at.start, at.startUtc);
+    } else {
+        dialog->SetEventStart(target.GetInfo().GetStart(), target.GetInfo().StartIn(CScheduleEventInfo::kUtcTimes));
+    }
     // The send box starts checked: the reminder exists or is being made.
     dialog->SetSendReminder(true);
     // A refused time leaves a new reminder to be added, a stored one to be

@@ -23,6 +23,7 @@
 #include "editing/EventTimes.h"
 #include "model/Alarm.h"
 #include "model/Contact.h"
+#include "model/OccurrenceInstants.h"
 #include "model/ScheduleName.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DataExchange.h"
@@ -56,8 +57,9 @@ CDlgAlarm::CDlgAlarm(CQuendraApp& app, QWidget* parent) : CDialog(266, parent), 
 
 CDlgAlarm::~CDlgAlarm() = default;
 
-void CDlgAlarm::SetEventStart(int64_t start)
+void CDlgAlarm::SetEventStart(int64_t start, int64_t startUtc)
 {
+    eventStartUtc = startUtc;
     eventTimeOfDay = TimeOfDayOf(start);
     eventDay = start - eventTimeOfDay;
 }
@@ -243,7 +245,9 @@ void CDlgAlarm::DoDataExchange(CDataExchange* pDX)
     if (!pDX->m_bSaveAndValidate) {
         // Any date is shown, also past 2037.
         SetDlgItemText(IDC_AL_EVENT_DAY, CDateTime(eventDay).FormatDateTime("%m/%d/%Y", false));
-        SetDlgItemText(IDC_AL_EVENT_TIME, CDateTime(eventDay + eventTimeOfDay).FormatTime());
+        // A time the clock shows twice says which copy it is.
+        SetDlgItemText(IDC_AL_EVENT_TIME,
+                       CDateTime(eventDay + eventTimeOfDay).FormatTime() + RepeatedTimeMark(eventStartUtc));
     }
 }
 

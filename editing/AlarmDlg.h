@@ -52,7 +52,9 @@ public:
     void LoadFromAlarm(const CAlarm& alarm, const CIDList& reminded, const CIDList& offered,
                        const CIDList& contacts);
     void SaveToAlarm(CAlarm& alarm);
-    void SetEventStart(int64_t start);
+    // The event's start as shown (local seconds) and the instant it stands
+    // for, which tells the two copies of a repeated hour apart.
+    void SetEventStart(int64_t start, int64_t startUtc);
 
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
@@ -67,6 +69,7 @@ public:
     bool playSound = true;
     int64_t eventTimeOfDay = 0;
     int64_t eventDay = 0;
+    int64_t eventStartUtc = 0;
     bool sendReminder = false;
     bool serverMail = false;
     std::string eventTitle;
@@ -103,7 +106,7 @@ public:
     void SetCaption(const std::string& caption) override { m_dialog.eventTitle = caption; }
     int DoModal() override { return static_cast<int>(m_dialog.DoModal()); }
     void SaveToAlarm(CAlarm& alarm) override { m_dialog.SaveToAlarm(alarm); }
-    void SetEventStart(int64_t start) override { m_dialog.SetEventStart(start); }
+    void SetEventStart(int64_t start, int64_t startUtc) override { m_dialog.SetEventStart(start, startUtc); }
     void SetSendReminder(bool send) override { m_dialog.sendReminder = send; }
     bool GetSendReminder() const override { return m_dialog.sendReminder; }
     CDlgAlarm& Dialog() { return m_dialog; }

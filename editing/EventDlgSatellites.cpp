@@ -207,7 +207,7 @@ void CEventDlgWnd::OnReminder()
         return;
     dialog->LoadFromAlarm(*working, reminded, offered, v.contacts);
     dialog->SetCaption(v.title);
-    dialog->SetEventStart(v.start);
+    dialog->SetEventStart(v.start, v.StartInstant());
     dialog->SetSendReminder(true);
     for (;;) {
         if (dialog->DoModal() != IDOK) {

@@ -7,16 +7,19 @@
 
 #include "cache/ScheduleServer.h"
 #include "editing/AlarmDlg.h"
+#include "editing/RecurChoiceDlg.h"
 #include "model/Alarm.h"
 #include "model/ScheduleEvent.h"
 #include "res/StringTable.h"
 #include "settings/Settings.h"
+#include "tests/app/support/ClockChangeShapes.h"
 #include "tests/editing/support/EditingFixture.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TimeUnits.h"
 
 namespace {
 
-class FrameReminderTest : public EditingTest {
+class FrameReminderTest : public clock_shapes::WithShapes<EditingTest> {
 protected:
     FrameReminderTest() { Grant(*ann, *ann, kFreeRights); }
 
@@ -120,6 +123,46 @@ TEST_F(FrameReminderTest, ClearingTheSendBoxRemovesTheReminderWithoutTakingTheDi
     EXPECT_EQ(stored->AdvanceNotice, 600);
     EXPECT_EQ(stored->SoundToPlay, "/sounds/chime.wav");
     EXPECT_EQ(GetAlarmSound(), "/sounds/old.wav");
+}
+
+// A series opened at one of its days shows that occurrence's day and time,
+// saying which copy of a repeated hour it is.
+TEST_F(FrameReminderTest, TheEventTimeIsTheOccurrencesAndSaysWhichCopyOfARepeatedHour)
+{
+    using namespace clock_shapes;
+    struct Row {
+        const Shape& shape;
+        const char* zone;
+        const char* mark;
+    };
+    // Kolkata's series at 11:00 opened at New York's first 1:30; New York's
+    // from the second 1:30 at its first day.
+    const Row rows[] = {
+        {kShapes[10], "America/New_York", " EDT"},
+        {kShapes[6], "America/New_York", " EST"},
+        {kShapes[10], "Asia/Kolkata", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(Trace(row.shape, row.zone));
+        const ScopedTimeZone pinned(row.zone);
+        TAutoPtr<CScheduleEvent> event = StoreShape(row.shape);
+        TAutoPtr<CAlarm> reminder = Reminder(*event);
+        const int64_t local = UtcToLocalSeconds(row.shape.occurrence);
+        std::string day;
+        std::string time;
+        WhenShown<CRecurEditDialog>([&](CRecurEditDialog& asked) {
+            WhenShown<CDlgAlarm>([&](CDlgAlarm& dialog) {
+                day = dialog.GetDlgItemText(IDC_AL_EVENT_DAY);
+                time = dialog.GetDlgItemText(IDC_AL_EVENT_TIME);
+                dialog.OnCancel();
+            });
+            Click(asked, kScopeAll);
+        });
+        frame->EditEventReminder(*ann, *reminder, *event,
+                                 {local, UtcToLocalSeconds(row.shape.occurrence + row.shape.Length())});
+        EXPECT_EQ(day, CDateTime(local).FormatDateTime("%m/%d/%Y", false));
+        EXPECT_EQ(time, CDateTime(local).FormatTime() + row.mark);
+    }
 }
 
 }  // namespace

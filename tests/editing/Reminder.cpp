@@ -14,7 +14,10 @@
 #include "model/ScheduleEvent.h"
 #include "res/StringTable.h"
 #include "settings/Settings.h"
+#include "model/DateTime.h"
+#include "tests/app/support/ClockChangeShapes.h"
 #include "tests/editing/support/EditingFixture.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TimeUnits.h"
 #include "tests/support/TimeTyping.h"
 
@@ -71,7 +74,7 @@ TEST_F(ReminderTest, LoadOffersNamesAndContactsAndSaveBuildsTheRecipients)
     dialog.LoadFromAlarm(*alarm, CIDList{carol->GetID()}, CIDList{ann->GetID(), bob->GetID()},
                          CIDList{cleo, dan});
     dialog.sendReminder = true;
-    dialog.SetEventStart(kMonday9 + 30 * 365 * kDay);  // past 2037
+    dialog.SetEventStart(kMonday9 + 30 * 365 * kDay, LocalToUtcSeconds(kMonday9 + 30 * 365 * kDay));  // past 2037
     Answer({IDOK, IDOK});
     QTimer::singleShot(0, &dialog, [&] {
         EXPECT_EQ(ListTexts(dialog, IDC_AL_REMIND), (std::vector<std::string>{"ann", "carol"}));
@@ -105,6 +108,40 @@ TEST_F(ReminderTest, LoadOffersNamesAndContactsAndSaveBuildsTheRecipients)
                                                           static_cast<uint32_t>(cleo)}));
     EXPECT_EQ(alarm->RecipientTypes, (std::vector<int16_t>{CAlarm::AT_Name, CAlarm::AT_Contact}));
     EXPECT_EQ(alarm->CopyForNameIDs, std::vector<uint32_t>{static_cast<uint32_t>(bob->GetID())});
+}
+
+TEST_F(ReminderTest, TheEventTimeInTheRepeatedHourSaysWhichCopy)
+{
+    using namespace clock_shapes;
+    struct Row {
+        const char* zone;
+        int64_t startUtc;
+        const char* mark;
+    };
+    const Row rows[] = {
+        {"America/New_York", kFirstHalfPastOne, " EDT"},
+        {"America/New_York", kSecondHalfPastOne, " EST"},
+        {"America/New_York", kNine, ""},
+        // Kolkata's clock shows that instant once.
+        {"Asia/Kolkata", kFirstHalfPastOne, ""},
+    };
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(new CAlarm());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.zone) + " " + std::to_string(row.startUtc));
+        const ScopedTimeZone pinned(row.zone);
+        const int64_t local = UtcToLocalSeconds(row.startUtc);
+        CDlgAlarm dialog(*app);
+        dialog.LoadFromAlarm(*alarm, {}, {}, {});
+        dialog.SetEventStart(local, row.startUtc);
+        std::string shown;
+        QTimer::singleShot(0, &dialog, [&] {
+            shown = dialog.GetDlgItemText(IDC_AL_EVENT_TIME);
+            dialog.OnCancel();
+        });
+        dialog.DoModal();
+        EXPECT_EQ(shown, CDateTime(local).FormatTime() + row.mark);
+    }
 }
 
 TEST_F(ReminderTest, OkNeedsANameAndASoundAndMailSettingChoosesEmail)

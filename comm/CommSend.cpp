@@ -265,7 +265,12 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         else if (IsStopping())
             return -1;  // not known whose it is: nothing is reissued
     }
-    worker::Settle(kSentEvent, uniqueID, server);
+    // The record of the send goes once the cache holds what the answer
+    // said (the state and the revision): a program ended before that finds
+    // the server's copy to be ours by it at its next start.
+    const auto settle = [&] { worker::Settle(kSentEvent, uniqueID, server); };
+    if (result != 0)
+        settle();
     if (result == 0 && !earlier) {
         // The reply carries no revision: the next event check compares with
         // the server's.
@@ -280,8 +285,10 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         // The user may have changed the event while the create travelled.
         TAutoPtr<CScheduleEvent> now;
         now.Reset(Service().GetEventByUniqueID(uniqueID));
-        if (!now)
+        if (!now) {
+            settle();
             return result;
+        }
         // What an earlier create carried is not known: the update below
         // makes sure the server has the event as it is now.
         bool asSent = !earlier && !now->IsDeleted() && StillAsSent(*now, bytes);
@@ -293,8 +300,10 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
                 // As the cache holds it now: the user may have edited or
                 // deleted it between the checks.
                 now.Reset(Service().GetEventByUniqueID(uniqueID));
-                if (!now)
+                if (!now) {
+                    settle();
                     return result;
+                }
                 if (changedSince && !now->IsDeleted() && UnchangedSinceSent(*now, sent, server)) {
                     // Another user's change is the later one: the check
                     // below takes the server's copy.
@@ -308,6 +317,7 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         }
         if (revision)
             StoreRevision(*now, *revision);
+        settle();
         if (!asSent) {
             if (now->IsDeleted())
                 SendDeleteEvent(uniqueID);
@@ -339,12 +349,17 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID)
                                wire::UpdateBody(wire::kClassEvent, uniqueID, bytes), wire::DecodeUpdateEvent);
     if (!reply)
         return;
-    worker::Settle(kSentEvent, uniqueID, serverName);
+    // Settled once the cache holds the answer's state and revision (see the
+    // create).
+    const auto settle = [&] { worker::Settle(kSentEvent, uniqueID, serverName); };
     // What the cache holds now: the user may have edited it meanwhile.
     event.Reset(service.GetEventByUniqueID(uniqueID));
-    if (!event)
+    if (!event) {
+        settle();
         return;
+    }
     if (reply->result != 0) {
+        settle();
         AfxMessageBox(CommString(33308), MB_ICONSTOP);
         service.SetEventReconciled(*event, RS_Removed);
         if (event->RemoveServerName(serverName))
@@ -360,8 +375,10 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID)
         MarkEventSent(uniqueID, bytes);
         // With the state the mark left, for the full store below.
         event.Reset(service.GetEventByUniqueID(uniqueID));
-        if (!event)
+        if (!event) {
+            settle();
             return;
+        }
     }
     if (reply->version > 2 && reply->hasAttendees) {
         // First on its own, for an instance the user-interface thread holds.
@@ -379,6 +396,7 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID)
     } else if (reply->version >= 2) {
         StoreRevision(*event, reply->revision);
     }
+    settle();
     if (sentEverywhere && event->IsDeleted())
         service.SetEventReconciled(*event, RS_Deleted);
 }
@@ -458,7 +476,17 @@ public:
     {
         m_book.BeginChange(m_contactID, [this] { return m_worker.IsStopping(); });
     }
-    ~CContactLock() { Release(); }
+    ~CContactLock()
+    {
+        // A cache write that fails while the lock is given back ends the
+        // worker's request, and the program ends on that; thrown out of here
+        // it would end it at once, mid-unwind. The lock's record stays in the
+        // cache for the next start to give back.
+        try {
+            Release();
+        } catch (const std::exception&) {
+        }
+    }
     CContactLock(const CContactLock&) = delete;
     CContactLock& operator=(const CContactLock&) = delete;
     // True when the caller may go on.
@@ -723,7 +751,11 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         else if (IsStopping())
             return -1;  // not known whose it is: nothing is reissued
     }
-    worker::Settle(kSentContact, uniqueID, server);
+    // Settled once the cache holds the answer's revision (as for events);
+    // before a further send of the contact, which keeps its own record.
+    const auto settle = [&] { worker::Settle(kSentContact, uniqueID, server); };
+    if (result != 0 || changedSince)
+        settle();
     if (changedSince) {
         // That create, changed or transferred since. The update's lock
         // takes the server's copy, or asks which stays when the user changed
@@ -743,11 +775,14 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         // since would be lost otherwise), or its delete does.
         TAutoPtr<CContact> now;
         now.Reset(Service().GetContactByUniqueID(uniqueID));
-        if (!now)
+        if (!now) {
+            settle();
             return result;
+        }
         now->Revision = *earlier;
         now->UpdateMode = CContact::UM_Revision;
         Service().UpdateContact(*now);
+        settle();
         if (now->Reconciled == RS_Deleted)
             return result;
         now->Reconciled = RS_Changed;
@@ -765,6 +800,7 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         TAutoPtr<CContact> now;
         now.Reset(Service().GetContactByUniqueID(uniqueID));
         if (!now) {
+            settle();
             // Deleted here while the create travelled: the cache dropped it
             // at once, so the server's copy goes too (an update would bring
             // it back with the next download).
@@ -778,12 +814,16 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         }
         // Deleted here meanwhile, kept for the delete queued after this
         // create: that delete takes the server's copy.
-        if (now->Reconciled == RS_Deleted)
+        if (now->Reconciled == RS_Deleted) {
+            settle();
             return result;
+        }
         // What the server said, or none: the revision the contact had here
         // (a pasted one carries its source's) is no revision of this server.
         const int32_t revision = known ? static_cast<int32_t>(copy->Revision) : 0;
-        if (!MarkContactSent(uniqueID, bytes, revision)) {
+        const bool asSent = MarkContactSent(uniqueID, bytes, revision);
+        settle();
+        if (!asSent) {
             // Changed while the create travelled: an update of the confirmed
             // contact from here (the cache would keep a create a create).
             now.Reset(Service().GetContactByUniqueID(uniqueID));
@@ -830,9 +870,10 @@ void CCommThread::SendUpdateContact(const std::string& uniqueID)
                                wire::UpdateBody(wire::kClassContact, uniqueID, bytes), wire::DecodeStored);
     if (!reply)
         return;
-    worker::Settle(kSentContact, uniqueID, server);
+    // Settled once the cache holds the answer's revision (see the create).
     if (reply->result == 0)
         MarkContactSent(uniqueID, bytes, reply->revision);
+    worker::Settle(kSentContact, uniqueID, server);
 }
 
 void CCommThread::SendDeleteContact(const std::string& uniqueID)

@@ -136,6 +136,15 @@ std::map<std::string, std::vector<JournalledChange>> ReadJournal(const std::file
     return changes;
 }
 
+// Which of the journalled titles the server's bytes hold, the last first.
+std::string TitleHeld(const std::vector<uint8_t>& bytes, const std::vector<JournalledChange>& made)
+{
+    for (auto change = made.rbegin(); change != made.rend(); ++change)
+        if (change->op != 'D' && Contains(bytes, change->title))
+            return change->title;
+    return "no journalled title";
+}
+
 TEST(WorkerKill, EveryChangeIsOnTheServerOrStillPendingAfterEachKill)
 {
     testserver::CTestServer server;
@@ -206,7 +215,11 @@ TEST(WorkerKill, EveryChangeIsOnTheServerOrStillPendingAfterEachKill)
                 kept = made.size() > 1 ? holds(made[made.size() - 2]) : !onServer && it == cached.end();
             }
             EXPECT_TRUE(kept) << "round " << round << ": " << latest.op << " " << latest.title << " of " << id
-                              << " lost";
+                              << " lost (server: " << (onServer ? "holds " + TitleHeld(onServer->bytes, made) : "none")
+                              << ", cache: " << (it == cached.end() ? std::string("none")
+                                                                   : "state " + std::to_string(it->second.state) +
+                                                                         " title " + it->second.title)
+                              << ")";
         }
         // No event reached the server under an id the client did not make
         // (a create sent twice, reissued under a new id).

@@ -3,10 +3,13 @@
 // server is away: once it is back, the server, the cache and the user's last
 // action agree, and nobody was asked about a change that was our own.
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
+#include <thread>
 
 #include "cache/ContactRemoval.h"
 #include "cache/OLEDBImpl.h"
@@ -237,8 +240,13 @@ protected:
             ASSERT_EQ(file.Open(cache.Path().string(), CTempCache::kKey), S_OK);
             ASSERT_EQ(file.ExecuteDirect("PRAGMA application_id = 0"), S_OK);
         }
-        // Opened as the application opens its cache, which deals with an
-        // earlier build's file once.
+        OpenCacheAsTheApplicationDoes();
+    }
+
+    // Opened as the application opens its cache, which deals with an
+    // earlier build's file once.
+    void OpenCacheAsTheApplicationDoes()
+    {
         const std::string key = OLEDBStringSettings[idxOLEDBDBKey];
         OLEDBStringSettings.Write(idxOLEDBDBKey, CTempCache::kKey);
         auto& store = static_cast<COLEDBImpl&>(service.GetStore());
@@ -429,6 +437,101 @@ TEST_F(LostReplyTest, OfflineChangesReachTheServerAfterAnEndWithoutShutdown)
     service.ClearEventCache();
     EXPECT_EQ(Cached(edited)->GetReconcileState(), RS_InStep);
     EXPECT_FALSE(Cached(deleted));
+}
+
+// The program's end at a given write of the worker to the cache: from its
+// stop-th commit on every commit of the worker fails, so the file keeps what
+// the writes before it left, as after a kill there; the worker's request ends
+// at the failed write. The user's own writes on this thread go through.
+class CStopAtCommit {
+public:
+    CStopAtCommit(sqlite3* handle, int stop) : m_handle(handle), m_stop(stop)
+    {
+        sqlite3_commit_hook(m_handle, &CStopAtCommit::OnCommit, this);
+    }
+    ~CStopAtCommit() { sqlite3_commit_hook(m_handle, nullptr, nullptr); }
+    CStopAtCommit(const CStopAtCommit&) = delete;
+    CStopAtCommit& operator=(const CStopAtCommit&) = delete;
+    bool Stopped() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_commits >= m_stop;
+    }
+
+private:
+    static int OnCommit(void* data)
+    {
+        auto* self = static_cast<CStopAtCommit*>(data);
+        if (std::this_thread::get_id() == self->m_user)
+            return 0;
+        std::lock_guard<std::mutex> guard(self->m_lock);
+        return ++self->m_commits >= self->m_stop ? 1 : 0;
+    }
+
+    sqlite3* m_handle;
+    const int m_stop;
+    const std::thread::id m_user = std::this_thread::get_id();
+    mutable std::mutex m_lock;
+    int m_commits = 0;
+};
+
+// A create or an update, answered by the server, and the program ended at
+// each of the cache writes from the send on: the next start tells the
+// server's copy for ours by what the cache kept of the send, so it asks
+// nothing, makes no second object, and the user's edit after the start
+// reaches the server.
+TEST_F(LostReplyTest, AnEndAtAnyWriteOfAnAnsweredSendLeavesTheNextStartSureItIsOurs)
+{
+    SetContactsWindowOpen(true);
+    sqlite3* handle = static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle();
+    for (Kind kind : {Kind::Event, Kind::Contact})
+        for (Change change : {Change::Create, Change::Update})
+            for (int stop = 1;; ++stop) {
+                SCOPED_TRACE(std::string(Name(kind)) + ", " + Name(change) + ", ended at write " +
+                             std::to_string(stop));
+                ASSERT_LT(stop, 60) << "the send never ends";
+                ASSERT_TRUE(ConnectAndOpen());
+                const std::string id = CreateHere(kind, "First");
+                if (change == Change::Update) {
+                    Send(kind, id);
+                    ASSERT_TRUE(WaitIdle());
+                }
+                bool stopped = false;
+                {
+                    CStopAtCommit end(handle, stop);
+                    if (change == Change::Create)
+                        Send(kind, id);
+                    else
+                        EditHere(kind, id, "Second");
+                    // A failed write ends the worker's request where it was.
+                    ASSERT_TRUE(WaitUntil([&] {
+                        return window.Count(WM_QD_WORKEREXCEPTION) > 0 ||
+                               (remote->GetQueue().IsEmpty() && !remote->IsBusy() && !remote->QueuedEvent().IsSet());
+                    }));
+                    remote->Disconnect();
+                    stopped = end.Stopped();
+                }
+                // Only the file is left of that run: the next start opens it
+                // with nothing queued or in hand.
+                remote->GetQueue().Clear();
+                remote->SetBusy(false);
+                window.Clear();
+                service.ClearEventCache();
+                service.ClearContactCache();
+                service.SetUnreconciledSpan(0, 0);
+                service.GetStore().Close();
+                OpenCacheAsTheApplicationDoes();
+                handle = static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle();
+                EditHere(kind, id, "Third");
+                CScriptedPrompt answering({IDNO, IDNO, IDNO});
+                Reconnect();
+                EXPECT_TRUE(answering.Questions().empty()) << answering.Questions().front().text;
+                ExpectEnd(kind, id, true, "Third");
+                EndCase(kind, id);
+                if (HasFatalFailure() || !stopped)
+                    break;
+            }
+    SetContactsWindowOpen(false);
 }
 
 enum class Went { Answered, Reached, NeverReached };

@@ -163,10 +163,17 @@ void SetPastedTimes(CScheduleEventInfo& info, const PastedTimes& times, int32_t 
             return;
         }
     }
-    if (times.from == PastedTimes::From::day)
+    if (times.from == PastedTimes::From::day) {
         info.MoveTimesTo(times.start, times.end);
-    else
-        info.SetTimesAt(LocalToUtcSeconds(times.start), LocalToUtcSeconds(times.end));
+        return;
+    }
+    const int64_t startUtc = LocalToUtcSeconds(times.start);
+    int64_t endUtc = LocalToUtcSeconds(times.end);
+    // A start in the skipped hour goes past the gap: the range keeps its
+    // length rather than end before it starts.
+    if (endUtc < startUtc)
+        endUtc = startUtc + (times.end - times.start);
+    info.SetTimesAt(startUtc, endUtc);
 }
 
 }  // namespace

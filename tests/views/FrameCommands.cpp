@@ -419,6 +419,23 @@ TEST_F(FrameCommandsTest, PastedOnASelectionAnEventTakesItsInstants)
             }
         }
     }
+    // A range from 2:45 on the night the clocks skip 2:00 to 3:00 starts
+    // past the gap, at 3:45 EDT, and keeps its quarter.
+    const ScopedTimeZone newYork("America/New_York");
+    const int64_t skipped = UtcToLocalSeconds(kBeforeSkip) + kShapeHour + kQuarter;
+    fx.frame.reset();
+    fx.MakeDocument({fx.ann});
+    fx.document->GetViewDateDoc().SetDate(CDateTime(skipped));
+    fx.OpenFrame();
+    const int64_t timeOfDay = (skipped % kShapeDay + kShapeDay) % kShapeDay;
+    fx.View().SelectTimeRange(timeOfDay, timeOfDay + kQuarter);
+    SetClip(LunchClip(kFirstHalfPastOne, kSecondHalfPastOne));
+    CScriptedPrompt prompt;
+    host.pasted.clear();
+    ASSERT_TRUE(Commands().Paste());
+    ASSERT_EQ(host.pasted.size(), 1u);
+    EXPECT_EQ(host.pasted[0].startUtc, kBeforeSkip + kShapeHour + kQuarter);
+    EXPECT_EQ(host.pasted[0].endUtc, kBeforeSkip + kShapeHour + 2 * kQuarter);
 }
 
 // Clipboard bytes are outside input: reading them changes no cached name

@@ -146,10 +146,42 @@ IFrameCommandHost* SetFrameCommandHost(IFrameCommandHost* host)
     return previous;
 }
 
+namespace {
+
+// The pasted event's instants. Its own times of day count only when it goes
+// to another day; the local times of a selection may name either copy of a
+// repeated hour, so an occurrence gives its own instants and a range those
+// its times name when typed.
+void SetPastedTimes(CScheduleEventInfo& info, const PastedTimes& times, int32_t selectedID)
+{
+    if (times.from == PastedTimes::From::occurrence) {
+        TAutoPtr<CScheduleEvent> selected;
+        LoadFrameEvent(selectedID, selected);
+        if (selected) {
+            const RecurInstance at = selected->GetInfo().OccurrenceAt(times.start, times.end);
+            info.SetTimesAt(at.startUtc, at.endUtc);
+            return;
+        }
+    }
+    if (times.from == PastedTimes::From::day) {
+        info.MoveTimesTo(times.start, times.end);
+        return;
+    }
+    const int64_t startUtc = LocalToUtcSeconds(times.start);
+    int64_t endUtc = LocalToUtcSeconds(times.end);
+    // A start in the skipped hour goes past the gap: the range keeps its
+    // length rather than end before it starts.
+    if (endUtc < startUtc)
+        endUtc = startUtc + (times.end - times.start);
+    info.SetTimesAt(startUtc, endUtc);
+}
+
+}  // namespace
+
 bool PasteTimes(int32_t kind, const GridSelection& selection, int64_t documentDate, int64_t start, int64_t end,
                 PastedTimes& times, CRecurringInfo& rule)
 {
-    times = PastedTimes{start, end, false};
+    times = PastedTimes{start, end, false, PastedTimes::From::day};
     if (kind == ViewDocData::kindMonth) {
         const int64_t date = FrameMidnight(documentDate);
         times.start = date + FrameTimeOfDay(start);
@@ -165,6 +197,7 @@ bool PasteTimes(int32_t kind, const GridSelection& selection, int64_t documentDa
     if (selection.kind == GridSelection::kEvent) {
         times.start = selection.instance.start;
         times.end = selection.instance.end;
+        times.from = PastedTimes::From::occurrence;
         return true;
     }
     // A range selection that reports no range pastes nothing.
@@ -172,6 +205,7 @@ bool PasteTimes(int32_t kind, const GridSelection& selection, int64_t documentDa
         return false;
     times.start = selection.instance.start;
     times.end = selection.instance.end;
+    times.from = PastedTimes::From::range;
     if ((selection.flags & kSelectionWholeSpan) == 0 &&
         MakeWeeklySpanRule(selection.instance.start, selection.instance.end, rule, times.end))
         times.recurring = true;
@@ -428,8 +462,7 @@ bool CFrameCommands::PasteFrom(const IDataObject& data)
     if (!PasteTimes(view->GetViewKind(), selection, view->GetDocumentDate().value, info.GetStart(), info.GetEnd(),
                     times, info.GetRecurrence()))
         return false;
-    // Moved onto the day or the selection as a drag moves an event.
-    info.MoveTimesTo(times.start, times.end);
+    SetPastedTimes(info, times, selection.instance.eventID);
 
     // The names: those selected in the view, else all it shows.
     CNamesList names;

@@ -139,9 +139,14 @@ IFrameCommandHost* SetFrameCommandHost(IFrameCommandHost* host);
 // range longer than a day that is not one span gives a weekly series (rule
 // filled, recurring true).
 struct PastedTimes {
+    // Where the times come from, which decides their instants: the day (as
+    // a drag moves the event), the selected occurrence (its own instants),
+    // or the selected range (the instants its times name, as typed ones).
+    enum class From { day, occurrence, range };
     int64_t start = 0;
     int64_t end = 0;
     bool recurring = false;
+    From from = From::day;
 };
 bool PasteTimes(int32_t kind, const GridSelection& selection, int64_t documentDate, int64_t start, int64_t end,
                 PastedTimes& times, CRecurringInfo& rule);

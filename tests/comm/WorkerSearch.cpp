@@ -2,6 +2,10 @@
 // to the window that asked, found events downloaded before they are posted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "comm/CommThread.h"
 #include "comm/WorkerMessages.h"
 #include "model/Alarm.h"
@@ -9,6 +13,7 @@
 #include "model/Contact.h"
 #include "model/Label.h"
 #include "model/ScheduleName.h"
+#include "tests/app/support/ClockChangeShapes.h"
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/model/StreamFixture.h"
@@ -85,6 +90,37 @@ TEST_F(WorkerSearchTest, AFoundEventNotCachedIsDownloadedBeforeTheResultsArePost
     ASSERT_EQ(results.find->found.events.size(), 1u);
     EXPECT_EQ(results.find->found.events[0].duration, 5400);
     EXPECT_TRUE(Cached(event->GetInfo().GetUniqueID()));
+}
+
+// A found event lasts its real length: the local span gave 1:00 EDT to
+// 1:00 EST no length and a night shift across the skipped hour an hour
+// more (the found list's total and the printed list's ends take it).
+TEST_F(WorkerSearchTest, AFoundEventAroundAClockChangeLastsItsRealLength)
+{
+    using namespace clock_shapes;
+    const Shape night{"the night shift across the skipped hour", nullptr, kBeforeSkip - 7 * kShapeHour / 2,
+                      kBeforeSkip + 7 * kShapeHour / 2, kBeforeSkip - 7 * kShapeHour / 2};
+    std::vector<Shape> shapes{night};
+    std::copy_if(std::begin(kShapes), std::end(kShapes), std::back_inserter(shapes),
+                 [](const Shape& shape) { return !shape.IsSeries(); });
+    const ScopedTimeZone newYork("America/New_York");
+    wire::FindReply reply;
+    for (const Shape& shape : shapes) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(NewEvent({ann}, 0, 60, shape.what));
+        event->GetInfo().SetTimesAt(shape.start, shape.end);
+        server.PutEvent(*event, "ann");
+        reply.events.push_back({shape.what, event->GetInfo().GetUniqueID(), CDateTime(UtcToLocalSeconds(shape.start))});
+    }
+    server.SetFindReply(reply);
+    ASSERT_TRUE(ConnectAndOpen());
+    CResultWindow results;
+    remote->DoFindEvents(CIDList{ann}, EventFindCriteria{}, std::nullopt, {}, {}, {}, false, results.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(results.find);
+    ASSERT_EQ(results.find->found.events.size(), shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i)
+        EXPECT_EQ(results.find->found.events[i].duration, shapes[i].Length()) << shapes[i].what;
 }
 
 TEST_F(WorkerSearchTest, FindBodyCarriesUniqueIdsUserNamesAndTheContactCriteriaInRecordOrder)

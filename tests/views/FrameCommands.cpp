@@ -378,6 +378,66 @@ TEST_F(FrameCommandsTest, PastedOnAnotherDayAnEventKeepsItsLength)
     }
 }
 
+// Pasted onto a selected occurrence an event takes its instants, onto a
+// selected range the instants the range's times name as typed ones: a time
+// of the clipboard's event that equals the selection's names another copy of
+// a repeated hour (it made the first 1:30 to the second pasted on the second
+// 1:30 to 2:30 two hours long, and on a quarter from the second 1:30 an hour
+// and a quarter).
+TEST_F(FrameCommandsTest, PastedOnASelectionAnEventTakesItsInstants)
+{
+    using namespace clock_shapes;
+    constexpr int64_t kQuarter = kShapeHour / 4;
+    for (const Shape& shape : kShapes) {
+        if (shape.IsSeries())
+            continue;
+        for (const char* reader : kReaderZones) {
+            for (const bool onRange : {false, true}) {
+                SCOPED_TRACE(Trace(shape, reader) + (onRange ? ", on a range" : ", on the event"));
+                const ScopedTimeZone pinned(reader);
+                const int64_t start = UtcToLocalSeconds(shape.start);
+                CScheduleEvent& target = fx.events.Add("Target", start, UtcToLocalSeconds(shape.end), {fx.ann});
+                target.GetInfo().SetTimesAt(shape.start, shape.end);
+                fx.frame.reset();
+                fx.MakeDocument({fx.ann});
+                fx.document->GetViewDateDoc().SetDate(CDateTime(start));
+                fx.OpenFrame();
+                const int64_t timeOfDay = (start % kShapeDay + kShapeDay) % kShapeDay;
+                if (onRange)
+                    fx.View().SelectTimeRange(timeOfDay, timeOfDay + kQuarter);
+                else
+                    fx.View().SelectEvent(CEventBook::Instance(target));
+                SetClip(LunchClip(kFirstHalfPastOne, kSecondHalfPastOne));
+                CScriptedPrompt prompt;
+                host.pasted.clear();
+                ASSERT_TRUE(Commands().Paste());
+                ASSERT_EQ(host.pasted.size(), 1u);
+                const int64_t startUtc = onRange ? LocalToUtcSeconds(start) : shape.start;
+                const int64_t endUtc = onRange ? LocalToUtcSeconds(start + kQuarter) : shape.end;
+                EXPECT_EQ(host.pasted[0].startUtc, startUtc);
+                EXPECT_EQ(host.pasted[0].endUtc, endUtc);
+            }
+        }
+    }
+    // A range from 2:45 on the night the clocks skip 2:00 to 3:00 starts
+    // past the gap, at 3:45 EDT, and keeps its quarter.
+    const ScopedTimeZone newYork("America/New_York");
+    const int64_t skipped = UtcToLocalSeconds(kBeforeSkip) + kShapeHour + kQuarter;
+    fx.frame.reset();
+    fx.MakeDocument({fx.ann});
+    fx.document->GetViewDateDoc().SetDate(CDateTime(skipped));
+    fx.OpenFrame();
+    const int64_t timeOfDay = (skipped % kShapeDay + kShapeDay) % kShapeDay;
+    fx.View().SelectTimeRange(timeOfDay, timeOfDay + kQuarter);
+    SetClip(LunchClip(kFirstHalfPastOne, kSecondHalfPastOne));
+    CScriptedPrompt prompt;
+    host.pasted.clear();
+    ASSERT_TRUE(Commands().Paste());
+    ASSERT_EQ(host.pasted.size(), 1u);
+    EXPECT_EQ(host.pasted[0].startUtc, kBeforeSkip + kShapeHour + kQuarter);
+    EXPECT_EQ(host.pasted[0].endUtc, kBeforeSkip + kShapeHour + 2 * kQuarter);
+}
+
 // Clipboard bytes are outside input: reading them changes no cached name
 // and creates none; the paste stores only the event it makes.
 TEST_F(FrameCommandsTest, ReadingTheClipboardChangesNothingInTheCache)

@@ -1211,13 +1211,28 @@ std::optional<StoredObject> CTestServer::GetContact(const std::string& uniqueID)
     return Find(m_contacts, uniqueID);
 }
 
+namespace {
+
+std::set<std::string> KeysOf(const std::map<std::string, StoredObject>& objects)
+{
+    std::set<std::string> ids;
+    for (const auto& [uniqueID, object] : objects)
+        ids.insert(uniqueID);
+    return ids;
+}
+
+}  // namespace
+
 std::set<std::string> CTestServer::ContactIDs() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    std::set<std::string> ids;
-    for (const auto& [uniqueID, object] : m_contacts)
-        ids.insert(uniqueID);
-    return ids;
+    return KeysOf(m_contacts);
+}
+
+std::set<std::string> CTestServer::EventIDs() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return KeysOf(m_events);
 }
 
 std::optional<StoredObject> CTestServer::GetAlarm(const std::string& uniqueID) const

@@ -165,6 +165,7 @@ public:
     void RemoveContact(const std::string& uniqueID);
     std::optional<StoredObject> GetContact(const std::string& uniqueID) const;
     std::set<std::string> ContactIDs() const;
+    std::set<std::string> EventIDs() const;
     std::optional<StoredObject> GetAlarm(const std::string& uniqueID) const;
     size_t EventCount() const;
     // Another client's update of the stored event or contact: the server's

@@ -22,7 +22,9 @@
 #include "model/Keyword.h"
 #include "model/Label.h"
 #include "res/StringTable.h"
+#include "tests/app/support/ClockChangeShapes.h"
 #include "tests/editing/support/EditingFixture.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/model/DateTimeTestZone.h"
 
 namespace {
@@ -357,6 +359,31 @@ TEST_F(FoundEventsTest, PaletteListsByStartAndTellsTheFrameWhatWasClicked)
     dynamic_cast<QPushButton*>(view.GetControl(IDC_FE_CLOSE))->click();
     PumpUntil([&] { return editors->CountFoundEventPalettes() == 0; });
     EXPECT_EQ(editors->CountFoundEventPalettes(), 0);
+}
+
+TEST_F(FoundEventsTest, AStartInTheRepeatedHourSaysWhichCopy)
+{
+    using namespace clock_shapes;
+    struct Row {
+        const char* zone;
+        int64_t startUtc;
+        const char* mark;
+    };
+    const Row rows[] = {
+        {"America/New_York", kFirstHalfPastOne, " EDT"},
+        {"America/New_York", kSecondHalfPastOne, " EST"},
+        {"America/New_York", kNine, ""},
+        // Kolkata's clock shows that instant once.
+        {"Asia/Kolkata", kFirstHalfPastOne, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.zone) + " " + std::to_string(row.startUtc));
+        const ScopedTimeZone pinned(row.zone);
+        const CDateTime start(UtcToLocalSeconds(row.startUtc));
+        const CFoundEventInfo record{"none", "Shift", start, kShapeHour, row.startUtc};
+        EXPECT_EQ(FoundEventEntryText(*service, record),
+                  "Shift " + start.FormatShortDate() + " " + start.FormatTime() + row.mark);
+    }
 }
 
 TEST_F(FoundEventsTest, ExportAddsTxtAsksBeforeReplacingAndNeverLeavesAHalfFile)

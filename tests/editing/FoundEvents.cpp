@@ -22,8 +22,8 @@
 #include "model/Keyword.h"
 #include "model/Label.h"
 #include "res/StringTable.h"
-#include "tests/app/support/ClockChangeShapes.h"
 #include "tests/editing/support/EditingFixture.h"
+#include "tests/support/RepeatedHourRows.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/model/DateTimeTestZone.h"
 
@@ -364,23 +364,11 @@ TEST_F(FoundEventsTest, PaletteListsByStartAndTellsTheFrameWhatWasClicked)
 TEST_F(FoundEventsTest, AStartInTheRepeatedHourSaysWhichCopy)
 {
     using namespace clock_shapes;
-    struct Row {
-        const char* zone;
-        int64_t startUtc;
-        const char* mark;
-    };
-    const Row rows[] = {
-        {"America/New_York", kFirstHalfPastOne, " EDT"},
-        {"America/New_York", kSecondHalfPastOne, " EST"},
-        {"America/New_York", kNine, ""},
-        // Kolkata's clock shows that instant once.
-        {"Asia/Kolkata", kFirstHalfPastOne, ""},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.zone) + " " + std::to_string(row.startUtc));
+    for (const RepeatedHourRow& row : kRepeatedHourRows) {
+        SCOPED_TRACE(row.Trace());
         const ScopedTimeZone pinned(row.zone);
-        const CDateTime start(UtcToLocalSeconds(row.startUtc));
-        const CFoundEventInfo record{"none", "Shift", start, kShapeHour, row.startUtc};
+        const CDateTime start(UtcToLocalSeconds(row.utc));
+        const CFoundEventInfo record{"none", "Shift", start, kShapeHour, row.utc};
         EXPECT_EQ(FoundEventEntryText(*service, record),
                   "Shift " + start.FormatShortDate() + " " + start.FormatTime() + row.mark);
     }

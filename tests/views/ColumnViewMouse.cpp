@@ -22,6 +22,8 @@
 #include "platform/ui/DC.h"
 #include "tests/app/support/EventFixture.h"
 #include "tests/app/support/FakeEventEditors.h"
+#include "tests/support/RepeatedHourRows.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "settings/Settings.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/views/support/DayFixture.h"
@@ -29,6 +31,7 @@
 #include "views/PlannerView.h"
 #include "views/framework/MultiRowCtrl.h"
 #include "views/framework/DrawHelpers.h"
+#include "views/framework/TextDisplay.h"
 #include "views/framework/ViewDoc.h"
 
 namespace {
@@ -75,6 +78,8 @@ protected:
         CIDList ids{ann->GetID(), bob->GetID()};
         document->GetViewNamesDoc().Add(CIDListAsNamesSource(ids));
         document->GetViewDateDoc().SetDate(CDateTime(day));
+        if (wholeDay)
+            document->Data().dayData.dayStart = 0;
         Pump();
         view = std::make_unique<CDayView>();
         view->resize(700, 900);
@@ -92,6 +97,10 @@ protected:
         document->SetViewKind(ViewDocData::kindPlanner);
         document->GetViewNamesDoc().Add(CIDListAsNamesSource(ids));
         document->GetViewDateDoc().SetDate(CDateTime(day));
+        if (wholeDay) {
+            document->Data().plannerData.dayStart = 0;
+            document->Data().plannerData.timeIncrement = 1800;
+        }
         auto planner = std::make_unique<CPlannerView>();
         planner->resize(900, 500);
         document->AddView(planner.get());
@@ -157,6 +166,8 @@ protected:
     CMainFrame* frame = nullptr;
     CRecordingViewHost host;
     int64_t day = 0;
+    // The views open showing the day from midnight in half hours.
+    bool wholeDay = false;
     std::unique_ptr<CViewDoc> document;
     std::unique_ptr<CDayView> view;
 };
@@ -315,6 +326,60 @@ TEST_F(PlannerResizeTest, AClickOnTheEdgeOfAnEventOfNoLengthLeavesItSo)
     EXPECT_EQ(Cached(point)->GetInfo().GetEnd(), ten);
     EXPECT_TRUE(north->sent.empty());
     document->RemoveView(planner.get());
+}
+
+// A dragged event's times in the heading: in an hour the clock repeats, each
+// says which copy it is, the event's own while it has not moved.
+class DraggedHeadingTest : public ColumnViewMouseFixture {};
+
+TEST_F(DraggedHeadingTest, ADraggedEventInTheRepeatedHourSaysWhichCopy)
+{
+    using namespace clock_shapes;
+    wholeDay = true;
+    for (const RepeatedHourRow& row : kRepeatedHourRows) {
+        SCOPED_TRACE(row.Trace());
+        const ScopedTimeZone pinned(row.zone);
+        // Two hours long: its end is in no repeated hour.
+        TAutoPtr<CScheduleEvent> event = StoredAt(row.utc, row.utc + 2 * kShapeHour);
+        const int64_t start = UtcToLocalSeconds(row.utc);
+        const int64_t end = UtcToLocalSeconds(row.utc + 2 * kShapeHour);
+        day = start - start % kMouseDays;
+        Open();
+        // Scrolled so that the night shows.
+        Grid().ScrollTo(0, std::max(0, Grid().GetScrollPos(SB_VERT) + At(0, start - day).y() - 100));
+        Pump();
+        const QPoint at = At(0, start - day + 900);
+        ASSERT_TRUE(Grid().rect().contains(at)) << at.y();
+        QTest::mouseClick(&Grid(), Qt::LeftButton, {}, at);
+        QTest::mousePress(&Grid(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(&Grid(), at + QPoint(0, 1));
+        const std::string heading = view->GetDateDisplay()->GetText();
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTest::mouseRelease(&Grid(), Qt::LeftButton, {}, at);
+        Pump();
+        const std::string times = CDateTime(start).FormatTime() + row.mark + "-" + CDateTime(end).FormatTime() + " ";
+        EXPECT_EQ(heading.substr(0, times.size()), times) << heading;
+
+        // The planner's heading likewise.
+        document->RemoveView(view.get());
+        view.reset();
+        auto planner = OpenPlanner({ann->GetID()});
+        CPlannerMultiRowCtrl& grid = *planner->GetGrid();
+        const POINT origin = grid.ToLogical(POINT{0, 0});
+        const QPoint box(grid.GetTimeScale().TimeToX(start + 900) - origin.x,
+                         grid.Geometry().RowTop(0) - origin.y + 20);
+        ASSERT_TRUE(grid.rect().contains(box)) << box.x();
+        QTest::mouseClick(&grid, Qt::LeftButton, {}, box);
+        QTest::mousePress(&grid, Qt::LeftButton, {}, box);
+        QTest::mouseMove(&grid, box + QPoint(1, 0));
+        const std::string planned = planner->GetDateDisplay()->GetText();
+        QTest::keyClick(planner.get(), Qt::Key_Escape);
+        QTest::mouseRelease(&grid, Qt::LeftButton, {}, box);
+        Pump();
+        document->RemoveView(planner.get());
+        EXPECT_EQ(planned.substr(0, times.size()), times) << planned;
+        service->RemoveEvent(event->GetID());
+    }
 }
 
 class ColumnViewOpenTest : public ColumnViewMouseFixture {};

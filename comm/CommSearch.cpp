@@ -128,7 +128,9 @@ bool CCommThread::FindEvents(const CRequestDoFindEvents& request, CFoundEventRet
             cached.Reset(service.GetEventByUniqueID(info.uniqueID));
             if (!cached)
                 return false;
-            info.duration = cached->GetInfo().GetEnd() - cached->GetInfo().GetStart();
+            // From the instants: a local span through a repeated hour is an hour short.
+            const CScheduleEventInfo& times = cached->GetInfo();
+            info.duration = times.EndIn(CScheduleEventInfo::kUtcTimes) - times.StartIn(CScheduleEventInfo::kUtcTimes);
             return ranged && !cached->OverlapsRange(criteria.range.start.value, criteria.range.end.value,
                                           CScheduleEventInfo::kLocalTimes);
         });

@@ -70,8 +70,9 @@ std::string FoundEventsTitle(const std::string& searchText)
 void SortFoundEvents(CFoundEventInfoList& list)
 {
     std::reverse(list.begin(), list.end());
+    // The two copies of a repeated clock time in the order they come.
     std::stable_sort(list.begin(), list.end(), [](const CFoundEventInfo& a, const CFoundEventInfo& b) {
-        return a.start.value < b.start.value;
+        return a.start.value != b.start.value ? a.start.value < b.start.value : a.startUtc < b.startUtc;
     });
 }
 

@@ -88,6 +88,33 @@ TEST_F(WorkerSearchTest, AFoundEventNotCachedIsDownloadedBeforeTheResultsArePost
     EXPECT_TRUE(Cached(event->GetInfo().GetUniqueID()));
 }
 
+// A found event from 1:00 EDT to 1:00 EST lasts its hour, though its clock
+// times are alike.
+TEST_F(WorkerSearchTest, AFoundEventThroughTheRepeatedHourLastsItsHour)
+{
+    const ScopedTimeZone newYork("America/New_York");
+    const int64_t firstOne = 1825563600;  // 2027-11-07 05:00 UTC
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent({ann}, 0, 3600, "Night shift"));
+    CScheduleEventInfo& info = event->GetInfo();
+    info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+    info.SetTimes(firstOne, firstOne + 3600);
+    server.PutEvent(*event, "ann");
+    ASSERT_TRUE(ConnectAndOpen());
+    CResultWindow results;
+    EventFindCriteria criteria;
+    criteria.text = "Night";
+    criteria.searchIn = {1, 0, 0};
+    criteria.range =
+        TimeRange(CDateTime(UtcToLocalSeconds(firstOne - kDay)), CDateTime(UtcToLocalSeconds(firstOne + kDay)));
+    remote->DoFindEvents(CIDList{ann}, criteria, std::nullopt, {}, {}, {}, false, results.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(results.find);
+    ASSERT_EQ(results.find->found.events.size(), 1u);
+    EXPECT_EQ(results.find->found.events[0].startUtc, firstOne);
+    EXPECT_EQ(results.find->found.events[0].duration, 3600);
+}
+
 TEST_F(WorkerSearchTest, FindBodyCarriesUniqueIdsUserNamesAndTheContactCriteriaInRecordOrder)
 {
     const int32_t bob = AddName("bob");

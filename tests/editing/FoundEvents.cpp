@@ -374,6 +374,23 @@ TEST_F(FoundEventsTest, AStartInTheRepeatedHourSaysWhichCopy)
     }
 }
 
+// Found at the same clock time in the two copies of a repeated hour: listed
+// in the order they come, whichever arrived first.
+TEST_F(FoundEventsTest, TheTwoCopiesOfARepeatedTimeListInTheOrderTheyCome)
+{
+    using namespace clock_shapes;
+    const ScopedTimeZone newYork("America/New_York");
+    const CDateTime halfPastOne(UtcToLocalSeconds(kFirstHalfPastOne));
+    for (const bool firstArrivesFirst : {true, false}) {
+        CFoundEventInfoList list{{"first", "First", halfPastOne, kShapeHour, kFirstHalfPastOne},
+                                 {"second", "Second", halfPastOne, kShapeHour, kSecondHalfPastOne}};
+        if (!firstArrivesFirst)
+            std::swap(list[0], list[1]);
+        SortFoundEvents(list);
+        EXPECT_EQ(list[0].uniqueID + list[1].uniqueID, "firstsecond") << firstArrivesFirst;
+    }
+}
+
 TEST_F(FoundEventsTest, ExportAddsTxtAsksBeforeReplacingAndNeverLeavesAHalfFile)
 {
     TAutoPtr<CScheduleEvent> event = Stored("Standup", kFoundMonday9, kFoundMonday9 + 900);

@@ -155,14 +155,23 @@ TimeMarks HeadingTimeMarks(const TimeRange& range, const GridSelection& selectio
     const EventInstance* shown = selection.kind == GridSelection::kEvent ? &selection.instance
                                  : dragged != nullptr                    ? &dragged->instance
                                                                          : nullptr;
+    // An end still where the event's is keeps its copy (a move that has not
+    // moved, the edge a resize leaves, a box a cell longer than an event of
+    // no clock length); one placed anew is a typed time.
+    TimeMarks marks{RepeatedTimeMark(LocalToUtcSeconds(start)), RepeatedTimeMark(LocalToUtcSeconds(end))};
     IScheduleServer* service = CurrentScheduleServer();
-    if (shown != nullptr && shown->start == start && shown->end == end && service != nullptr) {
+    if (shown != nullptr && (shown->start == start || shown->end == end) && service != nullptr) {
         TAutoPtr<CScheduleEvent> event;
         event.Reset(service->GetEvent(shown->eventID));
-        if (event)
-            return RepeatedTimeMarks(event->GetInfo(), start, end);
+        if (event) {
+            const TimeMarks own = RepeatedTimeMarks(event->GetInfo(), shown->start, shown->end);
+            if (shown->start == start)
+                marks.start = own.start;
+            if (shown->end == end)
+                marks.end = own.end;
+        }
     }
-    return {RepeatedTimeMark(LocalToUtcSeconds(start)), RepeatedTimeMark(LocalToUtcSeconds(end))};
+    return marks;
 }
 
 void CBusyCounter::Reset(int32_t slotCount)

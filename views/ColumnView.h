@@ -66,8 +66,8 @@ int32_t ColumnGridHeight(const ColumnTimes& times, int32_t rowHeight, int32_t cl
 // midnight counts as the day before.
 std::string HeadingDateText(const TimeRange& range, bool withTimes, const TimeMarks& marks = {});
 // The marks of a heading range's times in an hour the clock repeats: those
-// of the event's occurrence while the range is where the selected or
-// dragged event is, else those of the instants the times take as typed.
+// of the selected or dragged event's occurrence for a time where its start
+// or end is, else those of the instants the times take as typed.
 TimeMarks HeadingTimeMarks(const TimeRange& range, const GridSelection& selection,
                            const MouseOperationData* operation);
 

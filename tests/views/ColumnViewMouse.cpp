@@ -336,50 +336,62 @@ TEST_F(DraggedHeadingTest, ADraggedEventInTheRepeatedHourSaysWhichCopy)
 {
     using namespace clock_shapes;
     wholeDay = true;
-    for (const RepeatedHourRow& row : kRepeatedHourRows) {
-        SCOPED_TRACE(row.Trace());
-        const ScopedTimeZone pinned(row.zone);
-        // Two hours long: its end is in no repeated hour.
-        TAutoPtr<CScheduleEvent> event = StoredAt(row.utc, row.utc + 2 * kShapeHour);
-        const int64_t start = UtcToLocalSeconds(row.utc);
-        const int64_t end = UtcToLocalSeconds(row.utc + 2 * kShapeHour);
+    // The day view's heading and the planner's while the event stored from
+    // startUtc to endUtc is pressed and held where it is.
+    const auto headings = [&](int64_t startUtc, int64_t endUtc) {
+        TAutoPtr<CScheduleEvent> event = StoredAt(startUtc, endUtc);
+        const int64_t start = UtcToLocalSeconds(startUtc);
         day = start - start % kMouseDays;
         Open();
         // Scrolled so that the night shows.
         Grid().ScrollTo(0, std::max(0, Grid().GetScrollPos(SB_VERT) + At(0, start - day).y() - 100));
         Pump();
-        const QPoint at = At(0, start - day + 900);
-        ASSERT_TRUE(Grid().rect().contains(at)) << at.y();
+        const QPoint at = At(0, start - day + 300);
+        EXPECT_TRUE(Grid().rect().contains(at)) << at.y();
         QTest::mouseClick(&Grid(), Qt::LeftButton, {}, at);
         QTest::mousePress(&Grid(), Qt::LeftButton, {}, at);
         QTest::mouseMove(&Grid(), at + QPoint(0, 1));
-        const std::string heading = view->GetDateDisplay()->GetText();
+        const std::string dayHeading = view->GetDateDisplay()->GetText();
         QTest::keyClick(view.get(), Qt::Key_Escape);
         QTest::mouseRelease(&Grid(), Qt::LeftButton, {}, at);
         Pump();
-        const std::string times = CDateTime(start).FormatTime() + row.mark + "-" + CDateTime(end).FormatTime() + " ";
-        EXPECT_EQ(heading.substr(0, times.size()), times) << heading;
-
-        // The planner's heading likewise.
         document->RemoveView(view.get());
         view.reset();
+
         auto planner = OpenPlanner({ann->GetID()});
         CPlannerMultiRowCtrl& grid = *planner->GetGrid();
         const POINT origin = grid.ToLogical(POINT{0, 0});
-        const QPoint box(grid.GetTimeScale().TimeToX(start + 900) - origin.x,
+        const QPoint box(grid.GetTimeScale().TimeToX(start + 300) - origin.x,
                          grid.Geometry().RowTop(0) - origin.y + 20);
-        ASSERT_TRUE(grid.rect().contains(box)) << box.x();
+        EXPECT_TRUE(grid.rect().contains(box)) << box.x();
         QTest::mouseClick(&grid, Qt::LeftButton, {}, box);
         QTest::mousePress(&grid, Qt::LeftButton, {}, box);
         QTest::mouseMove(&grid, box + QPoint(1, 0));
-        const std::string planned = planner->GetDateDisplay()->GetText();
+        const std::string plannerHeading = planner->GetDateDisplay()->GetText();
         QTest::keyClick(planner.get(), Qt::Key_Escape);
         QTest::mouseRelease(&grid, Qt::LeftButton, {}, box);
         Pump();
         document->RemoveView(planner.get());
-        EXPECT_EQ(planned.substr(0, times.size()), times) << planned;
         service->RemoveEvent(event->GetID());
+        return std::pair{dayHeading, plannerHeading};
+    };
+    for (const RepeatedHourRow& row : kRepeatedHourRows) {
+        SCOPED_TRACE(row.Trace());
+        const ScopedTimeZone pinned(row.zone);
+        // Two hours long: its end is in no repeated hour.
+        const auto [dayHeading, plannerHeading] = headings(row.utc, row.utc + 2 * kShapeHour);
+        const std::string times = CDateTime(UtcToLocalSeconds(row.utc)).FormatTime() + row.mark + "-" +
+                                  CDateTime(UtcToLocalSeconds(row.utc + 2 * kShapeHour)).FormatTime() + " ";
+        EXPECT_EQ(dayHeading.substr(0, times.size()), times) << dayHeading;
+        EXPECT_EQ(plannerHeading.substr(0, times.size()), times) << plannerHeading;
     }
+    // From the first 1:30 to the second: a box a cell long, whose start is
+    // still the event's.
+    const ScopedTimeZone newYork("America/New_York");
+    const auto [dayHeading, plannerHeading] = headings(kFirstHalfPastOne, kSecondHalfPastOne);
+    const std::string start = CDateTime(UtcToLocalSeconds(kFirstHalfPastOne)).FormatTime() + " EDT-";
+    EXPECT_EQ(dayHeading.substr(0, start.size()), start) << dayHeading;
+    EXPECT_EQ(plannerHeading.substr(0, start.size()), start) << plannerHeading;
 }
 
 class ColumnViewOpenTest : public ColumnViewMouseFixture {};

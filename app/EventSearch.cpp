@@ -159,7 +159,7 @@ void ListInstances(const CScheduleEvent& event, const TimeRange& range, CFoundEv
         // the same occurrence again: list each start once, in order.
         if (!listed || instance.start > lastStart) {
             found.push_back(CFoundEventInfo{info.GetUniqueID(), info.GetTitle(), CDateTime(instance.start),
-                                            instance.endUtc - instance.startUtc});
+                                            instance.endUtc - instance.startUtc, instance.startUtc});
             lastStart = instance.start;
             listed = true;
         }

@@ -117,7 +117,7 @@ bool CCommThread::FindEvents(const CRequestDoFindEvents& request, CFoundEventRet
     } else {
         std::vector<std::string> missing;
         for (const wire::FoundEvent& event : reply.events) {
-            found.events.push_back(CFoundEventInfo{event.uniqueID, event.title, event.start, 0});
+            found.events.push_back(CFoundEventInfo{event.uniqueID, event.title, event.start, 0, event.startUtc});
             if (service.GetEventIDByUniqueID(event.uniqueID) == 0)
                 missing.push_back(event.uniqueID);
         }

@@ -194,7 +194,8 @@ FindReply DecodeFind(BodyView body, bool idsOnly)
     for (auto& event : reply.events) {
         event.title = in.ShortText();
         event.uniqueID = in.ShortText(kMaxUniqueID);
-        event.start = in.Time();
+        event.startUtc = in.Int64();
+        event.start = CDateTime(UtcToLocalSeconds(event.startUtc));
     }
     return reply;
 }

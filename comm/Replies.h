@@ -114,6 +114,7 @@ struct FoundEvent {
     std::string title;
     std::string uniqueID;
     CDateTime start{int64_t{0}};
+    int64_t startUtc = 0;
 };
 struct FindReply {
     bool more = false;

@@ -68,6 +68,8 @@ struct CFoundEventInfo {
     std::string title;
     CDateTime start{int64_t{0}};
     int64_t duration = 0;  // seconds
+    // The instant start stands for (a repeated hour shows two); 0 unknown.
+    int64_t startUtc = 0;
 };
 using CFoundEventInfoList = std::vector<CFoundEventInfo>;
 

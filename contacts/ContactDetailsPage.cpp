@@ -26,6 +26,7 @@
 #include "editing/WebLink.h"
 #include "model/Contact.h"
 #include "model/CustomField.h"
+#include "model/OccurrenceInstants.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "model/RecordHelpers.h"
@@ -86,11 +87,13 @@ CScheduleName* DetailsPerson()
     return app != nullptr ? CurrentPersonName(*app) : nullptr;
 }
 
-std::string OccurrenceText(int64_t start, int64_t end)
+// A time the clock shows twice says which copy it is.
+std::string OccurrenceText(const RecurInstance& local, const RecurInstance& instants)
 {
-    const CDateTime from(start);
-    const CDateTime to(end);
-    return from.FormatShortDate() + " " + from.FormatTime() + "-" + to.FormatShortDate() + " " + to.FormatTime();
+    const CDateTime from(local.start);
+    const CDateTime to(local.end);
+    return from.FormatShortDate() + " " + from.FormatTime() + RepeatedTimeMark(instants.start) + "-" +
+           to.FormatShortDate() + " " + to.FormatTime() + RepeatedTimeMark(instants.end);
 }
 
 }  // namespace
@@ -154,13 +157,14 @@ std::vector<LinkedEventRow> BuildLinkedEventRows(IScheduleServer& service, const
         if (recurring) {
             const CDateTime limit(now + kYearSeconds);
             RecurInstance instance;
+            RecurInstance instants;
             int64_t from = info.GetEnd() + 1;
             int64_t last = info.GetStart();
-            while (info.GetInstances(CDateTime(from), limit, instance)) {
+            while (GetInstances(info, CDateTime(from), limit, instance, instants)) {
                 // Past the bound, or a rule that does not advance: done.
                 if (instance.start > limit.value || instance.start <= last)
                     break;
-                own.push_back({id, instance.start, true, OccurrenceText(instance.start, instance.end) + title});
+                own.push_back({id, instance.start, true, OccurrenceText(instance, instants) + title});
                 if (own.size() > kMaxRowsPerLinkedEvent)
                     own.pop_front();
                 last = instance.start;

@@ -163,6 +163,15 @@ CDetailedContactReport::CollectLinkedDays(const CContact& contact) const
     return days;
 }
 
+int32_t CDetailedContactReport::WidestMarkedTimes(CDC& dc)
+{
+    std::vector<EventInstance> rows;
+    for (const auto& [day, dayRows] : m_days)
+        for (const Row& row : dayRows)
+            rows.push_back(row.instance);
+    return m_dateTime.WidestMarkedTimes(dc, m_service, rows);
+}
+
 void CDetailedContactReport::SelectFont(CDC& dc, int index) const
 {
     if (m_fonts != nullptr)
@@ -205,6 +214,7 @@ void CDetailedContactReport::Layout(CDC& dc, const CIDList& ids, const std::vect
         if (!contact)
             continue;
         m_days = CollectLinkedDays(*contact);
+        m_markedTimesWidth = -1;
         Cursor cursor;
         for (;;) {
             auto page = std::make_unique<CRecordedPage>(*device);
@@ -367,16 +377,20 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
                             : static_cast<int32_t>(static_cast<int64_t>(column->GetWeight(portrait)) * usable /
                                                    static_cast<int64_t>(sum));
         };
-        // The Date/Time column holds the locale's widest range on one line;
-        // the other columns share what it leaves.
+        // The Date/Time column holds the locale's widest range, and the
+        // contact's widest marked one, on one line; the other columns share
+        // what it leaves.
         int32_t dateTimeShare = -1;
         if (std::find(m_columns.begin(), m_columns.end(), &m_dateTime) != m_columns.end()) {
-            if (m_dateTimeWidest < 0) {
+            if (m_dateTimeWidest < 0 || m_markedTimesWidth < 0) {
                 SelectFont(dc, kBodyFont);
-                m_dateTimeWidest = m_dateTime.WidestText(dc);
+                if (m_dateTimeWidest < 0)
+                    m_dateTimeWidest = m_dateTime.WidestText(dc);
+                if (m_markedTimesWidth < 0)
+                    m_markedTimesWidth = WidestMarkedTimes(dc);
                 SelectFont(dc, kBoldFont);
             }
-            const int32_t needed = m_dateTimeWidest + 5 + 1;
+            const int32_t needed = std::max(m_dateTimeWidest, m_markedTimesWidth) + 5 + 1;
             if (needed > shareOf(&m_dateTime)) {
                 dateTimeShare = static_cast<int32_t>(std::min<int64_t>(needed, usable));
                 usable -= dateTimeShare;

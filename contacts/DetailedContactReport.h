@@ -91,6 +91,9 @@ private:
     // the top of the table.
     int32_t DrawContactBlock(CDC& dc, const CContact& contact, int32_t lineHeight, int32_t width);
     void SelectFont(CDC& dc, int index) const;
+    // The widest start-end of m_days' rows that is marked as a copy of a
+    // repeated time, in the selected font; 0 for none.
+    int32_t WidestMarkedTimes(CDC& dc);
     int32_t CharHeight(CDC& dc, int index) const;
     bool MayView(CScheduleEvent& event) const;
     bool MayViewDetails(CScheduleEvent& event) const;
@@ -111,6 +114,8 @@ private:
     // The Date/Time column's widest text in the body font, measured once a
     // layout (-1: not yet).
     int32_t m_dateTimeWidest = -1;
+    // The widest marked range of the contact's rows; -1 not measured yet.
+    int32_t m_markedTimesWidth = -1;
     const std::vector<CFont>* m_fonts = nullptr;
     std::map<int64_t, std::vector<Row>> m_days;
     std::vector<std::unique_ptr<CRecordedPage>> m_pages;

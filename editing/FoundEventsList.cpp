@@ -19,6 +19,7 @@
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/CustomField.h"
+#include "model/OccurrenceInstants.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "platform/AtomicFile.h"
@@ -69,8 +70,9 @@ std::string FoundEventsTitle(const std::string& searchText)
 void SortFoundEvents(CFoundEventInfoList& list)
 {
     std::reverse(list.begin(), list.end());
+    // The two copies of a repeated clock time in the order they come.
     std::stable_sort(list.begin(), list.end(), [](const CFoundEventInfo& a, const CFoundEventInfo& b) {
-        return a.start.value < b.start.value;
+        return a.start.value != b.start.value ? a.start.value < b.start.value : a.startUtc < b.startUtc;
     });
 }
 
@@ -89,6 +91,9 @@ std::string FoundEventEntryText(IScheduleServer& service, const CFoundEventInfo&
 {
     std::string text = record.title.substr(0, record.title.find_first_of("\r\n"));
     text += " " + record.start.FormatShortDate() + " " + record.start.FormatTime();
+    // A time the clock shows twice says which copy it is.
+    if (record.startUtc != 0 && UtcToLocalSeconds(record.startUtc) == record.start.value)
+        text += RepeatedTimeMark(record.startUtc);
     TAutoPtr<CScheduleEvent> event;
     event.Reset(service.GetEventByUniqueID(record.uniqueID));
     if (!event || event->GetLinkedContacts().empty())

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
 #include "model/OccurrenceInstants.h"
 #include "model/DateTime.h"
@@ -194,6 +195,22 @@ int32_t CColumn_DateTime::TimesWidth(CDC& dc, const CScheduleEvent& event) const
         if (!piece.date)
             times += piece.text;
     return dc.GetTextExtent(times).cx;
+}
+
+int32_t CColumn_DateTime::WidestMarkedTimes(CDC& dc, IScheduleServer& service, const std::vector<EventInstance>& rows)
+{
+    int32_t widest = 0;
+    for (const EventInstance& row : rows) {
+        if (!IsRepeatedLocalTime(row.start) && !IsRepeatedLocalTime(row.end))
+            continue;
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(service.GetEvent(row.eventID));
+        if (!event)
+            continue;
+        SetRowInstance(row);
+        widest = std::max(widest, TimesWidth(dc, *event));
+    }
+    return widest;
 }
 
 int32_t CColumn_DateTime::WidestText(CDC& dc) const

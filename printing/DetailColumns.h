@@ -24,6 +24,7 @@
 
 class CDC;
 class CScheduleEvent;
+class IScheduleServer;
 
 class CColumn {
 public:
@@ -133,6 +134,10 @@ public:
     // font, with the marks of an hour the clock repeats (a date has a line
     // of its own and is left out).
     int32_t TimesWidth(CDC& dc, const CScheduleEvent& event) const;
+    // The widest TimesWidth of the rows that show a time the clock repeats,
+    // in the selected font; 0 for none. Leaves the row instance at the last
+    // one measured.
+    int32_t WidestMarkedTimes(CDC& dc, IScheduleServer& service, const std::vector<EventInstance>& rows);
     bool showStart = true;
     bool showEnd = true;
 

@@ -317,20 +317,11 @@ int32_t CListView::WidestMarkedTimes(CDC& dc)
     IScheduleServer* service = CurrentScheduleServer();
     if (service == nullptr)
         return 0;
-    int32_t widest = 0;
-    for (const auto& [day, set] : m_days) {
-        for (const auto& [instance, data] : set->GetEvents()) {
-            if (!IsRepeatedLocalTime(instance.start) && !IsRepeatedLocalTime(instance.end))
-                continue;
-            TAutoPtr<CScheduleEvent> event;
-            event.Reset(service->GetEvent(instance.eventID));
-            if (!event)
-                continue;
-            m_dateTime.SetRowInstance(instance);
-            widest = std::max(widest, m_dateTime.TimesWidth(dc, *event));
-        }
-    }
-    return widest;
+    std::vector<EventInstance> rows;
+    for (const auto& [day, set] : m_days)
+        for (const auto& [instance, data] : set->GetEvents())
+            rows.push_back(instance);
+    return m_dateTime.WidestMarkedTimes(dc, *service, rows);
 }
 
 int32_t CListView::DrawPageHeader(CDC& dc, const CRect& rect, int32_t)

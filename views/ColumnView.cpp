@@ -107,7 +107,7 @@ int32_t ColumnGridHeight(const ColumnTimes& times, int32_t rowHeight, int32_t cl
     return height;
 }
 
-std::string HeadingDateText(const TimeRange& range, bool withTimes)
+std::string HeadingDateText(const TimeRange& range, bool withTimes, const TimeMarks& marks)
 {
     const CDateTime start = range.start;
     CDateTime end = range.end;
@@ -141,7 +141,37 @@ std::string HeadingDateText(const TimeRange& range, bool withTimes)
     }
     if (!withTimes)
         return dates;
-    return start.FormatTime() + "-" + CDateTime(range.end).FormatTime() + " " + dates;
+    return start.FormatTime() + marks.start + "-" + CDateTime(range.end).FormatTime() + marks.end + " " + dates;
+}
+
+TimeMarks HeadingTimeMarks(const TimeRange& range, const GridSelection& selection,
+                           const MouseOperationData* operation)
+{
+    const int64_t start = range.start.value;
+    const int64_t end = range.end.value;
+    if (!IsRepeatedLocalTime(start) && !IsRepeatedLocalTime(end))
+        return {};
+    const auto* dragged = dynamic_cast<const MouseOperationDataOnEvent*>(operation);
+    const EventInstance* shown = selection.kind == GridSelection::kEvent ? &selection.instance
+                                 : dragged != nullptr                    ? &dragged->instance
+                                                                         : nullptr;
+    // An end still where the event's is keeps its copy (a move that has not
+    // moved, the edge a resize leaves, a box a cell longer than an event of
+    // no clock length); one placed anew is a typed time.
+    TimeMarks marks{RepeatedTimeMark(LocalToUtcSeconds(start)), RepeatedTimeMark(LocalToUtcSeconds(end))};
+    IScheduleServer* service = CurrentScheduleServer();
+    if (shown != nullptr && (shown->start == start || shown->end == end) && service != nullptr) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(service->GetEvent(shown->eventID));
+        if (event) {
+            const TimeMarks own = RepeatedTimeMarks(event->GetInfo(), shown->start, shown->end);
+            if (shown->start == start)
+                marks.start = own.start;
+            if (shown->end == end)
+                marks.end = own.end;
+        }
+    }
+    return marks;
 }
 
 void CBusyCounter::Reset(int32_t slotCount)
@@ -426,17 +456,20 @@ void CColumnView::FormatHeadingDate()
     TimeRange range;
     bool withTimes = true;
     GridSelection operation;
+    TimeMarks marks;
     const int64_t date = GetDocumentDate().value;
     if (m_grid != nullptr && m_grid->CurrentOperationRange(operation)) {
         range = TimeRange(CDateTime(operation.instance.start), CDateTime(operation.instance.end));
+        marks = HeadingTimeMarks(range, operation, m_grid->GetMouseOperation());
     } else if (m_timeBar != nullptr && m_timeBar->GetSelectionEnd() > m_timeBar->GetSelectionStart()) {
         range = TimeRange(CDateTime(date + m_timeBar->GetSelectionStart()),
                           CDateTime(date + m_timeBar->GetSelectionEnd()));
+        marks = HeadingTimeMarks(range, GridSelection{}, nullptr);
     } else {
         range = GetShownRange();
         withTimes = false;
     }
-    m_dateDisplay->SetText(HeadingDateText(range, withTimes));
+    m_dateDisplay->SetText(HeadingDateText(range, withTimes, marks));
 }
 
 void CColumnView::UpdateNamesIcon()

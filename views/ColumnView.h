@@ -15,6 +15,7 @@
 
 #include <QImage>
 
+#include "model/OccurrenceInstants.h"
 #include "views/CommonView.h"
 #include "views/framework/EventFieldOptions.h"
 #include "views/framework/MultiColumnCtrl.h"
@@ -60,9 +61,15 @@ ColumnTimes SaneColumnTimes(int64_t start, int64_t end, int32_t increment, int32
 int32_t ColumnGridHeight(const ColumnTimes& times, int32_t rowHeight, int32_t clientHeight, int32_t stripsHeight);
 
 // The heading text of a range: with times "9:00 AM-10:30 AM Monday, May 3,
-// 2027"; without, the long date, or two dates joined by " - " in the
-// locale's long-date order. An end on a midnight counts as the day before.
-std::string HeadingDateText(const TimeRange& range, bool withTimes);
+// 2027", each time followed by its mark; without, the long date, or two
+// dates joined by " - " in the locale's long-date order. An end on a
+// midnight counts as the day before.
+std::string HeadingDateText(const TimeRange& range, bool withTimes, const TimeMarks& marks = {});
+// The marks of a heading range's times in an hour the clock repeats: those
+// of the selected or dragged event's occurrence for a time where its start
+// or end is, else those of the instants the times take as typed.
+TimeMarks HeadingTimeMarks(const TimeRange& range, const GridSelection& selection,
+                           const MouseOperationData* operation);
 
 // Busy counts of the time bar: for slots of increment seconds from the
 // column's midnight + start, how many columns have a block over each slot.

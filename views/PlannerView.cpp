@@ -538,12 +538,15 @@ void CPlannerView::FormatHeadingDate()
     GridSelection operation;
     int64_t start = 0;
     int64_t end = 0;
+    TimeMarks marks;
     if (m_rows->CurrentOperationRange(operation)) {
         range = TimeRange(CDateTime(operation.instance.start), CDateTime(operation.instance.end));
         selection = true;
+        marks = HeadingTimeMarks(range, operation, m_rows->GetMouseOperation());
     } else if (m_timeBar->GetSelection(start, end) && end > start) {
         range = TimeRange(CDateTime(start), CDateTime(end));
         selection = true;
+        marks = HeadingTimeMarks(range, GridSelection{}, nullptr);
     }
     int64_t last = range.end.value;
     if (last > range.start.value && last % kSecondsPerDay == 0)
@@ -553,13 +556,14 @@ void CPlannerView::FormatHeadingDate()
     if (!selection) {
         text = HeadingDateText(range, false);
     } else if (oneDay) {
-        text = HeadingDateText(range, true);
+        text = HeadingDateText(range, true, marks);
     } else {
         const std::string dates = HeadingDateText(range, false);
         const size_t cut = dates.find(" - ");
         const std::string first = cut == std::string::npos ? dates : dates.substr(0, cut);
         const std::string second = cut == std::string::npos ? dates : dates.substr(cut + 3);
-        text = range.start.FormatTime() + "-" + first + " " + CDateTime(range.end).FormatTime() + " - " + second;
+        text = range.start.FormatTime() + marks.start + "-" + first + " " + CDateTime(range.end).FormatTime() +
+               marks.end + " - " + second;
     }
     m_dateDisplay->SetText(text);
 }

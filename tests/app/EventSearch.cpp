@@ -26,6 +26,7 @@
 #include "settings/SettingsRegistry.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/app/support/AppFixture.h"
+#include "tests/app/support/ClockChangeShapes.h"
 #include "tests/comm/support/TestServer.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/support/TimeUnits.h"
@@ -203,6 +204,58 @@ TEST_F(EventSearchTest, EachInstanceInTheRangeIsFoundInTimeOrder)
         EXPECT_EQ(found[i].title, "Standup");
         EXPECT_EQ(found[i].start.value, kSearchMonday + static_cast<int64_t>(i) * 7 * kDay + 9 * 3600);
         EXPECT_EQ(found[i].duration, 3600);
+    }
+}
+
+// An occurrence found in an hour the clock repeats keeps the instant it
+// stands for, so the list can say which copy it is.
+TEST_F(EventSearchTest, EachFoundInstanceKeepsItsInstant)
+{
+    using namespace clock_shapes;
+    const ScopedTimeZone newYork("America/New_York");
+    struct Row {
+        const char* what;
+        const char* ruleZone;
+        std::vector<int64_t> starts;  // of the daily series, an hour each
+    };
+    const Row rows[] = {
+        {"Kolkata at 11:00: New York's first 1:30 on its second day", "Asia/Kolkata",
+         {kFirstHalfPastOne - kShapeDay, kFirstHalfPastOne, kFirstHalfPastOne + kShapeDay}},
+        {"Kolkata at 12:00: the second 1:30 on its second day", "Asia/Kolkata",
+         {kSecondHalfPastOne - kShapeDay, kSecondHalfPastOne, kSecondHalfPastOne + kShapeDay}},
+        {"New York from the first 1:30", "America/New_York",
+         {kFirstHalfPastOne, kSecondHalfPastOne + kShapeDay, kSecondHalfPastOne + 2 * kShapeDay}},
+        {"New York from the second 1:30", "America/New_York",
+         {kSecondHalfPastOne, kSecondHalfPastOne + kShapeDay, kSecondHalfPastOne + 2 * kShapeDay}},
+    };
+    criteria.range = TimeRange(CDateTime(UtcToLocalSeconds(kNine - 3 * kShapeDay)),
+                               CDateTime(UtcToLocalSeconds(kNine + 6 * kShapeDay)));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string id = Event("Night round", 0, [&](CScheduleEvent& e) {
+            CScheduleEventInfo& info = e.GetInfo();
+            info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+            info.SetTimes(row.starts.front(), row.starts.front() + kShapeHour);
+            CRecurringInfo& rule = info.GetRecurrence();
+            rule.SetType(CRecurringInfo::daily);
+            rule.SetInterval(1);
+            rule.SetWeekdayMask(127);
+            rule.SetTimeZoneID(row.ruleZone);
+            rule.SetUntil(row.starts.back());
+            info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+        });
+        CFoundEventInfoList found;
+        CIDList contacts;
+        ASSERT_TRUE(app->GetMainFrame()->FindEvents(bob, lists, criteria, contactCriteria, found, false, contacts));
+        std::vector<std::pair<int64_t, int64_t>> instants, expected;
+        for (const CFoundEventInfo& each : found) {
+            EXPECT_EQ(each.start.value, UtcToLocalSeconds(each.startUtc));
+            instants.emplace_back(each.startUtc, each.duration);
+        }
+        for (const int64_t start : row.starts)
+            expected.emplace_back(start, kShapeHour);
+        EXPECT_EQ(instants, expected);
+        service->RemoveEvent(service->GetEventIDByUniqueID(id));
     }
 }
 

@@ -175,6 +175,36 @@ TEST_F(RepliesTest, FindRepliesInBothForms)
     ExpectEveryPrefixBad(ids, [](BodyView b) { DecodeFind(b, true); });
 }
 
+// A found start is an instant: the two 1:30s of New York's night of 7
+// November 2027 read as one local time, told apart by the instant kept.
+TEST_F(RepliesTest, AFoundStartKeepsItsInstant)
+{
+    const ScopedTimeZone newYork("America/New_York");
+    const int64_t firstHalfPastOne = 1825565400;  // 05:30 UTC, 1:30 EDT
+    const int64_t secondHalfPastOne = firstHalfPastOne + 3600;
+    const ByteVector events = Bytes()
+                                  .I32(0)
+                                  .I32(2)
+                                  .U8(0)
+                                  .U8(5)
+                                  .Raw("First")
+                                  .U8(2)
+                                  .Raw("e1")
+                                  .I64(firstHalfPastOne)
+                                  .U8(6)
+                                  .Raw("Second")
+                                  .U8(2)
+                                  .Raw("e2")
+                                  .I64(secondHalfPastOne)
+                                  .Get();
+    const FindReply found = DecodeFind(events, false);
+    ASSERT_EQ(found.events.size(), 2u);
+    EXPECT_EQ(found.events[0].startUtc, firstHalfPastOne);
+    EXPECT_EQ(found.events[1].startUtc, secondHalfPastOne);
+    EXPECT_EQ(found.events[0].start.value, found.events[1].start.value);
+    EXPECT_EQ(found.events[0].start.value, UtcToLocalSeconds(firstHalfPastOne));
+}
+
 // Texts written by the platform's other clients arrive as Windows-1252
 // bytes: the reply holds them as UTF-8.
 TEST_F(RepliesTest, TextsFromOtherClientsArriveAsUtf8)

@@ -89,6 +89,7 @@ TEST_F(WorkerSearchTest, AFoundEventNotCachedIsDownloadedBeforeTheResultsArePost
     EXPECT_EQ(results.find->searchText, "Budget");
     ASSERT_EQ(results.find->found.events.size(), 1u);
     EXPECT_EQ(results.find->found.events[0].duration, 5400);
+    EXPECT_EQ(results.find->found.events[0].startUtc, LocalToUtcSeconds(kDay));
     EXPECT_TRUE(Cached(event->GetInfo().GetUniqueID()));
 }
 

@@ -28,6 +28,7 @@
 #include "settings/FontSettings.h"
 #include "settings/Settings.h"
 #include "tests/contacts/support/ContactsFixture.h"
+#include "tests/support/RepeatedHourRows.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -954,6 +955,47 @@ TEST_F(ContactEditorTest, LinkedEventsListEveryOccurrenceUpToAYearAhead)
     ASSERT_EQ(past.size(), 1u);
     EXPECT_EQ(selected, -1);
     EXPECT_FALSE(past[0].recurring);
+}
+
+
+// An occurrence listed in an hour the clock repeats says which copy it is,
+// on the page as shown.
+TEST_F(ContactEditorTest, ALinkedOccurrenceInTheRepeatedHourSaysWhichCopy)
+{
+    using namespace clock_shapes;
+    for (const RepeatedHourRow& row : kRepeatedHourRows) {
+        SCOPED_TRACE(row.Trace());
+        const ScopedTimeZone pinned(row.zone);
+        // Daily at that instant's time of day in UTC, from two days before;
+        // two hours long, so that no end falls in the repeated hour.
+        const int64_t first = row.utc - 2 * kShapeDay;
+        TAutoPtr<CScheduleEvent> series;
+        series.Reset(
+            testobjects::NewEvent(*service, {ann->GetID()}, UtcToLocalSeconds(first), 2 * kShapeHour, "Round"));
+        CRecurringInfo& rule = series->GetInfo().GetRecurrence();
+        rule.SetType(CRecurringInfo::daily);
+        rule.SetWeekdayMask(0x7F);
+        rule.SetInterval(1);
+        rule.SetTimeZoneID("UTC");
+        rule.SetUntil(UtcToLocalSeconds(row.utc + kShapeDay));
+        ASSERT_TRUE(service->AddEvent(*series));
+        const int32_t id = Store([&](CContact& c) { c.SetLinkedEvents(CIDList{series->GetID()}); });
+        auto pane = MakePane(id);
+        CContactDetailsEditPage& details = Details(*pane);
+        details.clock = [&] { return UtcToLocalSeconds(first); };
+        pane->ShowRecord(id);
+        Pump();
+        auto* list = details.GetDlgItemAs<QListView>(136);
+        ASSERT_NE(list, nullptr);
+        std::vector<std::string> shown;
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            shown.push_back(list->model()->index(i, 0).data().toString().toStdString());
+        const CDateTime from(UtcToLocalSeconds(row.utc));
+        const CDateTime to(UtcToLocalSeconds(row.utc + 2 * kShapeHour));
+        const std::string expected = from.FormatShortDate() + " " + from.FormatTime() + row.mark + "-" +
+                                     to.FormatShortDate() + " " + to.FormatTime() + " Round";
+        EXPECT_NE(std::find(shown.begin(), shown.end(), expected), shown.end()) << expected;
+    }
 }
 
 }  // namespace

@@ -418,6 +418,37 @@ TEST_F(ContactPrintTest, DetailedReportDateTimeColumnHoldsTheWidestRangeOnOneLin
         << range;
 }
 
+// A range whose ends are the two copies of New York's repeated 1:00 says
+// so at each end, and still on one line.
+TEST_F(ContactPrintTest, DetailedReportDateTimeColumnHoldsAMarkedRangeOnOneLine)
+{
+    const ScopedTimeZone newYork("America/New_York");
+    const int64_t firstOne = 1825563600;  // 2027-11-07 05:00 UTC, 1:00 EDT
+    const int64_t secondOne = firstOne + 3600;
+    const int32_t id = Contact("Time", "Tess");
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent({owner}, kPrintDay, 3600, "Night round"));
+    CScheduleEventInfo& info = event->GetInfo();
+    info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+    info.SetTimes(firstOne, secondOne);
+    info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+    ASSERT_TRUE(service.AddEvent(*event));
+    Edit(id, [&](CContact& contact) { contact.LinkedEventIDs = CIDList{event->GetID()}; });
+    const int64_t day = UtcToLocalSeconds(firstOne) / kPrintDaySeconds * kPrintDaySeconds;
+    options.startDate = CDateTime(day);
+    options.endDate = CDateTime(day + kPrintDaySeconds - 1);
+    // Every column, so that the Date/Time column's weight leaves it narrow.
+    options.showStartTime = options.showEndTime = options.showDuration = options.showScheduledBy = 1;
+    options.showAgenda = options.showLabel = options.showKeyword = options.showNames = options.showContacts = 1;
+    std::unique_ptr<CContactPrintView> view = View(contactprint::kDetailedReport);
+    view->Prepare();
+    const std::vector<RecordedText> texts = TextsOf(*Record(*view, 1));
+    const std::string one = CDateTime(UtcToLocalSeconds(firstOne)).FormatTime();
+    const std::string range = one + " EDT-" + one + " EST";
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const RecordedText& t) { return t.text == range; }))
+        << range;
+}
+
 // ---- exact places ----------------------------------------------------------
 
 TEST_F(ContactPrintTest, LabelBoxesOnTheSheet)

@@ -23,6 +23,8 @@
 #include "model/Label.h"
 #include "res/StringTable.h"
 #include "tests/editing/support/EditingFixture.h"
+#include "tests/support/RepeatedHourRows.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/model/DateTimeTestZone.h"
 
 namespace {
@@ -357,6 +359,36 @@ TEST_F(FoundEventsTest, PaletteListsByStartAndTellsTheFrameWhatWasClicked)
     dynamic_cast<QPushButton*>(view.GetControl(IDC_FE_CLOSE))->click();
     PumpUntil([&] { return editors->CountFoundEventPalettes() == 0; });
     EXPECT_EQ(editors->CountFoundEventPalettes(), 0);
+}
+
+TEST_F(FoundEventsTest, AStartInTheRepeatedHourSaysWhichCopy)
+{
+    using namespace clock_shapes;
+    for (const RepeatedHourRow& row : kRepeatedHourRows) {
+        SCOPED_TRACE(row.Trace());
+        const ScopedTimeZone pinned(row.zone);
+        const CDateTime start(UtcToLocalSeconds(row.utc));
+        const CFoundEventInfo record{"none", "Shift", start, kShapeHour, row.utc};
+        EXPECT_EQ(FoundEventEntryText(*service, record),
+                  "Shift " + start.FormatShortDate() + " " + start.FormatTime() + row.mark);
+    }
+}
+
+// Found at the same clock time in the two copies of a repeated hour: listed
+// in the order they come, whichever arrived first.
+TEST_F(FoundEventsTest, TheTwoCopiesOfARepeatedTimeListInTheOrderTheyCome)
+{
+    using namespace clock_shapes;
+    const ScopedTimeZone newYork("America/New_York");
+    const CDateTime halfPastOne(UtcToLocalSeconds(kFirstHalfPastOne));
+    for (const bool firstArrivesFirst : {true, false}) {
+        CFoundEventInfoList list{{"first", "First", halfPastOne, kShapeHour, kFirstHalfPastOne},
+                                 {"second", "Second", halfPastOne, kShapeHour, kSecondHalfPastOne}};
+        if (!firstArrivesFirst)
+            std::swap(list[0], list[1]);
+        SortFoundEvents(list);
+        EXPECT_EQ(list[0].uniqueID + list[1].uniqueID, "firstsecond") << firstArrivesFirst;
+    }
 }
 
 TEST_F(FoundEventsTest, ExportAddsTxtAsksBeforeReplacingAndNeverLeavesAHalfFile)

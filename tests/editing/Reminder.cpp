@@ -15,8 +15,8 @@
 #include "res/StringTable.h"
 #include "settings/Settings.h"
 #include "model/DateTime.h"
-#include "tests/app/support/ClockChangeShapes.h"
 #include "tests/editing/support/EditingFixture.h"
+#include "tests/support/RepeatedHourRows.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TimeUnits.h"
 #include "tests/support/TimeTyping.h"
@@ -113,27 +113,15 @@ TEST_F(ReminderTest, LoadOffersNamesAndContactsAndSaveBuildsTheRecipients)
 TEST_F(ReminderTest, TheEventTimeInTheRepeatedHourSaysWhichCopy)
 {
     using namespace clock_shapes;
-    struct Row {
-        const char* zone;
-        int64_t startUtc;
-        const char* mark;
-    };
-    const Row rows[] = {
-        {"America/New_York", kFirstHalfPastOne, " EDT"},
-        {"America/New_York", kSecondHalfPastOne, " EST"},
-        {"America/New_York", kNine, ""},
-        // Kolkata's clock shows that instant once.
-        {"Asia/Kolkata", kFirstHalfPastOne, ""},
-    };
     TAutoPtr<CAlarm> alarm;
     alarm.Reset(new CAlarm());
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.zone) + " " + std::to_string(row.startUtc));
+    for (const RepeatedHourRow& row : kRepeatedHourRows) {
+        SCOPED_TRACE(row.Trace());
         const ScopedTimeZone pinned(row.zone);
-        const int64_t local = UtcToLocalSeconds(row.startUtc);
+        const int64_t local = UtcToLocalSeconds(row.utc);
         CDlgAlarm dialog(*app);
         dialog.LoadFromAlarm(*alarm, {}, {}, {});
-        dialog.SetEventStart(local, row.startUtc);
+        dialog.SetEventStart(local, row.utc);
         std::string shown;
         QTimer::singleShot(0, &dialog, [&] {
             shown = dialog.GetDlgItemText(IDC_AL_EVENT_TIME);

@@ -22,6 +22,8 @@
 #include "platform/ui/DC.h"
 #include "tests/app/support/EventFixture.h"
 #include "tests/app/support/FakeEventEditors.h"
+#include "tests/support/RepeatedHourRows.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "settings/Settings.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/views/support/DayFixture.h"
@@ -29,6 +31,7 @@
 #include "views/PlannerView.h"
 #include "views/framework/MultiRowCtrl.h"
 #include "views/framework/DrawHelpers.h"
+#include "views/framework/TextDisplay.h"
 #include "views/framework/ViewDoc.h"
 
 namespace {
@@ -75,6 +78,8 @@ protected:
         CIDList ids{ann->GetID(), bob->GetID()};
         document->GetViewNamesDoc().Add(CIDListAsNamesSource(ids));
         document->GetViewDateDoc().SetDate(CDateTime(day));
+        if (wholeDay)
+            document->Data().dayData.dayStart = 0;
         Pump();
         view = std::make_unique<CDayView>();
         view->resize(700, 900);
@@ -92,6 +97,10 @@ protected:
         document->SetViewKind(ViewDocData::kindPlanner);
         document->GetViewNamesDoc().Add(CIDListAsNamesSource(ids));
         document->GetViewDateDoc().SetDate(CDateTime(day));
+        if (wholeDay) {
+            document->Data().plannerData.dayStart = 0;
+            document->Data().plannerData.timeIncrement = 1800;
+        }
         auto planner = std::make_unique<CPlannerView>();
         planner->resize(900, 500);
         document->AddView(planner.get());
@@ -157,6 +166,8 @@ protected:
     CMainFrame* frame = nullptr;
     CRecordingViewHost host;
     int64_t day = 0;
+    // The views open showing the day from midnight in half hours.
+    bool wholeDay = false;
     std::unique_ptr<CViewDoc> document;
     std::unique_ptr<CDayView> view;
 };
@@ -315,6 +326,72 @@ TEST_F(PlannerResizeTest, AClickOnTheEdgeOfAnEventOfNoLengthLeavesItSo)
     EXPECT_EQ(Cached(point)->GetInfo().GetEnd(), ten);
     EXPECT_TRUE(north->sent.empty());
     document->RemoveView(planner.get());
+}
+
+// A dragged event's times in the heading: in an hour the clock repeats, each
+// says which copy it is, the event's own while it has not moved.
+class DraggedHeadingTest : public ColumnViewMouseFixture {};
+
+TEST_F(DraggedHeadingTest, ADraggedEventInTheRepeatedHourSaysWhichCopy)
+{
+    using namespace clock_shapes;
+    wholeDay = true;
+    // The day view's heading and the planner's while the event stored from
+    // startUtc to endUtc is pressed and held where it is.
+    const auto headings = [&](int64_t startUtc, int64_t endUtc) {
+        TAutoPtr<CScheduleEvent> event = StoredAt(startUtc, endUtc);
+        const int64_t start = UtcToLocalSeconds(startUtc);
+        day = start - start % kMouseDays;
+        Open();
+        // Scrolled so that the night shows.
+        Grid().ScrollTo(0, std::max(0, Grid().GetScrollPos(SB_VERT) + At(0, start - day).y() - 100));
+        Pump();
+        const QPoint at = At(0, start - day + 300);
+        EXPECT_TRUE(Grid().rect().contains(at)) << at.y();
+        QTest::mouseClick(&Grid(), Qt::LeftButton, {}, at);
+        QTest::mousePress(&Grid(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(&Grid(), at + QPoint(0, 1));
+        const std::string dayHeading = view->GetDateDisplay()->GetText();
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTest::mouseRelease(&Grid(), Qt::LeftButton, {}, at);
+        Pump();
+        document->RemoveView(view.get());
+        view.reset();
+
+        auto planner = OpenPlanner({ann->GetID()});
+        CPlannerMultiRowCtrl& grid = *planner->GetGrid();
+        const POINT origin = grid.ToLogical(POINT{0, 0});
+        const QPoint box(grid.GetTimeScale().TimeToX(start + 300) - origin.x,
+                         grid.Geometry().RowTop(0) - origin.y + 20);
+        EXPECT_TRUE(grid.rect().contains(box)) << box.x();
+        QTest::mouseClick(&grid, Qt::LeftButton, {}, box);
+        QTest::mousePress(&grid, Qt::LeftButton, {}, box);
+        QTest::mouseMove(&grid, box + QPoint(1, 0));
+        const std::string plannerHeading = planner->GetDateDisplay()->GetText();
+        QTest::keyClick(planner.get(), Qt::Key_Escape);
+        QTest::mouseRelease(&grid, Qt::LeftButton, {}, box);
+        Pump();
+        document->RemoveView(planner.get());
+        service->RemoveEvent(event->GetID());
+        return std::pair{dayHeading, plannerHeading};
+    };
+    for (const RepeatedHourRow& row : kRepeatedHourRows) {
+        SCOPED_TRACE(row.Trace());
+        const ScopedTimeZone pinned(row.zone);
+        // Two hours long: its end is in no repeated hour.
+        const auto [dayHeading, plannerHeading] = headings(row.utc, row.utc + 2 * kShapeHour);
+        const std::string times = CDateTime(UtcToLocalSeconds(row.utc)).FormatTime() + row.mark + "-" +
+                                  CDateTime(UtcToLocalSeconds(row.utc + 2 * kShapeHour)).FormatTime() + " ";
+        EXPECT_EQ(dayHeading.substr(0, times.size()), times) << dayHeading;
+        EXPECT_EQ(plannerHeading.substr(0, times.size()), times) << plannerHeading;
+    }
+    // From the first 1:30 to the second: a box a cell long, whose start is
+    // still the event's.
+    const ScopedTimeZone newYork("America/New_York");
+    const auto [dayHeading, plannerHeading] = headings(kFirstHalfPastOne, kSecondHalfPastOne);
+    const std::string start = CDateTime(UtcToLocalSeconds(kFirstHalfPastOne)).FormatTime() + " EDT-";
+    EXPECT_EQ(dayHeading.substr(0, start.size()), start) << dayHeading;
+    EXPECT_EQ(plannerHeading.substr(0, start.size()), start) << plannerHeading;
 }
 
 class ColumnViewOpenTest : public ColumnViewMouseFixture {};

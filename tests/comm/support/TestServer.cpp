@@ -261,6 +261,7 @@ namespace {
 // What a find looks at in a stored event form.
 struct SearchedEvent {
     CDateTime start{int64_t{0}};
+    int64_t startUtc = 0;  // the instant start stands for
     CDateTime end{int64_t{0}};
     std::string title;
     std::string custom1;
@@ -280,7 +281,8 @@ std::optional<SearchedEvent> ReadSearchedEvent(std::span<const uint8_t> bytes)
     try {
         CHeldBytesReader in(bytes);
         in.Skip(4 + 4 + 4);  // tag, info version, revision
-        event.start = in.Time();
+        event.startUtc = in.Int64();
+        event.start = CDateTime(UtcToLocalSeconds(event.startUtc));
         event.end = in.Time();
         in.Skip(4 + 4 + 8 + 8);
         if (in.Remaining() < kTitleSize)
@@ -384,7 +386,7 @@ wire::FindReply CTestServer::SearchEvents(std::span<const uint8_t> request) cons
                                (fields[1] != 0 && holds(event->agenda)) ||
                                (fields[2] != 0 && (holds(event->custom1) || holds(event->custom2)));
         if (textFound)
-            reply.events.push_back({event->title, uniqueID, event->start});
+            reply.events.push_back({event->title, uniqueID, event->start, event->startUtc});
     }
     std::sort(reply.events.begin(), reply.events.end(),
               [](const wire::FoundEvent& a, const wire::FoundEvent& b) { return a.start.value < b.start.value; });
@@ -864,9 +866,15 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
         out.Int32(0).Int32(static_cast<int32_t>(count)).Byte(found.more ? 1 : 0);
         for (const auto& uniqueID : found.contactIDs)
             out.ShortText(uniqueID);
-        if (!idsOnly)
-            for (const auto& event : found.events)
-                HeldShortText(out, event.title).ShortText(event.uniqueID).Time(event.start);
+        for (size_t i = 0; !idsOnly && i < found.events.size(); ++i) {
+            const wire::FoundEvent& event = found.events[i];
+            HeldShortText(out, event.title).ShortText(event.uniqueID);
+            // A canned reply may give the local start alone.
+            if (event.startUtc != 0)
+                out.Int64(event.startUtc);
+            else
+                out.Time(event.start);
+        }
         break;
     }
     case 20:

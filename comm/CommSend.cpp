@@ -317,7 +317,10 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         }
         if (revision)
             StoreRevision(*now, *revision);
-        settle();
+        // Without the revision (the read-back got no answer) the record
+        // stays: the next check knows the server's copy for ours by it.
+        if (revision || changedSince)
+            settle();
         if (!asSent) {
             if (now->IsDeleted())
                 SendDeleteEvent(uniqueID);
@@ -838,7 +841,9 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
                 Service().SetContactReconciled(*now, RS_Changed);
             }
         }
-        settle();
+        // Without the revision, kept for the next check (as for events).
+        if (known)
+            settle();
         if (!asSent && now)
             SendUpdateContact(uniqueID);
     } else if (result == 2000) {

@@ -37,7 +37,7 @@ const TimeRange kLostReplyRange(CDateTime(int64_t{0}), CDateTime(10 * kDay));
 
 enum class Kind { Event, Contact };
 enum class Change { Create, Update, Delete };
-enum class Reply { Delivered, LostBefore, LostAfter };
+enum class Reply { Delivered, LostBefore, LostAfter, ReadBackLost };
 enum class Meanwhile { Nothing, Edit, Delete, Restart, RestartAndDelete };
 
 // A case's part by name: the names of its kind's values in their order.
@@ -51,7 +51,8 @@ const char* Name(Kind kind) { return kind == Kind::Event ? "event" : "contact"; 
 const char* Name(Change change) { return LostReplyCaseName(change, {"create", "update", "delete"}); }
 const char* Name(Reply reply)
 {
-    return LostReplyCaseName(reply, {"reply delivered", "lost before it was stored", "lost after it was stored"});
+    return LostReplyCaseName(reply, {"reply delivered", "lost before it was stored", "lost after it was stored",
+                                     "reply delivered, the copy read back after it lost"});
 }
 const char* Name(Meanwhile meanwhile)
 {
@@ -338,11 +339,14 @@ TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
     server.SetLocksOutliveConnections(true);
     for (Kind kind : {Kind::Event, Kind::Contact})
         for (Change change : {Change::Create, Change::Update, Change::Delete})
-            for (Reply reply : {Reply::Delivered, Reply::LostBefore, Reply::LostAfter})
+            for (Reply reply : {Reply::Delivered, Reply::LostBefore, Reply::LostAfter, Reply::ReadBackLost})
                 for (Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::Edit, Meanwhile::Delete, Meanwhile::Restart,
                                             Meanwhile::RestartAndDelete}) {
-                    // Nothing is left to edit or delete after a delete.
+                    // Nothing is left to edit or delete after a delete; only
+                    // a create's answer lacks the revision, which is read.
                     if (change == Change::Delete && meanwhile != Meanwhile::Nothing && meanwhile != Meanwhile::Restart)
+                        continue;
+                    if (reply == Reply::ReadBackLost && change != Change::Create)
                         continue;
                     SCOPED_TRACE(std::string(Name(kind)) + ", " + Name(change) + ", " + Name(reply) + ", " +
                                  Name(meanwhile));
@@ -357,6 +361,9 @@ TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
                         server.SetFault(Command(kind, change), Fault::ResetAfter(0).Times(1));
                     else if (reply == Reply::LostBefore)
                         server.SetFault(Command(kind, change), Fault::Drop().Times(1));
+                    else if (reply == Reply::ReadBackLost)
+                        server.SetFault(kind == Kind::Event ? wire::kFetchEvent.number : wire::kFetchContact.number,
+                                        Fault::ResetAfter(0).Times(1));
                     switch (change) {
                     case Change::Create:
                         Send(kind, id);

@@ -317,7 +317,10 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         }
         if (revision)
             StoreRevision(*now, *revision);
-        settle();
+        // Without the revision (the read-back got no answer) the record
+        // stays: the next check knows the server's copy for ours by it.
+        if (revision || changedSince)
+            settle();
         if (!asSent) {
             if (now->IsDeleted())
                 SendDeleteEvent(uniqueID);
@@ -751,10 +754,12 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         else if (IsStopping())
             return -1;  // not known whose it is: nothing is reissued
     }
-    // Settled once the cache holds the answer's revision (as for events);
-    // before a further send of the contact, which keeps its own record.
+    // Settled once the cache holds the answer's revision (as for events) and
+    // the contact is no longer a create, which the next start would send
+    // again without the record to know the server's copy by; before a
+    // further send of the contact, which keeps its own record.
     const auto settle = [&] { worker::Settle(kSentContact, uniqueID, server); };
-    if (result != 0 || changedSince)
+    if (result != 0)
         settle();
     if (changedSince) {
         // That create, changed or transferred since. The update's lock
@@ -762,10 +767,13 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         // the contact here too; a delete made here is queued after this.
         TAutoPtr<CContact> now;
         now.Reset(Service().GetContactByUniqueID(uniqueID));
-        if (!now || now->Reconciled == RS_Deleted)
+        if (!now || now->Reconciled == RS_Deleted) {
+            settle();
             return result;
+        }
         now->Reconciled = UnchangedSinceSent(*now, sent, server) ? RS_InStep : RS_Changed;
         Service().SetContactReconciled(*now, now->Reconciled);
+        settle();
         SendUpdateContact(uniqueID);
         return result;
     }
@@ -782,11 +790,13 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         now->Revision = *earlier;
         now->UpdateMode = CContact::UM_Revision;
         Service().UpdateContact(*now);
-        settle();
-        if (now->Reconciled == RS_Deleted)
+        if (now->Reconciled == RS_Deleted) {
+            settle();
             return result;
+        }
         now->Reconciled = RS_Changed;
         Service().SetContactReconciled(*now, RS_Changed);
+        settle();
         SendUpdateContact(uniqueID);
         return result;
     }
@@ -822,17 +832,20 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
         // (a pasted one carries its source's) is no revision of this server.
         const int32_t revision = known ? static_cast<int32_t>(copy->Revision) : 0;
         const bool asSent = MarkContactSent(uniqueID, bytes, revision);
-        settle();
         if (!asSent) {
             // Changed while the create travelled: an update of the confirmed
             // contact from here (the cache would keep a create a create).
             now.Reset(Service().GetContactByUniqueID(uniqueID));
-            if (!now)
-                return result;
-            now->Reconciled = RS_Changed;
-            Service().SetContactReconciled(*now, RS_Changed);
-            SendUpdateContact(uniqueID);
+            if (now) {
+                now->Reconciled = RS_Changed;
+                Service().SetContactReconciled(*now, RS_Changed);
+            }
         }
+        // Without the revision, kept for the next check (as for events).
+        if (known)
+            settle();
+        if (!asSent && now)
+            SendUpdateContact(uniqueID);
     } else if (result == 2000) {
         AfxMessageBox(FormatCommString(33400, {contact->FormatAsText()}), MB_ICONEXCLAMATION);
     }

@@ -254,12 +254,18 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
             stored.push_back(&Kind::UniqueID(*held));
     }
     batch->Commit();
-    // The server's copies stand now: those marked to be fetched again were.
+    // The server's copies stand now: those marked to be fetched again were,
+    // and a send of ours still on record (the program ended after the cache
+    // took its answer, before the record went) travels no more.
     if (!stored.empty()) {
         const std::unordered_set<std::string> marked = worker::MarkedForRefetch(Kind::kSent);
-        for (const std::string* uniqueID : stored)
+        const std::unordered_set<std::string> sent = worker::WithSendsOnRecord(Kind::kSent);
+        for (const std::string* uniqueID : stored) {
             if (marked.count(*uniqueID))
                 worker::SettleRefetch(Kind::kSent, *uniqueID);
+            if (sent.count(*uniqueID))
+                worker::Settle(Kind::kSent, *uniqueID, worker.GetServer().GetName());
+        }
     }
     if (settled != nullptr)
         for (const std::string* uniqueID : inStep)

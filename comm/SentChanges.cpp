@@ -166,6 +166,12 @@ void Settle(int16_t kind, const std::string& uniqueID, const std::string& server
     Service().SettleChangesSent(kind, uniqueID, serverName);
 }
 
+std::unordered_set<std::string> WithSendsOnRecord(int16_t kind)
+{
+    const std::vector<std::string> ids = Service().GetChangesSentOfKind(kind);
+    return {ids.begin(), ids.end()};
+}
+
 namespace {
 
 int16_t RefetchKind(int16_t kind) { return kind == kSentEvent ? kRefetchEventKind : kRefetchContactKind; }
@@ -179,11 +185,7 @@ void TakeServerText(std::string& here, const std::string& server)
 
 }  // namespace
 
-std::unordered_set<std::string> MarkedForRefetch(int16_t kind)
-{
-    const std::vector<std::string> ids = Service().GetChangesSentOfKind(RefetchKind(kind));
-    return {ids.begin(), ids.end()};
-}
+std::unordered_set<std::string> MarkedForRefetch(int16_t kind) { return WithSendsOnRecord(RefetchKind(kind)); }
 
 bool IsMarkedForRefetch(int16_t kind, const std::string& uniqueID)
 {

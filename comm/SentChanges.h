@@ -49,6 +49,8 @@ enum class CreateOrigin { Unknown, Made };
 CreateOrigin UnansweredCreateOrigin(int16_t kind, const std::string& uniqueID, const std::string& serverName);
 // The server answered: nothing of ours is travelling any more.
 void Settle(int16_t kind, const std::string& uniqueID, const std::string& serverName);
+// The unique ids of that kind with a send on record, to any server.
+std::unordered_set<std::string> WithSendsOnRecord(int16_t kind);
 
 // The events (kSentEvent) or contacts (kSentContact) that an earlier build's
 // cache holds as that build stored them, marked to be fetched again: their

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <thread>
@@ -36,7 +37,7 @@ const TimeRange kLostReplyRange(CDateTime(int64_t{0}), CDateTime(10 * kDay));
 
 enum class Kind { Event, Contact };
 enum class Change { Create, Update, Delete };
-enum class Reply { Delivered, LostBefore, LostAfter };
+enum class Reply { Delivered, LostBefore, LostAfter, ReadBackLost };
 enum class Meanwhile { Nothing, Edit, Delete, Restart, RestartAndDelete };
 
 // A case's part by name: the names of its kind's values in their order.
@@ -50,7 +51,8 @@ const char* Name(Kind kind) { return kind == Kind::Event ? "event" : "contact"; 
 const char* Name(Change change) { return LostReplyCaseName(change, {"create", "update", "delete"}); }
 const char* Name(Reply reply)
 {
-    return LostReplyCaseName(reply, {"reply delivered", "lost before it was stored", "lost after it was stored"});
+    return LostReplyCaseName(reply, {"reply delivered", "lost before it was stored", "lost after it was stored",
+                                     "reply delivered, the copy read back after it lost"});
 }
 const char* Name(Meanwhile meanwhile)
 {
@@ -337,11 +339,14 @@ TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
     server.SetLocksOutliveConnections(true);
     for (Kind kind : {Kind::Event, Kind::Contact})
         for (Change change : {Change::Create, Change::Update, Change::Delete})
-            for (Reply reply : {Reply::Delivered, Reply::LostBefore, Reply::LostAfter})
+            for (Reply reply : {Reply::Delivered, Reply::LostBefore, Reply::LostAfter, Reply::ReadBackLost})
                 for (Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::Edit, Meanwhile::Delete, Meanwhile::Restart,
                                             Meanwhile::RestartAndDelete}) {
-                    // Nothing is left to edit or delete after a delete.
+                    // Nothing is left to edit or delete after a delete; only
+                    // a create's answer lacks the revision, which is read.
                     if (change == Change::Delete && meanwhile != Meanwhile::Nothing && meanwhile != Meanwhile::Restart)
+                        continue;
+                    if (reply == Reply::ReadBackLost && change != Change::Create)
                         continue;
                     SCOPED_TRACE(std::string(Name(kind)) + ", " + Name(change) + ", " + Name(reply) + ", " +
                                  Name(meanwhile));
@@ -356,6 +361,9 @@ TEST_F(LostReplyTest, TheServerAndTheCacheEndAsTheUserLastLeftThem)
                         server.SetFault(Command(kind, change), Fault::ResetAfter(0).Times(1));
                     else if (reply == Reply::LostBefore)
                         server.SetFault(Command(kind, change), Fault::Drop().Times(1));
+                    else if (reply == Reply::ReadBackLost)
+                        server.SetFault(kind == Kind::Event ? wire::kFetchEvent.number : wire::kFetchContact.number,
+                                        Fault::ResetAfter(0).Times(1));
                     switch (change) {
                     case Change::Create:
                         Send(kind, id);
@@ -458,16 +466,25 @@ public:
         return m_commits >= m_stop;
     }
 
+    // The user's writes on another thread (while a request travels).
+    static void AsUser(const std::function<void()>& write)
+    {
+        t_asUser = true;
+        write();
+        t_asUser = false;
+    }
+
 private:
     static int OnCommit(void* data)
     {
         auto* self = static_cast<CStopAtCommit*>(data);
-        if (std::this_thread::get_id() == self->m_user)
+        if (std::this_thread::get_id() == self->m_user || t_asUser)
             return 0;
         std::lock_guard<std::mutex> guard(self->m_lock);
         return ++self->m_commits >= self->m_stop ? 1 : 0;
     }
 
+    static thread_local bool t_asUser;
     sqlite3* m_handle;
     const int m_stop;
     const std::thread::id m_user = std::this_thread::get_id();
@@ -475,62 +492,126 @@ private:
     int m_commits = 0;
 };
 
+thread_local bool CStopAtCommit::t_asUser = false;
+
+// How the send that the program ends in came about: sent once and answered;
+// answered while the user edited the object; sent again at the reconnect
+// after its reply was lost; the same after another user changed the copy the
+// lost send left on the server.
+enum class Before { Nothing, EditWhileSent, ReplyLost, ReplyLostThenOthersEdit };
+
 // A create or an update, answered by the server, and the program ended at
 // each of the cache writes from the send on: the next start tells the
 // server's copy for ours by what the cache kept of the send, so it asks
 // nothing, makes no second object, and the user's edit after the start
-// reaches the server.
+// reaches the server (another user's later edit stays, where the user here
+// made none).
 TEST_F(LostReplyTest, AnEndAtAnyWriteOfAnAnsweredSendLeavesTheNextStartSureItIsOurs)
 {
     SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
     sqlite3* handle = static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle();
-    for (Kind kind : {Kind::Event, Kind::Contact})
-        for (Change change : {Change::Create, Change::Update})
-            for (int stop = 1;; ++stop) {
-                SCOPED_TRACE(std::string(Name(kind)) + ", " + Name(change) + ", ended at write " +
-                             std::to_string(stop));
-                ASSERT_LT(stop, 60) << "the send never ends";
-                ASSERT_TRUE(ConnectAndOpen());
-                const std::string id = CreateHere(kind, "First");
-                if (change == Change::Update) {
-                    Send(kind, id);
-                    ASSERT_TRUE(WaitIdle());
-                }
-                bool stopped = false;
-                {
-                    CStopAtCommit end(handle, stop);
-                    if (change == Change::Create)
-                        Send(kind, id);
-                    else
-                        EditHere(kind, id, "Second");
-                    // A failed write ends the worker's request where it was.
-                    ASSERT_TRUE(WaitUntil([&] {
-                        return window.Count(WM_QD_WORKEREXCEPTION) > 0 ||
-                               (remote->GetQueue().IsEmpty() && !remote->IsBusy() && !remote->QueuedEvent().IsSet());
-                    }));
-                    remote->Disconnect();
-                    stopped = end.Stopped();
-                }
-                // Only the file is left of that run: the next start opens it
-                // with nothing queued or in hand.
-                remote->GetQueue().Clear();
-                remote->SetBusy(false);
-                window.Clear();
-                service.ClearEventCache();
-                service.ClearContactCache();
-                service.SetUnreconciledSpan(0, 0);
-                service.GetStore().Close();
-                OpenCacheAsTheApplicationDoes();
-                handle = static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle();
-                EditHere(kind, id, "Third");
-                CScriptedPrompt answering({IDNO, IDNO, IDNO});
-                Reconnect();
-                EXPECT_TRUE(answering.Questions().empty()) << answering.Questions().front().text;
-                ExpectEnd(kind, id, true, "Third");
-                EndCase(kind, id);
-                if (HasFatalFailure() || !stopped)
-                    break;
+    struct Case {
+        Kind kind;
+        Change change;
+        Before before;
+    };
+    const Case cases[] = {
+        {Kind::Event, Change::Create, Before::Nothing},
+        {Kind::Event, Change::Update, Before::Nothing},
+        {Kind::Event, Change::Create, Before::ReplyLostThenOthersEdit},
+        {Kind::Contact, Change::Create, Before::Nothing},
+        {Kind::Contact, Change::Update, Before::Nothing},
+        {Kind::Contact, Change::Create, Before::EditWhileSent},
+        {Kind::Contact, Change::Create, Before::ReplyLost},
+        {Kind::Contact, Change::Create, Before::ReplyLostThenOthersEdit},
+    };
+    const auto name = [](Before before) {
+        return LostReplyCaseName(before, {"sent once", "edited while it travelled", "sent again after a lost reply",
+                                          "sent again after a lost reply and another's edit"});
+    };
+    for (const auto& [kind, change, before] : cases)
+        for (int stop = 1;; ++stop) {
+            SCOPED_TRACE(std::string(Name(kind)) + ", " + Name(change) + ", " + name(before) + ", ended at write " +
+                         std::to_string(stop));
+            ASSERT_LT(stop, 60) << "the send never ends";
+            ASSERT_TRUE(ConnectAndOpen());
+            const std::string id = CreateHere(kind, "First");
+            if (change == Change::Update) {
+                Send(kind, id);
+                ASSERT_TRUE(WaitIdle());
             }
+            const auto sendChange = [&] {
+                if (change == Change::Create)
+                    Send(kind, id);
+                else
+                    EditHere(kind, id, "Second");
+            };
+            const bool othersEdit = before == Before::ReplyLostThenOthersEdit;
+            if (before == Before::ReplyLost || othersEdit) {
+                server.SetFault(Command(kind, change), Fault::ResetAfter(0).Times(1));
+                sendChange();
+                ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+                remote->Disconnect();
+                server.ClearFaults();
+                if (othersEdit) {
+                    ASSERT_TRUE(kind == Kind::Event ? server.ChangeEvent(id,
+                                                                         [&](CScheduleEvent& event) {
+                                                                             event.GetInfo().SetTitle("Other");
+                                                                             event.SetLastModifiedBy(bob.get());
+                                                                         })
+                                                    : server.ChangeContact(id, [&](CContact& contact) {
+                                                          contact.FirstName = "Other";
+                                                          contact.SetModifier(bob.get());
+                                                      }));
+                }
+                ASSERT_TRUE(ConnectAndOpen());
+            }
+            bool stopped = false;
+            {
+                CStopAtCommit end(handle, stop);
+                if (before == Before::EditWhileSent) {
+                    server.BeforeReply(Command(kind, change),
+                                       [&] { CStopAtCommit::AsUser([&] { EditHere(kind, id, "Meanwhile"); }); });
+                }
+                if (before == Before::Nothing || before == Before::EditWhileSent) {
+                    sendChange();
+                } else {
+                    service.SendUnreconciledEvents();
+                    service.SendUnreconciledContacts();
+                }
+                // A failed write ends the worker's request where it was.
+                ASSERT_TRUE(WaitUntil([&] {
+                    return window.Count(WM_QD_WORKEREXCEPTION) > 0 ||
+                           (remote->GetQueue().IsEmpty() && !remote->IsBusy() && !remote->QueuedEvent().IsSet());
+                }));
+                remote->Disconnect();
+                stopped = end.Stopped();
+            }
+            // Not left for the next start where the send never went.
+            server.BeforeReply(Command(kind, change), {});
+            // Only the file is left of that run: the next start opens it
+            // with nothing queued or in hand.
+            remote->GetQueue().Clear();
+            remote->SetBusy(false);
+            window.Clear();
+            service.ClearEventCache();
+            service.ClearContactCache();
+            service.SetUnreconciledSpan(0, 0);
+            service.GetStore().Close();
+            OpenCacheAsTheApplicationDoes();
+            handle = static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle();
+            if (!othersEdit)
+                EditHere(kind, id, "Third");
+            CScriptedPrompt answering({IDNO, IDNO, IDNO});
+            Reconnect();
+            EXPECT_TRUE(answering.Questions().empty()) << answering.Questions().front().text;
+            ExpectEnd(kind, id, true, othersEdit ? "Other" : "Third");
+            EndCase(kind, id);
+            if (HasFatalFailure() || !stopped)
+                break;
+        }
     SetContactsWindowOpen(false);
 }
 

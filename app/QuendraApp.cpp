@@ -660,6 +660,7 @@ bool CQuendraApp::OnIdle(long count)
     // wakes for it: the tick itself sleeps until its next due second.
     if (count == 0 && m_mainFrame != nullptr) {
         m_mainFrame->UpdateConnectionIcon();
+        m_mainFrame->UpdateStatusPanes();
         m_mainFrame->RescheduleTick();
         if (IsContactsWindowOpen())
             m_contacts->OnIdle();

@@ -834,7 +834,7 @@ TEST_F(ShellFrameTest, TheServerTickActsAtTheSecondsOfAOneSecondTickAndSleepsInB
     ServerDwordSettings.Write(idxServerRequestPeriod, 10);
 }
 
-TEST_F(ShellFrameTest, TheIdlePassAfterEventsShowsTheConnectionAndRefreshesTheContactsWindow)
+TEST_F(ShellFrameTest, TheIdlePassAfterEventsShowsTheConnectionAndTheIdentityAndRefreshesTheContactsWindow)
 {
     CProbeServer* server = AddServer("north", false);
     IdentityInfo identity;
@@ -852,6 +852,11 @@ TEST_F(ShellFrameTest, TheIdlePassAfterEventsShowsTheConnectionAndRefreshesTheCo
     server->connected = false;
     app->OnIdle(0);
     EXPECT_EQ(frame->GetConnectionIcon(), kIconDisconnected);
+    // So does the identity pane after a log-in as someone else.
+    identity.userName = "bob";
+    app->SetIdentity(identity);
+    app->OnIdle(0);
+    EXPECT_EQ(frame->GetStatusBar()->GetPaneText(frame->GetStatusBar()->CommandToIndex(109)), "Identity: bob");
 }
 
 TEST_F(ShellFrameTest, TheClockPaneShowsTheChosenZonesTimeAndTurnsAtTheMinute)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/IDList.h"
@@ -27,6 +28,12 @@ public:
 
     // The main frame's calls.
     virtual void OnTimer() = 0;
+    // The local time (seconds) from which OnTimer saves the record being
+    // edited; nothing while no edit holds the lock.
+    virtual std::optional<int64_t> AutoSaveDue() const { return std::nullopt; }
+    // After each burst of input or messages: the window's bars and buttons
+    // follow what changed.
+    virtual void OnIdle() {}
     virtual void CloseForShutdown() = 0;
     virtual void OnServerUnavailable() = 0;
     virtual void DisableContactsWindow() = 0;

@@ -201,6 +201,7 @@ LRESULT CMainFrame::OnServerConnected(WPARAM serverID, LPARAM serial)
     if (m_app.GetDocManager().GetDocuments().empty())
         m_app.NewScheduleView(true);
     UpdateConnectionIcon();
+    RescheduleTick();
     ContactsOnConnection();
     return 1;
 }
@@ -217,6 +218,7 @@ LRESULT CMainFrame::OnConnectionLost(WPARAM serverID, LPARAM serial)
             m_app.GetServerControl().Disconnect(*server);
     }
     UpdateConnectionIcon();
+    RescheduleTick();
     // The contacts window's lock lives on the current server's connection: a
     // late notice of an older connection, or another server's loss, leaves
     // it held there, and the window must keep knowing it.
@@ -230,6 +232,7 @@ LRESULT CMainFrame::OnWorkerEnded(WPARAM, LPARAM)
     if (m_closing)
         return 1;
     UpdateConnectionIcon();
+    RescheduleTick();
     // A host that needs the connection ends the client with it.
     if (m_app.IsEmbeddedMode() && (m_app.GetHostLinkFlags() & 0x1) != 0) {
         CloseAllDialogs();

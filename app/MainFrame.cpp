@@ -73,6 +73,7 @@ constexpr ToolButton kToolButtons[] = {
 
 CMainFrame::CMainFrame(CQuendraApp& app) : m_app(app)
 {
+    m_tickBaseMs = m_tickClock->MonotonicMs();
     Attach(this);
 }
 
@@ -571,33 +572,124 @@ void CMainFrame::UpdateStatusPanes()
 {
     if (m_status == nullptr)
         return;
-    // Each pane is as wide as its text; a pane whose text is the same as a
-    // second ago is left alone.
+    // Each pane is as wide as its text; a pane whose text is the same as
+    // before is left alone.
     const auto setMeasured = [this](uint32_t pane, const std::string& text) {
         m_status->SetPaneTextFitted(m_status->CommandToIndex(pane), text);
     };
     setMeasured(kPaneUser, FormatText(LoadStringResource(206), {m_app.GetUserName()}));
-    const std::time_t now = std::time(nullptr);
-    char stamp[64];
-    std::strftime(stamp, sizeof stamp, "%x %X ", std::localtime(&now));
-    setMeasured(kPaneDateTime, stamp);
+    // The clock of the zone the user chose, the one the zone pane names.
+    const CDateTime now(UtcToLocalSeconds(FloorDiv(m_tickClock->WallMs(), 1000)));
+    setMeasured(kPaneDateTime, now.FormatShortDate() + " " + now.FormatTime() + " ");
     std::string zone = PreferencesStringSettings[idxTimeZone];
     if (zone.empty())
         zone = "Local time";
     setMeasured(kPaneTimeZone, zone);
 }
 
+void CMainFrame::SetTickClock(std::shared_ptr<ITickClock> clock)
+{
+    m_tickClock = std::move(clock);
+    m_tickBaseMs = m_tickClock->MonotonicMs();
+    ArmTick(TickDueMs());
+}
+
 void CMainFrame::StartServerTimer()
 {
     if (m_timerRunning)
         return;
-    m_timerRunning = SetTimer(kServerTimerID, 1000) != 0;
+    m_tickTimer = new QTimer(this);
+    m_tickTimer->setSingleShot(true);
+    m_tickTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_tickTimer, &QTimer::timeout, this, [this] { OnTimer(kServerTimerID); });
+    m_timerRunning = true;
+    m_tickBaseMs = m_tickClock->MonotonicMs();
+    ArmTick(TickDueMs());
+}
+
+namespace {
+// A connection that is coming or going, or a poll waiting for its worker:
+// the tick looks at it every second.
+bool InFlux(CContactedServer& entry, bool startupDone)
+{
+    const CRemoteServer* server = entry.GetRemoteServer();
+    return (server != nullptr && (server->IsConnecting() || server->IsDisconnecting())) ||
+           (entry.skippedPoll && startupDone);
+}
+}  // namespace
+
+int64_t CMainFrame::ServerDueSeconds() const
+{
+    const int32_t period = m_app.GetRequestPeriodMinutes();
+    int64_t due = INT64_MAX;
+    for (auto& entry : m_app.GetServerEntries()) {
+        if (InFlux(*entry, m_app.IsStartupDone()))
+            return 1;
+        const CRemoteServer* server = entry->GetRemoteServer();
+        due = std::min(due, ServerTickDue(entry->seconds, server != nullptr && server->IsConnected(), period));
+    }
+    return due;
+}
+
+int64_t CMainFrame::TickDueMs() const
+{
+    const int64_t now = m_tickClock->MonotonicMs();
+    const int64_t wallMs = m_tickClock->WallMs();
+    int64_t delay = MsToNextMinute(wallMs);
+    if (const int64_t servers = ServerDueSeconds(); servers != INT64_MAX)
+        delay = std::min(delay, m_tickBaseMs + servers * 1000 - now);
+    if (CContactQuendra* contacts = m_app.GetContactsModule(); contacts != nullptr && contacts->IsContactsWindowOpen())
+        if (const std::optional<int64_t> due = contacts->AutoSaveDue()) {
+            // Due from the start of that second on the wall clock; one past
+            // due is looked at again a second later, as before.
+            const int64_t utc = FloorDiv(wallMs, 1000);
+            const int64_t ahead = *due - UtcToLocalSeconds(utc);
+            delay = std::min(delay, ahead > 0 ? ahead * 1000 - (wallMs - utc * 1000) : 1000);
+        }
+    return std::max<int64_t>(0, delay);
+}
+
+void CMainFrame::ArmTick(int64_t delayMs)
+{
+    if (!m_timerRunning || m_tickTimer == nullptr)
+        return;
+    m_tickArmedAtMs = m_tickClock->MonotonicMs();
+    m_tickDelayMs = delayMs;
+    m_tickArmedServerDue = ServerDueSeconds();
+    // A millisecond past the due moment: never a hair before it.
+    m_tickTimer->start(static_cast<int>(std::min<int64_t>(delayMs + 1, INT32_MAX)));
+}
+
+void CMainFrame::RescheduleTick()
+{
+    if (!m_timerRunning || m_inTick)
+        return;
+    // The whole seconds already gone count before the change: nothing was
+    // due in them (the tick slept until its first due second).
+    const int64_t gone = std::min(FloorDiv(m_tickClock->MonotonicMs() - m_tickBaseMs, 1000),
+                                  m_tickArmedServerDue == INT64_MAX ? INT64_MAX : m_tickArmedServerDue - 1);
+    if (gone > 0) {
+        for (auto& entry : m_app.GetServerEntries())
+            entry->seconds += static_cast<int32_t>(gone);
+        m_tickBaseMs += gone * 1000;
+    }
+    const int64_t delay = TickDueMs();
+    // Only ever nearer: a later due is found when the armed tick runs.
+    if (m_tickDelayMs >= 0 && m_tickArmedAtMs + m_tickDelayMs <= m_tickClock->MonotonicMs() + delay) {
+        if (gone > 0)
+            m_tickArmedServerDue -= gone;
+        return;
+    }
+    ArmTick(delay);
 }
 
 void CMainFrame::OnTimer(uintptr_t id)
 {
     if (id != kServerTimerID)
         return;
+    m_inTick = true;
+    const int64_t elapsed = std::max<int64_t>(0, FloorDiv(m_tickClock->MonotonicMs() - m_tickBaseMs, 1000));
+    m_tickBaseMs += elapsed * 1000;
     const int32_t period = m_app.GetRequestPeriodMinutes();
     for (auto& entry : m_app.GetServerEntries()) {
         CRemoteServer* server = entry->GetRemoteServer();
@@ -606,19 +698,21 @@ void CMainFrame::OnTimer(uintptr_t id)
         if (server != nullptr && (server->IsConnecting() || server->IsDisconnecting()))
             continue;
         const bool connected = server != nullptr && server->IsConnected();
-        switch (ServerTick(entry->seconds, connected, m_modalEventDialog, period)) {
-        case ServerTickAction::Poll:
-            if (m_app.IsStartupDone())
-                m_app.PollServer(entry.get(), true, false, false, false);
-            break;
-        case ServerTickAction::Heartbeat:
-            m_app.Heartbeat(*entry);
-            break;
-        case ServerTickAction::Reconnect:
-            m_app.PollServer(entry.get(), false, false, false, false);
-            break;
-        case ServerTickAction::None:
-            break;
+        for (const ServerTickAction action : ServerTicks(entry->seconds, elapsed, connected, m_modalEventDialog, period)) {
+            switch (action) {
+            case ServerTickAction::Poll:
+                if (m_app.IsStartupDone())
+                    m_app.PollServer(entry.get(), true, false, false, false);
+                break;
+            case ServerTickAction::Heartbeat:
+                m_app.Heartbeat(*entry);
+                break;
+            case ServerTickAction::Reconnect:
+                m_app.PollServer(entry.get(), false, false, false, false);
+                break;
+            case ServerTickAction::None:
+                break;
+            }
         }
         if (entry->skippedPoll && m_app.IsStartupDone())
             m_app.RunSkippedPoll(*entry);
@@ -627,6 +721,8 @@ void CMainFrame::OnTimer(uintptr_t id)
         contacts->OnTimer();
     UpdateConnectionIcon();
     UpdateStatusPanes();
+    m_inTick = false;
+    ArmTick(TickDueMs());
 }
 
 void CMainFrame::OnPollNow(bool quick)
@@ -732,7 +828,9 @@ bool CMainFrame::CloseFrame()
     if (CContactQuendra* contacts = m_app.GetContactsModule(); contacts != nullptr && contacts->IsContactsWindowOpen())
         contacts->CloseForShutdown();
     if (m_timerRunning) {
-        KillTimer(kServerTimerID);
+        delete m_tickTimer;
+        m_tickTimer = nullptr;
+        m_tickDelayMs = -1;
         m_timerRunning = false;
     }
     // Told before shut-down begins: from then on nothing is posted.

@@ -17,6 +17,7 @@
 #include "app/EventEditors.h"
 #include "app/EventOps.h"
 #include "app/EventSearch.h"
+#include "app/ServerList.h"
 #include "platform/Messages.h"
 #include "platform/SystemInfo.h"
 #include "platform/ui/Wnd.h"
@@ -44,6 +45,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMdiArea;
+class QTimer;
 class QToolBar;
 struct IdentityInfo;
 
@@ -94,9 +96,22 @@ public:
     // Takes out of the menus what the host program does itself: with 0x2
     // "&Identity..." and the separator after it, with 0x8 the Help menu.
     void TrimMenusForHost(int32_t flags);
+    // The server tick: a single-shot timer armed for the next second at
+    // which the tick has something to do (a poll, heart-beat or reconnect,
+    // the clock's next minute, the contacts' auto-save; every second while a
+    // connection comes or goes or a poll waits), its counters advanced by the
+    // whole seconds that passed.
     void StartServerTimer();
     bool IsServerTimerRunning() const { return m_timerRunning; }
     void OnTimer(uintptr_t id) override;
+    // Re-arms the tick after something it reads changed outside it (a
+    // connection, a poll asked for, the event dialog, the period); only
+    // ever brings it nearer.
+    void RescheduleTick();
+    // The monotonic time (ms) the armed tick is due at; -1 when none is.
+    int64_t GetTickDueAtMs() const { return m_tickDelayMs < 0 ? -1 : m_tickArmedAtMs + m_tickDelayMs; }
+    // The clocks the tick reads (a test's own; the default is the system's).
+    void SetTickClock(std::shared_ptr<ITickClock> clock);
 
     void SetStatusMessage(uint32_t key, const std::string* text);
     CQDPStatus* GetStatusBar() const { return m_status; }
@@ -113,7 +128,11 @@ public:
     void UpdateStatusPanes();
 
     bool IsClosing() const { return m_closing; }
-    void SetModalEventDialog(bool open) { m_modalEventDialog = open; }
+    void SetModalEventDialog(bool open)
+    {
+        m_modalEventDialog = open;
+        RescheduleTick();
+    }
     bool IsModalEventDialog() const { return m_modalEventDialog; }
 
     // WM_CLOSE: records the open documents, stops the servers and the timer;
@@ -330,6 +349,12 @@ private:
     void SavePartEdit(CScheduleName& acting, CScheduleEvent& event, const CEventOccurance& occurrence, int scope,
                       const std::function<void(CScheduleEvent&)>& change);
 
+    // The tick's milliseconds until it is due, from the clocks at now; the
+    // servers' part in whole seconds after the last one counted.
+    int64_t TickDueMs() const;
+    int64_t ServerDueSeconds() const;
+    void ArmTick(int64_t delayMs);
+
     CQuendraApp& m_app;
     CQDPStatus* m_status = nullptr;
     QToolBar* m_toolBar = nullptr;
@@ -356,6 +381,13 @@ private:
     bool m_closed = false;
     bool m_modalEventDialog = false;
     bool m_timerRunning = false;
+    QTimer* m_tickTimer = nullptr;
+    std::shared_ptr<ITickClock> m_tickClock = std::make_shared<CSystemTickClock>();
+    int64_t m_tickBaseMs = 0;  // monotonic time of the last whole second counted
+    int64_t m_tickArmedAtMs = 0;
+    int64_t m_tickDelayMs = -1;
+    int64_t m_tickArmedServerDue = INT64_MAX;
+    bool m_inTick = false;
     bool m_embedded = false;
     bool m_findRunning = false;
     int m_logInFailures = 0;

@@ -656,6 +656,15 @@ bool CQuendraApp::OnIdle(long count)
         RefreshServers();
         m_serversChanged = false;
     }
+    // What the events just handled changed shows now, and the server tick
+    // wakes for it: the tick itself sleeps until its next due second.
+    if (count == 0 && m_mainFrame != nullptr) {
+        m_mainFrame->UpdateConnectionIcon();
+        m_mainFrame->UpdateStatusPanes();
+        m_mainFrame->RescheduleTick();
+        if (IsContactsWindowOpen())
+            m_contacts->OnIdle();
+    }
     return CWinApp::OnIdle(count);
 }
 
@@ -890,6 +899,16 @@ void CQuendraApp::PollServer(CContactedServer* entry, bool keepLoggedIn, bool a,
 {
     if (m_socketsUnavailable)
         return;
+    // A connect, a disconnect or a poll held for the worker: the server tick
+    // looks at it each second from now.
+    struct Rearm {
+        CMainFrame* frame;
+        ~Rearm()
+        {
+            if (frame != nullptr)
+                frame->RescheduleTick();
+        }
+    } rearm{m_mainFrame.get()};
     if (entry == nullptr) {
         if (m_servers.GetCount() == 0)
             return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
@@ -66,3 +67,31 @@ enum class ServerTickAction { None, Poll, Heartbeat, Reconnect };
 // gets a heart-beat at exactly 600 s; a disconnected one is reconnected
 // after the same period.
 ServerTickAction ServerTick(int32_t& seconds, bool connected, bool eventDialogOpen, int32_t periodMinutes);
+// The same rule over the whole seconds elapsed since the last tick: what
+// came due, each action once, in the order it came.
+std::vector<ServerTickAction> ServerTicks(int32_t& seconds, int64_t elapsed, bool connected, bool eventDialogOpen,
+                                          int32_t periodMinutes);
+// In how many whole seconds (at least 1) the rule next acts for a server
+// left as it is: polls, the heart-beat at 600, the reconnect. A poll that is
+// due but held by an event dialog is due again every second.
+int64_t ServerTickDue(int32_t seconds, bool connected, int32_t periodMinutes);
+
+// The clocks the main frame's tick reads: a monotonic one for the seconds
+// counters (it stands still while the machine sleeps, as a timer does) and
+// the wall clock for the status bar's clock and the contacts' auto-save.
+class ITickClock {
+public:
+    virtual ~ITickClock() = default;
+    virtual int64_t MonotonicMs() const = 0;
+    virtual int64_t WallMs() const = 0;  // since 1970-01-01 00:00 UTC
+};
+class CSystemTickClock : public ITickClock {
+public:
+    int64_t MonotonicMs() const override;
+    int64_t WallMs() const override;
+};
+// value / by rounded down (by > 0), for times before an epoch as well.
+int64_t FloorDiv(int64_t value, int64_t by);
+// Milliseconds from wallMs to the next turn of the minute on the clock of
+// the process's default zone (1 to 60,000).
+int64_t MsToNextMinute(int64_t wallMs);

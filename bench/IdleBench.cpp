@@ -15,10 +15,11 @@
 //   the day view alone (a third start). Goal: under 2 ms a second. Beside
 //   them the floor: a bare Qt window of the same size whose one status pane
 //   shows the date and time with seconds, set each second (a fourth start of
-//   bench_idle_client, QUENDRA_IDLE_BARE). The one-
-//   second timer the client must run (server poll counters, the contacts
-//   window's tick, the status bar's clock) is in the figure; the server poll
-//   itself (every 10 minutes) is not reached in 10 s.
+//   bench_idle_client, QUENDRA_IDLE_BARE): what one wake a second costs
+//   here. The client's server tick sleeps until its next due second (the
+//   status bar's clock turning at the minute, the server poll every 10
+//   minutes, a contacts auto-save), so at rest it wakes at most once a
+//   minute; that wake is in the figure when it falls in the 10 s.
 // A missed goal fails the program. QUENDRA_IDLE_KEEP keeps the run's folder;
 // QUENDRA_IDLE_WATCH=<command> runs "<command> <pid> <run>" while each client
 // rests (perf record -p, strace -p, ...), and the run waits for it.
@@ -369,12 +370,11 @@ int main(int argc, char** argv)
     met = Goal("at rest, contacts window on 20,000 contacts", again.cpuMsPerSecond, 2.0, " ms/s") && met;
     met = Goal("at rest, contacts window after the first log-in", first.cpuMsPerSecond, 2.0, " ms/s") && met;
     met = Goal("at rest, day view alone", day.cpuMsPerSecond, 2.0, " ms/s") && met;
-    // The one-second tick the client must run wakes it each second; what a
-    // bare window with the same clock costs at rest is the floor here (on
-    // some virtual machines every wake pays again for each page of library
-    // code it runs).
+    // What one wake a second costs a bare window here, for scale (on some
+    // virtual machines every wake pays again for each page of library code
+    // it runs); the client at rest wakes at most once a minute.
     std::printf("  %-44s %7.2f ms/s  (the client's figures: %.2f, %.2f and %.2f of it)\n",
-                "floor: bare Qt window with the clock pane", floor.cpuMsPerSecond,
+                "floor: bare Qt window, a wake each second", floor.cpuMsPerSecond,
                 again.cpuMsPerSecond / floor.cpuMsPerSecond, first.cpuMsPerSecond / floor.cpuMsPerSecond,
                 day.cpuMsPerSecond / floor.cpuMsPerSecond);
     return met ? 0 : 1;

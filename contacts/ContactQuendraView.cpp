@@ -835,6 +835,13 @@ void CContactQuendraView::CheckAutoSave(int64_t nowLocalSeconds)
         m_record->EndEdit(false);
 }
 
+std::optional<int64_t> CContactQuendraView::AutoSaveDue() const
+{
+    if (!m_editLock)
+        return std::nullopt;
+    return m_record->LastEditTime() + kAutoSaveSeconds;
+}
+
 void CContactQuendraView::RecheckEditRight()
 {
     if (m_editLock)

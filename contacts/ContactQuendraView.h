@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "contacts/ContactQuendraListCtrl.h"
@@ -102,6 +103,8 @@ public:
     // A locked record in edit for ten minutes or more is saved unasked.
     void CheckAutoSave();
     void CheckAutoSave(int64_t nowLocalSeconds);
+    // The local time from which CheckAutoSave saves; nothing without the lock.
+    std::optional<int64_t> AutoSaveDue() const;
     void RecheckEditRight();
     void OnConnectionLost();
     void OnConnectionChanged();

@@ -546,8 +546,20 @@ void CContactsController::OnTimer()
 {
     if (CContactQuendraView* view = View())
         view->CheckAutoSave();
-    // The bars follow on the main window's tick rather than a timer of
-    // their own: one wake a second for both windows.
+    if (m_frame != nullptr)
+        m_frame->RefreshState();
+}
+
+std::optional<int64_t> CContactsController::AutoSaveDue() const
+{
+    const CContactQuendraView* view = View();
+    return view != nullptr ? view->AutoSaveDue() : std::nullopt;
+}
+
+void CContactsController::OnIdle()
+{
+    // The bars and buttons follow each burst of input and messages; the
+    // main window's tick no longer comes every second.
     if (m_frame != nullptr)
         m_frame->RefreshState();
 }

@@ -95,6 +95,8 @@ public:
     void OnServerUnavailable() override;
     void OnServerConnectionChanged() override;
     void OnTimer() override;
+    std::optional<int64_t> AutoSaveDue() const override;
+    void OnIdle() override;
     void SetStatusText(int key, const std::string& text) override;
     void SetStatusMessage(uint32_t key, const std::string* text) override;
     bool PromptSaveContact() override;

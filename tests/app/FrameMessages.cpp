@@ -179,8 +179,13 @@ TEST_F(FrameTest, TimerHeartbeatsAndPollsConnectedServers)
     auto* server = new CProbeServer("north", "127.0.0.1", 1, 60);
     server->connected = true;
     app->GetServerEntries().AddTail(std::make_unique<CContactedServer>(server));
-    for (int tick = 0; tick < 601; ++tick)
+    auto clock = std::make_shared<FakeTickClock>();
+    frame->SetTickClock(clock);
+    // Ticked every second, as a timer would if nothing let it sleep.
+    for (int tick = 0; tick < 601; ++tick) {
+        clock->MoveTo(clock->mono + 1000);
         frame->OnTimer(1);
+    }
     EXPECT_EQ(control->Log(), (std::vector<std::string>{"heartbeat north", "poll north as ''"}));
 }
 

@@ -112,7 +112,18 @@ public:
     }
     void GetShownNames(CIDList& names) const override { names = shownNames; }
     void SendUnreconciledContacts() override { m_log.push_back("send contacts"); }
-    void OnTimer() override { m_log.push_back("tick"); }
+    void OnTimer() override
+    {
+        // The record being edited is saved once its time has come.
+        if (autoSaveDue && clock != nullptr && UtcToLocalSeconds(clock->WallMs() / 1000) >= *autoSaveDue) {
+            autoSaveDue.reset();
+            m_log.push_back("save");
+            return;
+        }
+        m_log.push_back("tick");
+    }
+    std::optional<int64_t> AutoSaveDue() const override { return autoSaveDue; }
+    void OnIdle() override { m_log.push_back("idle"); }
     void CloseForShutdown() override { m_log.push_back("close"); }
     void OnServerUnavailable() override { m_log.push_back("server unavailable"); }
     void DisableContactsWindow() override { m_log.push_back("disable"); }
@@ -144,6 +155,8 @@ public:
     void OnContactsDownloaded() override { m_log.push_back("downloaded"); }
 
     bool open = false;
+    std::optional<int64_t> autoSaveDue;
+    const ITickClock* clock = nullptr;
     // The user keeps the contact being edited.
     bool keepEdit = false;
     CIDList shownNames;
@@ -206,6 +219,49 @@ protected:
     std::string LastQuestion() const
     {
         return prompt->Questions().empty() ? std::string() : prompt->Questions().back().text;
+    }
+    // Runs the server tick as its timer would for `seconds` on the fake
+    // clock: each change of `changes` at its time (then the re-arm of the
+    // idle pass after it), the tick at each moment it is armed for. Gives
+    // what the servers and the contacts window were asked to do, each with
+    // the whole second it happened in, and counts the wakes.
+    struct Change {
+        int64_t atMs;
+        std::function<void()> run;
+    };
+    std::vector<std::string> RunTick(FakeTickClock& clock, int64_t seconds, const std::vector<Change>& changes,
+                                     int& wakes)
+    {
+        const int64_t start = clock.mono;
+        std::vector<std::string> happened;
+        size_t logged = control->Log().size();
+        size_t contactsLogged = contactsLog.size();
+        const auto collect = [&] {
+            const std::string second = std::to_string((clock.mono - start) / 1000) + " ";
+            const std::vector<std::string> log = control->Log();
+            for (; logged < log.size(); ++logged)
+                happened.push_back(second + log[logged]);
+            for (; contactsLogged < contactsLog.size(); ++contactsLogged)
+                if (contactsLog[contactsLogged] != "tick" && contactsLog[contactsLogged] != "idle")
+                    happened.push_back(second + contactsLog[contactsLogged]);
+        };
+        size_t next = 0;
+        for (;;) {
+            // The timer fires a millisecond after the moment it is due.
+            const int64_t due = frame->GetTickDueAtMs() + 1;
+            if (next < changes.size() && start + changes[next].atMs < due) {
+                clock.MoveTo(start + changes[next].atMs);
+                changes[next++].run();
+                frame->RescheduleTick();
+            } else {
+                if (due - start > seconds * 1000)
+                    return happened;
+                clock.MoveTo(due);
+                frame->OnTimer(1);
+                ++wakes;
+            }
+            collect();
+        }
     }
 
     CMainFrame* frame = nullptr;
@@ -375,9 +431,10 @@ TEST_F(ShellFrameTest, ConnectionAndIdentityChangesReachTheContactsWindow)
         CIdentityDriver driver({{"", "", false}});
         frame->OnIdentityCommand();
     }
-    // The frame's one-second timer ticks the window whenever events run (the
-    // dialog, the pump); a slow run sees ticks in between.
+    // Whenever events run (the dialog, the pump) the idle pass refreshes the
+    // window, and the frame's timer may tick it.
     std::erase(contactsLog, "tick");
+    std::erase(contactsLog, "idle");
     EXPECT_EQ(contactsLog, std::vector<std::string>{"prompt save"});
     // Kept: the identity dialog does not open.
     contacts->keepEdit = true;
@@ -708,6 +765,122 @@ TEST_F(ShellFrameTest, IdentityClockAndZonePanesAreAsWideAsTheirTexts)
         EXPECT_EQ(bar->GetPaneInfo(index).width, bar->fontMetrics().horizontalAdvance(QString::fromStdString(text)))
             << pane;
     }
+}
+
+TEST_F(ShellFrameTest, TheServerTickActsAtTheSecondsOfAOneSecondTickAndSleepsInBetween)
+{
+    const int64_t startLocal = UtcToLocalSeconds(1797336030);
+    struct Case {
+        const char* what;
+        int periodMinutes;
+        int connected;  // -1: no server
+        bool contacts;
+        std::vector<Change> changes;
+        int64_t seconds;
+        std::vector<std::string> happened;
+        int maxWakes;  // the minutes turning, the actions, the seconds in flux
+    };
+    const std::vector<Case> cases = {
+        {"poll after the period", 5, 1, false, {}, 320, {"301 poll north as ''"}, 6},
+        {"heart-beat at 600", 15, 1, false, {}, 610, {"600 heartbeat north"}, 11},
+        {"reconnect after the period", 5, 0, false, {}, 320, {"301 connect north"}, 6},
+        {"an event dialog holds the poll until it closes",
+         5,
+         1,
+         false,
+         {{500, [this] { frame->SetModalEventDialog(true); }},
+          {400'500, [this] { frame->SetModalEventDialog(false); }}},
+         420,
+         {"401 poll north as ''"},
+         106},
+        {"poll now while the worker is busy runs the second it is free",
+         5,
+         1,
+         false,
+         {{100'500,
+           [this] {
+               control->busy = true;
+               frame->OnPollNow(false);
+           }},
+          {120'500, [this] { control->busy = false; }}},
+         320,
+         {"121 poll north as '' forced", "301 poll north as ''"},
+         27},
+        {"the contacts' auto-save ten minutes after the last edit",
+         5,
+         -1,
+         true,
+         {{0, [this, startLocal] { contacts->autoSaveDue = startLocal + 600; }}},
+         610,
+         {"600 save"},
+         11},
+    };
+    auto clock = std::make_shared<FakeTickClock>();
+    frame->SetTickClock(clock);
+    for (const Case& c : cases) {
+        ServerDwordSettings.Write(idxServerRequestPeriod, c.periodMinutes);
+        app->GetServerEntries().RemoveAll();
+        if (c.connected >= 0)
+            AddServer("north", c.connected != 0);
+        if (c.contacts && contacts == nullptr)
+            OpenContacts().clock = clock.get();
+        clock->MoveTo(clock->mono + 1000);
+        clock->wall = int64_t{1797336030} * 1000;
+        frame->SetTickClock(clock);
+        int wakes = 0;
+        EXPECT_EQ(RunTick(*clock, c.seconds, c.changes, wakes), c.happened) << c.what;
+        EXPECT_LE(wakes, c.maxWakes) << c.what;
+    }
+    ServerDwordSettings.Write(idxServerRequestPeriod, 10);
+}
+
+TEST_F(ShellFrameTest, TheIdlePassAfterEventsShowsTheConnectionAndTheIdentityAndRefreshesTheContactsWindow)
+{
+    CProbeServer* server = AddServer("north", false);
+    IdentityInfo identity;
+    identity.serverName = "north";
+    app->SetIdentity(identity);
+    OpenContacts();
+    app->OnIdle(0);
+    EXPECT_EQ(frame->GetConnectionIcon(), kIconDisconnected);
+    contactsLog.clear();
+    // A connection that came or went shows without waiting for a tick.
+    server->connected = true;
+    app->OnIdle(0);
+    EXPECT_EQ(frame->GetConnectionIcon(), kIconConnected);
+    EXPECT_EQ(contactsLog, std::vector<std::string>{"idle"});
+    server->connected = false;
+    app->OnIdle(0);
+    EXPECT_EQ(frame->GetConnectionIcon(), kIconDisconnected);
+    // So does the identity pane after a log-in as someone else.
+    identity.userName = "bob";
+    app->SetIdentity(identity);
+    app->OnIdle(0);
+    EXPECT_EQ(frame->GetStatusBar()->GetPaneText(frame->GetStatusBar()->CommandToIndex(109)), "Identity: bob");
+}
+
+TEST_F(ShellFrameTest, TheClockPaneShowsTheChosenZonesTimeAndTurnsAtTheMinute)
+{
+    ASSERT_TRUE(SetDefaultTimeZoneByID("Asia/Tokyo"));
+    auto clock = std::make_shared<FakeTickClock>();  // 12:00:30 UTC, 21:00:30 in Tokyo
+    frame->SetTickClock(clock);
+    const auto shown = [](int64_t tokyo) {
+        const CDateTime time(tokyo);
+        return time.FormatShortDate() + " " + time.FormatTime() + " ";
+    };
+    CQDPStatus* bar = frame->GetStatusBar();
+    const int pane = bar->CommandToIndex(119);
+    frame->UpdateStatusPanes();
+    const int64_t tokyo = 1797336030 + 9 * 3600;
+    EXPECT_EQ(bar->GetPaneText(pane), shown(tokyo));
+    // Nothing else to do: asleep until the minute turns, then showing it.
+    EXPECT_EQ(frame->GetTickDueAtMs(), clock->mono + 30'000);
+    clock->MoveTo(frame->GetTickDueAtMs() + 1);
+    frame->OnTimer(1);
+    EXPECT_EQ(bar->GetPaneText(pane), shown(tokyo + 30));
+    EXPECT_NE(shown(tokyo + 30), shown(tokyo));
+    EXPECT_EQ(frame->GetTickDueAtMs(), clock->mono + 59'999);
+    SetDefaultTimeZoneByID("");
 }
 
 TEST_F(ShellFrameTest, PreviewHidesThePalettesAndBringsBackTheDatePalette)

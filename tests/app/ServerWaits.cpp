@@ -56,7 +56,9 @@ protected:
 
     void StartPosting()
     {
-        QTimer::singleShot(0, [this] { timerRan = true; });
+        // Tied to the widget: a timer still due when the test ends goes
+        // with its fixture.
+        QTimer::singleShot(0, &widget, [this] { timerRan = true; });
         poster = std::thread([this] {
             while (posting) {
                 auto* update = new QEvent(QEvent::UpdateRequest);

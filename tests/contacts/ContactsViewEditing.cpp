@@ -474,6 +474,7 @@ TEST_F(ContactQuendraViewOnServerTest, ALockedRecordIsSavedAfterTenMinutesAndALo
     ASSERT_TRUE(view->EnsureEditLock(false));
     record.lastEdit = 10000;
     record.Take();
+    EXPECT_EQ(view->AutoSaveDue(), std::optional<int64_t>(10600));
     view->CheckAutoSave(10599);
     EXPECT_TRUE(record.Take().empty());
     view->CheckAutoSave(10600);
@@ -484,6 +485,7 @@ TEST_F(ContactQuendraViewOnServerTest, ALockedRecordIsSavedAfterTenMinutesAndALo
     const size_t locks = server.RequestsFor(wire::kLockContact.number).size();
     view->OnConnectionLost();
     EXPECT_FALSE(view->HoldsEditLock());
+    EXPECT_FALSE(view->AutoSaveDue());
     view->CheckAutoSave(20000);
     EXPECT_TRUE(record.Take().empty());
     Pump();

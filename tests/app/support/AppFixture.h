@@ -20,6 +20,19 @@
 #include "platform/net/TcpSocket.h"
 #include "tests/support/ScriptedPrompt.h"
 
+// The main frame's tick clocks, moved by the test: both move together.
+struct FakeTickClock : ITickClock {
+    int64_t mono = 5'000'000;
+    int64_t wall = int64_t{1797336030} * 1000;  // 2026-12-15 12:00:30 UTC
+    int64_t MonotonicMs() const override { return mono; }
+    int64_t WallMs() const override { return wall; }
+    void MoveTo(int64_t monoMs)
+    {
+        wall += monoMs - mono;
+        mono = monoMs;
+    }
+};
+
 // A server without a worker whose connection is the test's to switch.
 namespace testserver {
 class CTestServer;

@@ -32,15 +32,26 @@ TEST(StatusPaneLayoutTest, FixedPanesKeepTheirWidthAndTheStretchedOneTakesTheRes
     EXPECT_TRUE(LayoutStatusPanes({}, 100, 20).empty());
 }
 
-TEST(StatusBarTest, PanesTakeTheirTextsAndPlaces)
-{
-    TestQtApp();
+// A bar at the bottom of a frame.
+class StatusBarTest : public testing::Test {
+protected:
+    // The frame that wide, the bar in it with those panes.
+    void Make(int width, const std::vector<uint32_t>& panes)
+    {
+        frame.resize(width, 200);
+        ASSERT_TRUE(bar.Create(&frame, WS_VISIBLE | CBRS_BOTTOM, 59393));
+        bar.SetIndicators(panes);
+    }
+
+    QApplication& app = TestQtApp();
     QWidget frame;
-    frame.resize(300, 200);
     CStatusBar bar;
-    ASSERT_TRUE(bar.Create(&frame, WS_VISIBLE | CBRS_BOTTOM, 59393));
+};
+
+TEST_F(StatusBarTest, PanesTakeTheirTextsAndPlaces)
+{
+    ASSERT_NO_FATAL_FAILURE(Make(300, {115, 2}));
     EXPECT_FALSE(bar.Create(&frame, WS_VISIBLE, 59393));
-    bar.SetIndicators({115, 2});
     EXPECT_EQ(bar.GetPaneText(0), "Ready");
     EXPECT_EQ(bar.GetPaneText(1), "Quendra");
     EXPECT_EQ(bar.CommandToIndex(2), 1);
@@ -57,16 +68,11 @@ TEST(StatusBarTest, PanesTakeTheirTextsAndPlaces)
     EXPECT_FALSE(bar.SetPaneText(5, "x"));
 }
 
-// The panes that change each second (the clock) cost only their own
+// The panes that change as time goes (the clock) cost only their own
 // repaint; a text shown already costs nothing.
-TEST(StatusBarTest, FittedPanesMoveAndRepaintOnlyWhenTheirTextChanges)
+TEST_F(StatusBarTest, FittedPanesMoveAndRepaintOnlyWhenTheirTextChanges)
 {
-    TestQtApp();
-    QWidget frame;
-    frame.resize(400, 200);
-    CStatusBar bar;
-    ASSERT_TRUE(bar.Create(&frame, WS_VISIBLE | CBRS_BOTTOM, 59393));
-    bar.SetIndicators({115, 2, 3});
+    ASSERT_NO_FATAL_FAILURE(Make(400, {115, 2, 3}));
     frame.show();
     bar.resize(400, bar.height());
     ASSERT_TRUE(bar.SetPaneTextFitted(1, "12:00:00", 2));

@@ -688,6 +688,7 @@ void CMainFrame::OnTimer(uintptr_t id)
     if (id != kServerTimerID)
         return;
     m_inTick = true;
+    m_tickDelayMs = -1;  // spent
     const int64_t elapsed = std::max<int64_t>(0, FloorDiv(m_tickClock->MonotonicMs() - m_tickBaseMs, 1000));
     m_tickBaseMs += elapsed * 1000;
     const int32_t period = m_app.GetRequestPeriodMinutes();
@@ -717,12 +718,16 @@ void CMainFrame::OnTimer(uintptr_t id)
         if (entry->skippedPoll && m_app.IsStartupDone())
             m_app.RunSkippedPoll(*entry);
     }
-    if (CContactQuendra* contacts = m_app.GetContactsModule(); contacts != nullptr && contacts->IsContactsWindowOpen())
-        contacts->OnTimer();
     UpdateConnectionIcon();
     UpdateStatusPanes();
     m_inTick = false;
     ArmTick(TickDueMs());
+    // A refused auto-save says why and waits for the user: the next tick is
+    // armed first, so that polls and the clock go on under the message.
+    if (CContactQuendra* contacts = m_app.GetContactsModule(); contacts != nullptr && contacts->IsContactsWindowOpen()) {
+        contacts->OnTimer();
+        ArmTick(TickDueMs());
+    }
 }
 
 void CMainFrame::OnPollNow(bool quick)

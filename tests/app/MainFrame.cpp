@@ -118,6 +118,8 @@ public:
         if (autoSaveDue && clock != nullptr && UtcToLocalSeconds(clock->WallMs() / 1000) >= *autoSaveDue) {
             autoSaveDue.reset();
             m_log.push_back("save");
+            if (whileSaving)
+                whileSaving();  // a refused save's message, up until the user answers
             return;
         }
         m_log.push_back("tick");
@@ -157,6 +159,7 @@ public:
     bool open = false;
     std::optional<int64_t> autoSaveDue;
     const ITickClock* clock = nullptr;
+    std::function<void()> whileSaving;
     // The user keeps the contact being edited.
     bool keepEdit = false;
     CIDList shownNames;
@@ -247,7 +250,10 @@ protected:
         };
         size_t next = 0;
         for (;;) {
-            // The timer fires a millisecond after the moment it is due.
+            // The timer fires a millisecond after the moment it is due; with
+            // none armed the tick sleeps for good.
+            if (frame->GetTickDueAtMs() < 0)
+                return happened;
             const int64_t due = frame->GetTickDueAtMs() + 1;
             if (next < changes.size() && start + changes[next].atMs < due) {
                 clock.MoveTo(start + changes[next].atMs);
@@ -831,6 +837,28 @@ TEST_F(ShellFrameTest, TheServerTickActsAtTheSecondsOfAOneSecondTickAndSleepsInB
         EXPECT_EQ(RunTick(*clock, c.seconds, c.changes, wakes), c.happened) << c.what;
         EXPECT_LE(wakes, c.maxWakes) << c.what;
     }
+    ServerDwordSettings.Write(idxServerRequestPeriod, 10);
+}
+
+TEST_F(ShellFrameTest, TheTickGoesOnWhileTheAutoSavesMessageWaitsForTheUser)
+{
+    auto clock = std::make_shared<FakeTickClock>();  // 12:00:30 UTC
+    frame->SetTickClock(clock);
+    ServerDwordSettings.Write(idxServerRequestPeriod, 1);
+    AddServer("north", true);
+    TestContacts& module = OpenContacts();
+    module.clock = clock.get();
+    module.autoSaveDue = UtcToLocalSeconds(1797336030) + 30;
+    // The message stays up for two minutes, its own modal loop running the
+    // timers: the polls and the clock go on.
+    std::vector<std::string> whileUp;
+    module.whileSaving = [&] {
+        int wakes = 0;
+        whileUp = RunTick(*clock, 120, {}, wakes);
+    };
+    int wakes = 0;
+    RunTick(*clock, 31, {}, wakes);
+    EXPECT_EQ(whileUp, (std::vector<std::string>{"31 poll north as ''", "92 poll north as ''"}));
     ServerDwordSettings.Write(idxServerRequestPeriod, 10);
 }
 

@@ -170,8 +170,8 @@ void SetPastedTimes(CScheduleEventInfo& info, const PastedTimes& times, int32_t 
     const int64_t startUtc = LocalToUtcSeconds(times.start);
     int64_t endUtc = LocalToUtcSeconds(times.end);
     // A start in the skipped hour goes past the gap: the range keeps its
-    // length rather than end before it starts.
-    if (endUtc < startUtc)
+    // length rather than end before it starts, or where it starts.
+    if (endUtc <= startUtc)
         endUtc = startUtc + (times.end - times.start);
     info.SetTimesAt(startUtc, endUtc);
 }

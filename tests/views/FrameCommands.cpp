@@ -419,23 +419,32 @@ TEST_F(FrameCommandsTest, PastedOnASelectionAnEventTakesItsInstants)
             }
         }
     }
-    // A range from 2:45 on the night the clocks skip 2:00 to 3:00 starts
-    // past the gap, at 3:45 EDT, and keeps its quarter.
+    // A range that starts in the hour the clocks skip (2:00 to 3:00 on the
+    // night in New York) starts past the gap and keeps its length, also one
+    // whose end is where its start lands (2:00-3:00 made an event of none).
     const ScopedTimeZone newYork("America/New_York");
-    const int64_t skipped = UtcToLocalSeconds(kBeforeSkip) + kShapeHour + kQuarter;
-    fx.frame.reset();
-    fx.MakeDocument({fx.ann});
-    fx.document->GetViewDateDoc().SetDate(CDateTime(skipped));
-    fx.OpenFrame();
-    const int64_t timeOfDay = (skipped % kShapeDay + kShapeDay) % kShapeDay;
-    fx.View().SelectTimeRange(timeOfDay, timeOfDay + kQuarter);
-    SetClip(LunchClip(kFirstHalfPastOne, kSecondHalfPastOne));
-    CScriptedPrompt prompt;
-    host.pasted.clear();
-    ASSERT_TRUE(Commands().Paste());
-    ASSERT_EQ(host.pasted.size(), 1u);
-    EXPECT_EQ(host.pasted[0].startUtc, kBeforeSkip + kShapeHour + kQuarter);
-    EXPECT_EQ(host.pasted[0].endUtc, kBeforeSkip + kShapeHour + 2 * kQuarter);
+    const int64_t halfPastOne = UtcToLocalSeconds(kBeforeSkip);
+    const struct {
+        int64_t from;  // after 1:30 EST
+        int64_t length;
+    } ranges[] = {{kShapeHour + kQuarter, kQuarter}, {2 * kQuarter, kShapeHour}, {kShapeHour, kShapeHour}};
+    for (const auto& range : ranges) {
+        SCOPED_TRACE(range.from);
+        const int64_t skipped = halfPastOne + range.from;
+        fx.frame.reset();
+        fx.MakeDocument({fx.ann});
+        fx.document->GetViewDateDoc().SetDate(CDateTime(skipped));
+        fx.OpenFrame();
+        const int64_t timeOfDay = (skipped % kShapeDay + kShapeDay) % kShapeDay;
+        fx.View().SelectTimeRange(timeOfDay, timeOfDay + range.length);
+        SetClip(LunchClip(kFirstHalfPastOne, kSecondHalfPastOne));
+        CScriptedPrompt prompt;
+        host.pasted.clear();
+        ASSERT_TRUE(Commands().Paste());
+        ASSERT_EQ(host.pasted.size(), 1u);
+        EXPECT_EQ(host.pasted[0].startUtc, kBeforeSkip + range.from);
+        EXPECT_EQ(host.pasted[0].endUtc, kBeforeSkip + range.from + range.length);
+    }
 }
 
 // Clipboard bytes are outside input: reading them changes no cached name

@@ -68,11 +68,6 @@ int64_t CSystemTickClock::WallMs() const
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-int64_t FloorDiv(int64_t value, int64_t by)
-{
-    return value >= 0 ? value / by : -((by - 1 - value) / by);
-}
-
 int64_t MsToNextMinute(int64_t wallMs)
 {
     const int64_t utc = FloorDiv(wallMs, 1000);

@@ -90,8 +90,6 @@ public:
     int64_t MonotonicMs() const override;
     int64_t WallMs() const override;
 };
-// value / by rounded down (by > 0), for times before an epoch as well.
-int64_t FloorDiv(int64_t value, int64_t by);
 // Milliseconds from wallMs to the next turn of the minute on the clock of
 // the process's default zone (1 to 60,000).
 int64_t MsToNextMinute(int64_t wallMs);

@@ -368,19 +368,10 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
         y += 5;
         SelectFont(dc, kBoldFont);
         const int32_t headingHeight = GetLineHeight(dc);
-        uint32_t sum = 0;
-        for (const CColumn* column : m_columns)
-            sum += column->GetWeight(portrait);
-        int64_t usable = width - 2 * dcr::kSideMargin;
-        const auto shareOf = [&](const CColumn* column) {
-            return sum == 0 ? 0
-                            : static_cast<int32_t>(static_cast<int64_t>(column->GetWeight(portrait)) * usable /
-                                                   static_cast<int64_t>(sum));
-        };
         // The Date/Time column holds the locale's widest range, and the
         // contact's widest marked one, on one line; the other columns share
         // what it leaves.
-        int32_t dateTimeShare = -1;
+        int64_t needed = 0;
         if (std::find(m_columns.begin(), m_columns.end(), &m_dateTime) != m_columns.end()) {
             if (m_dateTimeWidest < 0 || m_markedTimesWidth < 0) {
                 SelectFont(dc, kBodyFont);
@@ -390,16 +381,14 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
                     m_markedTimesWidth = WidestMarkedTimes(dc);
                 SelectFont(dc, kBoldFont);
             }
-            const int32_t needed = std::max(m_dateTimeWidest, m_markedTimesWidth) + 5 + 1;
-            if (needed > shareOf(&m_dateTime)) {
-                dateTimeShare = static_cast<int32_t>(std::min<int64_t>(needed, usable));
-                usable -= dateTimeShare;
-                sum -= m_dateTime.GetWeight(portrait);
-            }
+            needed = std::max(m_dateTimeWidest, m_markedTimesWidth) + 5 + 1;
         }
+        const std::vector<int64_t> shares =
+            ColumnShares(m_columns, portrait, width - 2 * dcr::kSideMargin, &m_dateTime, needed);
         int32_t x = dcr::kSideMargin;
-        for (CColumn* column : m_columns) {
-            const int32_t share = column == &m_dateTime && dateTimeShare >= 0 ? dateTimeShare : shareOf(column);
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            CColumn* column = m_columns[i];
+            const int32_t share = static_cast<int32_t>(shares[i]);
             column->x = x;
             column->width = share - 5;
             column->DrawTitle(dc, y, headingHeight);

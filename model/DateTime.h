@@ -114,6 +114,15 @@ inline int64_t HoldToCalendarYears(int64_t seconds)
     return seconds < kFirstCalendarSecond ? kFirstCalendarSecond
                                           : seconds >= kEndCalendarSecond ? kEndCalendarSecond - 1 : seconds;
 }
+// a / b rounded down (toward minus infinity), for times before an epoch as
+// well.
+inline int64_t FloorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    if (a % b != 0 && (a < 0) != (b < 0))
+        --q;
+    return q;
+}
 // a + b, held at the 64-bit limits instead of wrapping: an end far in the
 // future must not turn into the past.
 inline int64_t SaturatingAdd(int64_t a, int64_t b)

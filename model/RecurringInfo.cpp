@@ -37,14 +37,6 @@ constexpr uint32_t kWeekdaysOnly = 62;
 constexpr uint32_t kAllWeeks = 31;
 constexpr uint32_t kSaturdaySunday = 65;
 
-int64_t FloorDiv(int64_t a, int64_t b)
-{
-    int64_t q = a / b;
-    if (a % b != 0 && (a < 0) != (b < 0))
-        --q;
-    return q;
-}
-
 int64_t WrapAdd(int64_t a, int64_t b)
 {
     return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));

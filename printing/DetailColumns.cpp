@@ -188,6 +188,28 @@ void CColumn_DateTime::GetCellText(CDC& dc, const CScheduleEvent& event, std::st
     text += line;
 }
 
+std::vector<int64_t> ColumnShares(const std::vector<CColumn*>& columns, bool portrait, int64_t usable,
+                                  const CColumn* wide, int64_t needed)
+{
+    int64_t sum = 0;
+    for (const CColumn* column : columns)
+        sum += column->GetWeight(portrait);
+    const auto shareOf = [&](const CColumn* column) {
+        return sum == 0 ? 0 : int64_t{column->GetWeight(portrait)} * usable / sum;
+    };
+    int64_t wideShare = -1;
+    if (wide != nullptr && std::find(columns.begin(), columns.end(), wide) != columns.end() &&
+        needed > shareOf(wide)) {
+        wideShare = std::min(needed, usable);
+        usable -= wideShare;
+        sum -= wide->GetWeight(portrait);
+    }
+    std::vector<int64_t> shares;
+    for (const CColumn* column : columns)
+        shares.push_back(column == wide && wideShare >= 0 ? wideShare : shareOf(column));
+    return shares;
+}
+
 int32_t CColumn_DateTime::TimesWidth(CDC& dc, const CScheduleEvent& event) const
 {
     std::string times;

@@ -84,6 +84,12 @@ private:
     std::string m_title;
 };
 
+// The widths of columns set side by side across usable, each by its weight;
+// where wide's weight gives it less than needed, it takes needed (at most
+// all of usable) and the others share what it leaves.
+std::vector<int64_t> ColumnShares(const std::vector<CColumn*>& columns, bool portrait, int64_t usable,
+                                  const CColumn* wide, int64_t needed);
+
 // A cell that prints on the first page of its row only, on one line.
 class CSingleline_column : public CColumn {
 public:

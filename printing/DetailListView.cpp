@@ -282,27 +282,14 @@ void CListView::DrawColumnHeadings(CDC& dc, CRect& rect, bool portrait)
     dc.LineTo(left, boxBottom);
     dc.LineTo(left, rect.top);
 
-    int64_t total = 0;
-    for (const CColumn* column : m_printed)
-        total += column->GetWeight(portrait);
     // A marked range stays on one line: the Date/Time column takes what it
     // needs, the others share the rest by their weights.
-    int64_t usable = rect.Width();
-    int64_t dateTimeShare = -1;
-    const bool dateTimePrinted = std::find(m_printed.begin(), m_printed.end(), &m_dateTime) != m_printed.end();
-    if (m_markedTimesWidth > 0 && dateTimePrinted && total > 0) {
-        const int64_t needed = int64_t{m_markedTimesWidth} + Across(3) + 1;
-        if (needed > m_dateTime.GetWeight(portrait) * usable / total) {
-            dateTimeShare = std::min(needed, usable);
-            usable -= dateTimeShare;
-            total -= m_dateTime.GetWeight(portrait);
-        }
-    }
+    const int64_t needed = m_markedTimesWidth > 0 ? int64_t{m_markedTimesWidth} + Across(3) + 1 : 0;
+    const std::vector<int64_t> shares = ColumnShares(m_printed, portrait, rect.Width(), &m_dateTime, needed);
     int32_t x = rect.left;
-    for (CColumn* column : m_printed) {
-        const int64_t share = column == &m_dateTime && dateTimeShare >= 0
-                                  ? dateTimeShare
-                                  : (total > 0 ? column->GetWeight(portrait) * usable / total : 0);
+    for (size_t i = 0; i < m_printed.size(); ++i) {
+        CColumn* column = m_printed[i];
+        const int64_t share = shares[i];
         column->x = x;
         column->width = static_cast<int32_t>(share) - Across(3);
         column->DrawTitle(dc, rect.top, h);

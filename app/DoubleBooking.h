@@ -14,6 +14,8 @@ class CConflictChecker {
 public:
     virtual ~CConflictChecker() = default;
     virtual void Apply(CScheduleEvent& event) = 0;
+    // False where the change sets the times or the rule anew.
+    virtual bool KeepsTimes() const { return true; }
 };
 
 // The names editor: the event's names become these, in order.
@@ -31,25 +33,37 @@ class EditRecurringConflictChecker : public CConflictChecker {
 public:
     explicit EditRecurringConflictChecker(const CRecurringInfo& rule) : m_rule(rule) {}
     void Apply(CScheduleEvent& event) override;
+    bool KeepsTimes() const override { return false; }
 
 private:
     CRecurringInfo m_rule;
 };
 
-// A drag in a view: new times, and with both ids set one name for another.
-// The rule's end date keeps its day and takes the new start's time of day on
-// the rule's clock (model/RecurringInfo.h, InstanceStartNear).
+// A drag in a view: new times (local seconds as dropped, or the instants a
+// whole series moves to), and with both ids set one name for another. The
+// rule's last instance moves with the start, on the rule's clock
+// (model/RuleClock.h, MovedInstance).
 class MoveConflictChecker : public CConflictChecker {
 public:
+    struct AtInstants {
+        explicit AtInstants() = default;
+    };
+    static constexpr AtInstants kAtInstants{};
     MoveConflictChecker(int64_t start, int64_t end, int32_t removedName, int32_t addedName)
         : m_start(start), m_end(end), m_removed(removedName), m_added(addedName)
     {
     }
+    MoveConflictChecker(AtInstants, int64_t startUtc, int64_t endUtc, int32_t removedName, int32_t addedName)
+        : m_start(startUtc), m_end(endUtc), m_atInstants(true), m_removed(removedName), m_added(addedName)
+    {
+    }
     void Apply(CScheduleEvent& event) override;
+    bool KeepsTimes() const override { return false; }
 
 private:
     int64_t m_start;
     int64_t m_end;
+    bool m_atInstants = false;
     int32_t m_removed;
     int32_t m_added;
 };

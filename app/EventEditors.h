@@ -82,15 +82,16 @@ public:
     int64_t loadedStartUtc = 0;
     int64_t loadedEndUtc = 0;
     bool TimesAsLoaded() const { return start == loadedStart && end == loadedEnd; }
-    // end - start; the loaded duration while both times are as loaded.
-    int64_t Span() const { return TimesAsLoaded() ? loadedDuration : end - start; }
-    // The instants of start and end: the loaded ones while both times are as
-    // loaded, else those the local times name.
+    // end - start; the loaded duration while both times are as loaded, the
+    // instants' difference while one of them is.
+    int64_t Span() const;
+    // The instants of start and end: each its loaded one while it is as
+    // loaded, else the one its local time names.
     int64_t StartInstant() const;
     int64_t EndInstant() const;
     // Start and end at these instants, taken as the loaded times.
     void SetTimesAt(int64_t startUtc, int64_t endUtc);
-    // Start and end into info: at the loaded instants while as loaded.
+    // Start and end into info: a time as loaded keeps its loaded instant.
     void SaveTimesTo(CScheduleEventInfo& info) const;
     CRecurringInfo recurrence;
     CIDList names;

@@ -21,6 +21,7 @@
 #include "model/Helpers.h"
 #include "model/Message.h"
 #include "model/PermissionSlip.h"
+#include "model/RuleClock.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "platform/Prompt.h"
@@ -281,6 +282,46 @@ CEventOccurance OccurrenceIn(const CScheduleEvent& event, const CEventOccurance&
     return {occurrence.start, occurrence.end, true, found.startUtc, found.endUtc};
 }
 
+namespace {
+// later, the series of series' occurrence and the ones after it, keeps the
+// series' time of day where a skipped hour moved that occurrence later: it
+// starts at an earlier occurrence at that time, on the rule's steps, whose
+// day an exception date leaves out.
+void KeepSeriesTimeOfDay(const CScheduleEventInfo& series, const CEventOccurance& occurrence,
+                         CScheduleEventInfo& later)
+{
+    const CRecurringInfo& rule = series.GetRecurrence();
+    const int64_t seriesStart = series.StartIn(CScheduleEventInfo::kUtcTimes);
+    if (!later.IsRecurring() || AtSeriesTimeOfDay(rule, seriesStart, occurrence.startUtc))
+        return;
+    // An earlier occurrence at the series' time of day, on the rule's steps.
+    RecurInstance anchor{occurrence.start, occurrence.end, occurrence.startUtc, occurrence.endUtc};
+    for (int tries = 0; tries < 8; ++tries) {
+        RecurInstance previous;
+        series.GetPreviousInstance(CDateTime(anchor.start), previous);
+        if (previous.startUtc >= anchor.startUtc)
+            return;
+        anchor = previous;
+        if (AtSeriesTimeOfDay(rule, seriesStart, anchor.startUtc))
+            break;
+    }
+    if (!AtSeriesTimeOfDay(rule, seriesStart, anchor.startUtc))
+        return;
+    const int64_t length = later.EndIn(CScheduleEventInfo::kUtcTimes) - later.StartIn(CScheduleEventInfo::kUtcTimes);
+    later.SetTimesAt(anchor.startUtc, anchor.startUtc + length);
+    later.GetRecurrence().AddExceptionDate(later.ExceptionDateFor(CDateTime(anchor.start)));
+}
+
+CScheduleEvent* ReturnSplit(TAutoPtr<CScheduleEvent>& split)
+{
+    if (!split)
+        return nullptr;
+    CScheduleEvent* result = split.get();
+    result->AddRef();
+    return result;
+}
+}  // namespace
+
 CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int32_t owner, CScheduleEvent& event,
                                                  const CEventOccurance& given, bool copy, bool future)
 {
@@ -308,6 +349,7 @@ CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int3
             dates.erase(std::remove_if(dates.begin(), dates.end(),
                                        [&](int64_t date) { return date < occurrence.start; }),
                         dates.end());
+            KeepSeriesTimeOfDay(event.GetInfo(), occurrence, split->GetInfo());
         } else {
             rule.SetType(CRecurringInfo::none);
             rule.SetUntil(0);
@@ -320,17 +362,30 @@ CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int3
     RecurInstance next;
     const bool later = info.GetInstances(CDateTime(occurrence.end + 1), CDateTime(CRecurringInfo::kNoLimit), next) &&
                        next.start > occurrence.start;
+    const int64_t seriesStart = info.StartIn(CScheduleEventInfo::kUtcTimes);
     if (later && !future) {
-        if (occurrence.startUtc == info.StartIn(CScheduleEventInfo::kUtcTimes)) {
+        // The series moves to its next occurrence, unless a skipped hour moved
+        // that one off the series' time of day: then the start stays, left
+        // out by an exception date, and the later ones keep their time.
+        if (occurrence.startUtc == seriesStart && AtSeriesTimeOfDay(rule, seriesStart, next.startUtc)) {
             info.SetTimesAt(next.startUtc, next.endUtc);
             event.SetReconcileState(RS_OccurrenceChanged);
         } else {
             rule.AddExceptionDate(info.ExceptionDateFor(CDateTime(occurrence.start)));
         }
     } else {
+        // With no occurrence before the cut nothing is left: the series goes.
+        RecurInstance first;
+        if (!info.GetInstances(CDateTime(info.GetStart() - 86400), CDateTime(CRecurringInfo::kNoLimit), first) ||
+            first.startUtc >= occurrence.startUtc) {
+            DeleteEvent(server, owner, event);
+            return ReturnSplit(split);
+        }
         RecurInstance previous;
         info.GetPreviousInstance(CDateTime(occurrence.start), previous);
-        rule.SetUntil(previous.start);
+        // Instances start before until plus the length: an occurrence of no
+        // length needs an until past its start, to the minute it is kept to.
+        rule.SetUntil(info.GetDuration() > 0 ? previous.start : previous.start + 60);
         event.SetReconcileState(RS_OccurrenceChanged);
         std::vector<int64_t>& dates = rule.GetExceptionDates();
         dates.erase(std::remove_if(dates.begin(), dates.end(), [&](int64_t date) { return date > previous.start; }),
@@ -341,11 +396,7 @@ CScheduleEvent* CQuendraApp::SplitRecurringEvent(const std::string& server, int3
         alarm->RebuildRecipients(event, true);
         alarm->ApplyToDataService();
     }
-    if (!split)
-        return nullptr;
-    CScheduleEvent* result = split.get();
-    result->AddRef();
-    return result;
+    return ReturnSplit(split);
 }
 
 bool CQuendraApp::RemoveNameFromEvent(const std::string& server, int32_t nameID, CScheduleEvent& event)

@@ -21,6 +21,7 @@
 #include "model/Label.h"
 #include "model/Message.h"
 #include "model/PermissionSlip.h"
+#include "model/RuleClock.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "model/WeeklySpan.h"
@@ -50,7 +51,15 @@ bool IsSplitScope(int scope)
 bool IsFirstOccurrence(const CScheduleEvent& event, const CEventOccurance& occurrence)
 {
     const CEventOccurance at = OccurrenceIn(event, occurrence);
-    return at.startUtc == event.GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
+    const CScheduleEventInfo& info = event.GetInfo();
+    if (at.startUtc == info.StartIn(CScheduleEventInfo::kUtcTimes))
+        return true;
+    // A series whose own day an exception leaves out begins at its first
+    // instance.
+    RecurInstance first;
+    return info.IsRecurring() &&
+           info.GetInstances(CDateTime(info.GetStart() - 86400), CDateTime(CRecurringInfo::kNoLimit), first) &&
+           first.startUtc == at.startUtc;
 }
 
 // A new event with the schedule of event at the occurrence's times.
@@ -150,12 +159,21 @@ void CEventDialog::LoadFromEvent(const CScheduleEvent& source)
 
 int64_t CEventDialog::StartInstant() const
 {
-    return TimesAsLoaded() ? loadedStartUtc : LocalToUtcSeconds(start);
+    return start == loadedStart ? loadedStartUtc : LocalToUtcSeconds(start);
 }
 
 int64_t CEventDialog::EndInstant() const
 {
-    return TimesAsLoaded() ? loadedEndUtc : LocalToUtcSeconds(end);
+    return end == loadedEnd ? loadedEndUtc : LocalToUtcSeconds(end);
+}
+
+int64_t CEventDialog::Span() const
+{
+    if (TimesAsLoaded())
+        return loadedDuration;
+    if (start == loadedStart || end == loadedEnd)
+        return EndInstant() - StartInstant();
+    return end - start;
 }
 
 void CEventDialog::SetTimesAt(int64_t startUtc, int64_t endUtc)
@@ -169,8 +187,8 @@ void CEventDialog::SetTimesAt(int64_t startUtc, int64_t endUtc)
 
 void CEventDialog::SaveTimesTo(CScheduleEventInfo& info) const
 {
-    if (TimesAsLoaded())
-        info.SetTimesAt(loadedStartUtc, loadedEndUtc);
+    if (start == loadedStart || end == loadedEnd)
+        info.SetTimesAt(StartInstant(), EndInstant());
     else
         info.SetTimes(start, end);
 }
@@ -215,15 +233,40 @@ void EditRecurringConflictChecker::Apply(CScheduleEvent& event)
 void MoveConflictChecker::Apply(CScheduleEvent& event)
 {
     CScheduleEventInfo& info = event.GetInfo();
-    info.MoveTimesTo(m_start, m_end);
-    // A series ends at its last day's instance at the new time of day; a
-    // one-time event's rule is not used and goes back as it came.
     CRecurringInfo& rule = info.GetRecurrence();
-    if (info.IsRecurring()) {
-        auto timeOfDay = [](int64_t seconds) { return ((seconds % 86400) + 86400) % 86400; };
-        const int64_t sameDay = rule.GetUntil() - timeOfDay(rule.GetUntil()) + timeOfDay(info.GetStart());
-        rule.SetUntil(rule.InstanceStartNear(CDateTime(info.GetStart()), CDateTime(sameDay)));
+    // A series ends at its last instance moved as its start moved: the same
+    // days on and the new time of day, both on the rule's clock, so that the
+    // reader's clock moves no occurrence out. A one-time event's rule is not
+    // used and goes back as it came.
+    const bool bounded = info.IsRecurring() && rule.GetUntil() != 0;
+    const int64_t startBefore = info.StartIn(CScheduleEventInfo::kUtcTimes);
+    int64_t lastBefore = 0;
+    if (bounded) {
+        // The last instance: the last to start before until plus the length.
+        RecurInstance last;
+        info.GetPreviousInstance(CDateTime(rule.GetUntil() + std::max(info.GetDuration(), 0) + 1), last);
+        lastBefore = last.startUtc;
     }
+    if (m_atInstants)
+        info.SetTimesAt(m_start, m_end);
+    else
+        info.MoveTimesTo(m_start, m_end);
+    // A series moved to other days takes the days it leaves out along.
+    const int64_t startAfter = info.StartIn(CScheduleEventInfo::kUtcTimes);
+    const std::unique_ptr<icu::TimeZone> there =
+        info.IsRecurring() ? CreateTimeZoneByID(rule.GetTimeZoneID()) : nullptr;
+    const auto dayThere = [&](int64_t utc) { return FloorDiv(UtcToLocalSeconds(utc, there.get()), 86400); };
+    if (there && dayThere(startAfter) != dayThere(startBefore)) {
+        for (int64_t& date : rule.GetExceptionDates())
+            date = UtcToLocalSeconds(
+                MovedInstance(rule, startBefore, startAfter, info.Convert(date, CScheduleEventInfo::kUtcTimes)));
+    }
+    // An instance starts before until plus the length: one of no length
+    // needs the minute past its start.
+    if (bounded)
+        rule.SetUntil(UtcToLocalSeconds(MovedInstance(rule, startBefore, info.StartIn(CScheduleEventInfo::kUtcTimes),
+                                                      lastBefore)) +
+                      (info.GetDuration() > 0 ? 0 : 60));
     if (m_removed != 0 && m_added != 0) {
         event.GetAttendees().Remove(m_removed);
         event.GetAttendees().Add(m_added);
@@ -296,7 +339,18 @@ int CMainFrame::RunEventDialog(CEventDialog& dialog)
 
 void CMainFrame::AddSplitCopy(CScheduleName& acting, CScheduleEvent& copy, CEventDialog& dialog)
 {
+    // The split may have begun the later ones before the occurrence shown
+    // (a skipped hour moved it off the series' time of day): while its start
+    // is untouched they keep that beginning.
+    CScheduleEventInfo& info = copy.GetInfo();
+    const int64_t begun = info.StartIn(CScheduleEventInfo::kUtcTimes);
+    const bool earlier = info.IsRecurring() && begun != dialog.loadedStartUtc;
     dialog.SaveToEvent(copy);
+    if (earlier && info.IsRecurring() && dialog.start == dialog.loadedStart) {
+        const int64_t length = info.EndIn(CScheduleEventInfo::kUtcTimes) - info.StartIn(CScheduleEventInfo::kUtcTimes);
+        info.SetTimesAt(begun, begun + length);
+        info.GetRecurrence().AddExceptionDate(info.ExceptionDateFor(CDateTime(info.GetStart())));
+    }
     StampEdit(copy, acting);
     m_app.AddEvent(ServerOf(acting), acting.GetID(), copy, true);
     if (dialog.alarm) {
@@ -562,9 +616,15 @@ void CMainFrame::MoveEvent(CScheduleName& acting, CScheduleEvent& event, const C
         CheckDoubleBookings(checker, acting, *cached, reference, scope == kScopeFuture);
         return;
     }
-    const int64_t seriesStart = event.GetInfo().GetStart() + (newStart - reference.start);
-    const int64_t seriesEnd = event.GetInfo().GetEnd() + (newEnd - reference.end);
-    MoveConflictChecker checker(seriesStart, seriesEnd, removedName, addedName);
+    // The series moves on its own rule's clock as the occurrence moved from
+    // its place in the rule; the length changes as the dropped one's did.
+    const CScheduleEventInfo& info = event.GetInfo();
+    const int64_t startUtc = info.StartIn(CScheduleEventInfo::kUtcTimes);
+    const int64_t seriesStart =
+        MovedSeriesStart(info.GetRecurrence(), startUtc, reference.startUtc, LocalToUtcSeconds(newStart));
+    const int64_t seriesEnd = seriesStart + (info.EndIn(CScheduleEventInfo::kUtcTimes) - startUtc) +
+                              ((newEnd - newStart) - (reference.end - reference.start));
+    MoveConflictChecker checker(MoveConflictChecker::kAtInstants, seriesStart, seriesEnd, removedName, addedName);
     CheckDoubleBookings(checker, acting, *cached, {}, false);
 }
 
@@ -762,8 +822,12 @@ bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& a
             if (withOccurrence) {
                 TAutoPtr<CScheduleEvent> copy;
                 copy.Reset(m_app.SplitRecurringEvent(server, actingID, event, occurrence, true, future));
-                if (copy)
-                    AddSplitCopy(acting, *copy, *dialog);
+                if (!copy)
+                    return true;
+                // The dialog shows the change made: its times and rule are new.
+                if (!checker.KeepsTimes())
+                    copy->GetInfo().SetTimesAt(dialog->loadedStartUtc, dialog->loadedEndUtc);
+                AddSplitCopy(acting, *copy, *dialog);
                 return true;
             }
             dialog->SaveToEvent(event);
@@ -783,6 +847,9 @@ bool CMainFrame::CheckDoubleBookings(CConflictChecker& checker, CScheduleName& a
         copy.Reset(m_app.SplitRecurringEvent(server, actingID, event, occurrence, true, future));
         if (!copy)
             return true;
+        // A new time or rule applies from the occurrence as shown.
+        if (!checker.KeepsTimes())
+            copy->GetInfo().SetTimesAt(occurrence.startUtc, occurrence.endUtc);
         checker.Apply(*copy);
         m_app.AddEvent(server, actingID, *copy, true);
         int32_t alarmID = 0;

@@ -12,6 +12,7 @@
 #include "model/OccurrenceInstants.h"
 #include "model/QDStream.h"
 #include "model/RangeRule.h"
+#include "model/RuleClock.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 
@@ -864,6 +865,44 @@ int64_t CRecurringInfo::InstanceStartNear(const CDateTime& eventStart, const CDa
             best = at;
     }
     return UtcToLocalSeconds(best, here.get());
+}
+
+int64_t MovedInstance(const CRecurringInfo& rule, int64_t startBeforeUtc, int64_t startAfterUtc, int64_t instanceUtc)
+{
+    const Walk walk(rule, true, nullptr);
+    if (walk.Failed() || !IsInCalendarYears(startBeforeUtc) || !IsInCalendarYears(startAfterUtc) ||
+        !IsInCalendarYears(instanceUtc))
+        return instanceUtc + (startAfterUtc - startBeforeUtc);
+    const int64_t day = walk.DayAt(instanceUtc) + (walk.DayAt(startAfterUtc) - walk.DayAt(startBeforeUtc));
+    return walk.At(day, walk.TimeOfDay(startAfterUtc));
+}
+
+bool AtSeriesTimeOfDay(const CRecurringInfo& rule, int64_t eventStartUtc, int64_t instanceUtc)
+{
+    if (!IsInCalendarYears(eventStartUtc) || !IsInCalendarYears(instanceUtc))
+        return true;
+    const Walk walk(rule, true, nullptr);
+    return walk.Failed() || walk.TimeOfDay(instanceUtc) == walk.TimeOfDay(eventStartUtc);
+}
+
+int64_t MovedSeriesStart(const CRecurringInfo& rule, int64_t eventStartUtc, int64_t instanceUtc, int64_t movedUtc)
+{
+    const Walk walk(rule, true, nullptr);
+    if (walk.Failed() || !IsInCalendarYears(eventStartUtc) || !IsInCalendarYears(instanceUtc) ||
+        !IsInCalendarYears(movedUtc))
+        return eventStartUtc + (movedUtc - instanceUtc);
+    const int64_t nominal = walk.DayAt(instanceUtc) * kSecondsPerDay + walk.TimeOfDay(eventStartUtc);
+    const int64_t target = walk.LocalZ(eventStartUtc) + (walk.LocalZ(movedUtc) - nominal);
+    const int64_t typed = walk.UtcZ(target);
+    const bool firstCopy = walk.UtcZ(walk.LocalZ(eventStartUtc)) != eventStartUtc;
+    // The first copy lies before the instant the local time names, by the
+    // hour (or half hour) the clocks went back.
+    if (firstCopy) {
+        const int64_t back = walk.LocalZ(typed - 3 * 3600) - (typed - 3 * 3600) - (walk.LocalZ(typed) - typed);
+        if (back > 0 && walk.LocalZ(typed - back) == target)
+            return typed - back;
+    }
+    return typed;
 }
 
 int64_t CRecurringInfo::ExceptionDateFor(int64_t eventStartUtc, const CDateTime& occurrenceStart) const

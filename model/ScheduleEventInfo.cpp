@@ -9,6 +9,7 @@
 #include "model/Helpers.h"
 #include "model/Keyword.h"
 #include "model/QDStream.h"
+#include "model/RuleClock.h"
 #include "model/ScheduleEventLookup.h"
 #include "model/ServiceLookup.h"
 #include "model/StreamText.h"
@@ -417,13 +418,18 @@ bool CScheduleEventInfo::RoundTimesToMinutes()
     RecurInstance first;
     if (!GetInstances(CDateTime(m_start - 86400), CDateTime(CRecurringInfo::kNoLimit), first))
         return false;
+    RecurInstance second;
+    const bool more = GetInstances(CDateTime(first.end + 1), CDateTime(CRecurringInfo::kNoLimit), second);
+    // A first instance that a skipped hour moved off the series' time of day
+    // would carry that later time to every instance after it: the start
+    // stays where it is (its own day left out by an exception date).
+    if (more && m_timeBasis == kLocalTimes && !AtSeriesTimeOfDay(m_recurrence, StartIn(kUtcTimes), first.startUtc))
+        return true;
     if (m_timeBasis == kLocalTimes)
         SetTimesAt(first.startUtc, first.endUtc);
     else
         SetTimes(first.start, first.end);
-
-    RecurInstance second;
-    if (!GetInstances(CDateTime(m_end + 1), CDateTime(CRecurringInfo::kNoLimit), second)) {
+    if (!more) {
         m_recurrence.SetType(CRecurringInfo::none);
         m_recurrence.SetUntil(0);
     }

@@ -44,6 +44,7 @@ TEST_F(EventDialogClockChangeTest, UntouchedTimesKeepTheirInstantsAndTypedOnesMe
         const char* typedEnd;  // nullptr: only the title changes
         int64_t savedStart, savedEnd;
         const char* what;
+        const char* typedStart = nullptr;
     };
     const Case cases[] = {
         {"America/New_York", 1825563600, 1825567200, nullptr, 1825563600, 1825567200, "1:00 EDT to 1:00 EST"},
@@ -52,8 +53,12 @@ TEST_F(EventDialogClockChangeTest, UntouchedTimesKeepTheirInstantsAndTypedOnesMe
         {"America/New_York", 1805005800, 1805009400, nullptr, 1805005800, 1805009400, "1:30 EST to 3:30 EDT"},
         {"Australia/Lord_Howe", 1806762600, 1806764400, nullptr, 1806762600, 1806764400, "the half hour repeated"},
         {"Asia/Kolkata", 1825563600, 1825567200, nullptr, 1825563600, 1825567200, "New York's night in Kolkata"},
-        // The typed end means its second instant, and so does the start then.
-        {"America/New_York", 1825563600, 1825567200, "1:30 AM", 1825567200, 1825569000, "end typed 1:30"},
+        // A typed time means its second instant; the untouched one keeps its own.
+        {"America/New_York", 1825563600, 1825567200, "1:30 AM", 1825563600, 1825569000, "end typed 1:30"},
+        {"America/New_York", 1825565400, 1825574400, "3:30 AM", 1825565400, 1825576200,
+         "the first 1:30 to 3:00, end typed 3:30"},
+        {"America/New_York", 1825560000, 1825565400, nullptr, 1825560900, 1825565400,
+         "0:00 to the first 1:30, start typed 0:15", "12:15 AM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " in " + c.zone);
@@ -62,6 +67,8 @@ TEST_F(EventDialogClockChangeTest, UntouchedTimesKeepTheirInstantsAndTypedOnesMe
         const size_t asked = Questions().size();
         OnEventDialog([&](CEventDlgWnd& window) {
             TypeText(window, IDC_EV_TITLE, "Night shift (moved)");
+            if (c.typedStart)
+                TypeTime(*window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_START_TIME), c.typedStart);
             if (c.typedEnd)
                 TypeTime(*window.GetDlgItemAs<CDateTimeCtrl>(IDC_EV_END_TIME), c.typedEnd);
             window.OnOK();

@@ -1,0 +1,535 @@
+// Edits of a series change only the occurrences they name. Every occurrence
+// of the series (and of what the edit split off it) is taken as instants
+// before and after an edit made through the frame's own paths: the ones not
+// named keep their instants, none vanishes, none appears, and the named ones
+// land where the edit says. The rows below are days where this went wrong;
+// the sweep after them generates series around every clock change of a set
+// of zones.
+#include <gtest/gtest.h>
+
+#include <unicode/basictz.h>
+#include <unicode/tztrans.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/DoubleBooking.h"
+#include "app/MainFrame.h"
+#include "app/QuendraApp.h"
+#include "cache/ScheduleServer.h"
+#include "model/DateTime.h"
+#include "model/PermissionSlip.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "tests/app/support/EventFixture.h"
+#include "tests/app/support/FakeEventEditors.h"
+#include "tests/support/ScopedTimeZone.h"
+
+namespace {
+
+constexpr int16_t kUtc = CScheduleEventInfo::kUtcTimes;
+constexpr int64_t kDay = 86400;
+using Span = std::pair<int64_t, int64_t>;
+using Spans = std::vector<Span>;
+
+// Midnight of a date as seconds counted like local ones (UTC's clock).
+int64_t MakeLocalSecondsUtc(int32_t year, int32_t month, int32_t day)
+{
+    const ScopedTimeZone utc("UTC");
+    return MakeLocalSeconds(year, month, day, 0, 0, 0);
+}
+
+int64_t FloorMod7(int64_t day)
+{
+    return day - FloorDiv(day, 7) * 7;
+}
+
+// The occurrences of an event as instants, walked over its whole life.
+Spans Occurrences(const CScheduleEventInfo& info)
+{
+    if (!info.IsRecurring())
+        return {{info.StartIn(kUtc), info.EndIn(kUtc)}};
+    Spans found;
+    RecurInstance m;
+    CDateTime from(info.GetStart() - 2 * kDay);
+    while (found.size() < 1000 && info.GetInstances(from, CDateTime(CRecurringInfo::kNoLimit), m)) {
+        if (!found.empty() && m.startUtc <= found.back().first)
+            break;
+        found.emplace_back(m.startUtc, m.endUtc);
+        from = CDateTime(std::max(m.start, m.end) + 1);
+    }
+    return found;
+}
+
+// A zone's wall clock.
+struct Clock {
+    explicit Clock(const std::string& id) : zone(CreateTimeZoneByID(id)) {}
+    int64_t Local(int64_t utc) const { return UtcToLocalSeconds(utc, zone.get()); }
+    // A typed time: the second instant of a repeated one, a skipped one later.
+    int64_t Utc(int64_t local) const { return LocalToUtcSeconds(local, zone.get()); }
+    int64_t Day(int64_t utc) const { return FloorDiv(Local(utc), kDay); }
+    int64_t TimeOfDay(int64_t utc) const { return Local(utc) - Day(utc) * kDay; }
+    // Whether utc is the first of two instants its local time names.
+    bool FirstCopy(int64_t utc) const { return Utc(Local(utc)) != utc; }
+    // local on this clock in the copy of a repeated time that utc was in.
+    int64_t KeepingCopy(int64_t utc, int64_t local) const
+    {
+        const int64_t typed = Utc(local);
+        if (!FirstCopy(utc))
+            return typed;
+        for (int64_t back : {1800, 3600}) {
+            if (Local(typed - back) == local)
+                return typed - back;
+        }
+        return typed;
+    }
+    std::unique_ptr<icu::TimeZone> zone;
+};
+
+enum Edit {
+    kDeleteThis,
+    kDeleteLater,
+    kChangeThis,
+    kChangeLater,
+    kChangeAll,
+    kDialogLater,
+    kDialogEndThis,
+    kDragThis,
+    kDragAll,
+    kDragAllToNextDay,
+    kEditCount
+};
+const char* const kEditNames[] = {"delete this",      "delete this and later", "agenda of this",
+                                  "agenda of this and later", "agenda of all", "dialog, this and later, title",
+                                  "dialog, this, end typed a quarter hour later", "drag this a quarter hour",
+                                  "drag all a quarter hour", "drag all to the next day"};
+
+struct Shape {
+    int16_t type = CRecurringInfo::daily;
+    int64_t start = 0, length = 0;  // UTC, seconds
+    int64_t until = 0;              // UTC: the last occurrence's start
+    int exceptionAt = -1;           // the occurrence an exception date leaves out
+    std::string ruleZone;
+};
+
+class SeriesEditTest : public EventFixture {
+protected:
+    SeriesEditTest()
+    {
+        frame = app->GetMainFrame();
+        frame->SetEventEditors(editors);
+        // Names that may be double-booked: no question to the server.
+        Grant(*ann, *ann, 0x3FFFFFFF & ~RIGHT_DoubleBookingChecked);
+    }
+
+    // A series as a server holds one, read into the reader's zone.
+    TAutoPtr<CScheduleEvent> StoredSeries(const Shape& shape)
+    {
+        TAutoPtr<CScheduleEvent> event = MakeEvent("Round", 0, 0);
+        CScheduleEventInfo& info = event->GetInfo();
+        info.AssumeTimeBasis(kUtc);
+        info.SetTimes(shape.start, shape.start + shape.length);
+        CRecurringInfo& rule = info.GetRecurrence();
+        rule.SetType(shape.type);
+        rule.SetTimeZoneID(shape.ruleZone);
+        rule.SetUntil(shape.until);
+        const Clock there(shape.ruleZone);
+        int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+        SplitLocalSeconds(there.Local(shape.start), y, mo, d, h, mi, s);
+        switch (shape.type) {
+        case CRecurringInfo::daily:
+            rule.SetInterval(1);
+            rule.SetWeekdayMask(127);
+            break;
+        case CRecurringInfo::weekly:
+            rule.SetInterval(1);
+            rule.SetWeekdayMask(1u << FloorMod7(there.Day(shape.start) + 4));  // day 0 was a Thursday
+            break;
+        case CRecurringInfo::monthly:
+            rule.SetInterval(1);
+            rule.SetWeekdayMask(0);
+            rule.SetWeekOfMonthMask(0);
+            rule.SetDayOfMonthMask(1u << (d - 1));
+            break;
+        default:
+            rule.SetInterval(1);
+            rule.SetWeekdayMask(0);
+            break;
+        }
+        StoreFetched(*event);
+        if (shape.exceptionAt >= 0) {
+            const Spans all = Occurrences(event->GetInfo());
+            if (static_cast<size_t>(shape.exceptionAt) < all.size()) {
+                CScheduleEventInfo& stored = event->GetInfo();
+                stored.GetRecurrence().AddExceptionDate(
+                    stored.ExceptionDateFor(CDateTime(UtcToLocalSeconds(all[shape.exceptionAt].first))));
+                service->UpdateEvent(*event);
+            }
+        }
+        return Cached(event->GetID());
+    }
+
+    void RemoveAnnsEvents()
+    {
+        for (int32_t id : AnnsEvents())
+            service->RemoveEvent(id);
+        north->sent.clear();
+        north->sentInfos.clear();
+    }
+
+    std::set<int32_t> AnnsEvents()
+    {
+        CIDList ids;
+        service->GetEventIDsOfName(ann->GetID(), ids);
+        return {ids.begin(), ids.end()};
+    }
+
+    // The occurrences of the series and of every event the edit added.
+    Spans SeriesNow(int32_t id, const std::set<int32_t>& before)
+    {
+        Spans all;
+        for (int32_t other : AnnsEvents()) {
+            if (other != id && before.count(other) != 0)
+                continue;
+            TAutoPtr<CScheduleEvent> event = Cached(other);
+            if (!event || event->IsDeleted() || event->GetReconcileState() == RS_Deleted)
+                continue;
+            const Spans these = Occurrences(event->GetInfo());
+            all.insert(all.end(), these.begin(), these.end());
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+
+    // Makes the edit on occurrence k and returns what the law expects.
+    Spans EditAndExpect(CScheduleEvent& series, const Shape& shape, const Spans& before, size_t k, Edit edit)
+    {
+        const auto [startUtc, endUtc] = before[k];
+        const CEventOccurance occurrence{UtcToLocalSeconds(startUtc), UtcToLocalSeconds(endUtc), true, startUtc,
+                                         endUtc};
+        const Clock here(GetDefaultTimeZoneID());
+        const Clock there(shape.ruleZone);
+        Spans expected = before;
+        editors->scopes.clear();
+        editors->dialogs.clear();
+        switch (edit) {
+        case kDeleteThis:
+            frame->DeleteEvent(*ann, series.GetID(), occurrence, kScopeThis, false);
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(k));
+            break;
+        case kDeleteLater:
+            frame->DeleteEvent(*ann, series.GetID(), occurrence, kScopeFuture, false);
+            expected.resize(k);
+            break;
+        case kChangeThis:
+        case kChangeLater:
+        case kChangeAll:
+            editors->scopes = {edit == kChangeThis ? kScopeThis : edit == kChangeLater ? kScopeFuture : kScopeAll};
+            editors->newText = "Bring the figures";
+            frame->EditEventAgenda(*ann, series, occurrence);
+            break;
+        case kDialogLater:
+        case kDialogEndThis:
+            editors->scopes = {edit == kDialogLater ? kScopeFuture : kScopeThis};
+            editors->dialogs.push_back([edit](CEventDialog& dialog) {
+                dialog.title = "Round (moved)";
+                dialog.changed = true;
+                if (edit == kDialogEndThis)
+                    dialog.end += 900;
+                return IDOK;
+            });
+            frame->EditEvent(*ann, series, occurrence, false, 0, nullptr);
+            if (edit == kDialogEndThis)
+                expected[k].second = here.Utc(here.Local(endUtc) + 900);
+            break;
+        case kDragThis: {
+            editors->scopes = {kScopeThis};
+            frame->MoveEvent(*ann, series, occurrence, occurrence.start + 900, occurrence.end + 900, 0, 0);
+            // The dropped time names its instant (a repeated one its second),
+            // and the occurrence keeps its real length.
+            const int64_t moved = here.Utc(here.Local(startUtc) + 900);
+            expected[k] = {moved, moved + (endUtc - startUtc)};
+            break;
+        }
+        case kDragAll:
+        case kDragAllToNextDay: {
+            const int64_t by = edit == kDragAll ? 900 : kDay;
+            editors->scopes = {kScopeAll};
+            frame->MoveEvent(*ann, series, occurrence, occurrence.start + by, occurrence.end + by, 0, 0);
+            auto dayOfMonth = [](int64_t local) {
+                int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+                SplitLocalSeconds(local, y, mo, d, h, mi, s);
+                return d;
+            };
+            if (shape.type != CRecurringInfo::yearly &&
+                dayOfMonth(occurrence.start + by) != dayOfMonth(occurrence.start))
+                break;  // refused: the dialog opens, and is cancelled
+            // Each occurrence from its place in the rule (the series' time of
+            // day on its day), moved on the rule's clock as the dropped one
+            // moved from its place to the instant dropped.
+            const int64_t reference = there.TimeOfDay(shape.start);
+            const int64_t dropped = here.Utc(here.Local(startUtc) + by);
+            const int64_t delta = there.Local(dropped) - (there.Day(startUtc) * kDay + reference);
+            for (size_t j = 0; j < expected.size(); ++j) {
+                const int64_t nominal = there.Day(before[j].first) * kDay + reference + delta;
+                const int64_t moved = j == 0 && before[0].first == shape.start
+                                          ? there.KeepingCopy(shape.start, nominal)
+                                          : there.Utc(nominal);
+                expected[j] = {moved, moved + shape.length};
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        std::sort(expected.begin(), expected.end());
+        return expected;
+    }
+
+    std::shared_ptr<CFakeEventEditors> editors = std::make_shared<CFakeEventEditors>();
+    CMainFrame* frame = nullptr;
+};
+
+std::string Show(const Spans& spans)
+{
+    std::ostringstream text;
+    for (const auto& [start, end] : spans)
+        text << " [" << start << "," << end << ")";
+    return text.str();
+}
+
+// The hard days of a zone: each change of its offset in the years given,
+// with the wall-clock span it skips or repeats.
+struct Change {
+    int64_t utc = 0;
+    int64_t before = 0, after = 0;  // offsets, seconds
+};
+
+std::vector<Change> ChangesOf(const std::string& zone, int firstYear, int lastYear)
+{
+    std::vector<Change> changes;
+    std::unique_ptr<icu::TimeZone> tz = CreateTimeZoneByID(zone);
+    const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(tz.get());
+    if (basic == nullptr)
+        return changes;
+    const ScopedTimeZone utc("UTC");
+    UDate at = static_cast<UDate>(MakeLocalSeconds(firstYear, 1, 1, 0, 0, 0)) * 1000.0;
+    const UDate end = static_cast<UDate>(MakeLocalSeconds(lastYear + 1, 1, 1, 0, 0, 0)) * 1000.0;
+    icu::TimeZoneTransition transition;
+    while (basic->getNextTransition(at, false, transition) && transition.getTime() < end) {
+        const icu::TimeZoneRule* from = transition.getFrom();
+        const icu::TimeZoneRule* to = transition.getTo();
+        const int64_t before = (from->getRawOffset() + from->getDSTSavings()) / 1000;
+        const int64_t after = (to->getRawOffset() + to->getDSTSavings()) / 1000;
+        at = transition.getTime();
+        if (before != after)
+            changes.push_back({static_cast<int64_t>(transition.getTime() / 1000), before, after});
+    }
+    return changes;
+}
+
+struct SweepCase {
+    Shape shape;
+    std::string reader;
+    std::string Describe() const
+    {
+        std::ostringstream text;
+        text << "rule zone " << shape.ruleZone << ", read in " << reader << ", type " << shape.type << ", start "
+             << shape.start << ", length " << shape.length << ", until " << shape.until << ", exception at "
+             << shape.exceptionAt;
+        return text.str();
+    }
+};
+
+// Series around each change of each zone: daily, weekly, monthly and yearly;
+// at a skipped time, in the first and the second copy of a repeated one, at
+// an ordinary time and across midnight; of no length, half an hour, an hour;
+// the change on their first day or a later one; some with an exception.
+std::vector<SweepCase> SweepCases(std::mt19937& random)
+{
+    struct ZoneYears {
+        const char* zone;
+        int first, last;
+    };
+    const ZoneYears zones[] = {
+        {"America/New_York", 2026, 2028}, {"Asia/Kolkata", 2026, 2026},     {"America/Santiago", 2026, 2028},
+        {"Australia/Lord_Howe", 2026, 2028}, {"America/Havana", 2026, 2028}, {"Atlantic/Azores", 2026, 2028},
+        {"Australia/Sydney", 2026, 2028},  {"Pacific/Apia", 2011, 2011},    {"Asia/Kathmandu", 2026, 2026},
+        {"Africa/Casablanca", 2026, 2027},
+    };
+    std::vector<std::string> readers;
+    for (const ZoneYears& z : zones)
+        readers.emplace_back(z.zone);
+    std::vector<SweepCase> cases;
+    const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    for (const ZoneYears& z : zones) {
+        const Clock there(z.zone);
+        std::vector<Change> changes = ChangesOf(z.zone, z.first, z.last);
+        if (changes.empty())  // a zone without changes: an ordinary day of the first year
+            changes.push_back({MakeLocalSeconds(z.first, 6, 15, 12, 0, 0), 0, 0});
+        for (const Change& change : changes) {
+            const int64_t span = std::abs(change.after - change.before);
+            const int64_t wall = change.utc + change.before;  // the clock's reading at the change
+            const int64_t day = FloorDiv(wall, kDay);
+            // Times of day on the change's day, with the instant of the first
+            // day when the series begins there.
+            struct Time {
+                int64_t local;
+                int64_t firstUtc;  // 0: as typed
+            };
+            std::vector<Time> times = {{day * kDay + 9 * 3600, 0}, {day * kDay + 23 * 3600 + 30 * 60, 0}};
+            const int64_t third = FloorDiv(span / 3, 60) * 60;
+            if (change.after > change.before) {
+                times.push_back({wall + third, 0});
+            } else if (change.after < change.before) {
+                times.push_back({wall - third, change.utc - third});      // first copy
+                times.push_back({wall - third, change.utc + span - third});  // second copy
+            }
+            for (const Time& time : times) {
+                const int64_t timeOfDay = time.local - FloorDiv(time.local, kDay) * kDay;
+                const int64_t changeDay = FloorDiv(time.local, kDay);
+                // The 02:00 rule (model/RecurringInfo.h) sets another day.
+                if (timeOfDay == 7200 || timeOfDay + 900 == 7200)
+                    continue;
+                for (int16_t type : {CRecurringInfo::daily, CRecurringInfo::weekly, CRecurringInfo::monthly,
+                                     CRecurringInfo::yearly}) {
+                    const int count = type == CRecurringInfo::daily ? 8 : type == CRecurringInfo::weekly ? 5
+                                      : type == CRecurringInfo::monthly ? 4 : 3;
+                    // Which occurrence falls on the change's day.
+                    const int at = time.firstUtc != 0 ? 0 : static_cast<int>(pick(count));
+                    int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+                    SplitLocalSeconds(changeDay * kDay, y, mo, d, h, mi, sec);
+                    if (type >= CRecurringInfo::monthly && d > 28)
+                        continue;
+                    const auto stepDay = [&](int steps) -> int64_t {
+                        switch (type) {
+                        case CRecurringInfo::daily: return changeDay + steps;
+                        case CRecurringInfo::weekly: return changeDay + 7 * steps;
+                        case CRecurringInfo::monthly: {
+                            const int32_t months = y * 12 + (mo - 1) + steps;
+                            return FloorDiv(MakeLocalSecondsUtc(months / 12, months % 12 + 1, d), kDay);
+                        }
+                        default: return FloorDiv(MakeLocalSecondsUtc(y + steps, mo, d), kDay);
+                        }
+                    };
+                    Shape shape;
+                    shape.type = type;
+                    shape.ruleZone = z.zone;
+                    shape.start = time.firstUtc != 0 ? time.firstUtc : there.Utc(stepDay(-at) * kDay + timeOfDay);
+                    shape.until = there.Utc(stepDay(count - 1 - at) * kDay + timeOfDay);
+                    const int64_t lengths[] = {0, 1800, 3600};
+                    shape.length = lengths[pick(3)];
+                    shape.exceptionAt = pick(3) == 0 ? 1 + static_cast<int>(pick(count - 2)) : -1;
+                    cases.push_back({shape, readers[pick(readers.size())]});
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+// Days the edits went wrong: a skipped hour, a repeated one, a series of no
+// length, the rule's clock against the reader's.
+TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
+{
+    struct Case {
+        const char* reader;
+        Shape shape;
+        size_t occurrence;
+        Edit edit;
+        const char* what;
+    };
+    // New York 2:30 from 10 March 2027 (EST); the 14th has no 2:30.
+    const Shape newYorkGap{CRecurringInfo::daily, 1804663800, 3600, 1805351400, -1, "America/New_York"};
+    // Santiago 0:30 from 2 September 2027; the 5th has no 0:30.
+    const Shape santiagoGap{CRecurringInfo::daily, 1819859400, 1800, 1820460600, -1, "America/Santiago"};
+    // Lord Howe 2:15 from 30 September 2027; 3 October has no 2:15.
+    const Shape lordHoweGap{CRecurringInfo::daily, 1822232700, 1800, 1822835700, -1, "Australia/Lord_Howe"};
+    // New York 2:30 weekly from Sunday 7 March 2027; the next Sunday has no 2:30.
+    const Shape weeklyGap{CRecurringInfo::weekly, 1804404600, 3600, 1806820200, -1, "America/New_York"};
+    // New York 2:30 daily from the 12th, with the 13th (the day before the gap) left out.
+    const Shape daysBeforeGap{CRecurringInfo::daily, 1804836600, 3600, 1805351400, 1, "America/New_York"};
+    // A milestone of no length, 9:00 daily from 1 June 2027 for a week.
+    const Shape milestone{CRecurringInfo::daily, 1811854800, 0, 1812373200, -1, "America/New_York"};
+    // Kolkata's 11:00 from New York's first 1:30 of 7 November 2027.
+    const Shape kolkataStandUp{CRecurringInfo::daily, 1825565400, 1800, 1826343000, -1, "Asia/Kolkata"};
+    // Santiago 0:30 over 5 September 2027, read in New York.
+    const Shape santiagoNight{CRecurringInfo::daily, 1819773000, 1800, 1820374200, -1,
+                              "America/Santiago"};
+    const Case cases[] = {
+        {"America/New_York", newYorkGap, 4, kChangeLater, "later ones from New York's skipped 2:30"},
+        {"America/New_York", newYorkGap, 4, kDialogLater, "later ones from the skipped 2:30 in the dialog"},
+        {"America/New_York", newYorkGap, 4, kDeleteLater, "deleted from the skipped 2:30 on"},
+        {"America/Santiago", santiagoGap, 3, kChangeLater, "later ones from Santiago's skipped 0:30"},
+        {"Australia/Lord_Howe", lordHoweGap, 3, kChangeLater, "later ones from Lord Howe's skipped 2:15"},
+        {"America/New_York", weeklyGap, 0, kDeleteThis, "the first deleted before a skipped 2:30"},
+        {"America/New_York", weeklyGap, 0, kChangeThis, "the first changed alone before a skipped 2:30"},
+        {"America/New_York", weeklyGap, 0, kDragThis, "the first dragged alone before a skipped 2:30"},
+        {"America/New_York", daysBeforeGap, 0, kDeleteThis, "the first deleted, the day before the gap left out"},
+        {"America/New_York", milestone, 5, kDeleteThis, "the last of no length deleted"},
+        {"America/New_York", milestone, 3, kDeleteLater, "of no length, deleted from the middle on"},
+        {"America/New_York", kolkataStandUp, 3, kDragAll, "the whole series from the first 1:30, dragged"},
+        {"America/New_York", santiagoNight, 1, kDragAll, "Santiago's 0:30 dragged in New York"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " (" + kEditNames[c.edit] + ", read in " + c.reader + ")");
+        const ScopedTimeZone pinned(c.reader);
+        TAutoPtr<CScheduleEvent> series = StoredSeries(c.shape);
+        const std::set<int32_t> earlier = AnnsEvents();
+        const Spans before = SeriesNow(series->GetID(), earlier);
+        ASSERT_GT(before.size(), c.occurrence) << Show(before);
+        const Spans expected = EditAndExpect(*series, c.shape, before, c.occurrence, c.edit);
+        EXPECT_EQ(SeriesNow(series->GetID(), earlier), expected) << "before:" << Show(before);
+    }
+}
+
+// The law over generated series, every occurrence and every edit. CI checks
+// a seeded sample of the series; QUENDRA_FULL_SWEEP=1 checks them all, and
+// QUENDRA_SWEEP_SEED=<n> replays another sample.
+TEST_F(SeriesEditTest, EveryEditOfEveryGeneratedSeriesChangesOnlyWhatItNames)
+{
+    const char* seedText = std::getenv("QUENDRA_SWEEP_SEED");
+    const uint32_t seed = seedText != nullptr ? static_cast<uint32_t>(std::strtoul(seedText, nullptr, 10)) : 20270314u;
+    std::mt19937 random(seed);
+    std::vector<SweepCase> cases = SweepCases(random);
+    const bool full = std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
+    std::shuffle(cases.begin(), cases.end(), random);
+    if (!full && cases.size() > 10)
+        cases.resize(10);
+    size_t checked = 0, failed = 0;
+    for (const SweepCase& c : cases) {
+        const ScopedTimeZone pinned(c.reader);
+        Spans before;
+        {
+            TAutoPtr<CScheduleEvent> probe = StoredSeries(c.shape);
+            before = SeriesNow(probe->GetID(), {});
+            RemoveAnnsEvents();
+        }
+        for (size_t k = 0; k < before.size(); ++k) {
+            for (int edit = 0; edit < kEditCount && failed < 10; ++edit) {
+                TAutoPtr<CScheduleEvent> series = StoredSeries(c.shape);
+                const std::set<int32_t> earlier = AnnsEvents();
+                const Spans expected = EditAndExpect(*series, c.shape, before, k, static_cast<Edit>(edit));
+                const Spans after = SeriesNow(series->GetID(), earlier);
+                ++checked;
+                if (after != expected) {
+                    ++failed;
+                    ADD_FAILURE() << "seed " << seed << ": " << c.Describe() << "; occurrence " << k << ", "
+                                  << kEditNames[edit] << "\n before:  " << Show(before) << "\n expected:"
+                                  << Show(expected) << "\n after:   " << Show(after);
+                }
+                RemoveAnnsEvents();
+            }
+        }
+    }
+    std::printf("seed %u: %zu series, %zu edits checked\n", seed, cases.size(), checked);
+}
+
+}  // namespace

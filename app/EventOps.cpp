@@ -309,7 +309,13 @@ void KeepSeriesTimeOfDay(const CScheduleEventInfo& series, const CEventOccurance
         return;
     const int64_t length = later.EndIn(CScheduleEventInfo::kUtcTimes) - later.StartIn(CScheduleEventInfo::kUtcTimes);
     later.SetTimesAt(anchor.startUtc, anchor.startUtc + length);
-    later.GetRecurrence().AddExceptionDate(later.ExceptionDateFor(CDateTime(anchor.start)));
+    // The anchor's day and the days left out between it and the occurrence.
+    std::vector<int64_t>& dates = later.GetRecurrence().GetExceptionDates();
+    for (int64_t date : rule.GetExceptionDates()) {
+        if (date >= anchor.start && date < occurrence.start)
+            dates.push_back(date);
+    }
+    dates.push_back(later.ExceptionDateFor(CDateTime(anchor.start)));
 }
 
 CScheduleEvent* ReturnSplit(TAutoPtr<CScheduleEvent>& split)

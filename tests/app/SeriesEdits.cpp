@@ -31,13 +31,13 @@
 #include "tests/app/support/EventFixture.h"
 #include "tests/app/support/FakeEventEditors.h"
 #include "tests/support/ScopedTimeZone.h"
+#include "tests/support/TimeUnits.h"
 
 namespace {
 
-constexpr int16_t kUtc = CScheduleEventInfo::kUtcTimes;
-constexpr int64_t kDay = 86400;
-using Span = std::pair<int64_t, int64_t>;
-using Spans = std::vector<Span>;
+constexpr int16_t kUtcBasis = CScheduleEventInfo::kUtcTimes;
+using OccurrenceSpan = std::pair<int64_t, int64_t>;
+using Spans = std::vector<OccurrenceSpan>;
 
 // Midnight of a date as seconds counted like local ones (UTC's clock).
 int64_t MakeLocalSecondsUtc(int32_t year, int32_t month, int32_t day)
@@ -52,10 +52,10 @@ int64_t FloorMod7(int64_t day)
 }
 
 // The occurrences of an event as instants, walked over its whole life.
-Spans Occurrences(const CScheduleEventInfo& info)
+Spans OccurrencesOf(const CScheduleEventInfo& info)
 {
     if (!info.IsRecurring())
-        return {{info.StartIn(kUtc), info.EndIn(kUtc)}};
+        return {{info.StartIn(kUtcBasis), info.EndIn(kUtcBasis)}};
     Spans found;
     RecurInstance m;
     CDateTime from(info.GetStart() - 2 * kDay);
@@ -69,8 +69,8 @@ Spans Occurrences(const CScheduleEventInfo& info)
 }
 
 // A zone's wall clock.
-struct Clock {
-    explicit Clock(const std::string& id) : zone(CreateTimeZoneByID(id)) {}
+struct ZoneClock {
+    explicit ZoneClock(const std::string& id) : zone(CreateTimeZoneByID(id)) {}
     int64_t Local(int64_t utc) const { return UtcToLocalSeconds(utc, zone.get()); }
     // A typed time: the second instant of a repeated one, a skipped one later.
     int64_t Utc(int64_t local) const { return LocalToUtcSeconds(local, zone.get()); }
@@ -93,12 +93,13 @@ struct Clock {
     std::unique_ptr<icu::TimeZone> zone;
 };
 
-enum Edit {
+enum SeriesEdit {
     kDeleteThis,
     kDeleteLater,
     kChangeThis,
     kChangeLater,
     kChangeAll,
+    kNamesLater,
     kDialogLater,
     kDialogEndThis,
     kDragThis,
@@ -106,12 +107,21 @@ enum Edit {
     kDragAllToNextDay,
     kEditCount
 };
-const char* const kEditNames[] = {"delete this",      "delete this and later", "agenda of this",
-                                  "agenda of this and later", "agenda of all", "dialog, this and later, title",
-                                  "dialog, this, end typed a quarter hour later", "drag this a quarter hour",
-                                  "drag all a quarter hour", "drag all to the next day"};
+const char* const kEditNames[] = {
+    "delete this",
+    "delete this and later",
+    "agenda of this",
+    "agenda of this and later",
+    "agenda of all",
+    "names of this and later",
+    "dialog, this and later, title",
+    "dialog, this, end typed a quarter hour later",
+    "drag this a quarter hour",
+    "drag all a quarter hour",
+    "drag all to the next day",
+};
 
-struct Shape {
+struct SeriesShape {
     int16_t type = CRecurringInfo::daily;
     int64_t start = 0, length = 0;  // UTC, seconds
     int64_t until = 0;              // UTC: the last occurrence's start
@@ -130,17 +140,17 @@ protected:
     }
 
     // A series as a server holds one, read into the reader's zone.
-    TAutoPtr<CScheduleEvent> StoredSeries(const Shape& shape)
+    TAutoPtr<CScheduleEvent> StoredSeries(const SeriesShape& shape)
     {
         TAutoPtr<CScheduleEvent> event = MakeEvent("Round", 0, 0);
         CScheduleEventInfo& info = event->GetInfo();
-        info.AssumeTimeBasis(kUtc);
+        info.AssumeTimeBasis(kUtcBasis);
         info.SetTimes(shape.start, shape.start + shape.length);
         CRecurringInfo& rule = info.GetRecurrence();
         rule.SetType(shape.type);
         rule.SetTimeZoneID(shape.ruleZone);
         rule.SetUntil(shape.until);
-        const Clock there(shape.ruleZone);
+        const ZoneClock there(shape.ruleZone);
         int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
         SplitLocalSeconds(there.Local(shape.start), y, mo, d, h, mi, s);
         switch (shape.type) {
@@ -165,7 +175,7 @@ protected:
         }
         StoreFetched(*event);
         if (shape.exceptionAt >= 0) {
-            const Spans all = Occurrences(event->GetInfo());
+            const Spans all = OccurrencesOf(event->GetInfo());
             if (static_cast<size_t>(shape.exceptionAt) < all.size()) {
                 CScheduleEventInfo& stored = event->GetInfo();
                 stored.GetRecurrence().AddExceptionDate(
@@ -201,7 +211,7 @@ protected:
             TAutoPtr<CScheduleEvent> event = Cached(other);
             if (!event || event->IsDeleted() || event->GetReconcileState() == RS_Deleted)
                 continue;
-            const Spans these = Occurrences(event->GetInfo());
+            const Spans these = OccurrencesOf(event->GetInfo());
             all.insert(all.end(), these.begin(), these.end());
         }
         std::sort(all.begin(), all.end());
@@ -209,13 +219,13 @@ protected:
     }
 
     // Makes the edit on occurrence k and returns what the law expects.
-    Spans EditAndExpect(CScheduleEvent& series, const Shape& shape, const Spans& before, size_t k, Edit edit)
+    Spans EditAndExpect(CScheduleEvent& series, const SeriesShape& shape, const Spans& before, size_t k, SeriesEdit edit)
     {
         const auto [startUtc, endUtc] = before[k];
         const CEventOccurance occurrence{UtcToLocalSeconds(startUtc), UtcToLocalSeconds(endUtc), true, startUtc,
                                          endUtc};
-        const Clock here(GetDefaultTimeZoneID());
-        const Clock there(shape.ruleZone);
+        const ZoneClock here(GetDefaultTimeZoneID());
+        const ZoneClock there(shape.ruleZone);
         Spans expected = before;
         editors->scopes.clear();
         editors->dialogs.clear();
@@ -234,6 +244,11 @@ protected:
             editors->scopes = {edit == kChangeThis ? kScopeThis : edit == kChangeLater ? kScopeFuture : kScopeAll};
             editors->newText = "Bring the figures";
             frame->EditEventAgenda(*ann, series, occurrence);
+            break;
+        case kNamesLater:
+            editors->scopes = {kScopeFuture};
+            editors->newNames = CIDList{ann->GetID(), bob->GetID()};
+            frame->EditEventAttendees(*ann, series, occurrence);
             break;
         case kDialogLater:
         case kDialogEndThis:
@@ -274,14 +289,18 @@ protected:
             // Each occurrence from its place in the rule (the series' time of
             // day on its day), moved on the rule's clock as the dropped one
             // moved from its place to the instant dropped.
+            // The series then takes its new start's time of day (a start
+            // moved onto a skipped time takes the time the clocks moved it to).
             const int64_t reference = there.TimeOfDay(shape.start);
             const int64_t dropped = here.Utc(here.Local(startUtc) + by);
             const int64_t delta = there.Local(dropped) - (there.Day(startUtc) * kDay + reference);
+            const int64_t startThere = there.Local(shape.start) + delta;
+            const int64_t start = before[0].first == shape.start ? there.KeepingCopy(shape.start, startThere)
+                                                                   : there.Utc(startThere);
+            const int64_t timeOfDay = there.TimeOfDay(start);
             for (size_t j = 0; j < expected.size(); ++j) {
-                const int64_t nominal = there.Day(before[j].first) * kDay + reference + delta;
-                const int64_t moved = j == 0 && before[0].first == shape.start
-                                          ? there.KeepingCopy(shape.start, nominal)
-                                          : there.Utc(nominal);
+                const int64_t day = FloorDiv(there.Day(before[j].first) * kDay + reference + delta, kDay);
+                const int64_t moved = j == 0 ? start : there.Utc(day * kDay + timeOfDay);
                 expected[j] = {moved, moved + shape.length};
             }
             break;
@@ -293,11 +312,35 @@ protected:
         return expected;
     }
 
+    // The series' occurrences as stored, with nothing left in the cache.
+    Spans Before(const SeriesShape& shape)
+    {
+        TAutoPtr<CScheduleEvent> probe = StoredSeries(shape);
+        const Spans before = SeriesNow(probe->GetID(), {});
+        RemoveAnnsEvents();
+        return before;
+    }
+
+    struct Outcome {
+        Spans expected, after;
+    };
+    // The edit on occurrence k of a freshly stored series, and what came of it.
+    Outcome Edited(const SeriesShape& shape, const Spans& before, size_t k, SeriesEdit edit)
+    {
+        TAutoPtr<CScheduleEvent> series = StoredSeries(shape);
+        const std::set<int32_t> earlier = AnnsEvents();
+        Outcome outcome;
+        outcome.expected = EditAndExpect(*series, shape, before, k, edit);
+        outcome.after = SeriesNow(series->GetID(), earlier);
+        RemoveAnnsEvents();
+        return outcome;
+    }
+
     std::shared_ptr<CFakeEventEditors> editors = std::make_shared<CFakeEventEditors>();
     CMainFrame* frame = nullptr;
 };
 
-std::string Show(const Spans& spans)
+std::string ShowSpans(const Spans& spans)
 {
     std::ostringstream text;
     for (const auto& [start, end] : spans)
@@ -307,14 +350,14 @@ std::string Show(const Spans& spans)
 
 // The hard days of a zone: each change of its offset in the years given,
 // with the wall-clock span it skips or repeats.
-struct Change {
+struct ZoneChange {
     int64_t utc = 0;
     int64_t before = 0, after = 0;  // offsets, seconds
 };
 
-std::vector<Change> ChangesOf(const std::string& zone, int firstYear, int lastYear)
+std::vector<ZoneChange> ChangesOf(const std::string& zone, int firstYear, int lastYear)
 {
-    std::vector<Change> changes;
+    std::vector<ZoneChange> changes;
     std::unique_ptr<icu::TimeZone> tz = CreateTimeZoneByID(zone);
     const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(tz.get());
     if (basic == nullptr)
@@ -336,7 +379,7 @@ std::vector<Change> ChangesOf(const std::string& zone, int firstYear, int lastYe
 }
 
 struct SweepCase {
-    Shape shape;
+    SeriesShape shape;
     std::string reader;
     std::string Describe() const
     {
@@ -370,11 +413,11 @@ std::vector<SweepCase> SweepCases(std::mt19937& random)
     std::vector<SweepCase> cases;
     const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
     for (const ZoneYears& z : zones) {
-        const Clock there(z.zone);
-        std::vector<Change> changes = ChangesOf(z.zone, z.first, z.last);
+        const ZoneClock there(z.zone);
+        std::vector<ZoneChange> changes = ChangesOf(z.zone, z.first, z.last);
         if (changes.empty())  // a zone without changes: an ordinary day of the first year
             changes.push_back({MakeLocalSeconds(z.first, 6, 15, 12, 0, 0), 0, 0});
-        for (const Change& change : changes) {
+        for (const ZoneChange& change : changes) {
             const int64_t span = std::abs(change.after - change.before);
             const int64_t wall = change.utc + change.before;  // the clock's reading at the change
             const int64_t day = FloorDiv(wall, kDay);
@@ -419,7 +462,7 @@ std::vector<SweepCase> SweepCases(std::mt19937& random)
                         default: return FloorDiv(MakeLocalSecondsUtc(y + steps, mo, d), kDay);
                         }
                     };
-                    Shape shape;
+                    SeriesShape shape;
                     shape.type = type;
                     shape.ruleZone = z.zone;
                     shape.start = time.firstUtc != 0 ? time.firstUtc : there.Utc(stepDay(-at) * kDay + timeOfDay);
@@ -441,27 +484,27 @@ TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
 {
     struct Case {
         const char* reader;
-        Shape shape;
+        SeriesShape shape;
         size_t occurrence;
-        Edit edit;
+        SeriesEdit edit;
         const char* what;
     };
     // New York 2:30 from 10 March 2027 (EST); the 14th has no 2:30.
-    const Shape newYorkGap{CRecurringInfo::daily, 1804663800, 3600, 1805351400, -1, "America/New_York"};
+    const SeriesShape newYorkGap{CRecurringInfo::daily, 1804663800, 3600, 1805351400, -1, "America/New_York"};
     // Santiago 0:30 from 2 September 2027; the 5th has no 0:30.
-    const Shape santiagoGap{CRecurringInfo::daily, 1819859400, 1800, 1820460600, -1, "America/Santiago"};
+    const SeriesShape santiagoGap{CRecurringInfo::daily, 1819859400, 1800, 1820460600, -1, "America/Santiago"};
     // Lord Howe 2:15 from 30 September 2027; 3 October has no 2:15.
-    const Shape lordHoweGap{CRecurringInfo::daily, 1822232700, 1800, 1822835700, -1, "Australia/Lord_Howe"};
+    const SeriesShape lordHoweGap{CRecurringInfo::daily, 1822232700, 1800, 1822835700, -1, "Australia/Lord_Howe"};
     // New York 2:30 weekly from Sunday 7 March 2027; the next Sunday has no 2:30.
-    const Shape weeklyGap{CRecurringInfo::weekly, 1804404600, 3600, 1806820200, -1, "America/New_York"};
+    const SeriesShape weeklyGap{CRecurringInfo::weekly, 1804404600, 3600, 1806820200, -1, "America/New_York"};
     // New York 2:30 daily from the 12th, with the 13th (the day before the gap) left out.
-    const Shape daysBeforeGap{CRecurringInfo::daily, 1804836600, 3600, 1805351400, 1, "America/New_York"};
+    const SeriesShape daysBeforeGap{CRecurringInfo::daily, 1804836600, 3600, 1805351400, 1, "America/New_York"};
     // A milestone of no length, 9:00 daily from 1 June 2027 for a week.
-    const Shape milestone{CRecurringInfo::daily, 1811854800, 0, 1812373200, -1, "America/New_York"};
+    const SeriesShape milestone{CRecurringInfo::daily, 1811854800, 0, 1812373200, -1, "America/New_York"};
     // Kolkata's 11:00 from New York's first 1:30 of 7 November 2027.
-    const Shape kolkataStandUp{CRecurringInfo::daily, 1825565400, 1800, 1826343000, -1, "Asia/Kolkata"};
+    const SeriesShape kolkataStandUp{CRecurringInfo::daily, 1825565400, 1800, 1826343000, -1, "Asia/Kolkata"};
     // Santiago 0:30 over 5 September 2027, read in New York.
-    const Shape santiagoNight{CRecurringInfo::daily, 1819773000, 1800, 1820374200, -1,
+    const SeriesShape santiagoNight{CRecurringInfo::daily, 1819773000, 1800, 1820374200, -1,
                               "America/Santiago"};
     const Case cases[] = {
         {"America/New_York", newYorkGap, 4, kChangeLater, "later ones from New York's skipped 2:30"},
@@ -481,12 +524,10 @@ TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " (" + kEditNames[c.edit] + ", read in " + c.reader + ")");
         const ScopedTimeZone pinned(c.reader);
-        TAutoPtr<CScheduleEvent> series = StoredSeries(c.shape);
-        const std::set<int32_t> earlier = AnnsEvents();
-        const Spans before = SeriesNow(series->GetID(), earlier);
-        ASSERT_GT(before.size(), c.occurrence) << Show(before);
-        const Spans expected = EditAndExpect(*series, c.shape, before, c.occurrence, c.edit);
-        EXPECT_EQ(SeriesNow(series->GetID(), earlier), expected) << "before:" << Show(before);
+        const Spans before = Before(c.shape);
+        ASSERT_GT(before.size(), c.occurrence) << ShowSpans(before);
+        const Outcome outcome = Edited(c.shape, before, c.occurrence, c.edit);
+        EXPECT_EQ(outcome.after, outcome.expected) << "before:" << ShowSpans(before);
     }
 }
 
@@ -501,31 +542,22 @@ TEST_F(SeriesEditTest, EveryEditOfEveryGeneratedSeriesChangesOnlyWhatItNames)
     std::vector<SweepCase> cases = SweepCases(random);
     const bool full = std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
     std::shuffle(cases.begin(), cases.end(), random);
-    if (!full && cases.size() > 10)
-        cases.resize(10);
+    if (!full && cases.size() > 16)
+        cases.resize(16);
     size_t checked = 0, failed = 0;
     for (const SweepCase& c : cases) {
         const ScopedTimeZone pinned(c.reader);
-        Spans before;
-        {
-            TAutoPtr<CScheduleEvent> probe = StoredSeries(c.shape);
-            before = SeriesNow(probe->GetID(), {});
-            RemoveAnnsEvents();
-        }
+        const Spans before = Before(c.shape);
         for (size_t k = 0; k < before.size(); ++k) {
             for (int edit = 0; edit < kEditCount && failed < 10; ++edit) {
-                TAutoPtr<CScheduleEvent> series = StoredSeries(c.shape);
-                const std::set<int32_t> earlier = AnnsEvents();
-                const Spans expected = EditAndExpect(*series, c.shape, before, k, static_cast<Edit>(edit));
-                const Spans after = SeriesNow(series->GetID(), earlier);
+                const Outcome outcome = Edited(c.shape, before, k, static_cast<SeriesEdit>(edit));
                 ++checked;
-                if (after != expected) {
+                if (outcome.after != outcome.expected) {
                     ++failed;
                     ADD_FAILURE() << "seed " << seed << ": " << c.Describe() << "; occurrence " << k << ", "
-                                  << kEditNames[edit] << "\n before:  " << Show(before) << "\n expected:"
-                                  << Show(expected) << "\n after:   " << Show(after);
+                                  << kEditNames[edit] << "\n before:  " << ShowSpans(before) << "\n expected:"
+                                  << ShowSpans(outcome.expected) << "\n after:   " << ShowSpans(outcome.after);
                 }
-                RemoveAnnsEvents();
             }
         }
     }

@@ -264,8 +264,7 @@ void MoveConflictChecker::Apply(CScheduleEvent& event)
     // An instance starts before until plus the length: one of no length
     // needs the minute past its start.
     if (bounded)
-        rule.SetUntil(UtcToLocalSeconds(MovedInstance(rule, startBefore, info.StartIn(CScheduleEventInfo::kUtcTimes),
-                                                      lastBefore)) +
+        rule.SetUntil(UtcToLocalSeconds(MovedInstance(rule, startBefore, startAfter, lastBefore)) +
                       (info.GetDuration() > 0 ? 0 : 60));
     if (m_removed != 0 && m_added != 0) {
         event.GetAttendees().Remove(m_removed);

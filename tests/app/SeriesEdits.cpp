@@ -277,6 +277,7 @@ protected:
         case kDragAllToNextDay: {
             const int64_t by = edit == kDragAll ? 900 : kDay;
             editors->scopes = {kScopeAll};
+            const size_t shown = editors->shown.size();
             frame->MoveEvent(*ann, series, occurrence, occurrence.start + by, occurrence.end + by, 0, 0);
             auto dayOfMonth = [](int64_t local) {
                 int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
@@ -284,8 +285,11 @@ protected:
                 return d;
             };
             if (shape.type != CRecurringInfo::yearly &&
-                dayOfMonth(occurrence.start + by) != dayOfMonth(occurrence.start))
-                break;  // refused: the dialog opens, and is cancelled
+                dayOfMonth(occurrence.start + by) != dayOfMonth(occurrence.start)) {
+                // Refused: the event dialog opens instead, and is cancelled.
+                EXPECT_EQ(editors->shown.size(), shown + 1);
+                break;
+            }
             // Each occurrence from its place in the rule (the series' time of
             // day on its day), moved on the rule's clock as the dropped one
             // moved from its place to the instant dropped.
@@ -546,6 +550,7 @@ TEST_F(SeriesEditTest, EveryEditOfEveryGeneratedSeriesChangesOnlyWhatItNames)
         cases.resize(16);
     size_t checked = 0, failed = 0;
     for (const SweepCase& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + c.Describe());
         const ScopedTimeZone pinned(c.reader);
         const Spans before = Before(c.shape);
         for (size_t k = 0; k < before.size(); ++k) {

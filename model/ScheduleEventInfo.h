@@ -232,8 +232,10 @@ public:
     void SetMaxContacts(int32_t value) { m_maxContacts = value; }
 
     // Drops the seconds of start and end (and of the until time); a recurring
-    // event moves to its first instance, and a rule left with one instance is
-    // removed. False when a recurring event has no instance at all.
+    // event moves to its first instance (not where a skipped hour moved that
+    // instance off the series' time of day: the start stays, its day left out
+    // by an exception date), and a rule left with one instance is removed.
+    // False when a recurring event has no instance at all.
     bool RoundTimesToMinutes();
 
 private:

@@ -48,6 +48,21 @@ bool IsSplitScope(int scope)
 }
 
 // Whether the occurrence is the series' first (the event's own times).
+// The instant a dropped local time names for an occurrence that started at
+// fromUtc: a time the clocks repeat keeps the copy the occurrence was in
+// (a drop is not typed), else the instant a typed time takes.
+int64_t DroppedInstant(int64_t fromUtc, int64_t dropped)
+{
+    const int64_t typed = LocalToUtcSeconds(dropped);
+    if (LocalToUtcSeconds(UtcToLocalSeconds(fromUtc)) == fromUtc)
+        return typed;
+    for (int64_t back : {1800, 3600}) {
+        if (UtcToLocalSeconds(typed - back) == dropped)
+            return typed - back;
+    }
+    return typed;
+}
+
 bool IsFirstOccurrence(const CScheduleEvent& event, const CEventOccurance& occurrence)
 {
     const CEventOccurance at = OccurrenceIn(event, occurrence);
@@ -611,6 +626,16 @@ void CMainFrame::MoveEvent(CScheduleName& acting, CScheduleEvent& event, const C
     if (!cached)
         return;
     if (scope == kScopeThis || scope == kScopeFuture) {
+        // An occurrence in the first copy of a repeated hour, moved whole,
+        // stays in the first copy where it is dropped into a repeated time.
+        const int64_t startUtc = DroppedInstant(reference.startUtc, newStart);
+        if (newStart != reference.start && newEnd - newStart == reference.end - reference.start &&
+            startUtc != LocalToUtcSeconds(newStart)) {
+            MoveConflictChecker checker(MoveConflictChecker::kAtInstants, startUtc,
+                                        startUtc + (reference.endUtc - reference.startUtc), removedName, addedName);
+            CheckDoubleBookings(checker, acting, *cached, reference, scope == kScopeFuture);
+            return;
+        }
         MoveConflictChecker checker(newStart, newEnd, removedName, addedName);
         CheckDoubleBookings(checker, acting, *cached, reference, scope == kScopeFuture);
         return;
@@ -620,7 +645,7 @@ void CMainFrame::MoveEvent(CScheduleName& acting, CScheduleEvent& event, const C
     const CScheduleEventInfo& info = event.GetInfo();
     const int64_t startUtc = info.StartIn(CScheduleEventInfo::kUtcTimes);
     const int64_t seriesStart =
-        MovedSeriesStart(info.GetRecurrence(), startUtc, reference.startUtc, LocalToUtcSeconds(newStart));
+        MovedSeriesStart(info.GetRecurrence(), startUtc, reference.startUtc, DroppedInstant(reference.startUtc, newStart));
     const int64_t seriesEnd = seriesStart + (info.EndIn(CScheduleEventInfo::kUtcTimes) - startUtc) +
                               ((newEnd - newStart) - (reference.end - reference.start));
     MoveConflictChecker checker(MoveConflictChecker::kAtInstants, seriesStart, seriesEnd, removedName, addedName);

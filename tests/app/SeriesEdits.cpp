@@ -267,9 +267,9 @@ protected:
         case kDragThis: {
             editors->scopes = {kScopeThis};
             frame->MoveEvent(*ann, series, occurrence, occurrence.start + 900, occurrence.end + 900, 0, 0);
-            // The dropped time names its instant (a repeated one its second),
-            // and the occurrence keeps its real length.
-            const int64_t moved = here.Utc(here.Local(startUtc) + 900);
+            // The dropped time names its instant (a repeated one the copy
+            // the occurrence was in), and the occurrence keeps its real length.
+            const int64_t moved = here.KeepingCopy(startUtc, here.Local(startUtc) + 900);
             expected[k] = {moved, moved + (endUtc - startUtc)};
             break;
         }
@@ -523,6 +523,7 @@ TEST_F(SeriesEditTest, EditsOfASeriesChangeOnlyWhatTheyName)
         {"America/New_York", milestone, 5, kDeleteThis, "the last of no length deleted"},
         {"America/New_York", milestone, 3, kDeleteLater, "of no length, deleted from the middle on"},
         {"America/New_York", kolkataStandUp, 3, kDragAll, "the whole series from the first 1:30, dragged"},
+        {"America/New_York", kolkataStandUp, 0, kDragThis, "the first 1:30 dragged alone within the repeated hour"},
         {"America/New_York", santiagoNight, 1, kDragAll, "Santiago's 0:30 dragged in New York"},
     };
     for (const Case& c : cases) {

@@ -3,7 +3,8 @@
 // and the later ones, or the series) changed through a part editor, a
 // duplicate. What is stored and sent is what the action means in instants:
 // a move keeps the real length and puts the start at the same local time
-// where it lands (the second copy of a repeated time); an edit that moves
+// where it lands (the second copy of a repeated time; an occurrence of a
+// series dropped there stays in the copy it was in); an edit that moves
 // nothing leaves every occurrence where it was.
 #include <gtest/gtest.h>
 
@@ -92,6 +93,20 @@ protected:
     std::unique_ptr<CWeekView> view;
 };
 
+// An occurrence of a series dropped by a step keeps the copy of a repeated
+// time it was in; a time typed, or a one-time event dropped, takes the second.
+int64_t KeptCopyStart(int64_t startUtc, int64_t by)
+{
+    const int64_t typed = MovedStart(startUtc, by);
+    if (LocalToUtcSeconds(UtcToLocalSeconds(startUtc)) == startUtc)
+        return typed;
+    for (int64_t back : {1800, 3600}) {
+        if (UtcToLocalSeconds(typed - back) == UtcToLocalSeconds(startUtc) + by)
+            return typed - back;
+    }
+    return typed;
+}
+
 // A drag of a one-time event or one occurrence: by a day, by a step of a
 // quarter hour, or its end by half an hour.
 TEST_F(EventMovesClockChangeTest, DraggedTheEventLandsAtTheLocalTimeWithItsLength)
@@ -114,7 +129,10 @@ TEST_F(EventMovesClockChangeTest, DraggedTheEventLandsAtTheLocalTimeWithItsLengt
                 const Instants before = Occurrences(shape);
                 editors->scopes = {kScopeThis};
                 ASSERT_TRUE(view->MoveEventSteps(Instance(*event, shape), drag.startBy, drag.endBy, 0, 0));
-                const int64_t to = drag.startBy == 0 ? shape.occurrence : MovedStart(shape.occurrence, drag.startBy);
+                const int64_t to = drag.startBy == 0 ? shape.occurrence
+                                   : shape.IsSeries() && drag.startBy == drag.endBy
+                                       ? KeptCopyStart(shape.occurrence, drag.startBy)
+                                       : MovedStart(shape.occurrence, drag.startBy);
                 const int64_t end = drag.startBy == drag.endBy
                                         ? to + shape.Length()
                                         : MovedStart(shape.occurrence + shape.Length(), drag.endBy);
@@ -127,8 +145,8 @@ TEST_F(EventMovesClockChangeTest, DraggedTheEventLandsAtTheLocalTimeWithItsLengt
 }
 
 // A step drag of the whole series, or of it from an occurrence on: the
-// series' start, or the new series' start, goes to the same local time a
-// quarter hour later, and every occurrence keeps its length.
+// occurrence dragged goes to the same local time a quarter hour later, and
+// every occurrence keeps its length.
 TEST_F(EventMovesClockChangeTest, DraggedSeriesKeepTheirLengthOnEveryDay)
 {
     for (int scope : {kScopeAll, kScopeFuture}) {
@@ -146,9 +164,9 @@ TEST_F(EventMovesClockChangeTest, DraggedSeriesKeepTheirLengthOnEveryDay)
                 ASSERT_EQ(after.size(), before.size());
                 for (const auto& [start, end] : after)
                     EXPECT_EQ(end - start, shape.Length()) << start;
-                // The series' start, or the occurrence dragged that starts
-                // the later ones, lands a quarter hour later on the clock.
-                const int64_t to = MovedStart(scope == kScopeAll ? shape.start : shape.occurrence, 900);
+                // The occurrence dragged lands a quarter hour later on the
+                // clock, in the copy of a repeated time it was in.
+                const int64_t to = KeptCopyStart(shape.occurrence, 900);
                 EXPECT_NE(std::find(after.begin(), after.end(), std::make_pair(to, to + shape.Length())), after.end());
                 ExpectSentDurations();
             }

@@ -232,7 +232,9 @@ void StoreScrambledAsEarlierRead(CSession& session, const char* table, const cha
 bool HasTextsMarker(CSession& session)
 {
     CStepStatement query(session, "PRAGMA application_id");
-    return query.Next() && query.Int(0) == kTextsMarkerApplicationID;
+    if (!query.Next()) return false;
+    const int64_t id = query.Int(0);
+    return id == kTextsMarkerApplicationID || id == kLaterStepsApplicationID;
 }
 
 void SetTextsMarker(CSession& session)
@@ -305,6 +307,51 @@ void ConvertEarlierTexts(CSession& session)
             .With(int64_t{mark.kind}, std::string(kRefetchForm))
             .Run();
     SetTextsMarker(session);
+}
+
+namespace {
+
+// A server numbers from 1: an event or contact in step at revision 0 has
+// the revision the previous release's conversion left it, and its texts are
+// that release's reading. It is fetched again as this build's conversion
+// has it fetched (reminders in step at 0 are as their server numbers them).
+void MarkUnknownRevisionsForRefetch(CSession& session)
+{
+    {
+        CStepStatement any(session, "SELECT EXISTS (SELECT 1 FROM Events WHERE Reconciled = 0 AND Revision = 0) OR "
+                                    "EXISTS (SELECT 1 FROM Contacts WHERE Reconciled = 0 AND Revision = 0)");
+        if (!any.Next() || any.Int(0) == 0) return;
+    }
+    CStepStatement(session, kCreateSentChangesTable).Run();
+    const struct {
+        int16_t kind;
+        const char* select;
+    } refetch[] = {
+        {kRefetchEventKind, "SELECT ?1, E.EventUniqueID, '', ?2 FROM Events E WHERE E.Reconciled = 0 AND "
+                            "E.Revision = 0 AND NOT EXISTS (SELECT 1 FROM SentChanges S WHERE S.Kind = ?1 AND "
+                            "S.UniqueID = E.EventUniqueID AND S.ServerName = '')"},
+        {kRefetchContactKind, "SELECT ?1, C.UniqueID, '', ?2 FROM Contacts C WHERE C.Reconciled = 0 AND "
+                              "C.Revision = 0 AND NOT EXISTS (SELECT 1 FROM SentChanges S WHERE S.Kind = ?1 AND "
+                              "S.UniqueID = C.UniqueID AND S.ServerName = '')"},
+    };
+    for (const auto& mark : refetch)
+        CStepStatement(session, std::string("INSERT INTO SentChanges(Kind, UniqueID, ServerName, Form) ") + mark.select)
+            .With(int64_t{mark.kind}, std::string(kRefetchForm))
+            .Run();
+}
+
+}  // namespace
+
+bool RunLaterUpgradeSteps(CSession& session)
+{
+    {
+        CStepStatement query(session, "PRAGMA application_id");
+        if (query.Next() && query.Int(0) == kLaterStepsApplicationID) return false;
+    }
+    MarkUnknownRevisionsForRefetch(session);
+    // A pragma takes no parameter; the value is a constant of the program.
+    CStepStatement(session, "PRAGMA application_id = " + std::to_string(kLaterStepsApplicationID)).Run();
+    return true;
 }
 
 bool DataVersionBelow(int32_t major, int32_t minor)

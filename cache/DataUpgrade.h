@@ -65,6 +65,17 @@ void SetTextsMarker(CSession& session);
 // transaction of the caller.
 void ConvertEarlierTexts(CSession& session);
 
+// Steps taken once on a cache an earlier build wrote, whichever build
+// converted its texts (the previous release converted them its own way and
+// set the revisions of what was in step to 0). The application id records
+// that they were taken, in place of the texts marker, which it implies;
+// files made since carry it from the start.
+inline constexpr int32_t kLaterStepsApplicationID = 1253;
+// Takes the steps on a file without that record, on the open transaction of
+// the caller, and records them; true when they ran (they may have written
+// marks into the table of sends, which then exists).
+bool RunLaterUpgradeSteps(CSession& session);
+
 class CDataUpgrade {
 public:
     explicit CDataUpgrade(CSession& session) : m_session(session) {}

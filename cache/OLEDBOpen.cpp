@@ -140,11 +140,12 @@ bool COLEDBImpl::Open()
                 if (!UpgradeDB()) ThrowFormattedError(33430);
             }
             if (created)
-                SetTextsMarker(session);
+                SetTextsMarker(session);  // the later steps' record below implies it
             else if (!HasTextsMarker(session)) {
                 ConvertEarlierTexts(session);
                 m_sentChangesTable = true;  // it holds the marks
             }
+            if (RunLaterUpgradeSteps(session)) m_sentChangesTable = true;
             if (changed && recorded < kCurrentRecordedDataVersion) WriteRecordedDataVersion(session);
             hr = session.Commit();
             if (FAILED(hr)) Raise(hr);

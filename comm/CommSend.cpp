@@ -669,6 +669,18 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
             contact.UpdateMode = mode;
             return true;
         }
+        // So is a transfer of ours: the edit goes out with the new owner,
+        // which the update would take back otherwise.
+        if (worker::IsTransferSent(*fresh, ContactedName())) {
+            contact.Revision = static_cast<int32_t>(fresh->Revision);
+            contact.SetOwner(fresh->GetOwner());
+            contact.OwnerChangedOn = fresh->OwnerChangedOn;
+            const int32_t mode = contact.UpdateMode;
+            contact.UpdateMode = CContact::UM_Full;
+            service.UpdateContact(contact);
+            contact.UpdateMode = mode;
+            return true;
+        }
         // Another change than ours came in on the server (see the event's
         // check): the user chooses.
         const int answer =

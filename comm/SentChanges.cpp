@@ -124,8 +124,10 @@ std::string SentForm(const CContact& contact, const std::string& serverName)
 
 namespace {
 
-// A create's record carries its origin after the form and a blank.
+// A create's record carries its origin after the form and a blank, as a
+// transfer's carries what it is.
 constexpr const char* kMadeMark = " made";
+constexpr const char* kMovedMark = " moved";
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -143,6 +145,38 @@ void NoteCreateSent(int16_t kind, const std::string& uniqueID, const std::string
                     const std::string& form)
 {
     NoteSent(kind, uniqueID, serverName, form + kMadeMark);
+}
+
+void NoteTransferSent(const CContact& contact, CScheduleName* target, const std::string& serverName)
+{
+    TAutoPtr<CContact> moved;
+    moved.Reset(new CContact());
+    if (!ReadBack(contact, *moved))
+        return;
+    moved->MyPassword = contact.MyPassword;
+    moved->SetOwner(target);
+    // The time is the server's: no form holds it.
+    moved->OwnerChangedOn = 0;
+    NoteSent(kSentContact, contact.UniqueID, serverName, SentForm(*moved, serverName) + kMovedMark);
+}
+
+bool IsTransferSent(CContact& fetched, const std::string& serverName)
+{
+    std::vector<std::string> moved;
+    for (const std::string& record : Service().GetChangesSent(kSentContact, fetched.UniqueID, serverName))
+        if (EndsWith(record, kMovedMark))
+            moved.push_back(record.substr(0, record.find(' ')));
+    if (moved.empty())
+        return false;
+    const int64_t changedOn = fetched.OwnerChangedOn;
+    const int32_t revision = static_cast<int32_t>(fetched.Revision);
+    const int16_t state = fetched.Reconciled;
+    fetched.OwnerChangedOn = 0;
+    const std::string form = ReadForm(fetched);
+    fetched.OwnerChangedOn = changedOn;
+    fetched.Revision = revision;
+    fetched.Reconciled = state;
+    return form != kNoForm && std::find(moved.begin(), moved.end(), form) != moved.end();
 }
 
 std::vector<std::string> Unanswered(int16_t kind, const std::string& uniqueID, const std::string& serverName)

@@ -835,3 +835,51 @@ TEST_F(LostReplyTest, BothSidesEndAsTheRevisionsAndOurSendsTell)
 }
 
 }  // namespace
+
+namespace {
+
+// Our transfer of a contact to bob, answered, carried out with its reply
+// lost, or never arrived, then an edit here (or none): the server's copy at
+// the revision the transfer gave it is our own change, not another's. No
+// question; the edit goes out and the contact keeps the owner the transfer
+// gave it; nothing stays on record.
+TEST_F(LostReplyTest, OurTransferIsOurOwnChangeWhenTheNextEditLocksTheContact)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    contactOwners.Add(bob->GetID());
+    for (Went went : {Went::Answered, Went::Reached, Went::NeverReached})
+        for (bool edit : {false, true}) {
+            SCOPED_TRACE(std::string(Name(went)) + (edit ? ", an edit here" : ", nothing here"));
+            ASSERT_TRUE(ConnectAndOpen());
+            const std::string id = CreateHere(Kind::Contact, "First");
+            Send(Kind::Contact, id);
+            ASSERT_TRUE(WaitIdle());
+            if (went != Went::Answered)
+                server.SetFault(45, went == Went::Reached ? Fault::ResetAfter(0).Times(1) : Fault::Drop().Times(1));
+            CIDList ids;
+            ids.Add(CachedContact(id)->GetID());
+            remote->TransferContacts(ids, bob->GetID());
+            remote->Disconnect();
+            server.ClearFaults();
+            ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+            if (edit)
+                EditHere(Kind::Contact, id, "Third");
+            CScriptedPrompt answering({IDYES, IDYES, IDYES});
+            Reconnect();
+            EXPECT_TRUE(answering.Questions().empty()) << answering.Questions().front().text;
+            ExpectEnd(Kind::Contact, id, true, edit ? "Third" : "First");
+            const bool moved = went != Went::NeverReached;
+            EXPECT_EQ(server.GetContact(id)->owner, moved ? "bob" : "ann");
+            TAutoPtr<CContact> here = CachedContact(id);
+            ASSERT_TRUE(here && here->GetOwner());
+            EXPECT_EQ(UserOf(here->GetOwner()), moved ? "bob" : "ann");
+            EndCase(Kind::Contact, id);
+            if (HasFatalFailure())
+                return;
+        }
+    SetContactsWindowOpen(false);
+}
+
+}  // namespace

@@ -311,33 +311,23 @@ void ConvertEarlierTexts(CSession& session)
 
 namespace {
 
-// A server numbers from 1: an event or contact in step at revision 0 has
-// the revision the previous release's conversion left it, and its texts are
-// that release's reading. It is fetched again as this build's conversion
-// has it fetched (reminders in step at 0 are as their server numbers them).
-void MarkUnknownRevisionsForRefetch(CSession& session)
+// Marks beside the rows of a table that where selects, under no server
+// name; true when it made any (and so the table that holds them).
+bool MarkRows(CSession& session, int16_t kind, const char* form, const char* table, const char* key, const char* where)
 {
+    const std::string rows = std::string(" FROM ") + table + " R WHERE " + where;
     {
-        CStepStatement any(session, "SELECT EXISTS (SELECT 1 FROM Events WHERE Reconciled = 0 AND Revision = 0) OR "
-                                    "EXISTS (SELECT 1 FROM Contacts WHERE Reconciled = 0 AND Revision = 0)");
-        if (!any.Next() || any.Int(0) == 0) return;
+        CStepStatement any(session, "SELECT EXISTS (SELECT 1" + rows + ")");
+        if (!any.Next() || any.Int(0) == 0) return false;
     }
     CStepStatement(session, kCreateSentChangesTable).Run();
-    const struct {
-        int16_t kind;
-        const char* select;
-    } refetch[] = {
-        {kRefetchEventKind, "SELECT ?1, E.EventUniqueID, '', ?2 FROM Events E WHERE E.Reconciled = 0 AND "
-                            "E.Revision = 0 AND NOT EXISTS (SELECT 1 FROM SentChanges S WHERE S.Kind = ?1 AND "
-                            "S.UniqueID = E.EventUniqueID AND S.ServerName = '')"},
-        {kRefetchContactKind, "SELECT ?1, C.UniqueID, '', ?2 FROM Contacts C WHERE C.Reconciled = 0 AND "
-                              "C.Revision = 0 AND NOT EXISTS (SELECT 1 FROM SentChanges S WHERE S.Kind = ?1 AND "
-                              "S.UniqueID = C.UniqueID AND S.ServerName = '')"},
-    };
-    for (const auto& mark : refetch)
-        CStepStatement(session, std::string("INSERT INTO SentChanges(Kind, UniqueID, ServerName, Form) ") + mark.select)
-            .With(int64_t{mark.kind}, std::string(kRefetchForm))
-            .Run();
+    CStepStatement(session, std::string("INSERT INTO SentChanges(Kind, UniqueID, ServerName, Form) SELECT ?1, R.") +
+                                key + ", '', ?2" + rows +
+                                " AND NOT EXISTS (SELECT 1 FROM SentChanges S WHERE S.Kind = ?1 AND S.UniqueID = R." +
+                                key + " AND S.ServerName = '')")
+        .With(int64_t{kind}, std::string(form))
+        .Run();
+    return true;
 }
 
 }  // namespace
@@ -348,10 +338,22 @@ bool RunLaterUpgradeSteps(CSession& session)
         CStepStatement query(session, "PRAGMA application_id");
         if (query.Next() && query.Int(0) == kLaterStepsApplicationID) return false;
     }
-    MarkUnknownRevisionsForRefetch(session);
+    // A server numbers from 1: an event or contact in step at revision 0
+    // has the revision the previous release's conversion left it, and its
+    // texts are that release's reading. It is fetched again as this build's
+    // conversion has it fetched (reminders in step at 0 are as their server
+    // numbers them).
+    bool marked = MarkRows(session, kRefetchEventKind, kRefetchForm, "Events", "EventUniqueID",
+                           "R.Reconciled = 0 AND R.Revision = 0");
+    marked |= MarkRows(session, kRefetchContactKind, kRefetchForm, "Contacts", "UniqueID",
+                       "R.Reconciled = 0 AND R.Revision = 0");
+    // A contact's create still pending was not made by this build: its
+    // unique id may be another contact's.
+    marked |= MarkRows(session, kEarlierCreateContactKind, kEarlierCreateForm, "Contacts", "UniqueID",
+                       "R.Reconciled = 3");
     // A pragma takes no parameter; the value is a constant of the program.
     CStepStatement(session, "PRAGMA application_id = " + std::to_string(kLaterStepsApplicationID)).Run();
-    return true;
+    return marked;
 }
 
 bool DataVersionBelow(int32_t major, int32_t minor)

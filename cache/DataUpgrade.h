@@ -72,8 +72,8 @@ void ConvertEarlierTexts(CSession& session);
 // files made since carry it from the start.
 inline constexpr int32_t kLaterStepsApplicationID = 1253;
 // Takes the steps on a file without that record, on the open transaction of
-// the caller, and records them; true when they ran (they may have written
-// marks into the table of sends, which then exists).
+// the caller, and records them; true when they wrote marks into the table of
+// sends (which then exists).
 bool RunLaterUpgradeSteps(CSession& session);
 
 class CDataUpgrade {

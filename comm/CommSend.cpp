@@ -770,7 +770,11 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
     // the contact is no longer a create, which the next start would send
     // again without the record to know the server's copy by; before a
     // further send of the contact, which keeps its own record.
-    const auto settle = [&] { worker::Settle(kSentContact, uniqueID, server); };
+    // Answered: the contact is no longer a create an earlier build left.
+    const auto settle = [&] {
+        worker::Settle(kSentContact, uniqueID, server);
+        worker::SettleEarlierCreate(uniqueID);
+    };
     if (result != 0)
         settle();
     if (changedSince) {

@@ -189,10 +189,19 @@ std::vector<std::string> Unanswered(int16_t kind, const std::string& uniqueID, c
 
 CreateOrigin UnansweredCreateOrigin(int16_t kind, const std::string& uniqueID, const std::string& serverName)
 {
+    if (kind == kSentContact &&
+        !Service().GetChangesSent(kEarlierCreateContactKind, uniqueID, std::string()).empty())
+        return CreateOrigin::Unknown;
     for (const std::string& record : Service().GetChangesSent(kind, uniqueID, serverName))
         if (EndsWith(record, kMadeMark))
             return CreateOrigin::Made;
     return CreateOrigin::Unknown;
+}
+
+void SettleEarlierCreate(const std::string& uniqueID)
+{
+    if (!Service().GetChangesSent(kEarlierCreateContactKind, uniqueID, std::string()).empty())
+        Service().SettleChangesSent(kEarlierCreateContactKind, uniqueID, std::string());
 }
 
 void Settle(int16_t kind, const std::string& uniqueID, const std::string& serverName)

@@ -50,10 +50,14 @@ void NoteTransferSent(const CContact& contact, CScheduleName* target, const std:
 bool IsTransferSent(CContact& fetched, const std::string& serverName);
 // The forms of the sends to the server not yet answered.
 std::vector<std::string> Unanswered(int16_t kind, const std::string& uniqueID, const std::string& serverName);
-// What the creates among them were: Made when one says it is this build's,
-// Unknown otherwise (earlier builds noted nothing of the kind).
+// What the creates among them were: Made when one says it is this build's
+// and the create is not one an earlier build left pending, Unknown otherwise
+// (earlier builds noted nothing of the kind).
 enum class CreateOrigin { Unknown, Made };
 CreateOrigin UnansweredCreateOrigin(int16_t kind, const std::string& uniqueID, const std::string& serverName);
+// A contact's create an earlier build left pending is no longer one: the
+// mark that its id may not be made here goes.
+void SettleEarlierCreate(const std::string& uniqueID);
 // The server answered: nothing of ours is travelling any more.
 void Settle(int16_t kind, const std::string& uniqueID, const std::string& serverName);
 // The unique ids of that kind with a send on record, to any server.

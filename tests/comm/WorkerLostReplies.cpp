@@ -882,4 +882,58 @@ TEST_F(LostReplyTest, OurTransferIsOurOwnChangeWhenTheNextEditLocksTheContact)
     SetContactsWindowOpen(false);
 }
 
+// A create an earlier build left pending under an id the server holds for
+// another contact (those builds pasted keeping the source's id): resent by
+// this build with no answer, then again. The id was not made here, whatever
+// this build's own record of the resend says: the server's contact is not
+// ours changed since; the paste stays a create of its own and the source
+// keeps its texts.
+TEST_F(LostReplyTest, AnEarlierBuildsPendingPasteStaysNewAfterAnUnansweredResend)
+{
+    SetContactsWindowOpen(true);
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = CreateHere(Kind::Contact, "Pasted");
+    {
+        TAutoPtr<CContact> source = CachedContact(id);
+        ASSERT_TRUE(source);
+        source->FirstName = "Source";
+        source->Reconciled = RS_InStep;
+        server.PutContact(*source);
+    }
+    remote->Disconnect();
+    // The file as the previous release left it.
+    service.ClearContactCache();
+    service.SetUnreconciledSpan(0, 0);
+    service.GetStore().Close();
+    {
+        CDataSource file;
+        ASSERT_EQ(file.Open(cache.Path().string(), CTempCache::kKey), S_OK);
+        ASSERT_EQ(file.ExecuteDirect("PRAGMA application_id = 1252"), S_OK);
+    }
+    OpenCacheAsTheApplicationDoes();
+    ASSERT_TRUE(ConnectAndOpen());
+    server.SetFault(24, Fault::ResetAfter(0).Times(1));
+    Send(Kind::Contact, id);
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    EXPECT_EQ(window.Count(WM_QD_WORKEREXCEPTION), 0u);
+    remote->Disconnect();
+    server.ClearFaults();
+    window.Clear();
+    CScriptedPrompt answering({IDYES, IDYES, IDYES});
+    Reconnect();
+    // Refused at each send (the window, absent here, gives it a fresh id).
+    EXPECT_GE(window.Count(WM_QD_CONTACTIDREFUSED), 1u);
+    EXPECT_EQ(window.Count(WM_QD_WORKEREXCEPTION), 0u);
+    EXPECT_EQ(ServerText(Kind::Contact, id), "Source");
+    EXPECT_TRUE(server.RequestsFor(25).empty());
+    service.ClearContactCache();
+    TAutoPtr<CContact> now = CachedContact(id);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->FirstName, "Pasted");
+    EXPECT_EQ(now->Reconciled, RS_Created);
+    remote->Disconnect();
+    server.RemoveContact(id);
+    SetContactsWindowOpen(false);
+}
+
 }  // namespace

@@ -233,6 +233,13 @@ protected:
             contact->UpdateMode = CContact::UM_FullQuiet;
             service.UpdateContact(*contact);
         }
+        StartOnFileMarked(0);
+    }
+
+    // The program starts again on the cache file, its application id set to
+    // what an earlier build left there.
+    void StartOnFileMarked(int32_t applicationID)
+    {
         service.ClearEventCache();
         service.ClearContactCache();
         service.SetUnreconciledSpan(0, 0);
@@ -240,7 +247,8 @@ protected:
         {
             CDataSource file;
             ASSERT_EQ(file.Open(cache.Path().string(), CTempCache::kKey), S_OK);
-            ASSERT_EQ(file.ExecuteDirect("PRAGMA application_id = 0"), S_OK);
+            const std::string set = "PRAGMA application_id = " + std::to_string(applicationID);
+            ASSERT_EQ(file.ExecuteDirect(set.c_str()), S_OK);
         }
         OpenCacheAsTheApplicationDoes();
     }
@@ -902,15 +910,7 @@ TEST_F(LostReplyTest, AnEarlierBuildsPendingPasteStaysNewAfterAnUnansweredResend
     }
     remote->Disconnect();
     // The file as the previous release left it.
-    service.ClearContactCache();
-    service.SetUnreconciledSpan(0, 0);
-    service.GetStore().Close();
-    {
-        CDataSource file;
-        ASSERT_EQ(file.Open(cache.Path().string(), CTempCache::kKey), S_OK);
-        ASSERT_EQ(file.ExecuteDirect("PRAGMA application_id = 1252"), S_OK);
-    }
-    OpenCacheAsTheApplicationDoes();
+    StartOnFileMarked(1252);
     ASSERT_TRUE(ConnectAndOpen());
     server.SetFault(24, Fault::ResetAfter(0).Times(1));
     Send(Kind::Contact, id);

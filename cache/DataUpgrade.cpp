@@ -4,11 +4,17 @@
 #include "cache/CacheSchema.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/StructCheck.h"
+#include "cache/commands/RowRecords.h"
 #include "cache/commands/SentChangeCommands.h"
+#include "model/Alarm.h"
+#include "model/AutoPtr.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
 #include "model/Quendra.h"
+#include "model/RecordHelpers.h"
+#include "model/ScheduleEvent.h"
 #include "model/StreamText.h"
+#include "platform/Archive.h"
 #include "platform/Prompt.h"
 #include "platform/TextEncoding.h"
 #include "platform/db/Command.h"
@@ -17,6 +23,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -330,9 +337,60 @@ bool MarkRows(CSession& session, int16_t kind, const char* form, const char* tab
     return true;
 }
 
+// Earlier builds timed reminders in local seconds and stored them converted
+// as any local time is: a firing or an occurrence in the first copy of a
+// repeated hour was stored an hour late. Each reminder of an event is timed
+// again from its event; the user's own that changed go to the server again.
+void RetimeReminders(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent)
+{
+    const int32_t me = CurrentUserID(session);
+    struct Reminder {
+        int64_t id, next, last, occurrence, notice, repeat, ignoreAfter, reconciled, eventID, by;
+    };
+    std::vector<Reminder> reminders;
+    {
+        CStepStatement rows(session, "SELECT AlarmID, NextOccurance, LastOccurance, EventOccurance, AdvanceNotice, "
+                                     "RepeatInterval, IgnoreAfter, Reconciled, AssociatedItemID, ScheduledByID "
+                                     "FROM Alarms WHERE AssociatedItemType = 1");
+        while (rows.Next())
+            reminders.push_back(Reminder{rows.Int(0), RowInstant(rows.Double(1)), RowInstant(rows.Double(2)),
+                                         RowInstant(rows.Double(3)), rows.Int(4), rows.Int(5), rows.Int(6),
+                                         rows.Int(7), rows.Int(8), rows.Int(9)});
+    }
+    CStepStatement update(session, "UPDATE Alarms SET NextOccurance = ?, LastOccurance = ?, EventOccurance = ?, "
+                                   "Reconciled = ? WHERE AlarmID = ?");
+    for (const Reminder& reminder : reminders) {
+        auto row = std::make_unique<EventRow>();
+        if (!readEvent(static_cast<int32_t>(reminder.eventID), *row)) continue;
+        // Only the times and the rule are wanted: no name is looked up.
+        row->ResourceID = 0;
+        row->LastModByID = 0;
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+        try {
+            event->FromEventRow(*row);
+        } catch (const ArchiveError&) {
+            continue;  // a time outside the calendar: nothing to time from
+        }
+        CAlarm::OccurrenceInstants at;
+        if (!CAlarm::RetimeEarlier(event->GetInfo(), static_cast<int32_t>(reminder.notice),
+                                   static_cast<int32_t>(reminder.repeat),
+                                   CAlarm::IgnoreAfterSeconds(static_cast<int32_t>(reminder.ignoreAfter)),
+                                   reminder.next, reminder.occurrence, at))
+            continue;
+        if (at.next.utc == reminder.next && at.last.utc == reminder.last && at.event.utc == reminder.occurrence)
+            continue;
+        // The server holds what that build sent: the user's own goes again.
+        const int64_t reconciled = reminder.reconciled == 0 && reminder.by == me ? 1 : reminder.reconciled;
+        update.With(static_cast<double>(at.next.utc), static_cast<double>(at.last.utc),
+                    static_cast<double>(at.event.utc), reconciled, reminder.id)
+            .Run();
+    }
+}
+
 }  // namespace
 
-bool RunLaterUpgradeSteps(CSession& session)
+bool RunLaterUpgradeSteps(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent)
 {
     {
         CStepStatement query(session, "PRAGMA application_id");
@@ -351,6 +409,7 @@ bool RunLaterUpgradeSteps(CSession& session)
     // unique id may be another contact's.
     marked |= MarkRows(session, kEarlierCreateContactKind, kEarlierCreateForm, "Contacts", "UniqueID",
                        "R.Reconciled = 3");
+    RetimeReminders(session, readEvent);
     // A pragma takes no parameter; the value is a constant of the program.
     CStepStatement(session, "PRAGMA application_id = " + std::to_string(kLaterStepsApplicationID)).Run();
     return marked;

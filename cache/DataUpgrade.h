@@ -18,6 +18,7 @@
 #include <string>
 
 class IProgressPrompt;
+struct EventRow;
 
 // The process-wide upgrade state: whether an upgrade is due and the data
 // version of the program that last wrote the cache.
@@ -73,8 +74,8 @@ void ConvertEarlierTexts(CSession& session);
 inline constexpr int32_t kLaterStepsApplicationID = 1253;
 // Takes the steps on a file without that record, on the open transaction of
 // the caller, and records them; true when they wrote marks into the table of
-// sends (which then exists).
-bool RunLaterUpgradeSteps(CSession& session);
+// sends (which then exists). readEvent reads an event's row by its id.
+bool RunLaterUpgradeSteps(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent);
 
 class CDataUpgrade {
 public:

@@ -542,11 +542,19 @@ bool CAlarm::RetimeEarlier(const CScheduleEventInfo& info, int32_t notice, int32
     }
     const int64_t first = at.start - notice;
     const int64_t limit = SaturatingAdd(at.end, ignoreAfter);
-    // The repeats that build had passed, on the clock.
-    const int64_t passed = std::max<int64_t>(0, firing - (occurrence - notice));
-    int64_t next = NextRepeatTime(first, limit, repeat, SaturatingAdd(first, passed));
-    if (next == 0)
-        next = first;
+    // Already timed in instants (the build before this one stored them so):
+    // a firing on the occurrence's own steps stays. Counted on the clock, a
+    // notice across the repeated hour would pass an hour of repeats.
+    const bool onSteps = storedNextUtc == first || (repeat > 0 && storedNextUtc > first && storedNextUtc <= limit &&
+                                                    (storedNextUtc - first) % repeat == 0);
+    int64_t next = storedNextUtc;
+    if (at.start != storedEventUtc || !onSteps) {
+        // The repeats that build had passed, on the clock.
+        const int64_t passed = std::max<int64_t>(0, firing - (occurrence - notice));
+        next = NextRepeatTime(first, limit, repeat, SaturatingAdd(first, passed));
+        if (next == 0)
+            next = first;
+    }
     const auto instant = [](int64_t utc) { return Instant{UtcToLocalSeconds(utc), utc, true}; };
     instants = OccurrenceInstants{instant(next), instant(limit), instant(at.start)};
     return true;

@@ -45,6 +45,9 @@ void NoteCreateSent(int16_t kind, const std::string& uniqueID, const std::string
 // Notes a transfer of the contact to target before it goes out: the server
 // makes of it the contact as it is with that owner, at a time of its own.
 void NoteTransferSent(const CContact& contact, CScheduleName* target, const std::string& serverName);
+// The name id a transfer of ours not yet answered moves the contact to; 0
+// for none.
+int32_t TransferTargetOnRecord(const std::string& uniqueID, const std::string& serverName);
 // Whether the server's copy is what a transfer of ours not yet answered made
 // of the contact (the copy keeps its fields).
 bool IsTransferSent(CContact& fetched, const std::string& serverName);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "cache/ContactRemoval.h"
@@ -320,6 +321,29 @@ protected:
             EXPECT_EQ(server.UnlockedChangesRefused(), 0);
         }
         EXPECT_FALSE(service.HasChangesSent(kind == Kind::Event ? DBOT_Event : DBOT_Contact, id));
+    }
+
+    // A contact made here and sent, then transferred to the name, the
+    // transfer's request meeting the fault where one is given; the
+    // connection ends after it.
+    void CreateAndTransfer(int32_t to, const std::optional<Fault>& fault, std::string& id)
+    {
+        ASSERT_TRUE(ConnectAndOpen());
+        id = CreateHere(Kind::Contact, "First");
+        Send(Kind::Contact, id);
+        ASSERT_TRUE(WaitIdle());
+        if (fault)
+            server.SetFault(45, *fault);
+        CIDList ids;
+        ids.Add(CachedContact(id)->GetID());
+        remote->TransferContacts(ids, to);
+        if (fault)
+            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+        else
+            ASSERT_TRUE(WaitIdle());
+        remote->Disconnect();
+        server.ClearFaults();
+        ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
     }
 
     // Whatever a case left goes.
@@ -846,6 +870,14 @@ TEST_F(LostReplyTest, BothSidesEndAsTheRevisionsAndOurSendsTell)
 
 namespace {
 
+// The fault a transfer's request meets for the way it went.
+std::optional<Fault> TransferFault(Went went)
+{
+    if (went == Went::Answered)
+        return std::nullopt;
+    return went == Went::Reached ? Fault::ResetAfter(0).Times(1) : Fault::Drop().Times(1);
+}
+
 // Our transfer of a contact to bob, answered, carried out with its reply
 // lost, or never arrived, then an edit here (or none): the server's copy at
 // the revision the transfer gave it is our own change, not another's. No
@@ -860,18 +892,8 @@ TEST_F(LostReplyTest, OurTransferIsOurOwnChangeWhenTheNextEditLocksTheContact)
     for (Went went : {Went::Answered, Went::Reached, Went::NeverReached})
         for (bool edit : {false, true}) {
             SCOPED_TRACE(std::string(Name(went)) + (edit ? ", an edit here" : ", nothing here"));
-            ASSERT_TRUE(ConnectAndOpen());
-            const std::string id = CreateHere(Kind::Contact, "First");
-            Send(Kind::Contact, id);
-            ASSERT_TRUE(WaitIdle());
-            if (went != Went::Answered)
-                server.SetFault(45, went == Went::Reached ? Fault::ResetAfter(0).Times(1) : Fault::Drop().Times(1));
-            CIDList ids;
-            ids.Add(CachedContact(id)->GetID());
-            remote->TransferContacts(ids, bob->GetID());
-            remote->Disconnect();
-            server.ClearFaults();
-            ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+            std::string id;
+            ASSERT_NO_FATAL_FAILURE(CreateAndTransfer(bob->GetID(), TransferFault(went), id));
             if (edit)
                 EditHere(Kind::Contact, id, "Third");
             CScriptedPrompt answering({IDYES, IDYES, IDYES});
@@ -883,6 +905,57 @@ TEST_F(LostReplyTest, OurTransferIsOurOwnChangeWhenTheNextEditLocksTheContact)
             TAutoPtr<CContact> here = CachedContact(id);
             ASSERT_TRUE(here && here->GetOwner());
             EXPECT_EQ(UserOf(here->GetOwner()), moved ? "bob" : "ann");
+            EndCase(Kind::Contact, id);
+            if (HasFatalFailure())
+                return;
+        }
+    SetContactsWindowOpen(false);
+}
+
+// Our transfer of a contact to bob, answered, carried out with its reply
+// lost, or never arrived; then another user edits the server's copy, or the
+// user here deletes the contact. Another's edit after our transfer is a
+// change on both sides where the user edits here too: asked, and No keeps
+// the edit (with the owner the server's copy has); with nothing here the
+// other's edit is taken in silence. A delete here stands on both sides.
+TEST_F(LostReplyTest, AChangeAfterOurTransferIsToldApartFromTheTransfer)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    contactOwners.Add(bob->GetID());
+    enum class After { OthersEditThenNothing, OthersEditThenEdit, Delete };
+    for (Went went : {Went::Answered, Went::Reached, Went::NeverReached})
+        for (After after : {After::OthersEditThenNothing, After::OthersEditThenEdit, After::Delete}) {
+            SCOPED_TRACE(std::string(Name(went)) + ", " +
+                         LostReplyCaseName(after, {"another's edit, nothing here", "another's edit, an edit here",
+                                                   "a delete here"}));
+            std::string id;
+            ASSERT_NO_FATAL_FAILURE(CreateAndTransfer(bob->GetID(), TransferFault(went), id));
+            const bool moved = went != Went::NeverReached;
+            const bool othersEdit = after != After::Delete;
+            if (othersEdit) {
+                ASSERT_TRUE(server.ChangeContact(id, [&](CContact& contact) {
+                    contact.FirstName = "Other";
+                    contact.LastModified += 60;
+                    contact.SetModifier(bob.get());
+                }));
+            }
+            if (after == After::OthersEditThenEdit)
+                EditHere(Kind::Contact, id, "Third");
+            if (after == After::Delete)
+                DeleteHere(Kind::Contact, id);
+            CScriptedPrompt answering({IDNO, IDNO, IDNO});
+            Reconnect();
+            if (after == After::OthersEditThenEdit) {
+                EXPECT_EQ(answering.Questions().size(), 1u);
+            } else {
+                EXPECT_TRUE(answering.Questions().empty()) << answering.Questions().front().text;
+            }
+            ExpectEnd(Kind::Contact, id, othersEdit, after == After::OthersEditThenEdit ? "Third" : "Other");
+            if (othersEdit) {
+                EXPECT_EQ(server.GetContact(id)->owner, moved ? "bob" : "ann");
+            }
             EndCase(Kind::Contact, id);
             if (HasFatalFailure())
                 return;

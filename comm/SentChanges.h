@@ -44,6 +44,7 @@ void NoteCreateSent(int16_t kind, const std::string& uniqueID, const std::string
                     const std::string& form);
 // Notes a transfer of the contact to target before it goes out: the server
 // makes of it the contact as it is with that owner, at a time of its own.
+// The record names the target.
 void NoteTransferSent(const CContact& contact, CScheduleName* target, const std::string& serverName);
 // The name id a transfer of ours not yet answered moves the contact to; 0
 // for none.

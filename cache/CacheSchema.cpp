@@ -246,8 +246,9 @@ HRESULT CreateCacheSchema(CDataSource& source)
             return hr;
         }
     }
-    // A new file holds no text of the builds that wrote UTF-8.
-    hr = source.ExecuteDirect(("PRAGMA application_id = " + std::to_string(kTextsMarkerApplicationID)).c_str());
+    // A new file holds nothing of the builds that wrote UTF-8 or of those
+    // the later upgrade steps mend.
+    hr = source.ExecuteDirect(("PRAGMA application_id = " + std::to_string(kLaterStepsApplicationID)).c_str());
     if (FAILED(hr)) {
         session.Abort();
         return hr;

@@ -4,11 +4,17 @@
 #include "cache/CacheSchema.h"
 #include "cache/OLEDBImpl.h"
 #include "cache/StructCheck.h"
+#include "cache/commands/RowRecords.h"
 #include "cache/commands/SentChangeCommands.h"
+#include "model/Alarm.h"
+#include "model/AutoPtr.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
 #include "model/Quendra.h"
+#include "model/RecordHelpers.h"
+#include "model/ScheduleEvent.h"
 #include "model/StreamText.h"
+#include "platform/Archive.h"
 #include "platform/Prompt.h"
 #include "platform/TextEncoding.h"
 #include "platform/db/Command.h"
@@ -17,6 +23,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -232,7 +239,9 @@ void StoreScrambledAsEarlierRead(CSession& session, const char* table, const cha
 bool HasTextsMarker(CSession& session)
 {
     CStepStatement query(session, "PRAGMA application_id");
-    return query.Next() && query.Int(0) == kTextsMarkerApplicationID;
+    if (!query.Next()) return false;
+    const int64_t id = query.Int(0);
+    return id == kTextsMarkerApplicationID || id == kLaterStepsApplicationID;
 }
 
 void SetTextsMarker(CSession& session)
@@ -305,6 +314,105 @@ void ConvertEarlierTexts(CSession& session)
             .With(int64_t{mark.kind}, std::string(kRefetchForm))
             .Run();
     SetTextsMarker(session);
+}
+
+namespace {
+
+// Marks beside the rows of a table that where selects, under no server
+// name; true when it made any (and so the table that holds them).
+bool MarkRows(CSession& session, int16_t kind, const char* form, const char* table, const char* key, const char* where)
+{
+    const std::string rows = std::string(" FROM ") + table + " R WHERE " + where;
+    {
+        CStepStatement any(session, "SELECT EXISTS (SELECT 1" + rows + ")");
+        if (!any.Next() || any.Int(0) == 0) return false;
+    }
+    CStepStatement(session, kCreateSentChangesTable).Run();
+    CStepStatement(session, std::string("INSERT INTO SentChanges(Kind, UniqueID, ServerName, Form) SELECT ?1, R.") +
+                                key + ", '', ?2" + rows +
+                                " AND NOT EXISTS (SELECT 1 FROM SentChanges S WHERE S.Kind = ?1 AND S.UniqueID = R." +
+                                key + " AND S.ServerName = '')")
+        .With(int64_t{kind}, std::string(form))
+        .Run();
+    return true;
+}
+
+// Earlier builds timed reminders in local seconds and stored them converted
+// as any local time is: a firing or an occurrence in the first copy of a
+// repeated hour was stored an hour late. Each reminder of an event is timed
+// again from its event; the user's own that changed go to the server again.
+void RetimeReminders(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent)
+{
+    const int32_t me = CurrentUserID(session);
+    struct Reminder {
+        int64_t id, next, last, occurrence, notice, repeat, ignoreAfter, reconciled, eventID, by;
+    };
+    std::vector<Reminder> reminders;
+    {
+        CStepStatement rows(session, "SELECT AlarmID, NextOccurance, LastOccurance, EventOccurance, AdvanceNotice, "
+                                     "RepeatInterval, IgnoreAfter, Reconciled, AssociatedItemID, ScheduledByID "
+                                     "FROM Alarms WHERE AssociatedItemType = 1");
+        while (rows.Next())
+            reminders.push_back(Reminder{rows.Int(0), RowInstant(rows.Double(1)), RowInstant(rows.Double(2)),
+                                         RowInstant(rows.Double(3)), rows.Int(4), rows.Int(5), rows.Int(6),
+                                         rows.Int(7), rows.Int(8), rows.Int(9)});
+    }
+    CStepStatement update(session, "UPDATE Alarms SET NextOccurance = ?, LastOccurance = ?, EventOccurance = ?, "
+                                   "Reconciled = ? WHERE AlarmID = ?");
+    for (const Reminder& reminder : reminders) {
+        auto row = std::make_unique<EventRow>();
+        if (!readEvent(static_cast<int32_t>(reminder.eventID), *row)) continue;
+        // Only the times and the rule are wanted: no name is looked up.
+        row->ResourceID = 0;
+        row->LastModByID = 0;
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+        try {
+            event->FromEventRow(*row);
+        } catch (const ArchiveError&) {
+            continue;  // a time outside the calendar: nothing to time from
+        }
+        CAlarm::OccurrenceInstants at;
+        if (!CAlarm::RetimeEarlier(event->GetInfo(), static_cast<int32_t>(reminder.notice),
+                                   static_cast<int32_t>(reminder.repeat),
+                                   CAlarm::IgnoreAfterSeconds(static_cast<int32_t>(reminder.ignoreAfter)),
+                                   reminder.next, reminder.occurrence, at))
+            continue;
+        if (at.next.utc == reminder.next && at.last.utc == reminder.last && at.event.utc == reminder.occurrence)
+            continue;
+        // The server holds what that build sent: the user's own goes again.
+        const int64_t reconciled = reminder.reconciled == 0 && reminder.by == me ? 1 : reminder.reconciled;
+        update.With(static_cast<double>(at.next.utc), static_cast<double>(at.last.utc),
+                    static_cast<double>(at.event.utc), reconciled, reminder.id)
+            .Run();
+    }
+}
+
+}  // namespace
+
+bool RunLaterUpgradeSteps(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent)
+{
+    {
+        CStepStatement query(session, "PRAGMA application_id");
+        if (query.Next() && query.Int(0) == kLaterStepsApplicationID) return false;
+    }
+    // A server numbers from 1: an event or contact in step at revision 0
+    // has the revision the previous release's conversion left it, and its
+    // texts are that release's reading. It is fetched again as this build's
+    // conversion has it fetched (reminders in step at 0 are as their server
+    // numbers them).
+    bool marked = MarkRows(session, kRefetchEventKind, kRefetchForm, "Events", "EventUniqueID",
+                           "R.Reconciled = 0 AND R.Revision = 0");
+    marked |= MarkRows(session, kRefetchContactKind, kRefetchForm, "Contacts", "UniqueID",
+                       "R.Reconciled = 0 AND R.Revision = 0");
+    // A contact's create still pending was not made by this build: its
+    // unique id may be another contact's.
+    marked |= MarkRows(session, kEarlierCreateContactKind, kEarlierCreateForm, "Contacts", "UniqueID",
+                       "R.Reconciled = 3");
+    RetimeReminders(session, readEvent);
+    // A pragma takes no parameter; the value is a constant of the program.
+    CStepStatement(session, "PRAGMA application_id = " + std::to_string(kLaterStepsApplicationID)).Run();
+    return marked;
 }
 
 bool DataVersionBelow(int32_t major, int32_t minor)

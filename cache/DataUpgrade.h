@@ -18,6 +18,7 @@
 #include <string>
 
 class IProgressPrompt;
+struct EventRow;
 
 // The process-wide upgrade state: whether an upgrade is due and the data
 // version of the program that last wrote the cache.
@@ -64,6 +65,17 @@ void SetTextsMarker(CSession& session);
 // Converts the texts of a file without the marker and sets it, on the open
 // transaction of the caller.
 void ConvertEarlierTexts(CSession& session);
+
+// Steps taken once on a cache an earlier build wrote, whichever build
+// converted its texts (the previous release converted them its own way and
+// set the revisions of what was in step to 0). The application id records
+// that they were taken, in place of the texts marker, which it implies;
+// files made since carry it from the start.
+inline constexpr int32_t kLaterStepsApplicationID = 1253;
+// Takes the steps on a file without that record, on the open transaction of
+// the caller, and records them; true when they wrote marks into the table of
+// sends (which then exists). readEvent reads an event's row by its id.
+bool RunLaterUpgradeSteps(CSession& session, const std::function<bool(int32_t, EventRow&)>& readEvent);
 
 class CDataUpgrade {
 public:

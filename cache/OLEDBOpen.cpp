@@ -9,6 +9,7 @@
 
 #include "cache/DataUpgrade.h"
 #include "cache/SchemaBuilder.h"
+#include "cache/commands/RowRecords.h"
 #include "model/Helpers.h"
 #include "model/Quendra.h"
 #include "platform/Prompt.h"
@@ -140,11 +141,13 @@ bool COLEDBImpl::Open()
                 if (!UpgradeDB()) ThrowFormattedError(33430);
             }
             if (created)
-                SetTextsMarker(session);
+                SetTextsMarker(session);  // the later steps' record below implies it
             else if (!HasTextsMarker(session)) {
                 ConvertEarlierTexts(session);
                 m_sentChangesTable = true;  // it holds the marks
             }
+            if (RunLaterUpgradeSteps(session, [this](int32_t id, EventRow& row) { return ReadEvent(id, row); }))
+                m_sentChangesTable = true;
             if (changed && recorded < kCurrentRecordedDataVersion) WriteRecordedDataVersion(session);
             hr = session.Commit();
             if (FAILED(hr)) Raise(hr);
@@ -190,3 +193,4 @@ bool COLEDBImpl::Open()
         }
     }
 }
+

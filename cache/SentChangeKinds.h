@@ -8,5 +8,9 @@
 
 inline constexpr int16_t kRefetchEventKind = 101;
 inline constexpr int16_t kRefetchContactKind = 105;
+// A contact's create an earlier build left pending: its unique id may not
+// have been made here (builds before pasted under the source's id).
+inline constexpr int16_t kEarlierCreateContactKind = 106;
 // The forms of the marks, which say only what they are.
 inline constexpr const char* kRefetchForm = "refetch";
+inline constexpr const char* kEarlierCreateForm = "earlier";

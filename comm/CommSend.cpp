@@ -669,12 +669,34 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
             contact.UpdateMode = mode;
             return true;
         }
+        // The owner a transfer of ours gave the server's copy goes out with
+        // the edit, which would take it back otherwise.
+        const auto keepTransferredOwner = [&] {
+            contact.SetOwner(fresh->GetOwner());
+            contact.OwnerChangedOn = fresh->OwnerChangedOn;
+            const int32_t mode = contact.UpdateMode;
+            contact.UpdateMode = CContact::UM_Full;
+            service.UpdateContact(contact);
+            contact.UpdateMode = mode;
+        };
+        // So is a transfer of ours.
+        if (worker::IsTransferSent(*fresh, ContactedName())) {
+            contact.Revision = static_cast<int32_t>(fresh->Revision);
+            keepTransferredOwner();
+            return true;
+        }
         // Another change than ours came in on the server (see the event's
         // check): the user chooses.
         const int answer =
             AfxMessageBox(FormatCommString(33401, {contact.GetFullName()}), MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDNO)
+        if (answer == IDNO) {
+            // The user keeps the edit; a transfer of ours that the server
+            // carried out before another's change stands.
+            const int32_t target = worker::TransferTargetOnRecord(contact.UniqueID, ContactedName());
+            if (target != 0 && fresh->GetOwner() != nullptr && fresh->GetOwner()->GetID() == target)
+                keepTransferredOwner();
             return true;
+        }
         if (answer == IDCANCEL) {
             service.SetContactReconciled(contact, kStateKeptLocal);
             code = 2;
@@ -758,7 +780,11 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
     // the contact is no longer a create, which the next start would send
     // again without the record to know the server's copy by; before a
     // further send of the contact, which keeps its own record.
-    const auto settle = [&] { worker::Settle(kSentContact, uniqueID, server); };
+    // Answered: the contact is no longer a create an earlier build left.
+    const auto settle = [&] {
+        worker::Settle(kSentContact, uniqueID, server);
+        worker::SettleEarlierCreate(uniqueID);
+    };
     if (result != 0)
         settle();
     if (changedSince) {

@@ -674,6 +674,7 @@ bool CCommThread::GetContactSummary(const CIDList& owners)
     std::vector<std::string> fetch;
     // An earlier build's copies are fetched again whatever their revision.
     const std::unordered_set<std::string> refetch = worker::MarkedForRefetch(worker::kSentContact);
+    const std::unordered_set<std::string> sentOnRecord = worker::WithSendsOnRecord(worker::kSentContact);
     for (const CONTACTSUIDREV& row : cached) {
         if (!IsContactsWindowOpen())
             break;
@@ -701,6 +702,10 @@ bool CCommThread::GetContactSummary(const CIDList& owners)
             } else if (state == RS_InStep && refetch.count(uniqueID) && row.ContactID != GetLockedContactID()) {
                 fetch.push_back(uniqueID);
             }
+            // In step at the server's revision: what is on record never
+            // arrived (a transfer, which is not sent again).
+            if (state == RS_InStep && row.Revision == entries[found->second].revision && sentOnRecord.count(uniqueID))
+                worker::Settle(worker::kSentContact, uniqueID, ContactedName());
         } else if (found == byID.end()) {
             if (state == RS_InStep || state == kStateResolving) {
                 TAutoPtr<CContact> contact;
@@ -933,20 +938,26 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
 {
     CStatusTextScope status(330, true);
     IScheduleServer& service = Service();
+    TAutoPtr<CScheduleName> target;
+    target.Reset(service.GetName(targetNameID));
+    const std::string server = ContactedName();
     std::vector<wire::TransferEntry> entries;
     for (int32_t id : contactIDs) {
         TAutoPtr<CContact> contact;
         contact.Reset(service.GetContact(id));
-        if (contact)
-            entries.push_back({contact->UniqueID, contact->Revision});
+        if (!contact)
+            continue;
+        entries.push_back({contact->UniqueID, contact->Revision});
+        // Noted before it goes, as an update is: with the reply lost, the
+        // server's copy at a revision new to us is ours by this.
+        if (target)
+            worker::NoteTransferSent(*contact, target.get(), server);
     }
     const uint32_t longTimeout = m_server.GetLongTimeout();
     const auto reply = CallAndDecode(SystemConnection, wire::kTransferContacts,
                                      wire::TransferBody(targetUserName, entries), wire::DecodeTransfer, longTimeout);
     if (!reply)
         return 0;
-    TAutoPtr<CScheduleName> target;
-    target.Reset(service.GetName(targetNameID));
     for (const wire::TransferredContact& moved : reply->contacts) {
         TAutoPtr<CContact> contact;
         contact.Reset(service.GetContactByUniqueID(moved.uniqueID));
@@ -959,6 +970,10 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
         contact->UpdateMode = CContact::UM_FullQuiet;
         service.UpdateContact(*contact);
     }
+    // Answered: the cache holds what came back (the rest the server did not
+    // move), so the record goes.
+    for (const wire::TransferEntry& entry : entries)
+        worker::Settle(worker::kSentContact, entry.uniqueID, server);
     return reply->result;
 }
 

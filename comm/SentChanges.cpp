@@ -1,6 +1,9 @@
 #include "comm/SentChanges.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include "cache/ScheduleServer.h"
 #include "comm/WorkerHelpers.h"
@@ -9,6 +12,7 @@
 #include "model/DBObject.h"
 #include "model/QDStream.h"
 #include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
 #include "platform/Archive.h"
 #include "platform/TextEncoding.h"
 
@@ -124,12 +128,30 @@ std::string SentForm(const CContact& contact, const std::string& serverName)
 
 namespace {
 
-// A create's record carries its origin after the form and a blank.
+// A create's record carries its origin after the form and a blank, as a
+// transfer's carries what it is.
 constexpr const char* kMadeMark = " made";
+constexpr const char* kMovedMark = " moved";
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The name a transfer's record says the contact went to (after the mark and
+// a blank); nullopt for a record of another kind.
+std::optional<int32_t> MovedTo(const std::string& record)
+{
+    const size_t mark = record.find(' ');
+    const size_t length = std::strlen(kMovedMark);
+    if (mark == std::string::npos || record.compare(mark, length, kMovedMark) != 0)
+        return std::nullopt;
+    const size_t rest = mark + length;
+    if (rest == record.size())
+        return 0;
+    if (record[rest] != ' ')
+        return std::nullopt;
+    return static_cast<int32_t>(std::strtol(record.c_str() + rest + 1, nullptr, 10));
 }
 
 }  // namespace
@@ -145,6 +167,48 @@ void NoteCreateSent(int16_t kind, const std::string& uniqueID, const std::string
     NoteSent(kind, uniqueID, serverName, form + kMadeMark);
 }
 
+void NoteTransferSent(const CContact& contact, CScheduleName* target, const std::string& serverName)
+{
+    TAutoPtr<CContact> moved;
+    moved.Reset(new CContact());
+    if (!ReadBack(contact, *moved))
+        return;
+    moved->MyPassword = contact.MyPassword;
+    moved->SetOwner(target);
+    // The time is the server's: no form holds it.
+    moved->OwnerChangedOn = 0;
+    NoteSent(kSentContact, contact.UniqueID, serverName,
+             SentForm(*moved, serverName) + kMovedMark + " " + std::to_string(target != nullptr ? target->GetID() : 0));
+}
+
+int32_t TransferTargetOnRecord(const std::string& uniqueID, const std::string& serverName)
+{
+    int32_t target = 0;
+    for (const std::string& record : Service().GetChangesSent(kSentContact, uniqueID, serverName))
+        if (const std::optional<int32_t> to = MovedTo(record))
+            target = *to;
+    return target;
+}
+
+bool IsTransferSent(CContact& fetched, const std::string& serverName)
+{
+    std::vector<std::string> moved;
+    for (const std::string& record : Service().GetChangesSent(kSentContact, fetched.UniqueID, serverName))
+        if (MovedTo(record))
+            moved.push_back(record.substr(0, record.find(' ')));
+    if (moved.empty())
+        return false;
+    const int64_t changedOn = fetched.OwnerChangedOn;
+    const int32_t revision = static_cast<int32_t>(fetched.Revision);
+    const int16_t state = fetched.Reconciled;
+    fetched.OwnerChangedOn = 0;
+    const std::string form = ReadForm(fetched);
+    fetched.OwnerChangedOn = changedOn;
+    fetched.Revision = revision;
+    fetched.Reconciled = state;
+    return form != kNoForm && std::find(moved.begin(), moved.end(), form) != moved.end();
+}
+
 std::vector<std::string> Unanswered(int16_t kind, const std::string& uniqueID, const std::string& serverName)
 {
     std::vector<std::string> forms = Service().GetChangesSent(kind, uniqueID, serverName);
@@ -155,10 +219,19 @@ std::vector<std::string> Unanswered(int16_t kind, const std::string& uniqueID, c
 
 CreateOrigin UnansweredCreateOrigin(int16_t kind, const std::string& uniqueID, const std::string& serverName)
 {
+    if (kind == kSentContact &&
+        !Service().GetChangesSent(kEarlierCreateContactKind, uniqueID, std::string()).empty())
+        return CreateOrigin::Unknown;
     for (const std::string& record : Service().GetChangesSent(kind, uniqueID, serverName))
         if (EndsWith(record, kMadeMark))
             return CreateOrigin::Made;
     return CreateOrigin::Unknown;
+}
+
+void SettleEarlierCreate(const std::string& uniqueID)
+{
+    if (!Service().GetChangesSent(kEarlierCreateContactKind, uniqueID, std::string()).empty())
+        Service().SettleChangesSent(kEarlierCreateContactKind, uniqueID, std::string());
 }
 
 void Settle(int16_t kind, const std::string& uniqueID, const std::string& serverName)

@@ -12,6 +12,7 @@
 #include "cache/SentChangeKinds.h"
 
 class CContact;
+class CScheduleName;
 class CScheduleEvent;
 
 namespace worker {
@@ -41,12 +42,26 @@ void NoteSent(int16_t kind, const std::string& uniqueID, const std::string& serv
 // go out under a unique id it made (a pasted contact gets one of its own).
 void NoteCreateSent(int16_t kind, const std::string& uniqueID, const std::string& serverName,
                     const std::string& form);
+// Notes a transfer of the contact to target before it goes out: the server
+// makes of it the contact as it is with that owner, at a time of its own.
+// The record names the target.
+void NoteTransferSent(const CContact& contact, CScheduleName* target, const std::string& serverName);
+// The name id a transfer of ours not yet answered moves the contact to; 0
+// for none.
+int32_t TransferTargetOnRecord(const std::string& uniqueID, const std::string& serverName);
+// Whether the server's copy is what a transfer of ours not yet answered made
+// of the contact (the copy keeps its fields).
+bool IsTransferSent(CContact& fetched, const std::string& serverName);
 // The forms of the sends to the server not yet answered.
 std::vector<std::string> Unanswered(int16_t kind, const std::string& uniqueID, const std::string& serverName);
-// What the creates among them were: Made when one says it is this build's,
-// Unknown otherwise (earlier builds noted nothing of the kind).
+// What the creates among them were: Made when one says it is this build's
+// and the create is not one an earlier build left pending, Unknown otherwise
+// (earlier builds noted nothing of the kind).
 enum class CreateOrigin { Unknown, Made };
 CreateOrigin UnansweredCreateOrigin(int16_t kind, const std::string& uniqueID, const std::string& serverName);
+// A contact's create an earlier build left pending is no longer one: the
+// mark that its id may not be made here goes.
+void SettleEarlierCreate(const std::string& uniqueID);
 // The server answered: nothing of ours is travelling any more.
 void Settle(int16_t kind, const std::string& uniqueID, const std::string& serverName);
 // The unique ids of that kind with a send on record, to any server.

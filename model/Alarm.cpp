@@ -410,9 +410,9 @@ bool CAlarm::HasCopyFor(int32_t nameID) const
            CopyForNameIDs.end();
 }
 
-int32_t CAlarm::GetIgnoreAfterSeconds() const
+int32_t CAlarm::IgnoreAfterSeconds(int32_t code)
 {
-    switch (IgnoreAfter) {
+    switch (code) {
     case 1: return 300;
     case 2: return 1800;
     case 3: return 3600;
@@ -516,6 +516,48 @@ void CAlarm::ComputeNextOccurrenceAt(const CScheduleEventInfo& info, int64_t now
             return GetInstances(info, CDateTime(from), searchEnd, instance, instants);
         },
         nowUtc);
+}
+
+bool CAlarm::RetimeEarlier(const CScheduleEventInfo& info, int32_t notice, int32_t repeat, int32_t ignoreAfter,
+                           int64_t storedNextUtc, int64_t storedEventUtc, OccurrenceInstants& instants)
+{
+    const int64_t occurrence = UtcToLocalSeconds(storedEventUtc);
+    const int64_t firing = UtcToLocalSeconds(storedNextUtc);
+    const CRecurringInfo& rule = info.GetRecurrence();
+    const int64_t length = info.EndIn(CScheduleEventInfo::kUtcTimes) - info.StartIn(CScheduleEventInfo::kUtcTimes);
+    const CDateTime searchEnd =
+        rule.GetType() != CRecurringInfo::none ? CDateTime(SaturatingAdd(rule.GetUntil(), length)) : info.GetEnd();
+    // From early enough to meet an occurrence at the first copy of a
+    // repeated hour, which local seconds read as the second.
+    int64_t from = occurrence - kLookBack;
+    RecurInstance instance;
+    RecurInstance at;
+    for (;;) {
+        if (!GetInstances(info, CDateTime(from), searchEnd, instance, at) || instance.start > occurrence ||
+            instance.end < from)
+            return false;
+        if (instance.start == occurrence)
+            break;
+        from = instance.end + 1;
+    }
+    const int64_t first = at.start - notice;
+    const int64_t limit = SaturatingAdd(at.end, ignoreAfter);
+    // Already timed in instants (the build before this one stored them so):
+    // a firing on the occurrence's own steps stays. Counted on the clock, a
+    // notice across the repeated hour would pass an hour of repeats.
+    const bool onSteps = storedNextUtc == first || (repeat > 0 && storedNextUtc > first && storedNextUtc <= limit &&
+                                                    (storedNextUtc - first) % repeat == 0);
+    int64_t next = storedNextUtc;
+    if (at.start != storedEventUtc || !onSteps) {
+        // The repeats that build had passed, on the clock.
+        const int64_t passed = std::max<int64_t>(0, firing - (occurrence - notice));
+        next = NextRepeatTime(first, limit, repeat, SaturatingAdd(first, passed));
+        if (next == 0)
+            next = first;
+    }
+    const auto instant = [](int64_t utc) { return Instant{UtcToLocalSeconds(utc), utc, true}; };
+    instants = OccurrenceInstants{instant(next), instant(limit), instant(at.start)};
+    return true;
 }
 
 int64_t CAlarm::UtcOf(int64_t local, const Instant& at)

@@ -118,7 +118,8 @@ public:
     bool HasOtherRecipients() const;
     bool HasCopyFor(int32_t nameID) const;
     // IgnoreAfter as seconds: 1 300, 2 1800, 3 3600, 4 86400, 5 604800, else 0.
-    int32_t GetIgnoreAfterSeconds() const;
+    int32_t GetIgnoreAfterSeconds() const { return IgnoreAfterSeconds(IgnoreAfter); }
+    static int32_t IgnoreAfterSeconds(int32_t code);
 
     // Attaches the reminder to event: keeps the recipients and copies that are
     // still the event's names or contacts, adjusts PendingAction and takes the
@@ -163,6 +164,15 @@ public:
         Instant next, last, event;
     };
     const OccurrenceInstants& GetInstants() const { return m_instants; }
+    // The instants of a reminder of the event that an earlier build worked
+    // out in local seconds and stored converted as any local time is (a
+    // time of an hour the clock repeats as its second instant): those of the
+    // occurrence whose local start that build had (its stored instant read
+    // back), with the notice, repeats and ignore-after time (seconds) given,
+    // the firing as many repeats on as that build had it. False when no
+    // occurrence of the event starts there.
+    static bool RetimeEarlier(const CScheduleEventInfo& info, int32_t notice, int32_t repeat, int32_t ignoreAfter,
+                              int64_t storedNextUtc, int64_t storedEventUtc, OccurrenceInstants& instants);
     // Takes instants remembered before (a copy's, a snapshot's); each counts
     // only while its field holds the same local value.
     void SetInstants(const OccurrenceInstants& instants) { m_instants = instants; }

@@ -770,6 +770,13 @@ TEST_F(WorkerContactsTest, AfterEachFaultTheCacheEndsAsTheServerHasIt)
             break;
         }
         ASSERT_TRUE(WaitIdle());
+        if (c.otherHoldsLock) {
+            // The change waits for the next connect, with no message.
+            EXPECT_TRUE(prompt.Questions().empty()) << prompt.Questions().front().text;
+            contact.Reset(service.GetContactByUniqueID(id));
+            ASSERT_TRUE(contact);
+            EXPECT_EQ(contact->Reconciled, c.change == kUpdate ? RS_Changed : RS_Deleted);
+        }
         server.ClearFaults();
         server.SetLock(id, "");
         remote->Disconnect();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "cache/ContactRemoval.h"
@@ -233,6 +234,13 @@ protected:
             contact->UpdateMode = CContact::UM_FullQuiet;
             service.UpdateContact(*contact);
         }
+        StartOnFileMarked(0);
+    }
+
+    // The program starts again on the cache file, its application id set to
+    // what an earlier build left there.
+    void StartOnFileMarked(int32_t applicationID)
+    {
         service.ClearEventCache();
         service.ClearContactCache();
         service.SetUnreconciledSpan(0, 0);
@@ -240,7 +248,8 @@ protected:
         {
             CDataSource file;
             ASSERT_EQ(file.Open(cache.Path().string(), CTempCache::kKey), S_OK);
-            ASSERT_EQ(file.ExecuteDirect("PRAGMA application_id = 0"), S_OK);
+            const std::string set = "PRAGMA application_id = " + std::to_string(applicationID);
+            ASSERT_EQ(file.ExecuteDirect(set.c_str()), S_OK);
         }
         OpenCacheAsTheApplicationDoes();
     }
@@ -312,6 +321,29 @@ protected:
             EXPECT_EQ(server.UnlockedChangesRefused(), 0);
         }
         EXPECT_FALSE(service.HasChangesSent(kind == Kind::Event ? DBOT_Event : DBOT_Contact, id));
+    }
+
+    // A contact made here and sent, then transferred to the name, the
+    // transfer's request meeting the fault where one is given; the
+    // connection ends after it.
+    void CreateAndTransfer(int32_t to, const std::optional<Fault>& fault, std::string& id)
+    {
+        ASSERT_TRUE(ConnectAndOpen());
+        id = CreateHere(Kind::Contact, "First");
+        Send(Kind::Contact, id);
+        ASSERT_TRUE(WaitIdle());
+        if (fault)
+            server.SetFault(45, *fault);
+        CIDList ids;
+        ids.Add(CachedContact(id)->GetID());
+        remote->TransferContacts(ids, to);
+        if (fault)
+            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+        else
+            ASSERT_TRUE(WaitIdle());
+        remote->Disconnect();
+        server.ClearFaults();
+        ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
     }
 
     // Whatever a case left goes.
@@ -831,6 +863,149 @@ TEST_F(LostReplyTest, BothSidesEndAsTheRevisionsAndOurSendsTell)
                         if (HasFatalFailure())
                             return;
                     }
+    SetContactsWindowOpen(false);
+}
+
+}  // namespace
+
+namespace {
+
+// The fault a transfer's request meets for the way it went.
+std::optional<Fault> TransferFault(Went went)
+{
+    if (went == Went::Answered)
+        return std::nullopt;
+    return went == Went::Reached ? Fault::ResetAfter(0).Times(1) : Fault::Drop().Times(1);
+}
+
+// Our transfer of a contact to bob, answered, carried out with its reply
+// lost, or never arrived, then an edit here (or none): the server's copy at
+// the revision the transfer gave it is our own change, not another's. No
+// question; the edit goes out and the contact keeps the owner the transfer
+// gave it; nothing stays on record.
+TEST_F(LostReplyTest, OurTransferIsOurOwnChangeWhenTheNextEditLocksTheContact)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    contactOwners.Add(bob->GetID());
+    for (Went went : {Went::Answered, Went::Reached, Went::NeverReached})
+        for (bool edit : {false, true}) {
+            SCOPED_TRACE(std::string(Name(went)) + (edit ? ", an edit here" : ", nothing here"));
+            std::string id;
+            ASSERT_NO_FATAL_FAILURE(CreateAndTransfer(bob->GetID(), TransferFault(went), id));
+            if (edit)
+                EditHere(Kind::Contact, id, "Third");
+            CScriptedPrompt answering({IDYES, IDYES, IDYES});
+            Reconnect();
+            EXPECT_TRUE(answering.Questions().empty()) << answering.Questions().front().text;
+            ExpectEnd(Kind::Contact, id, true, edit ? "Third" : "First");
+            const bool moved = went != Went::NeverReached;
+            EXPECT_EQ(server.GetContact(id)->owner, moved ? "bob" : "ann");
+            TAutoPtr<CContact> here = CachedContact(id);
+            ASSERT_TRUE(here && here->GetOwner());
+            EXPECT_EQ(UserOf(here->GetOwner()), moved ? "bob" : "ann");
+            EndCase(Kind::Contact, id);
+            if (HasFatalFailure())
+                return;
+        }
+    SetContactsWindowOpen(false);
+}
+
+// Our transfer of a contact to bob, answered, carried out with its reply
+// lost, or never arrived; then another user edits the server's copy, or the
+// user here deletes the contact. Another's edit after our transfer is a
+// change on both sides where the user edits here too: asked, and No keeps
+// the edit (with the owner the server's copy has); with nothing here the
+// other's edit is taken in silence. A delete here stands on both sides.
+TEST_F(LostReplyTest, AChangeAfterOurTransferIsToldApartFromTheTransfer)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    contactOwners.Add(bob->GetID());
+    enum class After { OthersEditThenNothing, OthersEditThenEdit, Delete };
+    for (Went went : {Went::Answered, Went::Reached, Went::NeverReached})
+        for (After after : {After::OthersEditThenNothing, After::OthersEditThenEdit, After::Delete}) {
+            SCOPED_TRACE(std::string(Name(went)) + ", " +
+                         LostReplyCaseName(after, {"another's edit, nothing here", "another's edit, an edit here",
+                                                   "a delete here"}));
+            std::string id;
+            ASSERT_NO_FATAL_FAILURE(CreateAndTransfer(bob->GetID(), TransferFault(went), id));
+            const bool moved = went != Went::NeverReached;
+            const bool othersEdit = after != After::Delete;
+            if (othersEdit) {
+                ASSERT_TRUE(server.ChangeContact(id, [&](CContact& contact) {
+                    contact.FirstName = "Other";
+                    contact.LastModified += 60;
+                    contact.SetModifier(bob.get());
+                }));
+            }
+            if (after == After::OthersEditThenEdit)
+                EditHere(Kind::Contact, id, "Third");
+            if (after == After::Delete)
+                DeleteHere(Kind::Contact, id);
+            CScriptedPrompt answering({IDNO, IDNO, IDNO});
+            Reconnect();
+            if (after == After::OthersEditThenEdit) {
+                EXPECT_EQ(answering.Questions().size(), 1u);
+            } else {
+                EXPECT_TRUE(answering.Questions().empty()) << answering.Questions().front().text;
+            }
+            ExpectEnd(Kind::Contact, id, othersEdit, after == After::OthersEditThenEdit ? "Third" : "Other");
+            if (othersEdit) {
+                EXPECT_EQ(server.GetContact(id)->owner, moved ? "bob" : "ann");
+            }
+            EndCase(Kind::Contact, id);
+            if (HasFatalFailure())
+                return;
+        }
+    SetContactsWindowOpen(false);
+}
+
+// A create an earlier build left pending under an id the server holds for
+// another contact (those builds pasted keeping the source's id): resent by
+// this build with no answer, then again. The id was not made here, whatever
+// this build's own record of the resend says: the server's contact is not
+// ours changed since; the paste stays a create of its own and the source
+// keeps its texts.
+TEST_F(LostReplyTest, AnEarlierBuildsPendingPasteStaysNewAfterAnUnansweredResend)
+{
+    SetContactsWindowOpen(true);
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = CreateHere(Kind::Contact, "Pasted");
+    {
+        TAutoPtr<CContact> source = CachedContact(id);
+        ASSERT_TRUE(source);
+        source->FirstName = "Source";
+        source->Reconciled = RS_InStep;
+        server.PutContact(*source);
+    }
+    remote->Disconnect();
+    // The file as the previous release left it.
+    StartOnFileMarked(1252);
+    ASSERT_TRUE(ConnectAndOpen());
+    server.SetFault(24, Fault::ResetAfter(0).Times(1));
+    Send(Kind::Contact, id);
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    EXPECT_EQ(window.Count(WM_QD_WORKEREXCEPTION), 0u);
+    remote->Disconnect();
+    server.ClearFaults();
+    window.Clear();
+    CScriptedPrompt answering({IDYES, IDYES, IDYES});
+    Reconnect();
+    // Refused at each send (the window, absent here, gives it a fresh id).
+    EXPECT_GE(window.Count(WM_QD_CONTACTIDREFUSED), 1u);
+    EXPECT_EQ(window.Count(WM_QD_WORKEREXCEPTION), 0u);
+    EXPECT_EQ(ServerText(Kind::Contact, id), "Source");
+    EXPECT_TRUE(server.RequestsFor(25).empty());
+    service.ClearContactCache();
+    TAutoPtr<CContact> now = CachedContact(id);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->FirstName, "Pasted");
+    EXPECT_EQ(now->Reconciled, RS_Created);
+    remote->Disconnect();
+    server.RemoveContact(id);
     SetContactsWindowOpen(false);
 }
 

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <ctime>
 
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/QDStream.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "model/User.h"
 #include "platform/Archive.h"
 
 namespace testserver {
@@ -179,6 +181,24 @@ std::vector<uint8_t> ObjectBytes(IStreamable& object)
     object.Write(stream);
     return archive.Detach();
 }
+
+// Reads an object from the bytes a fetch returns, changes it and gives the
+// bytes a client sends for it; none when the bytes do not read.
+template <class Object>
+std::optional<std::vector<uint8_t>> EditedBytes(const std::vector<uint8_t>& stored, Object& object,
+                                                const std::function<void(Object&)>& edit)
+{
+    try {
+        MemoryArchive archive(stored.data(), stored.size());
+        CQDStream stream(&archive);
+        object.Read(stream);
+    } catch (const ArchiveError&) {
+        return std::nullopt;
+    }
+    edit(object);
+    return ObjectBytes(object);
+}
+
 
 std::vector<uint8_t> CTestServer::LongName(std::span<const uint8_t> user) const
 {
@@ -1080,10 +1100,33 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
             const auto it = m_contacts.find(uniqueID);
             if (it == m_contacts.end())
                 continue;
-            it->second.owner = owner;
-            it->second.revision = std::max(NextRevision(), revision + 1);
-            m_lastRevision = it->second.revision;
-            StampStoredRevision(it->second.bytes, it->second.revision);
+            // The contact itself names its new owner and when it changed.
+            const int64_t now = static_cast<int64_t>(std::time(nullptr));
+            TAutoPtr<CContact> contact;
+            contact.Reset(new CContact());
+            const auto sent = EditedBytes<CContact>(it->second.bytes, *contact, [&](CContact& moving) {
+                TAutoPtr<CScheduleName> target;
+                target.Reset(new CScheduleName());
+                // Named as the contact names its owner, on this server.
+                CUser user;
+                if (moving.GetOwner() != nullptr)
+                    user = moving.GetOwner()->GetUser();
+                user.SetName(owner);
+                target->SetUser(user);
+                moving.SetOwner(target.get());
+                moving.OwnerChangedOn = now;
+            });
+            const int32_t next = std::max(NextRevision(), revision + 1);
+            const auto decoded = sent ? DecodeContact(*sent, next) : std::nullopt;
+            if (decoded) {
+                it->second = StoredObject{decoded->bytes, next, owner, decoded->names};
+            } else {
+                // Bytes of a fixture that are no contact: only the record moves.
+                it->second.owner = owner;
+                it->second.revision = next;
+                StampStoredRevision(it->second.bytes, next);
+            }
+            m_lastRevision = next;
             moved.emplace_back(uniqueID, it->second.revision);
         }
         out.Int32(0).Byte(m_transferResult).Int32(static_cast<int32_t>(moved.size()));
@@ -1255,26 +1298,6 @@ size_t CTestServer::EventCount() const
     return m_events.size();
 }
 
-namespace {
-
-// Reads an object from the bytes a fetch returns, changes it and gives the
-// bytes a client sends for it; none when the bytes do not read.
-template <class Object>
-std::optional<std::vector<uint8_t>> EditedBytes(const std::vector<uint8_t>& stored, Object& object,
-                                                const std::function<void(Object&)>& edit)
-{
-    try {
-        MemoryArchive archive(stored.data(), stored.size());
-        CQDStream stream(&archive);
-        object.Read(stream);
-    } catch (const ArchiveError&) {
-        return std::nullopt;
-    }
-    edit(object);
-    return ObjectBytes(object);
-}
-
-}  // namespace
 
 bool CTestServer::ChangeEvent(const std::string& uniqueID, const std::function<void(CScheduleEvent&)>& edit)
 {

@@ -32,6 +32,7 @@
 #include "model/RecordHelpers.h"
 #include "model/UserImpl.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/TextBox.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 
@@ -216,7 +217,7 @@ void CContactDetailsEditPage::BuildControls()
     auto addEdit = [this](const DetailsTextField& text) -> QWidget* {
         QWidget* widget = nullptr;
         if (text.limit > 254) {
-            auto* box = new QPlainTextEdit(this);
+            auto* box = new CTextBox(this);
             box->setTabChangesFocus(true);
             box->setFixedHeight(box->fontMetrics().lineSpacing() * 3 + 10);
             QObject::connect(box, &QPlainTextEdit::textChanged, this, [this] { OnUserChange(); });

@@ -35,6 +35,7 @@
 #include "platform/ui/DC.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/DateTimeCtrl.h"
+#include "platform/ui/TextBox.h"
 #include "res/StringTable.h"
 #include "settings/FontSettings.h"
 #include "settings/Settings.h"
@@ -319,7 +320,7 @@ void CContactMainEditPage::BuildControls()
     QObject::connect(stamp, &QPushButton::clicked, this, [this] { OnDateStamp(); });
     notesLabel->addWidget(stamp, 0, Qt::AlignRight);
     notesLabel->addStretch(1);
-    m_notes = new QPlainTextEdit(this);
+    m_notes = new CTextBox(this);
     m_notes->setTabChangesFocus(true);
     AddControl(kNotesId, m_notes);
     m_notes->installEventFilter(this);

@@ -7,6 +7,7 @@
 
 #include "editing/DialogParts.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/TextBox.h"
 #include "res/StringTable.h"
 
 CAgendlg::CAgendlg(QWidget* parent) : CDialog(171, parent) {}
@@ -14,7 +15,7 @@ CAgendlg::CAgendlg(QWidget* parent) : CDialog(171, parent) {}
 void CAgendlg::BuildControls()
 {
     auto* column = new QVBoxLayout(this);
-    auto* text = new QPlainTextEdit(this);
+    auto* text = new CTextBox(this);
     AddControl(IDC_AGENDA_TEXT, text);
     column->addWidget(text, 1);
     AddOkCancelRow(*this, column);

@@ -35,6 +35,7 @@
 #include "model/ScheduleName.h"
 #include "platform/Locale.h"
 #include "platform/ui/DateTimeCtrl.h"
+#include "platform/ui/TextBox.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
 #include "settings/Settings.h"
@@ -119,7 +120,7 @@ void CEventDlgWnd::BuildControls()
     };
 
     grid->addWidget(mnemonic("Event &Name:", IDC_EV_TITLE), row, 0, Qt::AlignTop);
-    auto* title = new QPlainTextEdit(this);
+    auto* title = new CTextBox(this);
     title->setTabChangesFocus(true);
     title->setFixedHeight(title->fontMetrics().lineSpacing() * 2 + 12);
     AddControl(IDC_EV_TITLE, title);
@@ -289,7 +290,7 @@ void CEventDlgWnd::BuildControls()
     AddControl(IDC_EV_PROMPT, promptText);
     column->addWidget(promptText);
 
-    auto* conflicts = new QPlainTextEdit(this);
+    auto* conflicts = new CTextBox(this);
     conflicts->setReadOnly(true);
     conflicts->setFixedHeight(65);
     conflicts->hide();

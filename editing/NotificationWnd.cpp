@@ -30,6 +30,7 @@
 #include "model/Stamp.h"
 #include "model/User.h"
 #include "platform/Prompt.h"
+#include "platform/ui/TextBox.h"
 #include "res/StorableText.h"
 #include "res/StringTable.h"
 #include "res/TextFormat.h"
@@ -306,7 +307,7 @@ bool CEventNotify::CreateNotifyWindow(QWidget* owner, const std::string& text)
         };
         button(IDC_NOTIFY_LEFT, m_mode == kReceived ? 83 : 82);
         button(IDC_NOTIFY_RIGHT, m_mode == kReceived ? 85 : 84)->setDefault(true);
-        auto* edit = new QPlainTextEdit(NotifyQString(text), this);
+        auto* edit = new CTextBox(NotifyQString(text), this);
         edit->setFont(small);
         m_controls[IDC_NOTIFY_TEXT] = edit;
 

@@ -23,6 +23,7 @@
 #include "model/DateTime.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DateTimeCtrl.h"
+#include "platform/ui/TextBox.h"
 #include "res/StringTable.h"
 #include "settings/Settings.h"
 
@@ -148,7 +149,7 @@ void CRecurPage::AddCommonControls(QVBoxLayout* column)
     stopRow->addWidget(stop);
     stopRow->addStretch(1);
     column->addLayout(stopRow);
-    auto* summary = new QPlainTextEdit(this);
+    auto* summary = new CTextBox(this);
     summary->setReadOnly(true);
     summary->setFixedHeight(summary->fontMetrics().lineSpacing() * 3 + 12);
     AddControl(IDC_RC_SUMMARY, summary);

@@ -11,10 +11,12 @@
 #include "cache/commands/RowRecords.h"
 #include "platform/Archive.h"
 #include "model/Helpers.h"
+#include "model/QDStream.h"
 #include "model/ScheduleEventLookup.h"
 #include "model/ScheduleName.h"
 #include "model/StreamText.h"
 #include "platform/TextEncoding.h"
+#include "platform/db/Command.h"
 
 namespace {
 
@@ -42,6 +44,30 @@ template <size_t N>
 std::string TakeText(const char (&column)[N])
 {
     return TextOfBuffer(column, N);
+}
+
+// The rule's zone id is held as the bytes the server sent (it names a zone,
+// it is never shown): the row keeps those bytes as they are.
+template <size_t N>
+void PutBytes(char (&column)[N], const std::string& bytes)
+{
+    CopyTextCut(column, N, bytes.data(), bytes.size());
+}
+
+template <size_t N>
+std::string TakeBytes(const char (&column)[N])
+{
+    return std::string(column, BoundedTextLength(column, N));
+}
+
+// An agenda that is a text of no characters: a 'TEXT' descriptor without
+// data, which only the stream form carries.
+void SetEmptyText(CDataDescBlob& blob)
+{
+    static const uint8_t kEmptyText[8] = {0x54, 0x58, 0x45, 0x54, 0, 0, 0, 0};
+    MemoryArchive archive(kEmptyText, sizeof kEmptyText);
+    CQDStream stream(&archive);
+    blob.Read(stream);
 }
 
 // The text a 'TEXT' blob holds, up to a terminator.
@@ -91,7 +117,7 @@ void CScheduleEvent::ToEventRow(EventRow& row) const
     row.MonthlyExceptions = static_cast<int32_t>(recurrence.GetDayOfMonthMask());
     row.WeeklyExceptions = static_cast<int32_t>(recurrence.GetWeekOfMonthMask());
     row.Frequency = recurrence.GetInterval();
-    PutText(row.TimeZone, recurrence.GetTimeZoneID());
+    PutBytes(row.TimeZone, recurrence.GetTimeZoneID());
     row.Deleted = m_deleted ? 1 : 0;
     row.Reconciled = m_reconcileState;
     PutText(row.Link, info.GetWebLink());
@@ -105,6 +131,9 @@ void CScheduleEvent::ToEventRow(EventRow& row) const
     row.MinContacts = info.GetMinContacts();
     row.MaxContacts = info.GetMaxContacts();
     PutText(row.EventAgenda, GetAgendaText());
+    // An agenda of no characters that came typed 'TEXT' is not the same as
+    // none (null): the row keeps which of the two it was.
+    row.EventAgendaEmptyText = m_agenda.GetType() == kDescText && !m_agenda.HasData() ? 1 : 0;
     PutText(row.EventScript, BlobText(m_script));
     row.LabelID = m_labelID;
     if (m_labelRecord.HasData()) {
@@ -167,7 +196,7 @@ void CScheduleEvent::FromEventRow(const EventRow& row)
     recurrence.GetExceptionDates().clear();
     for (const RECUREXCEPTSBASE& except : row.RecurExcepts)
         recurrence.AddExceptionDate(SecondsOf(except.ExceptDate));
-    recurrence.SetTimeZoneID(TakeText(row.TimeZone));
+    recurrence.SetTimeZoneID(TakeBytes(row.TimeZone));
 
     info.SetWebLink(TakeText(row.Link));
     info.SetCustom1(TakeText(row.Custom1));
@@ -181,6 +210,8 @@ void CScheduleEvent::FromEventRow(const EventRow& row)
     info.SetMaxContacts(row.MaxContacts);
 
     SetAgendaText(TakeText(row.EventAgenda));
+    if (row.EventAgendaEmptyText != 0 && !m_agenda.HasData())
+        SetEmptyText(m_agenda);
     DataDesc script;
     const std::string scriptText = TextForOutside(TakeText(row.EventScript));
     if (!scriptText.empty())

@@ -252,6 +252,13 @@ protected:
         if (offset < 0 || static_cast<size_t>(offset) + sizeof(T) > sizeof(R)) return nullptr;
         return reinterpret_cast<T*>(m_other + offset);
     }
+    // The same for a text buffer of size bytes.
+    char* OtherOfText(char* text, size_t size) const
+    {
+        const std::ptrdiff_t offset = text - m_mapped;
+        if (offset < 0 || static_cast<size_t>(offset) + size > sizeof(R)) return nullptr;
+        return m_other + offset;
+    }
 
 private:
     char* m_mapped;
@@ -291,6 +298,17 @@ private:
     }
     void Copy(DbBool flag) { Copy(flag.value); }
     void Copy(DbNullable value) { Copy(value.value); }
+    void Copy(DbTextOrEmptyBlob value)
+    {
+        Copy(value.emptyBlob);
+        char* other = this->OtherOfText(value.text, value.size);
+        if (other == nullptr) return;
+        char* to = m_inward ? value.text : other;
+        const char* from = m_inward ? other : value.text;
+        const size_t length = BoundedTextLength(from, value.size);
+        std::memcpy(to, from, length);
+        to[length] = '\0';
+    }
 
     bool m_inward;
 };
@@ -317,6 +335,11 @@ private:
     }
     DbBool InRecord(DbBool flag) const { return {InRecord(flag.value)}; }
     DbNullable InRecord(DbNullable value) const { return {InRecord(value.value), InRecord(value.status)}; }
+    DbTextOrEmptyBlob InRecord(DbTextOrEmptyBlob value) const
+    {
+        char* other = this->OtherOfText(value.text, value.size);
+        return {other != nullptr ? other : value.text, value.size, InRecord(value.emptyBlob)};
+    }
 
     CParamBinder& m_binder;
 };

@@ -107,8 +107,8 @@ struct CEventByIDAccessor : EVENTSBASE {
     QD_PARAM_MAP(EventID)
     QD_COLUMN_MAP(EventID, Revision, ResourceID, EventName, EventLocation, EventUniqueID, PrivateEvent, WebAvailable,
                   DTStatus, CreateDate, ModifiedDate, EventStart, EventEnd, HowOften, RepeatUntil, DaylyExceptions,
-                  MonthlyExceptions, WeeklyExceptions, Deleted, Reconciled, EventAgenda, EventLabel, EventScript,
-                  LastModByID, Link, Frequency, TimeZone, LabelID, KeywordID, Custom1, Custom1Name, Custom2,
+                  MonthlyExceptions, WeeklyExceptions, Deleted, Reconciled,
+                  OrEmptyBlob(EventAgenda, EventAgendaEmptyText), EventLabel, EventScript, LastModByID, Link, Frequency, TimeZone, LabelID, KeywordID, Custom1, Custom1Name, Custom2,
                   MinMaxPeople, MinPeople, MaxPeople, MinMaxContacts, MinContacts, MaxContacts)
 };
 class CEventByID : public CPreparedCommand<CEventByIDAccessor> {};

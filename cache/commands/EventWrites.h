@@ -65,7 +65,8 @@ struct CInsertEventAccessor : EVENTSBASE {
     QD_PARAM_MAP(WithStatus(EventID, m_EventIDStatus), ResourceID, Revision, EventName, EventLocation, EventUniqueID,
                  PrivateEvent, WebAvailable, DTStatus, CreateDate, ModifiedDate, EventStart, EventEnd, HowOften,
                  RepeatUntil, DaylyExceptions,
-                 MonthlyExceptions, WeeklyExceptions, EventAgenda, EventLabel, Deleted, Reconciled, EventScript,
+                 MonthlyExceptions, WeeklyExceptions, OrEmptyBlob(EventAgenda, EventAgendaEmptyText), EventLabel,
+                 Deleted, Reconciled, EventScript,
                  LastModByID, Link, Frequency, TimeZone, LabelID, KeywordID, Custom1, Custom1Name, Custom2,
                  MinMaxPeople, MinPeople, MaxPeople, MinMaxContacts, MinContacts, MaxContacts)
 };
@@ -111,7 +112,8 @@ struct CUpdateEventAccessor : EVENTSBASE {
     QD_COMMAND_TEXT(" UPDATE Events SET     Revision = ?,     ResourceID = ?,     EventName = ?,     EventLocation = ?,     EventUniqueID = ?,     PrivateEvent = ?,     WebAvailable = ?,     DTStatus = ?,     CreateDate = ?,     ModifiedDate = ?,     EventStart = ?,     EventEnd = ?,     HowOften = ?,     RepeatUntil = ?,     DaylyExceptions = ?,     MonthlyExceptions = ?,     WeeklyExceptions = ?,     EventAgenda = ?,     EventLabel = ?,     Deleted = ?,     Reconciled = ?,     EventScript = ?,     LastModByID = ?,     Link = ?,     Frequency = ?,     TimeZone = ?,     LabelID = ?,     KeywordID = ?,     Custom1 = ?,     Custom1Name = ?,     Custom2 = ?, \tMinMaxPeople = ?, \tMinPeople = ?, \tMaxPeople = ?,\tMinMaxContacts = ?, \tMinContacts = ?, \tMaxContacts = ? WHERE     EventID = ?")
     QD_PARAM_MAP(Revision, ResourceID, EventName, EventLocation, EventUniqueID, PrivateEvent, WebAvailable, DTStatus,
                  CreateDate, ModifiedDate, EventStart, EventEnd, HowOften, RepeatUntil, DaylyExceptions,
-                 MonthlyExceptions, WeeklyExceptions, EventAgenda, EventLabel, Deleted, Reconciled, EventScript,
+                 MonthlyExceptions, WeeklyExceptions, OrEmptyBlob(EventAgenda, EventAgendaEmptyText), EventLabel,
+                 Deleted, Reconciled, EventScript,
                  LastModByID, Link, Frequency, TimeZone, LabelID, KeywordID, Custom1, Custom1Name, Custom2,
                  MinMaxPeople, MinPeople, MaxPeople, MinMaxContacts, MinContacts, MaxContacts, EventID)
 };

@@ -94,6 +94,9 @@ struct EVENTSBASE {
     int16_t MinMaxContacts;
     int32_t MinContacts;
     int32_t MaxContacts;
+    // Not a column of its own: EventAgenda holds an empty blob, the agenda
+    // being a text of no characters rather than none (an empty text).
+    int16_t EventAgendaEmptyText;
 };
 
 struct ATTENDEESBASE {

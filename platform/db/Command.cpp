@@ -71,6 +71,16 @@ void CParamBinder::Bind(DbNullable v)
         Check(sqlite3_bind_int(m_stmt, m_index, v.value));
 }
 
+void CParamBinder::Bind(DbTextOrEmptyBlob v)
+{
+    if (v.emptyBlob == 0) {
+        BindText(v.text, v.size);
+        return;
+    }
+    if (!Next()) return;
+    Check(sqlite3_bind_zeroblob(m_stmt, m_index, 0));
+}
+
 void CParamBinder::BindText(const char* text, size_t size)
 {
     if (!Next()) return;
@@ -103,6 +113,13 @@ void CColumnReader::Read(DbNullable v)
         v.status = DBSTATUS_S_OK;
         v.value = sqlite3_column_int(m_stmt, col);
     }
+}
+
+void CColumnReader::Read(DbTextOrEmptyBlob v)
+{
+    const int col = m_column;
+    v.emptyBlob = sqlite3_column_type(m_stmt, col) == SQLITE_BLOB && sqlite3_column_bytes(m_stmt, col) == 0 ? 1 : 0;
+    ReadText(v.text, v.size);
 }
 
 void CColumnReader::ReadText(char* text, size_t size)

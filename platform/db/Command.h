@@ -52,7 +52,20 @@ struct DbNullable {
     int32_t& value;
     int32_t& status;
 };
+// A text column that tells an empty text from an empty blob: beside its
+// texts, the one value a NOT NULL text column can hold, for a row that must
+// keep two kinds of "nothing" apart. The flag is non-zero for the blob.
+struct DbTextOrEmptyBlob {
+    char* text;
+    size_t size;
+    int16_t& emptyBlob;
+};
 inline DbBool AsBool(int16_t& v) { return {v}; }
+template <size_t N>
+DbTextOrEmptyBlob OrEmptyBlob(char (&text)[N], int16_t& emptyBlob)
+{
+    return {text, N, emptyBlob};
+}
 inline DbNullable WithStatus(int32_t& v, int32_t& status) { return {v, status}; }
 
 // Copies Windows-1252 text into a buffer of `size` bytes: at most size-1
@@ -71,6 +84,7 @@ public:
     void Bind(double& v);
     void Bind(DbBool v);
     void Bind(DbNullable v);
+    void Bind(DbTextOrEmptyBlob v);
     template <size_t N> void Bind(char (&text)[N]) { BindText(text, N); }
 
     template <class... F> void Params(F&&... fields) { (Bind(fields), ...); }
@@ -99,6 +113,7 @@ public:
     void Read(int16_t& v);
     void Read(double& v);
     void Read(DbNullable v);
+    void Read(DbTextOrEmptyBlob v);
     template <size_t N> void Read(char (&text)[N]) { ReadText(text, N); }
 
     template <class... F> void Columns(F&&... fields) { (Read(fields), ...); }

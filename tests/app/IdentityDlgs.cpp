@@ -22,6 +22,7 @@
 #include "settings/SettingsRegistry.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/comm/support/TestServer.h"
+#include "tests/support/PasteLaw.h"
 
 namespace {
 
@@ -276,6 +277,20 @@ TEST_F(IdentityDlgsTest, ThePasswordChangeChecksItsEntriesAndReachesTheServer)
                              "re-connect to the server to set the password.");
     EXPECT_EQ(stored->GetPassword(), "n3w");
     server.Stop();
+}
+
+// The name, password and address boxes take any paste and keep what they
+// held; a refusal says so with a message, never by a crash.
+TEST_F(IdentityDlgsTest, EveryBoxOfTheIdentityDialogsTakesAnyPaste)
+{
+    Start();
+    CIdentityDlg identity(*app);
+    ASSERT_TRUE(identity.CreateModeless());
+    EXPECT_EQ(pastelaw::CheckEveryBoxTakesAnyPaste(identity, "log-in"), 2u);
+    CEditPasswordDlg password;
+    RunModal(password, [&] { EXPECT_EQ(pastelaw::CheckEveryBoxTakesAnyPaste(password, "password"), 3u); });
+    CDLGAddress address;
+    RunModal(address, [&] { EXPECT_EQ(pastelaw::CheckEveryBoxTakesAnyPaste(address, "address"), 1u); });
 }
 
 TEST_F(IdentityDlgsTest, AddressDialogExchangesItsAddress)

@@ -28,6 +28,7 @@
 #include "settings/FontSettings.h"
 #include "settings/Settings.h"
 #include "tests/contacts/support/ContactsFixture.h"
+#include "tests/support/PasteLaw.h"
 #include "tests/support/RepeatedHourRows.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScopedTimeZone.h"
@@ -213,6 +214,20 @@ TEST_F(ContactEditorTest, ShowingAContactFillsTheBoxesWithoutStartingAnEdit)
     ASSERT_TRUE(pane->Save());
     EXPECT_EQ(Load(id)->City, "San");
     EXPECT_EQ(Load(id)->Country, "Albania ");
+}
+
+// Every box of both pages (the notes and the long custom fields are
+// multi-line) takes any paste and keeps what it held.
+TEST_F(ContactEditorTest, EveryBoxOfBothPagesTakesAnyPaste)
+{
+    const int32_t id = Store([](CContact& c) {
+        c.Notes = "line one\nline two";
+        c.Custom9 = "nine";
+    });
+    auto pane = MakePane(id);
+    CScriptedPrompt answers;  // a refusal's message is answered
+    EXPECT_GE(pastelaw::CheckEveryBoxTakesAnyPaste(Details(*pane), "details page"), 10u);
+    EXPECT_GE(pastelaw::CheckEveryBoxTakesAnyPaste(Main(*pane), "main page"), 20u);
 }
 
 TEST_F(ContactEditorTest, TypingLocksAndEnablesTheButtonsRevertRestores)

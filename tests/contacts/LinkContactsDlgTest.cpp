@@ -19,6 +19,7 @@
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "tests/contacts/support/ContactsFixture.h"
+#include "tests/support/PasteLaw.h"
 #include "tests/support/ScriptedPrompt.h"
 
 namespace {
@@ -127,6 +128,15 @@ TEST_F(LinkContactsDlgTest, LinkAndUnlinkMoveRowsAndOkGivesTheLinkedIdsTopToBott
     Click(dialog, IDOK);
     EXPECT_FALSE(dialog.IsOpen());
     EXPECT_EQ(dialog.linkedIDs, Ids({bob, ann}));
+}
+
+TEST_F(LinkContactsDlgTest, EveryBoxTakesAnyPaste)
+{
+    CLinkedContactsDlg dialog(*service, contacts);
+    dialog.SetAvailableContacts(Ids({Store("Ann", "Cole")}));
+    ASSERT_TRUE(dialog.CreateModeless());
+    CScriptedPrompt answers;  // a refusal's message is answered
+    EXPECT_EQ(pastelaw::CheckEveryBoxTakesAnyPaste(dialog, "linked contacts"), 2u);
 }
 
 TEST_F(LinkContactsDlgTest, ReadOnlyMovesNothingAndOkGivesTheIdsUnchanged)

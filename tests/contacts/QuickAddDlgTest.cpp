@@ -7,6 +7,7 @@
 #include "contacts/QuickAddDlg.h"
 #include "model/Contact.h"
 #include "tests/contacts/support/ContactsFixture.h"
+#include "tests/support/PasteLaw.h"
 #include "tests/support/ScriptedPrompt.h"
 
 namespace {
@@ -91,6 +92,14 @@ TEST_F(QuickAddDlgTest, TheMiddleInitialBoxTakesOneCharacterAndItsCheckStands)
     ASSERT_EQ(prompt.Questions().size(), 1u);
     EXPECT_EQ(prompt.Questions()[0].text,
               "Too many characters entered for Middle Initial, only 1 character allowed for this field.");
+}
+
+TEST_F(QuickAddDlgTest, EveryBoxTakesAnyPaste)
+{
+    CQuickAddContactDlg dialog;
+    ASSERT_TRUE(dialog.CreateModeless());
+    CScriptedPrompt answers;  // a refusal's message is answered
+    EXPECT_EQ(pastelaw::CheckEveryBoxTakesAnyPaste(dialog, "quick add"), 14u);
 }
 
 TEST_F(QuickAddDlgTest, CopiesTheFourteenTextsAndLeavesTheRest)

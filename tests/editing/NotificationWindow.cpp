@@ -26,6 +26,7 @@
 #include "tests/app/support/AppFixture.h"
 #include "tests/comm/support/TestServer.h"
 #include "tests/editing/support/EditingFixture.h"
+#include "tests/support/PasteLaw.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TypeKeys.h"
 
@@ -209,6 +210,21 @@ TEST_F(NotificationWindowTest, ReceivedNoticeIsShownAndItsReplyReachesTheEscaped
     EXPECT_EQ(CMessage::UnescapeRecipient(sent.names.substr(1, sent.names.size() - 2)), "x(y)z,[w]");
     EXPECT_EQ(sent.text, "ann replies:\r\nFine by me\r\r\r" + std::string(38, '-') + "\rfirst\rsecond \"quoted\"");
     EXPECT_TRUE(Asked().empty());
+}
+
+// The new notice's boxes (subject, copies, text) survive any paste.
+TEST_F(NotificationWindowTest, EveryBoxOfANewNoticeTakesAnyPaste)
+{
+    ASSERT_TRUE(Start());
+    TAutoPtr<CScheduleName> ann, bob;
+    TAutoPtr<CScheduleEvent> event;
+    AnnBobAndPlanning(ann, bob, event);
+    CNotificationWindows windows(*app);
+    windows.Compose(ann->GetID(), *event, CIDList{ann->GetID(), bob->GetID()}, {}, "", "", kNoticeScheduled,
+                    "Line one\rLine two");
+    CEventNotify* window = Newest();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(pastelaw::CheckEveryBoxTakesAnyPaste(*window, "new notice"), 3u);
 }
 
 TEST_F(NotificationWindowTest, ComposedNoticeChecksItsCCAndIsKeptWhileNoServerCanTakeIt)

@@ -7,10 +7,12 @@
 
 #include "cache/NativeDB.h"
 #include "cache/commands/RowRecords.h"
+#include "model/DataDesc.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/model/ScheduleEventFixture.h"
+#include "tests/support/EmptyText.h"
 #include "tests/support/MockNativeDB.h"
 
 namespace {
@@ -216,6 +218,53 @@ TEST_F(ScheduleEventRowTest, EmptyOrDamagedBlobsLeaveNullDescriptors)
         EXPECT_EQ(loaded->GetLabelRecord().HasData(), c.hasRecord) << c.label;
         EXPECT_EQ(loaded->GetScript().HasData(), c.hasScript) << c.script;
         EXPECT_EQ(loaded->GetScript().GetType(), c.hasScript ? kDescText : kDescNull);
+    }
+}
+
+// What a row does not show goes back as it came: the rule's zone id is the
+// server's bytes (one that reads as UTF-8 too stays those bytes), and an
+// agenda that is an empty text stays one, apart from no agenda at all.
+TEST_F(ScheduleEventRowTest, TheZoneBytesAndTheAgendasKindComeBackAsTheyCame)
+{
+    for (const std::string zone : {std::string("Europe/Z\xFCrich"), std::string("Am\xC3\xA9rica/\x81\x8D\x9D"),
+                                   std::string("Asia/Kolkata"), std::string()}) {
+        event->GetInfo().GetRecurrence().SetTimeZoneID(zone);
+        auto row = Row();
+        EXPECT_EQ(std::string(row->TimeZone), zone);
+        TAutoPtr<CScheduleEvent> loaded;
+        loaded.Reset(new CScheduleEvent);
+        loaded->FromEventRow(*row);
+        EXPECT_EQ(loaded->GetInfo().GetRecurrence().GetTimeZoneID(), zone);
+    }
+
+    struct Case {
+        const char* what;
+        std::function<void(CDataDescBlob&)> set;
+        uint32_t type;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"none", [](CDataDescBlob& agenda) { agenda.SetDescriptor(DataDesc::Null()); }, kDescNull, ""},
+        {"an empty text", [](CDataDescBlob& agenda) { SetEmptyText(agenda); }, kDescText, ""},
+        {"a text", [](CDataDescBlob& agenda) {
+             DataDesc text;
+             text.SetData(kDescText, "Caf\xE9", 4);
+             agenda.SetDescriptor(text);
+         }, kDescText, "Caf\xE9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set(event->GetAgenda());
+        auto row = Row();
+        TAutoPtr<CScheduleEvent> loaded;
+        loaded.Reset(new CScheduleEvent);
+        loaded->FromEventRow(*row);
+        const CDataDescBlob& agenda = loaded->GetAgenda();
+        EXPECT_EQ(agenda.GetType(), c.type);
+        const std::string bytes = agenda.GetData() != nullptr
+            ? std::string(reinterpret_cast<const char*>(agenda.GetData()), static_cast<size_t>(agenda.GetSize()))
+            : std::string();
+        EXPECT_EQ(bytes, c.bytes);
     }
 }
 

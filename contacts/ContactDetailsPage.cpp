@@ -341,6 +341,12 @@ void CContactDetailsEditPage::RefreshCustomFieldLabels()
     }
 }
 
+void CContactDetailsEditPage::RefreshLinkedEvents()
+{
+    if (IsBuilt())
+        FillLinkedEvents();
+}
+
 void CContactDetailsEditPage::FillLinkedEvents()
 {
     m_model->BeginReset();

@@ -21,6 +21,7 @@
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "model/CustomField.h"
+#include "model/DateTime.h"
 #include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
 #include "platform/ui/DateTimeCtrl.h"
@@ -861,6 +862,37 @@ TEST_F(ContactEditorServerTest, APrivateLinkedEventShowsNoTitleAndNamesItsOwner)
     ASSERT_EQ(answers.Questions().size(), 1u);
     EXPECT_EQ(answers.Questions()[0].text,
               "You cannot view this event because it is\nprivate and \"bob\" has not given\nyou permission.");
+}
+
+// The linked events' times follow a zone chosen while the record shows:
+// the contacts window refreshes the list when the settings change.
+TEST_F(ContactEditorTest, LinkedEventsFollowANewZone)
+{
+    const ScopedTimeZone kolkata("Asia/Kolkata");
+    const int64_t day = 86400;
+    const int64_t start = CDateTime().value / day * day + 2 * day + 8 * 3600;
+    const int64_t instant = LocalToUtcSeconds(start);
+    TAutoPtr<CScheduleEvent> call;
+    call.Reset(testobjects::NewEvent(*service, {ann->GetID()}, start, 3600, "Early call"));
+    ASSERT_TRUE(service->AddEvent(*call));
+    const int32_t id = Store([&](CContact& c) { c.SetLinkedEvents({call->GetID()}); });
+    auto pane = MakePane(id);
+    CContactDetailsEditPage& details = Details(*pane);
+    pane->ShowRecord(id);
+    Pump();
+    const auto shownAt = [](int64_t utc) {
+        const CDateTime local(UtcToLocalSeconds(utc));
+        return local.FormatShortDate() + " " + local.FormatTime();
+    };
+    ASSERT_EQ(details.Rows().size(), 1u);
+    EXPECT_EQ(details.Rows()[0].text.rfind(shownAt(instant), 0), 0u) << details.Rows()[0].text;
+    ASSERT_TRUE(SetDefaultTimeZoneByID("America/New_York"));
+    service->ClearEventCache();
+    pane->RefreshLinkedEvents();
+    auto* list = details.GetDlgItemAs<QListView>(136);
+    ASSERT_EQ(details.Rows().size(), 1u);
+    EXPECT_EQ(details.Rows()[0].text.rfind(shownAt(instant), 0), 0u) << details.Rows()[0].text;
+    EXPECT_EQ(list->model()->index(0, 0).data().toString().toStdString(), details.Rows()[0].text);
 }
 
 // A contact linked to long daily series: the list holds every row, in uniform

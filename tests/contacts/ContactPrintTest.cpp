@@ -934,9 +934,12 @@ TEST_F(ContactPrintTest, DetailedReportShowsTheWholeAddressAtEveryResolution)
             std::unique_ptr<CContactPrintView> view = View(contactprint::kDetailedReport);
             view->Prepare();
             bool cut = false;
-            EXPECT_EQ(CheckAddressBlock(*Record(*view, 1, false, dpi), address, "olivia@", "Standup", cut), "")
+            const std::unique_ptr<CRecordedPage> page = Record(*view, 1, false, dpi);
+            EXPECT_EQ(CheckAddressBlock(*page, address, "olivia@", "Standup", cut), "")
                 << each.what << " at " << dpi << " dpi";
             EXPECT_FALSE(cut) << each.what << " at " << dpi << " dpi";
+            if (dpi == 150 && std::getenv("QUENDRA_SCREENSHOTS") != nullptr)
+                SavePagePng(RenderPage(*page), std::string("contacts-address-") + (each.what[0] == 'f' ? "4" : "6"));
         }
     }
 }
@@ -947,7 +950,7 @@ TEST_F(ContactPrintTest, DetailedReportShowsTheWholeAddressAtEveryResolution)
 // first row always show. QUENDRA_FULL_SWEEP=1 runs many more seeds.
 TEST_F(ContactPrintTest, DetailedReportAddressSweep)
 {
-    const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 400 : 8;
+    const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 600 : 24;
     const int32_t id = Contact("Sweep", "Sam");
     const int32_t standup = AddEvent({owner}, kPrintDay + 10 * 3600, 1800, "Standup");
     options.showCountry = 1;
@@ -966,7 +969,7 @@ TEST_F(ContactPrintTest, DetailedReportAddressSweep)
             return text;
         };
         // One address in six is far too long for any page.
-        const bool huge = below(6) == 0;
+        const bool huge = seed % 6 == 0;
         std::string steps;
         Edit(id, [&](CContact& contact) {
             contact.Email = "sam@example.com";

@@ -895,6 +895,50 @@ TEST_F(ContactEditorTest, LinkedEventsFollowANewZone)
     EXPECT_EQ(list->model()->index(0, 0).data().toString().toStdString(), details.Rows()[0].text);
 }
 
+// The row the user chose among the linked events stays current when a new
+// zone refills the list, though the upcoming row is current on first show.
+TEST_F(ContactEditorTest, LinkedEventsKeepTheChosenRowInANewZone)
+{
+    const ScopedTimeZone kolkata("Asia/Kolkata");
+    const int64_t day = 86400;
+    const int64_t today = CDateTime().value / day * day;
+    std::vector<int32_t> ids;
+    std::vector<int64_t> instants;
+    for (const int64_t start : {today - 3 * day + 8 * 3600, today - day + 20 * 3600 + 1800, today + 2 * day + 8 * 3600}) {
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(testobjects::NewEvent(*service, {ann->GetID()}, start, 3600, "Call " + std::to_string(ids.size())));
+        ASSERT_TRUE(service->AddEvent(*event));
+        ids.push_back(event->GetID());
+        instants.push_back(LocalToUtcSeconds(start));
+    }
+    const int32_t id = Store([&](CContact& c) { CIDList linked;
+        for (const int32_t each : ids)
+            linked.Add(each);
+        c.SetLinkedEvents(linked); });
+    auto pane = MakePane(id);
+    CContactDetailsEditPage& details = Details(*pane);
+    pane->ShowRecord(id);
+    Pump();
+    auto* list = details.GetDlgItemAs<QListView>(136);
+    ASSERT_EQ(details.Rows().size(), 3u);
+    // Latest first: the upcoming call is current; the user picks each other.
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    for (const size_t chosen : {size_t{0}, size_t{1}}) {
+        const int row = static_cast<int>(2 - chosen);
+        list->setCurrentIndex(list->model()->index(row, 0));
+        for (const char* zone : {"America/New_York", "Australia/Lord_Howe", "Asia/Kolkata"}) {
+            ASSERT_TRUE(SetDefaultTimeZoneByID(zone));
+            service->ClearEventCache();
+            pane->RefreshLinkedEvents();
+            const CDateTime local(UtcToLocalSeconds(instants[chosen]));
+            const std::string text = list->currentIndex().data().toString().toStdString();
+            EXPECT_EQ(text.rfind(local.FormatShortDate() + " " + local.FormatTime(), 0), 0u)
+                << "Call " << chosen << " in " << zone << ", current: " << text;
+            EXPECT_NE(text.find("Call " + std::to_string(chosen)), std::string::npos) << zone << ": " << text;
+        }
+    }
+}
+
 // A contact linked to long daily series: the list holds every row, in uniform
 // rows (so that showing the upcoming one lays out only what shows), with the
 // upcoming occurrence current and scrolled into view.

@@ -210,6 +210,8 @@ public:
     }
     // How many found-events palettes are open (new ones cascade by it).
     virtual int CountFoundEventPalettes() const { return 0; }
+    // The open found-events palettes show their times in the zone now chosen.
+    virtual void FollowTimeZone() {}
 };
 
 // Until the event-editing windows are there: every dialog cancels.

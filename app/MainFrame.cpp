@@ -1005,6 +1005,7 @@ void CMainFrame::RefreshAll()
     RequestPaletteRealize();
     if (IScheduleServer* service = m_app.GetScheduleServer())
         service->ClearEventCache();
+    GetEventEditors().FollowTimeZone();
     for (CScheduleDoc* document : m_app.GetDocManager().GetDocuments()) {
         document->RefreshAllViews();
         document->RefreshReminders();

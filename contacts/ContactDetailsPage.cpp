@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -339,6 +340,33 @@ void CContactDetailsEditPage::RefreshCustomFieldLabels()
         field.Reset(m_service.GetCustomField(static_cast<int16_t>(number), 0, server));
         if (field && !field->GetFieldName().empty())
             SetDlgItemText(kDetailsTexts[number - 1].label, field->GetFieldName());
+    }
+}
+
+void CContactDetailsEditPage::RefreshLinkedEvents()
+{
+    if (!IsBuilt())
+        return;
+    // The row the user chose stays current: the same event's same
+    // occurrence, counted from its earliest row (a new zone moves the
+    // rows' local times, not their order within one event).
+    const int current = m_list->currentIndex().row();
+    const bool chosen = current >= 0 && static_cast<size_t>(current) < m_rows.size();
+    const int32_t eventId = chosen ? m_rows[static_cast<size_t>(current)].eventId : 0;
+    int earlier = 0;
+    for (size_t i = chosen ? static_cast<size_t>(current) + 1 : m_rows.size(); i < m_rows.size(); ++i)
+        earlier += m_rows[i].eventId == eventId ? 1 : 0;
+    const int scrolled = m_list->verticalScrollBar()->value();
+    FillLinkedEvents();
+    if (!chosen)
+        return;
+    for (int row = static_cast<int>(m_rows.size()) - 1; row >= 0; --row) {
+        if (m_rows[static_cast<size_t>(row)].eventId != eventId || earlier-- > 0)
+            continue;
+        m_list->setCurrentIndex(m_model->index(row));
+        m_list->verticalScrollBar()->setValue(scrolled);
+        m_list->scrollTo(m_model->index(row));
+        return;
     }
 }
 

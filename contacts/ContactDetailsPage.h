@@ -49,6 +49,8 @@ public:
     bool ReadAndCheck();
     void WriteTo(CContact& contact);
     void RefreshCustomFieldLabels();
+    // The linked events' rows again (their times follow the zone).
+    void RefreshLinkedEvents();
     void OnWebLink();
     void OpenLinkedEvent(int row);
 

@@ -48,6 +48,7 @@ public:
     void ApplyFonts() override { m_sheet->ApplyDisplaySettings(); }
     void RefreshCategories() override { m_sheet->RefreshCategories(); }
     void RefreshCustomFields() override { m_sheet->RefreshCustomFieldLabels(); }
+    void RefreshLinkedEvents() override { m_sheet->DetailsPage().RefreshLinkedEvents(); }
     void UpdateWebLoginAvailability() override { m_sheet->UpdateWebLoginAvailability(); }
     bool IsEditing() const override { return m_editing; }
     int64_t LastEditTime() const override { return m_lastEditTime; }

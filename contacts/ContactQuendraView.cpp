@@ -902,6 +902,8 @@ void CContactQuendraView::ApplyContactPreferences()
 {
     m_list->ApplyPreferences();
     m_record->ApplyFonts();
+    // The zone may have changed.
+    m_record->RefreshLinkedEvents();
 }
 
 void CContactQuendraView::WaitForServer()

@@ -30,6 +30,8 @@ public:
     virtual void ApplyFonts() {}
     virtual void RefreshCategories() = 0;
     virtual void RefreshCustomFields() = 0;
+    // The linked events' times again, as the zone now chosen tells them.
+    virtual void RefreshLinkedEvents() {}
     // The server of the current identity was connected or lost.
     virtual void UpdateWebLoginAvailability() {}
 

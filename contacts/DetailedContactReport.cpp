@@ -270,8 +270,16 @@ void CDetailedContactReport::PrintPage(CDC& dc, CPrintInfo& info, const std::vec
     dc.TextOut(draw.Width() - numberSize.cx - dcr::kSideMargin, draw.Height() - numberSize.cy - dcr::kFooterDistance, number);
 }
 
-int32_t CDetailedContactReport::DrawContactBlock(CDC& dc, const CContact& contact, int32_t z, int32_t width)
+int32_t CDetailedContactReport::DrawContactBlock(CDC& dc, const CContact& contact, int32_t z, int32_t width,
+                                                 int32_t height)
 {
+    // The lowest the address box may reach: under it the range line, the
+    // column headings and a day's heading with one row still fit.
+    SelectFont(dc, kBoldFont);
+    const int32_t headingHeight = GetLineHeight(dc);
+    const int32_t addressRoom = height - dcr::kBottomMargin - 3 * z - CharHeight(dc, kSmallBoldFont) -
+                                (8 + 5 + headingHeight + 5 + 10) - headingHeight - z;
+
     SelectFont(dc, kNameFont);
     dc.TextOut(dcr::kSideMargin, dcr::kTopMargin, ReportContactName(contact));
     const int32_t nameHeight = CharHeight(dc, kNameFont);
@@ -293,11 +301,21 @@ int32_t CDetailedContactReport::DrawContactBlock(CDC& dc, const CContact& contac
 
     const int32_t smallHeight = CharHeight(dc, kSmallFont);
     const int32_t y1 = y0 + 8 * z + 8;
-    const int32_t y2 = y1 + 6 * smallHeight;
     SelectFont(dc, kSmallFont);
+    const std::string summary =
+        contact.GetSummaryText(m_options.showSalutation != 0, m_options.showCountry != 0, m_options.address == 1);
+    // Six lines, unless the address wraps to more (a narrow box at a low
+    // resolution, long lines): then the box takes what the text measures,
+    // as far as the page leaves room for the table's first row. Where it is
+    // cut, whole lines are shown and the last says that more follows.
+    RECT measured{dcr::kSideMargin + dcr::kAddressIndent, y1, middle, y1};
+    dc.DrawText(summary, measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    const int32_t roomy = std::max(6 * smallHeight, static_cast<int32_t>(measured.bottom - y1));
+    const int32_t boxHeight = std::max(6 * smallHeight, std::min(roomy, addressRoom - y1));
+    const int32_t y2 = y1 + boxHeight;
     RECT address{dcr::kSideMargin + dcr::kAddressIndent, y1, middle, y2};
-    dc.DrawText(contact.GetSummaryText(m_options.showSalutation != 0, m_options.showCountry != 0, m_options.address == 1),
-                address, DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
+    dc.DrawText(summary, address,
+                DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS | (boxHeight < roomy ? DT_EDITCONTROL : 0u));
 
     SelectFont(dc, kBodyFont);
     int32_t y = y0;
@@ -357,7 +375,7 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
     // contact without days: its first page only).
     const bool firstDayOpen = !m_days.empty() && cursor.day == 0;
     if (cursor.notesDone == 0 && (firstDayOpen || (m_days.empty() && cursor.contactPage == 0)))
-        top = DrawContactBlock(dc, contact, z, width);
+        top = DrawContactBlock(dc, contact, z, width, height);
 
     int32_t y = top;
     if ((cursor.day < m_days.size() || m_days.empty()) && cursor.notesDone == 0) {
@@ -371,6 +389,9 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
         // The Date/Time column holds the locale's widest range, and the
         // contact's widest marked one, on one line; the other columns share
         // what it leaves.
+        SelectFont(dc, kBodyFont);
+        const int32_t gap = ColumnGap(dc, 5);
+        SelectFont(dc, kBoldFont);
         int64_t needed = 0;
         if (std::find(m_columns.begin(), m_columns.end(), &m_dateTime) != m_columns.end()) {
             if (m_dateTimeWidest < 0 || m_markedTimesWidth < 0) {
@@ -381,7 +402,7 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
                     m_markedTimesWidth = WidestMarkedTimes(dc);
                 SelectFont(dc, kBoldFont);
             }
-            needed = std::max(m_dateTimeWidest, m_markedTimesWidth) + 5 + 1;
+            needed = std::max(m_dateTimeWidest, m_markedTimesWidth) + gap + 1;
         }
         const std::vector<int64_t> shares =
             ColumnShares(m_columns, portrait, width - 2 * dcr::kSideMargin, &m_dateTime, needed);
@@ -390,7 +411,7 @@ bool CDetailedContactReport::DrawDetailedPage(CDC& dc, const CContact& contact, 
             CColumn* column = m_columns[i];
             const int32_t share = static_cast<int32_t>(shares[i]);
             column->x = x;
-            column->width = share - 5;
+            column->width = share - gap;
             column->DrawTitle(dc, y, headingHeight);
             x += share;
         }

@@ -87,9 +87,9 @@ public:
 private:
     // Prints as much of the day as fits into rect; true when it is complete.
     bool DrawDay(CDC& dc, int64_t day, const std::vector<Row>& rows, Cursor& cursor, RECT& rect) const;
-    // The name, telephone, address, info and custom field block; returns
-    // the top of the table.
-    int32_t DrawContactBlock(CDC& dc, const CContact& contact, int32_t lineHeight, int32_t width);
+    // The name, telephone, address, info and custom field block on a page
+    // width x height; returns the top of the table.
+    int32_t DrawContactBlock(CDC& dc, const CContact& contact, int32_t lineHeight, int32_t width, int32_t height);
     void SelectFont(CDC& dc, int index) const;
     // The widest start-end of m_days' rows that is marked as a copy of a
     // repeated time, in the selected font; 0 for none.

@@ -191,3 +191,9 @@ int CEventEditorWindows::CountFoundEventPalettes() const
 {
     return static_cast<int>(CFoundEventListFrame::OpenFrames().size());
 }
+
+void CEventEditorWindows::FollowTimeZone()
+{
+    for (CFoundEventListFrame* frame : CFoundEventListFrame::OpenFrames())
+        frame->GetList().FollowTimeZone();
+}

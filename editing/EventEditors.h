@@ -32,6 +32,7 @@ public:
     QWidget* OpenFoundEvents(HWND ownerWindow, CFoundEventInfoList found, const std::string& searchText,
                              const CIDList& names, const CPrintSettings& printSettings) override;
     int CountFoundEventPalettes() const override;
+    void FollowTimeZone() override;
 
     // The names picker for an event's names with its persons limits (the
     // event dialog's names button); existing: the event is stored already.

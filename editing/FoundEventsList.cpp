@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include "app/EventSearch.h"
 #include "app/FrameMessages.h"
@@ -19,6 +21,7 @@
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/CustomField.h"
+#include "model/DateTime.h"
 #include "model/OccurrenceInstants.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
@@ -292,6 +295,26 @@ void CFoundEventList::Fill(HWND owner, CFoundEventInfoList found, const std::str
     m_list->setUpdatesEnabled(true);
     m_list->update();
     update();
+}
+
+void CFoundEventList::FollowTimeZone()
+{
+    const int row = m_list->currentRow();
+    std::optional<CFoundEventInfo> selected;
+    if (row >= 0 && static_cast<size_t>(row) < m_records.size())
+        selected = m_records[static_cast<size_t>(row)];
+    for (CFoundEventInfo& record : m_records)
+        if (record.startUtc != 0)
+            record.start = CDateTime(UtcToLocalSeconds(record.startUtc));
+    SortFoundEvents(m_records);
+    const QSignalBlocker quiet(m_list);
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        const CFoundEventInfo& record = m_records[i];
+        m_list->item(static_cast<int>(i))->setText(QString::fromStdString(FoundEventEntryText(m_service, record)));
+        if (selected && record.uniqueID == selected->uniqueID && record.startUtc == selected->startUtc &&
+            record.title == selected->title)
+            m_list->setCurrentRow(static_cast<int>(i));
+    }
 }
 
 int CFoundEventList::BandHeight() const

@@ -68,6 +68,12 @@ public:
     void Fill(HWND owner, CFoundEventInfoList found, const std::string& title, const CIDList& names,
               const CPrintSettings& printSettings);
 
+    // Each record's start as the zone now chosen tells its instant (one
+    // without an instant keeps its start), the records in order again and
+    // the list showing them; the selected record stays selected, and the
+    // owner is not told.
+    void FollowTimeZone();
+
     const CFoundEventInfoList& GetRecords() const { return m_records; }
     int64_t GetTotalDuration() const { return m_totalDuration; }
     const CPrintSettings& GetPrintSettings() const { return m_printSettings; }

@@ -210,6 +210,11 @@ std::vector<int64_t> ColumnShares(const std::vector<CColumn*>& columns, bool por
     return shares;
 }
 
+int32_t ColumnGap(CDC& dc, int32_t least)
+{
+    return std::max(least, static_cast<int32_t>(dc.GetTextExtent("  ").cx));
+}
+
 int32_t CColumn_DateTime::TimesWidth(CDC& dc, const CScheduleEvent& event) const
 {
     std::string times;

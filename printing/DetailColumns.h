@@ -89,6 +89,10 @@ private:
 // all of usable) and the others share what it leaves.
 std::vector<int64_t> ColumnShares(const std::vector<CColumn*>& columns, bool portrait, int64_t usable,
                                   const CColumn* wide, int64_t needed);
+// The space kept between two columns' texts, in device pixels: two blanks
+// of the selected font, so that it reads as a gap at any resolution, and
+// never less than least.
+int32_t ColumnGap(CDC& dc, int32_t least);
 
 // A cell that prints on the first page of its row only, on one line.
 class CSingleline_column : public CColumn {

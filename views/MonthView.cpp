@@ -371,7 +371,9 @@ void CMonthView::OnUpdate(CView* sender, int64_t hint, CObject* hintObject)
     case CViewDoc::hintViewOptionsChanged:
         ApplyOptions();
         RecalcLayout(width(), height());
-        m_grid->RecomposeTexts();
+        // Reloaded rather than recomposed: the instances hold local times,
+        // which a new zone moves, also to other days.
+        ReloadAll();
         return;
     case CViewDoc::hintLayoutChanged:
     case CViewDoc::hintColumnMoved:

@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QTabWidget>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "model/CustomField.h"
+#include "model/DateTime.h"
 #include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
 #include "platform/ui/DateTimeCtrl.h"
@@ -876,6 +878,92 @@ TEST_F(ContactEditorServerTest, APrivateLinkedEventShowsNoTitleAndNamesItsOwner)
     ASSERT_EQ(answers.Questions().size(), 1u);
     EXPECT_EQ(answers.Questions()[0].text,
               "You cannot view this event because it is\nprivate and \"bob\" has not given\nyou permission.");
+}
+
+// The linked events' times follow a zone chosen while the record shows:
+// the contacts window refreshes the list when the settings change.
+TEST_F(ContactEditorTest, LinkedEventsFollowANewZone)
+{
+    const ScopedTimeZone kolkata("Asia/Kolkata");
+    const int64_t day = 86400;
+    const int64_t start = CDateTime().value / day * day + 2 * day + 8 * 3600;
+    const int64_t instant = LocalToUtcSeconds(start);
+    TAutoPtr<CScheduleEvent> call;
+    call.Reset(testobjects::NewEvent(*service, {ann->GetID()}, start, 3600, "Early call"));
+    ASSERT_TRUE(service->AddEvent(*call));
+    const int32_t id = Store([&](CContact& c) { c.SetLinkedEvents({call->GetID()}); });
+    auto pane = MakePane(id);
+    CContactDetailsEditPage& details = Details(*pane);
+    pane->ShowRecord(id);
+    Pump();
+    const auto shownAt = [](int64_t utc) {
+        const CDateTime local(UtcToLocalSeconds(utc));
+        return local.FormatShortDate() + " " + local.FormatTime();
+    };
+    ASSERT_EQ(details.Rows().size(), 1u);
+    EXPECT_EQ(details.Rows()[0].text.rfind(shownAt(instant), 0), 0u) << details.Rows()[0].text;
+    ASSERT_TRUE(SetDefaultTimeZoneByID("America/New_York"));
+    service->ClearEventCache();
+    pane->RefreshLinkedEvents();
+    auto* list = details.GetDlgItemAs<QListView>(136);
+    ASSERT_EQ(details.Rows().size(), 1u);
+    EXPECT_EQ(details.Rows()[0].text.rfind(shownAt(instant), 0), 0u) << details.Rows()[0].text;
+    EXPECT_EQ(list->model()->index(0, 0).data().toString().toStdString(), details.Rows()[0].text);
+}
+
+// The row the user chose among the linked events stays current, and the list
+// keeps its scroll, when a new zone refills the list (the upcoming row is
+// current on first show). Calls on many days, in the morning and near
+// midnight, so that the list scrolls and a zone moves calls to other days.
+TEST_F(ContactEditorTest, LinkedEventsKeepTheChosenRowInANewZone)
+{
+    const ScopedTimeZone kolkata("Asia/Kolkata");
+    const int64_t day = 86400;
+    const int64_t today = CDateTime().value / day * day;
+    constexpr int kCalls = 24;
+    CIDList linked;
+    std::vector<int64_t> instants;
+    for (int k = 0; k < kCalls; ++k) {
+        // Call 0 is two days ahead, the others one a day before it.
+        const int64_t start = today + (2 - k) * day + (k % 2 == 0 ? 8 * 3600 : 23 * 3600 + 1800);
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(testobjects::NewEvent(*service, {ann->GetID()}, start, 3600, "Call " + std::to_string(k)));
+        ASSERT_TRUE(service->AddEvent(*event));
+        linked.Add(event->GetID());
+        instants.push_back(LocalToUtcSeconds(start));
+    }
+    const int32_t id = Store([&](CContact& c) { c.SetLinkedEvents(linked); });
+    auto pane = MakePane(id);
+    CContactDetailsEditPage& details = Details(*pane);
+    pane->ShowRecord(id);
+    Pump();
+    auto* list = details.GetDlgItemAs<QListView>(136);
+    ASSERT_EQ(details.Rows().size(), static_cast<size_t>(kCalls));
+    // Latest first: the earliest upcoming call is current, near the top.
+    ASSERT_GE(list->currentIndex().row(), 0);
+    ASSERT_LT(list->currentIndex().row(), 3);
+    QScrollBar* scroll = list->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0) << "the list does not scroll";
+    for (const int chosen : {kCalls - 2, kCalls / 2}) {
+        scroll->setValue(chosen == kCalls - 2 ? scroll->maximum() : scroll->maximum() / 2);
+        const QModelIndex pick = list->indexAt(list->viewport()->rect().center());
+        ASSERT_TRUE(pick.isValid());
+        list->setCurrentIndex(pick);
+        const int call = std::stoi(pick.data().toString().toStdString().substr(
+            pick.data().toString().toStdString().rfind("Call ") + 5));
+        const int scrolled = scroll->value();
+        for (const char* zone : {"America/New_York", "Australia/Lord_Howe", "Asia/Kolkata"}) {
+            ASSERT_TRUE(SetDefaultTimeZoneByID(zone));
+            service->ClearEventCache();
+            pane->RefreshLinkedEvents();
+            const CDateTime local(UtcToLocalSeconds(instants[static_cast<size_t>(call)]));
+            const std::string text = list->currentIndex().data().toString().toStdString();
+            EXPECT_EQ(text.rfind(local.FormatShortDate() + " " + local.FormatTime(), 0), 0u)
+                << "Call " << call << " in " << zone << ", current: " << text;
+            EXPECT_NE(text.find("Call " + std::to_string(call)), std::string::npos) << zone << ": " << text;
+            EXPECT_EQ(scroll->value(), scrolled) << "Call " << call << " in " << zone;
+        }
+    }
 }
 
 // A contact linked to long daily series: the list holds every row, in uniform

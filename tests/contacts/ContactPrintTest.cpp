@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <random>
 #include <set>
 
 #include <QFontMetricsF>
@@ -33,6 +38,12 @@ namespace {
 constexpr int64_t kPrintDay = 1767571200;  // Monday 5 January 2026, 00:00
 constexpr int64_t kPrintDaySeconds = 86400;
 constexpr int64_t kPrintClockNow = kPrintDay + 9 * 3600 + 30 * 60;
+
+// Whether all of a text shows, but for a pixel of rounding either way.
+bool Whole(const DrawnText& text)
+{
+    return text.shown.width() >= text.extent.width() - 1 && text.shown.height() >= text.extent.height() - 1;
+}
 
 class ContactPrintTest : public ServiceTest {
 protected:
@@ -94,9 +105,9 @@ protected:
     }
 
     // Page of the view drawn on a recorded Letter page (inset 0.25 inch).
-    std::unique_ptr<CRecordedPage> Record(CContactPrintView& view, int page, bool landscape = false)
+    std::unique_ptr<CRecordedPage> Record(CContactPrintView& view, int page, bool landscape = false, int dpi = 300)
     {
-        auto recorded = landscape ? std::make_unique<CRecordedPage>(3150, 2400, 300, 300) : MakeLetterPage(300);
+        auto recorded = landscape ? std::make_unique<CRecordedPage>(3150, 2400, 300, 300) : MakeLetterPage(dpi);
         CDC dc(recorded.get());
         dc.SetPrinter(true);
         CPrintInfo info;
@@ -804,6 +815,262 @@ TEST_F(ContactPrintTest, RecordedPagePlaysAsTheDirectlyDrawnPage)
     const std::multiset<std::string> drawn = linesOf(RunTool("pdftotext", {direct, "-"}));
     EXPECT_GT(drawn.size(), 10u);
     EXPECT_EQ(played, drawn);
+}
+
+// ---- the address block and the columns at every resolution -----------------
+
+constexpr int kReportDpis[] = {150, 300, 600, 1200};
+
+// The words of a text split at blanks and line ends.
+std::set<std::string> WordsOf(const std::string& text)
+{
+    std::set<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == '\r' || c == '\n') {
+            if (!word.empty())
+                words.insert(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// What must hold for the contact block of a recorded first page: every
+// word of the address shows whole, or the address is cut with a mark;
+// the range line and the table's first row (row) show whole, below the
+// address. The address lines are the texts left of the right-hand column
+// between the e-mail line and the range line. Empty when it holds, else
+// what failed; cut says whether words were left out.
+std::string CheckAddressBlock(const CRecordedPage& page, const std::string& address, const std::string& email,
+                              const std::string& row, bool& cut)
+{
+    const std::vector<DrawnText> texts = DrawnTexts(page);
+    const DrawnText* range = FindText(texts, "Events scheduled between: ");
+    const DrawnText* first = FindText(texts, row);
+    const DrawnText* mail = FindText(texts, email);
+    if (range == nullptr || !Whole(*range))
+        return "the range line does not show whole";
+    if (first == nullptr || !Whole(*first) || first->extent.top() < range->extent.bottom())
+        return "the first row does not show whole under the range line";
+    if (mail == nullptr)
+        return "no e-mail line";
+    const double rightColumn = (page.width() - 300) / 2.0;
+    std::string lines = "\n";
+    bool marked = false;
+    for (const DrawnText& text : texts) {
+        if (text.extent.top() < mail->extent.bottom() || text.extent.top() >= range->extent.bottom() ||
+            text.extent.left() >= rightColumn - 0.5 || text.text.empty() || &text == range)
+            continue;
+        if (!Whole(text))
+            return "the address line \"" + text.text + "\" is cut across";
+        if (text.extent.bottom() > range->extent.top() + 1)
+            return "the range line overlaps \"" + text.text + "\"";
+        lines += text.text + "\n";
+        marked = marked || (text.text.size() >= 3 && text.text.compare(text.text.size() - 3, 3, "...") == 0);
+    }
+    // A word wider than the box has a line of its own, cut with a mark.
+    const std::set<std::string> shown = WordsOf(lines);
+    const auto markedStart = [&](const std::string& word) {
+        for (const std::string& each : shown)
+            if (each.size() > 3 && each.compare(each.size() - 3, 3, "...") == 0 &&
+                lines.find("\n" + each + "\n") != std::string::npos && word.rfind(each.substr(0, each.size() - 3), 0) == 0)
+                return true;
+        return false;
+    };
+    cut = false;
+    for (const std::string& word : WordsOf(address))
+        cut = cut || (shown.count(word) == 0 && !markedStart(word));
+    if (cut && !marked)
+        return "words of the address are gone without a mark; shown:\n" + lines;
+    return {};
+}
+
+// An address as long as an ordinary one, or one whose company name and
+// street wrap in the box, shows every line at every resolution: the box
+// takes what the lines need beyond its six, and what follows moves down.
+TEST_F(ContactPrintTest, DetailedReportShowsTheWholeAddressAtEveryResolution)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CContact&)> fill;
+    };
+    const Case cases[] = {
+        {"four lines",
+         [](CContact& c) {
+             c.Address1 = "4417 Meadowbrook Parkway";
+             c.City = "Springfield";
+             c.State = "IL";
+             c.Zipcode = "62704";
+             c.Country = "United States";
+         }},
+        {"six lines, a long company name",
+         [](CContact& c) {
+             c.CompanyName = "Bayerische Versicherungsgesellschaft Niederlassung Süd";
+             c.Address1 = "Leopoldstraße 244";
+             c.Address2 = "Hinterhaus, 3. Obergeschoss";
+             c.City = "München";
+             c.State = "BY";
+             c.Zipcode = "80331";
+             c.Country = "Germany";
+         }},
+    };
+    options.showCountry = 1;
+    for (const Case& each : cases) {
+        listed.clear();
+        const int32_t id = Contact("Ortiz", "Olivia");
+        const int32_t standup = AddEvent({owner}, kPrintDay + 10 * 3600, 1800, "Standup");
+        Edit(id, [&](CContact& contact) {
+            contact.Email = "olivia@example.com";
+            contact.LinkedEventIDs = CIDList{standup};
+            each.fill(contact);
+        });
+        TAutoPtr<CContact> contact;
+        contact.Reset(service.GetContact(id));
+        const std::string address = contact->GetSummaryText(false, true, false);
+        for (const int dpi : kReportDpis) {
+            std::unique_ptr<CContactPrintView> view = View(contactprint::kDetailedReport);
+            view->Prepare();
+            bool cut = false;
+            const std::unique_ptr<CRecordedPage> page = Record(*view, 1, false, dpi);
+            EXPECT_EQ(CheckAddressBlock(*page, address, "olivia@", "Standup", cut), "")
+                << each.what << " at " << dpi << " dpi";
+            EXPECT_FALSE(cut) << each.what << " at " << dpi << " dpi";
+            if (dpi == 150 && std::getenv("QUENDRA_SCREENSHOTS") != nullptr)
+                SavePagePng(RenderPage(*page), std::string("contacts-address-") + (each.what[0] == 'f' ? "4" : "6"));
+        }
+    }
+}
+
+// The law over generated addresses at every resolution: an address is
+// shown whole, or, only where the page cannot hold it above the table's
+// first row, cut after whole lines with a mark; the range line and the
+// first row always show. QUENDRA_FULL_SWEEP=1 runs many more seeds.
+TEST_F(ContactPrintTest, DetailedReportAddressSweep)
+{
+    const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 600 : 24;
+    const int32_t id = Contact("Sweep", "Sam");
+    const int32_t standup = AddEvent({owner}, kPrintDay + 10 * 3600, 1800, "Standup");
+    options.showCountry = 1;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        std::mt19937 random(static_cast<uint32_t>(seed));
+        const auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+        const auto words = [&](int count) {
+            static const char* const pieces[] = {"a", "e", "o", "u", "r", "st", "n", "ß", "ü", "ch", "l", "i"};
+            std::string text;
+            for (int w = 0; w < count; ++w) {
+                text += w > 0 ? " " : "";
+                text += static_cast<char>('A' + below(26));
+                for (int n = 1 + below(5); n > 0; --n)
+                    text += pieces[below(12)];
+            }
+            return text;
+        };
+        // One address in six is far too long for any page.
+        const bool huge = seed % 6 == 0;
+        std::string steps;
+        Edit(id, [&](CContact& contact) {
+            contact.Email = "sam@example.com";
+            contact.LinkedEventIDs = CIDList{standup};
+            contact.CompanyName = words(below(7));
+            contact.Address1 = words(huge ? 150 + below(150) : 1 + below(8));
+            contact.Address2 = words(below(6));
+            contact.City = words(1 + below(3));
+            contact.State = words(below(2));
+            contact.Zipcode = std::to_string(10000 + below(89999));
+            contact.Country = words(below(4));
+            steps = contact.GetSummaryText(false, true, false);
+        });
+        for (const int dpi : kReportDpis) {
+            std::unique_ptr<CContactPrintView> view = View(contactprint::kDetailedReport);
+            view->Prepare();
+            bool cut = false;
+            const std::string failed = CheckAddressBlock(*Record(*view, 1, false, dpi), steps, "sam@", "Standup", cut);
+            ASSERT_EQ(failed, "") << "seed " << seed << " at " << dpi << " dpi, address:\n" << steps;
+            ASSERT_TRUE(huge || !cut) << "seed " << seed << " at " << dpi << " dpi cut an address a page holds:\n"
+                                      << steps;
+        }
+    }
+}
+
+// Between the columns of the event table a gap that reads as one at any
+// resolution: a time's zone mark, which tells the copies of a repeated
+// hour apart, does not run into the next column, nor does any cell or
+// heading.
+TEST_F(ContactPrintTest, DetailedReportColumnsKeepAGapAtEveryResolution)
+{
+    const ScopedTimeZone newYork("America/New_York");
+    const int64_t firstOne = 1825563600;  // 2027-11-07 05:00 UTC, 1:00 EDT
+    const int32_t id = Contact("Time", "Tess");
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent({owner}, kPrintDay, 3600, "Benefits review"));
+    CScheduleEventInfo& info = event->GetInfo();
+    info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+    info.SetTimes(firstOne + 3600, firstOne + 7200);
+    info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+    ASSERT_TRUE(service.AddEvent(*event));
+    const int32_t before = AddEvent({owner}, kPrintDay, 1800, "Breakfast with the whole planning group");
+    {
+        TAutoPtr<CScheduleEvent> early;
+        early.Reset(service.GetEvent(before));
+        CScheduleEventInfo& times = early->GetInfo();
+        times.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+        times.SetTimes(firstOne, firstOne + 1800);
+        times.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+        ASSERT_TRUE(service.UpdateEvent(*early));
+    }
+    Edit(id, [&](CContact& contact) { contact.LinkedEventIDs = CIDList{event->GetID(), before}; });
+    const int64_t day = UtcToLocalSeconds(firstOne) / kPrintDaySeconds * kPrintDaySeconds;
+    options.startDate = CDateTime(day);
+    options.endDate = CDateTime(day + kPrintDaySeconds - 1);
+    const auto columns = [&](bool all) {
+        options.showStartTime = options.showEndTime = options.showScheduledBy = options.showNames = 1;
+        options.showDuration = options.showAgenda = options.showLabel = options.showKeyword = options.showContacts =
+            all ? 1 : 0;
+    };
+    for (const bool all : {false, true}) {
+        columns(all);
+        for (const int dpi : kReportDpis) {
+            std::unique_ptr<CContactPrintView> view = View(contactprint::kDetailedReport);
+            view->Prepare();
+            const std::unique_ptr<CRecordedPage> page = Record(*view, 1, false, dpi);
+            const std::vector<DrawnText> texts = DrawnTexts(*page);
+            const DrawnText* range = FindText(texts, "Events scheduled between: ");
+            ASSERT_NE(range, nullptr);
+            ASSERT_NE(FindText(texts, "EST"), nullptr) << dpi;
+            // The table's texts by line, left to right.
+            std::map<int, std::vector<const DrawnText*>> lines;
+            for (const DrawnText& text : texts)
+                if (text.extent.top() > range->extent.bottom() && !text.text.empty() && text.text.rfind("Printed ", 0) != 0 &&
+                    text.text.rfind("Page ", 0) != 0)
+                    lines[static_cast<int>(std::lround(text.extent.bottom()))].push_back(&text);
+            int pairs = 0;
+            for (auto& [bottom, line] : lines) {
+                std::sort(line.begin(), line.end(),
+                          [](const DrawnText* a, const DrawnText* b) { return a->extent.left() < b->extent.left(); });
+                for (size_t i = 1; i < line.size(); ++i, ++pairs)
+                    EXPECT_GE(line[i]->extent.left() - line[i - 1]->shown.right(), 1.5 * line[i - 1]->blank)
+                        << "\"" << line[i - 1]->text << "\" | \"" << line[i]->text << "\" at " << dpi << " dpi"
+                        << (all ? ", every column" : "");
+            }
+            EXPECT_GT(pairs, 4) << dpi;
+        }
+    }
+    // A look at the printed pages: QUENDRA_SCREENSHOTS keeps them.
+    if (std::getenv("QUENDRA_SCREENSHOTS") == nullptr)
+        return;
+    for (const int dpi : kReportDpis) {
+        std::unique_ptr<CContactPrintView> view = View(contactprint::kDetailedReport);
+        const std::string path = TempPdfPath("contacts-gap-" + std::to_string(dpi));
+        {
+            std::unique_ptr<QPdfWriter> writer = MakePdfWriter(path, dpi, 850, 1100, 25, false);
+            view->Prepare();
+            ASSERT_TRUE(PrintViewToDevice(*view, *writer));
+        }
+        SavePagePng(PdfPageImage(path, 1, 200), "contacts-gap-" + std::to_string(dpi));
+    }
 }
 
 }  // namespace

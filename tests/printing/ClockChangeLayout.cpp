@@ -68,30 +68,6 @@ const LayoutReport kLayoutReports[] = {
     {"Detail List", kPrintDetailList, 0, true},
 };
 
-// A drawn text's extent in device pixels, and the part of it its clip lets
-// through (empty when the clip hides it whole).
-struct DrawnText {
-    std::string text;
-    QRectF extent;
-    QRectF shown;
-};
-
-std::vector<DrawnText> DrawnTexts(const CRecordedPage& page)
-{
-    std::vector<DrawnText> texts;
-    for (const CRecordedPage::Op& op : page.Ops()) {
-        if (op.kind != CRecordedPage::Kind::Text)
-            continue;
-        const CRecordedPage::State& state = page.StateOf(op);
-        const QFontMetricsF metrics(op.font, &page);
-        const QRectF extent = state.transform.mapRect(QRectF(op.at.x(), op.at.y() - metrics.ascent(),
-                                                             metrics.horizontalAdvance(op.text), metrics.height()));
-        const QRectF shown = state.clip ? extent.intersected(state.clip->boundingRect()) : extent;
-        texts.push_back(DrawnText{op.text.toStdString(), extent, shown});
-    }
-    return texts;
-}
-
 // Occurrences whose boxes a view laid out, by event id.
 class CBoxCounter : public CEventBoxesList::CEventsReceiver {
 public:

@@ -228,6 +228,17 @@ void CViewDoc::OnViewOptionsChanged()
     m_namesDoc.UpdateAllViews(nullptr, hintReloadAll);
 }
 
+void CViewDoc::RefreshAllViews()
+{
+    UpdateAllViews(nullptr, hintViewOptionsChanged);
+    RefreshReminders();
+}
+
+void CViewDoc::RefreshReminders()
+{
+    m_alarmsDoc.UpdateAllViews(nullptr, hintReloadAll);
+}
+
 void CViewDoc::UpdateNamesViews()
 {
     m_namesDoc.UpdateAllViews(nullptr, hintReloadAll);

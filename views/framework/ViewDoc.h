@@ -144,6 +144,11 @@ public:
     // Hint 37 to the views, then hint 0 to the names document's views.
     void OnViewOptionsChanged();
     void UpdateNamesViews();
+    // Settings that change what every view shows (the time zone, the
+    // locale's formats): hint 37 to the views, then the reminders reload.
+    void RefreshAllViews() override;
+    // The reminders list reloads (its times follow the zone).
+    void RefreshReminders() override;
     // A new window's document: the user's own name, and when the New
     // commands or start-up asked for it, a poll of the names' servers, a wait
     // and the names dialog (false when cancelled: the document leaves its

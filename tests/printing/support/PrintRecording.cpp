@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -61,12 +62,20 @@ std::vector<RecordedFill> FillsOf(const CRecordedPage& page)
     return fills;
 }
 
-const RecordedText* FindText(const std::vector<RecordedText>& texts, const std::string& part)
+std::vector<DrawnText> DrawnTexts(const CRecordedPage& page)
 {
-    for (const RecordedText& text : texts)
-        if (text.text.find(part) != std::string::npos)
-            return &text;
-    return nullptr;
+    std::vector<DrawnText> texts;
+    for (const CRecordedPage::Op& op : page.Ops()) {
+        if (op.kind != CRecordedPage::Kind::Text)
+            continue;
+        const CRecordedPage::State& state = page.StateOf(op);
+        const QFontMetricsF metrics(op.font, &page);
+        const QRectF extent = state.transform.mapRect(QRectF(op.at.x(), op.at.y() - metrics.ascent(),
+                                                             metrics.horizontalAdvance(op.text), metrics.height()));
+        const QRectF shown = state.clip ? extent.intersected(state.clip->boundingRect()) : extent;
+        texts.push_back(DrawnText{op.text.toStdString(), extent, shown, metrics.horizontalAdvance(QLatin1Char(' '))});
+    }
+    return texts;
 }
 
 QImage RenderPage(const CRecordedPage& page)

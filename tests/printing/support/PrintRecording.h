@@ -38,8 +38,25 @@ std::vector<RecordedText> TextsOf(const CRecordedPage& page);
 std::vector<RecordedLine> LinesOf(const CRecordedPage& page);
 // Rectangles drawn with a brush (fills and the bodies of Rectangle).
 std::vector<RecordedFill> FillsOf(const CRecordedPage& page);
+// A drawn text's extent in device pixels, the part of it its clip lets
+// through (empty when the clip hides it whole), and the width of a blank
+// in its font.
+struct DrawnText {
+    std::string text;
+    QRectF extent;
+    QRectF shown;
+    double blank = 0;
+};
+std::vector<DrawnText> DrawnTexts(const CRecordedPage& page);
 // The first text that contains part; nullptr when none.
-const RecordedText* FindText(const std::vector<RecordedText>& texts, const std::string& part);
+template <typename Text>
+const Text* FindText(const std::vector<Text>& texts, const std::string& part)
+{
+    for (const Text& text : texts)
+        if (text.text.find(part) != std::string::npos)
+            return &text;
+    return nullptr;
+}
 // The page played into an image of its own size, white underneath.
 QImage RenderPage(const CRecordedPage& page);
 

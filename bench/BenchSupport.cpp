@@ -1,6 +1,8 @@
 // Helpers shared by the cache benchmarks.
 #include "bench/BenchSupport.h"
 
+#include <unistd.h>
+
 #include "cache/CacheSchema.h"
 #include "cache/commands/EventWrites.h"
 #include "model/Contact.h"
@@ -11,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <ctime>
 
 double ThreadCpuSeconds()
@@ -179,4 +183,32 @@ void FillBenchContact(CContact& contact, int i, int count)
     contact.City = "City " + std::to_string(i % 97);
     contact.ContactDate = i % 5 == 0 ? 0.0 : kStart + static_cast<double>(i) * 3600.0;
     contact.Reconciled = 0;
+}
+
+double ProcessCpuSeconds(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14)
+            utime = std::stoull(field);
+        if (n == 15)
+            stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double ResidentMB(int pid, const char* field)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = std::string(field) + ':';
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(key))
+            return std::stod(line.substr(key.size())) / 1024.0;
+    return 0;
 }

@@ -19,6 +19,11 @@ inline constexpr int kNames = 20;
 inline constexpr double kStart = 1'700'000'000.0;
 
 double ThreadCpuSeconds();
+// Processor seconds (utime + stime) of a process, from outside.
+double ProcessCpuSeconds(int pid);
+// Resident memory of a process in MB (VmRSS, or another field of its status
+// such as "VmHWM").
+double ResidentMB(int pid, const char* field = "VmRSS");
 // Writes a buffer larger than the processor's caches, so that what a run
 // reads next comes from memory, as after the other work of a user's day.
 void EvictCpuCaches();

@@ -23,7 +23,6 @@
 // A missed goal fails the program. QUENDRA_IDLE_KEEP keeps the run's folder;
 // QUENDRA_IDLE_WATCH=<command> runs "<command> <pid> <run>" while each client
 // rests (perf record -p, strace -p, ...), and the run waits for it.
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,8 +42,8 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/ServerFixture.h"
 #include "bench/ViewBench.h"
-#include "comm/RemoteServer.h"
 #include "settings/SettingsRegistry.h"
 
 extern char** environ;
@@ -56,131 +55,21 @@ using namespace std::chrono_literals;
 
 constexpr int kContacts = 20'000;
 constexpr int kEvents = 2'000;
-constexpr const char* kServer = "Northwind";
-constexpr const char* kUser = "ann";
-constexpr const char* kPassword = "secret";
 constexpr auto kSettle = 2s;
 constexpr auto kIdle = 10s;
 constexpr auto kStartLimit = 180s;
-
-// The fixture: the user with a few colleagues, kEvents events of the user
-// over 200 days around today (ten a day, some with a colleague), and
-// kContacts contacts of the user with names, cities and companies among a
-// few hundred.
-void WriteFixture(const fs::path& file)
-{
-    std::ofstream out(file);
-    out << "server " << kServer << "\nuser " << kUser << ' ' << kPassword << "\nuser bob secret\nperson carol\n";
-    for (const char* owner : {"ann", "bob", "carol"})
-        for (const char* grantee : {"ann", "bob", "carol"})
-            out << "slip " << owner << ' ' << grantee << " 0x3FFFFFFF\n";
-    for (int i = 0; i < kEvents; ++i) {
-        const int day = i / 10 - kEvents / 20;
-        const int hour = 8 + i % 10;
-        char clock[8];
-        std::snprintf(clock, sizeof clock, "%02d:%02d", hour, (i % 4) * 15);
-        out << "event " << kUser << ' ' << day << ' ' << clock << " 45 0 "
-            << (i % 3 == 0 ? "bob" : "-") << " Meeting " << i << '\n';
-    }
-    for (int i = 0; i < kContacts; ++i) {
-        const int shuffled = static_cast<int>((static_cast<int64_t>(i) * 7919) % kContacts);
-        out << "contact " << kUser << " First" << shuffled % 997 << " Last" << shuffled << " City_" << shuffled % 211
-            << " Company " << shuffled % 307 << '\n';
-    }
-}
-
-// The test server on the fixture, and the port it printed.
-struct TestServer {
-    pid_t pid = 0;
-    int port = 0;
-};
-
-// Ended with the program, also when a start fails.
-pid_t g_server = 0;
-void StopServer()
-{
-    if (g_server != 0) {
-        kill(g_server, SIGTERM);
-        waitpid(g_server, nullptr, 0);
-        g_server = 0;
-    }
-}
-
-TestServer StartServer(const fs::path& program, const fs::path& fixture, const fs::path& log)
-{
-    TestServer server;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(fixture.c_str()), nullptr};
-    if (posix_spawn(&server.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", program.c_str());
-        std::exit(2);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    g_server = server.pid;
-    std::atexit(StopServer);
-    const auto limit = std::chrono::steady_clock::now() + kStartLimit;
-    while (std::chrono::steady_clock::now() < limit) {
-        std::ifstream in(log);
-        std::string line;
-        while (std::getline(in, line)) {
-            const auto colon = line.rfind(':');
-            if (line.starts_with("listening on") && colon != std::string::npos) {
-                server.port = std::stoi(line.substr(colon + 1));
-                return server;
-            }
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    std::fprintf(stderr, "the test server did not start\n");
-    std::exit(2);
-}
-
-// A cache that knows the server and nothing else: the start before the first
-// log-in.
-void WriteEmptyCache(const fs::path& file, int port)
-{
-    {
-        CDataSource ds;
-        FreshCache(ds, file, kKey);
-    }
-    auto service = OpenViewBenchService(file);
-    CViewBenchApp app(service.get());
-    CRemoteServer server(kServer, "127.0.0.1", port, 60);
-    if (!service->AddServer(server))
-        std::abort();
-}
 
 // The settings a start begins from: the user on the server, no first run,
 // the cache's key, and the contacts window shown on connection or not.
 void WriteSettings(bool contacts)
 {
-    WriteSettingString("Identity", "Server", kServer);
-    WriteSettingString("Identity", "Name", kUser);
+    WriteSettingString("Identity", "Server", kFixtureServer);
+    WriteSettingString("Identity", "Name", kFixtureUser);
     WriteSettingBool("Preferences", "FirstRun", 0);
     WriteSettingString("OLEDB", "DBKey", kKey);
     WriteSettingBool("Options", "ShowContactQuendra", contacts ? 1 : 0);
     WriteSettingDword("Locations", "MainWidth", 1600);
     WriteSettingDword("Locations", "MainHeight", 1000);
-}
-
-// Processor seconds (utime + stime) of a process, from outside.
-double ProcessCpuSeconds(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int n = 3; n <= 15 && fields >> field; ++n) {
-        if (n == 14)
-            utime = std::stoull(field);
-        if (n == 15)
-            stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Run time of each of a process's threads in seconds, to the nanosecond: the
@@ -218,17 +107,6 @@ double RunTimeBetween(const std::map<std::string, double>& before, const std::ma
     return threadEnded ? std::max(sum, tickSeconds) : sum;
 }
 
-// Resident memory of a process in MB.
-double ResidentMB(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.starts_with("VmRSS:"))
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
 struct Rest {
     double mb = 0;
     double cpuMsPerSecond = 0;
@@ -249,7 +127,7 @@ Rest RunClient(const fs::path& program, const fs::path& root, bool contacts, con
     const fs::path report = root / "ready.txt";
     fs::remove(report);
     setenv("QUENDRA_IDLE_REPORT", report.c_str(), 1);
-    setenv("QUENDRA_IDLE_PASSWORD", kPassword, 1);
+    setenv("QUENDRA_IDLE_PASSWORD", kFixturePassword, 1);
     if (contacts)
         setenv("QUENDRA_IDLE_ROWS", std::to_string(kContacts).c_str(), 1);
     else
@@ -329,14 +207,7 @@ int main(int argc, char** argv)
 {
     // The client's folders: settings, data (the cache at its default path)
     // and the runtime folder of its one-client-per-user socket.
-    const fs::path root = TempFile("idle").parent_path();
-    fs::create_directories(root / "data");
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
-    std::ofstream(root / "screen.json")
-        << "{\"screens\": [{\"name\": \"bench\", \"x\": 0, \"y\": 0, \"width\": 1600, \"height\": 1000}]}\n";
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + (root / "screen.json").string()).c_str(), 1);
+    const fs::path root = PrepareClientFolders("idle", 1600, 1000);
     CViewBenchProcess process(argc, argv);
 
     const fs::path self = fs::canonical("/proc/self/exe");
@@ -344,12 +215,12 @@ int main(int argc, char** argv)
     const fs::path serverProgram = self.parent_path().parent_path() / "quendra_test_server";
     std::printf("the fixture: %d contacts and %d events of the user ...\n", kContacts, kEvents);
     std::fflush(stdout);
-    WriteFixture(root / "bench.fixture");
-    const TestServer server = StartServer(serverProgram, root / "bench.fixture", root / "server.log");
+    WriteServerFixture(root / "bench.fixture", kEvents, kContacts);
+    const TestServerProcess server = StartTestServer(serverProgram, root / "bench.fixture", root / "server.log");
 
     const fs::path cache = root / "data" / "Norvane Corporation" / "Quendra" / "qdclient.mdb";
     fs::create_directories(cache.parent_path());
-    WriteEmptyCache(cache, server.port);
+    WriteServerOnlyCache(cache, server.port);
     process.queue.Pump();
 
     std::printf("each client settled (connected, nothing under way, its windows painted), then %lld s more; "
@@ -361,7 +232,7 @@ int main(int argc, char** argv)
     const Rest again = RunClient(client, root, true, "restarted, day view and contacts window");
     const Rest day = RunClient(client, root, false, "restarted, day view alone");
     const Rest floor = RunClient(client, root, false, "bare Qt window, a clock pane set each second", true);
-    StopServer();
+    StopTestServer();
     if (std::getenv("QUENDRA_IDLE_KEEP") == nullptr)
         fs::remove_all(root);
 

@@ -11,11 +11,8 @@
 // does from then on is its own idle work, which bench_idle reads from outside.
 // With QUENDRA_IDLE_BARE set it is instead a bare window with the same clock
 // (below), the floor of that work.
-#include <QAbstractButton>
 #include <QApplication>
-#include <QDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTimer>
@@ -28,14 +25,9 @@
 #include <ctime>
 #include <string>
 
-#include "app/IdentityDlgs.h"
 #include "app/QuendraApp.h"
 #include "app/main/ClientStart.h"
-#include "comm/ContactedServer.h"
-#include "comm/RemoteServer.h"
-#include "contacts/ContactQuendraListCtrl.h"
-#include "platform/ui/Dialog.h"
-#include "views/DayView.h"
+#include "bench/ClientProbe.h"
 
 namespace {
 
@@ -71,53 +63,7 @@ public:
     }
 
 private:
-    void OnShow(QObject* watched)
-    {
-        auto* dialog = dynamic_cast<CIdentityDlg*>(watched);
-        if (dialog == nullptr) {
-            // With no view open, the connection opens a new one, which asks
-            // for its names: the user's own, as the dialog offers them.
-            if (auto* names = dynamic_cast<CDialog*>(watched);
-                names != nullptr && (names->windowTitle() == QStringLiteral("Names Shown") ||
-                                     names->windowTitle() == QStringLiteral("Contact Selection"))) {
-                QMetaObject::invokeMethod(
-                    names, [names] { names->OnCommand(IDOK, BN_CLICKED); }, Qt::QueuedConnection);
-                return;
-            }
-            // The warning before a large first download of contacts: go ahead.
-            if (auto* other = qobject_cast<QDialog*>(watched); other != nullptr && other->isModal()) {
-                for (const QLabel* label : other->findChildren<QLabel*>())
-                    if (label->text().contains(QStringLiteral("contacts to download")))
-                        for (QAbstractButton* button : other->findChildren<QAbstractButton*>())
-                            if (button->text().remove(QLatin1Char('&')) == QStringLiteral("Yes")) {
-                                QMetaObject::invokeMethod(
-                                    button, [button] { button->click(); }, Qt::QueuedConnection);
-                                return;
-                            }
-                Blocked(other);
-            }
-            return;
-        }
-        QMetaObject::invokeMethod(
-            dialog,
-            [dialog] {
-                const char* password = std::getenv("QUENDRA_IDLE_PASSWORD");
-                if (auto* edit = dialog->GetDlgItemAs<QLineEdit>(CIdentityDlg::IDC_PASSWORD))
-                    edit->setText(QString::fromUtf8(password != nullptr ? password : ""));
-                dialog->OnCommand(IDOK, BN_CLICKED);
-            },
-            Qt::QueuedConnection);
-    }
-
-    [[noreturn]] static void Blocked(QWidget* dialog)
-    {
-        QString texts;
-        for (const QLabel* label : dialog->findChildren<QLabel*>())
-            texts += QStringLiteral(" | ") + label->text();
-        std::fprintf(stderr, "bench_idle_client: a dialog blocks the start: %s%s\n",
-                     qPrintable(dialog->windowTitle()), qPrintable(texts));
-        _exit(3);
-    }
+    static void OnShow(QObject* watched) { AnswerStartDialog("bench_idle_client", watched, nullptr); }
 
     // Settled twice in a row, a check apart: the report, and the probe stops.
     void Check()
@@ -125,31 +71,13 @@ private:
         CQuendraApp* app = CQuendraApp::Get();
         if (app == nullptr || !app->IsStartupDone())
             return;
-        m_settled = Settled(*app) ? m_settled + 1 : 0;
+        const char* wanted = std::getenv("QUENDRA_IDLE_ROWS");
+        m_settled = ClientSettled(*app, wanted != nullptr ? std::atoi(wanted) : -1) ? m_settled + 1 : 0;
         if (m_settled < 2)
             return;
         m_check.stop();
         qApp->removeEventFilter(this);
         ReportReady();
-    }
-
-    static bool Settled(CQuendraApp& app)
-    {
-        for (const auto& entry : app.GetServerEntries()) {
-            CRemoteServer* server = entry->GetRemoteServer();
-            if (server == nullptr || !server->IsConnected() || app.IsServerBusy(*entry) || entry->skippedPoll)
-                return false;
-        }
-        bool dayView = false;
-        int rows = -1;
-        for (QWidget* widget : QApplication::allWidgets()) {
-            if (auto* view = dynamic_cast<CDayView*>(widget); view != nullptr && view->isVisible())
-                dayView = true;
-            if (auto* list = dynamic_cast<CContactQuendraListCtrl*>(widget); list != nullptr && list->isVisible())
-                rows = list->GetRowCount();
-        }
-        const char* wanted = std::getenv("QUENDRA_IDLE_ROWS");
-        return dayView && (wanted == nullptr || rows == std::atoi(wanted));
     }
 
     const bool m_trace = std::getenv("QUENDRA_IDLE_TRACE") != nullptr;

@@ -42,8 +42,10 @@ public:
                 m_delivering = true;
                 QCoreApplication::sendEvent(watched, event);
                 m_delivering = false;
-                if (m_painted)
+                if (m_painted) {
+                    m_painted = false;
                     Painted(ClockSeconds(CLOCK_MONOTONIC), ClockSeconds(CLOCK_PROCESS_CPUTIME_ID));
+                }
                 return true;
             }
             break;
@@ -57,7 +59,8 @@ protected:
     virtual void OnShow(QObject*) {}
     // True when this paint of watched is the one waited for.
     virtual bool Awaited(QObject* watched) = 0;
-    // Called once that paint is flushed; ends the process.
+    // Called once that paint is flushed (then the probe waits for the next
+    // awaited paint).
     virtual void Painted(double wall, double cpu) = 0;
 
 private:

@@ -156,7 +156,9 @@ public:
     // ContactID. "Public" and "private" reads leave out reconcile states 2, 4.
     virtual bool GetContactIDsOfOwners(const IDSet& ownerIDs, IDVector& ids) = 0;
     virtual bool GetContactUIDRevsOfOwners(const IDSet& ownerIDs, std::vector<CONTACTSUIDREV>& rows) = 0;
-    virtual bool GetContactListInfos(const IDSet& contactIDs, std::vector<CONTACTSLISTINFO>& rows) = 0;
+    // Each row as it is read, straight from the statement's buffer (valid
+    // for the call only); a category that is NULL reads as 0.
+    virtual bool GetContactListInfos(const IDSet& contactIDs, const std::function<void(const CONTACTSLISTINFO&)>& onRow) = 0;
     virtual bool GetPublicContactIDs(const IDSet& ownerIDs, IDVector& ids) = 0;
     virtual bool GetMarkedPublicContactIDs(const IDSet& ownerIDs, IDVector& ids) = 0;
     virtual bool GetPublicContactIDsInCategory(int32_t categoryID, const IDSet& ownerIDs, IDVector& ids) = 0;

@@ -230,7 +230,7 @@ public:
     bool GetUnreconciledContactIDs(IDVector& ids) override;
     bool GetContactIDsOfOwners(const IDSet& ownerIDs, IDVector& ids) override;
     bool GetContactUIDRevsOfOwners(const IDSet& ownerIDs, std::vector<CONTACTSUIDREV>& rows) override;
-    bool GetContactListInfos(const IDSet& contactIDs, std::vector<CONTACTSLISTINFO>& rows) override;
+    bool GetContactListInfos(const IDSet& contactIDs, const std::function<void(const CONTACTSLISTINFO&)>& onRow) override;
     bool GetPublicContactIDs(const IDSet& ownerIDs, IDVector& ids) override;
     bool GetMarkedPublicContactIDs(const IDSet& ownerIDs, IDVector& ids) override;
     bool GetPublicContactIDsInCategory(int32_t categoryID, const IDSet& ownerIDs, IDVector& ids) override;

@@ -918,17 +918,15 @@ bool COLEDBImpl::GetContactUIDRevsOfOwners(const IDSet& ownerIDs, std::vector<CO
                 [&](CContactUIDRevsByResourceIDs& c) { rows.push_back(static_cast<const CONTACTSUIDREV&>(c)); });
 }
 
-bool COLEDBImpl::GetContactListInfos(const IDSet& contactIDs, std::vector<CONTACTSLISTINFO>& rows)
+bool COLEDBImpl::GetContactListInfos(const IDSet& contactIDs, const std::function<void(const CONTACTSLISTINFO&)>& onRow)
 {
     if (contactIDs.empty()) return false;
     auto lock = Enter();
     CContactListInfosByIDs q(&contactIDs);
-    // At most one row per id: the rows (2 KB each) are copied once, never
-    // moved by the vector's growth.
-    rows.reserve(rows.size() + contactIDs.size());
+    // The rows are 2 KB each: the caller reads them where they were fetched.
     return Walk(q, q.Execute(m_session), true, [&](CContactListInfosByIDs& c) {
-        rows.push_back(static_cast<const CONTACTSLISTINFO&>(c));
-        if (c.m_CategoryIDStatus == DBSTATUS_S_ISNULL) rows.back().CategoryID = 0;
+        if (c.m_CategoryIDStatus == DBSTATUS_S_ISNULL) c.CategoryID = 0;
+        onRow(c);
     });
 }
 

@@ -967,9 +967,9 @@ void CScheduleServer::GetContactRevisionsOfOwners(const CIDList& ownerIDs, std::
     ReadStore([&] { return m_store->GetContactUIDRevsOfOwners(OwnerSet(ownerIDs), rows); });
 }
 
-bool CScheduleServer::GetContactListInfos(const IDSet& contactIDs, std::vector<CONTACTSLISTINFO>& rows)
+bool CScheduleServer::GetContactListInfos(const IDSet& contactIDs, const std::function<void(const CONTACTSLISTINFO&)>& onRow)
 {
-    return ReadStore([&] { return m_store->GetContactListInfos(contactIDs, rows); });
+    return ReadStore([&] { return m_store->GetContactListInfos(contactIDs, onRow); });
 }
 
 void CScheduleServer::GetPublicContactIDs(const CIDList& ownerIDs, CIDList& ids)

@@ -298,7 +298,8 @@ public:
     // The reads over a set of owners: duplicates count once.
     virtual void GetContactIDsOfOwners(const CIDList& ownerIDs, CIDList& ids) = 0;
     virtual void GetContactRevisionsOfOwners(const CIDList& ownerIDs, std::vector<CONTACTSUIDREV>& rows) = 0;
-    virtual bool GetContactListInfos(const IDSet& contactIDs, std::vector<CONTACTSLISTINFO>& rows) = 0;
+    // Each row as it is read (valid for the call only).
+    virtual bool GetContactListInfos(const IDSet& contactIDs, const std::function<void(const CONTACTSLISTINFO&)>& onRow) = 0;
     virtual void GetPublicContactIDs(const CIDList& ownerIDs, CIDList& ids) = 0;
     virtual void GetMarkedPublicContactIDs(const CIDList& ownerIDs, CIDList& ids) = 0;
     virtual void GetPublicContactIDsInCategory(int32_t categoryID, const CIDList& ownerIDs, CIDList& ids) = 0;
@@ -533,7 +534,7 @@ public:
     void SettleLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;
     void GetContactIDsOfOwners(const CIDList& ownerIDs, CIDList& ids) override;
     void GetContactRevisionsOfOwners(const CIDList& ownerIDs, std::vector<CONTACTSUIDREV>& rows) override;
-    bool GetContactListInfos(const IDSet& contactIDs, std::vector<CONTACTSLISTINFO>& rows) override;
+    bool GetContactListInfos(const IDSet& contactIDs, const std::function<void(const CONTACTSLISTINFO&)>& onRow) override;
     void GetPublicContactIDs(const CIDList& ownerIDs, CIDList& ids) override;
     void GetMarkedPublicContactIDs(const CIDList& ownerIDs, CIDList& ids) override;
     void GetPublicContactIDsInCategory(int32_t categoryID, const CIDList& ownerIDs, CIDList& ids) override;

@@ -216,11 +216,8 @@ void CContactQuendraListCtrl::LoadContactIDs()
     CIDList ids;
     m_transferAllowed = m_host.GetShownContactIDs(ids);
     m_contacts.reserve(ids.size());
-    for (int32_t id : ids) {
-        auto info = std::make_unique<CONTACT_INFO>();
-        info->contactId = id;
-        m_contacts.emplace(id, std::move(info));
-    }
+    for (int32_t id : ids)
+        m_contacts.try_emplace(id).first->second.contactId = id;
 }
 
 void CContactQuendraListCtrl::FillList()
@@ -250,22 +247,21 @@ void CContactQuendraListCtrl::InsertListRows(const std::set<uint32_t>& ids, Info
     // The store refuses an empty id set; that is no failure to report.
     if (ids.empty())
         return;
-    std::vector<CONTACTSLISTINFO> rows;
-    if (!m_service.GetContactListInfos(ids, rows)) {
-        m_host.ShowError(kBatchFailText, kBatchFailCaption);
-        return;
-    }
     // The rows of a batch go in at once: no events run on a half-built
     // list or map.
     std::vector<CContactListModel::Row> listed;
-    listed.reserve(rows.size());
-    for (const CONTACTSLISTINFO& row : rows) {
+    listed.reserve(ids.size());
+    const bool read = m_service.GetContactListInfos(ids, [&](const CONTACTSLISTINFO& row) {
         const auto it = map.find(row.ContactID);
         if (it == map.end())
-            continue;
-        FillInfoFromListRow(m_service, row, *it->second);
+            return;
+        FillInfoFromListRow(m_service, row, it->second);
         if (PassesFilter(row.Marked != 0, row.OwnerID))
-            listed.push_back({it->second.get(), row.Marked != 0});
+            listed.push_back({&it->second, row.Marked != 0});
+    });
+    if (!read) {
+        m_host.ShowError(kBatchFailText, kBatchFailCaption);
+        return;
     }
     m_inserting = true;
     m_list->AppendRows(listed);
@@ -332,11 +328,8 @@ void CContactQuendraListCtrl::ShowFoundContacts(const CIDList& ids)
 {
     m_list->Clear();
     m_found.clear();
-    for (int32_t id : ids) {
-        auto info = std::make_unique<CONTACT_INFO>();
-        info->contactId = id;
-        m_found.emplace(id, std::move(info));
-    }
+    for (int32_t id : ids)
+        m_found.try_emplace(id).first->second.contactId = id;
     SetShownTab(kFoundTab);
     RefreshList(-1);
 }
@@ -373,10 +366,8 @@ bool CContactQuendraListCtrl::AddContact(int32_t contactId)
         return false;
     if (m_contacts.count(contactId) != 0)
         return UpdateContact(contactId);
-    auto owned = std::make_unique<CONTACT_INFO>();
-    FillInfoFromContact(m_service, *contact, *owned);
-    CONTACT_INFO* info = owned.get();
-    m_contacts.emplace(contactId, std::move(owned));
+    CONTACT_INFO* info = &m_contacts.try_emplace(contactId).first->second;
+    FillInfoFromContact(m_service, *contact, *info);
     if (m_shownTab != kContactsTab || !PassesFilter(contact->Marked, info->ownerId))
         return false;
     m_inserting = true;
@@ -410,9 +401,9 @@ bool CContactQuendraListCtrl::UpdateContact(int32_t contactId)
         return false;
     }
     if (listed != m_contacts.end())
-        FillInfoFromContact(m_service, *contact, *listed->second);
+        FillInfoFromContact(m_service, *contact, listed->second);
     if (found != m_found.end())
-        FillInfoFromContact(m_service, *contact, *found->second);
+        FillInfoFromContact(m_service, *contact, found->second);
     const int row = m_list->FindRowOf(contactId);
     if (row >= 0) {
         m_list->SetRowMark(contactId, contact->Marked);
@@ -457,7 +448,7 @@ void CContactQuendraListCtrl::RemoveContactsOfOwners(const CIDList& ownerIDs)
     const auto gone = [&owners](const CONTACT_INFO& info) { return owners.count(info.ownerId) != 0; };
     // The rows go at once, before the infos they show.
     m_list->RemoveRowsWhere(gone);
-    const auto goneEntry = [&gone](const InfoMap::value_type& entry) { return gone(*entry.second); };
+    const auto goneEntry = [&gone](const InfoMap::value_type& entry) { return gone(entry.second); };
     std::erase_if(m_contacts, goneEntry);
     std::erase_if(m_found, goneEntry);
     AfterRemoval();
@@ -473,9 +464,7 @@ void CContactQuendraListCtrl::AddContactsOfOwners(const CIDList& names)
     for (int32_t id : ids) {
         if (m_contacts.count(id) != 0)
             continue;
-        auto info = std::make_unique<CONTACT_INFO>();
-        info->contactId = id;
-        m_contacts.emplace(id, std::move(info));
+        m_contacts.try_emplace(id).first->second.contactId = id;
         batch.insert(static_cast<uint32_t>(id));
         if (batch.size() >= kBatchSize) {
             if (m_shownTab == kContactsTab)

@@ -118,7 +118,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    using InfoMap = std::unordered_map<int32_t, std::unique_ptr<CONTACT_INFO>>;
+    // Nodes keep their infos in place: the list's rows point at them.
+    using InfoMap = std::unordered_map<int32_t, CONTACT_INFO>;
 
     // IContactListHost
     std::string FormatFullName(const CONTACT_INFO& info) const override;

@@ -227,18 +227,22 @@ void CContactQuendraView::InitialUpdate()
 
 namespace {
 
-// Runs its call once the watched window has been painted for the first time
-// (posted from the first expose, whose painting comes before it), then goes.
+// Runs its call once the watched window (or widget) has been painted for
+// the first time (posted from its first expose or paint, whose painting and
+// flush come before it), then goes.
 class CAfterFirstPaint : public QObject {
 public:
-    CAfterFirstPaint(QObject* owner, QWindow* window, std::function<void()> call)
+    CAfterFirstPaint(QObject* owner, QObject* watched, std::function<void()> call)
         : QObject(owner), m_call(std::move(call))
     {
-        window->installEventFilter(this);
+        watched->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && m_call) {
+        auto* window = qobject_cast<QWindow*>(watched);
+        const bool painted = window != nullptr ? event->type() == QEvent::Expose && window->isExposed()
+                                               : event->type() == QEvent::Paint;
+        if (painted && m_call) {
             watched->removeEventFilter(this);
             QTimer::singleShot(0, parent(), std::exchange(m_call, {}));
             deleteLater();
@@ -256,12 +260,34 @@ void CContactQuendraView::ScheduleInitialLoad()
 {
     // The list loads after the window's first paint: the window shows at
     // once, however many contacts it then lists.
-    auto load = [this] { m_list->InitialLoad(); };
+    auto load = [this] {
+        m_list->InitialLoad();
+        QWidget* rows = m_list->List().viewport();
+        if (rows->isVisible())
+            new CAfterFirstPaint(this, rows, [this] { ListShown(); });
+        else
+            ListShown();
+    };
     QWindow* handle = window()->windowHandle();
     if (handle != nullptr && window()->isVisible() && !handle->isExposed())
         new CAfterFirstPaint(this, handle, load);
     else
         QTimer::singleShot(0, this, load);
+}
+
+void CContactQuendraView::AfterListShown(std::function<void()> call)
+{
+    if (m_listShown || !m_initialised)
+        call();
+    else
+        m_afterListShown = std::move(call);
+}
+
+void CContactQuendraView::ListShown()
+{
+    m_listShown = true;
+    if (auto call = std::exchange(m_afterListShown, {}))
+        call();
 }
 
 void CContactQuendraView::SetLayout(int layout)

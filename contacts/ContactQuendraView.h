@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,9 @@ public:
     ~CContactQuendraView() override;
 
     void InitialUpdate();
+    // Runs call once the list's first load has been painted (at once when
+    // it has been, or when the view has no document to load).
+    void AfterListShown(std::function<void()> call);
     void OnUpdate(CView* sender, int64_t hint, CObject* hintObject) override;
     void SetLayout(int layout);
     int GetLayout() const { return m_layout; }
@@ -144,6 +148,7 @@ private:
 
     void LayoutPanes();
     void ScheduleInitialLoad();
+    void ListShown();
     // The document, nullptr once the closing window dropped it.
     CContactQuendraDoc* Doc() const;
     int SplitterPosition() const;
@@ -162,6 +167,8 @@ private:
     IContactRecordPane* m_record = nullptr;
     QWidget* m_recordWidget = nullptr;
     bool m_initialised = false;
+    bool m_listShown = false;
+    std::function<void()> m_afterListShown;
     int m_layout = 0;
     int32_t m_current = -1;
     bool m_dragging = false;

@@ -155,8 +155,17 @@ void CContactsController::OpenContactsWindow(bool activate)
         if (IsCurrentServerConnected()) {
             SendUnreconciledContacts();
             SetDownloadComplete(false);
-            if (CQuendraApp* app = App())
-                app->PollServer(nullptr, false, false, false, false);
+            // The poll's contact summary is read from the cache and compared
+            // on the worker: it starts once the list is on screen rather than
+            // taking the processor from the list's load.
+            const auto poll = [] {
+                if (CQuendraApp* app = App())
+                    app->PollServer(nullptr, false, false, false, false);
+            };
+            if (CContactQuendraView* view = View())
+                view->AfterListShown(poll);
+            else
+                poll();
         }
     }
     if (activate && m_frame != nullptr) {

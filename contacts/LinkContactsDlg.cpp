@@ -233,17 +233,13 @@ void CLinkedContactsDlg::SetAvailableContacts(const CIDList& ids)
     m_shownAvailableIDs.clear();
     const IDSet all(ids.begin(), ids.end());
     IDSet batch;
-    std::vector<CONTACTSLISTINFO> rows;
     for (auto it = all.begin(); it != all.end();) {
         batch.insert(*it);
         ++it;
         if (batch.size() < kBatchSize && it != all.end())
             continue;
-        rows.clear();
         ++listQueries;
-        m_service.GetContactListInfos(batch, rows);
-        batch.clear();
-        for (const CONTACTSLISTINFO& row : rows) {
+        m_service.GetContactListInfos(batch, [this](const CONTACTSLISTINFO& row) {
             CONTACT_INFO shown;
             FillInfoFromListRow(m_service, row, shown);
             LINKED_CONTACT_INFO& info = m_infos[row.ContactID];
@@ -252,7 +248,8 @@ void CLinkedContactsDlg::SetAvailableContacts(const CIDList& ids)
                     shown.company, row.CategoryID};
             m_availableIDs.insert(row.ContactID);
             m_shownAvailableIDs.insert(row.ContactID);
-        }
+        });
+        batch.clear();
     }
 }
 

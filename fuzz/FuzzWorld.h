@@ -120,7 +120,7 @@ public:
     void SendUnreconciledContacts() override {}
     void GetContactIDsOfOwners(const CIDList&, CIDList&) override {}
     void GetContactRevisionsOfOwners(const CIDList&, std::vector<CONTACTSUIDREV>&) override {}
-    bool GetContactListInfos(const IDSet&, std::vector<CONTACTSLISTINFO>&) override { return false; }
+    bool GetContactListInfos(const IDSet&, const std::function<void(const CONTACTSLISTINFO&)>&) override { return false; }
     void GetPublicContactIDs(const CIDList&, CIDList&) override {}
     void GetMarkedPublicContactIDs(const CIDList&, CIDList&) override {}
     void GetPublicContactIDsInCategory(int32_t, const CIDList&, CIDList&) override {}

@@ -165,14 +165,15 @@ TEST_F(StoreContacts, OwnerSetReadsSelectByPrivacyMarkCategoryAndState)
     ASSERT_EQ(revs.size(), 1u);
     EXPECT_STREQ(revs[0].UniqueID, "c-6");
     std::vector<CONTACTSLISTINFO> infos;
-    EXPECT_TRUE(store.GetContactListInfos({1, 3}, infos));
+    const auto collect = [&infos](const CONTACTSLISTINFO& row) { infos.push_back(row); };
+    EXPECT_TRUE(store.GetContactListInfos({1, 3}, collect));
     ASSERT_EQ(infos.size(), 2u);
     EXPECT_EQ(infos[0].CategoryID, 0);
     EXPECT_EQ(infos[1].CategoryID, 2);
 
     got = ids({77});
     EXPECT_FALSE(store.GetPublicContactIDs({}, got));
-    EXPECT_FALSE(store.GetContactListInfos({}, infos));
+    EXPECT_FALSE(store.GetContactListInfos({}, collect));
     EXPECT_FALSE(store.GetPublicContactIDs({9}, got));
     EXPECT_EQ(got, ids({77}));
     EXPECT_TRUE(store.GetAllContactIDs(got));

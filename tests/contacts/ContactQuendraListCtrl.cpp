@@ -480,13 +480,13 @@ TEST(ContactQuendraListCtrlBatches, ContactsAreReadInBatchesWithoutAnEmptyOne)
         ::testing::NiceMock<CMockScheduleServer> service;
         std::vector<size_t> batches;
         ON_CALL(service, GetContactListInfos(::testing::_, ::testing::_))
-            .WillByDefault([&](const IDSet& ids, std::vector<CONTACTSLISTINFO>& rows) {
+            .WillByDefault([&](const IDSet& ids, const std::function<void(const CONTACTSLISTINFO&)>& onRow) {
                 batches.push_back(ids.size());
                 for (uint32_t id : ids) {
                     CONTACTSLISTINFO row{};
                     row.ContactID = static_cast<int32_t>(id);
                     std::snprintf(row.LastName, sizeof row.LastName, "N%05u", 20000 - id);
-                    rows.push_back(row);
+                    onRow(row);
                 }
                 return !ids.empty();
             });

@@ -510,6 +510,33 @@ TEST_F(ContactsOfflineTest, TheWindowOpensOnceAndKeepsItsStateFileAndSetting)
     EXPECT_EQ(OptionsBoolSettings[idxShowContactQuendra], 1);
 }
 
+// A reopened window polls for its contacts once its list has been painted:
+// the worker's reading and comparing of the server's contact summary does
+// not take the processor from the list's load.
+TEST_F(ContactsOnServerTest, AReopenedWindowPollsOnceItsListIsPainted)
+{
+    AddConfirmed("Listed");
+    shownNamesChoice.Add(ann->GetID());
+    contacts->OpenContactsWindow(true);
+    Settle();
+    contacts->GetFrame()->close();
+    Pump();
+    Settle();
+    CContactedServer* entry = app->FindContactedServer("south");
+    const size_t requests = server.Requests().size();
+    contacts->OpenContactsWindow(true);
+    // Until the events run, the worker sends nothing: the list loads after
+    // the window's first paint, and the poll goes after the list's paint.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (server.Requests().size() == requests && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(server.Requests().size(), requests);
+    CContactQuendraListCtrl& list = contacts->GetFrame()->GetView()->ListPane();
+    ASSERT_TRUE(PumpUntil([&] { return app->IsServerBusy(*entry) || server.Requests().size() > requests; }));
+    EXPECT_EQ(list.GetRowCount(), 1);
+    Settle();
+}
+
 // The window-open, download-complete and locked-contact flags are read by
 // the worker; a module made by a later start in the same process begins with
 // them cleared, whatever the last one left at shut-down.

@@ -64,7 +64,8 @@ public:
     MOCK_METHOD(bool, GetUnreconciledContactIDs, (IDVector&), (override));
     MOCK_METHOD(bool, GetContactIDsOfOwners, (const IDSet&, IDVector&), (override));
     MOCK_METHOD(bool, GetContactUIDRevsOfOwners, (const IDSet&, std::vector<CONTACTSUIDREV>&), (override));
-    MOCK_METHOD(bool, GetContactListInfos, (const IDSet&, std::vector<CONTACTSLISTINFO>&), (override));
+    MOCK_METHOD(bool, GetContactListInfos, (const IDSet&, const std::function<void(const CONTACTSLISTINFO&)>&),
+                (override));
     MOCK_METHOD(bool, GetPublicContactIDs, (const IDSet&, IDVector&), (override));
     MOCK_METHOD(bool, GetMarkedPublicContactIDs, (const IDSet&, IDVector&), (override));
     MOCK_METHOD(bool, GetPublicContactIDsInCategory, (int32_t, const IDSet&, IDVector&), (override));

@@ -117,7 +117,8 @@ public:
     MOCK_METHOD(void, SendUnreconciledContacts, (), (override));
     MOCK_METHOD(void, GetContactIDsOfOwners, (const CIDList&, CIDList&), (override));
     MOCK_METHOD(void, GetContactRevisionsOfOwners, (const CIDList&, std::vector<CONTACTSUIDREV>&), (override));
-    MOCK_METHOD(bool, GetContactListInfos, (const IDSet&, std::vector<CONTACTSLISTINFO>&), (override));
+    MOCK_METHOD(bool, GetContactListInfos, (const IDSet&, const std::function<void(const CONTACTSLISTINFO&)>&),
+                (override));
     MOCK_METHOD(void, GetPublicContactIDs, (const CIDList&, CIDList&), (override));
     MOCK_METHOD(void, GetMarkedPublicContactIDs, (const CIDList&, CIDList&), (override));
     MOCK_METHOD(void, GetPublicContactIDsInCategory, (int32_t, const CIDList&, CIDList&), (override));

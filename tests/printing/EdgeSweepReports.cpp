@@ -30,9 +30,16 @@ using edges::kDay;
 
 using PrintedEvent = edges::Occurrence;
 
-// Left out of the boxes' check: an event of a few minutes, whose box may be
-// thinner than the page's unit (the law holds its place, not its ink).
+// Left out of the boxes' check: an event with a few minutes in the days
+// from first to last, whose box may be thinner than the page's unit (the
+// law holds its place, not its ink).
 constexpr int64_t kBrief = 300;
+bool IsBriefIn(const EventInstance& instance, int64_t first, int64_t last)
+{
+    const int64_t from = std::max(instance.start, first);
+    const int64_t to = std::min(instance.end, last + kDay);
+    return instance.end > instance.start && to - from < kBrief;
+}
 
 // The boxes laid out, by occurrence: how many, and whether each has room.
 class CBoxes : public CEventBoxesList::CEventsReceiver {
@@ -166,7 +173,10 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
         // time: each occurrence has a box with room on one of the pages.
         std::map<int64_t, std::set<PrintedEvent>> boxed;
         for (int page = 1; page <= fixture.Info().GetMaxPage(); ++page) {
-            fixture.Record(view, page);
+            const std::unique_ptr<CRecordedPage> recorded = fixture.Record(view, page);
+            SavePagePng(RenderPage(*recorded), "edge-sweep-" + where + "-" + std::to_string(increment) + "-" +
+                                                   CDateTime(day).FormatDateTime("%Y%m%d", false) + "-" +
+                                                   std::to_string(page));
             for (const int64_t date : dates) {
                 CScheduleColumnOnPrn* column = columns->FindColumn(keyOf(date));
                 if (column == nullptr)
@@ -175,7 +185,7 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
                 column->EnumEventRects(boxes);
                 for (const auto& [instance, box] : boxes.boxes)
                     if ((box.Height() > 0 && box.Width() > 0) ||
-                        (instance.end > instance.start && instance.end - instance.start < kBrief))
+                        IsBriefIn(instance, date, date))
                         boxed[date].insert({reports.titles.at(instance.eventID), instance.start, instance.end});
             }
         }
@@ -189,13 +199,8 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
         CScheduleRowOnPrn* row = planner->GetRow(0);
         ASSERT_NE(row, nullptr);
         reports.Expect(Held(*row, reports.titles), dates, where);
-        // Left out: an event of a few minutes, and one that starts in the
-        // printed range's last minutes and runs on past it, whose box the
-        // planner's row does not yet keep.
-        const int64_t rangeEnd = dates.back() + kDay;
         const auto leftOut = [&](const EventInstance& instance) {
-            return (instance.end > instance.start && instance.end - instance.start < kBrief) ||
-                   (instance.start >= rangeEnd - 600 && instance.end > rangeEnd);
+            return IsBriefIn(instance, dates.front(), dates.back());
         };
         reports.Expect(reports.Boxed(*row, where, leftOut), dates, where + " boxes");
     } else if (auto* monthly = dynamic_cast<CMonthlyView*>(&view)) {

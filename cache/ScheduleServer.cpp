@@ -7,6 +7,7 @@
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/Category.h"
+#include "model/ClockSpan.h"
 #include "model/Contact.h"
 #include "model/CustomField.h"
 #include "model/Helpers.h"
@@ -69,10 +70,11 @@ IDSet OwnerSet(const CIDList& owners)
     return set;
 }
 
-// The store keeps event times in UTC.
+// The store keeps event times in UTC; a range of clock times runs from the
+// first instant of its start to the first of its end.
 TimeRange ToUtc(const TimeRange& range)
 {
-    return TimeRange(CDateTime(LocalToUtcSeconds(range.start.value)), CDateTime(LocalToUtcSeconds(range.end.value)));
+    return TimeRange(CDateTime(FirstInstantOf(range.start.value)), CDateTime(FirstInstantOf(range.end.value)));
 }
 
 // The batch open on this thread: its service, its kind, and the objects of

@@ -1,5 +1,6 @@
 #include "comm/Requests.h"
 
+#include "model/ClockSpan.h"
 #include "platform/TextEncoding.h"
 
 namespace wire {
@@ -52,7 +53,9 @@ Body EventSummaryBody(const TimeRange& range, const std::vector<std::string>& us
 {
     Body body;
     CWireWriter out(body);
-    out.Time(range.start).Time(range.end);
+    // A range of clock times: from the first instant of its start to the
+    // first of its end.
+    out.Int64(FirstInstantOf(range.start.value)).Int64(FirstInstantOf(range.end.value));
     ShortTexts(out, userNames);
     return body;
 }

@@ -1,4 +1,5 @@
 #include "model/DateTime.h"
+#include "model/ClockSpan.h"
 #include "model/Stamp.h"
 
 #include <algorithm>
@@ -6,9 +7,11 @@
 #include <locale.h>
 #include <mutex>
 
+#include <unicode/basictz.h>
 #include <unicode/calendar.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/tztrans.h>
 #include <unicode/unistr.h>
 
 #include "model/OccurrenceInstants.h"
@@ -575,6 +578,54 @@ std::string RepeatedTimeMark(int64_t utcSeconds)
     std::string text;
     name.toUTF8String(text);
     return text.empty() ? text : " " + text;
+}
+
+namespace {
+
+// Further than any one change moves the clock (Apia skipped a whole day).
+constexpr int64_t kChangeReach = kSecondsPerDay + 3 * 3600;
+
+int64_t TotalOffset(const icu::TimeZoneRule* rule)
+{
+    return rule == nullptr ? 0 : (int64_t{rule->getRawOffset()} + rule->getDSTSavings()) / 1000;
+}
+
+}  // namespace
+
+int64_t FirstInstantOf(int64_t localSeconds, const icu::TimeZone* zone)
+{
+    std::unique_ptr<icu::TimeZone> owned;
+    if (zone == nullptr) {
+        owned.reset(icu::TimeZone::createDefault());
+        zone = owned.get();
+    }
+    const int64_t at = LocalToUtcSeconds(localSeconds, zone);
+    const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(zone);
+    if (basic == nullptr || !IsInCalendarYears(localSeconds) ||
+        OffsetSeconds(zone, at - kChangeReach, false) == OffsetSeconds(zone, at + kChangeReach, false))
+        return at;
+    // The changes near it: one that put the clock back over the time showed
+    // it first before the change; one that skipped it starts the span where
+    // the skip ends.
+    int64_t first = UtcToLocalSeconds(at, zone) >= localSeconds ? at : INT64_MAX;
+    icu::TimeZoneTransition change;
+    UDate base = ToMillis(at + kChangeReach);
+    bool inclusive = true;
+    while (basic->getPreviousTransition(base, inclusive, change)) {
+        const int64_t when = ToSeconds(change.getTime());
+        if (when < at - kChangeReach)
+            break;
+        const int64_t before = TotalOffset(change.getFrom());
+        const int64_t after = TotalOffset(change.getTo());
+        const int64_t earlier = WrapAdd(localSeconds, -before);
+        if (earlier < when && UtcToLocalSeconds(earlier, zone) == localSeconds)
+            first = std::min(first, earlier);
+        else if (localSeconds >= when + before && localSeconds < when + after)
+            first = std::min(first, when);
+        base = change.getTime();
+        inclusive = false;
+    }
+    return first == INT64_MAX ? at : first;
 }
 
 int64_t GetZoneOffsetAt(int64_t utcSeconds)

@@ -4,11 +4,13 @@
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/ClockSpan.h"
 #include "model/EventInstance.h"
 #include "model/EventsReceiver.h"
 #include "model/Helpers.h"
 #include "model/PermissionSlip.h"
 #include "model/Quendra.h"
+#include "model/RangeRule.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "model/SequenceNumber.h"
@@ -197,20 +199,37 @@ void AddEventInstancesInRange(IUserInterface& user, CScheduleEvent& event, const
     if (event.IsDeleted() || event.GetReconcileState() == RS_Deleted)
         return;
     const CScheduleEventInfo& info = event.GetInfo();
+    // The range's ends are clock times: it runs from the first instant the
+    // clock shows its start to the first it shows its end (a day from its
+    // first midnight, where midnight comes twice).
+    const int64_t rangeStartUtc = FirstInstantOf(rangeStart.value);
+    const bool bounded = rangeEnd.value != CRecurringInfo::kNoLimit;
+    const int64_t rangeEndUtc = bounded ? FirstInstantOf(rangeEnd.value) : 0;
+    // A search from a clock time starts at its later copy: from a start that
+    // comes twice it begins a day early and passes over what ends before.
+    const bool startsEarlier = rangeStartUtc != LocalToUtcSeconds(rangeStart.value) &&
+                               IsInCalendarYears(rangeStart.value - kSecondsPerDay);
     RecurInstance instance;
-    if (!info.GetInstances(rangeStart, rangeEnd, instance, false))
+    if (!info.GetInstances(startsEarlier ? CDateTime(rangeStart.value - kSecondsPerDay) : rangeStart, rangeEnd,
+                           instance, false))
         return;
-    CDefferedFlagsImpl flags(user, event);
-    const bool hasWebLink = !info.GetWebLink().empty();
     // The next occurrence is the first that runs past the end of the last
     // one; where occurrences overlap it may start before the range ends and
     // yet after that end, so the search is not bounded by the range.
-    const bool bounded = rangeEnd.value != CRecurringInfo::kNoLimit;
-    const int64_t rangeEndUtc = bounded ? LocalToUtcSeconds(rangeEnd.value) : 0;
     const auto nextFrom = [&](int64_t from, RecurInstance& next) {
         return info.GetInstances(CDateTime(from), CDateTime(CRecurringInfo::kNoLimit), next, false) &&
                (!bounded || next.startUtc < rangeEndUtc);
     };
+    while (!OccurrenceReaches(instance.startUtc, instance.endUtc, rangeStartUtc)) {
+        RecurInstance next = instance;
+        if (!nextFrom(instance.end + 1, next) || next.startUtc <= instance.startUtc)
+            return;
+        instance = next;
+    }
+    if (bounded && instance.startUtc >= rangeEndUtc)
+        return;
+    CDefferedFlagsImpl flags(user, event);
+    const bool hasWebLink = !info.GetWebLink().empty();
     for (;;) {
         receiver.ReceiveEvent(EventInstance(event.GetID(), hasWebLink, TimeRange(instance.start, instance.end)),
                               flags);

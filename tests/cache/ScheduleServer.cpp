@@ -14,6 +14,7 @@
 #include "settings/Settings.h"
 #include "tests/cache/support/ServiceFixture.h"
 #include "tests/support/MockNativeDB.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TimeUnits.h"
 
@@ -345,6 +346,24 @@ TEST_F(ScheduleServerOverMock, TimeRangesReachTheStoreInUtc)
     service->GetEventIDsStartingInRange(local, ids);
     std::vector<int32_t> found;
     service->GetEventIDsOfNamesInRange(local, {4, 2}, found);
+}
+
+// A range of days runs from the first instant of its first date to the
+// first of the date after its last: where midnight comes twice (Havana goes
+// back from 1:00 to 0:00 on 7 November 2027), the first.
+TEST_F(ScheduleServerOverMock, ARangeOfDaysStartsAtTheFirstOfAMidnightThatComesTwice)
+{
+    const ScopedTimeZone havana("America/Havana");
+    const int64_t day = MakeLocalSeconds(2027, 11, 7, 0, 0, 0);
+    const int64_t firstMidnight = 1825560000;  // 2027-11-07 04:00 UTC
+    const int64_t nextMidnight = 1825650000;   // 2027-11-08 05:00 UTC
+    const TimeRange utc{CDateTime(firstMidnight), CDateTime(nextMidnight)};
+    const TimeRange before{CDateTime(firstMidnight - 24 * kHour), CDateTime(firstMidnight)};
+    EXPECT_CALL(*store, GetEventIDsOfResourcesInRange(utc, IDVector{4}, _)).WillOnce(Return(false));
+    EXPECT_CALL(*store, GetEventIDsOfResourcesInRange(before, IDVector{4}, _)).WillOnce(Return(false));
+    std::vector<int32_t> found;
+    service->GetEventIDsOfNamesInRange(TimeRange(CDateTime(day), CDateTime(day + 86400)), {4}, found);
+    service->GetEventIDsOfNamesInRange(TimeRange(CDateTime(day - 86400), CDateTime(day)), {4}, found);
 }
 
 TEST_F(ScheduleServerOverMock, OpenWritesTheConnectionBackWithAnEmptyPassword)

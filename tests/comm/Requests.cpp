@@ -91,6 +91,16 @@ TEST(RequestBodies, EventSummaryCarriesUtcRangeAndNames)
     EXPECT_EQ(body, Bytes().I64(100).I64(200).I32(1).U8(3).Raw("ann").Get());
 }
 
+// A summary of a day whose midnight comes twice (Havana, 7 November 2027)
+// asks from the first midnight (04:00 UTC) to the next day's (05:00 UTC).
+TEST(RequestBodies, EventSummaryOfADayStartsAtItsFirstMidnight)
+{
+    ScopedTimeZone zone("America/Havana");
+    const int64_t day = MakeLocalSeconds(2027, 11, 7, 0, 0, 0);
+    const Body body = EventSummaryBody(TimeRange(CDateTime(day), CDateTime(day + 86400)), {"ann"});
+    EXPECT_EQ(body, Bytes().I64(1825560000).I64(1825650000).I32(1).U8(3).Raw("ann").Get());
+}
+
 TEST(RequestBodies, FindBodyEndsAfterTheFlagWithoutContactCriteria)
 {
     ScopedTimeZone zone("UTC");

@@ -1,14 +1,18 @@
 #include "model/DateTime.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
+#include <unicode/basictz.h>
 #include <unicode/simpletz.h>
+#include <unicode/tztrans.h>
 
+#include "model/ClockSpan.h"
 #include "tests/model/DateTimeTestZone.h"
 
 namespace {
@@ -608,3 +612,101 @@ TEST(DateTime, Split1904SecondsWithoutCalendar)
 }
 
 }  // namespace
+
+namespace {
+
+// The instant of a UTC wall-clock reading.
+int64_t Instant(int year, int month, int day, int hour = 0, int minute = 0)
+{
+    return Wall(year, month, day, hour, minute);
+}
+
+}  // namespace
+
+// A span of clock time starts at the first instant the clock shows its start:
+// the first copy of a time that comes twice, the end of a skip over it.
+TEST(DateTimeZones, FirstInstantOfAClockTime)
+{
+    struct Case {
+        const char* zone;
+        int64_t local;
+        int64_t first;
+    };
+    const Case cases[] = {
+        // Midnight comes twice: back from 1:00 to 0:00.
+        {"America/Havana", Wall(2027, 11, 7), Instant(2027, 11, 7, 4)},
+        {"America/Havana", Wall(2027, 11, 7, 0, 59), Instant(2027, 11, 7, 4, 59)},
+        {"America/Havana", Wall(2027, 11, 7, 1), Instant(2027, 11, 7, 6)},
+        {"Atlantic/Azores", Wall(2027, 10, 31), Instant(2027, 10, 31)},
+        {"America/New_York", Wall(2010, 11, 7, 1, 30), Instant(2010, 11, 7, 5, 30)},
+        // Skipped: the span starts where the skip ends.
+        {"America/Santiago", Wall(2027, 9, 5), Instant(2027, 9, 5, 4)},
+        {"America/Santiago", Wall(2027, 9, 5, 0, 30), Instant(2027, 9, 5, 4)},
+        {"America/New_York", Wall(2010, 3, 14, 2, 30), Instant(2010, 3, 14, 7)},
+        {"Pacific/Apia", Wall(2011, 12, 30, 12), Instant(2011, 12, 30, 10)},
+        // Elsewhere the clock time's one instant.
+        {"Asia/Kolkata", Wall(2027, 11, 7), Instant(2027, 11, 6, 18, 30)},
+        {"America/Havana", Wall(2027, 11, 8), Instant(2027, 11, 8, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.local));
+        ScopedTimeZone zone(c.zone);
+        EXPECT_EQ(FirstInstantOf(c.local), c.first);
+        const std::unique_ptr<icu::TimeZone> other(icu::TimeZone::createTimeZone(c.zone));
+        ScopedTimeZone elsewhere("Asia/Kathmandu");
+        EXPECT_EQ(FirstInstantOf(c.local, other.get()), c.first);
+    }
+}
+
+// For every minute around every change of the sweep's zones (or each year's
+// start where there is none), and the first and last minutes of its days: FirstInstantOf gives an instant whose clock shows that
+// time or later, the clock showed an earlier time the second before, and no
+// earlier instant shows that time.
+TEST(DateTimeZones, FirstInstantOfIsTheFirstAtOrPastTheClockTime)
+{
+    const bool full = std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
+    const char* const zones[] = {"America/New_York", "Asia/Kolkata",    "America/Santiago", "Australia/Lord_Howe",
+                                 "America/Havana",   "Atlantic/Azores", "Australia/Sydney", "Pacific/Apia",
+                                 "Asia/Kathmandu",   "Africa/Casablanca"};
+    const int firstYear = full ? 1990 : 2010;
+    const int lastYear = full ? 2040 : 2028;
+    for (const char* name : zones) {
+        ScopedTimeZone zone(name);
+        const std::unique_ptr<icu::TimeZone> here(icu::TimeZone::createDefault());
+        std::vector<int64_t> changes;
+        {
+            const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(here.get());
+            ASSERT_NE(basic, nullptr) << name;
+            icu::TimeZoneTransition change;
+            UDate at = double(Instant(firstYear, 1, 1)) * 1000.0;
+            while (basic->getNextTransition(at, false, change) && change.getTime() < double(Instant(lastYear, 1, 1)) * 1000.0) {
+                at = change.getTime();
+                changes.push_back(static_cast<int64_t>(at / 1000.0));
+            }
+        }
+        // A zone that keeps its offset: the first instants of its years.
+        const bool keepsItsOffset = changes.empty();
+        for (int year = firstYear; keepsItsOffset && year < lastYear; ++year)
+            changes.push_back(LocalToUtcSeconds(MakeLocalSeconds(year, 1, 1, 0, 0, 0)));
+        for (const int64_t change : changes) {
+            const int64_t local = UtcToLocalSeconds(change) / 60 * 60;
+            const int64_t midnight = FloorDiv(local, 86400) * 86400;
+            std::vector<int64_t> times = {midnight, midnight + 86400, midnight - 60};
+            for (int64_t minute = -90; minute <= 90; minute += full ? 1 : 5)
+                times.push_back(local + minute * 60);
+            for (const int64_t time : times) {
+                const int64_t first = FirstInstantOf(time);
+                SCOPED_TRACE(std::string(name) + ": clock " + CDateTime(time).FormatDateTime("%Y-%m-%d %H:%M", false) +
+                             ", instant " + std::to_string(first));
+                ASSERT_GE(UtcToLocalSeconds(first), time);
+                ASSERT_LT(UtcToLocalSeconds(first - 1), time);
+                for (const int64_t near : {first - 2 * 86400, first - 86400, first - 3600, first + 3600, first + 86400}) {
+                    const int64_t copy = time - (UtcToLocalSeconds(near) - near);
+                    if (UtcToLocalSeconds(copy) == time) {
+                        ASSERT_LE(first, copy);
+                    }
+                }
+            }
+        }
+    }
+}

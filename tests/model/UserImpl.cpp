@@ -594,3 +594,49 @@ TEST_F(UserImplTest, OverlappingOccurrencesAreEachListedAndEachHasItsPrevious)
         }
     }
 }
+
+namespace {
+
+// Havana's clock goes back from 1:00 to 0:00 on 7 November 2027: the day
+// runs from its first midnight, and what happens in the first 0:00-1:00 is
+// that day's, not the day before's.
+TEST_F(UserImplTest, ADayWhoseMidnightComesTwiceStartsAtTheFirst)
+{
+    ScopedTimeZone havana{"America/Havana"};
+    struct Held {
+        int32_t id;
+        int64_t start, end;  // UTC
+    };
+    const int64_t firstMidnight = Wall(2027, 11, 7, 4);
+    const Held held[] = {
+        {21, firstMidnight, firstMidnight},                // a milestone at the first 0:00
+        {22, firstMidnight + 900, firstMidnight + 2700},   // the first 0:15-0:45
+        {23, firstMidnight - 1800, firstMidnight},         // 23:30-0:00 the day before
+    };
+    CUserImpl user(me);
+    struct Day {
+        int64_t from, to;  // local midnights
+        std::vector<int32_t> ids;
+    };
+    const Day days[] = {
+        {Wall(2027, 11, 6), Wall(2027, 11, 7), {23}},
+        {Wall(2027, 11, 7), Wall(2027, 11, 8), {21, 22}},
+    };
+    for (const Day& day : days) {
+        CRecordingReceiver receiver;
+        for (const Held& each : held) {
+            TAutoPtr<CScheduleEvent> event;
+            event.Reset(NewEvent(each.id));
+            event->GetInfo().AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+            event->GetInfo().SetTimes(each.start, each.end);
+            event->GetInfo().SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+            AddEventInstancesInRange(user, *event, CDateTime(day.from), CDateTime(day.to), receiver);
+        }
+        std::vector<int32_t> ids;
+        for (const Receipt& receipt : receiver.receipts)
+            ids.push_back(receipt.instance.eventID);
+        EXPECT_EQ(ids, day.ids) << CDateTime(day.from).FormatLongDate();
+    }
+}
+
+}  // namespace

@@ -697,3 +697,61 @@ TEST_F(DayViewTest, EventsOfNoLengthAtTheShownHoursEdgesAreBoxedOrMarkedByTheRan
             differing += image.pixelColor(eight.x() + x, y) != image.pixelColor(bobsEight.x() + x, y) ? 1 : 0;
     EXPECT_GT(differing, 20) << "no box at 8:00";
 }
+
+namespace {
+
+// An event of no length late in the day's last cell has a box a cell tall at
+// the bottom of the day, in the day and the week views alike, at every
+// increment.
+TEST(DayAndWeekViews, AnEventOfNoLengthInTheDaysLastCellHasABox)
+{
+    struct Case {
+        int32_t increment;
+        int32_t minutes;  // of the day
+    };
+    const Case cases[] = {{1800, 23 * 60 + 59}, {1800, 23 * 60 + 50}, {900, 23 * 60 + 59}, {3600, 23 * 60 + 1},
+                          {600, 23 * 60 + 55}};
+    for (const int32_t kind : {ViewDocData::kindDay, ViewDocData::kindWeek}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(kind) + ": " + std::to_string(c.minutes) + " in cells of " +
+                         std::to_string(c.increment));
+            CDayFixture fx;
+            fx.AddEvent("Milestone", c.minutes, c.minutes, {fx.ann});
+            fx.MakeDocument({fx.ann});
+            fx.document->SetViewKind(kind);
+            ColumnViewData& data = kind == ViewDocData::kindDay ? static_cast<ColumnViewData&>(fx.document->Data().dayData)
+                                                                : static_cast<ColumnViewData&>(fx.document->Data().weekData);
+            data.timeIncrement = c.increment;
+            data.dayStart = 0;
+            data.dayEnd = 24 * 3600;
+            fx.OpenFrame(900, 640);
+            auto* view = dynamic_cast<CColumnView*>(fx.frame->GetActiveView());
+            ASSERT_NE(view, nullptr);
+            CMultiColumnCtrl& grid = *view->GetGrid();
+            grid.VScroll(SB_BOTTOM, 0);
+            const QImage image = fx.Render();
+            SaveScreenshot(image, "last-cell-milestone-" + std::to_string(kind) + "-" + std::to_string(c.increment) +
+                                      "-" + std::to_string(c.minutes));
+            CScheduleColumn* shown = nullptr;
+            for (int32_t i = 0; i < grid.GetColumnCount(); ++i)
+                if (grid.GetColumn(i).GetDate() == fx.day)
+                    shown = &grid.GetColumn(i);
+            ASSERT_NE(shown, nullptr);
+            struct Boxes : CEventBoxesList::CEventsReceiver {
+                std::vector<CRect> boxes;
+                void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance&,
+                             const CRect& box) override
+                {
+                    boxes.push_back(box);
+                }
+            } boxes;
+            shown->EnumEventRects(boxes);
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            const CRect box = boxes.boxes.front();
+            EXPECT_EQ(box.top, shown->TimeToY(24 * 3600 - c.increment));
+            EXPECT_EQ(box.bottom, shown->TimeToY(24 * 3600));
+        }
+    }
+}
+
+}  // namespace

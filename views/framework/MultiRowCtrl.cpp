@@ -104,8 +104,17 @@ void CScheduleRow::FormatEvents(CDC& dc, int32_t left, int32_t right)
         return m_scale.TimeToX(block.end.value) < left ? CBlockWalker::kSkip : CBlockWalker::kEnter;
     };
     const auto layOut = [this, &dc](BlockData& block, const EventInstance& instance, const EventDV& dv) {
-        const int64_t from = std::max(instance.start, m_scale.GetFirstDate() + m_scale.GetDayStart());
-        const int64_t to = std::min(BlockRange(instance).end.value, m_scale.GetLastDate() + m_scale.GetDayEnd());
+        const int64_t rowStart = m_scale.GetFirstDate() + m_scale.GetDayStart();
+        const int64_t rowEnd = m_scale.GetLastDate() + m_scale.GetDayEnd();
+        const int64_t spanEnd = BlockRange(instance).end.value;
+        int64_t from = std::max(instance.start, rowStart);
+        // A box that starts in the row's last cell and runs past its end (one
+        // of no length lasts a cell) would be cut there to a sliver: it takes
+        // the last cell's room instead.
+        const int64_t cell = GetZeroLengthExtent();
+        if (from < rowEnd && spanEnd > rowEnd && rowEnd - from < cell)
+            from = std::max(rowEnd - cell, rowStart);
+        const int64_t to = std::min(spanEnd, rowEnd);
         int32_t x = m_scale.TimeToX(from);
         int32_t end = m_scale.TimeToX(to);
         // A short event in wide cells keeps the drawer's least width (inside

@@ -165,6 +165,17 @@ EventInstance CScheduleColumn::BoxSpan(const EventInstance& instance) const
 {
     EventInstance span = instance;
     span.end = BlockRange(instance).end.value;
+    // A box that starts in the column's last cell and runs past its end (one
+    // of no length lasts a cell) would be cut there to a sliver, to nothing
+    // at the last minute: it takes the last cell's room instead. One that
+    // runs on past the end still shows as cut.
+    const int64_t columnEnd = m_date + m_end;
+    const int64_t cell = GetZeroLengthExtent();
+    if (instance.start < columnEnd && span.end > columnEnd && columnEnd - instance.start < cell) {
+        span.start = std::max(columnEnd - cell, std::min(instance.start, m_date + m_start));
+        if (instance.end <= instance.start)
+            span.end = columnEnd;
+    }
     return span;
 }
 
@@ -222,7 +233,10 @@ void CScheduleColumn::PaintEvents(CDC& dc, const CRect& clip)
     const int32_t sign = AxisSign(m_height);
     const AxisSpan along = Along(area.top, area.bottom, sign);
     PaintBoxes(dc, [&](BlockData& block) {
-        const int64_t from = std::max(block.start.value, m_date + m_start) - m_date;
+        // A box of no length in the last cell reaches back a cell from the
+        // column's end (BoxSpan); that keeps the blocks in order.
+        const int64_t boxStart = std::min(block.start.value, m_date + m_end - GetZeroLengthExtent());
+        const int64_t from = std::max(boxStart, m_date + m_start) - m_date;
         const int64_t to = std::min(block.end.value, m_date + m_end) - m_date;
         const int32_t first = TimeToY(from) * sign;
         const int32_t last = TimeToY(to) * sign;

@@ -360,6 +360,53 @@ TEST_F(MultiColumnGridTest, BoxesAtBothEndsOfTheDayKeepTheirSide)
     EXPECT_EQ(count.formatted, 2);  // the night lies outside the range
 }
 
+// An event of no length takes a cell; in the column's last cell its box
+// would be cut at the column's end, to a sliver or nothing: there it takes
+// the last cell's room. Elsewhere its box starts at its time.
+TEST_F(MultiColumnGridTest, AnEventOfNoLengthInTheLastCellTakesThatCellsRoom)
+{
+    struct Case {
+        const char* title;
+        int64_t at;
+        int64_t top;  // times of the box's ends
+        int64_t bottom;
+    };
+    const Case cases[] = {
+        {"at the last minute", GridAt(17, 59), GridAt(17, 30), GridAt(18)},
+        {"ten minutes before the end", GridAt(17, 50), GridAt(17, 30), GridAt(18)},
+        {"at the last cell's start", GridAt(17, 30), GridAt(17, 30), GridAt(18)},
+        {"in the cell before", GridAt(17, 29), GridAt(17, 29), GridAt(17, 59)},
+        {"at the first moment", GridAt(8), GridAt(8), GridAt(8, 30)},
+    };
+    std::vector<CScheduleColumn*> columns;
+    for (const Case& c : cases) {
+        columns.push_back(&AddColumn(60));
+        AddEvent(*columns.back(), c.title, c.at, c.at);
+    }
+    const QImage& image = Render();
+    const COLORREF fill = static_cast<COLORREF>(ColorsSettings[idxNoLabelBg]);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.title);
+        struct Boxes : CScheduleColumn::CEventsReceiver {
+            std::vector<CRect> boxes;
+            void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance&, const CRect& box) override
+            {
+                boxes.push_back(box);
+            }
+        } boxes;
+        columns[i]->EnumEventRects(boxes);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        const CRect box = boxes.boxes.front();
+        EXPECT_EQ(box.top, columns[i]->TimeToY(c.top - kGridDay));
+        EXPECT_EQ(box.bottom, columns[i]->TimeToY(c.bottom - kGridDay));
+        // Painted where it was laid out.
+        const auto left = static_cast<int32_t>(60 * i);
+        const CRect device = DeviceOf(grid, CRect(left + box.left, box.top, left + box.right, box.bottom));
+        EXPECT_EQ(PixelAt(image, (device.left + device.right) / 2, (device.top + device.bottom) / 2), fill);
+    }
+}
+
 TEST_F(MultiColumnGridTest, BoxesAreLaidOutOnceAndAgainOnlyAfterAChange)
 {
     CScheduleColumn& column = AddColumn(300);

@@ -1,0 +1,138 @@
+// The law of the views at the edges of days: in every sweep zone, around
+// days its clock changes on, seeded events at a day's first and last minute,
+// each cell's last minute, near the change, of no length, across midnight
+// and across several days each appear once on every day they touch, at
+// their own times, and on no other day, in the day, week, month and planner
+// views. QUENDRA_FULL_SWEEP=1 takes every change day of 2010-2030 and more
+// events; a failure names the zone, the seed and the events.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/support/EdgeEvents.h"
+#include "tests/support/ScopedTimeZone.h"
+#include "tests/views/support/DayFixture.h"
+#include "views/MonthCtrl.h"
+#include "views/MonthView.h"
+#include "views/PlannerView.h"
+#include "views/WeekView.h"
+#include "views/framework/MultiRowCtrl.h"
+#include "views/framework/ViewData.h"
+
+namespace {
+
+using edges::kDay;
+
+using ShownEvent = edges::Occurrence;
+
+class EdgeViews {
+public:
+    EdgeViews(const std::vector<edges::Event>& events, int64_t day) : m_events(events)
+    {
+        fx.day = day;
+        for (const edges::Event& given : events) {
+            CScheduleEvent& event = fx.events.Add(given.title, 0, 0, {fx.ann});
+            CScheduleEventInfo& info = event.GetInfo();
+            info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+            info.SetTimes(given.start, given.end);
+            info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+            fx.eventIDs.push_back(event.GetID());
+        }
+        // Every event for any range: the views' own reading decides.
+        ON_CALL(fx.events.names.server, GetEventIDsOfNamesInRange(::testing::_, ::testing::_, ::testing::_))
+            .WillByDefault([this](const TimeRange&, const std::vector<int32_t>&, std::vector<int32_t>& ids) {
+                ids = fx.eventIDs;
+            });
+    }
+
+    QWidget* Open(int32_t kind, int64_t day)
+    {
+        fx.frame.reset();
+        fx.day = day;
+        fx.MakeDocument({fx.ann});
+        fx.document->SetViewKind(kind);
+        if (kind == ViewDocData::kindPlanner) {
+            // Three whole days.
+            PlannerViewData& planner = fx.document->Data().plannerData;
+            planner.rangeCode = 3;
+            planner.dayStart = 0;
+            planner.dayEnd = static_cast<int32_t>(kDay);
+        }
+        fx.OpenFrame(1100, 800);
+        fx.Pump();
+        return fx.frame->GetActiveView();
+    }
+
+    // The occurrences a set shows, against those of the events that touch
+    // date.
+    void Expect(const CEventsSet& set, const std::vector<int64_t>& dates, const std::string& where)
+    {
+        std::multiset<ShownEvent> shown;
+        for (const auto& [instance, data] : set.GetEvents())
+            shown.insert({fx.events.Get(instance.eventID).GetInfo().GetTitle(), instance.start, instance.end});
+        const std::string difference = edges::Difference(shown, edges::Wanted(m_events, dates));
+        EXPECT_TRUE(difference.empty())
+            << where << " of " << CDateTime(dates.front()).FormatDateTime("%Y-%m-%d", false) << ":" << difference;
+    }
+
+    CDayFixture fx;
+
+private:
+    const std::vector<edges::Event>& m_events;
+};
+
+TEST(EdgeSweepViews, EveryEventOnEachDayItTouchesAtItsOwnTimes)
+{
+    const bool full = edges::LongSweep();
+    const uint32_t seed = 9101;
+    std::mt19937 random(seed);
+    for (const std::string& zoneName : edges::SweepZones()) {
+        const ScopedTimeZone zone(zoneName.c_str());
+        for (const int64_t day : edges::SweepDays(zoneName, random, 2)) {
+            const std::vector<edges::Event> events = edges::Generate(random, day, full ? 40 : 12, "E");
+            SCOPED_TRACE(edges::Describe(zoneName, seed, day, events));
+            EdgeViews views(events, day);
+            const std::vector<int64_t> dates = {day - kDay, day, day + kDay};
+
+            auto* dayView = dynamic_cast<CDayView*>(views.Open(ViewDocData::kindDay, day));
+            ASSERT_NE(dayView, nullptr);
+            for (const int64_t date : dates) {
+                views.fx.document->GetViewDateDoc().SetDate(CDateTime(date));
+                views.fx.Pump();
+                ASSERT_EQ(dayView->GetDayGrid()->GetDate(), date);
+                views.Expect(dayView->GetDayGrid()->GetColumn(0), {date}, "day view");
+            }
+
+            auto* week = dynamic_cast<CWeekView*>(views.Open(ViewDocData::kindWeek, day));
+            ASSERT_NE(week, nullptr);
+            for (int32_t i = 0; i < week->GetWeekGrid()->GetColumnCount(); ++i) {
+                CScheduleColumn& column = week->GetWeekGrid()->GetColumn(i);
+                views.Expect(column, {column.GetDate()}, "week view");
+            }
+
+            auto* month = dynamic_cast<CMonthView*>(views.Open(ViewDocData::kindMonth, day));
+            ASSERT_NE(month, nullptr);
+            for (int32_t i = 0; i < 42; ++i) {
+                CDayData& cell = month->GetGrid()->GetDay(i);
+                if (cell.GetDate() >= day - kDay && cell.GetDate() <= day + kDay)
+                    views.Expect(cell, {cell.GetDate()}, "month view");
+            }
+
+            auto* planner = dynamic_cast<CPlannerView*>(views.Open(ViewDocData::kindPlanner, day - kDay));
+            ASSERT_NE(planner, nullptr);
+            ASSERT_EQ(planner->GetGrid()->GetRowCount(), 1);
+            const TimeRange range = planner->GetShownRange();
+            ASSERT_EQ(range.start.value, day - kDay);
+            ASSERT_EQ(range.end.value, day + 2 * kDay);
+            views.Expect(planner->GetGrid()->GetRow(0), dates, "planner");
+        }
+    }
+}
+
+}  // namespace

@@ -27,7 +27,6 @@
 
 namespace {
 
-using edges::kDay;
 
 using ShownEvent = edges::Occurrence;
 
@@ -62,7 +61,7 @@ public:
             PlannerViewData& planner = fx.document->Data().plannerData;
             planner.rangeCode = 3;
             planner.dayStart = 0;
-            planner.dayEnd = static_cast<int32_t>(kDay);
+            planner.dayEnd = static_cast<int32_t>(edges::kDay);
         }
         fx.OpenFrame(1100, 800);
         fx.Pump();
@@ -98,7 +97,7 @@ TEST(EdgeSweepViews, EveryEventOnEachDayItTouchesAtItsOwnTimes)
             const std::vector<edges::Event> events = edges::Generate(random, day, full ? 40 : 12, "E");
             SCOPED_TRACE(edges::Describe(zoneName, seed, day, events));
             EdgeViews views(events, day);
-            const std::vector<int64_t> dates = {day - kDay, day, day + kDay};
+            const std::vector<int64_t> dates = {day - edges::kDay, day, day + edges::kDay};
 
             auto* dayView = dynamic_cast<CDayView*>(views.Open(ViewDocData::kindDay, day));
             ASSERT_NE(dayView, nullptr);
@@ -120,16 +119,16 @@ TEST(EdgeSweepViews, EveryEventOnEachDayItTouchesAtItsOwnTimes)
             ASSERT_NE(month, nullptr);
             for (int32_t i = 0; i < 42; ++i) {
                 CDayData& cell = month->GetGrid()->GetDay(i);
-                if (cell.GetDate() >= day - kDay && cell.GetDate() <= day + kDay)
+                if (cell.GetDate() >= day - edges::kDay && cell.GetDate() <= day + edges::kDay)
                     views.Expect(cell, {cell.GetDate()}, "month view");
             }
 
-            auto* planner = dynamic_cast<CPlannerView*>(views.Open(ViewDocData::kindPlanner, day - kDay));
+            auto* planner = dynamic_cast<CPlannerView*>(views.Open(ViewDocData::kindPlanner, day - edges::kDay));
             ASSERT_NE(planner, nullptr);
             ASSERT_EQ(planner->GetGrid()->GetRowCount(), 1);
             const TimeRange range = planner->GetShownRange();
-            ASSERT_EQ(range.start.value, day - kDay);
-            ASSERT_EQ(range.end.value, day + 2 * kDay);
+            ASSERT_EQ(range.start.value, day - edges::kDay);
+            ASSERT_EQ(range.end.value, day + 2 * edges::kDay);
             views.Expect(planner->GetGrid()->GetRow(0), dates, "planner");
         }
     }

@@ -24,7 +24,9 @@
 #include "tests/support/EdgeEvents.h"
 #include "tests/support/ScopedTimeZone.h"
 
-namespace {
+// Named: the unity build compiles this beside other files of the folder with
+// their own day and report tables.
+namespace edge_sweep_reports {
 
 using edges::kDay;
 
@@ -241,4 +243,4 @@ TEST(EdgeSweepReports, EveryEventOnEachDayItTouchesAtItsOwnTimesWithABox)
     }
 }
 
-}  // namespace
+}  // namespace edge_sweep_reports

@@ -310,13 +310,13 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         // What an earlier create carried is not known: the update below
         // makes sure the server has the event as it is now.
         bool asSent = !earlier && !now->IsDeleted() && StillAsSent(*now, bytes);
-        const bool sentEverywhere = now->RemoveServerName(ContactedName());
-        if (!sentEverywhere) {
-            // Still a create for another server; here, what this server now
-            // holds of ours (after an earlier create, not known: the update
-            // below says it).
+        // What this server holds of ours, while another may still wait for
+        // its create (after an earlier create not known: the update below
+        // says it). Noted before this server leaves the list: the worker
+        // that empties it forgets every server's note.
+        if (worker::OnSeveralServers(*now))
             worker::NoteCreatedOn(uniqueID, server, asSent ? worker::SentForm(*event, server) : worker::kNoForm);
-        } else {
+        if (now->RemoveServerName(ContactedName())) {
             worker::ForgetCreates(*now);
             // Before the revision is stored: the check compares the bytes.
             if (asSent)
@@ -397,12 +397,13 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
         return;
     }
     const bool asSent = StillAsSent(*event, bytes);
+    // A create another server may still wait for: this one holds that form
+    // (noted before the list is left, as for the create).
+    if (event->GetReconcileState() == RS_Created && worker::OnSeveralServers(*event))
+        worker::NoteCreatedOn(uniqueID, serverName, asSent ? form : worker::kNoForm);
     // The other servers' workers take theirs off the same list: only the
     // last to be confirmed finds it empty.
     const bool sentEverywhere = event->RemoveServerName(serverName);
-    // A create still waiting for another server: this one holds that form.
-    if (!sentEverywhere && event->GetReconcileState() == RS_Created)
-        worker::NoteCreatedOn(uniqueID, serverName, asSent ? form : worker::kNoForm);
     // Marked before the revision is stored: the check compares the bytes.
     if (sentEverywhere && asSent && !event->IsDeleted()) {
         worker::ForgetCreates(*event);

@@ -9,7 +9,7 @@
 // this user on a second computer) act on the servers as their sends would
 // land there. Each seed is deterministic; a failing seed prints its steps.
 // QUENDRA_SYNC_LAW_SEEDS=<n> runs n seeds of each mode (a long run);
-// QUENDRA_SYNC_LAW_SEED=<s> runs seed s alone.
+// QUENDRA_SYNC_LAW_SEED=<s> starts from seed s (alone, unless SEEDS is set).
 //
 // The rules the expectation follows are the client's own: a delete here
 // stands; another's delete wins over an edit here (the user is told, not
@@ -41,6 +41,20 @@ namespace {
 using testserver::Fault;
 
 const TimeRange kLawRange(CDateTime(int64_t{0}), CDateTime(10 * kDay));
+
+// The servers of a walk: one, two (events of both servers' names among
+// them), or one whose event update replies carry no revision.
+enum class Servers { One, Two, OneOfVersionOne };
+
+const char* Name(Servers servers)
+{
+    switch (servers) {
+    case Servers::One: return "one server";
+    case Servers::Two: return "two servers";
+    case Servers::OneOfVersionOne: return "one server of protocol version 1";
+    }
+    return "";
+}
 
 // What a send of ours met.
 enum class Met { Answered, NeverArrived, ReplyLost, ResetMidReply };
@@ -101,7 +115,7 @@ protected:
     }
 
     // One walk; false (with the steps in the failure) when the law broke.
-    void Walk(uint32_t seed, bool twoServers, int steps);
+    void Walk(uint32_t seed, Servers servers, int steps);
 
 private:
     uint32_t Pick(uint32_t count) { return static_cast<uint32_t>(rng() % count); }
@@ -450,11 +464,12 @@ void SyncLawTest::CheckEnd()
     EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
 }
 
-void SyncLawTest::Walk(uint32_t walkSeed, bool withSecond, int count)
+void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
 {
     seed = walkSeed;
-    twoServers = withSecond;
-    rng.seed(walkSeed * 2654435761u + (withSecond ? 1u : 0u));
+    twoServers = servers == Servers::Two;
+    server.SetUpdateReplyVersion(servers == Servers::OneOfVersionOne ? 1 : 3);
+    rng.seed(walkSeed * 2654435761u + static_cast<uint32_t>(servers));
     steps.str("");
     truths.clear();
     titles = 0;
@@ -501,7 +516,7 @@ void SyncLawTest::Walk(uint32_t walkSeed, bool withSecond, int count)
         CheckEnd();
     }
     if (HasFailure())
-        ADD_FAILURE() << "seed " << walkSeed << (withSecond ? " (two servers)" : " (one server)") << ", steps:\n"
+        ADD_FAILURE() << "seed " << walkSeed << " (" << Name(servers) << "), steps:\n"
                       << steps.str();
     Down();
     for (const auto& [order, truth] : truths) {
@@ -521,12 +536,12 @@ uint32_t FromEnvironment(const char* name, uint32_t fallback)
 
 TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
 {
-    const char* one = std::getenv("QUENDRA_SYNC_LAW_SEED");
-    const uint32_t first = one != nullptr ? FromEnvironment("QUENDRA_SYNC_LAW_SEED", 1) : 1;
-    const uint32_t seeds = one != nullptr ? 1 : FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", 3);
+    const bool fromOne = std::getenv("QUENDRA_SYNC_LAW_SEED") != nullptr;
+    const uint32_t first = FromEnvironment("QUENDRA_SYNC_LAW_SEED", 1);
+    const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : 2);
     for (uint32_t s = first; s < first + seeds && !HasFailure(); ++s)
-        for (const bool withSecond : {false, true}) {
-            Walk(s, withSecond, 30);
+        for (const Servers servers : {Servers::One, Servers::Two, Servers::OneOfVersionOne}) {
+            Walk(s, servers, 30);
             if (HasFailure())
                 break;
         }

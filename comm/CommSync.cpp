@@ -596,6 +596,10 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
             if (state == RS_InStep || state == kStateResolving) {
                 service.SetEventReconciled(*event, RS_Removed);
                 RemoveEventAndAlarms(id);
+                // A send of ours still on record (its reply carried no
+                // revision) goes with it.
+                worker::Settle(worker::kSentEvent, uniqueID, serverName);
+                worker::ForgetPerServer(uniqueID, serverName);
                 dropped = true;
             }
             break;

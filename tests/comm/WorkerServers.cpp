@@ -158,6 +158,18 @@ TEST_F(WorkerServersTest, AnUpdateReplyWithoutARevisionLeavesTheSendKnownAsOurs)
     EXPECT_EQ(here->GetReconcileState(), RS_InStep);
     EXPECT_EQ(here->GetInfo().GetRevision(), server.GetEvent(id)->revision);
     EXPECT_FALSE(AnythingOnRecord(id));
+    // Another edit, then another user deletes the event: the poll that
+    // drops it drops the record of our send too.
+    EditEventHere(id, "Fifth");
+    ASSERT_TRUE(WaitIdle());
+    server.RemoveEvent(id);
+    remote->Poll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{ann}, "ann", CIDList{}, true, false,
+                 false, false, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle());
+    service.ClearEventCache();
+    EXPECT_FALSE(Cached(id));
+    EXPECT_FALSE(AnythingOnRecord(id));
+    EXPECT_EQ(Questions(answering), 0u);
 }
 
 // Our create stored, its reply lost; the user edits the event offline (or

@@ -173,7 +173,11 @@ std::unordered_set<std::string> WithSendsOnRecord(int16_t kind)
     return {ids.begin(), ids.end()};
 }
 
-bool OnSeveralServers(const CScheduleEvent& event) { return event.AttendeeServerNames().size() > 1; }
+bool OnSeveralServers(const CScheduleEvent& event)
+{
+    // Most events have one name: no name is looked up for them.
+    return event.GetAttendees().size() > 1 && event.AttendeeServerNames().size() > 1;
+}
 
 int32_t RevisionOn(const CScheduleEvent& event, const std::string& serverName)
 {

@@ -245,6 +245,16 @@ int32_t CCommThread::SendEvent(const std::string& uniqueID)
         SendUpdateEvent(uniqueID);
         return -1;
     }
+    // Another server of its names refused our change (deleted there): the
+    // event leaves the cache once the last of its servers' workers met it,
+    // else it would stay, queued again at every connect.
+    if (state == RS_Removed) {
+        worker::Settle(kSentEvent, uniqueID, ContactedName());
+        worker::ForgetPerServer(uniqueID, ContactedName());
+        if (event->RemoveServerName(ContactedName()))
+            RemoveEventAndAlarms(event->GetID());
+        return -1;
+    }
     // A create queued before the user deleted the event, which the server
     // has confirmed since, goes out as the delete.
     if (event->IsDeleted() && state == RS_Deleted)

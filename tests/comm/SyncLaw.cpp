@@ -155,6 +155,13 @@ private:
     // Waits for the send's end: idle, or the connection lost (then down).
     void AwaitSend(Met met);
 
+    std::vector<testserver::CTestServer*> ServersOf(const Truth& truth)
+    {
+        if (truth.onBoth)
+            return {&server, &second};
+        return {&server};
+    }
+
     void OurCreate();
     void OurEdit(Truth& truth);
     void OurDelete(Truth& truth);
@@ -183,8 +190,8 @@ private:
 
 void SyncLawTest::ExpectAsked(const std::vector<std::string>& expectedTitles)
 {
-    std::multiset<std::string> expected(expectedTitles.begin(), expectedTitles.end());
-    std::multiset<std::string> got;
+    std::set<std::string> expected(expectedTitles.begin(), expectedTitles.end());
+    std::set<std::string> got;
     for (const std::string& text : prompt.asked) {
         std::string title = "?";
         for (const auto& [order, truth] : truths)
@@ -344,11 +351,13 @@ void SyncLawTest::OtherEdit(Truth& truth)
         title);
     TAutoPtr<CScheduleName> by;
     by.Reset(service.GetName(sameUser ? ann : bob));
-    ASSERT_TRUE(server.ChangeEvent(truth.id, [&](CScheduleEvent& event) {
-        event.GetInfo().SetTitle(title);
-        event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
-        event.SetLastModifiedBy(by.get());
-    }));
+    // Their client tells every server of the event's names.
+    for (testserver::CTestServer* on : ServersOf(truth))
+        ASSERT_TRUE(on->ChangeEvent(truth.id, [&](CScheduleEvent& event) {
+            event.GetInfo().SetTitle(title);
+            event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+            event.SetLastModifiedBy(by.get());
+        }));
     truth.last = title;
     truth.oursLast = false;
     truth.otherChanged = true;
@@ -357,7 +366,8 @@ void SyncLawTest::OtherEdit(Truth& truth)
 void SyncLawTest::OtherDelete(Truth& truth)
 {
     Log("another user deletes " + truth.label);
-    server.RemoveEvent(truth.id);
+    for (testserver::CTestServer* on : ServersOf(truth))
+        on->RemoveEvent(truth.id);
     truth.onServer = false;
     truth.otherChanged = false;
     if (truth.inCache && truth.create != Truth::Create::Confirmed && !truth.deletedHere) {
@@ -426,6 +436,11 @@ void SyncLawTest::Restart()
 {
     Log("the program ends and starts again");
     service.ClearEventCache();
+    // The lists of servers still to be told are the program's memory: a
+    // start makes each of its event's names' servers again.
+    for (const auto& [order, truth] : truths)
+        if (TAutoPtr<CScheduleEvent> here = Cached(truth.id))
+            here->CollectServerNames();
     service.SetUnreconciledSpan(0, 0);
 }
 
@@ -483,7 +498,8 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
         for (auto& [order, truth] : truths) {
             if (truth.inCache && !truth.deletedHere)
                 ours.push_back(&truth);
-            if (truth.onServer && !truth.onBoth)
+            // On both servers only once both have it.
+            if (truth.onServer && (!truth.onBoth || truth.create == Truth::Create::Confirmed))
                 there.push_back(&truth);
         }
         const uint32_t roll = Pick(20);

@@ -74,6 +74,40 @@ TEST_F(WorkerServersTest, EachServerKnowsOurEditsByItsOwnRevisions)
     EXPECT_EQ(worker::RevisionOn(*here, "Second"), second.GetEvent(id)->revision);
 }
 
+// Another user deletes an event of both servers while it is changed here
+// offline: at the reconnect, the first server back refuses the update and
+// marks the event removed; the second server's worker must still take its
+// part, so that the event leaves the cache, nothing is left on record and
+// nothing is queued again at the next connect.
+TEST_F(WorkerServersTest, AnEventDeletedOnBothServersLeavesTheCacheAfterAnEditHere)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+    const std::string id = CreateHere({ann, dave}, "First");
+    ASSERT_TRUE(WaitBothIdle());
+    ASSERT_EQ(EventTitleOn(second, id), "First");
+    remote->Disconnect();
+    remote2->Disconnect();
+    server.RemoveEvent(id);
+    second.RemoveEvent(id);
+    EditEventHere(id, "Second");
+    for (int connect = 0; connect < 2; ++connect) {
+        // The first server refuses before the second is back.
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledEvents();
+        ASSERT_TRUE(WaitBothIdle());
+        ASSERT_TRUE(ConnectSecond());
+        SendAndPollBoth();
+        remote->Disconnect();
+        remote2->Disconnect();
+    }
+    EXPECT_FALSE(Cached(id));
+    EXPECT_FALSE(AnythingOnRecord(id));
+    EXPECT_FALSE(server.GetEvent(id));
+    EXPECT_FALSE(second.GetEvent(id));
+}
+
 // Made while the second server is away, then edited, deleted or left alone
 // before it comes back: the first server gets the create once and the edit
 // as an update (or the delete), the second the event as it is then; no id

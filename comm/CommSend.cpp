@@ -406,6 +406,8 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
             RemoveEventAndAlarms(event->GetID());
         return;
     }
+    // This server met our change: a "keep ours" noted for it is used up.
+    service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
     const bool asSent = StillAsSent(*event, bytes);
     // A create another server may still wait for: this one holds that form
     // (noted before the list is left, as for the create).

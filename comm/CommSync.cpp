@@ -5,6 +5,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,6 +40,11 @@ using worker::RemoveContactFromCache;
 using worker::RemoveEventAndAlarms;
 using worker::Service;
 using worker::UserNames;
+
+// The servers' workers check an event on several servers at once: its
+// question is asked of the user one server at a time, so that the answer on
+// one is known to the next. Waited for in slices, to stop when told.
+std::timed_mutex g_severalServersQuestion;
 
 constexpr size_t kEventChunk = 100;
 constexpr size_t kContactChunk = 250;
@@ -878,9 +884,28 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
     // (the worker's create path asks alike).
     const int16_t state = event.GetReconcileState();
     const bool createChanged = state == RS_Created && OurCreateChangedHere(event, *fresh);
+    // Held until the answer is stored.
+    std::unique_lock<std::timed_mutex> oneAtATime(g_severalServersQuestion, std::defer_lock);
     if (state == RS_Changed || state == RS_OccurrenceChanged || createChanged) {
-        const int answer = AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
+        // An event on several servers: the user who kept this very change
+        // over another server's copy keeps it over this one's unasked.
+        bool taken = false;
+        if (worker::OnSeveralServers(event)) {
+            while (!oneAtATime.try_lock_for(std::chrono::milliseconds(50)))
+                if (IsStopping())
+                    return false;
+            // "Yes" on another server took its copy meanwhile: this server's
+            // is taken alike.
+            TAutoPtr<CScheduleEvent> now;
+            now.Reset(service.GetEventByUniqueID(uniqueID));
+            taken = now && now->GetReconcileState() == RS_InStep;
+        }
+        const bool kept = !taken && worker::KeptHere(event, serverName);
+        const int answer = taken || kept ? (taken ? IDYES : IDNO)
+                                         : AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
         if (answer == IDNO) {
+            if (!kept)
+                worker::NoteKeptHere(event, serverName);
             // The edit goes over this revision, the last both sides know
             // now: the update that follows asks no more.
             worker::StoreRevision(event, revision, serverName);
@@ -917,6 +942,9 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
     worker::SettleRefetch(worker::kSentEvent, uniqueID);
     // The server's copy stands: no send of ours is travelling any more.
     worker::Settle(worker::kSentEvent, uniqueID, serverName);
+    service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
+    if (oneAtATime.owns_lock())
+        oneAtATime.unlock();
     const bool hasLinks = !event.GetLinkedContacts().empty() || event.HasUnresolvedContacts();
     const bool resolved = LoadLinkedContactsOfEvent(event, connection, false);
     if (hadLinks || hasLinks) {

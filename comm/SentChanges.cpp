@@ -203,6 +203,29 @@ void NoteRevisionOn(const CScheduleEvent& event, const std::string& serverName, 
     Service().NoteChangeSent(kServerRevisionKind, uniqueID, serverName, std::to_string(revision));
 }
 
+void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn)
+{
+    if (!OnSeveralServers(event))
+        return;
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    for (const std::string& server : event.AttendeeServerNames()) {
+        if (server == answeredOn)
+            continue;
+        Service().SettleChangesSent(kKeptHereKind, uniqueID, server);
+        Service().NoteChangeSent(kKeptHereKind, uniqueID, server, SentForm(event, server));
+    }
+}
+
+bool KeptHere(const CScheduleEvent& event, const std::string& serverName)
+{
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    const std::vector<std::string> kept = Service().GetChangesSent(kKeptHereKind, uniqueID, serverName);
+    if (kept.empty())
+        return false;
+    Service().SettleChangesSent(kKeptHereKind, uniqueID, serverName);
+    return kept.front() != kNoForm && kept.front() == SentForm(event, serverName);
+}
+
 void NoteCreatedOn(const std::string& uniqueID, const std::string& serverName, const std::string& form)
 {
     Service().SettleChangesSent(kCreatedOnServerKind, uniqueID, serverName);
@@ -235,6 +258,7 @@ void ForgetPerServer(const std::string& uniqueID, const std::string& serverName)
 {
     Service().SettleChangesSent(kServerRevisionKind, uniqueID, serverName);
     Service().SettleChangesSent(kCreatedOnServerKind, uniqueID, serverName);
+    Service().SettleChangesSent(kKeptHereKind, uniqueID, serverName);
 }
 
 namespace {

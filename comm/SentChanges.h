@@ -80,6 +80,15 @@ inline constexpr int16_t kServerRevisionKind = 201;
 // changes go there as updates.
 inline constexpr int16_t kCreatedOnServerKind = 202;
 
+// The user kept a change made here over one server's copy of an event on
+// several servers: the same change meets the others' copies alike. Noted,
+// with the form of the change, for each other server of its names; it goes
+// once that server met it, or with what is kept of the event per server.
+inline constexpr int16_t kKeptHereKind = 203;
+void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn);
+// Whether that change (its form for the server) was kept so; the note goes.
+bool KeptHere(const CScheduleEvent& event, const std::string& serverName);
+
 // Whether the event's names are on more than one server.
 bool OnSeveralServers(const CScheduleEvent& event);
 // The revision of the event on that server: its own when one is kept, the

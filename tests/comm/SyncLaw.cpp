@@ -190,8 +190,8 @@ private:
 
 void SyncLawTest::ExpectAsked(const std::vector<std::string>& expectedTitles)
 {
-    std::set<std::string> expected(expectedTitles.begin(), expectedTitles.end());
-    std::set<std::string> got;
+    std::multiset<std::string> expected(expectedTitles.begin(), expectedTitles.end());
+    std::multiset<std::string> got;
     for (const std::string& text : prompt.asked) {
         std::string title = "?";
         for (const auto& [order, truth] : truths)
@@ -498,8 +498,10 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
         for (auto& [order, truth] : truths) {
             if (truth.inCache && !truth.deletedHere)
                 ours.push_back(&truth);
-            // On both servers only once both have it.
-            if (truth.onServer && (!truth.onBoth || truth.create == Truth::Create::Confirmed))
+            // On both servers only once both have it and no delete of ours
+            // travels (a fault meets the first server's sends alone).
+            if (truth.onServer &&
+                (!truth.onBoth || (truth.create == Truth::Create::Confirmed && !truth.deletedHere)))
                 there.push_back(&truth);
         }
         const uint32_t roll = Pick(20);

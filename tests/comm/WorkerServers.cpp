@@ -108,6 +108,45 @@ TEST_F(WorkerServersTest, AnEventDeletedOnBothServersLeavesTheCacheAfterAnEditHe
     EXPECT_FALSE(second.GetEvent(id));
 }
 
+// Another user changes an event of both servers on both while it is changed
+// here, offline or online: the user is asked once, whatever the order in
+// which the servers' workers meet it, and the answer holds on both servers
+// ("No" keeps ours everywhere, "Yes" takes theirs everywhere).
+TEST_F(WorkerServersTest, AnEventChangedOnBothServersIsAskedAboutOnce)
+{
+    for (const bool online : {false, true})
+        for (const int answer : {IDNO, IDYES}) {
+            SCOPED_TRACE(std::string(online ? "edited online" : "edited offline") +
+                         (answer == IDNO ? ", No" : ", Yes"));
+            ASSERT_TRUE(ConnectAndOpen());
+            ASSERT_TRUE(ConnectSecond());
+            CScriptedPrompt answering({answer, answer, answer});
+            const std::string id = CreateHere({ann, dave}, "Ours");
+            ASSERT_TRUE(WaitBothIdle());
+            if (!online) {
+                remote->Disconnect();
+                remote2->Disconnect();
+            }
+            for (testserver::CTestServer* on : {&server, &second})
+                ASSERT_TRUE(on->ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
+            EditEventHere(id, "Ours again");
+            if (!online) {
+                ASSERT_TRUE(ConnectAndOpen());
+                ASSERT_TRUE(ConnectSecond());
+            }
+            SendAndPollBoth();
+            EXPECT_EQ(Questions(answering), 1u);
+            ExpectEverywhere(id, answer == IDNO ? "Ours again" : "Theirs");
+            EXPECT_FALSE(AnythingOnRecord(id));
+            remote->Disconnect();
+            remote2->Disconnect();
+            server.RemoveEvent(id);
+            second.RemoveEvent(id);
+            if (TAutoPtr<CScheduleEvent> here = Cached(id))
+                service.RemoveEvent(here->GetID());
+        }
+}
+
 // Made while the second server is away, then edited, deleted or left alone
 // before it comes back: the first server gets the create once and the edit
 // as an update (or the delete), the second the event as it is then; no id

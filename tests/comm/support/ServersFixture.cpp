@@ -68,7 +68,8 @@ std::string ServersTest::CreateHere(std::initializer_list<int32_t> names, const 
 
 bool ServersTest::AnythingOnRecord(const std::string& id)
 {
-    return service.HasChangesSent(worker::kSentEvent, id) || service.HasChangesSent(worker::kCreatedOnServerKind, id);
+    return service.HasChangesSent(worker::kSentEvent, id) || service.HasChangesSent(worker::kCreatedOnServerKind, id) ||
+           service.HasChangesSent(worker::kKeptHereKind, id);
 }
 
 void ServersTest::SendAndPollBoth()

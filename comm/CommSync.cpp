@@ -891,9 +891,15 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
         // over another server's copy keeps it over this one's unasked.
         bool taken = false;
         if (worker::OnSeveralServers(event)) {
-            while (!oneAtATime.try_lock_for(std::chrono::milliseconds(50)))
-                if (IsStopping())
-                    return false;
+            // The windows' own check runs on the thread that shows a
+            // worker's question: it must not wait for one.
+            if (connection == RequestConnection) {
+                while (!oneAtATime.try_lock_for(std::chrono::milliseconds(50)))
+                    if (IsStopping())
+                        return false;
+            } else {
+                (void)oneAtATime.try_lock();
+            }
             // "Yes" on another server took its copy meanwhile: this server's
             // is taken alike.
             TAutoPtr<CScheduleEvent> now;

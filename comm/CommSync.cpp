@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -43,8 +44,8 @@ using worker::UserNames;
 
 // The servers' workers check an event on several servers at once: its
 // question is asked of the user one server at a time, so that the answer on
-// one is known to the next. Waited for in slices, to stop when told.
-std::timed_mutex g_severalServersQuestion;
+// one is known to the next. Tried in slices, to stop when told.
+std::mutex g_severalServersQuestion;
 
 constexpr size_t kEventChunk = 100;
 constexpr size_t kContactChunk = 250;
@@ -885,7 +886,7 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
     const int16_t state = event.GetReconcileState();
     const bool createChanged = state == RS_Created && OurCreateChangedHere(event, *fresh);
     // Held until the answer is stored.
-    std::unique_lock<std::timed_mutex> oneAtATime(g_severalServersQuestion, std::defer_lock);
+    std::unique_lock<std::mutex> oneAtATime(g_severalServersQuestion, std::defer_lock);
     if (state == RS_Changed || state == RS_OccurrenceChanged || createChanged) {
         // An event on several servers: the user who kept this very change
         // over another server's copy keeps it over this one's unasked.
@@ -894,9 +895,11 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
             // The windows' own check runs on the thread that shows a
             // worker's question: it must not wait for one.
             if (connection == RequestConnection) {
-                while (!oneAtATime.try_lock_for(std::chrono::milliseconds(50)))
+                while (!oneAtATime.try_lock()) {
                     if (IsStopping())
                         return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
             } else {
                 (void)oneAtATime.try_lock();
             }

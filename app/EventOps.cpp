@@ -225,12 +225,12 @@ void CQuendraApp::CommitChangedEvent(const std::string& server, CScheduleEvent& 
 void CQuendraApp::DeleteEvent(const std::string& server, int32_t owner, CScheduleEvent& event)
 {
     TouchContactLocks(*this, server, event.GetLinkedContacts());
-    // A create sent without an answer may have reached the server: the event
-    // is kept as a delete by unique id until the server answers, else the
-    // next download would bring it back. Set on the instance first: the
-    // store keeps a create a create.
-    if (event.GetReconcileState() == RS_Created &&
-        m_service->HasChangesSent(DBOT_Event, event.GetInfo().GetUniqueID()))
+    // A create sent without an answer may have reached the server, and one
+    // server may hold it while another waits for its create: the event is
+    // kept as a delete by unique id until the servers answer, else the next
+    // download would bring it back. Set on the instance first: the store
+    // keeps a create a create.
+    if (event.GetReconcileState() == RS_Created && worker::MayBeOnAServer(event.GetInfo().GetUniqueID()))
         event.SetReconcileState(RS_Deleted);
     RemoveEventFromCache(event, event.GetReconcileState() == RS_Created);
     MarkEventDeleted(server, event);

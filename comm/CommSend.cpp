@@ -218,6 +218,18 @@ std::optional<int32_t> CCommThread::OwnEarlierContactSend(const CContact& ours, 
     return revision;
 }
 
+bool CCommThread::OurCreateChangedHere(const CScheduleEvent& event, const CScheduleEvent& copy)
+{
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    const std::string server = ContactedName();
+    std::vector<std::string> known = worker::Unanswered(kSentEvent, uniqueID, server);
+    if (const auto confirmed = worker::CreatedOn(uniqueID, server))
+        known.push_back(*confirmed);
+    else if (known.empty() || !OursChangedSince(copy, event))
+        return false;
+    return !UnchangedSinceSent(event, known, server);
+}
+
 int32_t CCommThread::SendEvent(const std::string& uniqueID)
 {
     TAutoPtr<CScheduleEvent> event;
@@ -225,8 +237,24 @@ int32_t CCommThread::SendEvent(const std::string& uniqueID)
     if (!event)
         return -1;
     const int16_t state = event->GetReconcileState();
-    if (state == RS_Created)
+    // A create for each server until that server has it: one that has goes
+    // on with updates while another still waits for its create.
+    if (state == RS_Created && !worker::CreatedOn(uniqueID, ContactedName()))
         return SendCreateEvent(uniqueID);
+    if (state == RS_Created) {
+        SendUpdateEvent(uniqueID);
+        return -1;
+    }
+    // Another server of its names refused our change (deleted there): the
+    // event leaves the cache once the last of its servers' workers met it,
+    // else it would stay, queued again at every connect.
+    if (state == RS_Removed) {
+        worker::Settle(kSentEvent, uniqueID, ContactedName());
+        worker::ForgetPerServer(uniqueID, ContactedName());
+        if (event->RemoveServerName(ContactedName()))
+            RemoveEventAndAlarms(event->GetID());
+        return -1;
+    }
     // A create queued before the user deleted the event, which the server
     // has confirmed since, goes out as the delete.
     if (event->IsDeleted() && state == RS_Deleted)
@@ -292,7 +320,14 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         // What an earlier create carried is not known: the update below
         // makes sure the server has the event as it is now.
         bool asSent = !earlier && !now->IsDeleted() && StillAsSent(*now, bytes);
+        // What this server holds of ours, while another may still wait for
+        // its create (after an earlier create not known: the update below
+        // says it). Noted before this server leaves the list: the worker
+        // that empties it forgets every server's note.
+        if (worker::OnSeveralServers(*now))
+            worker::NoteCreatedOn(uniqueID, server, asSent ? worker::SentForm(*event, server) : worker::kNoForm);
         if (now->RemoveServerName(ContactedName())) {
+            worker::ForgetCreates(*now);
             // Before the revision is stored: the check compares the bytes.
             if (asSent)
                 asSent = MarkEventSent(uniqueID, bytes);
@@ -316,7 +351,7 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
             }
         }
         if (revision)
-            StoreRevision(*now, *revision);
+            StoreRevision(*now, *revision, server);
         // Without the revision (the read-back got no answer) the record
         // stays: the next check knows the server's copy for ours by it.
         if (revision || changedSince)
@@ -325,7 +360,7 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
             if (now->IsDeleted())
                 SendDeleteEvent(uniqueID);
             else
-                SendUpdateEvent(uniqueID);
+                SendUpdateEvent(uniqueID, true);
         }
     } else if (result == 3000) {
         AfxMessageBox(FormatCommString(33307, {event->GetDetailText()}), MB_ICONEXCLAMATION);
@@ -333,7 +368,7 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
     return result;
 }
 
-void CCommThread::SendUpdateEvent(const std::string& uniqueID)
+void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
 {
     CWorkerStatusScope status(*this, WM_QD_REQUESTSTATUS, 33006);
     IScheduleServer& service = Service();
@@ -343,11 +378,12 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID)
         return;
     int32_t check = 0;
     CheckEventForUpdates(*event, RequestConnection, check);
-    if (IsStopping() || check == 1 || event->GetReconcileState() == RS_InStep)
+    if (IsStopping() || check == 1 || (!afterCreate && event->GetReconcileState() == RS_InStep))
         return;
     const std::vector<uint8_t> bytes = StreamBytes(*event);
     const std::string serverName = ContactedName();
-    worker::NoteSent(kSentEvent, uniqueID, serverName, worker::SentForm(*event, serverName));
+    const std::string form = worker::SentForm(*event, serverName);
+    worker::NoteSent(kSentEvent, uniqueID, serverName, form);
     auto reply = CallAndDecode(RequestConnection, wire::kUpdateEvent,
                                wire::UpdateBody(wire::kClassEvent, uniqueID, bytes), wire::DecodeUpdateEvent);
     if (!reply)
@@ -363,18 +399,26 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID)
     }
     if (reply->result != 0) {
         settle();
+        worker::ForgetPerServer(uniqueID, serverName);
         AfxMessageBox(CommString(33308), MB_ICONSTOP);
         service.SetEventReconciled(*event, RS_Removed);
         if (event->RemoveServerName(serverName))
             RemoveEventAndAlarms(event->GetID());
         return;
     }
+    // This server met our change: a "keep ours" noted for it is used up.
+    service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
     const bool asSent = StillAsSent(*event, bytes);
+    // A create another server may still wait for: this one holds that form
+    // (noted before the list is left, as for the create).
+    if (event->GetReconcileState() == RS_Created && worker::OnSeveralServers(*event))
+        worker::NoteCreatedOn(uniqueID, serverName, asSent ? form : worker::kNoForm);
     // The other servers' workers take theirs off the same list: only the
     // last to be confirmed finds it empty.
     const bool sentEverywhere = event->RemoveServerName(serverName);
     // Marked before the revision is stored: the check compares the bytes.
     if (sentEverywhere && asSent && !event->IsDeleted()) {
+        worker::ForgetCreates(*event);
         MarkEventSent(uniqueID, bytes);
         // With the state the mark left, for the full store below.
         event.Reset(service.GetEventByUniqueID(uniqueID));
@@ -385,7 +429,7 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID)
     }
     if (reply->version > 2 && reply->hasAttendees) {
         // First on its own, for an instance the user-interface thread holds.
-        StoreRevision(*event, reply->revision);
+        StoreRevision(*event, reply->revision, serverName);
         CIDList ids;
         for (const std::string& user : reply->attendees) {
             TAutoPtr<CScheduleName> name;
@@ -397,9 +441,13 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID)
         event->SetStoreMode(CScheduleEvent::SM_Full);
         service.UpdateEvent(*event);
     } else if (reply->version >= 2) {
-        StoreRevision(*event, reply->revision);
+        StoreRevision(*event, reply->revision, serverName);
     }
-    settle();
+    // A reply with no revision (protocol version 1) leaves the record: the
+    // next check knows the server's copy for ours by it, as after a lost
+    // reply.
+    if (reply->version >= 2)
+        settle();
     if (sentEverywhere && event->IsDeleted())
         service.SetEventReconciled(*event, RS_Deleted);
 }
@@ -426,6 +474,7 @@ void CCommThread::SendDeleteEvent(const std::string& uniqueID)
             return;
     }
     worker::Settle(kSentEvent, uniqueID, ContactedName());
+    worker::ForgetPerServer(uniqueID, ContactedName());
     if (event->RemoveServerName(ContactedName()))
         RemoveEventAndAlarms(event->GetID());
 }

@@ -5,7 +5,9 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -39,6 +41,11 @@ using worker::RemoveContactFromCache;
 using worker::RemoveEventAndAlarms;
 using worker::Service;
 using worker::UserNames;
+
+// The servers' workers check an event on several servers at once: its
+// question is asked of the user one server at a time, so that the answer on
+// one is known to the next. Tried in slices, to stop when told.
+std::mutex g_severalServersQuestion;
 
 constexpr size_t kEventChunk = 100;
 constexpr size_t kContactChunk = 250;
@@ -117,6 +124,14 @@ struct EventSync {
     }
     static void Received(CCommThread&, Object&) {}
     static void KeepLocal(Object&, const Object&) {}
+    // A copy stored from the server: an event on several servers keeps
+    // this server's revision of its own.
+    static void Stored(CCommThread& worker, const Object& event, const std::unordered_set<std::string>& perServer)
+    {
+        if (perServer.count(event.GetInfo().GetUniqueID()) || worker::OnSeveralServers(event))
+            worker::NoteRevisionOn(event, worker.GetServer().GetName(), event.GetInfo().GetRevision());
+    }
+    static std::unordered_set<std::string> KeptPerServer() { return worker::WithRevisionsPerServer(); }
 };
 
 struct ContactSync {
@@ -166,6 +181,9 @@ struct ContactSync {
         worker::BindReceivedCategory(contact, worker.GetServer().GetName());
     }
     static void KeepLocal(Object& fetched, const Object& cached) { worker::KeepLocalColumns(fetched, cached); }
+    // A contact is on its owner's server alone.
+    static void Stored(CCommThread&, const Object&, const std::unordered_set<std::string>&) {}
+    static std::unordered_set<std::string> KeptPerServer() { return {}; }
 };
 
 // Stores one object of a batch fetch (see LoadBatch below); true when it
@@ -245,15 +263,23 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
     // A store that fails leaves nothing of the batch: it can be fetched again.
     std::vector<const std::string*> inStep;
     std::vector<const std::string*> stored;
+    std::vector<const Object*> storedObjects;
     const std::unique_ptr<CStoreBatch> batch = service.BeginStoreBatch(Kind::kType);
     for (TAutoPtr<Object>& held : read) {
         bool wasStored = false;
         if (StoreFetched<Kind>(service, *held, known, collected, silent, wasStored))
             inStep.push_back(&Kind::UniqueID(*held));
-        if (wasStored)
+        if (wasStored) {
             stored.push_back(&Kind::UniqueID(*held));
+            storedObjects.push_back(held.get());
+        }
     }
     batch->Commit();
+    if (!storedObjects.empty()) {
+        const std::unordered_set<std::string> perServer = Kind::KeptPerServer();
+        for (const Object* object : storedObjects)
+            Kind::Stored(worker, *object, perServer);
+    }
     // The server's copies stand now: those marked to be fetched again were,
     // and a send of ours still on record (the program ended after the cache
     // took its answer, before the record went) travels no more.
@@ -532,6 +558,12 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
     const std::string serverName = ContactedName();
     // An earlier build's copies are fetched again whatever their revision.
     const std::unordered_set<std::string> refetch = worker::MarkedForRefetch(worker::kSentEvent);
+    // This server's revision of an event on several servers is its own.
+    const std::unordered_set<std::string> perServer = worker::WithRevisionsPerServer();
+    const auto revisionHere = [&](const CScheduleEvent& event) {
+        return perServer.count(event.GetInfo().GetUniqueID()) ? worker::RevisionOn(event, serverName)
+                                                               : event.GetInfo().GetRevision();
+    };
 
     CIDList ids;
     service.GetEventIDsInRange(range, ids);
@@ -549,7 +581,7 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
             if (handled[found->second])
                 continue;
             handled[found->second] = true;
-            if (entries[found->second].revision == event->GetInfo().GetRevision() && state != kStateResolving &&
+            if (entries[found->second].revision == revisionHere(*event) && state != kStateResolving &&
                 !refetch.count(uniqueID))
                 continue;
             // A local change still to be sent wins over the server's copy; the
@@ -571,6 +603,10 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
             if (state == RS_InStep || state == kStateResolving) {
                 service.SetEventReconciled(*event, RS_Removed);
                 RemoveEventAndAlarms(id);
+                // A send of ours still on record (its reply carried no
+                // revision) goes with it.
+                worker::Settle(worker::kSentEvent, uniqueID, serverName);
+                worker::ForgetPerServer(uniqueID, serverName);
                 dropped = true;
             }
             break;
@@ -587,7 +623,7 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
             continue;
         TAutoPtr<CScheduleEvent> cached;
         cached.Reset(service.GetEventByUniqueID(entries[i].uniqueID));
-        if (cached && cached->GetInfo().GetRevision() == entries[i].revision &&
+        if (cached && revisionHere(*cached) == entries[i].revision &&
             cached->GetReconcileState() != kStateResolving && !refetch.count(entries[i].uniqueID))
             continue;
         if (cached && HasLocalChange(cached->GetReconcileState()))
@@ -829,13 +865,20 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
         service.UpdateEvent(event);
         worker::SettleRefetch(worker::kSentEvent, uniqueID);
     }
+    const std::string serverName = ContactedName();
+    const int32_t revision = fresh->GetInfo().GetRevision();
     const bool takeAnyway = refetch && event.GetReconcileState() == RS_InStep;
-    if (!takeAnyway && (fresh->GetInfo().GetRevision() == event.GetInfo().GetRevision() || *fresh == event))
+    if (!takeAnyway && (revision == worker::RevisionOn(event, serverName) || *fresh == event))
         return true;
-    // What a send of ours carried, whose answer was lost: only its revision
-    // is new here, and an edit made since goes out as an update.
+    // What a send of ours carried, whose answer was lost (or came without a
+    // revision): only its revision is new here, and an edit made since goes
+    // out as an update.
     if (IsOwnSend(*fresh)) {
-        worker::StoreRevision(event, fresh->GetInfo().GetRevision());
+        worker::StoreRevision(event, revision, serverName);
+        // On the worker's own connection no send of ours travels meanwhile:
+        // the cache now knows the server's revision of what we sent.
+        if (connection == RequestConnection)
+            worker::Settle(worker::kSentEvent, uniqueID, serverName);
         return true;
     }
     // Not ours, and another revision than the one our change was made on:
@@ -843,24 +886,79 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
     // change that is not ours came in, so ours never arrived; further on, the
     // revisions cannot tell ours followed by another's from two others'.
     // Either way a change made here meets another's, and the user chooses.
+    // A create of ours that the server holds is changed here as an edit is
+    // (the worker's create path asks alike).
     const int16_t state = event.GetReconcileState();
-    if (state == RS_Changed || state == RS_OccurrenceChanged) {
-        const int answer = AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
+    const bool createChanged = state == RS_Created && OurCreateChangedHere(event, *fresh);
+    // Held until the answer is stored.
+    std::unique_lock<std::mutex> oneAtATime(g_severalServersQuestion, std::defer_lock);
+    if (state == RS_Changed || state == RS_OccurrenceChanged || createChanged) {
+        // An event on several servers: the user who kept this very change
+        // over another server's copy keeps it over this one's unasked.
+        bool taken = false;
+        if (worker::OnSeveralServers(event)) {
+            // The windows' own check runs on the thread that shows a
+            // worker's question: it must not wait for one.
+            if (connection == RequestConnection) {
+                while (!oneAtATime.try_lock()) {
+                    if (IsStopping())
+                        return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            } else {
+                (void)oneAtATime.try_lock();
+            }
+            // "Yes" on another server took its copy meanwhile: this server's
+            // is taken alike.
+            TAutoPtr<CScheduleEvent> now;
+            now.Reset(service.GetEventByUniqueID(uniqueID));
+            taken = now && now->GetReconcileState() == RS_InStep;
+        }
+        const bool kept = !taken && worker::KeptHere(event, serverName);
+        const int answer = taken || kept ? (taken ? IDYES : IDNO)
+                                         : AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
         if (answer == IDNO) {
+            if (!kept)
+                worker::NoteKeptHere(event, serverName);
+            // The edit goes over this revision, the last both sides know
+            // now: the update that follows asks no more.
+            worker::StoreRevision(event, revision, serverName);
+            if (createChanged) {
+                // The server has it: from here an update, while another
+                // server may still wait for its create.
+                if (worker::OnSeveralServers(event)) {
+                    worker::NoteCreatedOn(uniqueID, serverName, worker::kNoForm);
+                } else {
+                    event.SetReconcileState(RS_Changed);
+                    service.SetEventReconciled(event, RS_Changed);
+                }
+                worker::Settle(worker::kSentEvent, uniqueID, serverName);
+            }
             result = 2;
             return true;
         }
     }
+    // A create another server still waits for stays one; this server holds
+    // the copy taken.
+    const bool othersWait = state == RS_Created && worker::CreatedOn(uniqueID, serverName).has_value();
     const bool hadLinks = !event.GetLinkedContacts().empty();
     const int32_t id = event.GetID();
     event.CopyFrom(*fresh);
     event.SetID(id);
-    event.SetReconcileState(RS_InStep);
+    event.SetReconcileState(othersWait ? int16_t{RS_Created} : int16_t{RS_InStep});
     event.SetStoreMode(CScheduleEvent::SM_Full);
     service.UpdateEvent(event);
+    worker::NoteRevisionOn(event, serverName, revision);
+    if (othersWait)
+        worker::NoteCreatedOn(uniqueID, serverName, worker::SentForm(event, serverName));
+    else
+        worker::ForgetCreates(event);
     worker::SettleRefetch(worker::kSentEvent, uniqueID);
     // The server's copy stands: no send of ours is travelling any more.
-    worker::Settle(worker::kSentEvent, event.GetInfo().GetUniqueID(), ContactedName());
+    worker::Settle(worker::kSentEvent, uniqueID, serverName);
+    service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
+    if (oneAtATime.owns_lock())
+        oneAtATime.unlock();
     const bool hasLinks = !event.GetLinkedContacts().empty() || event.HasUnresolvedContacts();
     const bool resolved = LoadLinkedContactsOfEvent(event, connection, false);
     if (hadLinks || hasLinks) {

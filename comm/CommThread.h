@@ -242,7 +242,14 @@ public:
     int32_t SendContact(const std::string& uniqueID);
     int32_t SendAlarm(const std::string& uniqueID, bool edited);
     int32_t SendCreateEvent(const std::string& uniqueID);
-    void SendUpdateEvent(const std::string& uniqueID);
+    // afterCreate: the update that follows a create the server answered
+    // with another copy than the cache's; it goes even where another
+    // server's answer has set the event in step meanwhile.
+    void SendUpdateEvent(const std::string& uniqueID, bool afterCreate = false);
+    // Whether the server's copy of an event that is still a create here is
+    // that create of ours (its reply lost, or confirmed by this server while
+    // another waits for its create) and the user changed it since.
+    bool OurCreateChangedHere(const CScheduleEvent& event, const CScheduleEvent& copy);
     void SendDeleteEvent(const std::string& uniqueID);
     int32_t SendCreateContact(const std::string& uniqueID);
     void SendUpdateContact(const std::string& uniqueID);

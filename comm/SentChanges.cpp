@@ -245,6 +245,94 @@ std::unordered_set<std::string> WithSendsOnRecord(int16_t kind)
     return {ids.begin(), ids.end()};
 }
 
+bool OnSeveralServers(const CScheduleEvent& event)
+{
+    // Most events have one name: no name is looked up for them.
+    return event.GetAttendees().size() > 1 && event.AttendeeServerNames().size() > 1;
+}
+
+int32_t RevisionOn(const CScheduleEvent& event, const std::string& serverName)
+{
+    const std::vector<std::string> kept =
+        Service().GetChangesSent(kServerRevisionKind, event.GetInfo().GetUniqueID(), serverName);
+    if (kept.empty())
+        return event.GetInfo().GetRevision();
+    return static_cast<int32_t>(std::strtol(kept.front().c_str(), nullptr, 10));
+}
+
+std::unordered_set<std::string> WithRevisionsPerServer() { return WithSendsOnRecord(kServerRevisionKind); }
+
+void NoteRevisionOn(const CScheduleEvent& event, const std::string& serverName, int32_t revision)
+{
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    if (!OnSeveralServers(event)) {
+        // Its names may have left the other server: the field is the truth.
+        if (Service().HasChangesSent(kServerRevisionKind, uniqueID))
+            Service().SettleChangesSent(kServerRevisionKind, uniqueID, serverName);
+        return;
+    }
+    Service().SettleChangesSent(kServerRevisionKind, uniqueID, serverName);
+    Service().NoteChangeSent(kServerRevisionKind, uniqueID, serverName, std::to_string(revision));
+}
+
+void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn)
+{
+    if (!OnSeveralServers(event))
+        return;
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    for (const std::string& server : event.AttendeeServerNames()) {
+        if (server == answeredOn)
+            continue;
+        Service().SettleChangesSent(kKeptHereKind, uniqueID, server);
+        Service().NoteChangeSent(kKeptHereKind, uniqueID, server, SentForm(event, server));
+    }
+}
+
+bool KeptHere(const CScheduleEvent& event, const std::string& serverName)
+{
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    const std::vector<std::string> kept = Service().GetChangesSent(kKeptHereKind, uniqueID, serverName);
+    if (kept.empty())
+        return false;
+    Service().SettleChangesSent(kKeptHereKind, uniqueID, serverName);
+    return kept.front() != kNoForm && kept.front() == SentForm(event, serverName);
+}
+
+void NoteCreatedOn(const std::string& uniqueID, const std::string& serverName, const std::string& form)
+{
+    Service().SettleChangesSent(kCreatedOnServerKind, uniqueID, serverName);
+    Service().NoteChangeSent(kCreatedOnServerKind, uniqueID, serverName, form);
+}
+
+std::optional<std::string> CreatedOn(const std::string& uniqueID, const std::string& serverName)
+{
+    const std::vector<std::string> kept = Service().GetChangesSent(kCreatedOnServerKind, uniqueID, serverName);
+    if (kept.empty())
+        return std::nullopt;
+    return kept.front();
+}
+
+void ForgetCreates(const CScheduleEvent& event)
+{
+    const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    if (!Service().HasChangesSent(kCreatedOnServerKind, uniqueID))
+        return;
+    for (const std::string& server : event.AttendeeServerNames())
+        Service().SettleChangesSent(kCreatedOnServerKind, uniqueID, server);
+}
+
+bool MayBeOnAServer(const std::string& uniqueID)
+{
+    return Service().HasChangesSent(kSentEvent, uniqueID) || Service().HasChangesSent(kCreatedOnServerKind, uniqueID);
+}
+
+void ForgetPerServer(const std::string& uniqueID, const std::string& serverName)
+{
+    Service().SettleChangesSent(kServerRevisionKind, uniqueID, serverName);
+    Service().SettleChangesSent(kCreatedOnServerKind, uniqueID, serverName);
+    Service().SettleChangesSent(kKeptHereKind, uniqueID, serverName);
+}
+
 namespace {
 
 int16_t RefetchKind(int16_t kind) { return kind == kSentEvent ? kRefetchEventKind : kRefetchContactKind; }

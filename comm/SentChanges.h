@@ -2,9 +2,26 @@
 // answer arrives: the form of each send, in the cache, so that this run or a
 // later one knows a server's copy made by a send of ours whose reply was
 // lost from another user's change.
+//
+// The rule, for each server on its own: a server's copy is ours when its
+// revision is the one the cache keeps for that server, or its form is that
+// of a send of ours to that server still on record; a change made here meets
+// another's (and the user is asked) only when neither holds. So:
+// - a create, update or delete is noted before it goes and settled only once
+//   the cache holds what the answer said (its state, and the revision the
+//   answer or a read-back gave); an answer without a revision (an update
+//   reply of protocol version 1, a read-back that got no reply) leaves the
+//   record, and the next check or fetch settles it;
+// - an event whose names are on several servers keeps each server's
+//   revision of its own, and is a create for each server until that server
+//   confirmed it: changes then go there as updates while another still
+//   waits for its create;
+// - a fetched copy stored in step, or a server copy taken in a check,
+//   settles the records of that server.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -66,6 +83,49 @@ void SettleEarlierCreate(const std::string& uniqueID);
 void Settle(int16_t kind, const std::string& uniqueID, const std::string& serverName);
 // The unique ids of that kind with a send on record, to any server.
 std::unordered_set<std::string> WithSendsOnRecord(int16_t kind);
+
+// An event whose names are on several servers: each server numbers its own
+// revisions, and the cache's one revision field holds the last stored. What
+// each server gave is kept beside it under the server's name (an event on
+// one server keeps none: its field is that server's).
+inline constexpr int16_t kServerRevisionKind = 201;
+// Such an event made here is a create for each server until that server has
+// it: a server that confirmed it while another still waits for it is kept
+// under this kind, with the form of what it last confirmed of ours, and
+// changes go there as updates.
+inline constexpr int16_t kCreatedOnServerKind = 202;
+
+// The user kept a change made here over one server's copy of an event on
+// several servers: the same change meets the others' copies alike. Noted,
+// with the form of the change, for each other server of its names; it goes
+// once that server met it, or with what is kept of the event per server.
+inline constexpr int16_t kKeptHereKind = 203;
+void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn);
+// Whether that change (its form for the server) was kept so; the note goes.
+bool KeptHere(const CScheduleEvent& event, const std::string& serverName);
+
+// Whether the event's names are on more than one server.
+bool OnSeveralServers(const CScheduleEvent& event);
+// The revision of the event on that server: its own when one is kept, the
+// cache's field otherwise.
+int32_t RevisionOn(const CScheduleEvent& event, const std::string& serverName);
+// The unique ids of the events with a revision kept per server.
+std::unordered_set<std::string> WithRevisionsPerServer();
+// Keeps the revision the server gave the event when its names are on
+// several servers (the cache's field is stored by the caller, first).
+void NoteRevisionOn(const CScheduleEvent& event, const std::string& serverName, int32_t revision);
+// A create of the event that this server confirmed while others still wait
+// for theirs, with the form it holds of ours; that form, when it has;
+// forgotten once every server has it.
+void NoteCreatedOn(const std::string& uniqueID, const std::string& serverName, const std::string& form);
+std::optional<std::string> CreatedOn(const std::string& uniqueID, const std::string& serverName);
+void ForgetCreates(const CScheduleEvent& event);
+// Whether an event that is still a create here may be on a server: a create
+// of it went out unanswered, or a server confirmed it. The user's delete of
+// such an event goes to the servers; of any other it only leaves the cache.
+bool MayBeOnAServer(const std::string& uniqueID);
+// What is kept of the event per server goes with it.
+void ForgetPerServer(const std::string& uniqueID, const std::string& serverName);
 
 // The events (kSentEvent) or contacts (kSentContact) that an earlier build's
 // cache holds as that build stored them, marked to be fetched again: their

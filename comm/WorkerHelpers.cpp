@@ -2,6 +2,7 @@
 
 #include "cache/ContactRemoval.h"
 #include "cache/ScheduleServer.h"
+#include "comm/SentChanges.h"
 #include "model/AutoPtr.h"
 #include "model/Category.h"
 #include "model/Contact.h"
@@ -67,8 +68,15 @@ void KeepLocalColumns(CContact& fetched, const CContact& cached)
     fetched.Marked = cached.Marked;
 }
 
-void StoreRevision(CScheduleEvent& event, int32_t revision)
+void StoreRevision(CScheduleEvent& event, int32_t revision, const std::string& serverName)
 {
+    // An event on several servers keeps each server's revision beside it and
+    // its field as it was: a field another server's answer changed would
+    // read as an edit here to the worker that compares what it sent.
+    if (OnSeveralServers(event)) {
+        NoteRevisionOn(event, serverName, revision);
+        return;
+    }
     event.GetInfo().SetRevision(revision);
     TAutoPtr<CScheduleEvent> revisionOnly;
     revisionOnly.Reset(new CScheduleEvent());
@@ -76,6 +84,7 @@ void StoreRevision(CScheduleEvent& event, int32_t revision)
     revisionOnly->GetInfo().SetRevision(revision);
     revisionOnly->SetStoreMode(CScheduleEvent::SM_Revision);
     Service().UpdateEvent(*revisionOnly);
+    NoteRevisionOn(event, serverName, revision);
 }
 
 }  // namespace worker

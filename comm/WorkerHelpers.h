@@ -47,9 +47,10 @@ void BindReceivedCategory(CContact& contact, const std::string& serverName);
 // server sends: it keeps the cached contact's.
 void KeepLocalColumns(CContact& fetched, const CContact& cached);
 
-// Stores the revision the server gave an event, on its own (SM_Revision):
-// the user-interface thread's instance of the event takes it over
-// (cache/ScheduleServerCache.h), and the worker's keeps its store mode.
-void StoreRevision(CScheduleEvent& event, int32_t revision);
+// Stores the revision the server of that name gave an event, on its own
+// (SM_Revision): the user-interface thread's instance of the event takes it
+// over (cache/ScheduleServerCache.h), and the worker's keeps its store mode.
+// An event on several servers keeps each server's beside it instead.
+void StoreRevision(CScheduleEvent& event, int32_t revision, const std::string& serverName);
 
 }  // namespace worker

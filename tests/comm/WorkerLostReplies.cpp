@@ -111,13 +111,7 @@ protected:
     void EditHere(Kind kind, const std::string& id, const std::string& text)
     {
         if (kind == Kind::Event) {
-            TAutoPtr<CScheduleEvent> event = Cached(id);
-            ASSERT_TRUE(event);
-            event->GetInfo().SetTitle(text);
-            event->SetStoreMode(CScheduleEvent::SM_Full);
-            service.UpdateEvent(*event);
-            service.SetEventReconciled(*event, RS_Changed);
-            event->SendPendingChange(true);
+            EditEventHere(id, text);
             return;
         }
         TAutoPtr<CContact> contact = CachedContact(id);
@@ -133,22 +127,11 @@ protected:
     // leaves at once; one that may be on the server is kept as a delete.
     void DeleteHere(Kind kind, const std::string& id)
     {
-        const bool mayBeThere = service.HasChangesSent(kind == Kind::Event ? DBOT_Event : DBOT_Contact, id);
         if (kind == Kind::Event) {
-            TAutoPtr<CScheduleEvent> event = Cached(id);
-            ASSERT_TRUE(event);
-            if (event->GetReconcileState() == RS_Created && !mayBeThere) {
-                service.RemoveEvent(event->GetID());
-                return;
-            }
-            event->SetReconcileState(RS_Deleted);
-            event->SetDeleted(true);
-            event->SetStoreMode(CScheduleEvent::SM_Full);
-            service.UpdateEvent(*event);
-            service.SetEventReconciled(*event, RS_Deleted);
-            event->SendPendingChange(true);
+            DeleteEventHere(id);
             return;
         }
+        const bool mayBeThere = service.HasChangesSent(DBOT_Contact, id);
         TAutoPtr<CContact> contact = CachedContact(id);
         ASSERT_TRUE(contact);
         if (contact->Reconciled == RS_Created && !mayBeThere) {

@@ -62,16 +62,7 @@ protected:
 
     // The user edits a cached event as the application does: stored as
     // changed (a create not yet confirmed stays a create) and queued.
-    void EditLocal(const std::string& id, const std::string& title)
-    {
-        TAutoPtr<CScheduleEvent> event = Cached(id);
-        ASSERT_TRUE(event);
-        event->GetInfo().SetTitle(title);
-        event->SetStoreMode(CScheduleEvent::SM_Full);
-        service.UpdateEvent(*event);
-        service.SetEventReconciled(*event, RS_Changed);
-        event->SendPendingChange(true);
-    }
+    void EditLocal(const std::string& id, const std::string& title) { EditEventHere(id, title); }
 
     // The user deletes a cached event as the application does.
     void DeleteLocal(const std::string& id)
@@ -86,15 +77,7 @@ protected:
     }
 
     // The title in the server's stored copy of an event.
-    std::string ServerTitle(const std::string& id)
-    {
-        const auto stored = server.GetEvent(id);
-        if (!stored || stored->bytes.size() < kTitleOffset + 256)
-            return {};
-        const char* title = reinterpret_cast<const char*>(stored->bytes.data() + kTitleOffset);
-        return std::string(title, strnlen(title, 256));
-    }
-    static constexpr size_t kTitleOffset = 4 + 48;
+    std::string ServerTitle(const std::string& id) { return EventTitleOn(server, id); }
 
     // The server holds the event once, with title, and the cache has it in
     // step at the server's revision; no id was refused.

@@ -831,7 +831,11 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
         in.Code();
         const std::string uniqueID = in.ShortText();
         StoredObject* stored = update(m_events, uniqueID, DecodeEvent(in.Rest(), m_lastRevision + 1), kEvents);
-        out.Int32(3).Int32(stored ? 0 : 1).Int32(stored ? stored->revision : 0).Byte(0);
+        out.Int32(m_updateReplyVersion).Int32(stored ? 0 : 1);
+        if (m_updateReplyVersion >= 2)
+            out.Int32(stored ? stored->revision : 0);
+        if (m_updateReplyVersion >= 3)
+            out.Byte(0);
         reply.hasResult = true;
         break;
     }
@@ -1503,6 +1507,18 @@ int32_t CTestServer::LastRevision() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_lastRevision;
+}
+
+void CTestServer::SetLastRevision(int32_t revision)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_lastRevision = revision;
+}
+
+void CTestServer::SetUpdateReplyVersion(int32_t version)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_updateReplyVersion = version;
 }
 
 std::vector<LoggedRequest> CTestServer::Requests() const

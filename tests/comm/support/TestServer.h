@@ -224,6 +224,11 @@ public:
     void BeforeAnswer(int32_t command, std::function<void()> action);
     // The revision the server gave its last create or update.
     int32_t LastRevision() const;
+    // Revisions go on from this one (each server numbers its own).
+    void SetLastRevision(int32_t revision);
+    // The version of the event update reply: 1 carries no revision, 2 the
+    // revision, 3 (the default) the attendees' flag too.
+    void SetUpdateReplyVersion(int32_t version);
 
     // Every request received so far, in order.
     std::vector<LoggedRequest> Requests() const;
@@ -276,6 +281,7 @@ private:
     std::vector<std::vector<uint8_t>> m_names;
     std::map<std::string, std::vector<uint8_t>> m_namesByUser;
     int32_t m_lastRevision = 1000;
+    int32_t m_updateReplyVersion = 3;
     std::map<int32_t, std::pair<int64_t, std::vector<uint8_t>>> m_slips;
     std::map<uint32_t, std::map<int32_t, std::vector<uint8_t>>> m_catalogue;
     std::map<std::pair<int32_t, int16_t>, std::vector<uint8_t>> m_customFields;

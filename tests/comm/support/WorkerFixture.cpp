@@ -1,11 +1,13 @@
 #include "tests/comm/support/WorkerFixture.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "cache/CacheSchema.h"
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
+#include "comm/SentChanges.h"
 #include "comm/WorkerMessages.h"
 #include "model/Alarm.h"
 #include "model/QDStream.h"
@@ -270,6 +272,46 @@ TAutoPtr<CScheduleEvent> WorkerTest::Cached(const std::string& uniqueID)
     TAutoPtr<CScheduleEvent> event;
     event.Reset(service.GetEventByUniqueID(uniqueID));
     return event;
+}
+
+void WorkerTest::EditEventHere(const std::string& uniqueID, const std::string& title)
+{
+    TAutoPtr<CScheduleEvent> event = Cached(uniqueID);
+    ASSERT_TRUE(event);
+    event->GetInfo().SetTitle(title);
+    event->SetStoreMode(CScheduleEvent::SM_Full);
+    service.UpdateEvent(*event);
+    service.SetEventReconciled(*event, RS_Changed);
+    event->SendPendingChange(true);
+}
+
+bool WorkerTest::DeleteEventHere(const std::string& uniqueID)
+{
+    TAutoPtr<CScheduleEvent> event = Cached(uniqueID);
+    EXPECT_TRUE(event);
+    if (!event)
+        return false;
+    if (event->GetReconcileState() == RS_Created && !worker::MayBeOnAServer(uniqueID)) {
+        service.RemoveEvent(event->GetID());
+        return false;
+    }
+    event->SetReconcileState(RS_Deleted);
+    event->SetDeleted(true);
+    event->SetStoreMode(CScheduleEvent::SM_Full);
+    service.UpdateEvent(*event);
+    service.SetEventReconciled(*event, RS_Deleted);
+    event->SendPendingChange(true);
+    return true;
+}
+
+std::string WorkerTest::EventTitleOn(const testserver::CTestServer& on, const std::string& uniqueID)
+{
+    constexpr size_t kTitleAt = 4 + 48;
+    const auto stored = on.GetEvent(uniqueID);
+    if (!stored || stored->bytes.size() < kTitleAt + 256)
+        return {};
+    const char* title = reinterpret_cast<const char*>(stored->bytes.data() + kTitleAt);
+    return std::string(title, strnlen(title, 256));
 }
 
 void WorkerTest::PollAll(const TimeRange& range, const CIDList& names, bool force)

@@ -154,6 +154,14 @@ protected:
     TAutoPtr<CScheduleEvent> Cached(const std::string& uniqueID);
     // Polls for every kind the range and names cover, forcing the counters.
     void PollAll(const TimeRange& range, const CIDList& names, bool force = false);
+    // The user's edit of a cached event as the windows store it: changed (a
+    // create not yet confirmed everywhere stays a create), and queued.
+    void EditEventHere(const std::string& uniqueID, const std::string& title);
+    // The user's delete by the windows' rule: a create no server may hold
+    // leaves at once (false); else it is kept as a delete and queued (true).
+    bool DeleteEventHere(const std::string& uniqueID);
+    // The title of a server's copy of an event ("" when it has none).
+    static std::string EventTitleOn(const testserver::CTestServer& on, const std::string& uniqueID);
 
     CTempCache cache;
     CMessageQueue queue;

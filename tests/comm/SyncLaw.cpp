@@ -1,0 +1,568 @@
+// A seeded random walk of changes on the real worker and cache against the
+// test servers, with faults at every step, checked against what must hold
+// for any walk: once the client is connected and quiet, every server and the
+// cache hold each event as the users last left it, once; a question came
+// exactly where both sides changed the event since the last revision both
+// knew; nothing is left on record as travelling; no id was refused.
+//
+// The client here is the real one; the other clients (another user, and
+// this user on a second computer) act on the servers as their sends would
+// land there. Each seed is deterministic; a failing seed prints its steps.
+// QUENDRA_SYNC_LAW_SEEDS=<n> runs n seeds of each mode (a long run);
+// QUENDRA_SYNC_LAW_SEED=<s> starts from seed s (alone, unless SEEDS is set).
+//
+// The rules the expectation follows are the client's own: a delete here
+// stands; another's delete wins over an edit here (the user is told, not
+// asked); a create of ours whose reply was lost is made again where another
+// deleted it; an update of ours whose reply was lost is asked about when
+// another changed the event (the revisions cannot tell whether ours came
+// first). The answer to a question is "No" (keep ours) where the user's
+// change came last, else "Yes".
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "comm/SentChanges.h"
+#include "comm/WorkerMessages.h"
+#include "model/ScheduleEvent.h"
+#include "model/ScheduleName.h"
+#include "tests/comm/support/ServersFixture.h"
+#include "tests/support/ScheduleObjects.h"
+#include "tests/support/ScopedTimeZone.h"
+#include "tests/support/TimeUnits.h"
+
+namespace {
+
+using testserver::Fault;
+
+const TimeRange kLawRange(CDateTime(int64_t{0}), CDateTime(10 * kDay));
+
+// The servers of a walk: one, two (events of both servers' names among
+// them), or one whose event update replies carry no revision.
+enum class Servers { One, Two, OneOfVersionOne };
+
+const char* Name(Servers servers)
+{
+    switch (servers) {
+    case Servers::One: return "one server";
+    case Servers::Two: return "two servers";
+    case Servers::OneOfVersionOne: return "one server of protocol version 1";
+    }
+    return "";
+}
+
+// What a send of ours met.
+enum class Met { Answered, NeverArrived, ReplyLost, ResetMidReply };
+
+const char* Name(Met met)
+{
+    switch (met) {
+    case Met::Answered: return "answered";
+    case Met::NeverArrived: return "never arrived";
+    case Met::ReplyLost: return "reply lost after it was stored";
+    case Met::ResetMidReply: return "reset in the middle of the reply";
+    }
+    return "";
+}
+
+// One event as the users left it, and what the client is yet to meet of it.
+struct Truth {
+    std::string id;
+    std::string label;         // e1, e2, ... in the order made
+    bool onBoth = false;       // its names are on both servers
+    bool exists = true;        // the users' last word: there, or deleted
+    std::string last;          // the title of the last change
+    bool oursLast = false;     // that change was this client's
+    std::string ourTitle;      // the title the cache holds
+    bool inCache = false;
+    bool onServer = false;
+    enum class Create { Confirmed, Reached, NotReached } create = Create::Confirmed;
+    bool updateUnanswered = false;  // an update of ours whose reply never came
+    bool editedUnsent = false;      // an edit here not sent yet
+    bool otherChanged = false;      // another changed it since the copy the cache knows
+    bool deletedHere = false;       // our delete not confirmed
+    // Still to be sent from here: a change whose answer is pending.
+    bool PendingHere() const { return updateUnanswered || editedUnsent; }
+};
+
+// Answers the "changed both" question by the truth of the event its text
+// names, and keeps what was asked.
+class CLawPrompt : public CScriptedPrompt {
+public:
+    std::function<int(const std::string& text)> decide;
+    std::vector<std::string> asked;
+    int MessageBox(const std::string& text, const std::string& caption, uint32_t style, uint32_t helpId) override
+    {
+        const int fallback = CScriptedPrompt::MessageBox(text, caption, style, helpId);
+        if ((style & 0xF) != MB_YESNO)
+            return fallback;
+        asked.push_back(text);
+        return decide ? decide(text) : fallback;
+    }
+};
+
+class SyncLawTest : public ServersTest {
+protected:
+    SyncLawTest()
+    {
+        bob = AddName("bob");
+        prompt.decide = [this](const std::string& text) { return Decide(text); };
+    }
+
+    // One walk; false (with the steps in the failure) when the law broke.
+    void Walk(uint32_t seed, Servers servers, int steps);
+
+private:
+    uint32_t Pick(uint32_t count) { return static_cast<uint32_t>(rng() % count); }
+    // No title is part of another: a question names the event by its title.
+    std::string NewTitle() { return "T" + std::to_string(seed) + "x" + std::to_string(++titles) + "y"; }
+    bool Online() const { return online; }
+    CIDList Names(bool onBoth) const
+    {
+        CIDList names;
+        names.Add(ann);
+        if (onBoth)
+            names.Add(dave);
+        return names;
+    }
+
+    int Decide(const std::string& text)
+    {
+        for (auto& [order, truth] : truths)
+            if (text.find(truth.ourTitle) != std::string::npos && !truth.ourTitle.empty())
+                return truth.oursLast ? IDNO : IDYES;
+        return IDYES;
+    }
+
+    // The events a question is expected for at a meeting of the worker with
+    // them all (a reconnect), or with one (an online edit).
+    bool AsksAbout(const Truth& truth) const
+    {
+        return truth.inCache && !truth.deletedHere && truth.onServer && truth.otherChanged && truth.PendingHere();
+    }
+
+    void Log(const std::string& line) { steps << "  " << line << "\n"; }
+    // Checks the questions of the step against those expected.
+    void ExpectAsked(const std::vector<std::string>& expectedTitles);
+
+    // Arms the fault for the next send of that command on the first server.
+    Met ArmFault(int32_t command);
+    // Waits for the send's end: idle, or the connection lost (then down).
+    void AwaitSend(Met met);
+
+    std::vector<testserver::CTestServer*> ServersOf(const Truth& truth)
+    {
+        if (truth.onBoth)
+            return {&server, &second};
+        return {&server};
+    }
+
+    void OurCreate();
+    void OurEdit(Truth& truth);
+    void OurDelete(Truth& truth);
+    void OtherCreate();
+    void OtherEdit(Truth& truth);
+    void OtherDelete(Truth& truth);
+    void Poll();
+    void Down();
+    void Reconnect();
+    void Restart();
+    void CheckEnd();
+
+    std::mt19937 rng;
+    uint32_t seed = 0;
+    bool twoServers = false;
+    bool online = false;
+    size_t lostBefore = 0;
+    int titles = 0;
+    int32_t bob = 0;
+    // By the order they were made: the walk picks from them by position.
+    std::map<int, Truth> truths;
+    std::ostringstream steps;
+    CLawPrompt prompt;
+    ScopedTimeZone zone{"Asia/Kolkata"};
+};
+
+void SyncLawTest::ExpectAsked(const std::vector<std::string>& expectedTitles)
+{
+    std::multiset<std::string> expected(expectedTitles.begin(), expectedTitles.end());
+    std::multiset<std::string> got;
+    for (const std::string& text : prompt.asked) {
+        std::string title = "?";
+        for (const auto& [order, truth] : truths)
+            if (!truth.ourTitle.empty() && text.find(truth.ourTitle) != std::string::npos)
+                title = truth.ourTitle;
+        got.insert(title);
+    }
+    prompt.asked.clear();
+    if (got != expected) {
+        std::string want;
+        for (const auto& t : expected)
+            want += t + " ";
+        std::string came;
+        for (const auto& t : got)
+            came += t + " ";
+        ADD_FAILURE() << "questions: expected [" << want << "], asked [" << came << "]";
+    }
+}
+
+Met SyncLawTest::ArmFault(int32_t command)
+{
+    lostBefore = window.Count(WM_QD_CONNECTIONLOST);
+    const uint32_t roll = Pick(8);
+    if (roll < 4)
+        return Met::Answered;
+    if (roll == 4 || roll == 5) {
+        server.SetFault(command, roll == 4 ? Fault::Drop().Times(1) : Fault::ResetAfter(0).Times(1));
+        return roll == 4 ? Met::NeverArrived : Met::ReplyLost;
+    }
+    server.SetFault(command, Fault::ResetAfter(1 + Pick(10)).Times(1));
+    return Met::ResetMidReply;
+}
+
+void SyncLawTest::AwaitSend(Met met)
+{
+    if (met == Met::Answered) {
+        ASSERT_TRUE(WaitBothIdle());
+        return;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > lostBefore && !remote->IsBusy(); }));
+    ASSERT_TRUE(WaitBothIdle());
+    server.ClearFaults();
+    Down();
+}
+
+void SyncLawTest::OurCreate()
+{
+    Truth truth;
+    truth.label = "e" + std::to_string(truths.size() + 1);
+    truth.onBoth = twoServers && Pick(2) == 0;
+    truth.ourTitle = truth.last = NewTitle();
+    truth.oursLast = true;
+    truth.inCache = true;
+    const Met met = Online() ? ArmFault(wire::kCreateEvent.number) : Met::NeverArrived;
+    Log(std::string("we create ") + truth.label + " as " + truth.ourTitle + (truth.onBoth ? " on both servers" : "") +
+        (Online() ? std::string(", ") + Name(met) : ", offline"));
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(testobjects::NewEvent(service, {ann}, kDay + 3600 * Pick(8), 3600, truth.ourTitle, true));
+    if (truth.onBoth)
+        event->GetAttendees().Add(dave);
+    event->SetReconcileState(RS_Created);
+    service.AddEvent(*event);
+    service.SetEventReconciled(*event, RS_Created);
+    truth.id = event->GetInfo().GetUniqueID();
+    truth.create = met == Met::Answered   ? Truth::Create::Confirmed
+                   : met == Met::NeverArrived ? Truth::Create::NotReached
+                                              : Truth::Create::Reached;
+    truth.onServer = met != Met::NeverArrived;
+    truths[static_cast<int>(truths.size())] = truth;
+    if (Online()) {
+        event->SendPendingChange(true);
+        AwaitSend(met);
+    }
+}
+
+void SyncLawTest::OurEdit(Truth& truth)
+{
+    const std::string title = NewTitle();
+    const bool asking = Online() && truth.onServer && truth.otherChanged;
+    const Met met = Online() ? ArmFault(wire::kUpdateEvent.number) : Met::NeverArrived;
+    Log("we edit " + truth.label + " to " + title + (Online() ? std::string(", ") + Name(met) : ", offline"));
+    // The question, if any, names the title the cache holds when it comes.
+    truth.ourTitle = title;
+    truth.last = title;
+    truth.oursLast = true;
+    EditEventHere(truth.id, title);
+    if (!Online()) {
+        truth.editedUnsent = true;
+        return;
+    }
+    AwaitSend(met);
+    ExpectAsked(asking ? std::vector<std::string>{title} : std::vector<std::string>{});
+    if (!truth.onServer) {
+        // Another deleted it: the update is refused (or will be) and the
+        // user told.
+        truth.exists = false;
+        truth.updateUnanswered = met != Met::Answered;
+        if (met == Met::Answered)
+            truth.inCache = false;
+        return;
+    }
+    truth.otherChanged = false;
+    truth.updateUnanswered = met != Met::Answered;
+}
+
+void SyncLawTest::OurDelete(Truth& truth)
+{
+    const Met met = Online() ? ArmFault(wire::kDeleteEvent.number) : Met::NeverArrived;
+    Log("we delete " + truth.label + (Online() ? std::string(", ") + Name(met) : ", offline"));
+    truth.exists = false;
+    truth.deletedHere = true;
+    if (!DeleteEventHere(truth.id)) {
+        // Never sent: it went at once.
+        truth.inCache = false;
+        truth.deletedHere = false;
+        server.ClearFaults();
+        return;
+    }
+    if (!Online())
+        return;
+    AwaitSend(met);
+    if (met == Met::Answered) {
+        truth.inCache = truth.onServer = false;
+        truth.deletedHere = false;
+    } else if (met != Met::NeverArrived) {
+        truth.onServer = false;
+    }
+}
+
+void SyncLawTest::OtherCreate()
+{
+    Truth truth;
+    truth.label = "e" + std::to_string(truths.size() + 1);
+    truth.id = "other-" + std::to_string(seed) + "-" + std::to_string(titles + 1);
+    truth.last = NewTitle();
+    truth.onServer = true;
+    Log("another user creates " + truth.label + " as " + truth.last + " for ann");
+    TAutoPtr<CScheduleName> by;
+    by.Reset(service.GetName(bob));
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(testobjects::NewEvent(service, {ann}, kDay + 3600 * Pick(8), 3600, truth.last));
+    event->SetOwner(by.get());
+    event->SetLastModifiedBy(by.get());
+    event->GetInfo().SetUniqueID(truth.id);
+    event->GetInfo().SetRevision(server.LastRevision() + 1);
+    server.SetLastRevision(server.LastRevision() + 1);
+    // Listed for ann, whose schedule it is on.
+    server.PutEvent(*event, "ann");
+    truths[static_cast<int>(truths.size())] = truth;
+}
+
+void SyncLawTest::OtherEdit(Truth& truth)
+{
+    const std::string title = NewTitle();
+    const bool sameUser = Pick(2) == 0;
+    Log(std::string(sameUser ? "ann on her other computer" : "another user") + " edits " + truth.label + " to " +
+        title);
+    TAutoPtr<CScheduleName> by;
+    by.Reset(service.GetName(sameUser ? ann : bob));
+    // Their client tells every server of the event's names.
+    for (testserver::CTestServer* on : ServersOf(truth))
+        ASSERT_TRUE(on->ChangeEvent(truth.id, [&](CScheduleEvent& event) {
+            event.GetInfo().SetTitle(title);
+            event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+            event.SetLastModifiedBy(by.get());
+        }));
+    truth.last = title;
+    truth.oursLast = false;
+    truth.otherChanged = true;
+}
+
+void SyncLawTest::OtherDelete(Truth& truth)
+{
+    Log("another user deletes " + truth.label);
+    for (testserver::CTestServer* on : ServersOf(truth))
+        on->RemoveEvent(truth.id);
+    truth.onServer = false;
+    truth.otherChanged = false;
+    if (truth.inCache && truth.create != Truth::Create::Confirmed && !truth.deletedHere) {
+        // Our create whose reply was lost is made again: ours is the copy.
+        truth.last = truth.ourTitle;
+        truth.oursLast = true;
+        return;
+    }
+    truth.exists = false;
+}
+
+void SyncLawTest::Poll()
+{
+    Log("poll");
+    remote->Poll(kLawRange, CIDList{ann}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
+    if (twoServers && remote2->IsConnected())
+        remote2->Poll(kLawRange, CIDList{dave}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitBothIdle());
+    ExpectAsked({});
+    for (auto& [order, truth] : truths) {
+        if (truth.PendingHere() || truth.deletedHere || truth.create != Truth::Create::Confirmed)
+            continue;
+        truth.inCache = truth.onServer;
+        if (truth.onServer) {
+            truth.ourTitle = truth.last;
+            truth.otherChanged = false;
+        }
+    }
+}
+
+void SyncLawTest::Down()
+{
+    Log("the connection goes");
+    remote->Disconnect();
+    if (twoServers)
+        remote2->Disconnect();
+    online = false;
+}
+
+void SyncLawTest::Reconnect()
+{
+    if (online)
+        Down();
+    Log("reconnect");
+    std::vector<std::string> expected;
+    for (const auto& [order, truth] : truths)
+        if (AsksAbout(truth))
+            expected.push_back(truth.ourTitle);
+    ASSERT_TRUE(ConnectAndOpen());
+    if (twoServers) {
+        ASSERT_TRUE(ConnectSecond());
+    }
+    online = true;
+    SendAndPollBoth();
+    ExpectAsked(expected);
+    for (auto& [order, truth] : truths) {
+        truth.inCache = truth.onServer = truth.exists;
+        truth.create = Truth::Create::Confirmed;
+        truth.updateUnanswered = truth.editedUnsent = truth.otherChanged = truth.deletedHere = false;
+        if (truth.exists)
+            truth.ourTitle = truth.last;
+    }
+}
+
+void SyncLawTest::Restart()
+{
+    Log("the program ends and starts again");
+    service.ClearEventCache();
+    // The lists of servers still to be told are the program's memory: a
+    // start makes each of its event's names' servers again.
+    for (const auto& [order, truth] : truths)
+        if (TAutoPtr<CScheduleEvent> here = Cached(truth.id))
+            here->CollectServerNames();
+    service.SetUnreconciledSpan(0, 0);
+}
+
+void SyncLawTest::CheckEnd()
+{
+    size_t existing = 0;
+    const std::vector<testserver::CTestServer*> servers =
+        twoServers ? std::vector<testserver::CTestServer*>{&server, &second} : std::vector<testserver::CTestServer*>{&server};
+    for (const auto& [order, truth] : truths) {
+        const std::string& id = truth.id;
+        SCOPED_TRACE(truth.label + " (" + truth.last + ")");
+        service.ClearEventCache();
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        EXPECT_EQ(static_cast<bool>(here), truth.exists) << "in the cache";
+        for (testserver::CTestServer* on : servers) {
+            if (on == &second && !truth.onBoth)
+                continue;
+            const auto stored = on->GetEvent(id);
+            const char* where = on == &server ? "on the first server" : "on the second server";
+            EXPECT_EQ(static_cast<bool>(stored), truth.exists) << where;
+            if (truth.exists && stored) {
+                EXPECT_EQ(EventTitleOn(*on, id), truth.last) << where;
+                if (here) {
+                    EXPECT_EQ(worker::RevisionOn(*here, on == &server ? "TestServer" : "Second"), stored->revision);
+                }
+            }
+        }
+        if (truth.exists && here) {
+            ++existing;
+            EXPECT_EQ(here->GetInfo().GetTitle(), truth.last);
+            EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+        }
+        EXPECT_FALSE(AnythingOnRecord(id)) << "a send still on record";
+    }
+    EXPECT_EQ(server.EventCount(), existing) << "an event twice, or one nobody made";
+    EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+}
+
+void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
+{
+    seed = walkSeed;
+    twoServers = servers == Servers::Two;
+    server.SetUpdateReplyVersion(servers == Servers::OneOfVersionOne ? 1 : 3);
+    rng.seed(walkSeed * 2654435761u + static_cast<uint32_t>(servers));
+    steps.str("");
+    truths.clear();
+    titles = 0;
+    online = false;
+    server.ClearFaults();
+    window.Clear();
+    Reconnect();
+    for (int step = 0; step < count && !HasFailure(); ++step) {
+        std::vector<Truth*> ours;   // ours to edit or delete
+        std::vector<Truth*> there;  // on the server, for the others (on one server)
+        for (auto& [order, truth] : truths) {
+            if (truth.inCache && !truth.deletedHere)
+                ours.push_back(&truth);
+            // On both servers only once both have it and no delete of ours
+            // travels (a fault meets the first server's sends alone).
+            if (truth.onServer &&
+                (!truth.onBoth || (truth.create == Truth::Create::Confirmed && !truth.deletedHere)))
+                there.push_back(&truth);
+        }
+        const uint32_t roll = Pick(20);
+        if (roll < 3)
+            OurCreate();
+        else if (roll < 8 && !ours.empty())
+            OurEdit(*ours[Pick(static_cast<uint32_t>(ours.size()))]);
+        else if (roll < 9 && !ours.empty())
+            OurDelete(*ours[Pick(static_cast<uint32_t>(ours.size()))]);
+        else if (roll < 10)
+            OtherCreate();
+        else if (roll < 14 && !there.empty())
+            OtherEdit(*there[Pick(static_cast<uint32_t>(there.size()))]);
+        else if (roll < 15 && !there.empty())
+            OtherDelete(*there[Pick(static_cast<uint32_t>(there.size()))]);
+        else if (roll < 16 && online)
+            Poll();
+        else if (roll < 18)
+            online ? Down() : Reconnect();
+        else if (roll < 19 && !online)
+            Restart();
+        else if (!online)
+            Reconnect();
+    }
+    if (!HasFailure()) {
+        // Connected and quiet: twice, so that what one round sends the next
+        // finds settled.
+        Reconnect();
+        Poll();
+        CheckEnd();
+    }
+    if (HasFailure())
+        ADD_FAILURE() << "seed " << walkSeed << " (" << Name(servers) << "), steps:\n"
+                      << steps.str();
+    Down();
+    for (const auto& [order, truth] : truths) {
+        server.RemoveEvent(truth.id);
+        second.RemoveEvent(truth.id);
+        TAutoPtr<CScheduleEvent> here = Cached(truth.id);
+        if (here)
+            service.RemoveEvent(here->GetID());
+    }
+}
+
+uint32_t FromEnvironment(const char* name, uint32_t fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? static_cast<uint32_t>(std::strtoul(value, nullptr, 10)) : fallback;
+}
+
+TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
+{
+    const bool fromOne = std::getenv("QUENDRA_SYNC_LAW_SEED") != nullptr;
+    const uint32_t first = FromEnvironment("QUENDRA_SYNC_LAW_SEED", 1);
+    const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : 2);
+    for (uint32_t s = first; s < first + seeds && !HasFailure(); ++s)
+        for (const Servers servers : {Servers::One, Servers::Two, Servers::OneOfVersionOne}) {
+            Walk(s, servers, 30);
+            if (HasFailure())
+                break;
+        }
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+// Our own sends are known per server: an event on two servers, each with
+// revisions of its own; a create that one server has while the other is
+// away; a server whose update replies carry no revision; and the window's
+// check of an event that is still our create. Nobody is asked about a change
+// that was our own, and nothing is made twice.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "comm/SentChanges.h"
+#include "comm/WorkerMessages.h"
+#include "model/ScheduleEvent.h"
+#include "tests/comm/support/ServersFixture.h"
+#include "tests/support/ScopedTimeZone.h"
+#include "tests/support/TimeUnits.h"
+
+namespace {
+
+using testserver::Fault;
+
+size_t Questions(const CScriptedPrompt& prompt)
+{
+    return static_cast<size_t>(std::count_if(prompt.Questions().begin(), prompt.Questions().end(), [](const auto& q) {
+        return (q.style & 0xF) == MB_YESNO || (q.style & 0xF) == MB_YESNOCANCEL;
+    }));
+}
+
+class WorkerServersTest : public ServersTest {
+protected:
+    // The event in step here with that title, and each server's copy too.
+    void ExpectEverywhere(const std::string& id, const std::string& title)
+    {
+        EXPECT_EQ(EventTitleOn(server, id), title);
+        EXPECT_EQ(EventTitleOn(second, id), title);
+        EXPECT_EQ(server.EventCount(), 1u);
+        EXPECT_EQ(second.EventCount(), 1u);
+        service.ClearEventCache();
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->GetInfo().GetTitle(), title);
+        EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+        EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+        EXPECT_FALSE(AnythingOnRecord(id));
+    }
+
+    ScopedTimeZone zone{"America/New_York"};
+};
+
+// Each server numbers its own revisions: an edit confirmed by both, then
+// more edits, are ours on both, and a poll of each fetches nothing.
+TEST_F(WorkerServersTest, EachServerKnowsOurEditsByItsOwnRevisions)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    CScriptedPrompt answering({IDYES, IDYES, IDYES});  // Yes would take a server's copy
+    const std::string id = CreateHere({ann, dave}, "First");
+    ASSERT_TRUE(WaitBothIdle());
+    for (const char* title : {"Second", "Third", "Fourth"}) {
+        EditEventHere(id, title);
+        ASSERT_TRUE(WaitBothIdle());
+    }
+    const size_t fetchesBefore = server.RequestsFor(wire::kFetchEvents.number).size() +
+                                 second.RequestsFor(wire::kFetchEvents.number).size();
+    SendAndPollBoth();
+    EXPECT_EQ(Questions(answering), 0u);
+    EXPECT_EQ(server.RequestsFor(wire::kFetchEvents.number).size() +
+                  second.RequestsFor(wire::kFetchEvents.number).size(),
+              fetchesBefore);
+    ExpectEverywhere(id, "Fourth");
+    // Each server's own revision is what the cache compares with it.
+    TAutoPtr<CScheduleEvent> here = Cached(id);
+    remote->Disconnect();
+    EXPECT_EQ(worker::RevisionOn(*here, "TestServer"), server.GetEvent(id)->revision);
+    EXPECT_EQ(worker::RevisionOn(*here, "Second"), second.GetEvent(id)->revision);
+}
+
+// Another user deletes an event of both servers while it is changed here
+// offline: at the reconnect, the first server back refuses the update and
+// marks the event removed; the second server's worker must still take its
+// part, so that the event leaves the cache, nothing is left on record and
+// nothing is queued again at the next connect.
+TEST_F(WorkerServersTest, AnEventDeletedOnBothServersLeavesTheCacheAfterAnEditHere)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES});
+    const std::string id = CreateHere({ann, dave}, "First");
+    ASSERT_TRUE(WaitBothIdle());
+    ASSERT_EQ(EventTitleOn(second, id), "First");
+    remote->Disconnect();
+    remote2->Disconnect();
+    server.RemoveEvent(id);
+    second.RemoveEvent(id);
+    EditEventHere(id, "Second");
+    for (int connect = 0; connect < 2; ++connect) {
+        // The first server refuses before the second is back.
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledEvents();
+        ASSERT_TRUE(WaitBothIdle());
+        ASSERT_TRUE(ConnectSecond());
+        SendAndPollBoth();
+        remote->Disconnect();
+        remote2->Disconnect();
+    }
+    EXPECT_FALSE(Cached(id));
+    EXPECT_FALSE(AnythingOnRecord(id));
+    EXPECT_FALSE(server.GetEvent(id));
+    EXPECT_FALSE(second.GetEvent(id));
+}
+
+// Another user changes an event of both servers on both while it is changed
+// here, offline or online: the user is asked once, whatever the order in
+// which the servers' workers meet it, and the answer holds on both servers
+// ("No" keeps ours everywhere, "Yes" takes theirs everywhere).
+TEST_F(WorkerServersTest, AnEventChangedOnBothServersIsAskedAboutOnce)
+{
+    for (const bool online : {false, true})
+        for (const int answer : {IDNO, IDYES}) {
+            SCOPED_TRACE(std::string(online ? "edited online" : "edited offline") +
+                         (answer == IDNO ? ", No" : ", Yes"));
+            ASSERT_TRUE(ConnectAndOpen());
+            ASSERT_TRUE(ConnectSecond());
+            CScriptedPrompt answering({answer, answer, answer});
+            const std::string id = CreateHere({ann, dave}, "Ours");
+            ASSERT_TRUE(WaitBothIdle());
+            if (!online) {
+                remote->Disconnect();
+                remote2->Disconnect();
+            }
+            for (testserver::CTestServer* on : {&server, &second})
+                ASSERT_TRUE(on->ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
+            EditEventHere(id, "Ours again");
+            if (!online) {
+                ASSERT_TRUE(ConnectAndOpen());
+                ASSERT_TRUE(ConnectSecond());
+            }
+            SendAndPollBoth();
+            EXPECT_EQ(Questions(answering), 1u);
+            ExpectEverywhere(id, answer == IDNO ? "Ours again" : "Theirs");
+            EXPECT_FALSE(AnythingOnRecord(id));
+            remote->Disconnect();
+            remote2->Disconnect();
+            server.RemoveEvent(id);
+            second.RemoveEvent(id);
+            if (TAutoPtr<CScheduleEvent> here = Cached(id))
+                service.RemoveEvent(here->GetID());
+        }
+}
+
+// Made while the second server is away, then edited, deleted or left alone
+// before it comes back: the first server gets the create once and the edit
+// as an update (or the delete), the second the event as it is then; no id
+// refused, nothing reissued, nothing left on either server after a delete.
+TEST_F(WorkerServersTest, ACreateIsACreateForEachServerUntilThatServerHasIt)
+{
+    enum class Meanwhile { Nothing, Edit, Delete };
+    for (const Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::Edit, Meanwhile::Delete}) {
+        SCOPED_TRACE(meanwhile == Meanwhile::Nothing ? "nothing meanwhile"
+                     : meanwhile == Meanwhile::Edit  ? "edited while the second server is away"
+                                                     : "deleted while the second server is away");
+        server.ClearRequests();
+        ASSERT_TRUE(ConnectAndOpen());
+        CScriptedPrompt answering({IDYES, IDYES, IDYES});
+        const std::string id = CreateHere({ann, dave}, "First");
+        ASSERT_TRUE(WaitBothIdle());
+        ASSERT_EQ(EventTitleOn(server, id), "First");
+        std::string last = "First";
+        if (meanwhile == Meanwhile::Edit) {
+            EditEventHere(id, "Second");
+            ASSERT_TRUE(WaitBothIdle());
+            EXPECT_EQ(EventTitleOn(server, id), "Second");
+            last = "Second";
+        } else if (meanwhile == Meanwhile::Delete) {
+            EXPECT_TRUE(DeleteEventHere(id));
+            ASSERT_TRUE(WaitBothIdle());
+            EXPECT_FALSE(server.GetEvent(id));
+        }
+        // Started again while the second is still away: the list of servers
+        // still to be told is made afresh from the event's names.
+        remote->Disconnect();
+        service.ClearEventCache();
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledEvents();
+        ASSERT_TRUE(WaitBothIdle());
+        ASSERT_TRUE(ConnectSecond());
+        SendAndPollBoth();
+        EXPECT_EQ(Questions(answering), 0u);
+        EXPECT_EQ(server.RequestsFor(wire::kCreateEvent.number).size(), 1u);
+        if (meanwhile == Meanwhile::Delete) {
+            EXPECT_EQ(server.EventCount(), 0u);
+            EXPECT_EQ(second.EventCount(), 0u);
+            service.ClearEventCache();
+            EXPECT_FALSE(Cached(id));
+            EXPECT_FALSE(AnythingOnRecord(id));
+        } else {
+            ExpectEverywhere(id, last);
+        }
+        remote->Disconnect();
+        remote2->Disconnect();
+        server.RemoveEvent(id);
+        second.RemoveEvent(id);
+        window.Clear();
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// A server whose update replies carry no revision (protocol version 1): a
+// second and third edit before any poll are still known as ours.
+TEST_F(WorkerServersTest, AnUpdateReplyWithoutARevisionLeavesTheSendKnownAsOurs)
+{
+    server.SetUpdateReplyVersion(1);
+    ASSERT_TRUE(ConnectAndOpen());
+    CScriptedPrompt answering({IDYES, IDYES, IDYES});
+    const std::string id = CreateHere({ann}, "First");
+    ASSERT_TRUE(WaitIdle());
+    for (const char* title : {"Second", "Third", "Fourth"}) {
+        EditEventHere(id, title);
+        ASSERT_TRUE(WaitIdle());
+    }
+    EXPECT_EQ(Questions(answering), 0u);
+    EXPECT_EQ(EventTitleOn(server, id), "Fourth");
+    // The poll brings the server's revision; the record of our sends goes.
+    remote->Poll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{ann}, "ann", CIDList{}, true, false,
+                 false, false, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle());
+    service.ClearEventCache();
+    TAutoPtr<CScheduleEvent> here = Cached(id);
+    ASSERT_TRUE(here);
+    EXPECT_EQ(here->GetInfo().GetTitle(), "Fourth");
+    EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+    EXPECT_EQ(here->GetInfo().GetRevision(), server.GetEvent(id)->revision);
+    EXPECT_FALSE(AnythingOnRecord(id));
+    // Another edit, then another user deletes the event: the poll that
+    // drops it drops the record of our send too.
+    EditEventHere(id, "Fifth");
+    ASSERT_TRUE(WaitIdle());
+    server.RemoveEvent(id);
+    remote->Poll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{ann}, "ann", CIDList{}, true, false,
+                 false, false, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle());
+    service.ClearEventCache();
+    EXPECT_FALSE(Cached(id));
+    EXPECT_FALSE(AnythingOnRecord(id));
+    EXPECT_EQ(Questions(answering), 0u);
+}
+
+// Our create stored, its reply lost; the user edits the event offline (or
+// not), another user changes it on the server; opening it back online runs
+// the window's check, which decides as the worker's path does: it asks where
+// both changed, "No" keeps the edit (asked once, sent as an update), "Yes"
+// takes the other's; with no edit here the other's is taken unasked.
+TEST_F(WorkerServersTest, TheWindowsCheckOfOurCreateAsksWhereBothChangedIt)
+{
+    struct Row {
+        bool editedHere;
+        int answer;
+        size_t questions;
+        const char* last;
+    };
+    const Row rows[] = {
+        {true, IDNO, 1, "Mine"},
+        {true, IDYES, 1, "Theirs"},
+        {false, IDYES, 0, "Theirs"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.editedHere ? "edited here, " : "not edited here, ") +
+                     (row.answer == IDNO ? "No" : "Yes"));
+        ASSERT_TRUE(ConnectAndOpen());
+        server.SetFault(wire::kCreateEvent.number, Fault::ResetAfter(0).Times(1));
+        const std::string id = CreateHere({ann}, "First");
+        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+        remote->Disconnect();
+        server.ClearFaults();
+        ASSERT_EQ(EventTitleOn(server, id), "First");
+        if (row.editedHere)
+            EditEventHere(id, "Mine");
+        ASSERT_TRUE(server.ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
+
+        CScriptedPrompt answering({row.answer, row.answer, row.answer});
+        ASSERT_TRUE(ConnectAndOpen());
+        {
+            TAutoPtr<CScheduleEvent> opened = Cached(id);
+            ASSERT_TRUE(opened);
+            remote->CheckEventForUpdates(*opened);
+        }
+        EXPECT_EQ(Questions(answering), row.questions);
+        service.SendUnreconciledEvents();
+        ASSERT_TRUE(WaitIdle());
+        remote->Poll(TimeRange(CDateTime(int64_t{0}), CDateTime(10 * kDay)), CIDList{ann}, "ann", CIDList{}, true,
+                     false, false, false, window.GetSafeHwnd());
+        ASSERT_TRUE(WaitIdle());
+
+        EXPECT_EQ(Questions(answering), row.questions);
+        EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
+        EXPECT_EQ(server.EventCount(), 1u);
+        EXPECT_EQ(EventTitleOn(server, id), row.last);
+        service.ClearEventCache();
+        TAutoPtr<CScheduleEvent> here = Cached(id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->GetInfo().GetTitle(), row.last);
+        EXPECT_EQ(here->GetReconcileState(), RS_InStep);
+        EXPECT_EQ(here->GetInfo().GetRevision(), server.GetEvent(id)->revision);
+        EXPECT_FALSE(AnythingOnRecord(id));
+        remote->Disconnect();
+        server.RemoveEvent(id);
+        window.Clear();
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+}  // namespace

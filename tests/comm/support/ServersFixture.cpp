@@ -1,0 +1,84 @@
+#include "tests/comm/support/ServersFixture.h"
+
+#include <stdexcept>
+
+#include "comm/CommThread.h"
+#include "comm/SentChanges.h"
+#include "model/ScheduleEvent.h"
+#include "tests/support/ScheduleObjects.h"
+#include "tests/support/TimeUnits.h"
+
+namespace {
+
+const TimeRange kServersRange(CDateTime(int64_t{0}), CDateTime(10 * kDay));
+
+}  // namespace
+
+ServersTest::ServersTest()
+{
+    if (!second.Start())
+        throw std::runtime_error("second test server did not start");
+    second.SetServerName("Second");
+    second.SetLastRevision(5000);
+    auto* created = new CRemoteServer("Second", "127.0.0.1", second.Port(), 5);
+    created->SetResultWindow(window.GetSafeHwnd());
+    contacted2 = std::make_unique<CContactedServer>(created);
+    remote2 = created;
+    service.AddServer(*remote2);
+    app.contactedServers["Second"] = contacted2.get();
+    ann = AddName("ann");
+    dave = testobjects::AddPersonName(service, "dave", "Second");
+}
+
+ServersTest::~ServersTest()
+{
+    remote2->Disconnect();
+    app.contactedServers.erase("Second");
+    contacted2.reset();
+    second.Stop();
+    queue.Pump();
+}
+
+bool ServersTest::ConnectSecond()
+{
+    if (!remote2->Connect())
+        return false;
+    remote2->OpenSession("ann");
+    return remote2->IsConnected() && remote2->GetWorker()->IsConnected(false);
+}
+
+bool ServersTest::WaitBothIdle()
+{
+    const auto idle = [](CRemoteServer* on) {
+        return !on->IsConnected() || (on->GetQueue().IsEmpty() && !on->IsBusy() && !on->QueuedEvent().IsSet());
+    };
+    return WaitUntil([&] { return idle(remote) && idle(remote2); });
+}
+
+std::string ServersTest::CreateHere(std::initializer_list<int32_t> names, const std::string& title)
+{
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent(names, kDay, 3600, title));
+    event->SetReconcileState(RS_Created);
+    service.AddEvent(*event);
+    service.SetEventReconciled(*event, RS_Created);
+    event->SendPendingChange(true);
+    return event->GetInfo().GetUniqueID();
+}
+
+bool ServersTest::AnythingOnRecord(const std::string& id)
+{
+    return service.HasChangesSent(worker::kSentEvent, id) || service.HasChangesSent(worker::kCreatedOnServerKind, id) ||
+           service.HasChangesSent(worker::kKeptHereKind, id);
+}
+
+void ServersTest::SendAndPollBoth()
+{
+    service.SendUnreconciledEvents();
+    ASSERT_TRUE(WaitBothIdle());
+    remote->Poll(kServersRange, CIDList{ann}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
+    if (remote2->IsConnected())
+        remote2->Poll(kServersRange, CIDList{dave}, "ann", CIDList{}, true, false, false, false,
+                      window.GetSafeHwnd());
+    ASSERT_TRUE(WaitBothIdle());
+}

@@ -1,0 +1,36 @@
+// Workers against two in-process test servers: the fixture's own server
+// ("TestServer", ann's) and a second one ("Second", dave's), each numbering
+// its own revisions from far apart, so that a revision of one is never taken
+// for the other's. An event of ann and dave goes to both.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "model/Contact.h"
+#include "tests/comm/support/WorkerFixture.h"
+
+class ServersTest : public WorkerTest {
+protected:
+    ServersTest();
+    ~ServersTest() override;
+
+    // Both connections of the second server; false when they did not open.
+    bool ConnectSecond();
+    // Both servers' queues drained.
+    bool WaitBothIdle();
+    // The user's create as the windows store it, queued to the servers
+    // connected.
+    std::string CreateHere(std::initializer_list<int32_t> names, const std::string& title);
+    // Whether the cache keeps anything of the event's sends, per-server
+    // revisions or per-server creates.
+    bool AnythingOnRecord(const std::string& id);
+    // Sends what is pending and polls both servers, as a reconnect does.
+    void SendAndPollBoth();
+
+    testserver::CTestServer second;
+    CRemoteServer* remote2 = nullptr;  // owned by contacted2
+    std::unique_ptr<CContactedServer> contacted2;
+    int32_t ann = 0;
+    int32_t dave = 0;
+};

@@ -45,6 +45,7 @@
 #include "cache/OLEDBImpl.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -204,33 +205,38 @@ std::vector<int32_t> RawOpen(CDataSource& ds, const CIDList& owners, double& sec
         while (sqlite3_step(statement) == SQLITE_ROW) {
             CONTACT_INFO& info = infos.emplace_back();
             info.contactId = sqlite3_column_int(statement, 0);
-            std::string first = Text(statement, 1);
-            const std::string middle = Text(statement, 2);
-            if (!first.empty())
-                info.givenNames = std::move(first.append(" "));
-            if (!middle.empty())
-                info.givenNames.append(middle).append(" ");
-            info.lastName = Text(statement, 3);
-            info.title = Text(statement, 4);
-            info.company = Text(statement, 5);
-            info.address = Text(statement, 6);
+            // The same texts in the same record form as the list's.
+            std::array<std::string, CONTACT_INFO::kTexts> texts;
+            std::string& given = texts[CONTACT_INFO::kGivenNames];
+            if (std::string first = Text(statement, 1); !first.empty())
+                given = std::move(first.append(" "));
+            if (const std::string middle = Text(statement, 2); !middle.empty())
+                given.append(middle).append(" ");
+            texts[CONTACT_INFO::kLastName] = Text(statement, 3);
+            texts[4] = Text(statement, 4);
+            texts[2] = Text(statement, 5);
+            texts[5] = Text(statement, 6);
             if (const std::string line2 = Text(statement, 7); !line2.empty())
-                info.address.append(", ").append(line2);
-            info.city = Text(statement, 8);
-            info.state = Text(statement, 9);
-            info.country = Text(statement, 10);
-            info.zip = Text(statement, 11);
-            info.businessPhone = Text(statement, 12);
-            info.homePhone = Text(statement, 13);
-            info.fax = Text(statement, 14);
-            info.mobile = Text(statement, 15);
-            info.email = Text(statement, 16);
-            info.status = Text(statement, 17);
-            info.category = none;  // every bench contact is without a category
+                texts[5].append(", ").append(line2);
+            texts[6] = Text(statement, 8);
+            texts[7] = Text(statement, 9);
+            texts[9] = Text(statement, 10);
+            texts[8] = Text(statement, 11);
+            texts[3] = Text(statement, 12);
+            texts[11] = Text(statement, 13);
+            texts[12] = Text(statement, 14);
+            texts[13] = Text(statement, 15);
+            texts[14] = Text(statement, 16);
+            texts[15] = Text(statement, 17);
+            texts[16] = none;  // every bench contact is without a category
             if (const auto date = static_cast<int64_t>(sqlite3_column_double(statement, 19)); date != 0) {
                 info.dateValue = UtcToLocalSeconds(date);
-                info.date = CDateTime(info.dateValue).FormatShortDate();
+                texts[kDateColumn] = CDateTime(info.dateValue).FormatShortDate();
             }
+            std::array<std::string_view, CONTACT_INFO::kTexts> views;
+            for (size_t i = 0; i < views.size(); ++i)
+                views[i] = texts[i];
+            info.SetTexts(views);
             info.ownerId = sqlite3_column_int(statement, 21);
         }
         sqlite3_finalize(statement);

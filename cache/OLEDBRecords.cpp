@@ -921,13 +921,28 @@ bool COLEDBImpl::GetContactUIDRevsOfOwners(const IDSet& ownerIDs, std::vector<CO
 bool COLEDBImpl::GetContactListInfos(const IDSet& contactIDs, const std::function<void(const CONTACTSLISTINFO&)>& onRow)
 {
     if (contactIDs.empty()) return false;
+    // Ids further apart than this start a run of their own: the rows between
+    // two ids of a run are read and passed over.
+    constexpr uint32_t kGap = 16;
     auto lock = Enter();
-    CContactListInfosByIDs q(&contactIDs);
+    CContactListInfosInRange q;
+    bool any = false;
     // The rows are 2 KB each: the caller reads them where they were fetched.
-    return Walk(q, q.Execute(m_session), true, [&](CContactListInfosByIDs& c) {
+    const auto row = [&](CContactListInfosInRange& c) {
+        if (contactIDs.count(static_cast<uint32_t>(c.ContactID)) == 0) return;
         if (c.m_CategoryIDStatus == DBSTATUS_S_ISNULL) c.CategoryID = 0;
+        any = true;
         onRow(c);
-    });
+    };
+    for (auto first = contactIDs.begin(); first != contactIDs.end();) {
+        auto last = first;
+        for (auto next = std::next(last); next != contactIDs.end() && *next - *last <= kGap; ++next) last = next;
+        q.m_First = static_cast<int32_t>(*first);
+        q.m_Last = static_cast<int32_t>(*last);
+        Walk(q, q.Open(m_session), true, row);
+        first = std::next(last);
+    }
+    return any;
 }
 
 // ---- labels and keywords ----

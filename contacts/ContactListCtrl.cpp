@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <numeric>
 
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr uint32_t kFirstColumnTitle = 33070;
-const std::string kNoText;
 
 // The sort key of one row for a column: folded text, or the date value for
 // the Date column (no date first ascending).
@@ -38,7 +38,7 @@ RowKey KeyOf(const CONTACT_INFO& info, int column, const IContactListHost& host)
 {
     RowKey key;
     if (column == kDateColumn) {
-        key.hasDate = !info.date.empty();
+        key.hasDate = !info.Text(kDateColumn).empty();
         key.date = info.dateValue;
     } else if (column == kFullNameColumn) {
         key.text = TextSortKey(host.FormatFullName(info));
@@ -110,40 +110,102 @@ CContactStatusTextScope::~CContactStatusTextScope()
         module->SetStatusMessage(m_key, nullptr);
 }
 
-const std::string& ContactColumnText(const CONTACT_INFO& info, int column)
+// ---- contact info ----------------------------------------------------------
+
+namespace {
+
+// The end of text i in a block whose ends are `width` bytes each.
+size_t TextEnd(const char* block, size_t width, int text)
 {
-    switch (column) {
-    case 2: return info.company;
-    case 3: return info.businessPhone;
-    case 4: return info.title;
-    case 5: return info.address;
-    case 6: return info.city;
-    case 7: return info.state;
-    case 8: return info.zip;
-    case 9: return info.country;
-    case 10: return info.date;
-    case 11: return info.homePhone;
-    case 12: return info.fax;
-    case 13: return info.mobile;
-    case 14: return info.email;
-    case 15: return info.status;
-    case 16: return info.category;
-    default: return kNoText;
+    const char* at = block + 1 + width * static_cast<size_t>(text);
+    if (width == sizeof(uint16_t)) {
+        uint16_t end = 0;
+        std::memcpy(&end, at, sizeof end);
+        return end;
     }
+    uint32_t end = 0;
+    std::memcpy(&end, at, sizeof end);
+    return end;
 }
 
-std::string TextSortKey(const std::string& text)
+}  // namespace
+
+std::string_view CONTACT_INFO::Text(int text) const
+{
+    if (!m_block || text < 0 || text >= kTexts)
+        return {};
+    const char* block = m_block.get();
+    const auto width = static_cast<size_t>(block[0]);
+    const char* bytes = block + 1 + width * kTexts;
+    const size_t begin = text == 0 ? 0 : TextEnd(block, width, text - 1);
+    return {bytes + begin, TextEnd(block, width, text) - begin};
+}
+
+void CONTACT_INFO::SetTexts(const std::array<std::string_view, kTexts>& texts)
+{
+    size_t total = 0;
+    for (const std::string_view text : texts)
+        total += text.size();
+    if (total == 0) {
+        m_block.reset();
+        return;
+    }
+    // The texts may lie in the old block: it goes once they are copied.
+    // Two-byte ends hold every list row's texts; a longer contact takes four.
+    const size_t width = total <= UINT16_MAX ? sizeof(uint16_t) : sizeof(uint32_t);
+    auto block = std::make_unique_for_overwrite<char[]>(1 + width * kTexts + total);
+    block[0] = static_cast<char>(width);
+    char* end = block.get() + 1;
+    char* bytes = end + width * kTexts;
+    size_t offset = 0;
+    for (const std::string_view text : texts) {
+        if (!text.empty())
+            std::memcpy(bytes + offset, text.data(), text.size());
+        offset += text.size();
+        if (width == sizeof(uint16_t)) {
+            const auto narrow = static_cast<uint16_t>(offset);
+            std::memcpy(end, &narrow, width);
+        } else {
+            const auto wide = static_cast<uint32_t>(offset);
+            std::memcpy(end, &wide, width);
+        }
+        end += width;
+    }
+    m_block = std::move(block);
+}
+
+void CONTACT_INFO::SetText(int text, std::string_view value)
+{
+    if (text < 0 || text >= kTexts)
+        return;
+    std::array<std::string_view, kTexts> texts;
+    for (int i = 0; i < kTexts; ++i)
+        texts[static_cast<size_t>(i)] = i == text ? value : Text(i);
+    SetTexts(texts);
+}
+
+std::string_view ContactColumnText(const CONTACT_INFO& info, int column)
+{
+    // Texts 2-16 are the columns of the same number.
+    if (column <= kFullNameColumn || column >= kContactListColumns)
+        return {};
+    return info.Text(column);
+}
+
+std::string TextSortKey(std::string_view text)
 {
     // Plain ASCII folds to lower case and nothing else: no trip through ICU
     // for the names most lists are made of.
     if (IsPlainAscii(text))
         return AsciiCaseMapped(text, false);
     std::string key;
-    icu::UnicodeString::fromUTF8(text).foldCase(U_FOLD_CASE_DEFAULT).toUTF8String(key);
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+        .foldCase(U_FOLD_CASE_DEFAULT)
+        .toUTF8String(key);
     return key;
 }
 
-int CompareText(const std::string& a, const std::string& b, bool ascending)
+int CompareText(std::string_view a, std::string_view b, bool ascending)
 {
     const int result = TextSortKey(a).compare(TextSortKey(b));
     const int sign = result < 0 ? -1 : (result > 0 ? 1 : 0);
@@ -297,6 +359,10 @@ int CContactRowSequence::Build(const std::vector<ContactListRow>& rows, std::vec
     // the nodes below it as its left subtree. A node leaving the spine has
     // both subtrees complete.
     std::vector<int> spine;
+    // Grown once for the whole batch, and at least doubled, rather than
+    // node by node.
+    if (const size_t needed = m_nodes.size() + rows.size(); needed > m_nodes.capacity())
+        m_nodes.reserve(std::max(needed, 2 * m_nodes.capacity()));
     for (const ContactListRow& value : rows) {
         const int node = NewNode(value);
         nodes.push_back(node);
@@ -346,6 +412,11 @@ std::vector<int> CContactRowSequence::Nodes() const
     return nodes;
 }
 
+void CContactRowSequence::Reserve(int rows)
+{
+    m_nodes.reserve(static_cast<size_t>(rows));
+}
+
 void CContactRowSequence::Clear()
 {
     m_nodes.clear();
@@ -383,7 +454,8 @@ QVariant CContactListModel::data(const QModelIndex& index, int role) const
         return {};
     if (index.column() == kFullNameColumn)
         return QString::fromStdString(m_host.FormatFullName(*row.info));
-    return QString::fromStdString(ContactColumnText(*row.info, index.column()));
+    const std::string_view text = ContactColumnText(*row.info, index.column());
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 bool CContactListModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -428,6 +500,12 @@ void CContactListModel::Clear()
     m_rows.Clear();
     m_nodeOf.clear();
     endResetModel();
+}
+
+void CContactListModel::Reserve(int rows)
+{
+    m_rows.Reserve(rows);
+    m_nodeOf.reserve(static_cast<size_t>(rows));
 }
 
 void CContactListModel::Append(const std::vector<Row>& rows)
@@ -514,7 +592,7 @@ void CContactListModel::Reorder(const std::vector<int>& order)
     std::vector<int> nodes;
     nodes.reserve(rows.size());
     m_rows.Assign(rows, nodes);
-    m_nodeOf.clear();
+    // The same contacts: each entry takes its new node in place.
     IndexNodes(nodes);
     QModelIndexList after;
     for (const QModelIndex& index : before)
@@ -661,6 +739,11 @@ int CContactListCtrl::Bound(const CONTACT_INFO& info, int low, int high, bool af
             high = middle;
     }
     return low;
+}
+
+void CContactListCtrl::ReserveRows(int rows)
+{
+    m_model.Reserve(rows);
 }
 
 void CContactListCtrl::AppendRows(const std::vector<CContactListModel::Row>& rows)

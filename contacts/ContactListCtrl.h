@@ -13,35 +13,54 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
-// One contact as the list shows it; owned by the list pane.
+// One contact as the list shows it; owned by the list pane. The pane holds
+// one per contact (20,000 and more), so its seventeen texts share one block:
+// text 0 is the given names (first name, blank, middle initial, blank, each
+// only when set), text 1 the last name, texts 2-16 those of the columns of
+// the same number (the Date column's is the short date pattern, empty
+// without a date).
 struct CONTACT_INFO {
+    static constexpr int kGivenNames = 0;
+    static constexpr int kLastName = 1;
+    static constexpr int kTexts = 17;
+
     int32_t contactId = 0;
     int32_t ownerId = 0;
-    std::string givenNames;  // first name, blank, middle initial, blank (each only when set)
-    std::string lastName;
-    std::string company, businessPhone, title, address, city, state, zip, country;
-    std::string date;  // short date pattern; empty without a date
     int64_t dateValue = 0;  // local seconds of the date; what the Date column sorts by
-    std::string homePhone, fax, mobile, email, status, category;
+
+    std::string_view Text(int text) const;
+    std::string_view GivenNames() const { return Text(kGivenNames); }
+    std::string_view LastName() const { return Text(kLastName); }
+    // Replaces every text (texts[i] is text i).
+    void SetTexts(const std::array<std::string_view, kTexts>& texts);
+    // Replaces one text, keeping the others.
+    void SetText(int text, std::string_view value);
+
+private:
+    // A kind byte (2 or 4: the width of the ends), each text's end, then the
+    // texts' bytes; none while every text is empty.
+    std::unique_ptr<char[]> m_block;
 };
 
 constexpr int kContactListColumns = 17;
 constexpr int kMarkColumn = 0;
 constexpr int kFullNameColumn = 1;
+constexpr int kCompanyColumn = 2;
 constexpr int kDateColumn = 10;
 using ContactColumnOrder = std::array<int32_t, kContactListColumns>;
 
 // The text of a column other than Mark and Full Name (empty for those).
-const std::string& ContactColumnText(const CONTACT_INFO& info, int column);
+std::string_view ContactColumnText(const CONTACT_INFO& info, int column);
 
 // Case-insensitive comparison of UTF-8 texts (negative, zero, positive), the
 // one every column uses; reversed when descending. The key is what it
 // compares, for building once per row.
-std::string TextSortKey(const std::string& text);
-int CompareText(const std::string& a, const std::string& b, bool ascending);
+std::string TextSortKey(std::string_view text);
+int CompareText(std::string_view a, std::string_view b, bool ascending);
 
 // A progress text on the contacts frame's status bar for the length of a
 // scope; nothing while the contacts window is closed.
@@ -99,6 +118,8 @@ public:
     void Append(const std::vector<ContactListRow>& rows, std::vector<int>& nodes);
     // The nodes in list order.
     std::vector<int> Nodes() const;
+    // Room for this many rows in all.
+    void Reserve(int rows);
     void Clear();
 
 private:
@@ -141,6 +162,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void Clear();
+    // Room for this many rows in all (a fill that knows its size).
+    void Reserve(int rows);
     void Append(const std::vector<Row>& rows);
     void InsertAt(int row, const Row& added);
     void RemoveAt(int row);
@@ -194,6 +217,8 @@ public:
     // another column becomes the sort column in the same direction.
     void OnColumnClick(int column);
 
+    // Room for the rows of a fill of this size.
+    void ReserveRows(int rows);
     // Rows of a fill; sorted afterwards with SortRows.
     void AppendRows(const std::vector<CContactListModel::Row>& rows);
     // Inserts a row where the sort puts it, before rows that compare equal.

@@ -5,8 +5,10 @@
 #include <QMimeData>
 #include <QTabBar>
 
+#include <array>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cache/ScheduleServer.h"
@@ -62,27 +64,20 @@ std::string CategoryText(IScheduleServer& service, int32_t categoryID)
     return category->GetCategoryName();
 }
 
-// The contact date (seconds in UTC, 0 for none) in local time.
-void SetDate(int64_t utcSeconds, CONTACT_INFO& info)
-{
-    if (utcSeconds == 0) {
-        info.date.clear();
-        info.dateValue = 0;
-        return;
-    }
-    info.dateValue = UtcToLocalSeconds(utcSeconds);
-    info.date = CDateTime(info.dateValue).FormatShortDate();
-}
-
 }  // namespace
 
 std::string FormatContactFullName(const CONTACT_INFO& info, int32_t nameOrder)
 {
+    const std::string_view given = info.GivenNames();
+    const std::string_view last = info.LastName();
+    std::string name;
+    name.reserve(given.size() + last.size() + 2);
     if (nameOrder != 0)
-        return info.givenNames + info.lastName;
-    if (info.lastName.empty() || info.givenNames.empty())
-        return info.lastName + info.givenNames;
-    return info.lastName + ", " + info.givenNames;
+        return name.append(given).append(last);
+    name.append(last);
+    if (!last.empty() && !given.empty())
+        name.append(", ");
+    return name.append(given);
 }
 
 namespace {
@@ -100,37 +95,80 @@ const std::string& ShownText(const std::string& text)
     return text;
 }
 
-// The texts of a list row and of a loaded contact have the same field names;
-// the date comes in UTC seconds from both.
-template <class Source>
-void FillInfoTexts(IScheduleServer& service, const Source& source, int64_t utcDate, CONTACT_INFO& info)
+// The texts the rows of one read share, made once: a day's date text and a
+// category's name.
+struct SharedTexts {
+    std::unordered_map<int64_t, std::string> dates;
+    std::unordered_map<int32_t, std::string> categories;
+};
+
+std::string DateText(int64_t localSeconds, SharedTexts* shared)
 {
-    info.givenNames = GivenNames(ShownText(source.FirstName), ShownText(source.MiddleInitial));
-    info.lastName = ShownText(source.LastName);
-    info.company = ShownText(source.CompanyName);
-    info.businessPhone = ShownText(source.BusinessPh);
-    info.title = ShownText(source.Title);
-    info.address = JoinedAddress(ShownText(source.Address1), ShownText(source.Address2));
-    info.city = ShownText(source.City);
-    info.state = ShownText(source.State);
-    info.zip = ShownText(source.Zipcode);
-    info.country = ShownText(source.Country);
-    SetDate(utcDate, info);
-    info.homePhone = ShownText(source.HomePh);
-    info.fax = ShownText(source.Fax);
-    info.mobile = ShownText(source.MobilePh);
-    info.email = ShownText(source.Email);
-    info.status = ShownText(source.Status);
-    info.category = CategoryText(service, source.CategoryID);
+    if (shared == nullptr)
+        return CDateTime(localSeconds).FormatShortDate();
+    // The short date pattern shows the day only.
+    const int64_t day = FloorDiv(localSeconds, int64_t{86400});
+    const auto [it, added] = shared->dates.try_emplace(day);
+    if (added)
+        it->second = CDateTime(localSeconds).FormatShortDate();
+    return it->second;
+}
+
+std::string CategoryOf(IScheduleServer& service, int32_t categoryID, SharedTexts* shared)
+{
+    if (shared == nullptr)
+        return CategoryText(service, categoryID);
+    const auto [it, added] = shared->categories.try_emplace(categoryID);
+    if (added)
+        it->second = CategoryText(service, categoryID);
+    return it->second;
+}
+
+// The texts of a list row and of a loaded contact have the same field names;
+// the date comes in UTC seconds from both (0 for none) and shows in local
+// time.
+template <class Source>
+void FillInfoTexts(IScheduleServer& service, const Source& source, int64_t utcDate, CONTACT_INFO& info,
+                   SharedTexts* shared = nullptr)
+{
+    std::array<std::string, CONTACT_INFO::kTexts> texts;
+    texts[CONTACT_INFO::kGivenNames] = GivenNames(ShownText(source.FirstName), ShownText(source.MiddleInitial));
+    texts[CONTACT_INFO::kLastName] = ShownText(source.LastName);
+    texts[2] = ShownText(source.CompanyName);
+    texts[3] = ShownText(source.BusinessPh);
+    texts[4] = ShownText(source.Title);
+    texts[5] = JoinedAddress(ShownText(source.Address1), ShownText(source.Address2));
+    texts[6] = ShownText(source.City);
+    texts[7] = ShownText(source.State);
+    texts[8] = ShownText(source.Zipcode);
+    texts[9] = ShownText(source.Country);
+    info.dateValue = utcDate == 0 ? 0 : UtcToLocalSeconds(utcDate);
+    if (utcDate != 0)
+        texts[kDateColumn] = DateText(info.dateValue, shared);
+    texts[11] = ShownText(source.HomePh);
+    texts[12] = ShownText(source.Fax);
+    texts[13] = ShownText(source.MobilePh);
+    texts[14] = ShownText(source.Email);
+    texts[15] = ShownText(source.Status);
+    texts[16] = CategoryOf(service, source.CategoryID, shared);
+    std::array<std::string_view, CONTACT_INFO::kTexts> views;
+    for (size_t i = 0; i < views.size(); ++i)
+        views[i] = texts[i];
+    info.SetTexts(views);
+}
+
+void FillFromListRow(IScheduleServer& service, const CONTACTSLISTINFO& row, CONTACT_INFO& info, SharedTexts* shared)
+{
+    info.contactId = row.ContactID;
+    info.ownerId = row.OwnerID;
+    FillInfoTexts(service, row, static_cast<int64_t>(row.ContactDate), info, shared);
 }
 
 }  // namespace
 
 void FillInfoFromListRow(IScheduleServer& service, const CONTACTSLISTINFO& row, CONTACT_INFO& info)
 {
-    info.contactId = row.ContactID;
-    info.ownerId = row.OwnerID;
-    FillInfoTexts(service, row, static_cast<int64_t>(row.ContactDate), info);
+    FillFromListRow(service, row, info, nullptr);
 }
 
 void FillInfoFromContact(IScheduleServer& service, const CContact& contact, CONTACT_INFO& info)
@@ -229,6 +267,7 @@ void CContactQuendraListCtrl::FillList()
         UpdateTransferLink();
         return;
     }
+    m_list->ReserveRows(static_cast<int>(map.size()));
     IDSet batch;
     for (const auto& [id, info] : map) {
         batch.insert(static_cast<uint32_t>(id));
@@ -251,13 +290,15 @@ void CContactQuendraListCtrl::InsertListRows(const std::set<uint32_t>& ids, Info
     // list or map.
     std::vector<CContactListModel::Row> listed;
     listed.reserve(ids.size());
+    SharedTexts shared;
     const bool read = m_service.GetContactListInfos(ids, [&](const CONTACTSLISTINFO& row) {
         const auto it = map.find(row.ContactID);
         if (it == map.end())
             return;
-        FillInfoFromListRow(m_service, row, it->second);
+        CONTACT_INFO& info = it->second;
+        FillFromListRow(m_service, row, info, &shared);
         if (PassesFilter(row.Marked != 0, row.OwnerID))
-            listed.push_back({&it->second, row.Marked != 0});
+            listed.push_back({&info, row.Marked != 0});
     });
     if (!read) {
         m_host.ShowError(kBatchFailText, kBatchFailCaption);

@@ -245,7 +245,7 @@ void CLinkedContactsDlg::SetAvailableContacts(const CIDList& ids)
             LINKED_CONTACT_INFO& info = m_infos[row.ContactID];
             info = {row.ContactID, row.OwnerID,
                     FormatContactFullName(shown, static_cast<int32_t>(OptionsDwordSettings[idxContactShowNameList])),
-                    shown.company, row.CategoryID};
+                    std::string(ContactColumnText(shown, kCompanyColumn)), row.CategoryID};
             m_availableIDs.insert(row.ContactID);
             m_shownAvailableIDs.insert(row.ContactID);
         });
@@ -259,7 +259,7 @@ LINKED_CONTACT_INFO CLinkedContactsDlg::MakeInfo(const CContact& contact) const
     FillInfoFromContact(m_service, contact, shown);
     return {contact.GetID(), shown.ownerId,
             FormatContactFullName(shown, static_cast<int32_t>(OptionsDwordSettings[idxContactShowNameList])),
-            shown.company, contact.CategoryID};
+            std::string(ContactColumnText(shown, kCompanyColumn)), contact.CategoryID};
 }
 
 void CLinkedContactsDlg::SetLinkedContacts(const CIDList& ids)

@@ -318,9 +318,8 @@ class CContactIDsByUnreconciled
     using CIDListQuery::CIDListQuery;
 };
 
-// Contact queries over a set of owner ids (contact ids for
-// CContactListInfosByIDs); the caller walks the rows. Nothing runs for an
-// empty set.
+// Contact queries over a set of owner ids; the caller walks the rows.
+// Nothing runs for an empty set.
 
 struct CContactUIDRevsByResourceIDsAccessor : CONTACTSUIDREV {
     QD_COMMAND_TEXT("SELECT     ContactID, \tUniqueID, \tReconciled, \tRevision FROM     Contacts WHERE     OwnerID IN (%s) ORDER BY ContactID")
@@ -330,16 +329,21 @@ class CContactUIDRevsByResourceIDs : public CCreateTransactedCommand<CContactUID
     using CCreateTransactedCommand::CCreateTransactedCommand;
 };
 
-struct CContactListInfosByIDsAccessor : CONTACTSLISTINFO {
+// The list rows of the contacts whose ids lie from m_First to m_Last, in id
+// order: a set of ids is read as runs of near ids, each run by this one
+// statement, which stays prepared (an IN-list of thousands of ids costs its
+// parse and a kept statement's memory on every read).
+struct CContactListInfosInRangeAccessor : CONTACTSLISTINFO {
     int32_t m_CategoryIDStatus;
-    QD_COMMAND_TEXT("SELECT     ContactID,     Salutation,     FirstName,     MiddleInitial,     LastName,     Title,     CompanyName,     Address1,     Address2,     City,     State,     Country,     Zipcode,     BusinessPh,     HomePh,     Fax,     MobilePh,     Email,     Status,     CategoryID,     ContactDate, \tMarked, \tOwnerID FROM     Contacts WHERE     ContactID IN (%s) ORDER BY ContactID")
+    int32_t m_First;
+    int32_t m_Last;
+    QD_COMMAND_TEXT("SELECT     ContactID,     Salutation,     FirstName,     MiddleInitial,     LastName,     Title,     CompanyName,     Address1,     Address2,     City,     State,     Country,     Zipcode,     BusinessPh,     HomePh,     Fax,     MobilePh,     Email,     Status,     CategoryID,     ContactDate, \tMarked, \tOwnerID FROM     Contacts WHERE     ContactID BETWEEN ? AND ? ORDER BY ContactID")
+    QD_PARAM_MAP(m_First, m_Last)
     QD_COLUMN_MAP(ContactID, Salutation, FirstName, MiddleInitial, LastName, Title, CompanyName, Address1, Address2,
                   City, State, Country, Zipcode, BusinessPh, HomePh, Fax, MobilePh, Email, Status,
                   WithStatus(CategoryID, m_CategoryIDStatus), ContactDate, Marked, OwnerID)
 };
-class CContactListInfosByIDs : public CCreateTransactedCommand<CContactListInfosByIDsAccessor, IDSet> {
-    using CCreateTransactedCommand::CCreateTransactedCommand;
-};
+class CContactListInfosInRange : public CCommand<CContactListInfosInRangeAccessor> {};
 
 // Whole rows of the contacts of the ids, in id order; the linked events are
 // read apart (CLinkedEventsByContactIDs). A row of its own as the buffer.

@@ -2,9 +2,11 @@
 #include "tests/cache/support/StoreFixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,6 +104,62 @@ TEST_F(StoreContacts, ContactsOfManyIdsReadAsGetContactReadsEachOnceInIdOrder)
     store.GetContacts({}, [&](const ContactRow& row) { order.push_back(row.ContactID); });
     store.GetContacts({kCount + 1}, [&](const ContactRow& row) { order.push_back(row.ContactID); });
     EXPECT_TRUE(order.empty());
+}
+
+// Whatever set of ids is asked for (dense runs, scattered ids, ids of
+// contacts that are gone or never were, ids next to other contacts'), the
+// list rows are those of exactly the asked contacts that exist, once each,
+// in id order, each with its own texts; the read answers whether any was
+// found.
+TEST_F(StoreContacts, ListRowsOfAnyIdSetAreThoseOfItsContactsOnceInIdOrder)
+{
+    constexpr uint32_t kCount = 400;
+    store.BeginBatch();
+    for (uint32_t i = 1; i <= kCount; ++i) {
+        auto c = NewContact(1 + i % 3, ("c-" + std::to_string(i)).c_str());
+        std::snprintf(c->FirstName, sizeof c->FirstName, "First %u", i);
+        store.InsertContact(*c);
+    }
+    store.CommitBatch();
+    std::set<uint32_t> present;
+    for (uint32_t i = 1; i <= kCount; ++i)
+        if (i % 7 != 0 && (i < 100 || i > 160))
+            present.insert(i);
+        else
+            store.DeleteContact(static_cast<int32_t>(i));
+    const int cases = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 3000 : 150;
+    std::mt19937 random(92);
+    for (int c = 0; c < cases; ++c) {
+        IDSet asked;
+        // A few runs of near ids with holes, a few lone ids, some past the end.
+        const int runs = static_cast<int>(random() % 4);
+        for (int r = 0; r < runs; ++r) {
+            const uint32_t start = 1 + random() % (kCount + 20);
+            const uint32_t length = random() % 120;
+            const uint32_t step = 1 + random() % 40;
+            for (uint32_t id = start; id < start + length; id += step)
+                asked.insert(id);
+        }
+        for (int lone = static_cast<int>(random() % 6); lone > 0; --lone)
+            asked.insert(1 + random() % (kCount + 50));
+        std::vector<uint32_t> expected;
+        for (uint32_t id : asked)
+            if (present.count(id) != 0)
+                expected.push_back(id);
+        std::vector<uint32_t> got;
+        bool texts = true;
+        const bool any = store.GetContactListInfos(asked, [&](const CONTACTSLISTINFO& row) {
+            got.push_back(static_cast<uint32_t>(row.ContactID));
+            texts = texts && std::string(row.FirstName) == "First " + std::to_string(row.ContactID) &&
+                    row.OwnerID == static_cast<int32_t>(1 + row.ContactID % 3);
+        });
+        std::string ids;
+        for (uint32_t id : asked)
+            ids += std::to_string(id) + " ";
+        ASSERT_EQ(got, expected) << "case " << c << " asked " << ids;
+        EXPECT_TRUE(texts) << "case " << c << " asked " << ids;
+        EXPECT_EQ(any, !expected.empty()) << "case " << c << " asked " << ids;
+    }
 }
 
 TEST_F(StoreContacts, OwnerSetReadsSelectByPrivacyMarkCategoryAndState)

@@ -11,6 +11,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
 #include <random>
@@ -24,7 +26,9 @@ class CRecordingListHost : public IContactListHost {
 public:
     std::string FormatFullName(const CONTACT_INFO& info) const override
     {
-        return info.lastName + (info.lastName.empty() || info.givenNames.empty() ? "" : ", ") + info.givenNames;
+        const std::string last(info.LastName());
+        const std::string given(info.GivenNames());
+        return last + (last.empty() || given.empty() ? "" : ", ") + given;
     }
     void NotifySelectionChanged(int32_t contactId) override { selected.push_back(contactId); }
     void OnMarkChanged(int32_t contactId, bool marked) override { marks.emplace_back(contactId, marked); }
@@ -42,8 +46,8 @@ protected:
     {
         CONTACT_INFO& info = infos.emplace_back();
         info.contactId = id;
-        info.lastName = last;
-        info.date = date;
+        info.SetText(CONTACT_INFO::kLastName, last);
+        info.SetText(kDateColumn, date);
         info.dateValue = value;
         return &info;
     }
@@ -134,10 +138,10 @@ TEST_F(ContactListCtrlTest, NewRowsGoBeforeEqualRowsAndChangedRowsMoveToTheirPla
     EXPECT_EQ(list.InsertRowSorted(Info(7, "a"), false), 0);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{7, 1, 5, 2, 3, 4, 6}));
     // Adams becomes Dorn: after Cole, before Eve.
-    infos[0].lastName = "Dorn";
+    infos[0].SetText(CONTACT_INFO::kLastName, "Dorn");
     list.PlaceRow(1);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{7, 5, 2, 3, 1, 4, 6}));
-    infos[6].lastName = "zz";
+    infos[6].SetText(CONTACT_INFO::kLastName, "zz");
     list.PlaceRow(7);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{5, 2, 3, 1, 4, 6, 7}));
     list.RemoveRowOf(2);
@@ -173,7 +177,7 @@ TEST_F(ContactListCtrlTest, AChangedRowKeepsItsPlaceAmongEqualRows)
     };
     for (const auto& s : steps) {
         if (!s.name.empty())
-            infos[static_cast<size_t>(s.id - 1)].lastName = s.name;
+            infos[static_cast<size_t>(s.id - 1)].SetText(CONTACT_INFO::kLastName, s.name);
         list.PlaceRow(s.id);
         EXPECT_EQ(Ids(), s.ids) << s.id << " " << s.name;
     }
@@ -182,7 +186,7 @@ TEST_F(ContactListCtrlTest, AChangedRowKeepsItsPlaceAmongEqualRows)
     EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2, 3, 4, 6, 5}));
     list.PlaceRow(4);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2, 3, 4, 6, 5}));
-    infos[1].lastName = "adams";
+    infos[1].SetText(CONTACT_INFO::kLastName, "adams");
     list.PlaceRow(2);
     EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 3, 4, 6, 2, 5}));
 }
@@ -235,6 +239,50 @@ TEST_F(ContactListCtrlTest, RowsRemovedTogetherAreOneChangeAndTheSelectionStays)
 // The row order against a plain vector through many inserts, removals,
 // moves, appends and rebuilds: every row at its number, every node's number
 // read back.
+// Whatever texts a contact has (empty ones, multi-byte ones, more than two
+// bytes of ends can count), each reads back as set, and replacing one keeps
+// the others, also when the new text is read from the info itself.
+TEST(ContactInfoTexts, EachTextReadsBackAsSetAndAReplacementKeepsTheOthers)
+{
+    const char* deep = std::getenv("QUENDRA_FULL_SWEEP");
+    const int cases = deep != nullptr ? 20000 : 400;
+    const std::string pieces[] = {"", "a", "Stone", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", std::string(15, 'x'), std::string(16, 'y'),
+                                  std::string(300, 'z')};
+    std::mt19937 random(92);
+    for (int c = 0; c < cases; ++c) {
+        std::array<std::string, CONTACT_INFO::kTexts> texts;
+        std::string steps;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const int kind = static_cast<int>(random() % 8);
+            // Kind 7: a text long enough that the block needs four-byte ends.
+            texts[i] = kind == 7 && random() % 4 == 0 ? std::string(4100 + random() % 100, 'w')
+                                                      : pieces[static_cast<size_t>(kind % 7)];
+            steps += std::to_string(i) + ":" + std::to_string(texts[i].size()) + " ";
+        }
+        CONTACT_INFO info;
+        std::array<std::string_view, CONTACT_INFO::kTexts> views;
+        for (size_t i = 0; i < views.size(); ++i)
+            views[i] = texts[i];
+        info.SetTexts(views);
+        const auto expectAll = [&](const CONTACT_INFO& held, const char* when) {
+            for (int i = 0; i < CONTACT_INFO::kTexts; ++i)
+                ASSERT_EQ(held.Text(i), texts[static_cast<size_t>(i)]) << when << " case " << c << " text " << i
+                                                                        << " lengths " << steps;
+        };
+        expectAll(info, "set");
+        const int replaced = static_cast<int>(random() % CONTACT_INFO::kTexts);
+        const int source = static_cast<int>(random() % CONTACT_INFO::kTexts);
+        // The new text taken from the info's own block.
+        texts[static_cast<size_t>(replaced)] = std::string(info.Text(source));
+        info.SetText(replaced, info.Text(source));
+        expectAll(info, "replaced");
+        EXPECT_EQ(info.Text(-1), "");
+        EXPECT_EQ(info.Text(CONTACT_INFO::kTexts), "");
+        const CONTACT_INFO moved = std::move(info);
+        expectAll(moved, "moved");
+    }
+}
+
 TEST(ContactRowSequence, FollowsAVectorThroughManyEdits)
 {
     std::deque<CONTACT_INFO> infos;
@@ -315,7 +363,7 @@ TEST_F(ContactListCtrlTest, OnlyTheUsersCheckBoxClicksReportMarks)
     EXPECT_FALSE(model.setData(model.index(0, 2), Qt::Checked, Qt::CheckStateRole));
     // The texts come from the infos.
     EXPECT_EQ(model.data(model.index(0, kFullNameColumn), Qt::DisplayRole).toString(), QStringLiteral("a"));
-    infos[0].company = "Acme";
+    infos[0].SetText(kCompanyColumn, "Acme");
     EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("Acme"));
     EXPECT_EQ(model.headerData(16, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Category"));
 }
@@ -380,7 +428,7 @@ TEST_F(ContactListCtrlTest, RowsFollowManyChangesAndSelectionStaysOnItsContact)
         if (kind < 7 || alive.size() < 100) {
             // The selected and the watched contact move too now and then.
             const int32_t id = step % 50 == 0 ? 150 : (step % 50 == 25 ? 40 : alive[pick]);
-            infos[static_cast<size_t>(id - 1)].lastName = name();
+            infos[static_cast<size_t>(id - 1)].SetText(CONTACT_INFO::kLastName, name());
             list.PlaceRow(id);
         } else if (kind < 9) {
             list.InsertRowSorted(Info(nextId, name()), false);
@@ -396,7 +444,7 @@ TEST_F(ContactListCtrlTest, RowsFollowManyChangesAndSelectionStaysOnItsContact)
         if (step % 97 == 0 || step == 1499) {
             std::vector<int32_t> expected = alive;
             std::sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
-                return infos[static_cast<size_t>(a - 1)].lastName < infos[static_cast<size_t>(b - 1)].lastName;
+                return infos[static_cast<size_t>(a - 1)].LastName() < infos[static_cast<size_t>(b - 1)].LastName();
             });
             ASSERT_EQ(Ids(), expected) << step;
         }

@@ -131,8 +131,8 @@ TEST(ContactFullName, OrderZeroPutsTheLastNameFirst)
     };
     for (const auto& c : cases) {
         CONTACT_INFO info;
-        info.givenNames = c.given;
-        info.lastName = c.last;
+        info.SetText(CONTACT_INFO::kGivenNames, c.given);
+        info.SetText(CONTACT_INFO::kLastName, c.last);
         EXPECT_EQ(FormatContactFullName(info, c.order), c.expected);
     }
 }

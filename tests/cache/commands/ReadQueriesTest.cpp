@@ -291,9 +291,9 @@ TEST_F(ReadQueries, ContactSetQueriesSelectOwnersLiveStateAndCategory)
     EXPECT_EQ(empty.MoveFirst(), DB_S_ENDOFROWSET);
 
     // A NULL category reads with its status and as 0.
-    const IDSet ids{4};
-    CContactListInfosByIDs infos(&ids);
-    ASSERT_EQ(infos.Execute(db.Session()), S_OK);
+    CContactListInfosInRange infos;
+    infos.m_First = infos.m_Last = 4;
+    ASSERT_EQ(infos.Open(db.Session()), S_OK);
     ASSERT_EQ(infos.MoveFirst(), S_OK);
     EXPECT_EQ(infos.m_CategoryIDStatus, DBSTATUS_S_ISNULL);
     EXPECT_EQ(infos.CategoryID, 0);

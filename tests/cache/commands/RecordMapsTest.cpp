@@ -335,9 +335,9 @@ TEST_F(RecordMaps, ContactsAndTheirProjections)
     c->ContactID = 7;
     ReadFirst(*c);
     EXPECT_EQ(c->m_CategoryIDStatus, DBSTATUS_S_OK);
-    const IDSet contacts{7};
-    auto list = std::make_unique<CContactListInfosByIDs>(&contacts);
-    ASSERT_EQ(list->Execute(db.Session()), S_OK);
+    auto list = std::make_unique<CContactListInfosInRange>();
+    list->m_First = list->m_Last = 7;
+    ASSERT_EQ(list->Open(db.Session()), S_OK);
     ASSERT_EQ(list->MoveFirst(), S_OK);
     ExpectRead(static_cast<CONTACTSLISTINFO&>(*list), static_cast<CONTACTSBASE&>(*c));
     EXPECT_EQ(list->m_CategoryIDStatus, DBSTATUS_S_OK);

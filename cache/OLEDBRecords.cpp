@@ -913,6 +913,12 @@ bool COLEDBImpl::GetContactUIDRevsOfOwners(const IDSet& ownerIDs, std::vector<CO
 {
     if (ownerIDs.empty()) return false;
     auto lock = Enter();
+    // A row is 268 bytes: the vector takes room for all of them at once (by
+    // the ids, counted first) instead of copying itself as it grows.
+    IDVector ids;
+    CAllContactIDsByResourceIDs count(&ownerIDs);
+    Walk(count, count.Execute(m_session), true, AppendID(ids, &CAllContactIDsByResourceIDs::ContactID));
+    rows.reserve(rows.size() + ids.size());
     CContactUIDRevsByResourceIDs q(&ownerIDs);
     return Walk(q, q.Execute(m_session), true,
                 [&](CContactUIDRevsByResourceIDs& c) { rows.push_back(static_cast<const CONTACTSUIDREV&>(c)); });

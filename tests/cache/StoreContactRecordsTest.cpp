@@ -162,6 +162,23 @@ TEST_F(StoreContacts, ListRowsOfAnyIdSetAreThoseOfItsContactsOnceInIdOrder)
     }
 }
 
+// The summary's comparison reads every contact's id, unique id and revision
+// of the shown names (268 bytes a row): the vector is sized once.
+TEST_F(StoreContacts, RevisionsOfOwnersFillAVectorSizedOnce)
+{
+    constexpr uint32_t kCount = 1000;
+    store.BeginBatch();
+    for (uint32_t i = 1; i <= kCount; ++i)
+        store.InsertContact(*NewContact(1 + i % 2, ("c-" + std::to_string(i)).c_str()));
+    store.CommitBatch();
+    std::vector<CONTACTSUIDREV> revs;
+    ASSERT_TRUE(store.GetContactUIDRevsOfOwners({1, 2}, revs));
+    ASSERT_EQ(revs.size(), kCount);
+    EXPECT_EQ(revs.capacity(), revs.size());
+    for (uint32_t i = 0; i < kCount; ++i)
+        EXPECT_EQ(std::string(revs[i].UniqueID), "c-" + std::to_string(i + 1));
+}
+
 TEST_F(StoreContacts, OwnerSetReadsSelectByPrivacyMarkCategoryAndState)
 {
     struct Row {

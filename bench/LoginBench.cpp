@@ -6,8 +6,10 @@
 //   client's processor time, and the time from the log-in's last answer
 //   (the server's last answer before the saved view reopened, which it does
 //   once the log-in exchange is over; goals: under 0.05 s of processor time
-//   and under 0.05 s after that answer), and resident memory then (goal:
-//   under 50 MB);
+//   and under 0.05 s after that answer), resident memory then (goal: under
+//   50 MB), and the page faults taken meanwhile (the first touch of new
+//   memory, which costs far more on a virtual machine than the paint that
+//   writes it, and which load does not move);
 // - from the contacts key (once the client has settled) to the first paint
 //   of the list of 20,000 contacts: wall clock (goal 0.25 s, 0.5 s with
 //   QUENDRA_LOGIN_LOADED set, for a machine with other work on its other
@@ -204,6 +206,7 @@ struct Moment {
     double wall = 0;
     double cpu = 0;
     double mb = 0;
+    double faults = 0;
 };
 
 struct LoginReport {
@@ -230,7 +233,7 @@ LoginReport ReadReport(const fs::path& file)
             complete = true;
             continue;
         }
-        fields >> moment.wall >> moment.cpu >> moment.mb;
+        fields >> moment.wall >> moment.cpu >> moment.mb >> moment.faults;
         (kind == 'R'   ? report.ret
          : kind == 'V' ? report.shown
          : kind == 'D' ? report.day
@@ -437,6 +440,8 @@ int main(int argc, char** argv)
     met = Row("after the log-in's last answer", Of(runs, [](const LoginReport& r) { return r.afterAnswer; }), 0.05,
               "ms", 1e3) && met;
     met = Row("resident memory then", Of(runs, [](const LoginReport& r) { return r.day.mb; }), 50, "MB", 1) && met;
+    met = Row("page faults taken", Of(runs, [](const LoginReport& r) { return r.day.faults - r.ret.faults; }), 0,
+              "", 1) && met;
     std::printf("contacts key to the painted list of %d\n", kContacts);
     met = Row("wall clock", Of(runs, [](const LoginReport& r) { return r.list.wall - r.key.wall; }),
               loaded ? 0.5 : 0.25, "ms", 1e3) && met;

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -129,7 +130,12 @@ private:
     void Note(char what) { Note(what, ClockSeconds(CLOCK_MONOTONIC), ClockSeconds(CLOCK_PROCESS_CPUTIME_ID)); }
     void Note(char what, double wall, double cpu)
     {
-        std::fprintf(m_report, "%c %.9f %.9f %.3f\n", what, wall, cpu, ResidentMB(getpid(), "VmRSS"));
+        // The page faults so far beside them: new memory's first touch, which
+        // load does not move.
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::fprintf(m_report, "%c %.9f %.9f %.3f %ld\n", what, wall, cpu, ResidentMB(getpid(), "VmRSS"),
+                     usage.ru_minflt + usage.ru_majflt);
     }
 
     // Settled twice in a row, a check apart: the contacts key (measuring) or

@@ -24,6 +24,11 @@
 // 1.66 / 1.72 / 1.63 in three runs on one core, the other cores building.
 // In turns, a first run of each not counted, the bare painter's shaped texts
 // kept as the memo keeps the planner's: 1.35 / 1.34 / 1.36.
+// The load then laid out and described every box of the 90 days (some 9,000;
+// the first screen shows about 1,000), a fifth of the open in a profile; now
+// the paint lays out the boxes in sight, and a scroll those it brings into
+// sight (0.65 -> 4.3 ms a screen). Three runs each, one core, load 6-7:
+//   open against the raw side   1.39 / 1.49 / 1.34  ->  1.15 / 1.14 / 1.16
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -349,8 +349,6 @@ void CPlannerMultiRowCtrl::LoadRowsEvents(CScheduleName& user, int32_t first, in
         LoadEventInstances(who, CDateTime(scale.GetFirstDate() + scale.GetDayStart()),
                            CDateTime(scale.GetLastDate() + scale.GetDayEnd()), shown, receiver);
     }
-    // Laid out now, after the window has painted, so that scrolling only paints.
-    FormatRows(first, count);
     InvalidateRows(first, count);
     TellWholeRange();
 }

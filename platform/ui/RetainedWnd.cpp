@@ -1,8 +1,91 @@
 #include "platform/ui/RetainedWnd.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <mutex>
+#include <utility>
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kPage = 4096;
+
+struct MappedPixels {
+    void* start;
+    size_t length;
+};
+
+// The pixels of the last large image let go, kept for the next one: a view
+// closed and another opened (or a window resized) reuse pages already in
+// place instead of taking new ones.
+std::mutex g_spareLock;
+MappedPixels g_spare{nullptr, 0};
+
+void UnmapPixels(void* info)
+{
+    auto* pixels = static_cast<MappedPixels*>(info);
+    MappedPixels dropped{nullptr, 0};
+    {
+        const std::lock_guard lock(g_spareLock);
+        dropped = std::exchange(g_spare, *pixels);
+    }
+    if (dropped.start != nullptr)
+        munmap(dropped.start, dropped.length);
+    delete pixels;
+}
+
+// length bytes of pixels on a 2 MB boundary, its whole 2 MB stretches on
+// huge pages where the system gives them; nullptr when nothing is mapped.
+void* MapPixels(size_t length)
+{
+    const size_t mapped = length + kHugePage;
+    void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return nullptr;
+    const auto first = reinterpret_cast<uintptr_t>(area);
+    const uintptr_t start = (first + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+    if (start > first)
+        munmap(area, start - first);
+    const uintptr_t end = start + length;
+    if (first + mapped > end)
+        munmap(reinterpret_cast<void*>(end), first + mapped - end);
+    madvise(reinterpret_cast<void*>(start), length / kHugePage * kHugePage, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(start);
+}
+
+// A new image of size. A large one takes its pixels from the spare ones
+// when they fit without much waste, else from a mapping of its own on huge
+// pages: the first paint of a fresh image would otherwise take a fault for
+// each of its 4 KB pages, which costs many times the paint itself on a
+// virtual machine.
+QImage NewRetainedImage(const QSize& size)
+{
+    const auto bytesPerLine = static_cast<qsizetype>(size.width()) * 4;
+    const size_t bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(size.height());
+    if (bytes < kHugePage)
+        return QImage(size, QImage::Format_RGB32);
+    const size_t length = (bytes + kPage - 1) / kPage * kPage;
+    MappedPixels pixels{nullptr, 0};
+    {
+        const std::lock_guard lock(g_spareLock);
+        if (g_spare.length >= length && g_spare.length - length < kHugePage)
+            pixels = std::exchange(g_spare, MappedPixels{nullptr, 0});
+    }
+    if (pixels.start == nullptr) {
+        pixels = MappedPixels{MapPixels(length), length};
+        if (pixels.start == nullptr)
+            return QImage(size, QImage::Format_RGB32);
+    }
+    return QImage(static_cast<uchar*>(pixels.start), size.width(), size.height(), bytesPerLine,
+                  QImage::Format_RGB32, UnmapPixels, new MappedPixels(pixels));
+}
+
+}  // namespace
 
 CRetainedWnd::CRetainedWnd(QWidget* parent)
     : QWidget(parent), CWnd(this), m_background(CBrush::SysColor(COLOR_WINDOW))
@@ -15,10 +98,10 @@ void CRetainedWnd::EnsureImage()
     const QSize wanted(std::max(1, width()), std::max(1, height()));
     if (m_image.size() == wanted)
         return;
-    QImage image(wanted, QImage::Format_RGB32);
+    QImage image = NewRetainedImage(wanted);
     if (!m_paintsEveryPixel)
         image.fill(ToQColor(m_background.IsNull() ? GetSysColor(COLOR_WINDOW) : m_background.GetColor()));
-    m_image = image;
+    m_image = std::move(image);
     m_dirty = QRegion(m_image.rect());
     m_erase = true;
 }

@@ -589,6 +589,64 @@ TEST_F(PlannerViewTest, KeptBoxLayoutsFollowEventsNamesZoomHeightsAndTheWindowSi
     expectFresh("a smaller window");
 }
 
+// A load of 90 days lays out only the boxes in sight; a scroll lays out
+// those it brings into sight, where a fresh layout puts them.
+TEST_F(PlannerViewTest, BoxesAreLaidOutWhenTheyFirstShow)
+{
+    for (int d = 0; d < 90; ++d)
+        fx.AddEvent("Day " + std::to_string(d), d * 24 * 60 + 9 * 60, d * 24 * 60 + 11 * 60, {fx.ann, bob});
+    CPlannerView& view = Open({fx.ann, bob}, [](PlannerViewData& d) { d.rangeCode = 21; }, 1000, 400);
+    view.ZoomIn();
+    view.ZoomIn();
+    fx.Pump();
+    fx.Render();
+    CPlannerMultiRowCtrl& grid = *view.GetGrid();
+    const int32_t shownWidth = grid.GetClientRect().Width();
+    ASSERT_GT(grid.GetTimeScale().GetWidth(), 2 * shownWidth) << "the rows run well past the window";
+    // The laid-out boxes of the rows and how many lie wholly in [from, to).
+    const auto laidOut = [&](int32_t from, int32_t to, size_t& inside) {
+        size_t count = 0;
+        inside = 0;
+        for (int32_t row = 0; row < grid.GetRowCount(); ++row)
+            for (const CRect& box : BoxesOf(row)) {
+                if (box.IsRectEmpty())
+                    continue;
+                ++count;
+                inside += box.left >= from && box.right <= to ? 1 : 0;
+            }
+        return count;
+    };
+    size_t inSight = 0;
+    const size_t atLoad = laidOut(0, shownWidth, inSight);
+    EXPECT_GT(inSight, 0u);
+    EXPECT_LT(atLoad, EventsIn(0) + EventsIn(1)) << "boxes out of sight wait until they show";
+
+    grid.HScroll(SB_PAGERIGHT, 0);
+    const int32_t left = grid.GetScrollPos(SB_HORZ);
+    ASSERT_GT(left, 0);
+    grid.GetImage();
+    size_t newlyInSight = 0;
+    EXPECT_GT(laidOut(left, left + shownWidth, newlyInSight), atLoad);
+    EXPECT_GT(newlyInSight, 0u);
+    // The boxes in sight, by row, as a paint of a fresh layout puts them.
+    const auto inSightNow = [&] {
+        std::vector<std::vector<CRect>> rows;
+        for (int32_t row = 0; row < grid.GetRowCount(); ++row) {
+            rows.emplace_back();
+            for (const CRect& box : BoxesOf(row))
+                if (!box.IsRectEmpty() && box.right > left && box.left < left + shownWidth)
+                    rows.back().push_back(box);
+        }
+        return rows;
+    };
+    const auto scrolled = inSightNow();
+    for (int32_t row = 0; row < grid.GetRowCount(); ++row)
+        grid.GetRow(row).InvalidateLayout();
+    grid.Invalidate(true);
+    grid.GetImage();
+    EXPECT_EQ(scrolled, inSightNow()) << "the boxes laid out by the scroll lie as a fresh layout puts them";
+}
+
 // A busy planner: ten names, three to six events a day each.
 class PlannerPaintTest : public PlannerViewTest {
 protected:

@@ -605,8 +605,11 @@ void CMultiRowCtrl::Draw(CDC& dc)
     dc.SelectObject(cellPen);
     dc.SelectObject(m_font);
     {
-        // Boxes changed since the load: only what shows.
+        // Boxes are laid out when they first show: a load of many days lays
+        // out none of those out of sight. An event in several rows is
+        // described once.
         std::optional<CFormattingNotice> notice;
+        const CEventBoxContentScope shared;
         int32_t rowTop = 0;
         for (auto& row : m_rows) {
             const int32_t height = row->GetHeight();
@@ -713,26 +716,6 @@ void CMultiRowCtrl::SetFont(const CFont& font)
     for (auto& row : m_rows)
         row->InvalidateLayout();
     Invalidate(true);
-}
-
-void CMultiRowCtrl::FormatRows(int32_t first, int32_t count)
-{
-    first = std::max(0, first);
-    const int32_t end = std::min(GetRowCount(), first + count);
-    // A device like the window's image, in the font the grid paints with.
-    QImage probe(1, 1, QImage::Format_RGB32);
-    CDC dc(&probe);
-    dc.SelectObject(m_font);
-    std::optional<CFormattingNotice> notice;
-    const CEventBoxContentScope shared;
-    for (int32_t i = first; i < end; ++i) {
-        CScheduleRow& row = *m_rows[static_cast<size_t>(i)];
-        if (row.GetHeight() <= 0 || !row.HasStaleBoxes())
-            continue;
-        if (!notice)
-            notice.emplace();
-        row.FormatEvents(dc);
-    }
 }
 
 void CMultiRowCtrl::OnPaint(CDC& dc)

@@ -200,9 +200,6 @@ public:
     // Another font lays the boxes out anew.
     void SetFont(const CFont& font);
     void Draw(CDC& dc);
-    // Lays out every box of the shown rows first..first+count-1 in the
-    // grid's font (after a load: scrolling then only paints).
-    void FormatRows(int32_t first, int32_t count);
 
     // The mouse, at client points (RowGridMouse.cpp), with the operations of
     // GridMouse.h along x.

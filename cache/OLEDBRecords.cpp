@@ -927,27 +927,53 @@ bool COLEDBImpl::GetContactUIDRevsOfOwners(const IDSet& ownerIDs, std::vector<CO
 bool COLEDBImpl::GetContactListInfos(const IDSet& contactIDs, const std::function<void(const CONTACTSLISTINFO&)>& onRow)
 {
     if (contactIDs.empty()) return false;
-    // Ids further apart than this start a run of their own: the rows between
-    // two ids of a run are read and passed over.
+    // A run of near ids (none further than kGap from the one before) is read
+    // as one range, passing over the rows between, where it is dense: at
+    // least kRunIDs ids and at least half the range's rows asked for. Other
+    // ids go by an IN-list of up to kListIDs, read before the next range so
+    // that the rows still come in id order: a range over scattered ids steps
+    // over nearly every row, and one statement per lone id costs far more
+    // than a row of a list.
     constexpr uint32_t kGap = 16;
+    constexpr size_t kRunIDs = 32;
+    constexpr size_t kListIDs = 5000;
     auto lock = Enter();
-    CContactListInfosInRange q;
     bool any = false;
     // The rows are 2 KB each: the caller reads them where they were fetched.
-    const auto row = [&](CContactListInfosInRange& c) {
+    const auto take = [&](auto& c) {
         if (contactIDs.count(static_cast<uint32_t>(c.ContactID)) == 0) return;
         if (c.m_CategoryIDStatus == DBSTATUS_S_ISNULL) c.CategoryID = 0;
         any = true;
         onRow(c);
     };
+    IDSet scattered;
+    const auto readScattered = [&] {
+        if (scattered.empty()) return;
+        CContactListInfosByIDs q(&scattered);
+        Walk(q, q.Execute(m_session), true, [&](CContactListInfosByIDs& c) { take(c); });
+        scattered.clear();
+    };
+    CContactListInfosInRange range;
     for (auto first = contactIDs.begin(); first != contactIDs.end();) {
         auto last = first;
-        for (auto next = std::next(last); next != contactIDs.end() && *next - *last <= kGap; ++next) last = next;
-        q.m_First = static_cast<int32_t>(*first);
-        q.m_Last = static_cast<int32_t>(*last);
-        Walk(q, q.Open(m_session), true, row);
-        first = std::next(last);
+        size_t count = 1;
+        for (auto next = std::next(last); next != contactIDs.end() && *next - *last <= kGap; ++next, ++count)
+            last = next;
+        const auto end = std::next(last);
+        if (count >= kRunIDs && 2 * static_cast<uint64_t>(count) >= uint64_t{*last} - *first + 1) {
+            readScattered();
+            range.m_First = static_cast<int32_t>(*first);
+            range.m_Last = static_cast<int32_t>(*last);
+            Walk(range, range.Open(m_session), true, [&](CContactListInfosInRange& c) { take(c); });
+        } else {
+            for (auto id = first; id != end; ++id) {
+                scattered.insert(scattered.end(), *id);
+                if (scattered.size() == kListIDs) readScattered();
+            }
+        }
+        first = end;
     }
+    readScattered();
     return any;
 }
 

@@ -345,6 +345,19 @@ struct CContactListInfosInRangeAccessor : CONTACTSLISTINFO {
 };
 class CContactListInfosInRange : public CCommand<CContactListInfosInRangeAccessor> {};
 
+// The list rows of scattered contact ids, in id order: where a range would
+// step over far more rows than were asked for.
+struct CContactListInfosByIDsAccessor : CONTACTSLISTINFO {
+    int32_t m_CategoryIDStatus;
+    QD_COMMAND_TEXT("SELECT     ContactID,     Salutation,     FirstName,     MiddleInitial,     LastName,     Title,     CompanyName,     Address1,     Address2,     City,     State,     Country,     Zipcode,     BusinessPh,     HomePh,     Fax,     MobilePh,     Email,     Status,     CategoryID,     ContactDate, \tMarked, \tOwnerID FROM     Contacts WHERE     ContactID IN (%s) ORDER BY ContactID")
+    QD_COLUMN_MAP(ContactID, Salutation, FirstName, MiddleInitial, LastName, Title, CompanyName, Address1, Address2,
+                  City, State, Country, Zipcode, BusinessPh, HomePh, Fax, MobilePh, Email, Status,
+                  WithStatus(CategoryID, m_CategoryIDStatus), ContactDate, Marked, OwnerID)
+};
+class CContactListInfosByIDs : public CCreateTransactedCommand<CContactListInfosByIDsAccessor, IDSet> {
+    using CCreateTransactedCommand::CCreateTransactedCommand;
+};
+
 // Whole rows of the contacts of the ids, in id order; the linked events are
 // read apart (CLinkedEventsByContactIDs). A row of its own as the buffer.
 struct CContactsByIDsAccessor : ContactRow {

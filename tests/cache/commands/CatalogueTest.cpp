@@ -68,7 +68,7 @@ std::vector<StatementInfo> AllStatements()
         CMD(CAlarmIDsByResourceID), CMD(CAlarmIDsByUnreconciled), CMD(CEventIDsByUnreconciled),
         CMD(CEventsIDByResourceID), CMD(CEventsIDSingleAttendee), CMD(CEventsIDByResourcesInRange), CMD(CNotificationsIDByServerID),
         CMD(CResourcesIDByServerID), CMD(CContactIDsByResourceID), CMD(CContactIDsByUnreconciled),
-        CMD(CContactUIDRevsByResourceIDs), CMD(CContactListInfosInRange), CMD(CContactsByIDs),
+        CMD(CContactUIDRevsByResourceIDs), CMD(CContactListInfosInRange), CMD(CContactListInfosByIDs), CMD(CContactsByIDs),
         CMD(CLinkedEventsByContactIDs), CMD(CAllContactIDsByResourceIDs), CMD(CAttendeesByEventIDs),
         CMD(CRecurExceptsByEventIDs), CMD(CLinkedEventsByEventIDs),
         CMD(CContactIDsByResourceIDs), CMD(CMarkedContactIDsByResourceIDs), CMD(CContactIDsInCategoryIDByResourceIDs),

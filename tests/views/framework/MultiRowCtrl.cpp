@@ -158,12 +158,9 @@ TEST_F(MultiRowGridTest, PointsFindTheirRowAndCellAndAreClampedIntoTheRows)
     }
 }
 
-TEST_F(MultiRowGridTest, BoxesFollowTheScaleAcrossTheNightAndEndAtMidnight)
+// The laid-out boxes of a row's events, in block order.
+std::vector<CRect> RowBoxesOf(CScheduleRow& row)
 {
-    CScheduleRow& row = AddRow(40);
-    AddEvent(row, RowGridAt(0, 17), RowGridAt(1, 0));   // to midnight: ends with Monday's cells
-    AddEvent(row, RowGridAt(-5, 0), RowGridAt(9, 0));   // the whole range and beyond
-    grid.GetImage();
     std::vector<CRect> boxes;
     struct Collect : CScheduleRow::CEventsReceiver {
         std::vector<CRect>& boxes;
@@ -174,12 +171,38 @@ TEST_F(MultiRowGridTest, BoxesFollowTheScaleAcrossTheNightAndEndAtMidnight)
         }
     } collect(boxes);
     row.EnumEventRects(collect);
+    return boxes;
+}
+
+TEST_F(MultiRowGridTest, BoxesFollowTheScaleAcrossTheNightAndEndAtMidnight)
+{
+    CScheduleRow& row = AddRow(40);
+    AddEvent(row, RowGridAt(0, 17), RowGridAt(1, 0));   // to midnight: ends with Monday's cells
+    AddEvent(row, RowGridAt(-5, 0), RowGridAt(9, 0));   // the whole range and beyond
+    grid.GetImage();
+    std::vector<CRect> boxes = RowBoxesOf(row);
     ASSERT_EQ(boxes.size(), 2u);
     std::sort(boxes.begin(), boxes.end(), [](const CRect& a, const CRect& b) { return a.Width() > b.Width(); });
     EXPECT_EQ(boxes[0].left, 0);
     EXPECT_EQ(boxes[0].right, 600);
     EXPECT_EQ(boxes[1].left, 180);
     EXPECT_EQ(boxes[1].right, 200);
+}
+
+// A box of no length in the row's last cell takes that cell's room, but not
+// over an event that ends in the cell before the box's time.
+TEST_F(MultiRowGridTest, ALastCellBoxLeavesAnEarlierEventInThatCellUncovered)
+{
+    CScheduleRow& row = AddRow(40);
+    AddEvent(row, RowGridAt(2, 17), RowGridAt(2, 17, 45));
+    AddEvent(row, RowGridAt(2, 17, 59), RowGridAt(2, 17, 59));
+    grid.GetImage();
+    std::vector<CRect> boxes = RowBoxesOf(row);
+    ASSERT_EQ(boxes.size(), 2u);
+    CRect both;
+    EXPECT_FALSE(both.IntersectRect(boxes[0], boxes[1]))
+        << boxes[0].left << ".." << boxes[0].right << " and " << boxes[1].left << ".." << boxes[1].right;
+    EXPECT_EQ(std::max(boxes[0].right, boxes[1].right), 600) << "the box of no length reaches the row's end";
 }
 
 TEST_F(MultiRowGridTest, RowsAlternateTheirFillAndDaysEndWithADarkLine)

@@ -257,4 +257,21 @@ TEST(EdgeSweepReports, EveryEventOnEachDayItTouchesAtItsOwnTimesWithABox)
     }
 }
 
+// A box that takes the day's last cell stands beside an event that ends in
+// that cell, in every report that draws boxes and at every cell size.
+TEST(EdgeSweepReports, ALastCellBoxStandsBesideAnEventEndingInThatCell)
+{
+    const ScopedTimeZone zone("America/New_York");
+    const int64_t day = MakeLocalSeconds(2026, 6, 10, 0, 0, 0);
+    const std::vector<edges::Event> events = edges::LastCellEvents(day);
+    SCOPED_TRACE(edges::Describe("America/New_York", 0, day, events));
+    EdgeReports reports(events);
+    for (const Report& report : kReports) {
+        for (int32_t increment = 0; increment < 4 && report.kind != kPrintMonthly; ++increment) {
+            SCOPED_TRACE(std::string(report.name) + ", increment " + std::to_string(increment));
+            PrintEdges(reports, report, day, increment);
+        }
+    }
+}
+
 }  // namespace edge_sweep_reports

@@ -254,6 +254,22 @@ inline std::string Difference(const std::multiset<Occurrence>& shown, const std:
     return difference.str();
 }
 
+// On the local day: a meeting to 11:45 PM, a milestone at 11:59 PM and an
+// event from 11:50 PM for two hours; in cells of 10 to 60 minutes the last
+// two take the last cell's room beside the meeting.
+inline std::vector<Event> LastCellEvents(int64_t day)
+{
+    const auto at = [&](int hour, int minute) { return LocalToUtcSeconds(day + hour * 3600 + minute * 60); };
+    std::vector<Event> events = {
+        {"Meeting", at(23, 0), at(23, 45), "to 11:45 PM", {}},
+        {"Milestone", at(23, 59), at(23, 59), "at 11:59 PM", {}},
+        {"Late", at(23, 50), at(23, 50) + 7200, "from 11:50 PM for two hours", {}},
+    };
+    for (Event& event : events)
+        event.days = DaysTouched(event);
+    return events;
+}
+
 // The pairs of boxes, each named, that share some area; empty when none
 // do. Boxes of no area are left out (the law of room looks at those).
 template <class Rect>

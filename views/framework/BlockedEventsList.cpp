@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 
+#include "model/DateTime.h"
 #include "model/PartitionPoint.h"
 
 namespace {
@@ -112,22 +113,34 @@ TimeRange CBlockedEventsList::BlockRange(const EventInstance& instance) const
 {
     int64_t start = instance.start;
     int64_t end = instance.end > instance.start ? instance.end : SaturatingAdd(instance.start, m_zeroExtent);
-    if (start < m_roomEnd && end > m_roomEnd && m_roomEnd - start < m_zeroExtent) {
-        // Not before the room's start unless the instance starts before it
-        // (a room shorter than a cell).
-        start = std::max(m_roomEnd - m_zeroExtent, std::min(instance.start, m_roomStart));
+    if (m_roomFirstDay > m_roomLastDay)
+        return TimeRange(CDateTime(start), CDateTime(end));
+    // The day whose window is the first to end after the start.
+    const int64_t day = std::max(m_roomFirstDay, FloorDiv(start - m_roomDayEnd, kSecondsPerDay) * kSecondsPerDay + kSecondsPerDay);
+    const int64_t roomStart = day + m_roomDayStart;
+    const int64_t roomEnd = day + m_roomDayEnd;
+    // Past a window's end comes hidden time, or the next day's first cell,
+    // where an event that goes on is drawn on and one of no length is not.
+    const bool cut = day == m_roomLastDay || m_roomDayStart > 0 || m_roomDayEnd < kSecondsPerDay ||
+                     instance.end <= instance.start;
+    if (day <= m_roomLastDay && cut && end > roomEnd && roomEnd - start < m_zeroExtent) {
+        // Not before the window's start unless the instance starts before it
+        // (a window shorter than a cell).
+        start = std::max(roomEnd - m_zeroExtent, std::min(instance.start, roomStart));
         if (instance.end <= instance.start)
-            end = m_roomEnd;
+            end = roomEnd;
     }
     return TimeRange(CDateTime(start), CDateTime(end));
 }
 
-void CBlockedEventsList::SetRoom(int64_t start, int64_t end)
+void CBlockedEventsList::SetRoom(int64_t firstDay, int64_t lastDay, int64_t dayStart, int64_t dayEnd)
 {
-    if (start == m_roomStart && end == m_roomEnd)
+    if (firstDay == m_roomFirstDay && lastDay == m_roomLastDay && dayStart == m_roomDayStart && dayEnd == m_roomDayEnd)
         return;
-    m_roomStart = start;
-    m_roomEnd = end;
+    m_roomFirstDay = firstDay;
+    m_roomLastDay = lastDay;
+    m_roomDayStart = dayStart;
+    m_roomDayEnd = dayEnd;
     RebuildBlocks();
 }
 

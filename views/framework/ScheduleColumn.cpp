@@ -95,14 +95,14 @@ void CScheduleColumn::SetDate(int64_t date)
 {
     RemoveAll();
     m_date = DayStartOf(date);
-    SetRoom(m_date + m_start, m_date + m_end);
+    SetRoom(m_date, m_date, m_start, m_end);
 }
 
 void CScheduleColumn::SetTimeRange(int64_t start, int64_t end)
 {
     m_start = start;
     m_end = end;
-    SetRoom(m_date + m_start, m_date + m_end);
+    SetRoom(m_date, m_date, m_start, m_end);
     InvalidateLayout();
 }
 

@@ -12,3 +12,12 @@
 // where its midnight comes twice. Where the clock skipped it, the instant
 // the skip ends. Elsewhere the same as LocalToUtcSeconds.
 int64_t FirstInstantOf(int64_t localSeconds, const icu::TimeZone* zone = nullptr);
+
+// The clock time that ends a span of instants from startUtc to endUtc in
+// zone (the default zone when null). Its reading at endUtc, except where a
+// change of the clock at that instant moves the reading across a midnight:
+// there the reading just before it, so that the end stays on the day the
+// span runs in (a span ending where midnight is skipped ends at 12:00 AM,
+// not on the next day; one ending at the second of two midnights ends after
+// the first). A span of no length ends where it starts.
+int64_t ClockEndOf(int64_t startUtc, int64_t endUtc, const icu::TimeZone* zone = nullptr);

@@ -628,6 +628,17 @@ int64_t FirstInstantOf(int64_t localSeconds, const icu::TimeZone* zone)
     return first == INT64_MAX ? at : first;
 }
 
+int64_t ClockEndOf(int64_t startUtc, int64_t endUtc, const icu::TimeZone* zone)
+{
+    const int64_t after = UtcToLocalSeconds(endUtc, zone);
+    if (endUtc <= startUtc)
+        return after;
+    const int64_t before = UtcToLocalSeconds(endUtc - 1, zone) + 1;
+    // The last day each reading reaches into.
+    const auto lastDay = [](int64_t end) { return FloorDiv(end - 1, kSecondsPerDay); };
+    return lastDay(before) == lastDay(after) ? after : before;
+}
+
 int64_t GetZoneOffsetAt(int64_t utcSeconds)
 {
     // "Now" as an instant: reading the current local seconds as one would

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "model/ClockSpan.h"
 #include "model/DateTime.h"
 #include "model/OccurrenceInstants.h"
 #include "model/QDStream.h"
@@ -840,7 +841,7 @@ bool CRecurringInfo::Expand(int64_t v, int64_t u, const CDateTime& from, const C
     }
     const bool found = m.start < e && Reaches(m, w);
     instance.start = UtcToLocalSeconds(m.start, here);
-    instance.end = UtcToLocalSeconds(m.end, here);
+    instance.end = ClockEndOf(m.start, m.end, here);
     instance.startUtc = m.start;
     instance.endUtc = m.end;
     return found;
@@ -932,7 +933,7 @@ void CRecurringInfo::GetPreviousInstance(const CDateTime& eventStart, const CDat
 void CRecurringInfo::GetPreviousInstanceAt(int64_t startUtc, int64_t endUtc, const CDateTime& instanceStart,
                                            RecurInstance& instance) const
 {
-    Previous(startUtc, endUtc, {UtcToLocalSeconds(startUtc), UtcToLocalSeconds(endUtc), startUtc, endUtc}, instanceStart,
+    Previous(startUtc, endUtc, {UtcToLocalSeconds(startUtc), ClockEndOf(startUtc, endUtc), startUtc, endUtc}, instanceStart,
              instance);
 }
 

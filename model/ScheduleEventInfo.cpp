@@ -5,6 +5,7 @@
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/ClockSpan.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
 #include "model/Keyword.h"
@@ -135,7 +136,7 @@ RecurInstance CScheduleEventInfo::OccurrenceStartingAt(int64_t start) const
         return found;
     const int64_t startUtc = Convert(start, kUtcTimes);
     const int64_t endUtc = startUtc + (EndIn(kUtcTimes) - StartIn(kUtcTimes));
-    return {start, UtcToLocalSeconds(endUtc), startUtc, endUtc};
+    return {start, ClockEndOf(startUtc, endUtc), startUtc, endUtc};
 }
 
 void CScheduleEventInfo::SetTimesAt(int64_t startUtc, int64_t endUtc)
@@ -145,7 +146,7 @@ void CScheduleEventInfo::SetTimesAt(int64_t startUtc, int64_t endUtc)
         return;
     }
     m_start = UtcToLocalSeconds(startUtc);
-    m_end = UtcToLocalSeconds(endUtc);
+    m_end = ClockEndOf(startUtc, endUtc);
     m_instantsRead = true;
     m_startRead = startUtc;
     m_endRead = endUtc;
@@ -187,7 +188,8 @@ void CScheduleEventInfo::SetTimeBasis(int16_t basis)
     if (basis == m_timeBasis || (basis != kLocalTimes && basis != kUtcTimes))
         return;
     const int64_t start = StartIn(basis);
-    const int64_t end = EndIn(basis);
+    // Instants to clock times: the end as ClockEndOf reads it.
+    const int64_t end = basis == kLocalTimes ? ClockEndOf(m_start, m_end) : EndIn(basis);
     m_instantsRead = basis == kLocalTimes;
     m_startRead = m_start;
     m_endRead = m_end;

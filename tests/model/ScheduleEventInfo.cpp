@@ -1,5 +1,6 @@
 #include "model/ScheduleEventInfo.h"
 
+#include <chrono>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -474,6 +475,24 @@ TEST_F(ScheduleEventInfoTest, EqualityCountsOnlyItsFields)
     }
 }
 
+// The little-endian 64-bit value at offset.
+int64_t I64At(const ByteVector& bytes, size_t offset)
+{
+    int64_t v = 0;
+    for (int k = 7; k >= 0; --k)
+        v = (v << 8) | bytes[offset + static_cast<size_t>(k)];
+    return v;
+}
+
+// Reads an event whose stream holds these instants.
+void ReadWithTimes(CScheduleEventInfo& info, int64_t start, int64_t end)
+{
+    StreamTimes times;
+    times.start = start;
+    times.end = end;
+    ReadFromBytes(info, InfoStream(Bytes().Text("ev-1"), Bytes().Text(""), 9, times));
+}
+
 TEST(ScheduleEventInfoZone, WritingSendsUtcAndLeavesLocalTimes)
 {
     ScopedTimeZone zone("America/New_York");
@@ -493,18 +512,12 @@ TEST(ScheduleEventInfoZone, WritingSendsUtcAndLeavesLocalTimes)
     CQDStream stream(&ar);
     info.Write(stream);
     const ByteVector bytes = ar.Detach();
-    auto i64At = [&](size_t offset) {
-        int64_t v = 0;
-        for (int k = 7; k >= 0; --k)
-            v = (v << 8) | bytes[offset + static_cast<size_t>(k)];
-        return v;
-    };
-    EXPECT_EQ(i64At(8), start + 5 * 3600);   // EST
-    EXPECT_EQ(i64At(16), start + 6 * 3600);
-    EXPECT_EQ(i64At(32), start + 5 * 3600);
+    EXPECT_EQ(I64At(bytes, 8), start + 5 * 3600);   // EST
+    EXPECT_EQ(I64At(bytes, 16), start + 6 * 3600);
+    EXPECT_EQ(I64At(bytes, 32), start + 5 * 3600);
     const size_t rule = 305 + 4 + 36;
-    EXPECT_EQ(i64At(rule + 8), except + 4 * 3600);   // EDT
-    EXPECT_EQ(i64At(rule + 36), except + 4 * 3600);
+    EXPECT_EQ(I64At(bytes, rule + 8), except + 4 * 3600);   // EDT
+    EXPECT_EQ(I64At(bytes, rule + 36), except + 4 * 3600);
     EXPECT_EQ(info.GetStart(), start);
     EXPECT_EQ(info.GetTimeBasis(), CScheduleEventInfo::kLocalTimes);
 
@@ -557,29 +570,20 @@ TEST(ScheduleEventInfoZone, UntouchedTimesGoBackAsTheInstantsRead)
         {"Australia/Lord_Howe", 1806762600, 1806764400, "1:30 LHDT to 1:30 LHST"},
         {"Asia/Kolkata", 1825563600, 1825567200, "New York's repeated hour in Kolkata"},
     };
-    auto i64At = [](const ByteVector& bytes, size_t offset) {
-        int64_t v = 0;
-        for (int k = 7; k >= 0; --k)
-            v = (v << 8) | bytes[offset + static_cast<size_t>(k)];
-        return v;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " in " + c.zone);
         ScopedTimeZone zone(c.zone);
         EventWorld world;
-        StreamTimes times;
-        times.start = c.start;
-        times.end = c.end;
         CScheduleEventInfo info;
-        ReadFromBytes(info, InfoStream(Bytes().Text("ev-1"), Bytes().Text(""), 9, times));
+        ReadWithTimes(info, c.start, c.end);
         ASSERT_EQ(info.GetStart(), UtcToLocalSeconds(c.start));
         ASSERT_EQ(info.GetEnd(), UtcToLocalSeconds(c.end));
 
         info.SetTimes(info.GetStart(), info.GetEnd());  // as a dialog saves untouched times
         info.SetTitle("renamed");
         ByteVector bytes = WriteToBytes(info);
-        EXPECT_EQ(i64At(bytes, 8), c.start);
-        EXPECT_EQ(i64At(bytes, 16), c.end);
+        EXPECT_EQ(I64At(bytes, 8), c.start);
+        EXPECT_EQ(I64At(bytes, 16), c.end);
         EXPECT_EQ(info.GetDuration(), 60) << "the streamed duration stays";
         CScheduleEventInfo copy;
         copy.CopyTimesFrom(info);
@@ -596,8 +600,8 @@ TEST(ScheduleEventInfoZone, UntouchedTimesGoBackAsTheInstantsRead)
         info.SetEnd(shownEnd + 60);
         info.SetEnd(shownEnd);
         bytes = WriteToBytes(info);
-        EXPECT_EQ(i64At(bytes, 8), LocalToUtcSeconds(info.GetStart()));
-        EXPECT_EQ(i64At(bytes, 16), LocalToUtcSeconds(shownEnd));
+        EXPECT_EQ(I64At(bytes, 8), LocalToUtcSeconds(info.GetStart()));
+        EXPECT_EQ(I64At(bytes, 16), LocalToUtcSeconds(shownEnd));
         EXPECT_EQ(info.GetDuration(), shownEnd - info.GetStart());
     }
 }
@@ -656,3 +660,54 @@ TEST_F(ScheduleEventInfoTest, RoundingKeepsARuleWithMoreInstances)
 }
 
 }  // namespace
+
+// An event ending at a change of the clock shows the end that keeps it on its
+// day, and the instants read stay what goes back: saved untouched, its start
+// resized, its basis turned there and back, its occurrence looked up by the
+// times shown.
+TEST(ScheduleEventInfoZone, AnEndAtAChangeKeepsItsInstant)
+{
+    // A clock reading as local seconds, whether or not the clock shows it.
+    const auto Wall = [](int y, unsigned m, unsigned d, int hour = 0) {
+        using namespace std::chrono;
+        return int64_t{sys_days{year{y} / month{m} / day{d}}.time_since_epoch().count()} * 86400 + hour * 3600;
+    };
+    struct Case {
+        const char* zone;
+        int64_t start, end;  // UTC
+        int64_t shownEnd;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"America/Havana", 1825561800, 1825563600, Wall(2027, 11, 7, 1), "the first 0:30 to the second midnight"},
+        {"America/Havana", 1825556400, 1825563600, Wall(2027, 11, 7, 1), "11:00 PM to the second midnight"},
+        {"America/Havana", 1804996800, 1805000400, Wall(2027, 3, 14), "11:00 PM to a skipped midnight"},
+        {"America/Santiago", 1788663600, 1788667200, Wall(2026, 9, 6), "11:00 PM to a skipped midnight"},
+        {"America/New_York", 1793511000, 1793512800, Wall(2026, 11, 1, 1), "1:30 EDT to 1:00 EST"},
+        {"America/New_York", 1772949600, 1772953200, Wall(2026, 3, 8, 3), "1:00 EST to the skipped 2:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " in " + c.zone);
+        ScopedTimeZone zone(c.zone);
+        EventWorld world;
+        CScheduleEventInfo info;
+        ReadWithTimes(info, c.start, c.end);
+        EXPECT_EQ(info.GetStart(), UtcToLocalSeconds(c.start));
+        EXPECT_EQ(info.GetEnd(), c.shownEnd);
+
+        CScheduleEventInfo saved(info);
+        saved.SetTimes(saved.GetStart(), saved.GetEnd());
+        EXPECT_EQ(I64At(WriteToBytes(saved), 16), c.end);
+        CScheduleEventInfo resized(info);
+        resized.MoveTimesTo(info.GetStart() - 600, info.GetEnd());
+        EXPECT_EQ(resized.EndIn(CScheduleEventInfo::kUtcTimes), c.end);
+        CScheduleEventInfo turned(info);
+        turned.SetTimeBasis(CScheduleEventInfo::kUtcTimes);
+        turned.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+        EXPECT_EQ(turned.GetEnd(), c.shownEnd);
+        turned.SetTimeBasis(CScheduleEventInfo::kUtcTimes);
+        EXPECT_EQ(turned.GetEnd(), c.end);
+        EXPECT_EQ(info.OccurrenceStartingAt(info.GetStart()).endUtc, c.end);
+        EXPECT_EQ(info.OccurrenceAt(info.GetStart(), info.GetEnd()).endUtc, c.end);
+    }
+}

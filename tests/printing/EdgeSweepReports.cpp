@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "printing/MonthlyView.h"
@@ -185,10 +186,16 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
                     continue;
                 CBoxes boxes;
                 column->EnumEventRects(boxes);
-                for (const auto& [instance, box] : boxes.boxes)
+                std::vector<std::pair<std::string, CRect>> named;
+                for (const auto& [instance, box] : boxes.boxes) {
                     if ((box.Height() > 0 && box.Width() > 0) ||
                         IsBriefIn(instance, date, date))
                         boxed[date].insert({reports.titles.at(instance.eventID), instance.start, instance.end});
+                    named.push_back({reports.titles.at(instance.eventID), box});
+                }
+                const std::string overlaps = edges::Overlaps(named);
+                EXPECT_TRUE(overlaps.empty()) << where << " of " << CDateTime(date).FormatDateTime("%Y-%m-%d", false)
+                                              << ", page " << page << ": boxes over each other:" << overlaps;
             }
         }
         for (const int64_t date : dates) {
@@ -205,6 +212,13 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
             return IsBriefIn(instance, dates.front(), dates.back());
         };
         reports.Expect(reports.Boxed(*row, where, leftOut), dates, where + " boxes");
+        CBoxes boxes;
+        row->EnumEventRects(boxes);
+        std::vector<std::pair<std::string, CRect>> named;
+        for (const auto& [instance, box] : boxes.boxes)
+            named.push_back({reports.titles.at(instance.eventID), box});
+        const std::string overlaps = edges::Overlaps(named);
+        EXPECT_TRUE(overlaps.empty()) << where << ": boxes over each other:" << overlaps;
     } else if (auto* monthly = dynamic_cast<CMonthlyView*>(&view)) {
         for (int page = 1; page <= fixture.Info().GetMaxPage(); ++page)
             fixture.Record(view, page);
@@ -239,6 +253,23 @@ TEST(EdgeSweepReports, EveryEventOnEachDayItTouchesAtItsOwnTimesWithABox)
                         break;
                 }
             }
+        }
+    }
+}
+
+// A box that takes the day's last cell stands beside an event that ends in
+// that cell, in every report that draws boxes and at every cell size.
+TEST(EdgeSweepReports, ALastCellBoxStandsBesideAnEventEndingInThatCell)
+{
+    const ScopedTimeZone zone("America/New_York");
+    const int64_t day = MakeLocalSeconds(2026, 6, 10, 0, 0, 0);
+    const std::vector<edges::Event> events = edges::LastCellEvents(day);
+    SCOPED_TRACE(edges::Describe("America/New_York", 0, day, events));
+    EdgeReports reports(events);
+    for (const Report& report : kReports) {
+        for (int32_t increment = 0; increment < 4 && report.kind != kPrintMonthly; ++increment) {
+            SCOPED_TRACE(std::string(report.name) + ", increment " + std::to_string(increment));
+            PrintEdges(reports, report, day, increment);
         }
     }
 }

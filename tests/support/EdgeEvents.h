@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <unicode/basictz.h>
@@ -208,6 +209,21 @@ inline std::string Describe(const std::string& zone, uint32_t seed, int64_t day,
 // An occurrence as shown: its title and its local start and end.
 using Occurrence = std::tuple<std::string, int64_t, int64_t>;
 
+// The clock time an event ends at: the clock's reading at its end instant;
+// where a change at that instant gives two readings (the one after it and
+// the one just before, plus the second it lasts), the one within the last
+// day the event touches, so that it ends on its own day.
+inline int64_t ClockEnd(const Event& event)
+{
+    const int64_t after = UtcToLocalSeconds(event.end);
+    if (event.end <= event.start)
+        return after;
+    const int64_t lastDay = *event.days.rbegin();
+    if (after > lastDay && after <= lastDay + kDay)
+        return after;
+    return UtcToLocalSeconds(event.end - 1) + 1;
+}
+
 // The occurrences of the events that touch one of dates, at their own
 // times on the clock.
 inline std::multiset<Occurrence> Wanted(const std::vector<Event>& events, const std::vector<int64_t>& dates)
@@ -216,7 +232,7 @@ inline std::multiset<Occurrence> Wanted(const std::vector<Event>& events, const 
     for (const Event& event : events) {
         for (const int64_t date : dates) {
             if (event.days.count(date) != 0) {
-                wanted.insert({event.title, UtcToLocalSeconds(event.start), UtcToLocalSeconds(event.end)});
+                wanted.insert({event.title, UtcToLocalSeconds(event.start), ClockEnd(event)});
                 break;
             }
         }
@@ -236,6 +252,42 @@ inline std::string Difference(const std::multiset<Occurrence>& shown, const std:
             difference << "\n  not wanted " << std::get<0>(each) << " "
                        << CDateTime(std::get<1>(each)).FormatDateTime("%Y-%m-%d %H:%M", false);
     return difference.str();
+}
+
+// On the local day: a meeting to 11:45 PM, a milestone at 11:59 PM and an
+// event from 11:50 PM for two hours; in cells of 10 to 60 minutes the last
+// two take the last cell's room beside the meeting.
+inline std::vector<Event> LastCellEvents(int64_t day)
+{
+    const auto at = [&](int hour, int minute) { return LocalToUtcSeconds(day + hour * 3600 + minute * 60); };
+    std::vector<Event> events = {
+        {"Meeting", at(23, 0), at(23, 45), "to 11:45 PM", {}},
+        {"Milestone", at(23, 59), at(23, 59), "at 11:59 PM", {}},
+        {"Late", at(23, 50), at(23, 50) + 7200, "from 11:50 PM for two hours", {}},
+    };
+    for (Event& event : events)
+        event.days = DaysTouched(event);
+    return events;
+}
+
+// The pairs of boxes, each named, that share some area; empty when none
+// do. Boxes of no area are left out (the law of room looks at those).
+template <class Rect>
+std::string Overlaps(const std::vector<std::pair<std::string, Rect>>& boxes)
+{
+    std::ostringstream found;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const Rect& a = boxes[i].second;
+            const Rect& b = boxes[j].second;
+            const bool areas = a.left < a.right && a.top < a.bottom && b.left < b.right && b.top < b.bottom;
+            if (areas && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                found << "\n  " << boxes[i].first << " (" << a.left << "," << a.top << "," << a.right << ","
+                      << a.bottom << ") and " << boxes[j].first << " (" << b.left << "," << b.top << ","
+                      << b.right << "," << b.bottom << ")";
+        }
+    }
+    return found.str();
 }
 
 }  // namespace edges

@@ -7,12 +7,14 @@
 // events; a failure names the zone, the seed and the events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/support/EdgeEvents.h"
@@ -56,6 +58,15 @@ public:
         fx.day = day;
         fx.MakeDocument({fx.ann});
         fx.document->SetViewKind(kind);
+        if (kind == ViewDocData::kindDay || kind == ViewDocData::kindWeek) {
+            // The whole day, in cells of the size the sweep picked.
+            ColumnViewData& data = kind == ViewDocData::kindDay
+                                       ? static_cast<ColumnViewData&>(fx.document->Data().dayData)
+                                       : static_cast<ColumnViewData&>(fx.document->Data().weekData);
+            data.dayStart = 0;
+            data.dayEnd = static_cast<int32_t>(edges::kDay);
+            data.timeIncrement = increment;
+        }
         if (kind == ViewDocData::kindPlanner) {
             // Three whole days.
             PlannerViewData& planner = fx.document->Data().plannerData;
@@ -80,11 +91,97 @@ public:
             << where << " of " << CDateTime(dates.front()).FormatDateTime("%Y-%m-%d", false) << ":" << difference;
     }
 
+    // The boxes of a column or row as laid out by a paint of the view: each
+    // with room, no two over each other. Left out: an event with a few
+    // minutes in the days from first to last, whose box may be thinner than
+    // a pixel (the law holds its place, not its ink).
+    template <class Boxes>
+    void ExpectBoxes(Boxes& list, int64_t first, int64_t last, const std::string& where)
+    {
+        struct Receiver : CEventBoxesList::CEventsReceiver {
+            std::vector<std::pair<EventInstance, CRect>> boxes;
+            void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance& instance,
+                         const CRect& box) override
+            {
+                CRect normal = box;
+                normal.NormalizeRect();
+                boxes.push_back({instance, normal});
+            }
+        } receiver;
+        list.EnumEventRects(receiver);
+        std::vector<std::pair<std::string, CRect>> named;
+        for (const auto& [instance, box] : receiver.boxes) {
+            const int64_t from = std::max(instance.start, first);
+            const int64_t to = std::min(instance.end, last + edges::kDay);
+            if (instance.end > instance.start && to - from < 300)
+                continue;
+            const std::string title = fx.events.Get(instance.eventID).GetInfo().GetTitle();
+            EXPECT_TRUE(box.Width() > 0 && box.Height() > 0) << where << ": " << title << " has no box";
+            named.push_back({title, box});
+        }
+        const std::string overlaps = edges::Overlaps(named);
+        EXPECT_TRUE(overlaps.empty()) << where << ": boxes over each other:" << overlaps;
+    }
+
     CDayFixture fx;
+    int32_t increment = 1800;
 
 private:
     const std::vector<edges::Event>& m_events;
 };
+
+// The views of the days around day (the day before to the day after) with
+// events, in cells of increment seconds; shots names their screenshots.
+void CheckViews(const std::vector<edges::Event>& events, int64_t day, int32_t increment, const std::string& shots)
+{
+    EdgeViews views(events, day);
+    views.increment = increment;
+    SCOPED_TRACE("cells of " + std::to_string(increment / 60) + " minutes");
+    const std::vector<int64_t> dates = {day - edges::kDay, day, day + edges::kDay};
+
+    auto* dayView = dynamic_cast<CDayView*>(views.Open(ViewDocData::kindDay, day));
+    ASSERT_NE(dayView, nullptr);
+    for (const int64_t date : dates) {
+        views.fx.document->GetViewDateDoc().SetDate(CDateTime(date));
+        views.fx.Pump();
+        ASSERT_EQ(dayView->GetDayGrid()->GetDate(), date);
+        views.Expect(dayView->GetDayGrid()->GetColumn(0), {date}, "day view");
+        // The day's end in sight, for a look at its last cell.
+        dayView->GetDayGrid()->VScroll(SB_BOTTOM, 0);
+        SaveScreenshot(views.fx.Render(), shots + "-day-" + CDateTime(date).FormatDateTime("%Y%m%d", false));
+        views.ExpectBoxes(dayView->GetDayGrid()->GetColumn(0), date, date,
+                          "day view of " + CDateTime(date).FormatDateTime("%Y-%m-%d", false));
+    }
+
+    auto* week = dynamic_cast<CWeekView*>(views.Open(ViewDocData::kindWeek, day));
+    ASSERT_NE(week, nullptr);
+    week->GetWeekGrid()->VScroll(SB_BOTTOM, 0);
+    SaveScreenshot(views.fx.Render(), shots + "-week");
+    for (int32_t i = 0; i < week->GetWeekGrid()->GetColumnCount(); ++i) {
+        CScheduleColumn& column = week->GetWeekGrid()->GetColumn(i);
+        views.Expect(column, {column.GetDate()}, "week view");
+        views.ExpectBoxes(column, column.GetDate(), column.GetDate(),
+                          "week view of " + CDateTime(column.GetDate()).FormatDateTime("%Y-%m-%d", false));
+    }
+
+    auto* month = dynamic_cast<CMonthView*>(views.Open(ViewDocData::kindMonth, day));
+    ASSERT_NE(month, nullptr);
+    for (int32_t i = 0; i < 42; ++i) {
+        CDayData& cell = month->GetGrid()->GetDay(i);
+        if (cell.GetDate() >= day - edges::kDay && cell.GetDate() <= day + edges::kDay)
+            views.Expect(cell, {cell.GetDate()}, "month view");
+    }
+
+    auto* planner = dynamic_cast<CPlannerView*>(views.Open(ViewDocData::kindPlanner, day - edges::kDay));
+    ASSERT_NE(planner, nullptr);
+    ASSERT_EQ(planner->GetGrid()->GetRowCount(), 1);
+    const TimeRange range = planner->GetShownRange();
+    ASSERT_EQ(range.start.value, day - edges::kDay);
+    ASSERT_EQ(range.end.value, day + 2 * edges::kDay);
+    views.Expect(planner->GetGrid()->GetRow(0), dates, "planner");
+    views.fx.Render();
+    views.ExpectBoxes(planner->GetGrid()->GetRow(0), dates.front(), dates.back(), "planner");
+}
 
 TEST(EdgeSweepViews, EveryEventOnEachDayItTouchesAtItsOwnTimes)
 {
@@ -96,42 +193,22 @@ TEST(EdgeSweepViews, EveryEventOnEachDayItTouchesAtItsOwnTimes)
         for (const int64_t day : edges::SweepDays(zoneName, random, 2)) {
             const std::vector<edges::Event> events = edges::Generate(random, day, full ? 40 : 12, "E");
             SCOPED_TRACE(edges::Describe(zoneName, seed, day, events));
-            EdgeViews views(events, day);
-            const std::vector<int64_t> dates = {day - edges::kDay, day, day + edges::kDay};
-
-            auto* dayView = dynamic_cast<CDayView*>(views.Open(ViewDocData::kindDay, day));
-            ASSERT_NE(dayView, nullptr);
-            for (const int64_t date : dates) {
-                views.fx.document->GetViewDateDoc().SetDate(CDateTime(date));
-                views.fx.Pump();
-                ASSERT_EQ(dayView->GetDayGrid()->GetDate(), date);
-                views.Expect(dayView->GetDayGrid()->GetColumn(0), {date}, "day view");
-            }
-
-            auto* week = dynamic_cast<CWeekView*>(views.Open(ViewDocData::kindWeek, day));
-            ASSERT_NE(week, nullptr);
-            for (int32_t i = 0; i < week->GetWeekGrid()->GetColumnCount(); ++i) {
-                CScheduleColumn& column = week->GetWeekGrid()->GetColumn(i);
-                views.Expect(column, {column.GetDate()}, "week view");
-            }
-
-            auto* month = dynamic_cast<CMonthView*>(views.Open(ViewDocData::kindMonth, day));
-            ASSERT_NE(month, nullptr);
-            for (int32_t i = 0; i < 42; ++i) {
-                CDayData& cell = month->GetGrid()->GetDay(i);
-                if (cell.GetDate() >= day - edges::kDay && cell.GetDate() <= day + edges::kDay)
-                    views.Expect(cell, {cell.GetDate()}, "month view");
-            }
-
-            auto* planner = dynamic_cast<CPlannerView*>(views.Open(ViewDocData::kindPlanner, day - edges::kDay));
-            ASSERT_NE(planner, nullptr);
-            ASSERT_EQ(planner->GetGrid()->GetRowCount(), 1);
-            const TimeRange range = planner->GetShownRange();
-            ASSERT_EQ(range.start.value, day - edges::kDay);
-            ASSERT_EQ(range.end.value, day + 2 * edges::kDay);
-            views.Expect(planner->GetGrid()->GetRow(0), dates, "planner");
+            static const int32_t kCells[] = {600, 900, 1800, 3600};
+            CheckViews(events, day, kCells[random() % 4], "edge-sweep-views");
         }
     }
+}
+
+// A box that takes the day's last cell stands beside an event that ends in
+// that cell, in cells of each size.
+TEST(EdgeSweepViews, ALastCellBoxStandsBesideAnEventEndingInThatCell)
+{
+    const ScopedTimeZone zone("America/New_York");
+    const int64_t day = MakeLocalSeconds(2026, 6, 10, 0, 0, 0);
+    const std::vector<edges::Event> events = edges::LastCellEvents(day);
+    SCOPED_TRACE(edges::Describe("America/New_York", 0, day, events));
+    for (const int32_t increment : {600, 900, 1800, 3600})
+        CheckViews(events, day, increment, "last-cell-beside-" + std::to_string(increment / 60));
 }
 
 }  // namespace

@@ -17,9 +17,17 @@ namespace {
 
 constexpr int64_t kWeekViewDay = 86400;
 
+// The date of a day as the views hold it: its midnight's clock reading, also
+// where the clock skips that midnight (Havana, 12 March 2023), which
+// MakeLocalSeconds would move on to the 1:00 it shows.
+int64_t WeekTestDay(int32_t year, int32_t month, int32_t day)
+{
+    return MakeLocalSeconds(year, month, day, 12, 0, 0) - kWeekViewDay / 2;
+}
+
 TEST(WeekPartsTest, InstancesGoToEveryDayTheyOverlap)
 {
-    const int64_t sunday = MakeLocalSeconds(2023, 3, 12, 0, 0, 0);
+    const int64_t sunday = WeekTestDay(2023, 3, 12);
     std::vector<int64_t> week;
     for (int i = 0; i < 7; ++i)
         week.push_back(sunday + i * kWeekViewDay);
@@ -45,8 +53,8 @@ TEST(WeekPartsTest, InstancesGoToEveryDayTheyOverlap)
 
 TEST(WeekPartsTest, WeekStartWidthsAndMovedBoxes)
 {
-    EXPECT_EQ(WeekStartOf(MakeLocalSeconds(2023, 3, 15, 13, 0, 0)), MakeLocalSeconds(2023, 3, 12, 0, 0, 0));
-    EXPECT_EQ(WeekStartOf(MakeLocalSeconds(2023, 3, 12, 0, 0, 0)), MakeLocalSeconds(2023, 3, 12, 0, 0, 0));
+    EXPECT_EQ(WeekStartOf(MakeLocalSeconds(2023, 3, 15, 13, 0, 0)), WeekTestDay(2023, 3, 12));
+    EXPECT_EQ(WeekStartOf(WeekTestDay(2023, 3, 12)), WeekTestDay(2023, 3, 12));
     EXPECT_EQ(WeekFirstDay(7), 0);
     EXPECT_EQ(WeekFirstDay(5), 1);
     int32_t sum = 0;
@@ -92,7 +100,7 @@ protected:
     WeekViewTest()
     {
         // Wednesday 15 March 2023; the week is Sunday 12 to Saturday 18.
-        fx.day = MakeLocalSeconds(2023, 3, 15, 0, 0, 0);
+        fx.day = WeekTestDay(2023, 3, 15);
         bob = fx.AddName("bob");
     }
 
@@ -139,7 +147,7 @@ TEST_F(WeekViewTest, BusyWeekShowsTheDaysAsColumnsFittedToTheGrid)
     EXPECT_EQ(view.GetWeekHead()->Items()[3].shortText, "Wed 15");
     EXPECT_EQ(view.GetWeekHead()->GetSelectedItem(), 3);
     EXPECT_EQ(fx.document->GetViewKind(), ViewDocData::kindWeek);
-    EXPECT_EQ(view.GetShownRange().start.value, MakeLocalSeconds(2023, 3, 12, 0, 0, 0) + view.GetDayStart());
+    EXPECT_EQ(view.GetShownRange().start.value, WeekTestDay(2023, 3, 12) + view.GetDayStart());
     // The days share the grid's width.
     CWeekMultiColCtrl& grid = *view.GetWeekGrid();
     int32_t total = 0;
@@ -165,7 +173,7 @@ TEST_F(WeekViewTest, WeekendsSwitchWithoutReloadingTheWorkdaysAndMarkTheDocument
     CWeekView& view = Open({fx.ann}, false);
     CWeekMultiColCtrl& grid = *view.GetWeekGrid();
     ASSERT_EQ(grid.GetColumnCount(), 5);
-    EXPECT_EQ(grid.GetColumn(0).GetDate(), MakeLocalSeconds(2023, 3, 13, 0, 0, 0));
+    EXPECT_EQ(grid.GetColumn(0).GetDate(), WeekTestDay(2023, 3, 13));
     EXPECT_EQ(In(4), 1u) << "Friday holds the night";
     fx.document->SetModifiedFlag(false);
     const int loadsBefore = fx.events.eventLoads;
@@ -183,7 +191,7 @@ TEST_F(WeekViewTest, WeekendsSwitchWithoutReloadingTheWorkdaysAndMarkTheDocument
     EXPECT_EQ(ui.checked, 1);
     view.OnCmdMsg(ID_WEEKENDS, nullptr);
     ASSERT_EQ(grid.GetColumnCount(), 5);
-    EXPECT_EQ(grid.GetColumn(4).GetDate(), MakeLocalSeconds(2023, 3, 17, 0, 0, 0));
+    EXPECT_EQ(grid.GetColumn(4).GetDate(), WeekTestDay(2023, 3, 17));
     EXPECT_EQ(view.GetWeekHead()->Items().size(), 5u);
 }
 
@@ -191,17 +199,17 @@ TEST_F(WeekViewTest, HeaderClicksAndBackAndForwardMoveTheDate)
 {
     CWeekView& view = Open({fx.ann}, false);
     view.OnHeaderClick(0);
-    EXPECT_EQ(fx.document->GetViewDateDoc().GetDate().value, MakeLocalSeconds(2023, 3, 13, 0, 0, 0));
+    EXPECT_EQ(fx.document->GetViewDateDoc().GetDate().value, WeekTestDay(2023, 3, 13));
     EXPECT_EQ(view.GetWeekHead()->GetSelectedItem(), 0);
     view.OnCmdMsg(ID_GO_FORWARD, nullptr);
     fx.Pump();
-    EXPECT_EQ(fx.document->GetViewDateDoc().GetDate().value, MakeLocalSeconds(2023, 3, 20, 0, 0, 0));
-    EXPECT_EQ(view.GetWeekGrid()->GetColumn(0).GetDate(), MakeLocalSeconds(2023, 3, 20, 0, 0, 0));
+    EXPECT_EQ(fx.document->GetViewDateDoc().GetDate().value, WeekTestDay(2023, 3, 20));
+    EXPECT_EQ(view.GetWeekGrid()->GetColumn(0).GetDate(), WeekTestDay(2023, 3, 20));
     // A Sunday with weekends hidden selects no header item.
-    fx.document->GetViewDateDoc().SetDate(CDateTime(MakeLocalSeconds(2023, 3, 19, 0, 0, 0)));
+    fx.document->GetViewDateDoc().SetDate(CDateTime(WeekTestDay(2023, 3, 19)));
     EXPECT_EQ(view.GetWeekHead()->GetSelectedItem(), -1);
     view.OnCmdMsg(ID_GO_BACK, nullptr);
-    EXPECT_EQ(fx.document->GetViewDateDoc().GetDate().value, MakeLocalSeconds(2023, 3, 12, 0, 0, 0));
+    EXPECT_EQ(fx.document->GetViewDateDoc().GetDate().value, WeekTestDay(2023, 3, 12));
     // Double-clicking a day opens the day view.
     view.OnHeaderDoubleClick(2);
     fx.Pump();

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 
+#include "model/DateTime.h"
 #include "model/PartitionPoint.h"
 
 namespace {
@@ -110,8 +111,37 @@ CBlockedEventsList::~CBlockedEventsList()
 
 TimeRange CBlockedEventsList::BlockRange(const EventInstance& instance) const
 {
-    const int64_t end = instance.end > instance.start ? instance.end : SaturatingAdd(instance.start, m_zeroExtent);
-    return TimeRange(CDateTime(instance.start), CDateTime(end));
+    int64_t start = instance.start;
+    int64_t end = instance.end > instance.start ? instance.end : SaturatingAdd(instance.start, m_zeroExtent);
+    if (m_roomFirstDay > m_roomLastDay)
+        return TimeRange(CDateTime(start), CDateTime(end));
+    // The day whose window is the first to end after the start.
+    const int64_t day = std::max(m_roomFirstDay, FloorDiv(start - m_roomDayEnd, kSecondsPerDay) * kSecondsPerDay + kSecondsPerDay);
+    const int64_t roomStart = day + m_roomDayStart;
+    const int64_t roomEnd = day + m_roomDayEnd;
+    // Past a window's end comes hidden time, or the next day's first cell,
+    // where an event that goes on is drawn on and one of no length is not.
+    const bool cut = day == m_roomLastDay || m_roomDayStart > 0 || m_roomDayEnd < kSecondsPerDay ||
+                     instance.end <= instance.start;
+    if (day <= m_roomLastDay && cut && end > roomEnd && roomEnd - start < m_zeroExtent) {
+        // Not before the window's start unless the instance starts before it
+        // (a window shorter than a cell).
+        start = std::max(roomEnd - m_zeroExtent, std::min(instance.start, roomStart));
+        if (instance.end <= instance.start)
+            end = roomEnd;
+    }
+    return TimeRange(CDateTime(start), CDateTime(end));
+}
+
+void CBlockedEventsList::SetRoom(int64_t firstDay, int64_t lastDay, int64_t dayStart, int64_t dayEnd)
+{
+    if (firstDay == m_roomFirstDay && lastDay == m_roomLastDay && dayStart == m_roomDayStart && dayEnd == m_roomDayEnd)
+        return;
+    m_roomFirstDay = firstDay;
+    m_roomLastDay = lastDay;
+    m_roomDayStart = dayStart;
+    m_roomDayEnd = dayEnd;
+    RebuildBlocks();
 }
 
 void CBlockedEventsList::SetZeroLengthExtent(int64_t seconds)
@@ -150,14 +180,19 @@ const CBlockedEventsList::BlockEntry& CBlockedEventsList::Place(const Member& me
                                       [&member](const Member& m) { return m.instance < member.instance; });
     members.insert(members.begin() + (at - members.data()), member);
     // The grown block swallows the blocks it now reaches into; they all
-    // start after its instances do, so their instances follow in order.
+    // start after its instances do, so their instances follow in order,
+    // unless an instance that takes the last cell's room starts after them.
+    bool swallowed = false;
     for (Pos next = m_blocks.Next(pos); next != m_blocks.End() && m_blocks.At(next).key.start < key.end;) {
-        BlockEntry& swallowed = m_blocks.At(next);
-        block.count += swallowed.block->count;
-        key.end = std::max(key.end, swallowed.key.end);
-        members.insert(members.end(), swallowed.members.begin(), swallowed.members.end());
+        BlockEntry& later = m_blocks.At(next);
+        block.count += later.block->count;
+        key.end = std::max(key.end, later.key.end);
+        members.insert(members.end(), later.members.begin(), later.members.end());
         next = m_blocks.Erase(next);
+        swallowed = true;
     }
+    if (swallowed)
+        SortBySetOrder(members);
     m_blocks.SetKey(pos, key);
     block.needsLayout = true;
     block.start = CDateTime(key.start);
@@ -165,12 +200,22 @@ const CBlockedEventsList::BlockEntry& CBlockedEventsList::Place(const Member& me
     return entry;
 }
 
+void CBlockedEventsList::SortBySetOrder(Members& members)
+{
+    const auto before = [](const Member& a, const Member& b) { return a.instance < b.instance; };
+    if (!std::is_sorted(members.begin(), members.end(), before))
+        std::sort(members.begin(), members.end(), before);
+}
+
 CBlockedEventsList::Pos CBlockedEventsList::AddBlock(Pos hint, Members members)
 {
-    int64_t start = members.front().instance.start;
+    int64_t start = BlockRange(members.front().instance).start.value;
     int64_t end = start;
-    for (const Member& member : members)
-        end = std::max(end, BlockRange(member.instance).end.value);
+    for (const Member& member : members) {
+        const TimeRange range = BlockRange(member.instance);
+        start = std::min(start, range.start.value);
+        end = std::max(end, range.end.value);
+    }
     std::unique_ptr<BlockData> block = NewBlockData();
     block->count = static_cast<int32_t>(members.size());
     block->needsLayout = true;
@@ -259,16 +304,25 @@ void CBlockedEventsList::DeleteEvent(EventInstance instance)
         m_blocks.Erase(pos);
         return;
     }
-    // What is left of the block may fall apart into smaller blocks.
+    // What is left of the block may fall apart into smaller blocks: walked
+    // in the order of the ranges' starts, each part kept in set order.
     Members rest = std::move(found.members);
     std::erase_if(rest, same);
+    std::stable_sort(rest.begin(), rest.end(), [this](const Member& a, const Member& b) {
+        return BlockRange(a.instance).start.value < BlockRange(b.instance).start.value;
+    });
     Pos hint = m_blocks.Erase(pos);
     Members part;
     int64_t partStart = 0;
     int64_t partEnd = 0;
+    const auto addPart = [&] {
+        SortBySetOrder(part);
+        return AddBlock(hint, std::move(part));
+    };
     for (const Member& member : rest) {
-        const int64_t start = member.instance.start;
-        const int64_t end = BlockRange(member.instance).end.value;
+        const TimeRange range = BlockRange(member.instance);
+        const int64_t start = range.start.value;
+        const int64_t end = range.end.value;
         if (!part.empty() &&
             (start < end ? start < partEnd : (partStart < start && start < partEnd))) {
             partEnd = std::max(partEnd, end);
@@ -276,13 +330,13 @@ void CBlockedEventsList::DeleteEvent(EventInstance instance)
             continue;
         }
         if (!part.empty())
-            hint = m_blocks.Next(AddBlock(hint, std::move(part)));
+            hint = m_blocks.Next(addPart());
         part.assign(1, member);
         partStart = start;
         partEnd = end;
     }
     if (!part.empty())
-        AddBlock(hint, std::move(part));
+        addPart();
 }
 
 void CBlockedEventsList::RemoveAll()
@@ -360,10 +414,19 @@ void CBlockedEventsList::LayOutBlock(BlockData& block, const Members& instances)
 {
     Scratch& w = m_scratch;
     const size_t count = instances.size();
+    // The instances in the order of their ranges' starts (set order, but
+    // for one that takes the last cell's room).
+    w.order.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        w.order[i] = i;
     w.starts.resize(count);
     w.ends.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        w.starts[i] = BlockRange(instances[i].instance).start.value;
+    if (!std::is_sorted(w.starts.begin(), w.starts.end()))
+        std::stable_sort(w.order.begin(), w.order.end(), [&w](size_t a, size_t b) { return w.starts[a] < w.starts[b]; });
     for (size_t i = 0; i < count; ++i) {
-        const TimeRange range = BlockRange(instances[i].instance);
+        const TimeRange range = BlockRange(instances[w.order[i]].instance);
         w.starts[i] = range.start.value;
         w.ends[i] = range.end.value;
     }
@@ -418,6 +481,6 @@ void CBlockedEventsList::LayOutBlock(BlockData& block, const Members& instances)
 
     block.SetLaneCount(laneCount);
     for (size_t i = 0; i < count; ++i)
-        instances[i].data->SetLaneSpan(w.lanes[i], w.spans[i]);
+        instances[w.order[i]].data->SetLaneSpan(w.lanes[i], w.spans[i]);
     block.needsLayout = false;
 }

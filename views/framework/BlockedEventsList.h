@@ -18,7 +18,9 @@
 //   add or a delete changes (with the instance's range), and for every block
 //   that RebuildBlocks drops or makes (without). RemoveAll tells nobody.
 // - LayOutBlocks gives the instances of every changed block a lane and a
-//   span: lane by lane, the first unplaced instance in set order is taken,
+//   span: lane by lane, the first unplaced instance in the order of the
+//   ranges' starts (set order, but for one that takes a day's last cell's
+//   room, SetRoom) is taken,
 //   then each one that starts at or after the end of the last one taken
 //   (touching is allowed). An instance then widens over the following lanes
 //   up to the first that holds an instance overlapping it. With W the width
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -117,7 +120,19 @@ public:
     // Lays the blocks out again when the extent changes.
     void SetZeroLengthExtent(int64_t seconds);
     int64_t GetZeroLengthExtent() const { return m_zeroExtent; }
-    // The range an instance occupies in the blocks.
+    // The times the owner shows: from dayStart to dayEnd (seconds into a
+    // day) of each day from firstDay to lastDay. A box that starts in a day's
+    // last cell and runs past its end (one of no length lasts a cell) would
+    // be cut there to a sliver, to nothing at the last minute, where hidden
+    // time or the owner's end follows: it takes that cell's room instead, and
+    // is blocked over that room so that an event it then covers stands beside
+    // it. Where the next day's cells follow at once, only a box of no length
+    // does (an event that goes on is drawn on). Nothing of the kind without a
+    // room. Lays the blocks out again when the room changes.
+    void SetRoom(int64_t firstDay, int64_t lastDay, int64_t dayStart, int64_t dayEnd);
+    // The range an instance occupies in the blocks: from its start, or from
+    // the last cell's start where it takes that cell's room (so the ranges'
+    // starts may not follow the instances' order).
     TimeRange BlockRange(const EventInstance& instance) const;
 
 private:
@@ -204,6 +219,7 @@ private:
     // A new block of these instances (in set order, chained by overlaps)
     // before hint.
     Pos AddBlock(Pos hint, Members members);
+    static void SortBySetOrder(Members& members);
     Pos FindBlockOf(const TimeRange& range);
     // A zero-length block [t, t] stands for any zero-length instance at t:
     // the run of such blocks hands its instances out in set order.
@@ -213,6 +229,7 @@ private:
 
     // Buffers of LayOutBlock, kept between blocks.
     struct Scratch {
+        std::vector<size_t> order;
         std::vector<int64_t> starts;
         std::vector<int64_t> ends;
         std::vector<int32_t> lanes;
@@ -227,4 +244,9 @@ private:
     Scratch m_scratch;
     uint64_t m_nextSequence = 1;
     int64_t m_zeroExtent = 0;
+    // No room: no first day before the last.
+    int64_t m_roomFirstDay = 1;
+    int64_t m_roomLastDay = 0;
+    int64_t m_roomDayStart = 0;
+    int64_t m_roomDayEnd = 0;
 };

@@ -69,6 +69,7 @@ void CScheduleRow::SetTimeScale(int64_t start, int64_t end, int32_t increment)
 {
     const CHTimeScale before = m_scale;
     m_scale.SetRange(start, end, increment);
+    SetRoom(m_scale.GetFirstDate(), m_scale.GetLastDate(), m_scale.GetDayStart(), m_scale.GetDayEnd());
     // The same scale again (a resize lays the view out anew) keeps the boxes.
     if (m_scale.GetFirstDate() != before.GetFirstDate() || m_scale.GetLastDate() != before.GetLastDate() ||
         m_scale.GetDayStart() != before.GetDayStart() || m_scale.GetDayEnd() != before.GetDayEnd() ||
@@ -106,14 +107,10 @@ void CScheduleRow::FormatEvents(CDC& dc, int32_t left, int32_t right)
     const auto layOut = [this, &dc](BlockData& block, const EventInstance& instance, const EventDV& dv) {
         const int64_t rowStart = m_scale.GetFirstDate() + m_scale.GetDayStart();
         const int64_t rowEnd = m_scale.GetLastDate() + m_scale.GetDayEnd();
-        const int64_t spanEnd = BlockRange(instance).end.value;
-        int64_t from = std::max(instance.start, rowStart);
-        // A box that starts in the row's last cell and runs past its end (one
-        // of no length lasts a cell) would be cut there to a sliver: it takes
-        // the last cell's room instead.
-        const int64_t cell = GetZeroLengthExtent();
-        if (from < rowEnd && spanEnd > rowEnd && rowEnd - from < cell)
-            from = std::max(rowEnd - cell, rowStart);
+        // A box in a day's last cell takes that cell's room (SetRoom).
+        const TimeRange range = BlockRange(instance);
+        const int64_t spanEnd = range.end.value;
+        const int64_t from = std::max(range.start.value, rowStart);
         const int64_t to = std::min(spanEnd, rowEnd);
         int32_t x = m_scale.TimeToX(from);
         int32_t end = m_scale.TimeToX(to);

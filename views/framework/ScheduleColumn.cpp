@@ -95,12 +95,14 @@ void CScheduleColumn::SetDate(int64_t date)
 {
     RemoveAll();
     m_date = DayStartOf(date);
+    SetRoom(m_date, m_date, m_start, m_end);
 }
 
 void CScheduleColumn::SetTimeRange(int64_t start, int64_t end)
 {
     m_start = start;
     m_end = end;
+    SetRoom(m_date, m_date, m_start, m_end);
     InvalidateLayout();
 }
 
@@ -163,19 +165,12 @@ bool CScheduleColumn::HasEventsAfter() const
 
 EventInstance CScheduleColumn::BoxSpan(const EventInstance& instance) const
 {
+    // A box in the column's last cell takes that cell's room (SetRoom); one
+    // that runs on past the end still shows as cut.
     EventInstance span = instance;
-    span.end = BlockRange(instance).end.value;
-    // A box that starts in the column's last cell and runs past its end (one
-    // of no length lasts a cell) would be cut there to a sliver, to nothing
-    // at the last minute: it takes the last cell's room instead. One that
-    // runs on past the end still shows as cut.
-    const int64_t columnEnd = m_date + m_end;
-    const int64_t cell = GetZeroLengthExtent();
-    if (instance.start < columnEnd && span.end > columnEnd && columnEnd - instance.start < cell) {
-        span.start = std::max(columnEnd - cell, std::min(instance.start, m_date + m_start));
-        if (instance.end <= instance.start)
-            span.end = columnEnd;
-    }
+    const TimeRange range = BlockRange(instance);
+    span.start = range.start.value;
+    span.end = range.end.value;
     return span;
 }
 

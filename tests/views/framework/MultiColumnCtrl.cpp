@@ -299,6 +299,20 @@ TEST_F(MultiColumnGridTest, TheIncrementRoundsTheRangeEndAndSelectionsExcludeEac
     EXPECT_EQ(column.GetCount(), 0u);
 }
 
+// The laid-out boxes of a column's events, in block order.
+std::vector<CRect> ColumnBoxesOf(CScheduleColumn& column)
+{
+    struct Boxes : CScheduleColumn::CEventsReceiver {
+        std::vector<CRect> boxes;
+        void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance&, const CRect& box) override
+        {
+            boxes.push_back(box);
+        }
+    } boxes;
+    column.EnumEventRects(boxes);
+    return boxes.boxes;
+}
+
 TEST_F(MultiColumnGridTest, PaintedBoxesLieWhereTheLayoutPutThem)
 {
     CScheduleColumn& column = AddColumn(300);
@@ -308,20 +322,13 @@ TEST_F(MultiColumnGridTest, PaintedBoxesLieWhereTheLayoutPutThem)
     book.Get(first.eventID).SetLabelID(blue);
     const QImage& image = Render();
 
-    struct Box : CScheduleColumn::CEventsReceiver {
-        std::vector<CRect> rects;
-        void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance&, const CRect& box) override
-        {
-            rects.push_back(box);
-        }
-    } boxes;
-    column.EnumEventRects(boxes);
-    ASSERT_EQ(boxes.rects.size(), 2u);
-    EXPECT_EQ(boxes.rects[0], CRect(0, -100, 150, -300));
-    EXPECT_EQ(boxes.rects[1], CRect(150, -200, 300, -400));
+    const std::vector<CRect> rects = ColumnBoxesOf(column);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0], CRect(0, -100, 150, -300));
+    EXPECT_EQ(rects[1], CRect(150, -200, 300, -400));
 
-    const CRect firstBox = DeviceOf(grid, boxes.rects[0]);
-    const CRect secondBox = DeviceOf(grid, boxes.rects[1]);
+    const CRect firstBox = DeviceOf(grid, rects[0]);
+    const CRect secondBox = DeviceOf(grid, rects[1]);
     EXPECT_EQ(PixelAt(image, firstBox.left + 3, firstBox.bottom - 3), MakeColorRef(60, 90, 220));
     EXPECT_EQ(PixelAt(image, secondBox.right - 4, secondBox.bottom - 3),
               static_cast<COLORREF>(ColorsSettings[idxNoLabelBg]));
@@ -388,22 +395,53 @@ TEST_F(MultiColumnGridTest, AnEventOfNoLengthInTheLastCellTakesThatCellsRoom)
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.title);
-        struct Boxes : CScheduleColumn::CEventsReceiver {
-            std::vector<CRect> boxes;
-            void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance&, const CRect& box) override
-            {
-                boxes.push_back(box);
-            }
-        } boxes;
-        columns[i]->EnumEventRects(boxes);
-        ASSERT_EQ(boxes.boxes.size(), 1u);
-        const CRect box = boxes.boxes.front();
+        const std::vector<CRect> boxes = ColumnBoxesOf(*columns[i]);
+        ASSERT_EQ(boxes.size(), 1u);
+        const CRect box = boxes.front();
         EXPECT_EQ(box.top, columns[i]->TimeToY(c.top - kGridDay));
         EXPECT_EQ(box.bottom, columns[i]->TimeToY(c.bottom - kGridDay));
         // Painted where it was laid out.
         const auto left = static_cast<int32_t>(60 * i);
         const CRect device = DeviceOf(grid, CRect(left + box.left, box.top, left + box.right, box.bottom));
         EXPECT_EQ(PixelAt(image, (device.left + device.right) / 2, (device.top + device.bottom) / 2), fill);
+    }
+}
+
+// A box that takes the last cell's room must not cover an event that ends
+// in that cell before the box's own time: the two are not blocked together,
+// so each has the column's whole width.
+TEST_F(MultiColumnGridTest, ALastCellBoxLeavesAnEarlierEventInThatCellUncovered)
+{
+    struct Case {
+        const char* title;
+        int64_t earlierFrom;
+        int64_t earlierTo;
+        int64_t lateFrom;
+        int64_t lateTo;
+    };
+    const Case cases[] = {
+        {"of no length at the last minute", GridAt(17), GridAt(17, 45), GridAt(17, 59), GridAt(17, 59)},
+        {"of no length after one of no length", GridAt(17, 40), GridAt(17, 40), GridAt(17, 50), GridAt(17, 50)},
+        {"running past the end", GridAt(17, 15), GridAt(17, 40), GridAt(17, 50), GridAt(19)},
+    };
+    std::vector<CScheduleColumn*> columns;
+    for (const Case& c : cases) {
+        columns.push_back(&AddColumn(60));
+        AddEvent(*columns.back(), "Earlier", c.earlierFrom, c.earlierTo);
+        AddEvent(*columns.back(), "Late", c.lateFrom, c.lateTo);
+    }
+    Render();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].title);
+        const std::vector<CRect> boxes = ColumnBoxesOf(*columns[i]);
+        ASSERT_EQ(boxes.size(), 2u);
+        CRect a = boxes[0];
+        CRect b = boxes[1];
+        a.NormalizeRect();
+        b.NormalizeRect();
+        CRect both;
+        EXPECT_FALSE(both.IntersectRect(a, b)) << "boxes overlap: " << a.top << ".." << a.bottom << " and "
+                                                 << b.top << ".." << b.bottom;
     }
 }
 

@@ -158,12 +158,9 @@ TEST_F(MultiRowGridTest, PointsFindTheirRowAndCellAndAreClampedIntoTheRows)
     }
 }
 
-TEST_F(MultiRowGridTest, BoxesFollowTheScaleAcrossTheNightAndEndAtMidnight)
+// The laid-out boxes of a row's events, in block order.
+std::vector<CRect> RowBoxesOf(CScheduleRow& row)
 {
-    CScheduleRow& row = AddRow(40);
-    AddEvent(row, RowGridAt(0, 17), RowGridAt(1, 0));   // to midnight: ends with Monday's cells
-    AddEvent(row, RowGridAt(-5, 0), RowGridAt(9, 0));   // the whole range and beyond
-    grid.GetImage();
     std::vector<CRect> boxes;
     struct Collect : CScheduleRow::CEventsReceiver {
         std::vector<CRect>& boxes;
@@ -174,12 +171,38 @@ TEST_F(MultiRowGridTest, BoxesFollowTheScaleAcrossTheNightAndEndAtMidnight)
         }
     } collect(boxes);
     row.EnumEventRects(collect);
+    return boxes;
+}
+
+TEST_F(MultiRowGridTest, BoxesFollowTheScaleAcrossTheNightAndEndAtMidnight)
+{
+    CScheduleRow& row = AddRow(40);
+    AddEvent(row, RowGridAt(0, 17), RowGridAt(1, 0));   // to midnight: ends with Monday's cells
+    AddEvent(row, RowGridAt(-5, 0), RowGridAt(9, 0));   // the whole range and beyond
+    grid.GetImage();
+    std::vector<CRect> boxes = RowBoxesOf(row);
     ASSERT_EQ(boxes.size(), 2u);
     std::sort(boxes.begin(), boxes.end(), [](const CRect& a, const CRect& b) { return a.Width() > b.Width(); });
     EXPECT_EQ(boxes[0].left, 0);
     EXPECT_EQ(boxes[0].right, 600);
     EXPECT_EQ(boxes[1].left, 180);
     EXPECT_EQ(boxes[1].right, 200);
+}
+
+// A box of no length in the row's last cell takes that cell's room, but not
+// over an event that ends in the cell before the box's time.
+TEST_F(MultiRowGridTest, ALastCellBoxLeavesAnEarlierEventInThatCellUncovered)
+{
+    CScheduleRow& row = AddRow(40);
+    AddEvent(row, RowGridAt(2, 17), RowGridAt(2, 17, 45));
+    AddEvent(row, RowGridAt(2, 17, 59), RowGridAt(2, 17, 59));
+    grid.GetImage();
+    std::vector<CRect> boxes = RowBoxesOf(row);
+    ASSERT_EQ(boxes.size(), 2u);
+    CRect both;
+    EXPECT_FALSE(both.IntersectRect(boxes[0], boxes[1]))
+        << boxes[0].left << ".." << boxes[0].right << " and " << boxes[1].left << ".." << boxes[1].right;
+    EXPECT_EQ(std::max(boxes[0].right, boxes[1].right), 600) << "the box of no length reaches the row's end";
 }
 
 TEST_F(MultiRowGridTest, RowsAlternateTheirFillAndDaysEndWithADarkLine)
@@ -358,3 +381,44 @@ TEST_F(HTimeBarTest, SelectionsAreClampedToTheScale)
 }
 
 }  // namespace
+
+// Each day of a row ends its window: a box that starts in a day's last cell
+// and would run on into hidden time (the night between windows), or an event
+// of no length whose one cell would run into the next day, takes that cell's
+// room; an event that goes on into the next day's cells is drawn across.
+TEST_F(MultiRowGridTest, ABoxInAnyDaysLastCellTakesThatCellsRoom)
+{
+    struct Case {
+        const char* what;
+        bool wholeDays;  // 0:00 to 24:00 in hours, else 8:00 to 18:00
+        int64_t start, end;
+        int32_t left, right;
+    };
+    // 8:00 to 18:00: a day is 200 px, a cell 20. Whole days: days start 200 px
+    // apart, their cells of 8 px fill 192 of them; midnight is the next day's start.
+    const Case cases[] = {
+        {"no length at Monday's last minute", false, RowGridAt(0, 17, 59), RowGridAt(0, 17, 59), 180, 200},
+        {"no length at Tuesday's 17:30", false, RowGridAt(1, 17, 30), RowGridAt(1, 17, 30), 380, 400},
+        {"into Monday's night", false, RowGridAt(0, 17, 50), RowGridAt(0, 19), 180, 200},
+        {"into the night and the next day", false, RowGridAt(0, 17, 50), RowGridAt(1, 9), 180, 220},
+        {"Wednesday's, the row's last", false, RowGridAt(2, 17, 59), RowGridAt(2, 17, 59), 580, 600},
+        {"no length at Monday's 23:59", true, RowGridAt(0, 23, 59), RowGridAt(0, 23, 59), 184, 200},
+        {"on past midnight", true, RowGridAt(0, 23, 30), RowGridAt(1, 0, 30), 188, 204},
+        {"no length at Monday's 22:00", true, RowGridAt(0, 22), RowGridAt(0, 22), 176, 184},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid.RemoveAllRows();
+        if (c.wholeDays)
+            grid.SetTimeScale(RowGridAt(0, 0), RowGridAt(3, 0), 3600);
+        else
+            grid.SetTimeScale(RowGridAt(0, 8), RowGridAt(2, 18), 3600);
+        CScheduleRow& row = AddRow(40);
+        ASSERT_TRUE(AddEvent(row, c.start, c.end));
+        grid.GetImage();
+        const std::vector<CRect> boxes = RowBoxesOf(row);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NEAR(boxes[0].left, c.left, 1);
+        EXPECT_NEAR(boxes[0].right, c.right, 1);
+    }
+}

@@ -195,10 +195,27 @@ void CScheduleEventInfo::SetTimeBasis(int16_t basis)
     m_end = end;
     ConvertStamp(m_created, m_createdRead, basis);
     ConvertStamp(m_modified, m_modifiedRead, basis);
-    m_recurrence.SetUntil(Convert(m_recurrence.GetUntil(), basis));
-    for (int64_t& date : m_recurrence.GetExceptionDates())
-        date = Convert(date, basis);
+    int64_t until = m_recurrence.GetUntil();
+    ConvertStamp(until, m_untilRead, basis);
+    m_recurrence.SetUntil(until);
+    std::vector<StampRead> exceptionsRead;
+    for (int64_t& date : m_recurrence.GetExceptionDates()) {
+        const int64_t before = date;
+        date = ExceptionIn(date, basis);
+        if (basis == kLocalTimes)
+            exceptionsRead.push_back(StampRead{true, date, before});
+    }
+    m_exceptionsRead = std::move(exceptionsRead);
     m_timeBasis = basis;
+}
+
+int64_t CScheduleEventInfo::ExceptionIn(int64_t date, int16_t basis) const
+{
+    if (basis == kUtcTimes && m_timeBasis == kLocalTimes)
+        for (const StampRead& read : m_exceptionsRead)
+            if (read.local == date)
+                return read.utc;
+    return Convert(date, basis);
 }
 
 int64_t CScheduleEventInfo::StampIn(int64_t value, const StampRead& read, int16_t basis) const
@@ -329,9 +346,9 @@ void CScheduleEventInfo::Write(IQDStream& stream) const
     WriteStreamText(stream, m_uniqueID);
 
     CRecurringInfo recurrence(m_recurrence);
-    recurrence.SetUntil(Convert(recurrence.GetUntil(), kUtcTimes));
+    recurrence.SetUntil(UntilIn(kUtcTimes));
     for (int64_t& date : recurrence.GetExceptionDates())
-        date = Convert(date, kUtcTimes);
+        date = ExceptionIn(date, kUtcTimes);
     recurrence.Write(stream);
 
     WriteStreamText(stream, TruncateText(m_custom1, kMaxTextLength));

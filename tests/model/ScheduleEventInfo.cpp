@@ -602,6 +602,44 @@ TEST(ScheduleEventInfoZone, UntouchedTimesGoBackAsTheInstantsRead)
     }
 }
 
+// The rule's until time and exception dates read from a stream go back as
+// the instants read, also the first of the two that show as one local time
+// when the clocks go back; set anew, they mean what they show.
+TEST(ScheduleEventInfoZone, AnUntouchedUntilAndExceptionGoBackAsTheInstantsRead)
+{
+    ScopedTimeZone zone("America/New_York");
+    EventWorld world;
+    constexpr size_t kUntilAt = 8 + 8 + 8 + 4 + 4 + 8 + 8 + 256 + 1 + 4 + 4 + 4 + 4;  // after the id "ev-1"
+    auto i64At = [](const ByteVector& bytes, size_t offset) {
+        int64_t v = 0;
+        for (int k = 7; k >= 0; --k)
+            v = (v << 8) | bytes[offset + static_cast<size_t>(k)];
+        return v;
+    };
+    for (const int64_t until : {int64_t{1825565400} /* 1:30 EDT */, int64_t{1825569000} /* 1:30 EST */}) {
+        SCOPED_TRACE(until);
+        StreamTimes times;
+        times.until = until;
+        times.exceptions = {until};
+        constexpr size_t kExceptionAt = kUntilAt + 8 + 4 * 4 + 4;
+        CScheduleEventInfo info;
+        ReadFromBytes(info, InfoStream(Bytes().Text("ev-1"), Bytes().Text(""), 9, times));
+        const ByteVector written = WriteToBytes(info);
+        EXPECT_EQ(i64At(written, kUntilAt), until);
+        EXPECT_EQ(i64At(written, kExceptionAt), until);
+        CScheduleEventInfo inUtc(info);
+        inUtc.SetTimeBasis(CScheduleEventInfo::kUtcTimes);
+        EXPECT_EQ(inUtc.GetRecurrence().GetUntil(), until);
+        EXPECT_EQ(inUtc.GetRecurrence().GetExceptionDates(), std::vector<int64_t>{until});
+
+        const int64_t shown = info.GetRecurrence().GetUntil();
+        info.GetRecurrence().SetUntil(shown + 60);
+        info.GetRecurrence().GetExceptionDates() = {shown + 60};
+        EXPECT_EQ(i64At(WriteToBytes(info), kUntilAt), LocalToUtcSeconds(shown + 60));
+        EXPECT_EQ(i64At(WriteToBytes(info), kExceptionAt), LocalToUtcSeconds(shown + 60));
+    }
+}
+
 TEST_F(ScheduleEventInfoTest, RoundingDropsSeconds)
 {
     struct Case {

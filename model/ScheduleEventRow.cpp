@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include "cache/NativeDB.h"
 #include "cache/commands/RowRecords.h"
@@ -112,7 +113,7 @@ void CScheduleEvent::ToEventRow(EventRow& row) const
     row.EventStart = AsDouble(info.StartIn(utc));
     row.EventEnd = AsDouble(info.EndIn(utc));
     row.HowOften = recurrence.GetType();
-    row.RepeatUntil = AsDouble(info.Convert(recurrence.GetUntil(), utc));
+    row.RepeatUntil = AsDouble(info.UntilIn(utc));
     row.DaylyExceptions = static_cast<int32_t>(recurrence.GetWeekdayMask());
     row.MonthlyExceptions = static_cast<int32_t>(recurrence.GetDayOfMonthMask());
     row.WeeklyExceptions = static_cast<int32_t>(recurrence.GetWeekOfMonthMask());
@@ -142,8 +143,14 @@ void CScheduleEvent::ToEventRow(EventRow& row) const
         PutText(row.EventLabel, encoded);
     }
 
-    for (int64_t date : recurrence.GetExceptionDates())
-        row.RecurExcepts.push_back(RECUREXCEPTSBASE{AsDouble(info.Convert(date, utc)), m_id});
+    // The file keeps one row per date of an event; a date another client's
+    // rule names twice removes no more than once.
+    std::unordered_set<double> excepted;
+    for (int64_t date : recurrence.GetExceptionDates()) {
+        const double except = AsDouble(info.ExceptionIn(date, utc));
+        if (excepted.insert(except).second)
+            row.RecurExcepts.push_back(RECUREXCEPTSBASE{except, m_id});
+    }
     for (int32_t id : m_attendees)
         row.Attendees.push_back(ATTENDEESBASE{id, static_cast<int16_t>(HasReminderMark(id) ? 1 : 0), m_id});
     for (int32_t id : m_linkedContacts)

@@ -5,6 +5,7 @@
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/ClockInstants.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
 #include "model/Keyword.h"
@@ -371,10 +372,11 @@ void CScheduleEventInfo::Read(IQDStream& stream)
 
     stream.ReadLong();  // version: every version has this layout
     info.m_revision = stream.ReadLong();
-    // Every time is held to the years 1 to 9999: one odd time must not
-    // refuse the event, nor drift on each round trip.
-    info.m_start = HoldToCalendarYears(stream.ReadLongLong());
-    info.m_end = HoldToCalendarYears(stream.ReadLongLong());
+    // Every time is held to the years 1 to 9999 (the event's own times to
+    // the instants a clock shows them at): one odd time must not refuse the
+    // event, nor drift on each round trip.
+    info.m_start = HoldToClockInstants(stream.ReadLongLong());
+    info.m_end = HoldToClockInstants(stream.ReadLongLong());
     info.m_private = (stream.ReadLong() & 0xFF) != 0;
     info.m_duration = stream.ReadLong();
     info.m_created = HoldToCalendarYears(stream.ReadLongLong());
@@ -404,9 +406,9 @@ void CScheduleEventInfo::Read(IQDStream& stream)
 
     info.m_uniqueID = ReadStreamText(stream, kMaxUniqueIDLength);
     info.m_recurrence.Read(stream);
-    info.m_recurrence.SetUntil(HoldToCalendarYears(info.m_recurrence.GetUntil()));
+    info.m_recurrence.SetUntil(HoldToClockInstants(info.m_recurrence.GetUntil()));
     for (int64_t& date : info.m_recurrence.GetExceptionDates())
-        date = HoldToCalendarYears(date);
+        date = HoldToClockInstants(date);
     info.m_custom1 = ReadStreamText(stream, kMaxTextLength);
     info.m_custom1Name = ReadStreamText(stream, kMaxTextLength);
     info.m_custom2 = ReadStreamText(stream, kMaxTextLength);

@@ -1,6 +1,7 @@
 // The event's binding to the cache: the Events row with its Attendees,
 // LinkedEvents and RecurringExceptions rows.
 #include "model/ScheduleEvent.h"
+#include "model/ClockInstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,10 +162,11 @@ void CScheduleEvent::FromEventRow(const EventRow& row)
 {
     // Refused before anything changes, as a stream with such a time is.
     const auto inCalendar = [](double value) { return IsInCalendarYears(SecondsOf(value)); };
-    if (!inCalendar(row.EventStart) || !inCalendar(row.EventEnd) || !inCalendar(row.CreateDate)
-        || !inCalendar(row.ModifiedDate) || !inCalendar(row.RepeatUntil)
+    const auto onClock = [](double value) { return IsClockInstant(SecondsOf(value)); };
+    if (!onClock(row.EventStart) || !onClock(row.EventEnd) || !inCalendar(row.CreateDate)
+        || !inCalendar(row.ModifiedDate) || !onClock(row.RepeatUntil)
         || !std::all_of(row.RecurExcepts.begin(), row.RecurExcepts.end(),
-                        [&](const RECUREXCEPTSBASE& except) { return inCalendar(except.ExceptDate); }))
+                        [&](const RECUREXCEPTSBASE& except) { return onClock(except.ExceptDate); }))
         throw ArchiveError(ArchiveError::badLength, "stored event time outside the years 1 to 9999");
 
     if (m_owner == nullptr || m_owner->GetID() != row.ResourceID)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "model/DateTime.h"
+#include "model/ClockInstants.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/model/ScheduleEventFixture.h"
 
@@ -333,10 +334,14 @@ TEST_F(ScheduleEventInfoTest, OversizedLengthsFailTheReadAndLeaveTheInfo)
 TEST_F(ScheduleEventInfoTest, TimesOutsideTheCalendarYearsAreHeldToThem)
 {
     // Such times wrapped around in the conversions and differences; one odd
-    // time must not refuse the event either. Each is held to the first or
-    // last second of the years 1 to 9999.
-    const int64_t first = kFirstCalendarSecond;
-    const int64_t last = kEndCalendarSecond - 1;
+    // time must not refuse the event either. The stamps are held to the
+    // first or last second of the years 1 to 9999, the event's own times to
+    // the instants a clock somewhere shows in those years (a day more each
+    // side).
+    const int64_t first = kFirstClockInstant;
+    const int64_t last = kEndClockInstant - 1;
+    const int64_t firstStamp = kFirstCalendarSecond;
+    const int64_t lastStamp = kEndCalendarSecond - 1;
     struct Case {
         const char* what;
         StreamTimes times;
@@ -345,12 +350,16 @@ TEST_F(ScheduleEventInfoTest, TimesOutsideTheCalendarYearsAreHeldToThem)
         {"start near the 64-bit minimum", {INT64_MIN + 238, 1262304000}, {first, 1262304000}},
         {"start a second before year 1", {first - 1, 700}, {first, 700}},
         {"start at the first second of year 1", {first, 700}, {first, 700}},
-        {"end at the last second of 9999", {100, last}, {100, last}},
-        {"end a second after 9999", {100, last + 1}, {100, last}},
-        {"created at the 64-bit maximum", {100, 700, INT64_MAX}, {100, 700, last}},
-        {"modified before year 1", {100, 700, 0, first - 86400}, {100, 700, 0, first}},
+        {"start in year 1 on a clock ahead of UTC", {kFirstCalendarSecond - 5 * 3600, 700}, {kFirstCalendarSecond - 5 * 3600, 700}},
+        {"end at the last second of 9999", {100, lastStamp}, {100, lastStamp}},
+        {"end on 31 December 9999 on a clock behind UTC", {100, lastStamp + 5 * 3600}, {100, lastStamp + 5 * 3600}},
+        {"end at the last instant a clock shows 9999", {100, last}, {100, last}},
+        {"end a second after that", {100, last + 1}, {100, last}},
+        {"created at the 64-bit maximum", {100, 700, INT64_MAX}, {100, 700, lastStamp}},
+        {"created a second after 9999", {100, 700, lastStamp + 1}, {100, 700, lastStamp}},
+        {"modified before year 1", {100, 700, 0, firstStamp - 86400}, {100, 700, 0, firstStamp}},
         {"until near the 64-bit maximum", {100, 700, 0, 0, 0x7FFFFFFFFFFFFF9C, {200}}, {100, 700, 0, 0, last, {200}}},
-        {"until at the last second of 9999", {100, 700, 0, 0, last, {200}}, {100, 700, 0, 0, last, {200}}},
+        {"until at the last second of 9999", {100, 700, 0, 0, lastStamp, {200}}, {100, 700, 0, 0, lastStamp, {200}}},
         {"exception date at the 64-bit minimum", {100, 700, 0, 0, 86400, {INT64_MIN}}, {100, 700, 0, 0, 86400, {first}}},
     };
     constexpr int16_t utc = CScheduleEventInfo::kUtcTimes;

@@ -132,10 +132,12 @@ void CScheduleEvent::ToEventRow(EventRow& row) const
     row.MinMaxContacts = info.HasContactLimits() ? 1 : 0;
     row.MinContacts = info.GetMinContacts();
     row.MaxContacts = info.GetMaxContacts();
-    PutText(row.EventAgenda, GetAgendaText());
-    // An agenda of no characters that came typed 'TEXT' is not the same as
-    // none (null): the row keeps which of the two it was.
-    row.EventAgendaEmptyText = m_agenda.GetType() == kDescText && !m_agenda.HasData() ? 1 : 0;
+    const std::string agenda = GetAgendaText();
+    PutText(row.EventAgenda, agenda);
+    // An agenda of no characters that came typed 'TEXT' (none at all, or a
+    // zero first) is not the same as none (null): the row keeps which of the
+    // two it was.
+    row.EventAgendaEmptyText = m_agenda.GetType() == kDescText && agenda.empty() ? 1 : 0;
     PutText(row.EventScript, BlobText(m_script));
     row.LabelID = m_labelID;
     if (m_labelRecord.HasData()) {

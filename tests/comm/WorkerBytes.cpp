@@ -4,9 +4,15 @@
 // reaches the server as the bytes it held, field by field. The events are
 // generated as bytes, written here by hand: their texts hold any byte
 // (a text ends at its first zero byte, so what follows one means nothing),
-// their times reach both ends of the calendar, their agendas are none, an
-// empty text or text, their rules' zones any bytes, their attendees one or
-// two.
+// their times reach both ends of the calendar and the day past each that a
+// clock behind or ahead of UTC still shows as in it, some events are of no
+// length, their agendas are none, an empty text or text, their rules' zones
+// real ones or any bytes, their attendees one or two. The first event holds
+// every byte but zero in every text.
+//
+// Times further out than that day are held to it by the reader (no clock
+// shows them in the years 1 to 9999), and texts longer than a field's room
+// are cut to it: neither is generated.
 //
 // Left out, as the reader takes them by design: the reconcile state and the
 // owner's number (the sender's own), a duration other than the times' (the
@@ -34,6 +40,7 @@
 
 #include "comm/RemoteServer.h"
 #include "comm/Wire.h"
+#include "model/ClockInstants.h"
 #include "model/DateTime.h"
 #include "model/ScheduleEvent.h"
 #include "platform/TextEncoding.h"
@@ -83,6 +90,17 @@ std::string OthersBytes(std::mt19937_64& random, size_t longest, bool zeros = tr
     return bytes;
 }
 
+// Every byte but zero, once each, in order: 255 bytes, a title's and a
+// custom field's whole room, with the five Windows-1252 leaves unassigned
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) among them.
+std::string EveryByte()
+{
+    std::string bytes;
+    for (int c = 1; c <= 255; ++c)
+        bytes.push_back(static_cast<char>(c));
+    return bytes;
+}
+
 // The spans the events lie in: the calendar's first and last 60 days, and
 // 60 days of this century. The worker is asked for each.
 constexpr int64_t kSpanLength = 60 * kDay;
@@ -101,7 +119,12 @@ int64_t AnyInstant(std::mt19937_64& random, bool wholeMinute = false)
                              kEndCalendarSecond - 3 * kHour,
                              kEndCalendarSecond - 10 * kHour,
                              kEndCalendarSecond - kDay - 30 * kMinute,
-                             kEndCalendarSecond - 40 * kDay};
+                             kEndCalendarSecond - 40 * kDay,
+                             // 31 December 9999 on a clock behind UTC, and
+                             // 1 January of the year 1 on one ahead of it.
+                             kEndCalendarSecond + 5 * kHour,
+                             kEndCalendarSecond + kDay - kMinute,
+                             kFirstCalendarSecond - 14 * kHour};
     int64_t instant = 0;
     if (std::uniform_int_distribution<int>(0, 2)(random) == 0) {
         instant = edges[std::uniform_int_distribution<size_t>(0, std::size(edges) - 1)(random)];
@@ -313,6 +336,8 @@ protected:
         event.end = AnyInstant(random, true);
         if (event.end < event.start)
             std::swap(event.start, event.end);
+        if (std::uniform_int_distribution<int>(0, 7)(random) == 0)
+            event.end = event.start;  // of no length
         if (repeats) {
             event.start = std::min(event.start, kEndCalendarSecond - 40 * kDay);
             event.end = event.start + std::uniform_int_distribution<int64_t>(0, 48)(random) * 30 * kMinute;
@@ -322,10 +347,21 @@ protected:
             event.until = AnyInstant(random);
         }
         event.privateFlag = flip() ? 1 : 0;
-        event.created = AnyInstant(random);
-        event.modified = AnyInstant(random);
+        // Stamps, not clock times: in the years themselves.
+        event.created = HoldToCalendarYears(AnyInstant(random));
+        event.modified = HoldToCalendarYears(AnyInstant(random));
         event.title = OthersBytes(random, 255);
-        event.uniqueID = "bytes-" + std::to_string(index) + "-" + OthersBytes(random, 40, false);
+        // Any bytes, or up to the cache's room for an id (which holds it as
+        // this program's text: such a long one in ASCII).
+        const std::string idStart = "bytes-" + std::to_string(index) + "-";
+        if (flip()) {
+            event.uniqueID = idStart + OthersBytes(random, 40, false);
+        } else {
+            event.uniqueID = idStart;
+            std::uniform_int_distribution<int> ascii(0x20, 0x7E);
+            while (event.uniqueID.size() < 254)
+                event.uniqueID.push_back(static_cast<char>(ascii(random)));
+        }
         event.howOften = repeats ? 2 : 0;
         event.weekdays = repeats ? 0x7F : anyLong();
         event.daysOfMonth = anyLong();
@@ -338,7 +374,9 @@ protected:
             date = AnyInstant(random);
         if (repeats)
             std::sort(event.exceptions.begin(), event.exceptions.end());
-        event.zone = flip() ? std::string("Asia/Kolkata") : OthersBytes(random, 60);
+        const char* zones[] = {"Asia/Kolkata", "America/New_York", "Australia/Lord_Howe", "Pacific/Chatham"};
+        event.zone = flip() ? std::string(zones[std::uniform_int_distribution<size_t>(0, 3)(random)])
+                            : OthersBytes(random, 255);
         event.custom1 = OthersBytes(random, 255);
         event.custom1Name = OthersBytes(random, 255);
         event.custom2 = OthersBytes(random, 255);
@@ -354,6 +392,13 @@ protected:
         if (event.agendaKind == 2)
             event.agenda = OthersBytes(random, flip() ? 300 : 32767);
         event.ownerNumber = anyLong();
+        if (index == 0) {
+            // Every byte in every text.
+            event.title = event.custom1 = event.custom1Name = event.custom2 = event.link = event.zone = EveryByte();
+            event.uniqueID = "bytes-0-\x81\x8D\x8F\x90\x9D\x80\xFF";
+            event.agendaKind = 2;
+            event.agenda = EveryByte();
+        }
         event.owner = kReneeServerBytes;
         event.attendees = {kReneeServerBytes};
         if (flip())
@@ -396,9 +441,10 @@ protected:
         server.SetCounter(testserver::kEvents, 3);
         const auto pollEachSpan = [&](bool force) {
             for (const int64_t from : kSpanStarts) {
-                PollAll(TimeRange(CDateTime(UtcToLocalSeconds(from)),
+                // The first and last spans reach the day past the years.
+                PollAll(TimeRange(CDateTime(UtcToLocalSeconds(from == kFirstCalendarSecond ? kFirstClockInstant : from)),
                                   CDateTime(UtcToLocalSeconds(std::min(from + kSpanLength + 40 * kDay,
-                                                                       kEndCalendarSecond - 1)))),
+                                                                       kEndClockInstant - 1)))),
                         CIDList{renee}, force);
                 // One poll waits at a time: a second would take its place.
                 ASSERT_TRUE(WaitIdle(std::chrono::seconds(60)));

@@ -5,6 +5,7 @@
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/ClockInstants.h"
 #include "model/ClockSpan.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
@@ -197,10 +198,27 @@ void CScheduleEventInfo::SetTimeBasis(int16_t basis)
     m_end = end;
     ConvertStamp(m_created, m_createdRead, basis);
     ConvertStamp(m_modified, m_modifiedRead, basis);
-    m_recurrence.SetUntil(Convert(m_recurrence.GetUntil(), basis));
-    for (int64_t& date : m_recurrence.GetExceptionDates())
-        date = Convert(date, basis);
+    int64_t until = m_recurrence.GetUntil();
+    ConvertStamp(until, m_untilRead, basis);
+    m_recurrence.SetUntil(until);
+    std::vector<StampRead> exceptionsRead;
+    for (int64_t& date : m_recurrence.GetExceptionDates()) {
+        const int64_t before = date;
+        date = ExceptionIn(date, basis);
+        if (basis == kLocalTimes)
+            exceptionsRead.push_back(StampRead{true, date, before});
+    }
+    m_exceptionsRead = std::move(exceptionsRead);
     m_timeBasis = basis;
+}
+
+int64_t CScheduleEventInfo::ExceptionIn(int64_t date, int16_t basis) const
+{
+    if (basis == kUtcTimes && m_timeBasis == kLocalTimes)
+        for (const StampRead& read : m_exceptionsRead)
+            if (read.local == date)
+                return read.utc;
+    return Convert(date, basis);
 }
 
 int64_t CScheduleEventInfo::StampIn(int64_t value, const StampRead& read, int16_t basis) const
@@ -331,9 +349,9 @@ void CScheduleEventInfo::Write(IQDStream& stream) const
     WriteStreamText(stream, m_uniqueID);
 
     CRecurringInfo recurrence(m_recurrence);
-    recurrence.SetUntil(Convert(recurrence.GetUntil(), kUtcTimes));
+    recurrence.SetUntil(UntilIn(kUtcTimes));
     for (int64_t& date : recurrence.GetExceptionDates())
-        date = Convert(date, kUtcTimes);
+        date = ExceptionIn(date, kUtcTimes);
     recurrence.Write(stream);
 
     WriteStreamText(stream, TruncateText(m_custom1, kMaxTextLength));
@@ -356,10 +374,11 @@ void CScheduleEventInfo::Read(IQDStream& stream)
 
     stream.ReadLong();  // version: every version has this layout
     info.m_revision = stream.ReadLong();
-    // Every time is held to the years 1 to 9999: one odd time must not
-    // refuse the event, nor drift on each round trip.
-    info.m_start = HoldToCalendarYears(stream.ReadLongLong());
-    info.m_end = HoldToCalendarYears(stream.ReadLongLong());
+    // Every time is held to the years 1 to 9999 (the event's own times to
+    // the instants a clock shows them at): one odd time must not refuse the
+    // event, nor drift on each round trip.
+    info.m_start = HoldToClockInstants(stream.ReadLongLong());
+    info.m_end = HoldToClockInstants(stream.ReadLongLong());
     info.m_private = (stream.ReadLong() & 0xFF) != 0;
     info.m_duration = stream.ReadLong();
     info.m_created = HoldToCalendarYears(stream.ReadLongLong());
@@ -389,9 +408,9 @@ void CScheduleEventInfo::Read(IQDStream& stream)
 
     info.m_uniqueID = ReadStreamText(stream, kMaxUniqueIDLength);
     info.m_recurrence.Read(stream);
-    info.m_recurrence.SetUntil(HoldToCalendarYears(info.m_recurrence.GetUntil()));
+    info.m_recurrence.SetUntil(HoldToClockInstants(info.m_recurrence.GetUntil()));
     for (int64_t& date : info.m_recurrence.GetExceptionDates())
-        date = HoldToCalendarYears(date);
+        date = HoldToClockInstants(date);
     info.m_custom1 = ReadStreamText(stream, kMaxTextLength);
     info.m_custom1Name = ReadStreamText(stream, kMaxTextLength);
     info.m_custom2 = ReadStreamText(stream, kMaxTextLength);

@@ -51,6 +51,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/RecurringInfo.h"
 #include "model/SharedValue.h"
@@ -161,6 +162,10 @@ public:
     void SetModifiedAt(int64_t utc) { SetStampAt(m_modified, m_modifiedRead, utc); }
     int64_t CreatedIn(int16_t basis) const { return StampIn(m_created, m_createdRead, basis); }
     int64_t ModifiedIn(int16_t basis) const { return StampIn(m_modified, m_modifiedRead, basis); }
+    // The rule's until time and an exception date (a value the rule holds),
+    // kept as the instants read while untouched.
+    int64_t UntilIn(int16_t basis) const { return StampIn(m_recurrence.GetUntil(), m_untilRead, basis); }
+    int64_t ExceptionIn(int64_t date, int16_t basis) const;
     // Both stamps of other, with their instants.
     void CopyStampsFrom(const CScheduleEventInfo& other);
 
@@ -283,4 +288,6 @@ private:
     int64_t m_endRead = 0;
     StampRead m_createdRead;
     StampRead m_modifiedRead;
+    StampRead m_untilRead;
+    std::vector<StampRead> m_exceptionsRead;
 };

@@ -1,11 +1,13 @@
 // The event's binding to the cache: the Events row with its Attendees,
 // LinkedEvents and RecurringExceptions rows.
 #include "model/ScheduleEvent.h"
+#include "model/ClockInstants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include "cache/NativeDB.h"
 #include "cache/commands/RowRecords.h"
@@ -112,7 +114,7 @@ void CScheduleEvent::ToEventRow(EventRow& row) const
     row.EventStart = AsDouble(info.StartIn(utc));
     row.EventEnd = AsDouble(info.EndIn(utc));
     row.HowOften = recurrence.GetType();
-    row.RepeatUntil = AsDouble(info.Convert(recurrence.GetUntil(), utc));
+    row.RepeatUntil = AsDouble(info.UntilIn(utc));
     row.DaylyExceptions = static_cast<int32_t>(recurrence.GetWeekdayMask());
     row.MonthlyExceptions = static_cast<int32_t>(recurrence.GetDayOfMonthMask());
     row.WeeklyExceptions = static_cast<int32_t>(recurrence.GetWeekOfMonthMask());
@@ -130,10 +132,12 @@ void CScheduleEvent::ToEventRow(EventRow& row) const
     row.MinMaxContacts = info.HasContactLimits() ? 1 : 0;
     row.MinContacts = info.GetMinContacts();
     row.MaxContacts = info.GetMaxContacts();
-    PutText(row.EventAgenda, GetAgendaText());
-    // An agenda of no characters that came typed 'TEXT' is not the same as
-    // none (null): the row keeps which of the two it was.
-    row.EventAgendaEmptyText = m_agenda.GetType() == kDescText && !m_agenda.HasData() ? 1 : 0;
+    const std::string agenda = GetAgendaText();
+    PutText(row.EventAgenda, agenda);
+    // An agenda of no characters that came typed 'TEXT' (none at all, or a
+    // zero first) is not the same as none (null): the row keeps which of the
+    // two it was.
+    row.EventAgendaEmptyText = m_agenda.GetType() == kDescText && agenda.empty() ? 1 : 0;
     PutText(row.EventScript, BlobText(m_script));
     row.LabelID = m_labelID;
     if (m_labelRecord.HasData()) {
@@ -142,8 +146,14 @@ void CScheduleEvent::ToEventRow(EventRow& row) const
         PutText(row.EventLabel, encoded);
     }
 
-    for (int64_t date : recurrence.GetExceptionDates())
-        row.RecurExcepts.push_back(RECUREXCEPTSBASE{AsDouble(info.Convert(date, utc)), m_id});
+    // The file keeps one row per date of an event; a date another client's
+    // rule names twice removes no more than once.
+    std::unordered_set<double> excepted;
+    for (int64_t date : recurrence.GetExceptionDates()) {
+        const double except = AsDouble(info.ExceptionIn(date, utc));
+        if (excepted.insert(except).second)
+            row.RecurExcepts.push_back(RECUREXCEPTSBASE{except, m_id});
+    }
     for (int32_t id : m_attendees)
         row.Attendees.push_back(ATTENDEESBASE{id, static_cast<int16_t>(HasReminderMark(id) ? 1 : 0), m_id});
     for (int32_t id : m_linkedContacts)
@@ -154,10 +164,11 @@ void CScheduleEvent::FromEventRow(const EventRow& row)
 {
     // Refused before anything changes, as a stream with such a time is.
     const auto inCalendar = [](double value) { return IsInCalendarYears(SecondsOf(value)); };
-    if (!inCalendar(row.EventStart) || !inCalendar(row.EventEnd) || !inCalendar(row.CreateDate)
-        || !inCalendar(row.ModifiedDate) || !inCalendar(row.RepeatUntil)
+    const auto onClock = [](double value) { return IsClockInstant(SecondsOf(value)); };
+    if (!onClock(row.EventStart) || !onClock(row.EventEnd) || !inCalendar(row.CreateDate)
+        || !inCalendar(row.ModifiedDate) || !onClock(row.RepeatUntil)
         || !std::all_of(row.RecurExcepts.begin(), row.RecurExcepts.end(),
-                        [&](const RECUREXCEPTSBASE& except) { return inCalendar(except.ExceptDate); }))
+                        [&](const RECUREXCEPTSBASE& except) { return onClock(except.ExceptDate); }))
         throw ArchiveError(ArchiveError::badLength, "stored event time outside the years 1 to 9999");
 
     if (m_owner == nullptr || m_owner->GetID() != row.ResourceID)

@@ -99,6 +99,33 @@ TEST_F(EventAgendaKindsTest, EachKindOfAgendaReadsBackAndGoesOutAsItCame)
     }
 }
 
+// A text that ends at its first byte (what follows a zero means nothing) is
+// an empty text, not none: it goes back typed as text.
+TEST_F(EventAgendaKindsTest, ATextEndingAtItsFirstByteStaysAText)
+{
+    const int32_t ann = AddName("ann");
+    TAutoPtr<CScheduleEvent> made;
+    made.Reset(NewEvent({ann}, kMonday, kHour, "zero first"));
+    DataDesc text;
+    text.SetData(kDescText, "\0after", 6);
+    made->GetAgenda().SetDescriptor(text);
+    TAutoPtr<CScheduleEvent> fetched;
+    fetched.Reset(FromBytes(StreamBytes(*made, CScheduleEvent::WM_Clipboard)));
+    service.AddEvent(*fetched);
+    const int32_t id = fetched->GetID();
+    fetched.Reset(nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TAutoPtr<CScheduleEvent> back;
+        back.Reset(Reread(id));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->GetAgenda().GetType(), kDescText);
+        EXPECT_EQ(back->GetAgendaText(), "");
+        EXPECT_NE(StreamBytes(*back).find("TXET"), std::string::npos);
+        service.UpdateEvent(*back);
+    }
+}
+
 // Every row written before the empty text had a kind of its own holds ''
 // for an event without agenda: it stays an event without agenda.
 TEST_F(EventAgendaKindsTest, AnEmptyTextColumnOfAnEarlierRowIsNoAgenda)

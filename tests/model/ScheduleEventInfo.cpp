@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "model/DateTime.h"
+#include "model/ClockInstants.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/model/ScheduleEventFixture.h"
 
@@ -334,10 +335,14 @@ TEST_F(ScheduleEventInfoTest, OversizedLengthsFailTheReadAndLeaveTheInfo)
 TEST_F(ScheduleEventInfoTest, TimesOutsideTheCalendarYearsAreHeldToThem)
 {
     // Such times wrapped around in the conversions and differences; one odd
-    // time must not refuse the event either. Each is held to the first or
-    // last second of the years 1 to 9999.
-    const int64_t first = kFirstCalendarSecond;
-    const int64_t last = kEndCalendarSecond - 1;
+    // time must not refuse the event either. The stamps are held to the
+    // first or last second of the years 1 to 9999, the event's own times to
+    // the instants a clock somewhere shows in those years (a day more each
+    // side).
+    const int64_t first = kFirstClockInstant;
+    const int64_t last = kEndClockInstant - 1;
+    const int64_t firstStamp = kFirstCalendarSecond;
+    const int64_t lastStamp = kEndCalendarSecond - 1;
     struct Case {
         const char* what;
         StreamTimes times;
@@ -346,12 +351,16 @@ TEST_F(ScheduleEventInfoTest, TimesOutsideTheCalendarYearsAreHeldToThem)
         {"start near the 64-bit minimum", {INT64_MIN + 238, 1262304000}, {first, 1262304000}},
         {"start a second before year 1", {first - 1, 700}, {first, 700}},
         {"start at the first second of year 1", {first, 700}, {first, 700}},
-        {"end at the last second of 9999", {100, last}, {100, last}},
-        {"end a second after 9999", {100, last + 1}, {100, last}},
-        {"created at the 64-bit maximum", {100, 700, INT64_MAX}, {100, 700, last}},
-        {"modified before year 1", {100, 700, 0, first - 86400}, {100, 700, 0, first}},
+        {"start in year 1 on a clock ahead of UTC", {kFirstCalendarSecond - 5 * 3600, 700}, {kFirstCalendarSecond - 5 * 3600, 700}},
+        {"end at the last second of 9999", {100, lastStamp}, {100, lastStamp}},
+        {"end on 31 December 9999 on a clock behind UTC", {100, lastStamp + 5 * 3600}, {100, lastStamp + 5 * 3600}},
+        {"end at the last instant a clock shows 9999", {100, last}, {100, last}},
+        {"end a second after that", {100, last + 1}, {100, last}},
+        {"created at the 64-bit maximum", {100, 700, INT64_MAX}, {100, 700, lastStamp}},
+        {"created a second after 9999", {100, 700, lastStamp + 1}, {100, 700, lastStamp}},
+        {"modified before year 1", {100, 700, 0, firstStamp - 86400}, {100, 700, 0, firstStamp}},
         {"until near the 64-bit maximum", {100, 700, 0, 0, 0x7FFFFFFFFFFFFF9C, {200}}, {100, 700, 0, 0, last, {200}}},
-        {"until at the last second of 9999", {100, 700, 0, 0, last, {200}}, {100, 700, 0, 0, last, {200}}},
+        {"until at the last second of 9999", {100, 700, 0, 0, lastStamp, {200}}, {100, 700, 0, 0, lastStamp, {200}}},
         {"exception date at the 64-bit minimum", {100, 700, 0, 0, 86400, {INT64_MIN}}, {100, 700, 0, 0, 86400, {first}}},
     };
     constexpr int16_t utc = CScheduleEventInfo::kUtcTimes;
@@ -603,6 +612,44 @@ TEST(ScheduleEventInfoZone, UntouchedTimesGoBackAsTheInstantsRead)
         EXPECT_EQ(I64At(bytes, 8), LocalToUtcSeconds(info.GetStart()));
         EXPECT_EQ(I64At(bytes, 16), LocalToUtcSeconds(shownEnd));
         EXPECT_EQ(info.GetDuration(), shownEnd - info.GetStart());
+    }
+}
+
+// The rule's until time and exception dates read from a stream go back as
+// the instants read, also the first of the two that show as one local time
+// when the clocks go back; set anew, they mean what they show.
+TEST(ScheduleEventInfoZone, AnUntouchedUntilAndExceptionGoBackAsTheInstantsRead)
+{
+    ScopedTimeZone zone("America/New_York");
+    EventWorld world;
+    constexpr size_t kUntilAt = 8 + 8 + 8 + 4 + 4 + 8 + 8 + 256 + 1 + 4 + 4 + 4 + 4;  // after the id "ev-1"
+    auto i64At = [](const ByteVector& bytes, size_t offset) {
+        int64_t v = 0;
+        for (int k = 7; k >= 0; --k)
+            v = (v << 8) | bytes[offset + static_cast<size_t>(k)];
+        return v;
+    };
+    for (const int64_t until : {int64_t{1825565400} /* 1:30 EDT */, int64_t{1825569000} /* 1:30 EST */}) {
+        SCOPED_TRACE(until);
+        StreamTimes times;
+        times.until = until;
+        times.exceptions = {until};
+        constexpr size_t kExceptionAt = kUntilAt + 8 + 4 * 4 + 4;
+        CScheduleEventInfo info;
+        ReadFromBytes(info, InfoStream(Bytes().Text("ev-1"), Bytes().Text(""), 9, times));
+        const ByteVector written = WriteToBytes(info);
+        EXPECT_EQ(i64At(written, kUntilAt), until);
+        EXPECT_EQ(i64At(written, kExceptionAt), until);
+        CScheduleEventInfo inUtc(info);
+        inUtc.SetTimeBasis(CScheduleEventInfo::kUtcTimes);
+        EXPECT_EQ(inUtc.GetRecurrence().GetUntil(), until);
+        EXPECT_EQ(inUtc.GetRecurrence().GetExceptionDates(), std::vector<int64_t>{until});
+
+        const int64_t shown = info.GetRecurrence().GetUntil();
+        info.GetRecurrence().SetUntil(shown + 60);
+        info.GetRecurrence().GetExceptionDates() = {shown + 60};
+        EXPECT_EQ(i64At(WriteToBytes(info), kUntilAt), LocalToUtcSeconds(shown + 60));
+        EXPECT_EQ(i64At(WriteToBytes(info), kExceptionAt), LocalToUtcSeconds(shown + 60));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "model/DataDesc.h"
 #include "model/DateTime.h"
 #include "model/Helpers.h"
+#include "model/ClockInstants.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/model/ScheduleEventFixture.h"
 #include "tests/support/EmptyText.h"
@@ -309,21 +310,27 @@ TEST_F(ScheduleEventRowTest, MissingNamesFallBack)
 
 TEST_F(ScheduleEventRowTest, ARowWithATimeOutsideTheCalendarYearsIsRefused)
 {
+    // The event's own times may lie a day past the years, where a clock
+    // somewhere still shows them; its stamps may not.
     const double beforeYearOne = static_cast<double>(kFirstCalendarSecond - 1);
     const double afterYear9999 = static_cast<double>(kEndCalendarSecond);
+    const double beforeAnyClocksYearOne = static_cast<double>(kFirstClockInstant - 1);
+    const double afterAnyClocks9999 = static_cast<double>(kEndClockInstant);
     struct Case {
         const char* what;
         std::function<void(EventRow&)> change;
     } cases[] = {
         {"start", [&](EventRow& r) { r.EventStart = -8.6e18; }},
-        {"end", [&](EventRow& r) { r.EventEnd = afterYear9999; }},
+        {"start before any clock's year 1", [&](EventRow& r) { r.EventStart = beforeAnyClocksYearOne; }},
+        {"end", [&](EventRow& r) { r.EventEnd = afterAnyClocks9999; }},
         {"created", [&](EventRow& r) { r.CreateDate = beforeYearOne; }},
+        {"created after 9999", [&](EventRow& r) { r.CreateDate = afterYear9999; }},
         {"modified", [&](EventRow& r) { r.ModifiedDate = 9.1e18; }},
-        {"until", [&](EventRow& r) { r.RepeatUntil = afterYear9999; }},
+        {"until", [&](EventRow& r) { r.RepeatUntil = afterAnyClocks9999; }},
         {"exception date",
          [&](EventRow& r) {
              r.RecurExcepts.push_back(RECUREXCEPTSBASE{});
-             r.RecurExcepts.back().ExceptDate = beforeYearOne;
+             r.RecurExcepts.back().ExceptDate = beforeAnyClocksYearOne;
          }},
     };
     for (const Case& c : cases) {
@@ -336,15 +343,18 @@ TEST_F(ScheduleEventRowTest, ARowWithATimeOutsideTheCalendarYearsIsRefused)
         EXPECT_THROW(loaded->FromEventRow(*row), ArchiveError) << c.what;
         EXPECT_EQ(loaded->GetInfo().GetTitle(), "kept") << c.what;
     }
-    // The ends of the years themselves load.
-    auto row = Row();
-    row->EventStart = static_cast<double>(kFirstCalendarSecond);
-    row->EventEnd = static_cast<double>(kEndCalendarSecond - 1);
-    TAutoPtr<CScheduleEvent> loaded;
-    loaded.Reset(new CScheduleEvent);
-    loaded->FromEventRow(*row);
-    EXPECT_EQ(loaded->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes), kFirstCalendarSecond);
-    EXPECT_EQ(loaded->GetInfo().EndIn(CScheduleEventInfo::kUtcTimes), kEndCalendarSecond - 1);
+    // The ends of the years themselves load, and the clock's ends too.
+    for (const auto& [start, end] : {std::pair{kFirstCalendarSecond, kEndCalendarSecond - 1},
+                                     std::pair{kFirstClockInstant, kEndClockInstant - 1}}) {
+        auto row = Row();
+        row->EventStart = static_cast<double>(start);
+        row->EventEnd = static_cast<double>(end);
+        TAutoPtr<CScheduleEvent> loaded;
+        loaded.Reset(new CScheduleEvent);
+        loaded->FromEventRow(*row);
+        EXPECT_EQ(loaded->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes), start);
+        EXPECT_EQ(loaded->GetInfo().EndIn(CScheduleEventInfo::kUtcTimes), end);
+    }
 }
 
 TEST_F(ScheduleEventRowTest, HeldNamesStayWhenTheirIdsMatch)

@@ -16,13 +16,14 @@ inline ByteVector ShortName(const std::string& user)
     return Bytes().I32(4).Fixed(user, 64).Fixed("Central", 32);
 }
 
-// A person in the long form a server hands out, nothing but its user set.
-inline ByteVector LongPerson(const std::string& user)
+// A person in the long form a server hands out, nothing but its user (and
+// server) set.
+inline ByteVector LongPerson(const std::string& user, const std::string& server = "Central")
 {
     return Bytes()
         .I32(4)
         .Fixed(user, 64)
-        .Fixed("Central", 32)
+        .Fixed(server, 32)
         .Raw("sreP")
         .Bool(false)
         .I32(0)

@@ -15,6 +15,7 @@
 #include "model/ScheduleName.h"
 #include "model/User.h"
 #include "platform/Archive.h"
+#include "platform/TextEncoding.h"
 
 namespace testserver {
 
@@ -61,7 +62,8 @@ CWireWriter& HeldShortText(CWireWriter& out, const std::string& bytes)
     return out.Byte(static_cast<uint8_t>(length)).Raw(bytes.data(), length);
 }
 
-std::string ReadCountedText(CWireReader& in) { return in.LongText(wire::kMaxUniqueID); }
+// A counted text as the bytes that came: an id is matched by its bytes.
+std::string ReadCountedText(CHeldBytesReader& in) { return in.LongText(); }
 
 // Sizes of the stream forms the decoders walk.
 constexpr size_t kUserSize = 64 + 32;            // a name's user: name, then server
@@ -759,7 +761,7 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
         }
         out.Int32(0).Int32(static_cast<int32_t>(entries.size()));
         for (const auto& [uniqueID, revision] : entries)
-            out.ShortText(uniqueID).Int32(revision);
+            HeldShortText(out, uniqueID).Int32(revision);
     };
     auto catalogue = [&](uint32_t objectClass) {
         in.Int64();
@@ -1209,7 +1211,9 @@ void CTestServer::PutEvent(const CScheduleEvent& event, const std::string& owner
     MemoryArchive archive;
     CQDStream stream(&archive);
     event.WriteEx(stream, CScheduleEvent::WM_Clipboard);
-    PutEvent(event.GetInfo().GetUniqueID(), StoredObject{archive.Detach(), event.GetInfo().GetRevision(), owner});
+    // Filed by the id's bytes, as every request names it.
+    PutEvent(TextForOutside(event.GetInfo().GetUniqueID()),
+             StoredObject{archive.Detach(), event.GetInfo().GetRevision(), owner});
 }
 
 void CTestServer::RemoveEvent(const std::string& uniqueID)
@@ -1235,7 +1239,7 @@ void CTestServer::PutContact(const CContact& contact)
     MemoryArchive archive;
     CQDStream stream(&archive);
     contact.WriteEx(stream, 1);
-    PutContact(contact.UniqueID, StoredObject{archive.Detach(), contact.Revision, {}});
+    PutContact(TextForOutside(contact.UniqueID), StoredObject{archive.Detach(), contact.Revision, {}});
 }
 
 void CTestServer::PutAlarm(const std::string& uniqueID, StoredObject object)

@@ -42,8 +42,8 @@ using othersbytes::Hex;
 
 constexpr int32_t kUpdateContact = 25;
 
-const std::string kReneeName = "Ren\xC3\xA9" "e";
-const std::string kReneeServerBytes = "Ren\xE9" "e";
+const std::string kContactUserName = "Ren\xC3\xA9" "e";
+const std::string kContactUserBytes = "Ren\xE9" "e";
 
 // The stream form's texts in order, each with the bytes its column keeps.
 struct TextField {
@@ -167,7 +167,7 @@ protected:
     WorkerContactBytesTest()
     {
         ann = AddName("ann");
-        renee = AddName(kReneeName);
+        renee = AddName(kContactUserName);
         SetContactsWindowOpen(true);
         SetLockedContactID(0);
         SetContactDownloadComplete(false);
@@ -181,7 +181,7 @@ protected:
     static OthersContact Generate(std::mt19937_64& random, int index)
     {
         const auto flip = [&] { return std::uniform_int_distribution<int>(0, 1)(random) == 1; };
-        const auto user = [&] { return flip() ? kReneeServerBytes : std::string("ann"); };
+        const auto user = [&] { return flip() ? kContactUserBytes : std::string("ann"); };
         OthersContact contact;
         contact.revision = std::uniform_int_distribution<int32_t>(1, 1000000)(random);
         for (const TextField& text : kLeadingTexts)

@@ -108,7 +108,7 @@ int64_t AnyInstant(std::mt19937_64& random, bool wholeMinute = false)
 }
 
 // A person in the long form a server hands out, on the test server.
-ByteVector LongPerson(const std::string& user) { return testforms::LongPerson(user, "TestServer"); }
+ByteVector ServerPerson(const std::string& user) { return testforms::LongPerson(user, "TestServer"); }
 
 // An event as another client wrote it: every field the stream form has.
 struct OthersEvent {
@@ -158,8 +158,8 @@ struct OthersEvent {
             form.Raw("TXET").Text(agenda);
         form.I32(ownerNumber).I32(static_cast<int64_t>(attendees.size()));
         for (const std::string& user : attendees)
-            form.Append(LongPerson(user)).Bool(false);
-        form.Append(LongPerson(owner)).Append(LongPerson(owner)).I32(0);
+            form.Append(ServerPerson(user)).Bool(false);
+        form.Append(ServerPerson(owner)).Append(ServerPerson(owner)).I32(0);
         return form.Get();
     }
 };

@@ -142,7 +142,7 @@ void CContact::ReadEx(IQDStream& stream, bool outsideInput)
         CategoryID = 0;
     }
 
-    ContactDate = ReadLocalTime(stream);
+    ContactDate = m_dateRead.Read(HoldToCalendarYears(stream.ReadLongLong()));
     Notes = ReadStreamText(stream);
     Private = stream.ReadBool();
     for (std::string* text : {&Web, &Info, &ContactNumber, &Custom1, &Custom2, &Custom3, &Custom4, &Custom5,
@@ -165,9 +165,9 @@ void CContact::ReadEx(IQDStream& stream, bool outsideInput)
             UnresolvedLinkedEvents.push_back(uniqueID);
     }
 
-    CreatedOn = ReadLocalTime(stream);
-    LastModified = ReadLocalTime(stream);
-    OwnerChangedOn = ReadLocalTime(stream);
+    CreatedOn = m_createdRead.Read(HoldToCalendarYears(stream.ReadLongLong()));
+    LastModified = m_modifiedRead.Read(HoldToCalendarYears(stream.ReadLongLong()));
+    OwnerChangedOn = m_ownerChangedRead.Read(HoldToCalendarYears(stream.ReadLongLong()));
     // Refused when too long: a fresh id would detach the contact from the
     // server's copy.
     UniqueID = ReadStreamText(stream, kMaxUniqueID);
@@ -212,7 +212,7 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
     if (category.get() != nullptr)
         category->Write(stream);
 
-    stream.WriteLongLong(LocalToUtcSeconds(ContactDate));
+    stream.WriteLongLong(m_dateRead.InstantOf(ContactDate));
     WriteStreamText(stream, Notes);
     stream.WriteBool(Private);
     for (const std::string* text : {&Web, &Info, &ContactNumber, &Custom1, &Custom2, &Custom3, &Custom4,
@@ -228,9 +228,9 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
         WriteStreamText(stream, event->GetInfo().GetUniqueID());
     }
 
-    stream.WriteLongLong(LocalToUtcSeconds(CreatedOn));
-    stream.WriteLongLong(LocalToUtcSeconds(LastModified));
-    stream.WriteLongLong(LocalToUtcSeconds(OwnerChangedOn));
+    stream.WriteLongLong(m_createdRead.InstantOf(CreatedOn));
+    stream.WriteLongLong(m_modifiedRead.InstantOf(LastModified));
+    stream.WriteLongLong(m_ownerChangedRead.InstantOf(OwnerChangedOn));
     WriteStreamText(stream, TruncateText(UniqueID, kMaxUniqueID));
 
     const int32_t nameMode = mode == 1 ? CScheduleName::longForm : CScheduleName::shortForm;
@@ -286,7 +286,7 @@ void CContact::ToContactRow(ContactRow& row) const
     PutText(row.Email, Email);
     PutText(row.Status, Status);
     row.CategoryID = CategoryID;
-    row.ContactDate = ToRowTime(ContactDate);
+    row.ContactDate = static_cast<double>(m_dateRead.InstantOf(ContactDate));
     PutText(row.Notes, Notes);
     row.Private = Private ? 1 : 0;
     PutText(row.Web, Web);
@@ -303,15 +303,15 @@ void CContact::ToContactRow(ContactRow& row) const
     PutText(row.Custom9, Custom9);
     PutText(row.Custom10, Custom10);
     row.ResourceID = creator.GetID();
-    row.CreatedOn = ToRowTime(CreatedOn);
-    row.LastModified = ToRowTime(LastModified);
+    row.CreatedOn = static_cast<double>(m_createdRead.InstantOf(CreatedOn));
+    row.LastModified = static_cast<double>(m_modifiedRead.InstantOf(LastModified));
     PutText(row.UniqueID, UniqueID);
     row.Reconciled = Reconciled;
     row.Revision = Revision;
     row.Marked = Marked ? 1 : 0;
     row.OwnerID = owner.GetID();
     row.ModifierID = modifier.GetID();
-    row.OwnerChangedOn = ToRowTime(OwnerChangedOn);
+    row.OwnerChangedOn = static_cast<double>(m_ownerChangedRead.InstantOf(OwnerChangedOn));
     // Scrambled in the bytes it is sent in, as other clients keep it.
     if (!MyPassword.empty())
         PutText(row.MyPassword, TheQuendraApp().ScrambleText(TextForOutside(MyPassword)));
@@ -360,7 +360,7 @@ void CContact::FromContactRowFields(const ContactRow& row)
     Email = GetText(row.Email);
     Status = GetText(row.Status);
     CategoryID = row.CategoryID;
-    ContactDate = FromRowTime(row.ContactDate);
+    ContactDate = m_dateRead.Read(RowInstant(row.ContactDate));
     Notes = GetText(row.Notes);
     Private = row.Private != 0;
     Web = GetText(row.Web);
@@ -376,13 +376,13 @@ void CContact::FromContactRowFields(const ContactRow& row)
     Custom8 = GetText(row.Custom8);
     Custom9 = GetText(row.Custom9);
     Custom10 = GetText(row.Custom10);
-    CreatedOn = FromRowTime(row.CreatedOn);
-    LastModified = FromRowTime(row.LastModified);
+    CreatedOn = m_createdRead.Read(RowInstant(row.CreatedOn));
+    LastModified = m_modifiedRead.Read(RowInstant(row.LastModified));
     UniqueID = GetText(row.UniqueID);
     Reconciled = row.Reconciled;
     Revision = row.Revision;
     Marked = row.Marked != 0;
-    OwnerChangedOn = FromRowTime(row.OwnerChangedOn);
+    OwnerChangedOn = m_ownerChangedRead.Read(RowInstant(row.OwnerChangedOn));
     const std::string scrambled = GetText(row.MyPassword);
     MyPassword = scrambled.empty() ? std::string() : TextFromOutside(TheQuendraApp().UnscrambleText(scrambled));
     EnableLogin = row.EnableLogin != 0;

@@ -43,6 +43,7 @@
 #include "model/IDList.h"
 #include "model/NotifyingDBObject.h"
 #include "model/PersistentObject.h"
+#include "model/ReadInstant.h"
 #include "model/SharedValue.h"
 #include "model/Streamable.h"
 
@@ -203,6 +204,11 @@ public:
     int32_t UpdateMode = UM_Full;
 
 private:
+    // The four times as the instants read (stream or cache row).
+    ReadInstant m_dateRead;
+    ReadInstant m_createdRead;
+    ReadInstant m_modifiedRead;
+    ReadInstant m_ownerChangedRead;
     TAutoPtr<CScheduleName> m_creator;
     TAutoPtr<CScheduleName> m_owner;
     TAutoPtr<CScheduleName> m_modifier;

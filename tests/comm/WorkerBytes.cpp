@@ -47,6 +47,7 @@
 #include "platform/Archive.h"
 #include "model/QDStream.h"
 #include "tests/comm/support/ObjectForms.h"
+#include "tests/comm/support/OthersBytes.h"
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/model/StreamFixture.h"
 #include "tests/support/ScopedTimeZone.h"
@@ -60,16 +61,8 @@ constexpr int32_t kUpdateEvent = 9;
 const std::string kReneeName = "Ren\xC3\xA9" "e";
 const std::string kReneeServerBytes = "Ren\xE9" "e";
 
-std::string Hex(const std::string& bytes)
-{
-    std::ostringstream out;
-    for (unsigned char c : bytes)
-        out << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
-    return out.str();
-}
-
-// A text up to its first zero byte: what the stream form means by it.
-std::string UpToZero(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
+using othersbytes::Hex;
+using othersbytes::UpToZero;
 
 // Bytes of another client's text: any byte, a zero now and then (what
 // follows it means nothing), none when asked.
@@ -138,7 +131,7 @@ int64_t AnyInstant(std::mt19937_64& random, bool wholeMinute = false)
 }
 
 // A person in the long form a server hands out, on the test server.
-ByteVector LongPerson(const std::string& user) { return testforms::LongPerson(user, "TestServer"); }
+ByteVector ServerPerson(const std::string& user) { return testforms::LongPerson(user, "TestServer"); }
 
 // An event as another client wrote it: every field the stream form has.
 struct OthersEvent {
@@ -188,133 +181,79 @@ struct OthersEvent {
             form.Raw("TXET").Text(agenda);
         form.I32(ownerNumber).I32(static_cast<int64_t>(attendees.size()));
         for (const std::string& user : attendees)
-            form.Append(LongPerson(user)).Bool(false);
-        form.Append(LongPerson(owner)).Append(LongPerson(owner)).I32(0);
+            form.Append(ServerPerson(user)).Bool(false);
+        form.Append(ServerPerson(owner)).Append(ServerPerson(owner)).I32(0);
         return form.Get();
     }
 };
 
 // Reads an event form field by field, as this file writes it and as a
-// client sends it (names in their short form). Each field is named; texts
-// are taken up to their first zero byte.
-class CEventFields {
-public:
-    CEventFields(const std::vector<uint8_t>& bytes, bool longNames) : m_bytes(bytes)
-    {
-        Take("tag", 4);
-        Take("version", 4);
-        Take("revision", 4);
-        Take("start", 8);
-        Take("end", 8);
-        Take("private", 4);
-        Take("duration", 4);
-        Take("created", 8);
-        Take("modified", 8);
-        Put("title", UpToZero(Raw(256)));
-        Take("keyword present", 1);
-        Text("unique id");
-        Take("rule version", 4);
-        Take("rule type", 4);
-        Take("rule until", 8);
-        Take("rule weekdays", 4);
-        Take("rule days of month", 4);
-        Take("rule weeks of month", 4);
-        Take("rule interval", 4);
-        // Each date once, in the order first named: the cache keeps one of
-        // each.
-        const int32_t exceptions = Int32("");
-        std::vector<std::string> dates;
-        for (int32_t i = 0; i < exceptions && m_ok; ++i) {
-            const std::string date = Raw(8);
-            if (std::find(dates.begin(), dates.end(), date) == dates.end())
-                dates.push_back(date);
-        }
-        std::string listed;
-        for (const std::string& date : dates)
-            listed += date;
-        Put("rule exception dates", listed);
-        Text("rule zone");
-        Text("custom 1");
-        Text("custom 1 name");
-        Text("custom 2");
-        Text("web link");
-        Take("people limits", 1);
-        Take("minimum people", 4);
-        Take("maximum people", 4);
-        Take("contact limits", 1);
-        Take("minimum contacts", 4);
-        Take("maximum contacts", 4);
-        Take("web available", 1);
-        Raw(2);  // reconcile state: the sender's own
-        Take("label present", 1);
-        const std::string kind = Raw(4);
-        Put("agenda kind", kind);
-        const int32_t agendaLength = Int32("");
-        Put("agenda", kind == "TXET" ? UpToZero(Raw(agendaLength)) : Raw(agendaLength));
-        Raw(4);  // the owner's number: the sender's own
-        const int32_t attendees = Int32("attendee count");
-        for (int32_t i = 0; i < attendees && m_ok; ++i) {
-            Name("attendee " + std::to_string(i), longNames);
-            Take("attendee mark " + std::to_string(i), 1);
-        }
-        Name("owner", longNames);
-        Name("last modified by", longNames);
-        Take("linked contacts", 4);
-        if (m_ok && m_at != m_bytes.size())
-            Put("bytes after the end", std::to_string(m_bytes.size() - m_at));
+// client sends it (names in their short form).
+othersbytes::CFieldReader EventFields(const std::vector<uint8_t>& bytes, bool longNames)
+{
+    othersbytes::CFieldReader in(bytes);
+    in.Take("tag", 4);
+    in.Take("version", 4);
+    in.Take("revision", 4);
+    in.Take("start", 8);
+    in.Take("end", 8);
+    in.Take("private", 4);
+    in.Take("duration", 4);
+    in.Take("created", 8);
+    in.Take("modified", 8);
+    in.Put("title", UpToZero(in.Raw(256)));
+    in.Take("keyword present", 1);
+    in.Text("unique id");
+    in.Take("rule version", 4);
+    in.Take("rule type", 4);
+    in.Take("rule until", 8);
+    in.Take("rule weekdays", 4);
+    in.Take("rule days of month", 4);
+    in.Take("rule weeks of month", 4);
+    in.Take("rule interval", 4);
+    // Each date once, in the order first named: the cache keeps one of
+    // each.
+    const int32_t exceptions = in.Int32("");
+    std::vector<std::string> dates;
+    for (int32_t i = 0; i < exceptions && in.ok(); ++i) {
+        const std::string date = in.Raw(8);
+        if (std::find(dates.begin(), dates.end(), date) == dates.end())
+            dates.push_back(date);
     }
-
-    bool ok() const { return m_ok; }
-    const std::vector<std::pair<std::string, std::string>>& Fields() const { return m_fields; }
-
-private:
-    std::string Raw(int64_t count)
-    {
-        if (!m_ok || count < 0 || static_cast<uint64_t>(count) > m_bytes.size() - m_at) {
-            m_ok = false;
-            return {};
-        }
-        std::string bytes(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_at),
-                          m_bytes.begin() + static_cast<std::ptrdiff_t>(m_at + static_cast<size_t>(count)));
-        m_at += static_cast<size_t>(count);
-        return bytes;
+    std::string listed;
+    for (const std::string& date : dates)
+        listed += date;
+    in.Put("rule exception dates", listed);
+    in.Text("rule zone");
+    in.Text("custom 1");
+    in.Text("custom 1 name");
+    in.Text("custom 2");
+    in.Text("web link");
+    in.Take("people limits", 1);
+    in.Take("minimum people", 4);
+    in.Take("maximum people", 4);
+    in.Take("contact limits", 1);
+    in.Take("minimum contacts", 4);
+    in.Take("maximum contacts", 4);
+    in.Take("web available", 1);
+    in.Raw(2);  // reconcile state: the sender's own
+    in.Take("label present", 1);
+    const std::string kind = in.Raw(4);
+    in.Put("agenda kind", kind);
+    const int32_t agendaLength = in.Int32("");
+    in.Put("agenda", kind == "TXET" ? UpToZero(in.Raw(agendaLength)) : in.Raw(agendaLength));
+    in.Raw(4);  // the owner's number: the sender's own
+    const int32_t attendees = in.Int32("attendee count");
+    for (int32_t i = 0; i < attendees && in.ok(); ++i) {
+        in.Name("attendee " + std::to_string(i), longNames);
+        in.Take("attendee mark " + std::to_string(i), 1);
     }
-    void Put(const std::string& name, const std::string& value)
-    {
-        if (m_ok && !name.empty())
-            m_fields.emplace_back(name, value);
-    }
-    void Take(const std::string& name, int64_t count) { Put(name, Raw(count)); }
-    int32_t Int32(const std::string& name)
-    {
-        const std::string bytes = Raw(4);
-        Put(name, bytes);
-        int32_t value = 0;
-        if (bytes.size() == 4)
-            std::memcpy(&value, bytes.data(), 4);
-        return value;
-    }
-    void Text(const std::string& name) { Put(name, UpToZero(Raw(Int32("")))); }
-    // A name: the user is what names it; a long form's further fields are
-    // the server's.
-    void Name(const std::string& name, bool longForm)
-    {
-        Raw(4);
-        Put(name, UpToZero(Raw(64)));
-        Raw(32);
-        if (!longForm)
-            return;
-        Raw(4 + 1);
-        Raw(Int32(""));
-        Raw(Int32(""));
-        Raw(1 + 4 + 8);
-    }
-
-    const std::vector<uint8_t>& m_bytes;
-    size_t m_at = 0;
-    bool m_ok = true;
-    std::vector<std::pair<std::string, std::string>> m_fields;
-};
+    in.Name("owner", longNames);
+    in.Name("last modified by", longNames);
+    in.Take("linked contacts", 4);
+    in.End();
+    return in;
+}
 
 class WorkerBytesTest : public WorkerTest {
 protected:
@@ -488,7 +427,7 @@ protected:
             in.ShortText();
             const std::span<const uint8_t> form = in.Rest();
             std::vector<uint8_t> bytes(form.begin(), form.end());
-            const CEventFields fields(bytes, false);
+            const othersbytes::CFieldReader fields = EventFields(bytes, false);
             for (const auto& [name, value] : fields.Fields())
                 if (name == "unique id")
                     sent[value] = bytes;
@@ -502,22 +441,7 @@ protected:
                 ADD_FAILURE() << "never sent";
                 continue;
             }
-            const CEventFields held(events[i].Bytes(), true);
-            const CEventFields back(found->second, false);
-            ASSERT_TRUE(held.ok());
-            ASSERT_TRUE(back.ok()) << "the sent form does not read";
-            const auto& want = held.Fields();
-            const auto& got = back.Fields();
-            for (size_t f = 0; f < std::max(want.size(), got.size()); ++f) {
-                if (f >= want.size() || f >= got.size()) {
-                    ADD_FAILURE() << "the sent form has " << got.size() << " fields, the server's " << want.size();
-                    break;
-                }
-                EXPECT_EQ(got[f].first, want[f].first);
-                if (got[f].first != want[f].first)
-                    break;
-                EXPECT_EQ(Hex(got[f].second), Hex(want[f].second)) << "field " << want[f].first;
-            }
+            othersbytes::ExpectSameFields(EventFields(events[i].Bytes(), true), EventFields(found->second, false));
         }
     }
 

@@ -1,0 +1,332 @@
+// What the server sends is what goes back, for contacts: a contact another
+// client wrote, fetched by the worker into a real cache file, fetched again
+// over what the cache holds, read back from its row and sent again with
+// nothing touched, reaches the server as the bytes it held, field by field.
+// The contacts are generated as bytes, written here by hand: every text of
+// the stream form holds any byte (Windows-1252's unassigned ones among
+// them; a text ends at its first zero byte), as long as its column keeps
+// (the cache keeps a text to its column's width by design), or empty, or
+// absent; custom fields to the longest; the contact's date and stamps at
+// the calendar's ends and in a repeated hour; its creator, owner and last
+// modifier any of two users.
+//
+// Left out: a category (a catalogue object of its own), linked events
+// (events of their own) and the reconcile state (the sender's own).
+//
+// CI runs 40 contacts a zone of a fixed seed; QUENDRA_FULL_SWEEP=1 runs 400
+// of a fresh seed each time, and QUENDRA_BYTES_SEED=<n> replays the seed a
+// failure prints.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cache/commands/RowRecords.h"
+#include "comm/CommThread.h"
+#include "comm/RemoteServer.h"
+#include "comm/Wire.h"
+#include "model/Contact.h"
+#include "platform/TextEncoding.h"
+#include "tests/comm/support/ObjectForms.h"
+#include "tests/comm/support/OthersBytes.h"
+#include "tests/comm/support/WorkerFixture.h"
+#include "tests/model/StreamFixture.h"
+#include "tests/support/ScopedTimeZone.h"
+
+namespace {
+
+using othersbytes::Hex;
+
+constexpr int32_t kUpdateContact = 25;
+
+const std::string kContactUserName = "Ren\xC3\xA9" "e";
+const std::string kContactUserBytes = "Ren\xE9" "e";
+
+// The stream form's texts in order, each with the bytes its column keeps.
+struct TextField {
+    const char* name;
+    size_t kept;
+};
+#define QUENDRA_KEPT(field) sizeof(CONTACTSBASE::field) - 1
+const TextField kLeadingTexts[] = {
+    {"first name", QUENDRA_KEPT(FirstName)},
+    {"middle initial", QUENDRA_KEPT(MiddleInitial)},
+    {"last name", QUENDRA_KEPT(LastName)},
+    {"salutation", QUENDRA_KEPT(Salutation)},
+    {"title", QUENDRA_KEPT(Title)},
+    {"company", QUENDRA_KEPT(CompanyName)},
+    {"address 1", QUENDRA_KEPT(Address1)},
+    {"address 2", QUENDRA_KEPT(Address2)},
+    {"city", QUENDRA_KEPT(City)},
+    {"state", QUENDRA_KEPT(State)},
+    {"zip", QUENDRA_KEPT(Zipcode)},
+    {"country", QUENDRA_KEPT(Country)},
+    {"first name (ship)", QUENDRA_KEPT(FirstNameShip)},
+    {"middle initial (ship)", QUENDRA_KEPT(MiddleInitialShip)},
+    {"last name (ship)", QUENDRA_KEPT(LastNameShip)},
+    {"salutation (ship)", QUENDRA_KEPT(SalutationShip)},
+    {"company (ship)", QUENDRA_KEPT(CompanyNameShip)},
+    {"address 1 (ship)", QUENDRA_KEPT(Address1Ship)},
+    {"address 2 (ship)", QUENDRA_KEPT(Address2Ship)},
+    {"city (ship)", QUENDRA_KEPT(CityShip)},
+    {"state (ship)", QUENDRA_KEPT(StateShip)},
+    {"zip (ship)", QUENDRA_KEPT(ZipcodeShip)},
+    {"country (ship)", QUENDRA_KEPT(CountryShip)},
+    {"business phone", QUENDRA_KEPT(BusinessPh)},
+    {"home phone", QUENDRA_KEPT(HomePh)},
+    {"fax", QUENDRA_KEPT(Fax)},
+    {"mobile phone", QUENDRA_KEPT(MobilePh)},
+    {"email", QUENDRA_KEPT(Email)},
+    {"status", QUENDRA_KEPT(Status)},
+};
+const TextField kNotes = {"notes", QUENDRA_KEPT(Notes)};
+const TextField kTrailingTexts[] = {
+    {"web", QUENDRA_KEPT(Web)},
+    {"info", QUENDRA_KEPT(Info)},
+    {"contact number", QUENDRA_KEPT(ContactNumber)},
+    {"custom 1", QUENDRA_KEPT(Custom1)},
+    {"custom 2", QUENDRA_KEPT(Custom2)},
+    {"custom 3", QUENDRA_KEPT(Custom3)},
+    {"custom 4", QUENDRA_KEPT(Custom4)},
+    {"custom 5", QUENDRA_KEPT(Custom5)},
+    {"custom 6", QUENDRA_KEPT(Custom6)},
+    {"custom 7", QUENDRA_KEPT(Custom7)},
+    {"custom 8", QUENDRA_KEPT(Custom8)},
+    {"custom 9", QUENDRA_KEPT(Custom9)},
+    {"custom 10", QUENDRA_KEPT(Custom10)},
+};
+#undef QUENDRA_KEPT
+
+// A contact as another client wrote it: every field the stream form has.
+struct OthersContact {
+    int32_t revision = 1;
+    std::vector<std::string> leading;  // kLeadingTexts
+    int64_t date = 0;
+    std::string notes;
+    bool privateFlag = false;
+    std::vector<std::string> trailing;  // kTrailingTexts
+    int64_t created = 0, modified = 0, ownerChanged = 0;
+    std::string uniqueID;
+    std::string creator, owner, modifier;  // user names as the server holds them
+    std::string password;
+    bool enableLogin = false;
+
+    ByteVector Bytes() const
+    {
+        ::Bytes form;
+        form.I32(CContact::kFormatTag).I32(CContact::kFormatVersion).I32(revision);
+        for (const std::string& text : leading)
+            form.Text(text);
+        form.Bool(false).I64(date).Text(notes).Bool(privateFlag);
+        for (const std::string& text : trailing)
+            form.Text(text);
+        form.I32(0).I64(created).I64(modified).I64(ownerChanged).Text(uniqueID);
+        for (const std::string* user : {&creator, &owner, &modifier})
+            form.Append(testforms::LongPerson(*user, "TestServer"));
+        form.I16(0).Text(password).Bool(enableLogin);
+        return form.Get();
+    }
+};
+
+// Reads a contact form field by field, as this file writes it and as a
+// client sends it (names in their short form).
+othersbytes::CFieldReader ContactFields(const std::vector<uint8_t>& bytes, bool longNames)
+{
+    othersbytes::CFieldReader in(bytes);
+    in.Take("tag", 4);
+    in.Take("version", 4);
+    in.Take("revision", 4);
+    for (const TextField& text : kLeadingTexts)
+        in.Text(text.name);
+    in.Take("category present", 1);
+    in.Take("date", 8);
+    in.Text(kNotes.name);
+    in.Take("private", 1);
+    for (const TextField& text : kTrailingTexts)
+        in.Text(text.name);
+    in.Take("linked events", 4);
+    in.Take("created", 8);
+    in.Take("modified", 8);
+    in.Take("owner changed", 8);
+    in.Text("unique id");
+    in.Name("creator", longNames);
+    in.Name("owner", longNames);
+    in.Name("last modified by", longNames);
+    in.Raw(2);  // reconcile state: the sender's own
+    in.Text("password");
+    in.Take("enable login", 1);
+    in.End();
+    return in;
+}
+
+class WorkerContactBytesTest : public WorkerTest {
+protected:
+    WorkerContactBytesTest()
+    {
+        ann = AddName("ann");
+        renee = AddName(kContactUserName);
+        SetContactsWindowOpen(true);
+        SetLockedContactID(0);
+        SetContactDownloadComplete(false);
+    }
+    ~WorkerContactBytesTest() override
+    {
+        SetContactsWindowOpen(false);
+        SetLockedContactID(0);
+    }
+
+    static OthersContact Generate(std::mt19937_64& random, int index)
+    {
+        const auto flip = [&] { return std::uniform_int_distribution<int>(0, 1)(random) == 1; };
+        const auto user = [&] { return flip() ? kContactUserBytes : std::string("ann"); };
+        OthersContact contact;
+        contact.revision = std::uniform_int_distribution<int32_t>(1, 1000000)(random);
+        for (const TextField& text : kLeadingTexts)
+            contact.leading.push_back(othersbytes::Text(random, text.kept));
+        contact.date = othersbytes::Instant(random);
+        contact.notes = othersbytes::Text(random, flip() ? 300 : kNotes.kept);
+        contact.privateFlag = flip();
+        for (const TextField& text : kTrailingTexts)
+            contact.trailing.push_back(othersbytes::Text(random, text.kept));
+        contact.created = othersbytes::Instant(random);
+        contact.modified = othersbytes::Instant(random);
+        contact.ownerChanged = othersbytes::Instant(random);
+        contact.uniqueID = "contact-" + std::to_string(index) + "-" + othersbytes::Text(random, 40, false);
+        contact.creator = user();
+        contact.owner = user();
+        contact.modifier = user();
+        // The test program's scramble is none, so the row holds the
+        // password as bytes and reads them as text: ASCII alone survives
+        // that here (the program's own scramble is ASCII whatever the bytes).
+        contact.password = std::string(std::uniform_int_distribution<size_t>(0, 30)(random), 'p');
+        for (char& c : contact.password)
+            c = static_cast<char>(std::uniform_int_distribution<int>(0x20, 0x7E)(random));
+        contact.enableLogin = flip();
+        return contact;
+    }
+
+    static std::string Describe(const OthersContact& contact)
+    {
+        return "id=" + Hex(contact.uniqueID) + " date=" + std::to_string(contact.date) +
+               " created=" + std::to_string(contact.created) + " modified=" + std::to_string(contact.modified) +
+               " owner changed=" + std::to_string(contact.ownerChanged) + " owner=" + Hex(contact.owner);
+    }
+
+    void Put(const OthersContact& contact)
+    {
+        // The server files it by its id's bytes.
+        server.PutContact(contact.uniqueID, testserver::StoredObject{contact.Bytes(), contact.revision, contact.owner});
+    }
+
+    void FetchAll()
+    {
+        CIDList owners;
+        owners.Add(ann);
+        owners.Add(renee);
+        remote->GetContactSummary(owners, window.GetSafeHwnd());
+        ASSERT_TRUE(WaitIdle(std::chrono::seconds(60)));
+    }
+
+    // The client quits and starts again on its cache: nothing read before
+    // is kept.
+    void Restart()
+    {
+        ASSERT_TRUE(WaitIdle());
+        service.ClearEventCache();
+        service.ClearContactCache();
+    }
+
+    void RunLaw(uint64_t ciSeed)
+    {
+        const bool deep = std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
+        uint64_t seed = deep ? std::random_device{}() : ciSeed;
+        if (const char* given = std::getenv("QUENDRA_BYTES_SEED"))
+            seed = std::strtoull(given, nullptr, 10);
+        const int count = deep ? 400 : 40;
+        SCOPED_TRACE("QUENDRA_BYTES_SEED=" + std::to_string(seed));
+        std::mt19937_64 random(seed);
+
+        std::vector<OthersContact> contacts;
+        for (int i = 0; i < count; ++i) {
+            contacts.push_back(Generate(random, i));
+            Put(contacts.back());
+        }
+        server.SetCounter(testserver::kContacts, 3);
+        ASSERT_TRUE(ConnectAndOpen());
+        FetchAll();
+        // Fetched again over what the cache holds (the server lists a newer
+        // revision of the same bytes), then read from the rows.
+        Restart();
+        for (OthersContact& contact : contacts) {
+            ++contact.revision;
+            Put(contact);
+        }
+        server.SetCounter(testserver::kContacts, 4);
+        FetchAll();
+        Restart();
+
+        server.ClearRequests();
+        std::vector<bool> cached(contacts.size(), false);
+        for (size_t i = 0; i < contacts.size(); ++i) {
+            TAutoPtr<CContact> contact;
+            contact.Reset(service.GetContactByUniqueID(TextFromOutside(contacts[i].uniqueID)));
+            EXPECT_TRUE(contact) << "not cached: " << Describe(contacts[i]);
+            if (!contact)
+                continue;
+            cached[i] = true;
+            int32_t code = 0;
+            std::string holder;
+            EXPECT_EQ(remote->LockContact(*contact, true, code, holder), 1) << "code " << code << " " << Describe(contacts[i]);
+            contact->UpdateMode = CContact::UM_FullQuiet;
+            service.UpdateContact(*contact);
+            service.SetContactReconciled(*contact, RS_Changed);
+            contact->SendPendingChange();
+        }
+        ASSERT_TRUE(WaitIdle(std::chrono::seconds(60)));
+
+        // The last update of each contact the client sent.
+        std::map<std::string, std::vector<uint8_t>> sent;
+        for (const testserver::LoggedRequest& request : server.RequestsFor(kUpdateContact)) {
+            wire::CWireReader in(request.body);
+            in.Code();
+            in.ShortText();
+            const std::span<const uint8_t> form = in.Rest();
+            std::vector<uint8_t> bytes(form.begin(), form.end());
+            const othersbytes::CFieldReader fields = ContactFields(bytes, false);
+            for (const auto& [name, value] : fields.Fields())
+                if (name == "unique id")
+                    sent[value] = bytes;
+        }
+        for (size_t i = 0; i < contacts.size(); ++i) {
+            if (!cached[i])
+                continue;
+            SCOPED_TRACE(Describe(contacts[i]));
+            const auto found = sent.find(contacts[i].uniqueID);
+            if (found == sent.end()) {
+                ADD_FAILURE() << "never sent";
+                continue;
+            }
+            othersbytes::ExpectSameFields(ContactFields(contacts[i].Bytes(), true), ContactFields(found->second, false));
+        }
+    }
+
+    int32_t ann = 0;
+    int32_t renee = 0;
+};
+
+TEST_F(WorkerContactBytesTest, AContactGoesBackAsTheServersBytesInNewYork)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    RunLaw(21);
+}
+
+TEST_F(WorkerContactBytesTest, AContactGoesBackAsTheServersBytesInKolkata)
+{
+    ScopedTimeZone zone{"Asia/Kolkata"};
+    RunLaw(22);
+}
+
+}  // namespace

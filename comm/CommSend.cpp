@@ -739,11 +739,21 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
         const int answer =
             AfxMessageBox(FormatCommString(33401, {contact.GetFullName()}), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDNO) {
-            // The user keeps the edit; a transfer of ours that the server
-            // carried out before another's change stands.
+            // The user keeps the edit over the server's copy, which both
+            // sides know from now on: an update that does not arrive is sent
+            // again at the next connect without the same question.
+            contact.Revision = static_cast<int32_t>(fresh->Revision);
+            // A transfer of ours that the server carried out before
+            // another's change stands.
             const int32_t target = worker::TransferTargetOnRecord(contact.UniqueID, ContactedName());
-            if (target != 0 && fresh->GetOwner() != nullptr && fresh->GetOwner()->GetID() == target)
+            if (target != 0 && fresh->GetOwner() != nullptr && fresh->GetOwner()->GetID() == target) {
                 keepTransferredOwner();
+            } else {
+                const int32_t mode = contact.UpdateMode;
+                contact.UpdateMode = CContact::UM_Revision;
+                service.UpdateContact(contact);
+                contact.UpdateMode = mode;
+            }
             return true;
         }
         if (answer == IDCANCEL) {

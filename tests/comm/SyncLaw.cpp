@@ -27,14 +27,20 @@
 #include <string>
 #include <vector>
 
+#include "cache/ContactRemoval.h"
+#include "comm/CommThread.h"
 #include "comm/SentChanges.h"
 #include "comm/WorkerMessages.h"
+#include "model/Contact.h"
+#include "model/QDStream.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "tests/comm/support/ServersFixture.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TimeUnits.h"
+#include "platform/Archive.h"
+#include "platform/Clipboard.h"
 
 namespace {
 
@@ -90,6 +96,31 @@ struct Truth {
     bool PendingHere() const { return updateUnanswered || editedUnsent; }
 };
 
+// One contact as the users left it, and what the client is yet to meet of
+// it. Contacts live on the first server (the one the user logs on to).
+struct ContactTruth {
+    std::string id;
+    std::string label;       // c1, c2, ... in the order made
+    bool exists = true;
+    std::string last;        // the first name of the last change
+    bool oursLast = false;
+    std::string ourName;     // the first name the cache holds
+    std::string owner = "ann";  // as the users last left it
+    bool inCache = false;
+    bool onServer = false;
+    Truth::Create create = Truth::Create::Confirmed;
+    bool updateUnanswered = false;
+    bool editedUnsent = false;
+    bool otherChanged = false;
+    bool deletedHere = false;
+    bool heldByOther = false;  // another user holds its lock on the server
+    bool PendingHere() const { return updateUnanswered || editedUnsent; }
+    // Our change of it waits for the other's lock: it goes at the next
+    // contacts download, connect or start once the lock is free, and
+    // nothing is said meanwhile.
+    bool Waits() const { return heldByOther && inCache && (PendingHere() || deletedHere); }
+};
+
 // Answers the "changed both" question by the truth of the event its text
 // names, and keeps what was asked.
 class CLawPrompt : public CScriptedPrompt {
@@ -99,7 +130,7 @@ public:
     int MessageBox(const std::string& text, const std::string& caption, uint32_t style, uint32_t helpId) override
     {
         const int fallback = CScriptedPrompt::MessageBox(text, caption, style, helpId);
-        if ((style & 0xF) != MB_YESNO)
+        if ((style & 0xF) != MB_YESNO && (style & 0xF) != MB_YESNOCANCEL)
             return fallback;
         asked.push_back(text);
         return decide ? decide(text) : fallback;
@@ -133,6 +164,8 @@ private:
 
     int Decide(const std::string& text)
     {
+        if (const ContactTruth* contact = ContactNamedIn(text))
+            return contact->oursLast ? IDNO : IDYES;
         for (auto& [order, truth] : truths)
             if (text.find(truth.ourTitle) != std::string::npos && !truth.ourTitle.empty())
                 return truth.oursLast ? IDNO : IDYES;
@@ -174,6 +207,45 @@ private:
     void Restart();
     void CheckEnd();
 
+    // ---- contacts ----
+    // One step of the contacts' walk, picked by the seed.
+    void ContactStep();
+    std::string NewName() { return "C" + std::to_string(seed) + "x" + std::to_string(++titles) + "y"; }
+    const ContactTruth* ContactNamedIn(const std::string& text) const;
+    TAutoPtr<CContact> CachedContact(const std::string& id);
+    // The server's copy read as a client reads it; none when it has none.
+    TAutoPtr<CContact> ServerContact(const std::string& id);
+    // Arms the fault for the next send of that command where the send will
+    // go (the lock before it is granted); none otherwise.
+    Met ArmContactFault(int32_t command, bool sendGoes);
+    void OurContactCreate(const CContact* pasteOf);
+    void OurContactEdit(ContactTruth& contact);
+    void OurContactDelete(ContactTruth& contact);
+    void OurTransfer(ContactTruth& contact);
+    void OtherContactCreate();
+    void OtherContactEdit(ContactTruth& contact);
+    void OtherContactDelete(ContactTruth& contact);
+    void OtherLock(ContactTruth& contact, bool hold);
+    void ContactSummary();
+    // At a connect: what is pending is sent and the contacts downloaded; the
+    // questions expected are added.
+    void ContactsAtConnect(std::vector<std::string>& expected);
+    // After a meeting of the worker with every contact (a connect, a
+    // download): all but the waiting ones as the users left them.
+    void ContactsMet();
+    // The end's first round left the waits as they were; the other user's
+    // locks go and the next download sends them.
+    void ContactsEndWaits();
+    void CheckContactsEnd();
+    void ContactsCleanUp();
+    bool ContactAsksAbout(const ContactTruth& contact) const
+    {
+        return contact.inCache && !contact.deletedHere && contact.onServer && contact.otherChanged &&
+               contact.PendingHere() && !contact.heldByOther;
+    }
+
+    std::map<int, ContactTruth> contacts;
+
     std::mt19937 rng;
     uint32_t seed = 0;
     bool twoServers = false;
@@ -197,6 +269,8 @@ void SyncLawTest::ExpectAsked(const std::vector<std::string>& expectedTitles)
         for (const auto& [order, truth] : truths)
             if (!truth.ourTitle.empty() && text.find(truth.ourTitle) != std::string::npos)
                 title = truth.ourTitle;
+        if (const ContactTruth* contact = ContactNamedIn(text))
+            title = contact->ourName;
         got.insert(title);
     }
     prompt.asked.clear();
@@ -422,7 +496,9 @@ void SyncLawTest::Reconnect()
     }
     online = true;
     SendAndPollBoth();
+    ContactsAtConnect(expected);
     ExpectAsked(expected);
+    ContactsMet();
     for (auto& [order, truth] : truths) {
         truth.inCache = truth.onServer = truth.exists;
         truth.create = Truth::Create::Confirmed;
@@ -436,6 +512,7 @@ void SyncLawTest::Restart()
 {
     Log("the program ends and starts again");
     service.ClearEventCache();
+    service.ClearContactCache();
     // The lists of servers still to be told are the program's memory: a
     // start makes each of its event's names' servers again.
     for (const auto& [order, truth] : truths)
@@ -487,7 +564,13 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     rng.seed(walkSeed * 2654435761u + static_cast<uint32_t>(servers));
     steps.str("");
     truths.clear();
+    contacts.clear();
     titles = 0;
+    SetContactsWindowOpen(true);
+    SetLockedContactID(0);
+    // A real server may keep a lock past a lost connection, until the client
+    // gives it back.
+    server.SetLocksOutliveConnections(true);
     online = false;
     server.ClearFaults();
     window.Clear();
@@ -503,6 +586,10 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
             if (truth.onServer &&
                 (!truth.onBoth || (truth.create == Truth::Create::Confirmed && !truth.deletedHere)))
                 there.push_back(&truth);
+        }
+        if (Pick(3) == 0) {
+            ContactStep();
+            continue;
         }
         const uint32_t roll = Pick(20);
         if (roll < 3)
@@ -530,8 +617,10 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
         // Connected and quiet: twice, so that what one round sends the next
         // finds settled.
         Reconnect();
+        ContactsEndWaits();
         Poll();
         CheckEnd();
+        CheckContactsEnd();
     }
     if (HasFailure())
         ADD_FAILURE() << "seed " << walkSeed << " (" << Name(servers) << "), steps:\n"
@@ -544,6 +633,449 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
         if (here)
             service.RemoveEvent(here->GetID());
     }
+    ContactsCleanUp();
+    SetContactsWindowOpen(false);
+}
+
+// ---- contacts ----
+
+const ContactTruth* SyncLawTest::ContactNamedIn(const std::string& text) const
+{
+    for (const auto& [order, contact] : contacts)
+        if (!contact.ourName.empty() && text.find(contact.ourName) != std::string::npos)
+            return &contact;
+    return nullptr;
+}
+
+TAutoPtr<CContact> SyncLawTest::CachedContact(const std::string& id)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(service.GetContactByUniqueID(id));
+    return contact;
+}
+
+TAutoPtr<CContact> SyncLawTest::ServerContact(const std::string& id)
+{
+    TAutoPtr<CContact> contact;
+    const auto stored = server.GetContact(id);
+    if (!stored)
+        return contact;
+    MemoryArchive archive(stored->bytes.data(), stored->bytes.size());
+    CQDStream stream(&archive);
+    contact.Reset(new CContact());
+    contact->Read(stream);
+    return contact;
+}
+
+Met SyncLawTest::ArmContactFault(int32_t command, bool sendGoes)
+{
+    lostBefore = window.Count(WM_QD_CONNECTIONLOST);
+    if (!sendGoes)
+        return Met::Answered;
+    return ArmFault(command);
+}
+
+void SyncLawTest::OurContactCreate(const CContact* pasteOf)
+{
+    ContactTruth truth;
+    truth.label = "c" + std::to_string(contacts.size() + 1);
+    truth.ourName = truth.last = NewName();
+    truth.oursLast = true;
+    truth.inCache = true;
+    const Met met = Online() ? ArmFault(wire::kCreateContact.number) : Met::NeverArrived;
+    TAutoPtr<CContact> contact;
+    if (pasteOf != nullptr) {
+        // As the contacts window pastes: the source's bytes under a fresh
+        // id, its revision with them; the user names it at once, so that a
+        // question names one contact.
+        const std::unique_ptr<COleDataSource> copied = pasteOf->CreateDataSource(false);
+        contact.Reset(CContact::FromClipboardData(*copied));
+        ASSERT_TRUE(contact);
+        TAutoPtr<CScheduleName> me;
+        me.Reset(service.GetName(ann));
+        contact->SetOwner(me.get());
+        contact->SetCreator(me.get());
+        contact->SetModifier(me.get());
+        contact->SetLinkedEvents(CIDList());
+    } else {
+        contact.Reset(testobjects::NewContact(service, ann));
+    }
+    contact->FirstName = truth.ourName;
+    Log(std::string("we ") + (pasteOf != nullptr ? "paste a copy of " + pasteOf->FirstName + " as " : "create ") +
+        truth.label + " " + truth.ourName + (Online() ? std::string(", ") + Name(met) : ", offline"));
+    service.AddContact(*contact);
+    service.SetContactReconciled(*contact, RS_Created);
+    truth.id = contact->UniqueID;
+    truth.create = met == Met::Answered       ? Truth::Create::Confirmed
+                   : met == Met::NeverArrived ? Truth::Create::NotReached
+                                              : Truth::Create::Reached;
+    truth.onServer = met != Met::NeverArrived;
+    contacts[static_cast<int>(contacts.size())] = truth;
+    if (Online()) {
+        contact->SendPendingChange();
+        AwaitSend(met);
+    }
+}
+
+void SyncLawTest::OurContactEdit(ContactTruth& truth)
+{
+    TAutoPtr<CContact> contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact) << truth.label;
+    const std::string name = NewName();
+    // The window's edit lock, taken before the edit is made.
+    const bool windowLock = Online() && truth.onServer && Pick(2) == 0;
+    if (windowLock) {
+        remote->ContactLocks().WindowLocks(contact->GetID());
+        int32_t code = 0;
+        std::string holder;
+        const bool asking = ContactAsksAbout(truth);
+        const bool granted = remote->LockContact(*contact, true, code, holder) != 0;
+        Log("we lock " + truth.label + " to edit it" + (granted ? "" : ": refused, " + holder + " holds it"));
+        ExpectAsked(asking ? std::vector<std::string>{truth.ourName} : std::vector<std::string>{});
+        if (!granted) {
+            SetLockedContactID(0);
+            EXPECT_EQ(code, 1000);
+            EXPECT_TRUE(truth.heldByOther) << "a lock refused that nobody else holds";
+            return;
+        }
+        EXPECT_FALSE(truth.heldByOther) << "a lock granted that another user holds";
+        if (asking) {
+            // Asked as the connect would have: ours stays where the user's
+            // change came last.
+            if (!truth.oursLast)
+                truth.updateUnanswered = truth.editedUnsent = false;
+            truth.otherChanged = false;
+        } else if (!truth.PendingHere()) {
+            // The lock took the server's newer copy.
+            truth.ourName = truth.last;
+            truth.otherChanged = false;
+        }
+        contact = CachedContact(truth.id);
+        ASSERT_TRUE(contact);
+    }
+    const bool sendGoes = truth.onServer && !truth.heldByOther;
+    const bool asking = Online() && sendGoes && truth.otherChanged;
+    const Met met = Online() ? ArmContactFault(wire::kUpdateContact.number, sendGoes) : Met::NeverArrived;
+    Log("we edit " + truth.label + " to " + name + (Online() ? std::string(", ") + Name(met) : ", offline"));
+    truth.ourName = name;
+    truth.last = name;
+    truth.oursLast = true;
+    contact->FirstName = name;
+    contact->UpdateMode = CContact::UM_Full;
+    service.UpdateContact(*contact);
+    service.SetContactReconciled(*contact, RS_Changed);
+    if (!Online()) {
+        truth.editedUnsent = true;
+        return;
+    }
+    if (windowLock)
+        remote->ContactLocks().HandToWorker(contact->GetID(), contact->UniqueID);
+    contact->SendPendingChange();
+    AwaitSend(met);
+    if (windowLock && Online()) {
+        int32_t code = 0;
+        remote->UnlockContact(*contact, true, code);
+    }
+    SetLockedContactID(0);
+    ExpectAsked(asking ? std::vector<std::string>{name} : std::vector<std::string>{});
+    if (!truth.onServer) {
+        // Another deleted it: the user is told and it leaves.
+        truth.exists = false;
+        truth.inCache = false;
+        truth.updateUnanswered = truth.editedUnsent = false;
+        return;
+    }
+    if (truth.heldByOther) {
+        // Refused at the lock: it waits, with nothing said.
+        truth.editedUnsent = true;
+        return;
+    }
+    truth.otherChanged = false;
+    truth.editedUnsent = false;
+    truth.updateUnanswered = met != Met::Answered;
+}
+
+void SyncLawTest::OurContactDelete(ContactTruth& truth)
+{
+    TAutoPtr<CContact> contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact) << truth.label;
+    const bool sendGoes = truth.onServer && !truth.heldByOther;
+    const Met met = Online() ? ArmContactFault(wire::kDeleteContact.number, sendGoes) : Met::NeverArrived;
+    Log("we delete " + truth.label + (Online() ? std::string(", ") + Name(met) : ", offline"));
+    truth.exists = false;
+    // The windows' rule: a create never sent leaves at once.
+    if (contact->Reconciled == RS_Created && !service.HasChangesSent(DBOT_Contact, truth.id)) {
+        RemoveContactFromCache(service, *contact);
+        server.ClearFaults();
+        truth.inCache = false;
+        return;
+    }
+    truth.deletedHere = true;
+    service.SetContactReconciled(*contact, RS_Deleted);
+    if (!Online())
+        return;
+    contact->SendPendingChange();
+    AwaitSend(met);
+    if (truth.heldByOther)
+        return;  // waits for the lock
+    if (met == Met::Answered) {
+        truth.inCache = truth.onServer = false;
+        truth.deletedHere = false;
+    } else if (met != Met::NeverArrived) {
+        truth.onServer = false;
+    }
+}
+
+void SyncLawTest::OurTransfer(ContactTruth& truth)
+{
+    TAutoPtr<CContact> contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact) << truth.label;
+    const Met met = ArmContactFault(45, true);
+    Log("we transfer " + truth.label + " to bob, " + Name(met));
+    CIDList ids;
+    ids.Add(contact->GetID());
+    remote->TransferContacts(ids, bob);
+    AwaitSend(met);
+    if (met != Met::NeverArrived)
+        truth.owner = "bob";
+    if (met == Met::Answered && !truth.otherChanged)
+        truth.ourName = truth.last;
+}
+
+void SyncLawTest::OtherContactCreate()
+{
+    ContactTruth truth;
+    truth.label = "c" + std::to_string(contacts.size() + 1);
+    truth.last = NewName();
+    truth.onServer = true;
+    Log("another user creates " + truth.label + " " + truth.last + " for ann");
+    TAutoPtr<CContact> contact;
+    contact.Reset(testobjects::NewContact(service, ann));
+    TAutoPtr<CScheduleName> by;
+    by.Reset(service.GetName(bob));
+    contact->SetCreator(by.get());
+    contact->SetModifier(by.get());
+    contact->FirstName = truth.last;
+    contact->UniqueID = "other-c" + std::to_string(seed) + "-" + std::to_string(titles);
+    contact->Revision = server.LastRevision() + 1;
+    server.SetLastRevision(contact->Revision);
+    server.PutContact(*contact);
+    truth.id = contact->UniqueID;
+    contacts[static_cast<int>(contacts.size())] = truth;
+}
+
+void SyncLawTest::OtherContactEdit(ContactTruth& truth)
+{
+    const std::string name = NewName();
+    const bool sameUser = Pick(2) == 0 && !truth.heldByOther;
+    TAutoPtr<CScheduleName> by;
+    by.Reset(service.GetName(sameUser ? ann : bob));
+    const bool changed = server.ChangeContact(truth.id, [&](CContact& contact) {
+        contact.FirstName = name;
+        contact.LastModified += 60;
+        contact.SetModifier(by.get());
+    });
+    Log(std::string(sameUser ? "ann on her other computer" : "another user") + " edits " + truth.label + " to " +
+        name + (changed ? "" : ": refused, our lock is still held"));
+    if (!changed) {
+        // Only a lock of ours, from a send whose connection was lost, may
+        // keep it; the next connect gives it back.
+        const auto holder = server.GetLock(truth.id);
+        EXPECT_TRUE(holder && !truth.heldByOther) << "refused with no lock of ours";
+        return;
+    }
+    truth.last = name;
+    truth.oursLast = false;
+    truth.otherChanged = true;
+}
+
+void SyncLawTest::OtherContactDelete(ContactTruth& truth)
+{
+    if (server.GetLock(truth.id) && !truth.heldByOther) {
+        Log("another user cannot delete " + truth.label + ": our lock is still held");
+        return;
+    }
+    Log("another user deletes " + truth.label);
+    server.SetLock(truth.id, "");
+    server.RemoveContact(truth.id);
+    truth.heldByOther = false;
+    truth.onServer = false;
+    truth.otherChanged = false;
+    if (truth.inCache && truth.create != Truth::Create::Confirmed && !truth.deletedHere) {
+        truth.last = truth.ourName;
+        truth.oursLast = true;
+        return;
+    }
+    truth.exists = false;
+}
+
+void SyncLawTest::OtherLock(ContactTruth& truth, bool hold)
+{
+    if (hold && server.GetLock(truth.id)) {
+        Log("another user cannot lock " + truth.label + ": our lock is still held");
+        return;
+    }
+    Log(std::string("another user ") + (hold ? "locks " : "unlocks ") + truth.label);
+    server.SetLock(truth.id, hold ? "bob" : "");
+    truth.heldByOther = hold;
+}
+
+void SyncLawTest::ContactSummary()
+{
+    Log("contacts download");
+    std::vector<std::string> expected;
+    for (const auto& [order, contact] : contacts)
+        if (ContactAsksAbout(contact))
+            expected.push_back(contact.ourName);
+    CIDList owners{ann};
+    owners.Add(bob);
+    remote->GetContactSummary(owners, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitBothIdle());
+    ExpectAsked(expected);
+    ContactsMet();
+}
+
+void SyncLawTest::ContactsAtConnect(std::vector<std::string>& expected)
+{
+    for (const auto& [order, contact] : contacts)
+        if (ContactAsksAbout(contact))
+            expected.push_back(contact.ourName);
+    service.SendUnreconciledContacts();
+    ASSERT_TRUE(WaitBothIdle());
+    CIDList owners{ann};
+    owners.Add(bob);
+    remote->GetContactSummary(owners, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitBothIdle());
+}
+
+void SyncLawTest::ContactsMet()
+{
+    for (auto& [order, contact] : contacts) {
+        if (contact.Waits()) {
+            // Refused at the lock: a create whose reply was lost is known
+            // made by now, and an update of ours is still to go.
+            contact.create = Truth::Create::Confirmed;
+            if (contact.updateUnanswered)
+                contact.editedUnsent = true;
+            contact.updateUnanswered = false;
+            continue;
+        }
+        contact.inCache = contact.onServer = contact.exists;
+        contact.create = Truth::Create::Confirmed;
+        contact.updateUnanswered = contact.editedUnsent = contact.otherChanged = contact.deletedHere = false;
+        if (contact.exists)
+            contact.ourName = contact.last;
+    }
+}
+
+void SyncLawTest::ContactStep()
+{
+    std::vector<ContactTruth*> ours;   // ours to edit or delete
+    std::vector<ContactTruth*> still;  // ours in step, to transfer
+    std::vector<ContactTruth*> there;  // on the server, for the others
+    for (auto& [order, contact] : contacts) {
+        if (contact.inCache && !contact.deletedHere)
+            ours.push_back(&contact);
+        if (contact.inCache && !contact.deletedHere && !contact.PendingHere() && contact.onServer &&
+            contact.create == Truth::Create::Confirmed && contact.owner == "ann" && !contact.heldByOther)
+            still.push_back(&contact);
+        if (contact.onServer)
+            there.push_back(&contact);
+    }
+    const auto any = [this](std::vector<ContactTruth*>& from) -> ContactTruth& {
+        return *from[Pick(static_cast<uint32_t>(from.size()))];
+    };
+    const uint32_t roll = Pick(20);
+    if (roll < 3) {
+        OurContactCreate(nullptr);
+    } else if (roll < 4 && !ours.empty()) {
+        const TAutoPtr<CContact> source = CachedContact(any(ours).id);
+        ASSERT_TRUE(source);
+        OurContactCreate(source.get());
+    } else if (roll < 8 && !ours.empty()) {
+        OurContactEdit(any(ours));
+    } else if (roll < 9 && !ours.empty()) {
+        OurContactDelete(any(ours));
+    } else if (roll < 10 && !still.empty() && online) {
+        OurTransfer(any(still));
+    } else if (roll < 11) {
+        OtherContactCreate();
+    } else if (roll < 14 && !there.empty()) {
+        OtherContactEdit(any(there));
+    } else if (roll < 15 && !there.empty()) {
+        OtherContactDelete(any(there));
+    } else if (roll < 17 && !there.empty()) {
+        ContactTruth& contact = any(there);
+        OtherLock(contact, !contact.heldByOther);
+    } else if (online) {
+        ContactSummary();
+    }
+}
+
+void SyncLawTest::ContactsEndWaits()
+{
+    bool waited = false;
+    for (const auto& [order, contact] : contacts) {
+        if (!contact.Waits())
+            continue;
+        // The lock another holds at the reconnect: the change waits, with
+        // no message, for the next contacts download, connect or start.
+        waited = true;
+        SCOPED_TRACE(contact.label + " waits for the other's lock");
+        service.ClearContactCache();
+        TAutoPtr<CContact> here = CachedContact(contact.id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->Reconciled, contact.deletedHere ? RS_Deleted : RS_Changed);
+        EXPECT_EQ(here->FirstName, contact.ourName);
+        EXPECT_EQ(server.GetLock(contact.id), std::optional<std::string>("bob"));
+    }
+    for (auto& [order, contact] : contacts)
+        if (contact.heldByOther)
+            OtherLock(contact, false);
+    if (waited)
+        ContactSummary();
+}
+
+void SyncLawTest::CheckContactsEnd()
+{
+    size_t existing = 0;
+    service.ClearContactCache();
+    for (const auto& [order, contact] : contacts) {
+        SCOPED_TRACE(contact.label + " (" + contact.last + ")");
+        TAutoPtr<CContact> here = CachedContact(contact.id);
+        TAutoPtr<CContact> there = ServerContact(contact.id);
+        EXPECT_EQ(static_cast<bool>(here), contact.exists) << "in the cache";
+        EXPECT_EQ(static_cast<bool>(there), contact.exists) << "on the server";
+        if (contact.exists && there) {
+            ++existing;
+            EXPECT_EQ(there->FirstName, contact.last) << "on the server";
+            ASSERT_TRUE(there->GetOwner());
+            EXPECT_EQ(there->GetOwner()->GetUser().GetName(), contact.owner) << "the owner on the server";
+            if (here) {
+                EXPECT_EQ(here->FirstName, contact.last);
+                EXPECT_EQ(here->Reconciled, RS_InStep);
+                EXPECT_EQ(here->Revision, server.GetContact(contact.id)->revision);
+                ASSERT_TRUE(here->GetOwner());
+                EXPECT_EQ(here->GetOwner()->GetUser().GetName(), contact.owner) << "the owner in the cache";
+            }
+        }
+        EXPECT_FALSE(service.HasChangesSent(DBOT_Contact, contact.id)) << "a send still on record";
+        EXPECT_EQ(server.GetLock(contact.id), std::nullopt) << "a lock left on the server";
+    }
+    EXPECT_EQ(server.ContactIDs().size(), existing) << "a contact twice, or one nobody made";
+    EXPECT_EQ(window.Count(WM_QD_CONTACTIDREFUSED), 0u);
+    EXPECT_EQ(server.UnlockedChangesRefused(), 0);
+}
+
+void SyncLawTest::ContactsCleanUp()
+{
+    for (const auto& [order, contact] : contacts) {
+        server.SetLock(contact.id, "");
+        server.RemoveContact(contact.id);
+        if (TAutoPtr<CContact> here = CachedContact(contact.id))
+            RemoveContactFromCache(service, *here);
+    }
+    contacts.clear();
 }
 
 uint32_t FromEnvironment(const char* name, uint32_t fallback)

@@ -993,3 +993,51 @@ TEST_F(LostReplyTest, AnEarlierBuildsPendingPasteStaysNewAfterAnUnansweredResend
 }
 
 }  // namespace
+
+namespace {
+
+// Another user edits a contact, then the user edits it here while connected:
+// the update's lock finds the other's copy and asks, and No keeps the edit.
+// Its update then never arrives, or arrives with its reply lost: the next
+// connect sends it (or knows it ours) without asking the same again.
+TEST_F(LostReplyTest, AnEditKeptOverAnothersIsAskedAboutOnceWhateverBecameOfItsUpdate)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    for (Went went : {Went::Answered, Went::Reached, Went::NeverReached}) {
+        SCOPED_TRACE(Name(went));
+        ASSERT_TRUE(ConnectAndOpen());
+        const std::string id = CreateHere(Kind::Contact, "First");
+        Send(Kind::Contact, id);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(server.ChangeContact(id, [&](CContact& contact) {
+            contact.FirstName = "Other";
+            contact.LastModified += 60;
+            contact.SetModifier(bob.get());
+        }));
+        if (went != Went::Answered)
+            server.SetFault(Command(Kind::Contact, Change::Update),
+                            went == Went::Reached ? Fault::ResetAfter(0).Times(1) : Fault::Drop().Times(1));
+        CScriptedPrompt answering({IDNO, IDNO, IDNO});
+        EditHere(Kind::Contact, id, "Third");
+        if (went == Went::Answered) {
+            ASSERT_TRUE(WaitIdle());
+        } else {
+            ASSERT_TRUE(
+                WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+        }
+        remote->Disconnect();
+        server.ClearFaults();
+        ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+        Reconnect();
+        EXPECT_EQ(answering.Questions().size(), 1u);
+        ExpectEnd(Kind::Contact, id, true, "Third");
+        EndCase(Kind::Contact, id);
+        if (HasFatalFailure())
+            return;
+    }
+    SetContactsWindowOpen(false);
+}
+
+}  // namespace

@@ -198,9 +198,11 @@ std::optional<int32_t> CCommThread::OwnEarlierSend(const CScheduleEvent& ours, c
 }
 
 std::optional<int32_t> CCommThread::OwnEarlierContactSend(const CContact& ours, const std::vector<std::string>& sent,
-                                                          worker::CreateOrigin origin, bool& changedSince)
+                                                          worker::CreateOrigin origin, bool& changedSince,
+                                                          std::string& serverForm)
 {
     changedSince = false;
+    serverForm.clear();
     if (sent.empty())
         return std::nullopt;
     TAutoPtr<CContact> copy;
@@ -210,7 +212,10 @@ std::optional<int32_t> CCommThread::OwnEarlierContactSend(const CContact& ours, 
     if (!LoadContact(*copy, RequestConnection, found) || !found)
         return std::nullopt;
     const auto revision = RevisionIfSent(*copy, sent);
-    if (!revision) {
+    if (revision) {
+        // RevisionIfSent read the copy's form; reading it again gives the same.
+        serverForm = worker::ReadForm(*copy);
+    } else {
         // Under an id made here nothing but our create can be, whoever
         // changed or transferred it since.
         changedSince = origin == worker::CreateOrigin::Made || OursChangedSince(*copy, ours);
@@ -828,8 +833,9 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
     // another's: this contact goes again under a fresh id.
     std::optional<int32_t> earlier;
     bool changedSince = false;
+    std::string serverForm;
     if (result == 1000) {
-        earlier = OwnEarlierContactSend(*contact, sent, origin, changedSince);
+        earlier = OwnEarlierContactSend(*contact, sent, origin, changedSince, serverForm);
         if (earlier || changedSince)
             result = 0;
         else if (IsStopping())
@@ -879,10 +885,15 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
             settle();
             return result;
         }
-        now->Reconciled = RS_Changed;
-        Service().SetContactReconciled(*now, RS_Changed);
+        // Not changed here since: in step at that revision, with nothing to
+        // send (an update would wait for a lock another may hold, and meet
+        // the other's later change as a change on both sides).
+        const bool unchanged = !serverForm.empty() && worker::SentForm(*now, server) == serverForm;
+        now->Reconciled = unchanged ? RS_InStep : RS_Changed;
+        Service().SetContactReconciled(*now, now->Reconciled);
         settle();
-        SendUpdateContact(uniqueID);
+        if (!unchanged)
+            SendUpdateContact(uniqueID);
         return result;
     }
     if (result == 0) {

@@ -811,6 +811,8 @@ void SyncLawTest::OurContactDelete(ContactTruth& truth)
         return;
     }
     truth.deletedHere = true;
+    // Set on the object first: the store keeps a create a create.
+    contact->Reconciled = RS_Deleted;
     service.SetContactReconciled(*contact, RS_Deleted);
     if (!Online())
         return;

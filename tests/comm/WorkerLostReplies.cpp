@@ -1040,4 +1040,46 @@ TEST_F(LostReplyTest, AnEditKeptOverAnothersIsAskedAboutOnceWhateverBecameOfItsU
     SetContactsWindowOpen(false);
 }
 
+// Our create stored with its reply lost; at the reconnect another user holds
+// the contact's lock. The create's resend finds the server's copy as we sent
+// it: in step at its revision, with nothing to send and no lock to wait for.
+// The other then edits it and lets it go: the next download takes the edit
+// without asking, as nothing was changed here.
+TEST_F(LostReplyTest, OurCreateWithItsReplyLostIsInStepThoughAnotherHoldsItsLock)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = CreateHere(Kind::Contact, "First");
+    server.SetFault(Command(Kind::Contact, Change::Create), Fault::ResetAfter(0).Times(1));
+    Send(Kind::Contact, id);
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    remote->Disconnect();
+    server.ClearFaults();
+    ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+    server.SetLock(id, "bob");
+    CScriptedPrompt answering({IDNO, IDNO, IDNO});
+    Reconnect();
+    {
+        service.ClearContactCache();
+        TAutoPtr<CContact> here = CachedContact(id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->Reconciled, RS_InStep);
+        EXPECT_EQ(here->Revision, server.GetContact(id)->revision);
+    }
+    ASSERT_TRUE(server.ChangeContact(id, [&](CContact& contact) {
+        contact.FirstName = "Other";
+        contact.LastModified += 60;
+        contact.SetModifier(bob.get());
+    }));
+    server.SetLock(id, "");
+    remote->GetContactSummary(CIDList{ann}, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(answering.Questions().empty()) << answering.Questions().front().text;
+    ExpectEnd(Kind::Contact, id, true, "Other");
+    EndCase(Kind::Contact, id);
+    SetContactsWindowOpen(false);
+}
+
 }  // namespace

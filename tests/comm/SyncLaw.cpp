@@ -987,7 +987,12 @@ void SyncLawTest::ContactStep()
     const auto any = [this](std::vector<ContactTruth*>& from) -> ContactTruth& {
         return *from[Pick(static_cast<uint32_t>(from.size()))];
     };
-    const uint32_t roll = Pick(20);
+    // Contacts travel only while connected: a connect now and then.
+    if (!online && Pick(4) == 0) {
+        Reconnect();
+        return;
+    }
+    const uint32_t roll = Pick(22);
     if (roll < 3) {
         OurContactCreate(nullptr);
     } else if (roll < 4 && !ours.empty()) {
@@ -998,15 +1003,15 @@ void SyncLawTest::ContactStep()
         OurContactEdit(any(ours));
     } else if (roll < 9 && !ours.empty()) {
         OurContactDelete(any(ours));
-    } else if (roll < 10 && !still.empty() && online) {
+    } else if (roll < 11 && !still.empty() && online) {
         OurTransfer(any(still));
-    } else if (roll < 11) {
+    } else if (roll < 12) {
         OtherContactCreate();
-    } else if (roll < 14 && !there.empty()) {
-        OtherContactEdit(any(there));
     } else if (roll < 15 && !there.empty()) {
+        OtherContactEdit(any(there));
+    } else if (roll < 16 && !there.empty()) {
         OtherContactDelete(any(there));
-    } else if (roll < 17 && !there.empty()) {
+    } else if (roll < 18 && !there.empty()) {
         ContactTruth& contact = any(there);
         OtherLock(contact, !contact.heldByOther);
     } else if (online) {

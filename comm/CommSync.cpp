@@ -1056,7 +1056,13 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
                                      wire::TransferBody(targetUserName, entries), wire::DecodeTransfer, longTimeout);
     if (!reply)
         return 0;
+    // The reply's revision is that of the server's copy with the new owner,
+    // which may hold another's change the cache never had: the cache keeps
+    // its own, so that the next download or lock reads the copy, and the
+    // transfer stays on record to tell our change there from another's.
+    std::unordered_set<std::string> movedIDs;
     for (const wire::TransferredContact& moved : reply->contacts) {
+        movedIDs.insert(moved.uniqueID);
         TAutoPtr<CContact> contact;
         contact.Reset(service.GetContactByUniqueID(moved.uniqueID));
         if (!contact)
@@ -1064,14 +1070,13 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
         if (target)
             contact->SetOwner(target.get());
         contact->OwnerChangedOn = moved.time.value;
-        contact->Revision = moved.revision;
         contact->UpdateMode = CContact::UM_FullQuiet;
         service.UpdateContact(*contact);
     }
-    // Answered: the cache holds what came back (the rest the server did not
-    // move), so the record goes.
+    // Those the server did not move: nothing of ours travels.
     for (const wire::TransferEntry& entry : entries)
-        worker::Settle(worker::kSentContact, entry.uniqueID, server);
+        if (!movedIDs.count(entry.uniqueID))
+            worker::Settle(worker::kSentContact, entry.uniqueID, server);
     return reply->result;
 }
 

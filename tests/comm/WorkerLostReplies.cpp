@@ -329,6 +329,21 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
     }
 
+    // A contact made here and answered, then edited by another user to
+    // "Other"; connected.
+    void CreateThenOthersEdit(CScheduleName& by, std::string& id)
+    {
+        ASSERT_TRUE(ConnectAndOpen());
+        id = CreateHere(Kind::Contact, "First");
+        Send(Kind::Contact, id);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(server.ChangeContact(id, [&](CContact& contact) {
+            contact.FirstName = "Other";
+            contact.LastModified += 60;
+            contact.SetModifier(&by);
+        }));
+    }
+
     // Whatever a case left goes.
     void EndCase(Kind kind, const std::string& id)
     {
@@ -1007,15 +1022,8 @@ TEST_F(LostReplyTest, AnEditKeptOverAnothersIsAskedAboutOnceWhateverBecameOfItsU
     bob.Reset(service.GetName(AddName("bob")));
     for (Went went : {Went::Answered, Went::Reached, Went::NeverReached}) {
         SCOPED_TRACE(Name(went));
-        ASSERT_TRUE(ConnectAndOpen());
-        const std::string id = CreateHere(Kind::Contact, "First");
-        Send(Kind::Contact, id);
-        ASSERT_TRUE(WaitIdle());
-        ASSERT_TRUE(server.ChangeContact(id, [&](CContact& contact) {
-            contact.FirstName = "Other";
-            contact.LastModified += 60;
-            contact.SetModifier(bob.get());
-        }));
+        std::string id;
+        ASSERT_NO_FATAL_FAILURE(CreateThenOthersEdit(*bob, id));
         if (went != Went::Answered)
             server.SetFault(Command(Kind::Contact, Change::Update),
                             went == Went::Reached ? Fault::ResetAfter(0).Times(1) : Fault::Drop().Times(1));
@@ -1079,6 +1087,43 @@ TEST_F(LostReplyTest, OurCreateWithItsReplyLostIsInStepThoughAnotherHoldsItsLock
     EXPECT_TRUE(answering.Questions().empty()) << answering.Questions().front().text;
     ExpectEnd(Kind::Contact, id, true, "Other");
     EndCase(Kind::Contact, id);
+    SetContactsWindowOpen(false);
+}
+
+// Another user edits a contact the cache holds in step; then the user here
+// transfers it to bob, answered, and edits it or does nothing. The transfer's
+// revision covers the other's edit, which the cache never saw: an edit here
+// is asked about (both changed), and with nothing here the next download
+// takes the other's edit. Either way the contact keeps bob as its owner.
+TEST_F(LostReplyTest, OurTransferOfAContactAnotherChangedLeavesTheOthersChangeToBeMet)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    contactOwners.Add(bob->GetID());
+    for (bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "an edit here" : "nothing here");
+        std::string id;
+        ASSERT_NO_FATAL_FAILURE(CreateThenOthersEdit(*bob, id));
+        CIDList ids;
+        ids.Add(CachedContact(id)->GetID());
+        remote->TransferContacts(ids, bob->GetID());
+        ASSERT_TRUE(WaitIdle());
+        CScriptedPrompt answering({IDNO, IDNO, IDNO});
+        if (edit) {
+            EditHere(Kind::Contact, id, "Third");
+            ASSERT_TRUE(WaitIdle());
+        }
+        remote->Disconnect();
+        ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+        Reconnect();
+        EXPECT_EQ(answering.Questions().size(), edit ? 1u : 0u);
+        ExpectEnd(Kind::Contact, id, true, edit ? "Third" : "Other");
+        EXPECT_EQ(server.GetContact(id)->owner, "bob");
+        EndCase(Kind::Contact, id);
+        if (HasFatalFailure())
+            return;
+    }
     SetContactsWindowOpen(false);
 }
 

@@ -750,6 +750,10 @@ bool CCommThread::GetContactSummary(const CIDList& owners)
                     service.SetContactReconciled(*contact, RS_Removed);
                     RemoveContactFromCache(row.ContactID);
                 }
+                // Gone from the server: a transfer of ours on record went
+                // with it.
+                if (sentOnRecord.count(uniqueID))
+                    worker::Settle(worker::kSentContact, uniqueID, ContactedName());
             } else if (state != kStateKeptLocal) {
                 sendLocal();
             }

@@ -1091,18 +1091,21 @@ TEST_F(LostReplyTest, OurCreateWithItsReplyLostIsInStepThoughAnotherHoldsItsLock
 }
 
 // Another user edits a contact the cache holds in step; then the user here
-// transfers it to bob, answered, and edits it or does nothing. The transfer's
-// revision covers the other's edit, which the cache never saw: an edit here
-// is asked about (both changed), and with nothing here the next download
-// takes the other's edit. Either way the contact keeps bob as its owner.
+// transfers it to bob, answered, and edits it or does nothing, or another
+// deletes it. The transfer's revision covers the other's edit, which the
+// cache never saw: an edit here is asked about (both changed), and with
+// nothing here the next download takes the other's edit. Either way the
+// contact keeps bob as its owner. Deleted, it leaves the cache and the
+// transfer's record goes with it.
 TEST_F(LostReplyTest, OurTransferOfAContactAnotherChangedLeavesTheOthersChangeToBeMet)
 {
     SetContactsWindowOpen(true);
     TAutoPtr<CScheduleName> bob;
     bob.Reset(service.GetName(AddName("bob")));
     contactOwners.Add(bob->GetID());
-    for (bool edit : {false, true}) {
-        SCOPED_TRACE(edit ? "an edit here" : "nothing here");
+    enum class After { Nothing, Edit, OthersDelete };
+    for (After after : {After::Nothing, After::Edit, After::OthersDelete}) {
+        SCOPED_TRACE(LostReplyCaseName(after, {"nothing here", "an edit here", "another's delete"}));
         std::string id;
         ASSERT_NO_FATAL_FAILURE(CreateThenOthersEdit(*bob, id));
         CIDList ids;
@@ -1110,16 +1113,20 @@ TEST_F(LostReplyTest, OurTransferOfAContactAnotherChangedLeavesTheOthersChangeTo
         remote->TransferContacts(ids, bob->GetID());
         ASSERT_TRUE(WaitIdle());
         CScriptedPrompt answering({IDNO, IDNO, IDNO});
-        if (edit) {
+        if (after == After::Edit) {
             EditHere(Kind::Contact, id, "Third");
             ASSERT_TRUE(WaitIdle());
         }
         remote->Disconnect();
         ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+        if (after == After::OthersDelete)
+            server.RemoveContact(id);
         Reconnect();
-        EXPECT_EQ(answering.Questions().size(), edit ? 1u : 0u);
-        ExpectEnd(Kind::Contact, id, true, edit ? "Third" : "Other");
-        EXPECT_EQ(server.GetContact(id)->owner, "bob");
+        EXPECT_EQ(answering.Questions().size(), after == After::Edit ? 1u : 0u);
+        ExpectEnd(Kind::Contact, id, after != After::OthersDelete, after == After::Edit ? "Third" : "Other");
+        if (after != After::OthersDelete) {
+            EXPECT_EQ(server.GetContact(id)->owner, "bob");
+        }
         EndCase(Kind::Contact, id);
         if (HasFatalFailure())
             return;

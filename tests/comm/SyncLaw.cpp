@@ -18,6 +18,16 @@
 // another changed the event (the revisions cannot tell whether ours came
 // first). The answer to a question is "No" (keep ours) where the user's
 // change came last, else "Yes".
+//
+// Contacts walk beside the events, on the first server: creates, pastes,
+// edits (some under the contacts window's edit lock), deletes and transfers
+// of ours, and another user's creates, edits, deletes and lock holds. At the
+// end no lock this client took is left on the server, and each contact keeps
+// the owner the users left it with. The one wait the law allows: an edit or
+// delete of ours whose lock another user holds at the reconnect waits, with
+// nothing said, until the next contacts download, connect or start (when the
+// lock is refused nothing else happens). The end checks it waited, then the
+// other lets go and the next download sends it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -183,8 +193,9 @@ private:
     // Checks the questions of the step against those expected.
     void ExpectAsked(const std::vector<std::string>& expectedTitles);
 
-    // Arms the fault for the next send of that command on the first server.
-    Met ArmFault(int32_t command);
+    // Arms the fault for the next send of that command on the first server,
+    // or, for an object on both, on either server or both.
+    Met ArmFault(int32_t command, const std::vector<testserver::CTestServer*>& on = {});
     // Waits for the send's end: idle, or the connection lost (then down).
     void AwaitSend(Met met);
 
@@ -285,18 +296,30 @@ void SyncLawTest::ExpectAsked(const std::vector<std::string>& expectedTitles)
     }
 }
 
-Met SyncLawTest::ArmFault(int32_t command)
+Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestServer*>& on)
 {
     lostBefore = window.Count(WM_QD_CONNECTIONLOST);
     const uint32_t roll = Pick(8);
     if (roll < 4)
         return Met::Answered;
-    if (roll == 4 || roll == 5) {
-        server.SetFault(command, roll == 4 ? Fault::Drop().Times(1) : Fault::ResetAfter(0).Times(1));
-        return roll == 4 ? Met::NeverArrived : Met::ReplyLost;
+    std::vector<testserver::CTestServer*> faulted{&server};
+    if (on.size() > 1) {
+        const uint32_t which = Pick(3);
+        if (which == 1)
+            faulted = {&second};
+        else if (which == 2)
+            faulted = {&server, &second};
+        if (which != 0)
+            Log(which == 1 ? "(the send to the second server meets the fault, the first is answered)"
+                           : "(the sends to both servers meet the fault)");
     }
-    server.SetFault(command, Fault::ResetAfter(1 + Pick(10)).Times(1));
-    return Met::ResetMidReply;
+    const Met met = roll == 4 ? Met::NeverArrived : roll == 5 ? Met::ReplyLost : Met::ResetMidReply;
+    const Fault fault = roll == 4   ? Fault::Drop().Times(1)
+                        : roll == 5 ? Fault::ResetAfter(0).Times(1)
+                                    : Fault::ResetAfter(1 + Pick(10)).Times(1);
+    for (testserver::CTestServer* to : faulted)
+        to->SetFault(command, fault);
+    return met;
 }
 
 void SyncLawTest::AwaitSend(Met met)
@@ -305,9 +328,12 @@ void SyncLawTest::AwaitSend(Met met)
         ASSERT_TRUE(WaitBothIdle());
         return;
     }
-    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > lostBefore && !remote->IsBusy(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return window.Count(WM_QD_CONNECTIONLOST) > lostBefore && !remote->IsBusy() && !remote2->IsBusy();
+    }));
     ASSERT_TRUE(WaitBothIdle());
     server.ClearFaults();
+    second.ClearFaults();
     Down();
 }
 
@@ -319,7 +345,7 @@ void SyncLawTest::OurCreate()
     truth.ourTitle = truth.last = NewTitle();
     truth.oursLast = true;
     truth.inCache = true;
-    const Met met = Online() ? ArmFault(wire::kCreateEvent.number) : Met::NeverArrived;
+    const Met met = Online() ? ArmFault(wire::kCreateEvent.number, ServersOf(truth)) : Met::NeverArrived;
     Log(std::string("we create ") + truth.label + " as " + truth.ourTitle + (truth.onBoth ? " on both servers" : "") +
         (Online() ? std::string(", ") + Name(met) : ", offline"));
     TAutoPtr<CScheduleEvent> event;
@@ -345,7 +371,7 @@ void SyncLawTest::OurEdit(Truth& truth)
 {
     const std::string title = NewTitle();
     const bool asking = Online() && truth.onServer && truth.otherChanged;
-    const Met met = Online() ? ArmFault(wire::kUpdateEvent.number) : Met::NeverArrived;
+    const Met met = Online() ? ArmFault(wire::kUpdateEvent.number, ServersOf(truth)) : Met::NeverArrived;
     Log("we edit " + truth.label + " to " + title + (Online() ? std::string(", ") + Name(met) : ", offline"));
     // The question, if any, names the title the cache holds when it comes.
     truth.ourTitle = title;
@@ -373,7 +399,7 @@ void SyncLawTest::OurEdit(Truth& truth)
 
 void SyncLawTest::OurDelete(Truth& truth)
 {
-    const Met met = Online() ? ArmFault(wire::kDeleteEvent.number) : Met::NeverArrived;
+    const Met met = Online() ? ArmFault(wire::kDeleteEvent.number, ServersOf(truth)) : Met::NeverArrived;
     Log("we delete " + truth.label + (Online() ? std::string(", ") + Name(met) : ", offline"));
     truth.exists = false;
     truth.deletedHere = true;
@@ -382,6 +408,7 @@ void SyncLawTest::OurDelete(Truth& truth)
         truth.inCache = false;
         truth.deletedHere = false;
         server.ClearFaults();
+        second.ClearFaults();
         return;
     }
     if (!Online())

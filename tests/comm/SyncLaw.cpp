@@ -137,8 +137,10 @@ class CLawPrompt : public CScriptedPrompt {
 public:
     std::function<int(const std::string& text)> decide;
     std::vector<std::string> asked;
+    std::vector<std::string> shown;  // every message, since last cleared
     int MessageBox(const std::string& text, const std::string& caption, uint32_t style, uint32_t helpId) override
     {
+        shown.push_back(text);
         const int fallback = CScriptedPrompt::MessageBox(text, caption, style, helpId);
         if ((style & 0xF) != MB_YESNO && (style & 0xF) != MB_YESNOCANCEL)
             return fallback;
@@ -966,6 +968,7 @@ void SyncLawTest::ContactSummary()
 
 void SyncLawTest::ContactsAtConnect(std::vector<std::string>& expected)
 {
+    prompt.shown.clear();
     for (const auto& [order, contact] : contacts)
         if (ContactAsksAbout(contact))
             expected.push_back(contact.ourName);
@@ -1062,6 +1065,8 @@ void SyncLawTest::ContactsEndWaits()
         EXPECT_EQ(here->Reconciled, contact.deletedHere ? RS_Deleted : RS_Changed);
         EXPECT_EQ(here->FirstName, contact.ourName);
         EXPECT_EQ(server.GetLock(contact.id), std::optional<std::string>("bob"));
+        for (const std::string& text : prompt.shown)
+            EXPECT_EQ(text.find(contact.ourName), std::string::npos) << "a message at the reconnect: " << text;
     }
     for (auto& [order, contact] : contacts)
         if (contact.heldByOther)

@@ -564,6 +564,7 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
         return perServer.count(event.GetInfo().GetUniqueID()) ? worker::RevisionOn(event, serverName)
                                                                : event.GetInfo().GetRevision();
     };
+    const std::unordered_set<std::string> sentOnRecord = worker::WithSendsOnRecord(worker::kSentEvent);
 
     CIDList ids;
     service.GetEventIDsInRange(range, ids);
@@ -582,8 +583,14 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
                 continue;
             handled[found->second] = true;
             if (entries[found->second].revision == revisionHere(*event) && state != kStateResolving &&
-                !refetch.count(uniqueID))
+                !refetch.count(uniqueID)) {
+                // In step at the server's revision: a send on record was
+                // answered and stored, or never changed the server (a program
+                // ended between storing an answer and settling its record).
+                if (state == RS_InStep && sentOnRecord.count(uniqueID))
+                    worker::Settle(worker::kSentEvent, uniqueID, serverName);
                 continue;
+            }
             // A local change still to be sent wins over the server's copy; the
             // update sender reconciles the two.
             if (HasLocalChange(state)) {

@@ -22,15 +22,18 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "comm/SentChanges.h"
 #include "comm/WorkerMessages.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "tests/comm/support/ChildClient.h"
 #include "tests/comm/support/ServersFixture.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScopedTimeZone.h"
@@ -116,6 +119,12 @@ protected:
 
     // One walk; false (with the steps in the failure) when the law broke.
     void Walk(uint32_t seed, Servers servers, int steps);
+    // The seeds of the environment (or CI's few), each in every mode.
+    void WalkTheSeeds();
+
+    // The other clients as real workers and caches in processes of their
+    // own, killed now and then in the middle of a request.
+    bool children = false;
 
 private:
     uint32_t Pick(uint32_t count) { return static_cast<uint32_t>(rng() % count); }
@@ -168,11 +177,36 @@ private:
     void OtherCreate();
     void OtherEdit(Truth& truth);
     void OtherDelete(Truth& truth);
+    // What another's delete leaves of the truth.
+    void OthersDeleted(Truth& truth);
     void Poll();
     void Down();
     void Reconnect();
     void Restart();
     void CheckEnd();
+
+    // The other clients' steps (with children set): ann on her second
+    // computer and bob, each a real worker with a cache of its own.
+    struct OtherClient {
+        std::unique_ptr<CChildClient> client;
+        bool online = false;
+        std::string who;
+    };
+    // How a change of another client ends.
+    enum class ChildEnd { Answered, KilledWhileAnswerHeld, KilledAtAWrite };
+    void StartChildren();
+    void StopChildren();
+    void ChildStep(const std::vector<Truth*>& there);
+    // The client started and connected (else polled): its copies current.
+    void ChildCatchUp(OtherClient& other);
+    void ChildCreate(OtherClient& other);
+    void ChildEdit(OtherClient& other, Truth& truth, ChildEnd end);
+    void ChildDelete(OtherClient& other, Truth& truth);
+    // Runs a command of the client; a question there fails the walk (its
+    // copies are current whenever it changes anything).
+    CChildClient::Reply ChildCommand(OtherClient& other, const std::string& line);
+    void CheckChildren();
+    std::vector<OtherClient> others;
 
     std::mt19937 rng;
     uint32_t seed = 0;
@@ -368,6 +402,11 @@ void SyncLawTest::OtherDelete(Truth& truth)
     Log("another user deletes " + truth.label);
     for (testserver::CTestServer* on : ServersOf(truth))
         on->RemoveEvent(truth.id);
+    OthersDeleted(truth);
+}
+
+void SyncLawTest::OthersDeleted(Truth& truth)
+{
     truth.onServer = false;
     truth.otherChanged = false;
     if (truth.inCache && truth.create != Truth::Create::Confirmed && !truth.deletedHere) {
@@ -491,6 +530,8 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     online = false;
     server.ClearFaults();
     window.Clear();
+    if (children)
+        StartChildren();
     Reconnect();
     for (int step = 0; step < count && !HasFailure(); ++step) {
         std::vector<Truth*> ours;   // ours to edit or delete
@@ -503,6 +544,10 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
             if (truth.onServer &&
                 (!truth.onBoth || (truth.create == Truth::Create::Confirmed && !truth.deletedHere)))
                 there.push_back(&truth);
+        }
+        if (children && Pick(4) == 0) {
+            ChildStep(there);
+            continue;
         }
         const uint32_t roll = Pick(20);
         if (roll < 3)
@@ -532,10 +577,14 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
         Reconnect();
         Poll();
         CheckEnd();
+        if (children && !HasFailure())
+            CheckChildren();
     }
     if (HasFailure())
         ADD_FAILURE() << "seed " << walkSeed << " (" << Name(servers) << "), steps:\n"
                       << steps.str();
+    if (children)
+        StopChildren();
     Down();
     for (const auto& [order, truth] : truths) {
         server.RemoveEvent(truth.id);
@@ -546,13 +595,191 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     }
 }
 
+void SyncLawTest::StartChildren()
+{
+    others.clear();
+    const int port2 = twoServers ? second.Port() : 0;
+    for (const auto& [user, id, who] : {std::tuple{"ann", "ANN2", "ann on her other computer"},
+                                        std::tuple{"bob", "BOB", "bob's client"}}) {
+        OtherClient other;
+        other.client = std::make_unique<CChildClient>(user, id, server.Port(), port2);
+        other.who = who;
+        ASSERT_TRUE(other.client->Start()) << who << " did not start";
+        others.push_back(std::move(other));
+    }
+}
+
+void SyncLawTest::StopChildren()
+{
+    for (OtherClient& other : others)
+        other.client->Stop();
+    others.clear();
+}
+
+CChildClient::Reply SyncLawTest::ChildCommand(OtherClient& other, const std::string& line)
+{
+    CChildClient::Reply reply = other.client->Command(line, [](const std::string&) { return 'Y'; });
+    for (const std::string& text : reply.asked)
+        ADD_FAILURE() << other.who << " was asked: " << text;
+    return reply;
+}
+
+void SyncLawTest::ChildCatchUp(OtherClient& other)
+{
+    if (!other.client->Running())
+        ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
+    const CChildClient::Reply reply = ChildCommand(other, other.online ? "poll" : "connect");
+    ASSERT_EQ(reply.result, "ok") << other.who << (other.online ? " polled" : " connected");
+    other.online = true;
+}
+
+void SyncLawTest::ChildStep(const std::vector<Truth*>& there)
+{
+    server.ClearFaults();
+    OtherClient& other = others[Pick(static_cast<uint32_t>(others.size()))];
+    const uint32_t roll = Pick(12);
+    if (roll < 2)
+        ChildCreate(other);
+    else if (roll < 6 && !there.empty())
+        ChildEdit(other, *there[Pick(static_cast<uint32_t>(there.size()))], ChildEnd::Answered);
+    else if (roll < 7 && !there.empty())
+        ChildDelete(other, *there[Pick(static_cast<uint32_t>(there.size()))]);
+    else if (roll < 8 && !there.empty())
+        ChildEdit(other, *there[Pick(static_cast<uint32_t>(there.size()))], ChildEnd::KilledWhileAnswerHeld);
+    else if (roll < 10 && !there.empty())
+        ChildEdit(other, *there[Pick(static_cast<uint32_t>(there.size()))], ChildEnd::KilledAtAWrite);
+    else if (other.online) {
+        Log(other.who + " goes offline");
+        ChildCommand(other, "disconnect");
+        other.online = false;
+    } else {
+        Log(other.who + " connects");
+        ChildCatchUp(other);
+    }
+}
+
+void SyncLawTest::ChildCreate(OtherClient& other)
+{
+    Truth truth;
+    truth.label = "e" + std::to_string(truths.size() + 1);
+    truth.id = "child-" + std::to_string(seed) + "-" + std::to_string(titles + 1);
+    truth.onBoth = twoServers && Pick(2) == 0;
+    truth.last = NewTitle();
+    truth.onServer = true;
+    Log(other.who + " creates " + truth.label + " as " + truth.last + " for ann" + (truth.onBoth ? " on both servers" : ""));
+    ChildCatchUp(other);
+    if (HasFailure())
+        return;
+    const std::string line = "create " + truth.id + " " + truth.last + " " + (truth.onBoth ? "1" : "0") + " " +
+                             std::to_string(kDay + 3600 * Pick(8));
+    ASSERT_EQ(ChildCommand(other, line).result, "ok");
+    truths[static_cast<int>(truths.size())] = truth;
+}
+
+void SyncLawTest::ChildEdit(OtherClient& other, Truth& truth, ChildEnd end)
+{
+    const std::string title = NewTitle();
+    Log(other.who + " edits " + truth.label + " to " + title +
+        (end == ChildEnd::Answered                ? ""
+         : end == ChildEnd::KilledWhileAnswerHeld ? ", killed while the server holds its answer, started again"
+                                                  : ", killed at a write of its worker, started again"));
+    ChildCatchUp(other);
+    if (HasFailure())
+        return;
+    const std::string line = "edit " + truth.id + " " + title;
+    if (end == ChildEnd::Answered) {
+        ASSERT_EQ(ChildCommand(other, line).result, "ok");
+    } else if (end == ChildEnd::KilledWhileAnswerHeld) {
+        CHeldReply held(server, wire::kUpdateEvent.number);
+        ASSERT_TRUE(other.client->Send(line));
+        const bool arrived = held.WaitArrived();
+        other.client->Kill();
+        held.Release();
+        ASSERT_TRUE(arrived) << "the update never reached the server";
+    } else {
+        const int writes = 1 + static_cast<int>(Pick(6));
+        Log("  (at its write " + std::to_string(writes) + ")");
+        ASSERT_EQ(ChildCommand(other, "die-at " + std::to_string(writes)).result, "ok");
+        const CChildClient::Reply reply = ChildCommand(other, line);
+        if (reply.result == "dead")
+            other.client->Kill();
+        else
+            ASSERT_EQ(ChildCommand(other, "die-at 0").result, "ok");
+    }
+    if (!other.client->Running()) {
+        // Started again on what it left: it sends what is pending.
+        other.online = false;
+        ChildCatchUp(other);
+    }
+    truth.last = title;
+    truth.oursLast = false;
+    truth.otherChanged = true;
+}
+
+void SyncLawTest::ChildDelete(OtherClient& other, Truth& truth)
+{
+    Log(other.who + " deletes " + truth.label);
+    ChildCatchUp(other);
+    if (HasFailure())
+        return;
+    ASSERT_EQ(ChildCommand(other, "delete " + truth.id).result, "ok");
+    OthersDeleted(truth);
+}
+
+void SyncLawTest::CheckChildren()
+{
+    std::string ids;
+    size_t existing = 0;
+    for (const auto& [order, truth] : truths) {
+        ids += " " + truth.id;
+        existing += truth.exists ? 1 : 0;
+    }
+    for (OtherClient& other : others) {
+        SCOPED_TRACE(other.who);
+        ChildCatchUp(other);
+        if (HasFailure())
+            return;
+        const CChildClient::Reply reply = ChildCommand(other, "dump" + ids);
+        ASSERT_EQ(reply.result, "ok");
+        std::map<std::string, std::vector<std::string>> held;
+        for (const std::string& line : reply.lines) {
+            std::istringstream words(line);
+            std::vector<std::string> fields;
+            for (std::string word; words >> word;)
+                fields.push_back(word);
+            if (fields.size() == 2 && fields[0] == "count") {
+                EXPECT_EQ(fields[1], std::to_string(existing)) << "events in its cache";
+            } else if (fields.size() == 8 && fields[0] == "event") {
+                held[fields[1]] = fields;
+            }
+        }
+        for (const auto& [order, truth] : truths) {
+            SCOPED_TRACE(truth.label + " (" + truth.last + ")");
+            const auto it = held.find(truth.id);
+            EXPECT_EQ(it != held.end(), truth.exists) << "in its cache";
+            if (it == held.end() || !truth.exists)
+                continue;
+            const std::vector<std::string>& f = it->second;
+            EXPECT_EQ(f[7], truth.last);
+            EXPECT_EQ(f[2], "0") << "its state";
+            EXPECT_EQ(f[3], "0") << "deleted";
+            EXPECT_EQ(f[4], "-") << "a send still on record";
+            if (const auto stored = server.GetEvent(truth.id))
+                EXPECT_EQ(f[5], std::to_string(stored->revision)) << "its revision on the first server";
+            if (truth.onBoth && twoServers)
+                if (const auto stored = second.GetEvent(truth.id))
+                    EXPECT_EQ(f[6], std::to_string(stored->revision)) << "its revision on the second server";
+        }
+    }
+}
+
 uint32_t FromEnvironment(const char* name, uint32_t fallback)
 {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0' ? static_cast<uint32_t>(std::strtoul(value, nullptr, 10)) : fallback;
 }
 
-TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
+void SyncLawTest::WalkTheSeeds()
 {
     const bool fromOne = std::getenv("QUENDRA_SYNC_LAW_SEED") != nullptr;
     const uint32_t first = FromEnvironment("QUENDRA_SYNC_LAW_SEED", 1);
@@ -563,6 +790,21 @@ TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
             if (HasFailure())
                 break;
         }
+}
+
+TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
+{
+    WalkTheSeeds();
+}
+
+// The same law with the other clients as real workers and caches (ann's
+// second computer and bob's client, each a process of its own), their sends
+// and questions going through the product's code, and now and then killed in
+// the middle of a request and started again on their own files.
+TEST_F(SyncLawTest, OtherClientsAsRealWorkersKilledMidRequestLeaveTheLawStanding)
+{
+    children = true;
+    WalkTheSeeds();
 }
 
 }  // namespace

@@ -922,8 +922,18 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
             taken = now && now->GetReconcileState() == RS_InStep;
         }
         const bool kept = !taken && worker::KeptHere(event, serverName);
-        const int answer = taken || kept ? (taken ? IDYES : IDNO)
-                                         : AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
+        int answer = taken || kept ? (taken ? IDYES : IDNO)
+                                   : AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
+        if (answer == IDNO && !kept) {
+            // The window's check asks on the thread that shows this question
+            // and may have been answered while it was up: a server's copy
+            // taken then leaves no change here to keep, and this server's
+            // is taken alike.
+            TAutoPtr<CScheduleEvent> now;
+            now.Reset(service.GetEventByUniqueID(uniqueID));
+            if (now && now->GetReconcileState() == RS_InStep)
+                answer = IDYES;
+        }
         if (answer == IDNO) {
             if (!kept)
                 worker::NoteKeptHere(event, serverName);

@@ -34,6 +34,7 @@
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "tests/comm/support/ChildClient.h"
+#include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/comm/support/ServersFixture.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScopedTimeZone.h"
@@ -125,6 +126,9 @@ protected:
     // The other clients as real workers and caches in processes of their
     // own, killed now and then in the middle of a request.
     bool children = false;
+    // Now and then the program starts on the file as an earlier build left
+    // it (one server: an earlier build kept one revision per event).
+    bool earlierBuilds = false;
 
 private:
     uint32_t Pick(uint32_t count) { return static_cast<uint32_t>(rng() % count); }
@@ -207,6 +211,15 @@ private:
     CChildClient::Reply ChildCommand(OtherClient& other, const std::string& line);
     void CheckChildren();
     std::vector<OtherClient> others;
+
+    // The program ends and an earlier build starts on its file and ends, or
+    // the file is one the previous release converted: no record of any send
+    // (earlier builds kept none), events in step at revision 0 (that
+    // release's conversion) and its mark. Taken only where no send of ours
+    // is unanswered: without a record, no build can tell its own copy on the
+    // server from another's.
+    bool MayStartOnEarlierBuildsFile() const;
+    void StartOnEarlierBuildsCache();
 
     std::mt19937 rng;
     uint32_t seed = 0;
@@ -549,6 +562,10 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
             ChildStep(there);
             continue;
         }
+        if (earlierBuilds && Pick(6) == 0 && MayStartOnEarlierBuildsFile()) {
+            StartOnEarlierBuildsCache();
+            continue;
+        }
         const uint32_t roll = Pick(20);
         if (roll < 3)
             OurCreate();
@@ -773,6 +790,29 @@ void SyncLawTest::CheckChildren()
     }
 }
 
+bool SyncLawTest::MayStartOnEarlierBuildsFile() const
+{
+    if (online || twoServers)
+        return false;
+    for (const auto& [order, truth] : truths)
+        if (truth.updateUnanswered || truth.create == Truth::Create::Reached ||
+            (truth.deletedHere && !truth.onServer))
+            return false;
+    return true;
+}
+
+void SyncLawTest::StartOnEarlierBuildsCache()
+{
+    const int32_t mark = Pick(2) == 0 ? 0 : 1252;
+    Log(mark == 0 ? "the program starts on its file as an earlier build left it"
+                  : "the program starts on its file as the previous release converted it");
+    ASSERT_TRUE(StartOnEarlierBuildsFile(
+        service, cache.Path(), mark,
+        {"DELETE FROM SentChanges", "UPDATE Events SET Revision = 0 WHERE Reconciled = " + std::to_string(RS_InStep)}));
+    // And this build starts on it.
+    Restart();
+}
+
 uint32_t FromEnvironment(const char* name, uint32_t fallback)
 {
     const char* value = std::getenv(name);
@@ -786,6 +826,8 @@ void SyncLawTest::WalkTheSeeds()
     const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : 2);
     for (uint32_t s = first; s < first + seeds && !HasFailure(); ++s)
         for (const Servers servers : {Servers::One, Servers::Two, Servers::OneOfVersionOne}) {
+            if (earlierBuilds && servers == Servers::Two)
+                continue;
             Walk(s, servers, 30);
             if (HasFailure())
                 break;
@@ -804,6 +846,15 @@ TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
 TEST_F(SyncLawTest, OtherClientsAsRealWorkersKilledMidRequestLeaveTheLawStanding)
 {
     children = true;
+    WalkTheSeeds();
+}
+
+// The same law where the program now and then starts on its file as an
+// earlier build left it: its pending changes, events in step at revision 0
+// and no record of its sends. The walks of one server only.
+TEST_F(SyncLawTest, AStartOnAnEarlierBuildsCacheLeavesTheLawStanding)
+{
+    earlierBuilds = true;
     WalkTheSeeds();
 }
 

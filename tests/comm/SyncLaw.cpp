@@ -30,7 +30,9 @@
 #include <vector>
 
 #include "comm/SentChanges.h"
+#include "comm/Wire.h"
 #include "comm/WorkerMessages.h"
+#include "model/Alarm.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "tests/comm/support/ChildClient.h"
@@ -90,6 +92,11 @@ struct Truth {
     bool editedUnsent = false;      // an edit here not sent yet
     bool otherChanged = false;      // another changed it since the copy the cache knows
     bool deletedHere = false;       // our delete not confirmed
+    // In step when the previous release's conversion set its revision to 0,
+    // not fetched since. Changed here then, it is asked about at the
+    // reconnect whoever changed the server's copy: the revision that would
+    // tell is gone (the law's exception for such a file).
+    bool revisionWiped = false;
     // Still to be sent from here: a change whose answer is pending.
     bool PendingHere() const { return updateUnanswered || editedUnsent; }
 };
@@ -129,6 +136,8 @@ protected:
     // Now and then the program starts on the file as an earlier build left
     // it (one server: an earlier build kept one revision per event).
     bool earlierBuilds = false;
+    // The user's reminders of events, made and changed here.
+    bool reminders = false;
 
 private:
     uint32_t Pick(uint32_t count) { return static_cast<uint32_t>(rng() % count); }
@@ -156,7 +165,8 @@ private:
     // them all (a reconnect), or with one (an online edit).
     bool AsksAbout(const Truth& truth) const
     {
-        return truth.inCache && !truth.deletedHere && truth.onServer && truth.otherChanged && truth.PendingHere();
+        return truth.inCache && !truth.deletedHere && truth.onServer && truth.PendingHere() &&
+               (truth.otherChanged || truth.revisionWiped);
     }
 
     void Log(const std::string& line) { steps << "  " << line << "\n"; }
@@ -214,12 +224,28 @@ private:
 
     // The program ends and an earlier build starts on its file and ends, or
     // the file is one the previous release converted: no record of any send
-    // (earlier builds kept none), events in step at revision 0 (that
-    // release's conversion) and its mark. Taken only where no send of ours
+    // (earlier builds kept none), and for that release its mark and events
+    // in step at revision 0 (its conversion). Taken only where no send of ours
     // is unanswered: without a record, no build can tell its own copy on the
     // server from another's.
     bool MayStartOnEarlierBuildsFile() const;
     void StartOnEarlierBuildsCache();
+
+    // The user's reminder of an event: its advance notice as last set here;
+    // its instants follow from the event's start.
+    struct ReminderTruth {
+        std::string id;
+        int event = 0;  // the event's order in truths
+        int32_t advance = 0;
+    };
+    // A reminder made or changed here, on an event in step on the servers
+    // (sent at once online, at the reconnect offline).
+    void ReminderStep();
+    // Every reminder of an event that is there ends on the user's server and
+    // in the cache with its advance, at the event's start less it; one of an
+    // event that is gone leaves the cache.
+    void CheckReminders();
+    std::map<int, ReminderTruth> reminderTruths;
 
     std::mt19937 rng;
     uint32_t seed = 0;
@@ -479,6 +505,7 @@ void SyncLawTest::Reconnect()
         truth.inCache = truth.onServer = truth.exists;
         truth.create = Truth::Create::Confirmed;
         truth.updateUnanswered = truth.editedUnsent = truth.otherChanged = truth.deletedHere = false;
+        truth.revisionWiped = false;
         if (truth.exists)
             truth.ourTitle = truth.last;
     }
@@ -539,6 +566,7 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     rng.seed(walkSeed * 2654435761u + static_cast<uint32_t>(servers));
     steps.str("");
     truths.clear();
+    reminderTruths.clear();
     titles = 0;
     online = false;
     server.ClearFaults();
@@ -560,6 +588,10 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
         }
         if (children && Pick(4) == 0) {
             ChildStep(there);
+            continue;
+        }
+        if (reminders && Pick(6) == 0) {
+            ReminderStep();
             continue;
         }
         if (earlierBuilds && Pick(6) == 0 && MayStartOnEarlierBuildsFile()) {
@@ -596,6 +628,8 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
         CheckEnd();
         if (children && !HasFailure())
             CheckChildren();
+        if (reminders && !HasFailure())
+            CheckReminders();
     }
     if (HasFailure())
         ADD_FAILURE() << "seed " << walkSeed << " (" << Name(servers) << "), steps:\n"
@@ -806,11 +840,99 @@ void SyncLawTest::StartOnEarlierBuildsCache()
     const int32_t mark = Pick(2) == 0 ? 0 : 1252;
     Log(mark == 0 ? "the program starts on its file as an earlier build left it"
                   : "the program starts on its file as the previous release converted it");
-    ASSERT_TRUE(StartOnEarlierBuildsFile(
-        service, cache.Path(), mark,
-        {"DELETE FROM SentChanges", "UPDATE Events SET Revision = 0 WHERE Reconciled = " + std::to_string(RS_InStep)}));
+    std::vector<std::string> statements{"DELETE FROM SentChanges"};
+    if (mark == 1252) {
+        statements.push_back("UPDATE Events SET Revision = 0 WHERE Reconciled = " + std::to_string(RS_InStep));
+        for (auto& [order, truth] : truths)
+            if (truth.inCache && !truth.PendingHere() && !truth.deletedHere &&
+                truth.create == Truth::Create::Confirmed)
+                truth.revisionWiped = true;
+    }
+    ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), mark, statements));
     // And this build starts on it.
     Restart();
+}
+
+void SyncLawTest::ReminderStep()
+{
+    std::vector<int> events;
+    for (const auto& [order, truth] : truths)
+        if (truth.exists && truth.inCache && truth.onServer && !truth.deletedHere &&
+            truth.create == Truth::Create::Confirmed)
+            events.push_back(order);
+    std::vector<ReminderTruth*> mine;
+    for (auto& [order, reminder] : reminderTruths)
+        if (truths[reminder.event].exists && truths[reminder.event].inCache && !truths[reminder.event].deletedHere)
+            mine.push_back(&reminder);
+    const int32_t advance = 60 * static_cast<int32_t>(5 + Pick(120));
+    if (!mine.empty() && Pick(2) == 0) {
+        ReminderTruth& reminder = *mine[Pick(static_cast<uint32_t>(mine.size()))];
+        Log("we change the reminder of " + truths[reminder.event].label + " to " + std::to_string(advance / 60) +
+            " minutes before" + (online ? "" : ", offline"));
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(service.GetAlarmByUniqueID(reminder.id));
+        ASSERT_TRUE(alarm) << "the reminder left the cache";
+        alarm->AdvanceNotice = advance;
+        alarm->NextOccurance = alarm->EventOccurance - advance;
+        if (alarm->Reconciled == RS_InStep)
+            alarm->Reconciled = RS_Changed;
+        alarm->PendingAction = CAlarm::PA_Edited;
+        alarm->ApplyToDataService();
+        alarm->SendPendingChange();
+        reminder.advance = advance;
+    } else if (!events.empty()) {
+        const int order = events[Pick(static_cast<uint32_t>(events.size()))];
+        Log("we set a reminder " + std::to_string(advance / 60) + " minutes before " + truths[order].label +
+            (online ? "" : ", offline"));
+        TAutoPtr<CScheduleEvent> event = Cached(truths[order].id);
+        ASSERT_TRUE(event);
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(new CAlarm());
+        alarm->AssociatedItemType = 1;
+        alarm->AssociatedItemID = event->GetID();
+        alarm->AdvanceNotice = advance;
+        alarm->EventOccurance = event->GetInfo().GetStart();
+        alarm->NextOccurance = event->GetInfo().GetStart() - advance;
+        alarm->DisplayAlarm = 1;
+        alarm->ApplyToDataService();
+        alarm->SendPendingChange();
+        reminderTruths[static_cast<int>(reminderTruths.size())] = ReminderTruth{alarm->UniqueID, order, advance};
+    } else {
+        return;
+    }
+    if (online) {
+        ASSERT_TRUE(WaitBothIdle());
+        ExpectAsked({});
+    }
+}
+
+void SyncLawTest::CheckReminders()
+{
+    for (const auto& [order, reminder] : reminderTruths) {
+        const Truth& truth = truths[reminder.event];
+        SCOPED_TRACE("the reminder of " + truth.label + ", " + std::to_string(reminder.advance / 60) + " minutes");
+        TAutoPtr<CAlarm> here;
+        here.Reset(service.GetAlarmByUniqueID(reminder.id));
+        if (!truth.exists) {
+            EXPECT_FALSE(here) << "still in the cache";
+            continue;
+        }
+        ASSERT_TRUE(here) << "not in the cache";
+        EXPECT_EQ(here->AdvanceNotice, reminder.advance);
+        EXPECT_EQ(here->Reconciled, RS_InStep);
+        TAutoPtr<CScheduleEvent> event = Cached(truth.id);
+        ASSERT_TRUE(event);
+        const int64_t start = event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
+        EXPECT_EQ(here->EventOccuranceUtc(), start) << "the occurrence it reminds of";
+        EXPECT_EQ(here->NextOccuranceUtc(), start - reminder.advance) << "when it fires";
+        const auto stored = server.GetAlarm(reminder.id);
+        ASSERT_TRUE(stored) << "not on the server";
+        EXPECT_EQ(here->Revision, stored->revision);
+        // The advance notice, behind the fixed fields and the empty sound file.
+        wire::CWireReader in(stored->bytes, 4 + 4 + 4 + 8 + 8 + 3);
+        in.LongText(0);
+        EXPECT_EQ(in.Int32(), reminder.advance) << "on the server";
+    }
 }
 
 uint32_t FromEnvironment(const char* name, uint32_t fallback)
@@ -846,6 +968,7 @@ TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
 TEST_F(SyncLawTest, OtherClientsAsRealWorkersKilledMidRequestLeaveTheLawStanding)
 {
     children = true;
+    reminders = true;
     WalkTheSeeds();
 }
 
@@ -855,6 +978,7 @@ TEST_F(SyncLawTest, OtherClientsAsRealWorkersKilledMidRequestLeaveTheLawStanding
 TEST_F(SyncLawTest, AStartOnAnEarlierBuildsCacheLeavesTheLawStanding)
 {
     earlierBuilds = true;
+    reminders = true;
     WalkTheSeeds();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/Wire.h"
 #include "comm/WorkerMessages.h"
 #include "model/ScheduleEvent.h"
 #include "tests/comm/support/ServersFixture.h"
@@ -64,16 +65,22 @@ TEST_F(WindowCheckWhileAskedTest, TheWindowsCheckAsksAgainOverAWorkersQuestionAn
         CCheckWhileAskedPrompt prompt;
         prompt.answers = {row.workersAnswer, row.windowsAnswer};
         bool checked = false;
+        // The first server's worker has read the event, changed here, and
+        // waits for that server's copy: the second's worker asks first.
+        CHeldReply held(server, wire::kFetchEvent.number);
         prompt.whileFirstIsUp = [&] {
+            ASSERT_TRUE(held.WaitArrived());
             // The user opens the event: the window's check on the user's
             // server, on this thread.
             TAutoPtr<CScheduleEvent> opened = Cached(id);
             ASSERT_TRUE(opened);
             remote->CheckEventForUpdates(*opened);
             checked = true;
+            held.Release();
         };
         EditEventHere(id, "Mine");
         ASSERT_TRUE(WaitBothIdle());
+        held.Release();
         EXPECT_TRUE(checked);
         // What the user met: the same question twice, the second over the
         // first.

@@ -228,7 +228,7 @@ private:
     // in step at revision 0 (its conversion). Taken only where no send of ours
     // is unanswered: without a record, no build can tell its own copy on the
     // server from another's.
-    bool MayStartOnEarlierBuildsFile() const;
+    bool MayStartOnEarlierBuildsFile();
     void StartOnEarlierBuildsCache();
 
     // The user's reminder of an event: its advance notice as last set here;
@@ -824,13 +824,15 @@ void SyncLawTest::CheckChildren()
     }
 }
 
-bool SyncLawTest::MayStartOnEarlierBuildsFile() const
+bool SyncLawTest::MayStartOnEarlierBuildsFile()
 {
     if (online || twoServers)
         return false;
+    // Nor where a send's revision is still unknown (a reply of protocol
+    // version 1 keeps its record until a fetch).
     for (const auto& [order, truth] : truths)
         if (truth.updateUnanswered || truth.create == Truth::Create::Reached ||
-            (truth.deletedHere && !truth.onServer))
+            (truth.deletedHere && !truth.onServer) || AnythingOnRecord(truth.id))
             return false;
     return true;
 }

@@ -5,9 +5,13 @@
 // exactly where both sides changed the event since the last revision both
 // knew; nothing is left on record as travelling; no id was refused.
 //
-// The client here is the real one; the other clients (another user, and
-// this user on a second computer) act on the servers as their sends would
-// land there. Each seed is deterministic; a failing seed prints its steps.
+// The client here is the real one; in the first walk the other clients
+// (another user, and this user on a second computer) act on the servers as
+// their sends would land there; in the second they are real workers and
+// caches in processes of their own too, whose caches the law covers, killed
+// now and then mid-request; the third starts the client now and then on its
+// file as an earlier build left it. Each seed is deterministic; a failing
+// seed prints its steps.
 // QUENDRA_SYNC_LAW_SEEDS=<n> runs n seeds of each mode (a long run);
 // QUENDRA_SYNC_LAW_SEED=<s> starts from seed s (alone, unless SEEDS is set).
 //

@@ -132,7 +132,7 @@ protected:
     // One walk; false (with the steps in the failure) when the law broke.
     void Walk(uint32_t seed, Servers servers, int steps);
     // The seeds of the environment (or CI's few), each in every mode.
-    void WalkTheSeeds();
+    void WalkTheSeeds(uint32_t ciSeeds = 2);
 
     // The other clients as real workers and caches in processes of their
     // own, killed now and then in the middle of a request.
@@ -947,11 +947,11 @@ uint32_t FromEnvironment(const char* name, uint32_t fallback)
     return value != nullptr && *value != '\0' ? static_cast<uint32_t>(std::strtoul(value, nullptr, 10)) : fallback;
 }
 
-void SyncLawTest::WalkTheSeeds()
+void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
 {
     const bool fromOne = std::getenv("QUENDRA_SYNC_LAW_SEED") != nullptr;
     const uint32_t first = FromEnvironment("QUENDRA_SYNC_LAW_SEED", 1);
-    const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : 2);
+    const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : ciSeeds);
     for (uint32_t s = first; s < first + seeds && !HasFailure(); ++s)
         for (const Servers servers : {Servers::One, Servers::Two, Servers::OneOfVersionOne}) {
             if (earlierBuilds && servers == Servers::Two)
@@ -975,7 +975,8 @@ TEST_F(SyncLawTest, OtherClientsAsRealWorkersKilledMidRequestLeaveTheLawStanding
 {
     children = true;
     reminders = true;
-    WalkTheSeeds();
+    // One seed in CI: each step of another client is a process's round trip.
+    WalkTheSeeds(1);
 }
 
 // The same law where the program now and then starts on its file as an

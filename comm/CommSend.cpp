@@ -383,7 +383,12 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
         return;
     int32_t check = 0;
     CheckEventForUpdates(*event, RequestConnection, check);
-    if (IsStopping() || check == 1 || (!afterCreate && event->GetReconcileState() == RS_InStep))
+    if (IsStopping() || check == 1)
+        return;
+    // As the cache holds it now: the window's check of the event (opening
+    // it) may have taken a server's copy while this one waited to ask.
+    event.Reset(service.GetEventByUniqueID(uniqueID));
+    if (!event || (!afterCreate && event->GetReconcileState() == RS_InStep))
         return;
     const std::vector<uint8_t> bytes = StreamBytes(*event);
     const std::string serverName = ContactedName();

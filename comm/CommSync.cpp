@@ -564,6 +564,7 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
         return perServer.count(event.GetInfo().GetUniqueID()) ? worker::RevisionOn(event, serverName)
                                                                : event.GetInfo().GetRevision();
     };
+    const std::unordered_set<std::string> sentOnRecord = worker::WithSendsOnRecord(worker::kSentEvent);
 
     CIDList ids;
     service.GetEventIDsInRange(range, ids);
@@ -582,8 +583,14 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
                 continue;
             handled[found->second] = true;
             if (entries[found->second].revision == revisionHere(*event) && state != kStateResolving &&
-                !refetch.count(uniqueID))
+                !refetch.count(uniqueID)) {
+                // In step at the server's revision: a send on record was
+                // answered and stored, or never changed the server (a program
+                // ended between storing an answer and settling its record).
+                if (state == RS_InStep && sentOnRecord.count(uniqueID))
+                    worker::Settle(worker::kSentEvent, uniqueID, serverName);
                 continue;
+            }
             // A local change still to be sent wins over the server's copy; the
             // update sender reconciles the two.
             if (HasLocalChange(state)) {
@@ -919,8 +926,18 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
             taken = now && now->GetReconcileState() == RS_InStep;
         }
         const bool kept = !taken && worker::KeptHere(event, serverName);
-        const int answer = taken || kept ? (taken ? IDYES : IDNO)
-                                         : AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
+        int answer = taken || kept ? (taken ? IDYES : IDNO)
+                                   : AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
+        if (answer == IDNO && !kept) {
+            // The window's check asks on the thread that shows this question
+            // and may have been answered while it was up: a server's copy
+            // taken then leaves no change here to keep, and this server's
+            // is taken alike.
+            TAutoPtr<CScheduleEvent> now;
+            now.Reset(service.GetEventByUniqueID(uniqueID));
+            if (now && now->GetReconcileState() == RS_InStep)
+                answer = IDYES;
+        }
         if (answer == IDNO) {
             if (!kept)
                 worker::NoteKeptHere(event, serverName);

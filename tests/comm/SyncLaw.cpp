@@ -5,9 +5,13 @@
 // exactly where both sides changed the event since the last revision both
 // knew; nothing is left on record as travelling; no id was refused.
 //
-// The client here is the real one; the other clients (another user, and
-// this user on a second computer) act on the servers as their sends would
-// land there. Each seed is deterministic; a failing seed prints its steps.
+// The client here is the real one; in the first walk the other clients
+// (another user, and this user on a second computer) act on the servers as
+// their sends would land there; in the second they are real workers and
+// caches in processes of their own too, whose caches the law covers, killed
+// now and then mid-request; the third starts the client now and then on its
+// file as an earlier build left it. Each seed is deterministic; a failing
+// seed prints its steps.
 // QUENDRA_SYNC_LAW_SEEDS=<n> runs n seeds of each mode (a long run);
 // QUENDRA_SYNC_LAW_SEED=<s> starts from seed s (alone, unless SEEDS is set).
 //
@@ -32,19 +36,25 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cache/ContactRemoval.h"
 #include "comm/CommThread.h"
 #include "comm/SentChanges.h"
+#include "comm/Wire.h"
 #include "comm/WorkerMessages.h"
 #include "model/Contact.h"
 #include "model/QDStream.h"
+#include "model/Alarm.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "tests/comm/support/ChildClient.h"
+#include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/comm/support/ServersFixture.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScopedTimeZone.h"
@@ -102,6 +112,11 @@ struct Truth {
     bool editedUnsent = false;      // an edit here not sent yet
     bool otherChanged = false;      // another changed it since the copy the cache knows
     bool deletedHere = false;       // our delete not confirmed
+    // In step when the previous release's conversion set its revision to 0,
+    // not fetched since. Changed here then, it is asked about at the
+    // reconnect whoever changed the server's copy: the revision that would
+    // tell is gone (the law's exception for such a file).
+    bool revisionWiped = false;
     // Still to be sent from here: a change whose answer is pending.
     bool PendingHere() const { return updateUnanswered || editedUnsent; }
 };
@@ -159,6 +174,17 @@ protected:
 
     // One walk; false (with the steps in the failure) when the law broke.
     void Walk(uint32_t seed, Servers servers, int steps);
+    // The seeds of the environment (or CI's few), each in every mode.
+    void WalkTheSeeds(uint32_t ciSeeds = 2);
+
+    // The other clients as real workers and caches in processes of their
+    // own, killed now and then in the middle of a request.
+    bool children = false;
+    // Now and then the program starts on the file as an earlier build left
+    // it (one server: an earlier build kept one revision per event).
+    bool earlierBuilds = false;
+    // The user's reminders of events, made and changed here.
+    bool reminders = false;
 
 private:
     uint32_t Pick(uint32_t count) { return static_cast<uint32_t>(rng() % count); }
@@ -188,7 +214,8 @@ private:
     // them all (a reconnect), or with one (an online edit).
     bool AsksAbout(const Truth& truth) const
     {
-        return truth.inCache && !truth.deletedHere && truth.onServer && truth.otherChanged && truth.PendingHere();
+        return truth.inCache && !truth.deletedHere && truth.onServer && truth.PendingHere() &&
+               (truth.otherChanged || truth.revisionWiped);
     }
 
     void Log(const std::string& line) { steps << "  " << line << "\n"; }
@@ -214,6 +241,8 @@ private:
     void OtherCreate();
     void OtherEdit(Truth& truth);
     void OtherDelete(Truth& truth);
+    // What another's delete leaves of the truth.
+    void OthersDeleted(Truth& truth);
     void Poll();
     void Down();
     void Reconnect();
@@ -258,6 +287,53 @@ private:
     }
 
     std::map<int, ContactTruth> contacts;
+    // The other clients' steps (with children set): ann on her second
+    // computer and bob, each a real worker with a cache of its own.
+    struct OtherClient {
+        std::unique_ptr<CChildClient> client;
+        bool online = false;
+        std::string who;
+    };
+    // How a change of another client ends.
+    enum class ChildEnd { Answered, KilledWhileAnswerHeld, KilledAtAWrite };
+    void StartChildren();
+    void StopChildren();
+    void ChildStep(const std::vector<Truth*>& there);
+    // The client started and connected (else polled): its copies current.
+    void ChildCatchUp(OtherClient& other);
+    void ChildCreate(OtherClient& other);
+    void ChildEdit(OtherClient& other, Truth& truth, ChildEnd end);
+    void ChildDelete(OtherClient& other, Truth& truth);
+    // Runs a command of the client; a question there fails the walk (its
+    // copies are current whenever it changes anything).
+    CChildClient::Reply ChildCommand(OtherClient& other, const std::string& line);
+    void CheckChildren();
+    std::vector<OtherClient> others;
+
+    // The program ends and an earlier build starts on its file and ends, or
+    // the file is one the previous release converted: no record of any send
+    // (earlier builds kept none), and for that release its mark and events
+    // in step at revision 0 (its conversion). Taken only where no send of ours
+    // is unanswered: without a record, no build can tell its own copy on the
+    // server from another's.
+    bool MayStartOnEarlierBuildsFile();
+    void StartOnEarlierBuildsCache();
+
+    // The user's reminder of an event: its advance notice as last set here;
+    // its instants follow from the event's start.
+    struct ReminderTruth {
+        std::string id;
+        int event = 0;  // the event's order in truths
+        int32_t advance = 0;
+    };
+    // A reminder made or changed here, on an event in step on the servers
+    // (sent at once online, at the reconnect offline).
+    void ReminderStep();
+    // Every reminder of an event that is there ends on the user's server and
+    // in the cache with its advance, at the event's start less it; one of an
+    // event that is gone leaves the cache.
+    void CheckReminders();
+    std::map<int, ReminderTruth> reminderTruths;
 
     std::mt19937 rng;
     uint32_t seed = 0;
@@ -471,6 +547,11 @@ void SyncLawTest::OtherDelete(Truth& truth)
     Log("another user deletes " + truth.label);
     for (testserver::CTestServer* on : ServersOf(truth))
         on->RemoveEvent(truth.id);
+    OthersDeleted(truth);
+}
+
+void SyncLawTest::OthersDeleted(Truth& truth)
+{
     truth.onServer = false;
     truth.otherChanged = false;
     if (truth.inCache && truth.create != Truth::Create::Confirmed && !truth.deletedHere) {
@@ -532,6 +613,7 @@ void SyncLawTest::Reconnect()
         truth.inCache = truth.onServer = truth.exists;
         truth.create = Truth::Create::Confirmed;
         truth.updateUnanswered = truth.editedUnsent = truth.otherChanged = truth.deletedHere = false;
+        truth.revisionWiped = false;
         if (truth.exists)
             truth.ourTitle = truth.last;
     }
@@ -594,6 +676,7 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     steps.str("");
     truths.clear();
     contacts.clear();
+    reminderTruths.clear();
     titles = 0;
     SetContactsWindowOpen(true);
     SetLockedContactID(0);
@@ -603,6 +686,8 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     online = false;
     server.ClearFaults();
     window.Clear();
+    if (children)
+        StartChildren();
     Reconnect();
     for (int step = 0; step < count && !HasFailure(); ++step) {
         std::vector<Truth*> ours;   // ours to edit or delete
@@ -618,6 +703,18 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
         }
         if (Pick(3) == 0) {
             ContactStep();
+            continue;
+        }
+        if (children && Pick(4) == 0) {
+            ChildStep(there);
+            continue;
+        }
+        if (reminders && Pick(6) == 0) {
+            ReminderStep();
+            continue;
+        }
+        if (earlierBuilds && Pick(6) == 0 && MayStartOnEarlierBuildsFile()) {
+            StartOnEarlierBuildsCache();
             continue;
         }
         const uint32_t roll = Pick(20);
@@ -650,10 +747,16 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
         Poll();
         CheckEnd();
         CheckContactsEnd();
+        if (children && !HasFailure())
+            CheckChildren();
+        if (reminders && !HasFailure())
+            CheckReminders();
     }
     if (HasFailure())
         ADD_FAILURE() << "seed " << walkSeed << " (" << Name(servers) << "), steps:\n"
                       << steps.str();
+    if (children)
+        StopChildren();
     Down();
     for (const auto& [order, truth] : truths) {
         server.RemoveEvent(truth.id);
@@ -1117,23 +1220,343 @@ void SyncLawTest::ContactsCleanUp()
     contacts.clear();
 }
 
+void SyncLawTest::StartChildren()
+{
+    others.clear();
+    const int port2 = twoServers ? second.Port() : 0;
+    for (const auto& [user, id, who] : {std::tuple{"ann", "ANN2", "ann on her other computer"},
+                                        std::tuple{"bob", "BOB", "bob's client"}}) {
+        OtherClient other;
+        other.client = std::make_unique<CChildClient>(user, id, server.Port(), port2);
+        other.who = who;
+        ASSERT_TRUE(other.client->Start()) << who << " did not start";
+        others.push_back(std::move(other));
+    }
+}
+
+void SyncLawTest::StopChildren()
+{
+    for (OtherClient& other : others)
+        other.client->Stop();
+    others.clear();
+}
+
+CChildClient::Reply SyncLawTest::ChildCommand(OtherClient& other, const std::string& line)
+{
+    CChildClient::Reply reply = other.client->Command(line, [](const std::string&) { return 'Y'; });
+    for (const std::string& text : reply.asked)
+        ADD_FAILURE() << other.who << " was asked: " << text;
+    return reply;
+}
+
+void SyncLawTest::ChildCatchUp(OtherClient& other)
+{
+    if (!other.client->Running())
+        ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
+    const CChildClient::Reply reply = ChildCommand(other, other.online ? "poll" : "connect");
+    ASSERT_EQ(reply.result, "ok") << other.who << (other.online ? " polled" : " connected");
+    other.online = true;
+}
+
+void SyncLawTest::ChildStep(const std::vector<Truth*>& there)
+{
+    server.ClearFaults();
+    OtherClient& other = others[Pick(static_cast<uint32_t>(others.size()))];
+    const uint32_t roll = Pick(12);
+    if (roll < 2)
+        ChildCreate(other);
+    else if (roll < 6 && !there.empty())
+        ChildEdit(other, *there[Pick(static_cast<uint32_t>(there.size()))], ChildEnd::Answered);
+    else if (roll < 7 && !there.empty())
+        ChildDelete(other, *there[Pick(static_cast<uint32_t>(there.size()))]);
+    else if (roll < 8 && !there.empty())
+        ChildEdit(other, *there[Pick(static_cast<uint32_t>(there.size()))], ChildEnd::KilledWhileAnswerHeld);
+    else if (roll < 10 && !there.empty())
+        ChildEdit(other, *there[Pick(static_cast<uint32_t>(there.size()))], ChildEnd::KilledAtAWrite);
+    else if (other.online) {
+        Log(other.who + " goes offline");
+        ChildCommand(other, "disconnect");
+        other.online = false;
+    } else {
+        Log(other.who + " connects");
+        ChildCatchUp(other);
+    }
+}
+
+void SyncLawTest::ChildCreate(OtherClient& other)
+{
+    Truth truth;
+    truth.label = "e" + std::to_string(truths.size() + 1);
+    truth.id = "child-" + std::to_string(seed) + "-" + std::to_string(titles + 1);
+    truth.onBoth = twoServers && Pick(2) == 0;
+    truth.last = NewTitle();
+    truth.onServer = true;
+    Log(other.who + " creates " + truth.label + " as " + truth.last + " for ann" + (truth.onBoth ? " on both servers" : ""));
+    ChildCatchUp(other);
+    if (HasFailure())
+        return;
+    const std::string line = "create " + truth.id + " " + truth.last + " " + (truth.onBoth ? "1" : "0") + " " +
+                             std::to_string(kDay + 3600 * Pick(8));
+    ASSERT_EQ(ChildCommand(other, line).result, "ok");
+    truths[static_cast<int>(truths.size())] = truth;
+}
+
+void SyncLawTest::ChildEdit(OtherClient& other, Truth& truth, ChildEnd end)
+{
+    const std::string title = NewTitle();
+    Log(other.who + " edits " + truth.label + " to " + title +
+        (end == ChildEnd::Answered                ? ""
+         : end == ChildEnd::KilledWhileAnswerHeld ? ", killed while the server holds its answer, started again"
+                                                  : ", killed at a write of its worker, started again"));
+    ChildCatchUp(other);
+    if (HasFailure())
+        return;
+    const std::string line = "edit " + truth.id + " " + title;
+    if (end == ChildEnd::Answered) {
+        ASSERT_EQ(ChildCommand(other, line).result, "ok");
+    } else if (end == ChildEnd::KilledWhileAnswerHeld) {
+        CHeldReply held(server, wire::kUpdateEvent.number);
+        ASSERT_TRUE(other.client->Send(line));
+        const bool arrived = held.WaitArrived();
+        other.client->Kill();
+        held.Release();
+        ASSERT_TRUE(arrived) << "the update never reached the server";
+    } else {
+        const int writes = 1 + static_cast<int>(Pick(6));
+        Log("  (at its write " + std::to_string(writes) + ")");
+        ASSERT_EQ(ChildCommand(other, "die-at " + std::to_string(writes)).result, "ok");
+        const CChildClient::Reply reply = ChildCommand(other, line);
+        if (reply.result == "dead")
+            other.client->Kill();
+        else
+            ASSERT_EQ(ChildCommand(other, "die-at 0").result, "ok");
+    }
+    if (!other.client->Running()) {
+        // Started again on what it left: it sends what is pending.
+        other.online = false;
+        ChildCatchUp(other);
+    }
+    truth.last = title;
+    truth.oursLast = false;
+    truth.otherChanged = true;
+}
+
+void SyncLawTest::ChildDelete(OtherClient& other, Truth& truth)
+{
+    Log(other.who + " deletes " + truth.label);
+    ChildCatchUp(other);
+    if (HasFailure())
+        return;
+    ASSERT_EQ(ChildCommand(other, "delete " + truth.id).result, "ok");
+    OthersDeleted(truth);
+}
+
+void SyncLawTest::CheckChildren()
+{
+    std::string ids;
+    size_t existing = 0;
+    for (const auto& [order, truth] : truths) {
+        ids += " " + truth.id;
+        existing += truth.exists ? 1 : 0;
+    }
+    for (OtherClient& other : others) {
+        SCOPED_TRACE(other.who);
+        ChildCatchUp(other);
+        if (HasFailure())
+            return;
+        const CChildClient::Reply reply = ChildCommand(other, "dump" + ids);
+        ASSERT_EQ(reply.result, "ok");
+        std::map<std::string, std::vector<std::string>> held;
+        for (const std::string& line : reply.lines) {
+            std::istringstream words(line);
+            std::vector<std::string> fields;
+            for (std::string word; words >> word;)
+                fields.push_back(word);
+            if (fields.size() == 2 && fields[0] == "count") {
+                EXPECT_EQ(fields[1], std::to_string(existing)) << "events in its cache";
+            } else if (fields.size() == 8 && fields[0] == "event") {
+                held[fields[1]] = fields;
+            }
+        }
+        for (const auto& [order, truth] : truths) {
+            SCOPED_TRACE(truth.label + " (" + truth.last + ")");
+            const auto it = held.find(truth.id);
+            EXPECT_EQ(it != held.end(), truth.exists) << "in its cache";
+            if (it == held.end() || !truth.exists)
+                continue;
+            const std::vector<std::string>& f = it->second;
+            EXPECT_EQ(f[7], truth.last);
+            EXPECT_EQ(f[2], "0") << "its state";
+            EXPECT_EQ(f[3], "0") << "deleted";
+            EXPECT_EQ(f[4], "-") << "a send still on record";
+            if (const auto stored = server.GetEvent(truth.id))
+                EXPECT_EQ(f[5], std::to_string(stored->revision)) << "its revision on the first server";
+            if (truth.onBoth && twoServers)
+                if (const auto stored = second.GetEvent(truth.id))
+                    EXPECT_EQ(f[6], std::to_string(stored->revision)) << "its revision on the second server";
+        }
+    }
+}
+
+bool SyncLawTest::MayStartOnEarlierBuildsFile()
+{
+    if (online || twoServers)
+        return false;
+    // Nor where a send's revision is still unknown (a reply of protocol
+    // version 1 keeps its record until a fetch).
+    for (const auto& [order, truth] : truths)
+        if (truth.updateUnanswered || truth.create == Truth::Create::Reached ||
+            (truth.deletedHere && !truth.onServer) || AnythingOnRecord(truth.id))
+            return false;
+    return true;
+}
+
+void SyncLawTest::StartOnEarlierBuildsCache()
+{
+    const int32_t mark = Pick(2) == 0 ? 0 : 1252;
+    Log(mark == 0 ? "the program starts on its file as an earlier build left it"
+                  : "the program starts on its file as the previous release converted it");
+    std::vector<std::string> statements{"DELETE FROM SentChanges"};
+    if (mark == 1252) {
+        statements.push_back("UPDATE Events SET Revision = 0 WHERE Reconciled = " + std::to_string(RS_InStep));
+        for (auto& [order, truth] : truths)
+            if (truth.inCache && !truth.PendingHere() && !truth.deletedHere &&
+                truth.create == Truth::Create::Confirmed)
+                truth.revisionWiped = true;
+    }
+    ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), mark, statements));
+    // And this build starts on it.
+    Restart();
+}
+
+void SyncLawTest::ReminderStep()
+{
+    std::vector<int> events;
+    for (const auto& [order, truth] : truths)
+        if (truth.exists && truth.inCache && truth.onServer && !truth.deletedHere &&
+            truth.create == Truth::Create::Confirmed)
+            events.push_back(order);
+    std::vector<ReminderTruth*> mine;
+    for (auto& [order, reminder] : reminderTruths)
+        if (truths[reminder.event].exists && truths[reminder.event].inCache && !truths[reminder.event].deletedHere)
+            mine.push_back(&reminder);
+    const int32_t advance = 60 * static_cast<int32_t>(5 + Pick(120));
+    if (!mine.empty() && Pick(2) == 0) {
+        ReminderTruth& reminder = *mine[Pick(static_cast<uint32_t>(mine.size()))];
+        Log("we change the reminder of " + truths[reminder.event].label + " to " + std::to_string(advance / 60) +
+            " minutes before" + (online ? "" : ", offline"));
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(service.GetAlarmByUniqueID(reminder.id));
+        ASSERT_TRUE(alarm) << "the reminder left the cache";
+        alarm->AdvanceNotice = advance;
+        alarm->NextOccurance = alarm->EventOccurance - advance;
+        if (alarm->Reconciled == RS_InStep)
+            alarm->Reconciled = RS_Changed;
+        alarm->PendingAction = CAlarm::PA_Edited;
+        alarm->ApplyToDataService();
+        alarm->SendPendingChange();
+        reminder.advance = advance;
+    } else if (!events.empty()) {
+        const int order = events[Pick(static_cast<uint32_t>(events.size()))];
+        Log("we set a reminder " + std::to_string(advance / 60) + " minutes before " + truths[order].label +
+            (online ? "" : ", offline"));
+        TAutoPtr<CScheduleEvent> event = Cached(truths[order].id);
+        ASSERT_TRUE(event);
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(new CAlarm());
+        alarm->AssociatedItemType = 1;
+        alarm->AssociatedItemID = event->GetID();
+        alarm->AdvanceNotice = advance;
+        alarm->EventOccurance = event->GetInfo().GetStart();
+        alarm->NextOccurance = event->GetInfo().GetStart() - advance;
+        alarm->DisplayAlarm = 1;
+        alarm->ApplyToDataService();
+        alarm->SendPendingChange();
+        reminderTruths[static_cast<int>(reminderTruths.size())] = ReminderTruth{alarm->UniqueID, order, advance};
+    } else {
+        return;
+    }
+    if (online) {
+        ASSERT_TRUE(WaitBothIdle());
+        ExpectAsked({});
+    }
+}
+
+void SyncLawTest::CheckReminders()
+{
+    for (const auto& [order, reminder] : reminderTruths) {
+        const Truth& truth = truths[reminder.event];
+        SCOPED_TRACE("the reminder of " + truth.label + ", " + std::to_string(reminder.advance / 60) + " minutes");
+        TAutoPtr<CAlarm> here;
+        here.Reset(service.GetAlarmByUniqueID(reminder.id));
+        if (!truth.exists) {
+            EXPECT_FALSE(here) << "still in the cache";
+            continue;
+        }
+        ASSERT_TRUE(here) << "not in the cache";
+        EXPECT_EQ(here->AdvanceNotice, reminder.advance);
+        EXPECT_EQ(here->Reconciled, RS_InStep);
+        TAutoPtr<CScheduleEvent> event = Cached(truth.id);
+        ASSERT_TRUE(event);
+        const int64_t start = event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
+        EXPECT_EQ(here->EventOccuranceUtc(), start) << "the occurrence it reminds of";
+        EXPECT_EQ(here->NextOccuranceUtc(), start - reminder.advance) << "when it fires";
+        const auto stored = server.GetAlarm(reminder.id);
+        ASSERT_TRUE(stored) << "not on the server";
+        EXPECT_EQ(here->Revision, stored->revision);
+        // The advance notice, behind the fixed fields and the empty sound file.
+        wire::CWireReader in(stored->bytes, 4 + 4 + 4 + 8 + 8 + 3);
+        in.LongText(0);
+        EXPECT_EQ(in.Int32(), reminder.advance) << "on the server";
+    }
+}
+
 uint32_t FromEnvironment(const char* name, uint32_t fallback)
 {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0' ? static_cast<uint32_t>(std::strtoul(value, nullptr, 10)) : fallback;
 }
 
-TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
+void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
 {
     const bool fromOne = std::getenv("QUENDRA_SYNC_LAW_SEED") != nullptr;
     const uint32_t first = FromEnvironment("QUENDRA_SYNC_LAW_SEED", 1);
-    const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : 2);
+    const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : ciSeeds);
     for (uint32_t s = first; s < first + seeds && !HasFailure(); ++s)
         for (const Servers servers : {Servers::One, Servers::Two, Servers::OneOfVersionOne}) {
+            if (earlierBuilds && servers == Servers::Two)
+                continue;
             Walk(s, servers, 30);
             if (HasFailure())
                 break;
         }
+}
+
+TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
+{
+    WalkTheSeeds();
+}
+
+// The same law with the other clients as real workers and caches (ann's
+// second computer and bob's client, each a process of its own), their sends
+// and questions going through the product's code, and now and then killed in
+// the middle of a request and started again on their own files.
+TEST_F(SyncLawTest, OtherClientsAsRealWorkersKilledMidRequestLeaveTheLawStanding)
+{
+    children = true;
+    reminders = true;
+    // One seed in CI: each step of another client is a process's round trip.
+    WalkTheSeeds(1);
+}
+
+// The same law where the program now and then starts on its file as an
+// earlier build left it: its pending changes, events in step at revision 0
+// and no record of its sends. The walks of one server only.
+TEST_F(SyncLawTest, AStartOnAnEarlierBuildsCacheLeavesTheLawStanding)
+{
+    earlierBuilds = true;
+    reminders = true;
+    WalkTheSeeds();
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/TextEncoding.h"
 #include "platform/db/DataSource.h"
 #include "settings/Settings.h"
+#include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/support/ScheduleObjects.h"
@@ -222,33 +223,9 @@ protected:
 
     // The program starts again on the cache file, its application id set to
     // what an earlier build left there.
-    void StartOnFileMarked(int32_t applicationID)
-    {
-        service.ClearEventCache();
-        service.ClearContactCache();
-        service.SetUnreconciledSpan(0, 0);
-        service.GetStore().Close();
-        {
-            CDataSource file;
-            ASSERT_EQ(file.Open(cache.Path().string(), CTempCache::kKey), S_OK);
-            const std::string set = "PRAGMA application_id = " + std::to_string(applicationID);
-            ASSERT_EQ(file.ExecuteDirect(set.c_str()), S_OK);
-        }
-        OpenCacheAsTheApplicationDoes();
-    }
+    void StartOnFileMarked(int32_t applicationID) { ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), applicationID)); }
 
-    // Opened as the application opens its cache, which deals with an
-    // earlier build's file once.
-    void OpenCacheAsTheApplicationDoes()
-    {
-        const std::string key = OLEDBStringSettings[idxOLEDBDBKey];
-        OLEDBStringSettings.Write(idxOLEDBDBKey, CTempCache::kKey);
-        auto& store = static_cast<COLEDBImpl&>(service.GetStore());
-        store.ConnectParams().DataSource = cache.Path().string();
-        const bool opened = store.Open();
-        OLEDBStringSettings.Write(idxOLEDBDBKey, key);
-        ASSERT_TRUE(opened);
-    }
+    void OpenCacheAsTheApplicationDoes() { ASSERT_TRUE(::OpenCacheAsTheApplicationDoes(service, cache.Path())); }
 
     size_t ServerCount(Kind kind) { return kind == Kind::Event ? server.EventCount() : server.ContactIDs().size(); }
 

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "cache/ContactRemoval.h"
+#include "cache/NativeDB.h"
 #include "comm/CommThread.h"
 #include "comm/SentChanges.h"
 #include "comm/Wire.h"
@@ -664,6 +665,15 @@ void SyncLawTest::CheckEnd()
         EXPECT_FALSE(AnythingOnRecord(id)) << "a send still on record";
     }
     EXPECT_EQ(server.EventCount(), existing) << "an event twice, or one nobody made";
+    if (twoServers) {
+        size_t onBoth = 0;
+        for (const auto& [order, truth] : truths)
+            onBoth += truth.exists && truth.onBoth;
+        EXPECT_EQ(second.EventCount(), onBoth) << "an event twice on the second server, or one nobody made";
+    }
+    IDVector cached;
+    ASSERT_TRUE(service.GetStore().GetEventIDsInRange(kLawRange, cached));
+    EXPECT_EQ(cached.size(), existing) << "an event twice in the cache, or one nobody made";
     EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
 }
 
@@ -1408,6 +1418,14 @@ bool SyncLawTest::MayStartOnEarlierBuildsFile()
         if (truth.updateUnanswered || truth.create == Truth::Create::Reached ||
             (truth.deletedHere && !truth.onServer) || AnythingOnRecord(truth.id))
             return false;
+    // Alike for contacts (a transfer stays on record until the server's copy
+    // is read), and no lock of ours on the server: an earlier build kept no
+    // record of either.
+    for (const auto& [order, contact] : contacts)
+        if (contact.updateUnanswered || contact.create == Truth::Create::Reached ||
+            (contact.deletedHere && !contact.onServer) || service.HasChangesSent(DBOT_Contact, contact.id) ||
+            (server.GetLock(contact.id) && !contact.heldByOther))
+            return false;
     return true;
 }
 
@@ -1416,7 +1434,8 @@ void SyncLawTest::StartOnEarlierBuildsCache()
     const int32_t mark = Pick(2) == 0 ? 0 : 1252;
     Log(mark == 0 ? "the program starts on its file as an earlier build left it"
                   : "the program starts on its file as the previous release converted it");
-    std::vector<std::string> statements{"DELETE FROM SentChanges"};
+    // (A file that never recorded a send has no such table.)
+    std::vector<std::string> statements{"DROP TABLE IF EXISTS SentChanges"};
     if (mark == 1252) {
         statements.push_back("UPDATE Events SET Revision = 0 WHERE Reconciled = " + std::to_string(RS_InStep));
         for (auto& [order, truth] : truths)

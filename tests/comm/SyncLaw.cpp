@@ -672,7 +672,7 @@ void SyncLawTest::CheckEnd()
         EXPECT_EQ(second.EventCount(), onBoth) << "an event twice on the second server, or one nobody made";
     }
     IDVector cached;
-    ASSERT_TRUE(service.GetStore().GetEventIDsInRange(kLawRange, cached));
+    service.GetStore().GetEventIDsInRange(kLawRange, cached);  // false when there are none
     EXPECT_EQ(cached.size(), existing) << "an event twice in the cache, or one nobody made";
     EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
 }

@@ -175,7 +175,7 @@ protected:
 
     // One walk; false (with the steps in the failure) when the law broke.
     void Walk(uint32_t seed, Servers servers, int steps);
-    // The seeds of the environment (or CI's few), each in every mode.
+    // The seeds of the environment (or CI's few: one under a sanitizer), each in every mode.
     void WalkTheSeeds(uint32_t ciSeeds = 2);
 
     // The other clients as real workers and caches in processes of their
@@ -1261,8 +1261,9 @@ CChildClient::Reply SyncLawTest::ChildCommand(OtherClient& other, const std::str
 
 void SyncLawTest::ChildCatchUp(OtherClient& other)
 {
-    if (!other.client->Running())
+    if (!other.client->Running()) {
         ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
+    }
     const CChildClient::Reply reply = ChildCommand(other, other.online ? "poll" : "connect");
     ASSERT_EQ(reply.result, "ok") << other.who << (other.online ? " polled" : " connected");
     other.online = true;
@@ -1399,11 +1400,14 @@ void SyncLawTest::CheckChildren()
             EXPECT_EQ(f[2], "0") << "its state";
             EXPECT_EQ(f[3], "0") << "deleted";
             EXPECT_EQ(f[4], "-") << "a send still on record";
-            if (const auto stored = server.GetEvent(truth.id))
+            if (const auto stored = server.GetEvent(truth.id)) {
                 EXPECT_EQ(f[5], std::to_string(stored->revision)) << "its revision on the first server";
-            if (truth.onBoth && twoServers)
-                if (const auto stored = second.GetEvent(truth.id))
+            }
+            if (truth.onBoth && twoServers) {
+                if (const auto stored = second.GetEvent(truth.id)) {
                     EXPECT_EQ(f[6], std::to_string(stored->revision)) << "its revision on the second server";
+                }
+            }
         }
     }
 }
@@ -1538,6 +1542,10 @@ uint32_t FromEnvironment(const char* name, uint32_t fallback)
 
 void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The suite is one CI entry, run under the sanitizers on two cores too.
+    ciSeeds = 1;
+#endif
     const bool fromOne = std::getenv("QUENDRA_SYNC_LAW_SEED") != nullptr;
     const uint32_t first = FromEnvironment("QUENDRA_SYNC_LAW_SEED", 1);
     const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : ciSeeds);

@@ -198,9 +198,11 @@ std::optional<int32_t> CCommThread::OwnEarlierSend(const CScheduleEvent& ours, c
 }
 
 std::optional<int32_t> CCommThread::OwnEarlierContactSend(const CContact& ours, const std::vector<std::string>& sent,
-                                                          worker::CreateOrigin origin, bool& changedSince)
+                                                          worker::CreateOrigin origin, bool& changedSince,
+                                                          std::string& serverForm)
 {
     changedSince = false;
+    serverForm.clear();
     if (sent.empty())
         return std::nullopt;
     TAutoPtr<CContact> copy;
@@ -210,7 +212,10 @@ std::optional<int32_t> CCommThread::OwnEarlierContactSend(const CContact& ours, 
     if (!LoadContact(*copy, RequestConnection, found) || !found)
         return std::nullopt;
     const auto revision = RevisionIfSent(*copy, sent);
-    if (!revision) {
+    if (revision) {
+        // RevisionIfSent read the copy's form; reading it again gives the same.
+        serverForm = worker::ReadForm(*copy);
+    } else {
         // Under an id made here nothing but our create can be, whoever
         // changed or transferred it since.
         changedSince = origin == worker::CreateOrigin::Made || OursChangedSince(*copy, ours);
@@ -378,7 +383,12 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
         return;
     int32_t check = 0;
     CheckEventForUpdates(*event, RequestConnection, check);
-    if (IsStopping() || check == 1 || (!afterCreate && event->GetReconcileState() == RS_InStep))
+    if (IsStopping() || check == 1)
+        return;
+    // As the cache holds it now: the window's check of the event (opening
+    // it) may have taken a server's copy while this one waited to ask.
+    event.Reset(service.GetEventByUniqueID(uniqueID));
+    if (!event || (!afterCreate && event->GetReconcileState() == RS_InStep))
         return;
     const std::vector<uint8_t> bytes = StreamBytes(*event);
     const std::string serverName = ContactedName();
@@ -739,11 +749,21 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
         const int answer =
             AfxMessageBox(FormatCommString(33401, {contact.GetFullName()}), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDNO) {
-            // The user keeps the edit; a transfer of ours that the server
-            // carried out before another's change stands.
+            // The user keeps the edit over the server's copy, which both
+            // sides know from now on: an update that does not arrive is sent
+            // again at the next connect without the same question.
+            contact.Revision = static_cast<int32_t>(fresh->Revision);
+            // A transfer of ours that the server carried out before
+            // another's change stands.
             const int32_t target = worker::TransferTargetOnRecord(contact.UniqueID, ContactedName());
-            if (target != 0 && fresh->GetOwner() != nullptr && fresh->GetOwner()->GetID() == target)
+            if (target != 0 && fresh->GetOwner() != nullptr && fresh->GetOwner()->GetID() == target) {
                 keepTransferredOwner();
+            } else {
+                const int32_t mode = contact.UpdateMode;
+                contact.UpdateMode = CContact::UM_Revision;
+                service.UpdateContact(contact);
+                contact.UpdateMode = mode;
+            }
             return true;
         }
         if (answer == IDCANCEL) {
@@ -818,8 +838,9 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
     // another's: this contact goes again under a fresh id.
     std::optional<int32_t> earlier;
     bool changedSince = false;
+    std::string serverForm;
     if (result == 1000) {
-        earlier = OwnEarlierContactSend(*contact, sent, origin, changedSince);
+        earlier = OwnEarlierContactSend(*contact, sent, origin, changedSince, serverForm);
         if (earlier || changedSince)
             result = 0;
         else if (IsStopping())
@@ -869,10 +890,15 @@ int32_t CCommThread::SendCreateContact(const std::string& uniqueID)
             settle();
             return result;
         }
-        now->Reconciled = RS_Changed;
-        Service().SetContactReconciled(*now, RS_Changed);
+        // Not changed here since: in step at that revision, with nothing to
+        // send (an update would wait for a lock another may hold, and meet
+        // the other's later change as a change on both sides).
+        const bool unchanged = !serverForm.empty() && worker::SentForm(*now, server) == serverForm;
+        now->Reconciled = unchanged ? RS_InStep : RS_Changed;
+        Service().SetContactReconciled(*now, now->Reconciled);
         settle();
-        SendUpdateContact(uniqueID);
+        if (!unchanged)
+            SendUpdateContact(uniqueID);
         return result;
     }
     if (result == 0) {

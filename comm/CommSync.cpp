@@ -564,6 +564,7 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
         return perServer.count(event.GetInfo().GetUniqueID()) ? worker::RevisionOn(event, serverName)
                                                                : event.GetInfo().GetRevision();
     };
+    const std::unordered_set<std::string> sentOnRecord = worker::WithSendsOnRecord(worker::kSentEvent);
 
     CIDList ids;
     service.GetEventIDsInRange(range, ids);
@@ -582,8 +583,14 @@ void CCommThread::ApplyEventSummary(std::vector<wire::RevisionEntry>& entries, c
                 continue;
             handled[found->second] = true;
             if (entries[found->second].revision == revisionHere(*event) && state != kStateResolving &&
-                !refetch.count(uniqueID))
+                !refetch.count(uniqueID)) {
+                // In step at the server's revision: a send on record was
+                // answered and stored, or never changed the server (a program
+                // ended between storing an answer and settling its record).
+                if (state == RS_InStep && sentOnRecord.count(uniqueID))
+                    worker::Settle(worker::kSentEvent, uniqueID, serverName);
                 continue;
+            }
             // A local change still to be sent wins over the server's copy; the
             // update sender reconciles the two.
             if (HasLocalChange(state)) {
@@ -750,6 +757,10 @@ bool CCommThread::GetContactSummary(const CIDList& owners)
                     service.SetContactReconciled(*contact, RS_Removed);
                     RemoveContactFromCache(row.ContactID);
                 }
+                // Gone from the server: a transfer of ours on record went
+                // with it.
+                if (sentOnRecord.count(uniqueID))
+                    worker::Settle(worker::kSentContact, uniqueID, ContactedName());
             } else if (state != kStateKeptLocal) {
                 sendLocal();
             }
@@ -915,8 +926,18 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
             taken = now && now->GetReconcileState() == RS_InStep;
         }
         const bool kept = !taken && worker::KeptHere(event, serverName);
-        const int answer = taken || kept ? (taken ? IDYES : IDNO)
-                                         : AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
+        int answer = taken || kept ? (taken ? IDYES : IDNO)
+                                   : AfxMessageBox(FormatCommString(33488, {event.GetInfo().GetTitle()}), MB_YESNO);
+        if (answer == IDNO && !kept) {
+            // The window's check asks on the thread that shows this question
+            // and may have been answered while it was up: a server's copy
+            // taken then leaves no change here to keep, and this server's
+            // is taken alike.
+            TAutoPtr<CScheduleEvent> now;
+            now.Reset(service.GetEventByUniqueID(uniqueID));
+            if (now && now->GetReconcileState() == RS_InStep)
+                answer = IDYES;
+        }
         if (answer == IDNO) {
             if (!kept)
                 worker::NoteKeptHere(event, serverName);
@@ -1056,7 +1077,13 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
                                      wire::TransferBody(targetUserName, entries), wire::DecodeTransfer, longTimeout);
     if (!reply)
         return 0;
+    // The reply's revision is that of the server's copy with the new owner,
+    // which may hold another's change the cache never had: the cache keeps
+    // its own, so that the next download or lock reads the copy, and the
+    // transfer stays on record to tell our change there from another's.
+    std::unordered_set<std::string> movedIDs;
     for (const wire::TransferredContact& moved : reply->contacts) {
+        movedIDs.insert(moved.uniqueID);
         TAutoPtr<CContact> contact;
         contact.Reset(service.GetContactByUniqueID(moved.uniqueID));
         if (!contact)
@@ -1064,14 +1091,13 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
         if (target)
             contact->SetOwner(target.get());
         contact->OwnerChangedOn = moved.time.value;
-        contact->Revision = moved.revision;
         contact->UpdateMode = CContact::UM_FullQuiet;
         service.UpdateContact(*contact);
     }
-    // Answered: the cache holds what came back (the rest the server did not
-    // move), so the record goes.
+    // Those the server did not move: nothing of ours travels.
     for (const wire::TransferEntry& entry : entries)
-        worker::Settle(worker::kSentContact, entry.uniqueID, server);
+        if (!movedIDs.count(entry.uniqueID))
+            worker::Settle(worker::kSentContact, entry.uniqueID, server);
     return reply->result;
 }
 

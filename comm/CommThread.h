@@ -299,8 +299,11 @@ private:
     // the origin of the earlier creates tells.
     std::optional<int32_t> OwnEarlierSend(const CScheduleEvent& ours, const std::vector<std::string>& sent,
                                           bool& changedSince);
+    // For a contact, serverForm gets the form of the server's copy when it
+    // is one of those sends.
     std::optional<int32_t> OwnEarlierContactSend(const CContact& ours, const std::vector<std::string>& sent,
-                                                 worker::CreateOrigin origin, bool& changedSince);
+                                                 worker::CreateOrigin origin, bool& changedSince,
+                                                 std::string& serverForm);
     // Whether a copy fetched from this server is what a send of ours carried
     // that was never answered (its revision is kept).
     bool IsOwnSend(CScheduleEvent& fetched);

@@ -5,9 +5,13 @@
 // exactly where both sides changed the event since the last revision both
 // knew; nothing is left on record as travelling; no id was refused.
 //
-// The client here is the real one; the other clients (another user, and
-// this user on a second computer) act on the servers as their sends would
-// land there. Each seed is deterministic; a failing seed prints its steps.
+// The client here is the real one; in the first walk the other clients
+// (another user, and this user on a second computer) act on the servers as
+// their sends would land there; in the second they are real workers and
+// caches in processes of their own too, whose caches the law covers, killed
+// now and then mid-request; the third starts the client now and then on its
+// file as an earlier build left it. Each seed is deterministic; a failing
+// seed prints its steps.
 // QUENDRA_SYNC_LAW_SEEDS=<n> runs n seeds of each mode (a long run);
 // QUENDRA_SYNC_LAW_SEED=<s> starts from seed s (alone, unless SEEDS is set).
 //
@@ -18,23 +22,46 @@
 // another changed the event (the revisions cannot tell whether ours came
 // first). The answer to a question is "No" (keep ours) where the user's
 // change came last, else "Yes".
+//
+// Contacts walk beside the events, on the first server: creates, pastes,
+// edits (some under the contacts window's edit lock), deletes and transfers
+// of ours, and another user's creates, edits, deletes and lock holds. At the
+// end no lock this client took is left on the server, and each contact keeps
+// the owner the users left it with. The one wait the law allows: an edit or
+// delete of ours whose lock another user holds at the reconnect waits, with
+// nothing said, until the next contacts download, connect or start (when the
+// lock is refused nothing else happens). The end checks it waited, then the
+// other lets go and the next download sends it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "cache/ContactRemoval.h"
+#include "cache/NativeDB.h"
+#include "comm/CommThread.h"
 #include "comm/SentChanges.h"
+#include "comm/Wire.h"
 #include "comm/WorkerMessages.h"
+#include "model/Contact.h"
+#include "model/QDStream.h"
+#include "model/Alarm.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
+#include "tests/comm/support/ChildClient.h"
+#include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/comm/support/ServersFixture.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TimeUnits.h"
+#include "platform/Archive.h"
+#include "platform/Clipboard.h"
 
 namespace {
 
@@ -86,8 +113,38 @@ struct Truth {
     bool editedUnsent = false;      // an edit here not sent yet
     bool otherChanged = false;      // another changed it since the copy the cache knows
     bool deletedHere = false;       // our delete not confirmed
+    // In step when the previous release's conversion set its revision to 0,
+    // not fetched since. Changed here then, it is asked about at the
+    // reconnect whoever changed the server's copy: the revision that would
+    // tell is gone (the law's exception for such a file).
+    bool revisionWiped = false;
     // Still to be sent from here: a change whose answer is pending.
     bool PendingHere() const { return updateUnanswered || editedUnsent; }
+};
+
+// One contact as the users left it, and what the client is yet to meet of
+// it. Contacts live on the first server (the one the user logs on to).
+struct ContactTruth {
+    std::string id;
+    std::string label;       // c1, c2, ... in the order made
+    bool exists = true;
+    std::string last;        // the first name of the last change
+    bool oursLast = false;
+    std::string ourName;     // the first name the cache holds
+    std::string owner = "ann";  // as the users last left it
+    bool inCache = false;
+    bool onServer = false;
+    Truth::Create create = Truth::Create::Confirmed;
+    bool updateUnanswered = false;
+    bool editedUnsent = false;
+    bool otherChanged = false;
+    bool deletedHere = false;
+    bool heldByOther = false;  // another user holds its lock on the server
+    bool PendingHere() const { return updateUnanswered || editedUnsent; }
+    // Our change of it waits for the other's lock: it goes at the next
+    // contacts download, connect or start once the lock is free, and
+    // nothing is said meanwhile.
+    bool Waits() const { return heldByOther && inCache && (PendingHere() || deletedHere); }
 };
 
 // Answers the "changed both" question by the truth of the event its text
@@ -96,10 +153,12 @@ class CLawPrompt : public CScriptedPrompt {
 public:
     std::function<int(const std::string& text)> decide;
     std::vector<std::string> asked;
+    std::vector<std::string> shown;  // every message, since last cleared
     int MessageBox(const std::string& text, const std::string& caption, uint32_t style, uint32_t helpId) override
     {
+        shown.push_back(text);
         const int fallback = CScriptedPrompt::MessageBox(text, caption, style, helpId);
-        if ((style & 0xF) != MB_YESNO)
+        if ((style & 0xF) != MB_YESNO && (style & 0xF) != MB_YESNOCANCEL)
             return fallback;
         asked.push_back(text);
         return decide ? decide(text) : fallback;
@@ -116,6 +175,17 @@ protected:
 
     // One walk; false (with the steps in the failure) when the law broke.
     void Walk(uint32_t seed, Servers servers, int steps);
+    // The seeds of the environment (or CI's few: one under a sanitizer), each in every mode.
+    void WalkTheSeeds(uint32_t ciSeeds = 2);
+
+    // The other clients as real workers and caches in processes of their
+    // own, killed now and then in the middle of a request.
+    bool children = false;
+    // Now and then the program starts on the file as an earlier build left
+    // it (one server: an earlier build kept one revision per event).
+    bool earlierBuilds = false;
+    // The user's reminders of events, made and changed here.
+    bool reminders = false;
 
 private:
     uint32_t Pick(uint32_t count) { return static_cast<uint32_t>(rng() % count); }
@@ -133,6 +203,8 @@ private:
 
     int Decide(const std::string& text)
     {
+        if (const ContactTruth* contact = ContactNamedIn(text))
+            return contact->oursLast ? IDNO : IDYES;
         for (auto& [order, truth] : truths)
             if (text.find(truth.ourTitle) != std::string::npos && !truth.ourTitle.empty())
                 return truth.oursLast ? IDNO : IDYES;
@@ -143,15 +215,17 @@ private:
     // them all (a reconnect), or with one (an online edit).
     bool AsksAbout(const Truth& truth) const
     {
-        return truth.inCache && !truth.deletedHere && truth.onServer && truth.otherChanged && truth.PendingHere();
+        return truth.inCache && !truth.deletedHere && truth.onServer && truth.PendingHere() &&
+               (truth.otherChanged || truth.revisionWiped);
     }
 
     void Log(const std::string& line) { steps << "  " << line << "\n"; }
     // Checks the questions of the step against those expected.
     void ExpectAsked(const std::vector<std::string>& expectedTitles);
 
-    // Arms the fault for the next send of that command on the first server.
-    Met ArmFault(int32_t command);
+    // Arms the fault for the next send of that command on the first server,
+    // or, for an object on both, on either server or both.
+    Met ArmFault(int32_t command, const std::vector<testserver::CTestServer*>& on = {});
     // Waits for the send's end: idle, or the connection lost (then down).
     void AwaitSend(Met met);
 
@@ -168,11 +242,99 @@ private:
     void OtherCreate();
     void OtherEdit(Truth& truth);
     void OtherDelete(Truth& truth);
+    // What another's delete leaves of the truth.
+    void OthersDeleted(Truth& truth);
     void Poll();
     void Down();
     void Reconnect();
     void Restart();
     void CheckEnd();
+
+    // ---- contacts ----
+    // One step of the contacts' walk, picked by the seed.
+    void ContactStep();
+    std::string NewName() { return "C" + std::to_string(seed) + "x" + std::to_string(++titles) + "y"; }
+    const ContactTruth* ContactNamedIn(const std::string& text) const;
+    TAutoPtr<CContact> CachedContact(const std::string& id);
+    // The server's copy read as a client reads it; none when it has none.
+    TAutoPtr<CContact> ServerContact(const std::string& id);
+    // Arms the fault for the next send of that command where the send will
+    // go (the lock before it is granted); none otherwise.
+    Met ArmContactFault(int32_t command, bool sendGoes);
+    void OurContactCreate(const CContact* pasteOf);
+    void OurContactEdit(ContactTruth& contact);
+    void OurContactDelete(ContactTruth& contact);
+    void OurTransfer(ContactTruth& contact);
+    void OtherContactCreate();
+    void OtherContactEdit(ContactTruth& contact);
+    void OtherContactDelete(ContactTruth& contact);
+    void OtherLock(ContactTruth& contact, bool hold);
+    void ContactSummary();
+    // At a connect: what is pending is sent and the contacts downloaded; the
+    // questions expected are added.
+    void ContactsAtConnect(std::vector<std::string>& expected);
+    // After a meeting of the worker with every contact (a connect, a
+    // download): all but the waiting ones as the users left them.
+    void ContactsMet();
+    // The end's first round left the waits as they were; the other user's
+    // locks go and the next download sends them.
+    void ContactsEndWaits();
+    void CheckContactsEnd();
+    void ContactsCleanUp();
+    bool ContactAsksAbout(const ContactTruth& contact) const
+    {
+        return contact.inCache && !contact.deletedHere && contact.onServer && contact.otherChanged &&
+               contact.PendingHere() && !contact.heldByOther;
+    }
+
+    std::map<int, ContactTruth> contacts;
+    // The other clients' steps (with children set): ann on her second
+    // computer and bob, each a real worker with a cache of its own.
+    struct OtherClient {
+        std::unique_ptr<CChildClient> client;
+        bool online = false;
+        std::string who;
+    };
+    // How a change of another client ends.
+    enum class ChildEnd { Answered, KilledWhileAnswerHeld, KilledAtAWrite };
+    void StartChildren();
+    void StopChildren();
+    void ChildStep(const std::vector<Truth*>& there);
+    // The client started and connected (else polled): its copies current.
+    void ChildCatchUp(OtherClient& other);
+    void ChildCreate(OtherClient& other);
+    void ChildEdit(OtherClient& other, Truth& truth, ChildEnd end);
+    void ChildDelete(OtherClient& other, Truth& truth);
+    // Runs a command of the client; a question there fails the walk (its
+    // copies are current whenever it changes anything).
+    CChildClient::Reply ChildCommand(OtherClient& other, const std::string& line);
+    void CheckChildren();
+    std::vector<OtherClient> others;
+
+    // The program ends and an earlier build starts on its file and ends, or
+    // the file is one the previous release converted: no record of any send
+    // (earlier builds kept none), and for that release its mark and events
+    // in step at revision 0 (its conversion). Taken only where no send of ours
+    // is unanswered: without a record, no build can tell its own copy on the
+    // server from another's.
+    bool MayStartOnEarlierBuildsFile();
+    void StartOnEarlierBuildsCache();
+
+    // The user's reminder of an event: its advance notice as last set here;
+    // its instants follow from the event's start.
+    struct ReminderTruth {
+        std::string id;
+        int event = 0;  // the event's order in truths
+        int32_t advance = 0;
+    };
+    // A reminder made or changed here, on an event in step on the servers
+    // (sent at once online, at the reconnect offline).
+    void ReminderStep();
+    // Every reminder of an event that is there ends on the user's server and
+    // in the cache with its advance, at the event's start less it; one of an
+    // event that is gone leaves the cache.
+    void CheckReminders();
+    std::map<int, ReminderTruth> reminderTruths;
 
     std::mt19937 rng;
     uint32_t seed = 0;
@@ -197,6 +359,8 @@ void SyncLawTest::ExpectAsked(const std::vector<std::string>& expectedTitles)
         for (const auto& [order, truth] : truths)
             if (!truth.ourTitle.empty() && text.find(truth.ourTitle) != std::string::npos)
                 title = truth.ourTitle;
+        if (const ContactTruth* contact = ContactNamedIn(text))
+            title = contact->ourName;
         got.insert(title);
     }
     prompt.asked.clear();
@@ -211,18 +375,30 @@ void SyncLawTest::ExpectAsked(const std::vector<std::string>& expectedTitles)
     }
 }
 
-Met SyncLawTest::ArmFault(int32_t command)
+Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestServer*>& on)
 {
     lostBefore = window.Count(WM_QD_CONNECTIONLOST);
     const uint32_t roll = Pick(8);
     if (roll < 4)
         return Met::Answered;
-    if (roll == 4 || roll == 5) {
-        server.SetFault(command, roll == 4 ? Fault::Drop().Times(1) : Fault::ResetAfter(0).Times(1));
-        return roll == 4 ? Met::NeverArrived : Met::ReplyLost;
+    std::vector<testserver::CTestServer*> faulted{&server};
+    if (on.size() > 1) {
+        const uint32_t which = Pick(3);
+        if (which == 1)
+            faulted = {&second};
+        else if (which == 2)
+            faulted = {&server, &second};
+        if (which != 0)
+            Log(which == 1 ? "(the send to the second server meets the fault, the first is answered)"
+                           : "(the sends to both servers meet the fault)");
     }
-    server.SetFault(command, Fault::ResetAfter(1 + Pick(10)).Times(1));
-    return Met::ResetMidReply;
+    const Met met = roll == 4 ? Met::NeverArrived : roll == 5 ? Met::ReplyLost : Met::ResetMidReply;
+    const Fault fault = roll == 4   ? Fault::Drop().Times(1)
+                        : roll == 5 ? Fault::ResetAfter(0).Times(1)
+                                    : Fault::ResetAfter(1 + Pick(10)).Times(1);
+    for (testserver::CTestServer* to : faulted)
+        to->SetFault(command, fault);
+    return met;
 }
 
 void SyncLawTest::AwaitSend(Met met)
@@ -231,9 +407,12 @@ void SyncLawTest::AwaitSend(Met met)
         ASSERT_TRUE(WaitBothIdle());
         return;
     }
-    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > lostBefore && !remote->IsBusy(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return window.Count(WM_QD_CONNECTIONLOST) > lostBefore && !remote->IsBusy() && !remote2->IsBusy();
+    }));
     ASSERT_TRUE(WaitBothIdle());
     server.ClearFaults();
+    second.ClearFaults();
     Down();
 }
 
@@ -245,7 +424,7 @@ void SyncLawTest::OurCreate()
     truth.ourTitle = truth.last = NewTitle();
     truth.oursLast = true;
     truth.inCache = true;
-    const Met met = Online() ? ArmFault(wire::kCreateEvent.number) : Met::NeverArrived;
+    const Met met = Online() ? ArmFault(wire::kCreateEvent.number, ServersOf(truth)) : Met::NeverArrived;
     Log(std::string("we create ") + truth.label + " as " + truth.ourTitle + (truth.onBoth ? " on both servers" : "") +
         (Online() ? std::string(", ") + Name(met) : ", offline"));
     TAutoPtr<CScheduleEvent> event;
@@ -271,7 +450,7 @@ void SyncLawTest::OurEdit(Truth& truth)
 {
     const std::string title = NewTitle();
     const bool asking = Online() && truth.onServer && truth.otherChanged;
-    const Met met = Online() ? ArmFault(wire::kUpdateEvent.number) : Met::NeverArrived;
+    const Met met = Online() ? ArmFault(wire::kUpdateEvent.number, ServersOf(truth)) : Met::NeverArrived;
     Log("we edit " + truth.label + " to " + title + (Online() ? std::string(", ") + Name(met) : ", offline"));
     // The question, if any, names the title the cache holds when it comes.
     truth.ourTitle = title;
@@ -299,7 +478,7 @@ void SyncLawTest::OurEdit(Truth& truth)
 
 void SyncLawTest::OurDelete(Truth& truth)
 {
-    const Met met = Online() ? ArmFault(wire::kDeleteEvent.number) : Met::NeverArrived;
+    const Met met = Online() ? ArmFault(wire::kDeleteEvent.number, ServersOf(truth)) : Met::NeverArrived;
     Log("we delete " + truth.label + (Online() ? std::string(", ") + Name(met) : ", offline"));
     truth.exists = false;
     truth.deletedHere = true;
@@ -308,6 +487,7 @@ void SyncLawTest::OurDelete(Truth& truth)
         truth.inCache = false;
         truth.deletedHere = false;
         server.ClearFaults();
+        second.ClearFaults();
         return;
     }
     if (!Online())
@@ -368,6 +548,11 @@ void SyncLawTest::OtherDelete(Truth& truth)
     Log("another user deletes " + truth.label);
     for (testserver::CTestServer* on : ServersOf(truth))
         on->RemoveEvent(truth.id);
+    OthersDeleted(truth);
+}
+
+void SyncLawTest::OthersDeleted(Truth& truth)
+{
     truth.onServer = false;
     truth.otherChanged = false;
     if (truth.inCache && truth.create != Truth::Create::Confirmed && !truth.deletedHere) {
@@ -422,11 +607,14 @@ void SyncLawTest::Reconnect()
     }
     online = true;
     SendAndPollBoth();
+    ContactsAtConnect(expected);
     ExpectAsked(expected);
+    ContactsMet();
     for (auto& [order, truth] : truths) {
         truth.inCache = truth.onServer = truth.exists;
         truth.create = Truth::Create::Confirmed;
         truth.updateUnanswered = truth.editedUnsent = truth.otherChanged = truth.deletedHere = false;
+        truth.revisionWiped = false;
         if (truth.exists)
             truth.ourTitle = truth.last;
     }
@@ -436,6 +624,7 @@ void SyncLawTest::Restart()
 {
     Log("the program ends and starts again");
     service.ClearEventCache();
+    service.ClearContactCache();
     // The lists of servers still to be told are the program's memory: a
     // start makes each of its event's names' servers again.
     for (const auto& [order, truth] : truths)
@@ -476,6 +665,15 @@ void SyncLawTest::CheckEnd()
         EXPECT_FALSE(AnythingOnRecord(id)) << "a send still on record";
     }
     EXPECT_EQ(server.EventCount(), existing) << "an event twice, or one nobody made";
+    if (twoServers) {
+        size_t onBoth = 0;
+        for (const auto& [order, truth] : truths)
+            onBoth += truth.exists && truth.onBoth;
+        EXPECT_EQ(second.EventCount(), onBoth) << "an event twice on the second server, or one nobody made";
+    }
+    IDVector cached;
+    service.GetStore().GetEventIDsInRange(kLawRange, cached);  // false when there are none
+    EXPECT_EQ(cached.size(), existing) << "an event twice in the cache, or one nobody made";
     EXPECT_EQ(window.Count(WM_QD_EVENTIDREFUSED), 0u);
 }
 
@@ -487,10 +685,19 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     rng.seed(walkSeed * 2654435761u + static_cast<uint32_t>(servers));
     steps.str("");
     truths.clear();
+    contacts.clear();
+    reminderTruths.clear();
     titles = 0;
+    SetContactsWindowOpen(true);
+    SetLockedContactID(0);
+    // A real server may keep a lock past a lost connection, until the client
+    // gives it back.
+    server.SetLocksOutliveConnections(true);
     online = false;
     server.ClearFaults();
     window.Clear();
+    if (children)
+        StartChildren();
     Reconnect();
     for (int step = 0; step < count && !HasFailure(); ++step) {
         std::vector<Truth*> ours;   // ours to edit or delete
@@ -503,6 +710,22 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
             if (truth.onServer &&
                 (!truth.onBoth || (truth.create == Truth::Create::Confirmed && !truth.deletedHere)))
                 there.push_back(&truth);
+        }
+        if (Pick(3) == 0) {
+            ContactStep();
+            continue;
+        }
+        if (children && Pick(4) == 0) {
+            ChildStep(there);
+            continue;
+        }
+        if (reminders && Pick(6) == 0) {
+            ReminderStep();
+            continue;
+        }
+        if (earlierBuilds && Pick(6) == 0 && MayStartOnEarlierBuildsFile()) {
+            StartOnEarlierBuildsCache();
+            continue;
         }
         const uint32_t roll = Pick(20);
         if (roll < 3)
@@ -530,12 +753,20 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
         // Connected and quiet: twice, so that what one round sends the next
         // finds settled.
         Reconnect();
+        ContactsEndWaits();
         Poll();
         CheckEnd();
+        CheckContactsEnd();
+        if (children && !HasFailure())
+            CheckChildren();
+        if (reminders && !HasFailure())
+            CheckReminders();
     }
     if (HasFailure())
         ADD_FAILURE() << "seed " << walkSeed << " (" << Name(servers) << "), steps:\n"
                       << steps.str();
+    if (children)
+        StopChildren();
     Down();
     for (const auto& [order, truth] : truths) {
         server.RemoveEvent(truth.id);
@@ -543,6 +774,763 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
         TAutoPtr<CScheduleEvent> here = Cached(truth.id);
         if (here)
             service.RemoveEvent(here->GetID());
+    }
+    ContactsCleanUp();
+    SetContactsWindowOpen(false);
+}
+
+// ---- contacts ----
+
+const ContactTruth* SyncLawTest::ContactNamedIn(const std::string& text) const
+{
+    for (const auto& [order, contact] : contacts)
+        if (!contact.ourName.empty() && text.find(contact.ourName) != std::string::npos)
+            return &contact;
+    return nullptr;
+}
+
+TAutoPtr<CContact> SyncLawTest::CachedContact(const std::string& id)
+{
+    TAutoPtr<CContact> contact;
+    contact.Reset(service.GetContactByUniqueID(id));
+    return contact;
+}
+
+TAutoPtr<CContact> SyncLawTest::ServerContact(const std::string& id)
+{
+    TAutoPtr<CContact> contact;
+    const auto stored = server.GetContact(id);
+    if (!stored)
+        return contact;
+    MemoryArchive archive(stored->bytes.data(), stored->bytes.size());
+    CQDStream stream(&archive);
+    contact.Reset(new CContact());
+    contact->Read(stream);
+    return contact;
+}
+
+Met SyncLawTest::ArmContactFault(int32_t command, bool sendGoes)
+{
+    lostBefore = window.Count(WM_QD_CONNECTIONLOST);
+    if (!sendGoes)
+        return Met::Answered;
+    return ArmFault(command);
+}
+
+void SyncLawTest::OurContactCreate(const CContact* pasteOf)
+{
+    ContactTruth truth;
+    truth.label = "c" + std::to_string(contacts.size() + 1);
+    truth.ourName = truth.last = NewName();
+    truth.oursLast = true;
+    truth.inCache = true;
+    const Met met = Online() ? ArmFault(wire::kCreateContact.number) : Met::NeverArrived;
+    TAutoPtr<CContact> contact;
+    if (pasteOf != nullptr) {
+        // As the contacts window pastes: the source's bytes under a fresh
+        // id, its revision with them; the user names it at once, so that a
+        // question names one contact.
+        const std::unique_ptr<COleDataSource> copied = pasteOf->CreateDataSource(false);
+        contact.Reset(CContact::FromClipboardData(*copied));
+        ASSERT_TRUE(contact);
+        TAutoPtr<CScheduleName> me;
+        me.Reset(service.GetName(ann));
+        contact->SetOwner(me.get());
+        contact->SetCreator(me.get());
+        contact->SetModifier(me.get());
+        contact->SetLinkedEvents(CIDList());
+    } else {
+        contact.Reset(testobjects::NewContact(service, ann));
+    }
+    contact->FirstName = truth.ourName;
+    Log(std::string("we ") + (pasteOf != nullptr ? "paste a copy of " + pasteOf->FirstName + " as " : "create ") +
+        truth.label + " " + truth.ourName + (Online() ? std::string(", ") + Name(met) : ", offline"));
+    service.AddContact(*contact);
+    service.SetContactReconciled(*contact, RS_Created);
+    truth.id = contact->UniqueID;
+    truth.create = met == Met::Answered       ? Truth::Create::Confirmed
+                   : met == Met::NeverArrived ? Truth::Create::NotReached
+                                              : Truth::Create::Reached;
+    truth.onServer = met != Met::NeverArrived;
+    contacts[static_cast<int>(contacts.size())] = truth;
+    if (Online()) {
+        contact->SendPendingChange();
+        AwaitSend(met);
+    }
+}
+
+void SyncLawTest::OurContactEdit(ContactTruth& truth)
+{
+    TAutoPtr<CContact> contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact) << truth.label;
+    const std::string name = NewName();
+    // The window's edit lock, taken before the edit is made.
+    const bool windowLock = Online() && truth.onServer && Pick(2) == 0;
+    if (windowLock) {
+        remote->ContactLocks().WindowLocks(contact->GetID());
+        int32_t code = 0;
+        std::string holder;
+        const bool asking = ContactAsksAbout(truth);
+        const bool granted = remote->LockContact(*contact, true, code, holder) != 0;
+        Log("we lock " + truth.label + " to edit it" + (granted ? "" : ": refused, " + holder + " holds it"));
+        ExpectAsked(asking ? std::vector<std::string>{truth.ourName} : std::vector<std::string>{});
+        if (!granted) {
+            SetLockedContactID(0);
+            EXPECT_EQ(code, 1000);
+            EXPECT_TRUE(truth.heldByOther) << "a lock refused that nobody else holds";
+            return;
+        }
+        EXPECT_FALSE(truth.heldByOther) << "a lock granted that another user holds";
+        if (asking) {
+            // Asked as the connect would have: ours stays where the user's
+            // change came last.
+            if (!truth.oursLast)
+                truth.updateUnanswered = truth.editedUnsent = false;
+            truth.otherChanged = false;
+        } else if (!truth.PendingHere()) {
+            // The lock took the server's newer copy.
+            truth.ourName = truth.last;
+            truth.otherChanged = false;
+        }
+        contact = CachedContact(truth.id);
+        ASSERT_TRUE(contact);
+    }
+    const bool sendGoes = truth.onServer && !truth.heldByOther;
+    const bool asking = Online() && sendGoes && truth.otherChanged;
+    const Met met = Online() ? ArmContactFault(wire::kUpdateContact.number, sendGoes) : Met::NeverArrived;
+    Log("we edit " + truth.label + " to " + name + (Online() ? std::string(", ") + Name(met) : ", offline"));
+    truth.ourName = name;
+    truth.last = name;
+    truth.oursLast = true;
+    contact->FirstName = name;
+    contact->UpdateMode = CContact::UM_Full;
+    service.UpdateContact(*contact);
+    service.SetContactReconciled(*contact, RS_Changed);
+    if (!Online()) {
+        truth.editedUnsent = true;
+        return;
+    }
+    if (windowLock)
+        remote->ContactLocks().HandToWorker(contact->GetID(), contact->UniqueID);
+    contact->SendPendingChange();
+    AwaitSend(met);
+    if (windowLock && Online()) {
+        int32_t code = 0;
+        remote->UnlockContact(*contact, true, code);
+    }
+    SetLockedContactID(0);
+    ExpectAsked(asking ? std::vector<std::string>{name} : std::vector<std::string>{});
+    if (!truth.onServer) {
+        // Another deleted it: the user is told and it leaves.
+        truth.exists = false;
+        truth.inCache = false;
+        truth.updateUnanswered = truth.editedUnsent = false;
+        return;
+    }
+    if (truth.heldByOther) {
+        // Refused at the lock: it waits, with nothing said.
+        truth.editedUnsent = true;
+        return;
+    }
+    truth.otherChanged = false;
+    truth.editedUnsent = false;
+    truth.updateUnanswered = met != Met::Answered;
+}
+
+void SyncLawTest::OurContactDelete(ContactTruth& truth)
+{
+    TAutoPtr<CContact> contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact) << truth.label;
+    const bool sendGoes = truth.onServer && !truth.heldByOther;
+    const Met met = Online() ? ArmContactFault(wire::kDeleteContact.number, sendGoes) : Met::NeverArrived;
+    Log("we delete " + truth.label + (Online() ? std::string(", ") + Name(met) : ", offline"));
+    truth.exists = false;
+    // The windows' rule: a create never sent leaves at once.
+    if (contact->Reconciled == RS_Created && !service.HasChangesSent(DBOT_Contact, truth.id)) {
+        RemoveContactFromCache(service, *contact);
+        server.ClearFaults();
+        truth.inCache = false;
+        return;
+    }
+    truth.deletedHere = true;
+    // Set on the object first: the store keeps a create a create.
+    contact->Reconciled = RS_Deleted;
+    service.SetContactReconciled(*contact, RS_Deleted);
+    if (!Online())
+        return;
+    contact->SendPendingChange();
+    AwaitSend(met);
+    if (truth.heldByOther)
+        return;  // waits for the lock
+    if (met == Met::Answered) {
+        truth.inCache = truth.onServer = false;
+        truth.deletedHere = false;
+    } else if (met != Met::NeverArrived) {
+        truth.onServer = false;
+    }
+}
+
+void SyncLawTest::OurTransfer(ContactTruth& truth)
+{
+    TAutoPtr<CContact> contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact) << truth.label;
+    const Met met = ArmContactFault(45, true);
+    Log("we transfer " + truth.label + " to bob, " + Name(met));
+    CIDList ids;
+    ids.Add(contact->GetID());
+    remote->TransferContacts(ids, bob);
+    AwaitSend(met);
+    if (met != Met::NeverArrived)
+        truth.owner = "bob";
+    if (met == Met::Answered && !truth.otherChanged)
+        truth.ourName = truth.last;
+}
+
+void SyncLawTest::OtherContactCreate()
+{
+    ContactTruth truth;
+    truth.label = "c" + std::to_string(contacts.size() + 1);
+    truth.last = NewName();
+    truth.onServer = true;
+    Log("another user creates " + truth.label + " " + truth.last + " for ann");
+    TAutoPtr<CContact> contact;
+    contact.Reset(testobjects::NewContact(service, ann));
+    TAutoPtr<CScheduleName> by;
+    by.Reset(service.GetName(bob));
+    contact->SetCreator(by.get());
+    contact->SetModifier(by.get());
+    contact->FirstName = truth.last;
+    contact->UniqueID = "other-c" + std::to_string(seed) + "-" + std::to_string(titles);
+    contact->Revision = server.LastRevision() + 1;
+    server.SetLastRevision(contact->Revision);
+    server.PutContact(*contact);
+    truth.id = contact->UniqueID;
+    contacts[static_cast<int>(contacts.size())] = truth;
+}
+
+void SyncLawTest::OtherContactEdit(ContactTruth& truth)
+{
+    const std::string name = NewName();
+    const bool sameUser = Pick(2) == 0 && !truth.heldByOther;
+    TAutoPtr<CScheduleName> by;
+    by.Reset(service.GetName(sameUser ? ann : bob));
+    const bool changed = server.ChangeContact(truth.id, [&](CContact& contact) {
+        contact.FirstName = name;
+        contact.LastModified += 60;
+        contact.SetModifier(by.get());
+    });
+    Log(std::string(sameUser ? "ann on her other computer" : "another user") + " edits " + truth.label + " to " +
+        name + (changed ? "" : ": refused, our lock is still held"));
+    if (!changed) {
+        // Only a lock of ours, from a send whose connection was lost, may
+        // keep it; the next connect gives it back.
+        const auto holder = server.GetLock(truth.id);
+        EXPECT_TRUE(holder && !truth.heldByOther) << "refused with no lock of ours";
+        return;
+    }
+    truth.last = name;
+    truth.oursLast = false;
+    truth.otherChanged = true;
+}
+
+void SyncLawTest::OtherContactDelete(ContactTruth& truth)
+{
+    if (server.GetLock(truth.id) && !truth.heldByOther) {
+        Log("another user cannot delete " + truth.label + ": our lock is still held");
+        return;
+    }
+    Log("another user deletes " + truth.label);
+    server.SetLock(truth.id, "");
+    server.RemoveContact(truth.id);
+    truth.heldByOther = false;
+    truth.onServer = false;
+    truth.otherChanged = false;
+    if (truth.inCache && truth.create != Truth::Create::Confirmed && !truth.deletedHere) {
+        truth.last = truth.ourName;
+        truth.oursLast = true;
+        return;
+    }
+    truth.exists = false;
+}
+
+void SyncLawTest::OtherLock(ContactTruth& truth, bool hold)
+{
+    if (hold && server.GetLock(truth.id)) {
+        Log("another user cannot lock " + truth.label + ": our lock is still held");
+        return;
+    }
+    Log(std::string("another user ") + (hold ? "locks " : "unlocks ") + truth.label);
+    server.SetLock(truth.id, hold ? "bob" : "");
+    truth.heldByOther = hold;
+}
+
+void SyncLawTest::ContactSummary()
+{
+    Log("contacts download");
+    std::vector<std::string> expected;
+    for (const auto& [order, contact] : contacts)
+        if (ContactAsksAbout(contact))
+            expected.push_back(contact.ourName);
+    CIDList owners{ann};
+    owners.Add(bob);
+    remote->GetContactSummary(owners, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitBothIdle());
+    ExpectAsked(expected);
+    ContactsMet();
+}
+
+void SyncLawTest::ContactsAtConnect(std::vector<std::string>& expected)
+{
+    prompt.shown.clear();
+    for (const auto& [order, contact] : contacts)
+        if (ContactAsksAbout(contact))
+            expected.push_back(contact.ourName);
+    service.SendUnreconciledContacts();
+    ASSERT_TRUE(WaitBothIdle());
+    CIDList owners{ann};
+    owners.Add(bob);
+    remote->GetContactSummary(owners, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitBothIdle());
+}
+
+void SyncLawTest::ContactsMet()
+{
+    for (auto& [order, contact] : contacts) {
+        if (contact.Waits()) {
+            // Refused at the lock: a create whose reply was lost is known
+            // made by now, and an update of ours is still to go.
+            contact.create = Truth::Create::Confirmed;
+            if (contact.updateUnanswered)
+                contact.editedUnsent = true;
+            contact.updateUnanswered = false;
+            continue;
+        }
+        contact.inCache = contact.onServer = contact.exists;
+        contact.create = Truth::Create::Confirmed;
+        contact.updateUnanswered = contact.editedUnsent = contact.otherChanged = contact.deletedHere = false;
+        if (contact.exists)
+            contact.ourName = contact.last;
+    }
+}
+
+void SyncLawTest::ContactStep()
+{
+    std::vector<ContactTruth*> ours;   // ours to edit or delete
+    std::vector<ContactTruth*> still;  // ours in step, to transfer
+    std::vector<ContactTruth*> there;  // on the server, for the others
+    for (auto& [order, contact] : contacts) {
+        if (contact.inCache && !contact.deletedHere)
+            ours.push_back(&contact);
+        if (contact.inCache && !contact.deletedHere && !contact.PendingHere() && contact.onServer &&
+            contact.create == Truth::Create::Confirmed && contact.owner == "ann" && !contact.heldByOther)
+            still.push_back(&contact);
+        if (contact.onServer)
+            there.push_back(&contact);
+    }
+    const auto any = [this](std::vector<ContactTruth*>& from) -> ContactTruth& {
+        return *from[Pick(static_cast<uint32_t>(from.size()))];
+    };
+    // Contacts travel only while connected: a connect now and then.
+    if (!online && Pick(4) == 0) {
+        Reconnect();
+        return;
+    }
+    const uint32_t roll = Pick(22);
+    if (roll < 3) {
+        OurContactCreate(nullptr);
+    } else if (roll < 4 && !ours.empty()) {
+        const TAutoPtr<CContact> source = CachedContact(any(ours).id);
+        ASSERT_TRUE(source);
+        OurContactCreate(source.get());
+    } else if (roll < 8 && !ours.empty()) {
+        OurContactEdit(any(ours));
+    } else if (roll < 9 && !ours.empty()) {
+        OurContactDelete(any(ours));
+    } else if (roll < 11 && !still.empty() && online) {
+        OurTransfer(any(still));
+    } else if (roll < 12) {
+        OtherContactCreate();
+    } else if (roll < 15 && !there.empty()) {
+        OtherContactEdit(any(there));
+    } else if (roll < 16 && !there.empty()) {
+        OtherContactDelete(any(there));
+    } else if (roll < 18 && !there.empty()) {
+        ContactTruth& contact = any(there);
+        OtherLock(contact, !contact.heldByOther);
+    } else if (online) {
+        ContactSummary();
+    }
+}
+
+void SyncLawTest::ContactsEndWaits()
+{
+    bool waited = false;
+    for (const auto& [order, contact] : contacts) {
+        if (!contact.Waits())
+            continue;
+        // The lock another holds at the reconnect: the change waits, with
+        // no message, for the next contacts download, connect or start.
+        waited = true;
+        SCOPED_TRACE(contact.label + " waits for the other's lock");
+        service.ClearContactCache();
+        TAutoPtr<CContact> here = CachedContact(contact.id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->Reconciled, contact.deletedHere ? RS_Deleted : RS_Changed);
+        EXPECT_EQ(here->FirstName, contact.ourName);
+        EXPECT_EQ(server.GetLock(contact.id), std::optional<std::string>("bob"));
+        for (const std::string& text : prompt.shown)
+            EXPECT_EQ(text.find(contact.ourName), std::string::npos) << "a message at the reconnect: " << text;
+    }
+    for (auto& [order, contact] : contacts)
+        if (contact.heldByOther)
+            OtherLock(contact, false);
+    if (waited)
+        ContactSummary();
+}
+
+void SyncLawTest::CheckContactsEnd()
+{
+    size_t existing = 0;
+    service.ClearContactCache();
+    for (const auto& [order, contact] : contacts) {
+        SCOPED_TRACE(contact.label + " (" + contact.last + ")");
+        TAutoPtr<CContact> here = CachedContact(contact.id);
+        TAutoPtr<CContact> there = ServerContact(contact.id);
+        EXPECT_EQ(static_cast<bool>(here), contact.exists) << "in the cache";
+        EXPECT_EQ(static_cast<bool>(there), contact.exists) << "on the server";
+        if (contact.exists && there) {
+            ++existing;
+            EXPECT_EQ(there->FirstName, contact.last) << "on the server";
+            ASSERT_TRUE(there->GetOwner());
+            EXPECT_EQ(there->GetOwner()->GetUser().GetName(), contact.owner) << "the owner on the server";
+            if (here) {
+                EXPECT_EQ(here->FirstName, contact.last);
+                EXPECT_EQ(here->Reconciled, RS_InStep);
+                EXPECT_EQ(here->Revision, server.GetContact(contact.id)->revision);
+                ASSERT_TRUE(here->GetOwner());
+                EXPECT_EQ(here->GetOwner()->GetUser().GetName(), contact.owner) << "the owner in the cache";
+            }
+        }
+        EXPECT_FALSE(service.HasChangesSent(DBOT_Contact, contact.id)) << "a send still on record";
+        EXPECT_EQ(server.GetLock(contact.id), std::nullopt) << "a lock left on the server";
+    }
+    EXPECT_EQ(server.ContactIDs().size(), existing) << "a contact twice, or one nobody made";
+    EXPECT_EQ(window.Count(WM_QD_CONTACTIDREFUSED), 0u);
+    EXPECT_EQ(server.UnlockedChangesRefused(), 0);
+}
+
+void SyncLawTest::ContactsCleanUp()
+{
+    for (const auto& [order, contact] : contacts) {
+        server.SetLock(contact.id, "");
+        server.RemoveContact(contact.id);
+        if (TAutoPtr<CContact> here = CachedContact(contact.id))
+            RemoveContactFromCache(service, *here);
+    }
+    contacts.clear();
+}
+
+void SyncLawTest::StartChildren()
+{
+    others.clear();
+    const int port2 = twoServers ? second.Port() : 0;
+    for (const auto& [user, id, who] : {std::tuple{"ann", "ANN2", "ann on her other computer"},
+                                        std::tuple{"bob", "BOB", "bob's client"}}) {
+        OtherClient other;
+        other.client = std::make_unique<CChildClient>(user, id, server.Port(), port2);
+        other.who = who;
+        ASSERT_TRUE(other.client->Start()) << who << " did not start";
+        others.push_back(std::move(other));
+    }
+}
+
+void SyncLawTest::StopChildren()
+{
+    for (OtherClient& other : others)
+        other.client->Stop();
+    others.clear();
+}
+
+CChildClient::Reply SyncLawTest::ChildCommand(OtherClient& other, const std::string& line)
+{
+    CChildClient::Reply reply = other.client->Command(line, [](const std::string&) { return 'Y'; });
+    for (const std::string& text : reply.asked)
+        ADD_FAILURE() << other.who << " was asked: " << text;
+    return reply;
+}
+
+void SyncLawTest::ChildCatchUp(OtherClient& other)
+{
+    if (!other.client->Running()) {
+        ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
+    }
+    const CChildClient::Reply reply = ChildCommand(other, other.online ? "poll" : "connect");
+    ASSERT_EQ(reply.result, "ok") << other.who << (other.online ? " polled" : " connected");
+    other.online = true;
+}
+
+void SyncLawTest::ChildStep(const std::vector<Truth*>& there)
+{
+    server.ClearFaults();
+    OtherClient& other = others[Pick(static_cast<uint32_t>(others.size()))];
+    const uint32_t roll = Pick(12);
+    if (roll < 2)
+        ChildCreate(other);
+    else if (roll < 6 && !there.empty())
+        ChildEdit(other, *there[Pick(static_cast<uint32_t>(there.size()))], ChildEnd::Answered);
+    else if (roll < 7 && !there.empty())
+        ChildDelete(other, *there[Pick(static_cast<uint32_t>(there.size()))]);
+    else if (roll < 8 && !there.empty())
+        ChildEdit(other, *there[Pick(static_cast<uint32_t>(there.size()))], ChildEnd::KilledWhileAnswerHeld);
+    else if (roll < 10 && !there.empty())
+        ChildEdit(other, *there[Pick(static_cast<uint32_t>(there.size()))], ChildEnd::KilledAtAWrite);
+    else if (other.online) {
+        Log(other.who + " goes offline");
+        ChildCommand(other, "disconnect");
+        other.online = false;
+    } else {
+        Log(other.who + " connects");
+        ChildCatchUp(other);
+    }
+}
+
+void SyncLawTest::ChildCreate(OtherClient& other)
+{
+    Truth truth;
+    truth.label = "e" + std::to_string(truths.size() + 1);
+    truth.id = "child-" + std::to_string(seed) + "-" + std::to_string(titles + 1);
+    truth.onBoth = twoServers && Pick(2) == 0;
+    truth.last = NewTitle();
+    truth.onServer = true;
+    Log(other.who + " creates " + truth.label + " as " + truth.last + " for ann" + (truth.onBoth ? " on both servers" : ""));
+    ChildCatchUp(other);
+    if (HasFailure())
+        return;
+    const std::string line = "create " + truth.id + " " + truth.last + " " + (truth.onBoth ? "1" : "0") + " " +
+                             std::to_string(kDay + 3600 * Pick(8));
+    ASSERT_EQ(ChildCommand(other, line).result, "ok");
+    truths[static_cast<int>(truths.size())] = truth;
+}
+
+void SyncLawTest::ChildEdit(OtherClient& other, Truth& truth, ChildEnd end)
+{
+    const std::string title = NewTitle();
+    Log(other.who + " edits " + truth.label + " to " + title +
+        (end == ChildEnd::Answered                ? ""
+         : end == ChildEnd::KilledWhileAnswerHeld ? ", killed while the server holds its answer, started again"
+                                                  : ", killed at a write of its worker, started again"));
+    ChildCatchUp(other);
+    if (HasFailure())
+        return;
+    const std::string line = "edit " + truth.id + " " + title;
+    if (end == ChildEnd::Answered) {
+        ASSERT_EQ(ChildCommand(other, line).result, "ok");
+    } else if (end == ChildEnd::KilledWhileAnswerHeld) {
+        CHeldReply held(server, wire::kUpdateEvent.number);
+        ASSERT_TRUE(other.client->Send(line));
+        const bool arrived = held.WaitArrived();
+        other.client->Kill();
+        held.Release();
+        ASSERT_TRUE(arrived) << "the update never reached the server";
+    } else {
+        const int writes = 1 + static_cast<int>(Pick(6));
+        Log("  (at its write " + std::to_string(writes) + ")");
+        ASSERT_EQ(ChildCommand(other, "die-at " + std::to_string(writes)).result, "ok");
+        const CChildClient::Reply reply = ChildCommand(other, line);
+        if (reply.result == "dead")
+            other.client->Kill();
+        else
+            ASSERT_EQ(ChildCommand(other, "die-at 0").result, "ok");
+    }
+    if (!other.client->Running()) {
+        // Started again on what it left: it sends what is pending.
+        other.online = false;
+        ChildCatchUp(other);
+    }
+    truth.last = title;
+    truth.oursLast = false;
+    truth.otherChanged = true;
+}
+
+void SyncLawTest::ChildDelete(OtherClient& other, Truth& truth)
+{
+    Log(other.who + " deletes " + truth.label);
+    ChildCatchUp(other);
+    if (HasFailure())
+        return;
+    ASSERT_EQ(ChildCommand(other, "delete " + truth.id).result, "ok");
+    OthersDeleted(truth);
+}
+
+void SyncLawTest::CheckChildren()
+{
+    std::string ids;
+    size_t existing = 0;
+    for (const auto& [order, truth] : truths) {
+        ids += " " + truth.id;
+        existing += truth.exists ? 1 : 0;
+    }
+    for (OtherClient& other : others) {
+        SCOPED_TRACE(other.who);
+        ChildCatchUp(other);
+        if (HasFailure())
+            return;
+        const CChildClient::Reply reply = ChildCommand(other, "dump" + ids);
+        ASSERT_EQ(reply.result, "ok");
+        std::map<std::string, std::vector<std::string>> held;
+        for (const std::string& line : reply.lines) {
+            std::istringstream words(line);
+            std::vector<std::string> fields;
+            for (std::string word; words >> word;)
+                fields.push_back(word);
+            if (fields.size() == 2 && fields[0] == "count") {
+                EXPECT_EQ(fields[1], std::to_string(existing)) << "events in its cache";
+            } else if (fields.size() == 8 && fields[0] == "event") {
+                held[fields[1]] = fields;
+            }
+        }
+        for (const auto& [order, truth] : truths) {
+            SCOPED_TRACE(truth.label + " (" + truth.last + ")");
+            const auto it = held.find(truth.id);
+            EXPECT_EQ(it != held.end(), truth.exists) << "in its cache";
+            if (it == held.end() || !truth.exists)
+                continue;
+            const std::vector<std::string>& f = it->second;
+            EXPECT_EQ(f[7], truth.last);
+            EXPECT_EQ(f[2], "0") << "its state";
+            EXPECT_EQ(f[3], "0") << "deleted";
+            EXPECT_EQ(f[4], "-") << "a send still on record";
+            if (const auto stored = server.GetEvent(truth.id)) {
+                EXPECT_EQ(f[5], std::to_string(stored->revision)) << "its revision on the first server";
+            }
+            if (truth.onBoth && twoServers) {
+                if (const auto stored = second.GetEvent(truth.id)) {
+                    EXPECT_EQ(f[6], std::to_string(stored->revision)) << "its revision on the second server";
+                }
+            }
+        }
+    }
+}
+
+bool SyncLawTest::MayStartOnEarlierBuildsFile()
+{
+    if (online || twoServers)
+        return false;
+    // Nor where a send's revision is still unknown (a reply of protocol
+    // version 1 keeps its record until a fetch).
+    for (const auto& [order, truth] : truths)
+        if (truth.updateUnanswered || truth.create == Truth::Create::Reached ||
+            (truth.deletedHere && !truth.onServer) || AnythingOnRecord(truth.id))
+            return false;
+    // Alike for contacts (a transfer stays on record until the server's copy
+    // is read), and no lock of ours on the server: an earlier build kept no
+    // record of either.
+    for (const auto& [order, contact] : contacts)
+        if (contact.updateUnanswered || contact.create == Truth::Create::Reached ||
+            (contact.deletedHere && !contact.onServer) || service.HasChangesSent(DBOT_Contact, contact.id) ||
+            (server.GetLock(contact.id) && !contact.heldByOther))
+            return false;
+    return true;
+}
+
+void SyncLawTest::StartOnEarlierBuildsCache()
+{
+    const int32_t mark = Pick(2) == 0 ? 0 : 1252;
+    Log(mark == 0 ? "the program starts on its file as an earlier build left it"
+                  : "the program starts on its file as the previous release converted it");
+    // (A file that never recorded a send has no such table.)
+    std::vector<std::string> statements{"DROP TABLE IF EXISTS SentChanges"};
+    if (mark == 1252) {
+        statements.push_back("UPDATE Events SET Revision = 0 WHERE Reconciled = " + std::to_string(RS_InStep));
+        for (auto& [order, truth] : truths)
+            if (truth.inCache && !truth.PendingHere() && !truth.deletedHere &&
+                truth.create == Truth::Create::Confirmed)
+                truth.revisionWiped = true;
+    }
+    ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), mark, statements));
+    // And this build starts on it.
+    Restart();
+}
+
+void SyncLawTest::ReminderStep()
+{
+    std::vector<int> events;
+    for (const auto& [order, truth] : truths)
+        if (truth.exists && truth.inCache && truth.onServer && !truth.deletedHere &&
+            truth.create == Truth::Create::Confirmed)
+            events.push_back(order);
+    std::vector<ReminderTruth*> mine;
+    for (auto& [order, reminder] : reminderTruths)
+        if (truths[reminder.event].exists && truths[reminder.event].inCache && !truths[reminder.event].deletedHere)
+            mine.push_back(&reminder);
+    const int32_t advance = 60 * static_cast<int32_t>(5 + Pick(120));
+    if (!mine.empty() && Pick(2) == 0) {
+        ReminderTruth& reminder = *mine[Pick(static_cast<uint32_t>(mine.size()))];
+        Log("we change the reminder of " + truths[reminder.event].label + " to " + std::to_string(advance / 60) +
+            " minutes before" + (online ? "" : ", offline"));
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(service.GetAlarmByUniqueID(reminder.id));
+        ASSERT_TRUE(alarm) << "the reminder left the cache";
+        alarm->AdvanceNotice = advance;
+        alarm->NextOccurance = alarm->EventOccurance - advance;
+        if (alarm->Reconciled == RS_InStep)
+            alarm->Reconciled = RS_Changed;
+        alarm->PendingAction = CAlarm::PA_Edited;
+        alarm->ApplyToDataService();
+        alarm->SendPendingChange();
+        reminder.advance = advance;
+    } else if (!events.empty()) {
+        const int order = events[Pick(static_cast<uint32_t>(events.size()))];
+        Log("we set a reminder " + std::to_string(advance / 60) + " minutes before " + truths[order].label +
+            (online ? "" : ", offline"));
+        TAutoPtr<CScheduleEvent> event = Cached(truths[order].id);
+        ASSERT_TRUE(event);
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(new CAlarm());
+        alarm->AssociatedItemType = 1;
+        alarm->AssociatedItemID = event->GetID();
+        alarm->AdvanceNotice = advance;
+        alarm->EventOccurance = event->GetInfo().GetStart();
+        alarm->NextOccurance = event->GetInfo().GetStart() - advance;
+        alarm->DisplayAlarm = 1;
+        alarm->ApplyToDataService();
+        alarm->SendPendingChange();
+        reminderTruths[static_cast<int>(reminderTruths.size())] = ReminderTruth{alarm->UniqueID, order, advance};
+    } else {
+        return;
+    }
+    if (online) {
+        ASSERT_TRUE(WaitBothIdle());
+        ExpectAsked({});
+    }
+}
+
+void SyncLawTest::CheckReminders()
+{
+    for (const auto& [order, reminder] : reminderTruths) {
+        const Truth& truth = truths[reminder.event];
+        SCOPED_TRACE("the reminder of " + truth.label + ", " + std::to_string(reminder.advance / 60) + " minutes");
+        TAutoPtr<CAlarm> here;
+        here.Reset(service.GetAlarmByUniqueID(reminder.id));
+        if (!truth.exists) {
+            EXPECT_FALSE(here) << "still in the cache";
+            continue;
+        }
+        ASSERT_TRUE(here) << "not in the cache";
+        EXPECT_EQ(here->AdvanceNotice, reminder.advance);
+        EXPECT_EQ(here->Reconciled, RS_InStep);
+        TAutoPtr<CScheduleEvent> event = Cached(truth.id);
+        ASSERT_TRUE(event);
+        const int64_t start = event->GetInfo().StartIn(CScheduleEventInfo::kUtcTimes);
+        EXPECT_EQ(here->EventOccuranceUtc(), start) << "the occurrence it reminds of";
+        EXPECT_EQ(here->NextOccuranceUtc(), start - reminder.advance) << "when it fires";
+        const auto stored = server.GetAlarm(reminder.id);
+        ASSERT_TRUE(stored) << "not on the server";
+        EXPECT_EQ(here->Revision, stored->revision);
+        // The advance notice, behind the fixed fields and the empty sound file.
+        wire::CWireReader in(stored->bytes, 4 + 4 + 4 + 8 + 8 + 3);
+        in.LongText(0);
+        EXPECT_EQ(in.Int32(), reminder.advance) << "on the server";
     }
 }
 
@@ -552,17 +1540,50 @@ uint32_t FromEnvironment(const char* name, uint32_t fallback)
     return value != nullptr && *value != '\0' ? static_cast<uint32_t>(std::strtoul(value, nullptr, 10)) : fallback;
 }
 
-TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
+void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The suite is one CI entry, run under the sanitizers on two cores too.
+    ciSeeds = 1;
+#endif
     const bool fromOne = std::getenv("QUENDRA_SYNC_LAW_SEED") != nullptr;
     const uint32_t first = FromEnvironment("QUENDRA_SYNC_LAW_SEED", 1);
-    const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : 2);
+    const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : ciSeeds);
     for (uint32_t s = first; s < first + seeds && !HasFailure(); ++s)
         for (const Servers servers : {Servers::One, Servers::Two, Servers::OneOfVersionOne}) {
+            if (earlierBuilds && servers == Servers::Two)
+                continue;
             Walk(s, servers, 30);
             if (HasFailure())
                 break;
         }
+}
+
+TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
+{
+    WalkTheSeeds();
+}
+
+// The same law with the other clients as real workers and caches (ann's
+// second computer and bob's client, each a process of its own), their sends
+// and questions going through the product's code, and now and then killed in
+// the middle of a request and started again on their own files.
+TEST_F(SyncLawTest, OtherClientsAsRealWorkersKilledMidRequestLeaveTheLawStanding)
+{
+    children = true;
+    reminders = true;
+    // One seed in CI: each step of another client is a process's round trip.
+    WalkTheSeeds(1);
+}
+
+// The same law where the program now and then starts on its file as an
+// earlier build left it: its pending changes, events in step at revision 0
+// and no record of its sends. The walks of one server only.
+TEST_F(SyncLawTest, AStartOnAnEarlierBuildsCacheLeavesTheLawStanding)
+{
+    earlierBuilds = true;
+    reminders = true;
+    WalkTheSeeds();
 }
 
 }  // namespace

@@ -208,9 +208,12 @@ TEST_F(WorkerLinksTest, ATransferSendsTheCachedContactsAndStoresTheNewOwner)
         cached.Reset(service.GetContact(contact->GetID()));
         ASSERT_TRUE(cached->GetOwner());
         EXPECT_EQ(cached->GetOwner()->GetID(), bob);
-        // The server's new revision, above the one sent.
-        EXPECT_EQ(cached->Revision, server.GetContact(contact->UniqueID)->revision);
-        EXPECT_GT(cached->Revision, sent);
+        // The revision it had: the server's new one may cover another's
+        // change, which the next download reads; the transfer stays on
+        // record as ours until then.
+        EXPECT_EQ(cached->Revision, sent);
+        EXPECT_GT(server.GetContact(contact->UniqueID)->revision, sent);
+        EXPECT_TRUE(service.HasChangesSent(DBOT_Contact, contact->UniqueID));
     }
 
     remote->Disconnect();

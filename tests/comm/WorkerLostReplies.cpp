@@ -25,6 +25,7 @@
 #include "platform/TextEncoding.h"
 #include "platform/db/DataSource.h"
 #include "settings/Settings.h"
+#include "tests/comm/support/EarlierBuildCache.h"
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/support/ScheduleObjects.h"
@@ -222,33 +223,9 @@ protected:
 
     // The program starts again on the cache file, its application id set to
     // what an earlier build left there.
-    void StartOnFileMarked(int32_t applicationID)
-    {
-        service.ClearEventCache();
-        service.ClearContactCache();
-        service.SetUnreconciledSpan(0, 0);
-        service.GetStore().Close();
-        {
-            CDataSource file;
-            ASSERT_EQ(file.Open(cache.Path().string(), CTempCache::kKey), S_OK);
-            const std::string set = "PRAGMA application_id = " + std::to_string(applicationID);
-            ASSERT_EQ(file.ExecuteDirect(set.c_str()), S_OK);
-        }
-        OpenCacheAsTheApplicationDoes();
-    }
+    void StartOnFileMarked(int32_t applicationID) { ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), applicationID)); }
 
-    // Opened as the application opens its cache, which deals with an
-    // earlier build's file once.
-    void OpenCacheAsTheApplicationDoes()
-    {
-        const std::string key = OLEDBStringSettings[idxOLEDBDBKey];
-        OLEDBStringSettings.Write(idxOLEDBDBKey, CTempCache::kKey);
-        auto& store = static_cast<COLEDBImpl&>(service.GetStore());
-        store.ConnectParams().DataSource = cache.Path().string();
-        const bool opened = store.Open();
-        OLEDBStringSettings.Write(idxOLEDBDBKey, key);
-        ASSERT_TRUE(opened);
-    }
+    void OpenCacheAsTheApplicationDoes() { ASSERT_TRUE(::OpenCacheAsTheApplicationDoes(service, cache.Path())); }
 
     size_t ServerCount(Kind kind) { return kind == Kind::Event ? server.EventCount() : server.ContactIDs().size(); }
 
@@ -327,6 +304,21 @@ protected:
         remote->Disconnect();
         server.ClearFaults();
         ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+    }
+
+    // A contact made here and answered, then edited by another user to
+    // "Other"; connected.
+    void CreateThenOthersEdit(CScheduleName& by, std::string& id)
+    {
+        ASSERT_TRUE(ConnectAndOpen());
+        id = CreateHere(Kind::Contact, "First");
+        Send(Kind::Contact, id);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(server.ChangeContact(id, [&](CContact& contact) {
+            contact.FirstName = "Other";
+            contact.LastModified += 60;
+            contact.SetModifier(&by);
+        }));
     }
 
     // Whatever a case left goes.
@@ -989,6 +981,133 @@ TEST_F(LostReplyTest, AnEarlierBuildsPendingPasteStaysNewAfterAnUnansweredResend
     EXPECT_EQ(now->Reconciled, RS_Created);
     remote->Disconnect();
     server.RemoveContact(id);
+    SetContactsWindowOpen(false);
+}
+
+}  // namespace
+
+namespace {
+
+// Another user edits a contact, then the user edits it here while connected:
+// the update's lock finds the other's copy and asks, and No keeps the edit.
+// Its update then never arrives, or arrives with its reply lost: the next
+// connect sends it (or knows it ours) without asking the same again.
+TEST_F(LostReplyTest, AnEditKeptOverAnothersIsAskedAboutOnceWhateverBecameOfItsUpdate)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    for (Went went : {Went::Answered, Went::Reached, Went::NeverReached}) {
+        SCOPED_TRACE(Name(went));
+        std::string id;
+        ASSERT_NO_FATAL_FAILURE(CreateThenOthersEdit(*bob, id));
+        if (went != Went::Answered)
+            server.SetFault(Command(Kind::Contact, Change::Update),
+                            went == Went::Reached ? Fault::ResetAfter(0).Times(1) : Fault::Drop().Times(1));
+        CScriptedPrompt answering({IDNO, IDNO, IDNO});
+        EditHere(Kind::Contact, id, "Third");
+        if (went == Went::Answered) {
+            ASSERT_TRUE(WaitIdle());
+        } else {
+            ASSERT_TRUE(
+                WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+        }
+        remote->Disconnect();
+        server.ClearFaults();
+        ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+        Reconnect();
+        EXPECT_EQ(answering.Questions().size(), 1u);
+        ExpectEnd(Kind::Contact, id, true, "Third");
+        EndCase(Kind::Contact, id);
+        if (HasFatalFailure())
+            return;
+    }
+    SetContactsWindowOpen(false);
+}
+
+// Our create stored with its reply lost; at the reconnect another user holds
+// the contact's lock. The create's resend finds the server's copy as we sent
+// it: in step at its revision, with nothing to send and no lock to wait for.
+// The other then edits it and lets it go: the next download takes the edit
+// without asking, as nothing was changed here.
+TEST_F(LostReplyTest, OurCreateWithItsReplyLostIsInStepThoughAnotherHoldsItsLock)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = CreateHere(Kind::Contact, "First");
+    server.SetFault(Command(Kind::Contact, Change::Create), Fault::ResetAfter(0).Times(1));
+    Send(Kind::Contact, id);
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    remote->Disconnect();
+    server.ClearFaults();
+    ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+    server.SetLock(id, "bob");
+    CScriptedPrompt answering({IDNO, IDNO, IDNO});
+    Reconnect();
+    {
+        service.ClearContactCache();
+        TAutoPtr<CContact> here = CachedContact(id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->Reconciled, RS_InStep);
+        EXPECT_EQ(here->Revision, server.GetContact(id)->revision);
+    }
+    ASSERT_TRUE(server.ChangeContact(id, [&](CContact& contact) {
+        contact.FirstName = "Other";
+        contact.LastModified += 60;
+        contact.SetModifier(bob.get());
+    }));
+    server.SetLock(id, "");
+    remote->GetContactSummary(CIDList{ann}, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(answering.Questions().empty()) << answering.Questions().front().text;
+    ExpectEnd(Kind::Contact, id, true, "Other");
+    EndCase(Kind::Contact, id);
+    SetContactsWindowOpen(false);
+}
+
+// Another user edits a contact the cache holds in step; then the user here
+// transfers it to bob, answered, and edits it or does nothing, or another
+// deletes it. The transfer's revision covers the other's edit, which the
+// cache never saw: an edit here is asked about (both changed), and with
+// nothing here the next download takes the other's edit. Either way the
+// contact keeps bob as its owner. Deleted, it leaves the cache and the
+// transfer's record goes with it.
+TEST_F(LostReplyTest, OurTransferOfAContactAnotherChangedLeavesTheOthersChangeToBeMet)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    contactOwners.Add(bob->GetID());
+    enum class After { Nothing, Edit, OthersDelete };
+    for (After after : {After::Nothing, After::Edit, After::OthersDelete}) {
+        SCOPED_TRACE(LostReplyCaseName(after, {"nothing here", "an edit here", "another's delete"}));
+        std::string id;
+        ASSERT_NO_FATAL_FAILURE(CreateThenOthersEdit(*bob, id));
+        CIDList ids;
+        ids.Add(CachedContact(id)->GetID());
+        remote->TransferContacts(ids, bob->GetID());
+        ASSERT_TRUE(WaitIdle());
+        CScriptedPrompt answering({IDNO, IDNO, IDNO});
+        if (after == After::Edit) {
+            EditHere(Kind::Contact, id, "Third");
+            ASSERT_TRUE(WaitIdle());
+        }
+        remote->Disconnect();
+        ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+        if (after == After::OthersDelete)
+            server.RemoveContact(id);
+        Reconnect();
+        EXPECT_EQ(answering.Questions().size(), after == After::Edit ? 1u : 0u);
+        ExpectEnd(Kind::Contact, id, after != After::OthersDelete, after == After::Edit ? "Third" : "Other");
+        if (after != After::OthersDelete) {
+            EXPECT_EQ(server.GetContact(id)->owner, "bob");
+        }
+        EndCase(Kind::Contact, id);
+        if (HasFatalFailure())
+            return;
+    }
     SetContactsWindowOpen(false);
 }
 

@@ -75,6 +75,7 @@ bool ServersTest::AnythingOnRecord(const std::string& id)
 void ServersTest::SendAndPollBoth()
 {
     service.SendUnreconciledEvents();
+    service.SendUnreconciledAlarms();
     ASSERT_TRUE(WaitBothIdle());
     remote->Poll(kServersRange, CIDList{ann}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
     if (remote2->IsConnected())

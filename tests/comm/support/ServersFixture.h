@@ -25,7 +25,8 @@ protected:
     // Whether the cache keeps anything of the event's sends, per-server
     // revisions or per-server creates.
     bool AnythingOnRecord(const std::string& id);
-    // Sends what is pending and polls both servers, as a reconnect does.
+    // Sends what is pending (events, reminders) and polls both servers, as
+    // a reconnect does.
     void SendAndPollBoth();
 
     testserver::CTestServer second;

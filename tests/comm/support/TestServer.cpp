@@ -521,12 +521,31 @@ void CTestServer::Stop()
     if (m_acceptor.joinable())
         m_acceptor.join();
     m_listener.Close();
-    std::vector<std::thread> threads;
+    std::map<int, std::thread> threads;
     {
         std::lock_guard<std::mutex> guard(m_threadsLock);
         threads.swap(m_threads);
+        m_ended.clear();
     }
-    for (auto& thread : threads)
+    for (auto& [connection, thread] : threads)
+        thread.join();
+}
+
+void CTestServer::JoinEnded()
+{
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard<std::mutex> guard(m_threadsLock);
+        for (int connection : m_ended) {
+            const auto it = m_threads.find(connection);
+            if (it == m_threads.end())
+                continue;
+            ended.push_back(std::move(it->second));
+            m_threads.erase(it);
+        }
+        m_ended.clear();
+    }
+    for (auto& thread : ended)
         thread.join();
 }
 
@@ -534,17 +553,29 @@ void CTestServer::AcceptLoop()
 {
     while (!m_stopping) {
         CTcpSocket peer = m_listener.Accept(CTcpSocket::Clock::now() + kStopSlice);
+        JoinEnded();
         if (!peer.IsOpen())
             continue;
         const int connection = ++m_connections;
         std::lock_guard<std::mutex> guard(m_threadsLock);
-        m_threads.emplace_back(
-            [this, connection](CTcpSocket socket) { Serve(std::move(socket), connection); }, std::move(peer));
+        std::thread serving([this, connection](CTcpSocket socket) { Serve(std::move(socket), connection); },
+                            std::move(peer));
+        m_threads.emplace(connection, std::move(serving));
     }
 }
 
 void CTestServer::Serve(CTcpSocket socket, int connection)
 {
+    // Last of all, the thread is left to be joined.
+    struct Joinable {
+        CTestServer& server;
+        int connection;
+        ~Joinable()
+        {
+            std::lock_guard<std::mutex> guard(server.m_threadsLock);
+            server.m_ended.push_back(connection);
+        }
+    } joinable{*this, connection};
     // The client of the connection is known by its first request; its locks
     // go with its last connection.
     std::optional<std::string> client;

@@ -246,6 +246,7 @@ private:
     };
 
     void AcceptLoop();
+    void JoinEnded();
     void Serve(CTcpSocket socket, int connection);
     Reply Answer(const LoggedRequest& request);
     int32_t NextRevision() { return ++m_lastRevision; }
@@ -316,7 +317,11 @@ private:
     std::atomic<int> m_connections{0};
     std::thread m_acceptor;
     std::mutex m_threadsLock;
-    std::vector<std::thread> m_threads;
+    // The connections' threads by connection number, and those whose
+    // connection ended, joined at the next accept: a long run makes many
+    // thousands, whose stacks stay mapped until joined.
+    std::map<int, std::thread> m_threads;
+    std::vector<int> m_ended;
 };
 
 // Writes an object through its own stream writer.

@@ -180,7 +180,14 @@ void CheckViews(const std::vector<edges::Event>& events, int64_t day, int32_t in
     ASSERT_EQ(range.end.value, day + 2 * edges::kDay);
     views.Expect(planner->GetGrid()->GetRow(0), dates, "planner");
     views.fx.Render();
-    views.ExpectBoxes(planner->GetGrid()->GetRow(0), dates.front(), dates.back(), "planner");
+    // A row's boxes are laid out as they come into sight: page through it.
+    CPlannerMultiRowCtrl& grid = *planner->GetGrid();
+    for (int32_t before = -1; grid.GetScrollPos(SB_HORZ) != before;) {
+        before = grid.GetScrollPos(SB_HORZ);
+        grid.HScroll(SB_PAGERIGHT, 0);
+        grid.GetImage();
+    }
+    views.ExpectBoxes(grid.GetRow(0), dates.front(), dates.back(), "planner");
 }
 
 TEST(EdgeSweepViews, EveryEventOnEachDayItTouchesAtItsOwnTimes)

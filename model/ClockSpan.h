@@ -13,6 +13,17 @@
 // the skip ends. Elsewhere the same as LocalToUtcSeconds.
 int64_t FirstInstantOf(int64_t localSeconds, const icu::TimeZone* zone = nullptr);
 
+// Whether the clock of zone (the default zone when null) shows some time of
+// the local date whose midnight is day (local seconds): false for a date it
+// skipped whole, which holds no moment.
+bool DateHasMoments(int64_t day, const icu::TimeZone* zone = nullptr);
+
+// Whether an occurrence shown from start to end on the default zone's clock
+// belongs to the local date whose midnight is day: it meets the day's clock
+// span (OccurrenceMeetsRange), and the date has moments. Only a date the
+// occurrence runs across is looked up: one it starts or ends on has them.
+bool OccurrenceMeetsDate(int64_t start, int64_t end, int64_t day);
+
 // The clock time that ends a span of instants from startUtc to endUtc in
 // zone (the default zone when null). Its reading at endUtc, except where a
 // change of the clock at that instant moves the reading across a midnight:

@@ -16,6 +16,7 @@
 
 #include "model/OccurrenceInstants.h"
 #include "model/QDStream.h"
+#include "model/RangeRule.h"
 #include "platform/Locale.h"
 
 namespace {
@@ -626,6 +627,24 @@ int64_t FirstInstantOf(int64_t localSeconds, const icu::TimeZone* zone)
         inclusive = false;
     }
     return first == INT64_MAX ? at : first;
+}
+
+bool DateHasMoments(int64_t day, const icu::TimeZone* zone)
+{
+    std::unique_ptr<icu::TimeZone> owned;
+    if (zone == nullptr) {
+        owned.reset(icu::TimeZone::createDefault());
+        zone = owned.get();
+    }
+    return FirstInstantOf(day, zone) < FirstInstantOf(WrapAdd(day, kSecondsPerDay), zone);
+}
+
+bool OccurrenceMeetsDate(int64_t start, int64_t end, int64_t day)
+{
+    if (!OccurrenceMeetsRange(start, end, day, WrapAdd(day, kSecondsPerDay)))
+        return false;
+    const bool runsAcross = start < day && end >= WrapAdd(day, kSecondsPerDay);
+    return !runsAcross || DateHasMoments(day);
 }
 
 int64_t ClockEndOf(int64_t startUtc, int64_t endUtc, const icu::TimeZone* zone)

@@ -205,6 +205,10 @@ void AddEventInstancesInRange(IUserInterface& user, CScheduleEvent& event, const
     const int64_t rangeStartUtc = FirstInstantOf(rangeStart.value);
     const bool bounded = rangeEnd.value != CRecurringInfo::kNoLimit;
     const int64_t rangeEndUtc = bounded ? FirstInstantOf(rangeEnd.value) : 0;
+    // A range of clock time the clock skipped whole (a date it jumped over)
+    // holds no moment, so no occurrence.
+    if (bounded && rangeEnd.value > rangeStart.value && rangeEndUtc <= rangeStartUtc)
+        return;
     // A search from a clock time starts at its later copy: from a start that
     // comes twice it begins a day early and passes over what ends before.
     const bool startsEarlier = rangeStartUtc != LocalToUtcSeconds(rangeStart.value) &&

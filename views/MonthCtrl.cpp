@@ -6,6 +6,7 @@
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/ClockSpan.h"
 #include "model/OccurrenceInstants.h"
 #include "model/DateTime.h"
 #include "model/ScheduleEvent.h"
@@ -494,7 +495,8 @@ void CMonthCtrl::ForEachDayOf(const EventInstance& instance, F f) const
     if (!MonthDaySpan(GetStartDate(), instance.start, instance.end, first, last))
         return;
     for (int32_t i = first; i <= last; ++i)
-        f(i);
+        if (OccurrenceMeetsDate(instance.start, instance.end, m_days[static_cast<size_t>(i)].GetDate()))
+            f(i);
 }
 
 bool CMonthCtrl::AddEvent(const EventInstance& instance, IDefferedFlags& flags)

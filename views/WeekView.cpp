@@ -7,8 +7,8 @@
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/ClockSpan.h"
 #include "model/DateTime.h"
-#include "model/RangeRule.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
 #include "model/ServiceLookup.h"
@@ -46,9 +46,7 @@ int32_t WeekColumnCount(const WeekViewData* data)
 int64_t WeekStartOf(int64_t date)
 {
     const int64_t midnight = DayStartOf(date);
-    std::tm fields{};
-    CDateTime(midnight).ToTm(&fields);
-    return midnight - int64_t{fields.tm_wday} * kSecondsPerDay;
+    return midnight - int64_t{WeekdayOf(midnight)} * kSecondsPerDay;
 }
 
 int32_t WeekColumnWidth(int32_t total, int32_t index, int32_t count)
@@ -64,7 +62,7 @@ std::vector<int32_t> WeekColumnsOf(const std::vector<int64_t>& columnDates, int6
     std::vector<int32_t> columns;
     for (size_t i = 0; i < columnDates.size(); ++i) {
         const int64_t day = columnDates[i];
-        if (OccurrenceMeetsRange(start, end, day, day + kSecondsPerDay))
+        if (OccurrenceMeetsDate(start, end, day))
             columns.push_back(static_cast<int32_t>(i));
     }
     return columns;
@@ -183,7 +181,7 @@ void CWeekMultiColCtrl::AddWeekEnds(CScheduleName& user, const CIDList& names)
         {
             for (int32_t index : {0, 6}) {
                 const int64_t day = m_grid.GetColumn(index).GetDate();
-                if (OccurrenceMeetsRange(instance.start, instance.end, day, day + kSecondsPerDay))
+                if (OccurrenceMeetsDate(instance.start, instance.end, day))
                     m_grid.GetColumn(index).AddEvent(instance, flags);
             }
         }

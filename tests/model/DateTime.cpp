@@ -699,6 +699,45 @@ TEST(DateTimeZones, ClockEndOfASpan)
     }
 }
 
+// A date belongs to the calendar even where the clock skipped it whole, but
+// holds no moment: an occurrence running across it does not meet it; one
+// that starts or ends on a date meets that date.
+TEST(DateTimeZones, AnOccurrenceMeetsADateTheClockShows)
+{
+    struct Case {
+        const char* title;
+        const char* zone;
+        int64_t start;  // on the clock
+        int64_t end;
+        int64_t day;
+        bool meets;
+    };
+    const Case cases[] = {
+        {"across the skipped date", "Pacific/Apia", Wall(2011, 12, 29, 23), Wall(2011, 12, 31, 1),
+         Wall(2011, 12, 30), false},
+        {"on the day before it", "Pacific/Apia", Wall(2011, 12, 29, 23), Wall(2011, 12, 31, 1), Wall(2011, 12, 29),
+         true},
+        {"on the day after it", "Pacific/Apia", Wall(2011, 12, 29, 23), Wall(2011, 12, 31, 1), Wall(2011, 12, 31),
+         true},
+        {"days around it", "Pacific/Apia", Wall(2011, 12, 28, 12), Wall(2012, 1, 1, 12), Wall(2011, 12, 30), false},
+        {"across a date a year later", "Pacific/Apia", Wall(2012, 12, 29, 23), Wall(2012, 12, 31, 1),
+         Wall(2012, 12, 30), true},
+        {"across a skipped midnight", "America/Santiago", Wall(2027, 9, 4, 23), Wall(2027, 9, 6, 1), Wall(2027, 9, 5),
+         true},
+        {"across a midnight that comes twice", "America/Havana", Wall(2027, 11, 6, 23), Wall(2027, 11, 8, 1),
+         Wall(2027, 11, 7), true},
+        {"ending at its midnight", "Asia/Kolkata", Wall(2027, 11, 6, 23), Wall(2027, 11, 7), Wall(2027, 11, 7), false},
+        {"of no length at its midnight", "Asia/Kolkata", Wall(2027, 11, 7), Wall(2027, 11, 7), Wall(2027, 11, 7),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + ", " + c.title);
+        ScopedTimeZone zone(c.zone);
+        EXPECT_EQ(OccurrenceMeetsDate(c.start, c.end, c.day), c.meets);
+        EXPECT_EQ(DateHasMoments(c.day), c.meets || c.end <= c.day);
+    }
+}
+
 // For every minute around every change of the sweep's zones (or each year's
 // start where there is none), and the first and last minutes of its days: FirstInstantOf gives an instant whose clock shows that
 // time or later, the clock showed an earlier time the second before, and no

@@ -8,6 +8,13 @@ int64_t DayStartOf(int64_t t)
     return rest < 0 ? t - rest - kSecondsPerDay : t - rest;
 }
 
+int32_t WeekdayOf(int64_t t)
+{
+    // 1 January 1970 was a Thursday.
+    const int64_t days = DayStartOf(t) / kSecondsPerDay + 4;
+    return static_cast<int32_t>(((days % 7) + 7) % 7);
+}
+
 void CHTimeScale::SetRange(int64_t start, int64_t end, int32_t increment)
 {
     m_firstDate = DayStartOf(start);

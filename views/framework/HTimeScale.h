@@ -55,3 +55,6 @@ private:
 
 // Midnight of the day of a local time (rounded down, also before 1970).
 int64_t DayStartOf(int64_t t);
+// The weekday of the date of a local time, 0 for Sunday to 6 for Saturday,
+// counted on the calendar: also that of a date the clock skipped.
+int32_t WeekdayOf(int64_t t);

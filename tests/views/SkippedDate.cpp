@@ -1,0 +1,152 @@
+// A date the clock skipped whole (Apia went from 29 December 2011, 11:59:59
+// PM straight to 31 December, 12:00 AM) is still a date of the calendar: the
+// views show it, and it holds nothing, since no moment of any event falls
+// on it. Events running across it show on the days before and after.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/ScopedTimeZone.h"
+#include "tests/views/support/DayFixture.h"
+#include "views/MonthCtrl.h"
+#include "views/MonthView.h"
+#include "views/PlannerView.h"
+#include "views/WeekView.h"
+#include "views/framework/MultiRowCtrl.h"
+#include "views/framework/ViewData.h"
+
+namespace {
+
+constexpr int64_t kWholeDay = 86400;
+
+// An instant from UTC fields.
+int64_t UtcAt(int day, int hour, int minute = 0)
+{
+    const ScopedTimeZone utc("UTC");
+    return MakeLocalSeconds(2011, 12, day, hour, minute, 0);
+}
+
+class SkippedDateTest : public ::testing::Test {
+protected:
+    SkippedDateTest() : zone("Pacific/Apia")
+    {
+        // 29 December 11:00 PM to 31 December 1:00 AM (two hours), to the
+        // skip's end (one hour), of no length at it, and from the 28th to 1
+        // January.
+        struct Held {
+            const char* title;
+            int64_t start;
+            int64_t end;
+        };
+        const Held held[] = {{"Across", UtcAt(30, 9), UtcAt(30, 11)},
+                             {"To the skip", UtcAt(30, 9), UtcAt(30, 10)},
+                             {"At the skip", UtcAt(30, 10), UtcAt(30, 10)},
+                             {"Long", UtcAt(28, 22), UtcAt(31, 22)}};
+        for (const Held& each : held) {
+            CScheduleEvent& event = fx.events.Add(each.title, 0, 0, {fx.ann});
+            CScheduleEventInfo& info = event.GetInfo();
+            info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+            info.SetTimes(each.start, each.end);
+            info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+            fx.eventIDs.push_back(event.GetID());
+        }
+        ON_CALL(fx.events.names.server, GetEventIDsOfNamesInRange(::testing::_, ::testing::_, ::testing::_))
+            .WillByDefault([this](const TimeRange&, const std::vector<int32_t>&, std::vector<int32_t>& ids) {
+                ids = fx.eventIDs;
+            });
+    }
+
+    QWidget* Open(int32_t kind, int64_t day, int32_t plannerDays = 1)
+    {
+        fx.frame.reset();
+        fx.day = day;
+        fx.MakeDocument({fx.ann});
+        fx.document->SetViewKind(kind);
+        fx.document->Data().weekData.showWeekends = true;
+        PlannerViewData& planner = fx.document->Data().plannerData;
+        planner.rangeCode = plannerDays;
+        planner.dayStart = 0;
+        planner.dayEnd = static_cast<int32_t>(kWholeDay);
+        fx.OpenFrame(1100, 800);
+        fx.Pump();
+        return fx.frame->GetActiveView();
+    }
+
+    std::multiset<std::string> Titles(const CEventsSet& set)
+    {
+        std::multiset<std::string> titles;
+        for (const auto& [instance, data] : set.GetEvents())
+            titles.insert(fx.events.Get(instance.eventID).GetInfo().GetTitle());
+        return titles;
+    }
+
+    ScopedTimeZone zone;
+    CDayFixture fx;
+    // The skipped date's midnight on the clock.
+    const int64_t skipped = UtcAt(30, 0);
+    // What each of the 29th, the 30th and the 31st holds.
+    const std::multiset<std::string> before = {"Across", "To the skip", "Long"};
+    const std::multiset<std::string> none = {};
+    const std::multiset<std::string> after = {"Across", "At the skip", "Long"};
+};
+
+TEST_F(SkippedDateTest, EachViewShowsTheDateHoldingNothing)
+{
+    ASSERT_EQ(FloorDiv(UtcToLocalSeconds(UtcAt(30, 10) - 1), kWholeDay) * kWholeDay, skipped - kWholeDay);
+    ASSERT_EQ(FloorDiv(UtcToLocalSeconds(UtcAt(30, 10)), kWholeDay) * kWholeDay, skipped + kWholeDay);
+    const std::vector<std::multiset<std::string>> held = {before, none, after};
+
+    auto* day = dynamic_cast<CDayView*>(Open(ViewDocData::kindDay, skipped - kWholeDay));
+    ASSERT_NE(day, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        const int64_t date = skipped + (i - 1) * kWholeDay;
+        fx.document->GetViewDateDoc().SetDate(CDateTime(date));
+        fx.Pump();
+        ASSERT_EQ(day->GetDayGrid()->GetDate(), date);
+        EXPECT_EQ(Titles(day->GetDayGrid()->GetColumn(0)), held[i]) << "day view, day " << i;
+    }
+    SaveScreenshot(fx.Render(), "skipped-date-day");
+
+    auto* week = dynamic_cast<CWeekView*>(Open(ViewDocData::kindWeek, skipped));
+    ASSERT_NE(week, nullptr);
+    int found = 0;
+    for (int32_t i = 0; i < week->GetWeekGrid()->GetColumnCount(); ++i) {
+        CScheduleColumn& column = week->GetWeekGrid()->GetColumn(i);
+        const int64_t index = (column.GetDate() - skipped) / kWholeDay + 1;
+        if (index < 0 || index > 2)
+            continue;
+        ++found;
+        EXPECT_EQ(Titles(column), held[static_cast<size_t>(index)]) << "week view, day " << index;
+    }
+    EXPECT_EQ(found, 3);
+    SaveScreenshot(fx.Render(), "skipped-date-week");
+
+    auto* month = dynamic_cast<CMonthView*>(Open(ViewDocData::kindMonth, skipped));
+    ASSERT_NE(month, nullptr);
+    found = 0;
+    for (int32_t i = 0; i < 42; ++i) {
+        CDayData& cell = month->GetGrid()->GetDay(i);
+        const int64_t index = (cell.GetDate() - skipped) / kWholeDay + 1;
+        if (cell.GetDate() < skipped - kWholeDay || index > 2)
+            continue;
+        ++found;
+        EXPECT_EQ(Titles(cell), held[static_cast<size_t>(index)]) << "month view, day " << index;
+    }
+    EXPECT_EQ(found, 3);
+    SaveScreenshot(fx.Render(), "skipped-date-month");
+
+    // A planner of that one date.
+    auto* planner = dynamic_cast<CPlannerView*>(Open(ViewDocData::kindPlanner, skipped));
+    ASSERT_NE(planner, nullptr);
+    ASSERT_EQ(planner->GetShownRange().start.value, skipped);
+    EXPECT_EQ(Titles(planner->GetGrid()->GetRow(0)), none) << "planner of the date";
+
+    // A planner of the full week (Sunday to Saturday) of the date.
+    planner = dynamic_cast<CPlannerView*>(Open(ViewDocData::kindPlanner, skipped, 16));
+    ASSERT_NE(planner, nullptr);
+    EXPECT_EQ(planner->GetShownRange().start.value, UtcAt(25, 0));
+}
+
+}  // namespace

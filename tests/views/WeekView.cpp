@@ -89,6 +89,11 @@ TEST(WeekPartsTest, EventsCoveringTheShownHoursTakeNarrowStrips)
     EXPECT_EQ(StripLaneExtent(300, 24, two, 3, 1), std::make_pair(24, 48));
     EXPECT_EQ(StripLaneExtent(300, 24, two, 0, 1), std::make_pair(48, 174));
     EXPECT_EQ(StripLaneExtent(300, 24, two, 2, 1), std::make_pair(174, 300));
+    // A span over a strip lane free at its time widens only over the other
+    // lanes of meetings it covers, never over the next meeting's lane.
+    EXPECT_EQ(StripLaneExtent(300, 24, two, 0, 2), std::make_pair(48, 174)) << "a span over a strip lane";
+    EXPECT_EQ(StripLaneExtent(300, 24, two, 0, 3), std::make_pair(48, 300)) << "over a strip lane and a meeting's";
+    EXPECT_EQ(StripLaneExtent(300, 24, two, 2, 2), std::make_pair(174, 300)) << "over the last strip lane";
     // Strips take at most half a narrow day; strips alone share the width.
     EXPECT_EQ(StripLaneExtent(40, 24, one, 0, 1), std::make_pair(0, 20));
     EXPECT_EQ(StripLaneExtent(300, 24, {true, true}, 1, 1), std::make_pair(150, 300));

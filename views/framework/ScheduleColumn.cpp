@@ -81,7 +81,11 @@ std::pair<int32_t, int32_t> StripLaneExtent(int32_t width, int32_t stripWidth, c
     if (strip[static_cast<size_t>(lane)])
         return {before * each, (before + 1) * each};
     const int32_t left = strips * each;
-    return even(left, lanes - strips, width - left, lane - before, span);
+    // A span may reach over strip lanes free at its time; it widens over the
+    // meetings' lanes it covers only.
+    const auto last = std::min(lanes, lane + std::max(span, 1));
+    const auto covered = static_cast<int32_t>(std::count(strip.begin() + lane, strip.begin() + last, false));
+    return even(left, lanes - strips, width - left, lane - before, covered);
 }
 
 CScheduleColumn::CScheduleColumn(IOwner* owner, int64_t date, bool, const ViewData& data)

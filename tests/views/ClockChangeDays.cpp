@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "model/RangeRule.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/views/support/DayFixture.h"
 #include "views/MonthCtrl.h"
@@ -232,12 +233,15 @@ protected:
     }
 
     // The instances of a container on the checked dates among those given,
-    // compared with the expected ones.
-    void ExpectOn(const CEventsSet& set, const std::vector<int64_t>& on, const std::string& where)
+    // compared with the expected ones; with a window of hours (a planner's),
+    // those that reach it on one of the dates.
+    void ExpectOn(const CEventsSet& set, const std::vector<int64_t>& on, const std::string& where,
+                  int64_t windowStart = 0, int64_t windowEnd = kClockDay)
     {
         const auto checked = [&](const Shown& shown) {
             for (const int64_t date : on)
-                if (dates.count(date) != 0 && OnDay(shown, date))
+                if (dates.count(date) != 0 && OnDay(shown, date) &&
+                    OccurrenceMeetsRange(shown.start, shown.end, date + windowStart, date + windowEnd))
                     return true;
             return false;
         };
@@ -312,7 +316,10 @@ TEST_P(ClockChangeViewsTest, EveryInstanceIsOnItsOwnDayAtItsOwnTime)
         if (date >= range.start.value && date + kClockDay <= range.end.value)
             shownDates.push_back(date);
     ASSERT_GE(shownDates.size(), 2u);
-    ExpectOn(planner->GetGrid()->GetRow(0), shownDates, "planner");
+    // What lies wholly in the hidden hours around the window is not drawn.
+    const PlannerViewData& window = fx->document->Data().plannerData;
+    ASSERT_GT(window.dayStart, 0);
+    ExpectOn(planner->GetGrid()->GetRow(0), shownDates, "planner", window.dayStart, window.dayEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, ClockChangeViewsTest, ::testing::Range<size_t>(0, 4));

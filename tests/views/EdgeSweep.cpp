@@ -68,11 +68,11 @@ public:
             data.timeIncrement = increment;
         }
         if (kind == ViewDocData::kindPlanner) {
-            // Three whole days.
+            // Three days of the window the sweep picked.
             PlannerViewData& planner = fx.document->Data().plannerData;
             planner.rangeCode = 3;
-            planner.dayStart = 0;
-            planner.dayEnd = static_cast<int32_t>(edges::kDay);
+            planner.dayStart = plannerDayStart;
+            planner.dayEnd = plannerDayEnd;
         }
         fx.OpenFrame(1100, 800);
         fx.Pump();
@@ -94,9 +94,10 @@ public:
     // The boxes of a column or row as laid out by a paint of the view: each
     // with room, no two over each other. Left out: an event with a few
     // minutes in the days from first to last, whose box may be thinner than
-    // a pixel (the law holds its place, not its ink).
+    // a pixel (the law holds its place, not its ink). A box of no length
+    // inside the planner's window is at least leastPoint wide.
     template <class Boxes>
-    void ExpectBoxes(Boxes& list, int64_t first, int64_t last, const std::string& where)
+    void ExpectBoxes(Boxes& list, int64_t first, int64_t last, const std::string& where, int32_t leastPoint = 1)
     {
         struct Receiver : CEventBoxesList::CEventsReceiver {
             std::vector<std::pair<EventInstance, CRect>> boxes;
@@ -117,6 +118,9 @@ public:
                 continue;
             const std::string title = fx.events.Get(instance.eventID).GetInfo().GetTitle();
             EXPECT_TRUE(box.Width() > 0 && box.Height() > 0) << where << ": " << title << " has no box";
+            const int64_t clock = instance.start - FloorDiv(instance.start, edges::kDay) * edges::kDay;
+            if (instance.end <= instance.start && clock >= plannerDayStart && clock < plannerDayEnd)
+                EXPECT_GE(box.Width(), leastPoint) << where << ": " << title << " of no length has a sliver";
             named.push_back({title, box});
         }
         const std::string overlaps = edges::Overlaps(named);
@@ -125,10 +129,23 @@ public:
 
     CDayFixture fx;
     int32_t increment = 1800;
+    int32_t plannerDayStart = 0;
+    int32_t plannerDayEnd = static_cast<int32_t>(edges::kDay);
 
 private:
     const std::vector<edges::Event>& m_events;
 };
+
+// A row's boxes are laid out as they come into sight: pages through it.
+void PageThrough(EdgeViews& views, CPlannerMultiRowCtrl& grid)
+{
+    views.fx.Render();
+    for (int32_t before = -1; grid.GetScrollPos(SB_HORZ) != before;) {
+        before = grid.GetScrollPos(SB_HORZ);
+        grid.HScroll(SB_PAGERIGHT, 0);
+        grid.GetImage();
+    }
+}
 
 // The views of the days around day (the day before to the day after) with
 // events, in cells of increment seconds; shots names their screenshots.
@@ -179,15 +196,22 @@ void CheckViews(const std::vector<edges::Event>& events, int64_t day, int32_t in
     ASSERT_EQ(range.start.value, day - edges::kDay);
     ASSERT_EQ(range.end.value, day + 2 * edges::kDay);
     views.Expect(planner->GetGrid()->GetRow(0), dates, "planner");
-    views.fx.Render();
-    // A row's boxes are laid out as they come into sight: page through it.
-    CPlannerMultiRowCtrl& grid = *planner->GetGrid();
-    for (int32_t before = -1; grid.GetScrollPos(SB_HORZ) != before;) {
-        before = grid.GetScrollPos(SB_HORZ);
-        grid.HScroll(SB_PAGERIGHT, 0);
-        grid.GetImage();
-    }
-    views.ExpectBoxes(grid.GetRow(0), dates.front(), dates.back(), "planner");
+    PageThrough(views, *planner->GetGrid());
+    views.ExpectBoxes(planner->GetGrid()->GetRow(0), dates.front(), dates.back(), "planner");
+
+    // 8:00 to 18:00: each day's last cell ends where hidden time begins, and
+    // a box of no length there has half a cell or more. What lies wholly in
+    // the hidden hours between two days' windows is not drawn.
+    views.plannerDayStart = 8 * 3600;
+    views.plannerDayEnd = 18 * 3600;
+    auto* narrow = dynamic_cast<CPlannerView*>(views.Open(ViewDocData::kindPlanner, day - edges::kDay));
+    ASSERT_NE(narrow, nullptr);
+    narrow->GetGrid()->HScroll(SB_LEFT, 0);
+    SaveScreenshot(views.fx.Render(), shots + "-planner-narrow");
+    PageThrough(views, *narrow->GetGrid());
+    CScheduleRow& row = narrow->GetGrid()->GetRow(0);
+    views.ExpectBoxes(row, dates.front(), dates.back(), "planner of 8:00 to 18:00",
+                      row.GetTimeScale().GetCellWidth() / 2);
 }
 
 TEST(EdgeSweepViews, EveryEventOnEachDayItTouchesAtItsOwnTimes)

@@ -38,8 +38,14 @@ CScheduleRow::~CScheduleRow() = default;
 
 bool CScheduleRow::AddEvent(const EventInstance& instance, IDefferedFlags& flags)
 {
+    // An occurrence wholly in the hidden hours between two days' windows
+    // (the evening after its day's window or the morning before it) has no
+    // room in the row and is not drawn; touching a window is not reaching it.
     const int64_t day = DayStartOf(instance.start);
-    if (instance.start >= day + m_scale.GetDayEnd() && instance.end <= day + kSecondsPerDay + m_scale.GetDayStart())
+    const int64_t timeOfDay = instance.start - day;
+    if (timeOfDay < m_scale.GetDayStart() && instance.end <= day + m_scale.GetDayStart())
+        return false;
+    if (timeOfDay >= m_scale.GetDayEnd() && instance.end <= day + kSecondsPerDay + m_scale.GetDayStart())
         return false;
     m_boxesMayBeStale = true;
     m_paintOrderStale = true;

@@ -120,14 +120,34 @@ protected:
     CRowTestGrid grid{&owner, &owner};
 };
 
+// The window is 8:00 to 18:00: the hidden night runs from a day's 18:00 to
+// the next day's 8:00, on either side of midnight.
 TEST_F(MultiRowGridTest, InstancesWhollyInTheHiddenNightAreNotAdded)
 {
+    struct Case {
+        const char* what;
+        int64_t start, end;
+        bool added;
+    };
+    const Case cases[] = {
+        {"evening to morning", RowGridAt(0, 19), RowGridAt(1, 7), false},
+        {"ends exactly at midnight", RowGridAt(0, 22), RowGridAt(1, 0), false},
+        {"after midnight", RowGridAt(1, 2), RowGridAt(1, 3), false},
+        {"from midnight to the window's start", RowGridAt(1, 0), RowGridAt(1, 8), false},
+        {"no length in the small hours", RowGridAt(1, 3), RowGridAt(1, 3), false},
+        {"no length at the window's end", RowGridAt(1, 18), RowGridAt(1, 18), false},
+        {"out of the window's end", RowGridAt(0, 17), RowGridAt(0, 19), true},
+        {"into the next window", RowGridAt(0, 19), RowGridAt(1, 9), true},
+        {"into the window from the small hours", RowGridAt(1, 7), RowGridAt(1, 8, 30), true},
+        {"no length at the window's start", RowGridAt(1, 8), RowGridAt(1, 8), true},
+    };
     CScheduleRow& row = AddRow(40);
-    EXPECT_FALSE(AddEvent(row, RowGridAt(0, 19), RowGridAt(1, 7)));
-    EXPECT_FALSE(AddEvent(row, RowGridAt(0, 22), RowGridAt(1, 0))) << "ends exactly at midnight";
-    EXPECT_TRUE(AddEvent(row, RowGridAt(0, 17), RowGridAt(0, 19)));
-    EXPECT_TRUE(AddEvent(row, RowGridAt(0, 19), RowGridAt(1, 9)));
-    EXPECT_EQ(row.GetCount(), 2u);
+    size_t added = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(AddEvent(row, c.start, c.end), c.added) << c.what;
+        added += c.added ? 1 : 0;
+    }
+    EXPECT_EQ(row.GetCount(), added);
 }
 
 TEST_F(MultiRowGridTest, PointsFindTheirRowAndCellAndAreClampedIntoTheRows)

@@ -73,15 +73,15 @@ PlannerDays PlannerDaysOf(int64_t date, int32_t rangeCode)
     const std::tm fields = PlannerFields(midnight);
     switch (rangeCode) {
     case kPlannerWeekdays:
-        days.first = midnight + (1 - WeekdayOf(midnight)) * kSecondsPerDay;
+        days.first = midnight + (1 - CalendarWeekday(midnight)) * kSecondsPerDay;
         days.count = 5;
         break;
     case kPlannerSundayWeek:
-        days.first = midnight - WeekdayOf(midnight) * kSecondsPerDay;
+        days.first = midnight - CalendarWeekday(midnight) * kSecondsPerDay;
         days.count = 7;
         break;
     case kPlannerMondayWeek:
-        days.first = midnight + (1 - WeekdayOf(midnight)) * kSecondsPerDay;
+        days.first = midnight + (1 - CalendarWeekday(midnight)) * kSecondsPerDay;
         days.count = 7;
         break;
     case kPlannerMonth:

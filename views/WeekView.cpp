@@ -46,7 +46,7 @@ int32_t WeekColumnCount(const WeekViewData* data)
 int64_t WeekStartOf(int64_t date)
 {
     const int64_t midnight = DayStartOf(date);
-    return midnight - int64_t{WeekdayOf(midnight)} * kSecondsPerDay;
+    return midnight - int64_t{CalendarWeekday(midnight)} * kSecondsPerDay;
 }
 
 int32_t WeekColumnWidth(int32_t total, int32_t index, int32_t count)

@@ -8,7 +8,7 @@ int64_t DayStartOf(int64_t t)
     return rest < 0 ? t - rest - kSecondsPerDay : t - rest;
 }
 
-int32_t WeekdayOf(int64_t t)
+int32_t CalendarWeekday(int64_t t)
 {
     // 1 January 1970 was a Thursday.
     const int64_t days = DayStartOf(t) / kSecondsPerDay + 4;

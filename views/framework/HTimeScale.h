@@ -57,4 +57,4 @@ private:
 int64_t DayStartOf(int64_t t);
 // The weekday of the date of a local time, 0 for Sunday to 6 for Saturday,
 // counted on the calendar: also that of a date the clock skipped.
-int32_t WeekdayOf(int64_t t);
+int32_t CalendarWeekday(int64_t t);

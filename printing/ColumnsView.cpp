@@ -414,11 +414,9 @@ CScheduleColumnOnPrn& CDailyView::GetOrCreateColumn(const ColumnKey& key)
 
 int32_t CDailyView::DayCount() const
 {
-    const int64_t days = (Settings.EndDate.value / kDaySeconds * kDaySeconds -
-                          Settings.StartDate.value / kDaySeconds * kDaySeconds) /
-                         kDaySeconds;
+    const int64_t days = FloorDiv(Settings.EndDate.value, kDaySeconds) - FloorDiv(Settings.StartDate.value, kDaySeconds);
     // A reversed range prints its first day; the sanitised dates keep the
-    // count within a few thousand days.
+    // count within the calendar's 3.7 million days.
     return static_cast<int32_t>(std::max<int64_t>(0, days)) + 1;
 }
 

@@ -40,6 +40,17 @@ int64_t PlannerDayOf(int64_t moment)
     return DayStartOf(moment);
 }
 
+// The time a row's width of units shows (rounded up, with a unit to spare
+// for the scale's rounding); 0 where the row shows no time.
+int64_t TimeOfWidth(const CHTimeScale& scale, int32_t width)
+{
+    const int64_t units = scale.GetDayExtent();
+    const int64_t seconds = int64_t{scale.GetDayEnd()} - scale.GetDayStart();
+    if (units <= 0 || seconds <= 0 || width <= 0)
+        return 0;
+    return ((int64_t{width} + 1) * seconds + units - 1) / units;
+}
+
 // The first visible instance (flag 3) of each event of a row that meets a day.
 class CVisibleOnDay : public IEventInstancesSet::CEventsReceiver {
 public:
@@ -329,6 +340,9 @@ void CPlannerPrintingView::OnBeginPrinting(CDC& dc, CPrintInfo& info)
     for (auto& [position, row] : m_rows) {
         row->SetHeight(m_rowHeight);
         row->SetWidth(m_totalColumns * m_columnWidth);
+        // A short box is widened to the frame's least width: it keeps the
+        // time that width shows to itself, so that the next stands aside.
+        row->SetLeastExtent(TimeOfWidth(row->GetTimeScale(), row->NewEventDrawer()->MinimumWidth(dc)));
         row->FormatEvents(dc);
     }
     dc.SelectObject(previous);

@@ -6,6 +6,7 @@
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/ClockSpan.h"
 #include "model/Quendra.h"
 #include "model/RangeRule.h"
 #include "model/ScheduleEvent.h"
@@ -32,7 +33,7 @@ PrintClock& ClockSlot()
 
 int64_t DayOf(int64_t moment)
 {
-    return moment / kDay * kDay;
+    return FloorDiv(moment, kDay) * kDay;
 }
 
 }  // namespace
@@ -114,6 +115,10 @@ void CEventsFilter::ReceiveEvent(const EventInstance& instance, IDefferedFlags& 
     const int64_t first = std::max(m_settings.StartDate.value, DayOf(start));
     const int64_t last = std::min(m_settings.EndDate.value, DayOf(end));
     for (int64_t day = first; day <= last; day += kDay) {
+        // A day the clock skips whole has no moments: an occurrence that
+        // runs across it is on the days each side only.
+        if (day > DayOf(start) && day < DayOf(end) && FirstInstantOf(day) == FirstInstantOf(day + kDay))
+            continue;
         if (OccurrenceMeetsRange(start, end, day + m_settings.StartTime, day + m_settings.EndTime))
             m_receiver.ReceiveEvent(instance, flags, day);
     }
@@ -205,7 +210,7 @@ void CPrintingView::InitFromFoundList(const CFoundEventInfoList& found)
         const RecurInstance occurrence = event->GetInfo().OccurrenceStartingAt(entry.start.value);
         instance.start = occurrence.start;
         instance.end = occurrence.end;
-        ReceiveEvent(instance, flags, entry.start.value - entry.start.value % kDay);
+        ReceiveEvent(instance, flags, DayOf(entry.start.value));
     }
 }
 

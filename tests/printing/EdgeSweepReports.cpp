@@ -160,6 +160,12 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
     CPrintingView& view = fixture.MakeReport();
     fixture.Begin(view);
     const std::string where = report.name;
+    // With QUENDRA_SCREENSHOTS set, each page as an image.
+    const auto save = [&](const CRecordedPage& recorded, int page) {
+        SavePagePng(RenderPage(recorded), "edge-sweep-" + where + "-" + std::to_string(increment) + "-" +
+                                              CDateTime(day).FormatDateTime("%Y%m%d", false) + "-" +
+                                              std::to_string(page));
+    };
     if (auto* columns = dynamic_cast<CColumnsView*>(&view)) {
         auto* weekly = dynamic_cast<CWeeklyView*>(&view);
         const auto keyOf = [&](int64_t date) {
@@ -177,9 +183,7 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
         std::map<int64_t, std::set<PrintedEvent>> boxed;
         for (int page = 1; page <= fixture.Info().GetMaxPage(); ++page) {
             const std::unique_ptr<CRecordedPage> recorded = fixture.Record(view, page);
-            SavePagePng(RenderPage(*recorded), "edge-sweep-" + where + "-" + std::to_string(increment) + "-" +
-                                                   CDateTime(day).FormatDateTime("%Y%m%d", false) + "-" +
-                                                   std::to_string(page));
+            save(*recorded, page);
             for (const int64_t date : dates) {
                 CScheduleColumnOnPrn* column = columns->FindColumn(keyOf(date));
                 if (column == nullptr)
@@ -203,8 +207,10 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
             reports.Expect(once, {date}, where + " boxes");
         }
     } else if (auto* planner = dynamic_cast<CPlannerPrintingView*>(&view)) {
-        for (int page = 1; page <= fixture.Info().GetMaxPage(); ++page)
-            fixture.Record(view, page);
+        for (int page = 1; page <= fixture.Info().GetMaxPage(); ++page) {
+            const std::unique_ptr<CRecordedPage> recorded = fixture.Record(view, page);
+            save(*recorded, page);
+        }
         CScheduleRowOnPrn* row = planner->GetRow(0);
         ASSERT_NE(row, nullptr);
         reports.Expect(Held(*row, reports.titles), dates, where);
@@ -232,6 +238,21 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
         FAIL() << "no report of the kind " << report.kind;
     }
 }
+
+// Prints the events in each report that keep(report) takes, at every cell
+// size (the Monthly has none).
+template <class Keep>
+void PrintAtEveryCellSize(EdgeReports& reports, int64_t day, Keep keep)
+{
+    for (const Report& report : kReports) {
+        for (int32_t increment = 0; keep(report) && increment < (report.kind == kPrintMonthly ? 1 : 4); ++increment) {
+            SCOPED_TRACE(std::string(report.name) + ", increment " + std::to_string(increment));
+            PrintEdges(reports, report, day, increment);
+        }
+    }
+}
+
+const auto kBoxedReports = [](const Report& report) { return report.kind != kPrintMonthly; };
 
 TEST(EdgeSweepReports, EveryEventOnEachDayItTouchesAtItsOwnTimesWithABox)
 {
@@ -266,12 +287,129 @@ TEST(EdgeSweepReports, ALastCellBoxStandsBesideAnEventEndingInThatCell)
     const std::vector<edges::Event> events = edges::LastCellEvents(day);
     SCOPED_TRACE(edges::Describe("America/New_York", 0, day, events));
     EdgeReports reports(events);
-    for (const Report& report : kReports) {
-        for (int32_t increment = 0; increment < 4 && report.kind != kPrintMonthly; ++increment) {
-            SCOPED_TRACE(std::string(report.name) + ", increment " + std::to_string(increment));
-            PrintEdges(reports, report, day, increment);
+    PrintAtEveryCellSize(reports, day, kBoxedReports);
+}
+
+// A box too small for the printed frame's margins (a few minutes of an
+// event from the day before, in a short or narrow lane) is printed in the
+// event's colour only; it is still the box the page shows, the frame's
+// full size.
+TEST(EdgeSweepReports, ABoxTooSmallForItsMarginsIsStillTheBoxPrinted)
+{
+    struct Row {
+        const char* zone;
+        int64_t start;  // UTC
+        int64_t end;
+    };
+    const Row rows[] = {
+        {"America/Havana", 1867812000, 1867813800},    // 9 Mar 2029 11:40 PM to 10 Mar 12:10 AM
+        {"America/Santiago", 1335665100, 1335672300},  // 28 Apr 2012 11:05 PM (first copy) to 29 Apr 12:05 AM
+        {"Australia/Sydney", 1301748240, 1301750040},  // 2 Apr 2011 11:44 PM to 3 Apr 12:14 AM
+    };
+    for (const Row& row : rows) {
+        const ScopedTimeZone zone(row.zone);
+        std::vector<edges::Event> events = {{"Late", row.start, row.end, "from the day before", {}}};
+        events.front().days = edges::DaysTouched(events.front());
+        const int64_t day = *events.front().days.rbegin();
+        SCOPED_TRACE(edges::Describe(row.zone, 0, day, events));
+        EdgeReports reports(events);
+        PrintAtEveryCellSize(reports, day, kBoxedReports);
+    }
+}
+
+// The calendar's last days and its first print as any other: in every
+// format, each event once on each day it touches, the range to 12:00 AM
+// of 1 January 10000 as the print sheet gives it.
+TEST(EdgeSweepReports, TheCalendarsFirstAndLastDaysPrintAsAnyOther)
+{
+    struct Row {
+        int year;
+        unsigned month;
+        unsigned day;  // the middle of three printed days
+    };
+    const Row rows[] = {{9999, 12, 30}, {100, 1, 2}};
+    for (const char* zoneName : {"America/New_York", "Asia/Kolkata", "Pacific/Kiritimati"}) {
+        const ScopedTimeZone zone(zoneName);
+        for (const Row& row : rows) {
+            const int64_t day = MakeLocalSeconds(row.year, row.month, row.day, 0, 0, 0);
+            const auto at = [&](int64_t date, int hour, int minute) {
+                return LocalToUtcSeconds(date + hour * 3600 + minute * 60);
+            };
+            std::vector<edges::Event> events = {
+                {"Morning", at(day - kDay, 9, 0), at(day - kDay, 10, 0), "the first day", {}},
+                {"Night", at(day - kDay, 23, 0), at(day, 1, 0), "across the first midnight", {}},
+                {"Meeting", at(day + kDay, 9, 0), at(day + kDay, 10, 30), "the last day", {}},
+                {"Milestone", at(day + kDay, 23, 59), at(day + kDay, 23, 59), "the last day's last minute", {}},
+                {"Evening", at(day + kDay, 21, 0), at(day + kDay, 23, 0), "the last day's evening", {}},
+            };
+            for (edges::Event& event : events)
+                event.days = edges::DaysTouched(event);
+            SCOPED_TRACE(edges::Describe(zoneName, 0, day, events));
+            EdgeReports reports(events);
+            PrintAtEveryCellSize(reports, day, [](const Report&) { return true; });
         }
     }
+}
+
+// A box of a minute or two is printed as wide as its frame's margins: the
+// next event, starting within that width, stands beside it rather than
+// under it; in a day's middle, at its end and at its start (from the day
+// before: the row's ends in the one-day planner), at every cell size.
+TEST(EdgeSweepReports, ANarrowBoxWidenedToItsFrameLeavesTheNextUncovered)
+{
+    const ScopedTimeZone zone("America/New_York");
+    const int64_t day = MakeLocalSeconds(2026, 6, 10, 0, 0, 0);
+    const auto at = [&](int64_t date, int hour, int minute) {
+        return LocalToUtcSeconds(date + hour * 3600 + minute * 60);
+    };
+    struct Case {
+        const char* name;
+        int64_t date;
+        int shortHour, shortMinute, shortLength;  // minutes
+        int nextHour, nextMinute;
+    };
+    const Case cases[] = {
+        {"in the day", day, 9, 0, 1, 9, 2},
+        {"at the day's end", day, 23, 59, 1, 23, 28},
+        {"from the day before", day - kDay, 23, 59, 2, 24, 2},
+    };
+    for (const Case& each : cases) {
+        const int64_t shortStart = at(each.date, each.shortHour, each.shortMinute);
+        const int64_t nextStart = at(each.date, each.nextHour, each.nextMinute);
+        std::vector<edges::Event> events = {
+            {"Short", shortStart, shortStart + each.shortLength * 60, each.name, {}},
+            {"Next", nextStart, nextStart + 1800, each.name, {}},
+        };
+        for (edges::Event& event : events)
+            event.days = edges::DaysTouched(event);
+        SCOPED_TRACE(edges::Describe("America/New_York", 0, day, events));
+        EdgeReports reports(events);
+        PrintAtEveryCellSize(reports, day, [](const Report& report) { return report.kind == kPrintPlanner; });
+    }
+}
+
+// A day the clock skips whole (Apia's 30 December 2011) has no moments and
+// prints no event, not even one running across it; the days on each side
+// print it as any other.
+TEST(EdgeSweepReports, ADayTheClockSkipsHoldsNothing)
+{
+    const ScopedTimeZone zone("Pacific/Apia");
+    const int64_t before = MakeLocalSeconds(2011, 12, 29, 0, 0, 0);
+    const int64_t after = before + 2 * kDay;  // 31 December
+    const auto at = [&](int64_t date, int hour, int minute) {
+        return LocalToUtcSeconds(date + hour * 3600 + minute * 60);
+    };
+    std::vector<edges::Event> events = {
+        {"Across", at(before, 22, 0), at(after, 2, 0), "across the skipped day", {}},
+        {"Milestone", at(before, 23, 59), at(before, 23, 59), "the last minute before it", {}},
+        {"Late", at(before, 23, 30), at(before, 23, 30) + 3600, "an hour into the next day", {}},
+        {"Early", at(after, 0, 0), at(after, 0, 30), "the first minutes after it", {}},
+    };
+    for (edges::Event& event : events)
+        event.days = edges::DaysTouched(event);
+    SCOPED_TRACE(edges::Describe("Pacific/Apia", 0, before + kDay, events));
+    EdgeReports reports(events);
+    PrintAtEveryCellSize(reports, before + kDay, [](const Report&) { return true; });
 }
 
 }  // namespace edge_sweep_reports

@@ -119,8 +119,8 @@ TEST_F(PrintingServiceTest, DamagedRecordValuesTakeTheirDefaults)
     damaged.StartTime = 90000;
     damaged.EndTime = -5;
     damaged.Orientation = 9;
-    damaged.StartDate = CDateTime(int64_t{-86400});
-    damaged.EndDate = CDateTime(int64_t{4102444800});  // 2100
+    damaged.StartDate = CDateTime(kFirstCalendarSecond - 86400);  // before the year 1
+    damaged.EndDate = CDateTime(kEndCalendarSecond + 86400);        // past the year 9999
     damaged.Sanitize();
     const CPrintSettings defaults;
     EXPECT_EQ(damaged.ReportKind, defaults.ReportKind);
@@ -131,6 +131,24 @@ TEST_F(PrintingServiceTest, DamagedRecordValuesTakeTheirDefaults)
     EXPECT_EQ(damaged.Orientation, 1);
     EXPECT_EQ(damaged.StartDate.value, 0);
     EXPECT_EQ(damaged.EndDate.value, 0);
+}
+
+// Any day of the calendar's years prints: the day view goes there too.
+TEST_F(PrintingServiceTest, DatesOfTheCalendarsYearsAreKept)
+{
+    const int64_t dates[][2] = {
+        {-86400, 4102444800},                                       // 31 Dec 1969, 1 Jan 2100
+        {253402214400, kEndCalendarSecond},                         // 31 Dec 9999, to 12:00 AM after it
+        {kFirstCalendarSecond, kFirstCalendarSecond + 2 * 86400},  // 1 Jan of the year 1
+    };
+    for (const auto& [start, end] : dates) {
+        CPrintSettings settings;
+        settings.StartDate = CDateTime(start);
+        settings.EndDate = CDateTime(end);
+        settings.Sanitize();
+        EXPECT_EQ(settings.StartDate.value, start);
+        EXPECT_EQ(settings.EndDate.value, end);
+    }
 }
 
 }  // namespace

@@ -113,22 +113,31 @@ TimeRange CBlockedEventsList::BlockRange(const EventInstance& instance) const
 {
     int64_t start = instance.start;
     int64_t end = instance.end > instance.start ? instance.end : SaturatingAdd(instance.start, m_zeroExtent);
-    if (m_roomFirstDay > m_roomLastDay)
+    if (m_roomFirstDay > m_roomLastDay) {
+        end = std::max(end, SaturatingAdd(start, m_leastExtent));
         return TimeRange(CDateTime(start), CDateTime(end));
+    }
     // The day whose window is the first to end after the start.
     const int64_t day = std::max(m_roomFirstDay, FloorDiv(start - m_roomDayEnd, kSecondsPerDay) * kSecondsPerDay + kSecondsPerDay);
     const int64_t roomStart = day + m_roomDayStart;
     const int64_t roomEnd = day + m_roomDayEnd;
+    // The least extent counts from where the box is drawn: not before the
+    // window's start.
+    const int64_t least =
+        m_leastExtent > 0 ? SaturatingAdd(day <= m_roomLastDay ? std::max(start, roomStart) : start, m_leastExtent) : end;
+    const bool lengthened = least > end;
+    end = std::max(end, least);
+    const int64_t extent = std::max(m_zeroExtent, m_leastExtent);
     // Past a window's end comes hidden time, or the next day's first cell,
     // where an event that goes on is drawn on and one of no length is not.
     const bool cut = day == m_roomLastDay || m_roomDayStart > 0 || m_roomDayEnd < kSecondsPerDay ||
                      instance.end <= instance.start;
-    if (day <= m_roomLastDay && cut && end > roomEnd && roomEnd - start < m_zeroExtent) {
+    if (day <= m_roomLastDay && cut && end > roomEnd && roomEnd - start < extent) {
         // Not before the window's start unless the instance starts before it
         // (a window shorter than a cell).
-        start = std::max(roomEnd - m_zeroExtent, std::min(instance.start, roomStart));
-        if (instance.end <= instance.start)
-            end = roomEnd;
+        start = std::max(roomEnd - extent, std::min(instance.start, roomStart));
+        if (instance.end <= instance.start || lengthened)
+            end = std::max(instance.end, roomEnd);
     }
     return TimeRange(CDateTime(start), CDateTime(end));
 }
@@ -150,6 +159,15 @@ void CBlockedEventsList::SetZeroLengthExtent(int64_t seconds)
     if (seconds == m_zeroExtent)
         return;
     m_zeroExtent = seconds;
+    RebuildBlocks();
+}
+
+void CBlockedEventsList::SetLeastExtent(int64_t seconds)
+{
+    seconds = std::max<int64_t>(seconds, 0);
+    if (seconds == m_leastExtent)
+        return;
+    m_leastExtent = seconds;
     RebuildBlocks();
 }
 

@@ -120,6 +120,14 @@ public:
     // Lays the blocks out again when the extent changes.
     void SetZeroLengthExtent(int64_t seconds);
     int64_t GetZeroLengthExtent() const { return m_zeroExtent; }
+    // How long any instance lasts at least in the blocks and lanes, from
+    // where its box starts (not before its day's window): a drawer that
+    // widens a short box to a least width (the printed frame) sets the time
+    // that width shows, so that the widened box is not drawn over the next.
+    // In a day's last cell it takes the room as an instance of no length
+    // does (SetRoom). 0 (the default): none. Lays the blocks out again when
+    // it changes.
+    void SetLeastExtent(int64_t seconds);
     // The times the owner shows: from dayStart to dayEnd (seconds into a
     // day) of each day from firstDay to lastDay. A box that starts in a day's
     // last cell and runs past its end (one of no length lasts a cell) would
@@ -244,6 +252,7 @@ private:
     Scratch m_scratch;
     uint64_t m_nextSequence = 1;
     int64_t m_zeroExtent = 0;
+    int64_t m_leastExtent = 0;
     // No room: no first day before the last.
     int64_t m_roomFirstDay = 1;
     int64_t m_roomLastDay = 0;

@@ -194,8 +194,8 @@ void CEventBoxesList::EnumBoxes(CEventsReceiver& receiver, Extent extent)
         return CBlockWalker::kEnter;
     };
     WalkBoxes(enter, [&](BlockData& block, const EventInstance& instance, EventDV& dv) {
-        const CRect box =
-            dv.stale ? CRect() : CRect(dv.x, dv.y, dv.x + dv.drawer->GetWidth(), dv.y + dv.drawer->GetHeight());
+        const SIZE size = dv.drawer->BoxSize();
+        const CRect box = dv.stale ? CRect() : CRect(dv.x, dv.y, dv.x + size.cx, dv.y + size.cy);
         receiver.Receive(block, along.first, along.second, instance, box);
     });
 }

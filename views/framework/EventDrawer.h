@@ -217,6 +217,9 @@ public:
     const std::string& GetText() const { return m_content->text; }
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
+    // The box Paint fills, from its corner: the laid-out area unless the
+    // drawer keeps a frame around it.
+    virtual SIZE BoxSize() const { return SIZE{m_width, m_height}; }
     // Rectangles of the icons by hit code (1 to 8), relative to the box's
     // corner; empty when not shown.
     CRect GetIconRect(int32_t hit) const;
@@ -306,6 +309,8 @@ public:
 
     int32_t GetOuterWidth() const { return m_outerWidth; }
     int32_t GetOuterHeight() const { return m_outerHeight; }
+    // The framed box, also when it is too small to hold an inner area.
+    SIZE BoxSize() const override { return SIZE{m_outerWidth, m_outerHeight}; }
     // The margin in the units of dc.
     static SIZE Margin(const CDC& dc);
     // Both side margins: the frame in the event's colour, no inner area.

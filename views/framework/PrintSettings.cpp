@@ -131,10 +131,10 @@ CPrintSettings& CPrintSettings::operator=(const CPrintSettings& other)
 
 void CPrintSettings::SetRange(const CDateTime& first, const CDateTime& last)
 {
-    // Integer division truncates toward zero, as the dates are taken.
-    StartDate = CDateTime(first.value / 86400 * 86400);
+    // The days the moments fall on, also before 1970.
+    StartDate = CDateTime(FloorDiv(first.value, 86400) * 86400);
     StartTime = static_cast<int32_t>(first.value - StartDate.value);
-    EndDate = CDateTime(last.value / 86400 * 86400);
+    EndDate = CDateTime(FloorDiv(last.value, 86400) * 86400);
     EndTime = static_cast<int32_t>(last.value - EndDate.value);
 }
 
@@ -155,10 +155,10 @@ void CPrintSettings::Sanitize()
     within(EndTime, 0, 86400, defaults.EndTime);
     if (Orientation != 1 && Orientation != 2)
         Orientation = defaults.Orientation;
-    // 1970-01-01 up to the last day of 2037.
-    constexpr int64_t kFirstUnusable = int64_t{2145916800};
+    // The calendar's years; an end may be the midnight that closes them
+    // (12:00 AM of the day after the last printed).
     for (CDateTime* date : {&StartDate, &EndDate})
-        if (date->value < 0 || date->value >= kFirstUnusable)
+        if (date->value < kFirstCalendarSecond || date->value > kEndCalendarSecond)
             *date = CDateTime(int64_t{0});
 }
 

@@ -297,7 +297,7 @@ TEST(PrintSettingsRecord, CopiesEverythingButTheSavedNames)
     EXPECT_EQ(copy.SavedNames, (CIDList{3}));
 }
 
-TEST(PrintSettingsRecord, RangeFromAViewCutsDaysTowardZero)
+TEST(PrintSettingsRecord, RangeFromAViewTakesTheDaysItsMomentsFallOn)
 {
     const int64_t march1 = int64_t{86400} * 20513;
     CPrintSettings s;
@@ -306,10 +306,17 @@ TEST(PrintSettingsRecord, RangeFromAViewCutsDaysTowardZero)
     EXPECT_EQ(s.EndDate.value, march1);
     EXPECT_EQ(s.StartTime, 28800);
     EXPECT_EQ(s.EndTime, 63000);
-    // Before 1970 the quotient is cut toward zero, so the time is negative.
+    // Before 1970 too: 11:00 PM of 31 December 1969, 9:00 AM of 1 January
+    // of the year 100.
     s.SetRange(CDateTime(int64_t{-3600}), CDateTime(int64_t{-3600}));
-    EXPECT_EQ(s.StartDate.value, 0);
-    EXPECT_EQ(s.StartTime, -3600);
+    EXPECT_EQ(s.StartDate.value, -86400);
+    EXPECT_EQ(s.StartTime, 82800);
+    EXPECT_EQ(s.EndDate.value, -86400);
+    EXPECT_EQ(s.EndTime, 82800);
+    const int64_t year100 = int64_t{-59011459200};
+    s.SetRange(CDateTime(year100 + 32400), CDateTime(year100 + 32400));
+    EXPECT_EQ(s.StartDate.value, year100);
+    EXPECT_EQ(s.StartTime, 32400);
 }
 
 }  // namespace

@@ -115,11 +115,9 @@ void CEventsFilter::ReceiveEvent(const EventInstance& instance, IDefferedFlags& 
     const int64_t first = std::max(m_settings.StartDate.value, DayOf(start));
     const int64_t last = std::min(m_settings.EndDate.value, DayOf(end));
     for (int64_t day = first; day <= last; day += kDay) {
-        // A day the clock skips whole has no moments: an occurrence that
-        // runs across it is on the days each side only.
-        if (day > DayOf(start) && day < DayOf(end) && FirstInstantOf(day) == FirstInstantOf(day + kDay))
-            continue;
-        if (OccurrenceMeetsRange(start, end, day + m_settings.StartTime, day + m_settings.EndTime))
+        // OccurrenceMeetsDate passes over a date the clock skipped whole.
+        if (OccurrenceMeetsDate(start, end, day) &&
+            OccurrenceMeetsRange(start, end, day + m_settings.StartTime, day + m_settings.EndTime))
             m_receiver.ReceiveEvent(instance, flags, day);
     }
 }

@@ -387,6 +387,16 @@ std::tm* CDateTime::ToTm(std::tm* target) const
     if (!calendar || !SetLocal(*calendar, value)) {
         return target;
     }
+    // A date the clock skipped whole is still a date of the calendar: read
+    // as written, not as the date the clock shows next (a day has two 31sts).
+    const icu::TimeZone& zone = calendar->getTimeZone();
+    if (UtcToLocalSeconds(LocalToUtcSeconds(value, &zone), &zone) != value &&
+        !DateHasMoments(FloorDiv(value, kSecondsPerDay) * kSecondsPerDay, &zone)) {
+        calendar = WallCalendar(value);
+        if (!calendar) {
+            return target;
+        }
+    }
     UErrorCode status = U_ZERO_ERROR;
     std::tm fields = *target;
     fields.tm_year = calendar->get(UCAL_YEAR, status) - 1900;

@@ -738,6 +738,35 @@ TEST(DateTimeZones, AnOccurrenceMeetsADateTheClockShows)
     }
 }
 
+// A date the clock skipped whole reads as its own date of the calendar;
+// a time the clock skipped within a date still reads as the clock shows it.
+TEST(DateTimeZones, ADateTheClockSkippedReadsAsItself)
+{
+    struct Case {
+        const char* zone;
+        int64_t local;
+        const char* text;
+        int weekday;
+    };
+    const Case cases[] = {
+        {"Pacific/Apia", Wall(2011, 12, 30), "2011-12-30 00:00", 5},
+        {"Pacific/Apia", Wall(2011, 12, 30, 13, 45), "2011-12-30 13:45", 5},
+        {"Pacific/Apia", Wall(2011, 12, 30, 23, 59), "2011-12-30 23:59", 5},
+        {"Pacific/Apia", Wall(2011, 12, 31), "2011-12-31 00:00", 6},
+        {"Pacific/Apia", Wall(2011, 12, 29, 23, 59), "2011-12-29 23:59", 4},
+        {"America/Santiago", Wall(2027, 9, 5, 0, 30), "2027-09-05 01:30", 0},
+        {"America/New_York", Wall(2027, 3, 14, 2, 30), "2027-03-14 03:30", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.text);
+        ScopedTimeZone zone(c.zone);
+        std::tm fields{};
+        CDateTime(c.local).ToTm(&fields);
+        EXPECT_EQ(CDateTime(c.local).FormatDateTime("%Y-%m-%d %H:%M", false), c.text);
+        EXPECT_EQ(fields.tm_wday, c.weekday);
+    }
+}
+
 // For every minute around every change of the sweep's zones (or each year's
 // start where there is none), and the first and last minutes of its days: FirstInstantOf gives an instant whose clock shows that
 // time or later, the clock showed an earlier time the second before, and no

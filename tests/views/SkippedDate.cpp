@@ -4,6 +4,7 @@
 // on it. Events running across it show on the days before and after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -121,6 +122,14 @@ TEST_F(SkippedDateTest, EachViewShowsTheDateHoldingNothing)
         EXPECT_EQ(Titles(column), held[static_cast<size_t>(index)]) << "week view, day " << index;
     }
     EXPECT_EQ(found, 3);
+    // Its header names it Friday 30, not a second 31st.
+    const auto& heads = week->GetWeekHead()->Items();
+    EXPECT_EQ(std::count_if(heads.begin(), heads.end(),
+                            [](const HeaderItem& item) { return item.text.ends_with(" 30"); }),
+              1);
+    EXPECT_EQ(std::count_if(heads.begin(), heads.end(),
+                            [](const HeaderItem& item) { return item.text.ends_with(" 31"); }),
+              1);
     SaveScreenshot(fx.Render(), "skipped-date-week");
 
     auto* month = dynamic_cast<CMonthView*>(Open(ViewDocData::kindMonth, skipped));
@@ -133,6 +142,7 @@ TEST_F(SkippedDateTest, EachViewShowsTheDateHoldingNothing)
             continue;
         ++found;
         EXPECT_EQ(Titles(cell), held[static_cast<size_t>(index)]) << "month view, day " << index;
+        EXPECT_EQ(cell.GetDayOfMonth(), 29 + index) << "month view, day " << index;
     }
     EXPECT_EQ(found, 3);
     SaveScreenshot(fx.Render(), "skipped-date-month");
@@ -147,6 +157,14 @@ TEST_F(SkippedDateTest, EachViewShowsTheDateHoldingNothing)
     planner = dynamic_cast<CPlannerView*>(Open(ViewDocData::kindPlanner, skipped, 16));
     ASSERT_NE(planner, nullptr);
     EXPECT_EQ(planner->GetShownRange().start.value, UtcAt(25, 0));
+    // Its header reads Thursday 29, Friday 30 and Saturday 31.
+    const auto& days = planner->GetDaysHead()->Items();
+    ASSERT_EQ(days.size(), 7u);
+    for (size_t i = 4; i < 7; ++i)
+        EXPECT_TRUE(days[i].text.ends_with(" " + std::to_string(25 + i))) << days[i].text;
+    const auto name = [](const HeaderItem& item) { return item.text.substr(0, item.text.rfind(' ')); };
+    EXPECT_NE(name(days[5]), name(days[6]));
+    EXPECT_NE(name(days[5]), name(days[4]));
 }
 
 }  // namespace

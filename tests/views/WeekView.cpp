@@ -2,6 +2,7 @@
 // switched on and off, the header, the date, and what it paints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -72,6 +73,54 @@ TEST(WeekPartsTest, WeekStartWidthsAndMovedBoxes)
     EXPECT_EQ(WeekMoveRect(box, POINT{350, -201}, 0, columns, 300, 400, -25.0), CRect(300, -200, 400, -300));
     // Beyond the columns the point is clamped first.
     EXPECT_EQ(WeekMoveRect(box, POINT{350, -1400}, 0, columns, 300, 400, -25.0), CRect(300, -1000, 400, -1100));
+}
+
+// For every arrangement of strip lanes among up to six lanes and every
+// width: strips sit side by side from the left, the meetings' lanes share
+// the rest in order without a gap or an overlap, and a box spanning lanes
+// takes exactly the meetings' lanes it covers (from its first one's left to
+// its last one's right), whatever strip lanes lie between.
+TEST(WeekPartsTest, StripAndMeetingLanesTileTheDayWhateverTheSpan)
+{
+    for (int32_t lanes = 1; lanes <= 6; ++lanes)
+        for (uint32_t pattern = 0; pattern < (1u << lanes); ++pattern)
+            for (const int32_t width : {1, 7, 40, 300, 1001})
+                for (const int32_t stripWidth : {8, 24}) {
+                    std::vector<bool> strip;
+                    for (int32_t i = 0; i < lanes; ++i)
+                        strip.push_back(((pattern >> i) & 1u) != 0);
+                    SCOPED_TRACE(::testing::Message() << "lanes " << lanes << " strips 0x" << std::hex << pattern
+                                                      << std::dec << " width " << width << " strip " << stripWidth);
+                    std::vector<std::pair<int32_t, int32_t>> stripsSeen;
+                    std::vector<std::pair<int32_t, int32_t>> meetings;
+                    for (int32_t lane = 0; lane < lanes; ++lane)
+                        (strip[static_cast<size_t>(lane)] ? stripsSeen : meetings)
+                            .push_back(StripLaneExtent(width, stripWidth, strip, lane, 1));
+                    int32_t x = 0;
+                    for (const auto& [left, right] : stripsSeen) {
+                        EXPECT_EQ(left, x);
+                        EXPECT_LE(left, right);
+                        x = right;
+                    }
+                    for (const auto& [left, right] : meetings) {
+                        EXPECT_EQ(left, x);
+                        EXPECT_LE(left, right);
+                        x = right;
+                    }
+                    EXPECT_EQ(x, meetings.empty() && !stripsSeen.empty() ? stripsSeen.back().second : width);
+                    for (int32_t lane = 0; lane < lanes; ++lane) {
+                        if (strip[static_cast<size_t>(lane)])
+                            continue;
+                        const auto index = static_cast<size_t>(std::count(strip.begin(), strip.begin() + lane, false));
+                        for (int32_t span = 1; lane + span <= lanes; ++span) {
+                            const auto covered = static_cast<size_t>(
+                                std::count(strip.begin() + lane, strip.begin() + lane + span, false));
+                            EXPECT_EQ(StripLaneExtent(width, stripWidth, strip, lane, span),
+                                      std::make_pair(meetings[index].first, meetings[index + covered - 1].second))
+                                << "lane " << lane << " span " << span;
+                        }
+                    }
+                }
 }
 
 TEST(WeekPartsTest, EventsCoveringTheShownHoursTakeNarrowStrips)

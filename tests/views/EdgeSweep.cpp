@@ -119,8 +119,9 @@ public:
             const std::string title = fx.events.Get(instance.eventID).GetInfo().GetTitle();
             EXPECT_TRUE(box.Width() > 0 && box.Height() > 0) << where << ": " << title << " has no box";
             const int64_t clock = instance.start - FloorDiv(instance.start, edges::kDay) * edges::kDay;
-            if (instance.end <= instance.start && clock >= plannerDayStart && clock < plannerDayEnd)
+            if (instance.end <= instance.start && clock >= plannerDayStart && clock < plannerDayEnd) {
                 EXPECT_GE(box.Width(), leastPoint) << where << ": " << title << " of no length has a sliver";
+            }
             named.push_back({title, box});
         }
         const std::string overlaps = edges::Overlaps(named);

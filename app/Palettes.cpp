@@ -138,9 +138,10 @@ void CDatePalModel::NextMonth()
 
 std::optional<CDateTime> CDatePalModel::DateOfCell(int row, int column) const
 {
+    // Counted on the calendar: stepping through the clock would move a date
+    // it skipped whole to the next.
     const int offset = row * 7 + column - m_firstWeekday;
-    CDateTime date(LocalDayStart(m_year, m_month, 1));
-    date.AddDays(offset);
+    const CDateTime date(LocalDayStart(m_year, m_month, 1) + int64_t{offset} * 86400);
     int year = 0, month = 0, day = 0;
     YearMonthDay(date, year, month, day);
     if (year > 9999)

@@ -14,6 +14,7 @@
 #include "res/images/ProgramImages.h"
 #include "settings/Settings.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/ScopedTimeZone.h"
 
 namespace {
 std::tuple<int, int, int> Ymd(const CDateTime& date)
@@ -84,6 +85,21 @@ TEST(DatePalModelTest, ClickingAGreyedDayMovesToItsMonth)
     model.SetDate(CDateTime(LocalDayStart(2024, 6, 2)));
     EXPECT_EQ(model.GetMonth(), 6);
     EXPECT_EQ(model.GetSelectedDay(), 2);
+}
+
+// A date the clock skipped whole (Apia's 30 December 2011) is chosen as
+// itself, not as the date after it.
+TEST(DatePalModelTest, ADateTheClockSkippedIsChosenAsItself)
+{
+    const ScopedTimeZone zone("Pacific/Apia");
+    CDatePalModel model;
+    model.SetMonth(2011, 12);
+    // 1 December 2011 was a Thursday: row 4 holds the 25th to the 31st.
+    for (int day = 29; day <= 31; ++day) {
+        ASSERT_TRUE(model.Click(4, day - 25));
+        EXPECT_EQ(model.GetSelectedDate().value, LocalDayStart(2011, 12, day)) << day;
+        EXPECT_EQ(model.GetSelectedDay(), day);
+    }
 }
 
 TEST(DatePalLayoutTest, CellsFromTheFont)

@@ -300,11 +300,18 @@ void CAlarm::ToAlarmRow(AlarmRow& row) const
     row.AssociatedItemType = AssociatedItemType;
     row.AssociatedItemID = AssociatedItemID;
 
+    // The file keeps one row per recipient: another client's reminder may
+    // name one twice, which reaches that recipient once all the same.
     const size_t count = std::min(RecipientIDs.size(), RecipientTypes.size());
     row.SendToAddrs.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        row.SendToAddrs.push_back(
-            SENDTOADDRSBASE{GetID(), static_cast<int32_t>(RecipientIDs[i]), RecipientTypes[i]});
+    for (size_t i = 0; i < count; ++i) {
+        const SENDTOADDRSBASE address{GetID(), static_cast<int32_t>(RecipientIDs[i]), RecipientTypes[i]};
+        const bool named = std::any_of(row.SendToAddrs.begin(), row.SendToAddrs.end(), [&](const SENDTOADDRSBASE& a) {
+            return a.ResourceID == address.ResourceID && a.AddresseeType == address.AddresseeType;
+        });
+        if (!named)
+            row.SendToAddrs.push_back(address);
+    }
 }
 
 void CAlarm::FromAlarmRow(const AlarmRow& row)

@@ -420,28 +420,12 @@ protected:
         ASSERT_TRUE(WaitIdle(std::chrono::seconds(60)));
 
         // The last update of each event the client sent.
-        std::map<std::string, std::vector<uint8_t>> sent;
-        for (const testserver::LoggedRequest& request : server.RequestsFor(kUpdateEvent)) {
-            wire::CWireReader in(request.body);
-            in.Code();
-            in.ShortText();
-            const std::span<const uint8_t> form = in.Rest();
-            std::vector<uint8_t> bytes(form.begin(), form.end());
-            const othersbytes::CFieldReader fields = EventFields(bytes, false);
-            for (const auto& [name, value] : fields.Fields())
-                if (name == "unique id")
-                    sent[value] = bytes;
-        }
+        const auto sent = othersbytes::LastSentForms(server.RequestsFor(kUpdateEvent), false, EventFields);
         for (size_t i = 0; i < events.size(); ++i) {
             if (!cached[i])
                 continue;
             SCOPED_TRACE(Describe(events[i]));
-            const auto found = sent.find(events[i].uniqueID);
-            if (found == sent.end()) {
-                ADD_FAILURE() << "never sent";
-                continue;
-            }
-            othersbytes::ExpectSameFields(EventFields(events[i].Bytes(), true), EventFields(found->second, false));
+            othersbytes::ExpectSentAsHeld(sent, events[i].uniqueID, events[i].Bytes(), EventFields);
         }
     }
 

@@ -7,13 +7,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "comm/Wire.h"
 #include "model/DateTime.h"
+#include "tests/comm/support/TestServer.h"
 #include "tests/support/TimeUnits.h"
 
 namespace othersbytes {
@@ -166,6 +171,45 @@ inline void ExpectSameFields(const CFieldReader& want, const CFieldReader& got)
             return;
         EXPECT_EQ(Hex(sent[f].second), Hex(held[f].second)) << "field " << held[f].first;
     }
+}
+
+// A form read field by field: the server's (true, as held) or a client's
+// (false, as sent).
+using FormReader = std::function<CFieldReader(const std::vector<uint8_t>&, bool)>;
+
+// The last form the requests sent of each object, by its unique id: a form
+// is a request's body past its head (a code, the object's id as a short
+// text and, where the command has one, a flag byte).
+inline std::map<std::string, std::vector<uint8_t>> LastSentForms(const std::vector<testserver::LoggedRequest>& requests,
+                                                                 bool flagByte, const FormReader& read)
+{
+    std::map<std::string, std::vector<uint8_t>> sent;
+    for (const testserver::LoggedRequest& request : requests) {
+        wire::CWireReader in(request.body);
+        in.Code();
+        in.ShortText();
+        if (flagByte)
+            in.Byte();
+        const std::span<const uint8_t> form = in.Rest();
+        std::vector<uint8_t> bytes(form.begin(), form.end());
+        const CFieldReader fields = read(bytes, false);
+        for (const auto& [name, value] : fields.Fields())
+            if (name == "unique id")
+                sent[value] = bytes;
+    }
+    return sent;
+}
+
+// The form sent of the object of uniqueID against the form the server held.
+inline void ExpectSentAsHeld(const std::map<std::string, std::vector<uint8_t>>& sent, const std::string& uniqueID,
+                             const std::vector<uint8_t>& held, const FormReader& read)
+{
+    const auto found = sent.find(uniqueID);
+    if (found == sent.end()) {
+        ADD_FAILURE() << "never sent";
+        return;
+    }
+    ExpectSameFields(read(held, true), read(found->second, false));
 }
 
 }  // namespace othersbytes

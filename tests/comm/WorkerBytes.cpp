@@ -364,13 +364,10 @@ protected:
     // CI runs the zone's own seed; the deep form 600 events of a fresh one.
     void RunLaw(uint64_t ciSeed)
     {
-        const bool deep = std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
-        uint64_t seed = deep ? std::random_device{}() : ciSeed;
-        if (const char* given = std::getenv("QUENDRA_BYTES_SEED"))
-            seed = std::strtoull(given, nullptr, 10);
-        const int count = deep ? 600 : 60;
-        SCOPED_TRACE("QUENDRA_BYTES_SEED=" + std::to_string(seed));
-        std::mt19937_64 random(seed);
+        const othersbytes::LawRun run = othersbytes::RunOf(ciSeed, 60);
+        const int count = run.count;
+        SCOPED_TRACE("QUENDRA_BYTES_SEED=" + std::to_string(run.seed));
+        std::mt19937_64 random(run.seed);
 
         std::vector<OthersEvent> events;
         for (int i = 0; i < count; ++i) {

@@ -241,13 +241,10 @@ protected:
 
     void RunLaw(uint64_t ciSeed)
     {
-        const bool deep = std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
-        uint64_t seed = deep ? std::random_device{}() : ciSeed;
-        if (const char* given = std::getenv("QUENDRA_BYTES_SEED"))
-            seed = std::strtoull(given, nullptr, 10);
-        const int count = deep ? 400 : 40;
-        SCOPED_TRACE("QUENDRA_BYTES_SEED=" + std::to_string(seed));
-        std::mt19937_64 random(seed);
+        const othersbytes::LawRun run = othersbytes::RunOf(ciSeed, 40);
+        const int count = run.count;
+        SCOPED_TRACE("QUENDRA_BYTES_SEED=" + std::to_string(run.seed));
+        std::mt19937_64 random(run.seed);
 
         std::vector<OthersContact> contacts;
         for (int i = 0; i < count; ++i) {

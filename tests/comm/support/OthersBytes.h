@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -171,6 +172,22 @@ inline void ExpectSameFields(const CFieldReader& want, const CFieldReader& got)
             return;
         EXPECT_EQ(Hex(sent[f].second), Hex(held[f].second)) << "field " << held[f].first;
     }
+}
+
+// A law's run: CI's own seed and count; with QUENDRA_FULL_SWEEP set, ten
+// times as many objects of a fresh seed; QUENDRA_BYTES_SEED=<n> replays a
+// seed a failure printed.
+struct LawRun {
+    uint64_t seed = 0;
+    int count = 0;
+};
+inline LawRun RunOf(uint64_t ciSeed, int ciCount)
+{
+    const bool deep = std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
+    LawRun run{deep ? std::random_device{}() : ciSeed, deep ? 10 * ciCount : ciCount};
+    if (const char* given = std::getenv("QUENDRA_BYTES_SEED"))
+        run.seed = std::strtoull(given, nullptr, 10);
+    return run;
 }
 
 // A form read field by field: the server's (true, as held) or a client's

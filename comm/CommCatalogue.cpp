@@ -422,7 +422,11 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries)
             alarm->ApplyToDataService();
         }
     }
-    for (size_t i = 0; i < entries.size() && ok && !IsStopping(); ++i) {
+    // A reminder that can't be taken (the server lacks it or its event, or
+    // it does not read) is left out: it would stop every reminder listed
+    // after it on each poll. A lost connection ends the pass.
+    const bool fetchingNew = ok;
+    for (size_t i = 0; i < entries.size() && fetchingNew && !IsStopping(); ++i) {
         if (handled[i] || cachedIDs.count(entries[i].uniqueID))
             continue;
         TAutoPtr<CAlarm> alarm;
@@ -430,7 +434,7 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries)
         alarm->UniqueID = entries[i].uniqueID;
         if (!take(*alarm)) {
             ok = false;
-            break;
+            continue;
         }
         alarm->PendingAction = CAlarm::PA_Add;
         alarm->ApplyToDataService();

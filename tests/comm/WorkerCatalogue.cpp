@@ -362,6 +362,35 @@ TEST_F(WorkerCatalogueTest, AReminderWhoseEventTheServerLacksIsNotStored)
     EXPECT_EQ(server.RequestsFor(7).size(), 1u);
 }
 
+TEST_F(WorkerCatalogueTest, AReminderTheClientCannotTakeLeavesTheOthersToBeFetched)
+{
+    // Listed before the others (the server lists by id): one of an event
+    // the server lacks, one that does not read. Each poll met them first
+    // and fetched no reminder after them.
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent({ann}, 5 * kDay, 3600, "Launch"));
+    event->GetInfo().SetRevision(1);
+    server.PutEvent(*event, "ann");
+    const std::string eventID = event->GetInfo().GetUniqueID();
+    server.PutAlarm("al-1", {AlarmReply("al-1", 1, "no-such-event", {{"ann", 1}}), 1, {}});
+    server.PutAlarm("al-2", {{1, 2, 3}, 1, {}});
+    server.PutAlarm("al-3", {AlarmReply("al-3", 1, eventID, {{"ann", 1}}), 1, {}});
+    server.SetCounter(testserver::kReminders, 1);
+    ASSERT_TRUE(ConnectAndOpen());
+    Poll();
+    ASSERT_TRUE(WaitIdle());
+    for (const char* uniqueID : {"al-1", "al-2"}) {
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(service.GetAlarmByUniqueID(uniqueID));
+        EXPECT_FALSE(alarm) << uniqueID;
+    }
+    TAutoPtr<CAlarm> taken;
+    taken.Reset(service.GetAlarmByUniqueID("al-3"));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->Reconciled, RS_InStep);
+    EXPECT_TRUE(remote->IsConnected());
+}
+
 TEST_F(WorkerCatalogueTest, ASecondServerTouchesOnlyItsOwnSlipsAndReminders)
 {
     // A second server with a user of its own, dan.

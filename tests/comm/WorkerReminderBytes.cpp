@@ -10,14 +10,16 @@
 // shows, and both copies of a repeated hour, as the time it was scheduled
 // on does within the years; ids hold bytes above 127; a reminder is of an
 // event the server holds (cached or not yet) or of nothing; its recipients
-// are users and contacts the server holds (not yet cached, the first time),
-// its two names either of two users.
+// are users and contacts the server holds (not yet cached, the first time;
+// now and then one named twice), its two names either of two users.
 //
 // Left out, as the reader takes them by design: a recipient who is neither
 // a user nor a contact of the server (dropped), types other than a user's
 // and a contact's (a contact is written as one), the item's id of a
 // reminder of nothing (dropped), a reminder of an event the server lacks
-// (not kept), and the reconcile state (the sender's own).
+// (not kept), the reconcile state (the sender's own), and the recipients'
+// order and repeats: the cache keeps each recipient once and no order of
+// them, so each goes back once, in the cache's order.
 //
 // CI runs 40 reminders a zone of a fixed seed; QUENDRA_FULL_SWEEP=1 runs 400
 // of a fresh seed each time, and QUENDRA_BYTES_SEED=<n> replays the seed a

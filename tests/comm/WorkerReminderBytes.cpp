@@ -54,12 +54,13 @@ namespace {
 using othersbytes::Hex;
 
 constexpr int32_t kUpdateReminder = 40;
-const TimeRange kNoRange(CDateTime(int64_t{0}), CDateTime(int64_t{0}));
+// A poll of no event range: the reminders are polled for their counter.
+const TimeRange kRemindersOnly(CDateTime(int64_t{0}), CDateTime(int64_t{0}));
 // The row's room for the sound's text.
 constexpr size_t kSoundRoom = 1023;
 
-const std::string kReneeName = "Ren\xC3\xA9" "e";
-const std::string kReneeBytes = "Ren\xE9" "e";
+const std::string kReminderUserName = "Ren\xC3\xA9" "e";
+const std::string kReminderUserBytes = "Ren\xE9" "e";
 
 // A reminder as another client wrote it: every field the reply form has.
 struct OthersReminder {
@@ -140,7 +141,7 @@ othersbytes::CFieldReader ReminderFields(const std::vector<uint8_t>& bytes, bool
 // A firing or occurrence time: another client's instant, or one at the
 // day past an end of the years that a clock behind or ahead of UTC still
 // shows in them.
-int64_t ClockInstant(std::mt19937_64& random)
+int64_t ReminderClockInstant(std::mt19937_64& random)
 {
     const int64_t beyond[] = {kEndCalendarSecond + 5 * kHour, kEndCalendarSecond + kDay - 1,
                               kFirstCalendarSecond - 14 * kHour, kFirstClockInstant};
@@ -154,7 +155,7 @@ protected:
     WorkerReminderBytesTest()
     {
         ann = AddName("ann");
-        renee = AddName(kReneeName);
+        renee = AddName(kReminderUserName);
     }
 
     // Events and contacts the reminders name, on the server only: the first
@@ -184,11 +185,11 @@ protected:
     OthersReminder Generate(std::mt19937_64& random, int index) const
     {
         const auto flip = [&] { return std::uniform_int_distribution<int>(0, 1)(random) == 1; };
-        const auto user = [&] { return flip() ? kReneeBytes : std::string("ann"); };
+        const auto user = [&] { return flip() ? kReminderUserBytes : std::string("ann"); };
         OthersReminder reminder;
         reminder.revision = std::uniform_int_distribution<int32_t>(1, 1000000)(random);
-        reminder.next = ClockInstant(random);
-        reminder.occurrence = ClockInstant(random);
+        reminder.next = ReminderClockInstant(random);
+        reminder.occurrence = ReminderClockInstant(random);
         reminder.sound = flip();
         reminder.display = flip();
         reminder.send = flip();
@@ -240,7 +241,7 @@ protected:
     void Fetch(int32_t counter)
     {
         server.SetCounter(testserver::kReminders, counter);
-        PollAll(kNoRange, CIDList{});
+        PollAll(kRemindersOnly, CIDList{});
         ASSERT_TRUE(WaitIdle(std::chrono::seconds(60)));
     }
 

@@ -323,4 +323,11 @@ TEST_F(WorkerReminderBytesTest, AReminderGoesBackAsTheServersBytesInKolkata)
     RunLaw(32);
 }
 
+// Half-hour daylight saving: the repeated half hour.
+TEST_F(WorkerReminderBytesTest, AReminderGoesBackAsTheServersBytesOnLordHowe)
+{
+    ScopedTimeZone zone{"Australia/Lord_Howe"};
+    RunLaw(33);
+}
+
 }  // namespace

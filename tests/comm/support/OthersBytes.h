@@ -59,12 +59,14 @@ inline std::string Text(std::mt19937_64& random, size_t longest, bool zeros = tr
 
 // An instant of any second: often at an end of the calendar or in the first
 // or second copy of New York's repeated hour (1 Nov 2026, 1:00-2:00) or
-// Kolkata's (14 Oct 1945, 23:00-24:00 as +6:30 became +5:30); else
+// Kolkata's (14 Oct 1945, 23:00-24:00 as +6:30 became +5:30) or Lord
+// Howe's repeated half hour (5 Apr 2026, 1:30-2:00); else
 // anywhere from 1900 to 2100.
 inline int64_t Instant(std::mt19937_64& random)
 {
     constexpr int64_t kNewYorkRepeated = 1793509200;  // 2026-11-01 05:00 UTC, 1:00 EDT
     constexpr int64_t kKolkataRepeated = -764148600;  // 1945-10-14 16:30 UTC, 23:00 +6:30
+    constexpr int64_t kLordHoweRepeated = 1775313000;  // 2026-04-04 14:30 UTC, 1:30 +11
     const int64_t edges[] = {kFirstCalendarSecond,
                              kFirstCalendarSecond + 59,
                              kFirstCalendarSecond + kDay - 1,
@@ -77,6 +79,7 @@ inline int64_t Instant(std::mt19937_64& random)
     case 0: return edges[std::uniform_int_distribution<size_t>(0, std::size(edges) - 1)(random)];
     case 1: return kNewYorkRepeated + std::uniform_int_distribution<int64_t>(0, 2 * kHour - 1)(random);
     case 2: return kKolkataRepeated + std::uniform_int_distribution<int64_t>(0, 2 * kHour - 1)(random);
+    case 3: return kLordHoweRepeated + std::uniform_int_distribution<int64_t>(0, kHour - 1)(random);
     default: return std::uniform_int_distribution<int64_t>(-2208988800, 4102444800)(random);
     }
 }

@@ -356,18 +356,18 @@ bool CCommThread::LoadAlarm(CAlarm& alarm, bool& found)
     return LoadOne(alarm, wire::kFetchAlarm, wire::FetchAlarmBody(alarm.UniqueID), RequestConnection, found);
 }
 
-bool CCommThread::GetAlarmSummary(const std::string& identity)
+bool CCommThread::GetAlarmSummary(const std::string& identity, bool retryLeftOut, bool& settled)
 {
     CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33496);
     auto entries = CallAndDecode(RequestConnection, wire::kAlarmSummary, wire::AlarmSummaryBody(identity),
                                  wire::DecodeAlarmSummary);
     if (!entries)
         return false;
-    ApplyAlarmSummary(*entries);
-    return true;
+    settled = ApplyAlarmSummary(*entries, retryLeftOut);
+    return settled || !IsStopping();
 }
 
-bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries)
+bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries, bool retryLeftOut)
 {
     CFetchedDataScope fetched;
     IScheduleServer& service = Service();
@@ -386,6 +386,18 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries)
             return false;
         alarm.Reconciled = RS_InStep;
         return true;
+    };
+    // A reminder left out at this revision by an earlier pass is tried again
+    // only when retryLeftOut: what it lacked may have come since.
+    std::map<std::string, int32_t> leftOut;
+    auto tryTake = [&](CAlarm& alarm, const wire::RevisionEntry& entry) {
+        const auto earlier = m_remindersLeftOut.find(entry.uniqueID);
+        const bool skip = !retryLeftOut && earlier != m_remindersLeftOut.end() && earlier->second == entry.revision;
+        if (!skip && take(alarm))
+            return true;
+        if (!IsStopping())
+            leftOut.emplace(entry.uniqueID, entry.revision);
+        return false;
     };
 
     // The summary lists the reminders of this server's names only.
@@ -406,14 +418,14 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries)
                 continue;
             handled[found->second] = true;
             if (alarm->Revision < entries[found->second].revision && !HasLocalChange(alarm->Reconciled)) {
-                if (take(*alarm))
+                if (tryTake(*alarm, entries[found->second]))
                     service.UpdateAlarm(*alarm);
                 else
                     ok = false;
             }
             continue;
         }
-        if (!ok)
+        if (IsStopping())
             continue;
         if (alarm->Reconciled != RS_InStep) {
             alarm->SendPendingChange();
@@ -422,18 +434,22 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries)
             alarm->ApplyToDataService();
         }
     }
-    for (size_t i = 0; i < entries.size() && ok && !IsStopping(); ++i) {
+    // A reminder that can't be taken (the server lacks it or its event, or
+    // it does not read) is left out: it would stop every reminder listed
+    // after it. A lost connection ends the pass.
+    for (size_t i = 0; i < entries.size() && !IsStopping(); ++i) {
         if (handled[i] || cachedIDs.count(entries[i].uniqueID))
             continue;
         TAutoPtr<CAlarm> alarm;
         alarm.Reset(new CAlarm());
         alarm->UniqueID = entries[i].uniqueID;
-        if (!take(*alarm)) {
+        if (!tryTake(*alarm, entries[i])) {
             ok = false;
-            break;
+            continue;
         }
         alarm->PendingAction = CAlarm::PA_Add;
         alarm->ApplyToDataService();
     }
-    return ok;
+    m_remindersLeftOut = std::move(leftOut);
+    return ok && !IsStopping();
 }

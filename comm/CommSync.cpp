@@ -456,6 +456,10 @@ bool CCommThread::PollChanges(const TimeRange& range, const CIDList& names, cons
                               const CIDList& owners, bool eventsOnly, bool contactsOnly, bool namesOnly)
 {
     const uint32_t kinds = PollKinds(range, identity, owners, eventsOnly, contactsOnly, namesOnly);
+    // What a reminder left out lacked (its event, or the right to see it)
+    // may come with these.
+    auto fetches = [&](ChangeKind kind) { return (kinds & (1u << kind)) != 0 && m_server.IsKindChanged(kind); };
+    const bool eventsMayHaveCome = fetches(CK_Events) || fetches(CK_Permissions);
     bool ok = true;
     // Runs one kind when the poll fetches it and it changed; a success
     // stores the fetched counter, the first failure skips every later kind.
@@ -473,7 +477,12 @@ bool CCommThread::PollChanges(const TimeRange& range, const CIDList& names, cons
     step(CK_Events, [&] { return GetEventSummary(range, names); });
     step(CK_Names, [&] { return GetNames() >= 0; });
     step(CK_Permissions, [&] { return GetPermissionSummary(identity); });
-    step(CK_Reminders, [&] { return GetAlarmSummary(identity); });
+    bool remindersSettled = true;
+    step(CK_Reminders, [&] { return GetAlarmSummary(identity, eventsMayHaveCome, remindersSettled); });
+    // The server moves the reminders' counter only when a reminder changes:
+    // while one is left out, each poll lists them again.
+    if (!remindersSettled)
+        m_server.SetStoredCounter(CK_Reminders, -1);
     step(CK_Notifications, [&] { return GetNotificationSummary(identity); });
     step(CK_Categories, [&] { return GetCategorySummary(); });
     if (IsContactsWindowOpen())

@@ -26,6 +26,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -206,8 +207,13 @@ public:
     bool GetPermissionSummary(const std::string& identity);
     // The identity's slips on this server against the server's summary.
     void ApplyPermissionSummary(const std::string& identity, const std::vector<wire::SlipEntry>& entries, bool& ok);
-    bool GetAlarmSummary(const std::string& identity);
-    bool ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries);
+    // The identity's reminders against the server's list. settled is false
+    // while a listed reminder is left out (the list's counter must not be
+    // kept then); false when the exchange failed.
+    bool GetAlarmSummary(const std::string& identity, bool retryLeftOut, bool& settled);
+    // True when every listed reminder was taken; those left out are tried
+    // again at their revision only when retryLeftOut.
+    bool ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries, bool retryLeftOut);
 
     // ---- events and contacts ----
     bool GetEventSummary(const TimeRange& range, const CIDList& names);
@@ -321,6 +327,8 @@ private:
     std::unique_ptr<CSystemSocket> m_systemSocket;
     CRemoteServer& m_server;
     std::atomic<bool> m_stopping{false};
+    // Listed reminders the last pass could not take, with their revisions.
+    std::map<std::string, int32_t> m_remindersLeftOut;
     std::atomic<bool> m_helloDone{false};
     // Worker thread: the locks kept in the cache were taken to give back.
     bool m_keptLocksTaken = false;

@@ -11,6 +11,7 @@
 #include "cache/NativeDB.h"
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
+#include "model/ClockInstants.h"
 #include "model/Contact.h"
 #include "model/Helpers.h"
 #include "model/OccurrenceInstants.h"
@@ -157,8 +158,10 @@ void CAlarm::Read(IQDStream& stream)
     stream.ReadLong();
     Version = stream.ReadLong();
     Revision = stream.ReadLong();
-    SetAt(NextOccurance, m_instants.next, HoldToCalendarYears(stream.ReadLongLong()));
-    SetAt(EventOccurance, m_instants.event, HoldToCalendarYears(stream.ReadLongLong()));
+    // An event's clock times: held to the instants a clock shows in the
+    // calendar's years.
+    SetAt(NextOccurance, m_instants.next, HoldToClockInstants(stream.ReadLongLong()));
+    SetAt(EventOccurance, m_instants.event, HoldToClockInstants(stream.ReadLongLong()));
     LastOccurance = EventOccurance;
     m_instants.last = m_instants.event;
     SoundAlarm = stream.ReadBool() ? 1 : 0;
@@ -217,7 +220,7 @@ void CAlarm::Read(IQDStream& stream)
     }
     CopyForNameIDs.clear();
 
-    ScheduledOn = ReadLocalTime(stream);
+    ScheduledOn = m_scheduledOnRead.Read(HoldToCalendarYears(stream.ReadLongLong()));
     ReadName(stream, m_scheduledBy);
     ReadName(stream, m_scheduledFor);
     Reconciled = stream.ReadShort();
@@ -266,7 +269,7 @@ void CAlarm::Write(IQDStream& stream) const
         stream.WriteShort(RecipientTypes[i]);
     }
 
-    stream.WriteLongLong(LocalToUtcSeconds(ScheduledOn));
+    stream.WriteLongLong(ScheduledOnUtc());
     WriteStreamText(stream, UserNameOf(m_scheduledBy.get()));
     WriteStreamText(stream, UserNameOf(m_scheduledFor.get()));
 }
@@ -285,8 +288,8 @@ void CAlarm::ToAlarmRow(AlarmRow& row) const
     row.SoundAlarm = SoundAlarm != 0 ? 1 : 0;
     row.DisplayAlarm = DisplayAlarm != 0 ? 1 : 0;
     row.SendAlarm = SendAlarm != 0 ? 1 : 0;
-    if (SoundAlarm != 0)
-        CopyToBuffer(row.SoundToPlay, kMaxStoredSound + 1, SoundToPlay);
+    // Kept while silent too: the server's copy names it.
+    CopyToBuffer(row.SoundToPlay, kMaxStoredSound + 1, SoundToPlay);
     row.AdvanceNotice = AdvanceNotice;
     row.RepeatInterval = RepeatInterval;
     row.IgnoreAfter = IgnoreAfter;
@@ -294,17 +297,24 @@ void CAlarm::ToAlarmRow(AlarmRow& row) const
     CopyToBuffer(row.UniqueID, sizeof row.UniqueID, UniqueID);
     row.ScheduledByID = m_scheduledBy.get() != nullptr ? m_scheduledBy->GetID() : 0;
     row.ScheduledForID = m_scheduledFor.get() != nullptr ? m_scheduledFor->GetID() : 0;
-    row.ScheduledOn = ToRowTime(ScheduledOn);
+    row.ScheduledOn = static_cast<double>(ScheduledOnUtc());
     row.Revision = Revision;
     row.Reconciled = Reconciled;
     row.AssociatedItemType = AssociatedItemType;
     row.AssociatedItemID = AssociatedItemID;
 
+    // The file keeps one row per recipient: another client's reminder may
+    // name one twice, which reaches that recipient once all the same.
     const size_t count = std::min(RecipientIDs.size(), RecipientTypes.size());
     row.SendToAddrs.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        row.SendToAddrs.push_back(
-            SENDTOADDRSBASE{GetID(), static_cast<int32_t>(RecipientIDs[i]), RecipientTypes[i]});
+    for (size_t i = 0; i < count; ++i) {
+        const SENDTOADDRSBASE address{GetID(), static_cast<int32_t>(RecipientIDs[i]), RecipientTypes[i]};
+        const bool named = std::any_of(row.SendToAddrs.begin(), row.SendToAddrs.end(), [&](const SENDTOADDRSBASE& a) {
+            return a.ResourceID == address.ResourceID && a.AddresseeType == address.AddresseeType;
+        });
+        if (!named)
+            row.SendToAddrs.push_back(address);
+    }
 }
 
 void CAlarm::FromAlarmRow(const AlarmRow& row)
@@ -312,7 +322,7 @@ void CAlarm::FromAlarmRow(const AlarmRow& row)
     SetAt(NextOccurance, m_instants.next, RowInstant(row.NextOccurance));
     SetAt(LastOccurance, m_instants.last, RowInstant(row.LastOccurance));
     SetAt(EventOccurance, m_instants.event, RowInstant(row.EventOccurance));
-    ScheduledOn = FromRowTime(row.ScheduledOn);
+    ScheduledOn = m_scheduledOnRead.Read(RowInstant(row.ScheduledOn));
     SoundAlarm = row.SoundAlarm != 0 ? 1 : 0;
     DisplayAlarm = row.DisplayAlarm != 0 ? 1 : 0;
     SendAlarm = row.SendAlarm != 0 ? 1 : 0;

@@ -39,6 +39,7 @@
 #include "model/DateTime.h"
 #include "model/NotifyingDBObject.h"
 #include "model/PersistentObject.h"
+#include "model/ReadInstant.h"
 #include "model/Streamable.h"
 
 class CRecurringInfo;
@@ -180,6 +181,8 @@ public:
     int64_t NextOccuranceUtc() const { return UtcOf(NextOccurance, m_instants.next); }
     int64_t LastOccuranceUtc() const { return UtcOf(LastOccurance, m_instants.last); }
     int64_t EventOccuranceUtc() const { return UtcOf(EventOccurance, m_instants.event); }
+    // The instant ScheduledOn stands for: the one read while it is unchanged.
+    int64_t ScheduledOnUtc() const { return m_scheduledOnRead.InstantOf(ScheduledOn); }
 
     int64_t NextOccurance = 0;   // local seconds
     int64_t LastOccurance = 0;   // repeats end here for the current occurrence
@@ -222,6 +225,7 @@ private:
     static void SetAt(int64_t& field, Instant& at, int64_t utc);
 
     OccurrenceInstants m_instants;
+    ReadInstant m_scheduledOnRead;
 
     TAutoPtr<CScheduleName> m_scheduledBy;
     TAutoPtr<CScheduleName> m_scheduledFor;

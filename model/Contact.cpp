@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <unordered_set>
 
 #include "cache/NativeDB.h"
 #include "cache/ScheduleServer.h"
@@ -317,9 +318,14 @@ void CContact::ToContactRow(ContactRow& row) const
         PutText(row.MyPassword, TheQuendraApp().ScrambleText(TextForOutside(MyPassword)));
     row.EnableLogin = EnableLogin ? 1 : 0;
 
+    // The file keeps one row per linked event; another client's contact may
+    // name one twice.
     row.LinkedEvents.reserve(LinkedEventIDs.size());
-    for (int32_t eventID : LinkedEventIDs)
-        row.LinkedEvents.push_back(LINKEDEVENTSBASE{GetID(), eventID});
+    std::unordered_set<int32_t> linked;
+    for (int32_t eventID : LinkedEventIDs) {
+        if (linked.insert(eventID).second)
+            row.LinkedEvents.push_back(LINKEDEVENTSBASE{GetID(), eventID});
+    }
 }
 
 void CContact::FromContactRow(const ContactRow& row)

@@ -154,10 +154,17 @@ void CScheduleEvent::ToEventRow(EventRow& row) const
         if (excepted.insert(except).second)
             row.RecurExcepts.push_back(RECUREXCEPTSBASE{except, m_id});
     }
-    for (int32_t id : m_attendees)
-        row.Attendees.push_back(ATTENDEESBASE{id, static_cast<int16_t>(HasReminderMark(id) ? 1 : 0), m_id});
-    for (int32_t id : m_linkedContacts)
-        row.LinkedEvents.push_back(LINKEDEVENTSBASE{id, m_id});
+    // Likewise one row per attendee and per linked contact.
+    std::unordered_set<int32_t> attending;
+    for (int32_t id : m_attendees) {
+        if (attending.insert(id).second)
+            row.Attendees.push_back(ATTENDEESBASE{id, static_cast<int16_t>(HasReminderMark(id) ? 1 : 0), m_id});
+    }
+    std::unordered_set<int32_t> linked;
+    for (int32_t id : m_linkedContacts) {
+        if (linked.insert(id).second)
+            row.LinkedEvents.push_back(LINKEDEVENTSBASE{id, m_id});
+    }
 }
 
 void CScheduleEvent::FromEventRow(const EventRow& row)

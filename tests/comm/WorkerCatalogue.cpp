@@ -362,6 +362,93 @@ TEST_F(WorkerCatalogueTest, AReminderWhoseEventTheServerLacksIsNotStored)
     EXPECT_EQ(server.RequestsFor(7).size(), 1u);
 }
 
+TEST_F(WorkerCatalogueTest, AReminderTheClientCannotTakeLeavesTheOthersToBeFetched)
+{
+    // Listed before the others (the server lists by id): one of an event
+    // the server lacks, one that does not read. Each poll met them first
+    // and fetched no reminder after them.
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent({ann}, 5 * kDay, 3600, "Launch"));
+    event->GetInfo().SetRevision(1);
+    server.PutEvent(*event, "ann");
+    const std::string eventID = event->GetInfo().GetUniqueID();
+    server.PutAlarm("al-1", {AlarmReply("al-1", 1, "no-such-event", {{"ann", 1}}), 1, {}});
+    server.PutAlarm("al-2", {{1, 2, 3}, 1, {}});
+    server.PutAlarm("al-3", {AlarmReply("al-3", 1, eventID, {{"ann", 1}}), 1, {}});
+    server.SetCounter(testserver::kReminders, 1);
+    ASSERT_TRUE(ConnectAndOpen());
+    Poll();
+    ASSERT_TRUE(WaitIdle());
+    for (const char* uniqueID : {"al-1", "al-2"}) {
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(service.GetAlarmByUniqueID(uniqueID));
+        EXPECT_FALSE(alarm) << uniqueID;
+    }
+    TAutoPtr<CAlarm> taken;
+    taken.Reset(service.GetAlarmByUniqueID("al-3"));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->Reconciled, RS_InStep);
+    EXPECT_TRUE(remote->IsConnected());
+}
+
+// The reminder list's counter moves only when a reminder changes: a pass
+// that could not take every listed reminder must not settle it.
+TEST_F(WorkerCatalogueTest, AReminderLeftOutIsFetchedOnceItCanBeTaken)
+{
+    // Cut off while fetching the second of two: the next connection's
+    // poll, with the counter unchanged, fetches it.
+    TAutoPtr<CScheduleEvent> event;
+    event.Reset(NewEvent({ann}, 5 * kDay, 3600, "Launch"));
+    event->GetInfo().SetRevision(1);
+    server.PutEvent(*event, "ann");
+    const std::string eventID = event->GetInfo().GetUniqueID();
+    server.PutAlarm("al-1", {AlarmReply("al-1", 1, eventID, {{"ann", 1}}), 1, {}});
+    server.PutAlarm("al-2", {AlarmReply("al-2", 1, eventID, {{"ann", 1}}), 1, {}});
+    server.SetCounter(testserver::kReminders, 1);
+    server.SetFault(wire::kFetchAlarm.number, Fault::Drop().After(1).Times(1));
+    ASSERT_TRUE(ConnectAndOpen());
+    Poll();
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    remote->Disconnect();
+    server.ClearFaults();
+    ASSERT_TRUE(ConnectAndOpen());
+    Poll();
+    ASSERT_TRUE(WaitIdle());
+    for (const char* uniqueID : {"al-1", "al-2"}) {
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(service.GetAlarmByUniqueID(uniqueID));
+        EXPECT_TRUE(alarm) << uniqueID;
+    }
+
+    // One whose event the server lacks: not fetched again while nothing
+    // changed, taken once its event is there.
+    TAutoPtr<CScheduleEvent> later;
+    later.Reset(NewEvent({ann}, 6 * kDay, 3600, "Review"));
+    later->GetInfo().SetRevision(1);
+    const std::string laterID = later->GetInfo().GetUniqueID();
+    server.PutAlarm("al-3", {AlarmReply("al-3", 1, laterID, {{"ann", 1}}), 1, {}});
+    server.SetCounter(testserver::kReminders, 2);
+    const TimeRange days(CDateTime(int64_t{0}), CDateTime(int64_t{10 * kDay}));
+    PollAll(days, CIDList{ann});
+    ASSERT_TRUE(WaitIdle());
+    TAutoPtr<CAlarm> missing;
+    missing.Reset(service.GetAlarmByUniqueID("al-3"));
+    EXPECT_FALSE(missing);
+    const size_t fetches = server.RequestsFor(wire::kFetchAlarm.number).size();
+    PollAll(days, CIDList{ann});
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.RequestsFor(wire::kFetchAlarm.number).size(), fetches);
+    server.PutEvent(*later, "ann");
+    server.SetCounter(testserver::kEvents, 3);
+    PollAll(days, CIDList{ann});
+    ASSERT_TRUE(WaitIdle());
+    TAutoPtr<CAlarm> taken;
+    taken.Reset(service.GetAlarmByUniqueID("al-3"));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->Reconciled, RS_InStep);
+    EXPECT_TRUE(remote->IsConnected());
+}
+
 TEST_F(WorkerCatalogueTest, ASecondServerTouchesOnlyItsOwnSlipsAndReminders)
 {
     // A second server with a user of its own, dan.

@@ -241,13 +241,10 @@ protected:
 
     void RunLaw(uint64_t ciSeed)
     {
-        const bool deep = std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
-        uint64_t seed = deep ? std::random_device{}() : ciSeed;
-        if (const char* given = std::getenv("QUENDRA_BYTES_SEED"))
-            seed = std::strtoull(given, nullptr, 10);
-        const int count = deep ? 400 : 40;
-        SCOPED_TRACE("QUENDRA_BYTES_SEED=" + std::to_string(seed));
-        std::mt19937_64 random(seed);
+        const othersbytes::LawRun run = othersbytes::RunOf(ciSeed, 40);
+        const int count = run.count;
+        SCOPED_TRACE("QUENDRA_BYTES_SEED=" + std::to_string(run.seed));
+        std::mt19937_64 random(run.seed);
 
         std::vector<OthersContact> contacts;
         for (int i = 0; i < count; ++i) {
@@ -288,28 +285,12 @@ protected:
         ASSERT_TRUE(WaitIdle(std::chrono::seconds(60)));
 
         // The last update of each contact the client sent.
-        std::map<std::string, std::vector<uint8_t>> sent;
-        for (const testserver::LoggedRequest& request : server.RequestsFor(kUpdateContact)) {
-            wire::CWireReader in(request.body);
-            in.Code();
-            in.ShortText();
-            const std::span<const uint8_t> form = in.Rest();
-            std::vector<uint8_t> bytes(form.begin(), form.end());
-            const othersbytes::CFieldReader fields = ContactFields(bytes, false);
-            for (const auto& [name, value] : fields.Fields())
-                if (name == "unique id")
-                    sent[value] = bytes;
-        }
+        const auto sent = othersbytes::LastSentForms(server.RequestsFor(kUpdateContact), false, ContactFields);
         for (size_t i = 0; i < contacts.size(); ++i) {
             if (!cached[i])
                 continue;
             SCOPED_TRACE(Describe(contacts[i]));
-            const auto found = sent.find(contacts[i].uniqueID);
-            if (found == sent.end()) {
-                ADD_FAILURE() << "never sent";
-                continue;
-            }
-            othersbytes::ExpectSameFields(ContactFields(contacts[i].Bytes(), true), ContactFields(found->second, false));
+            othersbytes::ExpectSentAsHeld(sent, contacts[i].uniqueID, contacts[i].Bytes(), ContactFields);
         }
     }
 

@@ -9,6 +9,7 @@
 
 #include "cache/NativeDB.h"
 #include "cache/commands/RowRecords.h"
+#include "model/ClockInstants.h"
 #include "model/RecurringInfo.h"
 #include "model/ScheduleEvent.h"
 #include "tests/model/ContactAlarmDoubles.h"
@@ -224,15 +225,47 @@ TEST_F(AlarmTest, ReadsTheReplyForm)
 TEST_F(AlarmTest, TimesOutsideTheCalendarYearsAreHeldToThem)
 {
     // So far out, a read's and a write's zone conversions did not undo each
-    // other, and the reminder's time moved on every round trip.
+    // other, and the reminder's time moved on every round trip. The firing
+    // and occurrence times are an event's clock times: held to the instants
+    // a clock somewhere shows in the years 1 to 9999 (a day more each side);
+    // the time it was scheduled on is a stamp, held to the years.
     ScopedTimeZone newYork("America/New_York");
-    for (const auto& [sent, held] : TimesOutsideTheCalendarYears()) {
+    const int64_t first = kFirstClockInstant;
+    const int64_t last = kEndClockInstant - 1;
+    const int64_t firstStamp = kFirstCalendarSecond;
+    const int64_t lastStamp = kEndCalendarSecond - 1;
+    struct Case {
+        const char* what;
+        int64_t sent;
+        int64_t clockHeld;
+        int64_t stampHeld;
+    } cases[] = {
+        {"the 64-bit minimum", INT64_MIN, first, firstStamp},
+        {"a second before the first a clock shows", first - 1, first, firstStamp},
+        {"1 January of the year 1 on a clock ahead of UTC", firstStamp - 5 * 3600, firstStamp - 5 * 3600, firstStamp},
+        {"the last second of 9999", lastStamp, lastStamp, lastStamp},
+        {"31 December 9999 on a clock behind UTC", lastStamp + 5 * 3600, lastStamp + 5 * 3600, lastStamp},
+        {"the last instant a clock shows 9999", last, last, lastStamp},
+        {"a second after that", last + 1, last, lastStamp},
+        {"the 64-bit maximum", INT64_MAX, last, lastStamp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         CAlarm alarm;
-        ASSERT_EQ(ReadFromBytes(alarm, Reply("al-1", 0, "", {}, -2, {sent, sent, sent})), 0u) << sent;
-        EXPECT_EQ(std::vector<int64_t>({LocalToUtcSeconds(alarm.NextOccurance), LocalToUtcSeconds(alarm.EventOccurance),
-                                        LocalToUtcSeconds(alarm.ScheduledOn)}),
-                  std::vector<int64_t>(3, held))
-            << sent;
+        ASSERT_EQ(ReadFromBytes(alarm, Reply("al-1", 0, "", {}, -2, {c.sent, c.sent, c.sent})), 0u);
+        EXPECT_EQ(alarm.NextOccuranceUtc(), c.clockHeld);
+        EXPECT_EQ(alarm.EventOccuranceUtc(), c.clockHeld);
+        EXPECT_EQ(alarm.ScheduledOnUtc(), c.stampHeld);
+        // And so they travel on.
+        const ByteVector written = WriteToBytes(alarm);
+        ASSERT_GE(written.size(), 28u);
+        EXPECT_EQ(ByteVector(written.begin() + 12, written.begin() + 28),
+                  Bytes().I64(c.clockHeld).I64(c.clockHeld).Get());
+        auto row = std::make_unique<AlarmRow>();
+        alarm.ToAlarmRow(*row);
+        EXPECT_EQ(row->NextOccurance, double(c.clockHeld));
+        EXPECT_EQ(row->EventOccurance, double(c.clockHeld));
+        EXPECT_EQ(row->ScheduledOn, double(c.stampHeld));
     }
 }
 
@@ -329,9 +362,9 @@ TEST_F(AlarmTest, RowCarriesUtcTimesCutTextsAndRecipients)
     EXPECT_EQ(row->SendToAddrs[1].ResourceID, 30);
     EXPECT_EQ(row->SendToAddrs[1].AddresseeType, 2);
 
-    alarm.SoundAlarm = 0;  // no sound, no sound file
+    alarm.SoundAlarm = 0;  // silent, it keeps its sound file for the server
     alarm.ToAlarmRow(*row);
-    EXPECT_STREQ(row->SoundToPlay, "");
+    EXPECT_EQ(std::string(row->SoundToPlay), std::string(1023, 's'));
     EXPECT_EQ(row->SendToAddrs.size(), 2u);
 
     row->DisplayAlarm = -1;
@@ -557,10 +590,12 @@ TEST_F(AlarmTest, TheFirstCopyOfARepeatedHourTravelsAsItself)
     AlarmUtcTimes times;
     times.next = kFirst130 - 900;
     times.occurrence = kFirst130;
+    times.scheduledOn = kFirst130 + 60;
     CAlarm alarm;
     ASSERT_EQ(ReadFromBytes(alarm, Reply("al-1", 1, "ev-40", {{"alice", 1}}, -2, times)), 0u);
     EXPECT_EQ(alarm.NextOccuranceUtc(), kFirst130 - 900);
     EXPECT_EQ(alarm.EventOccuranceUtc(), kFirst130);
+    EXPECT_EQ(alarm.ScheduledOnUtc(), kFirst130 + 60);
     const ByteVector written = WriteToBytes(alarm);
     ASSERT_GE(written.size(), 28u);
     EXPECT_EQ(ByteVector(written.begin() + 12, written.begin() + 28),
@@ -571,12 +606,15 @@ TEST_F(AlarmTest, TheFirstCopyOfARepeatedHourTravelsAsItself)
     EXPECT_EQ(row->NextOccurance, double(kFirst130 - 900));
     EXPECT_EQ(row->EventOccurance, double(kFirst130));
     EXPECT_EQ(row->LastOccurance, double(kFirst130));
+    EXPECT_EQ(row->ScheduledOn, double(kFirst130 + 60));
     CAlarm loaded;
     loaded.FromAlarmRow(*row);
     auto again = std::make_unique<AlarmRow>();
     loaded.ToAlarmRow(*again);
     EXPECT_EQ(again->NextOccurance, double(kFirst130 - 900));
     EXPECT_EQ(again->EventOccurance, double(kFirst130));
+    EXPECT_EQ(again->ScheduledOn, double(kFirst130 + 60));
+    EXPECT_EQ(loaded.ScheduledOnUtc(), kFirst130 + 60);
 
     // A time set anew means the clock time it names (its second copy).
     loaded.NextOccurance = UtcToLocalSeconds(kFirst130 - 1200);

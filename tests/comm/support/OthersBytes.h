@@ -6,14 +6,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "comm/Wire.h"
 #include "model/DateTime.h"
+#include "tests/comm/support/TestServer.h"
 #include "tests/support/TimeUnits.h"
 
 namespace othersbytes {
@@ -53,12 +59,14 @@ inline std::string Text(std::mt19937_64& random, size_t longest, bool zeros = tr
 
 // An instant of any second: often at an end of the calendar or in the first
 // or second copy of New York's repeated hour (1 Nov 2026, 1:00-2:00) or
-// Kolkata's (14 Oct 1945, 23:00-24:00 as +6:30 became +5:30); else
+// Kolkata's (14 Oct 1945, 23:00-24:00 as +6:30 became +5:30) or Lord
+// Howe's repeated half hour (5 Apr 2026, 1:30-2:00); else
 // anywhere from 1900 to 2100.
 inline int64_t Instant(std::mt19937_64& random)
 {
     constexpr int64_t kNewYorkRepeated = 1793509200;  // 2026-11-01 05:00 UTC, 1:00 EDT
     constexpr int64_t kKolkataRepeated = -764148600;  // 1945-10-14 16:30 UTC, 23:00 +6:30
+    constexpr int64_t kLordHoweRepeated = 1775313000;  // 2026-04-04 14:30 UTC, 1:30 +11
     const int64_t edges[] = {kFirstCalendarSecond,
                              kFirstCalendarSecond + 59,
                              kFirstCalendarSecond + kDay - 1,
@@ -71,6 +79,7 @@ inline int64_t Instant(std::mt19937_64& random)
     case 0: return edges[std::uniform_int_distribution<size_t>(0, std::size(edges) - 1)(random)];
     case 1: return kNewYorkRepeated + std::uniform_int_distribution<int64_t>(0, 2 * kHour - 1)(random);
     case 2: return kKolkataRepeated + std::uniform_int_distribution<int64_t>(0, 2 * kHour - 1)(random);
+    case 3: return kLordHoweRepeated + std::uniform_int_distribution<int64_t>(0, kHour - 1)(random);
     default: return std::uniform_int_distribution<int64_t>(-2208988800, 4102444800)(random);
     }
 }
@@ -166,6 +175,61 @@ inline void ExpectSameFields(const CFieldReader& want, const CFieldReader& got)
             return;
         EXPECT_EQ(Hex(sent[f].second), Hex(held[f].second)) << "field " << held[f].first;
     }
+}
+
+// A law's run: CI's own seed and count; with QUENDRA_FULL_SWEEP set, ten
+// times as many objects of a fresh seed; QUENDRA_BYTES_SEED=<n> replays a
+// seed a failure printed.
+struct LawRun {
+    uint64_t seed = 0;
+    int count = 0;
+};
+inline LawRun RunOf(uint64_t ciSeed, int ciCount)
+{
+    const bool deep = std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
+    LawRun run{deep ? std::random_device{}() : ciSeed, deep ? 10 * ciCount : ciCount};
+    if (const char* given = std::getenv("QUENDRA_BYTES_SEED"))
+        run.seed = std::strtoull(given, nullptr, 10);
+    return run;
+}
+
+// A form read field by field: the server's (true, as held) or a client's
+// (false, as sent).
+using FormReader = std::function<CFieldReader(const std::vector<uint8_t>&, bool)>;
+
+// The last form the requests sent of each object, by its unique id: a form
+// is a request's body past its head (a code, the object's id as a short
+// text and, where the command has one, a flag byte).
+inline std::map<std::string, std::vector<uint8_t>> LastSentForms(const std::vector<testserver::LoggedRequest>& requests,
+                                                                 bool flagByte, const FormReader& read)
+{
+    std::map<std::string, std::vector<uint8_t>> sent;
+    for (const testserver::LoggedRequest& request : requests) {
+        wire::CWireReader in(request.body);
+        in.Code();
+        in.ShortText();
+        if (flagByte)
+            in.Byte();
+        const std::span<const uint8_t> form = in.Rest();
+        std::vector<uint8_t> bytes(form.begin(), form.end());
+        const CFieldReader fields = read(bytes, false);
+        for (const auto& [name, value] : fields.Fields())
+            if (name == "unique id")
+                sent[value] = bytes;
+    }
+    return sent;
+}
+
+// The form sent of the object of uniqueID against the form the server held.
+inline void ExpectSentAsHeld(const std::map<std::string, std::vector<uint8_t>>& sent, const std::string& uniqueID,
+                             const std::vector<uint8_t>& held, const FormReader& read)
+{
+    const auto found = sent.find(uniqueID);
+    if (found == sent.end()) {
+        ADD_FAILURE() << "never sent";
+        return;
+    }
+    ExpectSameFields(read(held, true), read(found->second, false));
 }
 
 }  // namespace othersbytes

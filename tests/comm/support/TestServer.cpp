@@ -62,6 +62,12 @@ CWireWriter& HeldShortText(CWireWriter& out, const std::string& bytes)
     return out.Byte(static_cast<uint8_t>(length)).Raw(bytes.data(), length);
 }
 
+// Writes a counted text the server holds as its bytes.
+CWireWriter& HeldLongText(CWireWriter& out, const std::string& bytes)
+{
+    return out.Int32(static_cast<int32_t>(bytes.size())).Raw(bytes.data(), bytes.size());
+}
+
 // A counted text as the bytes that came: an id is matched by its bytes.
 std::string ReadCountedText(CHeldBytesReader& in) { return in.LongText(); }
 
@@ -1117,7 +1123,7 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
                 entries.emplace_back(uniqueID, object.revision);
         out.Int32(static_cast<int32_t>(entries.size()));
         for (const auto& [uniqueID, revision] : entries)
-            out.LongText(uniqueID).Int32(revision);
+            HeldLongText(out, uniqueID).Int32(revision);
         break;
     }
     case 44: {

@@ -257,17 +257,15 @@ void LoadEventInstances(IUserInterface& user, const CDateTime& rangeStart, const
     IScheduleServer& server = TheScheduleServer();
     CWaitCursorScope cursor(app);
 
-    std::vector<int32_t> eventIDs;
+    // The events with their rows in one read of the cache.
+    std::vector<TAutoPtr<CScheduleEvent>> events;
     {
         StatusText loading(app, kLoadingEventsText);
-        server.GetEventIDsOfNamesInRange(TimeRange(rangeStart, rangeEnd), nameIDs, eventIDs);
+        server.GetEventsOfNamesInRange(TimeRange(rangeStart, rangeEnd), nameIDs, events);
     }
 
     StatusText processing(app, kProcessingEventsText);
-    // All the events in one read of the cache, not one read each.
-    std::vector<TAutoPtr<CScheduleEvent>> events;
-    server.GetEvents(eventIDs, events);
-    const auto total = static_cast<uint32_t>(eventIDs.size());
+    const auto total = static_cast<uint32_t>(events.size());
     for (uint32_t count = 0; count < total; ++count) {
         if (count % 5 == 0 && app != nullptr) {
             std::string text;

@@ -91,10 +91,6 @@ public:
     // Events of any of the names that meet the range, its bounds excluded;
     // false without a statement when nameIDs is empty.
     virtual bool GetEventIDsOfResourcesInRange(const TimeRange& range, const IDVector& nameIDs, IDVector& ids) = 0;
-    // The rows of those events (as GetEvents reads them), appended in id
-    // order; false without a statement when nameIDs is empty.
-    virtual bool GetEventsOfResourcesInRange(const TimeRange& range, const IDVector& nameIDs,
-                                             std::vector<EventRow>& rows) = 0;
     // Events the name owns; true whenever the query ran.
     virtual bool GetEventIDsByResource(int32_t resourceID, IDVector& ids) = 0;
 

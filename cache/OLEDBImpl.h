@@ -186,8 +186,6 @@ public:
     bool GetEventIDsStartingInRange(const TimeRange& range, IDVector& ids) override;
     bool GetEventIDsInRange(const TimeRange& range, IDVector& ids) override;
     bool GetEventIDsOfResourcesInRange(const TimeRange& range, const IDVector& nameIDs, IDVector& ids) override;
-    bool GetEventsOfResourcesInRange(const TimeRange& range, const IDVector& nameIDs,
-                                     std::vector<EventRow>& rows) override;
     bool GetEventIDsByResource(int32_t resourceID, IDVector& ids) override;
 
     bool GetResource(int32_t resourceID, ResourceRow& row) override;
@@ -386,9 +384,6 @@ private:
     template <class C, class OnRow> bool Walk(C& command, HRESULT opened, bool all, OnRow onRow);
     // The event's row and child rows; the caller holds the lock.
     bool ReadEvent(int32_t eventID, EventRow& row);
-    // The child rows of rows[first..], read together; the caller holds the
-    // lock.
-    void ReadChildRows(std::vector<EventRow>& rows, size_t first);
     // Raises the data source's last failure with the given result code.
     [[noreturn]] void Raise(HRESULT hr) const;
     [[noreturn]] void Raise(HRESULT hr, std::string text, int32_t sqliteCode = 0) const;

@@ -370,12 +370,7 @@ void COLEDBImpl::GetEvents(const IDVector& eventIDs, std::vector<EventRow>& rows
             cmddetail::CopyColumnFields(c, static_cast<EVENTSBASE&>(rows.emplace_back()));
         });
     }
-    ReadChildRows(rows, first);
-}
-
-void COLEDBImpl::ReadChildRows(std::vector<EventRow>& rows, size_t first)
-{
-    // All the events' child rows in one statement a table.
+    // The child rows of all the found events in one statement a table.
     IDVector found;
     for (size_t i = first; i < rows.size(); ++i)
         found.push_back(static_cast<uint32_t>(rows[i].EventID));
@@ -482,33 +477,6 @@ bool COLEDBImpl::GetEventIDsOfResourcesInRange(const TimeRange& range, const IDV
     }
     ids.insert(ids.end(), merged.begin(), merged.end());
     return !merged.empty();
-}
-
-bool COLEDBImpl::GetEventsOfResourcesInRange(const TimeRange& range, const IDVector& nameIDs,
-                                             std::vector<EventRow>& rows)
-{
-    if (nameIDs.empty()) return false;
-    constexpr size_t kNamesPerStatement = 500;
-    auto lock = Enter();
-    CReadTogether together(m_dataSource, m_session);
-    const size_t first = rows.size();
-    if (nameIDs.size() > kNamesPerStatement) {
-        // Rare: the ids merged over several statements, then their rows.
-        IDVector ids;
-        if (GetEventIDsOfResourcesInRange(range, nameIDs, ids)) GetEvents(ids, rows);
-        return rows.size() > first;
-    }
-    CEventsByResourcesInRange q;
-    HRESULT hr = q.Create(m_session, nameIDs);
-    if (FAILED(hr)) Raise(hr);
-    q.m_RangeStart = Seconds(range.start);
-    q.m_RangeEnd = Seconds(range.end);
-    // Each row made once, zeroed, taking what the statement read (see GetEvents).
-    Walk(q, q.Run(), true, [&](CEventsByResourcesInRange& c) {
-        cmddetail::CopyColumnFields(c, static_cast<EVENTSBASE&>(rows.emplace_back()));
-    });
-    ReadChildRows(rows, first);
-    return rows.size() > first;
 }
 
 bool COLEDBImpl::GetEventIDsByResource(int32_t resourceID, IDVector& ids)

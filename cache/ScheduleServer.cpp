@@ -408,14 +408,6 @@ void IScheduleServer::GetEvents(const std::vector<int32_t>& ids, std::vector<TAu
         events[i].Reset(FindEvent(ids[i]));
 }
 
-void IScheduleServer::GetEventsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
-                                              std::vector<TAutoPtr<CScheduleEvent>>& events)
-{
-    std::vector<int32_t> ids;
-    GetEventIDsOfNamesInRange(range, nameIDs, ids);
-    GetEvents(ids, events);
-}
-
 void CScheduleServer::LoadNames(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleName>>& names)
 {
     names.clear();
@@ -445,36 +437,6 @@ void CScheduleServer::LoadNames(const std::vector<int32_t>& ids, std::vector<TAu
     }
 }
 
-namespace {
-
-// The names the rows' events look up: each one's owner, last editor and
-// attendees, once each.
-std::vector<int32_t> NamesOfEventRows(const std::vector<const EventRow*>& rows)
-{
-    std::vector<int32_t> names;
-    for (const EventRow* row : rows) {
-        names.push_back(row->ResourceID);
-        names.push_back(row->LastModByID);
-        for (const ATTENDEESBASE& attendee : row->Attendees)
-            names.push_back(attendee.ResourceID);
-    }
-    std::erase(names, 0);
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
-}
-
-}  // namespace
-
-CScheduleEvent* CScheduleServer::NewEventOfRow(const EventRow& row)
-{
-    auto* event = new CScheduleEvent(CScheduleEventInfo::ToBeRead());
-    event->SetID(row.EventID);
-    event->FromEventRow(row);
-    NoteBatchObject(DBOT_Event, row.EventID);
-    return event;
-}
-
 void CScheduleServer::LoadEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events)
 {
     // A row holds its texts in full (some 36 KB): a few dozen at a time.
@@ -492,10 +454,18 @@ void CScheduleServer::LoadEvents(const std::vector<int32_t>& ids, std::vector<TA
             m_store->GetEvents(chunk, rows);
             return true;
         });
-        std::vector<const EventRow*> all;
-        for (const EventRow& row : rows)
-            all.push_back(&row);
-        PreloadNames(NamesOfEventRows(all));
+        // Each event looks up its owner, its last editor and its attendees.
+        std::vector<int32_t> names;
+        for (const EventRow& row : rows) {
+            names.push_back(row.ResourceID);
+            names.push_back(row.LastModByID);
+            for (const ATTENDEESBASE& attendee : row.Attendees)
+                names.push_back(attendee.ResourceID);
+        }
+        std::erase(names, 0);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        PreloadNames(names);
         // The rows keep the order of the ids, less those not found.
         size_t i = first;
         for (const EventRow& row : rows) {
@@ -503,32 +473,14 @@ void CScheduleServer::LoadEvents(const std::vector<int32_t>& ids, std::vector<TA
                 ++i;
             if (i == end)
                 break;
-            events[i].Reset(NewEventOfRow(row));
+            auto* event = new CScheduleEvent(CScheduleEventInfo::ToBeRead());
+            events[i].Reset(event);
+            event->SetID(row.EventID);
+            event->FromEventRow(row);
+            NoteBatchObject(DBOT_Event, row.EventID);
             ++i;
         }
     }
-}
-
-void CScheduleServer::ReadEventsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
-                                               std::vector<TAutoPtr<CScheduleEvent>>& events,
-                                               const std::function<CScheduleEvent*(int32_t id)>& held)
-{
-    events.clear();
-    IDVector names(nameIDs.begin(), nameIDs.end());
-    std::vector<EventRow> rows;
-    if (!ReadStore([&] { return m_store->GetEventsOfResourcesInRange(ToUtc(range), names, rows); }))
-        return;
-    events.resize(rows.size());
-    std::vector<const EventRow*> unheld;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        events[i].Reset(held(rows[i].EventID));
-        if (events[i] == nullptr)
-            unheld.push_back(&rows[i]);
-    }
-    PreloadNames(NamesOfEventRows(unheld));
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (events[i] == nullptr)
-            events[i].Reset(NewEventOfRow(rows[i]));
 }
 
 void CScheduleServer::GetEventIDsInRange(const TimeRange& range, CIDList& ids)

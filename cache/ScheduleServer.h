@@ -175,11 +175,6 @@ public:
     // when it no longer loads. Here each one by FindEvent; the cache's
     // service reads those it does not hold together.
     virtual void GetEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events);
-    // GetEvents of the ids of GetEventIDsOfNamesInRange: the events in id
-    // order, one reference each, empty where one no longer loads. Here
-    // through those two; the cache's service reads them in one statement.
-    virtual void GetEventsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
-                                         std::vector<TAutoPtr<CScheduleEvent>>& events);
     virtual void GetEventIDsInRange(const TimeRange& range, CIDList& ids) = 0;
     virtual void GetEventIDsStartingInRange(const TimeRange& range, CIDList& ids) = 0;
     // The first free span that the query asks for among the names' events in
@@ -455,11 +450,6 @@ public:
     {
         LoadEvents(ids, events);
     }
-    void GetEventsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
-                                 std::vector<TAutoPtr<CScheduleEvent>>& events) override
-    {
-        ReadEventsOfNamesInRange(range, nameIDs, events, [](int32_t) -> CScheduleEvent* { return nullptr; });
-    }
     void GetEventIDsInRange(const TimeRange& range, CIDList& ids) override;
     void GetEventIDsStartingInRange(const TimeRange& range, CIDList& ids) override;
     void FindNextAvailableTime(const AvailableTimeQuery& query, const CIDList& nameIDs, TimeRange& found) override;
@@ -597,15 +587,7 @@ protected:
     void LoadNames(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleName>>& names);
     // GetEvents from the store, a few dozen rows to a read; a store failure
     // becomes 33326.
-    // A new event of the row (one reference).
-    CScheduleEvent* NewEventOfRow(const EventRow& row);
     virtual void LoadEvents(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CScheduleEvent>>& events);
-    // GetEventsOfNamesInRange from the store in one read: an event that held
-    // answers (one new reference) is taken from there, the others are made
-    // from the rows; a store failure becomes 33326.
-    void ReadEventsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
-                                  std::vector<TAutoPtr<CScheduleEvent>>& events,
-                                  const std::function<CScheduleEvent*(int32_t id)>& held);
     // GetContacts from the store in a few reads; a store failure becomes
     // 33326.
     virtual void LoadContacts(const std::vector<int32_t>& ids, std::vector<TAutoPtr<CContact>>& contacts);

@@ -137,25 +137,6 @@ void CScheduleServerCache::LoadEvents(const std::vector<int32_t>& ids,
     });
 }
 
-void CScheduleServerCache::GetEventsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
-                                                   std::vector<TAutoPtr<CScheduleEvent>>& events)
-{
-    CScopedLock lock(m_mutexes[Events]);
-    CPersistentObjectCache& cache = CacheOf(Events);
-    ReadEventsOfNamesInRange(range, nameIDs, events, [&cache](int32_t id) -> CScheduleEvent* {
-        CPersistentObject* found = nullptr;
-        if (!cache.Lookup(static_cast<uint32_t>(id), found))
-            return nullptr;
-        found->AddRef();
-        return static_cast<CScheduleEvent*>(found);
-    });
-    for (const TAutoPtr<CScheduleEvent>& event : events) {
-        CPersistentObject* held = nullptr;
-        if (!cache.Lookup(static_cast<uint32_t>(event->GetID()), held))
-            cache.Add(static_cast<uint32_t>(event->GetID()), event.get());
-    }
-}
-
 void CScheduleServerCache::PreloadNames(const std::vector<int32_t>& ids)
 {
     CScopedLock lock(m_mutexes[Names]);

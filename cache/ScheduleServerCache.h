@@ -66,10 +66,6 @@ public:
     bool AddEvent(CScheduleEvent& event) override;
     bool UpdateEvent(CScheduleEvent& event) override;
     bool RemoveEvent(int32_t id) override;
-    // The calling thread's cached instances of the events read, and the
-    // others kept.
-    void GetEventsOfNamesInRange(const TimeRange& range, const std::vector<int32_t>& nameIDs,
-                                 std::vector<TAutoPtr<CScheduleEvent>>& events) override;
     CPermissionSlip* GetPermission(int32_t id) override;
     bool AddPermission(CPermissionSlip& slip) override;
     bool RemovePermission(int32_t id) override;

@@ -257,15 +257,17 @@ void LoadEventInstances(IUserInterface& user, const CDateTime& rangeStart, const
     IScheduleServer& server = TheScheduleServer();
     CWaitCursorScope cursor(app);
 
-    // The events with their rows in one read of the cache.
-    std::vector<TAutoPtr<CScheduleEvent>> events;
+    std::vector<int32_t> eventIDs;
     {
         StatusText loading(app, kLoadingEventsText);
-        server.GetEventsOfNamesInRange(TimeRange(rangeStart, rangeEnd), nameIDs, events);
+        server.GetEventIDsOfNamesInRange(TimeRange(rangeStart, rangeEnd), nameIDs, eventIDs);
     }
 
     StatusText processing(app, kProcessingEventsText);
-    const auto total = static_cast<uint32_t>(events.size());
+    // All the events in one read of the cache, not one read each.
+    std::vector<TAutoPtr<CScheduleEvent>> events;
+    server.GetEvents(eventIDs, events);
+    const auto total = static_cast<uint32_t>(eventIDs.size());
     for (uint32_t count = 0; count < total; ++count) {
         if (count % 5 == 0 && app != nullptr) {
             std::string text;

@@ -103,9 +103,9 @@ bool ComputeEventFlag(CScheduleEvent& event, IUserInterface& user, int32_t flag)
 void AddEventInstancesInRange(IUserInterface& user, CScheduleEvent& event, const CDateTime& rangeStart,
                               const CDateTime& rangeEnd, CEventsReceiver& receiver);
 // Loads the events of the names in the range and passes their occurrences
-// on, with progress on the status bar and the wait cursor. Events that no
-// longer load are skipped; cache errors pass through after the status text
-// and the cursor are cleared.
+// on, with progress on the status bar and the wait cursor. Ids that no longer
+// load are skipped; cache errors pass through after the status text and the
+// cursor are cleared.
 void LoadEventInstances(IUserInterface& user, const CDateTime& rangeStart, const CDateTime& rangeEnd,
                         const std::vector<int32_t>& nameIDs, CEventsReceiver& receiver);
 // Recomputes flags 0 to 3 of every occurrence of the set for user; an

@@ -102,26 +102,14 @@ class CSendToAddrByAlarmID : public CPreparedCommand<CSendToAddrByAlarmIDAccesso
 
 // ---- Events ----
 
-// The columns of an event row, as the reads of whole rows name them.
-#define QD_EVENT_COLUMNS_TEXT                                                                                      \
-    "EventID,     Revision,     ResourceID,     EventName,     EventLocation,     EventUniqueID,     PrivateEvent,   " \
-    "  WebAvailable,     DTStatus,     CreateDate,     ModifiedDate,     EventStart,     EventEnd,     HowOften,     " \
-    "RepeatUntil,     DaylyExceptions,     MonthlyExceptions,     WeeklyExceptions,     Deleted,     Reconciled,     " \
-    "EventAgenda,     EventLabel,     EventScript,     LastModByID,     Link,     Frequency,     TimeZone,     "         \
-    "LabelID,     KeywordID,     Custom1, \tCustom1Name,     Custom2, \tMinMaxPeople, \tMinPeople, \tMaxPeople, "      \
-    "\tMinMaxContacts, \tMinContacts, \tMaxContacts"
-#define QD_EVENT_COLUMN_MAP                                                                                         \
-    QD_COLUMN_MAP(EventID, Revision, ResourceID, EventName, EventLocation, EventUniqueID, PrivateEvent, WebAvailable, \
-                  DTStatus, CreateDate, ModifiedDate, EventStart, EventEnd, HowOften, RepeatUntil, DaylyExceptions, \
-                  MonthlyExceptions, WeeklyExceptions, Deleted, Reconciled,                                          \
-                  OrEmptyBlob(EventAgenda, EventAgendaEmptyText), EventLabel, EventScript, LastModByID, Link,        \
-                  Frequency, TimeZone, LabelID, KeywordID, Custom1, Custom1Name, Custom2, MinMaxPeople, MinPeople,   \
-                  MaxPeople, MinMaxContacts, MinContacts, MaxContacts)
-
 struct CEventByIDAccessor : EVENTSBASE {
-    QD_COMMAND_TEXT("SELECT     " QD_EVENT_COLUMNS_TEXT " FROM     Events WHERE     EventID = ?")
+    QD_COMMAND_TEXT("SELECT     EventID,     Revision,     ResourceID,     EventName,     EventLocation,     EventUniqueID,     PrivateEvent,     WebAvailable,     DTStatus,     CreateDate,     ModifiedDate,     EventStart,     EventEnd,     HowOften,     RepeatUntil,     DaylyExceptions,     MonthlyExceptions,     WeeklyExceptions,     Deleted,     Reconciled,     EventAgenda,     EventLabel,     EventScript,     LastModByID,     Link,     Frequency,     TimeZone,     LabelID,     KeywordID,     Custom1, \tCustom1Name,     Custom2, \tMinMaxPeople, \tMinPeople, \tMaxPeople, \tMinMaxContacts, \tMinContacts, \tMaxContacts FROM     Events WHERE     EventID = ?")
     QD_PARAM_MAP(EventID)
-    QD_EVENT_COLUMN_MAP
+    QD_COLUMN_MAP(EventID, Revision, ResourceID, EventName, EventLocation, EventUniqueID, PrivateEvent, WebAvailable,
+                  DTStatus, CreateDate, ModifiedDate, EventStart, EventEnd, HowOften, RepeatUntil, DaylyExceptions,
+                  MonthlyExceptions, WeeklyExceptions, Deleted, Reconciled,
+                  OrEmptyBlob(EventAgenda, EventAgendaEmptyText), EventLabel, EventScript, LastModByID, Link, Frequency, TimeZone, LabelID, KeywordID, Custom1, Custom1Name, Custom2,
+                  MinMaxPeople, MinPeople, MaxPeople, MinMaxContacts, MinContacts, MaxContacts)
 };
 class CEventByID : public CPreparedCommand<CEventByIDAccessor> {};
 
@@ -199,61 +187,39 @@ class CEventsIDSingleAttendee
 // the read keeps to the events near the range; a series among all series
 // that start before its end. Each candidate's attendees are read by the event's
 // key ("+" keeps SQLite from a look-up per name).
-// Not prepared: Create builds the text for the number of names.
-#define QD_EVENT_IDS_OF_RESOURCES_IN_RANGE_TEXT                                                                    \
-    "SELECT Ev.EventID FROM (SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften = 0 "          \
-    "AND EventStart >= ?1 - (SELECT EventEnd - EventStart FROM Events WHERE HowOften = 0 ORDER BY "               \
-    "EventEnd - EventStart DESC LIMIT 1) AND EventStart < ?2 "                                                    \
-    "AND (EventEnd > ?1 OR (EventEnd = EventStart AND EventStart = ?1)) "                                         \
-    "UNION ALL SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften > 0 "                        \
-    "AND EventStart < ?2 AND ((RepeatUntil + (EventEnd - EventStart)) > ?1 "                                      \
-    "OR (EventEnd <= EventStart AND RepeatUntil >= ?1)) "                                                         \
-    "UNION ALL SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften < 0 "                        \
-    "AND EventStart < ?2 AND ((RepeatUntil + (EventEnd - EventStart)) > ?1 "                                      \
-    "OR (EventEnd <= EventStart AND RepeatUntil >= ?1))) Ev "                                                     \
-    "WHERE EXISTS (SELECT 1 FROM Attendees Attn WHERE Attn.EventID = Ev.EventID "                                 \
-    "AND +Attn.ResourceID IN (%s))"
-
-// The range, then one parameter per name.
-struct CResourcesInRangeParams {
+// Not prepared: Create builds the text for the number of names, then the
+// caller sets the range and calls Run.
+struct CEventsIDByResourcesInRangeAccessor {
+    int32_t EventID;
     double m_RangeStart;
     double m_RangeEnd;
     std::vector<int32_t> m_ResourceIDs;
+    QD_COMMAND_TEXT("SELECT Ev.EventID FROM (SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften = 0 "
+                    "AND EventStart >= ?1 - (SELECT EventEnd - EventStart FROM Events WHERE HowOften = 0 ORDER BY "
+                    "EventEnd - EventStart DESC LIMIT 1) AND EventStart < ?2 "
+                    "AND (EventEnd > ?1 OR (EventEnd = EventStart AND EventStart = ?1)) "
+                    "UNION ALL SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften > 0 "
+                    "AND EventStart < ?2 AND ((RepeatUntil + (EventEnd - EventStart)) > ?1 "
+                    "OR (EventEnd <= EventStart AND RepeatUntil >= ?1)) "
+                    "UNION ALL SELECT EventID FROM Events INDEXED BY Events_Start_IDX WHERE HowOften < 0 "
+                    "AND EventStart < ?2 AND ((RepeatUntil + (EventEnd - EventStart)) > ?1 "
+                    "OR (EventEnd <= EventStart AND RepeatUntil >= ?1))) Ev "
+                    "WHERE EXISTS (SELECT 1 FROM Attendees Attn WHERE Attn.EventID = Ev.EventID "
+                    "AND +Attn.ResourceID IN (%s)) ORDER BY Ev.EventID")
+    // The range, then one parameter per name.
     template <class B>
     void BindParams(B& b)
     {
         b.Params(m_RangeStart, m_RangeEnd);
         for (int32_t& id : m_ResourceIDs) b.Params(id);
     }
-};
-
-struct CEventsIDByResourcesInRangeAccessor : CResourcesInRangeParams {
-    int32_t EventID;
-    QD_COMMAND_TEXT(QD_EVENT_IDS_OF_RESOURCES_IN_RANGE_TEXT " ORDER BY Ev.EventID")
     QD_COLUMN_MAP(EventID)
 };
-// The caller sets the range after Create and calls Run.
-template <class A>
-class CResourcesInRangeCommand : public CCommand<A> {
+class CEventsIDByResourcesInRange : public CCommand<CEventsIDByResourcesInRangeAccessor> {
 public:
     // An empty vector creates nothing and answers S_FALSE: run no statement.
-    HRESULT Create(CSession& session, const IDVector& resourceIDs)
-    {
-        if (resourceIDs.empty()) return S_FALSE;
-        this->m_ResourceIDs.assign(resourceIDs.begin(), resourceIDs.end());
-        return this->CreateCommand(session, FormatInList(A::CommandText(), BoundMarkers(resourceIDs.size())), false);
-    }
+    HRESULT Create(CSession& session, const IDVector& resourceIDs);
 };
-class CEventsIDByResourcesInRange : public CResourcesInRangeCommand<CEventsIDByResourcesInRangeAccessor> {};
-
-// The rows of those events, whole, in the same order: the ids read and the
-// rows looked up by key in one statement.
-struct CEventsByResourcesInRangeAccessor : EVENTSBASE, CResourcesInRangeParams {
-    QD_COMMAND_TEXT("SELECT " QD_EVENT_COLUMNS_TEXT " FROM Events WHERE EventID IN ("
-                    QD_EVENT_IDS_OF_RESOURCES_IN_RANGE_TEXT ") ORDER BY EventID")
-    QD_EVENT_COLUMN_MAP
-};
-class CEventsByResourcesInRange : public CResourcesInRangeCommand<CEventsByResourcesInRangeAccessor> {};
 
 // ---- Child rows of an event or a contact ----
 

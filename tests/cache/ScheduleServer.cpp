@@ -341,15 +341,11 @@ TEST_F(ScheduleServerOverMock, TimeRangesReachTheStoreInUtc)
     EXPECT_CALL(*store, GetEventIDsInRange(utc, _)).WillOnce(Return(false));
     EXPECT_CALL(*store, GetEventIDsStartingInRange(utc, _)).WillOnce(Return(false));
     EXPECT_CALL(*store, GetEventIDsOfResourcesInRange(utc, IDVector{4, 2}, _)).WillOnce(Return(false));
-    EXPECT_CALL(*store, GetEventsOfResourcesInRange(utc, IDVector{4, 2}, _)).WillOnce(Return(false));
     CIDList ids;
     service->GetEventIDsInRange(local, ids);
     service->GetEventIDsStartingInRange(local, ids);
     std::vector<int32_t> found;
     service->GetEventIDsOfNamesInRange(local, {4, 2}, found);
-    std::vector<TAutoPtr<CScheduleEvent>> events;
-    service->GetEventsOfNamesInRange(local, {4, 2}, events);
-    EXPECT_TRUE(events.empty());
 }
 
 // A range of days runs from the first instant of its first date to the

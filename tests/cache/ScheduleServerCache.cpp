@@ -84,62 +84,6 @@ TEST_F(ObjectCacheTest, EventsOfManyIdsAreTheCachedInstancesAndTheRestReadTogeth
     EXPECT_EQ(again.get(), events[0].get());
 }
 
-// The events of names in a range, read in one statement, are the events of
-// their ids in the same order: a cached one is the cached instance, the
-// others are kept with their names, and another thread gets its own.
-TEST_F(ObjectCacheTest, EventsOfNamesInRangeAreTheCachedInstancesAndTheRestKept)
-{
-    const int32_t ann = AddName("ann");
-    const int32_t bob = AddName("bob");
-    std::vector<int32_t> anns;
-    for (int i = 0; i < 5; ++i)
-        anns.push_back(AddEvent({ann, bob}, kMonday + i * kHour, kHour, "Review " + std::to_string(i)));
-    const int32_t bobs = AddEvent({bob}, kMonday + kHour, kHour, "bob's");
-    AddEvent({ann}, kMonday + 3 * kDay, kHour, "another day");
-    service.ClearNameCache();
-    service.ClearEventCache();
-    TAutoPtr<CScheduleEvent> held;
-    held.Reset(service.GetEvent(anns[2]));
-    ASSERT_NE(held, nullptr);
-
-    // Wide enough for the events in any zone; the one of another day stays out.
-    const TimeRange monday(CDateTime(kMonday - kDay), CDateTime(kMonday + 2 * kDay));
-    std::vector<int32_t> ids;
-    service.GetEventIDsOfNamesInRange(monday, {ann}, ids);
-    ASSERT_EQ(ids, anns);
-    std::vector<TAutoPtr<CScheduleEvent>> events;
-    service.GetEventsOfNamesInRange(monday, {ann}, events);
-    ASSERT_EQ(events.size(), ids.size());
-    for (size_t i = 0; i < events.size(); ++i) {
-        ASSERT_NE(events[i], nullptr) << i;
-        EXPECT_EQ(events[i]->GetID(), ids[i]);
-        EXPECT_EQ(events[i]->GetInfo().GetTitle(), "Review " + std::to_string(i));
-        EXPECT_EQ(events[i]->GetNamesText(), "ann, bob");
-    }
-    EXPECT_EQ(events[2].get(), held.get()) << "the cached instance";
-    EXPECT_EQ(held->GetRefCount(), 3) << "the caller, the read's result and the cache";
-    EXPECT_EQ(service.CachedEvents(), 5u);
-    EXPECT_EQ(service.CachedNames(), 2u) << "the names read ahead";
-
-    std::vector<TAutoPtr<CScheduleEvent>> workers;
-    std::thread([&] { service.GetEventsOfNamesInRange(monday, {ann, bob}, workers); }).join();
-    ASSERT_EQ(workers.size(), 6u);
-    EXPECT_EQ(workers[5]->GetID(), bobs);
-    for (size_t i = 0; i < anns.size(); ++i)
-        EXPECT_NE(workers[i].get(), events[i].get()) << "a thread's own instance";
-
-    // Kept: the gets and the same read afterwards read nothing more.
-    db.Exec("DELETE FROM Attendees; DELETE FROM Events");
-    TAutoPtr<CScheduleEvent> again;
-    again.Reset(service.GetEvent(anns[0]));
-    EXPECT_EQ(again.get(), events[0].get());
-    std::vector<TAutoPtr<CScheduleEvent>> none;
-    service.GetEventsOfNamesInRange(monday, {ann}, none);
-    EXPECT_TRUE(none.empty()) << "the store decides which events are in the range";
-    service.GetEventsOfNamesInRange(monday, {}, none);
-    EXPECT_TRUE(none.empty());
-}
-
 // As for events: a loaded contact stays as it is (changes not stored
 // included), the others are read together and kept, a gone id is empty and
 // an id asked twice is one instance.

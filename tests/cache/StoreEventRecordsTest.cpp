@@ -8,11 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <functional>
-#include <random>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -503,95 +500,3 @@ TEST_F(StoreEvents, TitlesAreStoredAndReadAsTheirBytesAndCutAtTheColumnsLimit)
 }
 
 }  // namespace
-
-// The events of names in a range read whole in one statement are the rows the
-// id read and the read by ids give together: the same events in the same
-// order, each field and child row alike. Over generated stores: one-off
-// events and series of every kind, of no length up to weeks, some deleted,
-// with exceptions and linked contacts, and ranges that start or end on the
-// events' own bounds. QUENDRA_FULL_SWEEP=1 takes more stores.
-TEST_F(StoreEvents, EventsOfNamesInRangeAreTheRowsOfTheirIds)
-{
-    const bool full = std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
-    const int stores = full ? 60 : 6;
-    const double day = 86400;
-    std::vector<int32_t> names;
-    for (const char* name : {"lena", "kofi", "ana", "ravi", "mei"}) names.push_back(AddName(name));
-    const int32_t contact = AddContact(names[0]);
-    const auto describe = [](const std::vector<EventRow>& rows) {
-        std::string text;
-        for (const EventRow& row : rows) {
-            text += std::to_string(row.EventID) + " " + row.EventName + " attendees";
-            for (const ATTENDEESBASE& a : row.Attendees) text += " " + std::to_string(a.ResourceID);
-            text += " excepts";
-            for (const RECUREXCEPTSBASE& x : row.RecurExcepts) text += " " + std::to_string(x.ExceptDate);
-            text += " linked";
-            for (const LINKEDEVENTSBASE& l : row.LinkedEvents) text += " " + std::to_string(l.ContactID);
-            text += "\n";
-        }
-        return text;
-    };
-    for (int seed = 1; seed <= stores; ++seed) {
-        std::mt19937 random(static_cast<uint32_t>(seed));
-        const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
-        std::string steps;
-        std::vector<double> bounds;
-        for (int i = 0; i < 30; ++i) {
-            const double start = kStart + pick(20 * 24) * 3600.0;
-            const double lengths[] = {0, 1800, 3600, day, 9 * day};
-            const double end = start + lengths[pick(5)];
-            char uid[40];
-            std::snprintf(uid, sizeof uid, "sweep-%d-%d", seed, i);
-            auto e = NewEvent(names[size_t(pick(5))], start, end, uid);
-            std::snprintf(e->EventName, sizeof e->EventName, "event %d of store %d", i, seed);
-            const int16_t kinds[] = {0, 0, 0, 1, 2, -1};
-            e->HowOften = kinds[pick(6)];
-            if (e->HowOften != 0) {
-                e->RepeatUntil = start + pick(15) * day;
-                if (pick(2)) e->RecurExcepts = {{start + day, 0}};
-            }
-            e->Reconciled = static_cast<int16_t>(pick(4) == 0 ? 2 : 0);
-            for (size_t n = 0; n < names.size(); ++n)
-                if (pick(3) == 0) e->Attendees.push_back({names[n], 0, 0});
-            if (pick(4) == 0) e->LinkedEvents = {{contact, 0}};
-            store.InsertEvent(*e);
-            bounds.insert(bounds.end(), {start, end, e->RepeatUntil});
-            steps += std::string(uid) + " start " + std::to_string(start) + " end " + std::to_string(end) +
-                     " often " + std::to_string(e->HowOften) + " until " + std::to_string(e->RepeatUntil) +
-                     " attendees " + std::to_string(e->Attendees.size()) + "\n";
-        }
-        for (int q = 0; q < 25; ++q) {
-            const double start = pick(2) ? bounds[size_t(pick(int(bounds.size())))]
-                                         : kStart + (pick(24 * 24) - 48) * 3600.0;
-            const double spans[] = {0, 3600, day, 7 * day, 42 * day};
-            const double end = pick(3) == 0 ? bounds[size_t(pick(int(bounds.size())))] : start + spans[pick(5)];
-            IDVector asked;
-            for (int32_t name : names)
-                if (pick(2)) asked.push_back(uint32_t(name));
-            // Past one statement's names, the asked ones last.
-            if (q == 0)
-                for (uint32_t id = 100000; id < 100600; ++id) asked.insert(asked.begin(), id);
-            IDVector ids;
-            const bool found = store.GetEventIDsOfResourcesInRange(Range(start, end), asked, ids);
-            std::vector<EventRow> expected;
-            store.GetEvents(ids, expected);
-            std::vector<EventRow> rows(1);  // appended to
-            const bool read = store.GetEventsOfResourcesInRange(Range(start, end), asked, rows);
-            rows.erase(rows.begin());
-            const auto trace = [&] {
-                return "store " + std::to_string(seed) + ", range " + std::to_string(start) + " - " +
-                       std::to_string(end) + ", " + std::to_string(asked.size()) + " names\n" + steps;
-            };
-            ASSERT_EQ(read, found) << trace();
-            ASSERT_EQ(describe(rows), describe(expected)) << trace();
-            for (size_t i = 0; i < rows.size(); ++i)
-                ASSERT_EQ(std::memcmp(static_cast<const EVENTSBASE*>(&rows[i]),
-                                      static_cast<const EVENTSBASE*>(&expected[i]), sizeof(EVENTSBASE)),
-                          0)
-                    << "the fields of " << rows[i].EventID << "\n" << trace();
-        }
-    }
-    std::vector<EventRow> rows;
-    EXPECT_FALSE(store.GetEventsOfResourcesInRange(Range(kStart, kStart + day), {}, rows));
-    EXPECT_TRUE(rows.empty());
-}

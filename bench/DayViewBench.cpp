@@ -82,6 +82,13 @@
 //   fresh service               2.41 / 2.90, 2.47 / 2.83 -> 3.13 / 3.40, 2.99 / 3.63 ms
 //   events held (a revisit)     0.13 / 0.18, 0.14 / 0.17 -> 0.89 / 1.06, 0.87 / 1.09 ms
 // It re-read whole rows of the events held, and was not kept.
+// A profile of the open (perf, warm): the grid's paint 43.5% (its boxes and
+// texts drawn 24.4, laid out and described 15.4), the fetch 9.2, the scroll
+// bars 12.0 (drawn alike by the bare side), the retained image's copy 3.5,
+// the heads' font measures about 2.5 (now kept per font). Three paired runs
+// before / after keeping those at load 18-19, one core, open against the
+// raw side: 1.29, 1.53, 1.30 / 1.34, 1.49, 1.24; the load moves the figures
+// by more than the change.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

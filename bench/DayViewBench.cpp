@@ -81,7 +81,9 @@
 // held: the fetch alone, min / median of 40 runs each, load 18-19, two runs:
 //   fresh service               2.41 / 2.90, 2.47 / 2.83 -> 3.13 / 3.40, 2.99 / 3.63 ms
 //   events held (a revisit)     0.13 / 0.18, 0.14 / 0.17 -> 0.89 / 1.06, 0.87 / 1.09 ms
-// It re-read whole rows of the events held, and was not kept.
+// It re-read whole rows of the events held, and the planner's open of 50
+// names over 90 days took 3.06-3.72 s (min) with it against 0.12 s (three
+// paired runs of bench_planner, load 19-23): it was not kept.
 // A profile of the open (perf, warm): the grid's paint 43.5% (its boxes and
 // texts drawn 24.4, laid out and described 15.4), the fetch 9.2, the scroll
 // bars 12.0 (drawn alike by the bare side), the retained image's copy 3.5,

@@ -7,6 +7,8 @@
 // time bar, the date heading, and the scroll bars drawn by the same style). Then the same open right after the data
 // service has been opened, with this cache and with one of 500 events (the
 // same busy day): how much the cache's size costs the first painted view.
+// Last, the same day opened again on a service that holds its events (a
+// return to the day), printed without a goal.
 // Each figure is the min / median of several runs of thread CPU time, with
 // their spread, the view and the raw side taking turns after a first run of
 // each that is not counted (the view's texts shaped then, kept in the
@@ -74,6 +76,21 @@
 // three runs on one core at load 17-19:
 //   open against the raw side   1.45 / 1.63 / 1.59 -> 1.49 / 1.46 / 1.37
 //   50,000 against 500 events   1.27 / 1.15 / 1.15 -> 1.11 / 1.22 / 1.12
+// One statement reading the rows of the names' events in range (the ids'
+// query as a subquery) in place of the ids and then the rows of those not
+// held: the fetch alone, min / median of 40 runs each, load 18-19, two runs:
+//   fresh service               2.41 / 2.90, 2.47 / 2.83 -> 3.13 / 3.40, 2.99 / 3.63 ms
+//   events held (a revisit)     0.13 / 0.18, 0.14 / 0.17 -> 0.89 / 1.06, 0.87 / 1.09 ms
+// It re-read whole rows of the events held, and the planner's open of 50
+// names over 90 days took 3.06-3.72 s (min) with it against 0.12 s (three
+// paired runs of bench_planner, load 19-23): it was not kept.
+// A profile of the open (perf, warm): the grid's paint 43.5% (its boxes and
+// texts drawn 24.4, laid out and described 15.4), the fetch 9.2, the scroll
+// bars 12.0 (drawn alike by the bare side), the retained image's copy 3.5,
+// the heads' font measures about 2.5 (now kept per font). Three paired runs
+// before / after keeping those at load 18-19, one core, open against the
+// raw side: 1.29, 1.53, 1.30 / 1.34, 1.49, 1.24; the load moves the figures
+// by more than the change.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -275,6 +292,18 @@ int main(int argc, char** argv)
             firstView[side].push_back(OpenDayView(*service, ids, queue).seconds);
         }
     }
+    // A return to the same day on the same service: its object cache holds
+    // the events the first open read.
+    std::vector<double> revisit;
+    for (int run = -1; run < kRuns; ++run) {
+        auto service = OpenViewBenchService(big);
+        OpenDayView(*service, ids, queue);
+        const double seconds = OpenDayView(*service, ids, queue).seconds;
+        if (run >= 0)
+            revisit.push_back(seconds);
+    }
+    const Timing reopened = SecondsOf(revisit);
+
     struct FirstView {
         Timing open;
         Timing view;
@@ -294,6 +323,7 @@ int main(int argc, char** argv)
     const Timing rowsOnly = MedianRawSeconds(kRuns, big, [&](sqlite3* db) { ReadRawRows(db, ids, namesRead); });
     std::printf("raw rows + bare painter    %s (the rows alone %s)\n", raw.Ms().c_str(), rowsOnly.Ms().c_str());
     std::printf("day view open and paint    %s\n", view.Ms().c_str());
+    std::printf("day view reopened          %s (its events held by the service)\n", reopened.Ms().c_str());
     std::printf("first view, %5d events   %s (opening the service %s before it)\n", kSmallCache,
                 smallStart.view.Ms().c_str(), smallStart.open.Ms().c_str());
     std::printf("first view, %5d events   %s (opening the service %s before it)\n", kBigCache,

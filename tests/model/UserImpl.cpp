@@ -354,7 +354,12 @@ TEST_F(UserImplTest, LoadingShowsProgressEveryFifthEventAndSkipsMissingOnes)
             for (int32_t id = 101; id <= 112; ++id)
                 ids.push_back(id);
         });
+    // The events are read under the second text, not the first.
     EXPECT_CALL(server, FindEvent(_)).WillRepeatedly([this](int32_t id) {
+        EXPECT_EQ(app.statusMessages.size(), 1u);
+        if (!app.statusMessages.empty()) {
+            EXPECT_EQ(app.statusMessages.begin()->second, "Processing events ...");
+        }
         return id == 107 ? nullptr : NewEvent(id);
     });
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include <QMouseEvent>
 
@@ -211,10 +212,27 @@ void CTableHeadCtrl::SetScrollPos(int32_t y)
 
 int32_t CTableHeadCtrl::TextHeight(const CFont& font) const
 {
+    // Every head measures its font when made and when given one: resolving
+    // a font for a fresh context costs more than the rest of a small head's
+    // paint, and the answer depends on the font and the map mode alone.
+    struct Known {
+        LOGFONT font;
+        int mapMode;
+        int32_t height;
+    };
+    thread_local std::vector<Known> known;
+    const LOGFONT& logFont = font.GetLogFont();
+    for (const Known& each : known)
+        if (each.mapMode == m_mapMode && each.font == logFont)
+            return each.height;
     CConversionDC conversion(m_mapMode, 0, 0);
     conversion.DC().SelectObject(font);
-    const int32_t height = conversion.DC().GetTextExtent("My").cy;
-    return m_mapMode == MM_LOENGLISH ? -height : height;
+    const int32_t extent = conversion.DC().GetTextExtent("My").cy;
+    const int32_t height = m_mapMode == MM_LOENGLISH ? -extent : extent;
+    if (known.size() >= 8)
+        known.erase(known.begin());
+    known.push_back(Known{logFont, m_mapMode, height});
+    return height;
 }
 
 void CTableHeadCtrl::SetFont(const CFont& font, bool redraw)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "res/images/ImageIDs.h"
 #include "res/images/ProgramImages.h"
 #include "tests/support/QtApp.h"
+#include "views/framework/DrawHelpers.h"
 
 namespace {
 
@@ -186,6 +190,59 @@ TEST_F(TableHeadTest, CaptionsArePaintedInTheirItemsAndShortTextsStandInForAll)
     EXPECT_EQ(header.GetPainted()[0].caption, "AB");
     EXPECT_EQ(header.GetPainted()[1].caption, "Carl Dahl");  // no short text of its own
     EXPECT_EQ(header.GetPainted()[2].caption, "EF");
+}
+
+// A head given a font is a line of that font high plus 8 (negative along a
+// map mode whose y grows upwards), whatever fonts heads were given before:
+// the measure is the one a fresh context makes. Seeded sequences over faces,
+// heights of either sign, weights, slants and both map modes, with more
+// fonts than a head keeps measured, so measures are also dropped and made
+// again; QUENDRA_FULL_SWEEP runs more.
+TEST(TableHeadFontTest, AHeadIsALineOfItsFontHighWhateverCameBefore)
+{
+    TestQtApp();
+    const auto fresh = [](const CFont& font, int mapMode) {
+        CConversionDC conversion(mapMode, 0, 0);
+        conversion.DC().SelectObject(font);
+        const int32_t extent = conversion.DC().GetTextExtent("My").cy;
+        return mapMode == MM_LOENGLISH ? -extent - 8 : extent + 8;
+    };
+    const char* faces[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono", "No Such Face"};
+    const int32_t heights[] = {-9, -11, -13, -16, -24, 12, 20, 0};
+    const int32_t weights[] = {0, 400, 700};
+    const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 200 : 6;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        std::mt19937 random(static_cast<uint32_t>(seed));
+        const auto pick = [&random](size_t count) {
+            return std::uniform_int_distribution<size_t>(0, count - 1)(random);
+        };
+        std::string steps;
+        for (int step = 0; step < 30; ++step) {
+            LOGFONT logFont = DefaultGuiFont();
+            logFont.SetFaceName(faces[pick(std::size(faces))]);
+            logFont.lfHeight = heights[pick(std::size(heights))];
+            logFont.lfWeight = weights[pick(std::size(weights))];
+            logFont.lfItalic = static_cast<uint8_t>(pick(2));
+            const int mapMode = pick(2) == 0 ? MM_TEXT : MM_LOENGLISH;
+            CFont font;
+            font.CreateFontIndirect(logFont);
+            char line[160];
+            std::snprintf(line, sizeof line, "  %s %d weight %d%s map %s\n", std::string(logFont.FaceName()).c_str(),
+                          logFont.lfHeight, logFont.lfWeight, logFont.lfItalic ? " italic" : "",
+                          mapMode == MM_TEXT ? "text" : "lo-english");
+            steps += line;
+            CTableHeadCtrl head(nullptr);
+            head.SetMapMode(mapMode);
+            head.SetFont(font, false);
+            const int32_t expected = fresh(font, mapMode);
+            if (head.GetHeight() != expected) {
+                ADD_FAILURE() << "seed " << seed << ": height " << head.GetHeight() << ", a fresh measure "
+                              << expected << " after\n"
+                              << steps;
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace

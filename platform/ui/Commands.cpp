@@ -117,10 +117,13 @@ bool CCommandRouter::OnlyInWatchedMenus(const QAction& action) const
 {
     if (!action.shortcuts().isEmpty())
         return false;
+    // A menu open now shows its actions as they change.
     const QList<QObject*> shownIn = action.associatedObjects();
     return !shownIn.isEmpty() && std::all_of(shownIn.begin(), shownIn.end(), [this](const QObject* object) {
-        return std::any_of(m_watchedMenus.begin(), m_watchedMenus.end(),
-                           [object](const QPointer<QObject>& menu) { return menu.data() == object; });
+        const auto* menu = qobject_cast<const QMenu*>(object);
+        return menu != nullptr && !menu->isVisible() &&
+               std::any_of(m_watchedMenus.begin(), m_watchedMenus.end(),
+                           [object](const QPointer<QObject>& watched) { return watched.data() == object; });
     });
 }
 

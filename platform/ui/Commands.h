@@ -77,10 +77,10 @@ public:
     // Applies the first update handler along the route to the action; a
     // command that nobody handles is disabled.
     void UpdateAction(uint32_t id);
-    // Which actions UpdateAll updates: all of them, or all but those only a
-    // watched menu shows (no shortcut, no button), which are updated as
-    // their menu opens: an update that reads the cache then runs when the
-    // menu needs it, not after every burst of events.
+    // Which actions UpdateAll updates: all of them, or all but those only
+    // closed watched menus show (no shortcut, no button, no menu open now),
+    // which are updated as their menu opens: an update that reads the cache
+    // then runs when the menu needs it, not after every burst of events.
     enum class Menus { Included, AsTheyOpen };
     void UpdateAll(Menus menus = Menus::Included);
     // Updates the menu's actions each time before it opens.

@@ -83,8 +83,8 @@ TEST_F(CommandsTest, AMenuUpdatesItsActionsBeforeItOpens)
 }
 
 // Updating all but what only a watched menu shows: an action also on a
-// shortcut, in an unwatched menu or in no menu is updated; one only in
-// watched menus waits for its menu to open.
+// shortcut, in an unwatched menu, in a menu open now or in no menu is
+// updated; one only in closed watched menus waits for its menu to open.
 TEST_F(CommandsTest, AnUpdateOfAllButMenusLeavesWhatOnlyAWatchedMenuShowsToItsOpening)
 {
     struct Case {
@@ -92,13 +92,15 @@ TEST_F(CommandsTest, AnUpdateOfAllButMenusLeavesWhatOnlyAWatchedMenuShowsToItsOp
         bool watched;
         bool shortcut;
         bool inMenu;
+        bool open;
         bool updated;
     };
     const Case cases[] = {
-        {"only in a watched menu", true, false, true, false},
-        {"in a watched menu, with a shortcut", true, true, true, true},
-        {"only in an unwatched menu", false, false, true, true},
-        {"in no menu", false, false, false, true},
+        {"only in a watched menu", true, false, true, false, false},
+        {"only in a watched menu that is open", true, false, true, true, true},
+        {"in a watched menu, with a shortcut", true, true, true, false, true},
+        {"only in an unwatched menu", false, false, true, false, true},
+        {"in no menu", false, false, false, false, true},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
@@ -115,6 +117,10 @@ TEST_F(CommandsTest, AnUpdateOfAllButMenusLeavesWhatOnlyAWatchedMenuShowsToItsOp
         QAction* action = own.GetAction(kPoll, "Poll");
         if (each.inMenu)
             menu.addAction(action);
+        if (each.open) {
+            menu.popup(QPoint(0, 0));
+            ASSERT_TRUE(menu.isVisible());
+        }
         if (each.watched)
             own.WatchMenu(&menu);
         if (each.shortcut)

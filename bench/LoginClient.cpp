@@ -30,6 +30,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "app/MainFrame.h"
 #include "app/main/ClientStart.h"
@@ -84,12 +85,26 @@ protected:
             m_viewShown = true;
             Note('V');
         }
-        AnswerStartDialog(kProgram, watched, [this] {
-            if (m_phase == Phase::Return) {
-                Note('R');
-                m_phase = Phase::DayView;
-            }
-        });
+        // A user types the password into a dialog they see, and by then the
+        // main window behind it has painted too: the Return waits for both
+        // first paints, or their cost would fall after it.
+        if (m_phase == Phase::Return && dynamic_cast<CIdentityDlg*>(watched) != nullptr) {
+            m_identity = watched;
+            return;
+        }
+        Answer(watched);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool handled = CFirstPaintProbe::eventFilter(watched, event);
+        if (event->type() == QEvent::Paint) {
+            m_mainPainted = m_mainPainted || dynamic_cast<CMainFrame*>(watched) != nullptr;
+            m_identityPainted = m_identityPainted || (m_identity != nullptr && watched == m_identity);
+            if (m_identity != nullptr && m_mainPainted && m_identityPainted)
+                Answer(std::exchange(m_identity, nullptr));
+        }
+        return handled;
     }
 
     bool Awaited(QObject* watched) override
@@ -126,6 +141,16 @@ protected:
 
 private:
     enum class Phase { Return, DayView, Settling, List };
+
+    void Answer(QObject* watched)
+    {
+        AnswerStartDialog(kProgram, watched, [this] {
+            if (m_phase == Phase::Return) {
+                Note('R');
+                m_phase = Phase::DayView;
+            }
+        });
+    }
 
     void Note(char what) { Note(what, ClockSeconds(CLOCK_MONOTONIC), ClockSeconds(CLOCK_PROCESS_CPUTIME_ID)); }
     void Note(char what, double wall, double cpu)
@@ -165,6 +190,9 @@ private:
 
     bool m_prepare = false;
     bool m_viewShown = false;
+    QObject* m_identity = nullptr;
+    bool m_mainPainted = false;
+    bool m_identityPainted = false;
     int m_rows = -1;
     FILE* m_report = nullptr;
     Phase m_phase = Phase::Return;

@@ -528,7 +528,9 @@ void CContactQuendraFrame::RefreshState()
     UpdateConnectionIcon();
     UpdatePositionPane();
     UpdateLayoutButton();
-    m_router.UpdateAll();
+    // Delete Marked and Unmark All ask the cache for the marked contacts: a
+    // read of every contact row, wanted only when their menu opens.
+    m_router.UpdateAll(CCommandRouter::Menus::AsTheyOpen);
 }
 
 void CContactQuendraFrame::OnSettingsChanged()

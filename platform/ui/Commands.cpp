@@ -1,5 +1,7 @@
 #include "platform/ui/Commands.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 
@@ -111,11 +113,26 @@ void CCommandRouter::UpdateAction(uint32_t id)
     UpdateActionAlong(GetAction(id), id, Targets());
 }
 
-void CCommandRouter::UpdateAll()
+bool CCommandRouter::OnlyInWatchedMenus(const QAction& action) const
+{
+    if (!action.shortcuts().isEmpty())
+        return false;
+    // A menu open now shows its actions as they change.
+    const QList<QObject*> shownIn = action.associatedObjects();
+    return !shownIn.isEmpty() && std::all_of(shownIn.begin(), shownIn.end(), [this](const QObject* object) {
+        const auto* menu = qobject_cast<const QMenu*>(object);
+        return menu != nullptr && !menu->isVisible() &&
+               std::any_of(m_watchedMenus.begin(), m_watchedMenus.end(),
+                           [object](const QPointer<QObject>& watched) { return watched.data() == object; });
+    });
+}
+
+void CCommandRouter::UpdateAll(Menus menus)
 {
     std::vector<uint32_t> ids;
     for (const auto& [id, action] : m_actions)
-        ids.push_back(id);
+        if (menus == Menus::Included || !OnlyInWatchedMenus(*action))
+            ids.push_back(id);
     // One route for the whole pass: it runs after every burst of events
     // and each second, and building it per action cost more than the
     // updates themselves.
@@ -126,6 +143,8 @@ void CCommandRouter::UpdateAll()
 
 void CCommandRouter::WatchMenu(QMenu* menu)
 {
+    std::erase_if(m_watchedMenus, [](const QPointer<QObject>& gone) { return gone.isNull(); });
+    m_watchedMenus.emplace_back(menu);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
         for (QAction* action : menu->actions()) {
             bool ok = false;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
 class QAction;
 class QMenu;
 
@@ -75,12 +77,19 @@ public:
     // Applies the first update handler along the route to the action; a
     // command that nobody handles is disabled.
     void UpdateAction(uint32_t id);
-    void UpdateAll();
+    // Which actions UpdateAll updates: all of them, or all but those only
+    // closed watched menus show (no shortcut, no button, no menu open now),
+    // which are updated as their menu opens: an update that reads the cache
+    // then runs when the menu needs it, not after every burst of events.
+    enum class Menus { Included, AsTheyOpen };
+    void UpdateAll(Menus menus = Menus::Included);
     // Updates the menu's actions each time before it opens.
     void WatchMenu(QMenu* menu);
 
 private:
     std::vector<CCmdTarget*> Targets() const;
+    bool OnlyInWatchedMenus(const QAction& action) const;
     Route m_route;
+    std::vector<QPointer<QObject>> m_watchedMenus;
     std::map<uint32_t, std::unique_ptr<QAction>> m_actions;
 };

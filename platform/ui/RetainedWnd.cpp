@@ -112,8 +112,27 @@ const QImage& CRetainedWnd::GetImage()
     return m_image;
 }
 
+bool CRetainedWnd::DropStaleImage()
+{
+    if (m_image.isNull() || m_image.size() == QSize(std::max(1, width()), std::max(1, height())))
+        return m_image.isNull();
+    m_image = QImage();
+    m_dirty = QRegion();
+    return true;
+}
+
 void CRetainedWnd::InvalidateRect(const CRect* rect, bool erase)
 {
+    // Until the window shows, its size may change several times: an image of
+    // a size it no longer has is let go, and the next is made when pixels
+    // are wanted, all of it to repaint.
+    if (!isVisible() && DropStaleImage()) {
+        if (rect == nullptr)
+            update();
+        else
+            update(QRect(rect->left, rect->top, rect->Width(), rect->Height()));
+        return;
+    }
     EnsureImage();
     const QRect area = rect == nullptr ? m_image.rect() : QRect(rect->left, rect->top, rect->Width(), rect->Height());
     m_dirty += area.intersected(m_image.rect());
@@ -184,7 +203,10 @@ void CRetainedWnd::paintEvent(QPaintEvent* event)
 void CRetainedWnd::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    EnsureImage();
+    // The image of the new size is made when pixels are first wanted (the
+    // pending repaint, a client DC): a window resized again before that
+    // makes one image, not one for each size.
+    DropStaleImage();
     OnSize(width(), height());
 }
 

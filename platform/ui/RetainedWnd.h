@@ -64,6 +64,9 @@ protected:
 private:
     friend class CClientDC;
     void EnsureImage();
+    // Lets go of an image whose size the window no longer has; true when
+    // the window holds no image then.
+    bool DropStaleImage();
 
     QImage m_image;
     QRegion m_dirty;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -236,14 +237,23 @@ TEST_F(ContactsFrameTest, TheBarsFollowTheMainWindowsTick)
     ASSERT_NE(frame, nullptr);
     for (const QTimer* timer : frame->findChildren<QTimer*>())
         EXPECT_FALSE(timer->isActive() && !timer->isSingleShot()) << timer->interval();
+    // Exit has a shortcut: the tick brings it up to date. Close is only in
+    // the File menu: it is brought up to date as that menu opens.
+    QAction* exit = frame->GetRouter().GetAction(kExit);
     QAction* close = frame->GetRouter().GetAction(kClose);
+    exit->setEnabled(false);
     close->setEnabled(false);
     CQDPStatus* status = frame->GetStatusBar();
     const int position = status->CommandToIndex(kPanePosition);
     status->SetPaneText(position, "stale");
     contacts->OnTimer();
-    EXPECT_TRUE(close->isEnabled());
+    EXPECT_TRUE(exit->isEnabled());
+    EXPECT_FALSE(close->isEnabled());
     EXPECT_EQ(status->GetPaneText(position), "0 of 0");
+    for (QAction* menu : frame->menuBar()->actions())
+        if (menu->menu() != nullptr && menu->menu()->actions().contains(close))
+            emit menu->menu()->aboutToShow();
+    EXPECT_TRUE(close->isEnabled());
 }
 
 TEST_F(ContactsFrameTest, APlacementReadFromTheFileReadsBackUnchanged)

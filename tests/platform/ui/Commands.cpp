@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 
 #include "tests/support/QtApp.h"
@@ -79,6 +80,63 @@ TEST_F(CommandsTest, AMenuUpdatesItsActionsBeforeItOpens)
     enabled = false;
     emit menu.aboutToShow();
     EXPECT_FALSE(router.GetAction(kPoll)->isEnabled());
+}
+
+// Updating all but what only a watched menu shows: an action also on a
+// shortcut, in an unwatched menu, in a menu open now or in no menu is
+// updated; one only in closed watched menus waits for its menu to open.
+TEST_F(CommandsTest, AnUpdateOfAllButMenusLeavesWhatOnlyAWatchedMenuShowsToItsOpening)
+{
+    struct Case {
+        const char* what;
+        bool watched;
+        bool shortcut;
+        bool inMenu;
+        bool open;
+        bool updated;
+    };
+    const Case cases[] = {
+        {"only in a watched menu", true, false, true, false, false},
+        {"only in a watched menu that is open", true, false, true, true, true},
+        {"in a watched menu, with a shortcut", true, true, true, false, true},
+        {"only in an unwatched menu", false, false, true, false, true},
+        {"in no menu", false, false, false, false, true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        CCommandRouter own;
+        CCmdTarget target;
+        own.SetRoute([&target] { return std::vector<CCmdTarget*>{&target}; });
+        int updates = 0;
+        target.SetCommandHandler(kPoll, [] {});
+        target.SetUpdateHandler(kPoll, [&updates](CCmdUI& ui) {
+            ++updates;
+            ui.Enable(false);
+        });
+        QMenu menu;
+        QAction* action = own.GetAction(kPoll, "Poll");
+        if (each.inMenu)
+            menu.addAction(action);
+        if (each.open) {
+            menu.popup(QPoint(0, 0));
+            ASSERT_TRUE(menu.isVisible());
+        }
+        if (each.watched)
+            own.WatchMenu(&menu);
+        if (each.shortcut)
+            action->setShortcut(QKeySequence(QStringLiteral("F4")));
+
+        own.UpdateAll(CCommandRouter::Menus::AsTheyOpen);
+        EXPECT_EQ(updates, each.updated ? 1 : 0);
+        EXPECT_EQ(action->isEnabled(), !each.updated);
+        own.UpdateAll();
+        EXPECT_EQ(updates, each.updated ? 2 : 1);
+        EXPECT_FALSE(action->isEnabled());
+        if (each.watched) {
+            emit menu.aboutToShow();
+            EXPECT_EQ(updates, each.updated ? 3 : 2);
+        }
+    }
 }
 
 }  // namespace

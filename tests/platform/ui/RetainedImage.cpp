@@ -141,4 +141,29 @@ TEST_F(RetainedImageTest, AnImageKeptByItsReaderKeepsItsPixelsWhenTheWindowGoes)
     EXPECT_EQ(RetainedPixel(kept, 100, 100), GetSysColor(COLOR_WINDOW));
 }
 
+// A square in the colour of the moment.
+class ColourSquareWnd : public CRetainedWnd {
+public:
+    COLORREF colour = kRetainedBlue;
+    void OnPaint(CDC& dc) override { dc.FillSolidRect(CRect(0, 0, 10, 10), colour); }
+};
+
+// A window not yet shown makes its image when pixels are wanted, of the size
+// it has then: what was asked for at sizes it passed through is not lost,
+// also where it comes back to the size of an image it painted before.
+TEST_F(RetainedImageTest, AHiddenWindowResizedBeforeItsImageIsWantedShowsWhatWasLastAskedFor)
+{
+    ColourSquareWnd wnd;
+    wnd.resize(200, 100);
+    EXPECT_EQ(RetainedPixel(wnd.GetImage(), 5, 5), kRetainedBlue);
+    wnd.colour = kRetainedRed;
+    wnd.resize(100, 50);
+    wnd.Invalidate();
+    wnd.resize(200, 100);
+    const QImage& image = wnd.GetImage();
+    ASSERT_EQ(image.size(), QSize(200, 100));
+    EXPECT_EQ(RetainedPixel(image, 5, 5), kRetainedRed);
+    EXPECT_EQ(RetainedPixel(image, 199, 99), GetSysColor(COLOR_WINDOW));
+}
+
 }  // namespace

@@ -272,6 +272,13 @@ public:
     void SendContactAddress(const std::string& identity, const std::string& address);
     void ChangePassword(const std::string& identity, const std::string& password);
 
+    // Contacts fetched in a download that the cache cannot take whole (a
+    // text cut to its column, or refused as read): noted as their batches
+    // are read, on the worker thread, and told to the user in one notice at
+    // the download's end.
+    void NoteContactNotHeld(const CContact& contact, const std::string& what);
+    void TellContactsNotHeld();
+
     // Posts to window, or to the worker's result window when it is 0.
     void Post(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam,
               std::unique_ptr<MessagePayload> payload = nullptr);
@@ -322,6 +329,8 @@ private:
     CRemoteServer& m_server;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_helloDone{false};
+    // Worker thread: one line a contact (NoteContactNotHeld).
+    std::vector<std::string> m_contactsNotHeld;
     // Worker thread: the locks kept in the cache were taken to give back.
     bool m_keptLocksTaken = false;
     uint32_t m_serial;

@@ -197,10 +197,6 @@ struct ContactSync {
     static void Received(CCommThread& worker, Object& contact)
     {
         worker::BindReceivedCategory(contact, worker.GetServer().GetName());
-        // Stored all the same: the rest of it is the server's data.
-        const std::vector<std::string> cut = contact.TextsLongerThanRow();
-        if (!cut.empty())
-            worker.NoteContactNotHeld(contact, JoinedNames(cut) + " shortened");
     }
     // Not stored; fetched again by the next summary.
     static void Refused(CCommThread& worker, const Object& contact, const CRefusedObject& error)
@@ -208,8 +204,14 @@ struct ContactSync {
         worker.NoteContactNotHeld(contact, std::string("not downloaded (") + error.what() + ")");
     }
     static void KeepLocal(Object& fetched, const Object& cached) { worker::KeepLocalColumns(fetched, cached); }
-    // A contact is on its owner's server alone.
-    static void Stored(CCommThread&, const Object&, const std::unordered_set<std::string>&) {}
+    // A contact is on its owner's server alone. One whose texts the cache
+    // keeps cut is stored all the same: the rest of it is the server's data.
+    static void Stored(CCommThread& worker, const Object& contact, const std::unordered_set<std::string>&)
+    {
+        const std::vector<std::string> cut = contact.TextsLongerThanRow();
+        if (!cut.empty())
+            worker.NoteContactNotHeld(contact, JoinedNames(cut) + " shortened");
+    }
     static std::unordered_set<std::string> KeptPerServer() { return {}; }
 };
 

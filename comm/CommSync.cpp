@@ -915,6 +915,17 @@ bool CCommThread::LoadContact(CContact& contact, Connection connection, bool& fo
     return true;
 }
 
+std::unique_lock<std::mutex> CCommThread::AwaitSeveralServersTurn()
+{
+    std::unique_lock<std::mutex> turn(g_severalServersQuestion, std::defer_lock);
+    while (!turn.try_lock()) {
+        if (IsStopping())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return turn;
+}
+
 bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result)
 {
     result = 0;
@@ -971,11 +982,9 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
             // The windows' own check runs on the thread that shows a
             // worker's question: it must not wait for one.
             if (connection == RequestConnection) {
-                while (!oneAtATime.try_lock()) {
-                    if (IsStopping())
-                        return false;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
+                oneAtATime = AwaitSeveralServersTurn();
+                if (!oneAtATime.owns_lock())
+                    return false;
             } else {
                 (void)oneAtATime.try_lock();
             }

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -178,6 +179,10 @@ public:
     void CloseSession(const std::string& sessionName, bool lastSession = true);
     void Heartbeat();
     bool CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result);
+    // Waits its turn to ask about an event on several servers (one question
+    // of that kind up at a time, its answer stored before the next turn):
+    // the lock, owned unless the worker is stopping.
+    std::unique_lock<std::mutex> AwaitSeveralServersTurn();
     bool LockContact(CContact& contact, bool lock, int32_t& code, std::string& holder);
 
     // The double-booking check of an event's object bytes; the conflicts are

@@ -852,7 +852,10 @@ void CCommThread::NoteContactNotHeld(const CContact& contact, const std::string&
     std::string name = contact.GetFullName();
     if (name.empty())
         name = contact.UniqueID;
-    m_contactsNotHeld.push_back(name + ": " + what);
+    std::string line = name + ": " + what;
+    // A refused contact is fetched again by every summary.
+    if (m_contactsNotHeldTold.insert(contact.UniqueID + '\n' + std::to_string(contact.Revision) + '\n' + line).second)
+        m_contactsNotHeld.push_back(std::move(line));
 }
 
 void CCommThread::TellContactsNotHeld()

@@ -334,8 +334,11 @@ private:
     CRemoteServer& m_server;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_helloDone{false};
-    // Worker thread: one line a contact (NoteContactNotHeld).
+    // Worker thread: one line a contact (NoteContactNotHeld), and what was
+    // told already (id, revision and line), so that a contact downloaded
+    // again unchanged is not told of again.
     std::vector<std::string> m_contactsNotHeld;
+    std::unordered_set<std::string> m_contactsNotHeldTold;
     // Worker thread: the locks kept in the cache were taken to give back.
     bool m_keptLocksTaken = false;
     uint32_t m_serial;

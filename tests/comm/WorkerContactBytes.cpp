@@ -433,6 +433,37 @@ TEST_F(WorkerContactBytesTest, TextsLongerThanTheCacheKeepsHoldUpNoOtherContact)
     EXPECT_EQ(missing, std::vector<size_t>{}) << missing.size() << " of " << contacts.size() << " not downloaded";
 }
 
+// A refused contact is fetched again by each summary, and a shortened one
+// when its revision is new: the user is told of each once, and again only
+// of a new revision.
+TEST_F(WorkerContactBytesTest, AContactNotHeldWholeIsToldOfOnceARevision)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(931);
+    std::vector<OthersContact> contacts;
+    for (int i = 0; i < 4; ++i)
+        contacts.push_back(Generate(random, i));
+    contacts[1].password.assign(kMaxPasswordBytes + 1, 'p');
+    contacts[2].notes.assign(40000, 'n');
+    for (const OthersContact& contact : contacts)
+        Put(contact);
+    server.SetCounter(testserver::kContacts, 3);
+    ASSERT_TRUE(ConnectAndOpen());
+    FetchAll();
+    ASSERT_EQ(prompt.Questions().size(), 1u);
+    FetchAll();
+    FetchAll();
+    EXPECT_EQ(prompt.Questions().size(), 1u) << prompt.Questions().back().text;
+
+    contacts[2].revision += 1;
+    Put(contacts[2]);
+    FetchAll();
+    ASSERT_EQ(prompt.Questions().size(), 2u);
+    const std::string notice = prompt.Questions()[1].text;
+    EXPECT_NE(notice.find(": Notes shortened\n"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find(": not downloaded ("), std::string::npos) << notice;
+}
+
 TEST_F(WorkerContactBytesTest, AContactGoesBackAsTheServersBytesInNewYork)
 {
     ScopedTimeZone zone{"America/New_York"};

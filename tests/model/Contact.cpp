@@ -348,6 +348,24 @@ TEST_F(ContactTest, TextsOfAnyLengthAreReadWholeAndTheOnesARowCutsAreNamed)
     EXPECT_EQ(read.TextsLongerThanRow(), (std::vector<std::string>{"Address", "Notes"}));
 }
 
+// A text's count beyond the bytes that came ends the read there, whatever
+// the count: nothing the size of the count is taken first.
+TEST_F(ContactTest, ATextLongerThanTheBytesLeftEndsTheRead)
+{
+    for (const int32_t count : {10, 1 << 20, 0x40000000, 0x7FFFFFFE, 0x7FFFFFFF}) {
+        const ByteVector bytes = Bytes().I32(4).I32(3).I32(0).I32(count).Raw("only this");
+        CContact contact;
+        try {
+            ReadFromBytes(contact, bytes);
+            ADD_FAILURE() << count << " was read";
+        } catch (const CRefusedObject&) {
+            ADD_FAILURE() << count << " read as a whole contact refused";
+        } catch (const ArchiveError& e) {
+            EXPECT_EQ(e.GetCause(), ArchiveError::endOfFile) << count;
+        }
+    }
+}
+
 TEST_F(ContactTest, MissingNameIsAnErrorNotACrash)
 {
     CContact c;

@@ -101,6 +101,7 @@ bool CCommThread::FindEvents(const CRequestDoFindEvents& request, CFoundEventRet
             for (size_t done = 0; done < missing.size(); done += 1000)
                 if (!LoadContactBatch(missing, done, std::min<size_t>(1000, missing.size() - done), events))
                     break;
+            TellContactsNotHeld();
         }
         for (const std::string& uniqueID : reply.contactIDs) {
             const int32_t id = service.GetContactIDByUniqueID(uniqueID);

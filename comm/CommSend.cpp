@@ -385,6 +385,16 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     CheckEventForUpdates(*event, RequestConnection, check);
     if (IsStopping() || check == 1)
         return;
+    // A check that knew this server's revision asked nothing, while another
+    // server's question about the event may be up (the window's check can
+    // have answered this server's meanwhile): that answer decides what is
+    // sent here, so the cache is read once it is stored.
+    std::unique_lock<std::mutex> turn;
+    if (worker::OnSeveralServers(*event)) {
+        turn = AwaitSeveralServersTurn();
+        if (!turn.owns_lock())
+            return;
+    }
     // As the cache holds it now: the window's check of the event (opening
     // it) may have taken a server's copy while this one waited to ask.
     event.Reset(service.GetEventByUniqueID(uniqueID));
@@ -394,6 +404,8 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     const std::string serverName = ContactedName();
     const std::string form = worker::SentForm(*event, serverName);
     worker::NoteSent(kSentEvent, uniqueID, serverName, form);
+    if (turn.owns_lock())
+        turn.unlock();
     auto reply = CallAndDecode(RequestConnection, wire::kUpdateEvent,
                                wire::UpdateBody(wire::kClassEvent, uniqueID, bytes), wire::DecodeUpdateEvent);
     if (!reply)

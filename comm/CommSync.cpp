@@ -28,6 +28,7 @@
 #include "model/Contact.h"
 #include "model/Message.h"
 #include "model/QDStream.h"
+#include "model/Streamable.h"
 #include "model/Quendra.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
@@ -51,10 +52,11 @@ constexpr size_t kEventChunk = 100;
 constexpr size_t kContactChunk = 250;
 constexpr size_t kLinkedContactChunk = 100;
 
-// Reads count objects one after another from bytes, handing each to store;
-// false when the bytes end early or are damaged.
-template <class Kind, class Store>
-bool ReadObjects(wire::BodyView bytes, int32_t count, Store store)
+// Reads count objects one after another from bytes, handing each to store,
+// and each that its reader refused, read whole, to refused; false when the
+// bytes end early or are damaged.
+template <class Kind, class Store, class Refused>
+bool ReadObjects(wire::BodyView bytes, int32_t count, Store store, Refused refused)
 {
     using Object = typename Kind::Object;
     MemoryArchive archive(bytes.data(), bytes.size());
@@ -64,12 +66,27 @@ bool ReadObjects(wire::BodyView bytes, int32_t count, Store store)
         object.Reset(Kind::NewToRead());
         try {
             object->Read(stream);
+        } catch (const CRefusedObject& error) {
+            refused(*object, error);
+            continue;
         } catch (const ArchiveError&) {
             return false;
         }
         store(*object);
     }
     return true;
+}
+
+// "a, b and c".
+std::string JoinedNames(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            joined += i + 1 == names.size() ? " and " : ", ";
+        joined += names[i];
+    }
+    return joined;
 }
 
 // ---- events and contacts alike ----
@@ -123,6 +140,7 @@ struct EventSync {
         return worker.LoadEvent(event, connection, found);
     }
     static void Received(CCommThread&, Object&) {}
+    static void Refused(CCommThread&, const Object&, const CRefusedObject&) {}
     static void KeepLocal(Object&, const Object&) {}
     // A copy stored from the server: an event on several servers keeps
     // this server's revision of its own.
@@ -180,9 +198,20 @@ struct ContactSync {
     {
         worker::BindReceivedCategory(contact, worker.GetServer().GetName());
     }
+    // Not stored; fetched again by the next summary.
+    static void Refused(CCommThread& worker, const Object& contact, const CRefusedObject& error)
+    {
+        worker.NoteContactNotHeld(contact, std::string("not downloaded (") + error.what() + ")");
+    }
     static void KeepLocal(Object& fetched, const Object& cached) { worker::KeepLocalColumns(fetched, cached); }
-    // A contact is on its owner's server alone.
-    static void Stored(CCommThread&, const Object&, const std::unordered_set<std::string>&) {}
+    // A contact is on its owner's server alone. One whose texts the cache
+    // keeps cut is stored all the same: the rest of it is the server's data.
+    static void Stored(CCommThread& worker, const Object& contact, const std::unordered_set<std::string>&)
+    {
+        const std::vector<std::string> cut = contact.TextsLongerThanRow();
+        if (!cut.empty())
+            worker.NoteContactNotHeld(contact, JoinedNames(cut) + " shortened");
+    }
     static std::unordered_set<std::string> KeptPerServer() { return {}; }
 };
 
@@ -253,10 +282,13 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
     bool whole = false;
     {
         const CNameLookupScope names(service);
-        whole = ReadObjects<Kind>(objects->objects, objects->count, [&](Object& object) {
-            Kind::Received(worker, object);
-            read.emplace_back() = &object;
-        });
+        whole = ReadObjects<Kind>(
+            objects->objects, objects->count,
+            [&](Object& object) {
+                Kind::Received(worker, object);
+                read.emplace_back() = &object;
+            },
+            [&](const Object& object, const CRefusedObject& error) { Kind::Refused(worker, object, error); });
     }
     if (read.empty())
         return whole;
@@ -693,6 +725,7 @@ bool CCommThread::DownloadEvents(std::vector<std::string> uniqueIDs)
     service.ClearEventCache();
     if (!uniqueIDs.empty())
         Post(kNoWindow, WM_QD_EVENTSDOWNLOADED, 0, 0);
+    TellContactsNotHeld();
     return ok;
 }
 
@@ -819,7 +852,37 @@ bool CCommThread::DownloadContacts(std::vector<std::string> uniqueIDs)
     service.ClearContactCache();
     service.ClearEventCache();
     Post(kNoWindow, WM_QD_CONTACTSDOWNLOADED, 0, 0);
+    TellContactsNotHeld();
     return ok && done >= uniqueIDs.size();
+}
+
+void CCommThread::NoteContactNotHeld(const CContact& contact, const std::string& what)
+{
+    std::string name = contact.GetFullName();
+    if (name.empty())
+        name = contact.UniqueID;
+    std::string line = name + ": " + what;
+    // A refused contact is fetched again by every summary.
+    if (m_contactsNotHeldTold.insert(contact.UniqueID + '\n' + std::to_string(contact.Revision) + '\n' + line).second)
+        m_contactsNotHeld.push_back(std::move(line));
+}
+
+void CCommThread::TellContactsNotHeld()
+{
+    if (m_contactsNotHeld.empty())
+        return;
+    // One line a contact, up to a screenful.
+    constexpr size_t kShown = 20;
+    std::string lines;
+    for (size_t i = 0; i < m_contactsNotHeld.size() && i < kShown; ++i)
+        lines += m_contactsNotHeld[i] + "\n";
+    if (m_contactsNotHeld.size() > kShown)
+        lines += "... and " + std::to_string(m_contactsNotHeld.size() - kShown) + " more\n";
+    m_contactsNotHeld.clear();
+    AfxMessageBox("Some contacts on the server hold more than this program keeps:\n\n" + lines +
+                      "\nA shortened text is kept to the length its field allows here, and a change saved to "
+                      "that contact sends it shortened. A contact not downloaded stays on the server as it is.",
+                  MB_OK | MB_ICONEXCLAMATION);
 }
 
 // ---- single objects ----
@@ -862,6 +925,17 @@ bool CCommThread::LoadContact(CContact& contact, Connection connection, bool& fo
     if (found)
         worker::BindReceivedCategory(contact, ContactedName());
     return true;
+}
+
+std::unique_lock<std::mutex> CCommThread::AwaitSeveralServersTurn()
+{
+    std::unique_lock<std::mutex> turn(g_severalServersQuestion, std::defer_lock);
+    while (!turn.try_lock()) {
+        if (IsStopping())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return turn;
 }
 
 bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result)
@@ -920,11 +994,9 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
             // The windows' own check runs on the thread that shows a
             // worker's question: it must not wait for one.
             if (connection == RequestConnection) {
-                while (!oneAtATime.try_lock()) {
-                    if (IsStopping())
-                        return false;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
+                oneAtATime = AwaitSeveralServersTurn();
+                if (!oneAtATime.owns_lock())
+                    return false;
             } else {
                 (void)oneAtATime.try_lock();
             }

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -179,6 +180,10 @@ public:
     void CloseSession(const std::string& sessionName, bool lastSession = true);
     void Heartbeat();
     bool CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result);
+    // Waits its turn to ask about an event on several servers (one question
+    // of that kind up at a time, its answer stored before the next turn):
+    // the lock, owned unless the worker is stopping.
+    std::unique_lock<std::mutex> AwaitSeveralServersTurn();
     bool LockContact(CContact& contact, bool lock, int32_t& code, std::string& holder);
 
     // The double-booking check of an event's object bytes; the conflicts are
@@ -278,6 +283,13 @@ public:
     void SendContactAddress(const std::string& identity, const std::string& address);
     void ChangePassword(const std::string& identity, const std::string& password);
 
+    // Contacts fetched in a download that the cache cannot take whole (a
+    // text cut to its column, or refused as read): noted as their batches
+    // are read, on the worker thread, and told to the user in one notice at
+    // the download's end.
+    void NoteContactNotHeld(const CContact& contact, const std::string& what);
+    void TellContactsNotHeld();
+
     // Posts to window, or to the worker's result window when it is 0.
     void Post(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam,
               std::unique_ptr<MessagePayload> payload = nullptr);
@@ -330,6 +342,11 @@ private:
     // Listed reminders the last pass could not take, with their revisions.
     std::map<std::string, int32_t> m_remindersLeftOut;
     std::atomic<bool> m_helloDone{false};
+    // Worker thread: one line a contact (NoteContactNotHeld), and what was
+    // told already (id, revision and line), so that a contact downloaded
+    // again unchanged is not told of again.
+    std::vector<std::string> m_contactsNotHeld;
+    std::unordered_set<std::string> m_contactsNotHeldTold;
     // Worker thread: the locks kept in the cache were taken to give back.
     bool m_keptLocksTaken = false;
     uint32_t m_serial;

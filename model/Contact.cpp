@@ -1,6 +1,7 @@
 // Contact: stream forms, cache row binding, renderings and clipboard data.
 #include "model/Contact.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -56,6 +57,60 @@ std::string GetText(const char (&column)[N])
 {
     return TextOfBuffer(column, N);
 }
+
+// Each text of the stream form with the width of its column.
+struct RowText {
+    const char* name;
+    std::string CContact::*field;
+    size_t width;
+};
+#define QUENDRA_ROW_TEXT(name, field) RowText{name, &CContact::field, sizeof(CONTACTSBASE::field)}
+const RowText kRowTexts[] = {
+    QUENDRA_ROW_TEXT("First Name", FirstName),
+    QUENDRA_ROW_TEXT("Middle Initial", MiddleInitial),
+    QUENDRA_ROW_TEXT("Last Name", LastName),
+    QUENDRA_ROW_TEXT("Salutation", Salutation),
+    QUENDRA_ROW_TEXT("Title", Title),
+    QUENDRA_ROW_TEXT("Company", CompanyName),
+    QUENDRA_ROW_TEXT("Address", Address1),
+    QUENDRA_ROW_TEXT("Address 2", Address2),
+    QUENDRA_ROW_TEXT("City", City),
+    QUENDRA_ROW_TEXT("State", State),
+    QUENDRA_ROW_TEXT("Zip", Zipcode),
+    QUENDRA_ROW_TEXT("Country", Country),
+    QUENDRA_ROW_TEXT("Alt. First Name", FirstNameShip),
+    QUENDRA_ROW_TEXT("Alt. Middle Initial", MiddleInitialShip),
+    QUENDRA_ROW_TEXT("Alt. Last Name", LastNameShip),
+    QUENDRA_ROW_TEXT("Alt. Salutation", SalutationShip),
+    QUENDRA_ROW_TEXT("Alt. Company", CompanyNameShip),
+    QUENDRA_ROW_TEXT("Alt. Address", Address1Ship),
+    QUENDRA_ROW_TEXT("Alt. Address 2", Address2Ship),
+    QUENDRA_ROW_TEXT("Alt. City", CityShip),
+    QUENDRA_ROW_TEXT("Alt. State", StateShip),
+    QUENDRA_ROW_TEXT("Alt. Zip", ZipcodeShip),
+    QUENDRA_ROW_TEXT("Alt. Country", CountryShip),
+    QUENDRA_ROW_TEXT("Business Ph", BusinessPh),
+    QUENDRA_ROW_TEXT("Home Ph", HomePh),
+    QUENDRA_ROW_TEXT("Fax", Fax),
+    QUENDRA_ROW_TEXT("Mobile Ph", MobilePh),
+    QUENDRA_ROW_TEXT("Email", Email),
+    QUENDRA_ROW_TEXT("Status", Status),
+    QUENDRA_ROW_TEXT("Notes", Notes),
+    QUENDRA_ROW_TEXT("Web", Web),
+    QUENDRA_ROW_TEXT("Info", Info),
+    QUENDRA_ROW_TEXT("Number", ContactNumber),
+    QUENDRA_ROW_TEXT("Custom1", Custom1),
+    QUENDRA_ROW_TEXT("Custom2", Custom2),
+    QUENDRA_ROW_TEXT("Custom3", Custom3),
+    QUENDRA_ROW_TEXT("Custom4", Custom4),
+    QUENDRA_ROW_TEXT("Custom5", Custom5),
+    QUENDRA_ROW_TEXT("Custom6", Custom6),
+    QUENDRA_ROW_TEXT("Custom7", Custom7),
+    QUENDRA_ROW_TEXT("Custom8", Custom8),
+    QUENDRA_ROW_TEXT("Custom9", Custom9),
+    QUENDRA_ROW_TEXT("Custom10", Custom10),
+};
+#undef QUENDRA_ROW_TEXT
 
 // "City, State Zip": one separator between the parts shown, so that a city
 // never runs into its zip code when the state is empty.
@@ -126,7 +181,7 @@ void CContact::ReadEx(IQDStream& stream, bool outsideInput)
                               &LastNameShip, &SalutationShip, &CompanyNameShip, &Address1Ship, &Address2Ship,
                               &CityShip, &StateShip, &ZipcodeShip, &CountryShip, &BusinessPh, &HomePh, &Fax,
                               &MobilePh, &Email, &Status})
-        *text = ReadStreamText(stream);
+        *text = ReadStreamText(stream, kWholeStreamText);
 
     ReceivedCategory.Reset();
     if (stream.ReadBool()) {
@@ -144,11 +199,11 @@ void CContact::ReadEx(IQDStream& stream, bool outsideInput)
     }
 
     ContactDate = m_dateRead.Read(HoldToCalendarYears(stream.ReadLongLong()));
-    Notes = ReadStreamText(stream);
+    Notes = ReadStreamText(stream, kWholeStreamText);
     Private = stream.ReadBool();
     for (std::string* text : {&Web, &Info, &ContactNumber, &Custom1, &Custom2, &Custom3, &Custom4, &Custom5,
                               &Custom6, &Custom7, &Custom8, &Custom9, &Custom10})
-        *text = ReadStreamText(stream);
+        *text = ReadStreamText(stream, kWholeStreamText);
 
     const int32_t count = stream.ReadLong();
     if (count < 0)
@@ -156,8 +211,16 @@ void CContact::ReadEx(IQDStream& stream, bool outsideInput)
     // Each entry takes at least its 4-byte length.
     stream.Require(uint64_t(count) * 4);
     LinkedEventIDs.clear();
+    // What cannot be held is refused once the whole contact is read, so that
+    // a batch of them reads on past it.
+    const char* refused = nullptr;
     for (int32_t i = 0; i < count; ++i) {
-        const std::string uniqueID = ReadStreamText(stream, kMaxUniqueID);
+        const std::string bytes = ReadStreamBytes(stream, kWholeStreamText);
+        if (bytes.size() > kMaxUniqueID) {
+            refused = "linked event id too long";
+            continue;
+        }
+        const std::string uniqueID = TextFromOutside(bytes);
         TAutoPtr<CScheduleEvent> event;
         event.Reset(TheScheduleServer().GetEventByUniqueID(uniqueID));
         if (event.get() != nullptr)
@@ -171,7 +234,10 @@ void CContact::ReadEx(IQDStream& stream, bool outsideInput)
     OwnerChangedOn = m_ownerChangedRead.Read(HoldToCalendarYears(stream.ReadLongLong()));
     // Refused when too long: a fresh id would detach the contact from the
     // server's copy.
-    UniqueID = ReadStreamText(stream, kMaxUniqueID);
+    const std::string uniqueID = ReadStreamBytes(stream, kWholeStreamText);
+    if (uniqueID.size() > kMaxUniqueID)
+        refused = "unique id too long";
+    UniqueID = TextFromOutside(uniqueID);
 
     ReadName(stream, m_creator, !outsideInput);
     ReadName(stream, m_owner, !outsideInput);
@@ -180,8 +246,13 @@ void CContact::ReadEx(IQDStream& stream, bool outsideInput)
     Reconciled = stream.ReadShort();
     // Refused when longer than the cache keeps: the contact sent back would
     // carry it cut.
-    MyPassword = ReadStreamText(stream, kMaxPasswordBytes);
+    const std::string password = ReadStreamBytes(stream, kWholeStreamText);
+    if (password.size() > kMaxPasswordBytes)
+        refused = "password too long";
+    MyPassword = TextFromOutside(password);
     EnableLogin = stream.ReadBool();
+    if (refused != nullptr)
+        throw CRefusedObject(refused);
 }
 
 void CContact::WriteEx(IQDStream& stream, int32_t mode) const
@@ -326,6 +397,21 @@ void CContact::ToContactRow(ContactRow& row) const
         if (linked.insert(eventID).second)
             row.LinkedEvents.push_back(LINKEDEVENTSBASE{GetID(), eventID});
     }
+}
+
+std::vector<std::string> CContact::TextsLongerThanRow() const
+{
+    std::vector<std::string> names;
+    for (const RowText& text : kRowTexts) {
+        const std::string& held = this->*text.field;
+        // No character takes fewer outside bytes than it takes here.
+        if (held.size() < text.width)
+            continue;
+        const std::string bytes = TextForOutside(held);
+        if (std::min(bytes.find('\0'), bytes.size()) >= text.width)
+            names.emplace_back(text.name);
+    }
+    return names;
 }
 
 void CContact::FromContactRow(const ContactRow& row)

@@ -110,6 +110,9 @@ public:
     // the row's ResourceID, OwnerID and ModifierID.
     void FromContactRowFields(const ContactRow& row);
     void ResolveNames(int32_t creatorID, int32_t ownerID, int32_t modifierID);
+    // The names of the texts that ToContactRow cuts (longer than their
+    // columns keep, up to a first zero byte), in stream order.
+    std::vector<std::string> TextsLongerThanRow() const;
 
     // Creator ("ResourceID"), owner and last modifier. The setters share the
     // name (add a reference of their own).

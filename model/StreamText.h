@@ -10,6 +10,9 @@ class IQDStream;
 
 // Longest counted text accepted from a stream unless a field says less.
 constexpr uint32_t kMaxStreamTextLength = 32767;
+// For a field that takes a text of any length: as long as the bytes that
+// came hold (a count beyond them throws before anything is allocated).
+constexpr uint32_t kWholeStreamText = 0x7FFFFFFF;
 
 // Texts leave as TextForOutside gives them and are read as TextFromOutside
 // takes them; lengths and widths count those outside bytes.

@@ -8,6 +8,7 @@
 // with nothing left on record and nothing made twice.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,8 @@ TEST_F(WindowCheckWhileAskedTest, TheWindowsCheckAsksAgainOverAWorkersQuestionAn
         // The first server's worker has read the event, changed here, and
         // waits for that server's copy: the second's worker asks first.
         CHeldReply held(server, wire::kFetchEvent.number);
+        CHeldReply sent(server, wire::kUpdateEvent.number);
+        bool sentWhileAsked = false;
         prompt.whileFirstIsUp = [&] {
             ASSERT_TRUE(held.WaitArrived());
             // The user opens the event: the window's check on the user's
@@ -77,11 +80,18 @@ TEST_F(WindowCheckWhileAskedTest, TheWindowsCheckAsksAgainOverAWorkersQuestionAn
             remote->CheckEventForUpdates(*opened);
             checked = true;
             held.Release();
+            // The first server's worker now knows that server's revision; the
+            // question is still up, so nothing of this event may go out yet
+            // (given time to, it would have).
+            sentWhileAsked = sent.WaitArrived(std::chrono::milliseconds(400));
+            sent.Release();
         };
         EditEventHere(id, "Mine");
         ASSERT_TRUE(WaitBothIdle());
         held.Release();
+        sent.Release();
         EXPECT_TRUE(checked);
+        EXPECT_FALSE(sentWhileAsked);
         // What the user met: the same question twice, the second over the
         // first.
         ASSERT_EQ(prompt.asked.size(), 2u);

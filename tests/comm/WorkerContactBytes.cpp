@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <random>
 #include <string>
 #include <vector>
@@ -297,6 +298,152 @@ protected:
     int32_t ann = 0;
     int32_t renee = 0;
 };
+
+// Texts longer than the cache keeps, among ordinary contacts in three
+// chunks of the download: each such contact arrives, its texts kept to
+// their columns, and holds up none of the rest.
+TEST_F(WorkerContactBytesTest, TextsLongerThanTheCacheKeepsHoldUpNoOtherContact)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(93);
+    struct Long {
+        size_t index;  // of the contact
+        const char* field;
+        const char* shown;  // its name in the notice
+        size_t length;
+    };
+    // Over what a column keeps (a memo's 32,767 bytes, 255 of the others), by
+    // one byte and by tens of kilobytes; in the first and last contacts of a
+    // chunk.
+    const Long longs[] = {
+        {3, "notes", "Notes", 40000},
+        {249, "address 1", "Address", 5000},
+        {250, "custom 9", "Custom9", 70000},
+        {251, "custom 10", "Custom10", 32768},
+        {400, "address 2 (ship)", "Alt. Address 2", 256},
+        {401, "email", "Email", 4096},
+        {599, "notes", "Notes", 32768},
+    };
+    std::vector<OthersContact> contacts;
+    for (int i = 0; i < 600; ++i)
+        contacts.push_back(Generate(random, i));
+    contacts[100] = OthersContact{};  // every text empty
+    contacts[100].leading.assign(std::size(kLeadingTexts), "");
+    contacts[100].trailing.assign(std::size(kTrailingTexts), "");
+    contacts[100].uniqueID = "contact-empty";
+    contacts[100].creator = contacts[100].owner = contacts[100].modifier = kContactUserBytes;
+    const auto text = [](OthersContact& contact, const std::string& field) -> std::string& {
+        if (field == kNotes.name)
+            return contact.notes;
+        for (size_t t = 0; t < std::size(kLeadingTexts); ++t)
+            if (field == kLeadingTexts[t].name)
+                return contact.leading[t];
+        for (size_t t = 0; t < std::size(kTrailingTexts); ++t)
+            if (field == kTrailingTexts[t].name)
+                return contact.trailing[t];
+        throw std::logic_error("no field " + field);
+    };
+    for (const Long& what : longs) {
+        std::string& bytes = text(contacts[what.index], what.field);
+        bytes.assign(what.length, '\0');
+        for (size_t b = 0; b < what.length; ++b)
+            bytes[b] = static_cast<char>(b % 7 == 0 ? 0xE9 : 'a' + b % 26);
+    }
+    // A password the cache cannot keep: this one contact is refused.
+    const size_t refused = 300;
+    contacts[refused].password.assign(kMaxPasswordBytes + 1, 'p');
+    for (const OthersContact& contact : contacts)
+        Put(contact);
+    server.SetCounter(testserver::kContacts, 3);
+    ASSERT_TRUE(ConnectAndOpen());
+    FetchAll();
+    Restart();
+
+    // The user is told, in one notice, of each contact not held whole.
+    ASSERT_EQ(prompt.Questions().size(), 1u);
+    const std::string notice = prompt.Questions()[0].text;
+    for (const Long& what : longs)
+        EXPECT_NE(notice.find(std::string(": ") + what.shown + " shortened\n"), std::string::npos)
+            << what.shown << " in\n"
+            << notice;
+    EXPECT_NE(notice.find(": not downloaded (password too long)\n"), std::string::npos) << notice;
+
+    std::vector<size_t> missing;
+    for (size_t i = 0; i < contacts.size(); ++i) {
+        OthersContact& contact = contacts[i];
+        SCOPED_TRACE("contact " + std::to_string(i) + " " + Describe(contact));
+        TAutoPtr<CContact> cached;
+        cached.Reset(service.GetContactByUniqueID(TextFromOutside(contact.uniqueID)));
+        if (i == refused) {
+            EXPECT_FALSE(cached) << "a contact with a password too long was stored";
+            continue;
+        }
+        if (!cached) {
+            missing.push_back(i);
+            continue;
+        }
+        // What the cache holds of each text: the bytes up to the first zero,
+        // to its column's width.
+        const auto expect = [&](const TextField& field, const std::string& held) {
+            const std::string bytes = othersbytes::UpToZero(text(contact, field.name));
+            EXPECT_EQ(Hex(TextForOutside(held)), Hex(bytes.substr(0, field.kept))) << field.name;
+        };
+        const std::string* leading[] = {&cached->FirstName, &cached->MiddleInitial, &cached->LastName,
+                                        &cached->Salutation, &cached->Title, &cached->CompanyName,
+                                        &cached->Address1, &cached->Address2, &cached->City, &cached->State,
+                                        &cached->Zipcode, &cached->Country, &cached->FirstNameShip,
+                                        &cached->MiddleInitialShip, &cached->LastNameShip, &cached->SalutationShip,
+                                        &cached->CompanyNameShip, &cached->Address1Ship, &cached->Address2Ship,
+                                        &cached->CityShip, &cached->StateShip, &cached->ZipcodeShip,
+                                        &cached->CountryShip, &cached->BusinessPh, &cached->HomePh, &cached->Fax,
+                                        &cached->MobilePh, &cached->Email, &cached->Status};
+        const std::string* trailing[] = {&cached->Web, &cached->Info, &cached->ContactNumber, &cached->Custom1,
+                                         &cached->Custom2, &cached->Custom3, &cached->Custom4, &cached->Custom5,
+                                         &cached->Custom6, &cached->Custom7, &cached->Custom8, &cached->Custom9,
+                                         &cached->Custom10};
+        static_assert(std::size(leading) == std::size(kLeadingTexts));
+        static_assert(std::size(trailing) == std::size(kTrailingTexts));
+        for (size_t t = 0; t < std::size(kLeadingTexts); ++t)
+            expect(kLeadingTexts[t], *leading[t]);
+        expect(kNotes, cached->Notes);
+        for (size_t t = 0; t < std::size(kTrailingTexts); ++t)
+            expect(kTrailingTexts[t], *trailing[t]);
+        EXPECT_EQ(cached->Revision, contact.revision);
+        EXPECT_EQ(cached->Reconciled, RS_InStep);
+    }
+    EXPECT_EQ(missing, std::vector<size_t>{}) << missing.size() << " of " << contacts.size() << " not downloaded";
+}
+
+// A refused contact is fetched again by each summary, and a shortened one
+// when its revision is new: the user is told of each once, and again only
+// of a new revision.
+TEST_F(WorkerContactBytesTest, AContactNotHeldWholeIsToldOfOnceARevision)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(931);
+    std::vector<OthersContact> contacts;
+    for (int i = 0; i < 4; ++i)
+        contacts.push_back(Generate(random, i));
+    contacts[1].password.assign(kMaxPasswordBytes + 1, 'p');
+    contacts[2].notes.assign(40000, 'n');
+    for (const OthersContact& contact : contacts)
+        Put(contact);
+    server.SetCounter(testserver::kContacts, 3);
+    ASSERT_TRUE(ConnectAndOpen());
+    FetchAll();
+    ASSERT_EQ(prompt.Questions().size(), 1u);
+    FetchAll();
+    FetchAll();
+    EXPECT_EQ(prompt.Questions().size(), 1u) << prompt.Questions().back().text;
+
+    contacts[2].revision += 1;
+    Put(contacts[2]);
+    FetchAll();
+    ASSERT_EQ(prompt.Questions().size(), 2u);
+    const std::string notice = prompt.Questions()[1].text;
+    EXPECT_NE(notice.find(": Notes shortened\n"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find(": not downloaded ("), std::string::npos) << notice;
+}
 
 TEST_F(WorkerContactBytesTest, AContactGoesBackAsTheServersBytesInNewYork)
 {

@@ -298,21 +298,70 @@ TEST_F(ContactTest, DamagedStreamsAreRefused)
     struct Case {
         const char* what;
         ByteVector bytes;
+        bool readWhole;  // refused once read to its end: the next object can be read
     };
     ByteVector negativeText = Bytes().I32(4).I32(3).I32(0).I32(-1);
     const Case cases[] = {
-        {"unique id of 255 bytes", Fixture(true, "", std::string(255, 'u'))},
-        {"password of 256 bytes", Fixture(true, std::string(256, 'p'))},
-        {"linked event id of 255 bytes", Fixture(true, "", "contact-1", std::string(255, 'e'))},
-        {"negative text length", negativeText},
+        {"unique id of 255 bytes", Fixture(true, "", std::string(255, 'u')), true},
+        {"password of 256 bytes", Fixture(true, std::string(256, 'p')), true},
+        {"linked event id of 255 bytes", Fixture(true, "", "contact-1", std::string(255, 'e')), true},
+        {"negative text length", negativeText, false},
     };
     for (const Case& c : cases) {
         CContact contact;
+        ByteVector followed = c.bytes;
+        const ByteVector next = Fixture(true, "");
+        followed.insert(followed.end(), next.begin(), next.end());
+        MemoryArchive archive(followed);
+        CQDStream stream(&archive);
         try {
-            ReadFromBytes(contact, c.bytes);
+            contact.Read(stream);
             ADD_FAILURE() << c.what << " was read";
+        } catch (const CRefusedObject& e) {
+            EXPECT_TRUE(c.readWhole) << c.what;
+            EXPECT_EQ(archive.Remaining(), next.size()) << c.what;
+            CContact after;
+            after.Read(stream);
+            EXPECT_EQ(after.UniqueID, "contact-1") << c.what;
         } catch (const ArchiveError& e) {
+            EXPECT_FALSE(c.readWhole) << c.what;
             EXPECT_EQ(e.GetCause(), ArchiveError::badLength) << c.what;
+        }
+    }
+}
+
+// The stream form carries texts of any length; the row keeps each to its
+// column, and TextsLongerThanRow names those it cuts.
+TEST_F(ContactTest, TextsOfAnyLengthAreReadWholeAndTheOnesARowCutsAreNamed)
+{
+    CContact contact;
+    Fill(contact);
+    contact.Notes = std::string(40000, 'n');
+    contact.Address1 = std::string(sizeof(CONTACTSBASE::Address1), 'a');
+    contact.City = std::string(sizeof(CONTACTSBASE::City) - 1, 'c');  // what the row keeps
+    contact.Custom9 = std::string(70000, '9');
+    contact.Custom9[10] = '\0';  // what follows a zero byte is not a text's
+    CContact read;
+    ASSERT_EQ(ReadFromBytes(read, WriteExToBytes(contact, 1)), 0u);
+    EXPECT_EQ(read.Notes.size(), 40000u);
+    EXPECT_EQ(read.Address1, contact.Address1);
+    EXPECT_EQ(read.TextsLongerThanRow(), (std::vector<std::string>{"Address", "Notes"}));
+}
+
+// A text's count beyond the bytes that came ends the read there, whatever
+// the count: nothing the size of the count is taken first.
+TEST_F(ContactTest, ATextLongerThanTheBytesLeftEndsTheRead)
+{
+    for (const int32_t count : {10, 1 << 20, 0x40000000, 0x7FFFFFFE, 0x7FFFFFFF}) {
+        const ByteVector bytes = Bytes().I32(4).I32(3).I32(0).I32(count).Raw("only this");
+        CContact contact;
+        try {
+            ReadFromBytes(contact, bytes);
+            ADD_FAILURE() << count << " was read";
+        } catch (const CRefusedObject&) {
+            ADD_FAILURE() << count << " read as a whole contact refused";
+        } catch (const ArchiveError& e) {
+            EXPECT_EQ(e.GetCause(), ArchiveError::endOfFile) << count;
         }
     }
 }

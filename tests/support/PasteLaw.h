@@ -161,6 +161,11 @@ inline size_t CheckEveryBoxTakesAnyPaste(QWidget& root, const std::string& where
              if (box->parentWidget() != nullptr && qobject_cast<QAbstractSpinBox*>(box->parentWidget()) != nullptr)
                  target = box->parentWidget();
              QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+             // The click's last event, the Ctrl key's release, still carries
+             // Ctrl, and the application keeps it as held: a later test of
+             // this process that reads the keyboard state (a click in the
+             // names palette) would meet a Ctrl-click. A bare release lets go.
+             QTest::keyRelease(target, Qt::Key_Control);
          }},
         {"context menu",
          [](QWidget* box) {

@@ -321,9 +321,10 @@ TEST(EdgeSweepReports, ABoxTooSmallForItsMarginsIsStillTheBoxPrinted)
     }
 }
 
-// The calendar's last days and its first print as any other: in every
-// format, each event once on each day it touches, the range to 12:00 AM
-// of 1 January 10000 as the print sheet gives it.
+// The calendar's last days and its first, and the days each side of
+// 1 January 1970, print as any other: in every format, each event once on
+// each day it touches, the range to 12:00 AM of the day after the last as
+// the print sheet gives it.
 TEST(EdgeSweepReports, TheCalendarsFirstAndLastDaysPrintAsAnyOther)
 {
     struct Row {
@@ -331,7 +332,7 @@ TEST(EdgeSweepReports, TheCalendarsFirstAndLastDaysPrintAsAnyOther)
         unsigned month;
         unsigned day;  // the middle of three printed days
     };
-    const Row rows[] = {{9999, 12, 30}, {100, 1, 2}};
+    const Row rows[] = {{9999, 12, 30}, {100, 1, 2}, {1969, 12, 31}, {1970, 1, 1}};
     for (const char* zoneName : {"America/New_York", "Asia/Kolkata", "Pacific/Kiritimati"}) {
         const ScopedTimeZone zone(zoneName);
         for (const Row& row : rows) {

@@ -15,6 +15,7 @@
 
 #include "app/DateTimeDDX.h"
 #include "app/OwnerDrawControls.h"
+#include "model/DateTime.h"
 #include "model/TimeRange.h"
 #include "platform/Locale.h"
 #include "platform/Prompt.h"
@@ -85,6 +86,15 @@ bool IsPrintRangeValid(const CPrintSettings& settings)
 {
     return IsPrintRangeValid(settings.ReportKind, settings.Length, settings.StartDate, settings.EndDate,
                              settings.StartTime, settings.EndTime);
+}
+
+bool IsPrintRangeShortEnough(const CPrintSettings& settings)
+{
+    CPrintSettings window = settings;
+    SetPrintedWindow(window);
+    const int64_t first = FloorDiv(window.StartDate.value + window.StartTime, kSecondsPerDay);
+    const int64_t last = FloorDiv(window.EndDate.value + window.EndTime - 1, kSecondsPerDay);
+    return last - first < kLongestPrintedDays;
 }
 
 int CountDetailListColumns(const CPrintSettings& settings)
@@ -580,6 +590,11 @@ bool CPrintDlg::StoreAndCheck()
         active->OnOK();
     if (!IsPrintRangeValid(m_settings)) {
         AfxMessageBox(LoadStringResource(32));
+        return false;
+    }
+    // A found list prints its own events, whatever the dates.
+    if (m_document != nullptr && !IsPrintRangeShortEnough(m_settings)) {
+        ShowExclamation(33306);
         return false;
     }
     const bool planners = (m_settings.ReportKind == kPrintWeekly && m_settings.PageSize != 0) ||

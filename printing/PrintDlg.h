@@ -51,6 +51,12 @@ constexpr int IDC_PF_TEXT = 634;
 bool IsPrintRangeValid(int32_t reportKind, int32_t length, const CDateTime& startDate, const CDateTime& endDate,
                        int32_t startTime, int32_t endTime);
 bool IsPrintRangeValid(const CPrintSettings& settings);
+// Whether the days a report loads stay within what it lays out in
+// reasonable time and memory: at most kLongestPrintedDays days. A report
+// holds every occurrence on each day it touches, so a range of centuries
+// with one event that goes on for years would hold millions of days.
+constexpr int64_t kLongestPrintedDays = 3653;  // ten years
+bool IsPrintRangeShortEnough(const CPrintSettings& settings);
 // The Detail List's weighted column count (Custom Fields count 2).
 int CountDetailListColumns(const CPrintSettings& settings);
 

@@ -47,6 +47,7 @@ constexpr StringTableEntry kStrings[] = {
     {306, "The Planner Full Week Su-Sa print must start on a Sunday.  Please adjust the start date."},
     {33303, "Weekly Planner format requires start date to fall on a Sunday.\nPlease adjust your start date."},
     {33304, "Weekly Planner format requires end date to fall on a Saturday.\nPlease adjust your end date."},
+    {33306, "The printed range may be at most ten years long.\nPlease adjust your start or end date."},
     {61705, "Command failed."},
     // Identity, log-in and the account dialogs.
     {15, "Server address: %s"},

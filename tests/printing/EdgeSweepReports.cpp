@@ -9,6 +9,7 @@
 // events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -139,7 +140,10 @@ std::multiset<PrintedEvent> Held(const CEventsSet& set, const std::map<int32_t, 
     return held;
 }
 
-void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t increment)
+// window: the printed times of day, from and to (seconds into a day);
+// {0, 0}, the default, prints whole days.
+void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t increment,
+                std::pair<int32_t, int32_t> window = {0, 0})
 {
     CPrintFixture& fixture = reports.fixture;
     const std::vector<int64_t> dates =
@@ -152,9 +156,9 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
     fixture.settings.StartDate = CDateTime(dates.front());
     // A whole-day window as the print sheet gives it: to 12:00 AM of the
     // day after the last.
-    fixture.settings.EndDate = CDateTime(dates.back() + kDay);
-    fixture.settings.StartTime = 0;
-    fixture.settings.EndTime = 0;
+    fixture.settings.EndDate = CDateTime(dates.back() + (window.second == 0 ? kDay : 0));
+    fixture.settings.StartTime = window.first;
+    fixture.settings.EndTime = window.second;
     fixture.settings.IncludeWeekends = 1;
     fixture.settings.ShowEndTime = 1;
     CPrintingView& view = fixture.MakeReport();
@@ -317,9 +321,10 @@ TEST(EdgeSweepReports, ABoxTooSmallForItsMarginsIsStillTheBoxPrinted)
     }
 }
 
-// The calendar's last days and its first print as any other: in every
-// format, each event once on each day it touches, the range to 12:00 AM
-// of 1 January 10000 as the print sheet gives it.
+// The calendar's last days and its first, and the days each side of
+// 1 January 1970, print as any other: in every format, each event once on
+// each day it touches, the range to 12:00 AM of the day after the last as
+// the print sheet gives it.
 TEST(EdgeSweepReports, TheCalendarsFirstAndLastDaysPrintAsAnyOther)
 {
     struct Row {
@@ -327,7 +332,7 @@ TEST(EdgeSweepReports, TheCalendarsFirstAndLastDaysPrintAsAnyOther)
         unsigned month;
         unsigned day;  // the middle of three printed days
     };
-    const Row rows[] = {{9999, 12, 30}, {100, 1, 2}};
+    const Row rows[] = {{9999, 12, 30}, {100, 1, 2}, {1969, 12, 31}, {1970, 1, 1}};
     for (const char* zoneName : {"America/New_York", "Asia/Kolkata", "Pacific/Kiritimati"}) {
         const ScopedTimeZone zone(zoneName);
         for (const Row& row : rows) {
@@ -410,6 +415,69 @@ TEST(EdgeSweepReports, ADayTheClockSkipsHoldsNothing)
     SCOPED_TRACE(edges::Describe("Pacific/Apia", 0, before + kDay, events));
     EdgeReports reports(events);
     PrintAtEveryCellSize(reports, before + kDay, [](const Report&) { return true; });
+}
+
+// Planners packed tight: short events and milestones crowded into one cell
+// and the cells beside it, at the window's start and end as well as
+// inside, with whole days and with an 8:00 AM to 6:00 PM window, in
+// planners of one, three and seven days at every cell size: each event
+// that meets the window prints once with a box, and no box is drawn over
+// another (short boxes are widened to the frame's least width).
+TEST(EdgeSweepReports, APackedPlannerPrintsEachEventInABoxOfItsOwn)
+{
+    const bool full = edges::LongSweep();
+    const uint32_t seed = 9103;
+    std::mt19937 random(seed);
+    const Report planners[] = {
+        {"Planner of 1 day", kPrintPlanner, 0, 0},
+        {"Planner of 3 days", kPrintPlanner, 0, 2},
+        {"Planner of 7 days", kPrintPlanner, 0, 6},
+    };
+    const std::pair<int32_t, int32_t> windows[] = {{0, 0}, {8 * 3600, 18 * 3600}};
+    const std::vector<std::string> zones =
+        full ? edges::SweepZones() : std::vector<std::string>{"America/New_York", "Asia/Kolkata", "Australia/Lord_Howe"};
+    for (const std::string& zoneName : zones) {
+        const ScopedTimeZone zone(zoneName.c_str());
+        for (const int64_t day : edges::SweepDays(zoneName, random, 1)) {
+            for (const auto& [from, to] : windows) {
+                const int32_t windowEnd = to == 0 ? static_cast<int32_t>(kDay) : to;
+                // Packs at the window's start, at its end and at a minute
+                // between.
+                const int32_t anchors[] = {from, windowEnd - 60,
+                                           from + 60 * std::uniform_int_distribution<int32_t>(
+                                                           0, (windowEnd - from) / 60 - 1)(random)};
+                std::vector<edges::Event> events;
+                for (const int32_t anchor : anchors) {
+                    const int count = std::uniform_int_distribution<int>(3, full ? 10 : 6)(random);
+                    for (int i = 0; i < count; ++i) {
+                        const int32_t offset = 60 * std::uniform_int_distribution<int32_t>(-40, 40)(random);
+                        const int32_t minute = std::clamp(anchor + offset, from, windowEnd - 60);
+                        static const int32_t kLengths[] = {0, 0, 60, 120, 300, 900};
+                        const int32_t length = kLengths[std::uniform_int_distribution<size_t>(0, 5)(random)];
+                        const int64_t start = LocalToUtcSeconds(day + minute);
+                        // Where the clock skips, the typed minute may fall
+                        // outside the window: only events that meet it.
+                        const int64_t local = UtcToLocalSeconds(start);
+                        if (local < day + from || local >= day + windowEnd)
+                            continue;
+                        edges::Event event{"P" + std::to_string(events.size()), start, start + length,
+                                           "a pack at " + std::to_string(anchor / 60) + " min", {}};
+                        event.days = edges::DaysTouched(event);
+                        events.push_back(event);
+                    }
+                }
+                SCOPED_TRACE(edges::Describe(zoneName, seed, day, events) + ", window " + std::to_string(from) +
+                             "-" + std::to_string(to));
+                EdgeReports reports(events);
+                for (const Report& report : planners) {
+                    for (int32_t increment = 0; increment < 4; ++increment) {
+                        SCOPED_TRACE(std::string(report.name) + ", increment " + std::to_string(increment));
+                        PrintEdges(reports, report, day, increment, {from, to});
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace edge_sweep_reports

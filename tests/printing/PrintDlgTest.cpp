@@ -207,6 +207,63 @@ TEST_F(PrintDlgTest, TheWeeklyPlannersAndThePlannerCheckTheirDays)
     }
 }
 
+// A typed range of centuries would have the report hold every day of it
+// (minutes and gigabytes for one event that goes on for years): the sheet
+// refuses a range longer than ten years, in every format, for Print and
+// Preview alike. A found list prints its own events whatever the dates.
+TEST_F(PrintDlgTest, ARangeLongerThanTenYearsIsRefused)
+{
+    constexpr int64_t kYear100 = -59011459200;   // 1 January 100
+    constexpr int64_t kLastDay = 253402214400;   // 31 December 9999
+    const int64_t tenYearsOn = PrintDlgMarch(7) + 3652 * kPrintDlgDay;  // 7 March 2031
+    struct Case {
+        const char* name;
+        int32_t kind;
+        int64_t startDate, endDate;
+        int32_t endTime;
+        bool foundList;
+        bool refused;
+    } cases[] = {
+        {"daily of the whole calendar", kPrintDaily, kYear100, kLastDay, 17 * 3600, false, true},
+        {"weekly of the whole calendar", kPrintWeekly, kYear100, kLastDay, 17 * 3600, false, true},
+        {"monthly of the whole calendar", kPrintMonthly, kYear100, kLastDay, 17 * 3600, false, true},
+        {"detail list of the whole calendar", kPrintDetailList, kYear100, kLastDay, 17 * 3600, false, true},
+        {"daily of ten years", kPrintDaily, PrintDlgMarch(7), tenYearsOn, 17 * 3600, false, false},
+        {"monthly of ten years and a day", kPrintMonthly, PrintDlgMarch(7), tenYearsOn + kPrintDlgDay, 17 * 3600,
+         false, true},
+        // To 12:00 AM of the day after the last: ten years.
+        {"daily to midnight after ten years", kPrintDaily, PrintDlgMarch(7), tenYearsOn + kPrintDlgDay, 0, false,
+         false},
+        {"daily of ten years and a day to midnight", kPrintDaily, PrintDlgMarch(7), tenYearsOn + 2 * kPrintDlgDay, 0,
+         false, true},
+        // The Planner's length sets its end.
+        {"planner from the year 100", kPrintPlanner, kYear100, kLastDay, 17 * 3600, false, false},
+        {"found list of the whole calendar", kPrintDetailList, kYear100, kLastDay, 17 * 3600, true, false},
+    };
+    for (const Case& c : cases) {
+        for (const int button : {IDOK, static_cast<int>(IDPREVIEW)}) {
+            settings.ReportKind = c.kind;
+            settings.PageSize = 0;
+            settings.Length = 4;
+            settings.StartDate = CDateTime(c.startDate);
+            settings.EndDate = CDateTime(c.endDate);
+            settings.StartTime = 8 * 3600;
+            settings.EndTime = c.endTime;
+            const size_t asked = prompt.Questions().size();
+            const intptr_t result = Run([button](CPrintDlg& dialog) { Click(dialog, button); }, c.foundList);
+            if (!c.refused) {
+                EXPECT_EQ(result, button == IDOK ? IDPRINT : IDPREVIEW) << c.name;
+                EXPECT_EQ(prompt.Questions().size(), asked) << c.name;
+                continue;
+            }
+            EXPECT_EQ(result, IDCANCEL) << c.name;
+            ASSERT_EQ(prompt.Questions().size(), asked + 1) << c.name;
+            EXPECT_EQ(prompt.Questions().back().text, LoadStringResource(33306)) << c.name;
+            EXPECT_EQ(prompt.Questions().back().style & MB_ICONMASK, MB_ICONEXCLAMATION) << c.name;
+        }
+    }
+}
+
 // --- Detail List warning -------------------------------------------------------
 
 TEST_F(PrintDlgTest, ManyDetailListColumnsInPortraitAskBeforePrinting)

@@ -290,10 +290,20 @@ private:
     std::map<int, ContactTruth> contacts;
     // The other clients' steps (with children set): ann on her second
     // computer and bob, each a real worker with a cache of its own.
+    // What another client's cache knows of an event (by truths' order), and
+    // what it changed there that the server is yet to have for sure.
+    struct ChildView {
+        bool held = false;    // in its cache at its last meeting with the server
+        std::string known;    // the server's title at that meeting
+        std::string pending;  // its edit not known stored ("": none)
+        std::string stored;   // a send of it the server stored, its reply lost
+        bool deleting = false;  // its delete not known done
+    };
     struct OtherClient {
         std::unique_ptr<CChildClient> client;
         bool online = false;
         std::string who;
+        std::map<int, ChildView> views;
     };
     // How a change of another client ends.
     enum class ChildEnd { Answered, KilledWhileAnswerHeld, KilledAtAWrite };
@@ -310,6 +320,22 @@ private:
     CChildClient::Reply ChildCommand(OtherClient& other, const std::string& line);
     void CheckChildren();
     std::vector<OtherClient> others;
+
+    // ---- the other clients' own changes offline, and their sends' faults ----
+    // One step of another client's own, picked by the seed: offline, an edit
+    // or a delete kept there, or a connect killed at a write of its worker;
+    // online, an edit or a delete meeting a fault of the network.
+    void ChildOwnStep(OtherClient& other);
+    void ChildOfflineChange(OtherClient& other, bool remove);
+    void ChildFaultedSend(OtherClient& other, const std::vector<Truth*>& there, bool remove);
+    // Connects the client (polls it when online), with what it changed
+    // meeting the server: a question exactly where another changed the
+    // server's copy since its cache knew it, answered by the seed; a kill at
+    // the worker's write killAtWrite (0: none), then a start on its file.
+    void ChildConnect(OtherClient& other, int killAtWrite = 0);
+    // What a change of another client that reached the server leaves of the truth.
+    void ChildLanded(Truth& truth, const std::string& title);
+    int OrderOf(const Truth& truth) const;
 
     // The program ends and an earlier build starts on its file and ends, or
     // the file is one the previous release converted: no record of any send
@@ -750,6 +776,12 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
             Reconnect();
     }
     if (!HasFailure()) {
+        // What the other clients keep goes first: the end is the users' last word.
+        if (children)
+            for (OtherClient& other : others) {
+                Log(other.who + (other.online ? " polls" : " connects"));
+                ChildConnect(other);
+            }
         // Connected and quiet: twice, so that what one round sends the next
         // finds settled.
         Reconnect();
@@ -1261,18 +1293,17 @@ CChildClient::Reply SyncLawTest::ChildCommand(OtherClient& other, const std::str
 
 void SyncLawTest::ChildCatchUp(OtherClient& other)
 {
-    if (!other.client->Running()) {
-        ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
-    }
-    const CChildClient::Reply reply = ChildCommand(other, other.online ? "poll" : "connect");
-    ASSERT_EQ(reply.result, "ok") << other.who << (other.online ? " polled" : " connected");
-    other.online = true;
+    ChildConnect(other);
 }
 
 void SyncLawTest::ChildStep(const std::vector<Truth*>& there)
 {
     server.ClearFaults();
     OtherClient& other = others[Pick(static_cast<uint32_t>(others.size()))];
+    if (Pick(5) < 2) {
+        ChildOwnStep(other);
+        return;
+    }
     const uint32_t roll = Pick(12);
     if (roll < 2)
         ChildCreate(other);
@@ -1309,7 +1340,10 @@ void SyncLawTest::ChildCreate(OtherClient& other)
     const std::string line = "create " + truth.id + " " + truth.last + " " + (truth.onBoth ? "1" : "0") + " " +
                              std::to_string(kDay + 3600 * Pick(8));
     ASSERT_EQ(ChildCommand(other, line).result, "ok");
-    truths[static_cast<int>(truths.size())] = truth;
+    const int order = static_cast<int>(truths.size());
+    truths[order] = truth;
+    other.views[order].held = true;
+    other.views[order].known = truth.last;
 }
 
 void SyncLawTest::ChildEdit(OtherClient& other, Truth& truth, ChildEnd end)
@@ -1350,6 +1384,7 @@ void SyncLawTest::ChildEdit(OtherClient& other, Truth& truth, ChildEnd end)
     truth.last = title;
     truth.oursLast = false;
     truth.otherChanged = true;
+    other.views[OrderOf(truth)].known = title;
 }
 
 void SyncLawTest::ChildDelete(OtherClient& other, Truth& truth)
@@ -1360,6 +1395,224 @@ void SyncLawTest::ChildDelete(OtherClient& other, Truth& truth)
         return;
     ASSERT_EQ(ChildCommand(other, "delete " + truth.id).result, "ok");
     OthersDeleted(truth);
+    other.views[OrderOf(truth)].held = false;
+}
+
+int SyncLawTest::OrderOf(const Truth& truth) const
+{
+    for (const auto& [order, each] : truths)
+        if (&each == &truth)
+            return order;
+    return -1;
+}
+
+void SyncLawTest::ChildLanded(Truth& truth, const std::string& title)
+{
+    truth.last = title;
+    truth.oursLast = false;
+    truth.otherChanged = true;
+}
+
+void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
+{
+    if (!other.client->Running()) {
+        ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
+    }
+    // What each change there meets, as the server's copies stand now.
+    struct Meeting {
+        bool there = false;    // the server has the event
+        bool changed = false;  // another changed it since its cache knew it
+        char answer = 'Y';
+        int askedBefore = 0;  // in a run killed on the way
+        int asked = 0;
+    };
+    std::map<int, Meeting> meets;
+    for (auto& [order, view] : other.views) {
+        if (view.pending.empty() && !view.deleting)
+            continue;
+        const Truth& truth = truths[order];
+        Meeting meet;
+        meet.there = server.GetEvent(truth.id).has_value();
+        const std::string now = meet.there ? EventTitleOn(server, truth.id) : std::string();
+        meet.changed = meet.there && now != view.known && now != view.stored;
+        if (!view.deleting && meet.changed) {
+            meet.answer = Pick(2) == 0 ? 'Y' : 'N';
+            Log("  (" + other.who + " is to be asked about " + truth.label + ", answers " +
+                (meet.answer == 'Y' ? "Yes" : "No") + ")");
+        }
+        meets[order] = meet;
+    }
+    std::vector<std::string> strays;
+    bool killedRun = false;
+    const auto decide = [&](const std::string& text) -> char {
+        for (auto& [order, meet] : meets) {
+            const std::string& pending = other.views[order].pending;
+            if (!pending.empty() && text.find(pending) != std::string::npos) {
+                ++(killedRun ? meet.askedBefore : meet.asked);
+                return meet.answer;
+            }
+        }
+        strays.push_back(text);
+        return 'Y';
+    };
+    const char* command = other.online ? "poll" : "connect";
+    CChildClient::Reply reply;
+    if (killAtWrite > 0) {
+        ASSERT_EQ(ChildCommand(other, "die-at " + std::to_string(killAtWrite)).result, "ok");
+        killedRun = true;
+        reply = other.client->Command(command, decide);
+        killedRun = false;
+        if (reply.result == "dead") {
+            Log("  (" + other.who + " was killed at its write " + std::to_string(killAtWrite) +
+                " of the connect, and starts again on its file)");
+            other.client->Kill();
+            ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
+            reply = other.client->Command("connect", decide);
+        } else {
+            // Fewer writes than that: the connect ended whole.
+            for (auto& [order, meet] : meets)
+                std::swap(meet.asked, meet.askedBefore);
+            ASSERT_EQ(ChildCommand(other, "die-at 0").result, "ok");
+        }
+    } else {
+        reply = other.client->Command(command, decide);
+    }
+    ASSERT_EQ(reply.result, "ok") << other.who << (other.online ? " polled" : " connected");
+    other.online = true;
+    for (const std::string& text : strays)
+        ADD_FAILURE() << other.who << " was asked about nothing it changed where another did too: " << text;
+    for (auto& [order, meet] : meets) {
+        Truth& truth = truths[order];
+        ChildView& view = other.views[order];
+        SCOPED_TRACE(other.who + "'s change of " + truth.label);
+        const bool asking = !view.deleting && meet.changed;
+        EXPECT_LE(meet.askedBefore, asking ? 1 : 0) << "asked before its kill";
+        if (meet.askedBefore > 0) {
+            // Answered before the kill: asked again only where the answer
+            // was not stored.
+            EXPECT_LE(meet.asked, 1) << "asked after its start again";
+        } else if (meet.there && killAtWrite > 0 && EventTitleOn(server, truth.id) == view.pending) {
+            // Sent before the kill: its own copy on the server.
+            EXPECT_EQ(meet.asked, 0) << "asked about its own send";
+        } else {
+            EXPECT_EQ(meet.asked, asking ? 1 : 0) << "asked";
+        }
+        if (!meet.there)
+            continue;  // another deleted it: it is told, and the event leaves its cache
+        if (view.deleting) {
+            // A delete there stands.
+            OthersDeleted(truth);
+        } else if (meet.changed ? meet.answer == 'N' : view.stored != view.pending) {
+            // (Unchanged since a send the server stored, it is there already.)
+            ChildLanded(truth, view.pending);
+        }
+    }
+    // Its cache now holds the servers' copies.
+    for (const auto& [order, truth] : truths) {
+        ChildView& view = other.views[order];
+        view = ChildView{};
+        view.held = server.GetEvent(truth.id).has_value();
+        if (view.held)
+            view.known = EventTitleOn(server, truth.id);
+    }
+}
+
+void SyncLawTest::ChildOwnStep(OtherClient& other)
+{
+    if (other.online) {
+        std::vector<Truth*> there;
+        for (auto& [order, truth] : truths)
+            if (truth.onServer && !truth.onBoth && other.views[order].held)
+                there.push_back(&truth);
+        ChildFaultedSend(other, there, Pick(3) == 0);
+        return;
+    }
+    bool anyPending = false;
+    for (const auto& [order, view] : other.views)
+        anyPending = anyPending || !view.pending.empty() || view.deleting;
+    const uint32_t roll = Pick(5);
+    if (roll < 3) {
+        ChildOfflineChange(other, false);
+    } else if (roll < 4) {
+        ChildOfflineChange(other, true);
+    } else {
+        const int writes = anyPending ? 1 + static_cast<int>(Pick(8)) : 0;
+        Log(other.who + " connects" +
+            (writes > 0 ? ", to be killed at its worker's write " + std::to_string(writes) : std::string()));
+        ChildConnect(other, writes);
+    }
+}
+
+void SyncLawTest::ChildOfflineChange(OtherClient& other, bool remove)
+{
+    // Only what its cache holds, of one server: each server numbers its
+    // own revisions, and a send's fault meets one of them.
+    std::vector<int> held;
+    for (const auto& [order, view] : other.views)
+        if (view.held && !view.deleting && !truths[order].onBoth)
+            held.push_back(order);
+    if (held.empty())
+        return;
+    const int order = held[Pick(static_cast<uint32_t>(held.size()))];
+    Truth& truth = truths[order];
+    ChildView& view = other.views[order];
+    if (!other.client->Running()) {
+        ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
+    }
+    if (remove) {
+        Log(other.who + " deletes " + truth.label + ", offline");
+        ASSERT_EQ(ChildCommand(other, "delete " + truth.id).result, "ok");
+        view.deleting = true;
+        view.held = false;
+        view.pending.clear();
+        return;
+    }
+    const std::string title = NewTitle();
+    Log(other.who + " edits " + truth.label + " to " + title + ", offline");
+    ASSERT_EQ(ChildCommand(other, "edit " + truth.id + " " + title).result, "ok");
+    view.pending = title;
+}
+
+void SyncLawTest::ChildFaultedSend(OtherClient& other, const std::vector<Truth*>& there, bool remove)
+{
+    if (there.empty())
+        return;
+    Truth& truth = *there[Pick(static_cast<uint32_t>(there.size()))];
+    ChildConnect(other);
+    if (HasFailure() || !server.GetEvent(truth.id))
+        return;
+    ChildView& view = other.views[OrderOf(truth)];
+    const std::string title = NewTitle();
+    const Met met = ArmFault(remove ? wire::kDeleteEvent.number : wire::kUpdateEvent.number);
+    Log(other.who + (remove ? " deletes " + truth.label : " edits " + truth.label + " to " + title) + ", " +
+        Name(met));
+    const CChildClient::Reply reply =
+        ChildCommand(other, remove ? "delete " + truth.id : "edit " + truth.id + " " + title);
+    server.ClearFaults();
+    ASSERT_EQ(reply.result, "ok");
+    const bool stored = met != Met::NeverArrived;
+    if (met != Met::Answered) {
+        // Its connection went with the send.
+        Log(other.who + "'s connection goes");
+        ASSERT_EQ(ChildCommand(other, "disconnect").result, "ok");
+        other.online = false;
+    }
+    if (remove) {
+        if (stored)
+            OthersDeleted(truth);
+        view.held = false;
+        view.deleting = met != Met::Answered;
+        return;
+    }
+    if (stored)
+        ChildLanded(truth, title);
+    if (met == Met::Answered) {
+        view.known = title;
+    } else {
+        view.pending = title;
+        if (stored)
+            view.stored = title;
+    }
 }
 
 void SyncLawTest::CheckChildren()

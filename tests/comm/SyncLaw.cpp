@@ -298,6 +298,7 @@ private:
         std::string pending;  // its edit not known stored ("": none)
         std::string stored;   // a send of it the server stored, its reply lost
         bool deleting = false;  // its delete not known done
+        bool creating = false;  // its create not known made
     };
     struct OtherClient {
         std::unique_ptr<CChildClient> client;
@@ -327,12 +328,21 @@ private:
     // online, an edit or a delete meeting a fault of the network.
     void ChildOwnStep(OtherClient& other);
     void ChildOfflineChange(OtherClient& other, bool remove);
+    // A create there, offline or meeting a fault online.
+    void ChildOwnCreate(OtherClient& other);
     void ChildFaultedSend(OtherClient& other, const std::vector<Truth*>& there, bool remove);
     // Connects the client (polls it when online), with what it changed
     // meeting the server: a question exactly where another changed the
     // server's copy since its cache knew it, answered by the seed; a kill at
     // the worker's write killAtWrite (0: none), then a start on its file.
     void ChildConnect(OtherClient& other, int killAtWrite = 0);
+    // Whether its change is asked about: an edit or an update whose reply
+    // was lost, where another changed the server's copy (not a create of it
+    // whose reply was lost, unchanged there since: it takes the server's).
+    static bool Asks(const ChildView& view, bool changed)
+    {
+        return changed && !view.deleting && !(view.creating && view.pending == view.stored);
+    }
     // What a change of another client that reached the server leaves of the truth.
     void ChildLanded(Truth& truth, const std::string& title);
     int OrderOf(const Truth& truth) const;
@@ -1356,6 +1366,10 @@ void SyncLawTest::ChildEdit(OtherClient& other, Truth& truth, ChildEnd end)
     ChildCatchUp(other);
     if (HasFailure())
         return;
+    if (!truth.onServer) {
+        Log("  (its own delete kept offline went first)");
+        return;
+    }
     const std::string line = "edit " + truth.id + " " + title;
     if (end == ChildEnd::Answered) {
         ASSERT_EQ(ChildCommand(other, line).result, "ok");
@@ -1393,6 +1407,10 @@ void SyncLawTest::ChildDelete(OtherClient& other, Truth& truth)
     ChildCatchUp(other);
     if (HasFailure())
         return;
+    if (!truth.onServer) {
+        Log("  (its own delete kept offline went first)");
+        return;
+    }
     ASSERT_EQ(ChildCommand(other, "delete " + truth.id).result, "ok");
     OthersDeleted(truth);
     other.views[OrderOf(truth)].held = false;
@@ -1435,7 +1453,7 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
         meet.there = server.GetEvent(truth.id).has_value();
         const std::string now = meet.there ? EventTitleOn(server, truth.id) : std::string();
         meet.changed = meet.there && now != view.known && now != view.stored;
-        if (!view.deleting && meet.changed) {
+        if (Asks(view, meet.changed)) {
             meet.answer = Pick(2) == 0 ? 'Y' : 'N';
             Log("  (" + other.who + " is to be asked about " + truth.label + ", answers " +
                 (meet.answer == 'Y' ? "Yes" : "No") + ")");
@@ -1485,7 +1503,7 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
         Truth& truth = truths[order];
         ChildView& view = other.views[order];
         SCOPED_TRACE(other.who + "'s change of " + truth.label);
-        const bool asking = !view.deleting && meet.changed;
+        const bool asking = Asks(view, meet.changed);
         EXPECT_LE(meet.askedBefore, asking ? 1 : 0) << "asked before its kill";
         if (meet.askedBefore > 0) {
             // Answered before the kill: asked again only where the answer
@@ -1496,6 +1514,14 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
             EXPECT_EQ(meet.asked, 0) << "asked about its own send";
         } else {
             EXPECT_EQ(meet.asked, asking ? 1 : 0) << "asked";
+        }
+        if (!meet.there && view.creating) {
+            // Made now, or made again where another deleted it; a delete of
+            // ours still travelling goes after it.
+            truth.exists = !truth.deletedHere;
+            truth.onServer = true;
+            ChildLanded(truth, view.pending);
+            continue;
         }
         if (!meet.there)
             continue;  // another deleted it: it is told, and the event leaves its cache
@@ -1520,6 +1546,10 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
 void SyncLawTest::ChildOwnStep(OtherClient& other)
 {
     if (other.online) {
+        if (Pick(4) == 0) {
+            ChildOwnCreate(other);
+            return;
+        }
         std::vector<Truth*> there;
         for (auto& [order, truth] : truths)
             if (truth.onServer && !truth.onBoth && other.views[order].held)
@@ -1529,9 +1559,11 @@ void SyncLawTest::ChildOwnStep(OtherClient& other)
     }
     bool anyPending = false;
     for (const auto& [order, view] : other.views)
-        anyPending = anyPending || !view.pending.empty() || view.deleting;
-    const uint32_t roll = Pick(5);
-    if (roll < 3) {
+        anyPending = anyPending || !view.pending.empty() || view.deleting || view.creating;
+    const uint32_t roll = Pick(6);
+    if (roll < 1) {
+        ChildOwnCreate(other);
+    } else if (roll < 3) {
         ChildOfflineChange(other, false);
     } else if (roll < 4) {
         ChildOfflineChange(other, true);
@@ -1549,7 +1581,7 @@ void SyncLawTest::ChildOfflineChange(OtherClient& other, bool remove)
     // own revisions, and a send's fault meets one of them.
     std::vector<int> held;
     for (const auto& [order, view] : other.views)
-        if (view.held && !view.deleting && !truths[order].onBoth)
+        if (view.held && !view.deleting && !view.creating && !truths[order].onBoth)
             held.push_back(order);
     if (held.empty())
         return;
@@ -1571,6 +1603,43 @@ void SyncLawTest::ChildOfflineChange(OtherClient& other, bool remove)
     Log(other.who + " edits " + truth.label + " to " + title + ", offline");
     ASSERT_EQ(ChildCommand(other, "edit " + truth.id + " " + title).result, "ok");
     view.pending = title;
+}
+
+void SyncLawTest::ChildOwnCreate(OtherClient& other)
+{
+    Truth truth;
+    truth.label = "e" + std::to_string(truths.size() + 1);
+    truth.id = "child-" + std::to_string(seed) + "-" + std::to_string(titles + 1);
+    truth.last = NewTitle();
+    const Met met = other.online ? ArmFault(wire::kCreateEvent.number) : Met::NeverArrived;
+    Log(other.who + " creates " + truth.label + " as " + truth.last + " for ann" +
+        (other.online ? std::string(", ") + Name(met) : ", offline"));
+    if (!other.client->Running()) {
+        ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
+    }
+    const std::string line = "create " + truth.id + " " + truth.last + " 0 " + std::to_string(kDay + 3600 * Pick(8));
+    const CChildClient::Reply reply = ChildCommand(other, line);
+    server.ClearFaults();
+    ASSERT_EQ(reply.result, "ok");
+    if (other.online && met != Met::Answered) {
+        Log(other.who + "'s connection goes");
+        ASSERT_EQ(ChildCommand(other, "disconnect").result, "ok");
+        other.online = false;
+    }
+    // Nobody else knows of it before the server has it.
+    truth.onServer = truth.exists = met != Met::NeverArrived;
+    const int order = static_cast<int>(truths.size());
+    truths[order] = truth;
+    ChildView& view = other.views[order];
+    view.held = true;
+    if (met == Met::Answered) {
+        view.known = truth.last;
+        return;
+    }
+    view.creating = true;
+    view.pending = truth.last;
+    if (met != Met::NeverArrived)
+        view.known = view.stored = truth.last;
 }
 
 void SyncLawTest::ChildFaultedSend(OtherClient& other, const std::vector<Truth*>& there, bool remove)

@@ -382,7 +382,8 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     if (!event)
         return;
     int32_t check = 0;
-    CheckEventForUpdates(*event, RequestConnection, check);
+    std::string ownForm;
+    CheckEventForUpdates(*event, RequestConnection, check, &ownForm);
     if (IsStopping() || check == 1)
         return;
     // As the cache holds it now: the window's check of the event (opening
@@ -393,9 +394,19 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     const std::vector<uint8_t> bytes = StreamBytes(*event);
     const std::string serverName = ContactedName();
     const std::string form = worker::SentForm(*event, serverName);
-    worker::NoteSent(kSentEvent, uniqueID, serverName, form);
-    auto reply = CallAndDecode(RequestConnection, wire::kUpdateEvent,
-                               wire::UpdateBody(wire::kClassEvent, uniqueID, bytes), wire::DecodeUpdateEvent);
+    std::optional<wire::UpdateEventReply> reply;
+    if (form != worker::kNoForm && form == ownForm) {
+        // The server holds this very change, stored by a send of ours whose
+        // reply was lost: the check took its revision. Stored again, the copy
+        // would get a revision that other clients take for another's change.
+        reply.emplace();
+        reply->version = 2;
+        reply->revision = worker::RevisionOn(*event, serverName);
+    } else {
+        worker::NoteSent(kSentEvent, uniqueID, serverName, form);
+        reply = CallAndDecode(RequestConnection, wire::kUpdateEvent,
+                              wire::UpdateBody(wire::kClassEvent, uniqueID, bytes), wire::DecodeUpdateEvent);
+    }
     if (!reply)
         return;
     // Settled once the cache holds the answer's state and revision (see the

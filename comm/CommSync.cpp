@@ -855,9 +855,12 @@ bool CCommThread::LoadContact(CContact& contact, Connection connection, bool& fo
     return true;
 }
 
-bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result)
+bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result,
+                                       std::string* ownForm)
 {
     result = 0;
+    if (ownForm != nullptr)
+        ownForm->clear();
     TAutoPtr<CScheduleEvent> fresh;
     fresh.Reset(EventSync::New(event.GetInfo().GetUniqueID()));
     bool found = false;
@@ -885,6 +888,9 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
     // revision): only its revision is new here, and an edit made since goes
     // out as an update.
     if (IsOwnSend(*fresh)) {
+        // (IsOwnSend read the copy's form; reading it again gives the same.)
+        if (ownForm != nullptr)
+            *ownForm = worker::ReadForm(*fresh);
         worker::StoreRevision(event, revision, serverName);
         // On the worker's own connection no send of ours travels meanwhile:
         // the cache now knows the server's revision of what we sent.

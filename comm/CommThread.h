@@ -177,7 +177,11 @@ public:
     // Both connections are dropped after the last session closes.
     void CloseSession(const std::string& sessionName, bool lastSession = true);
     void Heartbeat();
-    bool CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result);
+    // ownForm, when given, gets the form of the server's copy where that copy
+    // is what a send of ours carried (its reply lost or without a revision);
+    // it stays empty otherwise.
+    bool CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result,
+                              std::string* ownForm = nullptr);
     bool LockContact(CContact& contact, bool lock, int32_t& code, std::string& holder);
 
     // The double-booking check of an event's object bytes; the conflicts are

@@ -8,10 +8,15 @@
 // The client here is the real one; in the first walk the other clients
 // (another user, and this user on a second computer) act on the servers as
 // their sends would land there; in the second they are real workers and
-// caches in processes of their own too, whose caches the law covers, killed
-// now and then mid-request; the third starts the client now and then on its
-// file as an earlier build left it. Each seed is deterministic; a failing
-// seed prints its steps.
+// caches in processes of their own too, whose caches the law covers: they
+// create, edit and delete offline as well, their sends meet the network's
+// faults, they are asked exactly where another changed the server's copy
+// since their cache knew it (answered by the seed), and they are killed now
+// and then mid-request or in the connect that sends what they kept offline,
+// then started again on their files; the third starts the client now and
+// then on its file as an earlier build left it. Each seed is deterministic;
+// a failing seed prints its steps. (The other clients' own changes keep to
+// events of one server, and they do not touch contacts.)
 // QUENDRA_SYNC_LAW_SEEDS=<n> runs n seeds of each mode (a long run);
 // QUENDRA_SYNC_LAW_SEED=<s> starts from seed s (alone, unless SEEDS is set).
 //
@@ -1888,8 +1893,9 @@ TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
 
 // The same law with the other clients as real workers and caches (ann's
 // second computer and bob's client, each a process of its own), their sends
-// and questions going through the product's code, and now and then killed in
-// the middle of a request and started again on their own files.
+// and questions going through the product's code, their changes made offline
+// too and their sends meeting faults, and now and then killed in the middle
+// of a request or of a connect and started again on their own files.
 TEST_F(SyncLawTest, OtherClientsAsRealWorkersKilledMidRequestLeaveTheLawStanding)
 {
     children = true;

@@ -39,6 +39,7 @@
 // other lets go and the next download sends it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -1876,7 +1877,8 @@ void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
     const bool fromOne = std::getenv("QUENDRA_SYNC_LAW_SEED") != nullptr;
     const uint32_t first = FromEnvironment("QUENDRA_SYNC_LAW_SEED", 1);
     const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : ciSeeds);
-    for (uint32_t s = first; s < first + seeds && !HasFailure(); ++s)
+    const bool longRun = std::getenv("QUENDRA_SYNC_LAW_SEEDS") != nullptr;
+    for (uint32_t s = first; s < first + seeds && !HasFailure(); ++s) {
         for (const Servers servers : {Servers::One, Servers::Two, Servers::OneOfVersionOne}) {
             if (earlierBuilds && servers == Servers::Two)
                 continue;
@@ -1884,6 +1886,10 @@ void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
             if (HasFailure())
                 break;
         }
+        // A long run tells how far it got.
+        if (longRun && !HasFailure())
+            std::fprintf(stderr, "seed %u passed in every mode\n", s);
+    }
 }
 
 TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)

@@ -322,9 +322,13 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
             settle();
             return result;
         }
-        // What an earlier create carried is not known: the update below
-        // makes sure the server has the event as it is now.
-        bool asSent = !earlier && !now->IsDeleted() && StillAsSent(*now, bytes);
+        // What an earlier create carried is not known unless it is the one
+        // send on record and the server holds it: else the update below
+        // makes sure the server has the event as it is now (stored again,
+        // the copy would get a revision other clients take for another's
+        // change).
+        const bool earlierAsNow = earlier && revision && sent.size() == 1 && UnchangedSinceSent(*now, sent, server);
+        bool asSent = (!earlier || earlierAsNow) && !now->IsDeleted() && StillAsSent(*now, bytes);
         // What this server holds of ours, while another may still wait for
         // its create (after an earlier create not known: the update below
         // says it). Noted before this server leaves the list: the worker

@@ -1026,37 +1026,46 @@ TEST_F(LostReplyTest, AnEditKeptOverAnothersIsAskedAboutOnceWhateverBecameOfItsU
     SetContactsWindowOpen(false);
 }
 
-// Our update stored with its reply lost, nothing changed since on either
-// side: the reconnect finds the server's copy ours as the cache holds it and
-// takes its revision without storing it again. A second store would give the
-// copy a revision no other client knows, and another's edit made offline
-// meanwhile would then be asked about as if both had changed it, with "Yes"
-// dropping that edit.
-TEST_F(LostReplyTest, AnUpdateStoredWithItsReplyLostIsNotStoredAgainAtTheReconnect)
+// Our create or update stored with its reply lost, nothing changed since on
+// either side: the reconnect finds the server's copy ours as the cache holds
+// it and takes its revision without storing it again. A second store would
+// give the copy a revision no other client knows, and another's edit made
+// offline meanwhile would then be asked about as if both had changed it,
+// with "Yes" dropping that edit.
+TEST_F(LostReplyTest, AChangeStoredWithItsReplyLostIsNotStoredAgainAtTheReconnect)
 {
-    for (const int32_t version : {1, 3}) {
-        SCOPED_TRACE("update replies of protocol version " + std::to_string(version));
-        server.SetUpdateReplyVersion(version);
-        ASSERT_TRUE(ConnectAndOpen());
-        const std::string id = CreateHere(Kind::Event, "First");
-        Send(Kind::Event, id);
-        ASSERT_TRUE(WaitIdle());
-        server.SetFault(wire::kUpdateEvent.number, Fault::ResetAfter(0).Times(1));
-        EditHere(Kind::Event, id, "Second");
-        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-        remote->Disconnect();
-        server.ClearFaults();
-        ASSERT_EQ(ServerText(Kind::Event, id), "Second");
-        const int32_t stored = server.GetEvent(id)->revision;
-        CScriptedPrompt answering;
-        Reconnect();
-        EXPECT_EQ(server.GetEvent(id)->revision, stored) << "stored again";
-        EXPECT_TRUE(answering.Questions().empty());
-        ExpectEnd(Kind::Event, id, true, "Second");
-        EndCase(Kind::Event, id);
-        if (HasFatalFailure())
-            return;
-    }
+    for (const Change change : {Change::Create, Change::Update})
+        for (const int32_t version : {1, 3}) {
+            SCOPED_TRACE(std::string(change == Change::Create ? "a create" : "an update") +
+                         ", update replies of protocol version " + std::to_string(version));
+            server.SetUpdateReplyVersion(version);
+            ASSERT_TRUE(ConnectAndOpen());
+            const std::string id = CreateHere(Kind::Event, "First");
+            if (change == Change::Update) {
+                Send(Kind::Event, id);
+                ASSERT_TRUE(WaitIdle());
+            }
+            server.SetFault(Command(Kind::Event, change), Fault::ResetAfter(0).Times(1));
+            if (change == Change::Update)
+                EditHere(Kind::Event, id, "Second");
+            else
+                Send(Kind::Event, id);
+            ASSERT_TRUE(
+                WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+            remote->Disconnect();
+            server.ClearFaults();
+            const std::string last = change == Change::Update ? "Second" : "First";
+            ASSERT_EQ(ServerText(Kind::Event, id), last);
+            const int32_t stored = server.GetEvent(id)->revision;
+            CScriptedPrompt answering;
+            Reconnect();
+            EXPECT_EQ(server.GetEvent(id)->revision, stored) << "stored again";
+            EXPECT_TRUE(answering.Questions().empty());
+            ExpectEnd(Kind::Event, id, true, last);
+            EndCase(Kind::Event, id);
+            if (HasFatalFailure())
+                return;
+        }
 }
 
 // Our create stored with its reply lost; at the reconnect another user holds

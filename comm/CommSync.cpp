@@ -1060,6 +1060,20 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
     TAutoPtr<CScheduleName> target;
     target.Reset(service.GetName(targetNameID));
     const std::string server = ContactedName();
+    // Changed here and not yet sent: the server moves its own copy, noted as
+    // read at the revision the cache knows. At a later one another changed
+    // it (or an update of ours got there): the cached form is noted then,
+    // which only our own update's copy matches.
+    const auto noteServersCopy = [&](const CContact& contact) {
+        if (contact.Reconciled != RS_Changed && contact.Reconciled != kStateKeptLocal)
+            return false;
+        TAutoPtr<CContact> copy;
+        copy.Reset(new CContact());
+        copy->UniqueID = contact.UniqueID;
+        bool found = false;
+        return LoadContact(*copy, SystemConnection, found) && found && copy->Revision == contact.Revision &&
+               worker::NoteTransferOfServersCopy(*copy, target.get(), server);
+    };
     std::vector<wire::TransferEntry> entries;
     for (int32_t id : contactIDs) {
         TAutoPtr<CContact> contact;
@@ -1069,7 +1083,7 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
         entries.push_back({contact->UniqueID, contact->Revision});
         // Noted before it goes, as an update is: with the reply lost, the
         // server's copy at a revision new to us is ours by this.
-        if (target)
+        if (target && !noteServersCopy(*contact))
             worker::NoteTransferSent(*contact, target.get(), server);
     }
     const uint32_t longTimeout = m_server.GetLongTimeout();

@@ -1111,4 +1111,55 @@ TEST_F(LostReplyTest, OurTransferOfAContactAnotherChangedLeavesTheOthersChangeTo
     SetContactsWindowOpen(false);
 }
 
+// A transfer of ours made while an edit here is saved but not yet sent (the
+// sync call goes before the worker's queue): the edit's lock meets the
+// transfer's revision, which is ours, so nothing is asked and the edit goes
+// with the new owner. Another's change before the transfer is still met by
+// the question.
+TEST_F(LostReplyTest, ATransferMadeWhileAnEditHereIsUnsentIsNoChangeOfAnothers)
+{
+    SetContactsWindowOpen(true);
+    server.SetLocksOutliveConnections(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    contactOwners.Add(bob->GetID());
+    for (bool othersFirst : {false, true}) {
+        SCOPED_TRACE(othersFirst ? "another changed it first" : "nobody else changed it");
+        std::string id;
+        if (othersFirst) {
+            ASSERT_NO_FATAL_FAILURE(CreateThenOthersEdit(*bob, id));
+        } else {
+            ASSERT_TRUE(ConnectAndOpen());
+            id = CreateHere(Kind::Contact, "First");
+            Send(Kind::Contact, id);
+            ASSERT_TRUE(WaitIdle());
+        }
+        TAutoPtr<CContact> contact = CachedContact(id);
+        ASSERT_TRUE(contact);
+        contact->FirstName = "Mine";
+        contact->UpdateMode = CContact::UM_Full;
+        service.UpdateContact(*contact);
+        service.SetContactReconciled(*contact, RS_Changed);
+        CIDList ids;
+        ids.Add(contact->GetID());
+        ASSERT_EQ(remote->TransferContacts(ids, bob->GetID()), 1);
+        CScriptedPrompt answering({IDNO, IDNO, IDNO});
+        contact = CachedContact(id);
+        ASSERT_TRUE(contact);
+        contact->SendPendingChange();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(answering.Questions().size(), othersFirst ? 1u : 0u);
+        remote->Disconnect();
+        ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+        Reconnect();
+        EXPECT_EQ(answering.Questions().size(), othersFirst ? 1u : 0u);
+        ExpectEnd(Kind::Contact, id, true, "Mine");
+        EXPECT_EQ(server.GetContact(id)->owner, "bob");
+        EndCase(Kind::Contact, id);
+        if (HasFatalFailure())
+            return;
+    }
+    SetContactsWindowOpen(false);
+}
+
 }  // namespace

@@ -1061,9 +1061,10 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
     target.Reset(service.GetName(targetNameID));
     const std::string server = ContactedName();
     // Changed here and not yet sent: the server moves its own copy, noted as
-    // read at the revision the cache knows. At a later one another changed
-    // it (or an update of ours got there): the cached form is noted then,
-    // which only our own update's copy matches.
+    // read when it is the one the cache knows, or one a send of ours made
+    // (an earlier transfer, an update whose answer is not read yet).
+    // Otherwise another changed it: the cached form is noted, which the
+    // server's copy does not match, and the edit's lock asks.
     const auto noteServersCopy = [&](const CContact& contact) {
         if (contact.Reconciled != RS_Changed && contact.Reconciled != kStateKeptLocal)
             return false;
@@ -1071,8 +1072,11 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
         copy.Reset(new CContact());
         copy->UniqueID = contact.UniqueID;
         bool found = false;
-        return LoadContact(*copy, SystemConnection, found) && found && copy->Revision == contact.Revision &&
-               worker::NoteTransferOfServersCopy(*copy, target.get(), server);
+        if (!LoadContact(*copy, SystemConnection, found) || !found)
+            return false;
+        const bool ours =
+            copy->Revision == contact.Revision || IsOwnSend(*copy) || worker::IsTransferSent(*copy, server);
+        return ours && worker::NoteTransferOfServersCopy(*copy, target.get(), server);
     };
     std::vector<wire::TransferEntry> entries;
     for (int32_t id : contactIDs) {

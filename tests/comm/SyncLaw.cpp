@@ -54,7 +54,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -160,7 +159,7 @@ struct ContactTruth {
     // nowhere, asked again at the next connect or start; a download leaves it
     // be.
     bool cancelled = false;
-    int questions = 0;  // asked about it so far (the worker's thread)
+    int questions = 0;  // asked about it so far
     // In step when the previous release's conversion set its revision to 0,
     // not fetched since: changed here, it is asked about as an event is (the
     // law's exception for such a file).
@@ -319,9 +318,8 @@ private:
     // ---- our own client's races and faults ----
     // One step of them, picked by the seed.
     void OwnClientStep();
-    // The answer to the contact question: now and then Cancel where the
-    // worker asks (the window's own lock leaves its Cancel to the window),
-    // else by who changed it last; the owner follows the copy that stays.
+    // The answer to the contact question: now and then Cancel, else by who
+    // changed it last; the owner follows the copy that stays.
     int DecideContact(ContactTruth& contact);
     // An edit whose lock (the window's, or the worker's before its update)
     // or whose unlock after the update meets a fault.
@@ -335,7 +333,6 @@ private:
     // The end's connect answers every question: the other lets go of a
     // contact kept unreconciled, and no Cancel comes.
     void OwnStepsEnd();
-    std::thread::id walkThread = std::this_thread::get_id();
     bool atTheEnd = false;
     // Set while a fault waits for a send a Cancel would skip.
     std::atomic<bool> noCancel{false};
@@ -938,6 +935,15 @@ void SyncLawTest::OurContactEdit(ContactTruth& truth)
             return;
         }
         EXPECT_FALSE(truth.heldByOther) << "a lock granted that another user holds";
+        if (code == 2) {
+            // Cancel on the question: as the contacts window does, no edit,
+            // and the lock goes back.
+            EXPECT_TRUE(truth.cancelled);
+            remote->UnlockContact(*contact, true, code);
+            truth.editedUnsent = true;
+            truth.updateUnanswered = false;
+            return;
+        }
         if (asking) {
             // Asked as the connect would have: ours stays where the user's
             // change came last.
@@ -1336,9 +1342,9 @@ int SyncLawTest::DecideContact(ContactTruth& contact)
     const uint32_t roll =
         static_cast<uint32_t>(std::hash<std::string>{}(std::to_string(seed) + contact.label + "#" +
                                                          std::to_string(++contact.questions)));
-    if (!atTheEnd && !noCancel && std::this_thread::get_id() != walkThread &&
-        !server.HasFault(wire::kUpdateContact.number) && roll % 4 == 0) {
+    if (!atTheEnd && !noCancel && !server.HasFault(wire::kUpdateContact.number) && roll % 3 == 0) {
         contact.cancelled = true;
+        Log("(Cancel on the question about " + contact.label + ": kept unreconciled)");
         return IDCANCEL;
     }
     contact.cancelled = false;

@@ -52,6 +52,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -330,6 +331,13 @@ private:
     void OurTransferInRace(ContactTruth& contact);
     // Another user's transfer (bob's client, or ann's other computer).
     void OtherTransfer(ContactTruth& contact);
+    // A transfer of ours reached the server: the copy there is the cache's
+    // with the new owner, which covers another's change that was only a
+    // transfer too.
+    void OurTransferReached(ContactTruth& contact, const std::string& target);
+    // The contacts whose change by another since the cache's copy was only
+    // a transfer (by label).
+    std::set<std::string> movedOnly;
     // The end's connect answers every question: the other lets go of a
     // contact kept unreconciled, and no Cancel comes.
     void OwnStepsEnd();
@@ -737,6 +745,7 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     reminderTruths.clear();
     titles = 0;
     atTheEnd = false;
+    movedOnly.clear();
     SetContactsWindowOpen(true);
     SetLockedContactID(0);
     // A real server may keep a lock past a lost connection, until the client
@@ -1051,7 +1060,7 @@ void SyncLawTest::OurTransfer(ContactTruth& truth)
     remote->TransferContacts(ids, bob);
     AwaitSend(met);
     if (met != Met::NeverArrived)
-        truth.owner = truth.ourOwner = "bob";
+        OurTransferReached(truth, "bob");
     if (met == Met::Answered && !truth.otherChanged)
         truth.ourName = truth.last;
 }
@@ -1101,6 +1110,7 @@ void SyncLawTest::OtherContactEdit(ContactTruth& truth)
     truth.last = name;
     truth.oursLast = false;
     truth.otherChanged = true;
+    movedOnly.erase(truth.label);
 }
 
 void SyncLawTest::OtherContactDelete(ContactTruth& truth)
@@ -1456,7 +1466,7 @@ void SyncLawTest::OurTransferInRace(ContactTruth& truth)
     remote->TransferContacts(ids, target == "bob" ? bob : ann);
     AwaitSend(met);
     if (met != Met::NeverArrived)
-        truth.owner = truth.ourOwner = target;
+        OurTransferReached(truth, target);
     if (!Online() || !editFirst)
         return;
     // The edit goes now: its lock meets the transfer's revision.
@@ -1489,9 +1499,18 @@ void SyncLawTest::OtherTransfer(ContactTruth& truth)
         EXPECT_TRUE(server.GetLock(truth.id) && !truth.heldByOther) << "refused with no lock of ours";
         return;
     }
+    if (!truth.otherChanged)
+        movedOnly.insert(truth.label);
     truth.owner = target;
     truth.oursLast = false;
     truth.otherChanged = true;
+}
+
+void SyncLawTest::OurTransferReached(ContactTruth& truth, const std::string& target)
+{
+    truth.owner = truth.ourOwner = target;
+    if (truth.otherChanged && movedOnly.count(truth.label))
+        truth.otherChanged = false;
 }
 
 void SyncLawTest::OwnStepsEnd()

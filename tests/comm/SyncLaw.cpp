@@ -333,7 +333,9 @@ private:
     void OtherTransfer(ContactTruth& contact);
     // A transfer of ours reached the server: the copy there is the cache's
     // with the new owner, which covers another's change that was only a
-    // transfer too.
+    // transfer too. With an edit here pending the cache no longer shows the
+    // copy it knew: another's transfer before ours is then a change on both
+    // sides, and asked about.
     void OurTransferReached(ContactTruth& contact, const std::string& target);
     // The contacts whose change by another since the cache's copy was only
     // a transfer (by label).
@@ -1509,7 +1511,7 @@ void SyncLawTest::OtherTransfer(ContactTruth& truth)
 void SyncLawTest::OurTransferReached(ContactTruth& truth, const std::string& target)
 {
     truth.owner = truth.ourOwner = target;
-    if (truth.otherChanged && movedOnly.count(truth.label))
+    if (truth.otherChanged && movedOnly.count(truth.label) && !truth.PendingHere())
         truth.otherChanged = false;
 }
 

@@ -775,7 +775,9 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
             ContactStep();
             continue;
         }
-        if (Pick(10) == 0) {
+        // (Not in the other clients' walk, whose steps cost a process's
+        // round trip each: it stays within its time.)
+        if (!children && Pick(10) == 0) {
             OwnClientStep();
             continue;
         }
@@ -1767,7 +1769,7 @@ void SyncLawTest::ReminderStep()
     // Each send meets a fault now and then, as the others do.
     Met met = Met::Answered;
     const auto armed = [&](int32_t command) {
-        met = online ? ArmFault(command) : Met::Answered;
+        met = online && !children ? ArmFault(command) : Met::Answered;
         return online ? std::string(", ") + Name(met) : std::string();
     };
     if (!mine.empty() && Pick(2) == 0) {

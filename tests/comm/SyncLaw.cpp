@@ -165,6 +165,9 @@ struct ContactTruth {
     // not fetched since: changed here, it is asked about as an event is (the
     // law's exception for such a file).
     bool revisionWiped = false;
+    // The target of a transfer of ours on record (noted as it went, kept
+    // until the cache meets the server's copy).
+    std::string ourTransferTo;
     bool PendingHere() const { return updateUnanswered || editedUnsent; }
     bool KeptUnreconciled() const { return cancelled && inCache && !deletedHere; }
     // Our change of it waits for the other's lock: it goes at the next
@@ -1061,6 +1064,7 @@ void SyncLawTest::OurTransfer(ContactTruth& truth)
     Log("we transfer " + truth.label + " to bob, " + Name(met));
     CIDList ids;
     ids.Add(contact->GetID());
+    truth.ourTransferTo = "bob";
     remote->TransferContacts(ids, bob);
     AwaitSend(met);
     if (met != Met::NeverArrived)
@@ -1197,6 +1201,7 @@ void SyncLawTest::ContactsMet()
         contact.create = Truth::Create::Confirmed;
         contact.updateUnanswered = contact.editedUnsent = contact.otherChanged = contact.deletedHere = false;
         contact.revisionWiped = false;
+        contact.ourTransferTo.clear();
         if (contact.exists) {
             contact.ourName = contact.last;
             contact.ourOwner = contact.owner;
@@ -1467,6 +1472,7 @@ void SyncLawTest::OurTransferInRace(ContactTruth& truth)
         (truth.PendingHere() && !editFirst ? ", an edit of ours waiting" : "") + ", " + Name(met));
     CIDList ids;
     ids.Add(contact->GetID());
+    truth.ourTransferTo = target;
     remote->TransferContacts(ids, target == "bob" ? bob : ann);
     AwaitSend(met);
     if (met != Met::NeverArrived)
@@ -1503,9 +1509,13 @@ void SyncLawTest::OtherTransfer(ContactTruth& truth)
         EXPECT_TRUE(server.GetLock(truth.id) && !truth.heldByOther) << "refused with no lock of ours";
         return;
     }
+    truth.owner = target;
+    // The copy that makes is the one a transfer of ours on record to the same
+    // owner makes: nothing tells it from ours, nor is anything of it lost.
+    if (!truth.otherChanged && truth.ourTransferTo == target)
+        return;
     if (!truth.otherChanged)
         movedOnly.insert(truth.label);
-    truth.owner = target;
     truth.oursLast = false;
     truth.otherChanged = true;
 }

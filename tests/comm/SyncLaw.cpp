@@ -1510,10 +1510,13 @@ void SyncLawTest::OtherTransfer(ContactTruth& truth)
         return;
     }
     truth.owner = target;
-    // The copy that makes is the one a transfer of ours on record to the same
-    // owner makes: nothing tells it from ours, nor is anything of it lost.
-    if (!truth.otherChanged && truth.ourTransferTo == target)
+    // The copy that makes (the others having only moved it since) is the
+    // one a transfer of ours on record to the same owner makes: nothing tells
+    // it from ours, nor is anything of it lost.
+    if ((!truth.otherChanged || movedOnly.count(truth.label)) && truth.ourTransferTo == target) {
+        truth.otherChanged = false;
         return;
+    }
     if (!truth.otherChanged)
         movedOnly.insert(truth.label);
     truth.oursLast = false;

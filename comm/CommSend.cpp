@@ -1125,6 +1125,22 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID)
     int32_t result = CallForResult(wire::kCreateAlarm, wire::CreateBody(wire::kClassAlarm, bytes));
     if (result == kNoResult)
         return -1;
+    if (result == 2000) {
+        // The id is made here: a copy the server holds under it, made for
+        // this user when ours was, is our own create whose reply was lost.
+        // The reminder as it is now goes out as an update of it.
+        TAutoPtr<CAlarm> copy;
+        copy.Reset(new CAlarm());
+        copy->UniqueID = uniqueID;
+        bool found = false;
+        if (LoadAlarm(*copy, found) && found && copy->ScheduledOn == alarm->ScheduledOn &&
+            UserOf(copy->GetScheduledFor()) == UserOf(alarm->GetScheduledFor())) {
+            SendUpdateAlarm(uniqueID, false);
+            return 0;
+        }
+        if (IsStopping())
+            return -1;  // not known whose it is: nothing is reissued
+    }
     if (result == 0) {
         if (!MarkAlarmSent(uniqueID, bytes, std::nullopt))
             SendUpdateAlarm(uniqueID, false);

@@ -37,13 +37,28 @@
 // nothing said, until the next contacts download, connect or start (when the
 // lock is refused nothing else happens). The end checks it waited, then the
 // other lets go and the next download sends it.
+//
+// Our own client's races and faults beside: the lock of an edit (the
+// window's or the worker's) and the unlock after it meet faults, and the
+// lock left on the server is given back; transfers of ours made while an
+// edit here is saved but not yet sent, or while another holds the lock, and
+// transfers by the others (the copy that stays at a question carries its
+// owner); reminder sends meet faults too. Cancel on the contact question is
+// the law's other named exception: the contact stays as it is on both
+// sides, nothing is sent, a download asks nothing, and the next connect or
+// start asks again (the end's connect answers). A file the previous
+// release converted has its contacts in step at revision 0 as well: changed
+// here before a fetch, they are asked about as such events are.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -146,7 +161,21 @@ struct ContactTruth {
     bool otherChanged = false;
     bool deletedHere = false;
     bool heldByOther = false;  // another user holds its lock on the server
+    std::string ourOwner = "ann";  // the owner the cache holds
+    // Cancel on the question about it: kept unreconciled here and sent
+    // nowhere, asked again at the next connect or start; a download leaves it
+    // be.
+    bool cancelled = false;
+    int questions = 0;  // asked about it so far
+    // In step when the previous release's conversion set its revision to 0,
+    // not fetched since: changed here, it is asked about as an event is (the
+    // law's exception for such a file).
+    bool revisionWiped = false;
+    // The target of a transfer of ours on record (noted as it went, kept
+    // until the cache meets the server's copy).
+    std::string ourTransferTo;
     bool PendingHere() const { return updateUnanswered || editedUnsent; }
+    bool KeptUnreconciled() const { return cancelled && inCache && !deletedHere; }
     // Our change of it waits for the other's lock: it goes at the next
     // contacts download, connect or start once the lock is free, and
     // nothing is said meanwhile.
@@ -209,8 +238,9 @@ private:
 
     int Decide(const std::string& text)
     {
-        if (const ContactTruth* contact = ContactNamedIn(text))
-            return contact->oursLast ? IDNO : IDYES;
+        for (auto& [order, contact] : contacts)
+            if (!contact.ourName.empty() && text.find(contact.ourName) != std::string::npos)
+                return DecideContact(contact);
         for (auto& [order, truth] : truths)
             if (text.find(truth.ourTitle) != std::string::npos && !truth.ourTitle.empty())
                 return truth.oursLast ? IDNO : IDYES;
@@ -289,11 +319,42 @@ private:
     void ContactsCleanUp();
     bool ContactAsksAbout(const ContactTruth& contact) const
     {
-        return contact.inCache && !contact.deletedHere && contact.onServer && contact.otherChanged &&
-               contact.PendingHere() && !contact.heldByOther;
+        return contact.inCache && !contact.deletedHere && contact.onServer &&
+               (contact.otherChanged || contact.revisionWiped) && contact.PendingHere() && !contact.heldByOther;
     }
 
     std::map<int, ContactTruth> contacts;
+
+    // ---- our own client's races and faults ----
+    // One step of them, picked by the seed.
+    void OwnClientStep();
+    // The answer to the contact question: now and then Cancel, else by who
+    // changed it last; the owner follows the copy that stays.
+    int DecideContact(ContactTruth& contact);
+    // An edit whose lock (the window's, or the worker's before its update)
+    // or whose unlock after the update meets a fault.
+    void OurEditMeetingLockFault(ContactTruth& contact);
+    // A transfer of ours, of a contact that may have an edit here not yet
+    // sent (made just before, or waiting for the lock another holds), or be
+    // held locked by another; the edit is queued after it.
+    void OurTransferInRace(ContactTruth& contact);
+    // Another user's transfer (bob's client, or ann's other computer).
+    void OtherTransfer(ContactTruth& contact);
+    // A transfer of ours reached the server: the copy there is the cache's
+    // with the new owner, which covers another's change that was only a
+    // transfer too. With an edit here pending the cache no longer shows the
+    // copy it knew: another's transfer before ours is then a change on both
+    // sides, and asked about.
+    void OurTransferReached(ContactTruth& contact, const std::string& target);
+    // The contacts whose change by another since the cache's copy was only
+    // a transfer (by label).
+    std::set<std::string> movedOnly;
+    // The end's connect answers every question: the other lets go of a
+    // contact kept unreconciled, and no Cancel comes.
+    void OwnStepsEnd();
+    bool atTheEnd = false;
+    // Set while a fault waits for a send a Cancel would skip.
+    std::atomic<bool> noCancel{false};
     // The other clients' steps (with children set): ann on her second
     // computer and bob, each a real worker with a cache of its own.
     // What another client's cache knows of an event (by truths' order), and
@@ -730,6 +791,8 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     contacts.clear();
     reminderTruths.clear();
     titles = 0;
+    atTheEnd = false;
+    movedOnly.clear();
     SetContactsWindowOpen(true);
     SetLockedContactID(0);
     // A real server may keep a lock past a lost connection, until the client
@@ -755,6 +818,12 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
         }
         if (Pick(3) == 0) {
             ContactStep();
+            continue;
+        }
+        // (Not in the other clients' walk, whose steps cost a process's
+        // round trip each: it stays within its time.)
+        if (!children && Pick(10) == 0) {
+            OwnClientStep();
             continue;
         }
         if (children && Pick(4) == 0) {
@@ -800,6 +869,7 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
             }
         // Connected and quiet: twice, so that what one round sends the next
         // finds settled.
+        OwnStepsEnd();
         Reconnect();
         ContactsEndWaits();
         Poll();
@@ -929,6 +999,15 @@ void SyncLawTest::OurContactEdit(ContactTruth& truth)
             return;
         }
         EXPECT_FALSE(truth.heldByOther) << "a lock granted that another user holds";
+        if (code == 2) {
+            // Cancel on the question: as the contacts window does, no edit,
+            // and the lock goes back.
+            EXPECT_TRUE(truth.cancelled);
+            remote->UnlockContact(*contact, true, code);
+            truth.editedUnsent = true;
+            truth.updateUnanswered = false;
+            return;
+        }
         if (asking) {
             // Asked as the connect would have: ours stays where the user's
             // change came last.
@@ -938,13 +1017,14 @@ void SyncLawTest::OurContactEdit(ContactTruth& truth)
         } else if (!truth.PendingHere()) {
             // The lock took the server's newer copy.
             truth.ourName = truth.last;
-            truth.otherChanged = false;
+            truth.ourOwner = truth.owner;
+            truth.otherChanged = truth.revisionWiped = false;
         }
         contact = CachedContact(truth.id);
         ASSERT_TRUE(contact);
     }
     const bool sendGoes = truth.onServer && !truth.heldByOther;
-    const bool asking = Online() && sendGoes && truth.otherChanged;
+    const bool asking = Online() && sendGoes && (truth.otherChanged || truth.revisionWiped);
     const Met met = Online() ? ArmContactFault(wire::kUpdateContact.number, sendGoes) : Met::NeverArrived;
     Log("we edit " + truth.label + " to " + name + (Online() ? std::string(", ") + Name(met) : ", offline"));
     truth.ourName = name;
@@ -980,7 +1060,13 @@ void SyncLawTest::OurContactEdit(ContactTruth& truth)
         truth.editedUnsent = true;
         return;
     }
-    truth.otherChanged = false;
+    if (truth.KeptUnreconciled()) {
+        // Cancel: nothing went.
+        truth.editedUnsent = true;
+        truth.updateUnanswered = false;
+        return;
+    }
+    truth.otherChanged = truth.revisionWiped = false;
     truth.editedUnsent = false;
     truth.updateUnanswered = met != Met::Answered;
 }
@@ -1026,10 +1112,11 @@ void SyncLawTest::OurTransfer(ContactTruth& truth)
     Log("we transfer " + truth.label + " to bob, " + Name(met));
     CIDList ids;
     ids.Add(contact->GetID());
+    truth.ourTransferTo = "bob";
     remote->TransferContacts(ids, bob);
     AwaitSend(met);
     if (met != Met::NeverArrived)
-        truth.owner = "bob";
+        OurTransferReached(truth, "bob");
     if (met == Met::Answered && !truth.otherChanged)
         truth.ourName = truth.last;
 }
@@ -1079,6 +1166,7 @@ void SyncLawTest::OtherContactEdit(ContactTruth& truth)
     truth.last = name;
     truth.oursLast = false;
     truth.otherChanged = true;
+    movedOnly.erase(truth.label);
 }
 
 void SyncLawTest::OtherContactDelete(ContactTruth& truth)
@@ -1117,7 +1205,7 @@ void SyncLawTest::ContactSummary()
     Log("contacts download");
     std::vector<std::string> expected;
     for (const auto& [order, contact] : contacts)
-        if (ContactAsksAbout(contact))
+        if (ContactAsksAbout(contact) && !contact.KeptUnreconciled())
             expected.push_back(contact.ourName);
     CIDList owners{ann};
     owners.Add(bob);
@@ -1130,9 +1218,13 @@ void SyncLawTest::ContactSummary()
 void SyncLawTest::ContactsAtConnect(std::vector<std::string>& expected)
 {
     prompt.shown.clear();
-    for (const auto& [order, contact] : contacts)
+    for (auto& [order, contact] : contacts) {
         if (ContactAsksAbout(contact))
             expected.push_back(contact.ourName);
+        // Asked again now, unless its lock is refused.
+        if (!contact.heldByOther)
+            contact.cancelled = false;
+    }
     service.SendUnreconciledContacts();
     ASSERT_TRUE(WaitBothIdle());
     CIDList owners{ann};
@@ -1144,8 +1236,8 @@ void SyncLawTest::ContactsAtConnect(std::vector<std::string>& expected)
 void SyncLawTest::ContactsMet()
 {
     for (auto& [order, contact] : contacts) {
-        if (contact.Waits()) {
-            // Refused at the lock: a create whose reply was lost is known
+        if (contact.Waits() || contact.KeptUnreconciled()) {
+            // Refused at the lock (or kept unreconciled): a create whose reply was lost is known
             // made by now, and an update of ours is still to go.
             contact.create = Truth::Create::Confirmed;
             if (contact.updateUnanswered)
@@ -1156,8 +1248,12 @@ void SyncLawTest::ContactsMet()
         contact.inCache = contact.onServer = contact.exists;
         contact.create = Truth::Create::Confirmed;
         contact.updateUnanswered = contact.editedUnsent = contact.otherChanged = contact.deletedHere = false;
-        if (contact.exists)
+        contact.revisionWiped = false;
+        contact.ourTransferTo.clear();
+        if (contact.exists) {
             contact.ourName = contact.last;
+            contact.ourOwner = contact.owner;
+        }
     }
 }
 
@@ -1276,6 +1372,218 @@ void SyncLawTest::ContactsCleanUp()
             RemoveContactFromCache(service, *here);
     }
     contacts.clear();
+}
+
+// ---- our own client's races and faults ----
+
+void SyncLawTest::OwnClientStep()
+{
+    std::vector<ContactTruth*> settled;   // ours with a server copy, nothing of ours travelling
+    std::vector<ContactTruth*> withCopy;  // ours with a server copy
+    std::vector<ContactTruth*> theirs;    // the others may transfer
+    for (auto& [order, contact] : contacts) {
+        const bool ours = contact.inCache && !contact.deletedHere && contact.onServer &&
+                          contact.create == Truth::Create::Confirmed;
+        if (ours)
+            withCopy.push_back(&contact);
+        if (ours && !contact.PendingHere() && !contact.heldByOther && !contact.cancelled)
+            settled.push_back(&contact);
+        if (contact.onServer && !contact.PendingHere() && !contact.deletedHere &&
+            (contact.create == Truth::Create::Confirmed || !contact.inCache))
+            theirs.push_back(&contact);
+    }
+    const auto any = [this](std::vector<ContactTruth*>& from) -> ContactTruth& {
+        return *from[Pick(static_cast<uint32_t>(from.size()))];
+    };
+    const uint32_t roll = Pick(6);
+    if (roll < 2 && online && !settled.empty())
+        OurEditMeetingLockFault(any(settled));
+    else if (roll < 4 && online && !withCopy.empty())
+        OurTransferInRace(any(withCopy));
+    else if (roll < 6 && !theirs.empty())
+        OtherTransfer(any(theirs));
+}
+
+int SyncLawTest::DecideContact(ContactTruth& contact)
+{
+    const uint32_t roll =
+        static_cast<uint32_t>(std::hash<std::string>{}(std::to_string(seed) + contact.label + "#" +
+                                                         std::to_string(++contact.questions)));
+    if (!atTheEnd && !noCancel && !server.HasFault(wire::kUpdateContact.number) && roll % 3 == 0) {
+        contact.cancelled = true;
+        Log("(Cancel on the question about " + contact.label + ": kept unreconciled)");
+        return IDCANCEL;
+    }
+    contact.cancelled = false;
+    // The copy that stays carries its owner.
+    if (contact.oursLast)
+        contact.owner = contact.ourOwner;
+    else
+        contact.ourOwner = contact.owner;
+    return contact.oursLast ? IDNO : IDYES;
+}
+
+void SyncLawTest::OurEditMeetingLockFault(ContactTruth& truth)
+{
+    TAutoPtr<CContact> contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact) << truth.label;
+    const bool windowLock = Pick(2) == 0;
+    const bool onUnlock = Pick(2) == 0;
+    const uint32_t kind = Pick(3);
+    const Met met = kind == 0 ? Met::NeverArrived : kind == 1 ? Met::ReplyLost : Met::ResetMidReply;
+    Fault fault = kind == 0 ? Fault::Drop() : kind == 1 ? Fault::ResetAfter(0) : Fault::ResetAfter(1 + Pick(12));
+    fault.Times(1);
+    const std::string name = NewName();
+    Log("we edit " + truth.label + " to " + name + (windowLock ? " under the window's lock" : "") + ", the " +
+        (onUnlock ? "unlock after the update " : windowLock ? "window's lock " : "worker's lock ") + Name(met));
+    lostBefore = window.Count(WM_QD_CONNECTIONLOST);
+    noCancel = onUnlock;
+    if (onUnlock) {
+        // Armed as the update arrives: the unlock after it meets the fault.
+        server.BeforeAnswer(wire::kUpdateContact.number,
+                            [this, fault] { server.SetFault(wire::kLockContact.number, fault); });
+    } else {
+        server.SetFault(wire::kLockContact.number, fault);
+    }
+    bool asking = false;
+    if (windowLock) {
+        remote->ContactLocks().WindowLocks(contact->GetID());
+        int32_t code = 0;
+        std::string holder;
+        if (remote->LockContact(*contact, true, code, holder) == 0) {
+            // As the contacts window does: no edit; without an answer the
+            // server may have granted it, given back after the next connect.
+            SetLockedContactID(0);
+            EXPECT_EQ(code, 0) << "refused: " << holder;
+            if (code == 0)
+                remote->ContactLocks().KeepForGiveBack(contact->GetID(), contact->UniqueID);
+            AwaitSend(met);
+            ExpectAsked({});
+            noCancel = false;
+            return;
+        }
+        // Nothing of ours pending: the lock took the server's newer copy.
+        truth.ourName = truth.last;
+        truth.ourOwner = truth.owner;
+        truth.otherChanged = truth.revisionWiped = false;
+        contact = CachedContact(truth.id);
+        ASSERT_TRUE(contact);
+    } else {
+        asking = onUnlock && (truth.otherChanged || truth.revisionWiped);
+    }
+    truth.ourName = truth.last = name;
+    truth.oursLast = true;
+    contact->FirstName = name;
+    contact->UpdateMode = CContact::UM_Full;
+    service.UpdateContact(*contact);
+    service.SetContactReconciled(*contact, RS_Changed);
+    if (windowLock)
+        remote->ContactLocks().HandToWorker(contact->GetID(), contact->UniqueID);
+    contact->SendPendingChange();
+    AwaitSend(met);
+    SetLockedContactID(0);
+    // An update that never came leaves nothing to arm.
+    server.BeforeAnswer(wire::kUpdateContact.number, {});
+    ExpectAsked(asking ? std::vector<std::string>{name} : std::vector<std::string>{});
+    noCancel = false;
+    if (!onUnlock) {
+        // The lock got no answer: the update waits for the connect.
+        truth.editedUnsent = true;
+        return;
+    }
+    truth.otherChanged = truth.revisionWiped = false;
+    truth.editedUnsent = truth.updateUnanswered = false;
+}
+
+void SyncLawTest::OurTransferInRace(ContactTruth& truth)
+{
+    TAutoPtr<CContact> contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact) << truth.label;
+    const std::string target = truth.owner == "bob" ? "ann" : "bob";
+    // An edit saved just before the transfer and queued behind it.
+    const bool editFirst = Pick(2) == 0;
+    std::string name;
+    if (editFirst) {
+        name = NewName();
+        contact->FirstName = name;
+        contact->UpdateMode = CContact::UM_Full;
+        service.UpdateContact(*contact);
+        service.SetContactReconciled(*contact, RS_Changed);
+        truth.ourName = truth.last = name;
+        truth.oursLast = true;
+        truth.editedUnsent = true;
+    }
+    const Met met = ArmContactFault(wire::kTransferContacts.number, true);
+    Log("we transfer " + truth.label + " to " + target +
+        (editFirst ? " just after editing it to " + name + " (not yet sent)" : "") +
+        (truth.heldByOther ? ", another holding its lock" : "") +
+        (truth.PendingHere() && !editFirst ? ", an edit of ours waiting" : "") + ", " + Name(met));
+    CIDList ids;
+    ids.Add(contact->GetID());
+    truth.ourTransferTo = target;
+    remote->TransferContacts(ids, target == "bob" ? bob : ann);
+    AwaitSend(met);
+    if (met != Met::NeverArrived)
+        OurTransferReached(truth, target);
+    if (!Online() || !editFirst)
+        return;
+    // The edit goes now: its lock meets the transfer's revision.
+    const bool asking = (truth.otherChanged || truth.revisionWiped) && !truth.heldByOther;
+    contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact);
+    contact->SendPendingChange();
+    ASSERT_TRUE(WaitBothIdle());
+    ExpectAsked(asking ? std::vector<std::string>{name} : std::vector<std::string>{});
+    if (truth.heldByOther || truth.KeptUnreconciled())
+        return;  // waits for the lock, or kept unreconciled
+    truth.otherChanged = truth.revisionWiped = false;
+    truth.editedUnsent = truth.updateUnanswered = false;
+}
+
+void SyncLawTest::OtherTransfer(ContactTruth& truth)
+{
+    const bool sameUser = Pick(2) == 0;
+    const std::string target = truth.owner == "bob" ? "ann" : "bob";
+    TAutoPtr<CScheduleName> to;
+    to.Reset(service.GetName(target == "bob" ? bob : ann));
+    ASSERT_TRUE(to);
+    const bool changed = server.ChangeContact(truth.id, [&](CContact& contact) {
+        contact.SetOwner(to.get());
+        contact.OwnerChangedOn = contact.LastModified + 60;
+    });
+    Log(std::string(sameUser ? "ann on her other computer" : "another user") + " transfers " + truth.label + " to " +
+        target + (changed ? "" : ": refused, our lock is still held"));
+    if (!changed) {
+        EXPECT_TRUE(server.GetLock(truth.id) && !truth.heldByOther) << "refused with no lock of ours";
+        return;
+    }
+    truth.owner = target;
+    // The copy that makes (the others having only moved it since) is the
+    // one a transfer of ours on record to the same owner makes: nothing tells
+    // it from ours, nor is anything of it lost.
+    if ((!truth.otherChanged || movedOnly.count(truth.label)) && truth.ourTransferTo == target) {
+        truth.otherChanged = false;
+        return;
+    }
+    if (!truth.otherChanged)
+        movedOnly.insert(truth.label);
+    truth.oursLast = false;
+    truth.otherChanged = true;
+}
+
+void SyncLawTest::OurTransferReached(ContactTruth& truth, const std::string& target)
+{
+    truth.owner = truth.ourOwner = target;
+    if (truth.otherChanged && movedOnly.count(truth.label) && !truth.PendingHere())
+        truth.otherChanged = false;
+}
+
+void SyncLawTest::OwnStepsEnd()
+{
+    atTheEnd = true;
+    for (auto& [order, contact] : contacts)
+        if (contact.KeptUnreconciled() && contact.heldByOther)
+            OtherLock(contact, false);
 }
 
 void SyncLawTest::StartChildren()
@@ -1770,6 +2078,13 @@ void SyncLawTest::StartOnEarlierBuildsCache()
     std::vector<std::string> statements{"DROP TABLE IF EXISTS SentChanges"};
     if (mark == 1252) {
         statements.push_back("UPDATE Events SET Revision = 0 WHERE Reconciled = " + std::to_string(RS_InStep));
+        // Its contacts alike: the refetch marks take the server's copy at the
+        // next download or lock; one changed here first is asked about.
+        statements.push_back("UPDATE Contacts SET Revision = 0 WHERE Reconciled = " + std::to_string(RS_InStep));
+        for (auto& [order, contact] : contacts)
+            if (contact.inCache && !contact.PendingHere() && !contact.deletedHere && !contact.cancelled &&
+                contact.create == Truth::Create::Confirmed)
+                contact.revisionWiped = true;
         for (auto& [order, truth] : truths)
             if (truth.inCache && !truth.PendingHere() && !truth.deletedHere &&
                 truth.create == Truth::Create::Confirmed)
@@ -1792,13 +2107,21 @@ void SyncLawTest::ReminderStep()
         if (truths[reminder.event].exists && truths[reminder.event].inCache && !truths[reminder.event].deletedHere)
             mine.push_back(&reminder);
     const int32_t advance = 60 * static_cast<int32_t>(5 + Pick(120));
+    // Each send meets a fault now and then, as the others do.
+    Met met = Met::Answered;
+    const auto armed = [&](int32_t command) {
+        met = online && !children ? ArmFault(command) : Met::Answered;
+        return online ? std::string(", ") + Name(met) : std::string();
+    };
     if (!mine.empty() && Pick(2) == 0) {
         ReminderTruth& reminder = *mine[Pick(static_cast<uint32_t>(mine.size()))];
-        Log("we change the reminder of " + truths[reminder.event].label + " to " + std::to_string(advance / 60) +
-            " minutes before" + (online ? "" : ", offline"));
         TAutoPtr<CAlarm> alarm;
         alarm.Reset(service.GetAlarmByUniqueID(reminder.id));
         ASSERT_TRUE(alarm) << "the reminder left the cache";
+        const int32_t command =
+            alarm->Reconciled == RS_Created ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number;
+        Log("we change the reminder of " + truths[reminder.event].label + " to " + std::to_string(advance / 60) +
+            " minutes before" + (online ? armed(command) : ", offline"));
         alarm->AdvanceNotice = advance;
         alarm->NextOccurance = alarm->EventOccurance - advance;
         if (alarm->Reconciled == RS_InStep)
@@ -1810,7 +2133,7 @@ void SyncLawTest::ReminderStep()
     } else if (!events.empty()) {
         const int order = events[Pick(static_cast<uint32_t>(events.size()))];
         Log("we set a reminder " + std::to_string(advance / 60) + " minutes before " + truths[order].label +
-            (online ? "" : ", offline"));
+            (online ? armed(wire::kCreateAlarm.number) : ", offline"));
         TAutoPtr<CScheduleEvent> event = Cached(truths[order].id);
         ASSERT_TRUE(event);
         TAutoPtr<CAlarm> alarm;
@@ -1828,13 +2151,14 @@ void SyncLawTest::ReminderStep()
         return;
     }
     if (online) {
-        ASSERT_TRUE(WaitBothIdle());
+        AwaitSend(met);
         ExpectAsked({});
     }
 }
 
 void SyncLawTest::CheckReminders()
 {
+    EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u) << "a reminder's id refused";
     for (const auto& [order, reminder] : reminderTruths) {
         const Truth& truth = truths[reminder.event];
         SCOPED_TRACE("the reminder of " + truth.label + ", " + std::to_string(reminder.advance / 60) + " minutes");

@@ -1154,4 +1154,64 @@ TEST_F(LostReplyTest, OurTransferOfAContactAnotherChangedLeavesTheOthersChangeTo
     SetContactsWindowOpen(false);
 }
 
+// A transfer of ours made while an edit here is saved but not yet sent (the
+// sync call goes before the worker's queue): the edit's lock meets the
+// transfer's revision, which is ours, so nothing is asked and the edit goes
+// with the new owner; so too after an earlier transfer of ours the cache has
+// not read back. Another's change before the transfer is still met by the
+// question.
+TEST_F(LostReplyTest, ATransferMadeWhileAnEditHereIsUnsentIsNoChangeOfAnothers)
+{
+    SetContactsWindowOpen(true);
+    server.SetLocksOutliveConnections(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> me;
+    me.Reset(service.GetName(ann));
+    contactOwners.Add(bob->GetID());
+    enum class Before { Nothing, OthersEdit, OurTransfer };
+    for (Before before : {Before::Nothing, Before::OthersEdit, Before::OurTransfer}) {
+        SCOPED_TRACE(LostReplyCaseName(before, {"nothing before", "another's edit before", "our transfer before"}));
+        std::string id;
+        if (before == Before::OthersEdit) {
+            ASSERT_NO_FATAL_FAILURE(CreateThenOthersEdit(*bob, id));
+        } else {
+            ASSERT_TRUE(ConnectAndOpen());
+            id = CreateHere(Kind::Contact, "First");
+            Send(Kind::Contact, id);
+            ASSERT_TRUE(WaitIdle());
+        }
+        CIDList ids;
+        ids.Add(CachedContact(id)->GetID());
+        if (before == Before::OurTransfer) {
+            ASSERT_EQ(remote->TransferContacts(ids, bob->GetID()), 1);
+        }
+        TAutoPtr<CContact> contact = CachedContact(id);
+        ASSERT_TRUE(contact);
+        contact->FirstName = "Mine";
+        contact->UpdateMode = CContact::UM_Full;
+        service.UpdateContact(*contact);
+        service.SetContactReconciled(*contact, RS_Changed);
+        CScheduleName& to = before == Before::OurTransfer ? *me : *bob;
+        ASSERT_EQ(remote->TransferContacts(ids, to.GetID()), 1);
+        CScriptedPrompt answering({IDNO, IDNO, IDNO});
+        contact = CachedContact(id);
+        ASSERT_TRUE(contact);
+        contact->SendPendingChange();
+        ASSERT_TRUE(WaitIdle());
+        const size_t asked = before == Before::OthersEdit ? 1u : 0u;
+        EXPECT_EQ(answering.Questions().size(), asked);
+        remote->Disconnect();
+        ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+        Reconnect();
+        EXPECT_EQ(answering.Questions().size(), asked);
+        ExpectEnd(Kind::Contact, id, true, "Mine");
+        EXPECT_EQ(server.GetContact(id)->owner, to.GetUser().GetName());
+        EndCase(Kind::Contact, id);
+        if (HasFatalFailure())
+            return;
+    }
+    SetContactsWindowOpen(false);
+}
+
 }  // namespace

@@ -116,13 +116,8 @@ protected:
             EditEventHere(id, text);
             return;
         }
-        TAutoPtr<CContact> contact = CachedContact(id);
-        ASSERT_TRUE(contact);
-        contact->FirstName = text;
-        contact->UpdateMode = CContact::UM_Full;
-        service.UpdateContact(*contact);
-        service.SetContactReconciled(*contact, RS_Changed);
-        contact->SendPendingChange();
+        ASSERT_NO_FATAL_FAILURE(SaveContactEditHere(id, text));
+        CachedContact(id)->SendPendingChange();
     }
 
     // The user's delete, by the windows' rule: a create that was never sent
@@ -323,6 +318,17 @@ protected:
     }
 
     // Whatever a case left goes.
+    // An edit of the contact saved here and not yet sent.
+    void SaveContactEditHere(const std::string& id, const std::string& firstName)
+    {
+        TAutoPtr<CContact> contact = CachedContact(id);
+        ASSERT_TRUE(contact);
+        contact->FirstName = firstName;
+        contact->UpdateMode = CContact::UM_Full;
+        service.UpdateContact(*contact);
+        service.SetContactReconciled(*contact, RS_Changed);
+    }
+
     void EndCase(Kind kind, const std::string& id)
     {
         remote->Disconnect();
@@ -1186,16 +1192,11 @@ TEST_F(LostReplyTest, ATransferMadeWhileAnEditHereIsUnsentIsNoChangeOfAnothers)
         if (before == Before::OurTransfer) {
             ASSERT_EQ(remote->TransferContacts(ids, bob->GetID()), 1);
         }
-        TAutoPtr<CContact> contact = CachedContact(id);
-        ASSERT_TRUE(contact);
-        contact->FirstName = "Mine";
-        contact->UpdateMode = CContact::UM_Full;
-        service.UpdateContact(*contact);
-        service.SetContactReconciled(*contact, RS_Changed);
+        ASSERT_NO_FATAL_FAILURE(SaveContactEditHere(id, "Mine"));
         CScheduleName& to = before == Before::OurTransfer ? *me : *bob;
         ASSERT_EQ(remote->TransferContacts(ids, to.GetID()), 1);
         CScriptedPrompt answering({IDNO, IDNO, IDNO});
-        contact = CachedContact(id);
+        TAutoPtr<CContact> contact = CachedContact(id);
         ASSERT_TRUE(contact);
         contact->SendPendingChange();
         ASSERT_TRUE(WaitIdle());
@@ -1207,6 +1208,50 @@ TEST_F(LostReplyTest, ATransferMadeWhileAnEditHereIsUnsentIsNoChangeOfAnothers)
         EXPECT_EQ(answering.Questions().size(), asked);
         ExpectEnd(Kind::Contact, id, true, "Mine");
         EXPECT_EQ(server.GetContact(id)->owner, to.GetUser().GetName());
+        EndCase(Kind::Contact, id);
+        if (HasFatalFailure())
+            return;
+    }
+    SetContactsWindowOpen(false);
+}
+
+// The read of the server's copy before a transfer with an edit here unsent
+// fails (the connection goes): the transfer does not go, and once connected
+// again the transfer made again and the edit go through with nothing asked.
+TEST_F(LostReplyTest, ATransferWhoseReadOfTheServersCopyFailsDoesNotGo)
+{
+    SetContactsWindowOpen(true);
+    server.SetLocksOutliveConnections(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    contactOwners.Add(bob->GetID());
+    for (const Fault& fault : {Fault::Drop().Times(1), Fault::ResetAfter(0).Times(1), Fault::ResetAfter(9).Times(1)}) {
+        SCOPED_TRACE(fault.drop ? "dropped" : "reset after " + std::to_string(*fault.resetAfter));
+        ASSERT_TRUE(ConnectAndOpen());
+        const std::string id = CreateHere(Kind::Contact, "First");
+        Send(Kind::Contact, id);
+        ASSERT_TRUE(WaitIdle());
+        CIDList ids;
+        ids.Add(CachedContact(id)->GetID());
+        ASSERT_NO_FATAL_FAILURE(SaveContactEditHere(id, "Mine"));
+        server.SetFault(wire::kFetchContact.number, fault);
+        EXPECT_EQ(remote->TransferContacts(ids, bob->GetID()), 0);
+        EXPECT_NE(server.GetContact(id)->owner, bob->GetUser().GetName());
+        remote->Disconnect();
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_EQ(remote->TransferContacts(ids, bob->GetID()), 1);
+        CScriptedPrompt answering({IDYES, IDYES, IDYES});
+        TAutoPtr<CContact> contact = CachedContact(id);
+        ASSERT_TRUE(contact);
+        contact->SendPendingChange();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(answering.Questions().size(), 0u);
+        remote->Disconnect();
+        ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+        Reconnect();
+        EXPECT_EQ(answering.Questions().size(), 0u);
+        ExpectEnd(Kind::Contact, id, true, "Mine");
+        EXPECT_EQ(server.GetContact(id)->owner, bob->GetUser().GetName());
         EndCase(Kind::Contact, id);
         if (HasFatalFailure())
             return;

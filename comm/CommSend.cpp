@@ -322,9 +322,13 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
             settle();
             return result;
         }
-        // What an earlier create carried is not known: the update below
-        // makes sure the server has the event as it is now.
-        bool asSent = !earlier && !now->IsDeleted() && StillAsSent(*now, bytes);
+        // What an earlier create carried is not known unless it is the one
+        // send on record and the server holds it: else the update below
+        // makes sure the server has the event as it is now (stored again,
+        // the copy would get a revision other clients take for another's
+        // change).
+        const bool earlierAsNow = earlier && revision && sent.size() == 1 && UnchangedSinceSent(*now, sent, server);
+        bool asSent = (!earlier || earlierAsNow) && !now->IsDeleted() && StillAsSent(*now, bytes);
         // What this server holds of ours, while another may still wait for
         // its create (after an earlier create not known: the update below
         // says it). Noted before this server leaves the list: the worker
@@ -382,7 +386,8 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     if (!event)
         return;
     int32_t check = 0;
-    CheckEventForUpdates(*event, RequestConnection, check);
+    std::string ownForm;
+    CheckEventForUpdates(*event, RequestConnection, check, &ownForm);
     if (IsStopping() || check == 1)
         return;
     // A check that knew this server's revision asked nothing, while another
@@ -403,11 +408,21 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     const std::vector<uint8_t> bytes = StreamBytes(*event);
     const std::string serverName = ContactedName();
     const std::string form = worker::SentForm(*event, serverName);
-    worker::NoteSent(kSentEvent, uniqueID, serverName, form);
-    if (turn.owns_lock())
-        turn.unlock();
-    auto reply = CallAndDecode(RequestConnection, wire::kUpdateEvent,
-                               wire::UpdateBody(wire::kClassEvent, uniqueID, bytes), wire::DecodeUpdateEvent);
+    std::optional<wire::UpdateEventReply> reply;
+    if (form != worker::kNoForm && form == ownForm) {
+        // The server holds this very change, stored by a send of ours whose
+        // reply was lost: the check took its revision. Stored again, the copy
+        // would get a revision that other clients take for another's change.
+        reply.emplace();
+        reply->version = 2;
+        reply->revision = worker::RevisionOn(*event, serverName);
+    } else {
+        worker::NoteSent(kSentEvent, uniqueID, serverName, form);
+        if (turn.owns_lock())
+            turn.unlock();
+        reply = CallAndDecode(RequestConnection, wire::kUpdateEvent,
+                              wire::UpdateBody(wire::kClassEvent, uniqueID, bytes), wire::DecodeUpdateEvent);
+    }
     if (!reply)
         return;
     // Settled once the cache holds the answer's state and revision (see the
@@ -1122,6 +1137,22 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID)
     int32_t result = CallForResult(wire::kCreateAlarm, wire::CreateBody(wire::kClassAlarm, bytes));
     if (result == kNoResult)
         return -1;
+    if (result == 2000) {
+        // The id is made here: a copy the server holds under it, made for
+        // this user when ours was, is our own create whose reply was lost.
+        // The reminder as it is now goes out as an update of it.
+        TAutoPtr<CAlarm> copy;
+        copy.Reset(new CAlarm());
+        copy->UniqueID = uniqueID;
+        bool found = false;
+        if (LoadAlarm(*copy, found) && found && copy->ScheduledOn == alarm->ScheduledOn &&
+            UserOf(copy->GetScheduledFor()) == UserOf(alarm->GetScheduledFor())) {
+            SendUpdateAlarm(uniqueID, false);
+            return 0;
+        }
+        if (IsStopping())
+            return -1;  // not known whose it is: nothing is reissued
+    }
     if (result == 0) {
         if (!MarkAlarmSent(uniqueID, bytes, std::nullopt))
             SendUpdateAlarm(uniqueID, false);

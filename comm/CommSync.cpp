@@ -938,9 +938,12 @@ std::unique_lock<std::mutex> CCommThread::AwaitSeveralServersTurn()
     return turn;
 }
 
-bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result)
+bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result,
+                                       std::string* ownForm)
 {
     result = 0;
+    if (ownForm != nullptr)
+        ownForm->clear();
     TAutoPtr<CScheduleEvent> fresh;
     fresh.Reset(EventSync::New(event.GetInfo().GetUniqueID()));
     bool found = false;
@@ -968,6 +971,9 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
     // revision): only its revision is new here, and an edit made since goes
     // out as an update.
     if (IsOwnSend(*fresh)) {
+        // (IsOwnSend read the copy's form; reading it again gives the same.)
+        if (ownForm != nullptr)
+            *ownForm = worker::ReadForm(*fresh);
         worker::StoreRevision(event, revision, serverName);
         // On the worker's own connection no send of ours travels meanwhile:
         // the cache now knows the server's revision of what we sent.
@@ -1141,6 +1147,24 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
     TAutoPtr<CScheduleName> target;
     target.Reset(service.GetName(targetNameID));
     const std::string server = ContactedName();
+    // Changed here and not yet sent: the server moves its own copy, noted as
+    // read when it is the one the cache knows, or one a send of ours made
+    // (an earlier transfer, an update whose answer is not read yet).
+    // Otherwise another changed it: the cached form is noted, which the
+    // server's copy does not match, and the edit's lock asks.
+    const auto noteServersCopy = [&](const CContact& contact) {
+        if (contact.Reconciled != RS_Changed && contact.Reconciled != kStateKeptLocal)
+            return false;
+        TAutoPtr<CContact> copy;
+        copy.Reset(new CContact());
+        copy->UniqueID = contact.UniqueID;
+        bool found = false;
+        if (!LoadContact(*copy, SystemConnection, found) || !found)
+            return false;
+        const bool ours =
+            copy->Revision == contact.Revision || IsOwnSend(*copy) || worker::IsTransferSent(*copy, server);
+        return ours && worker::NoteTransferOfServersCopy(*copy, target.get(), server);
+    };
     std::vector<wire::TransferEntry> entries;
     for (int32_t id : contactIDs) {
         TAutoPtr<CContact> contact;
@@ -1150,7 +1174,7 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
         entries.push_back({contact->UniqueID, contact->Revision});
         // Noted before it goes, as an update is: with the reply lost, the
         // server's copy at a revision new to us is ours by this.
-        if (target)
+        if (target && !noteServersCopy(*contact))
             worker::NoteTransferSent(*contact, target.get(), server);
     }
     const uint32_t longTimeout = m_server.GetLongTimeout();

@@ -179,7 +179,11 @@ public:
     // Both connections are dropped after the last session closes.
     void CloseSession(const std::string& sessionName, bool lastSession = true);
     void Heartbeat();
-    bool CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result);
+    // ownForm, when given, gets the form of the server's copy where that copy
+    // is what a send of ours carried (its reply lost or without a revision);
+    // it stays empty otherwise.
+    bool CheckEventForUpdates(CScheduleEvent& event, Connection connection, int32_t& result,
+                              std::string* ownForm = nullptr);
     // Waits its turn to ask about an event on several servers (one question
     // of that kind up at a time, its answer stored before the next turn):
     // the lock, owned unless the worker is stopping.

@@ -167,6 +167,17 @@ void NoteCreateSent(int16_t kind, const std::string& uniqueID, const std::string
     NoteSent(kind, uniqueID, serverName, form + kMadeMark);
 }
 
+namespace {
+
+void NoteMoved(const std::string& uniqueID, const std::string& form, CScheduleName* target,
+               const std::string& serverName)
+{
+    NoteSent(kSentContact, uniqueID, serverName,
+             form + kMovedMark + " " + std::to_string(target != nullptr ? target->GetID() : 0));
+}
+
+}  // namespace
+
 void NoteTransferSent(const CContact& contact, CScheduleName* target, const std::string& serverName)
 {
     TAutoPtr<CContact> moved;
@@ -177,8 +188,18 @@ void NoteTransferSent(const CContact& contact, CScheduleName* target, const std:
     moved->SetOwner(target);
     // The time is the server's: no form holds it.
     moved->OwnerChangedOn = 0;
-    NoteSent(kSentContact, contact.UniqueID, serverName,
-             SentForm(*moved, serverName) + kMovedMark + " " + std::to_string(target != nullptr ? target->GetID() : 0));
+    NoteMoved(contact.UniqueID, SentForm(*moved, serverName), target, serverName);
+}
+
+bool NoteTransferOfServersCopy(CContact& fetched, CScheduleName* target, const std::string& serverName)
+{
+    fetched.SetOwner(target);
+    fetched.OwnerChangedOn = 0;
+    const std::string form = ReadForm(fetched);
+    if (form == kNoForm)
+        return false;
+    NoteMoved(fetched.UniqueID, form, target, serverName);
+    return true;
 }
 
 int32_t TransferTargetOnRecord(const std::string& uniqueID, const std::string& serverName)

@@ -63,6 +63,11 @@ void NoteCreateSent(int16_t kind, const std::string& uniqueID, const std::string
 // makes of it the contact as it is with that owner, at a time of its own.
 // The record names the target.
 void NoteTransferSent(const CContact& contact, CScheduleName* target, const std::string& serverName);
+// The same for a contact changed here and not yet sent, from the server's
+// copy at the revision the cache knows (fetched just before): the server
+// moves that copy, which the cache no longer shows. Changes fetched (its
+// owner); false when the copy's form could not be read (nothing noted).
+bool NoteTransferOfServersCopy(CContact& fetched, CScheduleName* target, const std::string& serverName);
 // The name id a transfer of ours not yet answered moves the contact to; 0
 // for none.
 int32_t TransferTargetOnRecord(const std::string& uniqueID, const std::string& serverName);

@@ -8,10 +8,15 @@
 // The client here is the real one; in the first walk the other clients
 // (another user, and this user on a second computer) act on the servers as
 // their sends would land there; in the second they are real workers and
-// caches in processes of their own too, whose caches the law covers, killed
-// now and then mid-request; the third starts the client now and then on its
-// file as an earlier build left it. Each seed is deterministic; a failing
-// seed prints its steps.
+// caches in processes of their own too, whose caches the law covers: they
+// create, edit and delete offline as well, their sends meet the network's
+// faults, they are asked exactly where another changed the server's copy
+// since their cache knew it (answered by the seed), and they are killed now
+// and then mid-request or in the connect that sends what they kept offline,
+// then started again on their files; the third starts the client now and
+// then on its file as an earlier build left it. Each seed is deterministic;
+// a failing seed prints its steps. (The other clients' own changes keep to
+// events of one server, and they do not touch contacts.)
 // QUENDRA_SYNC_LAW_SEEDS=<n> runs n seeds of each mode (a long run);
 // QUENDRA_SYNC_LAW_SEED=<s> starts from seed s (alone, unless SEEDS is set).
 //
@@ -32,12 +37,28 @@
 // nothing said, until the next contacts download, connect or start (when the
 // lock is refused nothing else happens). The end checks it waited, then the
 // other lets go and the next download sends it.
+//
+// Our own client's races and faults beside: the lock of an edit (the
+// window's or the worker's) and the unlock after it meet faults, and the
+// lock left on the server is given back; transfers of ours made while an
+// edit here is saved but not yet sent, or while another holds the lock, and
+// transfers by the others (the copy that stays at a question carries its
+// owner); reminder sends meet faults too. Cancel on the contact question is
+// the law's other named exception: the contact stays as it is on both
+// sides, nothing is sent, a download asks nothing, and the next connect or
+// start asks again (the end's connect answers). A file the previous
+// release converted has its contacts in step at revision 0 as well: changed
+// here before a fetch, they are asked about as such events are.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -140,7 +161,21 @@ struct ContactTruth {
     bool otherChanged = false;
     bool deletedHere = false;
     bool heldByOther = false;  // another user holds its lock on the server
+    std::string ourOwner = "ann";  // the owner the cache holds
+    // Cancel on the question about it: kept unreconciled here and sent
+    // nowhere, asked again at the next connect or start; a download leaves it
+    // be.
+    bool cancelled = false;
+    int questions = 0;  // asked about it so far
+    // In step when the previous release's conversion set its revision to 0,
+    // not fetched since: changed here, it is asked about as an event is (the
+    // law's exception for such a file).
+    bool revisionWiped = false;
+    // The target of a transfer of ours on record (noted as it went, kept
+    // until the cache meets the server's copy).
+    std::string ourTransferTo;
     bool PendingHere() const { return updateUnanswered || editedUnsent; }
+    bool KeptUnreconciled() const { return cancelled && inCache && !deletedHere; }
     // Our change of it waits for the other's lock: it goes at the next
     // contacts download, connect or start once the lock is free, and
     // nothing is said meanwhile.
@@ -203,8 +238,9 @@ private:
 
     int Decide(const std::string& text)
     {
-        if (const ContactTruth* contact = ContactNamedIn(text))
-            return contact->oursLast ? IDNO : IDYES;
+        for (auto& [order, contact] : contacts)
+            if (!contact.ourName.empty() && text.find(contact.ourName) != std::string::npos)
+                return DecideContact(contact);
         for (auto& [order, truth] : truths)
             if (text.find(truth.ourTitle) != std::string::npos && !truth.ourTitle.empty())
                 return truth.oursLast ? IDNO : IDYES;
@@ -283,17 +319,59 @@ private:
     void ContactsCleanUp();
     bool ContactAsksAbout(const ContactTruth& contact) const
     {
-        return contact.inCache && !contact.deletedHere && contact.onServer && contact.otherChanged &&
-               contact.PendingHere() && !contact.heldByOther;
+        return contact.inCache && !contact.deletedHere && contact.onServer &&
+               (contact.otherChanged || contact.revisionWiped) && contact.PendingHere() && !contact.heldByOther;
     }
 
     std::map<int, ContactTruth> contacts;
+
+    // ---- our own client's races and faults ----
+    // One step of them, picked by the seed.
+    void OwnClientStep();
+    // The answer to the contact question: now and then Cancel, else by who
+    // changed it last; the owner follows the copy that stays.
+    int DecideContact(ContactTruth& contact);
+    // An edit whose lock (the window's, or the worker's before its update)
+    // or whose unlock after the update meets a fault.
+    void OurEditMeetingLockFault(ContactTruth& contact);
+    // A transfer of ours, of a contact that may have an edit here not yet
+    // sent (made just before, or waiting for the lock another holds), or be
+    // held locked by another; the edit is queued after it.
+    void OurTransferInRace(ContactTruth& contact);
+    // Another user's transfer (bob's client, or ann's other computer).
+    void OtherTransfer(ContactTruth& contact);
+    // A transfer of ours reached the server: the copy there is the cache's
+    // with the new owner, which covers another's change that was only a
+    // transfer too. With an edit here pending the cache no longer shows the
+    // copy it knew: another's transfer before ours is then a change on both
+    // sides, and asked about.
+    void OurTransferReached(ContactTruth& contact, const std::string& target);
+    // The contacts whose change by another since the cache's copy was only
+    // a transfer (by label).
+    std::set<std::string> movedOnly;
+    // The end's connect answers every question: the other lets go of a
+    // contact kept unreconciled, and no Cancel comes.
+    void OwnStepsEnd();
+    bool atTheEnd = false;
+    // Set while a fault waits for a send a Cancel would skip.
+    std::atomic<bool> noCancel{false};
     // The other clients' steps (with children set): ann on her second
     // computer and bob, each a real worker with a cache of its own.
+    // What another client's cache knows of an event (by truths' order), and
+    // what it changed there that the server is yet to have for sure.
+    struct ChildView {
+        bool held = false;    // in its cache at its last meeting with the server
+        std::string known;    // the server's title at that meeting
+        std::string pending;  // its edit not known stored ("": none)
+        std::string stored;   // a send of it the server stored, its reply lost
+        bool deleting = false;  // its delete not known done
+        bool creating = false;  // its create not known made
+    };
     struct OtherClient {
         std::unique_ptr<CChildClient> client;
         bool online = false;
         std::string who;
+        std::map<int, ChildView> views;
     };
     // How a change of another client ends.
     enum class ChildEnd { Answered, KilledWhileAnswerHeld, KilledAtAWrite };
@@ -310,6 +388,31 @@ private:
     CChildClient::Reply ChildCommand(OtherClient& other, const std::string& line);
     void CheckChildren();
     std::vector<OtherClient> others;
+
+    // ---- the other clients' own changes offline, and their sends' faults ----
+    // One step of another client's own, picked by the seed: offline, an edit
+    // or a delete kept there, or a connect killed at a write of its worker;
+    // online, an edit or a delete meeting a fault of the network.
+    void ChildOwnStep(OtherClient& other);
+    void ChildOfflineChange(OtherClient& other, bool remove);
+    // A create there, offline or meeting a fault online.
+    void ChildOwnCreate(OtherClient& other);
+    void ChildFaultedSend(OtherClient& other, const std::vector<Truth*>& there, bool remove);
+    // Connects the client (polls it when online), with what it changed
+    // meeting the server: a question exactly where another changed the
+    // server's copy since its cache knew it, answered by the seed; a kill at
+    // the worker's write killAtWrite (0: none), then a start on its file.
+    void ChildConnect(OtherClient& other, int killAtWrite = 0);
+    // Whether its change is asked about: an edit or an update whose reply
+    // was lost, where another changed the server's copy (not a create of it
+    // whose reply was lost, unchanged there since: it takes the server's).
+    static bool Asks(const ChildView& view, bool changed)
+    {
+        return changed && !view.deleting && !(view.creating && view.pending == view.stored);
+    }
+    // What a change of another client that reached the server leaves of the truth.
+    void ChildLanded(Truth& truth, const std::string& title);
+    int OrderOf(const Truth& truth) const;
 
     // The program ends and an earlier build starts on its file and ends, or
     // the file is one the previous release converted: no record of any send
@@ -688,6 +791,8 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
     contacts.clear();
     reminderTruths.clear();
     titles = 0;
+    atTheEnd = false;
+    movedOnly.clear();
     SetContactsWindowOpen(true);
     SetLockedContactID(0);
     // A real server may keep a lock past a lost connection, until the client
@@ -713,6 +818,12 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
         }
         if (Pick(3) == 0) {
             ContactStep();
+            continue;
+        }
+        // (Not in the other clients' walk, whose steps cost a process's
+        // round trip each: it stays within its time.)
+        if (!children && Pick(10) == 0) {
+            OwnClientStep();
             continue;
         }
         if (children && Pick(4) == 0) {
@@ -750,8 +861,15 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
             Reconnect();
     }
     if (!HasFailure()) {
+        // What the other clients keep goes first: the end is the users' last word.
+        if (children)
+            for (OtherClient& other : others) {
+                Log(other.who + (other.online ? " polls" : " connects"));
+                ChildConnect(other);
+            }
         // Connected and quiet: twice, so that what one round sends the next
         // finds settled.
+        OwnStepsEnd();
         Reconnect();
         ContactsEndWaits();
         Poll();
@@ -881,6 +999,15 @@ void SyncLawTest::OurContactEdit(ContactTruth& truth)
             return;
         }
         EXPECT_FALSE(truth.heldByOther) << "a lock granted that another user holds";
+        if (code == 2) {
+            // Cancel on the question: as the contacts window does, no edit,
+            // and the lock goes back.
+            EXPECT_TRUE(truth.cancelled);
+            remote->UnlockContact(*contact, true, code);
+            truth.editedUnsent = true;
+            truth.updateUnanswered = false;
+            return;
+        }
         if (asking) {
             // Asked as the connect would have: ours stays where the user's
             // change came last.
@@ -890,13 +1017,14 @@ void SyncLawTest::OurContactEdit(ContactTruth& truth)
         } else if (!truth.PendingHere()) {
             // The lock took the server's newer copy.
             truth.ourName = truth.last;
-            truth.otherChanged = false;
+            truth.ourOwner = truth.owner;
+            truth.otherChanged = truth.revisionWiped = false;
         }
         contact = CachedContact(truth.id);
         ASSERT_TRUE(contact);
     }
     const bool sendGoes = truth.onServer && !truth.heldByOther;
-    const bool asking = Online() && sendGoes && truth.otherChanged;
+    const bool asking = Online() && sendGoes && (truth.otherChanged || truth.revisionWiped);
     const Met met = Online() ? ArmContactFault(wire::kUpdateContact.number, sendGoes) : Met::NeverArrived;
     Log("we edit " + truth.label + " to " + name + (Online() ? std::string(", ") + Name(met) : ", offline"));
     truth.ourName = name;
@@ -932,7 +1060,13 @@ void SyncLawTest::OurContactEdit(ContactTruth& truth)
         truth.editedUnsent = true;
         return;
     }
-    truth.otherChanged = false;
+    if (truth.KeptUnreconciled()) {
+        // Cancel: nothing went.
+        truth.editedUnsent = true;
+        truth.updateUnanswered = false;
+        return;
+    }
+    truth.otherChanged = truth.revisionWiped = false;
     truth.editedUnsent = false;
     truth.updateUnanswered = met != Met::Answered;
 }
@@ -978,10 +1112,11 @@ void SyncLawTest::OurTransfer(ContactTruth& truth)
     Log("we transfer " + truth.label + " to bob, " + Name(met));
     CIDList ids;
     ids.Add(contact->GetID());
+    truth.ourTransferTo = "bob";
     remote->TransferContacts(ids, bob);
     AwaitSend(met);
     if (met != Met::NeverArrived)
-        truth.owner = "bob";
+        OurTransferReached(truth, "bob");
     if (met == Met::Answered && !truth.otherChanged)
         truth.ourName = truth.last;
 }
@@ -1031,6 +1166,7 @@ void SyncLawTest::OtherContactEdit(ContactTruth& truth)
     truth.last = name;
     truth.oursLast = false;
     truth.otherChanged = true;
+    movedOnly.erase(truth.label);
 }
 
 void SyncLawTest::OtherContactDelete(ContactTruth& truth)
@@ -1069,7 +1205,7 @@ void SyncLawTest::ContactSummary()
     Log("contacts download");
     std::vector<std::string> expected;
     for (const auto& [order, contact] : contacts)
-        if (ContactAsksAbout(contact))
+        if (ContactAsksAbout(contact) && !contact.KeptUnreconciled())
             expected.push_back(contact.ourName);
     CIDList owners{ann};
     owners.Add(bob);
@@ -1082,9 +1218,13 @@ void SyncLawTest::ContactSummary()
 void SyncLawTest::ContactsAtConnect(std::vector<std::string>& expected)
 {
     prompt.shown.clear();
-    for (const auto& [order, contact] : contacts)
+    for (auto& [order, contact] : contacts) {
         if (ContactAsksAbout(contact))
             expected.push_back(contact.ourName);
+        // Asked again now, unless its lock is refused.
+        if (!contact.heldByOther)
+            contact.cancelled = false;
+    }
     service.SendUnreconciledContacts();
     ASSERT_TRUE(WaitBothIdle());
     CIDList owners{ann};
@@ -1096,8 +1236,8 @@ void SyncLawTest::ContactsAtConnect(std::vector<std::string>& expected)
 void SyncLawTest::ContactsMet()
 {
     for (auto& [order, contact] : contacts) {
-        if (contact.Waits()) {
-            // Refused at the lock: a create whose reply was lost is known
+        if (contact.Waits() || contact.KeptUnreconciled()) {
+            // Refused at the lock (or kept unreconciled): a create whose reply was lost is known
             // made by now, and an update of ours is still to go.
             contact.create = Truth::Create::Confirmed;
             if (contact.updateUnanswered)
@@ -1108,8 +1248,12 @@ void SyncLawTest::ContactsMet()
         contact.inCache = contact.onServer = contact.exists;
         contact.create = Truth::Create::Confirmed;
         contact.updateUnanswered = contact.editedUnsent = contact.otherChanged = contact.deletedHere = false;
-        if (contact.exists)
+        contact.revisionWiped = false;
+        contact.ourTransferTo.clear();
+        if (contact.exists) {
             contact.ourName = contact.last;
+            contact.ourOwner = contact.owner;
+        }
     }
 }
 
@@ -1230,6 +1374,218 @@ void SyncLawTest::ContactsCleanUp()
     contacts.clear();
 }
 
+// ---- our own client's races and faults ----
+
+void SyncLawTest::OwnClientStep()
+{
+    std::vector<ContactTruth*> settled;   // ours with a server copy, nothing of ours travelling
+    std::vector<ContactTruth*> withCopy;  // ours with a server copy
+    std::vector<ContactTruth*> theirs;    // the others may transfer
+    for (auto& [order, contact] : contacts) {
+        const bool ours = contact.inCache && !contact.deletedHere && contact.onServer &&
+                          contact.create == Truth::Create::Confirmed;
+        if (ours)
+            withCopy.push_back(&contact);
+        if (ours && !contact.PendingHere() && !contact.heldByOther && !contact.cancelled)
+            settled.push_back(&contact);
+        if (contact.onServer && !contact.PendingHere() && !contact.deletedHere &&
+            (contact.create == Truth::Create::Confirmed || !contact.inCache))
+            theirs.push_back(&contact);
+    }
+    const auto any = [this](std::vector<ContactTruth*>& from) -> ContactTruth& {
+        return *from[Pick(static_cast<uint32_t>(from.size()))];
+    };
+    const uint32_t roll = Pick(6);
+    if (roll < 2 && online && !settled.empty())
+        OurEditMeetingLockFault(any(settled));
+    else if (roll < 4 && online && !withCopy.empty())
+        OurTransferInRace(any(withCopy));
+    else if (roll < 6 && !theirs.empty())
+        OtherTransfer(any(theirs));
+}
+
+int SyncLawTest::DecideContact(ContactTruth& contact)
+{
+    const uint32_t roll =
+        static_cast<uint32_t>(std::hash<std::string>{}(std::to_string(seed) + contact.label + "#" +
+                                                         std::to_string(++contact.questions)));
+    if (!atTheEnd && !noCancel && !server.HasFault(wire::kUpdateContact.number) && roll % 3 == 0) {
+        contact.cancelled = true;
+        Log("(Cancel on the question about " + contact.label + ": kept unreconciled)");
+        return IDCANCEL;
+    }
+    contact.cancelled = false;
+    // The copy that stays carries its owner.
+    if (contact.oursLast)
+        contact.owner = contact.ourOwner;
+    else
+        contact.ourOwner = contact.owner;
+    return contact.oursLast ? IDNO : IDYES;
+}
+
+void SyncLawTest::OurEditMeetingLockFault(ContactTruth& truth)
+{
+    TAutoPtr<CContact> contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact) << truth.label;
+    const bool windowLock = Pick(2) == 0;
+    const bool onUnlock = Pick(2) == 0;
+    const uint32_t kind = Pick(3);
+    const Met met = kind == 0 ? Met::NeverArrived : kind == 1 ? Met::ReplyLost : Met::ResetMidReply;
+    Fault fault = kind == 0 ? Fault::Drop() : kind == 1 ? Fault::ResetAfter(0) : Fault::ResetAfter(1 + Pick(12));
+    fault.Times(1);
+    const std::string name = NewName();
+    Log("we edit " + truth.label + " to " + name + (windowLock ? " under the window's lock" : "") + ", the " +
+        (onUnlock ? "unlock after the update " : windowLock ? "window's lock " : "worker's lock ") + Name(met));
+    lostBefore = window.Count(WM_QD_CONNECTIONLOST);
+    noCancel = onUnlock;
+    if (onUnlock) {
+        // Armed as the update arrives: the unlock after it meets the fault.
+        server.BeforeAnswer(wire::kUpdateContact.number,
+                            [this, fault] { server.SetFault(wire::kLockContact.number, fault); });
+    } else {
+        server.SetFault(wire::kLockContact.number, fault);
+    }
+    bool asking = false;
+    if (windowLock) {
+        remote->ContactLocks().WindowLocks(contact->GetID());
+        int32_t code = 0;
+        std::string holder;
+        if (remote->LockContact(*contact, true, code, holder) == 0) {
+            // As the contacts window does: no edit; without an answer the
+            // server may have granted it, given back after the next connect.
+            SetLockedContactID(0);
+            EXPECT_EQ(code, 0) << "refused: " << holder;
+            if (code == 0)
+                remote->ContactLocks().KeepForGiveBack(contact->GetID(), contact->UniqueID);
+            AwaitSend(met);
+            ExpectAsked({});
+            noCancel = false;
+            return;
+        }
+        // Nothing of ours pending: the lock took the server's newer copy.
+        truth.ourName = truth.last;
+        truth.ourOwner = truth.owner;
+        truth.otherChanged = truth.revisionWiped = false;
+        contact = CachedContact(truth.id);
+        ASSERT_TRUE(contact);
+    } else {
+        asking = onUnlock && (truth.otherChanged || truth.revisionWiped);
+    }
+    truth.ourName = truth.last = name;
+    truth.oursLast = true;
+    contact->FirstName = name;
+    contact->UpdateMode = CContact::UM_Full;
+    service.UpdateContact(*contact);
+    service.SetContactReconciled(*contact, RS_Changed);
+    if (windowLock)
+        remote->ContactLocks().HandToWorker(contact->GetID(), contact->UniqueID);
+    contact->SendPendingChange();
+    AwaitSend(met);
+    SetLockedContactID(0);
+    // An update that never came leaves nothing to arm.
+    server.BeforeAnswer(wire::kUpdateContact.number, {});
+    ExpectAsked(asking ? std::vector<std::string>{name} : std::vector<std::string>{});
+    noCancel = false;
+    if (!onUnlock) {
+        // The lock got no answer: the update waits for the connect.
+        truth.editedUnsent = true;
+        return;
+    }
+    truth.otherChanged = truth.revisionWiped = false;
+    truth.editedUnsent = truth.updateUnanswered = false;
+}
+
+void SyncLawTest::OurTransferInRace(ContactTruth& truth)
+{
+    TAutoPtr<CContact> contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact) << truth.label;
+    const std::string target = truth.owner == "bob" ? "ann" : "bob";
+    // An edit saved just before the transfer and queued behind it.
+    const bool editFirst = Pick(2) == 0;
+    std::string name;
+    if (editFirst) {
+        name = NewName();
+        contact->FirstName = name;
+        contact->UpdateMode = CContact::UM_Full;
+        service.UpdateContact(*contact);
+        service.SetContactReconciled(*contact, RS_Changed);
+        truth.ourName = truth.last = name;
+        truth.oursLast = true;
+        truth.editedUnsent = true;
+    }
+    const Met met = ArmContactFault(wire::kTransferContacts.number, true);
+    Log("we transfer " + truth.label + " to " + target +
+        (editFirst ? " just after editing it to " + name + " (not yet sent)" : "") +
+        (truth.heldByOther ? ", another holding its lock" : "") +
+        (truth.PendingHere() && !editFirst ? ", an edit of ours waiting" : "") + ", " + Name(met));
+    CIDList ids;
+    ids.Add(contact->GetID());
+    truth.ourTransferTo = target;
+    remote->TransferContacts(ids, target == "bob" ? bob : ann);
+    AwaitSend(met);
+    if (met != Met::NeverArrived)
+        OurTransferReached(truth, target);
+    if (!Online() || !editFirst)
+        return;
+    // The edit goes now: its lock meets the transfer's revision.
+    const bool asking = (truth.otherChanged || truth.revisionWiped) && !truth.heldByOther;
+    contact = CachedContact(truth.id);
+    ASSERT_TRUE(contact);
+    contact->SendPendingChange();
+    ASSERT_TRUE(WaitBothIdle());
+    ExpectAsked(asking ? std::vector<std::string>{name} : std::vector<std::string>{});
+    if (truth.heldByOther || truth.KeptUnreconciled())
+        return;  // waits for the lock, or kept unreconciled
+    truth.otherChanged = truth.revisionWiped = false;
+    truth.editedUnsent = truth.updateUnanswered = false;
+}
+
+void SyncLawTest::OtherTransfer(ContactTruth& truth)
+{
+    const bool sameUser = Pick(2) == 0;
+    const std::string target = truth.owner == "bob" ? "ann" : "bob";
+    TAutoPtr<CScheduleName> to;
+    to.Reset(service.GetName(target == "bob" ? bob : ann));
+    ASSERT_TRUE(to);
+    const bool changed = server.ChangeContact(truth.id, [&](CContact& contact) {
+        contact.SetOwner(to.get());
+        contact.OwnerChangedOn = contact.LastModified + 60;
+    });
+    Log(std::string(sameUser ? "ann on her other computer" : "another user") + " transfers " + truth.label + " to " +
+        target + (changed ? "" : ": refused, our lock is still held"));
+    if (!changed) {
+        EXPECT_TRUE(server.GetLock(truth.id) && !truth.heldByOther) << "refused with no lock of ours";
+        return;
+    }
+    truth.owner = target;
+    // The copy that makes (the others having only moved it since) is the
+    // one a transfer of ours on record to the same owner makes: nothing tells
+    // it from ours, nor is anything of it lost.
+    if ((!truth.otherChanged || movedOnly.count(truth.label)) && truth.ourTransferTo == target) {
+        truth.otherChanged = false;
+        return;
+    }
+    if (!truth.otherChanged)
+        movedOnly.insert(truth.label);
+    truth.oursLast = false;
+    truth.otherChanged = true;
+}
+
+void SyncLawTest::OurTransferReached(ContactTruth& truth, const std::string& target)
+{
+    truth.owner = truth.ourOwner = target;
+    if (truth.otherChanged && movedOnly.count(truth.label) && !truth.PendingHere())
+        truth.otherChanged = false;
+}
+
+void SyncLawTest::OwnStepsEnd()
+{
+    atTheEnd = true;
+    for (auto& [order, contact] : contacts)
+        if (contact.KeptUnreconciled() && contact.heldByOther)
+            OtherLock(contact, false);
+}
+
 void SyncLawTest::StartChildren()
 {
     others.clear();
@@ -1261,18 +1617,17 @@ CChildClient::Reply SyncLawTest::ChildCommand(OtherClient& other, const std::str
 
 void SyncLawTest::ChildCatchUp(OtherClient& other)
 {
-    if (!other.client->Running()) {
-        ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
-    }
-    const CChildClient::Reply reply = ChildCommand(other, other.online ? "poll" : "connect");
-    ASSERT_EQ(reply.result, "ok") << other.who << (other.online ? " polled" : " connected");
-    other.online = true;
+    ChildConnect(other);
 }
 
 void SyncLawTest::ChildStep(const std::vector<Truth*>& there)
 {
     server.ClearFaults();
     OtherClient& other = others[Pick(static_cast<uint32_t>(others.size()))];
+    if (Pick(5) < 2) {
+        ChildOwnStep(other);
+        return;
+    }
     const uint32_t roll = Pick(12);
     if (roll < 2)
         ChildCreate(other);
@@ -1309,7 +1664,10 @@ void SyncLawTest::ChildCreate(OtherClient& other)
     const std::string line = "create " + truth.id + " " + truth.last + " " + (truth.onBoth ? "1" : "0") + " " +
                              std::to_string(kDay + 3600 * Pick(8));
     ASSERT_EQ(ChildCommand(other, line).result, "ok");
-    truths[static_cast<int>(truths.size())] = truth;
+    const int order = static_cast<int>(truths.size());
+    truths[order] = truth;
+    other.views[order].held = true;
+    other.views[order].known = truth.last;
 }
 
 void SyncLawTest::ChildEdit(OtherClient& other, Truth& truth, ChildEnd end)
@@ -1322,6 +1680,10 @@ void SyncLawTest::ChildEdit(OtherClient& other, Truth& truth, ChildEnd end)
     ChildCatchUp(other);
     if (HasFailure())
         return;
+    if (!truth.onServer) {
+        Log("  (its own delete kept offline went first)");
+        return;
+    }
     const std::string line = "edit " + truth.id + " " + title;
     if (end == ChildEnd::Answered) {
         ASSERT_EQ(ChildCommand(other, line).result, "ok");
@@ -1350,6 +1712,7 @@ void SyncLawTest::ChildEdit(OtherClient& other, Truth& truth, ChildEnd end)
     truth.last = title;
     truth.oursLast = false;
     truth.otherChanged = true;
+    other.views[OrderOf(truth)].known = title;
 }
 
 void SyncLawTest::ChildDelete(OtherClient& other, Truth& truth)
@@ -1358,8 +1721,281 @@ void SyncLawTest::ChildDelete(OtherClient& other, Truth& truth)
     ChildCatchUp(other);
     if (HasFailure())
         return;
+    if (!truth.onServer) {
+        Log("  (its own delete kept offline went first)");
+        return;
+    }
     ASSERT_EQ(ChildCommand(other, "delete " + truth.id).result, "ok");
     OthersDeleted(truth);
+    other.views[OrderOf(truth)].held = false;
+}
+
+int SyncLawTest::OrderOf(const Truth& truth) const
+{
+    for (const auto& [order, each] : truths)
+        if (&each == &truth)
+            return order;
+    return -1;
+}
+
+void SyncLawTest::ChildLanded(Truth& truth, const std::string& title)
+{
+    truth.last = title;
+    truth.oursLast = false;
+    truth.otherChanged = true;
+}
+
+void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
+{
+    if (!other.client->Running()) {
+        ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
+    }
+    // What each change there meets, as the server's copies stand now.
+    struct Meeting {
+        bool there = false;    // the server has the event
+        bool changed = false;  // another changed it since its cache knew it
+        char answer = 'Y';
+        int askedBefore = 0;  // in a run killed on the way
+        int asked = 0;
+    };
+    std::map<int, Meeting> meets;
+    for (auto& [order, view] : other.views) {
+        if (view.pending.empty() && !view.deleting)
+            continue;
+        const Truth& truth = truths[order];
+        Meeting meet;
+        meet.there = server.GetEvent(truth.id).has_value();
+        const std::string now = meet.there ? EventTitleOn(server, truth.id) : std::string();
+        meet.changed = meet.there && now != view.known && now != view.stored;
+        if (Asks(view, meet.changed)) {
+            meet.answer = Pick(2) == 0 ? 'Y' : 'N';
+            Log("  (" + other.who + " is to be asked about " + truth.label + ", answers " +
+                (meet.answer == 'Y' ? "Yes" : "No") + ")");
+        }
+        meets[order] = meet;
+    }
+    std::vector<std::string> strays;
+    bool killedRun = false;
+    const auto decide = [&](const std::string& text) -> char {
+        for (auto& [order, meet] : meets) {
+            const std::string& pending = other.views[order].pending;
+            if (!pending.empty() && text.find(pending) != std::string::npos) {
+                ++(killedRun ? meet.askedBefore : meet.asked);
+                return meet.answer;
+            }
+        }
+        strays.push_back(text);
+        return 'Y';
+    };
+    const char* command = other.online ? "poll" : "connect";
+    CChildClient::Reply reply;
+    if (killAtWrite > 0) {
+        ASSERT_EQ(ChildCommand(other, "die-at " + std::to_string(killAtWrite)).result, "ok");
+        killedRun = true;
+        reply = other.client->Command(command, decide);
+        killedRun = false;
+        if (reply.result == "dead") {
+            Log("  (" + other.who + " was killed at its write " + std::to_string(killAtWrite) +
+                " of the connect, and starts again on its file)");
+            other.client->Kill();
+            ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
+            reply = other.client->Command("connect", decide);
+        } else {
+            // Fewer writes than that: the connect ended whole.
+            for (auto& [order, meet] : meets)
+                std::swap(meet.asked, meet.askedBefore);
+            ASSERT_EQ(ChildCommand(other, "die-at 0").result, "ok");
+        }
+    } else {
+        reply = other.client->Command(command, decide);
+    }
+    ASSERT_EQ(reply.result, "ok") << other.who << (other.online ? " polled" : " connected");
+    other.online = true;
+    for (const std::string& text : strays)
+        ADD_FAILURE() << other.who << " was asked about nothing it changed where another did too: " << text;
+    for (auto& [order, meet] : meets) {
+        Truth& truth = truths[order];
+        ChildView& view = other.views[order];
+        SCOPED_TRACE(other.who + "'s change of " + truth.label);
+        const bool asking = Asks(view, meet.changed);
+        EXPECT_LE(meet.askedBefore, asking ? 1 : 0) << "asked before its kill";
+        if (meet.askedBefore > 0) {
+            // Answered before the kill: asked again only where the answer
+            // was not stored.
+            EXPECT_LE(meet.asked, 1) << "asked after its start again";
+        } else if (meet.there && killAtWrite > 0 && EventTitleOn(server, truth.id) == view.pending) {
+            // Sent before the kill: its own copy on the server.
+            EXPECT_EQ(meet.asked, 0) << "asked about its own send";
+        } else {
+            EXPECT_EQ(meet.asked, asking ? 1 : 0) << "asked";
+        }
+        if (!meet.there && view.creating) {
+            // Made now, or made again where another deleted it; a delete of
+            // ours still travelling goes after it.
+            truth.exists = !truth.deletedHere;
+            truth.onServer = true;
+            ChildLanded(truth, view.pending);
+            continue;
+        }
+        if (!meet.there)
+            continue;  // another deleted it: it is told, and the event leaves its cache
+        if (view.deleting) {
+            // A delete there stands.
+            OthersDeleted(truth);
+        } else if (meet.changed ? meet.answer == 'N' : view.stored != view.pending) {
+            // (Unchanged since a send the server stored, it is there already.)
+            ChildLanded(truth, view.pending);
+        }
+    }
+    // Its cache now holds the servers' copies.
+    for (const auto& [order, truth] : truths) {
+        ChildView& view = other.views[order];
+        view = ChildView{};
+        view.held = server.GetEvent(truth.id).has_value();
+        if (view.held)
+            view.known = EventTitleOn(server, truth.id);
+    }
+}
+
+void SyncLawTest::ChildOwnStep(OtherClient& other)
+{
+    if (other.online) {
+        if (Pick(4) == 0) {
+            ChildOwnCreate(other);
+            return;
+        }
+        std::vector<Truth*> there;
+        for (auto& [order, truth] : truths)
+            if (truth.onServer && !truth.onBoth && other.views[order].held)
+                there.push_back(&truth);
+        ChildFaultedSend(other, there, Pick(3) == 0);
+        return;
+    }
+    bool anyPending = false;
+    for (const auto& [order, view] : other.views)
+        anyPending = anyPending || !view.pending.empty() || view.deleting || view.creating;
+    const uint32_t roll = Pick(6);
+    if (roll < 1) {
+        ChildOwnCreate(other);
+    } else if (roll < 3) {
+        ChildOfflineChange(other, false);
+    } else if (roll < 4) {
+        ChildOfflineChange(other, true);
+    } else {
+        const int writes = anyPending ? 1 + static_cast<int>(Pick(8)) : 0;
+        Log(other.who + " connects" +
+            (writes > 0 ? ", to be killed at its worker's write " + std::to_string(writes) : std::string()));
+        ChildConnect(other, writes);
+    }
+}
+
+void SyncLawTest::ChildOfflineChange(OtherClient& other, bool remove)
+{
+    // Only what its cache holds, of one server: each server numbers its
+    // own revisions, and a send's fault meets one of them.
+    std::vector<int> held;
+    for (const auto& [order, view] : other.views)
+        if (view.held && !view.deleting && !view.creating && !truths[order].onBoth)
+            held.push_back(order);
+    if (held.empty())
+        return;
+    const int order = held[Pick(static_cast<uint32_t>(held.size()))];
+    Truth& truth = truths[order];
+    ChildView& view = other.views[order];
+    if (!other.client->Running()) {
+        ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
+    }
+    if (remove) {
+        Log(other.who + " deletes " + truth.label + ", offline");
+        ASSERT_EQ(ChildCommand(other, "delete " + truth.id).result, "ok");
+        view.deleting = true;
+        view.held = false;
+        view.pending.clear();
+        return;
+    }
+    const std::string title = NewTitle();
+    Log(other.who + " edits " + truth.label + " to " + title + ", offline");
+    ASSERT_EQ(ChildCommand(other, "edit " + truth.id + " " + title).result, "ok");
+    view.pending = title;
+}
+
+void SyncLawTest::ChildOwnCreate(OtherClient& other)
+{
+    Truth truth;
+    truth.label = "e" + std::to_string(truths.size() + 1);
+    truth.id = "child-" + std::to_string(seed) + "-" + std::to_string(titles + 1);
+    truth.last = NewTitle();
+    const Met met = other.online ? ArmFault(wire::kCreateEvent.number) : Met::NeverArrived;
+    Log(other.who + " creates " + truth.label + " as " + truth.last + " for ann" +
+        (other.online ? std::string(", ") + Name(met) : ", offline"));
+    if (!other.client->Running()) {
+        ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
+    }
+    const std::string line = "create " + truth.id + " " + truth.last + " 0 " + std::to_string(kDay + 3600 * Pick(8));
+    const CChildClient::Reply reply = ChildCommand(other, line);
+    server.ClearFaults();
+    ASSERT_EQ(reply.result, "ok");
+    if (other.online && met != Met::Answered) {
+        Log(other.who + "'s connection goes");
+        ASSERT_EQ(ChildCommand(other, "disconnect").result, "ok");
+        other.online = false;
+    }
+    // Nobody else knows of it before the server has it.
+    truth.onServer = truth.exists = met != Met::NeverArrived;
+    const int order = static_cast<int>(truths.size());
+    truths[order] = truth;
+    ChildView& view = other.views[order];
+    view.held = true;
+    if (met == Met::Answered) {
+        view.known = truth.last;
+        return;
+    }
+    view.creating = true;
+    view.pending = truth.last;
+    if (met != Met::NeverArrived)
+        view.known = view.stored = truth.last;
+}
+
+void SyncLawTest::ChildFaultedSend(OtherClient& other, const std::vector<Truth*>& there, bool remove)
+{
+    if (there.empty())
+        return;
+    Truth& truth = *there[Pick(static_cast<uint32_t>(there.size()))];
+    ChildConnect(other);
+    if (HasFailure() || !server.GetEvent(truth.id))
+        return;
+    ChildView& view = other.views[OrderOf(truth)];
+    const std::string title = NewTitle();
+    const Met met = ArmFault(remove ? wire::kDeleteEvent.number : wire::kUpdateEvent.number);
+    Log(other.who + (remove ? " deletes " + truth.label : " edits " + truth.label + " to " + title) + ", " +
+        Name(met));
+    const CChildClient::Reply reply =
+        ChildCommand(other, remove ? "delete " + truth.id : "edit " + truth.id + " " + title);
+    server.ClearFaults();
+    ASSERT_EQ(reply.result, "ok");
+    const bool stored = met != Met::NeverArrived;
+    if (met != Met::Answered) {
+        // Its connection went with the send.
+        Log(other.who + "'s connection goes");
+        ASSERT_EQ(ChildCommand(other, "disconnect").result, "ok");
+        other.online = false;
+    }
+    if (remove) {
+        if (stored)
+            OthersDeleted(truth);
+        view.held = false;
+        view.deleting = met != Met::Answered;
+        return;
+    }
+    if (stored)
+        ChildLanded(truth, title);
+    if (met == Met::Answered) {
+        view.known = title;
+    } else {
+        view.pending = title;
+        if (stored)
+            view.stored = title;
+    }
 }
 
 void SyncLawTest::CheckChildren()
@@ -1442,6 +2078,13 @@ void SyncLawTest::StartOnEarlierBuildsCache()
     std::vector<std::string> statements{"DROP TABLE IF EXISTS SentChanges"};
     if (mark == 1252) {
         statements.push_back("UPDATE Events SET Revision = 0 WHERE Reconciled = " + std::to_string(RS_InStep));
+        // Its contacts alike: the refetch marks take the server's copy at the
+        // next download or lock; one changed here first is asked about.
+        statements.push_back("UPDATE Contacts SET Revision = 0 WHERE Reconciled = " + std::to_string(RS_InStep));
+        for (auto& [order, contact] : contacts)
+            if (contact.inCache && !contact.PendingHere() && !contact.deletedHere && !contact.cancelled &&
+                contact.create == Truth::Create::Confirmed)
+                contact.revisionWiped = true;
         for (auto& [order, truth] : truths)
             if (truth.inCache && !truth.PendingHere() && !truth.deletedHere &&
                 truth.create == Truth::Create::Confirmed)
@@ -1464,13 +2107,21 @@ void SyncLawTest::ReminderStep()
         if (truths[reminder.event].exists && truths[reminder.event].inCache && !truths[reminder.event].deletedHere)
             mine.push_back(&reminder);
     const int32_t advance = 60 * static_cast<int32_t>(5 + Pick(120));
+    // Each send meets a fault now and then, as the others do.
+    Met met = Met::Answered;
+    const auto armed = [&](int32_t command) {
+        met = online && !children ? ArmFault(command) : Met::Answered;
+        return online ? std::string(", ") + Name(met) : std::string();
+    };
     if (!mine.empty() && Pick(2) == 0) {
         ReminderTruth& reminder = *mine[Pick(static_cast<uint32_t>(mine.size()))];
-        Log("we change the reminder of " + truths[reminder.event].label + " to " + std::to_string(advance / 60) +
-            " minutes before" + (online ? "" : ", offline"));
         TAutoPtr<CAlarm> alarm;
         alarm.Reset(service.GetAlarmByUniqueID(reminder.id));
         ASSERT_TRUE(alarm) << "the reminder left the cache";
+        const int32_t command =
+            alarm->Reconciled == RS_Created ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number;
+        Log("we change the reminder of " + truths[reminder.event].label + " to " + std::to_string(advance / 60) +
+            " minutes before" + (online ? armed(command) : ", offline"));
         alarm->AdvanceNotice = advance;
         alarm->NextOccurance = alarm->EventOccurance - advance;
         if (alarm->Reconciled == RS_InStep)
@@ -1482,7 +2133,7 @@ void SyncLawTest::ReminderStep()
     } else if (!events.empty()) {
         const int order = events[Pick(static_cast<uint32_t>(events.size()))];
         Log("we set a reminder " + std::to_string(advance / 60) + " minutes before " + truths[order].label +
-            (online ? "" : ", offline"));
+            (online ? armed(wire::kCreateAlarm.number) : ", offline"));
         TAutoPtr<CScheduleEvent> event = Cached(truths[order].id);
         ASSERT_TRUE(event);
         TAutoPtr<CAlarm> alarm;
@@ -1500,13 +2151,14 @@ void SyncLawTest::ReminderStep()
         return;
     }
     if (online) {
-        ASSERT_TRUE(WaitBothIdle());
+        AwaitSend(met);
         ExpectAsked({});
     }
 }
 
 void SyncLawTest::CheckReminders()
 {
+    EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u) << "a reminder's id refused";
     for (const auto& [order, reminder] : reminderTruths) {
         const Truth& truth = truths[reminder.event];
         SCOPED_TRACE("the reminder of " + truth.label + ", " + std::to_string(reminder.advance / 60) + " minutes");
@@ -1549,7 +2201,8 @@ void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
     const bool fromOne = std::getenv("QUENDRA_SYNC_LAW_SEED") != nullptr;
     const uint32_t first = FromEnvironment("QUENDRA_SYNC_LAW_SEED", 1);
     const uint32_t seeds = FromEnvironment("QUENDRA_SYNC_LAW_SEEDS", fromOne ? 1 : ciSeeds);
-    for (uint32_t s = first; s < first + seeds && !HasFailure(); ++s)
+    const bool longRun = std::getenv("QUENDRA_SYNC_LAW_SEEDS") != nullptr;
+    for (uint32_t s = first; s < first + seeds && !HasFailure(); ++s) {
         for (const Servers servers : {Servers::One, Servers::Two, Servers::OneOfVersionOne}) {
             if (earlierBuilds && servers == Servers::Two)
                 continue;
@@ -1557,6 +2210,10 @@ void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
             if (HasFailure())
                 break;
         }
+        // A long run tells how far it got.
+        if (longRun && !HasFailure())
+            std::fprintf(stderr, "seed %u passed in every mode\n", s);
+    }
 }
 
 TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
@@ -1566,8 +2223,9 @@ TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
 
 // The same law with the other clients as real workers and caches (ann's
 // second computer and bob's client, each a process of its own), their sends
-// and questions going through the product's code, and now and then killed in
-// the middle of a request and started again on their own files.
+// and questions going through the product's code, their changes made offline
+// too and their sends meeting faults, and now and then killed in the middle
+// of a request or of a connect and started again on their own files.
 TEST_F(SyncLawTest, OtherClientsAsRealWorkersKilledMidRequestLeaveTheLawStanding)
 {
     children = true;

@@ -16,6 +16,7 @@
 #include "cache/ContactRemoval.h"
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
+#include "comm/Wire.h"
 #include "comm/WorkerMessages.h"
 #include "model/Contact.h"
 #include "model/QDStream.h"
@@ -115,13 +116,8 @@ protected:
             EditEventHere(id, text);
             return;
         }
-        TAutoPtr<CContact> contact = CachedContact(id);
-        ASSERT_TRUE(contact);
-        contact->FirstName = text;
-        contact->UpdateMode = CContact::UM_Full;
-        service.UpdateContact(*contact);
-        service.SetContactReconciled(*contact, RS_Changed);
-        contact->SendPendingChange();
+        ASSERT_NO_FATAL_FAILURE(SaveContactEditHere(id, text));
+        CachedContact(id)->SendPendingChange();
     }
 
     // The user's delete, by the windows' rule: a create that was never sent
@@ -322,6 +318,17 @@ protected:
     }
 
     // Whatever a case left goes.
+    // An edit of the contact saved here and not yet sent.
+    void SaveContactEditHere(const std::string& id, const std::string& firstName)
+    {
+        TAutoPtr<CContact> contact = CachedContact(id);
+        ASSERT_TRUE(contact);
+        contact->FirstName = firstName;
+        contact->UpdateMode = CContact::UM_Full;
+        service.UpdateContact(*contact);
+        service.SetContactReconciled(*contact, RS_Changed);
+    }
+
     void EndCase(Kind kind, const std::string& id)
     {
         remote->Disconnect();
@@ -1025,6 +1032,48 @@ TEST_F(LostReplyTest, AnEditKeptOverAnothersIsAskedAboutOnceWhateverBecameOfItsU
     SetContactsWindowOpen(false);
 }
 
+// Our create or update stored with its reply lost, nothing changed since on
+// either side: the reconnect finds the server's copy ours as the cache holds
+// it and takes its revision without storing it again. A second store would
+// give the copy a revision no other client knows, and another's edit made
+// offline meanwhile would then be asked about as if both had changed it,
+// with "Yes" dropping that edit.
+TEST_F(LostReplyTest, AChangeStoredWithItsReplyLostIsNotStoredAgainAtTheReconnect)
+{
+    for (const Change change : {Change::Create, Change::Update})
+        for (const int32_t version : {1, 3}) {
+            SCOPED_TRACE(std::string(change == Change::Create ? "a create" : "an update") +
+                         ", update replies of protocol version " + std::to_string(version));
+            server.SetUpdateReplyVersion(version);
+            ASSERT_TRUE(ConnectAndOpen());
+            const std::string id = CreateHere(Kind::Event, "First");
+            if (change == Change::Update) {
+                Send(Kind::Event, id);
+                ASSERT_TRUE(WaitIdle());
+            }
+            server.SetFault(Command(Kind::Event, change), Fault::ResetAfter(0).Times(1));
+            if (change == Change::Update)
+                EditHere(Kind::Event, id, "Second");
+            else
+                Send(Kind::Event, id);
+            ASSERT_TRUE(
+                WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+            remote->Disconnect();
+            server.ClearFaults();
+            const std::string last = change == Change::Update ? "Second" : "First";
+            ASSERT_EQ(ServerText(Kind::Event, id), last);
+            const int32_t stored = server.GetEvent(id)->revision;
+            CScriptedPrompt answering;
+            Reconnect();
+            EXPECT_EQ(server.GetEvent(id)->revision, stored) << "stored again";
+            EXPECT_TRUE(answering.Questions().empty());
+            ExpectEnd(Kind::Event, id, true, last);
+            EndCase(Kind::Event, id);
+            if (HasFatalFailure())
+                return;
+        }
+}
+
 // Our create stored with its reply lost; at the reconnect another user holds
 // the contact's lock. The create's resend finds the server's copy as we sent
 // it: in step at its revision, with nothing to send and no lock to wait for.
@@ -1104,6 +1153,105 @@ TEST_F(LostReplyTest, OurTransferOfAContactAnotherChangedLeavesTheOthersChangeTo
         if (after != After::OthersDelete) {
             EXPECT_EQ(server.GetContact(id)->owner, "bob");
         }
+        EndCase(Kind::Contact, id);
+        if (HasFatalFailure())
+            return;
+    }
+    SetContactsWindowOpen(false);
+}
+
+// A transfer of ours made while an edit here is saved but not yet sent (the
+// sync call goes before the worker's queue): the edit's lock meets the
+// transfer's revision, which is ours, so nothing is asked and the edit goes
+// with the new owner; so too after an earlier transfer of ours the cache has
+// not read back. Another's change before the transfer is still met by the
+// question.
+TEST_F(LostReplyTest, ATransferMadeWhileAnEditHereIsUnsentIsNoChangeOfAnothers)
+{
+    SetContactsWindowOpen(true);
+    server.SetLocksOutliveConnections(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> me;
+    me.Reset(service.GetName(ann));
+    contactOwners.Add(bob->GetID());
+    enum class Before { Nothing, OthersEdit, OurTransfer };
+    for (Before before : {Before::Nothing, Before::OthersEdit, Before::OurTransfer}) {
+        SCOPED_TRACE(LostReplyCaseName(before, {"nothing before", "another's edit before", "our transfer before"}));
+        std::string id;
+        if (before == Before::OthersEdit) {
+            ASSERT_NO_FATAL_FAILURE(CreateThenOthersEdit(*bob, id));
+        } else {
+            ASSERT_TRUE(ConnectAndOpen());
+            id = CreateHere(Kind::Contact, "First");
+            Send(Kind::Contact, id);
+            ASSERT_TRUE(WaitIdle());
+        }
+        CIDList ids;
+        ids.Add(CachedContact(id)->GetID());
+        if (before == Before::OurTransfer) {
+            ASSERT_EQ(remote->TransferContacts(ids, bob->GetID()), 1);
+        }
+        ASSERT_NO_FATAL_FAILURE(SaveContactEditHere(id, "Mine"));
+        CScheduleName& to = before == Before::OurTransfer ? *me : *bob;
+        ASSERT_EQ(remote->TransferContacts(ids, to.GetID()), 1);
+        CScriptedPrompt answering({IDNO, IDNO, IDNO});
+        TAutoPtr<CContact> contact = CachedContact(id);
+        ASSERT_TRUE(contact);
+        contact->SendPendingChange();
+        ASSERT_TRUE(WaitIdle());
+        const size_t asked = before == Before::OthersEdit ? 1u : 0u;
+        EXPECT_EQ(answering.Questions().size(), asked);
+        remote->Disconnect();
+        ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+        Reconnect();
+        EXPECT_EQ(answering.Questions().size(), asked);
+        ExpectEnd(Kind::Contact, id, true, "Mine");
+        EXPECT_EQ(server.GetContact(id)->owner, to.GetUser().GetName());
+        EndCase(Kind::Contact, id);
+        if (HasFatalFailure())
+            return;
+    }
+    SetContactsWindowOpen(false);
+}
+
+// The read of the server's copy before a transfer with an edit here unsent
+// fails (the connection goes): the transfer does not go, and once connected
+// again the transfer made again and the edit go through with nothing asked.
+TEST_F(LostReplyTest, ATransferWhoseReadOfTheServersCopyFailsDoesNotGo)
+{
+    SetContactsWindowOpen(true);
+    server.SetLocksOutliveConnections(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    contactOwners.Add(bob->GetID());
+    for (const Fault& fault : {Fault::Drop().Times(1), Fault::ResetAfter(0).Times(1), Fault::ResetAfter(9).Times(1)}) {
+        SCOPED_TRACE(fault.drop ? "dropped" : "reset after " + std::to_string(*fault.resetAfter));
+        ASSERT_TRUE(ConnectAndOpen());
+        const std::string id = CreateHere(Kind::Contact, "First");
+        Send(Kind::Contact, id);
+        ASSERT_TRUE(WaitIdle());
+        CIDList ids;
+        ids.Add(CachedContact(id)->GetID());
+        ASSERT_NO_FATAL_FAILURE(SaveContactEditHere(id, "Mine"));
+        server.SetFault(wire::kFetchContact.number, fault);
+        EXPECT_EQ(remote->TransferContacts(ids, bob->GetID()), 0);
+        EXPECT_NE(server.GetContact(id)->owner, bob->GetUser().GetName());
+        remote->Disconnect();
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_EQ(remote->TransferContacts(ids, bob->GetID()), 1);
+        CScriptedPrompt answering({IDYES, IDYES, IDYES});
+        TAutoPtr<CContact> contact = CachedContact(id);
+        ASSERT_TRUE(contact);
+        contact->SendPendingChange();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(answering.Questions().size(), 0u);
+        remote->Disconnect();
+        ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+        Reconnect();
+        EXPECT_EQ(answering.Questions().size(), 0u);
+        ExpectEnd(Kind::Contact, id, true, "Mine");
+        EXPECT_EQ(server.GetContact(id)->owner, bob->GetUser().GetName());
         EndCase(Kind::Contact, id);
         if (HasFatalFailure())
             return;

@@ -306,7 +306,12 @@ TEST_F(WorkerSearchTest, AReminderRefusedWithCode2000IsReportedWithoutAMessage)
     service.AddEvent(*event);
     TAutoPtr<CAlarm> alarm;
     alarm.Reset(AddReminder(*event));
-    server.SetFault(39, testserver::Fault::Result(2000).Times(1));
+    // The server holds another reminder under the id (made at another time,
+    // so not a create of ours whose reply was lost).
+    const int64_t made = alarm->ScheduledOn;
+    alarm->ScheduledOn = made - 3600;
+    server.PutAlarm(alarm->UniqueID, testserver::StoredObject{testserver::ObjectBytes(*alarm), 1, "ann"});
+    alarm->ScheduledOn = made;
     remote->SendCreateAlarm(*alarm);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 1u);

@@ -404,6 +404,79 @@ TEST_F(WorkerSyncTest, AReminderEditedWhileItsCreateTravelsKeepsTheEdit)
     EXPECT_EQ(now->Reconciled, RS_InStep);
 }
 
+// A reminder's create stored by the server, its reply lost: sent again, the
+// id is known there, and it is our own (made here, for the same user at the
+// same time): the reminder as it is now goes out as an update of it, once,
+// with no id refused (which would make it again under a fresh id).
+TEST_F(WorkerSyncTest, AReminderCreateWhoseReplyWasLostIsOursWhenSentAgain)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    for (bool editedMeanwhile : {false, true}) {
+        SCOPED_TRACE(editedMeanwhile ? "edited meanwhile" : "not edited meanwhile");
+        window.Clear();
+        server.SetFault(39, Fault::ResetAfter(0).Times(1));
+        const std::string id = CreateLocalReminder(eventID);
+        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+        remote->Disconnect();
+        server.ClearFaults();
+        ASSERT_EQ(ServerAdvance(id), 1800) << "stored before the reply was lost";
+        if (editedMeanwhile)
+            EditLocalReminder(id, 900);
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledAlarms();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
+        const int32_t advance = editedMeanwhile ? 900 : 1800;
+        EXPECT_EQ(ServerAdvance(id), advance);
+        TAutoPtr<CAlarm> here = CachedReminder(id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->AdvanceNotice, advance);
+        EXPECT_EQ(here->Reconciled, RS_InStep);
+        EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
+    }
+}
+
+// The create sent again is refused as a known id and the read of the
+// server's copy fails: whose the copy is is not known, so the reminder is not
+// reissued under a new id (a second reminder); it stays a create and the next
+// send finds it ours.
+TEST_F(WorkerSyncTest, AReminderRefusedAsKnownWhoseCopyCannotBeReadIsNotReissued)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    for (const Fault& fault : {Fault::Drop().Times(1), Fault::ResetAfter(0).Times(1)}) {
+        SCOPED_TRACE(fault.drop ? "read dropped" : "read's reply lost");
+        window.Clear();
+        server.SetFault(wire::kCreateAlarm.number, Fault::ResetAfter(0).Times(1));
+        const std::string id = CreateLocalReminder(eventID);
+        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+        remote->Disconnect();
+        server.ClearFaults();
+        ASSERT_EQ(ServerAdvance(id), 1800) << "stored before the reply was lost";
+        ASSERT_TRUE(ConnectAndOpen());
+        server.SetFault(wire::kFetchAlarm.number, fault);
+        service.SendUnreconciledAlarms();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
+        TAutoPtr<CAlarm> here = CachedReminder(id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->Reconciled, RS_Created);
+        remote->Disconnect();
+        server.ClearFaults();
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledAlarms();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
+        here = CachedReminder(id);
+        ASSERT_TRUE(here);
+        EXPECT_EQ(here->Reconciled, RS_InStep);
+        EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
+    }
+}
+
 TEST_F(WorkerSyncTest, TheLatestOfTwoQueuedReminderEditsEndsOnTheServer)
 {
     ASSERT_TRUE(ConnectAndOpen());

@@ -32,6 +32,9 @@ CChildClient::~CChildClient()
 
 bool CChildClient::Start()
 {
+    // An answer written as the process is killed must not end this one.
+    static const bool pipeSignalIgnored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    (void)pipeSignalIgnored;
     if (Running())
         Kill();
     int in[2];

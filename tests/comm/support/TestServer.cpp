@@ -1532,6 +1532,12 @@ void CTestServer::ClearFaults()
     m_faults.clear();
 }
 
+bool CTestServer::HasFault(int32_t command) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_faults.count(command) != 0;
+}
+
 void CTestServer::BeforeReply(int32_t command, std::function<void()> action)
 {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -215,6 +215,8 @@ public:
     // Faults, per command number.
     void SetFault(int32_t command, const Fault& fault);
     void ClearFaults();
+    // Whether a fault is still set for the command.
+    bool HasFault(int32_t command) const;
     // Runs action once, on the next request of command, after the server
     // handled it and before it replies (a user acting while a request
     // travels).

@@ -333,7 +333,11 @@ TEST(EdgeSweepReports, TheCalendarsFirstAndLastDaysPrintAsAnyOther)
         unsigned day;  // the middle of three printed days
     };
     const Row rows[] = {{9999, 12, 30}, {100, 1, 2}, {1969, 12, 31}, {1970, 1, 1}};
-    for (const char* zoneName : {"America/New_York", "Asia/Kolkata", "Pacific/Kiritimati"}) {
+    const std::vector<const char*> zones = edges::kSanitized
+                                               ? std::vector<const char*>{"America/New_York"}
+                                               : std::vector<const char*>{"America/New_York", "Asia/Kolkata",
+                                                                          "Pacific/Kiritimati"};
+    for (const char* zoneName : zones) {
         const ScopedTimeZone zone(zoneName);
         for (const Row& row : rows) {
             const int64_t day = MakeLocalSeconds(row.year, row.month, row.day, 0, 0, 0);
@@ -435,7 +439,9 @@ TEST(EdgeSweepReports, APackedPlannerPrintsEachEventInABoxOfItsOwn)
     };
     const std::pair<int32_t, int32_t> windows[] = {{0, 0}, {8 * 3600, 18 * 3600}};
     const std::vector<std::string> zones =
-        full ? edges::SweepZones() : std::vector<std::string>{"America/New_York", "Asia/Kolkata", "Australia/Lord_Howe"};
+        full                ? edges::SweepZones()
+        : edges::kSanitized ? std::vector<std::string>{"America/New_York"}
+                            : std::vector<std::string>{"America/New_York", "Asia/Kolkata", "Australia/Lord_Howe"};
     for (const std::string& zoneName : zones) {
         const ScopedTimeZone zone(zoneName.c_str());
         for (const int64_t day : edges::SweepDays(zoneName, random, 1)) {

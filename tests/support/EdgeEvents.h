@@ -35,6 +35,16 @@ inline bool LongSweep()
     return std::getenv("QUENDRA_FULL_SWEEP") != nullptr;
 }
 
+// Under a sanitizer the fixed sweeps take one zone: there they are for the
+// memory and thread checks on the same paths, and each print costs several
+// times as much.
+inline constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    true;
+#else
+    false;
+#endif
+
 // New York and Kolkata, and the zones whose changes are hard: midnight
 // skipped (Santiago), half-hour changes (Lord Howe), midnight twice (Havana,
 // the Azores), the southern hemisphere (Sydney), a whole day skipped (Apia),

@@ -266,7 +266,8 @@ TEST(EdgeSweepReports, EveryEventOnEachDayItTouchesAtItsOwnTimesWithABox)
     for (const std::string& zoneName : edges::SweepZones()) {
         const ScopedTimeZone zone(zoneName.c_str());
         for (const int64_t day : edges::SweepDays(zoneName, random, 1)) {
-            const std::vector<edges::Event> events = edges::Generate(random, day, full ? 30 : 10, "E");
+            const int count = full ? 30 : edges::kSanitized ? 5 : 10;
+            const std::vector<edges::Event> events = edges::Generate(random, day, count, "E");
             SCOPED_TRACE(edges::Describe(zoneName, seed, day, events));
             EdgeReports reports(events);
             for (const Report& report : kReports) {

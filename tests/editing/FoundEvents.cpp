@@ -215,13 +215,15 @@ TEST_F(FoundEventsTest, TitlesTotalsAndOrder)
     for (const auto& record : list)
         order += record.uniqueID;
     EXPECT_EQ(order, "bdca");  // equal starts: the later arrival first
-    // Sorted once after the fill: many records take no time worth noting.
+    // Sorted once after the fill: many records take no time worth noting (a
+    // sort by insertion would take minutes; the bound holds under a sanitizer
+    // on a loaded machine).
     CFoundEventInfoList many;
     for (int32_t i = 0; i < 200000; ++i)
         many.push_back(CFoundEventInfo{"u", "t", CDateTime(int64_t{(i * 7919) % 100000}), 0});
     const auto before = std::chrono::steady_clock::now();
     SortFoundEvents(many);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
     EXPECT_TRUE(std::is_sorted(many.begin(), many.end(), [](const CFoundEventInfo& a, const CFoundEventInfo& b) {
         return a.start.value < b.start.value;
     }));

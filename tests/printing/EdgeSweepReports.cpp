@@ -6,7 +6,9 @@
 // where the report draws boxes (Daily, Weekly Columnar, Planner), and on no
 // other day (Monthly too). QUENDRA_FULL_SWEEP=1 takes every change day of
 // 2010-2030 and more events; a failure names the zone, the seed and the
-// events.
+// events. The fixed cases around it (boxes, the calendar's days) are suites
+// of their own, so that each run under a sanitizer stays well inside its
+// time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -285,7 +287,7 @@ TEST(EdgeSweepReports, EveryEventOnEachDayItTouchesAtItsOwnTimesWithABox)
 
 // A box that takes the day's last cell stands beside an event that ends in
 // that cell, in every report that draws boxes and at every cell size.
-TEST(EdgeSweepReports, ALastCellBoxStandsBesideAnEventEndingInThatCell)
+TEST(EdgeSweepReportBoxes, ALastCellBoxStandsBesideAnEventEndingInThatCell)
 {
     const ScopedTimeZone zone("America/New_York");
     const int64_t day = MakeLocalSeconds(2026, 6, 10, 0, 0, 0);
@@ -299,7 +301,7 @@ TEST(EdgeSweepReports, ALastCellBoxStandsBesideAnEventEndingInThatCell)
 // event from the day before, in a short or narrow lane) is printed in the
 // event's colour only; it is still the box the page shows, the frame's
 // full size.
-TEST(EdgeSweepReports, ABoxTooSmallForItsMarginsIsStillTheBoxPrinted)
+TEST(EdgeSweepReportBoxes, ABoxTooSmallForItsMarginsIsStillTheBoxPrinted)
 {
     struct Row {
         const char* zone;
@@ -326,7 +328,7 @@ TEST(EdgeSweepReports, ABoxTooSmallForItsMarginsIsStillTheBoxPrinted)
 // 1 January 1970, print as any other: in every format, each event once on
 // each day it touches, the range to 12:00 AM of the day after the last as
 // the print sheet gives it.
-TEST(EdgeSweepReports, TheCalendarsFirstAndLastDaysPrintAsAnyOther)
+TEST(EdgeSweepReportDays, TheCalendarsFirstAndLastDaysPrintAsAnyOther)
 {
     struct Row {
         int year;
@@ -365,7 +367,7 @@ TEST(EdgeSweepReports, TheCalendarsFirstAndLastDaysPrintAsAnyOther)
 // next event, starting within that width, stands beside it rather than
 // under it; in a day's middle, at its end and at its start (from the day
 // before: the row's ends in the one-day planner), at every cell size.
-TEST(EdgeSweepReports, ANarrowBoxWidenedToItsFrameLeavesTheNextUncovered)
+TEST(EdgeSweepReportBoxes, ANarrowBoxWidenedToItsFrameLeavesTheNextUncovered)
 {
     const ScopedTimeZone zone("America/New_York");
     const int64_t day = MakeLocalSeconds(2026, 6, 10, 0, 0, 0);
@@ -401,7 +403,7 @@ TEST(EdgeSweepReports, ANarrowBoxWidenedToItsFrameLeavesTheNextUncovered)
 // A day the clock skips whole (Apia's 30 December 2011) has no moments and
 // prints no event, not even one running across it; the days on each side
 // print it as any other.
-TEST(EdgeSweepReports, ADayTheClockSkipsHoldsNothing)
+TEST(EdgeSweepReportDays, ADayTheClockSkipsHoldsNothing)
 {
     const ScopedTimeZone zone("Pacific/Apia");
     const int64_t before = MakeLocalSeconds(2011, 12, 29, 0, 0, 0);
@@ -428,7 +430,7 @@ TEST(EdgeSweepReports, ADayTheClockSkipsHoldsNothing)
 // planners of one, three and seven days at every cell size: each event
 // that meets the window prints once with a box, and no box is drawn over
 // another (short boxes are widened to the frame's least width).
-TEST(EdgeSweepReports, APackedPlannerPrintsEachEventInABoxOfItsOwn)
+TEST(EdgeSweepReportBoxes, APackedPlannerPrintsEachEventInABoxOfItsOwn)
 {
     const bool full = edges::LongSweep();
     const uint32_t seed = 9103;

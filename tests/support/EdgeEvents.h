@@ -24,6 +24,7 @@
 #include <unicode/tztrans.h>
 
 #include "model/DateTime.h"
+#include "tests/support/Sanitized.h"
 
 namespace edges {
 
@@ -38,12 +39,7 @@ inline bool LongSweep()
 // Under a sanitizer the fixed sweeps take one zone: there they are for the
 // memory and thread checks on the same paths, and each print costs several
 // times as much.
-inline constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    true;
-#else
-    false;
-#endif
+using testenv::kSanitized;
 
 // New York and Kolkata, and the zones whose changes are hard: midnight
 // skipped (Santiago), half-hour changes (Lord Howe), midnight twice (Havana,

@@ -28,10 +28,18 @@ constexpr uint32_t kFirstColumnTitle = 33070;
 
 // The sort key of one row for a column: folded text, or the date value for
 // the Date column (no date first ascending).
+struct KeyView {
+    std::string_view text;
+    int64_t date = 0;
+    bool hasDate = false;
+};
+
 struct RowKey {
     std::string text;
     int64_t date = 0;
     bool hasDate = false;
+
+    KeyView View() const { return {text, date, hasDate}; }
 };
 
 RowKey KeyOf(const CONTACT_INFO& info, int column, const IContactListHost& host)
@@ -48,7 +56,7 @@ RowKey KeyOf(const CONTACT_INFO& info, int column, const IContactListHost& host)
     return key;
 }
 
-int CompareKeys(const RowKey& a, const RowKey& b, int column, bool ascending)
+int CompareKeys(const KeyView& a, const KeyView& b, int column, bool ascending)
 {
     int result = 0;
     if (column == kDateColumn) {
@@ -61,6 +69,65 @@ int CompareKeys(const RowKey& a, const RowKey& b, int column, bool ascending)
         result = result < 0 ? -1 : (result > 0 ? 1 : 0);
     }
     return ascending ? result : -result;
+}
+
+int CompareKeys(const RowKey& a, const RowKey& b, int column, bool ascending)
+{
+    return CompareKeys(a.View(), b.View(), column, ascending);
+}
+
+// The keys of many rows for one column, made once per row: the folded texts
+// side by side in one buffer (a sort of 20,000 rows makes no string per row).
+class CRowKeys {
+public:
+    CRowKeys(const std::vector<ContactListRow>& rows, int column, const IContactListHost& host)
+    {
+        m_keys.resize(rows.size());
+        if (column == kDateColumn) {
+            for (size_t i = 0; i < rows.size(); ++i)
+                m_keys[i] = {{}, rows[i].info->dateValue, !rows[i].info->Text(kDateColumn).empty()};
+            return;
+        }
+        std::vector<size_t> ends;
+        ends.reserve(rows.size());
+        std::string name;
+        for (const ContactListRow& row : rows) {
+            if (column == kFullNameColumn) {
+                name.clear();
+                host.AppendFullName(*row.info, name);
+                AppendTextSortKey(name, m_texts);
+            } else {
+                AppendTextSortKey(ContactColumnText(*row.info, column), m_texts);
+            }
+            ends.push_back(m_texts.size());
+        }
+        // The buffer is whole: the views into it stay.
+        size_t begin = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            m_keys[i].text = std::string_view(m_texts.data() + begin, ends[i] - begin);
+            begin = ends[i];
+        }
+    }
+
+    const KeyView& At(size_t row) const { return m_keys[row]; }
+
+private:
+    std::string m_texts;
+    std::vector<KeyView> m_keys;
+};
+
+// The rows' places in a stable sort by the column: order[i] is the row that
+// goes i-th.
+std::vector<int> SortedOrder(const std::vector<ContactListRow>& rows, int column, bool ascending,
+                             const IContactListHost& host)
+{
+    const CRowKeys keys(rows, column, host);
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return CompareKeys(keys.At(static_cast<size_t>(a)), keys.At(static_cast<size_t>(b)), column, ascending) < 0;
+    });
+    return order;
 }
 
 // The rows' contact card, drawn once.
@@ -192,16 +259,27 @@ std::string_view ContactColumnText(const CONTACT_INFO& info, int column)
     return info.Text(column);
 }
 
-std::string TextSortKey(std::string_view text)
+void AppendTextSortKey(std::string_view text, std::string& key)
 {
     // Plain ASCII folds to lower case and nothing else: no trip through ICU
     // for the names most lists are made of.
-    if (IsPlainAscii(text))
-        return AsciiCaseMapped(text, false);
-    std::string key;
+    if (IsPlainAscii(text)) {
+        const size_t at = key.size();
+        key.append(text);
+        for (auto it = key.begin() + static_cast<std::ptrdiff_t>(at); it != key.end(); ++it)
+            if (*it >= 'A' && *it <= 'Z')
+                *it = static_cast<char>(*it - 'A' + 'a');
+        return;
+    }
     icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
         .foldCase(U_FOLD_CASE_DEFAULT)
         .toUTF8String(key);
+}
+
+std::string TextSortKey(std::string_view text)
+{
+    std::string key;
+    AppendTextSortKey(text, key);
     return key;
 }
 
@@ -577,11 +655,10 @@ void CContactListModel::MoveRow(int from, int to)
     emit dataChanged(index(first, 0), index(last, kContactListColumns - 1));
 }
 
-void CContactListModel::Reorder(const std::vector<int>& order)
+void CContactListModel::Reorder(const std::vector<Row>& old, const std::vector<int>& order)
 {
     emit layoutAboutToBeChanged();
     const QModelIndexList before = persistentIndexList();
-    const std::vector<Row> old = Rows();
     std::vector<int> newRowOf(old.size());
     std::vector<Row> rows;
     rows.reserve(old.size());
@@ -712,19 +789,22 @@ void CContactListCtrl::OnColumnClick(int column)
 void CContactListCtrl::SortRows()
 {
     CContactStatusTextScope progress(33390);
-    const int count = m_model.Count();
-    std::vector<RowKey> keys;
-    keys.reserve(static_cast<size_t>(count));
-    for (int row = 0; row < count; ++row)
-        keys.push_back(KeyOf(*m_model.RowAt(row).info, m_sortColumn, m_host));
-    std::vector<int> order(static_cast<size_t>(count));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return CompareKeys(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], m_sortColumn, m_ascending) < 0;
-    });
-    m_model.Reorder(order);
+    std::vector<CContactListModel::Row> rows = m_model.Rows();
+    const std::vector<int> order = SortedOrder(rows, m_sortColumn, m_ascending, m_host);
+    m_model.Reorder(rows, order);
     if (const int selected = GetSelectedRow(); selected >= 0)
         scrollTo(m_model.index(selected, 0));
+}
+
+void CContactListCtrl::FillRows(const std::vector<CContactListModel::Row>& rows)
+{
+    CContactStatusTextScope progress(33390);
+    const std::vector<int> order = SortedOrder(rows, m_sortColumn, m_ascending, m_host);
+    std::vector<CContactListModel::Row> sorted;
+    sorted.reserve(rows.size());
+    for (const int row : order)
+        sorted.push_back(rows[static_cast<size_t>(row)]);
+    m_model.Append(sorted);
 }
 
 int CContactListCtrl::Bound(const CONTACT_INFO& info, int low, int high, bool afterEqual) const

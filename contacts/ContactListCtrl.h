@@ -60,6 +60,7 @@ std::string_view ContactColumnText(const CONTACT_INFO& info, int column);
 // one every column uses; reversed when descending. The key is what it
 // compares, for building once per row.
 std::string TextSortKey(std::string_view text);
+void AppendTextSortKey(std::string_view text, std::string& key);
 int CompareText(std::string_view a, std::string_view b, bool ascending);
 
 // A progress text on the contacts frame's status bar for the length of a
@@ -80,6 +81,8 @@ class IContactListHost {
 public:
     virtual ~IContactListHost() = default;
     virtual std::string FormatFullName(const CONTACT_INFO& info) const = 0;
+    // The same appended to `name` (a sort of many rows reuses one string).
+    virtual void AppendFullName(const CONTACT_INFO& info, std::string& name) const { name += FormatFullName(info); }
     virtual void NotifySelectionChanged(int32_t contactId) = 0;
     // Only marks the user changed in the list.
     virtual void OnMarkChanged(int32_t contactId, bool marked) = 0;
@@ -175,8 +178,9 @@ public:
     // indexes (selection, current row) follow their rows; Qt's row move is
     // not used, as its handling costs time in the distance moved.
     void MoveRow(int from, int to);
-    // Puts the rows in this order (a permutation of the row numbers).
-    void Reorder(const std::vector<int>& order);
+    // Puts the rows (`rows`, as Rows() reads them) in this order: order[i]
+    // is the row that goes i-th.
+    void Reorder(const std::vector<Row>& rows, const std::vector<int>& order);
     // -1 when the contact has no row.
     int FindRow(int32_t contactId) const;
     const Row& RowAt(int row) const { return m_rows.Value(m_rows.NodeAt(row)); }
@@ -221,6 +225,9 @@ public:
     void ReserveRows(int rows);
     // Rows of a fill; sorted afterwards with SortRows.
     void AppendRows(const std::vector<CContactListModel::Row>& rows);
+    // The rows of a fill of the emptied list, put in sort order as they go in
+    // (a stable sort of them in the order given).
+    void FillRows(const std::vector<CContactListModel::Row>& rows);
     // Inserts a row where the sort puts it, before rows that compare equal.
     int InsertRowSorted(const CONTACT_INFO* info, bool marked);
     // After the info changed: its row goes where a stable sort puts it (it

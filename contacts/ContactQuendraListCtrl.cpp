@@ -7,9 +7,12 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+
+#include <unicode/timezone.h>
 
 #include "cache/ScheduleServer.h"
 #include "cache/commands/RowRecords.h"
@@ -17,6 +20,7 @@
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "model/DateTime.h"
+#include "model/Helpers.h"
 #include "model/ScheduleName.h"
 #include "platform/Clipboard.h"
 #include "platform/TextEncoding.h"
@@ -37,21 +41,6 @@ constexpr uint32_t kTransferText = 324;
 constexpr uint32_t kNoCategory = 33453;
 constexpr uint32_t kDeletedCategory = 33491;
 
-std::string GivenNames(const std::string& first, const std::string& middle)
-{
-    std::string given;
-    if (!first.empty())
-        given = first + " ";
-    if (!middle.empty())
-        given += middle + " ";
-    return given;
-}
-
-std::string JoinedAddress(const std::string& line1, const std::string& line2)
-{
-    return line2.empty() ? line1 : line1 + ", " + line2;
-}
-
 std::string CategoryText(IScheduleServer& service, int32_t categoryID)
 {
     TAutoPtr<CCategory> category;
@@ -66,40 +55,66 @@ std::string CategoryText(IScheduleServer& service, int32_t categoryID)
 
 }  // namespace
 
-std::string FormatContactFullName(const CONTACT_INFO& info, int32_t nameOrder)
+void AppendContactFullName(const CONTACT_INFO& info, int32_t nameOrder, std::string& name)
 {
     const std::string_view given = info.GivenNames();
     const std::string_view last = info.LastName();
-    std::string name;
-    name.reserve(given.size() + last.size() + 2);
-    if (nameOrder != 0)
-        return name.append(given).append(last);
+    if (nameOrder != 0) {
+        name.append(given).append(last);
+        return;
+    }
     name.append(last);
     if (!last.empty() && !given.empty())
         name.append(", ");
-    return name.append(given);
+    name.append(given);
+}
+
+std::string FormatContactFullName(const CONTACT_INFO& info, int32_t nameOrder)
+{
+    std::string name;
+    name.reserve(info.GivenNames().size() + info.LastName().size() + 2);
+    AppendContactFullName(info, nameOrder, name);
+    return name;
 }
 
 namespace {
 
 // A list row holds the cache's bytes (Windows-1252); a loaded contact holds
-// text already.
+// text already. Each is appended to the texts being built as shown text.
 template <size_t N>
-std::string ShownText(const char (&row)[N])
+std::string_view SourceText(const char (&row)[N])
 {
-    return TextFromOutside(std::string_view(row, strnlen(row, N)));
+    return {row, strnlen(row, N)};
 }
 
-const std::string& ShownText(const std::string& text)
+std::string_view SourceText(const std::string& text)
 {
     return text;
 }
 
-// The texts the rows of one read share, made once: a day's date text and a
-// category's name.
+template <size_t N>
+void AppendShown(const char (&row)[N], std::string& texts)
+{
+    // Plain ASCII reads as it stands.
+    const std::string_view bytes = SourceText(row);
+    if (IsPlainAscii(bytes))
+        texts.append(bytes);
+    else
+        texts.append(TextFromOutside(bytes));
+}
+
+void AppendShown(const std::string& text, std::string& texts)
+{
+    texts.append(text);
+}
+
+// What the rows of one read share, made once: the local zone, a day's date
+// text and a category's name.
 struct SharedTexts {
+    std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};
     std::unordered_map<int64_t, std::string> dates;
     std::unordered_map<int32_t, std::string> categories;
+    std::string texts;  // the row's texts as they are built
 };
 
 std::string DateText(int64_t localSeconds, SharedTexts* shared)
@@ -126,34 +141,52 @@ std::string CategoryOf(IScheduleServer& service, int32_t categoryID, SharedTexts
 
 // The texts of a list row and of a loaded contact have the same field names;
 // the date comes in UTC seconds from both (0 for none) and shows in local
-// time.
+// time. The texts are built side by side in one buffer and go into the info
+// in one block.
 template <class Source>
 void FillInfoTexts(IScheduleServer& service, const Source& source, int64_t utcDate, CONTACT_INFO& info,
                    SharedTexts* shared = nullptr)
 {
-    std::array<std::string, CONTACT_INFO::kTexts> texts;
-    texts[CONTACT_INFO::kGivenNames] = GivenNames(ShownText(source.FirstName), ShownText(source.MiddleInitial));
-    texts[CONTACT_INFO::kLastName] = ShownText(source.LastName);
-    texts[2] = ShownText(source.CompanyName);
-    texts[3] = ShownText(source.BusinessPh);
-    texts[4] = ShownText(source.Title);
-    texts[5] = JoinedAddress(ShownText(source.Address1), ShownText(source.Address2));
-    texts[6] = ShownText(source.City);
-    texts[7] = ShownText(source.State);
-    texts[8] = ShownText(source.Zipcode);
-    texts[9] = ShownText(source.Country);
-    info.dateValue = utcDate == 0 ? 0 : UtcToLocalSeconds(utcDate);
+    std::string own;
+    std::string& texts = shared != nullptr ? shared->texts : own;
+    texts.clear();
+    std::array<size_t, CONTACT_INFO::kTexts> ends{};
+    size_t next = 0;
+    const auto end = [&] { ends[next++] = texts.size(); };
+    // The given names: first name, blank, middle initial, blank, each only
+    // when set.
+    if (!SourceText(source.FirstName).empty()) {
+        AppendShown(source.FirstName, texts);
+        texts += ' ';
+    }
+    if (!SourceText(source.MiddleInitial).empty()) {
+        AppendShown(source.MiddleInitial, texts);
+        texts += ' ';
+    }
+    end();
+    // Texts of one field each, in text order.
+    const auto put = [&](const auto&... fields) { ((AppendShown(fields, texts), end()), ...); };
+    put(source.LastName, source.CompanyName, source.BusinessPh, source.Title);
+    AppendShown(source.Address1, texts);
+    if (!SourceText(source.Address2).empty()) {
+        texts.append(", ");
+        AppendShown(source.Address2, texts);
+    }
+    end();
+    put(source.City, source.State, source.Zipcode, source.Country);
+    info.dateValue = utcDate == 0 ? 0 : UtcToLocalSeconds(utcDate, shared != nullptr ? shared->zone.get() : nullptr);
     if (utcDate != 0)
-        texts[kDateColumn] = DateText(info.dateValue, shared);
-    texts[11] = ShownText(source.HomePh);
-    texts[12] = ShownText(source.Fax);
-    texts[13] = ShownText(source.MobilePh);
-    texts[14] = ShownText(source.Email);
-    texts[15] = ShownText(source.Status);
-    texts[16] = CategoryOf(service, source.CategoryID, shared);
+        texts.append(DateText(info.dateValue, shared));
+    end();
+    put(source.HomePh, source.Fax, source.MobilePh, source.Email, source.Status);
+    texts.append(CategoryOf(service, source.CategoryID, shared));
+    end();
     std::array<std::string_view, CONTACT_INFO::kTexts> views;
-    for (size_t i = 0; i < views.size(); ++i)
-        views[i] = texts[i];
+    size_t begin = 0;
+    for (size_t i = 0; i < views.size(); ++i) {
+        views[i] = std::string_view(texts).substr(begin, ends[i] - begin);
+        begin = ends[i];
+    }
     info.SetTexts(views);
 }
 
@@ -268,28 +301,41 @@ void CContactQuendraListCtrl::FillList()
         return;
     }
     m_list->ReserveRows(static_cast<int>(map.size()));
+    // The rows go in once, in their order: no events run on a half-built
+    // list, and no sort follows.
+    std::vector<CContactListModel::Row> listed;
+    listed.reserve(map.size());
     IDSet batch;
     for (const auto& [id, info] : map) {
         batch.insert(static_cast<uint32_t>(id));
         if (batch.size() >= kBatchSize) {
-            InsertListRows(batch, map);
+            ReadListRows(batch, map, listed);
             batch.clear();
         }
     }
-    InsertListRows(batch, map);
+    ReadListRows(batch, map, listed);
+    m_inserting = true;
+    m_list->FillRows(listed);
+    m_inserting = false;
     UpdateTransferLink();
-    m_list->SortRows();
 }
 
 void CContactQuendraListCtrl::InsertListRows(const std::set<uint32_t>& ids, InfoMap& map)
 {
+    std::vector<CContactListModel::Row> listed;
+    listed.reserve(ids.size());
+    ReadListRows(ids, map, listed);
+    m_inserting = true;
+    m_list->AppendRows(listed);
+    m_inserting = false;
+}
+
+void CContactQuendraListCtrl::ReadListRows(const std::set<uint32_t>& ids, InfoMap& map,
+                                           std::vector<CContactListModel::Row>& listed)
+{
     // The store refuses an empty id set; that is no failure to report.
     if (ids.empty())
         return;
-    // The rows of a batch go in at once: no events run on a half-built
-    // list or map.
-    std::vector<CContactListModel::Row> listed;
-    listed.reserve(ids.size());
     SharedTexts shared;
     const bool read = m_service.GetContactListInfos(ids, [&](const CONTACTSLISTINFO& row) {
         const auto it = map.find(row.ContactID);
@@ -300,13 +346,8 @@ void CContactQuendraListCtrl::InsertListRows(const std::set<uint32_t>& ids, Info
         if (PassesFilter(row.Marked != 0, row.OwnerID))
             listed.push_back({&info, row.Marked != 0});
     });
-    if (!read) {
+    if (!read)
         m_host.ShowError(kBatchFailText, kBatchFailCaption);
-        return;
-    }
-    m_inserting = true;
-    m_list->AppendRows(listed);
-    m_inserting = false;
 }
 
 bool CContactQuendraListCtrl::PassesFilter(bool marked, int32_t ownerID)
@@ -576,6 +617,11 @@ void CContactQuendraListCtrl::UpdateTransferLink()
 std::string CContactQuendraListCtrl::FormatFullName(const CONTACT_INFO& info) const
 {
     return FormatContactFullName(info, m_nameOrder);
+}
+
+void CContactQuendraListCtrl::AppendFullName(const CONTACT_INFO& info, std::string& name) const
+{
+    AppendContactFullName(info, m_nameOrder, name);
 }
 
 void CContactQuendraListCtrl::NotifySelectionChanged(int32_t contactId)

@@ -49,6 +49,7 @@ public:
 
 // The Full Name column: "last, given" (order 0) or "given last".
 std::string FormatContactFullName(const CONTACT_INFO& info, int32_t nameOrder);
+void AppendContactFullName(const CONTACT_INFO& info, int32_t nameOrder, std::string& name);
 void FillInfoFromListRow(IScheduleServer& service, const CONTACTSLISTINFO& row, CONTACT_INFO& info);
 void FillInfoFromContact(IScheduleServer& service, const CContact& contact, CONTACT_INFO& info);
 
@@ -123,6 +124,7 @@ private:
 
     // IContactListHost
     std::string FormatFullName(const CONTACT_INFO& info) const override;
+    void AppendFullName(const CONTACT_INFO& info, std::string& name) const override;
     void NotifySelectionChanged(int32_t contactId) override;
     void OnMarkChanged(int32_t contactId, bool marked) override;
     void OnSortChanged(int column, bool ascending) override;
@@ -131,6 +133,10 @@ private:
     void LayoutControls();
     void OnTabChanged(int index);
     InfoMap& ShownMap() { return m_shownTab == kFoundTab ? m_found : m_contacts; }
+    // Reads the list rows of the ids into their infos; those the filter
+    // passes go to `listed`.
+    void ReadListRows(const std::set<uint32_t>& ids, InfoMap& map, std::vector<CContactListModel::Row>& listed);
+    // The same, appended to the list.
     void InsertListRows(const std::set<uint32_t>& ids, InfoMap& map);
     bool PassesFilter(bool marked, int32_t ownerID);
     // Leaves an emptied Found tab for the Contacts tab.

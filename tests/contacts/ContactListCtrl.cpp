@@ -18,6 +18,7 @@
 #include <random>
 #include <utility>
 
+#include "contacts/ContactQuendraListCtrl.h"
 #include "tests/support/QtApp.h"
 
 namespace {
@@ -469,6 +470,146 @@ TEST_F(ContactListCtrlTest, SelectingARowKeepsTheColumnsScrolledAsTheyAre)
     QApplication::processEvents();
     EXPECT_EQ(list.horizontalScrollBar()->value(), 0);
     EXPECT_GT(list.verticalScrollBar()->value(), 0);
+}
+
+// The pane's full name (in either name order), as the list shows and sorts it.
+class CNameOrderHost : public CRecordingListHost {
+public:
+    std::string FormatFullName(const CONTACT_INFO& info) const override { return FormatContactFullName(info, order); }
+    void AppendFullName(const CONTACT_INFO& info, std::string& name) const override
+    {
+        AppendContactFullName(info, order, name);
+    }
+    int32_t order = 0;
+};
+
+std::string IcuFolded(std::string_view text)
+{
+    std::string folded;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+        .foldCase(U_FOLD_CASE_DEFAULT)
+        .toUTF8String(folded);
+    return folded;
+}
+
+// The order a stable sort by the column gives the rows: ICU's case folding
+// of the shown text compared bytewise, or the date with no date first.
+std::vector<int32_t> ExpectedOrder(std::vector<const CONTACT_INFO*> rows, int column, bool ascending,
+                                   int32_t nameOrder)
+{
+    const auto text = [&](const CONTACT_INFO* info) {
+        return IcuFolded(column == kFullNameColumn ? FormatContactFullName(*info, nameOrder)
+                                                   : std::string(info->Text(column)));
+    };
+    const auto before = [&](const CONTACT_INFO* a, const CONTACT_INFO* b) {
+        if (column == kDateColumn) {
+            const std::pair<bool, int64_t> x{!a->Text(kDateColumn).empty(), a->dateValue};
+            const std::pair<bool, int64_t> y{!b->Text(kDateColumn).empty(), b->dateValue};
+            const auto keyX = x.first ? x : std::pair<bool, int64_t>{false, 0};
+            const auto keyY = y.first ? y : std::pair<bool, int64_t>{false, 0};
+            return ascending ? keyX < keyY : keyY < keyX;
+        }
+        return ascending ? text(a) < text(b) : text(b) < text(a);
+    };
+    std::stable_sort(rows.begin(), rows.end(), before);
+    std::vector<int32_t> ids;
+    for (const CONTACT_INFO* info : rows)
+        ids.push_back(info->contactId);
+    return ids;
+}
+
+// Law: a fill puts the rows, and every later sort the rows as they stand,
+// in the stable order of the column's case-folded text (ICU's folding,
+// compared bytewise) or of the date, either way round; each row keeps its
+// texts and mark, every contact's row is found by its id, and a selected
+// contact stays selected through a sort. Names are drawn from pieces with
+// accents, case pairs, multi-letter foldings, empty texts and many ties.
+// QUENDRA_FULL_SWEEP runs ten times the seeds.
+TEST(ContactListSortLaw, FillsAndSortsKeepTheStableFoldedOrder)
+{
+    TestQtApp();
+    const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 2000 : 200;
+    const std::vector<std::string> pieces = {
+        "", "a", "A", "ab", "Ab", "e", "E", "\xC3\xA9", "\xC3\x89", "ss", "SS", "\xC3\x9F", "\xE1\xBA\x9E",
+        "\xC3\x98", "\xC3\xB8", "z", "Z", " ", ",", "M\xC3\xBCller", "M\xC3\x9CLLER", "muller", "\xEF\xAC\x81", "fi",
+        "\xC4\xB0", "i", "\xCE\xA3", "\xCF\x82", "\xCF\x83", "\xE2\x82\xAC", "0", "~"};
+    const int columns[] = {kFullNameColumn, kCompanyColumn, kDateColumn, 16};
+    for (int seed = 1; seed <= seeds; ++seed) {
+        std::mt19937 random(static_cast<uint32_t>(seed));
+        const auto draw = [&](int most) {
+            std::string text;
+            for (int n = static_cast<int>(random() % static_cast<unsigned>(most + 1)); n > 0; --n)
+                text += pieces[random() % pieces.size()];
+            return text;
+        };
+        std::deque<CONTACT_INFO> infos;
+        std::vector<CContactListModel::Row> given;
+        std::string steps;
+        const int count = 1 + static_cast<int>(random() % 40);
+        for (int32_t id = 1; id <= count; ++id) {
+            CONTACT_INFO& info = infos.emplace_back();
+            info.contactId = id * 7;
+            std::array<std::string, CONTACT_INFO::kTexts> texts;
+            texts[CONTACT_INFO::kGivenNames] = draw(2);
+            texts[CONTACT_INFO::kLastName] = draw(2);
+            texts[kCompanyColumn] = draw(1);
+            texts[16] = draw(3);
+            if (random() % 3 != 0) {
+                info.dateValue = static_cast<int64_t>(random() % 4) * 86400 - 86400;
+                texts[kDateColumn] = "d" + std::to_string(info.dateValue);
+            }
+            std::array<std::string_view, CONTACT_INFO::kTexts> views;
+            for (size_t i = 0; i < views.size(); ++i)
+                views[i] = texts[i];
+            info.SetTexts(views);
+            given.push_back({&info, random() % 2 == 0});
+            steps += " [" + std::to_string(info.contactId) + " '" + texts[0] + "' '" + texts[1] + "' '" +
+                     texts[kCompanyColumn] + "' '" + texts[16] + "' " +
+                     (texts[kDateColumn].empty() ? "-" : std::to_string(info.dateValue)) + "]";
+        }
+        CNameOrderHost host;
+        host.order = static_cast<int32_t>(random() % 2);
+        CContactListCtrl list(host);
+        int column = columns[random() % std::size(columns)];
+        bool ascending = random() % 2 == 0;
+        list.SetSort(column, ascending);
+        list.FillRows(given);
+        std::vector<const CONTACT_INFO*> standing;
+        for (const auto& row : given)
+            standing.push_back(row.info);
+        steps += " order " + std::to_string(host.order);
+        for (int sort = 0; sort < 4; ++sort) {
+            steps += " sort " + std::to_string(column) + (ascending ? "+" : "-");
+            SCOPED_TRACE("seed " + std::to_string(seed) + ":" + steps);
+            const std::vector<int32_t> expected = ExpectedOrder(standing, column, ascending, host.order);
+            const CContactListModel& model = list.Model();
+            ASSERT_EQ(model.Count(), count);
+            std::vector<int32_t> ids;
+            standing.clear();
+            for (int row = 0; row < model.Count(); ++row) {
+                const CContactListModel::Row& at = model.RowAt(row);
+                ids.push_back(at.info->contactId);
+                standing.push_back(at.info);
+                EXPECT_EQ(list.FindRowOf(at.info->contactId), row);
+                const auto& original = given[static_cast<size_t>(at.info->contactId / 7 - 1)];
+                EXPECT_EQ(at.marked, original.marked);
+                EXPECT_EQ(model.data(model.index(row, kMarkColumn), Qt::CheckStateRole).toInt(),
+                          original.marked ? Qt::Checked : Qt::Unchecked);
+                EXPECT_EQ(model.data(model.index(row, kFullNameColumn), Qt::DisplayRole).toString().toStdString(),
+                          FormatContactFullName(*at.info, host.order));
+                EXPECT_EQ(model.data(model.index(row, kCompanyColumn), Qt::DisplayRole).toString().toStdString(),
+                          at.info->Text(kCompanyColumn));
+            }
+            ASSERT_EQ(ids, expected);
+            const int32_t selected = ids[random() % ids.size()];
+            list.SelectRowOf(selected);
+            column = columns[random() % std::size(columns)];
+            ascending = random() % 2 == 0;
+            list.SetSort(column, ascending);
+            EXPECT_EQ(list.GetSelectedRow(), list.FindRowOf(selected));
+            EXPECT_EQ(model.RowAt(list.GetSelectedRow()).info->contactId, selected);
+        }
+    }
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QTabBar>
 
+#include <cstdlib>
 #include <functional>
+#include <random>
 
 #include "cache/commands/RowRecords.h"
 #include "model/AutoPtr.h"
@@ -501,6 +503,64 @@ TEST(ContactQuendraListCtrlBatches, ContactsAreReadInBatchesWithoutAnEmptyOne)
         EXPECT_EQ(pane.GetRowCount(), c.contacts);
         EXPECT_EQ(host.current, c.contacts);
         EXPECT_EQ(pane.GetRowNumber(1), c.contacts);
+    }
+}
+
+// Law: a contact's list row and the same contact loaded give the same
+// seventeen texts, in the pane's layout (given names "first middle " each
+// only when set, "address1, address2" only with a second line), whatever
+// the texts are: empty, plain, or with letters the cache holds in its own
+// code page. QUENDRA_FULL_SWEEP runs ten times the contacts.
+TEST_F(ContactQuendraListCtrlTest, AListRowAndTheLoadedContactShowTheSameTexts)
+{
+    const int contacts = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 1500 : 150;
+    const std::vector<std::string> pieces = {"", "a", "Zo\xC3\xAB", "M\xC3\xBCller", "\xE2\x82\xAC", " ", "Ab", "\xC3\x98"};
+    std::mt19937 random(11);
+    const auto draw = [&](int most) {
+        std::string text;
+        for (int n = static_cast<int>(random() % static_cast<unsigned>(most + 1)); n > 0; --n)
+            text += pieces[random() % pieces.size()];
+        return text;
+    };
+    for (int i = 0; i < contacts; ++i) {
+        std::string steps;
+        const int32_t id = Contact(i % 2 == 0 ? ann : bob, draw(3), [&](CContact& c) {
+            c.FirstName = draw(2);
+            c.MiddleInitial = random() % 2 == 0 ? "" : "\xC3\x89";
+            c.ContactDate = 1'709'510'400 + static_cast<int64_t>(random() % 900) * 86'400 + 3600;
+            for (std::string* text : {&c.CompanyName, &c.BusinessPh, &c.Title, &c.Address1, &c.Address2, &c.City,
+                                      &c.State, &c.Zipcode, &c.Country, &c.HomePh, &c.Fax, &c.MobilePh, &c.Email,
+                                      &c.Status})
+                *text = draw(2);
+            steps = "'" + c.FirstName + "' '" + c.MiddleInitial + "' '" + c.LastName + "' '" + c.Address1 + "' '" +
+                    c.Address2 + "'";
+        });
+        SCOPED_TRACE("contact " + std::to_string(i) + ": " + steps);
+        TAutoPtr<CContact> loaded;
+        loaded.Reset(service.GetContact(id));
+        ASSERT_TRUE(loaded);
+        CONTACT_INFO fromContact;
+        FillInfoFromContact(service, *loaded, fromContact);
+        CONTACT_INFO fromRow;
+        int rows = 0;
+        ASSERT_TRUE(service.GetContactListInfos({static_cast<uint32_t>(id)}, [&](const CONTACTSLISTINFO& row) {
+            FillInfoFromListRow(service, row, fromRow);
+            ++rows;
+        }));
+        ASSERT_EQ(rows, 1);
+        const CContact& c = *loaded;
+        const std::string given =
+            (c.FirstName.empty() ? "" : c.FirstName + " ") + (c.MiddleInitial.empty() ? "" : c.MiddleInitial + " ");
+        const std::string address = c.Address2.empty() ? c.Address1 : c.Address1 + ", " + c.Address2;
+        const std::string expected[CONTACT_INFO::kTexts] = {
+            given, c.LastName, c.CompanyName, c.BusinessPh, c.Title, address, c.City, c.State, c.Zipcode, c.Country,
+            CDateTime(c.ContactDate).FormatShortDate(), c.HomePh, c.Fax, c.MobilePh, c.Email, c.Status, LoadStringResource(33453)};
+        for (int text = 0; text < CONTACT_INFO::kTexts; ++text) {
+            EXPECT_EQ(fromRow.Text(text), expected[text]) << "text " << text;
+            EXPECT_EQ(fromContact.Text(text), expected[text]) << "text " << text;
+        }
+        EXPECT_EQ(fromRow.contactId, id);
+        EXPECT_EQ(fromRow.ownerId, fromContact.ownerId);
     }
 }
 

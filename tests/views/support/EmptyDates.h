@@ -51,13 +51,14 @@ inline int64_t InkBetween(const QImage& image, int32_t left, int32_t right, int3
 }
 
 // The ink the row's boxes leave inside the cells of its empty dates (the
-// lines of a piece either side may touch the cells' edges), in every
-// second column (a box across a date leaves its fill or its long edges
-// in each); 0 without painting where no date is empty.
+// lines of a piece either side may touch the cells' edges), in some 64
+// columns of each (a box across a date leaves its fill or its long edges
+// in every column; a printed row is thousands of pixels wide); 0 without
+// painting where no date is empty.
 inline int64_t InkOnEmptyDates(CScheduleRow& row)
 {
     int64_t ink = 0;
     for (const auto& [left, right] : EmptyDateCells(row.GetTimeScale()))
-        ink += InkBetween(PaintedRow(row, left, right), 1, right - left - 1, 2);
+        ink += InkBetween(PaintedRow(row, left, right), 1, right - left - 1, std::max(1, (right - left) / 64));
     return ink;
 }

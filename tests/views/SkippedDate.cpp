@@ -218,6 +218,32 @@ TEST_F(SkippedDateTest, APlannerLeavesTheDateEmptyUnderEventsRunningAcrossIt)
             hitAfter = hitAfter || row.HitTest(POINT{right + cell / 2, y}, instance, data) != 0;
         }
         EXPECT_TRUE(hitBefore && hitAfter);
+
+        // The selected "Long" is inverted in its pieces: the date's cells
+        // look as they do with nothing selected.
+        CPlannerMultiRowCtrl& grid = *planner->GetGrid();
+        grid.HScroll(SB_LEFT, 0);
+        grid.ScrollTo(std::max(0, left - 2 * cell), 0);
+        const QImage unselected = grid.grab().toImage();
+        for (const auto& [instance, data] : row.GetEvents())
+            if (fx.events.Get(instance.eventID).GetInfo().GetTitle() == "Long")
+                planner->SelectEvent(instance);
+        fx.Pump();
+        const QImage selected = grid.grab().toImage();
+        SaveScreenshot(selected, std::string("skipped-date-planner-selected-") + (window.start == 0 ? "day" : "window"));
+        const int32_t shownLeft = left + grid.GetOrigin().x;
+        const int32_t shownRight = std::min(right + grid.GetOrigin().x, selected.width());
+        ASSERT_GT(shownRight - shownLeft, 2 * cell);
+        int64_t changed = 0;
+        int64_t changedBefore = 0;
+        for (int32_t y = 0; y < std::min(row.GetHeight(), selected.height()); ++y) {
+            for (int32_t x = shownLeft + 1; x < shownRight - 1; ++x)
+                changed += selected.pixel(x, y) != unselected.pixel(x, y) ? 1 : 0;
+            for (int32_t x = std::max(shownLeft - cell, 0); x < shownLeft; ++x)
+                changedBefore += selected.pixel(x, y) != unselected.pixel(x, y) ? 1 : 0;
+        }
+        EXPECT_EQ(changed, 0) << "the selection inverts the skipped date's cells";
+        EXPECT_GT(changedBefore, 0) << "the selection shows on the 29th";
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/DateTime.h"
 #include "model/ScheduleEvent.h"
 #include "model/ServiceLookup.h"
 #include "platform/ui/PointFont.h"
@@ -239,8 +240,10 @@ void COnePagePlannerView::DrawReportPage(CDC& dc, int32_t page, CRect area)
     {
         const CFont previous = dc.SelectObject(HeadingFont(dc, 180));
         const uint32_t align = dc.SetTextAlign(TA_LEFT | TA_TOP);
+        // The calendar's last week ends with its last day.
+        const int64_t weekEnd = std::min(weekStart + kPlannerPageWeek, kEndCalendarSecond) - kPlannerPageDay;
         const std::string heading = CDateTime(weekStart).FormatDateTime("%B %d, %Y", false) + " - " +
-                                    CDateTime(weekStart + kPlannerPageWeek - kPlannerPageDay).FormatDateTime("%B %d, %Y", false);
+                                    CDateTime(weekEnd).FormatDateTime("%B %d, %Y", false);
         const int32_t line = WritePlannerTitleRow(dc, area, area.left, heading);
         dc.SetTextAlign(align);
         dc.SelectObject(previous);
@@ -267,8 +270,8 @@ void COnePagePlannerView::DrawReportPage(CDC& dc, int32_t page, CRect area)
         const bool right = static_cast<int32_t>(i) >= rows;
         const int32_t row = right ? static_cast<int32_t>(i) - rows : static_cast<int32_t>(i);
         const CRect box(right ? rightLeft : area.left, rowTop(row), right ? area.right : middle, rowTop(row + 1));
-        // Days after the end keep an empty box.
-        if (days[i] <= last)
+        // Days after the end (and past the calendar) keep an empty box.
+        if (days[i] <= last && IsInCalendarYears(days[i]))
             DrawDayBox(dc, days[i], box);
     }
     const int32_t rightDays = static_cast<int32_t>(days.size()) - rows;
@@ -379,6 +382,9 @@ void CTwoPagePlannerView::DrawDayBox(CDC& dc, int64_t day, bool rightPage, CRect
     dc.MoveTo(box.left, box.top);
     dc.LineTo(box.right, box.top);
     box.top += rule;
+    // A day past the calendar's last keeps an empty box.
+    if (!IsInCalendarYears(day))
+        return;
     dc.SetBkMode(TRANSPARENT);
 
     const CFont previous =

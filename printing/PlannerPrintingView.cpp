@@ -8,6 +8,7 @@
 
 #include "cache/ScheduleServer.h"
 #include "model/AutoPtr.h"
+#include "model/ClockSpan.h"
 #include "model/DateTime.h"
 #include "model/Quendra.h"
 #include "model/RangeRule.h"
@@ -51,13 +52,14 @@ int64_t TimeOfWidth(const CHTimeScale& scale, int32_t width)
     return ((int64_t{width} + 1) * seconds + units - 1) / units;
 }
 
-// The first visible instance (flag 3) of each event of a row that meets a day.
+// The first visible instance (flag 3) of each event of a row that meets a day
+// (not a date the clock skipped whole, which holds nothing).
 class CVisibleOnDay : public IEventInstancesSet::CEventsReceiver {
 public:
     explicit CVisibleOnDay(int64_t day) : m_day(day) {}
     void ReceiveEvent(const EventInstance& instance, uint8_t& data) override
     {
-        const bool meets = OccurrenceMeetsRange(instance.start, instance.end, m_day, m_day + kPlannerDay);
+        const bool meets = OccurrenceMeetsDate(instance.start, instance.end, m_day);
         if ((data & 0x08) != 0 && meets && !ids.Contains(instance.eventID)) {
             ids.Add(instance.eventID);
             firsts.push_back(instance);

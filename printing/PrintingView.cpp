@@ -74,7 +74,9 @@ void SetPrintedWindow(CPrintSettings& settings)
     if (settings.ReportKind == kPrintPlanner) {
         const int64_t first = DayOf(settings.StartDate.value);
         settings.StartDate = CDateTime(first);
-        settings.EndDate = CDateTime(PlannerLastDay(first, std::clamp(settings.Length, 0, 20)));
+        // The calendar's last day ends any planner.
+        settings.EndDate = CDateTime(
+            std::min(PlannerLastDay(first, std::clamp(settings.Length, 0, 20)), kEndCalendarSecond - kDay));
     }
 }
 
@@ -378,6 +380,10 @@ void CPrintingView::DrawFurnitureFrame(CDC& dc, const CRect& box, COLORREF fill)
 
 void CPrintingView::DrawSmallCalendar(CDC& dc, const CRect& box, const CDateTime& first)
 {
+    // The month beside the calendar's first or last (before January of the
+    // year 1, after December 9999) does not exist: its box stays blank.
+    if (!IsInCalendarYears(first.value))
+        return;
     LOGFONT desc = PrintFontDesc(0, true, false, false);
     desc.lfHeight = static_cast<int32_t>(box.Height() / 8.5);
     if (desc.lfHeight <= 0)

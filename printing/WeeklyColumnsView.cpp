@@ -138,8 +138,10 @@ int32_t CWeeklyView::KeyIndexOf(int64_t date, int32_t column) const
 
 std::string CWeeklyView::MonthText(CDC& dc, int64_t first, int64_t last, int32_t width)
 {
-    const CDateTime from(first);
-    const CDateTime to(last);
+    // Days past the calendar's last name no month.
+    const int64_t lastDay = kEndCalendarSecond - kWeekDaySeconds;
+    const CDateTime from(std::min(first, lastDay));
+    const CDateTime to(std::min(last, lastDay));
     const bool yearFirst = GetLocaleValue(LocaleItem::LongDateOrder, 4).value_or("0") == "2";
     const std::string firstYear = from.FormatDateTime("%Y", false);
     const std::string lastYear = to.FormatDateTime("%Y", false);
@@ -164,7 +166,9 @@ int32_t CWeeklyView::DrawPageHeading(CDC& dc, const CRect& rect, int64_t date, i
     const uint32_t align = dc.SetTextAlign(TA_LEFT | TA_TOP);
     const int32_t line = GetLineHeight(dc);
     const int64_t first = date + int64_t{KeyIndexOf(date, 0)} * kWeekDaySeconds;
-    const int64_t last = date + int64_t{KeyIndexOf(date, DaysPerWeek() - 1)} * kWeekDaySeconds;
+    // The calendar's last week ends with its last day.
+    const int64_t last = std::min(date + int64_t{KeyIndexOf(date, DaysPerWeek() - 1)} * kWeekDaySeconds,
+                                  kEndCalendarSecond - kWeekDaySeconds);
     const std::string range =
         CDateTime(first).FormatDateTime("%a %d", false) + " - " + CDateTime(last).FormatDateTime("%a %d", false);
     const std::string lines[] = {MonthText(dc, first, last, rect.Width()),
@@ -190,6 +194,9 @@ int32_t CWeeklyView::DrawColumnHeadings(CDC& dc, const CRect& rect, const PageLa
         dc.MoveTo(left, rect.top);
         dc.LineTo(left, rect.top + row);
         const int64_t day = DateOfKey(ColumnKey{layout.date, KeyIndexOf(layout.date, layout.firstColumn + i)});
+        // A day past the calendar's last has no name.
+        if (!IsInCalendarYears(day))
+            continue;
         const CDateTime date(day);
         const std::string text = LoadStringResource(IDS_PRINT_SHORT_SUNDAY + 2 * static_cast<uint32_t>(WeekdayOf(day))) +
                                  "-" + date.FormatDateTime("%#d", false);

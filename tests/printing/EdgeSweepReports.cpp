@@ -27,6 +27,7 @@
 #include "tests/printing/support/PrintFixture.h"
 #include "tests/support/EdgeEvents.h"
 #include "tests/support/ScopedTimeZone.h"
+#include "tests/views/support/EmptyDates.h"
 
 // Named: the unity build compiles this beside other files of the folder with
 // their own day and report tables.
@@ -224,6 +225,7 @@ void PrintEdges(EdgeReports& reports, const Report& report, int64_t day, int32_t
             return IsBriefIn(instance, dates.front(), dates.back());
         };
         reports.Expect(reports.Boxed(*row, where, leftOut), dates, where + " boxes");
+        EXPECT_EQ(InkOnEmptyDates(*row), 0) << where << ": a box over a date without moments";
         CBoxes boxes;
         row->EnumEventRects(boxes);
         std::vector<std::pair<std::string, CRect>> named;

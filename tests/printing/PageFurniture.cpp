@@ -231,4 +231,63 @@ TEST_F(PageFurnitureTest, SmallCalendarFramesPrintAtAVisibleWidth)
     EXPECT_GE(down(box.left + 30, box.bottom - 20, box.bottom + 2), 3) << "bottom";
 }
 
+// The small calendars beside the calendar's first and last months name no
+// month outside it: a print of December 9999 shows no "January 10000", one
+// of January of the year 1 no December before it.
+TEST(PageFurnitureEnds, SmallCalendarsStayInsideTheCalendarsYears)
+{
+    struct Case {
+        const char* what;
+        int32_t kind;  // Daily, Weekly, Monthly, Planner
+        int32_t pageSize;  // the Weekly's layout
+        int64_t first;
+        int64_t last;
+        std::vector<std::string> absent;
+    };
+    const int64_t lastDays = PrintDate(9999, 12, 29);
+    const int64_t firstDays = PrintDate(1, 1, 1);
+    const Case cases[] = {
+        {"Daily of December 9999", 0, 0, lastDays, lastDays + 2 * 86400, {"10000"}},
+        {"Weekly of December 9999", 1, 0, lastDays, lastDays + 2 * 86400, {"10000"}},
+        {"Weekly of December 9999 on two pages", 1, 1, lastDays, lastDays + 2 * 86400, {"10000"}},
+        // Its week's heading and columns end with Friday 31.
+        {"Weekly of December 9999 in columns", 1, 3, lastDays, lastDays + 2 * 86400, {"10000", "Tue 04", "Sat-1"}},
+        {"Monthly of December 9999", 2, 0, PrintDate(9999, 12, 1), PrintDate(9999, 12, 31), {"10000"}},
+        {"Planner of December 9999", 3, 0, lastDays, lastDays + 2 * 86400, {"10000"}},
+        {"Daily of January 1", 0, 0, firstDays, firstDays + 2 * 86400, {"December"}},
+        {"Weekly of January 1", 1, 0, firstDays, firstDays + 2 * 86400, {"December"}},
+        {"Monthly of January 1", 2, 0, firstDays, PrintDate(1, 1, 31), {"December"}},
+        {"Planner of January 1", 3, 0, firstDays, firstDays + 2 * 86400, {"December"}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        CPrintFixture fixture;
+        fixture.AddNames(1);
+        fixture.settings.ReportKind = each.kind;
+        fixture.settings.PageSize = each.pageSize;
+        fixture.settings.SmallCalendars = 1;
+        fixture.settings.StartDate = CDateTime(each.first);
+        fixture.settings.EndDate = CDateTime(each.last);
+        fixture.settings.StartTime = 8 * 3600;
+        fixture.settings.EndTime = 18 * 3600;
+        fixture.GiveEveryReportTheDailyFields();
+        CPrintingView& view = fixture.MakeReport();
+        fixture.Begin(view);
+        ASSERT_GE(view.TotalPages, 1);
+        int calendars = 0;
+        for (int page = 1; page <= std::min(view.TotalPages, 12); ++page) {
+            const std::unique_ptr<CRecordedPage> recorded = fixture.Record(view, page);
+            if (page == 1)
+                SavePagePng(RenderPage(*recorded), std::string("calendar-ends-") + each.what);
+            for (const RecordedText& text : TextsOf(*recorded)) {
+                for (const std::string& absent : each.absent)
+                    EXPECT_EQ(text.text.find(absent), std::string::npos) << "page " << page << ": " << text.text;
+                const char* own = each.first > 0 ? "Dec" : "Jan";
+                calendars += text.text.find(own) != std::string::npos ? 1 : 0;
+            }
+        }
+        EXPECT_GT(calendars, 0) << "the month's own name is printed";
+    }
+}
+
 }  // namespace

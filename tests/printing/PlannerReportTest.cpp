@@ -14,6 +14,7 @@
 #include "printing/PlannerPrintingView.h"
 #include "printing/PrintingService.h"
 #include "tests/printing/support/PrintFixture.h"
+#include "tests/support/ScopedTimeZone.h"
 
 namespace {
 
@@ -370,6 +371,31 @@ TEST(PlannerRecording, TwelveHourColumnsAndBlocksWithoutHeadings)
     const RecordedText* firstName = FindText(laterTexts, "p" + std::to_string(view.GetFirstBlockNames() + 1));
     ASSERT_NE(firstName, nullptr);
     EXPECT_LT(firstName->baseline, view.GetFixedHeight());
+}
+
+// A date the clock skipped whole (Apia's 30 December 2011) holds nothing:
+// an event running across it is first shown on the next date, and its
+// agenda pages take their place among that date's, after those of an
+// earlier row's event.
+TEST(PlannerReport, AgendaPagesPassOverADateTheClockSkipped)
+{
+    const ScopedTimeZone zone("Pacific/Apia");
+    CPrintFixture fixture;
+    const std::vector<int32_t> names = fixture.AddNames(2);
+    fixture.day = PlannerLocalDay(2011, 12, 29);
+    fixture.AddEventOn("Early", 2, 0, 30, {names[0]}).SetAgendaText("Early agenda");
+    fixture.AddEventOn("Across", 0, 22 * 60, 2 * 1440 + 120, {names[1]}).SetAgendaText("Across agenda");
+    SetPlanner(fixture, 1, 3, 0, 24);
+    // The 30th and the 31st.
+    fixture.settings.StartDate = CDateTime(fixture.day + kPlannerTestDay);
+    fixture.settings.EndDate = CDateTime(fixture.day + 2 * kPlannerTestDay);
+    fixture.settings.PrintAgenda = 1;
+    auto& view = fixture.MakeView<CPlannerPrintingView>();
+    fixture.Begin(view);
+    std::vector<std::string> titles;
+    for (int32_t id : view.GetDetails().Events())
+        titles.push_back(fixture.events.Get(id).GetInfo().GetTitle());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Early", "Across"}));
 }
 
 TEST(PlannerPdf, AJobWithAgendaPagesThroughTheDialog)

@@ -20,6 +20,7 @@
 #include "tests/support/EdgeEvents.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/views/support/DayFixture.h"
+#include "tests/views/support/EmptyDates.h"
 #include "views/MonthCtrl.h"
 #include "views/MonthView.h"
 #include "views/PlannerView.h"
@@ -199,6 +200,7 @@ void CheckViews(const std::vector<edges::Event>& events, int64_t day, int32_t in
     views.Expect(planner->GetGrid()->GetRow(0), dates, "planner");
     PageThrough(views, *planner->GetGrid());
     views.ExpectBoxes(planner->GetGrid()->GetRow(0), dates.front(), dates.back(), "planner");
+    EXPECT_EQ(InkOnEmptyDates(planner->GetGrid()->GetRow(0)), 0) << "planner: a box over a date without moments";
 
     // 8:00 to 18:00: each day's last cell ends where hidden time begins, and
     // a box of no length there has half a cell or more. What lies wholly in
@@ -213,6 +215,7 @@ void CheckViews(const std::vector<edges::Event>& events, int64_t day, int32_t in
     CScheduleRow& row = narrow->GetGrid()->GetRow(0);
     views.ExpectBoxes(row, dates.front(), dates.back(), "planner of 8:00 to 18:00",
                       row.GetTimeScale().GetCellWidth() / 2);
+    EXPECT_EQ(InkOnEmptyDates(row), 0) << "planner of 8:00 to 18:00: a box over a date without moments";
 }
 
 TEST(EdgeSweepViews, EveryEventOnEachDayItTouchesAtItsOwnTimes)
@@ -229,6 +232,24 @@ TEST(EdgeSweepViews, EveryEventOnEachDayItTouchesAtItsOwnTimes)
             CheckViews(events, day, kCells[random() % 4], "edge-sweep-views");
         }
     }
+}
+
+// A date the clock skipped whole (Apia's 30 December 2011), with events
+// generated around it: nothing shows on it, in any view.
+TEST(EdgeSweepViews, ADateTheClockSkippedHoldsNothing)
+{
+    const uint32_t seed = 9104;
+    std::mt19937 random(seed);
+    // The date's midnight read off the calendar: the zone moves a skipped
+    // time past the skip.
+    const int64_t day = [] {
+        const ScopedTimeZone utc("UTC");
+        return MakeLocalSeconds(2011, 12, 30, 0, 0, 0);
+    }();
+    const ScopedTimeZone zone("Pacific/Apia");
+    const std::vector<edges::Event> events = edges::Generate(random, day, edges::LongSweep() ? 40 : 12, "E");
+    SCOPED_TRACE(edges::Describe("Pacific/Apia", seed, day, events));
+    CheckViews(events, day, 3600, "edge-sweep-views-skipped-date");
 }
 
 // A box that takes the day's last cell stands beside an event that ends in

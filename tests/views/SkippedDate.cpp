@@ -11,6 +11,7 @@
 
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/views/support/DayFixture.h"
+#include "tests/views/support/EmptyDates.h"
 #include "views/MonthCtrl.h"
 #include "views/MonthView.h"
 #include "views/PlannerView.h"
@@ -59,7 +60,8 @@ protected:
             });
     }
 
-    QWidget* Open(int32_t kind, int64_t day, int32_t plannerDays = 1)
+    QWidget* Open(int32_t kind, int64_t day, int32_t plannerDays = 1, int32_t dayStart = 0,
+                  int32_t dayEnd = static_cast<int32_t>(kWholeDay))
     {
         fx.frame.reset();
         fx.day = day;
@@ -68,8 +70,8 @@ protected:
         fx.document->Data().weekData.showWeekends = true;
         PlannerViewData& planner = fx.document->Data().plannerData;
         planner.rangeCode = plannerDays;
-        planner.dayStart = 0;
-        planner.dayEnd = static_cast<int32_t>(kWholeDay);
+        planner.dayStart = dayStart;
+        planner.dayEnd = dayEnd;
         fx.OpenFrame(1100, 800);
         fx.Pump();
         return fx.frame->GetActiveView();
@@ -165,6 +167,84 @@ TEST_F(SkippedDateTest, EachViewShowsTheDateHoldingNothing)
     const auto name = [](const HeaderItem& item) { return item.text.substr(0, item.text.rfind(' ')); };
     EXPECT_NE(name(days[5]), name(days[6]));
     EXPECT_NE(name(days[5]), name(days[4]));
+}
+
+// The planner's row has the date's cells like any other's: a box of an event
+// running across it is painted in pieces either side, and a click there
+// finds nothing, as the day, week and month views show the date empty.
+TEST_F(SkippedDateTest, APlannerLeavesTheDateEmptyUnderEventsRunningAcrossIt)
+{
+    struct Window {
+        const char* what;
+        int32_t start;
+        int32_t end;
+        std::multiset<std::string> shown;
+    };
+    // In the window, what lies wholly in the night between two windows is
+    // not drawn.
+    const Window windows[] = {
+        {"whole days", 0, static_cast<int32_t>(kWholeDay), {"Across", "To the skip", "At the skip", "Long"}},
+        {"8:00 to 18:00", 8 * 3600, 18 * 3600, {"Across", "Long"}}};
+    for (const Window& window : windows) {
+        SCOPED_TRACE(window.what);
+        // The 29th to the 31st.
+        auto* planner =
+            dynamic_cast<CPlannerView*>(Open(ViewDocData::kindPlanner, skipped - kWholeDay, 3, window.start, window.end));
+        ASSERT_NE(planner, nullptr);
+        ASSERT_EQ(planner->GetShownRange().start.value, skipped - kWholeDay + window.start);
+        ASSERT_EQ(planner->GetShownRange().end.value, skipped + kWholeDay + window.end);
+        SaveScreenshot(fx.Render(), std::string("skipped-date-planner-") + (window.start == 0 ? "day" : "window"));
+        CScheduleRow& row = planner->GetGrid()->GetRow(0);
+        EXPECT_EQ(Titles(row), window.shown);
+
+        const CHTimeScale& scale = row.GetTimeScale();
+        const QImage image = PaintedRow(row, 0, scale.GetWidth());
+        const int32_t left = scale.TimeToX(skipped + window.start);
+        const int32_t right = scale.TimeToX(skipped + window.end);
+        const int32_t cell = scale.GetCellWidth();
+        ASSERT_GT(right - left, 2 * cell);
+        ASSERT_EQ(EmptyDateCells(scale), (std::vector<std::pair<int32_t, int32_t>>{{left, right}}));
+        EXPECT_EQ(InkOnEmptyDates(row), 0) << "the skipped date's cells hold ink";
+        EXPECT_GT(InkBetween(image, left - cell, left), 0) << "the 29th's last cell is empty";
+        EXPECT_GT(InkBetween(image, right, right + cell), 0) << "the 31st's first cell is empty";
+
+        bool hitBefore = false;
+        bool hitAfter = false;
+        for (int32_t y = 0; y < row.GetHeight(); y += 2) {
+            EventInstance instance;
+            CScheduleRow::SREventData* data = nullptr;
+            EXPECT_EQ(row.HitTest(POINT{(left + right) / 2, y}, instance, data), 0) << "at y " << y;
+            hitBefore = hitBefore || row.HitTest(POINT{left - cell / 2, y}, instance, data) != 0;
+            hitAfter = hitAfter || row.HitTest(POINT{right + cell / 2, y}, instance, data) != 0;
+        }
+        EXPECT_TRUE(hitBefore && hitAfter);
+
+        // The selected "Long" is inverted in its pieces: the date's cells
+        // look as they do with nothing selected.
+        CPlannerMultiRowCtrl& grid = *planner->GetGrid();
+        grid.HScroll(SB_LEFT, 0);
+        grid.ScrollTo(std::max(0, left - 2 * cell), 0);
+        const QImage unselected = grid.grab().toImage();
+        for (const auto& [instance, data] : row.GetEvents())
+            if (fx.events.Get(instance.eventID).GetInfo().GetTitle() == "Long")
+                planner->SelectEvent(instance);
+        fx.Pump();
+        const QImage selected = grid.grab().toImage();
+        SaveScreenshot(selected, std::string("skipped-date-planner-selected-") + (window.start == 0 ? "day" : "window"));
+        const int32_t shownLeft = left + grid.GetOrigin().x;
+        const int32_t shownRight = std::min(right + grid.GetOrigin().x, selected.width());
+        ASSERT_GT(shownRight - shownLeft, 2 * cell);
+        int64_t changed = 0;
+        int64_t changedBefore = 0;
+        for (int32_t y = 0; y < std::min(row.GetHeight(), selected.height()); ++y) {
+            for (int32_t x = shownLeft + 1; x < shownRight - 1; ++x)
+                changed += selected.pixel(x, y) != unselected.pixel(x, y) ? 1 : 0;
+            for (int32_t x = std::max(shownLeft - cell, 0); x < shownLeft; ++x)
+                changedBefore += selected.pixel(x, y) != unselected.pixel(x, y) ? 1 : 0;
+        }
+        EXPECT_EQ(changed, 0) << "the selection inverts the skipped date's cells";
+        EXPECT_GT(changedBefore, 0) << "the selection shows on the 29th";
+    }
 }
 
 }  // namespace

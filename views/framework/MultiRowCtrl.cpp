@@ -8,6 +8,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include "model/ClockSpan.h"
 #include "model/DateTime.h"
 #include "views/framework/DrawHelpers.h"
 #include "views/framework/FormattingNotice.h"
@@ -15,6 +16,58 @@
 namespace {
 
 constexpr COLORREF kRowOddFill = MakeColorRef(255, 255, 230);
+
+// The indexes (from the scale's first date, first to last) of the shown
+// dates that an occurrence from start to end runs across whole: the only
+// ones on which it can meet an empty date. None when last < first.
+std::pair<int64_t, int64_t> DatesRunAcross(const CHTimeScale& scale, int64_t start, int64_t end)
+{
+    const int64_t firstDate = scale.GetFirstDate();
+    const int64_t shown = (scale.GetLastDate() - firstDate) / kSecondsPerDay;
+    return {std::max(FloorDiv(start - firstDate, kSecondsPerDay) + 1, int64_t{0}),
+            std::min(FloorDiv(end - firstDate, kSecondsPerDay) - 1, shown)};
+}
+
+// The cells of the shown date at index, from x first to last.
+std::pair<int32_t, int32_t> DateCells(const CHTimeScale& scale, int64_t index)
+{
+    const int64_t date = scale.GetFirstDate() + index * kSecondsPerDay;
+    return {scale.TimeToX(date + scale.GetDayStart()), scale.TimeToX(date + scale.GetDayEnd())};
+}
+
+// Calls piece(from, to) for each part of x from left to right that lies
+// outside the empty dates' cells (in x order).
+template <class Piece>
+void ForEachPieceAround(const std::vector<std::pair<int32_t, int32_t>>& empty, int32_t left, int32_t right,
+                        Piece piece)
+{
+    for (const auto& [emptyLeft, emptyRight] : empty) {
+        if (emptyRight <= left || emptyLeft >= right)
+            continue;
+        if (left < emptyLeft)
+            piece(left, emptyLeft);
+        left = std::max(left, emptyRight);
+    }
+    if (left < right)
+        piece(left, right);
+}
+
+// The box clipped to the part of x from left to right.
+class CPieceClip {
+public:
+    CPieceClip(CDC& dc, int32_t left, int32_t right, int32_t height) : m_dc(dc), m_saved(dc.SaveDC())
+    {
+        const int32_t reach = std::abs(height) + 2;
+        dc.IntersectClipRect(CRect(left, -reach, right, 2 * reach));
+    }
+    ~CPieceClip() { m_dc.RestoreDC(m_saved); }
+    CPieceClip(const CPieceClip&) = delete;
+    CPieceClip& operator=(const CPieceClip&) = delete;
+
+private:
+    CDC& m_dc;
+    int m_saved;
+};
 
 }  // namespace
 
@@ -154,10 +207,37 @@ void CScheduleRow::BuildPaintOrder()
         last = m_scale.TimeToX(std::min(block.end.value, m_scale.GetLastDate() + m_scale.GetDayEnd()));
         return CBlockWalker::kEnter;
     };
-    WalkBoxes(enter, [&](BlockData&, const EventInstance&, SREventData& box) {
+    // Whether each shown date has moments, looked up once: only the dates
+    // a box runs across can be empty.
+    enum : uint8_t { kUnknown, kHasMoments, kEmpty };
+    const int64_t dates = std::max<int64_t>(0, (m_scale.GetLastDate() - m_scale.GetFirstDate()) / kSecondsPerDay + 1);
+    std::vector<uint8_t> state(static_cast<size_t>(std::min<int64_t>(dates, 4000)), kUnknown);
+    WalkBoxes(enter, [&](BlockData&, const EventInstance& instance, SREventData& box) {
         m_paintOrder.push_back(PaintedBox{first, last, &box, box.drawer.get()});
+        const auto [from, to] = DatesRunAcross(m_scale, instance.start, instance.end);
+        for (int64_t i = from; i <= to && i < static_cast<int64_t>(state.size()); ++i) {
+            uint8_t& date = state[static_cast<size_t>(i)];
+            if (date == kUnknown)
+                date = DateHasMoments(m_scale.GetFirstDate() + i * kSecondsPerDay) ? kHasMoments : kEmpty;
+        }
     });
+    m_emptyDates.clear();
+    for (size_t i = 0; i < state.size(); ++i)
+        if (state[i] == kEmpty)
+            m_emptyDates.push_back(DateCells(m_scale, static_cast<int64_t>(i)));
     m_paintOrderStale = false;
+}
+
+void CScheduleRow::PaintAroundEmptyDates(CDC& dc, const PaintedBox& box, const CEventFieldOptions& options)
+{
+    const SREventData& dv = *box.data;
+    CEventDrawer& drawer = *box.drawer;
+    const int32_t left = std::min(box.first, dv.x - 1);
+    const int32_t right = std::max(box.last, dv.x + drawer.BoxSize().cx);
+    ForEachPieceAround(m_emptyDates, left, right, [&](int32_t from, int32_t to) {
+        const CPieceClip clip(dc, from, to, m_height);
+        drawer.Paint(dc, dv.x, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), options);
+    });
 }
 
 void CScheduleRow::PaintEvents(CDC& dc, const CRect& clip)
@@ -192,12 +272,23 @@ void CScheduleRow::PaintEvents(CDC& dc, const CRect& clip)
         if (dv.stale)
             continue;
         CEventDrawer& drawer = *box->drawer;
-        drawer.Paint(dc, dv.x, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), options);
+        if (!m_emptyDates.empty())
+            PaintAroundEmptyDates(dc, *box, options);
+        else
+            drawer.Paint(dc, dv.x, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), options);
     }
 }
 
 int32_t CScheduleRow::HitTest(POINT point, EventInstance& instance, SREventData*& data)
 {
+    // A date the clock skipped holds nothing, under any box.
+    if (m_paintOrderStale)
+        BuildPaintOrder();
+    for (const auto& [emptyLeft, emptyRight] : m_emptyDates)
+        if (point.x >= emptyLeft && point.x < emptyRight) {
+            data = nullptr;
+            return 0;
+        }
     // Only the first block that spans the point along time can hold it.
     bool inBlock = false;
     return HitTestBoxes(
@@ -549,7 +640,24 @@ void CMultiRowCtrl::ScrollTo(int32_t x, int32_t y)
 
 void CMultiRowCtrl::InvertSelectedEventRects(CDC& dc)
 {
-    InvertInstanceBoxes<false>(dc, m_selectedEvent, m_rows);
+    // A box across a date the clock skipped is painted in pieces either
+    // side of it, and is inverted so.
+    std::vector<std::pair<int32_t, int32_t>> empty;
+    if (m_selectedEvent.eventID != 0) {
+        const auto [from, to] = DatesRunAcross(m_scale, m_selectedEvent.start, m_selectedEvent.end);
+        for (int64_t i = from; i <= to; ++i)
+            if (!DateHasMoments(m_scale.GetFirstDate() + i * kSecondsPerDay))
+                empty.push_back(DateCells(m_scale, i));
+    }
+    if (empty.empty()) {
+        InvertInstanceBoxes<false>(dc, m_selectedEvent, m_rows);
+        return;
+    }
+    const int32_t height = std::max(GetTotalRect().Height(), 1);
+    ForEachPieceAround(empty, -2, m_scale.GetWidth() + 2, [&](int32_t left, int32_t right) {
+        const CPieceClip clip(dc, left, right, height);
+        InvertInstanceBoxes<false>(dc, m_selectedEvent, m_rows);
+    });
 }
 
 void CMultiRowCtrl::DrawOnGrid(const std::function<void(CDC&)>& draw)

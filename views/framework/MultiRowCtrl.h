@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "model/IDList.h"
@@ -91,8 +92,15 @@ private:
         CEventDrawer* drawer;
     };
     void BuildPaintOrder();
+    // Paints a box around the empty dates it runs across.
+    void PaintAroundEmptyDates(CDC& dc, const PaintedBox& box, const CEventFieldOptions& options);
 
     CHTimeScale m_scale;
+    // The cells (x from first to last) of the dates a box runs across that
+    // the clock skipped whole: no moment falls on them, so they hold
+    // nothing and the boxes are painted in pieces either side. Found with
+    // the paint order; in x order.
+    std::vector<std::pair<int32_t, int32_t>> m_emptyDates;
     int32_t m_height = 0;
     std::vector<PaintedBox> m_paintOrder;
 };

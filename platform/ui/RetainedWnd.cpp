@@ -14,10 +14,6 @@ namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kPage = 4096;
-// Images from this size on are mapped (the heads, time bars and headings of
-// a view as well as its grid); smaller ones come from the heap, whose pages
-// are mostly in place already.
-constexpr size_t kMappedImage = size_t{64} << 10;
 
 struct MappedPixels {
     void* start;
@@ -33,9 +29,8 @@ MappedPixels g_spare{nullptr, 0};
 void UnmapPixels(void* info)
 {
     auto* pixels = static_cast<MappedPixels*>(info);
-    MappedPixels dropped = *pixels;
-    // Only a view-sized image is kept for the next.
-    if (pixels->length >= kHugePage) {
+    MappedPixels dropped{nullptr, 0};
+    {
         const std::lock_guard lock(g_spareLock);
         dropped = std::exchange(g_spare, *pixels);
     }
@@ -45,8 +40,8 @@ void UnmapPixels(void* info)
 }
 
 // length bytes of pixels on a 2 MB boundary, its whole 2 MB stretches on
-// huge pages where the system gives them, its pages in place before it is
-// returned; nullptr when nothing is mapped.
+// huge pages where the system gives them, its pages in place; nullptr when
+// nothing is mapped.
 void* MapPixels(size_t length)
 {
     const size_t mapped = length + kHugePage;
@@ -61,8 +56,8 @@ void* MapPixels(size_t length)
     if (first + mapped > end)
         munmap(reinterpret_cast<void*>(end), first + mapped - end);
     madvise(reinterpret_cast<void*>(start), length / kHugePage * kHugePage, MADV_HUGEPAGE);
-    // The first paint writes every pixel. Taking the pages in one call costs
-    // one entry into the system instead of a fault for each page, which
+    // The first paint writes every pixel. Putting the pages in place in one
+    // call spares a fault for each 4 KB page past the last whole 2 MB, which
     // on a virtual machine costs more than zeroing the page; a system
     // without the call takes the faults as before.
 #ifdef MADV_POPULATE_WRITE
@@ -71,21 +66,20 @@ void* MapPixels(size_t length)
     return reinterpret_cast<void*>(start);
 }
 
-// A new image of size. A view-sized one takes its pixels from the spare
-// ones when they fit without much waste; else one of some size takes a
-// mapping of its own (on huge pages where large enough) with its pages in
-// place: the first paint of a fresh image would otherwise take a fault for
+// A new image of size. A large one takes its pixels from the spare ones
+// when they fit without much waste, else from a mapping of its own on huge
+// pages: the first paint of a fresh image would otherwise take a fault for
 // each of its 4 KB pages, which costs many times the paint itself on a
 // virtual machine.
 QImage NewRetainedImage(const QSize& size)
 {
     const auto bytesPerLine = static_cast<qsizetype>(size.width()) * 4;
     const size_t bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(size.height());
-    if (bytes < kMappedImage)
+    if (bytes < kHugePage)
         return QImage(size, QImage::Format_RGB32);
     const size_t length = (bytes + kPage - 1) / kPage * kPage;
     MappedPixels pixels{nullptr, 0};
-    if (bytes >= kHugePage) {
+    {
         const std::lock_guard lock(g_spareLock);
         if (g_spare.length >= length && g_spare.length - length < kHugePage)
             pixels = std::exchange(g_spare, MappedPixels{nullptr, 0});

@@ -128,8 +128,8 @@ TEST_F(RetainedImageTest, TheNextWindowReusesThePixelsOfOneLetGoAndShowsNoneOfIt
 
 // The heads, time bars and headings of a view come and go with it: one let
 // go between two views neither takes the pixels the first view left nor
-// pushes them out, whichever order the windows go in, and it shows only
-// its own drawing.
+// pushes them out, whichever order the windows go in, and it shows only its
+// own drawing.
 TEST_F(RetainedImageTest, ASmallWindowLetGoKeepsThePixelsAViewLeftForTheNext)
 {
     const QSize smallSizes[] = {QSize(1300, 20), QSize(74, 700), QSize(40, 40)};

@@ -40,8 +40,7 @@ void UnmapPixels(void* info)
 }
 
 // length bytes of pixels on a 2 MB boundary, its whole 2 MB stretches on
-// huge pages where the system gives them, its pages in place; nullptr when
-// nothing is mapped.
+// huge pages where the system gives them; nullptr when nothing is mapped.
 void* MapPixels(size_t length)
 {
     const size_t mapped = length + kHugePage;
@@ -56,13 +55,6 @@ void* MapPixels(size_t length)
     if (first + mapped > end)
         munmap(reinterpret_cast<void*>(end), first + mapped - end);
     madvise(reinterpret_cast<void*>(start), length / kHugePage * kHugePage, MADV_HUGEPAGE);
-    // The first paint writes every pixel. Putting the pages in place in one
-    // call spares a fault for each 4 KB page past the last whole 2 MB, which
-    // on a virtual machine costs more than zeroing the page; a system
-    // without the call takes the faults as before.
-#ifdef MADV_POPULATE_WRITE
-    madvise(reinterpret_cast<void*>(start), length, MADV_POPULATE_WRITE);
-#endif
     return reinterpret_cast<void*>(start);
 }
 

@@ -1,7 +1,8 @@
 // A returning user's start against the test server (quendra_test_server) on
 // a fixture of 20,000 contacts and 2,000 events of the user, each sample a
 // fresh process of bench_login_client (the program's own start-up, the
-// log-in typed at once, the saved view reopened after it):
+// log-in typed at once, the saved view reopened after it, on the settings
+// the sample not counted left, as a returning user has them):
 // - from the log-in's Return to the first painted day view: wall clock, the
 //   client's processor time, and the time from the log-in's last answer
 //   (the server's last answer before the saved view reopened, which it does
@@ -412,9 +413,17 @@ int main(int argc, char** argv)
     CopyOver(cache, root / "pristine.mdb");
     fs::copy_file(contactsState, root / "pristine.qdc");
 
+    // A returning user's settings are those the last session with the saved
+    // view left: the sample not counted makes them, and every counted one
+    // starts from a copy (else each log-in stores its identity, the
+    // identity list and the recent files into files the user would already
+    // have).
+    const fs::path returning = root / "returning-config";
     std::vector<LoginReport> runs;
     for (int run = 0; run <= kSamples; ++run) {
         freshFolders();
+        if (run > 0)
+            fs::copy(returning, root / "config", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         WriteSettings(false, savedView);
         CopyOver(root / "pristine.mdb", cache);
         CopyOver(root / "pristine.qdc", contactsState);
@@ -424,6 +433,8 @@ int main(int argc, char** argv)
         report.afterAnswer = report.day.wall - relay.LastAnswerBefore(report.shown.wall);
         if (run > 0)
             runs.push_back(report);
+        else
+            fs::copy(root / "config", returning, fs::copy_options::recursive);
     }
     StopTestServer();
     if (std::getenv("QUENDRA_LOGIN_KEEP") == nullptr)

@@ -6,7 +6,45 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
+
+namespace {
+
+struct ImageDpi {
+    int x;
+    int y;
+};
+
+// The resolution a new image takes, which is the primary screen's when the
+// image is made. Making an image only to ask costs more than the conversions
+// it serves, so the answer is kept per thread and asked again when the
+// primary screen or its resolution changes.
+ImageDpi NewImageDpi()
+{
+    struct Known {
+        const QScreen* screen = nullptr;
+        qreal screenDpiX = 0;
+        qreal screenDpiY = 0;
+        bool use96 = false;
+        ImageDpi dpi{0, 0};
+    };
+    thread_local Known known;
+    const QScreen* screen = qGuiApp != nullptr ? QGuiApplication::primaryScreen() : nullptr;
+    const qreal screenDpiX = screen != nullptr ? screen->logicalDotsPerInchX() : 0;
+    const qreal screenDpiY = screen != nullptr ? screen->logicalDotsPerInchY() : 0;
+    const bool use96 = QCoreApplication::testAttribute(Qt::AA_Use96Dpi);
+    if (known.dpi.x == 0 || known.screen != screen || known.screenDpiX != screenDpiX ||
+        known.screenDpiY != screenDpiY || known.use96 != use96) {
+        const QImage probe(1, 1, QImage::Format_RGB32);
+        known = Known{screen, screenDpiX, screenDpiY, use96,
+                      ImageDpi{std::max(1, probe.logicalDpiX()), std::max(1, probe.logicalDpiY())}};
+    }
+    return known.dpi;
+}
+
+}  // namespace
 
 CTwoRectOp::CTwoRectOp(const RECT& a, const RECT& b) : m_a(a), m_b(b)
 {
@@ -60,11 +98,12 @@ CDCOriginScope::~CDCOriginScope()
     m_dc.RestoreDC(-1);
 }
 
-CConversionDC::CConversionDC(int mapMode, int originX, int originY) : m_image(1, 1, QImage::Format_RGB32)
+CConversionDC::CConversionDC(int mapMode, int originX, int originY)
 {
     m_mapping.mapMode = mapMode == MM_LOENGLISH ? MM_LOENGLISH : MM_TEXT;
-    m_mapping.dpiX = std::max(1, m_image.logicalDpiX());
-    m_mapping.dpiY = std::max(1, m_image.logicalDpiY());
+    const ImageDpi dpi = NewImageDpi();
+    m_mapping.dpiX = dpi.x;
+    m_mapping.dpiY = dpi.y;
     POINT origin{originX, originY};
     m_mapping.LPtoDP(&origin, 1);
     m_mapping.viewportOrg = origin;
@@ -73,6 +112,7 @@ CConversionDC::CConversionDC(int mapMode, int originX, int originY) : m_image(1,
 CDC& CConversionDC::DC()
 {
     if (!m_dc) {
+        m_image = QImage(1, 1, QImage::Format_RGB32);
         m_dc = std::make_unique<CDC>(&m_image);
         m_dc->SetMapMode(m_mapping.mapMode);
         m_dc->SetViewportOrg(m_mapping.viewportOrg.x, m_mapping.viewportOrg.y);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QMouseEvent>
@@ -31,6 +33,46 @@ CFont Derived(const CFont& base, bool invertItalic, bool underline, int32_t weig
     CFont made;
     made.CreateFontIndirect(font);
     return made;
+}
+
+// A text's width in font on dc. A head measures all its texts at each paint
+// to choose between long and short ones, and a paint's context measures
+// afresh; the width depends on the font, the map mode and the resolution
+// alone, so it is kept per thread. Selects font into dc when it measures.
+int32_t HeadTextWidth(CDC& dc, const CFont& font, const std::string& text)
+{
+    struct Widths {
+        LOGFONT font;
+        int mapMode;
+        int dpiX;
+        int dpiY;
+        std::unordered_map<std::string, int32_t> ofText;
+    };
+    constexpr size_t kFontsKept = 8;
+    constexpr size_t kTextsKept = 1024;
+    thread_local std::vector<Widths> kept;
+    const LOGFONT& logFont = font.GetLogFont();
+    const int mapMode = dc.GetMapMode();
+    const int dpiX = dc.GetDeviceCaps(LOGPIXELSX);
+    const int dpiY = dc.GetDeviceCaps(LOGPIXELSY);
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const Widths& each) {
+        return each.mapMode == mapMode && each.dpiX == dpiX && each.dpiY == dpiY && each.font == logFont;
+    });
+    if (found == kept.end()) {
+        if (kept.size() >= kFontsKept)
+            kept.erase(kept.begin());
+        kept.push_back(Widths{logFont, mapMode, dpiX, dpiY, {}});
+        found = kept.end() - 1;
+    }
+    auto& widths = found->ofText;
+    if (const auto known = widths.find(text); known != widths.end())
+        return known->second;
+    if (widths.size() >= kTextsKept)
+        widths.clear();
+    dc.SelectObject(font);
+    const int32_t width = dc.GetTextExtent(text).cx;
+    widths.emplace(text, width);
+    return width;
 }
 
 void Line(CDC& dc, int x1, int y1, int x2, int y2)
@@ -272,8 +314,7 @@ bool CTableHeadCtrl::UsesShortTexts(CDC& dc) const
     for (const HeaderItem& item : m_items) {
         if (!item.shown)
             continue;
-        dc.SelectObject((item.flags & HeaderItem::kAlternateFont) ? alternate : m_font);
-        int32_t needed = dc.GetTextExtent(item.text).cx;
+        int32_t needed = HeadTextWidth(dc, (item.flags & HeaderItem::kAlternateFont) ? alternate : m_font, item.text);
         if ((item.flags & HeaderItem::kHasIcon) && item.icon != nullptr)
             needed += item.icon->GetWidth() + 5;
         if (item.width - 4 < needed) {

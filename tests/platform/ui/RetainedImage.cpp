@@ -126,6 +126,51 @@ TEST_F(RetainedImageTest, TheNextWindowReusesThePixelsOfOneLetGoAndShowsNoneOfIt
     }
 }
 
+// The heads, time bars and headings of a view come and go with it: one let
+// go between two views neither takes the pixels the first view left nor
+// pushes them out, whichever order the windows go in, and it shows only its
+// own drawing.
+TEST_F(RetainedImageTest, ASmallWindowLetGoKeepsThePixelsAViewLeftForTheNext)
+{
+    const QSize smallSizes[] = {QSize(1300, 20), QSize(74, 700), QSize(40, 40)};
+    for (const QSize& small : smallSizes) {
+        for (const bool smallGoesLast : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << small.width() << "x" << small.height()
+                                              << (smallGoesLast ? ", let go after the view" : ", let go first"));
+            const uchar* first = nullptr;
+            {
+                auto view = std::make_unique<SquareWnd>(false);
+                auto head = std::make_unique<SquareWnd>(false);
+                view->resize(1600, 1000);
+                head->resize(small);
+                first = view->GetImage().constBits();
+                const QImage& headImage = head->GetImage();
+                EXPECT_NE(headImage.constBits(), first);
+                EXPECT_EQ(RetainedPixel(headImage, 5, 5), kRetainedBlue);
+                EXPECT_EQ(RetainedPixel(headImage, small.width() - 1, small.height() - 1),
+                          GetSysColor(COLOR_WINDOW));
+                {
+                    CClientDC dc(view.get());
+                    dc.FillSolidRect(CRect(0, 0, 1600, 1000), kRetainedRed);
+                }
+                if (smallGoesLast) {
+                    view.reset();
+                    head.reset();
+                }
+            }
+            SquareWnd again(false);
+            again.resize(small);
+            EXPECT_NE(again.GetImage().constBits(), first);
+            SquareWnd next(false);
+            next.resize(1600, 1000);
+            const QImage& image = next.GetImage();
+            EXPECT_EQ(image.constBits(), first);
+            EXPECT_EQ(RetainedPixel(image, 5, 5), kRetainedBlue);
+            EXPECT_EQ(RetainedPixel(image, 1599, 999), GetSysColor(COLOR_WINDOW));
+        }
+    }
+}
+
 TEST_F(RetainedImageTest, AnImageKeptByItsReaderKeepsItsPixelsWhenTheWindowGoes)
 {
     QImage kept;

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QImage>
 
 #include "platform/Palette.h"
@@ -79,6 +84,68 @@ TEST(DCOriginScopeTest, ScrolledContentStartsAboveTheWindowUntilTheScopeEnds)
     }
     EXPECT_EQ(dc.GetMapMode(), MM_TEXT);
     EXPECT_EQ(dc.GetViewportOrg(), (POINT{0, 0}));
+}
+
+// Every conversion gives what a context on a control's image gives with the
+// same map mode and origin (the controls draw on such images): points both
+// ways, rectangles and lengths, and the context DC() hands out for measuring
+// converts alike. Seeded runs over both map modes, origins and values of
+// either sign up to a large span, with the application's 96-dpi switch
+// turned between runs (the resolution a new image takes follows it);
+// QUENDRA_FULL_SWEEP runs more.
+TEST(ConversionDCTest, ConvertsAsAContextOnANewImageDoes)
+{
+    TestQtApp();
+    const bool use96 = QCoreApplication::testAttribute(Qt::AA_Use96Dpi);
+    const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 400 : 20;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        std::mt19937 random(static_cast<uint32_t>(seed));
+        QCoreApplication::setAttribute(Qt::AA_Use96Dpi, seed % 3 == 0);
+        const auto value = [&random] {
+            const int32_t spans[] = {3, 200, 5000, 1 << 20};
+            const int32_t span = spans[std::uniform_int_distribution<int>(0, 3)(random)];
+            return std::uniform_int_distribution<int32_t>(-span, span)(random);
+        };
+        const int mapMode = random() % 2 == 0 ? MM_TEXT : MM_LOENGLISH;
+        const POINT origin{value(), value()};
+        QImage image(1, 1, QImage::Format_RGB32);
+        CDC reference(&image);
+        reference.SetMapMode(mapMode);
+        POINT viewport = origin;
+        reference.LPtoDP(&viewport, 1);
+        reference.SetViewportOrg(viewport.x, viewport.y);
+        CConversionDC conversion(mapMode, origin.x, origin.y);
+        std::string steps;
+        for (int step = 0; step < 50 && !HasFailure(); ++step) {
+            const POINT p{value(), value()};
+            char line[120];
+            std::snprintf(line, sizeof line, "  map %s origin %d,%d value %d,%d\n",
+                          mapMode == MM_TEXT ? "text" : "lo-english", origin.x, origin.y, p.x, p.y);
+            steps += line;
+            POINT device = p;
+            reference.LPtoDP(&device, 1);
+            POINT logical = p;
+            reference.DPtoLP(&logical, 1);
+            CRect rect(p.x, p.y, value(), value());
+            CRect deviceRect = rect;
+            reference.LPtoDP(&deviceRect);
+            deviceRect.NormalizeRect();
+            SIZE size{p.x, p.y};
+            reference.DPtoLP(&size);
+            POINT measured = p;
+            conversion.DC().LPtoDP(&measured, 1);
+            EXPECT_EQ(conversion.ToDevice(p), device) << "seed " << seed << "\n" << steps;
+            EXPECT_EQ(conversion.ToLogical(p), logical) << "seed " << seed << "\n" << steps;
+            EXPECT_EQ(conversion.ToDevice(rect), deviceRect) << "seed " << seed << "\n" << steps;
+            const SIZE converted = conversion.ToLogical(SIZE{p.x, p.y});
+            EXPECT_EQ(converted.cx, size.cx) << "seed " << seed << "\n" << steps;
+            EXPECT_EQ(converted.cy, size.cy) << "seed " << seed << "\n" << steps;
+            EXPECT_EQ(measured, device) << "seed " << seed << "\n" << steps;
+        }
+        if (HasFailure())
+            break;
+    }
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi, use96);
 }
 
 TEST(PaletteTest, AnAssembledPaletteTakesEachColourOnceAndKeepsAnEntryFree)

@@ -245,4 +245,88 @@ TEST(TableHeadFontTest, AHeadIsALineOfItsFontHighWhateverCameBefore)
     }
 }
 
+
+// A head paints its short texts exactly when some shown item's text, in its
+// font (the alternate one, the head's own slanted the other way, where the
+// item asks), is wider than the item less 4: the widths a fresh context
+// measures now, whatever fonts, map modes and texts the heads painted
+// before. Seeded sequences of paints of one head and of a second head
+// between them, each paint changing the font, the map mode, the texts or
+// the widths; QUENDRA_FULL_SWEEP runs more.
+TEST(TableHeadFontTest, ShortTextsStandInExactlyWhenATextIsWiderThanItsItem)
+{
+    TestQtApp();
+    const char* texts[] = {"Anna Berg", "Carl Dahl", "Eva Fisk", "Åsa Öberg-Lindqvist", "W", "", "Mo 12/14"};
+    const char* faces[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono"};
+    const int32_t heights[] = {-9, -11, -13, -16, 14};
+    const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 200 : 8;
+    const auto fresh = [](const CFont& font, int mapMode, const std::string& text) {
+        CConversionDC conversion(mapMode, 0, 0);
+        conversion.DC().SelectObject(font);
+        return conversion.DC().GetTextExtent(text).cx;
+    };
+    for (int seed = 1; seed <= seeds; ++seed) {
+        std::mt19937 random(static_cast<uint32_t>(seed));
+        const auto pick = [&random](size_t count) {
+            return std::uniform_int_distribution<size_t>(0, count - 1)(random);
+        };
+        CTableHeadCtrl first(nullptr);
+        CTableHeadCtrl second(nullptr);
+        CTableHeadCtrl* const heads[2] = {&first, &second};
+        std::string steps;
+        for (int step = 0; step < 24 && !HasFailure(); ++step) {
+            CTableHeadCtrl& head = *heads[pick(2)];
+            LOGFONT logFont = DefaultGuiFont();
+            logFont.SetFaceName(faces[pick(std::size(faces))]);
+            logFont.lfHeight = heights[pick(std::size(heights))];
+            logFont.lfItalic = static_cast<uint8_t>(pick(2));
+            CFont font;
+            font.CreateFontIndirect(logFont);
+            const int mapMode = pick(2) == 0 ? MM_TEXT : MM_LOENGLISH;
+            head.SetMapMode(mapMode);
+            head.SetFont(font, false);
+            head.resize(500, 30);
+            head.SetItemCount(static_cast<int32_t>(1 + pick(4)));
+            char line[200];
+            std::snprintf(line, sizeof line, "  head %d: %s %d%s map %s\n", &head == &first ? 0 : 1,
+                          std::string(logFont.FaceName()).c_str(), logFont.lfHeight, logFont.lfItalic ? " italic" : "",
+                          mapMode == MM_TEXT ? "text" : "lo-english");
+            steps += line;
+            LOGFONT slanted = logFont;
+            slanted.lfItalic = logFont.lfItalic ? 0 : 1;
+            CFont alternate;
+            alternate.CreateFontIndirect(slanted);
+            bool expectShort = false;
+            for (HeaderItem& item : head.Items()) {
+                item.text = texts[pick(std::size(texts))];
+                item.shortText = pick(3) == 0 ? "" : "S";
+                item.flags = pick(2) == 0 ? HeaderItem::kAlternateFont : 0;
+                item.shown = pick(5) != 0;
+                const int32_t needed =
+                    fresh((item.flags & HeaderItem::kAlternateFont) ? alternate : font, mapMode, item.text);
+                // Around the edge where the text stops fitting.
+                item.width = needed + 4 + static_cast<int32_t>(pick(5)) - 2;
+                item.height = mapMode == MM_TEXT ? 24 : -24;
+                expectShort = expectShort || (item.shown && item.width - 4 < needed);
+                std::snprintf(line, sizeof line, "    \"%s\" width %d%s%s\n", item.text.c_str(), item.width,
+                              item.flags ? " alternate" : "", item.shown ? "" : " hidden");
+                steps += line;
+            }
+            head.Invalidate(true);
+            head.GetImage();
+            size_t painted = 0;
+            for (const HeaderItem& item : head.Items()) {
+                if (!item.shown)
+                    continue;
+                ASSERT_LT(painted, head.GetPainted().size()) << "seed " << seed << "\n" << steps;
+                const std::string expected = expectShort && !item.shortText.empty() ? item.shortText : item.text;
+                EXPECT_EQ(head.GetPainted()[painted].caption, expected) << "seed " << seed << "\n" << steps;
+                ++painted;
+            }
+        }
+        if (HasFailure())
+            break;
+    }
+}
+
 }  // namespace

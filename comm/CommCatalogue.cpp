@@ -451,5 +451,7 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries, b
         alarm->ApplyToDataService();
     }
     m_remindersLeftOut = std::move(leftOut);
+    // Contacts and events the reminders named, fetched alone.
+    TellContactsNotHeld();
     return ok && !IsStopping();
 }

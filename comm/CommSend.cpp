@@ -811,6 +811,7 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
     fresh->Reconciled = RS_InStep;
     fresh->UpdateMode = CContact::UM_Full;
     service.UpdateContact(*fresh);
+    NoteContactStoredCut(*fresh);
     contact.Revision = fresh->Revision;
     contact.Reconciled = RS_InStep;
     // The server's copy stands: no send of ours is travelling any more.
@@ -822,6 +823,7 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
         service.ClearContactCache();
         service.ClearEventCache();
     }
+    TellContactsNotHeld();
     return resolved;
 }
 

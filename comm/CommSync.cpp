@@ -135,12 +135,18 @@ struct EventSync {
         service.SetEventReconciled(event, state);
     }
     static void SendPending(Object& event) { event.SendPendingChange(true); }
-    static bool Load(CCommThread& worker, Object& event, CCommThread::Connection connection, bool& found)
+    static bool Load(CCommThread& worker, Object& event, CCommThread::Connection connection, bool& found,
+                     std::string& refusal)
     {
-        return worker.LoadEvent(event, connection, found);
+        return worker.LoadEvent(event, connection, found, &refusal);
     }
     static void Received(CCommThread&, Object&) {}
-    static void Refused(CCommThread&, const Object&, const CRefusedObject&) {}
+    // Not stored; fetched again by the next summary.
+    static void Refused(CCommThread& worker, const Object& event, const std::string& why)
+    {
+        worker.NoteEventNotHeld(event, "not downloaded (" + why + ")");
+    }
+    static void StoredAlone(CCommThread&, const Object&) {}
     static void KeepLocal(Object&, const Object&) {}
     // A copy stored from the server: an event on several servers keeps
     // this server's revision of its own.
@@ -190,27 +196,27 @@ struct ContactSync {
         service.SetContactReconciled(contact, state);
     }
     static void SendPending(Object& contact) { contact.SendPendingChange(); }
-    static bool Load(CCommThread& worker, Object& contact, CCommThread::Connection connection, bool& found)
+    static bool Load(CCommThread& worker, Object& contact, CCommThread::Connection connection, bool& found,
+                     std::string& refusal)
     {
-        return worker.LoadContact(contact, connection, found);
+        return worker.LoadContact(contact, connection, found, &refusal);
     }
     static void Received(CCommThread& worker, Object& contact)
     {
         worker::BindReceivedCategory(contact, worker.GetServer().GetName());
     }
     // Not stored; fetched again by the next summary.
-    static void Refused(CCommThread& worker, const Object& contact, const CRefusedObject& error)
+    static void Refused(CCommThread& worker, const Object& contact, const std::string& why)
     {
-        worker.NoteContactNotHeld(contact, std::string("not downloaded (") + error.what() + ")");
+        worker.NoteContactNotHeld(contact, "not downloaded (" + why + ")");
     }
+    static void StoredAlone(CCommThread& worker, const Object& contact) { worker.NoteContactStoredCut(contact); }
     static void KeepLocal(Object& fetched, const Object& cached) { worker::KeepLocalColumns(fetched, cached); }
     // A contact is on its owner's server alone. One whose texts the cache
     // keeps cut is stored all the same: the rest of it is the server's data.
     static void Stored(CCommThread& worker, const Object& contact, const std::unordered_set<std::string>&)
     {
-        const std::vector<std::string> cut = contact.TextsLongerThanRow();
-        if (!cut.empty())
-            worker.NoteContactNotHeld(contact, JoinedNames(cut) + " shortened");
+        worker.NoteContactStoredCut(contact);
     }
     static std::unordered_set<std::string> KeptPerServer() { return {}; }
 };
@@ -288,7 +294,7 @@ bool LoadBatch(CCommThread& worker, const std::vector<std::string>& ids, size_t 
                 Kind::Received(worker, object);
                 read.emplace_back() = &object;
             },
-            [&](const Object& object, const CRefusedObject& error) { Kind::Refused(worker, object, error); });
+            [&](const Object& object, const CRefusedObject& error) { Kind::Refused(worker, object, error.what()); });
     }
     if (read.empty())
         return whole;
@@ -396,8 +402,14 @@ bool LoadLinked(CCommThread& worker, typename Kind::Object& object, CCommThread:
         if (id == 0) {
             fetched.Reset(Other::New(uniqueID));
             bool found = false;
-            if (!Other::Load(worker, *fetched, connection, found))
+            std::string refusal;
+            if (!Other::Load(worker, *fetched, connection, found, refusal))
                 return false;
+            if (!refusal.empty()) {
+                // The server has it: the link is no lost one to send again.
+                Other::Refused(worker, *fetched, refusal);
+                continue;
+            }
             if (!found) {
                 missing = true;
                 continue;
@@ -405,6 +417,7 @@ bool LoadLinked(CCommThread& worker, typename Kind::Object& object, CCommThread:
             Other::SetState(*fetched, RS_InStep);
             Other::SetQuiet(*fetched, silent);
             Other::Add(service, *fetched);
+            Other::StoredAlone(worker, *fetched);
             id = fetched->GetID();
         }
         if (id != 0 && !linked.Contains(id)) {
@@ -861,34 +874,56 @@ void CCommThread::NoteContactNotHeld(const CContact& contact, const std::string&
     std::string name = contact.GetFullName();
     if (name.empty())
         name = contact.UniqueID;
-    std::string line = name + ": " + what;
-    // A refused contact is fetched again by every summary.
-    if (m_contactsNotHeldTold.insert(contact.UniqueID + '\n' + std::to_string(contact.Revision) + '\n' + line).second)
+    NoteNotHeld(contact.UniqueID, contact.Revision, name + ": " + what);
+}
+
+void CCommThread::NoteEventNotHeld(const CScheduleEvent& event, const std::string& what)
+{
+    const CScheduleEventInfo& info = event.GetInfo();
+    NoteNotHeld(info.GetUniqueID(), info.GetRevision(), "Event \"" + event.GetTitleText() + "\": " + what);
+}
+
+void CCommThread::NoteContactStoredCut(const CContact& contact)
+{
+    const std::vector<std::string> cut = contact.TextsLongerThanRow();
+    if (!cut.empty())
+        NoteContactNotHeld(contact, JoinedNames(cut) + " shortened");
+}
+
+void CCommThread::NoteNotHeld(const std::string& uniqueID, int64_t revision, std::string line)
+{
+    // A refused object is fetched again by every summary.
+    const std::lock_guard<std::mutex> hold(m_notHeldLock);
+    if (m_contactsNotHeldTold.insert(uniqueID + '\n' + std::to_string(revision) + '\n' + line).second)
         m_contactsNotHeld.push_back(std::move(line));
 }
 
 void CCommThread::TellContactsNotHeld()
 {
-    if (m_contactsNotHeld.empty())
+    std::vector<std::string> notHeld;
+    {
+        const std::lock_guard<std::mutex> hold(m_notHeldLock);
+        notHeld.swap(m_contactsNotHeld);
+    }
+    if (notHeld.empty())
         return;
-    // One line a contact, up to a screenful.
+    // One line an object, up to a screenful.
     constexpr size_t kShown = 20;
     std::string lines;
-    for (size_t i = 0; i < m_contactsNotHeld.size() && i < kShown; ++i)
-        lines += m_contactsNotHeld[i] + "\n";
-    if (m_contactsNotHeld.size() > kShown)
-        lines += "... and " + std::to_string(m_contactsNotHeld.size() - kShown) + " more\n";
-    m_contactsNotHeld.clear();
-    AfxMessageBox("Some contacts on the server hold more than this program keeps:\n\n" + lines +
+    for (size_t i = 0; i < notHeld.size() && i < kShown; ++i)
+        lines += notHeld[i] + "\n";
+    if (notHeld.size() > kShown)
+        lines += "... and " + std::to_string(notHeld.size() - kShown) + " more\n";
+    AfxMessageBox("Some contacts or events on the server hold more than this program keeps:\n\n" + lines +
                       "\nA shortened text is kept to the length its field allows here, and a change saved to "
-                      "that contact sends it shortened. A contact not downloaded stays on the server as it is.",
+                      "that contact sends it shortened. What was not downloaded stays on the server as it is.",
                   MB_OK | MB_ICONEXCLAMATION);
 }
 
 // ---- single objects ----
 
 bool CCommThread::LoadOne(IStreamable& object, const wire::Command& command, std::span<const uint8_t> body,
-                          Connection connection, bool& found)
+                          Connection connection, bool& found, std::string* refusal)
 {
     found = false;
     if (!Call(connection, command, body))
@@ -900,6 +935,10 @@ bool CCommThread::LoadOne(IStreamable& object, const wire::Command& command, std
         MemoryArchive archive(data.data(), data.size());
         CQDStream stream(&archive);
         object.Read(stream);
+    } catch (const CRefusedObject& error) {
+        if (refusal != nullptr)
+            *refusal = error.what();
+        return true;
     } catch (const ArchiveError&) {
         return true;  // unreadable counts as not found
     }
@@ -907,20 +946,20 @@ bool CCommThread::LoadOne(IStreamable& object, const wire::Command& command, std
     return true;
 }
 
-bool CCommThread::LoadEvent(CScheduleEvent& event, Connection connection, bool& found)
+bool CCommThread::LoadEvent(CScheduleEvent& event, Connection connection, bool& found, std::string* refusal)
 {
     if (!LoadOne(event, wire::kFetchEvent, wire::FetchOneBody(wire::kClassEvent, event.GetInfo().GetUniqueID()),
-                 connection, found))
+                 connection, found, refusal))
         return false;
     if (found)
         event.GetInfo().RoundTimesToMinutes();
     return true;
 }
 
-bool CCommThread::LoadContact(CContact& contact, Connection connection, bool& found)
+bool CCommThread::LoadContact(CContact& contact, Connection connection, bool& found, std::string* refusal)
 {
     if (!LoadOne(contact, wire::kFetchContact, wire::FetchOneBody(wire::kClassContact, contact.UniqueID), connection,
-                 found))
+                 found, refusal))
         return false;
     if (found)
         worker::BindReceivedCategory(contact, ContactedName());
@@ -1073,6 +1112,7 @@ bool CCommThread::CheckEventForUpdates(CScheduleEvent& event, Connection connect
         service.ClearContactCache();
         service.ClearEventCache();
     }
+    TellContactsNotHeld();
     result = 1;
     return resolved;
 }
@@ -1116,13 +1156,17 @@ bool CCommThread::ResolveAlarmReferences(CAlarm& alarm)
                 contact.Reset(new CContact());
                 contact->UniqueID = uniqueID;
                 bool found = false;
-                if (!LoadContact(*contact, RequestConnection, found))
+                std::string refusal;
+                if (!LoadContact(*contact, RequestConnection, found, &refusal))
                     return false;
+                if (!refusal.empty())
+                    NoteContactNotHeld(*contact, "not downloaded (" + refusal + ")");
                 if (!found)
                     continue;
                 contact->Reconciled = RS_InStep;
                 contact->UpdateMode = CContact::UM_FullQuiet;
                 service.AddContact(*contact);
+                NoteContactStoredCut(*contact);
                 if (!LoadLinkedEventsOfContact(*contact, RequestConnection, true))
                     return false;
             }

@@ -231,9 +231,10 @@ public:
     bool GetContactSummary(const CIDList& owners);
     bool DownloadContacts(std::vector<std::string> uniqueIDs);
     // One object by unique id over object; found is false when the server
-    // has none. False when the exchange failed.
-    bool LoadEvent(CScheduleEvent& event, Connection connection, bool& found);
-    bool LoadContact(CContact& contact, Connection connection, bool& found);
+    // has none, or when its copy was refused as read (why, in refusal when
+    // given). False when the exchange failed.
+    bool LoadEvent(CScheduleEvent& event, Connection connection, bool& found, std::string* refusal = nullptr);
+    bool LoadContact(CContact& contact, Connection connection, bool& found, std::string* refusal = nullptr);
     bool LoadAlarm(CAlarm& alarm, bool& found);
     // Turn one object's linked unique ids into cached ids, fetching on the
     // connection what the cache lacks. False when a fetch failed.
@@ -287,11 +288,15 @@ public:
     void SendContactAddress(const std::string& identity, const std::string& address);
     void ChangePassword(const std::string& identity, const std::string& password);
 
-    // Contacts fetched in a download that the cache cannot take whole (a
-    // text cut to its column, or refused as read): noted as their batches
-    // are read, on the worker thread, and told to the user in one notice at
-    // the download's end.
+    // Contacts and events fetched that the cache cannot take whole (a text
+    // cut to its column, or refused as read): noted as they are read, on the
+    // worker thread, and told to the user in one notice at the end of the
+    // download, or of the fetch that stored them alone.
     void NoteContactNotHeld(const CContact& contact, const std::string& what);
+    void NoteEventNotHeld(const CScheduleEvent& event, const std::string& what);
+    // Notes the texts of a contact stored from the server that its columns
+    // keep cut.
+    void NoteContactStoredCut(const CContact& contact);
     void TellContactsNotHeld();
 
     // Posts to window, or to the worker's result window when it is 0.
@@ -311,9 +316,11 @@ private:
     bool LoadContactBatch(const std::vector<std::string>& ids, size_t first, size_t count,
                           std::vector<std::string>& eventIDs, std::unordered_set<std::string>* settled = nullptr);
     std::string ContactedName() const;
-    // One object fetched with body and read over object.
+    // One line of the notice (NoteContactNotHeld), once an object's revision.
+    void NoteNotHeld(const std::string& uniqueID, int64_t revision, std::string line);
+    // One object fetched with body and read over object (see LoadEvent).
     bool LoadOne(IStreamable& object, const wire::Command& command, std::span<const uint8_t> body,
-                 Connection connection, bool& found);
+                 Connection connection, bool& found, std::string* refusal = nullptr);
     // The server's revision of an event or contact when the server's copy
     // under its unique id is what one of our sends still unanswered carried
     // (given as forms). Otherwise changedSince says whether that copy is a
@@ -346,9 +353,11 @@ private:
     // Listed reminders the last pass could not take, with their revisions.
     std::map<std::string, int32_t> m_remindersLeftOut;
     std::atomic<bool> m_helloDone{false};
-    // Worker thread: one line a contact (NoteContactNotHeld), and what was
-    // told already (id, revision and line), so that a contact downloaded
-    // again unchanged is not told of again.
+    // One line an object (NoteContactNotHeld), and what was told already
+    // (id, revision and line), so that an object downloaded again unchanged
+    // is not told of again. Under m_notHeldLock: the windows' own checks
+    // fetch on their thread too.
+    std::mutex m_notHeldLock;
     std::vector<std::string> m_contactsNotHeld;
     std::unordered_set<std::string> m_contactsNotHeldTold;
     // Worker thread: the locks kept in the cache were taken to give back.

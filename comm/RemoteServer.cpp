@@ -545,7 +545,11 @@ void CRemoteServer::LoadNames(int32_t count, IQDStream& stream)
     for (int32_t i = 0; i < count; ++i) {
         TAutoPtr<CScheduleName> received;
         received.Reset(new CScheduleName());
-        received->Read(stream);
+        try {
+            received->Read(stream);
+        } catch (const CRefusedObject&) {
+            continue;  // read whole: the names after it are read on
+        }
         TAutoPtr<CScheduleName> cached;
         cached.Reset(service.FindOrCreateNameLike(*received, true));
         if (!cached)

@@ -214,6 +214,7 @@ void CContact::ReadEx(IQDStream& stream, bool outsideInput)
     // What cannot be held is refused once the whole contact is read, so that
     // a batch of them reads on past it.
     const char* refused = nullptr;
+    std::string refusedName;
     for (int32_t i = 0; i < count; ++i) {
         const std::string bytes = ReadStreamBytes(stream, kWholeStreamText);
         if (bytes.size() > kMaxUniqueID) {
@@ -239,9 +240,15 @@ void CContact::ReadEx(IQDStream& stream, bool outsideInput)
         refused = "unique id too long";
     UniqueID = TextFromOutside(uniqueID);
 
-    ReadName(stream, m_creator, !outsideInput);
-    ReadName(stream, m_owner, !outsideInput);
-    ReadName(stream, m_modifier, !outsideInput);
+    for (const auto& [held, role] : {std::pair{&m_creator, "creator's"}, std::pair{&m_owner, "owner's"},
+                                     std::pair{&m_modifier, "last modifier's"}}) {
+        try {
+            ReadName(stream, *held, !outsideInput);
+        } catch (const CRefusedObject& error) {
+            refusedName = std::string(role) + " name: " + error.what();
+            refused = refusedName.c_str();
+        }
+    }
 
     Reconciled = stream.ReadShort();
     // Refused when longer than the cache keeps: the contact sent back would

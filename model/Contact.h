@@ -86,8 +86,10 @@ public:
     void LoadFromDB(INativeDB& db) override;
     void UpdateInDB(INativeDB& db) override;
 
-    // Reads the long-name form. Throws ArchiveError on short input, a negative
-    // length or a unique id over kMaxUniqueID bytes; fields read before stay.
+    // Reads the long-name form. Throws ArchiveError on short input or a
+    // negative length, and CRefusedObject, once the whole form is read, for a
+    // unique id over kMaxUniqueID bytes, a password over kMaxPasswordBytes or
+    // a name that cannot be held; fields read before stay.
     void Read(IQDStream& stream) override { ReadEx(stream, false); }
     // outsideInput (clipboard bytes): the creator, owner and modifier are
     // looked up only, never added to the cache (none when it lacks them).

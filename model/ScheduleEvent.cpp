@@ -498,9 +498,20 @@ void CScheduleEvent::ReadEx(IQDStream& stream, bool outsideInput)
     stream.Require(static_cast<uint64_t>(count) * (kMinNameBytes + 1));
     CIDList attendees;
     std::map<int32_t, int16_t> marks;
+    // A name that cannot be held refuses the event once it is read whole, so
+    // that a batch reads on past it.
+    std::string refused;
+    const auto readName = [&](MailAddress mail, const char* role) -> CScheduleName* {
+        try {
+            return ReadLocalName(stream, server, mail);
+        } catch (const CRefusedObject& error) {
+            refused = std::string(role) + " name: " + error.what();
+            return nullptr;
+        }
+    };
     for (int32_t i = 0; i < count; ++i) {
         TAutoPtr<CScheduleName> name;
-        name.Reset(ReadLocalName(stream, server, attendeeMail));
+        name.Reset(readName(attendeeMail, "an attendee's"));
         const bool marked = stream.ReadBool();
         if (!name)
             continue;  // outside input: a name the cache lacks is left out
@@ -510,9 +521,9 @@ void CScheduleEvent::ReadEx(IQDStream& stream, bool outsideInput)
     }
 
     TAutoPtr<CScheduleName> owner;
-    owner.Reset(ReadLocalName(stream, server, otherMail));
+    owner.Reset(readName(otherMail, "owner's"));
     TAutoPtr<CScheduleName> modifier;
-    modifier.Reset(ReadLocalName(stream, server, otherMail));
+    modifier.Reset(readName(otherMail, "last modifier's"));
 
     const int32_t contactCount = stream.ReadLong();
     if (contactCount < 0)
@@ -542,4 +553,6 @@ void CScheduleEvent::ReadEx(IQDStream& stream, bool outsideInput)
     m_lastModifiedBy = std::move(modifier);
     m_linkedContacts = std::move(contacts);
     m_unresolvedContacts = std::move(unresolved);
+    if (!refused.empty())
+        throw CRefusedObject(refused);
 }

@@ -195,7 +195,9 @@ public:
     // one of no length at rangeStart meets it.
     bool OverlapsRange(int64_t rangeStart, int64_t rangeEnd, int16_t basis) const;
 
-    // Stream form above. Read throws ArchiveError on damaged input.
+    // Stream form above. Read throws ArchiveError on damaged input, and
+    // CRefusedObject, once the whole form is read, when a name in it cannot
+    // be held (CScheduleName::Read).
     void Read(IQDStream& stream) override;
     // As Read; outsideInput (the clipboard): the names are only looked up in
     // the cache, a name it lacks is left out, and no cached name changes.

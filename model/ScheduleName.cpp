@@ -49,23 +49,33 @@ bool CScheduleName::operator==(const CScheduleName& other) const
 void CScheduleName::Read(IQDStream& stream)
 {
     std::vector<ParsedMember> members;
-    ParseLong(stream, 0, members);
+    const char* refused = nullptr;
+    ParseLong(stream, 0, members, refused);
+    // Refused once read whole, so that the objects carrying it read on.
+    if (refused != nullptr)
+        throw CRefusedObject(refused);
     // Registered only once the whole form has been read, so a refused stream
     // creates no names in the cache.
     RegisterMembers(*this, members);
 }
 
-void CScheduleName::ParseLong(IQDStream& stream, int32_t depth, std::vector<ParsedMember>& members)
+void CScheduleName::ParseLong(IQDStream& stream, int32_t depth, std::vector<ParsedMember>& members,
+                              const char*& refused)
 {
     stream.ReadLong();  // format: any value
     m_user.Read(stream);
     m_kind = static_cast<uint32_t>(stream.ReadLong());
     m_guest = stream.ReadBool();
-    m_mailAddress = ReadStreamText(stream);
-    m_password = ReadStreamText(stream, kMaxPasswordBytes);
+    m_mailAddress = ReadStreamText(stream, kWholeStreamText);
+    // A password cut to what the cache keeps would no longer let its user
+    // log in offline.
+    const std::string password = ReadStreamBytes(stream, kWholeStreamText);
+    if (password.size() > kMaxPasswordBytes)
+        refused = "password too long";
+    m_password = TextFromOutside(password);
     m_showInfo = stream.ReadBool();
     if (m_showInfo)
-        m_information = ReadStreamText(stream);
+        m_information = ReadStreamText(stream, kWholeStreamText);
 
     const int32_t count = stream.ReadLong();
     if (count < 0)
@@ -78,7 +88,7 @@ void CScheduleName::ParseLong(IQDStream& stream, int32_t depth, std::vector<Pars
     for (int32_t i = 0; i < count; ++i) {
         ParsedMember& member = members.emplace_back();
         member.name.Reset(new CScheduleName);
-        member.name->ParseLong(stream, depth + 1, member.members);
+        member.name->ParseLong(stream, depth + 1, member.members, refused);
     }
     m_revision = stream.ReadLongLong();
 }

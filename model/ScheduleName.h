@@ -81,9 +81,11 @@ public:
     bool operator==(const CScheduleName& other) const;
     bool operator!=(const CScheduleName& other) const { return !(*this == other); }
 
-    // Reads the long form. Throws ArchiveError on short input, a negative or
-    // oversized length, or members nested too deep; fields read before keep
-    // their new values. Members are registered through the data service's
+    // Reads the long form. Throws ArchiveError on short input, a negative
+    // length beyond the bytes, or members nested too deep; fields read before
+    // keep their new values. Texts are read whole; a password (its own or a
+    // member's) over kMaxPasswordBytes throws CRefusedObject once the whole
+    // form is read, registering no members. Members are registered through the data service's
     // FindOrCreateNameLike and their ids replace the id list.
     void Read(IQDStream& stream) override;
     // The short form.
@@ -105,7 +107,8 @@ public:
 private:
     struct ParsedMember;
     // Reads one long form; its members are parsed, not yet registered.
-    void ParseLong(IQDStream& stream, int32_t depth, std::vector<ParsedMember>& members);
+    // refused is set to why the form cannot be held.
+    void ParseLong(IQDStream& stream, int32_t depth, std::vector<ParsedMember>& members, const char*& refused);
     static void RegisterMembers(CScheduleName& name, std::vector<ParsedMember>& members);
     // path: the groups being written, outermost first (a group met again is
     // written without members).

@@ -18,6 +18,7 @@
 // failure prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
@@ -112,6 +113,8 @@ struct OthersContact {
     int64_t created = 0, modified = 0, ownerChanged = 0;
     std::string uniqueID;
     std::string creator, owner, modifier;  // user names as the server holds them
+    // When given, the creator's, owner's and modifier's forms as they stand.
+    std::vector<ByteVector> nameForms;
     std::string password;
     bool enableLogin = false;
 
@@ -125,12 +128,35 @@ struct OthersContact {
         for (const std::string& text : trailing)
             form.Text(text);
         form.I32(0).I64(created).I64(modified).I64(ownerChanged).Text(uniqueID);
-        for (const std::string* user : {&creator, &owner, &modifier})
-            form.Append(testforms::LongPerson(*user, "TestServer"));
+        if (!nameForms.empty()) {
+            for (const ByteVector& name : nameForms)
+                form.Append(name);
+        } else {
+            for (const std::string* user : {&creator, &owner, &modifier})
+                form.Append(testforms::LongPerson(*user, "TestServer"));
+        }
         form.I16(0).Text(password).Bool(enableLogin);
         return form.Get();
     }
 };
+
+// A person's long form as the server sends it, with a mail address and a
+// password.
+ByteVector PersonForm(const std::string& user, const std::string& mail, const std::string& password)
+{
+    return Bytes()
+        .I32(4)
+        .Fixed(user, 64)
+        .Fixed("TestServer", 32)
+        .Raw("sreP")
+        .Bool(false)
+        .Text(mail)
+        .Text(password)
+        .Bool(false)
+        .I32(0)
+        .I64(0)
+        .Get();
+}
 
 // Reads a contact form field by field, as this file writes it and as a
 // client sends it (names in their short form).
@@ -443,6 +469,158 @@ TEST_F(WorkerContactBytesTest, AContactNotHeldWholeIsToldOfOnceARevision)
     const std::string notice = prompt.Questions()[1].text;
     EXPECT_NE(notice.find(": Notes shortened\n"), std::string::npos) << notice;
     EXPECT_EQ(notice.find(": not downloaded ("), std::string::npos) << notice;
+}
+
+// A creator, owner or last modifier whose password the cache cannot keep
+// refuses its contact alone: the contacts after it in the batch arrive, and
+// the user is told which was not downloaded. Long mail addresses are kept.
+TEST_F(WorkerContactBytesTest, ANameThatCannotBeHeldHoldsUpNoOtherContact)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(932);
+    const std::string tooLong(kMaxPasswordBytes + 1, 'p');
+    const ByteVector annForm = PersonForm("ann", "", "");
+    const struct {
+        const char* what;
+        std::vector<ByteVector> names;
+        const char* told;  // nullptr: downloaded
+    } cases[] = {
+        {"creator's password too long", {PersonForm("ann", "", tooLong), annForm, annForm}, "creator's name"},
+        {"owner's password too long", {annForm, PersonForm("ann", "", tooLong), annForm}, "owner's name"},
+        {"last modifier's password too long", {annForm, annForm, PersonForm(kContactUserBytes, "", tooLong)},
+         "last modifier's name"},
+        {"owner's mail address of 40,000 bytes", {annForm, PersonForm("ann", std::string(40000, 'm'), ""), annForm}, nullptr},
+        {"creator's password as long as kept",
+         {PersonForm("ann", "", std::string(kMaxPasswordBytes, 'p')), annForm, annForm},
+         nullptr},
+    };
+    std::vector<OthersContact> contacts;
+    for (const auto& c : cases) {
+        contacts.push_back(Generate(random, static_cast<int>(contacts.size())));
+        contacts.back().nameForms = c.names;
+        contacts.push_back(Generate(random, static_cast<int>(contacts.size())));  // an ordinary one after it
+    }
+    for (const OthersContact& contact : contacts)
+        Put(contact);
+    server.SetCounter(testserver::kContacts, 3);
+    ASSERT_TRUE(ConnectAndOpen());
+    FetchAll();
+    Restart();
+
+    ASSERT_EQ(prompt.Questions().size(), 1u);
+    const std::string notice = prompt.Questions()[0].text;
+    for (size_t i = 0; i < contacts.size(); ++i) {
+        const auto& c = cases[i / 2];
+        const bool refused = i % 2 == 0 && c.told != nullptr;
+        SCOPED_TRACE(std::string(c.what) + (i % 2 == 0 ? "" : ": the contact after it"));
+        TAutoPtr<CContact> cached;
+        cached.Reset(service.GetContactByUniqueID(TextFromOutside(contacts[i].uniqueID)));
+        EXPECT_EQ(cached.get() != nullptr, !refused);
+        if (refused)
+            EXPECT_NE(notice.find(std::string(": not downloaded (") + c.told + ": password too long)\n"),
+                      std::string::npos)
+                << notice;
+    }
+    size_t told = 0;
+    for (size_t at = notice.find(": not downloaded ("); at != std::string::npos;
+         at = notice.find(": not downloaded (", at + 1))
+        ++told;
+    EXPECT_EQ(told, 3u) << notice;
+}
+
+// Events carry names too: an event naming a name the cache cannot keep is
+// left out of its batch alone and told of; the events after it arrive.
+TEST_F(WorkerContactBytesTest, AnEventNamingANameThatCannotBeHeldHoldsUpNoOtherEvent)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    const ByteVector annForm = PersonForm("ann", "", "");
+    const ByteVector refusedName = PersonForm(kContactUserBytes, "", std::string(kMaxPasswordBytes + 1, 'p'));
+    const struct {
+        const char* uniqueID;
+        ByteVector form;
+        const char* told;  // nullptr: downloaded
+    } events[] = {
+        {"e-1", testforms::EventForm("e-1", 3, annForm, annForm), nullptr},
+        {"e-2", testforms::EventForm("e-2", 3, annForm, refusedName), "an attendee's name"},
+        // The form names its owner as the last modifier too: the last told.
+        {"e-3", testforms::EventForm("e-3", 3, refusedName, annForm), "last modifier's name"},
+        {"e-4", testforms::EventForm("e-4", 3, annForm, PersonForm("ann", std::string(40000, 'm'), "")), nullptr},
+        {"e-5", testforms::EventForm("e-5", 3, annForm, annForm), nullptr},
+    };
+    for (const auto& e : events)
+        server.PutEvent(e.uniqueID, testserver::StoredObject{e.form, 3, "ann"});
+    ASSERT_TRUE(ConnectAndOpen());
+    // The forms' hour on 1 January 1970 UTC, whatever the zone.
+    remote->GetEventSummary(TimeRange(CDateTime(int64_t{-86400}), CDateTime(int64_t{2 * 86400})), CIDList{ann},
+                            window.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle(std::chrono::seconds(60)));
+
+    ASSERT_EQ(prompt.Questions().size(), 1u);
+    const std::string notice = prompt.Questions()[0].text;
+    for (const auto& e : events) {
+        SCOPED_TRACE(e.uniqueID);
+        TAutoPtr<CScheduleEvent> cached;
+        cached.Reset(service.GetEventByUniqueID(e.uniqueID));
+        EXPECT_EQ(cached.get() != nullptr, e.told == nullptr);
+        if (e.told != nullptr)
+            EXPECT_NE(notice.find(std::string("\"Lunch\": not downloaded (") + e.told + ": password too long)\n"),
+                      std::string::npos)
+                << notice;
+    }
+}
+
+// A contact fetched alone, as an event's check brings the event's linked
+// contacts, is told of as a download's are: shortened when stored cut, or
+// not downloaded. A refused one is no contact the server lost: the event
+// does not send its list again without it.
+TEST_F(WorkerContactBytesTest, ALinkedContactFetchedAloneIsToldOfToo)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(933);
+    OthersContact shortened = Generate(random, 0);
+    shortened.notes.assign(40000, 'n');
+    OthersContact refused = Generate(random, 1);
+    refused.nameForms = {PersonForm("ann", "", ""), PersonForm("ann", "", std::string(kMaxPasswordBytes + 1, 'p')),
+                         PersonForm("ann", "", "")};
+    const struct {
+        const char* what;
+        OthersContact contact;
+        const char* told;
+        bool cached;
+    } cases[] = {
+        {"notes of 40,000 bytes", shortened, ": Notes shortened\n", true},
+        {"owner's password too long", refused, ": not downloaded (owner's name: password too long)\n", false},
+    };
+    ASSERT_TRUE(ConnectAndOpen());
+    int round = 0;
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string eventID = "linking-" + std::to_string(round++);
+        c.contact.uniqueID = "c-1";
+        if (const int32_t held = service.GetContactIDByUniqueID("c-1"); held != 0)
+            service.RemoveContact(held);
+        Put(c.contact);
+        server.PutEvent(eventID, testserver::StoredObject{
+                                     testforms::EventForm(eventID, 2, PersonForm("ann", "", ""), PersonForm("ann", "", "")),
+                                     2, "ann"});
+        TAutoPtr<CScheduleEvent> mine;
+        mine.Reset(NewEvent({ann}, 3600, 3600, "Planned"));
+        mine->GetInfo().SetUniqueID(eventID);
+        mine->GetInfo().SetRevision(1);
+        mine->SetReconcileState(RS_InStep);
+        service.AddEvent(*mine);
+        const size_t asked = prompt.Questions().size();
+        server.ClearRequests();
+
+        EXPECT_EQ(remote->CheckEventForUpdates(*mine), 1);
+        ASSERT_TRUE(WaitIdle());
+        TAutoPtr<CContact> cached;
+        cached.Reset(service.GetContactByUniqueID("c-1"));
+        EXPECT_EQ(cached.get() != nullptr, c.cached);
+        ASSERT_EQ(prompt.Questions().size(), asked + 1);
+        EXPECT_NE(prompt.Questions().back().text.find(c.told), std::string::npos) << prompt.Questions().back().text;
+        EXPECT_EQ(server.RequestsFor(wire::kUpdateEvent.number).size(), 0u) << "the event sent its links again";
+    }
 }
 
 TEST_F(WorkerContactBytesTest, AContactGoesBackAsTheServersBytesInNewYork)

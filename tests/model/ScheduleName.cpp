@@ -256,6 +256,66 @@ TEST_F(ScheduleNameTest, BadLongFormsAreRefusedWithoutRegisteringMembers)
     }
 }
 
+// A name carrying what the cache cannot keep is refused only once it is read
+// whole, so that the object carrying it, and the objects after that, read on;
+// texts of any length are read whole.
+TEST_F(ScheduleNameTest, ANameThatCannotBeHeldIsReadWholeBeforeItIsRefused)
+{
+    const std::string tooLong(kMaxPasswordBytes + 1, 'p');
+    const std::string kept(kMaxPasswordBytes, 'p');
+    const std::string wide(40000, 'm');
+    const auto person = [](const std::string& mail, const std::string& password, const std::string& information) {
+        Bytes b;
+        b.I32(4).Fixed("bob", 64).Fixed("north", 32).I32(kPers).Bool(false).Text(mail).Text(password);
+        b.Bool(!information.empty());
+        if (!information.empty())
+            b.Text(information);
+        b.I32(0).I64(3);
+        return b.Get();
+    };
+    const auto group = [](const ByteVector& member) {
+        Bytes b;
+        b.I32(4).Fixed("team", 64).Fixed("north", 32).I32(kGrup).Bool(false).Text("").Text("");
+        b.Bool(false).I32(1).Append(member).I64(4);
+        return b.Get();
+    };
+    const struct {
+        const char* what;
+        ByteVector bytes;
+        bool refused;
+    } cases[] = {
+        {"its password one byte too long", person("", tooLong, ""), true},
+        {"a member's password one byte too long", group(person("", tooLong, "")), true},
+        {"a password as long as the cache keeps", person("", kept, ""), false},
+        {"a mail address of 40,000 bytes", person(wide, "", ""), false},
+        {"an information text of 40,000 bytes", person("", "", wide), false},
+        {"a member's mail address of 40,000 bytes", group(person(wide, "", "")), false},
+    };
+    ON_CALL(server, FindOrCreateNameLike(_, true)).WillByDefault([](const CScheduleName& like, bool) {
+        return NewName(5, like.GetUser().GetName(), like.GetKind());
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_CALL(server, FindOrCreateNameLike(_, _)).Times(c.refused ? ::testing::Exactly(0) : ::testing::AnyNumber());
+        Bytes bytes;
+        bytes.Append(c.bytes).I32(0x1234);  // the next object
+        MemoryArchive archive(bytes.Get());
+        CQDStream stream(&archive);
+        CScheduleName name;
+        bool refused = false;
+        try {
+            name.Read(stream);
+        } catch (const CRefusedObject& e) {
+            refused = true;
+            EXPECT_STREQ(e.what(), "password too long");
+        }
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(stream.ReadLong(), 0x1234) << "the stream stands after the name";
+        EXPECT_EQ(archive.Remaining(), 0u);
+        ::testing::Mock::VerifyAndClearExpectations(&server);
+    }
+}
+
 TEST_F(ScheduleNameTest, NestingUpToTheLimitReads)
 {
     ON_CALL(server, FindOrCreateNameLike(_, true)).WillByDefault([](const CScheduleName& like, bool) {

@@ -16,7 +16,9 @@
 // then started again on their files; the third starts the client now and
 // then on its file as an earlier build left it. Each seed is deterministic;
 // a failing seed prints its steps. (The other clients' own changes keep to
-// events of one server; their contact changes go online at once, and bob's
+// events of one server. Their contact changes go through their workers:
+// online at once, or, on ann's other computer, offline and asked about at
+// her connect exactly where the server's copy changed since hers; bob's
 // open edit dialog is the lock another holds.)
 // QUENDRA_SYNC_LAW_SEEDS=<n> runs n seeds of each mode (a long run);
 // QUENDRA_SYNC_LAW_SEED=<s> starts from seed s (alone, unless SEEDS is set).
@@ -369,11 +371,23 @@ private:
         bool deleting = false;  // its delete not known done
         bool creating = false;  // its create not known made
     };
+    // A contact another client changed offline: its name there, and the
+    // revision and owner of the copy its cache held then.
+    struct ChildContactChange {
+        std::string pending;
+        std::string knownRevision;
+        std::string knownOwner;
+        char answer = 'Y';  // to the question, when one is due
+        bool asks = false;
+        bool there = false;
+        int asked = 0;
+    };
     struct OtherClient {
         std::unique_ptr<CChildClient> client;
         bool online = false;
         std::string who;
         std::map<int, ChildView> views;
+        std::map<int, ChildContactChange> contactChanges;  // by contacts' order
     };
     // How a change of another client ends.
     enum class ChildEnd { Answered, KilledWhileAnswerHeld, KilledAtAWrite };
@@ -401,6 +415,19 @@ private:
     void ChildContactEdit(ContactTruth& contact);
     void ChildContactDelete(ContactTruth& contact);
     void ChildLock(ContactTruth& contact, bool hold);
+    // ann on her other computer edits a contact offline; it goes at her
+    // next connect, asked about exactly where the server's copy changed
+    // since her cache's (its revision), answered by the seed.
+    void ChildContactOfflineEdit();
+    // At the client's connect: its contact changes meet the server's
+    // copies free of others' locks (bob closes his dialog, our client's
+    // lock left by a lost connection is given back at our connect), and
+    // the question each is due is drawn.
+    void ChildContactsBeforeConnect(OtherClient& other);
+    // Answers a question about a contact changed there; false when the
+    // text names none.
+    bool ChildContactAsked(OtherClient& other, const std::string& text, char& answer);
+    void ChildContactsAfterConnect(OtherClient& other);
     // The contacts window edits one contact at a time: bob's open dialog
     // on another contact than keep closes unsaved first.
     void BobClosesHisDialog(const ContactTruth* keep);
@@ -1334,8 +1361,10 @@ void SyncLawTest::ContactStep()
         OurTransfer(any(still));
     } else if (roll < 12) {
         children ? ChildContactCreate() : OtherContactCreate();
-    } else if (roll < 15 && !there.empty()) {
+    } else if (roll < 13 && !there.empty()) {
         children ? ChildContactEdit(any(there)) : OtherContactEdit(any(there));
+    } else if (roll < 15 && !there.empty()) {
+        children ? ChildContactOfflineEdit() : OtherContactEdit(any(there));
     } else if (roll < 16 && !there.empty()) {
         children ? ChildContactDelete(any(there)) : OtherContactDelete(any(there));
     } else if (roll < 18 && !there.empty()) {
@@ -1818,6 +1847,9 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
         }
         meets[order] = meet;
     }
+    ChildContactsBeforeConnect(other);
+    if (HasFailure())
+        return;
     std::vector<std::string> strays;
     bool killedRun = false;
     const auto decide = [&](const std::string& text) -> char {
@@ -1828,6 +1860,9 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
                 return meet.answer;
             }
         }
+        char answer = 'Y';
+        if (ChildContactAsked(other, text, answer))
+            return answer;
         strays.push_back(text);
         return 'Y';
     };
@@ -1891,6 +1926,7 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
             ChildLanded(truth, view.pending);
         }
     }
+    ChildContactsAfterConnect(other);
     // Its cache now holds the servers' copies.
     for (const auto& [order, truth] : truths) {
         ChildView& view = other.views[order];
@@ -1927,7 +1963,7 @@ void SyncLawTest::ChildOwnStep(OtherClient& other)
         ChildOfflineChange(other, true);
     } else {
         const int drawn = anyPending ? 1 + static_cast<int>(Pick(8)) : 0;
-        const int writes = HoldsAContactLock(other) ? 0 : drawn;
+        const int writes = HoldsAContactLock(other) || !other.contactChanges.empty() ? 0 : drawn;
         Log(other.who + " connects" +
             (writes > 0 ? ", to be killed at its worker's write " + std::to_string(writes) : std::string()));
         ChildConnect(other, writes);
@@ -2043,6 +2079,26 @@ void SyncLawTest::ChildFaultedSend(OtherClient& other, const std::vector<Truth*>
     }
 }
 
+// The rows of a dump of another client of width words starting with rowWord,
+// by their second (the id); the count its "<countWord> <n>" line gives.
+std::map<std::string, std::vector<std::string>> ReadRows(const CChildClient::Reply& reply, const std::string& rowWord,
+                                                         size_t width, const std::string& countWord = {},
+                                                         std::string* count = nullptr)
+{
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const std::string& line : reply.lines) {
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;)
+            fields.push_back(word);
+        if (count != nullptr && fields.size() == 2 && fields[0] == countWord)
+            *count = fields[1];
+        else if (fields.size() == width && fields[0] == rowWord)
+            rows[fields[1]] = fields;
+    }
+    return rows;
+}
+
 // The ids of the objects, as a dump names them.
 template <class Objects>
 std::string IdsOf(const Objects& objects)
@@ -2062,17 +2118,7 @@ void ExpectDumped(const Objects& objects, const CChildClient::Reply& reply, cons
                   const std::string& rowWord, size_t width, const Check& check)
 {
     std::string count = "none";
-    std::map<std::string, std::vector<std::string>> rows;
-    for (const std::string& line : reply.lines) {
-        std::istringstream words(line);
-        std::vector<std::string> fields;
-        for (std::string word; words >> word;)
-            fields.push_back(word);
-        if (fields.size() == 2 && fields[0] == countWord)
-            count = fields[1];
-        else if (fields.size() == width && fields[0] == rowWord)
-            rows[fields[1]] = fields;
-    }
+    const std::map<std::string, std::vector<std::string>> rows = ReadRows(reply, rowWord, width, countWord, &count);
     size_t existing = 0;
     for (const auto& [order, object] : objects) {
         existing += object.exists ? 1 : 0;
@@ -2190,6 +2236,103 @@ void SyncLawTest::ChildContactDelete(ContactTruth& truth)
     ASSERT_EQ(ChildCommand(other, "contact-delete " + truth.id).result, "ok");
     EXPECT_FALSE(server.GetContact(truth.id)) << "still on the server";
     OthersDeletedOf(truth, truth.ourName);
+}
+
+void SyncLawTest::ChildContactOfflineEdit()
+{
+    OtherClient& other = others.front();
+    std::vector<int> there;
+    for (const auto& [order, contact] : contacts)
+        if (contact.onServer)
+            there.push_back(order);
+    if (there.empty())
+        return;
+    const int order = there[Pick(static_cast<uint32_t>(there.size()))];
+    ContactTruth& truth = contacts[order];
+    if (other.online) {
+        // Her list is current before she goes.
+        Log(other.who + " downloads the contacts and goes offline");
+        ChildCommand(other, "contacts");
+        ChildCommand(other, "disconnect");
+        other.online = false;
+    }
+    if (!other.client->Running()) {
+        ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
+    }
+    // What her cache holds of it.
+    const CChildClient::Reply dump = ChildCommand(other, "cdump " + truth.id);
+    ASSERT_EQ(dump.result, "ok");
+    const auto rows = ReadRows(dump, "contact", 7);
+    const auto held = rows.find(truth.id);
+    if (held == rows.end()) {
+        Log(other.who + " has no copy of " + truth.label + " to edit offline");
+        return;
+    }
+    const std::string name = NewName();
+    Log(other.who + " edits " + truth.label + " to " + name + ", offline");
+    ASSERT_EQ(ChildCommand(other, "contact-edit " + truth.id + " " + name).result, "ok");
+    ChildContactChange& change = other.contactChanges[order];
+    if (change.pending.empty()) {
+        change.knownRevision = held->second[4];
+        change.knownOwner = held->second[5];
+    }
+    change.pending = name;
+}
+
+void SyncLawTest::ChildContactsBeforeConnect(OtherClient& other)
+{
+    for (auto& [order, change] : other.contactChanges) {
+        const ContactTruth& truth = contacts[order];
+        const std::optional<std::string> lock = server.GetLock(truth.id);
+        if (lock == OthersLockHolder())
+            BobClosesHisDialog(nullptr);
+        else if (lock)
+            Reconnect();
+        if (HasFailure())
+            return;
+        EXPECT_EQ(server.GetLock(truth.id), std::nullopt) << truth.label << " still locked";
+        const auto stored = server.GetContact(truth.id);
+        change.there = stored.has_value();
+        change.asks = change.there && std::to_string(stored->revision) != change.knownRevision;
+        change.asked = 0;
+        if (change.asks) {
+            change.answer = Pick(2) == 0 ? 'Y' : 'N';
+            Log("  (" + other.who + " is to be asked about " + truth.label + ", answers " +
+                (change.answer == 'Y' ? "Yes" : "No") + ")");
+        }
+    }
+}
+
+bool SyncLawTest::ChildContactAsked(OtherClient& other, const std::string& text, char& answer)
+{
+    for (auto& [order, change] : other.contactChanges) {
+        if (text.find(change.pending) == std::string::npos)
+            continue;
+        ++change.asked;
+        answer = change.answer;
+        return true;
+    }
+    return false;
+}
+
+void SyncLawTest::ChildContactsAfterConnect(OtherClient& other)
+{
+    for (auto& [order, change] : other.contactChanges) {
+        ContactTruth& truth = contacts[order];
+        SCOPED_TRACE(other.who + "'s offline edit of " + truth.label);
+        EXPECT_EQ(change.asked, change.asks ? 1 : 0) << "asked";
+        if (!change.there || (change.asks && change.answer == 'Y'))
+            continue;  // gone (she is told), or the server's copy taken
+        truth.last = change.pending;
+        truth.oursLast = false;
+        truth.otherChanged = true;
+        truth.owner = change.knownOwner;  // her copy, with the owner it had
+        movedOnly.erase(truth.label);
+        const TAutoPtr<CContact> stored = ServerContact(truth.id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->FirstName, change.pending) << "not on the server";
+    }
+    other.contactChanges.clear();
 }
 
 void SyncLawTest::BobClosesHisDialog(const ContactTruth* keep)

@@ -16,7 +16,10 @@
 // then started again on their files; the third starts the client now and
 // then on its file as an earlier build left it. Each seed is deterministic;
 // a failing seed prints its steps. (The other clients' own changes keep to
-// events of one server, and they do not touch contacts.)
+// events of one server. Their contact changes go through their workers:
+// online at once, or, on ann's other computer, offline and asked about at
+// her connect exactly where the server's copy changed since hers; bob's
+// open edit dialog is the lock another holds.)
 // QUENDRA_SYNC_LAW_SEEDS=<n> runs n seeds of each mode (a long run);
 // QUENDRA_SYNC_LAW_SEED=<s> starts from seed s (alone, unless SEEDS is set).
 //
@@ -57,6 +60,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -367,11 +371,23 @@ private:
         bool deleting = false;  // its delete not known done
         bool creating = false;  // its create not known made
     };
+    // A contact another client changed offline: its name there, and the
+    // revision and owner of the copy its cache held then.
+    struct ChildContactChange {
+        std::string pending;
+        std::string knownRevision;
+        std::string knownOwner;
+        char answer = 'Y';  // to the question, when one is due
+        bool asks = false;
+        bool there = false;
+        int asked = 0;
+    };
     struct OtherClient {
         std::unique_ptr<CChildClient> client;
         bool online = false;
         std::string who;
         std::map<int, ChildView> views;
+        std::map<int, ChildContactChange> contactChanges;  // by contacts' order
     };
     // How a change of another client ends.
     enum class ChildEnd { Answered, KilledWhileAnswerHeld, KilledAtAWrite };
@@ -388,6 +404,52 @@ private:
     CChildClient::Reply ChildCommand(OtherClient& other, const std::string& line);
     void CheckChildren();
     std::vector<OtherClient> others;
+
+    // ---- the other clients' contacts ----
+    // With the other clients real, their contact changes are theirs too:
+    // made online through their workers (an edit under the lock the
+    // contacts window takes, as the real client does), and bob's lock holds
+    // are his edit dialog left open, so that whose lock is refused is the
+    // server's word.
+    void ChildContactCreate();
+    void ChildContactEdit(ContactTruth& contact);
+    void ChildContactDelete(ContactTruth& contact);
+    void ChildLock(ContactTruth& contact, bool hold);
+    // ann on her other computer edits a contact offline; it goes at her
+    // next connect, asked about exactly where the server's copy changed
+    // since her cache's (its revision), answered by the seed.
+    void ChildContactOfflineEdit();
+    // At the client's connect: its contact changes meet the server's
+    // copies free of others' locks (bob closes his dialog, our client's
+    // lock left by a lost connection is given back at our connect), and
+    // the question each is due is drawn.
+    void ChildContactsBeforeConnect(OtherClient& other);
+    // Answers a question about a contact changed there; false when the
+    // text names none.
+    bool ChildContactAsked(OtherClient& other, const std::string& text, char& answer);
+    void ChildContactsAfterConnect(OtherClient& other);
+    // The contacts window edits one contact at a time: bob's open dialog
+    // on another contact than keep closes unsaved first.
+    void BobClosesHisDialog(const ContactTruth* keep);
+    // The client online, started again first when it was killed.
+    void ChildOnline(OtherClient& other);
+    OtherClient& Bob() { return others.back(); }
+    bool HoldsAContactLock(const OtherClient& other) const
+    {
+        if (&other != &others.back())
+            return false;
+        for (const auto& [order, contact] : contacts)
+            if (contact.heldByOther)
+                return true;
+        return false;
+    }
+    // The name the server gives for another's lock: bob's client id when
+    // his client is real, else the simulated user.
+    std::string OthersLockHolder() const { return children ? "BOB" : "bob"; }
+    // Each other client's contacts, after a contacts download: every one
+    // as the users left it, in step at the server's revision, nothing on
+    // record; none that is gone.
+    void CheckChildContacts(OtherClient& other);
 
     // ---- the other clients' own changes offline, and their sends' faults ----
     // One step of another client's own, picked by the seed: offline, an edit
@@ -654,17 +716,25 @@ void SyncLawTest::OtherDelete(Truth& truth)
     OthersDeleted(truth);
 }
 
-void SyncLawTest::OthersDeleted(Truth& truth)
+// What another's delete leaves of an event's or a contact's truth; ours is
+// what the cache holds of it.
+template <class Object>
+void OthersDeletedOf(Object& truth, const std::string& ours)
 {
     truth.onServer = false;
     truth.otherChanged = false;
     if (truth.inCache && truth.create != Truth::Create::Confirmed && !truth.deletedHere) {
         // Our create whose reply was lost is made again: ours is the copy.
-        truth.last = truth.ourTitle;
+        truth.last = ours;
         truth.oursLast = true;
         return;
     }
     truth.exists = false;
+}
+
+void SyncLawTest::OthersDeleted(Truth& truth)
+{
+    OthersDeletedOf(truth, truth.ourTitle);
 }
 
 void SyncLawTest::Poll()
@@ -1179,18 +1249,15 @@ void SyncLawTest::OtherContactDelete(ContactTruth& truth)
     server.SetLock(truth.id, "");
     server.RemoveContact(truth.id);
     truth.heldByOther = false;
-    truth.onServer = false;
-    truth.otherChanged = false;
-    if (truth.inCache && truth.create != Truth::Create::Confirmed && !truth.deletedHere) {
-        truth.last = truth.ourName;
-        truth.oursLast = true;
-        return;
-    }
-    truth.exists = false;
+    OthersDeletedOf(truth, truth.ourName);
 }
 
 void SyncLawTest::OtherLock(ContactTruth& truth, bool hold)
 {
+    if (children) {
+        ChildLock(truth, hold);
+        return;
+    }
     if (hold && server.GetLock(truth.id)) {
         Log("another user cannot lock " + truth.label + ": our lock is still held");
         return;
@@ -1293,11 +1360,13 @@ void SyncLawTest::ContactStep()
     } else if (roll < 11 && !still.empty() && online) {
         OurTransfer(any(still));
     } else if (roll < 12) {
-        OtherContactCreate();
+        children ? ChildContactCreate() : OtherContactCreate();
+    } else if (roll < 13 && !there.empty()) {
+        children ? ChildContactEdit(any(there)) : OtherContactEdit(any(there));
     } else if (roll < 15 && !there.empty()) {
-        OtherContactEdit(any(there));
+        children ? ChildContactOfflineEdit() : OtherContactEdit(any(there));
     } else if (roll < 16 && !there.empty()) {
-        OtherContactDelete(any(there));
+        children ? ChildContactDelete(any(there)) : OtherContactDelete(any(there));
     } else if (roll < 18 && !there.empty()) {
         ContactTruth& contact = any(there);
         OtherLock(contact, !contact.heldByOther);
@@ -1321,7 +1390,7 @@ void SyncLawTest::ContactsEndWaits()
         ASSERT_TRUE(here);
         EXPECT_EQ(here->Reconciled, contact.deletedHere ? RS_Deleted : RS_Changed);
         EXPECT_EQ(here->FirstName, contact.ourName);
-        EXPECT_EQ(server.GetLock(contact.id), std::optional<std::string>("bob"));
+        EXPECT_EQ(server.GetLock(contact.id), std::optional<std::string>(OthersLockHolder()));
         for (const std::string& text : prompt.shown)
             EXPECT_EQ(text.find(contact.ourName), std::string::npos) << "a message at the reconnect: " << text;
     }
@@ -1629,6 +1698,10 @@ void SyncLawTest::ChildStep(const std::vector<Truth*>& there)
         return;
     }
     const uint32_t roll = Pick(12);
+    // (Not killed while its edit dialog holds a contact's lock: the dialog
+    // goes with the process.)
+    const ChildEnd killed = HoldsAContactLock(other) ? ChildEnd::Answered : ChildEnd::KilledAtAWrite;
+    const ChildEnd killedHeld = HoldsAContactLock(other) ? ChildEnd::Answered : ChildEnd::KilledWhileAnswerHeld;
     if (roll < 2)
         ChildCreate(other);
     else if (roll < 6 && !there.empty())
@@ -1636,9 +1709,9 @@ void SyncLawTest::ChildStep(const std::vector<Truth*>& there)
     else if (roll < 7 && !there.empty())
         ChildDelete(other, *there[Pick(static_cast<uint32_t>(there.size()))]);
     else if (roll < 8 && !there.empty())
-        ChildEdit(other, *there[Pick(static_cast<uint32_t>(there.size()))], ChildEnd::KilledWhileAnswerHeld);
+        ChildEdit(other, *there[Pick(static_cast<uint32_t>(there.size()))], killedHeld);
     else if (roll < 10 && !there.empty())
-        ChildEdit(other, *there[Pick(static_cast<uint32_t>(there.size()))], ChildEnd::KilledAtAWrite);
+        ChildEdit(other, *there[Pick(static_cast<uint32_t>(there.size()))], killed);
     else if (other.online) {
         Log(other.who + " goes offline");
         ChildCommand(other, "disconnect");
@@ -1774,6 +1847,9 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
         }
         meets[order] = meet;
     }
+    ChildContactsBeforeConnect(other);
+    if (HasFailure())
+        return;
     std::vector<std::string> strays;
     bool killedRun = false;
     const auto decide = [&](const std::string& text) -> char {
@@ -1784,6 +1860,9 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
                 return meet.answer;
             }
         }
+        char answer = 'Y';
+        if (ChildContactAsked(other, text, answer))
+            return answer;
         strays.push_back(text);
         return 'Y';
     };
@@ -1847,6 +1926,7 @@ void SyncLawTest::ChildConnect(OtherClient& other, int killAtWrite)
             ChildLanded(truth, view.pending);
         }
     }
+    ChildContactsAfterConnect(other);
     // Its cache now holds the servers' copies.
     for (const auto& [order, truth] : truths) {
         ChildView& view = other.views[order];
@@ -1882,7 +1962,8 @@ void SyncLawTest::ChildOwnStep(OtherClient& other)
     } else if (roll < 4) {
         ChildOfflineChange(other, true);
     } else {
-        const int writes = anyPending ? 1 + static_cast<int>(Pick(8)) : 0;
+        const int drawn = anyPending ? 1 + static_cast<int>(Pick(8)) : 0;
+        const int writes = HoldsAContactLock(other) || !other.contactChanges.empty() ? 0 : drawn;
         Log(other.who + " connects" +
             (writes > 0 ? ", to be killed at its worker's write " + std::to_string(writes) : std::string()));
         ChildConnect(other, writes);
@@ -1998,40 +2079,68 @@ void SyncLawTest::ChildFaultedSend(OtherClient& other, const std::vector<Truth*>
     }
 }
 
-void SyncLawTest::CheckChildren()
+// The rows of a dump of another client of width words starting with rowWord,
+// by their second (the id); the count its "<countWord> <n>" line gives.
+std::map<std::string, std::vector<std::string>> ReadRows(const CChildClient::Reply& reply, const std::string& rowWord,
+                                                         size_t width, const std::string& countWord = {},
+                                                         std::string* count = nullptr)
+{
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const std::string& line : reply.lines) {
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;)
+            fields.push_back(word);
+        if (count != nullptr && fields.size() == 2 && fields[0] == countWord)
+            *count = fields[1];
+        else if (fields.size() == width && fields[0] == rowWord)
+            rows[fields[1]] = fields;
+    }
+    return rows;
+}
+
+// The ids of the objects, as a dump names them.
+template <class Objects>
+std::string IdsOf(const Objects& objects)
 {
     std::string ids;
+    for (const auto& [order, object] : objects)
+        ids += " " + object.id;
+    return ids;
+}
+
+// A dump of another client against the objects as the users left them: its
+// "<countWord> <n>" line counts those that are there, each of them has a row
+// of width words starting with rowWord and its id, checked by check, and
+// none that is gone has one.
+template <class Objects, class Check>
+void ExpectDumped(const Objects& objects, const CChildClient::Reply& reply, const std::string& countWord,
+                  const std::string& rowWord, size_t width, const Check& check)
+{
+    std::string count = "none";
+    const std::map<std::string, std::vector<std::string>> rows = ReadRows(reply, rowWord, width, countWord, &count);
     size_t existing = 0;
-    for (const auto& [order, truth] : truths) {
-        ids += " " + truth.id;
-        existing += truth.exists ? 1 : 0;
+    for (const auto& [order, object] : objects) {
+        existing += object.exists ? 1 : 0;
+        SCOPED_TRACE(object.label + " (" + object.last + ")");
+        const auto it = rows.find(object.id);
+        EXPECT_EQ(it != rows.end(), object.exists) << "in its cache";
+        if (it != rows.end() && object.exists)
+            check(object, it->second);
     }
+    EXPECT_EQ(count, std::to_string(existing)) << rowWord << "s in its cache";
+}
+
+void SyncLawTest::CheckChildren()
+{
     for (OtherClient& other : others) {
         SCOPED_TRACE(other.who);
         ChildCatchUp(other);
         if (HasFailure())
             return;
-        const CChildClient::Reply reply = ChildCommand(other, "dump" + ids);
+        const CChildClient::Reply reply = ChildCommand(other, "dump" + IdsOf(truths));
         ASSERT_EQ(reply.result, "ok");
-        std::map<std::string, std::vector<std::string>> held;
-        for (const std::string& line : reply.lines) {
-            std::istringstream words(line);
-            std::vector<std::string> fields;
-            for (std::string word; words >> word;)
-                fields.push_back(word);
-            if (fields.size() == 2 && fields[0] == "count") {
-                EXPECT_EQ(fields[1], std::to_string(existing)) << "events in its cache";
-            } else if (fields.size() == 8 && fields[0] == "event") {
-                held[fields[1]] = fields;
-            }
-        }
-        for (const auto& [order, truth] : truths) {
-            SCOPED_TRACE(truth.label + " (" + truth.last + ")");
-            const auto it = held.find(truth.id);
-            EXPECT_EQ(it != held.end(), truth.exists) << "in its cache";
-            if (it == held.end() || !truth.exists)
-                continue;
-            const std::vector<std::string>& f = it->second;
+        ExpectDumped(truths, reply, "count", "event", 8, [&](const Truth& truth, const std::vector<std::string>& f) {
             EXPECT_EQ(f[7], truth.last);
             EXPECT_EQ(f[2], "0") << "its state";
             EXPECT_EQ(f[3], "0") << "deleted";
@@ -2044,8 +2153,236 @@ void SyncLawTest::CheckChildren()
                     EXPECT_EQ(f[6], std::to_string(stored->revision)) << "its revision on the second server";
                 }
             }
+        });
+        CheckChildContacts(other);
+    }
+}
+
+// ---- the other clients' contacts ----
+
+void SyncLawTest::ChildOnline(OtherClient& other)
+{
+    if (!other.online || !other.client->Running())
+        ChildCatchUp(other);
+    server.ClearFaults();
+}
+
+void SyncLawTest::ChildContactCreate()
+{
+    OtherClient& other = others[Pick(static_cast<uint32_t>(others.size()))];
+    ContactTruth truth;
+    truth.label = "c" + std::to_string(contacts.size() + 1);
+    truth.last = NewName();
+    truth.onServer = true;
+    Log(other.who + " creates " + truth.label + " " + truth.last + " for ann");
+    ChildOnline(other);
+    if (HasFailure())
+        return;
+    const CChildClient::Reply reply = ChildCommand(other, "contact-create " + truth.last);
+    ASSERT_EQ(reply.result, "ok");
+    for (const std::string& line : reply.lines)
+        if (line.rfind("cid ", 0) == 0)
+            truth.id = line.substr(4);
+    ASSERT_FALSE(truth.id.empty()) << "no id told";
+    ASSERT_TRUE(server.GetContact(truth.id)) << "not made on the server";
+    contacts[static_cast<int>(contacts.size())] = truth;
+}
+
+void SyncLawTest::ChildContactEdit(ContactTruth& truth)
+{
+    // The holder of the lock saves now and then; the other is refused.
+    OtherClient& other =
+        truth.heldByOther && Pick(2) == 0 ? Bob() : others[Pick(static_cast<uint32_t>(others.size()))];
+    const bool holder = truth.heldByOther && &other == &Bob();
+    const std::string name = NewName();
+    if (&other == &Bob())
+        BobClosesHisDialog(&truth);
+    ChildOnline(other);
+    if (HasFailure())
+        return;
+    const std::optional<std::string> lockBefore = server.GetLock(truth.id);
+    const CChildClient::Reply reply = ChildCommand(other, "contact-edit " + truth.id + " " + name);
+    Log(other.who + " edits " + truth.label + " to " + name + (holder ? " (its dialog held the lock)" : "") +
+        (reply.result == "ok" ? std::string() : ": " + reply.result));
+    if (reply.result != "ok") {
+        // Only another's lock refuses it: a lock of ours left by a lost
+        // connection, or bob's open dialog.
+        EXPECT_EQ(reply.result.rfind("refused 1000", 0), 0u) << reply.result;
+        EXPECT_TRUE(lockBefore && !holder) << "refused with no other's lock";
+        return;
+    }
+    EXPECT_TRUE(!lockBefore || holder) << "an edit under " << *lockBefore << "'s lock";
+    if (holder)
+        truth.heldByOther = false;  // the dialog closed with the save
+    truth.last = name;
+    truth.oursLast = false;
+    truth.otherChanged = true;
+    movedOnly.erase(truth.label);
+}
+
+void SyncLawTest::ChildContactDelete(ContactTruth& truth)
+{
+    OtherClient& other = others[Pick(static_cast<uint32_t>(others.size()))];
+    if (server.GetLock(truth.id)) {
+        // Its worker would wait for the lock: the other clients' changes
+        // are kept to those that go at once.
+        Log(other.who + " leaves " + truth.label + " undeleted: its lock is held");
+        return;
+    }
+    Log(other.who + " deletes " + truth.label);
+    ChildOnline(other);
+    if (HasFailure())
+        return;
+    ASSERT_EQ(ChildCommand(other, "contact-delete " + truth.id).result, "ok");
+    EXPECT_FALSE(server.GetContact(truth.id)) << "still on the server";
+    OthersDeletedOf(truth, truth.ourName);
+}
+
+void SyncLawTest::ChildContactOfflineEdit()
+{
+    OtherClient& other = others.front();
+    std::vector<int> there;
+    for (const auto& [order, contact] : contacts)
+        if (contact.onServer)
+            there.push_back(order);
+    if (there.empty())
+        return;
+    const int order = there[Pick(static_cast<uint32_t>(there.size()))];
+    ContactTruth& truth = contacts[order];
+    if (other.online) {
+        // Her list is current before she goes.
+        Log(other.who + " downloads the contacts and goes offline");
+        ChildCommand(other, "contacts");
+        ChildCommand(other, "disconnect");
+        other.online = false;
+    }
+    if (!other.client->Running()) {
+        ASSERT_TRUE(other.client->Start()) << other.who << " did not start again";
+    }
+    // What her cache holds of it.
+    const CChildClient::Reply dump = ChildCommand(other, "cdump " + truth.id);
+    ASSERT_EQ(dump.result, "ok");
+    const auto rows = ReadRows(dump, "contact", 7);
+    const auto held = rows.find(truth.id);
+    if (held == rows.end()) {
+        Log(other.who + " has no copy of " + truth.label + " to edit offline");
+        return;
+    }
+    const std::string name = NewName();
+    Log(other.who + " edits " + truth.label + " to " + name + ", offline");
+    ASSERT_EQ(ChildCommand(other, "contact-edit " + truth.id + " " + name).result, "ok");
+    ChildContactChange& change = other.contactChanges[order];
+    if (change.pending.empty()) {
+        change.knownRevision = held->second[4];
+        change.knownOwner = held->second[5];
+    }
+    change.pending = name;
+}
+
+void SyncLawTest::ChildContactsBeforeConnect(OtherClient& other)
+{
+    for (auto& [order, change] : other.contactChanges) {
+        const ContactTruth& truth = contacts[order];
+        const std::optional<std::string> lock = server.GetLock(truth.id);
+        if (lock == OthersLockHolder())
+            BobClosesHisDialog(nullptr);
+        else if (lock)
+            Reconnect();
+        if (HasFailure())
+            return;
+        EXPECT_EQ(server.GetLock(truth.id), std::nullopt) << truth.label << " still locked";
+        const auto stored = server.GetContact(truth.id);
+        change.there = stored.has_value();
+        change.asks = change.there && std::to_string(stored->revision) != change.knownRevision;
+        change.asked = 0;
+        if (change.asks) {
+            change.answer = Pick(2) == 0 ? 'Y' : 'N';
+            Log("  (" + other.who + " is to be asked about " + truth.label + ", answers " +
+                (change.answer == 'Y' ? "Yes" : "No") + ")");
         }
     }
+}
+
+bool SyncLawTest::ChildContactAsked(OtherClient& other, const std::string& text, char& answer)
+{
+    for (auto& [order, change] : other.contactChanges) {
+        if (text.find(change.pending) == std::string::npos)
+            continue;
+        ++change.asked;
+        answer = change.answer;
+        return true;
+    }
+    return false;
+}
+
+void SyncLawTest::ChildContactsAfterConnect(OtherClient& other)
+{
+    for (auto& [order, change] : other.contactChanges) {
+        ContactTruth& truth = contacts[order];
+        SCOPED_TRACE(other.who + "'s offline edit of " + truth.label);
+        EXPECT_EQ(change.asked, change.asks ? 1 : 0) << "asked";
+        if (!change.there || (change.asks && change.answer == 'Y'))
+            continue;  // gone (she is told), or the server's copy taken
+        truth.last = change.pending;
+        truth.oursLast = false;
+        truth.otherChanged = true;
+        truth.owner = change.knownOwner;  // her copy, with the owner it had
+        movedOnly.erase(truth.label);
+        const TAutoPtr<CContact> stored = ServerContact(truth.id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->FirstName, change.pending) << "not on the server";
+    }
+    other.contactChanges.clear();
+}
+
+void SyncLawTest::BobClosesHisDialog(const ContactTruth* keep)
+{
+    for (auto& [order, contact] : contacts)
+        if (contact.heldByOther && &contact != keep)
+            ChildLock(contact, false);
+}
+
+void SyncLawTest::ChildLock(ContactTruth& truth, bool hold)
+{
+    OtherClient& other = Bob();
+    if (hold)
+        BobClosesHisDialog(&truth);
+    ChildOnline(other);
+    if (HasFailure())
+        return;
+    if (!hold) {
+        Log("bob closes " + truth.label + "'s edit dialog unsaved");
+        EXPECT_EQ(ChildCommand(other, "contact-unlock " + truth.id).result, "ok");
+        EXPECT_EQ(server.GetLock(truth.id), std::nullopt) << "bob's lock kept";
+        truth.heldByOther = false;
+        return;
+    }
+    const std::optional<std::string> lockBefore = server.GetLock(truth.id);
+    const CChildClient::Reply reply = ChildCommand(other, "contact-lock " + truth.id);
+    Log("bob opens " + truth.label + "'s edit dialog" + (reply.result == "ok" ? "" : ": " + reply.result));
+    if (reply.result != "ok") {
+        EXPECT_EQ(reply.result.rfind("refused 1000", 0), 0u) << reply.result;
+        EXPECT_TRUE(lockBefore) << "refused with no other's lock";
+        return;
+    }
+    EXPECT_FALSE(lockBefore) << "granted under " << *lockBefore << "'s lock";
+    truth.heldByOther = true;
+}
+
+void SyncLawTest::CheckChildContacts(OtherClient& other)
+{
+    ASSERT_EQ(ChildCommand(other, "contacts").result, "ok");
+    const CChildClient::Reply reply = ChildCommand(other, "cdump" + IdsOf(contacts));
+    ASSERT_EQ(reply.result, "ok");
+    ExpectDumped(contacts, reply, "ccount", "contact", 7, [&](const ContactTruth& contact, const std::vector<std::string>& f) {
+        EXPECT_EQ(f[6], contact.last);
+        EXPECT_EQ(f[2], "0") << "its state";
+        EXPECT_EQ(f[3], "0") << "a send still on record";
+        if (const auto stored = server.GetContact(contact.id)) {
+            EXPECT_EQ(f[4], std::to_string(stored->revision)) << "its revision";
+        }
+        EXPECT_EQ(f[5], contact.owner) << "its owner";
+    });
 }
 
 bool SyncLawTest::MayStartOnEarlierBuildsFile()

@@ -14,7 +14,14 @@
 // since their cache knew it (answered by the seed), and they are killed now
 // and then mid-request or in the connect that sends what they kept offline,
 // then started again on their files; the third starts the client now and
-// then on its file as an earlier build left it. Each seed is deterministic;
+// then on its file as an earlier build left it. In each, our own client is
+// killed now and then at a write of its worker (picked by the seed) in a
+// send of an event, an edit of a contact, a poll or the connect that sends
+// what it kept offline:
+// that write and all after it are lost, its connections close as the
+// kernel closes them, and it starts on its file and connects. The law's
+// exception there: a question answered before the kill may come once more
+// (or not, where the answer's effect was stored). Each seed is deterministic;
 // a failing seed prints its steps. (The other clients' own changes keep to
 // events of one server, and they do not touch contacts.)
 // QUENDRA_SYNC_LAW_SEEDS=<n> runs n seeds of each mode (a long run);
@@ -448,8 +455,9 @@ private:
     std::map<int, ReminderTruth> reminderTruths;
 
     // ---- our own client killed ----
-    // A step of ours (a send of an event online, a poll, or a connect that
-    // sends what was kept offline) in which our client is killed at a write
+    // A step of ours (a send of an event or an edit of a contact online, a
+    // poll, or a connect that sends what was kept offline) in which our
+    // client is killed at a write
     // of its worker picked by the seed; then it starts on its file and
     // connects. A step that makes fewer writes ends as it would.
     void KillStep();
@@ -884,7 +892,7 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
             ReminderStep();
             continue;
         }
-        if (!children && Pick(12) == 0) {
+        if (Pick(children ? 16 : 12) == 0) {
             KillStep();
             continue;
         }
@@ -2177,11 +2185,20 @@ void SyncLawTest::KillStep()
     for (const auto& [order, truth] : truths)
         if (truth.inCache && !truth.deletedHere)
             ours.push_back(order);
+    std::vector<int> ourContacts;
+    for (const auto& [order, contact] : contacts)
+        if (contact.inCache && !contact.deletedHere)
+            ourContacts.push_back(order);
     // A send makes a few writes, a connect more.
     const int write = 1 + static_cast<int>(Pick(online ? 6 : 12));
-    const uint32_t kind = online ? Pick(ours.empty() ? 1 : 4) : 4;
+    uint32_t kind = online ? Pick(ours.empty() ? 1 : 4) : 4;
     const int picked = ours.empty() ? -1 : ours[Pick(static_cast<uint32_t>(ours.size()))];
+    // Now and then an edit of a contact instead (its lock, the update, the unlock).
+    if (online && !ourContacts.empty() && Pick(3) == 0)
+        kind = 5;
+    const int contactPicked = ourContacts.empty() ? -1 : ourContacts[Pick(static_cast<uint32_t>(ourContacts.size()))];
     const std::map<int, Truth> before = truths;
+    const std::map<int, ContactTruth> contactsBefore = contacts;
     Log("(our client is to be killed at its worker's write " + std::to_string(write) + " in the next step)");
     std::set<int> ports{server.Port()};
     if (twoServers)
@@ -2202,6 +2219,9 @@ void SyncLawTest::KillStep()
         break;
     case 3:
         Poll();
+        break;
+    case 5:
+        OurContactEdit(contacts[contactPicked]);
         break;
     default:
         // (The sessions' own writes may meet the kill too.)
@@ -2232,6 +2252,19 @@ void SyncLawTest::KillStep()
     // now: the truth is the one before the step, with the user's change.
     const std::map<int, Truth> after = truths;
     truths = before;
+    const std::map<int, ContactTruth> contactsAfter = contacts;
+    contacts = contactsBefore;
+    if (kind == 5) {
+        ContactTruth& contact = contacts[contactPicked];
+        contact.ourName = contact.last = contactsAfter.at(contactPicked).ourName;
+        contact.oursLast = true;
+        if (!contact.onServer)
+            contact.exists = false;  // another deleted it: the update is refused
+        else if (contact.heldByOther)
+            contact.editedUnsent = true;
+        else
+            contact.updateUnanswered = true;
+    }
     if (kind == 0) {
         Truth truth = after.at(made);
         truth.onServer = AnyServerHolds(truth);

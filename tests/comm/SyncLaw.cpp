@@ -2258,6 +2258,11 @@ void SyncLawTest::KillStep()
         ContactTruth& contact = contacts[contactPicked];
         contact.ourName = contact.last = contactsAfter.at(contactPicked).ourName;
         contact.oursLast = true;
+        // The window's lock takes the server's newer copy before the edit
+        // is made: whether that write came before the kill decides whether
+        // the edit meets another's at the restart's connect.
+        if (contact.otherChanged || contact.revisionWiped)
+            mayAskAgain.insert(contact.ourName);
         if (!contact.onServer)
             contact.exists = false;  // another deleted it: the update is refused
         else if (contact.heldByOther)

@@ -178,6 +178,18 @@ bool UnchangedSinceSent(const Object& cached, const std::vector<std::string>& se
     return form != worker::kNoForm && std::find(sent.begin(), sent.end(), form) != sent.end();
 }
 
+// Whether the cached event is what every one of those unanswered creates
+// carried. Of several, only the first to arrive was stored (the rest were
+// refused as known), and which that was is not known: only then is nothing
+// here newer than the copy another user changed.
+bool AsEveryCreateSent(const CScheduleEvent& cached, const std::vector<std::string>& sent,
+                       const std::string& serverName)
+{
+    const std::string form = worker::SentForm(cached, serverName);
+    return form != worker::kNoForm && !sent.empty() &&
+           std::all_of(sent.begin(), sent.end(), [&](const std::string& one) { return one == form; });
+}
+
 }  // namespace
 
 std::optional<int32_t> CCommThread::OwnEarlierSend(const CScheduleEvent& ours, const std::vector<std::string>& sent,
@@ -348,7 +360,7 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
                     settle();
                     return result;
                 }
-                if (changedSince && !now->IsDeleted() && UnchangedSinceSent(*now, sent, server)) {
+                if (changedSince && !now->IsDeleted() && AsEveryCreateSent(*now, sent, server)) {
                     // Another user's change is the later one: the check
                     // below takes the server's copy.
                     now->SetReconcileState(RS_InStep);

@@ -301,8 +301,11 @@ void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn)
     if (!OnSeveralServers(event))
         return;
     const std::string& uniqueID = event.GetInfo().GetUniqueID();
+    // Only where the change is still to go: a server that took it already
+    // would never meet the note.
+    const std::vector<std::string> toSend = event.GetServersToSend();
     for (const std::string& server : event.AttendeeServerNames()) {
-        if (server == answeredOn)
+        if (server == answeredOn || std::find(toSend.begin(), toSend.end(), server) == toSend.end())
             continue;
         Service().SettleChangesSent(kKeptHereKind, uniqueID, server);
         Service().NoteChangeSent(kKeptHereKind, uniqueID, server, SentForm(event, server));

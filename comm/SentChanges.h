@@ -102,8 +102,9 @@ inline constexpr int16_t kCreatedOnServerKind = 202;
 
 // The user kept a change made here over one server's copy of an event on
 // several servers: the same change meets the others' copies alike. Noted,
-// with the form of the change, for each other server of its names; it goes
-// once that server met it, or with what is kept of the event per server.
+// with the form of the change, for each other server of its names still to
+// be told of it; it goes once that server met it, or with what is kept of
+// the event per server.
 inline constexpr int16_t kKeptHereKind = 203;
 void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn);
 // Whether that change (its form for the server) was kept so; the note goes.

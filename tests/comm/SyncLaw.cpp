@@ -14,7 +14,14 @@
 // since their cache knew it (answered by the seed), and they are killed now
 // and then mid-request or in the connect that sends what they kept offline,
 // then started again on their files; the third starts the client now and
-// then on its file as an earlier build left it. Each seed is deterministic;
+// then on its file as an earlier build left it. In each, our own client is
+// killed now and then at a write of its worker (picked by the seed) in a
+// send of an event, an edit of a contact, a poll or the connect that sends
+// what it kept offline:
+// that write and all after it are lost, its connections close as the
+// kernel closes them, and it starts on its file and connects. The law's
+// exception there: a question answered before the kill may come once more
+// (or not, where the answer's effect was stored). Each seed is deterministic;
 // a failing seed prints its steps. (The other clients' own changes keep to
 // events of one server. Their contact changes go through their workers:
 // online at once, or, on ann's other computer, offline and asked about at
@@ -70,6 +77,7 @@
 
 #include "cache/ContactRemoval.h"
 #include "cache/NativeDB.h"
+#include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
 #include "comm/SentChanges.h"
 #include "comm/Wire.h"
@@ -81,12 +89,14 @@
 #include "model/ScheduleName.h"
 #include "tests/comm/support/ChildClient.h"
 #include "tests/comm/support/EarlierBuildCache.h"
+#include "tests/comm/support/KillAtWrite.h"
 #include "tests/comm/support/ServersFixture.h"
 #include "tests/support/ScheduleObjects.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TimeUnits.h"
 #include "platform/Archive.h"
 #include "platform/Clipboard.h"
+#include "platform/db/DataSource.h"
 
 namespace {
 
@@ -191,10 +201,14 @@ struct ContactTruth {
 class CLawPrompt : public CScriptedPrompt {
 public:
     std::function<int(const std::string& text)> decide;
+    // While it holds, nobody is there to answer: Cancel, and nothing kept.
+    std::function<bool()> gone;
     std::vector<std::string> asked;
     std::vector<std::string> shown;  // every message, since last cleared
     int MessageBox(const std::string& text, const std::string& caption, uint32_t style, uint32_t helpId) override
     {
+        if (gone && gone())
+            return IDCANCEL;
         shown.push_back(text);
         const int fallback = CScriptedPrompt::MessageBox(text, caption, style, helpId);
         if ((style & 0xF) != MB_YESNO && (style & 0xF) != MB_YESNOCANCEL)
@@ -210,6 +224,7 @@ protected:
     {
         bob = AddName("bob");
         prompt.decide = [this](const std::string& text) { return Decide(text); };
+        prompt.gone = [this] { return Killed(); };
     }
 
     // One walk; false (with the steps in the failure) when the law broke.
@@ -501,6 +516,33 @@ private:
     void CheckReminders();
     std::map<int, ReminderTruth> reminderTruths;
 
+    // ---- our own client killed ----
+    // A step of ours (a send of an event or an edit of a contact online, a
+    // poll, or a connect that sends what was kept offline) in which our
+    // client is killed at a write
+    // of its worker picked by the seed; then it starts on its file and
+    // connects. A step that makes fewer writes ends as it would.
+    void KillStep();
+    // The first half of a connect: the sessions, what is pending sent and
+    // both polled (the contacts' part is left to the reconnect).
+    void ConnectSendingWhatWasKept();
+    // The process is gone: its workers stopped where the kill left them, its
+    // memory lost; the program starts on the file and reloads the servers'
+    // rows.
+    void StartAfterTheKill(int write);
+    bool AnyServerHolds(const Truth& truth);
+    bool Killed() const { return killer && killer->Killed(); }
+    // Drained, or our client killed (its workers then stand where they are).
+    bool WaitBothIdle()
+    {
+        return WaitUntil([this] { return Killed() || BothIdle(); });
+    }
+    std::unique_ptr<CKillAtWrite> killer;
+    // The titles asked about before a kill: the questions answered there may
+    // come once more at the restart's connect (the law's exception for a
+    // kill), and need not.
+    std::multiset<std::string> mayAskAgain;
+
     std::mt19937 rng;
     uint32_t seed = 0;
     bool twoServers = false;
@@ -529,6 +571,19 @@ void SyncLawTest::ExpectAsked(const std::vector<std::string>& expectedTitles)
         got.insert(title);
     }
     prompt.asked.clear();
+    if (Killed()) {
+        // Those answered before the kill; the step's own check is the
+        // restart's connect.
+        mayAskAgain.insert(got.begin(), got.end());
+        return;
+    }
+    for (const std::string& title : mayAskAgain) {
+        if (got.count(title) > expected.count(title))
+            got.erase(got.find(title));
+        else if (expected.count(title) > got.count(title))
+            expected.erase(expected.find(title));
+    }
+    mayAskAgain.clear();
     if (got != expected) {
         std::string want;
         for (const auto& t : expected)
@@ -543,6 +598,9 @@ void SyncLawTest::ExpectAsked(const std::vector<std::string>& expectedTitles)
 Met SyncLawTest::ArmFault(int32_t command, const std::vector<testserver::CTestServer*>& on)
 {
     lostBefore = window.Count(WM_QD_CONNECTIONLOST);
+    // A step that ends in a kill meets no fault of the network besides.
+    if (killer)
+        return Met::Answered;
     const uint32_t roll = Pick(8);
     if (roll < 4)
         return Met::Answered;
@@ -902,6 +960,10 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
         }
         if (reminders && Pick(6) == 0) {
             ReminderStep();
+            continue;
+        }
+        if (Pick(children ? 16 : 12) == 0) {
+            KillStep();
             continue;
         }
         if (earlierBuilds && Pick(6) == 0 && MayStartOnEarlierBuildsFile()) {
@@ -2429,6 +2491,163 @@ void SyncLawTest::StartOnEarlierBuildsCache()
     }
     ASSERT_TRUE(StartOnEarlierBuildsFile(service, cache.Path(), mark, statements));
     // And this build starts on it.
+    Restart();
+}
+
+bool SyncLawTest::AnyServerHolds(const Truth& truth)
+{
+    for (testserver::CTestServer* on : ServersOf(truth))
+        if (on->GetEvent(truth.id))
+            return true;
+    return false;
+}
+
+void SyncLawTest::ConnectSendingWhatWasKept()
+{
+    service.SendUnreconciledEvents();
+    service.SendUnreconciledAlarms();
+    ASSERT_TRUE(WaitBothIdle());
+    if (Killed())
+        return;
+    remote->Poll(kLawRange, CIDList{ann}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
+    if (twoServers && remote2->IsConnected())
+        remote2->Poll(kLawRange, CIDList{dave}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitBothIdle());
+    // The questions stay for the reconnect's check.
+}
+
+void SyncLawTest::KillStep()
+{
+    std::vector<int> ours;
+    for (const auto& [order, truth] : truths)
+        if (truth.inCache && !truth.deletedHere)
+            ours.push_back(order);
+    std::vector<int> ourContacts;
+    for (const auto& [order, contact] : contacts)
+        if (contact.inCache && !contact.deletedHere)
+            ourContacts.push_back(order);
+    // A send makes a few writes, a connect more.
+    const int write = 1 + static_cast<int>(Pick(online ? 6 : 12));
+    uint32_t kind = online ? Pick(ours.empty() ? 1 : 4) : 4;
+    const int picked = ours.empty() ? -1 : ours[Pick(static_cast<uint32_t>(ours.size()))];
+    // Now and then an edit of a contact instead (its lock, the update, the unlock).
+    if (online && !ourContacts.empty() && Pick(3) == 0)
+        kind = 5;
+    const int contactPicked = ourContacts.empty() ? -1 : ourContacts[Pick(static_cast<uint32_t>(ourContacts.size()))];
+    const std::map<int, Truth> before = truths;
+    const std::map<int, ContactTruth> contactsBefore = contacts;
+    Log("(our client is to be killed at its worker's write " + std::to_string(write) + " in the next step)");
+    std::set<int> ports{server.Port()};
+    if (twoServers)
+        ports.insert(second.Port());
+    killer = std::make_unique<CKillAtWrite>(
+        static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write, ports);
+    int made = -1;
+    switch (kind) {
+    case 0:
+        made = static_cast<int>(truths.size());
+        OurCreate();
+        break;
+    case 1:
+        OurEdit(truths[picked]);
+        break;
+    case 2:
+        OurDelete(truths[picked]);
+        break;
+    case 3:
+        Poll();
+        break;
+    case 5:
+        OurContactEdit(contacts[contactPicked]);
+        break;
+    default:
+        // (The sessions' own writes may meet the kill too.)
+        Log("connect, sending what was kept");
+        online = true;
+        if (!ConnectAndOpen()) {
+            ASSERT_TRUE(Killed()) << "the first server did not connect";
+        } else if (twoServers && !Killed() && !ConnectSecond()) {
+            ASSERT_TRUE(Killed()) << "the second server did not connect";
+        }
+        if (!Killed())
+            ConnectSendingWhatWasKept();
+        break;
+    }
+    if (HasFailure())
+        return;
+    if (!Killed()) {
+        killer.reset();
+        Log("(the step made fewer writes: no kill)");
+        // The connect's own end: the contacts, and the check of its questions.
+        if (kind == 4)
+            Reconnect();
+        return;
+    }
+    // The questions answered before the kill.
+    ExpectAsked({});
+    // What the users did stands; what the client met of it is unknown to it
+    // now: the truth is the one before the step, with the user's change.
+    const std::map<int, Truth> after = truths;
+    truths = before;
+    const std::map<int, ContactTruth> contactsAfter = contacts;
+    contacts = contactsBefore;
+    if (kind == 5) {
+        ContactTruth& contact = contacts[contactPicked];
+        contact.ourName = contact.last = contactsAfter.at(contactPicked).ourName;
+        contact.oursLast = true;
+        // The window's lock takes the server's newer copy before the edit
+        // is made: whether that write came before the kill decides whether
+        // the edit meets another's at the restart's connect.
+        if (contact.otherChanged || contact.revisionWiped)
+            mayAskAgain.insert(contact.ourName);
+        if (!contact.onServer)
+            contact.exists = false;  // another deleted it: the update is refused
+        else if (contact.heldByOther)
+            contact.editedUnsent = true;
+        else
+            contact.updateUnanswered = true;
+    }
+    if (kind == 0) {
+        Truth truth = after.at(made);
+        truth.onServer = AnyServerHolds(truth);
+        truth.create = truth.onServer ? Truth::Create::Reached : Truth::Create::NotReached;
+        truths[made] = truth;
+    } else if (kind == 1) {
+        Truth& truth = truths[picked];
+        truth.ourTitle = truth.last = after.at(picked).ourTitle;
+        truth.oursLast = true;
+        if (truth.onServer)
+            truth.updateUnanswered = true;
+        else
+            truth.exists = false;  // another deleted it: the update is refused
+    } else if (kind == 2) {
+        Truth& truth = truths[picked];
+        truth.exists = false;
+        truth.deletedHere = after.at(picked).deletedHere;
+        truth.inCache = after.at(picked).inCache;
+        truth.onServer = AnyServerHolds(truth);
+    }
+    StartAfterTheKill(write);
+    Reconnect();
+}
+
+void SyncLawTest::StartAfterTheKill(int write)
+{
+    Log("our client is killed at its worker's write " + std::to_string(write) + ", and starts on its file");
+    // The kernel's part: the workers' connections are gone; they stop.
+    Down();
+    killer.reset();
+    // The window it had, its questions and its memory go with it.
+    window.Clear();
+    prompt.asked.clear();
+    service.ClearEventCache();
+    service.ClearContactCache();
+    service.SetUnreconciledSpan(0, 0);
+    service.GetStore().Close();
+    ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
+    remote->LoadFromDB(service.GetStore());
+    if (twoServers)
+        remote2->LoadFromDB(service.GetStore());
     Restart();
 }
 

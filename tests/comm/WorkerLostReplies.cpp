@@ -1074,6 +1074,48 @@ TEST_F(LostReplyTest, AChangeStoredWithItsReplyLostIsNotStoredAgainAtTheReconnec
         }
 }
 
+// Our create stored with its reply lost, then edited here offline while
+// another user changed the server's copy; the reconnect's resend of the
+// create is refused as a known id and that reply is lost too (or the program
+// ends before it is recorded). Both creates are on record unanswered, and
+// the server's copy is neither: the next start cannot tell which of them the
+// server stored, so it cannot know the edit here was already there when the
+// other changed it. It asks; "No" keeps the edit. (Taking the server's copy
+// because the cache holds what the second create carried drops the edit.)
+TEST_F(LostReplyTest, AResentCreateWhoseRefusalWasLostLeavesAnEditHereToBeAskedAbout)
+{
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    const auto lose = [&](Fault fault) {
+        server.SetFault(Command(Kind::Event, Change::Create), fault.Times(1));
+        const size_t lost = window.Count(WM_QD_CONNECTIONLOST);
+        service.SendUnreconciledEvents();
+        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > lost && !remote->IsBusy(); }));
+        remote->Disconnect();
+        server.ClearFaults();
+    };
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string id = CreateHere(Kind::Event, "First");
+    ASSERT_NO_FATAL_FAILURE(lose(Fault::ResetAfter(0)));
+    ASSERT_EQ(ServerText(Kind::Event, id), "First");
+    EditHere(Kind::Event, id, "Second");
+    ASSERT_TRUE(server.ChangeEvent(id, [&](CScheduleEvent& event) {
+        event.GetInfo().SetTitle("Other");
+        event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+        event.SetLastModifiedBy(bob.get());
+    }));
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_NO_FATAL_FAILURE(lose(Fault::ResetAfter(0)));
+    ASSERT_EQ(ServerText(Kind::Event, id), "Other");
+    service.ClearEventCache();
+    service.SetUnreconciledSpan(0, 0);
+    CScriptedPrompt answering({IDNO});
+    Reconnect();
+    EXPECT_EQ(answering.Questions().size(), 1u);
+    ExpectEnd(Kind::Event, id, true, "Second");
+    EndCase(Kind::Event, id);
+}
+
 // Our create stored with its reply lost; at the reconnect another user holds
 // the contact's lock. The create's resend finds the server's copy as we sent
 // it: in step at its revision, with nothing to send and no lock to wait for.

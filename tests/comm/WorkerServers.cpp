@@ -147,6 +147,42 @@ TEST_F(WorkerServersTest, AnEventChangedOnBothServersIsAskedAboutOnce)
         }
 }
 
+// An edit here that one server takes at the reconnect (its copy was not
+// changed by another) before the other server's check, which meets
+// another's change, is answered "No": the keep is noted for the servers
+// still to be told of the edit only. One noted for the server that has it
+// would never be met, and would stay on record for good (a program killed
+// after the first server's question was answered meets this at its next
+// start, the second server going first, unasked).
+TEST_F(WorkerServersTest, AKeepIsNotNotedForAServerThatAlreadyTookTheChange)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    CScriptedPrompt answering({IDNO, IDNO});
+    const std::string id = CreateHere({ann, dave}, "Ours");
+    ASSERT_TRUE(WaitBothIdle());
+    remote->Disconnect();
+    remote2->Disconnect();
+    ASSERT_TRUE(server.ChangeEvent(id, [](CScheduleEvent& event) { event.GetInfo().SetTitle("Theirs"); }));
+    EditEventHere(id, "Ours again");
+    ASSERT_TRUE(ConnectAndOpen());
+    ASSERT_TRUE(ConnectSecond());
+    {
+        // The first server's check waits until the second took the edit.
+        CHeldReply check(server, wire::kFetchEvent.number);
+        service.SendUnreconciledEvents();
+        ASSERT_TRUE(check.WaitArrived());
+        ASSERT_TRUE(WaitUntil([&] { return EventTitleOn(second, id) == "Ours again" && !remote2->IsBusy(); }));
+    }
+    // The first asked and took it too: nothing is left to send.
+    ASSERT_TRUE(WaitBothIdle());
+    SendAndPollBoth();
+    EXPECT_EQ(Questions(answering), 1u);
+    ExpectEverywhere(id, "Ours again");
+    remote->Disconnect();
+    remote2->Disconnect();
+}
+
 // Made while the second server is away, then edited, deleted or left alone
 // before it comes back: the first server gets the create once and the edit
 // as an update (or the delete), the second the event as it is then; no id

@@ -49,10 +49,15 @@ bool ServersTest::ConnectSecond()
 
 bool ServersTest::WaitBothIdle()
 {
+    return WaitUntil([this] { return BothIdle(); });
+}
+
+bool ServersTest::BothIdle() const
+{
     const auto idle = [](CRemoteServer* on) {
         return !on->IsConnected() || (on->GetQueue().IsEmpty() && !on->IsBusy() && !on->QueuedEvent().IsSet());
     };
-    return WaitUntil([&] { return idle(remote) && idle(remote2); });
+    return idle(remote) && idle(remote2);
 }
 
 std::string ServersTest::CreateHere(std::initializer_list<int32_t> names, const std::string& title)

@@ -19,6 +19,8 @@ protected:
     bool ConnectSecond();
     // Both servers' queues drained.
     bool WaitBothIdle();
+    // Whether they are now (a server not connected counts as drained).
+    bool BothIdle() const;
     // The user's create as the windows store it, queued to the servers
     // connected.
     std::string CreateHere(std::initializer_list<int32_t> names, const std::string& title);

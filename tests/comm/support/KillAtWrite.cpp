@@ -1,0 +1,61 @@
+#include "tests/comm/support/KillAtWrite.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+CKillAtWrite::CKillAtWrite(sqlite3* handle, int write, std::set<int> ports)
+    : m_handle(handle), m_write(write), m_ports(std::move(ports))
+{
+    sqlite3_commit_hook(m_handle, &CKillAtWrite::OnCommit, this);
+}
+
+CKillAtWrite::~CKillAtWrite()
+{
+    sqlite3_commit_hook(m_handle, nullptr, nullptr);
+}
+
+int CKillAtWrite::OnCommit(void* data)
+{
+    auto* self = static_cast<CKillAtWrite*>(data);
+    if (std::this_thread::get_id() == self->m_user)
+        return 0;
+    std::lock_guard<std::mutex> guard(self->m_lock);
+    if (self->m_killed.load())
+        return 1;
+    if (++self->m_writes < self->m_write)
+        return 0;
+    // Before this write lands: it and all after it are lost with the process.
+    self->ShutConnections();
+    self->m_killed = true;
+    return 1;
+}
+
+void CKillAtWrite::ShutConnections() const
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        char* end = nullptr;
+        const std::string name = entry.path().filename().string();
+        const long fd = std::strtol(name.c_str(), &end, 10);
+        if (end == name.c_str() || *end != '\0')
+            continue;
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        if (getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &size) != 0)
+            continue;
+        int port = -1;
+        if (peer.ss_family == AF_INET)
+            port = ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
+        else if (peer.ss_family == AF_INET6)
+            port = ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
+        if (m_ports.count(port) != 0)
+            shutdown(static_cast<int>(fd), SHUT_RDWR);
+    }
+}

@@ -1,0 +1,40 @@
+// Our own client's end by a kill at its worker's n-th write to the cache,
+// as the kernel leaves it: the write and every later one of the workers
+// fail (rolled back), so the file keeps what the writes before left; at that
+// write the process's connections to the servers are shut, as the kernel
+// closes a killed process's sockets, so nothing the workers send afterwards
+// reaches a server. The writes of the thread that armed it (the user's)
+// go through. Disarmed when destroyed.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+struct sqlite3;
+
+class CKillAtWrite {
+public:
+    // ports: the servers' listening ports; the client's connections to them
+    // are shut at the kill.
+    CKillAtWrite(sqlite3* handle, int write, std::set<int> ports);
+    ~CKillAtWrite();
+    CKillAtWrite(const CKillAtWrite&) = delete;
+    CKillAtWrite& operator=(const CKillAtWrite&) = delete;
+
+    bool Killed() const { return m_killed.load(); }
+
+private:
+    static int OnCommit(void* data);
+    // Shuts every socket of this process whose peer is one of the ports.
+    void ShutConnections() const;
+
+    sqlite3* m_handle;
+    const int m_write;
+    const std::set<int> m_ports;
+    const std::thread::id m_user = std::this_thread::get_id();
+    std::mutex m_lock;
+    int m_writes = 0;
+    std::atomic<bool> m_killed{false};
+};

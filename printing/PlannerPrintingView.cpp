@@ -41,17 +41,6 @@ int64_t PlannerDayOf(int64_t moment)
     return DayStartOf(moment);
 }
 
-// The time a row's width of units shows (rounded up, with a unit to spare
-// for the scale's rounding); 0 where the row shows no time.
-int64_t TimeOfWidth(const CHTimeScale& scale, int32_t width)
-{
-    const int64_t units = scale.GetDayExtent();
-    const int64_t seconds = int64_t{scale.GetDayEnd()} - scale.GetDayStart();
-    if (units <= 0 || seconds <= 0 || width <= 0)
-        return 0;
-    return ((int64_t{width} + 1) * seconds + units - 1) / units;
-}
-
 // The first visible instance (flag 3) of each event of a row that meets a day
 // (not a date the clock skipped whole, which holds nothing).
 class CVisibleOnDay : public IEventInstancesSet::CEventsReceiver {

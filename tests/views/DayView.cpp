@@ -61,6 +61,27 @@ TEST_F(DayViewShowTest, ColumnsShowTheEventsOfTheirNamesAfterThePostedFetch)
     SaveScreenshot(fx.Render(), "dayview-zoom1");
 }
 
+// A minute's event in hour cells, less than a pixel at its time, shows as a
+// box with its fill in sight.
+TEST_F(DayViewShowTest, AMinutesEventInHourCellsShowsAsABox)
+{
+    fx.AddEvent("Minute", 10 * 60, 10 * 60 + 1, {fx.ann});
+    fx.MakeDocument({fx.ann});
+    fx.document->Data().dayData.timeIncrement = 3600;
+    fx.OpenFrame();
+    CDayMultiColCtrl& grid = *fx.View().GetDayGrid();
+    ASSERT_EQ(grid.GetIncrement(), 3600);
+    ASSERT_EQ(grid.GetColumn(0).GetCount(), 1u);
+    SaveScreenshot(fx.Render(), "day-minute-in-hour-cells");
+    const QImage& image = grid.GetImage();
+    const QPoint at = GridPixelAt(grid, 0, 10 * 3600);
+    const QColor fill = ToQColor(static_cast<COLORREF>(ColorsSettings[idxNoLabelBg]));
+    int rows = 0;
+    for (int y = at.y() - 2; y < at.y() + 3 * kLeastEventBoxPixels; ++y)
+        rows += image.pixelColor(at.x(), y) == fill ? 1 : 0;
+    EXPECT_GE(rows, kLeastEventBoxPixels - 1);
+}
+
 // A day view that counts its reloads and the block changes it hears.
 class CCountingDayView : public CDayView {
 public:

@@ -25,6 +25,8 @@
 #include "views/MonthView.h"
 #include "views/PlannerView.h"
 #include "views/WeekView.h"
+#include "views/framework/DrawHelpers.h"
+#include "views/framework/MultiColumnCtrl.h"
 #include "views/framework/MultiRowCtrl.h"
 #include "views/framework/ViewData.h"
 
@@ -93,12 +95,11 @@ public:
     }
 
     // The boxes of a column or row as laid out by a paint of the view: each
-    // with room, no two over each other. Left out: an event with a few
-    // minutes in the days from first to last, whose box may be thinner than
-    // a pixel (the law holds its place, not its ink). A box of no length
-    // inside the planner's window is at least leastPoint wide.
+    // with room, however short, no two over each other. A box is at least
+    // leastHigh high; one of no length inside the planner's window is at
+    // least leastPoint wide.
     template <class Boxes>
-    void ExpectBoxes(Boxes& list, int64_t first, int64_t last, const std::string& where, int32_t leastPoint = 1)
+    void ExpectBoxes(Boxes& list, const std::string& where, int32_t leastHigh = 1, int32_t leastPoint = 1)
     {
         struct Receiver : CEventBoxesList::CEventsReceiver {
             std::vector<std::pair<EventInstance, CRect>> boxes;
@@ -113,12 +114,9 @@ public:
         list.EnumEventRects(receiver);
         std::vector<std::pair<std::string, CRect>> named;
         for (const auto& [instance, box] : receiver.boxes) {
-            const int64_t from = std::max(instance.start, first);
-            const int64_t to = std::min(instance.end, last + edges::kDay);
-            if (instance.end > instance.start && to - from < 300)
-                continue;
             const std::string title = fx.events.Get(instance.eventID).GetInfo().GetTitle();
             EXPECT_TRUE(box.Width() > 0 && box.Height() > 0) << where << ": " << title << " has no box";
+            EXPECT_GE(box.Height(), leastHigh) << where << ": " << title << " has a sliver of a box";
             const int64_t clock = instance.start - FloorDiv(instance.start, edges::kDay) * edges::kDay;
             if (instance.end <= instance.start && clock >= plannerDayStart && clock < plannerDayEnd) {
                 EXPECT_GE(box.Width(), leastPoint) << where << ": " << title << " of no length has a sliver";
@@ -157,6 +155,8 @@ void CheckViews(const std::vector<edges::Event>& events, int64_t day, int32_t in
     views.increment = increment;
     SCOPED_TRACE("cells of " + std::to_string(increment / 60) + " minutes");
     const std::vector<int64_t> dates = {day - edges::kDay, day, day + edges::kDay};
+    // A column's least box, in the grid's units.
+    const int32_t leastHigh = CConversionDC(MM_LOENGLISH, 0, 0).ToLogical(SIZE{0, kLeastEventBoxPixels}).cy;
 
     auto* dayView = dynamic_cast<CDayView*>(views.Open(ViewDocData::kindDay, day));
     ASSERT_NE(dayView, nullptr);
@@ -168,8 +168,8 @@ void CheckViews(const std::vector<edges::Event>& events, int64_t day, int32_t in
         // The day's end in sight, for a look at its last cell.
         dayView->GetDayGrid()->VScroll(SB_BOTTOM, 0);
         SaveScreenshot(views.fx.Render(), shots + "-day-" + CDateTime(date).FormatDateTime("%Y%m%d", false));
-        views.ExpectBoxes(dayView->GetDayGrid()->GetColumn(0), date, date,
-                          "day view of " + CDateTime(date).FormatDateTime("%Y-%m-%d", false));
+        views.ExpectBoxes(dayView->GetDayGrid()->GetColumn(0),
+                          "day view of " + CDateTime(date).FormatDateTime("%Y-%m-%d", false), leastHigh);
     }
 
     auto* week = dynamic_cast<CWeekView*>(views.Open(ViewDocData::kindWeek, day));
@@ -179,8 +179,8 @@ void CheckViews(const std::vector<edges::Event>& events, int64_t day, int32_t in
     for (int32_t i = 0; i < week->GetWeekGrid()->GetColumnCount(); ++i) {
         CScheduleColumn& column = week->GetWeekGrid()->GetColumn(i);
         views.Expect(column, {column.GetDate()}, "week view");
-        views.ExpectBoxes(column, column.GetDate(), column.GetDate(),
-                          "week view of " + CDateTime(column.GetDate()).FormatDateTime("%Y-%m-%d", false));
+        views.ExpectBoxes(column, "week view of " + CDateTime(column.GetDate()).FormatDateTime("%Y-%m-%d", false),
+                          leastHigh);
     }
 
     auto* month = dynamic_cast<CMonthView*>(views.Open(ViewDocData::kindMonth, day));
@@ -199,7 +199,7 @@ void CheckViews(const std::vector<edges::Event>& events, int64_t day, int32_t in
     ASSERT_EQ(range.end.value, day + 2 * edges::kDay);
     views.Expect(planner->GetGrid()->GetRow(0), dates, "planner");
     PageThrough(views, *planner->GetGrid());
-    views.ExpectBoxes(planner->GetGrid()->GetRow(0), dates.front(), dates.back(), "planner");
+    views.ExpectBoxes(planner->GetGrid()->GetRow(0), "planner");
     EXPECT_EQ(InkOnEmptyDates(planner->GetGrid()->GetRow(0)), 0) << "planner: a box over a date without moments";
 
     // 8:00 to 18:00: each day's last cell ends where hidden time begins, and
@@ -213,7 +213,7 @@ void CheckViews(const std::vector<edges::Event>& events, int64_t day, int32_t in
     SaveScreenshot(views.fx.Render(), shots + "-planner-narrow");
     PageThrough(views, *narrow->GetGrid());
     CScheduleRow& row = narrow->GetGrid()->GetRow(0);
-    views.ExpectBoxes(row, dates.front(), dates.back(), "planner of 8:00 to 18:00",
+    views.ExpectBoxes(row, "planner of 8:00 to 18:00", 1,
                       row.GetTimeScale().GetCellWidth() / 2);
     EXPECT_EQ(InkOnEmptyDates(row), 0) << "planner of 8:00 to 18:00: a box over a date without moments";
 }

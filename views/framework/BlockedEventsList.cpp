@@ -122,9 +122,13 @@ TimeRange CBlockedEventsList::BlockRange(const EventInstance& instance) const
     const int64_t roomStart = day + m_roomDayStart;
     const int64_t roomEnd = day + m_roomDayEnd;
     // The least extent counts from where the box is drawn: not before the
-    // window's start.
+    // window's start. What ends before that start has no box in the window.
+    const bool beforeWindow = day <= m_roomLastDay && (instance.end > instance.start ? instance.end <= roomStart
+                                                                                     : instance.start < roomStart);
     const int64_t least =
-        m_leastExtent > 0 ? SaturatingAdd(day <= m_roomLastDay ? std::max(start, roomStart) : start, m_leastExtent) : end;
+        m_leastExtent > 0 && !beforeWindow
+            ? SaturatingAdd(day <= m_roomLastDay ? std::max(start, roomStart) : start, m_leastExtent)
+            : end;
     const bool lengthened = least > end;
     end = std::max(end, least);
     const int64_t extent = std::max(m_zeroExtent, m_leastExtent);

@@ -121,13 +121,16 @@ public:
     void SetZeroLengthExtent(int64_t seconds);
     int64_t GetZeroLengthExtent() const { return m_zeroExtent; }
     // How long any instance lasts at least in the blocks and lanes, from
-    // where its box starts (not before its day's window): a drawer that
+    // where its box starts (not before its day's window; one that ends
+    // before its window starts has no box there and is not lengthened into
+    // it): a drawer that
     // widens a short box to a least width (the printed frame) sets the time
     // that width shows, so that the widened box is not drawn over the next.
     // In a day's last cell it takes the room as an instance of no length
     // does (SetRoom). 0 (the default): none. Lays the blocks out again when
     // it changes.
     void SetLeastExtent(int64_t seconds);
+    int64_t GetLeastExtent() const { return m_leastExtent; }
     // The times the owner shows: from dayStart to dayEnd (seconds into a
     // day) of each day from firstDay to lastDay. A box that starts in a day's
     // last cell and runs past its end (one of no length lasts a cell) would

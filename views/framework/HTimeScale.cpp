@@ -118,3 +118,12 @@ int64_t CHTimeScale::XToTime(int32_t x) const
     const int64_t start = CellStart(cell);
     return start + static_cast<int64_t>((x - TimeToX(start)) / cellWidth * m_increment);
 }
+
+int64_t TimeOfWidth(const CHTimeScale& scale, int32_t width)
+{
+    const int64_t units = scale.GetDayExtent();
+    const int64_t seconds = int64_t{scale.GetDayEnd()} - scale.GetDayStart();
+    if (units <= 0 || seconds <= 0 || width <= 0)
+        return 0;
+    return ((int64_t{width} + 1) * seconds + units - 1) / units;
+}

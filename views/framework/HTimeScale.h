@@ -58,3 +58,7 @@ int64_t DayStartOf(int64_t t);
 // The weekday of the date of a local time, 0 for Sunday to 6 for Saturday,
 // counted on the calendar: also that of a date the clock skipped.
 int32_t CalendarWeekday(int64_t t);
+
+// The time a width of units shows on scale (rounded up, with a unit to spare
+// for the scale's rounding); 0 where the scale shows no time.
+int64_t TimeOfWidth(const CHTimeScale& scale, int32_t width);

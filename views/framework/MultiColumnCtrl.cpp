@@ -199,6 +199,7 @@ void CMultiColumnCtrl::InsertColumn(int32_t index, std::unique_ptr<CScheduleColu
     index = std::clamp(index, 0, GetColumnCount());
     // An event of no length shows as a box of one cell.
     column->SetZeroLengthExtent(m_increment);
+    column->SetLeastExtent(LeastBoxExtent());
     column->SetTimeRange(m_start, m_end);
     column->SetHeight(m_height);
     const bool hasWidth = column->GetWidth() != 0;
@@ -259,11 +260,27 @@ void CMultiColumnCtrl::SetColumnWidth(int32_t index, int32_t width)
     UpdateScrollBars();
 }
 
+int64_t CMultiColumnCtrl::LeastBoxExtent() const
+{
+    // A pixel to spare for each of the two roundings: time to logical units,
+    // logical units to pixels.
+    static const int32_t units =
+        CConversionDC(MM_LOENGLISH, 0, 0).ToLogical(SIZE{0, kLeastEventBoxPixels + 1}).cy + 1;
+    const int64_t extent = std::abs(int64_t{m_height});
+    const int64_t seconds = m_end - m_start;
+    if (extent == 0 || seconds <= 0)
+        return 0;
+    return (units * seconds + extent - 1) / extent;
+}
+
 void CMultiColumnCtrl::SetColumnHeight(int32_t height)
 {
     m_height = height;
-    for (auto& column : m_columns)
+    const int64_t least = LeastBoxExtent();
+    for (auto& column : m_columns) {
         column->SetHeight(height);
+        column->SetLeastExtent(least);
+    }
     UpdateScrollBars();
     Invalidate(true);
 }
@@ -273,8 +290,11 @@ void CMultiColumnCtrl::SetTimeRange(int64_t start, int64_t requestedEnd)
     m_start = start;
     m_requestedEnd = requestedEnd;
     m_end = RoundUpToIncrement(start, requestedEnd, m_increment);
-    for (auto& column : m_columns)
+    const int64_t least = LeastBoxExtent();
+    for (auto& column : m_columns) {
+        column->SetLeastExtent(least);
         column->SetTimeRange(m_start, m_end);
+    }
     Invalidate(true);
 }
 
@@ -284,8 +304,10 @@ void CMultiColumnCtrl::SetTimeIncrement(int32_t seconds)
         return;
     m_increment = seconds;
     m_end = RoundUpToIncrement(m_start, m_requestedEnd, m_increment);
+    const int64_t least = LeastBoxExtent();
     for (auto& column : m_columns) {
         column->SetZeroLengthExtent(m_increment);
+        column->SetLeastExtent(least);
         column->SetTimeRange(m_start, m_end);
     }
     Invalidate(true);

@@ -82,6 +82,11 @@ void DrawHiddenEventsMark(CDC& dc, int32_t width, int32_t height, bool top);
 // How far from its edge the mark reaches into the column (logical units).
 constexpr int32_t kHiddenEventsMarkDepth = 16;
 
+// The least height, in pixels, of an event's box in a column: a shorter
+// event's box is lengthened to it and keeps the time it shows to itself, so
+// that it neither vanishes nor lies under the next.
+constexpr int32_t kLeastEventBoxPixels = 4;
+
 class CMultiColumnCtrl : public CScrollCtrl, public CBlockedEventsList::IOwner, public CGridSelectionModel {
 public:
     // The operation under way (GridMouse.h), held by the grid from the press
@@ -209,6 +214,8 @@ private:
     // The cell of a grid-coordinates point (not made column-relative).
     GridCell CellOfGridPoint(POINT grid) const;
     void Capture();
+    // The time a box of kLeastEventBoxPixels shows at the columns' height.
+    int64_t LeastBoxExtent() const;
 
     IColumnGridOwner* m_owner;
     CBlockedEventsList::IOwner* m_blockOwner;

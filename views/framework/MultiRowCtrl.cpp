@@ -455,6 +455,7 @@ void CMultiRowCtrl::InsertRow(int32_t index, std::unique_ptr<CScheduleRow> row)
     row->SetZeroLengthExtent(m_scale.GetIncrement());
     row->SetTimeScale(start, end, m_scale.GetIncrement());
     row->SetWidth(m_scale.GetWidth());
+    ReserveLeastWidth(*row);
     const bool hasHeight = row->GetHeight() != 0;
     m_rows.insert(m_rows.begin() + index, std::move(row));
     if (hasHeight) {
@@ -505,6 +506,12 @@ void CMultiRowCtrl::SetRowHeight(int32_t index, int32_t height)
     UpdateScrollBars();
 }
 
+void CMultiRowCtrl::ReserveLeastWidth(CScheduleRow& row)
+{
+    CConversionDC screen(MM_TEXT, 0, 0);
+    row.SetLeastExtent(TimeOfWidth(row.GetTimeScale(), row.NewEventDrawer()->MinimumWidth(screen.DC())));
+}
+
 void CMultiRowCtrl::SetTimeScale(int64_t start, int64_t end, int32_t increment)
 {
     m_scale.SetRange(start, end, increment);
@@ -513,6 +520,7 @@ void CMultiRowCtrl::SetTimeScale(int64_t start, int64_t end, int32_t increment)
     for (auto& row : m_rows) {
         row->SetZeroLengthExtent(increment);
         row->SetTimeScale(from, to, increment);
+        ReserveLeastWidth(*row);
     }
     Invalidate(true);
 }
@@ -520,8 +528,10 @@ void CMultiRowCtrl::SetTimeScale(int64_t start, int64_t end, int32_t increment)
 void CMultiRowCtrl::SetWidth(int32_t width)
 {
     m_scale.SetWidth(width);
-    for (auto& row : m_rows)
+    for (auto& row : m_rows) {
         row->SetWidth(width);
+        ReserveLeastWidth(*row);
+    }
     UpdateScrollBars();
     Invalidate(true);
 }

@@ -235,6 +235,9 @@ protected:
     void TellWholeRange();
 
 private:
+    // A short box is widened to its drawer's least width: the row keeps the
+    // time that width shows to it, so that the next box stands aside.
+    static void ReserveLeastWidth(CScheduleRow& row);
     CRect ToClient(const CRect& logical) const;
     int32_t RowIndexOf(const CBlockedEventsList* list) const;
     // A row-relative logical point and its cell.

@@ -232,9 +232,11 @@ void CScheduleColumn::PaintEvents(CDC& dc, const CRect& clip)
     const int32_t sign = AxisSign(m_height);
     const AxisSpan along = Along(area.top, area.bottom, sign);
     PaintBoxes(dc, [&](BlockData& block) {
-        // A box of no length in the last cell reaches back a cell from the
-        // column's end (BoxSpan); that keeps the blocks in order.
-        const int64_t boxStart = std::min(block.start.value, m_date + m_end - GetZeroLengthExtent());
+        // A short box in the last cell reaches back from the column's end
+        // (BoxSpan), by a cell or the least extent; that keeps the blocks in
+        // order.
+        const int64_t reach = std::max(GetZeroLengthExtent(), GetLeastExtent());
+        const int64_t boxStart = std::min(block.start.value, m_date + m_end - reach);
         const int64_t from = std::max(boxStart, m_date + m_start) - m_date;
         const int64_t to = std::min(block.end.value, m_date + m_end) - m_date;
         const int32_t first = TimeToY(from) * sign;

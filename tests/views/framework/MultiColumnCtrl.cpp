@@ -445,6 +445,75 @@ TEST_F(MultiColumnGridTest, ALastCellBoxLeavesAnEarlierEventInThatCellUncovered)
     }
 }
 
+// However short, an event keeps a box a few pixels high with its fill in
+// sight, and short events close together stand side by side rather than over
+// each other: in cells of each size, each cell a line of text high as in the
+// views, where a minute is a fraction of a pixel.
+TEST_F(MultiColumnGridTest, ShortEventsKeepABoxOfTheirOwnInCellsOfEachSize)
+{
+    struct Case {
+        const char* title;
+        std::vector<std::pair<int64_t, int64_t>> events;
+    };
+    const int64_t ten = GridAt(10);
+    const Case cases[] = {
+        {"a minute at 10:00", {{ten, ten + 60}}},
+        {"a minute at each quarter's end",
+         {{ten - 60, ten}, {ten + 840, ten + 900}, {ten + 1740, ten + 1800}, {ten + 3540, ten + 3600}}},
+        {"minutes one after the other", {{ten, ten + 60}, {ten + 60, ten + 120}, {ten + 120, ten + 180}}},
+        {"a minute with two of no length", {{ten, ten + 60}, {ten, ten}, {ten + 60, ten + 60}}},
+        {"seconds", {{ten, ten + 1}, {ten + 1, ten + 2}}},
+        {"the last two minutes", {{GridAt(17, 58), GridAt(17, 59)}, {GridAt(17, 59), GridAt(18)}}},
+        {"a minute into the first", {{GridAt(7, 59), GridAt(8, 1)}, {GridAt(8), GridAt(8, 1)}}},
+        {"between two long events", {{GridAt(9), ten}, {ten, ten + 60}, {ten + 60, GridAt(11)}}},
+    };
+    grid.resize(1000, 820);
+    const int32_t width = 120;
+    std::vector<CScheduleColumn*> columns;
+    for (const Case& c : cases) {
+        columns.push_back(&AddColumn(width));
+        columns.back()->GetFieldOptions().eventFlags = "00000000";
+        for (const auto& [start, end] : c.events)
+            AddEvent(*columns.back(), c.title, start, end);
+    }
+    const COLORREF fill = static_cast<COLORREF>(ColorsSettings[idxNoLabelBg]);
+    for (const int32_t increment : {900, 1800, 3600}) {
+        SCOPED_TRACE("cells of " + std::to_string(increment / 60) + " minutes");
+        grid.SetTimeIncrement(increment);
+        grid.SetColumnHeight(-20 * static_cast<int32_t>(10 * kHour / increment));
+        const QImage& image = Render();
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].title);
+            std::vector<CRect> boxes = ColumnBoxesOf(*columns[i]);
+            ASSERT_EQ(boxes.size(), cases[i].events.size());
+            const auto left = static_cast<int32_t>(width * i);
+            for (size_t a = 0; a < boxes.size(); ++a) {
+                const CRect& box = boxes[a];
+                const CRect device = DeviceOf(grid, CRect(left + box.left, box.top, left + box.right, box.bottom));
+                EXPECT_GE(device.Height(), kLeastEventBoxPixels) << "box " << a;
+                EXPECT_EQ(PixelAt(image, (device.left + device.right) / 2, (device.top + device.bottom) / 2), fill)
+                    << "box " << a << " at " << device.top << ".." << device.bottom;
+                CRect normal = box;
+                normal.NormalizeRect();
+                for (size_t b = 0; b < a; ++b) {
+                    CRect other = boxes[b];
+                    other.NormalizeRect();
+                    CRect both;
+                    EXPECT_FALSE(both.IntersectRect(normal, other)) << "boxes " << b << " and " << a << " overlap";
+                }
+            }
+        }
+    }
+
+    // A minute that ends before the shown hours has no box in them.
+    CScheduleColumn& early = AddColumn(width);
+    AddEvent(early, "Early", GridAt(7, 58), GridAt(7, 59));
+    AddEvent(early, "At the start", GridAt(7, 59), GridAt(8));
+    Render();
+    for (const CRect& box : ColumnBoxesOf(early))
+        EXPECT_EQ(box.Height(), 0) << box.top << ".." << box.bottom;
+}
+
 TEST_F(MultiColumnGridTest, BoxesAreLaidOutOnceAndAgainOnlyAfterAChange)
 {
     CScheduleColumn& column = AddColumn(300);

@@ -28,6 +28,7 @@
 
 namespace {
 
+using worker::kSentAlarm;
 using worker::kSentContact;
 using worker::kSentEvent;
 using worker::RemoveEventAndAlarms;
@@ -1133,26 +1134,27 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID)
     alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
     if (!alarm || alarm->Reconciled == RS_InStep)
         return -1;
+    const std::string server = ContactedName();
+    // Sends of this create that an earlier run noted; an earlier build noted none.
+    const bool sentBefore = !worker::Unanswered(kSentAlarm, uniqueID, server).empty();
     const std::vector<uint8_t> bytes = StreamBytes(*alarm);
+    worker::NoteCreateSent(kSentAlarm, uniqueID, server, worker::SentForm(*alarm));
     int32_t result = CallForResult(wire::kCreateAlarm, wire::CreateBody(wire::kClassAlarm, bytes));
     if (result == kNoResult)
         return -1;
     if (result == 2000) {
-        // The id is made here: a copy the server holds under it, made for
-        // this user when ours was, is our own create whose reply was lost.
-        // The reminder as it is now goes out as an update of it.
-        TAutoPtr<CAlarm> copy;
-        copy.Reset(new CAlarm());
-        copy->UniqueID = uniqueID;
-        bool found = false;
-        if (LoadAlarm(*copy, found) && found && copy->ScheduledOn == alarm->ScheduledOn &&
-            UserOf(copy->GetScheduledFor()) == UserOf(alarm->GetScheduledFor())) {
-            SendUpdateAlarm(uniqueID, false);
+        // The id is made here: the server's copy under it is a create of
+        // ours whose reply was lost, as it went or changed since.
+        if (const auto own = OwnEarlierAlarmCreate(*alarm, bytes, sentBefore)) {
+            worker::Settle(kSentAlarm, uniqueID, server);
+            if (*own)
+                SendUpdateAlarm(uniqueID, false);
             return 0;
         }
         if (IsStopping())
             return -1;  // not known whose it is: nothing is reissued
     }
+    worker::Settle(kSentAlarm, uniqueID, server);
     if (result == 0) {
         if (!MarkAlarmSent(uniqueID, bytes, std::nullopt))
             SendUpdateAlarm(uniqueID, false);
@@ -1164,6 +1166,63 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID)
         AfxMessageBox(FormatCommString(33501, {alarm->GetDescription()}), MB_ICONEXCLAMATION);
     }
     return result;
+}
+
+std::optional<bool> CCommThread::OwnEarlierAlarmCreate(const CAlarm& ours, std::span<const uint8_t> bytes,
+                                                      bool sentBefore)
+{
+    const std::string& uniqueID = ours.UniqueID;
+    TAutoPtr<CAlarm> copy;
+    copy.Reset(new CAlarm());
+    copy->UniqueID = uniqueID;
+    bool found = false;
+    if (!LoadAlarm(*copy, found) || !found)
+        return std::nullopt;
+    if (!sentBefore) {
+        // An earlier build's create, of which nothing is known but that it
+        // went: a copy made for this user when ours was is ours, and the
+        // reminder as it is now goes out as an update of it.
+        if (copy->ScheduledOn != ours.ScheduledOn ||
+            UserOf(copy->GetScheduledFor()) != UserOf(ours.GetScheduledFor()))
+            return std::nullopt;
+        return true;
+    }
+    if (!ResolveAlarmReferences(*copy))
+        return std::nullopt;
+    const std::string server = ContactedName();
+    const std::vector<std::string> sent = worker::Unanswered(kSentAlarm, uniqueID, server);
+    const std::string copyForm = worker::SentForm(*copy);
+    const int32_t revision = copy->Revision;
+    if (copyForm == worker::SentForm(ours))
+        // As this send carried it: in step at the server's revision, unless
+        // the user changed it since.
+        return !MarkAlarmSent(uniqueID, bytes, revision);
+    TAutoPtr<CAlarm> now;
+    now.Reset(Service().GetAlarmByUniqueID(uniqueID));
+    if (!now)
+        return false;
+    const bool copyIsOurs = std::find(sent.begin(), sent.end(), copyForm) != sent.end();
+    // The server stored one of the sends whose reply was lost, not known
+    // which: the reminder is unchanged here only when each carried it as
+    // it is now.
+    const std::string nowForm = worker::SentForm(*now);
+    const bool unchangedHere =
+        std::all_of(sent.begin(), sent.end(), [&](const std::string& form) { return form == nowForm; });
+    if (!copyIsOurs && unchangedHere) {
+        // Another computer changed it since our create: its copy is the
+        // later change.
+        copy->Reconciled = RS_InStep;
+        copy->SetID(now->GetID());
+        Service().UpdateAlarm(*copy);
+        return false;
+    }
+    // An earlier send of ours changed here since, or changed on both sides:
+    // the change made here is the user's latest and goes over the server's.
+    now->Revision = revision;
+    now->Reconciled = RS_Changed;
+    now->StateOnly = true;
+    Service().UpdateAlarm(*now);
+    return true;
 }
 
 void CCommThread::SendUpdateAlarm(const std::string& uniqueID, bool edited)

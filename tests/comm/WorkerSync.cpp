@@ -6,6 +6,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -134,6 +135,27 @@ protected:
         wire::CWireReader in(stored->bytes, 4 + 4 + 4 + 8 + 8 + 3);
         in.LongText(0);
         return in.Int32();
+    }
+
+    // Ann's other computer changes the reminder's advance notice on the
+    // server: a new revision there.
+    void OtherComputerSetsAdvance(const std::string& id, int32_t advance)
+    {
+        auto stored = server.GetAlarm(id);
+        ASSERT_TRUE(stored);
+        wire::CWireReader in(stored->bytes, 4 + 4 + 4 + 8 + 8 + 3);
+        in.LongText(0);
+        std::vector<uint8_t> written;
+        wire::CWireWriter(written).Int32(advance);
+        std::copy(written.begin(), written.end(), stored->bytes.begin() + in.Position());
+        // The server numbers it, in the record and in the bytes it gives.
+        stored->revision = server.LastRevision() + 1;
+        server.SetLastRevision(stored->revision);
+        written.clear();
+        wire::CWireWriter(written).Int32(stored->revision);
+        std::copy(written.begin(), written.end(), stored->bytes.begin() + 8);
+        server.PutAlarm(id, *stored);
+        ASSERT_EQ(ServerAdvance(id), advance);
     }
 
     TAutoPtr<CAlarm> CachedReminder(const std::string& id)
@@ -405,34 +427,49 @@ TEST_F(WorkerSyncTest, AReminderEditedWhileItsCreateTravelsKeepsTheEdit)
 }
 
 // A reminder's create stored by the server, its reply lost: sent again, the
-// id is known there, and it is our own (made here, for the same user at the
-// same time): the reminder as it is now goes out as an update of it, once,
-// with no id refused (which would make it again under a fresh id).
+// id is known there. A copy as one of our sends carried it is our own: the
+// reminder as it is now goes out as an update of it, once, with no id
+// refused (which would make it again under a fresh id). A copy ann's other
+// computer changed since is the later change: taken when the reminder is
+// unchanged here; changed here too, the change made here goes over it.
 TEST_F(WorkerSyncTest, AReminderCreateWhoseReplyWasLostIsOursWhenSentAgain)
 {
     ASSERT_TRUE(ConnectAndOpen());
     const std::string eventID = CreateLocal("Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
-    for (bool editedMeanwhile : {false, true}) {
-        SCOPED_TRACE(editedMeanwhile ? "edited meanwhile" : "not edited meanwhile");
+    struct Case {
+        const char* name;
+        int32_t otherComputers;  // advance set there; 0 for none
+        int32_t here;            // advance set here meanwhile; 0 for none
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"not edited meanwhile", 0, 0, 1800},
+        {"edited meanwhile", 0, 900, 900},
+        {"edited on the other computer", 600, 0, 600},
+        {"edited on both", 600, 900, 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         window.Clear();
-        server.SetFault(39, Fault::ResetAfter(0).Times(1));
+        server.SetFault(wire::kCreateAlarm.number, Fault::ResetAfter(0).Times(1));
         const std::string id = CreateLocalReminder(eventID);
         ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
         remote->Disconnect();
         server.ClearFaults();
         ASSERT_EQ(ServerAdvance(id), 1800) << "stored before the reply was lost";
-        if (editedMeanwhile)
-            EditLocalReminder(id, 900);
+        if (c.otherComputers != 0)
+            OtherComputerSetsAdvance(id, c.otherComputers);
+        if (c.here != 0)
+            EditLocalReminder(id, c.here);
         ASSERT_TRUE(ConnectAndOpen());
         service.SendUnreconciledAlarms();
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
-        const int32_t advance = editedMeanwhile ? 900 : 1800;
-        EXPECT_EQ(ServerAdvance(id), advance);
+        EXPECT_EQ(ServerAdvance(id), c.expected);
         TAutoPtr<CAlarm> here = CachedReminder(id);
         ASSERT_TRUE(here);
-        EXPECT_EQ(here->AdvanceNotice, advance);
+        EXPECT_EQ(here->AdvanceNotice, c.expected);
         EXPECT_EQ(here->Reconciled, RS_InStep);
         EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
     }

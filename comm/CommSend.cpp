@@ -1236,9 +1236,34 @@ void CCommThread::SendUpdateAlarm(const std::string& uniqueID, bool edited)
     const std::vector<uint8_t> bytes = StreamBytes(*alarm);
     auto reply = CallAndDecode(RequestConnection, wire::kUpdateAlarm,
                                wire::UpdateAlarmBody(uniqueID, edited ? 1 : 0, bytes), wire::DecodeStored);
-    if (!reply || reply->result != 0)
+    if (!reply)
         return;
+    if (reply->result != 0) {
+        LeaveIfGoneFromServer(uniqueID);
+        return;
+    }
     MarkAlarmSent(uniqueID, bytes, reply->revision);
+}
+
+void CCommThread::LeaveIfGoneFromServer(const std::string& uniqueID)
+{
+    // Another client of the user deleted it: the delete stands, as over an
+    // edited event, and the reminder leaves the cache; kept, its change
+    // would be refused again at every poll.
+    TAutoPtr<CAlarm> copy;
+    copy.Reset(new CAlarm());
+    copy->UniqueID = uniqueID;
+    bool found = true;
+    if (!LoadAlarm(*copy, found) || found)
+        return;
+    worker::Settle(kSentAlarm, uniqueID, ContactedName());
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
+    if (!alarm)
+        return;
+    alarm->Reconciled = RS_InStep;
+    alarm->PendingAction = CAlarm::PA_Remove;
+    alarm->ApplyToDataService();
 }
 
 void CCommThread::SendDeleteAlarm(const std::string& uniqueID, int32_t flag)
@@ -1247,8 +1272,10 @@ void CCommThread::SendDeleteAlarm(const std::string& uniqueID, int32_t flag)
     int32_t result = CallForResult(wire::kDeleteAlarm, wire::DeleteAlarmBody(uniqueID, static_cast<uint8_t>(flag)));
     if (result == kNoResult)
         return;
-    if (result != 0)
+    if (result != 0) {
+        LeaveIfGoneFromServer(uniqueID);
         return;
+    }
     TAutoPtr<CAlarm> alarm;
     alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
     if (!alarm)

@@ -286,6 +286,9 @@ public:
     // or holds a change to send as an update of it (true).
     std::optional<bool> OwnEarlierAlarmCreate(const CAlarm& ours, std::span<const uint8_t> bytes, bool sentBefore);
     void SendUpdateAlarm(const std::string& uniqueID, bool edited);
+    // A change of the reminder the server refused: when the server no longer
+    // has it, it leaves the cache.
+    void LeaveIfGoneFromServer(const std::string& uniqueID);
     void SendDeleteAlarm(const std::string& uniqueID, int32_t flag);
     void SendPendingNotifications();
     bool SendNotification(std::span<const uint8_t> bytes);

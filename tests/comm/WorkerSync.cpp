@@ -137,27 +137,6 @@ protected:
         return in.Int32();
     }
 
-    // Ann's other computer changes the reminder's advance notice on the
-    // server: a new revision there.
-    void OtherComputerSetsAdvance(const std::string& id, int32_t advance)
-    {
-        auto stored = server.GetAlarm(id);
-        ASSERT_TRUE(stored);
-        wire::CWireReader in(stored->bytes, 4 + 4 + 4 + 8 + 8 + 3);
-        in.LongText(0);
-        std::vector<uint8_t> written;
-        wire::CWireWriter(written).Int32(advance);
-        std::copy(written.begin(), written.end(), stored->bytes.begin() + in.Position());
-        // The server numbers it, in the record and in the bytes it gives.
-        stored->revision = server.LastRevision() + 1;
-        server.SetLastRevision(stored->revision);
-        written.clear();
-        wire::CWireWriter(written).Int32(stored->revision);
-        std::copy(written.begin(), written.end(), stored->bytes.begin() + 8);
-        server.PutAlarm(id, *stored);
-        ASSERT_EQ(ServerAdvance(id), advance);
-    }
-
     TAutoPtr<CAlarm> CachedReminder(const std::string& id)
     {
         TAutoPtr<CAlarm> alarm;
@@ -458,8 +437,9 @@ TEST_F(WorkerSyncTest, AReminderCreateWhoseReplyWasLostIsOursWhenSentAgain)
         remote->Disconnect();
         server.ClearFaults();
         ASSERT_EQ(ServerAdvance(id), 1800) << "stored before the reply was lost";
-        if (c.otherComputers != 0)
-            OtherComputerSetsAdvance(id, c.otherComputers);
+        if (c.otherComputers != 0) {
+            ASSERT_TRUE(server.ChangeAlarmAdvance(id, c.otherComputers));
+        }
         if (c.here != 0)
             EditLocalReminder(id, c.here);
         ASSERT_TRUE(ConnectAndOpen());
@@ -511,6 +491,44 @@ TEST_F(WorkerSyncTest, AReminderRefusedAsKnownWhoseCopyCannotBeReadIsNotReissued
         ASSERT_TRUE(here);
         EXPECT_EQ(here->Reconciled, RS_InStep);
         EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
+    }
+}
+
+// Ann's other computer deletes a reminder that this one changed or deleted
+// offline: the delete stands, as with an edited event another deleted. The
+// server refuses the change sent at the reconnect, and the reminder leaves
+// the cache instead of going again at every poll.
+TEST_F(WorkerSyncTest, AReminderAnotherComputerDeletedLeavesTheCacheThoughChangedHere)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    for (const bool deletedHere : {false, true}) {
+        SCOPED_TRACE(deletedHere ? "deleted here" : "edited here");
+        const std::string id = CreateLocalReminder(eventID);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(CachedReminder(id)->Reconciled, RS_InStep);
+        remote->Disconnect();
+        server.RemoveAlarm(id);
+        if (deletedHere) {
+            TAutoPtr<CAlarm> alarm = CachedReminder(id);
+            alarm->PendingAction = CAlarm::PA_Remove;
+            alarm->Reconciled = RS_Deleted;
+            alarm->ApplyToDataService();
+        } else {
+            EditLocalReminder(id, 900);
+        }
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledAlarms();
+        PollAll(kRange, CIDList{ann}, true);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(CachedReminder(id)) << "kept in the cache";
+        EXPECT_FALSE(server.GetAlarm(id)) << "made again on the server";
+        server.ClearRequests();
+        PollAll(kRange, CIDList{ann}, true);
+        ASSERT_TRUE(WaitIdle());
+        for (const auto command : {wire::kCreateAlarm, wire::kUpdateAlarm, wire::kDeleteAlarm})
+            EXPECT_TRUE(server.RequestsFor(command.number).empty()) << "sent again at the next poll: " << command.number;
     }
 }
 

@@ -1080,6 +1080,17 @@ void CCommThread::ChangePassword(const std::string& identity, const std::string&
 
 namespace {
 
+void RemoveAlarmFromCache(const std::string& uniqueID)
+{
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
+    if (!alarm)
+        return;
+    alarm->Reconciled = RS_InStep;
+    alarm->PendingAction = CAlarm::PA_Remove;
+    alarm->ApplyToDataService();
+}
+
 // Stores the revision the server gave the reminder and, when the cache still
 // holds the bytes sent, marks it in step; otherwise it is an update of the
 // confirmed reminder from here. Only the state is written, so an edit stored
@@ -1257,13 +1268,7 @@ void CCommThread::LeaveIfGoneFromServer(const std::string& uniqueID)
     if (!LoadAlarm(*copy, found) || found)
         return;
     worker::Settle(kSentAlarm, uniqueID, ContactedName());
-    TAutoPtr<CAlarm> alarm;
-    alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
-    if (!alarm)
-        return;
-    alarm->Reconciled = RS_InStep;
-    alarm->PendingAction = CAlarm::PA_Remove;
-    alarm->ApplyToDataService();
+    RemoveAlarmFromCache(uniqueID);
 }
 
 void CCommThread::SendDeleteAlarm(const std::string& uniqueID, int32_t flag)
@@ -1272,15 +1277,8 @@ void CCommThread::SendDeleteAlarm(const std::string& uniqueID, int32_t flag)
     int32_t result = CallForResult(wire::kDeleteAlarm, wire::DeleteAlarmBody(uniqueID, static_cast<uint8_t>(flag)));
     if (result == kNoResult)
         return;
-    if (result != 0) {
+    if (result != 0)
         LeaveIfGoneFromServer(uniqueID);
-        return;
-    }
-    TAutoPtr<CAlarm> alarm;
-    alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
-    if (!alarm)
-        return;
-    alarm->Reconciled = RS_InStep;
-    alarm->PendingAction = CAlarm::PA_Remove;
-    alarm->ApplyToDataService();
+    else
+        RemoveAlarmFromCache(uniqueID);
 }

@@ -51,6 +51,7 @@
 // here before a fetch, they are asked about as such events are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -428,11 +429,37 @@ private:
     struct ReminderTruth {
         std::string id;
         int event = 0;  // the event's order in truths
-        int32_t advance = 0;
+        int32_t advance = 0;  // the users' last word
+        bool exists = true;
+        int32_t here = 0;       // the advance the cache holds
+        bool confirmed = true;  // its create answered
+        std::vector<int32_t> createSends;  // what our creates not answered carried
+        bool changePending = false;        // an update of ours not known stored
+        // Changed here since the server's copy the client can know of: the
+        // change made here then goes over another's (a reminder's update
+        // carries no check, as the last writer wins); a create of ours whose
+        // reply was lost counts as changed only when the reminder no longer
+        // is as each of its sends carried it.
+        bool ChangedHere() const
+        {
+            if (confirmed)
+                return changePending;
+            return std::any_of(createSends.begin(), createSends.end(), [&](int32_t sent) { return sent != here; });
+        }
     };
     // A reminder made or changed here, on an event in step on the servers
     // (sent at once online, at the reconnect offline).
     void ReminderStep();
+    // Ann's other computer edits (the advance notice, and so when it fires)
+    // or deletes a reminder of hers on the server, as its sends land there.
+    // Its edit is the last word unless one made here is yet to be known
+    // stored there (that goes over it); its delete stands, over a change
+    // made here too, unless our create of it is unanswered: that is made
+    // again (the client can't tell a create that never arrived from one
+    // deleted since), as with events.
+    void OthersReminderStep();
+    // Connected and quiet: the cache holds each reminder as the users left it.
+    void RemindersMet();
     // Every reminder of an event that is there ends on the user's server and
     // in the cache with its advance, at the event's start less it; one of an
     // event that is gone leaves the cache.
@@ -675,6 +702,7 @@ void SyncLawTest::Poll()
         remote2->Poll(kLawRange, CIDList{dave}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
     ASSERT_TRUE(WaitBothIdle());
     ExpectAsked({});
+    RemindersMet();
     for (auto& [order, truth] : truths) {
         if (truth.PendingHere() || truth.deletedHere || truth.create != Truth::Create::Confirmed)
             continue;
@@ -713,6 +741,7 @@ void SyncLawTest::Reconnect()
     ContactsAtConnect(expected);
     ExpectAsked(expected);
     ContactsMet();
+    RemindersMet();
     for (auto& [order, truth] : truths) {
         truth.inCache = truth.onServer = truth.exists;
         truth.create = Truth::Create::Confirmed;
@@ -831,7 +860,10 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
             continue;
         }
         if (reminders && Pick(6) == 0) {
-            ReminderStep();
+            if (!children && Pick(3) == 0)
+                OthersReminderStep();
+            else
+                ReminderStep();
             continue;
         }
         if (earlierBuilds && Pick(6) == 0 && MayStartOnEarlierBuildsFile()) {
@@ -2058,6 +2090,9 @@ bool SyncLawTest::MayStartOnEarlierBuildsFile()
         if (truth.updateUnanswered || truth.create == Truth::Create::Reached ||
             (truth.deletedHere && !truth.onServer) || AnythingOnRecord(truth.id))
             return false;
+    for (const auto& [order, reminder] : reminderTruths)
+        if (!reminder.createSends.empty())
+            return false;
     // Alike for contacts (a transfer stays on record until the server's copy
     // is read), and no lock of ours on the server: an earlier build kept no
     // record of either.
@@ -2102,10 +2137,16 @@ void SyncLawTest::ReminderStep()
         if (truth.exists && truth.inCache && truth.onServer && !truth.deletedHere &&
             truth.create == Truth::Create::Confirmed)
             events.push_back(order);
+    // Those the cache holds (one another deleted stays until the client
+    // meets the delete).
     std::vector<ReminderTruth*> mine;
-    for (auto& [order, reminder] : reminderTruths)
-        if (truths[reminder.event].exists && truths[reminder.event].inCache && !truths[reminder.event].deletedHere)
+    for (auto& [order, reminder] : reminderTruths) {
+        TAutoPtr<CAlarm> cached;
+        cached.Reset(service.GetAlarmByUniqueID(reminder.id));
+        if (truths[reminder.event].exists && truths[reminder.event].inCache && !truths[reminder.event].deletedHere &&
+            cached)
             mine.push_back(&reminder);
+    }
     const int32_t advance = 60 * static_cast<int32_t>(5 + Pick(120));
     // Each send meets a fault now and then, as the others do.
     Met met = Met::Answered;
@@ -2117,11 +2158,12 @@ void SyncLawTest::ReminderStep()
         ReminderTruth& reminder = *mine[Pick(static_cast<uint32_t>(mine.size()))];
         TAutoPtr<CAlarm> alarm;
         alarm.Reset(service.GetAlarmByUniqueID(reminder.id));
-        ASSERT_TRUE(alarm) << "the reminder left the cache";
-        const int32_t command =
-            alarm->Reconciled == RS_Created ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number;
+        ASSERT_TRUE(alarm);
+        const bool create = alarm->Reconciled == RS_Created;
+        const int32_t command = create ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number;
         Log("we change the reminder of " + truths[reminder.event].label + " to " + std::to_string(advance / 60) +
-            " minutes before" + (online ? armed(command) : ", offline"));
+            " minutes before" + (online ? armed(command) : ", offline") +
+            (reminder.exists ? "" : " (another deleted it: that stands)"));
         alarm->AdvanceNotice = advance;
         alarm->NextOccurance = alarm->EventOccurance - advance;
         if (alarm->Reconciled == RS_InStep)
@@ -2129,7 +2171,17 @@ void SyncLawTest::ReminderStep()
         alarm->PendingAction = CAlarm::PA_Edited;
         alarm->ApplyToDataService();
         alarm->SendPendingChange();
-        reminder.advance = advance;
+        if (reminder.exists)
+            reminder.advance = advance;
+        reminder.here = advance;
+        if (create && online)
+            reminder.createSends.push_back(advance);
+        else if (!create)
+            reminder.changePending = !online || met != Met::Answered;
+        if (online && met == Met::Answered) {
+            reminder.confirmed = true;
+            reminder.createSends.clear();
+        }
     } else if (!events.empty()) {
         const int order = events[Pick(static_cast<uint32_t>(events.size()))];
         Log("we set a reminder " + std::to_string(advance / 60) + " minutes before " + truths[order].label +
@@ -2146,7 +2198,12 @@ void SyncLawTest::ReminderStep()
         alarm->DisplayAlarm = 1;
         alarm->ApplyToDataService();
         alarm->SendPendingChange();
-        reminderTruths[static_cast<int>(reminderTruths.size())] = ReminderTruth{alarm->UniqueID, order, advance};
+        ReminderTruth reminder{alarm->UniqueID, order, advance};
+        reminder.here = advance;
+        reminder.confirmed = online && met == Met::Answered;
+        if (online && met != Met::Answered)
+            reminder.createSends.push_back(advance);
+        reminderTruths[static_cast<int>(reminderTruths.size())] = reminder;
     } else {
         return;
     }
@@ -2156,16 +2213,62 @@ void SyncLawTest::ReminderStep()
     }
 }
 
+void SyncLawTest::OthersReminderStep()
+{
+    std::vector<ReminderTruth*> there;
+    for (auto& [order, reminder] : reminderTruths)
+        if (truths[reminder.event].exists && truths[reminder.event].onServer && server.GetAlarm(reminder.id))
+            there.push_back(&reminder);
+    if (there.empty())
+        return;
+    ReminderTruth& reminder = *there[Pick(static_cast<uint32_t>(there.size()))];
+    const std::string& label = truths[reminder.event].label;
+    if (Pick(3) == 0) {
+        Log("ann on her other computer deletes the reminder of " + label +
+            (reminder.confirmed ? "" : " (our create is unanswered: made again)"));
+        server.RemoveAlarm(reminder.id);
+        if (reminder.confirmed)
+            reminder.exists = false;
+        else
+            reminder.advance = reminder.here;
+        return;
+    }
+    const int32_t advance = 60 * static_cast<int32_t>(5 + Pick(120));
+    const bool oursGoesOver = reminder.ChangedHere();
+    Log("ann on her other computer changes the reminder of " + label + " to " + std::to_string(advance / 60) +
+        " minutes before" + (oursGoesOver ? " (the change made here goes over it)" : ""));
+    ASSERT_TRUE(server.ChangeAlarmAdvance(reminder.id, advance));
+    if (!oursGoesOver)
+        reminder.advance = advance;
+}
+
+void SyncLawTest::RemindersMet()
+{
+    for (auto& [order, reminder] : reminderTruths) {
+        reminder.confirmed = true;
+        reminder.createSends.clear();
+        reminder.changePending = false;
+        reminder.here = reminder.advance;
+    }
+}
+
 void SyncLawTest::CheckReminders()
 {
     EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u) << "a reminder's id refused";
     for (const auto& [order, reminder] : reminderTruths) {
         const Truth& truth = truths[reminder.event];
-        SCOPED_TRACE("the reminder of " + truth.label + ", " + std::to_string(reminder.advance / 60) + " minutes");
+        SCOPED_TRACE("the reminder of " + truth.label + ", " + std::to_string(reminder.advance / 60) + " minutes" +
+                     (reminder.exists ? "" : ", deleted"));
         TAutoPtr<CAlarm> here;
         here.Reset(service.GetAlarmByUniqueID(reminder.id));
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, reminder.id)) << "a send still on record";
         if (!truth.exists) {
             EXPECT_FALSE(here) << "still in the cache";
+            continue;
+        }
+        if (!reminder.exists) {
+            EXPECT_FALSE(here) << "deleted by the other computer, still in the cache";
+            EXPECT_FALSE(server.GetAlarm(reminder.id)) << "deleted by the other computer, made again on the server";
             continue;
         }
         ASSERT_TRUE(here) << "not in the cache";
@@ -2218,6 +2321,7 @@ void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
 
 TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
 {
+    reminders = true;
     WalkTheSeeds();
 }
 

@@ -19,6 +19,7 @@
 
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
+#include "comm/SentChanges.h"
 #include "comm/WorkerMessages.h"
 #include "model/Alarm.h"
 #include "model/Contact.h"
@@ -530,6 +531,30 @@ TEST_F(WorkerSyncTest, AReminderAnotherComputerDeletedLeavesTheCacheThoughChange
         for (const auto command : {wire::kCreateAlarm, wire::kUpdateAlarm, wire::kDeleteAlarm})
             EXPECT_TRUE(server.RequestsFor(command.number).empty()) << "sent again at the next poll: " << command.number;
     }
+}
+
+// A reminder whose create never arrived, on an event another user deletes
+// meanwhile: at the reconnect the event leaves the cache with its reminders,
+// and the record of the create goes with them (nothing will send it again).
+TEST_F(WorkerSyncTest, AReminderCreateOnRecordGoesWithItsEventDeletedByAnother)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    server.SetFault(wire::kCreateAlarm.number, Fault::Drop().Times(1));
+    const std::string id = CreateLocalReminder(eventID);
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    remote->Disconnect();
+    server.ClearFaults();
+    ASSERT_FALSE(server.GetAlarm(id));
+    ASSERT_TRUE(service.HasChangesSent(worker::kSentAlarm, id));
+    server.RemoveEvent(eventID);
+    ASSERT_TRUE(ConnectAndOpen());
+    PollAll(kRange, CIDList{ann}, true);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(Cached(eventID));
+    EXPECT_FALSE(CachedReminder(id));
+    EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "its create left on record";
 }
 
 TEST_F(WorkerSyncTest, TheLatestOfTwoQueuedReminderEditsEndsOnTheServer)

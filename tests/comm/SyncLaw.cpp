@@ -859,8 +859,8 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
             ChildStep(there);
             continue;
         }
-        if (reminders && Pick(6) == 0) {
-            if (!children && Pick(3) == 0)
+        if (reminders && Pick(children ? 6 : 3) == 0) {
+            if (Pick(2) == 0)
                 OthersReminderStep();
             else
                 ReminderStep();
@@ -2164,13 +2164,7 @@ void SyncLawTest::ReminderStep()
         Log("we change the reminder of " + truths[reminder.event].label + " to " + std::to_string(advance / 60) +
             " minutes before" + (online ? armed(command) : ", offline") +
             (reminder.exists ? "" : " (another deleted it: that stands)"));
-        alarm->AdvanceNotice = advance;
-        alarm->NextOccurance = alarm->EventOccurance - advance;
-        if (alarm->Reconciled == RS_InStep)
-            alarm->Reconciled = RS_Changed;
-        alarm->PendingAction = CAlarm::PA_Edited;
-        alarm->ApplyToDataService();
-        alarm->SendPendingChange();
+        testobjects::EditReminderAdvance(*alarm, advance);
         if (reminder.exists)
             reminder.advance = advance;
         reminder.here = advance;
@@ -2215,18 +2209,52 @@ void SyncLawTest::ReminderStep()
 
 void SyncLawTest::OthersReminderStep()
 {
-    std::vector<ReminderTruth*> there;
+    // With the other clients as real workers, ann's other computer changes
+    // it through its own cache, online (its send answered).
+    OtherClient* computer = nullptr;
+    if (children) {
+        for (OtherClient& other : others)
+            if (other.client->User() == "ann")
+                computer = &other;
+        if (computer == nullptr || !computer->online)
+            return;
+    }
+    // Those changed here and not yet known stored are the ones where the
+    // rule is at stake: picked first half the time.
+    std::vector<ReminderTruth*> there, pending;
     for (auto& [order, reminder] : reminderTruths)
-        if (truths[reminder.event].exists && truths[reminder.event].onServer && server.GetAlarm(reminder.id))
+        if (truths[reminder.event].exists && truths[reminder.event].onServer && server.GetAlarm(reminder.id)) {
             there.push_back(&reminder);
+            if (!reminder.confirmed || reminder.changePending)
+                pending.push_back(&reminder);
+        }
+    if (!pending.empty() && Pick(2) == 0)
+        there = pending;
     if (there.empty())
         return;
     ReminderTruth& reminder = *there[Pick(static_cast<uint32_t>(there.size()))];
     const std::string& label = truths[reminder.event].label;
+    // Whether the change reached the server; without that computer holding
+    // the reminder, nothing was changed.
+    const auto changed = [&](const std::string& line) {
+        if (computer == nullptr)
+            return true;
+        const CChildClient::Reply reply = ChildCommand(*computer, line);
+        if (reply.result == "missing") {
+            Log("  (not in its cache: nothing changed)");
+            return false;
+        }
+        EXPECT_EQ(reply.result, "ok") << line;
+        return reply.result == "ok";
+    };
     if (Pick(3) == 0) {
         Log("ann on her other computer deletes the reminder of " + label +
             (reminder.confirmed ? "" : " (our create is unanswered: made again)"));
-        server.RemoveAlarm(reminder.id);
+        if (computer == nullptr)
+            server.RemoveAlarm(reminder.id);
+        if (!changed("delete-reminder " + reminder.id))
+            return;
+        EXPECT_FALSE(server.GetAlarm(reminder.id)) << "its delete did not land";
         if (reminder.confirmed)
             reminder.exists = false;
         else
@@ -2237,7 +2265,11 @@ void SyncLawTest::OthersReminderStep()
     const bool oursGoesOver = reminder.ChangedHere();
     Log("ann on her other computer changes the reminder of " + label + " to " + std::to_string(advance / 60) +
         " minutes before" + (oursGoesOver ? " (the change made here goes over it)" : ""));
-    ASSERT_TRUE(server.ChangeAlarmAdvance(reminder.id, advance));
+    if (computer == nullptr) {
+        ASSERT_TRUE(server.ChangeAlarmAdvance(reminder.id, advance));
+    }
+    if (!changed("edit-reminder " + reminder.id + " " + std::to_string(advance)))
+        return;
     if (!oursGoesOver)
         reminder.advance = advance;
 }

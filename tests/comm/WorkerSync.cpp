@@ -118,12 +118,7 @@ protected:
         TAutoPtr<CAlarm> alarm;
         alarm.Reset(service.GetAlarmByUniqueID(id));
         ASSERT_TRUE(alarm);
-        alarm->AdvanceNotice = advance;
-        if (alarm->Reconciled == RS_InStep)
-            alarm->Reconciled = RS_Changed;
-        alarm->PendingAction = CAlarm::PA_Edited;
-        alarm->ApplyToDataService();
-        alarm->SendPendingChange();
+        testobjects::EditReminderAdvance(*alarm, advance);
     }
 
     // The advance notice in the server's copy of a reminder (behind the

@@ -49,6 +49,15 @@
 // start asks again (the end's connect answers). A file the previous
 // release converted has its contacts in step at revision 0 as well: changed
 // here before a fetch, they are asked about as such events are.
+//
+// Reminders: ours are made and changed here (their sends meeting faults),
+// and ann's other computer changes or deletes them. Each ends once, on the
+// server and in the cache, as the users last left it, nothing of their sends
+// left on record, by the client's rules: a reminder's update carries no
+// check, so a change made here that the server is not yet known to hold
+// goes over the other computer's later one (no question); another's delete
+// stands, over a change made here too; a create of ours whose reply was lost
+// is made again where the other deleted it, as with events.
 #include <gtest/gtest.h>
 
 #include <algorithm>

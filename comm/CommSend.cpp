@@ -28,6 +28,7 @@
 
 namespace {
 
+using worker::kSentAlarm;
 using worker::kSentContact;
 using worker::kSentEvent;
 using worker::RemoveEventAndAlarms;
@@ -1093,6 +1094,17 @@ void CCommThread::ChangePassword(const std::string& identity, const std::string&
 
 namespace {
 
+void RemoveAlarmFromCache(const std::string& uniqueID)
+{
+    TAutoPtr<CAlarm> alarm;
+    alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
+    if (!alarm)
+        return;
+    alarm->Reconciled = RS_InStep;
+    alarm->PendingAction = CAlarm::PA_Remove;
+    alarm->ApplyToDataService();
+}
+
 // Stores the revision the server gave the reminder and, when the cache still
 // holds the bytes sent, marks it in step; otherwise it is an update of the
 // confirmed reminder from here. Only the state is written, so an edit stored
@@ -1147,26 +1159,27 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID)
     alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
     if (!alarm || alarm->Reconciled == RS_InStep)
         return -1;
+    const std::string server = ContactedName();
+    // Sends of this create that an earlier run noted; an earlier build noted none.
+    const bool sentBefore = !worker::Unanswered(kSentAlarm, uniqueID, server).empty();
     const std::vector<uint8_t> bytes = StreamBytes(*alarm);
+    worker::NoteCreateSent(kSentAlarm, uniqueID, server, worker::SentForm(*alarm));
     int32_t result = CallForResult(wire::kCreateAlarm, wire::CreateBody(wire::kClassAlarm, bytes));
     if (result == kNoResult)
         return -1;
     if (result == 2000) {
-        // The id is made here: a copy the server holds under it, made for
-        // this user when ours was, is our own create whose reply was lost.
-        // The reminder as it is now goes out as an update of it.
-        TAutoPtr<CAlarm> copy;
-        copy.Reset(new CAlarm());
-        copy->UniqueID = uniqueID;
-        bool found = false;
-        if (LoadAlarm(*copy, found) && found && copy->ScheduledOn == alarm->ScheduledOn &&
-            UserOf(copy->GetScheduledFor()) == UserOf(alarm->GetScheduledFor())) {
-            SendUpdateAlarm(uniqueID, false);
+        // The id is made here: the server's copy under it is a create of
+        // ours whose reply was lost, as it went or changed since.
+        if (const auto own = OwnEarlierAlarmCreate(*alarm, bytes, sentBefore)) {
+            worker::Settle(kSentAlarm, uniqueID, server);
+            if (*own)
+                SendUpdateAlarm(uniqueID, false);
             return 0;
         }
         if (IsStopping())
             return -1;  // not known whose it is: nothing is reissued
     }
+    worker::Settle(kSentAlarm, uniqueID, server);
     if (result == 0) {
         if (!MarkAlarmSent(uniqueID, bytes, std::nullopt))
             SendUpdateAlarm(uniqueID, false);
@@ -1180,6 +1193,63 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID)
     return result;
 }
 
+std::optional<bool> CCommThread::OwnEarlierAlarmCreate(const CAlarm& ours, std::span<const uint8_t> bytes,
+                                                      bool sentBefore)
+{
+    const std::string& uniqueID = ours.UniqueID;
+    TAutoPtr<CAlarm> copy;
+    copy.Reset(new CAlarm());
+    copy->UniqueID = uniqueID;
+    bool found = false;
+    if (!LoadAlarm(*copy, found) || !found)
+        return std::nullopt;
+    if (!sentBefore) {
+        // An earlier build's create, of which nothing is known but that it
+        // went: a copy made for this user when ours was is ours, and the
+        // reminder as it is now goes out as an update of it.
+        if (copy->ScheduledOn != ours.ScheduledOn ||
+            UserOf(copy->GetScheduledFor()) != UserOf(ours.GetScheduledFor()))
+            return std::nullopt;
+        return true;
+    }
+    if (!ResolveAlarmReferences(*copy))
+        return std::nullopt;
+    const std::string server = ContactedName();
+    const std::vector<std::string> sent = worker::Unanswered(kSentAlarm, uniqueID, server);
+    const std::string copyForm = worker::SentForm(*copy);
+    const int32_t revision = copy->Revision;
+    if (copyForm == worker::SentForm(ours))
+        // As this send carried it: in step at the server's revision, unless
+        // the user changed it since.
+        return !MarkAlarmSent(uniqueID, bytes, revision);
+    TAutoPtr<CAlarm> now;
+    now.Reset(Service().GetAlarmByUniqueID(uniqueID));
+    if (!now)
+        return false;
+    const bool copyIsOurs = std::find(sent.begin(), sent.end(), copyForm) != sent.end();
+    // The server stored one of the sends whose reply was lost, not known
+    // which: the reminder is unchanged here only when each carried it as
+    // it is now.
+    const std::string nowForm = worker::SentForm(*now);
+    const bool unchangedHere =
+        std::all_of(sent.begin(), sent.end(), [&](const std::string& form) { return form == nowForm; });
+    if (!copyIsOurs && unchangedHere) {
+        // Another computer changed it since our create: its copy is the
+        // later change.
+        copy->Reconciled = RS_InStep;
+        copy->SetID(now->GetID());
+        Service().UpdateAlarm(*copy);
+        return false;
+    }
+    // An earlier send of ours changed here since, or changed on both sides:
+    // the change made here is the user's latest and goes over the server's.
+    now->Revision = revision;
+    now->Reconciled = RS_Changed;
+    now->StateOnly = true;
+    Service().UpdateAlarm(*now);
+    return true;
+}
+
 void CCommThread::SendUpdateAlarm(const std::string& uniqueID, bool edited)
 {
     CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33499);
@@ -1191,9 +1261,28 @@ void CCommThread::SendUpdateAlarm(const std::string& uniqueID, bool edited)
     const std::vector<uint8_t> bytes = StreamBytes(*alarm);
     auto reply = CallAndDecode(RequestConnection, wire::kUpdateAlarm,
                                wire::UpdateAlarmBody(uniqueID, edited ? 1 : 0, bytes), wire::DecodeStored);
-    if (!reply || reply->result != 0)
+    if (!reply)
         return;
+    if (reply->result != 0) {
+        LeaveIfGoneFromServer(uniqueID);
+        return;
+    }
     MarkAlarmSent(uniqueID, bytes, reply->revision);
+}
+
+void CCommThread::LeaveIfGoneFromServer(const std::string& uniqueID)
+{
+    // Another client of the user deleted it: the delete stands, as over an
+    // edited event, and the reminder leaves the cache; kept, its change
+    // would be refused again at every poll.
+    TAutoPtr<CAlarm> copy;
+    copy.Reset(new CAlarm());
+    copy->UniqueID = uniqueID;
+    bool found = true;
+    if (!LoadAlarm(*copy, found) || found)
+        return;
+    worker::Settle(kSentAlarm, uniqueID, ContactedName());
+    RemoveAlarmFromCache(uniqueID);
 }
 
 void CCommThread::SendDeleteAlarm(const std::string& uniqueID, int32_t flag)
@@ -1203,12 +1292,7 @@ void CCommThread::SendDeleteAlarm(const std::string& uniqueID, int32_t flag)
     if (result == kNoResult)
         return;
     if (result != 0)
-        return;
-    TAutoPtr<CAlarm> alarm;
-    alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
-    if (!alarm)
-        return;
-    alarm->Reconciled = RS_InStep;
-    alarm->PendingAction = CAlarm::PA_Remove;
-    alarm->ApplyToDataService();
+        LeaveIfGoneFromServer(uniqueID);
+    else
+        RemoveAlarmFromCache(uniqueID);
 }

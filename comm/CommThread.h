@@ -281,7 +281,15 @@ public:
     // granted, when given, says whether the server now holds the lock for us.
     bool LockContactOnRequestSocket(CContact& contact, bool lock, int32_t& code, bool* granted = nullptr);
     int32_t SendCreateAlarm(const std::string& uniqueID);
+    // A create of the reminder refused as known: whether the server's copy
+    // is our own create whose reply was lost (none when not, or not read).
+    // Ours: the cache is set in step or to take the server's copy (false),
+    // or holds a change to send as an update of it (true).
+    std::optional<bool> OwnEarlierAlarmCreate(const CAlarm& ours, std::span<const uint8_t> bytes, bool sentBefore);
     void SendUpdateAlarm(const std::string& uniqueID, bool edited);
+    // A change of the reminder the server refused: when the server no longer
+    // has it, it leaves the cache.
+    void LeaveIfGoneFromServer(const std::string& uniqueID);
     void SendDeleteAlarm(const std::string& uniqueID, int32_t flag);
     void SendPendingNotifications();
     bool SendNotification(std::span<const uint8_t> bytes);

@@ -7,6 +7,7 @@
 
 #include "cache/ScheduleServer.h"
 #include "comm/WorkerHelpers.h"
+#include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/DBObject.h"
@@ -18,7 +19,7 @@
 
 namespace worker {
 
-static_assert(kSentEvent == DBOT_Event && kSentContact == DBOT_Contact);
+static_assert(kSentEvent == DBOT_Event && kSentContact == DBOT_Contact && kSentAlarm == DBOT_Alarm);
 
 namespace {
 
@@ -112,6 +113,19 @@ std::string SentForm(const CScheduleEvent& event, const std::string& serverName)
     // As a fetch leaves it.
     copy->GetInfo().RoundTimesToMinutes();
     return ReadForm(*copy);
+}
+
+std::string SentForm(const CAlarm& alarm)
+{
+    CAlarm& cleared = const_cast<CAlarm&>(alarm);
+    const int32_t revision = cleared.Revision;
+    const int16_t state = cleared.Reconciled;
+    cleared.Revision = 0;
+    cleared.Reconciled = 0;
+    std::string form = Digest(StreamBytes(cleared));
+    cleared.Revision = revision;
+    cleared.Reconciled = state;
+    return form;
 }
 
 std::string SentForm(const CContact& contact, const std::string& serverName)

@@ -18,6 +18,10 @@
 //   waits for its create;
 // - a fetched copy stored in step, or a server copy taken in a check,
 //   settles the records of that server.
+// A reminder's create is noted too, and settled once answered: refused as a
+// known id, the server's copy is ours when it is what a send carried; one
+// that differs is another computer's later change, taken when each send
+// carried the reminder as it is here, else the change here goes over it.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +32,7 @@
 
 #include "cache/SentChangeKinds.h"
 
+class CAlarm;
 class CContact;
 class CScheduleName;
 class CScheduleEvent;
@@ -37,6 +42,7 @@ namespace worker {
 // The object kinds as DBObjectType numbers them.
 inline constexpr int16_t kSentEvent = 1;
 inline constexpr int16_t kSentContact = 5;
+inline constexpr int16_t kSentAlarm = 4;
 
 // The form of an object as a server keeps it: a digest of its bytes without
 // its revision (the server gives its own) and reconcile state (ours alone).
@@ -44,6 +50,10 @@ inline constexpr int16_t kSentContact = 5;
 // server is read, so that both end alike.
 std::string SentForm(const CScheduleEvent& event, const std::string& serverName);
 std::string SentForm(const CContact& contact, const std::string& serverName);
+// A reminder's form: its bytes without revision and state. The server keeps
+// a reminder's fields as sent, so a copy read from it (its references
+// filled) gives the same form as the reminder it was made from.
+std::string SentForm(const CAlarm& alarm);
 // What an object that cannot be read back, or a copy with a link the cache
 // cannot name, gives: no form, which matches nothing.
 inline constexpr const char* kNoForm = "-";

@@ -3,6 +3,7 @@
 #include "cache/ContactRemoval.h"
 #include "cache/ScheduleServer.h"
 #include "comm/SentChanges.h"
+#include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/Category.h"
 #include "model/Contact.h"
@@ -33,8 +34,14 @@ void RemoveEventAndAlarms(int32_t eventID)
 {
     IDVector alarms;
     Service().GetAlarmIDsOfEvent(eventID, alarms);
-    for (uint32_t alarm : alarms)
-        Service().RemoveAlarm(static_cast<int32_t>(alarm));
+    for (uint32_t id : alarms) {
+        // A create of it on record goes with it: nothing will send it again.
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(Service().GetAlarm(static_cast<int32_t>(id)));
+        if (alarm && alarm->Reconciled == RS_Created && alarm->GetScheduledFor() != nullptr)
+            Settle(kSentAlarm, alarm->UniqueID, alarm->GetScheduledFor()->GetUser().GetServer());
+        Service().RemoveAlarm(static_cast<int32_t>(id));
+    }
     Service().RemoveEvent(eventID);
 }
 

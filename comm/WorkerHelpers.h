@@ -31,7 +31,8 @@ IScheduleServer& Service();
 // The user names of the cached names of ids (names the cache lacks are left
 // out).
 std::vector<std::string> UserNames(const CIDList& ids);
-// Removes an event from the cache with its reminders.
+// Removes an event from the cache with its reminders (and what is on record
+// of their creates).
 void RemoveEventAndAlarms(int32_t eventID);
 // The cached contact of that id leaves the cache (::RemoveContactFromCache).
 void RemoveContactFromCache(int32_t contactID);

@@ -59,8 +59,18 @@
 // start asks again (the end's connect answers). A file the previous
 // release converted has its contacts in step at revision 0 as well: changed
 // here before a fetch, they are asked about as such events are.
+//
+// Reminders: ours are made and changed here (their sends meeting faults),
+// and ann's other computer changes or deletes them. Each ends once, on the
+// server and in the cache, as the users last left it, nothing of their sends
+// left on record, by the client's rules: a reminder's update carries no
+// check, so a change made here that the server is not yet known to hold
+// goes over the other computer's later one (no question); another's delete
+// stands, over a change made here too; a create of ours whose reply was lost
+// is made again where the other deleted it, as with events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -505,11 +515,37 @@ private:
     struct ReminderTruth {
         std::string id;
         int event = 0;  // the event's order in truths
-        int32_t advance = 0;
+        int32_t advance = 0;  // the users' last word
+        bool exists = true;
+        int32_t here = 0;       // the advance the cache holds
+        bool confirmed = true;  // its create answered
+        std::vector<int32_t> createSends;  // what our creates not answered carried
+        bool changePending = false;        // an update of ours not known stored
+        // Changed here since the server's copy the client can know of: the
+        // change made here then goes over another's (a reminder's update
+        // carries no check, as the last writer wins); a create of ours whose
+        // reply was lost counts as changed only when the reminder no longer
+        // is as each of its sends carried it.
+        bool ChangedHere() const
+        {
+            if (confirmed)
+                return changePending;
+            return std::any_of(createSends.begin(), createSends.end(), [&](int32_t sent) { return sent != here; });
+        }
     };
     // A reminder made or changed here, on an event in step on the servers
     // (sent at once online, at the reconnect offline).
     void ReminderStep();
+    // Ann's other computer edits (the advance notice, and so when it fires)
+    // or deletes a reminder of hers on the server, as its sends land there.
+    // Its edit is the last word unless one made here is yet to be known
+    // stored there (that goes over it); its delete stands, over a change
+    // made here too, unless our create of it is unanswered: that is made
+    // again (the client can't tell a create that never arrived from one
+    // deleted since), as with events.
+    void OthersReminderStep();
+    // Connected and quiet: the cache holds each reminder as the users left it.
+    void RemindersMet();
     // Every reminder of an event that is there ends on the user's server and
     // in the cache with its advance, at the event's start less it; one of an
     // event that is gone leaves the cache.
@@ -803,6 +839,7 @@ void SyncLawTest::Poll()
         remote2->Poll(kLawRange, CIDList{dave}, "ann", CIDList{}, true, false, false, false, window.GetSafeHwnd());
     ASSERT_TRUE(WaitBothIdle());
     ExpectAsked({});
+    RemindersMet();
     for (auto& [order, truth] : truths) {
         if (truth.PendingHere() || truth.deletedHere || truth.create != Truth::Create::Confirmed)
             continue;
@@ -841,6 +878,7 @@ void SyncLawTest::Reconnect()
     ContactsAtConnect(expected);
     ExpectAsked(expected);
     ContactsMet();
+    RemindersMet();
     for (auto& [order, truth] : truths) {
         truth.inCache = truth.onServer = truth.exists;
         truth.create = Truth::Create::Confirmed;
@@ -958,8 +996,11 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
             ChildStep(there);
             continue;
         }
-        if (reminders && Pick(6) == 0) {
-            ReminderStep();
+        if (reminders && Pick(children ? 6 : 3) == 0) {
+            if (Pick(2) == 0)
+                OthersReminderStep();
+            else
+                ReminderStep();
             continue;
         }
         if (Pick(children ? 16 : 12) == 0) {
@@ -2457,6 +2498,9 @@ bool SyncLawTest::MayStartOnEarlierBuildsFile()
         if (truth.updateUnanswered || truth.create == Truth::Create::Reached ||
             (truth.deletedHere && !truth.onServer) || AnythingOnRecord(truth.id))
             return false;
+    for (const auto& [order, reminder] : reminderTruths)
+        if (!reminder.createSends.empty())
+            return false;
     // Alike for contacts (a transfer stays on record until the server's copy
     // is read), and no lock of ours on the server: an earlier build kept no
     // record of either.
@@ -2658,10 +2702,16 @@ void SyncLawTest::ReminderStep()
         if (truth.exists && truth.inCache && truth.onServer && !truth.deletedHere &&
             truth.create == Truth::Create::Confirmed)
             events.push_back(order);
+    // Those the cache holds (one another deleted stays until the client
+    // meets the delete).
     std::vector<ReminderTruth*> mine;
-    for (auto& [order, reminder] : reminderTruths)
-        if (truths[reminder.event].exists && truths[reminder.event].inCache && !truths[reminder.event].deletedHere)
+    for (auto& [order, reminder] : reminderTruths) {
+        TAutoPtr<CAlarm> cached;
+        cached.Reset(service.GetAlarmByUniqueID(reminder.id));
+        if (truths[reminder.event].exists && truths[reminder.event].inCache && !truths[reminder.event].deletedHere &&
+            cached)
             mine.push_back(&reminder);
+    }
     const int32_t advance = 60 * static_cast<int32_t>(5 + Pick(120));
     // Each send meets a fault now and then, as the others do.
     Met met = Met::Answered;
@@ -2673,19 +2723,24 @@ void SyncLawTest::ReminderStep()
         ReminderTruth& reminder = *mine[Pick(static_cast<uint32_t>(mine.size()))];
         TAutoPtr<CAlarm> alarm;
         alarm.Reset(service.GetAlarmByUniqueID(reminder.id));
-        ASSERT_TRUE(alarm) << "the reminder left the cache";
-        const int32_t command =
-            alarm->Reconciled == RS_Created ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number;
+        ASSERT_TRUE(alarm);
+        const bool create = alarm->Reconciled == RS_Created;
+        const int32_t command = create ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number;
         Log("we change the reminder of " + truths[reminder.event].label + " to " + std::to_string(advance / 60) +
-            " minutes before" + (online ? armed(command) : ", offline"));
-        alarm->AdvanceNotice = advance;
-        alarm->NextOccurance = alarm->EventOccurance - advance;
-        if (alarm->Reconciled == RS_InStep)
-            alarm->Reconciled = RS_Changed;
-        alarm->PendingAction = CAlarm::PA_Edited;
-        alarm->ApplyToDataService();
-        alarm->SendPendingChange();
-        reminder.advance = advance;
+            " minutes before" + (online ? armed(command) : ", offline") +
+            (reminder.exists ? "" : " (another deleted it: that stands)"));
+        testobjects::EditReminderAdvance(*alarm, advance);
+        if (reminder.exists)
+            reminder.advance = advance;
+        reminder.here = advance;
+        if (create && online)
+            reminder.createSends.push_back(advance);
+        else if (!create)
+            reminder.changePending = !online || met != Met::Answered;
+        if (online && met == Met::Answered) {
+            reminder.confirmed = true;
+            reminder.createSends.clear();
+        }
     } else if (!events.empty()) {
         const int order = events[Pick(static_cast<uint32_t>(events.size()))];
         Log("we set a reminder " + std::to_string(advance / 60) + " minutes before " + truths[order].label +
@@ -2702,7 +2757,12 @@ void SyncLawTest::ReminderStep()
         alarm->DisplayAlarm = 1;
         alarm->ApplyToDataService();
         alarm->SendPendingChange();
-        reminderTruths[static_cast<int>(reminderTruths.size())] = ReminderTruth{alarm->UniqueID, order, advance};
+        ReminderTruth reminder{alarm->UniqueID, order, advance};
+        reminder.here = advance;
+        reminder.confirmed = online && met == Met::Answered;
+        if (online && met != Met::Answered)
+            reminder.createSends.push_back(advance);
+        reminderTruths[static_cast<int>(reminderTruths.size())] = reminder;
     } else {
         return;
     }
@@ -2712,16 +2772,100 @@ void SyncLawTest::ReminderStep()
     }
 }
 
+void SyncLawTest::OthersReminderStep()
+{
+    // With the other clients as real workers, ann's other computer changes
+    // it through its own cache, online (its send answered).
+    OtherClient* computer = nullptr;
+    if (children) {
+        for (OtherClient& other : others)
+            if (other.client->User() == "ann")
+                computer = &other;
+        if (computer == nullptr || !computer->online)
+            return;
+    }
+    // Those changed here and not yet known stored are the ones where the
+    // rule is at stake: picked first half the time.
+    std::vector<ReminderTruth*> there, pending;
+    for (auto& [order, reminder] : reminderTruths)
+        if (truths[reminder.event].exists && truths[reminder.event].onServer && server.GetAlarm(reminder.id)) {
+            there.push_back(&reminder);
+            if (!reminder.confirmed || reminder.changePending)
+                pending.push_back(&reminder);
+        }
+    if (!pending.empty() && Pick(2) == 0)
+        there = pending;
+    if (there.empty())
+        return;
+    ReminderTruth& reminder = *there[Pick(static_cast<uint32_t>(there.size()))];
+    const std::string& label = truths[reminder.event].label;
+    // Whether the change reached the server; without that computer holding
+    // the reminder, nothing was changed.
+    const auto changed = [&](const std::string& line) {
+        if (computer == nullptr)
+            return true;
+        const CChildClient::Reply reply = ChildCommand(*computer, line);
+        if (reply.result == "missing") {
+            Log("  (not in its cache: nothing changed)");
+            return false;
+        }
+        EXPECT_EQ(reply.result, "ok") << line;
+        return reply.result == "ok";
+    };
+    if (Pick(3) == 0) {
+        Log("ann on her other computer deletes the reminder of " + label +
+            (reminder.confirmed ? "" : " (our create is unanswered: made again)"));
+        if (computer == nullptr)
+            server.RemoveAlarm(reminder.id);
+        if (!changed("delete-reminder " + reminder.id))
+            return;
+        EXPECT_FALSE(server.GetAlarm(reminder.id)) << "its delete did not land";
+        if (reminder.confirmed)
+            reminder.exists = false;
+        else
+            reminder.advance = reminder.here;
+        return;
+    }
+    const int32_t advance = 60 * static_cast<int32_t>(5 + Pick(120));
+    const bool oursGoesOver = reminder.ChangedHere();
+    Log("ann on her other computer changes the reminder of " + label + " to " + std::to_string(advance / 60) +
+        " minutes before" + (oursGoesOver ? " (the change made here goes over it)" : ""));
+    if (computer == nullptr) {
+        ASSERT_TRUE(server.ChangeAlarmAdvance(reminder.id, advance));
+    }
+    if (!changed("edit-reminder " + reminder.id + " " + std::to_string(advance)))
+        return;
+    if (!oursGoesOver)
+        reminder.advance = advance;
+}
+
+void SyncLawTest::RemindersMet()
+{
+    for (auto& [order, reminder] : reminderTruths) {
+        reminder.confirmed = true;
+        reminder.createSends.clear();
+        reminder.changePending = false;
+        reminder.here = reminder.advance;
+    }
+}
+
 void SyncLawTest::CheckReminders()
 {
     EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u) << "a reminder's id refused";
     for (const auto& [order, reminder] : reminderTruths) {
         const Truth& truth = truths[reminder.event];
-        SCOPED_TRACE("the reminder of " + truth.label + ", " + std::to_string(reminder.advance / 60) + " minutes");
+        SCOPED_TRACE("the reminder of " + truth.label + ", " + std::to_string(reminder.advance / 60) + " minutes" +
+                     (reminder.exists ? "" : ", deleted"));
         TAutoPtr<CAlarm> here;
         here.Reset(service.GetAlarmByUniqueID(reminder.id));
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, reminder.id)) << "a send still on record";
         if (!truth.exists) {
             EXPECT_FALSE(here) << "still in the cache";
+            continue;
+        }
+        if (!reminder.exists) {
+            EXPECT_FALSE(here) << "deleted by the other computer, still in the cache";
+            EXPECT_FALSE(server.GetAlarm(reminder.id)) << "deleted by the other computer, made again on the server";
             continue;
         }
         ASSERT_TRUE(here) << "not in the cache";
@@ -2774,6 +2918,7 @@ void SyncLawTest::WalkTheSeeds(uint32_t ciSeeds)
 
 TEST_F(SyncLawTest, EveryWalkEndsAsTheUsersLeftItAskingOnlyWhereBothChanged)
 {
+    reminders = true;
     WalkTheSeeds();
 }
 

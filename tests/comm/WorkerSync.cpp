@@ -6,6 +6,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
+#include "comm/SentChanges.h"
 #include "comm/WorkerMessages.h"
 #include "model/Alarm.h"
 #include "model/Contact.h"
@@ -116,12 +118,7 @@ protected:
         TAutoPtr<CAlarm> alarm;
         alarm.Reset(service.GetAlarmByUniqueID(id));
         ASSERT_TRUE(alarm);
-        alarm->AdvanceNotice = advance;
-        if (alarm->Reconciled == RS_InStep)
-            alarm->Reconciled = RS_Changed;
-        alarm->PendingAction = CAlarm::PA_Edited;
-        alarm->ApplyToDataService();
-        alarm->SendPendingChange();
+        testobjects::EditReminderAdvance(*alarm, advance);
     }
 
     // The advance notice in the server's copy of a reminder (behind the
@@ -405,34 +402,50 @@ TEST_F(WorkerSyncTest, AReminderEditedWhileItsCreateTravelsKeepsTheEdit)
 }
 
 // A reminder's create stored by the server, its reply lost: sent again, the
-// id is known there, and it is our own (made here, for the same user at the
-// same time): the reminder as it is now goes out as an update of it, once,
-// with no id refused (which would make it again under a fresh id).
+// id is known there. A copy as one of our sends carried it is our own: the
+// reminder as it is now goes out as an update of it, once, with no id
+// refused (which would make it again under a fresh id). A copy ann's other
+// computer changed since is the later change: taken when the reminder is
+// unchanged here; changed here too, the change made here goes over it.
 TEST_F(WorkerSyncTest, AReminderCreateWhoseReplyWasLostIsOursWhenSentAgain)
 {
     ASSERT_TRUE(ConnectAndOpen());
     const std::string eventID = CreateLocal("Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
-    for (bool editedMeanwhile : {false, true}) {
-        SCOPED_TRACE(editedMeanwhile ? "edited meanwhile" : "not edited meanwhile");
+    struct Case {
+        const char* name;
+        int32_t otherComputers;  // advance set there; 0 for none
+        int32_t here;            // advance set here meanwhile; 0 for none
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"not edited meanwhile", 0, 0, 1800},
+        {"edited meanwhile", 0, 900, 900},
+        {"edited on the other computer", 600, 0, 600},
+        {"edited on both", 600, 900, 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         window.Clear();
-        server.SetFault(39, Fault::ResetAfter(0).Times(1));
+        server.SetFault(wire::kCreateAlarm.number, Fault::ResetAfter(0).Times(1));
         const std::string id = CreateLocalReminder(eventID);
         ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
         remote->Disconnect();
         server.ClearFaults();
         ASSERT_EQ(ServerAdvance(id), 1800) << "stored before the reply was lost";
-        if (editedMeanwhile)
-            EditLocalReminder(id, 900);
+        if (c.otherComputers != 0) {
+            ASSERT_TRUE(server.ChangeAlarmAdvance(id, c.otherComputers));
+        }
+        if (c.here != 0)
+            EditLocalReminder(id, c.here);
         ASSERT_TRUE(ConnectAndOpen());
         service.SendUnreconciledAlarms();
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
-        const int32_t advance = editedMeanwhile ? 900 : 1800;
-        EXPECT_EQ(ServerAdvance(id), advance);
+        EXPECT_EQ(ServerAdvance(id), c.expected);
         TAutoPtr<CAlarm> here = CachedReminder(id);
         ASSERT_TRUE(here);
-        EXPECT_EQ(here->AdvanceNotice, advance);
+        EXPECT_EQ(here->AdvanceNotice, c.expected);
         EXPECT_EQ(here->Reconciled, RS_InStep);
         EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
     }
@@ -475,6 +488,68 @@ TEST_F(WorkerSyncTest, AReminderRefusedAsKnownWhoseCopyCannotBeReadIsNotReissued
         EXPECT_EQ(here->Reconciled, RS_InStep);
         EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
     }
+}
+
+// Ann's other computer deletes a reminder that this one changed or deleted
+// offline: the delete stands, as with an edited event another deleted. The
+// server refuses the change sent at the reconnect, and the reminder leaves
+// the cache instead of going again at every poll.
+TEST_F(WorkerSyncTest, AReminderAnotherComputerDeletedLeavesTheCacheThoughChangedHere)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    for (const bool deletedHere : {false, true}) {
+        SCOPED_TRACE(deletedHere ? "deleted here" : "edited here");
+        const std::string id = CreateLocalReminder(eventID);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(CachedReminder(id)->Reconciled, RS_InStep);
+        remote->Disconnect();
+        server.RemoveAlarm(id);
+        if (deletedHere) {
+            TAutoPtr<CAlarm> alarm = CachedReminder(id);
+            alarm->PendingAction = CAlarm::PA_Remove;
+            alarm->Reconciled = RS_Deleted;
+            alarm->ApplyToDataService();
+        } else {
+            EditLocalReminder(id, 900);
+        }
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledAlarms();
+        PollAll(kRange, CIDList{ann}, true);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(CachedReminder(id)) << "kept in the cache";
+        EXPECT_FALSE(server.GetAlarm(id)) << "made again on the server";
+        server.ClearRequests();
+        PollAll(kRange, CIDList{ann}, true);
+        ASSERT_TRUE(WaitIdle());
+        for (const auto command : {wire::kCreateAlarm, wire::kUpdateAlarm, wire::kDeleteAlarm})
+            EXPECT_TRUE(server.RequestsFor(command.number).empty()) << "sent again at the next poll: " << command.number;
+    }
+}
+
+// A reminder whose create never arrived, on an event another user deletes
+// meanwhile: at the reconnect the event leaves the cache with its reminders,
+// and the record of the create goes with them (nothing will send it again).
+TEST_F(WorkerSyncTest, AReminderCreateOnRecordGoesWithItsEventDeletedByAnother)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    server.SetFault(wire::kCreateAlarm.number, Fault::Drop().Times(1));
+    const std::string id = CreateLocalReminder(eventID);
+    ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+    remote->Disconnect();
+    server.ClearFaults();
+    ASSERT_FALSE(server.GetAlarm(id));
+    ASSERT_TRUE(service.HasChangesSent(worker::kSentAlarm, id));
+    server.RemoveEvent(eventID);
+    ASSERT_TRUE(ConnectAndOpen());
+    PollAll(kRange, CIDList{ann}, true);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(Cached(eventID));
+    EXPECT_FALSE(CachedReminder(id));
+    EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "its create left on record";
 }
 
 TEST_F(WorkerSyncTest, TheLatestOfTwoQueuedReminderEditsEndsOnTheServer)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cache/ScheduleServer.h"
+#include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
 #include "model/PermissionSlip.h"
@@ -69,6 +70,17 @@ CContact* NewContact(IScheduleServer& service, int32_t ownerID)
     contact->SetOwner(owner.get());
     contact->SetModifier(owner.get());
     return contact;
+}
+
+void EditReminderAdvance(CAlarm& alarm, int32_t advance)
+{
+    alarm.AdvanceNotice = advance;
+    alarm.NextOccurance = alarm.EventOccurance - advance;
+    if (alarm.Reconciled == RS_InStep)
+        alarm.Reconciled = RS_Changed;
+    alarm.PendingAction = CAlarm::PA_Edited;
+    alarm.ApplyToDataService();
+    alarm.SendPendingChange();
 }
 
 }  // namespace testobjects

@@ -10,6 +10,8 @@ class CContact;
 class CScheduleEvent;
 class IScheduleServer;
 
+class CAlarm;
+
 namespace testobjects {
 
 // A person name of user on server, added through the service; its id.
@@ -29,5 +31,9 @@ CScheduleEvent* NewEvent(IScheduleServer& service, std::initializer_list<int32_t
 // A new contact whose creator, owner and modifier are the name ownerID; not
 // stored; one reference.
 CContact* NewContact(IScheduleServer& service, int32_t ownerID);
+
+// The user changes a reminder's advance notice (and so when it fires) in the
+// editor: stored, and sent when the server is connected.
+void EditReminderAdvance(CAlarm& alarm, int32_t advance);
 
 }  // namespace testobjects

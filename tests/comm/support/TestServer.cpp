@@ -1259,6 +1259,45 @@ void CTestServer::RemoveEvent(const std::string& uniqueID)
     m_events.erase(uniqueID);
 }
 
+bool CTestServer::ChangeAlarmAdvance(const std::string& uniqueID, int32_t advance)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = m_alarms.find(uniqueID);
+    if (it == m_alarms.end())
+        return false;
+    std::vector<uint8_t>& bytes = it->second.bytes;
+    // Tag, version and revision; the firing and occurrence instants; three
+    // flags and the sound file, then the advance notice.
+    const size_t revisionAt = 8, firesAt = 12, occursAt = 20;
+    CWireReader in(bytes, occursAt);
+    const int64_t occurs = in.Int64();
+    in.Skip(3);
+    in.LongText(bytes.size());
+    const size_t advanceAt = in.Position();
+    const auto put = [&](size_t at, auto value) {
+        std::vector<uint8_t> written;
+        wire::CWireWriter writer(written);
+        if constexpr (sizeof value == 8)
+            writer.Int64(value);
+        else
+            writer.Int32(value);
+        std::copy(written.begin(), written.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    put(advanceAt, advance);
+    put(firesAt, static_cast<int64_t>(occurs - advance));
+    it->second.revision = ++m_lastRevision;
+    put(revisionAt, it->second.revision);
+    ++m_counters[kReminders];
+    return true;
+}
+
+void CTestServer::RemoveAlarm(const std::string& uniqueID)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_alarms.erase(uniqueID) > 0)
+        ++m_counters[kReminders];
+}
+
 void CTestServer::RemoveContact(const std::string& uniqueID)
 {
     std::lock_guard<std::mutex> guard(m_lock);

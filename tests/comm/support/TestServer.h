@@ -174,6 +174,12 @@ public:
     // such object, or a client holds the contact locked.
     bool ChangeEvent(const std::string& uniqueID, const std::function<void(CScheduleEvent&)>& edit);
     bool ChangeContact(const std::string& uniqueID, const std::function<void(CContact&)>& edit);
+    // Another client of the reminder's user changes its advance notice (and
+    // so when it fires) in an update: a new revision. False when the server
+    // holds no such reminder.
+    bool ChangeAlarmAdvance(const std::string& uniqueID, int32_t advance);
+    // That client deleted it.
+    void RemoveAlarm(const std::string& uniqueID);
 
     // Names (the names reply), permission slips, catalogue objects, messages.
     void AddName(CScheduleName& name);

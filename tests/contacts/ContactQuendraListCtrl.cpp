@@ -516,15 +516,16 @@ TEST(ContactQuendraListCtrlBatches, ContactsAreReadInBatchesWithoutAnEmptyOne)
 
 // A batch whose contacts are all gone from the cache is reported in a message
 // box, whose event loop passes on changes that came meanwhile: a contact of
-// another batch deleted or added there leaves the filled list whole, in
-// order, without the deleted one's row.
+// another batch deleted or added there, or a refill there, leaves the
+// filled list whole, in order, each contact once, without the deleted one's
+// row.
 TEST(ContactQuendraListCtrlBatches, ChangesWhileAFailedBatchIsReportedLeaveTheFillWhole)
 {
     TestQtApp();
     constexpr int32_t kShown = CContactQuendraListCtrl::kBatchSize + 1;  // the second batch holds one
     constexpr int32_t kAdded = 9000;
-    enum Change { kDeleteFirstShown, kDeleteLastShown, kAdd };
-    for (const Change change : {kDeleteFirstShown, kDeleteLastShown, kAdd}) {
+    enum Change { kDeleteFirstShown, kDeleteLastShown, kAdd, kRefill };
+    for (const Change change : {kDeleteFirstShown, kDeleteLastShown, kAdd, kRefill}) {
         SCOPED_TRACE(change);
         ::testing::NiceMock<CMockScheduleServer> service;
         std::set<int32_t> read;  // the ids of the batch read whole
@@ -561,14 +562,19 @@ TEST(ContactQuendraListCtrlBatches, ChangesWhileAFailedBatchIsReportedLeaveTheFi
                 EXPECT_TRUE(pane.AddContact(kAdded));
                 return;
             }
+            if (change == kRefill) {
+                pane.RefreshList(-1);
+                return;
+            }
             // Names fall as ids rise.
             deleted = change == kDeleteFirstShown ? *read.rbegin() : *read.begin();
             pane.RemoveContact(deleted);
         };
         pane.InitialLoad();
-        ASSERT_EQ(host.errors.size(), 1u);
+        // A refill meets the gone contact again.
+        ASSERT_EQ(host.errors.size(), change == kRefill ? 2u : 1u);
         ASSERT_NE(gone, 0);
-        EXPECT_EQ(pane.GetRowCount(), change == kAdd ? kShown : kShown - 2);
+        EXPECT_EQ(pane.GetRowCount(), change == kAdd ? kShown : (change == kRefill ? kShown - 1 : kShown - 2));
         EXPECT_EQ(pane.GetRowNumber(gone), 0);
         if (deleted != 0)
             EXPECT_EQ(pane.GetRowNumber(deleted), 0);

@@ -306,17 +306,22 @@ void CContactQuendraListCtrl::FillList()
     std::vector<CContactListModel::Row> listed;
     listed.reserve(map.size());
     IDSet batch;
+    int failed = 0;
     for (const auto& [id, info] : map) {
         batch.insert(static_cast<uint32_t>(id));
         if (batch.size() >= kBatchSize) {
-            ReadListRows(batch, map, listed);
+            failed += ReadListRows(batch, map, listed) ? 0 : 1;
             batch.clear();
         }
     }
-    ReadListRows(batch, map, listed);
+    failed += ReadListRows(batch, map, listed) ? 0 : 1;
     m_inserting = true;
     m_list->FillRows(listed);
     m_inserting = false;
+    // A message box runs the event loop, where changes reach the list and
+    // the infos: the gathered rows are in the list by then.
+    for (; failed > 0; --failed)
+        m_host.ShowError(kBatchFailText, kBatchFailCaption);
     UpdateTransferLink();
 }
 
@@ -324,18 +329,21 @@ void CContactQuendraListCtrl::InsertListRows(const std::set<uint32_t>& ids, Info
 {
     std::vector<CContactListModel::Row> listed;
     listed.reserve(ids.size());
-    ReadListRows(ids, map, listed);
+    if (!ReadListRows(ids, map, listed)) {
+        m_host.ShowError(kBatchFailText, kBatchFailCaption);
+        return;
+    }
     m_inserting = true;
     m_list->AppendRows(listed);
     m_inserting = false;
 }
 
-void CContactQuendraListCtrl::ReadListRows(const std::set<uint32_t>& ids, InfoMap& map,
+bool CContactQuendraListCtrl::ReadListRows(const std::set<uint32_t>& ids, InfoMap& map,
                                            std::vector<CContactListModel::Row>& listed)
 {
     // The store refuses an empty id set; that is no failure to report.
     if (ids.empty())
-        return;
+        return true;
     SharedTexts shared;
     const bool read = m_service.GetContactListInfos(ids, [&](const CONTACTSLISTINFO& row) {
         const auto it = map.find(row.ContactID);
@@ -346,8 +354,7 @@ void CContactQuendraListCtrl::ReadListRows(const std::set<uint32_t>& ids, InfoMa
         if (PassesFilter(row.Marked != 0, row.OwnerID))
             listed.push_back({&info, row.Marked != 0});
     });
-    if (!read)
-        m_host.ShowError(kBatchFailText, kBatchFailCaption);
+    return read;
 }
 
 bool CContactQuendraListCtrl::PassesFilter(bool marked, int32_t ownerID)

@@ -134,8 +134,8 @@ private:
     void OnTabChanged(int index);
     InfoMap& ShownMap() { return m_shownTab == kFoundTab ? m_found : m_contacts; }
     // Reads the list rows of the ids into their infos; those the filter
-    // passes go to `listed`.
-    void ReadListRows(const std::set<uint32_t>& ids, InfoMap& map, std::vector<CContactListModel::Row>& listed);
+    // passes go to `listed`. False when the store had none of them.
+    bool ReadListRows(const std::set<uint32_t>& ids, InfoMap& map, std::vector<CContactListModel::Row>& listed);
     // The same, appended to the list.
     void InsertListRows(const std::set<uint32_t>& ids, InfoMap& map);
     bool PassesFilter(bool marked, int32_t ownerID);

@@ -8,9 +8,12 @@
 #include <QLabel>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <set>
+#include <utility>
 
 #include "cache/commands/RowRecords.h"
 #include "model/AutoPtr.h"
@@ -51,6 +54,10 @@ public:
     {
         errors.push_back(textID);
         captions.push_back(captionID);
+        // A message box runs the event loop: queued changes arrive here
+        // (once).
+        if (whileErrorShows)
+            std::exchange(whileErrorShows, nullptr)();
     }
     void OnTransferClicked() override {}
 
@@ -63,6 +70,7 @@ public:
     std::vector<std::pair<int32_t, bool>> marks;
     std::vector<uint32_t> errors;
     std::vector<uint32_t> captions;
+    std::function<void()> whileErrorShows;
 };
 
 ContactColumnOrder DefaultOrder()
@@ -503,6 +511,81 @@ TEST(ContactQuendraListCtrlBatches, ContactsAreReadInBatchesWithoutAnEmptyOne)
         EXPECT_EQ(pane.GetRowCount(), c.contacts);
         EXPECT_EQ(host.current, c.contacts);
         EXPECT_EQ(pane.GetRowNumber(1), c.contacts);
+    }
+}
+
+// A batch whose contacts are all gone from the cache is reported in a message
+// box, whose event loop passes on changes that came meanwhile: a contact of
+// another batch deleted or added there, or a refill there, leaves the
+// filled list whole, in order, each contact once, without the deleted one's
+// row.
+TEST(ContactQuendraListCtrlBatches, ChangesWhileAFailedBatchIsReportedLeaveTheFillWhole)
+{
+    TestQtApp();
+    constexpr int32_t kShown = CContactQuendraListCtrl::kBatchSize + 1;  // the second batch holds one
+    constexpr int32_t kAdded = 9000;
+    enum Change { kDeleteFirstShown, kDeleteLastShown, kAdd, kRefill };
+    for (const Change change : {kDeleteFirstShown, kDeleteLastShown, kAdd, kRefill}) {
+        SCOPED_TRACE(change);
+        ::testing::NiceMock<CMockScheduleServer> service;
+        std::set<int32_t> read;  // the ids of the batch read whole
+        int32_t gone = 0;         // the one contact of the batch found gone
+        ON_CALL(service, GetContactListInfos(::testing::_, ::testing::_))
+            .WillByDefault([&](const IDSet& ids, const std::function<void(const CONTACTSLISTINFO&)>& onRow) {
+                if (ids.size() == 1) {
+                    gone = static_cast<int32_t>(*ids.begin());
+                    return false;
+                }
+                for (uint32_t id : ids) {
+                    CONTACTSLISTINFO row{};
+                    row.ContactID = static_cast<int32_t>(id);
+                    std::snprintf(row.LastName, sizeof row.LastName, "N%05u", 20000 - id);
+                    onRow(row);
+                    read.insert(row.ContactID);
+                }
+                return true;
+            });
+        ON_CALL(service, GetContact(kAdded)).WillByDefault([](int32_t id) {
+            auto* contact = new CContact();
+            contact->SetID(id);
+            contact->LastName = "N17500a";  // amid the others
+            return contact;
+        });
+        CRecordingPaneHost host;
+        for (int32_t id = 1; id <= kShown; ++id)
+            host.shownIDs.Add(id);
+        CContactQuendraListCtrl pane(service, host);
+        pane.ApplyDocumentLayout(DefaultOrder(), kFullNameColumn, true);
+        int32_t deleted = 0;
+        host.whileErrorShows = [&] {
+            if (change == kAdd) {
+                EXPECT_TRUE(pane.AddContact(kAdded));
+                return;
+            }
+            if (change == kRefill) {
+                pane.RefreshList(-1);
+                return;
+            }
+            // Names fall as ids rise.
+            deleted = change == kDeleteFirstShown ? *read.rbegin() : *read.begin();
+            pane.RemoveContact(deleted);
+        };
+        pane.InitialLoad();
+        // A refill meets the gone contact again.
+        ASSERT_EQ(host.errors.size(), change == kRefill ? 2u : 1u);
+        ASSERT_NE(gone, 0);
+        EXPECT_EQ(pane.GetRowCount(), change == kAdd ? kShown : (change == kRefill ? kShown - 1 : kShown - 2));
+        EXPECT_EQ(pane.GetRowNumber(gone), 0);
+        if (deleted != 0)
+            EXPECT_EQ(pane.GetRowNumber(deleted), 0);
+        const CContactListModel& model = pane.List().Model();
+        std::vector<std::string> names;
+        for (int row = 0; row < model.Count(); ++row)
+            names.push_back(model.data(model.index(row, kFullNameColumn), Qt::DisplayRole).toString().toStdString());
+        EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+        EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+        if (change == kAdd)
+            EXPECT_EQ(names[static_cast<size_t>(pane.GetRowNumber(kAdded) - 1)], "N17500a");
     }
 }
 

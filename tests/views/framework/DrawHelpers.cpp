@@ -161,10 +161,11 @@ TEST(ConversionDCTest, ConvertsAsAContextOnANewImageDoes)
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi, use96);
 }
 
-// The law above on a primary screen of 120 dpi beside a second of 144 (a
-// program of its own: the screens are the platform's from the start). The
-// test screens read 96 dpi, as the switch does, so only here does turning
-// it change the resolution a new image takes.
+// The law above, and the heads' law of heights, which turns the switch too,
+// on a primary screen of 120 dpi beside a second of 144 (a program of its
+// own: the screens are the platform's from the start). The test screens
+// read 96 dpi, as the switch does, so only here does turning it change the
+// resolution a new image takes.
 TEST(ConversionDCTest, ConvertsAsANewImageDoesBesideASecondScreenAndTheSwitch)
 {
     TestQtApp();
@@ -189,12 +190,13 @@ TEST(ConversionDCTest, ConvertsAsANewImageDoesBesideASecondScreenAndTheSwitch)
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("/proc/self/exe"),
-                {QStringLiteral("--gtest_filter=ConversionDCTest.ConvertsAsAContextOnANewImageDoes")});
+                {QStringLiteral("--gtest_filter=ConversionDCTest.ConvertsAsAContextOnANewImageDoes:"
+                                "TableHeadFontTest.AHeadIsALineOfItsFontHighWhateverCameBefore")});
     ASSERT_TRUE(child.waitForFinished(120000)) << "the program did not end";
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests.")) << output.toStdString();
 }
 
 TEST(PaletteTest, AnAssembledPaletteTakesEachColourOnceAndKeepsAnEntryFree)

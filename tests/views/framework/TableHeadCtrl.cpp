@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPdfWriter>
 
@@ -204,6 +205,7 @@ TEST_F(TableHeadTest, CaptionsArePaintedInTheirItemsAndShortTextsStandInForAll)
 TEST(TableHeadFontTest, AHeadIsALineOfItsFontHighWhateverCameBefore)
 {
     TestQtApp();
+    const bool use96Before = QCoreApplication::testAttribute(Qt::AA_Use96Dpi);
     const auto fresh = [](const CFont& font, int mapMode) {
         CConversionDC conversion(mapMode, 0, 0);
         conversion.DC().SelectObject(font);
@@ -213,7 +215,7 @@ TEST(TableHeadFontTest, AHeadIsALineOfItsFontHighWhateverCameBefore)
     const char* faces[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono", "No Such Face"};
     const int32_t heights[] = {-9, -11, -13, -16, -24, 12, 20, 0};
     const int32_t weights[] = {0, 400, 700};
-    const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 200 : 6;
+    const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 200 : 40;
     for (int seed = 1; seed <= seeds; ++seed) {
         std::mt19937 random(static_cast<uint32_t>(seed));
         const auto pick = [&random](size_t count) {
@@ -227,12 +229,17 @@ TEST(TableHeadFontTest, AHeadIsALineOfItsFontHighWhateverCameBefore)
             logFont.lfWeight = weights[pick(std::size(weights))];
             logFont.lfItalic = static_cast<uint8_t>(pick(2));
             const int mapMode = pick(2) == 0 ? MM_TEXT : MM_LOENGLISH;
+            // The screens' resolution as the 96-dpi switch sets it (it
+            // changes where the screen reads otherwise: DrawHelpers' tests
+            // run this again on a 120-dpi screen).
+            const bool use96 = pick(3) == 0;
+            QCoreApplication::setAttribute(Qt::AA_Use96Dpi, use96);
             CFont font;
             font.CreateFontIndirect(logFont);
             char line[160];
-            std::snprintf(line, sizeof line, "  %s %d weight %d%s map %s\n", std::string(logFont.FaceName()).c_str(),
+            std::snprintf(line, sizeof line, "  %s %d weight %d%s map %s%s\n", std::string(logFont.FaceName()).c_str(),
                           logFont.lfHeight, logFont.lfWeight, logFont.lfItalic ? " italic" : "",
-                          mapMode == MM_TEXT ? "text" : "lo-english");
+                          mapMode == MM_TEXT ? "text" : "lo-english", use96 ? " 96-dpi switch" : "");
             steps += line;
             CTableHeadCtrl head(nullptr);
             head.SetMapMode(mapMode);
@@ -246,6 +253,7 @@ TEST(TableHeadFontTest, AHeadIsALineOfItsFontHighWhateverCameBefore)
             }
         }
     }
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi, use96Before);
 }
 
 

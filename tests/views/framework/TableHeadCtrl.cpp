@@ -383,7 +383,13 @@ TEST(TableHeadFontTest, ShortTextsFollowTheContextTheyAreMeasuredOn)
     const char* faces[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono"};
     const int32_t heights[] = {-8, -11, -13, -20, 14};
     const int32_t weights[] = {0, 100, 400, 600, 700, 900};
-    const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 100 : 4;
+    // A PDF context costs several times as much under a sanitizer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int kSeeds = 1;
+#else
+    constexpr int kSeeds = 4;
+#endif
+    const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 100 : kSeeds;
     for (int seed = 1; seed <= seeds; ++seed) {
         std::mt19937 random(static_cast<uint32_t>(seed));
         const auto pick = [&random](size_t count) {
@@ -421,12 +427,12 @@ TEST(TableHeadFontTest, ShortTextsFollowTheContextTheyAreMeasuredOn)
                           logFont.lfStrikeOut ? " strike-out" : "");
             steps += line;
             bool expectShort = false;
+            Context fresh(device, mapMode);
             for (HeaderItem& item : head.Items()) {
                 if (pick(2) == 0)
                     item.text = texts[pick(std::size(texts))];
                 item.flags = pick(2) == 0 ? HeaderItem::kAlternateFont : 0;
                 item.shown = pick(4) != 0;
-                Context fresh(device, mapMode);
                 fresh.dc->SelectObject((item.flags & HeaderItem::kAlternateFont) ? alternate : head.GetFont());
                 const int32_t needed = fresh.dc->GetTextExtent(item.text).cx;
                 item.width = needed + 4 + static_cast<int32_t>(pick(3)) - 1;

@@ -81,6 +81,8 @@ public:
     CRect ToDevice(const CRect& logical) const;
     // A length in pixels as logical units (positive).
     SIZE ToLogical(SIZE device) const;
+    // The map mode, origin and resolution the conversions take.
+    const DCMapping& Mapping() const { return m_mapping; }
 
 private:
     QImage m_image;

@@ -256,24 +256,29 @@ int32_t CTableHeadCtrl::TextHeight(const CFont& font) const
 {
     // Every head measures its font when made and when given one: resolving
     // a font for a fresh context costs more than the rest of a small head's
-    // paint, and the answer depends on the font and the map mode alone.
+    // paint, and the answer depends on the font, the map mode and the
+    // resolution of the controls' images alone.
     struct Known {
         LOGFONT font;
         int mapMode;
+        int dpiX;
+        int dpiY;
         int32_t height;
     };
     thread_local std::vector<Known> known;
     const LOGFONT& logFont = font.GetLogFont();
-    for (const Known& each : known)
-        if (each.mapMode == m_mapMode && each.font == logFont)
-            return each.height;
     CConversionDC conversion(m_mapMode, 0, 0);
+    const DCMapping& mapping = conversion.Mapping();
+    for (const Known& each : known)
+        if (each.mapMode == m_mapMode && each.dpiX == mapping.dpiX && each.dpiY == mapping.dpiY &&
+            each.font == logFont)
+            return each.height;
     conversion.DC().SelectObject(font);
     const int32_t extent = conversion.DC().GetTextExtent("My").cy;
     const int32_t height = m_mapMode == MM_LOENGLISH ? -extent : extent;
     if (known.size() >= 8)
         known.erase(known.begin());
-    known.push_back(Known{logFont, m_mapMode, height});
+    known.push_back(Known{logFont, m_mapMode, mapping.dpiX, mapping.dpiY, height});
     return height;
 }
 

@@ -9,7 +9,14 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScreen>
+#include <QTemporaryDir>
 
 #include "platform/Palette.h"
 #include "tests/support/QtApp.h"
@@ -96,6 +103,12 @@ TEST(DCOriginScopeTest, ScrolledContentStartsAboveTheWindowUntilTheScopeEnds)
 TEST(ConversionDCTest, ConvertsAsAContextOnANewImageDoes)
 {
     TestQtApp();
+    // Run again by the test below on screens of other resolutions: check
+    // they are there, or the switch would turn nothing.
+    if (const char* screenDpi = std::getenv("QUENDRA_TEST_SCREEN_DPI")) {
+        ASSERT_EQ(QGuiApplication::screens().size(), 2);
+        ASSERT_EQ(QGuiApplication::primaryScreen()->logicalDotsPerInchX(), std::atof(screenDpi));
+    }
     const bool use96 = QCoreApplication::testAttribute(Qt::AA_Use96Dpi);
     const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 400 : 20;
     for (int seed = 1; seed <= seeds; ++seed) {
@@ -146,6 +159,44 @@ TEST(ConversionDCTest, ConvertsAsAContextOnANewImageDoes)
             break;
     }
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi, use96);
+}
+
+// The law above, and the heads' law of heights, which turns the switch too,
+// on a primary screen of 120 dpi beside a second of 144 (a program of its
+// own: the screens are the platform's from the start). The test screens
+// read 96 dpi, as the switch does, so only here does turning it change the
+// resolution a new image takes.
+TEST(ConversionDCTest, ConvertsAsANewImageDoesBesideASecondScreenAndTheSwitch)
+{
+    TestQtApp();
+    if (std::getenv("QUENDRA_TEST_SCREEN_DPI") != nullptr)
+        GTEST_SKIP() << "the program run by this test";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString config = QDir(folder.path()).filePath(QStringLiteral("screens.json"));
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"screens": [
+            {"name": "first", "x": 0, "y": 0, "width": 1600, "height": 1000, "logicalDpi": 120, "dpr": 1},
+            {"name": "second", "x": 1600, "y": 0, "width": 800, "height": 600, "logicalDpi": 144, "dpr": 1}]})");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    // Else the platform's resolution is scaled away and screens read 96.
+    environment.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
+    environment.insert(QStringLiteral("QUENDRA_TEST_SCREEN_DPI"), QStringLiteral("120"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("/proc/self/exe"),
+                {QStringLiteral("--gtest_filter=ConversionDCTest.ConvertsAsAContextOnANewImageDoes:"
+                                "TableHeadFontTest.AHeadIsALineOfItsFontHighWhateverCameBefore")});
+    ASSERT_TRUE(child.waitForFinished(120000)) << "the program did not end";
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests.")) << output.toStdString();
 }
 
 TEST(PaletteTest, AnAssembledPaletteTakesEachColourOnceAndKeepsAnEntryFree)

@@ -4,11 +4,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
+#include <QPdfWriter>
 
 #include "res/images/ImageIDs.h"
 #include "res/images/ProgramImages.h"
@@ -201,6 +205,7 @@ TEST_F(TableHeadTest, CaptionsArePaintedInTheirItemsAndShortTextsStandInForAll)
 TEST(TableHeadFontTest, AHeadIsALineOfItsFontHighWhateverCameBefore)
 {
     TestQtApp();
+    const bool use96Before = QCoreApplication::testAttribute(Qt::AA_Use96Dpi);
     const auto fresh = [](const CFont& font, int mapMode) {
         CConversionDC conversion(mapMode, 0, 0);
         conversion.DC().SelectObject(font);
@@ -210,7 +215,7 @@ TEST(TableHeadFontTest, AHeadIsALineOfItsFontHighWhateverCameBefore)
     const char* faces[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono", "No Such Face"};
     const int32_t heights[] = {-9, -11, -13, -16, -24, 12, 20, 0};
     const int32_t weights[] = {0, 400, 700};
-    const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 200 : 6;
+    const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 200 : 40;
     for (int seed = 1; seed <= seeds; ++seed) {
         std::mt19937 random(static_cast<uint32_t>(seed));
         const auto pick = [&random](size_t count) {
@@ -224,12 +229,17 @@ TEST(TableHeadFontTest, AHeadIsALineOfItsFontHighWhateverCameBefore)
             logFont.lfWeight = weights[pick(std::size(weights))];
             logFont.lfItalic = static_cast<uint8_t>(pick(2));
             const int mapMode = pick(2) == 0 ? MM_TEXT : MM_LOENGLISH;
+            // The screens' resolution as the 96-dpi switch sets it (it
+            // changes where the screen reads otherwise: DrawHelpers' tests
+            // run this again on a 120-dpi screen).
+            const bool use96 = pick(3) == 0;
+            QCoreApplication::setAttribute(Qt::AA_Use96Dpi, use96);
             CFont font;
             font.CreateFontIndirect(logFont);
             char line[160];
-            std::snprintf(line, sizeof line, "  %s %d weight %d%s map %s\n", std::string(logFont.FaceName()).c_str(),
+            std::snprintf(line, sizeof line, "  %s %d weight %d%s map %s%s\n", std::string(logFont.FaceName()).c_str(),
                           logFont.lfHeight, logFont.lfWeight, logFont.lfItalic ? " italic" : "",
-                          mapMode == MM_TEXT ? "text" : "lo-english");
+                          mapMode == MM_TEXT ? "text" : "lo-english", use96 ? " 96-dpi switch" : "");
             steps += line;
             CTableHeadCtrl head(nullptr);
             head.SetMapMode(mapMode);
@@ -243,6 +253,7 @@ TEST(TableHeadFontTest, AHeadIsALineOfItsFontHighWhateverCameBefore)
             }
         }
     }
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi, use96Before);
 }
 
 
@@ -323,6 +334,115 @@ TEST(TableHeadFontTest, ShortTextsStandInExactlyWhenATextIsWiderThanItsItem)
                 EXPECT_EQ(head.GetPainted()[painted].caption, expected) << "seed " << seed << "\n" << steps;
                 ++painted;
             }
+        }
+        if (HasFailure())
+            break;
+    }
+}
+
+// Whether a head takes its short texts depends on the context it paints on:
+// whatever contexts, fonts and texts came before, UsesShortTexts answers
+// what a fresh context of the same kind and resolution measures. Contexts
+// are images and PDF pages at screen and printer resolutions (a PDF page and
+// an image of one resolution measure alike); fonts vary in every field a
+// context draws by (face, height, weight, slant, underline, strike-out);
+// item texts change in place between calls. QUENDRA_FULL_SWEEP runs more.
+TEST(TableHeadFontTest, ShortTextsFollowTheContextTheyAreMeasuredOn)
+{
+    TestQtApp();
+    struct Device {
+        bool pdf;
+        int dpi;
+    };
+    const Device devices[] = {{false, 96}, {false, 120}, {false, 192}, {false, 300},
+                              {true, 300}, {true, 600}, {true, 1200}};
+    // A context on a device of its own, kept alive with it.
+    struct Context {
+        QImage image;
+        QBuffer buffer;
+        std::unique_ptr<QPdfWriter> pdf;
+        std::unique_ptr<CDC> dc;
+        Context(const Device& device, int mapMode)
+        {
+            if (device.pdf) {
+                buffer.open(QIODevice::WriteOnly);
+                pdf = std::make_unique<QPdfWriter>(&buffer);
+                pdf->setResolution(device.dpi);
+                dc = std::make_unique<CDC>(pdf.get());
+            } else {
+                image = QImage(8, 8, QImage::Format_RGB32);
+                const int perMetre = static_cast<int>(device.dpi / 0.0254 + 0.5);
+                image.setDotsPerMeterX(perMetre);
+                image.setDotsPerMeterY(perMetre);
+                dc = std::make_unique<CDC>(&image);
+            }
+            dc->SetMapMode(mapMode);
+        }
+    };
+    const char* texts[] = {"Anna Berg", "Carl Dahl", "W", "Åsa Öberg-Lindqvist", "会議室 東", "Mo 12/14", "iiiiiiii"};
+    const char* faces[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono"};
+    const int32_t heights[] = {-8, -11, -13, -20, 14};
+    const int32_t weights[] = {0, 100, 400, 600, 700, 900};
+    // A PDF context costs several times as much under a sanitizer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int kSeeds = 1;
+#else
+    constexpr int kSeeds = 4;
+#endif
+    const int seeds = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 100 : kSeeds;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        std::mt19937 random(static_cast<uint32_t>(seed));
+        const auto pick = [&random](size_t count) {
+            return std::uniform_int_distribution<size_t>(0, count - 1)(random);
+        };
+        CTableHeadCtrl head(nullptr);
+        head.SetItemCount(3);
+        std::string steps;
+        for (int step = 0; step < 40 && !HasFailure(); ++step) {
+            const Device& device = devices[pick(std::size(devices))];
+            const int mapMode = pick(2) == 0 ? MM_TEXT : MM_LOENGLISH;
+            // Most steps keep the font and change a text or the device.
+            if (step == 0 || pick(3) == 0) {
+                LOGFONT logFont = DefaultGuiFont();
+                logFont.SetFaceName(faces[pick(std::size(faces))]);
+                logFont.lfHeight = heights[pick(std::size(heights))];
+                logFont.lfWeight = weights[pick(std::size(weights))];
+                logFont.lfItalic = static_cast<uint8_t>(pick(2));
+                logFont.lfUnderline = static_cast<uint8_t>(pick(2));
+                logFont.lfStrikeOut = static_cast<uint8_t>(pick(2));
+                CFont font;
+                font.CreateFontIndirect(logFont);
+                head.SetFont(font, false);
+            }
+            const LOGFONT& logFont = head.GetFont().GetLogFont();
+            LOGFONT slanted = logFont;
+            slanted.lfItalic = logFont.lfItalic ? 0 : 1;
+            CFont alternate;
+            alternate.CreateFontIndirect(slanted);
+            char line[240];
+            std::snprintf(line, sizeof line, "  %s %d dpi, map %s, font %s %d weight %d%s%s%s\n",
+                          device.pdf ? "pdf" : "image", device.dpi, mapMode == MM_TEXT ? "text" : "lo-english",
+                          std::string(logFont.FaceName()).c_str(), logFont.lfHeight, logFont.lfWeight,
+                          logFont.lfItalic ? " italic" : "", logFont.lfUnderline ? " underline" : "",
+                          logFont.lfStrikeOut ? " strike-out" : "");
+            steps += line;
+            bool expectShort = false;
+            Context fresh(device, mapMode);
+            for (HeaderItem& item : head.Items()) {
+                if (pick(2) == 0)
+                    item.text = texts[pick(std::size(texts))];
+                item.flags = pick(2) == 0 ? HeaderItem::kAlternateFont : 0;
+                item.shown = pick(4) != 0;
+                fresh.dc->SelectObject((item.flags & HeaderItem::kAlternateFont) ? alternate : head.GetFont());
+                const int32_t needed = fresh.dc->GetTextExtent(item.text).cx;
+                item.width = needed + 4 + static_cast<int32_t>(pick(3)) - 1;
+                expectShort = expectShort || (item.shown && item.width - 4 < needed);
+                std::snprintf(line, sizeof line, "    \"%s\" width %d%s%s\n", item.text.c_str(), item.width,
+                              item.flags ? " alternate" : "", item.shown ? "" : " hidden");
+                steps += line;
+            }
+            Context context(device, mapMode);
+            EXPECT_EQ(head.UsesShortTexts(*context.dc), expectShort) << "seed " << seed << "\n" << steps;
         }
         if (HasFailure())
             break;

@@ -82,6 +82,38 @@ TEST_F(DayViewShowTest, AMinutesEventInHourCellsShowsAsABox)
     EXPECT_GE(rows, kLeastEventBoxPixels - 1);
 }
 
+// Quarter-hour meetings one after the other stay one above the other across
+// the column in hour cells (each over the least box): only shorter events
+// take lanes beside their neighbours.
+TEST_F(DayViewShowTest, QuarterHoursInHourCellsKeepTheWholeWidth)
+{
+    for (int32_t q = 0; q < 4; ++q)
+        fx.AddEvent("Quarter " + std::to_string(q), 10 * 60 + 15 * q, 10 * 60 + 15 * (q + 1), {fx.ann});
+    fx.MakeDocument({fx.ann});
+    fx.document->Data().dayData.timeIncrement = 3600;
+    fx.document->Data().dayData.dayStart = 0;
+    fx.document->Data().dayData.dayEnd = 24 * 3600;
+    fx.OpenFrame(900, 420);
+    CDayMultiColCtrl& grid = *fx.View().GetDayGrid();
+    ASSERT_EQ(grid.GetIncrement(), 3600);
+    CScheduleColumn& column = grid.GetColumn(0);
+    ASSERT_EQ(column.GetCount(), 4u);
+    SaveScreenshot(fx.Render(), "day-quarters-in-hour-cells");
+    struct Boxes : CEventBoxesList::CEventsReceiver {
+        void Receive(CBlockedEventsList::BlockData&, int32_t, int32_t, const EventInstance&, const CRect& box) override
+        {
+            rects.push_back(box);
+        }
+        std::vector<CRect> rects;
+    } boxes;
+    column.EnumEventRects(boxes);
+    ASSERT_EQ(boxes.rects.size(), 4u);
+    for (const CRect& box : boxes.rects) {
+        EXPECT_EQ(box.Width(), column.GetWidth()) << box.top << ".." << box.bottom;
+        EXPECT_NE(box.Height(), 0);
+    }
+}
+
 // A day view that counts its reloads and the block changes it hears.
 class CCountingDayView : public CDayView {
 public:

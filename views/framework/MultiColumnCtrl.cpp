@@ -262,10 +262,10 @@ void CMultiColumnCtrl::SetColumnWidth(int32_t index, int32_t width)
 
 int64_t CMultiColumnCtrl::LeastBoxExtent() const
 {
-    // A pixel to spare for each of the two roundings: time to logical units,
-    // logical units to pixels.
-    static const int32_t units =
-        CConversionDC(MM_LOENGLISH, 0, 0).ToLogical(SIZE{0, kLeastEventBoxPixels + 1}).cy + 1;
+    // A unit to spare for the rounding of times to logical units, no more:
+    // the time reserved also puts a following event beside the box, and a
+    // wider margin did that to quarter hours already higher than the least.
+    static const int32_t units = CConversionDC(MM_LOENGLISH, 0, 0).ToLogical(SIZE{0, kLeastEventBoxPixels}).cy + 1;
     const int64_t extent = std::abs(int64_t{m_height});
     const int64_t seconds = m_end - m_start;
     if (extent == 0 || seconds <= 0)

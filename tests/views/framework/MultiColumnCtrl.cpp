@@ -514,6 +514,39 @@ TEST_F(MultiColumnGridTest, ShortEventsKeepABoxOfTheirOwnInCellsOfEachSize)
         EXPECT_EQ(box.Height(), 0) << box.top << ".." << box.bottom;
 }
 
+// Law: a minute's box is at least the least height in pixels at any minute
+// of the shown hours, in cells of each size a line of text or more high.
+TEST_F(MultiColumnGridTest, AMinutesBoxKeepsTheLeastHeightAtEveryMinute)
+{
+    grid.resize(1000, 820);
+    const int32_t width = 30;
+    std::vector<CScheduleColumn*> columns;
+    for (int32_t offset = 0; offset < 30; ++offset) {
+        columns.push_back(&AddColumn(width));
+        columns.back()->GetFieldOptions().eventFlags = "00000000";
+        for (int64_t start = GridAt(8) + offset * 60; start < GridAt(18); start += 1800)
+            AddEvent(*columns.back(), "Minute", start, start + 60);
+    }
+    for (const int32_t increment : {900, 1800, 3600}) {
+        for (int32_t cell = 13; cell <= 60; ++cell) {
+            grid.SetTimeIncrement(increment);
+            grid.SetColumnHeight(-cell * static_cast<int32_t>(10 * kHour / increment));
+            Render();
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const auto left = static_cast<int32_t>(width * i);
+                const std::vector<CRect> boxes = ColumnBoxesOf(*columns[i]);
+                ASSERT_EQ(boxes.size(), 20u);
+                for (const CRect& box : boxes) {
+                    const CRect device = DeviceOf(grid, CRect(left + box.left, box.top, left + box.right, box.bottom));
+                    ASSERT_GE(device.Height(), kLeastEventBoxPixels)
+                        << "cells of " << increment / 60 << " minutes, " << cell << " units high; minute at "
+                        << box.top << ".." << box.bottom;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(MultiColumnGridTest, BoxesAreLaidOutOnceAndAgainOnlyAfterAChange)
 {
     CScheduleColumn& column = AddColumn(300);

@@ -233,10 +233,19 @@ void CScheduleRow::PaintAroundEmptyDates(CDC& dc, const PaintedBox& box, const C
     const SREventData& dv = *box.data;
     CEventDrawer& drawer = *box.drawer;
     const int32_t left = std::min(box.first, dv.x - 1);
-    const int32_t right = std::max(box.last, dv.x + drawer.BoxSize().cx);
+    const int32_t boxRight = dv.x + drawer.BoxSize().cx;
+    const int32_t right = std::max(box.last, boxRight);
     ForEachPieceAround(m_emptyDates, left, right, [&](int32_t from, int32_t to) {
         const CPieceClip clip(dc, from, to, m_height);
         drawer.Paint(dc, dv.x, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), options);
+        // The box's text begins at its start: a piece after an empty date
+        // shows it again from its own start (the first piece may be too
+        // narrow to show any), inside the box's end frame.
+        const int32_t textEnd = std::min(to, boxRight - drawer.EndFrameWidth());
+        if (from > dv.x && from < textEnd) {
+            const CPieceClip text(dc, from, textEnd, m_height);
+            drawer.Paint(dc, from, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), options);
+        }
     });
 }
 

@@ -228,7 +228,8 @@ void CScheduleRow::BuildPaintOrder()
     m_paintOrderStale = false;
 }
 
-void CScheduleRow::PaintAroundEmptyDates(CDC& dc, const PaintedBox& box, const CEventFieldOptions& options)
+void CScheduleRow::PaintAroundEmptyDates(CDC& dc, const PaintedBox& box, const CEventFieldOptions& options,
+                                         const CRect& area)
 {
     const SREventData& dv = *box.data;
     CEventDrawer& drawer = *box.drawer;
@@ -236,6 +237,10 @@ void CScheduleRow::PaintAroundEmptyDates(CDC& dc, const PaintedBox& box, const C
     const int32_t boxRight = dv.x + drawer.BoxSize().cx;
     const int32_t right = std::max(box.last, boxRight);
     ForEachPieceAround(m_emptyDates, left, right, [&](int32_t from, int32_t to) {
+        // A piece outside the painted area is left out: clipped to nothing,
+        // a page or a preview would take the empty clip for none.
+        if (std::max(from, area.left) >= std::min(to, area.right))
+            return;
         const CPieceClip clip(dc, from, to, m_height);
         drawer.Paint(dc, dv.x, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), options);
         // The box's text begins at its start: a piece after an empty date
@@ -282,7 +287,7 @@ void CScheduleRow::PaintEvents(CDC& dc, const CRect& clip)
             continue;
         CEventDrawer& drawer = *box->drawer;
         if (!m_emptyDates.empty())
-            PaintAroundEmptyDates(dc, *box, options);
+            PaintAroundEmptyDates(dc, *box, options, area);
         else
             drawer.Paint(dc, dv.x, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), options);
     }

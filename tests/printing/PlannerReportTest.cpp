@@ -398,6 +398,55 @@ TEST(PlannerReport, AgendaPagesPassOverADateTheClockSkipped)
     EXPECT_EQ(titles, (std::vector<std::string>{"Early", "Across"}));
 }
 
+// On paper as on screen, an event's box across a date the clock skipped
+// whole is printed in pieces either side of it; a first piece of half a
+// cell has no room for the text, so the piece after the date prints it too.
+// A page showing only the date's cells holds no part of the box.
+TEST(PlannerRecording, APieceAfterADateTheClockSkippedPrintsTheText)
+{
+    const ScopedTimeZone zone("Pacific/Apia");
+    CPrintFixture fixture;
+    const std::vector<int32_t> names = fixture.AddNames(1);
+    fixture.day = PlannerLocalDay(2011, 12, 29);
+    fixture.AddEventOn("Half hour before", 0, 23 * 60 + 30, 2 * 1440 + 12 * 60, {names[0]});
+    SetPlanner(fixture, 1, 3, 0, 24);
+    // The 29th and the 30th: the last page holds the 30th's afternoon only.
+    {
+        auto& view = fixture.MakeView<CPlannerPrintingView>();
+        fixture.Begin(view);
+        ASSERT_GT(view.TotalPages, 2);
+        const QImage image = RenderPage(*fixture.Record(view, view.TotalPages));
+        SavePagePng(image, "planner-skipped-date-last-page");
+        int64_t coloured = 0;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2) {
+                const QRgb pixel = image.pixel(x, y);
+                coloured += qBlue(pixel) - qRed(pixel) > 40 ? 1 : 0;
+            }
+        EXPECT_EQ(coloured, 0) << "a page of the skipped date's cells holds part of the box";
+    }
+    // The 29th to the 31st.
+    SetPlanner(fixture, 2, 3, 0, 24);
+    auto& view = fixture.MakeView<CPlannerPrintingView>();
+    fixture.Begin(view);
+    double first = 1e9;
+    double last = -1e9;
+    int64_t base = 0;
+    for (int32_t page = 1; page <= view.TotalPages; ++page) {
+        const auto recorded = fixture.Record(view, page);
+        SavePagePng(RenderPage(*recorded), "planner-skipped-date-" + std::to_string(page));
+        // Page by page along the row: x counted from the row's start.
+        for (const RecordedText& text : TextsOf(*recorded))
+            if (text.text.find("Half") != std::string::npos || text.text.find("11:30") != std::string::npos) {
+                first = std::min(first, static_cast<double>(base) + text.x);
+                last = std::max(last, static_cast<double>(base) + text.x);
+            }
+        base += int64_t{view.GetColumnsPerPage()} * view.GetColumnWidth();
+    }
+    // The 30th's 24 columns lie between the two pieces.
+    EXPECT_GT(last - first, 24.0 * view.GetColumnWidth()) << "the text is printed only on the 29th";
+}
+
 TEST(PlannerPdf, AJobWithAgendaPagesThroughTheDialog)
 {
     CPrintFixture fixture;

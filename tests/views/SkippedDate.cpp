@@ -46,18 +46,23 @@ protected:
                              {"To the skip", UtcAt(30, 9), UtcAt(30, 10)},
                              {"At the skip", UtcAt(30, 10), UtcAt(30, 10)},
                              {"Long", UtcAt(28, 22), UtcAt(31, 22)}};
-        for (const Held& each : held) {
-            CScheduleEvent& event = fx.events.Add(each.title, 0, 0, {fx.ann});
-            CScheduleEventInfo& info = event.GetInfo();
-            info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
-            info.SetTimes(each.start, each.end);
-            info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
-            fx.eventIDs.push_back(event.GetID());
-        }
+        for (const Held& each : held)
+            Hold(each.title, each.start, each.end);
         ON_CALL(fx.events.names.server, GetEventIDsOfNamesInRange(::testing::_, ::testing::_, ::testing::_))
             .WillByDefault([this](const TimeRange&, const std::vector<int32_t>&, std::vector<int32_t>& ids) {
                 ids = fx.eventIDs;
             });
+    }
+
+    // An event of ann's from start to end (instants).
+    void Hold(const char* title, int64_t start, int64_t end)
+    {
+        CScheduleEvent& event = fx.events.Add(title, 0, 0, {fx.ann});
+        CScheduleEventInfo& info = event.GetInfo();
+        info.AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+        info.SetTimes(start, end);
+        info.SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+        fx.eventIDs.push_back(event.GetID());
     }
 
     QWidget* Open(int32_t kind, int64_t day, int32_t plannerDays = 1, int32_t dayStart = 0,
@@ -244,6 +249,51 @@ TEST_F(SkippedDateTest, APlannerLeavesTheDateEmptyUnderEventsRunningAcrossIt)
         }
         EXPECT_EQ(changed, 0) << "the selection inverts the skipped date's cells";
         EXPECT_GT(changedBefore, 0) << "the selection shows on the 29th";
+    }
+}
+
+// Boxes that end or begin right at the date, stacked in lanes with those
+// running across it: none reaches onto the date's cells (a box of no length
+// or a short one takes its room on its own side), and each keeps its title
+// in sight on a side of the date where the box has room for it.
+TEST_F(SkippedDateTest, BoxesAtTheDatesEdgesStayOffIt)
+{
+    // Apia's clock: 29 December at UTC-10, 31 December at UTC+14.
+    Hold("Milestone late", UtcAt(30, 9, 59), UtcAt(30, 9, 59));
+    Hold("Last minute", UtcAt(30, 9, 58), UtcAt(30, 9, 59));
+    Hold("Half hour before", UtcAt(30, 9, 30), UtcAt(30, 22));
+    Hold("Minute across", UtcAt(30, 9, 59), UtcAt(30, 10, 1));
+    Hold("First minute", UtcAt(30, 10), UtcAt(30, 10, 1));
+    for (const int32_t start : {0, 8 * 3600}) {
+        const int32_t end = start == 0 ? static_cast<int32_t>(kWholeDay) : 18 * 3600;
+        SCOPED_TRACE(start == 0 ? "whole days" : "8:00 to 18:00");
+        auto* planner = dynamic_cast<CPlannerView*>(Open(ViewDocData::kindPlanner, skipped - kWholeDay, 3, start, end));
+        ASSERT_NE(planner, nullptr);
+        CScheduleRow& row = planner->GetGrid()->GetRow(0);
+        const CHTimeScale& scale = row.GetTimeScale();
+        SaveScreenshot(PaintedRow(row, 0, scale.GetWidth()),
+                       std::string("skipped-date-edges-") + (start == 0 ? "day" : "window"));
+        EXPECT_EQ(InkOnEmptyDates(row), 0) << "a box reaches onto the skipped date's cells";
+
+        // "Half hour before" has half a cell on the 29th, too little for its
+        // title; its piece on the 31st (to 12:00 PM) shows the text.
+        const QImage image = PaintedRow(row, 0, scale.GetWidth());
+        const int32_t from = scale.TimeToX(skipped + kWholeDay + start);
+        const int32_t to = scale.TimeToX(skipped + kWholeDay + 12 * 3600);
+        CScheduleRow::SREventData* found = nullptr;
+        for (int32_t y = 0; y < row.GetHeight() && found == nullptr; ++y) {
+            EventInstance instance;
+            CScheduleRow::SREventData* data = nullptr;
+            if (row.HitTest(POINT{(from + to) / 2, y}, instance, data) != 0 && data != nullptr &&
+                fx.events.Get(instance.eventID).GetInfo().GetTitle() == "Half hour before")
+                found = data;
+        }
+        ASSERT_NE(found, nullptr);
+        int64_t text = 0;
+        for (int32_t y = found->y + 2; y < found->y + found->drawer->GetHeight() - 2 && y < image.height(); ++y)
+            for (int32_t x = from + 2; x < to - 2; ++x)
+                text += qGray(image.pixel(x, y)) < 96 ? 1 : 0;
+        EXPECT_GT(text, 0) << "the piece after the date shows no text";
     }
 }
 

@@ -15,6 +15,7 @@
 // functions below) and turned into signed rectangles with the height's sign.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -205,6 +206,8 @@ public:
     // The least width, in the units of dc, at which Paint still shows a box:
     // a grid widens a shorter event's box to it rather than lose the event.
     virtual int32_t MinimumWidth(const CDC&) const { return 1; }
+    // How much of the box's width at its right end is frame, not content.
+    virtual int32_t EndFrameWidth() const { return 1; }
 
     // The icon under point (relative to the box's corner), kEventHitNone
     // when on no icon.
@@ -315,6 +318,7 @@ public:
     static SIZE Margin(const CDC& dc);
     // Both side margins: the frame in the event's colour, no inner area.
     int32_t MinimumWidth(const CDC& dc) const override { return 2 * Margin(dc).cx; }
+    int32_t EndFrameWidth() const override { return std::max<int32_t>(m_margin.cx, 1); }
 
 private:
     int32_t m_outerWidth = 0;

@@ -228,15 +228,29 @@ void CScheduleRow::BuildPaintOrder()
     m_paintOrderStale = false;
 }
 
-void CScheduleRow::PaintAroundEmptyDates(CDC& dc, const PaintedBox& box, const CEventFieldOptions& options)
+void CScheduleRow::PaintAroundEmptyDates(CDC& dc, const PaintedBox& box, const CEventFieldOptions& options,
+                                         const CRect& area)
 {
     const SREventData& dv = *box.data;
     CEventDrawer& drawer = *box.drawer;
     const int32_t left = std::min(box.first, dv.x - 1);
-    const int32_t right = std::max(box.last, dv.x + drawer.BoxSize().cx);
+    const int32_t boxRight = dv.x + drawer.BoxSize().cx;
+    const int32_t right = std::max(box.last, boxRight);
     ForEachPieceAround(m_emptyDates, left, right, [&](int32_t from, int32_t to) {
+        // A piece outside the painted area is left out: clipped to nothing,
+        // a page or a preview would take the empty clip for none.
+        if (std::max(from, area.left) >= std::min(to, area.right))
+            return;
         const CPieceClip clip(dc, from, to, m_height);
         drawer.Paint(dc, dv.x, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), options);
+        // The box's text begins at its start: a piece after an empty date
+        // shows it again from its own start (the first piece may be too
+        // narrow to show any), inside the box's end frame.
+        const int32_t textEnd = std::min(to, boxRight - drawer.EndFrameWidth());
+        if (from > dv.x && from < textEnd) {
+            const CPieceClip text(dc, from, textEnd, m_height);
+            drawer.Paint(dc, from, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), options);
+        }
     });
 }
 
@@ -273,7 +287,7 @@ void CScheduleRow::PaintEvents(CDC& dc, const CRect& clip)
             continue;
         CEventDrawer& drawer = *box->drawer;
         if (!m_emptyDates.empty())
-            PaintAroundEmptyDates(dc, *box, options);
+            PaintAroundEmptyDates(dc, *box, options, area);
         else
             drawer.Paint(dc, dv.x, dv.y, drawer.GetFillColor(), drawer.GetTextColor(), options);
     }

@@ -92,8 +92,9 @@ private:
         CEventDrawer* drawer;
     };
     void BuildPaintOrder();
-    // Paints a box around the empty dates it runs across.
-    void PaintAroundEmptyDates(CDC& dc, const PaintedBox& box, const CEventFieldOptions& options);
+    // Paints a box around the empty dates it runs across, the pieces that
+    // meet area (row coordinates).
+    void PaintAroundEmptyDates(CDC& dc, const PaintedBox& box, const CEventFieldOptions& options, const CRect& area);
 
     CHTimeScale m_scale;
     // The cells (x from first to last) of the dates a box runs across that

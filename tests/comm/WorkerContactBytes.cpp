@@ -590,6 +590,48 @@ TEST_F(WorkerContactBytesTest, AnEventNamingANameThatCannotBeHeldHoldsUpNoOtherE
     }
 }
 
+// A name on the server's people-and-rooms list that the cache cannot keep is
+// on the server all the same: a cached copy of it stays listed as it was,
+// so that no view takes it for a name the server dropped, and the names
+// after it are read.
+TEST_F(WorkerContactBytesTest, ANameThePeopleListCannotHoldStaysListedAsCached)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    const int32_t carol = AddName("carol");  // cached before its password grew
+    server.AddNameForm(PersonForm("ann", "", ""));
+    server.AddNameForm(PersonForm("carol", "carol@north", std::string(kMaxPasswordBytes + 1, 'p')));
+    server.AddNameForm(PersonForm("erin", "", std::string(kMaxPasswordBytes + 1, 'p')));  // never cached
+    server.AddNameForm(PersonForm("dave", "", ""));
+    server.SetCounter(testserver::kNames, 1);
+    ASSERT_TRUE(ConnectAndOpen());
+    remote->Poll(TimeRange(CDateTime(int64_t{0}), CDateTime(int64_t{0})), CIDList{}, "ann", CIDList{}, false, false,
+                 false, true, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(remote->HaveNamesBeenFetched());
+
+    CIDList listed;
+    remote->GetNameIDs(listed);
+    const auto cachedID = [&](const std::string& user) {
+        TAutoPtr<CScheduleName> like;
+        like.Reset(new CScheduleName);
+        like->SetUser(CUser(user, "TestServer"));
+        like->SetKind(CScheduleName::kKindPerson);
+        TAutoPtr<CScheduleName> found;
+        found.Reset(service.FindOrCreateNameLike(*like, false));
+        return found ? found->GetID() : 0;
+    };
+    EXPECT_TRUE(listed.Contains(ann));
+    EXPECT_TRUE(listed.Contains(carol)) << "carol taken for a name the server dropped";
+    EXPECT_NE(cachedID("dave"), 0);
+    EXPECT_TRUE(listed.Contains(cachedID("dave")));
+    EXPECT_EQ(cachedID("erin"), 0);
+    EXPECT_EQ(listed.size(), 3u);
+    TAutoPtr<CScheduleName> held;
+    held.Reset(service.GetName(carol));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->GetMailAddress(), "") << "the cached copy changed";
+}
+
 // A contact fetched alone, as an event's check brings the event's linked
 // contacts, is told of as a download's are: shortened when stored cut, or
 // not downloaded. A refused one is no contact the server lost: the event

@@ -548,7 +548,13 @@ void CRemoteServer::LoadNames(int32_t count, IQDStream& stream)
         try {
             received->Read(stream);
         } catch (const CRefusedObject&) {
-            continue;  // read whole: the names after it are read on
+            // Read whole: the names after it are read on. It is still on the
+            // server, so a cached copy stays listed, as it was.
+            TAutoPtr<CScheduleName> cached;
+            cached.Reset(service.FindOrCreateNameLike(*received, false));
+            if (cached)
+                (cached->IsGroup() ? m_groupIDs : m_nameIDs).insert(cached->GetID());
+            continue;
         }
         TAutoPtr<CScheduleName> cached;
         cached.Reset(service.FindOrCreateNameLike(*received, true));

@@ -14,6 +14,8 @@
 
 namespace {
 
+// Group levels read before a form is taken as damaged.
+constexpr int32_t kMaxReadNesting = 64;
 // Smallest long form: version, user, kind, guest, three empty texts' counts
 // and flags, member count, revision.
 constexpr uint64_t kMinLongFormSize = 4 + CUser::kStreamSize + 4 + 1 + 4 + 4 + 1 + 4 + 8;
@@ -80,8 +82,13 @@ void CScheduleName::ParseLong(IQDStream& stream, int32_t depth, std::vector<Pars
     const int32_t count = stream.ReadLong();
     if (count < 0)
         throw ArchiveError(ArchiveError::badLength, "member count is negative");
-    if (count > 0 && depth >= kMaxGroupNesting)
-        throw ArchiveError(ArchiveError::badLength, "group members nested too deep");
+    if (count > 0 && depth >= kMaxGroupNesting) {
+        // Read on, so that the objects after it can be; far deeper is damage,
+        // and keeps the reader's own depth bounded.
+        if (depth >= kMaxReadNesting)
+            throw ArchiveError(ArchiveError::badLength, "group members nested too deep to read");
+        refused = "group members nested too deep";
+    }
     stream.Require(static_cast<uint64_t>(count) * kMinLongFormSize);
     members.clear();
     members.reserve(static_cast<size_t>(count));

@@ -82,10 +82,11 @@ public:
     bool operator!=(const CScheduleName& other) const { return !(*this == other); }
 
     // Reads the long form. Throws ArchiveError on short input, a negative
-    // length beyond the bytes, or members nested too deep; fields read before
+    // length beyond the bytes, or members nested too deep to read; fields read before
     // keep their new values. Texts are read whole; a password (its own or a
-    // member's) over kMaxPasswordBytes throws CRefusedObject once the whole
-    // form is read, registering no members. Members are registered through the data service's
+    // member's) over kMaxPasswordBytes, or members nested deeper than
+    // kMaxGroupNesting, throw CRefusedObject once the whole form is read,
+    // registering no members. Members are registered through the data service's
     // FindOrCreateNameLike and their ids replace the id list.
     void Read(IQDStream& stream) override;
     // The short form.

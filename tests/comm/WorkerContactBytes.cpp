@@ -31,6 +31,7 @@
 #include "comm/RemoteServer.h"
 #include "comm/Wire.h"
 #include "model/Contact.h"
+#include "model/ScheduleName.h"
 #include "platform/TextEncoding.h"
 #include "tests/comm/support/ObjectForms.h"
 #include "tests/comm/support/OthersBytes.h"
@@ -156,6 +157,17 @@ ByteVector PersonForm(const std::string& user, const std::string& mail, const st
         .I32(0)
         .I64(0)
         .Get();
+}
+
+// A group's long form with its members' long forms.
+ByteVector GroupForm(const std::string& user, const std::vector<ByteVector>& members)
+{
+    Bytes form;
+    form.I32(4).Fixed(user, 64).Fixed("TestServer", 32).Raw("purG").Bool(false).Text("").Text("").Bool(false);
+    form.I32(static_cast<int32_t>(members.size()));
+    for (const ByteVector& member : members)
+        form.Append(member);
+    return form.I64(0).Get();
 }
 
 // Reads a contact form field by field, as this file writes it and as a
@@ -535,17 +547,26 @@ TEST_F(WorkerContactBytesTest, AnEventNamingANameThatCannotBeHeldHoldsUpNoOtherE
     ScopedTimeZone zone{"America/New_York"};
     const ByteVector annForm = PersonForm("ann", "", "");
     const ByteVector refusedName = PersonForm(kContactUserBytes, "", std::string(kMaxPasswordBytes + 1, 'p'));
+    // Groups of groups deeper than the cache keeps, and a group of many members.
+    ByteVector nestedTooDeep = GroupForm("leaf", {annForm});
+    for (int depth = 0; depth <= CScheduleName::kMaxGroupNesting; ++depth)
+        nestedTooDeep = GroupForm("level " + std::to_string(depth), {nestedTooDeep});
+    std::vector<ByteVector> crowd;
+    for (int i = 0; i < 2000; ++i)
+        crowd.push_back(PersonForm("member " + std::to_string(i), "", ""));
     const struct {
         const char* uniqueID;
         ByteVector form;
         const char* told;  // nullptr: downloaded
     } events[] = {
         {"e-1", testforms::EventForm("e-1", 3, annForm, annForm), nullptr},
-        {"e-2", testforms::EventForm("e-2", 3, annForm, refusedName), "an attendee's name"},
+        {"e-2", testforms::EventForm("e-2", 3, annForm, refusedName), "an attendee's name: password too long"},
         // The form names its owner as the last modifier too: the last told.
-        {"e-3", testforms::EventForm("e-3", 3, refusedName, annForm), "last modifier's name"},
+        {"e-3", testforms::EventForm("e-3", 3, refusedName, annForm), "last modifier's name: password too long"},
         {"e-4", testforms::EventForm("e-4", 3, annForm, PersonForm("ann", std::string(40000, 'm'), "")), nullptr},
-        {"e-5", testforms::EventForm("e-5", 3, annForm, annForm), nullptr},
+        {"e-5", testforms::EventForm("e-5", 3, annForm, nestedTooDeep), "an attendee's name: group members nested too deep"},
+        {"e-6", testforms::EventForm("e-6", 3, annForm, GroupForm("crowd", crowd)), nullptr},
+        {"e-7", testforms::EventForm("e-7", 3, annForm, annForm), nullptr},
     };
     for (const auto& e : events)
         server.PutEvent(e.uniqueID, testserver::StoredObject{e.form, 3, "ann"});
@@ -563,10 +584,52 @@ TEST_F(WorkerContactBytesTest, AnEventNamingANameThatCannotBeHeldHoldsUpNoOtherE
         cached.Reset(service.GetEventByUniqueID(e.uniqueID));
         EXPECT_EQ(cached.get() != nullptr, e.told == nullptr);
         if (e.told != nullptr)
-            EXPECT_NE(notice.find(std::string("\"Lunch\": not downloaded (") + e.told + ": password too long)\n"),
+            EXPECT_NE(notice.find(std::string("\"Lunch\": not downloaded (") + e.told + ")\n"),
                       std::string::npos)
                 << notice;
     }
+}
+
+// A name on the server's people-and-rooms list that the cache cannot keep is
+// on the server all the same: a cached copy of it stays listed as it was,
+// so that no view takes it for a name the server dropped, and the names
+// after it are read.
+TEST_F(WorkerContactBytesTest, ANameThePeopleListCannotHoldStaysListedAsCached)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    const int32_t carol = AddName("carol");  // cached before its password grew
+    server.AddNameForm(PersonForm("ann", "", ""));
+    server.AddNameForm(PersonForm("carol", "carol@north", std::string(kMaxPasswordBytes + 1, 'p')));
+    server.AddNameForm(PersonForm("erin", "", std::string(kMaxPasswordBytes + 1, 'p')));  // never cached
+    server.AddNameForm(PersonForm("dave", "", ""));
+    server.SetCounter(testserver::kNames, 1);
+    ASSERT_TRUE(ConnectAndOpen());
+    remote->Poll(TimeRange(CDateTime(int64_t{0}), CDateTime(int64_t{0})), CIDList{}, "ann", CIDList{}, false, false,
+                 false, true, window.GetSafeHwnd());
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(remote->HaveNamesBeenFetched());
+
+    CIDList listed;
+    remote->GetNameIDs(listed);
+    const auto cachedID = [&](const std::string& user) {
+        TAutoPtr<CScheduleName> like;
+        like.Reset(new CScheduleName);
+        like->SetUser(CUser(user, "TestServer"));
+        like->SetKind(CScheduleName::kKindPerson);
+        TAutoPtr<CScheduleName> found;
+        found.Reset(service.FindOrCreateNameLike(*like, false));
+        return found ? found->GetID() : 0;
+    };
+    EXPECT_TRUE(listed.Contains(ann));
+    EXPECT_TRUE(listed.Contains(carol)) << "carol taken for a name the server dropped";
+    EXPECT_NE(cachedID("dave"), 0);
+    EXPECT_TRUE(listed.Contains(cachedID("dave")));
+    EXPECT_EQ(cachedID("erin"), 0);
+    EXPECT_EQ(listed.size(), 3u);
+    TAutoPtr<CScheduleName> held;
+    held.Reset(service.GetName(carol));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->GetMailAddress(), "") << "the cached copy changed";
 }
 
 // A contact fetched alone, as an event's check brings the event's linked

@@ -279,40 +279,65 @@ TEST_F(ScheduleNameTest, ANameThatCannotBeHeldIsReadWholeBeforeItIsRefused)
         b.Bool(false).I32(1).Append(member).I64(4);
         return b.Get();
     };
+    // Groups of groups, levels deep around a person.
+    const auto nested = [&](int levels) {
+        ByteVector bytes = person("", "", "");
+        for (int i = 0; i < levels; ++i)
+            bytes = group(bytes);
+        return bytes;
+    };
+    const char* const tooDeep = "group members nested too deep";
     const struct {
         const char* what;
         ByteVector bytes;
-        bool refused;
+        const char* refused;  // why, or nullptr: held
     } cases[] = {
-        {"its password one byte too long", person("", tooLong, ""), true},
-        {"a member's password one byte too long", group(person("", tooLong, "")), true},
-        {"a password as long as the cache keeps", person("", kept, ""), false},
-        {"a mail address of 40,000 bytes", person(wide, "", ""), false},
-        {"an information text of 40,000 bytes", person("", "", wide), false},
-        {"a member's mail address of 40,000 bytes", group(person(wide, "", "")), false},
+        {"its password one byte too long", person("", tooLong, ""), "password too long"},
+        {"a member's password one byte too long", group(person("", tooLong, "")), "password too long"},
+        {"a password as long as the cache keeps", person("", kept, ""), nullptr},
+        {"a mail address of 40,000 bytes", person(wide, "", ""), nullptr},
+        {"an information text of 40,000 bytes", person("", "", wide), nullptr},
+        {"a member's mail address of 40,000 bytes", group(person(wide, "", "")), nullptr},
+        {"members nested as deep as the cache keeps", nested(CScheduleName::kMaxGroupNesting), nullptr},
+        {"members nested one level deeper", nested(CScheduleName::kMaxGroupNesting + 1), tooDeep},
+        {"members nested 60 levels deep", nested(60), tooDeep},
     };
     ON_CALL(server, FindOrCreateNameLike(_, true)).WillByDefault([](const CScheduleName& like, bool) {
         return NewName(5, like.GetUser().GetName(), like.GetKind());
     });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_CALL(server, FindOrCreateNameLike(_, _)).Times(c.refused ? ::testing::Exactly(0) : ::testing::AnyNumber());
+        EXPECT_CALL(server, FindOrCreateNameLike(_, _))
+            .Times(c.refused != nullptr ? ::testing::Exactly(0) : ::testing::AnyNumber());
         Bytes bytes;
         bytes.Append(c.bytes).I32(0x1234);  // the next object
         MemoryArchive archive(bytes.Get());
         CQDStream stream(&archive);
         CScheduleName name;
-        bool refused = false;
+        std::string refused;
         try {
             name.Read(stream);
         } catch (const CRefusedObject& e) {
-            refused = true;
-            EXPECT_STREQ(e.what(), "password too long");
+            refused = e.what();
         }
-        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(refused, c.refused != nullptr ? c.refused : "");
         EXPECT_EQ(stream.ReadLong(), 0x1234) << "the stream stands after the name";
         EXPECT_EQ(archive.Remaining(), 0u);
         ::testing::Mock::VerifyAndClearExpectations(&server);
+    }
+
+    // Far deeper is damage: the read ends there, refusing nothing.
+    EXPECT_CALL(server, FindOrCreateNameLike(_, _)).Times(0);
+    const ByteVector deepest = nested(100);
+    MemoryArchive archive(deepest.data(), deepest.size());
+    CQDStream stream(&archive);
+    CScheduleName name;
+    try {
+        name.Read(stream);
+        ADD_FAILURE() << "read";
+    } catch (const CRefusedObject& e) {
+        ADD_FAILURE() << "refused: " << e.what();
+    } catch (const ArchiveError&) {
     }
 }
 

@@ -1431,7 +1431,11 @@ void CTestServer::AddName(CScheduleName& name)
     MemoryArchive archive;
     CQDStream stream(&archive);
     name.WriteEx(stream, 1);
-    std::vector<uint8_t> bytes = archive.Detach();
+    AddNameForm(archive.Detach());
+}
+
+void CTestServer::AddNameForm(std::vector<uint8_t> bytes)
+{
     std::lock_guard<std::mutex> guard(m_lock);
     // Keyed by the user field's bytes, as requests carry it.
     m_namesByUser[FieldText(std::span<const uint8_t>(bytes).subspan(4, 64))] = bytes;

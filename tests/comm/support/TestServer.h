@@ -183,6 +183,8 @@ public:
 
     // Names (the names reply), permission slips, catalogue objects, messages.
     void AddName(CScheduleName& name);
+    // A name's long form as given, for bytes a client cannot write.
+    void AddNameForm(std::vector<uint8_t> bytes);
     void PutSlip(int32_t slipID, int64_t mark, IStreamable& slip);
     void PutCatalogueObject(uint32_t objectClass, int32_t id, IStreamable& object);
     void PutCustomField(int32_t number, int16_t type, IStreamable& field);

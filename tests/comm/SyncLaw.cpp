@@ -373,9 +373,12 @@ private:
     // with the new owner, which covers another's change that was only a
     // transfer too. With an edit here pending the cache no longer shows the
     // copy it knew: another's transfer before ours is then a change on both
-    // sides, and asked about. The cache takes the new owner only from the
-    // reply.
-    void OurTransferReached(ContactTruth& contact, const std::string& target, bool answered);
+    // sides, and asked about, unless the copy it made is the one an earlier
+    // transfer of ours on record to the same owner made (the others having
+    // only moved it since): nothing tells that from ours, nor is anything of
+    // the others' lost. The cache takes the new owner only from the reply.
+    void OurTransferReached(ContactTruth& contact, const std::string& target, bool answered,
+                            bool sameAsOneOnRecord);
     // The contacts whose change by another since the cache's copy was only
     // a transfer (by label).
     std::set<std::string> movedOnly;
@@ -1289,7 +1292,7 @@ void SyncLawTest::OurTransfer(ContactTruth& truth)
     remote->TransferContacts(ids, bob);
     AwaitSend(met);
     if (met != Met::NeverArrived)
-        OurTransferReached(truth, "bob", met == Met::Answered);
+        OurTransferReached(truth, "bob", met == Met::Answered, false);
     if (met == Met::Answered && !truth.otherChanged)
         truth.ourName = truth.last;
 }
@@ -1690,11 +1693,12 @@ void SyncLawTest::OurTransferInRace(ContactTruth& truth)
         (truth.PendingHere() && !editFirst ? ", an edit of ours waiting" : "") + ", " + Name(met));
     CIDList ids;
     ids.Add(contact->GetID());
+    const bool sameAsOneOnRecord = truth.ourTransferTo == target;
     truth.ourTransferTo = target;
     remote->TransferContacts(ids, target == "bob" ? bob : ann);
     AwaitSend(met);
     if (met != Met::NeverArrived)
-        OurTransferReached(truth, target, met == Met::Answered);
+        OurTransferReached(truth, target, met == Met::Answered, sameAsOneOnRecord);
     if (!Online() || !editFirst)
         return;
     // The edit goes now: its lock meets the transfer's revision.
@@ -1741,12 +1745,13 @@ void SyncLawTest::OtherTransfer(ContactTruth& truth)
     truth.otherChanged = true;
 }
 
-void SyncLawTest::OurTransferReached(ContactTruth& truth, const std::string& target, bool answered)
+void SyncLawTest::OurTransferReached(ContactTruth& truth, const std::string& target, bool answered,
+                                     bool sameAsOneOnRecord)
 {
     truth.owner = target;
     if (answered)
         truth.ourOwner = target;
-    if (truth.otherChanged && movedOnly.count(truth.label) && !truth.PendingHere())
+    if (truth.otherChanged && movedOnly.count(truth.label) && (!truth.PendingHere() || sameAsOneOnRecord))
         truth.otherChanged = false;
 }
 

@@ -793,17 +793,10 @@ bool CCommThread::LockContactOn(Connection connection, CContact& contact, bool l
             // sides know from now on: an update that does not arrive is sent
             // again at the next connect without the same question.
             contact.Revision = static_cast<int32_t>(fresh->Revision);
-            // A transfer of ours that the server carried out before
-            // another's change stands.
-            const int32_t target = worker::TransferTargetOnRecord(contact.UniqueID, ContactedName());
-            if (target != 0 && fresh->GetOwner() != nullptr && fresh->GetOwner()->GetID() == target) {
-                keepTransferredOwner();
-            } else {
-                const int32_t mode = contact.UpdateMode;
-                contact.UpdateMode = CContact::UM_Revision;
-                service.UpdateContact(contact);
-                contact.UpdateMode = mode;
-            }
+            // An update moves no contact: the owner the server's copy has
+            // stands, whoever's transfer gave it (the cache takes ours only
+            // from its reply, and another's came after it).
+            keepTransferredOwner();
             return true;
         }
         if (answer == IDCANCEL) {

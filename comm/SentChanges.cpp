@@ -216,15 +216,6 @@ bool NoteTransferOfServersCopy(CContact& fetched, CScheduleName* target, const s
     return true;
 }
 
-int32_t TransferTargetOnRecord(const std::string& uniqueID, const std::string& serverName)
-{
-    int32_t target = 0;
-    for (const std::string& record : Service().GetChangesSent(kSentContact, uniqueID, serverName))
-        if (const std::optional<int32_t> to = MovedTo(record))
-            target = *to;
-    return target;
-}
-
 bool IsTransferSent(CContact& fetched, const std::string& serverName)
 {
     std::vector<std::string> moved;

@@ -78,9 +78,6 @@ void NoteTransferSent(const CContact& contact, CScheduleName* target, const std:
 // moves that copy, which the cache no longer shows. Changes fetched (its
 // owner); false when the copy's form could not be read (nothing noted).
 bool NoteTransferOfServersCopy(CContact& fetched, CScheduleName* target, const std::string& serverName);
-// The name id a transfer of ours not yet answered moves the contact to; 0
-// for none.
-int32_t TransferTargetOnRecord(const std::string& uniqueID, const std::string& serverName);
 // Whether the server's copy is what a transfer of ours not yet answered made
 // of the contact (the copy keeps its fields).
 bool IsTransferSent(CContact& fetched, const std::string& serverName);

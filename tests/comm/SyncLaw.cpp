@@ -358,7 +358,7 @@ private:
     // One step of them, picked by the seed.
     void OwnClientStep();
     // The answer to the contact question: now and then Cancel, else by who
-    // changed it last; the owner follows the copy that stays.
+    // changed it last; the owner stays the server's copy's.
     int DecideContact(ContactTruth& contact);
     // An edit whose lock (the window's, or the worker's before its update)
     // or whose unlock after the update meets a fault.
@@ -373,8 +373,12 @@ private:
     // with the new owner, which covers another's change that was only a
     // transfer too. With an edit here pending the cache no longer shows the
     // copy it knew: another's transfer before ours is then a change on both
-    // sides, and asked about.
-    void OurTransferReached(ContactTruth& contact, const std::string& target);
+    // sides, and asked about, unless the copy it made is the one an earlier
+    // transfer of ours on record to the same owner made (the others having
+    // only moved it since): nothing tells that from ours, nor is anything of
+    // the others' lost. The cache takes the new owner only from the reply.
+    void OurTransferReached(ContactTruth& contact, const std::string& target, bool answered,
+                            bool sameAsOneOnRecord);
     // The contacts whose change by another since the cache's copy was only
     // a transfer (by label).
     std::set<std::string> movedOnly;
@@ -397,11 +401,10 @@ private:
         bool creating = false;  // its create not known made
     };
     // A contact another client changed offline: its name there, and the
-    // revision and owner of the copy its cache held then.
+    // revision of the copy its cache held then.
     struct ChildContactChange {
         std::string pending;
         std::string knownRevision;
-        std::string knownOwner;
         char answer = 'Y';  // to the question, when one is due
         bool asks = false;
         bool there = false;
@@ -1289,7 +1292,7 @@ void SyncLawTest::OurTransfer(ContactTruth& truth)
     remote->TransferContacts(ids, bob);
     AwaitSend(met);
     if (met != Met::NeverArrived)
-        OurTransferReached(truth, "bob");
+        OurTransferReached(truth, "bob", met == Met::Answered, false);
     if (met == Met::Answered && !truth.otherChanged)
         truth.ourName = truth.last;
 }
@@ -1587,11 +1590,9 @@ int SyncLawTest::DecideContact(ContactTruth& contact)
         return IDCANCEL;
     }
     contact.cancelled = false;
-    // The copy that stays carries its owner.
-    if (contact.oursLast)
-        contact.owner = contact.ourOwner;
-    else
-        contact.ourOwner = contact.owner;
+    // An update moves no contact: whichever copy stays, the owner is the
+    // one the last transfer (the server's copy) gave it.
+    contact.ourOwner = contact.owner;
     return contact.oursLast ? IDNO : IDYES;
 }
 
@@ -1692,11 +1693,12 @@ void SyncLawTest::OurTransferInRace(ContactTruth& truth)
         (truth.PendingHere() && !editFirst ? ", an edit of ours waiting" : "") + ", " + Name(met));
     CIDList ids;
     ids.Add(contact->GetID());
+    const bool sameAsOneOnRecord = truth.ourTransferTo == target;
     truth.ourTransferTo = target;
     remote->TransferContacts(ids, target == "bob" ? bob : ann);
     AwaitSend(met);
     if (met != Met::NeverArrived)
-        OurTransferReached(truth, target);
+        OurTransferReached(truth, target, met == Met::Answered, sameAsOneOnRecord);
     if (!Online() || !editFirst)
         return;
     // The edit goes now: its lock meets the transfer's revision.
@@ -1743,10 +1745,13 @@ void SyncLawTest::OtherTransfer(ContactTruth& truth)
     truth.otherChanged = true;
 }
 
-void SyncLawTest::OurTransferReached(ContactTruth& truth, const std::string& target)
+void SyncLawTest::OurTransferReached(ContactTruth& truth, const std::string& target, bool answered,
+                                     bool sameAsOneOnRecord)
 {
-    truth.owner = truth.ourOwner = target;
-    if (truth.otherChanged && movedOnly.count(truth.label) && !truth.PendingHere())
+    truth.owner = target;
+    if (answered)
+        truth.ourOwner = target;
+    if (truth.otherChanged && movedOnly.count(truth.label) && (!truth.PendingHere() || sameAsOneOnRecord))
         truth.otherChanged = false;
 }
 
@@ -2375,10 +2380,8 @@ void SyncLawTest::ChildContactOfflineEdit()
     Log(other.who + " edits " + truth.label + " to " + name + ", offline");
     ASSERT_EQ(ChildCommand(other, "contact-edit " + truth.id + " " + name).result, "ok");
     ChildContactChange& change = other.contactChanges[order];
-    if (change.pending.empty()) {
+    if (change.pending.empty())
         change.knownRevision = held->second[4];
-        change.knownOwner = held->second[5];
-    }
     change.pending = name;
 }
 
@@ -2429,7 +2432,8 @@ void SyncLawTest::ChildContactsAfterConnect(OtherClient& other)
         truth.last = change.pending;
         truth.oursLast = false;
         truth.otherChanged = true;
-        truth.owner = change.knownOwner;  // her copy, with the owner it had
+        // Her copy, with the owner the server's copy has: an update moves
+        // no contact.
         movedOnly.erase(truth.label);
         const TAutoPtr<CContact> stored = ServerContact(truth.id);
         ASSERT_TRUE(stored);

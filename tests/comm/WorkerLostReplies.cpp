@@ -895,27 +895,31 @@ TEST_F(LostReplyTest, OurTransferIsOurOwnChangeWhenTheNextEditLocksTheContact)
 }
 
 // Our transfer of a contact to bob, answered, carried out with its reply
-// lost, or never arrived; then another user edits the server's copy, or the
-// user here deletes the contact. Another's edit after our transfer is a
-// change on both sides where the user edits here too: asked, and No keeps
-// the edit (with the owner the server's copy has); with nothing here the
+// lost, or never arrived; then another user edits the server's copy (or
+// transfers it back to ann), or the user here deletes the contact. Another's
+// change after our transfer is a change on both sides where the user edits
+// here too: asked, and No keeps the edit with the owner the server's copy
+// has (another's transfer back, coming last, stands); with nothing here the
 // other's edit is taken in silence. A delete here stands on both sides.
 TEST_F(LostReplyTest, AChangeAfterOurTransferIsToldApartFromTheTransfer)
 {
     SetContactsWindowOpen(true);
     TAutoPtr<CScheduleName> bob;
     bob.Reset(service.GetName(AddName("bob")));
+    TAutoPtr<CScheduleName> me;
+    me.Reset(service.GetName(ann));
     contactOwners.Add(bob->GetID());
-    enum class After { OthersEditThenNothing, OthersEditThenEdit, Delete };
+    enum class After { OthersEditThenNothing, OthersEditThenEdit, OthersTransferBackThenEdit, Delete };
     for (Went went : {Went::Answered, Went::Reached, Went::NeverReached})
-        for (After after : {After::OthersEditThenNothing, After::OthersEditThenEdit, After::Delete}) {
+        for (After after : {After::OthersEditThenNothing, After::OthersEditThenEdit, After::OthersTransferBackThenEdit,
+                            After::Delete}) {
             SCOPED_TRACE(std::string(Name(went)) + ", " +
                          LostReplyCaseName(after, {"another's edit, nothing here", "another's edit, an edit here",
-                                                   "a delete here"}));
+                                                   "another's transfer back, an edit here", "a delete here"}));
             std::string id;
             ASSERT_NO_FATAL_FAILURE(CreateAndTransfer(bob->GetID(), TransferFault(went), id));
-            const bool moved = went != Went::NeverReached;
-            const bool othersEdit = after != After::Delete;
+            const bool moved = went != Went::NeverReached && after != After::OthersTransferBackThenEdit;
+            const bool othersEdit = after == After::OthersEditThenNothing || after == After::OthersEditThenEdit;
             if (othersEdit) {
                 ASSERT_TRUE(server.ChangeContact(id, [&](CContact& contact) {
                     contact.FirstName = "Other";
@@ -923,20 +927,30 @@ TEST_F(LostReplyTest, AChangeAfterOurTransferIsToldApartFromTheTransfer)
                     contact.SetModifier(bob.get());
                 }));
             }
-            if (after == After::OthersEditThenEdit)
+            if (after == After::OthersTransferBackThenEdit) {
+                ASSERT_TRUE(server.ChangeContact(id, [&](CContact& contact) {
+                    contact.SetOwner(me.get());
+                    contact.OwnerChangedOn = contact.LastModified + 60;
+                }));
+            }
+            const bool editHere = after == After::OthersEditThenEdit || after == After::OthersTransferBackThenEdit;
+            if (editHere)
                 EditHere(Kind::Contact, id, "Third");
             if (after == After::Delete)
                 DeleteHere(Kind::Contact, id);
             CScriptedPrompt answering({IDNO, IDNO, IDNO});
             Reconnect();
-            if (after == After::OthersEditThenEdit) {
+            if (editHere) {
                 EXPECT_EQ(answering.Questions().size(), 1u);
             } else {
                 EXPECT_TRUE(answering.Questions().empty()) << answering.Questions().front().text;
             }
-            ExpectEnd(Kind::Contact, id, othersEdit, after == After::OthersEditThenEdit ? "Third" : "Other");
-            if (othersEdit) {
+            ExpectEnd(Kind::Contact, id, after != After::Delete, editHere ? "Third" : "Other");
+            if (after != After::Delete) {
                 EXPECT_EQ(server.GetContact(id)->owner, moved ? "bob" : "ann");
+                TAutoPtr<CContact> here = CachedContact(id);
+                ASSERT_TRUE(here && here->GetOwner());
+                EXPECT_EQ(UserOf(here->GetOwner()), moved ? "bob" : "ann");
             }
             EndCase(Kind::Contact, id);
             if (HasFatalFailure())

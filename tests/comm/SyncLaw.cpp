@@ -544,6 +544,9 @@ private:
     // A reminder made, changed or deleted here, on an event in step on the
     // servers (sent at once online, at the reconnect offline).
     void ReminderStep();
+    // The user deletes the reminder here (the delete goes over the other
+    // computer's later edit; its delete leaves it gone).
+    void DeleteReminderStep(ReminderTruth& reminder, CAlarm& alarm);
     // Ann's other computer edits (the advance notice, and so when it fires)
     // or deletes a reminder of hers on the server, as its sends land there.
     // Its edit is the last word unless one made here is yet to be known
@@ -2728,38 +2731,26 @@ void SyncLawTest::ReminderStep()
         met = online && !children ? ArmFault(command) : Met::Answered;
         return online ? std::string(", ") + Name(met) : std::string();
     };
-    // The first walk deletes them too, half the time one whose create is
-    // unanswered (its reply lost, or the program killed before it came).
-    if (!children && !earlierBuilds && !mine.empty() && Pick(4) == 0) {
-        std::vector<ReminderTruth*> unanswered;
-        for (ReminderTruth* one : mine)
-            if (!one->createSends.empty())
-                unanswered.push_back(one);
-        if (!unanswered.empty() && Pick(2) == 0)
-            mine = unanswered;
-        ReminderTruth& reminder = *mine[Pick(static_cast<uint32_t>(mine.size()))];
-        TAutoPtr<CAlarm> alarm;
-        alarm.Reset(service.GetAlarmByUniqueID(reminder.id));
-        ASSERT_TRUE(alarm);
-        const bool goes = alarm->Reconciled != RS_Created || service.HasChangesSent(worker::kSentAlarm, reminder.id);
-        Log("we delete the reminder of " + truths[reminder.event].label +
-            (!online ? ", offline" : goes ? armed(wire::kDeleteAlarm.number) : ", never sent: nothing goes") +
-            (reminder.createSends.empty() ? "" : " (our create is unanswered)"));
-        worker::DeleteReminderHere(*alarm);
-        reminder.exists = false;
-        reminder.deletedHere = true;
-        reminder.createSends.clear();
-        if (online && goes) {
-            AwaitSend(met);
-            ExpectAsked({});
-        }
-        return;
-    }
+    // The first walk deletes one now and then instead, half the time one
+    // whose create is unanswered (its reply lost, or the program killed
+    // before it came). Decided by the advance drawn, so that a walk without
+    // a delete goes as it did before there were any.
+    const bool deleting = !children && !earlierBuilds && advance % (3 * 60) == 0;
+    std::vector<ReminderTruth*> unanswered;
+    for (ReminderTruth* one : mine)
+        if (!one->createSends.empty())
+            unanswered.push_back(one);
+    if (deleting && !unanswered.empty() && advance % (2 * 60) == 0)
+        mine = unanswered;
     if (!mine.empty() && Pick(2) == 0) {
         ReminderTruth& reminder = *mine[Pick(static_cast<uint32_t>(mine.size()))];
         TAutoPtr<CAlarm> alarm;
         alarm.Reset(service.GetAlarmByUniqueID(reminder.id));
         ASSERT_TRUE(alarm);
+        if (deleting) {
+            ASSERT_NO_FATAL_FAILURE(DeleteReminderStep(reminder, *alarm));
+            return;
+        }
         const bool create = alarm->Reconciled == RS_Created;
         const int32_t command = create ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number;
         Log("we change the reminder of " + truths[reminder.event].label + " to " + std::to_string(advance / 60) +
@@ -2803,6 +2794,24 @@ void SyncLawTest::ReminderStep()
         return;
     }
     if (online) {
+        AwaitSend(met);
+        ExpectAsked({});
+    }
+}
+
+void SyncLawTest::DeleteReminderStep(ReminderTruth& reminder, CAlarm& alarm)
+{
+    // A create never sent leaves with nothing sent.
+    const bool goes = alarm.Reconciled != RS_Created || service.HasChangesSent(worker::kSentAlarm, reminder.id);
+    const Met met = online && goes ? ArmFault(wire::kDeleteAlarm.number) : Met::Answered;
+    Log("we delete the reminder of " + truths[reminder.event].label +
+        (!online ? ", offline" : goes ? std::string(", ") + Name(met) : ", never sent: nothing goes") +
+        (reminder.createSends.empty() ? "" : " (our create is unanswered)"));
+    worker::DeleteReminderHere(alarm);
+    reminder.exists = false;
+    reminder.deletedHere = true;
+    reminder.createSends.clear();
+    if (online && goes) {
         AwaitSend(met);
         ExpectAsked({});
     }
@@ -2900,8 +2909,8 @@ void SyncLawTest::CheckReminders()
             continue;
         }
         if (!reminder.exists) {
-            EXPECT_FALSE(here) << "deleted by the other computer, still in the cache";
-            EXPECT_FALSE(server.GetAlarm(reminder.id)) << "deleted by the other computer, made again on the server";
+            EXPECT_FALSE(here) << "deleted, still in the cache";
+            EXPECT_FALSE(server.GetAlarm(reminder.id)) << "deleted, made again on the server";
             continue;
         }
         ASSERT_TRUE(here) << "not in the cache";

@@ -491,16 +491,7 @@ void CQuendraApp::StoreAlarm(CAlarm& alarm)
 
 void CQuendraApp::DeleteAlarm(CAlarm& alarm)
 {
-    // Whatever it was about to do, it is leaving now.
-    if (alarm.PendingAction != CAlarm::PA_RemoveDone)
-        alarm.PendingAction = CAlarm::PA_Remove;
-    if (alarm.Reconciled == RS_Created) {
-        alarm.ApplyToDataService();
-        return;
-    }
-    alarm.Reconciled = RS_Deleted;
-    alarm.ApplyToDataService();
-    alarm.SendPendingChange();
+    worker::DeleteReminderHere(alarm);
 }
 
 namespace {

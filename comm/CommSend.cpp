@@ -179,18 +179,6 @@ bool UnchangedSinceSent(const Object& cached, const std::vector<std::string>& se
     return form != worker::kNoForm && std::find(sent.begin(), sent.end(), form) != sent.end();
 }
 
-// Whether the cached event is what every one of those unanswered creates
-// carried. Of several, only the first to arrive was stored (the rest were
-// refused as known), and which that was is not known: only then is nothing
-// here newer than the copy another user changed.
-bool AsEveryCreateSent(const CScheduleEvent& cached, const std::vector<std::string>& sent,
-                       const std::string& serverName)
-{
-    const std::string form = worker::SentForm(cached, serverName);
-    return form != worker::kNoForm && !sent.empty() &&
-           std::all_of(sent.begin(), sent.end(), [&](const std::string& one) { return one == form; });
-}
-
 }  // namespace
 
 std::optional<int32_t> CCommThread::OwnEarlierSend(const CScheduleEvent& ours, const std::vector<std::string>& sent,
@@ -245,7 +233,7 @@ bool CCommThread::OurCreateChangedHere(const CScheduleEvent& event, const CSched
         known.push_back(*confirmed);
     else if (known.empty() || !OursChangedSince(copy, event))
         return false;
-    return !UnchangedSinceSent(event, known, server);
+    return worker::OurCreateChangedHere(event, known, server);
 }
 
 int32_t CCommThread::SendEvent(const std::string& uniqueID)
@@ -361,7 +349,7 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
                     settle();
                     return result;
                 }
-                if (changedSince && !now->IsDeleted() && AsEveryCreateSent(*now, sent, server)) {
+                if (changedSince && !now->IsDeleted() && !worker::OurCreateChangedHere(*now, sent, server)) {
                     // Another user's change is the later one: the check
                     // below takes the server's copy.
                     now->SetReconcileState(RS_InStep);
@@ -1103,7 +1091,9 @@ void RemoveAlarmFromCache(const std::string& uniqueID)
 // confirmed reminder from here. Only the state is written, so an edit stored
 // meanwhile keeps its fields; one stored between the check and the mark is
 // found by reading again: it is marked changed once more and stays pending.
-// True when the reminder stays in step.
+// A reminder the user deleted meanwhile stays a delete: that goes after the
+// send by unique id, and an update over it would bring the reminder back.
+// True when nothing more is to go for it (in step, or deleted here).
 bool MarkAlarmSent(const std::string& uniqueID, std::span<const uint8_t> sent, std::optional<int32_t> revision)
 {
     IScheduleServer& service = Service();
@@ -1111,6 +1101,8 @@ bool MarkAlarmSent(const std::string& uniqueID, std::span<const uint8_t> sent, s
     now.Reset(service.GetAlarmByUniqueID(uniqueID));
     if (!now)
         return false;
+    if (now->Reconciled == RS_Deleted)
+        return true;
     const bool asSent = StillAsSent(*now, sent);
     if (revision)
         now->Revision = *revision;
@@ -1121,7 +1113,7 @@ bool MarkAlarmSent(const std::string& uniqueID, std::span<const uint8_t> sent, s
     if (!asSent)
         return false;
     now.Reset(service.GetAlarmByUniqueID(uniqueID));
-    if (now && !StillAsSent(*now, marked)) {
+    if (now && now->Reconciled != RS_Deleted && !StillAsSent(*now, marked)) {
         now->Reconciled = RS_Changed;
         now->StateOnly = true;
         service.UpdateAlarm(*now);
@@ -1217,7 +1209,8 @@ std::optional<bool> CCommThread::OwnEarlierAlarmCreate(const CAlarm& ours, std::
         return !MarkAlarmSent(uniqueID, bytes, revision);
     TAutoPtr<CAlarm> now;
     now.Reset(Service().GetAlarmByUniqueID(uniqueID));
-    if (!now)
+    // Deleted here meanwhile: the delete goes after this create.
+    if (!now || now->Reconciled == RS_Deleted)
         return false;
     const bool copyIsOurs = std::find(sent.begin(), sent.end(), copyForm) != sent.end();
     // The server stored one of the sends whose reply was lost, not known

@@ -350,9 +350,35 @@ void ForgetCreates(const CScheduleEvent& event)
         Service().SettleChangesSent(kCreatedOnServerKind, uniqueID, server);
 }
 
+bool OurCreateChangedHere(const CScheduleEvent& cached, const std::vector<std::string>& known,
+                          const std::string& serverName)
+{
+    const std::string form = SentForm(cached, serverName);
+    return form == kNoForm || known.empty() ||
+           !std::all_of(known.begin(), known.end(), [&](const std::string& one) { return one == form; });
+}
+
 bool MayBeOnAServer(const std::string& uniqueID)
 {
     return Service().HasChangesSent(kSentEvent, uniqueID) || Service().HasChangesSent(kCreatedOnServerKind, uniqueID);
+}
+
+void DeleteReminderHere(CAlarm& alarm)
+{
+    // Whatever it was about to do, it is leaving now.
+    if (alarm.PendingAction != CAlarm::PA_RemoveDone)
+        alarm.PendingAction = CAlarm::PA_Remove;
+    const bool sentCreate = alarm.Reconciled == RS_Created && Service().HasChangesSent(kSentAlarm, alarm.UniqueID);
+    if (alarm.Reconciled == RS_Created && !sentCreate) {
+        alarm.ApplyToDataService();
+        return;
+    }
+    alarm.Reconciled = RS_Deleted;
+    alarm.ApplyToDataService();
+    // Stored as a delete first: a program ended in between keeps the create.
+    if (sentCreate && alarm.GetScheduledFor() != nullptr)
+        Settle(kSentAlarm, alarm.UniqueID, alarm.GetScheduledFor()->GetUser().GetServer());
+    alarm.SendPendingChange();
 }
 
 void ForgetPerServer(const std::string& uniqueID, const std::string& serverName)

@@ -133,10 +133,26 @@ void NoteRevisionOn(const CScheduleEvent& event, const std::string& serverName, 
 void NoteCreatedOn(const std::string& uniqueID, const std::string& serverName, const std::string& form);
 std::optional<std::string> CreatedOn(const std::string& uniqueID, const std::string& serverName);
 void ForgetCreates(const CScheduleEvent& event);
+// Our create that the server holds as another user changed it since (its
+// copy is none of our sends): whether the cache holds a change made here
+// too, which the user is asked about. Of several unanswered creates only
+// the first to arrive was stored, and which is not known: nothing here is
+// newer than the other's change only when the cache is what every one of
+// them carried. known: their forms, and what this server confirmed of ours
+// where it did. The worker's create path and the windows' check of an event
+// decide by this alike.
+bool OurCreateChangedHere(const CScheduleEvent& cached, const std::vector<std::string>& known,
+                          const std::string& serverName);
 // Whether an event that is still a create here may be on a server: a create
 // of it went out unanswered, or a server confirmed it. The user's delete of
 // such an event goes to the servers; of any other it only leaves the cache.
 bool MayBeOnAServer(const std::string& uniqueID);
+// The user's delete of a reminder. One that is still a create here whose
+// create went out unanswered may be on its server: it is kept as a delete
+// by unique id until the server answers, else the next download would bring
+// it back, and the create's record goes (nothing sends the create again).
+// One never sent only leaves the cache.
+void DeleteReminderHere(CAlarm& alarm);
 // What is kept of the event per server goes with it.
 void ForgetPerServer(const std::string& uniqueID, const std::string& serverName);
 

@@ -17,6 +17,8 @@
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
 #include "comm/Wire.h"
+#include "comm/SentChanges.h"
+#include "model/Alarm.h"
 #include "model/Contact.h"
 #include "model/ScheduleEvent.h"
 #include "model/ScheduleName.h"
@@ -351,4 +353,75 @@ TEST_F(EventsOnServerTest, ATouchWhileTheWorkerChangesTheContactLeavesNoLock)
     }));
     EXPECT_FALSE(server.GetLock(contact->UniqueID));
     EXPECT_EQ(LockRequests(contact->UniqueID), (std::vector<std::string>{"lock", "unlock"}));
+}
+
+namespace {
+
+const char* Name(int went)
+{
+    static const char* const names[] = {"create stored, its reply lost", "create lost before it was stored",
+                                        "create never sent"};
+    return names[went];
+}
+
+}  // namespace
+
+// The user deletes a reminder while its create is on record unanswered (the
+// connection went with the reply): the delete goes to the server by unique
+// id, refused there when the create never arrived, and the reminder stays
+// gone after the reconnect's download; the create's record goes with it. A
+// reminder whose create was never sent leaves with nothing sent.
+TEST_F(EventsOnServerTest, AReminderDeletedWhileItsCreateIsUnansweredStaysDeleted)
+{
+    const int32_t eventID = NewEvent(kMonday9, kMonday9 + 3600);
+    ASSERT_NE(eventID, 0);
+    CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+    enum Went { Stored, NeverArrived, NeverSent };
+    for (const int went : {Stored, NeverArrived, NeverSent}) {
+        SCOPED_TRACE(Name(went));
+        if (went == NeverSent)
+            remote->Disconnect();
+        else
+            server.SetFault(wire::kCreateAlarm.number,
+                            (went == Stored ? testserver::Fault::ResetAfter(0) : testserver::Fault::Drop()).Times(1));
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(new CAlarm());
+        alarm->AssociatedItemType = 1;
+        alarm->AssociatedItemID = eventID;
+        alarm->EventOccurance = kMonday9;
+        alarm->NextOccurance = kMonday9 - alarm->AdvanceNotice;
+        alarm->DisplayAlarm = 1;
+        alarm->PendingAction = CAlarm::PA_Add;
+        app->SaveAlarm(*alarm);
+        const std::string uid = alarm->UniqueID;
+        ASSERT_TRUE(PumpUntil([&] { return !remote->IsConnected() && !remote->IsBusy(); }));
+        remote->Disconnect();
+        server.ClearFaults();
+        ASSERT_EQ(server.GetAlarm(uid).has_value(), went == Stored);
+        ASSERT_EQ(service->HasChangesSent(worker::kSentAlarm, uid), went != NeverSent);
+        const size_t deletes = server.RequestsFor(wire::kDeleteAlarm.number).size();
+
+        TAutoPtr<CAlarm> cached;
+        cached.Reset(service->GetAlarmByUniqueID(uid));
+        ASSERT_TRUE(cached);
+        app->DeleteAlarm(*cached);
+        ASSERT_TRUE(remote->Connect());
+        ASSERT_TRUE(PumpUntil([&] {
+            TAutoPtr<CAlarm> here;
+            here.Reset(service->GetAlarmByUniqueID(uid));
+            return !here && frame->GetConnectionIcon() == kIconConnected && !remote->IsBusy();
+        }));
+        // The download after the connect, and one more, bring nothing back.
+        const size_t summaries = server.RequestsFor(wire::kAlarmSummary.number).size();
+        app->PollServerForCurrentView(*app->FindContactedServer("south"), true, false, false);
+        ASSERT_TRUE(PumpUntil([&] {
+            return server.RequestsFor(wire::kAlarmSummary.number).size() > summaries && !remote->IsBusy();
+        }));
+        TAutoPtr<CAlarm> after;
+        after.Reset(service->GetAlarmByUniqueID(uid));
+        EXPECT_FALSE(after);
+        EXPECT_FALSE(server.GetAlarm(uid).has_value());
+        EXPECT_FALSE(service->HasChangesSent(worker::kSentAlarm, uid));
+        EXPECT_EQ(server.RequestsFor(wire::kDeleteAlarm.number).size(), deletes + (went == NeverSent ? 0 : 1));
+    }
 }

@@ -61,13 +61,15 @@
 // here before a fetch, they are asked about as such events are.
 //
 // Reminders: ours are made and changed here (their sends meeting faults),
-// and ann's other computer changes or deletes them. Each ends once, on the
-// server and in the cache, as the users last left it, nothing of their sends
-// left on record, by the client's rules: a reminder's update carries no
-// check, so a change made here that the server is not yet known to hold
-// goes over the other computer's later one (no question); another's delete
-// stands, over a change made here too; a create of ours whose reply was lost
-// is made again where the other deleted it, as with events.
+// in the first walk deleted here too (a create whose reply was lost among
+// them), and ann's other computer changes or deletes them. Each ends once, on
+// the server and in the cache, as the users last left it, nothing of their
+// sends left on record, by the client's rules: a reminder's update carries
+// no check, so a change made here that the server is not yet known to hold
+// goes over the other computer's later one (no question), and so does a
+// delete made here; another's delete stands, over a change made here too; a
+// create of ours whose reply was lost is made again where the other deleted
+// it, as with events.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -524,6 +526,7 @@ private:
         bool confirmed = true;  // its create answered
         std::vector<int32_t> createSends;  // what our creates not answered carried
         bool changePending = false;        // an update of ours not known stored
+        bool deletedHere = false;          // the user deleted it here
         // Changed here since the server's copy the client can know of: the
         // change made here then goes over another's (a reminder's update
         // carries no check, as the last writer wins); a create of ours whose
@@ -531,14 +534,19 @@ private:
         // is as each of its sends carried it.
         bool ChangedHere() const
         {
+            if (deletedHere)
+                return true;
             if (confirmed)
                 return changePending;
             return std::any_of(createSends.begin(), createSends.end(), [&](int32_t sent) { return sent != here; });
         }
     };
-    // A reminder made or changed here, on an event in step on the servers
-    // (sent at once online, at the reconnect offline).
+    // A reminder made, changed or deleted here, on an event in step on the
+    // servers (sent at once online, at the reconnect offline).
     void ReminderStep();
+    // The user deletes the reminder here (the delete goes over the other
+    // computer's later edit; its delete leaves it gone).
+    void DeleteReminderStep(ReminderTruth& reminder, CAlarm& alarm);
     // Ann's other computer edits (the advance notice, and so when it fires)
     // or deletes a reminder of hers on the server, as its sends land there.
     // Its edit is the last word unless one made here is yet to be known
@@ -2713,7 +2721,7 @@ void SyncLawTest::ReminderStep()
         TAutoPtr<CAlarm> cached;
         cached.Reset(service.GetAlarmByUniqueID(reminder.id));
         if (truths[reminder.event].exists && truths[reminder.event].inCache && !truths[reminder.event].deletedHere &&
-            cached)
+            cached && !reminder.deletedHere)
             mine.push_back(&reminder);
     }
     const int32_t advance = 60 * static_cast<int32_t>(5 + Pick(120));
@@ -2723,11 +2731,26 @@ void SyncLawTest::ReminderStep()
         met = online && !children ? ArmFault(command) : Met::Answered;
         return online ? std::string(", ") + Name(met) : std::string();
     };
+    // The first walk deletes one now and then instead, half the time one
+    // whose create is unanswered (its reply lost, or the program killed
+    // before it came). Decided by the advance drawn, so that a walk without
+    // a delete goes as it did before there were any.
+    const bool deleting = !children && !earlierBuilds && advance % (3 * 60) == 0;
+    std::vector<ReminderTruth*> unanswered;
+    for (ReminderTruth* one : mine)
+        if (!one->createSends.empty())
+            unanswered.push_back(one);
+    if (deleting && !unanswered.empty() && advance % (2 * 60) == 0)
+        mine = unanswered;
     if (!mine.empty() && Pick(2) == 0) {
         ReminderTruth& reminder = *mine[Pick(static_cast<uint32_t>(mine.size()))];
         TAutoPtr<CAlarm> alarm;
         alarm.Reset(service.GetAlarmByUniqueID(reminder.id));
         ASSERT_TRUE(alarm);
+        if (deleting) {
+            ASSERT_NO_FATAL_FAILURE(DeleteReminderStep(reminder, *alarm));
+            return;
+        }
         const bool create = alarm->Reconciled == RS_Created;
         const int32_t command = create ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number;
         Log("we change the reminder of " + truths[reminder.event].label + " to " + std::to_string(advance / 60) +
@@ -2776,6 +2799,24 @@ void SyncLawTest::ReminderStep()
     }
 }
 
+void SyncLawTest::DeleteReminderStep(ReminderTruth& reminder, CAlarm& alarm)
+{
+    // A create never sent leaves with nothing sent.
+    const bool goes = alarm.Reconciled != RS_Created || service.HasChangesSent(worker::kSentAlarm, reminder.id);
+    const Met met = online && goes ? ArmFault(wire::kDeleteAlarm.number) : Met::Answered;
+    Log("we delete the reminder of " + truths[reminder.event].label +
+        (!online ? ", offline" : goes ? std::string(", ") + Name(met) : ", never sent: nothing goes") +
+        (reminder.createSends.empty() ? "" : " (our create is unanswered)"));
+    worker::DeleteReminderHere(alarm);
+    reminder.exists = false;
+    reminder.deletedHere = true;
+    reminder.createSends.clear();
+    if (online && goes) {
+        AwaitSend(met);
+        ExpectAsked({});
+    }
+}
+
 void SyncLawTest::OthersReminderStep()
 {
     // With the other clients as real workers, ann's other computer changes
@@ -2818,13 +2859,13 @@ void SyncLawTest::OthersReminderStep()
     };
     if (Pick(3) == 0) {
         Log("ann on her other computer deletes the reminder of " + label +
-            (reminder.confirmed ? "" : " (our create is unanswered: made again)"));
+            (reminder.confirmed || reminder.deletedHere ? "" : " (our create is unanswered: made again)"));
         if (computer == nullptr)
             server.RemoveAlarm(reminder.id);
         if (!changed("delete-reminder " + reminder.id))
             return;
         EXPECT_FALSE(server.GetAlarm(reminder.id)) << "its delete did not land";
-        if (reminder.confirmed)
+        if (reminder.confirmed || reminder.deletedHere)
             reminder.exists = false;
         else
             reminder.advance = reminder.here;
@@ -2868,8 +2909,8 @@ void SyncLawTest::CheckReminders()
             continue;
         }
         if (!reminder.exists) {
-            EXPECT_FALSE(here) << "deleted by the other computer, still in the cache";
-            EXPECT_FALSE(server.GetAlarm(reminder.id)) << "deleted by the other computer, made again on the server";
+            EXPECT_FALSE(here) << "deleted, still in the cache";
+            EXPECT_FALSE(server.GetAlarm(reminder.id)) << "deleted, made again on the server";
             continue;
         }
         ASSERT_TRUE(here) << "not in the cache";

@@ -1130,6 +1130,77 @@ TEST_F(LostReplyTest, AResentCreateWhoseRefusalWasLostLeavesAnEditHereToBeAskedA
     EndCase(Kind::Event, id);
 }
 
+// The same histories of our creates met on the worker's path (the reconnect
+// sends the create again) and on the window's (the user opens the event
+// first): one create stored with its reply lost, or a second sent after it
+// and refused as a known id with that reply lost too; an edit here offline
+// between them, or none; another user's change on the server, or none. Both
+// paths ask alike: only where the cache holds something newer than a copy
+// another changed, that is, where it is not what every unanswered create
+// carried. "No" keeps the edit here.
+TEST_F(LostReplyTest, TheWindowsCheckOfOurCreateDecidesAsTheWorkerDoes)
+{
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    const auto lose = [&] {
+        server.SetFault(Command(Kind::Event, Change::Create), Fault::ResetAfter(0).Times(1));
+        const size_t lost = window.Count(WM_QD_CONNECTIONLOST);
+        service.SendUnreconciledEvents();
+        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > lost && !remote->IsBusy(); }));
+        remote->Disconnect();
+        server.ClearFaults();
+    };
+    struct Row {
+        int creates;
+        bool editedHere;
+        bool othersEdit;
+        size_t questions;
+        const char* last;
+    };
+    const Row rows[] = {
+        {1, false, false, 0, "First"}, {1, true, false, 0, "Second"}, {1, false, true, 0, "Other"},
+        {1, true, true, 1, "Second"},  {2, false, false, 0, "First"}, {2, true, false, 0, "Second"},
+        {2, false, true, 0, "Other"},  {2, true, true, 1, "Second"},
+    };
+    for (const Row& row : rows)
+        for (const bool windowFirst : {false, true}) {
+            SCOPED_TRACE(std::string(row.creates == 1 ? "one create" : "two creates, the second refused") +
+                         (row.editedHere ? ", edited here" : "") + (row.othersEdit ? ", another's edit" : "") +
+                         (windowFirst ? "; the window's check" : "; the worker's"));
+            ASSERT_TRUE(ConnectAndOpen());
+            const std::string id = CreateHere(Kind::Event, "First");
+            ASSERT_NO_FATAL_FAILURE(lose());
+            if (row.editedHere)
+                EditHere(Kind::Event, id, "Second");
+            if (row.othersEdit) {
+                ASSERT_TRUE(server.ChangeEvent(id, [&](CScheduleEvent& event) {
+                    event.GetInfo().SetTitle("Other");
+                    event.GetInfo().SetModified(event.GetInfo().GetModified() + 60);
+                    event.SetLastModifiedBy(bob.get());
+                }));
+            }
+            if (row.creates == 2) {
+                ASSERT_TRUE(ConnectAndOpen());
+                ASSERT_NO_FATAL_FAILURE(lose());
+            }
+            service.ClearEventCache();
+            service.SetUnreconciledSpan(0, 0);
+            CScriptedPrompt answering({IDNO, IDNO});
+            if (windowFirst) {
+                ASSERT_TRUE(ConnectAndOpen());
+                TAutoPtr<CScheduleEvent> opened = Cached(id);
+                ASSERT_TRUE(opened);
+                remote->CheckEventForUpdates(*opened);
+            }
+            Reconnect();
+            EXPECT_EQ(answering.Questions().size(), row.questions);
+            ExpectEnd(Kind::Event, id, true, row.last);
+            EndCase(Kind::Event, id);
+            if (HasFatalFailure())
+                return;
+        }
+}
+
 // Our create stored with its reply lost; at the reconnect another user holds
 // the contact's lock. The create's resend finds the server's copy as we sent
 // it: in step at its revision, with nothing to send and no lock to wait for.

@@ -401,6 +401,56 @@ TEST_F(WorkerSyncTest, AReminderEditedWhileItsCreateTravelsKeepsTheEdit)
     EXPECT_EQ(now->Reconciled, RS_InStep);
 }
 
+// The user deletes a reminder while its create travels (or an edit of it):
+// the delete goes after it by unique id. The create's answer leaves it a
+// delete in the cache, with nothing sent over it, so that a delete lost with
+// the connection goes again at the reconnect and the reminder stays gone.
+TEST_F(WorkerSyncTest, AReminderDeletedWhileItsSendTravelsStaysDeleted)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    for (const bool create : {true, false}) {
+        SCOPED_TRACE(create ? "its create travels" : "its update travels");
+        window.Clear();
+        std::string id;
+        if (!create) {
+            id = CreateLocalReminder(eventID);
+            ASSERT_TRUE(WaitIdle());
+        }
+        CHeldReply held(server, create ? wire::kCreateAlarm.number : wire::kUpdateAlarm.number);
+        if (create)
+            id = CreateLocalReminder(eventID);
+        else
+            EditLocalReminder(id, 900);
+        ASSERT_TRUE(held.WaitArrived());
+        server.SetFault(wire::kDeleteAlarm.number, Fault::Drop().Times(1));
+        {
+            TAutoPtr<CAlarm> alarm = CachedReminder(id);
+            ASSERT_TRUE(alarm);
+            worker::DeleteReminderHere(*alarm);
+        }
+        held.Release();
+        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+        remote->Disconnect();
+        server.ClearFaults();
+        ASSERT_TRUE(server.GetAlarm(id)) << "its send landed, the delete did not";
+        {
+            TAutoPtr<CAlarm> here = CachedReminder(id);
+            ASSERT_TRUE(here);
+            EXPECT_EQ(here->Reconciled, RS_Deleted);
+        }
+        ASSERT_TRUE(ConnectAndOpen());
+        service.SendUnreconciledAlarms();
+        ASSERT_TRUE(WaitIdle());
+        PollAll(kRange, CIDList{ann}, true);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_FALSE(server.GetAlarm(id));
+        EXPECT_FALSE(CachedReminder(id));
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id));
+    }
+}
+
 // A reminder's create stored by the server, its reply lost: sent again, the
 // id is known there. A copy as one of our sends carried it is our own: the
 // reminder as it is now goes out as an update of it, once, with no id

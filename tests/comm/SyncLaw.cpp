@@ -332,6 +332,7 @@ private:
     void OurContactEdit(ContactTruth& contact);
     void OurContactDelete(ContactTruth& contact);
     void OurTransfer(ContactTruth& contact);
+    void OurTransferTo(ContactTruth& contact, const std::string& target);
     void OtherContactCreate();
     void OtherContactEdit(ContactTruth& contact);
     void OtherContactDelete(ContactTruth& contact);
@@ -1304,17 +1305,23 @@ void SyncLawTest::OurContactDelete(ContactTruth& truth)
 
 void SyncLawTest::OurTransfer(ContactTruth& truth)
 {
+    OurTransferTo(truth, "bob");
+}
+
+void SyncLawTest::OurTransferTo(ContactTruth& truth, const std::string& target)
+{
     TAutoPtr<CContact> contact = CachedContact(truth.id);
     ASSERT_TRUE(contact) << truth.label;
     const Met met = ArmContactFault(45, true);
-    Log("we transfer " + truth.label + " to bob, " + Name(met));
+    Log("we transfer " + truth.label + " to " + target + ", " + Name(met));
     CIDList ids;
     ids.Add(contact->GetID());
-    truth.ourTransferTo = "bob";
-    remote->TransferContacts(ids, bob);
+    const bool sameAsOneOnRecord = truth.ourTransferTo == target;
+    truth.ourTransferTo = target;
+    remote->TransferContacts(ids, target == "bob" ? bob : ann);
     AwaitSend(met);
     if (met != Met::NeverArrived)
-        OurTransferReached(truth, "bob", met == Met::Answered, false);
+        OurTransferReached(truth, target, met == Met::Answered, sameAsOneOnRecord);
     if (met == Met::Answered && !truth.otherChanged)
         truth.ourName = truth.last;
 }
@@ -1457,7 +1464,11 @@ void SyncLawTest::ContactStep()
     std::vector<ContactTruth*> ours;   // ours to edit or delete
     std::vector<ContactTruth*> still;  // ours in step, to transfer
     std::vector<ContactTruth*> there;  // on the server, for the others
+    std::vector<ContactTruth*> theirs;  // the others may transfer (as in the first walk's)
     for (auto& [order, contact] : contacts) {
+        if (contact.onServer && !contact.PendingHere() && !contact.deletedHere &&
+            (contact.create == Truth::Create::Confirmed || !contact.inCache))
+            theirs.push_back(&contact);
         if (contact.inCache && !contact.deletedHere)
             ours.push_back(&contact);
         if (contact.inCache && !contact.deletedHere && !contact.PendingHere() && contact.onServer &&
@@ -1476,8 +1487,8 @@ void SyncLawTest::ContactStep()
     }
     const uint32_t roll = Pick(children ? 26 : 22);
     if (roll >= 22) {
-        if (roll < 24 && !there.empty())
-            ChildContactTransfer(any(there));
+        if (roll < 24 && !theirs.empty())
+            ChildContactTransfer(any(theirs));
         else if (roll >= 24)
             ChildContactFaultedSend();
         return;
@@ -2537,6 +2548,9 @@ void SyncLawTest::ChildContactTransfer(ContactTruth& truth)
     OtherClient& other = others[Pick(static_cast<uint32_t>(others.size()))];
     const std::string target = truth.owner == "bob" ? "ann" : "bob";
     const uint32_t how = Pick(3);
+    // The window's dialogs are modal: bob's edit dialog closes first.
+    if (&other == &Bob())
+        BobClosesHisDialog(nullptr);
     ChildOnline(other);
     if (HasFailure())
         return;
@@ -2606,6 +2620,8 @@ void SyncLawTest::ChildContactFaultedSend()
     const Fault fault = met == Met::NeverArrived ? Fault::Drop().Times(1)
                         : met == Met::ReplyLost  ? Fault::ResetAfter(0).Times(1)
                                                  : Fault::ResetAfter(1 + Pick(10)).Times(1);
+    if (&other == &Bob())
+        BobClosesHisDialog(nullptr);
     ChildOnline(other);
     if (HasFailure())
         return;
@@ -2676,7 +2692,8 @@ void SyncLawTest::ChildContactFaultedSend()
 
 void SyncLawTest::ChildContactsDownloadKilled(OtherClient& other)
 {
-    const int writes = 1 + static_cast<int>(Pick(6));
+    // (A download writes little: what changed since the last.)
+    const int writes = 1 + static_cast<int>(Pick(3));
     Log(other.who + " downloads the contacts, to be killed at its worker's write " + std::to_string(writes));
     ASSERT_EQ(ChildCommand(other, "die-at " + std::to_string(writes)).result, "ok");
     const CChildClient::Reply reply = ChildCommand(other, "contacts");
@@ -2797,9 +2814,17 @@ void SyncLawTest::KillStep()
     // Now and then an edit of a contact instead (its lock, the update, the unlock).
     if (online && !ourContacts.empty() && Pick(3) == 0)
         kind = 5;
-    // In the other clients' walk, now and then a contacts download.
+    // In the other clients' walk, now and then a contacts download, or a
+    // transfer (its writes are the user's thread's).
+    std::vector<int> movable;
+    for (const auto& [order, contact] : contacts)
+        if (contact.inCache && !contact.deletedHere && !contact.PendingHere() && contact.onServer &&
+            contact.create == Truth::Create::Confirmed && !contact.heldByOther && !contact.cancelled)
+            movable.push_back(order);
     if (children && online && Pick(4) == 0)
-        kind = 7;
+        kind = movable.empty() || Pick(2) == 0 ? 7 : 8;
+    const int movePicked = movable.empty() ? -1 : movable[Pick(static_cast<uint32_t>(movable.size()))];
+    const std::string moveTo = movePicked < 0 ? "" : contacts[movePicked].owner == "bob" ? "ann" : "bob";
     const int contactPicked = ourContacts.empty() ? -1 : ourContacts[Pick(static_cast<uint32_t>(ourContacts.size()))];
     const std::map<int, Truth> before = truths;
     const std::map<int, ContactTruth> contactsBefore = contacts;
@@ -2808,7 +2833,7 @@ void SyncLawTest::KillStep()
     if (twoServers)
         ports.insert(second.Port());
     killer = std::make_unique<CKillAtWrite>(
-        static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write, ports);
+        static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write, ports, kind == 8);
     int made = -1;
     switch (kind) {
     case 0:
@@ -2829,6 +2854,9 @@ void SyncLawTest::KillStep()
         break;
     case 7:
         ContactSummary();
+        break;
+    case 8:
+        OurTransferTo(contacts[movePicked], moveTo);
         break;
     default:
         // (The sessions' own writes may meet the kill too.)
@@ -2876,6 +2904,18 @@ void SyncLawTest::KillStep()
             contact.editedUnsent = true;
         else
             contact.updateUnanswered = true;
+    }
+    if (kind == 8) {
+        // Whether the transfer reached the server is the server's word; it
+        // is on record when it did (noted before it went).
+        ContactTruth& contact = contacts[movePicked];
+        const TAutoPtr<CContact> stored = ServerContact(contact.id);
+        ASSERT_TRUE(stored && stored->GetOwner());
+        if (stored->GetOwner()->GetUser().GetName() == moveTo) {
+            const bool sameAsOneOnRecord = contact.ourTransferTo == moveTo;
+            contact.ourTransferTo = moveTo;
+            OurTransferReached(contact, moveTo, false, sameAsOneOnRecord);
+        }
     }
     if (kind == 0) {
         Truth truth = after.at(made);

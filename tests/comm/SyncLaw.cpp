@@ -2823,7 +2823,9 @@ void SyncLawTest::KillStep()
             movable.push_back(order);
     if (children && online && Pick(4) == 0)
         kind = movable.empty() || Pick(2) == 0 ? 7 : 8;
-    const int movePicked = movable.empty() ? -1 : movable[Pick(static_cast<uint32_t>(movable.size()))];
+    // (Drawn in that walk only: the others' walks stay as they were.)
+    const int movePicked =
+        !children || movable.empty() ? -1 : movable[Pick(static_cast<uint32_t>(movable.size()))];
     const std::string moveTo = movePicked < 0 ? "" : contacts[movePicked].owner == "bob" ? "ann" : "bob";
     const int contactPicked = ourContacts.empty() ? -1 : ourContacts[Pick(static_cast<uint32_t>(ourContacts.size()))];
     const std::map<int, Truth> before = truths;

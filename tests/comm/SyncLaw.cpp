@@ -1318,7 +1318,14 @@ void SyncLawTest::OurTransferTo(ContactTruth& truth, const std::string& target)
     ids.Add(contact->GetID());
     const bool sameAsOneOnRecord = truth.ourTransferTo == target;
     truth.ourTransferTo = target;
-    remote->TransferContacts(ids, target == "bob" ? bob : ann);
+    try {
+        remote->TransferContacts(ids, target == "bob" ? bob : ann);
+    } catch (...) {
+        // A write refused on this thread by the kill: the process ended
+        // there.
+        if (!Killed())
+            throw;
+    }
     AwaitSend(met);
     if (met != Met::NeverArrived)
         OurTransferReached(truth, target, met == Met::Answered, sameAsOneOnRecord);

@@ -2834,15 +2834,17 @@ void SyncLawTest::KillStep()
     const int movePicked =
         !children || movable.empty() ? -1 : movable[Pick(static_cast<uint32_t>(movable.size()))];
     const std::string moveTo = movePicked < 0 ? "" : contacts[movePicked].owner == "bob" ? "ann" : "bob";
+    // A download or a transfer writes little: the write is one of its first.
+    const int killWrite = kind >= 7 ? 1 + (write - 1) % 3 : write;
     const int contactPicked = ourContacts.empty() ? -1 : ourContacts[Pick(static_cast<uint32_t>(ourContacts.size()))];
     const std::map<int, Truth> before = truths;
     const std::map<int, ContactTruth> contactsBefore = contacts;
-    Log("(our client is to be killed at its worker's write " + std::to_string(write) + " in the next step)");
+    Log("(our client is to be killed at its worker's write " + std::to_string(killWrite) + " in the next step)");
     std::set<int> ports{server.Port()};
     if (twoServers)
         ports.insert(second.Port());
     killer = std::make_unique<CKillAtWrite>(
-        static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write, ports, kind == 8);
+        static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), killWrite, ports, kind == 8);
     int made = -1;
     switch (kind) {
     case 0:
@@ -2946,7 +2948,7 @@ void SyncLawTest::KillStep()
         truth.inCache = after.at(picked).inCache;
         truth.onServer = AnyServerHolds(truth);
     }
-    StartAfterTheKill(write);
+    StartAfterTheKill(killWrite);
     Reconnect();
 }
 

@@ -18,7 +18,8 @@
 // then on its file as an earlier build left it. In each, our own client is
 // killed now and then at a write of its worker (picked by the seed) in a
 // send of an event, an edit of a contact, a poll or the connect that sends
-// what it kept offline:
+// what it kept offline (in the second, a contacts download or a transfer
+// too):
 // that write and all after it are lost, its connections close as the
 // kernel closes them, and it starts on its file and connects. The law's
 // exception there: a question answered before the kill may come once more

@@ -2494,11 +2494,14 @@ void SyncLawTest::ChildContactsAfterConnect(OtherClient& other)
                 continue;  // the server's copy taken
             // Made now, or made again where another deleted it; a delete of
             // ours still travelling goes after it.
+            // (Its own copy: ann's, whoever moved the one deleted.)
             truth.exists = !truth.deletedHere;
             truth.onServer = true;
             truth.last = change.pending;
+            truth.owner = "ann";
             truth.oursLast = false;
             truth.otherChanged = true;
+            movedOnly.erase(truth.label);
             EXPECT_TRUE(server.GetContact(truth.id)) << "not made on the server";
             continue;
         }

@@ -12,21 +12,24 @@
 // create, edit and delete offline as well, their sends meet the network's
 // faults, they are asked exactly where another changed the server's copy
 // since their cache knew it (answered by the seed), and they are killed now
-// and then mid-request or in the connect that sends what they kept offline,
-// then started again on their files; the third starts the client now and
+// and then mid-request, in the connect that sends what they kept offline,
+// in a transfer or in a contacts download, then started again on their
+// files; the third starts the client now and
 // then on its file as an earlier build left it. In each, our own client is
 // killed now and then at a write of its worker (picked by the seed) in a
 // send of an event, an edit of a contact, a poll or the connect that sends
-// what it kept offline:
+// what it kept offline (in the second, a contacts download or a transfer
+// too):
 // that write and all after it are lost, its connections close as the
 // kernel closes them, and it starts on its file and connects. The law's
 // exception there: a question answered before the kill may come once more
 // (or not, where the answer's effect was stored). Each seed is deterministic;
 // a failing seed prints its steps. (The other clients' own changes keep to
 // events of one server. Their contact changes go through their workers:
-// online at once, or, on ann's other computer, offline and asked about at
-// her connect exactly where the server's copy changed since hers; bob's
-// open edit dialog is the lock another holds.)
+// online at once (or meeting a fault of the network), or offline and asked
+// about at their connect exactly where the server's copy changed since
+// theirs; they transfer contacts to the other user and back; bob's open
+// edit dialog is the lock another holds.)
 // QUENDRA_SYNC_LAW_SEEDS=<n> runs n seeds of each mode (a long run);
 // QUENDRA_SYNC_LAW_SEED=<s> starts from seed s (alone, unless SEEDS is set).
 //
@@ -332,6 +335,7 @@ private:
     void OurContactEdit(ContactTruth& contact);
     void OurContactDelete(ContactTruth& contact);
     void OurTransfer(ContactTruth& contact);
+    void OurTransferTo(ContactTruth& contact, const std::string& target);
     void OtherContactCreate();
     void OtherContactEdit(ContactTruth& contact);
     void OtherContactDelete(ContactTruth& contact);
@@ -371,6 +375,8 @@ private:
     void OurTransferInRace(ContactTruth& contact);
     // Another user's transfer (bob's client, or ann's other computer).
     void OtherTransfer(ContactTruth& contact);
+    // What another's transfer that reached the server leaves of the truth.
+    void OthersTransferLanded(ContactTruth& contact, const std::string& target);
     // A transfer of ours reached the server: the copy there is the cache's
     // with the new owner, which covers another's change that was only a
     // transfer too. With an edit here pending the cache no longer shows the
@@ -407,6 +413,10 @@ private:
     struct ChildContactChange {
         std::string pending;
         std::string knownRevision;
+        // Its create not known made (stored: the server has it, the reply
+        // lost); not changed there since.
+        bool creating = false;
+        bool stored = false;
         char answer = 'Y';  // to the question, when one is due
         bool asks = false;
         bool there = false;
@@ -449,6 +459,20 @@ private:
     // next connect, asked about exactly where the server's copy changed
     // since her cache's (its revision), answered by the seed.
     void ChildContactOfflineEdit();
+    // A transfer by another client (to the other user: there and back),
+    // answered, meeting a fault of the network, or killed at a write; a
+    // client left offline by it connects again at once (its transfer on
+    // record then meets the server's copy).
+    void ChildContactTransfer(ContactTruth& contact);
+    // A create, edit or delete of another client online meeting a fault of
+    // the network: the create's client stays offline (sent at its next
+    // connect, made again where another deleted it); the edit's or the
+    // delete's connects again at once (the lock its lost connection left
+    // is its own to give back).
+    void ChildContactFaultedSend();
+    // Another client's contacts download killed at a write of its worker,
+    // then a start on its file.
+    void ChildContactsDownloadKilled(OtherClient& other);
     // At the client's connect: its contact changes meet the server's
     // copies free of others' locks (bob closes his dialog, our client's
     // lock left by a lost connection is given back at our connect), and
@@ -1290,17 +1314,30 @@ void SyncLawTest::OurContactDelete(ContactTruth& truth)
 
 void SyncLawTest::OurTransfer(ContactTruth& truth)
 {
+    OurTransferTo(truth, "bob");
+}
+
+void SyncLawTest::OurTransferTo(ContactTruth& truth, const std::string& target)
+{
     TAutoPtr<CContact> contact = CachedContact(truth.id);
     ASSERT_TRUE(contact) << truth.label;
     const Met met = ArmContactFault(45, true);
-    Log("we transfer " + truth.label + " to bob, " + Name(met));
+    Log("we transfer " + truth.label + " to " + target + ", " + Name(met));
     CIDList ids;
     ids.Add(contact->GetID());
-    truth.ourTransferTo = "bob";
-    remote->TransferContacts(ids, bob);
+    const bool sameAsOneOnRecord = truth.ourTransferTo == target;
+    truth.ourTransferTo = target;
+    try {
+        remote->TransferContacts(ids, target == "bob" ? bob : ann);
+    } catch (...) {
+        // A write refused on this thread by the kill: the process ended
+        // there.
+        if (!Killed())
+            throw;
+    }
     AwaitSend(met);
     if (met != Met::NeverArrived)
-        OurTransferReached(truth, "bob", met == Met::Answered, false);
+        OurTransferReached(truth, target, met == Met::Answered, sameAsOneOnRecord);
     if (met == Met::Answered && !truth.otherChanged)
         truth.ourName = truth.last;
 }
@@ -1443,7 +1480,11 @@ void SyncLawTest::ContactStep()
     std::vector<ContactTruth*> ours;   // ours to edit or delete
     std::vector<ContactTruth*> still;  // ours in step, to transfer
     std::vector<ContactTruth*> there;  // on the server, for the others
+    std::vector<ContactTruth*> theirs;  // the others may transfer (as in the first walk's)
     for (auto& [order, contact] : contacts) {
+        if (contact.onServer && !contact.PendingHere() && !contact.deletedHere &&
+            (contact.create == Truth::Create::Confirmed || !contact.inCache))
+            theirs.push_back(&contact);
         if (contact.inCache && !contact.deletedHere)
             ours.push_back(&contact);
         if (contact.inCache && !contact.deletedHere && !contact.PendingHere() && contact.onServer &&
@@ -1460,7 +1501,14 @@ void SyncLawTest::ContactStep()
         Reconnect();
         return;
     }
-    const uint32_t roll = Pick(22);
+    const uint32_t roll = Pick(children ? 26 : 22);
+    if (roll >= 22) {
+        if (roll < 24 && !theirs.empty())
+            ChildContactTransfer(any(theirs));
+        else if (roll >= 24)
+            ChildContactFaultedSend();
+        return;
+    }
     if (roll < 3) {
         OurContactCreate(nullptr);
     } else if (roll < 4 && !ours.empty()) {
@@ -1739,6 +1787,11 @@ void SyncLawTest::OtherTransfer(ContactTruth& truth)
         EXPECT_TRUE(server.GetLock(truth.id) && !truth.heldByOther) << "refused with no lock of ours";
         return;
     }
+    OthersTransferLanded(truth, target);
+}
+
+void SyncLawTest::OthersTransferLanded(ContactTruth& truth, const std::string& target)
+{
     truth.owner = target;
     // The copy that makes (the others having only moved it since) is the
     // one a transfer of ours on record to the same owner makes: nothing tells
@@ -2060,6 +2113,10 @@ void SyncLawTest::ChildOwnStep(OtherClient& other)
             ChildOwnCreate(other);
             return;
         }
+        if (Pick(5) == 0 && !HoldsAContactLock(other)) {
+            ChildContactsDownloadKilled(other);
+            return;
+        }
         std::vector<Truth*> there;
         for (auto& [order, truth] : truths)
             if (truth.onServer && !truth.onBoth && other.views[order].held)
@@ -2356,17 +2413,20 @@ void SyncLawTest::ChildContactDelete(ContactTruth& truth)
 
 void SyncLawTest::ChildContactOfflineEdit()
 {
-    OtherClient& other = others.front();
+    OtherClient& other = others[Pick(static_cast<uint32_t>(others.size()))];
     std::vector<int> there;
     for (const auto& [order, contact] : contacts)
-        if (contact.onServer)
+        if (contact.onServer && !(other.contactChanges.count(order) && other.contactChanges.at(order).creating))
             there.push_back(order);
     if (there.empty())
         return;
     const int order = there[Pick(static_cast<uint32_t>(there.size()))];
     ContactTruth& truth = contacts[order];
     if (other.online) {
-        // Her list is current before she goes.
+        // The list is current before it goes; an edit dialog open there
+        // closes unsaved first.
+        if (HoldsAContactLock(other))
+            BobClosesHisDialog(nullptr);
         Log(other.who + " downloads the contacts and goes offline");
         ChildCommand(other, "contacts");
         ChildCommand(other, "disconnect");
@@ -2407,7 +2467,9 @@ void SyncLawTest::ChildContactsBeforeConnect(OtherClient& other)
         EXPECT_EQ(server.GetLock(truth.id), std::nullopt) << truth.label << " still locked";
         const auto stored = server.GetContact(truth.id);
         change.there = stored.has_value();
-        change.asks = change.there && std::to_string(stored->revision) != change.knownRevision;
+        // A create whose reply was lost, unchanged there since, takes the
+        // server's copy.
+        change.asks = change.there && !change.creating && std::to_string(stored->revision) != change.knownRevision;
         change.asked = 0;
         if (change.asks) {
             change.answer = Pick(2) == 0 ? 'Y' : 'N';
@@ -2435,6 +2497,22 @@ void SyncLawTest::ChildContactsAfterConnect(OtherClient& other)
         ContactTruth& truth = contacts[order];
         SCOPED_TRACE(other.who + "'s offline edit of " + truth.label);
         EXPECT_EQ(change.asked, change.asks ? 1 : 0) << "asked";
+        if (change.creating) {
+            if (change.there)
+                continue;  // the server's copy taken
+            // Made now, or made again where another deleted it; a delete of
+            // ours still travelling goes after it.
+            // (Its own copy: ann's, whoever moved the one deleted.)
+            truth.exists = !truth.deletedHere;
+            truth.onServer = true;
+            truth.last = change.pending;
+            truth.owner = "ann";
+            truth.oursLast = false;
+            truth.otherChanged = true;
+            movedOnly.erase(truth.label);
+            EXPECT_TRUE(server.GetContact(truth.id)) << "not made on the server";
+            continue;
+        }
         if (!change.there || (change.asks && change.answer == 'Y'))
             continue;  // gone (she is told), or the server's copy taken
         truth.last = change.pending;
@@ -2482,6 +2560,172 @@ void SyncLawTest::ChildLock(ContactTruth& truth, bool hold)
     }
     EXPECT_FALSE(lockBefore) << "granted under " << *lockBefore << "'s lock";
     truth.heldByOther = true;
+}
+
+void SyncLawTest::ChildContactTransfer(ContactTruth& truth)
+{
+    OtherClient& other = others[Pick(static_cast<uint32_t>(others.size()))];
+    const std::string target = truth.owner == "bob" ? "ann" : "bob";
+    const uint32_t how = Pick(3);
+    // The window's dialogs are modal: bob's edit dialog closes first.
+    if (&other == &Bob())
+        BobClosesHisDialog(nullptr);
+    ChildOnline(other);
+    if (HasFailure())
+        return;
+    if (server.GetLock(truth.id) || !server.GetContact(truth.id)) {
+        // (The other clients' changes keep to contacts nobody holds.)
+        Log(other.who + " leaves " + truth.label + " where it is: it is locked or gone");
+        return;
+    }
+    Met met = Met::Answered;
+    int killAt = 0;
+    if (how == 1)
+        met = ArmFault(wire::kTransferContacts.number);
+    else if (how == 2 && !HoldsAContactLock(other))
+        killAt = 1 + static_cast<int>(Pick(4));
+    Log(other.who + " transfers " + truth.label + " to " + target +
+        (killAt > 0 ? ", to be killed at its write " + std::to_string(killAt) : ", " + std::string(Name(met))));
+    if (killAt > 0) {
+        ASSERT_EQ(ChildCommand(other, "die-at-any " + std::to_string(killAt)).result, "ok");
+    }
+    const CChildClient::Reply reply = ChildCommand(other, "contact-transfer " + truth.id + " " + target);
+    server.ClearFaults();
+    if (reply.result == "dead") {
+        Log("  (" + other.who + " was killed in the transfer, and starts again on its file)");
+        other.client->Kill();
+        other.online = false;
+    } else {
+        EXPECT_EQ(reply.result, met == Met::Answered ? "ok" : "unanswered");
+        if (killAt > 0) {
+            ASSERT_EQ(ChildCommand(other, "die-at 0").result, "ok");
+        }
+        if (met != Met::Answered) {
+            Log(other.who + "'s connection goes");
+            ASSERT_EQ(ChildCommand(other, "disconnect").result, "ok");
+            other.online = false;
+        }
+    }
+    // Whether it reached the server is the server's word.
+    const TAutoPtr<CContact> stored = ServerContact(truth.id);
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(stored->GetOwner());
+    const bool landed = stored->GetOwner()->GetUser().GetName() == target;
+    if (met == Met::Answered && killAt == 0) {
+        EXPECT_TRUE(landed) << "not moved on the server";
+    }
+    if (met == Met::NeverArrived) {
+        EXPECT_FALSE(landed) << "moved by a request that never arrived";
+    }
+    if (landed)
+        OthersTransferLanded(truth, target);
+    else
+        Log("  (the server did not move it)");
+    if (!other.online) {
+        Log(other.who + " connects again");
+        ChildCatchUp(other);
+    }
+}
+
+void SyncLawTest::ChildContactFaultedSend()
+{
+    OtherClient& other = others[Pick(static_cast<uint32_t>(others.size()))];
+    const uint32_t kind = Pick(3);
+    const Met met = [this] {
+        // A fault always: the answered send is the other steps'.
+        const uint32_t roll = Pick(3);
+        return roll == 0 ? Met::NeverArrived : roll == 1 ? Met::ReplyLost : Met::ResetMidReply;
+    }();
+    const Fault fault = met == Met::NeverArrived ? Fault::Drop().Times(1)
+                        : met == Met::ReplyLost  ? Fault::ResetAfter(0).Times(1)
+                                                 : Fault::ResetAfter(1 + Pick(10)).Times(1);
+    if (&other == &Bob())
+        BobClosesHisDialog(nullptr);
+    ChildOnline(other);
+    if (HasFailure())
+        return;
+    if (kind == 0) {
+        ContactTruth truth;
+        truth.label = "c" + std::to_string(contacts.size() + 1);
+        truth.last = NewName();
+        Log(other.who + " creates " + truth.label + " " + truth.last + " for ann, " + Name(met));
+        server.SetFault(wire::kCreateContact.number, fault);
+        const CChildClient::Reply reply = ChildCommand(other, "contact-create " + truth.last);
+        server.ClearFaults();
+        ASSERT_EQ(reply.result, "ok");
+        for (const std::string& line : reply.lines)
+            if (line.rfind("cid ", 0) == 0)
+                truth.id = line.substr(4);
+        ASSERT_FALSE(truth.id.empty()) << "no id told";
+        Log(other.who + "'s connection goes");
+        ASSERT_EQ(ChildCommand(other, "disconnect").result, "ok");
+        other.online = false;
+        // Nobody else knows of it before the server has it.
+        truth.onServer = truth.exists = met != Met::NeverArrived;
+        EXPECT_EQ(server.GetContact(truth.id).has_value(), truth.onServer) << "on the server";
+        const int order = static_cast<int>(contacts.size());
+        contacts[order] = truth;
+        ChildContactChange& change = other.contactChanges[order];
+        change.pending = truth.last;
+        change.creating = true;
+        change.stored = truth.onServer;
+        return;
+    }
+    std::vector<ContactTruth*> free;
+    for (auto& [order, contact] : contacts)
+        if (contact.onServer && server.GetContact(contact.id) && !server.GetLock(contact.id))
+            free.push_back(&contact);
+    if (free.empty())
+        return;
+    ContactTruth& truth = *free[Pick(static_cast<uint32_t>(free.size()))];
+    const std::string name = NewName();
+    Log(other.who + (kind == 1 ? " edits " + truth.label + " to " + name : " deletes " + truth.label) + ", " +
+        Name(met));
+    server.SetFault(kind == 1 ? wire::kUpdateContact.number : wire::kDeleteContact.number, fault);
+    const CChildClient::Reply reply =
+        ChildCommand(other, kind == 1 ? "contact-edit " + truth.id + " " + name : "contact-delete " + truth.id);
+    server.ClearFaults();
+    ASSERT_EQ(reply.result, "ok");
+    Log(other.who + "'s connection goes, and it connects again");
+    ASSERT_EQ(ChildCommand(other, "disconnect").result, "ok");
+    other.online = false;
+    // Its change goes again at the connect, its own copy on the server
+    // (where the first reached it) asked about nowhere.
+    ChildConnect(other);
+    if (HasFailure())
+        return;
+    if (kind == 2) {
+        EXPECT_FALSE(server.GetContact(truth.id)) << "still on the server";
+        OthersDeletedOf(truth, truth.ourName);
+        return;
+    }
+    const TAutoPtr<CContact> stored = ServerContact(truth.id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->FirstName, name) << "not on the server";
+    EXPECT_EQ(server.GetLock(truth.id), std::nullopt) << "its lock left on the server";
+    truth.last = name;
+    truth.oursLast = false;
+    truth.otherChanged = true;
+    movedOnly.erase(truth.label);
+}
+
+void SyncLawTest::ChildContactsDownloadKilled(OtherClient& other)
+{
+    // (A download writes little: what changed since the last.)
+    const int writes = 1 + static_cast<int>(Pick(3));
+    Log(other.who + " downloads the contacts, to be killed at its worker's write " + std::to_string(writes));
+    ASSERT_EQ(ChildCommand(other, "die-at " + std::to_string(writes)).result, "ok");
+    const CChildClient::Reply reply = ChildCommand(other, "contacts");
+    if (reply.result != "dead") {
+        Log("  (fewer writes: no kill)");
+        ASSERT_EQ(reply.result, "ok");
+        ASSERT_EQ(ChildCommand(other, "die-at 0").result, "ok");
+        return;
+    }
+    Log("  (" + other.who + " was killed in the download, and starts again on its file)");
+    other.client->Kill();
+    other.online = false;
+    ChildCatchUp(other);
 }
 
 void SyncLawTest::CheckChildContacts(OtherClient& other)
@@ -2589,15 +2833,30 @@ void SyncLawTest::KillStep()
     // Now and then an edit of a contact instead (its lock, the update, the unlock).
     if (online && !ourContacts.empty() && Pick(3) == 0)
         kind = 5;
+    // In the other clients' walk, now and then a contacts download, or a
+    // transfer (its writes are the user's thread's).
+    std::vector<int> movable;
+    for (const auto& [order, contact] : contacts)
+        if (contact.inCache && !contact.deletedHere && !contact.PendingHere() && contact.onServer &&
+            contact.create == Truth::Create::Confirmed && !contact.heldByOther && !contact.cancelled)
+            movable.push_back(order);
+    if (children && online && Pick(4) == 0)
+        kind = movable.empty() || Pick(2) == 0 ? 7 : 8;
+    // (Drawn in that walk only: the others' walks stay as they were.)
+    const int movePicked =
+        !children || movable.empty() ? -1 : movable[Pick(static_cast<uint32_t>(movable.size()))];
+    const std::string moveTo = movePicked < 0 ? "" : contacts[movePicked].owner == "bob" ? "ann" : "bob";
+    // A download or a transfer writes little: the write is one of its first.
+    const int killWrite = kind >= 7 ? 1 + (write - 1) % 3 : write;
     const int contactPicked = ourContacts.empty() ? -1 : ourContacts[Pick(static_cast<uint32_t>(ourContacts.size()))];
     const std::map<int, Truth> before = truths;
     const std::map<int, ContactTruth> contactsBefore = contacts;
-    Log("(our client is to be killed at its worker's write " + std::to_string(write) + " in the next step)");
+    Log("(our client is to be killed at its worker's write " + std::to_string(killWrite) + " in the next step)");
     std::set<int> ports{server.Port()};
     if (twoServers)
         ports.insert(second.Port());
     killer = std::make_unique<CKillAtWrite>(
-        static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write, ports);
+        static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), killWrite, ports, kind == 8);
     int made = -1;
     switch (kind) {
     case 0:
@@ -2615,6 +2874,12 @@ void SyncLawTest::KillStep()
         break;
     case 5:
         OurContactEdit(contacts[contactPicked]);
+        break;
+    case 7:
+        ContactSummary();
+        break;
+    case 8:
+        OurTransferTo(contacts[movePicked], moveTo);
         break;
     default:
         // (The sessions' own writes may meet the kill too.)
@@ -2663,6 +2928,18 @@ void SyncLawTest::KillStep()
         else
             contact.updateUnanswered = true;
     }
+    if (kind == 8) {
+        // Whether the transfer reached the server is the server's word; it
+        // is on record when it did (noted before it went).
+        ContactTruth& contact = contacts[movePicked];
+        const TAutoPtr<CContact> stored = ServerContact(contact.id);
+        ASSERT_TRUE(stored && stored->GetOwner());
+        if (stored->GetOwner()->GetUser().GetName() == moveTo) {
+            const bool sameAsOneOnRecord = contact.ourTransferTo == moveTo;
+            contact.ourTransferTo = moveTo;
+            OurTransferReached(contact, moveTo, false, sameAsOneOnRecord);
+        }
+    }
     if (kind == 0) {
         Truth truth = after.at(made);
         truth.onServer = AnyServerHolds(truth);
@@ -2683,7 +2960,7 @@ void SyncLawTest::KillStep()
         truth.inCache = after.at(picked).inCache;
         truth.onServer = AnyServerHolds(truth);
     }
-    StartAfterTheKill(write);
+    StartAfterTheKill(killWrite);
     Reconnect();
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <system_error>
 
-CKillAtWrite::CKillAtWrite(sqlite3* handle, int write, std::set<int> ports)
-    : m_handle(handle), m_write(write), m_ports(std::move(ports))
+CKillAtWrite::CKillAtWrite(sqlite3* handle, int write, std::set<int> ports, bool userWritesToo)
+    : m_handle(handle), m_write(write), m_ports(std::move(ports)), m_userWritesToo(userWritesToo)
 {
     sqlite3_commit_hook(m_handle, &CKillAtWrite::OnCommit, this);
 }
@@ -24,7 +24,7 @@ CKillAtWrite::~CKillAtWrite()
 int CKillAtWrite::OnCommit(void* data)
 {
     auto* self = static_cast<CKillAtWrite*>(data);
-    if (std::this_thread::get_id() == self->m_user)
+    if (std::this_thread::get_id() == self->m_user && !self->m_userWritesToo)
         return 0;
     std::lock_guard<std::mutex> guard(self->m_lock);
     if (self->m_killed.load())

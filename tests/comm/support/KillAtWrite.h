@@ -17,8 +17,9 @@ struct sqlite3;
 class CKillAtWrite {
 public:
     // ports: the servers' listening ports; the client's connections to them
-    // are shut at the kill.
-    CKillAtWrite(sqlite3* handle, int write, std::set<int> ports);
+    // are shut at the kill. userWritesToo: the arming thread's writes count
+    // too (a step whose request runs on the user's thread, as a transfer).
+    CKillAtWrite(sqlite3* handle, int write, std::set<int> ports, bool userWritesToo = false);
     ~CKillAtWrite();
     CKillAtWrite(const CKillAtWrite&) = delete;
     CKillAtWrite& operator=(const CKillAtWrite&) = delete;
@@ -34,6 +35,7 @@ private:
     const int m_write;
     const std::set<int> m_ports;
     const std::thread::id m_user = std::this_thread::get_id();
+    const bool m_userWritesToo;
     std::mutex m_lock;
     int m_writes = 0;
     std::atomic<bool> m_killed{false};

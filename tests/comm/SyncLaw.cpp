@@ -51,8 +51,8 @@
 // Our own client's races and faults beside: the lock of an edit (the
 // window's or the worker's) and the unlock after it meet faults, and the
 // lock left on the server is given back; transfers of ours made while an
-// edit here is saved but not yet sent, or while another holds the lock, and
-// transfers by the others (the copy that stays at a question carries its
+// edit here is saved but not yet sent, or while another holds the lock (the
+// server then leaves the contact where it is), and transfers by the others (the copy that stays at a question carries its
 // owner); reminder sends meet faults too. Cancel on the contact question is
 // the law's other named exception: the contact stays as it is on both
 // sides, nothing is sent, a download asks nothing, and the next connect or
@@ -1697,8 +1697,14 @@ void SyncLawTest::OurTransferInRace(ContactTruth& truth)
     truth.ourTransferTo = target;
     remote->TransferContacts(ids, target == "bob" ? bob : ann);
     AwaitSend(met);
-    if (met != Met::NeverArrived)
+    if (truth.heldByOther) {
+        // The server moves no contact under another's edit; answered, the
+        // refusal ends the record of our transfers of it.
+        if (met == Met::Answered)
+            truth.ourTransferTo.clear();
+    } else if (met != Met::NeverArrived) {
         OurTransferReached(truth, target, met == Met::Answered, sameAsOneOnRecord);
+    }
     if (!Online() || !editFirst)
         return;
     // The edit goes now: its lock meets the transfer's revision.

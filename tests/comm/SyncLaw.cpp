@@ -87,6 +87,7 @@
 
 #include "cache/ContactRemoval.h"
 #include "cache/NativeDB.h"
+#include "cache/commands/RowRecords.h"
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
 #include "comm/SentChanges.h"
@@ -357,6 +358,9 @@ private:
     // ---- our own client's races and faults ----
     // One step of them, picked by the seed.
     void OwnClientStep();
+    // The user changes identity to dave's on the second server, whose
+    // contacts download runs with the window's owners, and back.
+    void IdentityAway();
     // The answer to the contact question: now and then Cancel, else by who
     // changed it last; the owner stays the server's copy's.
     int DecideContact(ContactTruth& contact);
@@ -985,6 +989,11 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
                 (!truth.onBoth || (truth.create == Truth::Create::Confirmed && !truth.deletedHere)))
                 there.push_back(&truth);
         }
+        if (twoServers && !children && Pick(16) == 0) {
+            if (online && remote2->IsConnected())
+                IdentityAway();
+            continue;
+        }
         if (Pick(3) == 0) {
             ContactStep();
             continue;
@@ -1577,6 +1586,46 @@ void SyncLawTest::OwnClientStep()
         OurTransferInRace(any(withCopy));
     else if (roll < 6 && !theirs.empty())
         OtherTransfer(any(theirs));
+}
+
+// A contact is on its owner's server: the second server's download, with
+// the first server's owners still among the window's (until it rebuilds
+// them), covers only its own owners. None of the first server's contacts
+// leaves the cache, nothing goes to the second server, nothing is asked.
+void SyncLawTest::IdentityAway()
+{
+    Log("the identity moves to dave's on the second server, its contacts are downloaded, and it moves back");
+    const auto cachedIDs = [this] {
+        std::vector<CONTACTSUIDREV> rows;
+        service.GetContactRevisionsOfOwners(CIDList{ann, bob}, rows);
+        std::set<std::string> ids;
+        for (const CONTACTSUIDREV& row : rows)
+            ids.insert(row.UniqueID);
+        return ids;
+    };
+    const auto contactRequests = [this] {
+        size_t count = 0;
+        for (int32_t command : {23, 24, 25, 26, 45})
+            count += second.RequestsFor(command).size();
+        return count;
+    };
+    const std::set<std::string> before = cachedIDs();
+    const size_t requestsBefore = contactRequests();
+    const std::string serverName = app.serverName;
+    const std::string userName = app.userName;
+    const std::string identityName = app.identityName;
+    app.serverName = "Second";
+    app.userName = app.identityName = "dave";
+    prompt.shown.clear();
+    remote2->GetContactSummary(CIDList{ann, bob, dave}, window.GetSafeHwnd());
+    const bool idle = WaitBothIdle();
+    app.serverName = serverName;
+    app.userName = userName;
+    app.identityName = identityName;
+    ASSERT_TRUE(idle);
+    ExpectAsked({});
+    EXPECT_EQ(cachedIDs(), before) << "the second server's download changed the first server's contacts";
+    EXPECT_EQ(contactRequests(), requestsBefore) << "a contact of the first server went to the second";
 }
 
 int SyncLawTest::DecideContact(ContactTruth& contact)

@@ -500,7 +500,10 @@ bool CCommThread::CheckChangeSerials(bool force, uint32_t kinds)
 bool CCommThread::PollChanges(const TimeRange& range, const CIDList& names, const std::string& identity,
                               const CIDList& owners, bool eventsOnly, bool contactsOnly, bool namesOnly)
 {
-    const uint32_t kinds = PollKinds(range, identity, owners, eventsOnly, contactsOnly, namesOnly);
+    // The contacts shown of another server's owners are that server's to
+    // list: this one's summary would drop them.
+    const CIDList ownersHere = worker::NamesOnServer(owners, ContactedName());
+    const uint32_t kinds = PollKinds(range, identity, ownersHere, eventsOnly, contactsOnly, namesOnly);
     // What a reminder left out lacked (its event, or the right to see it)
     // may come with these.
     auto fetches = [&](ChangeKind kind) { return (kinds & (1u << kind)) != 0 && m_server.IsKindChanged(kind); };
@@ -531,7 +534,7 @@ bool CCommThread::PollChanges(const TimeRange& range, const CIDList& names, cons
     step(CK_Notifications, [&] { return GetNotificationSummary(identity); });
     step(CK_Categories, [&] { return GetCategorySummary(); });
     if (IsContactsWindowOpen())
-        step(CK_Contacts, [&] { return GetContactSummary(owners); });
+        step(CK_Contacts, [&] { return GetContactSummary(ownersHere); });
     return ok;
 }
 
@@ -744,8 +747,13 @@ bool CCommThread::DownloadEvents(std::vector<std::string> uniqueIDs)
 
 // ---- contacts ----
 
-bool CCommThread::GetContactSummary(const CIDList& owners)
+bool CCommThread::GetContactSummary(const CIDList& shownOwners)
 {
+    // A contact is on its owner's server: this summary covers only the
+    // owners on this server, and so replaces only this server's contacts.
+    const CIDList owners = worker::NamesOnServer(shownOwners, ContactedName());
+    if (owners.empty())
+        return true;
     CWorkerStatusScope status(*this, WM_QD_CONTACTSTATUS, 33409);
     auto summary = CallAndDecode(RequestConnection, wire::kContactSummary, wire::ContactSummaryBody(UserNames(owners)),
                                  wire::DecodeRevisionSummary);
@@ -1243,10 +1251,12 @@ uint8_t CCommThread::TransferContacts(const std::string& targetUserName, int32_t
         contact->UpdateMode = CContact::UM_FullQuiet;
         service.UpdateContact(*contact);
     }
-    // Those the server did not move: nothing of ours travels.
+    // Those the server did not move (gone, or locked by another's edit): the
+    // transfer travels no more; an update of ours on record still may have
+    // made the server's copy.
     for (const wire::TransferEntry& entry : entries)
         if (!movedIDs.count(entry.uniqueID))
-            worker::Settle(worker::kSentContact, entry.uniqueID, server);
+            worker::ForgetTransfers(entry.uniqueID, server);
     return reply->result;
 }
 

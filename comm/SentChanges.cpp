@@ -216,6 +216,20 @@ bool NoteTransferOfServersCopy(CContact& fetched, CScheduleName* target, const s
     return true;
 }
 
+void ForgetTransfers(const std::string& uniqueID, const std::string& serverName)
+{
+    const std::vector<std::string> records = Service().GetChangesSent(kSentContact, uniqueID, serverName);
+    std::vector<std::string> kept;
+    for (const std::string& record : records)
+        if (!MovedTo(record))
+            kept.push_back(record);
+    if (kept.size() == records.size())
+        return;
+    Service().SettleChangesSent(kSentContact, uniqueID, serverName);
+    for (const std::string& record : kept)
+        Service().NoteChangeSent(kSentContact, uniqueID, serverName, record);
+}
+
 bool IsTransferSent(CContact& fetched, const std::string& serverName)
 {
     std::vector<std::string> moved;

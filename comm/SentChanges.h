@@ -78,6 +78,9 @@ void NoteTransferSent(const CContact& contact, CScheduleName* target, const std:
 // moves that copy, which the cache no longer shows. Changes fetched (its
 // owner); false when the copy's form could not be read (nothing noted).
 bool NoteTransferOfServersCopy(CContact& fetched, CScheduleName* target, const std::string& serverName);
+// The server did not move the contact: the records of transfers of it go,
+// and what else of ours is on record (an update whose reply was lost) stays.
+void ForgetTransfers(const std::string& uniqueID, const std::string& serverName);
 // Whether the server's copy is what a transfer of ours not yet answered made
 // of the contact (the copy keeps its fields).
 bool IsTransferSent(CContact& fetched, const std::string& serverName);

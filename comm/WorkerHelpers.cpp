@@ -30,6 +30,21 @@ std::vector<std::string> UserNames(const CIDList& ids)
     return names;
 }
 
+CIDList NamesOnServer(const CIDList& ids, const std::string& serverName)
+{
+    CIDList on;
+    for (int32_t id : ids) {
+        TAutoPtr<CScheduleName> name;
+        name.Reset(Service().GetName(id));
+        // A name the cache keeps without a server is any server's, as
+        // its look-up is.
+        const std::string server = name ? name->GetUser().GetServer() : std::string();
+        if (name && (server.empty() || server == serverName))
+            on.Add(id);
+    }
+    return on;
+}
+
 void RemoveEventAndAlarms(int32_t eventID)
 {
     IDVector alarms;

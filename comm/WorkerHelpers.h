@@ -31,6 +31,9 @@ IScheduleServer& Service();
 // The user names of the cached names of ids (names the cache lacks are left
 // out).
 std::vector<std::string> UserNames(const CIDList& ids);
+// The names among ids that are on that server (or on none): a contact is
+// its owner's, and an owner's name is on one server.
+CIDList NamesOnServer(const CIDList& ids, const std::string& serverName);
 // Removes an event from the cache with its reminders (and what is on record
 // of their creates).
 void RemoveEventAndAlarms(int32_t eventID);

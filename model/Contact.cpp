@@ -580,7 +580,10 @@ void CContact::SetLinkedEvents(const CIDList& ids)
 void CContact::SendPendingChange()
 {
     CQuendra& app = TheQuendraApp();
-    const std::string serverName = app.GetServerName();
+    // A contact is on its owner's server, which need not be the identity's
+    // now: a change made there waits for that server, and goes nowhere else.
+    const std::string ownerServer = m_owner ? m_owner->GetUser().GetServer() : std::string();
+    const std::string serverName = ownerServer.empty() ? app.GetServerName() : ownerServer;
     // A worker sends too: the entry is used under the list's lock.
     std::lock_guard<std::recursive_mutex> hold(ApplicationLock());
     IContactedServer* contacted = app.FindContactedServer(serverName);

@@ -54,8 +54,8 @@
 // Our own client's races and faults beside: the lock of an edit (the
 // window's or the worker's) and the unlock after it meet faults, and the
 // lock left on the server is given back; transfers of ours made while an
-// edit here is saved but not yet sent, or while another holds the lock, and
-// transfers by the others (the copy that stays at a question carries its
+// edit here is saved but not yet sent, or while another holds the lock (the
+// server then leaves the contact where it is), and transfers by the others (the copy that stays at a question carries its
 // owner); reminder sends meet faults too. Cancel on the contact question is
 // the law's other named exception: the contact stays as it is on both
 // sides, nothing is sent, a download asks nothing, and the next connect or
@@ -92,6 +92,7 @@
 
 #include "cache/ContactRemoval.h"
 #include "cache/NativeDB.h"
+#include "cache/commands/RowRecords.h"
 #include "cache/OLEDBImpl.h"
 #include "comm/CommThread.h"
 #include "comm/SentChanges.h"
@@ -363,6 +364,9 @@ private:
     // ---- our own client's races and faults ----
     // One step of them, picked by the seed.
     void OwnClientStep();
+    // The user changes identity to dave's on the second server, whose
+    // contacts download runs with the window's owners, and back.
+    void IdentityAway();
     // The answer to the contact question: now and then Cancel, else by who
     // changed it last; the owner stays the server's copy's.
     int DecideContact(ContactTruth& contact);
@@ -1017,6 +1021,11 @@ void SyncLawTest::Walk(uint32_t walkSeed, Servers servers, int count)
                 (!truth.onBoth || (truth.create == Truth::Create::Confirmed && !truth.deletedHere)))
                 there.push_back(&truth);
         }
+        if (twoServers && !children && Pick(16) == 0) {
+            if (online && remote2->IsConnected())
+                IdentityAway();
+            continue;
+        }
         if (Pick(3) == 0) {
             ContactStep();
             continue;
@@ -1635,6 +1644,46 @@ void SyncLawTest::OwnClientStep()
         OtherTransfer(any(theirs));
 }
 
+// A contact is on its owner's server: the second server's download, with
+// the first server's owners still among the window's (until it rebuilds
+// them), covers only its own owners. None of the first server's contacts
+// leaves the cache, nothing goes to the second server, nothing is asked.
+void SyncLawTest::IdentityAway()
+{
+    Log("the identity moves to dave's on the second server, its contacts are downloaded, and it moves back");
+    const auto cachedIDs = [this] {
+        std::vector<CONTACTSUIDREV> rows;
+        service.GetContactRevisionsOfOwners(CIDList{ann, bob}, rows);
+        std::set<std::string> ids;
+        for (const CONTACTSUIDREV& row : rows)
+            ids.insert(row.UniqueID);
+        return ids;
+    };
+    const auto contactRequests = [this] {
+        size_t count = 0;
+        for (int32_t command : {23, 24, 25, 26, 45})
+            count += second.RequestsFor(command).size();
+        return count;
+    };
+    const std::set<std::string> before = cachedIDs();
+    const size_t requestsBefore = contactRequests();
+    const std::string serverName = app.serverName;
+    const std::string userName = app.userName;
+    const std::string identityName = app.identityName;
+    app.serverName = "Second";
+    app.userName = app.identityName = "dave";
+    prompt.shown.clear();
+    remote2->GetContactSummary(CIDList{ann, bob, dave}, window.GetSafeHwnd());
+    const bool idle = WaitBothIdle();
+    app.serverName = serverName;
+    app.userName = userName;
+    app.identityName = identityName;
+    ASSERT_TRUE(idle);
+    ExpectAsked({});
+    EXPECT_EQ(cachedIDs(), before) << "the second server's download changed the first server's contacts";
+    EXPECT_EQ(contactRequests(), requestsBefore) << "a contact of the first server went to the second";
+}
+
 int SyncLawTest::DecideContact(ContactTruth& contact)
 {
     const uint32_t roll =
@@ -1753,8 +1802,14 @@ void SyncLawTest::OurTransferInRace(ContactTruth& truth)
     truth.ourTransferTo = target;
     remote->TransferContacts(ids, target == "bob" ? bob : ann);
     AwaitSend(met);
-    if (met != Met::NeverArrived)
+    if (truth.heldByOther) {
+        // The server moves no contact under another's edit; answered, the
+        // refusal ends the record of our transfers of it.
+        if (met == Met::Answered)
+            truth.ourTransferTo.clear();
+    } else if (met != Met::NeverArrived) {
         OurTransferReached(truth, target, met == Met::Answered, sameAsOneOnRecord);
+    }
     if (!Online() || !editFirst)
         return;
     // The edit goes now: its lock meets the transfer's revision.

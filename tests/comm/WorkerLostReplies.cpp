@@ -1387,3 +1387,69 @@ TEST_F(LostReplyTest, ATransferWhoseReadOfTheServersCopyFailsDoesNotGo)
 }
 
 }  // namespace
+
+// A transfer of a contact that another user holds locked (his edit open):
+// the server leaves it where it is and says the transfer failed, moving the
+// others of the batch. Nothing of ours is lost: an edit of ours the server
+// took while its reply was lost is still ours once the lock is free, so the
+// later edit here goes with no question and nothing is left on record.
+TEST_F(LostReplyTest, ATransferOfAContactAnotherHoldsLockedIsRefusedAndLosesNoEditOfOurs)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    contactOwners.Add(bob->GetID());
+    enum class Before { Nothing, OurEditReplyLost };
+    for (Before before : {Before::Nothing, Before::OurEditReplyLost}) {
+        SCOPED_TRACE(LostReplyCaseName(before, {"nothing before", "an edit of ours whose reply was lost"}));
+        ASSERT_TRUE(ConnectAndOpen());
+        const std::string id = CreateHere(Kind::Contact, "First");
+        Send(Kind::Contact, id);
+        const std::string free = CreateHere(Kind::Contact, "Free");
+        Send(Kind::Contact, free);
+        ASSERT_TRUE(WaitIdle());
+        std::string last = "First";
+        if (before == Before::OurEditReplyLost) {
+            last = "Second";
+            server.SetFault(wire::kUpdateContact.number, Fault::ResetAfter(0).Times(1));
+            EditHere(Kind::Contact, id, last);
+            ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+            remote->Disconnect();
+            server.ClearFaults();
+            ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+            ASSERT_EQ(ServerText(Kind::Contact, id), last) << "the server did not take the edit";
+            // Edited again offline: this is what must reach the server.
+            last = "Third";
+            ASSERT_NO_FATAL_FAILURE(SaveContactEditHere(id, last));
+            ASSERT_TRUE(ConnectAndOpen());
+        }
+        server.SetLock(id, "bob");
+        CIDList ids;
+        ids.Add(CachedContact(id)->GetID());
+        ids.Add(CachedContact(free)->GetID());
+        const int refusedBefore = server.LockedTransfersRefused();
+        EXPECT_EQ(remote->TransferContacts(ids, bob->GetID()), 0) << "a refusal must reach the user";
+        EXPECT_EQ(server.LockedTransfersRefused(), refusedBefore + 1);
+        EXPECT_EQ(server.GetContact(id)->owner, "ann");
+        EXPECT_EQ(UserOf(CachedContact(id)->GetOwner()), "ann");
+        EXPECT_EQ(server.GetContact(free)->owner, "bob");
+        EXPECT_EQ(UserOf(CachedContact(free)->GetOwner()), "bob");
+        window.Clear();
+
+        // Bob closes his edit without a change; at the next connect the
+        // edit here (when there is one) goes with no question.
+        CScriptedPrompt answering({IDYES, IDYES, IDYES});  // Yes would drop the edit here
+        server.SetLock(id, "");
+        remote->Disconnect();
+        Reconnect();
+        EXPECT_EQ(answering.Questions().size(), 0u);
+        server.RemoveContact(free);
+        RemoveContactFromCache(service, *CachedContact(free));
+        ExpectEnd(Kind::Contact, id, true, last);
+        EXPECT_EQ(server.GetContact(id)->owner, "ann");
+        EndCase(Kind::Contact, id);
+        if (HasFatalFailure())
+            return;
+    }
+    SetContactsWindowOpen(false);
+}

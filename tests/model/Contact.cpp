@@ -850,6 +850,24 @@ TEST_F(ContactTest, SendPendingChangeByState)
             << "state " << state;
     }
 
+    // A contact is on its owner's server, whichever server the identity is
+    // on now; that server away, nothing goes anywhere.
+    CTestContactedServer south;
+    app.contactedServers["south"] = &south;
+    contacted.remote.sends.clear();
+    TAutoPtr<CScheduleName> dave = MakeName(14, "dave", "south");
+    CContact onSouth;
+    onSouth.UniqueID = "s";
+    onSouth.SetOwner(dave.get());
+    onSouth.Reconciled = 1;
+    onSouth.SendPendingChange();
+    EXPECT_EQ(south.remote.sends, std::vector<std::string>{"update contact s"});
+    south.remote.connected = false;
+    onSouth.SendPendingChange();
+    EXPECT_EQ(south.remote.sends.size(), 1u);
+    EXPECT_TRUE(contacted.remote.sends.empty()) << "sent to the identity's server";
+    app.contactedServers.erase("south");
+
     CContact c;
     contacted.remote.connected = false;
     c.SendPendingChange();

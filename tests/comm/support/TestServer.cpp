@@ -1137,12 +1137,21 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
         const std::string owner = in.ShortText();
         const int32_t count = in.Count(5);
         std::vector<std::pair<std::string, int32_t>> moved;
+        bool refusedAny = false;
         for (int32_t i = 0; i < count; ++i) {
             const std::string uniqueID = in.ShortText();
             const int32_t revision = in.Int32();
             const auto it = m_contacts.find(uniqueID);
             if (it == m_contacts.end())
                 continue;
+            // A transfer changes the contact: one that another client holds
+            // locked for its edit is not moved under it, as an update is not.
+            const auto held = m_locks.find(uniqueID);
+            if (held != m_locks.end() && !HoldsLock(request.clientID, uniqueID)) {
+                ++m_lockedTransfersRefused;
+                refusedAny = true;
+                continue;
+            }
             // The contact itself names its new owner and when it changed.
             const int64_t now = static_cast<int64_t>(std::time(nullptr));
             TAutoPtr<CContact> contact;
@@ -1172,7 +1181,7 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
             m_lastRevision = next;
             moved.emplace_back(uniqueID, it->second.revision);
         }
-        out.Int32(0).Byte(m_transferResult).Int32(static_cast<int32_t>(moved.size()));
+        out.Int32(0).Byte(refusedAny ? 0 : m_transferResult).Int32(static_cast<int32_t>(moved.size()));
         for (const auto& [uniqueID, revision] : moved)
             out.ShortText(uniqueID).Time(CDateTime()).Int32(revision);
         break;
@@ -1514,6 +1523,12 @@ int CTestServer::UnlockedChangesRefused() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_unlockedChangesRefused;
+}
+
+int CTestServer::LockedTransfersRefused() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_lockedTransfersRefused;
 }
 
 void CTestServer::SetLocksOutliveConnections(bool outlive)

@@ -207,10 +207,13 @@ public:
     // update or delete of a contact the client does not hold locked is
     // refused (result 3000) and counted. SetLock makes another user the
     // holder (an empty name: nobody holds it); GetLock gives the holder's
-    // user name, or the client id of a client's lock.
+    // user name, or the client id of a client's lock. A transfer leaves
+    // the contacts another client holds locked where they are, counted, and
+    // its reply's result is then 0.
     void SetLock(const std::string& contactUniqueID, const std::string& holder);
     std::optional<std::string> GetLock(const std::string& contactUniqueID) const;
     int UnlockedChangesRefused() const;
+    int LockedTransfersRefused() const;
     void SetLocksOutliveConnections(bool outlive);
 
     // Canned answers of the searches and checks. Until a find reply is set,
@@ -312,6 +315,7 @@ private:
     std::map<std::string, HeldLock> m_locks;
     std::map<std::string, int> m_clientConnections;
     int m_unlockedChangesRefused = 0;
+    int m_lockedTransfersRefused = 0;
     bool m_locksOutliveConnections = false;
     std::optional<wire::FindReply> m_findReply;
     wire::NextTimeReply m_nextTimeReply;

@@ -4,9 +4,9 @@
 // nothing touched, reaches the server as the bytes it held, field by field.
 // The contacts are generated as bytes, written here by hand: every text of
 // the stream form holds any byte (Windows-1252's unassigned ones among
-// them; a text ends at its first zero byte), as long as its column keeps
-// (the cache keeps a text to its column's width by design), or empty, or
-// absent; custom fields to the longest; the contact's date and stamps at
+// them; a text ends at its first zero byte), as long as its column keeps,
+// or longer (the cache keeps it cut, and the server's whole text beside),
+// or empty, or absent; custom fields to the longest; the contact's date and stamps at
 // the calendar's ends and in a repeated hour; its creator, owner and last
 // modifier any of two users.
 //
@@ -221,19 +221,23 @@ protected:
         SetLockedContactID(0);
     }
 
-    static OthersContact Generate(std::mt19937_64& random, int index)
+    static OthersContact Generate(std::mt19937_64& random, int index, bool overColumns = false)
     {
         const auto flip = [&] { return std::uniform_int_distribution<int>(0, 1)(random) == 1; };
         const auto user = [&] { return flip() ? kContactUserBytes : std::string("ann"); };
         OthersContact contact;
         contact.revision = std::uniform_int_distribution<int32_t>(1, 1000000)(random);
+        // With overColumns, one text in twenty may run past its column.
+        const auto longest = [&](size_t kept) {
+            return overColumns && std::uniform_int_distribution<int>(0, 19)(random) == 0 ? kept + 1000 : kept;
+        };
         for (const TextField& text : kLeadingTexts)
-            contact.leading.push_back(othersbytes::Text(random, text.kept));
+            contact.leading.push_back(othersbytes::Text(random, longest(text.kept)));
         contact.date = othersbytes::Instant(random);
-        contact.notes = othersbytes::Text(random, flip() ? 300 : kNotes.kept);
+        contact.notes = othersbytes::Text(random, flip() ? 300 : longest(kNotes.kept));
         contact.privateFlag = flip();
         for (const TextField& text : kTrailingTexts)
-            contact.trailing.push_back(othersbytes::Text(random, text.kept));
+            contact.trailing.push_back(othersbytes::Text(random, longest(text.kept)));
         contact.created = othersbytes::Instant(random);
         contact.modified = othersbytes::Instant(random);
         contact.ownerChanged = othersbytes::Instant(random);
@@ -325,7 +329,7 @@ protected:
 
         std::vector<OthersContact> contacts;
         for (int i = 0; i < count; ++i) {
-            contacts.push_back(Generate(random, i));
+            contacts.push_back(Generate(random, i, true));
             Put(contacts.back());
         }
         server.SetCounter(testserver::kContacts, 3);

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "cache/commands/RowRecords.h"
+
 struct AlarmRow;
 struct EventRow;
 struct ContactRow;
@@ -247,6 +249,9 @@ public:
     virtual bool AddLockToGiveBack(const std::string& uniqueID, const std::string& serverName) = 0;
     virtual void GetLocksToGiveBack(const std::string& serverName, std::vector<std::string>& uniqueIDs) = 0;
     virtual void DeleteLockToGiveBack(const std::string& uniqueID, const std::string& serverName) = 0;
+    // The parts of an event's or contact's (kind as DBObjectType) server copy
+    // kept beside its row (RowRecords.h), in the order stored.
+    virtual void GetKeptParts(int16_t /*kind*/, int32_t /*ownerID*/, std::vector<KeptPart>& parts) { parts.clear(); }
 
     virtual void InsertLabel(LABELSBASE& row) = 0;
     virtual void UpdateLabel(LABELSBASE& row) = 0;

@@ -140,12 +140,14 @@ void COLEDBImpl::OpenReadSession()
     CStatement sideTables;
     hr = sideTables.Prepare(m_session,
                             "SELECT SUM(name = 'SentChanges'), SUM(name = 'ContactLocksToGiveBack'),"
-                            " SUM(name = 'LocksToGiveBack') FROM sqlite_master WHERE type = 'table'");
+                            " SUM(name = 'LocksToGiveBack'), SUM(name = 'ServerKept')"
+                            " FROM sqlite_master WHERE type = 'table'");
     if (SUCCEEDED(hr)) hr = sideTables.Step();
     if (FAILED(hr)) Raise(hr);
     m_sentChangesTable = hr == S_OK && sideTables.Int(0) > 0;
     m_locksTable = hr == S_OK && sideTables.Int(1) > 0;
     m_earlierLocksTable = hr == S_OK && sideTables.Int(2) > 0;
+    m_keptTable = hr == S_OK && sideTables.Int(3) > 0;
     hr = PrepareQueries();
     if (FAILED(hr)) {
         std::string text = "Error preparing queries. " + GetOLEDBErrorText();

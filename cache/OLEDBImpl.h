@@ -292,6 +292,7 @@ public:
     void DeleteContact(int32_t contactID) override;
     bool AddSentChange(int16_t kind, const std::string& uniqueID, const std::string& serverName,
                        const std::string& form) override;
+    void GetKeptParts(int16_t kind, int32_t ownerID, std::vector<KeptPart>& parts) override;
     void GetSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName,
                         std::vector<std::string>& forms) override;
     void GetSentChangeServers(int16_t kind, const std::string& uniqueID, std::vector<std::string>& servers) override;
@@ -392,6 +393,10 @@ private:
     // it lack it until the first send), and that of locks to give back.
     bool m_sentChangesTable = false;
     bool m_locksTable = false;
+    // Whether the file has the table of servers' parts kept beside rows.
+    bool m_keptTable = false;
+    // Makes that table when parts are to be kept; whether it is there.
+    bool MakeKeptTable(const std::optional<std::vector<KeptPart>>& parts);
     // Whether it holds the locks to give back as earlier builds kept them
     // (UTF-8 keys), to carry over before the first use of the records.
     bool m_earlierLocksTable = false;

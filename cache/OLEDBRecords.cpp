@@ -21,6 +21,7 @@
 #include "cache/commands/NameWrites.h"
 #include "cache/commands/NextIdCommands.h"
 #include "cache/commands/LockGiveBackCommands.h"
+#include "cache/commands/KeptPartCommands.h"
 #include "cache/commands/SentChangeCommands.h"
 #include "model/StreamText.h"
 #include "model/TimeRange.h"
@@ -1110,7 +1111,8 @@ void COLEDBImpl::InsertEvent(EventRow& row)
     CInsertAttendees attendees(&row.Attendees);
     CInsertLinkedEvents linked(&row.LinkedEvents);
     CInsertRecurExcepts excepts(&row.RecurExcepts);
-    write.Run({&insert, &attendees, &linked, &excepts});
+    CReplaceKeptParts kept(kKeptOfEvent, row.EventID, row.Kept, MakeKeptTable(row.Kept), true);
+    write.Run({&insert, &attendees, &linked, &excepts, &kept});
 }
 
 void COLEDBImpl::SetEventRevision(int32_t eventID, int32_t revision)
@@ -1141,7 +1143,8 @@ void COLEDBImpl::UpdateEvent(EventRow& row)
     CInsertLinkedEvents linked(&row.LinkedEvents);
     CDeleteRecurExceptsByEventID clearExcepts(row.EventID);
     CInsertRecurExcepts excepts(&row.RecurExcepts);
-    write.Run({&update, &clearAttendees, &attendees, &clearLinked, &linked, &clearExcepts, &excepts});
+    CReplaceKeptParts kept(kKeptOfEvent, row.EventID, row.Kept, MakeKeptTable(row.Kept), false);
+    write.Run({&update, &clearAttendees, &attendees, &clearLinked, &linked, &clearExcepts, &excepts, &kept});
 }
 
 void COLEDBImpl::DeleteEvent(int32_t eventID)
@@ -1151,7 +1154,9 @@ void COLEDBImpl::DeleteEvent(int32_t eventID)
     CDeleteLinkedEventsByEventID linked(eventID);
     CDeleteRecurExceptsByEventID excepts(eventID);
     CDeleteEventByEventID event(eventID);
-    write.Run({&attendees, &linked, &excepts, &event});
+    const std::optional<std::vector<KeptPart>> none = std::vector<KeptPart>{};
+    CReplaceKeptParts kept(kKeptOfEvent, eventID, none, m_keptTable, false);
+    write.Run({&attendees, &linked, &excepts, &event, &kept});
 }
 
 // ---- writes: names and permissions ----
@@ -1313,7 +1318,8 @@ void COLEDBImpl::InsertContact(ContactRow& row)
     CStoreWrite write(*this);
     CSetContactID next(&row);
     CInsertContact insert(&row);
-    write.Run({&next, &insert});
+    CReplaceKeptParts kept(kKeptOfContact, row.ContactID, row.Kept, MakeKeptTable(row.Kept), true);
+    write.Run({&next, &insert, &kept});
 }
 
 void COLEDBImpl::SetContactRevision(int32_t contactID, int32_t revision)
@@ -1350,7 +1356,8 @@ void COLEDBImpl::UpdateContact(ContactRow& row)
     CUpdateContact update(row);
     CDeleteLinkedEventsByContactID clear(row.ContactID);
     CInsertLinkedEvents linked(&row.LinkedEvents);
-    write.Run({&update, &clear, &linked});
+    CReplaceKeptParts kept(kKeptOfContact, row.ContactID, row.Kept, MakeKeptTable(row.Kept), false);
+    write.Run({&update, &clear, &linked, &kept});
 }
 
 void COLEDBImpl::SetContactMarked(int32_t contactID, int16_t marked)
@@ -1367,7 +1374,34 @@ void COLEDBImpl::DeleteContact(int32_t contactID)
     CStoreWrite write(*this);
     CDeleteLinkedEventsByContactID linked(contactID);
     CDeleteContactByContactID contact(contactID);
-    write.Run({&linked, &contact});
+    const std::optional<std::vector<KeptPart>> none = std::vector<KeptPart>{};
+    CReplaceKeptParts kept(kKeptOfContact, contactID, none, m_keptTable, false);
+    write.Run({&linked, &contact, &kept});
+}
+
+// ---- parts of servers' copies kept beside their rows ----
+
+bool COLEDBImpl::MakeKeptTable(const std::optional<std::vector<KeptPart>>& parts)
+{
+    if (!m_keptTable && parts && !parts->empty()) {
+        MakeSideTable(m_keptTable, kCreateServerKeptTable);
+        const HRESULT hr = m_dataSource.ExecuteDirect(kCreateServerKeptIndex);
+        if (FAILED(hr)) Raise(hr);
+    }
+    return m_keptTable;
+}
+
+void COLEDBImpl::GetKeptParts(int16_t kind, int32_t ownerID, std::vector<KeptPart>& parts)
+{
+    parts.clear();
+    auto lock = Enter();
+    if (!m_keptTable) return;
+    CStatement query;
+    HRESULT hr = query.Prepare(m_session, "SELECT Part, Bytes FROM ServerKept WHERE Kind = ? AND OwnerID = ? ORDER BY rowid");
+    if (FAILED(hr)) Raise(hr);
+    query.BindAll(int64_t{kind}, ownerID);
+    while ((hr = query.Step()) == S_OK) parts.push_back(KeptPart{query.Text(0), query.Text(1)});
+    if (FAILED(hr)) Raise(hr);
 }
 
 // ---- changes sent without an answer ----

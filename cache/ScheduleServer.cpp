@@ -915,6 +915,14 @@ void CScheduleServer::NoteChangeSent(int16_t kind, const std::string& uniqueID, 
     ReadStore([&] { return m_store->AddSentChange(kind, uniqueID, serverName, form); });
 }
 
+std::vector<KeptPart> CScheduleServer::GetKeptParts(int16_t kind, int32_t id)
+{
+    std::vector<KeptPart> parts;
+    if (id != 0)
+        ReadStore([&] { m_store->GetKeptParts(kind, id, parts); });
+    return parts;
+}
+
 std::vector<std::string> CScheduleServer::GetChangesSent(int16_t kind, const std::string& uniqueID,
                                                          const std::string& serverName)
 {

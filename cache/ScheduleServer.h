@@ -287,6 +287,9 @@ public:
     virtual void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) = 0;
     // The unique ids with unanswered sends (or marks) of that kind.
     virtual std::vector<std::string> GetChangesSentOfKind(int16_t kind) = 0;
+    // The parts of an event's or a contact's server copy that its rows cannot
+    // hold (KeptPart), as its last store from the server kept them.
+    virtual std::vector<KeptPart> GetKeptParts(int16_t /*kind*/, int32_t /*id*/) { return {}; }
     // The contact locks a server may still hold for this client (a
     // connection went while they were held, or an unlock got no answer), by
     // unique id: kept in the cache across starts until given back. False
@@ -529,6 +532,7 @@ public:
     bool HasChangesSent(int16_t kind, const std::string& uniqueID) override;
     void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) override;
     std::vector<std::string> GetChangesSentOfKind(int16_t kind) override;
+    std::vector<KeptPart> GetKeptParts(int16_t kind, int32_t id) override;
     bool NoteLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;
     std::vector<std::string> GetLocksToGiveBack(const std::string& serverName) override;
     void SettleLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;

@@ -49,6 +49,7 @@ std::vector<uint8_t> RecordFields(const CContact& contact)
         copy->OwnerChangedOn = 0;
         copy->LinkedEventIDs = CIDList();
         copy->UnresolvedLinkedEvents.clear();
+        copy->UnheldLinkedEvents.reset();
         copy->SetModifier(copy->GetOwner());
         // The long form leaves the password behind.
         copy->MyPassword = contact.MyPassword;

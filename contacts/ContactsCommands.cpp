@@ -594,6 +594,7 @@ void CContactsCommands::OnPaste()
     contact->SetModifier(me.get());
     contact->SetLinkedEvents(CIDList());
     contact->UnresolvedLinkedEvents.clear();
+    contact->UnheldLinkedEvents.reset();
     m_controller->AddContact(ServerOf(me.get()), *contact);
     const int32_t id = contact->GetID();
     if (!m_record.CanLeaveRecord())

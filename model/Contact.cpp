@@ -8,7 +8,9 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "cache/NativeDB.h"
 #include "cache/ScheduleServer.h"
@@ -56,6 +58,14 @@ template <size_t N>
 std::string GetText(const char (&column)[N])
 {
     return TextOfBuffer(column, N);
+}
+
+// What a column of width N keeps of a text (PutText, then GetText).
+std::string CutToColumn(const std::string& text, size_t width)
+{
+    std::vector<char> column(width);
+    CopyToBuffer(column.data(), width, text);
+    return TextOfBuffer(column.data(), width);
 }
 
 // Each text of the stream form with the width of its column.
@@ -211,6 +221,7 @@ void CContact::ReadEx(IQDStream& stream, bool outsideInput)
     // Each entry takes at least its 4-byte length.
     stream.Require(uint64_t(count) * 4);
     LinkedEventIDs.clear();
+    std::vector<std::string> unheld;
     // What cannot be held is refused once the whole contact is read, so that
     // a batch of them reads on past it.
     const char* refused = nullptr;
@@ -224,11 +235,14 @@ void CContact::ReadEx(IQDStream& stream, bool outsideInput)
         const std::string uniqueID = TextFromOutside(bytes);
         TAutoPtr<CScheduleEvent> event;
         event.Reset(TheScheduleServer().GetEventByUniqueID(uniqueID));
-        if (event.get() != nullptr)
+        if (event.get() != nullptr) {
             LinkedEventIDs.Add(event->GetID());
-        else
+        } else {
             UnresolvedLinkedEvents.push_back(uniqueID);
+            unheld.push_back(uniqueID);
+        }
     }
+    UnheldLinkedEvents = std::move(unheld);
 
     CreatedOn = m_createdRead.Read(HoldToCalendarYears(stream.ReadLongLong()));
     LastModified = m_modifiedRead.Read(HoldToCalendarYears(stream.ReadLongLong()));
@@ -268,6 +282,35 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
     CScheduleName& owner = Required(m_owner.get(), "owner");
     CScheduleName& modifier = Required(m_modifier.get(), "modifier");
 
+    // What the server sent that the rows keep cut or not at all goes back as
+    // it came: a text as the server's whole text while nobody changed what
+    // the row keeps of it, and links to events the cache does not hold.
+    std::vector<std::string> keptLinks;
+    std::unordered_map<std::string, std::string> wholeTexts;  // by text name
+    if (UnheldLinkedEvents) {
+        keptLinks = *UnheldLinkedEvents;
+    } else {
+        for (KeptPart& part : TheScheduleServer().GetKeptParts(kKeptOfContact, GetID())) {
+            if (part.Part == kKeptLink)
+                keptLinks.push_back(std::move(part.Bytes));
+            else
+                wholeTexts[part.Part] = std::move(part.Bytes);
+        }
+    }
+    const auto sent = [&](const std::string& text) -> const std::string& {
+        if (wholeTexts.empty())
+            return text;
+        for (const RowText& row : kRowTexts) {
+            if (&(this->*row.field) != &text)
+                continue;
+            const auto whole = wholeTexts.find(row.name);
+            if (whole != wholeTexts.end() && CutToColumn(whole->second, row.width) == text)
+                return whole->second;
+            break;
+        }
+        return text;
+    };
+
     stream.WriteLong(kFormatTag);
     stream.WriteLong(kFormatVersion);
     stream.WriteLong(Revision);
@@ -277,7 +320,7 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
                                     &MiddleInitialShip, &LastNameShip, &SalutationShip, &CompanyNameShip,
                                     &Address1Ship, &Address2Ship, &CityShip, &StateShip, &ZipcodeShip,
                                     &CountryShip, &BusinessPh, &HomePh, &Fax, &MobilePh, &Email, &Status})
-        WriteStreamText(stream, *text);
+        WriteStreamText(stream, sent(*text));
 
     TAutoPtr<CCategory> category;
     if (CategoryID != 0) {
@@ -292,13 +335,20 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
         category->Write(stream);
 
     stream.WriteLongLong(m_dateRead.InstantOf(ContactDate));
-    WriteStreamText(stream, Notes);
+    WriteStreamText(stream, sent(Notes));
     stream.WriteBool(Private);
     for (const std::string* text : {&Web, &Info, &ContactNumber, &Custom1, &Custom2, &Custom3, &Custom4,
                                     &Custom5, &Custom6, &Custom7, &Custom8, &Custom9, &Custom10})
-        WriteStreamText(stream, *text);
+        WriteStreamText(stream, sent(*text));
 
-    stream.WriteLong(LinkedEventIDs.GetCount());
+    // A kept link the cache holds by now is among the contact's own, or was
+    // unlinked here.
+    std::vector<std::string> unheld;
+    for (std::string& uniqueID : keptLinks)
+        if (TheScheduleServer().GetEventIDByUniqueID(uniqueID) == 0 &&
+            std::find(unheld.begin(), unheld.end(), uniqueID) == unheld.end())
+            unheld.push_back(std::move(uniqueID));
+    stream.WriteLong(static_cast<int32_t>(LinkedEventIDs.GetCount() + unheld.size()));
     for (int32_t id : LinkedEventIDs) {
         TAutoPtr<CScheduleEvent> event;
         event.Reset(TheScheduleServer().GetEvent(id));
@@ -306,6 +356,8 @@ void CContact::WriteEx(IQDStream& stream, int32_t mode) const
             throw std::runtime_error("linked event not found");
         WriteStreamText(stream, event->GetInfo().GetUniqueID());
     }
+    for (const std::string& uniqueID : unheld)
+        WriteStreamText(stream, uniqueID);
 
     stream.WriteLongLong(m_createdRead.InstantOf(CreatedOn));
     stream.WriteLongLong(m_modifiedRead.InstantOf(LastModified));
@@ -403,6 +455,19 @@ void CContact::ToContactRow(ContactRow& row) const
     for (int32_t eventID : LinkedEventIDs) {
         if (linked.insert(eventID).second)
             row.LinkedEvents.push_back(LINKEDEVENTSBASE{GetID(), eventID});
+    }
+
+    // A server's copy keeps beside the row what the row cannot hold.
+    row.Kept.reset();
+    if (UnheldLinkedEvents) {
+        row.Kept.emplace();
+        for (const std::string& uniqueID : *UnheldLinkedEvents)
+            row.Kept->push_back(KeptPart{kKeptLink, uniqueID});
+        for (const RowText& text : kRowTexts) {
+            const std::string& held = this->*text.field;
+            if (held.size() >= text.width && CutToColumn(held, text.width) != held)
+                row.Kept->push_back(KeptPart{text.name, held});
+        }
     }
 }
 

@@ -36,6 +36,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,11 @@ public:
     CIDList LinkedEventIDs;
     // Unique ids of linked events read that the cache does not hold.
     std::vector<std::string> UnresolvedLinkedEvents;
+    // A server's copy as read: its links to events the cache did not hold
+    // then. Stored with it beside its row (with its texts longer than their
+    // columns), so that its sends carry them as they came. Absent in a
+    // contact loaded from the cache.
+    std::optional<std::vector<std::string>> UnheldLinkedEvents;
     // The category record a read brought, as it came: the cache may not hold
     // that category yet (a server sends contacts before its catalogue).
     // Written in place of the cached category when CategoryID finds none.

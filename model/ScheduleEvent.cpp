@@ -134,6 +134,7 @@ void CScheduleEvent::ResetContents()
     m_info = CScheduleEventInfo();
     m_attendees.clear();
     m_linkedContacts.clear();
+    m_unheldContacts.reset();
     m_marks.clear();
     m_deleted = false;
 }
@@ -190,6 +191,7 @@ void CScheduleEvent::CopyFrom(const CScheduleEvent& other)
     m_deleted = other.m_deleted;
     m_reconcileState = other.m_reconcileState.load();
     m_unresolvedContacts = other.m_unresolvedContacts;
+    m_unheldContacts = other.m_unheldContacts;
 }
 
 bool CScheduleEvent::operator==(const CScheduleEvent& other) const
@@ -447,7 +449,10 @@ void CScheduleEvent::WriteEx(IQDStream& stream, int32_t mode) const
     CScheduleName* modifier = m_lastModifiedBy != nullptr ? m_lastModifiedBy.get() : m_owner.get();
     modifier->WriteEx(stream, mode);
 
-    stream.WriteLong(m_linkedContacts.GetCount());
+    // The server's links to contacts the cache does not hold go back as they
+    // came: nobody here could have removed them.
+    const std::vector<std::string> unheld = UnheldContactsToSend();
+    stream.WriteLong(static_cast<int32_t>(m_linkedContacts.GetCount() + unheld.size()));
     for (int32_t id : m_linkedContacts) {
         TAutoPtr<CContact> contact;
         contact.Reset(FindContactOrNull(id));
@@ -456,6 +461,28 @@ void CScheduleEvent::WriteEx(IQDStream& stream, int32_t mode) const
         else
             stream.WriteLong(0);
     }
+    for (const std::string& uniqueID : unheld)
+        WriteStreamText(stream, uniqueID);
+}
+
+std::vector<std::string> CScheduleEvent::UnheldContactsToSend() const
+{
+    IScheduleServer& server = TheScheduleServer();
+    std::vector<std::string> kept;
+    if (m_unheldContacts)
+        kept = *m_unheldContacts;
+    else
+        for (const KeptPart& part : server.GetKeptParts(kKeptOfEvent, m_id))
+            if (part.Part == kKeptLink)
+                kept.push_back(part.Bytes);
+    // One the cache holds by now is among the event's own links, or was
+    // unlinked here.
+    std::vector<std::string> unheld;
+    for (std::string& uniqueID : kept)
+        if (server.GetContactIDByUniqueID(uniqueID) == 0 &&
+            std::find(unheld.begin(), unheld.end(), uniqueID) == unheld.end())
+            unheld.push_back(std::move(uniqueID));
+    return unheld;
 }
 
 void CScheduleEvent::Read(IQDStream& stream)
@@ -552,6 +579,7 @@ void CScheduleEvent::ReadEx(IQDStream& stream, bool outsideInput)
     m_owner = std::move(owner);
     m_lastModifiedBy = std::move(modifier);
     m_linkedContacts = std::move(contacts);
+    m_unheldContacts = unresolved;
     m_unresolvedContacts = std::move(unresolved);
     if (!refused.empty())
         throw CRefusedObject(refused);

@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,11 @@ public:
     CIDList& GetAddedContacts() { return m_addedContacts; }
     const std::vector<std::string>& GetUnresolvedContacts() const { return m_unresolvedContacts; }
     std::vector<std::string>& GetUnresolvedContacts() { return m_unresolvedContacts; }
+
+    // A server's copy as read: its links to contacts the cache did not hold
+    // then, kept beside its rows when stored, so that they go back with the
+    // event's sends. Absent in an event loaded from the cache.
+    const std::optional<std::vector<std::string>>& GetUnheldContacts() const { return m_unheldContacts; }
 
     bool HasContact(int32_t contactID) const { return m_linkedContacts.Contains(contactID); }
     bool HasUnresolvedContacts() const { return !m_unresolvedContacts.empty(); }
@@ -243,6 +249,9 @@ public:
     std::string GetNamesText() const;
     // Linked contacts not deleted: full names, with phones and address when asked.
     std::string GetLinkedContactsText(bool withAddress, bool withPhones) const;
+    // The unique ids of the server's links to contacts the cache does not
+    // hold, that the event's form carries after its own.
+    std::vector<std::string> UnheldContactsToSend() const;
     // Linked contacts with the fields chosen by codes and flags (equal lengths).
     std::string FormatLinkedContacts(const std::string& codes, const std::string& flags) const;
     // The labelled multi-line description; also the plain text on the clipboard.
@@ -266,6 +275,7 @@ private:
     CIDList m_removedContacts;
     CIDList m_addedContacts;
     std::vector<std::string> m_unresolvedContacts;
+    std::optional<std::vector<std::string>> m_unheldContacts;
     TAutoPtr<CScheduleName> m_owner;
     TAutoPtr<CScheduleName> m_lastModifiedBy;
     CDataDescBlob m_agenda;

@@ -165,6 +165,12 @@ void CScheduleEvent::ToEventRow(EventRow& row) const
         if (linked.insert(id).second)
             row.LinkedEvents.push_back(LINKEDEVENTSBASE{id, m_id});
     }
+    row.Kept.reset();
+    if (m_unheldContacts) {
+        row.Kept.emplace();
+        for (const std::string& uniqueID : *m_unheldContacts)
+            row.Kept->push_back(KeptPart{kKeptLink, uniqueID});
+    }
 }
 
 void CScheduleEvent::FromEventRow(const EventRow& row)

@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 // Passwords are kept scrambled: two characters for the length, then two a
@@ -339,15 +341,33 @@ struct AlarmRow : ALARMSBASE {
     std::vector<SENDTOADDRSBASE> SendToAddrs;
 };
 
+// A part of a server's copy that the cache's own tables cannot hold, kept
+// beside them (table ServerKept) to go back as it came: Part "link" with the
+// unique id of a linked object the cache does not hold, or a text's name with
+// the whole text its column keeps cut.
+struct KeptPart {
+    std::string Part;
+    std::string Bytes;
+    bool operator==(const KeptPart&) const = default;
+};
+inline constexpr const char* kKeptLink = "link";
+// The owners' kinds (their DBObjectType).
+inline constexpr int16_t kKeptOfEvent = 1;
+inline constexpr int16_t kKeptOfContact = 5;
+
 struct EventRow : EVENTSBASE {
     EventRow() = default;
     std::vector<ATTENDEESBASE> Attendees;
     std::vector<LINKEDEVENTSBASE> LinkedEvents;
     std::vector<RECUREXCEPTSBASE> RecurExcepts;
+    // Written by a store of a server's copy (replacing what was kept);
+    // absent, the kept parts stay as they are. Reads leave it absent.
+    std::optional<std::vector<KeptPart>> Kept;
 };
 
 struct ContactRow : CONTACTSBASE {
     std::vector<LINKEDEVENTSBASE> LinkedEvents;
+    std::optional<std::vector<KeptPart>> Kept;  // as EventRow's
 };
 
 using RecipientRow = RECIPIENTSBASE;

@@ -52,6 +52,54 @@ TEST_F(StoreContacts, AContactReadsWithItsLinksAndANullCategoryAsZero)
     EXPECT_EQ(db.Int("SELECT COUNT(*) FROM Contacts") + db.Int("SELECT COUNT(*) FROM LinkedEvents"), 0);
 }
 
+// A server's parts the rows cannot hold: a file without the table has none
+// and gets it from the first store that keeps one; a store of a server's copy
+// replaces the owner's parts, any other store leaves them, a delete takes
+// them, and an id given out again after a delete starts with none. Events'
+// and contacts' parts of the same id stay apart.
+TEST_F(StoreContacts, KeptPartsFollowTheirOwnersStores)
+{
+    const auto parts = [&](int16_t kind, int32_t id) {
+        std::vector<KeptPart> read;
+        store.GetKeptParts(kind, id, read);
+        return read;
+    };
+    const auto sideTable = [&] { return db.Int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'ServerKept'"); };
+    const std::string whole(40000, 'n');
+    const std::vector<KeptPart> first = {{kKeptLink, "e-gone"}, {"Notes", whole}, {kKeptLink, "e-\xC3\xA9"}};
+
+    auto c = NewContact(1, "c-1");
+    c->Kept = std::vector<KeptPart>{};  // a server's copy with nothing to keep
+    store.InsertContact(*c);
+    EXPECT_EQ(sideTable(), 0);
+    EXPECT_EQ(parts(kKeptOfContact, 1), std::vector<KeptPart>{});
+
+    c->Kept = first;
+    store.UpdateContact(*c);
+    EXPECT_EQ(sideTable(), 1);
+    EXPECT_EQ(parts(kKeptOfContact, 1), first);
+    EXPECT_EQ(parts(kKeptOfEvent, 1), std::vector<KeptPart>{});
+
+    c->Kept.reset();  // a change made here
+    store.UpdateContact(*c);
+    EXPECT_EQ(parts(kKeptOfContact, 1), first);
+
+    c->Kept = std::vector<KeptPart>{{kKeptLink, "e-other"}};
+    store.UpdateContact(*c);
+    EXPECT_EQ(parts(kKeptOfContact, 1), (std::vector<KeptPart>{{kKeptLink, "e-other"}}));
+
+    store.DeleteContact(1);
+    EXPECT_EQ(parts(kKeptOfContact, 1), std::vector<KeptPart>{});
+
+    // Left behind as a removal by a name's contacts leaves them; the id is
+    // given out again.
+    db.Exec("INSERT INTO ServerKept (Kind, OwnerID, Part, Bytes) VALUES (5, 1, 'link', 'e-stale')");
+    auto again = NewContact(1, "c-2");
+    store.InsertContact(*again);
+    EXPECT_EQ(again->ContactID, 1);
+    EXPECT_EQ(parts(kKeptOfContact, 1), std::vector<KeptPart>{});
+}
+
 // More ids than one statement binds, out of order, with a missing and a
 // repeated one: each row once, in id order, as GetContact reads it.
 TEST_F(StoreContacts, ContactsOfManyIdsReadAsGetContactReadsEachOnceInIdOrder)

@@ -60,8 +60,9 @@ TEST_F(KilledClientTest, AnEndAtAnyWriteOfASendLeavesTheNextStartInStepWithNothi
             CChildClient client("ann", "ANN2", server.Port(), 0);
             ASSERT_TRUE(client.Start());
             ASSERT_EQ(client.Command("connect", asked).result, "ok");
-            if (change != Change::Create)
+            if (change != Change::Create) {
                 ASSERT_EQ(client.Command("create " + id + " First 0 90000", asked).result, "ok");
+            }
             ASSERT_EQ(client.Command("die-at " + std::to_string(write), asked).result, "ok");
             const std::string line = change == Change::Create   ? "create " + id + " Second 0 90000"
                                      : change == Change::Update ? "edit " + id + " Second"

@@ -552,7 +552,7 @@ private:
         bool exists = true;
         int32_t here = 0;       // the advance the cache holds
         bool confirmed = true;  // its create answered
-        std::vector<int32_t> createSends;  // what our creates not answered carried
+        std::vector<int32_t> createSends{};  // what our creates not answered carried
         bool changePending = false;        // an update of ours not known stored
         bool deletedHere = false;          // the user deleted it here
         // Changed here since the server's copy the client can know of: the

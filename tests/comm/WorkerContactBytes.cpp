@@ -4,9 +4,9 @@
 // nothing touched, reaches the server as the bytes it held, field by field.
 // The contacts are generated as bytes, written here by hand: every text of
 // the stream form holds any byte (Windows-1252's unassigned ones among
-// them; a text ends at its first zero byte), as long as its column keeps
-// (the cache keeps a text to its column's width by design), or empty, or
-// absent; custom fields to the longest; the contact's date and stamps at
+// them; a text ends at its first zero byte), as long as its column keeps,
+// or longer (the cache keeps it cut, and the server's whole text beside),
+// or empty, or absent; custom fields to the longest; the contact's date and stamps at
 // the calendar's ends and in a repeated hour; its creator, owner and last
 // modifier any of two users.
 //
@@ -118,6 +118,7 @@ struct OthersContact {
     std::vector<ByteVector> nameForms;
     std::string password;
     bool enableLogin = false;
+    std::vector<std::string> linkedEvents;  // unique ids
 
     ByteVector Bytes() const
     {
@@ -128,7 +129,10 @@ struct OthersContact {
         form.Bool(false).I64(date).Text(notes).Bool(privateFlag);
         for (const std::string& text : trailing)
             form.Text(text);
-        form.I32(0).I64(created).I64(modified).I64(ownerChanged).Text(uniqueID);
+        form.I32(static_cast<int64_t>(linkedEvents.size()));
+        for (const std::string& event : linkedEvents)
+            form.Text(event);
+        form.I64(created).I64(modified).I64(ownerChanged).Text(uniqueID);
         if (!nameForms.empty()) {
             for (const ByteVector& name : nameForms)
                 form.Append(name);
@@ -217,19 +221,23 @@ protected:
         SetLockedContactID(0);
     }
 
-    static OthersContact Generate(std::mt19937_64& random, int index)
+    static OthersContact Generate(std::mt19937_64& random, int index, bool overColumns = false)
     {
         const auto flip = [&] { return std::uniform_int_distribution<int>(0, 1)(random) == 1; };
         const auto user = [&] { return flip() ? kContactUserBytes : std::string("ann"); };
         OthersContact contact;
         contact.revision = std::uniform_int_distribution<int32_t>(1, 1000000)(random);
+        // With overColumns, one text in twenty may run past its column.
+        const auto longest = [&](size_t kept) {
+            return overColumns && std::uniform_int_distribution<int>(0, 19)(random) == 0 ? kept + 1000 : kept;
+        };
         for (const TextField& text : kLeadingTexts)
-            contact.leading.push_back(othersbytes::Text(random, text.kept));
+            contact.leading.push_back(othersbytes::Text(random, longest(text.kept)));
         contact.date = othersbytes::Instant(random);
-        contact.notes = othersbytes::Text(random, flip() ? 300 : kNotes.kept);
+        contact.notes = othersbytes::Text(random, flip() ? 300 : longest(kNotes.kept));
         contact.privateFlag = flip();
         for (const TextField& text : kTrailingTexts)
-            contact.trailing.push_back(othersbytes::Text(random, text.kept));
+            contact.trailing.push_back(othersbytes::Text(random, longest(text.kept)));
         contact.created = othersbytes::Instant(random);
         contact.modified = othersbytes::Instant(random);
         contact.ownerChanged = othersbytes::Instant(random);
@@ -278,6 +286,40 @@ protected:
         service.ClearContactCache();
     }
 
+    // The cached copy of a contact of the server's.
+    TAutoPtr<CContact> Cached(const OthersContact& contact)
+    {
+        TAutoPtr<CContact> cached;
+        cached.Reset(service.GetContactByUniqueID(TextFromOutside(contact.uniqueID)));
+        return cached;
+    }
+
+    // An older revision of a server's event cached in step, as the event's
+    // check finds it.
+    TAutoPtr<CScheduleEvent> CachedOlder(const std::string& eventID)
+    {
+        TAutoPtr<CScheduleEvent> mine;
+        mine.Reset(NewEvent({ann}, 3600, 3600, "Planned"));
+        mine->GetInfo().SetUniqueID(eventID);
+        mine->GetInfo().SetRevision(1);
+        mine->SetReconcileState(RS_InStep);
+        service.AddEvent(*mine);
+        return mine;
+    }
+
+    // The contact as changed here, stored and sent under the server's lock.
+    void SendChanged(CContact& contact)
+    {
+        int32_t code = 0;
+        std::string holder;
+        ASSERT_EQ(remote->LockContact(contact, true, code, holder), 1) << "code " << code;
+        contact.UpdateMode = CContact::UM_FullQuiet;
+        service.UpdateContact(contact);
+        service.SetContactReconciled(contact, RS_Changed);
+        contact.SendPendingChange();
+        ASSERT_TRUE(WaitIdle());
+    }
+
     void RunLaw(uint64_t ciSeed)
     {
         const othersbytes::LawRun run = othersbytes::RunOf(ciSeed, 40);
@@ -287,7 +329,7 @@ protected:
 
         std::vector<OthersContact> contacts;
         for (int i = 0; i < count; ++i) {
-            contacts.push_back(Generate(random, i));
+            contacts.push_back(Generate(random, i, true));
             Put(contacts.back());
         }
         server.SetCounter(testserver::kContacts, 3);
@@ -528,10 +570,11 @@ TEST_F(WorkerContactBytesTest, ANameThatCannotBeHeldHoldsUpNoOtherContact)
         TAutoPtr<CContact> cached;
         cached.Reset(service.GetContactByUniqueID(TextFromOutside(contacts[i].uniqueID)));
         EXPECT_EQ(cached.get() != nullptr, !refused);
-        if (refused)
+        if (refused) {
             EXPECT_NE(notice.find(std::string(": not downloaded (") + c.told + ": password too long)\n"),
                       std::string::npos)
                 << notice;
+        }
     }
     size_t told = 0;
     for (size_t at = notice.find(": not downloaded ("); at != std::string::npos;
@@ -583,10 +626,11 @@ TEST_F(WorkerContactBytesTest, AnEventNamingANameThatCannotBeHeldHoldsUpNoOtherE
         TAutoPtr<CScheduleEvent> cached;
         cached.Reset(service.GetEventByUniqueID(e.uniqueID));
         EXPECT_EQ(cached.get() != nullptr, e.told == nullptr);
-        if (e.told != nullptr)
+        if (e.told != nullptr) {
             EXPECT_NE(notice.find(std::string("\"Lunch\": not downloaded (") + e.told + ")\n"),
                       std::string::npos)
                 << notice;
+        }
     }
 }
 
@@ -666,12 +710,7 @@ TEST_F(WorkerContactBytesTest, ALinkedContactFetchedAloneIsToldOfToo)
         server.PutEvent(eventID, testserver::StoredObject{
                                      testforms::EventForm(eventID, 2, PersonForm("ann", "", ""), PersonForm("ann", "", "")),
                                      2, "ann"});
-        TAutoPtr<CScheduleEvent> mine;
-        mine.Reset(NewEvent({ann}, 3600, 3600, "Planned"));
-        mine->GetInfo().SetUniqueID(eventID);
-        mine->GetInfo().SetRevision(1);
-        mine->SetReconcileState(RS_InStep);
-        service.AddEvent(*mine);
+        TAutoPtr<CScheduleEvent> mine = CachedOlder(eventID);
         const size_t asked = prompt.Questions().size();
         server.ClearRequests();
 
@@ -683,6 +722,178 @@ TEST_F(WorkerContactBytesTest, ALinkedContactFetchedAloneIsToldOfToo)
         ASSERT_EQ(prompt.Questions().size(), asked + 1);
         EXPECT_NE(prompt.Questions().back().text.find(c.told), std::string::npos) << prompt.Questions().back().text;
         EXPECT_EQ(server.RequestsFor(wire::kUpdateEvent.number).size(), 0u) << "the event sent its links again";
+    }
+}
+
+// The form of an event of ann's (testforms::EventForm) linked to the
+// contacts given, by unique id.
+ByteVector EventLinking(const std::string& uniqueID, const ByteVector& attendee, const std::vector<std::string>& contacts)
+{
+    const ByteVector annForm = PersonForm("ann", "", "");
+    ByteVector form = testforms::EventForm(uniqueID, 3, annForm, attendee);
+    const size_t oneLink = Bytes().I32(1).Text("c-1").Get().size();
+    form.resize(form.size() - oneLink);  // the form's own link list
+    Bytes links;
+    links.I32(static_cast<int64_t>(contacts.size()));
+    for (const std::string& contact : contacts)
+        links.Text(contact);
+    const ByteVector tail = links.Get();
+    form.insert(form.end(), tail.begin(), tail.end());
+    return form;
+}
+
+// The unique ids a sent event form links to: its list ends the form.
+std::vector<std::string> SentEventLinks(const std::vector<uint8_t>& body, const std::vector<std::string>& among)
+{
+    std::vector<std::string> found;
+    const std::string bytes(body.begin(), body.end());
+    for (const std::string& id : among) {
+        const ByteVector form = Bytes().Text(id).Get();
+        const std::string text(form.begin(), form.end());
+        if (bytes.find(text) != std::string::npos)
+            found.push_back(id);
+    }
+    return found;
+}
+
+// Links the server sent to contacts the cache could not hold (refused as
+// read: a password too long, a unique id too long) are the event's still
+// when it is changed here and sent: nobody here could have removed them. The
+// update carries them beside the link to the contact the cache holds, and
+// again after a restart on the cache file.
+TEST_F(WorkerContactBytesTest, AnEventKeepsItsLinksToContactsNotHeldThroughASave)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(935);
+    OthersContact held = Generate(random, 0);
+    held.uniqueID = "c-held";
+    OthersContact badPassword = Generate(random, 1);
+    badPassword.uniqueID = "c-password";
+    badPassword.password.assign(kMaxPasswordBytes + 1, 'p');
+    OthersContact longID = Generate(random, 2);
+    longID.uniqueID = std::string(CScheduleEvent::kMaxContactIDLength, 'i');
+    for (const OthersContact* contact : {&held, &badPassword, &longID})
+        Put(*contact);
+    const std::vector<std::string> links = {held.uniqueID, badPassword.uniqueID, longID.uniqueID};
+    const std::string eventID = "e-links";
+    server.PutEvent(eventID, testserver::StoredObject{EventLinking(eventID, PersonForm("ann", "", ""), links), 3, "ann"});
+    ASSERT_TRUE(ConnectAndOpen());
+
+    // Fetched by the event's check.
+    TAutoPtr<CScheduleEvent> mine = CachedOlder(eventID);
+    EXPECT_EQ(remote->CheckEventForUpdates(*mine), 1);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(service.GetContactIDByUniqueID("c-held"), 0);
+    ASSERT_EQ(service.GetContactIDByUniqueID("c-password"), 0);
+    ASSERT_EQ(service.GetContactIDByUniqueID(longID.uniqueID), 0);
+
+    for (const char* round : {"saved", "saved again after a restart"}) {
+        SCOPED_TRACE(round);
+        Restart();
+        server.ClearRequests();
+        TAutoPtr<CScheduleEvent> event;
+        event.Reset(service.GetEventByUniqueID(eventID));
+        ASSERT_TRUE(event);
+        ASSERT_EQ(event->GetLinkedContacts().GetCount(), 1u);
+        event->GetInfo().SetTitle(std::string("Changed, ") + round);
+        event->SetStoreMode(CScheduleEvent::SM_Full);
+        service.UpdateEvent(*event);
+        service.SetEventReconciled(*event, RS_Changed);
+        event->SendPendingChange(true);
+        ASSERT_TRUE(WaitIdle());
+        const auto updates = server.RequestsFor(wire::kUpdateEvent.number);
+        ASSERT_EQ(updates.size(), 1u);
+        EXPECT_EQ(SentEventLinks(updates[0].body, links), links);
+    }
+}
+
+// Likewise a contact's links to events the cache could not hold (one naming
+// a name it cannot hold): the contact changed here sends them as they came.
+TEST_F(WorkerContactBytesTest, AContactKeepsItsLinksToEventsNotHeldThroughASave)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(936);
+    OthersContact contact = Generate(random, 0);
+    contact.owner = "ann";
+    contact.linkedEvents = {"e-held", "e-refused"};
+    Put(contact);
+    // The server keeps a link on both sides.
+    const ByteVector annForm = PersonForm("ann", "", "");
+    server.PutEvent("e-held", testserver::StoredObject{EventLinking("e-held", annForm, {contact.uniqueID}), 3, "ann"});
+    const ByteVector refusedName = PersonForm("ann", "", std::string(kMaxPasswordBytes + 1, 'p'));
+    server.PutEvent("e-refused",
+                    testserver::StoredObject{EventLinking("e-refused", refusedName, {contact.uniqueID}), 3, "ann"});
+    server.SetCounter(testserver::kContacts, 3);
+    ASSERT_TRUE(ConnectAndOpen());
+    FetchAll();
+    ASSERT_NE(service.GetEventIDByUniqueID("e-held"), 0);
+    ASSERT_EQ(service.GetEventIDByUniqueID("e-refused"), 0);
+    Restart();
+
+    server.ClearRequests();
+    TAutoPtr<CContact> cached = Cached(contact);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->LinkedEventIDs.GetCount(), 1u);
+    cached->City = "Elsewhere";
+    SendChanged(*cached);
+    const auto updates = server.RequestsFor(kUpdateContact);
+    ASSERT_EQ(updates.size(), 1u);
+    const std::string body(updates[0].body.begin(), updates[0].body.end());
+    Bytes links;
+    links.I32(2).Text("e-held").Text("e-refused");
+    const ByteVector expected = links.Get();
+    EXPECT_NE(body.find(std::string(expected.begin(), expected.end())), std::string::npos)
+        << "the sent form's last " << std::min<size_t>(body.size(), 40) << " bytes: "
+        << Hex(body.substr(body.size() - std::min<size_t>(body.size(), 40)));
+}
+
+// A text the cache keeps cut (a Notes of 40,000 bytes, a Custom9 of 70,000;
+// the notice says so) goes back as the server's whole text when another
+// field is changed here; a text changed here goes as changed.
+TEST_F(WorkerContactBytesTest, ATextKeptCutGoesBackWholeWhenAnotherFieldChanges)
+{
+    ScopedTimeZone zone{"America/New_York"};
+    std::mt19937_64 random(937);
+    OthersContact contact = Generate(random, 0);
+    contact.owner = "ann";
+    const auto longText = [](size_t length, int seed) {
+        std::string bytes(length, '\0');
+        for (size_t b = 0; b < length; ++b)
+            bytes[b] = static_cast<char>(b % 7 == 0 ? 0xE9 : 'a' + (b + seed) % 26);
+        return bytes;
+    };
+    contact.notes = longText(40000, 0);
+    contact.trailing[11] = longText(70000, 1);  // custom 9
+    contact.trailing[12] = longText(33000, 2);  // custom 10, changed here
+    Put(contact);
+    server.SetCounter(testserver::kContacts, 3);
+    ASSERT_TRUE(ConnectAndOpen());
+    FetchAll();
+
+    for (const char* round : {"first change", "second change"}) {
+        SCOPED_TRACE(round);
+        Restart();
+        server.ClearRequests();
+        TAutoPtr<CContact> cached = Cached(contact);
+        ASSERT_TRUE(cached);
+        ASSERT_LT(cached->Notes.size(), 40000u);
+        cached->FirstName = std::string("Changed ") + round;
+        contact.leading[0] = TextForOutside(cached->FirstName);
+        if (std::string(round) == "second change") {
+            cached->Custom10 = "Short now";
+            contact.trailing[12] = "Short now";
+        }
+        SendChanged(*cached);
+        const auto sent = othersbytes::LastSentForms(server.RequestsFor(kUpdateContact), false, ContactFields);
+        ASSERT_EQ(sent.size(), 1u);
+        const auto fieldsOf = [](const othersbytes::CFieldReader& reader) {
+            return std::map<std::string, std::string>(reader.Fields().begin(), reader.Fields().end());
+        };
+        auto sentFields = fieldsOf(ContactFields(sent.begin()->second, false));
+        auto expected = fieldsOf(ContactFields(contact.Bytes(), true));
+        for (const char* field : {"first name", "notes", "custom 9", "custom 10", "city"})
+            EXPECT_TRUE(sentFields[field] == expected[field])
+                << field << ": sent " << sentFields[field].size() << " bytes, the server's " << expected[field].size();
     }
 }
 

@@ -31,6 +31,9 @@ constexpr size_t kMaxNameBytes = 255;
 // This thread's Gregorian calendar in the current default zone, cleared; null
 // when ICU cannot build it. Always Gregorian: the default locale may pick
 // another calendar (under th_TH the YEAR field would count Buddhist years).
+// Gregorian back to the year 1, as the seconds count the calendar's years:
+// ICU's own reads dates before 15 October 1582 as Julian, which put the
+// first days of the year 1 before the calendar.
 // The default zone may be replaced at any time and from anywhere, and a copy
 // of it is the only way ICU offers to see that; the calendar takes the copy
 // when it differs from the zone it has.
@@ -44,6 +47,7 @@ icu::Calendar* ZoneCalendar()
     if (!calendar) {
         UErrorCode status = U_ZERO_ERROR;
         auto made = std::make_unique<icu::GregorianCalendar>(status);
+        made->setGregorianChange(U_DATE_MIN, status);
         if (U_FAILURE(status)) {
             return nullptr;
         }
@@ -143,6 +147,7 @@ icu::Calendar* WallCalendar(int64_t localSeconds)
     UErrorCode status = U_ZERO_ERROR;
     if (!calendar) {
         auto made = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::getGMT()->clone(), status);
+        made->setGregorianChange(U_DATE_MIN, status);
         if (U_FAILURE(status)) {
             return nullptr;
         }

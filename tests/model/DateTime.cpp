@@ -69,6 +69,13 @@ TEST_P(ZonedDateTime, LocalSecondsDoNotDependOnTheZone)
         {1965, 5, 3, 17, 0, 0},   // before 1970: no stray second from the calendar's milliseconds
         {1904, 1, 1, 0, 0, 0},
         {2040, 2, 6, 6, 28, 15},
+        // Gregorian back to the calendar's first day, as the seconds count
+        // (not Julian before October 1582).
+        {1, 1, 1, 0, 0, 0},
+        {1, 1, 2, 9, 30, 0},
+        {100, 3, 1, 0, 0, 0},
+        {1582, 10, 10, 12, 0, 0},
+        {1582, 10, 4, 23, 59, 59},
     };
     for (const Fields& c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << '-' << c.month << '-' << c.day << ' ' << c.hour);

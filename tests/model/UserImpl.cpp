@@ -10,6 +10,7 @@
 
 #include "cache/NativeDB.h"
 #include "model/AutoPtr.h"
+#include "model/DateTime.h"
 #include "model/EventInstance.h"
 #include "model/PermissionSlip.h"
 #include "model/ScheduleEvent.h"
@@ -641,6 +642,70 @@ TEST_F(UserImplTest, ADayWhoseMidnightComesTwiceStartsAtTheFirst)
         for (const Receipt& receipt : receiver.receipts)
             ids.push_back(receipt.instance.eventID);
         EXPECT_EQ(ids, day.ids) << CDateTime(day.from).FormatLongDate();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The calendar's first day holds events like any other: at its first
+// minute, of no length, through the day, and a daily series from it, in
+// zones on each side of UTC (Kolkata's first midnight of the year 1 comes
+// before UTC's).
+TEST_F(UserImplTest, TheCalendarsFirstDaysGiveTheirOccurrences)
+{
+    const int64_t first = kFirstCalendarSecond;
+    for (const char* zoneName : {"UTC", "America/New_York", "Asia/Kolkata"})
+    for (const bool readInstants : {false, true}) {
+        SCOPED_TRACE(std::string(zoneName) + (readInstants ? ", read as instants" : ", set as clock times"));
+        ScopedTimeZone local{zoneName};
+        CUserImpl user(me);
+        struct Held {
+            int32_t id;
+            int64_t start, end;  // clock times
+            bool daily;
+        };
+        const Held held[] = {
+            {31, first, first, false},                 // of no length at the first moment
+            {32, first, first + 1800, false},          // the first half hour
+            {33, first + 9 * 3600, first + 10 * 3600, false},
+            {34, first + 86400 - 60, first + 86400, false},  // the first day's last minute
+            {35, first + 8 * 3600, first + 9 * 3600, true},  // daily from the first day
+        };
+        for (int64_t day = first; day < first + 3 * 86400; day += 86400) {
+            SCOPED_TRACE(day == first ? "1 January" : day == first + 86400 ? "2 January" : "3 January");
+            CRecordingReceiver receiver;
+            std::vector<std::pair<int32_t, int64_t>> expected;
+            for (const Held& each : held) {
+                TAutoPtr<CScheduleEvent> event;
+                event.Reset(NewEvent(each.id));
+                if (readInstants) {
+                    // As read from the server's bytes: the instants first.
+                    event->GetInfo().AssumeTimeBasis(CScheduleEventInfo::kUtcTimes);
+                    event->GetInfo().SetTimes(LocalToUtcSeconds(each.start), LocalToUtcSeconds(each.end));
+                    event->GetInfo().SetTimeBasis(CScheduleEventInfo::kLocalTimes);
+                } else {
+                    event->GetInfo().SetTimes(each.start, each.end);
+                }
+                if (each.daily) {
+                    CRecurringInfo& rule = event->GetInfo().GetRecurrence();
+                    rule.SetType(CRecurringInfo::daily);
+                    rule.SetInterval(1);
+                    rule.SetWeekdayMask(127);
+                    rule.SetWeekOfMonthMask(31);
+                    rule.SetUntil(first + 30 * 86400);
+                    expected.push_back({each.id, day + (each.start - first)});
+                } else if (day == first) {
+                    expected.push_back({each.id, each.start});
+                }
+                AddEventInstancesInRange(user, *event, CDateTime(day), CDateTime(day + 86400), receiver);
+            }
+            std::vector<std::pair<int32_t, int64_t>> got;
+            for (const Receipt& receipt : receiver.receipts)
+                got.push_back({receipt.instance.eventID, receipt.instance.start});
+            EXPECT_EQ(got, expected);
+        }
     }
 }
 

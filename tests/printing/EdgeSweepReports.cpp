@@ -326,10 +326,10 @@ TEST(EdgeSweepReportBoxes, ABoxTooSmallForItsMarginsIsStillTheBoxPrinted)
     }
 }
 
-// The calendar's last days and its first, and the days each side of
-// 1 January 1970, print as any other: in every format, each event once on
-// each day it touches, the range to 12:00 AM of the day after the last as
-// the print sheet gives it.
+// The calendar's last days and its first (and the year 100's, the pickers'
+// first), and the days each side of 1 January 1970, print as any other: in
+// every format, each event once on each day it touches, the range to
+// 12:00 AM of the day after the last as the print sheet gives it.
 TEST(EdgeSweepReportDays, TheCalendarsFirstAndLastDaysPrintAsAnyOther)
 {
     struct Row {
@@ -337,7 +337,11 @@ TEST(EdgeSweepReportDays, TheCalendarsFirstAndLastDaysPrintAsAnyOther)
         unsigned month;
         unsigned day;  // the middle of three printed days
     };
-    const Row rows[] = {{9999, 12, 30}, {100, 1, 2}, {1969, 12, 31}, {1970, 1, 1}};
+    // The year 1 comes from other clients' events and ranges set in code.
+    const std::vector<Row> rows = edges::kSanitized
+                                      ? std::vector<Row>{{9999, 12, 30}, {1, 1, 2}, {1969, 12, 31}, {1970, 1, 1}}
+                                      : std::vector<Row>{{9999, 12, 30}, {1, 1, 2}, {100, 1, 2}, {1969, 12, 31},
+                                                         {1970, 1, 1}};
     const std::vector<const char*> zones = edges::kSanitized
                                                ? std::vector<const char*>{"America/New_York"}
                                                : std::vector<const char*>{"America/New_York", "Asia/Kolkata",

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/DateTime.h"
 #include "tests/support/EdgeEvents.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/views/support/DayFixture.h"
@@ -250,6 +251,21 @@ TEST(EdgeSweepViews, ADateTheClockSkippedHoldsNothing)
     const std::vector<edges::Event> events = edges::Generate(random, day, edges::LongSweep() ? 40 : 12, "E");
     SCOPED_TRACE(edges::Describe("Pacific/Apia", seed, day, events));
     CheckViews(events, day, 3600, "edge-sweep-views-skipped-date");
+}
+
+// The calendar's first days (1 to 3 January of the year 1) show their
+// events as any other, in a zone each side of UTC.
+TEST(EdgeSweepViews, TheCalendarsFirstDaysShowTheirEvents)
+{
+    const uint32_t seed = 9105;
+    std::mt19937 random(seed);
+    for (const char* zoneName : {"America/New_York", "Asia/Kolkata"}) {
+        const ScopedTimeZone zone(zoneName);
+        const int64_t day = kFirstCalendarSecond + edges::kDay;
+        const std::vector<edges::Event> events = edges::Generate(random, day, edges::LongSweep() ? 40 : 8, "E");
+        SCOPED_TRACE(edges::Describe(zoneName, seed, day, events));
+        CheckViews(events, day, 3600, "edge-sweep-views-first-days");
+    }
 }
 
 // A box that takes the day's last cell stands beside an event that ends in

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QTest>
 
 #include "res/images/ProgramImages.h"
 #include "settings/Settings.h"
@@ -806,7 +808,18 @@ TEST_F(MultiColumnGridTest, AGridPaintingOntoItsWindowShowsWhatAKeptImageShows)
         }
         kept.GetImage();
         ASSERT_TRUE(kept.HoldsImage());
+        // What the windows show on the screen (their backing stores), and
+        // what they paint when grabbed.
+        direct.show();
+        kept.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&direct));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&kept));
         const auto same = [&](const std::string& when) {
+            QCoreApplication::processEvents();
+            const auto onScreen = [](QWidget& window) {
+                return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            };
+            EXPECT_EQ(onScreen(direct), onScreen(kept)) << "order " << o << ", " << when << ", on the screen";
             const QImage shown = direct.grab().toImage().convertToFormat(QImage::Format_RGB32);
             const QImage expected = kept.grab().toImage().convertToFormat(QImage::Format_RGB32);
             EXPECT_EQ(shown, expected) << "order " << o << ", " << when;

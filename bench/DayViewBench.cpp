@@ -91,6 +91,15 @@
 // before / after keeping those at load 18-19, one core, open against the
 // raw side: 1.29, 1.53, 1.30 / 1.34, 1.49, 1.24; the load moves the figures
 // by more than the change.
+// A callgrind count of the open (48 opens; load does not move it): 58.2 M
+// instructions an open. The grid's paint 50% (its texts 30), the fetch 31
+// (each event's 36 KB row zeroed before it is read 6.4, the ids' read 7.7),
+// laying out and describing the boxes in sight 13.9, the time bar 3.6, the
+// grid's image copied onto the grab 1.2, the heads' first font measure 1.2
+// (once a process). With the grid painting straight onto the window instead
+// of its own image, 58.3 M: the copy is gone, but the paint onto the grab's
+// pixmap costs as much more. Ratios of one run each at load 14-19, before /
+// after: 1.42 / 1.33 (noise).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -28,6 +28,19 @@
 // QUENDRA_LOGIN_KEEP keeps the run's folder; QUENDRA_LOGIN_WRAP=<command>
 // starts each measured client under that command (a profiler: "perf record
 // -g -o <file> --").
+//
+// Figures, min / median of one run each at load 14-23 (not pinned), before /
+// after the day grid painted straight onto its window instead of into an
+// image of its own (3.3 MB at this size, a second copy of what the window's
+// backing store keeps; a memory map at the paint: anonymous memory 10.6 ->
+// 7.3 MB, the rest unchanged):
+//   resident memory then            52.71 / 52.88  ->  49.62 / 49.79 MB
+//   page faults taken               660 / 725      ->  406 / 415
+//   client processor time           46.7 / 76.0    ->  32.3 / 48.6 ms
+//   after the log-in's last answer  74.1 / 126.9   ->  25.4 / 64.8 ms
+// The heads' first font measure at the view's making is the process's first
+// resolution of that font (the font database's first load), which the heads'
+// paint would take next; measured later it costs the same.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>

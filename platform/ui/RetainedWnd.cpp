@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -104,12 +105,50 @@ void CRetainedWnd::EnsureImage()
     m_image = std::move(image);
     m_dirty = QRegion(m_image.rect());
     m_erase = true;
+    m_shownDirectly = false;
 }
 
 const QImage& CRetainedWnd::GetImage()
 {
-    UpdateWindow();
+    Retain();
     return m_image;
+}
+
+void CRetainedWnd::Retain()
+{
+    EnsureImage();
+    UpdateWindow();
+}
+
+bool CRetainedWnd::PaintDirectly(const QRect& area)
+{
+    // The image's resolution and one device pixel a pixel: else the window
+    // is painted at other sizes than the image.
+    const QImage probe(1, 1, QImage::Format_RGB32);
+    if (devicePixelRatio() != 1 || logicalDpiX() != probe.logicalDpiX() || logicalDpiY() != probe.logicalDpiY())
+        return false;
+    QPainter painter(this);
+    if (painter.paintEngine() == nullptr || painter.paintEngine()->type() != QPaintEngine::Raster) {
+        painter.end();
+        return false;
+    }
+    // A painter on a window starts from the window's pen, background, font
+    // and direction; one on an image from these.
+    painter.setPen(QPen());
+    painter.setBrush(QBrush());
+    painter.setBackground(QBrush(Qt::white));
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.setFont(QFont());
+    painter.setLayoutDirection(Qt::LayoutDirectionAuto);
+    m_dirty = QRegion();
+    m_erase = false;
+    m_paintRect = CRect(area.left(), area.top(), area.left() + area.width(), area.top() + area.height());
+    CDC dc(&painter);
+    dc.SetSystemClip(area);
+    OnEraseBkgnd(dc);
+    OnPaint(dc);
+    m_shownDirectly = true;
+    return true;
 }
 
 bool CRetainedWnd::DropStaleImage()
@@ -126,7 +165,7 @@ void CRetainedWnd::InvalidateRect(const CRect* rect, bool erase)
     // Until the window shows, its size may change several times: an image of
     // a size it no longer has is let go, and the next is made when pixels
     // are wanted, all of it to repaint.
-    if (!isVisible() && DropStaleImage()) {
+    if ((!isVisible() && DropStaleImage()) || PaintsDirectly()) {
         if (rect == nullptr)
             update();
         else
@@ -150,6 +189,8 @@ void CRetainedWnd::ValidateRect(const CRect* rect)
 
 void CRetainedWnd::UpdateWindow()
 {
+    if (PaintsDirectly())
+        return;
     EnsureImage();
     if (m_dirty.isEmpty())
         return;
@@ -167,6 +208,17 @@ void CRetainedWnd::UpdateWindow()
 
 void CRetainedWnd::ScrollWindow(int dx, int dy)
 {
+    if (PaintsDirectly()) {
+        if (dx == 0 && dy == 0)
+            return;
+        // What shows moves with an image of its own from here on, painted
+        // whole at the next paint; before anything shows there is nothing
+        // to move.
+        if (m_shownDirectly)
+            EnsureImage();
+        update();
+        return;
+    }
     EnsureImage();
     if (dx == 0 && dy == 0)
         return;
@@ -195,7 +247,9 @@ void CRetainedWnd::OnEraseBkgnd(CDC& dc)
 
 void CRetainedWnd::paintEvent(QPaintEvent* event)
 {
-    UpdateWindow();
+    if (PaintsDirectly() && PaintDirectly(event->rect()))
+        return;
+    Retain();
     QPainter painter(this);
     painter.drawImage(event->rect(), m_image, event->rect());
 }
@@ -241,6 +295,9 @@ void CRetainedWnd::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
+// A window that painted straight onto itself gets an image all of which is
+// to repaint: its paint shows the selection and feedback as they are then,
+// which is what drawing them here onto a kept image would have shown.
 CClientDC::CClientDC(CRetainedWnd* wnd) : CDC((wnd->EnsureImage(), &wnd->m_image)), m_wnd(wnd) {}
 
 CClientDC::~CClientDC()

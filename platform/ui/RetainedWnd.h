@@ -2,7 +2,10 @@
 // its client area: OnPaint draws into it for the parts invalidated, a client
 // DC (CClientDC) draws into it at any time, and the widget shows the image.
 // So drawing outside a paint (a selection inverted by XOR) stays on screen
-// and drawing it twice restores the image.
+// and drawing it twice restores the image. A control that retains on demand
+// paints straight onto the window (whose backing store keeps the pixels
+// anyway) until it first needs pixels of its own: a client DC, a scroll of
+// what it has shown, GetImage.
 #pragma once
 
 #include <QImage>
@@ -35,6 +38,11 @@ public:
     // are asked to repaint: a new image (all of it to repaint) is not filled
     // first.
     void SetPaintsEveryPixel() { m_paintsEveryPixel = true; }
+    // Keeps no image until one is needed (see above); the erase and paint
+    // must cover every pixel they are asked to repaint.
+    void SetRetainsOnDemand() { m_onDemand = true; }
+    // The window keeps an image of its own now.
+    bool HoldsImage() const { return !m_image.isNull(); }
     const CBrush& GetBackgroundBrush() const { return m_background; }
     // The part being repainted during OnPaint.
     CRect GetPaintRect() const { return m_paintRect; }
@@ -64,6 +72,13 @@ protected:
 private:
     friend class CClientDC;
     void EnsureImage();
+    // True while the window paints straight onto itself.
+    bool PaintsDirectly() const { return m_onDemand && m_image.isNull(); }
+    // Paints the event's area straight onto the window; false when its
+    // painter would not give the pixels the image would have.
+    bool PaintDirectly(const QRect& area);
+    // An image of its own, painted up to date.
+    void Retain();
     // Lets go of an image whose size the window no longer has; true when
     // the window holds no image then.
     bool DropStaleImage();
@@ -72,6 +87,9 @@ private:
     QRegion m_dirty;
     bool m_erase = false;
     bool m_paintsEveryPixel = false;
+    bool m_onDemand = false;
+    // Painted straight onto the window since it last held an image.
+    bool m_shownDirectly = false;
     CBrush m_background;
     CRect m_paintRect;
 };

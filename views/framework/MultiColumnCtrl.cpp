@@ -118,6 +118,9 @@ CMultiColumnCtrl::CMultiColumnCtrl(IColumnGridOwner* owner, CBlockedEventsList::
     SetBackgroundBrush(CBrush::SysColor(COLOR_APPWORKSPACE));
     // The workspace around the columns and the columns' own fill.
     SetPaintsEveryPixel();
+    // A view's worth of pixels: the window's own backing store keeps them
+    // until the grid draws outside a paint (feedback, selection) or scrolls.
+    SetRetainsOnDemand();
 }
 
 CMultiColumnCtrl::~CMultiColumnCtrl()

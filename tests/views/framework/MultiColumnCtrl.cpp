@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
 
 #include "res/images/ProgramImages.h"
 #include "settings/Settings.h"
@@ -762,6 +766,92 @@ TEST_F(MultiColumnGridTest, ScrollingMovesTheDrawingAndATimeBarFollowsInStep)
     const QColor morning(251, 247, 216), afternoon(254, 244, 163);
     EXPECT_EQ(barImage.pixelColor(10, noon.top + 3), afternoon);
     EXPECT_EQ(barImage.pixelColor(10, noon.top - 48 + 3), morning);
+}
+
+// The grid paints straight onto its window and keeps no image of its own
+// until it draws outside a paint or scrolls what it has shown. Whatever the
+// order of those steps, what shows at each is what a grid that kept its
+// image from the start shows.
+TEST_F(MultiColumnGridTest, AGridPaintingOntoItsWindowShowsWhatAKeptImageShows)
+{
+    enum Step { kScroll, kSelect, kClear, kRepaint };
+    const std::vector<std::vector<Step>> orders = {
+        {kScroll, kRepaint, kSelect, kScroll, kClear},
+        {kSelect, kClear, kScroll, kRepaint},
+        {kRepaint, kSelect, kScroll, kClear, kScroll},
+    };
+    for (size_t o = 0; o < orders.size(); ++o) {
+        CRecordingOwner keptOwner;
+        CPlainGrid direct{&owner, &owner};
+        CPlainGrid kept{&keptOwner, &keptOwner};
+        std::vector<EventInstance> selected;
+        for (CPlainGrid* each : {&direct, &kept}) {
+            each->resize(400, 500);
+            each->SetTimeIncrement(1800);
+            each->SetTimeRange(8 * kHour, 18 * kHour);
+            each->SetColumnHeight(-1000);
+            each->SetFont(gridFont);
+            auto column = std::make_unique<CScheduleColumnOnScreen>(each, kGridDay, false, data);
+            column->GetFieldOptions().eventFlags = "11010000";
+            CScheduleColumn& added = *column;
+            each->InsertColumn(0, std::move(column));
+            each->SetColumnWidth(0, 300);
+            CAllFlags flags(true);
+            for (int hour : {8, 9, 12}) {
+                const EventInstance instance =
+                    CEventBook::Instance(book.Add("Event " + std::to_string(hour), GridAt(hour), GridAt(hour + 1)));
+                added.AddEvent(instance, flags);
+                if (hour == 9)
+                    selected.push_back(instance);
+            }
+            each->UpdateScrollBars();
+        }
+        kept.GetImage();
+        ASSERT_TRUE(kept.HoldsImage());
+        // What the windows show on the screen (their backing stores), and
+        // what they paint when grabbed.
+        direct.show();
+        kept.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&direct));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&kept));
+        const auto same = [&](const std::string& when) {
+            QCoreApplication::processEvents();
+            const auto onScreen = [](QWidget& window) {
+                return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            };
+            EXPECT_EQ(onScreen(direct), onScreen(kept)) << "order " << o << ", " << when << ", on the screen";
+            const QImage shown = direct.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage expected = kept.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(shown, expected) << "order " << o << ", " << when;
+        };
+        same("first paint");
+        EXPECT_FALSE(direct.HoldsImage()) << "order " << o << ": painted onto the window";
+        bool retained = false;
+        for (size_t i = 0; i < orders[o].size(); ++i) {
+            const std::string when = "step " + std::to_string(i);
+            for (CPlainGrid* each : {&direct, &kept}) {
+                const EventInstance& instance = selected[each == &direct ? 0 : 1];
+                switch (orders[o][i]) {
+                case kScroll:
+                    each->VScroll(SB_LINEDOWN, 0);
+                    break;
+                case kSelect:
+                    each->SetSelection(instance);
+                    break;
+                case kClear:
+                    each->ClearSelection();
+                    break;
+                case kRepaint:
+                    each->Invalidate(true);
+                    break;
+                }
+            }
+            retained = retained || orders[o][i] == kScroll || orders[o][i] == kSelect;
+            same(when);
+            if (!retained)
+                EXPECT_FALSE(direct.HoldsImage()) << "order " << o << ", " << when;
+        }
+    }
 }
 
 TEST_F(MultiColumnGridTest, SaveRenderedGridForALook)

@@ -689,8 +689,6 @@ TEST_F(ContactQuendraListCtrlTest, OnePassLoadListsWhatTheIdsLoadLists)
         const int count = seed == 1 ? static_cast<int>(CContactQuendraListCtrl::kBatchSize) + 700
                                     : 1 + static_cast<int>(random() % 60);
         std::string steps;
-        // One transaction: a batch of the fill's size stores in seconds.
-        const auto batch = service.BeginStoreBatch(DBOT_Contact);
         for (int i = 0; i < count; ++i) {
             const int32_t owner = owners[random() % owners.size()];
             const bool isPrivate = random() % 4 == 0;
@@ -707,16 +705,14 @@ TEST_F(ContactQuendraListCtrlTest, OnePassLoadListsWhatTheIdsLoadLists)
                     c.ContactDate = 1'709'510'400 + static_cast<int64_t>(random() % 4) * 86'400;
             });
             added.push_back(id);
-            if (count < 100) {
-                TAutoPtr<CContact> contact;
-                contact.Reset(service.GetContact(id));
-                ASSERT_TRUE(contact);
-                ASSERT_EQ(static_cast<int16_t>(contact->Reconciled), state);
+            TAutoPtr<CContact> contact;
+            contact.Reset(service.GetContact(id));
+            ASSERT_TRUE(contact);
+            ASSERT_EQ(static_cast<int16_t>(contact->Reconciled), state);
+            if (count < 100)
                 steps += " [" + std::to_string(id) + " o" + std::to_string(owner) + (isPrivate ? " p" : "") +
                          (marked ? " m" : "") + " s" + std::to_string(state) + "]";
-            }
         }
-        batch->Commit();
         CIDList names;
         CIDList privateNames;
         for (const int32_t owner : owners) {

@@ -2,8 +2,7 @@
 // offscreen. Each figure is sampled several times (thread CPU time, the two
 // sides of a comparison taking turns) and printed as min / median; a ratio
 // is the ratio of medians:
-// - opening the list (InitialLoad: one read of the owners' list rows, the
-//   fill with its sort by Full Name)
+// - opening the list (LoadContactIDs, FillList with its sort by Full Name)
 //   against a lean raw side: the same list-row columns of the same contacts
 //   in one SQL read, the same texts built into one record per contact in a
 //   reserved vector, and the row numbers sorted by the same Full Name keys
@@ -105,16 +104,6 @@ public:
     {
         m_service.GetPublicContactIDs(m_owners, ids);
         return false;
-    }
-    // As the contacts window: the list read in one pass over the owners' rows
-    // (QUENDRA_CONTACTS_BY_IDS: by the ids' load and batched fill instead).
-    bool GetShownOwners(CIDList& names, CIDList&, bool& transfer) override
-    {
-        if (std::getenv("QUENDRA_CONTACTS_BY_IDS") != nullptr)
-            return false;
-        names.Append(m_owners);
-        transfer = false;
-        return true;
     }
     bool CanShowContact(const CContact&) override { return true; }
     bool MayTransferContactsOf(int32_t) override { return false; }
@@ -327,7 +316,8 @@ std::vector<std::unique_ptr<CContactQuendraListCtrl>> MakePanes(int count, ISche
 
 void Open(CContactQuendraListCtrl& pane)
 {
-    pane.InitialLoad();
+    pane.LoadContactIDs();
+    pane.FillList();
 }
 
 // One size's list: its cache, data service and application, and the pane

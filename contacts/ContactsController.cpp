@@ -153,12 +153,15 @@ void CContactsController::OpenContactsWindow(bool activate)
         firstTime = LoadContactsState(*m_document);
         m_frame->InitialUpdate();
         if (IsCurrentServerConnected()) {
-            SendUnreconciledContacts();
             SetDownloadComplete(false);
-            // The poll's contact summary is read from the cache and compared
-            // on the worker: it starts once the list is on screen rather than
-            // taking the processor from the list's load.
-            const auto poll = [] {
+            // The unreconciled contacts are found by a pass over every
+            // contact, and the poll's contact summary is read from the cache
+            // and compared on the worker: both start once the list is on
+            // screen rather than taking the processor from the list's load,
+            // the sends before the poll.
+            const auto poll = [this] {
+                if (IsCurrentServerConnected())
+                    SendUnreconciledContacts();
                 if (CQuendraApp* app = App())
                     app->PollServer(nullptr, false, false, false, false);
             };

@@ -39,6 +39,25 @@ constexpr int32_t kDeleteContact = 26;
 class ContactsOnServerTest : public ContactsTest {
 protected:
     ContactsOnServerTest() { EXPECT_TRUE(StartOnServer()); }
+
+    // The window opened on ann's contacts once and closed, the server idle.
+    void OpenedOnceAndClosed()
+    {
+        shownNamesChoice.Add(ann->GetID());
+        contacts->OpenContactsWindow(true);
+        Settle();
+        contacts->GetFrame()->close();
+        Pump();
+        Settle();
+    }
+    // Whether the server receives nothing for half a second.
+    bool NothingArrivesAfter(size_t requests)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (server.Requests().size() == requests && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return server.Requests().size() == requests;
+    }
 };
 
 class ContactsOfflineTest : public ContactsTest {
@@ -516,24 +535,41 @@ TEST_F(ContactsOfflineTest, TheWindowOpensOnceAndKeepsItsStateFileAndSetting)
 TEST_F(ContactsOnServerTest, AReopenedWindowPollsOnceItsListIsPainted)
 {
     AddConfirmed("Listed");
-    shownNamesChoice.Add(ann->GetID());
-    contacts->OpenContactsWindow(true);
-    Settle();
-    contacts->GetFrame()->close();
-    Pump();
-    Settle();
+    OpenedOnceAndClosed();
     CContactedServer* entry = app->FindContactedServer("south");
     const size_t requests = server.Requests().size();
     contacts->OpenContactsWindow(true);
     // Until the events run, the worker sends nothing: the list loads after
     // the window's first paint, and the poll goes after the list's paint.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (server.Requests().size() == requests && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(server.Requests().size(), requests);
+    EXPECT_TRUE(NothingArrivesAfter(requests));
     CContactQuendraListCtrl& list = contacts->GetFrame()->GetView()->ListPane();
     ASSERT_TRUE(PumpUntil([&] { return app->IsServerBusy(*entry) || server.Requests().size() > requests; }));
     EXPECT_EQ(list.GetRowCount(), 1);
+    Settle();
+}
+
+// A contact changed while the window was closed is sent once the reopened
+// window's list has been painted (finding it reads every contact), and
+// before the window's poll.
+TEST_F(ContactsOnServerTest, AReopenedWindowSendsItsUnreconciledContactsAfterItsListBeforeItsPoll)
+{
+    const std::string id = AddConfirmed("Listed");
+    OpenedOnceAndClosed();
+    TAutoPtr<CContact> changed = Cached(id);
+    ASSERT_EQ(changed->Reconciled, RS_InStep);
+    service->SetContactReconciled(*changed, RS_Changed);
+    const size_t requests = server.Requests().size();
+    contacts->OpenContactsWindow(true);
+    EXPECT_TRUE(NothingArrivesAfter(requests));
+    ASSERT_TRUE(PumpUntil([&] { return server.RequestsFor(kUpdateContact).size() > 0; }));
+    // The send (the contact's lock, then its update) goes first.
+    const auto sent = server.Requests();
+    size_t at = requests;
+    while (at < sent.size() && sent[at].command == wire::kLockContact.number)
+        ++at;
+    ASSERT_LT(at, sent.size());
+    EXPECT_EQ(sent[at].command, kUpdateContact);
+    EXPECT_EQ(contacts->GetFrame()->GetView()->ListPane().GetRowCount(), 1);
     Settle();
 }
 

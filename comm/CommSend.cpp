@@ -3,6 +3,7 @@
 // password change.
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -72,42 +73,72 @@ void MarkEventPendingAgain(CScheduleEvent& event)
     Service().SetEventReconciled(event, pending);
 }
 
-// Marks the event in step once the server confirmed the bytes sent, when the
-// cache still holds them. The user may store an edit between that check and
-// the mark: read again after the mark, such an edit is marked changed once
-// more and stays pending. True when the event stays in step. Its revision
-// must still be the one sent. The bytes do not show a local delete, so a
-// deleted event never reads as sent.
-bool MarkEventSent(const std::string& uniqueID, std::span<const uint8_t> sent)
+// How the event reads once marked in step at that revision (the field's:
+// an event on several servers keeps theirs beside it), on a copy of its own.
+std::vector<uint8_t> InStepBytes(const CScheduleEvent& now, int32_t revision)
 {
-    IScheduleServer& service = Service();
-    TAutoPtr<CScheduleEvent> now;
-    now.Reset(service.GetEventByUniqueID(uniqueID));
-    if (!now || now->IsDeleted())
-        return false;
-    // Checked on a copy of its own, which then shows how the event reads
-    // once marked.
     TAutoPtr<CScheduleEvent> marked;
     marked.Reset(new CScheduleEvent());
-    marked->CopyFrom(*now);
-    marked->GetInfo().SetUniqueID(now->GetInfo().GetUniqueID());
-    const bool copyAsSent = StillAsSent(*marked, sent);
-    // A copy that lacks some field of the event cannot show it: the check
-    // is then made once, on the instance.
-    if (!copyAsSent && !StillAsSent(*now, sent))
-        return false;
+    marked->CopyFrom(now);
+    marked->GetInfo().SetUniqueID(now.GetInfo().GetUniqueID());
     marked->SetReconcileState(RS_InStep);
-    const std::vector<uint8_t> inStep = StreamBytes(*marked);
-    now->SetReconcileState(RS_InStep);
-    service.SetEventReconciled(*now, RS_InStep);
-    if (!copyAsSent)
+    marked->GetInfo().SetRevision(revision);
+    return StreamBytes(*marked);
+}
+
+// Whether the cached event still reads as the bytes the server confirmed;
+// the bytes do not show a local delete, so a deleted event never does. When
+// it does, how it reads once marked in step (empty when a copy lacks some
+// field of the event and cannot show it: the check is then made once, on
+// the instance).
+std::optional<std::vector<uint8_t>> InStepIfAsSent(const CScheduleEvent& now, std::span<const uint8_t> sent,
+                                                   int32_t revision)
+{
+    if (now.IsDeleted())
+        return std::nullopt;
+    TAutoPtr<CScheduleEvent> copy;
+    copy.Reset(new CScheduleEvent());
+    copy->CopyFrom(now);
+    copy->GetInfo().SetUniqueID(now.GetInfo().GetUniqueID());
+    if (StillAsSent(*copy, sent))
+        return InStepBytes(now, revision);
+    if (StillAsSent(now, sent))
+        return std::vector<uint8_t>();
+    return std::nullopt;
+}
+
+void MarkInStep(CScheduleEvent& now)
+{
+    now.SetReconcileState(RS_InStep);
+    Service().SetEventReconciled(now, RS_InStep);
+}
+
+// After the answer is stored in step: the user may have stored an edit
+// between the check and the mark. Read again, such an edit is marked changed
+// once more and stays pending. True when the event stays in step.
+bool StaysInStep(const std::string& uniqueID, const std::vector<uint8_t>& inStep)
+{
+    if (inStep.empty())
         return true;
-    now.Reset(service.GetEventByUniqueID(uniqueID));
+    TAutoPtr<CScheduleEvent> now;
+    now.Reset(Service().GetEventByUniqueID(uniqueID));
     if (now && (now->IsDeleted() || !StillAsSent(*now, inStep))) {
         MarkEventPendingAgain(*now);
         return false;
     }
     return true;
+}
+
+// What one server's answer leaves in the cache (the state, the revision,
+// what is kept per server, the record of the send) is written as one
+// transaction: a program ended among those writes would leave a mix that the
+// next start takes for something else (a create that every server already
+// has, or an event in step whose revision is unknown). Only writes go
+// inside: reading an event may look up its linked contacts, whose lock
+// comes before the transaction's.
+std::unique_ptr<CStoreBatch> BeginAnswer()
+{
+    return Service().BeginStoreBatch(DBOT_Event);
 }
 
 }  // namespace
@@ -329,47 +360,55 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         // the copy would get a revision other clients take for another's
         // change).
         const bool earlierAsNow = earlier && revision && sent.size() == 1 && UnchangedSinceSent(*now, sent, server);
-        bool asSent = (!earlier || earlierAsNow) && !now->IsDeleted() && StillAsSent(*now, bytes);
+        const bool several = worker::OnSeveralServers(*now);
+        // The revision field once the answer is stored (see StoreRevision).
+        const int32_t field = revision && !several ? *revision : now->GetInfo().GetRevision();
+        std::optional<std::vector<uint8_t>> inStep;
+        if ((!earlier || earlierAsNow) && StillAsSent(*now, bytes))
+            inStep = InStepIfAsSent(*now, bytes, field);
+        bool asSent = inStep.has_value();
+        // Should this be the last server: another user's change is the
+        // later one when the event is as every create carried it (the check
+        // below takes the server's copy); else it was changed here too, and
+        // the check asks which stays.
+        const bool takeServers = !asSent && changedSince && !now->IsDeleted() && !worker::OurCreateChangedHere(*now, sent, server);
+        if (takeServers)
+            inStep = InStepBytes(*now, field);
         // What this server holds of ours, while another may still wait for
         // its create (after an earlier create not known: the update below
-        // says it). Noted before this server leaves the list: the worker
-        // that empties it forgets every server's note.
-        if (worker::OnSeveralServers(*now))
-            worker::NoteCreatedOn(uniqueID, server, asSent ? worker::SentForm(*event, server) : worker::kNoForm);
-        if (now->RemoveServerName(ContactedName())) {
-            worker::ForgetCreates(*now);
-            // Before the revision is stored: the check compares the bytes.
-            if (asSent)
-                asSent = MarkEventSent(uniqueID, bytes);
-            if (!asSent) {
-                // As the cache holds it now: the user may have edited or
-                // deleted it between the checks.
-                now.Reset(Service().GetEventByUniqueID(uniqueID));
-                if (!now) {
-                    settle();
-                    return result;
-                }
-                if (changedSince && !now->IsDeleted() && !worker::OurCreateChangedHere(*now, sent, server)) {
-                    // Another user's change is the later one: the check
-                    // below takes the server's copy.
-                    now->SetReconcileState(RS_InStep);
-                    Service().SetEventReconciled(*now, RS_InStep);
-                } else {
-                    // Changed here too: the check asks which stays.
+        // says it). Noted, on its own, before this server leaves the list:
+        // the worker that empties it forgets every server's note. A program
+        // ended after the note sends this server updates from then on.
+        const std::string heldForm = asSent ? worker::SentForm(*event, server) : worker::kNoForm;
+        if (several)
+            worker::NoteCreatedOn(uniqueID, server, heldForm);
+        const bool lastServer = now->RemoveServerName(server);
+        {
+            const std::unique_ptr<CStoreBatch> answer = BeginAnswer();
+            if (lastServer) {
+                // Before the revision is stored: the check compares the bytes.
+                if (asSent || takeServers)
+                    MarkInStep(*now);
+                else
                     MarkEventPendingAgain(*now);
-                }
+                worker::ForgetCreates(*now);
             }
+            if (revision)
+                StoreRevision(*now, *revision, server);
+            // Without the revision (the read-back got no answer) the record
+            // stays: the next check knows the server's copy for ours by it.
+            if (revision || changedSince)
+                settle();
+            answer->Commit();
         }
-        if (revision)
-            StoreRevision(*now, *revision, server);
-        // Without the revision (the read-back got no answer) the record
-        // stays: the next check knows the server's copy for ours by it.
-        if (revision || changedSince)
-            settle();
+        if (lastServer && (asSent || takeServers) && !StaysInStep(uniqueID, *inStep))
+            asSent = false;
         if (!asSent) {
-            if (now->IsDeleted())
+            // As the cache holds it now: the user may have deleted it meanwhile.
+            now.Reset(Service().GetEventByUniqueID(uniqueID));
+            if (now && now->IsDeleted())
                 SendDeleteEvent(uniqueID);
-            else
+            else if (now)
                 SendUpdateEvent(uniqueID, true);
         }
     } else if (result == 3000) {
@@ -444,30 +483,16 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
             RemoveEventAndAlarms(event->GetID());
         return;
     }
-    // This server met our change: a "keep ours" noted for it is used up.
-    service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
     const bool asSent = StillAsSent(*event, bytes);
-    // A create another server may still wait for: this one holds that form
-    // (noted before the list is left, as for the create).
-    if (event->GetReconcileState() == RS_Created && worker::OnSeveralServers(*event))
-        worker::NoteCreatedOn(uniqueID, serverName, asSent ? form : worker::kNoForm);
-    // The other servers' workers take theirs off the same list: only the
-    // last to be confirmed finds it empty.
-    const bool sentEverywhere = event->RemoveServerName(serverName);
-    // Marked before the revision is stored: the check compares the bytes.
-    if (sentEverywhere && asSent && !event->IsDeleted()) {
-        worker::ForgetCreates(*event);
-        MarkEventSent(uniqueID, bytes);
-        // With the state the mark left, for the full store below.
-        event.Reset(service.GetEventByUniqueID(uniqueID));
-        if (!event) {
-            settle();
-            return;
-        }
-    }
-    if (reply->version > 2 && reply->hasAttendees) {
-        // First on its own, for an instance the user-interface thread holds.
-        StoreRevision(*event, reply->revision, serverName);
+    // Checked before the answer is stored (see BeginAnswer).
+    const bool several = worker::OnSeveralServers(*event);
+    const int32_t field = reply->version >= 2 && !several ? reply->revision : event->GetInfo().GetRevision();
+    std::optional<std::vector<uint8_t>> inStep;
+    if (asSent && !event->IsDeleted())
+        inStep = InStepIfAsSent(*event, bytes, field);
+    const bool heldAsCreate = event->GetReconcileState() == RS_Created && several;
+    const bool attendees = reply->version > 2 && reply->hasAttendees;
+    if (attendees) {
         CIDList ids;
         for (const std::string& user : reply->attendees) {
             TAutoPtr<CScheduleName> name;
@@ -476,18 +501,46 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
                 ids.Add(name->GetID());
         }
         event->CollectAttendeeChanges(ids);
-        event->SetStoreMode(CScheduleEvent::SM_Full);
-        service.UpdateEvent(*event);
-    } else if (reply->version >= 2) {
-        StoreRevision(*event, reply->revision, serverName);
+        if (inStep && !inStep->empty())
+            inStep = InStepBytes(*event, field);
     }
-    // A reply with no revision (protocol version 1) leaves the record: the
-    // next check knows the server's copy for ours by it, as after a lost
-    // reply.
-    if (reply->version >= 2)
-        settle();
-    if (sentEverywhere && event->IsDeleted())
-        service.SetEventReconciled(*event, RS_Deleted);
+    // This server met our change: a "keep ours" noted for it is used up.
+    service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
+    // A create another server may still wait for: this one holds that form
+    // (noted before the list is left, as for the create).
+    if (heldAsCreate)
+        worker::NoteCreatedOn(uniqueID, serverName, asSent ? form : worker::kNoForm);
+    // The other servers' workers take theirs off the same list: only the
+    // last to be confirmed finds it empty.
+    const bool sentEverywhere = event->RemoveServerName(serverName);
+    bool marked = false;
+    {
+        const std::unique_ptr<CStoreBatch> answer = BeginAnswer();
+        // Marked before the revision is stored: the check compares the bytes.
+        marked = sentEverywhere && inStep.has_value();
+        if (marked) {
+            worker::ForgetCreates(*event);
+            MarkInStep(*event);
+        }
+        if (attendees) {
+            // First on its own, for an instance the user-interface thread holds.
+            StoreRevision(*event, reply->revision, serverName);
+            event->SetStoreMode(CScheduleEvent::SM_Full);
+            service.UpdateEvent(*event);
+        } else if (reply->version >= 2) {
+            StoreRevision(*event, reply->revision, serverName);
+        }
+        // A reply with no revision (protocol version 1) leaves the record:
+        // the next check knows the server's copy for ours by it, as after a
+        // lost reply.
+        if (reply->version >= 2)
+            settle();
+        if (sentEverywhere && event->IsDeleted())
+            service.SetEventReconciled(*event, RS_Deleted);
+        answer->Commit();
+    }
+    if (marked)
+        StaysInStep(uniqueID, *inStep);
 }
 
 void CCommThread::SendDeleteEvent(const std::string& uniqueID)

@@ -7,9 +7,13 @@
 
 #include <algorithm>
 
+#include "cache/OLEDBImpl.h"
 #include "comm/SentChanges.h"
 #include "comm/WorkerMessages.h"
 #include "model/ScheduleEvent.h"
+#include "platform/db/DataSource.h"
+#include "tests/comm/support/EarlierBuildCache.h"
+#include "tests/comm/support/KillAtWrite.h"
 #include "tests/comm/support/ServersFixture.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TimeUnits.h"
@@ -238,6 +242,71 @@ TEST_F(WorkerServersTest, ACreateIsACreateForEachServerUntilThatServerHasIt)
         window.Clear();
         if (HasFatalFailure())
             return;
+    }
+}
+
+// The program is killed at each write in turn of the servers' answers to a
+// change of an event on both (and of what follows), started again on its
+// file and edited offline: each server's copy is still known as ours, so
+// the edit reaches both servers as an update; no id refused, nothing left on
+// record. The changes: a create made while the second server was away, sent
+// to it at its connect (the first server has it already), and an edit that
+// both servers take at once.
+TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirstServersCopyOurs)
+{
+    CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES, IDYES, IDYES});
+    for (const bool edit : {false, true}) {
+        for (int write = 1;; ++write) {
+            SCOPED_TRACE(std::string(edit ? "an edit on both" : "the second server's create") +
+                         ", killed at the worker's write " + std::to_string(write));
+            ASSERT_LT(write, 40) << "the change never ends";
+            ASSERT_TRUE(ConnectAndOpen());
+            if (edit)
+                ASSERT_TRUE(ConnectSecond());
+            const std::string id = CreateHere({ann, dave}, "First");
+            ASSERT_TRUE(WaitBothIdle());
+            ASSERT_EQ(EventTitleOn(server, id), "First");
+            bool killed = false;
+            {
+                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+                                    {server.Port(), second.Port()});
+                if (edit)
+                    EditEventHere(id, "Second");
+                else if (ConnectSecond())
+                    service.SendUnreconciledEvents();
+                ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || BothIdle(); }));
+                killed = killer.Killed();
+                remote->Disconnect();
+                remote2->Disconnect();
+            }
+            if (killed) {
+                // Started again on the file as the kill left it.
+                service.ClearEventCache();
+                service.GetStore().Close();
+                ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
+                remote->LoadFromDB(service.GetStore());
+                remote2->LoadFromDB(service.GetStore());
+                // A new process knows no server as told yet (the list is
+                // kept in memory only).
+                if (TAutoPtr<CScheduleEvent> here = Cached(id))
+                    here->CollectServerNames();
+                EditEventHere(id, "Edited");
+                ASSERT_TRUE(ConnectAndOpen());
+                ASSERT_TRUE(ConnectSecond());
+                SendAndPollBoth();
+                ExpectEverywhere(id, "Edited");
+                EXPECT_EQ(Questions(answering), 0u);
+                remote->Disconnect();
+                remote2->Disconnect();
+            }
+            server.RemoveEvent(id);
+            second.RemoveEvent(id);
+            window.Clear();
+            if (HasFailure())
+                return;
+            if (!killed)
+                break;
+        }
     }
 }
 

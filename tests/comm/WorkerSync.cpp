@@ -791,9 +791,11 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerMarksTheEventInStepIsStillSent)
             ASSERT_TRUE(WaitIdle());
             EditLocal(id, "First");
         }
-        service.BeforeEventInStep([&] { EditLocal(id, "Latest"); });
+        // Between the check and the mark, which the worker stores with the
+        // rest of the answer in one transaction; from the window's thread.
+        service.BeforeServerTakenOff([&] { std::thread([&] { EditLocal(id, "Latest"); }).join(); });
         ASSERT_TRUE(WaitIdle());
-        EXPECT_FALSE(service.EventHookArmed()) << "the worker never marked it";
+        EXPECT_FALSE(service.ServerHookArmed()) << "the worker never marked it";
         EXPECT_EQ(ServerTitle(id), "Latest");
         TAutoPtr<CScheduleEvent> now = Cached(id);
         ASSERT_TRUE(now);

@@ -20,6 +20,7 @@
 #include "model/DateTime.h"
 #include "model/Keyword.h"
 #include "model/Label.h"
+#include "model/ProlepticCalendar.h"
 #include "model/ScheduleEvent.h"
 #include "platform/Prompt.h"
 #include "platform/TextEncoding.h"
@@ -53,18 +54,20 @@ void AppendText(std::vector<uint8_t>& out, const std::string& text, bool counted
 }
 
 // Parses the whole text with pattern in the default locale, on the GMT
-// clock: the result counts the wall-clock time written, which is what a
-// CDateTime holds. False with a status when it cannot.
+// clock of the program's calendar: the result counts the wall-clock time
+// written, which is what a CDateTime holds, and a date the client sends back
+// reads as the same date. False with a status when it cannot.
 bool ParseWallClock(const std::string& text, const char* pattern, int32_t parseError, int64_t& seconds,
                     int32_t& status)
 {
     UErrorCode error = U_ZERO_ERROR;
     icu::SimpleDateFormat format(icu::UnicodeString(pattern, -1, US_INV), error);
-    if (U_FAILURE(error)) {
+    std::unique_ptr<icu::Calendar> calendar = NewProlepticCalendar(icu::TimeZone::getGMT()->clone());
+    if (U_FAILURE(error) || !calendar) {
         status = kPatternError;
         return false;
     }
-    format.setTimeZone(*icu::TimeZone::getGMT());
+    format.adoptCalendar(calendar.release());
     const icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
     icu::ParsePosition position(0);
     const UDate parsed = format.parse(input, position);

@@ -15,6 +15,7 @@
 #include <unicode/unistr.h>
 
 #include "model/OccurrenceInstants.h"
+#include "model/ProlepticCalendar.h"
 #include "model/QDStream.h"
 #include "model/RangeRule.h"
 #include "platform/Locale.h"
@@ -31,9 +32,6 @@ constexpr size_t kMaxNameBytes = 255;
 // This thread's Gregorian calendar in the current default zone, cleared; null
 // when ICU cannot build it. Always Gregorian: the default locale may pick
 // another calendar (under th_TH the YEAR field would count Buddhist years).
-// Gregorian back to the year 1, as the seconds count the calendar's years:
-// ICU's own reads dates before 15 October 1582 as Julian, which put the
-// first days of the year 1 before the calendar.
 // The default zone may be replaced at any time and from anywhere, and a copy
 // of it is the only way ICU offers to see that; the calendar takes the copy
 // when it differs from the zone it has.
@@ -45,13 +43,10 @@ icu::Calendar* ZoneCalendar()
         return nullptr;
     }
     if (!calendar) {
-        UErrorCode status = U_ZERO_ERROR;
-        auto made = std::make_unique<icu::GregorianCalendar>(status);
-        made->setGregorianChange(U_DATE_MIN, status);
-        if (U_FAILURE(status)) {
+        calendar = NewProlepticCalendar();
+        if (!calendar) {
             return nullptr;
         }
-        calendar = std::move(made);
     }
     if (calendar->getTimeZone() != *zone) {
         calendar->adoptTimeZone(zone.release());
@@ -144,15 +139,13 @@ const icu::TimeZone* FieldsToUtcSeconds(int32_t year, int32_t month, int32_t day
 icu::Calendar* WallCalendar(int64_t localSeconds)
 {
     thread_local std::unique_ptr<icu::Calendar> calendar;
-    UErrorCode status = U_ZERO_ERROR;
     if (!calendar) {
-        auto made = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::getGMT()->clone(), status);
-        made->setGregorianChange(U_DATE_MIN, status);
-        if (U_FAILURE(status)) {
+        calendar = NewProlepticCalendar(icu::TimeZone::getGMT()->clone());
+        if (!calendar) {
             return nullptr;
         }
-        calendar = std::move(made);
     }
+    UErrorCode status = U_ZERO_ERROR;
     calendar->clear();
     calendar->setTime(ToMillis(localSeconds), status);
     if (U_FAILURE(status)) {
@@ -268,6 +261,21 @@ std::string ToGlibcPattern(const std::string& pattern)
 std::tm g_staticTm;
 
 }  // namespace
+
+std::unique_ptr<icu::Calendar> NewProlepticCalendar(icu::TimeZone* zone)
+{
+    std::unique_ptr<icu::TimeZone> owned(zone != nullptr ? zone : icu::TimeZone::createDefault());
+    if (!owned) {
+        return nullptr;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    auto made = std::make_unique<icu::GregorianCalendar>(owned.release(), status);
+    made->setGregorianChange(U_DATE_MIN, status);
+    if (U_FAILURE(status)) {
+        return nullptr;
+    }
+    return made;
+}
 
 int64_t NowUtcSeconds()
 {

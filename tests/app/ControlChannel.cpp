@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -28,6 +29,7 @@
 #include "settings/SettingsRegistry.h"
 #include "tests/app/support/AppFixture.h"
 #include "tests/comm/support/TestServer.h"
+#include "tests/support/ScopedTimeZone.h"
 
 using namespace hostlink;
 using Bytes = std::vector<uint8_t>;
@@ -185,6 +187,62 @@ TEST(ControlChannelFormat, DatesAndTimesAreTheWallClockTheHostWrote)
         EXPECT_EQ(value, c.value);
     }
     SetDefaultTimeZoneByID("");
+}
+
+// Law: every date a host can write, 0001 to 9999, is the day the client
+// shows and sends for it: the seconds of that day on the proleptic
+// Gregorian calendar (as the pickers count days), split back into the same
+// fields by the client's calendar. A date before 15 October 1582 read as
+// Julian landed up to ten days off (two days before the year 1 began).
+// Seeded; QUENDRA_FULL_SWEEP=1 takes far more dates, QUENDRA_SWEEP_SEED=<n>
+// another sample.
+TEST(ControlChannelFormat, EveryDateAHostWritesIsTheDayTheClientShows)
+{
+    using namespace std::chrono;
+    const sys_days first{year{1} / January / 1};
+    const sys_days last{year{9999} / December / 31};
+    const char* seedText = std::getenv("QUENDRA_SWEEP_SEED");
+    const unsigned seed = seedText != nullptr ? unsigned(std::strtoul(seedText, nullptr, 10)) : 9191u;
+    const int samples = std::getenv("QUENDRA_FULL_SWEEP") != nullptr ? 100000 : 1500;
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int64_t> pick(first.time_since_epoch().count(), last.time_since_epoch().count());
+    std::vector<sys_days> days = {first,
+                                  sys_days{year{1} / January / 2},
+                                  sys_days{year{100} / March / 1},
+                                  sys_days{year{1000} / March / 1},
+                                  sys_days{year{1500} / February / 28},
+                                  sys_days{year{1500} / March / 1},
+                                  sys_days{year{1582} / October / 4},
+                                  sys_days{year{1582} / October / 5},
+                                  sys_days{year{1582} / October / 15},
+                                  last};
+    for (int i = 0; i < samples; ++i)
+        days.push_back(sys_days{std::chrono::days{pick(random)}});
+
+    for (const char* zone : {"America/New_York", "Asia/Kolkata"}) {
+        ScopedTimeZone pinned(zone);
+        int failures = 0;
+        for (const sys_days day : days) {
+            const year_month_day ymd{day};
+            const int y = int(ymd.year());
+            const int m = int(unsigned(ymd.month()));
+            const int d = int(unsigned(ymd.day()));
+            char text[16];
+            std::snprintf(text, sizeof text, "%02d/%02d/%04d", m, d, y);
+            int64_t value = 0;
+            const int32_t status = ParseDate(text, value);
+            int32_t y2 = 0, m2 = 0, d2 = 0, hour = -1, minute = -1, second = -1;
+            const bool split = SplitLocalSeconds(value, y2, m2, d2, hour, minute, second);
+            if (status != kDone || value != day.time_since_epoch().count() * kSecondsPerDay || !split || y2 != y ||
+                m2 != m || d2 != d || hour != 0 || minute != 0 || second != 0) {
+                ADD_FAILURE() << "seed " << seed << ", " << zone << ": host wrote " << text << ", status " << status
+                              << ", read " << value << " (" << y2 << "-" << m2 << "-" << d2 << " " << hour << ":"
+                              << minute << "), the day is " << day.time_since_epoch().count() * kSecondsPerDay;
+                if (++failures == 5)
+                    break;
+            }
+        }
+    }
 }
 
 TEST(ControlChannelFormat, HostSocketListensOnLoopbackOnly)

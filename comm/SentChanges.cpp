@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <optional>
 
 #include "cache/ScheduleServer.h"
@@ -225,9 +227,14 @@ void ForgetTransfers(const std::string& uniqueID, const std::string& serverName)
             kept.push_back(record);
     if (kept.size() == records.size())
         return;
+    // One write: an end between the settle and the notes would lose the
+    // record of an update the server may hold, and its copy would then read
+    // as another's change.
+    const std::unique_ptr<CStoreBatch> batch = Service().BeginStoreBatch(DBOT_Contact);
     Service().SettleChangesSent(kSentContact, uniqueID, serverName);
     for (const std::string& record : kept)
         Service().NoteChangeSent(kSentContact, uniqueID, serverName, record);
+    batch->Commit();
 }
 
 bool IsTransferSent(CContact& fetched, const std::string& serverName)

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "cache/ContactRemoval.h"
@@ -27,6 +29,7 @@
 #include "platform/db/DataSource.h"
 #include "settings/Settings.h"
 #include "tests/comm/support/EarlierBuildCache.h"
+#include "tests/comm/support/KillAtWrite.h"
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/support/ScheduleObjects.h"
@@ -1447,6 +1450,72 @@ TEST_F(LostReplyTest, ATransferOfAContactAnotherHoldsLockedIsRefusedAndLosesNoEd
         RemoveContactFromCache(service, *CachedContact(free));
         ExpectEnd(Kind::Contact, id, true, last);
         EXPECT_EQ(server.GetContact(id)->owner, "ann");
+        EndCase(Kind::Contact, id);
+        if (HasFatalFailure())
+            return;
+    }
+    SetContactsWindowOpen(false);
+}
+
+// The same refusal with our own client killed at each write of the
+// transfer's answer: what the kill leaves on record must still tell the edit
+// the server took (its reply lost) as ours, so the later edit here goes with
+// no question once the lock is free (Yes would drop it).
+TEST_F(LostReplyTest, ARefusedTransferKilledAtAnyWriteKeepsTheRecordOfOurEdit)
+{
+    SetContactsWindowOpen(true);
+    TAutoPtr<CScheduleName> bob;
+    bob.Reset(service.GetName(AddName("bob")));
+    contactOwners.Add(bob->GetID());
+    const std::string serverName = "TestServer";
+    for (int write = 1; write <= 4; ++write) {
+        SCOPED_TRACE("killed at write " + std::to_string(write) + " of the transfer");
+        ASSERT_TRUE(ConnectAndOpen());
+        const std::string id = CreateHere(Kind::Contact, "First");
+        Send(Kind::Contact, id);
+        ASSERT_TRUE(WaitIdle());
+        server.SetFault(wire::kUpdateContact.number, Fault::ResetAfter(0).Times(1));
+        EditHere(Kind::Contact, id, "Second");
+        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
+        remote->Disconnect();
+        server.ClearFaults();
+        ASSERT_TRUE(WaitUntil([&] { return !server.GetLock(id); }));
+        ASSERT_EQ(ServerText(Kind::Contact, id), "Second");
+        ASSERT_NO_FATAL_FAILURE(SaveContactEditHere(id, "Third"));
+        ASSERT_TRUE(ConnectAndOpen());
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(service.GetChangesSent(DBOT_Contact, id, serverName).size(), 1u) << "the lost edit's record";
+
+        server.SetLock(id, "bob");
+        CIDList ids;
+        ids.Add(CachedContact(id)->GetID());
+        {
+            // Armed from another thread: the transfer's own writes (this
+            // thread's) are the ones counted.
+            std::unique_ptr<CKillAtWrite> killer;
+            std::thread([&] {
+                killer = std::make_unique<CKillAtWrite>(
+                    static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+                    std::set<int>{server.Port()});
+            }).join();
+            try {
+                remote->TransferContacts(ids, bob->GetID());
+            } catch (const std::exception&) {
+                // The killed write's failure: the process would be gone.
+            }
+            remote->Disconnect();
+        }
+        EXPECT_EQ(server.GetContact(id)->owner, "ann");
+        // The program starts again on what the file kept.
+        service.ClearContactCache();
+        service.ClearEventCache();
+        window.Clear();
+
+        CScriptedPrompt answering({IDYES, IDYES, IDYES});
+        server.SetLock(id, "");
+        Reconnect();
+        EXPECT_EQ(answering.Questions().size(), 0u);
+        ExpectEnd(Kind::Contact, id, true, "Third");
         EndCase(Kind::Contact, id);
         if (HasFatalFailure())
             return;

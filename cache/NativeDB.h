@@ -242,6 +242,10 @@ public:
     virtual void GetSentChangeServers(int16_t kind, const std::string& uniqueID,
                                       std::vector<std::string>& servers) = 0;
     virtual void DeleteSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName) = 0;
+    // The rows of the key give way to the one form, in one write. False when
+    // a key does not fit (the rows stay).
+    virtual bool ReplaceSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                                    const std::string& form) = 0;
     // The unique ids that have rows of that kind, each once.
     virtual void GetSentChangeIDs(int16_t kind, std::vector<std::string>& uniqueIDs) = 0;
     // The contact locks a server may still hold for this client, by unique

@@ -297,6 +297,8 @@ public:
                         std::vector<std::string>& forms) override;
     void GetSentChangeServers(int16_t kind, const std::string& uniqueID, std::vector<std::string>& servers) override;
     void DeleteSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName) override;
+    bool ReplaceSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                            const std::string& form) override;
     void GetSentChangeIDs(int16_t kind, std::vector<std::string>& uniqueIDs) override;
     bool AddLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;
     void GetLocksToGiveBack(const std::string& serverName, std::vector<std::string>& uniqueIDs) override;
@@ -402,6 +404,10 @@ private:
     bool m_earlierLocksTable = false;
     // Makes a table of those, once.
     void MakeSideTable(bool& made, const char* create);
+    // Adds a sent change's row; with replace, the key's rows go first, in
+    // the same transaction.
+    bool WriteSentChange(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                         const std::string& form, bool replace);
     // Moves the earlier builds' locks to give back into the table of this
     // one, once, and drops their table.
     void CarryOverEarlierLocks();

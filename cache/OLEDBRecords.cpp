@@ -1431,11 +1431,30 @@ std::string BytesOfKey(const char* key, size_t size)
 bool COLEDBImpl::AddSentChange(int16_t kind, const std::string& uniqueID, const std::string& serverName,
                                const std::string& form)
 {
+    return WriteSentChange(kind, uniqueID, serverName, form, false);
+}
+
+bool COLEDBImpl::ReplaceSentChanges(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                                    const std::string& form)
+{
+    return WriteSentChange(kind, uniqueID, serverName, form, true);
+}
+
+bool COLEDBImpl::WriteSentChange(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                                 const std::string& form, bool replace)
+{
     CStoreWrite write(*this);
     CInsertSentChange insert;
     if (!CopySentChangeKey(insert, kind, uniqueID, serverName) || !CopyKey(insert.Form, form)) return false;
     MakeSideTable(m_sentChangesTable, kCreateSentChangesTable);
-    write.Run({&insert});
+    if (!replace) {
+        write.Run({&insert});
+        return true;
+    }
+    // One transaction: an end between the two would leave the key with no row.
+    CDeleteSentChanges remove;
+    CopySentChangeKey(remove, kind, uniqueID, serverName);
+    write.Run({&remove, &insert});
     return true;
 }
 

@@ -943,6 +943,12 @@ void CScheduleServer::SettleChangesSent(int16_t kind, const std::string& uniqueI
     ReadStore([&] { m_store->DeleteSentChanges(kind, uniqueID, serverName); });
 }
 
+void CScheduleServer::ReplaceChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                                         const std::string& form)
+{
+    ReadStore([&] { return m_store->ReplaceSentChanges(kind, uniqueID, serverName, form); });
+}
+
 std::vector<std::string> CScheduleServer::GetChangesSentOfKind(int16_t kind)
 {
     std::vector<std::string> uniqueIDs;

@@ -285,6 +285,11 @@ public:
     // Whether any server may hold a send of the object that was never answered.
     virtual bool HasChangesSent(int16_t kind, const std::string& uniqueID) = 0;
     virtual void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) = 0;
+    // What the cache keeps for the object and server (a revision, a mark)
+    // becomes that one form: settled and noted in one write, so that a
+    // program ended there leaves the old or the new, never none.
+    virtual void ReplaceChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                                    const std::string& form) = 0;
     // The unique ids with unanswered sends (or marks) of that kind.
     virtual std::vector<std::string> GetChangesSentOfKind(int16_t kind) = 0;
     // The parts of an event's or a contact's server copy that its rows cannot
@@ -531,6 +536,8 @@ public:
                                             const std::string& serverName) override;
     bool HasChangesSent(int16_t kind, const std::string& uniqueID) override;
     void SettleChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName) override;
+    void ReplaceChangesSent(int16_t kind, const std::string& uniqueID, const std::string& serverName,
+                            const std::string& form) override;
     std::vector<std::string> GetChangesSentOfKind(int16_t kind) override;
     std::vector<KeptPart> GetKeptParts(int16_t kind, int32_t id) override;
     bool NoteLockToGiveBack(const std::string& uniqueID, const std::string& serverName) override;

@@ -318,8 +318,7 @@ void NoteRevisionOn(const CScheduleEvent& event, const std::string& serverName, 
             Service().SettleChangesSent(kServerRevisionKind, uniqueID, serverName);
         return;
     }
-    Service().SettleChangesSent(kServerRevisionKind, uniqueID, serverName);
-    Service().NoteChangeSent(kServerRevisionKind, uniqueID, serverName, std::to_string(revision));
+    Service().ReplaceChangesSent(kServerRevisionKind, uniqueID, serverName, std::to_string(revision));
 }
 
 void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn)
@@ -333,8 +332,7 @@ void NoteKeptHere(const CScheduleEvent& event, const std::string& answeredOn)
     for (const std::string& server : event.AttendeeServerNames()) {
         if (server == answeredOn || std::find(toSend.begin(), toSend.end(), server) == toSend.end())
             continue;
-        Service().SettleChangesSent(kKeptHereKind, uniqueID, server);
-        Service().NoteChangeSent(kKeptHereKind, uniqueID, server, SentForm(event, server));
+        Service().ReplaceChangesSent(kKeptHereKind, uniqueID, server, SentForm(event, server));
     }
 }
 
@@ -350,8 +348,7 @@ bool KeptHere(const CScheduleEvent& event, const std::string& serverName)
 
 void NoteCreatedOn(const std::string& uniqueID, const std::string& serverName, const std::string& form)
 {
-    Service().SettleChangesSent(kCreatedOnServerKind, uniqueID, serverName);
-    Service().NoteChangeSent(kCreatedOnServerKind, uniqueID, serverName, form);
+    Service().ReplaceChangesSent(kCreatedOnServerKind, uniqueID, serverName, form);
 }
 
 std::optional<std::string> CreatedOn(const std::string& uniqueID, const std::string& serverName)

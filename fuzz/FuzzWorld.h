@@ -113,6 +113,7 @@ public:
     std::vector<std::string> GetChangesSent(int16_t, const std::string&, const std::string&) override { return {}; }
     bool HasChangesSent(int16_t, const std::string&) override { return false; }
     void SettleChangesSent(int16_t, const std::string&, const std::string&) override {}
+    void ReplaceChangesSent(int16_t, const std::string&, const std::string&, const std::string&) override {}
     std::vector<std::string> GetChangesSentOfKind(int16_t) override { return {}; }
     bool NoteLockToGiveBack(const std::string&, const std::string&) override { return true; }
     std::vector<std::string> GetLocksToGiveBack(const std::string&) override { return {}; }

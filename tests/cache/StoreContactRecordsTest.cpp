@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 namespace {
 
 using StoreContacts = StoreTest;
@@ -424,6 +426,47 @@ TEST_F(StoreContacts, SentChangesAreKeptPerObjectAndServerUntilSettled)
     forms.clear();
     later.GetSentChanges(1, "c-1", "south", forms);
     EXPECT_EQ(forms, std::vector<std::string>{"dddd"});
+}
+
+// What is kept for an object and server (a server's revision of an event,
+// a mark) is replaced in one write: the key's rows give way to the one form,
+// other keys keep theirs, a key that does not fit changes nothing, and a
+// write refused at its commit (a program ended there) leaves the old rows,
+// never none.
+TEST_F(StoreContacts, AReplacedSentChangeIsTheOldOrTheNewNeverNone)
+{
+    const auto formsOf = [&](int16_t kind, const char* id, const char* server) {
+        std::vector<std::string> forms;
+        store.GetSentChanges(kind, id, server, forms);
+        return std::multiset<std::string>(forms.begin(), forms.end());
+    };
+    using Forms = std::multiset<std::string>;
+    EXPECT_TRUE(store.ReplaceSentChanges(201, "e-1", "south", "5003"));
+    EXPECT_EQ(formsOf(201, "e-1", "south"), Forms{"5003"});
+    EXPECT_TRUE(store.AddSentChange(201, "e-1", "south", "5004"));
+    EXPECT_TRUE(store.AddSentChange(201, "e-1", "north", "17"));
+    EXPECT_TRUE(store.AddSentChange(1, "e-1", "south", "aaaa"));
+    EXPECT_TRUE(store.ReplaceSentChanges(201, "E-1", "South", "5005"));
+    EXPECT_EQ(formsOf(201, "e-1", "south"), Forms{"5005"});
+    EXPECT_EQ(formsOf(201, "e-1", "north"), Forms{"17"});
+    EXPECT_EQ(formsOf(1, "e-1", "south"), Forms{"aaaa"});
+    EXPECT_FALSE(store.ReplaceSentChanges(201, "e-1", "south", std::string(41, 'f')));
+    EXPECT_FALSE(store.ReplaceSentChanges(201, std::string(256, 'e'), "south", "1"));
+    EXPECT_EQ(formsOf(201, "e-1", "south"), Forms{"5005"});
+
+    // Every commit refused from here on, as a kill leaves the file.
+    int commits = 0;
+    sqlite3_commit_hook(
+        store.GetDataSource().Handle(),
+        [](void* count) {
+            ++*static_cast<int*>(count);
+            return 1;
+        },
+        &commits);
+    EXPECT_THROW(store.ReplaceSentChanges(201, "e-1", "south", "5006"), COLEDBImpl::COledb_error);
+    sqlite3_commit_hook(store.GetDataSource().Handle(), nullptr, nullptr);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(formsOf(201, "e-1", "south"), Forms{"5005"});
 }
 
 // The contact locks to give back, kept beside the checked tables too: one

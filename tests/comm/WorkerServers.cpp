@@ -415,4 +415,83 @@ TEST_F(WorkerServersTest, TheWindowsCheckOfOurCreateAsksWhereBothChangedIt)
     }
 }
 
+// An edit of an event on both servers, made while the second server is away,
+// or sent to both with the second's reply lost after it stored the edit: at
+// the second's connect its check finds that copy ours and takes its
+// revision, and the update's answer stores it. The program is killed at each
+// write in turn of the second server's worker (the only one writing then),
+// started again on its file: each server's copy is still known as ours, so
+// nobody is asked and the next edit reaches both as an update. Keeping a
+// server's revision is one write: split, a kill between left that server
+// with none, and the next check took its copy for another's change.
+TEST_F(WorkerServersTest, AKillAtAnyWriteOfTheSecondServersUpdateLeavesBothCopiesOurs)
+{
+    CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES, IDYES, IDYES});
+    for (const bool replyLost : {false, true}) {
+        for (int write = 1;; ++write) {
+            SCOPED_TRACE(std::string(replyLost ? "the second's reply lost" : "edited while the second was away") +
+                         ", killed at the worker's write " + std::to_string(write));
+            ASSERT_LT(write, 40) << "the update never ends";
+            ASSERT_TRUE(ConnectAndOpen());
+            ASSERT_TRUE(ConnectSecond());
+            const std::string id = CreateHere({ann, dave}, "First");
+            ASSERT_TRUE(WaitBothIdle());
+            ASSERT_EQ(EventTitleOn(second, id), "First");
+            if (replyLost) {
+                second.SetFault(wire::kUpdateEvent.number, Fault::ResetAfter(0).Times(1));
+                EditEventHere(id, "Second");
+                ASSERT_TRUE(WaitUntil([&] { return EventTitleOn(second, id) == "Second" && BothIdle(); }));
+                second.ClearFaults();
+            } else {
+                remote2->Disconnect();
+                EditEventHere(id, "Second");
+                ASSERT_TRUE(WaitBothIdle());
+            }
+            ASSERT_EQ(EventTitleOn(server, id), "Second");
+            remote->Disconnect();
+            remote2->Disconnect();
+            bool killed = false;
+            {
+                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+                                    {server.Port(), second.Port()});
+                if (ConnectSecond())
+                    service.SendUnreconciledEvents();
+                ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || BothIdle(); }));
+                killed = killer.Killed();
+                remote2->Disconnect();
+            }
+            if (killed) {
+                // Started again on the file as the kill left it.
+                service.ClearEventCache();
+                service.GetStore().Close();
+                ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
+                remote->LoadFromDB(service.GetStore());
+                remote2->LoadFromDB(service.GetStore());
+                // A new process knows no server as told yet (the list is
+                // kept in memory only).
+                if (TAutoPtr<CScheduleEvent> here = Cached(id))
+                    here->CollectServerNames();
+            }
+            ASSERT_TRUE(ConnectAndOpen());
+            ASSERT_TRUE(ConnectSecond());
+            SendAndPollBoth();
+            ExpectEverywhere(id, "Second");
+            EditEventHere(id, "Third");
+            ASSERT_TRUE(WaitBothIdle());
+            SendAndPollBoth();
+            ExpectEverywhere(id, "Third");
+            EXPECT_EQ(Questions(answering), 0u);
+            remote->Disconnect();
+            remote2->Disconnect();
+            server.RemoveEvent(id);
+            second.RemoveEvent(id);
+            window.Clear();
+            if (HasFailure())
+                return;
+            if (!killed)
+                break;
+        }
+    }
+}
+
 }  // namespace

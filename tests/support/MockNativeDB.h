@@ -118,6 +118,8 @@ public:
                 (int16_t, const std::string&, const std::string&, std::vector<std::string>&), (override));
     MOCK_METHOD(void, GetSentChangeServers, (int16_t, const std::string&, std::vector<std::string>&), (override));
     MOCK_METHOD(void, DeleteSentChanges, (int16_t, const std::string&, const std::string&), (override));
+    MOCK_METHOD(bool, ReplaceSentChanges, (int16_t, const std::string&, const std::string&, const std::string&),
+                (override));
     MOCK_METHOD(void, GetSentChangeIDs, (int16_t, std::vector<std::string>&), (override));
     MOCK_METHOD(bool, AddLockToGiveBack, (const std::string&, const std::string&), (override));
     MOCK_METHOD(void, GetLocksToGiveBack, (const std::string&, std::vector<std::string>&), (override));

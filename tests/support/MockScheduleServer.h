@@ -110,6 +110,8 @@ public:
                 (override));
     MOCK_METHOD(bool, HasChangesSent, (int16_t, const std::string&), (override));
     MOCK_METHOD(void, SettleChangesSent, (int16_t, const std::string&, const std::string&), (override));
+    MOCK_METHOD(void, ReplaceChangesSent, (int16_t, const std::string&, const std::string&, const std::string&),
+                (override));
     MOCK_METHOD(std::vector<std::string>, GetChangesSentOfKind, (int16_t), (override));
     MOCK_METHOD(bool, NoteLockToGiveBack, (const std::string&, const std::string&), (override));
     MOCK_METHOD(std::vector<std::string>, GetLocksToGiveBack, (const std::string&), (override));

@@ -32,8 +32,10 @@ int CKillAtWrite::OnCommit(void* data)
     if (++self->m_writes < self->m_write)
         return 0;
     // Before this write lands: it and all after it are lost with the process.
-    self->ShutConnections();
+    // Known as killed before the connections go: a thread that sees its
+    // connection shut must find the kill already there.
     self->m_killed = true;
+    self->ShutConnections();
     return 1;
 }
 

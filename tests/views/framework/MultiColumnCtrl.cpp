@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -768,6 +770,70 @@ TEST_F(MultiColumnGridTest, ScrollingMovesTheDrawingAndATimeBarFollowsInStep)
     EXPECT_EQ(barImage.pixelColor(10, noon.top - 48 + 3), morning);
 }
 
+// A grid painting straight onto its window beside a twin that kept its image
+// from the start, both shown, with events at 8, 9 and 12 (the 9 o'clock one
+// returned by each).
+class CGridTwins {
+public:
+    CGridTwins(CBlockedEventsList::IOwner* blocks, CEventBook& book, DayViewData& data, const CFont& font)
+        : direct{&directOwner, blocks}, kept{&keptOwner, blocks}
+    {
+        for (CPlainGrid* each : {&direct, &kept}) {
+            each->resize(400, 500);
+            each->SetTimeIncrement(1800);
+            each->SetTimeRange(8 * kHour, 18 * kHour);
+            each->SetColumnHeight(-1000);
+            each->SetFont(font);
+            auto column = std::make_unique<CScheduleColumnOnScreen>(each, kGridDay, false, data);
+            column->GetFieldOptions().eventFlags = "11010000";
+            CScheduleColumn& added = *column;
+            each->InsertColumn(0, std::move(column));
+            each->SetColumnWidth(0, 300);
+            CAllFlags flags(true);
+            for (int hour : {8, 9, 12}) {
+                const EventInstance instance =
+                    CEventBook::Instance(book.Add("Event " + std::to_string(hour), GridAt(hour), GridAt(hour + 1)));
+                added.AddEvent(instance, flags);
+                if (hour == 9)
+                    nine.push_back(instance);
+            }
+            each->UpdateScrollBars();
+        }
+    }
+    // Shows both; false when a window did not show.
+    bool Show()
+    {
+        kept.GetImage();
+        direct.show();
+        kept.show();
+        return kept.HoldsImage() && QTest::qWaitForWindowExposed(&direct) && QTest::qWaitForWindowExposed(&kept);
+    }
+    const EventInstance& Nine(const CPlainGrid& grid) const { return nine[&grid == &direct ? 0 : 1]; }
+    // What a window shows on the screen (its backing store), and what it
+    // paints when grabbed.
+    static std::pair<QImage, QImage> Shown(QWidget& window)
+    {
+        QCoreApplication::processEvents();
+        return {window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32),
+                window.grab().toImage().convertToFormat(QImage::Format_RGB32)};
+    }
+    static void ExpectSame(const std::pair<QImage, QImage>& shown, const std::pair<QImage, QImage>& expected,
+                           const std::string& when)
+    {
+        EXPECT_EQ(shown.first, expected.first) << when << ", on the screen";
+        EXPECT_EQ(shown.second, expected.second) << when;
+    }
+    void ExpectSame(const std::string& when) { ExpectSame(Shown(direct), Shown(kept), when); }
+
+    CRecordingOwner directOwner;
+    CRecordingOwner keptOwner;
+    CPlainGrid direct;
+    CPlainGrid kept;
+
+private:
+    std::vector<EventInstance> nine;
+};
+
 // The grid paints straight onto its window and keeps no image of its own
 // until it draws outside a paint or scrolls what it has shown. Whatever the
 // order of those steps, what shows at each is what a grid that kept its
@@ -781,62 +847,21 @@ TEST_F(MultiColumnGridTest, AGridPaintingOntoItsWindowShowsWhatAKeptImageShows)
         {kRepaint, kSelect, kScroll, kClear, kScroll},
     };
     for (size_t o = 0; o < orders.size(); ++o) {
-        CRecordingOwner keptOwner;
-        CPlainGrid direct{&owner, &owner};
-        CPlainGrid kept{&keptOwner, &keptOwner};
-        std::vector<EventInstance> selected;
-        for (CPlainGrid* each : {&direct, &kept}) {
-            each->resize(400, 500);
-            each->SetTimeIncrement(1800);
-            each->SetTimeRange(8 * kHour, 18 * kHour);
-            each->SetColumnHeight(-1000);
-            each->SetFont(gridFont);
-            auto column = std::make_unique<CScheduleColumnOnScreen>(each, kGridDay, false, data);
-            column->GetFieldOptions().eventFlags = "11010000";
-            CScheduleColumn& added = *column;
-            each->InsertColumn(0, std::move(column));
-            each->SetColumnWidth(0, 300);
-            CAllFlags flags(true);
-            for (int hour : {8, 9, 12}) {
-                const EventInstance instance =
-                    CEventBook::Instance(book.Add("Event " + std::to_string(hour), GridAt(hour), GridAt(hour + 1)));
-                added.AddEvent(instance, flags);
-                if (hour == 9)
-                    selected.push_back(instance);
-            }
-            each->UpdateScrollBars();
-        }
-        kept.GetImage();
-        ASSERT_TRUE(kept.HoldsImage());
-        // What the windows show on the screen (their backing stores), and
-        // what they paint when grabbed.
-        direct.show();
-        kept.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&direct));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&kept));
-        const auto same = [&](const std::string& when) {
-            QCoreApplication::processEvents();
-            const auto onScreen = [](QWidget& window) {
-                return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-            };
-            EXPECT_EQ(onScreen(direct), onScreen(kept)) << "order " << o << ", " << when << ", on the screen";
-            const QImage shown = direct.grab().toImage().convertToFormat(QImage::Format_RGB32);
-            const QImage expected = kept.grab().toImage().convertToFormat(QImage::Format_RGB32);
-            EXPECT_EQ(shown, expected) << "order " << o << ", " << when;
-        };
-        same("first paint");
-        EXPECT_FALSE(direct.HoldsImage()) << "order " << o << ": painted onto the window";
+        CGridTwins twins(&owner, book, data, gridFont);
+        ASSERT_TRUE(twins.Show());
+        const std::string order = "order " + std::to_string(o);
+        twins.ExpectSame(order + ", first paint");
+        EXPECT_FALSE(twins.direct.HoldsImage()) << order << ": painted onto the window";
         bool retained = false;
         for (size_t i = 0; i < orders[o].size(); ++i) {
-            const std::string when = "step " + std::to_string(i);
-            for (CPlainGrid* each : {&direct, &kept}) {
-                const EventInstance& instance = selected[each == &direct ? 0 : 1];
+            const std::string when = order + ", step " + std::to_string(i);
+            for (CPlainGrid* each : {&twins.direct, &twins.kept}) {
                 switch (orders[o][i]) {
                 case kScroll:
                     each->VScroll(SB_LINEDOWN, 0);
                     break;
                 case kSelect:
-                    each->SetSelection(instance);
+                    each->SetSelection(twins.Nine(*each));
                     break;
                 case kClear:
                     each->ClearSelection();
@@ -847,10 +872,53 @@ TEST_F(MultiColumnGridTest, AGridPaintingOntoItsWindowShowsWhatAKeptImageShows)
                 }
             }
             retained = retained || orders[o][i] == kScroll || orders[o][i] == kSelect;
-            same(when);
+            twins.ExpectSame(when);
             if (!retained)
-                EXPECT_FALSE(direct.HoldsImage()) << "order " << o << ", " << when;
+                EXPECT_FALSE(twins.direct.HoldsImage()) << when;
         }
+    }
+}
+
+// A first drag on a grid painting onto its window (an event's outline, a
+// range dragged out) shows, and leaves behind, what a grid that kept its
+// image shows: the outline drawn outside a paint is drawn by the paint too.
+// With and without the events handled between the moves.
+TEST_F(MultiColumnGridTest, AFirstDragOnAGridPaintingOntoItsWindowLeavesNoOutlineBehind)
+{
+    struct Drag {
+        const char* what;
+        bool onEvent;
+        bool eventsBetween;
+    };
+    for (const Drag& drag : {Drag{"an event dragged", true, true}, Drag{"an event dragged at once", true, false},
+                             Drag{"a range dragged out", false, true}, Drag{"a range at once", false, false}}) {
+        CGridTwins twins(&owner, book, data, gridFont);
+        ASSERT_TRUE(twins.Show());
+        twins.ExpectSame(std::string(drag.what) + ", first paint");
+        ASSERT_FALSE(twins.direct.HoldsImage());
+        // Inside the 9 o'clock box, or in the empty cells between it and noon's.
+        const CRect box = DeviceOf(twins.direct, CRect(0, -100, 300, -200));
+        const int32_t x = box.left + 60;
+        const int32_t from = drag.onEvent ? box.top + 20 : box.top + 130;
+        const std::vector<int32_t> moves = {from + 15, from + 40, from + 70};
+        // One window holds the mouse at a time: each is dragged in turn.
+        std::vector<std::pair<QImage, QImage>> dragged;
+        std::vector<std::pair<QImage, QImage>> released;
+        for (CPlainGrid* each : {&twins.direct, &twins.kept}) {
+            each->OnLButtonDown(0, POINT{x, from});
+            for (int32_t y : moves) {
+                each->OnMouseMove(MK_LBUTTON, POINT{x, y});
+                if (drag.eventsBetween)
+                    QCoreApplication::processEvents();
+            }
+            dragged.push_back(CGridTwins::Shown(*each));
+            each->OnLButtonUp(0, POINT{x, moves.back()});
+            released.push_back(CGridTwins::Shown(*each));
+        }
+        if (drag.onEvent)
+            EXPECT_NE(dragged[1].first, released[1].first) << drag.what << ": the outline shows while dragging";
+        CGridTwins::ExpectSame(dragged[0], dragged[1], std::string(drag.what) + ", dragged");
+        CGridTwins::ExpectSame(released[0], released[1], std::string(drag.what) + ", released");
     }
 }
 

@@ -250,19 +250,32 @@ TEST_F(WorkerServersTest, ACreateIsACreateForEachServerUntilThatServerHasIt)
 // file and edited offline: each server's copy is still known as ours, so
 // the edit reaches both servers as an update; no id refused, nothing left on
 // record. The changes: a create made while the second server was away, sent
-// to it at its connect (the first server has it already), and an edit that
-// both servers take at once.
+// to it at its connect (the first server has it already), an edit that both
+// servers take at once, the same edit where both servers' update replies
+// carry no revision (protocol version 1), and a delete both servers take
+// (the event then leaves both servers and the cache).
 TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirstServersCopyOurs)
 {
+    enum class Change { SecondCreate, Edit, EditVersionOne, Delete };
+    const std::pair<Change, const char*> changes[] = {
+        {Change::SecondCreate, "the second server's create"},
+        {Change::Edit, "an edit on both"},
+        {Change::EditVersionOne, "an edit on both, update replies of version 1"},
+        {Change::Delete, "a delete on both"},
+    };
     CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES, IDYES, IDYES});
-    for (const bool edit : {false, true}) {
+    for (const auto& [change, label] : changes) {
+        const bool edit = change != Change::SecondCreate;
+        const int32_t replyVersion = change == Change::EditVersionOne ? 1 : 3;
+        server.SetUpdateReplyVersion(replyVersion);
+        second.SetUpdateReplyVersion(replyVersion);
         for (int write = 1;; ++write) {
-            SCOPED_TRACE(std::string(edit ? "an edit on both" : "the second server's create") +
-                         ", killed at the worker's write " + std::to_string(write));
+            SCOPED_TRACE(std::string(label) + ", killed at the worker's write " + std::to_string(write));
             ASSERT_LT(write, 40) << "the change never ends";
             ASSERT_TRUE(ConnectAndOpen());
-            if (edit)
+            if (edit) {
                 ASSERT_TRUE(ConnectSecond());
+            }
             const std::string id = CreateHere({ann, dave}, "First");
             ASSERT_TRUE(WaitBothIdle());
             ASSERT_EQ(EventTitleOn(server, id), "First");
@@ -270,7 +283,9 @@ TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirs
             {
                 CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
                                     {server.Port(), second.Port()});
-                if (edit)
+                if (change == Change::Delete)
+                    EXPECT_TRUE(DeleteEventHere(id));
+                else if (edit)
                     EditEventHere(id, "Second");
                 else if (ConnectSecond())
                     service.SendUnreconciledEvents();
@@ -290,11 +305,21 @@ TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirs
                 // kept in memory only).
                 if (TAutoPtr<CScheduleEvent> here = Cached(id))
                     here->CollectServerNames();
-                EditEventHere(id, "Edited");
+                if (change != Change::Delete)
+                    EditEventHere(id, "Edited");
                 ASSERT_TRUE(ConnectAndOpen());
                 ASSERT_TRUE(ConnectSecond());
                 SendAndPollBoth();
-                ExpectEverywhere(id, "Edited");
+                if (change == Change::Delete) {
+                    // The delete kept here goes out at the connect.
+                    service.ClearEventCache();
+                    EXPECT_FALSE(Cached(id));
+                    EXPECT_FALSE(server.GetEvent(id));
+                    EXPECT_FALSE(second.GetEvent(id));
+                    EXPECT_FALSE(AnythingOnRecord(id));
+                } else {
+                    ExpectEverywhere(id, "Edited");
+                }
                 EXPECT_EQ(Questions(answering), 0u);
                 remote->Disconnect();
                 remote2->Disconnect();

@@ -398,7 +398,8 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         {
             const std::unique_ptr<CStoreBatch> answer = BeginAnswer();
             if (lastServer) {
-                // Before the revision is stored: the check compares the bytes.
+                // As the checks above found it (they ran before the batch;
+                // the bytes they kept carry the revision stored below).
                 if (asSent || takeServers)
                     MarkInStep(*now);
                 else
@@ -528,7 +529,8 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     bool marked = false;
     {
         const std::unique_ptr<CStoreBatch> answer = BeginAnswer();
-        // Marked before the revision is stored: the check compares the bytes.
+        // As the check above found it (the bytes it kept carry the revision
+        // stored below).
         marked = sentEverywhere && inStep.has_value();
         if (marked) {
             worker::ForgetCreates(*event);

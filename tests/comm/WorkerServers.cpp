@@ -264,13 +264,17 @@ TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirs
         {Change::Delete, "a delete on both"},
     };
     CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES, IDYES, IDYES});
+    for (const CKillAtWrite::Mode mode : {CKillAtWrite::Mode::Kill, CKillAtWrite::Mode::RefuseOne})
     for (const auto& [change, label] : changes) {
         const bool edit = change != Change::SecondCreate;
         const int32_t replyVersion = change == Change::EditVersionOne ? 1 : 3;
         server.SetUpdateReplyVersion(replyVersion);
         second.SetUpdateReplyVersion(replyVersion);
         for (int write = 1;; ++write) {
-            SCOPED_TRACE(std::string(label) + ", killed at the worker's write " + std::to_string(write));
+            SCOPED_TRACE(std::string(label) +
+                         (mode == CKillAtWrite::Mode::Kill ? ", killed at the worker's write "
+                                                           : ", the store refuses the worker's write ") +
+                         std::to_string(write));
             ASSERT_LT(write, 40) << "the change never ends";
             ASSERT_TRUE(ConnectAndOpen());
             if (edit) {
@@ -282,7 +286,7 @@ TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirs
             bool killed = false;
             {
                 CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
-                                    {server.Port(), second.Port()});
+                                    {server.Port(), second.Port()}, mode);
                 if (change == Change::Delete)
                     EXPECT_TRUE(DeleteEventHere(id));
                 else if (edit)
@@ -291,20 +295,31 @@ TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirs
                     service.SendUnreconciledEvents();
                 ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || BothIdle(); }));
                 killed = killer.Killed();
+                // A refused write raises in the worker, and the program goes
+                // on until the main window ends it on that message: the
+                // other server's worker may still store its answer (the
+                // disconnects below wait for it).
+                if (killed && mode == CKillAtWrite::Mode::RefuseOne) {
+                    ASSERT_TRUE(WaitUntil([&] { return BothIdle() || window.Count(WM_QD_WORKEREXCEPTION) > 0; }));
+                }
                 remote->Disconnect();
                 remote2->Disconnect();
             }
             if (killed) {
-                // Started again on the file as the kill left it.
-                service.ClearEventCache();
-                service.GetStore().Close();
-                ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
-                remote->LoadFromDB(service.GetStore());
-                remote2->LoadFromDB(service.GetStore());
-                // A new process knows no server as told yet (the list is
-                // kept in memory only).
-                if (TAutoPtr<CScheduleEvent> here = Cached(id))
-                    here->CollectServerNames();
+                // A worker's failure ends the program (the main window's
+                // answer to it); a refused write it did not raise does not.
+                if (mode == CKillAtWrite::Mode::Kill || window.Count(WM_QD_WORKEREXCEPTION) > 0) {
+                    // Started again on the file as the kill left it.
+                    service.ClearEventCache();
+                    service.GetStore().Close();
+                    ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
+                    remote->LoadFromDB(service.GetStore());
+                    remote2->LoadFromDB(service.GetStore());
+                    // A new process knows no server as told yet (the list is
+                    // kept in memory only).
+                    if (TAutoPtr<CScheduleEvent> here = Cached(id))
+                        here->CollectServerNames();
+                }
                 if (change != Change::Delete)
                     EditEventHere(id, "Edited");
                 ASSERT_TRUE(ConnectAndOpen());

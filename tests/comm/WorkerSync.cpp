@@ -747,6 +747,10 @@ TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerMarksTheEventInStepIsStillSent)
             ASSERT_TRUE(WaitIdle());
             EditLocal(id, "First");
         }
+        // The update's reply names the attendees too (the worker then stores
+        // the event in full with them), for the edit before the mark.
+        server.SetUpdateReplyAttendees(confirmingCreate || insideAnswer ? std::vector<std::string>{}
+                                                                        : std::vector<std::string>{"ann"});
         std::thread editor;
         std::promise<void> edited;
         std::future<void> editDone = edited.get_future();

@@ -386,7 +386,8 @@ int32_t CCommThread::SendCreateEvent(const std::string& uniqueID)
         {
             const std::unique_ptr<CStoreBatch> answer = BeginAnswer();
             if (lastServer) {
-                // Before the revision is stored: the check compares the bytes.
+                // As the checks above found it (they ran before the batch;
+                // the bytes they kept carry the revision stored below).
                 if (asSent || takeServers)
                     MarkInStep(*now);
                 else
@@ -492,18 +493,6 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
         inStep = InStepIfAsSent(*event, bytes, field);
     const bool heldAsCreate = event->GetReconcileState() == RS_Created && several;
     const bool attendees = reply->version > 2 && reply->hasAttendees;
-    if (attendees) {
-        CIDList ids;
-        for (const std::string& user : reply->attendees) {
-            TAutoPtr<CScheduleName> name;
-            name.Reset(TheQuendraApp().GetPersonName(TheQuendraApp().GetServerName(), user));
-            if (name)
-                ids.Add(name->GetID());
-        }
-        event->CollectAttendeeChanges(ids);
-        if (inStep && !inStep->empty())
-            inStep = InStepBytes(*event, field);
-    }
     // This server met our change: a "keep ours" noted for it is used up.
     service.SettleChangesSent(worker::kKeptHereKind, uniqueID, serverName);
     // A create another server may still wait for: this one holds that form
@@ -516,20 +505,15 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     bool marked = false;
     {
         const std::unique_ptr<CStoreBatch> answer = BeginAnswer();
-        // Marked before the revision is stored: the check compares the bytes.
+        // As the check above found it (the bytes it kept carry the revision
+        // stored below).
         marked = sentEverywhere && inStep.has_value();
         if (marked) {
             worker::ForgetCreates(*event);
             MarkInStep(*event);
         }
-        if (attendees) {
-            // First on its own, for an instance the user-interface thread holds.
+        if (reply->version >= 2)
             StoreRevision(*event, reply->revision, serverName);
-            event->SetStoreMode(CScheduleEvent::SM_Full);
-            service.UpdateEvent(*event);
-        } else if (reply->version >= 2) {
-            StoreRevision(*event, reply->revision, serverName);
-        }
         // A reply with no revision (protocol version 1) leaves the record:
         // the next check knows the server's copy for ours by it, as after a
         // lost reply.
@@ -541,6 +525,24 @@ void CCommThread::SendUpdateEvent(const std::string& uniqueID, bool afterCreate)
     }
     if (marked)
         StaysInStep(uniqueID, *inStep);
+    if (attendees) {
+        // The server's attendees, stored in full on the event as the cache
+        // holds it now: the instance read before the answer may lack an edit
+        // the user stored since, which a full store of it would undo.
+        event.Reset(service.GetEventByUniqueID(uniqueID));
+        if (!event)
+            return;
+        CIDList ids;
+        for (const std::string& user : reply->attendees) {
+            TAutoPtr<CScheduleName> name;
+            name.Reset(TheQuendraApp().GetPersonName(TheQuendraApp().GetServerName(), user));
+            if (name)
+                ids.Add(name->GetID());
+        }
+        event->CollectAttendeeChanges(ids);
+        event->SetStoreMode(CScheduleEvent::SM_Full);
+        service.UpdateEvent(*event);
+    }
 }
 
 void CCommThread::SendDeleteEvent(const std::string& uniqueID)

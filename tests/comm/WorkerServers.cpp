@@ -250,51 +250,91 @@ TEST_F(WorkerServersTest, ACreateIsACreateForEachServerUntilThatServerHasIt)
 // file and edited offline: each server's copy is still known as ours, so
 // the edit reaches both servers as an update; no id refused, nothing left on
 // record. The changes: a create made while the second server was away, sent
-// to it at its connect (the first server has it already), and an edit that
-// both servers take at once.
+// to it at its connect (the first server has it already), an edit that both
+// servers take at once, the same edit where both servers' update replies
+// carry no revision (protocol version 1), and a delete both servers take
+// (the event then leaves both servers and the cache).
 TEST_F(WorkerServersTest, ACreateForTheSecondServerKilledAtAnyWriteLeavesTheFirstServersCopyOurs)
 {
+    enum class Change { SecondCreate, Edit, EditVersionOne, Delete };
+    const std::pair<Change, const char*> changes[] = {
+        {Change::SecondCreate, "the second server's create"},
+        {Change::Edit, "an edit on both"},
+        {Change::EditVersionOne, "an edit on both, update replies of version 1"},
+        {Change::Delete, "a delete on both"},
+    };
     CScriptedPrompt answering({IDYES, IDYES, IDYES, IDYES, IDYES, IDYES});
-    for (const bool edit : {false, true}) {
+    for (const CKillAtWrite::Mode mode : {CKillAtWrite::Mode::Kill, CKillAtWrite::Mode::RefuseOne})
+    for (const auto& [change, label] : changes) {
+        const bool edit = change != Change::SecondCreate;
+        const int32_t replyVersion = change == Change::EditVersionOne ? 1 : 3;
+        server.SetUpdateReplyVersion(replyVersion);
+        second.SetUpdateReplyVersion(replyVersion);
         for (int write = 1;; ++write) {
-            SCOPED_TRACE(std::string(edit ? "an edit on both" : "the second server's create") +
-                         ", killed at the worker's write " + std::to_string(write));
+            SCOPED_TRACE(std::string(label) +
+                         (mode == CKillAtWrite::Mode::Kill ? ", killed at the worker's write "
+                                                           : ", the store refuses the worker's write ") +
+                         std::to_string(write));
             ASSERT_LT(write, 40) << "the change never ends";
             ASSERT_TRUE(ConnectAndOpen());
-            if (edit)
+            if (edit) {
                 ASSERT_TRUE(ConnectSecond());
+            }
             const std::string id = CreateHere({ann, dave}, "First");
             ASSERT_TRUE(WaitBothIdle());
             ASSERT_EQ(EventTitleOn(server, id), "First");
             bool killed = false;
             {
                 CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
-                                    {server.Port(), second.Port()});
-                if (edit)
+                                    {server.Port(), second.Port()}, mode);
+                if (change == Change::Delete)
+                    EXPECT_TRUE(DeleteEventHere(id));
+                else if (edit)
                     EditEventHere(id, "Second");
                 else if (ConnectSecond())
                     service.SendUnreconciledEvents();
                 ASSERT_TRUE(WaitUntil([&] { return killer.Killed() || BothIdle(); }));
                 killed = killer.Killed();
+                // A refused write raises in the worker, and the program goes
+                // on until the main window ends it on that message: the
+                // other server's worker may still store its answer (the
+                // disconnects below wait for it).
+                if (killed && mode == CKillAtWrite::Mode::RefuseOne) {
+                    ASSERT_TRUE(WaitUntil([&] { return BothIdle() || window.Count(WM_QD_WORKEREXCEPTION) > 0; }));
+                }
                 remote->Disconnect();
                 remote2->Disconnect();
             }
             if (killed) {
-                // Started again on the file as the kill left it.
-                service.ClearEventCache();
-                service.GetStore().Close();
-                ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
-                remote->LoadFromDB(service.GetStore());
-                remote2->LoadFromDB(service.GetStore());
-                // A new process knows no server as told yet (the list is
-                // kept in memory only).
-                if (TAutoPtr<CScheduleEvent> here = Cached(id))
-                    here->CollectServerNames();
-                EditEventHere(id, "Edited");
+                // A worker's failure ends the program (the main window's
+                // answer to it); a refused write it did not raise does not.
+                if (mode == CKillAtWrite::Mode::Kill || window.Count(WM_QD_WORKEREXCEPTION) > 0) {
+                    // Started again on the file as the kill left it.
+                    service.ClearEventCache();
+                    service.GetStore().Close();
+                    ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
+                    remote->LoadFromDB(service.GetStore());
+                    remote2->LoadFromDB(service.GetStore());
+                    // A new process knows no server as told yet (the list is
+                    // kept in memory only).
+                    if (TAutoPtr<CScheduleEvent> here = Cached(id))
+                        here->CollectServerNames();
+                }
+                if (change != Change::Delete)
+                    EditEventHere(id, "Edited");
                 ASSERT_TRUE(ConnectAndOpen());
                 ASSERT_TRUE(ConnectSecond());
                 SendAndPollBoth();
-                ExpectEverywhere(id, "Edited");
+                if (change == Change::Delete) {
+                    // The delete kept here goes out at the connect.
+                    service.ClearEventCache();
+                    EXPECT_FALSE(Cached(id));
+                    EXPECT_FALSE(server.GetEvent(id));
+                    EXPECT_FALSE(second.GetEvent(id));
+                    EXPECT_FALSE(AnythingOnRecord(id));
+                } else {
+                    ExpectEverywhere(id, "Edited");
+                }
                 EXPECT_EQ(Questions(answering), 0u);
                 remote->Disconnect();
                 remote2->Disconnect();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -781,21 +782,52 @@ TEST_F(WorkerSyncTest, AnEditAfterALostCreateReplyReachesTheServerOnce)
 
 // The user stores an edit the moment the worker, having found the event as it
 // sent it, marks it in step: the edit must stay pending and reach the server.
+// From the window's thread: between the check and the mark, or while the
+// worker's transaction with the answer is open (the edit then waits for it,
+// and must not wait for good).
 TEST_F(WorkerSyncTest, AnEditStoredAsTheWorkerMarksTheEventInStepIsStillSent)
 {
     ASSERT_TRUE(ConnectAndOpen());
+    for (const bool insideAnswer : {false, true})
     for (const bool confirmingCreate : {true, false}) {
-        SCOPED_TRACE(confirmingCreate ? "a create's reply" : "an update's reply");
+        SCOPED_TRACE(std::string(confirmingCreate ? "a create's reply" : "an update's reply") +
+                     (insideAnswer ? ", the edit while the answer is being stored" : ", the edit before the mark"));
         const std::string id = CreateLocal("Draft", kDay);
         if (!confirmingCreate) {
             ASSERT_TRUE(WaitIdle());
             EditLocal(id, "First");
         }
-        // Between the check and the mark, which the worker stores with the
-        // rest of the answer in one transaction; from the window's thread.
-        service.BeforeServerTakenOff([&] { std::thread([&] { EditLocal(id, "Latest"); }).join(); });
+        // The update's reply names the attendees too (the worker then stores
+        // the event in full with them), for the edit before the mark.
+        server.SetUpdateReplyAttendees(confirmingCreate || insideAnswer ? std::vector<std::string>{}
+                                                                        : std::vector<std::string>{"ann"});
+        std::thread editor;
+        std::promise<void> edited;
+        std::future<void> editDone = edited.get_future();
+        if (insideAnswer) {
+            service.BeforeEventInStep([&] {
+                editor = std::thread([&] {
+                    EditLocal(id, "Latest");
+                    edited.set_value();
+                });
+                // Long enough for the edit to meet the open transaction.
+                editDone.wait_for(std::chrono::milliseconds(100));
+            });
+        } else {
+            service.BeforeServerTakenOff([&] { std::thread([&] { EditLocal(id, "Latest"); }).join(); });
+        }
         ASSERT_TRUE(WaitIdle());
-        EXPECT_FALSE(service.ServerHookArmed()) << "the worker never marked it";
+        if (insideAnswer) {
+            EXPECT_FALSE(service.EventHookArmed()) << "the worker never marked it";
+            if (editDone.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                editor.detach();
+                FAIL() << "the edit waits for good on the worker's transaction";
+            }
+            editor.join();
+            ASSERT_TRUE(WaitIdle());
+        } else {
+            EXPECT_FALSE(service.ServerHookArmed()) << "the worker never marked it";
+        }
         EXPECT_EQ(ServerTitle(id), "Latest");
         TAutoPtr<CScheduleEvent> now = Cached(id);
         ASSERT_TRUE(now);

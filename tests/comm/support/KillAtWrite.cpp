@@ -10,8 +10,8 @@
 #include <string>
 #include <system_error>
 
-CKillAtWrite::CKillAtWrite(sqlite3* handle, int write, std::set<int> ports, bool userWritesToo)
-    : m_handle(handle), m_write(write), m_ports(std::move(ports)), m_userWritesToo(userWritesToo)
+CKillAtWrite::CKillAtWrite(sqlite3* handle, int write, std::set<int> ports, Mode mode, bool userWritesToo)
+    : m_handle(handle), m_write(write), m_ports(std::move(ports)), m_mode(mode), m_userWritesToo(userWritesToo)
 {
     sqlite3_commit_hook(m_handle, &CKillAtWrite::OnCommit, this);
 }
@@ -28,9 +28,13 @@ int CKillAtWrite::OnCommit(void* data)
         return 0;
     std::lock_guard<std::mutex> guard(self->m_lock);
     if (self->m_killed.load())
-        return 1;
+        return self->m_mode == Mode::Kill ? 1 : 0;
     if (++self->m_writes < self->m_write)
         return 0;
+    if (self->m_mode == Mode::RefuseOne) {
+        self->m_killed = true;
+        return 1;
+    }
     // Before this write lands: it and all after it are lost with the process.
     // Known as killed before the connections go: a thread that sees its
     // connection shut must find the kill already there.

@@ -5,6 +5,10 @@
 // closes a killed process's sockets, so nothing the workers send afterwards
 // reaches a server. The writes of the thread that armed it (the user's)
 // go through. Disarmed when destroyed.
+//
+// Or a refused write (a full disk, a write the store turns down): only the
+// n-th write of the workers fails; the connections stay and later writes go
+// through, as the program goes on until the worker's failure ends it.
 #pragma once
 
 #include <atomic>
@@ -19,7 +23,11 @@ public:
     // ports: the servers' listening ports; the client's connections to them
     // are shut at the kill. userWritesToo: the arming thread's writes count
     // too (a step whose request runs on the user's thread, as a transfer).
-    CKillAtWrite(sqlite3* handle, int write, std::set<int> ports, bool userWritesToo = false);
+    // RefuseOne fails only that write and lets the program go on.
+    enum class Mode { Kill, RefuseOne };
+    CKillAtWrite(sqlite3* handle, int write, std::set<int> ports, bool userWritesToo = false)
+        : CKillAtWrite(handle, write, std::move(ports), Mode::Kill, userWritesToo) {}
+    CKillAtWrite(sqlite3* handle, int write, std::set<int> ports, Mode mode, bool userWritesToo = false);
     ~CKillAtWrite();
     CKillAtWrite(const CKillAtWrite&) = delete;
     CKillAtWrite& operator=(const CKillAtWrite&) = delete;
@@ -34,6 +42,7 @@ private:
     sqlite3* m_handle;
     const int m_write;
     const std::set<int> m_ports;
+    const Mode m_mode;
     const std::thread::id m_user = std::this_thread::get_id();
     const bool m_userWritesToo;
     std::mutex m_lock;

@@ -873,8 +873,14 @@ CTestServer::Reply CTestServer::Answer(const LoggedRequest& request)
         out.Int32(m_updateReplyVersion).Int32(stored ? 0 : 1);
         if (m_updateReplyVersion >= 2)
             out.Int32(stored ? stored->revision : 0);
-        if (m_updateReplyVersion >= 3)
-            out.Byte(0);
+        if (m_updateReplyVersion >= 3) {
+            out.Byte(m_updateReplyAttendees.empty() ? 0 : 1);
+            if (!m_updateReplyAttendees.empty()) {
+                out.Int32(static_cast<int32_t>(m_updateReplyAttendees.size()));
+                for (const std::string& user : m_updateReplyAttendees)
+                    out.LongText(user);
+            }
+        }
         reply.hasResult = true;
         break;
     }
@@ -1624,6 +1630,12 @@ void CTestServer::SetUpdateReplyVersion(int32_t version)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_updateReplyVersion = version;
+}
+
+void CTestServer::SetUpdateReplyAttendees(std::vector<std::string> users)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_updateReplyAttendees = std::move(users);
 }
 
 std::vector<LoggedRequest> CTestServer::Requests() const

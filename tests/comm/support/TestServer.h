@@ -242,6 +242,9 @@ public:
     // The version of the event update reply: 1 carries no revision, 2 the
     // revision, 3 (the default) the attendees' flag too.
     void SetUpdateReplyVersion(int32_t version);
+    // The attendees' user names an update reply of version 3 carries (none:
+    // the flag is 0).
+    void SetUpdateReplyAttendees(std::vector<std::string> users);
 
     // Every request received so far, in order.
     std::vector<LoggedRequest> Requests() const;
@@ -296,6 +299,7 @@ private:
     std::map<std::string, std::vector<uint8_t>> m_namesByUser;
     int32_t m_lastRevision = 1000;
     int32_t m_updateReplyVersion = 3;
+    std::vector<std::string> m_updateReplyAttendees;
     std::map<int32_t, std::pair<int64_t, std::vector<uint8_t>>> m_slips;
     std::map<uint32_t, std::map<int32_t, std::vector<uint8_t>>> m_catalogue;
     std::map<std::pair<int32_t, int16_t>, std::vector<uint8_t>> m_customFields;

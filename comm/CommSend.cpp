@@ -1172,6 +1172,7 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID)
         // The id is made here: the server's copy under it is a create of
         // ours whose reply was lost, as it went or changed since.
         if (const auto own = OwnEarlierAlarmCreate(*alarm, bytes, sentBefore)) {
+            // Settled already where the answer wrote anything.
             worker::Settle(kSentAlarm, uniqueID, server);
             if (*own)
                 SendUpdateAlarm(uniqueID, false);

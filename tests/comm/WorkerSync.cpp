@@ -731,28 +731,40 @@ TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOn
     }
 }
 
-// A reminder in step whose create is still on record, as a program ended
-// between storing the create's answer and settling its record left an
-// earlier build's file: the download reads it right, whether the server
-// still lists the reminder (in step: the record goes) or another computer
-// deleted it (it leaves the cache, and the record with it).
-TEST_F(WorkerSyncTest, AReminderInStepWithItsCreateOnRecordIsSettledByTheDownload)
+// A reminder whose create is still on record beside an answer stored, as a
+// program ended between the two writes left an earlier build's file: the
+// next run reads it right. In step, whether the server still lists it (the
+// record goes) or another computer deleted it (it leaves the cache, and the
+// record with it); deleted here (its delete goes, and the record goes with
+// the reminder).
+TEST_F(WorkerSyncTest, AReminderWithItsCreateOnRecordBesideAnAnswerIsSettledByTheNextRun)
 {
     ASSERT_TRUE(ConnectAndOpen());
     const std::string eventID = CreateLocal("Launch", 5 * kDay);
     ASSERT_TRUE(WaitIdle());
-    for (const bool deletedThere : {false, true}) {
-        SCOPED_TRACE(deletedThere ? "deleted on the other computer" : "still on the server");
+    enum Then { StillListed, DeletedThere, DeletedHere };
+    for (const Then then : {StillListed, DeletedThere, DeletedHere}) {
+        SCOPED_TRACE(then == StillListed    ? "in step, still on the server"
+                     : then == DeletedThere ? "in step, deleted on the other computer"
+                                            : "deleted here");
         const std::string id = ReminderInStep(eventID);
         ASSERT_FALSE(id.empty());
-        TAutoPtr<CAlarm> sent = CachedReminder(id);
-        worker::NoteCreateSent(worker::kSentAlarm, id, sent->GetScheduledFor()->GetUser().GetServer(),
-                               worker::SentForm(*sent));
-        if (deletedThere)
+        TAutoPtr<CAlarm> left = CachedReminder(id);
+        worker::NoteCreateSent(worker::kSentAlarm, id, left->GetScheduledFor()->GetUser().GetServer(),
+                               worker::SentForm(*left));
+        if (then == DeletedThere)
             server.RemoveAlarm(id);
+        if (then == DeletedHere) {
+            left->Reconciled = RS_Deleted;
+            left->PendingAction = CAlarm::PA_Remove;
+            left->ApplyToDataService();
+            service.SendUnreconciledAlarms();
+            ASSERT_TRUE(WaitIdle());
+        }
         PollAll(kRange, CIDList{ann}, true);
         ASSERT_TRUE(WaitIdle());
-        EXPECT_EQ(static_cast<bool>(CachedReminder(id)), !deletedThere);
+        EXPECT_EQ(static_cast<bool>(CachedReminder(id)), then == StillListed);
+        EXPECT_EQ(server.GetAlarm(id).has_value(), then == StillListed);
         EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "its create left on record";
     }
 }

@@ -13,6 +13,7 @@
 #include "comm/CommThread.h"
 #include "comm/ContactedServer.h"
 #include "comm/RemoteServer.h"
+#include "comm/WorkerHelpers.h"
 #include "model/Alarm.h"
 #include "model/AutoPtr.h"
 #include "model/Contact.h"
@@ -239,17 +240,7 @@ void CQuendraApp::DeleteEvent(const std::string& server, int32_t owner, CSchedul
 
 void CQuendraApp::RemoveEventFromCache(CScheduleEvent& event, bool removeEvent)
 {
-    IDVector alarms;
-    m_service->GetAlarmIDsOfEvent(event.GetID(), alarms);
-    for (int32_t id : alarms) {
-        TAutoPtr<CAlarm> alarm;
-        alarm.Reset(m_service->GetAlarm(id));
-        if (!alarm)
-            continue;
-        alarm->Reconciled = RS_InStep;
-        alarm->PendingAction = CAlarm::PA_Remove;
-        alarm->ApplyToDataService();
-    }
+    worker::RemoveRemindersOfEvent(event.GetID());
     if (!removeEvent)
         return;
     m_service->RemoveEvent(event.GetID());

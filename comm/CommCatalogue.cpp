@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <unordered_set>
 
 #include "cache/NativeDB.h"
 #include "cache/OLEDBImpl.h"
@@ -12,6 +14,7 @@
 #include "comm/CommThread.h"
 #include "comm/ReconcileStates.h"
 #include "comm/Requests.h"
+#include "comm/SentChanges.h"
 #include "comm/WorkerHelpers.h"
 #include "comm/WorkerMessages.h"
 #include "model/Alarm.h"
@@ -402,6 +405,7 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries, b
 
     // The summary lists the reminders of this server's names only.
     const std::string serverName = ContactedName();
+    const std::unordered_set<std::string> sentOnRecord = worker::WithSendsOnRecord(worker::kSentAlarm);
     IDVector ids;
     service.GetAlarmIDs(ids);
     for (uint32_t id : ids) {
@@ -423,16 +427,18 @@ bool CCommThread::ApplyAlarmSummary(std::vector<wire::RevisionEntry>& entries, b
                 else
                     ok = false;
             }
+            // In step: a create of ours still on record was answered (a
+            // program ended between storing the answer and settling it).
+            if (alarm->Reconciled == RS_InStep && sentOnRecord.count(alarm->UniqueID))
+                worker::Settle(worker::kSentAlarm, alarm->UniqueID, serverName);
             continue;
         }
         if (IsStopping())
             continue;
-        if (alarm->Reconciled != RS_InStep) {
+        if (alarm->Reconciled != RS_InStep)
             alarm->SendPendingChange();
-        } else {
-            alarm->PendingAction = CAlarm::PA_Remove;
-            alarm->ApplyToDataService();
-        }
+        else
+            worker::RemoveReminder(*alarm);
     }
     // A reminder that can't be taken (the server lacks it or its event, or
     // it does not read) is left out: it would stop every reminder listed

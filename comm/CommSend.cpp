@@ -1134,11 +1134,23 @@ void RemoveAlarmFromCache(const std::string& uniqueID)
 {
     TAutoPtr<CAlarm> alarm;
     alarm.Reset(Service().GetAlarmByUniqueID(uniqueID));
-    if (!alarm)
-        return;
-    alarm->Reconciled = RS_InStep;
-    alarm->PendingAction = CAlarm::PA_Remove;
-    alarm->ApplyToDataService();
+    if (alarm)
+        worker::RemoveReminder(*alarm);
+}
+
+// Writes what the server's answer to a reminder's create leaves in the cache
+// together with the settling of the create's record on that server, as one
+// transaction: a program ended in between would leave a reminder in step
+// with its create on record (which nothing settles), or no record of a
+// create the server holds. With no server named, the writes alone.
+template <class Writes>
+void StoreAlarmAnswer(const std::string& uniqueID, const std::string* settledOn, Writes writes)
+{
+    const std::unique_ptr<CStoreBatch> write = Service().BeginStoreBatch(DBOT_Alarm);
+    writes();
+    if (settledOn != nullptr)
+        worker::Settle(kSentAlarm, uniqueID, *settledOn);
+    write->Commit();
 }
 
 // Stores the revision the server gave the reminder and, when the cache still
@@ -1148,23 +1160,26 @@ void RemoveAlarmFromCache(const std::string& uniqueID)
 // found by reading again: it is marked changed once more and stays pending.
 // A reminder the user deleted meanwhile stays a delete: that goes after the
 // send by unique id, and an update over it would bring the reminder back.
-// True when nothing more is to go for it (in step, or deleted here).
-bool MarkAlarmSent(const std::string& uniqueID, std::span<const uint8_t> sent, std::optional<int32_t> revision)
+// An answer to a create names the server whose record of it goes with the
+// mark. True when nothing more is to go for it (in step, or deleted here).
+bool MarkAlarmSent(const std::string& uniqueID, std::span<const uint8_t> sent, std::optional<int32_t> revision,
+                   const std::string* createdOn = nullptr)
 {
     IScheduleServer& service = Service();
     TAutoPtr<CAlarm> now;
     now.Reset(service.GetAlarmByUniqueID(uniqueID));
-    if (!now)
-        return false;
-    if (now->Reconciled == RS_Deleted)
-        return true;
+    if (!now || now->Reconciled == RS_Deleted) {
+        if (createdOn != nullptr)
+            worker::Settle(kSentAlarm, uniqueID, *createdOn);
+        return now != nullptr;
+    }
     const bool asSent = StillAsSent(*now, sent);
     if (revision)
         now->Revision = *revision;
     now->Reconciled = asSent ? RS_InStep : RS_Changed;
     const std::vector<uint8_t> marked = StreamBytes(*now);
     now->StateOnly = true;
-    service.UpdateAlarm(*now);
+    StoreAlarmAnswer(uniqueID, createdOn, [&] { service.UpdateAlarm(*now); });
     if (!asSent)
         return false;
     now.Reset(service.GetAlarmByUniqueID(uniqueID));
@@ -1211,6 +1226,7 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID)
         // The id is made here: the server's copy under it is a create of
         // ours whose reply was lost, as it went or changed since.
         if (const auto own = OwnEarlierAlarmCreate(*alarm, bytes, sentBefore)) {
+            // Settled already where the answer wrote anything.
             worker::Settle(kSentAlarm, uniqueID, server);
             if (*own)
                 SendUpdateAlarm(uniqueID, false);
@@ -1219,11 +1235,13 @@ int32_t CCommThread::SendCreateAlarm(const std::string& uniqueID)
         if (IsStopping())
             return -1;  // not known whose it is: nothing is reissued
     }
-    worker::Settle(kSentAlarm, uniqueID, server);
     if (result == 0) {
-        if (!MarkAlarmSent(uniqueID, bytes, std::nullopt))
+        if (!MarkAlarmSent(uniqueID, bytes, std::nullopt, &server))
             SendUpdateAlarm(uniqueID, false);
-    } else if (result == 1000) {
+        return result;
+    }
+    worker::Settle(kSentAlarm, uniqueID, server);
+    if (result == 1000) {
         const CScheduleName* owner = alarm->GetScheduledFor();
         AfxMessageBox(FormatCommString(33498, {owner != nullptr ? owner->GetUser().GetName() : ""}),
                       MB_ICONEXCLAMATION);
@@ -1261,7 +1279,7 @@ std::optional<bool> CCommThread::OwnEarlierAlarmCreate(const CAlarm& ours, std::
     if (copyForm == worker::SentForm(ours))
         // As this send carried it: in step at the server's revision, unless
         // the user changed it since.
-        return !MarkAlarmSent(uniqueID, bytes, revision);
+        return !MarkAlarmSent(uniqueID, bytes, revision, &server);
     TAutoPtr<CAlarm> now;
     now.Reset(Service().GetAlarmByUniqueID(uniqueID));
     // Deleted here meanwhile: the delete goes after this create.
@@ -1279,7 +1297,7 @@ std::optional<bool> CCommThread::OwnEarlierAlarmCreate(const CAlarm& ours, std::
         // later change.
         copy->Reconciled = RS_InStep;
         copy->SetID(now->GetID());
-        Service().UpdateAlarm(*copy);
+        StoreAlarmAnswer(uniqueID, &server, [&] { Service().UpdateAlarm(*copy); });
         return false;
     }
     // An earlier send of ours changed here since, or changed on both sides:
@@ -1287,7 +1305,7 @@ std::optional<bool> CCommThread::OwnEarlierAlarmCreate(const CAlarm& ours, std::
     now->Revision = revision;
     now->Reconciled = RS_Changed;
     now->StateOnly = true;
-    Service().UpdateAlarm(*now);
+    StoreAlarmAnswer(uniqueID, &server, [&] { Service().UpdateAlarm(*now); });
     return true;
 }
 
@@ -1322,7 +1340,6 @@ void CCommThread::LeaveIfGoneFromServer(const std::string& uniqueID)
     bool found = true;
     if (!LoadAlarm(*copy, found) || found)
         return;
-    worker::Settle(kSentAlarm, uniqueID, ContactedName());
     RemoveAlarmFromCache(uniqueID);
 }
 

@@ -264,7 +264,8 @@ public:
     void SendUpdateEvent(const std::string& uniqueID, bool afterCreate = false);
     // Whether the server's copy of an event that is still a create here is
     // that create of ours (its reply lost, or confirmed by this server while
-    // another waits for its create) and the user changed it since.
+    // another waits for its create) and the cache holds a change made here
+    // since, by the worker's rule (worker::OurCreateChangedHere).
     bool OurCreateChangedHere(const CScheduleEvent& event, const CScheduleEvent& copy);
     void SendDeleteEvent(const std::string& uniqueID);
     int32_t SendCreateContact(const std::string& uniqueID);

@@ -386,16 +386,24 @@ void DeleteReminderHere(CAlarm& alarm)
     // Whatever it was about to do, it is leaving now.
     if (alarm.PendingAction != CAlarm::PA_RemoveDone)
         alarm.PendingAction = CAlarm::PA_Remove;
-    const bool sentCreate = alarm.Reconciled == RS_Created && Service().HasChangesSent(kSentAlarm, alarm.UniqueID);
-    if (alarm.Reconciled == RS_Created && !sentCreate) {
+    // A create never sent only leaves the cache. One done that the server
+    // mails goes as its create again, sent or not: a create on record may
+    // never have arrived, and one that did is known as ours when it comes
+    // again.
+    const bool created = alarm.Reconciled == RS_Created;
+    if (created && (alarm.MailedByTheServerWhenDone() || !Service().HasChangesSent(kSentAlarm, alarm.UniqueID))) {
         alarm.ApplyToDataService();
         return;
     }
     alarm.Reconciled = RS_Deleted;
-    alarm.ApplyToDataService();
-    // Stored as a delete first: a program ended in between keeps the create.
-    if (sentCreate && alarm.GetScheduledFor() != nullptr)
-        Settle(kSentAlarm, alarm.UniqueID, alarm.GetScheduledFor()->GetUser().GetServer());
+    {
+        // Stored as a delete with the create's record gone, in one write.
+        const std::unique_ptr<CStoreBatch> write = Service().BeginStoreBatch(DBOT_Alarm);
+        alarm.ApplyToDataService();
+        if (created && alarm.GetScheduledFor() != nullptr)
+            Settle(kSentAlarm, alarm.UniqueID, alarm.GetScheduledFor()->GetUser().GetServer());
+        write->Commit();
+    }
     alarm.SendPendingChange();
 }
 

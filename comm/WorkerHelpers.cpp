@@ -1,5 +1,7 @@
 #include "comm/WorkerHelpers.h"
 
+#include <memory>
+
 #include "cache/ContactRemoval.h"
 #include "cache/ScheduleServer.h"
 #include "comm/SentChanges.h"
@@ -45,18 +47,32 @@ CIDList NamesOnServer(const CIDList& ids, const std::string& serverName)
     return on;
 }
 
-void RemoveEventAndAlarms(int32_t eventID)
+void RemoveReminder(const CAlarm& alarm)
+{
+    IScheduleServer& service = Service();
+    const CScheduleName* owner = alarm.GetScheduledFor();
+    const std::unique_ptr<CStoreBatch> write = service.BeginStoreBatch(DBOT_Alarm);
+    if (owner != nullptr)
+        Settle(kSentAlarm, alarm.UniqueID, owner->GetUser().GetServer());
+    service.RemoveAlarm(alarm.GetID());
+    write->Commit();
+}
+
+void RemoveRemindersOfEvent(int32_t eventID)
 {
     IDVector alarms;
     Service().GetAlarmIDsOfEvent(eventID, alarms);
     for (uint32_t id : alarms) {
-        // A create of it on record goes with it: nothing will send it again.
         TAutoPtr<CAlarm> alarm;
         alarm.Reset(Service().GetAlarm(static_cast<int32_t>(id)));
-        if (alarm && alarm->Reconciled == RS_Created && alarm->GetScheduledFor() != nullptr)
-            Settle(kSentAlarm, alarm->UniqueID, alarm->GetScheduledFor()->GetUser().GetServer());
-        Service().RemoveAlarm(static_cast<int32_t>(id));
+        if (alarm)
+            RemoveReminder(*alarm);
     }
+}
+
+void RemoveEventAndAlarms(int32_t eventID)
+{
+    RemoveRemindersOfEvent(eventID);
     Service().RemoveEvent(eventID);
 }
 

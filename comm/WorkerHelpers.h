@@ -9,6 +9,7 @@
 #include "model/QDStream.h"
 #include "platform/Archive.h"
 
+class CAlarm;
 class CContact;
 class CScheduleEvent;
 class IScheduleServer;
@@ -34,8 +35,13 @@ std::vector<std::string> UserNames(const CIDList& ids);
 // The names among ids that are on that server (or on none): a contact is
 // its owner's, and an owner's name is on one server.
 CIDList NamesOnServer(const CIDList& ids, const std::string& serverName);
-// Removes an event from the cache with its reminders (and what is on record
-// of their creates).
+// A reminder leaves the cache, wherever it leaves from, with what is on
+// record of its create (nothing will send it again), in one write: a
+// program ended in between would leave either behind alone.
+void RemoveReminder(const CAlarm& alarm);
+// The event's reminders leave the cache so.
+void RemoveRemindersOfEvent(int32_t eventID);
+// Removes an event from the cache with its reminders.
 void RemoveEventAndAlarms(int32_t eventID);
 // The cached contact of that id leaves the cache (::RemoveContactFromCache).
 void RemoveContactFromCache(int32_t contactID);

@@ -403,6 +403,11 @@ void CAlarm::SetRecipients(const std::vector<uint32_t>& ids, const std::vector<i
     RecipientTypes = types;
 }
 
+bool CAlarm::MailedByTheServerWhenDone() const
+{
+    return Reconciled == RS_Created && PendingAction == PA_RemoveDone && (SendAlarm != 0 || HasOtherRecipients());
+}
+
 bool CAlarm::HasOtherRecipients() const
 {
     for (size_t i = 0; i < RecipientIDs.size() && i < RecipientTypes.size(); ++i) {
@@ -719,7 +724,7 @@ void CAlarm::ApplyToDataService()
         break;
     case PA_Remove:
     case PA_RemoveDone:
-        if (Reconciled == RS_Created && PendingAction == PA_RemoveDone && (SendAlarm != 0 || HasOtherRecipients()))
+        if (MailedByTheServerWhenDone())
             SendPendingChange();  // a create: the server still mails it
         else if (Reconciled != RS_InStep && Reconciled != RS_Created)
             service.UpdateAlarm(*this);  // the row stays until the server has the delete

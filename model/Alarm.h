@@ -117,6 +117,10 @@ public:
     void SetRecipients(const std::vector<uint32_t>& ids, const std::vector<int16_t>& types);
     // Some recipient is a contact or a name other than ScheduledFor.
     bool HasOtherRecipients() const;
+    // Done while still a create here, with recipients the server mails (it
+    // is sent by mail, or some recipient is another): removed, it goes to the
+    // server as its create instead, so that the server still mails it.
+    bool MailedByTheServerWhenDone() const;
     bool HasCopyFor(int32_t nameID) const;
     // IgnoreAfter as seconds: 1 300, 2 1800, 3 3600, 4 86400, 5 604800, else 0.
     int32_t GetIgnoreAfterSeconds() const { return IgnoreAfterSeconds(IgnoreAfter); }

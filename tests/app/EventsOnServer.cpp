@@ -70,6 +70,44 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return id != 0 && Cached(id)->GetReconcileState() == RS_InStep; }));
         return id;
     }
+    // How a reminder's create went: stored with its reply lost, lost before
+    // it was stored (both on record, unanswered), or never sent (offline).
+    enum Went { Stored, NeverArrived, NeverSent };
+    // A new reminder of ann on the event whose create went so; the
+    // connection is down afterwards. Empty when it did not go so.
+    std::string ReminderWhoseCreate(int went, int32_t eventID)
+    {
+        CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+        if (went == NeverSent)
+            remote->Disconnect();
+        else
+            server.SetFault(wire::kCreateAlarm.number,
+                            (went == Stored ? testserver::Fault::ResetAfter(0) : testserver::Fault::Drop()).Times(1));
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(new CAlarm());
+        alarm->AssociatedItemType = 1;
+        alarm->AssociatedItemID = eventID;
+        alarm->EventOccurance = kMonday9;
+        alarm->NextOccurance = kMonday9 - alarm->AdvanceNotice;
+        alarm->DisplayAlarm = 1;
+        alarm->PendingAction = CAlarm::PA_Add;
+        app->SaveAlarm(*alarm);
+        const bool down = PumpUntil([&] { return !remote->IsConnected() && !remote->IsBusy(); });
+        remote->Disconnect();
+        server.ClearFaults();
+        if (!down || server.GetAlarm(alarm->UniqueID).has_value() != (went == Stored) ||
+            service->HasChangesSent(worker::kSentAlarm, alarm->UniqueID) != (went != NeverSent)) {
+            ADD_FAILURE() << "the create did not go as meant";
+            return std::string();
+        }
+        return alarm->UniqueID;
+    }
+    TAutoPtr<CAlarm> CachedReminder(const std::string& uniqueID)
+    {
+        TAutoPtr<CAlarm> alarm;
+        alarm.Reset(service->GetAlarmByUniqueID(uniqueID));
+        return alarm;
+    }
     TAutoPtr<CScheduleEvent> Cached(int32_t id)
     {
         TAutoPtr<CScheduleEvent> event;
@@ -370,58 +408,71 @@ const char* Name(int went)
 // connection went with the reply): the delete goes to the server by unique
 // id, refused there when the create never arrived, and the reminder stays
 // gone after the reconnect's download; the create's record goes with it. A
-// reminder whose create was never sent leaves with nothing sent.
+// reminder whose create was never sent leaves with nothing sent. One the
+// reminder program reported done that the server mails (by mail here) goes
+// to the server as its create instead, sent before or not, so that the
+// server holds it to mail also when the create on record never arrived; no
+// delete goes.
 TEST_F(EventsOnServerTest, AReminderDeletedWhileItsCreateIsUnansweredStaysDeleted)
 {
     const int32_t eventID = NewEvent(kMonday9, kMonday9 + 3600);
     ASSERT_NE(eventID, 0);
     CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
-    enum Went { Stored, NeverArrived, NeverSent };
-    for (const int went : {Stored, NeverArrived, NeverSent}) {
-        SCOPED_TRACE(Name(went));
-        if (went == NeverSent)
-            remote->Disconnect();
-        else
-            server.SetFault(wire::kCreateAlarm.number,
-                            (went == Stored ? testserver::Fault::ResetAfter(0) : testserver::Fault::Drop()).Times(1));
-        TAutoPtr<CAlarm> alarm;
-        alarm.Reset(new CAlarm());
-        alarm->AssociatedItemType = 1;
-        alarm->AssociatedItemID = eventID;
-        alarm->EventOccurance = kMonday9;
-        alarm->NextOccurance = kMonday9 - alarm->AdvanceNotice;
-        alarm->DisplayAlarm = 1;
-        alarm->PendingAction = CAlarm::PA_Add;
-        app->SaveAlarm(*alarm);
-        const std::string uid = alarm->UniqueID;
-        ASSERT_TRUE(PumpUntil([&] { return !remote->IsConnected() && !remote->IsBusy(); }));
-        remote->Disconnect();
-        server.ClearFaults();
-        ASSERT_EQ(server.GetAlarm(uid).has_value(), went == Stored);
-        ASSERT_EQ(service->HasChangesSent(worker::kSentAlarm, uid), went != NeverSent);
-        const size_t deletes = server.RequestsFor(wire::kDeleteAlarm.number).size();
+    for (const bool mailedWhenDone : {false, true}) {
+        for (const int went : {Stored, NeverArrived, NeverSent}) {
+            SCOPED_TRACE(std::string(mailedWhenDone ? "done, the server mails it; " : "deleted; ") + Name(went));
+            const std::string uid = ReminderWhoseCreate(went, eventID);
+            ASSERT_FALSE(uid.empty());
+            const size_t deletes = server.RequestsFor(wire::kDeleteAlarm.number).size();
 
-        TAutoPtr<CAlarm> cached;
-        cached.Reset(service->GetAlarmByUniqueID(uid));
-        ASSERT_TRUE(cached);
-        app->DeleteAlarm(*cached);
-        ASSERT_TRUE(remote->Connect());
-        ASSERT_TRUE(PumpUntil([&] {
-            TAutoPtr<CAlarm> here;
-            here.Reset(service->GetAlarmByUniqueID(uid));
-            return !here && frame->GetConnectionIcon() == kIconConnected && !remote->IsBusy();
-        }));
-        // The download after the connect, and one more, bring nothing back.
-        const size_t summaries = server.RequestsFor(wire::kAlarmSummary.number).size();
-        app->PollServerForCurrentView(*app->FindContactedServer("south"), true, false, false);
-        ASSERT_TRUE(PumpUntil([&] {
-            return server.RequestsFor(wire::kAlarmSummary.number).size() > summaries && !remote->IsBusy();
-        }));
-        TAutoPtr<CAlarm> after;
-        after.Reset(service->GetAlarmByUniqueID(uid));
-        EXPECT_FALSE(after);
-        EXPECT_FALSE(server.GetAlarm(uid).has_value());
-        EXPECT_FALSE(service->HasChangesSent(worker::kSentAlarm, uid));
-        EXPECT_EQ(server.RequestsFor(wire::kDeleteAlarm.number).size(), deletes + (went == NeverSent ? 0 : 1));
+            TAutoPtr<CAlarm> cached = CachedReminder(uid);
+            ASSERT_TRUE(cached);
+            if (mailedWhenDone) {
+                cached->SendAlarm = 1;
+                cached->PendingAction = CAlarm::PA_RemoveDone;
+            }
+            app->DeleteAlarm(*cached);
+            ASSERT_TRUE(remote->Connect());
+            ASSERT_TRUE(PumpUntil([&] {
+                return static_cast<bool>(CachedReminder(uid)) == mailedWhenDone &&
+                       frame->GetConnectionIcon() == kIconConnected && !remote->IsBusy();
+            }));
+            // The download after the connect, and one more, bring nothing back.
+            const size_t summaries = server.RequestsFor(wire::kAlarmSummary.number).size();
+            app->PollServerForCurrentView(*app->FindContactedServer("south"), true, false, false);
+            ASSERT_TRUE(PumpUntil([&] {
+                return server.RequestsFor(wire::kAlarmSummary.number).size() > summaries && !remote->IsBusy();
+            }));
+            EXPECT_EQ(server.GetAlarm(uid).has_value(), mailedWhenDone);
+            EXPECT_FALSE(service->HasChangesSent(worker::kSentAlarm, uid));
+            const bool deleteSent = !mailedWhenDone && went != NeverSent;
+            EXPECT_EQ(server.RequestsFor(wire::kDeleteAlarm.number).size(), deletes + (deleteSent ? 1 : 0));
+            if (!mailedWhenDone) {
+                EXPECT_FALSE(CachedReminder(uid));
+            }
+        }
+    }
+}
+
+// The user deletes an event whose reminder's create is unanswered: the
+// reminder leaves the cache with the event, and the record of its create
+// with it (nothing will send it again).
+TEST_F(EventsOnServerTest, AReminderCreateOnRecordGoesWithItsEventDeletedHere)
+{
+    for (const int went : {Stored, NeverArrived}) {
+        SCOPED_TRACE(Name(went));
+        CRemoteServer* remote = app->FindContactedServer("south")->GetRemoteServer();
+        if (!remote->IsConnected()) {
+            ASSERT_TRUE(remote->Connect());
+        }
+        const int32_t eventID = NewEvent(kMonday9, kMonday9 + 3600);
+        ASSERT_NE(eventID, 0);
+        const std::string uid = ReminderWhoseCreate(went, eventID);
+        ASSERT_FALSE(uid.empty());
+        TAutoPtr<CScheduleEvent> event = Cached(eventID);
+        ASSERT_TRUE(event);
+        app->DeleteEvent("south", ann->GetID(), *event);
+        EXPECT_FALSE(CachedReminder(uid));
+        EXPECT_FALSE(service->HasChangesSent(worker::kSentAlarm, uid)) << "its create left on record";
     }
 }

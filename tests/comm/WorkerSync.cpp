@@ -25,6 +25,9 @@
 #include "model/Alarm.h"
 #include "model/Contact.h"
 #include "model/ScheduleName.h"
+#include "platform/db/DataSource.h"
+#include "tests/comm/support/EarlierBuildCache.h"
+#include "tests/comm/support/KillAtWrite.h"
 #include "tests/comm/support/WorkerFixture.h"
 #include "tests/model/DateTimeTestZone.h"
 #include "tests/support/ScheduleObjects.h"
@@ -120,6 +123,47 @@ protected:
         alarm.Reset(service.GetAlarmByUniqueID(id));
         ASSERT_TRUE(alarm);
         testobjects::EditReminderAdvance(*alarm, advance);
+    }
+
+    // A reminder of ann created here and in step; empty when it is not.
+    std::string ReminderInStep(const std::string& eventID)
+    {
+        const std::string id = CreateLocalReminder(eventID);
+        const bool idle = WaitIdle();
+        TAutoPtr<CAlarm> here = CachedReminder(id);
+        if (!idle || !here || here->Reconciled != RS_InStep) {
+            ADD_FAILURE() << "the reminder's create was not answered";
+            return std::string();
+        }
+        return id;
+    }
+
+    // A reminder of ann whose create the server stored and whose reply was
+    // lost; then ann's other computer sets its advance there and the user
+    // here (0: not), and the worker is connected again. Empty when the
+    // create did not go so.
+    std::string ReminderWhoseCreateReplyWasLost(const std::string& eventID, int32_t otherComputers, int32_t here)
+    {
+        server.SetFault(wire::kCreateAlarm.number, Fault::ResetAfter(0).Times(1));
+        const std::string id = CreateLocalReminder(eventID);
+        const bool lost = WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); });
+        remote->Disconnect();
+        server.ClearFaults();
+        if (!lost || ServerAdvance(id) != 1800) {
+            ADD_FAILURE() << "the create was not stored with its reply lost";
+            return std::string();
+        }
+        if (otherComputers != 0 && !server.ChangeAlarmAdvance(id, otherComputers)) {
+            ADD_FAILURE() << "the other computer's change did not land";
+            return std::string();
+        }
+        if (here != 0)
+            EditLocalReminder(id, here);
+        if (!ConnectAndOpen()) {
+            ADD_FAILURE() << "no reconnect";
+            return std::string();
+        }
+        return id;
     }
 
     // The advance notice in the server's copy of a reminder (behind the
@@ -478,18 +522,8 @@ TEST_F(WorkerSyncTest, AReminderCreateWhoseReplyWasLostIsOursWhenSentAgain)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window.Clear();
-        server.SetFault(wire::kCreateAlarm.number, Fault::ResetAfter(0).Times(1));
-        const std::string id = CreateLocalReminder(eventID);
-        ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_QD_CONNECTIONLOST) > 0 && !remote->IsBusy(); }));
-        remote->Disconnect();
-        server.ClearFaults();
-        ASSERT_EQ(ServerAdvance(id), 1800) << "stored before the reply was lost";
-        if (c.otherComputers != 0) {
-            ASSERT_TRUE(server.ChangeAlarmAdvance(id, c.otherComputers));
-        }
-        if (c.here != 0)
-            EditLocalReminder(id, c.here);
-        ASSERT_TRUE(ConnectAndOpen());
+        const std::string id = ReminderWhoseCreateReplyWasLost(eventID, c.otherComputers, c.here);
+        ASSERT_FALSE(id.empty());
         service.SendUnreconciledAlarms();
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
@@ -552,9 +586,8 @@ TEST_F(WorkerSyncTest, AReminderAnotherComputerDeletedLeavesTheCacheThoughChange
     ASSERT_TRUE(WaitIdle());
     for (const bool deletedHere : {false, true}) {
         SCOPED_TRACE(deletedHere ? "deleted here" : "edited here");
-        const std::string id = CreateLocalReminder(eventID);
-        ASSERT_TRUE(WaitIdle());
-        ASSERT_EQ(CachedReminder(id)->Reconciled, RS_InStep);
+        const std::string id = ReminderInStep(eventID);
+        ASSERT_FALSE(id.empty());
         remote->Disconnect();
         server.RemoveAlarm(id);
         if (deletedHere) {
@@ -601,6 +634,140 @@ TEST_F(WorkerSyncTest, AReminderCreateOnRecordGoesWithItsEventDeletedByAnother)
     ASSERT_FALSE(Cached(eventID));
     EXPECT_FALSE(CachedReminder(id));
     EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "its create left on record";
+}
+
+// Our client is killed at each write in turn of the worker's answer to a
+// reminder's create and started again on its file. What the file holds at
+// the start reads right: a create's record stays only with a reminder that
+// is still a create (one in step or changed with its record would keep it
+// for good). After the reconnect's send and download the reminder is in
+// step as the server holds it, once, with nothing on record. The creates:
+// answered at once; sent again after a lost reply and known as ours; sent
+// again after ann's other computer changed the server's copy (taken); the
+// same with a change made here too (it goes over).
+TEST_F(WorkerSyncTest, AReminderCreateKilledAtAnyWriteOfItsAnswerLeavesNothingOnRecord)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    struct Case {
+        const char* name;
+        bool replyLost;
+        int32_t otherComputers;  // advance set there after the lost reply; 0 for none
+        int32_t here;            // advance set here meanwhile; 0 for none
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"answered", false, 0, 0, 1800},
+        {"reply lost, ours", true, 0, 0, 1800},
+        {"reply lost, the other computer's edit", true, 600, 0, 600},
+        {"reply lost, edited on both", true, 600, 900, 900},
+    };
+    for (const Case& c : cases) {
+        for (int write = 1;; ++write) {
+            SCOPED_TRACE(std::string(c.name) + ", killed at the worker's write " + std::to_string(write));
+            ASSERT_LT(write, 40) << "the answer never ends";
+            window.Clear();
+            if (!remote->IsConnected()) {
+                ASSERT_TRUE(ConnectAndOpen());
+            }
+            std::string id;
+            if (c.replyLost) {
+                id = ReminderWhoseCreateReplyWasLost(eventID, c.otherComputers, c.here);
+                ASSERT_FALSE(id.empty());
+            }
+            bool killed = false;
+            {
+                CKillAtWrite killer(static_cast<COLEDBImpl&>(service.GetStore()).GetDataSource().Handle(), write,
+                                    {server.Port()});
+                if (c.replyLost)
+                    service.SendUnreconciledAlarms();
+                else
+                    id = CreateLocalReminder(eventID);
+                // Once killed, what the worker does is lost with the process.
+                ASSERT_TRUE(WaitUntil([&] {
+                    return killer.Killed() ||
+                           (!remote->IsBusy() && remote->GetQueue().IsEmpty() && !remote->QueuedEvent().IsSet());
+                }));
+                killed = killer.Killed();
+                remote->Disconnect();
+            }
+            if (killed) {
+                // Only the file is left of that run.
+                remote->GetQueue().Clear();
+                remote->SetBusy(false);
+                service.ClearEventCache();
+                service.SetUnreconciledSpan(0, 0);
+                service.GetStore().Close();
+                ASSERT_TRUE(OpenCacheAsTheApplicationDoes(service, cache.Path()));
+                remote->LoadFromDB(service.GetStore());
+                if (service.HasChangesSent(worker::kSentAlarm, id)) {
+                    TAutoPtr<CAlarm> left = CachedReminder(id);
+                    ASSERT_TRUE(left);
+                    EXPECT_EQ(left->Reconciled, RS_Created) << "a record left beside an answer stored";
+                }
+                ASSERT_TRUE(ConnectAndOpen());
+                service.SendUnreconciledAlarms();
+                ASSERT_TRUE(WaitIdle());
+            }
+            // The download (a create's reply carries no revision).
+            if (!remote->IsConnected()) {
+                ASSERT_TRUE(ConnectAndOpen());
+            }
+            PollAll(kRange, CIDList{ann}, true);
+            ASSERT_TRUE(WaitIdle());
+            EXPECT_EQ(window.Count(WM_QD_ALARMREFUSED), 0u);
+            EXPECT_EQ(ServerAdvance(id), c.expected);
+            TAutoPtr<CAlarm> here = CachedReminder(id);
+            ASSERT_TRUE(here);
+            EXPECT_EQ(here->AdvanceNotice, c.expected);
+            EXPECT_EQ(here->Reconciled, RS_InStep);
+            EXPECT_EQ(here->Revision, server.GetAlarm(id)->revision);
+            EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "its create left on record";
+            if (HasFailure() || !killed)
+                break;
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
+// A reminder whose create is still on record beside an answer stored, as a
+// program ended between the two writes left an earlier build's file: the
+// next run reads it right. In step, whether the server still lists it (the
+// record goes) or another computer deleted it (it leaves the cache, and the
+// record with it); deleted here (its delete goes, and the record goes with
+// the reminder).
+TEST_F(WorkerSyncTest, AReminderWithItsCreateOnRecordBesideAnAnswerIsSettledByTheNextRun)
+{
+    ASSERT_TRUE(ConnectAndOpen());
+    const std::string eventID = CreateLocal("Launch", 5 * kDay);
+    ASSERT_TRUE(WaitIdle());
+    enum Then { StillListed, DeletedThere, DeletedHere };
+    for (const Then then : {StillListed, DeletedThere, DeletedHere}) {
+        SCOPED_TRACE(then == StillListed    ? "in step, still on the server"
+                     : then == DeletedThere ? "in step, deleted on the other computer"
+                                            : "deleted here");
+        const std::string id = ReminderInStep(eventID);
+        ASSERT_FALSE(id.empty());
+        TAutoPtr<CAlarm> left = CachedReminder(id);
+        worker::NoteCreateSent(worker::kSentAlarm, id, left->GetScheduledFor()->GetUser().GetServer(),
+                               worker::SentForm(*left));
+        if (then == DeletedThere)
+            server.RemoveAlarm(id);
+        if (then == DeletedHere) {
+            left->Reconciled = RS_Deleted;
+            left->PendingAction = CAlarm::PA_Remove;
+            left->ApplyToDataService();
+            service.SendUnreconciledAlarms();
+            ASSERT_TRUE(WaitIdle());
+        }
+        PollAll(kRange, CIDList{ann}, true);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(static_cast<bool>(CachedReminder(id)), then == StillListed);
+        EXPECT_EQ(server.GetAlarm(id).has_value(), then == StillListed);
+        EXPECT_FALSE(service.HasChangesSent(worker::kSentAlarm, id)) << "its create left on record";
+    }
 }
 
 TEST_F(WorkerSyncTest, TheLatestOfTwoQueuedReminderEditsEndsOnTheServer)

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "cache/ScheduleServer.h"
+#include "model/AutoPtr.h"
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "model/CustomField.h"
@@ -368,9 +369,15 @@ std::unique_ptr<COleDataSource> CScheduleEvent::CreateDataSource() const
                                                 "\r\n");
     source->SetText(kTextClipFormat, GetDetailText());
 
+    // The server's links to contacts not held stay with its copy: a paste
+    // makes a new event, linked to the contacts the user sees.
+    TAutoPtr<CScheduleEvent> copy;
+    copy.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
+    copy->CopyFrom(*this);
+    copy->m_unheldContacts.emplace();
     MemoryArchive archive;
     CQDStream stream(&archive);
-    WriteEx(stream, WM_Clipboard);
+    copy->WriteEx(stream, WM_Clipboard);
     source->SetData(kEventClipFormat, archive.Detach());
     return source;
 }

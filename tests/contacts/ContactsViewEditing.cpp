@@ -104,14 +104,16 @@ protected:
         SettleOpen();
     }
     // The window's poll starts once its list is on screen, which under load
-    // can come after the first pumps: wait for it, then for the requests.
+    // can come after the first pumps: wait for it and for the contacts'
+    // download it makes (the summary drops contacts the server lacks), then
+    // for the requests.
     void SettleOpen()
     {
         if (!serverStarted)
             return;
         CContactQuendraView* shown = contacts->GetFrame()->GetView();
         ASSERT_NE(shown, nullptr);
-        EXPECT_TRUE(PumpUntil([&] { return shown->IsListShown(); }));
+        EXPECT_TRUE(PumpUntil([&] { return shown->IsListShown() && contacts->IsDownloadComplete(); }));
         Settle();
     }
     // Opens the window showing ann's contacts with the contact current in

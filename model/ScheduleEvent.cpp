@@ -467,19 +467,20 @@ void CScheduleEvent::WriteEx(IQDStream& stream, int32_t mode) const
 
 std::vector<std::string> CScheduleEvent::UnheldContactsToSend() const
 {
-    IScheduleServer& server = TheScheduleServer();
+    // An event not stored yet (no id) has none kept: its form then needs no
+    // data service.
     std::vector<std::string> kept;
     if (m_unheldContacts)
         kept = *m_unheldContacts;
-    else
-        for (const KeptPart& part : server.GetKeptParts(kKeptOfEvent, m_id))
+    else if (m_id != 0)
+        for (const KeptPart& part : TheScheduleServer().GetKeptParts(kKeptOfEvent, m_id))
             if (part.Part == kKeptLink)
                 kept.push_back(part.Bytes);
     // One the cache holds by now is among the event's own links, or was
     // unlinked here.
     std::vector<std::string> unheld;
     for (std::string& uniqueID : kept)
-        if (server.GetContactIDByUniqueID(uniqueID) == 0 &&
+        if (TheScheduleServer().GetContactIDByUniqueID(uniqueID) == 0 &&
             std::find(unheld.begin(), unheld.end(), uniqueID) == unheld.end())
             unheld.push_back(std::move(uniqueID));
     return unheld;

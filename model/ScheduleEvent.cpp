@@ -416,7 +416,7 @@ bool CScheduleEvent::OverlapsRange(int64_t rangeStart, int64_t rangeEnd, int16_t
     return info.GetInstances(CDateTime(rangeStart), CDateTime(rangeEnd), instance);
 }
 
-void CScheduleEvent::WriteEx(IQDStream& stream, int32_t mode) const
+void CScheduleEvent::WriteForm(IQDStream& stream, int32_t mode, bool keptLinks) const
 {
     if (m_owner == nullptr)
         throw std::logic_error("an event is written without an owner");
@@ -451,7 +451,7 @@ void CScheduleEvent::WriteEx(IQDStream& stream, int32_t mode) const
 
     // The server's links to contacts the cache does not hold go back as they
     // came: nobody here could have removed them.
-    const std::vector<std::string> unheld = UnheldContactsToSend();
+    const std::vector<std::string> unheld = keptLinks ? UnheldContactsToSend() : std::vector<std::string>{};
     stream.WriteLong(static_cast<int32_t>(m_linkedContacts.GetCount() + unheld.size()));
     for (int32_t id : m_linkedContacts) {
         TAutoPtr<CContact> contact;

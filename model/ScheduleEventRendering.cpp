@@ -7,7 +7,6 @@
 #include <ctime>
 
 #include "cache/ScheduleServer.h"
-#include "model/AutoPtr.h"
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "model/CustomField.h"
@@ -371,13 +370,9 @@ std::unique_ptr<COleDataSource> CScheduleEvent::CreateDataSource() const
 
     // The server's links to contacts not held stay with its copy: a paste
     // makes a new event, linked to the contacts the user sees.
-    TAutoPtr<CScheduleEvent> copy;
-    copy.Reset(new CScheduleEvent(CScheduleEventInfo::ToBeRead()));
-    copy->CopyFrom(*this);
-    copy->m_unheldContacts.emplace();
     MemoryArchive archive;
     CQDStream stream(&archive);
-    copy->WriteEx(stream, WM_Clipboard);
+    WriteForm(stream, WM_Clipboard, false);
     source->SetData(kEventClipFormat, archive.Detach());
     return source;
 }
